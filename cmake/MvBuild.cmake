@@ -24,21 +24,20 @@ endif()
 
 if(MV_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  include(GoogleTest)
 endif()
 
 # mv_add_test_module(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>...)
-# One GoogleTest executable per module; each test case becomes a ctest test
-# carrying the module's labels, so `ctest -L <label>` runs one subsystem.
+# One GoogleTest executable per module, run by ctest as one test carrying the
+# module's labels, so `ctest -L <label>` runs one subsystem. One process per
+# module keeps the sanitizer start-up cost to one per executable.
 function(mv_add_test_module name)
   cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${ARG_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
 endfunction()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
