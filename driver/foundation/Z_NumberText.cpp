@@ -6,7 +6,7 @@
 
 namespace {
 
-int DigitValue(char c)
+int DigitOfNumberText(char c)
 {
   if (c >= '0' && c <= '9') {
     return c - '0';
@@ -18,6 +18,17 @@ int DigitValue(char c)
     return c - 'A' + 10;
   }
   return 99;
+}
+
+bool RealNeedsCLibrary(const char* cursor, const char* end)
+{
+  if (cursor < end && *cursor == '+') {
+    return true;
+  }
+  if (cursor < end && *cursor == '-') {
+    ++cursor;
+  }
+  return end - cursor >= 2 && cursor[0] == '0' && (cursor[1] == 'x' || cursor[1] == 'X');
 }
 
 }  // namespace
@@ -36,7 +47,7 @@ uint32_t Z_NumberText::ScanUnsigned32(const char* begin, const char* end, const 
   int base = 10;
   if (cursor < end && *cursor == '0') {
     base = 8;
-    if (end - cursor > 2 && (cursor[1] == 'x' || cursor[1] == 'X') && DigitValue(cursor[2]) < 16) {
+    if (end - cursor > 2 && (cursor[1] == 'x' || cursor[1] == 'X') && DigitOfNumberText(cursor[2]) < 16) {
       base = 16;
       cursor += 2;
     }
@@ -44,8 +55,8 @@ uint32_t Z_NumberText::ScanUnsigned32(const char* begin, const char* end, const 
   const char* digits = cursor;
   uint64_t magnitude = 0;
   bool overflow = false;
-  for (; cursor < end && DigitValue(*cursor) < base; ++cursor) {
-    magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(DigitValue(*cursor));
+  for (; cursor < end && DigitOfNumberText(*cursor) < base; ++cursor) {
+    magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(DigitOfNumberText(*cursor));
     if (magnitude > UINT32_MAX) {
       overflow = true;
       magnitude = UINT32_MAX;
@@ -73,15 +84,16 @@ double Z_NumberText::ScanReal(const char* begin, const char* end, const char** s
   while (cursor < end && IsSpace(*cursor)) {
     ++cursor;
   }
-  // from_chars rounds as strtod does; it only lacks the '+' sign, hexadecimal
-  // reals and the range errors, which go to the C library.
+  // from_chars reads decimal reals exactly as strtod does; only a '+' sign,
+  // hexadecimal reals and results out of range need the C library.
   double value = 0.0;
   const std::from_chars_result quick = std::from_chars(cursor, end, value, std::chars_format::general);
-  if (quick.ec == std::errc() && quick.ptr == end) {
+  if (quick.ec != std::errc::result_out_of_range && !RealNeedsCLibrary(cursor, end)) {
+    const bool read = quick.ec == std::errc();
     if (stop != nullptr) {
-      *stop = end;
+      *stop = read ? quick.ptr : begin;
     }
-    return value;
+    return read ? value : 0.0;
   }
   const std::string terminated(cursor, end);
   char* parsedEnd = nullptr;

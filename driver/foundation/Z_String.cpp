@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr unsigned FormatLimit = 1000;
+constexpr unsigned Z_StringFormatLimit = 1000;
 
-struct EngineeringPrefix {
+struct Z_StringEngineeringPrefix {
   const char* prefix;
   int exponent;
 };
 
 // The prefix and scale exponent for a decade; none outside femto to tera.
-EngineeringPrefix PrefixForDecade(int decade, const char* micro)
+Z_StringEngineeringPrefix EngineeringPrefixForDecade(int decade, const char* micro)
 {
   static const char* const prefixes[] = {"f", "p", "n", nullptr, "m", "", "k", "M", "G", "T"};
   if (decade < -15 || decade > 14) {
@@ -40,7 +40,7 @@ double ScaledByPowerOfTen(double value, int exponent)
   return exponent >= 0 ? value / std::pow(10.0, exponent) : value * std::pow(10.0, -exponent);
 }
 
-int DecadeOf(double value)
+int EngineeringDecadeOf(double value)
 {
   const double magnitude = std::fabs(value);
   if (magnitude == 0.0 || !std::isfinite(magnitude)) {
@@ -49,7 +49,7 @@ int DecadeOf(double value)
   return static_cast<int>(std::floor(std::log10(magnitude) + 1e-10));
 }
 
-const char* MicroForStyle(int style)
+const char* EngineeringMicroForStyle(int style)
 {
   switch (style) {
   case 1:
@@ -61,19 +61,19 @@ const char* MicroForStyle(int style)
   }
 }
 
-bool IsEmptyUnit(const char* unit)
+bool IsEmptyEngineeringUnit(const char* unit)
 {
   return unit == nullptr || unit[0] == '\0';
 }
 
-bool WhollyInteger(const char* begin, const char* end)
+bool TextIsWhollyInteger(const char* begin, const char* end)
 {
   const char* stop = nullptr;
   Z_NumberText::ScanUnsigned32(begin, end, &stop);
   return stop == end;
 }
 
-bool WhollyReal(const char* begin, const char* end)
+bool TextIsWhollyReal(const char* begin, const char* end)
 {
   const char* stop = nullptr;
   Z_NumberText::ScanReal(begin, end, &stop);
@@ -142,7 +142,7 @@ Z_String::Z_String(double value, unsigned precision)
 Z_String::Z_String(double value, const char* unit, int style)
   : Z_String()
 {
-  if (IsEmptyUnit(unit)) {
+  if (IsEmptyEngineeringUnit(unit)) {
     std::snprintf(m_inline, InlineSize, "%g", value);
     return;
   }
@@ -150,8 +150,8 @@ Z_String::Z_String(double value, const char* unit, int style)
     std::snprintf(m_inline, InlineSize, "%g %s", value, unit[0] == '-' ? unit + 1 : unit);
     return;
   }
-  const int decade = DecadeOf(value);
-  const EngineeringPrefix scale = PrefixForDecade(decade, MicroForStyle(style));
+  const int decade = EngineeringDecadeOf(value);
+  const Z_StringEngineeringPrefix scale = EngineeringPrefixForDecade(decade, EngineeringMicroForStyle(style));
   const int decimals = scale.exponent + 3 - decade;
   const double scaled = ScaledByPowerOfTen(value, scale.exponent);
   std::snprintf(m_inline, InlineSize, "%.*f %s%s", decimals, scaled, scale.prefix, unit);
@@ -161,10 +161,10 @@ Z_String::Z_String(double value, unsigned precision, const char* unit, bool gene
   : Z_String()
 {
   const int digits = precision > 15 ? 15 : (precision <= 2 ? 3 : static_cast<int>(precision));
-  const int decade = DecadeOf(value);
-  if (IsEmptyUnit(unit) || unit[0] == '%' || unit[0] == '-') {
-    const char* suffix = IsEmptyUnit(unit) ? "" : (unit[0] == '-' ? unit + 1 : unit);
-    const char* blank = IsEmptyUnit(unit) ? "" : " ";
+  const int decade = EngineeringDecadeOf(value);
+  if (IsEmptyEngineeringUnit(unit) || unit[0] == '%' || unit[0] == '-') {
+    const char* suffix = IsEmptyEngineeringUnit(unit) ? "" : (unit[0] == '-' ? unit + 1 : unit);
+    const char* blank = IsEmptyEngineeringUnit(unit) ? "" : " ";
     if (general) {
       std::snprintf(m_inline, InlineSize, "%.*g%s%s", digits, value, blank, suffix);
     } else {
@@ -173,7 +173,7 @@ Z_String::Z_String(double value, unsigned precision, const char* unit, bool gene
     }
     return;
   }
-  const EngineeringPrefix scale = PrefixForDecade(decade, "\xB5");
+  const Z_StringEngineeringPrefix scale = EngineeringPrefixForDecade(decade, "\xB5");
   const double scaled = ScaledByPowerOfTen(value, scale.exponent);
   if (general) {
     std::snprintf(m_inline, InlineSize, "%.*g %s%s", digits, scaled, scale.prefix, unit);
@@ -301,7 +301,7 @@ Z_String& Z_String::operator+=(const Z_String& other)
 
 void Z_String::Format(const char* format, ...)
 {
-  char buffer[FormatLimit];
+  char buffer[Z_StringFormatLimit];
   va_list arguments;
   va_start(arguments, format);
   std::vsnprintf(buffer, sizeof buffer, format, arguments);
@@ -349,14 +349,14 @@ Z_String Z_String::Trimmed() const
 bool Z_String::IsNaI() const
 {
   const Z_String text = Trimmed();
-  return !WhollyInteger(text.m_data, text.m_data + text.Length());
+  return !TextIsWhollyInteger(text.m_data, text.m_data + text.Length());
 }
 
 bool Z_String::IsNaN() const
 {
   const Z_String text = Trimmed();
   const char* end = text.m_data + text.Length();
-  return !WhollyReal(text.m_data, end) && !WhollyInteger(text.m_data, end);
+  return !TextIsWhollyReal(text.m_data, end) && !TextIsWhollyInteger(text.m_data, end);
 }
 
 bool Z_String::IsBinInteger() const

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool StoredInside(const Z_String& text)
+bool StoredInsideString(const Z_String& text)
 {
   const char* data = text.Data();
   const char* object = reinterpret_cast<const char*>(&text);
@@ -18,13 +18,13 @@ bool StoredInside(const Z_String& text)
 TEST(Z_StringTest, ShortTextsStayInlineAndLongOnesMoveToTheHeap)
 {
   Z_String text(std::string(31, 'a').c_str());
-  EXPECT_TRUE(StoredInside(text));
+  EXPECT_TRUE(StoredInsideString(text));
   text += Z_String("b");
-  EXPECT_FALSE(StoredInside(text));
+  EXPECT_FALSE(StoredInsideString(text));
   EXPECT_EQ(text.Length(), 32u);
   EXPECT_EQ(text, Z_String((std::string(31, 'a') + "b").c_str()));
   text.Truncate(3);
-  EXPECT_TRUE(StoredInside(text));
+  EXPECT_TRUE(StoredInsideString(text));
   EXPECT_STREQ(text.Data(), "aaa");
 }
 
@@ -45,7 +45,7 @@ TEST(Z_StringTest, CopiesMovesAndSelfAssignmentKeepTheText)
   shortText = original;
   EXPECT_EQ(shortText, original);
   shortText = "tiny";
-  EXPECT_TRUE(StoredInside(shortText));
+  EXPECT_TRUE(StoredInsideString(shortText));
   EXPECT_STREQ(shortText.Data(), "tiny");
 }
 
@@ -79,7 +79,7 @@ TEST(Z_StringTest, FormatReplacesTheTextAndCutsAt999Characters)
   EXPECT_EQ(text.Length(), 999u);
 }
 
-struct EngineeringCase {
+struct Z_StringEngineeringCase {
   double value;
   const char* unit;
   int style;
@@ -88,7 +88,7 @@ struct EngineeringCase {
 
 TEST(Z_StringTest, EngineeringTextWithFourDigits)
 {
-  const EngineeringCase cases[] = {
+  const Z_StringEngineeringCase cases[] = {
       {1234.0, "V", 0, "1.234 kV"},
       {0.0, "V", 0, "0.000 V"},
       {-0.000047, "A", 0, "-47.00 \xB5" "A"},
@@ -109,13 +109,13 @@ TEST(Z_StringTest, EngineeringTextWithFourDigits)
       {0.25, "", 0, "0.25"},
       {0.25, nullptr, 0, "0.25"},
   };
-  for (const EngineeringCase& c : cases) {
+  for (const Z_StringEngineeringCase& c : cases) {
     EXPECT_STREQ(Z_String(c.value, c.unit, c.style).Data(), c.expected) << c.value << ' ' << c.unit;
   }
   EXPECT_EQ(Z_String(1.0e308, "a very long unit name here", 0).Length(), 31u);
 }
 
-struct DigitsCase {
+struct Z_StringDigitsCase {
   double value;
   unsigned precision;
   const char* unit;
@@ -125,7 +125,7 @@ struct DigitsCase {
 
 TEST(Z_StringTest, EngineeringTextWithGivenDigits)
 {
-  const DigitsCase cases[] = {
+  const Z_StringDigitsCase cases[] = {
       {2.5e9, 4, "S/s", true, "2.5 GS/s"},
       {2.5e9, 4, "S/s", false, "2.500 GS/s"},
       {-0.5, 4, "", false, "-0.5000"},
@@ -137,7 +137,7 @@ TEST(Z_StringTest, EngineeringTextWithGivenDigits)
       {4.7e-6, 3, "F", false, "4.70 \xB5" "F"},
       {-1234.0, 4, "V", false, "-1.234 kV"},
   };
-  for (const DigitsCase& c : cases) {
+  for (const Z_StringDigitsCase& c : cases) {
     EXPECT_STREQ(Z_String(c.value, c.precision, c.unit, c.general).Data(), c.expected) << c.value;
   }
 }
@@ -160,14 +160,14 @@ TEST(Z_StringTest, Queries)
   EXPECT_EQ(Z_String("abc").InitialMatchingChars(Z_String("abc")), 3u);
 }
 
-struct IntegerCase {
+struct Z_StringIntegerCase {
   const char* text;
   int32_t expected;
 };
 
 TEST(Z_StringTest, AsIntegerReadsLikeA32BitStrtoul)
 {
-  const IntegerCase cases[] = {
+  const Z_StringIntegerCase cases[] = {
       {"42", 42},          {"  0x1F", 31},      {"017", 15},
       {"-5", -5},          {"+7", 7},           {"abc", 0},
       {"12abc", 12},       {"0x", 0},           {"4294967295", -1},
@@ -175,7 +175,7 @@ TEST(Z_StringTest, AsIntegerReadsLikeA32BitStrtoul)
       {"-4294967296", -1}, {"-4294967295", 1},  {"0xFFFFFFFF", -1},
       {"2147483648", INT32_MIN},
   };
-  for (const IntegerCase& c : cases) {
+  for (const Z_StringIntegerCase& c : cases) {
     EXPECT_EQ(Z_String(c.text).AsInteger(), c.expected) << c.text;
   }
 }
@@ -189,7 +189,7 @@ TEST(Z_StringTest, AsDoubleReadsLikeStrtod)
   EXPECT_EQ(Z_String("abc").AsDouble(), 0.0);
 }
 
-struct ClassCase {
+struct Z_StringClassCase {
   const char* text;
   bool notInteger;
   bool notNumber;
@@ -199,7 +199,7 @@ struct ClassCase {
 
 TEST(Z_StringTest, NumberTests)
 {
-  const ClassCase cases[] = {
+  const Z_StringClassCase cases[] = {
       {" 0x1f ", false, false, false, true},
       {"-12", false, false, false, false},
       {"", false, false, true, false},
@@ -213,7 +213,7 @@ TEST(Z_StringTest, NumberTests)
       {"1010", false, false, true, false},
       {" 10 ", false, false, true, false},
   };
-  for (const ClassCase& c : cases) {
+  for (const Z_StringClassCase& c : cases) {
     const Z_String text(c.text);
     EXPECT_EQ(text.IsNaI(), c.notInteger) << '"' << c.text << '"';
     EXPECT_EQ(text.IsNaN(), c.notNumber) << '"' << c.text << '"';
