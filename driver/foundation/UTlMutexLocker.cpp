@@ -2,17 +2,16 @@
 
 #include "UTlMutex.h"
 
-UTlMutexLocker::UTlMutexLocker(UTlMutex* mutex)
-  : m_mutex(mutex)
+UTlMutexLocker::UTlMutexLocker(UTlMutex* mutex) : m_mutex(mutex)
 {
-  if (m_mutex != nullptr) {
-    m_mutex->lock();
-  }
+    if (m_mutex != nullptr) {
+        m_mutex->lock();
+    }
 }
 
 UTlMutexLocker::~UTlMutexLocker()
 {
-  if (m_mutex != nullptr) {
-    m_mutex->unlock();
-  }
+    if (m_mutex != nullptr) {
+        m_mutex->unlock();
+    }
 }

@@ -5,16 +5,17 @@ class UTlMutex;
 
 // Holds a UTlMutex for one scope; the hold is released also when the scope
 // is left by an exception. A null mutex makes a locker that does nothing.
-class UTlMutexLocker {
+class UTlMutexLocker
+{
 public:
-  explicit UTlMutexLocker(UTlMutex* mutex);
-  virtual ~UTlMutexLocker();
+    explicit UTlMutexLocker(UTlMutex* mutex);
+    virtual ~UTlMutexLocker();
 
-  UTlMutexLocker(const UTlMutexLocker&) = delete;
-  UTlMutexLocker& operator=(const UTlMutexLocker&) = delete;
+    UTlMutexLocker(const UTlMutexLocker&) = delete;
+    UTlMutexLocker& operator=(const UTlMutexLocker&) = delete;
 
 private:
-  UTlMutex* m_mutex;
+    UTlMutex* m_mutex;
 };
 
 #endif

@@ -3,11 +3,12 @@
 
 #include "Z_Exception.h"
 
-class Z_WarningException : public Z_Exception {
+class Z_WarningException : public Z_Exception
+{
 public:
-  using Z_Exception::Z_Exception;
-  Z_WarningException(const Z_WarningException& other) = default;
-  ~Z_WarningException() override;
+    using Z_Exception::Z_Exception;
+    Z_WarningException(const Z_WarningException& other) = default;
+    ~Z_WarningException() override;
 };
 
 #endif
