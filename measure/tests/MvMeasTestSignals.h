@@ -10,15 +10,36 @@
 
 // Synthetic signals whose measurements have closed forms, and short ways to
 // call the library on them.
-namespace MvMeasTest
-{
+namespace MvMeasTest {
 constexpr double pi = 3.14159265358979323846;
 
 enum Function : ViInt32
 {
-    PeakPeak, StdDev, Minimum, Maximum, TMin, TMax, Average, Rms, CycleAverage, CycleRms,
-    Amplitude, Base, Top, Overshoot, Preshoot, Period, Frequency, PositiveWidth, NegativeWidth,
-    DutyCycle, NegativeDutyCycle, RiseTime, FallTime, ChToChDeltaT, PhaseAngle
+    PeakPeak,
+    StdDev,
+    Minimum,
+    Maximum,
+    TMin,
+    TMax,
+    Average,
+    Rms,
+    CycleAverage,
+    CycleRms,
+    Amplitude,
+    Base,
+    Top,
+    Overshoot,
+    Preshoot,
+    Period,
+    Frequency,
+    PositiveWidth,
+    NegativeWidth,
+    DutyCycle,
+    NegativeDutyCycle,
+    RiseTime,
+    FallTime,
+    ChToChDeltaT,
+    PhaseAngle
 };
 
 struct Measured
@@ -28,8 +49,7 @@ struct Measured
 };
 
 // Alternates low and high, halfPeriod samples each, starting low.
-inline std::vector<double> SquareWave(int32_t halfPeriod, int32_t count, double low = 0.0,
-                                      double high = 1.0)
+inline std::vector<double> SquareWave(int32_t halfPeriod, int32_t count, double low = 0.0, double high = 1.0)
 {
     std::vector<double> samples(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k) {
@@ -73,10 +93,7 @@ struct Trapezoid
 
     // Time of the rising crossing of the level at percent of the amplitude.
     double RiseCrossing(double percent) const { return riseStart + riseLength * percent / 100; }
-    double FallCrossing(double percent) const
-    {
-        return fallStart + fallLength * (100 - percent) / 100;
-    }
+    double FallCrossing(double percent) const { return fallStart + fallLength * (100 - percent) / 100; }
 
     std::vector<double> Samples(int32_t periods) const
     {
@@ -95,8 +112,7 @@ inline std::vector<double> Sine(int32_t samplesPerPeriod, int32_t periods, doubl
     std::vector<double> samples(static_cast<size_t>(samplesPerPeriod * periods));
     for (size_t k = 0; k < samples.size(); ++k) {
         samples[k] =
-            amplitude * std::sin(2 * pi * (static_cast<double>(k) + phase) / samplesPerPeriod) +
-            offset;
+            amplitude * std::sin(2 * pi * (static_cast<double>(k) + phase) / samplesPerPeriod) + offset;
     }
     return samples;
 }
@@ -120,8 +136,7 @@ inline std::vector<double> Ramp(int32_t count, double from, double to)
 }
 
 // Uniform noise in [-amplitude, amplitude], the same on every platform.
-inline std::vector<double> WithNoise(std::vector<double> samples, double amplitude,
-                                     uint32_t seed = 5489u)
+inline std::vector<double> WithNoise(std::vector<double> samples, double amplitude, uint32_t seed = 5489u)
 {
     std::mt19937 generator(seed);
     for (double& sample : samples) {
@@ -132,16 +147,16 @@ inline std::vector<double> WithNoise(std::vector<double> samples, double amplitu
 
 inline std::vector<Measured> MeasureList(const std::vector<ViInt32>& functions,
                                          const std::vector<double>& samples,
-                                         const std::vector<double>& params = {},
-                                         double sampleInterval = 1.0, double firstTime = 0.0)
+                                         const std::vector<double>& params = {}, double sampleInterval = 1.0,
+                                         double firstTime = 0.0)
 {
     const auto count = static_cast<ViInt32>(functions.size());
     std::vector<ViInt32> statuses(functions.size(), -1);
     std::vector<double> results(functions.size(), -1.0);
-    const ViStatus status = MvMeasCallFunc(
-        functions.data(), count, samples.data(), static_cast<ViInt32>(samples.size()),
-        params.data(), static_cast<ViInt32>(params.size()), sampleInterval, firstTime,
-        statuses.data(), count, results.data(), count);
+    const ViStatus status =
+        MvMeasCallFunc(functions.data(), count, samples.data(), static_cast<ViInt32>(samples.size()),
+                       params.data(), static_cast<ViInt32>(params.size()), sampleInterval, firstTime,
+                       statuses.data(), count, results.data(), count);
     std::vector<Measured> measured;
     for (size_t i = 0; i < functions.size(); ++i) {
         measured.push_back({status == MVMEAS_SUCCESS ? statuses[i] : status, results[i]});
@@ -168,10 +183,9 @@ inline Measured MeasurePair(ViInt32 function, const Channel& first, const Channe
 {
     Measured measured{-1, -1.0};
     const ViStatus status = MvMeasCallFunc2(
-        function, first.samples.data(), static_cast<ViInt32>(first.samples.size()),
-        first.sampleInterval, first.firstTime, reference.samples.data(),
-        static_cast<ViInt32>(reference.samples.size()), reference.sampleInterval,
-        reference.firstTime, &levelPercent, 1, &measured.status, &measured.value);
+        function, first.samples.data(), static_cast<ViInt32>(first.samples.size()), first.sampleInterval,
+        first.firstTime, reference.samples.data(), static_cast<ViInt32>(reference.samples.size()),
+        reference.sampleInterval, reference.firstTime, &levelPercent, 1, &measured.status, &measured.value);
     return status == MVMEAS_SUCCESS ? measured : Measured{status, 0.0};
 }
 } // namespace MvMeasTest
