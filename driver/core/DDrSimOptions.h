@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 
 class DDrStatus;
 
@@ -30,7 +31,7 @@ public:
   uint32_t GetNbrOptions() const { return static_cast<uint32_t>(m_options.size()); }
 
 private:
-  bool DecodeKeyword(char const* word);
+  bool DecodeKeyword(std::string const& word);
 
   bool m_zkbusSim = false;
   bool m_yf383Crate = false;

@@ -254,6 +254,20 @@ TEST(DDrDesc, EepromInformationText) {
   EXPECT_EQ(desc.GetDDrEepromInfos(text).find("CPLD"), std::string::npos);
 }
 
+TEST(DDrDesc, AddsTheRequestedOptionsTheModelOffers) {
+  DDrSimOptions requested;
+  requested.DecodeSimulatedOptionsString("HoldOff SSR M32M_");
+  OptionDesc desc;
+  DDrStatus const status = desc.AddOptions(DDrModelList::GetModel(53), requested);
+  EXPECT_EQ(status.GetCode(), MORVANE_WARN_SIMOPTION_STRING_UNKNOWN);
+  EXPECT_EQ(desc.added, (std::vector<uint32_t>{23, 84}));
+
+  requested.DecodeSimulatedOptionsString("HoldOff M32M_");
+  OptionDesc all;
+  EXPECT_EQ(all.AddOptions(DDrModelList::GetModel(53), requested).GetCode(), VI_SUCCESS);
+  EXPECT_EQ(all.added, (std::vector<uint32_t>{23, 84}));
+}
+
 TEST(DDrDesc, EnabledOptionsText) {
   OptionDesc desc;
   desc.present = {84, 23};
