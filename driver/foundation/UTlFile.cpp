@@ -221,7 +221,12 @@ int32_t UTlFile::GlobalGetLastErrorAsMorvaneError()
         const UTlMutexLocker lock(&LastFileErrorMutex());
         lastError = s_lastError;
     }
-    switch (lastError) {
+    return ErrorNumberAsMorvaneError(lastError);
+}
+
+int32_t UTlFile::ErrorNumberAsMorvaneError(int errorNumber)
+{
+    switch (errorNumber) {
     case 0:
         return VI_SUCCESS;
     case ENOENT:
@@ -268,6 +273,7 @@ int32_t UTlFile::FileExist(const std::string& path)
 
 void UTlFile::RecordFailure(int errorNumber, const std::string* fileName)
 {
+    m_lastErrorNumber = errorNumber;
     if (!m_recordErrors) {
         return;
     }
