@@ -1,5 +1,7 @@
 #include "UTlFile.h"
 
+#include "DDrLogRoute.h"
+
 #include "UTlMutex.h"
 #include "UTlMutexLocker.h"
 
@@ -231,6 +233,8 @@ int32_t UTlFile::GlobalGetLastErrorAsMorvaneError()
     case EINVAL:
         return MORVANE_ERROR_INVALID_CHARS_IN_PATH;
     default:
+        DDrLogRoute::Manager("UTlFile::GlobalGetLastErrorAsMorvaneError, Other windows error: 0x%X\n",
+                             static_cast<unsigned>(lastError));
         return MORVANE_ERROR_OTHER_WINDOWS_ERROR;
     }
 }
