@@ -223,7 +223,17 @@ int32_t UTlFile::GlobalGetLastErrorAsMorvaneError()
         const UTlMutexLocker lock(&LastFileErrorMutex());
         lastError = s_lastError;
     }
-    switch (lastError) {
+    const int32_t code = ErrorNumberAsMorvaneError(lastError);
+    if (code == MORVANE_ERROR_OTHER_WINDOWS_ERROR) {
+        DDrLogRoute::Manager("UTlFile::GlobalGetLastErrorAsMorvaneError, Other windows error: 0x%X\n",
+                             static_cast<unsigned>(lastError));
+    }
+    return code;
+}
+
+int32_t UTlFile::ErrorNumberAsMorvaneError(int errorNumber)
+{
+    switch (errorNumber) {
     case 0:
         return VI_SUCCESS;
     case ENOENT:
@@ -233,8 +243,6 @@ int32_t UTlFile::GlobalGetLastErrorAsMorvaneError()
     case EINVAL:
         return MORVANE_ERROR_INVALID_CHARS_IN_PATH;
     default:
-        DDrLogRoute::Manager("UTlFile::GlobalGetLastErrorAsMorvaneError, Other windows error: 0x%X\n",
-                             static_cast<unsigned>(lastError));
         return MORVANE_ERROR_OTHER_WINDOWS_ERROR;
     }
 }
@@ -272,6 +280,7 @@ int32_t UTlFile::FileExist(const std::string& path)
 
 void UTlFile::RecordFailure(int errorNumber, const std::string* fileName)
 {
+    m_lastErrorNumber = errorNumber;
     if (!m_recordErrors) {
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,8 +58,9 @@ TEST_F(DDrLogRouteTest, ApiStatusLineCarriesCodeAndMessageOnlyForFailures)
     EXPECT_TRUE(s_routedLines.empty());
 
     EXPECT_EQ(DDrStatus(MORVANE_ERROR_INVALID_HANDLE).DDrLogApi_status(), MORVANE_ERROR_INVALID_HANDLE);
+    // The description looks at the last file error, which may add a manager line.
+    std::erase_if(s_routedLines, [](const RoutedLine& line) { return line.category != "api"; });
     ASSERT_EQ(s_routedLines.size(), 1u);
-    EXPECT_EQ(s_routedLines[0].category, "api");
     EXPECT_EQ(s_routedLines[0].number, -1);
     EXPECT_EQ(s_routedLines[0].text,
               "Previous API call returned a non 0 value: 0xbffa4803 (ERROR: Invalid Handle)\n");
@@ -71,7 +73,8 @@ TEST_F(DDrLogRouteTest, ApiStatusWritesNothingWhileTheCategoryIsOffOrNoLogExists
     DDrLogRoute::Install(nullptr);
     s_routedApiOn = true;
     EXPECT_EQ(DDrStatus(MORVANE_ERROR_NO_ACCESS).DDrLogApi_status(), MORVANE_ERROR_NO_ACCESS);
-    EXPECT_TRUE(s_routedLines.empty());
+    EXPECT_TRUE(std::none_of(s_routedLines.begin(), s_routedLines.end(),
+                             [](const RoutedLine& line) { return line.category == "api"; }));
 }
 
 TEST_F(DDrLogRouteTest, UnknownSystemErrorGoesToTheManagerCategory)
