@@ -1,6 +1,7 @@
 #include "DDrIOInterface.h"
 
 #include <chrono>
+#include <cstdarg>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -8,9 +9,13 @@
 #include "DDrAttrIviInherent.h"
 #include "DDrDevice.h"
 #include "DDrInstrList.h"
+#include "DDrLog.h"
+#include "DDrLogFile.h"
+#include "DDrLogRoute.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "UTlMutex.h"
+#include "UTlLogFile.h"
 #include "UTlMutexLocker.h"
 
 std::atomic<DDrIOInterface*> DDrIOInterface::s_ddrIOP{nullptr};
@@ -25,6 +30,25 @@ UTlMutex& SingletonGuard() {
 
 // Below this a wait spins for its precision; from it on the thread sleeps.
 constexpr std::chrono::microseconds SpinLimit{2000};
+
+void ApiLine(int32_t number, char const* format, va_list arguments) {
+  DDrLogFile& log = DDrIOInterface::Get()->GetLogFile();
+  if (log.IsApiCallLogEnabled()) {
+    log.AddAPI(number, format, arguments);
+  }
+}
+
+void ManagerLine(char const* format, va_list arguments) {
+  DDrLogFile& log = DDrIOInterface::Get()->GetLogFile();
+  if (log.IsDDrManagerLogEnabled()) {
+    log.AddDDrManager(format, arguments);
+  }
+}
+
+void CalibrationEchoLine(char const* line) { DDrLogCal(nullptr, "%s", line); }
+
+// The foundations reach the log through these once a log exists.
+DDrLogRoute::Writers const FoundationLogWriters{&DDrLog::IsApiCallLogEnabled, &ApiLine, &ManagerLine};
 
 } // namespace
 
@@ -52,13 +76,14 @@ DDrStatus DDrIOInterface::Delete(bool /*notifyLost*/) {
     return status;
   }
   status.KeepWorse(instance->CloseAllDevices());
+  status.KeepWorse(instance->GetLogFile().Save());
   delete instance;
   s_ddrIOP.store(nullptr, std::memory_order_release);
   return status;
 }
 
 DDrIOInterface::DDrIOInterface()
-    : UTlAttrList(0), m_versionDll("4, 17, 5, 251"),
+    : UTlAttrList(0), m_logFile(std::make_unique<DDrLogFile>(*this)), m_versionDll("4, 17, 5, 251"),
       m_versionUserDriver(this, &DDrIOInterface::GetVersionDll, nullptr, "m_versionUserDriver",
                           MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPublic, 0,
                           "VERSIONUSERDRIVER"),
@@ -70,6 +95,8 @@ DDrIOInterface::DDrIOInterface()
   AddAttribute(&m_versionUserDriver);
   AddAttribute(&m_versionSvn);
   Lock();
+  DDrLogRoute::Install(&FoundationLogWriters);
+  UTlLogFile::SetCalibrationEcho(&CalibrationEchoLine);
 }
 
 DDrIOInterface::~DDrIOInterface() {
@@ -77,6 +104,7 @@ DDrIOInterface::~DDrIOInterface() {
   m_attrIviInherent.reset();
   RemoveAttribute(&m_versionUserDriver);
   RemoveAttribute(&m_versionSvn);
+  m_logFile.reset();
 }
 
 DDrStatus DDrIOInterface::AddNewDevice(DDrDevice* device) {
@@ -103,6 +131,7 @@ void DDrIOInterface::delete_DDrDevice(DDrDevice* device) {
     return;
   }
   int32_t const number = device->GetDeviceNb();
+  DDrLogDDrManager("Destroyed Device with deviceId: 0x%x \n", static_cast<uint32_t>(number));
   auto const entry = m_devicesMap.find(number);
   if (entry == m_devicesMap.end()) {
     return;

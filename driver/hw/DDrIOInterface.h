@@ -13,6 +13,7 @@
 
 class DDrAttrIviInherent;
 class DDrDevice;
+class DDrLogFile;
 class DDrStatus;
 struct MvModelOption;
 
@@ -58,6 +59,8 @@ public:
   char const* GetVersionDll() const { return m_versionDll.c_str(); }
   char const* GetVersionSvn() const { return "38684"; }
 
+  DDrLogFile& GetLogFile() { return *m_logFile; }
+
 private:
   DDrIOInterface();
   ~DDrIOInterface() override;
@@ -65,6 +68,7 @@ private:
   static std::atomic<DDrIOInterface*> s_ddrIOP;
 
   DDrModelList m_modelList;
+  std::unique_ptr<DDrLogFile> m_logFile;
   std::string m_versionDll;
   UTlAttrStringFunction<DDrIOInterface> m_versionUserDriver;
   UTlAttrStringFunction<DDrIOInterface> m_versionSvn;
