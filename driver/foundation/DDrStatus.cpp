@@ -479,8 +479,8 @@ int32_t DDrStatus::DDrLogApi_status() const
     if (m_code != 0 && DDrLogRoute::IsApiCallLogEnabled()) {
         char description[DescriptionBufferSize] = "";
         GetStatusDescription(m_code, description, sizeof description);
-        DDrLogRoute::Api(-1, "Previous API call returned a non 0 value: 0x%x (%s)\n", static_cast<uint32_t>(m_code),
-                         description);
+        DDrLogRoute::Api(-1, "Previous API call returned a non 0 value: 0x%x (%s)\n",
+                         static_cast<uint32_t>(m_code), description);
     }
     return m_code;
 }

@@ -8,9 +8,13 @@ DDrDevice::DDrDevice() : m_deviceNb(GetNextDeviceNb()) {}
 
 DDrDevice::~DDrDevice() = default;
 
-int32_t DDrDevice::GetNextDeviceNb() { return s_nextDeviceNb.fetch_add(1); }
+int32_t DDrDevice::GetNextDeviceNb()
+{
+    return s_nextDeviceNb.fetch_add(1);
+}
 
-DDrStatus DDrDevice::CloseAll() {
-  s_nextDeviceNb.store(0);
-  return DDrStatus();
+DDrStatus DDrDevice::CloseAll()
+{
+    s_nextDeviceNb.store(0);
+    return DDrStatus();
 }

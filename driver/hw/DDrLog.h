@@ -23,17 +23,18 @@ void DDrLogUser(char const* format, ...) __attribute__((format(printf, 1, 2)));
 // The register category for the plain C board-level code.
 extern "C" MV_EXPORT void rw_log(char const* format, ...) __attribute__((format(printf, 1, 2)));
 
-class DDrLog {
+class DDrLog
+{
 public:
-  static bool IsApiCallLogEnabled();
-  static bool IsIOCtrlLogEnabled();
-  static bool IsRegistersLogEnabled();
-  static bool IsCalibrationLogEnabled();
-  static bool IsTorLogEnabled();
-  static bool IsErrLogEnabled();
-  static bool IsTRcInstrLogEnabled();
-  static bool IsDDrManagerLogEnabled();
-  static bool IsVmeLogEnabled();
-  static bool IsUserLogEnabled();
-  static void SetIsRegLogEnabled(bool enabled);
+    static bool IsApiCallLogEnabled();
+    static bool IsIOCtrlLogEnabled();
+    static bool IsRegistersLogEnabled();
+    static bool IsCalibrationLogEnabled();
+    static bool IsTorLogEnabled();
+    static bool IsErrLogEnabled();
+    static bool IsTRcInstrLogEnabled();
+    static bool IsDDrManagerLogEnabled();
+    static bool IsVmeLogEnabled();
+    static bool IsUserLogEnabled();
+    static void SetIsRegLogEnabled(bool enabled);
 };
