@@ -23,7 +23,7 @@ bool Worse(DDrStatus const& status, int32_t severity) { return status.GetSeverit
 
 void DDrBoard::SetGeoPositionLookup(GeoPositionLookup lookup) { s_geoPositionLookup = lookup; }
 
-DDrBoard::DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap)
+DDrBoard::DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const* geoMap)
     : m_device(device), m_iniFile(iniFile),
       m_isZKBUSMaster("m_isZKBUSMaster", IdentityAccess, IdentityCategory, IdentityVisibility, 0, "ISMASTER"),
       m_serialNbr("m_serialNbr", IdentityAccess, IdentityCategory, IdentityVisibility, 0, "SERIALNB"),
@@ -36,7 +36,7 @@ DDrBoard::DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const
                     IdentityCategory, IdentityVisibility, 0, "ISSIMULATED") {
   int32_t position = 0;
   int32_t crate = 0;
-  if (s_geoPositionLookup != nullptr) {
+  if (s_geoPositionLookup != nullptr && geoMap != nullptr) {
     s_geoPositionLookup(geoMap, device.GetBusNb(), device.GetDeviceNb(), &position, &crate);
   }
   m_posInCrate.Set(position, UTlAttrA::Consistency::SetOnly);

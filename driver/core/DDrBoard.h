@@ -47,11 +47,11 @@ public:
   enum CloseDeviceType : int32_t { ClosePlain = 0, CloseHibernate = 1 };
 
   // The position of a module in its crate, asked once at construction.
-  using GeoPositionLookup = void (*)(DDrGeoMap const& map, int32_t bus, int32_t device, int32_t* position,
+  using GeoPositionLookup = void (*)(DDrGeoMap const* map, int32_t bus, int32_t device, int32_t* position,
                                      int32_t* crate);
   static void SetGeoPositionLookup(GeoPositionLookup lookup);
 
-  DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap);
+  DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const* geoMap);
   DDrBoard(DDrBoard const&) = delete;
   DDrBoard& operator=(DDrBoard const&) = delete;
   virtual ~DDrBoard();

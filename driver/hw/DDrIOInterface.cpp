@@ -12,6 +12,7 @@
 #include "DDrLog.h"
 #include "DDrLogFile.h"
 #include "DDrLogRoute.h"
+#include "DDrManager.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "UTlMutex.h"
@@ -78,18 +79,32 @@ DDrIOInterface* DDrIOInterface::GetButDontAllocate()
     return s_ddrIOP.load(std::memory_order_acquire);
 }
 
+// The manager's init mutex comes before the singleton's guard, as on every
+// path that reaches both. Devices stay while an instrument on them is still
+// used by another thread.
 DDrStatus DDrIOInterface::Delete(bool /*notifyLost*/)
 {
+    DDrManager::Lock();
     UTlMutexLocker const lock(&SingletonGuard());
     DDrStatus status;
     DDrIOInterface* instance = s_ddrIOP.load(std::memory_order_acquire);
     if (instance == nullptr) {
+        DDrManager::Unlock();
         return status;
+    }
+    if (DDrMgrExist()) {
+        DDrManager* const manager = DDrMgr();
+        status.KeepWorse(manager->CloseAll(DDrInstrList::InterfaceGeneric));
+        if (manager->GetNbrUsedDevices() != 0) {
+            DDrManager::Unlock();
+            return status;
+        }
     }
     status.KeepWorse(instance->CloseAllDevices());
     status.KeepWorse(instance->GetLogFile().Save());
     delete instance;
     s_ddrIOP.store(nullptr, std::memory_order_release);
+    DDrManager::Unlock();
     return status;
 }
 

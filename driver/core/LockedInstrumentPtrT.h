@@ -1,0 +1,43 @@
+#pragma once
+
+#include <type_traits>
+
+#include "DDrInstr.h"
+#include "DDrManager.h"
+
+// The looked-up and API-locked instrument of one C call, released when the
+// call's scope ends. The family pointer is null when the instrument is not of
+// that family.
+template <typename Instrument>
+class LockedInstrumentPtrT {
+public:
+  LockedInstrumentPtrT(DDrManager* manager, int32_t handle)
+      : m_manager(manager), m_instrument(manager != nullptr ? manager->GetDDrP(handle) : nullptr),
+        m_family(Cast(m_instrument)), m_owner(true) {}
+  LockedInstrumentPtrT(LockedInstrumentPtrT const&) = delete;
+  LockedInstrumentPtrT& operator=(LockedInstrumentPtrT const&) = delete;
+  ~LockedInstrumentPtrT() {
+    if (m_instrument != nullptr && m_owner) {
+      m_manager->ReleaseDDrP(m_instrument);
+    }
+  }
+
+  DDrInstr* GetInstr() const { return m_instrument; }
+  Instrument* Get() const { return m_family; }
+  Instrument* operator->() const { return m_family; }
+  explicit operator bool() const { return m_family != nullptr; }
+
+private:
+  static Instrument* Cast(DDrInstr* instrument) {
+    if constexpr (std::is_same_v<Instrument, DDrInstr>) {
+      return instrument;
+    } else {
+      return dynamic_cast<Instrument*>(instrument);
+    }
+  }
+
+  DDrManager* m_manager;
+  DDrInstr* m_instrument;
+  Instrument* m_family;
+  bool m_owner;
+};
