@@ -105,6 +105,18 @@ TestDevice* TestFamilies::AddDevice(TestDevice::Setup const& setup) {
   return device;
 }
 
+TestDevice* TestFamilies::AddModule(char const* model, int32_t serial, int32_t bus, int32_t slot,
+                                    char const* resourceName) {
+  TestDevice::Setup setup;
+  setup.model = model;
+  setup.serial = serial;
+  setup.boardType = BoardTypeOfModel(model);
+  setup.bus = bus;
+  setup.slot = slot;
+  setup.resourceName = resourceName;
+  return AddDevice(setup);
+}
+
 void TestFamilies::SetFindStatus(int32_t code) { s_findStatus = code; }
 
 int32_t TestFamilies::BoardTypeOfModel(char const* model) {

@@ -22,6 +22,9 @@ public:
 
   // A module the next discovery finds.
   static TestDevice* AddDevice(TestDevice::Setup const& setup);
+  // The same for a module of one of the test families' models.
+  static TestDevice* AddModule(char const* model, int32_t serial, int32_t bus, int32_t slot,
+                               char const* resourceName = "");
   static void SetFindStatus(int32_t code);
   static int32_t BoardTypeOfModel(char const* model);
   static TestInstr* Instr(int32_t handle);
