@@ -648,9 +648,7 @@ DDrStatus DDrManager::MvDrv_PowerSystem(int32_t state, int32_t /*reserved*/) {
   if (state == m_powerState) {
     return DDrStatus();
   }
-  DDrStatus const status = state == 0 ? PowerOff() : PowerOn();
-  m_powerState = state;
-  return status;
+  return state == 0 ? PowerOff() : PowerOn();
 }
 
 // The init mutex is not held across calls: a gate on it keeps every thread
@@ -661,6 +659,7 @@ DDrStatus DDrManager::PowerOff() {
     s_poweredOff = true;
     s_powerOwner = std::this_thread::get_id();
   }
+  m_powerState = 0;
   InitLocker const lock;
   DDrStatus status;
   DDrInstrList::InstrMap const instruments = m_instrList.GetMap(DDrInstrList::InterfaceGeneric);
@@ -695,6 +694,7 @@ DDrStatus DDrManager::PowerOn() {
       }
     }
   }
+  m_powerState = 1;
   {
     std::lock_guard const gate(s_powerGateGuard);
     s_poweredOff = false;

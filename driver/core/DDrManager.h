@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -92,7 +93,7 @@ public:
   UTlIniFile const& GetIniFile() const { return m_iniFile; }
   DDrGeoMap const* GetGeoMap() const { return m_geoMap; }
   DDrSimOptions const& GetSimOptions() const { return m_simOptions; }
-  int32_t GetPowerState() const { return m_powerState; }
+  int32_t GetPowerState() const { return m_powerState.load(); }
 
 private:
   DDrStatus IdentifyDDrByBusSlot(InterfaceType const& type, int32_t bus, int32_t slot, DDrInstrId* identifier);
@@ -116,7 +117,7 @@ private:
   int32_t m_searchMode = 0;
   int32_t m_nbrPhysical = -1;
   int32_t m_searchStatus = 0;
-  int32_t m_powerState = 1;
+  std::atomic<int32_t> m_powerState{1};
   UTlMutex m_powerMutex{"DDrManager global state mutex"};
 };
 
