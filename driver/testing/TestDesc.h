@@ -10,8 +10,11 @@ public:
   BoardType GetBoardType() const override { return m_boardType; }
   bool IsCrcOk() const override { return m_crcOk; }
   void SetCrcOk(bool crcOk) { m_crcOk = crcOk; }
+  bool IsValid() const override { return m_valid && DDrDescPCI::IsValid(); }
+  void SetValid(bool valid) { m_valid = valid; }
 
 private:
   BoardType m_boardType;
   bool m_crcOk = true;
+  bool m_valid = true;
 };
