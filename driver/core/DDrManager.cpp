@@ -35,7 +35,8 @@ UTlMutex s_initMutex;
 // is off, only the thread that holds the power-down enters.
 std::mutex s_powerGateGuard;
 std::condition_variable s_powerGateChanged;
-bool s_poweredOff = false;
+// Changed under the guard, for the condition; read alone on the fast path.
+std::atomic<bool> s_poweredOff{false};
 std::thread::id s_powerOwner;
 
 // How deep this thread holds the init mutex, and which instruments it holds
@@ -61,6 +62,9 @@ Hooks& ManagerHooks() {
 }
 
 bool GateClosedForThisThread() {
+  if (!s_poweredOff.load()) {
+    return false;
+  }
   std::lock_guard const lock(s_powerGateGuard);
   return s_poweredOff && s_powerOwner != std::this_thread::get_id();
 }
