@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "DDrIOInterface.h"
 #include "DDrInstr.h"
 #include "DDrManager.h"
 #include "DDrStatus.h"
@@ -141,6 +142,10 @@ TEST_F(ManagerLock, CloseAllLeavesAnInstrumentInUseAlive) {
   EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgrDelete().GetCode());
   EXPECT_TRUE(DDrMgrExist());
   EXPECT_EQ(instrument, TestFamilies::Instr(m_first));
+  int32_t const alive = TestDevice::GetAlive();
+  EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrIOInterface::Delete(false).GetCode());
+  EXPECT_NE(nullptr, DDrIOInterface::GetButDontAllocate());
+  EXPECT_EQ(alive, TestDevice::GetAlive());
   instrument->GetMutex().UnlockAPI();
   EXPECT_EQ(0, DDrMgr()->CloseAll(DDrInstrList::InterfaceGeneric).GetCode());
   EXPECT_EQ(0, DDrMgr()->GetBoardList().GetSize());
