@@ -24,22 +24,74 @@ endif()
 
 if(MV_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  include(GoogleTest)
 endif()
 
 # mv_add_test_module(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>...)
-# One GoogleTest executable per module; each test case becomes a ctest test
-# carrying the module's labels, so `ctest -L <label>` runs one subsystem.
+# One GoogleTest executable per module, run by ctest as one test carrying the
+# module's labels, so `ctest -L <label>` runs one subsystem. One process per
+# module keeps the sanitizer start-up cost to one per executable.
 function(mv_add_test_module name)
   cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${ARG_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
 endfunction()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
+
+# mv_add_driver_module(<folder> [LABEL <label>])
+# A folder of the driver library MvDrv4 (driver/core, driver/hw ...): its
+# class files become an object library, and all of them together make
+# MvDrvInternal (static, for tests and for the shared library). The folders
+# call each other in cycles, so they are linked as one unit, never one by one.
+# The module's tests in <folder>/tests/*.cpp become one test executable.
+function(mv_add_driver_module folder)
+  cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
+  string(REPLACE "/" "_" module ${folder})
+  set(target MvDrv_${module})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  add_library(${target} OBJECT ${sources})
+  target_link_libraries(${target} PUBLIC MvDrvIncludes)
+  target_include_directories(MvDrvIncludes INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
+  set_property(GLOBAL APPEND PROPERTY MV_DRIVER_MODULES ${target})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL ${module})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY MV_DRIVER_TEST_MODULES "${folder}|${ARG_LABEL}")
+endfunction()
+
+# Called once after every driver folder is registered. Test doubles of the
+# driver live in the MvDrvTesting library (driver/testing/), linked only into
+# the test executables.
+function(mv_finish_driver_modules)
+  get_property(modules GLOBAL PROPERTY MV_DRIVER_MODULES)
+  set(objects)
+  foreach(module IN LISTS modules)
+    list(APPEND objects $<TARGET_OBJECTS:${module}>)
+  endforeach()
+  add_library(MvDrvInternal STATIC ${objects})
+  target_link_libraries(MvDrvInternal PUBLIC MvDrvIncludes)
+  if(NOT MV_BUILD_TESTS)
+    return()
+  endif()
+  set(test_support)
+  if(TARGET MvDrvTesting)
+    set(test_support MvDrvTesting)
+  endif()
+  get_property(test_modules GLOBAL PROPERTY MV_DRIVER_TEST_MODULES)
+  foreach(entry IN LISTS test_modules)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 folder)
+    list(GET parts 1 label)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/tests/*.cpp)
+    if(tests)
+      string(REPLACE "/" "" name ${folder})
+      mv_add_test_module(MvDrv${name}Tests LABELS ${label} SOURCES ${tests}
+        LIBRARIES MvDrvInternal ${test_support})
+    endif()
+  endforeach()
+endfunction()

@@ -347,5 +347,9 @@
 #define MORVANE_ERROR_HW_FAILURE_CH6                    ((ViStatus)0xBFFA4D86)
 #define MORVANE_ERROR_HW_FAILURE_CH7                    ((ViStatus)0xBFFA4D87)
 #define MORVANE_ERROR_HW_FAILURE_CH8                    ((ViStatus)0xBFFA4D88)
+#define MORVANE_ERROR_HW_FAILURE_EXT1                   ((ViStatus)0xBFFA4DA0)
+#define MORVANE_ERROR_TOR_T0_ADJUSTMENT                 ((ViStatus)0xBFFA4DC0)
+#define MORVANE_ERROR_TOR_ADC_ADJUSTMENT                ((ViStatus)0xBFFA4DC1)
+#define MORVANE_ERROR_TOR_RESYNC_ADJUSTMENT             ((ViStatus)0xBFFA4DC2)
 
 #endif /* MV_STATUS_CODES_H */

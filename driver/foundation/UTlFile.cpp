@@ -1,0 +1,280 @@
+#include "UTlFile.h"
+
+#include "MvStatusCodes.h"
+#include "UTlCrt.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+int UTlFile::s_lastError = 0;
+std::string UTlFile::s_lastFileName;
+
+namespace {
+
+const char* const ClosedFileDescription = "<Invalid>";
+const char* const FailedOpenPrefix = "Failed to open, ";
+constexpr unsigned SystemMessageBufferSize = 256;
+
+// Two threads may fail at once; the later record wins, but the record itself
+// must never be torn.
+std::mutex& LastFileErrorMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+UTlFile::UTlFile(bool recordErrors)
+    : m_recordErrors(recordErrors), m_description(ClosedFileDescription)
+{
+}
+
+UTlFile::~UTlFile()
+{
+    if (m_stream != nullptr) {
+        std::fclose(m_stream);
+    }
+}
+
+bool UTlFile::fopen(const std::string& path, const char* mode)
+{
+    if (m_stream != nullptr) {
+        fclose();
+    }
+    errno = 0;
+    m_stream = std::fopen(path.c_str(), mode);
+    m_openFailed = m_stream == nullptr;
+    if (m_openFailed) {
+        m_description = FailedOpenPrefix + path;
+        RecordFailure(errno, &path);
+        return false;
+    }
+    m_description = path;
+    return true;
+}
+
+void UTlFile::fclose()
+{
+    if (m_stream != nullptr && std::fclose(m_stream) != 0) {
+        RecordFailure(errno);
+    }
+    m_stream = nullptr;
+    m_description = ClosedFileDescription;
+}
+
+uint32_t UTlFile::fread(void* buffer, uint32_t size, uint32_t count)
+{
+    if (m_stream == nullptr) {
+        RecordFailure(EBADF);
+        return 0;
+    }
+    errno = 0;
+    const size_t items = std::fread(buffer, size, count, m_stream);
+    if (items < count) {
+        RecordFailure(errno);
+    }
+    return static_cast<uint32_t>(items);
+}
+
+uint32_t UTlFile::fwrite(const void* buffer, uint32_t size, uint32_t count)
+{
+    if (m_stream == nullptr) {
+        RecordFailure(EBADF);
+        return 0;
+    }
+    errno = 0;
+    const size_t items = std::fwrite(buffer, size, count, m_stream);
+    if (items < count) {
+        RecordFailure(errno);
+    }
+    return static_cast<uint32_t>(items);
+}
+
+int UTlFile::fgetc()
+{
+    if (m_stream == nullptr) {
+        RecordFailure(EBADF);
+        return EOF;
+    }
+    errno = 0;
+    const int character = std::fgetc(m_stream);
+    if (character == EOF) {
+        RecordFailure(errno);
+    }
+    return character;
+}
+
+char* UTlFile::fgets(char* buffer, int size)
+{
+    if (m_stream == nullptr) {
+        RecordFailure(EBADF);
+        return nullptr;
+    }
+    errno = 0;
+    char* const line = std::fgets(buffer, size, m_stream);
+    if (line == nullptr) {
+        RecordFailure(errno);
+    }
+    return line;
+}
+
+int UTlFile::fflush()
+{
+    if (m_stream == nullptr) {
+        RecordFailure(EBADF);
+        return EOF;
+    }
+    const int result = std::fflush(m_stream);
+    if (result != 0) {
+        RecordFailure(errno);
+    }
+    return result;
+}
+
+int UTlFile::fseek(int32_t offset, int origin)
+{
+    if (m_stream == nullptr) {
+        RecordFailure(EBADF);
+        return -1;
+    }
+    const int result = ::fseeko(m_stream, offset, origin);
+    if (result != 0) {
+        RecordFailure(errno);
+    }
+    return result;
+}
+
+int32_t UTlFile::ftell()
+{
+    if (m_stream == nullptr) {
+        RecordFailure(EBADF);
+        return -1;
+    }
+    const off_t position = ::ftello(m_stream);
+    if (position < 0) {
+        RecordFailure(errno);
+        return -1;
+    }
+    // A position the 32-bit result cannot hold is refused as the 32-bit C
+    // library refuses it.
+    if (position > INT32_MAX) {
+        RecordFailure(EOVERFLOW);
+        return -1;
+    }
+    return static_cast<int32_t>(position);
+}
+
+uint32_t UTlFile::size()
+{
+    if (m_stream == nullptr) {
+        RecordFailure(EBADF);
+        return 0;
+    }
+    const off_t position = ::ftello(m_stream);
+    ::fseeko(m_stream, 0, SEEK_SET);
+    const off_t start = ::ftello(m_stream);
+    ::fseeko(m_stream, 0, SEEK_END);
+    const off_t end = ::ftello(m_stream);
+    if (::fseeko(m_stream, position, SEEK_SET) != 0) {
+        RecordFailure(errno);
+    }
+    const off_t length = end - start;
+    return static_cast<uint32_t>(std::clamp<off_t>(length, 0, UINT32_MAX));
+}
+
+int UTlFile::feof_() const
+{
+    return m_stream != nullptr ? std::feof(m_stream) : 1;
+}
+
+void UTlFile::clearerr()
+{
+    if (m_stream != nullptr) {
+        std::clearerr(m_stream);
+    }
+}
+
+int UTlFile::mkdir(const char* path)
+{
+    return ::mkdir(path, 0777);
+}
+
+int UTlFile::rmdir(const char* path)
+{
+    return ::rmdir(path);
+}
+
+int UTlFile::chdir(const char* path)
+{
+    return ::chdir(path);
+}
+
+int32_t UTlFile::GlobalGetLastErrorAsMorvaneError()
+{
+    int lastError = 0;
+    {
+        const std::lock_guard<std::mutex> lock(LastFileErrorMutex());
+        lastError = s_lastError;
+    }
+    switch (lastError) {
+    case 0:
+        return VI_SUCCESS;
+    case ENOENT:
+        return MORVANE_ERROR_FILE_NOT_FOUND;
+    case EACCES:
+        return MORVANE_ERROR_NO_ACCESS;
+    case EINVAL:
+        return MORVANE_ERROR_INVALID_CHARS_IN_PATH;
+    default:
+        return MORVANE_ERROR_OTHER_WINDOWS_ERROR;
+    }
+}
+
+int32_t UTlFile::GetLastErrorAsMorvaneError()
+{
+    m_errorReported = true;
+    return GlobalGetLastErrorAsMorvaneError();
+}
+
+std::string& UTlFile::GetLastErrorAsString(std::string& text)
+{
+    int lastError = 0;
+    std::string fileName;
+    {
+        const std::lock_guard<std::mutex> lock(LastFileErrorMutex());
+        lastError = s_lastError;
+        fileName = s_lastFileName;
+    }
+    char message[SystemMessageBufferSize] = "";
+    UTlCrt::strerror(message, sizeof message, lastError);
+    text = "'" + fileName + "'" + " (" + message + ")";
+    return text;
+}
+
+int32_t UTlFile::FileExist(const std::string& path)
+{
+    std::FILE* const stream = std::fopen(path.c_str(), "r");
+    if (stream == nullptr) {
+        return MORVANE_ERROR_FILE_NOT_FOUND;
+    }
+    std::fclose(stream);
+    return VI_SUCCESS;
+}
+
+void UTlFile::RecordFailure(int errorNumber, const std::string* fileName)
+{
+    if (!m_recordErrors) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(LastFileErrorMutex());
+    s_lastError = errorNumber;
+    if (fileName != nullptr) {
+        s_lastFileName = *fileName;
+    }
+}

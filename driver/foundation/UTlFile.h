@@ -1,0 +1,59 @@
+#ifndef UTL_FILE_H
+#define UTL_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// A C library stream that remembers, library-wide, the error number and the
+// file name of the last recorded failure, so that a status message can later
+// name the file and the system's reason.
+class UTlFile
+{
+public:
+    explicit UTlFile(bool recordErrors);
+    virtual ~UTlFile();
+    UTlFile(const UTlFile&) = delete;
+    UTlFile& operator=(const UTlFile&) = delete;
+
+    bool fopen(const std::string& path, const char* mode);
+    void fclose();
+    uint32_t fread(void* buffer, uint32_t size, uint32_t count);
+    uint32_t fwrite(const void* buffer, uint32_t size, uint32_t count);
+    int fgetc();
+    char* fgets(char* buffer, int size);
+    int fflush();
+    int fseek(int32_t offset, int origin);
+    int32_t ftell();
+    uint32_t size();
+    int feof_() const;
+    void clearerr();
+
+    const std::string& GetDescription() const { return m_description; }
+    bool IsErrorReported() const { return m_errorReported; }
+    bool HasOpenFailed() const { return m_openFailed; }
+
+    static int mkdir(const char* path);
+    static int rmdir(const char* path);
+    static int chdir(const char* path);
+
+    static int32_t GlobalGetLastErrorAsMorvaneError();
+    int32_t GetLastErrorAsMorvaneError();
+    static std::string& GetLastErrorAsString(std::string& text);
+    static int32_t FileExist(const std::string& path);
+
+private:
+    void RecordFailure(int errorNumber, const std::string* fileName = nullptr);
+
+    // Process-wide record of the last failure of every recording object.
+    static int s_lastError;
+    static std::string s_lastFileName;
+
+    std::FILE* m_stream = nullptr;
+    bool m_recordErrors;
+    std::string m_description;
+    bool m_errorReported = false;
+    bool m_openFailed = false;
+};
+
+#endif

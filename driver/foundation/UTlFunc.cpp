@@ -1,0 +1,274 @@
+#include "UTlFunc.h"
+
+#include "MvStatusCodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// Codes of these blocks are already driver statuses and pass through the
+// translation unchanged; the last code of each block is not passed.
+constexpr uint32_t DriverErrorBlockFirst = 0xBFFA4000u;
+constexpr uint32_t DriverErrorBlockLast = 0xBFFA4FFEu;
+constexpr uint32_t DriverWarningBlockFirst = 0x3FFA4000u;
+constexpr uint32_t DriverWarningBlockLast = 0x3FFA4FFEu;
+
+constexpr size_t CurrentTimeMaxLength = 255;
+
+template <typename Container>
+Container SplitAtSeparators(const std::string& source, const std::string& separators)
+{
+    Container pieces;
+    size_t start = 0;
+    for (;;) {
+        const size_t found = source.find_first_of(separators, start);
+        pieces.push_back(source.substr(start, found == std::string::npos ? std::string::npos : found - start));
+        if (found == std::string::npos) {
+            break;
+        }
+        // The skip uses the whole separators text although the search matched
+        // one character of it; a skip past the end ends the list like one that
+        // ends exactly there.
+        start = std::min(found + separators.size(), source.size());
+    }
+    return pieces;
+}
+
+} // namespace
+
+template <typename Target, typename Source>
+Target UTlFunc::Clip(const Source& value, const char* functionName)
+{
+    if (std::cmp_less(value, std::numeric_limits<Target>::min())) {
+        WarnClip(functionName);
+        return std::numeric_limits<Target>::min();
+    }
+    if (std::cmp_greater(value, std::numeric_limits<Target>::max())) {
+        WarnClip(functionName);
+        return std::numeric_limits<Target>::max();
+    }
+    return static_cast<Target>(value);
+}
+
+int32_t UTlFunc::RoundClip_f64Tos32(double value)
+{
+    const double rounded = value < 0 ? value - 0.5 : value + 0.5;
+    if (rounded > 2147483647.0 || rounded < -2147483648.0) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "Warning: A clip has occurs in RoundClip_f64Tos32, value %f do not fit in a 's32'\n", value);
+        DebugOutput(text);
+        return rounded > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+    }
+    // A not-a-number passes both bound tests; its truncation has no defined
+    // value, so it reads as 0.
+    if (std::isnan(rounded)) {
+        return 0;
+    }
+    return static_cast<int32_t>(rounded);
+}
+
+int8_t UTlFunc::RoundClip_f64Tos8(double value)
+{
+    const double rounded = value < 0 ? value - 0.5 : value + 0.5;
+    if (rounded > 127.0) {
+        WarnClip("RoundClip_f64Tos8");
+        return std::numeric_limits<int8_t>::max();
+    }
+    if (rounded < -128.0) {
+        WarnClip("RoundClip_f64Tos8");
+        return std::numeric_limits<int8_t>::min();
+    }
+    if (std::isnan(rounded)) {
+        return 0;
+    }
+    return static_cast<int8_t>(rounded);
+}
+
+int32_t UTlFunc::RoundClip_f64Tos32_ForDacCorr(double value)
+{
+    // A correction that is not exactly 0 must never vanish by rounding.
+    if (value > -1.0 && value < 0.0) {
+        return -1;
+    }
+    if (value > 0.0 && value < 1.0) {
+        return 1;
+    }
+    return RoundClip_f64Tos32(value);
+}
+
+int8_t UTlFunc::Clip_s32Tos8(const int32_t& value)
+{
+    return Clip<int8_t>(value, "Clip_s32Tos8");
+}
+
+uint8_t UTlFunc::Clip_s32Tou8(const int32_t& value)
+{
+    return Clip<uint8_t>(value, "Clip_s32Tou8");
+}
+
+int16_t UTlFunc::Clip_s32Tos16(const int32_t& value)
+{
+    return Clip<int16_t>(value, "Clip_s32Tos16");
+}
+
+uint16_t UTlFunc::Clip_s32Tou16(const int32_t& value)
+{
+    return Clip<uint16_t>(value, "Clip_s32Tou16");
+}
+
+uint16_t UTlFunc::Clip_u32Tou16(const uint32_t& value)
+{
+    return Clip<uint16_t>(value, "Clip_u32Tou16");
+}
+
+int32_t UTlFunc::Clip_u32Tos32(const uint32_t& value)
+{
+    return Clip<int32_t>(value, "Clip_u32Tos32");
+}
+
+int32_t UTlFunc::Clip_s64Tos32(const int64_t& value)
+{
+    return Clip<int32_t>(value, "Clip_s64Tos32");
+}
+
+int32_t UTlFunc::Clip_u64Tos32(const uint64_t& value)
+{
+    return Clip<int32_t>(value, "Clip_u64Tos32");
+}
+
+uint8_t UTlFunc::Clip_size_tTou8(const size_t& value)
+{
+    return Clip<uint8_t>(value, "Clip_size_tTou8");
+}
+
+int8_t UTlFunc::Clip_size_tTos8(const size_t& value)
+{
+    return Clip<int8_t>(value, "Clip_size_tTos8");
+}
+
+int32_t UTlFunc::Clip_size_tTos32(const size_t& value)
+{
+    return Clip<int32_t>(value, "Clip_size_tTos32");
+}
+
+// Sizes and pointer differences are 64-bit here: these two clip for real.
+uint32_t UTlFunc::Clip_size_tTou32(const size_t& value)
+{
+    return Clip<uint32_t>(value, "Clip_size_tTou32");
+}
+
+int32_t UTlFunc::Clip_ptrdiff_tTos32(const ptrdiff_t& value)
+{
+    return Clip<int32_t>(value, "Clip_ptrdiff_tTos32");
+}
+
+int32_t UTlFunc::ClipStringIntoChar(char* destination, uint32_t size, std::string_view source)
+{
+    if (size == 0 || destination == nullptr) {
+        return MORVANE_ERROR_BUFFER_OVERFLOW;
+    }
+    if (source.size() < size) {
+        source.copy(destination, source.size());
+        destination[source.size()] = '\0';
+        return VI_SUCCESS;
+    }
+    source.copy(destination, size - 1);
+    destination[size - 1] = '\0';
+    return MORVANE_ERROR_BUFFER_OVERFLOW;
+}
+
+int32_t UTlFunc::WinToMorvaneError(uint32_t systemError)
+{
+    switch (systemError) {
+    case 0:
+        return VI_SUCCESS;
+    case 1:
+        return MORVANE_ERROR_KERNEL_VERSION;
+    case 2:
+        return MORVANE_ERROR_FILE_NOT_FOUND;
+    case 3:
+        return MORVANE_ERROR_PATH_NOT_FOUND;
+    case 6:
+        return MORVANE_ERROR_INVALID_HANDLE;
+    case 21:
+        return MORVANE_ERROR_IO_DEVICE_OFF;
+    case 50:
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    case 87:
+        return MORVANE_ERROR_INVALID_WINDOWS_PARAM;
+    case 111:
+        return MORVANE_ERROR_BUFFER_OVERFLOW;
+    case 121:
+    case 1460:
+        return MORVANE_ERROR_READ_TIMEOUT;
+    case 232:
+        return MORVANE_ERROR_NO_DATA;
+    case 998:
+        return MORVANE_ERROR_NO_ACCESS;
+    case 2486:
+        return MORVANE_ERROR_INTERRUPTED;
+    default:
+        break;
+    }
+    if ((systemError >= DriverErrorBlockFirst && systemError <= DriverErrorBlockLast)
+        || (systemError >= DriverWarningBlockFirst && systemError <= DriverWarningBlockLast)) {
+        return static_cast<int32_t>(systemError);
+    }
+    return MORVANE_ERROR_OTHER_WINDOWS_ERROR;
+}
+
+std::list<std::string> UTlFunc::GetList(const std::string& source, const std::string& separators)
+{
+    return SplitAtSeparators<std::list<std::string>>(source, separators);
+}
+
+std::vector<std::string> UTlFunc::GetVector(const std::string& source, const std::string& separators)
+{
+    return SplitAtSeparators<std::vector<std::string>>(source, separators);
+}
+
+std::string UTlFunc::GetCurrentTime()
+{
+    const std::time_t now = std::time(nullptr);
+    char text[64] = "";
+    if (::ctime_r(&now, text) == nullptr) {
+        return {};
+    }
+    return std::string(text).substr(0, CurrentTimeMaxLength);
+}
+
+std::string UTlFunc::GetCompilerInfo()
+{
+    char text[64];
+#if defined(__clang__)
+    std::snprintf(text, sizeof text, "clang %d.%d.%d", __clang_major__, __clang_minor__, __clang_patchlevel__);
+#elif defined(__GNUC__)
+    std::snprintf(text, sizeof text, "gcc %d.%d.%d", __GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__);
+#else
+    std::snprintf(text, sizeof text, "unknown compiler 0.0.0");
+#endif
+    return text;
+}
+
+void UTlFunc::_assert_HW(const char*, const char*, int, const char*, bool&)
+{
+}
+
+void UTlFunc::WarnClip(const char* functionName)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "Warning: A clip has occurs in %s\n", functionName);
+    DebugOutput(text);
+}
+
+// Stands where the library's debug output takes the text; that output
+// discards what it is given.
+void UTlFunc::DebugOutput(const char*)
+{
+}

@@ -1,0 +1,69 @@
+#ifndef UTL_FUNC_H
+#define UTL_FUNC_H
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Class-wide helpers of the whole driver library: number conversions that
+// clip instead of wrapping, the copy of texts into caller buffers, the
+// translation of system error codes, and list splitting.
+class UTlFunc
+{
+public:
+    static int32_t RoundClip_f64Tos32(double value);
+    static int8_t RoundClip_f64Tos8(double value);
+    static int32_t RoundClip_f64Tos32_ForDacCorr(double value);
+
+    static int8_t Clip_s32Tos8(const int32_t& value);
+    static uint8_t Clip_s32Tou8(const int32_t& value);
+    static int16_t Clip_s32Tos16(const int32_t& value);
+    static uint16_t Clip_s32Tou16(const int32_t& value);
+    static uint16_t Clip_u32Tou16(const uint32_t& value);
+    static int32_t Clip_u32Tos32(const uint32_t& value);
+    static int32_t Clip_s64Tos32(const int64_t& value);
+    static int32_t Clip_u64Tos32(const uint64_t& value);
+    static uint8_t Clip_size_tTou8(const size_t& value);
+    static int8_t Clip_size_tTos8(const size_t& value);
+    static int32_t Clip_size_tTos32(const size_t& value);
+    static uint32_t Clip_size_tTou32(const size_t& value);
+    static int32_t Clip_ptrdiff_tTos32(const ptrdiff_t& value);
+
+    // The one way texts reach caller buffers: at most size - 1 characters
+    // and a terminator; MORVANE_ERROR_BUFFER_OVERFLOW when the text is cut.
+    static int32_t ClipStringIntoChar(char* destination, uint32_t size, std::string_view source);
+
+    static int32_t WinToMorvaneError(uint32_t systemError);
+
+    static std::list<std::string> GetList(const std::string& source, const std::string& separators);
+    static std::vector<std::string> GetVector(const std::string& source, const std::string& separators);
+
+    static std::string GetCurrentTime();
+    static std::string GetCompilerInfo();
+
+    static void _assert_HW(const char* expression, const char* sourceFile, int line, const char* message,
+                           bool& flag);
+
+    template <typename Real>
+    static bool IsNan(const Real& value)
+    {
+        return value != value;
+    }
+
+    template <typename Real>
+    static bool IsInfinite(const Real& value)
+    {
+        return value < -1.7976931348623157e308 || value > 1.7976931348623157e308;
+    }
+
+private:
+    template <typename Target, typename Source>
+    static Target Clip(const Source& value, const char* functionName);
+    static void WarnClip(const char* functionName);
+    static void DebugOutput(const char* text);
+};
+
+#endif

@@ -1,0 +1,160 @@
+#include "UTlIniFile.h"
+
+#include "UTlCrt.h"
+#include "UTlFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+const std::string UTlIniFile::emptyResult;
+
+namespace {
+
+constexpr unsigned IniFolderValueSize = 260;
+constexpr unsigned IniJoinedPathSize = 520;
+constexpr unsigned IniLineBufferSize = 520;
+constexpr unsigned IniVariableValueSize = 256;
+
+std::string UpperCasedKey(std::string key)
+{
+    for (char& character : key) {
+        if (character >= 'a' && character <= 'z') {
+            character = static_cast<char>(character - 'a' + 'A');
+        }
+    }
+    return key;
+}
+
+} // namespace
+
+UTlIniFile::UTlIniFile(const char* fileName, const char* folderVariable)
+{
+    UTlFile file(false);
+    const bool opened = Open(file, fileName != nullptr ? fileName : "", folderVariable);
+    m_description = file.GetDescription();
+    if (opened) {
+        ReadLines(file);
+        file.fclose();
+    }
+}
+
+const std::string& UTlIniFile::GetValue(const char* key) const
+{
+    if (key == nullptr) {
+        return emptyResult;
+    }
+    const auto found = m_table.find(key);
+    return found != m_table.end() ? found->second : emptyResult;
+}
+
+bool UTlIniFile::GetValueAsLong(const char* key, int32_t& value) const
+{
+    const std::string& text = GetValue(key);
+    int32_t parsed = 0;
+    const bool hexadecimal = text.compare(0, 2, "0x") == 0;
+    const int count = hexadecimal ? UTlCrt::sscanf_s32_x(text.c_str(), &parsed)
+                                  : UTlCrt::sscanf_s32(text.c_str(), &parsed);
+    if (count == EOF) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool UTlIniFile::GetValueAsDouble(const char* key, double& value) const
+{
+    const std::string& text = GetValue(key);
+    double parsed = 0.0;
+    if (UTlCrt::sscanf_f64(text.c_str(), &parsed) == EOF) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+std::string UTlIniFile::GetInfo() const
+{
+    std::string info = m_description;
+    const char* separator = ", Sparsed: ";
+    for (const auto& [key, value] : m_table) {
+        info += separator;
+        info += "'" + key + value + "'";
+        separator = ", ";
+    }
+    return info;
+}
+
+bool UTlIniFile::Open(UTlFile& file, const char* fileName, const char* folderVariable)
+{
+    if (file.fopen(fileName, "r")) {
+        return true;
+    }
+    char folder[IniFolderValueSize];
+    if (folderVariable == nullptr || UTlCrt::getenv(folder, sizeof folder, folderVariable) != 0) {
+        return false;
+    }
+    char path[IniJoinedPathSize];
+    UTlCrt::snprintf(path, sizeof path, "%s/%s", folder, fileName);
+    return file.fopen(path, "r");
+}
+
+// A line longer than the read buffer arrives in pieces; they are joined so
+// that the tail of a long value never becomes a setting of its own.
+void UTlIniFile::ReadLines(UTlFile& file)
+{
+    char buffer[IniLineBufferSize];
+    std::string line;
+    while (file.fgets(buffer, sizeof buffer) != nullptr) {
+        line += buffer;
+        if (!line.empty() && line.back() == '\n') {
+            ParseLine(std::move(line));
+            line.clear();
+        }
+    }
+    if (!line.empty()) {
+        ParseLine(std::move(line));
+    }
+}
+
+void UTlIniFile::ParseLine(std::string line)
+{
+    const size_t length = line.size();
+    if (length > 1 && line[length - 1] == '\n') {
+        line.resize(length - 1);
+    }
+    if (length > 2 && line[length - 2] == '\r') {
+        line.resize(length - 2);
+    }
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) {
+        return;
+    }
+    m_table[UpperCasedKey(line.substr(0, equals + 1))] = ExpandEnvironment(line.substr(equals + 1));
+}
+
+// Inserted values are never scanned again, so a value that itself holds a
+// reference is taken literally.
+std::string UTlIniFile::ExpandEnvironment(std::string value)
+{
+    size_t position = 0;
+    for (;;) {
+        const size_t open = value.find('%', position);
+        if (open == std::string::npos) {
+            break;
+        }
+        const size_t close = value.find('%', open + 1);
+        if (close == std::string::npos) {
+            break;
+        }
+        const std::string name = value.substr(open + 1, close - open - 1);
+        char variable[IniVariableValueSize];
+        if (UTlCrt::getenv(variable, sizeof variable, name.c_str()) != 0) {
+            position = close + 1;
+            continue;
+        }
+        value.replace(open, close - open + 1, variable);
+        position = open + std::strlen(variable);
+    }
+    return value;
+}

@@ -1,0 +1,180 @@
+#include "UTlFile.h"
+
+#include "MvStatusCodes.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+class UTlFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "UTlFileTest.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+    }
+
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::string PathOf(const std::string& name) const { return (m_folder / name).string(); }
+
+    std::string WriteFile(const std::string& name, const std::string& content) const
+    {
+        const std::string path = PathOf(name);
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    // Leaves a known record behind so that a test can see whether it changed.
+    static void RecordMissingFile(const std::string& path)
+    {
+        UTlFile recorder(true);
+        ASSERT_FALSE(recorder.fopen(path, "r"));
+    }
+
+    std::filesystem::path m_folder;
+};
+
+namespace {
+
+std::string LastErrorText()
+{
+    std::string text;
+    return UTlFile::GetLastErrorAsString(text);
+}
+
+} // namespace
+
+TEST_F(UTlFileTest, FailedOpenIsRecordedWithFileAndReason)
+{
+    const std::string path = PathOf("missing.bit");
+    UTlFile file(true);
+    EXPECT_EQ(file.GetDescription(), "<Invalid>");
+    EXPECT_FALSE(file.fopen(path, "rb"));
+    EXPECT_TRUE(file.HasOpenFailed());
+    EXPECT_EQ(file.GetDescription(), "Failed to open, " + path);
+    EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(LastErrorText(), "'" + path + "' (" + std::string(std::strerror(ENOENT)) + ")");
+    EXPECT_FALSE(file.IsErrorReported());
+    EXPECT_EQ(file.GetLastErrorAsMorvaneError(), MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(file.IsErrorReported());
+}
+
+TEST_F(UTlFileTest, NonRecordingObjectLeavesTheLastErrorAlone)
+{
+    const std::string recorded = PathOf("recorded.cal");
+    RecordMissingFile(recorded);
+    const std::string before = LastErrorText();
+
+    UTlFile quiet(false);
+    EXPECT_FALSE(quiet.fopen(PathOf("other/missing.cal"), "r"));
+    EXPECT_EQ(quiet.GetDescription(), "Failed to open, " + PathOf("other/missing.cal"));
+    EXPECT_EQ(LastErrorText(), before);
+}
+
+TEST_F(UTlFileTest, LastErrorTranslatesToStatuses)
+{
+    const std::string folderAsFile = PathOf("folder");
+    std::filesystem::create_directory(folderAsFile);
+    UTlFile file(true);
+    EXPECT_FALSE(file.fopen(folderAsFile, "w"));
+    EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_OTHER_WINDOWS_ERROR);
+    EXPECT_FALSE(file.fopen(PathOf("x"), "no such mode"));
+    EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_INVALID_CHARS_IN_PATH);
+    if (::geteuid() != 0) {
+        const std::string locked = WriteFile("locked", "x");
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        EXPECT_FALSE(file.fopen(locked, "r"));
+        EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_NO_ACCESS);
+    }
+}
+
+TEST_F(UTlFileTest, ReadsWritesAndReportsTheSizeWithoutMovingThePosition)
+{
+    const std::string path = PathOf("data.bin");
+    UTlFile writer(true);
+    ASSERT_TRUE(writer.fopen(path, "wb"));
+    EXPECT_EQ(writer.GetDescription(), path);
+    const char bytes[] = "0123456789";
+    EXPECT_EQ(writer.fwrite(bytes, 1, 10), 10u);
+    EXPECT_EQ(writer.fflush(), 0);
+    writer.fclose();
+    EXPECT_EQ(writer.GetDescription(), "<Invalid>");
+
+    UTlFile reader(true);
+    ASSERT_TRUE(reader.fopen(path, "rb"));
+    EXPECT_EQ(reader.fseek(3, SEEK_SET), 0);
+    EXPECT_EQ(reader.size(), 10u);
+    EXPECT_EQ(reader.ftell(), 3);
+    EXPECT_EQ(reader.fgetc(), '3');
+    char buffer[8] = {};
+    EXPECT_EQ(reader.fread(buffer, 2, 4), 3u);
+    EXPECT_STREQ(buffer, "456789");
+    EXPECT_NE(reader.feof_(), 0);
+    EXPECT_EQ(reader.fgetc(), EOF);
+    reader.clearerr();
+    EXPECT_EQ(reader.feof_(), 0);
+}
+
+TEST_F(UTlFileTest, FgetsReadsLineByLine)
+{
+    UTlFile file(false);
+    ASSERT_TRUE(file.fopen(WriteFile("lines.txt", "one\ntwo"), "r"));
+    char line[16];
+    ASSERT_NE(file.fgets(line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "one\n");
+    ASSERT_NE(file.fgets(line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "two");
+    EXPECT_EQ(file.fgets(line, sizeof line), nullptr);
+}
+
+TEST_F(UTlFileTest, OperationsOnAClosedFileFailWithoutCrashing)
+{
+    UTlFile file(false);
+    char buffer[4];
+    EXPECT_EQ(file.fread(buffer, 1, 4), 0u);
+    EXPECT_EQ(file.fwrite(buffer, 1, 4), 0u);
+    EXPECT_EQ(file.fgetc(), EOF);
+    EXPECT_EQ(file.fgets(buffer, sizeof buffer), nullptr);
+    EXPECT_NE(file.fflush(), 0);
+    EXPECT_EQ(file.fseek(0, SEEK_SET), -1);
+    EXPECT_EQ(file.ftell(), -1);
+    EXPECT_EQ(file.size(), 0u);
+    EXPECT_NE(file.feof_(), 0);
+    file.clearerr();
+    file.fclose();
+    EXPECT_EQ(file.GetDescription(), "<Invalid>");
+}
+
+TEST_F(UTlFileTest, FileExistOpensAndClosesAgainRecordingNothing)
+{
+    const std::string recorded = PathOf("recorded.cal");
+    RecordMissingFile(recorded);
+    const std::string before = LastErrorText();
+    EXPECT_EQ(UTlFile::FileExist(WriteFile("present.ini", "A=1\n")), VI_SUCCESS);
+    EXPECT_EQ(UTlFile::FileExist(PathOf("absent.ini")), MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(LastErrorText(), before);
+}
+
+TEST_F(UTlFileTest, FolderOperations)
+{
+    const std::string folder = PathOf("Data");
+    EXPECT_EQ(UTlFile::mkdir(folder.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_NE(UTlFile::mkdir(folder.c_str()), 0);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    EXPECT_EQ(UTlFile::chdir(folder.c_str()), 0);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(folder));
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(UTlFile::rmdir(folder.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}

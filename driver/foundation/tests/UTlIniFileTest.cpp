@@ -1,0 +1,204 @@
+#include "UTlIniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const char* const IniTestFolderVariable = "MV_INI_TEST_FOLDER";
+
+} // namespace
+
+class UTlIniFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "UTlIniFileTest.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        ::unsetenv(IniTestFolderVariable);
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv(IniTestFolderVariable);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    std::string WriteIni(const std::string& content, const std::string& name = "MvDrv4.ini") const
+    {
+        const std::string path = (m_folder / name).string();
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    std::filesystem::path m_folder;
+};
+
+namespace {
+
+// Runs in the given folder for the life of the object.
+class IniTestWorkingFolder
+{
+public:
+    explicit IniTestWorkingFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~IniTestWorkingFolder() { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
+} // namespace
+
+TEST_F(UTlIniFileTest, NamesAreUpperCasedAndTheLastLineWins)
+{
+    const UTlIniFile ini(WriteIni("fpgapath=/a\nFPGAPATH=/b\nX=1=2\n").c_str(), nullptr);
+    EXPECT_EQ(ini.GetValue("FPGAPATH="), "/b");
+    EXPECT_EQ(ini.GetValue("FPGAPATH"), "");
+    EXPECT_EQ(ini.GetValue("fpgapath="), "");
+    EXPECT_EQ(ini.GetValue("X="), "1=2");
+    EXPECT_EQ(&ini.GetValue("MISSING="), &UTlIniFile::emptyResult);
+    EXPECT_EQ(&ini.GetValue(nullptr), &UTlIniFile::emptyResult);
+}
+
+TEST_F(UTlIniFileTest, LinesAreTakenAsTheyStand)
+{
+    const UTlIniFile ini(
+        WriteIni("; comment without setting\n[SECTION]\n\nCALPATH = /x\r\nDOS=/dos\r\nUNIX=/unix\nLAST=/end\r").c_str(),
+        nullptr);
+    EXPECT_EQ(ini.GetValue("CALPATH="), "");
+    EXPECT_EQ(ini.GetValue("CALPATH ="), " /x");
+    EXPECT_EQ(ini.GetValue("DOS="), "/dos");
+    EXPECT_EQ(ini.GetValue("UNIX="), "/unix");
+    EXPECT_EQ(ini.GetValue("LAST="), "/end\r");
+}
+
+TEST_F(UTlIniFileTest, ALongLineIsReadWhole)
+{
+    const std::string longValue(598, 'v');
+    const std::string tail = std::string(100, 't') + "=tail";
+    const UTlIniFile ini(WriteIni("K=" + longValue + "\nL=" + longValue + tail + "\nNEXT=1\n").c_str(), nullptr);
+    EXPECT_EQ(ini.GetValue("K="), longValue);
+    EXPECT_EQ(ini.GetValue("L="), longValue + tail);
+    EXPECT_EQ(ini.GetValue("NEXT="), "1");
+    EXPECT_EQ(ini.GetInfo().find("TTT"), std::string::npos);
+}
+
+TEST_F(UTlIniFileTest, EnvironmentReferencesAreExpandedOnce)
+{
+    ::unsetenv("MorvaneDxDir");
+    ::unsetenv("MV_INI_TEST_UNSET");
+    const std::string content = "FW=%MorvaneDxDir%/fw\nPERCENT=100%\nUNSET=%MV_INI_TEST_UNSET%/x\n"
+                                "PAIR=%MV_INI_TEST_UNSET%MV_INI_TEST_A%\nNESTED=%MV_INI_TEST_A%\nTWO=%MV_INI_TEST_B%%MV_INI_TEST_B%\n";
+    const std::string path = WriteIni(content);
+    {
+        const UTlIniFile ini(path.c_str(), nullptr);
+        EXPECT_EQ(ini.GetValue("FW="), "%MorvaneDxDir%/fw");
+    }
+    ASSERT_EQ(::setenv("MorvaneDxDir", "/opt/x", 1), 0);
+    ASSERT_EQ(::setenv("MV_INI_TEST_A", "%MV_INI_TEST_B%", 1), 0);
+    ASSERT_EQ(::setenv("MV_INI_TEST_B", "b", 1), 0);
+    const UTlIniFile ini(path.c_str(), nullptr);
+    EXPECT_EQ(ini.GetValue("FW="), "/opt/x/fw");
+    EXPECT_EQ(ini.GetValue("PERCENT="), "100%");
+    EXPECT_EQ(ini.GetValue("UNSET="), "%MV_INI_TEST_UNSET%/x");
+    EXPECT_EQ(ini.GetValue("PAIR="), "%MV_INI_TEST_UNSET%MV_INI_TEST_A%");
+    EXPECT_EQ(ini.GetValue("NESTED="), "%MV_INI_TEST_B%");
+    EXPECT_EQ(ini.GetValue("TWO="), "bb");
+    ::unsetenv("MorvaneDxDir");
+    ::unsetenv("MV_INI_TEST_A");
+    ::unsetenv("MV_INI_TEST_B");
+}
+
+TEST_F(UTlIniFileTest, LongValuesParseAsHexadecimalOrDecimal)
+{
+    const UTlIniFile ini(
+        WriteIni("HEX=0x1F\nUPPER=0X1F\nDEC= -12abc\nTEXT=abc\nEMPTY=\nBLANK=   \nBIG=0xFFFFFFFF\nHUGE=99999999999\n")
+            .c_str(),
+        nullptr);
+    const struct
+    {
+        const char* key;
+        bool found;
+        int32_t value;
+    } cases[] = {{"HEX=", true, 31},   {"UPPER=", true, 0},  {"DEC=", true, -12},      {"TEXT=", true, 0},
+                 {"EMPTY=", false, 7}, {"BLANK=", false, 7}, {"MISSING=", false, 7},   {"BIG=", true, -1},
+                 {"HUGE=", true, INT32_MAX}};
+    for (const auto& testCase : cases) {
+        int32_t value = 7;
+        EXPECT_EQ(ini.GetValueAsLong(testCase.key, value), testCase.found) << testCase.key;
+        EXPECT_EQ(value, testCase.value) << testCase.key;
+    }
+}
+
+TEST_F(UTlIniFileTest, DoubleValuesParseAtDoublePrecision)
+{
+    const UTlIniFile ini(WriteIni("TENTH=0.1\nSETTLE=1.5e-6us\nTEXT=x\nEMPTY=\n").c_str(), nullptr);
+    double value = -1.0;
+    EXPECT_TRUE(ini.GetValueAsDouble("TENTH=", value));
+    EXPECT_EQ(value, 0.1);
+    EXPECT_TRUE(ini.GetValueAsDouble("SETTLE=", value));
+    EXPECT_EQ(value, 1.5e-6);
+    EXPECT_TRUE(ini.GetValueAsDouble("TEXT=", value));
+    EXPECT_EQ(value, 0.0);
+    value = -1.0;
+    EXPECT_FALSE(ini.GetValueAsDouble("EMPTY=", value));
+    EXPECT_EQ(value, -1.0);
+}
+
+TEST_F(UTlIniFileTest, FileIsFoundInTheWorkingFolderFirstThenInTheVariablesFolder)
+{
+    const std::filesystem::path working = m_folder / "working";
+    const std::filesystem::path configured = m_folder / "configured";
+    std::filesystem::create_directories(working);
+    std::filesystem::create_directories(configured);
+    std::ofstream(configured / "MvDrv4.ini") << "WHERE=configured\n";
+    ASSERT_EQ(::setenv(IniTestFolderVariable, configured.c_str(), 1), 0);
+
+    const IniTestWorkingFolder inWorkingFolder(working);
+    {
+        const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
+        EXPECT_EQ(ini.GetValue("WHERE="), "configured");
+        EXPECT_EQ(ini.GetInfo(), (configured / "MvDrv4.ini").string() + ", Sparsed: 'WHERE=configured'");
+    }
+    std::ofstream(working / "MvDrv4.ini") << "WHERE=working\n";
+    const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
+    EXPECT_EQ(ini.GetValue("WHERE="), "working");
+    EXPECT_EQ(ini.GetInfo(), "MvDrv4.ini, Sparsed: 'WHERE=working'");
+}
+
+TEST_F(UTlIniFileTest, MissingFileGivesAnEmptyTableAndSaysWhereItLooked)
+{
+    const IniTestWorkingFolder inTemporaryFolder(m_folder);
+    {
+        const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
+        EXPECT_EQ(ini.GetInfo(), "Failed to open, MvDrv4.ini");
+        EXPECT_EQ(ini.GetValue("CALPATH="), "");
+    }
+    ASSERT_EQ(::setenv(IniTestFolderVariable, "", 1), 0);
+    {
+        const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
+        EXPECT_EQ(ini.GetInfo(), "Failed to open, /MvDrv4.ini");
+    }
+    ASSERT_EQ(::setenv(IniTestFolderVariable, "/nonexistent-folder-of-the-ini-test", 1), 0);
+    const UTlIniFile ini("MvDrv4.ini", IniTestFolderVariable);
+    EXPECT_EQ(ini.GetInfo(), "Failed to open, /nonexistent-folder-of-the-ini-test/MvDrv4.ini");
+}
+
+TEST_F(UTlIniFileTest, InfoListsTheSettingsInKeyOrder)
+{
+    const std::string path = WriteIni("FPGAPATH=/fpga\nCALPATH=/cal\n");
+    const UTlIniFile ini(path.c_str(), nullptr);
+    EXPECT_EQ(ini.GetInfo(), path + ", Sparsed: 'CALPATH=/cal', 'FPGAPATH=/fpga'");
+    const UTlIniFile empty(WriteIni("no settings here\n", "empty.ini").c_str(), nullptr);
+    EXPECT_EQ(empty.GetInfo(), (m_folder / "empty.ini").string());
+}
