@@ -24,16 +24,21 @@ int main()
     DDrStatus::InitStatics();
 
     std::printf("By code:\n");
-    const int32_t codes[] = {VI_SUCCESS, MORVANE_WARN_SETUP_ADAPTED, VI_ERROR_TMO, MORVANE_ERROR_INVALID_HANDLE,
-                             MORVANE_ERROR_EEPROM_DATA_INVALID, MVG4_ERROR_INVALID_VALUE, UD_ERROR_FLASH_RBN_ERROR,
+    const int32_t codes[] = {VI_SUCCESS,
+                             MORVANE_WARN_SETUP_ADAPTED,
+                             VI_ERROR_TMO,
+                             MORVANE_ERROR_INVALID_HANDLE,
+                             MORVANE_ERROR_EEPROM_DATA_INVALID,
+                             MVG4_ERROR_INVALID_VALUE,
+                             UD_ERROR_FLASH_RBN_ERROR,
                              42};
     for (const int32_t code : codes) {
         PrintStatus(code);
     }
 
     std::printf("By name:\n");
-    const char* const names[] = {"VI_ERROR_PARAMETER3", "MORVANE_ERROR_ACQ_TIMEOUT", "MORVANE_WARN_NOT_CALIBRATED",
-                                 "morvane_error_acq_timeout"};
+    const char* const names[] = {"VI_ERROR_PARAMETER3", "MORVANE_ERROR_ACQ_TIMEOUT",
+                                 "MORVANE_WARN_NOT_CALIBRATED", "morvane_error_acq_timeout"};
     for (const char* name : names) {
         const int32_t code = DDrStatus::GetStatusCode(name);
         std::printf("%s ->\n", name);

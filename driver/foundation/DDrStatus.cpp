@@ -10,13 +10,34 @@
 
 // Each row names its code once, through the constant of the public header;
 // the families whose messages are built from the name derive them here.
-#define MV_STATUS_ROW(NAME, MESSAGE) {NAME, #NAME, MESSAGE}
-#define MV_VISA_SUCCESS_ROW(NAME) {NAME, #NAME, "VISA Success: " #NAME}
-#define MV_VISA_WARNING_ROW(NAME) {NAME, #NAME, "VISA Warning: " #NAME}
-#define MV_VISA_ERROR_ROW(NAME) {NAME, #NAME, "VISA Error: " #NAME}
-#define MV_GENERATOR_ERROR_ROW(SHORT) {MVG4_ERROR_##SHORT, "MVG4_ERROR_" #SHORT, "ERROR: " #SHORT "."}
-#define MV_GENERATOR_WARNING_ROW(SHORT) {MVG4_WARN_##SHORT, "MVG4_WARN_" #SHORT, "WARN: " #SHORT "."}
-#define MV_MICROCONTROLLER_ERROR_ROW(SHORT) {UD_ERROR_##SHORT, "UD_ERROR_" #SHORT, "uD ERROR: " #SHORT}
+#define MV_STATUS_ROW(NAME, MESSAGE)                                                                         \
+    {                                                                                                        \
+        NAME, #NAME, MESSAGE                                                                                 \
+    }
+#define MV_VISA_SUCCESS_ROW(NAME)                                                                            \
+    {                                                                                                        \
+        NAME, #NAME, "VISA Success: " #NAME                                                                  \
+    }
+#define MV_VISA_WARNING_ROW(NAME)                                                                            \
+    {                                                                                                        \
+        NAME, #NAME, "VISA Warning: " #NAME                                                                  \
+    }
+#define MV_VISA_ERROR_ROW(NAME)                                                                              \
+    {                                                                                                        \
+        NAME, #NAME, "VISA Error: " #NAME                                                                    \
+    }
+#define MV_GENERATOR_ERROR_ROW(SHORT)                                                                        \
+    {                                                                                                        \
+        MVG4_ERROR_##SHORT, "MVG4_ERROR_" #SHORT, "ERROR: " #SHORT "."                                       \
+    }
+#define MV_GENERATOR_WARNING_ROW(SHORT)                                                                      \
+    {                                                                                                        \
+        MVG4_WARN_##SHORT, "MVG4_WARN_" #SHORT, "WARN: " #SHORT "."                                          \
+    }
+#define MV_MICROCONTROLLER_ERROR_ROW(SHORT)                                                                  \
+    {                                                                                                        \
+        UD_ERROR_##SHORT, "UD_ERROR_" #SHORT, "uD ERROR: " #SHORT                                            \
+    }
 
 const DDrStatus::StatusString DDrStatus::s_statusStrings[DDrStatus::TableSize] = {
     MV_STATUS_ROW(VI_SUCCESS, "Operation Succeeded"),
@@ -201,16 +222,20 @@ const DDrStatus::StatusString DDrStatus::s_statusStrings[DDrStatus::TableSize] =
     MV_STATUS_ROW(MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED, "WARNING: Actual data size adapted"),
     MV_STATUS_ROW(MORVANE_WARN_UNEXPECTED_TRIGGER, "WARNING: An unexpected trigger has occurred"),
     MV_STATUS_ROW(MORVANE_WARN_READPARA_FLAGS_ADAPTED, "WARNING: Flags has been adapted"),
-    MV_STATUS_ROW(MORVANE_WARN_SIMOPTION_STRING_UNKNOWN, "WARNING: One or more simulation option string is unknown"),
+    MV_STATUS_ROW(MORVANE_WARN_SIMOPTION_STRING_UNKNOWN,
+                  "WARNING: One or more simulation option string is unknown"),
     MV_STATUS_ROW(MORVANE_WARN_INSTRUMENT_IN_USE, "WARNING: The instrument is still used by another thread"),
     MV_STATUS_ROW(MORVANE_WARN_HARDWARE_TIMEOUT, "WARNING: Acquisition terminated due to hardware timeout"),
-    MV_STATUS_ROW(MORVANE_WARN_RESET_IGNORED, "WARNING: Device was not reset because the acquisition is locked"),
+    MV_STATUS_ROW(MORVANE_WARN_RESET_IGNORED,
+                  "WARNING: Device was not reset because the acquisition is locked"),
     MV_STATUS_ROW(MORVANE_WARN_SELFCHECK_MEMORY, "WARNING: External Memory self-check failed"),
     MV_STATUS_ROW(MORVANE_WARN_CLOCK_SOURCE, "WARNING: No clock source detected"),
-    MV_STATUS_ROW(MORVANE_WARN_NUMERIC_OVERFLOW, "WARNING: A value was too large to be represented in the requested data type"),
+    MV_STATUS_ROW(MORVANE_WARN_NUMERIC_OVERFLOW,
+                  "WARNING: A value was too large to be represented in the requested data type"),
     MV_STATUS_ROW(MORVANE_ERROR_FILE_NOT_FOUND, "ERROR: File was not found"),
     MV_STATUS_ROW(MORVANE_ERROR_PATH_NOT_FOUND, "ERROR: Path was not found"),
-    MV_STATUS_ROW(MORVANE_ERROR_INVALID_CHARS_IN_PATH, "ERROR: Path or filename contains invalid character(s)"),
+    MV_STATUS_ROW(MORVANE_ERROR_INVALID_CHARS_IN_PATH,
+                  "ERROR: Path or filename contains invalid character(s)"),
     MV_STATUS_ROW(MORVANE_ERROR_INVALID_HANDLE, "ERROR: Invalid Handle"),
     MV_STATUS_ROW(MORVANE_ERROR_NOT_SUPPORTED, "ERROR: Not supported"),
     MV_STATUS_ROW(MORVANE_ERROR_INVALID_WINDOWS_PARAM, "ERROR: Invalid Windows Parameter"),
@@ -221,8 +246,10 @@ const DDrStatus::StatusString DDrStatus::s_statusStrings[DDrStatus::TableSize] =
     MV_STATUS_ROW(MORVANE_ERROR_BUFFER_NOT_32BITS_ALIGNED, "ERROR: Supplied Buffer is not 32 bits aligned"),
     MV_STATUS_ROW(MORVANE_ERROR_CAL_FILE_CORRUPTED, "ERROR: Calibration values file is corrupted"),
     MV_STATUS_ROW(MORVANE_ERROR_CAL_FILE_VERSION, "ERROR: Calibration values file version is not supported"),
-    MV_STATUS_ROW(MORVANE_ERROR_CAL_FILE_SERIAL, "ERROR: Calibration values file does not correspond with the connected module or ZKBus modules order has changed"),
-    MV_STATUS_ROW(MORVANE_ERROR_CAL_BUFFER_OUT_OF_BOUNDS, "ERROR: Calibration values buffer end is reached. No read possible"),
+    MV_STATUS_ROW(MORVANE_ERROR_CAL_FILE_SERIAL, "ERROR: Calibration values file does not correspond with "
+                                                 "the connected module or ZKBus modules order has changed"),
+    MV_STATUS_ROW(MORVANE_ERROR_CAL_BUFFER_OUT_OF_BOUNDS,
+                  "ERROR: Calibration values buffer end is reached. No read possible"),
     MV_STATUS_ROW(MORVANE_ERROR_ALREADY_OPEN, "ERROR: File already open"),
     MV_STATUS_ROW(MORVANE_ERROR_SETUP_NOT_AVAILABLE, "ERROR: Setup Value not available"),
     MV_STATUS_ROW(MORVANE_ERROR_IO_WRITE, "ERROR: An I/O write operation has failed"),
@@ -243,19 +270,24 @@ const DDrStatus::StatusString DDrStatus::s_statusStrings[DDrStatus::TableSize] =
     MV_STATUS_ROW(MORVANE_ERROR_PARAM_STRING_INVALID, "ERROR: Parameter String invalid"),
     MV_STATUS_ROW(MORVANE_ERROR_COULD_NOT_CALIBRATE, "ERROR: Could not calibrate"),
     MV_STATUS_ROW(MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL, "ERROR: Cannot read waveforms from this channel"),
-    MV_STATUS_ROW(MORVANE_ERROR_PRETRIGGER_STILL_RUNNING, "ERROR: Force trigger occurs while pretrigger still running"),
+    MV_STATUS_ROW(MORVANE_ERROR_PRETRIGGER_STILL_RUNNING,
+                  "ERROR: Force trigger occurs while pretrigger still running"),
     MV_STATUS_ROW(MORVANE_ERROR_CALIBRATION_FAILED, "ERROR: Calibration has failed"),
-    MV_STATUS_ROW(MORVANE_ERROR_MODULES_NOT_CONTIGUOUS, "ERROR: Modules are not contiguous in ZKBus combination"),
+    MV_STATUS_ROW(MORVANE_ERROR_MODULES_NOT_CONTIGUOUS,
+                  "ERROR: Modules are not contiguous in ZKBus combination"),
     MV_STATUS_ROW(MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED, "ERROR: Instrument acquisition mode is locked"),
-    MV_STATUS_ROW(MORVANE_ERROR_INSTRUMENT_ACQ_NOT_LOCKED, "ERROR: Instrument acquisition mode is NOT locked"),
+    MV_STATUS_ROW(MORVANE_ERROR_INSTRUMENT_ACQ_NOT_LOCKED,
+                  "ERROR: Instrument acquisition mode is NOT locked"),
     MV_STATUS_ROW(MORVANE_ERROR_EEPROM2_DATA_INVALID, "ERROR: Device EEPROM 2 data corrupted"),
     MV_STATUS_ROW(MORVANE_ERROR_INSTRUMENT_IN_USE, "ERROR: The instrument is still used by another thread"),
     MV_STATUS_ROW(MORVANE_ERROR_MEZZIO_IN_USE, "ERROR: The Mezzanine IO is in use"),
     MV_STATUS_ROW(MORVANE_ERROR_MEZZIO_ACQ_TIMEOUT, "ERROR: Mezzanine IO Acquisition timeout"),
     MV_STATUS_ROW(MORVANE_ERROR_DEVICE_ALREADY_OPEN, "ERROR: The device is already open by another process"),
     MV_STATUS_ROW(MORVANE_ERROR_EEPROM_CRC_FAILED, "ERROR: Device EEPROM CRC failed"),
-    MV_STATUS_ROW(MORVANE_ERROR_INSTRUMENT_SUSPENDED, "ERROR: Instrument suspended, it must be resumed to be used"),
-    MV_STATUS_ROW(MORVANE_ERROR_INCOMPATIBLE_MODE, "ERROR: This function cannot be called with the currently selected mode"),
+    MV_STATUS_ROW(MORVANE_ERROR_INSTRUMENT_SUSPENDED,
+                  "ERROR: Instrument suspended, it must be resumed to be used"),
+    MV_STATUS_ROW(MORVANE_ERROR_INCOMPATIBLE_MODE,
+                  "ERROR: This function cannot be called with the currently selected mode"),
     MV_STATUS_ROW(MORVANE_ERROR_INVALID_GEOMAP_FILE, "ERROR: 'MorGeo.map' file is invalid or corrupted"),
     MV_STATUS_ROW(MORVANE_ERROR_ACQ_TIMEOUT, "ERROR: Acquisition timeout"),
     MV_STATUS_ROW(MORVANE_ERROR_OVERLOAD, "ERROR: Overload detected"),
@@ -274,16 +306,23 @@ const DDrStatus::StatusString DDrStatus::s_statusStrings[DDrStatus::TableSize] =
     MV_STATUS_ROW(MORVANE_ERROR_FPGA_6_LOAD, "ERROR: FPGA 6 load failed (no done signal)"),
     MV_STATUS_ROW(MORVANE_ERROR_FPGA_7_LOAD, "ERROR: FPGA 7 load failed (no done signal)"),
     MV_STATUS_ROW(MORVANE_ERROR_FPGA_8_LOAD, "ERROR: FPGA 8 load failed (no done signal)"),
-    MV_STATUS_ROW(MORVANE_ERROR_FIRMWARE_NOT_SUPPORTED, "ERROR: The firmware is not supported with this module or driver"),
-    MV_STATUS_ROW(MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_INIT, "ERROR: FPGA 1 load from flash failed (no init signal)"),
-    MV_STATUS_ROW(MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_DONE, "ERROR: FPGA 1 load from flash failed (no done signal)"),
-    MV_STATUS_ROW(MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_INIT, "ERROR: FPGA 2 load from flash failed (no init signal)"),
-    MV_STATUS_ROW(MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_DONE, "ERROR: FPGA 2 load from flash failed (no done signal)"),
+    MV_STATUS_ROW(MORVANE_ERROR_FIRMWARE_NOT_SUPPORTED,
+                  "ERROR: The firmware is not supported with this module or driver"),
+    MV_STATUS_ROW(MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_INIT,
+                  "ERROR: FPGA 1 load from flash failed (no init signal)"),
+    MV_STATUS_ROW(MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_DONE,
+                  "ERROR: FPGA 1 load from flash failed (no done signal)"),
+    MV_STATUS_ROW(MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_INIT,
+                  "ERROR: FPGA 2 load from flash failed (no init signal)"),
+    MV_STATUS_ROW(MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_DONE,
+                  "ERROR: FPGA 2 load from flash failed (no done signal)"),
     MV_STATUS_ROW(MORVANE_ERROR_SELFCHECK_MEMORY, "ERROR: External Memory self-check failed"),
     MV_STATUS_ROW(MORVANE_ERROR_SELFCHECK_DAC, "ERROR: DAC self-check failed"),
     MV_STATUS_ROW(MORVANE_ERROR_SELFCHECK_RAMP, "ERROR: Ramp compare self-check failed"),
-    MV_STATUS_ROW(MORVANE_ERROR_SELFCHECK_PCIE_LINK, "ERROR: PCI Express link status register self-check failed (Link Training Error)"),
-    MV_STATUS_ROW(MORVANE_ERROR_SELFCHECK_PCIE_DEVICE, "ERROR: PCI Express device status register self-check failed (Fatal Error Detected)"),
+    MV_STATUS_ROW(MORVANE_ERROR_SELFCHECK_PCIE_LINK,
+                  "ERROR: PCI Express link status register self-check failed (Link Training Error)"),
+    MV_STATUS_ROW(MORVANE_ERROR_SELFCHECK_PCIE_DEVICE,
+                  "ERROR: PCI Express device status register self-check failed (Fatal Error Detected)"),
     MV_STATUS_ROW(MORVANE_ERROR_FLASH_ACCESS_TIMEOUT, "ERROR: Flash device access timeout"),
     MV_STATUS_ROW(MORVANE_ERROR_FLASH_FAILURE, "ERROR: Flash device hardware failure"),
     MV_STATUS_ROW(MORVANE_ERROR_FLASH_READ, "ERROR: Flash device read error"),
@@ -292,8 +331,10 @@ const DDrStatus::StatusString DDrStatus::s_statusStrings[DDrStatus::TableSize] =
     MV_STATUS_ROW(MORVANE_ERROR_ATTR_NOT_FOUND, "ERROR: Attribute name not found in list"),
     MV_STATUS_ROW(MORVANE_ERROR_ATTR_WRONG_TYPE, "ERROR: Attribute exists but is not of the requested type"),
     MV_STATUS_ROW(MORVANE_ERROR_ATTR_IS_READ_ONLY, "ERROR: Attribute is read-only, its value cannot be set"),
-    MV_STATUS_ROW(MORVANE_ERROR_ATTR_IS_WRITE_ONLY, "ERROR: Attribute is write-only, its value cannot be read"),
-    MV_STATUS_ROW(MORVANE_ERROR_ATTR_ALREADY_DEFINED, "ERROR: Attribute function or value has already been set"),
+    MV_STATUS_ROW(MORVANE_ERROR_ATTR_IS_WRITE_ONLY,
+                  "ERROR: Attribute is write-only, its value cannot be read"),
+    MV_STATUS_ROW(MORVANE_ERROR_ATTR_ALREADY_DEFINED,
+                  "ERROR: Attribute function or value has already been set"),
     MV_STATUS_ROW(MORVANE_ERROR_ATTR_IS_LOCKED, "ERROR: Attribute is locked"),
     MV_STATUS_ROW(MORVANE_ERROR_ATTR_INVALID_VALUE, "ERROR: Invalid attribute value"),
     MV_STATUS_ROW(MORVANE_ERROR_ATTR_CALLBACK_STATUS, "ERROR: Attribute callback returned negative status"),
@@ -304,7 +345,8 @@ const DDrStatus::StatusString DDrStatus::s_statusStrings[DDrStatus::TableSize] =
     MV_STATUS_ROW(MORVANE_ERROR_VISA_DLL_NOT_FOUND, "ERROR: 'visa32.dll' not found or not compatible"),
     MV_STATUS_ROW(MORVANE_ERROR_OUT_OF_MEMORY, "ERROR: System is running out of memory"),
     MV_STATUS_ROW(MORVANE_ERROR_UNSUPPORTED_DEVICE, "ERROR: Device not supported by this driver version"),
-    MV_STATUS_ROW(MORVANE_ERROR_VME_SBS_DLL_LOAD, "ERROR: VME SBS library file 'bit3_984.dll' was found but loading failed"),
+    MV_STATUS_ROW(MORVANE_ERROR_VME_SBS_DLL_LOAD,
+                  "ERROR: VME SBS library file 'bit3_984.dll' was found but loading failed"),
     MV_STATUS_ROW(MORVANE_ERROR_PARAMETER9, "ERROR: Parameter 9 invalid or out of range"),
     MV_STATUS_ROW(MORVANE_ERROR_PARAMETER10, "ERROR: Parameter 10 invalid or out of range"),
     MV_STATUS_ROW(MORVANE_ERROR_PARAMETER11, "ERROR: Parameter 11 invalid or out of range"),
@@ -321,7 +363,8 @@ const DDrStatus::StatusString DDrStatus::s_statusStrings[DDrStatus::TableSize] =
     MV_STATUS_ROW(MORVANE_ERROR_FIRST_SAMPLE, "ERROR MvReadParameters: Invalid first sample"),
     MV_STATUS_ROW(MORVANE_ERROR_DATATYPE, "ERROR MvReadParameters: Invalid data type"),
     MV_STATUS_ROW(MORVANE_ERROR_READMODE, "ERROR MvReadParameters: Invalid read mode"),
-    MV_STATUS_ROW(MORVANE_ERROR_VM_FILE_EXTENSION, "ERROR: VM file extension is NOT recognised (must be *.sfv or *.vme)"),
+    MV_STATUS_ROW(MORVANE_ERROR_VM_FILE_EXTENSION,
+                  "ERROR: VM file extension is NOT recognised (must be *.sfv or *.vme)"),
     MV_STATUS_ROW(MORVANE_ERROR_VM_FILE_VERSION, "ERROR: VM file version NOT supported"),
     MV_STATUS_ROW(MORVANE_ERROR_VM_FILE_READ, "ERROR: VM file read"),
     MV_STATUS_ROW(MORVANE_ERROR_VM_FILE_INVALID, "ERROR: VM file invalid or corrupted"),
@@ -337,7 +380,8 @@ const DDrStatus::StatusString DDrStatus::s_statusStrings[DDrStatus::TableSize] =
     MV_STATUS_ROW(MORVANE_ERROR_HW_FAILURE_CH7, "ERROR: Hardware failure on channel 7 detected"),
     MV_STATUS_ROW(MORVANE_ERROR_HW_FAILURE_CH8, "ERROR: Hardware failure on channel 8 detected"),
     MV_STATUS_ROW(MORVANE_ERROR_HW_FAILURE_EXT1, "ERROR: Hardware failure on external 1 detected"),
-    MV_STATUS_ROW(MORVANE_ERROR_TOR_T0_ADJUSTMENT, "ERROR: A required TOR trigger delay adjustment has failed"),
+    MV_STATUS_ROW(MORVANE_ERROR_TOR_T0_ADJUSTMENT,
+                  "ERROR: A required TOR trigger delay adjustment has failed"),
     MV_STATUS_ROW(MORVANE_ERROR_TOR_ADC_ADJUSTMENT, "ERROR: A required TOR to ADC adjustment has failed"),
     MV_STATUS_ROW(MORVANE_ERROR_TOR_RESYNC_ADJUSTMENT, "ERROR: A required TOR resync adjustment has failed"),
 };
@@ -417,8 +461,8 @@ void DDrStatus::KeepWorse(const DDrStatus& other)
     if (other.m_severity > m_severity) {
         m_code = other.m_code;
         m_severity = other.m_severity;
-    } else if (other.m_severity == m_severity
-               && static_cast<uint32_t>(other.m_code) >= static_cast<uint32_t>(m_code)) {
+    } else if (other.m_severity == m_severity &&
+               static_cast<uint32_t>(other.m_code) >= static_cast<uint32_t>(m_code)) {
         m_code = other.m_code;
     }
 }

@@ -131,14 +131,14 @@ int UTlCrt::sscanf_str2_s32_srt20_str1(const char* text, char* word, unsigned wo
 }
 
 int UTlCrt::sscanf_s32_14times(const char* text, int32_t* v1, int32_t* v2, int32_t* v3, int32_t* v4,
-                               int32_t* v5, int32_t* v6, int32_t* v7, int32_t* v8, int32_t* v9,
-                               int32_t* v10, int32_t* v11, int32_t* v12, int32_t* v13, int32_t* v14)
+                               int32_t* v5, int32_t* v6, int32_t* v7, int32_t* v8, int32_t* v9, int32_t* v10,
+                               int32_t* v11, int32_t* v12, int32_t* v13, int32_t* v14)
 {
     long long scanned[14] = {};
-    const int count = std::sscanf(text, "%lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld",
-                                  &scanned[0], &scanned[1], &scanned[2], &scanned[3], &scanned[4],
-                                  &scanned[5], &scanned[6], &scanned[7], &scanned[8], &scanned[9],
-                                  &scanned[10], &scanned[11], &scanned[12], &scanned[13]);
+    const int count = std::sscanf(
+        text, "%lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld %lld", &scanned[0],
+        &scanned[1], &scanned[2], &scanned[3], &scanned[4], &scanned[5], &scanned[6], &scanned[7],
+        &scanned[8], &scanned[9], &scanned[10], &scanned[11], &scanned[12], &scanned[13]);
     int32_t* const values[14] = {v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14};
     for (int field = 0; field < count; ++field) {
         *values[field] = ClampScannedToS32(scanned[field]);
@@ -210,7 +210,7 @@ int UTlCrt::ctime(char* buffer, unsigned size, const int32_t* time)
 char* UTlCrt::strtime(char* buffer, unsigned size)
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     ::localtime_r(&now, &local);
     if (std::strftime(buffer, size, "%H:%M:%S", &local) == 0 && size > 0) {
         buffer[0] = '\0';

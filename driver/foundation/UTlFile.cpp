@@ -1,11 +1,13 @@
 #include "UTlFile.h"
 
+#include "UTlMutex.h"
+#include "UTlMutexLocker.h"
+
 #include "MvStatusCodes.h"
 #include "UTlCrt.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -22,18 +24,15 @@ constexpr unsigned SystemMessageBufferSize = 256;
 
 // Two threads may fail at once; the later record wins, but the record itself
 // must never be torn.
-std::mutex& LastFileErrorMutex()
+UTlMutex& LastFileErrorMutex()
 {
-    static std::mutex mutex;
+    static UTlMutex mutex;
     return mutex;
 }
 
 } // namespace
 
-UTlFile::UTlFile(bool recordErrors)
-    : m_recordErrors(recordErrors), m_description(ClosedFileDescription)
-{
-}
+UTlFile::UTlFile(bool recordErrors) : m_recordErrors(recordErrors), m_description(ClosedFileDescription) {}
 
 UTlFile::~UTlFile()
 {
@@ -219,7 +218,7 @@ int32_t UTlFile::GlobalGetLastErrorAsMorvaneError()
 {
     int lastError = 0;
     {
-        const std::lock_guard<std::mutex> lock(LastFileErrorMutex());
+        const UTlMutexLocker lock(&LastFileErrorMutex());
         lastError = s_lastError;
     }
     switch (lastError) {
@@ -247,7 +246,7 @@ std::string& UTlFile::GetLastErrorAsString(std::string& text)
     int lastError = 0;
     std::string fileName;
     {
-        const std::lock_guard<std::mutex> lock(LastFileErrorMutex());
+        const UTlMutexLocker lock(&LastFileErrorMutex());
         lastError = s_lastError;
         fileName = s_lastFileName;
     }
@@ -272,7 +271,7 @@ void UTlFile::RecordFailure(int errorNumber, const std::string* fileName)
     if (!m_recordErrors) {
         return;
     }
-    const std::lock_guard<std::mutex> lock(LastFileErrorMutex());
+    const UTlMutexLocker lock(&LastFileErrorMutex());
     s_lastError = errorNumber;
     if (fileName != nullptr) {
         s_lastFileName = *fileName;

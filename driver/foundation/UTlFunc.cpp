@@ -1,5 +1,7 @@
 #include "UTlFunc.h"
 
+#include "UTlDebug.h"
+
 #include "MvStatusCodes.h"
 
 #include <algorithm>
@@ -27,7 +29,8 @@ Container SplitAtSeparators(const std::string& source, const std::string& separa
     size_t start = 0;
     for (;;) {
         const size_t found = source.find_first_of(separators, start);
-        pieces.push_back(source.substr(start, found == std::string::npos ? std::string::npos : found - start));
+        pieces.push_back(
+            source.substr(start, found == std::string::npos ? std::string::npos : found - start));
         if (found == std::string::npos) {
             break;
         }
@@ -61,8 +64,9 @@ int32_t UTlFunc::RoundClip_f64Tos32(double value)
     if (rounded > 2147483647.0 || rounded < -2147483648.0) {
         char text[512];
         std::snprintf(text, sizeof text,
-                      "Warning: A clip has occurs in RoundClip_f64Tos32, value %f do not fit in a 's32'\n", value);
-        DebugOutput(text);
+                      "Warning: A clip has occurs in RoundClip_f64Tos32, value %f do not fit in a 's32'\n",
+                      value);
+        UTlDebug::OutputString(text);
         return rounded > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
     }
     // A not-a-number passes both bound tests; its truncation has no defined
@@ -216,8 +220,8 @@ int32_t UTlFunc::WinToMorvaneError(uint32_t systemError)
     default:
         break;
     }
-    if ((systemError >= DriverErrorBlockFirst && systemError <= DriverErrorBlockLast)
-        || (systemError >= DriverWarningBlockFirst && systemError <= DriverWarningBlockLast)) {
+    if ((systemError >= DriverErrorBlockFirst && systemError <= DriverErrorBlockLast) ||
+        (systemError >= DriverWarningBlockFirst && systemError <= DriverWarningBlockLast)) {
         return static_cast<int32_t>(systemError);
     }
     return MORVANE_ERROR_OTHER_WINDOWS_ERROR;
@@ -247,7 +251,8 @@ std::string UTlFunc::GetCompilerInfo()
 {
     char text[64];
 #if defined(__clang__)
-    std::snprintf(text, sizeof text, "clang %d.%d.%d", __clang_major__, __clang_minor__, __clang_patchlevel__);
+    std::snprintf(text, sizeof text, "clang %d.%d.%d", __clang_major__, __clang_minor__,
+                  __clang_patchlevel__);
 #elif defined(__GNUC__)
     std::snprintf(text, sizeof text, "gcc %d.%d.%d", __GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__);
 #else
@@ -256,19 +261,11 @@ std::string UTlFunc::GetCompilerInfo()
     return text;
 }
 
-void UTlFunc::_assert_HW(const char*, const char*, int, const char*, bool&)
-{
-}
+void UTlFunc::_assert_HW(const char*, const char*, int, const char*, bool&) {}
 
 void UTlFunc::WarnClip(const char* functionName)
 {
     char text[128];
     std::snprintf(text, sizeof text, "Warning: A clip has occurs in %s\n", functionName);
-    DebugOutput(text);
-}
-
-// Stands where the library's debug output takes the text; that output
-// discards what it is given.
-void UTlFunc::DebugOutput(const char*)
-{
+    UTlDebug::OutputString(text);
 }

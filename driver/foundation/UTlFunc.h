@@ -47,14 +47,9 @@ public:
     static void _assert_HW(const char* expression, const char* sourceFile, int line, const char* message,
                            bool& flag);
 
-    template <typename Real>
-    static bool IsNan(const Real& value)
-    {
-        return value != value;
-    }
+    template <typename Real> static bool IsNan(const Real& value) { return value != value; }
 
-    template <typename Real>
-    static bool IsInfinite(const Real& value)
+    template <typename Real> static bool IsInfinite(const Real& value)
     {
         return value < -1.7976931348623157e308 || value > 1.7976931348623157e308;
     }
@@ -63,7 +58,6 @@ private:
     template <typename Target, typename Source>
     static Target Clip(const Source& value, const char* functionName);
     static void WarnClip(const char* functionName);
-    static void DebugOutput(const char* text);
 };
 
 #endif

@@ -53,8 +53,8 @@ bool UTlIniFile::GetValueAsLong(const char* key, int32_t& value) const
     const std::string& text = GetValue(key);
     int32_t parsed = 0;
     const bool hexadecimal = text.compare(0, 2, "0x") == 0;
-    const int count = hexadecimal ? UTlCrt::sscanf_s32_x(text.c_str(), &parsed)
-                                  : UTlCrt::sscanf_s32(text.c_str(), &parsed);
+    const int count =
+        hexadecimal ? UTlCrt::sscanf_s32_x(text.c_str(), &parsed) : UTlCrt::sscanf_s32(text.c_str(), &parsed);
     if (count == EOF) {
         return false;
     }

@@ -173,7 +173,8 @@ const ExpectedStatusRow ExpectedStatusTable[] = {
     {0xBFFA005Fu, "MVG4_ERROR_RESET_FAILED", "ERROR: RESET_FAILED."},
     {0xBFFA0060u, "MVG4_ERROR_RESOURCE_UNKNOWN", "ERROR: RESOURCE_UNKNOWN."},
     {0xBFFA0062u, "MVG4_ERROR_CANNOT_CHANGE_SIMULATION_STATE", "ERROR: CANNOT_CHANGE_SIMULATION_STATE."},
-    {0xBFFA0063u, "MVG4_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR", "ERROR: INVALID_NUMBER_OF_LEVELS_IN_SELECTOR."},
+    {0xBFFA0063u, "MVG4_ERROR_INVALID_NUMBER_OF_LEVELS_IN_SELECTOR",
+     "ERROR: INVALID_NUMBER_OF_LEVELS_IN_SELECTOR."},
     {0xBFFA0064u, "MVG4_ERROR_INVALID_RANGE_IN_SELECTOR", "ERROR: INVALID_RANGE_IN_SELECTOR."},
     {0xBFFA0065u, "MVG4_ERROR_UNKNOWN_NAME_IN_SELECTOR", "ERROR: UNKNOWN_NAME_IN_SELECTOR."},
     {0xBFFA0066u, "MVG4_ERROR_BADLY_FORMED_SELECTOR", "ERROR: BADLY_FORMED_SELECTOR."},
@@ -206,16 +207,21 @@ const ExpectedStatusRow ExpectedStatusTable[] = {
     {0x3FFA4E13u, "MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED", "WARNING: Actual data size adapted"},
     {0x3FFA4E14u, "MORVANE_WARN_UNEXPECTED_TRIGGER", "WARNING: An unexpected trigger has occurred"},
     {0x3FFA4E15u, "MORVANE_WARN_READPARA_FLAGS_ADAPTED", "WARNING: Flags has been adapted"},
-    {0x3FFA4E16u, "MORVANE_WARN_SIMOPTION_STRING_UNKNOWN", "WARNING: One or more simulation option string is unknown"},
-    {0x3FFA4E17u, "MORVANE_WARN_INSTRUMENT_IN_USE", "WARNING: The instrument is still used by another thread"},
+    {0x3FFA4E16u, "MORVANE_WARN_SIMOPTION_STRING_UNKNOWN",
+     "WARNING: One or more simulation option string is unknown"},
+    {0x3FFA4E17u, "MORVANE_WARN_INSTRUMENT_IN_USE",
+     "WARNING: The instrument is still used by another thread"},
     {0x3FFA4E60u, "MORVANE_WARN_HARDWARE_TIMEOUT", "WARNING: Acquisition terminated due to hardware timeout"},
-    {0x3FFA4E61u, "MORVANE_WARN_RESET_IGNORED", "WARNING: Device was not reset because the acquisition is locked"},
+    {0x3FFA4E61u, "MORVANE_WARN_RESET_IGNORED",
+     "WARNING: Device was not reset because the acquisition is locked"},
     {0x3FFA4F00u, "MORVANE_WARN_SELFCHECK_MEMORY", "WARNING: External Memory self-check failed"},
     {0x3FFA4F01u, "MORVANE_WARN_CLOCK_SOURCE", "WARNING: No clock source detected"},
-    {0x3FFA4F20u, "MORVANE_WARN_NUMERIC_OVERFLOW", "WARNING: A value was too large to be represented in the requested data type"},
+    {0x3FFA4F20u, "MORVANE_WARN_NUMERIC_OVERFLOW",
+     "WARNING: A value was too large to be represented in the requested data type"},
     {0xBFFA4800u, "MORVANE_ERROR_FILE_NOT_FOUND", "ERROR: File was not found"},
     {0xBFFA4801u, "MORVANE_ERROR_PATH_NOT_FOUND", "ERROR: Path was not found"},
-    {0xBFFA4802u, "MORVANE_ERROR_INVALID_CHARS_IN_PATH", "ERROR: Path or filename contains invalid character(s)"},
+    {0xBFFA4802u, "MORVANE_ERROR_INVALID_CHARS_IN_PATH",
+     "ERROR: Path or filename contains invalid character(s)"},
     {0xBFFA4803u, "MORVANE_ERROR_INVALID_HANDLE", "ERROR: Invalid Handle"},
     {0xBFFA4805u, "MORVANE_ERROR_NOT_SUPPORTED", "ERROR: Not supported"},
     {0xBFFA4806u, "MORVANE_ERROR_INVALID_WINDOWS_PARAM", "ERROR: Invalid Windows Parameter"},
@@ -225,9 +231,13 @@ const ExpectedStatusRow ExpectedStatusTable[] = {
     {0xBFFA480Au, "MORVANE_ERROR_BUFFER_NOT_64BITS_ALIGNED", "ERROR: Supplied Buffer is not 64 bits aligned"},
     {0xBFFA480Bu, "MORVANE_ERROR_BUFFER_NOT_32BITS_ALIGNED", "ERROR: Supplied Buffer is not 32 bits aligned"},
     {0xBFFA480Cu, "MORVANE_ERROR_CAL_FILE_CORRUPTED", "ERROR: Calibration values file is corrupted"},
-    {0xBFFA480Du, "MORVANE_ERROR_CAL_FILE_VERSION", "ERROR: Calibration values file version is not supported"},
-    {0xBFFA480Eu, "MORVANE_ERROR_CAL_FILE_SERIAL", "ERROR: Calibration values file does not correspond with the connected module or ZKBus modules order has changed"},
-    {0xBFFA480Fu, "MORVANE_ERROR_CAL_BUFFER_OUT_OF_BOUNDS", "ERROR: Calibration values buffer end is reached. No read possible"},
+    {0xBFFA480Du, "MORVANE_ERROR_CAL_FILE_VERSION",
+     "ERROR: Calibration values file version is not supported"},
+    {0xBFFA480Eu, "MORVANE_ERROR_CAL_FILE_SERIAL",
+     "ERROR: Calibration values file does not correspond with the connected module or ZKBus modules order "
+     "has changed"},
+    {0xBFFA480Fu, "MORVANE_ERROR_CAL_BUFFER_OUT_OF_BOUNDS",
+     "ERROR: Calibration values buffer end is reached. No read possible"},
     {0xBFFA4840u, "MORVANE_ERROR_ALREADY_OPEN", "ERROR: File already open"},
     {0xBFFA4880u, "MORVANE_ERROR_SETUP_NOT_AVAILABLE", "ERROR: Setup Value not available"},
     {0xBFFA48A0u, "MORVANE_ERROR_IO_WRITE", "ERROR: An I/O write operation has failed"},
@@ -248,19 +258,25 @@ const ExpectedStatusRow ExpectedStatusTable[] = {
     {0xBFFA48CAu, "MORVANE_ERROR_PARAM_STRING_INVALID", "ERROR: Parameter String invalid"},
     {0xBFFA48CBu, "MORVANE_ERROR_COULD_NOT_CALIBRATE", "ERROR: Could not calibrate"},
     {0xBFFA48CCu, "MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL", "ERROR: Cannot read waveforms from this channel"},
-    {0xBFFA48CDu, "MORVANE_ERROR_PRETRIGGER_STILL_RUNNING", "ERROR: Force trigger occurs while pretrigger still running"},
+    {0xBFFA48CDu, "MORVANE_ERROR_PRETRIGGER_STILL_RUNNING",
+     "ERROR: Force trigger occurs while pretrigger still running"},
     {0xBFFA48CEu, "MORVANE_ERROR_CALIBRATION_FAILED", "ERROR: Calibration has failed"},
-    {0xBFFA48CFu, "MORVANE_ERROR_MODULES_NOT_CONTIGUOUS", "ERROR: Modules are not contiguous in ZKBus combination"},
+    {0xBFFA48CFu, "MORVANE_ERROR_MODULES_NOT_CONTIGUOUS",
+     "ERROR: Modules are not contiguous in ZKBus combination"},
     {0xBFFA48D0u, "MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED", "ERROR: Instrument acquisition mode is locked"},
-    {0xBFFA48D1u, "MORVANE_ERROR_INSTRUMENT_ACQ_NOT_LOCKED", "ERROR: Instrument acquisition mode is NOT locked"},
+    {0xBFFA48D1u, "MORVANE_ERROR_INSTRUMENT_ACQ_NOT_LOCKED",
+     "ERROR: Instrument acquisition mode is NOT locked"},
     {0xBFFA48D2u, "MORVANE_ERROR_EEPROM2_DATA_INVALID", "ERROR: Device EEPROM 2 data corrupted"},
     {0xBFFA48D3u, "MORVANE_ERROR_INSTRUMENT_IN_USE", "ERROR: The instrument is still used by another thread"},
     {0xBFFA48D4u, "MORVANE_ERROR_MEZZIO_IN_USE", "ERROR: The Mezzanine IO is in use"},
     {0xBFFA48D5u, "MORVANE_ERROR_MEZZIO_ACQ_TIMEOUT", "ERROR: Mezzanine IO Acquisition timeout"},
-    {0xBFFA48D6u, "MORVANE_ERROR_DEVICE_ALREADY_OPEN", "ERROR: The device is already open by another process"},
+    {0xBFFA48D6u, "MORVANE_ERROR_DEVICE_ALREADY_OPEN",
+     "ERROR: The device is already open by another process"},
     {0xBFFA48D7u, "MORVANE_ERROR_EEPROM_CRC_FAILED", "ERROR: Device EEPROM CRC failed"},
-    {0xBFFA48D8u, "MORVANE_ERROR_INSTRUMENT_SUSPENDED", "ERROR: Instrument suspended, it must be resumed to be used"},
-    {0xBFFA48D9u, "MORVANE_ERROR_INCOMPATIBLE_MODE", "ERROR: This function cannot be called with the currently selected mode"},
+    {0xBFFA48D8u, "MORVANE_ERROR_INSTRUMENT_SUSPENDED",
+     "ERROR: Instrument suspended, it must be resumed to be used"},
+    {0xBFFA48D9u, "MORVANE_ERROR_INCOMPATIBLE_MODE",
+     "ERROR: This function cannot be called with the currently selected mode"},
     {0xBFFA48E0u, "MORVANE_ERROR_INVALID_GEOMAP_FILE", "ERROR: 'MorGeo.map' file is invalid or corrupted"},
     {0xBFFA4900u, "MORVANE_ERROR_ACQ_TIMEOUT", "ERROR: Acquisition timeout"},
     {0xBFFA4901u, "MORVANE_ERROR_OVERLOAD", "ERROR: Overload detected"},
@@ -279,26 +295,37 @@ const ExpectedStatusRow ExpectedStatusTable[] = {
     {0xBFFA4A06u, "MORVANE_ERROR_FPGA_6_LOAD", "ERROR: FPGA 6 load failed (no done signal)"},
     {0xBFFA4A07u, "MORVANE_ERROR_FPGA_7_LOAD", "ERROR: FPGA 7 load failed (no done signal)"},
     {0xBFFA4A08u, "MORVANE_ERROR_FPGA_8_LOAD", "ERROR: FPGA 8 load failed (no done signal)"},
-    {0xBFFA4A09u, "MORVANE_ERROR_FIRMWARE_NOT_SUPPORTED", "ERROR: The firmware is not supported with this module or driver"},
-    {0xBFFA4A10u, "MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_INIT", "ERROR: FPGA 1 load from flash failed (no init signal)"},
-    {0xBFFA4A11u, "MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_DONE", "ERROR: FPGA 1 load from flash failed (no done signal)"},
-    {0xBFFA4A12u, "MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_INIT", "ERROR: FPGA 2 load from flash failed (no init signal)"},
-    {0xBFFA4A13u, "MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_DONE", "ERROR: FPGA 2 load from flash failed (no done signal)"},
+    {0xBFFA4A09u, "MORVANE_ERROR_FIRMWARE_NOT_SUPPORTED",
+     "ERROR: The firmware is not supported with this module or driver"},
+    {0xBFFA4A10u, "MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_INIT",
+     "ERROR: FPGA 1 load from flash failed (no init signal)"},
+    {0xBFFA4A11u, "MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_DONE",
+     "ERROR: FPGA 1 load from flash failed (no done signal)"},
+    {0xBFFA4A12u, "MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_INIT",
+     "ERROR: FPGA 2 load from flash failed (no init signal)"},
+    {0xBFFA4A13u, "MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_DONE",
+     "ERROR: FPGA 2 load from flash failed (no done signal)"},
     {0xBFFA4A20u, "MORVANE_ERROR_SELFCHECK_MEMORY", "ERROR: External Memory self-check failed"},
     {0xBFFA4A21u, "MORVANE_ERROR_SELFCHECK_DAC", "ERROR: DAC self-check failed"},
     {0xBFFA4A22u, "MORVANE_ERROR_SELFCHECK_RAMP", "ERROR: Ramp compare self-check failed"},
-    {0xBFFA4A23u, "MORVANE_ERROR_SELFCHECK_PCIE_LINK", "ERROR: PCI Express link status register self-check failed (Link Training Error)"},
-    {0xBFFA4A24u, "MORVANE_ERROR_SELFCHECK_PCIE_DEVICE", "ERROR: PCI Express device status register self-check failed (Fatal Error Detected)"},
+    {0xBFFA4A23u, "MORVANE_ERROR_SELFCHECK_PCIE_LINK",
+     "ERROR: PCI Express link status register self-check failed (Link Training Error)"},
+    {0xBFFA4A24u, "MORVANE_ERROR_SELFCHECK_PCIE_DEVICE",
+     "ERROR: PCI Express device status register self-check failed (Fatal Error Detected)"},
     {0xBFFA4A30u, "MORVANE_ERROR_FLASH_ACCESS_TIMEOUT", "ERROR: Flash device access timeout"},
     {0xBFFA4A31u, "MORVANE_ERROR_FLASH_FAILURE", "ERROR: Flash device hardware failure"},
     {0xBFFA4A32u, "MORVANE_ERROR_FLASH_READ", "ERROR: Flash device read error"},
     {0xBFFA4A33u, "MORVANE_ERROR_FLASH_WRITE", "ERROR: Flash device write error"},
     {0xBFFA4A34u, "MORVANE_ERROR_FLASH_EMPTY", "ERROR: Flash is empty"},
     {0xBFFA4B00u, "MORVANE_ERROR_ATTR_NOT_FOUND", "ERROR: Attribute name not found in list"},
-    {0xBFFA4B01u, "MORVANE_ERROR_ATTR_WRONG_TYPE", "ERROR: Attribute exists but is not of the requested type"},
-    {0xBFFA4B02u, "MORVANE_ERROR_ATTR_IS_READ_ONLY", "ERROR: Attribute is read-only, its value cannot be set"},
-    {0xBFFA4B03u, "MORVANE_ERROR_ATTR_IS_WRITE_ONLY", "ERROR: Attribute is write-only, its value cannot be read"},
-    {0xBFFA4B04u, "MORVANE_ERROR_ATTR_ALREADY_DEFINED", "ERROR: Attribute function or value has already been set"},
+    {0xBFFA4B01u, "MORVANE_ERROR_ATTR_WRONG_TYPE",
+     "ERROR: Attribute exists but is not of the requested type"},
+    {0xBFFA4B02u, "MORVANE_ERROR_ATTR_IS_READ_ONLY",
+     "ERROR: Attribute is read-only, its value cannot be set"},
+    {0xBFFA4B03u, "MORVANE_ERROR_ATTR_IS_WRITE_ONLY",
+     "ERROR: Attribute is write-only, its value cannot be read"},
+    {0xBFFA4B04u, "MORVANE_ERROR_ATTR_ALREADY_DEFINED",
+     "ERROR: Attribute function or value has already been set"},
     {0xBFFA4B05u, "MORVANE_ERROR_ATTR_IS_LOCKED", "ERROR: Attribute is locked"},
     {0xBFFA4B06u, "MORVANE_ERROR_ATTR_INVALID_VALUE", "ERROR: Invalid attribute value"},
     {0xBFFA4B07u, "MORVANE_ERROR_ATTR_CALLBACK_STATUS", "ERROR: Attribute callback returned negative status"},
@@ -309,7 +336,8 @@ const ExpectedStatusRow ExpectedStatusTable[] = {
     {0xBFFA4C03u, "MORVANE_ERROR_VISA_DLL_NOT_FOUND", "ERROR: 'visa32.dll' not found or not compatible"},
     {0xBFFA4C04u, "MORVANE_ERROR_OUT_OF_MEMORY", "ERROR: System is running out of memory"},
     {0xBFFA4C05u, "MORVANE_ERROR_UNSUPPORTED_DEVICE", "ERROR: Device not supported by this driver version"},
-    {0xBFFA4C10u, "MORVANE_ERROR_VME_SBS_DLL_LOAD", "ERROR: VME SBS library file 'bit3_984.dll' was found but loading failed"},
+    {0xBFFA4C10u, "MORVANE_ERROR_VME_SBS_DLL_LOAD",
+     "ERROR: VME SBS library file 'bit3_984.dll' was found but loading failed"},
     {0xBFFA4D09u, "MORVANE_ERROR_PARAMETER9", "ERROR: Parameter 9 invalid or out of range"},
     {0xBFFA4D0Au, "MORVANE_ERROR_PARAMETER10", "ERROR: Parameter 10 invalid or out of range"},
     {0xBFFA4D0Bu, "MORVANE_ERROR_PARAMETER11", "ERROR: Parameter 11 invalid or out of range"},
@@ -326,7 +354,8 @@ const ExpectedStatusRow ExpectedStatusTable[] = {
     {0xBFFA4D16u, "MORVANE_ERROR_FIRST_SAMPLE", "ERROR MvReadParameters: Invalid first sample"},
     {0xBFFA4D17u, "MORVANE_ERROR_DATATYPE", "ERROR MvReadParameters: Invalid data type"},
     {0xBFFA4D18u, "MORVANE_ERROR_READMODE", "ERROR MvReadParameters: Invalid read mode"},
-    {0xBFFA4D50u, "MORVANE_ERROR_VM_FILE_EXTENSION", "ERROR: VM file extension is NOT recognised (must be *.sfv or *.vme)"},
+    {0xBFFA4D50u, "MORVANE_ERROR_VM_FILE_EXTENSION",
+     "ERROR: VM file extension is NOT recognised (must be *.sfv or *.vme)"},
     {0xBFFA4D51u, "MORVANE_ERROR_VM_FILE_VERSION", "ERROR: VM file version NOT supported"},
     {0xBFFA4D52u, "MORVANE_ERROR_VM_FILE_READ", "ERROR: VM file read"},
     {0xBFFA4D53u, "MORVANE_ERROR_VM_FILE_INVALID", "ERROR: VM file invalid or corrupted"},
@@ -342,9 +371,11 @@ const ExpectedStatusRow ExpectedStatusTable[] = {
     {0xBFFA4D87u, "MORVANE_ERROR_HW_FAILURE_CH7", "ERROR: Hardware failure on channel 7 detected"},
     {0xBFFA4D88u, "MORVANE_ERROR_HW_FAILURE_CH8", "ERROR: Hardware failure on channel 8 detected"},
     {0xBFFA4DA0u, "MORVANE_ERROR_HW_FAILURE_EXT1", "ERROR: Hardware failure on external 1 detected"},
-    {0xBFFA4DC0u, "MORVANE_ERROR_TOR_T0_ADJUSTMENT", "ERROR: A required TOR trigger delay adjustment has failed"},
+    {0xBFFA4DC0u, "MORVANE_ERROR_TOR_T0_ADJUSTMENT",
+     "ERROR: A required TOR trigger delay adjustment has failed"},
     {0xBFFA4DC1u, "MORVANE_ERROR_TOR_ADC_ADJUSTMENT", "ERROR: A required TOR to ADC adjustment has failed"},
-    {0xBFFA4DC2u, "MORVANE_ERROR_TOR_RESYNC_ADJUSTMENT", "ERROR: A required TOR resync adjustment has failed"},
+    {0xBFFA4DC2u, "MORVANE_ERROR_TOR_RESYNC_ADJUSTMENT",
+     "ERROR: A required TOR resync adjustment has failed"},
 };
 
 std::string StatusText(bool describe, int32_t code, uint32_t size = 512)
@@ -429,22 +460,24 @@ TEST_P(DDrStatusSeverity, FollowsCodeAndCriticalRequest)
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, DDrStatusSeverity,
-    testing::Values(DDrStatusSeverityCase {0x00000000u, false, 0}, DDrStatusSeverityCase {0x00000000u, true, 0},
-                    DDrStatusSeverityCase {0x3FFA4E00u, false, 1}, DDrStatusSeverityCase {0xBFFA4803u, false, 2},
-                    DDrStatusSeverityCase {0xBFFA48C2u, false, 3}, DDrStatusSeverityCase {0xBFFA4800u, false, 2},
-                    DDrStatusSeverityCase {0xBFFA4800u, true, 3}, DDrStatusSeverityCase {0xBFFA4A05u, true, 3},
-                    DDrStatusSeverityCase {0xBFFA4A05u, false, 2}, DDrStatusSeverityCase {0xBFFA4C01u, true, 2},
-                    DDrStatusSeverityCase {0xBFFA4C01u, false, 2}, DDrStatusSeverityCase {0x12345678u, false, 1},
-                    DDrStatusSeverityCase {0xBFFA4805u, false, 3}, DDrStatusSeverityCase {0xBFFA4C05u, false, 3},
-                    DDrStatusSeverityCase {0xBFFA4A09u, true, 2}));
+    testing::Values(
+        DDrStatusSeverityCase{0x00000000u, false, 0}, DDrStatusSeverityCase{0x00000000u, true, 0},
+        DDrStatusSeverityCase{0x3FFA4E00u, false, 1}, DDrStatusSeverityCase{0xBFFA4803u, false, 2},
+        DDrStatusSeverityCase{0xBFFA48C2u, false, 3}, DDrStatusSeverityCase{0xBFFA4800u, false, 2},
+        DDrStatusSeverityCase{0xBFFA4800u, true, 3}, DDrStatusSeverityCase{0xBFFA4A05u, true, 3},
+        DDrStatusSeverityCase{0xBFFA4A05u, false, 2}, DDrStatusSeverityCase{0xBFFA4C01u, true, 2},
+        DDrStatusSeverityCase{0xBFFA4C01u, false, 2}, DDrStatusSeverityCase{0x12345678u, false, 1},
+        DDrStatusSeverityCase{0xBFFA4805u, false, 3}, DDrStatusSeverityCase{0xBFFA4C05u, false, 3},
+        DDrStatusSeverityCase{0xBFFA4A09u, true, 2}));
 
 TEST(DDrStatus, CriticalCodesAreExactlyTheListedOnes)
 {
-    const std::set<uint32_t> alwaysCritical = {0xBFFA4805u, 0xBFFA48C0u, 0xBFFA48C1u, 0xBFFA48C2u, 0xBFFA48C3u,
-                                               0xBFFA48C4u, 0xBFFA48C7u, 0xBFFA48C8u, 0xBFFA48C9u, 0xBFFA48CFu,
-                                               0xBFFA48D6u, 0xBFFA48D7u, 0xBFFA4C00u, 0xBFFA4C05u};
-    const std::set<uint32_t> criticalOnRequest = {0xBFFA4800u, 0xBFFA4A01u, 0xBFFA4A02u, 0xBFFA4A03u, 0xBFFA4A04u,
-                                                  0xBFFA4A05u, 0xBFFA4A06u, 0xBFFA4A07u, 0xBFFA4A08u};
+    const std::set<uint32_t> alwaysCritical = {
+        0xBFFA4805u, 0xBFFA48C0u, 0xBFFA48C1u, 0xBFFA48C2u, 0xBFFA48C3u, 0xBFFA48C4u, 0xBFFA48C7u,
+        0xBFFA48C8u, 0xBFFA48C9u, 0xBFFA48CFu, 0xBFFA48D6u, 0xBFFA48D7u, 0xBFFA4C00u, 0xBFFA4C05u};
+    const std::set<uint32_t> criticalOnRequest = {0xBFFA4800u, 0xBFFA4A01u, 0xBFFA4A02u,
+                                                  0xBFFA4A03u, 0xBFFA4A04u, 0xBFFA4A05u,
+                                                  0xBFFA4A06u, 0xBFFA4A07u, 0xBFFA4A08u};
     for (const ExpectedStatusRow& row : ExpectedStatusTable) {
         const int32_t code = static_cast<int32_t>(row.code);
         SCOPED_TRACE(row.name);
@@ -478,7 +511,8 @@ struct DDrStatusMergeCase
 
 void PrintTo(const DDrStatusMergeCase& testCase, std::ostream* stream)
 {
-    *stream << std::hex << "0x" << testCase.target << " + 0x" << testCase.other << " -> 0x" << testCase.result;
+    *stream << std::hex << "0x" << testCase.target << " + 0x" << testCase.other << " -> 0x"
+            << testCase.result;
 }
 
 class DDrStatusKeepWorse : public testing::TestWithParam<DDrStatusMergeCase>
@@ -494,13 +528,17 @@ TEST_P(DDrStatusKeepWorse, KeepsTheHigherSeverityThenTheLargerUnsignedCode)
     EXPECT_EQ(status.GetSeverity(), DDrStatus(static_cast<int32_t>(parameters.result)).GetSeverity());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, DDrStatusKeepWorse,
-    testing::Values(DDrStatusMergeCase {0x3FFA4E00u, 0xBFFA4803u, 0xBFFA4803u}, DDrStatusMergeCase {0xBFFA4803u, 0x3FFA4E00u, 0xBFFA4803u},
-                    DDrStatusMergeCase {0xBFFA4803u, 0xBFFC0001u, 0xBFFC0001u}, DDrStatusMergeCase {0xBFFC0001u, 0xBFFA4803u, 0xBFFC0001u},
-                    DDrStatusMergeCase {0xBFFC0001u, 0xBFFF0015u, 0xBFFF0015u}, DDrStatusMergeCase {0x3FFF0002u, 0x3FFA4E00u, 0x3FFF0002u},
-                    DDrStatusMergeCase {0x00000000u, 0x3FFA4E00u, 0x3FFA4E00u}, DDrStatusMergeCase {0xBFFA4803u, 0x00000000u, 0xBFFA4803u},
-                    DDrStatusMergeCase {0xBFFF0015u, 0xBFFA48C2u, 0xBFFA48C2u}, DDrStatusMergeCase {0xBFFA48C2u, 0xBFFF0015u, 0xBFFA48C2u}));
+INSTANTIATE_TEST_SUITE_P(Codes, DDrStatusKeepWorse,
+                         testing::Values(DDrStatusMergeCase{0x3FFA4E00u, 0xBFFA4803u, 0xBFFA4803u},
+                                         DDrStatusMergeCase{0xBFFA4803u, 0x3FFA4E00u, 0xBFFA4803u},
+                                         DDrStatusMergeCase{0xBFFA4803u, 0xBFFC0001u, 0xBFFC0001u},
+                                         DDrStatusMergeCase{0xBFFC0001u, 0xBFFA4803u, 0xBFFC0001u},
+                                         DDrStatusMergeCase{0xBFFC0001u, 0xBFFF0015u, 0xBFFF0015u},
+                                         DDrStatusMergeCase{0x3FFF0002u, 0x3FFA4E00u, 0x3FFF0002u},
+                                         DDrStatusMergeCase{0x00000000u, 0x3FFA4E00u, 0x3FFA4E00u},
+                                         DDrStatusMergeCase{0xBFFA4803u, 0x00000000u, 0xBFFA4803u},
+                                         DDrStatusMergeCase{0xBFFF0015u, 0xBFFA48C2u, 0xBFFA48C2u},
+                                         DDrStatusMergeCase{0xBFFA48C2u, 0xBFFF0015u, 0xBFFA48C2u}));
 
 TEST(DDrStatus, MergedCriticalRequestSticksEvenWhenTheCodeStays)
 {
@@ -525,11 +563,13 @@ TEST(DDrStatus, GetStatusClipsIntoTheCallersBuffer)
 {
     char buffer[32];
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(DDrStatus::GetStatus(true, MORVANE_ERROR_INVALID_HANDLE, buffer, 10), MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(DDrStatus::GetStatus(true, MORVANE_ERROR_INVALID_HANDLE, buffer, 10),
+              MORVANE_ERROR_BUFFER_OVERFLOW);
     EXPECT_STREQ(buffer, "ERROR: In");
     EXPECT_EQ(DDrStatus::GetStatus(true, MORVANE_ERROR_INVALID_HANDLE, buffer, 22), VI_SUCCESS);
     EXPECT_STREQ(buffer, "ERROR: Invalid Handle");
-    EXPECT_EQ(DDrStatus::GetStatus(true, MORVANE_ERROR_INVALID_HANDLE, buffer, 21), MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(DDrStatus::GetStatus(true, MORVANE_ERROR_INVALID_HANDLE, buffer, 21),
+              MORVANE_ERROR_BUFFER_OVERFLOW);
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(DDrStatus::GetStatus(false, VI_SUCCESS, buffer, 0), MORVANE_ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(buffer[0], 'x');
@@ -545,7 +585,8 @@ TEST(DDrStatus, UnknownCodesReadAsUnknownErrorWithTheir32BitValue)
     EXPECT_STREQ(buffer, "Unknown Error 0x0000002A");
     EXPECT_EQ(DDrStatus::GetStatus(true, 42, buffer, 9), MORVANE_ERROR_UNKNOWN_ERROR);
     EXPECT_STREQ(buffer, "Unknown ");
-    EXPECT_EQ(DDrStatus::GetStatusDescription(static_cast<int32_t>(0x80000000u), buffer, sizeof buffer), VI_SUCCESS);
+    EXPECT_EQ(DDrStatus::GetStatusDescription(static_cast<int32_t>(0x80000000u), buffer, sizeof buffer),
+              VI_SUCCESS);
     EXPECT_STREQ(buffer, "Unknown Error 0x80000000");
     EXPECT_EQ(DDrStatus(static_cast<int32_t>(0xFFFFFFFFu)).GetString(), "Unknown Error 0xFFFFFFFF");
 }
@@ -553,7 +594,8 @@ TEST(DDrStatus, UnknownCodesReadAsUnknownErrorWithTheir32BitValue)
 TEST(DDrStatus, DescriptionOfAStatusClipsLikeTheMessage)
 {
     char buffer[8];
-    EXPECT_EQ(DDrStatus::GetStatusDescription(VI_ERROR_TMO, buffer, sizeof buffer), MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(DDrStatus::GetStatusDescription(VI_ERROR_TMO, buffer, sizeof buffer),
+              MORVANE_ERROR_BUFFER_OVERFLOW);
     EXPECT_STREQ(buffer, "VISA Er");
     char full[256];
     EXPECT_EQ(DDrStatus::GetStatusDescription(VI_ERROR_TMO, full, sizeof full), VI_SUCCESS);
@@ -579,7 +621,8 @@ TEST(DDrStatus, DescriptionOfTheLastFileErrorNamesTheFileAndTheReason)
     const std::string path = "/nonexistent-folder-of-the-status-test/missing.cal";
     ASSERT_FALSE(file.fopen(path, "rb"));
     char buffer[512];
-    EXPECT_EQ(DDrStatus::GetStatusDescription(MORVANE_ERROR_FILE_NOT_FOUND, buffer, sizeof buffer), VI_SUCCESS);
+    EXPECT_EQ(DDrStatus::GetStatusDescription(MORVANE_ERROR_FILE_NOT_FOUND, buffer, sizeof buffer),
+              VI_SUCCESS);
     EXPECT_EQ(std::string(buffer),
               "ERROR: File was not found '" + path + "' (" + std::string(std::strerror(ENOENT)) + ")");
     EXPECT_EQ(DDrStatus::GetStatusDescription(MORVANE_ERROR_NO_ACCESS, buffer, sizeof buffer), VI_SUCCESS);

@@ -10,7 +10,8 @@ namespace {
 
 uint32_t CrcOfText(const UTlCrc& crc, const std::string& text)
 {
-    return crc.Calculate(reinterpret_cast<const signed char*>(text.data()), static_cast<unsigned>(text.size()));
+    return crc.Calculate(reinterpret_cast<const signed char*>(text.data()),
+                         static_cast<unsigned>(text.size()));
 }
 
 } // namespace
@@ -32,7 +33,8 @@ TEST(UTlCrc, WordsAreHashedAsTheirBytesInMemoryOrder)
     const int32_t words[] = {0x34333231, 0x38373635};
     unsigned char bytes[sizeof words];
     std::memcpy(bytes, words, sizeof words);
-    EXPECT_EQ(crc.Calculate(words, 2), crc.Calculate(reinterpret_cast<const signed char*>(bytes), sizeof bytes));
+    EXPECT_EQ(crc.Calculate(words, 2),
+              crc.Calculate(reinterpret_cast<const signed char*>(bytes), sizeof bytes));
     if (bytes[0] == 0x31) {
         EXPECT_EQ(crc.Calculate(words, 2), CrcOfText(crc, "12345678"));
     }

@@ -68,8 +68,8 @@ TEST(UTlCrt, ScansCompositeFormats)
 
     char name[32] = "";
     char letter[4] = "";
-    EXPECT_EQ(UTlCrt::sscanf_str2_s32_srt20_str1("IN-3 averager x", word, sizeof word, &value, name, sizeof name,
-                                                  letter, sizeof letter),
+    EXPECT_EQ(UTlCrt::sscanf_str2_s32_srt20_str1("IN-3 averager x", word, sizeof word, &value, name,
+                                                 sizeof name, letter, sizeof letter),
               4);
     EXPECT_STREQ(word, "IN");
     EXPECT_EQ(value, -3);
@@ -78,15 +78,16 @@ TEST(UTlCrt, ScansCompositeFormats)
 
     char shortName[4] = "";
     EXPECT_EQ(UTlCrt::sscanf_str2_s32_srt20_str1("AB7 abcdefghijklmnopqrstuvwxyz", word, sizeof word, &value,
-                                                  shortName, sizeof shortName, letter, sizeof letter),
+                                                 shortName, sizeof shortName, letter, sizeof letter),
               4);
     EXPECT_STREQ(shortName, "abc");
     EXPECT_STREQ(letter, "u");
 
     int32_t values[14] = {};
-    EXPECT_EQ(UTlCrt::sscanf_s32_14times("1 2 3 4 5 6 7 8 9 10 11 12 13 14", &values[0], &values[1], &values[2],
-                                         &values[3], &values[4], &values[5], &values[6], &values[7], &values[8],
-                                         &values[9], &values[10], &values[11], &values[12], &values[13]),
+    EXPECT_EQ(UTlCrt::sscanf_s32_14times("1 2 3 4 5 6 7 8 9 10 11 12 13 14", &values[0], &values[1],
+                                         &values[2], &values[3], &values[4], &values[5], &values[6],
+                                         &values[7], &values[8], &values[9], &values[10], &values[11],
+                                         &values[12], &values[13]),
               14);
     EXPECT_EQ(values[0], 1);
     EXPECT_EQ(values[13], 14);
@@ -94,9 +95,9 @@ TEST(UTlCrt, ScansCompositeFormats)
     for (int32_t& entry : partial) {
         entry = -1;
     }
-    EXPECT_EQ(UTlCrt::sscanf_s32_14times("5 6 x", &partial[0], &partial[1], &partial[2], &partial[3], &partial[4],
-                                         &partial[5], &partial[6], &partial[7], &partial[8], &partial[9],
-                                         &partial[10], &partial[11], &partial[12], &partial[13]),
+    EXPECT_EQ(UTlCrt::sscanf_s32_14times("5 6 x", &partial[0], &partial[1], &partial[2], &partial[3],
+                                         &partial[4], &partial[5], &partial[6], &partial[7], &partial[8],
+                                         &partial[9], &partial[10], &partial[11], &partial[12], &partial[13]),
               2);
     EXPECT_EQ(partial[1], 6);
     EXPECT_EQ(partial[2], -1);

@@ -47,12 +47,13 @@ TEST_P(UTlFuncRoundClipS32, RoundsHalvesAwayFromZeroAndClips)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, UTlFuncRoundClipS32,
-    testing::Values(UTlFuncRoundCase {2147483646.6, 2147483647}, UTlFuncRoundCase {2147483646.5, 2147483647},
-                    UTlFuncRoundCase {2147483646.4, 2147483646}, UTlFuncRoundCase {-0.4, 0}, UTlFuncRoundCase {-0.5, -1},
-                    UTlFuncRoundCase {2.5, 3}, UTlFuncRoundCase {-2.5, -3}, UTlFuncRoundCase {1e300, 2147483647},
-                    UTlFuncRoundCase {-1e300, -2147483647 - 1}, UTlFuncRoundCase {-2147483648.4, -2147483647 - 1},
-                    UTlFuncRoundCase {std::numeric_limits<double>::infinity(), 2147483647},
-                    UTlFuncRoundCase {std::numeric_limits<double>::quiet_NaN(), 0}));
+    testing::Values(UTlFuncRoundCase{2147483646.6, 2147483647}, UTlFuncRoundCase{2147483646.5, 2147483647},
+                    UTlFuncRoundCase{2147483646.4, 2147483646}, UTlFuncRoundCase{-0.4, 0},
+                    UTlFuncRoundCase{-0.5, -1}, UTlFuncRoundCase{2.5, 3}, UTlFuncRoundCase{-2.5, -3},
+                    UTlFuncRoundCase{1e300, 2147483647}, UTlFuncRoundCase{-1e300, -2147483647 - 1},
+                    UTlFuncRoundCase{-2147483648.4, -2147483647 - 1},
+                    UTlFuncRoundCase{std::numeric_limits<double>::infinity(), 2147483647},
+                    UTlFuncRoundCase{std::numeric_limits<double>::quiet_NaN(), 0}));
 
 class UTlFuncRoundClipS8 : public testing::TestWithParam<UTlFuncRoundCase>
 {
@@ -64,10 +65,12 @@ TEST_P(UTlFuncRoundClipS8, RoundsHalvesAwayFromZeroAndClips)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, UTlFuncRoundClipS8,
-                         testing::Values(UTlFuncRoundCase {126.5, 127}, UTlFuncRoundCase {126.6, 127}, UTlFuncRoundCase {127.4, 127},
-                                         UTlFuncRoundCase {-127.5, -128}, UTlFuncRoundCase {-127.6, -128}, UTlFuncRoundCase {-3.5, -4},
-                                         UTlFuncRoundCase {1000.0, 127}, UTlFuncRoundCase {-1000.0, -128}, UTlFuncRoundCase {0.49, 0},
-                                         UTlFuncRoundCase {std::numeric_limits<double>::quiet_NaN(), 0}));
+                         testing::Values(UTlFuncRoundCase{126.5, 127}, UTlFuncRoundCase{126.6, 127},
+                                         UTlFuncRoundCase{127.4, 127}, UTlFuncRoundCase{-127.5, -128},
+                                         UTlFuncRoundCase{-127.6, -128}, UTlFuncRoundCase{-3.5, -4},
+                                         UTlFuncRoundCase{1000.0, 127}, UTlFuncRoundCase{-1000.0, -128},
+                                         UTlFuncRoundCase{0.49, 0},
+                                         UTlFuncRoundCase{std::numeric_limits<double>::quiet_NaN(), 0}));
 
 class UTlFuncDacCorrection : public testing::TestWithParam<UTlFuncRoundCase>
 {
@@ -79,9 +82,10 @@ TEST_P(UTlFuncDacCorrection, NeverRoundsANonZeroCorrectionToZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, UTlFuncDacCorrection,
-                         testing::Values(UTlFuncRoundCase {0.2, 1}, UTlFuncRoundCase {-0.2, -1}, UTlFuncRoundCase {0.0, 0},
-                                         UTlFuncRoundCase {1.4, 1}, UTlFuncRoundCase {-1.0, -1}, UTlFuncRoundCase {0.999, 1},
-                                         UTlFuncRoundCase {-1.6, -2}, UTlFuncRoundCase {3e9, 2147483647}));
+                         testing::Values(UTlFuncRoundCase{0.2, 1}, UTlFuncRoundCase{-0.2, -1},
+                                         UTlFuncRoundCase{0.0, 0}, UTlFuncRoundCase{1.4, 1},
+                                         UTlFuncRoundCase{-1.0, -1}, UTlFuncRoundCase{0.999, 1},
+                                         UTlFuncRoundCase{-1.6, -2}, UTlFuncRoundCase{3e9, 2147483647}));
 
 TEST(UTlFunc, IntegerClipsReplaceOutOfRangeValuesByTheNearestBound)
 {
@@ -99,25 +103,25 @@ TEST(UTlFunc, IntegerClipsReplaceOutOfRangeValuesByTheNearestBound)
     EXPECT_EQ(UTlFunc::Clip_u32Tou16(65535u), 65535);
     EXPECT_EQ(UTlFunc::Clip_u32Tos32(0x80000000u), 2147483647);
     EXPECT_EQ(UTlFunc::Clip_u32Tos32(5u), 5);
-    EXPECT_EQ(UTlFunc::Clip_s64Tos32(int64_t {1} << 31), 2147483647);
-    EXPECT_EQ(UTlFunc::Clip_s64Tos32(-(int64_t {1} << 31)), -2147483647 - 1);
-    EXPECT_EQ(UTlFunc::Clip_s64Tos32(-(int64_t {1} << 31) - 1), -2147483647 - 1);
-    EXPECT_EQ(UTlFunc::Clip_u64Tos32(uint64_t {1} << 32), 2147483647);
+    EXPECT_EQ(UTlFunc::Clip_s64Tos32(int64_t{1} << 31), 2147483647);
+    EXPECT_EQ(UTlFunc::Clip_s64Tos32(-(int64_t{1} << 31)), -2147483647 - 1);
+    EXPECT_EQ(UTlFunc::Clip_s64Tos32(-(int64_t{1} << 31) - 1), -2147483647 - 1);
+    EXPECT_EQ(UTlFunc::Clip_u64Tos32(uint64_t{1} << 32), 2147483647);
     EXPECT_EQ(UTlFunc::Clip_u64Tos32(7u), 7);
 }
 
 TEST(UTlFunc, SizeAndPointerDifferenceClipsHandle64BitValues)
 {
-    EXPECT_EQ(UTlFunc::Clip_size_tTou8(size_t {256}), 255);
-    EXPECT_EQ(UTlFunc::Clip_size_tTos8(size_t {128}), 127);
-    EXPECT_EQ(UTlFunc::Clip_size_tTos32(size_t {1} << 31), 2147483647);
-    EXPECT_EQ(UTlFunc::Clip_size_tTos32(size_t {12}), 12);
-    EXPECT_EQ(UTlFunc::Clip_size_tTou32(size_t {1} << 32), 0xFFFFFFFFu);
-    EXPECT_EQ(UTlFunc::Clip_size_tTou32((size_t {1} << 32) + 5), 0xFFFFFFFFu);
-    EXPECT_EQ(UTlFunc::Clip_size_tTou32(size_t {0xFFFFFFFFu}), 0xFFFFFFFFu);
-    EXPECT_EQ(UTlFunc::Clip_ptrdiff_tTos32(ptrdiff_t {1} << 40), 2147483647);
-    EXPECT_EQ(UTlFunc::Clip_ptrdiff_tTos32(-(ptrdiff_t {1} << 40)), -2147483647 - 1);
-    EXPECT_EQ(UTlFunc::Clip_ptrdiff_tTos32(ptrdiff_t {-42}), -42);
+    EXPECT_EQ(UTlFunc::Clip_size_tTou8(size_t{256}), 255);
+    EXPECT_EQ(UTlFunc::Clip_size_tTos8(size_t{128}), 127);
+    EXPECT_EQ(UTlFunc::Clip_size_tTos32(size_t{1} << 31), 2147483647);
+    EXPECT_EQ(UTlFunc::Clip_size_tTos32(size_t{12}), 12);
+    EXPECT_EQ(UTlFunc::Clip_size_tTou32(size_t{1} << 32), 0xFFFFFFFFu);
+    EXPECT_EQ(UTlFunc::Clip_size_tTou32((size_t{1} << 32) + 5), 0xFFFFFFFFu);
+    EXPECT_EQ(UTlFunc::Clip_size_tTou32(size_t{0xFFFFFFFFu}), 0xFFFFFFFFu);
+    EXPECT_EQ(UTlFunc::Clip_ptrdiff_tTos32(ptrdiff_t{1} << 40), 2147483647);
+    EXPECT_EQ(UTlFunc::Clip_ptrdiff_tTos32(-(ptrdiff_t{1} << 40)), -2147483647 - 1);
+    EXPECT_EQ(UTlFunc::Clip_ptrdiff_tTos32(ptrdiff_t{-42}), -42);
 }
 
 TEST(UTlFunc, ClipStringIntoCharCopiesAtMostSizeMinusOneCharacters)

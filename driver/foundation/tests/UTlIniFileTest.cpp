@@ -47,7 +47,8 @@ namespace {
 class IniTestWorkingFolder
 {
 public:
-    explicit IniTestWorkingFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path())
+    explicit IniTestWorkingFolder(const std::filesystem::path& folder)
+        : m_previous(std::filesystem::current_path())
     {
         std::filesystem::current_path(folder);
     }
@@ -73,7 +74,9 @@ TEST_F(UTlIniFileTest, NamesAreUpperCasedAndTheLastLineWins)
 TEST_F(UTlIniFileTest, LinesAreTakenAsTheyStand)
 {
     const UTlIniFile ini(
-        WriteIni("; comment without setting\n[SECTION]\n\nCALPATH = /x\r\nDOS=/dos\r\nUNIX=/unix\nLAST=/end\r").c_str(),
+        WriteIni(
+            "; comment without setting\n[SECTION]\n\nCALPATH = /x\r\nDOS=/dos\r\nUNIX=/unix\nLAST=/end\r")
+            .c_str(),
         nullptr);
     EXPECT_EQ(ini.GetValue("CALPATH="), "");
     EXPECT_EQ(ini.GetValue("CALPATH ="), " /x");
@@ -86,7 +89,8 @@ TEST_F(UTlIniFileTest, ALongLineIsReadWhole)
 {
     const std::string longValue(598, 'v');
     const std::string tail = std::string(100, 't') + "=tail";
-    const UTlIniFile ini(WriteIni("K=" + longValue + "\nL=" + longValue + tail + "\nNEXT=1\n").c_str(), nullptr);
+    const UTlIniFile ini(WriteIni("K=" + longValue + "\nL=" + longValue + tail + "\nNEXT=1\n").c_str(),
+                         nullptr);
     EXPECT_EQ(ini.GetValue("K="), longValue);
     EXPECT_EQ(ini.GetValue("L="), longValue + tail);
     EXPECT_EQ(ini.GetValue("NEXT="), "1");
@@ -98,7 +102,8 @@ TEST_F(UTlIniFileTest, EnvironmentReferencesAreExpandedOnce)
     ::unsetenv("MorvaneDxDir");
     ::unsetenv("MV_INI_TEST_UNSET");
     const std::string content = "FW=%MorvaneDxDir%/fw\nPERCENT=100%\nUNSET=%MV_INI_TEST_UNSET%/x\n"
-                                "PAIR=%MV_INI_TEST_UNSET%MV_INI_TEST_A%\nNESTED=%MV_INI_TEST_A%\nTWO=%MV_INI_TEST_B%%MV_INI_TEST_B%\n";
+                                "PAIR=%MV_INI_TEST_UNSET%MV_INI_TEST_A%\nNESTED=%MV_INI_TEST_A%\nTWO=%MV_INI_"
+                                "TEST_B%%MV_INI_TEST_B%\n";
     const std::string path = WriteIni(content);
     {
         const UTlIniFile ini(path.c_str(), nullptr);
@@ -121,18 +126,18 @@ TEST_F(UTlIniFileTest, EnvironmentReferencesAreExpandedOnce)
 
 TEST_F(UTlIniFileTest, LongValuesParseAsHexadecimalOrDecimal)
 {
-    const UTlIniFile ini(
-        WriteIni("HEX=0x1F\nUPPER=0X1F\nDEC= -12abc\nTEXT=abc\nEMPTY=\nBLANK=   \nBIG=0xFFFFFFFF\nHUGE=99999999999\n")
-            .c_str(),
-        nullptr);
+    const UTlIniFile ini(WriteIni("HEX=0x1F\nUPPER=0X1F\nDEC= -12abc\nTEXT=abc\nEMPTY=\nBLANK=   "
+                                  "\nBIG=0xFFFFFFFF\nHUGE=99999999999\n")
+                             .c_str(),
+                         nullptr);
     const struct
     {
         const char* key;
         bool found;
         int32_t value;
-    } cases[] = {{"HEX=", true, 31},   {"UPPER=", true, 0},  {"DEC=", true, -12},      {"TEXT=", true, 0},
-                 {"EMPTY=", false, 7}, {"BLANK=", false, 7}, {"MISSING=", false, 7},   {"BIG=", true, -1},
-                 {"HUGE=", true, INT32_MAX}};
+    } cases[] = {{"HEX=", true, 31},     {"UPPER=", true, 0},  {"DEC=", true, -12},
+                 {"TEXT=", true, 0},     {"EMPTY=", false, 7}, {"BLANK=", false, 7},
+                 {"MISSING=", false, 7}, {"BIG=", true, -1},   {"HUGE=", true, INT32_MAX}};
     for (const auto& testCase : cases) {
         int32_t value = 7;
         EXPECT_EQ(ini.GetValueAsLong(testCase.key, value), testCase.found) << testCase.key;

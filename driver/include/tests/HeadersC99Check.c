@@ -1,9 +1,11 @@
 /* Compiled as C99: shows that the public headers are plain C, and checks at
  * run time that the fixed-width types have the widths the interface needs. */
+#include "MvAttributes.h"
 #include "MvExport.h"
 #include "MvStatusCodes.h"
 #include "MvVisaTypes.h"
 
+#include <stddef.h>
 #include <stdio.h>
 
 static int check(int condition, const char *what)
@@ -12,6 +14,26 @@ static int check(int condition, const char *what)
         fprintf(stderr, "failed: %s\n", what);
     }
     return condition ? 0 : 1;
+}
+
+static int check_attribute_records(void)
+{
+    int failures = 0;
+    MvAttrDescStruct descriptor;
+    IviRangeTableEntry end = {0.0, 0.0, 0.0, IVI_RANGE_TABLE_END_STRING, 0};
+    failures += check(sizeof(descriptor.type) == 4 && sizeof(descriptor.channel) == 4,
+                      "descriptor enumerations are 32-bit fields");
+    failures += check(sizeof(descriptor.reserved3) == 2 && sizeof(descriptor.locked) == 2,
+                      "descriptor flags are 16-bit fields");
+    failures += check(offsetof(MvAttrDescStruct, instrumentId) < offsetof(MvAttrDescStruct, type)
+                          && offsetof(MvAttrDescStruct, numberInCategory) < offsetof(MvAttrDescStruct, reserved1)
+                          && offsetof(MvAttrDescStruct, locked) < offsetof(MvAttrDescStruct, next),
+                      "descriptor fields keep their order");
+    failures += check(MvAttrTypeInt64 == 4 && MvAttrAccessReadWrite == 3, "type and access values");
+    failures += check(MvAttrCategoryInternal == 6 && MvAttrCategoryProfiling == 10, "category values");
+    failures += check(MvAttrVisibilityPrivate == 1 && MvAttrVisibilityPublic == 2, "visibility values");
+    failures += check((uintptr_t)end.cmdString == UINTPTR_MAX, "the end entry's text has all bits set");
+    return failures;
 }
 
 int main(void)
@@ -29,6 +51,7 @@ int main(void)
     failures += check(timeout < 0, "errors are negative as signed 32-bit values");
     failures += check((ViUInt32)timeout == 0xBFFF0015u, "VI_ERROR_TMO keeps its 32-bit value");
     failures += check(MORVANE_WARN_SETUP_ADAPTED > 0, "warnings are positive");
+    failures += check_attribute_records();
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

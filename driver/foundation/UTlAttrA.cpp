@@ -1,0 +1,125 @@
+#include "UTlAttrA.h"
+
+#include "DDrStatus.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t BoardIdShift = 24;
+constexpr int32_t NumberInCategoryMask = 0xFFFFFF;
+
+bool HasBoardIdentifier(MvAttrCategory category)
+{
+    return category >= MvAttrCategoryInternal && category <= MvAttrCategoryProfiling;
+}
+
+} // namespace
+
+UTlAttrA::UTlAttrA() : m_valid(false), m_desc(), m_name("invalid"), m_number(0)
+{
+    m_desc.instrumentId = -1;
+    m_desc.reserved3 = 1;
+}
+
+UTlAttrA::UTlAttrA(const char* name, MvAttrType type, MvAttrAccess access, MvAttrCategory category,
+                   MvAttrVisibility visibility, int32_t number, const char* alias1, const char* alias2,
+                   const char* alias3)
+    : m_valid(true), m_desc(), m_name(name != nullptr ? name : ""), m_number(number)
+{
+    InitDescriptor(type, access, category, visibility, number);
+    AddAliases(category, number, alias1, alias2, alias3);
+}
+
+UTlAttrA::~UTlAttrA() = default;
+
+const std::string& UTlAttrA::GetName() const
+{
+    return m_name;
+}
+
+void UTlAttrA::InitDescriptor(MvAttrType type, MvAttrAccess access, MvAttrCategory category,
+                              MvAttrVisibility visibility, int32_t number)
+{
+    m_desc.name = m_name.c_str();
+    m_desc.instrumentId = -1;
+    m_desc.type = type;
+    m_desc.access = access;
+    m_desc.category = category;
+    m_desc.visibility = visibility;
+    m_desc.channel = CalculateChannelNbr(category);
+    m_desc.numberInCategory = number;
+    m_desc.reserved3 = 1;
+    m_desc.hasStringValue = type == MvAttrTypeString ? 1 : 0;
+    if (HasBoardIdentifier(category)) {
+        // The board identifier rides in the top 8 bits of the number.
+        const int32_t boardId = static_cast<int32_t>(static_cast<uint32_t>(number) >> BoardIdShift);
+        m_desc.numberInCategory = number & NumberInCategoryMask;
+        m_desc.channel = boardId;
+        m_number = boardId;
+    }
+}
+
+void UTlAttrA::AddAliases(MvAttrCategory category, int32_t number, const char* alias1, const char* alias2,
+                          const char* alias3)
+{
+    std::string prefix;
+    if (category == MvAttrCategoryControlIO && number != 0) {
+        // The connector number picks the letter: 1 is "A", 2 is "B".
+        prefix = "ctrlIO";
+        prefix += static_cast<char>('@' + number);
+    }
+    for (const char* alias : {alias1, alias2, alias3}) {
+        if (alias != nullptr) {
+            m_aliases.push_back(prefix + alias);
+        }
+    }
+}
+
+void UTlAttrA::SetLocked(bool locked)
+{
+    m_desc.locked = locked ? 1 : 0;
+}
+
+int32_t UTlAttrA::CalculateChannelNbr(MvAttrCategory category) const
+{
+    if (category == MvAttrCategoryChannel) {
+        return m_number;
+    }
+    if (category >= MvAttrCategoryInternal && category <= MvAttrCategoryRegisterExBitField) {
+        return 1;
+    }
+    return 0;
+}
+
+void UTlAttrA::AddZkbusPrefix(int32_t number, bool hideFirst)
+{
+    if (m_aliases.empty()) {
+        return;
+    }
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "ZKBUS_%d_", number);
+    m_aliases.push_back(prefix + m_aliases.back());
+    m_busPrefix = 1;
+    m_hideFirstAlias = hideFirst;
+}
+
+void UTlAttrA::RemoveZkbusPrefix()
+{
+    if (!m_aliases.empty()) {
+        m_aliases.pop_back();
+    }
+    m_busPrefix = 0;
+    m_hideFirstAlias = false;
+}
+
+void UTlAttrA::Copy(const UTlAttrA& other)
+{
+    m_valid = other.m_valid;
+    m_name = other.m_name;
+    m_aliases = other.m_aliases;
+    m_desc = other.m_desc;
+    m_desc.name = m_name.c_str();
+    m_number = other.m_number;
+    m_busPrefix = other.m_busPrefix;
+}

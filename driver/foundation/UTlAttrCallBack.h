@@ -1,0 +1,49 @@
+#ifndef UTL_ATTR_CALL_BACK_H
+#define UTL_ATTR_CALL_BACK_H
+
+#include "MvAttributes.h"
+#include "MvStatusCodes.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// The user callbacks of one attribute: pairs of a function F and the user
+// data given with it, newest first. Callbacks are client code: whatever one
+// returns or throws, the others are still called, and nothing escapes.
+template <typename F, typename T>
+class UTlAttrCallBack
+{
+public:
+    virtual ~UTlAttrCallBack() = default;
+
+    void Add(F function, void* user) { m_callBacks.insert(m_callBacks.begin(), {function, user}); }
+    void Clear() { m_callBacks.clear(); }
+    bool IsEmpty() const { return m_callBacks.empty(); }
+
+    // Returns 0, MORVANE_ERROR_ATTR_CALLBACK_STATUS when a callback returned
+    // non-zero, or MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION when one threw.
+    int32_t Call(const MvAttrDescStruct* descriptor, T value) const
+    {
+        // A callback may register or remove callbacks: walk a copy.
+        const std::vector<Entry> callBacks = m_callBacks;
+        int32_t result = VI_SUCCESS;
+        for (const Entry& entry : callBacks) {
+            try {
+                if (entry.first(descriptor, entry.second, value) != 0 &&
+                    result != MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION) {
+                    result = MORVANE_ERROR_ATTR_CALLBACK_STATUS;
+                }
+            } catch (...) {
+                result = MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION;
+            }
+        }
+        return result;
+    }
+
+private:
+    using Entry = std::pair<F, void*>;
+    std::vector<Entry> m_callBacks;
+};
+
+#endif

@@ -1,0 +1,286 @@
+#include "UTlAttrCoherentEnumDouble.h"
+
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Lifts the lower bound of a coerced range just above the boundary, which
+// belongs to the entry below.
+constexpr double CoercedBoundaryOffset = 1e-10;
+// The upper bound of the last coerced range, as a multiple of its value.
+constexpr double CoercedLastRangeFactor = 10000.0;
+
+double ReciprocalOrZero(double value)
+{
+    return value == 0.0 ? 0.0 : 1.0 / value;
+}
+
+} // namespace
+
+UTlAttrCoherentEnumDouble::UTlAttrCoherentEnumDouble(const char* name, MvAttrAccess access, MvAttrCategory category,
+                                                     int32_t number, bool inverse, const char* alias1,
+                                                     const char* alias2, const char* alias3)
+    : UTlAttrDoubleA(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3), m_inverse(inverse)
+{
+    InitRangeTable(m_table, m_entries, IVI_VAL_COERCED, false);
+}
+
+UTlAttrCoherentEnumDouble::UTlAttrCoherentEnumDouble(const UTlAttrCoherentEnumDouble& other)
+    : UTlAttrDoubleA(), UTlAttrCoherentA(), m_inverse(other.m_inverse)
+{
+    Copy(other);
+    CopyCoherent(other);
+    // The copied descriptor tells of a range table: the copy carries one.
+    std::copy(std::begin(other.m_entries), std::end(other.m_entries), std::begin(m_entries));
+    m_table = other.m_table;
+    m_table.rangeValues = m_entries;
+}
+
+double UTlAttrCoherentEnumDouble::Get() const
+{
+    return ConvertToDouble(m_var.Get());
+}
+
+double UTlAttrCoherentEnumDouble::Get(const UTlVar::Status& status) const
+{
+    return ConvertToDouble(m_var.Get(status));
+}
+
+DDrStatus UTlAttrCoherentEnumDouble::Set(double value, const Consistency& consistency)
+{
+    if (IsLocked()) {
+        return MORVANE_ERROR_ATTR_IS_LOCKED;
+    }
+    if (std::isnan(value)) {
+        return MORVANE_ERROR_ATTR_INVALID_VALUE;
+    }
+    if (consistency.GetLevel() == Consistency::SetOnly) {
+        return m_var.Set(m_var.FindClosestEnum(m_inverse ? ReciprocalOrZero(value) : value));
+    }
+    DDrStatus status = UpdateByMode(m_var.Set(FindClosestEnum_AttrIF(value)), consistency);
+    MarkAdapted(status, RealsDiffer(Get(), value));
+    return status;
+}
+
+DDrStatus UTlAttrCoherentEnumDouble::Update()
+{
+    const int32_t previous = m_var.Get();
+    DDrStatus status = m_var.Adapt(m_var.m_requested);
+    if (m_var.Get() != previous) {
+        status.KeepWorse(CallUserCallBack());
+    }
+    return status;
+}
+
+DDrStatus UTlAttrCoherentEnumDouble::CallUserCallBack()
+{
+    DDrStatus status;
+    if (IsStringCompatible()) {
+        status = m_stringCallBacks.Call(GetAttrDesc(), GetAsString());
+    }
+    status.KeepWorse(UTlAttrDoubleA::CallUserCallBack());
+    return status;
+}
+
+void UTlAttrCoherentEnumDouble::BackAnnotate()
+{
+    m_var.m_requested = m_var.Get();
+}
+
+void UTlAttrCoherentEnumDouble::SaveParam()
+{
+    m_var.m_saved = m_var.Get();
+}
+
+DDrStatus UTlAttrCoherentEnumDouble::GetRangeTable(IviRangeTable* table) const
+{
+    CopyRangeTable(m_table, table);
+    return DDrStatus();
+}
+
+void UTlAttrCoherentEnumDouble::CopyCoherent(const UTlAttrDoubleA& other)
+{
+    if (const auto* coherent = dynamic_cast<const UTlAttrCoherentEnumDouble*>(&other)) {
+        m_var = coherent->m_var;
+    }
+}
+
+void UTlAttrCoherentEnumDouble::AssignVoidPointer(void* destination) const
+{
+    if (destination != nullptr) {
+        const double value = Get();
+        std::memcpy(destination, &value, sizeof value);
+    }
+}
+
+void UTlAttrCoherentEnumDouble::Init(int32_t index, int32_t number, bool circular, const char* const* names,
+                                     bool* available, const double* values)
+{
+    m_var.Init(index, number, circular, names, available, values);
+    FillIVITable();
+}
+
+int32_t UTlAttrCoherentEnumDouble::GetEnum(const UTlVar::Status& status) const
+{
+    return m_var.Get(status);
+}
+
+DDrStatus UTlAttrCoherentEnumDouble::SetEnum(int32_t index)
+{
+    return m_var.Set(index);
+}
+
+DDrStatus UTlAttrCoherentEnumDouble::SetString(const char* text, const Consistency& consistency)
+{
+    if (text == nullptr || !m_var.HasNames()) {
+        return MORVANE_ERROR_ATTR_INVALID_VALUE;
+    }
+    for (int32_t index = 0; index < m_var.GetNbrEnum(); ++index) {
+        const char* name = m_var.ConvertToString(index);
+        if (*name != '\0' && std::strcmp(name, text) == 0) {
+            DDrStatus status = SetEnum(index);
+            if (consistency.GetLevel() != Consistency::SetOnly) {
+                status = UpdateByMode(status, consistency);
+            }
+            MarkAdapted(status, m_var.Get() != index);
+            return status;
+        }
+    }
+    return MORVANE_ERROR_ATTR_INVALID_VALUE;
+}
+
+DDrStatus UTlAttrCoherentEnumDouble::SetAvailable(int32_t index, bool flag, bool* changed)
+{
+    const int32_t previous = m_var.Get();
+    DDrStatus status = m_var.SetAvailable(index, flag, changed);
+    FillIVITable();
+    if (m_var.Get() != previous) {
+        status.KeepWorse(CallUserCallBack());
+    }
+    return status;
+}
+
+DDrStatus UTlAttrCoherentEnumDouble::SetAvailable(bool* available, bool* changed)
+{
+    bool variableChanged = false;
+    DDrStatus status = m_var.SetAvailable(available, &variableChanged, false);
+    if (changed != nullptr) {
+        *changed = variableChanged;
+    }
+    if (!variableChanged) {
+        return status;
+    }
+    FillIVITable();
+    status.KeepWorse(CallUserCallBack());
+    return status;
+}
+
+double UTlAttrCoherentEnumDouble::ConvertToDouble(int32_t index) const
+{
+    const double value = m_var.ConvertToDouble(index);
+    return m_inverse ? ReciprocalOrZero(value) : value;
+}
+
+const char* UTlAttrCoherentEnumDouble::ConvertToString(int32_t index) const
+{
+    return m_var.ConvertToString(index);
+}
+
+const char* UTlAttrCoherentEnumDouble::GetAsString() const
+{
+    return m_var.ConvertToString(m_var.Get());
+}
+
+int32_t UTlAttrCoherentEnumDouble::GetNbrEnum() const
+{
+    return m_var.GetNbrEnum();
+}
+
+bool UTlAttrCoherentEnumDouble::IsStringCompatible() const
+{
+    return m_var.HasNames();
+}
+
+DDrStatus UTlAttrCoherentEnumDouble::SetAttrCallBackString(MvAttrCallBackString callBack, void* user)
+{
+    if (callBack == nullptr) {
+        m_stringCallBacks.Clear();
+    } else {
+        m_stringCallBacks.Add(callBack, user);
+    }
+    return DDrStatus();
+}
+
+DDrStatus UTlAttrCoherentEnumDouble::Mod(int32_t steps)
+{
+    return m_var.Mod(steps);
+}
+
+int32_t UTlAttrCoherentEnumDouble::FindClosestEnum(double value) const
+{
+    return m_var.FindClosestEnum(value);
+}
+
+const std::map<double, int32_t>& UTlAttrCoherentEnumDouble::KeyMap() const
+{
+    return m_inverse ? m_var.GetReciprocalMap() : m_var.GetValueMap();
+}
+
+int32_t UTlAttrCoherentEnumDouble::FindClosestEnum_AttrIF(double value) const
+{
+    if (m_var.GetValueMap().empty()) {
+        return 0;
+    }
+    double key = value;
+    for (const IviRangeTableEntry& entry : m_entries) {
+        if (IsEndEntry(entry)) {
+            break;
+        }
+        if (entry.coercedValue == value || entry.maxValue >= value) {
+            key = entry.coercedValue;
+            break;
+        }
+    }
+    const std::map<double, int32_t>& keys = KeyMap();
+    const auto found = keys.find(key);
+    return found != keys.end() ? found->second : keys.rbegin()->second;
+}
+
+void UTlAttrCoherentEnumDouble::FillIVITable()
+{
+    const bool named = m_var.HasNames();
+    int32_t count = 0;
+    double previous = 0.0;
+    for (const auto& [key, index] : KeyMap()) {
+        if (count == MaxTableEntries) {
+            break;
+        }
+        if (!m_var.IsAvailable(index)) {
+            continue;
+        }
+        const double halfGap = previous != 0.0 ? (key - previous) / 2 : 0.0;
+        IviRangeTableEntry& entry = m_entries[count];
+        if (count >= 1) {
+            m_entries[count - 1].maxValue = previous + halfGap;
+            entry.discreteOrMinValue = previous != 0.0 ? key - halfGap + CoercedBoundaryOffset : CoercedBoundaryOffset;
+        } else {
+            entry.discreteOrMinValue = 0.0;
+        }
+        entry.maxValue = key * CoercedLastRangeFactor;
+        entry.coercedValue = key;
+        entry.cmdString = CommandText(named ? m_var.ConvertToString(index) : m_ViStringEmpty);
+        entry.cmdValue = 0;
+        previous = key;
+        ++count;
+    }
+    m_entries[count] = EndEntry();
+    if (named) {
+        GetAttrDesc()->hasStringValue = VI_TRUE;
+    }
+    GetAttrDesc()->hasRangeTable = VI_TRUE;
+}

@@ -1,0 +1,50 @@
+#ifndef UTL_ATTR_COHERENT_ENUM_LONG_H
+#define UTL_ATTR_COHERENT_ENUM_LONG_H
+
+#include "UTlAttrCoherentA.h"
+#include "UTlAttrLongA.h"
+#include "UTlCoherentEnumLong.h"
+
+#include <vector>
+
+// A signed 32-bit setting chosen from a list of values; when the values have
+// names it is also read and written as text.
+class UTlAttrCoherentEnumLong : public UTlAttrLongA, public UTlAttrCoherentA
+{
+public:
+    UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
+                            const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr);
+    UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
+                            int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
+                            const char* alias3 = nullptr);
+
+    int32_t Get() const override;
+    DDrStatus Set(int32_t value, const Consistency& consistency) override;
+    void CopyCoherent(const UTlAttrLongA& other) override;
+    void AssignVoidPointer(void* destination) const override;
+    DDrStatus CallUserCallBack() override;
+
+    void BackAnnotate() override;
+    void SaveParam() override;
+    DDrStatus Update() override;
+    DDrStatus GetRangeTable(IviRangeTable* table) const override;
+
+    // The names are the caller's and must outlive the attribute.
+    void Init(int32_t value, int32_t number, const int32_t* values, const char* const* names);
+    const UTlCoherentEnumLong& GetVar() const { return m_var; }
+    DDrStatus SetString(const char* text, const Consistency& consistency);
+    DDrStatus SetAvailable(int32_t value, bool flag, bool* changed = nullptr);
+    // The name of the value in force; the empty text when it has none.
+    const char* GetAsString() const;
+    bool IsStringCompatible() const;
+    DDrStatus SetAttrCallBackString(MvAttrCallBackString callBack, void* user);
+    void FillIVITable();
+
+private:
+    UTlCoherentEnumLong m_var;
+    UTlAttrCallBack<MvAttrCallBackString, const char*> m_stringCallBacks;
+    std::vector<IviRangeTableEntry> m_entries;
+    IviRangeTable m_table{};
+};
+
+#endif

@@ -1,0 +1,44 @@
+#include "UTlCoherentScale.h"
+
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+
+#include <cmath>
+
+UTlCoherentScale::UTlCoherentScale(double value, int32_t nbrScales, const UTlScale* scales)
+{
+    Init(value, nbrScales, scales);
+}
+
+void UTlCoherentScale::Init(double value, int32_t nbrScales, const UTlScale* scales)
+{
+    UTlVarScale::Init(value, nbrScales, scales);
+    m_requested = m_value;
+    m_saved = m_value;
+}
+
+double UTlCoherentScale::Get(const Status& status) const
+{
+    switch (status.GetLevel()) {
+    case Status::Coherent:
+        return m_value;
+    case Status::Saved:
+        return m_saved;
+    default:
+        return m_requested;
+    }
+}
+
+DDrStatus UTlCoherentScale::Set(double value)
+{
+    if (std::isnan(value)) {
+        return MORVANE_ERROR_ATTR_INVALID_VALUE;
+    }
+    m_requested = value;
+    return DDrStatus();
+}
+
+DDrStatus UTlCoherentScale::Mod(int32_t points)
+{
+    return Set(Move(m_value, points));
+}

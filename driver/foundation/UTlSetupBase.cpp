@@ -1,0 +1,3 @@
+#include "UTlSetupBase.h"
+
+UTlSetupBase::~UTlSetupBase() = default;

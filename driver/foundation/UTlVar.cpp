@@ -1,0 +1,3 @@
+#include "UTlVar.h"
+
+UTlVar::~UTlVar() = default;

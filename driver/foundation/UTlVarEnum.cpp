@@ -1,0 +1,187 @@
+#include "UTlVarEnum.h"
+
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+UTlVarEnum::UTlVarEnum(int32_t index, int32_t number, bool circular, const char* const* names, bool* available,
+                       const double* values)
+{
+    Init(index, number, circular, names, available, values);
+}
+
+void UTlVarEnum::Init(int32_t index, int32_t number, bool circular, const char* const* names, bool* available,
+                      const double* values)
+{
+    m_number = std::max(number, 0);
+    m_circular = circular;
+    m_names = names;
+    m_available = available;
+    m_values = values;
+    m_value = std::clamp(index, 0, std::max(m_number - 1, 0));
+    BuildMaps();
+}
+
+void UTlVarEnum::BuildMaps()
+{
+    m_valueToIndex.clear();
+    m_reciprocalToIndex.clear();
+    m_indexToValue.clear();
+    if (m_values == nullptr) {
+        return;
+    }
+    // emplace keeps the lower index where two entries share a key.
+    for (int32_t i = 0; i < m_number; ++i) {
+        const double value = m_values[i];
+        m_valueToIndex.emplace(value, i);
+        m_reciprocalToIndex.emplace(value == 0.0 ? 0.0 : 1.0 / value, i);
+        m_indexToValue.emplace(i, value);
+    }
+}
+
+bool UTlVarEnum::IsAvailable(int32_t index) const
+{
+    return IsIndex(index) && (m_available == nullptr || m_available[index]);
+}
+
+int32_t UTlVarEnum::Move(int32_t from, int32_t steps) const
+{
+    if (m_number <= 0 || steps == 0) {
+        return from;
+    }
+    const int32_t direction = steps > 0 ? 1 : -1;
+    int64_t remaining = std::min<int64_t>(std::llabs(int64_t{steps}), m_number);
+    int32_t probe = from;
+    int32_t result = from;
+    for (int32_t tries = 0; tries < m_number && remaining > 0; ++tries) {
+        probe += direction;
+        if (probe < 0) {
+            probe = m_circular ? m_number - 1 : 0;
+        } else if (probe >= m_number) {
+            probe = m_circular ? 0 : m_number - 1;
+        }
+        if (IsAvailable(probe)) {
+            result = probe;
+            --remaining;
+        }
+    }
+    return result;
+}
+
+DDrStatus UTlVarEnum::Adapt(int32_t wanted)
+{
+    const int32_t clamped = std::clamp(wanted, 0, std::max(m_number - 1, 0));
+    if (IsAvailable(clamped)) {
+        m_value = clamped;
+        return clamped == wanted ? DDrStatus() : DDrStatus(MORVANE_WARN_SETUP_ADAPTED);
+    }
+    const int32_t up = Move(clamped, 1);
+    const int32_t down = Move(clamped, -1);
+    int32_t upDistance = up - clamped;
+    int32_t downDistance = clamped - down;
+    if (m_circular) {
+        upDistance += upDistance < 0 ? m_number : 0;
+        downDistance += downDistance < 0 ? m_number : 0;
+    }
+    if (up == clamped) {
+        m_value = down;
+    } else if (down == clamped) {
+        m_value = up;
+    } else {
+        // A tie goes to the higher entry.
+        m_value = upDistance > downDistance ? down : up;
+    }
+    return MORVANE_WARN_SETUP_ADAPTED;
+}
+
+int32_t UTlVarEnum::FindClosestEnum(double value) const
+{
+    int32_t best = 0;
+    double bestDistance = 0.0;
+    bool found = false;
+    for (const auto& [index, entryValue] : m_indexToValue) {
+        const double distance = std::fabs(value - entryValue);
+        if (!found || distance < bestDistance) {
+            best = index;
+            bestDistance = distance;
+            found = true;
+        }
+    }
+    return best;
+}
+
+double UTlVarEnum::ConvertToDouble(int32_t index) const
+{
+    const auto entry = m_indexToValue.find(index);
+    return entry != m_indexToValue.end() ? entry->second : 0.0;
+}
+
+const char* UTlVarEnum::ConvertToString(int32_t index) const
+{
+    if (m_names == nullptr || !IsIndex(index) || m_names[index] == nullptr) {
+        return "";
+    }
+    return m_names[index];
+}
+
+int32_t UTlVarEnum::GetNbrAvailable() const
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < m_number; ++i) {
+        count += IsAvailable(i) ? 1 : 0;
+    }
+    return count;
+}
+
+DDrStatus UTlVarEnum::SetAvailable(int32_t index, bool flag, bool* changed)
+{
+    if (m_available == nullptr || !IsIndex(index)) {
+        if (changed != nullptr) {
+            *changed = false;
+        }
+        return DDrStatus();
+    }
+    const bool flagChanged = m_available[index] != flag;
+    m_available[index] = flag;
+    DDrStatus status;
+    if (!IsAvailable(m_value)) {
+        status = Adapt(m_value);
+    }
+    if (flagChanged) {
+        BuildMaps();
+    }
+    if (changed != nullptr) {
+        *changed = flagChanged || status.GetCode() == MORVANE_WARN_SETUP_ADAPTED;
+    }
+    return status;
+}
+
+DDrStatus UTlVarEnum::SetAvailable(bool* available, bool* changed, bool force)
+{
+    if (available == m_available && !force) {
+        if (changed != nullptr) {
+            *changed = false;
+        }
+        return DDrStatus();
+    }
+    // A missing array stands for every entry available.
+    bool differ = force;
+    for (int32_t i = 0; i < m_number && !differ; ++i) {
+        differ = (m_available == nullptr || m_available[i]) != (available == nullptr || available[i]);
+    }
+    m_available = available;
+    DDrStatus status;
+    if (available != nullptr && !IsAvailable(m_value)) {
+        status = Adapt(m_value);
+    }
+    if (differ) {
+        BuildMaps();
+    }
+    if (changed != nullptr) {
+        *changed = differ || status.GetCode() == MORVANE_WARN_SETUP_ADAPTED;
+    }
+    return status;
+}

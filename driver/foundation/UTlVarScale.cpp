@@ -1,0 +1,173 @@
+#include "UTlVarScale.h"
+
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+#include "UTlFunc.h"
+#include "UTlScale.h"
+
+#include <cmath>
+
+namespace {
+
+// Fraction of a step within which a value still counts as on a scale's band.
+constexpr double ScaleBandTolerance = 1e-6;
+// Fraction of a step within which a value counts as already on a point.
+constexpr double ScalePointTolerance = 0.01;
+
+const UTlScale& DefaultScale()
+{
+    static const UTlScale defaultScale(0.0, 1.0, 2);
+    return defaultScale;
+}
+
+int32_t IndexFromBottom(const UTlScale& scale, double value)
+{
+    const int32_t lastIndex = scale.GetNbrPoints() - 1;
+    if (value < scale.GetFirst()) {
+        return 0;
+    }
+    if (value > scale.GetLast()) {
+        return lastIndex;
+    }
+    // Halfway between two points goes to the upper one.
+    const double index = (value - scale.GetFirst()) / scale.GetStep() + 0.5;
+    if (!(index >= 0.0)) {
+        return 0;
+    }
+    if (index >= lastIndex) {
+        return lastIndex;
+    }
+    return UTlFunc::RoundClip_f64Tos32(std::floor(index));
+}
+
+} // namespace
+
+UTlVarScale::UTlVarScale(double value, int32_t nbrScales, const UTlScale* scales)
+{
+    Init(value, nbrScales, scales);
+}
+
+void UTlVarScale::Init(double value, int32_t nbrScales, const UTlScale* scales)
+{
+    m_value = value;
+    SetScales(nbrScales, scales);
+    if (std::isnan(m_value)) {
+        m_value = m_scales[0].GetFirst();
+    }
+}
+
+void UTlVarScale::SetScales(int32_t nbrScales, const UTlScale* scales)
+{
+    if (nbrScales >= 1 && scales != nullptr) {
+        m_nbrScales = nbrScales;
+        m_scales = scales;
+    } else {
+        m_nbrScales = 1;
+        m_scales = &DefaultScale();
+    }
+    Adapt(m_value);
+}
+
+void UTlVarScale::GetIndices(double value, int32_t& scaleIndex, int32_t& indexFromTop, int32_t& indexFromBottom) const
+{
+    const int32_t lastScale = m_nbrScales - 1;
+    for (int32_t s = 0; s <= lastScale; ++s) {
+        const UTlScale& scale = m_scales[s];
+        const double lower = s == 0 ? scale.GetFirst() : (m_scales[s - 1].GetLast() + scale.GetFirst()) / 2;
+        const double upper = s == lastScale ? scale.GetLast() : (scale.GetLast() + m_scales[s + 1].GetFirst()) / 2;
+        const double tolerance = ScaleBandTolerance * scale.GetStep();
+        if (lower - tolerance < value && value < upper + tolerance) {
+            scaleIndex = s;
+            indexFromBottom = IndexFromBottom(scale, value);
+            indexFromTop = scale.GetNbrPoints() - 1 - indexFromBottom;
+            return;
+        }
+    }
+    if (value < m_scales[0].GetFirst()) {
+        scaleIndex = 0;
+        indexFromBottom = 0;
+        indexFromTop = m_scales[0].GetNbrPoints() - 1;
+    } else {
+        scaleIndex = lastScale;
+        indexFromBottom = m_scales[lastScale].GetNbrPoints() - 1;
+        indexFromTop = 0;
+    }
+}
+
+DDrStatus UTlVarScale::Adapt(double wanted)
+{
+    if (std::isnan(wanted)) {
+        return MORVANE_ERROR_ATTR_INVALID_VALUE;
+    }
+    int32_t scaleIndex = 0;
+    int32_t indexFromTop = 0;
+    int32_t indexFromBottom = 0;
+    GetIndices(wanted, scaleIndex, indexFromTop, indexFromBottom);
+    const UTlScale& scale = m_scales[scaleIndex];
+    m_value = scale.GetLast() - indexFromTop * scale.GetStep();
+    if (std::fabs(m_value - wanted) > ScalePointTolerance * scale.GetStep()) {
+        return MORVANE_WARN_SETUP_ADAPTED;
+    }
+    return DDrStatus();
+}
+
+double UTlVarScale::Move(double start, int32_t points) const
+{
+    int32_t scaleIndex = 0;
+    int32_t indexFromTop = 0;
+    int32_t indexFromBottom = 0;
+    GetIndices(start, scaleIndex, indexFromTop, indexFromBottom);
+    if (points > 0) {
+        return MoveUp(scaleIndex, indexFromTop, points);
+    }
+    return MoveDown(scaleIndex, indexFromBottom, -int64_t{points});
+}
+
+double UTlVarScale::MoveUp(int32_t scaleIndex, int32_t indexFromTop, int64_t points) const
+{
+    const UTlScale& start = m_scales[scaleIndex];
+    if (points <= indexFromTop) {
+        return start.GetLast() - static_cast<double>(indexFromTop - points) * start.GetStep();
+    }
+    int64_t remaining = points - indexFromTop;
+    for (int32_t j = scaleIndex + 1;; ++j) {
+        if (j >= m_nbrScales) {
+            return m_scales[m_nbrScales - 1].GetLast();
+        }
+        const UTlScale& below = m_scales[j - 1];
+        const UTlScale& scale = m_scales[j];
+        // A scale starting on the last point of the one below shares it.
+        if (scale.GetFirst() > below.GetLast() + ScaleBandTolerance * below.GetStep()) {
+            --remaining;
+        }
+        const int64_t span = scale.GetNbrPoints() - 1;
+        if (remaining <= span) {
+            return scale.GetLast() - static_cast<double>(span - remaining) * scale.GetStep();
+        }
+        remaining -= span;
+    }
+}
+
+double UTlVarScale::MoveDown(int32_t scaleIndex, int32_t indexFromBottom, int64_t points) const
+{
+    const UTlScale& start = m_scales[scaleIndex];
+    if (points <= indexFromBottom) {
+        return start.GetFirst() + static_cast<double>(indexFromBottom - points) * start.GetStep();
+    }
+    int64_t remaining = points - indexFromBottom;
+    for (int32_t j = scaleIndex - 1;; --j) {
+        if (j < 0) {
+            return m_scales[0].GetFirst();
+        }
+        const UTlScale& above = m_scales[j + 1];
+        const UTlScale& scale = m_scales[j];
+        if (above.GetFirst() - ScaleBandTolerance * above.GetStep() > scale.GetLast()) {
+            --remaining;
+        }
+        const int64_t span = scale.GetNbrPoints() - 1;
+        if (remaining <= span) {
+            return scale.GetFirst() + static_cast<double>(span - remaining) * scale.GetStep();
+        }
+        remaining -= span;
+    }
+}

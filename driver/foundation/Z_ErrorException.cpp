@@ -1,0 +1,3 @@
+#include "Z_ErrorException.h"
+
+Z_ErrorException::~Z_ErrorException() = default;

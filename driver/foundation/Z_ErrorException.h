@@ -1,0 +1,14 @@
+#ifndef Z_ERROR_EXCEPTION_H
+#define Z_ERROR_EXCEPTION_H
+
+#include "Z_Exception.h"
+
+class Z_ErrorException : public Z_Exception
+{
+public:
+    using Z_Exception::Z_Exception;
+    Z_ErrorException(const Z_ErrorException& other) = default;
+    ~Z_ErrorException() override;
+};
+
+#endif

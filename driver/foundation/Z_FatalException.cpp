@@ -1,0 +1,3 @@
+#include "Z_FatalException.h"
+
+Z_FatalException::~Z_FatalException() = default;

@@ -1,0 +1,14 @@
+#ifndef Z_FATAL_EXCEPTION_H
+#define Z_FATAL_EXCEPTION_H
+
+#include "Z_Exception.h"
+
+class Z_FatalException : public Z_Exception
+{
+public:
+    using Z_Exception::Z_Exception;
+    Z_FatalException(const Z_FatalException& other) = default;
+    ~Z_FatalException() override;
+};
+
+#endif

@@ -1,0 +1,3 @@
+#include "Z_WarningException.h"
+
+Z_WarningException::~Z_WarningException() = default;

@@ -1,0 +1,14 @@
+#ifndef Z_WARNING_EXCEPTION_H
+#define Z_WARNING_EXCEPTION_H
+
+#include "Z_Exception.h"
+
+class Z_WarningException : public Z_Exception
+{
+public:
+    using Z_Exception::Z_Exception;
+    Z_WarningException(const Z_WarningException& other) = default;
+    ~Z_WarningException() override;
+};
+
+#endif

@@ -1,0 +1,464 @@
+#include "Z_ErrorException.h"
+#include "Z_Property.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TextPropertyType = Z_Property::Z_PropertyType;
+
+std::string WrittenProperty(const Z_Property& property)
+{
+    Z_String text;
+    return property.AsString(text).Data();
+}
+
+std::unique_ptr<Z_Property> ParsedProperty(const std::string& text)
+{
+    return Z_Property::FromCStringPrivate(text.c_str(), nullptr);
+}
+
+std::string MemorySyntaxMessage(const std::string& text)
+{
+    try {
+        ParsedProperty(text);
+    } catch (const Z_ErrorException& error) {
+        EXPECT_EQ(error.ErrorCode(), Z_Exception::PropertySyntaxError);
+        return error.ErrorMessage().Data();
+    }
+    return "no error";
+}
+
+std::string StreamSyntaxMessage(const std::string& text)
+{
+    std::istringstream in(text);
+    try {
+        Z_Property property(in);
+    } catch (const Z_ErrorException& error) {
+        EXPECT_EQ(error.ErrorCode(), Z_Exception::PropertySyntaxError);
+        return error.ErrorMessage().Data();
+    }
+    return "no error";
+}
+
+struct ScalarCase
+{
+    const char* text;
+    TextPropertyType type;
+    const char* written;
+};
+
+TEST(Z_PropertyTextTest, ScalarsAreTypedByTheirText)
+{
+    const ScalarCase cases[] = {
+        {"[n=5]", TextPropertyType::Integer, "[n=5]"},
+        {"[n=-5]", TextPropertyType::Integer, "[n=-5]"},
+        {"[n=0x10]", TextPropertyType::Integer, "[n=16]"},
+        {"[n=0X1f]", TextPropertyType::Integer, "[n=31]"},
+        {"[n=017]", TextPropertyType::Integer, "[n=15]"},
+        {"[n=-0x1]", TextPropertyType::Integer, "[n=-1]"},
+        {"[n=4294967295]", TextPropertyType::Integer, "[n=-1]"},
+        {"[n=4294967296]", TextPropertyType::Integer, "[n=-1]"},
+        {"[n=123456789012345678901234567890]", TextPropertyType::Integer, "[n=-1]"},
+        {"[n=5.]", TextPropertyType::Real, "[n=5.]"},
+        {"[n=5e0]", TextPropertyType::Real, "[n=5.]"},
+        {"[n=1.0e6]", TextPropertyType::Real, "[n=1000000.]"},
+        {"[n=1e-3]", TextPropertyType::Real, "[n=0.001]"},
+        {"[n=1e+020]", TextPropertyType::Real, "[n=1e+20]"},
+        {"[n= 5 V ]", TextPropertyType::String, "[n=\"5 V\"]"},
+        {"[n='5']", TextPropertyType::String, "[n=\"5\"]"},
+        {"[n=\"enabled\"]", TextPropertyType::String, "[n=\"enabled\"]"},
+        {"[n='enabled']", TextPropertyType::String, "[n=\"enabled\"]"},
+        {"[n=Tb for AutoSetup]", TextPropertyType::String, "[n=\"Tb for AutoSetup\"]"},
+        {"[n=12abc]", TextPropertyType::String, "[n=\"12abc\"]"},
+        {"[n=\"\"]", TextPropertyType::String, "[n=\"\"]"},
+        {"[n=x\\]y]", TextPropertyType::String, "[n=\"x\\]y\"]"},
+        {"[n=a[b]", TextPropertyType::String, "[n=\"a\\[b\"]"},
+        {"[n=a\\b]", TextPropertyType::String, "[n=\"a\\b\"]"},
+        {"[n=]", TextPropertyType::Meta, "[n=]"},
+        {"[n= ]", TextPropertyType::Meta, "[n=]"},
+    };
+    for (const ScalarCase& c : cases) {
+        const std::unique_ptr<Z_Property> property = ParsedProperty(c.text);
+        ASSERT_NE(property, nullptr) << c.text;
+        EXPECT_EQ(property->Type(), c.type) << c.text;
+        EXPECT_EQ(WrittenProperty(*property), c.written) << c.text;
+    }
+}
+
+TEST(Z_PropertyTextTest, EscapedBracketsAndQuotesReadBackAsWritten)
+{
+    const char* values[] = {"x]y", "a\\]b", "[", "\\", "say \"hi\"", "'abc", "x\\", " padded ", "a\\\\]"};
+    for (const char* value : values) {
+        const Z_Property original(Z_String("s"), Z_String(value));
+        const std::unique_ptr<Z_Property> read = ParsedProperty(WrittenProperty(original));
+        ASSERT_NE(read, nullptr) << value;
+        ASSERT_EQ(read->Type(), TextPropertyType::String) << value;
+        EXPECT_STREQ(read->StringValue()->Data(), value);
+    }
+    const std::unique_ptr<Z_Property> quoted =
+        ParsedProperty(WrittenProperty(Z_Property(Z_String("s"), Z_String("'abc'"))));
+    EXPECT_EQ(WrittenProperty(Z_Property(Z_String("s"), Z_String("'abc'"))), "[s=\"abc\"]");
+    EXPECT_STREQ(quoted->StringValue()->Data(), "abc");
+}
+
+TEST(Z_PropertyTextTest, ChainsListsAndTheTextAroundThem)
+{
+    const char* text = "[attrType='double'][prefix='none'][rangeType='ranges'][count=1]"
+                       "[1=[min=1.0e-10][max=1.0][step=1.0e-10]]";
+    const std::unique_ptr<Z_Property> chain = ParsedProperty(text);
+    std::vector<std::string> names;
+    for (const Z_Property* node = chain.get(); node != nullptr; node = node->Next()) {
+        names.push_back(node->Name().Data());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"attrType", "prefix", "rangeType", "count", "1"}));
+    const Z_Property* list = chain->Property("1", 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(WrittenProperty(*list->Children()), "[min=1e-10]\n[max=1.]\n[step=1e-10]");
+
+    const std::unique_ptr<Z_Property> junk = ParsedProperty("junk [a=1] more\n [b=2]");
+    EXPECT_EQ(WrittenProperty(*junk), "[a=1]\n[b=2]");
+    EXPECT_EQ(ParsedProperty("no property here"), nullptr);
+    EXPECT_EQ(ParsedProperty(""), nullptr);
+    EXPECT_EQ(Z_Property::FromText(nullptr), nullptr);
+    EXPECT_EQ(WrittenProperty(*ParsedProperty("[ spaced name =1]")), "[spaced name=1]");
+    EXPECT_EQ(WrittenProperty(*ParsedProperty("[a=[b=1]")), "[a=\n [b=1]]");
+}
+
+TEST(Z_PropertyTextTest, TopLevelClosingBracketStopsReadingAndReportsWhere)
+{
+    const char* text = "[a=1]] [b=2]";
+    const char* end = nullptr;
+    const std::unique_ptr<Z_Property> chain = Z_Property::FromCStringPrivate(text, &end);
+    EXPECT_EQ(WrittenProperty(*chain), "[a=1]");
+    EXPECT_EQ(end, text + 6);
+    const char* whole = "[a=1] tail";
+    Z_Property::FromCStringPrivate(whole, &end);
+    EXPECT_EQ(end, whole + std::strlen(whole));
+}
+
+TEST(Z_PropertyTextTest, MemorySyntaxErrorsGiveTheirPosition)
+{
+    const struct
+    {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"]", "Bad Property syntax: unmatched ']'\nPosition 1 Last characters: ...]"},
+        {"[a[=1]", "Bad Property syntax: '[' found before '='\nPosition 3 Last characters: ...[a[=1]"},
+        {"[ab]", "Bad Property file syntax: '=' not found\nPosition 4 Last characters: ...[ab]"},
+        {"[a=[]]", "Bad Property file syntax: '=' not found\nPosition 2 Last characters: ...[]]"},
+        {"[a='x]", "Bad Property syntax: unmatched quotes\nPosition 6 Last characters: ...[a='x]"},
+        {"[a=\"]", "Bad Property syntax: unmatched quotes\nPosition 5 Last characters: ...[a=\"]"},
+        {"[outer=[b=1][c[=2]]",
+         "Bad Property syntax: '[' found before '='\nPosition 8 Last characters: ...[b=1][c[=2"},
+        {"[a=[b=1]]  [x[=3]",
+         "Bad Property syntax: '[' found before '='\nPosition 5 Last characters: ...  [x[=3]"},
+        {"[a=1][bbbbbbbbbbbbbbb]",
+         "Bad Property file syntax: '=' not found\nPosition 22 Last characters: ...bbbbbbbbb]"},
+        {"[a=1", "Bad Property syntax: unexpected EOS"},
+        {"[a=", "Bad Property syntax: unexpected EOS"},
+        {"[a=  ", "Bad Property syntax: unexpected EOS"},
+        {"[abc", "Bad Property syntax: unexpected EOS"},
+        {"[a=x\\]", "Bad Property syntax: unexpected EOS"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MemorySyntaxMessage(c.text), c.message) << c.text;
+    }
+}
+
+TEST(Z_PropertyTextTest, ConstructorFromSizeAndText)
+{
+    const char* text = "[a=1][b=2]";
+    const size_t length = std::strlen(text);
+    const Z_Property property(length + 1, text);
+    EXPECT_EQ(WrittenProperty(property), "[a=1]\n[b=2]");
+    const Z_Property empty(5, "none");
+    EXPECT_EQ(empty.Type(), TextPropertyType::Invalid);
+    EXPECT_TRUE(empty.Name().IsEmpty());
+    const struct
+    {
+        size_t size;
+        const char* text;
+        const char* message;
+    } refused[] = {{0, text, "No input string"},
+                   {10, nullptr, "No input string"},
+                   {length, text, "Input string too long"}};
+    for (const auto& c : refused) {
+        try {
+            Z_Property property(c.size, c.text);
+            ADD_FAILURE() << c.message;
+        } catch (const Z_ErrorException& error) {
+            EXPECT_EQ(error.ErrorCode(), Z_Exception::PropertyInputText);
+            EXPECT_STREQ(error.ErrorMessage().Data(), c.message);
+        }
+    }
+}
+
+TEST(Z_PropertyTextTest, StreamReading)
+{
+    std::istringstream in("header text\n[a=1]\n[list=\n [x='y']\n [z=2.5]]\n] rest");
+    const Z_Property property(in);
+    EXPECT_EQ(WrittenProperty(property), "[a=1]\n[list=\n [x=\"y\"]\n [z=2.5]]");
+    std::string rest;
+    std::getline(in, rest);
+    EXPECT_EQ(rest, " rest");
+
+    std::istringstream noBracket("nothing here");
+    EXPECT_EQ(Z_Property(noBracket).Type(), TextPropertyType::Invalid);
+
+    std::istringstream twoTrees("[a=1]][b=2]");
+    const Z_Property first(twoTrees);
+    const Z_Property second(twoTrees);
+    EXPECT_EQ(WrittenProperty(first), "[a=1]");
+    EXPECT_EQ(WrittenProperty(second), "[b=2]");
+}
+
+TEST(Z_PropertyTextTest, StreamSyntaxErrorsGiveLineAndColumn)
+{
+    const struct
+    {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"[a=1]\n[b=2]\n[c[=3]",
+         "Bad Property file syntax: '[' found before '='\nLine 3 Column 3 Last characters: ...]\n[b=2]\n[c"},
+        {"  ]", "Bad Property file syntax: unmatched ']'\nLine 1 Column 3 Last characters: ...  "},
+        {"\n[ab]", "Bad Property file syntax: '=' not found\nLine 2 Column 4 Last characters: ...\n[ab"},
+        {"[a='x]", "Bad Property file syntax: unmatched quotes\nLine 1 Column 6 Last characters: ...[a='x"},
+        {"[a=1", "Bad Property file syntax: unexpected EOF"},
+        {"[a", "Bad Property file syntax: unexpected EOF"},
+        {"[a=", "Bad Property file syntax: unexpected EOF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StreamSyntaxMessage(c.text), c.message) << c.text;
+    }
+}
+
+TEST(Z_PropertyTextTest, WriterLayout)
+{
+    Z_Property options(Z_String("options"));
+    options.AddProperty(Z_String("a"), int32_t{1});
+    options.AddProperty(Z_String("b"), Z_String("x"));
+    EXPECT_EQ(WrittenProperty(options), "[options=\n [a=1]\n [b=\"x\"]]");
+
+    Z_Property root(Z_String("root"));
+    root.AddProperty(Z_String("empty"));
+    root.AddProperty(Z_String("inner"))->AddProperty(Z_String("deep"))->AddProperty(Z_String("r"), 0.1);
+    root.AddProperty(Z_String("s"), Z_String(""));
+    EXPECT_EQ(WrittenProperty(root), "[root=\n [empty=]\n [inner=\n  [deep=\n   [r=0.1]]]\n [s=\"\"]]");
+
+    std::ostringstream out;
+    out << root;
+    EXPECT_EQ(out.str(), WrittenProperty(root));
+    root.SetIndent(2);
+    EXPECT_EQ(WrittenProperty(*root.Children()), "[empty=]\n[inner=\n [deep=\n  [r=0.1]]]\n[s=\"\"]");
+    EXPECT_EQ(WrittenProperty(root).substr(0, 9), "  [root=\n");
+    root.ClearIndent();
+
+    const Z_Property invalid;
+    EXPECT_EQ(WrittenProperty(invalid), "[=");
+}
+
+TEST(Z_PropertyTextTest, RealsAreWrittenSoTheyReadBackAsReals)
+{
+    const struct
+    {
+        double value;
+        const char* written;
+    } cases[] = {
+        {0.1, "[r=0.1]"},   {3.0, "[r=3.]"}, {1e20, "[r=1e+20]"},    {1.0 / 3.0, "[r=0.333333333333333]"},
+        {-2.5, "[r=-2.5]"}, {0.0, "[r=0.]"}, {INFINITY, "[r=inf.]"}, {1e-300, "[r=1e-300]"},
+    };
+    for (const auto& c : cases) {
+        const Z_Property real(Z_String("r"), c.value);
+        EXPECT_EQ(WrittenProperty(real), c.written);
+        const std::unique_ptr<Z_Property> read = ParsedProperty(c.written);
+        EXPECT_EQ(read->Type(), std::isfinite(c.value) ? TextPropertyType::Real : TextPropertyType::String)
+            << c.written;
+    }
+}
+
+TEST(Z_PropertyTextTest, IntegersInHexadecimal)
+{
+    Z_Property chain(Z_String("list"));
+    chain.AddProperty(Z_String("zero"), int32_t{0});
+    chain.AddProperty(Z_String("minus"), int32_t{-1});
+    chain.AddProperty(Z_String("big"), int32_t{255});
+    std::ostringstream out;
+    out << std::hex << chain;
+    EXPECT_EQ(out.str(), "[list=\n [zero=0x0]\n [minus=0xffffffff]\n [big=0xff]]");
+    std::vector<char> buffer(chain.MaxSizeOfStringRep());
+    ASSERT_EQ(chain.AsCString(buffer.data(), buffer.size(), true), 0u);
+    EXPECT_STREQ(buffer.data(), "[list=\n [zero=0]\n [minus=0xffffffff]\n [big=0xff]]");
+    const std::unique_ptr<Z_Property> read = ParsedProperty(buffer.data());
+    EXPECT_EQ(read->ValueAsInteger(0, Z_String("minus")), -1);
+}
+
+TEST(Z_PropertyTextTest, WriteReadWriteIsStable)
+{
+    const char* text = "[config=[name='Digitizer 1'][serial=0x1A2B][gain=0.125][offsets=[ch1=-0.5][ch2=1e-7]]"
+                       "[flags=][note=brackets \\[ok\\] here]][second=2]";
+    const std::unique_ptr<Z_Property> first = ParsedProperty(text);
+    const std::string once = WrittenProperty(*first);
+    const std::unique_ptr<Z_Property> second = ParsedProperty(once);
+    EXPECT_EQ(WrittenProperty(*second), once);
+    EXPECT_TRUE(*first == *second);
+}
+
+TEST(Z_PropertyTextTest, CStringBufferAndSizeBounds)
+{
+    const std::unique_ptr<Z_Property> chain = ParsedProperty("[a=[b='x\\]y'][c=5]][d=2.5][e=]");
+    const std::string text = WrittenProperty(*chain);
+    const size_t bound = chain->MaxSizeOfStringRep();
+    EXPECT_GE(bound, text.size() + 1);
+
+    std::vector<char> small(text.size(), 'z');
+    EXPECT_EQ(chain->AsCString(small.data(), small.size(), false), bound);
+    EXPECT_EQ(std::memchr(small.data(), '\0', small.size()) != nullptr, true);
+    std::vector<char> enough(bound);
+    EXPECT_EQ(chain->AsCString(enough.data(), enough.size(), false), 0u);
+    EXPECT_EQ(std::string(enough.data()), text);
+    EXPECT_EQ(chain->AsCString(nullptr, 0, false), bound);
+
+    // [e=] alone: depth 0, name 1, 4, meta 1.
+    EXPECT_EQ(chain->Property("e", 0)->MaxSizeNoSibling(), 6u);
+    // [d=2.5] followed by [e=]: 1 + 4 + 32, then 1 and the sibling's 6.
+    EXPECT_EQ(chain->Property("d", 0)->MaxSizeOfStringRep(), 44u);
+    EXPECT_EQ(chain->Property("d", 0)->MaxSizeNoSibling(), 37u);
+}
+
+TEST(Z_PropertyTextTest, CopiesKeepRealsExactAndTheOtherEffectsOfCopying)
+{
+    Z_Property source(Z_String(" top "));
+    source.AddProperty(Z_String("third"), 1.0 / 3.0);
+    source.AddProperty(Z_String("quoted"), Z_String("'abc'"));
+    source.AddProperty(Z_String("  padded  "), int32_t{7});
+    source.AddProperty(Z_String("nan"), std::nan(""));
+    source.AddProperty(Z_String("list"))->AddProperty(Z_String("tiny"), 0.1 + 0.2);
+
+    const Z_Property copy(source);
+    EXPECT_STREQ(copy.Name().Data(), " top ");
+    EXPECT_EQ(*copy.RealChild("third", 1), 1.0 / 3.0);
+    EXPECT_STREQ(copy.StringChild("quoted", 1)->Data(), "abc");
+    EXPECT_EQ(copy.ValueAsInteger(0, Z_String("padded")), 7);
+    EXPECT_TRUE(std::isnan(*copy.RealChild("nan", 1)));
+    EXPECT_EQ(*copy.RealChild("list.tiny", 2), 0.1 + 0.2);
+
+    Z_Property assigned(Z_String("old"), int32_t{1});
+    assigned = source;
+    EXPECT_EQ(WrittenProperty(assigned), WrittenProperty(copy));
+    assigned = assigned;
+    EXPECT_EQ(WrittenProperty(assigned), WrittenProperty(copy));
+    assigned = *assigned.MetaProperty("list", 1);
+    EXPECT_EQ(WrittenProperty(assigned), "[list=\n [tiny=0.3]]");
+}
+
+TEST(Z_PropertyTextTest, CopyingAnInvalidPropertyIsRefused)
+{
+    Z_Property holder(Z_String("holder"));
+    holder.AddProperty(Z_String("a"), int32_t{1});
+    Z_Property* broken = holder.AddProperty(Z_String("b"), int32_t{2});
+    broken->Clear();
+    const Z_Property invalid;
+    const std::string before = WrittenProperty(holder);
+    Z_Property target(Z_String("target"), int32_t{5});
+    for (const Z_Property* source : {&invalid, static_cast<const Z_Property*>(&holder)}) {
+        EXPECT_THROW(Z_Property copy(*source), Z_ErrorException);
+        EXPECT_THROW(target = *source, Z_ErrorException);
+    }
+    EXPECT_EQ(WrittenProperty(target), "[target=5]");
+    EXPECT_EQ(WrittenProperty(holder), before);
+}
+
+TEST(Z_PropertyTextTest, CopiesBringTheFollowingSiblings)
+{
+    const std::unique_ptr<Z_Property> chain = ParsedProperty("[a=1][ b =2][c=[d=3]]");
+    const Z_Property copy(*chain->Next());
+    EXPECT_EQ(WrittenProperty(copy), "[b=2]\n[c=\n [d=3]]");
+    EXPECT_TRUE(copy == *chain->Next());
+}
+
+std::string NestedLists(int levels)
+{
+    std::string text;
+    for (int level = 0; level < levels; ++level) {
+        text += "[n=";
+    }
+    text += "1";
+    text.append(static_cast<size_t>(levels), ']');
+    return text;
+}
+
+TEST(Z_PropertyTextTest, NestingBeyondTheBoundIsASyntaxError)
+{
+    const int deepest = Z_Property::MaxNestingDepth + 1;
+    EXPECT_NE(ParsedProperty(NestedLists(deepest)), nullptr);
+    std::istringstream accepted(NestedLists(deepest));
+    EXPECT_EQ(Z_Property(accepted).Type(), TextPropertyType::Meta);
+
+    const std::string tooDeep = NestedLists(deepest + 1);
+    EXPECT_EQ(MemorySyntaxMessage(tooDeep),
+              "Bad Property syntax: nesting too deep\nPosition 4 Last characters: ...[n=[n=1]]]");
+    EXPECT_EQ(
+        StreamSyntaxMessage(tooDeep).rfind("Bad Property file syntax: nesting too deep\nLine 1 Column ", 0),
+        0u);
+    const std::string hostile(1000000, '[');
+    EXPECT_NE(MemorySyntaxMessage(std::string("[a=") + hostile), "no error");
+    EXPECT_NE(StreamSyntaxMessage(std::string("[a=") + hostile), "no error");
+}
+
+TEST(Z_PropertyTextTest, HugeTreesAreDestroyedAndWrittenWithoutRecursion)
+{
+    {
+        Z_Property deep(Z_String("deep"));
+        Z_Property* level = &deep;
+        for (int index = 0; index < 200000; ++index) {
+            level = level->AddProperty(Z_String("d"));
+        }
+        EXPECT_GT(deep.MaxSizeOfStringRep(), 200000u);
+        EXPECT_THROW(Z_Property copy(deep), Z_ErrorException);
+    }
+    std::string many;
+    for (int index = 0; index < 200000; ++index) {
+        many += "[x=1]";
+    }
+    const std::unique_ptr<Z_Property> chain = ParsedProperty(many);
+    EXPECT_EQ(WrittenProperty(*chain).size(), 200000u * 6 - 1);
+}
+
+TEST(Z_PropertyTextTest, ReadersSurviveRandomInput)
+{
+    std::mt19937 generator(20240601);
+    const char alphabet[] = "[]=\\'\" \n\tab0x1.e-";
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 2);
+    std::uniform_int_distribution<int> length(0, 60);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (int index = length(generator); index > 0; --index) {
+            text.push_back(alphabet[pick(generator)]);
+        }
+        try {
+            const std::unique_ptr<Z_Property> read = ParsedProperty(text);
+            if (read != nullptr) {
+                const std::unique_ptr<Z_Property> again = ParsedProperty(WrittenProperty(*read));
+                EXPECT_EQ(WrittenProperty(*again), WrittenProperty(*read)) << text;
+            }
+        } catch (const Z_ErrorException&) {
+        }
+        std::istringstream in(text);
+        try {
+            Z_Property property(in);
+        } catch (const Z_ErrorException&) {
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "MvMeasCalculator.h"
+
+#include <array>
+
+#include "MvMeasContext.h"
+#include "MvMeasFunctionTable.h"
+#include "MvMeasLevelMeasurements.h"
+#include "MvMeasStatistics.h"
+#include "MvMeasStd.h"
+#include "MvMeasTimeMeasurements.h"
+#include "MvMeasTwoWaveformMeasurements.h"
+
+namespace {
+using OneWaveformMeasurement = MvMeasResult (*)(MvMeasContext&, const double*);
+
+constexpr int32_t chToChDeltaTIndex = 23;
+constexpr int32_t phaseAngleIndex = 24;
+
+// Indexed by function index; the two-waveform measurements 23 and 24 are not
+// computed on one waveform.
+constexpr std::array<OneWaveformMeasurement, 23> oneWaveformMeasurements{
+    MvMeasStatistics::PeakPeak,
+    MvMeasStatistics::StdDev,
+    MvMeasStatistics::Minimum,
+    MvMeasStatistics::Maximum,
+    MvMeasStatistics::TimeOfMinimum,
+    MvMeasStatistics::TimeOfMaximum,
+    MvMeasStatistics::Average,
+    MvMeasStatistics::Rms,
+    MvMeasStatistics::CycleAverage,
+    MvMeasStatistics::CycleRms,
+    MvMeasLevelMeasurements::Amplitude,
+    MvMeasLevelMeasurements::Base,
+    MvMeasLevelMeasurements::Top,
+    MvMeasLevelMeasurements::Overshoot,
+    MvMeasLevelMeasurements::Preshoot,
+    MvMeasTimeMeasurements::Period,
+    MvMeasTimeMeasurements::Frequency,
+    MvMeasTimeMeasurements::PositiveWidth,
+    MvMeasTimeMeasurements::NegativeWidth,
+    MvMeasTimeMeasurements::DutyCycle,
+    MvMeasTimeMeasurements::NegativeDutyCycle,
+    MvMeasTimeMeasurements::RiseTime,
+    MvMeasTimeMeasurements::FallTime,
+};
+
+MvMeasWaveform MakeWaveform(const MvMeasCalculator::WaveformArguments& arguments)
+{
+    return MvMeasWaveform(arguments.samples, arguments.sampleCount, arguments.sampleInterval,
+                          arguments.firstSampleTime);
+}
+
+MvMeasResult MeasureOne(int32_t index, MvMeasContext& context, const double* parameters)
+{
+    if (index < 0 || index >= static_cast<int32_t>(oneWaveformMeasurements.size())) {
+        return MvMeasResult::Failure(MVMEAS_ERR_INVALID_FUNCTION);
+    }
+    return oneWaveformMeasurements[static_cast<size_t>(index)](context, parameters);
+}
+
+MvMeasResult MeasureTwo(int32_t index, MvMeasContext& first, MvMeasContext& reference,
+                        const double* parameters)
+{
+    switch (index) {
+    case chToChDeltaTIndex:
+        return MvMeasTwoWaveformMeasurements::ChToChDeltaT(first, reference, parameters[0]);
+    case phaseAngleIndex:
+        return MvMeasTwoWaveformMeasurements::PhaseAngle(first, reference, parameters[0]);
+    default:
+        return MvMeasResult::Failure(MVMEAS_ERR_INVALID_FUNCTION);
+    }
+}
+} // namespace
+
+ViStatus MvMeasCalculator::CallFunc(const CallArguments& arguments)
+{
+    const ViStatus status = CheckCall(arguments);
+    if (status != MVMEAS_SUCCESS) {
+        return status;
+    }
+    const MvMeasWaveform waveform = MakeWaveform(arguments.waveform);
+    MvMeasContext context(waveform);
+    int32_t paramOffset = 0;
+    for (int32_t item = 0; item < arguments.functionCount; ++item) {
+        const int32_t index = arguments.functions[item];
+        const int32_t paramCount = MvMeasFunctionTable::ParameterCount(index);
+        const double* parameters = paramCount > 0 ? arguments.params + paramOffset : nullptr;
+        const MvMeasResult result = MeasureOne(index, context, parameters);
+        arguments.statuses[item] = result.status;
+        arguments.results[item] = result.value;
+        paramOffset += paramCount;
+    }
+    return MVMEAS_SUCCESS;
+}
+
+ViStatus MvMeasCalculator::CallFunc2(const Call2Arguments& arguments)
+{
+    if (arguments.paramCount < MvMeasFunctionTable::ParameterCount(arguments.index)) {
+        return MVMEAS_ERR_INVALID_PARAMETER;
+    }
+    if (arguments.status == nullptr || arguments.result == nullptr ||
+        (arguments.paramCount > 0 && arguments.params == nullptr) || !IsUsable(arguments.waveform) ||
+        !IsUsable(arguments.reference)) {
+        return MVMEAS_ERR_INVALID_PARAMETER;
+    }
+    const MvMeasWaveform waveform = MakeWaveform(arguments.waveform);
+    const MvMeasWaveform referenceWaveform = MakeWaveform(arguments.reference);
+    MvMeasContext context(waveform);
+    MvMeasContext referenceContext(referenceWaveform);
+    const MvMeasResult result = MeasureTwo(arguments.index, context, referenceContext, arguments.params);
+    *arguments.status = result.status;
+    *arguments.result = result.value;
+    return MVMEAS_SUCCESS;
+}
+
+bool MvMeasCalculator::IsUsable(const WaveformArguments& waveform)
+{
+    return waveform.samples != nullptr || waveform.sampleCount <= 0;
+}
+
+// Nothing is written unless every array is there and long enough for the
+// listed functions and their parameters.
+ViStatus MvMeasCalculator::CheckCall(const CallArguments& arguments)
+{
+    if (arguments.functionCount < 0 || arguments.statusCount < arguments.functionCount ||
+        arguments.resultCount < arguments.functionCount) {
+        return MVMEAS_ERR_INVALID_PARAMETER;
+    }
+    if (arguments.functionCount > 0 &&
+        (arguments.functions == nullptr || arguments.statuses == nullptr || arguments.results == nullptr)) {
+        return MVMEAS_ERR_INVALID_PARAMETER;
+    }
+    int64_t neededParams = 0;
+    for (int32_t item = 0; item < arguments.functionCount; ++item) {
+        neededParams += MvMeasFunctionTable::ParameterCount(arguments.functions[item]);
+    }
+    if (arguments.paramCount < neededParams || (neededParams > 0 && arguments.params == nullptr) ||
+        !IsUsable(arguments.waveform)) {
+        return MVMEAS_ERR_INVALID_PARAMETER;
+    }
+    return MVMEAS_SUCCESS;
+}

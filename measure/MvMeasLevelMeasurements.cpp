@@ -1,0 +1,99 @@
+#include "MvMeasLevelMeasurements.h"
+
+#include <algorithm>
+
+#include "MvMeasContext.h"
+#include "MvMeasStd.h"
+
+MvMeasResult MvMeasLevelMeasurements::Amplitude(MvMeasContext& context, const double*)
+{
+    const ViStatus status = context.EnsurePulseBaseTop();
+    if (status != MVMEAS_SUCCESS) {
+        return MvMeasResult::Failure(status);
+    }
+    return MvMeasResult::Value(context.BaseTop().Amplitude());
+}
+
+MvMeasResult MvMeasLevelMeasurements::Base(MvMeasContext& context, const double*)
+{
+    const ViStatus status = context.EnsurePulseBaseTop();
+    if (status != MVMEAS_SUCCESS) {
+        return MvMeasResult::Failure(status);
+    }
+    return MvMeasResult::Value(context.BaseTop().base);
+}
+
+MvMeasResult MvMeasLevelMeasurements::Top(MvMeasContext& context, const double*)
+{
+    const ViStatus status = context.EnsurePulseBaseTop();
+    if (status != MVMEAS_SUCCESS) {
+        return MvMeasResult::Failure(status);
+    }
+    return MvMeasResult::Value(context.BaseTop().top);
+}
+
+// The overshoot is looked for in the first half of the settled part after
+// the first edge: from its middle crossing to halfway to the next one.
+MvMeasResult MvMeasLevelMeasurements::Overshoot(MvMeasContext& context, const double*)
+{
+    const ViStatus status = context.EnsurePulseBaseTop();
+    if (status != MVMEAS_SUCCESS) {
+        return MvMeasResult::Failure(status);
+    }
+    const MvMeasWaveform& waveform = context.Waveform();
+    const MvMeasBaseTop& levels = context.BaseTop();
+    const int32_t count = waveform.Count();
+    const int32_t outside = FindFirstOutsideEdge(context);
+    if (outside == count) {
+        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+    }
+    const int32_t edge = waveform.TruncatePosition(waveform.FindCrossingForward(levels.Middle(), outside));
+    if (edge == count) {
+        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+    }
+    const bool rising = waveform.Sample(0) < levels.Middle();
+    const int32_t settled = waveform.TruncatePosition(
+        waveform.FindCrossingForward(rising ? levels.High() : levels.Low(), edge + 1));
+    const int32_t nextEdge = std::min(
+        waveform.TruncatePosition(waveform.FindCrossingForward(levels.Middle(), settled)), count - 1);
+    const int32_t half = (nextEdge - edge + 1) / 2;
+    const MvMeasExtremes extremes = waveform.FindExtremes(edge, edge + std::max(half, 1));
+    const double excursion = rising ? extremes.maximum - levels.top : levels.base - extremes.minimum;
+    return MvMeasResult::Value(excursion / levels.Amplitude() * 100.0);
+}
+
+// The preshoot is looked for in the second half of the stretch between the
+// first sample outside the edge band and the first edge's middle crossing.
+MvMeasResult MvMeasLevelMeasurements::Preshoot(MvMeasContext& context, const double*)
+{
+    const ViStatus status = context.EnsurePulseBaseTop();
+    if (status != MVMEAS_SUCCESS) {
+        return MvMeasResult::Failure(status);
+    }
+    const MvMeasWaveform& waveform = context.Waveform();
+    const MvMeasBaseTop& levels = context.BaseTop();
+    const int32_t count = waveform.Count();
+    const int32_t outside = FindFirstOutsideEdge(context);
+    if (outside == count) {
+        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+    }
+    const int32_t edge = waveform.TruncatePosition(waveform.FindCrossingForward(levels.Middle(), outside));
+    if (edge == count) {
+        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+    }
+    const int32_t half = (edge - outside + 1) / 2;
+    const MvMeasExtremes extremes = half < 1 ? waveform.FindExtremes(outside, outside + 1)
+                                             : waveform.FindExtremes(outside + half, outside + 2 * half);
+    const double excursion = waveform.Sample(outside) < levels.Middle() ? levels.base - extremes.minimum
+                                                                        : extremes.maximum - levels.top;
+    return MvMeasResult::Value(excursion / levels.Amplitude() * 100.0);
+}
+
+// The first sample that is not strictly inside the band between the 10 % and
+// the 90 % levels; Count() when there is none.
+int32_t MvMeasLevelMeasurements::FindFirstOutsideEdge(const MvMeasContext& context)
+{
+    const double low = context.BaseTop().Low();
+    const double high = context.BaseTop().High();
+    return context.Waveform().FindFirst(0, [=](double s) { return !(s > low && s < high); });
+}

@@ -1,0 +1,25 @@
+#ifndef MV_MEAS_LEVEL_MEASUREMENTS_H
+#define MV_MEAS_LEVEL_MEASUREMENTS_H
+
+#include <cstdint>
+
+#include "MvMeasResult.h"
+
+class MvMeasContext;
+
+// Measurements 10-14: the base and top levels of a pulse waveform and the
+// excursions beyond them around its first edge, in percent of the amplitude.
+class MvMeasLevelMeasurements
+{
+public:
+    static MvMeasResult Amplitude(MvMeasContext& context, const double* parameters);
+    static MvMeasResult Base(MvMeasContext& context, const double* parameters);
+    static MvMeasResult Top(MvMeasContext& context, const double* parameters);
+    static MvMeasResult Overshoot(MvMeasContext& context, const double* parameters);
+    static MvMeasResult Preshoot(MvMeasContext& context, const double* parameters);
+
+private:
+    static int32_t FindFirstOutsideEdge(const MvMeasContext& context);
+};
+
+#endif

@@ -1,0 +1,76 @@
+#include "MvMeasTwoWaveformMeasurements.h"
+
+#include <cmath>
+
+#include "MvMeasContext.h"
+#include "MvMeasStd.h"
+#include "MvMeasTimeMeasurements.h"
+
+namespace {
+constexpr double fullTurn = 6.283185307179586;
+} // namespace
+
+// Unlike the pulse measurements, levels from the fallback estimate are not
+// trusted here: the time between two edges would silently be wrong.
+MvMeasResult MvMeasTwoWaveformMeasurements::ChToChDeltaT(MvMeasContext& first, MvMeasContext& reference,
+                                                         double levelPercent)
+{
+    ViStatus status = reference.EnsureBaseTop();
+    status = status == MVMEAS_SUCCESS ? first.EnsureBaseTop() : status;
+    if (status != MVMEAS_SUCCESS) {
+        return MvMeasResult::Failure(status);
+    }
+    const MvMeasWaveform& firstWaveform = first.Waveform();
+    const MvMeasWaveform& referenceWaveform = reference.Waveform();
+    const double firstEdge = firstWaveform.FindCrossingForward(first.BaseTop().Level(levelPercent), 0);
+    const double referenceEdge = referenceWaveform.FindCrossingBackward(
+        reference.BaseTop().Level(levelPercent), referenceWaveform.Count() - 1);
+    if (!(firstEdge < firstWaveform.Count()) || !(referenceEdge >= 0.0)) {
+        return MvMeasResult::Failure(MVMEAS_ERR_NO_LEVEL_CROSSINGS);
+    }
+    return MvMeasResult::Value(referenceWaveform.TimeAt(referenceEdge) - firstWaveform.TimeAt(firstEdge));
+}
+
+// The time from the reference's first rising edge to the first waveform's,
+// as a share of the first waveform's period, in radians.
+MvMeasResult MvMeasTwoWaveformMeasurements::PhaseAngle(MvMeasContext& first, MvMeasContext& reference,
+                                                       double levelPercent)
+{
+    ViStatus status = reference.EnsureMinMax();
+    if (status != MVMEAS_SUCCESS) {
+        return MvMeasResult::Failure(status);
+    }
+    // An empty first waveform has no crossing: that is the failure to report.
+    if (first.EnsureMinMax() != MVMEAS_SUCCESS) {
+        return MvMeasResult::Failure(MVMEAS_ERR_NO_LEVEL_CROSSINGS);
+    }
+    double firstTime = 0.0;
+    double referenceTime = 0.0;
+    status = FindFirstRise(first, levelPercent, firstTime);
+    status = status == MVMEAS_SUCCESS ? FindFirstRise(reference, levelPercent, referenceTime) : status;
+    if (status != MVMEAS_SUCCESS) {
+        return MvMeasResult::Failure(status);
+    }
+    const double range = first.Maximum() - first.Minimum();
+    const MvMeasResult period =
+        MvMeasTimeMeasurements::PeriodAt(first, (first.Maximum() + first.Minimum()) * 0.5, range * 0.2);
+    if (period.status != MVMEAS_SUCCESS) {
+        return period;
+    }
+    if (period.value == 0.0) {
+        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+    }
+    return MvMeasResult::Value(std::fmod((firstTime - referenceTime) / period.value, 1.0) * fullTurn);
+}
+
+ViStatus MvMeasTwoWaveformMeasurements::FindFirstRise(const MvMeasContext& context, double levelPercent,
+                                                      double& time)
+{
+    const double minimum = context.Minimum();
+    const double range = context.Maximum() - minimum;
+    double position = 0.0;
+    const ViStatus status =
+        context.Waveform().FindFirstCrossing(minimum + range * levelPercent * 0.01, range * 0.1, position);
+    time = context.Waveform().TimeAt(position);
+    return status;
+}

@@ -1,0 +1,95 @@
+#ifndef MV_MEAS_WAVEFORM_H
+#define MV_MEAS_WAVEFORM_H
+
+#include <cstdint>
+
+#include "MvVisaTypes.h"
+
+// Whole-record sums of samples and of their squares.
+struct MvMeasSums
+{
+    double sum = 0.0;
+    double sumOfSquares = 0.0;
+};
+
+struct MvMeasExtremes
+{
+    double minimum = 0.0;
+    double maximum = 0.0;
+};
+
+// Crossing indexes found by FindPeriods and the number of whole periods
+// between the first and the last of them.
+struct MvMeasPeriods
+{
+    int32_t firstCrossing = 0;
+    int32_t lastCrossing = 0;
+    int32_t periodCount = 0;
+};
+
+// A caller-owned sample array with its time axis, and the scans that every
+// measurement builds on. Positions are fractional sample indexes; no scan
+// reads outside the record.
+class MvMeasWaveform
+{
+public:
+    // A negative count is an empty record.
+    MvMeasWaveform(const double* samples, int32_t count, double interval, double firstTime);
+
+    int32_t Count() const { return m_count; }
+    double Sample(int32_t index) const { return m_samples[index]; }
+    double Interval() const { return m_interval; }
+    double TimeAt(double position) const { return m_firstTime + position * m_interval; }
+
+    // The first index from start on whose sample satisfies the predicate;
+    // Count() when there is none.
+    template <typename Predicate> int32_t FindFirst(int32_t start, Predicate predicate) const
+    {
+        if (start >= m_count) {
+            return m_count;
+        }
+        int32_t index = start;
+        while (index < m_count && !predicate(m_samples[index])) {
+            ++index;
+        }
+        return index;
+    }
+
+    int32_t FindAtOrAbove(int32_t start, double level) const
+    {
+        return FindFirst(start, [level](double s) { return s >= level; });
+    }
+    int32_t FindBelow(int32_t start, double level) const
+    {
+        return FindFirst(start, [level](double s) { return s < level; });
+    }
+
+    ViStatus FindMinMax(int32_t& minIndex, int32_t& maxIndex) const;
+    // Extremes of the samples in [first, end), which must not be empty.
+    MvMeasExtremes FindExtremes(int32_t first, int32_t end) const;
+    MvMeasSums SumSamples() const;
+    // Sums over the half-open range [first, end).
+    MvMeasSums SumRange(int32_t first, int32_t end) const;
+    ViStatus FindPeriods(double level, double hysteresis, MvMeasPeriods& periods) const;
+
+    // Crossing of the level between samples index - 1 and index (index >= 1).
+    double CrossingBefore(int32_t index, double level) const;
+    // Crossing of the level between samples index and index + 1.
+    double CrossingAfter(int32_t index, double level) const;
+    // Count() when the level is not crossed after start.
+    double FindCrossingForward(double level, int32_t start) const;
+    // -1 when the level is not crossed before start.
+    double FindCrossingBackward(double level, int32_t start) const;
+    ViStatus FindFirstCrossing(double level, double hysteresis, double& position) const;
+    // A forward position cut to a sample index; Count() for no crossing or a
+    // position that is not a number.
+    int32_t TruncatePosition(double position) const;
+
+private:
+    const double* m_samples;
+    int32_t m_count;
+    double m_interval;
+    double m_firstTime;
+};
+
+#endif

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "MvMeasTestSignals.h"
+
+using namespace MvMeasTest;
+
+namespace {
+// A step from 0 to 1 after 50 samples with a dip of 0.15 before the edge
+// and a peak of 1.25 right after it: IEEE 181 gives 15 % preshoot and 25 %
+// overshoot against the state levels 0 and 1. The aberrations are single
+// samples, so they do not move the histogram's state levels.
+std::vector<double> StepWithAberrations()
+{
+    std::vector<double> samples(101, 1.0);
+    for (size_t k = 0; k < 50; ++k) {
+        samples[k] = 0.0;
+    }
+    samples[48] = -0.15;
+    samples[50] = 1.25;
+    samples[51] = 1.1;
+    return samples;
+}
+
+constexpr double pulseInterval = 0.5e-9;
+
+struct PulseCase
+{
+    Function function;
+    std::vector<double> params;
+    double expected;
+};
+} // namespace
+
+TEST(MvMeasPulse, SquareWaveLevelsAndTiming)
+{
+    const std::vector<double> square = SquareWave(10, 100);
+    const std::vector<Measured> measured =
+        MeasureList({Base, Top, Amplitude, Overshoot, Preshoot, Period, Frequency, DutyCycle, PositiveWidth,
+                     NegativeWidth},
+                    square, {0.5, 0.1, 0.5, 0.1, 50, 50, 50}, pulseInterval);
+    const double expected[] = {0.0,
+                               1.0,
+                               1.0,
+                               0.0,
+                               0.0,
+                               20 * pulseInterval,
+                               1.0 / (20 * pulseInterval),
+                               50.0,
+                               10 * pulseInterval,
+                               10 * pulseInterval};
+    for (size_t i = 0; i < measured.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[i].status);
+        EXPECT_NEAR(expected[i], measured[i].value, 1e-9 * std::abs(expected[i]) + 1e-12);
+    }
+}
+
+// The trapezoid's straight edges put every crossing at a closed-form time,
+// the 10 % to 90 % edge times at 0.8 of the edge lengths (IEEE 181).
+TEST(MvMeasPulse, TrapezoidEdgesAndWidthsMatchTheStraightEdges)
+{
+    const Trapezoid pulse;
+    const std::vector<double> samples = pulse.Samples(3);
+    const double positiveWidth = pulse.FallCrossing(50) - pulse.RiseCrossing(50);
+    const double negativeWidth = pulse.period - positiveWidth;
+    const PulseCase cases[] = {
+        {Base, {}, pulse.base},
+        {Top, {}, pulse.top},
+        {Amplitude, {}, pulse.top - pulse.base},
+        {Overshoot, {}, 0.0},
+        {Preshoot, {}, 0.0},
+        {RiseTime, {10, 90}, 0.8 * pulse.riseLength * pulseInterval},
+        {FallTime, {10, 90}, 0.8 * pulse.fallLength * pulseInterval},
+        {RiseTime, {20, 80}, 0.6 * pulse.riseLength * pulseInterval},
+        {PositiveWidth, {50}, positiveWidth * pulseInterval},
+        {PositiveWidth, {25}, (pulse.FallCrossing(25) - pulse.RiseCrossing(25)) * pulseInterval},
+        {NegativeWidth, {50}, negativeWidth * pulseInterval},
+        {DutyCycle, {50}, positiveWidth / pulse.period * 100},
+        {NegativeDutyCycle, {50}, negativeWidth / pulse.period * 100},
+        {Period, {0.5, 0.3}, pulse.period * pulseInterval},
+    };
+    for (const PulseCase& c : cases) {
+        SCOPED_TRACE(c.function);
+        const Measured measured = Measure(c.function, samples, c.params, pulseInterval);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured.status);
+        EXPECT_NEAR(c.expected, measured.value, 1e-9 * std::abs(c.expected) + 1e-12);
+    }
+}
+
+TEST(MvMeasPulse, NoiseMovesEdgesOnlyByTheNoiseOverTheSlope)
+{
+    const Trapezoid pulse;
+    const std::vector<double> samples = WithNoise(pulse.Samples(3), 0.01);
+    const double positiveWidth = pulse.FallCrossing(50) - pulse.RiseCrossing(50);
+    const std::vector<Measured> measured =
+        MeasureList({Base, Top, RiseTime, FallTime, PositiveWidth, DutyCycle, Period}, samples,
+                    {10, 90, 10, 90, 50, 50, 0.5, 0.3});
+    EXPECT_NEAR(pulse.base, measured[0].value, 0.003);
+    EXPECT_NEAR(pulse.top, measured[1].value, 0.003);
+    EXPECT_NEAR(0.8 * pulse.riseLength, measured[2].value, 0.15);
+    EXPECT_NEAR(0.8 * pulse.fallLength, measured[3].value, 0.25);
+    EXPECT_NEAR(positiveWidth, measured[4].value, 0.25);
+    EXPECT_NEAR(positiveWidth / pulse.period * 100, measured[5].value, 0.3);
+    // The hysteresis keeps the noise from adding crossings.
+    EXPECT_DOUBLE_EQ(pulse.period, measured[6].value);
+}
+
+TEST(MvMeasPulse, OvershootAndPreshootOfRisingAndFallingSteps)
+{
+    for (const bool rising : {true, false}) {
+        SCOPED_TRACE(rising);
+        const std::vector<double> samples = rising ? StepWithAberrations() : Mirrored(StepWithAberrations());
+        const std::vector<Measured> measured = MeasureList({Base, Top, Overshoot, Preshoot}, samples);
+        EXPECT_NEAR(0.0, measured[0].value, 1e-12);
+        EXPECT_NEAR(1.0, measured[1].value, 1e-12);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[2].status);
+        EXPECT_NEAR(25.0, measured[2].value, 1e-9);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[3].status);
+        EXPECT_NEAR(15.0, measured[3].value, 1e-9);
+    }
+}
+
+// No histogram bin stands out on a ramp: the levels fall back to the first
+// and last samples, and the pulse measurements still report success.
+TEST(MvMeasPulse, RampFallsBackToItsEnds)
+{
+    const std::vector<double> ramp = Ramp(100, 0.0, 1.0);
+    const std::vector<Measured> measured = MeasureList({Base, Top, Amplitude}, ramp);
+    for (const Measured& m : measured) {
+        EXPECT_EQ(MVMEAS_SUCCESS, m.status);
+    }
+    EXPECT_EQ(0.0, measured[0].value);
+    EXPECT_EQ(1.0, measured[1].value);
+    EXPECT_EQ(1.0, measured[2].value);
+}
+
+TEST(MvMeasPulse, LevelsNeedTwoDifferentSamples)
+{
+    for (const std::vector<double>& samples : {std::vector<double>{0.7}, std::vector<double>(20, 0.7)}) {
+        for (const Function function : {Base, Top, Amplitude, Overshoot, Preshoot}) {
+            EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(function, samples).status);
+        }
+        for (const Function function : {PositiveWidth, NegativeWidth, DutyCycle}) {
+            EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(function, samples, {50}).status);
+        }
+        EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(RiseTime, samples, {10, 90}).status);
+    }
+}
+
+TEST(MvMeasPulse, MissingEdgesCannotBeEvaluated)
+{
+    const std::vector<double> oneStep = SquareWave(50, 100);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(PositiveWidth, oneStep, {50}).status);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(DutyCycle, oneStep, {50}).status);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(NegativeDutyCycle, oneStep, {50}).status);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(FallTime, oneStep, {10, 90}).status);
+    // A first level below the base is never passed.
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(RiseTime, SquareWave(10, 100), {-20, 90}).status);
+}
+
+// Levels in the unusual order can make the first sample the crossing, or the
+// last sample the start of the edge: there is no neighbour to interpolate
+// with, and the record is never read outside.
+TEST(MvMeasPulse, EdgesAtTheEndsOfTheRecordCannotBeEvaluated)
+{
+    std::vector<double> startsAboveFivePercent = SquareWave(10, 100);
+    startsAboveFivePercent[0] = 0.07;
+    std::vector<double> startsBelowNinetyFivePercent = Mirrored(SquareWave(10, 100));
+    startsBelowNinetyFivePercent[0] = 0.93;
+    std::vector<double> startsHalfway = SquareWave(10, 100);
+    startsHalfway[0] = 0.5;
+    std::vector<double> fallsHalfwayFirst = Mirrored(SquareWave(10, 100));
+    fallsHalfwayFirst[0] = 0.5;
+    std::vector<double> highUntilTheLastSample(50, 1.0);
+    highUntilTheLastSample.push_back(0.3);
+    std::vector<double> lowUntilTheLastSample(50, 0.0);
+    lowUntilTheLastSample.push_back(0.7);
+
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(PositiveWidth, startsAboveFivePercent, {5}).status);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE,
+              Measure(NegativeWidth, startsBelowNinetyFivePercent, {95}).status);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(RiseTime, startsHalfway, {90, 10}).status);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(FallTime, fallsHalfwayFirst, {90, 10}).status);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(RiseTime, highUntilTheLastSample, {50, -50}).status);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(FallTime, lowUntilTheLastSample, {150, 50}).status);
+
+    // The same records measure normally at the usual levels.
+    EXPECT_NEAR(10.0, Measure(PositiveWidth, startsAboveFivePercent, {50}).value, 1e-12);
+    EXPECT_NEAR(10.0, Measure(NegativeWidth, startsBelowNinetyFivePercent, {50}).value, 1e-12);
+}

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "MvMeasTestSignals.h"
+
+using namespace MvMeasTest;
+
+namespace {
+constexpr double statisticsInterval = 2.5e-9;
+constexpr double statisticsStart = -1.0e-7;
+
+struct StatisticsCase
+{
+    Function function;
+    double expected;
+};
+} // namespace
+
+// 50 zeros and 50 ones: every statistic follows from the counts.
+TEST(MvMeasStatistics, SquareWaveStatisticsFollowFromItsTwoLevels)
+{
+    const std::vector<double> square = SquareWave(10, 100);
+    const StatisticsCase cases[] = {
+        {PeakPeak, 1.0},         {StdDev, std::sqrt(25.0 / 99.0)},
+        {Minimum, 0.0},          {Maximum, 1.0},
+        {TMin, statisticsStart}, {TMax, statisticsStart + 10 * statisticsInterval},
+        {Average, 0.5},          {Rms, std::sqrt(0.5)},
+    };
+    for (const StatisticsCase& c : cases) {
+        SCOPED_TRACE(c.function);
+        const Measured measured = Measure(c.function, square, {}, statisticsInterval, statisticsStart);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured.status);
+        EXPECT_NEAR(c.expected, measured.value, 1e-15);
+    }
+}
+
+// Over whole periods the sine sums to 0 and its square to half the count.
+TEST(MvMeasStatistics, SineStatisticsFollowFromWholePeriods)
+{
+    const double amplitude = 0.8;
+    const double offset = 0.25;
+    const int32_t perPeriod = 64;
+    const int32_t count = perPeriod * 5;
+    const std::vector<double> sine = Sine(perPeriod, 5, amplitude, offset);
+    const double meanSquare = offset * offset + amplitude * amplitude / 2;
+    const StatisticsCase cases[] = {
+        {PeakPeak, 2 * amplitude},
+        {StdDev, amplitude * std::sqrt(count / 2.0 / (count - 1))},
+        {Minimum, offset - amplitude},
+        {Maximum, offset + amplitude},
+        {TMin, statisticsStart + 48 * statisticsInterval},
+        {TMax, statisticsStart + 16 * statisticsInterval},
+        {Average, offset},
+        {Rms, std::sqrt(meanSquare)},
+    };
+    for (const StatisticsCase& c : cases) {
+        SCOPED_TRACE(c.function);
+        const Measured measured = Measure(c.function, sine, {}, statisticsInterval, statisticsStart);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured.status);
+        EXPECT_NEAR(c.expected, measured.value, 1e-12);
+    }
+}
+
+TEST(MvMeasStatistics, NoiseOnASineAveragesOut)
+{
+    const std::vector<double> sine = WithNoise(Sine(64, 10, 1.0, 0.5), 0.05);
+    const std::vector<Measured> measured = MeasureList({Average, Rms, StdDev}, sine);
+    EXPECT_NEAR(0.5, measured[0].value, 0.005);
+    EXPECT_NEAR(std::sqrt(0.25 + 0.5), measured[1].value, 0.005);
+    EXPECT_NEAR(std::sqrt(0.5), measured[2].value, 0.005);
+}
+
+// The whole periods run from the first rising crossing up to the sample
+// before the last one; their mean is the offset and their RMS that of a sine.
+TEST(MvMeasStatistics, CycleStatisticsCoverExactlyTheWholePeriods)
+{
+    const double amplitude = 0.8;
+    const double offset = 0.25;
+    const std::vector<double> sine = Sine(64, 5, amplitude, offset, 7.0);
+    const std::vector<Measured> measured =
+        MeasureList({CycleAverage, CycleRms}, sine, {offset, 0.2, offset, 0.2});
+    EXPECT_EQ(MVMEAS_SUCCESS, measured[0].status);
+    EXPECT_NEAR(offset, measured[0].value, 1e-12);
+    EXPECT_EQ(MVMEAS_SUCCESS, measured[1].status);
+    EXPECT_NEAR(std::sqrt(offset * offset + amplitude * amplitude / 2), measured[1].value, 1e-12);
+
+    const std::vector<double> square = SquareWave(10, 100);
+    EXPECT_DOUBLE_EQ(0.5, Measure(CycleAverage, square, {0.5, 0.1}).value);
+    EXPECT_DOUBLE_EQ(std::sqrt(0.5), Measure(CycleRms, square, {0.5, 0.1}).value);
+}
+
+TEST(MvMeasStatistics, CycleStatisticsNeedTwoCrossings)
+{
+    const std::vector<double> oneStep = SquareWave(50, 100);
+    EXPECT_EQ(MVMEAS_ERR_NO_PERIODS, Measure(CycleAverage, oneStep, {0.5, 0.1}).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_PERIODS, Measure(CycleRms, oneStep, {0.5, 0.1}).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_PERIODS, Measure(CycleAverage, oneStep, {2.0, 0.1}).status);
+}
+
+TEST(MvMeasStatistics, SingleSampleGivesItselfAndNoDeviation)
+{
+    const std::vector<double> single{3.5};
+    const StatisticsCase cases[] = {
+        {PeakPeak, 0.0}, {StdDev, 0.0}, {Minimum, 3.5}, {Maximum, 3.5},
+        {TMin, 7.0},     {TMax, 7.0},   {Average, 3.5}, {Rms, 3.5},
+    };
+    for (const StatisticsCase& c : cases) {
+        SCOPED_TRACE(c.function);
+        const Measured measured = Measure(c.function, single, {}, 1.0, 7.0);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured.status);
+        EXPECT_EQ(c.expected, measured.value);
+    }
+}
+
+TEST(MvMeasStatistics, ConstantSignalHasZeroDeviationNotNaN)
+{
+    // The one-pass sums of 100 samples of 0.7 differ by a small negative
+    // amount.
+    const std::vector<double> constant(100, 0.7);
+    const Measured measured = Measure(StdDev, constant);
+    EXPECT_EQ(MVMEAS_SUCCESS, measured.status);
+    EXPECT_EQ(0.0, measured.value);
+}
+
+TEST(MvMeasStatistics, EqualExtremesGiveTheTimeOfTheFirst)
+{
+    const std::vector<double> samples{0.0, 2.0, 1.0, 2.0, 0.0, 1.0};
+    EXPECT_EQ(10.5, Measure(TMax, samples, {}, 0.5, 10.0).value);
+    EXPECT_EQ(10.0, Measure(TMin, samples, {}, 0.5, 10.0).value);
+}

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "MvMeasTestSignals.h"
+
+using namespace MvMeasTest;
+
+TEST(MvMeasTiming, SinePeriodIsItsSamplesPerPeriod)
+{
+    const double interval = 1.0 / 3.0;
+    for (const int32_t perPeriod : {16, 50, 97}) {
+        SCOPED_TRACE(perPeriod);
+        const std::vector<double> sine = Sine(perPeriod, 6, 2.0, 1.0, 0.3);
+        const std::vector<Measured> measured =
+            MeasureList({Period, Frequency}, sine, {1.0, 0.5, 1.0, 0.5}, interval);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[0].status);
+        EXPECT_DOUBLE_EQ(perPeriod * interval, measured[0].value);
+        EXPECT_DOUBLE_EQ(1.0 / (perPeriod * interval), measured[1].value);
+    }
+}
+
+// Noise far beyond the hysteresis would add crossings; within it the
+// crossings stay on the same samples and the period stays exact.
+TEST(MvMeasTiming, HysteresisIgnoresNoiseAroundTheLevel)
+{
+    const std::vector<double> square = WithNoise(SquareWave(10, 200), 0.05);
+    EXPECT_DOUBLE_EQ(20.0, Measure(Period, square, {0.5, 0.1}).value);
+    const std::vector<double> noisySine = WithNoise(Sine(40, 8, 1.0), 0.05);
+    EXPECT_DOUBLE_EQ(40.0, Measure(Period, noisySine, {0.0, 0.2}).value);
+}
+
+TEST(MvMeasTiming, PeriodFailures)
+{
+    const std::vector<double> square = SquareWave(10, 100);
+    EXPECT_EQ(MVMEAS_ERR_NO_PERIODS, Measure(Period, std::vector<double>{}, {0.5, 0.1}).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_PERIODS, Measure(Period, square, {0.5, 0.6}).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_PERIODS, Measure(Frequency, SquareWave(50, 100), {0.5, 0.1}).status);
+    // A negative hysteresis has no band to leave.
+    EXPECT_EQ(MVMEAS_ERR_INVALID_PARAMETER, Measure(Period, square, {0.5, -0.1}).status);
+    EXPECT_EQ(MVMEAS_ERR_INVALID_PARAMETER, Measure(CycleAverage, square, {0.5, -0.1}).status);
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(MVMEAS_ERR_NO_PERIODS, Measure(Period, square, {notANumber, 0.1}).status);
+    // Without a time step the period is 0 and has no frequency.
+    const Measured frequency = Measure(Frequency, square, {0.5, 0.1}, 0.0);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, frequency.status);
+    EXPECT_EQ(0.0, Measure(Period, square, {0.5, 0.1}, 0.0).value);
+}
+
+TEST(MvMeasTiming, FallingCrossingsAreCountedWhenTheSignalStartsHigh)
+{
+    const Trapezoid pulse{.riseStart = 60, .fallStart = 80, .fallLength = 6, .period = 97};
+    std::vector<double> samples = pulse.Samples(4);
+    samples.erase(samples.begin(), samples.begin() + 70);
+    EXPECT_DOUBLE_EQ(97.0, Measure(Period, samples, {0.5, 0.3}).value);
+    const double width = pulse.FallCrossing(50) - pulse.RiseCrossing(50);
+    EXPECT_NEAR(width / 97 * 100, Measure(DutyCycle, samples, {50}).value, 1e-9);
+    EXPECT_NEAR(100 - width / 97 * 100, Measure(NegativeDutyCycle, samples, {50}).value, 1e-9);
+}
+
+TEST(MvMeasTwoWaveform, ChToChDeltaTBetweenTwoSteps)
+{
+    std::vector<double> first(100, 1.0);
+    std::vector<double> second(100, 1.0);
+    std::fill(first.begin(), first.begin() + 10, 0.0);
+    std::fill(second.begin(), second.begin() + 30, 0.0);
+    const Measured delta = MeasurePair(ChToChDeltaT, {first}, {second});
+    EXPECT_EQ(MVMEAS_SUCCESS, delta.status);
+    EXPECT_DOUBLE_EQ(20.0, delta.value);
+
+    // Each crossing is placed on its own waveform's time axis.
+    const Measured timed = MeasurePair(ChToChDeltaT, {first, 2e-9, 1e-6}, {second, 3e-9, 1.5e-6}, 50.0);
+    EXPECT_NEAR((1.5e-6 + 29.5 * 3e-9) - (1e-6 + 9.5 * 2e-9), timed.value, 1e-18);
+
+    // The last edge of the second waveform counts, the first of the first.
+    const Measured twoEdges =
+        MeasurePair(ChToChDeltaT, {SquareWave(10, 100)}, {Mirrored(SquareWave(10, 100))}, 25.0);
+    EXPECT_DOUBLE_EQ(89.75 - 9.25, twoEdges.value);
+}
+
+TEST(MvMeasTwoWaveform, ChToChDeltaTFailures)
+{
+    const Channel step{SquareWave(50, 100)};
+    const Measured ramp = MeasurePair(ChToChDeltaT, {Ramp(100, 0.0, 1.0)}, step);
+    EXPECT_EQ(MVMEAS_ERR_BASE_TOP_FALLBACK, ramp.status);
+    EXPECT_EQ(MVMEAS_ERR_BASE_TOP_FALLBACK, MeasurePair(ChToChDeltaT, step, {Ramp(100, 0.0, 1.0)}).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_SAMPLES, MeasurePair(ChToChDeltaT, step, {}).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_SAMPLES, MeasurePair(ChToChDeltaT, {}, step).status);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE,
+              MeasurePair(ChToChDeltaT, step, {std::vector<double>(10, 1.0)}).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_LEVEL_CROSSINGS, MeasurePair(ChToChDeltaT, step, step, 150.0).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_LEVEL_CROSSINGS, MeasurePair(ChToChDeltaT, step, step, -50.0).status);
+}
+
+namespace {
+// -cos sampled half a sample off its zero crossings: linear interpolation
+// between the two samples around a crossing finds it exactly, and the
+// first rising crossing lies a quarter period after the start.
+std::vector<double> RisingCosine(int32_t perPeriod, int32_t periods, double delay)
+{
+    return Sine(perPeriod, periods, 1.0, 0.0, 0.5 - delay - perPeriod / 4.0);
+}
+} // namespace
+
+TEST(MvMeasTwoWaveform, PhaseAngleIsTheDelayAsAShareOfThePeriod)
+{
+    const Channel first{RisingCosine(100, 4, 0.0)};
+    EXPECT_NEAR(0.0, MeasurePair(PhaseAngle, first, first).value, 1e-9);
+    const Measured quarter = MeasurePair(PhaseAngle, first, {RisingCosine(100, 4, 25.0)});
+    EXPECT_EQ(MVMEAS_SUCCESS, quarter.status);
+    EXPECT_NEAR(-pi / 2, quarter.value, 1e-9);
+    EXPECT_NEAR(pi / 2, MeasurePair(PhaseAngle, {RisingCosine(100, 4, 25.0)}, first).value, 1e-9);
+    // A reference starting 10 samples later on the time axis lags by 0.1 turn.
+    const Measured shifted =
+        MeasurePair(PhaseAngle, {first.samples, 4e-9, 0.0}, {first.samples, 4e-9, 40e-9});
+    EXPECT_NEAR(-0.2 * pi, shifted.value, 1e-9);
+    // Beyond a whole turn only the fraction is kept, with the sign of the delay.
+    const Measured beyond = MeasurePair(PhaseAngle, {first.samples, 1.0, 0.0}, {first.samples, 1.0, 125.0});
+    EXPECT_NEAR(-pi / 2, beyond.value, 1e-9);
+}
+
+TEST(MvMeasTwoWaveform, PhaseAngleFailures)
+{
+    const Channel cosine{RisingCosine(100, 4, 0.0)};
+    EXPECT_EQ(MVMEAS_ERR_NO_SAMPLES, MeasurePair(PhaseAngle, cosine, {}).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_LEVEL_CROSSINGS, MeasurePair(PhaseAngle, {}, cosine).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_LEVEL_CROSSINGS,
+              MeasurePair(PhaseAngle, {std::vector<double>(10, 1.0)}, cosine).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_LEVEL_CROSSINGS,
+              MeasurePair(PhaseAngle, cosine, {std::vector<double>(10, 1.0)}).status);
+    // One rising edge only: a crossing but no whole period.
+    EXPECT_EQ(MVMEAS_ERR_NO_PERIODS,
+              MeasurePair(PhaseAngle, {SquareWave(50, 100)}, {SquareWave(50, 100)}).status);
+    const Measured noTimeStep = MeasurePair(PhaseAngle, {cosine.samples, 0.0, 0.0}, cosine);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, noTimeStep.status);
+}
