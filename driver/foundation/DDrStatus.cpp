@@ -1,5 +1,6 @@
 #include "DDrStatus.h"
 
+#include "DDrLogRoute.h"
 #include "MvStatusCodes.h"
 #include "UTlFile.h"
 #include "UTlFunc.h"
@@ -419,6 +420,7 @@ const StatusIndexByCode& StatusIndex()
 }
 
 constexpr uint32_t StatusWorkBufferSize = 256;
+constexpr uint32_t DescriptionBufferSize = 512;
 
 } // namespace
 
@@ -474,6 +476,12 @@ std::string DDrStatus::GetString() const
 
 int32_t DDrStatus::DDrLogApi_status() const
 {
+    if (m_code != 0 && DDrLogRoute::IsApiCallLogEnabled()) {
+        char description[DescriptionBufferSize] = "";
+        GetStatusDescription(m_code, description, sizeof description);
+        DDrLogRoute::Api(-1, "Previous API call returned a non 0 value: 0x%x (%s)\n",
+                         static_cast<uint32_t>(m_code), description);
+    }
     return m_code;
 }
 

@@ -1,5 +1,7 @@
 #include "UTlFile.h"
 
+#include "DDrLogRoute.h"
+
 #include "UTlMutex.h"
 #include "UTlMutexLocker.h"
 
@@ -221,7 +223,17 @@ int32_t UTlFile::GlobalGetLastErrorAsMorvaneError()
         const UTlMutexLocker lock(&LastFileErrorMutex());
         lastError = s_lastError;
     }
-    switch (lastError) {
+    const int32_t code = ErrorNumberAsMorvaneError(lastError);
+    if (code == MORVANE_ERROR_OTHER_WINDOWS_ERROR) {
+        DDrLogRoute::Manager("UTlFile::GlobalGetLastErrorAsMorvaneError, Other windows error: 0x%X\n",
+                             static_cast<unsigned>(lastError));
+    }
+    return code;
+}
+
+int32_t UTlFile::ErrorNumberAsMorvaneError(int errorNumber)
+{
+    switch (errorNumber) {
     case 0:
         return VI_SUCCESS;
     case ENOENT:
@@ -268,6 +280,7 @@ int32_t UTlFile::FileExist(const std::string& path)
 
 void UTlFile::RecordFailure(int errorNumber, const std::string* fileName)
 {
+    m_lastErrorNumber = errorNumber;
     if (!m_recordErrors) {
         return;
     }

@@ -38,6 +38,10 @@ public:
     static int chdir(const char* path);
 
     static int32_t GlobalGetLastErrorAsMorvaneError();
+    static int32_t ErrorNumberAsMorvaneError(int errorNumber);
+    // The system's error number of this object's last failure, whether it
+    // was recorded process-wide or not; 0 before any failure.
+    int GetLastErrorNumber() const { return m_lastErrorNumber; }
     int32_t GetLastErrorAsMorvaneError();
     static std::string& GetLastErrorAsString(std::string& text);
     static int32_t FileExist(const std::string& path);
@@ -54,6 +58,7 @@ private:
     std::string m_description;
     bool m_errorReported = false;
     bool m_openFailed = false;
+    int m_lastErrorNumber = 0;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "UTlFunc.h"
 
+#include "DDrLogRoute.h"
 #include "UTlDebug.h"
 
 #include "MvStatusCodes.h"
@@ -224,6 +225,7 @@ int32_t UTlFunc::WinToMorvaneError(uint32_t systemError)
         (systemError >= DriverWarningBlockFirst && systemError <= DriverWarningBlockLast)) {
         return static_cast<int32_t>(systemError);
     }
+    DDrLogRoute::Manager("UTlFunc::WinToMorvaneError, Other windows error: 0x%X\n", systemError);
     return MORVANE_ERROR_OTHER_WINDOWS_ERROR;
 }
 

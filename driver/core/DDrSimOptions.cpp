@@ -1,0 +1,89 @@
+#include "DDrSimOptions.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "DDrModelList.h"
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+
+namespace {
+
+// The option text is decoded from a bounded work copy; a longer text is cut
+// there, the copy staying terminated.
+constexpr std::size_t SimOptionsWorkSize = 512;
+
+struct SimKeyword
+{
+    char const* keyword;
+    bool yf383Crate;
+    bool noConnect;
+    bool notContiguous;
+};
+
+// Longest first: a word matches the first keyword it begins with.
+constexpr SimKeyword SimKeywords[] = {
+    {"ZKBUSSIMYF383", true, false, false},
+    {"ZKBUSSIMNOCONNECT", false, true, false},
+    {"ZKBUSSIMNOTCONTIGUOUS", false, false, true},
+    {"ZKBUSSIM", false, false, false},
+};
+
+} // namespace
+
+void DDrSimOptions::Copy(DDrSimOptions const& other)
+{
+    *this = other;
+}
+
+void DDrSimOptions::Clear()
+{
+    *this = DDrSimOptions();
+}
+
+DDrStatus DDrSimOptions::DecodeSimulatedOptionsString(char const* text)
+{
+    Clear();
+    DDrStatus result(VI_SUCCESS);
+    if (text == nullptr) {
+        return result;
+    }
+    std::string work(text, strnlen(text, SimOptionsWorkSize - 1));
+    char const* const separators = " ,\t\n";
+    std::size_t start = work.find_first_not_of(separators);
+    while (start != std::string::npos) {
+        std::size_t const end = work.find_first_of(separators, start);
+        std::string const word = work.substr(start, end == std::string::npos ? end : end - start);
+        if (!DecodeKeyword(word)) {
+            MvModelOption const& option = DDrModelList::GetOption(word.c_str());
+            if (option.id != 0) {
+                m_options.insert(option.id);
+            } else {
+                result = DDrStatus(MORVANE_WARN_SIMOPTION_STRING_UNKNOWN);
+            }
+        }
+        start = end == std::string::npos ? end : work.find_first_not_of(separators, end);
+    }
+    return result;
+}
+
+// Keywords match in any case, byte by byte with the C library's case
+// conversion; option names do not.
+bool DDrSimOptions::DecodeKeyword(std::string const& word)
+{
+    std::string upper = word;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    for (SimKeyword const& keyword : SimKeywords) {
+        if (upper.compare(0, std::strlen(keyword.keyword), keyword.keyword) == 0) {
+            m_zkbusSim = true;
+            m_yf383Crate = m_yf383Crate || keyword.yf383Crate;
+            m_noConnect = m_noConnect || keyword.noConnect;
+            m_notContiguous = m_notContiguous || keyword.notContiguous;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "DDrSimOptions.h"
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+
+namespace {
+
+struct SimFlags
+{
+    bool zkbusSim;
+    bool yf383Crate;
+    bool noConnect;
+    bool notContiguous;
+};
+
+void ExpectFlags(DDrSimOptions const& options, SimFlags const& flags)
+{
+    EXPECT_EQ(options.IsZkbusSim(), flags.zkbusSim);
+    EXPECT_EQ(options.IsYF383Crate(), flags.yf383Crate);
+    EXPECT_EQ(options.IsNoConnect(), flags.noConnect);
+    EXPECT_EQ(options.IsNotContiguous(), flags.notContiguous);
+}
+
+TEST(DDrSimOptions, DecodesKeywordsAndOptionNames)
+{
+    struct Case
+    {
+        char const* text;
+        SimFlags flags;
+        std::set<uint32_t> options;
+    };
+    Case const cases[] = {
+        {"ZKBUSSIM, M32M_", {true, false, false, false}, {23}},
+        {"zkbussim", {true, false, false, false}, {}},
+        {"ZKBUSSIMYF383", {true, true, false, false}, {}},
+        {"ZKBUSSIMNOCONNECT ZKBUSSIMNOTCONTIGUOUS", {true, false, true, true}, {}},
+        {"ZkBusSimNoConnectAndMore", {true, false, true, false}, {}},
+        {"SSR\tSSR\nPeakTDC,,ZKBus", {false, false, false, false}, {52, 71, 89}},
+        {"", {false, false, false, false}, {}},
+        {" ,\t\n ,", {false, false, false, false}, {}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        DDrSimOptions options;
+        EXPECT_EQ(options.DecodeSimulatedOptionsString(c.text).GetCode(), VI_SUCCESS);
+        ExpectFlags(options, c.flags);
+        EXPECT_EQ(options.GetOptions(), c.options);
+        EXPECT_EQ(options.GetNbrOptions(), c.options.size());
+    }
+}
+
+TEST(DDrSimOptions, UnknownWordsWarnAndTheOthersStay)
+{
+    DDrSimOptions options;
+    DDrStatus const status = options.DecodeSimulatedOptionsString("m32m_ ZKBUSSIM NoSuch SSR");
+    EXPECT_EQ(status.GetCode(), MORVANE_WARN_SIMOPTION_STRING_UNKNOWN);
+    ExpectFlags(options, {true, false, false, false});
+    EXPECT_EQ(options.GetOptions(), (std::set<uint32_t>{71}));
+}
+
+TEST(DDrSimOptions, EachDecodingReplacesTheWholeContent)
+{
+    DDrSimOptions options;
+    options.DecodeSimulatedOptionsString("ZKBUSSIMYF383 M32M_");
+    EXPECT_EQ(options.DecodeSimulatedOptionsString("SSR").GetCode(), VI_SUCCESS);
+    ExpectFlags(options, {false, false, false, false});
+    EXPECT_EQ(options.GetOptions(), (std::set<uint32_t>{71}));
+
+    EXPECT_EQ(options.DecodeSimulatedOptionsString(nullptr).GetCode(), VI_SUCCESS);
+    ExpectFlags(options, {false, false, false, false});
+    EXPECT_TRUE(options.GetOptions().empty());
+}
+
+TEST(DDrSimOptions, CopyAndClear)
+{
+    DDrSimOptions original;
+    original.DecodeSimulatedOptionsString("ZKBUSSIMNOTCONTIGUOUS SSR M32M_");
+    DDrSimOptions copied(original);
+    DDrSimOptions assigned;
+    assigned.Copy(original);
+    for (DDrSimOptions const* options : {&copied, &assigned}) {
+        ExpectFlags(*options, {true, false, false, true});
+        EXPECT_EQ(options->GetOptions(), (std::set<uint32_t>{23, 71}));
+    }
+    original.Clear();
+    ExpectFlags(original, {false, false, false, false});
+    EXPECT_TRUE(original.GetOptions().empty());
+    EXPECT_EQ(copied.GetNbrOptions(), 2u);
+}
+
+TEST(DDrSimOptions, LongTextsAreCutToTheWorkBuffer)
+{
+    // 511 characters are decoded; the option placed after them is not.
+    std::string text(505, ' ');
+    text += "SSR   PeakTDC";
+    DDrSimOptions options;
+    EXPECT_EQ(options.DecodeSimulatedOptionsString(text.c_str()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(options.GetOptions(), (std::set<uint32_t>{71}));
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "DDrDevProgress.h"
+
+DDrDevProgress::DDrDevProgress() : DDrProgress("deviceProgress") {}

@@ -1,0 +1,85 @@
+#ifndef UTL_LOG_FILE_H
+#define UTL_LOG_FILE_H
+
+#include "UTlAttrStringA.h"
+#include "UTlFile.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class DDrStatus;
+
+// A text log that is at the same time a read-only string attribute: its
+// value is the line written last, and the callbacks registered on it receive
+// every line. Lines are kept in memory for a later Save; in auto-write mode
+// they also go to the file as they come. The driver log, the calibration
+// logs and CSV outputs are built on it. It has no lock of its own: its
+// owner serialises the writers.
+class UTlLogFile : public UTlAttrStringA
+{
+public:
+    // The bits of the option word.
+    enum Option : int32_t
+    {
+        OptionTimeStamp = 0x1,
+        OptionAutoWrite = 0x2,
+        OptionFlushEachLine = 0x4,
+        OptionAppend = 0x8,
+        OptionEchoToCalibration = 0x10
+    };
+
+    // Receives each line of a log that echoes to the calibration category.
+    using CalibrationEcho = void (*)(const char* line);
+
+    // The file of the auto-write mode when the owner names none.
+    static constexpr const char* DefaultFileName = "MvDrv4.tmp.log";
+    // Device number of a line that belongs to no device.
+    static constexpr int32_t NoDevice = -1;
+
+    UTlLogFile(const char* name, const char* alias, int32_t options, int32_t channel,
+               const char* fileName = nullptr);
+    ~UTlLogFile() override;
+
+    void AssignVoidPointer(void* destination) const override;
+    const char* Get() const override;
+    DDrStatus Set(const char* text, const Consistency& consistency) override;
+
+    DDrStatus Append(const char* prefix, int32_t deviceNumber, const char* text);
+    DDrStatus Append(const char* text);
+    // Output longer than 1023 characters is cut.
+    DDrStatus Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    DDrStatus Save(const char* fileName, bool recordErrors) const;
+    void Clear();
+    void SetIsForSave(bool keepLines) { m_keepLines = keepLines; }
+    void SetCallUserCallBack(bool callUserCallBack) { m_callUserCallBack = callUserCallBack; }
+
+    static bool Open(UTlFile& file, int32_t options, const char* fileName);
+
+    // The device layer routes the echo to its calibration category; until
+    // it does, the echo goes nowhere.
+    static void SetCalibrationEcho(CalibrationEcho echo);
+
+private:
+    DDrStatus WriteInLog();
+    std::string TimeStamp() const;
+    // A failed open, write or flush, never reported as success.
+    static DDrStatus FileFailure(const UTlFile& file);
+
+    bool m_timeStamps;
+    bool m_keepLines = true;
+    bool m_callUserCallBack = true;
+    // The kept lines one after the other, each with its own line end.
+    std::string m_savedLines;
+    std::string m_currentLine;
+    bool m_autoWrite;
+    bool m_flushEachLine;
+    bool m_echoToCalibration;
+    int32_t m_options;
+    UTlFile m_file{false};
+    bool m_fileOpen = false;
+
+    static std::atomic<CalibrationEcho> s_calibrationEcho;
+};
+
+#endif

@@ -1,0 +1,344 @@
+#include "DDrLogFile.h"
+#include "DDrStatus.h"
+#include "LogTestFolder.h"
+#include "MvStatusCodes.h"
+#include "UTlAttrList.h"
+#include "UTlLogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace driver_log_test {
+
+using Lines = std::vector<std::string>;
+using NumberedWriter = void (DDrLogFile::*)(int32_t, const char*, va_list);
+using PlainWriter = void (DDrLogFile::*)(const char*, va_list);
+
+const char* const ChannelSwitches[] = {"logMvDrv4FileEnabled", "logMvDrv4StdOutEnabled",
+                                       "logMvDrv4CallBackEnabled"};
+const char* const CategorySwitches[] = {"logIOControlEnabled",   "logRegistersEnabled",  "logApiEnabled",
+                                        "logCalibrationEnabled", "logTOR866Enabled",     "logErrorsEnabled",
+                                        "logTRcInstrEnabled",    "logTRcManagerEnabled", "logVmeEnabled",
+                                        "logUserEnabled"};
+
+void Write(DDrLogFile& log, NumberedWriter writer, int32_t number, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void Write(DDrLogFile& log, NumberedWriter writer, int32_t number, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    (log.*writer)(number, format, arguments);
+    va_end(arguments);
+}
+
+void Write(DDrLogFile& log, PlainWriter writer, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+void Write(DDrLogFile& log, PlainWriter writer, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    (log.*writer)(format, arguments);
+    va_end(arguments);
+}
+
+std::vector<std::string> g_lines;
+
+ViInt32 CollectLine(const MvAttrDescStruct*, void*, ViConstString line)
+{
+    g_lines.emplace_back(line);
+    return 0;
+}
+
+ViInt32 RefuseLine(const MvAttrDescStruct*, void*, ViConstString)
+{
+    return 1;
+}
+
+// A driver log on its own list, every switch off whatever the environment
+// of the test process says; the kept lines are read through a save into a
+// fresh folder.
+class DDrLogFileTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.IsValid());
+        for (const char* name : ChannelSwitches) {
+            Switch(name, 0);
+        }
+        for (const char* name : CategorySwitches) {
+            Switch(name, 0);
+        }
+    }
+
+    void Switch(const char* name, int32_t value)
+    {
+        ASSERT_EQ(m_list.SetAttrLong(0, name, value, false).GetCode(), VI_SUCCESS) << name;
+    }
+
+    int32_t Value(const char* name) const
+    {
+        int32_t value = -1;
+        EXPECT_EQ(m_list.GetAttrLong(0, name, &value).GetCode(), VI_SUCCESS) << name;
+        return value;
+    }
+
+    UTlLogFile& FileLog()
+    {
+        UTlAttrA* attribute = nullptr;
+        m_list.GetAttr(0, "logMvDrv4File", MvAttrVisibilityPrivate, attribute);
+        auto* log = dynamic_cast<UTlLogFile*>(attribute);
+        EXPECT_NE(log, nullptr);
+        return *log;
+    }
+
+    Lines Kept()
+    {
+        EXPECT_EQ(FileLog().Save(m_folder.PathOf("kept.log").c_str(), true).GetCode(), VI_SUCCESS);
+        return m_folder.Lines("kept.log");
+    }
+
+    UTlAttrList m_list{0};
+    DDrLogFile m_log{m_list};
+    LogTestFolder m_folder;
+};
+
+TEST_F(DDrLogFileTest, PublishesItsFourteenAttributes)
+{
+    for (const char* name : ChannelSwitches) {
+        MvAttrDescStruct descriptor{};
+        ASSERT_EQ(m_list.GetAttrDescriptor(0, name, &descriptor).GetCode(), VI_SUCCESS) << name;
+        EXPECT_EQ(descriptor.type, MvAttrTypeLong);
+        EXPECT_EQ(descriptor.access, MvAttrAccessReadWrite);
+        EXPECT_EQ(descriptor.category, MvAttrCategoryInternal);
+        EXPECT_EQ(descriptor.visibility, MvAttrVisibilityPrivate);
+        EXPECT_EQ(descriptor.channel, 0);
+    }
+    for (const char* name : CategorySwitches) {
+        MvAttrDescStruct descriptor{};
+        ASSERT_EQ(m_list.GetAttrDescriptor(0, name, &descriptor).GetCode(), VI_SUCCESS) << name;
+        EXPECT_EQ(descriptor.access, MvAttrAccessReadWrite);
+    }
+    MvAttrDescStruct descriptor{};
+    ASSERT_EQ(m_list.GetAttrDescriptor(0, "logMvDrv4File", &descriptor).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(descriptor.type, MvAttrTypeString);
+    EXPECT_EQ(descriptor.access, MvAttrAccessReadOnly);
+}
+
+TEST(DDrLogFileLifeTest, DestructionRemovesEveryAttribute)
+{
+    UTlAttrList list(0);
+    {
+        DDrLogFile log(list);
+        EXPECT_EQ(log.Create(), 0);
+    }
+    UTlAttrList::iterator entry;
+    for (const char* name : ChannelSwitches) {
+        EXPECT_FALSE(list.Find(name, 0, entry)) << name;
+    }
+    for (const char* name : CategorySwitches) {
+        EXPECT_FALSE(list.Find(name, 0, entry)) << name;
+    }
+    EXPECT_FALSE(list.Find("logMvDrv4File", 0, entry));
+}
+
+TEST_F(DDrLogFileTest, EveryWriterGivesItsPrefixAndNumber)
+{
+    Switch("logMvDrv4FileEnabled", 1);
+    Write(m_log, &DDrLogFile::AddAPI, 0x12, "MorvnD1_acquire(0x%x)\n", 0x12);
+    Write(m_log, &DDrLogFile::AddAPI, DDrLogFile::NoDevice,
+          "Previous API call returned a non 0 value: 0x%x (%s)\n", 0xBFFA4900u, "ERROR: Acquisition timeout");
+    Write(m_log, &DDrLogFile::AddReg, 1, "reg %d\n", 1);
+    Write(m_log, &DDrLogFile::AddReg, DDrLogFile::NoDevice, "rw_log\n");
+    Write(m_log, &DDrLogFile::AddIOCtrl, 0x2A, "ioctl\n");
+    Write(m_log, &DDrLogFile::AddTOR, 2, "tor\n");
+    Write(m_log, &DDrLogFile::AddCal, DDrLogFile::NoDevice, "cal\n");
+    Write(m_log, &DDrLogFile::AddCal, 3, "cal\n");
+    Write(m_log, &DDrLogFile::AddErr, 4, "err\n");
+    Write(m_log, &DDrLogFile::AddErr, DDrLogFile::NoDevice, "err\n");
+    Write(m_log, &DDrLogFile::AddTRcInstr, 5, "instr\n");
+    Write(m_log, &DDrLogFile::AddDDrManager, "manager\n");
+    Write(m_log, &DDrLogFile::AddVme, "vme\n");
+    Write(m_log, &DDrLogFile::AddUser, "user %s\n", "text");
+    EXPECT_EQ(
+        LogTestFolder::WithoutTime(Kept()),
+        (Lines{"API 0x12: MorvnD1_acquire(0x12)",
+               "API: Previous API call returned a non 0 value: 0xbffa4900 (ERROR: Acquisition timeout)",
+               "DevNbr 0x1: reg 1", "DevNbr: rw_log", "DevNbr 0x2A: ioctl", "DevNbr 0x2: tor", "Cal: cal",
+               "CalDevNbr 0x3: cal", "ErrDevNbr 0x4: err", "ErrDevNbr: err", "TRcInstr device: 0x5: instr",
+               "DDrManager: manager", "VME bus:: vme", "User message: user text"}));
+}
+
+TEST_F(DDrLogFileTest, PrefixTableHasAFallback)
+{
+    EXPECT_STREQ(DDrLogFile::GetPrefix(8, 1), "Unknown");
+    EXPECT_STREQ(DDrLogFile::GetPrefix(-1, DDrLogFile::NoDevice), "Unknown");
+    EXPECT_STREQ(DDrLogFile::GetPrefix(1, 0), "CalDevNbr");
+}
+
+TEST_F(DDrLogFileTest, OnlyTheValueOneSwitchesOn)
+{
+    Switch("logApiEnabled", 2);
+    EXPECT_FALSE(m_log.IsApiCallLogEnabled());
+    Switch("logApiEnabled", 1);
+    EXPECT_TRUE(m_log.IsApiCallLogEnabled());
+    Switch("logMvDrv4FileEnabled", 2);
+    Write(m_log, &DDrLogFile::AddUser, "dropped\n");
+    EXPECT_EQ(Kept(), Lines{});
+    EXPECT_STREQ(FileLog().Get(), "");
+}
+
+TEST_F(DDrLogFileTest, CategoryQueriesFollowTheirSwitches)
+{
+    const struct
+    {
+        const char* name;
+        bool (DDrLogFile::*query)() const;
+    } categories[] = {
+        {"logApiEnabled", &DDrLogFile::IsApiCallLogEnabled},
+        {"logIOControlEnabled", &DDrLogFile::IsIOCtrlLogEnabled},
+        {"logRegistersEnabled", &DDrLogFile::IsRegistersLogEnabled},
+        {"logCalibrationEnabled", &DDrLogFile::IsCalibrationLogEnabled},
+        {"logTOR866Enabled", &DDrLogFile::IsTorLogEnabled},
+        {"logErrorsEnabled", &DDrLogFile::IsErrLogEnabled},
+        {"logTRcInstrEnabled", &DDrLogFile::IsTRcInstrLogEnabled},
+        {"logTRcManagerEnabled", &DDrLogFile::IsDDrManagerLogEnabled},
+        {"logVmeEnabled", &DDrLogFile::IsVmeLogEnabled},
+        {"logUserEnabled", &DDrLogFile::IsUserLogEnabled},
+    };
+    for (const auto& category : categories) {
+        SCOPED_TRACE(category.name);
+        EXPECT_FALSE((m_log.*category.query)());
+        Switch(category.name, 1);
+        EXPECT_TRUE((m_log.*category.query)());
+        Switch(category.name, 0);
+    }
+    m_log.SetIsRegLogEnabled(true);
+    EXPECT_EQ(Value("logRegistersEnabled"), 1);
+    m_log.SetIsRegLogEnabled(false);
+    EXPECT_EQ(Value("logRegistersEnabled"), 0);
+}
+
+TEST_F(DDrLogFileTest, StandardErrorGetsTheBareTextAndNothingIsKept)
+{
+    Switch("logMvDrv4StdOutEnabled", 1);
+    testing::internal::CaptureStderr();
+    Write(m_log, &DDrLogFile::AddAPI, 0x12, "MorvnD1_acquire(0x%x)\n", 0x12);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "MorvnD1_acquire(0x12)\n");
+    EXPECT_EQ(Kept(), Lines{});
+    EXPECT_STREQ(FileLog().Get(), "");
+}
+
+TEST_F(DDrLogFileTest, CallBackChannelDeliversAndKeepsEachLine)
+{
+    ASSERT_EQ(m_list.SetAttrCallBackString(0, "logMvDrv4File", CollectLine, nullptr).GetCode(), VI_SUCCESS);
+    g_lines.clear();
+    Switch("logMvDrv4CallBackEnabled", 1);
+    Write(m_log, &DDrLogFile::AddCal, 3, "offset %d\n", 7);
+    Write(m_log, &DDrLogFile::AddCal, DDrLogFile::NoDevice, "done\n");
+    EXPECT_EQ(LogTestFolder::WithoutTime(g_lines), (Lines{"CalDevNbr 0x3: offset 7\n", "Cal: done\n"}));
+    EXPECT_EQ(LogTestFolder::WithoutTime(Kept()), (Lines{"CalDevNbr 0x3: offset 7", "Cal: done"}));
+
+    Switch("logMvDrv4CallBackEnabled", 0);
+    Switch("logMvDrv4FileEnabled", 1);
+    g_lines.clear();
+    Write(m_log, &DDrLogFile::AddUser, "file only\n");
+    EXPECT_TRUE(g_lines.empty());
+    EXPECT_EQ(LogTestFolder::WithoutTime(Kept()).back(), "User message: file only");
+}
+
+TEST_F(DDrLogFileTest, FailingCallBackDoesNotStopTheLog)
+{
+    ASSERT_EQ(m_list.SetAttrCallBackString(0, "logMvDrv4File", RefuseLine, nullptr).GetCode(), VI_SUCCESS);
+    Switch("logMvDrv4CallBackEnabled", 1);
+    Write(m_log, &DDrLogFile::AddUser, "one\n");
+    Write(m_log, &DDrLogFile::AddUser, "two\n");
+    EXPECT_EQ(LogTestFolder::WithoutTime(Kept()), (Lines{"User message: one", "User message: two"}));
+}
+
+TEST_F(DDrLogFileTest, LongLinesAreCutAtTheLineBuffer)
+{
+    Switch("logMvDrv4FileEnabled", 1);
+    const std::string longText(10000, 'z');
+    Write(m_log, &DDrLogFile::AddUser, "%s\n", longText.c_str());
+    const std::string line = LogTestFolder::WithoutTime(std::string(FileLog().Get()));
+    EXPECT_EQ(line, "User message: " + std::string(8191, 'z'));
+}
+
+TEST_F(DDrLogFileTest, OptionStringDumpsRegisters)
+{
+    const struct
+    {
+        const char* options;
+        int32_t registers;
+        int32_t api;
+        int32_t calibration;
+        int32_t file;
+    } cases[] = {
+        {"Simulate=TRUE, dumpregisters=true", 1, 1, 1, 1},
+        {"DUMPREGISTERS=VI_TRUE", 1, 1, 1, 1},
+        {"DumpRegisters=1", 1, 1, 1, 1},
+        {"DUMPREGISTERS=TRUE,DUMPREGISTERS=0", 0, 0, 0, 1},
+        {"DUMPREGISTERS=false", 0, 0, 0, 0},
+        {"DUMPREGISTERS=2", 0, 0, 0, 0},
+        {"", 0, 0, 0, 0},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.options);
+        SetUp();
+        EXPECT_EQ(m_log.SetFromOptionString(entry.options), 0);
+        EXPECT_EQ(Value("logRegistersEnabled"), entry.registers);
+        EXPECT_EQ(Value("logApiEnabled"), entry.api);
+        EXPECT_EQ(Value("logCalibrationEnabled"), entry.calibration);
+        EXPECT_EQ(Value("logMvDrv4FileEnabled"), entry.file);
+    }
+    EXPECT_EQ(m_log.SetFromOptionString(nullptr), 0);
+}
+
+TEST_F(DDrLogFileTest, SwitchingTheDumpOffLeavesTheFileChannel)
+{
+    Switch("logRegistersEnabled", 1);
+    Switch("logApiEnabled", 1);
+    Switch("logCalibrationEnabled", 1);
+    Switch("logMvDrv4FileEnabled", 1);
+    m_log.SetFromOptionString("DUMPREGISTERS=VI_FALSE");
+    EXPECT_EQ(Value("logRegistersEnabled"), 0);
+    EXPECT_EQ(Value("logApiEnabled"), 0);
+    EXPECT_EQ(Value("logCalibrationEnabled"), 0);
+    EXPECT_EQ(Value("logMvDrv4FileEnabled"), 1);
+}
+
+TEST_F(DDrLogFileTest, LinesOfConcurrentThreadsNeverMix)
+{
+    Switch("logMvDrv4FileEnabled", 1);
+    constexpr int Threads = 4;
+    constexpr int LinesPerThread = 200;
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < Threads; ++thread) {
+        threads.emplace_back([this, thread] {
+            for (int line = 0; line < LinesPerThread; ++line) {
+                Write(m_log, &DDrLogFile::AddUser, "thread %d line %d\n", thread, line);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const Lines kept = LogTestFolder::WithoutTime(Kept());
+    ASSERT_EQ(kept.size(), static_cast<size_t>(Threads * LinesPerThread));
+    std::vector<int> next(Threads, 0);
+    for (const std::string& line : kept) {
+        int thread = -1;
+        int number = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "User message: thread %d line %d", &thread, &number), 2) << line;
+        ASSERT_TRUE(thread >= 0 && thread < Threads) << line;
+        EXPECT_EQ(number, next[thread]++) << line;
+        EXPECT_EQ(line, "User message: thread " + std::to_string(thread) + " line " + std::to_string(number));
+    }
+}
+
+} // namespace driver_log_test

@@ -1,0 +1,299 @@
+#include "DDrStatus.h"
+#include "LogTestFolder.h"
+#include "MvStatusCodes.h"
+#include "UTlAttrList.h"
+#include "UTlFile.h"
+#include "UTlLogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace log_file_test {
+
+constexpr int32_t TimeStamps = UTlLogFile::OptionTimeStamp;
+constexpr int32_t AutoWrite = UTlLogFile::OptionAutoWrite;
+constexpr int32_t FlushEachLine = UTlLogFile::OptionFlushEachLine;
+constexpr int32_t AppendMode = UTlLogFile::OptionAppend;
+constexpr int32_t Echo = UTlLogFile::OptionEchoToCalibration;
+
+using Lines = std::vector<std::string>;
+
+class UTlLogFileTest : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.IsValid()); }
+
+    // Saves the kept lines into the folder and reads them back.
+    Lines Saved(const UTlLogFile& log, const std::string& name = "saved.log") const
+    {
+        EXPECT_EQ(log.Save(m_folder.PathOf(name).c_str(), true).GetCode(), VI_SUCCESS);
+        return m_folder.Lines(name);
+    }
+
+    LogTestFolder m_folder;
+};
+
+struct Delivery
+{
+    std::string callBack;
+    std::string attribute;
+    std::string line;
+};
+
+std::vector<Delivery> g_deliveries;
+
+ViInt32 FirstCallBack(const MvAttrDescStruct* descriptor, void*, ViConstString line)
+{
+    g_deliveries.push_back({"first", descriptor->name, line});
+    return 0;
+}
+
+ViInt32 SecondCallBack(const MvAttrDescStruct* descriptor, void*, ViConstString line)
+{
+    g_deliveries.push_back({"second", descriptor->name, line});
+    return 0;
+}
+
+ViInt32 FailingCallBack(const MvAttrDescStruct*, void*, ViConstString)
+{
+    return 1;
+}
+
+ViInt32 ThrowingCallBack(const MvAttrDescStruct*, void*, ViConstString)
+{
+    throw std::runtime_error("client fault");
+}
+
+std::vector<std::string> g_echoes;
+
+void RecordEcho(const char* line)
+{
+    g_echoes.emplace_back(line);
+}
+
+TEST_F(UTlLogFileTest, LinesCarryTimePrefixAndDeviceNumber)
+{
+    UTlLogFile log("m_log", "logTest", TimeStamps, 0);
+    log.Append("Cal", UTlLogFile::NoDevice, "no device\n");
+    log.Append("CalDevNbr", 3, "device three\n");
+    log.Append("API", 0x12, "MorvnD1_acquire(0x12)\n");
+    log.Append("DevNbr", -2, "odd device\n");
+    log.Append("plain text\n");
+    EXPECT_EQ(LogTestFolder::WithoutTime(log.Get()), "plain text\n");
+    EXPECT_EQ(LogTestFolder::WithoutTime(Saved(log)),
+              (Lines{"Cal: no device", "CalDevNbr 0x3: device three", "API 0x12: MorvnD1_acquire(0x12)",
+                     "DevNbr 0xFFFFFFFE: odd device", "plain text"}));
+}
+
+TEST_F(UTlLogFileTest, WithoutTimeStampsALineIsTheTextAlone)
+{
+    UTlLogFile log("m_log", "logTest", 0, 0);
+    log.Append("API", 0x12, "first\n");
+    log.Append("second\n");
+    EXPECT_STREQ(log.Get(), "second\n");
+    EXPECT_EQ(Saved(log), (Lines{"first", "second"}));
+}
+
+TEST_F(UTlLogFileTest, SaveWritesEveryLineAndKeepsThem)
+{
+    UTlLogFile log("m_log", "logTest", 0, 0);
+    log.Append("one ");
+    log.Append("line\n");
+    log.Append("two\n");
+    EXPECT_EQ(Saved(log, "a.log"), (Lines{"one line", "two"}));
+    EXPECT_EQ(Saved(log, "a.log"), (Lines{"one line", "two"}));
+    log.Clear();
+    EXPECT_STREQ(log.Get(), "");
+    EXPECT_EQ(Saved(log, "a.log"), Lines{});
+}
+
+TEST_F(UTlLogFileTest, AppendModeSavesBehindTheFormerContent)
+{
+    UTlLogFile log("m_log", "logTest", AppendMode, 0);
+    m_folder.Write("a.log", "former\n");
+    log.Append("new\n");
+    EXPECT_EQ(Saved(log, "a.log"), (Lines{"former", "new"}));
+}
+
+TEST_F(UTlLogFileTest, SaveIntoAMissingFolderFailsAndKeepsTheLines)
+{
+    UTlLogFile log("m_log", "logTest", 0, 0);
+    log.Append("kept\n");
+    const std::string missing = m_folder.PathOf("missing/a.log");
+    EXPECT_EQ(log.Save(missing.c_str(), true).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_FILE_NOT_FOUND);
+    std::string text;
+    EXPECT_NE(UTlFile::GetLastErrorAsString(text).find(missing), std::string::npos);
+    EXPECT_EQ(Saved(log), Lines{"kept"});
+}
+
+TEST_F(UTlLogFileTest, UnrecordedSaveFailureIsStillReported)
+{
+    UTlLogFile log("m_log", "logTest", 0, 0);
+    log.Append("kept\n");
+    // Leaves a recorded error of another kind behind.
+    UTlFile other(true);
+    ASSERT_FALSE(other.fopen(m_folder.Path().string(), "w"));
+    const int32_t recorded = UTlFile::GlobalGetLastErrorAsMorvaneError();
+    ASSERT_NE(recorded, MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(log.Save(m_folder.PathOf("missing/a.log").c_str(), false).GetCode(),
+              MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), recorded);
+}
+
+TEST_F(UTlLogFileTest, SaveOntoAFullDeviceFails)
+{
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full on this system";
+    }
+    UTlLogFile log("m_log", "logTest", 0, 0);
+    log.Append("line\n");
+    EXPECT_EQ(log.Save("/dev/full", false).GetCode(), MORVANE_ERROR_OTHER_WINDOWS_ERROR);
+}
+
+TEST_F(UTlLogFileTest, PrintfCutsLongOutputAndAppendsIt)
+{
+    UTlLogFile log("m_log", "logTest", 0, 0);
+    const std::string longText(2000, 'x');
+    EXPECT_EQ(log.Printf("%d: %s", 42, longText.c_str()).GetCode(), VI_SUCCESS);
+    const std::string line = log.Get();
+    EXPECT_EQ(line.size(), 1023u);
+    EXPECT_EQ(line.substr(0, 6), "42: xx");
+}
+
+TEST_F(UTlLogFileTest, PrintfReportsSuccessEvenWhenACallBackFails)
+{
+    UTlLogFile log("m_log", "logTest", 0, 0);
+    log.SetCallBackString(FailingCallBack, nullptr);
+    EXPECT_EQ(log.Printf("%s\n", "text").GetCode(), VI_SUCCESS);
+    EXPECT_EQ(log.Append("text\n").GetCode(), MORVANE_ERROR_ATTR_CALLBACK_STATUS);
+}
+
+TEST_F(UTlLogFileTest, CallBacksReceiveEveryLineNewestFirst)
+{
+    UTlLogFile log("m_logFile", "logMvDrv4File", TimeStamps, 0);
+    log.SetCallBackString(FirstCallBack, nullptr);
+    log.SetCallBackString(SecondCallBack, nullptr);
+    g_deliveries.clear();
+    EXPECT_EQ(log.Append("API", 1, "call(1)\n").GetCode(), VI_SUCCESS);
+    ASSERT_EQ(g_deliveries.size(), 2u);
+    EXPECT_EQ(g_deliveries[0].callBack, "second");
+    EXPECT_EQ(g_deliveries[1].callBack, "first");
+    for (const Delivery& delivery : g_deliveries) {
+        EXPECT_EQ(delivery.attribute, "m_logFile");
+        EXPECT_EQ(LogTestFolder::WithoutTime(delivery.line), "API 0x1: call(1)\n");
+    }
+
+    log.SetCallUserCallBack(false);
+    g_deliveries.clear();
+    log.Append("API", 1, "quiet\n");
+    EXPECT_TRUE(g_deliveries.empty());
+    EXPECT_EQ(LogTestFolder::WithoutTime(Saved(log)), (Lines{"API 0x1: call(1)", "API 0x1: quiet"}));
+}
+
+TEST_F(UTlLogFileTest, FailingOrThrowingCallBackGivesItsStatus)
+{
+    UTlLogFile failing("m_log", "logTest", 0, 0);
+    failing.SetCallBackString(FailingCallBack, nullptr);
+    EXPECT_EQ(failing.Append("p", 1, "text\n").GetCode(), MORVANE_ERROR_ATTR_CALLBACK_STATUS);
+
+    UTlLogFile throwing("m_log", "logTest", 0, 0);
+    throwing.SetCallBackString(FailingCallBack, nullptr);
+    throwing.SetCallBackString(ThrowingCallBack, nullptr);
+    EXPECT_EQ(throwing.Append("text\n").GetCode(), MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION);
+    EXPECT_EQ(Saved(throwing), Lines{"text"});
+}
+
+TEST_F(UTlLogFileTest, LinesNotForSaveOnlyReachTheCallBacks)
+{
+    const std::string path = m_folder.PathOf("auto.log");
+    UTlLogFile log("m_log", "logTest", AutoWrite | FlushEachLine, 0, path.c_str());
+    log.SetCallBackString(FirstCallBack, nullptr);
+    log.SetIsForSave(false);
+    g_deliveries.clear();
+    log.Append("p", 1, "passing\n");
+    ASSERT_EQ(g_deliveries.size(), 1u);
+    EXPECT_EQ(g_deliveries[0].line, "passing\n");
+    EXPECT_EQ(m_folder.Read("auto.log"), "");
+    EXPECT_EQ(Saved(log), Lines{});
+
+    log.SetCallUserCallBack(false);
+    log.Append("p", 1, "dropped\n");
+    EXPECT_STREQ(log.Get(), "passing\n");
+}
+
+TEST_F(UTlLogFileTest, AutoWriteTruncatesAtStartAndFlushesEachLine)
+{
+    m_folder.Write("auto.log", "stale\n");
+    const std::string path = m_folder.PathOf("auto.log");
+    UTlLogFile log("m_log", "logTest", AutoWrite | FlushEachLine, 0, path.c_str());
+    EXPECT_EQ(m_folder.Read("auto.log"), "");
+    log.Append("first\n");
+    EXPECT_EQ(m_folder.Lines("auto.log"), Lines{"first"});
+    log.Append("second\n");
+    EXPECT_EQ(m_folder.Lines("auto.log"), (Lines{"first", "second"}));
+    EXPECT_EQ(Saved(log), (Lines{"first", "second"}));
+}
+
+TEST_F(UTlLogFileTest, AutoWriteInAppendModeKeepsTheFormerContent)
+{
+    m_folder.Write("auto.log", "former\n");
+    const std::string path = m_folder.PathOf("auto.log");
+    {
+        UTlLogFile log("m_log", "logTest", AutoWrite | AppendMode, 0, path.c_str());
+        log.Append("added\n");
+    }
+    EXPECT_EQ(m_folder.Lines("auto.log"), (Lines{"former", "added"}));
+}
+
+TEST_F(UTlLogFileTest, AutoWriteWithoutFileStillKeepsAndDeliversLines)
+{
+    const std::string path = m_folder.PathOf("missing/auto.log");
+    UTlLogFile log("m_log", "logTest", AutoWrite, 0, path.c_str());
+    log.SetCallBackString(FirstCallBack, nullptr);
+    g_deliveries.clear();
+    EXPECT_EQ(log.Append("line\n").GetCode(), VI_SUCCESS);
+    EXPECT_EQ(g_deliveries.size(), 1u);
+    EXPECT_EQ(Saved(log), Lines{"line"});
+}
+
+TEST_F(UTlLogFileTest, SettingTheAttributeAppendsALine)
+{
+    UTlAttrList list(1);
+    UTlLogFile log("m_logFile", "logMvDrv4File", TimeStamps, 0);
+    list.AddAttribute(&log);
+    EXPECT_EQ(log.Set("set by hand\n", UTlAttrA::Consistency::UpdateSetup).GetCode(), VI_SUCCESS);
+    char text[64] = "";
+    ASSERT_EQ(list.GetAttrString(0, "logMvDrv4File", text, sizeof text).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(LogTestFolder::WithoutTime(text), "set by hand\n");
+    EXPECT_EQ(list.SetAttrString(0, "logMvDrv4File", "client\n", false).GetCode(),
+              MORVANE_ERROR_ATTR_IS_READ_ONLY);
+    EXPECT_EQ(LogTestFolder::WithoutTime(Saved(log)), Lines{"set by hand"});
+
+    MvAttrDescStruct descriptor{};
+    ASSERT_EQ(list.GetAttrDescriptor(0, "logMvDrv4File", &descriptor).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(descriptor.type, MvAttrTypeString);
+    EXPECT_EQ(descriptor.access, MvAttrAccessReadOnly);
+    EXPECT_EQ(descriptor.category, MvAttrCategoryInternal);
+    EXPECT_EQ(descriptor.visibility, MvAttrVisibilityPrivate);
+    list.RemoveAttribute(&log);
+}
+
+TEST_F(UTlLogFileTest, EchoGoesToTheCalibrationHookOnlyWhenAsked)
+{
+    UTlLogFile::SetCalibrationEcho(RecordEcho);
+    g_echoes.clear();
+    UTlLogFile echoing("m_calLogFile", "logCalEvents", Echo, 0);
+    UTlLogFile quiet("m_log", "logTest", 0, 0);
+    echoing.Append("calibrated\n");
+    quiet.Append("not echoed\n");
+    UTlLogFile::SetCalibrationEcho(nullptr);
+    echoing.Append("no hook\n");
+    EXPECT_EQ(g_echoes, std::vector<std::string>{"calibrated\n"});
+}
+
+} // namespace log_file_test

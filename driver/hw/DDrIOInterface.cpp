@@ -1,0 +1,225 @@
+#include "DDrIOInterface.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "DDrAttrIviInherent.h"
+#include "DDrDevice.h"
+#include "DDrInstrList.h"
+#include "DDrLog.h"
+#include "DDrLogFile.h"
+#include "DDrLogRoute.h"
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+#include "UTlMutex.h"
+#include "UTlLogFile.h"
+#include "UTlMutexLocker.h"
+
+std::atomic<DDrIOInterface*> DDrIOInterface::s_ddrIOP{nullptr};
+
+namespace {
+
+// Guards the creation and the deletion of the singleton, never its use.
+UTlMutex& SingletonGuard()
+{
+    static UTlMutex guard;
+    return guard;
+}
+
+// Below this a wait spins for its precision; from it on the thread sleeps.
+constexpr std::chrono::microseconds SpinLimit{2000};
+
+void ApiLine(int32_t number, char const* format, va_list arguments)
+{
+    DDrLogFile& log = DDrIOInterface::Get()->GetLogFile();
+    if (log.IsApiCallLogEnabled()) {
+        log.AddAPI(number, format, arguments);
+    }
+}
+
+void ManagerLine(char const* format, va_list arguments)
+{
+    DDrLogFile& log = DDrIOInterface::Get()->GetLogFile();
+    if (log.IsDDrManagerLogEnabled()) {
+        log.AddDDrManager(format, arguments);
+    }
+}
+
+void CalibrationEchoLine(char const* line)
+{
+    DDrLogCal(nullptr, "%s", line);
+}
+
+// The foundations reach the log through these once a log exists.
+DDrLogRoute::Writers const FoundationLogWriters{&DDrLog::IsApiCallLogEnabled, &ApiLine, &ManagerLine};
+
+} // namespace
+
+DDrIOInterface* DDrIOInterface::Get()
+{
+    DDrIOInterface* instance = s_ddrIOP.load(std::memory_order_acquire);
+    if (instance != nullptr) {
+        return instance;
+    }
+    UTlMutexLocker const lock(&SingletonGuard());
+    instance = s_ddrIOP.load(std::memory_order_relaxed);
+    if (instance == nullptr) {
+        instance = new DDrIOInterface();
+        s_ddrIOP.store(instance, std::memory_order_release);
+    }
+    return instance;
+}
+
+DDrIOInterface* DDrIOInterface::GetButDontAllocate()
+{
+    return s_ddrIOP.load(std::memory_order_acquire);
+}
+
+DDrStatus DDrIOInterface::Delete(bool /*notifyLost*/)
+{
+    UTlMutexLocker const lock(&SingletonGuard());
+    DDrStatus status;
+    DDrIOInterface* instance = s_ddrIOP.load(std::memory_order_acquire);
+    if (instance == nullptr) {
+        return status;
+    }
+    status.KeepWorse(instance->CloseAllDevices());
+    status.KeepWorse(instance->GetLogFile().Save());
+    delete instance;
+    s_ddrIOP.store(nullptr, std::memory_order_release);
+    return status;
+}
+
+DDrIOInterface::DDrIOInterface()
+    : UTlAttrList(0), m_logFile(std::make_unique<DDrLogFile>(*this)), m_versionDll("4, 17, 5, 251"),
+      m_versionUserDriver(this, &DDrIOInterface::GetVersionDll, nullptr, "m_versionUserDriver",
+                          MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPublic, 0,
+                          "VERSIONUSERDRIVER"),
+      m_versionSvn(this, &DDrIOInterface::GetVersionSvn, nullptr, "m_versionSvn", MvAttrAccessReadOnly,
+                   MvAttrCategoryInternal, MvAttrVisibilityPublic, 0, "VERSIONSVN")
+{
+    DDrStatus::InitStatics();
+    m_attrIviInherent = std::make_unique<DDrAttrIviInherent>(*this, DDrInstrList::InterfaceGeneratorG4);
+    m_attrIviInherent->AddToList(this);
+    AddAttribute(&m_versionUserDriver);
+    AddAttribute(&m_versionSvn);
+    Lock();
+    DDrLogRoute::Install(&FoundationLogWriters);
+    UTlLogFile::SetCalibrationEcho(&CalibrationEchoLine);
+}
+
+DDrIOInterface::~DDrIOInterface()
+{
+    Unlock();
+    m_attrIviInherent.reset();
+    RemoveAttribute(&m_versionUserDriver);
+    RemoveAttribute(&m_versionSvn);
+    m_logFile.reset();
+}
+
+DDrStatus DDrIOInterface::AddNewDevice(DDrDevice* device)
+{
+    if (device == nullptr) {
+        return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
+    }
+    auto const entry = m_devicesMap.find(device->GetDeviceNb());
+    if (entry == m_devicesMap.end()) {
+        if (m_devicesMap.size() >= MaxDevices) {
+            return MORVANE_ERROR_TOO_MANY_DEVICES;
+        }
+        m_devicesMap.emplace(device->GetDeviceNb(), device);
+    } else if (entry->second != device) {
+        // The map owns what it holds: a device replaced under its number would
+        // otherwise be lost.
+        delete entry->second;
+        entry->second = device;
+    }
+    return DDrStatus();
+}
+
+void DDrIOInterface::delete_DDrDevice(DDrDevice* device)
+{
+    if (device == nullptr) {
+        return;
+    }
+    int32_t const number = device->GetDeviceNb();
+    DDrLogDDrManager("Destroyed Device with deviceId: 0x%x \n", static_cast<uint32_t>(number));
+    auto const entry = m_devicesMap.find(number);
+    if (entry == m_devicesMap.end()) {
+        return;
+    }
+    delete entry->second;
+    m_devicesMap.erase(entry);
+}
+
+DDrStatus DDrIOInterface::CloseAllDevices()
+{
+    DDrStatus status;
+    while (!m_devicesMap.empty()) {
+        DDrDevice* const device = m_devicesMap.begin()->second;
+        if (device == nullptr) {
+            m_devicesMap.erase(m_devicesMap.begin());
+            continue;
+        }
+        status.KeepWorse(device->Close());
+        delete_DDrDevice(device);
+    }
+    m_discoveryDone = false;
+    status.KeepWorse(DDrDevice::CloseAll());
+    return status;
+}
+
+DDrDevice* DDrIOInterface::GetDevice(int32_t index, bool openOnly) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_devicesMap.size()) {
+        return nullptr;
+    }
+    DDrDevice* const device = std::next(m_devicesMap.begin(), index)->second;
+    if (device == nullptr || (openOnly && !device->IsOpen())) {
+        return nullptr;
+    }
+    return device;
+}
+
+DDrStatus DDrIOInterface::GetModelList(MvDevType devType, char* buffer, int32_t size) const
+{
+    return DDrModelList::GetModelList(devType, buffer, size);
+}
+
+DDrStatus DDrIOInterface::GetModelOptions(uint32_t modelId, std::string& text) const
+{
+    return DDrModelList::GetModelOptions(modelId, text);
+}
+
+DDrStatus DDrIOInterface::GetModelOptions(char const* name, char* buffer, int32_t size) const
+{
+    return DDrModelList::GetModelOptions(name, buffer, size);
+}
+
+MvModelOption const& DDrIOInterface::GetOption(uint32_t const& optionId) const
+{
+    return DDrModelList::GetOption(optionId);
+}
+
+MvModelOption const& DDrIOInterface::GetOption(char const* name) const
+{
+    return DDrModelList::GetOption(name);
+}
+
+void DDrIOInterface::SleepAWhile(int32_t microseconds)
+{
+    if (microseconds <= 0) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto const duration = std::chrono::microseconds(microseconds);
+    auto const target = Clock::now() + duration;
+    if (duration >= SpinLimit) {
+        std::this_thread::sleep_until(target);
+    }
+    while (Clock::now() < target) {
+    }
+}

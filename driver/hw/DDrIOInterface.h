@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "DDrModelList.h"
+#include "MvDevType.h"
+#include "UTlAttrList.h"
+#include "UTlAttrStringFunction.h"
+
+class DDrAttrIviInherent;
+class DDrDevice;
+class DDrLogFile;
+class DDrStatus;
+struct MvModelOption;
+
+// The device layer singleton: the one owner of every bus device, and the
+// driver-wide attribute list that carries the driver log's switches, the
+// library's version texts and the IVI inherent attributes.
+//
+// Creation order between the singletons: this one is always complete before
+// the manager's; its construction never reaches the manager, and the manager
+// obtains it before taking its own guard. So creating one never waits on the
+// other's guard, and the manager may log while it is being built.
+class DDrIOInterface : public UTlAttrList
+{
+public:
+    using DevicesMap = std::map<int32_t, DDrDevice*>;
+
+    static constexpr size_t MaxDevices = 256;
+
+    static DDrIOInterface* Get();
+    static DDrIOInterface* GetButDontAllocate();
+    static DDrStatus Delete(bool notifyLost);
+
+    DDrStatus AddNewDevice(DDrDevice* device);
+    void delete_DDrDevice(DDrDevice* device);
+    DDrStatus CloseAllDevices();
+    DDrDevice* GetDevice(int32_t index, bool openOnly) const;
+    uint32_t GetNbrOfDevices() const { return static_cast<uint32_t>(m_devicesMap.size()); }
+    DevicesMap const& GetDevicesMap() const { return m_devicesMap; }
+
+    DDrStatus GetModelList(MvDevType devType, char* buffer, int32_t size) const;
+    DDrStatus GetModelOptions(uint32_t modelId, std::string& text) const;
+    DDrStatus GetModelOptions(char const* name, char* buffer, int32_t size) const;
+    MvModelOption const& GetOption(uint32_t const& optionId) const;
+    MvModelOption const& GetOption(char const* name) const;
+
+    // Waits on the monotonic clock: a step of the time of day neither hangs
+    // the caller nor cuts a settling wait short. Long waits sleep; only the
+    // short ones keep the thread busy, for their precision.
+    static void SleepAWhile(int32_t microseconds);
+
+    void ToggleSafetyLock() { m_safetyLock = !m_safetyLock; }
+    bool IsSafetyLockOn() const { return m_safetyLock; }
+
+    char const* GetVersionDll() const { return m_versionDll.c_str(); }
+    char const* GetVersionSvn() const { return "38684"; }
+
+    DDrLogFile& GetLogFile() { return *m_logFile; }
+
+private:
+    DDrIOInterface();
+    ~DDrIOInterface() override;
+
+    static std::atomic<DDrIOInterface*> s_ddrIOP;
+
+    DDrModelList m_modelList;
+    std::unique_ptr<DDrLogFile> m_logFile;
+    std::string m_versionDll;
+    UTlAttrStringFunction<DDrIOInterface> m_versionUserDriver;
+    UTlAttrStringFunction<DDrIOInterface> m_versionSvn;
+    DevicesMap m_devicesMap;
+    std::unique_ptr<DDrAttrIviInherent> m_attrIviInherent;
+    bool m_discoveryDone = false;
+    bool m_safetyLock = true;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+
+// Writes one kernel request to the I/O-control log category. The request
+// carries the device number in bits 16 to 27; the lengths are in bytes. Only
+// words the blocks hold are read: a read command past the end of the output
+// is logged without its value. Returns the command count of a read-write
+// list (bounded by the input), 0 for other requests.
+int32_t DDrIOSpy(int32_t request, int32_t const* in, uint32_t inLength, int32_t const* out,
+                 uint32_t outLength);

@@ -1,0 +1,249 @@
+#include "DDrIOInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <ctime>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DDrDevice.h"
+#include "DDrStatus.h"
+#include "MvModelOption.h"
+#include "MvStatusCodes.h"
+
+namespace {
+
+class CountedDevice : public DDrDevice
+{
+public:
+    explicit CountedDevice(int* destroyed = nullptr, bool open = true) : m_destroyed(destroyed), m_open(open)
+    {}
+    ~CountedDevice() override
+    {
+        if (m_destroyed != nullptr) {
+            ++*m_destroyed;
+        }
+    }
+    DDrStatus Open() override
+    {
+        m_open = true;
+        return DDrStatus();
+    }
+    DDrStatus Close() override
+    {
+        m_open = false;
+        return m_closeStatus;
+    }
+    bool IsOpen() override { return m_open; }
+
+    DDrStatus m_closeStatus;
+
+private:
+    int* m_destroyed;
+    bool m_open;
+};
+
+// Each test starts from no singleton and leaves none behind.
+class DDrIOInterfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(DDrIOInterface::Delete(false).GetCode(), 0); }
+    void TearDown() override { DDrIOInterface::Delete(false); }
+};
+
+TEST_F(DDrIOInterfaceTest, GetCreatesOnceAndDeleteClears)
+{
+    EXPECT_EQ(DDrIOInterface::GetButDontAllocate(), nullptr);
+    DDrIOInterface* const first = DDrIOInterface::Get();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(DDrIOInterface::Get(), first);
+    EXPECT_EQ(DDrIOInterface::GetButDontAllocate(), first);
+    EXPECT_EQ(DDrIOInterface::Delete(false).GetCode(), 0);
+    EXPECT_EQ(DDrIOInterface::GetButDontAllocate(), nullptr);
+    EXPECT_EQ(DDrIOInterface::Delete(true).GetCode(), 0);
+}
+
+TEST_F(DDrIOInterfaceTest, RacingFirstCallsShareOneSingleton)
+{
+    constexpr int Threads = 8;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<DDrIOInterface*> seen(Threads, nullptr);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < Threads; ++i) {
+            threads.emplace_back([&, i] {
+                while (!go.load()) {
+                }
+                seen[i] = DDrIOInterface::Get();
+            });
+        }
+        go.store(true);
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        std::set<DDrIOInterface*> const distinct(seen.begin(), seen.end());
+        ASSERT_EQ(distinct.size(), 1u);
+        EXPECT_EQ(*distinct.begin(), DDrIOInterface::GetButDontAllocate());
+        DDrIOInterface::Delete(false);
+    }
+}
+
+TEST_F(DDrIOInterfaceTest, VersionAttributesReadOnlyAndClipped)
+{
+    DDrIOInterface* const io = DDrIOInterface::Get();
+    char text[64] = "";
+    EXPECT_EQ(io->GetAttrString(0, "VERSIONUSERDRIVER", text, sizeof text).GetCode(), 0);
+    EXPECT_STREQ(text, "4, 17, 5, 251");
+    EXPECT_EQ(io->GetAttrString(0, "VERSIONSVN", text, sizeof text).GetCode(), 0);
+    EXPECT_STREQ(text, "38684");
+    EXPECT_NE(io->SetAttrString(0, "VERSIONSVN", "1", false).GetCode(), 0);
+    EXPECT_STREQ(io->GetVersionSvn(), "38684");
+    EXPECT_EQ(io->GetAttrString(0, "ClassDriverRevision", text, sizeof text).GetCode(), 0);
+    EXPECT_STREQ(text, "4, 17, 5, 251");
+}
+
+TEST_F(DDrIOInterfaceTest, IviInherentAttributes)
+{
+    DDrIOInterface* const io = DDrIOInterface::Get();
+    char text[64] = "";
+    int32_t value = -1;
+    struct TextCase
+    {
+        char const* name;
+        char const* value;
+    };
+    for (TextCase const& entry :
+         {TextCase{"ClassDriverDescription", "Morvane Generator"}, TextCase{"ClassDriverPrefix", "MvG4"},
+          TextCase{"ClassDriverVendor", "Morvane"},
+          TextCase{"GroupCapabilities", "IviFgenBase,IviFgenStdFunc,IviFgenArbWfm"}}) {
+        EXPECT_EQ(io->GetAttrString(0, entry.name, text, sizeof text).GetCode(), 0) << entry.name;
+        EXPECT_STREQ(text, entry.value);
+    }
+    EXPECT_EQ(io->GetAttrLong(0, "ClassDriverClassSpecMajorVersion", &value).GetCode(), 0);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(io->GetAttrLong(0, "ClassDriverClassSpecMinorVersion", &value).GetCode(), 0);
+    EXPECT_EQ(value, 0);
+    EXPECT_NE(io->SetAttrString(0, "ClassDriverVendor", "Other", false).GetCode(), 0);
+    EXPECT_EQ(io->SetAttrLong(0, "Cache", 1, false).GetCode(), 0);
+    EXPECT_EQ(io->GetAttrLong(0, "Cache", &value).GetCode(), 0);
+    EXPECT_EQ(value, 1);
+}
+
+TEST_F(DDrIOInterfaceTest, SafetyLockStartsOnAndToggles)
+{
+    DDrIOInterface* const io = DDrIOInterface::Get();
+    EXPECT_TRUE(io->IsSafetyLockOn());
+    io->ToggleSafetyLock();
+    EXPECT_FALSE(io->IsSafetyLockOn());
+    io->ToggleSafetyLock();
+    EXPECT_TRUE(io->IsSafetyLockOn());
+}
+
+TEST_F(DDrIOInterfaceTest, DeviceMapRefusesThe257thDevice)
+{
+    DDrIOInterface* const io = DDrIOInterface::Get();
+    int destroyed = 0;
+    for (size_t i = 0; i < DDrIOInterface::MaxDevices; ++i) {
+        ASSERT_EQ(io->AddNewDevice(new CountedDevice(&destroyed)).GetCode(), 0);
+    }
+    CountedDevice refused(&destroyed);
+    EXPECT_EQ(io->AddNewDevice(&refused).GetCode(), MORVANE_ERROR_TOO_MANY_DEVICES);
+    EXPECT_EQ(io->GetNbrOfDevices(), DDrIOInterface::MaxDevices);
+    // A device already in the map may still be entered again.
+    EXPECT_EQ(io->AddNewDevice(io->GetDevice(3, false)).GetCode(), 0);
+    EXPECT_EQ(io->CloseAllDevices().GetCode(), 0);
+    EXPECT_EQ(destroyed, static_cast<int>(DDrIOInterface::MaxDevices));
+    EXPECT_EQ(io->GetNbrOfDevices(), 0u);
+}
+
+TEST_F(DDrIOInterfaceTest, GetDeviceWalksInNumberOrder)
+{
+    DDrIOInterface* const io = DDrIOInterface::Get();
+    io->CloseAllDevices();
+    auto* first = new CountedDevice();
+    auto* closed = new CountedDevice(nullptr, false);
+    ASSERT_EQ(io->AddNewDevice(closed).GetCode(), 0);
+    ASSERT_EQ(io->AddNewDevice(first).GetCode(), 0);
+    EXPECT_EQ(first->GetDeviceNb(), 0);
+    EXPECT_EQ(io->GetDevice(0, false), first);
+    EXPECT_EQ(io->GetDevice(1, false), closed);
+    EXPECT_EQ(io->GetDevice(1, true), nullptr);
+    EXPECT_EQ(io->GetDevice(2, false), nullptr);
+    EXPECT_EQ(io->GetDevice(-1, false), nullptr);
+    io->delete_DDrDevice(first);
+    EXPECT_EQ(io->GetNbrOfDevices(), 1u);
+    EXPECT_EQ(io->GetDevice(0, false), closed);
+}
+
+TEST_F(DDrIOInterfaceTest, CloseAllDevicesKeepsTheWorstStatusAndRestartsNumbering)
+{
+    DDrIOInterface* const io = DDrIOInterface::Get();
+    io->CloseAllDevices();
+    int destroyed = 0;
+    auto* failing = new CountedDevice(&destroyed);
+    failing->m_closeStatus = DDrStatus(MORVANE_ERROR_IO_WRITE);
+    auto* warning = new CountedDevice(&destroyed);
+    warning->m_closeStatus = DDrStatus(MORVANE_WARN_SETUP_ADAPTED);
+    io->AddNewDevice(failing);
+    io->AddNewDevice(warning);
+    EXPECT_EQ(io->CloseAllDevices().GetCode(), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(destroyed, 2);
+    CountedDevice next;
+    EXPECT_EQ(next.GetDeviceNb(), 0);
+}
+
+TEST_F(DDrIOInterfaceTest, DeleteDestroysTheDevices)
+{
+    int destroyed = 0;
+    DDrIOInterface::Get()->AddNewDevice(new CountedDevice(&destroyed));
+    EXPECT_EQ(DDrIOInterface::Delete(false).GetCode(), 0);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(DDrIOInterfaceTest, ModelQueriesForwardToTheModelTable)
+{
+    DDrIOInterface* const io = DDrIOInterface::Get();
+    char names[16] = "";
+    EXPECT_EQ(io->GetModelList(MvDevTypeNone, names, sizeof names).GetCode(), MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(std::string(names).rfind("Unknown,", 0), 0u);
+    EXPECT_EQ(io->GetModelOptions("NoSuchModel", names, sizeof names).GetCode(),
+              MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
+    uint32_t const unknownOption = 100000;
+    EXPECT_EQ(&io->GetOption(unknownOption), &io->GetOption(0u));
+    EXPECT_EQ(&io->GetOption("NoSuchOption"), &io->GetOption(0u));
+}
+
+TEST(DDrIOInterfaceSleep, ZeroAndNegativeReturnAtOnce)
+{
+    auto const start = std::chrono::steady_clock::now();
+    DDrIOInterface::SleepAWhile(0);
+    DDrIOInterface::SleepAWhile(-5);
+    DDrIOInterface::SleepAWhile(INT32_MIN);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+}
+
+TEST(DDrIOInterfaceSleep, WaitsAtLeastTheDuration)
+{
+    for (int32_t const microseconds : {50, 1999, 2000, 5000}) {
+        auto const start = std::chrono::steady_clock::now();
+        DDrIOInterface::SleepAWhile(microseconds);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(microseconds))
+            << microseconds;
+    }
+}
+
+TEST(DDrIOInterfaceSleep, LongWaitsSleepInsteadOfSpinning)
+{
+    std::clock_t const cpuStart = std::clock();
+    DDrIOInterface::SleepAWhile(50000);
+    double const cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuSeconds, 0.025);
+}
+
+} // namespace
