@@ -59,12 +59,21 @@ double SineFitMinorOfFirstRow(const double (*m)[4], int column)
     return SineFitDet3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7], minor[8]);
 }
 
-double SineFitWrapPhase(double phase)
+// Phase reductions by whole turns at once: a step of 2 pi at a time would
+// never end on a phase that is huge or not finite.
+double SineFitReduceAbove(double phase, double limit)
 {
-    while (phase > sineFitPi)
-        phase -= sineFitTwoPi;
-    while (phase <= -sineFitPi)
-        phase += sineFitTwoPi;
+    if (std::isfinite(phase) && phase > limit)
+        phase -= sineFitTwoPi * std::ceil((phase - limit) / sineFitTwoPi);
+    return phase;
+}
+
+// Into (centre - pi, centre + pi].
+double SineFitWrapAround(double phase, double centre)
+{
+    phase = SineFitReduceAbove(phase, centre + sineFitPi);
+    if (std::isfinite(phase) && phase <= centre - sineFitPi)
+        phase += sineFitTwoPi * std::floor((centre + sineFitPi - phase) / sineFitTwoPi);
     return phase;
 }
 
@@ -114,10 +123,7 @@ int32_t UTlSineFit::Fit(int32_t n, int32_t nbrAdcs, double samplingRate, double 
             referenceTheta = theta;
             referenceTime = theta / sineFitTwoPi / signalFrequency;
         } else {
-            while (theta - referenceTheta > sineFitPi)
-                theta -= sineFitTwoPi;
-            while (theta - referenceTheta <= -sineFitPi)
-                theta += sineFitTwoPi;
+            theta = SineFitWrapAround(theta, referenceTheta);
         }
         // Without its own fit, or without the first ADC's as reference, an
         // ADC has no delay to report.
@@ -179,7 +185,7 @@ int32_t UTlSineFit::FitMain(const UTlSineFitInputData& input, UTlSineFitResult* 
         if (result->samplesUsed == input.n)
             break;
     }
-    result->phase = SineFitWrapPhase(result->phase);
+    result->phase = SineFitWrapAround(result->phase, 0.0);
     return Success;
 }
 
@@ -274,9 +280,7 @@ int32_t UTlSineFit::EstimateInitial(const int16_t* samples, int32_t min, int32_t
     if (status != Success)
         return status;
     result.omega = sineFitPi * slope;
-    result.phase = sineFitPi * intercept;
-    while (result.phase > sineFitPi)
-        result.phase -= sineFitTwoPi;
+    result.phase = SineFitReduceAbove(sineFitPi * intercept, sineFitPi);
     return Success;
 }
 
