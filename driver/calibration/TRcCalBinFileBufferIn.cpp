@@ -26,6 +26,14 @@ bool BufferInIsError(const DDrStatus& status)
     return status.GetSeverity() >= 2;
 }
 
+// The file layer's record of the last failure, which another failure may
+// already have replaced: never a success for a failed step.
+DDrStatus BufferInFileError(UTlFile& file, int32_t fallback)
+{
+    const DDrStatus fileError = file.GetLastErrorAsMorvaneError();
+    return BufferInIsError(fileError) ? fileError : DDrStatus(fallback);
+}
+
 } // namespace
 
 TRcCalBinFileBufferIn::TRcCalBinFileBufferIn() = default;
@@ -53,7 +61,7 @@ DDrStatus TRcCalBinFileBufferIn::Load(const std::string& path)
 {
     UTlFile file(true);
     if (!file.fopen(path, "rb"))
-        return file.GetLastErrorAsMorvaneError();
+        return BufferInFileError(file, MORVANE_ERROR_FILE_NOT_FOUND);
     const uint32_t size = file.size();
     if (size == 0 || size > MaxFileSize) {
         file.fclose();
@@ -72,8 +80,7 @@ DDrStatus TRcCalBinFileBufferIn::Load(const std::string& path)
     std::vector<unsigned char>().swap(data);
     // A file that shrank while read leaves no system error behind; it is
     // still no calibration file.
-    const DDrStatus fileError = file.GetLastErrorAsMorvaneError();
-    return BufferInIsError(fileError) ? fileError : DDrStatus(MORVANE_ERROR_CAL_FILE_CORRUPTED);
+    return BufferInFileError(file, MORVANE_ERROR_CAL_FILE_CORRUPTED);
 }
 
 std::string TRcCalBinFileBufferIn::ReadLine()
