@@ -18,8 +18,9 @@ constexpr char bufferInHeaderEnd[] = "MORVANE_HDR_END";
 constexpr unsigned char bufferInLineEnd = 0x0A;
 
 template <std::size_t Size>
-using BufferInBits = std::conditional_t<Size == 1, uint8_t,
-                     std::conditional_t<Size == 2, uint16_t, std::conditional_t<Size == 4, uint32_t, uint64_t>>>;
+using BufferInBits = std::conditional_t<
+    Size == 1, uint8_t,
+    std::conditional_t<Size == 2, uint16_t, std::conditional_t<Size == 4, uint32_t, uint64_t>>>;
 
 bool BufferInIsError(const DDrStatus& status)
 {
@@ -159,8 +160,7 @@ bool TRcCalBinFileBufferIn::Take(uint32_t size, bool advance, uint64_t& raw)
     return true;
 }
 
-template <typename Value>
-DDrStatus TRcCalBinFileBufferIn::GetValue(Value* value, bool advance)
+template <typename Value> DDrStatus TRcCalBinFileBufferIn::GetValue(Value* value, bool advance)
 {
     using Bits = BufferInBits<sizeof(Value)>;
     if (value == nullptr)
