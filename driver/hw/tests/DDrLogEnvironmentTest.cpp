@@ -192,7 +192,24 @@ TEST_F(DDrLogEnvironmentTest, EachLifeSavesItsOwnLog)
     EXPECT_EQ(Saved("second/MvDrv4.log"), Lines{"API 0x2: second life"});
 }
 
+// The foundations' lines reach the log also when they come first, before
+// any category function has built the singleton.
+TEST_F(DDrLogEnvironmentTest, FoundationLinesBuildTheSingletonToo)
+{
+    Run("foundationFirst", {"MVDRV_SPYFILE=1", "MVDRV_APISPY=1", "MVDRV_MGRSPY=1"});
+    EXPECT_EQ(Saved("MvDrv4.log"),
+              (Lines{"API: Previous API call returned a non 0 value: 0xbffa4840 (ERROR: File already open)",
+                     "DDrManager: UTlFunc::WinToMorvaneError, Other windows error: 0x5"}));
+}
+
 // The scenarios, run only inside the children.
+
+void FoundationFirstScenario()
+{
+    EXPECT_EQ(DDrStatus(MORVANE_ERROR_ALREADY_OPEN).DDrLogApi_status(), MORVANE_ERROR_ALREADY_OPEN);
+    EXPECT_EQ(UTlFunc::WinToMorvaneError(5), MORVANE_ERROR_OTHER_WINDOWS_ERROR);
+    EXPECT_EQ(DDrIOInterface::Delete(false).GetCode(), VI_SUCCESS);
+}
 
 void WriteAllScenario()
 {
@@ -223,7 +240,8 @@ TEST(DDrLogEnvironmentScenario, Run)
         GTEST_SKIP() << "runs only in the child processes of DDrLogEnvironmentTest";
     }
     std::map<std::string, std::function<void()>> const scenarios = {{"writeAll", WriteAllScenario},
-                                                                     {"twoLives", TwoLivesScenario}};
+                                                                     {"twoLives", TwoLivesScenario},
+                                                                     {"foundationFirst", FoundationFirstScenario}};
     auto const entry = scenarios.find(scenario);
     ASSERT_NE(entry, scenarios.end()) << scenario;
     entry->second();
