@@ -74,10 +74,10 @@ class SingletonLog
 public:
     explicit SingletonLog(bool fileChannel) : m_io(DDrIOInterface::Get())
     {
-        for (const char* name : {"logMvDrv4StdOutEnabled", "logMvDrv4CallBackEnabled", "logIOControlEnabled",
-                                 "logRegistersEnabled", "logCalibrationEnabled", "logTOR866Enabled",
-                                 "logErrorsEnabled", "logTRcInstrEnabled", "logTRcManagerEnabled",
-                                 "logVmeEnabled", "logUserEnabled"}) {
+        for (const char* name :
+             {"logMvDrv4StdOutEnabled", "logMvDrv4CallBackEnabled", "logIOControlEnabled",
+              "logRegistersEnabled", "logCalibrationEnabled", "logTOR866Enabled", "logErrorsEnabled",
+              "logTRcInstrEnabled", "logTRcManagerEnabled", "logVmeEnabled", "logUserEnabled"}) {
             m_io->SetAttrLong(0, name, 0, false);
         }
         m_io->SetAttrLong(0, "logMvDrv4FileEnabled", fileChannel ? 1 : 0, false);

@@ -67,8 +67,8 @@ protected:
 
     static int32_t Spy(int32_t request, Words const& in, Words const& out)
     {
-        return DDrIOSpy(request, in.empty() ? nullptr : in.data(), Bytes(in), out.empty() ? nullptr : out.data(),
-                        Bytes(out));
+        return DDrIOSpy(request, in.empty() ? nullptr : in.data(), Bytes(in),
+                        out.empty() ? nullptr : out.data(), Bytes(out));
     }
 };
 
@@ -80,12 +80,12 @@ TEST_F(DDrIOSpyTest, RequestsNamedByTheirCode)
         char const* line;
     };
     Case const cases[] = {
-        {0x80002000, "IOCTL_ACQEND_WAITFOR\n"},   {0x80002020, "IOCTL_FIND_DEVICES\n"},
+        {0x80002000, "IOCTL_ACQEND_WAITFOR\n"},     {0x80002020, "IOCTL_FIND_DEVICES\n"},
         {0x80002024, "IOCTL_GET_NUMBER_DEVICES\n"}, {0x80002040, "IOCTL_GET_RESOURCES\n"},
-        {0x80002044, "IOCTL_GET_VERSION\n"},      {0x80002050, "IOCTL_INIT\n"},
-        {0x8000205C, "IOCTL_PROCESS_WAITFOR\n"},  {0x80002064, "IOCTL_RESTORE_BARS\n"},
-        {0x80002080, "IOCTL_GET_RESOURCES_64\n"}, {0x8000208C, "IOCTL_INTRPT_STATUS\n"},
-        {0x80002108, "IOCTL(-2147475192)\n"},     {0x80002004, "IOCTL(-2147475452)\n"},
+        {0x80002044, "IOCTL_GET_VERSION\n"},        {0x80002050, "IOCTL_INIT\n"},
+        {0x8000205C, "IOCTL_PROCESS_WAITFOR\n"},    {0x80002064, "IOCTL_RESTORE_BARS\n"},
+        {0x80002080, "IOCTL_GET_RESOURCES_64\n"},   {0x8000208C, "IOCTL_INTRPT_STATUS\n"},
+        {0x80002108, "IOCTL(-2147475192)\n"},       {0x80002004, "IOCTL(-2147475452)\n"},
     };
     for (Case const& entry : cases) {
         EXPECT_EQ(Spy(Packed(entry.code, 5), {}, {}), 0);
@@ -143,23 +143,30 @@ TEST_F(DDrIOSpyTest, ShortTransferInputIsNamedWithoutItsWords)
 
 TEST_F(DDrIOSpyTest, ReadWriteListLineByCommand)
 {
-    Words const in = {7, 0,
-                      Command(0x0, 0x10), static_cast<int32_t>(0xDEADBEEF),
-                      Command(0x1, 0x0FFFFFFF), 4,
-                      Command(0x2, 0x24), -2,
-                      Command(0x3, 0x8), 0x55,
-                      Command(0x4, 0x2C), 0,
-                      Command(0x5, 0), 250,
-                      Command(0x9, 0x30), 1};
+    Words const in = {7,
+                      0,
+                      Command(0x0, 0x10),
+                      static_cast<int32_t>(0xDEADBEEF),
+                      Command(0x1, 0x0FFFFFFF),
+                      4,
+                      Command(0x2, 0x24),
+                      -2,
+                      Command(0x3, 0x8),
+                      0x55,
+                      Command(0x4, 0x2C),
+                      0,
+                      Command(0x5, 0),
+                      250,
+                      Command(0x9, 0x30),
+                      1};
     Words const out = {0x11, static_cast<int32_t>(0xFFFFFFFF), 0x33, 0x44};
     EXPECT_EQ(Spy(Packed(0x80002114, 3), in, out), 7);
-    EXPECT_EQ(Spied(), (Lines{"DevNbr 0x3: IOCTL_READ_WRITE\n",
-                              "DevNbr 0x3:   DDR_WRITE_DEV 0xdeadbeef => 0x0010\n",
-                              "DevNbr 0x3:   DDR_READ_DEV_INC 0x11 <= 0xfffffff[4]\n",
-                              "DevNbr 0x3:   DDR_READ_DEV_FIXED 0xffffffff <= 0x0024[-2]\n",
-                              "DevNbr 0x3:   DDR_WRITE_IFACE 0x55 => 0x0008\n",
-                              "DevNbr 0x3:   DDR_READ_IFACE 0x33 <= 0x002c\n",
-                              "DevNbr 0x3:   DDR_WAIT_1USEC 250\n"}));
+    EXPECT_EQ(Spied(),
+              (Lines{"DevNbr 0x3: IOCTL_READ_WRITE\n", "DevNbr 0x3:   DDR_WRITE_DEV 0xdeadbeef => 0x0010\n",
+                     "DevNbr 0x3:   DDR_READ_DEV_INC 0x11 <= 0xfffffff[4]\n",
+                     "DevNbr 0x3:   DDR_READ_DEV_FIXED 0xffffffff <= 0x0024[-2]\n",
+                     "DevNbr 0x3:   DDR_WRITE_IFACE 0x55 => 0x0008\n",
+                     "DevNbr 0x3:   DDR_READ_IFACE 0x33 <= 0x002c\n", "DevNbr 0x3:   DDR_WAIT_1USEC 250\n"}));
 }
 
 // A read whose result word the output does not hold is logged without a
@@ -169,14 +176,16 @@ TEST_F(DDrIOSpyTest, ReadsBeyondTheOutputHaveNoValue)
 {
     Words const in = {3, 0, Command(0x1, 0x10), 2, Command(0x4, 0x14), 0, Command(0x2, 0x18), 1};
     EXPECT_EQ(Spy(Packed(0x80002114, 0), in, {}), 3);
-    EXPECT_EQ(Spied(), (Lines{"DevNbr 0x0: IOCTL_READ_WRITE\n", "DevNbr 0x0:   DDR_READ_DEV_INC <= 0x0010[2]\n",
-                              "DevNbr 0x0:   DDR_READ_IFACE <= 0x0014\n",
-                              "DevNbr 0x0:   DDR_READ_DEV_FIXED <= 0x0018[1]\n"}));
+    EXPECT_EQ(Spied(),
+              (Lines{"DevNbr 0x0: IOCTL_READ_WRITE\n", "DevNbr 0x0:   DDR_READ_DEV_INC <= 0x0010[2]\n",
+                     "DevNbr 0x0:   DDR_READ_IFACE <= 0x0014\n",
+                     "DevNbr 0x0:   DDR_READ_DEV_FIXED <= 0x0018[1]\n"}));
     Words const out = {0x61, 0x62};
     EXPECT_EQ(DDrIOSpy(Packed(0x80002114, 0), in.data(), Bytes(in), out.data(), 7), 3);
-    EXPECT_EQ(Spied(), (Lines{"DevNbr 0x0: IOCTL_READ_WRITE\n", "DevNbr 0x0:   DDR_READ_DEV_INC 0x61 <= 0x0010[2]\n",
-                              "DevNbr 0x0:   DDR_READ_IFACE <= 0x0014\n",
-                              "DevNbr 0x0:   DDR_READ_DEV_FIXED <= 0x0018[1]\n"}));
+    EXPECT_EQ(Spied(),
+              (Lines{"DevNbr 0x0: IOCTL_READ_WRITE\n", "DevNbr 0x0:   DDR_READ_DEV_INC 0x61 <= 0x0010[2]\n",
+                     "DevNbr 0x0:   DDR_READ_IFACE <= 0x0014\n",
+                     "DevNbr 0x0:   DDR_READ_DEV_FIXED <= 0x0018[1]\n"}));
     EXPECT_EQ(DDrIOSpy(Packed(0x80002114, 0), in.data(), Bytes(in), nullptr, 64), 3);
     EXPECT_EQ(Spied().size(), 4u);
 }
@@ -186,8 +195,10 @@ TEST_F(DDrIOSpyTest, MalformedListsStopAtTheirInput)
 {
     Words const claimsMore = {1000, 0, Command(0x0, 0x4), 9, Command(0x3, 0x8)};
     EXPECT_EQ(Spy(Packed(0x80002114, 1), claimsMore, {}), 1);
-    EXPECT_EQ(Spied(), (Lines{"DevNbr 0x1: IOCTL_READ_WRITE\n", "DevNbr 0x1:   DDR_WRITE_DEV 0x9 => 0x0004\n"}));
-    for (Words const& in : {Words{}, Words{2}, Words{-1, 0, Command(0x0, 0x4), 9}, Words{0, 0, Command(0x0, 0x4), 9}}) {
+    EXPECT_EQ(Spied(),
+              (Lines{"DevNbr 0x1: IOCTL_READ_WRITE\n", "DevNbr 0x1:   DDR_WRITE_DEV 0x9 => 0x0004\n"}));
+    for (Words const& in :
+         {Words{}, Words{2}, Words{-1, 0, Command(0x0, 0x4), 9}, Words{0, 0, Command(0x0, 0x4), 9}}) {
         EXPECT_EQ(Spy(Packed(0x80002114, 1), in, {}), 0);
         EXPECT_EQ(Spied(), Lines{"DevNbr 0x1: IOCTL_READ_WRITE\n"});
     }

@@ -23,10 +23,10 @@ namespace driver_log_category_test {
 using namespace driver_log_category_lines;
 using Lines = std::vector<std::string>;
 
-char const* const Switches[] = {"logMvDrv4FileEnabled", "logMvDrv4StdOutEnabled", "logMvDrv4CallBackEnabled",
-                                "logIOControlEnabled",  "logRegistersEnabled",    "logApiEnabled",
-                                "logCalibrationEnabled", "logTOR866Enabled",      "logErrorsEnabled",
-                                "logTRcInstrEnabled",   "logTRcManagerEnabled",   "logVmeEnabled",
+char const* const Switches[] = {"logMvDrv4FileEnabled",  "logMvDrv4StdOutEnabled", "logMvDrv4CallBackEnabled",
+                                "logIOControlEnabled",   "logRegistersEnabled",    "logApiEnabled",
+                                "logCalibrationEnabled", "logTOR866Enabled",       "logErrorsEnabled",
+                                "logTRcInstrEnabled",    "logTRcManagerEnabled",   "logVmeEnabled",
                                 "logUserEnabled"};
 
 struct CategoryQuery
@@ -67,7 +67,8 @@ protected:
             Switch(name, 0);
         }
         Switch("logMvDrv4CallBackEnabled", 1);
-        ASSERT_EQ(m_io->SetAttrCallBackString(0, "logMvDrv4File", CollectLine, nullptr).GetCode(), VI_SUCCESS);
+        ASSERT_EQ(m_io->SetAttrCallBackString(0, "logMvDrv4File", CollectLine, nullptr).GetCode(),
+                  VI_SUCCESS);
         g_delivered.clear();
         DDrDevice::CloseAll();
         m_devices = std::make_unique<LogDevices>();
@@ -156,7 +157,8 @@ TEST_F(DDrLogCategoryTest, StatusLineOnlyForNonZeroCodes)
     Lines const lines = Delivered();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("API: Previous API call returned a non 0 value: 0x3ffa", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], "API: Previous API call returned a non 0 value: 0xbffa4ffe (Unknown Error 0xBFFA4FFE)\n");
+    EXPECT_EQ(lines[1],
+              "API: Previous API call returned a non 0 value: 0xbffa4ffe (Unknown Error 0xBFFA4FFE)\n");
     Switch("logApiEnabled", 0);
     EXPECT_EQ(DDrStatus(MORVANE_ERROR_ALREADY_OPEN).DDrLogApi_status(), MORVANE_ERROR_ALREADY_OPEN);
     EXPECT_TRUE(g_delivered.empty());
@@ -173,15 +175,18 @@ TEST_F(DDrLogCategoryTest, FileErrorLinesOfTheStatusLine)
     ASSERT_EQ(directory.GetLastErrorNumber(), EISDIR);
     Switch("logApiEnabled", 1);
     Switch("logTRcManagerEnabled", 1);
-    EXPECT_EQ(DDrStatus(MORVANE_ERROR_OTHER_WINDOWS_ERROR).DDrLogApi_status(), MORVANE_ERROR_OTHER_WINDOWS_ERROR);
+    EXPECT_EQ(DDrStatus(MORVANE_ERROR_OTHER_WINDOWS_ERROR).DDrLogApi_status(),
+              MORVANE_ERROR_OTHER_WINDOWS_ERROR);
     char manager[128];
     std::snprintf(manager, sizeof manager,
-                  "DDrManager: UTlFile::GlobalGetLastErrorAsMorvaneError, Other windows error: 0x%X\n", EISDIR);
+                  "DDrManager: UTlFile::GlobalGetLastErrorAsMorvaneError, Other windows error: 0x%X\n",
+                  EISDIR);
     Lines const lines = Delivered();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), manager);
-    EXPECT_EQ(lines.back(), "API: Previous API call returned a non 0 value: 0xbffa4c02 (ERROR: Other Windows Error '" +
-                                folder.Path().string() + "' (Is a directory))\n");
+    EXPECT_EQ(lines.back(),
+              "API: Previous API call returned a non 0 value: 0xbffa4c02 (ERROR: Other Windows Error '" +
+                  folder.Path().string() + "' (Is a directory))\n");
 }
 
 TEST_F(DDrLogCategoryTest, CalibrationEchoGoesToTheCalibrationCategory)

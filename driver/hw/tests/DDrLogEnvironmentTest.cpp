@@ -119,13 +119,13 @@ protected:
 
 TEST_F(DDrLogEnvironmentTest, EveryCategoryReachesTheSavedLog)
 {
-    Run("writeAll", {"MVDRV_SPYFILE=1", "MVDRV_APISPY=1", "MVDRV_DDRSPY=true", "MVDRV_REGSPY=YES", "MVDRV_CALSPY=y",
-                     "MVDRV_TORSPY=Y", "MVDRV_ERRSPY=True", "MVDRV_INSTSPY=yEs", "MVDRV_MGRSPY=TRUE",
-                     "MVDRV_VMESPY=1", "MVDRV_USERSPY=1"});
-    Lines const expected = ExpectedWith({"logApiEnabled", "logIOControlEnabled", "logRegistersEnabled",
-                                         "logCalibrationEnabled", "logTOR866Enabled", "logErrorsEnabled",
-                                         "logTRcInstrEnabled", "logTRcManagerEnabled", "logVmeEnabled",
-                                         "logUserEnabled"});
+    Run("writeAll", {"MVDRV_SPYFILE=1", "MVDRV_APISPY=1", "MVDRV_DDRSPY=true", "MVDRV_REGSPY=YES",
+                     "MVDRV_CALSPY=y", "MVDRV_TORSPY=Y", "MVDRV_ERRSPY=True", "MVDRV_INSTSPY=yEs",
+                     "MVDRV_MGRSPY=TRUE", "MVDRV_VMESPY=1", "MVDRV_USERSPY=1"});
+    Lines const expected =
+        ExpectedWith({"logApiEnabled", "logIOControlEnabled", "logRegistersEnabled", "logCalibrationEnabled",
+                      "logTOR866Enabled", "logErrorsEnabled", "logTRcInstrEnabled", "logTRcManagerEnabled",
+                      "logVmeEnabled", "logUserEnabled"});
     ASSERT_EQ(expected.size(), 16u);
     EXPECT_EQ(Saved("MvDrv4.log"), expected);
     EXPECT_FALSE(m_folder.Exists("MvDrv4.tmp.log"));
@@ -146,7 +146,8 @@ TEST_F(DDrLogEnvironmentTest, EachSwitchingOfTheEnvironment)
          {"logVmeEnabled", "logUserEnabled"}},
         {{"MVDRV_SPYFILE=yes", "MVDRV_ERRSPY=1", "MVDRV_INSTSPY=1", "MVDRV_DEBUG=no"},
          {"logErrorsEnabled", "logTRcInstrEnabled"}},
-        {{"MVDRV_SPYFILE=1", "MVDRV_DDRSPY=1", "MVDRV_TORSPY=1"}, {"logIOControlEnabled", "logTOR866Enabled"}},
+        {{"MVDRV_SPYFILE=1", "MVDRV_DDRSPY=1", "MVDRV_TORSPY=1"},
+         {"logIOControlEnabled", "logTOR866Enabled"}},
     };
     for (Case const& entry : cases) {
         SCOPED_TRACE(testing::PrintToString(entry.variables));
@@ -239,9 +240,10 @@ TEST(DDrLogEnvironmentScenario, Run)
     if (scenario == nullptr) {
         GTEST_SKIP() << "runs only in the child processes of DDrLogEnvironmentTest";
     }
-    std::map<std::string, std::function<void()>> const scenarios = {{"writeAll", WriteAllScenario},
-                                                                     {"twoLives", TwoLivesScenario},
-                                                                     {"foundationFirst", FoundationFirstScenario}};
+    std::map<std::string, std::function<void()>> const scenarios = {
+        {"writeAll", WriteAllScenario},
+        {"twoLives", TwoLivesScenario},
+        {"foundationFirst", FoundationFirstScenario}};
     auto const entry = scenarios.find(scenario);
     ASSERT_NE(entry, scenarios.end()) << scenario;
     entry->second();
