@@ -84,13 +84,21 @@ void KernelModule::InjectFault(const Fault& fault)
 void KernelModule::FailOpen(const std::string& path, int error)
 {
     std::lock_guard lock(m_mutex);
-    m_openFailures[path] = error;
+    if (error == 0) {
+        m_openFailures.erase(path);
+    } else {
+        m_openFailures[path] = error;
+    }
 }
 
 void KernelModule::FailStat(const std::string& path, int error)
 {
     std::lock_guard lock(m_mutex);
-    m_statFailures[path] = error;
+    if (error == 0) {
+        m_statFailures.erase(path);
+    } else {
+        m_statFailures[path] = error;
+    }
 }
 
 void KernelModule::FailClose(int error)

@@ -77,6 +77,7 @@ public:
     void DeclareModules(uint32_t count);
     void RemoveNode(uint32_t index);
     void InjectFault(const Fault& fault);
+    // Error 0 lets the calls on the path succeed again.
     void FailOpen(const std::string& path, int error);
     void FailStat(const std::string& path, int error);
     void FailClose(int error);
