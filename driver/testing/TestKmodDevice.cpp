@@ -57,6 +57,7 @@ int32_t TestKmodDevice::Write(const uint32_t* buffer, uint32_t address, int32_t 
     if (words < 0) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
+    blockWrites.push_back(BlockWrite{address, std::vector<uint32_t>(buffer, buffer + words)});
     DDrStatus status;
     for (int32_t done = 0; done < words; done += MaxBlockWords) {
         const int32_t chunk = std::min(MaxBlockWords, words - done);

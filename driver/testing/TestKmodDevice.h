@@ -37,7 +37,14 @@ public:
 
     const DDrIOResources& Resources() const { return m_resources; }
 
+    struct BlockWrite
+    {
+        uint32_t address;
+        std::vector<uint32_t> words;
+    };
+
     std::vector<int32_t> sleeps;
+    std::vector<BlockWrite> blockWrites;
     bool regLogEnabled = false;
     std::vector<std::string> regLog;
 
