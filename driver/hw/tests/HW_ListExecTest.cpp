@@ -247,3 +247,69 @@ TEST_F(HW_ListExecTest, TheExecutionLogNamesEveryCommand)
     };
     EXPECT_EQ(rig.device->regLog, expected);
 }
+
+namespace {
+
+// The bridge's serial EEPROM lines in control-window register 0x6C.
+constexpr uint32_t EepromRegister = 0x6C;
+constexpr uint32_t EepromClock = 1u << 24;
+constexpr uint32_t EepromSelect = 1u << 25;
+constexpr uint32_t EepromDataIn = 1u << 26;
+constexpr uint32_t EepromDataOut = 1u << 27;
+
+void EepromBitOut(HW_ListExec& list, bool bit)
+{
+    const uint32_t word = EepromSelect | (bit ? EepromDataIn : 0);
+    WriteIfc(list, EepromRegister, word);
+    WriteIfc(list, EepromRegister, word | EepromClock);
+    Wait1us(list, 5);
+    WriteIfc(list, EepromRegister, word);
+}
+
+void EepromInstruction(HW_ListExec& list, uint32_t opcode, uint32_t address)
+{
+    WriteIfc(list, EepromRegister, 0);
+    WriteIfc(list, EepromRegister, EepromSelect);
+    EepromBitOut(list, true);
+    EepromBitOut(list, (opcode & 2) != 0);
+    EepromBitOut(list, (opcode & 1) != 0);
+    for (int bit = 7; bit >= 0; --bit) {
+        EepromBitOut(list, ((address >> bit) & 1) != 0);
+    }
+}
+
+} // namespace
+
+TEST_F(HW_ListExecTest, TheBridgeEepromIsDrivenBitByBitThroughInterfaceOperations)
+{
+    HW_ListExec write("eeprom write");
+    EepromInstruction(write, 0, 0xFF);
+    EepromInstruction(write, 1, 0x21);
+    for (int bit = 15; bit >= 0; --bit) {
+        EepromBitOut(write, ((0xC3A5 >> bit) & 1) != 0);
+    }
+    WriteIfc(write, EepromRegister, 0);
+    EepromInstruction(write, 0, 0x3F);
+    WriteIfc(write, EepromRegister, 0);
+    ASSERT_EQ(write.Execute(*rig.device).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.Module().Eeprom().Word(0x21), 0xC3A5);
+    EXPECT_FALSE(rig.Module().Eeprom().IsWriteEnabled());
+
+    HW_ListExec read("eeprom read");
+    uint32_t bits[16] = {};
+    EepromInstruction(read, 2, 0x21);
+    for (uint32_t& bit : bits) {
+        WriteIfc(read, EepromRegister, EepromSelect | EepromDataIn);
+        WriteIfc(read, EepromRegister, EepromSelect | EepromDataIn | EepromClock);
+        WriteIfc(read, EepromRegister, EepromSelect | EepromDataIn);
+        ReadIfc(read, EepromRegister, 1, &bit);
+    }
+    WriteIfc(read, EepromRegister, 0);
+    ASSERT_EQ(read.Execute(*rig.device).GetCode(), VI_SUCCESS);
+    uint32_t word = 0;
+    for (uint32_t bit : bits) {
+        word = (word << 1) | ((bit & EepromDataOut) != 0 ? 1 : 0);
+    }
+    EXPECT_EQ(word, 0xC3A5u);
+    EXPECT_EQ(rig.ListRequests().size(), 2u) << "each list is one request";
+}
