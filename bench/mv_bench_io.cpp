@@ -50,8 +50,8 @@ public:
         for (uint32_t done = 0; done < count; done += chunk) {
             const uint32_t block[2] = {port, std::min(chunk, count - done)};
             uint32_t returned = 0;
-            if (m_device->Control(code, block, sizeof block, words + done, 4 * block[1], &returned).GetSeverity() >
-                1) {
+            if (m_device->Control(code, block, sizeof block, words + done, 4 * block[1], &returned)
+                    .GetSeverity() > 1) {
                 return false;
             }
         }
@@ -81,9 +81,9 @@ void BM_RegisterList(benchmark::State& state)
         benchmark::DoNotOptimize(results.data());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * operations);
-    state.counters["ns_per_operation"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * operations,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_operation"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * operations,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RegisterList)->Arg(16)->Arg(298)->Arg(1000)->Arg(4000);
 

@@ -71,7 +71,8 @@ public:
     static constexpr bool IsWriteOperation(uint32_t operation)
     {
         const uint32_t kind = operation & OperationMask;
-        return kind == DDR_WRITE_DEV || kind == DDR_WRITE_IFACE || kind == DDR_WRITE_DIR || kind == DDR_WRITE_CONFIG;
+        return kind == DDR_WRITE_DEV || kind == DDR_WRITE_IFACE || kind == DDR_WRITE_DIR ||
+               kind == DDR_WRITE_CONFIG;
     }
     static constexpr bool IsReadOperation(uint32_t operation)
     {

@@ -4,12 +4,12 @@
 
 namespace {
 
-uint64_t AddressOf(const void* pointer)
+uint64_t ArgsAddressOf(const void* pointer)
 {
     return reinterpret_cast<uintptr_t>(pointer);
 }
 
-template <typename Pointer> Pointer PointerAt(const uint8_t* bytes)
+template <typename Pointer> Pointer ArgsPointerAt(const uint8_t* bytes)
 {
     return reinterpret_cast<Pointer>(static_cast<uintptr_t>(DDrIOWire::Load64(bytes)));
 }
@@ -19,21 +19,21 @@ template <typename Pointer> Pointer PointerAt(const uint8_t* bytes)
 DDrIOCtlArgs::Block DDrIOCtlArgs::Encode() const
 {
     Block block{};
-    DDrIOWire::Store64(block.data(), AddressOf(in));
+    DDrIOWire::Store64(block.data(), ArgsAddressOf(in));
     DDrIOWire::Store32(block.data() + 8, inLength);
-    DDrIOWire::Store64(block.data() + 12, AddressOf(out));
+    DDrIOWire::Store64(block.data() + 12, ArgsAddressOf(out));
     DDrIOWire::Store32(block.data() + 20, outLength);
-    DDrIOWire::Store64(block.data() + 24, AddressOf(returned));
+    DDrIOWire::Store64(block.data() + 24, ArgsAddressOf(returned));
     return block;
 }
 
 DDrIOCtlArgs DDrIOCtlArgs::Decode(const Block& block)
 {
     DDrIOCtlArgs args;
-    args.in = PointerAt<const void*>(block.data());
+    args.in = ArgsPointerAt<const void*>(block.data());
     args.inLength = DDrIOWire::Load32(block.data() + 8);
-    args.out = PointerAt<void*>(block.data() + 12);
+    args.out = ArgsPointerAt<void*>(block.data() + 12);
     args.outLength = DDrIOWire::Load32(block.data() + 20);
-    args.returned = PointerAt<uint8_t*>(block.data() + 24);
+    args.returned = ArgsPointerAt<uint8_t*>(block.data() + 24);
     return args;
 }

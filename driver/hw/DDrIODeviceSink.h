@@ -20,7 +20,8 @@ public:
 
     virtual ~DDrIODeviceSink() = default;
 
-    virtual DDrStatus AddFoundDevice(DDrIODriver& driver, int32_t index, const std::string& name, int32_t busType) = 0;
+    virtual DDrStatus AddFoundDevice(DDrIODriver& driver, int32_t index, const std::string& name,
+                                     int32_t busType) = 0;
 };
 
 #endif

@@ -25,8 +25,8 @@ public:
     virtual DDrStatus OpenDevice(int32_t index);
     virtual DDrStatus CloseDevice(int32_t index);
     virtual bool IsOpen(int32_t index) const;
-    virtual DDrStatus DeviceControl(int32_t index, uint32_t code, const void* in, uint32_t inLength, void* out,
-                                    uint32_t outLength, uint32_t* returned);
+    virtual DDrStatus DeviceControl(int32_t index, uint32_t code, const void* in, uint32_t inLength,
+                                    void* out, uint32_t outLength, uint32_t* returned);
 
     int32_t NbrDevices() const { return m_nbrDevices; }
 

@@ -12,7 +12,8 @@
 #include <vector>
 
 template <class Library>
-DDrIOKMoDriverT<Library>::DDrIOKMoDriverT(DDrIOLogSink* log) : m_library(std::make_unique<Library>()), m_log(log)
+DDrIOKMoDriverT<Library>::DDrIOKMoDriverT(DDrIOLogSink* log)
+    : m_library(std::make_unique<Library>()), m_log(log)
 {
     m_descriptors.fill(-1);
 }
@@ -102,8 +103,9 @@ template <class Library> bool DDrIOKMoDriverT<Library>::IsOpen(int32_t index) co
 }
 
 template <class Library>
-DDrStatus DDrIOKMoDriverT<Library>::DeviceControl(int32_t index, uint32_t code, const void* in, uint32_t inLength,
-                                                  void* out, uint32_t outLength, uint32_t* returned)
+DDrStatus DDrIOKMoDriverT<Library>::DeviceControl(int32_t index, uint32_t code, const void* in,
+                                                  uint32_t inLength, void* out, uint32_t outLength,
+                                                  uint32_t* returned)
 {
     if (!IsOpen(index)) {
         return MORVANE_ERROR_INVALID_HANDLE;

@@ -32,7 +32,6 @@ public:
     DDrStatus DeviceControl(int32_t index, uint32_t code, const void* in, uint32_t inLength, void* out,
                             uint32_t outLength, uint32_t* returned) override;
 
-    const Library& GetLibrary() const { return *m_library; }
     // PCI modules are told from PCIe modules by the name the kernel gave them.
     static bool IsPciDeviceName(const std::string& name);
 

@@ -17,27 +17,23 @@
 namespace {
 
 // Raising a status to a code keeps the larger of the two codes.
-void RaiseTo(DDrStatus& status, int32_t code)
+void RaiseStatusTo(DDrStatus& status, int32_t code)
 {
     if (static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(code)) {
         status = DDrStatus(code);
     }
 }
 
-std::string DeviceNode(int32_t index)
+std::string KMoDeviceNode(int32_t index)
 {
     return "/dev/morvn" + std::to_string(index);
 }
 
 } // namespace
 
-DDrIOKMoLinuxLibrary::DDrIOKMoLinuxLibrary() : DDrIOKMoLinuxLibrary(DDrIOPort::System())
-{
-}
+DDrIOKMoLinuxLibrary::DDrIOKMoLinuxLibrary() : DDrIOKMoLinuxLibrary(DDrIOPort::System()) {}
 
-DDrIOKMoLinuxLibrary::DDrIOKMoLinuxLibrary(DDrIOPort& port) : m_port(port)
-{
-}
+DDrIOKMoLinuxLibrary::DDrIOKMoLinuxLibrary(DDrIOPort& port) : m_port(port) {}
 
 DDrIOKMoLinuxLibrary::~DDrIOKMoLinuxLibrary()
 {
@@ -120,7 +116,8 @@ DDrStatus DDrIOKMoLinuxLibrary::IoctlDev(int32_t descriptor, uint32_t code, cons
 DDrStatus DDrIOKMoLinuxLibrary::ComputeType(int32_t descriptor)
 {
     uint8_t version[4] = {};
-    const DDrStatus status = IoctlDev(descriptor, IOCTL_GET_VERSION, nullptr, 0, version, sizeof version, nullptr);
+    const DDrStatus status =
+        IoctlDev(descriptor, IOCTL_GET_VERSION, nullptr, 0, version, sizeof version, nullptr);
     if (status.GetSeverity() <= 1) {
         m_type = DDrIOWire::Load32(version) >> 8 == 1 ? TypeSingleNode : TypePerDeviceNodes;
     }
@@ -155,21 +152,23 @@ DDrStatus DDrIOKMoLinuxLibrary::FindDevices(int32_t maximum, std::vector<std::st
             CloseDev(control);
         }
     } else {
-        RaiseTo(status, MORVANE_ERROR_NO_ACCESS);
+        RaiseStatusTo(status, MORVANE_ERROR_NO_ACCESS);
     }
     return status;
 }
 
-DDrStatus DDrIOKMoLinuxLibrary::EnumDevicesAsWin95(int32_t maximum, std::vector<std::string>& names, int32_t& count)
+DDrStatus DDrIOKMoLinuxLibrary::EnumDevicesAsWin95(int32_t maximum, std::vector<std::string>& names,
+                                                   int32_t& count)
 {
     uint8_t found[4] = {};
-    DDrStatus status = IoctlDev(m_sharedDescriptor, IOCTL_FIND_DEVICES, nullptr, 0, found, sizeof found, nullptr);
+    DDrStatus status =
+        IoctlDev(m_sharedDescriptor, IOCTL_FIND_DEVICES, nullptr, 0, found, sizeof found, nullptr);
     if (status.GetSeverity() > 1) {
         return status;
     }
     const uint32_t devices = DDrIOWire::Load32(found);
     if (maximum < 0 || devices > static_cast<uint32_t>(maximum)) {
-        RaiseTo(status, MORVANE_ERROR_TOO_MANY_DEVICES);
+        RaiseStatusTo(status, MORVANE_ERROR_TOO_MANY_DEVICES);
         return status;
     }
     for (uint32_t i = 0; i < devices; ++i) {
@@ -190,13 +189,15 @@ DDrStatus DDrIOKMoLinuxLibrary::EnumDevicesAsWDM(int32_t descriptor, int32_t max
     }
     const uint32_t devices = DDrIOWire::Load32(found.data());
     if (maximum < 0 || devices > static_cast<uint32_t>(maximum) || devices > DDrIOCtl::MaxDevices) {
-        RaiseTo(status, MORVANE_ERROR_TOO_MANY_DEVICES);
+        RaiseStatusTo(status, MORVANE_ERROR_TOO_MANY_DEVICES);
         return status;
     }
     for (uint32_t i = 0; i < devices; ++i) {
         const auto index = static_cast<int32_t>(i);
-        struct stat node {};
-        if (m_port.Stat(DeviceNode(index).c_str(), &node) < 0) {
+        struct stat node
+        {
+        };
+        if (m_port.Stat(KMoDeviceNode(index).c_str(), &node) < 0) {
             const int error = errno;
             if (error == ENOENT) {
                 continue;
@@ -204,7 +205,8 @@ DDrStatus DDrIOKMoLinuxLibrary::EnumDevicesAsWDM(int32_t descriptor, int32_t max
             status.KeepWorse(TranslateError(error));
         }
         char name[48];
-        std::snprintf(name, sizeof name, "/dev/morvn%d[%08x]", index, DDrIOWire::Load32(found.data() + 4 + 4 * i));
+        std::snprintf(name, sizeof name, "/dev/morvn%d[%08x]", index,
+                      DDrIOWire::Load32(found.data() + 4 + 4 * i));
         names.emplace_back(name);
     }
     count = static_cast<int32_t>(names.size());
@@ -220,7 +222,7 @@ DDrStatus DDrIOKMoLinuxLibrary::OpenDevice(const std::string& name, int32_t& des
         if (std::sscanf(name.c_str(), "/dev/morvn%d[%8x]", &index, &identity) != 2) {
             return MORVANE_ERROR_INVALID_HANDLE;
         }
-        return OpenDev(DeviceNode(index).c_str(), descriptor);
+        return OpenDev(KMoDeviceNode(index).c_str(), descriptor);
     }
     if (m_type == TypeSingleNode) {
         // The index must fit the request code's device field.
@@ -244,8 +246,9 @@ DDrStatus DDrIOKMoLinuxLibrary::CloseDevice(int32_t descriptor)
     return m_type == TypePerDeviceNodes ? CloseDev(descriptor) : DDrStatus();
 }
 
-DDrStatus DDrIOKMoLinuxLibrary::DeviceControl(int32_t descriptor, uint32_t code, const void* in, uint32_t inLength,
-                                              void* out, uint32_t outLength, uint32_t* returned)
+DDrStatus DDrIOKMoLinuxLibrary::DeviceControl(int32_t descriptor, uint32_t code, const void* in,
+                                              uint32_t inLength, void* out, uint32_t outLength,
+                                              uint32_t* returned)
 {
     if (descriptor == -1) {
         return MORVANE_ERROR_INVALID_HANDLE;

@@ -19,7 +19,12 @@ class DDrIOPort;
 class DDrIOKMoLinuxLibrary
 {
 public:
-    enum Type : int32_t { TypeUnknown = -1, TypeSingleNode = 0, TypePerDeviceNodes = 1 };
+    enum Type : int32_t
+    {
+        TypeUnknown = -1,
+        TypeSingleNode = 0,
+        TypePerDeviceNodes = 1
+    };
 
     static constexpr const char* ControlNode = "/dev/morvnPCI";
 

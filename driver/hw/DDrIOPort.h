@@ -19,7 +19,8 @@ public:
     virtual int Close(int descriptor) = 0;
     virtual int Stat(const char* path, struct stat* status) = 0;
     virtual int Ioctl(int descriptor, unsigned long request, void* argument) = 0;
-    virtual void* Mmap(void* address, size_t length, int protection, int flags, int descriptor, int64_t offset) = 0;
+    virtual void* Mmap(void* address, size_t length, int protection, int flags, int descriptor,
+                       int64_t offset) = 0;
     virtual int Munmap(void* address, size_t length) = 0;
 
     // The C library's port, for the life of the process.

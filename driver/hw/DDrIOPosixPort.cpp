@@ -26,7 +26,8 @@ int DDrIOPosixPort::Ioctl(int descriptor, unsigned long request, void* argument)
     return ::ioctl(descriptor, request, argument);
 }
 
-void* DDrIOPosixPort::Mmap(void* address, size_t length, int protection, int flags, int descriptor, int64_t offset)
+void* DDrIOPosixPort::Mmap(void* address, size_t length, int protection, int flags, int descriptor,
+                           int64_t offset)
 {
     return ::mmap(address, length, protection, flags, descriptor, static_cast<off_t>(offset));
 }

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr uint32_t LocationOffset = 52;
-constexpr uint32_t ServerOffset = 32;
+constexpr uint32_t ResourceLocationOffset = 52;
+constexpr uint32_t ResourceServerOffset = 32;
 
 } // namespace
 
@@ -22,11 +22,11 @@ void DDrIOResources::Encode(uint8_t* bytes) const
         offset += 4;
     }
     for (uint32_t i = 0; i < ServerWords; ++i) {
-        DDrIOWire::Store32(bytes + ServerOffset + 4 * i, server[i]);
+        DDrIOWire::Store32(bytes + ResourceServerOffset + 4 * i, server[i]);
     }
-    std::memset(bytes + LocationOffset, 0, LocationBytes);
+    std::memset(bytes + ResourceLocationOffset, 0, LocationBytes);
     const size_t length = std::min<size_t>(location.size(), LocationBytes - 1);
-    std::memcpy(bytes + LocationOffset, location.data(), length);
+    std::memcpy(bytes + ResourceLocationOffset, location.data(), length);
 }
 
 bool DDrIOResources::Decode(const uint8_t* bytes, uint32_t length)
@@ -42,9 +42,9 @@ bool DDrIOResources::Decode(const uint8_t* bytes, uint32_t length)
         offset += 4;
     }
     for (uint32_t i = 0; i < ServerWords; ++i) {
-        server[i] = DDrIOWire::Load32(bytes + ServerOffset + 4 * i);
+        server[i] = DDrIOWire::Load32(bytes + ResourceServerOffset + 4 * i);
     }
-    const auto* text = reinterpret_cast<const char*>(bytes + LocationOffset);
+    const auto* text = reinterpret_cast<const char*>(bytes + ResourceLocationOffset);
     location.assign(text, strnlen(text, LocationUsed));
     return true;
 }

@@ -105,8 +105,9 @@ int32_t SpyList(int32_t number, const void* in, uint32_t inLength, const void* o
         if ((operation & DDrIOCtl::OperationMask) == DDR_WAIT_1USEC) {
             log.LogIOCtrl(number, SpyFormat("  DDR_WAIT_1USEC %d\n", value, 0));
         } else if (const char* format = SpyOperationFormat(operation)) {
-            log.LogIOCtrl(number, DDrIOCtl::IsWriteOperation(operation) ? SpyFormat(format, value, address)
-                                                                        : SpyFormat(format, read, address, value));
+            log.LogIOCtrl(number, DDrIOCtl::IsWriteOperation(operation)
+                                      ? SpyFormat(format, value, address)
+                                      : SpyFormat(format, read, address, value));
         }
     }
     return static_cast<int32_t>(count);

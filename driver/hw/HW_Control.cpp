@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* ClosingLine = "-------------------------------------------------\n";
+constexpr const char* ControlListClosingLine = "-------------------------------------------------\n";
 
 struct DirectIOEntry
 {
@@ -43,15 +43,12 @@ constexpr int32_t DirectIOCount = static_cast<int32_t>(sizeof DirectIOTable / si
 
 } // namespace
 
-HW_Control::HW_Control(HW_DeviceA& device) : HW_Control(device, 0, nullptr)
-{
-}
+HW_Control::HW_Control(HW_DeviceA& device) : HW_Control(device, 0, nullptr) {}
 
 HW_Control::HW_Control(HW_DeviceA& device, int32_t boardId, UTlAttrList* attributes)
     : m_device(device), m_direct(2, 0), m_chunkInput(2 + 2 * MaxChunk, 0), m_chunkResult(MaxChunk, 0),
       m_boardId(boardId), m_attributes(attributes)
-{
-}
+{}
 
 HW_Control::~HW_Control()
 {
@@ -165,7 +162,7 @@ int32_t HW_Control::Load(const char* name)
             UpdateRegisterObjectsAsFailed(*list);
         }
     }
-    HW_LogReg(m_device, "%s", ClosingLine);
+    HW_LogReg(m_device, "%s", ControlListClosingLine);
     return code;
 }
 
@@ -182,7 +179,8 @@ int32_t HW_Control::Read(const char* name)
         m_chunkInput[1] = static_cast<uint32_t>(count);
         for (size_t i = 0; i < count; ++i) {
             m_chunkInput[2 + 2 * i] =
-                DDR_READ_DEV_FIXED | (static_cast<uint32_t>((*list)[first + i]->GetAddress()) & DDrIOCtl::AddressMask);
+                DDR_READ_DEV_FIXED |
+                (static_cast<uint32_t>((*list)[first + i]->GetAddress()) & DDrIOCtl::AddressMask);
             m_chunkInput[3 + 2 * i] = 1;
         }
         uint32_t returnedBytes = 0;
@@ -203,7 +201,7 @@ int32_t HW_Control::Read(const char* name)
         HW_KeepLargerCode(merged, DDrStatus(chunkCode));
         code = merged.GetCode();
     }
-    HW_LogReg(m_device, "%s", ClosingLine);
+    HW_LogReg(m_device, "%s", ControlListClosingLine);
     return code;
 }
 

@@ -22,7 +22,8 @@ class HW_Control
 public:
     // The selector of XListAdd: the operation it puts into the direct list.
     // The first three take a register, the others an address.
-    enum HWDirectIO : int32_t {
+    enum HWDirectIO : int32_t
+    {
         WriteDev = 0,
         ReadDevInc = 1,
         ReadDev = 2,
@@ -48,14 +49,14 @@ public:
 
     bool GetUseAttributes() const { return m_attributes != nullptr; }
     int32_t GetBoardId() const { return m_boardId; }
-    HW_DeviceA& GetDevice() const { return m_device; }
 
     // False when the register is refused: null, or outside the direct window
     // of a device that has read its resources.
     bool Add(HW_RegisterA* reg);
     void Remove(HW_RegisterA* reg);
     size_t Size() const { return m_registers.size(); }
-    void AddToList(HW_RegisterA* reg, const char* name1, const char* name2 = nullptr, const char* name3 = nullptr);
+    void AddToList(HW_RegisterA* reg, const char* name1, const char* name2 = nullptr,
+                   const char* name3 = nullptr);
     void AddToSingleList(HW_RegisterA* reg, const char* name);
     void RemoveFromList(HW_RegisterA* reg, const char* name);
     void ClearList(const char* name);

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t FrontEndWait = 30;
-constexpr uint32_t WrappedBit = 0x80000000;
+constexpr uint32_t FrontEndReadWait = 30;
+constexpr uint32_t SettlingWrappedBit = 0x80000000;
 // The output block's length in bytes is a 32-bit number.
 constexpr uint64_t MaxResultWords = UINT32_MAX / 4;
 
@@ -24,9 +24,7 @@ void HW_KeepLargerCode(DDrStatus& status, const DDrStatus& other)
     }
 }
 
-HW_ListExec::HW_ListExec(const char* name) : m_name(name != nullptr ? name : "")
-{
-}
+HW_ListExec::HW_ListExec(const char* name) : m_name(name != nullptr ? name : "") {}
 
 void HW_ListExec::AddCmd(HW_RegisterA& reg, uint32_t operation, uint32_t value, uint32_t* result,
                          const char* comment)
@@ -39,7 +37,8 @@ void HW_ListExec::AddCmd(HW_RegisterA& reg, uint32_t operation, uint32_t value, 
 void HW_ListExec::AddCmd(uint32_t address, uint32_t operation, uint32_t value, uint32_t* result,
                          const char* comment)
 {
-    m_commands.push_back(Command{operation, address, value, nullptr, result, comment != nullptr ? comment : ""});
+    m_commands.push_back(
+        Command{operation, address, value, nullptr, result, comment != nullptr ? comment : ""});
 }
 
 void HW_ListExec::AddPageSel(HW_RegisterA& addressRegister, uint32_t value)
@@ -60,7 +59,7 @@ void HW_ListExec::AddSettling(const DDrSettlingTime& time)
 void HW_ListExec::RemoveDelayFromSettling(int32_t delay)
 {
     const uint32_t settling = m_settling.Get();
-    if ((settling & WrappedBit) != 0) {
+    if ((settling & SettlingWrappedBit) != 0) {
         m_settling.Set(0);
     } else if (delay >= 0) {
         m_settling.Set(settling - static_cast<uint32_t>(delay) - 1);
@@ -123,7 +122,8 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device)
                                      &returnedBytes);
         }
         HW_KeepLargerCode(status, chunk);
-        const uint32_t returnedWords = std::min<uint32_t>(returnedBytes / 4, static_cast<uint32_t>(m_results.size()));
+        const uint32_t returnedWords =
+            std::min<uint32_t>(returnedBytes / 4, static_cast<uint32_t>(m_results.size()));
         Distribute(device, first, end, returnedWords, chunk.GetSeverity() > 1);
     }
     const auto settling = static_cast<int32_t>(m_settling.Get());
@@ -134,7 +134,8 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device)
     return status;
 }
 
-void HW_ListExec::Distribute(HW_DeviceA& device, size_t first, size_t end, uint32_t returnedWords, bool failed)
+void HW_ListExec::Distribute(HW_DeviceA& device, size_t first, size_t end, uint32_t returnedWords,
+                             bool failed)
 {
     uint32_t cursor = 0;
     for (size_t i = first; i < end; ++i) {
@@ -142,7 +143,8 @@ void HW_ListExec::Distribute(HW_DeviceA& device, size_t first, size_t end, uint3
         if (DDrIOCtl::IsReadOperation(command.operation)) {
             DistributeRead(device, command, cursor, returnedWords);
         } else if ((command.operation & DDrIOCtl::OperationMask) == DDR_WAIT_1USEC) {
-            HW_LogReg(device, "Wait %d usec%s\n", static_cast<int32_t>(command.value), command.comment.c_str());
+            HW_LogReg(device, "Wait %d usec%s\n", static_cast<int32_t>(command.value),
+                      command.comment.c_str());
         } else {
             DistributeWrite(device, command, failed);
         }
@@ -169,8 +171,8 @@ void HW_ListExec::DistributeRead(HW_DeviceA& device, const Command& command, uin
             if (command.result != nullptr) {
                 *command.result = m_results[cursor];
             }
-            HW_LogReg(device, "0x%04X: %s: 0x%08X -> Read%s\n", command.address, command.reg->GetName().c_str(),
-                      command.reg->GetReadVal(), command.comment.c_str());
+            HW_LogReg(device, "0x%04X: %s: 0x%08X -> Read%s\n", command.address,
+                      command.reg->GetName().c_str(), command.reg->GetReadVal(), command.comment.c_str());
         } else if (words > 0) {
             command.reg->IOFailed();
         }
@@ -182,8 +184,8 @@ void HW_ListExec::DistributeRead(HW_DeviceA& device, const Command& command, uin
             std::fill_n(command.result + words, command.value - words, 0u);
         }
         if (available > 0) {
-            HW_LogReg(device, "0x%04X: <Undefined Register> 0x%08X -> Read%s\n", command.address, m_results[cursor],
-                      command.comment.c_str());
+            HW_LogReg(device, "0x%04X: <Undefined Register> 0x%08X -> Read%s\n", command.address,
+                      m_results[cursor], command.comment.c_str());
         }
     }
     cursor += words;
@@ -273,21 +275,21 @@ void ReadInc(HW_ListExec& list, uint32_t address, uint32_t count, uint32_t* resu
 void ReadFE(HW_ListExec& list, HW_RegisterA& reg, uint32_t* result, const char* comment)
 {
     list.AddCmd(reg, DDR_READ_DEV_FIXED, 1, result, comment);
-    Wait1us(list, FrontEndWait);
+    Wait1us(list, FrontEndReadWait);
     list.AddCmd(reg, DDR_READ_DEV_FIXED, 1, result, comment);
-    Wait1us(list, FrontEndWait);
+    Wait1us(list, FrontEndReadWait);
 }
 
 void ReadFE(HW_ListExec& list, uint32_t address, uint32_t* result)
 {
     list.AddCmd(address, DDR_READ_DEV_FIXED, 1, result, nullptr);
-    Wait1us(list, FrontEndWait);
+    Wait1us(list, FrontEndReadWait);
     list.AddCmd(address, DDR_READ_DEV_FIXED, 1, result, nullptr);
-    Wait1us(list, FrontEndWait);
+    Wait1us(list, FrontEndReadWait);
 }
 
 void WriteFE(HW_ListExec& list, HW_RegisterA& reg, uint32_t value, const char* comment)
 {
     list.AddCmd(reg, DDR_WRITE_DEV, value, nullptr, comment);
-    Wait1us(list, FrontEndWait);
+    Wait1us(list, FrontEndReadWait);
 }

@@ -8,8 +8,7 @@ HW_RegInd32Bit::HW_RegInd32Bit(HW_Control* set, HW_RegisterA* addressRegister, u
                                MvAttrAccess access, int32_t address)
     : HW_RegisterA(set, prefix, name, access, address), m_addressRegister(addressRegister),
       m_indirectAddress(indirectAddress), m_defaultIndirectAddress(defaultIndirectAddress)
-{
-}
+{}
 
 void HW_RegInd32Bit::SelectPage(uint32_t page) const
 {

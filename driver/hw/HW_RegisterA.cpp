@@ -11,20 +11,20 @@
 
 namespace {
 
-constexpr uint32_t NoValue = 0xFFFFFFFF;
-constexpr int BoardIdShift = 24;
-constexpr const char* ManualSetList = "Manual Set";
+constexpr uint32_t UnreadRegisterValue = 0xFFFFFFFF;
+constexpr int RegisterBoardIdShift = 24;
+constexpr const char* ManualSetListName = "Manual Set";
 
-int32_t AttributeIdentifier(const HW_Control* set, int32_t address)
+int32_t RegisterAttributeIdentifier(const HW_Control* set, int32_t address)
 {
     if (set == nullptr || !set->GetUseAttributes()) {
         return 0;
     }
-    const uint32_t board = static_cast<uint32_t>(set->GetBoardId()) << BoardIdShift;
+    const uint32_t board = static_cast<uint32_t>(set->GetBoardId()) << RegisterBoardIdShift;
     return static_cast<int32_t>(static_cast<uint32_t>(address) + board);
 }
 
-std::string JoinedName(const char* prefix, const char* name)
+std::string JoinedRegisterName(const char* prefix, const char* name)
 {
     return std::string(prefix != nullptr ? prefix : "") + " " + (name != nullptr ? name : "");
 }
@@ -33,7 +33,7 @@ std::string JoinedName(const char* prefix, const char* name)
 
 HW_RegisterA::HW_RegisterA(HW_Control* set, const char* name, MvAttrAccess access, int32_t address)
     : UTlAttrLongA(name, access, MvAttrCategoryHardwareRegister, MvAttrVisibilityPrivate,
-                   AttributeIdentifier(set, address), name),
+                   RegisterAttributeIdentifier(set, address), name),
       m_control(set), m_address(address)
 {
     // A register the set refuses (its address lies outside the window) must
@@ -45,9 +45,8 @@ HW_RegisterA::HW_RegisterA(HW_Control* set, const char* name, MvAttrAccess acces
 
 HW_RegisterA::HW_RegisterA(HW_Control* set, const char* prefix, const char* name, MvAttrAccess access,
                            int32_t address)
-    : HW_RegisterA(set, JoinedName(prefix, name).c_str(), access, address)
-{
-}
+    : HW_RegisterA(set, JoinedRegisterName(prefix, name).c_str(), access, address)
+{}
 
 HW_RegisterA::~HW_RegisterA()
 {
@@ -56,9 +55,7 @@ HW_RegisterA::~HW_RegisterA()
     }
 }
 
-void HW_RegisterA::AssignVoidPointer(void*) const
-{
-}
+void HW_RegisterA::AssignVoidPointer(void*) const {}
 
 int32_t HW_RegisterA::Get() const
 {
@@ -67,10 +64,10 @@ int32_t HW_RegisterA::Get() const
         return static_cast<int32_t>(known);
     }
     if (m_control == nullptr) {
-        return static_cast<int32_t>(NoValue);
+        return static_cast<int32_t>(UnreadRegisterValue);
     }
     // Words of commands already waiting in the direct list come first.
-    std::vector<uint32_t> words(m_control->XListReadCount() + 1, NoValue);
+    std::vector<uint32_t> words(m_control->XListReadCount() + 1, UnreadRegisterValue);
     // The attribute interface reads through a const register; a read of the
     // hardware leaves the register object as it was.
     m_control->XListAdd(const_cast<HW_RegisterA&>(*this), HW_Control::ReadDev, 1);
@@ -92,9 +89,9 @@ DDrStatus HW_RegisterA::Set(int32_t value, const Consistency&)
     if (status.GetSeverity() > 1 || m_control == nullptr) {
         return status;
     }
-    m_control->AddToList(this, ManualSetList);
-    HW_KeepLargerCode(status, DDrStatus(m_control->Load(ManualSetList)));
-    m_control->RemoveFromList(this, ManualSetList);
+    m_control->AddToList(this, ManualSetListName);
+    HW_KeepLargerCode(status, DDrStatus(m_control->Load(ManualSetListName)));
+    m_control->RemoveFromList(this, ManualSetListName);
     return status;
 }
 

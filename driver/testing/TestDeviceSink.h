@@ -21,7 +21,8 @@ public:
     // The answer to every registration.
     DDrStatus answer;
 
-    DDrStatus AddFoundDevice(DDrIODriver& driver, int32_t index, const std::string& name, int32_t busType) override
+    DDrStatus AddFoundDevice(DDrIODriver& driver, int32_t index, const std::string& name,
+                             int32_t busType) override
     {
         found.push_back(Found{&driver, index, name, busType});
         return answer;

@@ -15,7 +15,10 @@ public:
     std::vector<std::pair<int32_t, std::string>> lines;
 
     bool IsIOCtrlLogEnabled() const override { return enabled; }
-    void LogIOCtrl(int32_t deviceNumber, const std::string& line) override { lines.emplace_back(deviceNumber, line); }
+    void LogIOCtrl(int32_t deviceNumber, const std::string& line) override
+    {
+        lines.emplace_back(deviceNumber, line);
+    }
 };
 
 #endif

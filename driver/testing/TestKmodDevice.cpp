@@ -7,9 +7,7 @@
 
 #include <algorithm>
 
-TestKmodDevice::TestKmodDevice(DDrIODriver& driver, int32_t index) : m_driver(driver), m_index(index)
-{
-}
+TestKmodDevice::TestKmodDevice(DDrIODriver& driver, int32_t index) : m_driver(driver), m_index(index) {}
 
 DDrStatus TestKmodDevice::Open()
 {
@@ -29,8 +27,8 @@ DDrStatus TestKmodDevice::Close()
     return m_driver.CloseDevice(m_index);
 }
 
-DDrStatus TestKmodDevice::Control(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
-                                  uint32_t* returned)
+DDrStatus TestKmodDevice::Control(uint32_t code, const void* in, uint32_t inLength, void* out,
+                                  uint32_t outLength, uint32_t* returned)
 {
     return m_driver.DeviceControl(m_index, code, in, inLength, out, outLength, returned);
 }
@@ -41,8 +39,8 @@ DDrStatus TestKmodDevice::ReadWrite(const uint32_t* list, uint32_t* results, uin
     m_block.assign(list, list + words);
     DDrIOWire::ToWire(m_block.data(), m_block.size());
     uint32_t returned = 0;
-    const DDrStatus status = Control(IOCTL_READ_WRITE, m_block.data(), static_cast<uint32_t>(4 * words), results,
-                                     4 * list[1], &returned);
+    const DDrStatus status = Control(IOCTL_READ_WRITE, m_block.data(), static_cast<uint32_t>(4 * words),
+                                     results, 4 * list[1], &returned);
     if (results != nullptr) {
         DDrIOWire::FromWire(results, std::min(returned / 4, list[1]));
     }
@@ -64,8 +62,8 @@ int32_t TestKmodDevice::Write(const uint32_t* buffer, uint32_t address, int32_t 
         m_block.assign({address, static_cast<uint32_t>(chunk)});
         m_block.insert(m_block.end(), buffer + done, buffer + done + chunk);
         DDrIOWire::ToWire(m_block.data(), m_block.size());
-        status.KeepWorse(Control(IOCTL_WRITE_BLK_FIXED, m_block.data(), static_cast<uint32_t>(4 * m_block.size()),
-                                 nullptr, 0, nullptr));
+        status.KeepWorse(Control(IOCTL_WRITE_BLK_FIXED, m_block.data(),
+                                 static_cast<uint32_t>(4 * m_block.size()), nullptr, 0, nullptr));
     }
     return status.GetCode();
 }

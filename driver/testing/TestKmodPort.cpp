@@ -22,7 +22,8 @@ int TestKmodPort::Ioctl(int descriptor, unsigned long request, void* argument)
     return m_kernel.Ioctl(descriptor, request, argument);
 }
 
-void* TestKmodPort::Mmap(void* address, size_t length, int protection, int flags, int descriptor, int64_t offset)
+void* TestKmodPort::Mmap(void* address, size_t length, int protection, int flags, int descriptor,
+                         int64_t offset)
 {
     return m_kernel.Mmap(address, length, protection, flags, descriptor, offset);
 }

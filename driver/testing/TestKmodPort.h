@@ -17,7 +17,8 @@ public:
     int Close(int descriptor) override;
     int Stat(const char* path, struct stat* status) override;
     int Ioctl(int descriptor, unsigned long request, void* argument) override;
-    void* Mmap(void* address, size_t length, int protection, int flags, int descriptor, int64_t offset) override;
+    void* Mmap(void* address, size_t length, int protection, int flags, int descriptor,
+               int64_t offset) override;
     int Munmap(void* address, size_t length) override;
 
 private:

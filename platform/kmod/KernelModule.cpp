@@ -25,8 +25,7 @@ struct KernelModule::Device
 {
     Device(std::shared_ptr<pcimodel::PciModule> model, uint32_t index)
         : module(std::move(model)), server(*module, index)
-    {
-    }
+    {}
 
     std::shared_ptr<pcimodel::PciModule> module;
     RequestServer server;
@@ -47,9 +46,7 @@ struct KernelModule::Call
     uint8_t* returned;
 };
 
-KernelModule::KernelModule(Layout layout) : m_layout(layout)
-{
-}
+KernelModule::KernelModule(Layout layout) : m_layout(layout) {}
 
 KernelModule::~KernelModule() = default;
 
@@ -342,7 +339,8 @@ int KernelModule::ServeControl(uint32_t request, Call& call) const
     std::memset(block.out, 0, needed);
     wire::Store32(block.out, count);
     if (m_layout == Layout::PerDeviceNodes) {
-        const uint32_t listed = std::min<uint32_t>({count, MaxDevices, static_cast<uint32_t>(m_devices.size())});
+        const uint32_t listed =
+            std::min<uint32_t>({count, MaxDevices, static_cast<uint32_t>(m_devices.size())});
         for (uint32_t i = 0; i < listed; ++i) {
             wire::Store32(block.out + 4 + 4 * i, m_devices[i]->module->Identity());
         }

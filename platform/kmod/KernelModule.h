@@ -37,7 +37,11 @@ namespace kmod {
 class KernelModule
 {
 public:
-    enum class Layout { SingleNode, PerDeviceNodes };
+    enum class Layout
+    {
+        SingleNode,
+        PerDeviceNodes
+    };
 
     static constexpr const char* ControlNode = "/dev/morvnPCI";
     static constexpr uint32_t MaxDevices = 256;

@@ -40,9 +40,7 @@ bool IsWordBuffer(const void* bytes)
 
 } // namespace
 
-RequestServer::RequestServer(PciModule& module, uint32_t index) : m_module(module), m_index(index)
-{
-}
+RequestServer::RequestServer(PciModule& module, uint32_t index) : m_module(module), m_index(index) {}
 
 bool RequestServer::IsWait(uint32_t request)
 {
@@ -192,7 +190,8 @@ int RequestServer::Read(uint32_t request, Block& block)
     }
     const bool advancing = request == requests::ReadAdvancing;
     auto read = [&](uint32_t* words) {
-        return advancing ? m_module.ReadAdvancing(address, words, count) : m_module.ReadFixed(address, words, count);
+        return advancing ? m_module.ReadAdvancing(address, words, count)
+                         : m_module.ReadFixed(address, words, count);
     };
     int error = Success;
     if (IsWordBuffer(block.out)) {
@@ -240,14 +239,15 @@ int RequestServer::ReadWrite(Block& block, uint32_t operations)
     uint32_t stored = 0;
     int error = Success;
     for (uint32_t i = 0; i < count && i < operations && error == Success; ++i) {
-        error = Operation(wire::Load32(block.in + 8 + 8 * i), wire::Load32(block.in + 12 + 8 * i), block, stored,
-                          results);
+        error = Operation(wire::Load32(block.in + 8 + 8 * i), wire::Load32(block.in + 12 + 8 * i), block,
+                          stored, results);
     }
     block.returned = 4 * stored;
     return error;
 }
 
-int RequestServer::Operation(uint32_t operation, uint32_t value, Block& block, uint32_t& stored, uint32_t results)
+int RequestServer::Operation(uint32_t operation, uint32_t value, Block& block, uint32_t& stored,
+                             uint32_t results)
 {
     const uint32_t address = operation & 0x0FFFFFFF;
     uint32_t word = 0;

@@ -28,8 +28,16 @@ namespace pcimodel {
 class PciModule
 {
 public:
-    enum class Bus { Pci, Pcie };
-    enum class Access { Done, BadAddress };
+    enum class Bus
+    {
+        Pci,
+        Pcie
+    };
+    enum class Access
+    {
+        Done,
+        BadAddress
+    };
 
     struct Setup
     {

@@ -27,7 +27,16 @@ public:
     uint32_t ProgrammedWords() const { return m_programmed; }
 
 private:
-    enum class Phase { Start, Opcode, Address, ReadData, WriteData, WritePending, Ignore };
+    enum class Phase
+    {
+        Start,
+        Opcode,
+        Address,
+        ReadData,
+        WriteData,
+        WritePending,
+        Ignore
+    };
 
     void Deselect();
     void Shift(bool bit);

@@ -151,9 +151,10 @@ TEST_P(DDrIOKMoDriverLayout, BlockAndDmaReadsOfSeveralSizesReturnTheMemory)
     }
     const uint32_t tooLong[2] = {port, DDrIOCtl::MaxDmaBytes / 4 + 1};
     std::vector<uint8_t> out(DDrIOCtl::MaxDmaBytes + 4);
-    EXPECT_EQ(device.Control(IOCTL_READ_DMA, tooLong, 8, out.data(), static_cast<uint32_t>(out.size()), nullptr)
-                  .GetCode(),
-              MORVANE_ERROR_INVALID_WINDOWS_PARAM);
+    EXPECT_EQ(
+        device.Control(IOCTL_READ_DMA, tooLong, 8, out.data(), static_cast<uint32_t>(out.size()), nullptr)
+            .GetCode(),
+        MORVANE_ERROR_INVALID_WINDOWS_PARAM);
     const uint32_t outside[2] = {device.GetDirectWindowSize(), 1};
     EXPECT_EQ(device.Control(IOCTL_READ_FIXED, outside, 8, out.data(), 4, nullptr).GetCode(),
               MORVANE_ERROR_INVALID_WINDOWS_PARAM);
@@ -172,16 +173,19 @@ TEST_P(DDrIOKMoDriverLayout, WaitsEndAtTheEventOrReportTheTimeOutInBit15)
 
     const int32_t shortTimeOut = 2;
     uint32_t result = 0;
-    ASSERT_EQ(device.Control(IOCTL_ACQEND_WAITFOR, &shortTimeOut, 4, &result, 4, nullptr).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(device.Control(IOCTL_ACQEND_WAITFOR, &shortTimeOut, 4, &result, 4, nullptr).GetCode(),
+              VI_SUCCESS);
     EXPECT_EQ(result & DDrIOCtl::WaitTimeOutBit, DDrIOCtl::WaitTimeOutBit);
 
     rig.modules[0]->SignalAcquisitionEnd();
-    ASSERT_EQ(device.Control(IOCTL_ACQEND_WAITFOR, &shortTimeOut, 4, &result, 4, nullptr).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(device.Control(IOCTL_ACQEND_WAITFOR, &shortTimeOut, 4, &result, 4, nullptr).GetCode(),
+              VI_SUCCESS);
     EXPECT_EQ(result, pcimodel::PciModule::AcquisitionEndBit);
 
     const int32_t longTimeOut = 60000;
     std::thread signaller([&rig] { rig.modules[0]->SignalProcessingEnd(); });
-    ASSERT_EQ(device.Control(IOCTL_PROCESS_WAITFOR, &longTimeOut, 4, &result, 4, nullptr).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(device.Control(IOCTL_PROCESS_WAITFOR, &longTimeOut, 4, &result, 4, nullptr).GetCode(),
+              VI_SUCCESS);
     signaller.join();
     EXPECT_EQ(result & (DDrIOCtl::WaitTimeOutBit | pcimodel::PciModule::ProcessingEndBit),
               pcimodel::PciModule::ProcessingEndBit);
@@ -197,13 +201,15 @@ TEST_P(DDrIOKMoDriverLayout, InjectedFaultsBecomeTheirStatuses)
         int error;
         int32_t code;
     };
-    for (const Row& row : {Row{EIO, MORVANE_ERROR_IO_DEVICE_OFF}, Row{ETIME, MORVANE_ERROR_READ_TIMEOUT},
-                           Row{ENODEV, MORVANE_ERROR_INVALID_HANDLE}, Row{EINTR, MORVANE_ERROR_INTERRUPTED}}) {
+    for (const Row& row :
+         {Row{EIO, MORVANE_ERROR_IO_DEVICE_OFF}, Row{ETIME, MORVANE_ERROR_READ_TIMEOUT},
+          Row{ENODEV, MORVANE_ERROR_INVALID_HANDLE}, Row{EINTR, MORVANE_ERROR_INTERRUPTED}}) {
         rig.kernel.InjectFault({IOCTL_INTRPT_STATUS, row.error});
         uint32_t status = 0;
         EXPECT_EQ(device.Control(IOCTL_INTRPT_STATUS, nullptr, 0, &status, 4, nullptr).GetCode(), row.code);
     }
-    EXPECT_EQ(device.Control(0x80002998, nullptr, 0, nullptr, 0, nullptr).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(device.Control(0x80002998, nullptr, 0, nullptr, 0, nullptr).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(device.Control(IOCTL_NOP, nullptr, 0, nullptr, 0, nullptr).GetCode(), VI_SUCCESS);
 }
 

@@ -56,10 +56,7 @@ public:
         }
     }
 
-    DDrStatus Find(int32_t maximum = 256)
-    {
-        return library.FindDevices(maximum, names, count);
-    }
+    DDrStatus Find(int32_t maximum = 256) { return library.FindDevices(maximum, names, count); }
 
     KernelModule kernel;
     TestKmodPort port;
@@ -204,8 +201,8 @@ TEST_P(DDrIOKMoLinuxLibraryLayout, CopiesTheReturnedCountEvenWhenTheRequestFails
     const uint32_t list[] = {2, 2, DDR_READ_DEV_FIXED | 0x10, 1, DDR_READ_DEV_FIXED | 0x10, 1};
     uint32_t results[2] = {};
     uint32_t returned = 99;
-    const DDrStatus status =
-        rig.library.DeviceControl(descriptor, IOCTL_READ_WRITE, list, sizeof list, results, sizeof results, &returned);
+    const DDrStatus status = rig.library.DeviceControl(descriptor, IOCTL_READ_WRITE, list, sizeof list,
+                                                       results, sizeof results, &returned);
     EXPECT_EQ(status.GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
     EXPECT_EQ(returned, 4u);
 }

@@ -51,9 +51,20 @@ TEST(DDrIOSpy, NamesTheRequestUnderTheDeviceNumberOfItsCode)
 TEST(DDrIOSpy, ListsEveryOperationWithTheWordsItRead)
 {
     TestIOLog log;
-    const uint32_t list[] = {6, 4,    DDR_WRITE_DEV | 0x10, 0xAB,   DDR_READ_DEV_FIXED | 0x20, 2,
-                             DDR_WAIT_1USEC, 30, DDR_READ_CONFIG, 1, DDR_READ_IFACE | 0x6C, 1,
-                             DDR_WRITE_IFACE | 0x6C, 0x1000000};
+    const uint32_t list[] = {6,
+                             4,
+                             DDR_WRITE_DEV | 0x10,
+                             0xAB,
+                             DDR_READ_DEV_FIXED | 0x20,
+                             2,
+                             DDR_WAIT_1USEC,
+                             30,
+                             DDR_READ_CONFIG,
+                             1,
+                             DDR_READ_IFACE | 0x6C,
+                             1,
+                             DDR_WRITE_IFACE | 0x6C,
+                             0x1000000};
     const uint32_t results[] = {0x11, 0x22, 0x33, 0x44};
     EXPECT_EQ(DDrIOSpy(IOCTL_READ_WRITE, list, sizeof list, results, sizeof results, log), 6);
     const std::vector<std::string> expected = {
@@ -72,6 +83,7 @@ TEST(DDrIOSpy, StopsAtTheEndOfAShortBlock)
     TestIOLog log;
     const uint32_t list[] = {50, 1, DDR_READ_DEV_FIXED | 0x20, 1};
     EXPECT_EQ(DDrIOSpy(IOCTL_READ_WRITE, list, sizeof list, nullptr, 0, log), 50);
-    const std::vector<std::string> expected = {"IOCTL_READ_WRITE\n", "  DDR_READ_DEV_FIXED 0x0 <= 0x0020[1]\n"};
+    const std::vector<std::string> expected = {"IOCTL_READ_WRITE\n",
+                                               "  DDR_READ_DEV_FIXED 0x0 <= 0x0020[1]\n"};
     EXPECT_EQ(Lines(log), expected);
 }

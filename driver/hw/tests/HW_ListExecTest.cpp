@@ -42,7 +42,8 @@ TEST_P(HW_ListExecLayout, ListsLongerThanAChunkGoOutInRequestsOf299)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLayouts, HW_ListExecLayout, ::testing::Values(Layout::SingleNode, Layout::PerDeviceNodes));
+INSTANTIATE_TEST_SUITE_P(BothLayouts, HW_ListExecLayout,
+                         ::testing::Values(Layout::SingleNode, Layout::PerDeviceNodes));
 
 class HW_ListExecTest : public ::testing::Test
 {

@@ -57,7 +57,8 @@ struct Reply
     uint32_t Word(size_t i) const { return Get32(out.data() + 4 * i); }
 };
 
-Reply Call(KernelModule& kernel, int descriptor, uint32_t code, const std::vector<uint8_t>& in, uint32_t outBytes)
+Reply Call(KernelModule& kernel, int descriptor, uint32_t code, const std::vector<uint8_t>& in,
+           uint32_t outBytes)
 {
     Reply reply{0, 0, 0xDEADBEEF, std::vector<uint8_t>(outBytes, 0xAA)};
     uint8_t returned[4] = {};
@@ -123,7 +124,9 @@ protected:
 
 TEST_F(KernelModuleTest, PerDeviceNodesOpenOnceEach)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     EXPECT_EQ(kernel.Stat("/dev/morvnPCI", &status), 0);
     EXPECT_EQ(kernel.Stat("/dev/morvn1", &status), 0);
     EXPECT_TRUE(S_ISCHR(status.st_mode));
@@ -149,7 +152,9 @@ TEST_F(KernelModuleTest, PerDeviceNodesOpenOnceEach)
 
 TEST_F(KernelModuleTest, InjectedOpenStatAndCloseFailuresCarryTheirErrno)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     kernel.FailOpen("/dev/morvn0", EACCES);
     kernel.FailStat("/dev/morvn1", EIO);
     EXPECT_EQ(OpenDevice(0), -1);
@@ -191,7 +196,9 @@ TEST_F(KernelModuleTest, EnumerationListsIdentitiesInTheControlNodesBlock)
 
 TEST_F(SingleNodeTest, OneNodeServesEveryModuleByTheIndexInTheCode)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     EXPECT_EQ(kernel.Stat("/dev/morvn0", &status), -1);
     const int node = kernel.Open("/dev/morvnPCI", 2);
     ASSERT_GE(node, 0);
@@ -212,10 +219,9 @@ TEST_F(SingleNodeTest, OneNodeServesEveryModuleByTheIndexInTheCode)
 TEST_F(KernelModuleTest, ListOperationsRunInOrderAndEchoDirectWritesOnPciBridges)
 {
     const int descriptor = OpenDevice(0);
-    const Reply reply = Call(kernel, descriptor, ReadWrite,
-                             Words({4, 4, 0x00000100, 0xCAFE, 0x20000100, 2, 0x40000000 | 0x5C, 7,
-                                    0x90000000, 1}),
-                             16);
+    const Reply reply =
+        Call(kernel, descriptor, ReadWrite,
+             Words({4, 4, 0x00000100, 0xCAFE, 0x20000100, 2, 0x40000000 | 0x5C, 7, 0x90000000, 1}), 16);
     ASSERT_EQ(reply.result, 0);
     EXPECT_EQ(reply.returned, 16u);
     EXPECT_EQ(reply.Word(0), 0xCAFEu);
@@ -248,7 +254,8 @@ TEST_F(KernelModuleTest, ListRequestsFailAsTheProtocolSays)
     EXPECT_EQ(surplus.Word(1), 5u);
 
     EXPECT_EQ(Call(kernel, descriptor, ReadWrite, Words({1, 4, 0x20000008, 4}), 12).error, E2BIG);
-    EXPECT_EQ(Call(kernel, descriptor, ReadWrite, Words({2, 0, 0x00000008, 9, 0x60000008, 1}), 0).error, EINVAL);
+    EXPECT_EQ(Call(kernel, descriptor, ReadWrite, Words({2, 0, 0x00000008, 9, 0x60000008, 1}), 0).error,
+              EINVAL);
     uint32_t kept = 0;
     pcie->ReadDirect(0x8, kept);
     EXPECT_EQ(kept, 5u) << "a list with an operation the server refuses runs nothing";
