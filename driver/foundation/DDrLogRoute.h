@@ -6,8 +6,9 @@
 
 // The road from the foundations to the driver log. The log belongs to the
 // device layer, which the foundations must not depend on; the device layer
-// installs its writers here when its singleton is built. Until then the
-// foundations' lines go nowhere, as no log exists to take them.
+// installs its writers here when it is loaded; they build its singleton
+// when needed, as its category functions do. Without them the foundations'
+// lines go nowhere.
 class DDrLogRoute
 {
 public:

@@ -54,8 +54,19 @@ void CalibrationEchoLine(char const* line)
     DDrLogCal(nullptr, "%s", line);
 }
 
-// The foundations reach the log through these once a log exists.
 DDrLogRoute::Writers const FoundationLogWriters{&DDrLog::IsApiCallLogEnabled, &ApiLine, &ManagerLine};
+
+// Installed when the library loads, not when the singleton is built: a
+// foundation line that comes first builds the singleton as the category
+// functions do, instead of being lost.
+bool InstallFoundationRoutes()
+{
+    DDrLogRoute::Install(&FoundationLogWriters);
+    UTlLogFile::SetCalibrationEcho(&CalibrationEchoLine);
+    return true;
+}
+
+[[maybe_unused]] bool const FoundationRoutesInstalled = InstallFoundationRoutes();
 
 } // namespace
 
@@ -122,8 +133,6 @@ DDrIOInterface::DDrIOInterface()
     AddAttribute(&m_versionUserDriver);
     AddAttribute(&m_versionSvn);
     Lock();
-    DDrLogRoute::Install(&FoundationLogWriters);
-    UTlLogFile::SetCalibrationEcho(&CalibrationEchoLine);
 }
 
 DDrIOInterface::~DDrIOInterface()

@@ -1,0 +1,172 @@
+#include "TRcSerializedCal.h"
+
+#include "MvStatusCodes.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t serializedBoardTag = 0xE0000000;
+constexpr uint32_t serializedGenChannelTag = 0xE0010000;
+constexpr uint32_t serializedDigChannelTag = 0xE0020000;
+constexpr std::size_t serializedBoardWords = 10;
+constexpr std::size_t serializedWordsPerChannel = 5;
+constexpr int32_t serializedFieldMax = 0xFFFF;
+
+uint32_t SerializedField(int32_t value)
+{
+    return static_cast<uint32_t>(std::clamp(value, 0, serializedFieldMax));
+}
+
+bool SerializedFieldClipped(int32_t value)
+{
+    return value < 0 || value > serializedFieldMax;
+}
+
+uint32_t SerializedNibble(int8_t value, int shift)
+{
+    return (static_cast<uint32_t>(static_cast<uint8_t>(value)) & 0xFu) << shift;
+}
+
+int8_t SerializedSignedNibble(uint32_t word, int shift)
+{
+    const int32_t nibble = static_cast<int32_t>((word >> shift) & 0xFu);
+    return static_cast<int8_t>(nibble >= 8 ? nibble - 16 : nibble);
+}
+
+} // namespace
+
+TRcSerializedCal::TRcSerializedCal(int32_t channelCount, Version version)
+    : channelCount(std::max(channelCount, 0))
+    , version(version)
+    , words(serializedBoardWords + serializedWordsPerChannel * static_cast<std::size_t>(this->channelCount), 0u)
+{
+}
+
+uint32_t TRcSerializedCal::Tag(uint32_t kind) const
+{
+    return kind | static_cast<uint32_t>(version);
+}
+
+std::size_t TRcSerializedCal::SlotWord(int32_t channel) const
+{
+    return serializedBoardWords + serializedWordsPerChannel * static_cast<std::size_t>(channel);
+}
+
+int32_t TRcSerializedCal::CheckSlot(int32_t channel, const void* info) const
+{
+    if (channel < 0 || channel >= channelCount)
+        return VI_ERROR_PARAMETER1;
+    if (info == nullptr)
+        return VI_ERROR_PARAMETER2;
+    return VI_SUCCESS;
+}
+
+int32_t TRcSerializedCal::SetBoardCal(const BoardCalInfo* info)
+{
+    if (info == nullptr)
+        return VI_ERROR_PARAMETER1;
+    words[0] = Tag(serializedBoardTag);
+    for (std::size_t record = 0; record < info->ddr2.size(); ++record) {
+        const Ddr2Delays& delays = info->ddr2[record];
+        for (std::size_t k = 0; k < 4; ++k) {
+            uint32_t word = 0;
+            // The first of the four values goes to the most significant byte.
+            for (std::size_t b = 0; b < 4; ++b)
+                word = (word << 8) | static_cast<uint8_t>(delays[4 * k + b]);
+            words[1 + 4 * record + k] = word;
+        }
+    }
+    words[9] = 0;
+    return VI_SUCCESS;
+}
+
+int32_t TRcSerializedCal::GetBoardCal(BoardCalInfo* info) const
+{
+    if (info == nullptr)
+        return VI_ERROR_PARAMETER1;
+    if (words[0] != Tag(serializedBoardTag))
+        return MORVANE_ERROR_EEPROM2_DATA_INVALID;
+    for (std::size_t record = 0; record < info->ddr2.size(); ++record)
+        for (std::size_t k = 0; k < 4; ++k)
+            for (std::size_t b = 0; b < 4; ++b)
+                info->ddr2[record][4 * k + b] =
+                    static_cast<int8_t>(static_cast<uint8_t>(words[1 + 4 * record + k] >> (24 - 8 * b)));
+    return VI_SUCCESS;
+}
+
+int32_t TRcSerializedCal::SetDigChannelCal(int32_t channel, const DigChannelCalInfo* info)
+{
+    const int32_t check = CheckSlot(channel, info);
+    if (check != VI_SUCCESS)
+        return check;
+    const std::size_t slot = SlotWord(channel);
+    words[slot] = Tag(serializedDigChannelTag);
+    words[slot + 1] = (SerializedField(info->gain2GHz) << 16) | SerializedField(info->offset2GHz);
+    words[slot + 2] = (SerializedField(info->gain1GHz) << 16) | SerializedField(info->offset1GHz);
+    words[slot + 3] = 0;
+    words[slot + 4] = 0;
+    // Clipped gains are harmless; a clipped offset shifts the signal.
+    const bool offsetClipped = SerializedFieldClipped(info->offset2GHz) || SerializedFieldClipped(info->offset1GHz);
+    return offsetClipped ? MORVANE_WARN_NUMERIC_OVERFLOW : VI_SUCCESS;
+}
+
+int32_t TRcSerializedCal::GetDigChannelCal(int32_t channel, DigChannelCalInfo* info) const
+{
+    const int32_t check = CheckSlot(channel, info);
+    if (check != VI_SUCCESS)
+        return check;
+    const std::size_t slot = SlotWord(channel);
+    if (words[slot] != Tag(serializedDigChannelTag))
+        return MORVANE_ERROR_EEPROM2_DATA_INVALID;
+    info->gain2GHz = static_cast<int32_t>(words[slot + 1] >> 16);
+    info->offset2GHz = static_cast<int32_t>(words[slot + 1] & 0xFFFFu);
+    info->gain1GHz = static_cast<int32_t>(words[slot + 2] >> 16);
+    info->offset1GHz = static_cast<int32_t>(words[slot + 2] & 0xFFFFu);
+    return VI_SUCCESS;
+}
+
+int32_t TRcSerializedCal::SetGenChannelCal(int32_t channel, const GenChannelCalInfo* info)
+{
+    const int32_t check = CheckSlot(channel, info);
+    if (check != VI_SUCCESS)
+        return check;
+    const std::size_t slot = SlotWord(channel);
+    uint32_t eight = 0;
+    for (std::size_t i = 0; i < info->groupOfEight.size(); ++i)
+        eight |= SerializedNibble(info->groupOfEight[i], 28 - 4 * static_cast<int>(i));
+    uint32_t six = 0;
+    for (std::size_t i = 0; i < info->groupOfSix.size(); ++i)
+        six |= SerializedNibble(info->groupOfSix[i], 28 - 4 * static_cast<int>(i));
+    six |= SerializedNibble(info->single, 0);
+    words[slot] = Tag(serializedGenChannelTag);
+    words[slot + 1] = eight;
+    words[slot + 2] = six;
+    words[slot + 3] = 0;
+    words[slot + 4] = 0;
+    return VI_SUCCESS;
+}
+
+int32_t TRcSerializedCal::GetGenChannelCal(int32_t channel, GenChannelCalInfo* info) const
+{
+    const int32_t check = CheckSlot(channel, info);
+    if (check != VI_SUCCESS)
+        return check;
+    const std::size_t slot = SlotWord(channel);
+    if (words[slot] != Tag(serializedGenChannelTag))
+        return MORVANE_ERROR_EEPROM2_DATA_INVALID;
+    for (std::size_t i = 0; i < info->groupOfEight.size(); ++i)
+        info->groupOfEight[i] = SerializedSignedNibble(words[slot + 1], 28 - 4 * static_cast<int>(i));
+    for (std::size_t i = 0; i < info->groupOfSix.size(); ++i)
+        info->groupOfSix[i] = SerializedSignedNibble(words[slot + 2], 28 - 4 * static_cast<int>(i));
+    info->single = SerializedSignedNibble(words[slot + 2], 0);
+    return VI_SUCCESS;
+}
+
+int32_t TRcSerializedCal::Validate()
+{
+    if (words[0] != (serializedBoardTag | Version1))
+        return MORVANE_ERROR_EEPROM2_DATA_INVALID;
+    version = Version1;
+    return VI_SUCCESS;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TRcCalBinFileBufferOut;
+
+// A fresh temporary folder, removed with everything in it.
+class CalibrationTestFolder
+{
+public:
+    CalibrationTestFolder();
+    ~CalibrationTestFolder();
+    CalibrationTestFolder(const CalibrationTestFolder&) = delete;
+    CalibrationTestFolder& operator=(const CalibrationTestFolder&) = delete;
+
+    std::string Path(const std::string& name) const;
+
+private:
+    std::string folder;
+};
+
+using CalibrationBytes = std::vector<unsigned char>;
+
+// The header block of a calibration file holding the given property text.
+CalibrationBytes CalibrationHeaderBlock(const std::string& propertyText);
+
+// A complete header property text with the three values the reader needs.
+std::string CalibrationHeaderText(const std::string& driverVersion, int32_t masterSerial, const std::string& name);
+
+CalibrationBytes CalibrationBytesOf(const TRcCalBinFileBufferOut& out);
+
+// Header block, the little-endian CRC-32 of the payload, the payload.
+CalibrationBytes CalibrationFile(const CalibrationBytes& headerBlock, const CalibrationBytes& payload);
+
+void WriteCalibrationBytes(const std::string& path, const CalibrationBytes& bytes);

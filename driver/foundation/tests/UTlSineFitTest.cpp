@@ -1,0 +1,239 @@
+#include "UTlSineFit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int32_t sineFitTestCapacity = 4000;
+constexpr int32_t sineFitTestMinPeakToPeak = 3000;
+
+struct InterleavedSine
+{
+    double amplitude = 20000.0;
+    double frequency = 0.0123; // cycles per sample of the whole record
+    double phase = 0.4;
+    double offset = 150.0;
+    std::vector<double> skews;  // per ADC, in samples
+};
+
+// 16-bit codes of a sine sampled by interleaved ADCs, ADC k taking samples
+// k, k + N, ... late by its skew, with Gaussian noise of a fixed seed.
+std::vector<int16_t> InterleavedRecord(const InterleavedSine& sine, int n, double noiseSigma, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::normal_distribution<double> noise(0.0, noiseSigma);
+    const std::size_t adcs = sine.skews.empty() ? 1 : sine.skews.size();
+    std::vector<int16_t> record(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double skew = sine.skews.empty() ? 0.0 : sine.skews[static_cast<std::size_t>(i) % adcs];
+        const double value =
+            sine.amplitude * std::sin(2.0 * std::numbers::pi * sine.frequency * (i + skew) + sine.phase)
+            + sine.offset + noise(generator);
+        record[static_cast<std::size_t>(i)] = static_cast<int16_t>(std::lround(value));
+    }
+    return record;
+}
+
+UTlSineFitInputData WholeRecord(const std::vector<int16_t>& record, int32_t fullScale = 65536)
+{
+    return UTlSineFitInputData{record.data(), static_cast<int32_t>(record.size()), 1, 1e9, fullScale};
+}
+
+} // namespace
+
+TEST(UTlSineFit, RecoversTheSineOfANoisyRecord)
+{
+    InterleavedSine sine;
+    const auto record = InterleavedRecord(sine, 4000, 3.0, 11);
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    UTlSineFitResult result;
+    ASSERT_EQ(fitter.FitMain(WholeRecord(record), &result), UTlSineFit::Success);
+
+    // Noise sigma 3 codes over 4000 samples: amplitude and offset within a
+    // few tenths of a code, frequency and phase far finer.
+    EXPECT_NEAR(result.amplitude, sine.amplitude, 0.5);
+    EXPECT_NEAR(result.offset, sine.offset, 0.5);
+    EXPECT_NEAR(result.frequency, sine.frequency, 1e-7);
+    EXPECT_NEAR(result.omega, 2.0 * std::numbers::pi * sine.frequency, 1e-6);
+    EXPECT_NEAR(result.phase, sine.phase, 1e-4);
+    EXPECT_EQ(result.samplesUsed, 4000);
+    EXPECT_NEAR(result.periods, 4000 * sine.frequency, 1e-3);
+    EXPECT_GE(result.iterations, 1);
+}
+
+TEST(UTlSineFit, PhaseIsWrappedIntoTheHalfOpenCircle)
+{
+    InterleavedSine sine;
+    sine.phase = 3.0;
+    const auto record = InterleavedRecord(sine, 3000, 3.0, 12);
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    UTlSineFitResult result;
+    ASSERT_EQ(fitter.FitMain(WholeRecord(record), &result), UTlSineFit::Success);
+    EXPECT_GT(result.phase, -std::numbers::pi);
+    EXPECT_LE(result.phase, std::numbers::pi);
+    EXPECT_NEAR(result.phase, 3.0, 1e-4);
+}
+
+TEST(UTlSineFit, RefusesRecordsItCannotFit)
+{
+    InterleavedSine sine;
+    sine.frequency = 0.15;
+    const auto fast = InterleavedRecord(sine, 40, 0.0, 1);
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    UTlSineFitResult result;
+    EXPECT_EQ(fitter.FitMain(WholeRecord(fast), &result), UTlSineFit::Success);
+
+    const std::vector<int16_t> shorter(fast.begin(), fast.end() - 1);
+    EXPECT_EQ(fitter.FitMain(WholeRecord(shorter), &result), UTlSineFit::TooFewSamples);
+    EXPECT_EQ(fitter.FitMain(WholeRecord(fast, 0), &result), UTlSineFit::FullScaleZero);
+    EXPECT_EQ(fitter.FitMain(WholeRecord(fast), nullptr), UTlSineFit::NoResultRecord);
+
+    InterleavedSine small;
+    small.amplitude = 14.5;
+    const auto flat = InterleavedRecord(small, 1000, 0.0, 1);
+    UTlSineFit eightBit(sineFitTestCapacity, 30);
+    EXPECT_EQ(eightBit.FitMain(WholeRecord(flat), &result), UTlSineFit::PeakToPeakTooSmall);
+
+    // More samples than the residual array holds are refused before use.
+    const auto big = InterleavedRecord(InterleavedSine{}, 2000, 0.0, 1);
+    UTlSineFit tiny(1000, sineFitTestMinPeakToPeak);
+    EXPECT_EQ(tiny.FitMain(WholeRecord(big), &result), UTlSineFit::TooManySamples);
+}
+
+TEST(UTlSineFit, GrowsTheBlockUntilTenCrossingsAreSeen)
+{
+    // Three periods per thousand samples: six crossings in the first block.
+    InterleavedSine slow;
+    slow.frequency = 0.003;
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    UTlSineFitResult result;
+
+    const auto thousand = InterleavedRecord(slow, 1000, 3.0, 5);
+    EXPECT_EQ(fitter.FitMain(WholeRecord(thousand), &result), UTlSineFit::TooFewCrossings);
+
+    const auto longer = InterleavedRecord(slow, 3000, 3.0, 5);
+    ASSERT_EQ(fitter.FitMain(WholeRecord(longer), &result), UTlSineFit::Success);
+    EXPECT_NEAR(result.frequency, slow.frequency, 1e-6);
+    EXPECT_EQ(result.samplesUsed, 3000);
+}
+
+TEST(UTlSineFit, CountsRisingAndFallingCrossingsWithHysteresis)
+{
+    const std::vector<int16_t> square = {0, 0, 100, 100, 0, 0, 100, 100, 0};
+    double positions[10] = {};
+    // Middle 50, hysteresis 5: levels 55 and 45.
+    EXPECT_EQ(UTlSineFit::GetPosXing(square.data(), 9, 0, 55), 2);
+    EXPECT_EQ(UTlSineFit::GetNegXing(square.data(), 9, 2, 45), 4);
+    EXPECT_EQ(UTlSineFit::GetPosXing(square.data(), 9, 7, 55), 0);
+    const int32_t stored = UTlSineFit::GetZeroCrossings(square.data(), 9, 0, 100, positions, 10);
+    ASSERT_EQ(stored, 4);
+    EXPECT_DOUBLE_EQ(positions[0], 1.55);
+    EXPECT_DOUBLE_EQ(positions[1], 3.55);
+    EXPECT_DOUBLE_EQ(positions[2], 5.55);
+    EXPECT_DOUBLE_EQ(positions[3], 7.55);
+
+    // The stored count is kept even and within the array.
+    EXPECT_EQ(UTlSineFit::GetZeroCrossings(square.data(), 9, 0, 100, positions, 3), 2);
+
+    double slope = 0.0;
+    double intercept = 0.0;
+    const double same[3] = {2.0, 2.0, 2.0};
+    EXPECT_EQ(UTlSineFit::ComputeLinFit(same, 3, slope, intercept), UTlSineFit::SingularCrossingFit);
+    EXPECT_EQ(UTlSineFit::ComputeLinFit(positions, 4, slope, intercept), UTlSineFit::Success);
+    EXPECT_NEAR(slope, 0.5, 1e-12);
+}
+
+TEST(UTlSineFit, InterleavedAdcsWithoutSkewHaveNoDelay)
+{
+    InterleavedSine sine;
+    sine.skews = {0.0, 0.0, 0.0, 0.0};
+    const auto record = InterleavedRecord(sine, 4000, 3.0, 21);
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    double delays[4] = {1, 1, 1, 1};
+    ASSERT_EQ(fitter.Fit(4000, 4, 4e9, 65536.0, record.data(), delays), UTlSineFit::Success);
+    EXPECT_EQ(delays[0], 0.0);
+    for (int adc = 1; adc < 4; ++adc)
+        EXPECT_NEAR(delays[adc], 0.0, 0.5e-12) << "ADC " << adc;
+}
+
+TEST(UTlSineFit, MeasuresTheSkewOfEachAdc)
+{
+    const double samplingRate = 4e9;
+    InterleavedSine sine;
+    sine.skews = {0.0, 0.05, -0.03, 0.1};
+    const auto record = InterleavedRecord(sine, 4000, 3.0, 22);
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    double delays[4] = {};
+    ASSERT_EQ(fitter.Fit(4000, 4, samplingRate, 65536.0, record.data(), delays), UTlSineFit::Success);
+    // A phase error of a few 1e-5 rad is well below a thousandth of a sample.
+    for (int adc = 1; adc < 4; ++adc)
+        EXPECT_NEAR(delays[adc], sine.skews[static_cast<std::size_t>(adc)] / samplingRate, 1e-3 / samplingRate)
+            << "ADC " << adc;
+}
+
+TEST(UTlSineFit, ReportsTheFirstFailingAdcAndMarksItsDelayInvalid)
+{
+    InterleavedSine sine;
+    sine.skews = {0.0, 0.0, 0.0, 0.0};
+    auto record = InterleavedRecord(sine, 4000, 3.0, 23);
+    // ADC 1 is stuck at one code; ADC 3 swings only once.
+    for (std::size_t i = 1; i < record.size(); i += 4)
+        record[i] = 150;
+    for (std::size_t i = 3; i < record.size(); i += 4)
+        record[i] = (i < record.size() / 2) ? 15000 : -15000;
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    double delays[4] = {};
+    EXPECT_EQ(fitter.Fit(4000, 4, 4e9, 65536.0, record.data(), delays), UTlSineFit::PeakToPeakTooSmall);
+    EXPECT_EQ(delays[0], 0.0);
+    EXPECT_TRUE(std::isnan(delays[1]));
+    // The broken ADCs spoil the whole fit, so ADC 2's delay is only known
+    // to be reported.
+    EXPECT_TRUE(std::isfinite(delays[2]));
+    EXPECT_TRUE(std::isnan(delays[3]));
+
+    // The last ADC fails differently: the call reports the first failure.
+    const UTlSineFitInputData input{record.data(), 4000, 4, 4e9, 65536};
+    UTlSineFitResult last;
+    EXPECT_EQ(fitter.FitADC(input, 3, &last), UTlSineFit::TooFewCrossings);
+}
+
+TEST(UTlSineFit, ChecksTheCallBeforeFitting)
+{
+    const auto record = InterleavedRecord(InterleavedSine{}, 4000, 0.0, 1);
+    UTlSineFit fitter(sineFitTestCapacity, sineFitTestMinPeakToPeak);
+    double delays[9] = {};
+    EXPECT_EQ(fitter.Fit(4001, 1, 1e9, 65536.0, record.data(), delays), UTlSineFit::TooManySamples);
+    EXPECT_EQ(fitter.Fit(0, 1, 1e9, 65536.0, record.data(), delays), UTlSineFit::TooFewSamples);
+    EXPECT_EQ(fitter.Fit(4000, 0, 1e9, 65536.0, record.data(), delays), UTlSineFit::BadNumberOfAdcs);
+    EXPECT_EQ(fitter.Fit(4000, 9, 1e9, 65536.0, record.data(), delays), UTlSineFit::BadNumberOfAdcs);
+    EXPECT_EQ(fitter.Fit(4000, 1, 1e9, 0.5, record.data(), delays), UTlSineFit::FullScaleZero);
+    EXPECT_EQ(fitter.Fit(4000, 1, 1e9, 65536.0, nullptr, delays), UTlSineFit::TooFewSamples);
+    EXPECT_EQ(fitter.Fit(4000, 1, 1e9, 65536.0, record.data(), nullptr), UTlSineFit::NoResultRecord);
+    UTlSineFitResult result;
+    EXPECT_EQ(fitter.FitADC(WholeRecord(record), 1, &result), UTlSineFit::BadNumberOfAdcs);
+}
+
+TEST(UTlSineFit, SolvesAFourByFourSystemByCramersRule)
+{
+    const double m[4][4] = {{4, 1, 0, 0}, {1, 3, 1, 0}, {0, 1, 2, 1}, {0, 0, 1, 5}};
+    const double expected[4] = {1, -1, 2, 0.5};
+    double rhs[4] = {};
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            rhs[row] += m[row][column] * expected[column];
+    double x[4] = {};
+    UTlSineFit::Solve4(m, rhs, x);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(x[i], expected[i], 1e-12);
+
+    const double singular[4][4] = {{1, 2, 3, 4}, {2, 4, 6, 8}, {1, 0, 1, 0}, {0, 1, 0, 1}};
+    EXPECT_EQ(UTlSineFit::Det4(singular), 0.0);
+    UTlSineFit::Solve4(singular, rhs, x);
+    for (double component : x)
+        EXPECT_EQ(component, 0.0);
+}

@@ -1,0 +1,9 @@
+#include "DDrIOPort.h"
+
+#include "DDrIOPosixPort.h"
+
+DDrIOPort& DDrIOPort::System()
+{
+    static DDrIOPosixPort port;
+    return port;
+}

@@ -1,0 +1,19 @@
+#ifndef DDR_IO_POSIX_PORT_H
+#define DDR_IO_POSIX_PORT_H
+
+#include "DDrIOPort.h"
+
+// The device-node calls of the C library.
+class DDrIOPosixPort : public DDrIOPort
+{
+public:
+    int Open(const char* path, int flags) override;
+    int Close(int descriptor) override;
+    int Stat(const char* path, struct stat* status) override;
+    int Ioctl(int descriptor, unsigned long request, void* argument) override;
+    void* Mmap(void* address, size_t length, int protection, int flags, int descriptor,
+               int64_t offset) override;
+    int Munmap(void* address, size_t length) override;
+};
+
+#endif

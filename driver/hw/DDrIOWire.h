@@ -1,0 +1,23 @@
+#ifndef DDR_IO_WIRE_H
+#define DDR_IO_WIRE_H
+
+#include <cstddef>
+#include <cstdint>
+
+// The request blocks travel as little-endian 32-bit words whatever the host.
+// Fields are read and written byte by byte; word arrays that the library
+// keeps in host order are turned into wire order in place before a request
+// and back after it, which costs nothing on a little-endian host.
+class DDrIOWire
+{
+public:
+    static void Store32(uint8_t* bytes, uint32_t value);
+    static uint32_t Load32(const uint8_t* bytes);
+    static void Store64(uint8_t* bytes, uint64_t value);
+    static uint64_t Load64(const uint8_t* bytes);
+
+    static void ToWire(uint32_t* words, size_t count);
+    static void FromWire(uint32_t* words, size_t count);
+};
+
+#endif

@@ -1,0 +1,315 @@
+#include "HW_Control.h"
+
+#include "DDrIOCtl.h"
+#include "DDrStatus.h"
+#include "HW_DeviceA.h"
+#include "HW_ListExec.h"
+#include "HW_RegisterA.h"
+#include "UTlAttrList.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* ControlListClosingLine = "-------------------------------------------------\n";
+
+struct DirectIOEntry
+{
+    uint32_t operation;
+    const char* format;
+    bool showsCount;
+};
+
+// Indexed by HW_Control::HWDirectIO; the register rows log the register's
+// name after its address.
+constexpr DirectIOEntry DirectIOTable[] = {
+    {DDR_WRITE_DEV, "XListAdd WriteDev: 0x%04X: %s: 0x%08X\n", false},
+    {DDR_READ_DEV_INC, "XListAdd ReadDevInc: 0x%04X: %s: 0x%08X\n", false},
+    {DDR_READ_DEV_FIXED, "XListAdd ReadDev: 0x%04X: %s: %d time(s)\n", true},
+    {DDR_WRITE_DEV, "XListAdd WriteDevAddr: 0x%04X: 0x%08X\n", false},
+    {DDR_READ_DEV_INC, "XListAdd ReadDevAddrInc: 0x%04X: %d time(s)\n", true},
+    {DDR_READ_DEV_FIXED, "XListAdd ReadDev: 0x%04X: %d time(s)\n", true},
+    {DDR_WRITE_IFACE, "XListAdd WriteIfc: 0x%04X: 0x%08X\n", false},
+    {DDR_READ_IFACE, "XListAdd ReadIfc: 0x%04X: %d time(s)\n", true},
+    {DDR_WAIT_1USEC, "XListAdd Wait1us: %d time(s)\n", true},
+    {DDR_WRITE_DIR, "XListAdd WriteDir: 0x%04X: 0x%08X\n", false},
+    {DDR_READ_DIR, "XListAdd ReadDir: 0x%04X: %d time(s)\n", true},
+    {DDR_WRITE_CONFIG, "XListAdd WriteConfig: 0x%04X: 0x%08X\n", false},
+    {DDR_READ_CONFIG, "XListAdd ReadConfig: 0x%04X: %d time(s)\n", true},
+};
+
+constexpr int32_t DirectIOCount = static_cast<int32_t>(sizeof DirectIOTable / sizeof DirectIOTable[0]);
+
+} // namespace
+
+HW_Control::HW_Control(HW_DeviceA& device) : HW_Control(device, 0, nullptr) {}
+
+HW_Control::HW_Control(HW_DeviceA& device, int32_t boardId, UTlAttrList* attributes)
+    : m_device(device), m_direct(2, 0), m_chunkInput(2 + 2 * MaxChunk, 0), m_chunkResult(MaxChunk, 0),
+      m_boardId(boardId), m_attributes(attributes)
+{}
+
+HW_Control::~HW_Control()
+{
+    for (HW_RegisterA* reg : m_registers) {
+        reg->DetachFromControl();
+    }
+}
+
+bool HW_Control::Add(HW_RegisterA* reg)
+{
+    if (reg == nullptr) {
+        return false;
+    }
+    const int32_t address = reg->GetAddress();
+    if (m_device.GetInitState() != 0 &&
+        (address < 0 || static_cast<uint32_t>(address) >= m_device.GetDirectWindowSize())) {
+        return false;
+    }
+    m_registers.push_back(reg);
+    if (m_attributes != nullptr) {
+        m_attributes->AddAttribute(reg);
+    }
+    return true;
+}
+
+void HW_Control::Remove(HW_RegisterA* reg)
+{
+    if (m_attributes != nullptr) {
+        m_attributes->RemoveAttribute(reg);
+    }
+    std::erase(m_registers, reg);
+    for (auto& [name, list] : m_lists) {
+        std::erase(list, reg);
+    }
+}
+
+void HW_Control::AddToList(HW_RegisterA* reg, const char* name1, const char* name2, const char* name3)
+{
+    for (const char* name : {name1, name2, name3}) {
+        AddToSingleList(reg, name);
+    }
+}
+
+void HW_Control::AddToSingleList(HW_RegisterA* reg, const char* name)
+{
+    if (reg != nullptr && name != nullptr) {
+        m_lists[name].push_back(reg);
+    }
+}
+
+void HW_Control::RemoveFromList(HW_RegisterA* reg, const char* name)
+{
+    if (name == nullptr) {
+        return;
+    }
+    if (const auto list = m_lists.find(name); list != m_lists.end()) {
+        std::erase(list->second, reg);
+    }
+}
+
+void HW_Control::ClearList(const char* name)
+{
+    if (name == nullptr) {
+        return;
+    }
+    if (const auto list = m_lists.find(name); list != m_lists.end()) {
+        list->second.clear();
+    }
+}
+
+const std::vector<HW_RegisterA*>* HW_Control::GetList(const char* name) const
+{
+    if (name == nullptr) {
+        return nullptr;
+    }
+    const auto list = m_lists.find(name);
+    return list != m_lists.end() ? &list->second : nullptr;
+}
+
+void HW_Control::SendChunk(size_t words, uint32_t* results, uint32_t* returnedBytes, int32_t& code)
+{
+    m_chunkInput[0] = static_cast<uint32_t>(words);
+    DDrStatus status(code);
+    HW_KeepLargerCode(status, m_device.ReadWrite(m_chunkInput.data(), results, returnedBytes));
+    code = status.GetCode();
+}
+
+int32_t HW_Control::Load(const char* name)
+{
+    HW_LogReg(m_device, "--- HW_Control List: '%s' ---\n", name != nullptr ? name : "");
+    int32_t code = 0;
+    const std::vector<HW_RegisterA*>* list = GetList(name);
+    if (list == nullptr) {
+        HW_LogReg(m_device, "List is empty\n");
+    } else {
+        for (size_t first = 0; first < list->size(); first += MaxChunk) {
+            const size_t count = std::min(MaxChunk, list->size() - first);
+            m_chunkInput[1] = 0;
+            for (size_t i = 0; i < count; ++i) {
+                HW_RegisterA* reg = (*list)[first + i];
+                m_chunkInput[2 + 2 * i] = static_cast<uint32_t>(reg->GetAddress()) & DDrIOCtl::AddressMask;
+                m_chunkInput[3 + 2 * i] = reg->RequestedVal();
+                reg->Loaded();
+                HW_LogReg(m_device, "0x%04X: %s: Write -> 0x%08X\n", static_cast<uint32_t>(reg->GetAddress()),
+                          reg->GetName().c_str(), reg->RequestedVal());
+            }
+            uint32_t returnedBytes = 0;
+            SendChunk(count, nullptr, &returnedBytes, code);
+        }
+        if (code != 0) {
+            UpdateRegisterObjectsAsFailed(*list);
+        }
+    }
+    HW_LogReg(m_device, "%s", ControlListClosingLine);
+    return code;
+}
+
+int32_t HW_Control::Read(const char* name)
+{
+    HW_LogReg(m_device, "--- HW_Control List: '%s' ---\n", name != nullptr ? name : "");
+    const std::vector<HW_RegisterA*>* list = GetList(name);
+    if (list == nullptr || list->empty()) {
+        return 0;
+    }
+    int32_t code = 0;
+    for (size_t first = 0; first < list->size(); first += MaxChunk) {
+        const size_t count = std::min(MaxChunk, list->size() - first);
+        m_chunkInput[1] = static_cast<uint32_t>(count);
+        for (size_t i = 0; i < count; ++i) {
+            m_chunkInput[2 + 2 * i] =
+                DDR_READ_DEV_FIXED |
+                (static_cast<uint32_t>((*list)[first + i]->GetAddress()) & DDrIOCtl::AddressMask);
+            m_chunkInput[3 + 2 * i] = 1;
+        }
+        uint32_t returnedBytes = 0;
+        int32_t chunkCode = 0;
+        SendChunk(count, m_chunkResult.data(), &returnedBytes, chunkCode);
+        const size_t returned = std::min<size_t>(returnedBytes / 4, count);
+        for (size_t i = 0; i < count; ++i) {
+            HW_RegisterA* reg = (*list)[first + i];
+            if (i < returned && DDrStatus(chunkCode).GetSeverity() <= 1) {
+                reg->Read(m_chunkResult[i]);
+                HW_LogReg(m_device, "0x%04X: %s: 0x%08X -> Read\n", static_cast<uint32_t>(reg->GetAddress()),
+                          reg->GetName().c_str(), reg->GetReadVal());
+            } else {
+                reg->IOFailed();
+            }
+        }
+        DDrStatus merged(code);
+        HW_KeepLargerCode(merged, DDrStatus(chunkCode));
+        code = merged.GetCode();
+    }
+    HW_LogReg(m_device, "%s", ControlListClosingLine);
+    return code;
+}
+
+void HW_Control::UpdateRegisterObjectsAsFailed(const std::vector<HW_RegisterA*>& list)
+{
+    for (HW_RegisterA* reg : list) {
+        reg->IOFailed();
+    }
+}
+
+void HW_Control::XListAppend(uint32_t operation, uint32_t value)
+{
+    m_direct.push_back(operation);
+    m_direct.push_back(value);
+    ++m_directCommands;
+    m_directReads += DDrIOCtl::ResultWords(operation, value);
+}
+
+void HW_Control::XListAdd(HW_RegisterA& reg, HWDirectIO selector, uint32_t value)
+{
+    if (selector != WriteDev && selector != ReadDevInc && selector != ReadDev) {
+        XListAdd(static_cast<uint32_t>(reg.GetAddress()), selector, value);
+        return;
+    }
+    const DirectIOEntry& entry = DirectIOTable[selector];
+    const uint32_t address = static_cast<uint32_t>(reg.GetAddress()) & DDrIOCtl::AddressMask;
+    if (selector == WriteDev) {
+        reg.SetVal(value);
+    }
+    XListAppend(entry.operation | address, value);
+    HW_LogReg(m_device, entry.format, address, reg.GetName().c_str(), value);
+}
+
+void HW_Control::XListAdd(uint32_t address, HWDirectIO selector, uint32_t value)
+{
+    // A register selector given an address means the same access by address.
+    if (selector == WriteDev || selector == ReadDevInc || selector == ReadDev) {
+        selector = static_cast<HWDirectIO>(selector + WriteDevAddr);
+    }
+    if (selector < 0 || selector >= DirectIOCount) {
+        return;
+    }
+    const DirectIOEntry& entry = DirectIOTable[selector];
+    if (selector == Wait1us) {
+        XListAppend(entry.operation, value);
+        HW_LogReg(m_device, entry.format, static_cast<int32_t>(value));
+        return;
+    }
+    address &= DDrIOCtl::AddressMask;
+    XListAppend(entry.operation | address, value);
+    HW_LogReg(m_device, entry.format, address, value);
+}
+
+int32_t HW_Control::XListExe(uint32_t* result, bool clear)
+{
+    if (m_directCommands == 0) {
+        XListClr();
+        return 0;
+    }
+    m_direct[0] = m_directCommands;
+    m_direct[1] = m_directReads;
+    // A caller that expects no words still gets room for any the list reads.
+    std::vector<uint32_t> scratch;
+    if (result == nullptr && m_directReads > 0) {
+        scratch.resize(m_directReads);
+        result = scratch.data();
+    }
+    uint32_t returnedBytes = 0;
+    m_device.ReadWrite(m_direct.data(), m_directReads > 0 ? result : nullptr, &returnedBytes);
+    const uint32_t returned = std::min(returnedBytes / 4, m_directReads);
+    if (m_device.IsRegLogEnabled()) {
+        std::string line = "XListExe, Nbr read registers:" + std::to_string(returned) + " ";
+        for (uint32_t i = 0; i < returned; ++i) {
+            char word[16];
+            std::snprintf(word, sizeof word, "0x%08X ", result[i]);
+            line += word;
+        }
+        m_device.LogReg(line + "\n");
+    }
+    if (clear) {
+        XListClr();
+    }
+    return static_cast<int32_t>(returned);
+}
+
+void HW_Control::XListClr()
+{
+    m_directCommands = 0;
+    m_directReads = 0;
+    m_direct.resize(2);
+}
+
+void HW_Control::XListWriteFixedAddress()
+{
+    if (m_directCommands == 0) {
+        return;
+    }
+    const uint32_t first = m_direct[2];
+    std::vector<uint32_t> block(m_directCommands);
+    for (uint32_t k = 0; k < m_directCommands; ++k) {
+        block[k] = m_direct[2 + 2 * k] == first || k == 0 ? m_direct[3 + 2 * k] : block[k - 1];
+    }
+    m_device.Write(block.data(), first & DDrIOCtl::AddressMask, static_cast<int32_t>(block.size()), 0);
+    HW_LogReg(m_device, "XListWriteFixedAddress executed\n");
+    XListClr();
+}
+
+void HW_Control::SleepAWhile(int32_t microseconds)
+{
+    m_device.SleepAWhile(microseconds);
+}

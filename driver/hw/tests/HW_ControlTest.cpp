@@ -1,0 +1,175 @@
+#include "HW_Control.h"
+#include "HW_Reg32Bit.h"
+#include "MvStatusCodes.h"
+#include "RegisterRig.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class HW_ControlTest : public ::testing::Test
+{
+protected:
+    // Registers 0x2000, 0x2004, ... in the named list "bank".
+    void MakeBank(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            bank.push_back(std::make_unique<HW_Reg32Bit>(&control, ("R" + std::to_string(i)).c_str(),
+                                                         static_cast<int32_t>(0x2000 + 4 * i)));
+            control.AddToList(bank.back().get(), "bank");
+        }
+    }
+
+    RegisterRig rig;
+    HW_Control control{*rig.device};
+    std::vector<std::unique_ptr<HW_Reg32Bit>> bank;
+};
+
+TEST_F(HW_ControlTest, LoadWritesTheRequestedValuesInChunksOf299)
+{
+    MakeBank(300);
+    for (size_t i = 0; i < bank.size(); ++i) {
+        bank[i]->SetVal(static_cast<uint32_t>(0x500 + i));
+    }
+    EXPECT_EQ(control.Load("bank"), VI_SUCCESS);
+    const auto requests = rig.ListRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].inLength, 8u * 300);
+    EXPECT_EQ(requests[1].inLength, 16u);
+    EXPECT_EQ(rig.Direct(0x2000), 0x500u);
+    EXPECT_EQ(rig.Direct(0x2000 + 4 * 299), 0x500u + 299);
+    EXPECT_TRUE(bank[299]->HasKnownState());
+    EXPECT_EQ(bank[299]->GetLoadedVal(), 0x500u + 299);
+}
+
+TEST_F(HW_ControlTest, AFailedLoadSendsEveryChunkAndMarksTheWholeListFailed)
+{
+    MakeBank(300);
+    bank[299]->SetVal(0x99);
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO});
+    EXPECT_EQ(control.Load("bank"), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(rig.ListRequests().size(), 2u);
+    EXPECT_EQ(rig.Direct(0x2000 + 4 * 299), 0x99u) << "the chunk after the failed one was sent";
+    for (const auto& reg : bank) {
+        ASSERT_FALSE(reg->HasKnownState());
+    }
+}
+
+TEST_F(HW_ControlTest, ReadMergesTheStatusOfEveryChunk)
+{
+    MakeBank(300);
+    for (uint32_t i = 0; i < 300; ++i) {
+        rig.Module().WriteDirect(0x2000 + 4 * i, 0x700 + i);
+    }
+    EXPECT_EQ(control.Read("bank"), VI_SUCCESS);
+    EXPECT_EQ(bank[0]->GetReadVal(), 0x700u);
+    EXPECT_EQ(bank[299]->GetReadVal(), 0x700u + 299);
+
+    rig.Module().WriteDirect(0x2000 + 4 * 299, 0x1);
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO});
+    EXPECT_EQ(control.Read("bank"), MORVANE_ERROR_IO_DEVICE_OFF) << "a failed first chunk is not forgotten";
+    EXPECT_FALSE(bank[0]->HasKnownState());
+    EXPECT_FALSE(bank[298]->HasKnownState());
+    EXPECT_TRUE(bank[299]->HasKnownState());
+    EXPECT_EQ(bank[299]->GetReadVal(), 0x1u);
+}
+
+TEST_F(HW_ControlTest, UnknownAndEmptyListsSendNothing)
+{
+    rig.device->regLogEnabled = true;
+    EXPECT_EQ(control.Read("none"), VI_SUCCESS);
+    const std::vector<std::string> header = {"--- HW_Control List: 'none' ---\n"};
+    EXPECT_EQ(rig.device->regLog, header);
+    rig.device->regLog.clear();
+    EXPECT_EQ(control.Load("none"), VI_SUCCESS);
+    const std::vector<std::string> load = {"--- HW_Control List: 'none' ---\n", "List is empty\n",
+                                           "-------------------------------------------------\n"};
+    EXPECT_EQ(rig.device->regLog, load);
+    HW_Reg32Bit reg(&control, "R", 0x10);
+    control.AddToList(&reg, "kept");
+    control.ClearList("kept");
+    control.ClearList("unknown");
+    control.RemoveFromList(&reg, "unknown");
+    ASSERT_NE(control.GetList("kept"), nullptr);
+    EXPECT_TRUE(control.GetList("kept")->empty());
+    EXPECT_EQ(control.Read("kept"), VI_SUCCESS);
+    EXPECT_TRUE(rig.ListRequests().empty());
+}
+
+TEST_F(HW_ControlTest, TheDirectListCarriesEveryKindOfAccess)
+{
+    HW_Reg32Bit reg(&control, "R", 0x40);
+    rig.Module().WriteDirect(0x44, 0x4444);
+    rig.Module().WriteControl(0x50, 0x5050);
+    rig.device->regLogEnabled = true;
+    control.XListAdd(reg, HW_Control::WriteDev, 0x4040);
+    control.XListAdd(0x44u, HW_Control::ReadDevAddr, 2);
+    control.XListAdd(0x48u, HW_Control::WriteDevAddr, 0x4848);
+    control.XListAdd(0x48u, HW_Control::ReadDevAddrInc, 1);
+    control.XListAdd(0x50u, HW_Control::ReadIfc, 1);
+    control.XListAdd(0u, HW_Control::Wait1us, 3);
+    control.XListAdd(0x00u, HW_Control::ReadConfig, 1);
+    control.XListAdd(reg, HW_Control::ReadDev, 1);
+    EXPECT_EQ(control.XListSize(), 8u);
+    EXPECT_EQ(control.XListReadCount(), 6u);
+    EXPECT_EQ(reg.RequestedVal(), 0x4040u) << "a register write passes its value";
+    uint32_t words[6] = {};
+    EXPECT_EQ(control.XListExe(words, true), 6);
+    EXPECT_EQ(words[0], 0x4444u);
+    EXPECT_EQ(words[2], 0x4848u);
+    EXPECT_EQ(words[3], 0x5050u);
+    EXPECT_EQ(words[4] & 0xFFFF, DDrIOCtl::VendorId);
+    EXPECT_EQ(words[5], 0x4040u);
+    EXPECT_EQ(control.XListSize(), 0u);
+    const std::vector<std::string> expected = {
+        "XListAdd WriteDev: 0x0040: R: 0x00004040\n",
+        "XListAdd ReadDev: 0x0044: 2 time(s)\n",
+        "XListAdd WriteDevAddr: 0x0048: 0x00004848\n",
+        "XListAdd ReadDevAddrInc: 0x0048: 1 time(s)\n",
+        "XListAdd ReadIfc: 0x0050: 1 time(s)\n",
+        "XListAdd Wait1us: 3 time(s)\n",
+        "XListAdd ReadConfig: 0x0000: 1 time(s)\n",
+        "XListAdd ReadDev: 0x0040: R: 1 time(s)\n",
+        "XListExe, Nbr read registers:6 0x00004444 0x00004444 0x00004848 0x00005050 0x00014D56 0x00004040 \n",
+    };
+    EXPECT_EQ(rig.device->regLog, expected);
+}
+
+TEST_F(HW_ControlTest, TheDirectListReportsOnlyTheWordsReturned)
+{
+    EXPECT_EQ(control.XListExe(nullptr, true), 0);
+    EXPECT_TRUE(rig.ListRequests().empty());
+
+    control.XListAdd(0x44u, HW_Control::ReadDevAddr, 1);
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO});
+    uint32_t word = 0xDEAD;
+    EXPECT_EQ(control.XListExe(&word, false), 0);
+    EXPECT_EQ(control.XListSize(), 1u) << "kept without clearing";
+    EXPECT_EQ(control.XListExe(nullptr, false), 1) << "room for the words even without a caller's buffer";
+    control.XListClr();
+    EXPECT_EQ(control.XListReadCount(), 0u);
+}
+
+TEST_F(HW_ControlTest, FixedAddressBlockWriteRepeatsThePreviousValueForAWait)
+{
+    control.XListAdd(0x60u, HW_Control::WriteDevAddr, 1);
+    control.XListAdd(0x60u, HW_Control::WriteDevAddr, 2);
+    control.XListAdd(0u, HW_Control::Wait1us, 5);
+    control.XListAdd(0x60u, HW_Control::WriteDevAddr, 3);
+    control.XListWriteFixedAddress();
+    ASSERT_EQ(rig.device->blockWrites.size(), 1u);
+    EXPECT_EQ(rig.device->blockWrites[0].address, 0x60u);
+    EXPECT_EQ(rig.device->blockWrites[0].words, (std::vector<uint32_t>{1, 2, 2, 3}));
+    EXPECT_EQ(rig.Direct(0x60), 3u);
+    EXPECT_EQ(control.XListSize(), 0u);
+    control.XListWriteFixedAddress();
+    EXPECT_EQ(rig.device->blockWrites.size(), 1u) << "an empty direct list writes nothing";
+}
+
+TEST_F(HW_ControlTest, SleepAWhileGoesToTheDevice)
+{
+    control.SleepAWhile(250);
+    EXPECT_EQ(rig.device->sleeps, std::vector<int32_t>{250});
+}

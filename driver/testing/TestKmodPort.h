@@ -1,0 +1,28 @@
+#ifndef TEST_KMOD_PORT_H
+#define TEST_KMOD_PORT_H
+
+#include "DDrIOPort.h"
+
+namespace kmod {
+class KernelModule;
+}
+
+// The device-node calls answered by the kernel module's stand-in.
+class TestKmodPort : public DDrIOPort
+{
+public:
+    explicit TestKmodPort(kmod::KernelModule& kernel) : m_kernel(kernel) {}
+
+    int Open(const char* path, int flags) override;
+    int Close(int descriptor) override;
+    int Stat(const char* path, struct stat* status) override;
+    int Ioctl(int descriptor, unsigned long request, void* argument) override;
+    void* Mmap(void* address, size_t length, int protection, int flags, int descriptor,
+               int64_t offset) override;
+    int Munmap(void* address, size_t length) override;
+
+private:
+    kmod::KernelModule& m_kernel;
+};
+
+#endif

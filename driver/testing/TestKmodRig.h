@@ -1,0 +1,41 @@
+#ifndef TEST_KMOD_RIG_H
+#define TEST_KMOD_RIG_H
+
+#include "DDrIOKMoDriverT.h"
+#include "DDrIOKMoLinuxLibrary.h"
+#include "KernelModule.h"
+#include "PciModule.h"
+#include "TestDeviceSink.h"
+#include "TestIOLog.h"
+#include "TestKmodDevice.h"
+#include "TestKmodPort.h"
+
+#include <memory>
+#include <vector>
+
+// Modelled modules behind the kernel module's stand-in, reached by the
+// kernel-module driver as the product reaches the real ones. Even modules are
+// PCI (device identifier 0x0001), odd ones PCIe (0x0002).
+class TestKmodRig
+{
+public:
+    using Driver = DDrIOKMoDriverT<DDrIOKMoLinuxLibrary>;
+
+    TestKmodRig(kmod::KernelModule::Layout layout, size_t modules);
+
+    static pcimodel::PciModule::Setup ModuleSetup(size_t index);
+
+    DDrStatus Find() { return driver.FindDevices(0, sink); }
+    // Builds and opens the device of a found index.
+    TestKmodDevice& OpenDevice(int32_t index);
+
+    kmod::KernelModule kernel;
+    std::vector<std::shared_ptr<pcimodel::PciModule>> modules;
+    TestKmodPort port;
+    TestIOLog log;
+    Driver driver;
+    TestDeviceSink sink;
+    std::vector<std::unique_ptr<TestKmodDevice>> devices;
+};
+
+#endif

@@ -1,0 +1,352 @@
+#include "KernelModule.h"
+
+#include "PciModule.h"
+#include "RequestServer.h"
+#include "Requests.h"
+#include "Wire.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace kmod {
+
+namespace {
+
+constexpr uint32_t FindDevicesBlockBytes = 4 + 4 * KernelModule::MaxDevices;
+
+} // namespace
+
+struct KernelModule::Device
+{
+    Device(std::shared_ptr<pcimodel::PciModule> model, uint32_t index)
+        : module(std::move(model)), server(*module, index)
+    {}
+
+    std::shared_ptr<pcimodel::PciModule> module;
+    RequestServer server;
+    std::mutex mutex;
+    bool nodeRemoved = false;
+    bool open = false;
+};
+
+struct KernelModule::Node
+{
+    bool control;
+    uint32_t index;
+};
+
+struct KernelModule::Call
+{
+    RequestServer::Block block;
+    uint8_t* returned;
+};
+
+KernelModule::KernelModule(Layout layout) : m_layout(layout) {}
+
+KernelModule::~KernelModule() = default;
+
+uint32_t KernelModule::AddModule(std::shared_ptr<pcimodel::PciModule> module)
+{
+    std::lock_guard lock(m_mutex);
+    const auto index = static_cast<uint32_t>(m_devices.size());
+    m_devices.push_back(std::make_unique<Device>(std::move(module), index));
+    return index;
+}
+
+void KernelModule::DeclareModules(uint32_t count)
+{
+    std::lock_guard lock(m_mutex);
+    m_declared = count;
+}
+
+void KernelModule::RemoveNode(uint32_t index)
+{
+    std::lock_guard lock(m_mutex);
+    if (index < m_devices.size()) {
+        m_devices[index]->nodeRemoved = true;
+    }
+}
+
+void KernelModule::InjectFault(const Fault& fault)
+{
+    std::lock_guard lock(m_mutex);
+    m_faults.push_back(fault);
+}
+
+void KernelModule::FailOpen(const std::string& path, int error)
+{
+    std::lock_guard lock(m_mutex);
+    if (error == 0) {
+        m_openFailures.erase(path);
+    } else {
+        m_openFailures[path] = error;
+    }
+}
+
+void KernelModule::FailStat(const std::string& path, int error)
+{
+    std::lock_guard lock(m_mutex);
+    if (error == 0) {
+        m_statFailures.erase(path);
+    } else {
+        m_statFailures[path] = error;
+    }
+}
+
+void KernelModule::FailClose(int error)
+{
+    std::lock_guard lock(m_mutex);
+    m_closeFailure = error;
+}
+
+std::vector<KernelModule::Request> KernelModule::Journal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_journal;
+}
+
+void KernelModule::ClearJournal()
+{
+    std::lock_guard lock(m_mutex);
+    m_journal.clear();
+}
+
+size_t KernelModule::OpenDescriptors() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_nodes.size();
+}
+
+int KernelModule::Fail(int error) const
+{
+    errno = error;
+    return -1;
+}
+
+std::string KernelModule::DeviceNodePath(uint32_t index) const
+{
+    return "/dev/morvn" + std::to_string(index);
+}
+
+bool KernelModule::NodeExists(const std::string& path, uint32_t* index) const
+{
+    if (path == ControlNode) {
+        return true;
+    }
+    if (m_layout != Layout::PerDeviceNodes) {
+        return false;
+    }
+    for (uint32_t i = 0; i < m_devices.size(); ++i) {
+        if (!m_devices[i]->nodeRemoved && path == DeviceNodePath(i)) {
+            if (index != nullptr) {
+                *index = i;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+int KernelModule::Open(const char* path, int)
+{
+    std::lock_guard lock(m_mutex);
+    if (path == nullptr) {
+        return Fail(EFAULT);
+    }
+    if (const auto failure = m_openFailures.find(path); failure != m_openFailures.end()) {
+        return Fail(failure->second);
+    }
+    uint32_t index = 0;
+    if (!NodeExists(path, &index)) {
+        return Fail(ENOENT);
+    }
+    const bool control = path == std::string(ControlNode);
+    if (!control) {
+        if (m_devices[index]->open) {
+            return Fail(EBUSY);
+        }
+        m_devices[index]->open = true;
+    }
+    const int descriptor = m_nextDescriptor++;
+    m_nodes[descriptor] = Node{control, index};
+    return descriptor;
+}
+
+int KernelModule::Close(int descriptor)
+{
+    std::lock_guard lock(m_mutex);
+    const auto node = m_nodes.find(descriptor);
+    if (node == m_nodes.end()) {
+        return Fail(EBADF);
+    }
+    if (m_closeFailure != 0) {
+        return Fail(std::exchange(m_closeFailure, 0));
+    }
+    if (!node->second.control) {
+        m_devices[node->second.index]->open = false;
+    }
+    m_nodes.erase(node);
+    return 0;
+}
+
+int KernelModule::Stat(const char* path, struct stat* status)
+{
+    std::lock_guard lock(m_mutex);
+    if (path == nullptr || status == nullptr) {
+        return Fail(EFAULT);
+    }
+    if (const auto failure = m_statFailures.find(path); failure != m_statFailures.end()) {
+        return Fail(failure->second);
+    }
+    if (!NodeExists(path, nullptr)) {
+        return Fail(ENOENT);
+    }
+    std::memset(status, 0, sizeof *status);
+    status->st_mode = S_IFCHR | 0666;
+    return 0;
+}
+
+void* KernelModule::Mmap(void*, size_t, int, int, int, int64_t)
+{
+    errno = ENODEV;
+    return MAP_FAILED;
+}
+
+int KernelModule::Munmap(void*, size_t)
+{
+    return Fail(EINVAL);
+}
+
+int KernelModule::Ioctl(int descriptor, unsigned long code, void* argument)
+{
+    Node node{};
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_nodes.find(descriptor);
+        if (found == m_nodes.end()) {
+            return Fail(EBADF);
+        }
+        node = found->second;
+    }
+    if (argument == nullptr) {
+        return Fail(EFAULT);
+    }
+    const auto* request = static_cast<const uint8_t*>(argument);
+    Call call{};
+    call.block.in = reinterpret_cast<const uint8_t*>(wire::Load64(request));
+    call.block.inLength = wire::Load32(request + 8);
+    call.block.out = reinterpret_cast<uint8_t*>(wire::Load64(request + 12));
+    call.block.outLength = wire::Load32(request + 20);
+    call.returned = reinterpret_cast<uint8_t*>(wire::Load64(request + 24));
+    if ((call.block.in == nullptr && call.block.inLength != 0) ||
+        (call.block.out == nullptr && call.block.outLength != 0)) {
+        return Fail(EFAULT);
+    }
+    const int error = Serve(descriptor, node, static_cast<uint32_t>(code), call);
+    if (call.returned != nullptr) {
+        wire::Store32(call.returned, call.block.returned);
+    }
+    return error == 0 ? 0 : Fail(error);
+}
+
+std::optional<KernelModule::Fault> KernelModule::StrikingFault(uint32_t request)
+{
+    for (auto fault = m_faults.begin(); fault != m_faults.end(); ++fault) {
+        if (fault->request != AnyRequest && fault->request != request) {
+            continue;
+        }
+        if (fault->skip > 0) {
+            --fault->skip;
+            continue;
+        }
+        const Fault struck = *fault;
+        if (--fault->times == 0) {
+            m_faults.erase(fault);
+        }
+        return struck;
+    }
+    return std::nullopt;
+}
+
+int KernelModule::Serve(int descriptor, const Node& node, uint32_t code, Call& call)
+{
+    const uint32_t request = code & ~requests::IndexMask;
+    uint32_t index = node.index;
+    std::optional<Fault> fault;
+    {
+        std::lock_guard lock(m_mutex);
+        m_journal.push_back(Request{descriptor, code, call.block.inLength, call.block.outLength});
+        if (node.control && (request == requests::GetVersion || request == requests::FindDevices)) {
+            fault = StrikingFault(request);
+            return fault ? fault->error : ServeControl(request, call);
+        }
+        if (node.control) {
+            if (m_layout != Layout::SingleNode) {
+                return EPERM;
+            }
+            index = (code & requests::IndexMask) >> 16;
+        }
+        if (index >= m_devices.size()) {
+            return ENODEV;
+        }
+        fault = StrikingFault(request);
+        if (fault && fault->operations == BeforeFirstOperation) {
+            return fault->error;
+        }
+    }
+    if (request == requests::GetVersion) {
+        return ServeControl(request, call);
+    }
+    return ServeDevice(*m_devices[index], request, call, fault);
+}
+
+int KernelModule::ServeDevice(Device& device, uint32_t request, Call& call, const std::optional<Fault>& fault)
+{
+    if (RequestServer::IsWait(request)) {
+        return device.server.Serve(request, call.block);
+    }
+    std::lock_guard lock(device.mutex);
+    if (fault) {
+        if (request == requests::ReadWrite) {
+            device.server.ServeListUpTo(call.block, fault->operations);
+        }
+        return fault->error;
+    }
+    return device.server.Serve(request, call.block);
+}
+
+int KernelModule::ServeControl(uint32_t request, Call& call) const
+{
+    RequestServer::Block& block = call.block;
+    if (request == requests::GetVersion) {
+        if (block.outLength < 4) {
+            return E2BIG;
+        }
+        wire::Store32(block.out, m_layout == Layout::SingleNode ? SingleNodeVersion : PerDeviceNodesVersion);
+        block.returned = 4;
+        return 0;
+    }
+    const auto count = m_declared != UINT32_MAX ? m_declared : static_cast<uint32_t>(m_devices.size());
+    const uint32_t needed = m_layout == Layout::SingleNode ? 4 : FindDevicesBlockBytes;
+    if (block.outLength < needed) {
+        return E2BIG;
+    }
+    std::memset(block.out, 0, needed);
+    wire::Store32(block.out, count);
+    if (m_layout == Layout::PerDeviceNodes) {
+        const uint32_t listed =
+            std::min<uint32_t>({count, MaxDevices, static_cast<uint32_t>(m_devices.size())});
+        for (uint32_t i = 0; i < listed; ++i) {
+            wire::Store32(block.out + 4 + 4 * i, m_devices[i]->module->Identity());
+        }
+    }
+    block.returned = needed;
+    return 0;
+}
+
+} // namespace kmod

@@ -1,0 +1,353 @@
+#include "KernelModule.h"
+#include "PciModule.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+using kmod::KernelModule;
+using pcimodel::PciModule;
+
+namespace {
+
+// The request block and the word blocks are written here byte by byte, apart
+// from the code under test, so that a layout fault on either side shows.
+void Put32(uint8_t* bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+void Put64(uint8_t* bytes, uint64_t value)
+{
+    Put32(bytes, static_cast<uint32_t>(value));
+    Put32(bytes + 4, static_cast<uint32_t>(value >> 32));
+}
+
+uint32_t Get32(const uint8_t* bytes)
+{
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+{
+    std::vector<uint8_t> bytes(4 * words.size());
+    size_t i = 0;
+    for (uint32_t word : words) {
+        Put32(bytes.data() + 4 * i++, word);
+    }
+    return bytes;
+}
+
+struct Reply
+{
+    int result;
+    int error;
+    uint32_t returned;
+    std::vector<uint8_t> out;
+
+    uint32_t Word(size_t i) const { return Get32(out.data() + 4 * i); }
+};
+
+Reply Call(KernelModule& kernel, int descriptor, uint32_t code, const std::vector<uint8_t>& in,
+           uint32_t outBytes)
+{
+    Reply reply{0, 0, 0xDEADBEEF, std::vector<uint8_t>(outBytes, 0xAA)};
+    uint8_t returned[4] = {};
+    uint8_t request[32] = {};
+    Put64(request, reinterpret_cast<uintptr_t>(in.empty() ? nullptr : in.data()));
+    Put32(request + 8, static_cast<uint32_t>(in.size()));
+    Put64(request + 12, reinterpret_cast<uintptr_t>(outBytes == 0 ? nullptr : reply.out.data()));
+    Put32(request + 20, outBytes);
+    Put64(request + 24, reinterpret_cast<uintptr_t>(returned));
+    errno = 0;
+    reply.result = kernel.Ioctl(descriptor, code, request);
+    reply.error = errno;
+    reply.returned = Get32(returned);
+    return reply;
+}
+
+PciModule::Setup ModuleSetup(PciModule::Bus bus, uint16_t device)
+{
+    PciModule::Setup setup;
+    setup.bus = bus;
+    setup.vendorId = 0x4D56;
+    setup.deviceId = device;
+    setup.directWindowSize = 0x4000;
+    setup.memoryWords = 1024;
+    setup.busNumber = 5;
+    setup.slotNumber = 9;
+    return setup;
+}
+
+constexpr uint32_t GetVersion = 0x80002044;
+constexpr uint32_t FindDevices = 0x80002020;
+constexpr uint32_t ReadWrite = 0x80002114;
+constexpr uint32_t ReadFixed = 0x80002104;
+constexpr uint32_t ReadDma = 0x8000210A;
+constexpr uint32_t WriteFixed = 0x80002144;
+
+} // namespace
+
+class KernelModuleTest : public ::testing::Test
+{
+protected:
+    explicit KernelModuleTest(KernelModule::Layout layout = KernelModule::Layout::PerDeviceNodes)
+        : kernel(layout)
+    {
+        pci = std::make_shared<PciModule>(ModuleSetup(PciModule::Bus::Pci, 0x0001));
+        pcie = std::make_shared<PciModule>(ModuleSetup(PciModule::Bus::Pcie, 0x0002));
+        kernel.AddModule(pci);
+        kernel.AddModule(pcie);
+    }
+
+    int OpenDevice(uint32_t index) { return kernel.Open(("/dev/morvn" + std::to_string(index)).c_str(), 2); }
+
+    KernelModule kernel;
+    std::shared_ptr<PciModule> pci;
+    std::shared_ptr<PciModule> pcie;
+};
+
+class SingleNodeTest : public KernelModuleTest
+{
+protected:
+    SingleNodeTest() : KernelModuleTest(KernelModule::Layout::SingleNode) {}
+};
+
+TEST_F(KernelModuleTest, PerDeviceNodesOpenOnceEach)
+{
+    struct stat status
+    {
+    };
+    EXPECT_EQ(kernel.Stat("/dev/morvnPCI", &status), 0);
+    EXPECT_EQ(kernel.Stat("/dev/morvn1", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_EQ(kernel.Stat("/dev/morvn2", &status), -1);
+    EXPECT_EQ(errno, ENOENT);
+
+    const int first = OpenDevice(0);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(OpenDevice(0), -1);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(kernel.Close(first), 0);
+    EXPECT_EQ(kernel.Close(first), -1);
+    EXPECT_EQ(errno, EBADF);
+    const int again = OpenDevice(0);
+    EXPECT_GE(again, 0);
+    EXPECT_EQ(kernel.OpenDescriptors(), 1u);
+
+    kernel.RemoveNode(1);
+    EXPECT_EQ(kernel.Stat("/dev/morvn1", &status), -1);
+    EXPECT_EQ(OpenDevice(1), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(KernelModuleTest, InjectedOpenStatAndCloseFailuresCarryTheirErrno)
+{
+    struct stat status
+    {
+    };
+    kernel.FailOpen("/dev/morvn0", EACCES);
+    kernel.FailStat("/dev/morvn1", EIO);
+    EXPECT_EQ(OpenDevice(0), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(kernel.Stat("/dev/morvn1", &status), -1);
+    EXPECT_EQ(errno, EIO);
+    const int control = kernel.Open("/dev/morvnPCI", 2);
+    kernel.FailClose(EINTR);
+    EXPECT_EQ(kernel.Close(control), -1);
+    EXPECT_EQ(errno, EINTR);
+    EXPECT_EQ(kernel.Close(control), 0);
+    EXPECT_EQ(kernel.Mmap(nullptr, 4096, PROT_READ, MAP_SHARED, control, 0), MAP_FAILED);
+    EXPECT_EQ(errno, ENODEV);
+}
+
+TEST_F(KernelModuleTest, EnumerationListsIdentitiesInTheControlNodesBlock)
+{
+    const int control = kernel.Open("/dev/morvnPCI", 2);
+    const Reply version = Call(kernel, control, GetVersion, {}, 4);
+    EXPECT_EQ(version.result, 0);
+    EXPECT_EQ(version.Word(0) >> 8, 2u);
+
+    const Reply found = Call(kernel, control, FindDevices, {}, 1028);
+    ASSERT_EQ(found.result, 0);
+    EXPECT_EQ(found.returned, 1028u);
+    EXPECT_EQ(found.Word(0), 2u);
+    EXPECT_EQ(found.Word(1), 0x4D560001u);
+    EXPECT_EQ(found.Word(2), 0x4D560002u);
+    EXPECT_EQ(found.Word(3), 0u);
+
+    const Reply tooSmall = Call(kernel, control, FindDevices, {}, 4);
+    EXPECT_EQ(tooSmall.error, E2BIG);
+
+    kernel.DeclareModules(300);
+    EXPECT_EQ(Call(kernel, control, FindDevices, {}, 1028).Word(0), 300u);
+    EXPECT_EQ(Call(kernel, control, ReadFixed, Words({0, 1}), 4).error, EPERM)
+        << "the control node serves no module";
+}
+
+TEST_F(SingleNodeTest, OneNodeServesEveryModuleByTheIndexInTheCode)
+{
+    struct stat status
+    {
+    };
+    EXPECT_EQ(kernel.Stat("/dev/morvn0", &status), -1);
+    const int node = kernel.Open("/dev/morvnPCI", 2);
+    ASSERT_GE(node, 0);
+    EXPECT_GE(kernel.Open("/dev/morvnPCI", 2), 0) << "the shared node opens any number of times";
+    EXPECT_EQ(Call(kernel, node, GetVersion, {}, 4).Word(0) >> 8, 1u);
+    const Reply found = Call(kernel, node, FindDevices, {}, 4);
+    EXPECT_EQ(found.Word(0), 2u);
+    EXPECT_EQ(found.returned, 4u);
+
+    pcie->WriteDirect(0x10, 0x22);
+    pci->WriteDirect(0x10, 0x11);
+    EXPECT_EQ(Call(kernel, node, ReadFixed + 0x00010000, Words({0x10, 1}), 4).Word(0), 0x22u);
+    EXPECT_EQ(Call(kernel, node, ReadFixed, Words({0x10, 1}), 4).Word(0), 0x11u);
+    EXPECT_EQ(Call(kernel, node, ReadFixed + 0x00020000, Words({0x10, 1}), 4).error, ENODEV);
+    EXPECT_EQ(kernel.Journal().back().code, ReadFixed + 0x00020000);
+}
+
+TEST_F(KernelModuleTest, ListOperationsRunInOrderAndEchoDirectWritesOnPciBridges)
+{
+    const int descriptor = OpenDevice(0);
+    const Reply reply =
+        Call(kernel, descriptor, ReadWrite,
+             Words({4, 4, 0x00000100, 0xCAFE, 0x20000100, 2, 0x40000000 | 0x5C, 7, 0x90000000, 1}), 16);
+    ASSERT_EQ(reply.result, 0);
+    EXPECT_EQ(reply.returned, 16u);
+    EXPECT_EQ(reply.Word(0), 0xCAFEu);
+    EXPECT_EQ(reply.Word(1), 0xCAFEu);
+    EXPECT_EQ(reply.Word(2), 0xCAFEu) << "echo of the direct write in bridge register 0x5C";
+    uint32_t ids = 0;
+    pci->ReadConfig(0, ids);
+    EXPECT_EQ(reply.Word(3), ids) << "interface and configuration reads return one word";
+
+    const int pcieDescriptor = OpenDevice(1);
+    Call(kernel, pcieDescriptor, ReadWrite, Words({1, 0, 0x00000100, 0xCAFE}), 0);
+    uint32_t echo = 1;
+    pcie->ReadControl(0x5C, echo);
+    EXPECT_EQ(echo, 0u) << "PCIe modules have no echo";
+
+    const Reply empty = Call(kernel, descriptor, ReadWrite, Words({0, 0}), 0);
+    EXPECT_EQ(empty.result, 0);
+    EXPECT_EQ(empty.returned, 0u);
+}
+
+TEST_F(KernelModuleTest, ListRequestsFailAsTheProtocolSays)
+{
+    const int descriptor = OpenDevice(1);
+    pcie->WriteDirect(0x8, 5);
+    const Reply surplus =
+        Call(kernel, descriptor, ReadWrite, Words({3, 2, 0x20000008, 1, 0x20000008, 1, 0x20000008, 1}), 8);
+    EXPECT_EQ(surplus.result, -1);
+    EXPECT_EQ(surplus.error, E2BIG);
+    EXPECT_EQ(surplus.returned, 8u) << "the words stored before the failure stay";
+    EXPECT_EQ(surplus.Word(1), 5u);
+
+    EXPECT_EQ(Call(kernel, descriptor, ReadWrite, Words({1, 4, 0x20000008, 4}), 12).error, E2BIG);
+    EXPECT_EQ(Call(kernel, descriptor, ReadWrite, Words({2, 0, 0x00000008, 9, 0x60000008, 1}), 0).error,
+              EINVAL);
+    uint32_t kept = 0;
+    pcie->ReadDirect(0x8, kept);
+    EXPECT_EQ(kept, 5u) << "a list with an operation the server refuses runs nothing";
+    EXPECT_EQ(Call(kernel, descriptor, ReadWrite, Words({1, 0, 0x00004000, 9}), 0).error, EINVAL);
+    EXPECT_EQ(Call(kernel, descriptor, ReadWrite, Words({1, 1, 0x40000100, 1}), 4).error, EINVAL);
+    EXPECT_EQ(Call(kernel, descriptor, ReadWrite, Words({2, 0, 0, 0}), 0).error, EINVAL) << "block too short";
+    EXPECT_EQ(Call(kernel, descriptor, ReadWrite, Words({1000, 0}), 0).error, EINVAL);
+    EXPECT_EQ(Call(kernel, descriptor, 0x80002999, {}, 0).error, EPERM);
+}
+
+TEST_F(KernelModuleTest, BlockAndDmaReadsReturnTheMemoryThroughTheDataPort)
+{
+    const int descriptor = OpenDevice(1);
+    std::iota(pcie->Memory().begin(), pcie->Memory().end(), 1u);
+    const uint32_t port = pcie->GetSetup().dataPortAddress;
+    for (uint32_t words : {1u, 7u, 1024u}) {
+        pcie->WriteDirect(pcie->GetSetup().readPointerAddress, 0);
+        const Reply block = Call(kernel, descriptor, ReadFixed, Words({port, words}), 4 * words);
+        ASSERT_EQ(block.result, 0) << words;
+        EXPECT_EQ(block.returned, 4 * words);
+        EXPECT_EQ(block.Word(words - 1), words);
+        pcie->WriteDirect(pcie->GetSetup().readPointerAddress, 0);
+        const Reply dma = Call(kernel, descriptor, ReadDma, Words({port, words}), 4 * words);
+        EXPECT_EQ(dma.out, block.out);
+    }
+    EXPECT_EQ(Call(kernel, descriptor, ReadDma, Words({port, 0xFF000 / 4 + 1}), 0xFF004).error, EINVAL);
+    EXPECT_EQ(Call(kernel, descriptor, ReadFixed, Words({port, 4}), 12).error, E2BIG);
+    EXPECT_EQ(Call(kernel, descriptor, ReadFixed, Words({0x4000, 1}), 4).error, EINVAL);
+
+    const Reply written = Call(kernel, descriptor, WriteFixed, Words({0x30, 2, 8, 9}), 0);
+    EXPECT_EQ(written.result, 0);
+    uint32_t last = 0;
+    pcie->ReadDirect(0x30, last);
+    EXPECT_EQ(last, 9u);
+    EXPECT_EQ(Call(kernel, descriptor, WriteFixed, Words({0x30, 3, 8, 9}), 0).error, EINVAL);
+}
+
+TEST_F(KernelModuleTest, ResourcesAndEepromAreAnsweredInTheirLayouts)
+{
+    const int descriptor = OpenDevice(1);
+    const Reply resources = Call(kernel, descriptor, 0x80002040, {}, 104);
+    ASSERT_EQ(resources.result, 0);
+    EXPECT_EQ(resources.returned, 104u);
+    EXPECT_EQ(resources.Word(2), 256u);
+    EXPECT_EQ(resources.Word(5), 0x4000u);
+    EXPECT_EQ(resources.Word(6), 5u);
+    EXPECT_EQ(resources.Word(7), 9u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(resources.out.data() + 52), "morvn1: pci 0000:05:09.0");
+    EXPECT_EQ(Call(kernel, descriptor, 0x80002040, {}, 100).error, E2BIG);
+
+    pcie->Eeprom().SetWord(0, 0x1234);
+    pcie->Eeprom().SetWord(1, 0x5678);
+    pcie->Eeprom().SetWord(255, 0x0BAD);
+    const Reply eeprom = Call(kernel, descriptor, 0x80002010, Words({0, 128}), 512);
+    ASSERT_EQ(eeprom.result, 0);
+    EXPECT_EQ(eeprom.Word(0), 0x12345678u);
+    EXPECT_EQ(eeprom.Word(127), 0xFFFF0BADu);
+    EXPECT_EQ(Call(kernel, descriptor, 0x80002010, Words({1, 128}), 512).error, EINVAL);
+}
+
+TEST_F(KernelModuleTest, WaitsReportTheTimeOutInBit15)
+{
+    const int descriptor = OpenDevice(0);
+    ASSERT_EQ(Call(kernel, descriptor, 0x80002050, Words({0x40}), 0).result, 0);
+    EXPECT_EQ(Call(kernel, descriptor, 0x80002000, Words({1}), 4).Word(0), 0x8000u);
+    pci->SignalAcquisitionEnd();
+    EXPECT_EQ(Call(kernel, descriptor, 0x80002000, Words({1}), 4).Word(0), 0x1u);
+    EXPECT_EQ(Call(kernel, descriptor, 0x8000208C, {}, 4).Word(0), 0x1u);
+
+    std::thread signaller([this] { pci->SignalProcessingEnd(); });
+    const Reply processed = Call(kernel, descriptor, 0x8000205C, Words({60000}), 4);
+    signaller.join();
+    EXPECT_EQ(processed.Word(0) & 0x8002, 0x2u);
+    EXPECT_EQ(Call(kernel, descriptor, 0x80002050, Words({0x4000}), 0).error, EINVAL);
+}
+
+TEST_F(KernelModuleTest, InjectedFaultsStrikeAfterTheirSkipForTheirCount)
+{
+    const int descriptor = OpenDevice(1);
+    kernel.InjectFault({ReadFixed, EIO, 1, 2});
+    EXPECT_EQ(Call(kernel, descriptor, ReadFixed, Words({0, 1}), 4).result, 0);
+    EXPECT_EQ(Call(kernel, descriptor, ReadFixed, Words({0, 1}), 4).error, EIO);
+    EXPECT_EQ(Call(kernel, descriptor, 0x8000214C, {}, 4).result, 0) << "other requests pass";
+    EXPECT_EQ(Call(kernel, descriptor, ReadFixed, Words({0, 1}), 4).error, EIO);
+    EXPECT_EQ(Call(kernel, descriptor, ReadFixed, Words({0, 1}), 4).result, 0);
+
+    pcie->WriteDirect(0x8, 3);
+    kernel.InjectFault({ReadWrite, ENXIO, 0, 1, 2});
+    const Reply partial =
+        Call(kernel, descriptor, ReadWrite, Words({3, 3, 0x20000008, 1, 0x20000008, 1, 0x20000008, 1}), 12);
+    EXPECT_EQ(partial.error, ENXIO);
+    EXPECT_EQ(partial.returned, 8u);
+    EXPECT_EQ(partial.Word(1), 3u);
+    EXPECT_EQ(partial.out[8], 0xAA) << "nothing stored past the fault";
+}

@@ -1,0 +1,133 @@
+#ifndef PCIMODEL_PCI_MODULE_H
+#define PCIMODEL_PCI_MODULE_H
+
+#include "SerialEeprom93C66.h"
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace pcimodel {
+
+// One digitizer module on the PCI or PCIe bus, as the bus sees it: its
+// configuration space, the bridge's registers (the control window, 256
+// bytes, with the serial EEPROM lines in register 0x6C), the module's own
+// registers (the direct window), an acquisition memory read through a data
+// port, and the end-of-acquisition and end-of-processing interrupts.
+//
+// The model knows nothing of the request protocol: a server (a kernel
+// module's stand-in, a kernel-mode driver's hardware layer) performs its
+// requests with these accesses. Every access checks its address against the
+// window it addresses, as the servers must before touching the hardware.
+//
+// Register accesses are not synchronised: a server serialises the requests of
+// one module. Interrupt waits and signals may come from any thread.
+class PciModule
+{
+public:
+    enum class Bus
+    {
+        Pci,
+        Pcie
+    };
+    enum class Access
+    {
+        Done,
+        BadAddress
+    };
+
+    struct Setup
+    {
+        Bus bus = Bus::Pci;
+        uint16_t vendorId = 0;
+        uint16_t deviceId = 0;
+        uint32_t directWindowSize = 0x10000;
+        uint32_t memoryWords = 0x10000;
+        // A fixed-address read of the data port returns the next word of the
+        // acquisition memory; writing the read-pointer register chooses the
+        // word the next read returns.
+        uint32_t dataPortAddress = 0x1000;
+        uint32_t readPointerAddress = 0x1004;
+        uint32_t busNumber = 0;
+        uint32_t slotNumber = 0;
+        uint64_t serialNumber = 0;
+    };
+
+    static constexpr uint32_t ControlWindowSize = 256;
+    static constexpr uint32_t EepromControlRegister = 0x6C;
+    static constexpr uint32_t EepromClockBit = 1u << 24;
+    static constexpr uint32_t EepromChipSelectBit = 1u << 25;
+    static constexpr uint32_t EepromDataInBit = 1u << 26;
+    static constexpr uint32_t EepromDataOutBit = 1u << 27;
+    static constexpr uint32_t PciConfigSize = 256;
+    static constexpr uint32_t PcieConfigSize = 4096;
+    static constexpr uint32_t AcquisitionEndBit = 0x1;
+    static constexpr uint32_t ProcessingEndBit = 0x2;
+    static constexpr uint32_t TimeOutBit = 0x8000;
+
+    explicit PciModule(const Setup& setup);
+    PciModule(const PciModule&) = delete;
+    PciModule& operator=(const PciModule&) = delete;
+
+    const Setup& GetSetup() const { return m_setup; }
+    // Vendor identifier in the upper and device identifier in the lower half.
+    uint32_t Identity() const;
+
+    Access ReadConfig(uint32_t offset, uint32_t& value) const;
+    Access WriteConfig(uint32_t offset, uint32_t value);
+    Access ReadControl(uint32_t address, uint32_t& value) const;
+    Access WriteControl(uint32_t address, uint32_t value);
+    Access ReadDirect(uint32_t address, uint32_t& value);
+    Access WriteDirect(uint32_t address, uint32_t value);
+    // Block transfers of the DMA engine: count words from or to one module
+    // address. From the data port they stream the acquisition memory.
+    Access ReadFixed(uint32_t address, uint32_t* words, uint32_t count);
+    Access WriteFixed(uint32_t address, const uint32_t* words, uint32_t count);
+    Access ReadAdvancing(uint32_t address, uint32_t* words, uint32_t count);
+    Access WriteAdvancing(uint32_t address, const uint32_t* words, uint32_t count);
+
+    std::vector<uint32_t>& Memory() { return m_memory; }
+    SerialEeprom93C66& Eeprom() { return m_eeprom; }
+
+    // Masks and clears the interrupts and names the direct-window register
+    // that reports them.
+    Access ArmInterrupts(uint32_t interruptRegister);
+    void SignalAcquisitionEnd();
+    void SignalProcessingEnd();
+    // The interrupt register after the event, or after the time-out with
+    // TimeOutBit set. Each event is consumed by one wait.
+    uint32_t WaitForAcquisitionEnd(std::chrono::milliseconds timeout);
+    uint32_t WaitForProcessingEnd(std::chrono::milliseconds timeout);
+    uint32_t InterruptStatus() const;
+
+private:
+    bool InDirectWindow(uint32_t address, uint64_t bytes) const;
+    bool IsInterruptRegister(uint32_t address) const;
+    void FillConfigSpace();
+    void StreamMemory(uint32_t* words, uint32_t count);
+    uint32_t WaitFor(bool& event, std::chrono::milliseconds timeout);
+    void Signal(bool& event, uint32_t bit);
+
+    Setup m_setup;
+    std::vector<uint32_t> m_config;
+    std::array<uint32_t, ControlWindowSize / 4> m_control{};
+    std::vector<uint32_t> m_direct;
+    std::vector<uint32_t> m_memory;
+    uint32_t m_readPointer = 0;
+    SerialEeprom93C66 m_eeprom;
+
+    mutable std::mutex m_eventMutex;
+    std::condition_variable m_eventChanged;
+    bool m_acquisitionEnded = false;
+    bool m_processingEnded = false;
+    bool m_interruptsArmed = false;
+    uint32_t m_interruptRegister = 0;
+    uint32_t m_interruptStatus = 0;
+};
+
+} // namespace pcimodel
+
+#endif
