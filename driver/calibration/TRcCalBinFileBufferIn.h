@@ -16,7 +16,11 @@ class Z_Property;
 class TRcCalBinFileBufferIn
 {
 public:
-    enum Increment { Peek = 0, Advance = 1 };
+    enum Increment
+    {
+        Peek = 0,
+        Advance = 1
+    };
 
     // Larger files are taken for corrupted rather than read.
     static constexpr uint32_t MaxFileSize = 0x0FFFFFFF;
@@ -54,8 +58,7 @@ private:
     DDrStatus CheckChecksum();
     std::string ReadLine();
     bool Take(uint32_t size, bool advance, uint64_t& raw);
-    template <typename Value>
-    DDrStatus GetValue(Value* value, bool advance);
+    template <typename Value> DDrStatus GetValue(Value* value, bool advance);
 
     std::vector<unsigned char> data;
     uint32_t position = 0;

@@ -35,10 +35,8 @@ std::unique_ptr<unsigned char[]> BufferOutAllocate(uint32_t size)
 } // namespace
 
 TRcCalBinFileBufferOut::TRcCalBinFileBufferOut()
-    : buffer(BufferOutAllocate(InitialCapacity))
-    , capacity(InitialCapacity)
-{
-}
+    : buffer(BufferOutAllocate(InitialCapacity)), capacity(InitialCapacity)
+{}
 
 TRcCalBinFileBufferOut::~TRcCalBinFileBufferOut() = default;
 

@@ -15,11 +15,11 @@ public:
     // The record's size in a calibration file.
     static constexpr uint32_t EncodedSize = 14;
 
-    int32_t time = 0;        // seconds since 1970-01-01 UTC
-    float boardTemp = 0.0f;  // degrees Celsius, 0 for none
+    int32_t time = 0;       // seconds since 1970-01-01 UTC
+    float boardTemp = 0.0f; // degrees Celsius, 0 for none
     int8_t iterNb = 0;
-    int16_t intChan = -2;    // -2 for none
-    int8_t nbr = -1;         // -1 for none
+    int16_t intChan = -2; // -2 for none
+    int8_t nbr = -1;      // -1 for none
     TRcCalStatus status;
 
     DDrStatus CalSaveTo(TRcCalBinFileBufferOut& out) const;

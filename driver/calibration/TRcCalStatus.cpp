@@ -38,18 +38,11 @@ bool CalStatusInTable(int32_t value)
 
 } // namespace
 
-TRcCalStatus::TRcCalStatus()
-    : value(CalInvalid)
-{
-}
+TRcCalStatus::TRcCalStatus() : value(CalInvalid) {}
 
-TRcCalStatus::TRcCalStatus(const MvCalStatus& value)
-    : value(value)
-{
-}
+TRcCalStatus::TRcCalStatus(const MvCalStatus& value) : value(value) {}
 
-TRcCalStatus::TRcCalStatus(const TRcCalStatus& other)
-    : value(other.value)
+TRcCalStatus::TRcCalStatus(const TRcCalStatus& other) : value(other.value)
 {
     driverStatus.Set(other.driverStatus.GetCode(), other.driverStatus.GetCriticalRequest());
 }

@@ -11,7 +11,8 @@ class TRcCalStatus
 {
 public:
     // Ordered from worst to best; stored as one byte in calibration files.
-    enum MvCalStatus : int32_t {
+    enum MvCalStatus : int32_t
+    {
         CalInvalid = 0,
         CalCannotReadChannel = 1,
         CalCouldNotCalibrate = 2,

@@ -37,11 +37,10 @@ int8_t SerializedSignedNibble(uint32_t word, int shift)
 } // namespace
 
 TRcSerializedCal::TRcSerializedCal(int32_t channelCount, Version version)
-    : channelCount(std::max(channelCount, 0))
-    , version(version)
-    , words(serializedBoardWords + serializedWordsPerChannel * static_cast<std::size_t>(this->channelCount), 0u)
-{
-}
+    : channelCount(std::max(channelCount, 0)), version(version),
+      words(serializedBoardWords + serializedWordsPerChannel * static_cast<std::size_t>(this->channelCount),
+            0u)
+{}
 
 uint32_t TRcSerializedCal::Tag(uint32_t kind) const
 {
@@ -107,7 +106,8 @@ int32_t TRcSerializedCal::SetDigChannelCal(int32_t channel, const DigChannelCalI
     words[slot + 3] = 0;
     words[slot + 4] = 0;
     // Clipped gains are harmless; a clipped offset shifts the signal.
-    const bool offsetClipped = SerializedFieldClipped(info->offset2GHz) || SerializedFieldClipped(info->offset1GHz);
+    const bool offsetClipped =
+        SerializedFieldClipped(info->offset2GHz) || SerializedFieldClipped(info->offset1GHz);
     return offsetClipped ? MORVANE_WARN_NUMERIC_OVERFLOW : VI_SUCCESS;
 }
 

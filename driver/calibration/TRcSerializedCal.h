@@ -9,7 +9,10 @@
 class TRcSerializedCal
 {
 public:
-    enum Version : int32_t { Version1 = 1 };
+    enum Version : int32_t
+    {
+        Version1 = 1
+    };
 
     // One DDR2 memory's delays, in the order of its calibration record:
     // data then sample delay of byte lanes 0 to 7.

@@ -27,7 +27,8 @@ bool InterpolatorIsError(const DDrStatus& status)
     return status.GetSeverity() >= 2;
 }
 
-void InterpolatorCoordinateStats(const std::map<double, double>& points, bool useX, UTlInterpolator::Stats& stats)
+void InterpolatorCoordinateStats(const std::map<double, double>& points, bool useX,
+                                 UTlInterpolator::Stats& stats)
 {
     const double n = static_cast<double>(points.size());
     double sum = 0.0;
@@ -49,7 +50,8 @@ void InterpolatorCoordinateStats(const std::map<double, double>& points, bool us
     stats.stdDevFromDeviations =
         (std::fabs(stats.variance) > interpolatorMinDeviation) ? std::sqrt(stats.variance) : 0.0;
     const double fromSquares = sumOfSquares / n - mean * mean;
-    stats.stdDevFromSquares = (std::fabs(fromSquares) >= interpolatorMinDeviation) ? std::sqrt(fromSquares) : 0.0;
+    stats.stdDevFromSquares =
+        (std::fabs(fromSquares) >= interpolatorMinDeviation) ? std::sqrt(fromSquares) : 0.0;
 }
 
 const char* InterpolatorText(const char* text)
@@ -59,10 +61,7 @@ const char* InterpolatorText(const char* text)
 
 } // namespace
 
-UTlInterpolator::UTlInterpolator(double defaultY)
-    : defaultY(defaultY)
-{
-}
+UTlInterpolator::UTlInterpolator(double defaultY) : defaultY(defaultY) {}
 
 UTlInterpolator::~UTlInterpolator() = default;
 
@@ -87,7 +86,8 @@ bool UTlInterpolator::Remove(double x)
     // Relative, so that a rate computed again in another way still finds
     // its point.
     const double tolerance = interpolatorRelativeTolerance * std::fabs(x);
-    const auto erased = std::erase_if(points, [&](const auto& point) { return std::fabs(point.first - x) < tolerance; });
+    const auto erased =
+        std::erase_if(points, [&](const auto& point) { return std::fabs(point.first - x) < tolerance; });
     return erased > 0;
 }
 
@@ -255,8 +255,9 @@ std::string UTlInterpolator::CSVLine(double x, double y, double scale, bool inve
     return line;
 }
 
-std::string& UTlInterpolator::GetCSVInfo(const std::string& prefix, const char* indexPrefix, const char* infoName,
-                                         const char* category, std::string& out, double scale, bool invert) const
+std::string& UTlInterpolator::GetCSVInfo(const std::string& prefix, const char* indexPrefix,
+                                         const char* infoName, const char* category, std::string& out,
+                                         double scale, bool invert) const
 {
     for (const auto& [x, y] : points)
         out += prefix + CSVLine(x, y, scale, invert, indexPrefix, infoName, category);

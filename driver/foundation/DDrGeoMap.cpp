@@ -33,8 +33,8 @@ struct GeoMapSlot
 
 // The slots of a crate found by the bus scan, behind its three bridges.
 constexpr std::array<GeoMapSlot, 20> geoMapCrateSlots = {{
-    {2, 0, 15}, {3, 0, 14}, {4, 0, 13}, {5, 0, 9},   {6, 0, 11},  {7, 0, 10},  {8, 1, 4},
-    {9, 1, 15}, {10, 1, 14}, {11, 1, 13}, {12, 1, 9}, {13, 1, 11}, {14, 1, 10}, {15, 2, 4},
+    {2, 0, 15},  {3, 0, 14},  {4, 0, 13},  {5, 0, 9},   {6, 0, 11},  {7, 0, 10},  {8, 1, 4},
+    {9, 1, 15},  {10, 1, 14}, {11, 1, 13}, {12, 1, 9},  {13, 1, 11}, {14, 1, 10}, {15, 2, 4},
     {16, 2, 15}, {17, 2, 14}, {18, 2, 13}, {19, 2, 12}, {20, 2, 11}, {21, 2, 10},
 }};
 
@@ -88,9 +88,10 @@ DDrStatus GeoMapFillModules(const Z_Property& crateList, int32_t crate, DDrGeoMa
         int32_t device = 0;
         int32_t position = 0;
         int32_t serial = 0;
-        if (!GeoMapNumber(moduleChildren, "bus", bus) || !GeoMapNumber(moduleChildren, "logicalDevice", device)
-            || !GeoMapNumber(moduleChildren, "geoPosition", position)
-            || !GeoMapNumber(moduleChildren, "serNbr", serial))
+        if (!GeoMapNumber(moduleChildren, "bus", bus) ||
+            !GeoMapNumber(moduleChildren, "logicalDevice", device) ||
+            !GeoMapNumber(moduleChildren, "geoPosition", position) ||
+            !GeoMapNumber(moduleChildren, "serNbr", serial))
             return MORVANE_ERROR_INVALID_GEOMAP_FILE;
         entries[bus][device] = DDrGeoMapEntry{position, crate};
     }
@@ -115,8 +116,7 @@ DDrStatus GeoMapFillFromTree(const Z_Property& tree, DDrGeoMap::Entries& entries
 
 } // namespace
 
-DDrGeoMap::DDrGeoMap(const UTlIniFile& iniFile)
-    : iniFile(iniFile)
+DDrGeoMap::DDrGeoMap(const UTlIniFile& iniFile) : iniFile(iniFile)
 {
     // A map that cannot be read leaves the default places; the driver runs on.
     Load();
@@ -164,9 +164,11 @@ DDrStatus DDrGeoMap::FindGeoMapFile(const std::string& name, std::string& path) 
     const std::string& folder = iniFile.GetValue(geoMapPathKey);
     if (!folder.empty()) {
         char joined[geoMapPathSize] = "";
-        const int length = UTlCrt::snprintf(joined, sizeof joined, "%s%s%s", folder.c_str(), "/", name.c_str());
+        const int length =
+            UTlCrt::snprintf(joined, sizeof joined, "%s%s%s", folder.c_str(), "/", name.c_str());
         // A cut path could name another file: only a whole one is tried.
-        if (length >= 0 && static_cast<unsigned>(length) < sizeof joined && UTlFile::FileExist(joined) == VI_SUCCESS) {
+        if (length >= 0 && static_cast<unsigned>(length) < sizeof joined &&
+            UTlFile::FileExist(joined) == VI_SUCCESS) {
             path = joined;
             return VI_SUCCESS;
         }

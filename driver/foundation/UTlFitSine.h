@@ -7,12 +7,12 @@ struct UTlFitterSineParam;
 // Result of UTlFitSine; all zero and not valid unless the fit converged.
 struct UTlFittedSine
 {
-    double startingPhase = 0.0;  // radians
+    double startingPhase = 0.0; // radians
     double amplitude = 0.0;
-    double frequency = 0.0;      // Hz
-    double phase = 0.0;          // radians
+    double frequency = 0.0; // Hz
+    double phase = 0.0;     // radians
     double offset = 0.0;
-    double damping = 0.0;        // per sample
+    double damping = 0.0; // per sample
     double rootMeanSquare = 0.0;
     int32_t iterations = 0;
     double delay = 0.0;          // seconds

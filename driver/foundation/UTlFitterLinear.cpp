@@ -1,9 +1,6 @@
 #include "UTlFitterLinear.h"
 
-UTlFitterLinear::UTlFitterLinear(const double& defaultX)
-    : defaultX(defaultX)
-{
-}
+UTlFitterLinear::UTlFitterLinear(const double& defaultX) : defaultX(defaultX) {}
 
 UTlFitterLinear::~UTlFitterLinear() = default;
 

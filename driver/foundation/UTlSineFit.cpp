@@ -24,8 +24,8 @@ constexpr double sineFitTwoPi = 2.0 * std::numbers::pi;
 
 // The starting estimate and first refinements run on short blocks, which
 // grow only as far as the record reaches.
-constexpr std::array<int32_t, 12> sineFitBlockSizes = {1000,   2000,   5000,    10000,   20000,   50000,
-                                                      100000, 200000, 500000, 1000000, 2000000, 5000000};
+constexpr std::array<int32_t, 12> sineFitBlockSizes = {1000,   2000,   5000,   10000,   20000,   50000,
+                                                       100000, 200000, 500000, 1000000, 2000000, 5000000};
 
 int32_t SineFitTruncate(double value)
 {
@@ -56,7 +56,8 @@ double SineFitMinorOfFirstRow(const double (*m)[4], int column)
         for (int c = 0; c < 4; ++c)
             if (c != column)
                 minor[target++] = m[row][c];
-    return SineFitDet3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7], minor[8]);
+    return SineFitDet3(minor[0], minor[1], minor[2], minor[3], minor[4], minor[5], minor[6], minor[7],
+                       minor[8]);
 }
 
 // Phase reductions by whole turns at once: a step of 2 pi at a time would
@@ -80,17 +81,14 @@ double SineFitWrapAround(double phase, double centre)
 } // namespace
 
 UTlSineFit::UTlSineFit(int32_t capacity, int32_t minPeakToPeak)
-    : minPeakToPeak(minPeakToPeak)
-    , capacity(std::max(capacity, 0))
-    , work(static_cast<std::size_t>(this->capacity))
-    , residuals(static_cast<std::size_t>(this->capacity))
-{
-}
+    : minPeakToPeak(minPeakToPeak), capacity(std::max(capacity, 0)),
+      work(static_cast<std::size_t>(this->capacity)), residuals(static_cast<std::size_t>(this->capacity))
+{}
 
 UTlSineFit::~UTlSineFit() = default;
 
-int32_t UTlSineFit::Fit(int32_t n, int32_t nbrAdcs, double samplingRate, double fullScale, const int16_t* samples,
-                        double* delays)
+int32_t UTlSineFit::Fit(int32_t n, int32_t nbrAdcs, double samplingRate, double fullScale,
+                        const int16_t* samples, double* delays)
 {
     if (n > capacity)
         return TooManySamples;
@@ -216,8 +214,8 @@ int32_t UTlSineFit::GetNegXing(const int16_t* samples, int32_t n, int32_t start,
     return (i < n) ? i : 0;
 }
 
-int32_t UTlSineFit::GetZeroCrossings(const int16_t* samples, int32_t n, int32_t min, int32_t max, double* positions,
-                                     int32_t maxPositions)
+int32_t UTlSineFit::GetZeroCrossings(const int16_t* samples, int32_t n, int32_t min, int32_t max,
+                                     double* positions, int32_t maxPositions)
 {
     // A hysteresis of a tenth of the swing keeps noise near the middle from
     // counting as crossings.
@@ -264,7 +262,8 @@ int32_t UTlSineFit::ComputeLinFit(const double* positions, int32_t m, double& sl
     return Success;
 }
 
-int32_t UTlSineFit::EstimateInitial(const int16_t* samples, int32_t min, int32_t max, UTlSineFitResult& result)
+int32_t UTlSineFit::EstimateInitial(const int16_t* samples, int32_t min, int32_t max,
+                                    UTlSineFitResult& result)
 {
     result.amplitude = (max - min) / 2.0;
     result.offset = (min + max) / 2.0;
@@ -325,12 +324,21 @@ void UTlSineFit::NewEstimate(UTlSineFitResult& result) const
         const double s = std::sin(angle);
         const double c = std::cos(angle);
         const double r = residuals[static_cast<std::size_t>(i)];
-        sC += c; sS += s; sR += r;
-        sCC += c * c; sSS += s * s; sCS += c * s;
-        sTC += t * c; sRC += r * c; sRS += r * s;
-        sTCC += t * c * c; sTCS += t * c * s;
-        sTRC += t * r * c; sTRS += t * r * s;
-        sTTCC += t * t * c * c; sTTRS += t * t * r * s;
+        sC += c;
+        sS += s;
+        sR += r;
+        sCC += c * c;
+        sSS += s * s;
+        sCS += c * s;
+        sTC += t * c;
+        sRC += r * c;
+        sRS += r * s;
+        sTCC += t * c * c;
+        sTCS += t * c * s;
+        sTRC += t * r * c;
+        sTRS += t * r * s;
+        sTTCC += t * t * c * c;
+        sTTRS += t * t * r * s;
     }
     const double a = result.amplitude;
     const double m[4][4] = {

@@ -16,14 +16,14 @@ struct UTlSineFitInputData
 // y(i) = amplitude * sin(omega * i + phase) + offset.
 struct UTlSineFitResult
 {
-    double amplitude = 0.0;  // codes
-    double omega = 0.0;      // radians per sample
-    double phase = 0.0;      // radians, in (-pi, pi] after a fit
-    double offset = 0.0;     // codes
-    int32_t iterations = 0;  // of the last refinement
+    double amplitude = 0.0; // codes
+    double omega = 0.0;     // radians per sample
+    double phase = 0.0;     // radians, in (-pi, pi] after a fit
+    double offset = 0.0;    // codes
+    int32_t iterations = 0; // of the last refinement
     int32_t samplesUsed = 0;
-    double frequency = 0.0;  // cycles per sample
-    double periods = 0.0;    // in the samples used
+    double frequency = 0.0; // cycles per sample
+    double periods = 0.0;   // in the samples used
 };
 
 // Undamped sine fit of a record taken by interleaved ADCs, giving the
@@ -57,10 +57,11 @@ public:
     static int32_t GetPosXing(const int16_t* samples, int32_t n, int32_t start, int32_t level);
     static int32_t GetNegXing(const int16_t* samples, int32_t n, int32_t start, int32_t level);
     // Returns the number of positions stored (even, at most maxPositions).
-    static int32_t GetZeroCrossings(const int16_t* samples, int32_t n, int32_t min, int32_t max, double* positions,
-                                    int32_t maxPositions);
+    static int32_t GetZeroCrossings(const int16_t* samples, int32_t n, int32_t min, int32_t max,
+                                    double* positions, int32_t maxPositions);
     static int32_t ComputeLinFit(const double* positions, int32_t m, double& slope, double& intercept);
-    static int32_t EstimateInitial(const int16_t* samples, int32_t min, int32_t max, UTlSineFitResult& result);
+    static int32_t EstimateInitial(const int16_t* samples, int32_t min, int32_t max,
+                                   UTlSineFitResult& result);
     void NewEstimate(UTlSineFitResult& result) const;
     double ComputeResiduals(const int16_t* samples, const UTlSineFitResult& result);
     void NewFit(const int16_t* samples, int32_t maxIterations, UTlSineFitResult& result);

@@ -18,11 +18,9 @@ constexpr double phaseFitConvergence = 1e-6;
 constexpr int32_t phaseFitDefaultIterations = 64;
 constexpr int32_t phaseFitMaxResolutionBits = 32;
 
-template <std::size_t N>
-using PhaseFitMatrix = std::array<std::array<double, N>, N>;
+template <std::size_t N> using PhaseFitMatrix = std::array<std::array<double, N>, N>;
 
-template <std::size_t N>
-double PhaseFitCofactorDeterminant(const PhaseFitMatrix<N>& m)
+template <std::size_t N> double PhaseFitCofactorDeterminant(const PhaseFitMatrix<N>& m)
 {
     if constexpr (N == 1) {
         return m[0][0];
@@ -188,14 +186,26 @@ bool WCoPhaseFitA::NewEstimate()
         const long double s = e * std::sin(angle);
         const long double k = e * std::cos(angle);
         const long double r = residuals[static_cast<std::size_t>(i)];
-        sS += s; sK += k; sR += r;
-        sSS += s * s; sKK += k * k; sSK += s * k;
-        sRS += r * s; sRK += r * k;
-        sTS += t * s; sTK += t * k;
-        sTSS += t * s * s; sTKK += t * k * k; sTSK += t * s * k;
-        sTRS += t * r * s; sTRK += t * r * k;
-        sTTSS += t * t * s * s; sTTKK += t * t * k * k; sTTSK += t * t * s * k;
-        sTTRS += t * t * r * s; sTTRK += t * t * r * k;
+        sS += s;
+        sK += k;
+        sR += r;
+        sSS += s * s;
+        sKK += k * k;
+        sSK += s * k;
+        sRS += r * s;
+        sRK += r * k;
+        sTS += t * s;
+        sTK += t * k;
+        sTSS += t * s * s;
+        sTKK += t * k * k;
+        sTSK += t * s * k;
+        sTRS += t * r * s;
+        sTRK += t * r * k;
+        sTTSS += t * t * s * s;
+        sTTKK += t * t * k * k;
+        sTTSK += t * t * s * k;
+        sTTRS += t * t * r * s;
+        sTTRK += t * t * r * k;
     }
     const double a = amplitude;
     const auto d = [](long double v) { return static_cast<double>(v); };

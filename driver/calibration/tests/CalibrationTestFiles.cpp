@@ -33,10 +33,11 @@ CalibrationBytes CalibrationHeaderBlock(const std::string& propertyText)
     return CalibrationBytes(text.begin(), text.end());
 }
 
-std::string CalibrationHeaderText(const std::string& driverVersion, int32_t masterSerial, const std::string& name)
+std::string CalibrationHeaderText(const std::string& driverVersion, int32_t masterSerial,
+                                  const std::string& name)
 {
-    return "[CAL_HDR=[driverVersion=\"" + driverVersion + "\"][masterSerial=" + std::to_string(masterSerial)
-           + "][name=\"" + name + "\"][serial=[module0=" + std::to_string(masterSerial) + "]]]";
+    return "[CAL_HDR=[driverVersion=\"" + driverVersion + "\"][masterSerial=" + std::to_string(masterSerial) +
+           "][name=\"" + name + "\"][serial=[module0=" + std::to_string(masterSerial) + "]]]";
 }
 
 CalibrationBytes CalibrationBytesOf(const TRcCalBinFileBufferOut& out)
@@ -47,8 +48,8 @@ CalibrationBytes CalibrationBytesOf(const TRcCalBinFileBufferOut& out)
 CalibrationBytes CalibrationFile(const CalibrationBytes& headerBlock, const CalibrationBytes& payload)
 {
     const UTlCrc crc;
-    const uint32_t checksum =
-        crc.Calculate(reinterpret_cast<const signed char*>(payload.data()), static_cast<unsigned>(payload.size()));
+    const uint32_t checksum = crc.Calculate(reinterpret_cast<const signed char*>(payload.data()),
+                                            static_cast<unsigned>(payload.size()));
     CalibrationBytes file = headerBlock;
     for (int i = 0; i < 4; ++i)
         file.push_back(static_cast<unsigned char>(checksum >> (8 * i)));

@@ -27,7 +27,8 @@ using CalibrationBytes = std::vector<unsigned char>;
 CalibrationBytes CalibrationHeaderBlock(const std::string& propertyText);
 
 // A complete header property text with the three values the reader needs.
-std::string CalibrationHeaderText(const std::string& driverVersion, int32_t masterSerial, const std::string& name);
+std::string CalibrationHeaderText(const std::string& driverVersion, int32_t masterSerial,
+                                  const std::string& name);
 
 CalibrationBytes CalibrationBytesOf(const TRcCalBinFileBufferOut& out);
 

@@ -46,8 +46,8 @@ TEST_F(CalInfo, IsFourteenBytesInFileOrder)
     info.status = TRcCalStatus(TRcCalStatus::CalSucceed);
     TRcCalBinFileBufferOut out;
     EXPECT_EQ(info.CalSaveTo(out).GetCode(), VI_SUCCESS);
-    const CalibrationBytes expected = {0x20, 0xFD, 0xFF, 0x02, 0x00, 0x00, 0x80, 0x3F,
-                                       0x44, 0x33, 0x22, 0x11, 0x07, 0x0B};
+    const CalibrationBytes expected = {0x20, 0xFD, 0xFF, 0x02, 0x00, 0x00, 0x80,
+                                       0x3F, 0x44, 0x33, 0x22, 0x11, 0x07, 0x0B};
     EXPECT_EQ(CalibrationBytesOf(out), expected);
     EXPECT_EQ(out.GetLength(), TRcCalInfo::EncodedSize);
 

@@ -260,8 +260,8 @@ TEST(UTlInterpolator, CsvLinesWithAndWithoutRecord)
     const std::string time = TRcCalibratorValueA::GetTimeString(MeasuredInfo().time);
     EXPECT_EQ(out, "head\n"
                    "sn1,,,,,,,,,1000000.000000,0.5\n"
-                   "sn1,3,ADC 1,ADC Gain,DAC,41.2,"
-                       + time + ",4,WarningSuccess,0.000500,-12\n");
+                   "sn1,3,ADC 1,ADC Gain,DAC,41.2," +
+                       time + ",4,WarningSuccess,0.000500,-12\n");
 
     UTlInterpolator bare(0);
     bare.Add(0, 1);

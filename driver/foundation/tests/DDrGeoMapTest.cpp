@@ -16,8 +16,9 @@ namespace {
 
 std::string GeoMapOneModule(const std::string& serial, int bus = 6, int device = 13, int position = 9)
 {
-    return "[nbrOfCrates=1]\n[crate1=[nbrModules=1]\n  [module1=[bus=" + std::to_string(bus) + "][logicalDevice="
-           + std::to_string(device) + "][geoPosition=" + std::to_string(position) + "][serNbr=" + serial + "]]]\n";
+    return "[nbrOfCrates=1]\n[crate1=[nbrModules=1]\n  [module1=[bus=" + std::to_string(bus) +
+           "][logicalDevice=" + std::to_string(device) + "][geoPosition=" + std::to_string(position) +
+           "][serNbr=" + serial + "]]]\n";
 }
 
 using Place = std::pair<int32_t, int32_t>;
@@ -62,7 +63,10 @@ protected:
         return std::make_unique<UTlIniFile>(ini.c_str(), nullptr);
     }
 
-    std::unique_ptr<UTlIniFile> EmptyIni() { return std::make_unique<UTlIniFile>((root / "none.ini").c_str(), nullptr); }
+    std::unique_ptr<UTlIniFile> EmptyIni()
+    {
+        return std::make_unique<UTlIniFile>((root / "none.ini").c_str(), nullptr);
+    }
 
     static std::pair<int32_t, int32_t> PlaceOf(const DDrGeoMap& map, int32_t bus, int32_t device)
     {

@@ -18,7 +18,7 @@ struct InterleavedSine
     double frequency = 0.0123; // cycles per sample of the whole record
     double phase = 0.4;
     double offset = 150.0;
-    std::vector<double> skews;  // per ADC, in samples
+    std::vector<double> skews; // per ADC, in samples
 };
 
 // 16-bit codes of a sine sampled by interleaved ADCs, ADC k taking samples
@@ -32,8 +32,8 @@ std::vector<int16_t> InterleavedRecord(const InterleavedSine& sine, int n, doubl
     for (int i = 0; i < n; ++i) {
         const double skew = sine.skews.empty() ? 0.0 : sine.skews[static_cast<std::size_t>(i) % adcs];
         const double value =
-            sine.amplitude * std::sin(2.0 * std::numbers::pi * sine.frequency * (i + skew) + sine.phase)
-            + sine.offset + noise(generator);
+            sine.amplitude * std::sin(2.0 * std::numbers::pi * sine.frequency * (i + skew) + sine.phase) +
+            sine.offset + noise(generator);
         record[static_cast<std::size_t>(i)] = static_cast<int16_t>(std::lround(value));
     }
     return record;
@@ -172,7 +172,8 @@ TEST(UTlSineFit, MeasuresTheSkewOfEachAdc)
     ASSERT_EQ(fitter.Fit(4000, 4, samplingRate, 65536.0, record.data(), delays), UTlSineFit::Success);
     // A phase error of a few 1e-5 rad is well below a thousandth of a sample.
     for (int adc = 1; adc < 4; ++adc)
-        EXPECT_NEAR(delays[adc], sine.skews[static_cast<std::size_t>(adc)] / samplingRate, 1e-3 / samplingRate)
+        EXPECT_NEAR(delays[adc], sine.skews[static_cast<std::size_t>(adc)] / samplingRate,
+                    1e-3 / samplingRate)
             << "ADC " << adc;
 }
 

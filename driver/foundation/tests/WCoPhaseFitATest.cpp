@@ -27,8 +27,9 @@ std::vector<int32_t> DampedSineRecord(const DampedSine& sine, int n, double nois
     std::normal_distribution<double> noise(0.0, noiseSigma);
     std::vector<int32_t> record(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const double value = sine.amplitude * std::exp(-sine.damping * i) * std::sin(sine.omega * i + sine.phase)
-                             + sine.offset + (noiseSigma > 0.0 ? noise(generator) : 0.0);
+        const double value =
+            sine.amplitude * std::exp(-sine.damping * i) * std::sin(sine.omega * i + sine.phase) +
+            sine.offset + (noiseSigma > 0.0 ? noise(generator) : 0.0);
         record[static_cast<std::size_t>(i)] = static_cast<int32_t>(std::lround(value));
     }
     return record;
