@@ -103,7 +103,7 @@ DDrStatus DDrDevice::Request(uint32_t code, uint32_t const* in, uint32_t inWords
     DDrStatus const status = DeviceIOControl(code, input.empty() ? nullptr : input.data(), 4 * inWords, out,
                                              4 * outWords, &returnedBytes);
     if (out != nullptr) {
-        DDrIOWire::FromWire(out, std::min(returnedBytes / 4, outWords));
+        DDrIOWire::FromWire(out, outWords);
     }
     if (returned != nullptr) {
         *returned = returnedBytes;

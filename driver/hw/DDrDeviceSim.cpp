@@ -188,13 +188,18 @@ DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, void const* in, uint32_t 
     std::vector<uint32_t> input(inLength / 4);
     std::copy_n(static_cast<uint8_t const*>(in), 4 * input.size(), reinterpret_cast<uint8_t*>(input.data()));
     DDrIOWire::FromWire(input.data(), input.size());
+    // Words the board does not answer keep what the caller had there.
     std::vector<uint32_t> output(outLength / 4);
+    if (out != nullptr) {
+        std::copy_n(static_cast<uint8_t const*>(out), 4 * output.size(), reinterpret_cast<uint8_t*>(output.data()));
+        DDrIOWire::FromWire(output.data(), output.size());
+    }
     uint32_t answered = 0;
     uint32_t const winCode = SimulateControl(request, input.data(), inLength, output.data(), outLength, &answered);
     answered = std::min(answered, 4 * static_cast<uint32_t>(output.size()));
-    DDrIOWire::ToWire(output.data(), answered / 4);
+    DDrIOWire::ToWire(output.data(), output.size());
     if (out != nullptr) {
-        std::copy_n(reinterpret_cast<uint8_t const*>(output.data()), answered, static_cast<uint8_t*>(out));
+        std::copy_n(reinterpret_cast<uint8_t const*>(output.data()), 4 * output.size(), static_cast<uint8_t*>(out));
     }
     if (GetLogFile().IsIOCtrlLogEnabled()) {
         DDrIOSpy(static_cast<int32_t>(request), reinterpret_cast<int32_t const*>(input.data()), inLength,
