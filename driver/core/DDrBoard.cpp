@@ -5,6 +5,7 @@
 #include "DDrDevice.h"
 #include "DDrModelList.h"
 #include "DDrStatus.h"
+#include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
 #include "UTlFunc.h"
@@ -121,7 +122,11 @@ DDrStatus DDrBoard::Create(UTlAttrList& list, UTlLogFile& logFile, DDrCalProgres
   if (role != RoleSlave) {
     list.AddAttribute(&m_isSimulated);
   }
+  m_hwControl = std::make_unique<HW_Control>(m_device, static_cast<int32_t>(m_boardId.GetValue()), &list);
   status.KeepWorse(Create_Child(logFile, progress, role, visibility, value1, value2));
+  if (status.GetSeverity() == 3) {
+    m_hwControl.reset();
+  }
   m_status = Created;
   return status;
 }
@@ -153,6 +158,7 @@ DDrStatus DDrBoard::Clean() {
     m_attrList->RemoveAttribute(&m_isSimulated);
   }
   status.KeepWorse(Clean_Child());
+  m_hwControl.reset();
   m_status = NotCreated;
   GetDesc().Unlock();
   status.KeepWorse(m_device.Close());
@@ -178,7 +184,7 @@ DDrStatus DDrBoard::ResetAndReinit(bool rereadDescriptor) {
   BoardRole const role = m_role;
   DDrStatus status = Clean();
   if (rereadDescriptor) {
-    GetDesc().DecodeFromRaw(m_device.GetRawEeprom());
+    GetDesc().DecodeFromRaw(m_device.GetEepromImage());
   }
   if (list != nullptr && m_logFile != nullptr && m_progress != nullptr) {
     status.KeepWorse(
@@ -213,7 +219,7 @@ DDrStatus DDrBoard::CloseDevice(CloseDeviceType const& type) {
 bool DDrBoard::IsDeviceOpen() { return m_device.IsOpen(); }
 
 bool DDrBoard::IsKernelCompatible(bool /*dmaWanted*/) const {
-  int32_t version = -1;
+  uint32_t version = UINT32_MAX;
   m_device.GetVersion(&version);
   return true;
 }

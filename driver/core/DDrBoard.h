@@ -18,6 +18,7 @@ class DDrDevice;
 class DDrGeoMap;
 class DDrSimOptions;
 class DDrStatus;
+class HW_Control;
 class UTlAttrList;
 class UTlIniFile;
 class UTlLogFile;
@@ -83,6 +84,8 @@ public:
   DDrDesc& GetDesc() const;
   DDrBoardId const& GetBoardId() const { return m_boardId; }
   DDrPartList& GetParts() { return m_parts; }
+  // None outside creation.
+  HW_Control* GetHW_Control() const { return m_hwControl.get(); }
   DDrInstrOptions const& GetOptions() const { return m_options; }
   UTlIniFile const& GetIniFile() const { return m_iniFile; }
   bool GetSameVersion() const { return m_sameVersion; }
@@ -108,6 +111,7 @@ private:
   DDrDevice& m_device;
   DDrBoardId m_boardId;
   DDrPartList m_parts;
+  std::unique_ptr<HW_Control> m_hwControl;
   UTlIniFile const& m_iniFile;
   UTlAttrList* m_attrList = nullptr;
   UTlAttrLong m_isZKBUSMaster;

@@ -57,7 +57,7 @@ DDrStatus DDrInstr::Create(DDrBoards const& boards, DDrBoard* master, DDrBoard::
   if (status.GetSeverity() == 3) {
     return status;
   }
-  int32_t version = -1;
+  uint32_t version = UINT32_MAX;
   if (master != nullptr) {
     DDrDevice& device = master->GetDevice();
     bool openedHere = false;
@@ -69,11 +69,11 @@ DDrStatus DDrInstr::Create(DDrBoards const& boards, DDrBoard* master, DDrBoard::
       device.Close();
     }
   }
-  if (version == -1) {
+  if (version == UINT32_MAX) {
     m_versionKernelDriver.Set("Unknown", UTlAttrA::Consistency::SetOnly);
   } else {
     char text[32];
-    std::snprintf(text, sizeof text, "%d, %d", (version >> 8) & 0xFF, version & 0xFF);
+    std::snprintf(text, sizeof text, "%u, %u", (version >> 8) & 0xFFu, version & 0xFFu);
     m_versionKernelDriver.Set(text, UTlAttrA::Consistency::SetOnly);
   }
   if (master != nullptr) {
@@ -187,7 +187,7 @@ bool DDrInstr::IsHibernating() const {
 }
 
 std::string DDrInstr::MakeCalLogHeader(char const* fileName, DDrCalFlags const& flags) {
-  int32_t version = -1;
+  uint32_t version = UINT32_MAX;
   std::string busText;
   DDrBoard* const master = GetMasterP();
   if (master != nullptr) {
@@ -200,7 +200,7 @@ std::string DDrInstr::MakeCalLogHeader(char const* fileName, DDrCalFlags const& 
                 "Calibrating\n   File: '%s'\n   Current date/time: %s   Driver Version: %s\n   Kernel Version: %d, "
                 "%d (via '%s')\n   IniFile: %s\n   Compiler: %s\n",
                 fileName != nullptr ? fileName : "", UTlFunc::GetCurrentTime().c_str(), m_versionUserDriver.Get(),
-                static_cast<int32_t>(static_cast<uint32_t>(version) / 256), version & 0xFF, busText.c_str(),
+                static_cast<int32_t>(version / 256), static_cast<int32_t>(version & 0xFF), busText.c_str(),
                 iniInfo.c_str(), UTlFunc::GetCompilerInfo().c_str());
   return std::string(buffer.data()) + flags.getInfo() + "\n";
 }

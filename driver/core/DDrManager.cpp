@@ -52,8 +52,6 @@ struct Hooks {
   std::vector<DDrManager::StartupHook> startup;
   DDrManager::GetMasterHook getMaster[4] = {};
   DDrManager::GetConnectedHook getConnected[4] = {};
-  DDrManager::FindDevicesHook findDevices = nullptr;
-  DDrManager::NewDeviceSimHook newDeviceSim = nullptr;
 };
 
 Hooks& ManagerHooks() {
@@ -155,11 +153,6 @@ void DDrManager::SetZkbusHooks(int32_t busType, GetMasterHook getMaster, GetConn
   }
 }
 
-void DDrManager::SetDeviceLayerHooks(FindDevicesHook findDevices, NewDeviceSimHook newDeviceSim) {
-  ManagerHooks().findDevices = findDevices;
-  ManagerHooks().newDeviceSim = newDeviceSim;
-}
-
 DDrManager::DDrManager() : m_iniFile("MvDrv4.ini", "MorvaneDxDir") {
   for (StartupHook hook : ManagerHooks().startup) {
     hook();
@@ -240,10 +233,7 @@ DDrStatus DDrManager::FindPhysical() {
   m_iniFile.GetValueAsLong("DDRMANAGER_NO_VISA=", noVisa);
   m_searchMode = noVisa == 1 ? 1 : 0;
   DDrIOInterface& io = *DDrIOInterface::Get();
-  DDrStatus search;
-  if (ManagerHooks().findDevices != nullptr) {
-    search = ManagerHooks().findDevices(io, m_searchMode == 1 ? 1 : 0);
-  }
+  DDrStatus const search = io.FindDevices(m_searchMode == 1 ? DDrIOInterface::FindPciOnly : DDrIOInterface::FindAll);
   m_searchStatus = search.GetCode();
   Raise(result, search.GetCode());
   m_nbrPhysical = UTlFunc::Clip_u32Tos32(io.GetNbrOfDevices());
@@ -259,7 +249,7 @@ DDrStatus DDrManager::FindPhysical() {
       continue;
     }
     DDrDesc const* const desc = device->GetDesc();
-    if (device->GetDescReadState() < DDrDevice::DescriptorRead || desc == nullptr || !desc->IsValid()) {
+    if (device->GetInitState() < DDrDevice::DescriptorRead || desc == nullptr || !desc->IsValid()) {
       device->Close();
       continue;
     }
@@ -904,11 +894,8 @@ int32_t DDrManager::CreateSimulatedInstrument(char const* resource, DDrInstrOpti
   if (model.modelId == 0) {
     return MORVANE_ERROR_INIT_STRING_INVALID;
   }
-  if (ManagerHooks().newDeviceSim == nullptr) {
-    return MORVANE_ERROR_NOT_SUPPORTED;
-  }
   DDrDevice* device = nullptr;
-  DDrStatus status = ManagerHooks().newDeviceSim(*DDrIOInterface::Get(), model, m_simOptions, m_iniFile, device);
+  DDrStatus status = DDrIOInterface::Get()->new_DDrDeviceSim(model, m_simOptions, m_iniFile, device);
   if (IsCritical(status) || device == nullptr) {
     return status.GetCode();
   }

@@ -11,14 +11,11 @@
 #include "UTlIniFile.h"
 #include "UTlMutex.h"
 
-class DDrDevice;
 class DDrGeoMap;
-class DDrIOInterface;
 class DDrInstr;
 class DDrInstrId;
 class DDrInstrOptions;
 class DDrStatus;
-struct DDrModel;
 
 // The process-wide object of the driver library: discovery, the boards, the
 // instrument registry, and the operations that concern more than one
@@ -38,13 +35,6 @@ public:
   // Sync-bus types 1 to 3; the connection rule is not used for type 1, whose
   // chains are built pair by pair.
   static void SetZkbusHooks(int32_t busType, GetMasterHook getMaster, GetConnectedHook getConnected);
-
-  // The device layer's search and its simulated devices, until the device
-  // layer offers them itself.
-  using FindDevicesHook = DDrStatus (*)(DDrIOInterface& io, int32_t findWhat);
-  using NewDeviceSimHook = DDrStatus (*)(DDrIOInterface& io, DDrModel const& model, DDrSimOptions const& options,
-                                         UTlIniFile const& iniFile, DDrDevice*& device);
-  static void SetDeviceLayerHooks(FindDevicesHook findDevices, NewDeviceSimHook newDeviceSim);
 
   static constexpr int32_t MaxBoards = 128;
   static constexpr int32_t MultiModuleGroupSize = 20;

@@ -8,6 +8,11 @@
 
 #include "DDrAttrIviInherent.h"
 #include "DDrDevice.h"
+#include "DDrDevicePci.h"
+#include "DDrDevicePcie.h"
+#include "DDrDeviceSim.h"
+#include "DDrIOKMoDriverT.h"
+#include "DDrIOKMoLinuxLibrary.h"
 #include "DDrInstrList.h"
 #include "DDrLog.h"
 #include "DDrLogFile.h"
@@ -128,6 +133,7 @@ DDrIOInterface::DDrIOInterface()
                    MvAttrCategoryInternal, MvAttrVisibilityPublic, 0, "VERSIONSVN")
 {
     DDrStatus::InitStatics();
+    m_kmoDriver = std::make_unique<KMoDriver>(this);
     m_attrIviInherent = std::make_unique<DDrAttrIviInherent>(*this, DDrInstrList::InterfaceGeneratorG4);
     m_attrIviInherent->AddToList(this);
     AddAttribute(&m_versionUserDriver);
@@ -139,9 +145,73 @@ DDrIOInterface::~DDrIOInterface()
 {
     Unlock();
     m_attrIviInherent.reset();
+    m_kmoDriver.reset();
     RemoveAttribute(&m_versionUserDriver);
     RemoveAttribute(&m_versionSvn);
     m_logFile.reset();
+}
+
+DDrStatus DDrIOInterface::FindDevices(int32_t what)
+{
+    if (m_discoveryDone) {
+        return MORVANE_ERROR_ALREADY_OPEN;
+    }
+    m_discoveryDone = true;
+    // Neither a VISA library nor a VME bridge is on this platform yet: their
+    // searches find nothing, so the kernel module's search is the whole one.
+    if (what == FindVisaOnly) {
+        return DDrStatus();
+    }
+    return m_kmoDriver->FindDevices(what, *this);
+}
+
+DDrStatus DDrIOInterface::AddFoundDevice(DDrIODriver& driver, int32_t index, std::string const& name,
+                                         int32_t busType)
+{
+    std::unique_ptr<DDrDevice> device;
+    if (busType == BusPCIe) {
+        device = std::make_unique<DDrDevicePcie>(&driver, index, name, *m_logFile);
+    } else {
+        device = std::make_unique<DDrDevicePci>(&driver, index, name, *m_logFile);
+    }
+    DDrStatus const status = AddNewDevice(device.get());
+    if (status.GetSeverity() <= 1) {
+        device.release();
+    }
+    return status;
+}
+
+bool DDrIOInterface::IsIOCtrlLogEnabled() const
+{
+    return m_logFile->IsIOCtrlLogEnabled();
+}
+
+void DDrIOInterface::SetKernelModulePort(DDrIOPort& port)
+{
+    if (!m_discoveryDone) {
+        m_kmoDriver = std::make_unique<KMoDriver>(port, this);
+    }
+}
+
+DDrStatus DDrIOInterface::new_DDrDeviceSim(DDrModel const& model, DDrSimOptions const& options,
+                                           UTlIniFile const& iniFile, DDrDevice*& device)
+{
+    device = nullptr;
+    if (m_devicesMap.size() >= MaxDevices) {
+        return MORVANE_ERROR_TOO_MANY_DEVICES;
+    }
+    std::unique_ptr<DDrDeviceSim> board = DDrDeviceSim::NewSimBoard(*m_logFile, model, options, iniFile);
+    if (board == nullptr) {
+        return MORVANE_ERROR_OUT_OF_MEMORY;
+    }
+    DDrStatus status = board->Open();
+    status.KeepWorse(board->Close());
+    DDrStatus const added = AddNewDevice(board.get());
+    status.KeepWorse(added);
+    if (added.GetSeverity() <= 1) {
+        device = board.release();
+    }
+    return status;
 }
 
 DDrStatus DDrIOInterface::AddNewDevice(DDrDevice* device)

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "DDrIODeviceSink.h"
+#include "DDrIOLogSink.h"
 #include "DDrModelList.h"
 #include "MvDevType.h"
 #include "UTlAttrList.h"
@@ -13,6 +15,12 @@
 
 class DDrAttrIviInherent;
 class DDrDevice;
+class DDrIOKMoLinuxLibrary;
+class DDrIOPort;
+class DDrSimOptions;
+class UTlIniFile;
+struct DDrModel;
+template <class Library> class DDrIOKMoDriverT;
 class DDrLogFile;
 class DDrStatus;
 struct MvModelOption;
@@ -25,10 +33,19 @@ struct MvModelOption;
 // the manager's; its construction never reaches the manager, and the manager
 // obtains it before taking its own guard. So creating one never waits on the
 // other's guard, and the manager may log while it is being built.
-class DDrIOInterface : public UTlAttrList
+class DDrIOInterface : public UTlAttrList, public DDrIODeviceSink, public DDrIOLogSink
 {
 public:
     using DevicesMap = std::map<int32_t, DDrDevice*>;
+    using KMoDriver = DDrIOKMoDriverT<DDrIOKMoLinuxLibrary>;
+
+    // The search kinds of FindDevices; any other value searches everything.
+    enum FindWhat : int32_t
+    {
+        FindAll = 0,
+        FindPciOnly = 1,
+        FindVisaOnly = 2
+    };
 
     static constexpr size_t MaxDevices = 256;
 
@@ -36,7 +53,18 @@ public:
     static DDrIOInterface* GetButDontAllocate();
     static DDrStatus Delete(bool notifyLost);
 
+    DDrStatus FindDevices(int32_t what);
     DDrStatus AddNewDevice(DDrDevice* device);
+    DDrStatus new_DDrDeviceSim(DDrModel const& model, DDrSimOptions const& options, UTlIniFile const& iniFile,
+                               DDrDevice*& device);
+
+    // The kernel-module driver's side of a search.
+    DDrStatus AddFoundDevice(DDrIODriver& driver, int32_t index, std::string const& name,
+                             int32_t busType) override;
+    bool IsIOCtrlLogEnabled() const override;
+    // Puts the kernel-module driver on another port (a stand-in of the
+    // kernel module); only while no search has run.
+    void SetKernelModulePort(DDrIOPort& port);
     void delete_DDrDevice(DDrDevice* device);
     DDrStatus CloseAllDevices();
     DDrDevice* GetDevice(int32_t index, bool openOnly) const;
@@ -74,6 +102,7 @@ private:
     UTlAttrStringFunction<DDrIOInterface> m_versionUserDriver;
     UTlAttrStringFunction<DDrIOInterface> m_versionSvn;
     DevicesMap m_devicesMap;
+    std::unique_ptr<KMoDriver> m_kmoDriver;
     std::unique_ptr<DDrAttrIviInherent> m_attrIviInherent;
     bool m_discoveryDone = false;
     bool m_safetyLock = true;

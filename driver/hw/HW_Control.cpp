@@ -257,6 +257,7 @@ void HW_Control::XListAdd(uint32_t address, HWDirectIO selector, uint32_t value)
 
 int32_t HW_Control::XListExe(uint32_t* result, bool clear)
 {
+    m_directStatus = DDrStatus();
     if (m_directCommands == 0) {
         XListClr();
         return 0;
@@ -270,7 +271,7 @@ int32_t HW_Control::XListExe(uint32_t* result, bool clear)
         result = scratch.data();
     }
     uint32_t returnedBytes = 0;
-    m_device.ReadWrite(m_direct.data(), m_directReads > 0 ? result : nullptr, &returnedBytes);
+    m_directStatus = m_device.ReadWrite(m_direct.data(), m_directReads > 0 ? result : nullptr, &returnedBytes);
     const uint32_t returned = std::min(returnedBytes / 4, m_directReads);
     if (m_device.IsRegLogEnabled()) {
         std::string line = "XListExe, Nbr read registers:" + std::to_string(returned) + " ";

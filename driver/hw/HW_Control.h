@@ -1,6 +1,8 @@
 #ifndef HW_CONTROL_H
 #define HW_CONTROL_H
 
+#include "DDrStatus.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -72,6 +74,9 @@ public:
     // Sends the direct list; returns the number of words the device returned
     // into `result` (which may be null when the list reads nothing).
     int32_t XListExe(uint32_t* result, bool clear);
+    // The device's answer to the last XListExe, for the callers that must
+    // not report a failed access as done.
+    const DDrStatus& XListStatus() const { return m_directStatus; }
     void XListClr();
     // Sends the direct list's writes to one register as one fixed-address
     // block write; a wait becomes one more write of the previous value.
@@ -91,6 +96,7 @@ private:
     std::vector<uint32_t> m_direct;
     uint32_t m_directReads = 0;
     uint32_t m_directCommands = 0;
+    DDrStatus m_directStatus;
     std::vector<uint32_t> m_chunkInput;
     std::vector<uint32_t> m_chunkResult;
     int32_t m_boardId = 0;

@@ -1,5 +1,7 @@
 #include "HW_ListExec.h"
 
+#include "UTlTimer.h"
+
 #include "DDrIOCtl.h"
 #include "HW_DeviceA.h"
 #include "HW_RegInd32Bit.h"
@@ -105,6 +107,11 @@ bool HW_ListExec::BuildRequest(size_t first, size_t end)
 
 DDrStatus HW_ListExec::Execute(HW_DeviceA& device)
 {
+    return Execute(device, nullptr, nullptr);
+}
+
+DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* settlingTimer)
+{
     HW_LogReg(device, "--- HW_ListExec List: '%s' ---\n", m_name.c_str());
     if (m_commands.empty()) {
         HW_LogReg(device, "List is empty\n");
@@ -126,9 +133,18 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device)
             std::min<uint32_t>(returnedBytes / 4, static_cast<uint32_t>(m_results.size()));
         Distribute(device, first, end, returnedWords, chunk.GetSeverity() > 1);
     }
+    if (ioTimer != nullptr) {
+        ioTimer->Stop();
+    }
     const auto settling = static_cast<int32_t>(m_settling.Get());
     if (settling > 0) {
+        if (settlingTimer != nullptr) {
+            settlingTimer->Start();
+        }
         device.SleepAWhile(settling);
+        if (settlingTimer != nullptr) {
+            settlingTimer->Stop();
+        }
     }
     HW_LogReg(device, "-------------------------------------------------\n");
     return status;

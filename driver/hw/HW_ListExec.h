@@ -12,6 +12,7 @@
 
 class HW_DeviceA;
 class HW_RegisterA;
+class UTlTimer;
 
 // A named list of register operations built for one task (load the trigger
 // settings, read a status) and sent to the module in as few requests as
@@ -54,6 +55,9 @@ public:
     const std::vector<Command>& GetCommands() const { return m_commands; }
 
     DDrStatus Execute(HW_DeviceA& device);
+    // The I/O timer is stopped after the requests (the caller started it);
+    // the settling timer times the settling wait. Either may be null.
+    DDrStatus Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* settlingTimer);
 
 private:
     bool IsSkipped(const Command& command) const;

@@ -1,8 +1,11 @@
 #include "TestDesc.h"
 
-#include "DDrModel.h"
+#include "TestFamilies.h"
 
-TestDesc::TestDesc(DDrModel const& model, int32_t serial, BoardType boardType)
-    : DDrDescPCI(model.iface, model.devType), m_boardType(boardType) {
-  BuildConfiguration("TS", serial, 0, model, nullptr, nullptr);
+std::unique_ptr<DDrDesc> TestDesc::Make(MvIface iface, MvDevType devType) {
+  return std::make_unique<TestDesc>(iface, devType);
+}
+
+DDrDesc::BoardType TestDesc::GetBoardType() const {
+  return m_boardType.value_or(static_cast<BoardType>(TestFamilies::BoardTypeOfModel(GetIdentifier().c_str())));
 }

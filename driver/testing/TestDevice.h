@@ -2,26 +2,33 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "DDrDevice.h"
 #include "DDrStatus.h"
+#include "PciModule.h"
+#include "RequestServer.h"
 
 class TestDesc;
 
-// A module on a bus that answers from memory: its descriptor, bus position,
-// open state and kernel answers are the test's.
+// A module on the PCI bus whose requests a modelled PCI module serves, as
+// the kernel module would: the descriptor comes from the module's bridge
+// EEPROM, which holds the image of a module of the test's model. Resources
+// (bus position, resource name), the kernel's version, the power request and
+// the open are the test's.
 class TestDevice : public DDrDevice {
 public:
   struct Setup {
     char const* model = "KX823";
     int32_t serial = 1000;
-    int32_t boardType = -4;
     int32_t bus = 1;
     int32_t slot = 2;
-    bool simulated = false;
     std::string resourceName;
-    int32_t descReadState = DescriptorRead;
+    // None: the board type of the model's test family.
+    std::optional<int32_t> boardType;
+    bool resourcesFail = false;
   };
 
   explicit TestDevice(Setup const& setup);
@@ -30,14 +37,21 @@ public:
   DDrStatus Open() override;
   DDrStatus Close() override;
   bool IsOpen() override { return m_open; }
+  std::string GetBusString() const override { return "BusPCI"; }
+  std::string GetConfigString() override { return {}; }
   DDrInstrId GetFutureInstrID() const override;
-  DDrStatus GetVersion(int32_t* version) override;
-  DDrStatus PowerDevice(bool on) override;
-  DDrStatus ReadResourcesAndEEPROM(bool resources, bool eeprom) override;
+  DDrStatus DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out, uint32_t outLength,
+                            uint32_t* returned) override;
 
+  // The descriptor read at the first open, a TestDesc while the test
+  // families are entered.
   TestDesc& GetTestDesc() const;
+  // Applied to the descriptor now and at every open, as a module whose
+  // EEPROM says so.
+  void SetCrcOk(bool crcOk);
+  void SetValid(bool valid);
   void SetOpenStatus(DDrStatus const& status) { m_openStatus = status; }
-  void SetKernelVersion(int32_t version) { m_kernelVersion = version; }
+  void SetKernelVersion(uint32_t version) { m_kernelVersion = version; }
   void SetPowerStatus(DDrStatus const& status) { m_powerStatus = status; }
   int32_t GetOpenCount() const { return m_openCount; }
 
@@ -45,11 +59,20 @@ public:
   static int32_t GetAlive() { return s_alive.load(); }
 
 private:
+  DDrStatus Resources(void* out, uint32_t outLength, uint32_t* returned) const;
+  void ApplyToDescriptor() const;
+
   static std::atomic<int32_t> s_alive;
 
+  Setup m_setup;
+  pcimodel::PciModule m_module;
+  kmod::RequestServer m_server;
   bool m_open = false;
   int32_t m_openCount = 0;
   DDrStatus m_openStatus;
   DDrStatus m_powerStatus;
-  int32_t m_kernelVersion = -1;
+  // Until the test sets one, the kernel reports no version.
+  uint32_t m_kernelVersion = UINT32_MAX;
+  bool m_crcOk = true;
+  bool m_valid = true;
 };

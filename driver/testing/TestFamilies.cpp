@@ -1,20 +1,24 @@
 #include "TestFamilies.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "DDrBoardList.h"
+#include "DDrDescManager.h"
+#include "DDrDeviceSim.h"
 #include "DDrIOInterface.h"
 #include "DDrInstrList.h"
 #include "DDrManager.h"
-#include "DDrModel.h"
+#include "DDrModelList.h"
 #include "DDrStatus.h"
 #include "TestBoard.h"
+#include "TestDesc.h"
 #include "TestInstr.h"
+#include "TestSimBoard.h"
+
+TestFamilies* TestFamilies::s_current = nullptr;
 
 namespace {
-
-int32_t s_findStatus = 0;
-int32_t s_simulatedCount = 0;
 
 struct Family {
   int32_t boardType;
@@ -23,6 +27,9 @@ struct Family {
 };
 
 constexpr Family TestFamilyTable[] = {{-4, 1, "KX823"}, {1, 2, "NF866"}, {2, 3, "QNT9066"}, {-8, 0, "JR596"}};
+// The families' simulated boards by family code: the codes of the test
+// models with a class of their own, and the class of all other families.
+constexpr int32_t TestSimBoardCodes[] = {8, 9, 10, DDrDeviceSim::OtherFamilies};
 
 template <int32_t ZkbusType>
 DDrBoard* MakeTestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const* geoMap) {
@@ -53,37 +60,27 @@ DDrStatus ConnectedToFirst(DDrSimOptions const& options, DDrBoards& group, DDrBo
   return DDrStatus();
 }
 
-DDrStatus FindTestDevices(DDrIOInterface& /*io*/, int32_t /*findWhat*/) { return s_findStatus; }
-
-DDrStatus NewTestDeviceSim(DDrIOInterface& io, DDrModel const& model, DDrSimOptions const& /*options*/,
-                           UTlIniFile const& /*iniFile*/, DDrDevice*& device) {
-  TestDevice::Setup setup;
-  setup.model = model.name;
-  setup.serial = 2000 + s_simulatedCount;
-  setup.boardType = TestFamilies::BoardTypeOfModel(model.name);
-  setup.bus = 100;
-  setup.slot = s_simulatedCount++;
-  setup.simulated = true;
-  device = new TestDevice(setup);
-  return io.AddNewDevice(device);
-}
+int32_t DescKindOf(Family const& family) { return DDrModelList::GetModelFromName(family.model).descKind; }
 
 }  // namespace
 
 TestFamilies::TestFamilies() {
-  s_findStatus = 0;
-  s_simulatedCount = 0;
+  s_current = this;
   DDrBoardList::RegisterBoardFactory(-4, &MakeTestBoard<1>);
   DDrBoardList::RegisterBoardFactory(1, &MakeTestBoard<2>);
   DDrBoardList::RegisterBoardFactory(2, &MakeTestBoard<3>);
   DDrBoardList::RegisterBoardFactory(-8, &MakeTestBoard<0>);
   for (Family const& family : TestFamilyTable) {
     DDrInstrList::RegisterInstrFactory(family.boardType, &MakeTestInstr);
+    DDrDescManager::RegisterKind(DescKindOf(family), &TestDesc::Make);
+  }
+  for (int32_t code : TestSimBoardCodes) {
+    DDrDeviceSim::RegisterSimBoard(code, &TestSimBoard::Make);
   }
   for (int32_t busType = 1; busType <= 3; ++busType) {
     DDrManager::SetZkbusHooks(busType, &FirstOfChain, &ConnectedToFirst);
   }
-  DDrManager::SetDeviceLayerHooks(&FindTestDevices, &NewTestDeviceSim);
+  UseStandIn();
 }
 
 TestFamilies::~TestFamilies() {
@@ -92,15 +89,25 @@ TestFamilies::~TestFamilies() {
   for (Family const& family : TestFamilyTable) {
     DDrBoardList::RegisterBoardFactory(family.boardType, nullptr);
     DDrInstrList::RegisterInstrFactory(family.boardType, nullptr);
+    DDrDescManager::RegisterKind(DescKindOf(family), nullptr);
+  }
+  for (int32_t code : TestSimBoardCodes) {
+    DDrDeviceSim::RegisterSimBoard(code, nullptr);
   }
   for (int32_t busType = 1; busType <= 3; ++busType) {
     DDrManager::SetZkbusHooks(busType, nullptr, nullptr);
   }
-  DDrManager::SetDeviceLayerHooks(nullptr, nullptr);
+  s_current = nullptr;
 }
 
+void TestFamilies::UseStandIn() { DDrIOInterface::Get()->SetKernelModulePort(s_current->m_port); }
+
 TestDevice* TestFamilies::AddDevice(TestDevice::Setup const& setup) {
+  UseStandIn();
   auto* const device = new TestDevice(setup);
+  // Read once, so that boards can be made on it without a discovery.
+  device->Open();
+  device->Close();
   DDrIOInterface::Get()->AddNewDevice(device);
   return device;
 }
@@ -110,14 +117,16 @@ TestDevice* TestFamilies::AddModule(char const* model, int32_t serial, int32_t b
   TestDevice::Setup setup;
   setup.model = model;
   setup.serial = serial;
-  setup.boardType = BoardTypeOfModel(model);
   setup.bus = bus;
   setup.slot = slot;
   setup.resourceName = resourceName;
   return AddDevice(setup);
 }
 
-void TestFamilies::SetFindStatus(int32_t code) { s_findStatus = code; }
+void TestFamilies::FailSearch() {
+  UseStandIn();
+  s_current->m_kernel.FailOpen(kmod::KernelModule::ControlNode, EACCES);
+}
 
 int32_t TestFamilies::BoardTypeOfModel(char const* model) {
   for (Family const& family : TestFamilyTable) {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "KernelModule.h"
 #include "TestDevice.h"
+#include "TestKmodPort.h"
 
 class DDrStatus;
 class TestInstr;
@@ -10,8 +12,9 @@ class TestInstr;
 // Small instrument families for tests, entered in the factory tables while an
 // object of this class lives: board type -4 on sync bus 1 (model KX823),
 // 1 on sync bus 2 (NF866), 2 on sync bus 3 (QNT9066) and -8 with no sync bus
-// (JR596). Simulated modules of those models are made on one bus, so the sync
-// bus links them unless the simulation options cut the links. Destruction
+// (JR596), with their descriptor class TestDesc and their simulated board
+// TestSimBoard. The device layer's search finds the kernel module's stand-in
+// with no module on it, and the physical modules the test adds. Destruction
 // deletes the manager and the device layer.
 class TestFamilies {
 public:
@@ -20,12 +23,22 @@ public:
   TestFamilies& operator=(TestFamilies const&) = delete;
   ~TestFamilies();
 
-  // A module the next discovery finds.
+  // A module the next discovery finds, its resources and descriptor read.
   static TestDevice* AddDevice(TestDevice::Setup const& setup);
   // The same for a module of one of the test families' models.
   static TestDevice* AddModule(char const* model, int32_t serial, int32_t bus, int32_t slot,
                                char const* resourceName = "");
-  static void SetFindStatus(int32_t code);
+  // The next search cannot reach the kernel module.
+  static void FailSearch();
   static int32_t BoardTypeOfModel(char const* model);
   static TestInstr* Instr(int32_t handle);
+
+private:
+  // The device layer made after a deletion searches the stand-in too.
+  static void UseStandIn();
+
+  static TestFamilies* s_current;
+
+  kmod::KernelModule m_kernel{kmod::KernelModule::Layout::SingleNode};
+  TestKmodPort m_port{m_kernel};
 };

@@ -6,10 +6,11 @@
 #include "DDrBoardList.h"
 #include "DDrCalProgress.h"
 #include "DDrIOInterface.h"
+#include "DDrInstrId.h"
 #include "DDrStatus.h"
+#include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "TestBoard.h"
-#include "TestDesc.h"
 #include "TestDevice.h"
 #include "TestFamilies.h"
 #include "UTlAttrList.h"
@@ -27,7 +28,10 @@ protected:
     setup.serial = serial;
     setup.bus = 4;
     setup.slot = 9;
-    return std::make_unique<TestDevice>(setup);
+    auto device = std::make_unique<TestDevice>(setup);
+    device->Open();
+    device->Close();
+    return device;
   }
 
   bool HasAlias(char const* alias) {
@@ -86,11 +90,14 @@ TEST_F(BoardBase, RolesDecideTheAliases) {
 TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice) {
   std::unique_ptr<TestDevice> const device = MakeDevice(5);
   TestBoard board(*device, m_ini, nullptr, 1);
+  EXPECT_EQ(nullptr, board.GetHW_Control());
   EXPECT_EQ(5, board.GetSerialNbr());
   EXPECT_EQ(4, board.GetBusNbr());
   EXPECT_EQ(9, board.GetSlotNbr());
   EXPECT_EQ("KX823", board.GetName());
   ASSERT_EQ(0, board.Create(m_list, m_log, m_progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0).GetCode());
+  ASSERT_NE(nullptr, board.GetHW_Control());
+  EXPECT_EQ(0, board.GetHW_Control()->GetBoardId());
   board.SetStatus(DDrBoard::InUse);
   EXPECT_EQ(0, board.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 3, {}, 0, 0).GetCode());
   EXPECT_EQ(DDrBoard::InUse, board.GetStatus());
@@ -104,6 +111,7 @@ TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice) {
   board.OpenDevice();
   EXPECT_EQ(DDrBoard::InUse, board.GetStatus());
   board.Clean();
+  EXPECT_EQ(nullptr, board.GetHW_Control());
 
   TestBoard created(*device, m_ini, nullptr, 1);
   ASSERT_EQ(0, created.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0).GetCode());
@@ -114,7 +122,7 @@ TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice) {
 
 TEST_F(BoardBase, CreateRefusesBadDescriptorsAndClosedDevices) {
   std::unique_ptr<TestDevice> const invalidDevice = MakeDevice(4);
-  invalidDevice->GetTestDesc().SetValid(false);
+  invalidDevice->SetValid(false);
   TestBoard invalid(*invalidDevice, m_ini, nullptr, 1);
   DDrStatus const status = invalid.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0);
   EXPECT_EQ(MORVANE_ERROR_EEPROM_DATA_INVALID, status.GetCode());

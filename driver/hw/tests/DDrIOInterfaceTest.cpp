@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "DDrDevice.h"
+#include "TestNullDevice.h"
 #include "DDrStatus.h"
 #include "MvModelOption.h"
 #include "MvStatusCodes.h"
 
 namespace {
 
-class CountedDevice : public DDrDevice
+class CountedDevice : public TestNullDevice
 {
 public:
     explicit CountedDevice(int* destroyed = nullptr, bool open = true) : m_destroyed(destroyed), m_open(open)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DDrDevice.h"
+#include "TestNullDevice.h"
 #include "DDrLog.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
@@ -15,7 +16,7 @@
 // switch that lets it through and the line as it reads after its time.
 namespace driver_log_category_lines {
 
-class LogDevice : public DDrDevice
+class LogDevice : public TestNullDevice
 {
 public:
     DDrStatus Open() override { return DDrStatus(); }

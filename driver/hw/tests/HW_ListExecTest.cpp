@@ -1,5 +1,6 @@
 #include "HW_Control.h"
 #include "HW_ListExec.h"
+#include "UTlTimer.h"
 #include "HW_Reg32Bit.h"
 #include "HW_RegInd32Bit.h"
 #include "MvStatusCodes.h"
@@ -313,4 +314,24 @@ TEST_F(HW_ListExecTest, TheBridgeEepromIsDrivenBitByBitThroughInterfaceOperation
     }
     EXPECT_EQ(word, 0xC3A5u);
     EXPECT_EQ(rig.ListRequests().size(), 2u) << "each list is one request";
+}
+
+TEST_F(HW_ListExecTest, TimersStopAfterTheRequestsAndTimeTheOneSettlingWait)
+{
+    UTlTimer ioTimer;
+    UTlTimer settlingTimer;
+    HW_ListExec list("timed");
+    Write(list, 0x20u, 1u);
+    list.AddSettling(DDrSettlingTime(40));
+    ioTimer.Start();
+    ASSERT_EQ(list.Execute(*rig.device, &ioTimer, &settlingTimer).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(ioTimer.IsStarted());
+    EXPECT_EQ(ioTimer.GetTotCalls(), 1.0);
+    EXPECT_EQ(settlingTimer.GetTotCalls(), 1.0);
+    EXPECT_EQ(rig.device->sleeps, std::vector<int32_t>{40});
+
+    HW_ListExec quick("no settling");
+    Write(quick, 0x20u, 2u);
+    ASSERT_EQ(quick.Execute(*rig.device, nullptr, &settlingTimer).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(settlingTimer.GetTotCalls(), 1.0) << "no wait, nothing timed";
 }

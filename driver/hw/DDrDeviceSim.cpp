@@ -1,0 +1,271 @@
+#include "DDrDeviceSim.h"
+
+#include "DDrDesc.h"
+#include "DDrDescManager.h"
+#include "DDrIOCtl.h"
+#include "DDrIOSpy.h"
+#include "DDrIOWire.h"
+#include "DDrInstrId.h"
+#include "DDrLogFile.h"
+#include "MvStatusCodes.h"
+#include "UTlFunc.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+std::array<int32_t, DDrDeviceSim::InterfaceClasses> DDrDeviceSim::s_instrCountP{};
+int32_t DDrDeviceSim::s_instrCountYF383 = 0;
+
+namespace {
+
+constexpr int32_t SerialBase = 10000;
+constexpr int32_t SerialsPerClass = 200;
+constexpr int16_t SimulatedCpldNumber = 44;
+constexpr uint32_t SimControlWindowBase = 0x80000;
+constexpr uint32_t SimControlWindowStep = 1024;
+constexpr uint32_t SimControlWindowSize = 256;
+constexpr uint32_t SimVersion = 0xFFFF;
+constexpr std::array<uint32_t, DDrDeviceSim::CrateSlots> CrateBus{4, 4, 4, 4, 4, 4, 5, 5, 5, 5,
+                                                                   5, 5, 5, 6, 6, 6, 6, 6, 6, 6};
+constexpr std::array<uint32_t, DDrDeviceSim::CrateSlots> CrateSlot{15, 14, 13, 9,  11, 10, 4,  15, 14, 13,
+                                                                    9,  11, 10, 4,  15, 14, 13, 12, 11, 10};
+constexpr uint32_t ContiguousSlotBase = 0x80000000;
+constexpr uint32_t OddInstance = 48678200;
+constexpr uint32_t EvenInstance = 75678200;
+constexpr int32_t OwnSimBoardFamilies[] = {0, 1, 8, 9, 10};
+
+std::map<int32_t, DDrDeviceSim::Maker>& SimBoards()
+{
+    static std::map<int32_t, DDrDeviceSim::Maker> table;
+    return table;
+}
+
+} // namespace
+
+DDrDeviceSim::DDrDeviceSim(DDrLogFile& logFile, DDrModel const& model, DDrSimOptions const& options,
+                           UTlIniFile const& iniFile)
+    : DDrDevice(logFile, BusSimulated), m_crateSimulation(options.IsYF383Crate()), m_model(model),
+      m_options(options), m_iniFile(&iniFile)
+{
+    int32_t const instance = s_instrCountP[static_cast<size_t>(InterfaceClass())];
+    int32_t const serial = InterfaceClass() * SerialsPerClass + instance + SerialBase;
+    m_simDescriptor = DDrDescManager::new_DDrDesc("CH000", serial,
+                                                  model.isCpldNbrInEeprom() ? SimulatedCpldNumber : int16_t{-1},
+                                                  model, nullptr, nullptr);
+    m_memory.assign(model.windowSize / 4, 0);
+    FillResources(instance);
+    ++s_instrCountP[static_cast<size_t>(InterfaceClass())];
+    if (m_crateSimulation) {
+        ++s_instrCountYF383;
+    }
+}
+
+DDrDeviceSim::~DDrDeviceSim()
+{
+    --s_instrCountP[static_cast<size_t>(InterfaceClass())];
+    if (m_crateSimulation) {
+        --s_instrCountYF383;
+    }
+}
+
+int32_t DDrDeviceSim::InterfaceClass() const
+{
+    return static_cast<int32_t>(m_model.iface) & (InterfaceClasses - 1);
+}
+
+void DDrDeviceSim::FillResources(int32_t instance)
+{
+    auto const c = static_cast<uint32_t>(instance);
+    m_simResources.controlPhysical = 0;
+    m_simResources.controlAddress = c * SimControlWindowStep + SimControlWindowBase;
+    m_simResources.controlSize = SimControlWindowSize;
+    m_simResources.directPhysical = 0;
+    // The protocol's block carries 32-bit addresses: the simulated window is
+    // known by its low half only, which nothing dereferences.
+    m_simResources.directAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_memory.data()));
+    m_simResources.directSize = m_model.windowSize;
+    if (m_crateSimulation) {
+        auto const k = static_cast<uint32_t>(s_instrCountYF383);
+        uint32_t const position = k % CrateSlots;
+        uint32_t const crate = k / CrateSlots;
+        m_simResources.bus = 3 * crate + CrateBus[position];
+        m_simResources.slot = CrateSlot[position];
+    } else if (m_options.IsZkbusSim() && !m_options.IsNotContiguous()) {
+        m_simResources.bus = 0;
+        m_simResources.slot = ContiguousSlotBase + c % 256;
+    } else {
+        m_simResources.bus = c / 8;
+        m_simResources.slot = 2 * (c % 8);
+    }
+    char location[DDrIOResources::LocationUsed + 1];
+    std::snprintf(location, sizeof location, "PCI\\VEN_%04X&DEV_0000\\%u", DDrIOCtl::VendorId,
+                  (c % 2) != 0 ? OddInstance : EvenInstance);
+    m_simResources.location = location;
+}
+
+void DDrDeviceSim::InitInstrCount()
+{
+    s_instrCountP.fill(0);
+    s_instrCountYF383 = 0;
+}
+
+DDrDeviceSim::Maker DDrDeviceSim::RegisterSimBoard(int32_t familyCode, Maker maker)
+{
+    auto& table = SimBoards();
+    auto const entry = table.find(familyCode);
+    Maker const previous = entry != table.end() ? entry->second : nullptr;
+    if (maker == nullptr) {
+        table.erase(familyCode);
+    } else {
+        table[familyCode] = maker;
+    }
+    return previous;
+}
+
+std::unique_ptr<DDrDeviceSim> DDrDeviceSim::NewSimBoard(DDrLogFile& logFile, DDrModel const& model,
+                                                        DDrSimOptions const& options, UTlIniFile const& iniFile)
+{
+    bool const own = std::find(std::begin(OwnSimBoardFamilies), std::end(OwnSimBoardFamilies), model.descKind) !=
+                     std::end(OwnSimBoardFamilies);
+    auto const& table = SimBoards();
+    auto const entry = table.find(own ? model.descKind : OtherFamilies);
+    if (entry == table.end()) {
+        return nullptr;
+    }
+    return entry->second(logFile, model, options, iniFile);
+}
+
+DDrStatus DDrDeviceSim::Open()
+{
+    if (m_open) {
+        return DDrStatus();
+    }
+    DDrStatus options;
+    if (GetInitState() < 3 && m_simDescriptor != nullptr) {
+        options = m_simDescriptor->AddOptions(m_model, m_options);
+        if (options.GetSeverity() > 2) {
+            return options;
+        }
+    }
+    m_open = true;
+    auto const resources = static_cast<uint32_t>(ReadResourcesAndEEPROM(false, false));
+    auto const code = static_cast<uint32_t>(options.GetCode());
+    return DDrStatus(static_cast<int32_t>(resources > code ? resources : code));
+}
+
+DDrStatus DDrDeviceSim::Close()
+{
+    m_open = false;
+    return DDrStatus();
+}
+
+std::string DDrDeviceSim::GetBusString() const
+{
+    return "BusSimulated";
+}
+
+std::string DDrDeviceSim::GetConfigString()
+{
+    return GetBusString() + " has no 'config string' implemented.";
+}
+
+DDrInstrId DDrDeviceSim::GetFutureInstrID() const
+{
+    return DDrInstrId(GetDeviceNb() + 0x70000000, 0);
+}
+
+DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out,
+                                        uint32_t outLength, uint32_t* returned)
+{
+    if (!m_open) {
+        return MORVANE_ERROR_INVALID_HANDLE;
+    }
+    if (GetBusType() != BusSimulated) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    uint32_t const request = DDrIOCtl::WithDeviceIndex(code, static_cast<uint32_t>(GetDeviceNb()));
+    std::vector<uint32_t> input(inLength / 4);
+    std::copy_n(static_cast<uint8_t const*>(in), 4 * input.size(), reinterpret_cast<uint8_t*>(input.data()));
+    DDrIOWire::FromWire(input.data(), input.size());
+    // Words the board does not answer keep what the caller had there.
+    std::vector<uint32_t> output(outLength / 4);
+    if (out != nullptr) {
+        std::copy_n(static_cast<uint8_t const*>(out), 4 * output.size(), reinterpret_cast<uint8_t*>(output.data()));
+        DDrIOWire::FromWire(output.data(), output.size());
+    }
+    uint32_t answered = 0;
+    uint32_t const winCode = SimulateControl(request, input.data(), inLength, output.data(), outLength, &answered);
+    answered = std::min(answered, 4 * static_cast<uint32_t>(output.size()));
+    DDrIOWire::ToWire(output.data(), output.size());
+    if (out != nullptr) {
+        std::copy_n(reinterpret_cast<uint8_t const*>(output.data()), 4 * output.size(), static_cast<uint8_t*>(out));
+    }
+    if (GetLogFile().IsIOCtrlLogEnabled()) {
+        DDrIOSpy(static_cast<int32_t>(request), reinterpret_cast<int32_t const*>(input.data()), inLength,
+                 reinterpret_cast<int32_t const*>(output.data()), answered);
+    }
+    if (returned != nullptr) {
+        *returned = answered;
+    }
+    return UTlFunc::WinToMorvaneError(winCode);
+}
+
+uint32_t DDrDeviceSim::SimulateControl(uint32_t code, uint32_t const* in, uint32_t inLength, uint32_t* out,
+                                       uint32_t outLength, uint32_t* returned)
+{
+    uint32_t const request = DDrIOCtl::RequestOf(code);
+    switch (request) {
+    case IOCTL_READ:
+    case IOCTL_READ_FIXED:
+    case IOCTL_READ_DMA:
+        return ReadData(in, inLength, out, outLength, returned);
+    case IOCTL_READ_WRITE:
+        return ReadWriteRegs(in, inLength, out, outLength, returned);
+    case IOCTL_GET_VERSION:
+        if (outLength < 4) {
+            return WinInvalidParameter;
+        }
+        out[0] = SimVersion;
+        return WinSuccess;
+    case IOCTL_ACQEND_WAITFOR:
+    case IOCTL_PROCESS_WAITFOR:
+        if (inLength < 4 || outLength < 4) {
+            return WinInvalidParameter;
+        }
+        out[0] = request == IOCTL_ACQEND_WAITFOR ? WaitForAcqEnd(in[0]) : WaitForProcEnd(in[0]);
+        *returned = 4;
+        return WinSuccess;
+    case IOCTL_INIT:
+    case IOCTL_RESTORE_BARS:
+    case IOCTL_INTRPT_STATUS:
+        return WinSuccess;
+    case IOCTL_READ_EEPROM: {
+        if (outLength < 4 * EepromWords || m_simDescriptor == nullptr) {
+            return WinInvalidParameter;
+        }
+        std::array<int32_t, EepromWords> image{};
+        m_simDescriptor->CodeIntoRaw(image.data());
+        std::copy(image.begin(), image.end(), out);
+        *returned = 4 * EepromWords;
+        return WinSuccess;
+    }
+    case IOCTL_GET_RESOURCES:
+    case IOCTL_GET_RESOURCES_64: {
+        if (outLength < DDrIOResources::Bytes) {
+            return WinInvalidParameter;
+        }
+        // The block goes back in the protocol's order; the caller turns the
+        // words back, so they are handed over as host words here.
+        uint8_t block[DDrIOResources::Bytes] = {};
+        m_simResources.Encode(block);
+        for (uint32_t word = 0; word < DDrIOResources::Bytes / 4; ++word) {
+            out[word] = DDrIOWire::Load32(block + 4 * word);
+        }
+        *returned = DDrIOResources::Bytes;
+        return WinSuccess;
+    }
+    default:
+        return WinNotSupported;
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "DDrDevice.h"
+#include "DDrModel.h"
+#include "DDrSimOptions.h"
+
+class UTlIniFile;
+
+// The device of a simulated module (bus type 1). It answers the kernel
+// request protocol itself: version, resources, EEPROM image, interrupts and
+// power from what it built at construction, and data, register and wait
+// requests through four operations that the simulated boards implement.
+// Answers are codes of the Windows convention (0 success, 50 not supported,
+// 87 invalid parameter, 111 buffer too small).
+//
+// The simulated boards of the families enter their classes in the
+// simulated-board table by family code (the model's descriptor kind); codes
+// without a class of their own take the class of the other families.
+class DDrDeviceSim : public DDrDevice
+{
+public:
+    using Maker = std::unique_ptr<DDrDeviceSim> (*)(DDrLogFile& logFile, DDrModel const& model,
+                                                    DDrSimOptions const& options, UTlIniFile const& iniFile);
+
+    static constexpr uint32_t WinSuccess = 0;
+    static constexpr uint32_t WinNotSupported = 50;
+    static constexpr uint32_t WinInvalidParameter = 87;
+    static constexpr uint32_t WinBufferTooSmall = 111;
+    static constexpr int32_t InterfaceClasses = 8;
+    static constexpr int32_t CrateSlots = 20;
+    // The table entry of the families without a class of their own.
+    static constexpr int32_t OtherFamilies = -1;
+
+    DDrDeviceSim(DDrLogFile& logFile, DDrModel const& model, DDrSimOptions const& options,
+                 UTlIniFile const& iniFile);
+    ~DDrDeviceSim() override;
+
+    DDrStatus Open() override;
+    DDrStatus Close() override;
+    bool IsOpen() override { return m_open; }
+    std::string GetBusString() const override;
+    std::string GetConfigString() override;
+    DDrInstrId GetFutureInstrID() const override;
+    DDrStatus DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out, uint32_t outLength,
+                              uint32_t* returned) override;
+
+    // The simulated board's side: the blocks are host-order words, lengths in
+    // bytes; each returns a code of the Windows convention.
+    virtual uint32_t ReadData(uint32_t const* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
+                              uint32_t* returned) = 0;
+    virtual uint32_t ReadWriteRegs(uint32_t const* input, uint32_t inLength, uint32_t* output,
+                                   uint32_t outLength, uint32_t* returned) = 0;
+    // The wait result word, bit 15 set on time-out.
+    virtual uint32_t WaitForAcqEnd(uint32_t timeoutMs) = 0;
+    virtual uint32_t WaitForProcEnd(uint32_t timeoutMs) = 0;
+
+    DDrDesc* GetDDrDescP() const { return m_simDescriptor.get(); }
+    DDrModel const& GetModel() const { return m_model; }
+    DDrSimOptions const& GetOptions() const { return m_options; }
+    UTlIniFile const& GetIniFile() const { return *m_iniFile; }
+    std::vector<uint32_t>& Memory() { return m_memory; }
+
+    static void InitInstrCount();
+    // Enters a family's simulated board (none removes it) and returns the
+    // class it replaces.
+    static Maker RegisterSimBoard(int32_t familyCode, Maker maker);
+    // The simulated board of the model's family, or null when no class is
+    // entered for it.
+    static std::unique_ptr<DDrDeviceSim> NewSimBoard(DDrLogFile& logFile, DDrModel const& model,
+                                                     DDrSimOptions const& options, UTlIniFile const& iniFile);
+
+private:
+    uint32_t SimulateControl(uint32_t code, uint32_t const* in, uint32_t inLength, uint32_t* out,
+                             uint32_t outLength, uint32_t* returned);
+    void FillResources(int32_t instance);
+    int32_t InterfaceClass() const;
+
+    static std::array<int32_t, InterfaceClasses> s_instrCountP;
+    static int32_t s_instrCountYF383;
+
+    bool m_crateSimulation;
+    std::unique_ptr<DDrDesc> m_simDescriptor;
+    std::vector<uint32_t> m_memory;
+    bool m_open = false;
+    DDrModel m_model;
+    DDrSimOptions m_options;
+    DDrIOResources m_simResources;
+    UTlIniFile const* m_iniFile;
+};

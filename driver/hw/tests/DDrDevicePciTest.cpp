@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include "DDrDesc.h"
+#include "DDrDescManager.h"
+#include "DDrDevicePci.h"
+#include "DDrDevicePcie.h"
+#include "DDrIOCtl.h"
+#include "DDrIOInterface.h"
+#include "DDrModelList.h"
+#include "HW_Control.h"
+#include "MvStatusCodes.h"
+#include "TestKmodRig.h"
+
+#include <array>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using Layout = kmod::KernelModule::Layout;
+
+constexpr uint32_t DataPort = 0x1000;
+constexpr uint32_t ReadPointer = 0x1004;
+
+// Writes a descriptor image into a modelled module's serial EEPROM, each
+// 32-bit value as two 16-bit words, high half first.
+void StoreImage(pcimodel::PciModule& module, int32_t const* image)
+{
+    for (uint32_t i = 0; i < DDrDevice::EepromWords; ++i) {
+        auto const value = static_cast<uint32_t>(image[i]);
+        module.Eeprom().SetWord(2 * i, static_cast<uint16_t>(value >> 16));
+        module.Eeprom().SetWord(2 * i + 1, static_cast<uint16_t>(value));
+    }
+}
+
+class DDrDevicePciTest : public ::testing::TestWithParam<Layout>
+{
+protected:
+    DDrDevicePciTest() : rig(GetParam(), 2)
+    {
+        EXPECT_EQ(rig.Find().GetCode(), VI_SUCCESS);
+        DDrLogFile& log = DDrIOInterface::Get()->GetLogFile();
+        pci = std::make_unique<DDrDevicePci>(&rig.driver, 0, rig.sink.found[0].name, log);
+        pcie = std::make_unique<DDrDevicePcie>(&rig.driver, 1, rig.sink.found[1].name, log);
+        pci->SetNoSleep(true);
+        pcie->SetNoSleep(true);
+        for (size_t m = 0; m < rig.modules.size(); ++m) {
+            auto& memory = rig.modules[m]->Memory();
+            std::iota(memory.begin(), memory.end(), static_cast<uint32_t>(m) << 24);
+        }
+    }
+
+    std::vector<uint32_t> Requests(uint32_t code) const
+    {
+        std::vector<uint32_t> lengths;
+        for (auto const& request : rig.kernel.Journal()) {
+            if (DDrIOCtl::RequestOf(request.code) == code) {
+                lengths.push_back(request.outLength / 4);
+            }
+        }
+        return lengths;
+    }
+
+    TestKmodRig rig;
+    std::unique_ptr<DDrDevicePci> pci;
+    std::unique_ptr<DDrDevicePcie> pcie;
+};
+
+TEST_P(DDrDevicePciTest, OpenReadsResourcesAndTheDescriptorFromTheBridgeEeprom)
+{
+    DDrModel const model = DDrModelList::GetModel(1);
+    std::unique_ptr<DDrDesc> const written = DDrDescManager::new_DDrDesc("AB123", 4321, 7, model, nullptr, nullptr);
+    std::array<int32_t, DDrDevice::EepromWords> image{};
+    written->CodeIntoRaw(image.data());
+    StoreImage(*rig.modules[0], image.data());
+
+    EXPECT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(pci->IsOpen());
+    EXPECT_EQ(pci->GetInitState(), 3);
+    EXPECT_EQ(pci->GetDirectWindowSize(), 0x10000u);
+    ASSERT_NE(pci->GetDesc(), nullptr);
+    EXPECT_EQ(pci->GetDesc()->GetIdentifier(), written->GetIdentifier());
+    EXPECT_EQ(pci->GetDesc()->GetSerialEnd(), 4321);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), pci->GetEepromImage()));
+
+    rig.kernel.ClearJournal();
+    EXPECT_EQ(pci->ReadResourcesAndEEPROM(false, false), VI_SUCCESS);
+    EXPECT_TRUE(rig.kernel.Journal().empty()) << "the second read sends nothing";
+    EXPECT_EQ(pci->ReadResourcesAndEEPROM(true, false), VI_SUCCESS) << "the same module compares equal";
+}
+
+TEST_P(DDrDevicePciTest, OpenTwiceFromTwoObjectsIsRefusedAndCloseOfANeverOpenedDeviceSendsNothing)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    DDrDevicePci second(&rig.driver, 0, "second", pci->GetLogFile());
+    EXPECT_EQ(second.Open().GetCode(), MORVANE_ERROR_DEVICE_ALREADY_OPEN);
+    EXPECT_EQ(second.GetInitState(), 0) << "resources are not read";
+
+    rig.kernel.ClearJournal();
+    EXPECT_EQ(pcie->Close().GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(rig.kernel.Journal().empty());
+    EXPECT_EQ(pci->Close().GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(pci->IsOpen());
+}
+
+TEST_P(DDrDevicePciTest, BlockReadsOfSeveralSizesStreamTheDataPortInPlainOrDmaChunks)
+{
+    ASSERT_EQ(pcie->Open().GetCode(), VI_SUCCESS);
+    struct Case
+    {
+        int32_t words;
+        int32_t flags;
+        DDrDevice::DMALimitType limit;
+        uint32_t code;
+        std::vector<uint32_t> chunks;
+    };
+    std::vector<Case> const cases = {
+        {0, 0, DDrDevice::DMAAlways, IOCTL_READ_DMA, {}},
+        {1, 0, DDrDevice::DMAAlways, IOCTL_READ_DMA, {1}},
+        {3000, -1, DDrDevice::DMAAlways, IOCTL_READ_FIXED, {1024, 1024, 952}},
+        {49, 0, DDrDevice::DMAFrom50Words, IOCTL_READ_FIXED, {49}},
+        {50, 0, DDrDevice::DMAFrom50Words, IOCTL_READ_DMA, {50}},
+        {0x40000, 0, DDrDevice::DMAAlways, IOCTL_READ_DMA, {0x3FC00, 0x400}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.words);
+        pcie->SetDMAPermission(c.limit, 0);
+        ASSERT_EQ(pcie->WriteBar1Zone(ReadPointer, 0).GetCode(), VI_SUCCESS);
+        rig.kernel.ClearJournal();
+        std::vector<uint32_t> buffer(static_cast<size_t>(c.words) + 1, 0xDEADBEEF);
+        uint32_t bytes = 99;
+        EXPECT_EQ(pcie->Read(buffer.data(), DataPort, c.words, &bytes, c.flags), VI_SUCCESS);
+        EXPECT_EQ(bytes, 4u * static_cast<uint32_t>(c.words));
+        EXPECT_EQ(Requests(c.code), c.chunks);
+        for (int32_t i = 0; i < c.words; ++i) {
+            ASSERT_EQ(buffer[static_cast<size_t>(i)], (1u << 24) + static_cast<uint32_t>(i) % 0x10000);
+        }
+        EXPECT_EQ(buffer.back(), 0xDEADBEEF);
+    }
+}
+
+TEST_P(DDrDevicePciTest, AFailedChunkStopsTheReadAndReportsTheBytesBeforeIt)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    rig.kernel.InjectFault({IOCTL_READ_FIXED, EIO, 1, 1});
+    std::vector<uint32_t> buffer(3000);
+    uint32_t bytes = 0;
+    EXPECT_EQ(pci->Read(buffer.data(), DataPort, 3000, &bytes, -1), MORVANE_ERROR_IO_DEVICE_OFF) << "EIO";
+    EXPECT_EQ(bytes, 4096u);
+    EXPECT_EQ(Requests(IOCTL_READ_FIXED).size(), 2u);
+}
+
+TEST_P(DDrDevicePciTest, FaultsMended)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    uint32_t buffer[4] = {};
+    uint32_t bytes = 7;
+    EXPECT_EQ(pci->Write(buffer, DataPort, -1, 0), MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(pci->Read(buffer, DataPort, -1, &bytes, 0), MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(pci->Read(buffer, DataPort, 4, &bytes, DDrDevice::ReadThroughCompanion), MORVANE_ERROR_NOT_SUPPORTED)
+        << "no companion slot behind a PCI module";
+    EXPECT_EQ(bytes, 0u);
+
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 3});
+    EXPECT_NE(pci->WriteBar1Zone(0x20, 1).GetCode(), VI_SUCCESS) << "a failed zone write is no success";
+    uint32_t value = 5;
+    EXPECT_NE(pci->ReadConfigZone(0, &value).GetCode(), VI_SUCCESS);
+    EXPECT_NE(pci->WriteConfigZone(4, 1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(pci->ReadConfigZone(0, &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(value, rig.modules[0]->Identity() >> 16 | rig.modules[0]->Identity() << 16);
+}
+
+TEST_P(DDrDevicePciTest, BlockWritesGoInPlainAndDmaChunks)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    std::vector<uint32_t> data(1500);
+    std::iota(data.begin(), data.end(), 1u);
+    pci->SetDMAPermission(DDrDevice::DMANever, 0);
+    rig.kernel.ClearJournal();
+    EXPECT_EQ(pci->Write(data.data(), 0x20, 1500, 0), VI_SUCCESS);
+    EXPECT_EQ(Requests(IOCTL_WRITE_BLK_FIXED).size(), 2u);
+    uint32_t value = 0;
+    EXPECT_EQ(pci->GetRegisterByAddr(1, 0x20, 0, &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(value, 1500u);
+}
+
+TEST_P(DDrDevicePciTest, RegistersByAddressCheckSpaceAddressAndCount)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    uint32_t values[3] = {9, 9, 9};
+    rig.kernel.ClearJournal();
+    EXPECT_EQ(pci->GetRegisterByAddr(1, 0x10000, 0, values).GetCode(), VI_ERROR_PARAMETER4);
+    EXPECT_EQ(pci->GetRegisterByAddr(3, 0, 0, values).GetCode(), VI_ERROR_PARAMETER3);
+    EXPECT_EQ(pci->GetRegisterByAddr(0, 0, 0, nullptr).GetCode(), VI_ERROR_PARAMETER6);
+    EXPECT_EQ(pci->GetRegisterByAddrMulti(2, 0, 0, 2, values).GetCode(), VI_ERROR_PARAMETER6);
+    EXPECT_EQ(pci->GetRegisterByAddrMulti(1, 0, 0, 0, values).GetCode(), VI_ERROR_PARAMETER6);
+    EXPECT_EQ(pci->GetRegisterByAddrMulti(1, 0, 0, 1, nullptr).GetCode(), VI_ERROR_PARAMETER7);
+    EXPECT_EQ(pci->SetRegisterByAddr(0, 256, 0, 1).GetCode(), VI_ERROR_PARAMETER4);
+    EXPECT_EQ(pci->SetRegisterByAddr(4, 0, 0, 1).GetCode(), VI_ERROR_PARAMETER3);
+    EXPECT_TRUE(rig.kernel.Journal().empty());
+
+    EXPECT_EQ(pci->SetRegisterByAddr(0, 0x40, 0, 0x1234).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(pci->GetRegisterByAddrMulti(0, 0x40, 0, 3, values).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(values[0], 0x1234u);
+    EXPECT_EQ(values[1], 0u) << "interface reads return one word";
+}
+
+TEST_P(DDrDevicePciTest, WaitsReturnTheEventOrTheTimeOutBit)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(pci->Initialize(0x40).GetCode(), VI_SUCCESS);
+    uint32_t result = 0;
+    EXPECT_EQ(pci->WaitForAcquisitionEnd(1, &result).GetCode(), VI_SUCCESS);
+    EXPECT_NE(result & DDrIOCtl::WaitTimeOutBit, 0u);
+    rig.modules[0]->SignalAcquisitionEnd();
+    EXPECT_EQ(pci->WaitForAcquisitionEnd(1000, &result).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(result & DDrIOCtl::WaitTimeOutBit, 0u);
+    rig.modules[0]->SignalProcessingEnd();
+    EXPECT_EQ(pci->WaitForProcessingEnd(1000, &result).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(result & DDrIOCtl::WaitTimeOutBit, 0u);
+    EXPECT_EQ(pci->PowerDevice(false).GetCode(), VI_SUCCESS);
+    uint32_t version = 0;
+    EXPECT_EQ(pci->GetVersion(&version).GetCode(), VI_SUCCESS);
+    EXPECT_NE(version, 0u);
+}
+
+TEST_P(DDrDevicePciTest, ConfigurationDumpPrintsOneLinePerOffset)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(pcie->Open().GetCode(), VI_SUCCESS);
+    std::string const text = pci->GetConfigString();
+    EXPECT_EQ(text.rfind("0x000: Device Id: 0x0001, Vendor Id: 0x4D56\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\n0x044: Data: 0x"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 18);
+
+    std::string const express = pcie->GetConfigString();
+    EXPECT_EQ(express.rfind("0x000: Device Id: 0x0002", 0), 0u);
+    EXPECT_NE(express.find("\n0x108: PCI Exp. Device Serial Nbr 2: 0x"), std::string::npos);
+
+    DDrDevicePcie wrong(&rig.driver, 0, "pci module", pci->GetLogFile());
+    std::string const warned = wrong.GetConfigString();
+    EXPECT_EQ(warned.rfind("Warning: Unrecognised device type (expected 0x0002, got 0x1)\n0x000: ", 0), 0u);
+}
+
+TEST_P(DDrDevicePciTest, ConfEepromRewriteIsVerifiedAndGuardedByTheSafetyLock)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    std::array<int32_t, 4> words{0x12345678, -2, 0, 0x7FFF0001};
+    EXPECT_EQ(pci->ReadWriteConfEEPROM(words.data(), 4, 1, false), MORVANE_ERROR_NO_ACCESS);
+    DDrIOInterface::Get()->ToggleSafetyLock();
+    EXPECT_EQ(pci->ReadWriteConfEEPROM(words.data(), 4, 1, false), VI_SUCCESS);
+    DDrIOInterface::Get()->ToggleSafetyLock();
+    EXPECT_EQ(rig.modules[0]->Eeprom().Word(0), 0x1234);
+    EXPECT_EQ(rig.modules[0]->Eeprom().Word(3), 0xFFFE);
+    std::array<int32_t, 4> back{};
+    EXPECT_EQ(pci->ReadWriteConfEEPROM(back.data(), 4, 1, true), VI_SUCCESS);
+    EXPECT_EQ(back, words);
+    EXPECT_EQ(pci->ProgramMainCPLD("main.vme", 0).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothNodeLayouts, DDrDevicePciTest,
+                         ::testing::Values(Layout::SingleNode, Layout::PerDeviceNodes));
+
+} // namespace

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "DDrDesc.h"
+#include "DDrDevicePci.h"
+#include "DDrDevicePcie.h"
+#include "DDrDeviceSim.h"
+#include "DDrIOCtl.h"
+#include "DDrIOInterface.h"
+#include "DDrInstrId.h"
+#include "DDrModelList.h"
+#include "DDrSimOptions.h"
+#include "HW_ListExec.h"
+#include "MvStatusCodes.h"
+#include "TestKmodRig.h"
+#include "TestSimBoard.h"
+#include "UTlIniFile.h"
+
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+using Layout = kmod::KernelModule::Layout;
+
+// The device layer singleton is torn down after each test, before the
+// stand-in its driver may use.
+class DeviceLayerTest : public ::testing::Test
+{
+protected:
+    DeviceLayerTest() : io(DDrIOInterface::Get()), ini("simboard.ini", nullptr)
+    {
+        io->CloseAllDevices();
+        previousOwn = DDrDeviceSim::RegisterSimBoard(SimFamily, &TestSimBoard::Make);
+        previousOther = DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &TestSimBoard::Make);
+    }
+    ~DeviceLayerTest() override
+    {
+        DDrDeviceSim::RegisterSimBoard(SimFamily, previousOwn);
+        DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, previousOther);
+        DDrIOInterface::Delete(false);
+    }
+
+    static DDrModel Model(int32_t descKind, MvIface iface)
+    {
+        DDrModel model = DDrModelList::GetModel(1);
+        model.descKind = descKind;
+        model.iface = iface;
+        model.windowSize = 0x4000;
+        return model;
+    }
+
+    TestSimBoard* NewSim(DDrModel const& model, DDrSimOptions const& options = DDrSimOptions())
+    {
+        DDrDevice* device = nullptr;
+        EXPECT_LE(io->new_DDrDeviceSim(model, options, ini, device).GetSeverity(), 1);
+        return dynamic_cast<TestSimBoard*>(device);
+    }
+
+    static constexpr int32_t SimFamily = 0;
+    DDrIOInterface* io;
+    UTlIniFile ini;
+    DDrDeviceSim::Maker previousOwn = nullptr;
+    DDrDeviceSim::Maker previousOther = nullptr;
+    // Outlives the singleton, whose driver may stand on it.
+    std::unique_ptr<TestKmodRig> rig;
+};
+
+TEST_F(DeviceLayerTest, SimulatedDevicesAreMadeByDescriptorKindAndNumberedByInterfaceClass)
+{
+    DDrModel other = Model(5, MvIface(1));
+    other.family = SimFamily;
+    TestSimBoard* first = NewSim(other);
+    TestSimBoard* second = NewSim(other);
+    ASSERT_NE(first, nullptr) << "kind 5 takes the other families' board, whatever the family word";
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(io->GetNbrOfDevices(), 2u);
+    EXPECT_FALSE(first->IsOpen()) << "opened, read and closed again";
+    EXPECT_EQ(first->GetDDrDescP()->GetSerialEnd(), 1 * 200 + 10000);
+    EXPECT_EQ(second->GetDDrDescP()->GetSerialEnd(), 1 * 200 + 10001);
+    ASSERT_EQ(first->GetInitState(), 3);
+    EXPECT_EQ(second->GetResources().controlAddress - first->GetResources().controlAddress, 1024u);
+    EXPECT_EQ(first->GetResources().directSize, 0x4000u);
+    EXPECT_EQ(first->Memory().size(), 0x1000u);
+    EXPECT_EQ(second->GetResources().bus, 0u);
+    EXPECT_EQ(second->GetResources().slot, 2u);
+    EXPECT_NE(first->GetResources().location.find("75678200"), std::string::npos);
+    EXPECT_NE(second->GetResources().location.find("48678200"), std::string::npos);
+    EXPECT_EQ(first->GetFutureInstrID().GetId(), first->GetDeviceNb() + 0x70000000);
+    EXPECT_EQ(first->GetConfigString(), "BusSimulated has no 'config string' implemented.");
+
+    EXPECT_EQ(io->CloseAllDevices().GetCode(), VI_SUCCESS);
+    TestSimBoard* again = NewSim(other);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetDDrDescP()->GetSerialEnd(), 1 * 200 + 10000) << "numbers restart after closing all";
+
+    DDrDevice* none = nullptr;
+    EXPECT_EQ(io->new_DDrDeviceSim(Model(9, MvIface(0)), DDrSimOptions(), ini, none).GetCode(),
+              MORVANE_ERROR_OUT_OF_MEMORY)
+        << "no simulated board is entered for the generator family";
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(DeviceLayerTest, SimulatedPlacementInCratesAndOnTheSyncBus)
+{
+    DDrSimOptions crate;
+    ASSERT_EQ(crate.DecodeSimulatedOptionsString("ZKBUSSIMYF383").GetCode(), VI_SUCCESS);
+    TestSimBoard* last = nullptr;
+    for (int i = 0; i < 21; ++i) {
+        last = NewSim(Model(3, MvIface(2)), crate);
+        ASSERT_NE(last, nullptr);
+    }
+    EXPECT_EQ(last->GetResources().bus, 7u);
+    EXPECT_EQ(last->GetResources().slot, 15u);
+
+    DDrSimOptions bus;
+    ASSERT_EQ(bus.DecodeSimulatedOptionsString("ZKBUSSIM").GetCode(), VI_SUCCESS);
+    TestSimBoard* onBus = NewSim(Model(3, MvIface(4)), bus);
+    ASSERT_NE(onBus, nullptr);
+    EXPECT_EQ(onBus->GetResources().bus, 0u);
+    EXPECT_EQ(onBus->GetResources().slot, 0x80000000u);
+}
+
+TEST_F(DeviceLayerTest, SimulatedRequestsGoToTheBoardOnlyWhileOpen)
+{
+    TestSimBoard* board = NewSim(Model(SimFamily, MvIface(0)));
+    ASSERT_NE(board, nullptr);
+    uint32_t words[4] = {};
+    uint32_t bytes = 0;
+    EXPECT_EQ(board->Read(words, 0, 4, &bytes, 0), MORVANE_ERROR_INVALID_HANDLE);
+
+    ASSERT_EQ(board->Open().GetCode(), VI_SUCCESS);
+    std::iota(board->Memory().begin(), board->Memory().end(), 100u);
+    EXPECT_EQ(board->Read(words, 8, 4, &bytes, 0), VI_SUCCESS);
+    EXPECT_EQ(bytes, 16u);
+    EXPECT_EQ(words[0], 102u);
+    EXPECT_EQ(words[3], 105u);
+    EXPECT_EQ(board->Write(words, 0, 4, 0), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(board->Read(words, 0x4000, 4, &bytes, 0), MORVANE_ERROR_INVALID_WINDOWS_PARAM);
+
+    uint32_t value = 0;
+    HW_ListExec list("sim list");
+    Write(list, 0x10u, 0xABCDu);
+    Read(list, 0x10u, &value);
+    EXPECT_EQ(list.Execute(*board).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(value, 0xABCDu);
+
+    uint32_t result = 0;
+    board->waitAnswer = DDrIOCtl::WaitTimeOutBit;
+    EXPECT_EQ(board->WaitForAcquisitionEnd(250, &result).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(result, DDrIOCtl::WaitTimeOutBit);
+    EXPECT_EQ(board->lastTimeout, 250u);
+    uint32_t version = 0;
+    EXPECT_EQ(board->GetVersion(&version).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(version, 0xFFFFu);
+    EXPECT_EQ(board->ReadWriteConfEEPROM(reinterpret_cast<int32_t*>(words), 4, 1, false), VI_SUCCESS);
+}
+
+TEST_F(DeviceLayerTest, FindDevicesCreatesPciAndPcieDevicesOnce)
+{
+    rig = std::make_unique<TestKmodRig>(Layout::PerDeviceNodes, 3);
+    io->SetKernelModulePort(rig->port);
+    EXPECT_EQ(io->FindDevices(DDrIOInterface::FindVisaOnly).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(io->GetNbrOfDevices(), 0u);
+    io->CloseAllDevices();
+    io->SetKernelModulePort(rig->port);
+    EXPECT_EQ(io->FindDevices(DDrIOInterface::FindPciOnly).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(io->GetNbrOfDevices(), 3u);
+    EXPECT_NE(dynamic_cast<DDrDevicePcie*>(io->GetDevice(1, false)), nullptr);
+    EXPECT_EQ(dynamic_cast<DDrDevicePcie*>(io->GetDevice(0, false)), nullptr);
+    EXPECT_EQ(io->GetDevice(0, false)->GetBusString(), "BusPCI");
+    EXPECT_EQ(io->GetDevice(0, true), nullptr) << "found closed";
+    EXPECT_EQ(io->GetDevice(0, false)->Open().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(io->GetDevice(0, true)->GetFutureInstrID().GetId(), io->GetDevice(0, true)->GetDeviceNb() + 1);
+    EXPECT_EQ(io->FindDevices(DDrIOInterface::FindAll).GetCode(), MORVANE_ERROR_ALREADY_OPEN);
+    EXPECT_EQ(io->CloseAllDevices().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig->kernel.OpenDescriptors(), 0u);
+    EXPECT_EQ(io->FindDevices(DDrIOInterface::FindAll).GetCode(), VI_SUCCESS) << "a new search after closing";
+    EXPECT_EQ(io->GetNbrOfDevices(), 3u);
+}
+
+TEST_F(DeviceLayerTest, FindDevicesCreatesDevicesBeyondTheDriversTableAndRefusesTooManyDeclared)
+{
+    rig = std::make_unique<TestKmodRig>(Layout::SingleNode, 40);
+    io->SetKernelModulePort(rig->port);
+    EXPECT_EQ(io->FindDevices(DDrIOInterface::FindAll).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(io->GetNbrOfDevices(), 40u);
+    DDrDevice* last = io->GetDevice(39, false);
+    EXPECT_EQ(last->Open().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(last->GetResources().bus, 4u);
+    io->CloseAllDevices();
+
+    rig->kernel.DeclareModules(257);
+    io->SetKernelModulePort(rig->port);
+    DDrStatus const status = io->FindDevices(DDrIOInterface::FindAll);
+    EXPECT_EQ(status.GetCode(), MORVANE_ERROR_TOO_MANY_DEVICES);
+    EXPECT_EQ(io->GetNbrOfDevices(), 0u);
+}
+
+} // namespace

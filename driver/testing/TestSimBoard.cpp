@@ -1,0 +1,71 @@
+#include "TestSimBoard.h"
+
+#include "DDrIOCtl.h"
+
+#include <algorithm>
+
+TestSimBoard::TestSimBoard(DDrLogFile& logFile, DDrModel const& model, DDrSimOptions const& options,
+                           UTlIniFile const& iniFile)
+    : DDrDeviceSim(logFile, model, options, iniFile)
+{}
+
+std::unique_ptr<DDrDeviceSim> TestSimBoard::Make(DDrLogFile& logFile, DDrModel const& model,
+                                                 DDrSimOptions const& options, UTlIniFile const& iniFile)
+{
+    return std::make_unique<TestSimBoard>(logFile, model, options, iniFile);
+}
+
+uint32_t TestSimBoard::ReadData(uint32_t const* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
+                                uint32_t* returned)
+{
+    if (inLength < 8) {
+        return WinInvalidParameter;
+    }
+    uint32_t const address = input[0] / 4;
+    uint32_t const count = input[1];
+    if (outLength / 4 < count) {
+        return WinBufferTooSmall;
+    }
+    if (address > Memory().size() || count > Memory().size() - address) {
+        return WinInvalidParameter;
+    }
+    std::copy_n(Memory().begin() + address, count, output);
+    *returned = 4 * count;
+    return WinSuccess;
+}
+
+uint32_t TestSimBoard::ReadWriteRegs(uint32_t const* input, uint32_t inLength, uint32_t* output,
+                                     uint32_t outLength, uint32_t* returned)
+{
+    uint32_t const commands = input[0];
+    if (inLength / 8 < 1 + static_cast<uint64_t>(commands)) {
+        return WinInvalidParameter;
+    }
+    uint32_t written = 0;
+    for (uint32_t k = 0; k < commands; ++k) {
+        uint32_t const operation = input[2 + 2 * k] & DDrIOCtl::OperationMask;
+        uint32_t const index = (input[2 + 2 * k] & DDrIOCtl::AddressMask) / 4 % Registers;
+        uint32_t const value = input[3 + 2 * k];
+        if (operation == DDR_WRITE_DEV) {
+            registers[index] = value;
+        } else if (DDrIOCtl::IsReadOperation(operation)) {
+            for (uint32_t n = 0; n < value && 4 * (written + 1) <= outLength; ++n) {
+                output[written++] = registers[index];
+            }
+        }
+    }
+    *returned = 4 * written;
+    return WinSuccess;
+}
+
+uint32_t TestSimBoard::WaitForAcqEnd(uint32_t timeoutMs)
+{
+    lastTimeout = timeoutMs;
+    return waitAnswer;
+}
+
+uint32_t TestSimBoard::WaitForProcEnd(uint32_t timeoutMs)
+{
+    lastTimeout = timeoutMs;
+    return waitAnswer | 2;
+}
