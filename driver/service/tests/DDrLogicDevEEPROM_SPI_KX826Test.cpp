@@ -1,0 +1,112 @@
+#include "DDrLogicDevEEPROM_SPI_KX826.h"
+
+#include "HW_Control.h"
+#include "MvStatusCodes.h"
+#include "SpiEepromTestDevice.h"
+#include "UTlAttrList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace eeprom_spi_kx826_test {
+
+using Kx826 = DDrLogicDevEEPROM_SPI_KX826;
+
+constexpr int32_t BoardId = 3;
+// Bits of the bridge register that are not the EEPROM's, and its lines left
+// set (deselected, clock and data high) by whoever used it last.
+constexpr uint32_t OtherBridgeBits = 0x000000A5;
+constexpr uint32_t LeftLines = 0x0F010000;
+
+class EepromKx826Test : public testing::Test
+{
+protected:
+    EepromKx826Test() : attributes(1), control(device, BoardId, nullptr)
+    {
+        device.bridgeEeprom.WriteRegister(OtherBridgeBits | LeftLines);
+        eeprom = std::make_unique<Kx826>(attributes, &control);
+    }
+
+    std::vector<uint8_t> Bytes(uint32_t address, uint32_t count)
+    {
+        std::vector<uint8_t> bytes;
+        for (uint32_t k = 0; k < count; ++k) {
+            bytes.push_back(device.bridgeEeprom.Byte(address + k));
+        }
+        return bytes;
+    }
+
+    SpiEepromTestDevice device;
+    UTlAttrList attributes;
+    HW_Control control;
+    std::unique_ptr<Kx826> eeprom;
+};
+
+TEST_F(EepromKx826Test, ValuesGoToFourByteSlotsMostSignificantFirst)
+{
+    const std::vector<int32_t> values{0x01020304, static_cast<int32_t>(0xCAFEBABE), 0};
+    ASSERT_EQ(eeprom->PutConf(values.data(), 3), VI_SUCCESS);
+    EXPECT_EQ(Bytes(0, 12), (std::vector<uint8_t>{1, 2, 3, 4, 0xCA, 0xFE, 0xBA, 0xBE, 0, 0, 0, 0}));
+    EXPECT_EQ(device.bridgeEeprom.WriteCycles().size(), 3u);
+    std::vector<int32_t> readBack(3, -1);
+    ASSERT_EQ(eeprom->GetConf(readBack.data(), 3), VI_SUCCESS);
+    EXPECT_EQ(readBack, values);
+    // The bridge's other bits are kept, and every list fits one request.
+    EXPECT_EQ(device.bridgeEeprom.ReadRegister() & 0xFF, OtherBridgeBits);
+    EXPECT_LE(device.longestList, HW_Control::MaxChunk);
+}
+
+TEST_F(EepromKx826Test, AWholeReadLeavesTheLastValueOutAndAWholeWriteStopsAtTheEnd)
+{
+    device.bridgeEeprom.SetBusyStatusReads(0);
+    std::vector<int32_t> values(10000);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<int32_t>(0x10000000 + i);
+    }
+    ASSERT_EQ(eeprom->PutConf(values.data(), 10000), VI_SUCCESS);
+    EXPECT_EQ(device.bridgeEeprom.WriteCycles().size(), 8192u);
+    EXPECT_EQ(Bytes(32764, 4), (std::vector<uint8_t>{0x10, 0x00, 0x1F, 0xFF}));
+
+    std::vector<int32_t> readBack(10000, -1);
+    ASSERT_EQ(eeprom->GetConf(readBack.data(), 10000), VI_SUCCESS);
+    EXPECT_EQ(readBack[0], values[0]);
+    EXPECT_EQ(readBack[8190], values[8190]);
+    EXPECT_EQ(readBack[8191], -1);
+}
+
+TEST_F(EepromKx826Test, PublishesItsSizeWhileItLives)
+{
+    int32_t size = 0;
+    EXPECT_EQ(attributes.GetAttrLong(BoardId, "eeprom1Size", &size).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(size, 8192);
+    EXPECT_NE(attributes.SetAttrLong(BoardId, "eeprom1Size", 10, false).GetCode(), VI_SUCCESS);
+    eeprom.reset();
+    EXPECT_NE(attributes.GetAttrLong(BoardId, "eeprom1Size", &size).GetCode(), VI_SUCCESS);
+}
+
+TEST_F(EepromKx826Test, AWriteThatNeverFinishesFailsAfterFiveHundredPolls)
+{
+    device.bridgeEeprom.SetWriteNeverEnds(true);
+    const std::vector<int32_t> values{1, 2};
+    const uint32_t listsBefore = device.lists;
+    EXPECT_EQ(eeprom->PutConf(values.data(), 2), MORVANE_ERROR_IO_WRITE);
+    // Prepare, write enable, the write, 500 polls, write disable; the second value is not tried.
+    EXPECT_EQ(device.lists - listsBefore, 504u);
+    EXPECT_EQ(device.bridgeEeprom.WriteCycles().size(), 1u);
+}
+
+TEST_F(EepromKx826Test, AFailedRequestIsPassedOn)
+{
+    int32_t values[2] = {};
+    device.failure = MORVANE_ERROR_IO_READ;
+    device.listsBeforeFailure = 1;
+    EXPECT_EQ(eeprom->GetConf(values, 2), MORVANE_ERROR_IO_READ);
+    device.failure = MORVANE_ERROR_IO_WRITE;
+    device.listsBeforeFailure = 0;
+    EXPECT_EQ(eeprom->PutConf(values, 2), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(eeprom->GetConf(nullptr, 2), MORVANE_ERROR_DATA_ARRAY);
+    EXPECT_EQ(eeprom->PutConf(nullptr, 2), MORVANE_ERROR_DATA_ARRAY);
+}
+
+} // namespace eeprom_spi_kx826_test
