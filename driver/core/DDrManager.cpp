@@ -47,6 +47,11 @@ thread_local std::vector<DDrInstr*> t_heldInstruments;
 
 std::atomic<DDrManager*> s_manager{nullptr};
 std::mutex s_managerCreation;
+// Holds of the manager by C calls that use it outside the init mutex, in all
+// threads and in this one; close-all never deletes a manager that another
+// thread holds.
+std::atomic<int32_t> s_managerHolds{0};
+thread_local int32_t t_managerHolds = 0;
 
 struct Hooks {
   std::vector<DDrManager::StartupHook> startup;
@@ -160,7 +165,7 @@ void DDrManager::SetDeviceLayerHooks(FindDevicesHook findDevices, NewDeviceSimHo
   ManagerHooks().newDeviceSim = newDeviceSim;
 }
 
-DDrManager::DDrManager() : m_iniFile("MvDrv4.ini", "MorvaneDxDir") {
+DDrManager::DDrManager() : m_iniFile("MvDrv4.ini", "MorvaneDxDir"), m_geoMap(m_iniFile) {
   for (StartupHook hook : ManagerHooks().startup) {
     hook();
   }
@@ -212,8 +217,39 @@ DDrManager* DDrMgr() {
 
 bool DDrMgrExist() { return s_manager.load(std::memory_order_acquire) != nullptr; }
 
+// The hold is counted before the pointer is read, and the deletion clears the
+// pointer before it reads the count (both sequentially consistent): either
+// the deletion sees the hold and keeps the manager, or the holder reads no
+// manager and makes a new one.
+DDrManager* DDrMgrHold() {
+  s_managerHolds.fetch_add(1);
+  ++t_managerHolds;
+  DDrManager* const manager = s_manager.load();
+  return manager != nullptr ? manager : DDrMgr();
+}
+
+// The init mutex is taken before the manager is read, so a close-all, which
+// deletes under it, is either over or not begun. A thread already inside one
+// of its instruments neither needs it (the manager outlives that instrument)
+// nor may take it after the API lock.
+DDrInstr* DDrMgrGetDDrP(int32_t handle, DDrManager*& manager) {
+  if (!t_heldInstruments.empty()) {
+    manager = DDrMgr();
+    return manager->GetDDrP(handle);
+  }
+  InitLocker const lock;
+  manager = DDrMgr();
+  return manager->GetDDrP(handle);
+}
+
+void DDrMgrRelease() {
+  --t_managerHolds;
+  s_managerHolds.fetch_sub(1);
+}
+
 // A manager whose instruments are still used by other threads stays, and so
-// do its boards and the device layer under them.
+// do its boards and the device layer under them; so does a manager that
+// another thread holds between DDrMgrHold and its look-up.
 DDrStatus DDrMgrDelete() {
   InitLocker const lock;
   DDrManager* const manager = s_manager.load(std::memory_order_acquire);
@@ -223,7 +259,11 @@ DDrStatus DDrMgrDelete() {
       return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     std::lock_guard const creation(s_managerCreation);
-    s_manager.store(nullptr, std::memory_order_release);
+    s_manager.store(nullptr);
+    if (s_managerHolds.load() != t_managerHolds) {
+      s_manager.store(manager);
+      return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     delete manager;
   }
   return DDrIOInterface::Delete(false);

@@ -25,7 +25,7 @@ struct Family {
 constexpr Family TestFamilyTable[] = {{-4, 1, "KX823"}, {1, 2, "NF866"}, {2, 3, "QNT9066"}, {-8, 0, "JR596"}};
 
 template <int32_t ZkbusType>
-DDrBoard* MakeTestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const* geoMap) {
+DDrBoard* MakeTestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap) {
   return new TestBoard(device, iniFile, geoMap, ZkbusType);
 }
 

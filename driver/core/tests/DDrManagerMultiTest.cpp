@@ -48,8 +48,9 @@ TEST_F(ManagerMulti, SyncBusOneModulesBecomeOneInstrument) {
     EXPECT_EQ(DDrBoard::InUseCombined, Board(position)->GetStatus());
   }
   int32_t value = 0;
+  // The chain runs by position in the crate, which falls as the slot rises.
   EXPECT_EQ(0, instrument->GetAttrList().GetAttrLong(0, "ZKBUS_2_SERIALNB", &value).GetCode());
-  EXPECT_EQ(Board(2)->GetSerialNbr(), value);
+  EXPECT_EQ(Board(0)->GetSerialNbr(), value);
 
   // A second definition undefines the first and builds the same chain again.
   EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceDigitizer, &count));
