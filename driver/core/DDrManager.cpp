@@ -74,6 +74,14 @@ bool GateClosedForThisThread() {
   return s_poweredOff && s_powerOwner != std::this_thread::get_id();
 }
 
+void OpenPowerGate() {
+  {
+    std::lock_guard const gate(s_powerGateGuard);
+    s_poweredOff = false;
+  }
+  s_powerGateChanged.notify_all();
+}
+
 void WaitForPowerOn() {
   std::unique_lock lock(s_powerGateGuard);
   s_powerGateChanged.wait(lock, [] { return !s_poweredOff || s_powerOwner == std::this_thread::get_id(); });
@@ -265,6 +273,9 @@ DDrStatus DDrMgrDelete() {
       return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     delete manager;
+    // The power state goes with the manager and the next one starts on; a
+    // gate left closed would hold the other threads for ever.
+    OpenPowerGate();
   }
   return DDrIOInterface::Delete(false);
 }
@@ -739,11 +750,7 @@ DDrStatus DDrManager::PowerOn() {
     }
   }
   m_powerState = 1;
-  {
-    std::lock_guard const gate(s_powerGateGuard);
-    s_poweredOff = false;
-  }
-  s_powerGateChanged.notify_all();
+  OpenPowerGate();
   return status;
 }
 

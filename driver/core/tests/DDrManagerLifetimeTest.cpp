@@ -97,4 +97,19 @@ TEST_F(ManagerLifetime, AHeldManagerStaysUntilReleased) {
   EXPECT_FALSE(DDrMgrExist());
 }
 
+// Deleting the manager while the system is powered off lets the other
+// threads in again: the next manager starts powered on.
+TEST_F(ManagerLifetime, DeletionWhilePoweredOffReleasesWaitingThreads) {
+  ASSERT_EQ(0, DDrMgr()->MvDrv_PowerSystem(0, 0).GetCode());
+  std::atomic<bool> lookedUp{false};
+  std::thread waiting([&] {
+    LockedInstrumentPtrT<DDrInstr> const instrument(0x5555);
+    lookedUp = true;
+  });
+  EXPECT_EQ(1, CloseAllAsTheCFunctionDoes());
+  waiting.join();
+  EXPECT_TRUE(lookedUp.load());
+  EXPECT_EQ(1, DDrMgr()->GetPowerState());
+}
+
 }  // namespace
