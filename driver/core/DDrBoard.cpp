@@ -3,14 +3,13 @@
 #include "DDrDesc.h"
 #include "DDrDescManager.h"
 #include "DDrDevice.h"
+#include "DDrGeoMap.h"
 #include "DDrModelList.h"
 #include "DDrStatus.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
 #include "UTlFunc.h"
-
-DDrBoard::GeoPositionLookup DDrBoard::s_geoPositionLookup = nullptr;
 
 namespace {
 
@@ -22,9 +21,7 @@ bool Worse(DDrStatus const& status, int32_t severity) { return status.GetSeverit
 
 }  // namespace
 
-void DDrBoard::SetGeoPositionLookup(GeoPositionLookup lookup) { s_geoPositionLookup = lookup; }
-
-DDrBoard::DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const* geoMap)
+DDrBoard::DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap)
     : m_device(device), m_iniFile(iniFile),
       m_isZKBUSMaster("m_isZKBUSMaster", IdentityAccess, IdentityCategory, IdentityVisibility, 0, "ISMASTER"),
       m_serialNbr("m_serialNbr", IdentityAccess, IdentityCategory, IdentityVisibility, 0, "SERIALNB"),
@@ -37,9 +34,7 @@ DDrBoard::DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const
                     IdentityCategory, IdentityVisibility, 0, "ISSIMULATED") {
   int32_t position = 0;
   int32_t crate = 0;
-  if (s_geoPositionLookup != nullptr && geoMap != nullptr) {
-    s_geoPositionLookup(geoMap, device.GetBusNb(), device.GetDeviceNb(), &position, &crate);
-  }
+  geoMap.GetGeoPosInfos(device.GetBusNb(), device.GetSlotNb(), position, crate);
   m_posInCrate.Set(position, UTlAttrA::Consistency::SetOnly);
   m_crateNbr.Set(crate, UTlAttrA::Consistency::SetOnly);
   RefreshIdentity();

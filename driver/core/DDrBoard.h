@@ -47,12 +47,8 @@ public:
   };
   enum CloseDeviceType : int32_t { ClosePlain = 0, CloseHibernate = 1 };
 
-  // The position of a module in its crate, asked once at construction.
-  using GeoPositionLookup = void (*)(DDrGeoMap const* map, int32_t bus, int32_t device, int32_t* position,
-                                     int32_t* crate);
-  static void SetGeoPositionLookup(GeoPositionLookup lookup);
-
-  DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const* geoMap);
+  // The map places the module in its crate once, here.
+  DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap);
   DDrBoard(DDrBoard const&) = delete;
   DDrBoard& operator=(DDrBoard const&) = delete;
   virtual ~DDrBoard();
@@ -105,8 +101,6 @@ private:
   int32_t GetIsSimulatedValue() const { return GetIsSimulated() ? 1 : 0; }
   void SetIdentityPrefix(bool add);
   void RefreshIdentity();
-
-  static GeoPositionLookup s_geoPositionLookup;
 
   DDrDevice& m_device;
   DDrBoardId m_boardId;

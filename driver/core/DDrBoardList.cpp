@@ -45,7 +45,7 @@ DDrBoardList::BoardFactory DDrBoardList::RegisterBoardFactory(int32_t boardType,
 DDrBoardList::~DDrBoardList() = default;
 
 DDrStatus DDrBoardList::Create(DDrDevice& device, DDrInstrId& /*identifier*/, UTlIniFile const& iniFile,
-                               DDrGeoMap const* geoMap, DDrBoard*& out) {
+                               DDrGeoMap const& geoMap, DDrBoard*& out) {
   out = nullptr;
   DDrDesc const* const desc = device.GetDesc();
   BoardFactory const factory = desc != nullptr ? FindBoardFactory(desc->GetBoardType()) : nullptr;

@@ -17,7 +17,7 @@ class UTlIniFile;
 // factory table by board type.
 class DDrBoardList {
 public:
-  using BoardFactory = DDrBoard* (*)(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const* geoMap);
+  using BoardFactory = DDrBoard* (*)(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap);
 
   // Enters the board class of a board type (none removes it) and returns the
   // one it replaces.
@@ -28,7 +28,7 @@ public:
   DDrBoardList& operator=(DDrBoardList const&) = delete;
   ~DDrBoardList();
 
-  DDrStatus Create(DDrDevice& device, DDrInstrId& identifier, UTlIniFile const& iniFile, DDrGeoMap const* geoMap,
+  DDrStatus Create(DDrDevice& device, DDrInstrId& identifier, UTlIniFile const& iniFile, DDrGeoMap const& geoMap,
                    DDrBoard*& out);
   void Destroy(DDrBoard* board);
   void DestroyAll();

@@ -133,7 +133,7 @@ DDrStatus DDrInstr::Clean() {
   return status;
 }
 
-DDrStatus DDrInstr::PowerDevice(bool on, UTlIniFile const& iniFile, DDrGeoMap const* geoMap) {
+DDrStatus DDrInstr::PowerDevice(bool on, UTlIniFile const& iniFile, DDrGeoMap const& geoMap) {
   DDrStatus status = PowerDevice_Child(on, iniFile, geoMap);
   if (!on) {
     return status;

@@ -78,9 +78,9 @@ public:
   virtual bool IsHibernating() const;
   virtual DDrStatus Reset() = 0;
   virtual DDrStatus ResetAndReinit(bool flag) = 0;
-  virtual DDrStatus PowerDevice_Child(bool on, UTlIniFile const& iniFile, DDrGeoMap const* geoMap) = 0;
+  virtual DDrStatus PowerDevice_Child(bool on, UTlIniFile const& iniFile, DDrGeoMap const& geoMap) = 0;
   virtual DDrStatus Init(DDrInstrOptions const& options, bool reset);
-  virtual DDrStatus PowerDevice(bool on, UTlIniFile const& iniFile, DDrGeoMap const* geoMap);
+  virtual DDrStatus PowerDevice(bool on, UTlIniFile const& iniFile, DDrGeoMap const& geoMap);
   virtual std::string MakeCalLogHeader(char const* fileName, DDrCalFlags const& flags);
 
   DDrStatus Create(DDrBoards const& boards, DDrBoard* master, DDrBoard::Visibility const& visibility,

@@ -47,6 +47,11 @@ thread_local std::vector<DDrInstr*> t_heldInstruments;
 
 std::atomic<DDrManager*> s_manager{nullptr};
 std::mutex s_managerCreation;
+// Holds of the manager by C calls that use it outside the init mutex, in all
+// threads and in this one; close-all never deletes a manager that another
+// thread holds.
+std::atomic<int32_t> s_managerHolds{0};
+thread_local int32_t t_managerHolds = 0;
 
 struct Hooks {
   std::vector<DDrManager::StartupHook> startup;
@@ -65,6 +70,14 @@ bool GateClosedForThisThread() {
   }
   std::lock_guard const lock(s_powerGateGuard);
   return s_poweredOff && s_powerOwner != std::this_thread::get_id();
+}
+
+void OpenPowerGate() {
+  {
+    std::lock_guard const gate(s_powerGateGuard);
+    s_poweredOff = false;
+  }
+  s_powerGateChanged.notify_all();
 }
 
 void WaitForPowerOn() {
@@ -153,7 +166,7 @@ void DDrManager::SetZkbusHooks(int32_t busType, GetMasterHook getMaster, GetConn
   }
 }
 
-DDrManager::DDrManager() : m_iniFile("MvDrv4.ini", "MorvaneDxDir") {
+DDrManager::DDrManager() : m_iniFile("MvDrv4.ini", "MorvaneDxDir"), m_geoMap(m_iniFile) {
   for (StartupHook hook : ManagerHooks().startup) {
     hook();
   }
@@ -205,8 +218,39 @@ DDrManager* DDrMgr() {
 
 bool DDrMgrExist() { return s_manager.load(std::memory_order_acquire) != nullptr; }
 
+// The hold is counted before the pointer is read, and the deletion clears the
+// pointer before it reads the count (both sequentially consistent): either
+// the deletion sees the hold and keeps the manager, or the holder reads no
+// manager and makes a new one.
+DDrManager* DDrMgrHold() {
+  s_managerHolds.fetch_add(1);
+  ++t_managerHolds;
+  DDrManager* const manager = s_manager.load();
+  return manager != nullptr ? manager : DDrMgr();
+}
+
+// The init mutex is taken before the manager is read, so a close-all, which
+// deletes under it, is either over or not begun. A thread already inside one
+// of its instruments neither needs it (the manager outlives that instrument)
+// nor may take it after the API lock.
+DDrInstr* DDrMgrGetDDrP(int32_t handle, DDrManager*& manager) {
+  if (!t_heldInstruments.empty()) {
+    manager = DDrMgr();
+    return manager->GetDDrP(handle);
+  }
+  InitLocker const lock;
+  manager = DDrMgr();
+  return manager->GetDDrP(handle);
+}
+
+void DDrMgrRelease() {
+  --t_managerHolds;
+  s_managerHolds.fetch_sub(1);
+}
+
 // A manager whose instruments are still used by other threads stays, and so
-// do its boards and the device layer under them.
+// do its boards and the device layer under them; so does a manager that
+// another thread holds between DDrMgrHold and its look-up.
 DDrStatus DDrMgrDelete() {
   InitLocker const lock;
   DDrManager* const manager = s_manager.load(std::memory_order_acquire);
@@ -216,8 +260,15 @@ DDrStatus DDrMgrDelete() {
       return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     std::lock_guard const creation(s_managerCreation);
-    s_manager.store(nullptr, std::memory_order_release);
+    s_manager.store(nullptr);
+    if (s_managerHolds.load() != t_managerHolds) {
+      s_manager.store(manager);
+      return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     delete manager;
+    // The power state goes with the manager and the next one starts on; a
+    // gate left closed would hold the other threads for ever.
+    OpenPowerGate();
   }
   return DDrIOInterface::Delete(false);
 }
@@ -689,11 +740,7 @@ DDrStatus DDrManager::PowerOn() {
     }
   }
   m_powerState = 1;
-  {
-    std::lock_guard const gate(s_powerGateGuard);
-    s_poweredOff = false;
-  }
-  s_powerGateChanged.notify_all();
+  OpenPowerGate();
   return status;
 }
 

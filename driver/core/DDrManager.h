@@ -6,12 +6,12 @@
 
 #include "DDrBoard.h"
 #include "DDrBoardList.h"
+#include "DDrGeoMap.h"
 #include "DDrInstrList.h"
 #include "DDrSimOptions.h"
 #include "UTlIniFile.h"
 #include "UTlMutex.h"
 
-class DDrGeoMap;
 class DDrInstr;
 class DDrInstrId;
 class DDrInstrOptions;
@@ -81,7 +81,7 @@ public:
   DDrBoardList& GetBoardList() { return m_boardList; }
   DDrInstrList& GetInstrList() { return m_instrList; }
   UTlIniFile const& GetIniFile() const { return m_iniFile; }
-  DDrGeoMap const* GetGeoMap() const { return m_geoMap; }
+  DDrGeoMap const& GetGeoMap() const { return m_geoMap; }
   DDrSimOptions const& GetSimOptions() const { return m_simOptions; }
   int32_t GetPowerState() const { return m_powerState.load(); }
 
@@ -100,9 +100,7 @@ private:
   DDrBoardList m_boardList;
   DDrInstrList m_instrList;
   UTlIniFile m_iniFile;
-  // The geographic map is not owned here while its class is not part of the
-  // library; boards reach positions through their look-up.
-  DDrGeoMap const* m_geoMap = nullptr;
+  DDrGeoMap m_geoMap;
   DDrSimOptions m_simOptions;
   int32_t m_searchMode = 0;
   int32_t m_nbrPhysical = -1;
@@ -111,6 +109,16 @@ private:
   UTlMutex m_powerMutex{"DDrManager global state mutex"};
 };
 
+// The manager, made on first use. Close-all deletes it under the init mutex,
+// so its pointer stays valid only while the caller holds the init mutex, the
+// API lock of one of its instruments, or a hold (DDrMgrHold, released by
+// DDrMgrRelease; DDrManagerHolder is the scope form for C calls that cannot
+// hold the init mutex across their call). A held manager is not deleted.
 DDrManager* DDrMgr();
 bool DDrMgrExist();
 DDrStatus DDrMgrDelete();
+DDrManager* DDrMgrHold();
+void DDrMgrRelease();
+// The look-up of the C frame: the manager and GetDDrP of the handle, safe
+// against a close-all in another thread.
+DDrInstr* DDrMgrGetDDrP(int32_t handle, DDrManager*& manager);

@@ -7,13 +7,13 @@
 
 // The looked-up and API-locked instrument of one C call, released when the
 // call's scope ends. The family pointer is null when the instrument is not of
-// that family.
+// that family. The locked instrument keeps its manager from being deleted
+// until the release.
 template <typename Instrument>
 class LockedInstrumentPtrT {
 public:
-  LockedInstrumentPtrT(DDrManager* manager, int32_t handle)
-      : m_manager(manager), m_instrument(manager != nullptr ? manager->GetDDrP(handle) : nullptr),
-        m_family(Cast(m_instrument)), m_owner(true) {}
+  explicit LockedInstrumentPtrT(int32_t handle)
+      : m_instrument(DDrMgrGetDDrP(handle, m_manager)), m_family(Cast(m_instrument)), m_owner(true) {}
   LockedInstrumentPtrT(LockedInstrumentPtrT const&) = delete;
   LockedInstrumentPtrT& operator=(LockedInstrumentPtrT const&) = delete;
   ~LockedInstrumentPtrT() {
@@ -36,7 +36,7 @@ private:
     }
   }
 
-  DDrManager* m_manager;
+  DDrManager* m_manager = nullptr;
   DDrInstr* m_instrument;
   Instrument* m_family;
   bool m_owner;

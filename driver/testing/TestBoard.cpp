@@ -4,7 +4,7 @@
 #include "DDrSimOptions.h"
 #include "DDrStatus.h"
 
-TestBoard::TestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const* geoMap, int32_t zkbusType)
+TestBoard::TestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap, int32_t zkbusType)
     : DDrBoard(device, iniFile, geoMap), m_zkbusType(zkbusType) {}
 
 bool TestBoard::ZKBUSConnectionExistWith(DDrBoard* other, DDrSimOptions const& options) {

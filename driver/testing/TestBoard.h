@@ -6,7 +6,7 @@
 // the synchronisation bus of the family's type.
 class TestBoard : public DDrBoard {
 public:
-  TestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const* geoMap, int32_t zkbusType);
+  TestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap, int32_t zkbusType);
 
   bool ZKBUSConnectionExistWith(DDrBoard* other, DDrSimOptions const& options) override;
   DDrStatus Clean_Child() override;

@@ -32,7 +32,7 @@ constexpr Family TestFamilyTable[] = {{-4, 1, "KX823"}, {1, 2, "NF866"}, {2, 3, 
 constexpr int32_t TestSimBoardCodes[] = {8, 9, 10, DDrDeviceSim::OtherFamilies};
 
 template <int32_t ZkbusType>
-DDrBoard* MakeTestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const* geoMap) {
+DDrBoard* MakeTestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap) {
   return new TestBoard(device, iniFile, geoMap, ZkbusType);
 }
 

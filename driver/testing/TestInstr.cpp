@@ -179,7 +179,7 @@ DDrStatus TestInstr::ResetAndReinit(bool /*flag*/) {
   return m_reinitStatus;
 }
 
-DDrStatus TestInstr::PowerDevice_Child(bool on, UTlIniFile const& /*iniFile*/, DDrGeoMap const* /*geoMap*/) {
+DDrStatus TestInstr::PowerDevice_Child(bool on, UTlIniFile const& /*iniFile*/, DDrGeoMap const& /*geoMap*/) {
   DDrStatus status;
   for (DDrBoard* board : m_boards) {
     status.KeepWorse(board->PowerDevice(on));

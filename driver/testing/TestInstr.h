@@ -56,7 +56,7 @@ public:
   bool IsSuspended() const override { return m_suspended; }
   DDrStatus Reset() override;
   DDrStatus ResetAndReinit(bool flag) override;
-  DDrStatus PowerDevice_Child(bool on, UTlIniFile const& iniFile, DDrGeoMap const* geoMap) override;
+  DDrStatus PowerDevice_Child(bool on, UTlIniFile const& iniFile, DDrGeoMap const& geoMap) override;
 
   DDrStatus MvDrvD1_acqDone(uint16_t* done) override;
   DDrStatus MvDrvD1_acquireEx(int32_t mode, int32_t flags, int32_t parameters, int32_t reserved) override;

@@ -5,6 +5,7 @@
 
 #include "DDrBoardList.h"
 #include "DDrCalProgress.h"
+#include "DDrGeoMap.h"
 #include "DDrIOInterface.h"
 #include "DDrInstrId.h"
 #include "DDrStatus.h"
@@ -41,6 +42,7 @@ protected:
 
   TestFamilies m_families;
   UTlIniFile m_ini;
+  DDrGeoMap m_geoMap{m_ini};
   UTlAttrList m_list{1};
   UTlLogFile m_log;
   DDrCalProgress m_progress;
@@ -61,7 +63,7 @@ TEST_F(BoardBase, RolesDecideTheAliases) {
   };
   for (Case const& c : cases) {
     std::unique_ptr<TestDevice> const device = MakeDevice(77);
-    TestBoard board(*device, m_ini, nullptr, 1);
+    TestBoard board(*device, m_ini, m_geoMap, 1);
     EXPECT_EQ(0, board.Create(m_list, m_log, m_progress, c.role, c.boardId, {}, 0, 0).GetCode());
     EXPECT_EQ(DDrBoard::Created, board.GetStatus());
     for (char const* alias : c.present) {
@@ -89,11 +91,15 @@ TEST_F(BoardBase, RolesDecideTheAliases) {
 
 TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice) {
   std::unique_ptr<TestDevice> const device = MakeDevice(5);
-  TestBoard board(*device, m_ini, nullptr, 1);
+  TestBoard board(*device, m_ini, m_geoMap, 1);
   EXPECT_EQ(nullptr, board.GetHW_Control());
   EXPECT_EQ(5, board.GetSerialNbr());
   EXPECT_EQ(4, board.GetBusNbr());
   EXPECT_EQ(9, board.GetSlotNbr());
+  // With no map file the map places slot 9 at position 17 - 9 of crate 4,
+  // the bus number.
+  EXPECT_EQ(8, board.GetPosInCrate());
+  EXPECT_EQ(4, board.GetCrateNbr());
   EXPECT_EQ("KX823", board.GetName());
   ASSERT_EQ(0, board.Create(m_list, m_log, m_progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0).GetCode());
   ASSERT_NE(nullptr, board.GetHW_Control());
@@ -113,7 +119,7 @@ TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice) {
   board.Clean();
   EXPECT_EQ(nullptr, board.GetHW_Control());
 
-  TestBoard created(*device, m_ini, nullptr, 1);
+  TestBoard created(*device, m_ini, m_geoMap, 1);
   ASSERT_EQ(0, created.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0).GetCode());
   created.CloseDevice(DDrBoard::CloseHibernate);
   EXPECT_EQ(DDrBoard::Created, created.GetStatus());
@@ -123,14 +129,14 @@ TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice) {
 TEST_F(BoardBase, CreateRefusesBadDescriptorsAndClosedDevices) {
   std::unique_ptr<TestDevice> const invalidDevice = MakeDevice(4);
   invalidDevice->SetValid(false);
-  TestBoard invalid(*invalidDevice, m_ini, nullptr, 1);
+  TestBoard invalid(*invalidDevice, m_ini, m_geoMap, 1);
   DDrStatus const status = invalid.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0);
   EXPECT_EQ(MORVANE_ERROR_EEPROM_DATA_INVALID, status.GetCode());
   EXPECT_EQ(DDrBoard::NotCreated, invalid.GetStatus());
 
   std::unique_ptr<TestDevice> const device = MakeDevice(6);
   device->SetOpenStatus(MORVANE_ERROR_DEVICE_ALREADY_OPEN);
-  TestBoard closed(*device, m_ini, nullptr, 1);
+  TestBoard closed(*device, m_ini, m_geoMap, 1);
   EXPECT_EQ(MORVANE_ERROR_DEVICE_ALREADY_OPEN,
             closed.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0).GetCode());
   EXPECT_EQ(MORVANE_ERROR_DEVICE_ALREADY_OPEN, closed.Init(DDrInstrOptions(), false).GetCode());
@@ -140,7 +146,7 @@ TEST_F(BoardBase, CreateRefusesBadDescriptorsAndClosedDevices) {
 TEST_F(BoardBase, PowerOffReturnsTheDeviceStatusAndOnRereadsIdentity) {
   std::unique_ptr<TestDevice> const device = MakeDevice(8);
   device->SetNoSleep(true);
-  TestBoard board(*device, m_ini, nullptr, 1);
+  TestBoard board(*device, m_ini, m_geoMap, 1);
   device->SetPowerStatus(MORVANE_ERROR_NO_ACCESS);
   EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, board.PowerDevice(false).GetCode());
   EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, board.PowerDevice(true).GetCode());
@@ -150,7 +156,7 @@ TEST_F(BoardBase, PowerOffReturnsTheDeviceStatusAndOnRereadsIdentity) {
 
 TEST_F(BoardBase, OptionsOfTheModel) {
   std::unique_ptr<TestDevice> const device = MakeDevice(9);
-  TestBoard board(*device, m_ini, nullptr, 1);
+  TestBoard board(*device, m_ini, m_geoMap, 1);
   int32_t present = 7;
   EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, board.GetHasOption("NO-SUCH-OPTION", &present));
   EXPECT_EQ(7, present);
@@ -169,10 +175,10 @@ TEST_F(BoardBase, ListKeysBoardsByDeviceNumber) {
   DDrInstrId unused;
   DDrBoard* secondBoard = nullptr;
   DDrBoard* firstBoard = nullptr;
-  ASSERT_EQ(0, list.Create(*second, unused, m_ini, nullptr, secondBoard).GetCode());
-  ASSERT_EQ(0, list.Create(*first, unused, m_ini, nullptr, firstBoard).GetCode());
+  ASSERT_EQ(0, list.Create(*second, unused, m_ini, m_geoMap, secondBoard).GetCode());
+  ASSERT_EQ(0, list.Create(*first, unused, m_ini, m_geoMap, firstBoard).GetCode());
   DDrBoard* none = firstBoard;
-  EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, list.Create(*third, unused, m_ini, nullptr, none).GetCode());
+  EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, list.Create(*third, unused, m_ini, m_geoMap, none).GetCode());
   EXPECT_EQ(nullptr, none);
   EXPECT_EQ(2, list.GetSize());
   EXPECT_EQ(firstBoard, list.GetInstrAtPos(0));

@@ -17,7 +17,7 @@ protected:
     TestDevice* const device = TestFamilies::AddModule(model, serial, 1, serial);
     DDrInstrId unused;
     DDrBoard* board = nullptr;
-    EXPECT_EQ(0, m_boards.Create(*device, unused, DDrMgr()->GetIniFile(), nullptr, board).GetCode());
+    EXPECT_EQ(0, m_boards.Create(*device, unused, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap(), board).GetCode());
     return board;
   }
 
@@ -106,7 +106,7 @@ TEST_F(InstrRegistry, UnknownBoardTypeBuildsNothing) {
   TestDevice::Setup setup;
   setup.boardType = 3;
   TestDevice* const device = TestFamilies::AddDevice(setup);
-  TestBoard* const board = new TestBoard(*device, DDrMgr()->GetIniFile(), nullptr, 1);
+  TestBoard* const board = new TestBoard(*device, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap(), 1);
   DDrInstr* instrument = nullptr;
   DDrInstrId identifier;
   EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, m_list.CreateInstrSingle(board, false, instrument, &identifier).GetCode());
@@ -135,12 +135,12 @@ TEST_F(InstrRegistry, InstrumentBaseDefaultsAndPowerCycle) {
 
   TestDevice& device = static_cast<TestDevice&>(board->GetDevice());
   device.SetPowerStatus(MORVANE_ERROR_NO_ACCESS);
-  EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, instrument->PowerDevice(true, DDrMgr()->GetIniFile(), nullptr).GetCode());
+  EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, instrument->PowerDevice(true, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap()).GetCode());
   EXPECT_EQ(2, test->m_inits.load());
   device.SetPowerStatus(DDrStatus());
-  EXPECT_EQ(0, instrument->PowerDevice(false, DDrMgr()->GetIniFile(), nullptr).GetCode());
+  EXPECT_EQ(0, instrument->PowerDevice(false, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap()).GetCode());
   EXPECT_EQ(2, test->m_inits.load());
-  EXPECT_EQ(0, instrument->PowerDevice(true, DDrMgr()->GetIniFile(), nullptr).GetCode());
+  EXPECT_EQ(0, instrument->PowerDevice(true, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap()).GetCode());
   EXPECT_EQ(3, test->m_inits.load());
   EXPECT_EQ(0, m_list.DestroyAll().GetCode());
   m_boards.DestroyAll();

@@ -43,13 +43,13 @@ protected:
 TEST_F(ManagerLock, HolderReleasesOnScopeExitAndChecksTheFamily) {
   TestInstr* const instrument = TestFamilies::Instr(m_first);
   {
-    LockedInstrumentPtrT<DDrInstrD1> const locked(DDrMgr(), m_first);
+    LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
     ASSERT_TRUE(locked);
     EXPECT_EQ(1, instrument->GetMutex().GetUsers());
   }
   EXPECT_EQ(0, instrument->GetMutex().GetUsers());
   {
-    LockedInstrumentPtrT<DDrInstr> const none(DDrMgr(), 0x5555);
+    LockedInstrumentPtrT<DDrInstr> const none(0x5555);
     EXPECT_FALSE(none);
   }
   EXPECT_EQ(nullptr, DDrMgr()->GetDDrPAtPos(2));
@@ -88,19 +88,19 @@ TEST_F(ManagerLock, WaitForTheEndOfAnAcquisitionLetsOthersIn) {
     WaitUntil([&] { return finish.load(); });
   };
   std::thread acquisition([&] {
-    LockedInstrumentPtrT<DDrInstrD1> const locked(DDrMgr(), m_first);
+    LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
     locked->MvDrvD1_waitForEndOfAcquisition(1000);
   });
   WaitUntil([&] { return waiting.load(); });
   {
-    LockedInstrumentPtrT<DDrInstrD1> const locked(DDrMgr(), m_first);
+    LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
     ASSERT_TRUE(locked);
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, DDrMgr()->Close(m_first).GetCode());
   }
   finish = true;
   acquisition.join();
-  LockedInstrumentPtrT<DDrInstrD1> const locked(DDrMgr(), m_first);
+  LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
   EXPECT_EQ(0, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
 }
 
