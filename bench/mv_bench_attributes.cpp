@@ -129,14 +129,17 @@ double MapFindSeconds()
 class RelativeSpeed
 {
 public:
-    explicit RelativeSpeed(benchmark::State& state) : m_state(state), m_start(std::chrono::steady_clock::now()) {}
+    explicit RelativeSpeed(benchmark::State& state)
+        : m_state(state), m_start(std::chrono::steady_clock::now())
+    {}
 
     ~RelativeSpeed()
     {
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_start;
         const double iterations = static_cast<double>(m_state.iterations());
         m_state.SetItemsProcessed(m_state.iterations());
-        m_state.counters["vs_map_find"] = elapsed.count() > 0.0 ? iterations * MapFindSeconds() / elapsed.count() : 0.0;
+        m_state.counters["vs_map_find"] =
+            elapsed.count() > 0.0 ? iterations * MapFindSeconds() / elapsed.count() : 0.0;
         m_state.counters["attributes"] = static_cast<double>(Attributes().Size());
     }
 

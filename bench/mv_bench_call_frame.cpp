@@ -27,7 +27,8 @@ int32_t OpenSimulated(TestFamilies const&)
 
 int32_t CallThroughFrame(int32_t handle)
 {
-    DDrLogApi(handle, "Morvn_getNbrChannels(0x%x, %p)\n", static_cast<uint32_t>(handle), static_cast<void*>(nullptr));
+    DDrLogApi(handle, "Morvn_getNbrChannels(0x%x, %p)\n", static_cast<uint32_t>(handle),
+              static_cast<void*>(nullptr));
     LockedInstrumentPtrT<DDrInstr> const instrument(handle);
     if (!instrument) {
         return DDrStatus(VI_ERROR_PARAMETER1).DDrLogApi_status();

@@ -11,107 +11,120 @@
 
 namespace {
 
-std::map<int32_t, DDrBoardList::BoardFactory>& BoardFactories() {
-  static std::map<int32_t, DDrBoardList::BoardFactory> factories;
-  return factories;
+std::map<int32_t, DDrBoardList::BoardFactory>& BoardFactories()
+{
+    static std::map<int32_t, DDrBoardList::BoardFactory> factories;
+    return factories;
 }
 
-std::mutex& BoardFactoriesGuard() {
-  static std::mutex guard;
-  return guard;
+std::mutex& BoardFactoriesGuard()
+{
+    static std::mutex guard;
+    return guard;
 }
 
-DDrBoardList::BoardFactory FindBoardFactory(int32_t boardType) {
-  std::lock_guard const lock(BoardFactoriesGuard());
-  auto const entry = BoardFactories().find(boardType);
-  return entry != BoardFactories().end() ? entry->second : nullptr;
+DDrBoardList::BoardFactory FindBoardFactory(int32_t boardType)
+{
+    std::lock_guard const lock(BoardFactoriesGuard());
+    auto const entry = BoardFactories().find(boardType);
+    return entry != BoardFactories().end() ? entry->second : nullptr;
 }
 
-}  // namespace
+} // namespace
 
-DDrBoardList::BoardFactory DDrBoardList::RegisterBoardFactory(int32_t boardType, BoardFactory factory) {
-  std::lock_guard const lock(BoardFactoriesGuard());
-  auto& factories = BoardFactories();
-  auto const entry = factories.find(boardType);
-  BoardFactory const previous = entry != factories.end() ? entry->second : nullptr;
-  if (factory != nullptr) {
-    factories[boardType] = factory;
-  } else if (entry != factories.end()) {
-    factories.erase(entry);
-  }
-  return previous;
+DDrBoardList::BoardFactory DDrBoardList::RegisterBoardFactory(int32_t boardType, BoardFactory factory)
+{
+    std::lock_guard const lock(BoardFactoriesGuard());
+    auto& factories = BoardFactories();
+    auto const entry = factories.find(boardType);
+    BoardFactory const previous = entry != factories.end() ? entry->second : nullptr;
+    if (factory != nullptr) {
+        factories[boardType] = factory;
+    } else if (entry != factories.end()) {
+        factories.erase(entry);
+    }
+    return previous;
 }
 
 DDrBoardList::~DDrBoardList() = default;
 
 DDrStatus DDrBoardList::Create(DDrDevice& device, DDrInstrId& /*identifier*/, UTlIniFile const& iniFile,
-                               DDrGeoMap const& geoMap, DDrBoard*& out) {
-  out = nullptr;
-  DDrDesc const* const desc = device.GetDesc();
-  BoardFactory const factory = desc != nullptr ? FindBoardFactory(desc->GetBoardType()) : nullptr;
-  DDrStatus status;
-  DDrBoard* board = nullptr;
-  if (factory == nullptr) {
-    status = MORVANE_ERROR_UNSUPPORTED_DEVICE;
-  } else {
-    board = factory(device, iniFile, geoMap);
-  }
-  uint32_t const deviceNb = static_cast<uint32_t>(device.GetDeviceNb());
-  if (status.GetSeverity() > 1) {
-    DDrLogDDrManager("FAILED to create PHYSICAL instrument with deviceId: 0x%x (%s, sn%s), error '%s'\n", deviceNb,
-                     desc != nullptr ? desc->GetIdentifier().c_str() : "",
-                     desc != nullptr ? desc->GetSerial().c_str() : "", status.GetString().c_str());
+                               DDrGeoMap const& geoMap, DDrBoard*& out)
+{
+    out = nullptr;
+    DDrDesc const* const desc = device.GetDesc();
+    BoardFactory const factory = desc != nullptr ? FindBoardFactory(desc->GetBoardType()) : nullptr;
+    DDrStatus status;
+    DDrBoard* board = nullptr;
+    if (factory == nullptr) {
+        status = MORVANE_ERROR_UNSUPPORTED_DEVICE;
+    } else {
+        board = factory(device, iniFile, geoMap);
+    }
+    uint32_t const deviceNb = static_cast<uint32_t>(device.GetDeviceNb());
+    if (status.GetSeverity() > 1) {
+        DDrLogDDrManager("FAILED to create PHYSICAL instrument with deviceId: 0x%x (%s, sn%s), error '%s'\n",
+                         deviceNb, desc != nullptr ? desc->GetIdentifier().c_str() : "",
+                         desc != nullptr ? desc->GetSerial().c_str() : "", status.GetString().c_str());
+        return status;
+    }
+    if (board == nullptr) {
+        return MORVANE_ERROR_OUT_OF_MEMORY;
+    }
+    auto const entry = m_boards.find(device.GetDeviceNb());
+    if (entry != m_boards.end()) {
+        delete entry->second;
+    }
+    m_boards[device.GetDeviceNb()] = board;
+    ++m_count;
+    DDrLogDDrManager("Created PHYSICAL instrument with deviceId: 0x%x (%s, sn%s)\n", deviceNb,
+                     desc->GetIdentifier().c_str(), desc->GetSerial().c_str());
+    out = board;
     return status;
-  }
-  if (board == nullptr) {
-    return MORVANE_ERROR_OUT_OF_MEMORY;
-  }
-  auto const entry = m_boards.find(device.GetDeviceNb());
-  if (entry != m_boards.end()) {
-    delete entry->second;
-  }
-  m_boards[device.GetDeviceNb()] = board;
-  ++m_count;
-  DDrLogDDrManager("Created PHYSICAL instrument with deviceId: 0x%x (%s, sn%s)\n", deviceNb,
-                   desc->GetIdentifier().c_str(), desc->GetSerial().c_str());
-  out = board;
-  return status;
 }
 
-void DDrBoardList::Destroy(DDrBoard* board) {
-  for (auto entry = m_boards.begin(); entry != m_boards.end(); ++entry) {
-    if (entry->second == board) {
-      DDrLogDDrManager("Destroyed PHYSICAL instrument with deviceId: 0x%x \n", static_cast<uint32_t>(entry->first));
-      delete board;
-      m_boards.erase(entry);
-      --m_count;
-      return;
+void DDrBoardList::Destroy(DDrBoard* board)
+{
+    for (auto entry = m_boards.begin(); entry != m_boards.end(); ++entry) {
+        if (entry->second == board) {
+            DDrLogDDrManager("Destroyed PHYSICAL instrument with deviceId: 0x%x \n",
+                             static_cast<uint32_t>(entry->first));
+            delete board;
+            m_boards.erase(entry);
+            --m_count;
+            return;
+        }
     }
-  }
 }
 
-void DDrBoardList::DestroyAll() {
-  while (!m_boards.empty()) {
-    Destroy(m_boards.begin()->second);
-  }
-}
-
-int32_t DDrBoardList::GetSize() const { return UTlFunc::Clip_size_tTos32(m_boards.size()); }
-
-DDrBoard* DDrBoardList::GetInstrAtPos(int32_t position) const {
-  if (position < 0 || position >= GetSize()) {
-    return nullptr;
-  }
-  return std::next(m_boards.begin(), position)->second;
-}
-
-void DDrBoardList::GetInstrByResourceName(std::string const& name, DDrBoards& out) const {
-  out.clear();
-  for (auto const& [deviceNb, board] : m_boards) {
-    if (board->GetStatus() == DDrBoard::InUse &&
-        board->GetDevice().GetResourceName().compare(0, 50, name, 0, 50) == 0) {
-      out.push_back(board);
-      return;
+void DDrBoardList::DestroyAll()
+{
+    while (!m_boards.empty()) {
+        Destroy(m_boards.begin()->second);
     }
-  }
+}
+
+int32_t DDrBoardList::GetSize() const
+{
+    return UTlFunc::Clip_size_tTos32(m_boards.size());
+}
+
+DDrBoard* DDrBoardList::GetInstrAtPos(int32_t position) const
+{
+    if (position < 0 || position >= GetSize()) {
+        return nullptr;
+    }
+    return std::next(m_boards.begin(), position)->second;
+}
+
+void DDrBoardList::GetInstrByResourceName(std::string const& name, DDrBoards& out) const
+{
+    out.clear();
+    for (auto const& [deviceNb, board] : m_boards) {
+        if (board->GetStatus() == DDrBoard::InUse &&
+            board->GetDevice().GetResourceName().compare(0, 50, name, 0, 50) == 0) {
+            out.push_back(board);
+            return;
+        }
+    }
 }

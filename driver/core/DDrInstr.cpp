@@ -16,210 +16,237 @@
 
 namespace {
 
-std::string CalibrationFolder(std::string const& calPath) { return calPath + "/" + "Data"; }
+std::string CalibrationFolder(std::string const& calPath)
+{
+    return calPath + "/" + "Data";
+}
 
-}  // namespace
+} // namespace
 
 DDrInstr::DDrInstr(DDrInstrId const& identifier)
     : m_attrList(identifier.GetId()),
-      m_calLogFile("m_calLogFile", "logCalEvents", DDrLogFile::GetFlagsAppend() | UTlLogFile::OptionEchoToCalibration,
-                   0, "MvDrv4CalLog.tmp.txt"),
-      m_versionUserDriver(this, &DDrInstr::GetVersionDll, nullptr, "m_versionUserDriver", MvAttrAccessReadOnly,
-                          MvAttrCategoryInternal, MvAttrVisibilityPublic, 0, "VERSIONUSERDRIVER"),
+      m_calLogFile("m_calLogFile", "logCalEvents",
+                   DDrLogFile::GetFlagsAppend() | UTlLogFile::OptionEchoToCalibration, 0,
+                   "MvDrv4CalLog.tmp.txt"),
+      m_versionUserDriver(this, &DDrInstr::GetVersionDll, nullptr, "m_versionUserDriver",
+                          MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPublic, 0,
+                          "VERSIONUSERDRIVER"),
       m_versionKernelDriver("m_versionKernelDriver", MvAttrAccessReadOnly, MvAttrCategoryInternal,
                             MvAttrVisibilityPublic, 0, "VERSIONKERNELDRIVER"),
-      m_calPath("m_calPath", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "CALPATH"),
-      m_identifier(identifier) {
-  m_calPath.Set(".", UTlAttrA::Consistency::SetOnly);
+      m_calPath("m_calPath", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
+                "CALPATH"),
+      m_identifier(identifier)
+{
+    m_calPath.Set(".", UTlAttrA::Consistency::SetOnly);
 }
 
 DDrInstr::~DDrInstr() = default;
 
-char const* DDrInstr::GetVersionDll() const {
-  DDrIOInterface const* const io = DDrIOInterface::GetButDontAllocate();
-  return io != nullptr ? io->GetVersionDll() : "";
+char const* DDrInstr::GetVersionDll() const
+{
+    DDrIOInterface const* const io = DDrIOInterface::GetButDontAllocate();
+    return io != nullptr ? io->GetVersionDll() : "";
 }
 
 DDrStatus DDrInstr::Create(DDrBoards const& boards, DDrBoard* master, DDrBoard::Visibility const& visibility,
-                           bool placementAccepted) {
-  std::string const masterName = master != nullptr ? master->GetName() : "";
-  char name[32];
-  if (boards.size() <= 1) {
-    std::snprintf(name, sizeof name, "%s", masterName.c_str());
-  } else {
-    std::snprintf(name, sizeof name, "%s x%d", masterName.c_str(), UTlFunc::Clip_size_tTos32(boards.size()));
-  }
-  m_name = name;
-  if (visibility.m_flag == 1) {
-    m_attrList.SetEnabled(false);
-  }
-  DDrStatus const status = Create_Child(boards, master, visibility, placementAccepted);
-  if (status.GetSeverity() == 3) {
+                           bool placementAccepted)
+{
+    std::string const masterName = master != nullptr ? master->GetName() : "";
+    char name[32];
+    if (boards.size() <= 1) {
+        std::snprintf(name, sizeof name, "%s", masterName.c_str());
+    } else {
+        std::snprintf(name, sizeof name, "%s x%d", masterName.c_str(),
+                      UTlFunc::Clip_size_tTos32(boards.size()));
+    }
+    m_name = name;
+    if (visibility.m_flag == 1) {
+        m_attrList.SetEnabled(false);
+    }
+    DDrStatus const status = Create_Child(boards, master, visibility, placementAccepted);
+    if (status.GetSeverity() == 3) {
+        return status;
+    }
+    uint32_t version = UINT32_MAX;
+    if (master != nullptr) {
+        DDrDevice& device = master->GetDevice();
+        bool openedHere = false;
+        if (!device.IsOpen()) {
+            openedHere = device.Open().GetSeverity() < 2;
+        }
+        device.GetVersion(&version);
+        if (openedHere) {
+            device.Close();
+        }
+    }
+    if (version == UINT32_MAX) {
+        m_versionKernelDriver.Set("Unknown", UTlAttrA::Consistency::SetOnly);
+    } else {
+        char text[32];
+        std::snprintf(text, sizeof text, "%u, %u", (version >> 8) & 0xFFu, version & 0xFFu);
+        m_versionKernelDriver.Set(text, UTlAttrA::Consistency::SetOnly);
+    }
+    if (master != nullptr) {
+        std::string const calPath = master->GetIniFile().GetValue("CALPATH=");
+        if (!calPath.empty()) {
+            m_calPath.Set(calPath.c_str(), UTlAttrA::Consistency::SetOnly);
+        }
+        m_attrList.SetMasterBoardId(static_cast<int32_t>(master->GetBoardId().GetValue()));
+    }
+    std::vector<DDrBoard*> marked(boards.begin(), boards.end());
+    marked.push_back(master);
+    for (DDrBoard* board : marked) {
+        if (board != nullptr && board->GetStatus() != DDrBoard::InUseCombined) {
+            board->SetStatus(DDrBoard::InUse);
+        }
+    }
+    m_attrList.AddAttribute(&m_versionKernelDriver);
+    m_attrList.AddAttribute(&m_versionUserDriver);
+    m_attrList.AddAttribute(&m_calPath);
+    m_calProgress.AddAttribute(m_attrList);
+    m_attrList.InstallCoertionSetup(this);
+    m_attrList.Lock();
     return status;
-  }
-  uint32_t version = UINT32_MAX;
-  if (master != nullptr) {
-    DDrDevice& device = master->GetDevice();
-    bool openedHere = false;
-    if (!device.IsOpen()) {
-      openedHere = device.Open().GetSeverity() < 2;
-    }
-    device.GetVersion(&version);
-    if (openedHere) {
-      device.Close();
-    }
-  }
-  if (version == UINT32_MAX) {
-    m_versionKernelDriver.Set("Unknown", UTlAttrA::Consistency::SetOnly);
-  } else {
-    char text[32];
-    std::snprintf(text, sizeof text, "%u, %u", (version >> 8) & 0xFFu, version & 0xFFu);
-    m_versionKernelDriver.Set(text, UTlAttrA::Consistency::SetOnly);
-  }
-  if (master != nullptr) {
-    std::string const calPath = master->GetIniFile().GetValue("CALPATH=");
-    if (!calPath.empty()) {
-      m_calPath.Set(calPath.c_str(), UTlAttrA::Consistency::SetOnly);
-    }
-    m_attrList.SetMasterBoardId(static_cast<int32_t>(master->GetBoardId().GetValue()));
-  }
-  std::vector<DDrBoard*> marked(boards.begin(), boards.end());
-  marked.push_back(master);
-  for (DDrBoard* board : marked) {
-    if (board != nullptr && board->GetStatus() != DDrBoard::InUseCombined) {
-      board->SetStatus(DDrBoard::InUse);
-    }
-  }
-  m_attrList.AddAttribute(&m_versionKernelDriver);
-  m_attrList.AddAttribute(&m_versionUserDriver);
-  m_attrList.AddAttribute(&m_calPath);
-  m_calProgress.AddAttribute(m_attrList);
-  m_attrList.InstallCoertionSetup(this);
-  m_attrList.Lock();
-  return status;
 }
 
-DDrStatus DDrInstr::Init(DDrInstrOptions const& options, bool reset) {
-  m_options = options;
-  m_mutex.SetEnabled(options.m_apiLockEnabled);
-  DDrStatus status = Init_Child(options, reset);
-  m_ready = true;
-  if (m_options.m_calFileAuto && status.GetSeverity() < 2) {
-    status.KeepWorse(MvDrv_calLoad(CalibrationFolder(m_calPath.Get()).c_str(), 1));
-    if (status.GetCode() == MORVANE_ERROR_FILE_NOT_FOUND || status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
-      status.Set(0, status.GetCriticalRequest());
+DDrStatus DDrInstr::Init(DDrInstrOptions const& options, bool reset)
+{
+    m_options = options;
+    m_mutex.SetEnabled(options.m_apiLockEnabled);
+    DDrStatus status = Init_Child(options, reset);
+    m_ready = true;
+    if (m_options.m_calFileAuto && status.GetSeverity() < 2) {
+        status.KeepWorse(MvDrv_calLoad(CalibrationFolder(m_calPath.Get()).c_str(), 1));
+        if (status.GetCode() == MORVANE_ERROR_FILE_NOT_FOUND ||
+            status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
+            status.Set(0, status.GetCriticalRequest());
+        }
     }
-  }
-  return status;
-}
-
-DDrStatus DDrInstr::Clean() {
-  DDrStatus status;
-  if (m_options.m_calFileAuto) {
-    std::string const folder = CalibrationFolder(m_calPath.Get());
-    UTlFile::mkdir(folder.c_str());
-    status.KeepWorse(MvDrv_calSave(folder.c_str(), 1));
-    if (status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
-      status.Set(0, status.GetCriticalRequest());
-    }
-  }
-  m_ready = false;
-  m_attrList.Unlock();
-  m_calProgress.RemoveAttribute(m_attrList);
-  m_attrList.RemoveAttribute(&m_versionKernelDriver);
-  m_attrList.RemoveAttribute(&m_versionUserDriver);
-  m_attrList.RemoveAttribute(&m_calPath);
-  status.KeepWorse(Clean_Child());
-  return status;
-}
-
-DDrStatus DDrInstr::PowerDevice(bool on, UTlIniFile const& iniFile, DDrGeoMap const& geoMap) {
-  DDrStatus status = PowerDevice_Child(on, iniFile, geoMap);
-  if (!on) {
     return status;
-  }
-  switch (status.GetCode()) {
-  case 0:
-    status.KeepWorse(Init(m_options, true));
-    break;
-  case MORVANE_WARN_SETUP_ADAPTED:
-    status.KeepWorse(ResetAndReinit(true));
-    break;
-  case MORVANE_ERROR_NO_ACCESS: {
-    DDrInstrOptions const options = m_options;
-    Init(options, true);
-    break;
-  }
-  default:
-    break;
-  }
-  return status;
 }
 
-DDrStatus DDrInstr::MvDrv_calibrateCancel() {
-  m_calProgress.Cancel();
-  return DDrStatus();
+DDrStatus DDrInstr::Clean()
+{
+    DDrStatus status;
+    if (m_options.m_calFileAuto) {
+        std::string const folder = CalibrationFolder(m_calPath.Get());
+        UTlFile::mkdir(folder.c_str());
+        status.KeepWorse(MvDrv_calSave(folder.c_str(), 1));
+        if (status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
+            status.Set(0, status.GetCriticalRequest());
+        }
+    }
+    m_ready = false;
+    m_attrList.Unlock();
+    m_calProgress.RemoveAttribute(m_attrList);
+    m_attrList.RemoveAttribute(&m_versionKernelDriver);
+    m_attrList.RemoveAttribute(&m_versionUserDriver);
+    m_attrList.RemoveAttribute(&m_calPath);
+    status.KeepWorse(Clean_Child());
+    return status;
 }
 
-DDrStatus DDrInstr::MvDrv_calLoad(char const* /*path*/, int32_t /*flags*/) const {
-  return MORVANE_ERROR_NOT_SUPPORTED;
+DDrStatus DDrInstr::PowerDevice(bool on, UTlIniFile const& iniFile, DDrGeoMap const& geoMap)
+{
+    DDrStatus status = PowerDevice_Child(on, iniFile, geoMap);
+    if (!on) {
+        return status;
+    }
+    switch (status.GetCode()) {
+    case 0:
+        status.KeepWorse(Init(m_options, true));
+        break;
+    case MORVANE_WARN_SETUP_ADAPTED:
+        status.KeepWorse(ResetAndReinit(true));
+        break;
+    case MORVANE_ERROR_NO_ACCESS: {
+        DDrInstrOptions const options = m_options;
+        Init(options, true);
+        break;
+    }
+    default:
+        break;
+    }
+    return status;
 }
 
-DDrStatus DDrInstr::MvDrv_calRequired(int32_t /*channel*/, uint16_t* /*required*/) const {
-  return MORVANE_ERROR_NOT_SUPPORTED;
+DDrStatus DDrInstr::MvDrv_calibrateCancel()
+{
+    m_calProgress.Cancel();
+    return DDrStatus();
 }
 
-DDrStatus DDrInstr::MvDrv_calSave(char const* /*path*/, int32_t /*flags*/) const {
-  return MORVANE_ERROR_NOT_SUPPORTED;
+DDrStatus DDrInstr::MvDrv_calLoad(char const* /*path*/, int32_t /*flags*/) const
+{
+    return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
-DDrStatus DDrInstr::MvDrv_resetMemory() { return MORVANE_ERROR_NOT_SUPPORTED; }
+DDrStatus DDrInstr::MvDrv_calRequired(int32_t /*channel*/, uint16_t* /*required*/) const
+{
+    return MORVANE_ERROR_NOT_SUPPORTED;
+}
+
+DDrStatus DDrInstr::MvDrv_calSave(char const* /*path*/, int32_t /*flags*/) const
+{
+    return MORVANE_ERROR_NOT_SUPPORTED;
+}
+
+DDrStatus DDrInstr::MvDrv_resetMemory()
+{
+    return MORVANE_ERROR_NOT_SUPPORTED;
+}
 
 DDrStatus DDrInstr::MvDrv_logicDeviceIoReal32(char* /*device*/, int32_t /*registerId*/, int32_t /*count*/,
                                               float* /*values*/, int32_t /*readWrite*/, int32_t /*modifier*/,
-                                              int32_t /*flags*/, bool /*internal*/) {
-  return MORVANE_ERROR_NOT_SUPPORTED;
+                                              int32_t /*flags*/, bool /*internal*/)
+{
+    return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
-bool DDrInstr::IsHibernating() const {
-  DDrBoard const* const master = GetMasterP();
-  return master != nullptr && master->IsHibernating();
+bool DDrInstr::IsHibernating() const
+{
+    DDrBoard const* const master = GetMasterP();
+    return master != nullptr && master->IsHibernating();
 }
 
-std::string DDrInstr::MakeCalLogHeader(char const* fileName, DDrCalFlags const& flags) {
-  uint32_t version = UINT32_MAX;
-  std::string busText;
-  DDrBoard* const master = GetMasterP();
-  if (master != nullptr) {
-    master->GetDevice().GetVersion(&version);
-    busText = master->GetDevice().GetBusString();
-  }
-  std::string const iniInfo = master != nullptr ? master->GetIniFile().GetInfo() : std::string();
-  std::vector<char> buffer(iniInfo.size() + 1000);
-  std::snprintf(buffer.data(), buffer.size(),
-                "Calibrating\n   File: '%s'\n   Current date/time: %s   Driver Version: %s\n   Kernel Version: %d, "
-                "%d (via '%s')\n   IniFile: %s\n   Compiler: %s\n",
-                fileName != nullptr ? fileName : "", UTlFunc::GetCurrentTime().c_str(), m_versionUserDriver.Get(),
-                static_cast<int32_t>(version / 256), static_cast<int32_t>(version & 0xFF), busText.c_str(),
-                iniInfo.c_str(), UTlFunc::GetCompilerInfo().c_str());
-  return std::string(buffer.data()) + flags.getInfo() + "\n";
+std::string DDrInstr::MakeCalLogHeader(char const* fileName, DDrCalFlags const& flags)
+{
+    uint32_t version = UINT32_MAX;
+    std::string busText;
+    DDrBoard* const master = GetMasterP();
+    if (master != nullptr) {
+        master->GetDevice().GetVersion(&version);
+        busText = master->GetDevice().GetBusString();
+    }
+    std::string const iniInfo = master != nullptr ? master->GetIniFile().GetInfo() : std::string();
+    std::vector<char> buffer(iniInfo.size() + 1000);
+    std::snprintf(
+        buffer.data(), buffer.size(),
+        "Calibrating\n   File: '%s'\n   Current date/time: %s   Driver Version: %s\n   Kernel Version: %d, "
+        "%d (via '%s')\n   IniFile: %s\n   Compiler: %s\n",
+        fileName != nullptr ? fileName : "", UTlFunc::GetCurrentTime().c_str(), m_versionUserDriver.Get(),
+        static_cast<int32_t>(version / 256), static_cast<int32_t>(version & 0xFF), busText.c_str(),
+        iniInfo.c_str(), UTlFunc::GetCompilerInfo().c_str());
+    return std::string(buffer.data()) + flags.getInfo() + "\n";
 }
 
-std::string DDrInstr::MakeCalLogFooter(DDrStatus const& status, int32_t loops, UTlTimer const& timer) const {
-  char message[256];
-  DDrStatus::GetStatusDescription(status.GetCode(), message, sizeof message);
-  char footer[500];
-  std::snprintf(footer, sizeof footer, "Final calibration status: '%s', Loops: %d, Total time: %s", message, loops,
-                timer.GetTotalTimeString(UTlTimer::HideName));
-  return footer;
+std::string DDrInstr::MakeCalLogFooter(DDrStatus const& status, int32_t loops, UTlTimer const& timer) const
+{
+    char message[256];
+    DDrStatus::GetStatusDescription(status.GetCode(), message, sizeof message);
+    char footer[500];
+    std::snprintf(footer, sizeof footer, "Final calibration status: '%s', Loops: %d, Total time: %s", message,
+                  loops, timer.GetTotalTimeString(UTlTimer::HideName));
+    return footer;
 }
 
 DDrStatus DDrInstr::AddFooterAndSave(char const* fileName, DDrStatus const& status, int32_t loops,
-                                     UTlTimer const& timer) {
-  DDrStatus result = status;
-  result.KeepWorse(m_calLogFile.Append(MakeCalLogFooter(status, loops, timer).c_str()));
-  char path[260];
-  std::snprintf(path, sizeof path, "%s/%s", m_calPath.Get(), fileName != nullptr ? fileName : "");
-  result.KeepWorse(m_calLogFile.Save(path, true));
-  return result;
+                                     UTlTimer const& timer)
+{
+    DDrStatus result = status;
+    result.KeepWorse(m_calLogFile.Append(MakeCalLogFooter(status, loops, timer).c_str()));
+    char path[260];
+    std::snprintf(path, sizeof path, "%s/%s", m_calPath.Get(), fileName != nullptr ? fileName : "");
+    result.KeepWorse(m_calLogFile.Save(path, true));
+    return result;
 }

@@ -13,286 +13,313 @@
 
 namespace {
 
-std::map<int32_t, DDrInstrList::InstrFactory>& InstrFactories() {
-  static std::map<int32_t, DDrInstrList::InstrFactory> factories;
-  return factories;
+std::map<int32_t, DDrInstrList::InstrFactory>& InstrFactories()
+{
+    static std::map<int32_t, DDrInstrList::InstrFactory> factories;
+    return factories;
 }
 
-std::mutex& InstrFactoriesGuard() {
-  static std::mutex guard;
-  return guard;
+std::mutex& InstrFactoriesGuard()
+{
+    static std::mutex guard;
+    return guard;
 }
 
-DDrInstrList::InstrFactory FindInstrFactory(int32_t boardType) {
-  std::lock_guard const lock(InstrFactoriesGuard());
-  auto const entry = InstrFactories().find(boardType);
-  return entry != InstrFactories().end() ? entry->second : nullptr;
+DDrInstrList::InstrFactory FindInstrFactory(int32_t boardType)
+{
+    std::lock_guard const lock(InstrFactoriesGuard());
+    auto const entry = InstrFactories().find(boardType);
+    return entry != InstrFactories().end() ? entry->second : nullptr;
 }
 
-MvDevType MasterDevType(DDrInstr const& instrument) {
-  DDrBoard const* const master = instrument.GetMasterP();
-  return master != nullptr ? master->GetDesc().GetDeviceType() : MvDevTypeNone;
+MvDevType MasterDevType(DDrInstr const& instrument)
+{
+    DDrBoard const* const master = instrument.GetMasterP();
+    return master != nullptr ? master->GetDesc().GetDeviceType() : MvDevTypeNone;
 }
 
-void LogDestroyed(DDrInstr const& instrument, DDrStatus const& status) {
-  DDrLogDDrManager("Destroyed virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n",
-                   static_cast<uint32_t>(instrument.GetId().GetId()),
-                   static_cast<uint32_t>(instrument.GetId().GetSubId()), status.GetString().c_str());
+void LogDestroyed(DDrInstr const& instrument, DDrStatus const& status)
+{
+    DDrLogDDrManager("Destroyed virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n",
+                     static_cast<uint32_t>(instrument.GetId().GetId()),
+                     static_cast<uint32_t>(instrument.GetId().GetSubId()), status.GetString().c_str());
 }
 
 constexpr int32_t CloseAllWaitMs = 1000;
 
-}  // namespace
+} // namespace
 
-DDrInstrList::InstrFactory DDrInstrList::RegisterInstrFactory(int32_t boardType, InstrFactory factory) {
-  std::lock_guard const lock(InstrFactoriesGuard());
-  auto& factories = InstrFactories();
-  auto const entry = factories.find(boardType);
-  InstrFactory const previous = entry != factories.end() ? entry->second : nullptr;
-  if (factory != nullptr) {
-    factories[boardType] = factory;
-  } else if (entry != factories.end()) {
-    factories.erase(entry);
-  }
-  return previous;
+DDrInstrList::InstrFactory DDrInstrList::RegisterInstrFactory(int32_t boardType, InstrFactory factory)
+{
+    std::lock_guard const lock(InstrFactoriesGuard());
+    auto& factories = InstrFactories();
+    auto const entry = factories.find(boardType);
+    InstrFactory const previous = entry != factories.end() ? entry->second : nullptr;
+    if (factory != nullptr) {
+        factories[boardType] = factory;
+    } else if (entry != factories.end()) {
+        factories.erase(entry);
+    }
+    return previous;
 }
 
 DDrInstrList::DDrInstrList()
-    : m_acceptance{{MvDevTypeDigitizer, {1}},
-                   {MvDevTypeGeneratorG2, {2}},
-                   {MvDevTypeDigitizerGeneratorG2, {1, 2}},
-                   {MvDevTypeTdc, {3}},
-                   {MvDevTypeGeneratorG4, {4}},
-                   {MvDevTypeDigitizerGeneratorG4, {1, 4}}} {}
+    : m_acceptance{
+          {MvDevTypeDigitizer, {1}}, {MvDevTypeGeneratorG2, {2}}, {MvDevTypeDigitizerGeneratorG2, {1, 2}},
+          {MvDevTypeTdc, {3}},       {MvDevTypeGeneratorG4, {4}}, {MvDevTypeDigitizerGeneratorG4, {1, 4}}}
+{}
 
 DDrInstrList::~DDrInstrList() = default;
 
-int32_t DDrInstrList::GetSize(InterfaceType const& type) const {
-  return UTlFunc::Clip_size_tTos32(m_maps[type].size());
+int32_t DDrInstrList::GetSize(InterfaceType const& type) const
+{
+    return UTlFunc::Clip_size_tTos32(m_maps[type].size());
 }
 
-DDrInstr* DDrInstrList::GetInstr(int32_t identifier) const {
-  auto const subId = m_activeSubIds.find(identifier);
-  if (subId == m_activeSubIds.end()) {
-    return nullptr;
-  }
-  auto const entry = m_maps[0].find(DDrInstrId(identifier, subId->second));
-  return entry != m_maps[0].end() ? entry->second : nullptr;
+DDrInstr* DDrInstrList::GetInstr(int32_t identifier) const
+{
+    auto const subId = m_activeSubIds.find(identifier);
+    if (subId == m_activeSubIds.end()) {
+        return nullptr;
+    }
+    auto const entry = m_maps[0].find(DDrInstrId(identifier, subId->second));
+    return entry != m_maps[0].end() ? entry->second : nullptr;
 }
 
-DDrInstr* DDrInstrList::GetInstrAtPos(InterfaceType const& type, int32_t position) const {
-  if (position < 0 || position >= GetSize(type)) {
-    return nullptr;
-  }
-  return std::next(m_maps[type].begin(), position)->second;
+DDrInstr* DDrInstrList::GetInstrAtPos(InterfaceType const& type, int32_t position) const
+{
+    if (position < 0 || position >= GetSize(type)) {
+        return nullptr;
+    }
+    return std::next(m_maps[type].begin(), position)->second;
 }
 
-DDrInstrId DDrInstrList::GetInstrIdAtPos(InterfaceType const& type, int32_t position) const {
-  if (position < 0 || position >= GetSize(type)) {
+DDrInstrId DDrInstrList::GetInstrIdAtPos(InterfaceType const& type, int32_t position) const
+{
+    if (position < 0 || position >= GetSize(type)) {
+        return DDrInstrId();
+    }
+    return std::next(m_maps[type].begin(), position)->first;
+}
+
+DDrInstrId DDrInstrList::GetInstrIdBySerial(int32_t serial) const
+{
+    for (auto const& [identifier, instrument] : m_maps[0]) {
+        DDrBoard const* const master = instrument->GetMasterP();
+        if (instrument->IsSingleInstrument() && master != nullptr &&
+            master->GetDesc().GetSerialEnd() == serial) {
+            return identifier;
+        }
+    }
     return DDrInstrId();
-  }
-  return std::next(m_maps[type].begin(), position)->first;
 }
 
-DDrInstrId DDrInstrList::GetInstrIdBySerial(int32_t serial) const {
-  for (auto const& [identifier, instrument] : m_maps[0]) {
-    DDrBoard const* const master = instrument->GetMasterP();
-    if (instrument->IsSingleInstrument() && master != nullptr && master->GetDesc().GetSerialEnd() == serial) {
-      return identifier;
+DDrInstrId DDrInstrList::GetInstrIdBySerialStr(std::string const& serial) const
+{
+    for (auto const& [identifier, instrument] : m_maps[0]) {
+        DDrBoard const* const master = instrument->GetMasterP();
+        if (instrument->IsSingleInstrument() && master != nullptr &&
+            master->GetDesc().GetSerial() == serial) {
+            return identifier;
+        }
     }
-  }
-  return DDrInstrId();
+    return DDrInstrId();
 }
 
-DDrInstrId DDrInstrList::GetInstrIdBySerialStr(std::string const& serial) const {
-  for (auto const& [identifier, instrument] : m_maps[0]) {
-    DDrBoard const* const master = instrument->GetMasterP();
-    if (instrument->IsSingleInstrument() && master != nullptr && master->GetDesc().GetSerial() == serial) {
-      return identifier;
+bool DDrInstrList::IsAccepted(MvDevType const& devType, InterfaceType const& type)
+{
+    if (type == InterfaceGeneric) {
+        return true;
     }
-  }
-  return DDrInstrId();
+    return m_acceptance[devType].count(type) != 0;
 }
 
-bool DDrInstrList::IsAccepted(MvDevType const& devType, InterfaceType const& type) {
-  if (type == InterfaceGeneric) {
+std::set<int32_t> const& DDrInstrList::AcceptedTypes(DDrInstr const& instrument)
+{
+    return m_acceptance[MasterDevType(instrument)];
+}
+
+int32_t DDrInstrList::GetActiveSubId(int32_t identifier) const
+{
+    auto const entry = m_activeSubIds.find(identifier);
+    return entry != m_activeSubIds.end() ? entry->second : -1;
+}
+
+void DDrInstrList::CreateActiveSubId(int32_t identifier, int32_t subIdentifier)
+{
+    m_activeSubIds[identifier] = subIdentifier;
+}
+
+bool DDrInstrList::SetActiveSubId(int32_t identifier, int32_t subIdentifier)
+{
+    auto const entry = m_activeSubIds.find(identifier);
+    if (entry == m_activeSubIds.end()) {
+        return false;
+    }
+    entry->second = subIdentifier;
     return true;
-  }
-  return m_acceptance[devType].count(type) != 0;
-}
-
-std::set<int32_t> const& DDrInstrList::AcceptedTypes(DDrInstr const& instrument) {
-  return m_acceptance[MasterDevType(instrument)];
-}
-
-int32_t DDrInstrList::GetActiveSubId(int32_t identifier) const {
-  auto const entry = m_activeSubIds.find(identifier);
-  return entry != m_activeSubIds.end() ? entry->second : -1;
-}
-
-void DDrInstrList::CreateActiveSubId(int32_t identifier, int32_t subIdentifier) {
-  m_activeSubIds[identifier] = subIdentifier;
-}
-
-bool DDrInstrList::SetActiveSubId(int32_t identifier, int32_t subIdentifier) {
-  auto const entry = m_activeSubIds.find(identifier);
-  if (entry == m_activeSubIds.end()) {
-    return false;
-  }
-  entry->second = subIdentifier;
-  return true;
 }
 
 // The base plus the number of instruments, moved on past any identifier still
 // alive: instruments closed in between would otherwise hand out a live one.
-DDrInstrId DDrInstrList::NextMultiInstrumentId() const {
-  uint32_t candidate = static_cast<uint32_t>(MultiInstrumentBase) + static_cast<uint32_t>(GetSize(InterfaceGeneric));
-  while (m_maps[0].count(DDrInstrId(static_cast<int32_t>(candidate), 0)) != 0) {
-    ++candidate;
-  }
-  return DDrInstrId(static_cast<int32_t>(candidate), 0);
+DDrInstrId DDrInstrList::NextMultiInstrumentId() const
+{
+    uint32_t candidate =
+        static_cast<uint32_t>(MultiInstrumentBase) + static_cast<uint32_t>(GetSize(InterfaceGeneric));
+    while (m_maps[0].count(DDrInstrId(static_cast<int32_t>(candidate), 0)) != 0) {
+        ++candidate;
+    }
+    return DDrInstrId(static_cast<int32_t>(candidate), 0);
 }
 
 DDrStatus DDrInstrList::CreateInstr(DDrBoards const& boards, DDrBoard* master, bool placementAccepted,
-                                    bool idFromDevice, DDrInstr*& instrument, DDrInstrId* identifier) {
-  instrument = nullptr;
-  for (DDrBoard* board : boards) {
-    for (auto const& [id, existing] : m_maps[0]) {
-      if (existing->GetMasterP() == board) {
-        DDrStatus const destroyed = DestroyInstr(existing);
-        if (destroyed.GetSeverity() >= 2) {
-          return destroyed;
+                                    bool idFromDevice, DDrInstr*& instrument, DDrInstrId* identifier)
+{
+    instrument = nullptr;
+    for (DDrBoard* board : boards) {
+        for (auto const& [id, existing] : m_maps[0]) {
+            if (existing->GetMasterP() == board) {
+                DDrStatus const destroyed = DestroyInstr(existing);
+                if (destroyed.GetSeverity() >= 2) {
+                    return destroyed;
+                }
+                break;
+            }
         }
-        break;
-      }
     }
-  }
-  if (master == nullptr) {
-    return MORVANE_ERROR_UNSUPPORTED_DEVICE;
-  }
-  DDrInstrId const newId =
-      !idFromDevice && boards.size() > 1 ? NextMultiInstrumentId() : master->GetDevice().GetFutureInstrID();
-  InstrFactory const factory = FindInstrFactory(master->GetDesc().GetBoardType());
-  if (factory == nullptr) {
-    return MORVANE_ERROR_UNSUPPORTED_DEVICE;
-  }
-  DDrInstr* const created = factory(newId, &master->GetDevice());
-  if (created == nullptr) {
-    return MORVANE_ERROR_OUT_OF_MEMORY;
-  }
-  DDrStatus const status = created->Create(boards, master, DDrBoard::Visibility{}, placementAccepted);
-  uint32_t const id = static_cast<uint32_t>(newId.GetId());
-  uint32_t const subId = static_cast<uint32_t>(newId.GetSubId());
-  if (status.GetSeverity() == 3) {
-    DDrLogDDrManager("FAILED to build virtual instrument with Id: 0x%x (subId: 0x%x), error '%s'\n", id, subId,
-                     status.GetString().c_str());
-    delete created;
+    if (master == nullptr) {
+        return MORVANE_ERROR_UNSUPPORTED_DEVICE;
+    }
+    DDrInstrId const newId =
+        !idFromDevice && boards.size() > 1 ? NextMultiInstrumentId() : master->GetDevice().GetFutureInstrID();
+    InstrFactory const factory = FindInstrFactory(master->GetDesc().GetBoardType());
+    if (factory == nullptr) {
+        return MORVANE_ERROR_UNSUPPORTED_DEVICE;
+    }
+    DDrInstr* const created = factory(newId, &master->GetDevice());
+    if (created == nullptr) {
+        return MORVANE_ERROR_OUT_OF_MEMORY;
+    }
+    DDrStatus const status = created->Create(boards, master, DDrBoard::Visibility{}, placementAccepted);
+    uint32_t const id = static_cast<uint32_t>(newId.GetId());
+    uint32_t const subId = static_cast<uint32_t>(newId.GetSubId());
+    if (status.GetSeverity() == 3) {
+        DDrLogDDrManager("FAILED to build virtual instrument with Id: 0x%x (subId: 0x%x), error '%s'\n", id,
+                         subId, status.GetString().c_str());
+        delete created;
+        return status;
+    }
+    DDrLogDDrManager("Built virtual instrument with Id: 0x%x (subId: 0x%x)\n", id, subId);
+    m_maps[0][newId] = created;
+    for (int32_t type : AcceptedTypes(*created)) {
+        m_maps[type][newId] = created;
+    }
+    CreateActiveSubId(newId.GetId(), newId.GetSubId());
+    if (identifier != nullptr) {
+        *identifier = newId;
+    }
+    instrument = created;
     return status;
-  }
-  DDrLogDDrManager("Built virtual instrument with Id: 0x%x (subId: 0x%x)\n", id, subId);
-  m_maps[0][newId] = created;
-  for (int32_t type : AcceptedTypes(*created)) {
-    m_maps[type][newId] = created;
-  }
-  CreateActiveSubId(newId.GetId(), newId.GetSubId());
-  if (identifier != nullptr) {
-    *identifier = newId;
-  }
-  instrument = created;
-  return status;
 }
 
 DDrStatus DDrInstrList::CreateInstrSingle(DDrBoard* board, bool idFromDevice, DDrInstr*& instrument,
-                                          DDrInstrId* identifier) {
-  return CreateInstr(DDrBoards{board}, board, false, idFromDevice, instrument, identifier);
+                                          DDrInstrId* identifier)
+{
+    return CreateInstr(DDrBoards{board}, board, false, idFromDevice, instrument, identifier);
 }
 
-void DDrInstrList::Unfile(DDrInstr* instrument) {
-  for (auto& map : m_maps) {
-    map.erase(instrument->GetId());
-  }
+void DDrInstrList::Unfile(DDrInstr* instrument)
+{
+    for (auto& map : m_maps) {
+        map.erase(instrument->GetId());
+    }
 }
 
-DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument) {
-  DDrStatus status;
-  if (instrument == nullptr || m_maps[0].count(instrument->GetId()) == 0) {
+DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
+{
+    DDrStatus status;
+    if (instrument == nullptr || m_maps[0].count(instrument->GetId()) == 0) {
+        return status;
+    }
+    uint32_t const id = static_cast<uint32_t>(instrument->GetId().GetId());
+    uint32_t const subId = static_cast<uint32_t>(instrument->GetId().GetSubId());
+    if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
+        status.KeepWorse(MORVANE_ERROR_INSTRUMENT_IN_USE);
+        DDrLogDDrManager("Failed to destroy virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n", id,
+                         subId, status.GetString().c_str());
+        return status;
+    }
+    LogDestroyed(*instrument, status);
+    Unfile(instrument);
+    status.KeepWorse(instrument->Clean());
+    delete instrument;
     return status;
-  }
-  uint32_t const id = static_cast<uint32_t>(instrument->GetId().GetId());
-  uint32_t const subId = static_cast<uint32_t>(instrument->GetId().GetSubId());
-  if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
-    status.KeepWorse(MORVANE_ERROR_INSTRUMENT_IN_USE);
-    DDrLogDDrManager("Failed to destroy virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n", id, subId,
-                     status.GetString().c_str());
-    return status;
-  }
-  LogDestroyed(*instrument, status);
-  Unfile(instrument);
-  status.KeepWorse(instrument->Clean());
-  delete instrument;
-  return status;
 }
 
 // An instrument another thread still uses after the wait stays registered and
 // alive: freeing it would pull it from under that thread.
-DDrStatus DDrInstrList::DestroyWaiting(DDrInstr* instrument, bool withStatusName) {
-  if (instrument->GetMutex().IsAPIInUse(CloseAllWaitMs, DDrInstrMutex::AnyUser)) {
-    DDrStatus const inUse(MORVANE_WARN_INSTRUMENT_IN_USE);
-    DDrLogDDrManager("Failed to destroy virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n",
-                     static_cast<uint32_t>(instrument->GetId().GetId()),
-                     static_cast<uint32_t>(instrument->GetId().GetSubId()), inUse.GetString().c_str());
-    return inUse;
-  }
-  DDrStatus status;
-  if (withStatusName) {
-    LogDestroyed(*instrument, status);
-  } else {
-    DDrLogDDrManager("Destroyed virtual instrument with Id: 0x%x (subId: 0x%x)\n",
-                     static_cast<uint32_t>(instrument->GetId().GetId()),
-                     static_cast<uint32_t>(instrument->GetId().GetSubId()));
-  }
-  Unfile(instrument);
-  status.KeepWorse(instrument->Clean());
-  delete instrument;
-  return status;
+DDrStatus DDrInstrList::DestroyWaiting(DDrInstr* instrument, bool withStatusName)
+{
+    if (instrument->GetMutex().IsAPIInUse(CloseAllWaitMs, DDrInstrMutex::AnyUser)) {
+        DDrStatus const inUse(MORVANE_WARN_INSTRUMENT_IN_USE);
+        DDrLogDDrManager("Failed to destroy virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n",
+                         static_cast<uint32_t>(instrument->GetId().GetId()),
+                         static_cast<uint32_t>(instrument->GetId().GetSubId()), inUse.GetString().c_str());
+        return inUse;
+    }
+    DDrStatus status;
+    if (withStatusName) {
+        LogDestroyed(*instrument, status);
+    } else {
+        DDrLogDDrManager("Destroyed virtual instrument with Id: 0x%x (subId: 0x%x)\n",
+                         static_cast<uint32_t>(instrument->GetId().GetId()),
+                         static_cast<uint32_t>(instrument->GetId().GetSubId()));
+    }
+    Unfile(instrument);
+    status.KeepWorse(instrument->Clean());
+    delete instrument;
+    return status;
 }
 
-DDrStatus DDrInstrList::DestroyAll() {
-  DDrStatus status;
-  InstrMap const snapshot = m_maps[0];
-  for (auto const& [identifier, instrument] : snapshot) {
-    status.KeepWorse(DestroyWaiting(instrument, true));
-  }
-  return status;
+DDrStatus DDrInstrList::DestroyAll()
+{
+    DDrStatus status;
+    InstrMap const snapshot = m_maps[0];
+    for (auto const& [identifier, instrument] : snapshot) {
+        status.KeepWorse(DestroyWaiting(instrument, true));
+    }
+    return status;
 }
 
-DDrStatus DDrInstrList::DestroyAll(InterfaceType const& type) {
-  if (type == InterfaceGeneric) {
-    return DestroyAll();
-  }
-  DDrStatus status;
-  InstrMap const snapshot = m_maps[type];
-  for (auto const& [identifier, instrument] : snapshot) {
-    status.KeepWorse(DestroyWaiting(instrument, false));
-  }
-  return status;
+DDrStatus DDrInstrList::DestroyAll(InterfaceType const& type)
+{
+    if (type == InterfaceGeneric) {
+        return DestroyAll();
+    }
+    DDrStatus status;
+    InstrMap const snapshot = m_maps[type];
+    for (auto const& [identifier, instrument] : snapshot) {
+        status.KeepWorse(DestroyWaiting(instrument, false));
+    }
+    return status;
 }
 
-DDrStatus DDrInstrList::DestroyAllMultiInstr(InterfaceType const& type) {
-  for (;;) {
-    DDrInstr* found = nullptr;
-    for (auto const& [identifier, instrument] : m_maps[type]) {
-      if (!instrument->IsSingleInstrument()) {
-        found = instrument;
-        break;
-      }
+DDrStatus DDrInstrList::DestroyAllMultiInstr(InterfaceType const& type)
+{
+    for (;;) {
+        DDrInstr* found = nullptr;
+        for (auto const& [identifier, instrument] : m_maps[type]) {
+            if (!instrument->IsSingleInstrument()) {
+                found = instrument;
+                break;
+            }
+        }
+        if (found == nullptr) {
+            return DDrStatus();
+        }
+        DDrStatus const status = DestroyInstr(found);
+        if (status.GetSeverity() >= 2) {
+            return status;
+        }
     }
-    if (found == nullptr) {
-      return DDrStatus();
-    }
-    DDrStatus const status = DestroyInstr(found);
-    if (status.GetSeverity() >= 2) {
-      return status;
-    }
-  }
 }

@@ -19,58 +19,61 @@ class DDrStatus;
 // may address. Families enter their instrument classes in the factory table
 // by board type. The registry does no locking: the manager calls it under its
 // init mutex.
-class DDrInstrList {
+class DDrInstrList
+{
 public:
-  // The family of C functions that asks the registry for an instrument.
-  enum InterfaceType : int32_t {
-    InterfaceGeneric = 0,
-    InterfaceDigitizer = 1,
-    InterfaceGeneratorG2 = 2,
-    InterfaceTdc = 3,
-    InterfaceGeneratorG4 = 4,
-  };
-  static constexpr int32_t NbrInterfaceTypes = 6;
-  static constexpr int32_t MultiInstrumentBase = static_cast<int32_t>(0xABCD0000u);
+    // The family of C functions that asks the registry for an instrument.
+    enum InterfaceType : int32_t
+    {
+        InterfaceGeneric = 0,
+        InterfaceDigitizer = 1,
+        InterfaceGeneratorG2 = 2,
+        InterfaceTdc = 3,
+        InterfaceGeneratorG4 = 4,
+    };
+    static constexpr int32_t NbrInterfaceTypes = 6;
+    static constexpr int32_t MultiInstrumentBase = static_cast<int32_t>(0xABCD0000u);
 
-  using InstrFactory = DDrInstr* (*)(DDrInstrId const& identifier, DDrDevice* masterDevice);
-  using InstrMap = std::map<DDrInstrId, DDrInstr*>;
+    using InstrFactory = DDrInstr* (*)(DDrInstrId const& identifier, DDrDevice* masterDevice);
+    using InstrMap = std::map<DDrInstrId, DDrInstr*>;
 
-  // Enters the instrument class of a board type (none removes it) and
-  // returns the one it replaces.
-  static InstrFactory RegisterInstrFactory(int32_t boardType, InstrFactory factory);
+    // Enters the instrument class of a board type (none removes it) and
+    // returns the one it replaces.
+    static InstrFactory RegisterInstrFactory(int32_t boardType, InstrFactory factory);
 
-  DDrInstrList();
-  DDrInstrList(DDrInstrList const&) = delete;
-  DDrInstrList& operator=(DDrInstrList const&) = delete;
-  ~DDrInstrList();
+    DDrInstrList();
+    DDrInstrList(DDrInstrList const&) = delete;
+    DDrInstrList& operator=(DDrInstrList const&) = delete;
+    ~DDrInstrList();
 
-  int32_t GetSize(InterfaceType const& type) const;
-  DDrInstr* GetInstr(int32_t identifier) const;
-  DDrInstr* GetInstrAtPos(InterfaceType const& type, int32_t position) const;
-  DDrInstrId GetInstrIdAtPos(InterfaceType const& type, int32_t position) const;
-  DDrInstrId GetInstrIdBySerial(int32_t serial) const;
-  DDrInstrId GetInstrIdBySerialStr(std::string const& serial) const;
-  bool IsAccepted(MvDevType const& devType, InterfaceType const& type);
-  int32_t GetActiveSubId(int32_t identifier) const;
-  void CreateActiveSubId(int32_t identifier, int32_t subIdentifier);
-  bool SetActiveSubId(int32_t identifier, int32_t subIdentifier);
-  InstrMap const& GetMap(InterfaceType const& type) const { return m_maps[type]; }
+    int32_t GetSize(InterfaceType const& type) const;
+    DDrInstr* GetInstr(int32_t identifier) const;
+    DDrInstr* GetInstrAtPos(InterfaceType const& type, int32_t position) const;
+    DDrInstrId GetInstrIdAtPos(InterfaceType const& type, int32_t position) const;
+    DDrInstrId GetInstrIdBySerial(int32_t serial) const;
+    DDrInstrId GetInstrIdBySerialStr(std::string const& serial) const;
+    bool IsAccepted(MvDevType const& devType, InterfaceType const& type);
+    int32_t GetActiveSubId(int32_t identifier) const;
+    void CreateActiveSubId(int32_t identifier, int32_t subIdentifier);
+    bool SetActiveSubId(int32_t identifier, int32_t subIdentifier);
+    InstrMap const& GetMap(InterfaceType const& type) const { return m_maps[type]; }
 
-  DDrStatus CreateInstr(DDrBoards const& boards, DDrBoard* master, bool placementAccepted, bool idFromDevice,
-                        DDrInstr*& instrument, DDrInstrId* identifier);
-  DDrStatus CreateInstrSingle(DDrBoard* board, bool idFromDevice, DDrInstr*& instrument, DDrInstrId* identifier);
-  DDrStatus DestroyInstr(DDrInstr* instrument);
-  DDrStatus DestroyAll();
-  DDrStatus DestroyAll(InterfaceType const& type);
-  DDrStatus DestroyAllMultiInstr(InterfaceType const& type);
+    DDrStatus CreateInstr(DDrBoards const& boards, DDrBoard* master, bool placementAccepted,
+                          bool idFromDevice, DDrInstr*& instrument, DDrInstrId* identifier);
+    DDrStatus CreateInstrSingle(DDrBoard* board, bool idFromDevice, DDrInstr*& instrument,
+                                DDrInstrId* identifier);
+    DDrStatus DestroyInstr(DDrInstr* instrument);
+    DDrStatus DestroyAll();
+    DDrStatus DestroyAll(InterfaceType const& type);
+    DDrStatus DestroyAllMultiInstr(InterfaceType const& type);
 
 private:
-  DDrInstrId NextMultiInstrumentId() const;
-  std::set<int32_t> const& AcceptedTypes(DDrInstr const& instrument);
-  void Unfile(DDrInstr* instrument);
-  DDrStatus DestroyWaiting(DDrInstr* instrument, bool withStatusName);
+    DDrInstrId NextMultiInstrumentId() const;
+    std::set<int32_t> const& AcceptedTypes(DDrInstr const& instrument);
+    void Unfile(DDrInstr* instrument);
+    DDrStatus DestroyWaiting(DDrInstr* instrument, bool withStatusName);
 
-  std::array<InstrMap, NbrInterfaceTypes> m_maps;
-  std::map<int32_t, int32_t> m_activeSubIds;
-  std::map<MvDevType, std::set<int32_t>> m_acceptance;
+    std::array<InstrMap, NbrInterfaceTypes> m_maps;
+    std::map<int32_t, int32_t> m_activeSubIds;
+    std::map<MvDevType, std::set<int32_t>> m_acceptance;
 };

@@ -11,50 +11,55 @@ namespace {
 // stand anywhere and with any separators; only the value that changes the
 // default is recognised.
 bool ContainsWord(std::string const& upper, char const* word, char const* value1, char const* value2,
-                  char const* value3) {
-  for (char const* value : {value1, value2, value3}) {
-    if (upper.find(std::string(word) + "=" + value) != std::string::npos) {
-      return true;
+                  char const* value3)
+{
+    for (char const* value : {value1, value2, value3}) {
+        if (upper.find(std::string(word) + "=" + value) != std::string::npos) {
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
-bool ContainsTrue(std::string const& upper, char const* word) {
-  return ContainsWord(upper, word, "1", "TRUE", "VI_TRUE");
+bool ContainsTrue(std::string const& upper, char const* word)
+{
+    return ContainsWord(upper, word, "1", "TRUE", "VI_TRUE");
 }
 
-bool ContainsFalse(std::string const& upper, char const* word) {
-  return ContainsWord(upper, word, "0", "FALSE", "VI_FALSE");
+bool ContainsFalse(std::string const& upper, char const* word)
+{
+    return ContainsWord(upper, word, "0", "FALSE", "VI_FALSE");
 }
 
-}  // namespace
+} // namespace
 
-int32_t DDrInstrOptions::DecodeInitWithOptionsString(char const* text, bool reset) {
-  m_string.clear();
-  if (text != nullptr) {
-    m_string = text;
-    Z_String upperText(text);
-    upperText.ToUpper();
-    std::string const upper(upperText.Data());
-    m_simulate |= ContainsTrue(upper, "SIMULATE");
-    m_dmaOff |= ContainsFalse(upper, "DMA");
-    m_calibrateAtOpen &= !ContainsFalse(upper, "CAL");
-    m_calSimulated |= ContainsTrue(upper, "CALSIM");
-    m_combine &= !ContainsFalse(upper, "COMBINE");
-    m_apiLockEnabled &= !ContainsFalse(upper, "MUTEX");
-    m_zkbus1Test |= ContainsTrue(upper, "ZKBUS1TEST");
-    m_noSleep |= ContainsTrue(upper, "NOSLEEP");
-    m_calFileAuto |= ContainsTrue(upper, "CALFILEAUTO");
-    std::size_t const flash = upper.find("FPGAFLASH=");
-    int32_t image = 0;
-    if (flash != std::string::npos && std::sscanf(upper.c_str() + flash, "FPGAFLASH=%" SCNd32, &image) == 1 &&
-        image >= 1 && image <= 7) {
-      m_fpgaFlashImage = image;
+int32_t DDrInstrOptions::DecodeInitWithOptionsString(char const* text, bool reset)
+{
+    m_string.clear();
+    if (text != nullptr) {
+        m_string = text;
+        Z_String upperText(text);
+        upperText.ToUpper();
+        std::string const upper(upperText.Data());
+        m_simulate |= ContainsTrue(upper, "SIMULATE");
+        m_dmaOff |= ContainsFalse(upper, "DMA");
+        m_calibrateAtOpen &= !ContainsFalse(upper, "CAL");
+        m_calSimulated |= ContainsTrue(upper, "CALSIM");
+        m_combine &= !ContainsFalse(upper, "COMBINE");
+        m_apiLockEnabled &= !ContainsFalse(upper, "MUTEX");
+        m_zkbus1Test |= ContainsTrue(upper, "ZKBUS1TEST");
+        m_noSleep |= ContainsTrue(upper, "NOSLEEP");
+        m_calFileAuto |= ContainsTrue(upper, "CALFILEAUTO");
+        std::size_t const flash = upper.find("FPGAFLASH=");
+        int32_t image = 0;
+        if (flash != std::string::npos &&
+            std::sscanf(upper.c_str() + flash, "FPGAFLASH=%" SCNd32, &image) == 1 && image >= 1 &&
+            image <= 7) {
+            m_fpgaFlashImage = image;
+        }
     }
-  }
-  if (reset) {
-    m_reset = true;
-  }
-  return 0;
+    if (reset) {
+        m_reset = true;
+    }
+    return 0;
 }

@@ -5,23 +5,24 @@
 
 // The decoded option string of an open. A plain value: the open decodes one,
 // the instrument keeps a copy and hands it on to its boards.
-class DDrInstrOptions {
+class DDrInstrOptions
+{
 public:
-  int32_t DecodeInitWithOptionsString(char const* text, bool reset);
-  std::string const& GetString() const { return m_string; }
+    int32_t DecodeInitWithOptionsString(char const* text, bool reset);
+    std::string const& GetString() const { return m_string; }
 
-  bool m_simulate = false;
-  bool m_calSimulated = false;
-  bool m_zkbus1Test = false;
-  bool m_calibrateAtOpen = true;
-  bool m_combine = true;
-  bool m_dmaOff = false;
-  bool m_apiLockEnabled = true;
-  bool m_reset = false;
-  int32_t m_fpgaFlashImage = 0;
-  bool m_noSleep = false;
-  bool m_calFileAuto = false;
+    bool m_simulate = false;
+    bool m_calSimulated = false;
+    bool m_zkbus1Test = false;
+    bool m_calibrateAtOpen = true;
+    bool m_combine = true;
+    bool m_dmaOff = false;
+    bool m_apiLockEnabled = true;
+    bool m_reset = false;
+    int32_t m_fpgaFlashImage = 0;
+    bool m_noSleep = false;
+    bool m_calFileAuto = false;
 
 private:
-  std::string m_string;
+    std::string m_string;
 };

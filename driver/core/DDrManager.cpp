@@ -53,916 +53,996 @@ std::mutex s_managerCreation;
 std::atomic<int32_t> s_managerHolds{0};
 thread_local int32_t t_managerHolds = 0;
 
-struct Hooks {
-  std::vector<DDrManager::StartupHook> startup;
-  DDrManager::GetMasterHook getMaster[4] = {};
-  DDrManager::GetConnectedHook getConnected[4] = {};
+struct Hooks
+{
+    std::vector<DDrManager::StartupHook> startup;
+    DDrManager::GetMasterHook getMaster[4] = {};
+    DDrManager::GetConnectedHook getConnected[4] = {};
 };
 
-Hooks& ManagerHooks() {
-  static Hooks hooks;
-  return hooks;
+Hooks& ManagerHooks()
+{
+    static Hooks hooks;
+    return hooks;
 }
 
-bool GateClosedForThisThread() {
-  if (!s_poweredOff.load()) {
-    return false;
-  }
-  std::lock_guard const lock(s_powerGateGuard);
-  return s_poweredOff && s_powerOwner != std::this_thread::get_id();
+bool GateClosedForThisThread()
+{
+    if (!s_poweredOff.load()) {
+        return false;
+    }
+    std::lock_guard const lock(s_powerGateGuard);
+    return s_poweredOff && s_powerOwner != std::this_thread::get_id();
 }
 
-void OpenPowerGate() {
-  {
-    std::lock_guard const gate(s_powerGateGuard);
-    s_poweredOff = false;
-  }
-  s_powerGateChanged.notify_all();
+void OpenPowerGate()
+{
+    {
+        std::lock_guard const gate(s_powerGateGuard);
+        s_poweredOff = false;
+    }
+    s_powerGateChanged.notify_all();
 }
 
-void WaitForPowerOn() {
-  std::unique_lock lock(s_powerGateGuard);
-  s_powerGateChanged.wait(lock, [] { return !s_poweredOff || s_powerOwner == std::this_thread::get_id(); });
+void WaitForPowerOn()
+{
+    std::unique_lock lock(s_powerGateGuard);
+    s_powerGateChanged.wait(lock, [] { return !s_poweredOff || s_powerOwner == std::this_thread::get_id(); });
 }
 
-class InitLocker {
+class InitLocker
+{
 public:
-  InitLocker() { DDrManager::Lock(); }
-  ~InitLocker() { DDrManager::Unlock(); }
-  InitLocker(InitLocker const&) = delete;
-  InitLocker& operator=(InitLocker const&) = delete;
+    InitLocker() { DDrManager::Lock(); }
+    ~InitLocker() { DDrManager::Unlock(); }
+    InitLocker(InitLocker const&) = delete;
+    InitLocker& operator=(InitLocker const&) = delete;
 };
 
-void LockInstrument(DDrInstr* instrument) {
-  instrument->GetMutex().LockAPI();
-  t_heldInstruments.push_back(instrument);
+void LockInstrument(DDrInstr* instrument)
+{
+    instrument->GetMutex().LockAPI();
+    t_heldInstruments.push_back(instrument);
 }
 
-void UnlockInstrument(DDrInstr* instrument) {
-  auto const held = std::find(t_heldInstruments.rbegin(), t_heldInstruments.rend(), instrument);
-  if (held != t_heldInstruments.rend()) {
-    t_heldInstruments.erase(std::next(held).base());
-  }
-  instrument->GetMutex().UnlockAPI();
+void UnlockInstrument(DDrInstr* instrument)
+{
+    auto const held = std::find(t_heldInstruments.rbegin(), t_heldInstruments.rend(), instrument);
+    if (held != t_heldInstruments.rend()) {
+        t_heldInstruments.erase(std::next(held).base());
+    }
+    instrument->GetMutex().UnlockAPI();
 }
 
 // Runs one operation of an instrument under its API lock; an instrument
 // another thread uses is reported, never entered.
-template <typename Operation>
-DDrStatus WithInstrumentLocked(DDrInstr* instrument, Operation operation) {
-  if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
-    DDrLogDDrManager("Instrument with Id: 0x%x is used by another thread, skipped\n",
-                     static_cast<uint32_t>(instrument->GetId().GetId()));
-    return MORVANE_WARN_INSTRUMENT_IN_USE;
-  }
-  LockInstrument(instrument);
-  DDrStatus const status = operation();
-  UnlockInstrument(instrument);
-  return status;
+template <typename Operation> DDrStatus WithInstrumentLocked(DDrInstr* instrument, Operation operation)
+{
+    if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
+        DDrLogDDrManager("Instrument with Id: 0x%x is used by another thread, skipped\n",
+                         static_cast<uint32_t>(instrument->GetId().GetId()));
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
+    LockInstrument(instrument);
+    DDrStatus const status = operation();
+    UnlockInstrument(instrument);
+    return status;
 }
 
-void Raise(DDrStatus& status, int32_t code) {
-  if (static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(code)) {
-    status.Set(code, status.GetCriticalRequest());
-  }
+void Raise(DDrStatus& status, int32_t code)
+{
+    if (static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(code)) {
+        status.Set(code, status.GetCriticalRequest());
+    }
 }
 
-bool IsCritical(DDrStatus const& status) { return status.GetSeverity() == 3; }
+bool IsCritical(DDrStatus const& status)
+{
+    return status.GetSeverity() == 3;
+}
 
-bool StartsWith(char const* text, char const* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+bool StartsWith(char const* text, char const* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
 
 // A number as the format "%ld" reads it: leading blanks and a sign accepted;
 // -1 when none can be read.
-int32_t ReadNumber(char const* text) {
-  char* end = nullptr;
-  long long const value = std::strtoll(text, &end, 10);
-  if (end == text) {
-    return -1;
-  }
-  return UTlFunc::Clip_s64Tos32(static_cast<int64_t>(value));
-}
-
-int32_t ReadNumberAfter(std::string const& field, char const* prefix) {
-  return StartsWith(field.c_str(), prefix) ? ReadNumber(field.c_str() + std::strlen(prefix)) : -1;
-}
-
-bool IsFree(DDrBoard const* board) {
-  return board->GetStatus() == DDrBoard::NotCreated || board->GetStatus() == DDrBoard::Created;
-}
-
-}  // namespace
-
-void DDrManager::AddStartupHook(StartupHook hook) { ManagerHooks().startup.push_back(hook); }
-
-void DDrManager::RemoveStartupHook(StartupHook hook) {
-  auto& startup = ManagerHooks().startup;
-  startup.erase(std::remove(startup.begin(), startup.end(), hook), startup.end());
-}
-
-void DDrManager::SetZkbusHooks(int32_t busType, GetMasterHook getMaster, GetConnectedHook getConnected) {
-  if (busType >= 1 && busType <= 3) {
-    ManagerHooks().getMaster[busType] = getMaster;
-    ManagerHooks().getConnected[busType] = getConnected;
-  }
-}
-
-DDrManager::DDrManager() : m_iniFile("MvDrv4.ini", "MorvaneDxDir"), m_geoMap(m_iniFile) {
-  for (StartupHook hook : ManagerHooks().startup) {
-    hook();
-  }
-}
-
-DDrManager::~DDrManager() {
-  m_instrList.DestroyAll();
-  m_boardList.DestroyAll();
-}
-
-int DDrManager::Lock() {
-  if (t_initDepth == 0) {
-    for (;;) {
-      s_initMutex.lock();
-      if (!GateClosedForThisThread()) {
-        break;
-      }
-      s_initMutex.unlock();
-      WaitForPowerOn();
+int32_t ReadNumber(char const* text)
+{
+    char* end = nullptr;
+    long long const value = std::strtoll(text, &end, 10);
+    if (end == text) {
+        return -1;
     }
-  } else {
-    s_initMutex.lock();
-  }
-  ++t_initDepth;
-  return 0;
+    return UTlFunc::Clip_s64Tos32(static_cast<int64_t>(value));
 }
 
-int DDrManager::Unlock() {
-  --t_initDepth;
-  return s_initMutex.unlock();
+int32_t ReadNumberAfter(std::string const& field, char const* prefix)
+{
+    return StartsWith(field.c_str(), prefix) ? ReadNumber(field.c_str() + std::strlen(prefix)) : -1;
 }
 
-DDrManager* DDrMgr() {
-  DDrManager* manager = s_manager.load(std::memory_order_acquire);
-  if (manager != nullptr) {
+bool IsFree(DDrBoard const* board)
+{
+    return board->GetStatus() == DDrBoard::NotCreated || board->GetStatus() == DDrBoard::Created;
+}
+
+} // namespace
+
+void DDrManager::AddStartupHook(StartupHook hook)
+{
+    ManagerHooks().startup.push_back(hook);
+}
+
+void DDrManager::RemoveStartupHook(StartupHook hook)
+{
+    auto& startup = ManagerHooks().startup;
+    startup.erase(std::remove(startup.begin(), startup.end(), hook), startup.end());
+}
+
+void DDrManager::SetZkbusHooks(int32_t busType, GetMasterHook getMaster, GetConnectedHook getConnected)
+{
+    if (busType >= 1 && busType <= 3) {
+        ManagerHooks().getMaster[busType] = getMaster;
+        ManagerHooks().getConnected[busType] = getConnected;
+    }
+}
+
+DDrManager::DDrManager() : m_iniFile("MvDrv4.ini", "MorvaneDxDir"), m_geoMap(m_iniFile)
+{
+    for (StartupHook hook : ManagerHooks().startup) {
+        hook();
+    }
+}
+
+DDrManager::~DDrManager()
+{
+    m_instrList.DestroyAll();
+    m_boardList.DestroyAll();
+}
+
+int DDrManager::Lock()
+{
+    if (t_initDepth == 0) {
+        for (;;) {
+            s_initMutex.lock();
+            if (!GateClosedForThisThread()) {
+                break;
+            }
+            s_initMutex.unlock();
+            WaitForPowerOn();
+        }
+    } else {
+        s_initMutex.lock();
+    }
+    ++t_initDepth;
+    return 0;
+}
+
+int DDrManager::Unlock()
+{
+    --t_initDepth;
+    return s_initMutex.unlock();
+}
+
+DDrManager* DDrMgr()
+{
+    DDrManager* manager = s_manager.load(std::memory_order_acquire);
+    if (manager != nullptr) {
+        return manager;
+    }
+    // The device layer is complete before the manager's guard is taken, so
+    // creating one singleton never waits on the other's guard.
+    DDrIOInterface::Get();
+    std::lock_guard const lock(s_managerCreation);
+    manager = s_manager.load(std::memory_order_acquire);
+    if (manager == nullptr) {
+        manager = new DDrManager();
+        s_manager.store(manager, std::memory_order_release);
+    }
     return manager;
-  }
-  // The device layer is complete before the manager's guard is taken, so
-  // creating one singleton never waits on the other's guard.
-  DDrIOInterface::Get();
-  std::lock_guard const lock(s_managerCreation);
-  manager = s_manager.load(std::memory_order_acquire);
-  if (manager == nullptr) {
-    manager = new DDrManager();
-    s_manager.store(manager, std::memory_order_release);
-  }
-  return manager;
 }
 
-bool DDrMgrExist() { return s_manager.load(std::memory_order_acquire) != nullptr; }
+bool DDrMgrExist()
+{
+    return s_manager.load(std::memory_order_acquire) != nullptr;
+}
 
 // The hold is counted before the pointer is read, and the deletion clears the
 // pointer before it reads the count (both sequentially consistent): either
 // the deletion sees the hold and keeps the manager, or the holder reads no
 // manager and makes a new one.
-DDrManager* DDrMgrHold() {
-  s_managerHolds.fetch_add(1);
-  ++t_managerHolds;
-  DDrManager* const manager = s_manager.load();
-  return manager != nullptr ? manager : DDrMgr();
+DDrManager* DDrMgrHold()
+{
+    s_managerHolds.fetch_add(1);
+    ++t_managerHolds;
+    DDrManager* const manager = s_manager.load();
+    return manager != nullptr ? manager : DDrMgr();
 }
 
 // The init mutex is taken before the manager is read, so a close-all, which
 // deletes under it, is either over or not begun. A thread already inside one
 // of its instruments neither needs it (the manager outlives that instrument)
 // nor may take it after the API lock.
-DDrInstr* DDrMgrGetDDrP(int32_t handle, DDrManager*& manager) {
-  if (!t_heldInstruments.empty()) {
+DDrInstr* DDrMgrGetDDrP(int32_t handle, DDrManager*& manager)
+{
+    if (!t_heldInstruments.empty()) {
+        manager = DDrMgr();
+        return manager->GetDDrP(handle);
+    }
+    InitLocker const lock;
     manager = DDrMgr();
     return manager->GetDDrP(handle);
-  }
-  InitLocker const lock;
-  manager = DDrMgr();
-  return manager->GetDDrP(handle);
 }
 
-void DDrMgrRelease() {
-  --t_managerHolds;
-  s_managerHolds.fetch_sub(1);
+void DDrMgrRelease()
+{
+    --t_managerHolds;
+    s_managerHolds.fetch_sub(1);
 }
 
 // A manager whose instruments are still used by other threads stays, and so
 // do its boards and the device layer under them; so does a manager that
 // another thread holds between DDrMgrHold and its look-up.
-DDrStatus DDrMgrDelete() {
-  InitLocker const lock;
-  DDrManager* const manager = s_manager.load(std::memory_order_acquire);
-  if (manager != nullptr) {
-    manager->GetInstrList().DestroyAll();
-    if (manager->GetNbrUsedDevices() != 0) {
-      return MORVANE_WARN_INSTRUMENT_IN_USE;
+DDrStatus DDrMgrDelete()
+{
+    InitLocker const lock;
+    DDrManager* const manager = s_manager.load(std::memory_order_acquire);
+    if (manager != nullptr) {
+        manager->GetInstrList().DestroyAll();
+        if (manager->GetNbrUsedDevices() != 0) {
+            return MORVANE_WARN_INSTRUMENT_IN_USE;
+        }
+        std::lock_guard const creation(s_managerCreation);
+        s_manager.store(nullptr);
+        if (s_managerHolds.load() != t_managerHolds) {
+            s_manager.store(manager);
+            return MORVANE_WARN_INSTRUMENT_IN_USE;
+        }
+        delete manager;
+        // The power state goes with the manager and the next one starts on; a
+        // gate left closed would hold the other threads for ever.
+        OpenPowerGate();
     }
-    std::lock_guard const creation(s_managerCreation);
-    s_manager.store(nullptr);
-    if (s_managerHolds.load() != t_managerHolds) {
-      s_manager.store(manager);
-      return MORVANE_WARN_INSTRUMENT_IN_USE;
-    }
-    delete manager;
-    // The power state goes with the manager and the next one starts on; a
-    // gate left closed would hold the other threads for ever.
-    OpenPowerGate();
-  }
-  return DDrIOInterface::Delete(false);
+    return DDrIOInterface::Delete(false);
 }
 
-int32_t DDrManager::GetNbrUsedDevices() const { return m_instrList.GetSize(DDrInstrList::InterfaceGeneric); }
+int32_t DDrManager::GetNbrUsedDevices() const
+{
+    return m_instrList.GetSize(DDrInstrList::InterfaceGeneric);
+}
 
-DDrStatus DDrManager::FindPhysical() {
-  DDrStatus result;
-  if (m_nbrPhysical >= 0) {
+DDrStatus DDrManager::FindPhysical()
+{
+    DDrStatus result;
+    if (m_nbrPhysical >= 0) {
+        return result;
+    }
+    int32_t noVisa = 0;
+    m_iniFile.GetValueAsLong("DDRMANAGER_NO_VISA=", noVisa);
+    m_searchMode = noVisa == 1 ? 1 : 0;
+    DDrIOInterface& io = *DDrIOInterface::Get();
+    DDrStatus const search =
+        io.FindDevices(m_searchMode == 1 ? DDrIOInterface::FindPciOnly : DDrIOInterface::FindAll);
+    m_searchStatus = search.GetCode();
+    Raise(result, search.GetCode());
+    m_nbrPhysical = UTlFunc::Clip_u32Tos32(io.GetNbrOfDevices());
+    for (auto const& [deviceNb, device] : io.GetDevicesMap()) {
+        if (device == nullptr) {
+            continue;
+        }
+        DDrStatus const opened = device->Open();
+        if (opened.GetCode() != MORVANE_ERROR_DEVICE_ALREADY_OPEN) {
+            result.KeepWorse(opened);
+        }
+        if (IsCritical(opened)) {
+            continue;
+        }
+        DDrDesc const* const desc = device->GetDesc();
+        if (device->GetInitState() < DDrDevice::DescriptorRead || desc == nullptr || !desc->IsValid()) {
+            device->Close();
+            continue;
+        }
+        if (!desc->IsCrcOk()) {
+            Raise(result, MORVANE_ERROR_EEPROM_CRC_FAILED);
+        }
+        if (!desc->IsSupported()) {
+            Raise(result, MORVANE_ERROR_UNSUPPORTED_DEVICE);
+            device->Close();
+            continue;
+        }
+        DDrInstrId fresh;
+        DDrBoard* board = nullptr;
+        result.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
+        result.KeepWorse(device->Close());
+        if (m_boardList.GetSize() >= MaxBoards) {
+            return MORVANE_ERROR_TOO_MANY_DEVICES;
+        }
+    }
     return result;
-  }
-  int32_t noVisa = 0;
-  m_iniFile.GetValueAsLong("DDRMANAGER_NO_VISA=", noVisa);
-  m_searchMode = noVisa == 1 ? 1 : 0;
-  DDrIOInterface& io = *DDrIOInterface::Get();
-  DDrStatus const search = io.FindDevices(m_searchMode == 1 ? DDrIOInterface::FindPciOnly : DDrIOInterface::FindAll);
-  m_searchStatus = search.GetCode();
-  Raise(result, search.GetCode());
-  m_nbrPhysical = UTlFunc::Clip_u32Tos32(io.GetNbrOfDevices());
-  for (auto const& [deviceNb, device] : io.GetDevicesMap()) {
-    if (device == nullptr) {
-      continue;
-    }
-    DDrStatus const opened = device->Open();
-    if (opened.GetCode() != MORVANE_ERROR_DEVICE_ALREADY_OPEN) {
-      result.KeepWorse(opened);
-    }
-    if (IsCritical(opened)) {
-      continue;
-    }
-    DDrDesc const* const desc = device->GetDesc();
-    if (device->GetInitState() < DDrDevice::DescriptorRead || desc == nullptr || !desc->IsValid()) {
-      device->Close();
-      continue;
-    }
-    if (!desc->IsCrcOk()) {
-      Raise(result, MORVANE_ERROR_EEPROM_CRC_FAILED);
-    }
-    if (!desc->IsSupported()) {
-      Raise(result, MORVANE_ERROR_UNSUPPORTED_DEVICE);
-      device->Close();
-      continue;
-    }
-    DDrInstrId fresh;
-    DDrBoard* board = nullptr;
-    result.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
-    result.KeepWorse(device->Close());
-    if (m_boardList.GetSize() >= MaxBoards) {
-      return MORVANE_ERROR_TOO_MANY_DEVICES;
-    }
-  }
-  return result;
 }
 
-DDrStatus DDrManager::SingleInstrAutoDefine(InterfaceType const& type) {
-  DDrStatus status;
-  for (auto const& [deviceNb, board] : m_boardList.GetBoards()) {
-    if (IsFree(board) && m_instrList.IsAccepted(board->GetDesc().GetDeviceType(), type)) {
-      DDrInstr* instrument = nullptr;
-      DDrInstrId identifier;
-      status.KeepWorse(m_instrList.CreateInstrSingle(board, false, instrument, &identifier));
+DDrStatus DDrManager::SingleInstrAutoDefine(InterfaceType const& type)
+{
+    DDrStatus status;
+    for (auto const& [deviceNb, board] : m_boardList.GetBoards()) {
+        if (IsFree(board) && m_instrList.IsAccepted(board->GetDesc().GetDeviceType(), type)) {
+            DDrInstr* instrument = nullptr;
+            DDrInstrId identifier;
+            status.KeepWorse(m_instrList.CreateInstrSingle(board, false, instrument, &identifier));
+        }
     }
-  }
-  return status;
-}
-
-DDrStatus DDrManager::InitDDr(InterfaceType const& type, char const* resource, uint16_t reset, char const* options,
-                              uint32_t* identifier) {
-  InitLocker const lock;
-  DDrStatus status;
-  if (identifier == nullptr) {
-    Raise(status, VI_ERROR_PARAMETER5);
     return status;
-  }
-  if (resource == nullptr) {
-    return VI_ERROR_PARAMETER1;
-  }
-  DDrInstrOptions decoded;
-  decoded.DecodeInitWithOptionsString(options, reset == 1);
-  DDrIOInterface::Get()->GetLogFile().SetFromOptionString(options);
-  status.KeepWorse(FindPhysical());
-  DDrInstrId found;
-  if (decoded.m_simulate) {
-    Raise(status, CreateSimulatedInstrument(resource, decoded, &found));
-  } else {
-    status.KeepWorse(SingleInstrAutoDefine(type));
-    status.KeepWorse(IdentifyDDr(type, resource, &found));
+}
+
+DDrStatus DDrManager::InitDDr(InterfaceType const& type, char const* resource, uint16_t reset,
+                              char const* options, uint32_t* identifier)
+{
+    InitLocker const lock;
+    DDrStatus status;
+    if (identifier == nullptr) {
+        Raise(status, VI_ERROR_PARAMETER5);
+        return status;
+    }
+    if (resource == nullptr) {
+        return VI_ERROR_PARAMETER1;
+    }
+    DDrInstrOptions decoded;
+    decoded.DecodeInitWithOptionsString(options, reset == 1);
+    DDrIOInterface::Get()->GetLogFile().SetFromOptionString(options);
+    status.KeepWorse(FindPhysical());
+    DDrInstrId found;
+    if (decoded.m_simulate) {
+        Raise(status, CreateSimulatedInstrument(resource, decoded, &found));
+    } else {
+        status.KeepWorse(SingleInstrAutoDefine(type));
+        status.KeepWorse(IdentifyDDr(type, resource, &found));
+        if (IsCritical(status)) {
+            return status;
+        }
+        status.KeepWorse(OpenIdentified(found, decoded));
+    }
     if (IsCritical(status)) {
-      return status;
+        return status;
     }
-    status.KeepWorse(OpenIdentified(found, decoded));
-  }
-  if (IsCritical(status)) {
+    if (found.GetId() != -1 || found.GetSubId() != -1) {
+        ReleaseDDrP(GetDDrP(found.GetId()));
+    }
+    *identifier = static_cast<uint32_t>(found.GetId());
     return status;
-  }
-  if (found.GetId() != -1 || found.GetSubId() != -1) {
-    ReleaseDDrP(GetDDrP(found.GetId()));
-  }
-  *identifier = static_cast<uint32_t>(found.GetId());
-  return status;
 }
 
 // Steps of an open that follow the identification of a physical module.
-DDrStatus DDrManager::OpenIdentified(DDrInstrId const& identifier, DDrInstrOptions const& options) {
-  DDrStatus status;
-  DDrInstr* const instrument = m_instrList.GetInstr(identifier.GetId());
-  if (instrument == nullptr) {
-    return status;
-  }
-  if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
-    Raise(status, MORVANE_ERROR_INSTRUMENT_IN_USE);
-    return status;
-  }
-  if (options.m_reset && instrument->IsReady()) {
-    LockInstrument(instrument);
-    status.KeepWorse(instrument->ResetAndReinit(false));
-    UnlockInstrument(instrument);
-    if (status.GetCode() == MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED) {
-      status.Set(MORVANE_WARN_RESET_IGNORED, status.GetCriticalRequest());
+DDrStatus DDrManager::OpenIdentified(DDrInstrId const& identifier, DDrInstrOptions const& options)
+{
+    DDrStatus status;
+    DDrInstr* const instrument = m_instrList.GetInstr(identifier.GetId());
+    if (instrument == nullptr) {
+        return status;
     }
-  } else {
-    status.KeepWorse(instrument->Init(options, options.m_reset));
-    if (!IsCritical(status) && options.m_calibrateAtOpen) {
-      // Other threads reach other instruments, and the calibration-cancel
-      // function this one, while the calibration runs.
-      Unlock();
-      LockInstrument(instrument);
-      status.KeepWorse(instrument->MvDrv_calibrate(0, 0, 0));
-      UnlockInstrument(instrument);
-      Lock();
+    if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
+        Raise(status, MORVANE_ERROR_INSTRUMENT_IN_USE);
+        return status;
     }
-  }
-  if (!instrument->IsKernelCompatible(!options.m_dmaOff)) {
-    Raise(status, MORVANE_ERROR_KERNEL_VERSION);
-  }
-  return status;
+    if (options.m_reset && instrument->IsReady()) {
+        LockInstrument(instrument);
+        status.KeepWorse(instrument->ResetAndReinit(false));
+        UnlockInstrument(instrument);
+        if (status.GetCode() == MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED) {
+            status.Set(MORVANE_WARN_RESET_IGNORED, status.GetCriticalRequest());
+        }
+    } else {
+        status.KeepWorse(instrument->Init(options, options.m_reset));
+        if (!IsCritical(status) && options.m_calibrateAtOpen) {
+            // Other threads reach other instruments, and the calibration-cancel
+            // function this one, while the calibration runs.
+            Unlock();
+            LockInstrument(instrument);
+            status.KeepWorse(instrument->MvDrv_calibrate(0, 0, 0));
+            UnlockInstrument(instrument);
+            Lock();
+        }
+    }
+    if (!instrument->IsKernelCompatible(!options.m_dmaOff)) {
+        Raise(status, MORVANE_ERROR_KERNEL_VERSION);
+    }
+    return status;
 }
 
-DDrStatus DDrManager::Close(int32_t handle) {
-  InitLocker const lock;
-  DDrInstr* const instrument = m_instrList.GetInstr(handle);
-  if (instrument == nullptr) {
-    return VI_ERROR_PARAMETER1;
-  }
-  if (instrument->IsSuspended()) {
-    return MORVANE_ERROR_INVALID_HANDLE;
-  }
-  DDrInstrId const identifier = instrument->GetId();
-  DDrBoard* const master = instrument->GetMasterP();
-  bool const single = instrument->IsSingleInstrument();
-  DDrStatus status = m_instrList.DestroyInstr(instrument);
-  bool const destroyed = m_instrList.GetMap(DDrInstrList::InterfaceGeneric).count(identifier) == 0;
-  if (destroyed && single && master != nullptr && master->GetIsSimulated()) {
-    DDrDevice* const device = &master->GetDevice();
-    m_boardList.Destroy(master);
-    DDrIOInterface::Get()->delete_DDrDevice(device);
-  }
-  return status;
+DDrStatus DDrManager::Close(int32_t handle)
+{
+    InitLocker const lock;
+    DDrInstr* const instrument = m_instrList.GetInstr(handle);
+    if (instrument == nullptr) {
+        return VI_ERROR_PARAMETER1;
+    }
+    if (instrument->IsSuspended()) {
+        return MORVANE_ERROR_INVALID_HANDLE;
+    }
+    DDrInstrId const identifier = instrument->GetId();
+    DDrBoard* const master = instrument->GetMasterP();
+    bool const single = instrument->IsSingleInstrument();
+    DDrStatus status = m_instrList.DestroyInstr(instrument);
+    bool const destroyed = m_instrList.GetMap(DDrInstrList::InterfaceGeneric).count(identifier) == 0;
+    if (destroyed && single && master != nullptr && master->GetIsSimulated()) {
+        DDrDevice* const device = &master->GetDevice();
+        m_boardList.Destroy(master);
+        DDrIOInterface::Get()->delete_DDrDevice(device);
+    }
+    return status;
 }
 
-DDrStatus DDrManager::CloseAll(InterfaceType const& type) {
-  InitLocker const lock;
-  DDrStatus status = m_instrList.DestroyAll(type);
-  if (m_instrList.GetSize(DDrInstrList::InterfaceGeneric) == 0) {
-    m_boardList.DestroyAll();
-  }
-  return status;
+DDrStatus DDrManager::CloseAll(InterfaceType const& type)
+{
+    InitLocker const lock;
+    DDrStatus status = m_instrList.DestroyAll(type);
+    if (m_instrList.GetSize(DDrInstrList::InterfaceGeneric) == 0) {
+        m_boardList.DestroyAll();
+    }
+    return status;
 }
 
-DDrStatus DDrManager::GetNbrOf(InterfaceType const& type, int32_t* count) {
-  InitLocker const lock;
-  DDrStatus status = FindPhysical();
-  status.KeepWorse(SingleInstrAutoDefine(type));
-  if (count != nullptr) {
-    *count = m_instrList.GetSize(type);
-  }
-  return status;
+DDrStatus DDrManager::GetNbrOf(InterfaceType const& type, int32_t* count)
+{
+    InitLocker const lock;
+    DDrStatus status = FindPhysical();
+    status.KeepWorse(SingleInstrAutoDefine(type));
+    if (count != nullptr) {
+        *count = m_instrList.GetSize(type);
+    }
+    return status;
 }
 
 int32_t DDrManager::MultiInstrumentDefine(DDrBoards const& chain, DDrBoard* master, DDrInstrId* identifier,
-                                          bool placementAccepted, bool zkbus2Allowed, bool idFromDevice) {
-  InitLocker const lock;
-  if (chain.size() < 2) {
-    return MORVANE_ERROR_NOT_ENOUGH_DEVICES;
-  }
-  for (std::size_t index = 0; index < chain.size(); ++index) {
-    DDrBoard const* const board = chain[index];
-    if (std::cmp_less(board->GetMaxNbrZkbusModules(), chain.size())) {
-      return MORVANE_ERROR_TOO_MANY_DEVICES;
+                                          bool placementAccepted, bool zkbus2Allowed, bool idFromDevice)
+{
+    InitLocker const lock;
+    if (chain.size() < 2) {
+        return MORVANE_ERROR_NOT_ENOUGH_DEVICES;
     }
-    if (board->GetStatus() > DDrBoard::InUse) {
-      return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
+    for (std::size_t index = 0; index < chain.size(); ++index) {
+        DDrBoard const* const board = chain[index];
+        if (std::cmp_less(board->GetMaxNbrZkbusModules(), chain.size())) {
+            return MORVANE_ERROR_TOO_MANY_DEVICES;
+        }
+        if (board->GetStatus() > DDrBoard::InUse) {
+            return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
+        }
+        if (board->GetZKBusType() == 0) {
+            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+        }
+        if (board->GetZKBusType() == 2 && !zkbus2Allowed) {
+            return MORVANE_ERROR_NOT_SUPPORTED;
+        }
+        if (std::find(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(index), board) !=
+            chain.begin() + static_cast<std::ptrdiff_t>(index)) {
+            return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
+        }
     }
-    if (board->GetZKBusType() == 0) {
-      return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    DDrInstr* instrument = nullptr;
+    DDrInstrId created;
+    DDrStatus const status =
+        m_instrList.CreateInstr(chain, master, placementAccepted, idFromDevice, instrument, &created);
+    if (IsCritical(status) || instrument == nullptr) {
+        DDrLogDDrManager("ZKBUS FAILED to build a new MultiInstrument with %d participants, Error: 0x%x\n",
+                         UTlFunc::Clip_size_tTos32(chain.size()), static_cast<uint32_t>(status.GetCode()));
+        return status.GetCode();
     }
-    if (board->GetZKBusType() == 2 && !zkbus2Allowed) {
-      return MORVANE_ERROR_NOT_SUPPORTED;
+    DDrLogDDrManager("ZKBUS Successfully built a new MultiInstrument with id:0x%x with %d participants\n",
+                     static_cast<uint32_t>(created.GetId()), UTlFunc::Clip_size_tTos32(chain.size()));
+    if (identifier != nullptr) {
+        *identifier = created;
     }
-    if (std::find(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(index), board) !=
-        chain.begin() + static_cast<std::ptrdiff_t>(index)) {
-      return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
-    }
-  }
-  DDrInstr* instrument = nullptr;
-  DDrInstrId created;
-  DDrStatus const status = m_instrList.CreateInstr(chain, master, placementAccepted, idFromDevice, instrument, &created);
-  if (IsCritical(status) || instrument == nullptr) {
-    DDrLogDDrManager("ZKBUS FAILED to build a new MultiInstrument with %d participants, Error: 0x%x\n",
-                     UTlFunc::Clip_size_tTos32(chain.size()), static_cast<uint32_t>(status.GetCode()));
+    DDrInstrOptions options;
+    options.m_calibrateAtOpen = false;
+    options.m_dmaOff = !placementAccepted;
+    options.m_reset = true;
+    instrument->Init(options, true);
     return status.GetCode();
-  }
-  DDrLogDDrManager("ZKBUS Successfully built a new MultiInstrument with id:0x%x with %d participants\n",
-                   static_cast<uint32_t>(created.GetId()), UTlFunc::Clip_size_tTos32(chain.size()));
-  if (identifier != nullptr) {
-    *identifier = created;
-  }
-  DDrInstrOptions options;
-  options.m_calibrateAtOpen = false;
-  options.m_dmaOff = !placementAccepted;
-  options.m_reset = true;
-  instrument->Init(options, true);
-  return status.GetCode();
 }
 
-int32_t DDrManager::MultiInstrumentUndefineAll(InterfaceType const& type) {
-  InitLocker const lock;
-  m_instrList.DestroyAllMultiInstr(type);
-  return 0;
+int32_t DDrManager::MultiInstrumentUndefineAll(InterfaceType const& type)
+{
+    InitLocker const lock;
+    m_instrList.DestroyAllMultiInstr(type);
+    return 0;
 }
 
-void DDrManager::MultiInstrumentReorder(DDrBoards& chain) {
-  std::stable_sort(chain.begin(), chain.end(),
-                   [](DDrBoard const* a, DDrBoard const* b) { return a->GetPosInCrate() < b->GetPosInCrate(); });
+void DDrManager::MultiInstrumentReorder(DDrBoards& chain)
+{
+    std::stable_sort(chain.begin(), chain.end(), [](DDrBoard const* a, DDrBoard const* b) {
+        return a->GetPosInCrate() < b->GetPosInCrate();
+    });
 }
 
-DDrStatus DDrManager::DefineZkbus1Group(DDrBoards& group) {
-  DDrStatus result;
-  DDrManager::GetMasterHook const getMaster = ManagerHooks().getMaster[1];
-  for (DDrBoard* board : group) {
-    if (!IsFree(board)) {
-      continue;
+DDrStatus DDrManager::DefineZkbus1Group(DDrBoards& group)
+{
+    DDrStatus result;
+    DDrManager::GetMasterHook const getMaster = ManagerHooks().getMaster[1];
+    for (DDrBoard* board : group) {
+        if (!IsFree(board)) {
+            continue;
+        }
+        DDrBoards chain{board};
+        for (DDrBoard* other : group) {
+            if (other == board || !IsFree(other) || !board->ZKBUSConnectionExistWith(other, m_simOptions)) {
+                continue;
+            }
+            DDrLogDDrManager("ZKBUS Autodetect found sn%s and sn%s connected together\n",
+                             board->GetSerial().c_str(), other->GetSerial().c_str());
+            if (chain.size() < MultiModuleGroupSize) {
+                chain.push_back(other);
+            }
+        }
+        if (chain.size() >= 2 && getMaster != nullptr) {
+            MultiInstrumentReorder(chain);
+            DDrInstrId identifier;
+            Raise(result, MultiInstrumentDefine(chain, getMaster(chain), &identifier, false, true, false));
+        }
     }
-    DDrBoards chain{board};
-    for (DDrBoard* other : group) {
-      if (other == board || !IsFree(other) || !board->ZKBUSConnectionExistWith(other, m_simOptions)) {
-        continue;
-      }
-      DDrLogDDrManager("ZKBUS Autodetect found sn%s and sn%s connected together\n", board->GetSerial().c_str(),
-                       other->GetSerial().c_str());
-      if (chain.size() < MultiModuleGroupSize) {
-        chain.push_back(other);
-      }
-    }
-    if (chain.size() >= 2 && getMaster != nullptr) {
-      MultiInstrumentReorder(chain);
-      DDrInstrId identifier;
-      Raise(result, MultiInstrumentDefine(chain, getMaster(chain), &identifier, false, true, false));
-    }
-  }
-  return result;
-}
-
-DDrStatus DDrManager::DefineConnectedGroup(int32_t busType, DDrBoards& group, bool& stop) {
-  DDrStatus result;
-  GetMasterHook const getMaster = ManagerHooks().getMaster[busType];
-  GetConnectedHook const getConnected = ManagerHooks().getConnected[busType];
-  if (getMaster == nullptr || getConnected == nullptr) {
     return result;
-  }
-  MultiInstrumentReorder(group);
-  if (group.size() <= 1) {
-    return result;
-  }
-  while (!group.empty()) {
-    std::size_t const before = group.size();
-    DDrBoards chain;
-    result.KeepWorse(getConnected(m_simOptions, group, chain));
-    if (result.GetSeverity() >= 2) {
-      stop = true;
-      return result;
-    }
-    if (chain.size() + group.size() != before) {
-      Raise(result, MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
-    }
-    if (chain.empty()) {
-      break;
-    }
-    if (chain.size() >= 2) {
-      DDrInstrId identifier;
-      Raise(result, MultiInstrumentDefine(chain, getMaster(chain), &identifier, false, true, false));
-    }
-  }
-  return result;
 }
 
-DDrStatus DDrManager::MultiInstrumentAutoDefine(InterfaceType const& type, char const* /*unused*/, int32_t* count) {
-  InitLocker const lock;
-  if (count == nullptr) {
-    return VI_ERROR_PARAMETER2;
-  }
-  DDrStatus result = FindPhysical();
-  MultiInstrumentUndefineAll(type);
-  std::map<int32_t, DDrBoards> groups[4];
-  for (auto const& [deviceNb, board] : m_boardList.GetBoards()) {
-    int32_t const busType = board->GetZKBusType();
-    if (!IsFree(board) || busType < 1 || busType > 3 || board->IsDeviceOpen()) {
-      continue;
-    }
-    int32_t crate = board->GetCrateNbr();
-    while (groups[busType][crate].size() >= MultiModuleGroupSize) {
-      crate += 1000;
-    }
-    groups[busType][crate].push_back(board);
-  }
-  for (auto& [crate, group] : groups[1]) {
-    result.KeepWorse(DefineZkbus1Group(group));
-  }
-  for (int32_t busType = 2; busType <= 3; ++busType) {
-    for (auto& [crate, group] : groups[busType]) {
-      bool stop = false;
-      DDrStatus const defined = DefineConnectedGroup(busType, group, stop);
-      result.KeepWorse(defined);
-      if (stop) {
+DDrStatus DDrManager::DefineConnectedGroup(int32_t busType, DDrBoards& group, bool& stop)
+{
+    DDrStatus result;
+    GetMasterHook const getMaster = ManagerHooks().getMaster[busType];
+    GetConnectedHook const getConnected = ManagerHooks().getConnected[busType];
+    if (getMaster == nullptr || getConnected == nullptr) {
         return result;
-      }
     }
-  }
-  result.KeepWorse(SingleInstrAutoDefine(type));
-  *count = m_instrList.GetSize(type);
-  for (auto const& [identifier, instrument] : m_instrList.GetMap(type)) {
-    DDrInstr* const target = instrument;
-    result.KeepWorse(WithInstrumentLocked(target, [target] {
-      target->Reset();
-      return DDrStatus();
-    }));
-  }
-  return result;
+    MultiInstrumentReorder(group);
+    if (group.size() <= 1) {
+        return result;
+    }
+    while (!group.empty()) {
+        std::size_t const before = group.size();
+        DDrBoards chain;
+        result.KeepWorse(getConnected(m_simOptions, group, chain));
+        if (result.GetSeverity() >= 2) {
+            stop = true;
+            return result;
+        }
+        if (chain.size() + group.size() != before) {
+            Raise(result, MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
+        }
+        if (chain.empty()) {
+            break;
+        }
+        if (chain.size() >= 2) {
+            DDrInstrId identifier;
+            Raise(result, MultiInstrumentDefine(chain, getMaster(chain), &identifier, false, true, false));
+        }
+    }
+    return result;
 }
 
-DDrInstr* DDrManager::GetDDrP(int32_t handle) const {
-  if (!t_heldInstruments.empty()) {
-    // Already inside an instrument: its own handle is taken again at once;
-    // another one only while nobody holds the init mutex or that instrument,
-    // for taking the init mutex after an API lock could deadlock a waiting
-    // look-up.
-    for (DDrInstr* held : t_heldInstruments) {
-      if (held->GetId().GetId() == handle) {
-        LockInstrument(held);
-        return held;
-      }
+DDrStatus DDrManager::MultiInstrumentAutoDefine(InterfaceType const& type, char const* /*unused*/,
+                                                int32_t* count)
+{
+    InitLocker const lock;
+    if (count == nullptr) {
+        return VI_ERROR_PARAMETER2;
     }
-    if (!s_initMutex.tryLock()) {
-      return nullptr;
+    DDrStatus result = FindPhysical();
+    MultiInstrumentUndefineAll(type);
+    std::map<int32_t, DDrBoards> groups[4];
+    for (auto const& [deviceNb, board] : m_boardList.GetBoards()) {
+        int32_t const busType = board->GetZKBusType();
+        if (!IsFree(board) || busType < 1 || busType > 3 || board->IsDeviceOpen()) {
+            continue;
+        }
+        int32_t crate = board->GetCrateNbr();
+        while (groups[busType][crate].size() >= MultiModuleGroupSize) {
+            crate += 1000;
+        }
+        groups[busType][crate].push_back(board);
     }
-    ++t_initDepth;
+    for (auto& [crate, group] : groups[1]) {
+        result.KeepWorse(DefineZkbus1Group(group));
+    }
+    for (int32_t busType = 2; busType <= 3; ++busType) {
+        for (auto& [crate, group] : groups[busType]) {
+            bool stop = false;
+            DDrStatus const defined = DefineConnectedGroup(busType, group, stop);
+            result.KeepWorse(defined);
+            if (stop) {
+                return result;
+            }
+        }
+    }
+    result.KeepWorse(SingleInstrAutoDefine(type));
+    *count = m_instrList.GetSize(type);
+    for (auto const& [identifier, instrument] : m_instrList.GetMap(type)) {
+        DDrInstr* const target = instrument;
+        result.KeepWorse(WithInstrumentLocked(target, [target] {
+            target->Reset();
+            return DDrStatus();
+        }));
+    }
+    return result;
+}
+
+DDrInstr* DDrManager::GetDDrP(int32_t handle) const
+{
+    if (!t_heldInstruments.empty()) {
+        // Already inside an instrument: its own handle is taken again at once;
+        // another one only while nobody holds the init mutex or that instrument,
+        // for taking the init mutex after an API lock could deadlock a waiting
+        // look-up.
+        for (DDrInstr* held : t_heldInstruments) {
+            if (held->GetId().GetId() == handle) {
+                LockInstrument(held);
+                return held;
+            }
+        }
+        if (!s_initMutex.tryLock()) {
+            return nullptr;
+        }
+        ++t_initDepth;
+        DDrInstr* const instrument = m_instrList.GetInstr(handle);
+        bool const usable = instrument != nullptr && instrument->IsReady() &&
+                            !instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser) &&
+                            !GateClosedForThisThread();
+        if (usable) {
+            LockInstrument(instrument);
+        }
+        Unlock();
+        return usable ? instrument : nullptr;
+    }
+    InitLocker const lock;
     DDrInstr* const instrument = m_instrList.GetInstr(handle);
-    bool const usable = instrument != nullptr && instrument->IsReady() &&
-                        !instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser) && !GateClosedForThisThread();
-    if (usable) {
-      LockInstrument(instrument);
+    if (instrument == nullptr || !instrument->IsReady()) {
+        return nullptr;
     }
-    Unlock();
-    return usable ? instrument : nullptr;
-  }
-  InitLocker const lock;
-  DDrInstr* const instrument = m_instrList.GetInstr(handle);
-  if (instrument == nullptr || !instrument->IsReady()) {
-    return nullptr;
-  }
-  LockInstrument(instrument);
-  return instrument;
-}
-
-void DDrManager::ReleaseDDrP(DDrInstr* instrument) const {
-  if (instrument != nullptr) {
-    UnlockInstrument(instrument);
-  }
-}
-
-DDrInstr* DDrManager::GetUnlockedDDrP(int32_t handle) const {
-  DDrInstr* const instrument = m_instrList.GetInstr(handle);
-  return instrument != nullptr && instrument->IsReady() ? instrument : nullptr;
-}
-
-DDrInstr* DDrManager::GetDDrPAtPos(int32_t position) const {
-  InitLocker const lock;
-  DDrInstr* const instrument = m_instrList.GetInstrAtPos(DDrInstrList::InterfaceGeneric, position);
-  if (instrument != nullptr) {
     LockInstrument(instrument);
-  }
-  return instrument;
+    return instrument;
 }
 
-int32_t DDrManager::GetModule(int32_t handle, uint16_t* subIdentifier) const {
-  InitLocker const lock;
-  int32_t const active = m_instrList.GetActiveSubId(handle);
-  if (active == -1) {
-    return MORVANE_ERROR_INSTRUMENT_NOT_FOUND;
-  }
-  if (subIdentifier != nullptr) {
-    *subIdentifier = static_cast<uint16_t>(active);
-  }
-  return 0;
+void DDrManager::ReleaseDDrP(DDrInstr* instrument) const
+{
+    if (instrument != nullptr) {
+        UnlockInstrument(instrument);
+    }
 }
 
-DDrStatus DDrManager::SetModule(int32_t handle, uint16_t subIdentifier) {
-  InitLocker const lock;
-  return m_instrList.SetActiveSubId(handle, subIdentifier) ? DDrStatus() : DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
+DDrInstr* DDrManager::GetUnlockedDDrP(int32_t handle) const
+{
+    DDrInstr* const instrument = m_instrList.GetInstr(handle);
+    return instrument != nullptr && instrument->IsReady() ? instrument : nullptr;
 }
 
-DDrStatus DDrManager::SetSimulationOptionString(char const* text) {
-  return m_simOptions.DecodeSimulatedOptionsString(text);
+DDrInstr* DDrManager::GetDDrPAtPos(int32_t position) const
+{
+    InitLocker const lock;
+    DDrInstr* const instrument = m_instrList.GetInstrAtPos(DDrInstrList::InterfaceGeneric, position);
+    if (instrument != nullptr) {
+        LockInstrument(instrument);
+    }
+    return instrument;
 }
 
-DDrStatus DDrManager::PowerDevice(DDrInstr* instrument, bool on) {
-  return instrument->PowerDevice(on, m_iniFile, m_geoMap);
+int32_t DDrManager::GetModule(int32_t handle, uint16_t* subIdentifier) const
+{
+    InitLocker const lock;
+    int32_t const active = m_instrList.GetActiveSubId(handle);
+    if (active == -1) {
+        return MORVANE_ERROR_INSTRUMENT_NOT_FOUND;
+    }
+    if (subIdentifier != nullptr) {
+        *subIdentifier = static_cast<uint16_t>(active);
+    }
+    return 0;
 }
 
-DDrStatus DDrManager::MvDrv_PowerSystem(int32_t state, int32_t /*reserved*/) {
-  UTlMutexLocker const lock(&m_powerMutex);
-  if (state == m_powerState) {
-    return DDrStatus();
-  }
-  return state == 0 ? PowerOff() : PowerOn();
+DDrStatus DDrManager::SetModule(int32_t handle, uint16_t subIdentifier)
+{
+    InitLocker const lock;
+    return m_instrList.SetActiveSubId(handle, subIdentifier) ? DDrStatus()
+                                                             : DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
+}
+
+DDrStatus DDrManager::SetSimulationOptionString(char const* text)
+{
+    return m_simOptions.DecodeSimulatedOptionsString(text);
+}
+
+DDrStatus DDrManager::PowerDevice(DDrInstr* instrument, bool on)
+{
+    return instrument->PowerDevice(on, m_iniFile, m_geoMap);
+}
+
+DDrStatus DDrManager::MvDrv_PowerSystem(int32_t state, int32_t /*reserved*/)
+{
+    UTlMutexLocker const lock(&m_powerMutex);
+    if (state == m_powerState) {
+        return DDrStatus();
+    }
+    return state == 0 ? PowerOff() : PowerOn();
 }
 
 // The init mutex is not held across calls: a gate on it keeps every thread
 // but this one out until power-on, which any thread may request.
-DDrStatus DDrManager::PowerOff() {
-  {
-    std::lock_guard const gate(s_powerGateGuard);
-    s_poweredOff = true;
-    s_powerOwner = std::this_thread::get_id();
-  }
-  m_powerState = 0;
-  InitLocker const lock;
-  DDrStatus status;
-  DDrInstrList::InstrMap const instruments = m_instrList.GetMap(DDrInstrList::InterfaceGeneric);
-  for (auto const& [identifier, instrument] : instruments) {
-    DDrInstr* const target = instrument;
-    if (!target->IsSuspended()) {
-      status.KeepWorse(WithInstrumentLocked(target, [target] { return target->MvDrv_calibrateCancel(); }));
+DDrStatus DDrManager::PowerOff()
+{
+    {
+        std::lock_guard const gate(s_powerGateGuard);
+        s_poweredOff = true;
+        s_powerOwner = std::this_thread::get_id();
     }
-  }
-  DDrIOInterface::SleepAWhile(50000);
-  for (auto const& [identifier, instrument] : instruments) {
-    DDrInstr* const target = instrument;
-    if (!target->IsSuspended()) {
-      status.KeepWorse(WithInstrumentLocked(target, [target] { return target->MvDrv_suspendControl(true); }));
-    }
-  }
-  return status;
-}
-
-DDrStatus DDrManager::PowerOn() {
-  {
-    std::lock_guard const gate(s_powerGateGuard);
-    s_powerOwner = std::this_thread::get_id();
-  }
-  DDrStatus status;
-  {
+    m_powerState = 0;
     InitLocker const lock;
-    for (auto const& [identifier, instrument] : m_instrList.GetMap(DDrInstrList::InterfaceGeneric)) {
-      DDrInstr* const target = instrument;
-      if (target->IsHibernating()) {
-        status.KeepWorse(WithInstrumentLocked(target, [target] { return target->MvDrv_resumeControl(); }));
-      }
+    DDrStatus status;
+    DDrInstrList::InstrMap const instruments = m_instrList.GetMap(DDrInstrList::InterfaceGeneric);
+    for (auto const& [identifier, instrument] : instruments) {
+        DDrInstr* const target = instrument;
+        if (!target->IsSuspended()) {
+            status.KeepWorse(
+                WithInstrumentLocked(target, [target] { return target->MvDrv_calibrateCancel(); }));
+        }
     }
-  }
-  m_powerState = 1;
-  OpenPowerGate();
-  return status;
+    DDrIOInterface::SleepAWhile(50000);
+    for (auto const& [identifier, instrument] : instruments) {
+        DDrInstr* const target = instrument;
+        if (!target->IsSuspended()) {
+            status.KeepWorse(
+                WithInstrumentLocked(target, [target] { return target->MvDrv_suspendControl(true); }));
+        }
+    }
+    return status;
 }
 
-int32_t DDrManager::GetInfo(char const* query, void* destination) const {
-  if (destination == nullptr) {
-    return VI_ERROR_PARAMETER3;
-  }
-  std::string upper = query != nullptr ? std::string(query).substr(0, 255) : std::string();
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  if (upper.compare(0, 12, "#STARTUPINFO") != 0) {
-    return MORVANE_ERROR_PARAM_STRING_INVALID;
-  }
-  std::string text = "Startup Information:\n";
-  text += m_searchMode == 0 ? "Searched for instruments on PCI/compactPCI,PXI(VISA),VXI(VISA)\n"
-                            : "Searched for instruments on PCI/compactPCI\n";
-  char line[128];
-  if (m_searchStatus != 0) {
-    std::snprintf(line, sizeof line, "with error # %8x\n\n", static_cast<uint32_t>(m_searchStatus));
+DDrStatus DDrManager::PowerOn()
+{
+    {
+        std::lock_guard const gate(s_powerGateGuard);
+        s_powerOwner = std::this_thread::get_id();
+    }
+    DDrStatus status;
+    {
+        InitLocker const lock;
+        for (auto const& [identifier, instrument] : m_instrList.GetMap(DDrInstrList::InterfaceGeneric)) {
+            DDrInstr* const target = instrument;
+            if (target->IsHibernating()) {
+                status.KeepWorse(
+                    WithInstrumentLocked(target, [target] { return target->MvDrv_resumeControl(); }));
+            }
+        }
+    }
+    m_powerState = 1;
+    OpenPowerGate();
+    return status;
+}
+
+int32_t DDrManager::GetInfo(char const* query, void* destination) const
+{
+    if (destination == nullptr) {
+        return VI_ERROR_PARAMETER3;
+    }
+    std::string upper = query != nullptr ? std::string(query).substr(0, 255) : std::string();
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (upper.compare(0, 12, "#STARTUPINFO") != 0) {
+        return MORVANE_ERROR_PARAM_STRING_INVALID;
+    }
+    std::string text = "Startup Information:\n";
+    text += m_searchMode == 0 ? "Searched for instruments on PCI/compactPCI,PXI(VISA),VXI(VISA)\n"
+                              : "Searched for instruments on PCI/compactPCI\n";
+    char line[128];
+    if (m_searchStatus != 0) {
+        std::snprintf(line, sizeof line, "with error # %8x\n\n", static_cast<uint32_t>(m_searchStatus));
+        text += line;
+    } else {
+        text += "with no reported errors\n\n";
+    }
+    std::snprintf(line, sizeof line, "Found %d physical instrument(s)\n", m_nbrPhysical);
     text += line;
-  } else {
-    text += "with no reported errors\n\n";
-  }
-  std::snprintf(line, sizeof line, "Found %d physical instrument(s)\n", m_nbrPhysical);
-  text += line;
-  std::snprintf(line, sizeof line, "of which  %d is (are) supported by this driver\n", m_boardList.GetSize());
-  text += line;
-  return UTlFunc::ClipStringIntoChar(static_cast<char*>(destination), 256, text);
+    std::snprintf(line, sizeof line, "of which  %d is (are) supported by this driver\n",
+                  m_boardList.GetSize());
+    text += line;
+    return UTlFunc::ClipStringIntoChar(static_cast<char*>(destination), 256, text);
 }
 
-DDrStatus DDrManager::IdentifyDDr(InterfaceType const& type, char const* resource, DDrInstrId* identifier) {
-  InitLocker const lock;
-  if (StartsWith(resource, "PCI::BUS")) {
-    int32_t const bus = ReadNumber(resource + std::strlen("PCI::BUS"));
-    char const* const slotText = std::strstr(resource + std::strlen("PCI::BUS"), "::SLOT");
-    if (slotText == nullptr) {
-      return MORVANE_ERROR_INIT_STRING_INVALID;
+DDrStatus DDrManager::IdentifyDDr(InterfaceType const& type, char const* resource, DDrInstrId* identifier)
+{
+    InitLocker const lock;
+    if (StartsWith(resource, "PCI::BUS")) {
+        int32_t const bus = ReadNumber(resource + std::strlen("PCI::BUS"));
+        char const* const slotText = std::strstr(resource + std::strlen("PCI::BUS"), "::SLOT");
+        if (slotText == nullptr) {
+            return MORVANE_ERROR_INIT_STRING_INVALID;
+        }
+        return IdentifyDDrByBusSlot(type, bus, ReadNumber(slotText + std::strlen("::SLOT")), identifier);
     }
-    return IdentifyDDrByBusSlot(type, bus, ReadNumber(slotText + std::strlen("::SLOT")), identifier);
-  }
-  if (StartsWith(resource, "PCI::INSTR")) {
-    int32_t const position = ReadNumber(resource + std::strlen("PCI::INSTR"));
-    if (position < 0 || position >= m_instrList.GetSize(type)) {
-      return MORVANE_ERROR_INIT_STRING_INVALID;
+    if (StartsWith(resource, "PCI::INSTR")) {
+        int32_t const position = ReadNumber(resource + std::strlen("PCI::INSTR"));
+        if (position < 0 || position >= m_instrList.GetSize(type)) {
+            return MORVANE_ERROR_INIT_STRING_INVALID;
+        }
+        *identifier = m_instrList.GetInstrIdAtPos(type, position);
+        return DDrStatus();
     }
-    *identifier = m_instrList.GetInstrIdAtPos(type, position);
-    return DDrStatus();
-  }
-  if (StartsWith(resource, "PCI::SER")) {
-    return IdentifySerial(resource + std::strlen("PCI::SER"), identifier);
-  }
-  if (StartsWith(resource, "PXI")) {
-    return IdentifyPxi(type, resource, identifier);
-  }
-  return IdentifyByResourceName(resource, identifier);
+    if (StartsWith(resource, "PCI::SER")) {
+        return IdentifySerial(resource + std::strlen("PCI::SER"), identifier);
+    }
+    if (StartsWith(resource, "PXI")) {
+        return IdentifyPxi(type, resource, identifier);
+    }
+    return IdentifyByResourceName(resource, identifier);
 }
 
-DDrStatus DDrManager::IdentifySerial(char const* text, DDrInstrId* identifier) {
-  int32_t const serial = ReadNumber(text);
-  if (serial >= 0) {
-    DDrInstrId const found = m_instrList.GetInstrIdBySerial(serial);
+DDrStatus DDrManager::IdentifySerial(char const* text, DDrInstrId* identifier)
+{
+    int32_t const serial = ReadNumber(text);
+    if (serial >= 0) {
+        DDrInstrId const found = m_instrList.GetInstrIdBySerial(serial);
+        if (!found.IsValid()) {
+            return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
+        }
+        *identifier = found;
+        return DDrStatus();
+    }
+    DDrInstrId const found = m_instrList.GetInstrIdBySerialStr(text);
     if (!found.IsValid()) {
-      return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
+        return MORVANE_ERROR_INIT_STRING_INVALID;
     }
     *identifier = found;
     return DDrStatus();
-  }
-  DDrInstrId const found = m_instrList.GetInstrIdBySerialStr(text);
-  if (!found.IsValid()) {
-    return MORVANE_ERROR_INIT_STRING_INVALID;
-  }
-  *identifier = found;
-  return DDrStatus();
 }
 
-DDrStatus DDrManager::IdentifyPxi(InterfaceType const& type, char const* resource, DDrInstrId* identifier) {
-  std::vector<std::string> fields;
-  for (std::string const& field : UTlFunc::GetList(resource, "::")) {
-    fields.push_back(field);
-  }
-  if (fields.size() == 2) {
-    return fields[0] == "PXI0" && fields[1] == "MEMACC" ? MORVANE_ERROR_NOT_SUPPORTED
-                                                         : MORVANE_ERROR_INIT_STRING_INVALID;
-  }
-  if (fields.size() == 3) {
-    if (fields[2] != "INSTR") {
-      return MORVANE_ERROR_INIT_STRING_INVALID;
+DDrStatus DDrManager::IdentifyPxi(InterfaceType const& type, char const* resource, DDrInstrId* identifier)
+{
+    std::vector<std::string> fields;
+    for (std::string const& field : UTlFunc::GetList(resource, "::")) {
+        fields.push_back(field);
     }
-    std::string const& second = fields[1];
-    std::size_t const dashes = static_cast<std::size_t>(std::count(second.begin(), second.end(), '-'));
-    if (dashes == 0) {
-      if (second.find('.') != std::string::npos) {
-        return MORVANE_ERROR_INIT_STRING_INVALID;
-      }
-      int32_t const bus = ReadNumberAfter(fields[0], "PXI");
-      int32_t const slot = ReadNumber(second.c_str());
-      if (bus == -1 || slot == -1) {
-        return MORVANE_ERROR_INIT_STRING_INVALID;
-      }
-      return IdentifyDDrByBusSlot(type, bus, slot, identifier);
+    if (fields.size() == 2) {
+        return fields[0] == "PXI0" && fields[1] == "MEMACC" ? MORVANE_ERROR_NOT_SUPPORTED
+                                                            : MORVANE_ERROR_INIT_STRING_INVALID;
     }
-    if (dashes == 1) {
-      if (fields[0] != "PXI0") {
+    if (fields.size() == 3) {
+        if (fields[2] != "INSTR") {
+            return MORVANE_ERROR_INIT_STRING_INVALID;
+        }
+        std::string const& second = fields[1];
+        std::size_t const dashes = static_cast<std::size_t>(std::count(second.begin(), second.end(), '-'));
+        if (dashes == 0) {
+            if (second.find('.') != std::string::npos) {
+                return MORVANE_ERROR_INIT_STRING_INVALID;
+            }
+            int32_t const bus = ReadNumberAfter(fields[0], "PXI");
+            int32_t const slot = ReadNumber(second.c_str());
+            if (bus == -1 || slot == -1) {
+                return MORVANE_ERROR_INIT_STRING_INVALID;
+            }
+            return IdentifyDDrByBusSlot(type, bus, slot, identifier);
+        }
+        if (dashes == 1) {
+            if (fields[0] != "PXI0") {
+                return MORVANE_ERROR_INIT_STRING_INVALID;
+            }
+            std::size_t const dash = second.find('-');
+            std::string const slotText = second.substr(dash + 1);
+            if (slotText.find('.') != std::string::npos) {
+                return MORVANE_ERROR_NOT_SUPPORTED;
+            }
+            int32_t const bus = ReadNumber(second.substr(0, dash).c_str());
+            int32_t const slot = ReadNumber(slotText.c_str());
+            if (bus == -1 || slot == -1) {
+                return MORVANE_ERROR_INIT_STRING_INVALID;
+            }
+            return IdentifyDDrByBusSlot(type, bus, slot, identifier);
+        }
         return MORVANE_ERROR_INIT_STRING_INVALID;
-      }
-      std::size_t const dash = second.find('-');
-      std::string const slotText = second.substr(dash + 1);
-      if (slotText.find('.') != std::string::npos) {
-        return MORVANE_ERROR_NOT_SUPPORTED;
-      }
-      int32_t const bus = ReadNumber(second.substr(0, dash).c_str());
-      int32_t const slot = ReadNumber(slotText.c_str());
-      if (bus == -1 || slot == -1) {
-        return MORVANE_ERROR_INIT_STRING_INVALID;
-      }
-      return IdentifyDDrByBusSlot(type, bus, slot, identifier);
+    }
+    if (fields.size() == 4) {
+        if (fields[0] != "PXI0" || fields[3] != "INSTR") {
+            return MORVANE_ERROR_INIT_STRING_INVALID;
+        }
+        int32_t const crate = ReadNumberAfter(fields[1], "CHASSIS");
+        int32_t const slot = ReadNumberAfter(fields[2], "SLOT");
+        if (crate == -1 || slot == -1) {
+            return MORVANE_ERROR_INIT_STRING_INVALID;
+        }
+        return IdentifyDDrByCratePos(type, crate, slot, identifier);
     }
     return MORVANE_ERROR_INIT_STRING_INVALID;
-  }
-  if (fields.size() == 4) {
-    if (fields[0] != "PXI0" || fields[3] != "INSTR") {
-      return MORVANE_ERROR_INIT_STRING_INVALID;
-    }
-    int32_t const crate = ReadNumberAfter(fields[1], "CHASSIS");
-    int32_t const slot = ReadNumberAfter(fields[2], "SLOT");
-    if (crate == -1 || slot == -1) {
-      return MORVANE_ERROR_INIT_STRING_INVALID;
-    }
-    return IdentifyDDrByCratePos(type, crate, slot, identifier);
-  }
-  return MORVANE_ERROR_INIT_STRING_INVALID;
 }
 
-DDrStatus DDrManager::IdentifyByResourceName(char const* resource, DDrInstrId* identifier) {
-  DDrBoards found;
-  m_boardList.GetInstrByResourceName(resource, found);
-  if (found.empty()) {
-    return MORVANE_ERROR_INIT_STRING_INVALID;
-  }
-  DDrInstr* instrument = nullptr;
-  DDrInstrId created;
-  DDrStatus const status = m_instrList.CreateInstrSingle(found.front(), false, instrument, &created);
-  if (!IsCritical(status)) {
-    *identifier = created;
-  }
-  return status;
+DDrStatus DDrManager::IdentifyByResourceName(char const* resource, DDrInstrId* identifier)
+{
+    DDrBoards found;
+    m_boardList.GetInstrByResourceName(resource, found);
+    if (found.empty()) {
+        return MORVANE_ERROR_INIT_STRING_INVALID;
+    }
+    DDrInstr* instrument = nullptr;
+    DDrInstrId created;
+    DDrStatus const status = m_instrList.CreateInstrSingle(found.front(), false, instrument, &created);
+    if (!IsCritical(status)) {
+        *identifier = created;
+    }
+    return status;
 }
 
 DDrStatus DDrManager::IdentifyDDrByBusSlot(InterfaceType const& type, int32_t bus, int32_t slot,
-                                           DDrInstrId* identifier) {
-  if (static_cast<uint32_t>(bus) > 255 || static_cast<uint32_t>(slot) > 31) {
-    return MORVANE_ERROR_INIT_STRING_INVALID;
-  }
-  for (auto const& [id, instrument] : m_instrList.GetMap(type)) {
-    char name[32] = "";
-    int32_t serial = 0;
-    int32_t instrumentBus = -1;
-    int32_t instrumentSlot = -1;
-    instrument->MvDrv_getInstrumentData(name, &serial, &instrumentBus, &instrumentSlot);
-    if (instrumentBus == bus && instrumentSlot == slot) {
-      *identifier = id;
-      return DDrStatus();
+                                           DDrInstrId* identifier)
+{
+    if (static_cast<uint32_t>(bus) > 255 || static_cast<uint32_t>(slot) > 31) {
+        return MORVANE_ERROR_INIT_STRING_INVALID;
     }
-  }
-  return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
+    for (auto const& [id, instrument] : m_instrList.GetMap(type)) {
+        char name[32] = "";
+        int32_t serial = 0;
+        int32_t instrumentBus = -1;
+        int32_t instrumentSlot = -1;
+        instrument->MvDrv_getInstrumentData(name, &serial, &instrumentBus, &instrumentSlot);
+        if (instrumentBus == bus && instrumentSlot == slot) {
+            *identifier = id;
+            return DDrStatus();
+        }
+    }
+    return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
 }
 
 DDrStatus DDrManager::IdentifyDDrByCratePos(InterfaceType const& type, int32_t crate, int32_t slot,
-                                            DDrInstrId* identifier) {
-  if (static_cast<uint32_t>(crate) > 255 || static_cast<uint32_t>(slot) > 31) {
-    return MORVANE_ERROR_INIT_STRING_INVALID;
-  }
-  for (auto const& [id, instrument] : m_instrList.GetMap(type)) {
-    int32_t instrumentCrate = -1;
-    int32_t instrumentSlot = -1;
-    instrument->GetInstrumentGeoPos(&instrumentCrate, &instrumentSlot);
-    if (instrumentCrate == crate && instrumentSlot == slot) {
-      *identifier = id;
-      return DDrStatus();
+                                            DDrInstrId* identifier)
+{
+    if (static_cast<uint32_t>(crate) > 255 || static_cast<uint32_t>(slot) > 31) {
+        return MORVANE_ERROR_INIT_STRING_INVALID;
     }
-  }
-  return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
+    for (auto const& [id, instrument] : m_instrList.GetMap(type)) {
+        int32_t instrumentCrate = -1;
+        int32_t instrumentSlot = -1;
+        instrument->GetInstrumentGeoPos(&instrumentCrate, &instrumentSlot);
+        if (instrumentCrate == crate && instrumentSlot == slot) {
+            *identifier = id;
+            return DDrStatus();
+        }
+    }
+    return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
 }
 
 int32_t DDrManager::CreateSimulatedInstrument(char const* resource, DDrInstrOptions const& options,
-                                              DDrInstrId* identifier) {
-  InitLocker const lock;
-  if (m_boardList.GetSize() >= MaxBoards) {
-    return MORVANE_ERROR_TOO_MANY_DEVICES;
-  }
-  if (!StartsWith(resource, "PCI::")) {
-    return MORVANE_ERROR_INIT_STRING_INVALID;
-  }
-  std::string const rest = resource + std::strlen("PCI::");
-  std::size_t const end = rest.find("::");
-  std::string const modelName = rest.substr(0, std::min<std::size_t>(end, 12));
-  DDrModel const model = DDrModelList::GetModelFromName(modelName);
-  if (model.modelId == 0) {
-    return MORVANE_ERROR_INIT_STRING_INVALID;
-  }
-  DDrDevice* device = nullptr;
-  DDrStatus status = DDrIOInterface::Get()->new_DDrDeviceSim(model, m_simOptions, m_iniFile, device);
-  if (IsCritical(status) || device == nullptr) {
+                                              DDrInstrId* identifier)
+{
+    InitLocker const lock;
+    if (m_boardList.GetSize() >= MaxBoards) {
+        return MORVANE_ERROR_TOO_MANY_DEVICES;
+    }
+    if (!StartsWith(resource, "PCI::")) {
+        return MORVANE_ERROR_INIT_STRING_INVALID;
+    }
+    std::string const rest = resource + std::strlen("PCI::");
+    std::size_t const end = rest.find("::");
+    std::string const modelName = rest.substr(0, std::min<std::size_t>(end, 12));
+    DDrModel const model = DDrModelList::GetModelFromName(modelName);
+    if (model.modelId == 0) {
+        return MORVANE_ERROR_INIT_STRING_INVALID;
+    }
+    DDrDevice* device = nullptr;
+    DDrStatus status = DDrIOInterface::Get()->new_DDrDeviceSim(model, m_simOptions, m_iniFile, device);
+    if (IsCritical(status) || device == nullptr) {
+        return status.GetCode();
+    }
+    DDrInstrId fresh;
+    DDrBoard* board = nullptr;
+    status.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
+    if (IsCritical(status) || board == nullptr) {
+        return status.GetCode();
+    }
+    if (end != std::string::npos && rest.substr(end) == "::PHYSICALONLY") {
+        *identifier = DDrInstrId(-1, -1);
+        return status.GetCode();
+    }
+    DDrInstr* instrument = nullptr;
+    DDrInstrId created;
+    status.KeepWorse(m_instrList.CreateInstrSingle(board, false, instrument, &created));
+    if (instrument == nullptr) {
+        return status.GetCode();
+    }
+    status.KeepWorse(instrument->Init(options, false));
+    *identifier = created;
     return status.GetCode();
-  }
-  DDrInstrId fresh;
-  DDrBoard* board = nullptr;
-  status.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
-  if (IsCritical(status) || board == nullptr) {
-    return status.GetCode();
-  }
-  if (end != std::string::npos && rest.substr(end) == "::PHYSICALONLY") {
-    *identifier = DDrInstrId(-1, -1);
-    return status.GetCode();
-  }
-  DDrInstr* instrument = nullptr;
-  DDrInstrId created;
-  status.KeepWorse(m_instrList.CreateInstrSingle(board, false, instrument, &created));
-  if (instrument == nullptr) {
-    return status.GetCode();
-  }
-  status.KeepWorse(instrument->Init(options, false));
-  *identifier = created;
-  return status.GetCode();
 }

@@ -5,16 +5,17 @@
 // Holds the manager for the scope of one C call: close-all does not delete a
 // manager that another thread holds, so the pointer stays valid without the
 // init mutex, from before the look-up until the call ends.
-class DDrManagerHolder {
+class DDrManagerHolder
+{
 public:
-  DDrManagerHolder() : m_manager(DDrMgrHold()) {}
-  ~DDrManagerHolder() { DDrMgrRelease(); }
-  DDrManagerHolder(DDrManagerHolder const&) = delete;
-  DDrManagerHolder& operator=(DDrManagerHolder const&) = delete;
+    DDrManagerHolder() : m_manager(DDrMgrHold()) {}
+    ~DDrManagerHolder() { DDrMgrRelease(); }
+    DDrManagerHolder(DDrManagerHolder const&) = delete;
+    DDrManagerHolder& operator=(DDrManagerHolder const&) = delete;
 
-  DDrManager* Get() const { return m_manager; }
-  DDrManager* operator->() const { return m_manager; }
+    DDrManager* Get() const { return m_manager; }
+    DDrManager* operator->() const { return m_manager; }
 
 private:
-  DDrManager* m_manager;
+    DDrManager* m_manager;
 };

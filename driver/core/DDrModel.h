@@ -10,19 +10,20 @@
 
 // One row of the model table with its option slots resolved into copies of
 // the option entries; an empty slot holds the entry of identifier 0.
-struct DDrModel {
-  static constexpr int NbrOptionSlots = 16;
+struct DDrModel
+{
+    static constexpr int NbrOptionSlots = 16;
 
-  char const* name;
-  DDrModelId modelId;
-  int32_t family;
-  int32_t selfTestClass;
-  MvIface iface;
-  int32_t altVendor;
-  MvDevType devType;
-  uint32_t windowSize;
-  int32_t descKind;
-  std::array<MvModelOption, NbrOptionSlots> options;
+    char const* name;
+    DDrModelId modelId;
+    int32_t family;
+    int32_t selfTestClass;
+    MvIface iface;
+    int32_t altVendor;
+    MvDevType devType;
+    uint32_t windowSize;
+    int32_t descKind;
+    std::array<MvModelOption, NbrOptionSlots> options;
 
-  bool isCpldNbrInEeprom() const { return iface == MvIfaceStandardLoad; }
+    bool isCpldNbrInEeprom() const { return iface == MvIfaceStandardLoad; }
 };

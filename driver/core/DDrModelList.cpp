@@ -6,17 +6,18 @@
 
 // One row of the model table as it is stored: option slots hold identifiers
 // into the option vocabulary, used slots first, 0 for an empty slot.
-struct DDrModelList::Model {
-  char const* name;
-  uint32_t id;
-  int32_t family;
-  int32_t selfTestClass;
-  int32_t iface;
-  int32_t vendorVariant;
-  int32_t devType;
-  uint32_t windowSize;
-  int32_t descKind;
-  uint32_t options[DDrModel::NbrOptionSlots];
+struct DDrModelList::Model
+{
+    char const* name;
+    uint32_t id;
+    int32_t family;
+    int32_t selfTestClass;
+    int32_t iface;
+    int32_t vendorVariant;
+    int32_t devType;
+    uint32_t windowSize;
+    int32_t descKind;
+    uint32_t options[DDrModel::NbrOptionSlots];
 };
 
 DDrModelList::Model const DDrModelList::s_Models[NbrModels] = {
@@ -210,119 +211,131 @@ MvModelOption const DDrModelList::s_Options[NbrOptions] = {
     {92, "ADC_A", 0},
 };
 
-DDrModelList::DDrModelList() {
-  ModelNames();
-  OptionNames();
+DDrModelList::DDrModelList()
+{
+    ModelNames();
+    OptionNames();
 }
 
-DDrModelList::NameIndex const& DDrModelList::ModelNames() {
-  static NameIndex const names = [] {
-    NameIndex index;
+DDrModelList::NameIndex const& DDrModelList::ModelNames()
+{
+    static NameIndex const names = [] {
+        NameIndex index;
+        for (Model const& row : s_Models) {
+            index.insert_or_assign(row.name, row.id);
+        }
+        return index;
+    }();
+    return names;
+}
+
+DDrModelList::NameIndex const& DDrModelList::OptionNames()
+{
+    static NameIndex const names = [] {
+        NameIndex index;
+        for (MvModelOption const& entry : s_Options) {
+            index.insert_or_assign(entry.name, entry.id);
+        }
+        return index;
+    }();
+    return names;
+}
+
+DDrModel DDrModelList::GetModel(uint32_t modelId)
+{
+    Model const& row = s_Models[modelId < NbrModels ? modelId : 0];
+    DDrModel model{row.name,
+                   static_cast<DDrModelId>(row.id),
+                   row.family,
+                   row.selfTestClass,
+                   static_cast<MvIface>(row.iface),
+                   row.vendorVariant,
+                   static_cast<MvDevType>(row.devType),
+                   row.windowSize,
+                   row.descKind,
+                   {}};
+    for (int slot = 0; slot < DDrModel::NbrOptionSlots; ++slot) {
+        model.options[slot] = GetOption(row.options[slot]);
+    }
+    return model;
+}
+
+DDrModel DDrModelList::GetModelFromName(std::string const& name)
+{
+    NameIndex const& names = ModelNames();
+    auto const found = names.find(std::string_view(name));
+    return GetModel(found == names.end() ? 0 : found->second);
+}
+
+MvModelOption const& DDrModelList::GetOption(uint32_t const& optionId)
+{
+    return s_Options[optionId < NbrOptions ? optionId : 0];
+}
+
+MvModelOption const& DDrModelList::GetOption(char const* name)
+{
+    if (name == nullptr) {
+        return s_Options[0];
+    }
+    NameIndex const& names = OptionNames();
+    auto const found = names.find(std::string_view(name));
+    return s_Options[found == names.end() ? 0 : found->second];
+}
+
+char const* DDrModelList::GetOptionString(uint32_t optionId)
+{
+    return GetOption(optionId).name;
+}
+
+DDrStatus DDrModelList::GetModelList(MvDevType devType, char* buffer, int32_t size)
+{
+    std::string text;
     for (Model const& row : s_Models) {
-      index.insert_or_assign(row.name, row.id);
+        if (devType != MvDevTypeNone && row.devType != devType) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += row.name;
     }
-    return index;
-  }();
-  return names;
+    return ClipIntoBuffer(buffer, size, text);
 }
 
-DDrModelList::NameIndex const& DDrModelList::OptionNames() {
-  static NameIndex const names = [] {
-    NameIndex index;
-    for (MvModelOption const& entry : s_Options) {
-      index.insert_or_assign(entry.name, entry.id);
+DDrStatus DDrModelList::GetModelOptions(uint32_t modelId, std::string& text)
+{
+    DDrModel const model = GetModel(modelId);
+    if (model.modelId == DDrModelIdUnknown) {
+        return DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
     }
-    return index;
-  }();
-  return names;
-}
-
-DDrModel DDrModelList::GetModel(uint32_t modelId) {
-  Model const& row = s_Models[modelId < NbrModels ? modelId : 0];
-  DDrModel model{row.name,
-                 static_cast<DDrModelId>(row.id),
-                 row.family,
-                 row.selfTestClass,
-                 static_cast<MvIface>(row.iface),
-                 row.vendorVariant,
-                 static_cast<MvDevType>(row.devType),
-                 row.windowSize,
-                 row.descKind,
-                 {}};
-  for (int slot = 0; slot < DDrModel::NbrOptionSlots; ++slot) {
-    model.options[slot] = GetOption(row.options[slot]);
-  }
-  return model;
-}
-
-DDrModel DDrModelList::GetModelFromName(std::string const& name) {
-  NameIndex const& names = ModelNames();
-  auto const found = names.find(std::string_view(name));
-  return GetModel(found == names.end() ? 0 : found->second);
-}
-
-MvModelOption const& DDrModelList::GetOption(uint32_t const& optionId) {
-  return s_Options[optionId < NbrOptions ? optionId : 0];
-}
-
-MvModelOption const& DDrModelList::GetOption(char const* name) {
-  if (name == nullptr) {
-    return s_Options[0];
-  }
-  NameIndex const& names = OptionNames();
-  auto const found = names.find(std::string_view(name));
-  return s_Options[found == names.end() ? 0 : found->second];
-}
-
-char const* DDrModelList::GetOptionString(uint32_t optionId) {
-  return GetOption(optionId).name;
-}
-
-DDrStatus DDrModelList::GetModelList(MvDevType devType, char* buffer, int32_t size) {
-  std::string text;
-  for (Model const& row : s_Models) {
-    if (devType != MvDevTypeNone && row.devType != devType) {
-      continue;
+    for (MvModelOption const& option : model.options) {
+        if (option.id == 0) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += option.name;
     }
-    if (!text.empty()) {
-      text += ',';
-    }
-    text += row.name;
-  }
-  return ClipIntoBuffer(buffer, size, text);
+    return DDrStatus(VI_SUCCESS);
 }
 
-DDrStatus DDrModelList::GetModelOptions(uint32_t modelId, std::string& text) {
-  DDrModel const model = GetModel(modelId);
-  if (model.modelId == DDrModelIdUnknown) {
-    return DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
-  }
-  for (MvModelOption const& option : model.options) {
-    if (option.id == 0) {
-      continue;
+DDrStatus DDrModelList::GetModelOptions(char const* name, char* buffer, int32_t size)
+{
+    if (name == nullptr) {
+        return DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
     }
-    if (!text.empty()) {
-      text += ',';
+    std::string text;
+    DDrStatus const status = GetModelOptions(GetModelFromName(name).modelId, text);
+    if (status.GetCode() != VI_SUCCESS) {
+        return status;
     }
-    text += option.name;
-  }
-  return DDrStatus(VI_SUCCESS);
-}
-
-DDrStatus DDrModelList::GetModelOptions(char const* name, char* buffer, int32_t size) {
-  if (name == nullptr) {
-    return DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
-  }
-  std::string text;
-  DDrStatus const status = GetModelOptions(GetModelFromName(name).modelId, text);
-  if (status.GetCode() != VI_SUCCESS) {
-    return status;
-  }
-  return ClipIntoBuffer(buffer, size, text);
+    return ClipIntoBuffer(buffer, size, text);
 }
 
 // A buffer without room (a size of 0 or less) is reported like one too small,
 // and nothing is written.
-DDrStatus DDrModelList::ClipIntoBuffer(char* buffer, int32_t size, std::string const& text) {
-  return UTlFunc::ClipStringIntoChar(buffer, size > 0 ? static_cast<uint32_t>(size) : 0u, text);
+DDrStatus DDrModelList::ClipIntoBuffer(char* buffer, int32_t size, std::string const& text)
+{
+    return UTlFunc::ClipStringIntoChar(buffer, size > 0 ? static_cast<uint32_t>(size) : 0u, text);
 }

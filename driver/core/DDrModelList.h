@@ -14,38 +14,39 @@ class DDrStatus;
 // vocabulary, with look-ups by identifier and by exact (case-sensitive) name.
 // The tables are constant; the two name indexes are built once per process and
 // only read afterwards, so every look-up may run in any thread.
-class DDrModelList {
+class DDrModelList
+{
 public:
-  static constexpr uint32_t NbrModels = 92;
-  static constexpr uint32_t NbrOptions = 93;
+    static constexpr uint32_t NbrModels = 92;
+    static constexpr uint32_t NbrOptions = 93;
 
-  // Builds the name indexes, so that no later look-up pays for them.
-  DDrModelList();
+    // Builds the name indexes, so that no later look-up pays for them.
+    DDrModelList();
 
-  // Row 0 ("Unknown") for identifier 0 and every identifier past the table.
-  static DDrModel GetModel(uint32_t modelId);
-  static DDrModel GetModelFromName(std::string const& name);
-  // Entry 0 (no option) for identifiers past the table and unknown names.
-  static MvModelOption const& GetOption(uint32_t const& optionId);
-  static MvModelOption const& GetOption(char const* name);
-  static char const* GetOptionString(uint32_t optionId);
+    // Row 0 ("Unknown") for identifier 0 and every identifier past the table.
+    static DDrModel GetModel(uint32_t modelId);
+    static DDrModel GetModelFromName(std::string const& name);
+    // Entry 0 (no option) for identifiers past the table and unknown names.
+    static MvModelOption const& GetOption(uint32_t const& optionId);
+    static MvModelOption const& GetOption(char const* name);
+    static char const* GetOptionString(uint32_t optionId);
 
-  // Names of the models of one device type (all for type 0), in identifier
-  // order, joined by ",", clipped into the caller's buffer.
-  static DDrStatus GetModelList(MvDevType devType, char* buffer, int32_t size);
-  // Appends the option names of a model, in slot order, joined by ",";
-  // the "Unknown" row and unknown identifiers are refused.
-  static DDrStatus GetModelOptions(uint32_t modelId, std::string& text);
-  static DDrStatus GetModelOptions(char const* name, char* buffer, int32_t size);
+    // Names of the models of one device type (all for type 0), in identifier
+    // order, joined by ",", clipped into the caller's buffer.
+    static DDrStatus GetModelList(MvDevType devType, char* buffer, int32_t size);
+    // Appends the option names of a model, in slot order, joined by ",";
+    // the "Unknown" row and unknown identifiers are refused.
+    static DDrStatus GetModelOptions(uint32_t modelId, std::string& text);
+    static DDrStatus GetModelOptions(char const* name, char* buffer, int32_t size);
 
 private:
-  struct Model;
-  using NameIndex = std::map<std::string_view, uint32_t, std::less<>>;
+    struct Model;
+    using NameIndex = std::map<std::string_view, uint32_t, std::less<>>;
 
-  static Model const s_Models[NbrModels];
-  static MvModelOption const s_Options[NbrOptions];
+    static Model const s_Models[NbrModels];
+    static MvModelOption const s_Options[NbrOptions];
 
-  static NameIndex const& ModelNames();
-  static NameIndex const& OptionNames();
-  static DDrStatus ClipIntoBuffer(char* buffer, int32_t size, std::string const& text);
+    static NameIndex const& ModelNames();
+    static NameIndex const& OptionNames();
+    static DDrStatus ClipIntoBuffer(char* buffer, int32_t size, std::string const& text);
 };

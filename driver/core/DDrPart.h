@@ -13,26 +13,31 @@ class HW_RegisterA;
 // The base of every part of a board (clock synthesizer, ADC, DAC, delay line,
 // firmware block ...): a name, a place in its board's part list and the five
 // operations every part offers.
-class DDrPart {
+class DDrPart
+{
 public:
-  enum PowerState : int32_t { PowerOff = 0, PowerOn = 1 };
+    enum PowerState : int32_t
+    {
+        PowerOff = 0,
+        PowerOn = 1
+    };
 
-  DDrPart(DDrPartList& list, char const* name, int32_t value1, int32_t value2, int32_t value3, int32_t value4,
-          int32_t value5);
-  DDrPart(DDrPart const&) = delete;
-  DDrPart& operator=(DDrPart const&) = delete;
-  virtual ~DDrPart();
+    DDrPart(DDrPartList& list, char const* name, int32_t value1, int32_t value2, int32_t value3,
+            int32_t value4, int32_t value5);
+    DDrPart(DDrPart const&) = delete;
+    DDrPart& operator=(DDrPart const&) = delete;
+    virtual ~DDrPart();
 
-  virtual DDrStatus Power(HW_ListExec& list, PowerState const& state) = 0;
-  virtual DDrStatus Init(HW_ListExec& list) = 0;
-  virtual DDrStatus Reset(HW_ListExec& list) = 0;
-  virtual DDrStatus DeviceIO(DDrPartIO& request) = 0;
-  virtual DDrStatus GetRegisters(std::list<HW_RegisterA*>& registers) = 0;
+    virtual DDrStatus Power(HW_ListExec& list, PowerState const& state) = 0;
+    virtual DDrStatus Init(HW_ListExec& list) = 0;
+    virtual DDrStatus Reset(HW_ListExec& list) = 0;
+    virtual DDrStatus DeviceIO(DDrPartIO& request) = 0;
+    virtual DDrStatus GetRegisters(std::list<HW_RegisterA*>& registers) = 0;
 
-  std::string const& GetName() const { return m_name; }
-  int32_t GetValue(int32_t index) const { return m_values[index]; }
+    std::string const& GetName() const { return m_name; }
+    int32_t GetValue(int32_t index) const { return m_values[index]; }
 
 private:
-  std::string m_name;
-  int32_t m_values[5];
+    std::string m_name;
+    int32_t m_values[5];
 };

@@ -9,35 +9,38 @@
 // call's scope ends. The family pointer is null when the instrument is not of
 // that family. The locked instrument keeps its manager from being deleted
 // until the release.
-template <typename Instrument>
-class LockedInstrumentPtrT {
+template <typename Instrument> class LockedInstrumentPtrT
+{
 public:
-  explicit LockedInstrumentPtrT(int32_t handle)
-      : m_instrument(DDrMgrGetDDrP(handle, m_manager)), m_family(Cast(m_instrument)), m_owner(true) {}
-  LockedInstrumentPtrT(LockedInstrumentPtrT const&) = delete;
-  LockedInstrumentPtrT& operator=(LockedInstrumentPtrT const&) = delete;
-  ~LockedInstrumentPtrT() {
-    if (m_instrument != nullptr && m_owner) {
-      m_manager->ReleaseDDrP(m_instrument);
+    explicit LockedInstrumentPtrT(int32_t handle)
+        : m_instrument(DDrMgrGetDDrP(handle, m_manager)), m_family(Cast(m_instrument)), m_owner(true)
+    {}
+    LockedInstrumentPtrT(LockedInstrumentPtrT const&) = delete;
+    LockedInstrumentPtrT& operator=(LockedInstrumentPtrT const&) = delete;
+    ~LockedInstrumentPtrT()
+    {
+        if (m_instrument != nullptr && m_owner) {
+            m_manager->ReleaseDDrP(m_instrument);
+        }
     }
-  }
 
-  DDrInstr* GetInstr() const { return m_instrument; }
-  Instrument* Get() const { return m_family; }
-  Instrument* operator->() const { return m_family; }
-  explicit operator bool() const { return m_family != nullptr; }
+    DDrInstr* GetInstr() const { return m_instrument; }
+    Instrument* Get() const { return m_family; }
+    Instrument* operator->() const { return m_family; }
+    explicit operator bool() const { return m_family != nullptr; }
 
 private:
-  static Instrument* Cast(DDrInstr* instrument) {
-    if constexpr (std::is_same_v<Instrument, DDrInstr>) {
-      return instrument;
-    } else {
-      return dynamic_cast<Instrument*>(instrument);
+    static Instrument* Cast(DDrInstr* instrument)
+    {
+        if constexpr (std::is_same_v<Instrument, DDrInstr>) {
+            return instrument;
+        } else {
+            return dynamic_cast<Instrument*>(instrument);
+        }
     }
-  }
 
-  DDrManager* m_manager = nullptr;
-  DDrInstr* m_instrument;
-  Instrument* m_family;
-  bool m_owner;
+    DDrManager* m_manager = nullptr;
+    DDrInstr* m_instrument;
+    Instrument* m_family;
+    bool m_owner;
 };

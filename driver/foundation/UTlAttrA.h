@@ -21,7 +21,12 @@ public:
     class Consistency
     {
     public:
-        enum Level : int32_t { SetOnly = 0, UpdateAttribute = 1, UpdateSetup = 2 };
+        enum Level : int32_t
+        {
+            SetOnly = 0,
+            UpdateAttribute = 1,
+            UpdateSetup = 2
+        };
 
         constexpr Consistency(Level level) : m_level(level) {}
         constexpr int32_t GetLevel() const { return m_level; }
@@ -35,8 +40,8 @@ public:
 
     UTlAttrA();
     UTlAttrA(const char* name, MvAttrType type, MvAttrAccess access, MvAttrCategory category,
-             MvAttrVisibility visibility, int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
-             const char* alias3 = nullptr);
+             MvAttrVisibility visibility, int32_t number, const char* alias1 = nullptr,
+             const char* alias2 = nullptr, const char* alias3 = nullptr);
     UTlAttrA(const UTlAttrA&) = delete;
     UTlAttrA& operator=(const UTlAttrA&) = delete;
     virtual ~UTlAttrA();
@@ -62,8 +67,8 @@ public:
     void Copy(const UTlAttrA& other);
 
 private:
-    void InitDescriptor(MvAttrType type, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
-                        int32_t number);
+    void InitDescriptor(MvAttrType type, MvAttrAccess access, MvAttrCategory category,
+                        MvAttrVisibility visibility, int32_t number);
     void AddAliases(MvAttrCategory category, int32_t number, const char* alias1, const char* alias2,
                     const char* alias3);
 

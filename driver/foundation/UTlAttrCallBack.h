@@ -11,8 +11,7 @@
 // The user callbacks of one attribute: pairs of a function F and the user
 // data given with it, newest first. Callbacks are client code: whatever one
 // returns or throws, the others are still called, and nothing escapes.
-template <typename F, typename T>
-class UTlAttrCallBack
+template <typename F, typename T> class UTlAttrCallBack
 {
 public:
     virtual ~UTlAttrCallBack() = default;

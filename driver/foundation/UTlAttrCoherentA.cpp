@@ -49,7 +49,8 @@ bool UTlAttrCoherentA::RealsDiffer(double coherent, double asked)
     return std::fabs(coherent - asked) > std::fabs(asked) * CoherentRealTolerance;
 }
 
-void UTlAttrCoherentA::InitRangeTable(IviRangeTable& table, IviRangeTableEntry* entries, ViInt32 type, bool hasLimits)
+void UTlAttrCoherentA::InitRangeTable(IviRangeTable& table, IviRangeTableEntry* entries, ViInt32 type,
+                                      bool hasLimits)
 {
     entries[0] = EndEntry();
     table.type = type;

@@ -33,7 +33,8 @@ protected:
     // Whether a real value in force differs from the one asked for.
     static bool RealsDiffer(double coherent, double asked);
 
-    static void InitRangeTable(IviRangeTable& table, IviRangeTableEntry* entries, ViInt32 type, bool hasLimits);
+    static void InitRangeTable(IviRangeTable& table, IviRangeTableEntry* entries, ViInt32 type,
+                               bool hasLimits);
     static void CopyRangeTable(const IviRangeTable& own, IviRangeTable* table);
     // The part of a Set after the requested value is stored: coercions and
     // the update by the mode, then the adapted warning when the value in

@@ -7,10 +7,10 @@
 #include <cstring>
 
 UTlAttrCoherentDouble::UTlAttrCoherentDouble(const char* name, MvAttrAccess access, MvAttrCategory category,
-                                             int32_t number, const char* alias1, const char* alias2, const char* alias3)
+                                             int32_t number, const char* alias1, const char* alias2,
+                                             const char* alias3)
     : UTlAttrCoherentDouble(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3)
-{
-}
+{}
 
 UTlAttrCoherentDouble::UTlAttrCoherentDouble(const char* name, MvAttrAccess access, MvAttrCategory category,
                                              MvAttrVisibility visibility, int32_t number, const char* alias1,

@@ -11,10 +11,11 @@ class UTlAttrCoherentDouble : public UTlAttrDoubleA, public UTlAttrCoherentA
 {
 public:
     UTlAttrCoherentDouble(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
-                          const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr);
-    UTlAttrCoherentDouble(const char* name, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
-                          int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
+                          const char* alias1 = nullptr, const char* alias2 = nullptr,
                           const char* alias3 = nullptr);
+    UTlAttrCoherentDouble(const char* name, MvAttrAccess access, MvAttrCategory category,
+                          MvAttrVisibility visibility, int32_t number, const char* alias1 = nullptr,
+                          const char* alias2 = nullptr, const char* alias3 = nullptr);
 
     double Get() const override;
     double Get(const UTlVar::Status& status) const;

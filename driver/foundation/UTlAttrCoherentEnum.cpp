@@ -11,11 +11,11 @@ UTlAttrCoherentEnum::UTlAttrCoherentEnum()
     InitRangeTable(m_table, m_entries, IVI_VAL_DISCRETE, false);
 }
 
-UTlAttrCoherentEnum::UTlAttrCoherentEnum(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
-                                         const char* alias1, const char* alias2, const char* alias3)
+UTlAttrCoherentEnum::UTlAttrCoherentEnum(const char* name, MvAttrAccess access, MvAttrCategory category,
+                                         int32_t number, const char* alias1, const char* alias2,
+                                         const char* alias3)
     : UTlAttrCoherentEnum(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3)
-{
-}
+{}
 
 UTlAttrCoherentEnum::UTlAttrCoherentEnum(const char* name, MvAttrAccess access, MvAttrCategory category,
                                          MvAttrVisibility visibility, int32_t number, const char* alias1,
@@ -95,8 +95,8 @@ void UTlAttrCoherentEnum::AssignVoidPointer(void* destination) const
     }
 }
 
-void UTlAttrCoherentEnum::Init(int32_t index, int32_t number, bool circular, const char* const* names, bool* available,
-                               const double* values)
+void UTlAttrCoherentEnum::Init(int32_t index, int32_t number, bool circular, const char* const* names,
+                               bool* available, const double* values)
 {
     m_var.Init(index, number, circular, names, available, values);
     FillIVITable(m_var.GetNbrEnum(), available);
@@ -221,8 +221,8 @@ void UTlAttrCoherentEnum::FillIVITable(int32_t number, const bool* available)
     for (int32_t i = 0; i < number && count < MaxTableEntries; ++i) {
         if (available == nullptr || available[i]) {
             const double index = i;
-            m_entries[count++] = {index, index, index, CommandText(named ? m_var.ConvertToString(i) : m_ViStringEmpty),
-                                  0};
+            m_entries[count++] = {index, index, index,
+                                  CommandText(named ? m_var.ConvertToString(i) : m_ViStringEmpty), 0};
         }
     }
     m_entries[count] = EndEntry();

@@ -21,10 +21,11 @@ public:
 
     UTlAttrCoherentEnum();
     UTlAttrCoherentEnum(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
-                        const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr);
-    UTlAttrCoherentEnum(const char* name, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
-                        int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
+                        const char* alias1 = nullptr, const char* alias2 = nullptr,
                         const char* alias3 = nullptr);
+    UTlAttrCoherentEnum(const char* name, MvAttrAccess access, MvAttrCategory category,
+                        MvAttrVisibility visibility, int32_t number, const char* alias1 = nullptr,
+                        const char* alias2 = nullptr, const char* alias3 = nullptr);
 
     int32_t Get() const override;
     DDrStatus Set(int32_t index, const Consistency& consistency) override;

@@ -22,10 +22,12 @@ double ReciprocalOrZero(double value)
 
 } // namespace
 
-UTlAttrCoherentEnumDouble::UTlAttrCoherentEnumDouble(const char* name, MvAttrAccess access, MvAttrCategory category,
-                                                     int32_t number, bool inverse, const char* alias1,
-                                                     const char* alias2, const char* alias3)
-    : UTlAttrDoubleA(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3), m_inverse(inverse)
+UTlAttrCoherentEnumDouble::UTlAttrCoherentEnumDouble(const char* name, MvAttrAccess access,
+                                                     MvAttrCategory category, int32_t number, bool inverse,
+                                                     const char* alias1, const char* alias2,
+                                                     const char* alias3)
+    : UTlAttrDoubleA(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3),
+      m_inverse(inverse)
 {
     InitRangeTable(m_table, m_entries, IVI_VAL_COERCED, false);
 }
@@ -267,7 +269,8 @@ void UTlAttrCoherentEnumDouble::FillIVITable()
         IviRangeTableEntry& entry = m_entries[count];
         if (count >= 1) {
             m_entries[count - 1].maxValue = previous + halfGap;
-            entry.discreteOrMinValue = previous != 0.0 ? key - halfGap + CoercedBoundaryOffset : CoercedBoundaryOffset;
+            entry.discreteOrMinValue =
+                previous != 0.0 ? key - halfGap + CoercedBoundaryOffset : CoercedBoundaryOffset;
         } else {
             entry.discreteOrMinValue = 0.0;
         }

@@ -5,16 +5,16 @@
 
 #include <cstring>
 
-UTlAttrCoherentEnumLong::UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access, MvAttrCategory category,
+UTlAttrCoherentEnumLong::UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access,
+                                                 MvAttrCategory category, int32_t number, const char* alias1,
+                                                 const char* alias2, const char* alias3)
+    : UTlAttrCoherentEnumLong(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3)
+{}
+
+UTlAttrCoherentEnumLong::UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access,
+                                                 MvAttrCategory category, MvAttrVisibility visibility,
                                                  int32_t number, const char* alias1, const char* alias2,
                                                  const char* alias3)
-    : UTlAttrCoherentEnumLong(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3)
-{
-}
-
-UTlAttrCoherentEnumLong::UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access, MvAttrCategory category,
-                                                 MvAttrVisibility visibility, int32_t number, const char* alias1,
-                                                 const char* alias2, const char* alias3)
     : UTlAttrLongA(name, access, category, visibility, number, alias1, alias2, alias3), m_entries(1)
 {
     InitRangeTable(m_table, m_entries.data(), IVI_VAL_DISCRETE, false);
@@ -90,7 +90,8 @@ void UTlAttrCoherentEnumLong::AssignVoidPointer(void* destination) const
     }
 }
 
-void UTlAttrCoherentEnumLong::Init(int32_t value, int32_t number, const int32_t* values, const char* const* names)
+void UTlAttrCoherentEnumLong::Init(int32_t value, int32_t number, const int32_t* values,
+                                   const char* const* names)
 {
     m_var.Init(value, number, values, names);
     FillIVITable();

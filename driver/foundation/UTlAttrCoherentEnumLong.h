@@ -13,10 +13,11 @@ class UTlAttrCoherentEnumLong : public UTlAttrLongA, public UTlAttrCoherentA
 {
 public:
     UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
-                            const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr);
-    UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
-                            int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
+                            const char* alias1 = nullptr, const char* alias2 = nullptr,
                             const char* alias3 = nullptr);
+    UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access, MvAttrCategory category,
+                            MvAttrVisibility visibility, int32_t number, const char* alias1 = nullptr,
+                            const char* alias2 = nullptr, const char* alias3 = nullptr);
 
     int32_t Get() const override;
     DDrStatus Set(int32_t value, const Consistency& consistency) override;

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-UTlAttrCoherentLong::UTlAttrCoherentLong(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
-                                         const char* alias1, const char* alias2, const char* alias3)
+UTlAttrCoherentLong::UTlAttrCoherentLong(const char* name, MvAttrAccess access, MvAttrCategory category,
+                                         int32_t number, const char* alias1, const char* alias2,
+                                         const char* alias3)
     : UTlAttrCoherentLong(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3)
-{
-}
+{}
 
 UTlAttrCoherentLong::UTlAttrCoherentLong(const char* name, MvAttrAccess access, MvAttrCategory category,
                                          MvAttrVisibility visibility, int32_t number, const char* alias1,
@@ -121,8 +121,8 @@ DDrStatus UTlAttrCoherentLong::Mod(int32_t step)
 
 void UTlAttrCoherentLong::FillIVITable(int32_t minimum, int32_t maximum, int32_t modulo)
 {
-    m_entries[0] = {static_cast<double>(minimum), static_cast<double>(maximum), static_cast<double>(modulo), nullptr,
-                    0};
+    m_entries[0] = {static_cast<double>(minimum), static_cast<double>(maximum), static_cast<double>(modulo),
+                    nullptr, 0};
     m_entries[1] = EndEntry();
     GetAttrDesc()->hasRangeTable = VI_TRUE;
 }

@@ -10,10 +10,11 @@ class UTlAttrCoherentLong : public UTlAttrLongA, public UTlAttrCoherentA
 {
 public:
     UTlAttrCoherentLong(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
-                        const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr);
-    UTlAttrCoherentLong(const char* name, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
-                        int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
+                        const char* alias1 = nullptr, const char* alias2 = nullptr,
                         const char* alias3 = nullptr);
+    UTlAttrCoherentLong(const char* name, MvAttrAccess access, MvAttrCategory category,
+                        MvAttrVisibility visibility, int32_t number, const char* alias1 = nullptr,
+                        const char* alias2 = nullptr, const char* alias3 = nullptr);
 
     int32_t Get() const override;
     int32_t Get(const UTlVar::Status& status) const;

@@ -8,13 +8,15 @@
 #include <cstring>
 
 UTlAttrCoherentScale::UTlAttrCoherentScale(const char* name, MvAttrAccess access, MvAttrCategory category,
-                                           int32_t number, const char* alias1, const char* alias2, const char* alias3)
+                                           int32_t number, const char* alias1, const char* alias2,
+                                           const char* alias3)
     : UTlAttrDoubleA(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3)
 {
     InitRangeTable(m_table, m_entries, IVI_VAL_RANGED, true);
 }
 
-UTlAttrCoherentScale::UTlAttrCoherentScale(const UTlAttrCoherentScale& other) : UTlAttrDoubleA(), UTlAttrCoherentA()
+UTlAttrCoherentScale::UTlAttrCoherentScale(const UTlAttrCoherentScale& other)
+    : UTlAttrDoubleA(), UTlAttrCoherentA()
 {
     Copy(other);
     CopyCoherent(other);

@@ -14,7 +14,8 @@ public:
     static constexpr int32_t MaxTableScales = 49;
 
     UTlAttrCoherentScale(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
-                         const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr);
+                         const char* alias1 = nullptr, const char* alias2 = nullptr,
+                         const char* alias3 = nullptr);
     // For trial computations on a copy of a setting.
     UTlAttrCoherentScale(const UTlAttrCoherentScale& other);
     UTlAttrCoherentScale& operator=(const UTlAttrCoherentScale&) = delete;

@@ -4,10 +4,10 @@
 #include "MvStatusCodes.h"
 
 UTlAttrCoherentString::UTlAttrCoherentString(const char* name, MvAttrAccess access, MvAttrCategory category,
-                                             int32_t number, const char* alias1, const char* alias2, const char* alias3)
+                                             int32_t number, const char* alias1, const char* alias2,
+                                             const char* alias3)
     : UTlAttrStringA(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3)
-{
-}
+{}
 
 const char* UTlAttrCoherentString::Get() const
 {
@@ -42,9 +42,7 @@ DDrStatus UTlAttrCoherentString::Set(const char* value, const Consistency& consi
     return status;
 }
 
-void UTlAttrCoherentString::AssignVoidPointer(void*) const
-{
-}
+void UTlAttrCoherentString::AssignVoidPointer(void*) const {}
 
 DDrStatus UTlAttrCoherentString::GetRangeTable(IviRangeTable*) const
 {

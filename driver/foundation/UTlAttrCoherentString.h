@@ -13,7 +13,8 @@ class UTlAttrCoherentString : public UTlAttrStringA, public UTlAttrCoherentA
 {
 public:
     UTlAttrCoherentString(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
-                          const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr);
+                          const char* alias1 = nullptr, const char* alias2 = nullptr,
+                          const char* alias3 = nullptr);
 
     const char* Get() const override;
     const char* Get(const UTlVar::Status& status) const;

@@ -8,18 +8,16 @@
 UTlAttrDouble::UTlAttrDouble() = default;
 
 UTlAttrDouble::UTlAttrDouble(const char* name, MvAttrAccess access, MvAttrCategory category,
-                             MvAttrVisibility visibility, int32_t number, const char* alias1, const char* alias2,
-                             const char* alias3)
+                             MvAttrVisibility visibility, int32_t number, const char* alias1,
+                             const char* alias2, const char* alias3)
     : UTlAttrDoubleA(name, access, category, visibility, number, alias1, alias2, alias3)
-{
-}
+{}
 
 UTlAttrDouble::UTlAttrDouble(double value, const char* name, MvAttrAccess access, MvAttrCategory category,
-                             MvAttrVisibility visibility, int32_t number, const char* alias1, const char* alias2,
-                             const char* alias3)
+                             MvAttrVisibility visibility, int32_t number, const char* alias1,
+                             const char* alias2, const char* alias3)
     : UTlAttrDoubleA(name, access, category, visibility, number, alias1, alias2, alias3), m_value(value)
-{
-}
+{}
 
 double UTlAttrDouble::Get() const
 {

@@ -5,15 +5,12 @@
 UTlAttrDoubleA::UTlAttrDoubleA() = default;
 
 UTlAttrDoubleA::UTlAttrDoubleA(const char* name, MvAttrAccess access, MvAttrCategory category,
-                               MvAttrVisibility visibility, int32_t number, const char* alias1, const char* alias2,
-                               const char* alias3)
+                               MvAttrVisibility visibility, int32_t number, const char* alias1,
+                               const char* alias2, const char* alias3)
     : UTlAttrA(name, MvAttrTypeDouble, access, category, visibility, number, alias1, alias2, alias3)
-{
-}
+{}
 
-void UTlAttrDoubleA::CopyCoherent(const UTlAttrDoubleA&)
-{
-}
+void UTlAttrDoubleA::CopyCoherent(const UTlAttrDoubleA&) {}
 
 DDrStatus UTlAttrDoubleA::CallUserCallBack()
 {

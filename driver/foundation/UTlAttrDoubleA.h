@@ -9,9 +9,9 @@ class UTlAttrDoubleA : public UTlAttrA
 {
 public:
     UTlAttrDoubleA();
-    UTlAttrDoubleA(const char* name, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
-                   int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
-                   const char* alias3 = nullptr);
+    UTlAttrDoubleA(const char* name, MvAttrAccess access, MvAttrCategory category,
+                   MvAttrVisibility visibility, int32_t number, const char* alias1 = nullptr,
+                   const char* alias2 = nullptr, const char* alias3 = nullptr);
 
     virtual double Get() const = 0;
     virtual DDrStatus Set(double value, const Consistency& consistency) = 0;

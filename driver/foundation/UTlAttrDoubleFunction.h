@@ -7,10 +7,9 @@
 
 #include <cstring>
 
-// An attribute that reads and writes its value through member functions of an owner object. It keeps no value and
-// ignores the lock; without a setter it cannot be written.
-template <typename T>
-class UTlAttrDoubleFunction : public UTlAttrDoubleA
+// An attribute that reads and writes its value through member functions of an owner object. It keeps no value
+// and ignores the lock; without a setter it cannot be written.
+template <typename T> class UTlAttrDoubleFunction : public UTlAttrDoubleA
 {
 public:
     using Getter = double (T::*)() const;
@@ -19,11 +18,11 @@ public:
     UTlAttrDoubleFunction() = default;
     UTlAttrDoubleFunction(T* owner, Getter getter, Setter setter, const char* name, MvAttrAccess access,
                           MvAttrCategory category, MvAttrVisibility visibility, int32_t number,
-                          const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr)
+                          const char* alias1 = nullptr, const char* alias2 = nullptr,
+                          const char* alias3 = nullptr)
         : UTlAttrDoubleA(name, access, category, visibility, number, alias1, alias2, alias3), m_owner(owner),
           m_getter(getter), m_setter(setter)
-    {
-    }
+    {}
 
     double Get() const override
     {

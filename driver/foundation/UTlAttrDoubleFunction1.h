@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-// An attribute that reads and writes its value through member functions of an owner object that take one stored
-// argument by reference. It keeps no value and ignores the lock; without a setter it cannot be written.
-template <typename T, typename A>
-class UTlAttrDoubleFunction1 : public UTlAttrDoubleA
+// An attribute that reads and writes its value through member functions of an owner object that take one
+// stored argument by reference. It keeps no value and ignores the lock; without a setter it cannot be
+// written.
+template <typename T, typename A> class UTlAttrDoubleFunction1 : public UTlAttrDoubleA
 {
 public:
     using Getter = double (T::*)(const A&) const;
@@ -18,12 +18,12 @@ public:
 
     UTlAttrDoubleFunction1() = default;
     UTlAttrDoubleFunction1(T* owner, Getter getter, Setter setter, const A& argument, const char* name,
-                           MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility, int32_t number,
-                           const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr)
+                           MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
+                           int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
+                           const char* alias3 = nullptr)
         : UTlAttrDoubleA(name, access, category, visibility, number, alias1, alias2, alias3), m_owner(owner),
           m_getter(getter), m_setter(setter), m_argument(argument)
-    {
-    }
+    {}
 
     double Get() const override
     {

@@ -7,10 +7,9 @@
 
 #include <cstring>
 
-// An attribute that reads and writes its value through member functions of an owner object that take the channel number
-// first. It keeps no value and ignores the lock; without a setter it cannot be written.
-template <typename T>
-class UTlAttrDoubleFunctionChan : public UTlAttrDoubleA
+// An attribute that reads and writes its value through member functions of an owner object that take the
+// channel number first. It keeps no value and ignores the lock; without a setter it cannot be written.
+template <typename T> class UTlAttrDoubleFunctionChan : public UTlAttrDoubleA
 {
 public:
     using Getter = double (T::*)(int32_t) const;
@@ -18,12 +17,12 @@ public:
 
     UTlAttrDoubleFunctionChan() = default;
     UTlAttrDoubleFunctionChan(T* owner, Getter getter, Setter setter, int32_t channel, const char* name,
-                              MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility, int32_t number,
-                              const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr)
+                              MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
+                              int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
+                              const char* alias3 = nullptr)
         : UTlAttrDoubleA(name, access, category, visibility, number, alias1, alias2, alias3), m_owner(owner),
           m_getter(getter), m_setter(setter), m_channel(channel)
-    {
-    }
+    {}
 
     double Get() const override
     {

@@ -7,18 +7,17 @@
 
 UTlAttrInt64::UTlAttrInt64() = default;
 
-UTlAttrInt64::UTlAttrInt64(const char* name, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
-                           int32_t number, const char* alias1, const char* alias2, const char* alias3)
+UTlAttrInt64::UTlAttrInt64(const char* name, MvAttrAccess access, MvAttrCategory category,
+                           MvAttrVisibility visibility, int32_t number, const char* alias1,
+                           const char* alias2, const char* alias3)
     : UTlAttrInt64A(name, access, category, visibility, number, alias1, alias2, alias3)
-{
-}
+{}
 
 UTlAttrInt64::UTlAttrInt64(int64_t value, const char* name, MvAttrAccess access, MvAttrCategory category,
-                           MvAttrVisibility visibility, int32_t number, const char* alias1, const char* alias2,
-                           const char* alias3)
+                           MvAttrVisibility visibility, int32_t number, const char* alias1,
+                           const char* alias2, const char* alias3)
     : UTlAttrInt64A(name, access, category, visibility, number, alias1, alias2, alias3), m_value(value)
-{
-}
+{}
 
 int64_t UTlAttrInt64::Get() const
 {

@@ -65,13 +65,9 @@ const char* TextOf(const UTlAttrA* attribute)
 
 } // namespace
 
-UTlAttrList::UTlAttrList() : m_enabled(false), m_instrumentId(-1)
-{
-}
+UTlAttrList::UTlAttrList() : m_enabled(false), m_instrumentId(-1) {}
 
-UTlAttrList::UTlAttrList(int32_t instrumentId) : m_enabled(true), m_instrumentId(instrumentId)
-{
-}
+UTlAttrList::UTlAttrList(int32_t instrumentId) : m_enabled(true), m_instrumentId(instrumentId) {}
 
 UTlAttrList::~UTlAttrList()
 {
@@ -83,7 +79,8 @@ UTlAttrList::~UTlAttrList()
 void UTlAttrList::ReportUndestroyed() const
 {
     char line[UndestroyedLineSize];
-    UTlFunc::ClipStringIntoChar(line, sizeof line, "List of undestroyed UTlAttrA objects (should always be empty):\n");
+    UTlFunc::ClipStringIntoChar(line, sizeof line,
+                                "List of undestroyed UTlAttrA objects (should always be empty):\n");
     UTlDebug::OutputString(line);
     for (const auto& [key, attribute] : m_entries) {
         std::snprintf(line, sizeof line, "Name: %s, Channel: %d\n", key.GetName().c_str(), key.GetChannel());
@@ -223,7 +220,8 @@ const MvAttrDescStruct* UTlAttrList::GetAllDescriptors() const
     return m_firstDescriptor;
 }
 
-DDrStatus UTlAttrList::GetAttr(int32_t channel, const char* name, MvAttrVisibility minimum, UTlAttrA*& result) const
+DDrStatus UTlAttrList::GetAttr(int32_t channel, const char* name, MvAttrVisibility minimum,
+                               UTlAttrA*& result) const
 {
     if (name == nullptr || name[0] == '\0' || strnlen(name, MaxNameLength + 1) > MaxNameLength) {
         return VI_ERROR_PARAMETER3;
@@ -256,7 +254,8 @@ DDrStatus UTlAttrList::GetAttrLong(int32_t channel, const char* name, int32_t* v
     }
     if (const auto* wide = dynamic_cast<const UTlAttrInt64A*>(attribute)) {
         const int64_t wideValue = wide->Get();
-        if (wideValue < std::numeric_limits<int32_t>::min() || wideValue > std::numeric_limits<int32_t>::max()) {
+        if (wideValue < std::numeric_limits<int32_t>::min() ||
+            wideValue > std::numeric_limits<int32_t>::max()) {
             return MORVANE_ERROR_BUFFER_OVERFLOW;
         }
         *value = UTlFunc::Clip_s64Tos32(wideValue);
@@ -283,7 +282,8 @@ DDrStatus UTlAttrList::GetAttrDouble(int32_t channel, const char* name, double* 
     return status;
 }
 
-DDrStatus UTlAttrList::GetAttrString(int32_t channel, const char* name, char* buffer, int32_t bufferSize) const
+DDrStatus UTlAttrList::GetAttrString(int32_t channel, const char* name, char* buffer,
+                                     int32_t bufferSize) const
 {
     UTlAttrA* attribute = nullptr;
     const DDrStatus status = GetAttr(channel, name, MvAttrVisibilityPrivate, attribute);
@@ -319,8 +319,7 @@ DDrStatus UTlAttrList::FindWritable(int32_t channel, const char* name, UTlAttrA*
     return status;
 }
 
-template <typename Write>
-DDrStatus UTlAttrList::WriteAndLock(UTlAttrA& attribute, bool lock, Write write)
+template <typename Write> DDrStatus UTlAttrList::WriteAndLock(UTlAttrA& attribute, bool lock, Write write)
 {
     // The client's own write passes its lock; the lock then keeps the
     // library's writes away until the client lifts it.
@@ -372,7 +371,8 @@ DDrStatus UTlAttrList::SetAttrString(int32_t channel, const char* name, const ch
     }
     auto* enumeratedReal = dynamic_cast<UTlAttrCoherentEnumDouble*>(attribute);
     if (enumeratedReal != nullptr && enumeratedReal->IsStringCompatible()) {
-        return WriteAndLock(*attribute, lock, [&] { return enumeratedReal->SetString(value, m_consistency); });
+        return WriteAndLock(*attribute, lock,
+                            [&] { return enumeratedReal->SetString(value, m_consistency); });
     }
     if (auto* text = dynamic_cast<UTlAttrStringA*>(attribute)) {
         return WriteAndLock(*attribute, lock, [&] { return text->Set(value, m_consistency); });
@@ -384,7 +384,8 @@ DDrStatus UTlAttrList::SetAttrString(int32_t channel, const char* name, const ch
     return MORVANE_ERROR_ATTR_WRONG_TYPE;
 }
 
-DDrStatus UTlAttrList::GetRegister(int32_t boardId, const char* name, int32_t, uint32_t* value, uint16_t* locked) const
+DDrStatus UTlAttrList::GetRegister(int32_t boardId, const char* name, int32_t, uint32_t* value,
+                                   uint16_t* locked) const
 {
     UTlAttrA* attribute = nullptr;
     const DDrStatus status = GetAttr(boardId, name, MvAttrVisibilityPrivate, attribute);
@@ -416,10 +417,12 @@ DDrStatus UTlAttrList::SetRegister(int32_t boardId, const char* name, uint32_t, 
     if (reg == nullptr) {
         return MORVANE_ERROR_ATTR_WRONG_TYPE;
     }
-    return WriteAndLock(*attribute, lock == 1, [&] { return reg->Set(std::bit_cast<int32_t>(value), m_consistency); });
+    return WriteAndLock(*attribute, lock == 1,
+                        [&] { return reg->Set(std::bit_cast<int32_t>(value), m_consistency); });
 }
 
-DDrStatus UTlAttrList::GetAttrDescriptor(int32_t channel, const char* name, MvAttrDescStruct* destination) const
+DDrStatus UTlAttrList::GetAttrDescriptor(int32_t channel, const char* name,
+                                         MvAttrDescStruct* destination) const
 {
     if (name == nullptr || name[0] == '\0' || strnlen(name, MaxNameLength + 1) > MaxNameLength) {
         return VI_ERROR_PARAMETER3;
@@ -465,7 +468,8 @@ DDrStatus UTlAttrList::SetAttrLock(int32_t channel, const char* name, uint16_t l
     return status;
 }
 
-DDrStatus UTlAttrList::SetAttrCallBackLong(int32_t channel, const char* name, MvAttrCallBackLong callBack, void* user)
+DDrStatus UTlAttrList::SetAttrCallBackLong(int32_t channel, const char* name, MvAttrCallBackLong callBack,
+                                           void* user)
 {
     UTlAttrA* attribute = nullptr;
     const DDrStatus status = GetAttr(channel, name, MvAttrVisibilityPrivate, attribute);
@@ -488,7 +492,8 @@ DDrStatus UTlAttrList::SetAttrCallBackDouble(int32_t channel, const char* name, 
     return real != nullptr ? real->SetCallBackDouble(callBack, user) : MORVANE_ERROR_ATTR_WRONG_TYPE;
 }
 
-DDrStatus UTlAttrList::SetAttrCallBackInt64(int32_t channel, const char* name, MvAttrCallBackInt64 callBack, void* user)
+DDrStatus UTlAttrList::SetAttrCallBackInt64(int32_t channel, const char* name, MvAttrCallBackInt64 callBack,
+                                            void* user)
 {
     UTlAttrA* attribute = nullptr;
     const DDrStatus status = GetAttr(channel, name, MvAttrVisibilityPrivate, attribute);

@@ -57,15 +57,19 @@ public:
     DDrStatus SetAttrLong(int32_t channel, const char* name, int32_t value, bool lock);
     DDrStatus SetAttrDouble(int32_t channel, const char* name, double value, bool lock);
     DDrStatus SetAttrString(int32_t channel, const char* name, const char* value, bool lock);
-    DDrStatus GetRegister(int32_t boardId, const char* name, int32_t unused, uint32_t* value, uint16_t* locked) const;
+    DDrStatus GetRegister(int32_t boardId, const char* name, int32_t unused, uint32_t* value,
+                          uint16_t* locked) const;
     DDrStatus SetRegister(int32_t boardId, const char* name, uint32_t unused, uint32_t value, uint16_t lock);
     DDrStatus GetAttrDescriptor(int32_t channel, const char* name, MvAttrDescStruct* destination) const;
     DDrStatus GetAttrRangeTable(int32_t channel, const char* name, IviRangeTable* destination) const;
     DDrStatus SetAttrLock(int32_t channel, const char* name, uint16_t lock);
     DDrStatus SetAttrCallBackLong(int32_t channel, const char* name, MvAttrCallBackLong callBack, void* user);
-    DDrStatus SetAttrCallBackDouble(int32_t channel, const char* name, MvAttrCallBackDouble callBack, void* user);
-    DDrStatus SetAttrCallBackString(int32_t channel, const char* name, MvAttrCallBackString callBack, void* user);
-    DDrStatus SetAttrCallBackInt64(int32_t channel, const char* name, MvAttrCallBackInt64 callBack, void* user);
+    DDrStatus SetAttrCallBackDouble(int32_t channel, const char* name, MvAttrCallBackDouble callBack,
+                                    void* user);
+    DDrStatus SetAttrCallBackString(int32_t channel, const char* name, MvAttrCallBackString callBack,
+                                    void* user);
+    DDrStatus SetAttrCallBackInt64(int32_t channel, const char* name, MvAttrCallBackInt64 callBack,
+                                   void* user);
     // The only option is "disableUpdate": 1 suspends the coherence work of
     // every write, 0 resumes it and tells whether an update is now due.
     DDrStatus SetAttrOption(const char* option, int32_t value, bool* updateNeeded);
@@ -73,8 +77,7 @@ public:
 private:
     int32_t ResolveChannel(int32_t channel) const;
     DDrStatus FindWritable(int32_t channel, const char* name, UTlAttrA*& attribute) const;
-    template <typename Write>
-    DDrStatus WriteAndLock(UTlAttrA& attribute, bool lock, Write write);
+    template <typename Write> DDrStatus WriteAndLock(UTlAttrA& attribute, bool lock, Write write);
     void ReportUndestroyed() const;
 
     bool m_closed = false;

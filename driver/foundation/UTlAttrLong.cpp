@@ -7,18 +7,17 @@
 
 UTlAttrLong::UTlAttrLong() = default;
 
-UTlAttrLong::UTlAttrLong(const char* name, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
-                         int32_t number, const char* alias1, const char* alias2, const char* alias3)
+UTlAttrLong::UTlAttrLong(const char* name, MvAttrAccess access, MvAttrCategory category,
+                         MvAttrVisibility visibility, int32_t number, const char* alias1, const char* alias2,
+                         const char* alias3)
     : UTlAttrLongA(name, access, category, visibility, number, alias1, alias2, alias3)
-{
-}
+{}
 
 UTlAttrLong::UTlAttrLong(int32_t value, const char* name, MvAttrAccess access, MvAttrCategory category,
                          MvAttrVisibility visibility, int32_t number, const char* alias1, const char* alias2,
                          const char* alias3)
     : UTlAttrLongA(name, access, category, visibility, number, alias1, alias2, alias3), m_value(value)
-{
-}
+{}
 
 int32_t UTlAttrLong::Get() const
 {

@@ -13,8 +13,8 @@ public:
                 int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
                 const char* alias3 = nullptr);
     UTlAttrLong(int32_t value, const char* name, MvAttrAccess access, MvAttrCategory category,
-                MvAttrVisibility visibility, int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
-                const char* alias3 = nullptr);
+                MvAttrVisibility visibility, int32_t number, const char* alias1 = nullptr,
+                const char* alias2 = nullptr, const char* alias3 = nullptr);
 
     int32_t Get() const override;
     DDrStatus Set(int32_t value, const Consistency& consistency) override;

@@ -4,15 +4,13 @@
 
 UTlAttrLongA::UTlAttrLongA() = default;
 
-UTlAttrLongA::UTlAttrLongA(const char* name, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
-                           int32_t number, const char* alias1, const char* alias2, const char* alias3)
+UTlAttrLongA::UTlAttrLongA(const char* name, MvAttrAccess access, MvAttrCategory category,
+                           MvAttrVisibility visibility, int32_t number, const char* alias1,
+                           const char* alias2, const char* alias3)
     : UTlAttrA(name, MvAttrTypeLong, access, category, visibility, number, alias1, alias2, alias3)
-{
-}
+{}
 
-void UTlAttrLongA::CopyCoherent(const UTlAttrLongA&)
-{
-}
+void UTlAttrLongA::CopyCoherent(const UTlAttrLongA&) {}
 
 DDrStatus UTlAttrLongA::CallUserCallBack()
 {

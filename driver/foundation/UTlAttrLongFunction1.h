@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-// An attribute that reads and writes its value through member functions of an owner object that take one stored
-// argument by reference. It keeps no value and ignores the lock; without a setter it cannot be written.
-template <typename T, typename A>
-class UTlAttrLongFunction1 : public UTlAttrLongA
+// An attribute that reads and writes its value through member functions of an owner object that take one
+// stored argument by reference. It keeps no value and ignores the lock; without a setter it cannot be
+// written.
+template <typename T, typename A> class UTlAttrLongFunction1 : public UTlAttrLongA
 {
 public:
     using Getter = int32_t (T::*)(const A&) const;
@@ -18,12 +18,12 @@ public:
 
     UTlAttrLongFunction1() = default;
     UTlAttrLongFunction1(T* owner, Getter getter, Setter setter, const A& argument, const char* name,
-                         MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility, int32_t number,
-                         const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr)
+                         MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
+                         int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
+                         const char* alias3 = nullptr)
         : UTlAttrLongA(name, access, category, visibility, number, alias1, alias2, alias3), m_owner(owner),
           m_getter(getter), m_setter(setter), m_argument(argument)
-    {
-    }
+    {}
 
     int32_t Get() const override
     {

@@ -27,8 +27,14 @@ public:
         {
             return Before(left.GetView(), right.GetView());
         }
-        bool operator()(const UTlAttrSort& left, const View& right) const { return Before(left.GetView(), right); }
-        bool operator()(const View& left, const UTlAttrSort& right) const { return Before(left, right.GetView()); }
+        bool operator()(const UTlAttrSort& left, const View& right) const
+        {
+            return Before(left.GetView(), right);
+        }
+        bool operator()(const View& left, const UTlAttrSort& right) const
+        {
+            return Before(left, right.GetView());
+        }
     };
 
     // The key keeps its own copy of the name, so that an entry never refers

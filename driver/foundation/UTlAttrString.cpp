@@ -7,11 +7,10 @@
 UTlAttrString::UTlAttrString() = default;
 
 UTlAttrString::UTlAttrString(const char* name, MvAttrAccess access, MvAttrCategory category,
-                             MvAttrVisibility visibility, int32_t number, const char* alias1, const char* alias2,
-                             const char* alias3)
+                             MvAttrVisibility visibility, int32_t number, const char* alias1,
+                             const char* alias2, const char* alias3)
     : UTlAttrStringA(name, access, category, visibility, number, alias1, alias2, alias3)
-{
-}
+{}
 
 const char* UTlAttrString::Get() const
 {

@@ -5,11 +5,10 @@
 UTlAttrStringA::UTlAttrStringA() = default;
 
 UTlAttrStringA::UTlAttrStringA(const char* name, MvAttrAccess access, MvAttrCategory category,
-                               MvAttrVisibility visibility, int32_t number, const char* alias1, const char* alias2,
-                               const char* alias3)
+                               MvAttrVisibility visibility, int32_t number, const char* alias1,
+                               const char* alias2, const char* alias3)
     : UTlAttrA(name, MvAttrTypeString, access, category, visibility, number, alias1, alias2, alias3)
-{
-}
+{}
 
 DDrStatus UTlAttrStringA::CallUserCallBack()
 {

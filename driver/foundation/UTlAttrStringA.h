@@ -9,9 +9,9 @@ class UTlAttrStringA : public UTlAttrA
 {
 public:
     UTlAttrStringA();
-    UTlAttrStringA(const char* name, MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
-                   int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
-                   const char* alias3 = nullptr);
+    UTlAttrStringA(const char* name, MvAttrAccess access, MvAttrCategory category,
+                   MvAttrVisibility visibility, int32_t number, const char* alias1 = nullptr,
+                   const char* alias2 = nullptr, const char* alias3 = nullptr);
 
     virtual const char* Get() const = 0;
     virtual DDrStatus Set(const char* value, const Consistency& consistency) = 0;

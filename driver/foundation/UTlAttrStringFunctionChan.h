@@ -6,10 +6,9 @@
 #include "UTlAttrStringA.h"
 #include "UTlFunc.h"
 
-// An attribute that reads and writes its value through member functions of an owner object that take the channel number
-// first. It keeps no value and ignores the lock; without a setter it cannot be written.
-template <typename T>
-class UTlAttrStringFunctionChan : public UTlAttrStringA
+// An attribute that reads and writes its value through member functions of an owner object that take the
+// channel number first. It keeps no value and ignores the lock; without a setter it cannot be written.
+template <typename T> class UTlAttrStringFunctionChan : public UTlAttrStringA
 {
 public:
     using Getter = const char* (T::*)(int32_t) const;
@@ -20,12 +19,12 @@ public:
 
     UTlAttrStringFunctionChan() = default;
     UTlAttrStringFunctionChan(T* owner, Getter getter, Setter setter, int32_t channel, const char* name,
-                              MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility, int32_t number,
-                              const char* alias1 = nullptr, const char* alias2 = nullptr, const char* alias3 = nullptr)
+                              MvAttrAccess access, MvAttrCategory category, MvAttrVisibility visibility,
+                              int32_t number, const char* alias1 = nullptr, const char* alias2 = nullptr,
+                              const char* alias3 = nullptr)
         : UTlAttrStringA(name, access, category, visibility, number, alias1, alias2, alias3), m_owner(owner),
           m_getter(getter), m_setter(setter), m_channel(channel)
-    {
-    }
+    {}
 
     const char* Get() const override
     {
@@ -48,7 +47,8 @@ public:
         if (destination != nullptr) {
             const char* text = Get();
             // A longer text is cut to the buffer; the cut is not an error here.
-            UTlFunc::ClipStringIntoChar(static_cast<char*>(destination), AssignBufferSize, text != nullptr ? text : "");
+            UTlFunc::ClipStringIntoChar(static_cast<char*>(destination), AssignBufferSize,
+                                        text != nullptr ? text : "");
         }
     }
 

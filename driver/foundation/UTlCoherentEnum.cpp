@@ -11,8 +11,8 @@ UTlCoherentEnum::UTlCoherentEnum(int32_t index, int32_t number, bool circular, c
     Init(index, number, circular, names, available, values);
 }
 
-void UTlCoherentEnum::Init(int32_t index, int32_t number, bool circular, const char* const* names, bool* available,
-                           const double* values)
+void UTlCoherentEnum::Init(int32_t index, int32_t number, bool circular, const char* const* names,
+                           bool* available, const double* values)
 {
     UTlVarEnum::Init(index, number, circular, names, available, values);
     m_requested = m_value;

@@ -8,8 +8,9 @@
 class UTlCoherentEnum : public UTlVarEnum
 {
 public:
-    UTlCoherentEnum(int32_t index = 0, int32_t number = 1, bool circular = false, const char* const* names = nullptr,
-                    bool* available = nullptr, const double* values = nullptr);
+    UTlCoherentEnum(int32_t index = 0, int32_t number = 1, bool circular = false,
+                    const char* const* names = nullptr, bool* available = nullptr,
+                    const double* values = nullptr);
 
     void Init(int32_t index, int32_t number, bool circular, const char* const* names, bool* available,
               const double* values);

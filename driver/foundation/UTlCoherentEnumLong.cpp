@@ -1,8 +1,8 @@
 #include "UTlCoherentEnumLong.h"
 
-UTlCoherentEnumLong::UTlCoherentEnumLong(int32_t value) : UTlVarEnumLong(value), m_requested(value), m_saved(value)
-{
-}
+UTlCoherentEnumLong::UTlCoherentEnumLong(int32_t value)
+    : UTlVarEnumLong(value), m_requested(value), m_saved(value)
+{}
 
 void UTlCoherentEnumLong::Init(int32_t value, int32_t number, const int32_t* values, const char* const* names)
 {

@@ -15,7 +15,12 @@ public:
     class Visibility
     {
     public:
-        enum Level : int32_t { Publish = 0, Private = 1, Calibration = 2 };
+        enum Level : int32_t
+        {
+            Publish = 0,
+            Private = 1,
+            Calibration = 2
+        };
 
         constexpr Visibility(Level level) : m_level(level) {}
         constexpr int32_t GetLevel() const { return m_level; }

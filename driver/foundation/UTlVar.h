@@ -12,7 +12,12 @@ public:
     class Status
     {
     public:
-        enum Level : int32_t { Requested = 0, Coherent = 1, Saved = 2 };
+        enum Level : int32_t
+        {
+            Requested = 0,
+            Coherent = 1,
+            Saved = 2
+        };
 
         constexpr Status(Level level) : m_level(level) {}
         constexpr int32_t GetLevel() const { return m_level; }

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
-UTlVarEnum::UTlVarEnum(int32_t index, int32_t number, bool circular, const char* const* names, bool* available,
-                       const double* values)
+UTlVarEnum::UTlVarEnum(int32_t index, int32_t number, bool circular, const char* const* names,
+                       bool* available, const double* values)
 {
     Init(index, number, circular, names, available, values);
 }

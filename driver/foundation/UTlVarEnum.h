@@ -14,8 +14,8 @@ class DDrStatus;
 class UTlVarEnum : public UTlVar
 {
 public:
-    UTlVarEnum(int32_t index = 0, int32_t number = 1, bool circular = false, const char* const* names = nullptr,
-               bool* available = nullptr, const double* values = nullptr);
+    UTlVarEnum(int32_t index = 0, int32_t number = 1, bool circular = false,
+               const char* const* names = nullptr, bool* available = nullptr, const double* values = nullptr);
 
     // Clamps the index to the entries without regard to availability.
     void Init(int32_t index, int32_t number, bool circular, const char* const* names, bool* available,

@@ -13,9 +13,7 @@ constexpr size_t EnumLongNameCompareLength = 256;
 
 } // namespace
 
-UTlVarEnumLong::UTlVarEnumLong(int32_t value) : m_value(value), m_entries{{value, true, nullptr}}
-{
-}
+UTlVarEnumLong::UTlVarEnumLong(int32_t value) : m_value(value), m_entries{{value, true, nullptr}} {}
 
 void UTlVarEnumLong::Init(int32_t value, int32_t number, const int32_t* values, const char* const* names)
 {

@@ -68,13 +68,15 @@ void UTlVarScale::SetScales(int32_t nbrScales, const UTlScale* scales)
     Adapt(m_value);
 }
 
-void UTlVarScale::GetIndices(double value, int32_t& scaleIndex, int32_t& indexFromTop, int32_t& indexFromBottom) const
+void UTlVarScale::GetIndices(double value, int32_t& scaleIndex, int32_t& indexFromTop,
+                             int32_t& indexFromBottom) const
 {
     const int32_t lastScale = m_nbrScales - 1;
     for (int32_t s = 0; s <= lastScale; ++s) {
         const UTlScale& scale = m_scales[s];
         const double lower = s == 0 ? scale.GetFirst() : (m_scales[s - 1].GetLast() + scale.GetFirst()) / 2;
-        const double upper = s == lastScale ? scale.GetLast() : (scale.GetLast() + m_scales[s + 1].GetFirst()) / 2;
+        const double upper =
+            s == lastScale ? scale.GetLast() : (scale.GetLast() + m_scales[s + 1].GetFirst()) / 2;
         const double tolerance = ScaleBandTolerance * scale.GetStep();
         if (lower - tolerance < value && value < upper + tolerance) {
             scaleIndex = s;

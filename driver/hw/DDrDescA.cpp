@@ -17,134 +17,142 @@ namespace {
 constexpr uint32_t FirstMemoryOption = 21;
 constexpr uint32_t LastMemoryOption = 51;
 
-}  // namespace
+} // namespace
 
 void DDrDescA::BuildConfiguration(char const*, int32_t, int16_t, DDrModel const&, uint8_t const*,
-                                  uint16_t const*) {
-  ClearAll();
-  m_decoded = true;
+                                  uint16_t const*)
+{
+    ClearAll();
+    m_decoded = true;
 }
 
-void DDrDescA::CodeIntoRaw(int32_t* image) const {
-  std::fill_n(image, DDrDescVarA::NbrRawWords, 0);
-  for (auto const& [key, var] : m_vars) {
-    var->PutToRaw(image);
-  }
+void DDrDescA::CodeIntoRaw(int32_t* image) const
+{
+    std::fill_n(image, DDrDescVarA::NbrRawWords, 0);
+    for (auto const& [key, var] : m_vars) {
+        var->PutToRaw(image);
+    }
 }
 
-void DDrDescA::DecodeFromRaw(int32_t const* image) {
-  ClearAll();
-  for (auto const& [key, var] : m_vars) {
-    var->GetFromRaw(image);
-  }
-  m_decoded = true;
+void DDrDescA::DecodeFromRaw(int32_t const* image)
+{
+    ClearAll();
+    for (auto const& [key, var] : m_vars) {
+        var->GetFromRaw(image);
+    }
+    m_decoded = true;
 }
 
-void DDrDescA::ClearAll() {
-  m_decoded = false;
-  for (auto const& [key, var] : m_vars) {
-    var->Clear();
-  }
+void DDrDescA::ClearAll()
+{
+    m_decoded = false;
+    for (auto const& [key, var] : m_vars) {
+        var->Clear();
+    }
 }
 
-DDrStatus DDrDescA::AddOptions(DDrModel const& model, DDrSimOptions const& requested) {
-  std::vector<uint32_t> offered;
-  for (uint32_t const code : requested.GetOptions()) {
-    bool const found = std::any_of(model.options.begin(), model.options.end(),
-                                   [code](MvModelOption const& slot) {
-                                     return slot.id != 0 && slot.id == code;
-                                   });
-    if (found) {
-      offered.push_back(code);
+DDrStatus DDrDescA::AddOptions(DDrModel const& model, DDrSimOptions const& requested)
+{
+    std::vector<uint32_t> offered;
+    for (uint32_t const code : requested.GetOptions()) {
+        bool const found =
+            std::any_of(model.options.begin(), model.options.end(),
+                        [code](MvModelOption const& slot) { return slot.id != 0 && slot.id == code; });
+        if (found) {
+            offered.push_back(code);
+        }
     }
-  }
-  DDrStatus result(VI_SUCCESS);
-  if (offered.size() != requested.GetOptions().size()) {
-    result = DDrStatus(MORVANE_WARN_SIMOPTION_STRING_UNKNOWN);
-  }
-  for (uint32_t const code : offered) {
-    AddOption(DDrModelList::GetOption(code));
-  }
-  return result;
+    DDrStatus result(VI_SUCCESS);
+    if (offered.size() != requested.GetOptions().size()) {
+        result = DDrStatus(MORVANE_WARN_SIMOPTION_STRING_UNKNOWN);
+    }
+    for (uint32_t const code : offered) {
+        AddOption(DDrModelList::GetOption(code));
+    }
+    return result;
 }
 
-void DDrDescA::GetEnabledOptions(uint32_t modelId, std::string& text) const {
-  auto appendWhenPresent = [this, &text](MvModelOption const& option) {
-    if (!IsOptionPresent(option)) {
-      return;
+void DDrDescA::GetEnabledOptions(uint32_t modelId, std::string& text) const
+{
+    auto appendWhenPresent = [this, &text](MvModelOption const& option) {
+        if (!IsOptionPresent(option)) {
+            return;
+        }
+        if (!text.empty()) {
+            text += ',';
+        }
+        text += option.name;
+    };
+    if (modelId != 0) {
+        for (MvModelOption const& option : DDrModelList::GetModel(modelId).options) {
+            if (option.id != 0) {
+                appendWhenPresent(option);
+            }
+        }
+        return;
     }
-    if (!text.empty()) {
-      text += ',';
+    for (uint32_t code = 0; code < DDrModelList::NbrOptions; ++code) {
+        appendWhenPresent(DDrModelList::GetOption(code));
     }
-    text += option.name;
-  };
-  if (modelId != 0) {
-    for (MvModelOption const& option : DDrModelList::GetModel(modelId).options) {
-      if (option.id != 0) {
-        appendWhenPresent(option);
-      }
-    }
-    return;
-  }
-  for (uint32_t code = 0; code < DDrModelList::NbrOptions; ++code) {
-    appendWhenPresent(DDrModelList::GetOption(code));
-  }
 }
 
-bool DDrDescA::HasMemoryOption() const {
-  for (uint32_t code = FirstMemoryOption; code <= LastMemoryOption; ++code) {
-    if (IsOptionPresent(DDrModelList::GetOption(code))) {
-      return true;
+bool DDrDescA::HasMemoryOption() const
+{
+    for (uint32_t code = FirstMemoryOption; code <= LastMemoryOption; ++code) {
+        if (IsOptionPresent(DDrModelList::GetOption(code))) {
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
-bool DDrDescA::Interpret(DDrDescVarA const* var, int32_t word, bool addressDone,
-                         std::string& text) const {
-  bool appended = false;
-  char piece[32];
-  for (int32_t index = 0; index < var->GetArraySize(); ++index) {
-    int32_t const elementWord =
-        var->GetAddressBase() + (var->GetAddressFine() + var->GetNbBits() * index) / 32;
-    if (elementWord != word) {
-      continue;
+bool DDrDescA::Interpret(DDrDescVarA const* var, int32_t word, bool addressDone, std::string& text) const
+{
+    bool appended = false;
+    char piece[32];
+    for (int32_t index = 0; index < var->GetArraySize(); ++index) {
+        int32_t const elementWord =
+            var->GetAddressBase() + (var->GetAddressFine() + var->GetNbBits() * index) / 32;
+        if (elementWord != word) {
+            continue;
+        }
+        if (!addressDone) {
+            if (UTlCrt::snprintf(piece, sizeof piece, "Addr 0x%.4x: ", static_cast<unsigned>(word)) > 0) {
+                text += piece;
+            }
+            addressDone = true;
+        }
+        text += var->GetName();
+        if (var->GetArraySize() >= 2) {
+            text += '[' + std::to_string(index) + ']';
+        }
+        text += '=';
+        var->GetValAsString(index, text);
+        appended = true;
     }
-    if (!addressDone) {
-      if (UTlCrt::snprintf(piece, sizeof piece, "Addr 0x%.4x: ", static_cast<unsigned>(word)) > 0) {
-        text += piece;
-      }
-      addressDone = true;
-    }
-    text += var->GetName();
-    if (var->GetArraySize() >= 2) {
-      text += '[' + std::to_string(index) + ']';
-    }
-    text += '=';
-    var->GetValAsString(index, text);
-    appended = true;
-  }
-  return appended;
+    return appended;
 }
 
-std::string& DDrDescA::InterpretFromRaw(int32_t word, std::string& text) const {
-  bool addressDone = false;
-  for (auto const& [key, var] : m_vars) {
-    if (Interpret(var, word, addressDone, text)) {
-      addressDone = true;
+std::string& DDrDescA::InterpretFromRaw(int32_t word, std::string& text) const
+{
+    bool addressDone = false;
+    for (auto const& [key, var] : m_vars) {
+        if (Interpret(var, word, addressDone, text)) {
+            addressDone = true;
+        }
     }
-  }
-  return text;
+    return text;
 }
 
-uint32_t DDrDescA::CrcOfWords(UTlCrc const& crc, int32_t const* image, int32_t count) {
-  std::vector<signed char> bytes;
-  bytes.reserve(static_cast<std::size_t>(count) * 4);
-  for (int32_t index = 0; index < count; ++index) {
-    uint32_t const word = static_cast<uint32_t>(image[index]);
-    for (int shift = 0; shift < 32; shift += 8) {
-      bytes.push_back(static_cast<signed char>((word >> shift) & 0xFFu));
+uint32_t DDrDescA::CrcOfWords(UTlCrc const& crc, int32_t const* image, int32_t count)
+{
+    std::vector<signed char> bytes;
+    bytes.reserve(static_cast<std::size_t>(count) * 4);
+    for (int32_t index = 0; index < count; ++index) {
+        uint32_t const word = static_cast<uint32_t>(image[index]);
+        for (int shift = 0; shift < 32; shift += 8) {
+            bytes.push_back(static_cast<signed char>((word >> shift) & 0xFFu));
+        }
     }
-  }
-  return static_cast<uint32_t>(crc.Calculate(bytes.data(), static_cast<unsigned>(bytes.size())));
+    return static_cast<uint32_t>(crc.Calculate(bytes.data(), static_cast<unsigned>(bytes.size())));
 }

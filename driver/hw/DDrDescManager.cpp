@@ -9,68 +9,71 @@ namespace {
 constexpr int32_t BridgeRegionWord = 11;
 constexpr uint32_t BridgeExtraLongLoadBit = 1u << 25;
 
-}  // namespace
+} // namespace
 
 // Descriptor classes by the model table's descriptor kind. The board
 // families enter their classes here; a kind without a class gets the plain
 // descriptor.
-DDrDescManager::KindTable& DDrDescManager::Kinds() {
-  static KindTable kinds;
-  return kinds;
+DDrDescManager::KindTable& DDrDescManager::Kinds()
+{
+    static KindTable kinds;
+    return kinds;
 }
 
-DDrDescManager::Maker DDrDescManager::RegisterKind(int32_t descKind, Maker maker) {
-  KindTable& kinds = Kinds();
-  auto const found = kinds.find(descKind);
-  Maker const previous = found == kinds.end() ? nullptr : found->second;
-  if (maker == nullptr) {
-    kinds.erase(descKind);
-  } else {
-    kinds[descKind] = maker;
-  }
-  return previous;
+DDrDescManager::Maker DDrDescManager::RegisterKind(int32_t descKind, Maker maker)
+{
+    KindTable& kinds = Kinds();
+    auto const found = kinds.find(descKind);
+    Maker const previous = found == kinds.end() ? nullptr : found->second;
+    if (maker == nullptr) {
+        kinds.erase(descKind);
+    } else {
+        kinds[descKind] = maker;
+    }
+    return previous;
 }
 
-std::unique_ptr<DDrDesc> DDrDescManager::MakeOfKind(int32_t descKind, MvIface iface,
-                                                    MvDevType devType) {
-  KindTable const& kinds = Kinds();
-  auto const found = kinds.find(descKind);
-  if (found == kinds.end()) {
-    return std::make_unique<DDrDesc>(iface, devType);
-  }
-  return found->second(iface, devType);
+std::unique_ptr<DDrDesc> DDrDescManager::MakeOfKind(int32_t descKind, MvIface iface, MvDevType devType)
+{
+    KindTable const& kinds = Kinds();
+    auto const found = kinds.find(descKind);
+    if (found == kinds.end()) {
+        return std::make_unique<DDrDesc>(iface, devType);
+    }
+    return found->second(iface, devType);
 }
 
-MvIface DDrDescManager::DeducedIFace(int32_t const* image) {
-  bool const extraLongLoad =
-      (static_cast<uint32_t>(image[BridgeRegionWord]) & BridgeExtraLongLoadBit) != 0;
-  return extraLongLoad ? MvIfaceExtraLongLoad : MvIfaceStandardLoad;
+MvIface DDrDescManager::DeducedIFace(int32_t const* image)
+{
+    bool const extraLongLoad = (static_cast<uint32_t>(image[BridgeRegionWord]) & BridgeExtraLongLoadBit) != 0;
+    return extraLongLoad ? MvIfaceExtraLongLoad : MvIfaceStandardLoad;
 }
 
-std::unique_ptr<DDrDesc> DDrDescManager::new_DDrDesc(int32_t const* image) {
-  MvIface const deduced = DeducedIFace(image);
-  auto plain = std::make_unique<DDrDesc>(deduced, MvDevTypeNone);
-  plain->DecodeFromRaw(image);
-  if (!DDrDesc::IsValidVendorId(plain->GetVendorID())) {
-    return plain;
-  }
-  MvDevType const devType = plain->GetDeviceType();
-  MvIface iface = plain->GetInterfaceType();
-  if (deduced == MvIfaceExtraLongLoad) {
-    iface = MvIfaceExtraLongLoad;
-  }
-  int32_t const descKind = DDrModelList::GetModel(plain->GetModelId()).descKind;
-  plain.reset();
-  std::unique_ptr<DDrDesc> desc = MakeOfKind(descKind, iface, devType);
-  desc->DecodeFromRaw(image);
-  return desc;
+std::unique_ptr<DDrDesc> DDrDescManager::new_DDrDesc(int32_t const* image)
+{
+    MvIface const deduced = DeducedIFace(image);
+    auto plain = std::make_unique<DDrDesc>(deduced, MvDevTypeNone);
+    plain->DecodeFromRaw(image);
+    if (!DDrDesc::IsValidVendorId(plain->GetVendorID())) {
+        return plain;
+    }
+    MvDevType const devType = plain->GetDeviceType();
+    MvIface iface = plain->GetInterfaceType();
+    if (deduced == MvIfaceExtraLongLoad) {
+        iface = MvIfaceExtraLongLoad;
+    }
+    int32_t const descKind = DDrModelList::GetModel(plain->GetModelId()).descKind;
+    plain.reset();
+    std::unique_ptr<DDrDesc> desc = MakeOfKind(descKind, iface, devType);
+    desc->DecodeFromRaw(image);
+    return desc;
 }
 
-std::unique_ptr<DDrDesc> DDrDescManager::new_DDrDesc(char const* serialBegin,
-                                                     int32_t serialNumber, int16_t cpldVersion,
-                                                     DDrModel const& model, uint8_t const* data,
-                                                     uint16_t const* words) {
-  std::unique_ptr<DDrDesc> desc = MakeOfKind(model.descKind, model.iface, model.devType);
-  desc->BuildConfiguration(serialBegin, serialNumber, cpldVersion, model, data, words);
-  return desc;
+std::unique_ptr<DDrDesc> DDrDescManager::new_DDrDesc(char const* serialBegin, int32_t serialNumber,
+                                                     int16_t cpldVersion, DDrModel const& model,
+                                                     uint8_t const* data, uint16_t const* words)
+{
+    std::unique_ptr<DDrDesc> desc = MakeOfKind(model.descKind, model.iface, model.devType);
+    desc->BuildConfiguration(serialBegin, serialNumber, cpldVersion, model, data, words);
+    return desc;
 }

@@ -16,11 +16,10 @@ constexpr int32_t LocalArbitrationExtraLongLoad = 0x01000000;
 constexpr DDrDescVarA::Type PciFixed = DDrDescVarA::Fixed;
 constexpr DDrDescVarA::Type PciLongLoadOnly = DDrDescVarA::LongLoadOnly;
 
-}  // namespace
+} // namespace
 
 DDrDescPCI::DDrDescPCI(MvIface iface, MvDevType devType)
-    : DDrDesc(iface, devType),
-      m_revID(Vars(), "revID", 8, 1, 0, PciFixed, iface, devType),
+    : DDrDesc(iface, devType), m_revID(Vars(), "revID", 8, 1, 0, PciFixed, iface, devType),
       m_progIF(Vars(), "progIF", 8, 1, 8, PciFixed, iface, devType),
       m_subClass(Vars(), "subClass", 8, 1, 16, PciFixed, iface, devType),
       m_basClass(Vars(), "basClass", 8, 1, 24, PciFixed, iface, devType),
@@ -46,50 +45,56 @@ DDrDescPCI::DDrDescPCI(MvIface iface, MvDevType devType)
       m_rngLocA1(Vars(), "rngLocA1", 32, 18, 0, PciLongLoadOnly, iface, devType),
       m_basLocA1(Vars(), "basLocA1", 32, 19, 0, PciLongLoadOnly, iface, devType),
       m_dscrPCI1(Vars(), "dscrPCI1", 32, 20, 0, PciLongLoadOnly, iface, devType),
-      m_swapCtrl(Vars(), "swapCtrl", 32, 21, 0, PciLongLoadOnly, iface, devType) {}
+      m_swapCtrl(Vars(), "swapCtrl", 32, 21, 0, PciLongLoadOnly, iface, devType)
+{}
 
-void DDrDescPCI::BuildConfiguration(char const* serialBegin, int32_t serialNumber,
-                                    int16_t cpldVersion, DDrModel const& model,
-                                    uint8_t const* data, uint16_t const* words) {
-  DDrDesc::BuildConfiguration(serialBegin, serialNumber, cpldVersion, model, data, words);
-  bool const extraLongLoad = model.iface == MvIfaceExtraLongLoad;
-  m_basClass.Set(static_cast<signed char>(0xFF));
-  m_intPin.Set(1);
-  m_basLocA0.Set(1);
-  m_bigLtEnd.Set(BigLittleEndianDefault);
-  m_rngLocA0.Set(static_cast<int32_t>(0u - model.windowSize));
-  m_locArbReg.Set(extraLongLoad ? LocalArbitrationExtraLongLoad : 0);
-  m_dscrPCI0.Set(extraLongLoad ? BusRegion0ExtraLongLoad : BusRegion0Standard);
+void DDrDescPCI::BuildConfiguration(char const* serialBegin, int32_t serialNumber, int16_t cpldVersion,
+                                    DDrModel const& model, uint8_t const* data, uint16_t const* words)
+{
+    DDrDesc::BuildConfiguration(serialBegin, serialNumber, cpldVersion, model, data, words);
+    bool const extraLongLoad = model.iface == MvIfaceExtraLongLoad;
+    m_basClass.Set(static_cast<signed char>(0xFF));
+    m_intPin.Set(1);
+    m_basLocA0.Set(1);
+    m_bigLtEnd.Set(BigLittleEndianDefault);
+    m_rngLocA0.Set(static_cast<int32_t>(0u - model.windowSize));
+    m_locArbReg.Set(extraLongLoad ? LocalArbitrationExtraLongLoad : 0);
+    m_dscrPCI0.Set(extraLongLoad ? BusRegion0ExtraLongLoad : BusRegion0Standard);
 }
 
-bool DDrDescPCI::IsCrcOk() const {
-  return true;
-}
-
-std::string& DDrDescPCI::GetEepromInfos(std::string& text) const {
-  return text;
-}
-
-bool DDrDescPCI::IsExtraLongLoad() const {
-  return (static_cast<uint32_t>(m_dscrPCI0.Get()) & ExtraLongLoadBit) != 0;
-}
-
-bool DDrDescPCI::IsCompatible(DDrDescA const& other) const {
-  auto const* pci = dynamic_cast<DDrDescPCI const*>(&other);
-  return DDrDesc::IsCompatible(other) && pci != nullptr &&
-         pci->m_rngLocA0.Get() == m_rngLocA0.Get();
-}
-
-void DDrDescPCI::AddOption(MvModelOption const& option) {
-  if (option.id == NoIOOptionId) {
-    m_bigLtEnd.Set(BigLittleEndianNoIO);
-  }
-  DDrDesc::AddOption(option);
-}
-
-bool DDrDescPCI::IsOptionPresent(MvModelOption const& option) const {
-  if (option.id == NoIOOptionId && m_bigLtEnd.Get() == BigLittleEndianNoIO) {
+bool DDrDescPCI::IsCrcOk() const
+{
     return true;
-  }
-  return DDrDesc::IsOptionPresent(option);
+}
+
+std::string& DDrDescPCI::GetEepromInfos(std::string& text) const
+{
+    return text;
+}
+
+bool DDrDescPCI::IsExtraLongLoad() const
+{
+    return (static_cast<uint32_t>(m_dscrPCI0.Get()) & ExtraLongLoadBit) != 0;
+}
+
+bool DDrDescPCI::IsCompatible(DDrDescA const& other) const
+{
+    auto const* pci = dynamic_cast<DDrDescPCI const*>(&other);
+    return DDrDesc::IsCompatible(other) && pci != nullptr && pci->m_rngLocA0.Get() == m_rngLocA0.Get();
+}
+
+void DDrDescPCI::AddOption(MvModelOption const& option)
+{
+    if (option.id == NoIOOptionId) {
+        m_bigLtEnd.Set(BigLittleEndianNoIO);
+    }
+    DDrDesc::AddOption(option);
+}
+
+bool DDrDescPCI::IsOptionPresent(MvModelOption const& option) const
+{
+    if (option.id == NoIOOptionId && m_bigLtEnd.Get() == BigLittleEndianNoIO) {
+        return true;
+    }
+    return DDrDesc::IsOptionPresent(option);
 }

@@ -17,60 +17,63 @@ using DDrDescVarMap = std::map<uint32_t, DDrDescVarA*>;
 // module (128 words of 32 bits). Whether and where a variable is registered in
 // its descriptor's map depends on its placement kind and on the interface and
 // device type the descriptor is built for.
-class DDrDescVarA {
+class DDrDescVarA
+{
 public:
-  enum Type : int32_t {
-    Fixed = 1,
-    NoDevType2Or3 = 2,
-    LongLoadOnly = 3,
-    ShiftByLongLoad = 4,
-  };
+    enum Type : int32_t
+    {
+        Fixed = 1,
+        NoDevType2Or3 = 2,
+        LongLoadOnly = 3,
+        ShiftByLongLoad = 4,
+    };
 
-  // Words of the raw EEPROM image.
-  static constexpr int32_t NbrRawWords = 128;
+    // Words of the raw EEPROM image.
+    static constexpr int32_t NbrRawWords = 128;
 
-  DDrDescVarA() = default;
-  DDrDescVarA(DDrDescVarMap& map, char const* name, int32_t nbBits, int32_t addressBase,
-              int32_t addressFine, int32_t arraySize, Type type, bool goesReverse, MvIface iface,
-              MvDevType devType);
-  DDrDescVarA(DDrDescVarA const&) = delete;
-  DDrDescVarA& operator=(DDrDescVarA const&) = delete;
-  virtual ~DDrDescVarA() = default;
+    DDrDescVarA() = default;
+    DDrDescVarA(DDrDescVarMap& map, char const* name, int32_t nbBits, int32_t addressBase,
+                int32_t addressFine, int32_t arraySize, Type type, bool goesReverse, MvIface iface,
+                MvDevType devType);
+    DDrDescVarA(DDrDescVarA const&) = delete;
+    DDrDescVarA& operator=(DDrDescVarA const&) = delete;
+    virtual ~DDrDescVarA() = default;
 
-  virtual void Clear() = 0;
-  virtual void GetFromRaw(int32_t const* image) = 0;
-  virtual int32_t GetSizeOf() const = 0;
-  virtual std::string& GetValAsString(int32_t index, std::string& text) const = 0;
-  virtual void PutToRaw(int32_t* image) const = 0;
+    virtual void Clear() = 0;
+    virtual void GetFromRaw(int32_t const* image) = 0;
+    virtual int32_t GetSizeOf() const = 0;
+    virtual std::string& GetValAsString(int32_t index, std::string& text) const = 0;
+    virtual void PutToRaw(int32_t* image) const = 0;
 
-  char const* GetName() const { return m_name; }
-  int32_t GetNbBits() const { return m_nbBits; }
-  int32_t GetAddressBase() const { return m_addressBase; }
-  int32_t GetAddressFine() const { return m_addressFine; }
-  int32_t GetArraySize() const { return m_arraySize; }
-  Type GetType() const { return m_type; }
-  bool GetGoesReverse() const { return m_goesReverse; }
+    char const* GetName() const { return m_name; }
+    int32_t GetNbBits() const { return m_nbBits; }
+    int32_t GetAddressBase() const { return m_addressBase; }
+    int32_t GetAddressFine() const { return m_addressFine; }
+    int32_t GetArraySize() const { return m_arraySize; }
+    Type GetType() const { return m_type; }
+    bool GetGoesReverse() const { return m_goesReverse; }
 
 protected:
-  // Position of element i: elements follow one another by nbBits and start a
-  // new word when the next one would reach bit 32.
-  struct Position {
-    int32_t word;
-    int32_t bit;
-  };
-  Position ElementPosition(int32_t index) const;
+    // Position of element i: elements follow one another by nbBits and start a
+    // new word when the next one would reach bit 32.
+    struct Position
+    {
+        int32_t word;
+        int32_t bit;
+    };
+    Position ElementPosition(int32_t index) const;
 
-  uint32_t ReadField(int32_t const* image, Position position) const;
-  void WriteField(int32_t* image, Position position, uint32_t bits) const;
-  // Appends one element of the given size in bytes as "0x.." and two blanks.
-  static void AppendHex(std::string& text, int32_t sizeOf, uint32_t bits);
+    uint32_t ReadField(int32_t const* image, Position position) const;
+    void WriteField(int32_t* image, Position position, uint32_t bits) const;
+    // Appends one element of the given size in bytes as "0x.." and two blanks.
+    static void AppendHex(std::string& text, int32_t sizeOf, uint32_t bits);
 
 private:
-  char const* m_name = "Invalid";
-  int32_t m_nbBits = 0;
-  int32_t m_addressBase = 0;
-  int32_t m_addressFine = 0;
-  int32_t m_arraySize = 0;
-  Type m_type = static_cast<Type>(0);
-  bool m_goesReverse = false;
+    char const* m_name = "Invalid";
+    int32_t m_nbBits = 0;
+    int32_t m_addressBase = 0;
+    int32_t m_addressFine = 0;
+    int32_t m_arraySize = 0;
+    Type m_type = static_cast<Type>(0);
+    bool m_goesReverse = false;
 };

@@ -38,8 +38,9 @@ bool IsError(DDrStatus const& status)
 } // namespace
 
 DDrDevice::DDrDevice(DDrLogFile& logFile, BusType busType)
-    : m_deviceNb(GetNextDeviceNb()), m_logFile(logFile), m_lastResourceStatus(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID),
-      m_writeBuffer(2 + MaxPlainWords), m_busType(busType),
+    : m_deviceNb(GetNextDeviceNb()), m_logFile(logFile),
+      m_lastResourceStatus(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID), m_writeBuffer(2 + MaxPlainWords),
+      m_busType(busType),
       m_dmaChunk(busType == BusVXI_KOB76x || busType == BusVXI_RQ962C ? VxiDMAChunk : DefaultDMAChunk)
 {
     m_control = std::make_unique<HW_Control>(*this);
@@ -94,8 +95,8 @@ void DDrDevice::LogLine(char const* format, ...)
     va_end(arguments);
 }
 
-DDrStatus DDrDevice::Request(uint32_t code, uint32_t const* in, uint32_t inWords, uint32_t* out, uint32_t outWords,
-                             uint32_t* returned)
+DDrStatus DDrDevice::Request(uint32_t code, uint32_t const* in, uint32_t inWords, uint32_t* out,
+                             uint32_t outWords, uint32_t* returned)
 {
     std::vector<uint32_t> input(in, in + inWords);
     DDrIOWire::ToWire(input.data(), input.size());
@@ -162,7 +163,8 @@ bool DDrDevice::ReadsWithDMA(int32_t words, int32_t flags) const
     return static_cast<uint32_t>(words) >= m_dmaThreshold && flags >= 0;
 }
 
-int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint32_t* returnedBytes, int32_t flags)
+int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint32_t* returnedBytes,
+                        int32_t flags)
 {
     if (words < 0) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
@@ -207,7 +209,8 @@ int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint3
     return status.GetCode();
 }
 
-DDrStatus DDrDevice::ReadChunk(uint32_t code, uint32_t* position, uint32_t address, uint32_t chunk, int32_t flags)
+DDrStatus DDrDevice::ReadChunk(uint32_t code, uint32_t* position, uint32_t address, uint32_t chunk,
+                               int32_t flags)
 {
     if ((flags & ReadThroughCompanion) != 0 && flags >= 0) {
         DDrStatus const status = DmaToCompanionSlot(4 * chunk, code, position);
@@ -233,7 +236,8 @@ void DDrDevice::LogSample(uint32_t const* words, uint32_t count)
         for (uint32_t field = 0; field < 4; ++field) {
             uint32_t const first = line + 2 * field;
             if (first + 1 < sample) {
-                std::snprintf(fields[field], sizeof fields[field], "0x%08X 0x%08X", words[first], words[first + 1]);
+                std::snprintf(fields[field], sizeof fields[field], "0x%08X 0x%08X", words[first],
+                              words[first + 1]);
             } else if (first < sample) {
                 std::snprintf(fields[field], sizeof fields[field], "0x%08X", words[first]);
             }

@@ -126,8 +126,8 @@ std::string DDrDevicePci::DeviceIdWarning(uint32_t deviceId) const
         return {};
     }
     char line[96];
-    std::snprintf(line, sizeof line, "Warning: Unrecognised device type (expected 0x0000 or 0x0001, got 0x%X)\n",
-                  deviceId);
+    std::snprintf(line, sizeof line,
+                  "Warning: Unrecognised device type (expected 0x0000 or 0x0001, got 0x%X)\n", deviceId);
     return line;
 }
 

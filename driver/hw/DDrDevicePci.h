@@ -39,7 +39,8 @@ public:
     int32_t GetIndex() const { return m_index; }
 
 protected:
-    DDrDevicePci(DDrIODriver* driver, int32_t index, std::string const& name, DDrLogFile& logFile, BusType bus);
+    DDrDevicePci(DDrIODriver* driver, int32_t index, std::string const& name, DDrLogFile& logFile,
+                 BusType bus);
 
     virtual std::span<ConfigField const> ConfigFields() const;
     // Empty when the configuration's device identifier is the expected one.

@@ -89,6 +89,7 @@ std::string DDrDevicePcie::DeviceIdWarning(uint32_t deviceId) const
         return {};
     }
     char line[80];
-    std::snprintf(line, sizeof line, "Warning: Unrecognised device type (expected 0x0002, got 0x%X)\n", deviceId);
+    std::snprintf(line, sizeof line, "Warning: Unrecognised device type (expected 0x0002, got 0x%X)\n",
+                  deviceId);
     return line;
 }

@@ -27,9 +27,9 @@ constexpr uint32_t SimControlWindowStep = 1024;
 constexpr uint32_t SimControlWindowSize = 256;
 constexpr uint32_t SimVersion = 0xFFFF;
 constexpr std::array<uint32_t, DDrDeviceSim::CrateSlots> CrateBus{4, 4, 4, 4, 4, 4, 5, 5, 5, 5,
-                                                                   5, 5, 5, 6, 6, 6, 6, 6, 6, 6};
-constexpr std::array<uint32_t, DDrDeviceSim::CrateSlots> CrateSlot{15, 14, 13, 9,  11, 10, 4,  15, 14, 13,
-                                                                    9,  11, 10, 4,  15, 14, 13, 12, 11, 10};
+                                                                  5, 5, 5, 6, 6, 6, 6, 6, 6, 6};
+constexpr std::array<uint32_t, DDrDeviceSim::CrateSlots> CrateSlot{15, 14, 13, 9, 11, 10, 4,  15, 14, 13,
+                                                                   9,  11, 10, 4, 15, 14, 13, 12, 11, 10};
 constexpr uint32_t ContiguousSlotBase = 0x80000000;
 constexpr uint32_t OddInstance = 48678200;
 constexpr uint32_t EvenInstance = 75678200;
@@ -50,9 +50,9 @@ DDrDeviceSim::DDrDeviceSim(DDrLogFile& logFile, DDrModel const& model, DDrSimOpt
 {
     int32_t const instance = s_instrCountP[static_cast<size_t>(InterfaceClass())];
     int32_t const serial = InterfaceClass() * SerialsPerClass + instance + SerialBase;
-    m_simDescriptor = DDrDescManager::new_DDrDesc("CH000", serial,
-                                                  model.isCpldNbrInEeprom() ? SimulatedCpldNumber : int16_t{-1},
-                                                  model, nullptr, nullptr);
+    m_simDescriptor = DDrDescManager::new_DDrDesc(
+        "CH000", serial, model.isCpldNbrInEeprom() ? SimulatedCpldNumber : int16_t{-1}, model, nullptr,
+        nullptr);
     m_memory.assign(model.windowSize / 4, 0);
     FillResources(instance);
     ++s_instrCountP[static_cast<size_t>(InterfaceClass())];
@@ -124,10 +124,11 @@ DDrDeviceSim::Maker DDrDeviceSim::RegisterSimBoard(int32_t familyCode, Maker mak
 }
 
 std::unique_ptr<DDrDeviceSim> DDrDeviceSim::NewSimBoard(DDrLogFile& logFile, DDrModel const& model,
-                                                        DDrSimOptions const& options, UTlIniFile const& iniFile)
+                                                        DDrSimOptions const& options,
+                                                        UTlIniFile const& iniFile)
 {
-    bool const own = std::find(std::begin(OwnSimBoardFamilies), std::end(OwnSimBoardFamilies), model.descKind) !=
-                     std::end(OwnSimBoardFamilies);
+    bool const own = std::find(std::begin(OwnSimBoardFamilies), std::end(OwnSimBoardFamilies),
+                               model.descKind) != std::end(OwnSimBoardFamilies);
     auto const& table = SimBoards();
     auto const entry = table.find(own ? model.descKind : OtherFamilies);
     if (entry == table.end()) {
@@ -191,15 +192,18 @@ DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, void const* in, uint32_t 
     // Words the board does not answer keep what the caller had there.
     std::vector<uint32_t> output(outLength / 4);
     if (out != nullptr) {
-        std::copy_n(static_cast<uint8_t const*>(out), 4 * output.size(), reinterpret_cast<uint8_t*>(output.data()));
+        std::copy_n(static_cast<uint8_t const*>(out), 4 * output.size(),
+                    reinterpret_cast<uint8_t*>(output.data()));
         DDrIOWire::FromWire(output.data(), output.size());
     }
     uint32_t answered = 0;
-    uint32_t const winCode = SimulateControl(request, input.data(), inLength, output.data(), outLength, &answered);
+    uint32_t const winCode =
+        SimulateControl(request, input.data(), inLength, output.data(), outLength, &answered);
     answered = std::min(answered, 4 * static_cast<uint32_t>(output.size()));
     DDrIOWire::ToWire(output.data(), output.size());
     if (out != nullptr) {
-        std::copy_n(reinterpret_cast<uint8_t const*>(output.data()), 4 * output.size(), static_cast<uint8_t*>(out));
+        std::copy_n(reinterpret_cast<uint8_t const*>(output.data()), 4 * output.size(),
+                    static_cast<uint8_t*>(out));
     }
     if (GetLogFile().IsIOCtrlLogEnabled()) {
         DDrIOSpy(static_cast<int32_t>(request), reinterpret_cast<int32_t const*>(input.data()), inLength,

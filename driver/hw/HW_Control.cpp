@@ -271,7 +271,8 @@ int32_t HW_Control::XListExe(uint32_t* result, bool clear)
         result = scratch.data();
     }
     uint32_t returnedBytes = 0;
-    m_directStatus = m_device.ReadWrite(m_direct.data(), m_directReads > 0 ? result : nullptr, &returnedBytes);
+    m_directStatus =
+        m_device.ReadWrite(m_direct.data(), m_directReads > 0 ? result : nullptr, &returnedBytes);
     const uint32_t returned = std::min(returnedBytes / 4, m_directReads);
     if (m_device.IsRegLogEnabled()) {
         std::string line = "XListExe, Nbr read registers:" + std::to_string(returned) + " ";

@@ -5,23 +5,31 @@
 #include "DDrStatus.h"
 
 TestBoard::TestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap, int32_t zkbusType)
-    : DDrBoard(device, iniFile, geoMap), m_zkbusType(zkbusType) {}
+    : DDrBoard(device, iniFile, geoMap), m_zkbusType(zkbusType)
+{}
 
-bool TestBoard::ZKBUSConnectionExistWith(DDrBoard* other, DDrSimOptions const& options) {
-  if (options.IsZkbusSim() && options.IsNoConnect()) {
-    return false;
-  }
-  return other != nullptr && other->GetZKBusType() == m_zkbusType && other->GetBusNbr() == GetBusNbr();
+bool TestBoard::ZKBUSConnectionExistWith(DDrBoard* other, DDrSimOptions const& options)
+{
+    if (options.IsZkbusSim() && options.IsNoConnect()) {
+        return false;
+    }
+    return other != nullptr && other->GetZKBusType() == m_zkbusType && other->GetBusNbr() == GetBusNbr();
 }
 
-DDrStatus TestBoard::Clean_Child() { return DDrStatus(); }
-
-DDrStatus TestBoard::Create_Child(UTlLogFile& /*logFile*/, DDrCalProgress& /*progress*/, BoardRole const& /*role*/,
-                                  Visibility const& /*visibility*/, int32_t /*value1*/, int32_t /*value2*/) {
-  return DDrStatus();
+DDrStatus TestBoard::Clean_Child()
+{
+    return DDrStatus();
 }
 
-DDrStatus TestBoard::Init_Child(bool /*flag*/) {
-  ++m_initCount;
-  return DDrStatus();
+DDrStatus TestBoard::Create_Child(UTlLogFile& /*logFile*/, DDrCalProgress& /*progress*/,
+                                  BoardRole const& /*role*/, Visibility const& /*visibility*/,
+                                  int32_t /*value1*/, int32_t /*value2*/)
+{
+    return DDrStatus();
+}
+
+DDrStatus TestBoard::Init_Child(bool /*flag*/)
+{
+    ++m_initCount;
+    return DDrStatus();
 }

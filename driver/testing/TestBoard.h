@@ -4,21 +4,22 @@
 
 // A board of a test family: modules on one bus number are cabled together on
 // the synchronisation bus of the family's type.
-class TestBoard : public DDrBoard {
+class TestBoard : public DDrBoard
+{
 public:
-  TestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap, int32_t zkbusType);
+    TestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap, int32_t zkbusType);
 
-  bool ZKBUSConnectionExistWith(DDrBoard* other, DDrSimOptions const& options) override;
-  DDrStatus Clean_Child() override;
-  DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, BoardRole const& role,
-                         Visibility const& visibility, int32_t value1, int32_t value2) override;
-  int32_t GetZKBusType() const override { return m_zkbusType; }
-  int32_t GetMaxNbrZkbusModules() const override { return 20; }
-  DDrStatus Init_Child(bool flag) override;
+    bool ZKBUSConnectionExistWith(DDrBoard* other, DDrSimOptions const& options) override;
+    DDrStatus Clean_Child() override;
+    DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, BoardRole const& role,
+                           Visibility const& visibility, int32_t value1, int32_t value2) override;
+    int32_t GetZKBusType() const override { return m_zkbusType; }
+    int32_t GetMaxNbrZkbusModules() const override { return 20; }
+    DDrStatus Init_Child(bool flag) override;
 
-  int32_t GetInitCount() const { return m_initCount; }
+    int32_t GetInitCount() const { return m_initCount; }
 
 private:
-  int32_t m_zkbusType;
-  int32_t m_initCount = 0;
+    int32_t m_zkbusType;
+    int32_t m_initCount = 0;
 };

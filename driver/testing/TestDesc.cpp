@@ -2,10 +2,13 @@
 
 #include "TestFamilies.h"
 
-std::unique_ptr<DDrDesc> TestDesc::Make(MvIface iface, MvDevType devType) {
-  return std::make_unique<TestDesc>(iface, devType);
+std::unique_ptr<DDrDesc> TestDesc::Make(MvIface iface, MvDevType devType)
+{
+    return std::make_unique<TestDesc>(iface, devType);
 }
 
-DDrDesc::BoardType TestDesc::GetBoardType() const {
-  return m_boardType.value_or(static_cast<BoardType>(TestFamilies::BoardTypeOfModel(GetIdentifier().c_str())));
+DDrDesc::BoardType TestDesc::GetBoardType() const
+{
+    return m_boardType.value_or(
+        static_cast<BoardType>(TestFamilies::BoardTypeOfModel(GetIdentifier().c_str())));
 }

@@ -16,131 +16,150 @@ std::atomic<int32_t> TestDevice::s_alive{0};
 
 namespace {
 
-pcimodel::PciModule::Setup TestDeviceModuleSetup(TestDevice::Setup const& setup) {
-  pcimodel::PciModule::Setup module;
-  module.vendorId = DDrIOCtl::VendorId;
-  module.deviceId = 0x0001;
-  module.busNumber = static_cast<uint32_t>(setup.bus);
-  module.slotNumber = static_cast<uint32_t>(setup.slot);
-  return module;
+pcimodel::PciModule::Setup TestDeviceModuleSetup(TestDevice::Setup const& setup)
+{
+    pcimodel::PciModule::Setup module;
+    module.vendorId = DDrIOCtl::VendorId;
+    module.deviceId = 0x0001;
+    module.busNumber = static_cast<uint32_t>(setup.bus);
+    module.slotNumber = static_cast<uint32_t>(setup.slot);
+    return module;
 }
 
 // The bridge EEPROM keeps each 32-bit value as two 16-bit words, high half
 // first.
-void TestDeviceStoreImage(pcimodel::PciModule& module, char const* model, int32_t serial) {
-  std::unique_ptr<DDrDesc> const desc =
-      DDrDescManager::new_DDrDesc("TS", serial, 0, DDrModelList::GetModelFromName(model), nullptr, nullptr);
-  std::vector<int32_t> image(DDrDevice::EepromWords, 0);
-  desc->CodeIntoRaw(image.data());
-  for (uint32_t i = 0; i < DDrDevice::EepromWords; ++i) {
-    auto const value = static_cast<uint32_t>(image[i]);
-    module.Eeprom().SetWord(2 * i, static_cast<uint16_t>(value >> 16));
-    module.Eeprom().SetWord(2 * i + 1, static_cast<uint16_t>(value));
-  }
+void TestDeviceStoreImage(pcimodel::PciModule& module, char const* model, int32_t serial)
+{
+    std::unique_ptr<DDrDesc> const desc =
+        DDrDescManager::new_DDrDesc("TS", serial, 0, DDrModelList::GetModelFromName(model), nullptr, nullptr);
+    std::vector<int32_t> image(DDrDevice::EepromWords, 0);
+    desc->CodeIntoRaw(image.data());
+    for (uint32_t i = 0; i < DDrDevice::EepromWords; ++i) {
+        auto const value = static_cast<uint32_t>(image[i]);
+        module.Eeprom().SetWord(2 * i, static_cast<uint16_t>(value >> 16));
+        module.Eeprom().SetWord(2 * i + 1, static_cast<uint16_t>(value));
+    }
 }
 
-}  // namespace
+} // namespace
 
 TestDevice::TestDevice(Setup const& setup)
-    : DDrDevice(DDrIOInterface::Get()->GetLogFile(), BusPCI), m_setup(setup), m_module(TestDeviceModuleSetup(setup)),
-      m_server(m_module, 0) {
-  TestDeviceStoreImage(m_module, setup.model, setup.serial);
-  ++s_alive;
+    : DDrDevice(DDrIOInterface::Get()->GetLogFile(), BusPCI), m_setup(setup),
+      m_module(TestDeviceModuleSetup(setup)), m_server(m_module, 0)
+{
+    TestDeviceStoreImage(m_module, setup.model, setup.serial);
+    ++s_alive;
 }
 
-TestDevice::~TestDevice() { --s_alive; }
-
-TestDesc& TestDevice::GetTestDesc() const { return dynamic_cast<TestDesc&>(*GetDesc()); }
-
-DDrStatus TestDevice::Open() {
-  ++m_openCount;
-  if (m_openStatus.GetSeverity() > 1) {
-    return m_openStatus;
-  }
-  m_open = true;
-  DDrStatus status(ReadResourcesAndEEPROM(false, false));
-  ApplyToDescriptor();
-  status.KeepWorse(m_openStatus);
-  return status;
+TestDevice::~TestDevice()
+{
+    --s_alive;
 }
 
-void TestDevice::ApplyToDescriptor() const {
-  auto* const desc = dynamic_cast<TestDesc*>(GetDesc());
-  if (desc == nullptr) {
-    return;
-  }
-  desc->SetCrcOk(m_crcOk);
-  desc->SetValid(m_valid);
-  if (m_setup.boardType.has_value()) {
-    desc->SetBoardType(static_cast<DDrDesc::BoardType>(*m_setup.boardType));
-  }
+TestDesc& TestDevice::GetTestDesc() const
+{
+    return dynamic_cast<TestDesc&>(*GetDesc());
 }
 
-void TestDevice::SetCrcOk(bool crcOk) {
-  m_crcOk = crcOk;
-  ApplyToDescriptor();
+DDrStatus TestDevice::Open()
+{
+    ++m_openCount;
+    if (m_openStatus.GetSeverity() > 1) {
+        return m_openStatus;
+    }
+    m_open = true;
+    DDrStatus status(ReadResourcesAndEEPROM(false, false));
+    ApplyToDescriptor();
+    status.KeepWorse(m_openStatus);
+    return status;
 }
 
-void TestDevice::SetValid(bool valid) {
-  m_valid = valid;
-  ApplyToDescriptor();
+void TestDevice::ApplyToDescriptor() const
+{
+    auto* const desc = dynamic_cast<TestDesc*>(GetDesc());
+    if (desc == nullptr) {
+        return;
+    }
+    desc->SetCrcOk(m_crcOk);
+    desc->SetValid(m_valid);
+    if (m_setup.boardType.has_value()) {
+        desc->SetBoardType(static_cast<DDrDesc::BoardType>(*m_setup.boardType));
+    }
 }
 
-DDrStatus TestDevice::Close() {
-  m_open = false;
-  return DDrStatus();
+void TestDevice::SetCrcOk(bool crcOk)
+{
+    m_crcOk = crcOk;
+    ApplyToDescriptor();
 }
 
-DDrInstrId TestDevice::GetFutureInstrID() const { return DDrInstrId(GetDeviceNb() + 1, 0); }
+void TestDevice::SetValid(bool valid)
+{
+    m_valid = valid;
+    ApplyToDescriptor();
+}
+
+DDrStatus TestDevice::Close()
+{
+    m_open = false;
+    return DDrStatus();
+}
+
+DDrInstrId TestDevice::GetFutureInstrID() const
+{
+    return DDrInstrId(GetDeviceNb() + 1, 0);
+}
 
 DDrStatus TestDevice::DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out,
-                                      uint32_t outLength, uint32_t* returned) {
-  uint32_t answered = 0;
-  DDrStatus status;
-  switch (DDrIOCtl::RequestOf(code)) {
-  case IOCTL_GET_RESOURCES:
-    status = Resources(out, outLength, &answered);
-    break;
-  case IOCTL_GET_VERSION:
-    if (outLength < 4) {
-      return MORVANE_ERROR_BUFFER_OVERFLOW;
+                                      uint32_t outLength, uint32_t* returned)
+{
+    uint32_t answered = 0;
+    DDrStatus status;
+    switch (DDrIOCtl::RequestOf(code)) {
+    case IOCTL_GET_RESOURCES:
+        status = Resources(out, outLength, &answered);
+        break;
+    case IOCTL_GET_VERSION:
+        if (outLength < 4) {
+            return MORVANE_ERROR_BUFFER_OVERFLOW;
+        }
+        DDrIOWire::Store32(static_cast<uint8_t*>(out), m_kernelVersion);
+        answered = 4;
+        break;
+    case IOCTL_RESTORE_BARS:
+        status = m_powerStatus;
+        break;
+    default: {
+        kmod::RequestServer::Block block{static_cast<uint8_t const*>(in), inLength,
+                                         static_cast<uint8_t*>(out), outLength, 0};
+        if (m_server.Serve(DDrIOCtl::RequestOf(code), block) != 0) {
+            status = MORVANE_ERROR_IO_READ;
+        }
+        answered = block.returned;
+        break;
     }
-    DDrIOWire::Store32(static_cast<uint8_t*>(out), m_kernelVersion);
-    answered = 4;
-    break;
-  case IOCTL_RESTORE_BARS:
-    status = m_powerStatus;
-    break;
-  default: {
-    kmod::RequestServer::Block block{static_cast<uint8_t const*>(in), inLength, static_cast<uint8_t*>(out),
-                                     outLength, 0};
-    if (m_server.Serve(DDrIOCtl::RequestOf(code), block) != 0) {
-      status = MORVANE_ERROR_IO_READ;
     }
-    answered = block.returned;
-    break;
-  }
-  }
-  if (returned != nullptr) {
-    *returned = answered;
-  }
-  return status;
+    if (returned != nullptr) {
+        *returned = answered;
+    }
+    return status;
 }
 
-DDrStatus TestDevice::Resources(void* out, uint32_t outLength, uint32_t* returned) const {
-  if (m_setup.resourcesFail) {
-    return MORVANE_ERROR_IO_READ;
-  }
-  if (outLength < DDrIOResources::Bytes) {
-    return MORVANE_ERROR_BUFFER_OVERFLOW;
-  }
-  DDrIOResources resources;
-  resources.controlSize = pcimodel::PciModule::ControlWindowSize;
-  resources.directSize = m_module.GetSetup().directWindowSize;
-  resources.bus = static_cast<uint32_t>(m_setup.bus);
-  resources.slot = static_cast<uint32_t>(m_setup.slot);
-  resources.location = m_setup.resourceName;
-  resources.Encode(static_cast<uint8_t*>(out));
-  *returned = DDrIOResources::Bytes;
-  return DDrStatus();
+DDrStatus TestDevice::Resources(void* out, uint32_t outLength, uint32_t* returned) const
+{
+    if (m_setup.resourcesFail) {
+        return MORVANE_ERROR_IO_READ;
+    }
+    if (outLength < DDrIOResources::Bytes) {
+        return MORVANE_ERROR_BUFFER_OVERFLOW;
+    }
+    DDrIOResources resources;
+    resources.controlSize = pcimodel::PciModule::ControlWindowSize;
+    resources.directSize = m_module.GetSetup().directWindowSize;
+    resources.bus = static_cast<uint32_t>(m_setup.bus);
+    resources.slot = static_cast<uint32_t>(m_setup.slot);
+    resources.location = m_setup.resourceName;
+    resources.Encode(static_cast<uint8_t*>(out));
+    *returned = DDrIOResources::Bytes;
+    return DDrStatus();
 }

@@ -18,61 +18,63 @@ class TestDesc;
 // EEPROM, which holds the image of a module of the test's model. Resources
 // (bus position, resource name), the kernel's version, the power request and
 // the open are the test's.
-class TestDevice : public DDrDevice {
+class TestDevice : public DDrDevice
+{
 public:
-  struct Setup {
-    char const* model = "KX823";
-    int32_t serial = 1000;
-    int32_t bus = 1;
-    int32_t slot = 2;
-    std::string resourceName;
-    // None: the board type of the model's test family.
-    std::optional<int32_t> boardType;
-    bool resourcesFail = false;
-  };
+    struct Setup
+    {
+        char const* model = "KX823";
+        int32_t serial = 1000;
+        int32_t bus = 1;
+        int32_t slot = 2;
+        std::string resourceName;
+        // None: the board type of the model's test family.
+        std::optional<int32_t> boardType;
+        bool resourcesFail = false;
+    };
 
-  explicit TestDevice(Setup const& setup);
-  ~TestDevice() override;
+    explicit TestDevice(Setup const& setup);
+    ~TestDevice() override;
 
-  DDrStatus Open() override;
-  DDrStatus Close() override;
-  bool IsOpen() override { return m_open; }
-  std::string GetBusString() const override { return "BusPCI"; }
-  std::string GetConfigString() override { return {}; }
-  DDrInstrId GetFutureInstrID() const override;
-  DDrStatus DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out, uint32_t outLength,
-                            uint32_t* returned) override;
+    DDrStatus Open() override;
+    DDrStatus Close() override;
+    bool IsOpen() override { return m_open; }
+    std::string GetBusString() const override { return "BusPCI"; }
+    std::string GetConfigString() override { return {}; }
+    DDrInstrId GetFutureInstrID() const override;
+    DDrStatus DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out, uint32_t outLength,
+                              uint32_t* returned) override;
 
-  // The descriptor read at the first open, a TestDesc while the test
-  // families are entered.
-  TestDesc& GetTestDesc() const;
-  // Applied to the descriptor now and at every open, as a module whose
-  // EEPROM says so.
-  void SetCrcOk(bool crcOk);
-  void SetValid(bool valid);
-  void SetOpenStatus(DDrStatus const& status) { m_openStatus = status; }
-  void SetKernelVersion(uint32_t version) { m_kernelVersion = version; }
-  void SetPowerStatus(DDrStatus const& status) { m_powerStatus = status; }
-  int32_t GetOpenCount() const { return m_openCount; }
+    // The descriptor read at the first open, a TestDesc while the test
+    // families are entered.
+    TestDesc& GetTestDesc() const;
+    // Applied to the descriptor now and at every open, as a module whose
+    // EEPROM says so.
+    void SetCrcOk(bool crcOk);
+    void SetValid(bool valid);
+    void SetOpenStatus(DDrStatus const& status) { m_openStatus = status; }
+    void SetKernelVersion(uint32_t version) { m_kernelVersion = version; }
+    void SetPowerStatus(DDrStatus const& status) { m_powerStatus = status; }
+    int32_t GetOpenCount() const { return m_openCount; }
 
-  // Devices alive, so tests see that closing frees them.
-  static int32_t GetAlive() { return s_alive.load(); }
+    // Devices alive, so tests see that closing frees them.
+    static int32_t GetAlive() { return s_alive.load(); }
 
 private:
-  DDrStatus Resources(void* out, uint32_t outLength, uint32_t* returned) const;
-  void ApplyToDescriptor() const;
+    DDrStatus Resources(void* out, uint32_t outLength, uint32_t* returned) const;
+    void ApplyToDescriptor() const;
 
-  static std::atomic<int32_t> s_alive;
+    static std::atomic<int32_t> s_alive;
 
-  Setup m_setup;
-  pcimodel::PciModule m_module;
-  kmod::RequestServer m_server;
-  bool m_open = false;
-  int32_t m_openCount = 0;
-  DDrStatus m_openStatus;
-  DDrStatus m_powerStatus;
-  // Until the test sets one, the kernel reports no version.
-  uint32_t m_kernelVersion = UINT32_MAX;
-  bool m_crcOk = true;
-  bool m_valid = true;
+    Setup m_setup;
+    pcimodel::PciModule m_module;
+    kmod::RequestServer m_server;
+    bool m_open = false;
+    int32_t m_openCount = 0;
+    DDrStatus m_openStatus;
+    DDrStatus m_powerStatus;
+    // Until the test sets one, the kernel reports no version.
+    uint32_t m_kernelVersion = UINT32_MAX;
+    bool m_crcOk = true;
+    bool m_valid = true;
 };

@@ -16,29 +16,30 @@ class TestInstr;
 // TestSimBoard. The device layer's search finds the kernel module's stand-in
 // with no module on it, and the physical modules the test adds. Destruction
 // deletes the manager and the device layer.
-class TestFamilies {
+class TestFamilies
+{
 public:
-  TestFamilies();
-  TestFamilies(TestFamilies const&) = delete;
-  TestFamilies& operator=(TestFamilies const&) = delete;
-  ~TestFamilies();
+    TestFamilies();
+    TestFamilies(TestFamilies const&) = delete;
+    TestFamilies& operator=(TestFamilies const&) = delete;
+    ~TestFamilies();
 
-  // A module the next discovery finds, its resources and descriptor read.
-  static TestDevice* AddDevice(TestDevice::Setup const& setup);
-  // The same for a module of one of the test families' models.
-  static TestDevice* AddModule(char const* model, int32_t serial, int32_t bus, int32_t slot,
-                               char const* resourceName = "");
-  // The next search cannot reach the kernel module.
-  static void FailSearch();
-  static int32_t BoardTypeOfModel(char const* model);
-  static TestInstr* Instr(int32_t handle);
+    // A module the next discovery finds, its resources and descriptor read.
+    static TestDevice* AddDevice(TestDevice::Setup const& setup);
+    // The same for a module of one of the test families' models.
+    static TestDevice* AddModule(char const* model, int32_t serial, int32_t bus, int32_t slot,
+                                 char const* resourceName = "");
+    // The next search cannot reach the kernel module.
+    static void FailSearch();
+    static int32_t BoardTypeOfModel(char const* model);
+    static TestInstr* Instr(int32_t handle);
 
 private:
-  // The device layer made after a deletion searches the stand-in too.
-  static void UseStandIn();
+    // The device layer made after a deletion searches the stand-in too.
+    static void UseStandIn();
 
-  static TestFamilies* s_current;
+    static TestFamilies* s_current;
 
-  kmod::KernelModule m_kernel{kmod::KernelModule::Layout::SingleNode};
-  TestKmodPort m_port{m_kernel};
+    kmod::KernelModule m_kernel{kmod::KernelModule::Layout::SingleNode};
+    TestKmodPort m_port{m_kernel};
 };

@@ -15,8 +15,8 @@ std::unique_ptr<DDrDeviceSim> TestSimBoard::Make(DDrLogFile& logFile, DDrModel c
     return std::make_unique<TestSimBoard>(logFile, model, options, iniFile);
 }
 
-uint32_t TestSimBoard::ReadData(uint32_t const* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
-                                uint32_t* returned)
+uint32_t TestSimBoard::ReadData(uint32_t const* input, uint32_t inLength, uint32_t* output,
+                                uint32_t outLength, uint32_t* returned)
 {
     if (inLength < 8) {
         return WinInvalidParameter;

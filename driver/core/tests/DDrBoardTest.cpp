@@ -20,184 +20,202 @@
 
 namespace {
 
-class BoardBase : public ::testing::Test {
+class BoardBase : public ::testing::Test
+{
 protected:
-  BoardBase() : m_ini("MvDrv4.ini", "MorvaneDxDir"), m_log("m_testLog", "testLog", 0, 0) {}
+    BoardBase() : m_ini("MvDrv4.ini", "MorvaneDxDir"), m_log("m_testLog", "testLog", 0, 0) {}
 
-  std::unique_ptr<TestDevice> MakeDevice(int32_t serial) {
-    TestDevice::Setup setup;
-    setup.serial = serial;
-    setup.bus = 4;
-    setup.slot = 9;
-    auto device = std::make_unique<TestDevice>(setup);
-    device->Open();
-    device->Close();
-    return device;
-  }
+    std::unique_ptr<TestDevice> MakeDevice(int32_t serial)
+    {
+        TestDevice::Setup setup;
+        setup.serial = serial;
+        setup.bus = 4;
+        setup.slot = 9;
+        auto device = std::make_unique<TestDevice>(setup);
+        device->Open();
+        device->Close();
+        return device;
+    }
 
-  bool HasAlias(char const* alias) {
-    int32_t value = 0;
-    return m_list.GetAttrLong(0, alias, &value).GetCode() == 0;
-  }
+    bool HasAlias(char const* alias)
+    {
+        int32_t value = 0;
+        return m_list.GetAttrLong(0, alias, &value).GetCode() == 0;
+    }
 
-  TestFamilies m_families;
-  UTlIniFile m_ini;
-  DDrGeoMap m_geoMap{m_ini};
-  UTlAttrList m_list{1};
-  UTlLogFile m_log;
-  DDrCalProgress m_progress;
+    TestFamilies m_families;
+    UTlIniFile m_ini;
+    DDrGeoMap m_geoMap{m_ini};
+    UTlAttrList m_list{1};
+    UTlLogFile m_log;
+    DDrCalProgress m_progress;
 };
 
-TEST_F(BoardBase, RolesDecideTheAliases) {
-  struct Case {
-    DDrBoard::BoardRole role;
-    uint32_t boardId;
-    char const* present[4];
-    char const* absent[3];
-  };
-  Case const cases[] = {
-      {DDrBoard::RoleNone, 0, {"SERIALNB", "BUSNB", "ISSIMULATED", "SLOTNB"}, {"ISMASTER", "ZKBUS_0_SERIALNB", ""}},
-      {DDrBoard::RoleMaster, 0, {"SERIALNB", "ZKBUS_0_SERIALNB", "ISMASTER", "ZKBUS_0_ISMASTER"}, {"", "", ""}},
-      {DDrBoard::RoleSlave, 1, {"ZKBUS_1_SERIALNB", "ZKBUS_1_ISMASTER", "ZKBUS_1_POSINCRATE", "ZKBUS_1_CRATENB"},
-       {"SERIALNB", "ISMASTER", "ISSIMULATED"}},
-  };
-  for (Case const& c : cases) {
-    std::unique_ptr<TestDevice> const device = MakeDevice(77);
+TEST_F(BoardBase, RolesDecideTheAliases)
+{
+    struct Case
+    {
+        DDrBoard::BoardRole role;
+        uint32_t boardId;
+        char const* present[4];
+        char const* absent[3];
+    };
+    Case const cases[] = {
+        {DDrBoard::RoleNone,
+         0,
+         {"SERIALNB", "BUSNB", "ISSIMULATED", "SLOTNB"},
+         {"ISMASTER", "ZKBUS_0_SERIALNB", ""}},
+        {DDrBoard::RoleMaster,
+         0,
+         {"SERIALNB", "ZKBUS_0_SERIALNB", "ISMASTER", "ZKBUS_0_ISMASTER"},
+         {"", "", ""}},
+        {DDrBoard::RoleSlave,
+         1,
+         {"ZKBUS_1_SERIALNB", "ZKBUS_1_ISMASTER", "ZKBUS_1_POSINCRATE", "ZKBUS_1_CRATENB"},
+         {"SERIALNB", "ISMASTER", "ISSIMULATED"}},
+    };
+    for (Case const& c : cases) {
+        std::unique_ptr<TestDevice> const device = MakeDevice(77);
+        TestBoard board(*device, m_ini, m_geoMap, 1);
+        EXPECT_EQ(0, board.Create(m_list, m_log, m_progress, c.role, c.boardId, {}, 0, 0).GetCode());
+        EXPECT_EQ(DDrBoard::Created, board.GetStatus());
+        for (char const* alias : c.present) {
+            EXPECT_TRUE(HasAlias(alias)) << c.role << " " << alias;
+        }
+        for (char const* alias : c.absent) {
+            if (*alias != '\0') {
+                EXPECT_FALSE(HasAlias(alias)) << c.role << " " << alias;
+            }
+        }
+        if (c.role != DDrBoard::RoleNone) {
+            int32_t isMaster = -1;
+            std::string const name = "ZKBUS_" + std::to_string(c.boardId) + "_ISMASTER";
+            EXPECT_EQ(0, m_list.GetAttrLong(0, name.c_str(), &isMaster).GetCode());
+            EXPECT_EQ(c.role == DDrBoard::RoleSlave ? 0 : 1, isMaster);
+        }
+        int32_t serial = 0;
+        EXPECT_EQ(c.role != DDrBoard::RoleSlave, m_list.GetAttrLong(0, "SERIALNB", &serial).GetCode() == 0);
+        EXPECT_EQ(0, board.Clean().GetCode());
+        EXPECT_EQ(DDrBoard::NotCreated, board.GetStatus());
+        EXPECT_FALSE(HasAlias("SERIALNB"));
+        EXPECT_FALSE(HasAlias("ZKBUS_0_SERIALNB"));
+    }
+}
+
+TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice)
+{
+    std::unique_ptr<TestDevice> const device = MakeDevice(5);
     TestBoard board(*device, m_ini, m_geoMap, 1);
-    EXPECT_EQ(0, board.Create(m_list, m_log, m_progress, c.role, c.boardId, {}, 0, 0).GetCode());
-    EXPECT_EQ(DDrBoard::Created, board.GetStatus());
-    for (char const* alias : c.present) {
-      EXPECT_TRUE(HasAlias(alias)) << c.role << " " << alias;
-    }
-    for (char const* alias : c.absent) {
-      if (*alias != '\0') {
-        EXPECT_FALSE(HasAlias(alias)) << c.role << " " << alias;
-      }
-    }
-    if (c.role != DDrBoard::RoleNone) {
-      int32_t isMaster = -1;
-      std::string const name = "ZKBUS_" + std::to_string(c.boardId) + "_ISMASTER";
-      EXPECT_EQ(0, m_list.GetAttrLong(0, name.c_str(), &isMaster).GetCode());
-      EXPECT_EQ(c.role == DDrBoard::RoleSlave ? 0 : 1, isMaster);
-    }
-    int32_t serial = 0;
-    EXPECT_EQ(c.role != DDrBoard::RoleSlave, m_list.GetAttrLong(0, "SERIALNB", &serial).GetCode() == 0);
-    EXPECT_EQ(0, board.Clean().GetCode());
-    EXPECT_EQ(DDrBoard::NotCreated, board.GetStatus());
-    EXPECT_FALSE(HasAlias("SERIALNB"));
-    EXPECT_FALSE(HasAlias("ZKBUS_0_SERIALNB"));
-  }
+    EXPECT_EQ(nullptr, board.GetHW_Control());
+    EXPECT_EQ(5, board.GetSerialNbr());
+    EXPECT_EQ(4, board.GetBusNbr());
+    EXPECT_EQ(9, board.GetSlotNbr());
+    // With no map file the map places slot 9 at position 17 - 9 of crate 4,
+    // the bus number.
+    EXPECT_EQ(8, board.GetPosInCrate());
+    EXPECT_EQ(4, board.GetCrateNbr());
+    EXPECT_EQ("KX823", board.GetName());
+    ASSERT_EQ(0, board.Create(m_list, m_log, m_progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0).GetCode());
+    ASSERT_NE(nullptr, board.GetHW_Control());
+    EXPECT_EQ(0, board.GetHW_Control()->GetBoardId());
+    board.SetStatus(DDrBoard::InUse);
+    EXPECT_EQ(0, board.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 3, {}, 0, 0).GetCode());
+    EXPECT_EQ(DDrBoard::InUse, board.GetStatus());
+    EXPECT_EQ(DDrBoard::RoleSingleMaster, board.GetRole());
+
+    board.CloseDevice(DDrBoard::ClosePlain);
+    EXPECT_EQ(DDrBoard::InUse, board.GetStatus());
+    board.CloseDevice(DDrBoard::CloseHibernate);
+    EXPECT_EQ(DDrBoard::HibernatingInUse, board.GetStatus());
+    EXPECT_TRUE(board.IsHibernating());
+    board.OpenDevice();
+    EXPECT_EQ(DDrBoard::InUse, board.GetStatus());
+    board.Clean();
+    EXPECT_EQ(nullptr, board.GetHW_Control());
+
+    TestBoard created(*device, m_ini, m_geoMap, 1);
+    ASSERT_EQ(0, created.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0).GetCode());
+    created.CloseDevice(DDrBoard::CloseHibernate);
+    EXPECT_EQ(DDrBoard::Created, created.GetStatus());
+    created.Clean();
 }
 
-TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice) {
-  std::unique_ptr<TestDevice> const device = MakeDevice(5);
-  TestBoard board(*device, m_ini, m_geoMap, 1);
-  EXPECT_EQ(nullptr, board.GetHW_Control());
-  EXPECT_EQ(5, board.GetSerialNbr());
-  EXPECT_EQ(4, board.GetBusNbr());
-  EXPECT_EQ(9, board.GetSlotNbr());
-  // With no map file the map places slot 9 at position 17 - 9 of crate 4,
-  // the bus number.
-  EXPECT_EQ(8, board.GetPosInCrate());
-  EXPECT_EQ(4, board.GetCrateNbr());
-  EXPECT_EQ("KX823", board.GetName());
-  ASSERT_EQ(0, board.Create(m_list, m_log, m_progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0).GetCode());
-  ASSERT_NE(nullptr, board.GetHW_Control());
-  EXPECT_EQ(0, board.GetHW_Control()->GetBoardId());
-  board.SetStatus(DDrBoard::InUse);
-  EXPECT_EQ(0, board.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 3, {}, 0, 0).GetCode());
-  EXPECT_EQ(DDrBoard::InUse, board.GetStatus());
-  EXPECT_EQ(DDrBoard::RoleSingleMaster, board.GetRole());
+TEST_F(BoardBase, CreateRefusesBadDescriptorsAndClosedDevices)
+{
+    std::unique_ptr<TestDevice> const invalidDevice = MakeDevice(4);
+    invalidDevice->SetValid(false);
+    TestBoard invalid(*invalidDevice, m_ini, m_geoMap, 1);
+    DDrStatus const status = invalid.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0);
+    EXPECT_EQ(MORVANE_ERROR_EEPROM_DATA_INVALID, status.GetCode());
+    EXPECT_EQ(DDrBoard::NotCreated, invalid.GetStatus());
 
-  board.CloseDevice(DDrBoard::ClosePlain);
-  EXPECT_EQ(DDrBoard::InUse, board.GetStatus());
-  board.CloseDevice(DDrBoard::CloseHibernate);
-  EXPECT_EQ(DDrBoard::HibernatingInUse, board.GetStatus());
-  EXPECT_TRUE(board.IsHibernating());
-  board.OpenDevice();
-  EXPECT_EQ(DDrBoard::InUse, board.GetStatus());
-  board.Clean();
-  EXPECT_EQ(nullptr, board.GetHW_Control());
-
-  TestBoard created(*device, m_ini, m_geoMap, 1);
-  ASSERT_EQ(0, created.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0).GetCode());
-  created.CloseDevice(DDrBoard::CloseHibernate);
-  EXPECT_EQ(DDrBoard::Created, created.GetStatus());
-  created.Clean();
+    std::unique_ptr<TestDevice> const device = MakeDevice(6);
+    device->SetOpenStatus(MORVANE_ERROR_DEVICE_ALREADY_OPEN);
+    TestBoard closed(*device, m_ini, m_geoMap, 1);
+    EXPECT_EQ(MORVANE_ERROR_DEVICE_ALREADY_OPEN,
+              closed.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_DEVICE_ALREADY_OPEN, closed.Init(DDrInstrOptions(), false).GetCode());
+    EXPECT_EQ(0, closed.GetInitCount());
 }
 
-TEST_F(BoardBase, CreateRefusesBadDescriptorsAndClosedDevices) {
-  std::unique_ptr<TestDevice> const invalidDevice = MakeDevice(4);
-  invalidDevice->SetValid(false);
-  TestBoard invalid(*invalidDevice, m_ini, m_geoMap, 1);
-  DDrStatus const status = invalid.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0);
-  EXPECT_EQ(MORVANE_ERROR_EEPROM_DATA_INVALID, status.GetCode());
-  EXPECT_EQ(DDrBoard::NotCreated, invalid.GetStatus());
-
-  std::unique_ptr<TestDevice> const device = MakeDevice(6);
-  device->SetOpenStatus(MORVANE_ERROR_DEVICE_ALREADY_OPEN);
-  TestBoard closed(*device, m_ini, m_geoMap, 1);
-  EXPECT_EQ(MORVANE_ERROR_DEVICE_ALREADY_OPEN,
-            closed.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0).GetCode());
-  EXPECT_EQ(MORVANE_ERROR_DEVICE_ALREADY_OPEN, closed.Init(DDrInstrOptions(), false).GetCode());
-  EXPECT_EQ(0, closed.GetInitCount());
+TEST_F(BoardBase, PowerOffReturnsTheDeviceStatusAndOnRereadsIdentity)
+{
+    std::unique_ptr<TestDevice> const device = MakeDevice(8);
+    device->SetNoSleep(true);
+    TestBoard board(*device, m_ini, m_geoMap, 1);
+    device->SetPowerStatus(MORVANE_ERROR_NO_ACCESS);
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, board.PowerDevice(false).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, board.PowerDevice(true).GetCode());
+    device->SetPowerStatus(DDrStatus());
+    EXPECT_EQ(0, board.PowerDevice(true).GetCode());
 }
 
-TEST_F(BoardBase, PowerOffReturnsTheDeviceStatusAndOnRereadsIdentity) {
-  std::unique_ptr<TestDevice> const device = MakeDevice(8);
-  device->SetNoSleep(true);
-  TestBoard board(*device, m_ini, m_geoMap, 1);
-  device->SetPowerStatus(MORVANE_ERROR_NO_ACCESS);
-  EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, board.PowerDevice(false).GetCode());
-  EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, board.PowerDevice(true).GetCode());
-  device->SetPowerStatus(DDrStatus());
-  EXPECT_EQ(0, board.PowerDevice(true).GetCode());
+TEST_F(BoardBase, OptionsOfTheModel)
+{
+    std::unique_ptr<TestDevice> const device = MakeDevice(9);
+    TestBoard board(*device, m_ini, m_geoMap, 1);
+    int32_t present = 7;
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, board.GetHasOption("NO-SUCH-OPTION", &present));
+    EXPECT_EQ(7, present);
+    char text[256];
+    EXPECT_EQ(0, board.GetEnabledOptionsInfo(text));
 }
 
-TEST_F(BoardBase, OptionsOfTheModel) {
-  std::unique_ptr<TestDevice> const device = MakeDevice(9);
-  TestBoard board(*device, m_ini, m_geoMap, 1);
-  int32_t present = 7;
-  EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, board.GetHasOption("NO-SUCH-OPTION", &present));
-  EXPECT_EQ(7, present);
-  char text[256];
-  EXPECT_EQ(0, board.GetEnabledOptionsInfo(text));
+TEST_F(BoardBase, ListKeysBoardsByDeviceNumber)
+{
+    DDrBoardList list;
+    EXPECT_EQ(nullptr, list.GetInstrAtPos(0));
+    TestDevice* const first = TestFamilies::AddModule("KX823", 1, 1, 1, "VISA::A");
+    TestDevice* const second = TestFamilies::AddModule("JR596", 2, 1, 2, "VISA::B");
+    TestDevice::Setup unknownType;
+    unknownType.boardType = 3;
+    TestDevice* const third = TestFamilies::AddDevice(unknownType);
+    DDrInstrId unused;
+    DDrBoard* secondBoard = nullptr;
+    DDrBoard* firstBoard = nullptr;
+    ASSERT_EQ(0, list.Create(*second, unused, m_ini, m_geoMap, secondBoard).GetCode());
+    ASSERT_EQ(0, list.Create(*first, unused, m_ini, m_geoMap, firstBoard).GetCode());
+    DDrBoard* none = firstBoard;
+    EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, list.Create(*third, unused, m_ini, m_geoMap, none).GetCode());
+    EXPECT_EQ(nullptr, none);
+    EXPECT_EQ(2, list.GetSize());
+    EXPECT_EQ(firstBoard, list.GetInstrAtPos(0));
+    EXPECT_EQ(secondBoard, list.GetInstrAtPos(1));
+    EXPECT_EQ(nullptr, list.GetInstrAtPos(2));
+    EXPECT_EQ(nullptr, list.GetInstrAtPos(-1));
+
+    DDrBoards found;
+    list.GetInstrByResourceName("VISA::B", found);
+    EXPECT_TRUE(found.empty());
+    secondBoard->SetStatus(DDrBoard::InUse);
+    list.GetInstrByResourceName("VISA::B", found);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(secondBoard, found.front());
+
+    list.Destroy(firstBoard);
+    EXPECT_EQ(1, list.GetSize());
+    list.DestroyAll();
+    EXPECT_EQ(0, list.GetSize());
 }
 
-TEST_F(BoardBase, ListKeysBoardsByDeviceNumber) {
-  DDrBoardList list;
-  EXPECT_EQ(nullptr, list.GetInstrAtPos(0));
-  TestDevice* const first = TestFamilies::AddModule("KX823", 1, 1, 1, "VISA::A");
-  TestDevice* const second = TestFamilies::AddModule("JR596", 2, 1, 2, "VISA::B");
-  TestDevice::Setup unknownType;
-  unknownType.boardType = 3;
-  TestDevice* const third = TestFamilies::AddDevice(unknownType);
-  DDrInstrId unused;
-  DDrBoard* secondBoard = nullptr;
-  DDrBoard* firstBoard = nullptr;
-  ASSERT_EQ(0, list.Create(*second, unused, m_ini, m_geoMap, secondBoard).GetCode());
-  ASSERT_EQ(0, list.Create(*first, unused, m_ini, m_geoMap, firstBoard).GetCode());
-  DDrBoard* none = firstBoard;
-  EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, list.Create(*third, unused, m_ini, m_geoMap, none).GetCode());
-  EXPECT_EQ(nullptr, none);
-  EXPECT_EQ(2, list.GetSize());
-  EXPECT_EQ(firstBoard, list.GetInstrAtPos(0));
-  EXPECT_EQ(secondBoard, list.GetInstrAtPos(1));
-  EXPECT_EQ(nullptr, list.GetInstrAtPos(2));
-  EXPECT_EQ(nullptr, list.GetInstrAtPos(-1));
-
-  DDrBoards found;
-  list.GetInstrByResourceName("VISA::B", found);
-  EXPECT_TRUE(found.empty());
-  secondBoard->SetStatus(DDrBoard::InUse);
-  list.GetInstrByResourceName("VISA::B", found);
-  ASSERT_EQ(1u, found.size());
-  EXPECT_EQ(secondBoard, found.front());
-
-  list.Destroy(firstBoard);
-  EXPECT_EQ(1, list.GetSize());
-  list.DestroyAll();
-  EXPECT_EQ(0, list.GetSize());
-}
-
-}  // namespace
+} // namespace

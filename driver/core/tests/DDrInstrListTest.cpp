@@ -11,139 +11,152 @@
 
 namespace {
 
-class InstrRegistry : public ::testing::Test {
+class InstrRegistry : public ::testing::Test
+{
 protected:
-  DDrBoard* AddBoard(char const* model, int32_t serial) {
-    TestDevice* const device = TestFamilies::AddModule(model, serial, 1, serial);
-    DDrInstrId unused;
-    DDrBoard* board = nullptr;
-    EXPECT_EQ(0, m_boards.Create(*device, unused, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap(), board).GetCode());
-    return board;
-  }
+    DDrBoard* AddBoard(char const* model, int32_t serial)
+    {
+        TestDevice* const device = TestFamilies::AddModule(model, serial, 1, serial);
+        DDrInstrId unused;
+        DDrBoard* board = nullptr;
+        EXPECT_EQ(
+            0,
+            m_boards.Create(*device, unused, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap(), board).GetCode());
+        return board;
+    }
 
-  TestFamilies m_families;
-  DDrBoardList m_boards;
-  DDrInstrList m_list;
+    TestFamilies m_families;
+    DDrBoardList m_boards;
+    DDrInstrList m_list;
 };
 
-TEST_F(InstrRegistry, AcceptanceTable) {
-  struct Case {
-    MvDevType devType;
-    bool accepted[6];
-  };
-  Case const cases[] = {
-      {MvDevTypeDigitizer, {true, true, false, false, false, false}},
-      {MvDevTypeGeneratorG2, {true, false, true, false, false, false}},
-      {MvDevTypeDigitizerGeneratorG2, {true, true, true, false, false, false}},
-      {MvDevTypeTdc, {true, false, false, true, false, false}},
-      {MvDevTypeGeneratorG4, {true, false, false, false, true, false}},
-      {MvDevTypeDigitizerGeneratorG4, {true, true, false, false, true, false}},
-      {MvDevTypeOtherDigitizer, {true, false, false, false, false, false}},
-  };
-  for (Case const& c : cases) {
-    for (int32_t type = 0; type < DDrInstrList::NbrInterfaceTypes; ++type) {
-      EXPECT_EQ(c.accepted[type], m_list.IsAccepted(c.devType, static_cast<DDrInstrList::InterfaceType>(type)))
-          << c.devType << " " << type;
+TEST_F(InstrRegistry, AcceptanceTable)
+{
+    struct Case
+    {
+        MvDevType devType;
+        bool accepted[6];
+    };
+    Case const cases[] = {
+        {MvDevTypeDigitizer, {true, true, false, false, false, false}},
+        {MvDevTypeGeneratorG2, {true, false, true, false, false, false}},
+        {MvDevTypeDigitizerGeneratorG2, {true, true, true, false, false, false}},
+        {MvDevTypeTdc, {true, false, false, true, false, false}},
+        {MvDevTypeGeneratorG4, {true, false, false, false, true, false}},
+        {MvDevTypeDigitizerGeneratorG4, {true, true, false, false, true, false}},
+        {MvDevTypeOtherDigitizer, {true, false, false, false, false, false}},
+    };
+    for (Case const& c : cases) {
+        for (int32_t type = 0; type < DDrInstrList::NbrInterfaceTypes; ++type) {
+            EXPECT_EQ(c.accepted[type],
+                      m_list.IsAccepted(c.devType, static_cast<DDrInstrList::InterfaceType>(type)))
+                << c.devType << " " << type;
+        }
     }
-  }
 }
 
-TEST_F(InstrRegistry, FilesByAcceptanceAndLooksUp) {
-  DDrBoard* const digitizer = AddBoard("KX823", 10);
-  DDrBoard* const both = AddBoard("NF866", 11);
-  DDrInstr* first = nullptr;
-  DDrInstr* second = nullptr;
-  DDrInstrId firstId;
-  DDrInstrId secondId;
-  ASSERT_EQ(0, m_list.CreateInstrSingle(digitizer, false, first, &firstId).GetCode());
-  ASSERT_EQ(0, m_list.CreateInstrSingle(both, false, second, &secondId).GetCode());
-  EXPECT_EQ(digitizer->GetDevice().GetDeviceNb() + 1, firstId.GetId());
-  EXPECT_EQ(0, firstId.GetSubId());
-  EXPECT_TRUE(firstId.IsValid());
-  EXPECT_EQ(2, m_list.GetSize(DDrInstrList::InterfaceGeneric));
-  EXPECT_EQ(2, m_list.GetSize(DDrInstrList::InterfaceDigitizer));
-  EXPECT_EQ(1, m_list.GetSize(DDrInstrList::InterfaceGeneratorG2));
-  EXPECT_EQ(second, m_list.GetInstrAtPos(DDrInstrList::InterfaceGeneratorG2, 0));
-  EXPECT_EQ(nullptr, m_list.GetInstrAtPos(DDrInstrList::InterfaceGeneratorG2, 1));
-  EXPECT_EQ(nullptr, m_list.GetInstrAtPos(DDrInstrList::InterfaceGeneratorG2, -1));
-  EXPECT_FALSE(m_list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 2).IsValid());
-  EXPECT_EQ(first, m_list.GetInstr(firstId.GetId()));
-  EXPECT_EQ(secondId, m_list.GetInstrIdBySerial(11));
-  EXPECT_FALSE(m_list.GetInstrIdBySerial(12).IsValid());
-  EXPECT_EQ(firstId, m_list.GetInstrIdBySerialStr(digitizer->GetSerial()));
-  EXPECT_FALSE(m_list.GetInstrIdBySerialStr(digitizer->GetSerial() + "0").IsValid());
-  EXPECT_EQ("KX823", first->GetName());
-  EXPECT_EQ("Unknown", first->GetVersionKernelDriver());
-  EXPECT_EQ(".", first->GetCalPath());
+TEST_F(InstrRegistry, FilesByAcceptanceAndLooksUp)
+{
+    DDrBoard* const digitizer = AddBoard("KX823", 10);
+    DDrBoard* const both = AddBoard("NF866", 11);
+    DDrInstr* first = nullptr;
+    DDrInstr* second = nullptr;
+    DDrInstrId firstId;
+    DDrInstrId secondId;
+    ASSERT_EQ(0, m_list.CreateInstrSingle(digitizer, false, first, &firstId).GetCode());
+    ASSERT_EQ(0, m_list.CreateInstrSingle(both, false, second, &secondId).GetCode());
+    EXPECT_EQ(digitizer->GetDevice().GetDeviceNb() + 1, firstId.GetId());
+    EXPECT_EQ(0, firstId.GetSubId());
+    EXPECT_TRUE(firstId.IsValid());
+    EXPECT_EQ(2, m_list.GetSize(DDrInstrList::InterfaceGeneric));
+    EXPECT_EQ(2, m_list.GetSize(DDrInstrList::InterfaceDigitizer));
+    EXPECT_EQ(1, m_list.GetSize(DDrInstrList::InterfaceGeneratorG2));
+    EXPECT_EQ(second, m_list.GetInstrAtPos(DDrInstrList::InterfaceGeneratorG2, 0));
+    EXPECT_EQ(nullptr, m_list.GetInstrAtPos(DDrInstrList::InterfaceGeneratorG2, 1));
+    EXPECT_EQ(nullptr, m_list.GetInstrAtPos(DDrInstrList::InterfaceGeneratorG2, -1));
+    EXPECT_FALSE(m_list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 2).IsValid());
+    EXPECT_EQ(first, m_list.GetInstr(firstId.GetId()));
+    EXPECT_EQ(secondId, m_list.GetInstrIdBySerial(11));
+    EXPECT_FALSE(m_list.GetInstrIdBySerial(12).IsValid());
+    EXPECT_EQ(firstId, m_list.GetInstrIdBySerialStr(digitizer->GetSerial()));
+    EXPECT_FALSE(m_list.GetInstrIdBySerialStr(digitizer->GetSerial() + "0").IsValid());
+    EXPECT_EQ("KX823", first->GetName());
+    EXPECT_EQ("Unknown", first->GetVersionKernelDriver());
+    EXPECT_EQ(".", first->GetCalPath());
 
-  EXPECT_EQ(-1, m_list.GetActiveSubId(12345));
-  EXPECT_FALSE(m_list.SetActiveSubId(12345, 1));
-  EXPECT_TRUE(m_list.SetActiveSubId(firstId.GetId(), 1));
-  EXPECT_EQ(nullptr, m_list.GetInstr(firstId.GetId()));
-  EXPECT_TRUE(m_list.SetActiveSubId(firstId.GetId(), 0));
+    EXPECT_EQ(-1, m_list.GetActiveSubId(12345));
+    EXPECT_FALSE(m_list.SetActiveSubId(12345, 1));
+    EXPECT_TRUE(m_list.SetActiveSubId(firstId.GetId(), 1));
+    EXPECT_EQ(nullptr, m_list.GetInstr(firstId.GetId()));
+    EXPECT_TRUE(m_list.SetActiveSubId(firstId.GetId(), 0));
 
-  // A board that already is a master: its instrument makes way, unless in use.
-  second->GetMutex().LockAPI();
-  DDrInstr* replaced = nullptr;
-  DDrInstrId replacedId;
-  EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, m_list.CreateInstrSingle(both, false, replaced, &replacedId).GetCode());
-  EXPECT_EQ(second, m_list.GetInstr(secondId.GetId()));
-  EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, m_list.DestroyInstr(second).GetCode());
-  second->GetMutex().UnlockAPI();
-  EXPECT_EQ(0, m_list.CreateInstrSingle(both, false, replaced, &replacedId).GetCode());
-  EXPECT_EQ(secondId, replacedId);
+    // A board that already is a master: its instrument makes way, unless in use.
+    second->GetMutex().LockAPI();
+    DDrInstr* replaced = nullptr;
+    DDrInstrId replacedId;
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE,
+              m_list.CreateInstrSingle(both, false, replaced, &replacedId).GetCode());
+    EXPECT_EQ(second, m_list.GetInstr(secondId.GetId()));
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, m_list.DestroyInstr(second).GetCode());
+    second->GetMutex().UnlockAPI();
+    EXPECT_EQ(0, m_list.CreateInstrSingle(both, false, replaced, &replacedId).GetCode());
+    EXPECT_EQ(secondId, replacedId);
 
-  EXPECT_EQ(0, m_list.DestroyAll(DDrInstrList::InterfaceGeneratorG2).GetCode());
-  EXPECT_EQ(1, m_list.GetSize(DDrInstrList::InterfaceGeneric));
-  EXPECT_EQ(1, m_list.GetSize(DDrInstrList::InterfaceDigitizer));
-  EXPECT_EQ(0, m_list.DestroyAll().GetCode());
-  EXPECT_EQ(0, m_list.GetSize(DDrInstrList::InterfaceGeneric));
-  EXPECT_EQ(0, m_list.GetActiveSubId(firstId.GetId()));
-  m_boards.DestroyAll();
+    EXPECT_EQ(0, m_list.DestroyAll(DDrInstrList::InterfaceGeneratorG2).GetCode());
+    EXPECT_EQ(1, m_list.GetSize(DDrInstrList::InterfaceGeneric));
+    EXPECT_EQ(1, m_list.GetSize(DDrInstrList::InterfaceDigitizer));
+    EXPECT_EQ(0, m_list.DestroyAll().GetCode());
+    EXPECT_EQ(0, m_list.GetSize(DDrInstrList::InterfaceGeneric));
+    EXPECT_EQ(0, m_list.GetActiveSubId(firstId.GetId()));
+    m_boards.DestroyAll();
 }
 
-TEST_F(InstrRegistry, UnknownBoardTypeBuildsNothing) {
-  TestDevice::Setup setup;
-  setup.boardType = 3;
-  TestDevice* const device = TestFamilies::AddDevice(setup);
-  TestBoard* const board = new TestBoard(*device, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap(), 1);
-  DDrInstr* instrument = nullptr;
-  DDrInstrId identifier;
-  EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, m_list.CreateInstrSingle(board, false, instrument, &identifier).GetCode());
-  EXPECT_EQ(nullptr, instrument);
-  EXPECT_EQ(0, m_list.GetSize(DDrInstrList::InterfaceGeneric));
-  delete board;
+TEST_F(InstrRegistry, UnknownBoardTypeBuildsNothing)
+{
+    TestDevice::Setup setup;
+    setup.boardType = 3;
+    TestDevice* const device = TestFamilies::AddDevice(setup);
+    TestBoard* const board = new TestBoard(*device, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap(), 1);
+    DDrInstr* instrument = nullptr;
+    DDrInstrId identifier;
+    EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE,
+              m_list.CreateInstrSingle(board, false, instrument, &identifier).GetCode());
+    EXPECT_EQ(nullptr, instrument);
+    EXPECT_EQ(0, m_list.GetSize(DDrInstrList::InterfaceGeneric));
+    delete board;
 }
 
-TEST_F(InstrRegistry, InstrumentBaseDefaultsAndPowerCycle) {
-  DDrBoard* const board = AddBoard("KX823", 20);
-  static_cast<TestDevice&>(board->GetDevice()).SetKernelVersion(0x0203);
-  board->GetDevice().SetNoSleep(true);
-  DDrInstr* instrument = nullptr;
-  DDrInstrId identifier;
-  ASSERT_EQ(0, m_list.CreateInstrSingle(board, false, instrument, &identifier).GetCode());
-  auto* const test = static_cast<TestInstr*>(instrument);
-  EXPECT_EQ("2, 3", instrument->GetVersionKernelDriver());
-  EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, instrument->MvDrv_calLoad("x", 0).GetCode());
-  EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, instrument->MvDrv_resetMemory().GetCode());
-  EXPECT_FALSE(instrument->IsReady());
-  DDrInstrOptions options;
-  options.DecodeInitWithOptionsString("MUTEX=0", false);
-  EXPECT_EQ(0, instrument->Init(options, false).GetCode());
-  EXPECT_TRUE(instrument->IsReady());
-  EXPECT_FALSE(instrument->GetMutex().IsEnabled());
+TEST_F(InstrRegistry, InstrumentBaseDefaultsAndPowerCycle)
+{
+    DDrBoard* const board = AddBoard("KX823", 20);
+    static_cast<TestDevice&>(board->GetDevice()).SetKernelVersion(0x0203);
+    board->GetDevice().SetNoSleep(true);
+    DDrInstr* instrument = nullptr;
+    DDrInstrId identifier;
+    ASSERT_EQ(0, m_list.CreateInstrSingle(board, false, instrument, &identifier).GetCode());
+    auto* const test = static_cast<TestInstr*>(instrument);
+    EXPECT_EQ("2, 3", instrument->GetVersionKernelDriver());
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, instrument->MvDrv_calLoad("x", 0).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, instrument->MvDrv_resetMemory().GetCode());
+    EXPECT_FALSE(instrument->IsReady());
+    DDrInstrOptions options;
+    options.DecodeInitWithOptionsString("MUTEX=0", false);
+    EXPECT_EQ(0, instrument->Init(options, false).GetCode());
+    EXPECT_TRUE(instrument->IsReady());
+    EXPECT_FALSE(instrument->GetMutex().IsEnabled());
 
-  TestDevice& device = static_cast<TestDevice&>(board->GetDevice());
-  device.SetPowerStatus(MORVANE_ERROR_NO_ACCESS);
-  EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, instrument->PowerDevice(true, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap()).GetCode());
-  EXPECT_EQ(2, test->m_inits.load());
-  device.SetPowerStatus(DDrStatus());
-  EXPECT_EQ(0, instrument->PowerDevice(false, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap()).GetCode());
-  EXPECT_EQ(2, test->m_inits.load());
-  EXPECT_EQ(0, instrument->PowerDevice(true, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap()).GetCode());
-  EXPECT_EQ(3, test->m_inits.load());
-  EXPECT_EQ(0, m_list.DestroyAll().GetCode());
-  m_boards.DestroyAll();
+    TestDevice& device = static_cast<TestDevice&>(board->GetDevice());
+    device.SetPowerStatus(MORVANE_ERROR_NO_ACCESS);
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS,
+              instrument->PowerDevice(true, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap()).GetCode());
+    EXPECT_EQ(2, test->m_inits.load());
+    device.SetPowerStatus(DDrStatus());
+    EXPECT_EQ(0, instrument->PowerDevice(false, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap()).GetCode());
+    EXPECT_EQ(2, test->m_inits.load());
+    EXPECT_EQ(0, instrument->PowerDevice(true, DDrMgr()->GetIniFile(), DDrMgr()->GetGeoMap()).GetCode());
+    EXPECT_EQ(3, test->m_inits.load());
+    EXPECT_EQ(0, m_list.DestroyAll().GetCode());
+    m_boards.DestroyAll();
 }
 
-}  // namespace
+} // namespace

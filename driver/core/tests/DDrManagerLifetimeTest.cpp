@@ -16,100 +16,105 @@ namespace {
 
 // The close-all C function: under the init mutex, close everything and
 // delete the manager when nothing is left.
-int32_t CloseAllAsTheCFunctionDoes() {
-  DDrManager::Lock();
-  int32_t deleted = 0;
-  if (DDrMgrExist()) {
-    DDrManagerHolder const manager;
-    manager->CloseAll(DDrInstrList::InterfaceGeneric);
-    if (manager->GetNbrUsedDevices() == 0 && DDrMgrDelete().GetCode() == 0) {
-      deleted = 1;
+int32_t CloseAllAsTheCFunctionDoes()
+{
+    DDrManager::Lock();
+    int32_t deleted = 0;
+    if (DDrMgrExist()) {
+        DDrManagerHolder const manager;
+        manager->CloseAll(DDrInstrList::InterfaceGeneric);
+        if (manager->GetNbrUsedDevices() == 0 && DDrMgrDelete().GetCode() == 0) {
+            deleted = 1;
+        }
     }
-  }
-  DDrManager::Unlock();
-  return deleted;
+    DDrManager::Unlock();
+    return deleted;
 }
 
-class ManagerLifetime : public ::testing::Test {
+class ManagerLifetime : public ::testing::Test
+{
 protected:
-  TestFamilies m_families;
+    TestFamilies m_families;
 };
 
 // Look-ups run in several threads while another closes all and deletes the
 // manager again and again: a look-up never reaches a deleted manager.
-TEST_F(ManagerLifetime, LookUpsNeverReachAManagerThatCloseAllDeletes) {
-  constexpr int32_t LookUpThreads = 3;
-  constexpr int32_t Rounds = 300;
-  std::atomic<bool> stop{false};
-  std::atomic<int32_t> lookUps{0};
-  std::vector<std::thread> threads;
-  for (int32_t index = 0; index < LookUpThreads; ++index) {
-    threads.emplace_back([&] {
-      while (!stop.load()) {
-        LockedInstrumentPtrT<DDrInstr> const instrument(0x5555);
-        EXPECT_EQ(nullptr, instrument.GetInstr());
-        lookUps.fetch_add(1);
-      }
-    });
-  }
-  int32_t deletions = 0;
-  for (int32_t round = 0; round < Rounds; ++round) {
-    // Each round starts once the look-ups have made a manager again.
-    while (!DDrMgrExist()) {
-      std::this_thread::yield();
+TEST_F(ManagerLifetime, LookUpsNeverReachAManagerThatCloseAllDeletes)
+{
+    constexpr int32_t LookUpThreads = 3;
+    constexpr int32_t Rounds = 300;
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> lookUps{0};
+    std::vector<std::thread> threads;
+    for (int32_t index = 0; index < LookUpThreads; ++index) {
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                LockedInstrumentPtrT<DDrInstr> const instrument(0x5555);
+                EXPECT_EQ(nullptr, instrument.GetInstr());
+                lookUps.fetch_add(1);
+            }
+        });
     }
-    deletions += CloseAllAsTheCFunctionDoes();
-  }
-  stop = true;
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
-  EXPECT_GT(deletions, 0);
-  EXPECT_GT(lookUps.load(), 0);
+    int32_t deletions = 0;
+    for (int32_t round = 0; round < Rounds; ++round) {
+        // Each round starts once the look-ups have made a manager again.
+        while (!DDrMgrExist()) {
+            std::this_thread::yield();
+        }
+        deletions += CloseAllAsTheCFunctionDoes();
+    }
+    stop = true;
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_GT(deletions, 0);
+    EXPECT_GT(lookUps.load(), 0);
 }
 
 // A held manager outlives a close-all in another thread, which reports the
 // hold; the next close-all after the release deletes it.
-TEST_F(ManagerLifetime, AHeldManagerStaysUntilReleased) {
-  std::atomic<bool> held{false};
-  std::atomic<bool> release{false};
-  DDrManager* seen = nullptr;
-  std::thread holder([&] {
-    DDrManagerHolder const manager;
-    seen = manager.Get();
-    held = true;
-    while (!release.load()) {
-      std::this_thread::yield();
+TEST_F(ManagerLifetime, AHeldManagerStaysUntilReleased)
+{
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    DDrManager* seen = nullptr;
+    std::thread holder([&] {
+        DDrManagerHolder const manager;
+        seen = manager.Get();
+        held = true;
+        while (!release.load()) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(nullptr, manager->GetDDrP(0x5555));
+    });
+    while (!held.load()) {
+        std::this_thread::yield();
     }
-    EXPECT_EQ(nullptr, manager->GetDDrP(0x5555));
-  });
-  while (!held.load()) {
-    std::this_thread::yield();
-  }
-  DDrManager::Lock();
-  EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgrDelete().GetCode());
-  EXPECT_TRUE(DDrMgrExist());
-  EXPECT_EQ(seen, DDrMgr());
-  DDrManager::Unlock();
-  release = true;
-  holder.join();
-  EXPECT_EQ(1, CloseAllAsTheCFunctionDoes());
-  EXPECT_FALSE(DDrMgrExist());
+    DDrManager::Lock();
+    EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgrDelete().GetCode());
+    EXPECT_TRUE(DDrMgrExist());
+    EXPECT_EQ(seen, DDrMgr());
+    DDrManager::Unlock();
+    release = true;
+    holder.join();
+    EXPECT_EQ(1, CloseAllAsTheCFunctionDoes());
+    EXPECT_FALSE(DDrMgrExist());
 }
 
 // Deleting the manager while the system is powered off lets the other
 // threads in again: the next manager starts powered on.
-TEST_F(ManagerLifetime, DeletionWhilePoweredOffReleasesWaitingThreads) {
-  ASSERT_EQ(0, DDrMgr()->MvDrv_PowerSystem(0, 0).GetCode());
-  std::atomic<bool> lookedUp{false};
-  std::thread waiting([&] {
-    LockedInstrumentPtrT<DDrInstr> const instrument(0x5555);
-    lookedUp = true;
-  });
-  EXPECT_EQ(1, CloseAllAsTheCFunctionDoes());
-  waiting.join();
-  EXPECT_TRUE(lookedUp.load());
-  EXPECT_EQ(1, DDrMgr()->GetPowerState());
+TEST_F(ManagerLifetime, DeletionWhilePoweredOffReleasesWaitingThreads)
+{
+    ASSERT_EQ(0, DDrMgr()->MvDrv_PowerSystem(0, 0).GetCode());
+    std::atomic<bool> lookedUp{false};
+    std::thread waiting([&] {
+        LockedInstrumentPtrT<DDrInstr> const instrument(0x5555);
+        lookedUp = true;
+    });
+    EXPECT_EQ(1, CloseAllAsTheCFunctionDoes());
+    waiting.join();
+    EXPECT_TRUE(lookedUp.load());
+    EXPECT_EQ(1, DDrMgr()->GetPowerState());
 }
 
-}  // namespace
+} // namespace

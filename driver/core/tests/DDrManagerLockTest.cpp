@@ -16,174 +16,186 @@ namespace {
 
 // Spins until the condition holds; every wait here ends on another thread's
 // progress, never on time.
-template <typename Condition>
-void WaitUntil(Condition condition) {
-  while (!condition()) {
-    std::this_thread::yield();
-  }
+template <typename Condition> void WaitUntil(Condition condition)
+{
+    while (!condition()) {
+        std::this_thread::yield();
+    }
 }
 
-class ManagerLock : public ::testing::Test {
+class ManagerLock : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    TestFamilies::AddModule("KX823", 1, 1, 1);
-    TestFamilies::AddModule("KX823", 2, 1, 2);
-    uint32_t handle = 0;
-    ASSERT_EQ(0, DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &handle).GetCode());
-    m_first = static_cast<int32_t>(handle);
-    ASSERT_EQ(0, DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR1", 0, "cal=0", &handle).GetCode());
-    m_second = static_cast<int32_t>(handle);
-  }
+    void SetUp() override
+    {
+        TestFamilies::AddModule("KX823", 1, 1, 1);
+        TestFamilies::AddModule("KX823", 2, 1, 2);
+        uint32_t handle = 0;
+        ASSERT_EQ(0, DDrMgr()
+                         ->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &handle)
+                         .GetCode());
+        m_first = static_cast<int32_t>(handle);
+        ASSERT_EQ(0, DDrMgr()
+                         ->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR1", 0, "cal=0", &handle)
+                         .GetCode());
+        m_second = static_cast<int32_t>(handle);
+    }
 
-  TestFamilies m_families;
-  int32_t m_first = 0;
-  int32_t m_second = 0;
+    TestFamilies m_families;
+    int32_t m_first = 0;
+    int32_t m_second = 0;
 };
 
-TEST_F(ManagerLock, HolderReleasesOnScopeExitAndChecksTheFamily) {
-  TestInstr* const instrument = TestFamilies::Instr(m_first);
-  {
-    LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
-    ASSERT_TRUE(locked);
-    EXPECT_EQ(1, instrument->GetMutex().GetUsers());
-  }
-  EXPECT_EQ(0, instrument->GetMutex().GetUsers());
-  {
-    LockedInstrumentPtrT<DDrInstr> const none(0x5555);
-    EXPECT_FALSE(none);
-  }
-  EXPECT_EQ(nullptr, DDrMgr()->GetDDrPAtPos(2));
-  DDrInstr* const atPos = DDrMgr()->GetDDrPAtPos(0);
-  EXPECT_EQ(instrument, atPos);
-  DDrMgr()->ReleaseDDrP(atPos);
-  DDrMgr()->ReleaseDDrP(nullptr);
-  EXPECT_EQ(0, instrument->GetMutex().GetUsers());
+TEST_F(ManagerLock, HolderReleasesOnScopeExitAndChecksTheFamily)
+{
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    {
+        LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
+        ASSERT_TRUE(locked);
+        EXPECT_EQ(1, instrument->GetMutex().GetUsers());
+    }
+    EXPECT_EQ(0, instrument->GetMutex().GetUsers());
+    {
+        LockedInstrumentPtrT<DDrInstr> const none(0x5555);
+        EXPECT_FALSE(none);
+    }
+    EXPECT_EQ(nullptr, DDrMgr()->GetDDrPAtPos(2));
+    DDrInstr* const atPos = DDrMgr()->GetDDrPAtPos(0);
+    EXPECT_EQ(instrument, atPos);
+    DDrMgr()->ReleaseDDrP(atPos);
+    DDrMgr()->ReleaseDDrP(nullptr);
+    EXPECT_EQ(0, instrument->GetMutex().GetUsers());
 }
 
-TEST_F(ManagerLock, WaitingLookUpBlocksOtherLookUps) {
-  DDrInstr* const held = DDrMgr()->GetDDrP(m_first);
-  ASSERT_NE(nullptr, held);
-  std::atomic<bool> released{false};
-  std::thread sameInstrument([&] { DDrMgr()->ReleaseDDrP(DDrMgr()->GetDDrP(m_first)); });
-  WaitUntil([&] { return held->GetMutex().GetUsers() == 2; });
-  std::atomic<bool> otherSawRelease{false};
-  std::thread otherInstrument([&] {
+TEST_F(ManagerLock, WaitingLookUpBlocksOtherLookUps)
+{
+    DDrInstr* const held = DDrMgr()->GetDDrP(m_first);
+    ASSERT_NE(nullptr, held);
+    std::atomic<bool> released{false};
+    std::thread sameInstrument([&] { DDrMgr()->ReleaseDDrP(DDrMgr()->GetDDrP(m_first)); });
+    WaitUntil([&] { return held->GetMutex().GetUsers() == 2; });
+    std::atomic<bool> otherSawRelease{false};
+    std::thread otherInstrument([&] {
+        DDrInstr* const other = DDrMgr()->GetDDrP(m_second);
+        otherSawRelease = released.load();
+        DDrMgr()->ReleaseDDrP(other);
+    });
+    released = true;
+    DDrMgr()->ReleaseDDrP(held);
+    sameInstrument.join();
+    otherInstrument.join();
+    EXPECT_TRUE(otherSawRelease);
+}
+
+TEST_F(ManagerLock, WaitForTheEndOfAnAcquisitionLetsOthersIn)
+{
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> finish{false};
+    instrument->m_onWait = [&] {
+        waiting = true;
+        WaitUntil([&] { return finish.load(); });
+    };
+    std::thread acquisition([&] {
+        LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
+        locked->MvDrvD1_waitForEndOfAcquisition(1000);
+    });
+    WaitUntil([&] { return waiting.load(); });
+    {
+        LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
+        ASSERT_TRUE(locked);
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, DDrMgr()->Close(m_first).GetCode());
+    }
+    finish = true;
+    acquisition.join();
+    LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
+    EXPECT_EQ(0, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
+}
+
+TEST_F(ManagerLock, LookUpAgainUnderAnApiLockNeverWaitsForTheInitMutex)
+{
+    DDrInstr* const held = DDrMgr()->GetDDrP(m_first);
+    ASSERT_NE(nullptr, held);
+    std::atomic<bool> secondDone{false};
+    // This caller holds the init mutex while it waits for the held instrument.
+    std::thread waiter([&] {
+        DDrMgr()->ReleaseDDrP(DDrMgr()->GetDDrP(m_first));
+        secondDone = true;
+    });
+    WaitUntil([&] { return held->GetMutex().GetUsers() == 2; });
+    DDrInstr* const again = DDrMgr()->GetDDrP(m_first);
+    EXPECT_EQ(held, again);
+    // Another instrument while the registry is held elsewhere is refused rather
+    // than waited for.
+    EXPECT_EQ(nullptr, DDrMgr()->GetDDrP(m_second));
+    DDrMgr()->ReleaseDDrP(again);
+    EXPECT_FALSE(secondDone);
+    DDrMgr()->ReleaseDDrP(held);
+    waiter.join();
+    EXPECT_TRUE(secondDone);
+
+    DDrInstr* const alone = DDrMgr()->GetDDrP(m_first);
     DDrInstr* const other = DDrMgr()->GetDDrP(m_second);
-    otherSawRelease = released.load();
+    EXPECT_NE(nullptr, other);
     DDrMgr()->ReleaseDDrP(other);
-  });
-  released = true;
-  DDrMgr()->ReleaseDDrP(held);
-  sameInstrument.join();
-  otherInstrument.join();
-  EXPECT_TRUE(otherSawRelease);
+    DDrMgr()->ReleaseDDrP(alone);
 }
 
-TEST_F(ManagerLock, WaitForTheEndOfAnAcquisitionLetsOthersIn) {
-  TestInstr* const instrument = TestFamilies::Instr(m_first);
-  std::atomic<bool> waiting{false};
-  std::atomic<bool> finish{false};
-  instrument->m_onWait = [&] {
-    waiting = true;
-    WaitUntil([&] { return finish.load(); });
-  };
-  std::thread acquisition([&] {
-    LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
-    locked->MvDrvD1_waitForEndOfAcquisition(1000);
-  });
-  WaitUntil([&] { return waiting.load(); });
-  {
-    LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
-    ASSERT_TRUE(locked);
-    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
-    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, DDrMgr()->Close(m_first).GetCode());
-  }
-  finish = true;
-  acquisition.join();
-  LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
-  EXPECT_EQ(0, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
+TEST_F(ManagerLock, CloseAllLeavesAnInstrumentInUseAlive)
+{
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    instrument->GetMutex().LockAPI();
+    DDrStatus const status = DDrMgr()->CloseAll(DDrInstrList::InterfaceGeneric);
+    EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, status.GetCode());
+    EXPECT_EQ(1, DDrMgr()->GetNbrUsedDevices());
+    EXPECT_EQ(2, DDrMgr()->GetBoardList().GetSize());
+    EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgrDelete().GetCode());
+    EXPECT_TRUE(DDrMgrExist());
+    EXPECT_EQ(instrument, TestFamilies::Instr(m_first));
+    int32_t const alive = TestDevice::GetAlive();
+    EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrIOInterface::Delete(false).GetCode());
+    EXPECT_NE(nullptr, DDrIOInterface::GetButDontAllocate());
+    EXPECT_EQ(alive, TestDevice::GetAlive());
+    instrument->GetMutex().UnlockAPI();
+    EXPECT_EQ(0, DDrMgr()->CloseAll(DDrInstrList::InterfaceGeneric).GetCode());
+    EXPECT_EQ(0, DDrMgr()->GetBoardList().GetSize());
 }
 
-TEST_F(ManagerLock, LookUpAgainUnderAnApiLockNeverWaitsForTheInitMutex) {
-  DDrInstr* const held = DDrMgr()->GetDDrP(m_first);
-  ASSERT_NE(nullptr, held);
-  std::atomic<bool> secondDone{false};
-  // This caller holds the init mutex while it waits for the held instrument.
-  std::thread waiter([&] {
-    DDrMgr()->ReleaseDDrP(DDrMgr()->GetDDrP(m_first));
-    secondDone = true;
-  });
-  WaitUntil([&] { return held->GetMutex().GetUsers() == 2; });
-  DDrInstr* const again = DDrMgr()->GetDDrP(m_first);
-  EXPECT_EQ(held, again);
-  // Another instrument while the registry is held elsewhere is refused rather
-  // than waited for.
-  EXPECT_EQ(nullptr, DDrMgr()->GetDDrP(m_second));
-  DDrMgr()->ReleaseDDrP(again);
-  EXPECT_FALSE(secondDone);
-  DDrMgr()->ReleaseDDrP(held);
-  waiter.join();
-  EXPECT_TRUE(secondDone);
+TEST_F(ManagerLock, PowerOffHoldsOtherThreadsUntilPowerOnFromAnyThread)
+{
+    TestInstr* const first = TestFamilies::Instr(m_first);
+    TestInstr* const second = TestFamilies::Instr(m_second);
+    second->GetMutex().LockAPI();
+    std::atomic<int32_t> offCode{-1};
+    std::atomic<bool> ownerWorks{false};
+    std::thread powerOff([&] {
+        offCode = DDrMgr()->MvDrv_PowerSystem(0, 0).GetCode();
+        int32_t count = 0;
+        ownerWorks = DDrMgr()->GetNbrOf(DDrInstrList::InterfaceGeneric, &count).GetCode() == 0 && count == 2;
+    });
+    powerOff.join();
+    second->GetMutex().UnlockAPI();
+    EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, offCode.load());
+    EXPECT_TRUE(ownerWorks);
+    EXPECT_EQ(1, first->m_cancels.load());
+    EXPECT_TRUE(first->IsSuspended());
+    EXPECT_TRUE(first->IsHibernating());
+    EXPECT_FALSE(second->IsSuspended());
+    EXPECT_EQ(0, DDrMgr()->GetPowerState());
 
-  DDrInstr* const alone = DDrMgr()->GetDDrP(m_first);
-  DDrInstr* const other = DDrMgr()->GetDDrP(m_second);
-  EXPECT_NE(nullptr, other);
-  DDrMgr()->ReleaseDDrP(other);
-  DDrMgr()->ReleaseDDrP(alone);
+    std::atomic<bool> lookUpSawPowerOn{false};
+    std::thread blocked([&] {
+        DDrInstr* const instrument = DDrMgr()->GetDDrP(m_first);
+        lookUpSawPowerOn = DDrMgr()->GetPowerState() == 1;
+        DDrMgr()->ReleaseDDrP(instrument);
+    });
+    EXPECT_EQ(0, DDrMgr()->MvDrv_PowerSystem(1, 0).GetCode());
+    blocked.join();
+    EXPECT_TRUE(lookUpSawPowerOn);
+    EXPECT_FALSE(first->IsSuspended());
+    EXPECT_FALSE(first->IsHibernating());
+    EXPECT_EQ(0, DDrMgr()->MvDrv_PowerSystem(1, 0).GetCode());
 }
 
-TEST_F(ManagerLock, CloseAllLeavesAnInstrumentInUseAlive) {
-  TestInstr* const instrument = TestFamilies::Instr(m_first);
-  instrument->GetMutex().LockAPI();
-  DDrStatus const status = DDrMgr()->CloseAll(DDrInstrList::InterfaceGeneric);
-  EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, status.GetCode());
-  EXPECT_EQ(1, DDrMgr()->GetNbrUsedDevices());
-  EXPECT_EQ(2, DDrMgr()->GetBoardList().GetSize());
-  EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgrDelete().GetCode());
-  EXPECT_TRUE(DDrMgrExist());
-  EXPECT_EQ(instrument, TestFamilies::Instr(m_first));
-  int32_t const alive = TestDevice::GetAlive();
-  EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrIOInterface::Delete(false).GetCode());
-  EXPECT_NE(nullptr, DDrIOInterface::GetButDontAllocate());
-  EXPECT_EQ(alive, TestDevice::GetAlive());
-  instrument->GetMutex().UnlockAPI();
-  EXPECT_EQ(0, DDrMgr()->CloseAll(DDrInstrList::InterfaceGeneric).GetCode());
-  EXPECT_EQ(0, DDrMgr()->GetBoardList().GetSize());
-}
-
-TEST_F(ManagerLock, PowerOffHoldsOtherThreadsUntilPowerOnFromAnyThread) {
-  TestInstr* const first = TestFamilies::Instr(m_first);
-  TestInstr* const second = TestFamilies::Instr(m_second);
-  second->GetMutex().LockAPI();
-  std::atomic<int32_t> offCode{-1};
-  std::atomic<bool> ownerWorks{false};
-  std::thread powerOff([&] {
-    offCode = DDrMgr()->MvDrv_PowerSystem(0, 0).GetCode();
-    int32_t count = 0;
-    ownerWorks = DDrMgr()->GetNbrOf(DDrInstrList::InterfaceGeneric, &count).GetCode() == 0 && count == 2;
-  });
-  powerOff.join();
-  second->GetMutex().UnlockAPI();
-  EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, offCode.load());
-  EXPECT_TRUE(ownerWorks);
-  EXPECT_EQ(1, first->m_cancels.load());
-  EXPECT_TRUE(first->IsSuspended());
-  EXPECT_TRUE(first->IsHibernating());
-  EXPECT_FALSE(second->IsSuspended());
-  EXPECT_EQ(0, DDrMgr()->GetPowerState());
-
-  std::atomic<bool> lookUpSawPowerOn{false};
-  std::thread blocked([&] {
-    DDrInstr* const instrument = DDrMgr()->GetDDrP(m_first);
-    lookUpSawPowerOn = DDrMgr()->GetPowerState() == 1;
-    DDrMgr()->ReleaseDDrP(instrument);
-  });
-  EXPECT_EQ(0, DDrMgr()->MvDrv_PowerSystem(1, 0).GetCode());
-  blocked.join();
-  EXPECT_TRUE(lookUpSawPowerOn);
-  EXPECT_FALSE(first->IsSuspended());
-  EXPECT_FALSE(first->IsHibernating());
-  EXPECT_EQ(0, DDrMgr()->MvDrv_PowerSystem(1, 0).GetCode());
-}
-
-}  // namespace
+} // namespace

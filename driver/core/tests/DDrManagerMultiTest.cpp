@@ -10,124 +10,141 @@
 
 namespace {
 
-class ManagerMulti : public ::testing::Test {
+class ManagerMulti : public ::testing::Test
+{
 protected:
-  static void AddSimulated(char const* model, int32_t count) {
-    std::string const resource = std::string("PCI::") + model + "::PHYSICALONLY";
-    for (int32_t index = 0; index < count; ++index) {
-      uint32_t handle = 0;
-      ASSERT_EQ(0, DDrMgr()->InitDDr(DDrInstrList::InterfaceGeneric, resource.c_str(), 0, "simulate=1", &handle)
+    static void AddSimulated(char const* model, int32_t count)
+    {
+        std::string const resource = std::string("PCI::") + model + "::PHYSICALONLY";
+        for (int32_t index = 0; index < count; ++index) {
+            uint32_t handle = 0;
+            ASSERT_EQ(
+                0, DDrMgr()
+                       ->InitDDr(DDrInstrList::InterfaceGeneric, resource.c_str(), 0, "simulate=1", &handle)
                        .GetCode());
+        }
     }
-  }
 
-  static int32_t AutoDefine(DDrInstrList::InterfaceType type, int32_t* count) {
-    return DDrMgr()->MultiInstrumentAutoDefine(type, nullptr, count).GetCode();
-  }
+    static int32_t AutoDefine(DDrInstrList::InterfaceType type, int32_t* count)
+    {
+        return DDrMgr()->MultiInstrumentAutoDefine(type, nullptr, count).GetCode();
+    }
 
-  static DDrBoard* Board(int32_t position) { return DDrMgr()->GetBoardList().GetInstrAtPos(position); }
+    static DDrBoard* Board(int32_t position) { return DDrMgr()->GetBoardList().GetInstrAtPos(position); }
 
-  TestFamilies m_families;
+    TestFamilies m_families;
 };
 
-TEST_F(ManagerMulti, SyncBusOneModulesBecomeOneInstrument) {
-  ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
-  AddSimulated("KX823", 3);
-  int32_t count = 0;
-  EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceDigitizer, &count));
-  EXPECT_EQ(1, count);
-  DDrInstrId const identifier = DDrMgr()->GetInstrList().GetInstrIdAtPos(DDrInstrList::InterfaceDigitizer, 0);
-  EXPECT_EQ(DDrInstrList::MultiInstrumentBase, identifier.GetId());
-  TestInstr* const instrument = TestFamilies::Instr(identifier.GetId());
-  ASSERT_NE(nullptr, instrument);
-  EXPECT_EQ("KX823 x3", instrument->GetName());
-  EXPECT_FALSE(instrument->IsSingleInstrument());
-  EXPECT_TRUE(instrument->IsReady());
-  EXPECT_EQ(1, instrument->m_resets.load());
-  for (int32_t position = 0; position < 3; ++position) {
-    EXPECT_EQ(DDrBoard::InUseCombined, Board(position)->GetStatus());
-  }
-  int32_t value = 0;
-  EXPECT_EQ(0, instrument->GetAttrList().GetAttrLong(0, "ZKBUS_2_SERIALNB", &value).GetCode());
-  EXPECT_EQ(Board(2)->GetSerialNbr(), value);
+TEST_F(ManagerMulti, SyncBusOneModulesBecomeOneInstrument)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    AddSimulated("KX823", 3);
+    int32_t count = 0;
+    EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceDigitizer, &count));
+    EXPECT_EQ(1, count);
+    DDrInstrId const identifier =
+        DDrMgr()->GetInstrList().GetInstrIdAtPos(DDrInstrList::InterfaceDigitizer, 0);
+    EXPECT_EQ(DDrInstrList::MultiInstrumentBase, identifier.GetId());
+    TestInstr* const instrument = TestFamilies::Instr(identifier.GetId());
+    ASSERT_NE(nullptr, instrument);
+    EXPECT_EQ("KX823 x3", instrument->GetName());
+    EXPECT_FALSE(instrument->IsSingleInstrument());
+    EXPECT_TRUE(instrument->IsReady());
+    EXPECT_EQ(1, instrument->m_resets.load());
+    for (int32_t position = 0; position < 3; ++position) {
+        EXPECT_EQ(DDrBoard::InUseCombined, Board(position)->GetStatus());
+    }
+    int32_t value = 0;
+    EXPECT_EQ(0, instrument->GetAttrList().GetAttrLong(0, "ZKBUS_2_SERIALNB", &value).GetCode());
+    EXPECT_EQ(Board(2)->GetSerialNbr(), value);
 
-  // A second definition undefines the first and builds the same chain again.
-  EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceDigitizer, &count));
-  EXPECT_EQ(1, count);
-  EXPECT_EQ(1, DDrMgr()->GetNbrUsedDevices());
+    // A second definition undefines the first and builds the same chain again.
+    EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceDigitizer, &count));
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(1, DDrMgr()->GetNbrUsedDevices());
 }
 
-TEST_F(ManagerMulti, UnconnectedModulesStaySingle) {
-  ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIMNOCONNECT").GetCode());
-  AddSimulated("KX823", 3);
-  int32_t count = 0;
-  EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceDigitizer, &count));
-  EXPECT_EQ(3, count);
-  for (int32_t position = 0; position < 3; ++position) {
-    EXPECT_EQ(0x70000000, DDrMgr()->GetInstrList().GetInstrIdAtPos(DDrInstrList::InterfaceDigitizer, position)
-                                  .GetId() & 0x7FFF0000);
-  }
-  EXPECT_EQ(VI_ERROR_PARAMETER2, AutoDefine(DDrInstrList::InterfaceDigitizer, nullptr));
+TEST_F(ManagerMulti, UnconnectedModulesStaySingle)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIMNOCONNECT").GetCode());
+    AddSimulated("KX823", 3);
+    int32_t count = 0;
+    EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceDigitizer, &count));
+    EXPECT_EQ(3, count);
+    for (int32_t position = 0; position < 3; ++position) {
+        EXPECT_EQ(
+            0x70000000,
+            DDrMgr()->GetInstrList().GetInstrIdAtPos(DDrInstrList::InterfaceDigitizer, position).GetId() &
+                0x7FFF0000);
+    }
+    EXPECT_EQ(VI_ERROR_PARAMETER2, AutoDefine(DDrInstrList::InterfaceDigitizer, nullptr));
 }
 
-TEST_F(ManagerMulti, EveryBusTypeAndMultiModuleHandlesOrderFirst) {
-  ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
-  AddSimulated("KX823", 2);
-  AddSimulated("NF866", 2);
-  AddSimulated("QNT9066", 2);
-  AddSimulated("JR596", 1);
-  int32_t count = 0;
-  EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceGeneric, &count));
-  EXPECT_EQ(4, count);
-  DDrInstrList const& list = DDrMgr()->GetInstrList();
-  EXPECT_EQ(DDrInstrList::MultiInstrumentBase, list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 0).GetId());
-  EXPECT_EQ(DDrInstrList::MultiInstrumentBase + 1, list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 1).GetId());
-  EXPECT_EQ(DDrInstrList::MultiInstrumentBase + 2, list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 2).GetId());
-  EXPECT_EQ(0x70000000, list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 3).GetId() & 0x7FFF0000);
-  // The sync-bus-1 chain is defined first, then sync bus 2 (also a digitizer
-  // family), then sync bus 3 (generator family only).
-  EXPECT_EQ(2, list.GetSize(DDrInstrList::InterfaceDigitizer));
-  EXPECT_EQ(1, list.GetSize(DDrInstrList::InterfaceGeneratorG2));
+TEST_F(ManagerMulti, EveryBusTypeAndMultiModuleHandlesOrderFirst)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    AddSimulated("KX823", 2);
+    AddSimulated("NF866", 2);
+    AddSimulated("QNT9066", 2);
+    AddSimulated("JR596", 1);
+    int32_t count = 0;
+    EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceGeneric, &count));
+    EXPECT_EQ(4, count);
+    DDrInstrList const& list = DDrMgr()->GetInstrList();
+    EXPECT_EQ(DDrInstrList::MultiInstrumentBase,
+              list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 0).GetId());
+    EXPECT_EQ(DDrInstrList::MultiInstrumentBase + 1,
+              list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 1).GetId());
+    EXPECT_EQ(DDrInstrList::MultiInstrumentBase + 2,
+              list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 2).GetId());
+    EXPECT_EQ(0x70000000, list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 3).GetId() & 0x7FFF0000);
+    // The sync-bus-1 chain is defined first, then sync bus 2 (also a digitizer
+    // family), then sync bus 3 (generator family only).
+    EXPECT_EQ(2, list.GetSize(DDrInstrList::InterfaceDigitizer));
+    EXPECT_EQ(1, list.GetSize(DDrInstrList::InterfaceGeneratorG2));
 
-  DDrInstrId opened;
-  EXPECT_EQ(0, DDrMgr()->IdentifyDDr(DDrInstrList::InterfaceGeneric, "PCI::INSTR0", &opened).GetCode());
-  EXPECT_EQ(DDrInstrList::MultiInstrumentBase, opened.GetId());
+    DDrInstrId opened;
+    EXPECT_EQ(0, DDrMgr()->IdentifyDDr(DDrInstrList::InterfaceGeneric, "PCI::INSTR0", &opened).GetCode());
+    EXPECT_EQ(DDrInstrList::MultiInstrumentBase, opened.GetId());
 }
 
-TEST_F(ManagerMulti, ExplicitDefinitionChecksTheChain) {
-  AddSimulated("KX823", 3);
-  AddSimulated("JR596", 1);
-  AddSimulated("NF866", 2);
-  DDrBoard* const a = Board(0);
-  DDrBoard* const b = Board(1);
-  DDrBoard* const c = Board(2);
-  DDrBoard* const tdc = Board(3);
-  DDrInstrId identifier;
-  DDrManager& manager = *DDrMgr();
-  EXPECT_EQ(MORVANE_ERROR_NOT_ENOUGH_DEVICES, manager.MultiInstrumentDefine({a}, a, &identifier, true, false, false));
-  EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID,
-            manager.MultiInstrumentDefine({a, b, a}, a, &identifier, true, false, false));
-  EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE, manager.MultiInstrumentDefine({a, tdc}, a, &identifier, true, false,
-                                                                             false));
-  EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
-            manager.MultiInstrumentDefine({Board(4), Board(5)}, Board(4), &identifier, true, false, false));
+TEST_F(ManagerMulti, ExplicitDefinitionChecksTheChain)
+{
+    AddSimulated("KX823", 3);
+    AddSimulated("JR596", 1);
+    AddSimulated("NF866", 2);
+    DDrBoard* const a = Board(0);
+    DDrBoard* const b = Board(1);
+    DDrBoard* const c = Board(2);
+    DDrBoard* const tdc = Board(3);
+    DDrInstrId identifier;
+    DDrManager& manager = *DDrMgr();
+    EXPECT_EQ(MORVANE_ERROR_NOT_ENOUGH_DEVICES,
+              manager.MultiInstrumentDefine({a}, a, &identifier, true, false, false));
+    EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID,
+              manager.MultiInstrumentDefine({a, b, a}, a, &identifier, true, false, false));
+    EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+              manager.MultiInstrumentDefine({a, tdc}, a, &identifier, true, false, false));
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              manager.MultiInstrumentDefine({Board(4), Board(5)}, Board(4), &identifier, true, false, false));
 
-  EXPECT_EQ(0, manager.MultiInstrumentDefine({a, b}, a, &identifier, true, false, false));
-  EXPECT_EQ(DDrInstrList::MultiInstrumentBase, identifier.GetId());
-  EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID,
-            manager.MultiInstrumentDefine({a, c}, a, &identifier, true, false, false));
+    EXPECT_EQ(0, manager.MultiInstrumentDefine({a, b}, a, &identifier, true, false, false));
+    EXPECT_EQ(DDrInstrList::MultiInstrumentBase, identifier.GetId());
+    EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID,
+              manager.MultiInstrumentDefine({a, c}, a, &identifier, true, false, false));
 
-  // Closing an earlier instrument must not let a new one take a live identifier.
-  EXPECT_EQ(0, manager.Close(DDrInstrList::MultiInstrumentBase).GetCode());
-  DDrInstr* single = nullptr;
-  DDrInstrId singleId;
-  ASSERT_EQ(0, manager.GetInstrList().CreateInstrSingle(c, false, single, &singleId).GetCode());
-  EXPECT_EQ(0, manager.MultiInstrumentDefine({a, b}, a, &identifier, true, false, false));
-  EXPECT_EQ(DDrInstrList::MultiInstrumentBase + 1, identifier.GetId());
-  EXPECT_EQ(0, manager.GetInstrList().DestroyInstr(single).GetCode());
-  EXPECT_EQ(0, manager.MultiInstrumentDefine({Board(4), Board(5)}, Board(4), &identifier, true, true, false));
-  EXPECT_EQ(DDrInstrList::MultiInstrumentBase + 2, identifier.GetId());
-  EXPECT_EQ(2, manager.GetNbrUsedDevices());
+    // Closing an earlier instrument must not let a new one take a live identifier.
+    EXPECT_EQ(0, manager.Close(DDrInstrList::MultiInstrumentBase).GetCode());
+    DDrInstr* single = nullptr;
+    DDrInstrId singleId;
+    ASSERT_EQ(0, manager.GetInstrList().CreateInstrSingle(c, false, single, &singleId).GetCode());
+    EXPECT_EQ(0, manager.MultiInstrumentDefine({a, b}, a, &identifier, true, false, false));
+    EXPECT_EQ(DDrInstrList::MultiInstrumentBase + 1, identifier.GetId());
+    EXPECT_EQ(0, manager.GetInstrList().DestroyInstr(single).GetCode());
+    EXPECT_EQ(0,
+              manager.MultiInstrumentDefine({Board(4), Board(5)}, Board(4), &identifier, true, true, false));
+    EXPECT_EQ(DDrInstrList::MultiInstrumentBase + 2, identifier.GetId());
+    EXPECT_EQ(2, manager.GetNbrUsedDevices());
 }
 
-}  // namespace
+} // namespace

@@ -144,242 +144,263 @@ constexpr char ExpectedOptionRows[] = R"(
 | 90 | "DM1" | -1 | 91 | "NoIO" | -1 | 92 | "ADC_A" | 0 |
 )";
 
-struct ExpectedModel {
-  uint32_t id;
-  std::string name;
-  int32_t words[7];
-  std::vector<uint32_t> options;
+struct ExpectedModel
+{
+    uint32_t id;
+    std::string name;
+    int32_t words[7];
+    std::vector<uint32_t> options;
 };
 
-struct ExpectedOption {
-  uint32_t id;
-  std::string name;
-  int32_t value;
+struct ExpectedOption
+{
+    uint32_t id;
+    std::string name;
+    int32_t value;
 };
 
-std::vector<std::string> SplitCells(std::string const& line) {
-  std::vector<std::string> cells;
-  std::stringstream stream(line);
-  std::string cell;
-  std::getline(stream, cell, '|');
-  while (std::getline(stream, cell, '|')) {
-    std::size_t const first = cell.find_first_not_of(' ');
-    std::size_t const last = cell.find_last_not_of(' ');
-    cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
-  }
-  return cells;
-}
-
-std::string Unquote(std::string const& cell) {
-  if (cell == "(empty)") {
-    return "";
-  }
-  return cell.substr(1, cell.size() - 2);
-}
-
-std::vector<std::string> TableLines(char const* table) {
-  std::vector<std::string> lines;
-  std::stringstream stream(table);
-  std::string line;
-  while (std::getline(stream, line)) {
-    if (!line.empty()) {
-      lines.push_back(line);
+std::vector<std::string> SplitCells(std::string const& line)
+{
+    std::vector<std::string> cells;
+    std::stringstream stream(line);
+    std::string cell;
+    std::getline(stream, cell, '|');
+    while (std::getline(stream, cell, '|')) {
+        std::size_t const first = cell.find_first_not_of(' ');
+        std::size_t const last = cell.find_last_not_of(' ');
+        cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
     }
-  }
-  return lines;
+    return cells;
 }
 
-std::vector<ExpectedModel> ParseModels() {
-  std::vector<ExpectedModel> models;
-  for (std::string const& line : TableLines(ExpectedModelRows)) {
-    std::vector<std::string> const cells = SplitCells(line);
-    ExpectedModel model{static_cast<uint32_t>(std::stoul(cells[0])), Unquote(cells[1]), {}, {}};
-    for (int word = 0; word < 7; ++word) {
-      model.words[word] = std::stoi(cells[2 + static_cast<std::size_t>(word)]);
+std::string Unquote(std::string const& cell)
+{
+    if (cell == "(empty)") {
+        return "";
     }
-    if (cells[9] != "none") {
-      std::stringstream options(cells[9]);
-      std::string option;
-      while (std::getline(options, option, ',')) {
-        model.options.push_back(static_cast<uint32_t>(std::stoul(option)));
-      }
+    return cell.substr(1, cell.size() - 2);
+}
+
+std::vector<std::string> TableLines(char const* table)
+{
+    std::vector<std::string> lines;
+    std::stringstream stream(table);
+    std::string line;
+    while (std::getline(stream, line)) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
     }
-    models.push_back(model);
-  }
-  return models;
+    return lines;
 }
 
-std::vector<ExpectedOption> ParseOptions() {
-  std::vector<ExpectedOption> options;
-  for (std::string const& line : TableLines(ExpectedOptionRows)) {
-    std::vector<std::string> const cells = SplitCells(line);
-    for (std::size_t entry = 0; entry + 2 < cells.size(); entry += 3) {
-      options.push_back({static_cast<uint32_t>(std::stoul(cells[entry])), Unquote(cells[entry + 1]),
-                         std::stoi(cells[entry + 2])});
+std::vector<ExpectedModel> ParseModels()
+{
+    std::vector<ExpectedModel> models;
+    for (std::string const& line : TableLines(ExpectedModelRows)) {
+        std::vector<std::string> const cells = SplitCells(line);
+        ExpectedModel model{static_cast<uint32_t>(std::stoul(cells[0])), Unquote(cells[1]), {}, {}};
+        for (int word = 0; word < 7; ++word) {
+            model.words[word] = std::stoi(cells[2 + static_cast<std::size_t>(word)]);
+        }
+        if (cells[9] != "none") {
+            std::stringstream options(cells[9]);
+            std::string option;
+            while (std::getline(options, option, ',')) {
+                model.options.push_back(static_cast<uint32_t>(std::stoul(option)));
+            }
+        }
+        models.push_back(model);
     }
-  }
-  return options;
+    return models;
 }
 
-TEST(DDrModelList, EveryRowMatchesTheTable) {
-  std::vector<ExpectedModel> const expected = ParseModels();
-  ASSERT_EQ(expected.size(), DDrModelList::NbrModels);
-  for (ExpectedModel const& row : expected) {
-    SCOPED_TRACE(row.name);
-    DDrModel const model = DDrModelList::GetModel(row.id);
-    EXPECT_STREQ(model.name, row.name.c_str());
-    EXPECT_EQ(model.modelId, row.id);
-    EXPECT_EQ(model.family, row.words[0]);
-    EXPECT_EQ(model.selfTestClass, row.words[1]);
-    EXPECT_EQ(model.iface, row.words[2]);
-    EXPECT_EQ(model.altVendor, row.words[3]);
-    EXPECT_EQ(model.devType, row.words[4]);
-    EXPECT_EQ(model.windowSize, static_cast<uint32_t>(row.words[5]));
-    EXPECT_EQ(model.descKind, row.words[6]);
-    for (std::size_t slot = 0; slot < model.options.size(); ++slot) {
-      MvModelOption const& option = model.options[slot];
-      uint32_t const id = slot < row.options.size() ? row.options[slot] : 0;
-      EXPECT_EQ(option.id, id) << "slot " << slot;
-      EXPECT_STREQ(option.name, DDrModelList::GetOption(id).name) << "slot " << slot;
-      EXPECT_EQ(option.value, DDrModelList::GetOption(id).value) << "slot " << slot;
+std::vector<ExpectedOption> ParseOptions()
+{
+    std::vector<ExpectedOption> options;
+    for (std::string const& line : TableLines(ExpectedOptionRows)) {
+        std::vector<std::string> const cells = SplitCells(line);
+        for (std::size_t entry = 0; entry + 2 < cells.size(); entry += 3) {
+            options.push_back({static_cast<uint32_t>(std::stoul(cells[entry])), Unquote(cells[entry + 1]),
+                               std::stoi(cells[entry + 2])});
+        }
     }
-    EXPECT_EQ(DDrModelList::GetModelFromName(row.name).modelId, row.id);
-  }
+    return options;
 }
 
-TEST(DDrModelList, EveryOptionMatchesTheVocabulary) {
-  std::vector<ExpectedOption> const expected = ParseOptions();
-  ASSERT_EQ(expected.size(), DDrModelList::NbrOptions);
-  for (ExpectedOption const& entry : expected) {
-    SCOPED_TRACE(entry.name);
-    MvModelOption const& option = DDrModelList::GetOption(entry.id);
-    EXPECT_EQ(option.id, entry.id);
-    EXPECT_STREQ(option.name, entry.name.c_str());
-    EXPECT_EQ(option.value, entry.value);
-    EXPECT_STREQ(DDrModelList::GetOptionString(entry.id), entry.name.c_str());
-    EXPECT_EQ(DDrModelList::GetOption(entry.name.c_str()).id, entry.id);
-  }
+TEST(DDrModelList, EveryRowMatchesTheTable)
+{
+    std::vector<ExpectedModel> const expected = ParseModels();
+    ASSERT_EQ(expected.size(), DDrModelList::NbrModels);
+    for (ExpectedModel const& row : expected) {
+        SCOPED_TRACE(row.name);
+        DDrModel const model = DDrModelList::GetModel(row.id);
+        EXPECT_STREQ(model.name, row.name.c_str());
+        EXPECT_EQ(model.modelId, row.id);
+        EXPECT_EQ(model.family, row.words[0]);
+        EXPECT_EQ(model.selfTestClass, row.words[1]);
+        EXPECT_EQ(model.iface, row.words[2]);
+        EXPECT_EQ(model.altVendor, row.words[3]);
+        EXPECT_EQ(model.devType, row.words[4]);
+        EXPECT_EQ(model.windowSize, static_cast<uint32_t>(row.words[5]));
+        EXPECT_EQ(model.descKind, row.words[6]);
+        for (std::size_t slot = 0; slot < model.options.size(); ++slot) {
+            MvModelOption const& option = model.options[slot];
+            uint32_t const id = slot < row.options.size() ? row.options[slot] : 0;
+            EXPECT_EQ(option.id, id) << "slot " << slot;
+            EXPECT_STREQ(option.name, DDrModelList::GetOption(id).name) << "slot " << slot;
+            EXPECT_EQ(option.value, DDrModelList::GetOption(id).value) << "slot " << slot;
+        }
+        EXPECT_EQ(DDrModelList::GetModelFromName(row.name).modelId, row.id);
+    }
 }
 
-TEST(DDrModelList, IdentifiersPastTheTableGiveTheUnknownRow) {
-  for (uint32_t const id : {0u, 92u, 4294967295u}) {
-    DDrModel const model = DDrModelList::GetModel(id);
-    EXPECT_STREQ(model.name, "Unknown") << id;
-    EXPECT_EQ(model.modelId, DDrModelIdUnknown) << id;
-  }
-  EXPECT_STREQ(DDrModelList::GetModel(91).name, "R3629E");
+TEST(DDrModelList, EveryOptionMatchesTheVocabulary)
+{
+    std::vector<ExpectedOption> const expected = ParseOptions();
+    ASSERT_EQ(expected.size(), DDrModelList::NbrOptions);
+    for (ExpectedOption const& entry : expected) {
+        SCOPED_TRACE(entry.name);
+        MvModelOption const& option = DDrModelList::GetOption(entry.id);
+        EXPECT_EQ(option.id, entry.id);
+        EXPECT_STREQ(option.name, entry.name.c_str());
+        EXPECT_EQ(option.value, entry.value);
+        EXPECT_STREQ(DDrModelList::GetOptionString(entry.id), entry.name.c_str());
+        EXPECT_EQ(DDrModelList::GetOption(entry.name.c_str()).id, entry.id);
+    }
 }
 
-TEST(DDrModelList, UnknownNamesAndIdentifiersGiveEntryZero) {
-  EXPECT_EQ(DDrModelList::GetModelFromName("kx858").modelId, DDrModelIdUnknown);
-  EXPECT_EQ(DDrModelList::GetModelFromName("").modelId, DDrModelIdUnknown);
-  EXPECT_EQ(DDrModelList::GetOption("FrqDet").id, 68u);
-  EXPECT_EQ(DDrModelList::GetOption("frqdet").id, 0u);
-  EXPECT_EQ(DDrModelList::GetOption(nullptr).id, 0u);
-  MvModelOption const& past = DDrModelList::GetOption(93u);
-  EXPECT_EQ(past.id, 0u);
-  EXPECT_STREQ(past.name, "");
-  EXPECT_EQ(past.value, MvModelOption::NoValue);
-  EXPECT_STREQ(DDrModelList::GetOptionString(4294967295u), "");
+TEST(DDrModelList, IdentifiersPastTheTableGiveTheUnknownRow)
+{
+    for (uint32_t const id : {0u, 92u, 4294967295u}) {
+        DDrModel const model = DDrModelList::GetModel(id);
+        EXPECT_STREQ(model.name, "Unknown") << id;
+        EXPECT_EQ(model.modelId, DDrModelIdUnknown) << id;
+    }
+    EXPECT_STREQ(DDrModelList::GetModel(91).name, "R3629E");
 }
 
-TEST(DDrModelList, CpldNumberIsInTheEepromOfInterfaceZero) {
-  EXPECT_TRUE(DDrModelList::GetModelFromName("KV360").isCpldNbrInEeprom());
-  EXPECT_TRUE(DDrModelList::GetModelFromName("NF866").isCpldNbrInEeprom());
-  EXPECT_FALSE(DDrModelList::GetModelFromName("KX858").isCpldNbrInEeprom());
+TEST(DDrModelList, UnknownNamesAndIdentifiersGiveEntryZero)
+{
+    EXPECT_EQ(DDrModelList::GetModelFromName("kx858").modelId, DDrModelIdUnknown);
+    EXPECT_EQ(DDrModelList::GetModelFromName("").modelId, DDrModelIdUnknown);
+    EXPECT_EQ(DDrModelList::GetOption("FrqDet").id, 68u);
+    EXPECT_EQ(DDrModelList::GetOption("frqdet").id, 0u);
+    EXPECT_EQ(DDrModelList::GetOption(nullptr).id, 0u);
+    MvModelOption const& past = DDrModelList::GetOption(93u);
+    EXPECT_EQ(past.id, 0u);
+    EXPECT_STREQ(past.name, "");
+    EXPECT_EQ(past.value, MvModelOption::NoValue);
+    EXPECT_STREQ(DDrModelList::GetOptionString(4294967295u), "");
 }
 
-std::string AllModelNames() {
-  std::string names;
-  for (ExpectedModel const& row : ParseModels()) {
-    names += (names.empty() ? "" : ",") + row.name;
-  }
-  return names;
+TEST(DDrModelList, CpldNumberIsInTheEepromOfInterfaceZero)
+{
+    EXPECT_TRUE(DDrModelList::GetModelFromName("KV360").isCpldNbrInEeprom());
+    EXPECT_TRUE(DDrModelList::GetModelFromName("NF866").isCpldNbrInEeprom());
+    EXPECT_FALSE(DDrModelList::GetModelFromName("KX858").isCpldNbrInEeprom());
 }
 
-TEST(DDrModelList, ModelListFiltersByDeviceType) {
-  struct Case {
-    MvDevType devType;
-    std::string text;
-  };
-  Case const cases[] = {
-      {MvDevTypeNone, AllModelNames()},
-      {MvDevTypeTdc, "JR596,JR576,JR598"},
-      {MvDevTypeGeneratorG2, ""},
-  };
-  for (Case const& c : cases) {
-    std::vector<char> buffer(2048, 'x');
+std::string AllModelNames()
+{
+    std::string names;
+    for (ExpectedModel const& row : ParseModels()) {
+        names += (names.empty() ? "" : ",") + row.name;
+    }
+    return names;
+}
+
+TEST(DDrModelList, ModelListFiltersByDeviceType)
+{
+    struct Case
+    {
+        MvDevType devType;
+        std::string text;
+    };
+    Case const cases[] = {
+        {MvDevTypeNone, AllModelNames()},
+        {MvDevTypeTdc, "JR596,JR576,JR598"},
+        {MvDevTypeGeneratorG2, ""},
+    };
+    for (Case const& c : cases) {
+        std::vector<char> buffer(2048, 'x');
+        DDrStatus const status =
+            DDrModelList::GetModelList(c.devType, buffer.data(), static_cast<int32_t>(buffer.size()));
+        EXPECT_EQ(status.GetCode(), VI_SUCCESS) << c.devType;
+        EXPECT_EQ(std::string(buffer.data()), c.text) << c.devType;
+    }
+    EXPECT_EQ(AllModelNames().rfind("Unknown,KV360,KV364,", 0), 0u);
+}
+
+TEST(DDrModelList, ModelListIsClippedIntoTheBuffer)
+{
+    std::string const text = "JR596,JR576,JR598";
+    std::vector<char> buffer(text.size(), 'x');
     DDrStatus const status =
-        DDrModelList::GetModelList(c.devType, buffer.data(), static_cast<int32_t>(buffer.size()));
-    EXPECT_EQ(status.GetCode(), VI_SUCCESS) << c.devType;
-    EXPECT_EQ(std::string(buffer.data()), c.text) << c.devType;
-  }
-  EXPECT_EQ(AllModelNames().rfind("Unknown,KV360,KV364,", 0), 0u);
+        DDrModelList::GetModelList(MvDevTypeTdc, buffer.data(), static_cast<int32_t>(buffer.size()));
+    EXPECT_EQ(status.GetCode(), MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(std::string(buffer.data()), text.substr(0, text.size() - 1));
+
+    char untouched = 'x';
+    EXPECT_EQ(DDrModelList::GetModelList(MvDevTypeTdc, &untouched, 0).GetCode(),
+              MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(DDrModelList::GetModelList(MvDevTypeTdc, &untouched, -1).GetCode(),
+              MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(untouched, 'x');
 }
 
-TEST(DDrModelList, ModelListIsClippedIntoTheBuffer) {
-  std::string const text = "JR596,JR576,JR598";
-  std::vector<char> buffer(text.size(), 'x');
-  DDrStatus const status =
-      DDrModelList::GetModelList(MvDevTypeTdc, buffer.data(), static_cast<int32_t>(buffer.size()));
-  EXPECT_EQ(status.GetCode(), MORVANE_ERROR_BUFFER_OVERFLOW);
-  EXPECT_EQ(std::string(buffer.data()), text.substr(0, text.size() - 1));
-
-  char untouched = 'x';
-  EXPECT_EQ(DDrModelList::GetModelList(MvDevTypeTdc, &untouched, 0).GetCode(),
-            MORVANE_ERROR_BUFFER_OVERFLOW);
-  EXPECT_EQ(DDrModelList::GetModelList(MvDevTypeTdc, &untouched, -1).GetCode(),
-            MORVANE_ERROR_BUFFER_OVERFLOW);
-  EXPECT_EQ(untouched, 'x');
+TEST(DDrModelList, ModelOptionsInSlotOrder)
+{
+    struct Case
+    {
+        char const* model;
+        std::string text;
+    };
+    Case const cases[] = {
+        {"KX858", "M32M_,M256M,M512M,NoZKBus,BtBkup,NoLookUp,8Bit,NoAdvTrig,HoldOff"},
+        {"KX914", "M2M,M4M,M8M,NoZKBus,HiRes_SR,FPGA1M,BtBkup,RevB,NoIO"},
+        {"R3650E663", ""},
+    };
+    for (Case const& c : cases) {
+        std::vector<char> buffer(256, 'x');
+        DDrStatus const status =
+            DDrModelList::GetModelOptions(c.model, buffer.data(), static_cast<int32_t>(buffer.size()));
+        EXPECT_EQ(status.GetCode(), VI_SUCCESS) << c.model;
+        EXPECT_EQ(std::string(buffer.data()), c.text) << c.model;
+    }
 }
 
-TEST(DDrModelList, ModelOptionsInSlotOrder) {
-  struct Case {
-    char const* model;
-    std::string text;
-  };
-  Case const cases[] = {
-      {"KX858", "M32M_,M256M,M512M,NoZKBus,BtBkup,NoLookUp,8Bit,NoAdvTrig,HoldOff"},
-      {"KX914", "M2M,M4M,M8M,NoZKBus,HiRes_SR,FPGA1M,BtBkup,RevB,NoIO"},
-      {"R3650E663", ""},
-  };
-  for (Case const& c : cases) {
-    std::vector<char> buffer(256, 'x');
-    DDrStatus const status =
-        DDrModelList::GetModelOptions(c.model, buffer.data(), static_cast<int32_t>(buffer.size()));
-    EXPECT_EQ(status.GetCode(), VI_SUCCESS) << c.model;
-    EXPECT_EQ(std::string(buffer.data()), c.text) << c.model;
-  }
-}
-
-TEST(DDrModelList, ModelOptionsRefuseUnknownModels) {
-  for (char const* name : {"Unknown", "kx858", "NoSuchModel"}) {
+TEST(DDrModelList, ModelOptionsRefuseUnknownModels)
+{
+    for (char const* name : {"Unknown", "kx858", "NoSuchModel"}) {
+        char buffer[16] = "untouched";
+        EXPECT_EQ(DDrModelList::GetModelOptions(name, buffer, sizeof buffer).GetCode(),
+                  MORVANE_ERROR_INSTRUMENT_NOT_FOUND)
+            << name;
+        EXPECT_STREQ(buffer, "untouched") << name;
+    }
     char buffer[16] = "untouched";
-    EXPECT_EQ(DDrModelList::GetModelOptions(name, buffer, sizeof buffer).GetCode(),
-              MORVANE_ERROR_INSTRUMENT_NOT_FOUND)
-        << name;
-    EXPECT_STREQ(buffer, "untouched") << name;
-  }
-  char buffer[16] = "untouched";
-  EXPECT_EQ(DDrModelList::GetModelOptions(nullptr, buffer, sizeof buffer).GetCode(),
-            MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
+    EXPECT_EQ(DDrModelList::GetModelOptions(nullptr, buffer, sizeof buffer).GetCode(),
+              MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
 }
 
-TEST(DDrModelList, ModelOptionsAppendToAText) {
-  std::string text = "before";
-  EXPECT_EQ(DDrModelList::GetModelOptions(47, text).GetCode(), VI_SUCCESS);
-  EXPECT_EQ(text, "before,M2M,M8M,AC_Out");
-  std::string none;
-  EXPECT_EQ(DDrModelList::GetModelOptions(92, none).GetCode(), MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
-  EXPECT_EQ(none, "");
+TEST(DDrModelList, ModelOptionsAppendToAText)
+{
+    std::string text = "before";
+    EXPECT_EQ(DDrModelList::GetModelOptions(47, text).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(text, "before,M2M,M8M,AC_Out");
+    std::string none;
+    EXPECT_EQ(DDrModelList::GetModelOptions(92, none).GetCode(), MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
+    EXPECT_EQ(none, "");
 }
 
-TEST(DDrModelList, ModelOptionsAreClippedIntoTheBuffer) {
-  std::string const text = "M32M_,M256M,M512M,NoZKBus,BtBkup,NoLookUp,8Bit,NoAdvTrig,HoldOff";
-  std::vector<char> buffer(10, 'x');
-  EXPECT_EQ(DDrModelList::GetModelOptions("KX858", buffer.data(), 10).GetCode(),
-            MORVANE_ERROR_BUFFER_OVERFLOW);
-  EXPECT_EQ(std::string(buffer.data()), text.substr(0, 9));
+TEST(DDrModelList, ModelOptionsAreClippedIntoTheBuffer)
+{
+    std::string const text = "M32M_,M256M,M512M,NoZKBus,BtBkup,NoLookUp,8Bit,NoAdvTrig,HoldOff";
+    std::vector<char> buffer(10, 'x');
+    EXPECT_EQ(DDrModelList::GetModelOptions("KX858", buffer.data(), 10).GetCode(),
+              MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(std::string(buffer.data()), text.substr(0, 9));
 }
 
-}  // namespace
+} // namespace

@@ -5,44 +5,49 @@
 #include "DDrPartList.h"
 #include "DDrStatus.h"
 
-class DDrLogicDevId {};
+class DDrLogicDevId
+{
+};
 
 namespace {
 
-class CountingPart : public DDrPart {
+class CountingPart : public DDrPart
+{
 public:
-  CountingPart(DDrPartList& list, char const* name) : DDrPart(list, name, 30, 60, 5, 20, 20) {}
-  DDrStatus Power(HW_ListExec&, PowerState const&) override { return DDrStatus(); }
-  DDrStatus Init(HW_ListExec&) override { return DDrStatus(); }
-  DDrStatus Reset(HW_ListExec&) override { return DDrStatus(); }
-  DDrStatus DeviceIO(DDrPartIO&) override { return DDrStatus(); }
-  DDrStatus GetRegisters(std::list<HW_RegisterA*>&) override { return DDrStatus(); }
+    CountingPart(DDrPartList& list, char const* name) : DDrPart(list, name, 30, 60, 5, 20, 20) {}
+    DDrStatus Power(HW_ListExec&, PowerState const&) override { return DDrStatus(); }
+    DDrStatus Init(HW_ListExec&) override { return DDrStatus(); }
+    DDrStatus Reset(HW_ListExec&) override { return DDrStatus(); }
+    DDrStatus DeviceIO(DDrPartIO&) override { return DDrStatus(); }
+    DDrStatus GetRegisters(std::list<HW_RegisterA*>&) override { return DDrStatus(); }
 };
 
-TEST(DDrPart, PartsJoinTheirListInCreationOrder) {
-  DDrPartList list;
-  CountingPart const adc(list, "TRcADC12Bits_ADS5463");
-  CountingPart const dac(list, "Dac");
-  ASSERT_EQ(2u, list.size());
-  EXPECT_EQ(&adc, list.front());
-  EXPECT_EQ(&dac, list.back());
-  EXPECT_EQ("TRcADC12Bits_ADS5463", adc.GetName());
-  EXPECT_EQ(60, adc.GetValue(1));
+TEST(DDrPart, PartsJoinTheirListInCreationOrder)
+{
+    DDrPartList list;
+    CountingPart const adc(list, "TRcADC12Bits_ADS5463");
+    CountingPart const dac(list, "Dac");
+    ASSERT_EQ(2u, list.size());
+    EXPECT_EQ(&adc, list.front());
+    EXPECT_EQ(&dac, list.back());
+    EXPECT_EQ("TRcADC12Bits_ADS5463", adc.GetName());
+    EXPECT_EQ(60, adc.GetValue(1));
 }
 
-TEST(DDrPartIO, ArraysByIndex) {
-  DDrLogicDevId const device;
-  int32_t first[2] = {};
-  int32_t second[2] = {};
-  DDrPartIO const one(device, 7, 2, first, 1, 0);
-  EXPECT_EQ(1, one.GetNbrArrays());
-  EXPECT_EQ(first, one.Get(DDrPartIO::First));
-  EXPECT_EQ(nullptr, one.Get(DDrPartIO::Second));
-  EXPECT_EQ(&device, &one.GetLogicDevice());
-  DDrPartIO const two(device, 7, 2, first, second, 0, 3);
-  EXPECT_EQ(2, two.GetNbrArrays());
-  EXPECT_EQ(second, two.Get(DDrPartIO::Second));
-  EXPECT_EQ(3, two.GetModifier());
+TEST(DDrPartIO, ArraysByIndex)
+{
+    DDrLogicDevId const device;
+    int32_t first[2] = {};
+    int32_t second[2] = {};
+    DDrPartIO const one(device, 7, 2, first, 1, 0);
+    EXPECT_EQ(1, one.GetNbrArrays());
+    EXPECT_EQ(first, one.Get(DDrPartIO::First));
+    EXPECT_EQ(nullptr, one.Get(DDrPartIO::Second));
+    EXPECT_EQ(&device, &one.GetLogicDevice());
+    DDrPartIO const two(device, 7, 2, first, second, 0, 3);
+    EXPECT_EQ(2, two.GetNbrArrays());
+    EXPECT_EQ(second, two.Get(DDrPartIO::Second));
+    EXPECT_EQ(3, two.GetModifier());
 }
 
-}  // namespace
+} // namespace

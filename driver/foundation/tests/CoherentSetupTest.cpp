@@ -65,7 +65,8 @@ public:
     DDrStatus Update() override
     {
         DDrStatus status = m_interval.Update();
-        m_samples.SetLimits(SamplesMinimum, m_interval.Get() < 2 * Nanosecond ? FastModeSamples : MemorySamples);
+        m_samples.SetLimits(SamplesMinimum,
+                            m_interval.Get() < 2 * Nanosecond ? FastModeSamples : MemorySamples);
         status.KeepWorse(m_samples.Update());
         m_delay.SetLimits(-m_samples.Get() * m_interval.Get(), DelayMaximum);
         status.KeepWorse(m_delay.Update());
@@ -86,10 +87,12 @@ private:
     std::vector<UTlAttrA*> Attributes() { return {&m_interval, &m_samples, &m_delay}; }
 
     UTlAttrList& m_list;
-    UTlAttrCoherentEnumDouble m_interval{"m_attrInterval", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, false,
-                                         "sampInterval"};
-    UTlAttrCoherentLong m_samples{"m_attrSamples", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, "nbrSamples"};
-    UTlAttrCoherentDouble m_delay{"m_attrDelay", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, "delayTime"};
+    UTlAttrCoherentEnumDouble m_interval{
+        "m_attrInterval", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, false, "sampInterval"};
+    UTlAttrCoherentLong m_samples{"m_attrSamples", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0,
+                                  "nbrSamples"};
+    UTlAttrCoherentDouble m_delay{"m_attrDelay", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0,
+                                  "delayTime"};
 };
 
 struct Observed
@@ -125,9 +128,12 @@ protected:
     {
         m_list.InstallCoertionSetup(&m_setup);
         m_list.Lock();
-        EXPECT_EQ(m_list.SetAttrCallBackLong(0, "nbrSamples", ObserveSamples, &m_observed).GetCode(), VI_SUCCESS);
-        EXPECT_EQ(m_list.SetAttrCallBackDouble(0, "delayTime", ObserveDelay, &m_observed).GetCode(), VI_SUCCESS);
-        EXPECT_EQ(m_list.SetAttrCallBackString(0, "sampInterval", ObserveInterval, &m_observed).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(m_list.SetAttrCallBackLong(0, "nbrSamples", ObserveSamples, &m_observed).GetCode(),
+                  VI_SUCCESS);
+        EXPECT_EQ(m_list.SetAttrCallBackDouble(0, "delayTime", ObserveDelay, &m_observed).GetCode(),
+                  VI_SUCCESS);
+        EXPECT_EQ(m_list.SetAttrCallBackString(0, "sampInterval", ObserveInterval, &m_observed).GetCode(),
+                  VI_SUCCESS);
     }
 
     int32_t ReadSamples()
@@ -195,7 +201,8 @@ TEST_F(CoherentSetupTest, SettingsStayCoherentThroughTheListAndTheSetup)
 
     // Back to the fast interval: length and delay shrink; the saved values
     // still tell what the hardware holds.
-    EXPECT_EQ(m_list.SetAttrDouble(0, "sampInterval", 1 * Nanosecond, false).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
+    EXPECT_EQ(m_list.SetAttrDouble(0, "sampInterval", 1 * Nanosecond, false).GetCode(),
+              MORVANE_WARN_SETUP_ADAPTED);
     EXPECT_EQ(ReadSamples(), FastModeSamples);
     EXPECT_DOUBLE_EQ(ReadDouble("delayTime"), -FastModeSamples * Nanosecond);
     EXPECT_EQ(m_setup.GetNbrSamples(Status::Requested), 4000);
@@ -231,8 +238,10 @@ TEST_F(CoherentSetupTest, SuspendedUpdatesAreCaughtUpOnce)
 TEST_F(CoherentSetupTest, NaNRequestsChangeNothing)
 {
     const double notANumber = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_EQ(m_list.SetAttrDouble(0, "delayTime", notANumber, false).GetCode(), MORVANE_ERROR_ATTR_INVALID_VALUE);
-    EXPECT_EQ(m_list.SetAttrDouble(0, "sampInterval", notANumber, false).GetCode(), MORVANE_ERROR_ATTR_INVALID_VALUE);
+    EXPECT_EQ(m_list.SetAttrDouble(0, "delayTime", notANumber, false).GetCode(),
+              MORVANE_ERROR_ATTR_INVALID_VALUE);
+    EXPECT_EQ(m_list.SetAttrDouble(0, "sampInterval", notANumber, false).GetCode(),
+              MORVANE_ERROR_ATTR_INVALID_VALUE);
     EXPECT_EQ(m_setup.GetDelay(Status::Requested), 0.0);
     EXPECT_EQ(m_setup.GetSamplingInterval(Status::Requested), 1 * Nanosecond);
     EXPECT_TRUE(m_observed.delays.empty());

@@ -56,8 +56,8 @@ ViInt32 Throw(const MvAttrDescStruct*, void* user, ViInt32)
 
 TEST(UTlAttrA, ConstructionFillsTheDescriptor)
 {
-    UTlAttrLong attribute(5, "m_attrCache", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic, 3,
-                          "Cache", "CacheAlias");
+    UTlAttrLong attribute(5, "m_attrCache", MvAttrAccessReadWrite, MvAttrCategoryChannel,
+                          MvAttrVisibilityPublic, 3, "Cache", "CacheAlias");
     const MvAttrDescStruct* descriptor = attribute.GetAttrDesc();
     EXPECT_STREQ(descriptor->name, "m_attrCache");
     EXPECT_EQ(descriptor->instrumentId, -1);
@@ -76,8 +76,8 @@ TEST(UTlAttrA, ConstructionFillsTheDescriptor)
     EXPECT_EQ(attribute.GetAliasList(), (UTlAttrA::AliasList{"Cache", "CacheAlias"}));
     EXPECT_EQ(attribute.Get(), 5);
 
-    UTlAttrString text("m_calPath", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
-                       "CALPATH");
+    UTlAttrString text("m_calPath", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                       0, "CALPATH");
     EXPECT_EQ(text.GetAttrDesc()->hasStringValue, 1);
     EXPECT_EQ(text.GetAttrDesc()->type, MvAttrTypeString);
 }
@@ -94,13 +94,15 @@ TEST(UTlAttrA, ChannelFollowsTheCategory)
     };
     const Case cases[] = {
         {MvAttrCategoryInstrument, 9, 0, 9},
-        {MvAttrCategoryChannel, boardThreeRegisterSixteen, boardThreeRegisterSixteen, boardThreeRegisterSixteen},
+        {MvAttrCategoryChannel, boardThreeRegisterSixteen, boardThreeRegisterSixteen,
+         boardThreeRegisterSixteen},
         {MvAttrCategoryControlIO, 2, 0, 2},
         {MvAttrCategoryHardwareRegister, boardThreeRegisterSixteen, 3, 16},
         {MvAttrCategoryProfiling, (255 << 24) + 7, 255, 7},
     };
     for (const Case& c : cases) {
-        UTlAttrLong attribute("m_x", MvAttrAccessReadOnly, c.category, MvAttrVisibilityPrivate, c.number, "x");
+        UTlAttrLong attribute("m_x", MvAttrAccessReadOnly, c.category, MvAttrVisibilityPrivate, c.number,
+                              "x");
         EXPECT_EQ(attribute.GetAttrDesc()->channel, c.channel) << c.category;
         EXPECT_EQ(attribute.GetAttrDesc()->numberInCategory, c.numberInCategory) << c.category;
     }
@@ -108,10 +110,11 @@ TEST(UTlAttrA, ChannelFollowsTheCategory)
 
 TEST(UTlAttrA, ControlIOConnectorPrefixesEveryAlias)
 {
-    UTlAttrDouble second("m_qual2", MvAttrAccessReadWrite, MvAttrCategoryControlIO, MvAttrVisibilityPublic, 2, "Signal",
-                         "trigVeto");
+    UTlAttrDouble second("m_qual2", MvAttrAccessReadWrite, MvAttrCategoryControlIO, MvAttrVisibilityPublic, 2,
+                         "Signal", "trigVeto");
     EXPECT_EQ(second.GetAliasList(), (UTlAttrA::AliasList{"ctrlIOBSignal", "ctrlIOBtrigVeto"}));
-    UTlAttrDouble none("m_qual2", MvAttrAccessReadWrite, MvAttrCategoryControlIO, MvAttrVisibilityPublic, 0, "Signal");
+    UTlAttrDouble none("m_qual2", MvAttrAccessReadWrite, MvAttrCategoryControlIO, MvAttrVisibilityPublic, 0,
+                       "Signal");
     EXPECT_EQ(none.GetAliasList(), (UTlAttrA::AliasList{"Signal"}));
 }
 
@@ -169,11 +172,14 @@ TEST(UTlAttrA, BusPrefixAddsATwinOfTheLastAliasAndIsUndone)
 
 TEST(UTlAttrA, LockKeepsPlainValuesFromTheLibrarysWrites)
 {
-    UTlAttrLong integer(1, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "i");
-    UTlAttrDouble real(1.5, "m_r", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "r");
-    UTlAttrInt64 wide(int64_t{1} << 40, "m_w", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
-                      0, "w");
-    UTlAttrString text("m_t", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "t");
+    UTlAttrLong integer(1, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
+                        "i");
+    UTlAttrDouble real(1.5, "m_r", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
+                       "r");
+    UTlAttrInt64 wide(int64_t{1} << 40, "m_w", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                      MvAttrVisibilityPublic, 0, "w");
+    UTlAttrString text("m_t", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
+                       "t");
     ASSERT_EQ(text.Set("old", SetOnly).GetCode(), VI_SUCCESS);
 
     for (UTlAttrA* attribute : std::vector<UTlAttrA*>{&integer, &real, &wide, &text}) {
@@ -196,7 +202,8 @@ TEST(UTlAttrA, LockKeepsPlainValuesFromTheLibrarysWrites)
 
 TEST(UTlAttrA, CallbacksRunNewestFirstWithTheDescriptorAndAreCleared)
 {
-    UTlAttrLong attribute(42, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "i");
+    UTlAttrLong attribute(42, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                          0, "i");
     CallLog log;
     EXPECT_EQ(attribute.SetCallBackLong(RecordA, &log).GetCode(), VI_SUCCESS);
     EXPECT_EQ(attribute.SetCallBackLong(RecordB, &log).GetCode(), VI_SUCCESS);
@@ -229,7 +236,8 @@ TEST(UTlAttrA, FailingCallbacksAreReportedAndTheOthersStillRun)
         {Throw, ReturnOne, MORVANE_ERROR_ATTR_CALLBACK_EXCEPTION},
     };
     for (const Case& c : cases) {
-        UTlAttrLong attribute(1, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0);
+        UTlAttrLong attribute(1, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                              MvAttrVisibilityPublic, 0);
         CallLog log;
         // Registered second, called first.
         attribute.SetCallBackLong(c.second, &log);
@@ -242,7 +250,8 @@ TEST(UTlAttrA, FailingCallbacksAreReportedAndTheOthersStillRun)
 TEST(UTlAttrA, ACallbackMayRemoveTheCallbacksThatNotifyIt)
 {
     static UTlAttrLong* notifying = nullptr;
-    UTlAttrLong attribute(1, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0);
+    UTlAttrLong attribute(1, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                          0);
     notifying = &attribute;
     CallLog log;
     attribute.SetCallBackLong(RecordA, &log);
@@ -261,8 +270,10 @@ TEST(UTlAttrA, ACallbackMayRemoveTheCallbacksThatNotifyIt)
 
 TEST(UTlAttrA, AssignVoidPointerWritesTheValue)
 {
-    UTlAttrLong integer(-7, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0);
-    UTlAttrDouble real(2.25, "m_r", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0);
+    UTlAttrLong integer(-7, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                        0);
+    UTlAttrDouble real(2.25, "m_r", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                       0);
     UTlAttrInt64 wide(-(int64_t{1} << 50), "m_w", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
                       MvAttrVisibilityPublic, 0);
     int32_t integerOut = 0;

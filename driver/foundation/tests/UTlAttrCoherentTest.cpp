@@ -58,7 +58,8 @@ std::vector<IviRangeTableEntry> EntriesOf(const UTlAttrCoherentA& attribute, Ivi
 {
     std::vector<IviRangeTableEntry> entries;
     EXPECT_EQ(attribute.GetRangeTable(&table).GetCode(), VI_SUCCESS);
-    for (const IviRangeTableEntry* entry = table.rangeValues; entry->cmdString != IVI_RANGE_TABLE_END_STRING; ++entry) {
+    for (const IviRangeTableEntry* entry = table.rangeValues; entry->cmdString != IVI_RANGE_TABLE_END_STRING;
+         ++entry) {
         entries.push_back(*entry);
     }
     return entries;
@@ -143,7 +144,8 @@ protected:
     const double m_values[4] = {0.0, 1.0, 2.0, 4.0};
     const char* m_names[4] = {"off", "one", "two", "four"};
     bool m_available[4] = {true, true, true, true};
-    UTlAttrCoherentEnumDouble m_attribute{"m_gain", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, false, "gain"};
+    UTlAttrCoherentEnumDouble m_attribute{"m_gain", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, false,
+                                          "gain"};
 };
 
 TEST_F(UTlAttrCoherentEnumDoubleTest, RangeTableCoercesToTheNearestValue)
@@ -218,7 +220,8 @@ TEST_F(UTlAttrCoherentEnumDoubleTest, ACopyTriesValuesWithoutTouchingTheSetting)
 TEST(UTlAttrCoherent, InverseEnumerationPublishesReciprocals)
 {
     const double periods[2] = {10.0, 20.0};
-    UTlAttrCoherentEnumDouble rate("m_rate", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, true, "rate");
+    UTlAttrCoherentEnumDouble rate("m_rate", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, true,
+                                   "rate");
     rate.Init(0, 2, false, nullptr, nullptr, periods);
     EXPECT_DOUBLE_EQ(rate.Get(), 0.1);
     EXPECT_EQ(rate.Set(0.06, SetOnly).GetCode(), VI_SUCCESS);
@@ -322,7 +325,8 @@ TEST(UTlAttrCoherent, StringAttributeHasNoRangeTable)
 
 TEST(UTlAttrCoherent, ScaleAttributePublishesOneRangePerScale)
 {
-    const UTlScale scales[3] = {UTlScale(1.0, 10.0, 10), UTlScale(20.0, 100.0, 9), UTlScale(200.0, 1000.0, 9)};
+    const UTlScale scales[3] = {UTlScale(1.0, 10.0, 10), UTlScale(20.0, 100.0, 9),
+                                UTlScale(200.0, 1000.0, 9)};
     UTlAttrCoherentScale range("m_range", MvAttrAccessReadWrite, MvAttrCategoryChannel, 1, "range");
     range.Init(50.0, 3, scales);
     EXPECT_EQ(range.NbrScales(), 3);

@@ -61,8 +61,9 @@ private:
 TEST(UTlAttrFunction, GetAndSetGoThroughTheOwner)
 {
     Board board;
-    UTlAttrLongFunction<Board> count(&board, &Board::GetCount, &Board::SetCount, "m_count", MvAttrAccessReadWrite,
-                                     MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "count");
+    UTlAttrLongFunction<Board> count(&board, &Board::GetCount, &Board::SetCount, "m_count",
+                                     MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                                     0, "count");
     EXPECT_EQ(count.Get(), 3);
     EXPECT_EQ(count.Set(8, UpdateSetup).GetCode(), VI_SUCCESS);
     EXPECT_EQ(board.GetCount(), 8);
@@ -78,12 +79,14 @@ TEST(UTlAttrFunction, GetAndSetGoThroughTheOwner)
 TEST(UTlAttrFunction, WithoutSetterTheValueCannotBeWritten)
 {
     Board board;
-    UTlAttrDoubleFunction<Board> temperature(&board, &Board::GetTemperature, nullptr, "m_temp", MvAttrAccessReadOnly,
-                                             MvAttrCategoryInternal, MvAttrVisibilityPublic, 0, "temperature");
+    UTlAttrDoubleFunction<Board> temperature(&board, &Board::GetTemperature, nullptr, "m_temp",
+                                             MvAttrAccessReadOnly, MvAttrCategoryInternal,
+                                             MvAttrVisibilityPublic, 0, "temperature");
     EXPECT_EQ(temperature.Get(), 21.5);
     EXPECT_EQ(temperature.Set(3.0, UpdateSetup).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
-    UTlAttrLongFunctionChan<Board> index(&board, &Board::GetIndex, nullptr, 4, "m_index", MvAttrAccessReadOnly,
-                                         MvAttrCategoryChannel, MvAttrVisibilityPublic, 4, "index");
+    UTlAttrLongFunctionChan<Board> index(&board, &Board::GetIndex, nullptr, 4, "m_index",
+                                         MvAttrAccessReadOnly, MvAttrCategoryChannel, MvAttrVisibilityPublic,
+                                         4, "index");
     EXPECT_EQ(index.Get(), 40);
     EXPECT_EQ(index.Set(1, UpdateSetup).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
 }
@@ -91,15 +94,16 @@ TEST(UTlAttrFunction, WithoutSetterTheValueCannotBeWritten)
 TEST(UTlAttrFunction, ChannelAndArgumentAreHandedToBothFunctions)
 {
     Board board;
-    UTlAttrDoubleFunctionChan<Board> gain(&board, &Board::GetGain, &Board::SetGain, 2, "m_gain", MvAttrAccessReadWrite,
-                                          MvAttrCategoryChannel, MvAttrVisibilityPublic, 2, "gain");
+    UTlAttrDoubleFunctionChan<Board> gain(&board, &Board::GetGain, &Board::SetGain, 2, "m_gain",
+                                          MvAttrAccessReadWrite, MvAttrCategoryChannel,
+                                          MvAttrVisibilityPublic, 2, "gain");
     EXPECT_EQ(gain.Get(), 3.0);
     EXPECT_EQ(gain.Set(10.0, UpdateSetup).GetCode(), VI_SUCCESS);
     EXPECT_EQ(gain.Get(), 10.0);
 
-    UTlAttrLongFunction1<Board, Selector> shifted(&board, &Board::GetShifted, &Board::SetShifted, Selector{100},
-                                                  "m_shifted", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
-                                                  MvAttrVisibilityPrivate, 0, "shifted");
+    UTlAttrLongFunction1<Board, Selector> shifted(
+        &board, &Board::GetShifted, &Board::SetShifted, Selector{100}, "m_shifted", MvAttrAccessReadWrite,
+        MvAttrCategoryInstrument, MvAttrVisibilityPrivate, 0, "shifted");
     EXPECT_EQ(shifted.Get(), 103);
     EXPECT_EQ(shifted.Set(150, UpdateSetup).GetCode(), VI_SUCCESS);
     EXPECT_EQ(board.GetCount(), 50);
@@ -115,16 +119,17 @@ TEST(UTlAttrFunction, StringAttributesWriteAtMost253Characters)
     Board board;
     board.m_version = std::string(300, 'v');
     UTlAttrStringFunction<Board> version(&board, &Board::GetVersion, nullptr, "m_versionUserDriver",
-                                         MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPublic, 0,
-                                         "VERSIONUSERDRIVER");
+                                         MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPublic,
+                                         0, "VERSIONUSERDRIVER");
     char buffer[300];
     std::memset(buffer, '#', sizeof buffer);
     version.AssignVoidPointer(buffer);
     EXPECT_EQ(std::strlen(buffer), 253u);
     EXPECT_EQ(buffer[254], '#');
 
-    UTlAttrStringFunctionChan<Board> label(&board, &Board::GetLabel, nullptr, 1, "m_label", MvAttrAccessReadOnly,
-                                           MvAttrCategoryChannel, MvAttrVisibilityPublic, 1, "label");
+    UTlAttrStringFunctionChan<Board> label(&board, &Board::GetLabel, nullptr, 1, "m_label",
+                                           MvAttrAccessReadOnly, MvAttrCategoryChannel,
+                                           MvAttrVisibilityPublic, 1, "label");
     EXPECT_STREQ(label.Get(), "first");
 }
 

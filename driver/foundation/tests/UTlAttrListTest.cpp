@@ -70,10 +70,10 @@ protected:
 
 TEST_F(UTlAttrListTest, TheFirstRegistrationOfANameWinsAndRemovalSparesTheOther)
 {
-    UTlAttrLong first(1, "m_first", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
-                      "shared", "firstOnly");
-    UTlAttrLong second(2, "m_second", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
-                       "shared", "secondOnly");
+    UTlAttrLong first(1, "m_first", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                      0, "shared", "firstOnly");
+    UTlAttrLong second(2, "m_second", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                       0, "shared", "secondOnly");
     const Registration registration(m_list, {&first, &second});
     int32_t value = 0;
     EXPECT_EQ(m_list.GetAttrLong(0, "shared", &value).GetCode(), VI_SUCCESS);
@@ -91,10 +91,10 @@ TEST_F(UTlAttrListTest, TheFirstRegistrationOfANameWinsAndRemovalSparesTheOther)
 
 TEST_F(UTlAttrListTest, NamesAreLookedUpPerChannelExactly)
 {
-    UTlAttrDouble channel1(1.0, "m_fs", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic, 1,
-                           "fullScale");
-    UTlAttrDouble channel2(2.0, "m_fs", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic, 2,
-                           "fullScale");
+    UTlAttrDouble channel1(1.0, "m_fs", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic,
+                           1, "fullScale");
+    UTlAttrDouble channel2(2.0, "m_fs", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic,
+                           2, "fullScale");
     const Registration registration(m_list, {&channel1, &channel2});
     double value = 0.0;
     EXPECT_EQ(m_list.GetAttrDouble(2, "fullScale", &value).GetCode(), VI_SUCCESS);
@@ -107,7 +107,8 @@ TEST_F(UTlAttrListTest, NamesAreLookedUpPerChannelExactly)
 
 TEST_F(UTlAttrListTest, BadNamesAreParameterThree)
 {
-    UTlAttrLong attribute(1, "m_a", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "a");
+    UTlAttrLong attribute(1, "m_a", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                          0, "a");
     const Registration registration(m_list, {&attribute});
     const std::string tooLong(257, 'a');
     const std::string longest(256, 'a');
@@ -123,26 +124,29 @@ TEST_F(UTlAttrListTest, BadNamesAreParameterThree)
 
 TEST_F(UTlAttrListTest, HiddenFirstAliasAndMasterBoardChannel)
 {
-    UTlAttrLong serial(77, "m_serial", MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPublic, 5 << 24,
-                       "SERIALNB");
+    UTlAttrLong serial(77, "m_serial", MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPublic,
+                       5 << 24, "SERIALNB");
     serial.AddZkbusPrefix(5, true);
     const Registration registration(m_list, {&serial});
     m_list.SetMasterBoardId(5);
     int32_t value = 0;
     EXPECT_EQ(m_list.GetAttrLong(5, "SERIALNB", &value).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
-    EXPECT_EQ(m_list.GetAttrLong(UTlAttrList::MasterBoardChannel, "ZKBUS_5_SERIALNB", &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(m_list.GetAttrLong(UTlAttrList::MasterBoardChannel, "ZKBUS_5_SERIALNB", &value).GetCode(),
+              VI_SUCCESS);
     EXPECT_EQ(value, 77);
     EXPECT_EQ(m_list.RemoveAttribute(&serial), 1);
 }
 
 TEST_F(UTlAttrListTest, ReadingChecksTheFamilyAndTheRange)
 {
-    UTlAttrInt64 fits(2147483647, "m_fits", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
-                      "fits");
-    UTlAttrInt64 wide(2147483648, "m_wide", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
-                      "wide");
-    UTlAttrLong integer(3, "m_int", MvAttrAccessWriteOnly, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "int");
-    UTlAttrString text("m_text", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "text");
+    UTlAttrInt64 fits(2147483647, "m_fits", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                      MvAttrVisibilityPublic, 0, "fits");
+    UTlAttrInt64 wide(2147483648, "m_wide", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                      MvAttrVisibilityPublic, 0, "wide");
+    UTlAttrLong integer(3, "m_int", MvAttrAccessWriteOnly, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                        0, "int");
+    UTlAttrString text("m_text", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
+                       "text");
     text.Set("hello", SetOnly);
     const Registration registration(m_list, {&fits, &wide, &integer, &text});
     int32_t value = -1;
@@ -171,11 +175,14 @@ TEST_F(UTlAttrListTest, ReadingChecksTheFamilyAndTheRange)
 
 TEST_F(UTlAttrListTest, WritingChecksAccessBeforeTheFamily)
 {
-    UTlAttrDouble readOnly(1.0, "m_ro", MvAttrAccessReadOnly, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
-                           "ro");
-    UTlAttrDouble real(1.0, "m_rw", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "rw");
-    UTlAttrInt64 wide(5, "m_wide", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "wide");
-    UTlAttrLong none(1, "m_none", MvAttrAccessNone, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "none");
+    UTlAttrDouble readOnly(1.0, "m_ro", MvAttrAccessReadOnly, MvAttrCategoryInstrument,
+                           MvAttrVisibilityPublic, 0, "ro");
+    UTlAttrDouble real(1.0, "m_rw", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                       0, "rw");
+    UTlAttrInt64 wide(5, "m_wide", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
+                      "wide");
+    UTlAttrLong none(1, "m_none", MvAttrAccessNone, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
+                     "none");
     const Registration registration(m_list, {&readOnly, &real, &wide, &none});
     EXPECT_EQ(m_list.SetAttrLong(0, "ro", 1, false).GetCode(), MORVANE_ERROR_ATTR_IS_READ_ONLY);
     EXPECT_EQ(m_list.SetAttrLong(0, "none", 1, false).GetCode(), MORVANE_ERROR_ATTR_IS_READ_ONLY);
@@ -187,7 +194,8 @@ TEST_F(UTlAttrListTest, WritingChecksAccessBeforeTheFamily)
     EXPECT_EQ(m_list.SetAttrDouble(0, "missing", 4.5, false).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
 
     int calls = 0;
-    EXPECT_EQ(m_list.SetAttrCallBackLong(0, "wide", nullptr, nullptr).GetCode(), MORVANE_ERROR_ATTR_WRONG_TYPE);
+    EXPECT_EQ(m_list.SetAttrCallBackLong(0, "wide", nullptr, nullptr).GetCode(),
+              MORVANE_ERROR_ATTR_WRONG_TYPE);
     EXPECT_EQ(m_list.SetAttrCallBackInt64(0, "wide", CountInt64, &calls).GetCode(), VI_SUCCESS);
     wide.CallUserCallBack();
     EXPECT_EQ(calls, 1);
@@ -195,7 +203,8 @@ TEST_F(UTlAttrListTest, WritingChecksAccessBeforeTheFamily)
 
 TEST_F(UTlAttrListTest, AClientLockKeepsTheLibrarysWritesAway)
 {
-    UTlAttrLong attribute(1, "m_a", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "a");
+    UTlAttrLong attribute(1, "m_a", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                          0, "a");
     const Registration registration(m_list, {&attribute});
     EXPECT_EQ(m_list.SetAttrLong(0, "a", 5, true).GetCode(), VI_SUCCESS);
     EXPECT_EQ(attribute.GetAttrDesc()->locked, 1);
@@ -224,10 +233,10 @@ TEST_F(UTlAttrListTest, TheLockFollowsTheWishEvenWhenTheWriteFails)
 
 TEST_F(UTlAttrListTest, RegistersAreReachedByBoardAndName)
 {
-    UTlAttrLong reg(-1, "CTRL", MvAttrAccessReadWrite, MvAttrCategoryHardwareRegister, MvAttrVisibilityPrivate,
-                    (2 << 24) + 0x40, "CTRL");
-    UTlAttrLong plain(1, "m_p", MvAttrAccessReadWrite, MvAttrCategoryInternal, MvAttrVisibilityPrivate, 2 << 24,
-                      "PLAIN");
+    UTlAttrLong reg(-1, "CTRL", MvAttrAccessReadWrite, MvAttrCategoryHardwareRegister,
+                    MvAttrVisibilityPrivate, (2 << 24) + 0x40, "CTRL");
+    UTlAttrLong plain(1, "m_p", MvAttrAccessReadWrite, MvAttrCategoryInternal, MvAttrVisibilityPrivate,
+                      2 << 24, "PLAIN");
     const Registration registration(m_list, {&reg, &plain});
     uint32_t value = 0;
     uint16_t locked = 9;
@@ -245,11 +254,14 @@ TEST_F(UTlAttrListTest, RegistersAreReachedByBoardAndName)
 
 TEST_F(UTlAttrListTest, DescriptorsAndThePublishedChain)
 {
-    UTlAttrLong zebra(1, "m_z", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPrivate, 0, "zebra");
-    UTlAttrLong apple(1, "m_a", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "apple",
-                      "Apple");
-    UTlAttrLong channel(1, "m_c", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic, -1, "chan");
-    UTlAttrLong app(1, "m_app", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "app");
+    UTlAttrLong zebra(1, "m_z", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPrivate, 0,
+                      "zebra");
+    UTlAttrLong apple(1, "m_a", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
+                      "apple", "Apple");
+    UTlAttrLong channel(1, "m_c", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic, -1,
+                        "chan");
+    UTlAttrLong app(1, "m_app", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
+                    "app");
     EXPECT_EQ(m_list.GetAllDescriptors(), nullptr);
     m_list.Lock();
     EXPECT_EQ(m_list.GetAllDescriptors(), nullptr);
@@ -261,12 +273,14 @@ TEST_F(UTlAttrListTest, DescriptorsAndThePublishedChain)
     EXPECT_STREQ(descriptor.name, "zebra");
     EXPECT_EQ(descriptor.visibility, MvAttrVisibilityPrivate);
     UTlAttrA* found = &zebra;
-    EXPECT_EQ(m_list.GetAttr(0, "zebra", MvAttrVisibilityPublic, found).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
+    EXPECT_EQ(m_list.GetAttr(0, "zebra", MvAttrVisibilityPublic, found).GetCode(),
+              MORVANE_ERROR_ATTR_NOT_FOUND);
     EXPECT_EQ(found, nullptr);
 
     m_list.Lock();
     std::vector<std::string> names;
-    for (const MvAttrDescStruct* record = m_list.GetAllDescriptors(); record != nullptr; record = record->next) {
+    for (const MvAttrDescStruct* record = m_list.GetAllDescriptors(); record != nullptr;
+         record = record->next) {
         names.push_back(std::string(record->name) + "@" + std::to_string(record->channel));
         EXPECT_EQ(record->instrumentId, InstrumentId);
     }
@@ -274,7 +288,8 @@ TEST_F(UTlAttrListTest, DescriptorsAndThePublishedChain)
     EXPECT_EQ(apple.GetAttrDesc()->instrumentId, InstrumentId);
 
     // A closed list takes no more attributes until it is opened again.
-    UTlAttrLong late(1, "m_late", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "late");
+    UTlAttrLong late(1, "m_late", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
+                     "late");
     m_list.AddAttribute(&late);
     int32_t value = 0;
     EXPECT_EQ(m_list.GetAttrLong(0, "late", &value).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
@@ -282,7 +297,8 @@ TEST_F(UTlAttrListTest, DescriptorsAndThePublishedChain)
     const Registration lateRegistration(m_list, {&late});
     m_list.Lock();
     int count = 0;
-    for (const MvAttrDescStruct* record = m_list.GetAllDescriptors(); record != nullptr; record = record->next) {
+    for (const MvAttrDescStruct* record = m_list.GetAllDescriptors(); record != nullptr;
+         record = record->next) {
         ++count;
     }
     EXPECT_EQ(count, 6);
@@ -303,8 +319,10 @@ TEST_F(UTlAttrListTest, DisableUpdateSuspendsTheCoherenceWork)
     EXPECT_TRUE(updateNeeded);
     EXPECT_EQ(m_list.SetAttrOption("disableUpdate", 0, &updateNeeded).GetCode(), VI_SUCCESS);
     EXPECT_FALSE(updateNeeded);
-    EXPECT_EQ(m_list.SetAttrOption("disableUpdate", 2, &updateNeeded).GetCode(), MORVANE_ERROR_ATTR_INVALID_VALUE);
-    EXPECT_EQ(m_list.SetAttrOption("DisableUpdate", 1, &updateNeeded).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
+    EXPECT_EQ(m_list.SetAttrOption("disableUpdate", 2, &updateNeeded).GetCode(),
+              MORVANE_ERROR_ATTR_INVALID_VALUE);
+    EXPECT_EQ(m_list.SetAttrOption("DisableUpdate", 1, &updateNeeded).GetCode(),
+              MORVANE_ERROR_ATTR_NOT_FOUND);
     EXPECT_EQ(m_list.SetAttrDouble(0, "level", 3.0, false).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
     EXPECT_EQ(level.Get(), 1.0);
 }
@@ -327,7 +345,8 @@ TEST_F(UTlAttrListTest, TextsReachEnumeratedAttributesByName)
     EXPECT_EQ(m_list.GetAttrString(1, "coupling", buffer, sizeof buffer).GetCode(), VI_SUCCESS);
     EXPECT_STREQ(buffer, "AC");
     EXPECT_EQ(m_list.SetAttrString(1, "coupling", "GND", false).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
-    EXPECT_EQ(m_list.SetAttrString(1, "coupling", "50ohm", false).GetCode(), MORVANE_ERROR_ATTR_INVALID_VALUE);
+    EXPECT_EQ(m_list.SetAttrString(1, "coupling", "50ohm", false).GetCode(),
+              MORVANE_ERROR_ATTR_INVALID_VALUE);
     EXPECT_EQ(m_list.SetAttrString(0, "rate", "fast", false).GetCode(), VI_SUCCESS);
     EXPECT_EQ(rate.Get(), 200);
     EXPECT_EQ(m_list.GetAttrString(0, "rate", buffer, sizeof buffer).GetCode(), VI_SUCCESS);
@@ -336,7 +355,8 @@ TEST_F(UTlAttrListTest, TextsReachEnumeratedAttributesByName)
 
     int calls = 0;
     EXPECT_EQ(m_list.SetAttrCallBackString(1, "coupling", CountString, &calls).GetCode(), VI_SUCCESS);
-    EXPECT_EQ(m_list.SetAttrCallBackString(0, "unnamed", CountString, &calls).GetCode(), MORVANE_ERROR_ATTR_WRONG_TYPE);
+    EXPECT_EQ(m_list.SetAttrCallBackString(0, "unnamed", CountString, &calls).GetCode(),
+              MORVANE_ERROR_ATTR_WRONG_TYPE);
     m_list.SetAttrString(1, "coupling", "DC", false);
     EXPECT_EQ(calls, 1);
 
@@ -348,8 +368,8 @@ TEST_F(UTlAttrListTest, TextsReachEnumeratedAttributesByName)
 
 TEST_F(UTlAttrListTest, RangeTablesOnlyOfCoherentAttributes)
 {
-    UTlAttrLong plain(1, "m_plain", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
-                      "plain");
+    UTlAttrLong plain(1, "m_plain", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                      0, "plain");
     const Registration registration(m_list, {&plain});
     IviRangeTable table{};
     EXPECT_EQ(m_list.GetAttrRangeTable(0, "plain", &table).GetCode(), MORVANE_ERROR_ATTR_WRONG_TYPE);
@@ -358,7 +378,8 @@ TEST_F(UTlAttrListTest, RangeTablesOnlyOfCoherentAttributes)
 TEST(UTlAttrList, ADisabledListRegistersNothing)
 {
     UTlAttrList list;
-    UTlAttrLong attribute(1, "m_a", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "a");
+    UTlAttrLong attribute(1, "m_a", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+                          0, "a");
     list.AddAttribute(&attribute);
     int32_t value = 0;
     EXPECT_EQ(list.GetAttrLong(0, "a", &value).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);

@@ -70,7 +70,8 @@ protected:
 TEST_P(DDrDevicePciTest, OpenReadsResourcesAndTheDescriptorFromTheBridgeEeprom)
 {
     DDrModel const model = DDrModelList::GetModel(1);
-    std::unique_ptr<DDrDesc> const written = DDrDescManager::new_DDrDesc("AB123", 4321, 7, model, nullptr, nullptr);
+    std::unique_ptr<DDrDesc> const written =
+        DDrDescManager::new_DDrDesc("AB123", 4321, 7, model, nullptr, nullptr);
     std::array<int32_t, DDrDevice::EepromWords> image{};
     written->CodeIntoRaw(image.data());
     StoreImage(*rig.modules[0], image.data());
@@ -158,7 +159,8 @@ TEST_P(DDrDevicePciTest, FaultsMended)
     uint32_t bytes = 7;
     EXPECT_EQ(pci->Write(buffer, DataPort, -1, 0), MORVANE_ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(pci->Read(buffer, DataPort, -1, &bytes, 0), MORVANE_ERROR_BUFFER_OVERFLOW);
-    EXPECT_EQ(pci->Read(buffer, DataPort, 4, &bytes, DDrDevice::ReadThroughCompanion), MORVANE_ERROR_NOT_SUPPORTED)
+    EXPECT_EQ(pci->Read(buffer, DataPort, 4, &bytes, DDrDevice::ReadThroughCompanion),
+              MORVANE_ERROR_NOT_SUPPORTED)
         << "no companion slot behind a PCI module";
     EXPECT_EQ(bytes, 0u);
 
