@@ -296,19 +296,23 @@ void HW_Control::XListClr()
     m_direct.resize(2);
 }
 
-void HW_Control::XListWriteFixedAddress()
+DDrStatus HW_Control::XListWriteFixedAddress()
 {
     if (m_directCommands == 0) {
-        return;
+        return DDrStatus();
     }
     const uint32_t first = m_direct[2];
     std::vector<uint32_t> block(m_directCommands);
     for (uint32_t k = 0; k < m_directCommands; ++k) {
         block[k] = m_direct[2 + 2 * k] == first || k == 0 ? m_direct[3 + 2 * k] : block[k - 1];
     }
-    m_device.Write(block.data(), first & DDrIOCtl::AddressMask, static_cast<int32_t>(block.size()), 0);
+    // The device's result is handed on: a lost block write must not read as
+    // a success to a caller that programs a memory through it.
+    const DDrStatus status =
+        m_device.Write(block.data(), first & DDrIOCtl::AddressMask, static_cast<int32_t>(block.size()), 0);
     HW_LogReg(m_device, "XListWriteFixedAddress executed\n");
     XListClr();
+    return status;
 }
 
 void HW_Control::SleepAWhile(int32_t microseconds)

@@ -80,7 +80,7 @@ public:
     void XListClr();
     // Sends the direct list's writes to one register as one fixed-address
     // block write; a wait becomes one more write of the previous value.
-    void XListWriteFixedAddress();
+    DDrStatus XListWriteFixedAddress();
     uint32_t XListReadCount() const { return m_directReads; }
     uint32_t XListSize() const { return m_directCommands; }
 

@@ -233,7 +233,9 @@ int32_t DDrLogicDevEEPROM_SPI::ReadValues(int32_t address, uint32_t count, int32
     }
     Instruction(SpiOpRead);
     DataOut(4 * static_cast<uint32_t>(address), SpiAddressBits);
-    m_list.XListWriteFixedAddress();
+    if (const int32_t code = m_list.XListWriteFixedAddress().GetCode(); code != 0) {
+        return code;
+    }
     // The chip stays selected until the next instruction.
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t value = 0;
@@ -291,7 +293,9 @@ int32_t DDrLogicDevEEPROM_SPI::WritePage(uint32_t byteAddress, const uint8_t* by
     }
     WriteLines(m_base);
     WriteLines(m_base | SpiDeselectBit);
-    m_list.XListWriteFixedAddress();
+    if (const int32_t code = m_list.XListWriteFixedAddress().GetCode(); code != 0) {
+        return code;
+    }
     return WaitWhileWriting();
 }
 

@@ -191,6 +191,16 @@ TEST_F(EepromSpiTest, OnlyTheVerificationCatchesALostBlockWrite)
     EXPECT_TRUE(Chip().WriteCycles().empty());
 }
 
+TEST_F(EepromSpiTest, AFailedBlockWriteIsPassedOn)
+{
+    device.blockWriteStatus = MORVANE_ERROR_IO_WRITE;
+    const int32_t value = 0x0BADF00D;
+    EXPECT_EQ(eeprom.Write(4, 1, 32, Unverified, &value), MORVANE_ERROR_IO_WRITE);
+    int32_t read = 0;
+    EXPECT_EQ(eeprom.Read(4, 1, 32, &read), MORVANE_ERROR_IO_WRITE);
+    EXPECT_TRUE(Chip().WriteCycles().empty());
+}
+
 TEST_F(EepromSpiTest, AFailedRequestIsPassedOn)
 {
     device.failure = MORVANE_ERROR_IO_READ;

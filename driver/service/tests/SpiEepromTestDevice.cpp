@@ -85,6 +85,9 @@ int32_t SpiEepromTestDevice::Write(const uint32_t* buffer, uint32_t address, int
     if (words < 0) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
+    if (blockWriteStatus != 0) {
+        return blockWriteStatus;
+    }
     if (!dropBlockWrites) {
         for (int32_t k = 0; k < words; ++k) {
             WriteDirect(address, buffer[k]);

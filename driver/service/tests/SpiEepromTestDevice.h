@@ -42,6 +42,8 @@ public:
     int64_t listsBeforeFailure = -1;
     int32_t failure = 0;
     bool dropBlockWrites = false;
+    // The status a block write answers with (nothing is written when it fails).
+    int32_t blockWriteStatus = 0;
 
 private:
     void WriteDirect(uint32_t address, uint32_t value);
