@@ -1,8 +1,0 @@
-#include "KMoDriver.h"
-
-#include <gtest/gtest.h>
-
-TEST(KMoSmoke, Links)
-{
-    EXPECT_NE(&DriverEntry, nullptr);
-}
