@@ -68,9 +68,11 @@ NTSTATUS KMoServeData(KMoDeviceExtension* ext, PIRP irp, ULONG code, PULONG repl
     case IOCTL_WRITE_DMA:
         return KMoWriteDma(ext, block, inLength, irp, replyLength);
     case IOCTL_ACQEND_WAITFOR:
-        return KMoWaitForBoard(ext, block, inLength, outLength, KMoCauseAcqEnd, &ext->acqEndEvent, replyLength);
+        return KMoWaitForBoard(ext, block, inLength, outLength, KMoCauseAcqEnd, &ext->acqEndEvent,
+                               replyLength);
     default:
-        return KMoWaitForBoard(ext, block, inLength, outLength, KMoCauseProcEnd, &ext->procEndEvent, replyLength);
+        return KMoWaitForBoard(ext, block, inLength, outLength, KMoCauseProcEnd, &ext->procEndEvent,
+                               replyLength);
     }
 }
 
@@ -134,7 +136,8 @@ NTSTATUS KMoGetResources64(KMoDeviceExtension* ext, PUCHAR reply, ULONG outLengt
     DDrIOWire::Store64(reply + 40, ext->directSize);
     DDrIOWire::Store32(reply + 48, ext->busNumber);
     DDrIOWire::Store32(reply + 52, ext->slotNumber);
-    std::memcpy(reply + LocationOffset, ext->locationText, strnlen(ext->locationText, sizeof(ext->locationText)));
+    std::memcpy(reply + LocationOffset, ext->locationText,
+                strnlen(ext->locationText, sizeof(ext->locationText)));
     *replyLength = Bytes;
     return STATUS_SUCCESS;
 }

@@ -6,7 +6,8 @@
 // The extension of each device object, zero-filled at creation. The
 // request gate at the end refuses requests once the device stops or goes
 // away and lets the stop wait for those still running.
-struct KMoDeviceExtension {
+struct KMoDeviceExtension
+{
     PDEVICE_OBJECT physicalDevObject;
     PDEVICE_OBJECT deviceObject;
     PDEVICE_OBJECT lowerDevObject;

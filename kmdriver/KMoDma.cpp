@@ -23,7 +23,8 @@ VOID KMoWriteDescriptor(KMoDeviceExtension* ext, ULONG index, ULONGLONG host, UL
     DDrIOWire::Store32(descriptor + 8, bytes);
     if (ext->bridgeType == 0) {
         DDrIOWire::Store32(descriptor + 4, ext->dmaLocalAddr);
-        DDrIOWire::Store32(descriptor + 12, last ? KMoType0LastDescriptor : nextLow + KMoDescriptorInHostToHost);
+        DDrIOWire::Store32(descriptor + 12,
+                           last ? KMoType0LastDescriptor : nextLow + KMoDescriptorInHostToHost);
         return;
     }
     DDrIOWire::Store32(descriptor + 4, static_cast<ULONG>(host >> 32));
@@ -75,9 +76,9 @@ NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG
     Ext->dmaSgList = nullptr;
     KIRQL oldIrql;
     KeRaiseIrql(DISPATCH_LEVEL, &oldIrql);
-    status = Ext->dmaAdapterP->DmaOperations->GetScatterGatherList(Ext->dmaAdapterP, Ext->deviceObject, Ext->dmaMdl,
-                                                                   Ext->dmaVirtAddr, Ext->dmaLength,
-                                                                   KMoBuildDMAChain, Ext, FALSE);
+    status = Ext->dmaAdapterP->DmaOperations->GetScatterGatherList(
+        Ext->dmaAdapterP, Ext->deviceObject, Ext->dmaMdl, Ext->dmaVirtAddr, Ext->dmaLength, KMoBuildDMAChain,
+        Ext, FALSE);
     KeLowerIrql(oldIrql);
     if (!NT_SUCCESS(status)) {
         Ext->dmaTimedOut = TRUE;
@@ -116,11 +117,13 @@ VOID KMoBuildDMAChain(PDEVICE_OBJECT, PIRP, PSCATTER_GATHER_LIST ScatterGather, 
     for (ULONG i = 0; i < ScatterGather->NumberOfElements && i < capacity && remaining > 0; ++i) {
         const SCATTER_GATHER_ELEMENT& element = ScatterGather->Elements[i];
         const ULONG bytes = std::min(element.Length, remaining);
-        KMoWriteDescriptor(ext, i, static_cast<ULONGLONG>(element.Address.QuadPart), bytes, bytes == remaining);
+        KMoWriteDescriptor(ext, i, static_cast<ULONGLONG>(element.Address.QuadPart), bytes,
+                           bytes == remaining);
         remaining -= bytes;
     }
     const auto first = static_cast<ULONGLONG>(ext->descBlockPhys);
-    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaDescPtr0), static_cast<ULONG>(first) + KMoDescriptorInHostToHost);
+    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaDescPtr0),
+                   static_cast<ULONG>(first) + KMoDescriptorInHostToHost);
     KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaDescPtrHigh0), static_cast<ULONG>(first >> 32));
     KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaLocalAddr0), ext->dmaLocalAddr);
 }

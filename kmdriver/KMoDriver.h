@@ -9,7 +9,8 @@
 
 // {2827B660-0F2A-11D2-80B1-006008594F2F}: the class under which clients find
 // the modules.
-inline constexpr GUID KMoInterfaceClassGuid = {0x2827B660, 0x0F2A, 0x11D2, {0x80, 0xB1, 0x00, 0x60, 0x08, 0x59, 0x4F, 0x2F}};
+inline constexpr GUID KMoInterfaceClassGuid = {
+    0x2827B660, 0x0F2A, 0x11D2, {0x80, 0xB1, 0x00, 0x60, 0x08, 0x59, 0x4F, 0x2F}};
 // Only the system and the administrators may open a module: a client can
 // write registers and configuration space and start DMA.
 inline constexpr const WCHAR* KMoDeviceSddl = u"D:P(A;;GA;;;SY)(A;;GA;;;BA)";
@@ -88,8 +89,10 @@ VOID KMoCloseRequestGate(KMoDeviceExtension* Ext);
 NTSTATUS KMoMajorDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS KMoMiscDeviceControl(PDEVICE_OBJECT DeviceObject, PIRP Irp, PULONG ReplyLength);
 NTSTATUS KMoRead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, PULONG ReplyLength);
-NTSTATUS KMoReadFixed(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, PULONG ReplyLength);
-NTSTATUS KMoWriteBlock(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, BOOLEAN Advancing, PULONG ReplyLength);
+NTSTATUS KMoReadFixed(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength,
+                      PULONG ReplyLength);
+NTSTATUS KMoWriteBlock(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, BOOLEAN Advancing,
+                       PULONG ReplyLength);
 NTSTATUS KMoWriteDma(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, PIRP Irp, PULONG ReplyLength);
 NTSTATUS KMoReadWriteList(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength,
                           PULONG ReplyLength);
@@ -102,7 +105,8 @@ BOOLEAN KMoIsr(PKINTERRUPT Interrupt, PVOID ServiceContext);
 VOID KMoDpc(PKDPC Dpc, PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context);
 NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, PIRP Irp,
                     PULONG ReplyLength);
-VOID KMoBuildDMAChain(PDEVICE_OBJECT DeviceObject, PIRP Irp, PSCATTER_GATHER_LIST ScatterGather, PVOID Context);
+VOID KMoBuildDMAChain(PDEVICE_OBJECT DeviceObject, PIRP Irp, PSCATTER_GATHER_LIST ScatterGather,
+                      PVOID Context);
 
 NTSTATUS KMoMajorPower(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS KMoPassPowerDown(PDEVICE_OBJECT DeviceObject, PIRP Irp);
@@ -110,8 +114,8 @@ NTSTATUS KMoHandleQueryPower(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS KMoHandleSetPower(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS KMoOnFinishPowerUp(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context);
 NTSTATUS KMoRequestPowerAndWait(PDEVICE_OBJECT DeviceObject, DEVICE_POWER_STATE State);
-VOID KMoOnPowerRequestDone(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunction, POWER_STATE PowerState, PVOID Context,
-                           PIO_STATUS_BLOCK IoStatus);
+VOID KMoOnPowerRequestDone(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunction, POWER_STATE PowerState,
+                           PVOID Context, PIO_STATUS_BLOCK IoStatus);
 VOID KMoPowerUpDevice(KMoDeviceExtension* Ext);
 VOID KMoConfigClearPowerState(KMoDeviceExtension* Ext, ULONG Offset);
 NTSTATUS KMoRestoreBars(PDEVICE_OBJECT DeviceObject, PUCHAR Block, ULONG InLength);

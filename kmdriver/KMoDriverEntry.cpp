@@ -13,17 +13,15 @@ extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT DriverObject, PUNICODE_STRING)
     return STATUS_SUCCESS;
 }
 
-VOID KMoUnload(PDRIVER_OBJECT)
-{
-}
+VOID KMoUnload(PDRIVER_OBJECT) {}
 
 NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDeviceObject)
 {
     UNICODE_STRING sddl;
     RtlInitUnicodeString(&sddl, KMoDeviceSddl);
     PDEVICE_OBJECT deviceObject = nullptr;
-    NTSTATUS status = IoCreateDeviceSecure(DriverObject, sizeof(KMoDeviceExtension), nullptr, KMoDeviceType, 0, TRUE,
-                                           &sddl, &KMoInterfaceClassGuid, &deviceObject);
+    NTSTATUS status = IoCreateDeviceSecure(DriverObject, sizeof(KMoDeviceExtension), nullptr, KMoDeviceType,
+                                           0, TRUE, &sddl, &KMoInterfaceClassGuid, &deviceObject);
     if (!NT_SUCCESS(status)) {
         return status;
     }
@@ -40,7 +38,8 @@ NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice
         IoDeleteDevice(deviceObject);
         return STATUS_INSUFFICIENT_RESOURCES;
     }
-    status = IoRegisterDeviceInterface(PhysicalDeviceObject, &KMoInterfaceClassGuid, nullptr, &ext->interfaceName);
+    status =
+        IoRegisterDeviceInterface(PhysicalDeviceObject, &KMoInterfaceClassGuid, nullptr, &ext->interfaceName);
     if (!NT_SUCCESS(status)) {
         ExFreePoolWithTag(ext->listBuffer, KMoListPoolTag);
         IoDeleteDevice(deviceObject);

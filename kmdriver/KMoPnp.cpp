@@ -21,7 +21,8 @@ NTSTATUS KMoStartRequest(PDEVICE_OBJECT deviceObject, PIRP irp)
 {
     NTSTATUS status = KMoCallLowerAndWait(deviceObject, irp);
     if (NT_SUCCESS(status)) {
-        PCM_RESOURCE_LIST translated = IoGetCurrentIrpStackLocation(irp)->Parameters.StartDevice.AllocatedResourcesTranslated;
+        PCM_RESOURCE_LIST translated =
+            IoGetCurrentIrpStackLocation(irp)->Parameters.StartDevice.AllocatedResourcesTranslated;
         CM_PARTIAL_RESOURCE_LIST none{1, 1, 0, nullptr};
         status = KMoStartDevice(deviceObject, translated != nullptr && translated->Count > 0
                                                   ? &translated->List[0].PartialResourceList
@@ -102,7 +103,8 @@ NTSTATUS KMoFilterResourceRequirements(PDEVICE_OBJECT DeviceObject, PIRP Irp)
 {
     auto* requirements = reinterpret_cast<PIO_RESOURCE_REQUIREMENTS_LIST>(Irp->IoStatus.Information);
     if (requirements == nullptr) {
-        requirements = IoGetCurrentIrpStackLocation(Irp)->Parameters.FilterResourceRequirements.IoResourceRequirementList;
+        requirements = IoGetCurrentIrpStackLocation(Irp)
+                           ->Parameters.FilterResourceRequirements.IoResourceRequirementList;
     }
     if (requirements != nullptr && requirements->AlternativeLists == 1) {
         return KMoCompleteWith(Irp, KMoCallLowerAndWait(DeviceObject, Irp));
@@ -128,7 +130,8 @@ NTSTATUS KMoRemoveDevice(PDEVICE_OBJECT DeviceObject, PIRP Irp)
 
 namespace {
 
-NTSTATUS KMoMapWindow(const CM_PARTIAL_RESOURCE_DESCRIPTOR& resource, ULONGLONG& addr, PUCHAR& base, ULONGLONG& size)
+NTSTATUS KMoMapWindow(const CM_PARTIAL_RESOURCE_DESCRIPTOR& resource, ULONGLONG& addr, PUCHAR& base,
+                      ULONGLONG& size)
 {
     base = static_cast<PUCHAR>(MmMapIoSpace(resource.u.Memory.Start, resource.u.Memory.Length, MmNonCached));
     if (base == nullptr) {
@@ -214,7 +217,8 @@ NTSTATUS KMoReadLocation(KMoDeviceExtension* ext)
     NTSTATUS status = IoGetDeviceProperty(ext->physicalDevObject, DevicePropertyBusNumber, sizeof(ULONG),
                                           &ext->busNumber, &length);
     if (NT_SUCCESS(status)) {
-        status = IoGetDeviceProperty(ext->physicalDevObject, DevicePropertyAddress, sizeof(ULONG), &address, &length);
+        status = IoGetDeviceProperty(ext->physicalDevObject, DevicePropertyAddress, sizeof(ULONG), &address,
+                                     &length);
     }
     if (!NT_SUCCESS(status)) {
         return status;
@@ -251,8 +255,8 @@ NTSTATUS KMoPrepareDma(KMoDeviceExtension* ext)
         return STATUS_UNSUCCESSFUL;
     }
     PHYSICAL_ADDRESS logical{};
-    ext->descBlockVirt =
-        ext->dmaAdapterP->DmaOperations->AllocateCommonBuffer(ext->dmaAdapterP, ext->descBlockSize, &logical, TRUE);
+    ext->descBlockVirt = ext->dmaAdapterP->DmaOperations->AllocateCommonBuffer(
+        ext->dmaAdapterP, ext->descBlockSize, &logical, TRUE);
     if (ext->descBlockVirt == nullptr) {
         return STATUS_INSUFFICIENT_RESOURCES;
     }

@@ -3,7 +3,8 @@
 
 namespace {
 
-struct KMoPowerRequestContext {
+struct KMoPowerRequestContext
+{
     KEVENT done;
     NTSTATUS status;
 };
@@ -16,7 +17,8 @@ VOID KMoConfigWrite32(KMoDeviceExtension* ext, ULONG offset, ULONG value)
 {
     UCHAR bytes[4];
     DDrIOWire::Store32(bytes, value);
-    ext->busInterface.SetBusData(ext->busInterface.Context, PCI_WHICHSPACE_CONFIG, bytes, offset, sizeof(bytes));
+    ext->busInterface.SetBusData(ext->busInterface.Context, PCI_WHICHSPACE_CONFIG, bytes, offset,
+                                 sizeof(bytes));
 }
 
 ULONG KMoPowerControlOffset(const KMoDeviceExtension* ext)
@@ -123,7 +125,8 @@ NTSTATUS KMoOnFinishPowerUp(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context
     const POWER_STATE state = stack->Parameters.Power.State;
     const bool system = stack->Parameters.Power.Type == SystemPowerState;
     ext->devicePower = system ? static_cast<LONG>(state.SystemState) : static_cast<LONG>(state.DeviceState);
-    const bool powered = system ? state.SystemState == PowerSystemWorking : state.DeviceState == PowerDeviceD0;
+    const bool powered =
+        system ? state.SystemState == PowerSystemWorking : state.DeviceState == PowerDeviceD0;
     if (powered) {
         KMoPowerUpDevice(ext);
         if (!ext->deviceInitialized) {
@@ -141,8 +144,8 @@ NTSTATUS KMoRequestPowerAndWait(PDEVICE_OBJECT DeviceObject, DEVICE_POWER_STATE 
     KeInitializeEvent(&context.done, NotificationEvent, FALSE);
     POWER_STATE power{};
     power.DeviceState = State;
-    NTSTATUS status = PoRequestPowerIrp(KMoExtension(DeviceObject)->physicalDevObject, IRP_MN_SET_POWER, power,
-                                        KMoOnPowerRequestDone, &context, nullptr);
+    NTSTATUS status = PoRequestPowerIrp(KMoExtension(DeviceObject)->physicalDevObject, IRP_MN_SET_POWER,
+                                        power, KMoOnPowerRequestDone, &context, nullptr);
     if (status == STATUS_PENDING) {
         KeWaitForSingleObject(&context.done, Executive, KernelMode, FALSE, nullptr);
         status = context.status;
@@ -180,7 +183,8 @@ VOID KMoPowerUpDevice(KMoDeviceExtension* Ext)
 VOID KMoConfigClearPowerState(KMoDeviceExtension* Ext, ULONG Offset)
 {
     UCHAR bytes[4];
-    Ext->busInterface.GetBusData(Ext->busInterface.Context, PCI_WHICHSPACE_CONFIG, bytes, Offset, sizeof(bytes));
+    Ext->busInterface.GetBusData(Ext->busInterface.Context, PCI_WHICHSPACE_CONFIG, bytes, Offset,
+                                 sizeof(bytes));
     KMoConfigWrite32(Ext, Offset, DDrIOWire::Load32(bytes) & ~0x3u);
 }
 

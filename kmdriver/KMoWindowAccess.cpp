@@ -37,7 +37,8 @@ NTSTATUS KMoReadRange(KMoDeviceExtension* ext, PUCHAR block, ULONG inLength, ULO
     return STATUS_SUCCESS;
 }
 
-struct KMoListRun {
+struct KMoListRun
+{
     KMoDeviceExtension* ext;
     PUCHAR reply;
     ULONG limit;
@@ -63,7 +64,8 @@ NTSTATUS KMoListReadDirect(KMoListRun& run, ULONG offset, ULONG count, bool adva
         if (run.produced >= run.limit) {
             return STATUS_BUFFER_OVERFLOW;
         }
-        KMoListStore(run, READ_REGISTER_ULONG(KMoDirectRegister(run.ext, advancing ? offset + 4 * i : offset)));
+        KMoListStore(run,
+                     READ_REGISTER_ULONG(KMoDirectRegister(run.ext, advancing ? offset + 4 * i : offset)));
     }
     return STATUS_SUCCESS;
 }
@@ -74,7 +76,8 @@ NTSTATUS KMoListConfig(KMoListRun& run, ULONG offset, ULONG value, bool write)
     BUS_INTERFACE_STANDARD& bus = run.ext->busInterface;
     if (write) {
         DDrIOWire::Store32(bytes, value);
-        return bus.SetBusData(bus.Context, PCI_WHICHSPACE_CONFIG, bytes, offset, sizeof(bytes)) == sizeof(bytes)
+        return bus.SetBusData(bus.Context, PCI_WHICHSPACE_CONFIG, bytes, offset, sizeof(bytes)) ==
+                       sizeof(bytes)
                    ? STATUS_SUCCESS
                    : STATUS_ALLOTTED_SPACE_EXCEEDED;
     }
@@ -149,12 +152,14 @@ NTSTATUS KMoRead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG Ou
     return KMoReadRange(Ext, Block, InLength, OutLength, true, ReplyLength);
 }
 
-NTSTATUS KMoReadFixed(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, PULONG ReplyLength)
+NTSTATUS KMoReadFixed(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength,
+                      PULONG ReplyLength)
 {
     return KMoReadRange(Ext, Block, InLength, OutLength, false, ReplyLength);
 }
 
-NTSTATUS KMoWriteBlock(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, BOOLEAN Advancing, PULONG ReplyLength)
+NTSTATUS KMoWriteBlock(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, BOOLEAN Advancing,
+                       PULONG ReplyLength)
 {
     if (InLength < KMoRangeHeaderBytes) {
         return STATUS_INVALID_BUFFER_SIZE;
@@ -209,7 +214,8 @@ NTSTATUS KMoReadWriteList(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength,
     }
     const ULONG count = DDrIOWire::Load32(Block);
     const ULONG limit = DDrIOWire::Load32(Block + 4);
-    if (count > KMoMaxListOperations || !KMoHolds(InLength, 2ull * count + 2) || !KMoHolds(OutLength, limit)) {
+    if (count > KMoMaxListOperations || !KMoHolds(InLength, 2ull * count + 2) ||
+        !KMoHolds(OutLength, limit)) {
         return STATUS_INVALID_BUFFER_SIZE;
     }
     // The reply overwrites the system buffer the list arrived in.

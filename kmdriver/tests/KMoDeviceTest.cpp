@@ -101,7 +101,8 @@ TEST(KMoDevice, VersionNoOperationAndUnknownCodes)
     ASSERT_EQ(rig.Call(IOCTL_NOP, {}, 16, &reply), STATUS_SUCCESS);
     EXPECT_TRUE(reply.empty());
     for (uint32_t code : {IOCTL_READ_EEPROM, IOCTL_FIND_DEVICES, 0x80002148u, 0x22000000u}) {
-        EXPECT_EQ(rig.Call(code, Words({0, 0}), 16, &reply), STATUS_INVALID_DEVICE_REQUEST) << std::hex << code;
+        EXPECT_EQ(rig.Call(code, Words({0, 0}), 16, &reply), STATUS_INVALID_DEVICE_REQUEST)
+            << std::hex << code;
         EXPECT_TRUE(reply.empty());
     }
 }
@@ -135,13 +136,15 @@ TEST(KMoDevice, OtherPlugAndPlayRequestsReachTheBus)
 
 TEST(KMoDevice, FailedStartsReleaseWhatTheyTook)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         void (*configure)(wdm::PciBusDevice::Setup&);
         NTSTATUS status;
     };
     const Case cases[] = {
-        {"bus interface version 2", [](wdm::PciBusDevice::Setup& s) { s.busInterfaceVersion = 2; }, STATUS_UNSUCCESSFUL},
+        {"bus interface version 2", [](wdm::PciBusDevice::Setup& s) { s.busInterfaceVersion = 2; },
+         STATUS_UNSUCCESSFUL},
         {"no direct window", [](wdm::PciBusDevice::Setup& s) { s.withoutDirectWindow = true; },
          STATUS_DEVICE_CONFIGURATION_ERROR},
         {"no processor for the interrupt", [](wdm::PciBusDevice::Setup& s) { s.affinity = 0; },

@@ -11,7 +11,8 @@
 
 namespace {
 
-struct FreeAligned {
+struct FreeAligned
+{
     void operator()(uint8_t* memory) const { std::free(memory); }
 };
 
@@ -63,7 +64,8 @@ protected:
     NTSTATUS ReadDma(uint8_t* buffer, uint32_t length, uint32_t* returned = nullptr)
     {
         EXPECT_EQ(rig.Call(IOCTL_WRITE_BLK_FIXED, Words({KMoTestRig::ReadPointer, 1, 0}), 0), STATUS_SUCCESS);
-        return rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, length / 4}), buffer, length, returned);
+        return rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, length / 4}), buffer, length,
+                              returned);
     }
 
     bool MatchesMemory(const uint8_t* buffer, uint32_t length)
@@ -82,15 +84,17 @@ protected:
 
 TEST_P(KMoDma, TransfersOfSeveralSizesAndAlignmentsArriveWhole)
 {
-    const struct {
+    const struct
+    {
         size_t offset;
         uint32_t length;
-    } cases[] = {{0, 4}, {0, 4096}, {4, 4096}, {4092, 8}, {0, 64 * 1024}, {100, 30000}, {3, 10}, {2050, 6},
-                 {0, KMoMaxDmaBytes}};
+    } cases[] = {{0, 4},       {0, 4096}, {4, 4096}, {4092, 8},          {0, 64 * 1024},
+                 {100, 30000}, {3, 10},   {2050, 6}, {0, KMoMaxDmaBytes}};
     for (const auto& c : cases) {
         DmaArena arena(c.offset + c.length);
         uint32_t returned = 0;
-        ASSERT_EQ(ReadDma(arena.At(c.offset), c.length, &returned), STATUS_SUCCESS) << c.offset << "+" << c.length;
+        ASSERT_EQ(ReadDma(arena.At(c.offset), c.length, &returned), STATUS_SUCCESS)
+            << c.offset << "+" << c.length;
         EXPECT_EQ(returned, c.length);
         EXPECT_TRUE(MatchesMemory(arena.At(c.offset), c.length)) << c.offset << "+" << c.length;
         EXPECT_TRUE(arena.GuardsIntact(c.offset, c.length)) << c.offset << "+" << c.length;
@@ -160,7 +164,8 @@ TEST(KMoDmaFaults, ASingleElementTransferOnBridgeType0EndsTheChainAtOnce)
               STATUS_DEVICE_NOT_READY);
     ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
     DmaArena arena(PAGE_SIZE);
-    ASSERT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64), STATUS_SUCCESS);
+    ASSERT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64),
+              STATUS_SUCCESS);
     EXPECT_EQ(DDrIOWire::Load32(static_cast<const uint8_t*>(rig.Extension()->descBlockVirt) + 12), 0xFu);
     EXPECT_FALSE(rig.Extension()->dmaTimedOut);
 }
@@ -182,7 +187,8 @@ TEST(KMoDmaFaults, ATransferWhoseInterruptNeverComesIsAbortedAfter500ms)
     EXPECT_TRUE(rig.module.DmaAborted());
     EXPECT_TRUE(rig.Extension()->dmaTimedOut);
     rig.module.StallDma(false);
-    EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64), STATUS_SUCCESS);
+    EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64),
+              STATUS_SUCCESS);
 }
 
 TEST(KMoDmaFaults, AScatterGatherListThatIsNotObtainedEndsTheRequestWithItsStatus)

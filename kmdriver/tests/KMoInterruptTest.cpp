@@ -65,7 +65,8 @@ TEST_F(KMoInterrupt, WaitsTheInterruptRoutineAndStatusNeedInitOnThisStart)
 TEST_F(KMoInterrupt, AWaitWhoseInterruptComesReturnsTheBoardWordWithoutTheTimeOutBit)
 {
     ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
-    const struct {
+    const struct
+    {
         uint32_t code;
         uint32_t cause;
         void (pcimodel::PciModule::*signal)();

@@ -12,7 +12,8 @@ using wdm::KernelProbe;
 
 namespace {
 
-struct Baseline {
+struct Baseline
+{
     int64_t mappings = KernelProbe::Mappings();
     int64_t adapters = KernelProbe::DmaAdapters();
     int64_t commonBuffers = KernelProbe::CommonBuffers();
@@ -35,8 +36,9 @@ public:
     explicit SleepingList(KMoTestRig& rig) : m_delays(KernelProbe::DelayCalls())
     {
         m_thread = std::thread([this, &rig] {
-            status = rig.Call(IOCTL_READ_WRITE,
-                              Words({2, 1, DDR_WAIT_1USEC, 100000, DDR_READ_IFACE | KMoRegIntcsr, 0}), 4, &reply);
+            status =
+                rig.Call(IOCTL_READ_WRITE,
+                         Words({2, 1, DDR_WAIT_1USEC, 100000, DDR_READ_IFACE | KMoRegIntcsr, 0}), 4, &reply);
             done = true;
         });
         while (KernelProbe::DelayCalls() == m_delays) {
@@ -72,13 +74,15 @@ TEST(KMoRemoval, StopWaitsForTheRequestInFlightThenRefusesAndReleases)
     }
     baseline.ExpectReleased();
     EXPECT_EQ(rig.bus.InterfaceReferences(), 0);
-    for (uint32_t code : {IOCTL_READ, IOCTL_INIT, IOCTL_GET_RESOURCES, IOCTL_INTRPT_STATUS, IOCTL_RESTORE_BARS}) {
+    for (uint32_t code :
+         {IOCTL_READ, IOCTL_INIT, IOCTL_GET_RESOURCES, IOCTL_INTRPT_STATUS, IOCTL_RESTORE_BARS}) {
         EXPECT_EQ(rig.Call(code, Words({0, 1}), 104), STATUS_DEVICE_NOT_READY) << std::hex << code;
     }
     EXPECT_EQ(rig.Call(IOCTL_GET_VERSION, {}, 4), STATUS_SUCCESS);
 
     ASSERT_EQ(rig.pnp.Start(rig.bus), STATUS_SUCCESS);
-    EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, Words({0}), 4), STATUS_DEVICE_NOT_READY) << "a new start needs INIT";
+    EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, Words({0}), 4), STATUS_DEVICE_NOT_READY)
+        << "a new start needs INIT";
     ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
     EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, Words({0}), 4), STATUS_SUCCESS);
 }

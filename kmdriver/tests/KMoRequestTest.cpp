@@ -48,7 +48,8 @@ TEST_F(KMoRequest, ReadsAdvanceByWordsOrStayOnTheFixedAddress)
 TEST_F(KMoRequest, RangesAreCheckedAgainstTheDirectWindowWithoutWrapping)
 {
     constexpr uint32_t size = KMoTestRig::DirectWindowSize;
-    struct Case {
+    struct Case
+    {
         uint32_t code;
         uint32_t offset;
         uint32_t count;
@@ -97,7 +98,8 @@ TEST_F(KMoRequest, DirectWritesGoOneByOneToTheDataPort)
 {
     // Writing the read pointer through the port leaves its last word.
     std::vector<uint8_t> data = Words({5, 6, 9});
-    ASSERT_EQ(rig.CallDirect(IOCTL_WRITE_DMA, Words({KMoTestRig::ReadPointer, 3}), data.data(), 12), STATUS_SUCCESS);
+    ASSERT_EQ(rig.CallDirect(IOCTL_WRITE_DMA, Words({KMoTestRig::ReadPointer, 3}), data.data(), 12),
+              STATUS_SUCCESS);
     rig.module.Memory()[9] = 0x99;
     std::vector<uint8_t> reply;
     ASSERT_EQ(rig.Call(IOCTL_READ_FIXED, Words({KMoTestRig::DataPort, 1}), 4, &reply), STATUS_SUCCESS);
@@ -114,10 +116,10 @@ TEST_F(KMoRequest, ListRunsEveryKindAndRepliesInOrder)
     rig.module.WriteDirect(0x14, 0x22);
     std::vector<uint8_t> reply;
     const std::vector<uint32_t> pairs{
-        DDR_WRITE_DEV | 0x20,      0xABCD,  DDR_READ_DEV_INC | 0x10, 2, DDR_READ_DEV_FIXED | 0x20, 2,
-        DDR_WRITE_IFACE | 0x40,    0x1234,  DDR_READ_IFACE | 0x40,   0, DDR_READ_CONFIG | 0x00,    1,
-        DDR_READ_IFACE | 0x40,     0,       DDR_WRITE_CONFIG | 0x3C, 0x155, DDR_READ_CONFIG | 0x3C, 0,
-        DDR_WAIT_1USEC,            3,
+        DDR_WRITE_DEV | 0x20,   0xABCD, DDR_READ_DEV_INC | 0x10, 2,     DDR_READ_DEV_FIXED | 0x20, 2,
+        DDR_WRITE_IFACE | 0x40, 0x1234, DDR_READ_IFACE | 0x40,   0,     DDR_READ_CONFIG | 0x00,    1,
+        DDR_READ_IFACE | 0x40,  0,      DDR_WRITE_CONFIG | 0x3C, 0x155, DDR_READ_CONFIG | 0x3C,    0,
+        DDR_WAIT_1USEC,         3,
     };
     ASSERT_EQ(List(pairs, 9, &reply), STATUS_SUCCESS);
     EXPECT_EQ(reply, Words({0x11, 0x22, 0xABCD, 0xABCD, 0x1234, 0x90544D56, 0x1234, 0x155}));
@@ -146,7 +148,8 @@ TEST_F(KMoRequest, ListLimitsAndFaults)
     for (uint32_t kind : {0x60000000u, 0x70000000u, 0xA0000000u, 0xF0000000u}) {
         EXPECT_EQ(List({kind, 0}, 0, &reply, 4), STATUS_INVALID_PARAMETER) << std::hex << kind;
     }
-    const struct {
+    const struct
+    {
         uint32_t operation;
         uint32_t value;
     } outside[] = {{DDR_WRITE_DEV | KMoTestRig::DirectWindowSize, 0},
@@ -158,7 +161,8 @@ TEST_F(KMoRequest, ListLimitsAndFaults)
                    {DDR_READ_CONFIG | 0x100, 0},
                    {DDR_WRITE_CONFIG | 0xFFFFFFC, 0}};
     for (const auto& op : outside) {
-        EXPECT_EQ(List({op.operation, op.value}, 4, &reply), STATUS_ALLOTTED_SPACE_EXCEEDED) << std::hex << op.operation;
+        EXPECT_EQ(List({op.operation, op.value}, 4, &reply), STATUS_ALLOTTED_SPACE_EXCEEDED)
+            << std::hex << op.operation;
     }
 }
 
@@ -178,7 +182,8 @@ TEST_F(KMoRequest, ListSizesAreCheckedBeforeAnythingRuns)
               STATUS_INVALID_BUFFER_SIZE);
     EXPECT_EQ(List({DDR_READ_IFACE | 0x40, 0}, 3, &reply, 8), STATUS_INVALID_BUFFER_SIZE);
     EXPECT_EQ(rig.Call(IOCTL_READ_WRITE, Words({0xFFFFFFFF, 0}), 4), STATUS_INVALID_BUFFER_SIZE);
-    EXPECT_EQ(rig.Call(IOCTL_READ_WRITE, Words({1, 0x40000000, DDR_READ_IFACE, 0}), 4), STATUS_INVALID_BUFFER_SIZE);
+    EXPECT_EQ(rig.Call(IOCTL_READ_WRITE, Words({1, 0x40000000, DDR_READ_IFACE, 0}), 4),
+              STATUS_INVALID_BUFFER_SIZE);
 }
 
 TEST_F(KMoRequest, ShortWaitsSpinAndLongOnesSleep)

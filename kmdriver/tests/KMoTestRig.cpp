@@ -6,8 +6,7 @@
 
 KMoTestRig::KMoTestRig(uint16_t deviceId, const wdm::PciBusDevice::Setup& bus)
     : module(ModuleSetup(deviceId)), bus(module, bus), pnp(&DriverEntry)
-{
-}
+{}
 
 KMoTestRig::~KMoTestRig()
 {
@@ -66,9 +65,8 @@ NTSTATUS KMoTestRig::Call(uint32_t code, const std::vector<uint8_t>& input, uint
 {
     std::vector<uint8_t> output(outputLength);
     ULONG returned = 0;
-    const NTSTATUS status =
-        wdm::IoManager::DeviceIoControl(file, code, input.data(), static_cast<ULONG>(input.size()),
-                                        output.data(), outputLength, &returned);
+    const NTSTATUS status = wdm::IoManager::DeviceIoControl(
+        file, code, input.data(), static_cast<ULONG>(input.size()), output.data(), outputLength, &returned);
     output.resize(returned);
     if (reply != nullptr) {
         *reply = output;
@@ -76,12 +74,12 @@ NTSTATUS KMoTestRig::Call(uint32_t code, const std::vector<uint8_t>& input, uint
     return status;
 }
 
-NTSTATUS KMoTestRig::CallDirect(uint32_t code, const std::vector<uint8_t>& input, void* buffer, uint32_t length,
-                                uint32_t* returned)
+NTSTATUS KMoTestRig::CallDirect(uint32_t code, const std::vector<uint8_t>& input, void* buffer,
+                                uint32_t length, uint32_t* returned)
 {
     ULONG count = 0;
-    const NTSTATUS status = wdm::IoManager::DeviceIoControl(file, code, input.data(),
-                                                            static_cast<ULONG>(input.size()), buffer, length, &count);
+    const NTSTATUS status = wdm::IoManager::DeviceIoControl(
+        file, code, input.data(), static_cast<ULONG>(input.size()), buffer, length, &count);
     if (returned != nullptr) {
         *returned = count;
     }

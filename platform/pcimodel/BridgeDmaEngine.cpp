@@ -54,7 +54,8 @@ bool BridgeDmaEngine::Walk(const Chain& chain, const LocalRead& read)
     }
     const bool wide = chain.bridgeType == 2;
     const uint32_t words = wide ? 6 : 4;
-    uint64_t address = static_cast<uint64_t>(chain.descriptorPointerHigh) << 32 | (chain.descriptorPointer & ~0xFu);
+    uint64_t address =
+        static_cast<uint64_t>(chain.descriptorPointerHigh) << 32 | (chain.descriptorPointer & ~0xFu);
     m_carryBytes = 0;
     m_localOffset = 0;
     for (uint32_t n = 0; n < MaxChainDescriptors; ++n) {
@@ -65,7 +66,8 @@ bool BridgeDmaEngine::Walk(const Chain& chain, const LocalRead& read)
         std::array<uint32_t, 6> word{};
         for (uint32_t i = 0; i < words; ++i) {
             word[i] = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
-                      static_cast<uint32_t>(bytes[4 * i + 2]) << 16 | static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+                      static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
+                      static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
         }
         const bool type0 = chain.bridgeType == 0;
         const uint64_t host = type0 ? word[0] : (static_cast<uint64_t>(word[1]) << 32 | word[0]);
@@ -83,7 +85,8 @@ bool BridgeDmaEngine::Walk(const Chain& chain, const LocalRead& read)
 
 // The local bus delivers whole words; a host buffer that does not end on a
 // word boundary keeps the rest of the word for the next descriptor.
-bool BridgeDmaEngine::Move(uint64_t host, uint32_t local, uint32_t bytes, const Chain& chain, const LocalRead& read)
+bool BridgeDmaEngine::Move(uint64_t host, uint32_t local, uint32_t bytes, const Chain& chain,
+                           const LocalRead& read)
 {
     const bool fixed = (chain.mode & ConstantLocalAddressBit) != 0;
     std::vector<uint8_t> data;

@@ -411,7 +411,8 @@ bool PciModule::LineAsserted() const
     if (!m_present || (m_interruptControl & PciInterruptEnableBit) == 0) {
         return false;
     }
-    const bool local = (m_interruptControl & LocalInterruptEnableBit) != 0 && (m_blockPending & m_blockEnable) != 0;
+    const bool local =
+        (m_interruptControl & LocalInterruptEnableBit) != 0 && (m_blockPending & m_blockEnable) != 0;
     const bool dma = (m_interruptControl & DmaInterruptEnableBit) != 0 && m_dmaInterrupt;
     return local || dma;
 }

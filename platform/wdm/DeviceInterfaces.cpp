@@ -65,7 +65,8 @@ PDEVICE_OBJECT DeviceInterfaces::Find(const std::u16string& name)
 void DeviceInterfaces::Forget(PDEVICE_OBJECT physicalDevice)
 {
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_entries, [physicalDevice](const Entry& entry) { return entry.physicalDevice == physicalDevice; });
+    std::erase_if(m_entries,
+                  [physicalDevice](const Entry& entry) { return entry.physicalDevice == physicalDevice; });
 }
 
 } // namespace wdm

@@ -11,9 +11,9 @@
 
 namespace wdm {
 
-DMA_OPERATIONS DmaAdapter::s_operations = {sizeof(DMA_OPERATIONS),      &DmaAdapter::PutDmaAdapter,
-                                           &DmaAdapter::AllocateCommonBuffer, &DmaAdapter::FreeCommonBuffer,
-                                           &DmaAdapter::GetScatterGatherList, &DmaAdapter::PutScatterGatherList};
+DMA_OPERATIONS DmaAdapter::s_operations = {
+    sizeof(DMA_OPERATIONS),        &DmaAdapter::PutDmaAdapter,        &DmaAdapter::AllocateCommonBuffer,
+    &DmaAdapter::FreeCommonBuffer, &DmaAdapter::GetScatterGatherList, &DmaAdapter::PutScatterGatherList};
 
 DmaAdapter::DmaAdapter(ULONG mapRegisters, bool dma64, bool failScatterGather)
     : DMA_ADAPTER{1, sizeof(DMA_ADAPTER), &s_operations}, m_mapRegisters(mapRegisters), m_dma64(dma64),
@@ -28,7 +28,8 @@ VOID DmaAdapter::PutDmaAdapter(PDMA_ADAPTER adapter)
     KernelProbe::CountDmaAdapter(-1);
 }
 
-PVOID DmaAdapter::AllocateCommonBuffer(PDMA_ADAPTER adapter, ULONG length, PPHYSICAL_ADDRESS logicalAddress, BOOLEAN)
+PVOID DmaAdapter::AllocateCommonBuffer(PDMA_ADAPTER adapter, ULONG length, PPHYSICAL_ADDRESS logicalAddress,
+                                       BOOLEAN)
 {
     const auto* self = static_cast<DmaAdapter*>(adapter);
     const size_t bytes = (static_cast<size_t>(length) + PAGE_SIZE - 1) / PAGE_SIZE * PAGE_SIZE;
@@ -44,24 +45,28 @@ PVOID DmaAdapter::AllocateCommonBuffer(PDMA_ADAPTER adapter, ULONG length, PPHYS
     return buffer;
 }
 
-VOID DmaAdapter::FreeCommonBuffer(PDMA_ADAPTER, ULONG, PHYSICAL_ADDRESS logicalAddress, PVOID virtualAddress, BOOLEAN)
+VOID DmaAdapter::FreeCommonBuffer(PDMA_ADAPTER, ULONG, PHYSICAL_ADDRESS logicalAddress, PVOID virtualAddress,
+                                  BOOLEAN)
 {
     BusMemory::Instance().Remove(static_cast<uint64_t>(logicalAddress.QuadPart));
     std::free(virtualAddress);
     KernelProbe::CountCommonBuffer(-1);
 }
 
-NTSTATUS DmaAdapter::GetScatterGatherList(PDMA_ADAPTER adapter, PDEVICE_OBJECT deviceObject, PMDL, PVOID currentVa,
-                                          ULONG length, PDRIVER_LIST_CONTROL executionRoutine, PVOID context, BOOLEAN)
+NTSTATUS DmaAdapter::GetScatterGatherList(PDMA_ADAPTER adapter, PDEVICE_OBJECT deviceObject, PMDL,
+                                          PVOID currentVa, ULONG length,
+                                          PDRIVER_LIST_CONTROL executionRoutine, PVOID context, BOOLEAN)
 {
     const auto* self = static_cast<DmaAdapter*>(adapter);
     if (KeGetCurrentIrql() != DISPATCH_LEVEL) {
         BugCheck("GetScatterGatherList below DISPATCH_LEVEL");
     }
-    if (self->m_failScatterGather || ADDRESS_AND_SIZE_TO_SPAN_PAGES(currentVa, length) > self->m_mapRegisters) {
+    if (self->m_failScatterGather ||
+        ADDRESS_AND_SIZE_TO_SPAN_PAGES(currentVa, length) > self->m_mapRegisters) {
         return STATUS_INSUFFICIENT_RESOURCES;
     }
-    auto* list = new SCATTER_GATHER_LIST{0, 0, new SCATTER_GATHER_ELEMENT[ADDRESS_AND_SIZE_TO_SPAN_PAGES(currentVa, length)]};
+    auto* list = new SCATTER_GATHER_LIST{
+        0, 0, new SCATTER_GATHER_ELEMENT[ADDRESS_AND_SIZE_TO_SPAN_PAGES(currentVa, length)]};
     auto* host = static_cast<unsigned char*>(currentVa);
     for (ULONG remaining = length; remaining > 0;) {
         const ULONG inPage = PAGE_SIZE - static_cast<ULONG>(reinterpret_cast<uintptr_t>(host) % PAGE_SIZE);

@@ -21,10 +21,11 @@ private:
                                       BOOLEAN cacheEnabled);
     static VOID FreeCommonBuffer(PDMA_ADAPTER adapter, ULONG length, PHYSICAL_ADDRESS logicalAddress,
                                  PVOID virtualAddress, BOOLEAN cacheEnabled);
-    static NTSTATUS GetScatterGatherList(PDMA_ADAPTER adapter, PDEVICE_OBJECT deviceObject, PMDL mdl, PVOID currentVa,
-                                         ULONG length, PDRIVER_LIST_CONTROL executionRoutine, PVOID context,
-                                         BOOLEAN writeToDevice);
-    static VOID PutScatterGatherList(PDMA_ADAPTER adapter, PSCATTER_GATHER_LIST scatterGather, BOOLEAN writeToDevice);
+    static NTSTATUS GetScatterGatherList(PDMA_ADAPTER adapter, PDEVICE_OBJECT deviceObject, PMDL mdl,
+                                         PVOID currentVa, ULONG length, PDRIVER_LIST_CONTROL executionRoutine,
+                                         PVOID context, BOOLEAN writeToDevice);
+    static VOID PutScatterGatherList(PDMA_ADAPTER adapter, PSCATTER_GATHER_LIST scatterGather,
+                                     BOOLEAN writeToDevice);
     static DMA_OPERATIONS s_operations;
 
     ULONG m_mapRegisters;

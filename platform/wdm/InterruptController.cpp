@@ -174,14 +174,15 @@ void InterruptController::RunDpcs(std::unique_lock<std::mutex>& lock)
 
 } // namespace wdm
 
-NTSTATUS IoConnectInterrupt(PKINTERRUPT* InterruptObject, PKSERVICE_ROUTINE ServiceRoutine, PVOID ServiceContext,
-                            PKSPIN_LOCK, ULONG Vector, KIRQL Irql, KIRQL, KINTERRUPT_MODE, BOOLEAN, KAFFINITY Affinity,
-                            BOOLEAN)
+NTSTATUS IoConnectInterrupt(PKINTERRUPT* InterruptObject, PKSERVICE_ROUTINE ServiceRoutine,
+                            PVOID ServiceContext, PKSPIN_LOCK, ULONG Vector, KIRQL Irql, KIRQL,
+                            KINTERRUPT_MODE, BOOLEAN, KAFFINITY Affinity, BOOLEAN)
 {
     if (ServiceRoutine == nullptr || Affinity == 0) {
         return STATUS_INVALID_PARAMETER;
     }
-    *InterruptObject = wdm::InterruptController::Instance().Connect(ServiceRoutine, ServiceContext, Vector, Irql);
+    *InterruptObject =
+        wdm::InterruptController::Instance().Connect(ServiceRoutine, ServiceContext, Vector, Irql);
     return STATUS_SUCCESS;
 }
 

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-struct KINTERRUPT {
+struct KINTERRUPT
+{
     PKSERVICE_ROUTINE ServiceRoutine;
     PVOID ServiceContext;
     ULONG Vector;

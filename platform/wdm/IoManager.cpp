@@ -90,8 +90,8 @@ NTSTATUS IoManager::Open(const std::u16string& symbolicName, const CallerToken& 
 // Buffered requests copy the input into a system buffer that also takes
 // the reply; direct requests copy the input and describe the caller's
 // second buffer by a memory descriptor list.
-NTSTATUS IoManager::DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, const void* input, ULONG inputLength,
-                                    void* output, ULONG outputLength, ULONG* returned)
+NTSTATUS IoManager::DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, const void* input,
+                                    ULONG inputLength, void* output, ULONG outputLength, ULONG* returned)
 {
     const ULONG method = ioControlCode & 3;
     const bool buffered = method == METHOD_BUFFERED;

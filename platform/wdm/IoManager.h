@@ -28,8 +28,8 @@ class IoManager
 public:
     static std::vector<std::u16string> DeviceInterfaces(const GUID& interfaceClass);
     static NTSTATUS Open(const std::u16string& symbolicName, const CallerToken& caller, PFILE_OBJECT* file);
-    static NTSTATUS DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, const void* input, ULONG inputLength,
-                                    void* output, ULONG outputLength, ULONG* returned);
+    static NTSTATUS DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, const void* input,
+                                    ULONG inputLength, void* output, ULONG outputLength, ULONG* returned);
     static NTSTATUS Close(PFILE_OBJECT file);
 };
 

@@ -136,8 +136,8 @@ PCM_RESOURCE_LIST PciBusDevice::Resources()
 
     m_full.InterfaceType = PCIBus;
     m_full.BusNumber = m_setup.busNumber;
-    m_full.PartialResourceList = CM_PARTIAL_RESOURCE_LIST{1, 1, static_cast<ULONG>(m_descriptors.size()),
-                                                          m_descriptors.data()};
+    m_full.PartialResourceList =
+        CM_PARTIAL_RESOURCE_LIST{1, 1, static_cast<ULONG>(m_descriptors.size()), m_descriptors.data()};
     m_list = CM_RESOURCE_LIST{1, &m_full};
     return &m_list;
 }
@@ -223,7 +223,8 @@ NTSTATUS PciBusDevice::Power(PIRP irp)
             const uint32_t offset = m_module.PowerControlOffset();
             uint32_t value = 0;
             m_module.ReadConfig(offset, value);
-            const auto state = static_cast<uint32_t>(location->Parameters.Power.State.DeviceState - PowerDeviceD0);
+            const auto state =
+                static_cast<uint32_t>(location->Parameters.Power.State.DeviceState - PowerDeviceD0);
             m_module.WriteConfig(offset, (value & ~pcimodel::PciModule::PowerStateMask) | state);
         }
         status = STATUS_SUCCESS;

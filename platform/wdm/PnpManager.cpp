@@ -87,9 +87,11 @@ NTSTATUS PnpManager::QueryCapabilities(PciBusDevice& device, USHORT version)
 
 NTSTATUS PnpManager::FilterResourceRequirements(PciBusDevice& device, ULONG alternativeLists)
 {
-    IO_RESOURCE_REQUIREMENTS_LIST requirements{sizeof(IO_RESOURCE_REQUIREMENTS_LIST), PCIBus, 0, alternativeLists};
+    IO_RESOURCE_REQUIREMENTS_LIST requirements{sizeof(IO_RESOURCE_REQUIREMENTS_LIST), PCIBus, 0,
+                                               alternativeLists};
     PIRP irp = NewRequest(device, IRP_MJ_PNP, IRP_MN_FILTER_RESOURCE_REQUIREMENTS);
-    IoGetNextIrpStackLocation(irp)->Parameters.FilterResourceRequirements.IoResourceRequirementList = &requirements;
+    IoGetNextIrpStackLocation(irp)->Parameters.FilterResourceRequirements.IoResourceRequirementList =
+        &requirements;
     irp->IoStatus.Status = STATUS_SUCCESS;
     return SendToStack(device, irp);
 }

@@ -17,8 +17,8 @@ bool ParseAllowEntry(const std::string& entry, std::string& sid)
         start = end + 1;
     }
     fields.push_back(entry.substr(start));
-    if (fields.size() != 6 || fields[0] != "A" || !fields[1].empty() || fields[2].empty() || !fields[3].empty() ||
-        !fields[4].empty() || fields[5].empty()) {
+    if (fields.size() != 6 || fields[0] != "A" || !fields[1].empty() || fields[2].empty() ||
+        !fields[3].empty() || !fields[4].empty() || fields[5].empty()) {
         return false;
     }
     sid = fields[5];

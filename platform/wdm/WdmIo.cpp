@@ -29,8 +29,9 @@ void FreeDeviceObject(PDEVICE_OBJECT device)
 
 } // namespace
 
-NTSTATUS IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG DeviceExtensionSize, PUNICODE_STRING, ULONG DeviceType,
-                        ULONG DeviceCharacteristics, BOOLEAN Exclusive, PDEVICE_OBJECT* DeviceObject)
+NTSTATUS IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG DeviceExtensionSize, PUNICODE_STRING,
+                        ULONG DeviceType, ULONG DeviceCharacteristics, BOOLEAN Exclusive,
+                        PDEVICE_OBJECT* DeviceObject)
 {
     auto* device = new DEVICE_OBJECT{};
     device->Record = new wdm::DeviceRecord;
@@ -49,13 +50,14 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG DeviceExtensionSize, 
     return STATUS_SUCCESS;
 }
 
-NTSTATUS IoCreateDeviceSecure(PDRIVER_OBJECT DriverObject, ULONG DeviceExtensionSize, PUNICODE_STRING DeviceName,
-                              ULONG DeviceType, ULONG DeviceCharacteristics, BOOLEAN Exclusive,
-                              PCUNICODE_STRING DefaultSDDLString, LPCGUID DeviceClassGuid,
+NTSTATUS IoCreateDeviceSecure(PDRIVER_OBJECT DriverObject, ULONG DeviceExtensionSize,
+                              PUNICODE_STRING DeviceName, ULONG DeviceType, ULONG DeviceCharacteristics,
+                              BOOLEAN Exclusive, PCUNICODE_STRING DefaultSDDLString, LPCGUID DeviceClassGuid,
                               PDEVICE_OBJECT* DeviceObject)
 {
     wdm::SecurityDescriptor security;
-    if (DefaultSDDLString == nullptr || DeviceClassGuid == nullptr || !security.Parse(TextOf(DefaultSDDLString))) {
+    if (DefaultSDDLString == nullptr || DeviceClassGuid == nullptr ||
+        !security.Parse(TextOf(DefaultSDDLString))) {
         return STATUS_INVALID_PARAMETER;
     }
     const NTSTATUS status = IoCreateDevice(DriverObject, DeviceExtensionSize, DeviceName, DeviceType,
@@ -131,7 +133,8 @@ NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT PhysicalDeviceObject, const GU
     if (PhysicalDeviceObject->Record->bus == nullptr) {
         return STATUS_INVALID_DEVICE_REQUEST;
     }
-    const std::u16string name = wdm::DeviceInterfaces::Instance().Register(PhysicalDeviceObject, *InterfaceClassGuid);
+    const std::u16string name =
+        wdm::DeviceInterfaces::Instance().Register(PhysicalDeviceObject, *InterfaceClassGuid);
     const size_t bytes = name.size() * sizeof(WCHAR);
     auto* buffer = static_cast<PWCHAR>(ExAllocatePoolWithTag(PagedPool, bytes + sizeof(WCHAR), 0));
     if (buffer == nullptr) {
@@ -152,8 +155,8 @@ NTSTATUS IoSetDeviceInterfaceState(PUNICODE_STRING SymbolicLinkName, BOOLEAN Ena
                : STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
-NTSTATUS IoGetDeviceProperty(PDEVICE_OBJECT DeviceObject, DEVICE_REGISTRY_PROPERTY DeviceProperty, ULONG BufferLength,
-                             PVOID PropertyBuffer, PULONG ResultLength)
+NTSTATUS IoGetDeviceProperty(PDEVICE_OBJECT DeviceObject, DEVICE_REGISTRY_PROPERTY DeviceProperty,
+                             ULONG BufferLength, PVOID PropertyBuffer, PULONG ResultLength)
 {
     if (DeviceObject->Record->bus == nullptr) {
         return STATUS_INVALID_DEVICE_REQUEST;
@@ -195,8 +198,8 @@ VOID IoFreeIrp(PIRP Irp)
     delete Irp;
 }
 
-PIRP IoBuildSynchronousFsdRequest(ULONG MajorFunction, PDEVICE_OBJECT DeviceObject, PVOID, ULONG, PLARGE_INTEGER,
-                                  PKEVENT Event, PIO_STATUS_BLOCK IoStatusBlock)
+PIRP IoBuildSynchronousFsdRequest(ULONG MajorFunction, PDEVICE_OBJECT DeviceObject, PVOID, ULONG,
+                                  PLARGE_INTEGER, PKEVENT Event, PIO_STATUS_BLOCK IoStatusBlock)
 {
     PIRP irp = IoAllocateIrp(DeviceObject->StackSize, FALSE);
     if (irp == nullptr) {
@@ -240,7 +243,8 @@ void FinishRequest(PIRP irp)
     }
     if (irp->PowerCompletion != nullptr) {
         POWER_STATE state = irp->Stack[0].Parameters.Power.State;
-        irp->PowerCompletion(irp->PowerTarget, irp->Stack[0].MinorFunction, state, irp->PowerContext, &irp->IoStatus);
+        irp->PowerCompletion(irp->PowerTarget, irp->Stack[0].MinorFunction, state, irp->PowerContext,
+                             &irp->IoStatus);
     }
     PKEVENT event = irp->UserEvent;
     const bool free = irp->FreeOnCompletion != FALSE;
@@ -267,7 +271,8 @@ VOID IoCompleteRequest(PIRP Irp, CCHAR)
         location.CompletionRoutine = nullptr;
         location.Control = 0;
         --Irp->CurrentLocation;
-        PDEVICE_OBJECT caller = Irp->CurrentLocation >= 0 ? Irp->Stack[Irp->CurrentLocation].DeviceObject : nullptr;
+        PDEVICE_OBJECT caller =
+            Irp->CurrentLocation >= 0 ? Irp->Stack[Irp->CurrentLocation].DeviceObject : nullptr;
         if (routine != nullptr && Invokes(control, Irp->IoStatus.Status)) {
             if (routine(caller, Irp, context) == STATUS_MORE_PROCESSING_REQUIRED) {
                 return;

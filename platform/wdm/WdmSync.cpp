@@ -90,7 +90,8 @@ NTSTATUS KeWaitForSingleObject(PVOID Object, KWAIT_REASON, KPROCESSOR_MODE, BOOL
         wdm::BugCheck("wait at DISPATCH_LEVEL");
     }
     const bool forever = Timeout == nullptr;
-    const auto deadline = Clock::now() + (forever ? Clock::duration::zero() : FromHundredNanoseconds(-Timeout->QuadPart));
+    const auto deadline =
+        Clock::now() + (forever ? Clock::duration::zero() : FromHundredNanoseconds(-Timeout->QuadPart));
     std::unique_lock lock(g_dispatcherLock);
     for (;;) {
         if (event->State != 0) {
@@ -101,7 +102,8 @@ NTSTATUS KeWaitForSingleObject(PVOID Object, KWAIT_REASON, KPROCESSOR_MODE, BOOL
         }
         if (forever) {
             g_dispatcherChanged.wait(lock);
-        } else if (g_dispatcherChanged.wait_until(lock, deadline) == std::cv_status::timeout && event->State == 0) {
+        } else if (g_dispatcherChanged.wait_until(lock, deadline) == std::cv_status::timeout &&
+                   event->State == 0) {
             return STATUS_TIMEOUT;
         }
     }

@@ -38,8 +38,10 @@ using VOID = void;
 inline constexpr BOOLEAN TRUE = 1;
 inline constexpr BOOLEAN FALSE = 0;
 
-union LARGE_INTEGER {
-    struct {
+union LARGE_INTEGER
+{
+    struct
+    {
         ULONG LowPart;
         LONG HighPart;
     };
@@ -49,7 +51,8 @@ using PLARGE_INTEGER = LARGE_INTEGER*;
 using PHYSICAL_ADDRESS = LARGE_INTEGER;
 using PPHYSICAL_ADDRESS = PHYSICAL_ADDRESS*;
 
-struct GUID {
+struct GUID
+{
     ULONG Data1;
     USHORT Data2;
     USHORT Data3;
@@ -58,7 +61,8 @@ struct GUID {
 using LPCGUID = const GUID*;
 bool operator==(const GUID& left, const GUID& right);
 
-struct UNICODE_STRING {
+struct UNICODE_STRING
+{
     USHORT Length;
     USHORT MaximumLength;
     PWCHAR Buffer;
@@ -143,26 +147,74 @@ inline constexpr ULONG METHOD_NEITHER = 3;
 
 inline constexpr CCHAR IO_NO_INCREMENT = 0;
 
-enum POOL_TYPE { NonPagedPool = 0, PagedPool = 1, NonPagedPoolNx = 512 };
-enum MEMORY_CACHING_TYPE { MmNonCached = 0, MmCached = 1 };
-enum MM_PAGE_PRIORITY { LowPagePriority = 0, NormalPagePriority = 16, HighPagePriority = 32 };
-enum KPROCESSOR_MODE : CCHAR { KernelMode = 0, UserMode = 1 };
-enum KWAIT_REASON { Executive = 0 };
-enum EVENT_TYPE { NotificationEvent = 0, SynchronizationEvent = 1 };
-enum KINTERRUPT_MODE { LevelSensitive = 0, Latched = 1 };
-enum INTERFACE_TYPE { InterfaceTypeUndefined = -1, Internal = 0, Isa = 1, PCIBus = 5 };
-enum DMA_WIDTH { Width8Bits = 0, Width16Bits = 1, Width32Bits = 2 };
-enum DMA_SPEED { Compatible = 0 };
-enum BUS_DATA_TYPE { PCIConfiguration = 4 };
+enum POOL_TYPE
+{
+    NonPagedPool = 0,
+    PagedPool = 1,
+    NonPagedPoolNx = 512
+};
+enum MEMORY_CACHING_TYPE
+{
+    MmNonCached = 0,
+    MmCached = 1
+};
+enum MM_PAGE_PRIORITY
+{
+    LowPagePriority = 0,
+    NormalPagePriority = 16,
+    HighPagePriority = 32
+};
+enum KPROCESSOR_MODE : CCHAR
+{
+    KernelMode = 0,
+    UserMode = 1
+};
+enum KWAIT_REASON
+{
+    Executive = 0
+};
+enum EVENT_TYPE
+{
+    NotificationEvent = 0,
+    SynchronizationEvent = 1
+};
+enum KINTERRUPT_MODE
+{
+    LevelSensitive = 0,
+    Latched = 1
+};
+enum INTERFACE_TYPE
+{
+    InterfaceTypeUndefined = -1,
+    Internal = 0,
+    Isa = 1,
+    PCIBus = 5
+};
+enum DMA_WIDTH
+{
+    Width8Bits = 0,
+    Width16Bits = 1,
+    Width32Bits = 2
+};
+enum DMA_SPEED
+{
+    Compatible = 0
+};
+enum BUS_DATA_TYPE
+{
+    PCIConfiguration = 4
+};
 inline constexpr ULONG PCI_WHICHSPACE_CONFIG = 0;
 
-enum DEVICE_REGISTRY_PROPERTY {
+enum DEVICE_REGISTRY_PROPERTY
+{
     DevicePropertyManufacturer = 5,
     DevicePropertyBusNumber = 14,
     DevicePropertyAddress = 16,
 };
 
-enum SYSTEM_POWER_STATE {
+enum SYSTEM_POWER_STATE
+{
     PowerSystemUnspecified = 0,
     PowerSystemWorking = 1,
     PowerSystemSleeping1 = 2,
@@ -171,15 +223,21 @@ enum SYSTEM_POWER_STATE {
     PowerSystemHibernate = 5,
     PowerSystemShutdown = 6,
 };
-enum DEVICE_POWER_STATE {
+enum DEVICE_POWER_STATE
+{
     PowerDeviceUnspecified = 0,
     PowerDeviceD0 = 1,
     PowerDeviceD1 = 2,
     PowerDeviceD2 = 3,
     PowerDeviceD3 = 4,
 };
-enum POWER_STATE_TYPE { SystemPowerState = 0, DevicePowerState = 1 };
-union POWER_STATE {
+enum POWER_STATE_TYPE
+{
+    SystemPowerState = 0,
+    DevicePowerState = 1
+};
+union POWER_STATE
+{
     SYSTEM_POWER_STATE SystemState;
     DEVICE_POWER_STATE DeviceState;
 };
@@ -207,29 +265,33 @@ using PDRIVER_ADD_DEVICE = NTSTATUS (*)(PDRIVER_OBJECT DriverObject, PDEVICE_OBJ
 using PIO_COMPLETION_ROUTINE = NTSTATUS (*)(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context);
 using PKSERVICE_ROUTINE = BOOLEAN (*)(PKINTERRUPT Interrupt, PVOID ServiceContext);
 using PIO_DPC_ROUTINE = VOID (*)(PKDPC Dpc, PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context);
-using PDRIVER_LIST_CONTROL = VOID (*)(PDEVICE_OBJECT DeviceObject, PIRP Irp, PSCATTER_GATHER_LIST ScatterGather,
-                                      PVOID Context);
-struct IO_STATUS_BLOCK {
+using PDRIVER_LIST_CONTROL = VOID (*)(PDEVICE_OBJECT DeviceObject, PIRP Irp,
+                                      PSCATTER_GATHER_LIST ScatterGather, PVOID Context);
+struct IO_STATUS_BLOCK
+{
     NTSTATUS Status;
     ULONG_PTR Information;
 };
 using PIO_STATUS_BLOCK = IO_STATUS_BLOCK*;
-using PREQUEST_POWER_COMPLETE = VOID (*)(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunction, POWER_STATE PowerState,
-                                         PVOID Context, PIO_STATUS_BLOCK IoStatus);
+using PREQUEST_POWER_COMPLETE = VOID (*)(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunction,
+                                         POWER_STATE PowerState, PVOID Context, PIO_STATUS_BLOCK IoStatus);
 
 // Dispatcher objects. Their state lives in plain fields that the stand-in's
 // dispatcher lock guards, so they may sit in zero-filled device extensions.
-struct KEVENT {
+struct KEVENT
+{
     LONG Type;
     LONG State;
 };
 using PKEVENT = KEVENT*;
-struct FAST_MUTEX {
+struct FAST_MUTEX
+{
     LONG Owned;
 };
 using PFAST_MUTEX = FAST_MUTEX*;
 
-struct KDPC {
+struct KDPC
+{
     PIO_DPC_ROUTINE DeviceRoutine;
     PDEVICE_OBJECT DeviceObject;
     PVOID SystemArgument1;
@@ -244,48 +306,62 @@ inline constexpr UCHAR CmResourceTypeInterrupt = 2;
 inline constexpr UCHAR CmResourceTypeMemory = 3;
 inline constexpr USHORT CM_RESOURCE_INTERRUPT_LEVEL_SENSITIVE = 0;
 inline constexpr USHORT CM_RESOURCE_INTERRUPT_LATCHED = 1;
-enum CM_SHARE_DISPOSITION { CmResourceShareUndetermined = 0, CmResourceShareDeviceExclusive = 1, CmResourceShareShared = 3 };
+enum CM_SHARE_DISPOSITION
+{
+    CmResourceShareUndetermined = 0,
+    CmResourceShareDeviceExclusive = 1,
+    CmResourceShareShared = 3
+};
 
-struct CM_PARTIAL_RESOURCE_DESCRIPTOR {
+struct CM_PARTIAL_RESOURCE_DESCRIPTOR
+{
     UCHAR Type;
     UCHAR ShareDisposition;
     USHORT Flags;
-    union {
-        struct {
+    union
+    {
+        struct
+        {
             PHYSICAL_ADDRESS Start;
             ULONG Length;
         } Port;
-        struct {
+        struct
+        {
             ULONG Level;
             ULONG Vector;
             KAFFINITY Affinity;
         } Interrupt;
-        struct {
+        struct
+        {
             PHYSICAL_ADDRESS Start;
             ULONG Length;
         } Memory;
     } u;
 };
 using PCM_PARTIAL_RESOURCE_DESCRIPTOR = CM_PARTIAL_RESOURCE_DESCRIPTOR*;
-struct CM_PARTIAL_RESOURCE_LIST {
+struct CM_PARTIAL_RESOURCE_LIST
+{
     USHORT Version;
     USHORT Revision;
     ULONG Count;
     CM_PARTIAL_RESOURCE_DESCRIPTOR* PartialDescriptors;
 };
 using PCM_PARTIAL_RESOURCE_LIST = CM_PARTIAL_RESOURCE_LIST*;
-struct CM_FULL_RESOURCE_DESCRIPTOR {
+struct CM_FULL_RESOURCE_DESCRIPTOR
+{
     INTERFACE_TYPE InterfaceType;
     ULONG BusNumber;
     CM_PARTIAL_RESOURCE_LIST PartialResourceList;
 };
-struct CM_RESOURCE_LIST {
+struct CM_RESOURCE_LIST
+{
     ULONG Count;
     CM_FULL_RESOURCE_DESCRIPTOR* List;
 };
 using PCM_RESOURCE_LIST = CM_RESOURCE_LIST*;
 
-struct IO_RESOURCE_REQUIREMENTS_LIST {
+struct IO_RESOURCE_REQUIREMENTS_LIST
+{
     ULONG ListSize;
     INTERFACE_TYPE InterfaceType;
     ULONG BusNumber;
@@ -293,7 +369,8 @@ struct IO_RESOURCE_REQUIREMENTS_LIST {
 };
 using PIO_RESOURCE_REQUIREMENTS_LIST = IO_RESOURCE_REQUIREMENTS_LIST*;
 
-struct DEVICE_CAPABILITIES {
+struct DEVICE_CAPABILITIES
+{
     USHORT Size;
     USHORT Version;
     ULONG Flags;
@@ -303,7 +380,8 @@ using PDEVICE_CAPABILITIES = DEVICE_CAPABILITIES*;
 // Interfaces a bus driver hands out.
 using PINTERFACE_REFERENCE = VOID (*)(PVOID Context);
 using PINTERFACE_DEREFERENCE = VOID (*)(PVOID Context);
-struct INTERFACE {
+struct INTERFACE
+{
     USHORT Size;
     USHORT Version;
     PVOID Context;
@@ -315,19 +393,23 @@ using PTRANSLATE_BUS_ADDRESS = BOOLEAN (*)(PVOID Context, PHYSICAL_ADDRESS BusAd
                                            PULONG AddressSpace, PPHYSICAL_ADDRESS TranslatedAddress);
 using PGET_DMA_ADAPTER = PDMA_ADAPTER (*)(PVOID Context, struct DEVICE_DESCRIPTION* DeviceDescriptor,
                                           PULONG NumberOfMapRegisters);
-using PGET_SET_DEVICE_DATA = ULONG (*)(PVOID Context, ULONG DataType, PVOID Buffer, ULONG Offset, ULONG Length);
-struct BUS_INTERFACE_STANDARD : INTERFACE {
+using PGET_SET_DEVICE_DATA = ULONG (*)(PVOID Context, ULONG DataType, PVOID Buffer, ULONG Offset,
+                                       ULONG Length);
+struct BUS_INTERFACE_STANDARD : INTERFACE
+{
     PTRANSLATE_BUS_ADDRESS TranslateBusAddress;
     PGET_DMA_ADAPTER GetDmaAdapter;
     PGET_SET_DEVICE_DATA SetBusData;
     PGET_SET_DEVICE_DATA GetBusData;
 };
-inline constexpr GUID GUID_BUS_INTERFACE_STANDARD = {0x496B8280, 0x6F25, 0x11D0, {0xBE, 0xAF, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
+inline constexpr GUID GUID_BUS_INTERFACE_STANDARD = {
+    0x496B8280, 0x6F25, 0x11D0, {0xBE, 0xAF, 0x08, 0x00, 0x2B, 0xE2, 0x09, 0x2F}};
 
 // DMA.
 inline constexpr ULONG DEVICE_DESCRIPTION_VERSION = 0;
 inline constexpr ULONG DEVICE_DESCRIPTION_VERSION2 = 2;
-struct DEVICE_DESCRIPTION {
+struct DEVICE_DESCRIPTION
+{
     ULONG Version;
     BOOLEAN Master;
     BOOLEAN ScatterGather;
@@ -347,28 +429,32 @@ struct DEVICE_DESCRIPTION {
 };
 using PDEVICE_DESCRIPTION = DEVICE_DESCRIPTION*;
 
-struct SCATTER_GATHER_ELEMENT {
+struct SCATTER_GATHER_ELEMENT
+{
     PHYSICAL_ADDRESS Address;
     ULONG Length;
     ULONG_PTR Reserved;
 };
-struct SCATTER_GATHER_LIST {
+struct SCATTER_GATHER_LIST
+{
     ULONG NumberOfElements;
     ULONG_PTR Reserved;
     SCATTER_GATHER_ELEMENT* Elements;
 };
 
 using PPUT_DMA_ADAPTER = VOID (*)(PDMA_ADAPTER DmaAdapter);
-using PALLOCATE_COMMON_BUFFER = PVOID (*)(PDMA_ADAPTER DmaAdapter, ULONG Length, PPHYSICAL_ADDRESS LogicalAddress,
-                                          BOOLEAN CacheEnabled);
+using PALLOCATE_COMMON_BUFFER = PVOID (*)(PDMA_ADAPTER DmaAdapter, ULONG Length,
+                                          PPHYSICAL_ADDRESS LogicalAddress, BOOLEAN CacheEnabled);
 using PFREE_COMMON_BUFFER = VOID (*)(PDMA_ADAPTER DmaAdapter, ULONG Length, PHYSICAL_ADDRESS LogicalAddress,
                                      PVOID VirtualAddress, BOOLEAN CacheEnabled);
 using PGET_SCATTER_GATHER_LIST = NTSTATUS (*)(PDMA_ADAPTER DmaAdapter, PDEVICE_OBJECT DeviceObject, PMDL Mdl,
-                                              PVOID CurrentVa, ULONG Length, PDRIVER_LIST_CONTROL ExecutionRoutine,
-                                              PVOID Context, BOOLEAN WriteToDevice);
+                                              PVOID CurrentVa, ULONG Length,
+                                              PDRIVER_LIST_CONTROL ExecutionRoutine, PVOID Context,
+                                              BOOLEAN WriteToDevice);
 using PPUT_SCATTER_GATHER_LIST = VOID (*)(PDMA_ADAPTER DmaAdapter, PSCATTER_GATHER_LIST ScatterGather,
                                           BOOLEAN WriteToDevice);
-struct DMA_OPERATIONS {
+struct DMA_OPERATIONS
+{
     ULONG Size;
     PPUT_DMA_ADAPTER PutDmaAdapter;
     PALLOCATE_COMMON_BUFFER AllocateCommonBuffer;
@@ -376,14 +462,16 @@ struct DMA_OPERATIONS {
     PGET_SCATTER_GATHER_LIST GetScatterGatherList;
     PPUT_SCATTER_GATHER_LIST PutScatterGatherList;
 };
-struct DMA_ADAPTER {
+struct DMA_ADAPTER
+{
     USHORT Version;
     USHORT Size;
     DMA_OPERATIONS* DmaOperations;
 };
 
 // Memory descriptor list of one locked buffer.
-struct MDL {
+struct MDL
+{
     MDL* Next;
     PVOID StartVa;
     ULONG ByteCount;
@@ -394,20 +482,23 @@ struct MDL {
 namespace wdm {
 class DeviceRecord;
 class FileRecord;
-}
+} // namespace wdm
 
-struct DRIVER_EXTENSION {
+struct DRIVER_EXTENSION
+{
     PDRIVER_ADD_DEVICE AddDevice;
 };
 
-struct DRIVER_OBJECT {
+struct DRIVER_OBJECT
+{
     PDEVICE_OBJECT DeviceObject;
     DRIVER_EXTENSION* DriverExtension;
     PDRIVER_UNLOAD DriverUnload;
     PDRIVER_DISPATCH MajorFunction[IRP_MJ_MAXIMUM_FUNCTION + 1];
 };
 
-struct DEVICE_OBJECT {
+struct DEVICE_OBJECT
+{
     PDRIVER_OBJECT DriverObject;
     PDEVICE_OBJECT NextDevice;
     PDEVICE_OBJECT AttachedDevice;
@@ -421,42 +512,51 @@ struct DEVICE_OBJECT {
     wdm::DeviceRecord* Record;
 };
 
-struct FILE_OBJECT {
+struct FILE_OBJECT
+{
     PDEVICE_OBJECT DeviceObject;
     wdm::FileRecord* Record;
 };
 using PFILE_OBJECT = FILE_OBJECT*;
 
-struct IO_STACK_LOCATION {
+struct IO_STACK_LOCATION
+{
     UCHAR MajorFunction;
     UCHAR MinorFunction;
     UCHAR Flags;
     UCHAR Control;
-    union {
-        struct {
+    union
+    {
+        struct
+        {
             ULONG OutputBufferLength;
             ULONG InputBufferLength;
             ULONG IoControlCode;
             PVOID Type3InputBuffer;
         } DeviceIoControl;
-        struct {
+        struct
+        {
             PCM_RESOURCE_LIST AllocatedResources;
             PCM_RESOURCE_LIST AllocatedResourcesTranslated;
         } StartDevice;
-        struct {
+        struct
+        {
             const GUID* InterfaceType;
             USHORT Size;
             USHORT Version;
             PINTERFACE Interface;
             PVOID InterfaceSpecificData;
         } QueryInterface;
-        struct {
+        struct
+        {
             PDEVICE_CAPABILITIES Capabilities;
         } DeviceCapabilities;
-        struct {
+        struct
+        {
             PIO_RESOURCE_REQUIREMENTS_LIST IoResourceRequirementList;
         } FilterResourceRequirements;
-        struct {
+        struct
+        {
             ULONG SystemContext;
             POWER_STATE_TYPE Type;
             POWER_STATE State;
@@ -471,9 +571,11 @@ using PIO_STACK_LOCATION = IO_STACK_LOCATION*;
 
 inline constexpr CCHAR MaxIrpStackLocations = 8;
 
-struct IRP {
+struct IRP
+{
     PMDL MdlAddress;
-    union {
+    union
+    {
         PVOID SystemBuffer;
     } AssociatedIrp;
     IO_STATUS_BLOCK IoStatus;

@@ -84,7 +84,8 @@ TEST(BridgeDmaEngine, WalksAType0ChainFromTheDataPortAndRaisesTheDoneInterrupt)
     module.WriteControl(PciModule::DmaCommandRegister, 9);
     module.WriteControl(PciModule::DmaCommandRegister, 3);
     EXPECT_EQ(std::vector<uint8_t>(first, first + 6), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(std::vector<uint8_t>(second, second + 10), (std::vector<uint8_t>{6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    EXPECT_EQ(std::vector<uint8_t>(second, second + 10),
+              (std::vector<uint8_t>{6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
     EXPECT_EQ(raised, 1);
     uint32_t value = 0;
     module.ReadControl(PciModule::InterruptControlRegister, value);
@@ -111,7 +112,8 @@ TEST(BridgeDmaEngine, WalksAType2ChainWithSixtyFourBitAddresses)
     module.WriteControl(PciModule::DmaDescriptorRegister, 9);
     module.WriteControl(PciModule::DmaDescriptorHighRegister, 1);
     module.WriteControl(PciModule::DmaCommandRegister, 3);
-    EXPECT_EQ(std::vector<uint8_t>(data, data + 8), (std::vector<uint8_t>{0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22}));
+    EXPECT_EQ(std::vector<uint8_t>(data, data + 8),
+              (std::vector<uint8_t>{0x11, 0x11, 0x11, 0x11, 0x22, 0x22, 0x22, 0x22}));
     EXPECT_EQ(module.DmaTransfers(), 1u);
 }
 

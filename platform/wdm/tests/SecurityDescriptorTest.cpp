@@ -25,8 +25,8 @@ TEST(SecurityDescriptor, UnreadableTextsAreRefusedAndChangeNothing)
 {
     SecurityDescriptor descriptor;
     ASSERT_TRUE(descriptor.Parse(u"D:P(A;;GA;;;SY)"));
-    for (const char16_t* text : {u"", u"D:(A;;GA;;;WD)", u"D:P(D;;GA;;;WD)", u"D:P(A;;GA;;;WD", u"D:P(A;;;;;WD)",
-                                 u"D:P(A;;GA;;;)", u"D:Px"}) {
+    for (const char16_t* text : {u"", u"D:(A;;GA;;;WD)", u"D:P(D;;GA;;;WD)", u"D:P(A;;GA;;;WD",
+                                 u"D:P(A;;;;;WD)", u"D:P(A;;GA;;;)", u"D:Px"}) {
         EXPECT_FALSE(descriptor.Parse(text));
     }
     EXPECT_FALSE(descriptor.Admits({"WD"}));

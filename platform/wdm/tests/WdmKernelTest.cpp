@@ -28,7 +28,8 @@ pcimodel::PciModule::Setup TestModule()
 
 constexpr GUID WdmTestInterface = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-struct IrqlSeen {
+struct IrqlSeen
+{
     KIRQL isr = 0;
     KIRQL dpc = 0;
     int claimed = 0;
@@ -70,8 +71,9 @@ TEST(WdmStack, BufferedAndDirectRequestsReachTheCallersBuffers)
     const uint8_t input[] = {1, 2, 3, 4};
     uint8_t output[3] = {};
     ULONG returned = 0;
-    ASSERT_EQ(wdm::IoManager::DeviceIoControl(file, 0x80000000 | METHOD_BUFFERED, input, 4, output, 3, &returned),
-              STATUS_SUCCESS);
+    ASSERT_EQ(
+        wdm::IoManager::DeviceIoControl(file, 0x80000000 | METHOD_BUFFERED, input, 4, output, 3, &returned),
+        STATUS_SUCCESS);
     EXPECT_EQ(returned, 3u);
     EXPECT_EQ(output[0], 3);
     EXPECT_EQ(output[2], 1);
@@ -139,7 +141,8 @@ TEST(WdmBus, ConfigurationSpaceIsReachedByBytesThroughTheBusInterface)
     KEVENT event;
     KeInitializeEvent(&event, NotificationEvent, FALSE);
     IO_STATUS_BLOCK status{};
-    PIRP irp = IoBuildSynchronousFsdRequest(IRP_MJ_PNP, bus.PhysicalDevice(), nullptr, 0, nullptr, &event, &status);
+    PIRP irp =
+        IoBuildSynchronousFsdRequest(IRP_MJ_PNP, bus.PhysicalDevice(), nullptr, 0, nullptr, &event, &status);
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     next->MinorFunction = IRP_MN_QUERY_INTERFACE;
     next->Parameters.QueryInterface.InterfaceType = &GUID_BUS_INTERFACE_STANDARD;
@@ -183,7 +186,8 @@ TEST(WdmDma, ScatterGatherListsGiveOnePageAnElementAndNeedDispatchLevel)
     EXPECT_EQ(mapRegisters, 4u);
 
     auto* memory = static_cast<uint8_t*>(std::aligned_alloc(PAGE_SIZE, 4 * PAGE_SIZE));
-    struct Seen {
+    struct Seen
+    {
         ULONG elements = 0;
         ULONG lengths[4] = {};
         uint64_t first = 0;
@@ -201,8 +205,8 @@ TEST(WdmDma, ScatterGatherListsGiveOnePageAnElementAndNeedDispatchLevel)
     KIRQL old;
     KeRaiseIrql(DISPATCH_LEVEL, &old);
     bus.PhysicalDevice()->CurrentIrp = nullptr;
-    ASSERT_EQ(adapter->DmaOperations->GetScatterGatherList(adapter, bus.PhysicalDevice(), nullptr, memory + 100,
-                                                           2 * PAGE_SIZE, record, &seen, FALSE),
+    ASSERT_EQ(adapter->DmaOperations->GetScatterGatherList(adapter, bus.PhysicalDevice(), nullptr,
+                                                           memory + 100, 2 * PAGE_SIZE, record, &seen, FALSE),
               STATUS_SUCCESS);
     EXPECT_EQ(seen.elements, 3u);
     EXPECT_EQ(seen.lengths[0], PAGE_SIZE - 100);
@@ -212,9 +216,10 @@ TEST(WdmDma, ScatterGatherListsGiveOnePageAnElementAndNeedDispatchLevel)
     EXPECT_TRUE(wdm::BusMemory::Instance().Write(seen.first, pattern, 2));
     EXPECT_EQ(memory[100], 0xAB);
     EXPECT_FALSE(wdm::BusMemory::Instance().Write(seen.first - 1, pattern, 2)) << "before the buffer";
-    EXPECT_EQ(adapter->DmaOperations->GetScatterGatherList(adapter, bus.PhysicalDevice(), nullptr, memory + 100,
-                                                           4 * PAGE_SIZE, record, &seen, FALSE),
-              STATUS_INSUFFICIENT_RESOURCES) << "five pages, four map registers";
+    EXPECT_EQ(adapter->DmaOperations->GetScatterGatherList(adapter, bus.PhysicalDevice(), nullptr,
+                                                           memory + 100, 4 * PAGE_SIZE, record, &seen, FALSE),
+              STATUS_INSUFFICIENT_RESOURCES)
+        << "five pages, four map registers";
     adapter->DmaOperations->PutScatterGatherList(adapter, seen.list, FALSE);
     EXPECT_FALSE(wdm::BusMemory::Instance().Write(seen.first, pattern, 2)) << "given back";
     KeLowerIrql(old);
@@ -233,8 +238,9 @@ TEST(WdmInterrupts, AClaimedInterruptRunsItsDeferredProcedureAtDispatchLevel)
     });
     PKINTERRUPT declining = nullptr;
     PKINTERRUPT claiming = nullptr;
-    ASSERT_EQ(IoConnectInterrupt(&declining, [](PKINTERRUPT, PVOID) -> BOOLEAN { return FALSE; }, nullptr, nullptr,
-                                 0x70, 7, 7, LevelSensitive, TRUE, 1, FALSE),
+    ASSERT_EQ(IoConnectInterrupt(
+                  &declining, [](PKINTERRUPT, PVOID) -> BOOLEAN { return FALSE; }, nullptr, nullptr, 0x70, 7,
+                  7, LevelSensitive, TRUE, 1, FALSE),
               STATUS_SUCCESS);
     ASSERT_EQ(IoConnectInterrupt(
                   &claiming,
@@ -269,20 +275,22 @@ TEST(WdmPower, TheBusSetsTheDeviceStateInTheModulesPowerRegister)
     ASSERT_EQ(pnp.AddDevice(bus), STATUS_SUCCESS);
     EXPECT_EQ(pnp.SetDevicePower(bus, PowerDeviceD3), STATUS_SUCCESS);
     EXPECT_EQ(module.PowerState(), 3u);
-    struct Done {
+    struct Done
+    {
         KEVENT event;
         NTSTATUS status = STATUS_PENDING;
     } done;
     KeInitializeEvent(&done.event, NotificationEvent, FALSE);
     POWER_STATE d0{};
     d0.DeviceState = PowerDeviceD0;
-    EXPECT_EQ(PoRequestPowerIrp(bus.PhysicalDevice(), IRP_MN_SET_POWER, d0,
-                                [](PDEVICE_OBJECT, UCHAR, POWER_STATE, PVOID context, PIO_STATUS_BLOCK status) {
-                                    auto* out = static_cast<Done*>(context);
-                                    out->status = status->Status;
-                                    KeSetEvent(&out->event, IO_NO_INCREMENT, FALSE);
-                                },
-                                &done, nullptr),
+    EXPECT_EQ(PoRequestPowerIrp(
+                  bus.PhysicalDevice(), IRP_MN_SET_POWER, d0,
+                  [](PDEVICE_OBJECT, UCHAR, POWER_STATE, PVOID context, PIO_STATUS_BLOCK status) {
+                      auto* out = static_cast<Done*>(context);
+                      out->status = status->Status;
+                      KeSetEvent(&out->event, IO_NO_INCREMENT, FALSE);
+                  },
+                  &done, nullptr),
               STATUS_PENDING);
     KeWaitForSingleObject(&done.event, Executive, KernelMode, FALSE, nullptr);
     EXPECT_EQ(done.status, STATUS_SUCCESS);

@@ -8,7 +8,8 @@ namespace {
 
 constexpr GUID TestInterface = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-struct TestExtension {
+struct TestExtension
+{
     PDEVICE_OBJECT lower;
     UNICODE_STRING name;
 };

@@ -7,7 +7,8 @@
 // records what it receives and passes everything down.
 namespace wdmtest {
 
-struct Seen {
+struct Seen
+{
     int creates = 0;
     int controls = 0;
     int completions = 0;
