@@ -63,7 +63,7 @@ PciModule::Access PciModule::ReadConfig(uint32_t offset, uint32_t& value) const
     if (!IsAligned(offset) || offset / 4 >= m_config.size()) {
         return Access::BadAddress;
     }
-    value = m_config[offset / 4];
+    value = m_present ? m_config[offset / 4] : 0xFFFFFFFF;
     return Access::Done;
 }
 
@@ -76,6 +76,12 @@ PciModule::Access PciModule::WriteConfig(uint32_t offset, uint32_t value)
     if (offset != 0x00 && offset != 0x08) {
         m_config[offset / 4] = value;
     }
+    if (offset == PowerControlOffset() && (value & PowerStateMask) == PowerStateD3) {
+        for (uint32_t bar = 0x10; bar <= 0x18; bar += 4) {
+            m_config[bar / 4] = 0;
+        }
+        m_config[0x04 / 4] &= ~0x7u;
+    }
     return Access::Done;
 }
 
@@ -84,7 +90,16 @@ PciModule::Access PciModule::ReadControl(uint32_t address, uint32_t& value) cons
     if (!IsAligned(address) || address >= ControlWindowSize) {
         return Access::BadAddress;
     }
+    if (!Answers()) {
+        value = 0xFFFFFFFF;
+        return Access::Done;
+    }
     value = m_control[address / 4];
+    if (address == InterruptControlRegister) {
+        value = ReadInterruptControl();
+    } else if (address == DmaCommandRegister) {
+        value = m_dma.Status();
+    }
     if (address == EepromControlRegister) {
         value = (value & ~EepromDataOutBit) | (m_eeprom.DataOut() ? EepromDataOutBit : 0);
     }
@@ -96,10 +111,17 @@ PciModule::Access PciModule::WriteControl(uint32_t address, uint32_t value)
     if (!IsAligned(address) || address >= ControlWindowSize) {
         return Access::BadAddress;
     }
+    if (!Answers()) {
+        return Access::Done;
+    }
     m_control[address / 4] = value;
     if (address == EepromControlRegister) {
         m_eeprom.Drive((value & EepromChipSelectBit) != 0, (value & EepromClockBit) != 0,
                        (value & EepromDataInBit) != 0);
+    } else if (address == InterruptControlRegister) {
+        WriteInterruptControl(value);
+    } else if (address == DmaCommandRegister) {
+        WriteDmaCommand(value);
     }
     return Access::Done;
 }
@@ -129,7 +151,12 @@ PciModule::Access PciModule::ReadFixed(uint32_t address, uint32_t* words, uint32
     if (!InDirectWindow(address, 4)) {
         return Access::BadAddress;
     }
-    if (address == m_setup.dataPortAddress) {
+    if (!Answers()) {
+        std::fill_n(words, count, 0xFFFFFFFFu);
+    } else if (IsBlockWord(address, 0)) {
+        std::lock_guard lock(m_eventMutex);
+        std::fill_n(words, count, m_blockPending);
+    } else if (address == m_setup.dataPortAddress) {
         StreamMemory(words, count);
     } else if (IsInterruptRegister(address)) {
         std::fill_n(words, count, InterruptStatus());
@@ -156,10 +183,15 @@ PciModule::Access PciModule::WriteFixed(uint32_t address, const uint32_t* words,
     if (!InDirectWindow(address, 4)) {
         return Access::BadAddress;
     }
-    if (count == 0) {
+    if (count == 0 || !Answers()) {
         return Access::Done;
     }
     const uint32_t last = words[count - 1];
+    if (IsBlockWord(address, 0) || IsBlockWord(address, 3)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            WriteBlock((address - m_setup.interruptBlockAddress) / 4, words[i]);
+        }
+    }
     if (address == m_setup.readPointerAddress) {
         m_readPointer = last % static_cast<uint32_t>(m_memory.size());
     }
@@ -209,22 +241,26 @@ PciModule::Access PciModule::ArmInterrupts(uint32_t interruptRegister)
 
 void PciModule::SignalAcquisitionEnd()
 {
-    Signal(m_acquisitionEnded, AcquisitionEndBit);
+    Signal(m_acquisitionEnded, AcquisitionEndBit, AcquisitionEndCause);
 }
 
 void PciModule::SignalProcessingEnd()
 {
-    Signal(m_processingEnded, ProcessingEndBit);
+    Signal(m_processingEnded, ProcessingEndBit, ProcessingEndCause);
 }
 
-void PciModule::Signal(bool& event, uint32_t bit)
+void PciModule::Signal(bool& event, uint32_t bit, uint32_t cause)
 {
     {
         std::lock_guard lock(m_eventMutex);
         event = true;
         m_interruptStatus |= bit;
+        if (m_setup.interruptBlockAddress != NoInterruptBlock) {
+            m_blockPending |= cause;
+        }
     }
     m_eventChanged.notify_all();
+    UpdateInterruptLine();
 }
 
 uint32_t PciModule::WaitForAcquisitionEnd(std::chrono::milliseconds timeout)
@@ -249,6 +285,151 @@ uint32_t PciModule::InterruptStatus() const
 {
     std::lock_guard lock(m_eventMutex);
     return m_interruptStatus;
+}
+
+uint32_t PciModule::BridgeType() const
+{
+    constexpr uint16_t Plx9054 = 0x9054;
+    constexpr uint16_t Plx9080 = 0x9080;
+    if (m_setup.deviceId == Plx9054 || m_setup.deviceId == Plx9080) {
+        return 0;
+    }
+    return m_setup.deviceId & 0xFu;
+}
+
+uint32_t PciModule::PowerControlOffset() const
+{
+    return BridgeType() == 1 ? 0x7C : 0x44;
+}
+
+uint32_t PciModule::PowerState() const
+{
+    return m_config[PowerControlOffset() / 4] & PowerStateMask;
+}
+
+bool PciModule::Answers() const
+{
+    return m_present && PowerState() != PowerStateD3;
+}
+
+void PciModule::AttachHost(HostMemory* host)
+{
+    m_dma.Attach(host);
+}
+
+void PciModule::SetInterruptLine(std::function<void()> line)
+{
+    m_interruptLine = std::move(line);
+}
+
+void PciModule::SetPresent(bool present)
+{
+    m_present = present;
+}
+
+void PciModule::StallDma(bool stalled)
+{
+    m_dma.Stall(stalled);
+}
+
+bool PciModule::DmaAborted() const
+{
+    return m_dma.Aborted();
+}
+
+uint32_t PciModule::DmaTransfers() const
+{
+    return m_dma.Transfers();
+}
+
+uint32_t PciModule::BoardInterruptEnable() const
+{
+    std::lock_guard lock(m_eventMutex);
+    return m_blockEnable;
+}
+
+bool PciModule::IsBlockWord(uint32_t address, uint32_t word) const
+{
+    return m_setup.interruptBlockAddress != NoInterruptBlock &&
+           static_cast<uint64_t>(m_setup.interruptBlockAddress) + 4 * word == address;
+}
+
+uint32_t PciModule::ReadInterruptControl() const
+{
+    std::lock_guard lock(m_eventMutex);
+    return (m_interruptControl & ~(LocalInterruptActiveBit | DmaInterruptActiveBit)) |
+           ((m_blockPending & m_blockEnable) != 0 ? LocalInterruptActiveBit : 0) |
+           (m_dmaInterrupt ? DmaInterruptActiveBit : 0);
+}
+
+void PciModule::WriteInterruptControl(uint32_t value)
+{
+    {
+        std::lock_guard lock(m_eventMutex);
+        m_interruptControl = value;
+    }
+    UpdateInterruptLine();
+}
+
+// The engine reads the module's own windows while it runs, so it runs
+// outside the event lock and only its interrupt flag is published under it.
+void PciModule::WriteDmaCommand(uint32_t value)
+{
+    BridgeDmaEngine::Chain chain;
+    chain.bridgeType = BridgeType();
+    chain.mode = m_control[DmaModeRegister / 4];
+    chain.localAddress = m_control[DmaLocalAddressRegister / 4];
+    chain.descriptorPointer = m_control[DmaDescriptorRegister / 4];
+    chain.descriptorPointerHigh = m_control[DmaDescriptorHighRegister / 4];
+    const auto read = [this](uint32_t address, bool fixed, uint32_t* words, uint32_t count) {
+        const Access access = fixed ? ReadFixed(address, words, count) : ReadAdvancing(address, words, count);
+        return access == Access::Done;
+    };
+    m_dma.WriteCommand(value, chain, read);
+    {
+        std::lock_guard lock(m_eventMutex);
+        m_dmaInterrupt = m_dma.InterruptActive();
+    }
+    UpdateInterruptLine();
+}
+
+void PciModule::WriteBlock(uint32_t word, uint32_t value)
+{
+    {
+        std::lock_guard lock(m_eventMutex);
+        if (word == 0) {
+            m_blockEnable = value;
+        } else if ((value & AcknowledgeBit) != 0) {
+            m_blockPending &= ~value;
+        }
+    }
+    UpdateInterruptLine();
+}
+
+bool PciModule::LineAsserted() const
+{
+    if (!m_present || (m_interruptControl & PciInterruptEnableBit) == 0) {
+        return false;
+    }
+    const bool local =
+        (m_interruptControl & LocalInterruptEnableBit) != 0 && (m_blockPending & m_blockEnable) != 0;
+    const bool dma = (m_interruptControl & DmaInterruptEnableBit) != 0 && m_dmaInterrupt;
+    return local || dma;
+}
+
+// The line is level-sensitive on the bus; the platform is told of each rise.
+void PciModule::UpdateInterruptLine()
+{
+    bool rise = false;
+    {
+        std::lock_guard lock(m_eventMutex);
+        const bool asserted = LineAsserted();
+        rise = asserted && !m_lineAsserted;
+        m_lineAsserted = asserted;
+    }
+    if (rise && m_interruptLine) {
+        m_interruptLine();
+    }
 }
 
 } // namespace pcimodel

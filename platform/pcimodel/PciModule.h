@@ -1,12 +1,15 @@
 #ifndef PCIMODEL_PCI_MODULE_H
 #define PCIMODEL_PCI_MODULE_H
 
+#include "BridgeDmaEngine.h"
 #include "SerialEeprom93C66.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -54,6 +57,10 @@ public:
         uint32_t busNumber = 0;
         uint32_t slotNumber = 0;
         uint64_t serialNumber = 0;
+        // The board interrupt block of four words in the direct window:
+        // word 0 enables causes on write and shows the pending ones on read,
+        // word 3 acknowledges (bit 31 with the causes to clear).
+        uint32_t interruptBlockAddress = NoInterruptBlock;
     };
 
     static constexpr uint32_t ControlWindowSize = 256;
@@ -67,6 +74,25 @@ public:
     static constexpr uint32_t AcquisitionEndBit = 0x1;
     static constexpr uint32_t ProcessingEndBit = 0x2;
     static constexpr uint32_t TimeOutBit = 0x8000;
+
+    static constexpr uint32_t NoInterruptBlock = 0xFFFFFFFF;
+    static constexpr uint32_t AcquisitionEndCause = 1u << 25;
+    static constexpr uint32_t ProcessingEndCause = 1u << 26;
+    static constexpr uint32_t AcknowledgeBit = 1u << 31;
+    // Bridge registers of the interrupts and of DMA channel 0.
+    static constexpr uint32_t InterruptControlRegister = 0x68;
+    static constexpr uint32_t DmaModeRegister = 0x80;
+    static constexpr uint32_t DmaLocalAddressRegister = 0x88;
+    static constexpr uint32_t DmaDescriptorRegister = 0x90;
+    static constexpr uint32_t DmaDescriptorHighRegister = 0x94;
+    static constexpr uint32_t DmaCommandRegister = 0xA8;
+    static constexpr uint32_t PciInterruptEnableBit = 1u << 8;
+    static constexpr uint32_t LocalInterruptEnableBit = 1u << 11;
+    static constexpr uint32_t LocalInterruptActiveBit = 1u << 15;
+    static constexpr uint32_t DmaInterruptEnableBit = 1u << 18;
+    static constexpr uint32_t DmaInterruptActiveBit = 1u << 21;
+    static constexpr uint32_t PowerStateMask = 0x3;
+    static constexpr uint32_t PowerStateD3 = 0x3;
 
     explicit PciModule(const Setup& setup);
     PciModule(const PciModule&) = delete;
@@ -103,13 +129,41 @@ public:
     uint32_t WaitForProcessingEnd(std::chrono::milliseconds timeout);
     uint32_t InterruptStatus() const;
 
+    // 0 for the PLX bridges (device identifiers 0x9054 and 0x9080), else the
+    // low four bits of the device identifier.
+    uint32_t BridgeType() const;
+    // The configuration register whose bits 0-1 hold the power state. Going
+    // to D3 loses the base address registers and the command register.
+    uint32_t PowerControlOffset() const;
+    uint32_t PowerState() const;
+
+    // The bus master's view of host memory, for the DMA engine.
+    void AttachHost(HostMemory* host);
+    // Called when the interrupt line goes active; set before the module is
+    // used and never changed afterwards.
+    void SetInterruptLine(std::function<void()> line);
+    // A module taken off the bus answers every read with all ones.
+    void SetPresent(bool present);
+    void StallDma(bool stalled);
+    bool DmaAborted() const;
+    uint32_t DmaTransfers() const;
+    uint32_t BoardInterruptEnable() const;
+
 private:
     bool InDirectWindow(uint32_t address, uint64_t bytes) const;
     bool IsInterruptRegister(uint32_t address) const;
     void FillConfigSpace();
     void StreamMemory(uint32_t* words, uint32_t count);
     uint32_t WaitFor(bool& event, std::chrono::milliseconds timeout);
-    void Signal(bool& event, uint32_t bit);
+    void Signal(bool& event, uint32_t bit, uint32_t cause);
+    bool Answers() const;
+    bool IsBlockWord(uint32_t address, uint32_t word) const;
+    uint32_t ReadInterruptControl() const;
+    void WriteInterruptControl(uint32_t value);
+    void WriteDmaCommand(uint32_t value);
+    void WriteBlock(uint32_t word, uint32_t value);
+    bool LineAsserted() const;
+    void UpdateInterruptLine();
 
     Setup m_setup;
     std::vector<uint32_t> m_config;
@@ -126,6 +180,15 @@ private:
     bool m_interruptsArmed = false;
     uint32_t m_interruptRegister = 0;
     uint32_t m_interruptStatus = 0;
+
+    std::atomic<bool> m_present{true};
+    std::function<void()> m_interruptLine;
+    bool m_lineAsserted = false;
+    uint32_t m_interruptControl = 0;
+    uint32_t m_blockEnable = 0;
+    uint32_t m_blockPending = 0;
+    bool m_dmaInterrupt = false;
+    BridgeDmaEngine m_dma;
 };
 
 } // namespace pcimodel

@@ -1,0 +1,63 @@
+#ifndef KMO_DEVICE_EXTENSION_H
+#define KMO_DEVICE_EXTENSION_H
+
+#include "WdmTypes.h"
+
+// The extension of each device object, zero-filled at creation. The
+// request gate at the end refuses requests once the device stops or goes
+// away and lets the stop wait for those still running.
+struct KMoDeviceExtension
+{
+    PDEVICE_OBJECT physicalDevObject;
+    PDEVICE_OBJECT deviceObject;
+    PDEVICE_OBJECT lowerDevObject;
+    UNICODE_STRING interfaceName;
+    BOOLEAN deviceStarted;
+    BOOLEAN deviceInitialized;
+    LONG openCount;
+    FAST_MUTEX openMutex;
+    BOOLEAN deviceNeedReinit;
+    LONG devicePower;
+    ULONGLONG controlAddr;
+    PUCHAR controlBase;
+    ULONGLONG controlSize;
+    ULONGLONG directAddr;
+    PUCHAR directBase;
+    ULONGLONG directSize;
+    ULONG busNumber;
+    ULONG slotNumber;
+    volatile ULONG* intrptReg;
+    CHAR locationText[50];
+    ULONG deviceId;
+    ULONG bridgeType;
+    BOOLEAN directInBar1;
+    BOOLEAN dmaTimedOut;
+    ULONG intrptLevel;
+    ULONG intrptVector;
+    LONG intrptMode;
+    KIRQL intrptIrql;
+    KAFFINITY intrptAffinity;
+    PKINTERRUPT intrptObject;
+    KEVENT dmaDoneEvent;
+    KEVENT acqEndEvent;
+    KEVENT procEndEvent;
+    volatile ULONG armedIntrpt;
+    PDMA_ADAPTER dmaAdapterP;
+    ULONG nbrMapRegisters;
+    ULONG dmaLocalAddr;
+    PMDL dmaMdl;
+    PSCATTER_GATHER_LIST dmaSgList;
+    PVOID dmaVirtAddr;
+    ULONG dmaLength;
+    ULONG descBlockSize;
+    PVOID descBlockVirt;
+    ULONGLONG descBlockPhys;
+    BUS_INTERFACE_STANDARD busInterface;
+    PULONG listBuffer;
+    KSPIN_LOCK requestLock;
+    LONG requestsInFlight;
+    BOOLEAN acceptingRequests;
+    KEVENT requestsDrained;
+};
+
+#endif

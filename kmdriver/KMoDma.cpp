@@ -1,0 +1,129 @@
+#include "DDrIOWire.h"
+#include "KMoDriver.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr ULONG KMoType0LastDescriptor = 0xF;
+constexpr ULONG KMoWideLastDescriptor = 1;
+
+ULONG KMoDescriptorBytes(const KMoDeviceExtension* ext)
+{
+    return ext->bridgeType == 2 ? 24 : 16;
+}
+
+VOID KMoWriteDescriptor(KMoDeviceExtension* ext, ULONG index, ULONGLONG host, ULONG bytes, bool last)
+{
+    const ULONG size = KMoDescriptorBytes(ext);
+    auto* descriptor = static_cast<PUCHAR>(ext->descBlockVirt) + static_cast<size_t>(index) * size;
+    const ULONGLONG next = ext->descBlockPhys + static_cast<ULONGLONG>(size) * (index + 1);
+    const auto nextLow = static_cast<ULONG>(next);
+    DDrIOWire::Store32(descriptor, static_cast<ULONG>(host));
+    DDrIOWire::Store32(descriptor + 8, bytes);
+    if (ext->bridgeType == 0) {
+        DDrIOWire::Store32(descriptor + 4, ext->dmaLocalAddr);
+        DDrIOWire::Store32(descriptor + 12,
+                           last ? KMoType0LastDescriptor : nextLow + KMoDescriptorInHostToHost);
+        return;
+    }
+    DDrIOWire::Store32(descriptor + 4, static_cast<ULONG>(host >> 32));
+    DDrIOWire::Store32(descriptor + 12, last ? KMoWideLastDescriptor : nextLow);
+    if (ext->bridgeType == 2) {
+        DDrIOWire::Store32(descriptor + 16, last ? 0 : static_cast<ULONG>(next >> 32));
+        DDrIOWire::Store32(descriptor + 20, 0);
+    }
+}
+
+VOID KMoStopTimedOutChannel(KMoDeviceExtension* ext)
+{
+    volatile ULONG* csr = KMoControlRegister(ext, KMoRegDmaCsr0);
+    KMoWriteFenced(csr, 0);
+    const ULONG status = READ_REGISTER_ULONG(csr);
+    KMoWriteFenced(csr, (status & KMoDmaCsrDone) != 0 ? KMoDmaCsrClearInterrupt : KMoDmaCsrAbortClear);
+}
+
+NTSTATUS KMoCheckDmaBuffer(KMoDeviceExtension* ext, ULONG outLength)
+{
+    if (ADDRESS_AND_SIZE_TO_SPAN_PAGES(ext->dmaVirtAddr, ext->dmaLength) > ext->nbrMapRegisters) {
+        return STATUS_INVALID_BUFFER_SIZE;
+    }
+    if (outLength < ext->dmaLength) {
+        return STATUS_INVALID_BUFFER_SIZE;
+    }
+    return ext->dmaLength > KMoMaxDmaBytes ? STATUS_INVALID_PARAMETER : STATUS_SUCCESS;
+}
+
+} // namespace
+
+NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, PIRP Irp,
+                    PULONG ReplyLength)
+{
+    if (InLength < sizeof(ULONG) || Irp->MdlAddress == nullptr) {
+        return STATUS_INVALID_BUFFER_SIZE;
+    }
+    if (Ext->intrptReg == nullptr) {
+        return STATUS_DEVICE_NOT_READY;
+    }
+    Ext->dmaLocalAddr = DDrIOWire::Load32(Block);
+    Ext->dmaMdl = Irp->MdlAddress;
+    Ext->dmaVirtAddr = MmGetMdlVirtualAddress(Ext->dmaMdl);
+    Ext->dmaLength = MmGetMdlByteCount(Ext->dmaMdl);
+    NTSTATUS status = KMoCheckDmaBuffer(Ext, OutLength);
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+    Ext->dmaSgList = nullptr;
+    KIRQL oldIrql;
+    KeRaiseIrql(DISPATCH_LEVEL, &oldIrql);
+    status = Ext->dmaAdapterP->DmaOperations->GetScatterGatherList(
+        Ext->dmaAdapterP, Ext->deviceObject, Ext->dmaMdl, Ext->dmaVirtAddr, Ext->dmaLength, KMoBuildDMAChain,
+        Ext, FALSE);
+    KeLowerIrql(oldIrql);
+    if (!NT_SUCCESS(status)) {
+        Ext->dmaTimedOut = TRUE;
+        return status;
+    }
+    KeResetEvent(&Ext->dmaDoneEvent);
+    volatile ULONG* mode = KMoControlRegister(Ext, KMoRegDmaMode0);
+    WRITE_REGISTER_ULONG(mode, READ_REGISTER_ULONG(mode) | KMoDmaModeChained);
+    KMoWriteFenced(KMoControlRegister(Ext, KMoRegDmaCsr0), KMoDmaCsrEnableClear);
+    KMoWriteFenced(KMoControlRegister(Ext, KMoRegDmaCsr0), KMoDmaCsrEnableStart);
+    LARGE_INTEGER timeout;
+    timeout.QuadPart = -static_cast<LONGLONG>(KMoDmaTimeoutMs) * 10000;
+    if (KeWaitForSingleObject(&Ext->dmaDoneEvent, Executive, KernelMode, FALSE, &timeout) == STATUS_TIMEOUT) {
+        KMoStopTimedOutChannel(Ext);
+        Ext->dmaTimedOut = TRUE;
+    } else {
+        Ext->dmaTimedOut = FALSE;
+    }
+    KeRaiseIrql(DISPATCH_LEVEL, &oldIrql);
+    Ext->dmaAdapterP->DmaOperations->PutScatterGatherList(Ext->dmaAdapterP, Ext->dmaSgList, FALSE);
+    KeLowerIrql(oldIrql);
+    Ext->dmaSgList = nullptr;
+    if (Ext->dmaTimedOut) {
+        return STATUS_IO_TIMEOUT;
+    }
+    *ReplyLength = Ext->dmaLength;
+    return STATUS_SUCCESS;
+}
+
+VOID KMoBuildDMAChain(PDEVICE_OBJECT, PIRP, PSCATTER_GATHER_LIST ScatterGather, PVOID Context)
+{
+    auto* ext = static_cast<KMoDeviceExtension*>(Context);
+    ext->dmaSgList = ScatterGather;
+    const ULONG capacity = ext->descBlockSize / KMoDescriptorBytes(ext);
+    ULONG remaining = ext->dmaLength;
+    for (ULONG i = 0; i < ScatterGather->NumberOfElements && i < capacity && remaining > 0; ++i) {
+        const SCATTER_GATHER_ELEMENT& element = ScatterGather->Elements[i];
+        const ULONG bytes = std::min(element.Length, remaining);
+        KMoWriteDescriptor(ext, i, static_cast<ULONGLONG>(element.Address.QuadPart), bytes,
+                           bytes == remaining);
+        remaining -= bytes;
+    }
+    const auto first = static_cast<ULONGLONG>(ext->descBlockPhys);
+    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaDescPtr0),
+                   static_cast<ULONG>(first) + KMoDescriptorInHostToHost);
+    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaDescPtrHigh0), static_cast<ULONG>(first >> 32));
+    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaLocalAddr0), ext->dmaLocalAddr);
+}

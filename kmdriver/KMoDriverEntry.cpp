@@ -1,0 +1,102 @@
+#include "KMoDriver.h"
+
+extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT DriverObject, PUNICODE_STRING)
+{
+    DriverObject->DriverUnload = KMoUnload;
+    DriverObject->DriverExtension->AddDevice = KMoAddDevice;
+    DriverObject->MajorFunction[IRP_MJ_CREATE] = KMoMajorCreate;
+    DriverObject->MajorFunction[IRP_MJ_CLOSE] = KMoMajorClose;
+    DriverObject->MajorFunction[IRP_MJ_DEVICE_CONTROL] = KMoMajorDeviceControl;
+    DriverObject->MajorFunction[IRP_MJ_POWER] = KMoMajorPower;
+    DriverObject->MajorFunction[IRP_MJ_SYSTEM_CONTROL] = KMoMajorSystemControl;
+    DriverObject->MajorFunction[IRP_MJ_PNP] = KMoMajorPnp;
+    return STATUS_SUCCESS;
+}
+
+VOID KMoUnload(PDRIVER_OBJECT) {}
+
+NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDeviceObject)
+{
+    UNICODE_STRING sddl;
+    RtlInitUnicodeString(&sddl, KMoDeviceSddl);
+    PDEVICE_OBJECT deviceObject = nullptr;
+    NTSTATUS status = IoCreateDeviceSecure(DriverObject, sizeof(KMoDeviceExtension), nullptr, KMoDeviceType,
+                                           0, TRUE, &sddl, &KMoInterfaceClassGuid, &deviceObject);
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+    KMoDeviceExtension* ext = KMoExtension(deviceObject);
+    ext->physicalDevObject = PhysicalDeviceObject;
+    ext->deviceObject = deviceObject;
+    ExInitializeFastMutex(&ext->openMutex);
+    KeInitializeSpinLock(&ext->requestLock);
+    KeInitializeEvent(&ext->requestsDrained, NotificationEvent, FALSE);
+
+    ext->listBuffer = static_cast<PULONG>(
+        ExAllocatePoolWithTag(PagedPool, KMoListBufferWords * sizeof(ULONG), KMoListPoolTag));
+    if (ext->listBuffer == nullptr) {
+        IoDeleteDevice(deviceObject);
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    status =
+        IoRegisterDeviceInterface(PhysicalDeviceObject, &KMoInterfaceClassGuid, nullptr, &ext->interfaceName);
+    if (!NT_SUCCESS(status)) {
+        ExFreePoolWithTag(ext->listBuffer, KMoListPoolTag);
+        IoDeleteDevice(deviceObject);
+        return status;
+    }
+    IoSetDeviceInterfaceState(&ext->interfaceName, TRUE);
+    ext->lowerDevObject = IoAttachDeviceToDeviceStack(deviceObject, PhysicalDeviceObject);
+    if (ext->lowerDevObject == nullptr) {
+        IoSetDeviceInterfaceState(&ext->interfaceName, FALSE);
+        RtlFreeUnicodeString(&ext->interfaceName);
+        ExFreePoolWithTag(ext->listBuffer, KMoListPoolTag);
+        IoDeleteDevice(deviceObject);
+        return STATUS_NO_SUCH_DEVICE;
+    }
+    deviceObject->Flags &= ~DO_DEVICE_INITIALIZING;
+    deviceObject->Flags |= DO_BUFFERED_IO;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS KMoMajorCreate(PDEVICE_OBJECT DeviceObject, PIRP Irp)
+{
+    KMoDeviceExtension* ext = KMoExtension(DeviceObject);
+    NTSTATUS status = STATUS_SUCCESS;
+    ExAcquireFastMutex(&ext->openMutex);
+    if (ext->openCount > 0) {
+        status = STATUS_UNSUCCESSFUL;
+    } else {
+        ++ext->openCount;
+    }
+    ExReleaseFastMutex(&ext->openMutex);
+    Irp->IoStatus.Status = status;
+    Irp->IoStatus.Information = 0;
+    IoCompleteRequest(Irp, IO_NO_INCREMENT);
+    return status;
+}
+
+NTSTATUS KMoMajorClose(PDEVICE_OBJECT DeviceObject, PIRP Irp)
+{
+    KMoDeviceExtension* ext = KMoExtension(DeviceObject);
+    ext->deviceInitialized = FALSE;
+    if (ext->deviceNeedReinit) {
+        KMoRequestPowerAndWait(DeviceObject, PowerDeviceD0);
+        ext->deviceNeedReinit = FALSE;
+    }
+    ExAcquireFastMutex(&ext->openMutex);
+    if (ext->openCount > 0) {
+        --ext->openCount;
+    }
+    ExReleaseFastMutex(&ext->openMutex);
+    Irp->IoStatus.Status = STATUS_SUCCESS;
+    Irp->IoStatus.Information = 0;
+    IoCompleteRequest(Irp, IO_NO_INCREMENT);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS KMoMajorSystemControl(PDEVICE_OBJECT DeviceObject, PIRP Irp)
+{
+    IoSkipCurrentIrpStackLocation(Irp);
+    return IoCallDriver(KMoExtension(DeviceObject)->lowerDevObject, Irp);
+}

@@ -1,0 +1,140 @@
+#include "DDrIOWire.h"
+#include "KMoDriver.h"
+
+namespace {
+
+volatile ULONG* KMoBoardWord(KMoDeviceExtension* ext, ULONG word)
+{
+    return ext->intrptReg + word;
+}
+
+VOID KMoSetIntcsrEnables(KMoDeviceExtension* ext)
+{
+    volatile ULONG* intcsr = KMoControlRegister(ext, KMoRegIntcsr);
+    KMoWriteFenced(intcsr, READ_REGISTER_ULONG(intcsr) | KMoIntcsrEnables);
+}
+
+// Claims a pending board cause that a wait armed: acknowledges it on the
+// board and hands it to the deferred procedure.
+bool KMoClaimCause(KMoDeviceExtension* ext, ULONG pending, ULONG cause, ULONG acknowledge, ULONG_PTR dpcCause)
+{
+    if ((ext->armedIntrpt & cause) == 0 || (pending & cause) == 0) {
+        return false;
+    }
+    KMoWriteFenced(KMoBoardWord(ext, 3), acknowledge);
+    IoRequestDpc(ext->deviceObject, nullptr, reinterpret_cast<PVOID>(dpcCause));
+    ext->armedIntrpt = 0;
+    return true;
+}
+
+} // namespace
+
+NTSTATUS KMoInitDevice(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength)
+{
+    if (InLength < sizeof(ULONG)) {
+        return STATUS_INVALID_BUFFER_SIZE;
+    }
+    const ULONG offset = DDrIOWire::Load32(Block);
+    if (!KMoWordsInWindow(offset, KMoBoardBlockBytes / 4, Ext->directSize)) {
+        return STATUS_ALLOTTED_SPACE_EXCEEDED;
+    }
+    Ext->intrptReg = KMoDirectRegister(Ext, offset);
+    READ_REGISTER_ULONG(KMoBoardWord(Ext, 0));
+    KMoWriteFenced(KMoBoardWord(Ext, 3), KMoAckEverything);
+    KMoWriteFenced(KMoBoardWord(Ext, 0), 0);
+    Ext->armedIntrpt = 0;
+    KeInitializeEvent(&Ext->acqEndEvent, SynchronizationEvent, FALSE);
+    KeInitializeEvent(&Ext->procEndEvent, SynchronizationEvent, FALSE);
+    KeInitializeEvent(&Ext->dmaDoneEvent, SynchronizationEvent, FALSE);
+    KMoSetIntcsrEnables(Ext);
+    Ext->deviceInitialized = TRUE;
+    Ext->deviceNeedReinit = FALSE;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG OutLength, ULONG Cause,
+                         PKEVENT Event, PULONG ReplyLength)
+{
+    if (InLength < sizeof(ULONG) || OutLength < sizeof(ULONG)) {
+        return STATUS_INVALID_BUFFER_SIZE;
+    }
+    if (Ext->intrptReg == nullptr) {
+        return STATUS_DEVICE_NOT_READY;
+    }
+    const auto timeoutMs = static_cast<LONG>(DDrIOWire::Load32(Block));
+    LARGE_INTEGER interval;
+    interval.QuadPart = -static_cast<LONGLONG>(timeoutMs) * 10000;
+    KeResetEvent(Event);
+    Ext->armedIntrpt = Cause;
+    KMoWriteFenced(KMoBoardWord(Ext, 0), Cause);
+    NTSTATUS waited = STATUS_TIMEOUT;
+    if (timeoutMs > 0) {
+        waited = KeWaitForSingleObject(Event, Executive, KernelMode, FALSE, &interval);
+    }
+    KMoWriteFenced(KMoBoardWord(Ext, 0), 0);
+    ULONG value = READ_REGISTER_ULONG(KMoBoardWord(Ext, 0));
+    if (waited == STATUS_TIMEOUT && Ext->armedIntrpt == Cause) {
+        value |= KMoWaitTimedOut;
+    } else {
+        value &= ~KMoWaitTimedOut;
+    }
+    Ext->armedIntrpt = 0;
+    DDrIOWire::Store32(Block, value);
+    *ReplyLength = sizeof(ULONG);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS KMoInterruptStatus(KMoDeviceExtension* Ext, PUCHAR Block, ULONG OutLength, PULONG ReplyLength)
+{
+    if (OutLength < sizeof(ULONG)) {
+        return STATUS_INVALID_BUFFER_SIZE;
+    }
+    if (Ext->intrptReg == nullptr) {
+        return STATUS_DEVICE_NOT_READY;
+    }
+    const ULONG value = READ_REGISTER_ULONG(KMoBoardWord(Ext, 0));
+    DDrIOWire::Store32(Block, value);
+    KMoWriteFenced(KMoBoardWord(Ext, 3), value ^ KMoAckBit);
+    *ReplyLength = sizeof(ULONG);
+    return STATUS_SUCCESS;
+}
+
+BOOLEAN KMoIsr(PKINTERRUPT, PVOID ServiceContext)
+{
+    auto* ext = static_cast<KMoDeviceExtension*>(ServiceContext);
+    const ULONG intcsr = READ_REGISTER_ULONG(KMoControlRegister(ext, KMoRegIntcsr));
+    if (intcsr == 0xFFFFFFFF) {
+        return FALSE;
+    }
+    if ((intcsr & KMoIntcsrDmaActive) != 0) {
+        KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaCsr0), KMoDmaCsrClearInterrupt);
+        IoRequestDpc(ext->deviceObject, nullptr, reinterpret_cast<PVOID>(KMoDpcDmaDone));
+        return TRUE;
+    }
+    if ((intcsr & KMoIntcsrLocalActive) == 0 || ext->intrptReg == nullptr) {
+        return FALSE;
+    }
+    const ULONG pending = READ_REGISTER_ULONG(KMoBoardWord(ext, 0));
+    if (!KMoClaimCause(ext, pending, KMoCauseAcqEnd, KMoAckAcqEnd, KMoDpcAcqEnd)) {
+        KMoClaimCause(ext, pending, KMoCauseProcEnd, KMoAckProcEnd, KMoDpcProcEnd);
+    }
+    return TRUE;
+}
+
+VOID KMoDpc(PKDPC, PDEVICE_OBJECT DeviceObject, PIRP, PVOID Context)
+{
+    KMoDeviceExtension* ext = KMoExtension(DeviceObject);
+    switch (reinterpret_cast<ULONG_PTR>(Context)) {
+    case KMoDpcDmaDone:
+        KeSetEvent(&ext->dmaDoneEvent, IO_NO_INCREMENT, FALSE);
+        break;
+    case KMoDpcAcqEnd:
+        KeSetEvent(&ext->acqEndEvent, IO_NO_INCREMENT, FALSE);
+        break;
+    case KMoDpcProcEnd:
+        KeSetEvent(&ext->procEndEvent, IO_NO_INCREMENT, FALSE);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,207 @@
+#include "DDrIOCtl.h"
+#include "DDrIOWire.h"
+#include "KMoDriver.h"
+#include "KMoTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FreeAligned
+{
+    void operator()(uint8_t* memory) const { std::free(memory); }
+};
+
+// A page-aligned arena with guard bytes around the transfer.
+class DmaArena
+{
+public:
+    explicit DmaArena(size_t bytes)
+        : m_bytes((bytes + PAGE_SIZE - 1) / PAGE_SIZE * PAGE_SIZE + 2 * PAGE_SIZE),
+          m_memory(static_cast<uint8_t*>(std::aligned_alloc(PAGE_SIZE, m_bytes)))
+    {
+        std::memset(m_memory.get(), Guard, m_bytes);
+    }
+    uint8_t* At(size_t offset) { return m_memory.get() + PAGE_SIZE + offset; }
+    bool GuardsIntact(size_t offset, size_t length)
+    {
+        for (size_t i = 0; i < m_bytes; ++i) {
+            const bool inside = i >= PAGE_SIZE + offset && i < PAGE_SIZE + offset + length;
+            if (!inside && m_memory.get()[i] != Guard) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static constexpr uint8_t Guard = 0xEE;
+
+private:
+    size_t m_bytes;
+    std::unique_ptr<uint8_t, FreeAligned> m_memory;
+};
+
+} // namespace
+
+class KMoDma : public ::testing::TestWithParam<uint16_t>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+        auto& memory = rig.module.Memory();
+        for (size_t i = 0; i < memory.size(); ++i) {
+            memory[i] = static_cast<uint32_t>(i * 0x9E3779B9u + 0x1234567u);
+        }
+    }
+
+    NTSTATUS ReadDma(uint8_t* buffer, uint32_t length, uint32_t* returned = nullptr)
+    {
+        EXPECT_EQ(rig.Call(IOCTL_WRITE_BLK_FIXED, Words({KMoTestRig::ReadPointer, 1, 0}), 0), STATUS_SUCCESS);
+        return rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, length / 4}), buffer, length,
+                              returned);
+    }
+
+    bool MatchesMemory(const uint8_t* buffer, uint32_t length)
+    {
+        for (uint32_t i = 0; i < length; ++i) {
+            const uint32_t word = rig.module.Memory()[i / 4];
+            if (buffer[i] != static_cast<uint8_t>(word >> (8 * (i % 4)))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    KMoTestRig rig{GetParam()};
+};
+
+TEST_P(KMoDma, TransfersOfSeveralSizesAndAlignmentsArriveWhole)
+{
+    const struct
+    {
+        size_t offset;
+        uint32_t length;
+    } cases[] = {{0, 4},       {0, 4096}, {4, 4096}, {4092, 8},          {0, 64 * 1024},
+                 {100, 30000}, {3, 10},   {2050, 6}, {0, KMoMaxDmaBytes}};
+    for (const auto& c : cases) {
+        DmaArena arena(c.offset + c.length);
+        uint32_t returned = 0;
+        ASSERT_EQ(ReadDma(arena.At(c.offset), c.length, &returned), STATUS_SUCCESS)
+            << c.offset << "+" << c.length;
+        EXPECT_EQ(returned, c.length);
+        EXPECT_TRUE(MatchesMemory(arena.At(c.offset), c.length)) << c.offset << "+" << c.length;
+        EXPECT_TRUE(arena.GuardsIntact(c.offset, c.length)) << c.offset << "+" << c.length;
+    }
+}
+
+TEST_P(KMoDma, BuffersBeyondTheLimitsAreRefused)
+{
+    DmaArena arena(KMoMaxDmaBytes + 2 * PAGE_SIZE);
+    EXPECT_EQ(ReadDma(arena.At(0), KMoMaxDmaBytes + 4), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(ReadDma(arena.At(8), 256 * PAGE_SIZE), STATUS_INVALID_BUFFER_SIZE) << "257 pages";
+    EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 0}), nullptr, 0),
+              STATUS_INVALID_BUFFER_SIZE);
+    EXPECT_TRUE(arena.GuardsIntact(0, 0));
+}
+
+TEST_P(KMoDma, TheDescriptorChainFollowsTheBridgeFormat)
+{
+    DmaArena arena(3 * PAGE_SIZE);
+    ASSERT_EQ(ReadDma(arena.At(PAGE_SIZE - 8), PAGE_SIZE + 16), STATUS_SUCCESS);
+    const KMoDeviceExtension* ext = rig.Extension();
+    const auto* block = static_cast<const uint8_t*>(ext->descBlockVirt);
+    const uint32_t size = ext->bridgeType == 2 ? 24 : 16;
+    const uint64_t second = ext->descBlockPhys + size;
+    const uint64_t third = ext->descBlockPhys + 2 * size;
+    const uint32_t counts[] = {8, PAGE_SIZE, 8};
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(DDrIOWire::Load32(block + i * size + 8), counts[i]) << i;
+    }
+    switch (ext->bridgeType) {
+    case 0:
+        EXPECT_EQ(DDrIOWire::Load32(block + 4), KMoTestRig::DataPort);
+        EXPECT_EQ(DDrIOWire::Load32(block + 12), static_cast<uint32_t>(second) + 9);
+        EXPECT_EQ(DDrIOWire::Load32(block + 28), static_cast<uint32_t>(third) + 9);
+        EXPECT_EQ(DDrIOWire::Load32(block + 44), 0xFu);
+        break;
+    case 1:
+        EXPECT_EQ(DDrIOWire::Load32(block + 12), static_cast<uint32_t>(second));
+        EXPECT_EQ(DDrIOWire::Load32(block + 44), 1u);
+        break;
+    default:
+        EXPECT_GT(ext->descBlockPhys >> 32, 0u) << "64-bit addresses on bridge type 2";
+        EXPECT_GT(DDrIOWire::Load32(block + 4), 0u);
+        EXPECT_EQ(DDrIOWire::Load32(block + 12), static_cast<uint32_t>(second));
+        EXPECT_EQ(DDrIOWire::Load32(block + 16), static_cast<uint32_t>(second >> 32));
+        EXPECT_EQ(DDrIOWire::Load32(block + 60), 1u);
+        EXPECT_EQ(DDrIOWire::Load32(block + 64), 0u);
+        break;
+    }
+    uint32_t pointer = 0;
+    uint32_t high = 0;
+    rig.module.ReadControl(KMoRegDmaDescPtr0, pointer);
+    rig.module.ReadControl(KMoRegDmaDescPtrHigh0, high);
+    EXPECT_EQ(pointer, static_cast<uint32_t>(ext->descBlockPhys) + 9);
+    EXPECT_EQ(high, static_cast<uint32_t>(ext->descBlockPhys >> 32));
+}
+
+INSTANTIATE_TEST_SUITE_P(BridgeTypes, KMoDma, ::testing::Values(0x9054, 0x9080, 0x0001, 0x0002));
+
+TEST(KMoDmaFaults, ASingleElementTransferOnBridgeType0EndsTheChainAtOnce)
+{
+    KMoTestRig rig;
+    ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    std::vector<uint8_t> before(16);
+    EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 4}), before.data(), 16),
+              STATUS_DEVICE_NOT_READY);
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    DmaArena arena(PAGE_SIZE);
+    ASSERT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64),
+              STATUS_SUCCESS);
+    EXPECT_EQ(DDrIOWire::Load32(static_cast<const uint8_t*>(rig.Extension()->descBlockVirt) + 12), 0xFu);
+    EXPECT_FALSE(rig.Extension()->dmaTimedOut);
+}
+
+TEST(KMoDmaFaults, ATransferWhoseInterruptNeverComesIsAbortedAfter500ms)
+{
+    KMoTestRig rig;
+    ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    rig.module.StallDma(true);
+    DmaArena arena(PAGE_SIZE);
+    const auto start = std::chrono::steady_clock::now();
+    uint32_t returned = 1;
+    EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64, &returned),
+              STATUS_IO_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(returned, 0u);
+    EXPECT_TRUE(rig.module.DmaAborted());
+    EXPECT_TRUE(rig.Extension()->dmaTimedOut);
+    rig.module.StallDma(false);
+    EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64),
+              STATUS_SUCCESS);
+}
+
+TEST(KMoDmaFaults, AScatterGatherListThatIsNotObtainedEndsTheRequestWithItsStatus)
+{
+    wdm::PciBusDevice::Setup setup;
+    setup.failScatterGather = true;
+    KMoTestRig rig(KMoTestRig::Plx9054, setup);
+    ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    DmaArena arena(PAGE_SIZE);
+    EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64),
+              STATUS_INSUFFICIENT_RESOURCES);
+    EXPECT_TRUE(rig.Extension()->dmaTimedOut);
+    EXPECT_EQ(rig.module.DmaTransfers(), 0u);
+}

@@ -1,0 +1,146 @@
+#include "DDrIOCtl.h"
+#include "InterruptController.h"
+#include "KMoDriver.h"
+#include "KMoTestRig.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+class KMoInterrupt : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    }
+
+    uint32_t Control(uint32_t offset)
+    {
+        uint32_t value = 0;
+        rig.module.ReadControl(offset, value);
+        return value;
+    }
+
+    NTSTATUS Wait(uint32_t code, int32_t timeoutMs, uint32_t& word)
+    {
+        std::vector<uint8_t> reply;
+        const NTSTATUS status = rig.Call(code, Words({static_cast<uint32_t>(timeoutMs)}), 4, &reply);
+        word = reply.size() == 4 ? WordAt(reply, 0) : 0xDEADBEEF;
+        return status;
+    }
+
+    // Signals the board event once the wait has armed its cause.
+    std::thread SignalWhenArmed(uint32_t cause, void (pcimodel::PciModule::*signal)())
+    {
+        return std::thread([this, cause, signal] {
+            while (rig.module.BoardInterruptEnable() != cause) {
+                std::this_thread::yield();
+            }
+            (rig.module.*signal)();
+        });
+    }
+
+    KMoTestRig rig;
+};
+
+TEST_F(KMoInterrupt, WaitsTheInterruptRoutineAndStatusNeedInitOnThisStart)
+{
+    uint32_t word = 0;
+    EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 0, word), STATUS_DEVICE_NOT_READY);
+    EXPECT_EQ(Wait(IOCTL_PROCESS_WAITFOR, 0, word), STATUS_DEVICE_NOT_READY);
+    EXPECT_EQ(rig.Call(IOCTL_INTRPT_STATUS, {}, 4), STATUS_DEVICE_NOT_READY);
+    EXPECT_EQ(rig.Init(KMoTestRig::DirectWindowSize - 12), STATUS_ALLOTTED_SPACE_EXCEEDED);
+    EXPECT_EQ(rig.Init(0xFFFFFFF8), STATUS_ALLOTTED_SPACE_EXCEEDED);
+    EXPECT_EQ(rig.Call(IOCTL_INIT, {}, 0), STATUS_INVALID_BUFFER_SIZE);
+    EXPECT_EQ(Control(KMoRegIntcsr) & KMoIntcsrEnables, 0u);
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    EXPECT_EQ(Control(KMoRegIntcsr) & KMoIntcsrEnables, KMoIntcsrEnables);
+    EXPECT_TRUE(rig.Extension()->deviceInitialized);
+    EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 0, word), STATUS_SUCCESS);
+}
+
+TEST_F(KMoInterrupt, AWaitWhoseInterruptComesReturnsTheBoardWordWithoutTheTimeOutBit)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    const struct
+    {
+        uint32_t code;
+        uint32_t cause;
+        void (pcimodel::PciModule::*signal)();
+    } waits[] = {{IOCTL_ACQEND_WAITFOR, KMoCauseAcqEnd, &pcimodel::PciModule::SignalAcquisitionEnd},
+                 {IOCTL_PROCESS_WAITFOR, KMoCauseProcEnd, &pcimodel::PciModule::SignalProcessingEnd}};
+    for (const auto& wait : waits) {
+        const uint64_t claimed = wdm::InterruptController::Instance().Claimed(rig.bus.Configuration().vector);
+        std::thread board = SignalWhenArmed(wait.cause, wait.signal);
+        uint32_t word = 0;
+        EXPECT_EQ(Wait(wait.code, 5000, word), STATUS_SUCCESS);
+        board.join();
+        EXPECT_EQ(word, 0u) << "the interrupt routine acknowledged the cause";
+        EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
+        EXPECT_EQ(rig.module.BoardInterruptEnable(), 0u);
+        EXPECT_EQ(wdm::InterruptController::Instance().Claimed(rig.bus.Configuration().vector), claimed + 1);
+    }
+}
+
+TEST_F(KMoInterrupt, AWaitThatTimesOutSetsBit15)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    uint32_t word = 0;
+    for (int32_t timeout : {0, -5, 20}) {
+        EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, timeout, word), STATUS_SUCCESS);
+        EXPECT_EQ(word, KMoWaitTimedOut) << timeout;
+        EXPECT_EQ(Wait(IOCTL_PROCESS_WAITFOR, timeout, word), STATUS_SUCCESS);
+        EXPECT_EQ(word, KMoWaitTimedOut) << timeout;
+    }
+    // A cause that another wait did not arm stays pending and shows.
+    rig.module.SignalProcessingEnd();
+    EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 10, word), STATUS_SUCCESS);
+    EXPECT_EQ(word, KMoCauseProcEnd | KMoWaitTimedOut);
+    EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, {}, 4), STATUS_INVALID_BUFFER_SIZE);
+    EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, Words({0}), 3), STATUS_INVALID_BUFFER_SIZE);
+}
+
+TEST_F(KMoInterrupt, InterruptStatusReadsAndAcknowledgesTheBoardWord)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    rig.module.SignalAcquisitionEnd();
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(rig.Call(IOCTL_INTRPT_STATUS, {}, 4, &reply), STATUS_SUCCESS);
+    EXPECT_EQ(reply, Words({KMoCauseAcqEnd}));
+    ASSERT_EQ(rig.Call(IOCTL_INTRPT_STATUS, {}, 4, &reply), STATUS_SUCCESS);
+    EXPECT_EQ(reply, Words({0}));
+    EXPECT_EQ(rig.Call(IOCTL_INTRPT_STATUS, {}, 3), STATUS_INVALID_BUFFER_SIZE);
+}
+
+TEST_F(KMoInterrupt, TheRoutineDeclinesWhenTheDeviceAnswersAllOnes)
+{
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    const ULONG vector = rig.bus.Configuration().vector;
+    const uint64_t declined = controller.Declined(vector);
+    rig.module.SetPresent(false);
+    controller.Raise(vector);
+    controller.WaitIdle();
+    EXPECT_EQ(controller.Declined(vector), declined + 1);
+    rig.module.SetPresent(true);
+}
+
+TEST_F(KMoInterrupt, BoardInterruptsBeforeInitAreNotExamined)
+{
+    auto& controller = wdm::InterruptController::Instance();
+    const ULONG vector = rig.bus.Configuration().vector;
+    const uint64_t declined = controller.Declined(vector);
+    // The bridge's enables as a client may set them by hand, the board
+    // block never named.
+    ASSERT_EQ(rig.Call(IOCTL_READ_WRITE,
+                       Words({2, 0, DDR_WRITE_IFACE | KMoRegIntcsr, KMoIntcsrEnables,
+                              DDR_WRITE_DEV | KMoTestRig::BoardBlock, KMoCauseAcqEnd}),
+                       0),
+              STATUS_SUCCESS);
+    rig.module.SignalAcquisitionEnd();
+    controller.WaitIdle();
+    EXPECT_EQ(controller.Declined(vector), declined + 1);
+}

@@ -1,0 +1,202 @@
+#include "InterruptController.h"
+
+#include "KernelProbe.h"
+#include "WdmInternal.h"
+#include "WdmKernel.h"
+
+#include <algorithm>
+
+namespace wdm {
+
+InterruptController& InterruptController::Instance()
+{
+    static InterruptController controller;
+    return controller;
+}
+
+InterruptController::~InterruptController()
+{
+    std::unique_lock lock(m_mutex);
+    StopThread(lock);
+}
+
+PKINTERRUPT InterruptController::Connect(PKSERVICE_ROUTINE routine, PVOID context, ULONG vector, KIRQL irql)
+{
+    auto* interrupt = new KINTERRUPT{routine, context, vector, irql, 0};
+    std::lock_guard lock(m_mutex);
+    m_connected.push_back(interrupt);
+    if (!m_thread.joinable()) {
+        m_stopping = false;
+        m_thread = std::thread([this] { Run(); });
+    }
+    KernelProbe::CountInterrupt(1);
+    return interrupt;
+}
+
+void InterruptController::Disconnect(PKINTERRUPT interrupt)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy && m_dpcs.empty(); });
+    auto found = std::find(m_connected.begin(), m_connected.end(), interrupt);
+    if (found == m_connected.end()) {
+        BugCheck("IoDisconnectInterrupt of an interrupt that is not connected");
+    }
+    m_connected.erase(found);
+    delete interrupt;
+    KernelProbe::CountInterrupt(-1);
+    if (m_connected.empty()) {
+        StopThread(lock);
+    }
+}
+
+void InterruptController::StopThread(std::unique_lock<std::mutex>& lock)
+{
+    if (!m_thread.joinable()) {
+        return;
+    }
+    m_stopping = true;
+    m_changed.notify_all();
+    std::thread thread = std::move(m_thread);
+    lock.unlock();
+    thread.join();
+    lock.lock();
+    m_raised.clear();
+}
+
+void InterruptController::Raise(ULONG vector)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_thread.joinable()) {
+            ++m_declined[vector];
+            return;
+        }
+        m_raised.push_back(vector);
+    }
+    m_changed.notify_all();
+}
+
+bool InterruptController::QueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (dpc->Inserted != 0) {
+            return false;
+        }
+        dpc->Inserted = 1;
+        dpc->SystemArgument1 = argument1;
+        dpc->SystemArgument2 = argument2;
+        m_dpcs.push_back(dpc);
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+void InterruptController::WaitIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy && m_raised.empty() && m_dpcs.empty(); });
+}
+
+uint64_t InterruptController::Claimed(ULONG vector)
+{
+    std::lock_guard lock(m_mutex);
+    return m_claimed[vector];
+}
+
+uint64_t InterruptController::Declined(ULONG vector)
+{
+    std::lock_guard lock(m_mutex);
+    return m_declined[vector];
+}
+
+void InterruptController::Run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || !m_raised.empty() || !m_dpcs.empty(); });
+        if (m_stopping) {
+            return;
+        }
+        m_busy = true;
+        if (!m_raised.empty()) {
+            const ULONG vector = m_raised.front();
+            m_raised.pop_front();
+            lock.unlock();
+            Serve(vector);
+            lock.lock();
+        }
+        RunDpcs(lock);
+        m_busy = false;
+        m_changed.notify_all();
+    }
+}
+
+void InterruptController::Serve(ULONG vector)
+{
+    std::vector<PKINTERRUPT> sharing;
+    {
+        std::lock_guard lock(m_mutex);
+        for (PKINTERRUPT interrupt : m_connected) {
+            if (interrupt->Vector == vector) {
+                sharing.push_back(interrupt);
+            }
+        }
+    }
+    bool claimed = false;
+    for (PKINTERRUPT interrupt : sharing) {
+        SetCurrentIrql(interrupt->Irql);
+        claimed = interrupt->ServiceRoutine(interrupt, interrupt->ServiceContext) != FALSE;
+        SetCurrentIrql(PASSIVE_LEVEL);
+        if (claimed) {
+            break;
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    ++(claimed ? m_claimed : m_declined)[vector];
+}
+
+void InterruptController::RunDpcs(std::unique_lock<std::mutex>& lock)
+{
+    while (!m_dpcs.empty()) {
+        PKDPC dpc = m_dpcs.front();
+        m_dpcs.pop_front();
+        dpc->Inserted = 0;
+        PVOID argument1 = dpc->SystemArgument1;
+        PVOID argument2 = dpc->SystemArgument2;
+        lock.unlock();
+        SetCurrentIrql(DISPATCH_LEVEL);
+        dpc->DeviceRoutine(dpc, dpc->DeviceObject, static_cast<PIRP>(argument1), argument2);
+        SetCurrentIrql(PASSIVE_LEVEL);
+        lock.lock();
+    }
+}
+
+} // namespace wdm
+
+NTSTATUS IoConnectInterrupt(PKINTERRUPT* InterruptObject, PKSERVICE_ROUTINE ServiceRoutine,
+                            PVOID ServiceContext, PKSPIN_LOCK, ULONG Vector, KIRQL Irql, KIRQL,
+                            KINTERRUPT_MODE, BOOLEAN, KAFFINITY Affinity, BOOLEAN)
+{
+    if (ServiceRoutine == nullptr || Affinity == 0) {
+        return STATUS_INVALID_PARAMETER;
+    }
+    *InterruptObject =
+        wdm::InterruptController::Instance().Connect(ServiceRoutine, ServiceContext, Vector, Irql);
+    return STATUS_SUCCESS;
+}
+
+VOID IoDisconnectInterrupt(PKINTERRUPT InterruptObject)
+{
+    wdm::InterruptController::Instance().Disconnect(InterruptObject);
+}
+
+VOID IoInitializeDpcRequest(PDEVICE_OBJECT DeviceObject, PIO_DPC_ROUTINE DpcRoutine)
+{
+    DeviceObject->Dpc = KDPC{DpcRoutine, DeviceObject, nullptr, nullptr, 0};
+}
+
+VOID IoRequestDpc(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context)
+{
+    wdm::InterruptController::Instance().QueueDpc(&DeviceObject->Dpc, Irp, Context);
+}

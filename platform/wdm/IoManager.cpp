@@ -1,0 +1,137 @@
+#include "IoManager.h"
+
+#include "DeviceInterfaces.h"
+#include "DeviceRecord.h"
+#include "WdmKernel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace wdm {
+
+CallerToken CallerToken::System()
+{
+    return CallerToken{{"SY", "BA", "WD"}};
+}
+
+CallerToken CallerToken::Administrator()
+{
+    return CallerToken{{"BA", "BU", "WD"}};
+}
+
+CallerToken CallerToken::User()
+{
+    return CallerToken{{"BU", "WD"}};
+}
+
+namespace {
+
+NTSTATUS CallAndWait(PDEVICE_OBJECT device, PIRP irp)
+{
+    KEVENT done;
+    KeInitializeEvent(&done, NotificationEvent, FALSE);
+    irp->UserEvent = &done;
+    IoCallDriver(device, irp);
+    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+    return irp->IoStatus.Status;
+}
+
+PIRP FileRequest(PFILE_OBJECT file, UCHAR major)
+{
+    PIRP irp = IoAllocateIrp(file->DeviceObject->StackSize, FALSE);
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = major;
+    next->FileObject = file;
+    return irp;
+}
+
+MDL* DescribeBuffer(void* buffer, ULONG length)
+{
+    const auto address = reinterpret_cast<uintptr_t>(buffer);
+    auto* mdl = new MDL{};
+    mdl->StartVa = reinterpret_cast<PVOID>(address & ~static_cast<uintptr_t>(PAGE_SIZE - 1));
+    mdl->ByteOffset = static_cast<ULONG>(address & (PAGE_SIZE - 1));
+    mdl->ByteCount = length;
+    mdl->MappedSystemVa = buffer;
+    return mdl;
+}
+
+} // namespace
+
+std::vector<std::u16string> IoManager::DeviceInterfaces(const GUID& interfaceClass)
+{
+    return wdm::DeviceInterfaces::Instance().Enabled(interfaceClass);
+}
+
+NTSTATUS IoManager::Open(const std::u16string& symbolicName, const CallerToken& caller, PFILE_OBJECT* file)
+{
+    PDEVICE_OBJECT physical = wdm::DeviceInterfaces::Instance().Find(symbolicName);
+    if (physical == nullptr) {
+        return STATUS_OBJECT_NAME_NOT_FOUND;
+    }
+    PDEVICE_OBJECT device = IoGetAttachedDeviceReference(physical);
+    if (!device->Record->security.Admits(caller.groups)) {
+        ObDereferenceObject(device);
+        return STATUS_ACCESS_DENIED;
+    }
+    auto* opened = new FILE_OBJECT{device, nullptr};
+    PIRP irp = FileRequest(opened, IRP_MJ_CREATE);
+    const NTSTATUS status = CallAndWait(device, irp);
+    IoFreeIrp(irp);
+    if (!NT_SUCCESS(status)) {
+        delete opened;
+        ObDereferenceObject(device);
+        return status;
+    }
+    *file = opened;
+    return status;
+}
+
+// Buffered requests copy the input into a system buffer that also takes
+// the reply; direct requests copy the input and describe the caller's
+// second buffer by a memory descriptor list.
+NTSTATUS IoManager::DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, const void* input,
+                                    ULONG inputLength, void* output, ULONG outputLength, ULONG* returned)
+{
+    const ULONG method = ioControlCode & 3;
+    const bool buffered = method == METHOD_BUFFERED;
+    const ULONG systemLength = buffered ? std::max(inputLength, outputLength) : inputLength;
+    PIRP irp = FileRequest(file, IRP_MJ_DEVICE_CONTROL);
+    if (systemLength > 0) {
+        irp->AssociatedIrp.SystemBuffer = ExAllocatePoolWithTag(NonPagedPool, systemLength, 0);
+        if (inputLength > 0) {
+            std::memcpy(irp->AssociatedIrp.SystemBuffer, input, inputLength);
+        }
+    }
+    if (!buffered && outputLength > 0) {
+        irp->MdlAddress = DescribeBuffer(output, outputLength);
+    }
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->Parameters.DeviceIoControl.IoControlCode = ioControlCode;
+    next->Parameters.DeviceIoControl.InputBufferLength = inputLength;
+    next->Parameters.DeviceIoControl.OutputBufferLength = outputLength;
+    const NTSTATUS status = CallAndWait(file->DeviceObject, irp);
+    ULONG information = static_cast<ULONG>(std::min<ULONG_PTR>(irp->IoStatus.Information, outputLength));
+    if (buffered && NT_SUCCESS(status) && information > 0) {
+        std::memcpy(output, irp->AssociatedIrp.SystemBuffer, information);
+    }
+    *returned = NT_SUCCESS(status) ? information : 0;
+    if (irp->AssociatedIrp.SystemBuffer != nullptr) {
+        ExFreePool(irp->AssociatedIrp.SystemBuffer);
+    }
+    delete irp->MdlAddress;
+    IoFreeIrp(irp);
+    return status;
+}
+
+NTSTATUS IoManager::Close(PFILE_OBJECT file)
+{
+    PIRP irp = FileRequest(file, IRP_MJ_CLOSE);
+    const NTSTATUS status = CallAndWait(file->DeviceObject, irp);
+    IoFreeIrp(irp);
+    ObDereferenceObject(file->DeviceObject);
+    delete file;
+    return status;
+}
+
+} // namespace wdm

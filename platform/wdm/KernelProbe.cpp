@@ -1,0 +1,77 @@
+#include "KernelProbe.h"
+
+#include <atomic>
+
+namespace wdm {
+
+namespace {
+
+std::atomic<uint64_t> g_stallCalls{0};
+std::atomic<uint64_t> g_delayCalls{0};
+std::atomic<int64_t> g_pool{0};
+std::atomic<int64_t> g_mappings{0};
+std::atomic<int64_t> g_adapters{0};
+std::atomic<int64_t> g_commonBuffers{0};
+std::atomic<int64_t> g_interrupts{0};
+
+} // namespace
+
+uint64_t KernelProbe::StallCalls()
+{
+    return g_stallCalls;
+}
+uint64_t KernelProbe::DelayCalls()
+{
+    return g_delayCalls;
+}
+int64_t KernelProbe::PoolAllocations()
+{
+    return g_pool;
+}
+int64_t KernelProbe::Mappings()
+{
+    return g_mappings;
+}
+int64_t KernelProbe::DmaAdapters()
+{
+    return g_adapters;
+}
+int64_t KernelProbe::CommonBuffers()
+{
+    return g_commonBuffers;
+}
+int64_t KernelProbe::ConnectedInterrupts()
+{
+    return g_interrupts;
+}
+
+void KernelProbe::CountStall()
+{
+    ++g_stallCalls;
+}
+void KernelProbe::CountDelay()
+{
+    ++g_delayCalls;
+}
+void KernelProbe::CountPool(int delta)
+{
+    g_pool += delta;
+}
+void KernelProbe::CountMapping(int delta)
+{
+    g_mappings += delta;
+}
+void KernelProbe::CountDmaAdapter(int delta)
+{
+    g_adapters += delta;
+}
+void KernelProbe::CountCommonBuffer(int delta)
+{
+    g_commonBuffers += delta;
+}
+void KernelProbe::CountInterrupt(int delta)
+{
+    g_interrupts += delta;
+}
+
+} // namespace wdm

@@ -1,0 +1,32 @@
+#ifndef WDM_KERNEL_PROBE_H
+#define WDM_KERNEL_PROBE_H
+
+#include <cstdint>
+
+namespace wdm {
+
+// What the stand-in counts of the kernel calls, so tests can tell a busy
+// wait from a sleep and see that a driver gave back what it took.
+class KernelProbe
+{
+public:
+    static uint64_t StallCalls();
+    static uint64_t DelayCalls();
+    static int64_t PoolAllocations();
+    static int64_t Mappings();
+    static int64_t DmaAdapters();
+    static int64_t CommonBuffers();
+    static int64_t ConnectedInterrupts();
+
+    static void CountStall();
+    static void CountDelay();
+    static void CountPool(int delta);
+    static void CountMapping(int delta);
+    static void CountDmaAdapter(int delta);
+    static void CountCommonBuffer(int delta);
+    static void CountInterrupt(int delta);
+};
+
+} // namespace wdm
+
+#endif

@@ -1,0 +1,198 @@
+#include "KernelProbe.h"
+#include "WdmInternal.h"
+#include "WdmKernel.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// One lock and one wake-up for every dispatcher object, as the kernel's
+// dispatcher database has: the objects themselves are plain fields.
+std::mutex g_dispatcherLock;
+std::condition_variable g_dispatcherChanged;
+thread_local KIRQL g_currentIrql = PASSIVE_LEVEL;
+
+using Clock = std::chrono::steady_clock;
+
+Clock::duration FromHundredNanoseconds(LONGLONG units)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(units * 100));
+}
+
+} // namespace
+
+namespace wdm {
+
+void BugCheck(const char* reason)
+{
+    std::fprintf(stderr, "kernel stand-in stopped: %s\n", reason);
+    std::abort();
+}
+
+void SetCurrentIrql(KIRQL irql)
+{
+    g_currentIrql = irql;
+}
+
+} // namespace wdm
+
+VOID KeInitializeEvent(PKEVENT Event, EVENT_TYPE Type, BOOLEAN State)
+{
+    std::lock_guard lock(g_dispatcherLock);
+    Event->Type = Type;
+    Event->State = State ? 1 : 0;
+}
+
+LONG KeSetEvent(PKEVENT Event, LONG, BOOLEAN)
+{
+    LONG previous = 0;
+    {
+        std::lock_guard lock(g_dispatcherLock);
+        previous = Event->State;
+        Event->State = 1;
+    }
+    g_dispatcherChanged.notify_all();
+    return previous;
+}
+
+LONG KeResetEvent(PKEVENT Event)
+{
+    std::lock_guard lock(g_dispatcherLock);
+    const LONG previous = Event->State;
+    Event->State = 0;
+    return previous;
+}
+
+VOID KeClearEvent(PKEVENT Event)
+{
+    KeResetEvent(Event);
+}
+
+LONG KeReadStateEvent(PKEVENT Event)
+{
+    std::lock_guard lock(g_dispatcherLock);
+    return Event->State;
+}
+
+NTSTATUS KeWaitForSingleObject(PVOID Object, KWAIT_REASON, KPROCESSOR_MODE, BOOLEAN, PLARGE_INTEGER Timeout)
+{
+    auto* event = static_cast<PKEVENT>(Object);
+    if (Timeout != nullptr && Timeout->QuadPart > 0) {
+        wdm::BugCheck("absolute time-outs are not served");
+    }
+    if (g_currentIrql >= DISPATCH_LEVEL && (Timeout == nullptr || Timeout->QuadPart != 0)) {
+        wdm::BugCheck("wait at DISPATCH_LEVEL");
+    }
+    const bool forever = Timeout == nullptr;
+    const auto deadline =
+        Clock::now() + (forever ? Clock::duration::zero() : FromHundredNanoseconds(-Timeout->QuadPart));
+    std::unique_lock lock(g_dispatcherLock);
+    for (;;) {
+        if (event->State != 0) {
+            if (event->Type == SynchronizationEvent) {
+                event->State = 0;
+            }
+            return STATUS_SUCCESS;
+        }
+        if (forever) {
+            g_dispatcherChanged.wait(lock);
+        } else if (g_dispatcherChanged.wait_until(lock, deadline) == std::cv_status::timeout &&
+                   event->State == 0) {
+            return STATUS_TIMEOUT;
+        }
+    }
+}
+
+VOID ExInitializeFastMutex(PFAST_MUTEX FastMutex)
+{
+    std::lock_guard lock(g_dispatcherLock);
+    FastMutex->Owned = 0;
+}
+
+VOID ExAcquireFastMutex(PFAST_MUTEX FastMutex)
+{
+    std::unique_lock lock(g_dispatcherLock);
+    g_dispatcherChanged.wait(lock, [FastMutex] { return FastMutex->Owned == 0; });
+    FastMutex->Owned = 1;
+}
+
+VOID ExReleaseFastMutex(PFAST_MUTEX FastMutex)
+{
+    {
+        std::lock_guard lock(g_dispatcherLock);
+        FastMutex->Owned = 0;
+    }
+    g_dispatcherChanged.notify_all();
+}
+
+VOID KeInitializeSpinLock(PKSPIN_LOCK SpinLock)
+{
+    std::atomic_ref(*SpinLock).store(0);
+}
+
+VOID KeAcquireSpinLock(PKSPIN_LOCK SpinLock, PKIRQL OldIrql)
+{
+    KeRaiseIrql(DISPATCH_LEVEL, OldIrql);
+    std::atomic_ref lock(*SpinLock);
+    KSPIN_LOCK expected = 0;
+    while (!lock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+        expected = 0;
+        std::this_thread::yield();
+    }
+}
+
+VOID KeReleaseSpinLock(PKSPIN_LOCK SpinLock, KIRQL NewIrql)
+{
+    std::atomic_ref(*SpinLock).store(0, std::memory_order_release);
+    KeLowerIrql(NewIrql);
+}
+
+KIRQL KeGetCurrentIrql()
+{
+    return g_currentIrql;
+}
+
+VOID KeRaiseIrql(KIRQL NewIrql, PKIRQL OldIrql)
+{
+    if (NewIrql < g_currentIrql) {
+        wdm::BugCheck("KeRaiseIrql to a lower level");
+    }
+    *OldIrql = g_currentIrql;
+    g_currentIrql = NewIrql;
+}
+
+VOID KeLowerIrql(KIRQL NewIrql)
+{
+    if (NewIrql > g_currentIrql) {
+        wdm::BugCheck("KeLowerIrql to a higher level");
+    }
+    g_currentIrql = NewIrql;
+}
+
+VOID KeStallExecutionProcessor(ULONG MicroSeconds)
+{
+    wdm::KernelProbe::CountStall();
+    const auto end = Clock::now() + std::chrono::microseconds(MicroSeconds);
+    while (Clock::now() < end) {
+    }
+}
+
+NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE, BOOLEAN, PLARGE_INTEGER Interval)
+{
+    wdm::KernelProbe::CountDelay();
+    if (Interval->QuadPart < 0) {
+        std::this_thread::sleep_for(FromHundredNanoseconds(-Interval->QuadPart));
+    }
+    return STATUS_SUCCESS;
+}
+
+VOID KeMemoryBarrier()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}

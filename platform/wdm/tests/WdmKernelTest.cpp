@@ -1,0 +1,298 @@
+#include "BusMemory.h"
+#include "DmaAdapter.h"
+#include "InterruptController.h"
+#include "IoManager.h"
+#include "KernelProbe.h"
+#include "PciBusDevice.h"
+#include "PciModule.h"
+#include "PnpManager.h"
+#include "WdmKernel.h"
+#include "WdmTestDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+pcimodel::PciModule::Setup TestModule()
+{
+    pcimodel::PciModule::Setup setup;
+    setup.vendorId = 0x4D56;
+    setup.deviceId = 0x9054;
+    setup.directWindowSize = 0x1000;
+    return setup;
+}
+
+constexpr GUID WdmTestInterface = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+struct IrqlSeen
+{
+    KIRQL isr = 0;
+    KIRQL dpc = 0;
+    int claimed = 0;
+    KEVENT done;
+};
+
+} // namespace
+
+TEST(WdmStack, RequestsClimbBackThroughTheCompletionRoutines)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice bus(module, {});
+    {
+        wdm::PnpManager pnp(&wdmtest::TestDriverEntry);
+        ASSERT_EQ(pnp.AddDevice(bus), STATUS_SUCCESS);
+        PDEVICE_OBJECT fdo = bus.PhysicalDevice()->AttachedDevice;
+        ASSERT_NE(fdo, nullptr);
+        EXPECT_EQ(fdo->StackSize, 2);
+        const int completions = wdmtest::Record().completions;
+        EXPECT_EQ(pnp.Start(bus), STATUS_SUCCESS);
+        EXPECT_EQ(wdmtest::Record().completions, completions + 1);
+        EXPECT_EQ(wdmtest::Record().device, fdo);
+        EXPECT_EQ(pnp.Send(bus, 0x07), STATUS_NOT_SUPPORTED) << "the bus leaves what it does not know";
+    }
+    EXPECT_EQ(bus.PhysicalDevice()->AttachedDevice, nullptr) << "the manager removed the device";
+}
+
+TEST(WdmStack, BufferedAndDirectRequestsReachTheCallersBuffers)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice bus(module, {});
+    wdm::PnpManager pnp(&wdmtest::TestDriverEntry);
+    ASSERT_EQ(pnp.AddDevice(bus), STATUS_SUCCESS);
+    const auto names = wdm::IoManager::DeviceInterfaces(WdmTestInterface);
+    ASSERT_EQ(names.size(), 1u);
+    PFILE_OBJECT file = nullptr;
+    ASSERT_EQ(wdm::IoManager::Open(names[0], wdm::CallerToken::User(), &file), STATUS_SUCCESS)
+        << "a device without a descriptor admits everyone";
+    const uint8_t input[] = {1, 2, 3, 4};
+    uint8_t output[3] = {};
+    ULONG returned = 0;
+    ASSERT_EQ(
+        wdm::IoManager::DeviceIoControl(file, 0x80000000 | METHOD_BUFFERED, input, 4, output, 3, &returned),
+        STATUS_SUCCESS);
+    EXPECT_EQ(returned, 3u);
+    EXPECT_EQ(output[0], 3);
+    EXPECT_EQ(output[2], 1);
+    uint8_t direct[8] = {};
+    ASSERT_EQ(wdm::IoManager::DeviceIoControl(file, 0x80000000 | METHOD_OUT_DIRECT, input, 4, direct + 1, 4,
+                                              &returned),
+              STATUS_SUCCESS);
+    EXPECT_EQ(returned, 4u);
+    EXPECT_EQ(direct[1], 4);
+    EXPECT_EQ(direct[4], 1);
+    EXPECT_EQ(direct[5], 0);
+    EXPECT_EQ(wdm::IoManager::Close(file), STATUS_SUCCESS);
+}
+
+TEST(WdmSync, EventsWaitWithTimeOutsAndSynchronisationEventsResetThemselves)
+{
+    KEVENT sync;
+    KEVENT notification;
+    KeInitializeEvent(&sync, SynchronizationEvent, FALSE);
+    KeInitializeEvent(&notification, NotificationEvent, TRUE);
+    LARGE_INTEGER now{};
+    EXPECT_EQ(KeWaitForSingleObject(&sync, Executive, KernelMode, FALSE, &now), STATUS_TIMEOUT);
+    EXPECT_EQ(KeWaitForSingleObject(&notification, Executive, KernelMode, FALSE, &now), STATUS_SUCCESS);
+    EXPECT_EQ(KeReadStateEvent(&notification), 1);
+    KeSetEvent(&sync, IO_NO_INCREMENT, FALSE);
+    EXPECT_EQ(KeWaitForSingleObject(&sync, Executive, KernelMode, FALSE, &now), STATUS_SUCCESS);
+    EXPECT_EQ(KeReadStateEvent(&sync), 0);
+    LARGE_INTEGER tenMs;
+    tenMs.QuadPart = -100000;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(KeWaitForSingleObject(&sync, Executive, KernelMode, FALSE, &tenMs), STATUS_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+    std::thread setter([&sync] { KeSetEvent(&sync, IO_NO_INCREMENT, FALSE); });
+    EXPECT_EQ(KeWaitForSingleObject(&sync, Executive, KernelMode, FALSE, nullptr), STATUS_SUCCESS);
+    setter.join();
+}
+
+TEST(WdmBus, WindowsMapOnlyInsideTheirRangesAndReachTheModule)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice bus(module, {});
+    PHYSICAL_ADDRESS direct{};
+    direct.QuadPart = static_cast<LONGLONG>(bus.DirectPhysical());
+    auto* base = static_cast<PUCHAR>(MmMapIoSpace(direct, 0x1000, MmNonCached));
+    ASSERT_NE(base, nullptr);
+    WRITE_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(base + 0x40), 0x1234);
+    uint32_t value = 0;
+    module.ReadDirect(0x40, value);
+    EXPECT_EQ(value, 0x1234u);
+    module.WriteDirect(0xFFC, 0x55);
+    EXPECT_EQ(READ_REGISTER_ULONG(reinterpret_cast<volatile ULONG*>(base + 0xFFC)), 0x55u);
+    MmUnmapIoSpace(base, 0x1000);
+    EXPECT_EQ(MmMapIoSpace(direct, 0x1001, MmNonCached), nullptr);
+    direct.QuadPart += 0x800;
+    EXPECT_EQ(MmMapIoSpace(direct, 0x801, MmNonCached), nullptr);
+}
+
+TEST(WdmBus, ConfigurationSpaceIsReachedByBytesThroughTheBusInterface)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice bus(module, {});
+    wdm::PnpManager pnp(&wdmtest::TestDriverEntry);
+    ASSERT_EQ(pnp.AddDevice(bus), STATUS_SUCCESS);
+    BUS_INTERFACE_STANDARD standard{};
+    KEVENT event;
+    KeInitializeEvent(&event, NotificationEvent, FALSE);
+    IO_STATUS_BLOCK status{};
+    PIRP irp =
+        IoBuildSynchronousFsdRequest(IRP_MJ_PNP, bus.PhysicalDevice(), nullptr, 0, nullptr, &event, &status);
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MinorFunction = IRP_MN_QUERY_INTERFACE;
+    next->Parameters.QueryInterface.InterfaceType = &GUID_BUS_INTERFACE_STANDARD;
+    next->Parameters.QueryInterface.Size = sizeof(BUS_INTERFACE_STANDARD);
+    next->Parameters.QueryInterface.Version = 1;
+    next->Parameters.QueryInterface.Interface = &standard;
+    irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
+    IoCallDriver(bus.PhysicalDevice(), irp);
+    ASSERT_EQ(status.Status, STATUS_SUCCESS);
+    EXPECT_EQ(sizeof(BUS_INTERFACE_STANDARD), 64u);
+    EXPECT_EQ(bus.InterfaceReferences(), 1);
+    uint8_t bytes[4] = {};
+    EXPECT_EQ(standard.GetBusData(standard.Context, PCI_WHICHSPACE_CONFIG, bytes, 2, 4), 4u);
+    EXPECT_EQ(bytes[0], 0x54);
+    EXPECT_EQ(bytes[1], 0x90);
+    uint16_t command = 0;
+    standard.GetBusData(standard.Context, PCI_WHICHSPACE_CONFIG, &command, 4, 2);
+    command = 0x0002;
+    EXPECT_EQ(standard.SetBusData(standard.Context, PCI_WHICHSPACE_CONFIG, &command, 4, 2), 2u);
+    uint32_t word = 0;
+    module.ReadConfig(4, word);
+    EXPECT_EQ(word, 0x02900002u) << "the status half is kept";
+    EXPECT_EQ(standard.GetBusData(standard.Context, PCI_WHICHSPACE_CONFIG, bytes, 0xFE, 4), 2u);
+    standard.InterfaceDereference(standard.Context);
+    EXPECT_EQ(bus.InterfaceReferences(), 0);
+}
+
+TEST(WdmDma, ScatterGatherListsGiveOnePageAnElementAndNeedDispatchLevel)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice::Setup setup;
+    setup.mapRegisterLimit = 4;
+    wdm::PciBusDevice bus(module, setup);
+    DEVICE_DESCRIPTION description{};
+    description.Master = TRUE;
+    description.ScatterGather = TRUE;
+    description.MaximumLength = 0xFF000;
+    ULONG mapRegisters = 0;
+    PDMA_ADAPTER adapter = IoGetDmaAdapter(bus.PhysicalDevice(), &description, &mapRegisters);
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(mapRegisters, 4u);
+
+    auto* memory = static_cast<uint8_t*>(std::aligned_alloc(PAGE_SIZE, 4 * PAGE_SIZE));
+    struct Seen
+    {
+        ULONG elements = 0;
+        ULONG lengths[4] = {};
+        uint64_t first = 0;
+        PSCATTER_GATHER_LIST list = nullptr;
+    } seen;
+    const auto record = [](PDEVICE_OBJECT, PIRP, PSCATTER_GATHER_LIST list, PVOID context) {
+        auto* out = static_cast<Seen*>(context);
+        out->elements = list->NumberOfElements;
+        for (ULONG i = 0; i < list->NumberOfElements; ++i) {
+            out->lengths[i] = list->Elements[i].Length;
+        }
+        out->first = static_cast<uint64_t>(list->Elements[0].Address.QuadPart);
+        out->list = list;
+    };
+    KIRQL old;
+    KeRaiseIrql(DISPATCH_LEVEL, &old);
+    bus.PhysicalDevice()->CurrentIrp = nullptr;
+    ASSERT_EQ(adapter->DmaOperations->GetScatterGatherList(adapter, bus.PhysicalDevice(), nullptr,
+                                                           memory + 100, 2 * PAGE_SIZE, record, &seen, FALSE),
+              STATUS_SUCCESS);
+    EXPECT_EQ(seen.elements, 3u);
+    EXPECT_EQ(seen.lengths[0], PAGE_SIZE - 100);
+    EXPECT_EQ(seen.lengths[2], 100u);
+    EXPECT_EQ(seen.first % PAGE_SIZE, 100u);
+    const uint8_t pattern[2] = {0xAB, 0xCD};
+    EXPECT_TRUE(wdm::BusMemory::Instance().Write(seen.first, pattern, 2));
+    EXPECT_EQ(memory[100], 0xAB);
+    EXPECT_FALSE(wdm::BusMemory::Instance().Write(seen.first - 1, pattern, 2)) << "before the buffer";
+    EXPECT_EQ(adapter->DmaOperations->GetScatterGatherList(adapter, bus.PhysicalDevice(), nullptr,
+                                                           memory + 100, 4 * PAGE_SIZE, record, &seen, FALSE),
+              STATUS_INSUFFICIENT_RESOURCES)
+        << "five pages, four map registers";
+    adapter->DmaOperations->PutScatterGatherList(adapter, seen.list, FALSE);
+    EXPECT_FALSE(wdm::BusMemory::Instance().Write(seen.first, pattern, 2)) << "given back";
+    KeLowerIrql(old);
+    std::free(memory);
+    adapter->DmaOperations->PutDmaAdapter(adapter);
+}
+
+TEST(WdmInterrupts, AClaimedInterruptRunsItsDeferredProcedureAtDispatchLevel)
+{
+    static IrqlSeen seen;
+    KeInitializeEvent(&seen.done, NotificationEvent, FALSE);
+    DEVICE_OBJECT device{};
+    IoInitializeDpcRequest(&device, [](PKDPC, PDEVICE_OBJECT, PIRP, PVOID) {
+        seen.dpc = KeGetCurrentIrql();
+        KeSetEvent(&seen.done, IO_NO_INCREMENT, FALSE);
+    });
+    PKINTERRUPT declining = nullptr;
+    PKINTERRUPT claiming = nullptr;
+    ASSERT_EQ(IoConnectInterrupt(
+                  &declining, [](PKINTERRUPT, PVOID) -> BOOLEAN { return FALSE; }, nullptr, nullptr, 0x70, 7,
+                  7, LevelSensitive, TRUE, 1, FALSE),
+              STATUS_SUCCESS);
+    ASSERT_EQ(IoConnectInterrupt(
+                  &claiming,
+                  [](PKINTERRUPT, PVOID context) -> BOOLEAN {
+                      seen.isr = KeGetCurrentIrql();
+                      ++seen.claimed;
+                      IoRequestDpc(static_cast<PDEVICE_OBJECT>(context), nullptr, nullptr);
+                      return TRUE;
+                  },
+                  &device, nullptr, 0x70, 9, 9, LevelSensitive, TRUE, 1, FALSE),
+              STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    const uint64_t claimed = controller.Claimed(0x70);
+    controller.Raise(0x70);
+    KeWaitForSingleObject(&seen.done, Executive, KernelMode, FALSE, nullptr);
+    controller.WaitIdle();
+    EXPECT_EQ(seen.isr, 9);
+    EXPECT_EQ(seen.dpc, DISPATCH_LEVEL);
+    EXPECT_EQ(controller.Claimed(0x70), claimed + 1);
+    IoDisconnectInterrupt(claiming);
+    IoDisconnectInterrupt(declining);
+    const uint64_t declined = controller.Declined(0x70);
+    controller.Raise(0x70);
+    EXPECT_EQ(controller.Declined(0x70), declined + 1) << "nothing connected";
+}
+
+TEST(WdmPower, TheBusSetsTheDeviceStateInTheModulesPowerRegister)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice bus(module, {});
+    wdm::PnpManager pnp(&wdmtest::TestDriverEntry);
+    ASSERT_EQ(pnp.AddDevice(bus), STATUS_SUCCESS);
+    EXPECT_EQ(pnp.SetDevicePower(bus, PowerDeviceD3), STATUS_SUCCESS);
+    EXPECT_EQ(module.PowerState(), 3u);
+    struct Done
+    {
+        KEVENT event;
+        NTSTATUS status = STATUS_PENDING;
+    } done;
+    KeInitializeEvent(&done.event, NotificationEvent, FALSE);
+    POWER_STATE d0{};
+    d0.DeviceState = PowerDeviceD0;
+    EXPECT_EQ(PoRequestPowerIrp(
+                  bus.PhysicalDevice(), IRP_MN_SET_POWER, d0,
+                  [](PDEVICE_OBJECT, UCHAR, POWER_STATE, PVOID context, PIO_STATUS_BLOCK status) {
+                      auto* out = static_cast<Done*>(context);
+                      out->status = status->Status;
+                      KeSetEvent(&out->event, IO_NO_INCREMENT, FALSE);
+                  },
+                  &done, nullptr),
+              STATUS_PENDING);
+    KeWaitForSingleObject(&done.event, Executive, KernelMode, FALSE, nullptr);
+    EXPECT_EQ(done.status, STATUS_SUCCESS);
+    EXPECT_EQ(module.PowerState(), 0u);
+}
