@@ -1,27 +1,11 @@
 #pragma once
 
-#include "DDrDesc.h"
-
-class UTlCrc;
+#include "DDrDescCrc.h"
 
 // The layout of VME modules: no bridge words; word 127 holds the
 // CRC-32 of words 0 to 126.
-class DDrDescVME2 : public DDrDesc
+class DDrDescVME2 : public DDrDescCrc
 {
 public:
     DDrDescVME2(MvIface iface, MvDevType devType);
-    ~DDrDescVME2() override;
-
-    void DecodeFromRaw(int32_t const* image) override;
-    // Also stores the CRC of the coded image in the descriptor.
-    void CodeIntoRaw(int32_t* image) const override;
-    bool IsCrcOk() const override;
-    bool IsOptionPresent(MvModelOption const& option) const override;
-    void AddOption(MvModelOption const& option) override;
-
-private:
-    static UTlCrc const s_crc;
-
-    std::unique_ptr<DDrDescVar<int32_t>> m_crc;
-    mutable uint32_t m_crcCalc = 0;
 };

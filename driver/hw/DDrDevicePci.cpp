@@ -4,8 +4,11 @@
 #include "DDrInstrId.h"
 #include "DDrStatus.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -115,9 +118,9 @@ DDrStatus DDrDevicePci::DeviceIOControl(uint32_t code, void const* in, uint32_t 
     return m_driver->DeviceControl(m_index, code, in, inLength, out, outLength, returned);
 }
 
-std::span<DDrDevicePci::ConfigField const> DDrDevicePci::ConfigFields() const
+std::span<DDrDevicePci::ConfigField const> DDrDevicePci::ExtendedConfigFields() const
 {
-    return PciConfigFields;
+    return {};
 }
 
 std::string DDrDevicePci::DeviceIdWarning(uint32_t deviceId) const
@@ -142,7 +145,9 @@ std::string DDrDevicePci::GetConfigString()
     std::string line;
     bool started = false;
     uint32_t offset = 0;
-    for (ConfigField const& field : ConfigFields()) {
+    std::vector<ConfigField> fields(PciConfigFields.begin(), PciConfigFields.end());
+    std::ranges::copy(ExtendedConfigFields(), std::back_inserter(fields));
+    for (ConfigField const& field : fields) {
         if (!started || field.offset != offset) {
             if (started) {
                 text += line + "\n";

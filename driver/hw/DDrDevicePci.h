@@ -11,7 +11,8 @@ class DDrIODriver;
 // The device of a module on the PCI (CompactPCI/PXI) bus, reached through
 // the kernel-module driver that found it: every request goes to the driver's
 // DeviceControl with the device's index. The PCIe device is the same but for
-// its bus, its expected device identifier and its configuration table.
+// its bus, its expected device identifier and the capabilities its
+// configuration dump adds.
 class DDrDevicePci : public DDrDevice
 {
 public:
@@ -42,7 +43,8 @@ protected:
     DDrDevicePci(DDrIODriver* driver, int32_t index, std::string const& name, DDrLogFile& logFile,
                  BusType bus);
 
-    virtual std::span<ConfigField const> ConfigFields() const;
+    // The fields a bus adds after the PCI header's, empty for PCI.
+    virtual std::span<ConfigField const> ExtendedConfigFields() const;
     // Empty when the configuration's device identifier is the expected one.
     virtual std::string DeviceIdWarning(uint32_t deviceId) const;
 

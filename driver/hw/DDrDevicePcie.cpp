@@ -5,40 +5,7 @@
 
 namespace {
 
-constexpr std::array<DDrDevicePci::ConfigField, 59> PcieConfigFields{{
-    {0x000, 31, 16, "Device Id"},
-    {0x000, 15, 0, "Vendor Id"},
-    {0x004, 31, 16, "Status"},
-    {0x004, 15, 0, "Command"},
-    {0x008, 31, 8, "Class Code"},
-    {0x008, 7, 0, "Revision ID"},
-    {0x00C, 31, 24, "BIST"},
-    {0x00C, 23, 16, "Header Type"},
-    {0x00C, 15, 8, "Lat. Timer"},
-    {0x00C, 7, 0, "Cache Line S."},
-    {0x010, 31, 0, "Base Address 1"},
-    {0x014, 31, 0, "Base Address 2"},
-    {0x018, 31, 0, "Base Address 3"},
-    {0x01C, 31, 0, "Base Address 4"},
-    {0x020, 31, 0, "Base Address 5"},
-    {0x024, 31, 0, "Base Address 6"},
-    {0x028, 31, 0, "Cardbus CIS Ptr"},
-    {0x02C, 31, 16, "Subsystem ID"},
-    {0x02C, 15, 0, "Subsystem Vendor Id"},
-    {0x030, 31, 0, "Expansion Rom Base Address"},
-    {0x034, 31, 8, "Reserved"},
-    {0x034, 7, 0, "Cap. Pointer"},
-    {0x038, 31, 0, "Reserved"},
-    {0x03C, 31, 24, "Max Lat."},
-    {0x03C, 23, 16, "Min Gnt."},
-    {0x03C, 15, 8, "Interrupt Pin"},
-    {0x03C, 7, 0, "Interrupt Line"},
-    {0x040, 31, 16, "PM Capability"},
-    {0x040, 15, 8, "NxtCap"},
-    {0x040, 7, 0, "PM Cap"},
-    {0x044, 31, 24, "Data"},
-    {0x044, 23, 16, "BSE"},
-    {0x044, 15, 0, "PMCSR"},
+constexpr std::array<DDrDevicePci::ConfigField, 26> PcieCapabilityFields{{
     {0x048, 31, 16, "MSI Control"},
     {0x048, 15, 8, "NxtCap"},
     {0x048, 7, 0, "MSI Cap"},
@@ -78,9 +45,9 @@ std::string DDrDevicePcie::GetBusString() const
     return "BusPCIe";
 }
 
-std::span<DDrDevicePci::ConfigField const> DDrDevicePcie::ConfigFields() const
+std::span<DDrDevicePci::ConfigField const> DDrDevicePcie::ExtendedConfigFields() const
 {
-    return PcieConfigFields;
+    return PcieCapabilityFields;
 }
 
 std::string DDrDevicePcie::DeviceIdWarning(uint32_t deviceId) const

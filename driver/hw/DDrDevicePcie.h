@@ -13,6 +13,6 @@ public:
     std::string GetBusString() const override;
 
 protected:
-    std::span<ConfigField const> ConfigFields() const override;
+    std::span<ConfigField const> ExtendedConfigFields() const override;
     std::string DeviceIdWarning(uint32_t deviceId) const override;
 };
