@@ -20,44 +20,38 @@ constexpr Entry PlainEntry(const char* name, const char* abbreviation, const cha
     return Entry{.name = name, .abbreviation = abbreviation, .description = description, .unit = unit};
 }
 
+constexpr Entry ParameterEntry(const char* name, const char* abbreviation, const char* description,
+                               const char* unit, int32_t parameterCount, const Entry::Texts& parameterNames,
+                               const Entry::Texts& parameterUnits, const Entry::Texts& parameterDefaults)
+{
+    Entry entry = PlainEntry(name, abbreviation, description, unit);
+    entry.parameterCount = parameterCount;
+    entry.parameterNames = parameterNames;
+    entry.parameterUnits = parameterUnits;
+    entry.parameterDefaults = parameterDefaults;
+    return entry;
+}
+
 // "Baseline" and "Hysteresis" default to their own names: the caller puts a
 // level of the waveform there, so no number fits as a default.
 constexpr Entry PeriodEntry(const char* name, const char* abbreviation, const char* description,
                             const char* unit)
 {
-    return Entry{.name = name,
-                 .abbreviation = abbreviation,
-                 .description = description,
-                 .unit = unit,
-                 .parameterCount = 2,
-                 .parameterNames = periodParameterNames,
-                 .parameterUnits = periodParameterUnits,
-                 .parameterDefaults = periodParameterNames};
+    return ParameterEntry(name, abbreviation, description, unit, 2, periodParameterNames,
+                          periodParameterUnits, periodParameterNames);
 }
 
 constexpr Entry CrossingEntry(const char* name, const char* abbreviation, const char* description,
                               const char* unit)
 {
-    return Entry{.name = name,
-                 .abbreviation = abbreviation,
-                 .description = description,
-                 .unit = unit,
-                 .parameterCount = 1,
-                 .parameterNames = crossingParameterNames,
-                 .parameterUnits = percentUnit,
-                 .parameterDefaults = crossingDefault};
+    return ParameterEntry(name, abbreviation, description, unit, 1, crossingParameterNames, percentUnit,
+                          crossingDefault);
 }
 
 constexpr Entry EdgeEntry(const char* name, const char* abbreviation, const char* description)
 {
-    return Entry{.name = name,
-                 .abbreviation = abbreviation,
-                 .description = description,
-                 .unit = "#",
-                 .parameterCount = 2,
-                 .parameterNames = {"Level 1", "Level 2"},
-                 .parameterUnits = percentUnits,
-                 .parameterDefaults = {"10", "90"}};
+    return ParameterEntry(name, abbreviation, description, "#", 2, {"Level 1", "Level 2"}, percentUnits,
+                          {"10", "90"});
 }
 
 constexpr Entry TwoWaveformEntry(const char* name, const char* abbreviation, const char* description,

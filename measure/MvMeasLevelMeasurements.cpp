@@ -36,21 +36,14 @@ MvMeasResult MvMeasLevelMeasurements::Top(MvMeasContext& context, const double*)
 // the first edge: from its middle crossing to halfway to the next one.
 MvMeasResult MvMeasLevelMeasurements::Overshoot(MvMeasContext& context, const double*)
 {
-    const ViStatus status = context.EnsurePulseBaseTop();
-    if (status != MVMEAS_SUCCESS) {
+    int32_t outside = 0;
+    int32_t edge = 0;
+    if (const ViStatus status = FindFirstEdge(context, outside, edge); status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
     const MvMeasWaveform& waveform = context.Waveform();
     const MvMeasBaseTop& levels = context.BaseTop();
     const int32_t count = waveform.Count();
-    const int32_t outside = FindFirstOutsideEdge(context);
-    if (outside == count) {
-        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
-    }
-    const int32_t edge = waveform.TruncatePosition(waveform.FindCrossingForward(levels.Middle(), outside));
-    if (edge == count) {
-        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
-    }
     const bool rising = waveform.Sample(0) < levels.Middle();
     const int32_t settled = waveform.TruncatePosition(
         waveform.FindCrossingForward(rising ? levels.High() : levels.Low(), edge + 1));
@@ -66,27 +59,37 @@ MvMeasResult MvMeasLevelMeasurements::Overshoot(MvMeasContext& context, const do
 // first sample outside the edge band and the first edge's middle crossing.
 MvMeasResult MvMeasLevelMeasurements::Preshoot(MvMeasContext& context, const double*)
 {
-    const ViStatus status = context.EnsurePulseBaseTop();
-    if (status != MVMEAS_SUCCESS) {
+    int32_t outside = 0;
+    int32_t edge = 0;
+    if (const ViStatus status = FindFirstEdge(context, outside, edge); status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
     const MvMeasWaveform& waveform = context.Waveform();
     const MvMeasBaseTop& levels = context.BaseTop();
-    const int32_t count = waveform.Count();
-    const int32_t outside = FindFirstOutsideEdge(context);
-    if (outside == count) {
-        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
-    }
-    const int32_t edge = waveform.TruncatePosition(waveform.FindCrossingForward(levels.Middle(), outside));
-    if (edge == count) {
-        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
-    }
     const int32_t half = (edge - outside + 1) / 2;
     const MvMeasExtremes extremes = half < 1 ? waveform.FindExtremes(outside, outside + 1)
                                              : waveform.FindExtremes(outside + half, outside + 2 * half);
     const double excursion = waveform.Sample(outside) < levels.Middle() ? levels.base - extremes.minimum
                                                                         : extremes.maximum - levels.top;
     return MvMeasResult::Value(excursion / levels.Amplitude() * 100.0);
+}
+
+// The first sample outside the edge band and the middle crossing of the
+// first edge after it.
+ViStatus MvMeasLevelMeasurements::FindFirstEdge(MvMeasContext& context, int32_t& outside, int32_t& edge)
+{
+    const ViStatus status = context.EnsurePulseBaseTop();
+    if (status != MVMEAS_SUCCESS) {
+        return status;
+    }
+    const MvMeasWaveform& waveform = context.Waveform();
+    const int32_t count = waveform.Count();
+    outside = FindFirstOutsideEdge(context);
+    if (outside == count) {
+        return MVMEAS_ERR_COULD_NOT_EVALUATE;
+    }
+    edge = waveform.TruncatePosition(waveform.FindCrossingForward(context.BaseTop().Middle(), outside));
+    return edge == count ? MVMEAS_ERR_COULD_NOT_EVALUATE : MVMEAS_SUCCESS;
 }
 
 // The first sample that is not strictly inside the band between the 10 % and

@@ -19,6 +19,7 @@ public:
     static MvMeasResult Preshoot(MvMeasContext& context, const double* parameters);
 
 private:
+    static ViStatus FindFirstEdge(MvMeasContext& context, int32_t& outside, int32_t& edge);
     static int32_t FindFirstOutsideEdge(const MvMeasContext& context);
 };
 

@@ -32,9 +32,22 @@ MvMeasResult MvMeasTimeMeasurements::PeriodAt(MvMeasContext& context, double lev
     return MvMeasResult::Value(samplesPerPeriod * context.Waveform().Interval());
 }
 
-// A crossing level below 10 % can make the very first sample the crossing;
-// there is no sample before it to interpolate with, so that is no result.
+// A crossing level below 10 % (above 90 % for a negative pulse) can make the
+// very first sample the leading crossing; there is no sample before it to
+// interpolate with, so that is no result.
 MvMeasResult MvMeasTimeMeasurements::PositiveWidth(MvMeasContext& context, const double* parameters)
+{
+    return PulseWidth(context, parameters[0], true);
+}
+
+MvMeasResult MvMeasTimeMeasurements::NegativeWidth(MvMeasContext& context, const double* parameters)
+{
+    return PulseWidth(context, parameters[0], false);
+}
+
+// From the pulse's leading crossing to its trailing one: the pulse starts
+// once the waveform has settled on the side it leaves.
+MvMeasResult MvMeasTimeMeasurements::PulseWidth(MvMeasContext& context, double percent, bool positive)
 {
     const ViStatus status = context.EnsurePulseBaseTop();
     if (status != MVMEAS_SUCCESS) {
@@ -42,40 +55,29 @@ MvMeasResult MvMeasTimeMeasurements::PositiveWidth(MvMeasContext& context, const
     }
     const MvMeasWaveform& waveform = context.Waveform();
     const MvMeasBaseTop& levels = context.BaseTop();
-    const double level = levels.Level(parameters[0]);
-    const int32_t count = waveform.Count();
-    const int32_t low = waveform.FindBelow(0, levels.Low());
-    const int32_t rise = waveform.FindAtOrAbove(low, level);
-    const int32_t high = waveform.FindAtOrAbove(rise, levels.High());
-    const int32_t fall = waveform.FindBelow(high, level);
-    if (fall == count || rise == 0) {
+    const double level = levels.Level(percent);
+    const int32_t before = FindEdge(waveform, 0, SettledLevel(levels, !positive), !positive);
+    const int32_t leading = FindEdge(waveform, before, level, positive);
+    const int32_t settled = FindEdge(waveform, leading, SettledLevel(levels, positive), positive);
+    const int32_t trailing = FindEdge(waveform, settled, level, !positive);
+    if (trailing == waveform.Count() || leading == 0) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
-    const double width = waveform.CrossingBefore(fall, level) - waveform.CrossingBefore(rise, level);
+    const double width = waveform.CrossingBefore(trailing, level) - waveform.CrossingBefore(leading, level);
     return MvMeasResult::Value(width * waveform.Interval());
 }
 
-// A crossing level above 90 % can make the very first sample the crossing;
-// as for the positive width that is no result.
-MvMeasResult MvMeasTimeMeasurements::NegativeWidth(MvMeasContext& context, const double* parameters)
+int32_t MvMeasTimeMeasurements::FindEdge(const MvMeasWaveform& waveform, int32_t start, double level,
+                                         bool rising)
 {
-    const ViStatus status = context.EnsurePulseBaseTop();
-    if (status != MVMEAS_SUCCESS) {
-        return MvMeasResult::Failure(status);
-    }
-    const MvMeasWaveform& waveform = context.Waveform();
-    const MvMeasBaseTop& levels = context.BaseTop();
-    const double level = levels.Level(parameters[0]);
-    const int32_t count = waveform.Count();
-    const int32_t high = waveform.FindAtOrAbove(0, levels.High());
-    const int32_t fall = waveform.FindBelow(high, level);
-    const int32_t low = waveform.FindBelow(fall, levels.Low());
-    const int32_t rise = waveform.FindAtOrAbove(low, level);
-    if (rise == count || fall == 0) {
-        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
-    }
-    const double width = waveform.CrossingBefore(rise, level) - waveform.CrossingBefore(fall, level);
-    return MvMeasResult::Value(width * waveform.Interval());
+    return rising ? waveform.FindAtOrAbove(start, level) : waveform.FindBelow(start, level);
+}
+
+// The level an edge has settled at: the 90 % level after a rising edge, the
+// 10 % level after a falling one.
+double MvMeasTimeMeasurements::SettledLevel(const MvMeasBaseTop& levels, bool rising)
+{
+    return rising ? levels.High() : levels.Low();
 }
 
 MvMeasResult MvMeasTimeMeasurements::DutyCycle(MvMeasContext& context, const double* parameters)
@@ -93,8 +95,7 @@ MvMeasResult MvMeasTimeMeasurements::DutyCycle(MvMeasContext& context, const dou
     if (outside == waveform.Count()) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
-    return waveform.Sample(0) < level ? DutyCycleFromLow(context, level, outside)
-                                      : DutyCycleFromHigh(context, level, outside);
+    return DutyCycleFrom(context, level, outside, waveform.Sample(0) < level);
 }
 
 MvMeasResult MvMeasTimeMeasurements::NegativeDutyCycle(MvMeasContext& context, const double* parameters)
@@ -106,42 +107,27 @@ MvMeasResult MvMeasTimeMeasurements::NegativeDutyCycle(MvMeasContext& context, c
     return MvMeasResult::Value(100.0 - dutyCycle.value);
 }
 
-// Rising edge, falling edge, rising edge: the high part over the period.
-MvMeasResult MvMeasTimeMeasurements::DutyCycleFromLow(const MvMeasContext& context, double level,
-                                                      int32_t start)
+// Three edges from start on, the first rising when the waveform starts low
+// (rising, falling, rising) and falling otherwise: the high part over the
+// period.
+MvMeasResult MvMeasTimeMeasurements::DutyCycleFrom(const MvMeasContext& context, double level, int32_t start,
+                                                   bool rising)
 {
     const MvMeasWaveform& waveform = context.Waveform();
     const MvMeasBaseTop& levels = context.BaseTop();
-    const int32_t firstRise = waveform.FindAtOrAbove(start, level);
-    const int32_t high = waveform.FindAtOrAbove(firstRise, levels.High());
-    const int32_t fall = waveform.FindBelow(high, level);
-    const int32_t low = waveform.FindBelow(fall, levels.Low());
-    const int32_t secondRise = waveform.FindAtOrAbove(low, level);
-    if (secondRise == waveform.Count()) {
+    const int32_t first = FindEdge(waveform, start, level, rising);
+    const int32_t settled = FindEdge(waveform, first, SettledLevel(levels, rising), rising);
+    const int32_t middle = FindEdge(waveform, settled, level, !rising);
+    const int32_t settledBack = FindEdge(waveform, middle, SettledLevel(levels, !rising), !rising);
+    const int32_t last = FindEdge(waveform, settledBack, level, rising);
+    if (last == waveform.Count()) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
-    const double rise1 = waveform.CrossingBefore(firstRise, level);
-    const double rise2 = waveform.CrossingBefore(secondRise, level);
-    return MvMeasResult::Value((waveform.CrossingBefore(fall, level) - rise1) / (rise2 - rise1) * 100.0);
-}
-
-// Falling edge, rising edge, falling edge: the high part over the period.
-MvMeasResult MvMeasTimeMeasurements::DutyCycleFromHigh(const MvMeasContext& context, double level,
-                                                       int32_t start)
-{
-    const MvMeasWaveform& waveform = context.Waveform();
-    const MvMeasBaseTop& levels = context.BaseTop();
-    const int32_t firstFall = waveform.FindBelow(start, level);
-    const int32_t low = waveform.FindBelow(firstFall, levels.Low());
-    const int32_t rise = waveform.FindAtOrAbove(low, level);
-    const int32_t high = waveform.FindAtOrAbove(rise, levels.High());
-    const int32_t secondFall = waveform.FindBelow(high, level);
-    if (secondFall == waveform.Count()) {
-        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
-    }
-    const double fall1 = waveform.CrossingBefore(firstFall, level);
-    const double fall2 = waveform.CrossingBefore(secondFall, level);
-    return MvMeasResult::Value((fall2 - waveform.CrossingBefore(rise, level)) / (fall2 - fall1) * 100.0);
+    const double edge1 = waveform.CrossingBefore(first, level);
+    const double edge2 = waveform.CrossingBefore(middle, level);
+    const double edge3 = waveform.CrossingBefore(last, level);
+    const double high = rising ? edge2 - edge1 : edge3 - edge2;
+    return MvMeasResult::Value(high / (edge3 - edge1) * 100.0);
 }
 
 // Levels given in the unusual order can make the very first sample the end

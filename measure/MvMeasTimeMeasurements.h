@@ -6,6 +6,8 @@
 #include "MvMeasResult.h"
 
 class MvMeasContext;
+class MvMeasWaveform;
+struct MvMeasBaseTop;
 
 // Measurements 15-22: period and frequency from whole periods, and pulse
 // widths, duty cycles and edge times from interpolated level crossings.
@@ -29,8 +31,12 @@ public:
     static MvMeasResult PeriodAt(MvMeasContext& context, double level, double hysteresis);
 
 private:
-    static MvMeasResult DutyCycleFromLow(const MvMeasContext& context, double level, int32_t start);
-    static MvMeasResult DutyCycleFromHigh(const MvMeasContext& context, double level, int32_t start);
+    static MvMeasResult PulseWidth(MvMeasContext& context, double percent, bool positive);
+    static MvMeasResult DutyCycleFrom(const MvMeasContext& context, double level, int32_t start, bool rising);
+    // The first index from start on at or above the level when rising,
+    // below it when falling.
+    static int32_t FindEdge(const MvMeasWaveform& waveform, int32_t start, double level, bool rising);
+    static double SettledLevel(const MvMeasBaseTop& levels, bool rising);
 };
 
 #endif
