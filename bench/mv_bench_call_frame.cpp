@@ -9,6 +9,7 @@
 #include "DDrManager.h"
 #include "DDrStatus.h"
 #include "LockedInstrumentPtrT.h"
+#include "MvBenchRelativeCost.h"
 #include "TestFamilies.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +38,12 @@ int32_t CallThroughFrame(int32_t handle)
     return DDrStatus().DDrLogApi_status();
 }
 
+void PlainVirtualCall(DDrInstr* instrument)
+{
+    DDrInstr* volatile target = instrument;
+    benchmark::DoNotOptimize(target->MvDrv_getNumberOfChannels());
+}
+
 // Seconds per plain virtual call of the operation, measured once.
 double VirtualCallSeconds(DDrInstr* instrument)
 {
@@ -44,8 +51,7 @@ double VirtualCallSeconds(DDrInstr* instrument)
         constexpr int Rounds = 2000000;
         auto const start = std::chrono::steady_clock::now();
         for (int round = 0; round < Rounds; ++round) {
-            DDrInstr* volatile target = instrument;
-            benchmark::DoNotOptimize(target->MvDrv_getNumberOfChannels());
+            PlainVirtualCall(instrument);
         }
         std::chrono::duration<double> const elapsed = std::chrono::steady_clock::now() - start;
         return elapsed.count() / Rounds;
@@ -53,52 +59,28 @@ double VirtualCallSeconds(DDrInstr* instrument)
     return seconds;
 }
 
-// Times the benchmark loop of one run, to set it beside the plain call.
-class RelativeCost
-{
-public:
-    RelativeCost(benchmark::State& state, DDrInstr* instrument)
-        : m_state(state), m_instrument(instrument), m_start(std::chrono::steady_clock::now())
-    {}
-
-    ~RelativeCost()
-    {
-        std::chrono::duration<double> const elapsed = std::chrono::steady_clock::now() - m_start;
-        double const iterations = static_cast<double>(m_state.iterations());
-        m_state.SetItemsProcessed(m_state.iterations());
-        m_state.counters["virtual_calls"] =
-            iterations > 0.0 ? elapsed.count() / (iterations * VirtualCallSeconds(m_instrument)) : 0.0;
-    }
-
-private:
-    benchmark::State& m_state;
-    DDrInstr* m_instrument;
-    std::chrono::steady_clock::time_point m_start;
-};
-
-void BM_CallFrame(benchmark::State& state)
+// Runs the operation once per iteration on an opened simulated instrument,
+// beside the plain virtual call measured before the timing starts.
+template <typename Operation> void RunBesideVirtualCall(benchmark::State& state, Operation operation)
 {
     TestFamilies const families;
     int32_t const handle = OpenSimulated(families);
     DDrInstr* const instrument = DDrMgr()->GetUnlockedDDrP(handle);
-    VirtualCallSeconds(instrument);
-    RelativeCost const cost(state, instrument);
+    MvBenchRelativeCost const cost(state, "virtual_calls", VirtualCallSeconds(instrument));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CallThroughFrame(handle));
+        operation(handle, instrument);
     }
+}
+
+void BM_CallFrame(benchmark::State& state)
+{
+    RunBesideVirtualCall(
+        state, [](int32_t handle, DDrInstr*) { benchmark::DoNotOptimize(CallThroughFrame(handle)); });
 }
 
 void BM_PlainVirtualCall(benchmark::State& state)
 {
-    TestFamilies const families;
-    int32_t const handle = OpenSimulated(families);
-    DDrInstr* const instrument = DDrMgr()->GetUnlockedDDrP(handle);
-    VirtualCallSeconds(instrument);
-    RelativeCost const cost(state, instrument);
-    for (auto _ : state) {
-        DDrInstr* volatile target = instrument;
-        benchmark::DoNotOptimize(target->MvDrv_getNumberOfChannels());
-    }
+    RunBesideVirtualCall(state, [](int32_t, DDrInstr* instrument) { PlainVirtualCall(instrument); });
 }
 
 } // namespace

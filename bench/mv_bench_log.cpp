@@ -9,23 +9,17 @@
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
 
+#include "MvBenchCallLine.h"
+#include "MvBenchRelativeCost.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
-constexpr int32_t Handle = 0x12;
-constexpr int32_t Channel = 2;
-constexpr double Range = 0.5;
-constexpr const char* ChannelName = "Channel2";
-constexpr const char* CallFormat = "MorvnD1_ConfigVertical(0x%x, %d, %f, %s)\n";
-// Kept lines are dropped this often, outside the timing, so that memory
-// stays bounded however long the run.
-constexpr int64_t LinesBetweenClears = 1 << 16;
+using Line = MvBenchCallLine;
 
 // As the category function of the API lines does it: nothing is formatted
 // while the category is off.
@@ -40,45 +34,6 @@ void LogApi(DDrLogFile& log, int32_t number, const char* format, ...)
     log.AddAPI(number, format, arguments);
     va_end(arguments);
 }
-
-// Seconds per snprintf of the call line, measured once.
-double SnprintfSeconds()
-{
-    static const double seconds = [] {
-        constexpr int Rounds = 200000;
-        char line[8192];
-        const auto start = std::chrono::steady_clock::now();
-        for (int round = 0; round < Rounds; ++round) {
-            std::snprintf(line, sizeof line, CallFormat, Handle, Channel, Range, ChannelName);
-            benchmark::DoNotOptimize(line);
-            benchmark::ClobberMemory();
-        }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return elapsed.count() / Rounds;
-    }();
-    return seconds;
-}
-
-// Times the benchmark loop of one run, to set it beside snprintf.
-class RelativeCost
-{
-public:
-    explicit RelativeCost(benchmark::State& state) : m_state(state), m_start(std::chrono::steady_clock::now())
-    {}
-
-    ~RelativeCost()
-    {
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_start;
-        const double iterations = static_cast<double>(m_state.iterations());
-        m_state.SetItemsProcessed(m_state.iterations());
-        m_state.counters["snprintf_calls"] =
-            iterations > 0.0 ? elapsed.count() / (iterations * SnprintfSeconds()) : 0.0;
-    }
-
-private:
-    benchmark::State& m_state;
-    std::chrono::steady_clock::time_point m_start;
-};
 
 class DriverLog
 {
@@ -103,24 +58,13 @@ private:
     UTlLogFile* m_fileLog = nullptr;
 };
 
-void BM_SnprintfLine(benchmark::State& state)
-{
-    const RelativeCost cost(state);
-    char line[8192];
-    for (auto _ : state) {
-        std::snprintf(line, sizeof line, CallFormat, Handle, Channel, Range, ChannelName);
-        benchmark::DoNotOptimize(line);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_SnprintfLine);
-
 void BM_LogLineOff(benchmark::State& state)
 {
     DriverLog log(false);
-    const RelativeCost cost(state);
+    const MvBenchRelativeCost cost(state, Line::CostCounter, Line::SnprintfSeconds());
     for (auto _ : state) {
-        LogApi(log.Log(), Handle, CallFormat, Handle, Channel, Range, ChannelName);
+        LogApi(log.Log(), Line::Handle, Line::Format, Line::Handle, Line::Channel, Line::Range,
+               Line::ChannelName);
         benchmark::ClobberMemory();
     }
 }
@@ -130,10 +74,11 @@ void BM_LogLineFileChannel(benchmark::State& state)
 {
     DriverLog log(true);
     int64_t lines = 0;
-    const RelativeCost cost(state);
+    const MvBenchRelativeCost cost(state, Line::CostCounter, Line::SnprintfSeconds());
     for (auto _ : state) {
-        LogApi(log.Log(), Handle, CallFormat, Handle, Channel, Range, ChannelName);
-        if (++lines == LinesBetweenClears) {
+        LogApi(log.Log(), Line::Handle, Line::Format, Line::Handle, Line::Channel, Line::Range,
+               Line::ChannelName);
+        if (++lines == Line::LinesBetweenClears) {
             state.PauseTiming();
             log.Clear();
             lines = 0;
