@@ -18,6 +18,7 @@ public:
     DDrStatus Mod(double step);
 
 private:
+    template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentDouble;
 
     double m_requested = 0.0;

@@ -15,6 +15,7 @@ public:
     int32_t Get(const Status& status) const;
 
 private:
+    template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentEnumLong;
 
     int32_t m_requested = 0;

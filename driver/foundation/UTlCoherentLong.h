@@ -17,6 +17,7 @@ public:
     DDrStatus Mod(int32_t step);
 
 private:
+    template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentLong;
 
     int32_t m_requested = 0;

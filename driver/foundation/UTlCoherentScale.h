@@ -18,6 +18,7 @@ public:
     DDrStatus Mod(int32_t points);
 
 private:
+    template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentScale;
 
     double m_requested = 0.0;
