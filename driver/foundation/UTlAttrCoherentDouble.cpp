@@ -4,7 +4,6 @@
 #include "MvStatusCodes.h"
 
 #include <cmath>
-#include <cstring>
 
 UTlAttrCoherentDouble::UTlAttrCoherentDouble(const char* name, MvAttrAccess access, MvAttrCategory category,
                                              int32_t number, const char* alias1, const char* alias2,
@@ -15,7 +14,7 @@ UTlAttrCoherentDouble::UTlAttrCoherentDouble(const char* name, MvAttrAccess acce
 UTlAttrCoherentDouble::UTlAttrCoherentDouble(const char* name, MvAttrAccess access, MvAttrCategory category,
                                              MvAttrVisibility visibility, int32_t number, const char* alias1,
                                              const char* alias2, const char* alias3)
-    : UTlAttrDoubleA(name, access, category, visibility, number, alias1, alias2, alias3)
+    : Body(name, access, category, visibility, number, alias1, alias2, alias3)
 {
     InitRangeTable(m_table, m_entries, IVI_VAL_RANGED, true);
 }
@@ -42,47 +41,6 @@ DDrStatus UTlAttrCoherentDouble::Set(double value, const Consistency& consistenc
     status = UpdateByMode(status, consistency);
     MarkAdapted(status, RealsDiffer(m_var.Get(), value));
     return status;
-}
-
-DDrStatus UTlAttrCoherentDouble::Update()
-{
-    const double previous = m_var.Get();
-    DDrStatus status = m_var.Adapt(m_var.m_requested);
-    if (m_var.Get() != previous) {
-        status.KeepWorse(CallUserCallBack());
-    }
-    return status;
-}
-
-void UTlAttrCoherentDouble::BackAnnotate()
-{
-    m_var.m_requested = m_var.Get();
-}
-
-void UTlAttrCoherentDouble::SaveParam()
-{
-    m_var.m_saved = m_var.Get();
-}
-
-DDrStatus UTlAttrCoherentDouble::GetRangeTable(IviRangeTable* table) const
-{
-    CopyRangeTable(m_table, table);
-    return DDrStatus();
-}
-
-void UTlAttrCoherentDouble::CopyCoherent(const UTlAttrDoubleA& other)
-{
-    if (const auto* coherent = dynamic_cast<const UTlAttrCoherentDouble*>(&other)) {
-        m_var = coherent->m_var;
-    }
-}
-
-void UTlAttrCoherentDouble::AssignVoidPointer(void* destination) const
-{
-    if (destination != nullptr) {
-        const double value = m_var.Get();
-        std::memcpy(destination, &value, sizeof value);
-    }
 }
 
 void UTlAttrCoherentDouble::Init(double value, double minimum, double maximum)

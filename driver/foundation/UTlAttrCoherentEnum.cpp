@@ -20,7 +20,7 @@ UTlAttrCoherentEnum::UTlAttrCoherentEnum(const char* name, MvAttrAccess access, 
 UTlAttrCoherentEnum::UTlAttrCoherentEnum(const char* name, MvAttrAccess access, MvAttrCategory category,
                                          MvAttrVisibility visibility, int32_t number, const char* alias1,
                                          const char* alias2, const char* alias3)
-    : UTlAttrLongA(name, access, category, visibility, number, alias1, alias2, alias3)
+    : Body(name, access, category, visibility, number, alias1, alias2, alias3)
 {
     InitRangeTable(m_table, m_entries, IVI_VAL_DISCRETE, false);
 }
@@ -44,16 +44,6 @@ DDrStatus UTlAttrCoherentEnum::Set(int32_t index, const Consistency& consistency
     return status;
 }
 
-DDrStatus UTlAttrCoherentEnum::Update()
-{
-    const int32_t previous = m_var.Get();
-    DDrStatus status = m_var.Adapt(m_var.m_requested);
-    if (m_var.Get() != previous) {
-        status.KeepWorse(CallUserCallBack());
-    }
-    return status;
-}
-
 DDrStatus UTlAttrCoherentEnum::CallUserCallBack()
 {
     DDrStatus status;
@@ -62,37 +52,6 @@ DDrStatus UTlAttrCoherentEnum::CallUserCallBack()
     }
     status.KeepWorse(UTlAttrLongA::CallUserCallBack());
     return status;
-}
-
-void UTlAttrCoherentEnum::BackAnnotate()
-{
-    m_var.m_requested = m_var.Get();
-}
-
-void UTlAttrCoherentEnum::SaveParam()
-{
-    m_var.m_saved = m_var.Get();
-}
-
-DDrStatus UTlAttrCoherentEnum::GetRangeTable(IviRangeTable* table) const
-{
-    CopyRangeTable(m_table, table);
-    return DDrStatus();
-}
-
-void UTlAttrCoherentEnum::CopyCoherent(const UTlAttrLongA& other)
-{
-    if (const auto* coherent = dynamic_cast<const UTlAttrCoherentEnum*>(&other)) {
-        m_var = coherent->m_var;
-    }
-}
-
-void UTlAttrCoherentEnum::AssignVoidPointer(void* destination) const
-{
-    if (destination != nullptr) {
-        const int32_t value = m_var.Get();
-        std::memcpy(destination, &value, sizeof value);
-    }
 }
 
 void UTlAttrCoherentEnum::Init(int32_t index, int32_t number, bool circular, const char* const* names,

@@ -1,7 +1,7 @@
 #ifndef UTL_ATTR_COHERENT_ENUM_H
 #define UTL_ATTR_COHERENT_ENUM_H
 
-#include "UTlAttrCoherentA.h"
+#include "UTlAttrCoherentT.h"
 #include "UTlAttrLongA.h"
 #include "UTlCoherentEnum.h"
 
@@ -13,8 +13,10 @@
 
 // A choice among named entries, published as the index of the chosen entry;
 // when the entries have names it is also read and written as text.
-class UTlAttrCoherentEnum : public UTlAttrLongA, public UTlAttrCoherentA
+class UTlAttrCoherentEnum : public UTlAttrCoherentT<UTlAttrCoherentEnum, UTlAttrLongA, UTlCoherentEnum>
 {
+    using Body = UTlAttrCoherentT<UTlAttrCoherentEnum, UTlAttrLongA, UTlCoherentEnum>;
+
 public:
     // Entries beyond this number are left out of the range table.
     static constexpr int32_t MaxTableEntries = 125;
@@ -29,14 +31,7 @@ public:
 
     int32_t Get() const override;
     DDrStatus Set(int32_t index, const Consistency& consistency) override;
-    void CopyCoherent(const UTlAttrLongA& other) override;
-    void AssignVoidPointer(void* destination) const override;
     DDrStatus CallUserCallBack() override;
-
-    DDrStatus GetRangeTable(IviRangeTable* table) const override;
-    void BackAnnotate() override;
-    void SaveParam() override;
-    DDrStatus Update() override;
 
     // The arrays are the caller's and must outlive the attribute.
     void Init(int32_t index, int32_t number, bool circular, const char* const* names, bool* available,
@@ -67,13 +62,11 @@ public:
 private:
     void InitNames(int32_t number, std::initializer_list<const char*> names);
 
-    UTlCoherentEnum m_var;
     std::vector<std::string> m_ownNameTexts;
     std::vector<const char*> m_ownNames;
     std::unique_ptr<bool[]> m_ownAvailable;
     UTlAttrCallBack<MvAttrCallBackString, const char*> m_stringCallBacks;
     IviRangeTableEntry m_entries[MaxTableEntries + 1]{};
-    IviRangeTable m_table{};
 };
 
 #endif

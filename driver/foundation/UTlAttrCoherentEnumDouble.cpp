@@ -26,14 +26,13 @@ UTlAttrCoherentEnumDouble::UTlAttrCoherentEnumDouble(const char* name, MvAttrAcc
                                                      MvAttrCategory category, int32_t number, bool inverse,
                                                      const char* alias1, const char* alias2,
                                                      const char* alias3)
-    : UTlAttrDoubleA(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3),
-      m_inverse(inverse)
+    : Body(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3), m_inverse(inverse)
 {
     InitRangeTable(m_table, m_entries, IVI_VAL_COERCED, false);
 }
 
 UTlAttrCoherentEnumDouble::UTlAttrCoherentEnumDouble(const UTlAttrCoherentEnumDouble& other)
-    : UTlAttrDoubleA(), UTlAttrCoherentA(), m_inverse(other.m_inverse)
+    : Body(), m_inverse(other.m_inverse)
 {
     Copy(other);
     CopyCoherent(other);
@@ -69,16 +68,6 @@ DDrStatus UTlAttrCoherentEnumDouble::Set(double value, const Consistency& consis
     return status;
 }
 
-DDrStatus UTlAttrCoherentEnumDouble::Update()
-{
-    const int32_t previous = m_var.Get();
-    DDrStatus status = m_var.Adapt(m_var.m_requested);
-    if (m_var.Get() != previous) {
-        status.KeepWorse(CallUserCallBack());
-    }
-    return status;
-}
-
 DDrStatus UTlAttrCoherentEnumDouble::CallUserCallBack()
 {
     DDrStatus status;
@@ -87,37 +76,6 @@ DDrStatus UTlAttrCoherentEnumDouble::CallUserCallBack()
     }
     status.KeepWorse(UTlAttrDoubleA::CallUserCallBack());
     return status;
-}
-
-void UTlAttrCoherentEnumDouble::BackAnnotate()
-{
-    m_var.m_requested = m_var.Get();
-}
-
-void UTlAttrCoherentEnumDouble::SaveParam()
-{
-    m_var.m_saved = m_var.Get();
-}
-
-DDrStatus UTlAttrCoherentEnumDouble::GetRangeTable(IviRangeTable* table) const
-{
-    CopyRangeTable(m_table, table);
-    return DDrStatus();
-}
-
-void UTlAttrCoherentEnumDouble::CopyCoherent(const UTlAttrDoubleA& other)
-{
-    if (const auto* coherent = dynamic_cast<const UTlAttrCoherentEnumDouble*>(&other)) {
-        m_var = coherent->m_var;
-    }
-}
-
-void UTlAttrCoherentEnumDouble::AssignVoidPointer(void* destination) const
-{
-    if (destination != nullptr) {
-        const double value = Get();
-        std::memcpy(destination, &value, sizeof value);
-    }
 }
 
 void UTlAttrCoherentEnumDouble::Init(int32_t index, int32_t number, bool circular, const char* const* names,

@@ -1,7 +1,7 @@
 #ifndef UTL_ATTR_COHERENT_ENUM_DOUBLE_H
 #define UTL_ATTR_COHERENT_ENUM_DOUBLE_H
 
-#include "UTlAttrCoherentA.h"
+#include "UTlAttrCoherentT.h"
 #include "UTlAttrDoubleA.h"
 #include "UTlCoherentEnum.h"
 
@@ -9,8 +9,11 @@
 // their reciprocals when the inverse flag is set (a value of 0 standing for
 // itself). NaN is never a legal value: a NaN request is refused and changes
 // nothing.
-class UTlAttrCoherentEnumDouble : public UTlAttrDoubleA, public UTlAttrCoherentA
+class UTlAttrCoherentEnumDouble
+    : public UTlAttrCoherentT<UTlAttrCoherentEnumDouble, UTlAttrDoubleA, UTlCoherentEnum>
 {
+    using Body = UTlAttrCoherentT<UTlAttrCoherentEnumDouble, UTlAttrDoubleA, UTlCoherentEnum>;
+
 public:
     // Entries beyond this number are left out of the range table.
     static constexpr int32_t MaxTableEntries = 125;
@@ -25,14 +28,7 @@ public:
     double Get() const override;
     double Get(const UTlVar::Status& status) const;
     DDrStatus Set(double value, const Consistency& consistency) override;
-    void CopyCoherent(const UTlAttrDoubleA& other) override;
-    void AssignVoidPointer(void* destination) const override;
     DDrStatus CallUserCallBack() override;
-
-    DDrStatus GetRangeTable(IviRangeTable* table) const override;
-    void BackAnnotate() override;
-    void SaveParam() override;
-    DDrStatus Update() override;
 
     // The arrays are the caller's and must outlive the attribute.
     void Init(int32_t index, int32_t number, bool circular, const char* const* names, bool* available,
@@ -58,10 +54,8 @@ private:
     const std::map<double, int32_t>& KeyMap() const;
 
     bool m_inverse = false;
-    UTlCoherentEnum m_var;
     UTlAttrCallBack<MvAttrCallBackString, const char*> m_stringCallBacks;
     IviRangeTableEntry m_entries[MaxTableEntries + 1]{};
-    IviRangeTable m_table{};
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 
-#include <cstring>
 
 UTlAttrCoherentEnumLong::UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access,
                                                  MvAttrCategory category, int32_t number, const char* alias1,
@@ -15,7 +14,7 @@ UTlAttrCoherentEnumLong::UTlAttrCoherentEnumLong(const char* name, MvAttrAccess 
                                                  MvAttrCategory category, MvAttrVisibility visibility,
                                                  int32_t number, const char* alias1, const char* alias2,
                                                  const char* alias3)
-    : UTlAttrLongA(name, access, category, visibility, number, alias1, alias2, alias3), m_entries(1)
+    : Body(name, access, category, visibility, number, alias1, alias2, alias3), m_entries(1)
 {
     InitRangeTable(m_table, m_entries.data(), IVI_VAL_DISCRETE, false);
 }
@@ -39,16 +38,6 @@ DDrStatus UTlAttrCoherentEnumLong::Set(int32_t value, const Consistency& consist
     return status;
 }
 
-DDrStatus UTlAttrCoherentEnumLong::Update()
-{
-    const int32_t previous = m_var.Get();
-    DDrStatus status = m_var.Adapt(m_var.m_requested);
-    if (m_var.Get() != previous) {
-        status.KeepWorse(CallUserCallBack());
-    }
-    return status;
-}
-
 DDrStatus UTlAttrCoherentEnumLong::CallUserCallBack()
 {
     DDrStatus status;
@@ -57,37 +46,6 @@ DDrStatus UTlAttrCoherentEnumLong::CallUserCallBack()
     }
     status.KeepWorse(UTlAttrLongA::CallUserCallBack());
     return status;
-}
-
-void UTlAttrCoherentEnumLong::BackAnnotate()
-{
-    m_var.m_requested = m_var.Get();
-}
-
-void UTlAttrCoherentEnumLong::SaveParam()
-{
-    m_var.m_saved = m_var.Get();
-}
-
-DDrStatus UTlAttrCoherentEnumLong::GetRangeTable(IviRangeTable* table) const
-{
-    CopyRangeTable(m_table, table);
-    return DDrStatus();
-}
-
-void UTlAttrCoherentEnumLong::CopyCoherent(const UTlAttrLongA& other)
-{
-    if (const auto* coherent = dynamic_cast<const UTlAttrCoherentEnumLong*>(&other)) {
-        m_var = coherent->m_var;
-    }
-}
-
-void UTlAttrCoherentEnumLong::AssignVoidPointer(void* destination) const
-{
-    if (destination != nullptr) {
-        const int32_t value = m_var.Get();
-        std::memcpy(destination, &value, sizeof value);
-    }
 }
 
 void UTlAttrCoherentEnumLong::Init(int32_t value, int32_t number, const int32_t* values,

@@ -1,7 +1,7 @@
 #ifndef UTL_ATTR_COHERENT_ENUM_LONG_H
 #define UTL_ATTR_COHERENT_ENUM_LONG_H
 
-#include "UTlAttrCoherentA.h"
+#include "UTlAttrCoherentT.h"
 #include "UTlAttrLongA.h"
 #include "UTlCoherentEnumLong.h"
 
@@ -9,8 +9,11 @@
 
 // A signed 32-bit setting chosen from a list of values; when the values have
 // names it is also read and written as text.
-class UTlAttrCoherentEnumLong : public UTlAttrLongA, public UTlAttrCoherentA
+class UTlAttrCoherentEnumLong
+    : public UTlAttrCoherentT<UTlAttrCoherentEnumLong, UTlAttrLongA, UTlCoherentEnumLong>
 {
+    using Body = UTlAttrCoherentT<UTlAttrCoherentEnumLong, UTlAttrLongA, UTlCoherentEnumLong>;
+
 public:
     UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
                             const char* alias1 = nullptr, const char* alias2 = nullptr,
@@ -21,14 +24,7 @@ public:
 
     int32_t Get() const override;
     DDrStatus Set(int32_t value, const Consistency& consistency) override;
-    void CopyCoherent(const UTlAttrLongA& other) override;
-    void AssignVoidPointer(void* destination) const override;
     DDrStatus CallUserCallBack() override;
-
-    void BackAnnotate() override;
-    void SaveParam() override;
-    DDrStatus Update() override;
-    DDrStatus GetRangeTable(IviRangeTable* table) const override;
 
     // The names are the caller's and must outlive the attribute.
     void Init(int32_t value, int32_t number, const int32_t* values, const char* const* names);
@@ -42,10 +38,8 @@ public:
     void FillIVITable();
 
 private:
-    UTlCoherentEnumLong m_var;
     UTlAttrCallBack<MvAttrCallBackString, const char*> m_stringCallBacks;
     std::vector<IviRangeTableEntry> m_entries;
-    IviRangeTable m_table{};
 };
 
 #endif

@@ -3,7 +3,6 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 
-#include <cstring>
 
 UTlAttrCoherentLong::UTlAttrCoherentLong(const char* name, MvAttrAccess access, MvAttrCategory category,
                                          int32_t number, const char* alias1, const char* alias2,
@@ -14,7 +13,7 @@ UTlAttrCoherentLong::UTlAttrCoherentLong(const char* name, MvAttrAccess access, 
 UTlAttrCoherentLong::UTlAttrCoherentLong(const char* name, MvAttrAccess access, MvAttrCategory category,
                                          MvAttrVisibility visibility, int32_t number, const char* alias1,
                                          const char* alias2, const char* alias3)
-    : UTlAttrLongA(name, access, category, visibility, number, alias1, alias2, alias3)
+    : Body(name, access, category, visibility, number, alias1, alias2, alias3)
 {
     InitRangeTable(m_table, m_entries, IVI_VAL_RANGED, true);
 }
@@ -41,47 +40,6 @@ DDrStatus UTlAttrCoherentLong::Set(int32_t value, const Consistency& consistency
     DDrStatus status = UpdateByMode(DDrStatus(), consistency);
     MarkAdapted(status, m_var.Get() != value);
     return status;
-}
-
-DDrStatus UTlAttrCoherentLong::Update()
-{
-    const int32_t previous = m_var.Get();
-    DDrStatus status = m_var.Adapt(m_var.m_requested);
-    if (m_var.Get() != previous) {
-        status.KeepWorse(CallUserCallBack());
-    }
-    return status;
-}
-
-void UTlAttrCoherentLong::BackAnnotate()
-{
-    m_var.m_requested = m_var.Get();
-}
-
-void UTlAttrCoherentLong::SaveParam()
-{
-    m_var.m_saved = m_var.Get();
-}
-
-DDrStatus UTlAttrCoherentLong::GetRangeTable(IviRangeTable* table) const
-{
-    CopyRangeTable(m_table, table);
-    return DDrStatus();
-}
-
-void UTlAttrCoherentLong::CopyCoherent(const UTlAttrLongA& other)
-{
-    if (const auto* coherent = dynamic_cast<const UTlAttrCoherentLong*>(&other)) {
-        m_var = coherent->m_var;
-    }
-}
-
-void UTlAttrCoherentLong::AssignVoidPointer(void* destination) const
-{
-    if (destination != nullptr) {
-        const int32_t value = m_var.Get();
-        std::memcpy(destination, &value, sizeof value);
-    }
 }
 
 void UTlAttrCoherentLong::Init(int32_t value, int32_t minimum, int32_t maximum, int32_t modulo)

@@ -1,13 +1,15 @@
 #ifndef UTL_ATTR_COHERENT_LONG_H
 #define UTL_ATTR_COHERENT_LONG_H
 
-#include "UTlAttrCoherentA.h"
+#include "UTlAttrCoherentT.h"
 #include "UTlAttrLongA.h"
 #include "UTlCoherentLong.h"
 
 // A signed 32-bit setting between limits, on multiples of a modulo.
-class UTlAttrCoherentLong : public UTlAttrLongA, public UTlAttrCoherentA
+class UTlAttrCoherentLong : public UTlAttrCoherentT<UTlAttrCoherentLong, UTlAttrLongA, UTlCoherentLong>
 {
+    using Body = UTlAttrCoherentT<UTlAttrCoherentLong, UTlAttrLongA, UTlCoherentLong>;
+
 public:
     UTlAttrCoherentLong(const char* name, MvAttrAccess access, MvAttrCategory category, int32_t number,
                         const char* alias1 = nullptr, const char* alias2 = nullptr,
@@ -19,13 +21,6 @@ public:
     int32_t Get() const override;
     int32_t Get(const UTlVar::Status& status) const;
     DDrStatus Set(int32_t value, const Consistency& consistency) override;
-    void CopyCoherent(const UTlAttrLongA& other) override;
-    void AssignVoidPointer(void* destination) const override;
-
-    void BackAnnotate() override;
-    void SaveParam() override;
-    DDrStatus Update() override;
-    DDrStatus GetRangeTable(IviRangeTable* table) const override;
 
     void Init(int32_t value, int32_t minimum, int32_t maximum, int32_t modulo);
     DDrStatus SetLimits(int32_t minimum, int32_t maximum);
@@ -34,9 +29,7 @@ public:
     void FillIVITable(int32_t minimum, int32_t maximum, int32_t modulo);
 
 private:
-    UTlCoherentLong m_var;
     IviRangeTableEntry m_entries[2]{};
-    IviRangeTable m_table{};
 };
 
 #endif

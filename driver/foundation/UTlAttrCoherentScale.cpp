@@ -5,18 +5,16 @@
 #include "UTlScale.h"
 
 #include <algorithm>
-#include <cstring>
 
 UTlAttrCoherentScale::UTlAttrCoherentScale(const char* name, MvAttrAccess access, MvAttrCategory category,
                                            int32_t number, const char* alias1, const char* alias2,
                                            const char* alias3)
-    : UTlAttrDoubleA(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3)
+    : Body(name, access, category, MvAttrVisibilityPublic, number, alias1, alias2, alias3)
 {
     InitRangeTable(m_table, m_entries, IVI_VAL_RANGED, true);
 }
 
-UTlAttrCoherentScale::UTlAttrCoherentScale(const UTlAttrCoherentScale& other)
-    : UTlAttrDoubleA(), UTlAttrCoherentA()
+UTlAttrCoherentScale::UTlAttrCoherentScale(const UTlAttrCoherentScale& other) : Body()
 {
     Copy(other);
     CopyCoherent(other);
@@ -48,47 +46,6 @@ DDrStatus UTlAttrCoherentScale::Set(double value, const Consistency& consistency
     status = UpdateByMode(status, consistency);
     MarkAdapted(status, RealsDiffer(m_var.Get(), value));
     return status;
-}
-
-DDrStatus UTlAttrCoherentScale::Update()
-{
-    const double previous = m_var.Get();
-    DDrStatus status = m_var.Adapt(m_var.m_requested);
-    if (m_var.Get() != previous) {
-        status.KeepWorse(CallUserCallBack());
-    }
-    return status;
-}
-
-void UTlAttrCoherentScale::BackAnnotate()
-{
-    m_var.m_requested = m_var.Get();
-}
-
-void UTlAttrCoherentScale::SaveParam()
-{
-    m_var.m_saved = m_var.Get();
-}
-
-DDrStatus UTlAttrCoherentScale::GetRangeTable(IviRangeTable* table) const
-{
-    CopyRangeTable(m_table, table);
-    return DDrStatus();
-}
-
-void UTlAttrCoherentScale::CopyCoherent(const UTlAttrDoubleA& other)
-{
-    if (const auto* coherent = dynamic_cast<const UTlAttrCoherentScale*>(&other)) {
-        m_var = coherent->m_var;
-    }
-}
-
-void UTlAttrCoherentScale::AssignVoidPointer(void* destination) const
-{
-    if (destination != nullptr) {
-        const double value = m_var.Get();
-        std::memcpy(destination, &value, sizeof value);
-    }
 }
 
 void UTlAttrCoherentScale::Init(double value, int32_t nbrScales, const UTlScale* scales)

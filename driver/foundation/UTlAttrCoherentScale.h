@@ -1,14 +1,16 @@
 #ifndef UTL_ATTR_COHERENT_SCALE_H
 #define UTL_ATTR_COHERENT_SCALE_H
 
-#include "UTlAttrCoherentA.h"
+#include "UTlAttrCoherentT.h"
 #include "UTlAttrDoubleA.h"
 #include "UTlCoherentScale.h"
 
 // A real setting on the points of a set of scales. NaN is never a legal
 // value: a NaN request is refused and changes nothing.
-class UTlAttrCoherentScale : public UTlAttrDoubleA, public UTlAttrCoherentA
+class UTlAttrCoherentScale : public UTlAttrCoherentT<UTlAttrCoherentScale, UTlAttrDoubleA, UTlCoherentScale>
 {
+    using Body = UTlAttrCoherentT<UTlAttrCoherentScale, UTlAttrDoubleA, UTlCoherentScale>;
+
 public:
     // Scales beyond this number are left out of the range table.
     static constexpr int32_t MaxTableScales = 49;
@@ -23,13 +25,6 @@ public:
     double Get() const override;
     double Get(const UTlVar::Status& status) const;
     DDrStatus Set(double value, const Consistency& consistency) override;
-    void CopyCoherent(const UTlAttrDoubleA& other) override;
-    void AssignVoidPointer(void* destination) const override;
-
-    DDrStatus GetRangeTable(IviRangeTable* table) const override;
-    void BackAnnotate() override;
-    void SaveParam() override;
-    DDrStatus Update() override;
 
     void Init(double value, int32_t nbrScales, const UTlScale* scales);
     void SetScales(int32_t nbrScales, const UTlScale* scales);
@@ -39,9 +34,7 @@ public:
     void FillIVITable(int32_t nbrScales, const UTlScale* scales);
 
 private:
-    UTlCoherentScale m_var;
     IviRangeTableEntry m_entries[MaxTableScales + 1]{};
-    IviRangeTable m_table{};
 };
 
 #endif

@@ -1,57 +1,18 @@
 #ifndef UTL_ATTR_DOUBLE_FUNCTION_H
 #define UTL_ATTR_DOUBLE_FUNCTION_H
 
-#include "DDrStatus.h"
-#include "MvStatusCodes.h"
 #include "UTlAttrDoubleA.h"
+#include "UTlAttrFunctionT.h"
 
-#include <cstring>
-
-// An attribute that reads and writes its value through member functions of an owner object. It keeps no value
-// and ignores the lock; without a setter it cannot be written.
-template <typename T> class UTlAttrDoubleFunction : public UTlAttrDoubleA
+// A real attribute read and written through member functions of an owner object.
+template <typename T>
+class UTlAttrDoubleFunction
+    : public UTlAttrFunctionT<UTlAttrDoubleA, T, UTlAttrFunctionSetterOrder::ValueFirst>
 {
+    using Body = UTlAttrFunctionT<UTlAttrDoubleA, T, UTlAttrFunctionSetterOrder::ValueFirst>;
+
 public:
-    using Getter = double (T::*)() const;
-    using Setter = DDrStatus (T::*)(double);
-
-    UTlAttrDoubleFunction() = default;
-    UTlAttrDoubleFunction(T* owner, Getter getter, Setter setter, const char* name, MvAttrAccess access,
-                          MvAttrCategory category, MvAttrVisibility visibility, int32_t number,
-                          const char* alias1 = nullptr, const char* alias2 = nullptr,
-                          const char* alias3 = nullptr)
-        : UTlAttrDoubleA(name, access, category, visibility, number, alias1, alias2, alias3), m_owner(owner),
-          m_getter(getter), m_setter(setter)
-    {}
-
-    double Get() const override
-    {
-        if (m_owner == nullptr || m_getter == nullptr) {
-            return 0;
-        }
-        return (m_owner->*m_getter)();
-    }
-
-    DDrStatus Set(double value, const UTlAttrA::Consistency&) override
-    {
-        if (m_owner == nullptr || m_setter == nullptr) {
-            return MORVANE_ERROR_NOT_SUPPORTED;
-        }
-        return (m_owner->*m_setter)(value);
-    }
-
-    void AssignVoidPointer(void* destination) const override
-    {
-        if (destination != nullptr) {
-            const double value = Get();
-            std::memcpy(destination, &value, sizeof value);
-        }
-    }
-
-private:
-    T* m_owner = nullptr;
-    Getter m_getter = nullptr;
-    Setter m_setter = nullptr;
+    using Body::Body;
 };
 
 #endif

@@ -468,40 +468,36 @@ DDrStatus UTlAttrList::SetAttrLock(int32_t channel, const char* name, uint16_t l
     return status;
 }
 
-DDrStatus UTlAttrList::SetAttrCallBackLong(int32_t channel, const char* name, MvAttrCallBackLong callBack,
-                                           void* user)
+template <typename Typed, typename CallBack>
+DDrStatus UTlAttrList::SetTypedCallBack(int32_t channel, const char* name,
+                                        DDrStatus (Typed::*setCallBack)(CallBack, void*), CallBack callBack,
+                                        void* user)
 {
     UTlAttrA* attribute = nullptr;
     const DDrStatus status = GetAttr(channel, name, MvAttrVisibilityPrivate, attribute);
     if (attribute == nullptr) {
         return status;
     }
-    auto* integer = dynamic_cast<UTlAttrLongA*>(attribute);
-    return integer != nullptr ? integer->SetCallBackLong(callBack, user) : MORVANE_ERROR_ATTR_WRONG_TYPE;
+    auto* typed = dynamic_cast<Typed*>(attribute);
+    return typed != nullptr ? (typed->*setCallBack)(callBack, user) : MORVANE_ERROR_ATTR_WRONG_TYPE;
+}
+
+DDrStatus UTlAttrList::SetAttrCallBackLong(int32_t channel, const char* name, MvAttrCallBackLong callBack,
+                                           void* user)
+{
+    return SetTypedCallBack(channel, name, &UTlAttrLongA::SetCallBackLong, callBack, user);
 }
 
 DDrStatus UTlAttrList::SetAttrCallBackDouble(int32_t channel, const char* name, MvAttrCallBackDouble callBack,
                                              void* user)
 {
-    UTlAttrA* attribute = nullptr;
-    const DDrStatus status = GetAttr(channel, name, MvAttrVisibilityPrivate, attribute);
-    if (attribute == nullptr) {
-        return status;
-    }
-    auto* real = dynamic_cast<UTlAttrDoubleA*>(attribute);
-    return real != nullptr ? real->SetCallBackDouble(callBack, user) : MORVANE_ERROR_ATTR_WRONG_TYPE;
+    return SetTypedCallBack(channel, name, &UTlAttrDoubleA::SetCallBackDouble, callBack, user);
 }
 
 DDrStatus UTlAttrList::SetAttrCallBackInt64(int32_t channel, const char* name, MvAttrCallBackInt64 callBack,
                                             void* user)
 {
-    UTlAttrA* attribute = nullptr;
-    const DDrStatus status = GetAttr(channel, name, MvAttrVisibilityPrivate, attribute);
-    if (attribute == nullptr) {
-        return status;
-    }
-    auto* wide = dynamic_cast<UTlAttrInt64A*>(attribute);
-    return wide != nullptr ? wide->SetCallBackInt64(callBack, user) : MORVANE_ERROR_ATTR_WRONG_TYPE;
+    return SetTypedCallBack(channel, name, &UTlAttrInt64A::SetCallBackInt64, callBack, user);
 }
 
 DDrStatus UTlAttrList::SetAttrCallBackString(int32_t channel, const char* name, MvAttrCallBackString callBack,

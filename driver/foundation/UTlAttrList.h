@@ -78,6 +78,11 @@ private:
     int32_t ResolveChannel(int32_t channel) const;
     DDrStatus FindWritable(int32_t channel, const char* name, UTlAttrA*& attribute) const;
     template <typename Write> DDrStatus WriteAndLock(UTlAttrA& attribute, bool lock, Write write);
+    // Registers a callback on an attribute of the typed base Typed; any other attribute is of the wrong type.
+    template <typename Typed, typename CallBack>
+    DDrStatus SetTypedCallBack(int32_t channel, const char* name,
+                               DDrStatus (Typed::*setCallBack)(CallBack, void*), CallBack callBack,
+                               void* user);
     void ReportUndestroyed() const;
 
     bool m_closed = false;

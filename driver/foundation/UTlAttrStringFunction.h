@@ -1,61 +1,18 @@
 #ifndef UTL_ATTR_STRING_FUNCTION_H
 #define UTL_ATTR_STRING_FUNCTION_H
 
-#include "DDrStatus.h"
-#include "MvStatusCodes.h"
 #include "UTlAttrStringA.h"
-#include "UTlFunc.h"
+#include "UTlAttrFunctionT.h"
 
-// An attribute that reads and writes its value through member functions of an owner object. It keeps no value
-// and ignores the lock; without a setter it cannot be written.
-template <typename T> class UTlAttrStringFunction : public UTlAttrStringA
+// A text attribute read and written through member functions of an owner object.
+template <typename T>
+class UTlAttrStringFunction
+    : public UTlAttrFunctionT<UTlAttrStringA, T, UTlAttrFunctionSetterOrder::ValueFirst>
 {
+    using Body = UTlAttrFunctionT<UTlAttrStringA, T, UTlAttrFunctionSetterOrder::ValueFirst>;
+
 public:
-    using Getter = const char* (T::*)() const;
-    using Setter = DDrStatus (T::*)(const char*);
-
-    // Callers hand AssignVoidPointer a buffer of this many bytes.
-    static constexpr uint32_t AssignBufferSize = 254;
-
-    UTlAttrStringFunction() = default;
-    UTlAttrStringFunction(T* owner, Getter getter, Setter setter, const char* name, MvAttrAccess access,
-                          MvAttrCategory category, MvAttrVisibility visibility, int32_t number,
-                          const char* alias1 = nullptr, const char* alias2 = nullptr,
-                          const char* alias3 = nullptr)
-        : UTlAttrStringA(name, access, category, visibility, number, alias1, alias2, alias3), m_owner(owner),
-          m_getter(getter), m_setter(setter)
-    {}
-
-    const char* Get() const override
-    {
-        if (m_owner == nullptr || m_getter == nullptr) {
-            return "";
-        }
-        return (m_owner->*m_getter)();
-    }
-
-    DDrStatus Set(const char* value, const UTlAttrA::Consistency&) override
-    {
-        if (m_owner == nullptr || m_setter == nullptr) {
-            return MORVANE_ERROR_NOT_SUPPORTED;
-        }
-        return (m_owner->*m_setter)(value);
-    }
-
-    void AssignVoidPointer(void* destination) const override
-    {
-        if (destination != nullptr) {
-            const char* text = Get();
-            // A longer text is cut to the buffer; the cut is not an error here.
-            UTlFunc::ClipStringIntoChar(static_cast<char*>(destination), AssignBufferSize,
-                                        text != nullptr ? text : "");
-        }
-    }
-
-private:
-    T* m_owner = nullptr;
-    Getter m_getter = nullptr;
-    Setter m_setter = nullptr;
+    using Body::Body;
 };
 
 #endif

@@ -13,20 +13,7 @@ UTlCoherentDouble::UTlCoherentDouble(double value, double minimum, double maximu
 void UTlCoherentDouble::Init(double value, double minimum, double maximum)
 {
     UTlVarDouble::Init(value, minimum, maximum);
-    m_requested = m_value;
-    m_saved = m_value;
-}
-
-double UTlCoherentDouble::Get(const Status& status) const
-{
-    switch (status.GetLevel()) {
-    case Status::Saved:
-        return m_saved;
-    case Status::Coherent:
-        return m_value;
-    default:
-        return m_requested;
-    }
+    ResetToCoherent();
 }
 
 DDrStatus UTlCoherentDouble::Set(double value)

@@ -21,6 +21,7 @@ public:
     DDrStatus Mod(int32_t steps);
 
 private:
+    template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentEnum;
     friend class UTlAttrCoherentEnumDouble;
 

@@ -1,24 +1,21 @@
 #ifndef UTL_COHERENT_ENUM_LONG_H
 #define UTL_COHERENT_ENUM_LONG_H
 
+#include "UTlCoherentT.h"
 #include "UTlVarEnumLong.h"
 
 // A list setting with its requested, coherent and saved values; the base's
 // value is the coherent one. Only the wrapping attribute adapts it.
-class UTlCoherentEnumLong : public UTlVarEnumLong
+class UTlCoherentEnumLong : public UTlCoherentT<UTlVarEnumLong>
 {
 public:
     explicit UTlCoherentEnumLong(int32_t value = 0);
 
     void Init(int32_t value, int32_t number, const int32_t* values, const char* const* names);
-    using UTlVarEnumLong::Get;
-    int32_t Get(const Status& status) const;
 
 private:
+    template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentEnumLong;
-
-    int32_t m_requested = 0;
-    int32_t m_saved = 0;
 };
 
 #endif

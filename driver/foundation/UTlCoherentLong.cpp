@@ -11,20 +11,7 @@ UTlCoherentLong::UTlCoherentLong(int32_t value, int32_t minimum, int32_t maximum
 void UTlCoherentLong::Init(int32_t value, int32_t minimum, int32_t maximum, int32_t modulo)
 {
     UTlVarLong::Init(value, minimum, maximum, modulo);
-    m_requested = m_value;
-    m_saved = m_value;
-}
-
-int32_t UTlCoherentLong::Get(const Status& status) const
-{
-    switch (status.GetLevel()) {
-    case Status::Coherent:
-        return m_value;
-    case Status::Saved:
-        return m_saved;
-    default:
-        return m_requested;
-    }
+    ResetToCoherent();
 }
 
 DDrStatus UTlCoherentLong::Mod(int32_t step)

@@ -1,26 +1,23 @@
 #ifndef UTL_COHERENT_LONG_H
 #define UTL_COHERENT_LONG_H
 
+#include "UTlCoherentT.h"
 #include "UTlVarLong.h"
 
 // A signed 32-bit setting with its requested, coherent and saved values; the
 // base's value is the coherent one. Only the wrapping attribute adapts it.
-class UTlCoherentLong : public UTlVarLong
+class UTlCoherentLong : public UTlCoherentT<UTlVarLong>
 {
 public:
     UTlCoherentLong(int32_t value = 0, int32_t minimum = 0, int32_t maximum = 0, int32_t modulo = 1);
 
     void Init(int32_t value, int32_t minimum, int32_t maximum, int32_t modulo);
-    using UTlVarLong::Get;
-    int32_t Get(const Status& status) const;
     // Asks for the coherent value moved by a step; nothing is adapted here.
     DDrStatus Mod(int32_t step);
 
 private:
+    template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentLong;
-
-    int32_t m_requested = 0;
-    int32_t m_saved = 0;
 };
 
 #endif

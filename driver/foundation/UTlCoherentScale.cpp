@@ -13,20 +13,7 @@ UTlCoherentScale::UTlCoherentScale(double value, int32_t nbrScales, const UTlSca
 void UTlCoherentScale::Init(double value, int32_t nbrScales, const UTlScale* scales)
 {
     UTlVarScale::Init(value, nbrScales, scales);
-    m_requested = m_value;
-    m_saved = m_value;
-}
-
-double UTlCoherentScale::Get(const Status& status) const
-{
-    switch (status.GetLevel()) {
-    case Status::Coherent:
-        return m_value;
-    case Status::Saved:
-        return m_saved;
-    default:
-        return m_requested;
-    }
+    ResetToCoherent();
 }
 
 DDrStatus UTlCoherentScale::Set(double value)

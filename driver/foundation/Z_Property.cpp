@@ -334,6 +334,19 @@ void Z_Property::TakeOver(Z_Property& other)
     other.m_next = nullptr;
 }
 
+Z_Property* Z_Property::AppendToChain(std::unique_ptr<Z_Property>& head, Z_Property*& tail,
+                                      std::unique_ptr<Z_Property> node)
+{
+    Z_Property* added = node.get();
+    if (tail != nullptr) {
+        tail->m_next = node.release();
+    } else {
+        head = std::move(node);
+    }
+    tail = added;
+    return added;
+}
+
 std::unique_ptr<Z_Property> Z_Property::CopyChain(const Z_Property& first, int32_t depth)
 {
     std::unique_ptr<Z_Property> head;
@@ -366,13 +379,7 @@ std::unique_ptr<Z_Property> Z_Property::CopyChain(const Z_Property& first, int32
             std::memcpy(static_cast<void*>(&node->m_value), &source->m_value, sizeof node->m_value);
             break;
         }
-        Z_Property* added = node.get();
-        if (tail != nullptr) {
-            tail->m_next = node.release();
-        } else {
-            head = std::move(node);
-        }
-        tail = added;
+        AppendToChain(head, tail, std::move(node));
     }
     return head;
 }

@@ -142,6 +142,9 @@ private:
     const Z_Property* FindTyped(const char* path, Z_PropertyType type, int32_t depth) const;
     const Z_Property* FindWithDefault(const Z_String& path, int32_t depth, const Z_Property** next) const;
     static std::unique_ptr<Z_Property> CopyChain(const Z_Property& first, int32_t depth);
+    // Hangs a node at the end of a chain under construction; returns the node.
+    static Z_Property* AppendToChain(std::unique_ptr<Z_Property>& head, Z_Property*& tail,
+                                     std::unique_ptr<Z_Property> node);
 
     Z_String m_name;
     int32_t m_indent;

@@ -99,13 +99,7 @@ std::unique_ptr<Z_Property> Z_PropertyStreamReader::ReadChain(int depth, bool op
             (Z_NumberText::IsSpace(m_text.front()) || Z_NumberText::IsSpace(m_text.back()))) {
             node->m_name.Trim();
         }
-        Z_Property* added = node.get();
-        if (tail != nullptr) {
-            tail->m_next = node.release();
-        } else {
-            head = std::move(node);
-        }
-        tail = added;
+        Z_Property* added = Z_Property::AppendToChain(head, tail, std::move(node));
         ReadValue(*added, depth);
         int c = Take();
         while (c != '[' && c != ']' && c != PropertyStreamEnd) {

@@ -83,13 +83,7 @@ std::unique_ptr<Z_Property> Z_PropertyTextReader::ReadChain(const char* base, in
             --trimmedEnd;
         }
         node->m_name = Z_String(trimmedBegin, static_cast<unsigned>(trimmedEnd - trimmedBegin));
-        Z_Property* added = node.get();
-        if (tail != nullptr) {
-            tail->m_next = node.release();
-        } else {
-            head = std::move(node);
-        }
-        tail = added;
+        Z_Property* added = Z_Property::AppendToChain(head, tail, std::move(node));
         m_cursor = nameEnd + 1;
         ReadValue(*added, base, depth);
         const char* bracket = std::strpbrk(m_cursor, "[]");

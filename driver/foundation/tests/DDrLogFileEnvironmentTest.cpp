@@ -1,5 +1,6 @@
 #include "DDrLogFile.h"
 #include "DDrStatus.h"
+#include "LogTestChild.h"
 #include "LogTestFolder.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
@@ -17,13 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 // The environment switches of the driver log, each tried in a child process
 // of its own: the option word is read once per process, so only a fresh
 // process shows what an environment does to it. A child is this test
@@ -36,63 +30,6 @@ using Lines = std::vector<std::string>;
 constexpr const char* ScenarioVariable = "MV_LOG_TEST_SCENARIO";
 constexpr const char* ScenarioFilter = "--gtest_filter=DDrLogFileScenario.Run";
 
-std::string ExecutablePath()
-{
-    return std::filesystem::read_symlink("/proc/self/exe").string();
-}
-
-bool IsDroppedFromChild(const std::string& entry)
-{
-    // The child must not see the parent's log switches, nor write the
-    // parent's test report.
-    return entry.rfind("MVDRV_", 0) == 0 || entry.rfind("GTEST_", 0) == 0 ||
-           entry.rfind(std::string(ScenarioVariable) + "=", 0) == 0;
-}
-
-// Returns the child's exit code, or -1 when it did not exit normally. Its
-// standard output and error go to "stdout.txt" and "stderr.txt".
-int RunScenario(const LogTestFolder& folder, const std::string& scenario, const Lines& variables)
-{
-    Lines environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!IsDroppedFromChild(*entry)) {
-            environment.emplace_back(*entry);
-        }
-    }
-    environment.insert(environment.end(), variables.begin(), variables.end());
-    environment.push_back(std::string(ScenarioVariable) + "=" + scenario);
-    std::vector<char*> environmentPointers;
-    for (std::string& entry : environment) {
-        environmentPointers.push_back(entry.data());
-    }
-    environmentPointers.push_back(nullptr);
-
-    std::string executable = ExecutablePath();
-    std::string filter = ScenarioFilter;
-    std::string brief = "--gtest_brief=1";
-    char* arguments[] = {executable.data(), filter.data(), brief.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, folder.PathOf("stdout.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, folder.PathOf("stderr.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int spawned =
-        ::posix_spawn(&child, executable.c_str(), &actions, nullptr, arguments, environmentPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
 class DDrLogFileEnvironmentTest : public testing::Test
 {
 protected:
@@ -100,7 +37,9 @@ protected:
 
     void Run(const std::string& scenario, const Lines& variables)
     {
-        EXPECT_EQ(RunScenario(m_folder, scenario, variables), 0)
+        EXPECT_EQ(LogTestChild::Run(m_folder, ScenarioVariable, scenario, {ScenarioFilter, "--gtest_brief=1"},
+                                    variables),
+                  0)
             << "child output:\n"
             << m_folder.Read("stdout.txt") << "child errors:\n"
             << m_folder.Read("stderr.txt");

@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "../../foundation/tests/LogTestChild.h"
 #include "../../foundation/tests/LogTestFolder.h"
 #include "DDrDevice.h"
 #include "DDrIOInterface.h"
@@ -20,8 +16,6 @@
 #include "DDrLogCategoryLines.h"
 #include "MvStatusCodes.h"
 #include "UTlFile.h"
-
-extern char** environ;
 
 // The driver log's environment switches end to end, through the singleton
 // and its save at deletion. Each case runs this executable again in a child
@@ -34,54 +28,7 @@ using namespace driver_log_category_lines;
 using Lines = std::vector<std::string>;
 
 constexpr char const* ScenarioVariable = "MV_HW_LOG_SCENARIO";
-
-bool IsDroppedFromChild(std::string const& entry)
-{
-    return entry.rfind("MVDRV_", 0) == 0 || entry.rfind("GTEST_", 0) == 0 ||
-           entry.rfind(std::string(ScenarioVariable) + "=", 0) == 0;
-}
-
-// The child's exit code, or -1 when it did not exit normally; its standard
-// output and error go to "stdout.txt" and "stderr.txt" of the folder.
-int RunChild(LogTestFolder const& folder, std::string const& scenario, Lines const& variables)
-{
-    Lines environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!IsDroppedFromChild(*entry)) {
-            environment.emplace_back(*entry);
-        }
-    }
-    environment.insert(environment.end(), variables.begin(), variables.end());
-    environment.push_back(std::string(ScenarioVariable) + "=" + scenario);
-    std::vector<char*> environmentPointers;
-    for (std::string& entry : environment) {
-        environmentPointers.push_back(entry.data());
-    }
-    environmentPointers.push_back(nullptr);
-
-    std::string executable = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=DDrLogEnvironmentScenario.Run";
-    char* arguments[] = {executable.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.Path().c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, folder.PathOf("stdout.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, folder.PathOf("stderr.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    int const spawned =
-        ::posix_spawn(&child, executable.c_str(), &actions, nullptr, arguments, environmentPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
+constexpr char const* ScenarioFilter = "--gtest_filter=DDrLogEnvironmentScenario.Run";
 
 Lines WithoutLineFeeds(Lines lines)
 {
@@ -106,7 +53,7 @@ protected:
 
     void Run(std::string const& scenario, Lines const& variables)
     {
-        EXPECT_EQ(RunChild(m_folder, scenario, variables), 0)
+        EXPECT_EQ(LogTestChild::Run(m_folder, ScenarioVariable, scenario, {ScenarioFilter}, variables), 0)
             << "child output:\n"
             << m_folder.Read("stdout.txt") << "child errors:\n"
             << m_folder.Read("stderr.txt");
