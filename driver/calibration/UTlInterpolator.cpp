@@ -6,6 +6,7 @@
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalibratorValueA.h"
 #include "UTlCrt.h"
+#include "UTlFitterLinear.h"
 #include "UTlFunc.h"
 #include "Z_Exception.h"
 
@@ -129,23 +130,8 @@ double UTlInterpolator::GetY_LinearFit(double x) const
 {
     if (points.size() < 2)
         return GetY(x);
-    const double n = static_cast<double>(points.size());
-    double sumX = 0.0;
-    double sumY = 0.0;
-    for (const auto& [px, py] : points) {
-        sumX += px;
-        sumY += py;
-    }
-    const double meanX = sumX / n;
-    const double meanY = sumY / n;
-    double sxy = 0.0;
-    double sxx = 0.0;
-    for (const auto& [px, py] : points) {
-        sxy += (px - meanX) * (py - meanY);
-        sxx += (px - meanX) * (px - meanX);
-    }
-    const double slope = sxy / sxx;
-    return meanY - slope * meanX + slope * x;
+    const UTlFitterLinear::Line line = UTlFitterLinear::FitLine(points);
+    return line.intercept + line.slope * x;
 }
 
 int32_t UTlInterpolator::GetY_LinearFit_AsLong(double x) const

@@ -24,24 +24,8 @@ double UTlFitterLinear::GetX(const double& y) const
 {
     if (points.size() < 2)
         return defaultX;
-    const double n = static_cast<double>(points.size());
-    double sumX = 0.0;
-    double sumY = 0.0;
-    for (const auto& [x, yPoint] : points) {
-        sumX += x;
-        sumY += yPoint;
-    }
-    const double meanX = sumX / n;
-    const double meanY = sumY / n;
-    double sxy = 0.0;
-    double sxx = 0.0;
-    for (const auto& [x, yPoint] : points) {
-        sxy += (x - meanX) * (yPoint - meanY);
-        sxx += (x - meanX) * (x - meanX);
-    }
-    // Points sharing one x leave sxx at 0: the answer is then not a number,
-    // which tells the caller that no line exists.
-    const double slope = sxy / sxx;
-    const double intercept = meanY - slope * meanX;
-    return (y - intercept) / slope;
+    // Points sharing one x give a slope that is not a number, which tells the
+    // caller that no line exists.
+    const Line line = FitLine(points);
+    return (y - line.intercept) / line.slope;
 }
