@@ -1,5 +1,4 @@
-#ifndef MV_BENCH_CALL_LINE_H
-#define MV_BENCH_CALL_LINE_H
+#pragma once
 
 #include <cstdint>
 
@@ -24,5 +23,3 @@ public:
     static double SnprintfSeconds();
     static void Snprintf();
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MV_BENCH_RELATIVE_COST_H
-#define MV_BENCH_RELATIVE_COST_H
+#pragma once
 
 #include <benchmark/benchmark.h>
 
@@ -22,5 +21,3 @@ private:
     double m_referenceSeconds;
     std::chrono::steady_clock::time_point m_start;
 };
-
-#endif

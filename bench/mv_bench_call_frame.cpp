@@ -19,7 +19,7 @@
 
 namespace {
 
-int32_t OpenSimulated(TestFamilies const&)
+int32_t OpenSimulated(const TestFamilies&)
 {
     uint32_t handle = 0;
     DDrMgr()->InitDDr(DDrInstrList::InterfaceGeneric, "PCI::KX823", 0, "simulate=1,cal=0,nosleep=1", &handle);
@@ -30,7 +30,7 @@ int32_t CallThroughFrame(int32_t handle)
 {
     DDrLogApi(handle, "Morvn_getNbrChannels(0x%x, %p)\n", static_cast<uint32_t>(handle),
               static_cast<void*>(nullptr));
-    LockedInstrumentPtrT<DDrInstr> const instrument(handle);
+    const LockedInstrumentPtrT<DDrInstr> instrument(handle);
     if (!instrument) {
         return DDrStatus(VI_ERROR_PARAMETER1).DDrLogApi_status();
     }
@@ -63,10 +63,10 @@ double VirtualCallSeconds(DDrInstr* instrument)
 // beside the plain virtual call measured before the timing starts.
 template <typename Operation> void RunBesideVirtualCall(benchmark::State& state, Operation operation)
 {
-    TestFamilies const families;
-    int32_t const handle = OpenSimulated(families);
+    const TestFamilies families;
+    const int32_t handle = OpenSimulated(families);
     DDrInstr* const instrument = DDrMgr()->GetUnlockedDDrP(handle);
-    MvBenchRelativeCost const cost(state, "virtual_calls", VirtualCallSeconds(instrument));
+    const MvBenchRelativeCost cost(state, "virtual_calls", VirtualCallSeconds(instrument));
     for (auto _ : state) {
         operation(handle, instrument);
     }

@@ -1,5 +1,4 @@
-#ifndef KMO_DEVICE_EXTENSION_H
-#define KMO_DEVICE_EXTENSION_H
+#pragma once
 
 #include "WdmTypes.h"
 
@@ -59,5 +58,3 @@ struct KMoDeviceExtension
     BOOLEAN acceptingRequests;
     KEVENT requestsDrained;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KMO_DRIVER_H
-#define KMO_DRIVER_H
+#pragma once
 
 #include "KMoDeviceExtension.h"
 #include "WdmKernel.h"
@@ -147,5 +146,3 @@ inline VOID KMoWriteFenced(volatile ULONG* Register, ULONG Value)
     WRITE_REGISTER_ULONG(Register, Value);
     KeMemoryBarrier();
 }
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_BASE_TOP_ESTIMATOR_H
-#define MV_MEAS_BASE_TOP_ESTIMATOR_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -52,5 +51,3 @@ private:
     double m_binWidth = 0.0;
     std::array<int64_t, MaxBins> m_counts{};
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_CALCULATOR_H
-#define MV_MEAS_CALCULATOR_H
+#pragma once
 
 #include <cstdint>
 
@@ -50,5 +49,3 @@ private:
     static bool IsUsable(const WaveformArguments& waveform);
     static ViStatus CheckCall(const CallArguments& arguments);
 };
-
-#endif

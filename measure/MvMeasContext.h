@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_CONTEXT_H
-#define MV_MEAS_CONTEXT_H
+#pragma once
 
 #include <cstdint>
 
@@ -57,5 +56,3 @@ private:
     ViStatus m_baseTopStatus = MvMeasStatusTable::NotComputed;
     MvMeasBaseTop m_baseTop;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_FUNCTION_ENTRY_H
-#define MV_MEAS_FUNCTION_ENTRY_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -24,5 +23,3 @@ struct MvMeasFunctionEntry
     int32_t extraWaveformCount = 0;
     std::array<const char*, MaxWaveforms> extraWaveformNames{};
 };
-
-#endif

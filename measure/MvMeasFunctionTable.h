@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_FUNCTION_TABLE_H
-#define MV_MEAS_FUNCTION_TABLE_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -30,5 +29,3 @@ public:
     static ViStatus GetParameterCount(int32_t index, int32_t* count);
     static ViStatus GetWaveformCount(int32_t index, int32_t* count);
 };
-
-#endif

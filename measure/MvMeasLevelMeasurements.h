@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_LEVEL_MEASUREMENTS_H
-#define MV_MEAS_LEVEL_MEASUREMENTS_H
+#pragma once
 
 #include <cstdint>
 
@@ -22,5 +21,3 @@ private:
     static ViStatus FindFirstEdge(MvMeasContext& context, int32_t& outside, int32_t& edge);
     static int32_t FindFirstOutsideEdge(const MvMeasContext& context);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_RESULT_H
-#define MV_MEAS_RESULT_H
+#pragma once
 
 #include "MvVisaTypes.h"
 
@@ -13,5 +12,3 @@ struct MvMeasResult
     static MvMeasResult Value(double value) { return MvMeasResult{0, value}; }
     static MvMeasResult Failure(ViStatus status) { return MvMeasResult{status, 0.0}; }
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_STATISTICS_H
-#define MV_MEAS_STATISTICS_H
+#pragma once
 
 #include "MvMeasResult.h"
 
@@ -25,5 +24,3 @@ public:
 private:
     static ViStatus EnsureWholePeriods(MvMeasContext& context, const double* parameters);
 };
-
-#endif

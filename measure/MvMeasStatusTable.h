@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_STATUS_TABLE_H
-#define MV_MEAS_STATUS_TABLE_H
+#pragma once
 
 #include <cstdint>
 
@@ -16,5 +15,3 @@ public:
     static ViStatus CopyText(ViStatus status, char* buffer, int32_t length);
     static ViStatus CopyMnemonic(ViStatus status, char* buffer, int32_t length);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_TEXT_BUFFER_H
-#define MV_MEAS_TEXT_BUFFER_H
+#pragma once
 
 #include <cstdint>
 
@@ -13,5 +12,3 @@ class MvMeasTextBuffer
 public:
     static ViStatus Copy(const char* text, char* buffer, int32_t length);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_TIME_MEASUREMENTS_H
-#define MV_MEAS_TIME_MEASUREMENTS_H
+#pragma once
 
 #include <cstdint>
 
@@ -38,5 +37,3 @@ private:
     static int32_t FindEdge(const MvMeasWaveform& waveform, int32_t start, double level, bool rising);
     static double SettledLevel(const MvMeasBaseTop& levels, bool rising);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_TWO_WAVEFORM_MEASUREMENTS_H
-#define MV_MEAS_TWO_WAVEFORM_MEASUREMENTS_H
+#pragma once
 
 #include "MvMeasResult.h"
 
@@ -17,5 +16,3 @@ public:
 private:
     static ViStatus FindFirstRise(const MvMeasContext& context, double levelPercent, double& time);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_WAVEFORM_H
-#define MV_MEAS_WAVEFORM_H
+#pragma once
 
 #include <cstdint>
 
@@ -91,5 +90,3 @@ private:
     double m_interval;
     double m_firstTime;
 };
-
-#endif

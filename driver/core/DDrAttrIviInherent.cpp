@@ -8,12 +8,12 @@ namespace {
 constexpr MvAttrCategory IviCategory = MvAttrCategoryInternal;
 constexpr MvAttrVisibility IviVisibility = MvAttrVisibilityPublic;
 
-UTlAttrLong IviLong(char const* name, MvAttrAccess access, char const* publicName)
+UTlAttrLong IviLong(const char* name, MvAttrAccess access, const char* publicName)
 {
     return UTlAttrLong(name, access, IviCategory, IviVisibility, 0, publicName);
 }
 
-UTlAttrString IviText(char const* name, char const* publicName)
+UTlAttrString IviText(const char* name, const char* publicName)
 {
     return UTlAttrString(name, MvAttrAccessReadOnly, IviCategory, IviVisibility, 0, publicName);
 }

@@ -18,8 +18,8 @@ class DDrAttrIviInherent
 {
 public:
     DDrAttrIviInherent(DDrIOInterface& ioInterface, DDrInstrList::InterfaceType interfaceType);
-    DDrAttrIviInherent(DDrAttrIviInherent const&) = delete;
-    DDrAttrIviInherent& operator=(DDrAttrIviInherent const&) = delete;
+    DDrAttrIviInherent(const DDrAttrIviInherent&) = delete;
+    DDrAttrIviInherent& operator=(const DDrAttrIviInherent&) = delete;
     virtual ~DDrAttrIviInherent();
 
     void AddToList(UTlAttrList* list);

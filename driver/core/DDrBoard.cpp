@@ -17,14 +17,14 @@ constexpr MvAttrAccess IdentityAccess = MvAttrAccessReadOnly;
 constexpr MvAttrCategory IdentityCategory = MvAttrCategoryInstrument;
 constexpr MvAttrVisibility IdentityVisibility = MvAttrVisibilityPublic;
 
-bool Worse(DDrStatus const& status, int32_t severity)
+bool Worse(const DDrStatus& status, int32_t severity)
 {
     return status.GetSeverity() > severity;
 }
 
 } // namespace
 
-DDrBoard::DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap)
+DDrBoard::DDrBoard(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
     : m_device(device), m_iniFile(iniFile),
       m_isZKBUSMaster("m_isZKBUSMaster", IdentityAccess, IdentityCategory, IdentityVisibility, 0, "ISMASTER"),
       m_serialNbr("m_serialNbr", IdentityAccess, IdentityCategory, IdentityVisibility, 0, "SERIALNB"),
@@ -49,7 +49,7 @@ DDrBoard::~DDrBoard() = default;
 
 void DDrBoard::RefreshIdentity()
 {
-    DDrDesc const& desc = GetDesc();
+    const DDrDesc& desc = GetDesc();
     m_serialNbr.Set(desc.GetSerialEnd(), UTlAttrA::Consistency::SetOnly);
     m_serialNbrStr.Set(desc.GetSerial().c_str(), UTlAttrA::Consistency::SetOnly);
     m_busNumber.Set(m_device.GetBusNb(), UTlAttrA::Consistency::SetOnly);
@@ -90,7 +90,7 @@ void DDrBoard::SetIdentityPrefix(bool add)
 }
 
 DDrStatus DDrBoard::Create(UTlAttrList& list, UTlLogFile& logFile, DDrCalProgress& progress,
-                           BoardRole const& role, uint32_t boardId, Visibility const& visibility,
+                           const BoardRole& role, uint32_t boardId, const Visibility& visibility,
                            int32_t value1, int32_t value2)
 {
     if (m_status > NotCreated) {
@@ -116,12 +116,12 @@ DDrStatus DDrBoard::Create(UTlAttrList& list, UTlLogFile& logFile, DDrCalProgres
     m_visibility = visibility;
     m_attrList = &list;
     m_boardId = DDrBoardId(boardId);
-    DDrModel const model = DDrModelList::GetModelFromName(desc.GetIdentifier());
-    std::unique_ptr<DDrDesc> const reference =
+    const DDrModel model = DDrModelList::GetModelFromName(desc.GetIdentifier());
+    const std::unique_ptr<DDrDesc> reference =
         DDrDescManager::new_DDrDesc("CH000", 0, 0, model, nullptr, nullptr);
     m_sameVersion = reference != nullptr && desc.IsSameVersion(*reference);
     m_isZKBUSMaster.Set(role == RoleSlave ? 0 : 1, UTlAttrA::Consistency::SetOnly);
-    bool const combined = role == RoleSingleMaster || role == RoleMaster || role == RoleSlave;
+    const bool combined = role == RoleSingleMaster || role == RoleMaster || role == RoleSlave;
     if (combined) {
         SetIdentityPrefix(true);
         list.AddAttribute(&m_isZKBUSMaster);
@@ -185,7 +185,7 @@ DDrStatus DDrBoard::Clean()
     return status;
 }
 
-DDrStatus DDrBoard::Init(DDrInstrOptions const& options, bool flag)
+DDrStatus DDrBoard::Init(const DDrInstrOptions& options, bool flag)
 {
     DDrStatus status;
     if (!m_device.IsOpen()) {
@@ -203,7 +203,7 @@ DDrStatus DDrBoard::Init(DDrInstrOptions const& options, bool flag)
 DDrStatus DDrBoard::ResetAndReinit(bool rereadDescriptor)
 {
     UTlAttrList* const list = m_attrList;
-    BoardRole const role = m_role;
+    const BoardRole role = m_role;
     DDrStatus status = Clean();
     if (rereadDescriptor) {
         GetDesc().DecodeFromRaw(m_device.GetEepromImage());
@@ -218,7 +218,7 @@ DDrStatus DDrBoard::ResetAndReinit(bool rereadDescriptor)
 
 DDrStatus DDrBoard::OpenDevice()
 {
-    DDrStatus const status = m_device.Open();
+    const DDrStatus status = m_device.Open();
     if (m_status == HibernatingInUse) {
         m_status = InUse;
     } else if (m_status == HibernatingCombined) {
@@ -227,9 +227,9 @@ DDrStatus DDrBoard::OpenDevice()
     return status;
 }
 
-DDrStatus DDrBoard::CloseDevice(CloseDeviceType const& type)
+DDrStatus DDrBoard::CloseDevice(const CloseDeviceType& type)
 {
-    DDrStatus const status = m_device.Close();
+    const DDrStatus status = m_device.Close();
     if (type == CloseHibernate) {
         if (m_status == InUse) {
             m_status = HibernatingInUse;
@@ -260,7 +260,7 @@ DDrStatus DDrBoard::PowerDevice(bool on)
     }
     m_device.SleepAWhile(10000);
     if (status.GetCode() != MORVANE_ERROR_NO_ACCESS) {
-        DDrStatus const reread = m_device.ReadResourcesAndEEPROM(true, true);
+        const DDrStatus reread = m_device.ReadResourcesAndEEPROM(true, true);
         if (static_cast<uint32_t>(reread.GetCode()) > static_cast<uint32_t>(status.GetCode())) {
             status = reread;
         }
@@ -272,9 +272,9 @@ DDrStatus DDrBoard::PowerDevice(bool on)
     return status;
 }
 
-int32_t DDrBoard::GetHasOption(char const* name, int32_t* present) const
+int32_t DDrBoard::GetHasOption(const char* name, int32_t* present) const
 {
-    MvModelOption const& option = DDrModelList::GetOption(name);
+    const MvModelOption& option = DDrModelList::GetOption(name);
     if (option.id == 0) {
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }

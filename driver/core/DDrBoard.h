@@ -56,42 +56,42 @@ public:
     };
 
     // The map places the module in its crate once, here.
-    DDrBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap);
-    DDrBoard(DDrBoard const&) = delete;
-    DDrBoard& operator=(DDrBoard const&) = delete;
+    DDrBoard(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
+    DDrBoard(const DDrBoard&) = delete;
+    DDrBoard& operator=(const DDrBoard&) = delete;
     virtual ~DDrBoard();
 
-    virtual bool ZKBUSConnectionExistWith(DDrBoard* other, DDrSimOptions const& options) = 0;
+    virtual bool ZKBUSConnectionExistWith(DDrBoard* other, const DDrSimOptions& options) = 0;
     virtual DDrStatus Clean_Child() = 0;
-    virtual DDrStatus CloseDevice(CloseDeviceType const& type);
-    virtual DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, BoardRole const& role,
-                                   Visibility const& visibility, int32_t value1, int32_t value2) = 0;
+    virtual DDrStatus CloseDevice(const CloseDeviceType& type);
+    virtual DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
+                                   const Visibility& visibility, int32_t value1, int32_t value2) = 0;
     virtual int32_t GetZKBusType() const = 0;
     virtual int32_t GetMaxNbrZkbusModules() const = 0;
-    virtual DDrStatus Init(DDrInstrOptions const& options, bool flag);
+    virtual DDrStatus Init(const DDrInstrOptions& options, bool flag);
     virtual DDrStatus Init_Child(bool flag) = 0;
     virtual bool IsKernelCompatible(bool dmaWanted) const;
     virtual bool IsDeviceOpen();
     virtual DDrStatus OpenDevice();
     virtual DDrStatus PowerDevice(bool on);
 
-    DDrStatus Create(UTlAttrList& list, UTlLogFile& logFile, DDrCalProgress& progress, BoardRole const& role,
-                     uint32_t boardId, Visibility const& visibility, int32_t value1, int32_t value2);
+    DDrStatus Create(UTlAttrList& list, UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
+                     uint32_t boardId, const Visibility& visibility, int32_t value1, int32_t value2);
     DDrStatus Clean();
     DDrStatus ResetAndReinit(bool rereadDescriptor);
 
     bool IsHibernating() const;
     BoardStatus GetStatus() const { return m_status; }
-    void SetStatus(BoardStatus const& status) { m_status = status; }
+    void SetStatus(const BoardStatus& status) { m_status = status; }
     BoardRole GetRole() const { return m_role; }
     DDrDevice& GetDevice() const { return m_device; }
     DDrDesc& GetDesc() const;
-    DDrBoardId const& GetBoardId() const { return m_boardId; }
+    const DDrBoardId& GetBoardId() const { return m_boardId; }
     DDrPartList& GetParts() { return m_parts; }
     // None outside creation.
     HW_Control* GetHW_Control() const { return m_hwControl.get(); }
-    DDrInstrOptions const& GetOptions() const { return m_options; }
-    UTlIniFile const& GetIniFile() const { return m_iniFile; }
+    const DDrInstrOptions& GetOptions() const { return m_options; }
+    const UTlIniFile& GetIniFile() const { return m_iniFile; }
     bool GetSameVersion() const { return m_sameVersion; }
 
     bool GetIsSimulated() const;
@@ -102,7 +102,7 @@ public:
     int32_t GetPosInCrate() const { return m_posInCrate.Get(); }
     std::string GetSerial() const { return m_serialNbrStr.Get(); }
     std::string GetName() const;
-    int32_t GetHasOption(char const* name, int32_t* present) const;
+    int32_t GetHasOption(const char* name, int32_t* present) const;
     int32_t GetEnabledOptionsInfo(char* destination) const;
 
 private:
@@ -114,7 +114,7 @@ private:
     DDrBoardId m_boardId;
     DDrPartList m_parts;
     std::unique_ptr<HW_Control> m_hwControl;
-    UTlIniFile const& m_iniFile;
+    const UTlIniFile& m_iniFile;
     UTlAttrList* m_attrList = nullptr;
     UTlAttrLong m_isZKBUSMaster;
     UTlAttrLong m_serialNbr;

@@ -26,7 +26,7 @@ std::mutex& BoardFactoriesGuard()
 DDrBoardList::BoardFactory FindBoardFactory(int32_t boardType)
 {
     std::lock_guard const lock(BoardFactoriesGuard());
-    auto const entry = BoardFactories().find(boardType);
+    const auto entry = BoardFactories().find(boardType);
     return entry != BoardFactories().end() ? entry->second : nullptr;
 }
 
@@ -36,8 +36,8 @@ DDrBoardList::BoardFactory DDrBoardList::RegisterBoardFactory(int32_t boardType,
 {
     std::lock_guard const lock(BoardFactoriesGuard());
     auto& factories = BoardFactories();
-    auto const entry = factories.find(boardType);
-    BoardFactory const previous = entry != factories.end() ? entry->second : nullptr;
+    const auto entry = factories.find(boardType);
+    const BoardFactory previous = entry != factories.end() ? entry->second : nullptr;
     if (factory != nullptr) {
         factories[boardType] = factory;
     } else if (entry != factories.end()) {
@@ -48,12 +48,12 @@ DDrBoardList::BoardFactory DDrBoardList::RegisterBoardFactory(int32_t boardType,
 
 DDrBoardList::~DDrBoardList() = default;
 
-DDrStatus DDrBoardList::Create(DDrDevice& device, DDrInstrId& /*identifier*/, UTlIniFile const& iniFile,
-                               DDrGeoMap const& geoMap, DDrBoard*& out)
+DDrStatus DDrBoardList::Create(DDrDevice& device, DDrInstrId& /*identifier*/, const UTlIniFile& iniFile,
+                               const DDrGeoMap& geoMap, DDrBoard*& out)
 {
     out = nullptr;
-    DDrDesc const* const desc = device.GetDesc();
-    BoardFactory const factory = desc != nullptr ? FindBoardFactory(desc->GetBoardType()) : nullptr;
+    const DDrDesc* const desc = device.GetDesc();
+    const BoardFactory factory = desc != nullptr ? FindBoardFactory(desc->GetBoardType()) : nullptr;
     DDrStatus status;
     DDrBoard* board = nullptr;
     if (factory == nullptr) {
@@ -61,7 +61,7 @@ DDrStatus DDrBoardList::Create(DDrDevice& device, DDrInstrId& /*identifier*/, UT
     } else {
         board = factory(device, iniFile, geoMap);
     }
-    uint32_t const deviceNb = static_cast<uint32_t>(device.GetDeviceNb());
+    const uint32_t deviceNb = static_cast<uint32_t>(device.GetDeviceNb());
     if (status.GetSeverity() > 1) {
         DDrLogDDrManager("FAILED to create PHYSICAL instrument with deviceId: 0x%x (%s, sn%s), error '%s'\n",
                          deviceNb, desc != nullptr ? desc->GetIdentifier().c_str() : "",
@@ -71,7 +71,7 @@ DDrStatus DDrBoardList::Create(DDrDevice& device, DDrInstrId& /*identifier*/, UT
     if (board == nullptr) {
         return MORVANE_ERROR_OUT_OF_MEMORY;
     }
-    auto const entry = m_boards.find(device.GetDeviceNb());
+    const auto entry = m_boards.find(device.GetDeviceNb());
     if (entry != m_boards.end()) {
         delete entry->second;
     }
@@ -117,10 +117,10 @@ DDrBoard* DDrBoardList::GetInstrAtPos(int32_t position) const
     return std::next(m_boards.begin(), position)->second;
 }
 
-void DDrBoardList::GetInstrByResourceName(std::string const& name, DDrBoards& out) const
+void DDrBoardList::GetInstrByResourceName(const std::string& name, DDrBoards& out) const
 {
     out.clear();
-    for (auto const& [deviceNb, board] : m_boards) {
+    for (const auto& [deviceNb, board] : m_boards) {
         if (board->GetStatus() == DDrBoard::InUse &&
             board->GetDevice().GetResourceName().compare(0, 50, name, 0, 50) == 0) {
             out.push_back(board);

@@ -18,26 +18,26 @@ class UTlIniFile;
 class DDrBoardList
 {
 public:
-    using BoardFactory = DDrBoard* (*)(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap);
+    using BoardFactory = DDrBoard* (*)(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
 
     // Enters the board class of a board type (none removes it) and returns the
     // one it replaces.
     static BoardFactory RegisterBoardFactory(int32_t boardType, BoardFactory factory);
 
     DDrBoardList() = default;
-    DDrBoardList(DDrBoardList const&) = delete;
-    DDrBoardList& operator=(DDrBoardList const&) = delete;
+    DDrBoardList(const DDrBoardList&) = delete;
+    DDrBoardList& operator=(const DDrBoardList&) = delete;
     ~DDrBoardList();
 
-    DDrStatus Create(DDrDevice& device, DDrInstrId& identifier, UTlIniFile const& iniFile,
-                     DDrGeoMap const& geoMap, DDrBoard*& out);
+    DDrStatus Create(DDrDevice& device, DDrInstrId& identifier, const UTlIniFile& iniFile,
+                     const DDrGeoMap& geoMap, DDrBoard*& out);
     void Destroy(DDrBoard* board);
     void DestroyAll();
     DDrBoard* GetInstrAtPos(int32_t position) const;
-    void GetInstrByResourceName(std::string const& name, DDrBoards& out) const;
+    void GetInstrByResourceName(const std::string& name, DDrBoards& out) const;
     int32_t GetSize() const;
     int32_t GetCount() const { return m_count; }
-    std::map<int32_t, DDrBoard*> const& GetBoards() const { return m_boards; }
+    const std::map<int32_t, DDrBoard*>& GetBoards() const { return m_boards; }
 
 private:
     std::map<int32_t, DDrBoard*> m_boards;

@@ -16,14 +16,14 @@
 
 namespace {
 
-std::string CalibrationFolder(std::string const& calPath)
+std::string CalibrationFolder(const std::string& calPath)
 {
     return calPath + "/" + "Data";
 }
 
 } // namespace
 
-DDrInstr::DDrInstr(DDrInstrId const& identifier)
+DDrInstr::DDrInstr(const DDrInstrId& identifier)
     : m_attrList(identifier.GetId()),
       m_calLogFile("m_calLogFile", "logCalEvents",
                    DDrLogFile::GetFlagsAppend() | UTlLogFile::OptionEchoToCalibration, 0,
@@ -42,13 +42,13 @@ DDrInstr::DDrInstr(DDrInstrId const& identifier)
 
 DDrInstr::~DDrInstr() = default;
 
-char const* DDrInstr::GetVersionDll() const
+const char* DDrInstr::GetVersionDll() const
 {
-    DDrIOInterface const* const io = DDrIOInterface::GetButDontAllocate();
+    const DDrIOInterface* const io = DDrIOInterface::GetButDontAllocate();
     return io != nullptr ? io->GetVersionDll() : "";
 }
 
-DDrStatus DDrInstr::Create(DDrBoards const& boards, DDrBoard* master, DDrBoard::Visibility const& visibility,
+DDrStatus DDrInstr::Create(const DDrBoards& boards, DDrBoard* master, const DDrBoard::Visibility& visibility,
                            bool placementAccepted)
 {
     std::string const masterName = master != nullptr ? master->GetName() : "";
@@ -63,7 +63,7 @@ DDrStatus DDrInstr::Create(DDrBoards const& boards, DDrBoard* master, DDrBoard::
     if (visibility.m_flag == 1) {
         m_attrList.SetEnabled(false);
     }
-    DDrStatus const status = Create_Child(boards, master, visibility, placementAccepted);
+    const DDrStatus status = Create_Child(boards, master, visibility, placementAccepted);
     if (status.GetSeverity() == 3) {
         return status;
     }
@@ -109,7 +109,7 @@ DDrStatus DDrInstr::Create(DDrBoards const& boards, DDrBoard* master, DDrBoard::
     return status;
 }
 
-DDrStatus DDrInstr::Init(DDrInstrOptions const& options, bool reset)
+DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
 {
     m_options = options;
     m_mutex.SetEnabled(options.m_apiLockEnabled);
@@ -146,7 +146,7 @@ DDrStatus DDrInstr::Clean()
     return status;
 }
 
-DDrStatus DDrInstr::PowerDevice(bool on, UTlIniFile const& iniFile, DDrGeoMap const& geoMap)
+DDrStatus DDrInstr::PowerDevice(bool on, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
 {
     DDrStatus status = PowerDevice_Child(on, iniFile, geoMap);
     if (!on) {
@@ -160,7 +160,7 @@ DDrStatus DDrInstr::PowerDevice(bool on, UTlIniFile const& iniFile, DDrGeoMap co
         status.KeepWorse(ResetAndReinit(true));
         break;
     case MORVANE_ERROR_NO_ACCESS: {
-        DDrInstrOptions const options = m_options;
+        const DDrInstrOptions options = m_options;
         Init(options, true);
         break;
     }
@@ -176,7 +176,7 @@ DDrStatus DDrInstr::MvDrv_calibrateCancel()
     return DDrStatus();
 }
 
-DDrStatus DDrInstr::MvDrv_calLoad(char const* /*path*/, int32_t /*flags*/) const
+DDrStatus DDrInstr::MvDrv_calLoad(const char* /*path*/, int32_t /*flags*/) const
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
@@ -186,7 +186,7 @@ DDrStatus DDrInstr::MvDrv_calRequired(int32_t /*channel*/, uint16_t* /*required*
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
-DDrStatus DDrInstr::MvDrv_calSave(char const* /*path*/, int32_t /*flags*/) const
+DDrStatus DDrInstr::MvDrv_calSave(const char* /*path*/, int32_t /*flags*/) const
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
@@ -205,11 +205,11 @@ DDrStatus DDrInstr::MvDrv_logicDeviceIoReal32(char* /*device*/, int32_t /*regist
 
 bool DDrInstr::IsHibernating() const
 {
-    DDrBoard const* const master = GetMasterP();
+    const DDrBoard* const master = GetMasterP();
     return master != nullptr && master->IsHibernating();
 }
 
-std::string DDrInstr::MakeCalLogHeader(char const* fileName, DDrCalFlags const& flags)
+std::string DDrInstr::MakeCalLogHeader(const char* fileName, const DDrCalFlags& flags)
 {
     uint32_t version = UINT32_MAX;
     std::string busText;
@@ -230,7 +230,7 @@ std::string DDrInstr::MakeCalLogHeader(char const* fileName, DDrCalFlags const& 
     return std::string(buffer.data()) + flags.getInfo() + "\n";
 }
 
-std::string DDrInstr::MakeCalLogFooter(DDrStatus const& status, int32_t loops, UTlTimer const& timer) const
+std::string DDrInstr::MakeCalLogFooter(const DDrStatus& status, int32_t loops, const UTlTimer& timer) const
 {
     char message[256];
     DDrStatus::GetStatusDescription(status.GetCode(), message, sizeof message);
@@ -240,8 +240,8 @@ std::string DDrInstr::MakeCalLogFooter(DDrStatus const& status, int32_t loops, U
     return footer;
 }
 
-DDrStatus DDrInstr::AddFooterAndSave(char const* fileName, DDrStatus const& status, int32_t loops,
-                                     UTlTimer const& timer)
+DDrStatus DDrInstr::AddFooterAndSave(const char* fileName, const DDrStatus& status, int32_t loops,
+                                     const UTlTimer& timer)
 {
     DDrStatus result = status;
     result.KeepWorse(m_calLogFile.Append(MakeCalLogFooter(status, loops, timer).c_str()));

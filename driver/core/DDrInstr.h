@@ -27,16 +27,16 @@ class UTlTimer;
 class DDrInstr : public UTlSetupBase
 {
 public:
-    explicit DDrInstr(DDrInstrId const& identifier);
-    DDrInstr(DDrInstr const&) = delete;
-    DDrInstr& operator=(DDrInstr const&) = delete;
+    explicit DDrInstr(const DDrInstrId& identifier);
+    DDrInstr(const DDrInstr&) = delete;
+    DDrInstr& operator=(const DDrInstr&) = delete;
     ~DDrInstr() override;
 
     virtual DDrStatus MvDrv_calibrate(int32_t type, int32_t modifier, int32_t flags) = 0;
     virtual DDrStatus MvDrv_calibrateCancel();
-    virtual DDrStatus MvDrv_calLoad(char const* path, int32_t flags) const;
+    virtual DDrStatus MvDrv_calLoad(const char* path, int32_t flags) const;
     virtual DDrStatus MvDrv_calRequired(int32_t channel, uint16_t* required) const;
-    virtual DDrStatus MvDrv_calSave(char const* path, int32_t flags) const;
+    virtual DDrStatus MvDrv_calSave(const char* path, int32_t flags) const;
     virtual DDrStatus MvDrv_configLogicDevice(char* device, char* file, int32_t flags) = 0;
     virtual DDrStatus MvDrv_getChanDevType(int32_t channel, int32_t* devType) = 0;
     virtual DDrStatus MvDrv_getInstrumentData(char* name, int32_t* serial, int32_t* bus,
@@ -44,7 +44,7 @@ public:
     virtual DDrStatus MvDrv_getInstrumentDataEx(char* name, uint32_t nameSize, char* serial,
                                                 uint32_t serialSize, uint32_t* bus, uint32_t* slot,
                                                 uint32_t* crate, uint32_t* posInCrate) const = 0;
-    virtual DDrStatus MvDrv_getInstrumentInfo(char const* query, void* result) = 0;
+    virtual DDrStatus MvDrv_getInstrumentInfo(const char* query, void* result) = 0;
     virtual int32_t MvDrv_getNumberOfChannels() const = 0;
     virtual DDrStatus MvDrv_getVersion(int32_t item, int32_t* version) const = 0;
     virtual DDrStatus MvDrv_getState(int32_t* state, uint16_t* locked, int32_t* third) = 0;
@@ -58,9 +58,9 @@ public:
     virtual DDrStatus MvDrv_resumeControl() = 0;
     virtual DDrStatus MvDrv_setLEDColor(int32_t colour) = 0;
     virtual DDrStatus MvDrv_suspendControl(bool suspend) = 0;
-    virtual DDrStatus MvDrv_GetRegister(int32_t boardId, char const* name, int32_t unused, uint32_t* value,
+    virtual DDrStatus MvDrv_GetRegister(int32_t boardId, const char* name, int32_t unused, uint32_t* value,
                                         uint16_t* locked) = 0;
-    virtual DDrStatus MvDrv_SetRegister(int32_t boardId, char const* name, uint32_t unused, uint32_t value,
+    virtual DDrStatus MvDrv_SetRegister(int32_t boardId, const char* name, uint32_t unused, uint32_t value,
                                         uint16_t lock) = 0;
     virtual DDrStatus MvDrv_GetRegisterByAddr(int32_t boardId, uint32_t zone, uint32_t address, uint32_t size,
                                               uint32_t* value, uint16_t* flags) = 0;
@@ -70,43 +70,43 @@ public:
     virtual DDrStatus MvDrv_SetRegisterByAddr(int32_t boardId, uint32_t zone, uint32_t address, uint32_t size,
                                               uint32_t value, uint16_t flags) = 0;
     virtual DDrStatus Clean_Child() = 0;
-    virtual DDrStatus Create_Child(DDrBoards const& boards, DDrBoard* master,
-                                   DDrBoard::Visibility const& visibility, bool placementAccepted) = 0;
+    virtual DDrStatus Create_Child(const DDrBoards& boards, DDrBoard* master,
+                                   const DDrBoard::Visibility& visibility, bool placementAccepted) = 0;
     virtual DDrBoard* GetMasterP() const = 0;
     virtual DDrStatus GetInstrumentGeoPos(int32_t* crate, int32_t* slot) const = 0;
     virtual HW_Control* GetHW_Control() = 0;
-    virtual DDrStatus Init_Child(DDrInstrOptions const& options, bool reset) = 0;
+    virtual DDrStatus Init_Child(const DDrInstrOptions& options, bool reset) = 0;
     virtual bool IsSingleInstrument() const = 0;
     virtual bool IsKernelCompatible(bool dmaWanted) const = 0;
     virtual bool IsSuspended() const = 0;
     virtual bool IsHibernating() const;
     virtual DDrStatus Reset() = 0;
     virtual DDrStatus ResetAndReinit(bool flag) = 0;
-    virtual DDrStatus PowerDevice_Child(bool on, UTlIniFile const& iniFile, DDrGeoMap const& geoMap) = 0;
-    virtual DDrStatus Init(DDrInstrOptions const& options, bool reset);
-    virtual DDrStatus PowerDevice(bool on, UTlIniFile const& iniFile, DDrGeoMap const& geoMap);
-    virtual std::string MakeCalLogHeader(char const* fileName, DDrCalFlags const& flags);
+    virtual DDrStatus PowerDevice_Child(bool on, const UTlIniFile& iniFile, const DDrGeoMap& geoMap) = 0;
+    virtual DDrStatus Init(const DDrInstrOptions& options, bool reset);
+    virtual DDrStatus PowerDevice(bool on, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
+    virtual std::string MakeCalLogHeader(const char* fileName, const DDrCalFlags& flags);
 
-    DDrStatus Create(DDrBoards const& boards, DDrBoard* master, DDrBoard::Visibility const& visibility,
+    DDrStatus Create(const DDrBoards& boards, DDrBoard* master, const DDrBoard::Visibility& visibility,
                      bool placementAccepted);
     DDrStatus Clean();
-    DDrStatus AddFooterAndSave(char const* fileName, DDrStatus const& status, int32_t loops,
-                               UTlTimer const& timer);
-    std::string MakeCalLogFooter(DDrStatus const& status, int32_t loops, UTlTimer const& timer) const;
+    DDrStatus AddFooterAndSave(const char* fileName, const DDrStatus& status, int32_t loops,
+                               const UTlTimer& timer);
+    std::string MakeCalLogFooter(const DDrStatus& status, int32_t loops, const UTlTimer& timer) const;
 
     DDrInstrMutex& GetMutex() { return m_mutex; }
-    DDrInstrOptions const& GetOptions() const { return m_options; }
+    const DDrInstrOptions& GetOptions() const { return m_options; }
     UTlAttrList& GetAttrList() { return m_attrList; }
     UTlLogFile& GetCalLogFile() { return m_calLogFile; }
     DDrCalProgress& GetCalProgress() { return m_calProgress; }
     bool IsReady() const { return m_ready; }
-    DDrInstrId const& GetId() const { return m_identifier; }
-    std::string const& GetName() const { return m_name; }
+    const DDrInstrId& GetId() const { return m_identifier; }
+    const std::string& GetName() const { return m_name; }
     std::string GetCalPath() const { return m_calPath.Get(); }
     std::string GetVersionKernelDriver() const { return m_versionKernelDriver.Get(); }
 
 private:
-    char const* GetVersionDll() const;
+    const char* GetVersionDll() const;
 
     DDrInstrMutex m_mutex;
     DDrInstrOptions m_options;

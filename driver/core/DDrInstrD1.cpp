@@ -2,6 +2,6 @@
 
 #include "DDrStatus.h"
 
-DDrInstrD1::DDrInstrD1(DDrInstrId const& identifier) : DDrInstr(identifier) {}
+DDrInstrD1::DDrInstrD1(const DDrInstrId& identifier) : DDrInstr(identifier) {}
 
 DDrInstrD1::~DDrInstrD1() = default;

@@ -15,7 +15,7 @@ void DDrInstrId::SetSubId(int32_t subIdentifier)
     m_subIdentifier = subIdentifier;
 }
 
-bool DDrInstrId::operator<(DDrInstrId const& other) const
+bool DDrInstrId::operator<(const DDrInstrId& other) const
 {
     if (m_identifier != other.m_identifier) {
         return m_identifier < other.m_identifier;
@@ -23,7 +23,7 @@ bool DDrInstrId::operator<(DDrInstrId const& other) const
     return m_subIdentifier < other.m_subIdentifier;
 }
 
-bool DDrInstrId::operator==(DDrInstrId const& other) const
+bool DDrInstrId::operator==(const DDrInstrId& other) const
 {
     return m_identifier == other.m_identifier && m_subIdentifier == other.m_subIdentifier;
 }

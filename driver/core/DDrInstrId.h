@@ -18,8 +18,8 @@ public:
     int32_t GetSubId() const { return m_subIdentifier; }
     bool IsValid() const { return m_valid; }
 
-    bool operator<(DDrInstrId const& other) const;
-    bool operator==(DDrInstrId const& other) const;
+    bool operator<(const DDrInstrId& other) const;
+    bool operator==(const DDrInstrId& other) const;
 
 private:
     int32_t m_identifier = -1;

@@ -28,17 +28,17 @@ std::mutex& InstrFactoriesGuard()
 DDrInstrList::InstrFactory FindInstrFactory(int32_t boardType)
 {
     std::lock_guard const lock(InstrFactoriesGuard());
-    auto const entry = InstrFactories().find(boardType);
+    const auto entry = InstrFactories().find(boardType);
     return entry != InstrFactories().end() ? entry->second : nullptr;
 }
 
-MvDevType MasterDevType(DDrInstr const& instrument)
+MvDevType MasterDevType(const DDrInstr& instrument)
 {
-    DDrBoard const* const master = instrument.GetMasterP();
+    const DDrBoard* const master = instrument.GetMasterP();
     return master != nullptr ? master->GetDesc().GetDeviceType() : MvDevTypeNone;
 }
 
-void LogDestroyed(DDrInstr const& instrument, DDrStatus const& status)
+void LogDestroyed(const DDrInstr& instrument, const DDrStatus& status)
 {
     DDrLogDDrManager("Destroyed virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n",
                      static_cast<uint32_t>(instrument.GetId().GetId()),
@@ -53,8 +53,8 @@ DDrInstrList::InstrFactory DDrInstrList::RegisterInstrFactory(int32_t boardType,
 {
     std::lock_guard const lock(InstrFactoriesGuard());
     auto& factories = InstrFactories();
-    auto const entry = factories.find(boardType);
-    InstrFactory const previous = entry != factories.end() ? entry->second : nullptr;
+    const auto entry = factories.find(boardType);
+    const InstrFactory previous = entry != factories.end() ? entry->second : nullptr;
     if (factory != nullptr) {
         factories[boardType] = factory;
     } else if (entry != factories.end()) {
@@ -71,22 +71,22 @@ DDrInstrList::DDrInstrList()
 
 DDrInstrList::~DDrInstrList() = default;
 
-int32_t DDrInstrList::GetSize(InterfaceType const& type) const
+int32_t DDrInstrList::GetSize(const InterfaceType& type) const
 {
     return UTlFunc::Clip_size_tTos32(m_maps[type].size());
 }
 
 DDrInstr* DDrInstrList::GetInstr(int32_t identifier) const
 {
-    auto const subId = m_activeSubIds.find(identifier);
+    const auto subId = m_activeSubIds.find(identifier);
     if (subId == m_activeSubIds.end()) {
         return nullptr;
     }
-    auto const entry = m_maps[0].find(DDrInstrId(identifier, subId->second));
+    const auto entry = m_maps[0].find(DDrInstrId(identifier, subId->second));
     return entry != m_maps[0].end() ? entry->second : nullptr;
 }
 
-DDrInstr* DDrInstrList::GetInstrAtPos(InterfaceType const& type, int32_t position) const
+DDrInstr* DDrInstrList::GetInstrAtPos(const InterfaceType& type, int32_t position) const
 {
     if (position < 0 || position >= GetSize(type)) {
         return nullptr;
@@ -94,7 +94,7 @@ DDrInstr* DDrInstrList::GetInstrAtPos(InterfaceType const& type, int32_t positio
     return std::next(m_maps[type].begin(), position)->second;
 }
 
-DDrInstrId DDrInstrList::GetInstrIdAtPos(InterfaceType const& type, int32_t position) const
+DDrInstrId DDrInstrList::GetInstrIdAtPos(const InterfaceType& type, int32_t position) const
 {
     if (position < 0 || position >= GetSize(type)) {
         return DDrInstrId();
@@ -104,8 +104,8 @@ DDrInstrId DDrInstrList::GetInstrIdAtPos(InterfaceType const& type, int32_t posi
 
 DDrInstrId DDrInstrList::GetInstrIdBySerial(int32_t serial) const
 {
-    for (auto const& [identifier, instrument] : m_maps[0]) {
-        DDrBoard const* const master = instrument->GetMasterP();
+    for (const auto& [identifier, instrument] : m_maps[0]) {
+        const DDrBoard* const master = instrument->GetMasterP();
         if (instrument->IsSingleInstrument() && master != nullptr &&
             master->GetDesc().GetSerialEnd() == serial) {
             return identifier;
@@ -114,10 +114,10 @@ DDrInstrId DDrInstrList::GetInstrIdBySerial(int32_t serial) const
     return DDrInstrId();
 }
 
-DDrInstrId DDrInstrList::GetInstrIdBySerialStr(std::string const& serial) const
+DDrInstrId DDrInstrList::GetInstrIdBySerialStr(const std::string& serial) const
 {
-    for (auto const& [identifier, instrument] : m_maps[0]) {
-        DDrBoard const* const master = instrument->GetMasterP();
+    for (const auto& [identifier, instrument] : m_maps[0]) {
+        const DDrBoard* const master = instrument->GetMasterP();
         if (instrument->IsSingleInstrument() && master != nullptr &&
             master->GetDesc().GetSerial() == serial) {
             return identifier;
@@ -126,7 +126,7 @@ DDrInstrId DDrInstrList::GetInstrIdBySerialStr(std::string const& serial) const
     return DDrInstrId();
 }
 
-bool DDrInstrList::IsAccepted(MvDevType const& devType, InterfaceType const& type)
+bool DDrInstrList::IsAccepted(const MvDevType& devType, const InterfaceType& type)
 {
     if (type == InterfaceGeneric) {
         return true;
@@ -134,14 +134,14 @@ bool DDrInstrList::IsAccepted(MvDevType const& devType, InterfaceType const& typ
     return m_acceptance[devType].count(type) != 0;
 }
 
-std::set<int32_t> const& DDrInstrList::AcceptedTypes(DDrInstr const& instrument)
+const std::set<int32_t>& DDrInstrList::AcceptedTypes(const DDrInstr& instrument)
 {
     return m_acceptance[MasterDevType(instrument)];
 }
 
 int32_t DDrInstrList::GetActiveSubId(int32_t identifier) const
 {
-    auto const entry = m_activeSubIds.find(identifier);
+    const auto entry = m_activeSubIds.find(identifier);
     return entry != m_activeSubIds.end() ? entry->second : -1;
 }
 
@@ -152,7 +152,7 @@ void DDrInstrList::CreateActiveSubId(int32_t identifier, int32_t subIdentifier)
 
 bool DDrInstrList::SetActiveSubId(int32_t identifier, int32_t subIdentifier)
 {
-    auto const entry = m_activeSubIds.find(identifier);
+    const auto entry = m_activeSubIds.find(identifier);
     if (entry == m_activeSubIds.end()) {
         return false;
     }
@@ -172,14 +172,14 @@ DDrInstrId DDrInstrList::NextMultiInstrumentId() const
     return DDrInstrId(static_cast<int32_t>(candidate), 0);
 }
 
-DDrStatus DDrInstrList::CreateInstr(DDrBoards const& boards, DDrBoard* master, bool placementAccepted,
+DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, bool placementAccepted,
                                     bool idFromDevice, DDrInstr*& instrument, DDrInstrId* identifier)
 {
     instrument = nullptr;
     for (DDrBoard* board : boards) {
-        for (auto const& [id, existing] : m_maps[0]) {
+        for (const auto& [id, existing] : m_maps[0]) {
             if (existing->GetMasterP() == board) {
-                DDrStatus const destroyed = DestroyInstr(existing);
+                const DDrStatus destroyed = DestroyInstr(existing);
                 if (destroyed.GetSeverity() >= 2) {
                     return destroyed;
                 }
@@ -190,9 +190,9 @@ DDrStatus DDrInstrList::CreateInstr(DDrBoards const& boards, DDrBoard* master, b
     if (master == nullptr) {
         return MORVANE_ERROR_UNSUPPORTED_DEVICE;
     }
-    DDrInstrId const newId =
+    const DDrInstrId newId =
         !idFromDevice && boards.size() > 1 ? NextMultiInstrumentId() : master->GetDevice().GetFutureInstrID();
-    InstrFactory const factory = FindInstrFactory(master->GetDesc().GetBoardType());
+    const InstrFactory factory = FindInstrFactory(master->GetDesc().GetBoardType());
     if (factory == nullptr) {
         return MORVANE_ERROR_UNSUPPORTED_DEVICE;
     }
@@ -200,9 +200,9 @@ DDrStatus DDrInstrList::CreateInstr(DDrBoards const& boards, DDrBoard* master, b
     if (created == nullptr) {
         return MORVANE_ERROR_OUT_OF_MEMORY;
     }
-    DDrStatus const status = created->Create(boards, master, DDrBoard::Visibility{}, placementAccepted);
-    uint32_t const id = static_cast<uint32_t>(newId.GetId());
-    uint32_t const subId = static_cast<uint32_t>(newId.GetSubId());
+    const DDrStatus status = created->Create(boards, master, DDrBoard::Visibility{}, placementAccepted);
+    const uint32_t id = static_cast<uint32_t>(newId.GetId());
+    const uint32_t subId = static_cast<uint32_t>(newId.GetSubId());
     if (status.GetSeverity() == 3) {
         DDrLogDDrManager("FAILED to build virtual instrument with Id: 0x%x (subId: 0x%x), error '%s'\n", id,
                          subId, status.GetString().c_str());
@@ -241,8 +241,8 @@ DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
     if (instrument == nullptr || m_maps[0].count(instrument->GetId()) == 0) {
         return status;
     }
-    uint32_t const id = static_cast<uint32_t>(instrument->GetId().GetId());
-    uint32_t const subId = static_cast<uint32_t>(instrument->GetId().GetSubId());
+    const uint32_t id = static_cast<uint32_t>(instrument->GetId().GetId());
+    const uint32_t subId = static_cast<uint32_t>(instrument->GetId().GetSubId());
     if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
         status.KeepWorse(MORVANE_ERROR_INSTRUMENT_IN_USE);
         DDrLogDDrManager("Failed to destroy virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n", id,
@@ -261,7 +261,7 @@ DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
 DDrStatus DDrInstrList::DestroyWaiting(DDrInstr* instrument, bool withStatusName)
 {
     if (instrument->GetMutex().IsAPIInUse(CloseAllWaitMs, DDrInstrMutex::AnyUser)) {
-        DDrStatus const inUse(MORVANE_WARN_INSTRUMENT_IN_USE);
+        const DDrStatus inUse(MORVANE_WARN_INSTRUMENT_IN_USE);
         DDrLogDDrManager("Failed to destroy virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n",
                          static_cast<uint32_t>(instrument->GetId().GetId()),
                          static_cast<uint32_t>(instrument->GetId().GetSubId()), inUse.GetString().c_str());
@@ -284,31 +284,31 @@ DDrStatus DDrInstrList::DestroyWaiting(DDrInstr* instrument, bool withStatusName
 DDrStatus DDrInstrList::DestroyAll()
 {
     DDrStatus status;
-    InstrMap const snapshot = m_maps[0];
-    for (auto const& [identifier, instrument] : snapshot) {
+    const InstrMap snapshot = m_maps[0];
+    for (const auto& [identifier, instrument] : snapshot) {
         status.KeepWorse(DestroyWaiting(instrument, true));
     }
     return status;
 }
 
-DDrStatus DDrInstrList::DestroyAll(InterfaceType const& type)
+DDrStatus DDrInstrList::DestroyAll(const InterfaceType& type)
 {
     if (type == InterfaceGeneric) {
         return DestroyAll();
     }
     DDrStatus status;
-    InstrMap const snapshot = m_maps[type];
-    for (auto const& [identifier, instrument] : snapshot) {
+    const InstrMap snapshot = m_maps[type];
+    for (const auto& [identifier, instrument] : snapshot) {
         status.KeepWorse(DestroyWaiting(instrument, false));
     }
     return status;
 }
 
-DDrStatus DDrInstrList::DestroyAllMultiInstr(InterfaceType const& type)
+DDrStatus DDrInstrList::DestroyAllMultiInstr(const InterfaceType& type)
 {
     for (;;) {
         DDrInstr* found = nullptr;
-        for (auto const& [identifier, instrument] : m_maps[type]) {
+        for (const auto& [identifier, instrument] : m_maps[type]) {
             if (!instrument->IsSingleInstrument()) {
                 found = instrument;
                 break;
@@ -317,7 +317,7 @@ DDrStatus DDrInstrList::DestroyAllMultiInstr(InterfaceType const& type)
         if (found == nullptr) {
             return DDrStatus();
         }
-        DDrStatus const status = DestroyInstr(found);
+        const DDrStatus status = DestroyInstr(found);
         if (status.GetSeverity() >= 2) {
             return status;
         }

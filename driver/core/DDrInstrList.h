@@ -34,7 +34,7 @@ public:
     static constexpr int32_t NbrInterfaceTypes = 6;
     static constexpr int32_t MultiInstrumentBase = static_cast<int32_t>(0xABCD0000u);
 
-    using InstrFactory = DDrInstr* (*)(DDrInstrId const& identifier, DDrDevice* masterDevice);
+    using InstrFactory = DDrInstr* (*)(const DDrInstrId& identifier, DDrDevice* masterDevice);
     using InstrMap = std::map<DDrInstrId, DDrInstr*>;
 
     // Enters the instrument class of a board type (none removes it) and
@@ -42,34 +42,34 @@ public:
     static InstrFactory RegisterInstrFactory(int32_t boardType, InstrFactory factory);
 
     DDrInstrList();
-    DDrInstrList(DDrInstrList const&) = delete;
-    DDrInstrList& operator=(DDrInstrList const&) = delete;
+    DDrInstrList(const DDrInstrList&) = delete;
+    DDrInstrList& operator=(const DDrInstrList&) = delete;
     ~DDrInstrList();
 
-    int32_t GetSize(InterfaceType const& type) const;
+    int32_t GetSize(const InterfaceType& type) const;
     DDrInstr* GetInstr(int32_t identifier) const;
-    DDrInstr* GetInstrAtPos(InterfaceType const& type, int32_t position) const;
-    DDrInstrId GetInstrIdAtPos(InterfaceType const& type, int32_t position) const;
+    DDrInstr* GetInstrAtPos(const InterfaceType& type, int32_t position) const;
+    DDrInstrId GetInstrIdAtPos(const InterfaceType& type, int32_t position) const;
     DDrInstrId GetInstrIdBySerial(int32_t serial) const;
-    DDrInstrId GetInstrIdBySerialStr(std::string const& serial) const;
-    bool IsAccepted(MvDevType const& devType, InterfaceType const& type);
+    DDrInstrId GetInstrIdBySerialStr(const std::string& serial) const;
+    bool IsAccepted(const MvDevType& devType, const InterfaceType& type);
     int32_t GetActiveSubId(int32_t identifier) const;
     void CreateActiveSubId(int32_t identifier, int32_t subIdentifier);
     bool SetActiveSubId(int32_t identifier, int32_t subIdentifier);
-    InstrMap const& GetMap(InterfaceType const& type) const { return m_maps[type]; }
+    const InstrMap& GetMap(const InterfaceType& type) const { return m_maps[type]; }
 
-    DDrStatus CreateInstr(DDrBoards const& boards, DDrBoard* master, bool placementAccepted,
+    DDrStatus CreateInstr(const DDrBoards& boards, DDrBoard* master, bool placementAccepted,
                           bool idFromDevice, DDrInstr*& instrument, DDrInstrId* identifier);
     DDrStatus CreateInstrSingle(DDrBoard* board, bool idFromDevice, DDrInstr*& instrument,
                                 DDrInstrId* identifier);
     DDrStatus DestroyInstr(DDrInstr* instrument);
     DDrStatus DestroyAll();
-    DDrStatus DestroyAll(InterfaceType const& type);
-    DDrStatus DestroyAllMultiInstr(InterfaceType const& type);
+    DDrStatus DestroyAll(const InterfaceType& type);
+    DDrStatus DestroyAllMultiInstr(const InterfaceType& type);
 
 private:
     DDrInstrId NextMultiInstrumentId() const;
-    std::set<int32_t> const& AcceptedTypes(DDrInstr const& instrument);
+    const std::set<int32_t>& AcceptedTypes(const DDrInstr& instrument);
     void Unfile(DDrInstr* instrument);
     DDrStatus DestroyWaiting(DDrInstr* instrument, bool withStatusName);
 

@@ -6,7 +6,7 @@
 
 int32_t DDrInstrMutex::GetUsers()
 {
-    UTlMutexLocker const lock(&m_counterMutex);
+    const UTlMutexLocker lock(&m_counterMutex);
     return m_users;
 }
 
@@ -17,7 +17,7 @@ int32_t DDrInstrMutex::LockAPI()
     }
     int32_t users = 0;
     {
-        UTlMutexLocker const lock(&m_counterMutex);
+        const UTlMutexLocker lock(&m_counterMutex);
         users = ++m_users;
     }
     // The counter mutex is never held while waiting for the API mutex, so a
@@ -34,7 +34,7 @@ int32_t DDrInstrMutex::UnlockAPI()
     }
     --m_depth;
     m_apiMutex.unlock();
-    UTlMutexLocker const lock(&m_counterMutex);
+    const UTlMutexLocker lock(&m_counterMutex);
     return --m_users;
 }
 

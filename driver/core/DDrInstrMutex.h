@@ -18,8 +18,8 @@ public:
     };
 
     DDrInstrMutex() = default;
-    DDrInstrMutex(DDrInstrMutex const&) = delete;
-    DDrInstrMutex& operator=(DDrInstrMutex const&) = delete;
+    DDrInstrMutex(const DDrInstrMutex&) = delete;
+    DDrInstrMutex& operator=(const DDrInstrMutex&) = delete;
 
     int32_t LockAPI();
     int32_t UnlockAPI();

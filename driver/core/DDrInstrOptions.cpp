@@ -10,10 +10,10 @@ namespace {
 // Words are searched as plain substrings of the upper-cased text, so they may
 // stand anywhere and with any separators; only the value that changes the
 // default is recognised.
-bool ContainsWord(std::string const& upper, char const* word, char const* value1, char const* value2,
-                  char const* value3)
+bool ContainsWord(const std::string& upper, const char* word, const char* value1, const char* value2,
+                  const char* value3)
 {
-    for (char const* value : {value1, value2, value3}) {
+    for (const char* value : {value1, value2, value3}) {
         if (upper.find(std::string(word) + "=" + value) != std::string::npos) {
             return true;
         }
@@ -21,19 +21,19 @@ bool ContainsWord(std::string const& upper, char const* word, char const* value1
     return false;
 }
 
-bool ContainsTrue(std::string const& upper, char const* word)
+bool ContainsTrue(const std::string& upper, const char* word)
 {
     return ContainsWord(upper, word, "1", "TRUE", "VI_TRUE");
 }
 
-bool ContainsFalse(std::string const& upper, char const* word)
+bool ContainsFalse(const std::string& upper, const char* word)
 {
     return ContainsWord(upper, word, "0", "FALSE", "VI_FALSE");
 }
 
 } // namespace
 
-int32_t DDrInstrOptions::DecodeInitWithOptionsString(char const* text, bool reset)
+int32_t DDrInstrOptions::DecodeInitWithOptionsString(const char* text, bool reset)
 {
     m_string.clear();
     if (text != nullptr) {

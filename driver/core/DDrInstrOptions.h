@@ -8,8 +8,8 @@
 class DDrInstrOptions
 {
 public:
-    int32_t DecodeInitWithOptionsString(char const* text, bool reset);
-    std::string const& GetString() const { return m_string; }
+    int32_t DecodeInitWithOptionsString(const char* text, bool reset);
+    const std::string& GetString() const { return m_string; }
 
     bool m_simulate = false;
     bool m_calSimulated = false;

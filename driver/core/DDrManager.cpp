@@ -95,8 +95,8 @@ class InitLocker
 public:
     InitLocker() { DDrManager::Lock(); }
     ~InitLocker() { DDrManager::Unlock(); }
-    InitLocker(InitLocker const&) = delete;
-    InitLocker& operator=(InitLocker const&) = delete;
+    InitLocker(const InitLocker&) = delete;
+    InitLocker& operator=(const InitLocker&) = delete;
 };
 
 void LockInstrument(DDrInstr* instrument)
@@ -107,7 +107,7 @@ void LockInstrument(DDrInstr* instrument)
 
 void UnlockInstrument(DDrInstr* instrument)
 {
-    auto const held = std::find(t_heldInstruments.rbegin(), t_heldInstruments.rend(), instrument);
+    const auto held = std::find(t_heldInstruments.rbegin(), t_heldInstruments.rend(), instrument);
     if (held != t_heldInstruments.rend()) {
         t_heldInstruments.erase(std::next(held).base());
     }
@@ -124,7 +124,7 @@ template <typename Operation> DDrStatus WithInstrumentLocked(DDrInstr* instrumen
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     LockInstrument(instrument);
-    DDrStatus const status = operation();
+    const DDrStatus status = operation();
     UnlockInstrument(instrument);
     return status;
 }
@@ -136,34 +136,34 @@ void Raise(DDrStatus& status, int32_t code)
     }
 }
 
-bool IsCritical(DDrStatus const& status)
+bool IsCritical(const DDrStatus& status)
 {
     return status.GetSeverity() == 3;
 }
 
-bool StartsWith(char const* text, char const* prefix)
+bool StartsWith(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
 // A number as the format "%ld" reads it: leading blanks and a sign accepted;
 // -1 when none can be read.
-int32_t ReadNumber(char const* text)
+int32_t ReadNumber(const char* text)
 {
     char* end = nullptr;
-    long long const value = std::strtoll(text, &end, 10);
+    const long long value = std::strtoll(text, &end, 10);
     if (end == text) {
         return -1;
     }
     return UTlFunc::Clip_s64Tos32(static_cast<int64_t>(value));
 }
 
-int32_t ReadNumberAfter(std::string const& field, char const* prefix)
+int32_t ReadNumberAfter(const std::string& field, const char* prefix)
 {
     return StartsWith(field.c_str(), prefix) ? ReadNumber(field.c_str() + std::strlen(prefix)) : -1;
 }
 
-bool IsFree(DDrBoard const* board)
+bool IsFree(const DDrBoard* board)
 {
     return board->GetStatus() == DDrBoard::NotCreated || board->GetStatus() == DDrBoard::Created;
 }
@@ -271,7 +271,7 @@ DDrInstr* DDrMgrGetDDrP(int32_t handle, DDrManager*& manager)
         manager = DDrMgr();
         return manager->GetDDrP(handle);
     }
-    InitLocker const lock;
+    const InitLocker lock;
     manager = DDrMgr();
     return manager->GetDDrP(handle);
 }
@@ -287,7 +287,7 @@ void DDrMgrRelease()
 // another thread holds between DDrMgrHold and its look-up.
 DDrStatus DDrMgrDelete()
 {
-    InitLocker const lock;
+    const InitLocker lock;
     DDrManager* const manager = s_manager.load(std::memory_order_acquire);
     if (manager != nullptr) {
         manager->GetInstrList().DestroyAll();
@@ -323,23 +323,23 @@ DDrStatus DDrManager::FindPhysical()
     m_iniFile.GetValueAsLong("DDRMANAGER_NO_VISA=", noVisa);
     m_searchMode = noVisa == 1 ? 1 : 0;
     DDrIOInterface& io = *DDrIOInterface::Get();
-    DDrStatus const search =
+    const DDrStatus search =
         io.FindDevices(m_searchMode == 1 ? DDrIOInterface::FindPciOnly : DDrIOInterface::FindAll);
     m_searchStatus = search.GetCode();
     Raise(result, search.GetCode());
     m_nbrPhysical = UTlFunc::Clip_u32Tos32(io.GetNbrOfDevices());
-    for (auto const& [deviceNb, device] : io.GetDevicesMap()) {
+    for (const auto& [deviceNb, device] : io.GetDevicesMap()) {
         if (device == nullptr) {
             continue;
         }
-        DDrStatus const opened = device->Open();
+        const DDrStatus opened = device->Open();
         if (opened.GetCode() != MORVANE_ERROR_DEVICE_ALREADY_OPEN) {
             result.KeepWorse(opened);
         }
         if (IsCritical(opened)) {
             continue;
         }
-        DDrDesc const* const desc = device->GetDesc();
+        const DDrDesc* const desc = device->GetDesc();
         if (device->GetInitState() < DDrDevice::DescriptorRead || desc == nullptr || !desc->IsValid()) {
             device->Close();
             continue;
@@ -363,10 +363,10 @@ DDrStatus DDrManager::FindPhysical()
     return result;
 }
 
-DDrStatus DDrManager::SingleInstrAutoDefine(InterfaceType const& type)
+DDrStatus DDrManager::SingleInstrAutoDefine(const InterfaceType& type)
 {
     DDrStatus status;
-    for (auto const& [deviceNb, board] : m_boardList.GetBoards()) {
+    for (const auto& [deviceNb, board] : m_boardList.GetBoards()) {
         if (IsFree(board) && m_instrList.IsAccepted(board->GetDesc().GetDeviceType(), type)) {
             DDrInstr* instrument = nullptr;
             DDrInstrId identifier;
@@ -376,10 +376,10 @@ DDrStatus DDrManager::SingleInstrAutoDefine(InterfaceType const& type)
     return status;
 }
 
-DDrStatus DDrManager::InitDDr(InterfaceType const& type, char const* resource, uint16_t reset,
-                              char const* options, uint32_t* identifier)
+DDrStatus DDrManager::InitDDr(const InterfaceType& type, const char* resource, uint16_t reset,
+                              const char* options, uint32_t* identifier)
 {
-    InitLocker const lock;
+    const InitLocker lock;
     DDrStatus status;
     if (identifier == nullptr) {
         Raise(status, VI_ERROR_PARAMETER5);
@@ -414,7 +414,7 @@ DDrStatus DDrManager::InitDDr(InterfaceType const& type, char const* resource, u
 }
 
 // Steps of an open that follow the identification of a physical module.
-DDrStatus DDrManager::OpenIdentified(DDrInstrId const& identifier, DDrInstrOptions const& options)
+DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInstrOptions& options)
 {
     DDrStatus status;
     DDrInstr* const instrument = m_instrList.GetInstr(identifier.GetId());
@@ -452,7 +452,7 @@ DDrStatus DDrManager::OpenIdentified(DDrInstrId const& identifier, DDrInstrOptio
 
 DDrStatus DDrManager::Close(int32_t handle)
 {
-    InitLocker const lock;
+    const InitLocker lock;
     DDrInstr* const instrument = m_instrList.GetInstr(handle);
     if (instrument == nullptr) {
         return VI_ERROR_PARAMETER1;
@@ -460,11 +460,11 @@ DDrStatus DDrManager::Close(int32_t handle)
     if (instrument->IsSuspended()) {
         return MORVANE_ERROR_INVALID_HANDLE;
     }
-    DDrInstrId const identifier = instrument->GetId();
+    const DDrInstrId identifier = instrument->GetId();
     DDrBoard* const master = instrument->GetMasterP();
-    bool const single = instrument->IsSingleInstrument();
+    const bool single = instrument->IsSingleInstrument();
     DDrStatus status = m_instrList.DestroyInstr(instrument);
-    bool const destroyed = m_instrList.GetMap(DDrInstrList::InterfaceGeneric).count(identifier) == 0;
+    const bool destroyed = m_instrList.GetMap(DDrInstrList::InterfaceGeneric).count(identifier) == 0;
     if (destroyed && single && master != nullptr && master->GetIsSimulated()) {
         DDrDevice* const device = &master->GetDevice();
         m_boardList.Destroy(master);
@@ -473,9 +473,9 @@ DDrStatus DDrManager::Close(int32_t handle)
     return status;
 }
 
-DDrStatus DDrManager::CloseAll(InterfaceType const& type)
+DDrStatus DDrManager::CloseAll(const InterfaceType& type)
 {
-    InitLocker const lock;
+    const InitLocker lock;
     DDrStatus status = m_instrList.DestroyAll(type);
     if (m_instrList.GetSize(DDrInstrList::InterfaceGeneric) == 0) {
         m_boardList.DestroyAll();
@@ -483,9 +483,9 @@ DDrStatus DDrManager::CloseAll(InterfaceType const& type)
     return status;
 }
 
-DDrStatus DDrManager::GetNbrOf(InterfaceType const& type, int32_t* count)
+DDrStatus DDrManager::GetNbrOf(const InterfaceType& type, int32_t* count)
 {
-    InitLocker const lock;
+    const InitLocker lock;
     DDrStatus status = FindPhysical();
     status.KeepWorse(SingleInstrAutoDefine(type));
     if (count != nullptr) {
@@ -494,15 +494,15 @@ DDrStatus DDrManager::GetNbrOf(InterfaceType const& type, int32_t* count)
     return status;
 }
 
-int32_t DDrManager::MultiInstrumentDefine(DDrBoards const& chain, DDrBoard* master, DDrInstrId* identifier,
+int32_t DDrManager::MultiInstrumentDefine(const DDrBoards& chain, DDrBoard* master, DDrInstrId* identifier,
                                           bool placementAccepted, bool zkbus2Allowed, bool idFromDevice)
 {
-    InitLocker const lock;
+    const InitLocker lock;
     if (chain.size() < 2) {
         return MORVANE_ERROR_NOT_ENOUGH_DEVICES;
     }
     for (std::size_t index = 0; index < chain.size(); ++index) {
-        DDrBoard const* const board = chain[index];
+        const DDrBoard* const board = chain[index];
         if (std::cmp_less(board->GetMaxNbrZkbusModules(), chain.size())) {
             return MORVANE_ERROR_TOO_MANY_DEVICES;
         }
@@ -522,7 +522,7 @@ int32_t DDrManager::MultiInstrumentDefine(DDrBoards const& chain, DDrBoard* mast
     }
     DDrInstr* instrument = nullptr;
     DDrInstrId created;
-    DDrStatus const status =
+    const DDrStatus status =
         m_instrList.CreateInstr(chain, master, placementAccepted, idFromDevice, instrument, &created);
     if (IsCritical(status) || instrument == nullptr) {
         DDrLogDDrManager("ZKBUS FAILED to build a new MultiInstrument with %d participants, Error: 0x%x\n",
@@ -542,16 +542,16 @@ int32_t DDrManager::MultiInstrumentDefine(DDrBoards const& chain, DDrBoard* mast
     return status.GetCode();
 }
 
-int32_t DDrManager::MultiInstrumentUndefineAll(InterfaceType const& type)
+int32_t DDrManager::MultiInstrumentUndefineAll(const InterfaceType& type)
 {
-    InitLocker const lock;
+    const InitLocker lock;
     m_instrList.DestroyAllMultiInstr(type);
     return 0;
 }
 
 void DDrManager::MultiInstrumentReorder(DDrBoards& chain)
 {
-    std::stable_sort(chain.begin(), chain.end(), [](DDrBoard const* a, DDrBoard const* b) {
+    std::stable_sort(chain.begin(), chain.end(), [](const DDrBoard* a, const DDrBoard* b) {
         return a->GetPosInCrate() < b->GetPosInCrate();
     });
 }
@@ -587,8 +587,8 @@ DDrStatus DDrManager::DefineZkbus1Group(DDrBoards& group)
 DDrStatus DDrManager::DefineConnectedGroup(int32_t busType, DDrBoards& group, bool& stop)
 {
     DDrStatus result;
-    GetMasterHook const getMaster = ManagerHooks().getMaster[busType];
-    GetConnectedHook const getConnected = ManagerHooks().getConnected[busType];
+    const GetMasterHook getMaster = ManagerHooks().getMaster[busType];
+    const GetConnectedHook getConnected = ManagerHooks().getConnected[busType];
     if (getMaster == nullptr || getConnected == nullptr) {
         return result;
     }
@@ -618,18 +618,18 @@ DDrStatus DDrManager::DefineConnectedGroup(int32_t busType, DDrBoards& group, bo
     return result;
 }
 
-DDrStatus DDrManager::MultiInstrumentAutoDefine(InterfaceType const& type, char const* /*unused*/,
+DDrStatus DDrManager::MultiInstrumentAutoDefine(const InterfaceType& type, const char* /*unused*/,
                                                 int32_t* count)
 {
-    InitLocker const lock;
+    const InitLocker lock;
     if (count == nullptr) {
         return VI_ERROR_PARAMETER2;
     }
     DDrStatus result = FindPhysical();
     MultiInstrumentUndefineAll(type);
     std::map<int32_t, DDrBoards> groups[4];
-    for (auto const& [deviceNb, board] : m_boardList.GetBoards()) {
-        int32_t const busType = board->GetZKBusType();
+    for (const auto& [deviceNb, board] : m_boardList.GetBoards()) {
+        const int32_t busType = board->GetZKBusType();
         if (!IsFree(board) || busType < 1 || busType > 3 || board->IsDeviceOpen()) {
             continue;
         }
@@ -645,7 +645,7 @@ DDrStatus DDrManager::MultiInstrumentAutoDefine(InterfaceType const& type, char 
     for (int32_t busType = 2; busType <= 3; ++busType) {
         for (auto& [crate, group] : groups[busType]) {
             bool stop = false;
-            DDrStatus const defined = DefineConnectedGroup(busType, group, stop);
+            const DDrStatus defined = DefineConnectedGroup(busType, group, stop);
             result.KeepWorse(defined);
             if (stop) {
                 return result;
@@ -654,7 +654,7 @@ DDrStatus DDrManager::MultiInstrumentAutoDefine(InterfaceType const& type, char 
     }
     result.KeepWorse(SingleInstrAutoDefine(type));
     *count = m_instrList.GetSize(type);
-    for (auto const& [identifier, instrument] : m_instrList.GetMap(type)) {
+    for (const auto& [identifier, instrument] : m_instrList.GetMap(type)) {
         DDrInstr* const target = instrument;
         result.KeepWorse(WithInstrumentLocked(target, [target] {
             target->Reset();
@@ -682,7 +682,7 @@ DDrInstr* DDrManager::GetDDrP(int32_t handle) const
         }
         ++t_initDepth;
         DDrInstr* const instrument = m_instrList.GetInstr(handle);
-        bool const usable = instrument != nullptr && instrument->IsReady() &&
+        const bool usable = instrument != nullptr && instrument->IsReady() &&
                             !instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser) &&
                             !GateClosedForThisThread();
         if (usable) {
@@ -691,7 +691,7 @@ DDrInstr* DDrManager::GetDDrP(int32_t handle) const
         Unlock();
         return usable ? instrument : nullptr;
     }
-    InitLocker const lock;
+    const InitLocker lock;
     DDrInstr* const instrument = m_instrList.GetInstr(handle);
     if (instrument == nullptr || !instrument->IsReady()) {
         return nullptr;
@@ -715,7 +715,7 @@ DDrInstr* DDrManager::GetUnlockedDDrP(int32_t handle) const
 
 DDrInstr* DDrManager::GetDDrPAtPos(int32_t position) const
 {
-    InitLocker const lock;
+    const InitLocker lock;
     DDrInstr* const instrument = m_instrList.GetInstrAtPos(DDrInstrList::InterfaceGeneric, position);
     if (instrument != nullptr) {
         LockInstrument(instrument);
@@ -725,8 +725,8 @@ DDrInstr* DDrManager::GetDDrPAtPos(int32_t position) const
 
 int32_t DDrManager::GetModule(int32_t handle, uint16_t* subIdentifier) const
 {
-    InitLocker const lock;
-    int32_t const active = m_instrList.GetActiveSubId(handle);
+    const InitLocker lock;
+    const int32_t active = m_instrList.GetActiveSubId(handle);
     if (active == -1) {
         return MORVANE_ERROR_INSTRUMENT_NOT_FOUND;
     }
@@ -738,12 +738,12 @@ int32_t DDrManager::GetModule(int32_t handle, uint16_t* subIdentifier) const
 
 DDrStatus DDrManager::SetModule(int32_t handle, uint16_t subIdentifier)
 {
-    InitLocker const lock;
+    const InitLocker lock;
     return m_instrList.SetActiveSubId(handle, subIdentifier) ? DDrStatus()
                                                              : DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
 }
 
-DDrStatus DDrManager::SetSimulationOptionString(char const* text)
+DDrStatus DDrManager::SetSimulationOptionString(const char* text)
 {
     return m_simOptions.DecodeSimulatedOptionsString(text);
 }
@@ -755,7 +755,7 @@ DDrStatus DDrManager::PowerDevice(DDrInstr* instrument, bool on)
 
 DDrStatus DDrManager::MvDrv_PowerSystem(int32_t state, int32_t /*reserved*/)
 {
-    UTlMutexLocker const lock(&m_powerMutex);
+    const UTlMutexLocker lock(&m_powerMutex);
     if (state == m_powerState) {
         return DDrStatus();
     }
@@ -772,10 +772,10 @@ DDrStatus DDrManager::PowerOff()
         s_powerOwner = std::this_thread::get_id();
     }
     m_powerState = 0;
-    InitLocker const lock;
+    const InitLocker lock;
     DDrStatus status;
     DDrInstrList::InstrMap const instruments = m_instrList.GetMap(DDrInstrList::InterfaceGeneric);
-    for (auto const& [identifier, instrument] : instruments) {
+    for (const auto& [identifier, instrument] : instruments) {
         DDrInstr* const target = instrument;
         if (!target->IsSuspended()) {
             status.KeepWorse(
@@ -783,7 +783,7 @@ DDrStatus DDrManager::PowerOff()
         }
     }
     DDrIOInterface::SleepAWhile(50000);
-    for (auto const& [identifier, instrument] : instruments) {
+    for (const auto& [identifier, instrument] : instruments) {
         DDrInstr* const target = instrument;
         if (!target->IsSuspended()) {
             status.KeepWorse(
@@ -801,8 +801,8 @@ DDrStatus DDrManager::PowerOn()
     }
     DDrStatus status;
     {
-        InitLocker const lock;
-        for (auto const& [identifier, instrument] : m_instrList.GetMap(DDrInstrList::InterfaceGeneric)) {
+        const InitLocker lock;
+        for (const auto& [identifier, instrument] : m_instrList.GetMap(DDrInstrList::InterfaceGeneric)) {
             DDrInstr* const target = instrument;
             if (target->IsHibernating()) {
                 status.KeepWorse(
@@ -815,7 +815,7 @@ DDrStatus DDrManager::PowerOn()
     return status;
 }
 
-int32_t DDrManager::GetInfo(char const* query, void* destination) const
+int32_t DDrManager::GetInfo(const char* query, void* destination) const
 {
     if (destination == nullptr) {
         return VI_ERROR_PARAMETER3;
@@ -844,19 +844,19 @@ int32_t DDrManager::GetInfo(char const* query, void* destination) const
     return UTlFunc::ClipStringIntoChar(static_cast<char*>(destination), 256, text);
 }
 
-DDrStatus DDrManager::IdentifyDDr(InterfaceType const& type, char const* resource, DDrInstrId* identifier)
+DDrStatus DDrManager::IdentifyDDr(const InterfaceType& type, const char* resource, DDrInstrId* identifier)
 {
-    InitLocker const lock;
+    const InitLocker lock;
     if (StartsWith(resource, "PCI::BUS")) {
-        int32_t const bus = ReadNumber(resource + std::strlen("PCI::BUS"));
-        char const* const slotText = std::strstr(resource + std::strlen("PCI::BUS"), "::SLOT");
+        const int32_t bus = ReadNumber(resource + std::strlen("PCI::BUS"));
+        const char* const slotText = std::strstr(resource + std::strlen("PCI::BUS"), "::SLOT");
         if (slotText == nullptr) {
             return MORVANE_ERROR_INIT_STRING_INVALID;
         }
         return IdentifyDDrByBusSlot(type, bus, ReadNumber(slotText + std::strlen("::SLOT")), identifier);
     }
     if (StartsWith(resource, "PCI::INSTR")) {
-        int32_t const position = ReadNumber(resource + std::strlen("PCI::INSTR"));
+        const int32_t position = ReadNumber(resource + std::strlen("PCI::INSTR"));
         if (position < 0 || position >= m_instrList.GetSize(type)) {
             return MORVANE_ERROR_INIT_STRING_INVALID;
         }
@@ -872,18 +872,18 @@ DDrStatus DDrManager::IdentifyDDr(InterfaceType const& type, char const* resourc
     return IdentifyByResourceName(resource, identifier);
 }
 
-DDrStatus DDrManager::IdentifySerial(char const* text, DDrInstrId* identifier)
+DDrStatus DDrManager::IdentifySerial(const char* text, DDrInstrId* identifier)
 {
-    int32_t const serial = ReadNumber(text);
+    const int32_t serial = ReadNumber(text);
     if (serial >= 0) {
-        DDrInstrId const found = m_instrList.GetInstrIdBySerial(serial);
+        const DDrInstrId found = m_instrList.GetInstrIdBySerial(serial);
         if (!found.IsValid()) {
             return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
         }
         *identifier = found;
         return DDrStatus();
     }
-    DDrInstrId const found = m_instrList.GetInstrIdBySerialStr(text);
+    const DDrInstrId found = m_instrList.GetInstrIdBySerialStr(text);
     if (!found.IsValid()) {
         return MORVANE_ERROR_INIT_STRING_INVALID;
     }
@@ -891,10 +891,10 @@ DDrStatus DDrManager::IdentifySerial(char const* text, DDrInstrId* identifier)
     return DDrStatus();
 }
 
-DDrStatus DDrManager::IdentifyPxi(InterfaceType const& type, char const* resource, DDrInstrId* identifier)
+DDrStatus DDrManager::IdentifyPxi(const InterfaceType& type, const char* resource, DDrInstrId* identifier)
 {
     std::vector<std::string> fields;
-    for (std::string const& field : UTlFunc::GetList(resource, "::")) {
+    for (const std::string& field : UTlFunc::GetList(resource, "::")) {
         fields.push_back(field);
     }
     if (fields.size() == 2) {
@@ -905,14 +905,14 @@ DDrStatus DDrManager::IdentifyPxi(InterfaceType const& type, char const* resourc
         if (fields[2] != "INSTR") {
             return MORVANE_ERROR_INIT_STRING_INVALID;
         }
-        std::string const& second = fields[1];
+        const std::string& second = fields[1];
         std::size_t const dashes = static_cast<std::size_t>(std::count(second.begin(), second.end(), '-'));
         if (dashes == 0) {
             if (second.find('.') != std::string::npos) {
                 return MORVANE_ERROR_INIT_STRING_INVALID;
             }
-            int32_t const bus = ReadNumberAfter(fields[0], "PXI");
-            int32_t const slot = ReadNumber(second.c_str());
+            const int32_t bus = ReadNumberAfter(fields[0], "PXI");
+            const int32_t slot = ReadNumber(second.c_str());
             if (bus == -1 || slot == -1) {
                 return MORVANE_ERROR_INIT_STRING_INVALID;
             }
@@ -927,8 +927,8 @@ DDrStatus DDrManager::IdentifyPxi(InterfaceType const& type, char const* resourc
             if (slotText.find('.') != std::string::npos) {
                 return MORVANE_ERROR_NOT_SUPPORTED;
             }
-            int32_t const bus = ReadNumber(second.substr(0, dash).c_str());
-            int32_t const slot = ReadNumber(slotText.c_str());
+            const int32_t bus = ReadNumber(second.substr(0, dash).c_str());
+            const int32_t slot = ReadNumber(slotText.c_str());
             if (bus == -1 || slot == -1) {
                 return MORVANE_ERROR_INIT_STRING_INVALID;
             }
@@ -940,8 +940,8 @@ DDrStatus DDrManager::IdentifyPxi(InterfaceType const& type, char const* resourc
         if (fields[0] != "PXI0" || fields[3] != "INSTR") {
             return MORVANE_ERROR_INIT_STRING_INVALID;
         }
-        int32_t const crate = ReadNumberAfter(fields[1], "CHASSIS");
-        int32_t const slot = ReadNumberAfter(fields[2], "SLOT");
+        const int32_t crate = ReadNumberAfter(fields[1], "CHASSIS");
+        const int32_t slot = ReadNumberAfter(fields[2], "SLOT");
         if (crate == -1 || slot == -1) {
             return MORVANE_ERROR_INIT_STRING_INVALID;
         }
@@ -950,7 +950,7 @@ DDrStatus DDrManager::IdentifyPxi(InterfaceType const& type, char const* resourc
     return MORVANE_ERROR_INIT_STRING_INVALID;
 }
 
-DDrStatus DDrManager::IdentifyByResourceName(char const* resource, DDrInstrId* identifier)
+DDrStatus DDrManager::IdentifyByResourceName(const char* resource, DDrInstrId* identifier)
 {
     DDrBoards found;
     m_boardList.GetInstrByResourceName(resource, found);
@@ -959,20 +959,20 @@ DDrStatus DDrManager::IdentifyByResourceName(char const* resource, DDrInstrId* i
     }
     DDrInstr* instrument = nullptr;
     DDrInstrId created;
-    DDrStatus const status = m_instrList.CreateInstrSingle(found.front(), false, instrument, &created);
+    const DDrStatus status = m_instrList.CreateInstrSingle(found.front(), false, instrument, &created);
     if (!IsCritical(status)) {
         *identifier = created;
     }
     return status;
 }
 
-DDrStatus DDrManager::IdentifyDDrByBusSlot(InterfaceType const& type, int32_t bus, int32_t slot,
+DDrStatus DDrManager::IdentifyDDrByBusSlot(const InterfaceType& type, int32_t bus, int32_t slot,
                                            DDrInstrId* identifier)
 {
     if (static_cast<uint32_t>(bus) > 255 || static_cast<uint32_t>(slot) > 31) {
         return MORVANE_ERROR_INIT_STRING_INVALID;
     }
-    for (auto const& [id, instrument] : m_instrList.GetMap(type)) {
+    for (const auto& [id, instrument] : m_instrList.GetMap(type)) {
         char name[32] = "";
         int32_t serial = 0;
         int32_t instrumentBus = -1;
@@ -986,13 +986,13 @@ DDrStatus DDrManager::IdentifyDDrByBusSlot(InterfaceType const& type, int32_t bu
     return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
 }
 
-DDrStatus DDrManager::IdentifyDDrByCratePos(InterfaceType const& type, int32_t crate, int32_t slot,
+DDrStatus DDrManager::IdentifyDDrByCratePos(const InterfaceType& type, int32_t crate, int32_t slot,
                                             DDrInstrId* identifier)
 {
     if (static_cast<uint32_t>(crate) > 255 || static_cast<uint32_t>(slot) > 31) {
         return MORVANE_ERROR_INIT_STRING_INVALID;
     }
-    for (auto const& [id, instrument] : m_instrList.GetMap(type)) {
+    for (const auto& [id, instrument] : m_instrList.GetMap(type)) {
         int32_t instrumentCrate = -1;
         int32_t instrumentSlot = -1;
         instrument->GetInstrumentGeoPos(&instrumentCrate, &instrumentSlot);
@@ -1004,10 +1004,10 @@ DDrStatus DDrManager::IdentifyDDrByCratePos(InterfaceType const& type, int32_t c
     return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
 }
 
-int32_t DDrManager::CreateSimulatedInstrument(char const* resource, DDrInstrOptions const& options,
+int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrInstrOptions& options,
                                               DDrInstrId* identifier)
 {
-    InitLocker const lock;
+    const InitLocker lock;
     if (m_boardList.GetSize() >= MaxBoards) {
         return MORVANE_ERROR_TOO_MANY_DEVICES;
     }
@@ -1017,7 +1017,7 @@ int32_t DDrManager::CreateSimulatedInstrument(char const* resource, DDrInstrOpti
     std::string const rest = resource + std::strlen("PCI::");
     std::size_t const end = rest.find("::");
     std::string const modelName = rest.substr(0, std::min<std::size_t>(end, 12));
-    DDrModel const model = DDrModelList::GetModelFromName(modelName);
+    const DDrModel model = DDrModelList::GetModelFromName(modelName);
     if (model.modelId == 0) {
         return MORVANE_ERROR_INIT_STRING_INVALID;
     }

@@ -30,7 +30,7 @@ public:
     // tables built when a manager is made, and the sync-bus chain rules.
     using StartupHook = void (*)();
     using GetMasterHook = DDrBoard* (*)(DDrBoards& chain);
-    using GetConnectedHook = DDrStatus (*)(DDrSimOptions const& options, DDrBoards& group, DDrBoards& chain);
+    using GetConnectedHook = DDrStatus (*)(const DDrSimOptions& options, DDrBoards& group, DDrBoards& chain);
     static void AddStartupHook(StartupHook hook);
     static void RemoveStartupHook(StartupHook hook);
     // Sync-bus types 1 to 3; the connection rule is not used for type 1, whose
@@ -41,8 +41,8 @@ public:
     static constexpr int32_t MultiModuleGroupSize = 20;
 
     DDrManager();
-    DDrManager(DDrManager const&) = delete;
-    DDrManager& operator=(DDrManager const&) = delete;
+    DDrManager(const DDrManager&) = delete;
+    DDrManager& operator=(const DDrManager&) = delete;
     ~DDrManager();
 
     // The init mutex, for C functions that hold it across several calls. A
@@ -51,20 +51,20 @@ public:
     static int Lock();
     static int Unlock();
 
-    DDrStatus InitDDr(InterfaceType const& type, char const* resource, uint16_t reset, char const* options,
+    DDrStatus InitDDr(const InterfaceType& type, const char* resource, uint16_t reset, const char* options,
                       uint32_t* identifier);
     DDrStatus Close(int32_t handle);
-    DDrStatus CloseAll(InterfaceType const& type);
-    DDrStatus GetNbrOf(InterfaceType const& type, int32_t* count);
+    DDrStatus CloseAll(const InterfaceType& type);
+    DDrStatus GetNbrOf(const InterfaceType& type, int32_t* count);
     int32_t GetNbrUsedDevices() const;
-    DDrStatus MultiInstrumentAutoDefine(InterfaceType const& type, char const* unused, int32_t* count);
-    int32_t MultiInstrumentDefine(DDrBoards const& chain, DDrBoard* master, DDrInstrId* identifier,
+    DDrStatus MultiInstrumentAutoDefine(const InterfaceType& type, const char* unused, int32_t* count);
+    int32_t MultiInstrumentDefine(const DDrBoards& chain, DDrBoard* master, DDrInstrId* identifier,
                                   bool placementAccepted, bool zkbus2Allowed, bool idFromDevice);
-    int32_t MultiInstrumentUndefineAll(InterfaceType const& type);
+    int32_t MultiInstrumentUndefineAll(const InterfaceType& type);
     static void MultiInstrumentReorder(DDrBoards& chain);
-    DDrStatus SingleInstrAutoDefine(InterfaceType const& type);
-    DDrStatus IdentifyDDr(InterfaceType const& type, char const* resource, DDrInstrId* identifier);
-    int32_t CreateSimulatedInstrument(char const* resource, DDrInstrOptions const& options,
+    DDrStatus SingleInstrAutoDefine(const InterfaceType& type);
+    DDrStatus IdentifyDDr(const InterfaceType& type, const char* resource, DDrInstrId* identifier);
+    int32_t CreateSimulatedInstrument(const char* resource, const DDrInstrOptions& options,
                                       DDrInstrId* identifier);
     DDrStatus FindPhysical();
 
@@ -75,27 +75,27 @@ public:
 
     int32_t GetModule(int32_t handle, uint16_t* subIdentifier) const;
     DDrStatus SetModule(int32_t handle, uint16_t subIdentifier);
-    DDrStatus SetSimulationOptionString(char const* text);
+    DDrStatus SetSimulationOptionString(const char* text);
     DDrStatus PowerDevice(DDrInstr* instrument, bool on);
     DDrStatus MvDrv_PowerSystem(int32_t state, int32_t reserved);
-    int32_t GetInfo(char const* query, void* destination) const;
+    int32_t GetInfo(const char* query, void* destination) const;
 
     DDrBoardList& GetBoardList() { return m_boardList; }
     DDrInstrList& GetInstrList() { return m_instrList; }
-    UTlIniFile const& GetIniFile() const { return m_iniFile; }
-    DDrGeoMap const& GetGeoMap() const { return m_geoMap; }
-    DDrSimOptions const& GetSimOptions() const { return m_simOptions; }
+    const UTlIniFile& GetIniFile() const { return m_iniFile; }
+    const DDrGeoMap& GetGeoMap() const { return m_geoMap; }
+    const DDrSimOptions& GetSimOptions() const { return m_simOptions; }
     int32_t GetPowerState() const { return m_powerState.load(); }
 
 private:
-    DDrStatus IdentifyDDrByBusSlot(InterfaceType const& type, int32_t bus, int32_t slot,
+    DDrStatus IdentifyDDrByBusSlot(const InterfaceType& type, int32_t bus, int32_t slot,
                                    DDrInstrId* identifier);
-    DDrStatus IdentifyDDrByCratePos(InterfaceType const& type, int32_t crate, int32_t slot,
+    DDrStatus IdentifyDDrByCratePos(const InterfaceType& type, int32_t crate, int32_t slot,
                                     DDrInstrId* identifier);
-    DDrStatus IdentifyPxi(InterfaceType const& type, char const* resource, DDrInstrId* identifier);
-    DDrStatus IdentifySerial(char const* text, DDrInstrId* identifier);
-    DDrStatus IdentifyByResourceName(char const* resource, DDrInstrId* identifier);
-    DDrStatus OpenIdentified(DDrInstrId const& identifier, DDrInstrOptions const& options);
+    DDrStatus IdentifyPxi(const InterfaceType& type, const char* resource, DDrInstrId* identifier);
+    DDrStatus IdentifySerial(const char* text, DDrInstrId* identifier);
+    DDrStatus IdentifyByResourceName(const char* resource, DDrInstrId* identifier);
+    DDrStatus OpenIdentified(const DDrInstrId& identifier, const DDrInstrOptions& options);
     DDrStatus DefineZkbus1Group(DDrBoards& group);
     DDrStatus DefineConnectedGroup(int32_t busType, DDrBoards& group, bool& stop);
     DDrStatus PowerOff();

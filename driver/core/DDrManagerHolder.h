@@ -10,8 +10,8 @@ class DDrManagerHolder
 public:
     DDrManagerHolder() : m_manager(DDrMgrHold()) {}
     ~DDrManagerHolder() { DDrMgrRelease(); }
-    DDrManagerHolder(DDrManagerHolder const&) = delete;
-    DDrManagerHolder& operator=(DDrManagerHolder const&) = delete;
+    DDrManagerHolder(const DDrManagerHolder&) = delete;
+    DDrManagerHolder& operator=(const DDrManagerHolder&) = delete;
 
     DDrManager* Get() const { return m_manager; }
     DDrManager* operator->() const { return m_manager; }

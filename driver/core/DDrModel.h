@@ -14,7 +14,7 @@ struct DDrModel
 {
     static constexpr int NbrOptionSlots = 16;
 
-    char const* name;
+    const char* name;
     DDrModelId modelId;
     int32_t family;
     int32_t selfTestClass;

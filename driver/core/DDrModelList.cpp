@@ -8,7 +8,7 @@
 // into the option vocabulary, used slots first, 0 for an empty slot.
 struct DDrModelList::Model
 {
-    char const* name;
+    const char* name;
     uint32_t id;
     int32_t family;
     int32_t selfTestClass;
@@ -115,7 +115,7 @@ DDrModelList::Model const DDrModelList::s_Models[NbrModels] = {
     {"R3629E", 91, 24, 0, 6, 0, 1, 65536, 0, {26}},
 };
 
-MvModelOption const DDrModelList::s_Options[NbrOptions] = {
+const MvModelOption DDrModelList::s_Options[NbrOptions] = {
     {0, "", MvModelOption::NoValue},
     {1, "A1M", 1048576},
     {2, "A2M", 2097152},
@@ -217,9 +217,9 @@ DDrModelList::DDrModelList()
     OptionNames();
 }
 
-DDrModelList::NameIndex const& DDrModelList::ModelNames()
+const DDrModelList::NameIndex& DDrModelList::ModelNames()
 {
-    static NameIndex const names = [] {
+    static const NameIndex names = [] {
         NameIndex index;
         for (Model const& row : s_Models) {
             index.insert_or_assign(row.name, row.id);
@@ -229,9 +229,9 @@ DDrModelList::NameIndex const& DDrModelList::ModelNames()
     return names;
 }
 
-DDrModelList::NameIndex const& DDrModelList::OptionNames()
+const DDrModelList::NameIndex& DDrModelList::OptionNames()
 {
-    static NameIndex const names = [] {
+    static const NameIndex names = [] {
         NameIndex index;
         for (MvModelOption const& entry : s_Options) {
             index.insert_or_assign(entry.name, entry.id);
@@ -243,7 +243,7 @@ DDrModelList::NameIndex const& DDrModelList::OptionNames()
 
 DDrModel DDrModelList::GetModel(uint32_t modelId)
 {
-    Model const& row = s_Models[modelId < NbrModels ? modelId : 0];
+    const Model& row = s_Models[modelId < NbrModels ? modelId : 0];
     DDrModel model{row.name,
                    static_cast<DDrModelId>(row.id),
                    row.family,
@@ -260,29 +260,29 @@ DDrModel DDrModelList::GetModel(uint32_t modelId)
     return model;
 }
 
-DDrModel DDrModelList::GetModelFromName(std::string const& name)
+DDrModel DDrModelList::GetModelFromName(const std::string& name)
 {
-    NameIndex const& names = ModelNames();
-    auto const found = names.find(std::string_view(name));
+    const NameIndex& names = ModelNames();
+    const auto found = names.find(std::string_view(name));
     return GetModel(found == names.end() ? 0 : found->second);
 }
 
-MvModelOption const& DDrModelList::GetOption(uint32_t const& optionId)
+const MvModelOption& DDrModelList::GetOption(const uint32_t& optionId)
 {
     return s_Options[optionId < NbrOptions ? optionId : 0];
 }
 
-MvModelOption const& DDrModelList::GetOption(char const* name)
+const MvModelOption& DDrModelList::GetOption(const char* name)
 {
     if (name == nullptr) {
         return s_Options[0];
     }
-    NameIndex const& names = OptionNames();
-    auto const found = names.find(std::string_view(name));
+    const NameIndex& names = OptionNames();
+    const auto found = names.find(std::string_view(name));
     return s_Options[found == names.end() ? 0 : found->second];
 }
 
-char const* DDrModelList::GetOptionString(uint32_t optionId)
+const char* DDrModelList::GetOptionString(uint32_t optionId)
 {
     return GetOption(optionId).name;
 }
@@ -290,7 +290,7 @@ char const* DDrModelList::GetOptionString(uint32_t optionId)
 DDrStatus DDrModelList::GetModelList(MvDevType devType, char* buffer, int32_t size)
 {
     std::string text;
-    for (Model const& row : s_Models) {
+    for (const Model& row : s_Models) {
         if (devType != MvDevTypeNone && row.devType != devType) {
             continue;
         }
@@ -304,11 +304,11 @@ DDrStatus DDrModelList::GetModelList(MvDevType devType, char* buffer, int32_t si
 
 DDrStatus DDrModelList::GetModelOptions(uint32_t modelId, std::string& text)
 {
-    DDrModel const model = GetModel(modelId);
+    const DDrModel model = GetModel(modelId);
     if (model.modelId == DDrModelIdUnknown) {
         return DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
     }
-    for (MvModelOption const& option : model.options) {
+    for (const MvModelOption& option : model.options) {
         if (option.id == 0) {
             continue;
         }
@@ -320,13 +320,13 @@ DDrStatus DDrModelList::GetModelOptions(uint32_t modelId, std::string& text)
     return DDrStatus(VI_SUCCESS);
 }
 
-DDrStatus DDrModelList::GetModelOptions(char const* name, char* buffer, int32_t size)
+DDrStatus DDrModelList::GetModelOptions(const char* name, char* buffer, int32_t size)
 {
     if (name == nullptr) {
         return DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
     }
     std::string text;
-    DDrStatus const status = GetModelOptions(GetModelFromName(name).modelId, text);
+    const DDrStatus status = GetModelOptions(GetModelFromName(name).modelId, text);
     if (status.GetCode() != VI_SUCCESS) {
         return status;
     }
@@ -335,7 +335,7 @@ DDrStatus DDrModelList::GetModelOptions(char const* name, char* buffer, int32_t 
 
 // A buffer without room (a size of 0 or less) is reported like one too small,
 // and nothing is written.
-DDrStatus DDrModelList::ClipIntoBuffer(char* buffer, int32_t size, std::string const& text)
+DDrStatus DDrModelList::ClipIntoBuffer(char* buffer, int32_t size, const std::string& text)
 {
     return UTlFunc::ClipStringIntoChar(buffer, size > 0 ? static_cast<uint32_t>(size) : 0u, text);
 }

@@ -25,11 +25,11 @@ public:
 
     // Row 0 ("Unknown") for identifier 0 and every identifier past the table.
     static DDrModel GetModel(uint32_t modelId);
-    static DDrModel GetModelFromName(std::string const& name);
+    static DDrModel GetModelFromName(const std::string& name);
     // Entry 0 (no option) for identifiers past the table and unknown names.
-    static MvModelOption const& GetOption(uint32_t const& optionId);
-    static MvModelOption const& GetOption(char const* name);
-    static char const* GetOptionString(uint32_t optionId);
+    static const MvModelOption& GetOption(const uint32_t& optionId);
+    static const MvModelOption& GetOption(const char* name);
+    static const char* GetOptionString(uint32_t optionId);
 
     // Names of the models of one device type (all for type 0), in identifier
     // order, joined by ",", clipped into the caller's buffer.
@@ -37,16 +37,16 @@ public:
     // Appends the option names of a model, in slot order, joined by ",";
     // the "Unknown" row and unknown identifiers are refused.
     static DDrStatus GetModelOptions(uint32_t modelId, std::string& text);
-    static DDrStatus GetModelOptions(char const* name, char* buffer, int32_t size);
+    static DDrStatus GetModelOptions(const char* name, char* buffer, int32_t size);
 
 private:
     struct Model;
     using NameIndex = std::map<std::string_view, uint32_t, std::less<>>;
 
-    static Model const s_Models[NbrModels];
-    static MvModelOption const s_Options[NbrOptions];
+    static const Model s_Models[NbrModels];
+    static const MvModelOption s_Options[NbrOptions];
 
-    static NameIndex const& ModelNames();
-    static NameIndex const& OptionNames();
-    static DDrStatus ClipIntoBuffer(char* buffer, int32_t size, std::string const& text);
+    static const NameIndex& ModelNames();
+    static const NameIndex& OptionNames();
+    static DDrStatus ClipIntoBuffer(char* buffer, int32_t size, const std::string& text);
 };

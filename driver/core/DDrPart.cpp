@@ -2,7 +2,7 @@
 
 #include "DDrPartList.h"
 
-DDrPart::DDrPart(DDrPartList& list, char const* name, int32_t value1, int32_t value2, int32_t value3,
+DDrPart::DDrPart(DDrPartList& list, const char* name, int32_t value1, int32_t value2, int32_t value3,
                  int32_t value4, int32_t value5)
     : m_name(name != nullptr ? name : ""), m_values{value1, value2, value3, value4, value5}
 {

@@ -22,19 +22,19 @@ public:
         PowerOn = 1
     };
 
-    DDrPart(DDrPartList& list, char const* name, int32_t value1, int32_t value2, int32_t value3,
+    DDrPart(DDrPartList& list, const char* name, int32_t value1, int32_t value2, int32_t value3,
             int32_t value4, int32_t value5);
-    DDrPart(DDrPart const&) = delete;
-    DDrPart& operator=(DDrPart const&) = delete;
+    DDrPart(const DDrPart&) = delete;
+    DDrPart& operator=(const DDrPart&) = delete;
     virtual ~DDrPart();
 
-    virtual DDrStatus Power(HW_ListExec& list, PowerState const& state) = 0;
+    virtual DDrStatus Power(HW_ListExec& list, const PowerState& state) = 0;
     virtual DDrStatus Init(HW_ListExec& list) = 0;
     virtual DDrStatus Reset(HW_ListExec& list) = 0;
     virtual DDrStatus DeviceIO(DDrPartIO& request) = 0;
     virtual DDrStatus GetRegisters(std::list<HW_RegisterA*>& registers) = 0;
 
-    std::string const& GetName() const { return m_name; }
+    const std::string& GetName() const { return m_name; }
     int32_t GetValue(int32_t index) const { return m_values[index]; }
 
 private:

@@ -1,12 +1,12 @@
 #include "DDrPartIO.h"
 
-DDrPartIO::DDrPartIO(DDrLogicDevId const& device, int32_t registerId, int32_t count, int32_t* data,
+DDrPartIO::DDrPartIO(const DDrLogicDevId& device, int32_t registerId, int32_t count, int32_t* data,
                      int32_t readWrite, int32_t modifier)
     : m_device(device), m_registerId(registerId), m_count(count), m_nbrArrays(1), m_data(data),
       m_readWrite(readWrite), m_modifier(modifier)
 {}
 
-DDrPartIO::DDrPartIO(DDrLogicDevId const& device, int32_t registerId, int32_t count, int32_t* data,
+DDrPartIO::DDrPartIO(const DDrLogicDevId& device, int32_t registerId, int32_t count, int32_t* data,
                      int32_t* data2, int32_t readWrite, int32_t modifier)
     : m_device(device), m_registerId(registerId), m_count(count), m_nbrArrays(2), m_data(data),
       m_data2(data2), m_readWrite(readWrite), m_modifier(modifier)
@@ -14,7 +14,7 @@ DDrPartIO::DDrPartIO(DDrLogicDevId const& device, int32_t registerId, int32_t co
 
 DDrPartIO::~DDrPartIO() = default;
 
-int32_t* DDrPartIO::Get(Array const& index) const
+int32_t* DDrPartIO::Get(const Array& index) const
 {
     if (index == First) {
         return m_data;

@@ -15,18 +15,18 @@ public:
         Second = 1
     };
 
-    DDrPartIO(DDrLogicDevId const& device, int32_t registerId, int32_t count, int32_t* data,
+    DDrPartIO(const DDrLogicDevId& device, int32_t registerId, int32_t count, int32_t* data,
               int32_t readWrite, int32_t modifier);
-    DDrPartIO(DDrLogicDevId const& device, int32_t registerId, int32_t count, int32_t* data, int32_t* data2,
+    DDrPartIO(const DDrLogicDevId& device, int32_t registerId, int32_t count, int32_t* data, int32_t* data2,
               int32_t readWrite, int32_t modifier);
-    DDrPartIO(DDrPartIO const&) = delete;
-    DDrPartIO& operator=(DDrPartIO const&) = delete;
+    DDrPartIO(const DDrPartIO&) = delete;
+    DDrPartIO& operator=(const DDrPartIO&) = delete;
     virtual ~DDrPartIO();
 
     // Null for an index the request holds no array for.
-    int32_t* Get(Array const& index) const;
+    int32_t* Get(const Array& index) const;
 
-    DDrLogicDevId const& GetLogicDevice() const { return m_device; }
+    const DDrLogicDevId& GetLogicDevice() const { return m_device; }
     int32_t GetRegisterId() const { return m_registerId; }
     int32_t GetCount() const { return m_count; }
     int32_t GetNbrArrays() const { return m_nbrArrays; }
@@ -34,7 +34,7 @@ public:
     int32_t GetModifier() const { return m_modifier; }
 
 private:
-    DDrLogicDevId const& m_device;
+    const DDrLogicDevId& m_device;
     int32_t m_registerId;
     int32_t m_count;
     int32_t m_nbrArrays;

@@ -16,7 +16,7 @@ constexpr std::size_t SimOptionsWorkSize = 512;
 
 struct SimKeyword
 {
-    char const* keyword;
+    const char* keyword;
     bool yf383Crate;
     bool noConnect;
     bool notContiguous;
@@ -32,7 +32,7 @@ constexpr SimKeyword SimKeywords[] = {
 
 } // namespace
 
-void DDrSimOptions::Copy(DDrSimOptions const& other)
+void DDrSimOptions::Copy(const DDrSimOptions& other)
 {
     *this = other;
 }
@@ -42,7 +42,7 @@ void DDrSimOptions::Clear()
     *this = DDrSimOptions();
 }
 
-DDrStatus DDrSimOptions::DecodeSimulatedOptionsString(char const* text)
+DDrStatus DDrSimOptions::DecodeSimulatedOptionsString(const char* text)
 {
     Clear();
     DDrStatus result(VI_SUCCESS);
@@ -50,13 +50,13 @@ DDrStatus DDrSimOptions::DecodeSimulatedOptionsString(char const* text)
         return result;
     }
     std::string work(text, strnlen(text, SimOptionsWorkSize - 1));
-    char const* const separators = " ,\t\n";
+    const char* const separators = " ,\t\n";
     std::size_t start = work.find_first_not_of(separators);
     while (start != std::string::npos) {
         std::size_t const end = work.find_first_of(separators, start);
         std::string const word = work.substr(start, end == std::string::npos ? end : end - start);
         if (!DecodeKeyword(word)) {
-            MvModelOption const& option = DDrModelList::GetOption(word.c_str());
+            const MvModelOption& option = DDrModelList::GetOption(word.c_str());
             if (option.id != 0) {
                 m_options.insert(option.id);
             } else {
@@ -70,13 +70,13 @@ DDrStatus DDrSimOptions::DecodeSimulatedOptionsString(char const* text)
 
 // Keywords match in any case, byte by byte with the C library's case
 // conversion; option names do not.
-bool DDrSimOptions::DecodeKeyword(std::string const& word)
+bool DDrSimOptions::DecodeKeyword(const std::string& word)
 {
     std::string upper = word;
     for (char& c : upper) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    for (SimKeyword const& keyword : SimKeywords) {
+    for (const SimKeyword& keyword : SimKeywords) {
         if (upper.compare(0, std::strlen(keyword.keyword), keyword.keyword) == 0) {
             m_zkbusSim = true;
             m_yf383Crate = m_yf383Crate || keyword.yf383Crate;

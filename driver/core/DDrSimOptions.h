@@ -13,26 +13,26 @@ class DDrSimOptions
 {
 public:
     DDrSimOptions() = default;
-    DDrSimOptions(DDrSimOptions const& other) = default;
-    DDrSimOptions& operator=(DDrSimOptions const& other) = default;
+    DDrSimOptions(const DDrSimOptions& other) = default;
+    DDrSimOptions& operator=(const DDrSimOptions& other) = default;
 
-    void Copy(DDrSimOptions const& other);
+    void Copy(const DDrSimOptions& other);
     void Clear();
 
     // Replaces the whole content from a text of keywords and option names
     // separated by blanks, commas, tabs or newlines. Unknown words give
     // MORVANE_WARN_SIMOPTION_STRING_UNKNOWN and leave the other words in force.
-    DDrStatus DecodeSimulatedOptionsString(char const* text);
+    DDrStatus DecodeSimulatedOptionsString(const char* text);
 
     bool IsZkbusSim() const { return m_zkbusSim; }
     bool IsYF383Crate() const { return m_yf383Crate; }
     bool IsNoConnect() const { return m_noConnect; }
     bool IsNotContiguous() const { return m_notContiguous; }
-    std::set<uint32_t> const& GetOptions() const { return m_options; }
+    const std::set<uint32_t>& GetOptions() const { return m_options; }
     uint32_t GetNbrOptions() const { return static_cast<uint32_t>(m_options.size()); }
 
 private:
-    bool DecodeKeyword(std::string const& word);
+    bool DecodeKeyword(const std::string& word);
 
     bool m_zkbusSim = false;
     bool m_yf383Crate = false;

@@ -15,8 +15,8 @@ public:
     explicit LockedInstrumentPtrT(int32_t handle)
         : m_instrument(DDrMgrGetDDrP(handle, m_manager)), m_family(Cast(m_instrument)), m_owner(true)
     {}
-    LockedInstrumentPtrT(LockedInstrumentPtrT const&) = delete;
-    LockedInstrumentPtrT& operator=(LockedInstrumentPtrT const&) = delete;
+    LockedInstrumentPtrT(const LockedInstrumentPtrT&) = delete;
+    LockedInstrumentPtrT& operator=(const LockedInstrumentPtrT&) = delete;
     ~LockedInstrumentPtrT()
     {
         if (m_instrument != nullptr && m_owner) {

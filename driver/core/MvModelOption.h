@@ -10,6 +10,6 @@ struct MvModelOption
     static constexpr int32_t NoValue = -1;
 
     uint32_t id;
-    char const* name;
+    const char* name;
     int32_t value;
 };

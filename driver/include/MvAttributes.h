@@ -5,8 +5,7 @@
  * The records are handed out by the library and read by the client; their
  * fields, order and widths are part of the interface. Pointers are the
  * platform's native pointers. */
-#ifndef MV_ATTRIBUTES_H
-#define MV_ATTRIBUTES_H
+#pragma once
 
 #include "MvExport.h"
 #include "MvVisaTypes.h"
@@ -14,14 +13,16 @@
 MV_BEGIN_C_DECLS
 
 /* Value type of an attribute. */
-typedef enum MvAttrType {
+typedef enum MvAttrType
+{
     MvAttrTypeLong = 1,
     MvAttrTypeDouble = 2,
     MvAttrTypeString = 3,
     MvAttrTypeInt64 = 4
 } MvAttrType;
 
-typedef enum MvAttrAccess {
+typedef enum MvAttrAccess
+{
     MvAttrAccessNone = 0,
     MvAttrAccessReadOnly = 1,
     MvAttrAccessWriteOnly = 2,
@@ -29,7 +30,8 @@ typedef enum MvAttrAccess {
 } MvAttrAccess;
 
 /* Values 4 and 5 are not used. */
-typedef enum MvAttrCategory {
+typedef enum MvAttrCategory
+{
     MvAttrCategoryInstrument = 1,
     MvAttrCategoryChannel = 2,
     MvAttrCategoryControlIO = 3,
@@ -42,18 +44,20 @@ typedef enum MvAttrCategory {
 
 /* Private attributes are reachable by name but hidden from the
  * instrument-information look-up. */
-typedef enum MvAttrVisibility {
+typedef enum MvAttrVisibility
+{
     MvAttrVisibilityPrivate = 1,
     MvAttrVisibilityPublic = 2
 } MvAttrVisibility;
 
-typedef struct MvAttrDescStruct {
+typedef struct MvAttrDescStruct
+{
     ViConstString name;
-    ViInt32 instrumentId;     /* -1 until the list publishes its descriptors */
-    ViInt32 type;             /* MvAttrType */
-    ViInt32 access;           /* MvAttrAccess */
-    ViInt32 category;         /* MvAttrCategory */
-    ViInt32 visibility;       /* MvAttrVisibility */
+    ViInt32 instrumentId; /* -1 until the list publishes its descriptors */
+    ViInt32 type;         /* MvAttrType */
+    ViInt32 access;       /* MvAttrAccess */
+    ViInt32 category;     /* MvAttrCategory */
+    ViInt32 visibility;   /* MvAttrVisibility */
     ViInt32 channel;
     ViInt32 numberInCategory;
     ViUInt32 reserved1;
@@ -62,15 +66,15 @@ typedef struct MvAttrDescStruct {
     ViBoolean hasStringValue;
     ViBoolean hasRangeTable;
     ViBoolean locked;
-    struct MvAttrDescStruct *next;
+    struct MvAttrDescStruct* next;
 } MvAttrDescStruct;
 
 /* Callbacks receive the attribute's descriptor, the user data given at
  * registration and the current value; they return 0 on success. */
-typedef ViInt32 (*MvAttrCallBackLong)(const MvAttrDescStruct *descriptor, void *user, ViInt32 value);
-typedef ViInt32 (*MvAttrCallBackDouble)(const MvAttrDescStruct *descriptor, void *user, ViReal64 value);
-typedef ViInt32 (*MvAttrCallBackString)(const MvAttrDescStruct *descriptor, void *user, ViConstString value);
-typedef ViInt32 (*MvAttrCallBackInt64)(const MvAttrDescStruct *descriptor, void *user, ViInt64 value);
+typedef ViInt32 (*MvAttrCallBackLong)(const MvAttrDescStruct* descriptor, void* user, ViInt32 value);
+typedef ViInt32 (*MvAttrCallBackDouble)(const MvAttrDescStruct* descriptor, void* user, ViReal64 value);
+typedef ViInt32 (*MvAttrCallBackString)(const MvAttrDescStruct* descriptor, void* user, ViConstString value);
+typedef ViInt32 (*MvAttrCallBackInt64)(const MvAttrDescStruct* descriptor, void* user, ViInt64 value);
 
 /* The range table of the IVI-C standard. */
 #define IVI_VAL_DISCRETE 0
@@ -80,7 +84,8 @@ typedef ViInt32 (*MvAttrCallBackInt64)(const MvAttrDescStruct *descriptor, void 
 /* The command text of the entry that ends a table. */
 #define IVI_RANGE_TABLE_END_STRING ((ViString)(intptr_t)-1)
 
-typedef struct IviRangeTableEntry {
+typedef struct IviRangeTableEntry
+{
     ViReal64 discreteOrMinValue;
     ViReal64 maxValue;
     ViReal64 coercedValue;
@@ -88,14 +93,13 @@ typedef struct IviRangeTableEntry {
     ViInt32 cmdValue;
 } IviRangeTableEntry;
 
-typedef struct IviRangeTable {
+typedef struct IviRangeTable
+{
     ViInt32 type;
     ViBoolean hasMin;
     ViBoolean hasMax;
     ViString customInfo;
-    IviRangeTableEntry *rangeValues;
+    IviRangeTableEntry* rangeValues;
 } IviRangeTable;
 
 MV_END_C_DECLS
-
-#endif /* MV_ATTRIBUTES_H */

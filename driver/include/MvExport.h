@@ -1,7 +1,6 @@
 /* The one export macro of the system's shared libraries: everything else is
  * hidden by the build, so only what carries this macro is exported. */
-#ifndef MV_EXPORT_H
-#define MV_EXPORT_H
+#pragma once
 
 #if defined(__GNUC__)
 #define MV_EXPORT __attribute__((visibility("default")))
@@ -18,5 +17,3 @@
 #define MV_BEGIN_C_DECLS
 #define MV_END_C_DECLS
 #endif
-
-#endif /* MV_EXPORT_H */

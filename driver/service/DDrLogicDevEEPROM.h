@@ -1,5 +1,4 @@
-#ifndef DDR_LOGIC_DEV_EEPROM_H
-#define DDR_LOGIC_DEV_EEPROM_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -54,5 +53,3 @@ private:
     HW_Control& m_list;
     std::unique_ptr<HW_Reg32BitWO> m_kobRegister;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_LOGIC_DEV_EEPROM_SPI_H
-#define DDR_LOGIC_DEV_EEPROM_SPI_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -69,5 +68,3 @@ private:
     std::unique_ptr<HW_Reg32Bit> m_register;
     uint32_t m_clockRepetitions = 8;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_LOGIC_DEV_EEPROM_SPI_KX826_H
-#define DDR_LOGIC_DEV_EEPROM_SPI_KX826_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -49,5 +48,3 @@ private:
     uint32_t m_control = 0;
     HW_Control& m_list;
 };
-
-#endif

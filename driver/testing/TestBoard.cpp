@@ -4,11 +4,11 @@
 #include "DDrSimOptions.h"
 #include "DDrStatus.h"
 
-TestBoard::TestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap, int32_t zkbusType)
+TestBoard::TestBoard(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap, int32_t zkbusType)
     : DDrBoard(device, iniFile, geoMap), m_zkbusType(zkbusType)
 {}
 
-bool TestBoard::ZKBUSConnectionExistWith(DDrBoard* other, DDrSimOptions const& options)
+bool TestBoard::ZKBUSConnectionExistWith(DDrBoard* other, const DDrSimOptions& options)
 {
     if (options.IsZkbusSim() && options.IsNoConnect()) {
         return false;
@@ -22,7 +22,7 @@ DDrStatus TestBoard::Clean_Child()
 }
 
 DDrStatus TestBoard::Create_Child(UTlLogFile& /*logFile*/, DDrCalProgress& /*progress*/,
-                                  BoardRole const& /*role*/, Visibility const& /*visibility*/,
+                                  const BoardRole& /*role*/, const Visibility& /*visibility*/,
                                   int32_t /*value1*/, int32_t /*value2*/)
 {
     return DDrStatus();

@@ -7,12 +7,12 @@
 class TestBoard : public DDrBoard
 {
 public:
-    TestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap, int32_t zkbusType);
+    TestBoard(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap, int32_t zkbusType);
 
-    bool ZKBUSConnectionExistWith(DDrBoard* other, DDrSimOptions const& options) override;
+    bool ZKBUSConnectionExistWith(DDrBoard* other, const DDrSimOptions& options) override;
     DDrStatus Clean_Child() override;
-    DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, BoardRole const& role,
-                           Visibility const& visibility, int32_t value1, int32_t value2) override;
+    DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
+                           const Visibility& visibility, int32_t value1, int32_t value2) override;
     int32_t GetZKBusType() const override { return m_zkbusType; }
     int32_t GetMaxNbrZkbusModules() const override { return 20; }
     DDrStatus Init_Child(bool flag) override;

@@ -16,7 +16,7 @@ std::atomic<int32_t> TestDevice::s_alive{0};
 
 namespace {
 
-pcimodel::PciModule::Setup TestDeviceModuleSetup(TestDevice::Setup const& setup)
+pcimodel::PciModule::Setup TestDeviceModuleSetup(const TestDevice::Setup& setup)
 {
     pcimodel::PciModule::Setup module;
     module.vendorId = DDrIOCtl::VendorId;
@@ -28,14 +28,14 @@ pcimodel::PciModule::Setup TestDeviceModuleSetup(TestDevice::Setup const& setup)
 
 // The bridge EEPROM keeps each 32-bit value as two 16-bit words, high half
 // first.
-void TestDeviceStoreImage(pcimodel::PciModule& module, char const* model, int32_t serial)
+void TestDeviceStoreImage(pcimodel::PciModule& module, const char* model, int32_t serial)
 {
-    std::unique_ptr<DDrDesc> const desc =
+    const std::unique_ptr<DDrDesc> desc =
         DDrDescManager::new_DDrDesc("TS", serial, 0, DDrModelList::GetModelFromName(model), nullptr, nullptr);
     std::vector<int32_t> image(DDrDevice::EepromWords, 0);
     desc->CodeIntoRaw(image.data());
     for (uint32_t i = 0; i < DDrDevice::EepromWords; ++i) {
-        auto const value = static_cast<uint32_t>(image[i]);
+        const auto value = static_cast<uint32_t>(image[i]);
         module.Eeprom().SetWord(2 * i, static_cast<uint16_t>(value >> 16));
         module.Eeprom().SetWord(2 * i + 1, static_cast<uint16_t>(value));
     }
@@ -43,7 +43,7 @@ void TestDeviceStoreImage(pcimodel::PciModule& module, char const* model, int32_
 
 } // namespace
 
-TestDevice::TestDevice(Setup const& setup)
+TestDevice::TestDevice(const Setup& setup)
     : DDrDevice(DDrIOInterface::Get()->GetLogFile(), BusPCI), m_setup(setup),
       m_module(TestDeviceModuleSetup(setup)), m_server(m_module, 0)
 {
@@ -110,7 +110,7 @@ DDrInstrId TestDevice::GetFutureInstrID() const
     return DDrInstrId(GetDeviceNb() + 1, 0);
 }
 
-DDrStatus TestDevice::DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out,
+DDrStatus TestDevice::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                       uint32_t outLength, uint32_t* returned)
 {
     uint32_t answered = 0;
@@ -130,7 +130,7 @@ DDrStatus TestDevice::DeviceIOControl(uint32_t code, void const* in, uint32_t in
         status = m_powerStatus;
         break;
     default: {
-        kmod::RequestServer::Block block{static_cast<uint8_t const*>(in), inLength,
+        kmod::RequestServer::Block block{static_cast<const uint8_t*>(in), inLength,
                                          static_cast<uint8_t*>(out), outLength, 0};
         if (m_server.Serve(DDrIOCtl::RequestOf(code), block) != 0) {
             status = MORVANE_ERROR_IO_READ;

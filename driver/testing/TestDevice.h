@@ -23,7 +23,7 @@ class TestDevice : public DDrDevice
 public:
     struct Setup
     {
-        char const* model = "KX823";
+        const char* model = "KX823";
         int32_t serial = 1000;
         int32_t bus = 1;
         int32_t slot = 2;
@@ -33,7 +33,7 @@ public:
         bool resourcesFail = false;
     };
 
-    explicit TestDevice(Setup const& setup);
+    explicit TestDevice(const Setup& setup);
     ~TestDevice() override;
 
     DDrStatus Open() override;
@@ -42,7 +42,7 @@ public:
     std::string GetBusString() const override { return "BusPCI"; }
     std::string GetConfigString() override { return {}; }
     DDrInstrId GetFutureInstrID() const override;
-    DDrStatus DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out, uint32_t outLength,
+    DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
                               uint32_t* returned) override;
 
     // The descriptor read at the first open, a TestDesc while the test
@@ -52,9 +52,9 @@ public:
     // EEPROM says so.
     void SetCrcOk(bool crcOk);
     void SetValid(bool valid);
-    void SetOpenStatus(DDrStatus const& status) { m_openStatus = status; }
+    void SetOpenStatus(const DDrStatus& status) { m_openStatus = status; }
     void SetKernelVersion(uint32_t version) { m_kernelVersion = version; }
-    void SetPowerStatus(DDrStatus const& status) { m_powerStatus = status; }
+    void SetPowerStatus(const DDrStatus& status) { m_powerStatus = status; }
     int32_t GetOpenCount() const { return m_openCount; }
 
     // Devices alive, so tests see that closing frees them.

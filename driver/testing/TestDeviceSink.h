@@ -1,5 +1,4 @@
-#ifndef TEST_DEVICE_SINK_H
-#define TEST_DEVICE_SINK_H
+#pragma once
 
 #include "DDrIODeviceSink.h"
 
@@ -28,5 +27,3 @@ public:
         return answer;
     }
 };
-
-#endif

@@ -24,7 +24,7 @@ struct Family
 {
     int32_t boardType;
     int32_t zkbusType;
-    char const* model;
+    const char* model;
 };
 
 constexpr Family TestFamilyTable[] = {{-4, 1, "KX823"}, {1, 2, "NF866"}, {2, 3, "QNT9066"}, {-8, 0, "JR596"}};
@@ -33,12 +33,12 @@ constexpr Family TestFamilyTable[] = {{-4, 1, "KX823"}, {1, 2, "NF866"}, {2, 3, 
 constexpr int32_t TestSimBoardCodes[] = {8, 9, 10, DDrDeviceSim::OtherFamilies};
 
 template <int32_t ZkbusType>
-DDrBoard* MakeTestBoard(DDrDevice& device, UTlIniFile const& iniFile, DDrGeoMap const& geoMap)
+DDrBoard* MakeTestBoard(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
 {
     return new TestBoard(device, iniFile, geoMap, ZkbusType);
 }
 
-DDrInstr* MakeTestInstr(DDrInstrId const& identifier, DDrDevice* /*masterDevice*/)
+DDrInstr* MakeTestInstr(const DDrInstrId& identifier, DDrDevice* /*masterDevice*/)
 {
     return new TestInstr(identifier);
 }
@@ -48,7 +48,7 @@ DDrBoard* FirstOfChain(DDrBoards& chain)
     return chain.empty() ? nullptr : chain.front();
 }
 
-DDrStatus ConnectedToFirst(DDrSimOptions const& options, DDrBoards& group, DDrBoards& chain)
+DDrStatus ConnectedToFirst(const DDrSimOptions& options, DDrBoards& group, DDrBoards& chain)
 {
     if (group.empty()) {
         return DDrStatus();
@@ -67,7 +67,7 @@ DDrStatus ConnectedToFirst(DDrSimOptions const& options, DDrBoards& group, DDrBo
     return DDrStatus();
 }
 
-int32_t DescKindOf(Family const& family)
+int32_t DescKindOf(const Family& family)
 {
     return DDrModelList::GetModelFromName(family.model).descKind;
 }
@@ -81,7 +81,7 @@ TestFamilies::TestFamilies()
     DDrBoardList::RegisterBoardFactory(1, &MakeTestBoard<2>);
     DDrBoardList::RegisterBoardFactory(2, &MakeTestBoard<3>);
     DDrBoardList::RegisterBoardFactory(-8, &MakeTestBoard<0>);
-    for (Family const& family : TestFamilyTable) {
+    for (const Family& family : TestFamilyTable) {
         DDrInstrList::RegisterInstrFactory(family.boardType, &MakeTestInstr);
         DDrDescManager::RegisterKind(DescKindOf(family), &TestDesc::Make);
     }
@@ -98,7 +98,7 @@ TestFamilies::~TestFamilies()
 {
     DDrMgrDelete();
     DDrIOInterface::Delete(false);
-    for (Family const& family : TestFamilyTable) {
+    for (const Family& family : TestFamilyTable) {
         DDrBoardList::RegisterBoardFactory(family.boardType, nullptr);
         DDrInstrList::RegisterInstrFactory(family.boardType, nullptr);
         DDrDescManager::RegisterKind(DescKindOf(family), nullptr);
@@ -117,7 +117,7 @@ void TestFamilies::UseStandIn()
     DDrIOInterface::Get()->SetKernelModulePort(s_current->m_port);
 }
 
-TestDevice* TestFamilies::AddDevice(TestDevice::Setup const& setup)
+TestDevice* TestFamilies::AddDevice(const TestDevice::Setup& setup)
 {
     UseStandIn();
     auto* const device = new TestDevice(setup);
@@ -128,8 +128,8 @@ TestDevice* TestFamilies::AddDevice(TestDevice::Setup const& setup)
     return device;
 }
 
-TestDevice* TestFamilies::AddModule(char const* model, int32_t serial, int32_t bus, int32_t slot,
-                                    char const* resourceName)
+TestDevice* TestFamilies::AddModule(const char* model, int32_t serial, int32_t bus, int32_t slot,
+                                    const char* resourceName)
 {
     TestDevice::Setup setup;
     setup.model = model;
@@ -146,9 +146,9 @@ void TestFamilies::FailSearch()
     s_current->m_kernel.FailOpen(kmod::KernelModule::ControlNode, EACCES);
 }
 
-int32_t TestFamilies::BoardTypeOfModel(char const* model)
+int32_t TestFamilies::BoardTypeOfModel(const char* model)
 {
-    for (Family const& family : TestFamilyTable) {
+    for (const Family& family : TestFamilyTable) {
         if (std::strcmp(family.model, model) == 0) {
             return family.boardType;
         }

@@ -20,18 +20,18 @@ class TestFamilies
 {
 public:
     TestFamilies();
-    TestFamilies(TestFamilies const&) = delete;
-    TestFamilies& operator=(TestFamilies const&) = delete;
+    TestFamilies(const TestFamilies&) = delete;
+    TestFamilies& operator=(const TestFamilies&) = delete;
     ~TestFamilies();
 
     // A module the next discovery finds, its resources and descriptor read.
-    static TestDevice* AddDevice(TestDevice::Setup const& setup);
+    static TestDevice* AddDevice(const TestDevice::Setup& setup);
     // The same for a module of one of the test families' models.
-    static TestDevice* AddModule(char const* model, int32_t serial, int32_t bus, int32_t slot,
-                                 char const* resourceName = "");
+    static TestDevice* AddModule(const char* model, int32_t serial, int32_t bus, int32_t slot,
+                                 const char* resourceName = "");
     // The next search cannot reach the kernel module.
     static void FailSearch();
-    static int32_t BoardTypeOfModel(char const* model);
+    static int32_t BoardTypeOfModel(const char* model);
     static TestInstr* Instr(int32_t handle);
 
 private:

@@ -1,5 +1,4 @@
-#ifndef TEST_IO_LOG_H
-#define TEST_IO_LOG_H
+#pragma once
 
 #include "DDrIOLogSink.h"
 
@@ -11,5 +10,3 @@ public:
 
     bool IsIOCtrlLogEnabled() const override { return enabled; }
 };
-
-#endif

@@ -7,7 +7,7 @@
 #include "MvStatusCodes.h"
 #include "UTlFunc.h"
 
-TestInstr::TestInstr(DDrInstrId const& identifier) : DDrInstrD1(identifier) {}
+TestInstr::TestInstr(const DDrInstrId& identifier) : DDrInstrD1(identifier) {}
 
 TestInstr::~TestInstr() = default;
 
@@ -58,7 +58,7 @@ DDrStatus TestInstr::MvDrv_getInstrumentDataEx(char* /*name*/, uint32_t /*nameSi
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
-DDrStatus TestInstr::MvDrv_getInstrumentInfo(char const* /*query*/, void* /*result*/)
+DDrStatus TestInstr::MvDrv_getInstrumentInfo(const char* /*query*/, void* /*result*/)
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
@@ -120,13 +120,13 @@ DDrStatus TestInstr::MvDrv_suspendControl(bool suspend)
     return status;
 }
 
-DDrStatus TestInstr::MvDrv_GetRegister(int32_t /*boardId*/, char const* /*name*/, int32_t /*unused*/,
+DDrStatus TestInstr::MvDrv_GetRegister(int32_t /*boardId*/, const char* /*name*/, int32_t /*unused*/,
                                        uint32_t* /*value*/, uint16_t* /*locked*/)
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
-DDrStatus TestInstr::MvDrv_SetRegister(int32_t /*boardId*/, char const* /*name*/, uint32_t /*unused*/,
+DDrStatus TestInstr::MvDrv_SetRegister(int32_t /*boardId*/, const char* /*name*/, uint32_t /*unused*/,
                                        uint32_t /*value*/, uint16_t /*lock*/)
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
@@ -160,19 +160,19 @@ DDrStatus TestInstr::Clean_Child()
     return status;
 }
 
-DDrStatus TestInstr::Create_Child(DDrBoards const& boards, DDrBoard* master,
-                                  DDrBoard::Visibility const& visibility, bool /*placementAccepted*/)
+DDrStatus TestInstr::Create_Child(const DDrBoards& boards, DDrBoard* master,
+                                  const DDrBoard::Visibility& visibility, bool /*placementAccepted*/)
 {
     m_boards = boards;
     m_master = master;
     DDrStatus status;
-    bool const combined = boards.size() > 1;
+    const bool combined = boards.size() > 1;
     uint32_t slaveId = 1;
     for (DDrBoard* board : boards) {
         DDrBoard::BoardRole const role = !combined         ? DDrBoard::RoleSingleMaster
                                          : board == master ? DDrBoard::RoleMaster
                                                            : DDrBoard::RoleSlave;
-        uint32_t const boardId = board == master ? 0 : slaveId++;
+        const uint32_t boardId = board == master ? 0 : slaveId++;
         status.KeepWorse(
             board->Create(GetAttrList(), GetCalLogFile(), GetCalProgress(), role, boardId, visibility, 0, 0));
         if (combined) {
@@ -189,7 +189,7 @@ DDrStatus TestInstr::GetInstrumentGeoPos(int32_t* crate, int32_t* slot) const
     return DDrStatus();
 }
 
-DDrStatus TestInstr::Init_Child(DDrInstrOptions const& options, bool reset)
+DDrStatus TestInstr::Init_Child(const DDrInstrOptions& options, bool reset)
 {
     ++m_inits;
     DDrStatus status;
@@ -216,7 +216,7 @@ DDrStatus TestInstr::ResetAndReinit(bool /*flag*/)
     return m_reinitStatus;
 }
 
-DDrStatus TestInstr::PowerDevice_Child(bool on, UTlIniFile const& /*iniFile*/, DDrGeoMap const& /*geoMap*/)
+DDrStatus TestInstr::PowerDevice_Child(bool on, const UTlIniFile& /*iniFile*/, const DDrGeoMap& /*geoMap*/)
 {
     DDrStatus status;
     for (DDrBoard* board : m_boards) {
@@ -240,7 +240,7 @@ DDrStatus TestInstr::MvDrvD1_acquireEx(int32_t /*mode*/, int32_t /*flags*/, int3
     return DDrStatus();
 }
 
-DDrStatus TestInstr::MvDrvD1_configAvgConfig(int32_t /*channel*/, char const* /*name*/, void* /*value*/)
+DDrStatus TestInstr::MvDrvD1_configAvgConfig(int32_t /*channel*/, const char* /*name*/, void* /*value*/)
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
@@ -278,7 +278,7 @@ DDrStatus TestInstr::MvDrvD1_forceTrigEx(int32_t /*type*/, int32_t /*modifier*/,
     return DDrStatus();
 }
 
-DDrStatus TestInstr::MvDrvD1_getAvgConfig(int32_t /*channel*/, char const* /*name*/, void* /*value*/)
+DDrStatus TestInstr::MvDrvD1_getAvgConfig(int32_t /*channel*/, const char* /*name*/, void* /*value*/)
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }

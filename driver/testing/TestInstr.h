@@ -10,7 +10,7 @@
 class TestInstr : public DDrInstrD1
 {
 public:
-    explicit TestInstr(DDrInstrId const& identifier);
+    explicit TestInstr(const DDrInstrId& identifier);
     ~TestInstr() override;
 
     void BackAnnotate() override {}
@@ -26,7 +26,7 @@ public:
     DDrStatus MvDrv_getInstrumentDataEx(char* name, uint32_t nameSize, char* serial, uint32_t serialSize,
                                         uint32_t* bus, uint32_t* slot, uint32_t* crate,
                                         uint32_t* posInCrate) const override;
-    DDrStatus MvDrv_getInstrumentInfo(char const* query, void* result) override;
+    DDrStatus MvDrv_getInstrumentInfo(const char* query, void* result) override;
     int32_t MvDrv_getNumberOfChannels() const override;
     DDrStatus MvDrv_getVersion(int32_t item, int32_t* version) const override;
     DDrStatus MvDrv_getState(int32_t* state, uint16_t* locked, int32_t* third) override;
@@ -36,9 +36,9 @@ public:
     DDrStatus MvDrv_resumeControl() override;
     DDrStatus MvDrv_setLEDColor(int32_t colour) override;
     DDrStatus MvDrv_suspendControl(bool suspend) override;
-    DDrStatus MvDrv_GetRegister(int32_t boardId, char const* name, int32_t unused, uint32_t* value,
+    DDrStatus MvDrv_GetRegister(int32_t boardId, const char* name, int32_t unused, uint32_t* value,
                                 uint16_t* locked) override;
-    DDrStatus MvDrv_SetRegister(int32_t boardId, char const* name, uint32_t unused, uint32_t value,
+    DDrStatus MvDrv_SetRegister(int32_t boardId, const char* name, uint32_t unused, uint32_t value,
                                 uint16_t lock) override;
     DDrStatus MvDrv_GetRegisterByAddr(int32_t boardId, uint32_t zone, uint32_t address, uint32_t size,
                                       uint32_t* value, uint16_t* flags) override;
@@ -47,22 +47,22 @@ public:
     DDrStatus MvDrv_SetRegisterByAddr(int32_t boardId, uint32_t zone, uint32_t address, uint32_t size,
                                       uint32_t value, uint16_t flags) override;
     DDrStatus Clean_Child() override;
-    DDrStatus Create_Child(DDrBoards const& boards, DDrBoard* master, DDrBoard::Visibility const& visibility,
+    DDrStatus Create_Child(const DDrBoards& boards, DDrBoard* master, const DDrBoard::Visibility& visibility,
                            bool placementAccepted) override;
     DDrBoard* GetMasterP() const override { return m_master; }
     DDrStatus GetInstrumentGeoPos(int32_t* crate, int32_t* slot) const override;
     HW_Control* GetHW_Control() override { return nullptr; }
-    DDrStatus Init_Child(DDrInstrOptions const& options, bool reset) override;
+    DDrStatus Init_Child(const DDrInstrOptions& options, bool reset) override;
     bool IsSingleInstrument() const override { return m_boards.size() <= 1; }
     bool IsKernelCompatible(bool dmaWanted) const override;
     bool IsSuspended() const override { return m_suspended; }
     DDrStatus Reset() override;
     DDrStatus ResetAndReinit(bool flag) override;
-    DDrStatus PowerDevice_Child(bool on, UTlIniFile const& iniFile, DDrGeoMap const& geoMap) override;
+    DDrStatus PowerDevice_Child(bool on, const UTlIniFile& iniFile, const DDrGeoMap& geoMap) override;
 
     DDrStatus MvDrvD1_acqDone(uint16_t* done) override;
     DDrStatus MvDrvD1_acquireEx(int32_t mode, int32_t flags, int32_t parameters, int32_t reserved) override;
-    DDrStatus MvDrvD1_configAvgConfig(int32_t channel, char const* name, void* value) override;
+    DDrStatus MvDrvD1_configAvgConfig(int32_t channel, const char* name, void* value) override;
     DDrStatus MvDrvD1_configHorizontal(double sampInterval, double delay) override;
     DDrStatus MvDrvD1_configMemoryEx(uint32_t samplesHigh, uint32_t samplesLow, int32_t segments,
                                      int32_t banks, int32_t flags) override;
@@ -71,7 +71,7 @@ public:
     DDrStatus MvDrvD1_configVertical(int32_t channel, double fullScale, double offset, int32_t coupling,
                                      int32_t bandwidth) override;
     DDrStatus MvDrvD1_forceTrigEx(int32_t type, int32_t modifier, int32_t flags) override;
-    DDrStatus MvDrvD1_getAvgConfig(int32_t channel, char const* name, void* value) override;
+    DDrStatus MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value) override;
     DDrStatus MvDrvD1_getHorizontal(double* sampInterval, double* delay) override;
     DDrStatus MvDrvD1_getMode(int32_t* mode, int32_t* modifier, int32_t* flags) override;
     DDrStatus MvDrvD1_getMemoryEx(uint32_t* samplesHigh, uint32_t* samplesLow, int32_t* segments,

@@ -1,5 +1,4 @@
-#ifndef TEST_KMOD_DEVICE_H
-#define TEST_KMOD_DEVICE_H
+#pragma once
 
 #include "DDrIOResources.h"
 #include "HW_DeviceA.h"
@@ -55,5 +54,3 @@ private:
     DDrIOResources m_resources;
     std::vector<uint32_t> m_block;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef TEST_KMOD_PORT_H
-#define TEST_KMOD_PORT_H
+#pragma once
 
 #include "DDrIOPort.h"
 
@@ -24,5 +23,3 @@ public:
 private:
     kmod::KernelModule& m_kernel;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef TEST_KMOD_RIG_H
-#define TEST_KMOD_RIG_H
+#pragma once
 
 #include "DDrIOKMoDriverT.h"
 #include "DDrIOKMoLinuxLibrary.h"
@@ -37,5 +36,3 @@ public:
     TestDeviceSink sink;
     std::vector<std::unique_ptr<TestKmodDevice>> devices;
 };
-
-#endif

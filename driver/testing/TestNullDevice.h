@@ -1,5 +1,4 @@
-#ifndef TEST_NULL_DEVICE_H
-#define TEST_NULL_DEVICE_H
+#pragma once
 
 #include "DDrDevice.h"
 #include "DDrIOInterface.h"
@@ -21,10 +20,8 @@ public:
     std::string GetBusString() const override { return "BusNone"; }
     std::string GetConfigString() override { return {}; }
     DDrInstrId GetFutureInstrID() const override { return DDrInstrId(GetDeviceNb(), 0); }
-    DDrStatus DeviceIOControl(uint32_t, void const*, uint32_t, void*, uint32_t, uint32_t*) override
+    DDrStatus DeviceIOControl(uint32_t, const void*, uint32_t, void*, uint32_t, uint32_t*) override
     {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
 };
-
-#endif

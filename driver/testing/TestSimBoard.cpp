@@ -4,25 +4,25 @@
 
 #include <algorithm>
 
-TestSimBoard::TestSimBoard(DDrLogFile& logFile, DDrModel const& model, DDrSimOptions const& options,
-                           UTlIniFile const& iniFile)
+TestSimBoard::TestSimBoard(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
+                           const UTlIniFile& iniFile)
     : DDrDeviceSim(logFile, model, options, iniFile)
 {}
 
-std::unique_ptr<DDrDeviceSim> TestSimBoard::Make(DDrLogFile& logFile, DDrModel const& model,
-                                                 DDrSimOptions const& options, UTlIniFile const& iniFile)
+std::unique_ptr<DDrDeviceSim> TestSimBoard::Make(DDrLogFile& logFile, const DDrModel& model,
+                                                 const DDrSimOptions& options, const UTlIniFile& iniFile)
 {
     return std::make_unique<TestSimBoard>(logFile, model, options, iniFile);
 }
 
-uint32_t TestSimBoard::ReadData(uint32_t const* input, uint32_t inLength, uint32_t* output,
+uint32_t TestSimBoard::ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output,
                                 uint32_t outLength, uint32_t* returned)
 {
     if (inLength < 8) {
         return WinInvalidParameter;
     }
-    uint32_t const address = input[0] / 4;
-    uint32_t const count = input[1];
+    const uint32_t address = input[0] / 4;
+    const uint32_t count = input[1];
     if (outLength / 4 < count) {
         return WinBufferTooSmall;
     }
@@ -34,18 +34,18 @@ uint32_t TestSimBoard::ReadData(uint32_t const* input, uint32_t inLength, uint32
     return WinSuccess;
 }
 
-uint32_t TestSimBoard::ReadWriteRegs(uint32_t const* input, uint32_t inLength, uint32_t* output,
+uint32_t TestSimBoard::ReadWriteRegs(const uint32_t* input, uint32_t inLength, uint32_t* output,
                                      uint32_t outLength, uint32_t* returned)
 {
-    uint32_t const commands = input[0];
+    const uint32_t commands = input[0];
     if (inLength / 8 < 1 + static_cast<uint64_t>(commands)) {
         return WinInvalidParameter;
     }
     uint32_t written = 0;
     for (uint32_t k = 0; k < commands; ++k) {
-        uint32_t const operation = input[2 + 2 * k] & DDrIOCtl::OperationMask;
-        uint32_t const index = (input[2 + 2 * k] & DDrIOCtl::AddressMask) / 4 % Registers;
-        uint32_t const value = input[3 + 2 * k];
+        const uint32_t operation = input[2 + 2 * k] & DDrIOCtl::OperationMask;
+        const uint32_t index = (input[2 + 2 * k] & DDrIOCtl::AddressMask) / 4 % Registers;
+        const uint32_t value = input[3 + 2 * k];
         if (operation == DDR_WRITE_DEV) {
             registers[index] = value;
         } else if (DDrIOCtl::IsReadOperation(operation)) {

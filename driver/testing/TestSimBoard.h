@@ -1,5 +1,4 @@
-#ifndef TEST_SIM_BOARD_H
-#define TEST_SIM_BOARD_H
+#pragma once
 
 #include "DDrDeviceSim.h"
 
@@ -14,15 +13,15 @@ class TestSimBoard : public DDrDeviceSim
 public:
     static constexpr uint32_t Registers = 64;
 
-    TestSimBoard(DDrLogFile& logFile, DDrModel const& model, DDrSimOptions const& options,
-                 UTlIniFile const& iniFile);
+    TestSimBoard(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
+                 const UTlIniFile& iniFile);
 
-    static std::unique_ptr<DDrDeviceSim> Make(DDrLogFile& logFile, DDrModel const& model,
-                                              DDrSimOptions const& options, UTlIniFile const& iniFile);
+    static std::unique_ptr<DDrDeviceSim> Make(DDrLogFile& logFile, const DDrModel& model,
+                                              const DDrSimOptions& options, const UTlIniFile& iniFile);
 
-    uint32_t ReadData(uint32_t const* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
+    uint32_t ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
                       uint32_t* returned) override;
-    uint32_t ReadWriteRegs(uint32_t const* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
+    uint32_t ReadWriteRegs(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
                            uint32_t* returned) override;
     uint32_t WaitForAcqEnd(uint32_t timeoutMs) override;
     uint32_t WaitForProcEnd(uint32_t timeoutMs) override;
@@ -31,5 +30,3 @@ public:
     uint32_t waitAnswer = 1;
     uint32_t lastTimeout = 0;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KMO_TEST_RIG_H
-#define KMO_TEST_RIG_H
+#pragma once
 
 #include "IoManager.h"
 #include "PciBusDevice.h"
@@ -52,5 +51,3 @@ public:
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words);
 std::vector<uint8_t> Words(const std::vector<uint32_t>& words);
 uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t index);
-
-#endif

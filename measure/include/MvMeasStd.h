@@ -5,8 +5,7 @@
  * Every function returns a status code: 0 or one of the MVMEAS_ERR_ codes
  * below. The library keeps no state between calls, so calls from several
  * threads do not interfere. */
-#ifndef MV_MEAS_STD_H
-#define MV_MEAS_STD_H
+#pragma once
 
 #include "MvExport.h"
 #include "MvVisaTypes.h"
@@ -62,5 +61,3 @@ MV_EXPORT ViStatus MvMeasErrorText(ViStatus status, ViChar* buffer, ViInt32 leng
 MV_EXPORT ViStatus MvMeasErrMnemo(ViStatus status, ViChar* buffer, ViInt32 length);
 
 MV_END_C_DECLS
-
-#endif /* MV_MEAS_STD_H */

@@ -1,5 +1,4 @@
-#ifndef MV_MEAS_TEST_SIGNALS_H
-#define MV_MEAS_TEST_SIGNALS_H
+#pragma once
 
 #include <cmath>
 #include <cstdint>
@@ -189,5 +188,3 @@ inline Measured MeasurePair(ViInt32 function, const Channel& first, const Channe
     return status == MVMEAS_SUCCESS ? measured : Measured{status, 0.0};
 }
 } // namespace MvMeasTest
-
-#endif

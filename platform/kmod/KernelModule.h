@@ -1,5 +1,4 @@
-#ifndef KMOD_KERNEL_MODULE_H
-#define KMOD_KERNEL_MODULE_H
+#pragma once
 
 #include <cerrno>
 #include <cstddef>
@@ -125,5 +124,3 @@ private:
 };
 
 } // namespace kmod
-
-#endif

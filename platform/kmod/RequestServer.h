@@ -1,5 +1,4 @@
-#ifndef KMOD_REQUEST_SERVER_H
-#define KMOD_REQUEST_SERVER_H
+#pragma once
 
 #include <cstdint>
 
@@ -61,5 +60,3 @@ private:
 };
 
 } // namespace kmod
-
-#endif

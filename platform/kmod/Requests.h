@@ -1,5 +1,4 @@
-#ifndef KMOD_REQUESTS_H
-#define KMOD_REQUESTS_H
+#pragma once
 
 #include <cstdint>
 
@@ -42,5 +41,3 @@ constexpr uint32_t ReadConfig = 0x9;
 constexpr uint32_t BridgeEchoRegister = 0x5C;
 
 } // namespace kmod::requests
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef KMOD_WIRE_H
-#define KMOD_WIRE_H
+#pragma once
 
 #include <cstdint>
 
@@ -26,5 +25,3 @@ inline void Store32(uint8_t* bytes, uint32_t value)
 }
 
 } // namespace kmod::wire
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef PCIMODEL_BRIDGE_DMA_ENGINE_H
-#define PCIMODEL_BRIDGE_DMA_ENGINE_H
+#pragma once
 
 #include <cstdint>
 #include <functional>
@@ -71,5 +70,3 @@ private:
 };
 
 } // namespace pcimodel
-
-#endif

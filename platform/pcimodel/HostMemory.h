@@ -1,5 +1,4 @@
-#ifndef PCIMODEL_HOST_MEMORY_H
-#define PCIMODEL_HOST_MEMORY_H
+#pragma once
 
 #include <cstdint>
 
@@ -18,5 +17,3 @@ public:
 };
 
 } // namespace pcimodel
-
-#endif

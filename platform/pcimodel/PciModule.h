@@ -1,5 +1,4 @@
-#ifndef PCIMODEL_PCI_MODULE_H
-#define PCIMODEL_PCI_MODULE_H
+#pragma once
 
 #include "BridgeDmaEngine.h"
 #include "SerialEeprom93C66.h"
@@ -192,5 +191,3 @@ private:
 };
 
 } // namespace pcimodel
-
-#endif

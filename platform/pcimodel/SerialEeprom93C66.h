@@ -1,5 +1,4 @@
-#ifndef PCIMODEL_SERIAL_EEPROM_93C66_H
-#define PCIMODEL_SERIAL_EEPROM_93C66_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -56,5 +55,3 @@ private:
 };
 
 } // namespace pcimodel
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef PCIMODEL_SERIAL_EEPROM_SPI_H
-#define PCIMODEL_SERIAL_EEPROM_SPI_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -117,5 +116,3 @@ private:
 };
 
 } // namespace pcimodel
-
-#endif

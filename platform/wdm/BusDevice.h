@@ -1,5 +1,4 @@
-#ifndef WDM_BUS_DEVICE_H
-#define WDM_BUS_DEVICE_H
+#pragma once
 
 #include "WdmTypes.h"
 
@@ -19,5 +18,3 @@ public:
 };
 
 } // namespace wdm
-
-#endif

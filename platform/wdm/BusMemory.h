@@ -1,5 +1,4 @@
-#ifndef WDM_BUS_MEMORY_H
-#define WDM_BUS_MEMORY_H
+#pragma once
 
 #include "HostMemory.h"
 
@@ -41,5 +40,3 @@ private:
 };
 
 } // namespace wdm
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WDM_DEVICE_INTERFACES_H
-#define WDM_DEVICE_INTERFACES_H
+#pragma once
 
 #include "WdmTypes.h"
 
@@ -37,5 +36,3 @@ private:
 };
 
 } // namespace wdm
-
-#endif

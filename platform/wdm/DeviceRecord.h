@@ -1,5 +1,4 @@
-#ifndef WDM_DEVICE_RECORD_H
-#define WDM_DEVICE_RECORD_H
+#pragma once
 
 #include "SecurityDescriptor.h"
 #include "WdmTypes.h"
@@ -28,5 +27,3 @@ public:
 };
 
 } // namespace wdm
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WDM_DMA_ADAPTER_H
-#define WDM_DMA_ADAPTER_H
+#pragma once
 
 #include "WdmTypes.h"
 
@@ -34,5 +33,3 @@ private:
 };
 
 } // namespace wdm
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WDM_INTERRUPT_CONTROLLER_H
-#define WDM_INTERRUPT_CONTROLLER_H
+#pragma once
 
 #include "WdmTypes.h"
 
@@ -62,5 +61,3 @@ private:
 };
 
 } // namespace wdm
-
-#endif

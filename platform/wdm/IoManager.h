@@ -1,5 +1,4 @@
-#ifndef WDM_IO_MANAGER_H
-#define WDM_IO_MANAGER_H
+#pragma once
 
 #include "WdmTypes.h"
 
@@ -34,5 +33,3 @@ public:
 };
 
 } // namespace wdm
-
-#endif

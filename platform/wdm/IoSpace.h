@@ -1,5 +1,4 @@
-#ifndef WDM_IO_SPACE_H
-#define WDM_IO_SPACE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -51,5 +50,3 @@ private:
 };
 
 } // namespace wdm
-
-#endif

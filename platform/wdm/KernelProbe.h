@@ -1,5 +1,4 @@
-#ifndef WDM_KERNEL_PROBE_H
-#define WDM_KERNEL_PROBE_H
+#pragma once
 
 #include <cstdint>
 
@@ -28,5 +27,3 @@ public:
 };
 
 } // namespace wdm
-
-#endif

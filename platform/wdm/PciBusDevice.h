@@ -1,5 +1,4 @@
-#ifndef WDM_PCI_BUS_DEVICE_H
-#define WDM_PCI_BUS_DEVICE_H
+#pragma once
 
 #include "BusDevice.h"
 
@@ -84,5 +83,3 @@ private:
 };
 
 } // namespace wdm
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WDM_PNP_MANAGER_H
-#define WDM_PNP_MANAGER_H
+#pragma once
 
 #include "WdmTypes.h"
 
@@ -61,5 +60,3 @@ private:
 };
 
 } // namespace wdm
-
-#endif

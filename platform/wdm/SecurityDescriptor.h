@@ -1,5 +1,4 @@
-#ifndef WDM_SECURITY_DESCRIPTOR_H
-#define WDM_SECURITY_DESCRIPTOR_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -24,5 +23,3 @@ private:
 };
 
 } // namespace wdm
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef WDM_INTERNAL_H
-#define WDM_INTERNAL_H
+#pragma once
 
 #include "WdmTypes.h"
 
@@ -12,5 +11,3 @@ namespace wdm {
 void SetCurrentIrql(KIRQL irql);
 
 } // namespace wdm
-
-#endif

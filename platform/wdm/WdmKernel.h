@@ -1,5 +1,4 @@
-#ifndef WDM_KERNEL_H
-#define WDM_KERNEL_H
+#pragma once
 
 #include "WdmTypes.h"
 
@@ -106,5 +105,3 @@ NTSTATUS PoCallDriver(PDEVICE_OBJECT DeviceObject, PIRP Irp);
 NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT DeviceObject, UCHAR MinorFunction, POWER_STATE PowerState,
                            PREQUEST_POWER_COMPLETE CompletionFunction, PVOID Context, PIRP* Irp);
 POWER_STATE PoSetPowerState(PDEVICE_OBJECT DeviceObject, POWER_STATE_TYPE Type, POWER_STATE State);
-
-#endif

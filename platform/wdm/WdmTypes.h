@@ -1,5 +1,4 @@
-#ifndef WDM_TYPES_H
-#define WDM_TYPES_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -593,5 +592,3 @@ struct IRP
     PVOID PowerContext;
     PDEVICE_OBJECT PowerTarget;
 };
-
-#endif

@@ -37,7 +37,7 @@ protected:
         return device;
     }
 
-    bool HasAlias(char const* alias)
+    bool HasAlias(const char* alias)
     {
         int32_t value = 0;
         return m_list.GetAttrLong(0, alias, &value).GetCode() == 0;
@@ -57,10 +57,10 @@ TEST_F(BoardBase, RolesDecideTheAliases)
     {
         DDrBoard::BoardRole role;
         uint32_t boardId;
-        char const* present[4];
-        char const* absent[3];
+        const char* present[4];
+        const char* absent[3];
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {DDrBoard::RoleNone,
          0,
          {"SERIALNB", "BUSNB", "ISSIMULATED", "SLOTNB"},
@@ -74,15 +74,15 @@ TEST_F(BoardBase, RolesDecideTheAliases)
          {"ZKBUS_1_SERIALNB", "ZKBUS_1_ISMASTER", "ZKBUS_1_POSINCRATE", "ZKBUS_1_CRATENB"},
          {"SERIALNB", "ISMASTER", "ISSIMULATED"}},
     };
-    for (Case const& c : cases) {
-        std::unique_ptr<TestDevice> const device = MakeDevice(77);
+    for (const Case& c : cases) {
+        const std::unique_ptr<TestDevice> device = MakeDevice(77);
         TestBoard board(*device, m_ini, m_geoMap, 1);
         EXPECT_EQ(0, board.Create(m_list, m_log, m_progress, c.role, c.boardId, {}, 0, 0).GetCode());
         EXPECT_EQ(DDrBoard::Created, board.GetStatus());
-        for (char const* alias : c.present) {
+        for (const char* alias : c.present) {
             EXPECT_TRUE(HasAlias(alias)) << c.role << " " << alias;
         }
-        for (char const* alias : c.absent) {
+        for (const char* alias : c.absent) {
             if (*alias != '\0') {
                 EXPECT_FALSE(HasAlias(alias)) << c.role << " " << alias;
             }
@@ -104,7 +104,7 @@ TEST_F(BoardBase, RolesDecideTheAliases)
 
 TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice)
 {
-    std::unique_ptr<TestDevice> const device = MakeDevice(5);
+    const std::unique_ptr<TestDevice> device = MakeDevice(5);
     TestBoard board(*device, m_ini, m_geoMap, 1);
     EXPECT_EQ(nullptr, board.GetHW_Control());
     EXPECT_EQ(5, board.GetSerialNbr());
@@ -142,14 +142,14 @@ TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice)
 
 TEST_F(BoardBase, CreateRefusesBadDescriptorsAndClosedDevices)
 {
-    std::unique_ptr<TestDevice> const invalidDevice = MakeDevice(4);
+    const std::unique_ptr<TestDevice> invalidDevice = MakeDevice(4);
     invalidDevice->SetValid(false);
     TestBoard invalid(*invalidDevice, m_ini, m_geoMap, 1);
-    DDrStatus const status = invalid.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0);
+    const DDrStatus status = invalid.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0);
     EXPECT_EQ(MORVANE_ERROR_EEPROM_DATA_INVALID, status.GetCode());
     EXPECT_EQ(DDrBoard::NotCreated, invalid.GetStatus());
 
-    std::unique_ptr<TestDevice> const device = MakeDevice(6);
+    const std::unique_ptr<TestDevice> device = MakeDevice(6);
     device->SetOpenStatus(MORVANE_ERROR_DEVICE_ALREADY_OPEN);
     TestBoard closed(*device, m_ini, m_geoMap, 1);
     EXPECT_EQ(MORVANE_ERROR_DEVICE_ALREADY_OPEN,
@@ -160,7 +160,7 @@ TEST_F(BoardBase, CreateRefusesBadDescriptorsAndClosedDevices)
 
 TEST_F(BoardBase, PowerOffReturnsTheDeviceStatusAndOnRereadsIdentity)
 {
-    std::unique_ptr<TestDevice> const device = MakeDevice(8);
+    const std::unique_ptr<TestDevice> device = MakeDevice(8);
     device->SetNoSleep(true);
     TestBoard board(*device, m_ini, m_geoMap, 1);
     device->SetPowerStatus(MORVANE_ERROR_NO_ACCESS);
@@ -172,7 +172,7 @@ TEST_F(BoardBase, PowerOffReturnsTheDeviceStatusAndOnRereadsIdentity)
 
 TEST_F(BoardBase, OptionsOfTheModel)
 {
-    std::unique_ptr<TestDevice> const device = MakeDevice(9);
+    const std::unique_ptr<TestDevice> device = MakeDevice(9);
     TestBoard board(*device, m_ini, m_geoMap, 1);
     int32_t present = 7;
     EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, board.GetHasOption("NO-SUCH-OPTION", &present));

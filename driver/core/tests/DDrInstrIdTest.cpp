@@ -22,7 +22,7 @@ TEST(DDrInstrId, DefaultIsInvalidWithIdentifierMinusOne)
 
 TEST(DDrInstrId, OrdersByIdentifierThenSubIdentifierAsSignedValues)
 {
-    DDrInstrId const multiModule(static_cast<int32_t>(0xABCD0000u), 0);
+    const DDrInstrId multiModule(static_cast<int32_t>(0xABCD0000u), 0);
     EXPECT_TRUE(multiModule < DDrInstrId(1, 0));
     EXPECT_FALSE(DDrInstrId(1, 0) < multiModule);
     EXPECT_TRUE(DDrInstrId(1, 0) < DDrInstrId(1, 1));
@@ -45,10 +45,10 @@ TEST(DDrInstrId, EqualityIgnoresTheValidFlag)
 
 TEST(DDrBoardId, IsSetOnlyWhenGivenAValue)
 {
-    DDrBoardId const unset;
+    const DDrBoardId unset;
     EXPECT_EQ(unset.GetValue(), 0u);
     EXPECT_FALSE(unset.IsSet());
-    DDrBoardId const first(0);
+    const DDrBoardId first(0);
     EXPECT_TRUE(first.IsSet());
     DDrBoardId copy;
     copy = DDrBoardId(3);

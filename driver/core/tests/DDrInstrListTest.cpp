@@ -14,7 +14,7 @@ namespace {
 class InstrRegistry : public ::testing::Test
 {
 protected:
-    DDrBoard* AddBoard(char const* model, int32_t serial)
+    DDrBoard* AddBoard(const char* model, int32_t serial)
     {
         TestDevice* const device = TestFamilies::AddModule(model, serial, 1, serial);
         DDrInstrId unused;
@@ -37,7 +37,7 @@ TEST_F(InstrRegistry, AcceptanceTable)
         MvDevType devType;
         bool accepted[6];
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {MvDevTypeDigitizer, {true, true, false, false, false, false}},
         {MvDevTypeGeneratorG2, {true, false, true, false, false, false}},
         {MvDevTypeDigitizerGeneratorG2, {true, true, true, false, false, false}},
@@ -46,7 +46,7 @@ TEST_F(InstrRegistry, AcceptanceTable)
         {MvDevTypeDigitizerGeneratorG4, {true, true, false, false, true, false}},
         {MvDevTypeOtherDigitizer, {true, false, false, false, false, false}},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         for (int32_t type = 0; type < DDrInstrList::NbrInterfaceTypes; ++type) {
             EXPECT_EQ(c.accepted[type],
                       m_list.IsAccepted(c.devType, static_cast<DDrInstrList::InterfaceType>(type)))

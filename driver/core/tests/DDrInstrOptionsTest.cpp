@@ -4,7 +4,7 @@
 
 namespace {
 
-DDrInstrOptions Decode(char const* text, bool reset = false)
+DDrInstrOptions Decode(const char* text, bool reset = false)
 {
     DDrInstrOptions options;
     EXPECT_EQ(0, options.DecodeInitWithOptionsString(text, reset));
@@ -13,7 +13,7 @@ DDrInstrOptions Decode(char const* text, bool reset = false)
 
 TEST(DDrInstrOptions, DefaultsAndNullText)
 {
-    DDrInstrOptions const options = Decode(nullptr, true);
+    const DDrInstrOptions options = Decode(nullptr, true);
     EXPECT_FALSE(options.m_simulate);
     EXPECT_TRUE(options.m_calibrateAtOpen);
     EXPECT_TRUE(options.m_combine);
@@ -36,7 +36,7 @@ TEST(DDrInstrOptions, WordsMatchAsSubstringsWithoutRegardToCase)
     EXPECT_TRUE(Decode("CAL=TRUE").m_calibrateAtOpen);
     EXPECT_FALSE(Decode("Dma=1").m_dmaOff);
 
-    DDrInstrOptions const all = Decode("simulate=1,CalSim=1,Cal=0,NoSleep=1 dma=false MUTEX=VI_FALSE "
+    const DDrInstrOptions all = Decode("simulate=1,CalSim=1,Cal=0,NoSleep=1 dma=false MUTEX=VI_FALSE "
                                        "combine=0ZKBUS1TEST=1;calfileauto=true");
     EXPECT_TRUE(all.m_simulate);
     EXPECT_TRUE(all.m_calSimulated);
@@ -57,10 +57,10 @@ TEST(DDrInstrOptions, FpgaFlashImageInOneToSeven)
 {
     struct Case
     {
-        char const* text;
+        const char* text;
         int32_t image;
     };
-    for (Case const& c : {Case{"FPGAFLASH=7", 7}, Case{"fpgaflash=3abc", 3}, Case{"FPGAFLASH=8", 0},
+    for (const Case& c : {Case{"FPGAFLASH=7", 7}, Case{"fpgaflash=3abc", 3}, Case{"FPGAFLASH=8", 0},
                           Case{"FPGAFLASH=0", 0}, Case{"FPGAFLASH=-2", 0}, Case{"FPGAFLASH=x", 0}}) {
         EXPECT_EQ(c.image, Decode(c.text).m_fpgaFlashImage) << c.text;
     }

@@ -48,15 +48,15 @@ public:
             std::filesystem::remove_all(m_root, ignored);
         }
     }
-    ManagerGeoFolders(ManagerGeoFolders const&) = delete;
-    ManagerGeoFolders& operator=(ManagerGeoFolders const&) = delete;
+    ManagerGeoFolders(const ManagerGeoFolders&) = delete;
+    ManagerGeoFolders& operator=(const ManagerGeoFolders&) = delete;
 
     bool IsValid() const { return !m_root.empty(); }
-    void WriteCurrentMap(std::string const& text) const { Write(m_root / "current" / "MvGeo.map", text); }
-    void WriteFolderMap(std::string const& text) const { Write(m_root / "maps" / "MvGeo.map", text); }
+    void WriteCurrentMap(const std::string& text) const { Write(m_root / "current" / "MvGeo.map", text); }
+    void WriteFolderMap(const std::string& text) const { Write(m_root / "maps" / "MvGeo.map", text); }
 
 private:
-    static void Write(std::filesystem::path const& path, std::string const& text)
+    static void Write(const std::filesystem::path& path, const std::string& text)
     {
         std::ofstream(path, std::ios::binary) << text;
     }
@@ -75,7 +75,7 @@ protected:
         m_unmapped = TestFamilies::AddModule("KX823", 1235, 6, 12);
     }
 
-    static DDrBoard* BoardOf(TestDevice const* device)
+    static DDrBoard* BoardOf(const TestDevice* device)
     {
         return DDrMgr()->GetBoardList().GetBoards().at(device->GetDeviceNb());
     }

@@ -24,10 +24,10 @@ protected:
         ASSERT_EQ(2, count);
     }
 
-    static int32_t Identify(char const* resource, int32_t* handle)
+    static int32_t Identify(const char* resource, int32_t* handle)
     {
         DDrInstrId identifier;
-        DDrStatus const status =
+        const DDrStatus status =
             DDrMgr()->IdentifyDDr(DDrInstrList::InterfaceDigitizer, resource, &identifier);
         *handle = identifier.GetId();
         return status.GetCode();
@@ -40,16 +40,16 @@ protected:
 
 TEST_F(ManagerIdentify, EveryResourceNameForm)
 {
-    int32_t const first = m_first->GetDeviceNb() + 1;
-    int32_t const second = m_second->GetDeviceNb() + 1;
+    const int32_t first = m_first->GetDeviceNb() + 1;
+    const int32_t second = m_second->GetDeviceNb() + 1;
     std::string const serialText = "PCI::SER" + m_second->GetDesc()->GetSerial();
     struct Case
     {
-        char const* resource;
+        const char* resource;
         int32_t code;
         int32_t handle;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {"PCI::BUS1::SLOT2", 0, first},
         {"PCI::BUS3::SLOT31", 0, second},
         {"PCI::BUS 3 and then ::SLOT 31", 0, second},
@@ -89,7 +89,7 @@ TEST_F(ManagerIdentify, EveryResourceNameForm)
         {"PXI0::1::2::3::INSTR", MORVANE_ERROR_INIT_STRING_INVALID, -1},
         {"UNKNOWN::NAME", MORVANE_ERROR_INIT_STRING_INVALID, -1},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         int32_t handle = -1;
         EXPECT_EQ(c.code, Identify(c.resource, &handle)) << c.resource;
         EXPECT_EQ(c.handle, handle) << c.resource;
@@ -112,7 +112,7 @@ TEST_F(ManagerIdentify, VisaNameMakesANewInstrumentOnAModuleInUse)
 
 TEST_F(ManagerIdentify, ModuleSelectionHidesTheHandle)
 {
-    int32_t const handle = m_first->GetDeviceNb() + 1;
+    const int32_t handle = m_first->GetDeviceNb() + 1;
     uint16_t subId = 9;
     EXPECT_EQ(0, DDrMgr()->GetModule(handle, &subId));
     EXPECT_EQ(0, subId);

@@ -21,7 +21,7 @@ int32_t CloseAllAsTheCFunctionDoes()
     DDrManager::Lock();
     int32_t deleted = 0;
     if (DDrMgrExist()) {
-        DDrManagerHolder const manager;
+        const DDrManagerHolder manager;
         manager->CloseAll(DDrInstrList::InterfaceGeneric);
         if (manager->GetNbrUsedDevices() == 0 && DDrMgrDelete().GetCode() == 0) {
             deleted = 1;

@@ -50,13 +50,13 @@ TEST_F(ManagerLock, HolderReleasesOnScopeExitAndChecksTheFamily)
 {
     TestInstr* const instrument = TestFamilies::Instr(m_first);
     {
-        LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
+        const LockedInstrumentPtrT<DDrInstrD1> locked(m_first);
         ASSERT_TRUE(locked);
         EXPECT_EQ(1, instrument->GetMutex().GetUsers());
     }
     EXPECT_EQ(0, instrument->GetMutex().GetUsers());
     {
-        LockedInstrumentPtrT<DDrInstr> const none(0x5555);
+        const LockedInstrumentPtrT<DDrInstr> none(0x5555);
         EXPECT_FALSE(none);
     }
     EXPECT_EQ(nullptr, DDrMgr()->GetDDrPAtPos(2));
@@ -102,14 +102,14 @@ TEST_F(ManagerLock, WaitForTheEndOfAnAcquisitionLetsOthersIn)
     });
     WaitUntil([&] { return waiting.load(); });
     {
-        LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
+        const LockedInstrumentPtrT<DDrInstrD1> locked(m_first);
         ASSERT_TRUE(locked);
         EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
         EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, DDrMgr()->Close(m_first).GetCode());
     }
     finish = true;
     acquisition.join();
-    LockedInstrumentPtrT<DDrInstrD1> const locked(m_first);
+    const LockedInstrumentPtrT<DDrInstrD1> locked(m_first);
     EXPECT_EQ(0, locked->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
 }
 
@@ -146,14 +146,14 @@ TEST_F(ManagerLock, CloseAllLeavesAnInstrumentInUseAlive)
 {
     TestInstr* const instrument = TestFamilies::Instr(m_first);
     instrument->GetMutex().LockAPI();
-    DDrStatus const status = DDrMgr()->CloseAll(DDrInstrList::InterfaceGeneric);
+    const DDrStatus status = DDrMgr()->CloseAll(DDrInstrList::InterfaceGeneric);
     EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, status.GetCode());
     EXPECT_EQ(1, DDrMgr()->GetNbrUsedDevices());
     EXPECT_EQ(2, DDrMgr()->GetBoardList().GetSize());
     EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgrDelete().GetCode());
     EXPECT_TRUE(DDrMgrExist());
     EXPECT_EQ(instrument, TestFamilies::Instr(m_first));
-    int32_t const alive = TestDevice::GetAlive();
+    const int32_t alive = TestDevice::GetAlive();
     EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrIOInterface::Delete(false).GetCode());
     EXPECT_NE(nullptr, DDrIOInterface::GetButDontAllocate());
     EXPECT_EQ(alive, TestDevice::GetAlive());

@@ -13,7 +13,7 @@ namespace {
 class ManagerMulti : public ::testing::Test
 {
 protected:
-    static void AddSimulated(char const* model, int32_t count)
+    static void AddSimulated(const char* model, int32_t count)
     {
         std::string const resource = std::string("PCI::") + model + "::PHYSICALONLY";
         for (int32_t index = 0; index < count; ++index) {
@@ -42,7 +42,7 @@ TEST_F(ManagerMulti, SyncBusOneModulesBecomeOneInstrument)
     int32_t count = 0;
     EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceDigitizer, &count));
     EXPECT_EQ(1, count);
-    DDrInstrId const identifier =
+    const DDrInstrId identifier =
         DDrMgr()->GetInstrList().GetInstrIdAtPos(DDrInstrList::InterfaceDigitizer, 0);
     EXPECT_EQ(DDrInstrList::MultiInstrumentBase, identifier.GetId());
     TestInstr* const instrument = TestFamilies::Instr(identifier.GetId());
@@ -90,7 +90,7 @@ TEST_F(ManagerMulti, EveryBusTypeAndMultiModuleHandlesOrderFirst)
     int32_t count = 0;
     EXPECT_EQ(0, AutoDefine(DDrInstrList::InterfaceGeneric, &count));
     EXPECT_EQ(4, count);
-    DDrInstrList const& list = DDrMgr()->GetInstrList();
+    const DDrInstrList& list = DDrMgr()->GetInstrList();
     EXPECT_EQ(DDrInstrList::MultiInstrumentBase,
               list.GetInstrIdAtPos(DDrInstrList::InterfaceGeneric, 0).GetId());
     EXPECT_EQ(DDrInstrList::MultiInstrumentBase + 1,

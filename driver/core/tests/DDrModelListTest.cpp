@@ -159,7 +159,7 @@ struct ExpectedOption
     int32_t value;
 };
 
-std::vector<std::string> SplitCells(std::string const& line)
+std::vector<std::string> SplitCells(const std::string& line)
 {
     std::vector<std::string> cells;
     std::stringstream stream(line);
@@ -173,7 +173,7 @@ std::vector<std::string> SplitCells(std::string const& line)
     return cells;
 }
 
-std::string Unquote(std::string const& cell)
+std::string Unquote(const std::string& cell)
 {
     if (cell == "(empty)") {
         return "";
@@ -181,7 +181,7 @@ std::string Unquote(std::string const& cell)
     return cell.substr(1, cell.size() - 2);
 }
 
-std::vector<std::string> TableLines(char const* table)
+std::vector<std::string> TableLines(const char* table)
 {
     std::vector<std::string> lines;
     std::stringstream stream(table);
@@ -197,8 +197,8 @@ std::vector<std::string> TableLines(char const* table)
 std::vector<ExpectedModel> ParseModels()
 {
     std::vector<ExpectedModel> models;
-    for (std::string const& line : TableLines(ExpectedModelRows)) {
-        std::vector<std::string> const cells = SplitCells(line);
+    for (const std::string& line : TableLines(ExpectedModelRows)) {
+        const std::vector<std::string> cells = SplitCells(line);
         ExpectedModel model{static_cast<uint32_t>(std::stoul(cells[0])), Unquote(cells[1]), {}, {}};
         for (int word = 0; word < 7; ++word) {
             model.words[word] = std::stoi(cells[2 + static_cast<std::size_t>(word)]);
@@ -218,8 +218,8 @@ std::vector<ExpectedModel> ParseModels()
 std::vector<ExpectedOption> ParseOptions()
 {
     std::vector<ExpectedOption> options;
-    for (std::string const& line : TableLines(ExpectedOptionRows)) {
-        std::vector<std::string> const cells = SplitCells(line);
+    for (const std::string& line : TableLines(ExpectedOptionRows)) {
+        const std::vector<std::string> cells = SplitCells(line);
         for (std::size_t entry = 0; entry + 2 < cells.size(); entry += 3) {
             options.push_back({static_cast<uint32_t>(std::stoul(cells[entry])), Unquote(cells[entry + 1]),
                                std::stoi(cells[entry + 2])});
@@ -230,11 +230,11 @@ std::vector<ExpectedOption> ParseOptions()
 
 TEST(DDrModelList, EveryRowMatchesTheTable)
 {
-    std::vector<ExpectedModel> const expected = ParseModels();
+    const std::vector<ExpectedModel> expected = ParseModels();
     ASSERT_EQ(expected.size(), DDrModelList::NbrModels);
-    for (ExpectedModel const& row : expected) {
+    for (const ExpectedModel& row : expected) {
         SCOPED_TRACE(row.name);
-        DDrModel const model = DDrModelList::GetModel(row.id);
+        const DDrModel model = DDrModelList::GetModel(row.id);
         EXPECT_STREQ(model.name, row.name.c_str());
         EXPECT_EQ(model.modelId, row.id);
         EXPECT_EQ(model.family, row.words[0]);
@@ -245,8 +245,8 @@ TEST(DDrModelList, EveryRowMatchesTheTable)
         EXPECT_EQ(model.windowSize, static_cast<uint32_t>(row.words[5]));
         EXPECT_EQ(model.descKind, row.words[6]);
         for (std::size_t slot = 0; slot < model.options.size(); ++slot) {
-            MvModelOption const& option = model.options[slot];
-            uint32_t const id = slot < row.options.size() ? row.options[slot] : 0;
+            const MvModelOption& option = model.options[slot];
+            const uint32_t id = slot < row.options.size() ? row.options[slot] : 0;
             EXPECT_EQ(option.id, id) << "slot " << slot;
             EXPECT_STREQ(option.name, DDrModelList::GetOption(id).name) << "slot " << slot;
             EXPECT_EQ(option.value, DDrModelList::GetOption(id).value) << "slot " << slot;
@@ -257,11 +257,11 @@ TEST(DDrModelList, EveryRowMatchesTheTable)
 
 TEST(DDrModelList, EveryOptionMatchesTheVocabulary)
 {
-    std::vector<ExpectedOption> const expected = ParseOptions();
+    const std::vector<ExpectedOption> expected = ParseOptions();
     ASSERT_EQ(expected.size(), DDrModelList::NbrOptions);
-    for (ExpectedOption const& entry : expected) {
+    for (const ExpectedOption& entry : expected) {
         SCOPED_TRACE(entry.name);
-        MvModelOption const& option = DDrModelList::GetOption(entry.id);
+        const MvModelOption& option = DDrModelList::GetOption(entry.id);
         EXPECT_EQ(option.id, entry.id);
         EXPECT_STREQ(option.name, entry.name.c_str());
         EXPECT_EQ(option.value, entry.value);
@@ -272,8 +272,8 @@ TEST(DDrModelList, EveryOptionMatchesTheVocabulary)
 
 TEST(DDrModelList, IdentifiersPastTheTableGiveTheUnknownRow)
 {
-    for (uint32_t const id : {0u, 92u, 4294967295u}) {
-        DDrModel const model = DDrModelList::GetModel(id);
+    for (const uint32_t id : {0u, 92u, 4294967295u}) {
+        const DDrModel model = DDrModelList::GetModel(id);
         EXPECT_STREQ(model.name, "Unknown") << id;
         EXPECT_EQ(model.modelId, DDrModelIdUnknown) << id;
     }
@@ -287,7 +287,7 @@ TEST(DDrModelList, UnknownNamesAndIdentifiersGiveEntryZero)
     EXPECT_EQ(DDrModelList::GetOption("FrqDet").id, 68u);
     EXPECT_EQ(DDrModelList::GetOption("frqdet").id, 0u);
     EXPECT_EQ(DDrModelList::GetOption(nullptr).id, 0u);
-    MvModelOption const& past = DDrModelList::GetOption(93u);
+    const MvModelOption& past = DDrModelList::GetOption(93u);
     EXPECT_EQ(past.id, 0u);
     EXPECT_STREQ(past.name, "");
     EXPECT_EQ(past.value, MvModelOption::NoValue);
@@ -304,7 +304,7 @@ TEST(DDrModelList, CpldNumberIsInTheEepromOfInterfaceZero)
 std::string AllModelNames()
 {
     std::string names;
-    for (ExpectedModel const& row : ParseModels()) {
+    for (const ExpectedModel& row : ParseModels()) {
         names += (names.empty() ? "" : ",") + row.name;
     }
     return names;
@@ -317,14 +317,14 @@ TEST(DDrModelList, ModelListFiltersByDeviceType)
         MvDevType devType;
         std::string text;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {MvDevTypeNone, AllModelNames()},
         {MvDevTypeTdc, "JR596,JR576,JR598"},
         {MvDevTypeGeneratorG2, ""},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         std::vector<char> buffer(2048, 'x');
-        DDrStatus const status =
+        const DDrStatus status =
             DDrModelList::GetModelList(c.devType, buffer.data(), static_cast<int32_t>(buffer.size()));
         EXPECT_EQ(status.GetCode(), VI_SUCCESS) << c.devType;
         EXPECT_EQ(std::string(buffer.data()), c.text) << c.devType;
@@ -336,7 +336,7 @@ TEST(DDrModelList, ModelListIsClippedIntoTheBuffer)
 {
     std::string const text = "JR596,JR576,JR598";
     std::vector<char> buffer(text.size(), 'x');
-    DDrStatus const status =
+    const DDrStatus status =
         DDrModelList::GetModelList(MvDevTypeTdc, buffer.data(), static_cast<int32_t>(buffer.size()));
     EXPECT_EQ(status.GetCode(), MORVANE_ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(std::string(buffer.data()), text.substr(0, text.size() - 1));
@@ -353,17 +353,17 @@ TEST(DDrModelList, ModelOptionsInSlotOrder)
 {
     struct Case
     {
-        char const* model;
+        const char* model;
         std::string text;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {"KX858", "M32M_,M256M,M512M,NoZKBus,BtBkup,NoLookUp,8Bit,NoAdvTrig,HoldOff"},
         {"KX914", "M2M,M4M,M8M,NoZKBus,HiRes_SR,FPGA1M,BtBkup,RevB,NoIO"},
         {"R3650E663", ""},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         std::vector<char> buffer(256, 'x');
-        DDrStatus const status =
+        const DDrStatus status =
             DDrModelList::GetModelOptions(c.model, buffer.data(), static_cast<int32_t>(buffer.size()));
         EXPECT_EQ(status.GetCode(), VI_SUCCESS) << c.model;
         EXPECT_EQ(std::string(buffer.data()), c.text) << c.model;
@@ -372,7 +372,7 @@ TEST(DDrModelList, ModelOptionsInSlotOrder)
 
 TEST(DDrModelList, ModelOptionsRefuseUnknownModels)
 {
-    for (char const* name : {"Unknown", "kx858", "NoSuchModel"}) {
+    for (const char* name : {"Unknown", "kx858", "NoSuchModel"}) {
         char buffer[16] = "untouched";
         EXPECT_EQ(DDrModelList::GetModelOptions(name, buffer, sizeof buffer).GetCode(),
                   MORVANE_ERROR_INSTRUMENT_NOT_FOUND)

@@ -14,8 +14,8 @@ namespace {
 class CountingPart : public DDrPart
 {
 public:
-    CountingPart(DDrPartList& list, char const* name) : DDrPart(list, name, 30, 60, 5, 20, 20) {}
-    DDrStatus Power(HW_ListExec&, PowerState const&) override { return DDrStatus(); }
+    CountingPart(DDrPartList& list, const char* name) : DDrPart(list, name, 30, 60, 5, 20, 20) {}
+    DDrStatus Power(HW_ListExec&, const PowerState&) override { return DDrStatus(); }
     DDrStatus Init(HW_ListExec&) override { return DDrStatus(); }
     DDrStatus Reset(HW_ListExec&) override { return DDrStatus(); }
     DDrStatus DeviceIO(DDrPartIO&) override { return DDrStatus(); }
@@ -25,8 +25,8 @@ public:
 TEST(DDrPart, PartsJoinTheirListInCreationOrder)
 {
     DDrPartList list;
-    CountingPart const adc(list, "TRcADC12Bits_ADS5463");
-    CountingPart const dac(list, "Dac");
+    const CountingPart adc(list, "TRcADC12Bits_ADS5463");
+    const CountingPart dac(list, "Dac");
     ASSERT_EQ(2u, list.size());
     EXPECT_EQ(&adc, list.front());
     EXPECT_EQ(&dac, list.back());
@@ -36,15 +36,15 @@ TEST(DDrPart, PartsJoinTheirListInCreationOrder)
 
 TEST(DDrPartIO, ArraysByIndex)
 {
-    DDrLogicDevId const device;
+    const DDrLogicDevId device;
     int32_t first[2] = {};
     int32_t second[2] = {};
-    DDrPartIO const one(device, 7, 2, first, 1, 0);
+    const DDrPartIO one(device, 7, 2, first, 1, 0);
     EXPECT_EQ(1, one.GetNbrArrays());
     EXPECT_EQ(first, one.Get(DDrPartIO::First));
     EXPECT_EQ(nullptr, one.Get(DDrPartIO::Second));
     EXPECT_EQ(&device, &one.GetLogicDevice());
-    DDrPartIO const two(device, 7, 2, first, second, 0, 3);
+    const DDrPartIO two(device, 7, 2, first, second, 0, 3);
     EXPECT_EQ(2, two.GetNbrArrays());
     EXPECT_EQ(second, two.Get(DDrPartIO::Second));
     EXPECT_EQ(3, two.GetModifier());

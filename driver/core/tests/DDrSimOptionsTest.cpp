@@ -17,7 +17,7 @@ struct SimFlags
     bool notContiguous;
 };
 
-void ExpectFlags(DDrSimOptions const& options, SimFlags const& flags)
+void ExpectFlags(const DDrSimOptions& options, const SimFlags& flags)
 {
     EXPECT_EQ(options.IsZkbusSim(), flags.zkbusSim);
     EXPECT_EQ(options.IsYF383Crate(), flags.yf383Crate);
@@ -29,11 +29,11 @@ TEST(DDrSimOptions, DecodesKeywordsAndOptionNames)
 {
     struct Case
     {
-        char const* text;
+        const char* text;
         SimFlags flags;
         std::set<uint32_t> options;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {"ZKBUSSIM, M32M_", {true, false, false, false}, {23}},
         {"zkbussim", {true, false, false, false}, {}},
         {"ZKBUSSIMYF383", {true, true, false, false}, {}},
@@ -43,7 +43,7 @@ TEST(DDrSimOptions, DecodesKeywordsAndOptionNames)
         {"", {false, false, false, false}, {}},
         {" ,\t\n ,", {false, false, false, false}, {}},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         DDrSimOptions options;
         EXPECT_EQ(options.DecodeSimulatedOptionsString(c.text).GetCode(), VI_SUCCESS);
@@ -56,7 +56,7 @@ TEST(DDrSimOptions, DecodesKeywordsAndOptionNames)
 TEST(DDrSimOptions, UnknownWordsWarnAndTheOthersStay)
 {
     DDrSimOptions options;
-    DDrStatus const status = options.DecodeSimulatedOptionsString("m32m_ ZKBUSSIM NoSuch SSR");
+    const DDrStatus status = options.DecodeSimulatedOptionsString("m32m_ ZKBUSSIM NoSuch SSR");
     EXPECT_EQ(status.GetCode(), MORVANE_WARN_SIMOPTION_STRING_UNKNOWN);
     ExpectFlags(options, {true, false, false, false});
     EXPECT_EQ(options.GetOptions(), (std::set<uint32_t>{71}));
@@ -82,7 +82,7 @@ TEST(DDrSimOptions, CopyAndClear)
     DDrSimOptions copied(original);
     DDrSimOptions assigned;
     assigned.Copy(original);
-    for (DDrSimOptions const* options : {&copied, &assigned}) {
+    for (const DDrSimOptions* options : {&copied, &assigned}) {
         ExpectFlags(*options, {true, false, false, true});
         EXPECT_EQ(options->GetOptions(), (std::set<uint32_t>{23, 71}));
     }

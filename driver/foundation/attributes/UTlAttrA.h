@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_A_H
-#define UTL_ATTR_A_H
+#pragma once
 
 #include "MvAttributes.h"
 
@@ -81,5 +80,3 @@ private:
     bool m_hideFirstAlias = false;
     int32_t m_number;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_CALL_BACK_H
-#define UTL_ATTR_CALL_BACK_H
+#pragma once
 
 #include "MvAttributes.h"
 #include "MvStatusCodes.h"
@@ -44,5 +43,3 @@ private:
     using Entry = std::pair<F, void*>;
     std::vector<Entry> m_callBacks;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_DOUBLE_H
-#define UTL_ATTR_DOUBLE_H
+#pragma once
 
 #include "UTlAttrDoubleA.h"
 
@@ -24,5 +23,3 @@ public:
 private:
     double m_value = 0;
 };
-
-#endif

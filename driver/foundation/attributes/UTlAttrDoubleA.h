@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_DOUBLE_A_H
-#define UTL_ATTR_DOUBLE_A_H
+#pragma once
 
 #include "UTlAttrA.h"
 #include "UTlAttrCallBack.h"
@@ -25,5 +24,3 @@ public:
 private:
     UTlAttrCallBack<MvAttrCallBackDouble, double> m_callBacks;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_DOUBLE_FUNCTION_H
-#define UTL_ATTR_DOUBLE_FUNCTION_H
+#pragma once
 
 #include "UTlAttrDoubleA.h"
 #include "UTlAttrFunctionT.h"
@@ -14,5 +13,3 @@ class UTlAttrDoubleFunction
 public:
     using Body::Body;
 };
-
-#endif

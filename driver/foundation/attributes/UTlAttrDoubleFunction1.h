@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_DOUBLE_FUNCTION1_H
-#define UTL_ATTR_DOUBLE_FUNCTION1_H
+#pragma once
 
 #include "UTlAttrDoubleA.h"
 #include "UTlAttrFunctionT.h"
@@ -15,5 +14,3 @@ class UTlAttrDoubleFunction1
 public:
     using Body::Body;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_FUNCTION_T_H
-#define UTL_ATTR_FUNCTION_T_H
+#pragma once
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
@@ -101,5 +100,3 @@ private:
     Setter m_setter = nullptr;
     std::tuple<std::remove_cvref_t<Argument>...> m_argument{};
 };
-
-#endif

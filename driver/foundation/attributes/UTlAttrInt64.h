@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_INT64_H
-#define UTL_ATTR_INT64_H
+#pragma once
 
 #include "UTlAttrInt64A.h"
 
@@ -23,5 +22,3 @@ public:
 private:
     int64_t m_value = 0;
 };
-
-#endif

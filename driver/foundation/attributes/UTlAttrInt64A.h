@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_INT64_A_H
-#define UTL_ATTR_INT64_A_H
+#pragma once
 
 #include "UTlAttrA.h"
 #include "UTlAttrCallBack.h"
@@ -23,5 +22,3 @@ public:
 private:
     UTlAttrCallBack<MvAttrCallBackInt64, int64_t> m_callBacks;
 };
-
-#endif

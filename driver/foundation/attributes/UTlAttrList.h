@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_LIST_H
-#define UTL_ATTR_LIST_H
+#pragma once
 
 #include "UTlAttrA.h"
 #include "UTlAttrSort.h"
@@ -95,5 +94,3 @@ private:
     size_t m_descriptorCapacity = 0;
     MvAttrDescStruct* m_firstDescriptor = nullptr;
 };
-
-#endif

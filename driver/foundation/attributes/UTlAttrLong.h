@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_LONG_H
-#define UTL_ATTR_LONG_H
+#pragma once
 
 #include "UTlAttrLongA.h"
 
@@ -23,5 +22,3 @@ public:
 private:
     int32_t m_value = 0;
 };
-
-#endif

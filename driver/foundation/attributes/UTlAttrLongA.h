@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_LONG_A_H
-#define UTL_ATTR_LONG_A_H
+#pragma once
 
 #include "UTlAttrA.h"
 #include "UTlAttrCallBack.h"
@@ -25,5 +24,3 @@ public:
 private:
     UTlAttrCallBack<MvAttrCallBackLong, int32_t> m_callBacks;
 };
-
-#endif

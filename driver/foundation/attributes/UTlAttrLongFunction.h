@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_LONG_FUNCTION_H
-#define UTL_ATTR_LONG_FUNCTION_H
+#pragma once
 
 #include "UTlAttrLongA.h"
 #include "UTlAttrFunctionT.h"
@@ -13,5 +12,3 @@ class UTlAttrLongFunction : public UTlAttrFunctionT<UTlAttrLongA, T, UTlAttrFunc
 public:
     using Body::Body;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_LONG_FUNCTION_CHAN_H
-#define UTL_ATTR_LONG_FUNCTION_CHAN_H
+#pragma once
 
 #include "UTlAttrLongA.h"
 #include "UTlAttrFunctionT.h"
@@ -15,5 +14,3 @@ class UTlAttrLongFunctionChan
 public:
     using Body::Body;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_SORT_H
-#define UTL_ATTR_SORT_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -57,5 +56,3 @@ private:
     std::string m_name;
     int32_t m_channel;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_STRING_H
-#define UTL_ATTR_STRING_H
+#pragma once
 
 #include "UTlAttrStringA.h"
 
@@ -25,5 +24,3 @@ public:
 private:
     std::string m_value;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_STRING_FUNCTION_H
-#define UTL_ATTR_STRING_FUNCTION_H
+#pragma once
 
 #include "UTlAttrStringA.h"
 #include "UTlAttrFunctionT.h"
@@ -14,5 +13,3 @@ class UTlAttrStringFunction
 public:
     using Body::Body;
 };
-
-#endif

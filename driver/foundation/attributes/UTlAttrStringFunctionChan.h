@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_STRING_FUNCTION_CHAN_H
-#define UTL_ATTR_STRING_FUNCTION_CHAN_H
+#pragma once
 
 #include "UTlAttrStringA.h"
 #include "UTlAttrFunctionT.h"
@@ -15,5 +14,3 @@ class UTlAttrStringFunctionChan
 public:
     using Body::Body;
 };
-
-#endif

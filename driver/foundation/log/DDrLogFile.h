@@ -1,5 +1,4 @@
-#ifndef DDR_LOG_FILE_H
-#define DDR_LOG_FILE_H
+#pragma once
 
 #include "UTlAttrLong.h"
 #include "UTlLogFile.h"
@@ -125,5 +124,3 @@ private:
     UTlAttrLong m_isUserLogEnabled;
     UTlMutex m_mutex;
 };
-
-#endif

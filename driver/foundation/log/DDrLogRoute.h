@@ -1,5 +1,4 @@
-#ifndef DDR_LOG_ROUTE_H
-#define DDR_LOG_ROUTE_H
+#pragma once
 
 #include <cstdarg>
 #include <cstdint>
@@ -26,5 +25,3 @@ public:
     static void Api(int32_t number, const char* format, ...) __attribute__((format(printf, 2, 3)));
     static void Manager(const char* format, ...) __attribute__((format(printf, 1, 2)));
 };
-
-#endif

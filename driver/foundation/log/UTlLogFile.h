@@ -1,5 +1,4 @@
-#ifndef UTL_LOG_FILE_H
-#define UTL_LOG_FILE_H
+#pragma once
 
 #include "UTlAttrStringA.h"
 #include "UTlFile.h"
@@ -81,5 +80,3 @@ private:
 
     static std::atomic<CalibrationEcho> s_calibrationEcho;
 };
-
-#endif

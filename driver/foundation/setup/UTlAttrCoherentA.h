@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_COHERENT_A_H
-#define UTL_ATTR_COHERENT_A_H
+#pragma once
 
 #include "MvAttributes.h"
 #include "UTlAttrA.h"
@@ -45,5 +44,3 @@ protected:
 private:
     UTlSetupBase* m_coertionSetup = nullptr;
 };
-
-#endif

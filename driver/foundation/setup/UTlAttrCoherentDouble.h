@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_COHERENT_DOUBLE_H
-#define UTL_ATTR_COHERENT_DOUBLE_H
+#pragma once
 
 #include "UTlAttrCoherentT.h"
 #include "UTlAttrDoubleA.h"
@@ -32,5 +31,3 @@ public:
 private:
     IviRangeTableEntry m_entries[2]{};
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_COHERENT_ENUM_H
-#define UTL_ATTR_COHERENT_ENUM_H
+#pragma once
 
 #include "UTlAttrCoherentT.h"
 #include "UTlAttrLongA.h"
@@ -68,5 +67,3 @@ private:
     UTlAttrCallBack<MvAttrCallBackString, const char*> m_stringCallBacks;
     IviRangeTableEntry m_entries[MaxTableEntries + 1]{};
 };
-
-#endif

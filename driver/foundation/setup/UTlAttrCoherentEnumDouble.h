@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_COHERENT_ENUM_DOUBLE_H
-#define UTL_ATTR_COHERENT_ENUM_DOUBLE_H
+#pragma once
 
 #include "UTlAttrCoherentT.h"
 #include "UTlAttrDoubleA.h"
@@ -57,5 +56,3 @@ private:
     UTlAttrCallBack<MvAttrCallBackString, const char*> m_stringCallBacks;
     IviRangeTableEntry m_entries[MaxTableEntries + 1]{};
 };
-
-#endif

@@ -3,7 +3,6 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 
-
 UTlAttrCoherentEnumLong::UTlAttrCoherentEnumLong(const char* name, MvAttrAccess access,
                                                  MvAttrCategory category, int32_t number, const char* alias1,
                                                  const char* alias2, const char* alias3)

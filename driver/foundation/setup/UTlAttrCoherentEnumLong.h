@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_COHERENT_ENUM_LONG_H
-#define UTL_ATTR_COHERENT_ENUM_LONG_H
+#pragma once
 
 #include "UTlAttrCoherentT.h"
 #include "UTlAttrLongA.h"
@@ -41,5 +40,3 @@ private:
     UTlAttrCallBack<MvAttrCallBackString, const char*> m_stringCallBacks;
     std::vector<IviRangeTableEntry> m_entries;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_COHERENT_LONG_H
-#define UTL_ATTR_COHERENT_LONG_H
+#pragma once
 
 #include "UTlAttrCoherentT.h"
 #include "UTlAttrLongA.h"
@@ -31,5 +30,3 @@ public:
 private:
     IviRangeTableEntry m_entries[2]{};
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_COHERENT_SCALE_H
-#define UTL_ATTR_COHERENT_SCALE_H
+#pragma once
 
 #include "UTlAttrCoherentT.h"
 #include "UTlAttrDoubleA.h"
@@ -36,5 +35,3 @@ public:
 private:
     IviRangeTableEntry m_entries[MaxTableScales + 1]{};
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_COHERENT_STRING_H
-#define UTL_ATTR_COHERENT_STRING_H
+#pragma once
 
 #include "UTlAttrCoherentA.h"
 #include "UTlAttrStringA.h"
@@ -32,5 +31,3 @@ private:
     std::string m_coherent;
     std::string m_saved;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_ATTR_COHERENT_T_H
-#define UTL_ATTR_COHERENT_T_H
+#pragma once
 
 #include "DDrStatus.h"
 #include "UTlAttrCoherentA.h"
@@ -55,5 +54,3 @@ protected:
     Var m_var;
     IviRangeTable m_table{};
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_COHERENT_DOUBLE_H
-#define UTL_COHERENT_DOUBLE_H
+#pragma once
 
 #include "UTlCoherentT.h"
 #include "UTlVarDouble.h"
@@ -20,5 +19,3 @@ private:
     template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentDouble;
 };
-
-#endif

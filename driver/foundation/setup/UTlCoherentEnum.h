@@ -1,5 +1,4 @@
-#ifndef UTL_COHERENT_ENUM_H
-#define UTL_COHERENT_ENUM_H
+#pragma once
 
 #include "UTlVarEnum.h"
 
@@ -28,5 +27,3 @@ private:
     int32_t m_requested = 0;
     int32_t m_saved = 0;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_COHERENT_ENUM_LONG_H
-#define UTL_COHERENT_ENUM_LONG_H
+#pragma once
 
 #include "UTlCoherentT.h"
 #include "UTlVarEnumLong.h"
@@ -17,5 +16,3 @@ private:
     template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentEnumLong;
 };
-
-#endif

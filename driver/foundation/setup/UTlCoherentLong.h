@@ -1,5 +1,4 @@
-#ifndef UTL_COHERENT_LONG_H
-#define UTL_COHERENT_LONG_H
+#pragma once
 
 #include "UTlCoherentT.h"
 #include "UTlVarLong.h"
@@ -19,5 +18,3 @@ private:
     template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentLong;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_COHERENT_SCALE_H
-#define UTL_COHERENT_SCALE_H
+#pragma once
 
 #include "UTlCoherentT.h"
 #include "UTlVarScale.h"
@@ -20,5 +19,3 @@ private:
     template <typename Derived, typename Base, typename Var> friend class UTlAttrCoherentT;
     friend class UTlAttrCoherentScale;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_COHERENT_T_H
-#define UTL_COHERENT_T_H
+#pragma once
 
 #include <utility>
 
@@ -38,5 +37,3 @@ protected:
     Value m_requested{};
     Value m_saved{};
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_SCALE_H
-#define UTL_SCALE_H
+#pragma once
 
 #include <cstdint>
 
@@ -23,5 +22,3 @@ private:
     double m_step = 0.0;
     int32_t m_numberOfPoints = 1;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_SETUP_BASE_H
-#define UTL_SETUP_BASE_H
+#pragma once
 
 #include <cstdint>
 
@@ -39,5 +38,3 @@ public:
     // each other.
     virtual DDrStatus Update() = 0;
 };
-
-#endif

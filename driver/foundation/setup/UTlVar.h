@@ -1,5 +1,4 @@
-#ifndef UTL_VAR_H
-#define UTL_VAR_H
+#pragma once
 
 #include <cstdint>
 
@@ -28,5 +27,3 @@ public:
 
     virtual ~UTlVar();
 };
-
-#endif

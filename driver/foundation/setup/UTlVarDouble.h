@@ -1,5 +1,4 @@
-#ifndef UTL_VAR_DOUBLE_H
-#define UTL_VAR_DOUBLE_H
+#pragma once
 
 #include "UTlVar.h"
 
@@ -27,5 +26,3 @@ protected:
     double m_minimum = 0.0;
     double m_maximum = 0.0;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_VAR_ENUM_H
-#define UTL_VAR_ENUM_H
+#pragma once
 
 #include "UTlVar.h"
 
@@ -56,5 +55,3 @@ private:
     std::map<double, int32_t> m_reciprocalToIndex;
     std::map<int32_t, double> m_indexToValue;
 };
-
-#endif

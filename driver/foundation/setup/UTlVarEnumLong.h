@@ -1,5 +1,4 @@
-#ifndef UTL_VAR_ENUM_LONG_H
-#define UTL_VAR_ENUM_LONG_H
+#pragma once
 
 #include "UTlVar.h"
 
@@ -43,5 +42,3 @@ private:
     bool m_hasNames = false;
     std::vector<Entry> m_entries;
 };
-
-#endif

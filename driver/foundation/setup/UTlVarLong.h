@@ -1,5 +1,4 @@
-#ifndef UTL_VAR_LONG_H
-#define UTL_VAR_LONG_H
+#pragma once
 
 #include "UTlVar.h"
 
@@ -30,5 +29,3 @@ protected:
     int32_t m_maximum = 0;
     int32_t m_modulo = 1;
 };
-
-#endif

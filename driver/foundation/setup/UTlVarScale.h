@@ -1,5 +1,4 @@
-#ifndef UTL_VAR_SCALE_H
-#define UTL_VAR_SCALE_H
+#pragma once
 
 #include "UTlVar.h"
 
@@ -39,5 +38,3 @@ private:
     int32_t m_nbrScales = 0;
     const UTlScale* m_scales = nullptr;
 };
-
-#endif

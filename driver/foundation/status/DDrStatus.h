@@ -1,5 +1,4 @@
-#ifndef DDR_STATUS_H
-#define DDR_STATUS_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -52,5 +51,3 @@ private:
     int32_t m_severity = 0;
     bool m_criticalRequest = false;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_DEBUG_H
-#define UTL_DEBUG_H
+#pragma once
 
 // The library's call trace and debug output, both silent in the delivered
 // library. The call trace is independent of the driver log: it only ever
@@ -12,5 +11,3 @@ public:
     static void OutputString(const char* text);
     static void LogCall(const char* format, ...) __attribute__((format(printf, 1, 2)));
 };
-
-#endif

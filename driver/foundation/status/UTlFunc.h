@@ -1,5 +1,4 @@
-#ifndef UTL_FUNC_H
-#define UTL_FUNC_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -59,5 +58,3 @@ private:
     static Target Clip(const Source& value, const char* functionName);
     static void WarnClip(const char* functionName);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_CRC_H
-#define UTL_CRC_H
+#pragma once
 
 #include <cstdint>
 
@@ -20,5 +19,3 @@ private:
 
     uint32_t m_table[256];
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_CRT_H
-#define UTL_CRT_H
+#pragma once
 
 #include <cstdarg>
 #include <cstdint>
@@ -37,5 +36,3 @@ public:
     static int ctime(char* buffer, unsigned size, const int32_t* time);
     static char* strtime(char* buffer, unsigned size);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_FILE_H
-#define UTL_FILE_H
+#pragma once
 
 #include <cstdint>
 #include <cstdio>
@@ -60,5 +59,3 @@ private:
     bool m_openFailed = false;
     int m_lastErrorNumber = 0;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef UTL_INI_FILE_H
-#define UTL_INI_FILE_H
+#pragma once
 
 #include <cstdint>
 #include <map>
@@ -33,5 +32,3 @@ private:
     std::map<std::string, std::string> m_table;
     std::string m_description;
 };
-
-#endif

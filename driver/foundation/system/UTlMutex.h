@@ -1,5 +1,4 @@
-#ifndef UTL_MUTEX_H
-#define UTL_MUTEX_H
+#pragma once
 
 #include <pthread.h>
 
@@ -21,5 +20,3 @@ public:
 private:
     pthread_mutex_t m_mutex;
 };
-
-#endif

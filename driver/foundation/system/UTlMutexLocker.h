@@ -1,5 +1,4 @@
-#ifndef UTL_MUTEX_LOCKER_H
-#define UTL_MUTEX_LOCKER_H
+#pragma once
 
 class UTlMutex;
 
@@ -17,5 +16,3 @@ public:
 private:
     UTlMutex* m_mutex;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef LOG_TEST_CHILD_H
-#define LOG_TEST_CHILD_H
+#pragma once
 
 #include "LogTestFolder.h"
 
@@ -82,5 +81,3 @@ private:
         return pointers;
     }
 };
-
-#endif

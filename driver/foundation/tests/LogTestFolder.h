@@ -1,5 +1,4 @@
-#ifndef LOG_TEST_FOLDER_H
-#define LOG_TEST_FOLDER_H
+#pragma once
 
 #include <gtest/gtest.h>
 
@@ -83,5 +82,3 @@ private:
 
     std::filesystem::path m_path;
 };
-
-#endif

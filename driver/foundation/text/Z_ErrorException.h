@@ -1,5 +1,4 @@
-#ifndef Z_ERROR_EXCEPTION_H
-#define Z_ERROR_EXCEPTION_H
+#pragma once
 
 #include "Z_Exception.h"
 
@@ -10,5 +9,3 @@ public:
     Z_ErrorException(const Z_ErrorException& other) = default;
     ~Z_ErrorException() override;
 };
-
-#endif

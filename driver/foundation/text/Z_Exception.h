@@ -1,5 +1,4 @@
-#ifndef Z_EXCEPTION_H
-#define Z_EXCEPTION_H
+#pragma once
 
 #include "Z_String.h"
 
@@ -40,5 +39,3 @@ private:
     int32_t m_line;
     Z_String m_text;
 };
-
-#endif

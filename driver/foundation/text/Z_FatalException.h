@@ -1,5 +1,4 @@
-#ifndef Z_FATAL_EXCEPTION_H
-#define Z_FATAL_EXCEPTION_H
+#pragma once
 
 #include "Z_Exception.h"
 
@@ -10,5 +9,3 @@ public:
     Z_FatalException(const Z_FatalException& other) = default;
     ~Z_FatalException() override;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef Z_NUMBER_TEXT_H
-#define Z_NUMBER_TEXT_H
+#pragma once
 
 #include <cstdint>
 
@@ -22,5 +21,3 @@ public:
 
     static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 };
-
-#endif

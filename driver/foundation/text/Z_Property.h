@@ -1,5 +1,4 @@
-#ifndef Z_PROPERTY_H
-#define Z_PROPERTY_H
+#pragma once
 
 #include "Z_String.h"
 
@@ -155,5 +154,3 @@ private:
 
 bool operator==(const Z_Property& a, const Z_Property& b);
 bool operator&&(const Z_Property& a, const Z_Property& b);
-
-#endif

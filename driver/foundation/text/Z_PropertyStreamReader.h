@@ -1,5 +1,4 @@
-#ifndef Z_PROPERTY_STREAM_READER_H
-#define Z_PROPERTY_STREAM_READER_H
+#pragma once
 
 #include <iosfwd>
 #include <memory>
@@ -36,5 +35,3 @@ private:
     unsigned long long m_taken = 0;
     std::string m_text;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef Z_PROPERTY_TEXT_READER_H
-#define Z_PROPERTY_TEXT_READER_H
+#pragma once
 
 #include <memory>
 #include <string>
@@ -25,5 +24,3 @@ private:
     const char* m_cursor;
     std::string m_unescaped;
 };
-
-#endif

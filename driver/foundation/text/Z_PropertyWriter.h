@@ -1,5 +1,4 @@
-#ifndef Z_PROPERTY_WRITER_H
-#define Z_PROPERTY_WRITER_H
+#pragma once
 
 #include <cstddef>
 #include <string>
@@ -33,5 +32,3 @@ private:
     static bool PutProperty(Sink& sink, const Z_Property& node, size_t depth, IntegerForm form);
     static size_t ValueSize(const Z_Property& node);
 };
-
-#endif

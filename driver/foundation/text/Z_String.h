@@ -1,5 +1,4 @@
-#ifndef Z_STRING_H
-#define Z_STRING_H
+#pragma once
 
 #include <cstdint>
 #include <iosfwd>
@@ -84,5 +83,3 @@ bool operator>(const Z_String& a, const Z_String& b);
 bool operator>=(const Z_String& a, const Z_String& b);
 Z_String operator+(const Z_String& a, const Z_String& b);
 std::ostream& operator<<(std::ostream& out, const Z_String& text);
-
-#endif

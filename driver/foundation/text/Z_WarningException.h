@@ -1,5 +1,4 @@
-#ifndef Z_WARNING_EXCEPTION_H
-#define Z_WARNING_EXCEPTION_H
+#pragma once
 
 #include "Z_Exception.h"
 
@@ -10,5 +9,3 @@ public:
     Z_WarningException(const Z_WarningException& other) = default;
     ~Z_WarningException() override;
 };
-
-#endif

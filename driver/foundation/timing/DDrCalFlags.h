@@ -1,5 +1,4 @@
-#ifndef DDR_CAL_FLAGS_H
-#define DDR_CAL_FLAGS_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -57,5 +56,3 @@ private:
     bool m_calUntilFail;
     int32_t m_flags;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_CAL_PROGRESS_H
-#define DDR_CAL_PROGRESS_H
+#pragma once
 
 #include "DDrProgress.h"
 #include "UTlMutex.h"
@@ -33,5 +32,3 @@ private:
     mutable UTlMutex m_mutex;
     int32_t m_state = Idle;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_DEV_PROGRESS_H
-#define DDR_DEV_PROGRESS_H
+#pragma once
 
 #include "DDrProgress.h"
 
@@ -9,5 +8,3 @@ class DDrDevProgress : public DDrProgress
 public:
     DDrDevProgress();
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_PROGRESS_H
-#define DDR_PROGRESS_H
+#pragma once
 
 #include "UTlAttrCoherentDouble.h"
 
@@ -46,5 +45,3 @@ private:
     uint32_t m_steps = 0;
     uint32_t m_stepIndex = 0;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_SETTLING_TIME_H
-#define DDR_SETTLING_TIME_H
+#pragma once
 
 #include <cstdint>
 
@@ -27,5 +26,3 @@ public:
 private:
     uint32_t m_microseconds = 0;
 };
-
-#endif

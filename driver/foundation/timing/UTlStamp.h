@@ -1,5 +1,4 @@
-#ifndef UTL_STAMP_H
-#define UTL_STAMP_H
+#pragma once
 
 #include <cstdint>
 
@@ -27,5 +26,3 @@ private:
 
     int64_t m_stamp = InitialStamp;
 };
-
-#endif

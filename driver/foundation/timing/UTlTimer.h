@@ -1,5 +1,4 @@
-#ifndef UTL_TIMER_H
-#define UTL_TIMER_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -80,5 +79,3 @@ private:
     mutable std::string m_summary;
     std::unique_ptr<Attribute> m_attributes[AttributeCount];
 };
-
-#endif

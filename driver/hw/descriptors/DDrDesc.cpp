@@ -61,11 +61,11 @@ DDrDesc::DDrDesc(MvIface iface, MvDevType devType)
 
 DDrDesc::~DDrDesc() = default;
 
-void DDrDesc::BuildConfiguration(char const* serialBegin, int32_t serialNumber, int16_t cpldVersion,
-                                 DDrModel const& model, uint8_t const* data, uint16_t const* words)
+void DDrDesc::BuildConfiguration(const char* serialBegin, int32_t serialNumber, int16_t cpldVersion,
+                                 const DDrModel& model, const uint8_t* data, const uint16_t* words)
 {
     DDrDescA::BuildConfiguration(serialBegin, serialNumber, cpldVersion, model, data, words);
-    bool const second = model.altVendor == 1;
+    const bool second = model.altVendor == 1;
     m_vendorID->Set(static_cast<int16_t>(second ? VendorIdSecond : VendorIdMaker));
     m_deviceID->Set(second ? DeviceIdSecond : 0);
     m_identifier = model.name;
@@ -87,7 +87,7 @@ void DDrDesc::BuildConfiguration(char const* serialBegin, int32_t serialNumber, 
 // codes the model name it was built for.
 void DDrDesc::CodeIntoRaw(int32_t* image) const
 {
-    int32_t const length = static_cast<int32_t>(
+    const int32_t length = static_cast<int32_t>(
         std::min<std::size_t>(m_identifier.size(), static_cast<std::size_t>(DescIdentifierLength)));
     for (int32_t index = 0; index < length; ++index) {
         m_ident->Set(index, m_identifier[static_cast<std::size_t>(index)]);
@@ -95,7 +95,7 @@ void DDrDesc::CodeIntoRaw(int32_t* image) const
     DDrDescA::CodeIntoRaw(image);
 }
 
-void DDrDesc::DecodeFromRaw(int32_t const* image)
+void DDrDesc::DecodeFromRaw(const int32_t* image)
 {
     DDrDescA::DecodeFromRaw(image);
     if (!DDrDesc::IsValid()) {
@@ -137,7 +137,7 @@ std::string& DDrDesc::GetEepromVersion(std::string& text) const
 
 bool DDrDesc::IsValid() const
 {
-    uint16_t const deviceId = m_deviceID->Get();
+    const uint16_t deviceId = m_deviceID->Get();
     return (deviceId == 0 || deviceId == DeviceIdSecond) && IsValidVendorId(GetVendorID());
 }
 
@@ -146,9 +146,9 @@ bool DDrDesc::IsCrcOk() const
     return true;
 }
 
-bool DDrDesc::IsSameVersion(DDrDescA const& other) const
+bool DDrDesc::IsSameVersion(const DDrDescA& other) const
 {
-    auto const* desc = dynamic_cast<DDrDesc const*>(&other);
+    const auto* desc = dynamic_cast<const DDrDesc*>(&other);
     return desc != nullptr && desc->GetVersionCommonEEPROM() == GetVersionCommonEEPROM();
 }
 
@@ -162,23 +162,23 @@ bool DDrDesc::IsSupported() const
     if (m_drvrMaj->Get() != DescDriverMajor) {
         return true;
     }
-    uint8_t const minor = m_drvrMin->Get();
+    const uint8_t minor = m_drvrMin->Get();
     return minor < DescDriverMinor || (minor == DescDriverMinor && m_drvrRel->Get() <= DescDriverRelease);
 }
 
-bool DDrDesc::IsOptionPresent(MvModelOption const&) const
+bool DDrDesc::IsOptionPresent(const MvModelOption&) const
 {
     return false;
 }
 
-bool DDrDesc::IsCompatible(DDrDescA const& other) const
+bool DDrDesc::IsCompatible(const DDrDescA& other) const
 {
-    auto const* desc = dynamic_cast<DDrDesc const*>(&other);
+    const auto* desc = dynamic_cast<const DDrDesc*>(&other);
     return desc != nullptr && desc->GetInterfaceType() == GetInterfaceType() &&
            desc->GetDeviceType() == GetDeviceType();
 }
 
-void DDrDesc::AddOption(MvModelOption const&) {}
+void DDrDesc::AddOption(const MvModelOption&) {}
 
 DDrDesc::BoardType DDrDesc::GetBoardType() const
 {
@@ -227,7 +227,7 @@ std::string DDrDesc::GetSerialBegin() const
 
 MvIface DDrDesc::GetInterfaceType() const
 {
-    MvIface const iface = m_iFaceType->Get();
+    const MvIface iface = m_iFaceType->Get();
     return iface == MvIfaceExtraLongLoadAlias ? MvIfaceExtraLongLoad : iface;
 }
 
@@ -238,7 +238,7 @@ void DDrDesc::BuildNewSupportedSince(uint8_t major, uint8_t minor, uint8_t relea
     m_drvrRel->Set(release);
 }
 
-std::string DDrDesc::CharsUpToZero(DDrDescVarArray<char> const& chars)
+std::string DDrDesc::CharsUpToZero(const DDrDescVarArray<char>& chars)
 {
     std::string text;
     for (int32_t index = 0; index < chars.GetArraySize() && chars.Get(index) != '\0'; ++index) {

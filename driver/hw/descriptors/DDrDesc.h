@@ -31,28 +31,28 @@ public:
     DDrDesc(MvIface iface, MvDevType devType);
     ~DDrDesc() override;
 
-    void BuildConfiguration(char const* serialBegin, int32_t serialNumber, int16_t cpldVersion,
-                            DDrModel const& model, uint8_t const* data, uint16_t const* words) override;
+    void BuildConfiguration(const char* serialBegin, int32_t serialNumber, int16_t cpldVersion,
+                            const DDrModel& model, const uint8_t* data, const uint16_t* words) override;
     void CodeIntoRaw(int32_t* image) const override;
-    void DecodeFromRaw(int32_t const* image) override;
+    void DecodeFromRaw(const int32_t* image) override;
     int32_t GetSerialEndAddr() const override;
     std::string& GetEepromInfos(std::string& text) const override;
     std::string& GetEepromVersion(std::string& text) const override;
     bool IsValid() const override;
     bool IsCrcOk() const override;
-    bool IsSameVersion(DDrDescA const& other) const override;
+    bool IsSameVersion(const DDrDescA& other) const override;
     bool IsSupported() const override;
-    bool IsOptionPresent(MvModelOption const& option) const override;
-    bool IsCompatible(DDrDescA const& other) const override;
-    void AddOption(MvModelOption const& option) override;
+    bool IsOptionPresent(const MvModelOption& option) const override;
+    bool IsCompatible(const DDrDescA& other) const override;
+    void AddOption(const MvModelOption& option) override;
     virtual BoardType GetBoardType() const;
     virtual DDrModelId GetModelId() const;
 
     static bool IsValidVendorId(uint32_t vendorId);
 
     std::string& GetDDrEepromInfos(std::string& text) const;
-    std::string const& GetIdentifier() const { return m_identifier; }
-    std::string const& GetSerial() const { return m_serial; }
+    const std::string& GetIdentifier() const { return m_identifier; }
+    const std::string& GetSerial() const { return m_serial; }
     int32_t GetSerialEnd() const { return m_serNo->Get(); }
     std::string GetSerialBegin() const;
     uint16_t GetVendorID() const { return static_cast<uint16_t>(m_vendorID->Get()); }
@@ -67,7 +67,7 @@ public:
     void BuildNewSupportedSince(uint8_t major, uint8_t minor, uint8_t release);
 
 private:
-    static std::string CharsUpToZero(DDrDescVarArray<char> const& chars);
+    static std::string CharsUpToZero(const DDrDescVarArray<char>& chars);
     std::string FormatSerial() const;
 
     std::string m_identifier;

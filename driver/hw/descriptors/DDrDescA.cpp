@@ -19,8 +19,8 @@ constexpr uint32_t LastMemoryOption = 51;
 
 } // namespace
 
-void DDrDescA::BuildConfiguration(char const*, int32_t, int16_t, DDrModel const&, uint8_t const*,
-                                  uint16_t const*)
+void DDrDescA::BuildConfiguration(const char*, int32_t, int16_t, const DDrModel&, const uint8_t*,
+                                  const uint16_t*)
 {
     ClearAll();
     m_decoded = true;
@@ -29,15 +29,15 @@ void DDrDescA::BuildConfiguration(char const*, int32_t, int16_t, DDrModel const&
 void DDrDescA::CodeIntoRaw(int32_t* image) const
 {
     std::fill_n(image, DDrDescVarA::NbrRawWords, 0);
-    for (auto const& [key, var] : m_vars) {
+    for (const auto& [key, var] : m_vars) {
         var->PutToRaw(image);
     }
 }
 
-void DDrDescA::DecodeFromRaw(int32_t const* image)
+void DDrDescA::DecodeFromRaw(const int32_t* image)
 {
     ClearAll();
-    for (auto const& [key, var] : m_vars) {
+    for (const auto& [key, var] : m_vars) {
         var->GetFromRaw(image);
     }
     m_decoded = true;
@@ -46,18 +46,18 @@ void DDrDescA::DecodeFromRaw(int32_t const* image)
 void DDrDescA::ClearAll()
 {
     m_decoded = false;
-    for (auto const& [key, var] : m_vars) {
+    for (const auto& [key, var] : m_vars) {
         var->Clear();
     }
 }
 
-DDrStatus DDrDescA::AddOptions(DDrModel const& model, DDrSimOptions const& requested)
+DDrStatus DDrDescA::AddOptions(const DDrModel& model, const DDrSimOptions& requested)
 {
     std::vector<uint32_t> offered;
-    for (uint32_t const code : requested.GetOptions()) {
-        bool const found =
+    for (const uint32_t code : requested.GetOptions()) {
+        const bool found =
             std::any_of(model.options.begin(), model.options.end(),
-                        [code](MvModelOption const& slot) { return slot.id != 0 && slot.id == code; });
+                        [code](const MvModelOption& slot) { return slot.id != 0 && slot.id == code; });
         if (found) {
             offered.push_back(code);
         }
@@ -66,7 +66,7 @@ DDrStatus DDrDescA::AddOptions(DDrModel const& model, DDrSimOptions const& reque
     if (offered.size() != requested.GetOptions().size()) {
         result = DDrStatus(MORVANE_WARN_SIMOPTION_STRING_UNKNOWN);
     }
-    for (uint32_t const code : offered) {
+    for (const uint32_t code : offered) {
         AddOption(DDrModelList::GetOption(code));
     }
     return result;
@@ -74,7 +74,7 @@ DDrStatus DDrDescA::AddOptions(DDrModel const& model, DDrSimOptions const& reque
 
 void DDrDescA::GetEnabledOptions(uint32_t modelId, std::string& text) const
 {
-    auto appendWhenPresent = [this, &text](MvModelOption const& option) {
+    auto appendWhenPresent = [this, &text](const MvModelOption& option) {
         if (!IsOptionPresent(option)) {
             return;
         }
@@ -84,7 +84,7 @@ void DDrDescA::GetEnabledOptions(uint32_t modelId, std::string& text) const
         text += option.name;
     };
     if (modelId != 0) {
-        for (MvModelOption const& option : DDrModelList::GetModel(modelId).options) {
+        for (const MvModelOption& option : DDrModelList::GetModel(modelId).options) {
             if (option.id != 0) {
                 appendWhenPresent(option);
             }
@@ -106,12 +106,12 @@ bool DDrDescA::HasMemoryOption() const
     return false;
 }
 
-bool DDrDescA::Interpret(DDrDescVarA const* var, int32_t word, bool addressDone, std::string& text) const
+bool DDrDescA::Interpret(const DDrDescVarA* var, int32_t word, bool addressDone, std::string& text) const
 {
     bool appended = false;
     char piece[32];
     for (int32_t index = 0; index < var->GetArraySize(); ++index) {
-        int32_t const elementWord =
+        const int32_t elementWord =
             var->GetAddressBase() + (var->GetAddressFine() + var->GetNbBits() * index) / 32;
         if (elementWord != word) {
             continue;
@@ -136,7 +136,7 @@ bool DDrDescA::Interpret(DDrDescVarA const* var, int32_t word, bool addressDone,
 std::string& DDrDescA::InterpretFromRaw(int32_t word, std::string& text) const
 {
     bool addressDone = false;
-    for (auto const& [key, var] : m_vars) {
+    for (const auto& [key, var] : m_vars) {
         if (Interpret(var, word, addressDone, text)) {
             addressDone = true;
         }
@@ -144,12 +144,12 @@ std::string& DDrDescA::InterpretFromRaw(int32_t word, std::string& text) const
     return text;
 }
 
-uint32_t DDrDescA::CrcOfWords(UTlCrc const& crc, int32_t const* image, int32_t count)
+uint32_t DDrDescA::CrcOfWords(const UTlCrc& crc, const int32_t* image, int32_t count)
 {
     std::vector<signed char> bytes;
     bytes.reserve(static_cast<std::size_t>(count) * 4);
     for (int32_t index = 0; index < count; ++index) {
-        uint32_t const word = static_cast<uint32_t>(image[index]);
+        const uint32_t word = static_cast<uint32_t>(image[index]);
         for (int shift = 0; shift < 32; shift += 8) {
             bytes.push_back(static_cast<signed char>((word >> shift) & 0xFFu));
         }

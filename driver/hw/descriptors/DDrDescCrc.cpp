@@ -2,7 +2,7 @@
 
 #include "UTlCrc.h"
 
-UTlCrc const DDrDescCrc::s_crc;
+const UTlCrc DDrDescCrc::s_crc;
 
 DDrDescCrc::DDrDescCrc(MvIface iface, MvDevType devType)
     : DDrDesc(iface, devType),
@@ -12,7 +12,7 @@ DDrDescCrc::DDrDescCrc(MvIface iface, MvDevType devType)
 
 DDrDescCrc::~DDrDescCrc() = default;
 
-void DDrDescCrc::DecodeFromRaw(int32_t const* image)
+void DDrDescCrc::DecodeFromRaw(const int32_t* image)
 {
     DDrDesc::DecodeFromRaw(image);
     m_crcCalc = CrcOfWords(s_crc, image, DDrDescVarA::NbrRawWords - 1);
@@ -21,7 +21,7 @@ void DDrDescCrc::DecodeFromRaw(int32_t const* image)
 void DDrDescCrc::CodeIntoRaw(int32_t* image) const
 {
     DDrDesc::CodeIntoRaw(image);
-    uint32_t const crc = CrcOfWords(s_crc, image, DDrDescVarA::NbrRawWords - 1);
+    const uint32_t crc = CrcOfWords(s_crc, image, DDrDescVarA::NbrRawWords - 1);
     m_crc->Set(static_cast<int32_t>(crc));
     image[DDrDescVarA::NbrRawWords - 1] = static_cast<int32_t>(crc);
     m_crcCalc = crc;
@@ -32,9 +32,9 @@ bool DDrDescCrc::IsCrcOk() const
     return m_crcCalc == static_cast<uint32_t>(m_crc->Get());
 }
 
-bool DDrDescCrc::IsOptionPresent(MvModelOption const&) const
+bool DDrDescCrc::IsOptionPresent(const MvModelOption&) const
 {
     return false;
 }
 
-void DDrDescCrc::AddOption(MvModelOption const&) {}
+void DDrDescCrc::AddOption(const MvModelOption&) {}

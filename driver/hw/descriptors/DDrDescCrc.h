@@ -11,18 +11,18 @@ class DDrDescCrc : public DDrDesc
 public:
     ~DDrDescCrc() override;
 
-    void DecodeFromRaw(int32_t const* image) override;
+    void DecodeFromRaw(const int32_t* image) override;
     // Also stores the CRC of the coded image in the descriptor.
     void CodeIntoRaw(int32_t* image) const override;
     bool IsCrcOk() const override;
-    bool IsOptionPresent(MvModelOption const& option) const override;
-    void AddOption(MvModelOption const& option) override;
+    bool IsOptionPresent(const MvModelOption& option) const override;
+    void AddOption(const MvModelOption& option) override;
 
 protected:
     DDrDescCrc(MvIface iface, MvDevType devType);
 
 private:
-    static UTlCrc const s_crc;
+    static const UTlCrc s_crc;
 
     std::unique_ptr<DDrDescVar<int32_t>> m_crc;
     mutable uint32_t m_crcCalc = 0;

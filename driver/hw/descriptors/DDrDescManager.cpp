@@ -23,8 +23,8 @@ DDrDescManager::KindTable& DDrDescManager::Kinds()
 DDrDescManager::Maker DDrDescManager::RegisterKind(int32_t descKind, Maker maker)
 {
     KindTable& kinds = Kinds();
-    auto const found = kinds.find(descKind);
-    Maker const previous = found == kinds.end() ? nullptr : found->second;
+    const auto found = kinds.find(descKind);
+    const Maker previous = found == kinds.end() ? nullptr : found->second;
     if (maker == nullptr) {
         kinds.erase(descKind);
     } else {
@@ -35,43 +35,43 @@ DDrDescManager::Maker DDrDescManager::RegisterKind(int32_t descKind, Maker maker
 
 std::unique_ptr<DDrDesc> DDrDescManager::MakeOfKind(int32_t descKind, MvIface iface, MvDevType devType)
 {
-    KindTable const& kinds = Kinds();
-    auto const found = kinds.find(descKind);
+    const KindTable& kinds = Kinds();
+    const auto found = kinds.find(descKind);
     if (found == kinds.end()) {
         return std::make_unique<DDrDesc>(iface, devType);
     }
     return found->second(iface, devType);
 }
 
-MvIface DDrDescManager::DeducedIFace(int32_t const* image)
+MvIface DDrDescManager::DeducedIFace(const int32_t* image)
 {
-    bool const extraLongLoad = (static_cast<uint32_t>(image[BridgeRegionWord]) & BridgeExtraLongLoadBit) != 0;
+    const bool extraLongLoad = (static_cast<uint32_t>(image[BridgeRegionWord]) & BridgeExtraLongLoadBit) != 0;
     return extraLongLoad ? MvIfaceExtraLongLoad : MvIfaceStandardLoad;
 }
 
-std::unique_ptr<DDrDesc> DDrDescManager::new_DDrDesc(int32_t const* image)
+std::unique_ptr<DDrDesc> DDrDescManager::new_DDrDesc(const int32_t* image)
 {
-    MvIface const deduced = DeducedIFace(image);
+    const MvIface deduced = DeducedIFace(image);
     auto plain = std::make_unique<DDrDesc>(deduced, MvDevTypeNone);
     plain->DecodeFromRaw(image);
     if (!DDrDesc::IsValidVendorId(plain->GetVendorID())) {
         return plain;
     }
-    MvDevType const devType = plain->GetDeviceType();
+    const MvDevType devType = plain->GetDeviceType();
     MvIface iface = plain->GetInterfaceType();
     if (deduced == MvIfaceExtraLongLoad) {
         iface = MvIfaceExtraLongLoad;
     }
-    int32_t const descKind = DDrModelList::GetModel(plain->GetModelId()).descKind;
+    const int32_t descKind = DDrModelList::GetModel(plain->GetModelId()).descKind;
     plain.reset();
     std::unique_ptr<DDrDesc> desc = MakeOfKind(descKind, iface, devType);
     desc->DecodeFromRaw(image);
     return desc;
 }
 
-std::unique_ptr<DDrDesc> DDrDescManager::new_DDrDesc(char const* serialBegin, int32_t serialNumber,
-                                                     int16_t cpldVersion, DDrModel const& model,
-                                                     uint8_t const* data, uint16_t const* words)
+std::unique_ptr<DDrDesc> DDrDescManager::new_DDrDesc(const char* serialBegin, int32_t serialNumber,
+                                                     int16_t cpldVersion, const DDrModel& model,
+                                                     const uint8_t* data, const uint16_t* words)
 {
     std::unique_ptr<DDrDesc> desc = MakeOfKind(model.descKind, model.iface, model.devType);
     desc->BuildConfiguration(serialBegin, serialNumber, cpldVersion, model, data, words);

@@ -19,14 +19,14 @@ public:
 
     // 2 when the image carries the PCI bridge's extra long load (bit 25 of
     // word 11), otherwise 0.
-    static MvIface DeducedIFace(int32_t const* image);
+    static MvIface DeducedIFace(const int32_t* image);
     // Decodes a module's raw EEPROM image (128 words) into the descriptor class
     // of the model it names; a foreign vendor gives a plain, invalid descriptor.
-    static std::unique_ptr<DDrDesc> new_DDrDesc(int32_t const* image);
+    static std::unique_ptr<DDrDesc> new_DDrDesc(const int32_t* image);
     // A new descriptor of the model's class, built for the model.
-    static std::unique_ptr<DDrDesc> new_DDrDesc(char const* serialBegin, int32_t serialNumber,
-                                                int16_t cpldVersion, DDrModel const& model,
-                                                uint8_t const* data, uint16_t const* words);
+    static std::unique_ptr<DDrDesc> new_DDrDesc(const char* serialBegin, int32_t serialNumber,
+                                                int16_t cpldVersion, const DDrModel& model,
+                                                const uint8_t* data, const uint16_t* words);
 
     // Enters the descriptor class of a kind (none removes it) and returns the
     // class it replaces. Kinds are entered before any descriptor is made; the

@@ -48,11 +48,11 @@ DDrDescPCI::DDrDescPCI(MvIface iface, MvDevType devType)
       m_swapCtrl(Vars(), "swapCtrl", 32, 21, 0, PciLongLoadOnly, iface, devType)
 {}
 
-void DDrDescPCI::BuildConfiguration(char const* serialBegin, int32_t serialNumber, int16_t cpldVersion,
-                                    DDrModel const& model, uint8_t const* data, uint16_t const* words)
+void DDrDescPCI::BuildConfiguration(const char* serialBegin, int32_t serialNumber, int16_t cpldVersion,
+                                    const DDrModel& model, const uint8_t* data, const uint16_t* words)
 {
     DDrDesc::BuildConfiguration(serialBegin, serialNumber, cpldVersion, model, data, words);
-    bool const extraLongLoad = model.iface == MvIfaceExtraLongLoad;
+    const bool extraLongLoad = model.iface == MvIfaceExtraLongLoad;
     m_basClass.Set(static_cast<signed char>(0xFF));
     m_intPin.Set(1);
     m_basLocA0.Set(1);
@@ -77,13 +77,13 @@ bool DDrDescPCI::IsExtraLongLoad() const
     return (static_cast<uint32_t>(m_dscrPCI0.Get()) & ExtraLongLoadBit) != 0;
 }
 
-bool DDrDescPCI::IsCompatible(DDrDescA const& other) const
+bool DDrDescPCI::IsCompatible(const DDrDescA& other) const
 {
-    auto const* pci = dynamic_cast<DDrDescPCI const*>(&other);
+    const auto* pci = dynamic_cast<const DDrDescPCI*>(&other);
     return DDrDesc::IsCompatible(other) && pci != nullptr && pci->m_rngLocA0.Get() == m_rngLocA0.Get();
 }
 
-void DDrDescPCI::AddOption(MvModelOption const& option)
+void DDrDescPCI::AddOption(const MvModelOption& option)
 {
     if (option.id == NoIOOptionId) {
         m_bigLtEnd.Set(BigLittleEndianNoIO);
@@ -91,7 +91,7 @@ void DDrDescPCI::AddOption(MvModelOption const& option)
     DDrDesc::AddOption(option);
 }
 
-bool DDrDescPCI::IsOptionPresent(MvModelOption const& option) const
+bool DDrDescPCI::IsOptionPresent(const MvModelOption& option) const
 {
     if (option.id == NoIOOptionId && m_bigLtEnd.Get() == BigLittleEndianNoIO) {
         return true;

@@ -10,13 +10,13 @@ class DDrDescPCI : public DDrDesc
 public:
     DDrDescPCI(MvIface iface, MvDevType devType);
 
-    void BuildConfiguration(char const* serialBegin, int32_t serialNumber, int16_t cpldVersion,
-                            DDrModel const& model, uint8_t const* data, uint16_t const* words) override;
+    void BuildConfiguration(const char* serialBegin, int32_t serialNumber, int16_t cpldVersion,
+                            const DDrModel& model, const uint8_t* data, const uint16_t* words) override;
     bool IsCrcOk() const override;
     std::string& GetEepromInfos(std::string& text) const override;
-    bool IsCompatible(DDrDescA const& other) const override;
-    void AddOption(MvModelOption const& option) override;
-    bool IsOptionPresent(MvModelOption const& option) const override;
+    bool IsCompatible(const DDrDescA& other) const override;
+    void AddOption(const MvModelOption& option) override;
+    bool IsOptionPresent(const MvModelOption& option) const override;
 
     bool IsExtraLongLoad() const;
 

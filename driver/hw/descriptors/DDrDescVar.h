@@ -39,7 +39,7 @@ template <typename T> class DDrDescVar : public DDrDescVarA
 public:
     static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4);
 
-    DDrDescVar(DDrDescVarMap& map, char const* name, int32_t nbBits, int32_t addressBase, int32_t addressFine,
+    DDrDescVar(DDrDescVarMap& map, const char* name, int32_t nbBits, int32_t addressBase, int32_t addressFine,
                Type type, MvIface iface, MvDevType devType)
         : DDrDescVarA(map, name, nbBits, addressBase, addressFine, 1, type, false, iface, devType)
     {}
@@ -48,7 +48,7 @@ public:
     void Set(T value) { m_value = value; }
 
     void Clear() override { m_value = T{}; }
-    void GetFromRaw(int32_t const* image) override
+    void GetFromRaw(const int32_t* image) override
     {
         m_value = DDrDescBits<T>::To(ReadField(image, ElementPosition(0)));
     }

@@ -2,7 +2,7 @@
 
 #include "UTlCrt.h"
 
-DDrDescVarA::DDrDescVarA(DDrDescVarMap& map, char const* name, int32_t nbBits, int32_t addressBase,
+DDrDescVarA::DDrDescVarA(DDrDescVarMap& map, const char* name, int32_t nbBits, int32_t addressBase,
                          int32_t addressFine, int32_t arraySize, Type type, bool goesReverse, MvIface iface,
                          MvDevType devType)
     : m_name(name), m_nbBits(nbBits), m_addressBase(addressBase), m_addressFine(addressFine),
@@ -18,7 +18,7 @@ DDrDescVarA::DDrDescVarA(DDrDescVarMap& map, char const* name, int32_t nbBits, i
     if (type == ShiftByLongLoad && iface == MvIfaceExtraLongLoad) {
         m_addressBase += 5;
     }
-    uint32_t const key = static_cast<uint32_t>(m_addressBase) * 32 + static_cast<uint32_t>(m_addressFine);
+    const uint32_t key = static_cast<uint32_t>(m_addressBase) * 32 + static_cast<uint32_t>(m_addressFine);
     map[key] = this;
 }
 
@@ -49,12 +49,12 @@ bool DescWordInImage(int32_t word)
 
 } // namespace
 
-uint32_t DDrDescVarA::ReadField(int32_t const* image, Position position) const
+uint32_t DDrDescVarA::ReadField(const int32_t* image, Position position) const
 {
     if (!DescWordInImage(position.word)) {
         return 0;
     }
-    uint32_t const word = static_cast<uint32_t>(image[position.word]);
+    const uint32_t word = static_cast<uint32_t>(image[position.word]);
     return (word >> position.bit) & DescFieldMask(m_nbBits);
 }
 
@@ -63,9 +63,9 @@ void DDrDescVarA::WriteField(int32_t* image, Position position, uint32_t bits) c
     if (!DescWordInImage(position.word)) {
         return;
     }
-    uint32_t const mask = static_cast<uint32_t>(uint64_t{DescFieldMask(m_nbBits)} << position.bit);
-    uint32_t const word = static_cast<uint32_t>(image[position.word]);
-    uint32_t const field = static_cast<uint32_t>(uint64_t{bits} << position.bit) & mask;
+    const uint32_t mask = static_cast<uint32_t>(uint64_t{DescFieldMask(m_nbBits)} << position.bit);
+    const uint32_t word = static_cast<uint32_t>(image[position.word]);
+    const uint32_t field = static_cast<uint32_t>(uint64_t{bits} << position.bit) & mask;
     image[position.word] = static_cast<int32_t>((word & ~mask) | field);
 }
 

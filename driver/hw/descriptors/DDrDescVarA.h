@@ -32,20 +32,20 @@ public:
     static constexpr int32_t NbrRawWords = 128;
 
     DDrDescVarA() = default;
-    DDrDescVarA(DDrDescVarMap& map, char const* name, int32_t nbBits, int32_t addressBase,
+    DDrDescVarA(DDrDescVarMap& map, const char* name, int32_t nbBits, int32_t addressBase,
                 int32_t addressFine, int32_t arraySize, Type type, bool goesReverse, MvIface iface,
                 MvDevType devType);
-    DDrDescVarA(DDrDescVarA const&) = delete;
-    DDrDescVarA& operator=(DDrDescVarA const&) = delete;
+    DDrDescVarA(const DDrDescVarA&) = delete;
+    DDrDescVarA& operator=(const DDrDescVarA&) = delete;
     virtual ~DDrDescVarA() = default;
 
     virtual void Clear() = 0;
-    virtual void GetFromRaw(int32_t const* image) = 0;
+    virtual void GetFromRaw(const int32_t* image) = 0;
     virtual int32_t GetSizeOf() const = 0;
     virtual std::string& GetValAsString(int32_t index, std::string& text) const = 0;
     virtual void PutToRaw(int32_t* image) const = 0;
 
-    char const* GetName() const { return m_name; }
+    const char* GetName() const { return m_name; }
     int32_t GetNbBits() const { return m_nbBits; }
     int32_t GetAddressBase() const { return m_addressBase; }
     int32_t GetAddressFine() const { return m_addressFine; }
@@ -63,13 +63,13 @@ protected:
     };
     Position ElementPosition(int32_t index) const;
 
-    uint32_t ReadField(int32_t const* image, Position position) const;
+    uint32_t ReadField(const int32_t* image, Position position) const;
     void WriteField(int32_t* image, Position position, uint32_t bits) const;
     // Appends one element of the given size in bytes as "0x.." and two blanks.
     static void AppendHex(std::string& text, int32_t sizeOf, uint32_t bits);
 
 private:
-    char const* m_name = "Invalid";
+    const char* m_name = "Invalid";
     int32_t m_nbBits = 0;
     int32_t m_addressBase = 0;
     int32_t m_addressFine = 0;

@@ -12,7 +12,7 @@ template <typename T> class DDrDescVarArray : public DDrDescVarA
 public:
     static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4);
 
-    DDrDescVarArray(DDrDescVarMap& map, char const* name, int32_t nbBits, int32_t addressBase,
+    DDrDescVarArray(DDrDescVarMap& map, const char* name, int32_t nbBits, int32_t addressBase,
                     int32_t addressFine, int32_t arraySize, Type type, bool goesReverse, MvIface iface,
                     MvDevType devType)
         : DDrDescVarA(map, name, nbBits, addressBase, addressFine, arraySize, type, goesReverse, iface,
@@ -29,7 +29,7 @@ public:
     }
 
     void Clear() override { m_values.assign(m_values.size(), T{}); }
-    void GetFromRaw(int32_t const* image) override
+    void GetFromRaw(const int32_t* image) override
     {
         for (int32_t index = 0; index < Size(); ++index) {
             m_values[Slot(index)] = DDrDescBits<T>::To(ReadField(image, ElementPosition(index)));

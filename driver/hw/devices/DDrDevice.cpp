@@ -22,7 +22,7 @@ std::atomic<int32_t> DDrDevice::s_nextDeviceNb{0};
 
 namespace {
 
-constexpr char const* DeviceClosingLine = "-------------------------------------------------\n";
+constexpr const char* DeviceClosingLine = "-------------------------------------------------\n";
 constexpr uint32_t LoggedSampleWords = 256;
 constexpr uint32_t SampleWordsPerLine = 8;
 constexpr uint32_t ResetPLXSet = 0x2001767E;
@@ -30,7 +30,7 @@ constexpr uint32_t ResetPLXClear = 0x0001767E;
 constexpr int32_t DMALengthInterfaceType = 6;
 constexpr uint32_t KobClearedWords = 17;
 
-bool IsError(DDrStatus const& status)
+bool IsError(const DDrStatus& status)
 {
     return status.GetSeverity() > 1;
 }
@@ -79,12 +79,12 @@ bool DDrDevice::IsRegLogEnabled() const
     return m_logFile.IsRegistersLogEnabled();
 }
 
-void DDrDevice::LogReg(std::string const& line)
+void DDrDevice::LogReg(const std::string& line)
 {
     LogLine("%s", line.c_str());
 }
 
-void DDrDevice::LogLine(char const* format, ...)
+void DDrDevice::LogLine(const char* format, ...)
 {
     if (!m_logFile.IsRegistersLogEnabled()) {
         return;
@@ -95,13 +95,13 @@ void DDrDevice::LogLine(char const* format, ...)
     va_end(arguments);
 }
 
-DDrStatus DDrDevice::Request(uint32_t code, uint32_t const* in, uint32_t inWords, uint32_t* out,
+DDrStatus DDrDevice::Request(uint32_t code, const uint32_t* in, uint32_t inWords, uint32_t* out,
                              uint32_t outWords, uint32_t* returned)
 {
     std::vector<uint32_t> input(in, in + inWords);
     DDrIOWire::ToWire(input.data(), input.size());
     uint32_t returnedBytes = 0;
-    DDrStatus const status = DeviceIOControl(code, input.empty() ? nullptr : input.data(), 4 * inWords, out,
+    const DDrStatus status = DeviceIOControl(code, input.empty() ? nullptr : input.data(), 4 * inWords, out,
                                              4 * outWords, &returnedBytes);
     if (out != nullptr) {
         DDrIOWire::FromWire(out, outWords);
@@ -135,8 +135,8 @@ DDrStatus DDrDevice::Nop()
 
 DDrStatus DDrDevice::PowerDevice(bool on)
 {
-    uint32_t const word = on ? 0 : 0xFFFFFFFFu;
-    DDrStatus const status = Request(IOCTL_RESTORE_BARS, &word, 1, nullptr, 0, nullptr);
+    const uint32_t word = on ? 0 : 0xFFFFFFFFu;
+    const DDrStatus status = Request(IOCTL_RESTORE_BARS, &word, 1, nullptr, 0, nullptr);
     return status.GetCode() == MORVANE_ERROR_NOT_SUPPORTED ? DDrStatus(MORVANE_ERROR_NO_ACCESS) : status;
 }
 
@@ -152,7 +152,7 @@ DDrStatus DDrDevice::WaitForProcessingEnd(uint32_t timeoutMs, uint32_t* result)
     return Request(IOCTL_PROCESS_WAITFOR, &timeoutMs, 1, result, 1, nullptr);
 }
 
-DDrStatus DDrDevice::ReadWrite(uint32_t const* list, uint32_t* results, uint32_t* returnedBytes)
+DDrStatus DDrDevice::ReadWrite(const uint32_t* list, uint32_t* results, uint32_t* returnedBytes)
 {
     return Request(IOCTL_READ_WRITE, list, 2 + 2 * list[0], results, results != nullptr ? list[1] : 0,
                    returnedBytes);
@@ -174,23 +174,23 @@ int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint3
     total = 0;
     if (m_busType == BusSimulated) {
         LogLine("--- DDrDevice::Read Sim: at addr: 0x%04X, nbr longs: %d ---\n", address, words);
-        uint32_t const input[2] = {address, static_cast<uint32_t>(words)};
-        DDrStatus const status =
+        const uint32_t input[2] = {address, static_cast<uint32_t>(words)};
+        const DDrStatus status =
             Request(IOCTL_READ_FIXED, input, 2, buffer, static_cast<uint32_t>(words), &total);
         return status.GetCode();
     }
-    bool const dma = ReadsWithDMA(words, flags);
+    const bool dma = ReadsWithDMA(words, flags);
     LogLine(dma ? "--- DDrDevice::Read DMA: at addr: 0x%04X, nbr longs: %d ---\n"
                 : "--- DDrDevice::Read NoDMA: at addr: 0x%04X, nbr longs: %d ---\n",
             address, words);
-    uint32_t const chunkLimit = dma ? m_dmaChunk : static_cast<uint32_t>(MaxPlainWords);
-    bool const lengthRegister =
+    const uint32_t chunkLimit = dma ? m_dmaChunk : static_cast<uint32_t>(MaxPlainWords);
+    const bool lengthRegister =
         dma && m_descriptor != nullptr && m_descriptor->GetInterfaceType() == DMALengthInterfaceType;
     DDrStatus status;
     auto left = static_cast<uint32_t>(words);
     uint32_t* position = buffer;
     while (left > 0) {
-        uint32_t const chunk = std::min(left, chunkLimit);
+        const uint32_t chunk = std::min(left, chunkLimit);
         if (lengthRegister) {
             status.KeepWorse(WriteBar1Zone(DMALengthRegister, chunk));
         }
@@ -213,10 +213,10 @@ DDrStatus DDrDevice::ReadChunk(uint32_t code, uint32_t* position, uint32_t addre
                                int32_t flags)
 {
     if ((flags & ReadThroughCompanion) != 0 && flags >= 0) {
-        DDrStatus const status = DmaToCompanionSlot(4 * chunk, code, position);
+        const DDrStatus status = DmaToCompanionSlot(4 * chunk, code, position);
         return IsError(status) ? status : DDrStatus();
     }
-    uint32_t const input[2] = {address, chunk};
+    const uint32_t input[2] = {address, chunk};
     uint32_t returned = 0;
     DDrStatus status = Request(code, input, 2, position, chunk, &returned);
     if (!IsError(status) && returned < 4 * chunk) {
@@ -225,16 +225,16 @@ DDrStatus DDrDevice::ReadChunk(uint32_t code, uint32_t* position, uint32_t addre
     return status;
 }
 
-void DDrDevice::LogSample(uint32_t const* words, uint32_t count)
+void DDrDevice::LogSample(const uint32_t* words, uint32_t count)
 {
     if (count == 0 || !m_logFile.IsRegistersLogEnabled()) {
         return;
     }
-    uint32_t const sample = std::min(count, LoggedSampleWords);
+    const uint32_t sample = std::min(count, LoggedSampleWords);
     for (uint32_t line = 0; line < sample; line += SampleWordsPerLine) {
         char fields[4][32] = {};
         for (uint32_t field = 0; field < 4; ++field) {
-            uint32_t const first = line + 2 * field;
+            const uint32_t first = line + 2 * field;
             if (first + 1 < sample) {
                 std::snprintf(fields[field], sizeof fields[field], "0x%08X 0x%08X", words[first],
                               words[first + 1]);
@@ -247,19 +247,19 @@ void DDrDevice::LogSample(uint32_t const* words, uint32_t count)
     LogLine("%s", DeviceClosingLine);
 }
 
-int32_t DDrDevice::Write(uint32_t const* buffer, uint32_t address, int32_t words, int32_t flags)
+int32_t DDrDevice::Write(const uint32_t* buffer, uint32_t address, int32_t words, int32_t flags)
 {
     if (words < 0) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
-    bool const dma = ReadsWithDMA(words, flags);
+    const bool dma = ReadsWithDMA(words, flags);
     LogLine(dma ? "--- DDrDevice::Write DMA: at addr: 0x%04X, nbr longs: %d ---\n"
                 : "--- DDrDevice::Write NoDMA: at addr: 0x%04X, nbr longs: %d ---\n",
             address, words);
-    uint32_t const chunkLimit = dma ? m_dmaChunk : static_cast<uint32_t>(MaxPlainWords);
+    const uint32_t chunkLimit = dma ? m_dmaChunk : static_cast<uint32_t>(MaxPlainWords);
     DDrStatus status;
     for (uint32_t done = 0; done < static_cast<uint32_t>(words);) {
-        uint32_t const chunk = std::min(static_cast<uint32_t>(words) - done, chunkLimit);
+        const uint32_t chunk = std::min(static_cast<uint32_t>(words) - done, chunkLimit);
         status.KeepWorse(dma ? WriteDMAChunk(buffer + done, address, chunk)
                              : WritePlainChunk(buffer + done, address, chunk));
         done += chunk;
@@ -268,7 +268,7 @@ int32_t DDrDevice::Write(uint32_t const* buffer, uint32_t address, int32_t words
     return status.GetCode();
 }
 
-DDrStatus DDrDevice::WritePlainChunk(uint32_t const* data, uint32_t address, uint32_t chunk)
+DDrStatus DDrDevice::WritePlainChunk(const uint32_t* data, uint32_t address, uint32_t chunk)
 {
     m_writeBuffer[0] = address;
     m_writeBuffer[1] = chunk;
@@ -276,7 +276,7 @@ DDrStatus DDrDevice::WritePlainChunk(uint32_t const* data, uint32_t address, uin
     return Request(IOCTL_WRITE_BLK_FIXED, m_writeBuffer.data(), chunk + 2, nullptr, 0, nullptr);
 }
 
-DDrStatus DDrDevice::WriteDMAChunk(uint32_t const* data, uint32_t address, uint32_t chunk)
+DDrStatus DDrDevice::WriteDMAChunk(const uint32_t* data, uint32_t address, uint32_t chunk)
 {
     uint32_t input[2] = {address, chunk};
     DDrIOWire::ToWire(input, 2);
@@ -288,7 +288,7 @@ DDrStatus DDrDevice::WriteDMAChunk(uint32_t const* data, uint32_t address, uint3
 
 DDrStatus DDrDevice::ExecuteDirect(uint32_t* result, uint32_t expectedWords)
 {
-    auto const returned = static_cast<uint32_t>(m_control->XListExe(result, true));
+    const auto returned = static_cast<uint32_t>(m_control->XListExe(result, true));
     DDrStatus status = m_control->XListStatus();
     if (!IsError(status) && returned < expectedWords) {
         status = MORVANE_ERROR_IO_READ;
@@ -318,7 +318,7 @@ DDrStatus DDrDevice::ReadConfigZone(uint32_t offset, uint32_t* value)
 {
     uint32_t word = 0;
     m_control->XListAdd(offset, HW_Control::ReadConfig, 1);
-    DDrStatus const status = ExecuteDirect(&word, 1);
+    const DDrStatus status = ExecuteDirect(&word, 1);
     if (value != nullptr) {
         *value = word;
     }
@@ -383,7 +383,7 @@ DDrStatus DDrDevice::GetRegisterByAddrMulti(int32_t space, uint32_t address, int
     if (values == nullptr) {
         return VI_ERROR_PARAMETER7;
     }
-    auto const count = static_cast<uint32_t>(words);
+    const auto count = static_cast<uint32_t>(words);
     switch (space) {
     case 0:
         if (address >= m_resources.controlSize) {
@@ -406,7 +406,7 @@ int32_t DDrDevice::ReadResourcesAndEEPROM(bool compare, bool force)
     m_resourcesRead = true;
     uint8_t block[DDrIOResources::Bytes] = {};
     uint32_t returned = 0;
-    DDrStatus const status = DeviceIOControl(IOCTL_GET_RESOURCES, nullptr, 0, block, sizeof block, &returned);
+    const DDrStatus status = DeviceIOControl(IOCTL_GET_RESOURCES, nullptr, 0, block, sizeof block, &returned);
     m_lastResourceStatus = status.GetCode();
     if (!IsError(status) && !m_resources.Decode(block, returned)) {
         m_lastResourceStatus = MORVANE_ERROR_IO_READ;
@@ -417,8 +417,8 @@ int32_t DDrDevice::ReadResourcesAndEEPROM(bool compare, bool force)
         }
         return m_lastResourceStatus;
     }
-    int32_t const eeprom = ReadEEPROM(compare);
-    bool const succeeded = !IsError(DDrStatus(eeprom));
+    const int32_t eeprom = ReadEEPROM(compare);
+    const bool succeeded = !IsError(DDrStatus(eeprom));
     if (m_initState < 4) {
         m_initState = succeeded ? 3 : 2;
     }
@@ -431,7 +431,7 @@ int32_t DDrDevice::ReadResourcesAndEEPROM(bool compare, bool force)
 
 int32_t DDrDevice::CompareEEPROM()
 {
-    std::unique_ptr<DDrDesc> const found = DDrDescManager::new_DDrDesc(m_eepromImage.data());
+    const std::unique_ptr<DDrDesc> found = DDrDescManager::new_DDrDesc(m_eepromImage.data());
     if (!found->IsValid()) {
         return MORVANE_ERROR_EEPROM_DATA_INVALID;
     }
@@ -446,7 +446,7 @@ int32_t DDrDevice::CompareEEPROM()
 
 int32_t DDrDevice::ReadEEPROM(bool noDecode)
 {
-    bool const logging = m_logFile.IsRegistersLogEnabled();
+    const bool logging = m_logFile.IsRegistersLogEnabled();
     if (logging) {
         LogLine("--- EEPROM: Read size: %d ---\n", static_cast<int32_t>(EepromWords));
         m_logFile.SetIsRegLogEnabled(false);
@@ -464,7 +464,7 @@ int32_t DDrDevice::ReadEEPROM(bool noDecode)
         code = m_kobEeprom->GetConf(m_eepromImage.data(), EepromWords);
         break;
     default: {
-        uint32_t const input[2] = {0, EepromWords};
+        const uint32_t input[2] = {0, EepromWords};
         std::array<uint32_t, EepromWords> words{};
         code = Request(IOCTL_READ_EEPROM, input, 2, words.data(), EepromWords, nullptr).GetCode();
         std::memcpy(m_eepromImage.data(), words.data(), sizeof words);
@@ -489,7 +489,7 @@ int32_t DDrDevice::ReadEEPROM(bool noDecode)
     return code;
 }
 
-bool DDrDevice::GetIsPCIButHasKOBTester(DDrDesc const* descriptor) const
+bool DDrDevice::GetIsPCIButHasKOBTester(const DDrDesc* descriptor) const
 {
     if (m_busType == BusVXI_KOB76x || descriptor == nullptr) {
         return false;
@@ -524,7 +524,7 @@ int32_t DDrDevice::ReadWriteConfEEPROM(int32_t* words, uint32_t count, int32_t w
     return status.GetCode();
 }
 
-DDrStatus DDrDevice::ProgramMainCPLD(char const*, int32_t)
+DDrStatus DDrDevice::ProgramMainCPLD(const char*, int32_t)
 {
     // The main logic-device programmer is not part of this library yet.
     return MORVANE_ERROR_NOT_SUPPORTED;

@@ -65,8 +65,8 @@ public:
     static constexpr int32_t ReadThroughCompanion = 0x10;
 
     DDrDevice(DDrLogFile& logFile, BusType busType);
-    DDrDevice(DDrDevice const&) = delete;
-    DDrDevice& operator=(DDrDevice const&) = delete;
+    DDrDevice(const DDrDevice&) = delete;
+    DDrDevice& operator=(const DDrDevice&) = delete;
     ~DDrDevice() override;
 
     virtual DDrStatus Open() = 0;
@@ -77,7 +77,7 @@ public:
     virtual DDrInstrId GetFutureInstrID() const = 0;
     // Only devices with a companion module transfer through it.
     virtual DDrStatus DmaToCompanionSlot(uint32_t bytes, uint32_t request, void* destination);
-    virtual DDrStatus DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out,
+    virtual DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                       uint32_t outLength, uint32_t* returned) = 0;
 
     // Resources and EEPROM have both been read from this initialisation
@@ -90,12 +90,12 @@ public:
     // The bus position and the location text as the resources report them.
     int32_t GetBusNb() const { return static_cast<int32_t>(m_resources.bus); }
     int32_t GetSlotNb() const { return static_cast<int32_t>(m_resources.slot); }
-    std::string const& GetResourceName() const { return m_resources.location; }
+    const std::string& GetResourceName() const { return m_resources.location; }
     DDrLogFile& GetLogFile() const { return m_logFile; }
     HW_Control& GetControl() const { return *m_control; }
     DDrDesc* GetDesc() const { return m_descriptor.get(); }
-    int32_t const* GetEepromImage() const { return m_eepromImage.data(); }
-    DDrIOResources const& GetResources() const { return m_resources; }
+    const int32_t* GetEepromImage() const { return m_eepromImage.data(); }
+    const DDrIOResources& GetResources() const { return m_resources; }
     void SetInitState(int32_t state) { m_initState = state; }
 
     DDrStatus GetVersion(uint32_t* version);
@@ -124,8 +124,8 @@ public:
     int32_t ReadResourcesAndEEPROM(bool compare, bool force);
     int32_t ReadEEPROM(bool noDecode);
     int32_t ReadWriteConfEEPROM(int32_t* words, uint32_t count, int32_t which, bool read);
-    bool GetIsPCIButHasKOBTester(DDrDesc const* descriptor) const;
-    DDrStatus ProgramMainCPLD(char const* file, int32_t value);
+    bool GetIsPCIButHasKOBTester(const DDrDesc* descriptor) const;
+    DDrStatus ProgramMainCPLD(const char* file, int32_t value);
 
     int32_t SetDMAPermission(DMALimitType limitType, DMATransferSize transferSize);
     void GetDMAPermission(DMALimitType* limitType, DMATransferSize* transferSize) const;
@@ -137,27 +137,27 @@ public:
     static DDrStatus CloseAll();
 
     // The register model's view of the device.
-    DDrStatus ReadWrite(uint32_t const* list, uint32_t* results, uint32_t* returnedBytes) override;
-    int32_t Write(uint32_t const* buffer, uint32_t address, int32_t words, int32_t flags) override;
+    DDrStatus ReadWrite(const uint32_t* list, uint32_t* results, uint32_t* returnedBytes) override;
+    int32_t Write(const uint32_t* buffer, uint32_t address, int32_t words, int32_t flags) override;
     void SleepAWhile(int32_t microseconds) override;
     int32_t GetInitState() const override { return m_initState; }
     uint32_t GetDirectWindowSize() const override { return m_resources.directSize; }
     bool IsRegLogEnabled() const override;
-    void LogReg(std::string const& line) override;
+    void LogReg(const std::string& line) override;
 
 protected:
     // One request with host-order words: the input goes out and the output
     // comes back in the protocol's byte order.
-    DDrStatus Request(uint32_t code, uint32_t const* in, uint32_t inWords, uint32_t* out, uint32_t outWords,
+    DDrStatus Request(uint32_t code, const uint32_t* in, uint32_t inWords, uint32_t* out, uint32_t outWords,
                       uint32_t* returned);
-    void LogLine(char const* format, ...) __attribute__((format(printf, 2, 3)));
+    void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
     DDrStatus ReadChunk(uint32_t code, uint32_t* position, uint32_t address, uint32_t chunk, int32_t flags);
-    DDrStatus WritePlainChunk(uint32_t const* data, uint32_t address, uint32_t chunk);
-    DDrStatus WriteDMAChunk(uint32_t const* data, uint32_t address, uint32_t chunk);
+    DDrStatus WritePlainChunk(const uint32_t* data, uint32_t address, uint32_t chunk);
+    DDrStatus WriteDMAChunk(const uint32_t* data, uint32_t address, uint32_t chunk);
     DDrStatus ExecuteDirect(uint32_t* result, uint32_t expectedWords);
-    void LogSample(uint32_t const* words, uint32_t count);
+    void LogSample(const uint32_t* words, uint32_t count);
     int32_t CompareEEPROM();
     bool ReadsWithDMA(int32_t words, int32_t flags) const;
 

@@ -48,17 +48,17 @@ constexpr std::array<DDrDevicePci::ConfigField, 33> PciConfigFields{{
     {0x044, 15, 0, "PMCSR"},
 }};
 
-std::string StatusMessage(DDrStatus const& status)
+std::string StatusMessage(const DDrStatus& status)
 {
     char message[512] = {};
     DDrStatus::GetStatus(false, status.GetCode(), message, sizeof message);
     return message;
 }
 
-std::string FieldText(DDrDevicePci::ConfigField const& field, uint32_t word)
+std::string FieldText(const DDrDevicePci::ConfigField& field, uint32_t word)
 {
-    uint32_t const width = field.highestBit - field.lowestBit + 1;
-    uint32_t const mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    const uint32_t width = field.highestBit - field.lowestBit + 1;
+    const uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
     char format[16];
     std::snprintf(format, sizeof format, "0x%%0%dX", static_cast<int>(width / 4));
     char value[16];
@@ -68,23 +68,23 @@ std::string FieldText(DDrDevicePci::ConfigField const& field, uint32_t word)
 
 } // namespace
 
-DDrDevicePci::DDrDevicePci(DDrIODriver* driver, int32_t index, std::string const& name, DDrLogFile& logFile)
+DDrDevicePci::DDrDevicePci(DDrIODriver* driver, int32_t index, const std::string& name, DDrLogFile& logFile)
     : DDrDevicePci(driver, index, name, logFile, BusPCI)
 {}
 
-DDrDevicePci::DDrDevicePci(DDrIODriver* driver, int32_t index, std::string const& name, DDrLogFile& logFile,
+DDrDevicePci::DDrDevicePci(DDrIODriver* driver, int32_t index, const std::string& name, DDrLogFile& logFile,
                            BusType bus)
     : DDrDevice(logFile, bus), m_deviceName(name), m_driver(driver), m_index(index)
 {}
 
 DDrStatus DDrDevicePci::Open()
 {
-    DDrStatus const opened = m_driver->OpenDevice(m_index);
+    const DDrStatus opened = m_driver->OpenDevice(m_index);
     if (opened.GetSeverity() > 1) {
         return opened;
     }
-    auto const resources = static_cast<uint32_t>(ReadResourcesAndEEPROM(false, false));
-    auto const code = static_cast<uint32_t>(opened.GetCode());
+    const auto resources = static_cast<uint32_t>(ReadResourcesAndEEPROM(false, false));
+    const auto code = static_cast<uint32_t>(opened.GetCode());
     return DDrStatus(static_cast<int32_t>(resources > code ? resources : code));
 }
 
@@ -112,7 +112,7 @@ DDrInstrId DDrDevicePci::GetFutureInstrID() const
     return DDrInstrId(GetDeviceNb() + 1, 0);
 }
 
-DDrStatus DDrDevicePci::DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out,
+DDrStatus DDrDevicePci::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                         uint32_t outLength, uint32_t* returned)
 {
     return m_driver->DeviceControl(m_index, code, in, inLength, out, outLength, returned);
@@ -137,7 +137,7 @@ std::string DDrDevicePci::DeviceIdWarning(uint32_t deviceId) const
 std::string DDrDevicePci::GetConfigString()
 {
     uint32_t word = 0;
-    DDrStatus const first = ReadConfigZone(0, &word);
+    const DDrStatus first = ReadConfigZone(0, &word);
     if (first.GetSeverity() > 1) {
         return StatusMessage(first);
     }
@@ -147,7 +147,7 @@ std::string DDrDevicePci::GetConfigString()
     uint32_t offset = 0;
     std::vector<ConfigField> fields(PciConfigFields.begin(), PciConfigFields.end());
     std::ranges::copy(ExtendedConfigFields(), std::back_inserter(fields));
-    for (ConfigField const& field : fields) {
+    for (const ConfigField& field : fields) {
         if (!started || field.offset != offset) {
             if (started) {
                 text += line + "\n";
@@ -157,7 +157,7 @@ std::string DDrDevicePci::GetConfigString()
             char head[16];
             std::snprintf(head, sizeof head, "0x%03X: ", offset);
             line = head;
-            DDrStatus const status = ReadConfigZone(offset, &word);
+            const DDrStatus status = ReadConfigZone(offset, &word);
             if (status.GetSeverity() > 1) {
                 return text + line + StatusMessage(status);
             }

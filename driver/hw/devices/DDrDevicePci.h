@@ -22,10 +22,10 @@ public:
         uint32_t offset;
         uint32_t highestBit;
         uint32_t lowestBit;
-        char const* label;
+        const char* label;
     };
 
-    DDrDevicePci(DDrIODriver* driver, int32_t index, std::string const& name, DDrLogFile& logFile);
+    DDrDevicePci(DDrIODriver* driver, int32_t index, const std::string& name, DDrLogFile& logFile);
 
     DDrStatus Open() override;
     DDrStatus Close() override;
@@ -33,18 +33,18 @@ public:
     std::string GetBusString() const override;
     std::string GetConfigString() override;
     DDrInstrId GetFutureInstrID() const override;
-    DDrStatus DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out, uint32_t outLength,
+    DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
                               uint32_t* returned) override;
 
-    std::string const& GetDeviceName() const { return m_deviceName; }
+    const std::string& GetDeviceName() const { return m_deviceName; }
     int32_t GetIndex() const { return m_index; }
 
 protected:
-    DDrDevicePci(DDrIODriver* driver, int32_t index, std::string const& name, DDrLogFile& logFile,
+    DDrDevicePci(DDrIODriver* driver, int32_t index, const std::string& name, DDrLogFile& logFile,
                  BusType bus);
 
     // The fields a bus adds after the PCI header's, empty for PCI.
-    virtual std::span<ConfigField const> ExtendedConfigFields() const;
+    virtual std::span<const ConfigField> ExtendedConfigFields() const;
     // Empty when the configuration's device identifier is the expected one.
     virtual std::string DeviceIdWarning(uint32_t deviceId) const;
 

@@ -36,7 +36,7 @@ constexpr std::array<DDrDevicePci::ConfigField, 26> PcieCapabilityFields{{
 
 } // namespace
 
-DDrDevicePcie::DDrDevicePcie(DDrIODriver* driver, int32_t index, std::string const& name, DDrLogFile& logFile)
+DDrDevicePcie::DDrDevicePcie(DDrIODriver* driver, int32_t index, const std::string& name, DDrLogFile& logFile)
     : DDrDevicePci(driver, index, name, logFile, BusPCIe)
 {}
 

@@ -8,11 +8,11 @@
 class DDrDevicePcie : public DDrDevicePci
 {
 public:
-    DDrDevicePcie(DDrIODriver* driver, int32_t index, std::string const& name, DDrLogFile& logFile);
+    DDrDevicePcie(DDrIODriver* driver, int32_t index, const std::string& name, DDrLogFile& logFile);
 
     std::string GetBusString() const override;
 
 protected:
-    std::span<ConfigField const> ExtendedConfigFields() const override;
+    std::span<const ConfigField> ExtendedConfigFields() const override;
     std::string DeviceIdWarning(uint32_t deviceId) const override;
 };

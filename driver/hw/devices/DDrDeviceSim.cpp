@@ -43,13 +43,13 @@ std::map<int32_t, DDrDeviceSim::Maker>& SimBoards()
 
 } // namespace
 
-DDrDeviceSim::DDrDeviceSim(DDrLogFile& logFile, DDrModel const& model, DDrSimOptions const& options,
-                           UTlIniFile const& iniFile)
+DDrDeviceSim::DDrDeviceSim(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
+                           const UTlIniFile& iniFile)
     : DDrDevice(logFile, BusSimulated), m_crateSimulation(options.IsYF383Crate()), m_model(model),
       m_options(options), m_iniFile(&iniFile)
 {
-    int32_t const instance = s_instrCountP[static_cast<size_t>(InterfaceClass())];
-    int32_t const serial = InterfaceClass() * SerialsPerClass + instance + SerialBase;
+    const int32_t instance = s_instrCountP[static_cast<size_t>(InterfaceClass())];
+    const int32_t serial = InterfaceClass() * SerialsPerClass + instance + SerialBase;
     m_simDescriptor = DDrDescManager::new_DDrDesc(
         "CH000", serial, model.isCpldNbrInEeprom() ? SimulatedCpldNumber : int16_t{-1}, model, nullptr,
         nullptr);
@@ -76,7 +76,7 @@ int32_t DDrDeviceSim::InterfaceClass() const
 
 void DDrDeviceSim::FillResources(int32_t instance)
 {
-    auto const c = static_cast<uint32_t>(instance);
+    const auto c = static_cast<uint32_t>(instance);
     m_simResources.controlPhysical = 0;
     m_simResources.controlAddress = c * SimControlWindowStep + SimControlWindowBase;
     m_simResources.controlSize = SimControlWindowSize;
@@ -86,9 +86,9 @@ void DDrDeviceSim::FillResources(int32_t instance)
     m_simResources.directAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_memory.data()));
     m_simResources.directSize = m_model.windowSize;
     if (m_crateSimulation) {
-        auto const k = static_cast<uint32_t>(s_instrCountYF383);
-        uint32_t const position = k % CrateSlots;
-        uint32_t const crate = k / CrateSlots;
+        const auto k = static_cast<uint32_t>(s_instrCountYF383);
+        const uint32_t position = k % CrateSlots;
+        const uint32_t crate = k / CrateSlots;
         m_simResources.bus = 3 * crate + CrateBus[position];
         m_simResources.slot = CrateSlot[position];
     } else if (m_options.IsZkbusSim() && !m_options.IsNotContiguous()) {
@@ -113,8 +113,8 @@ void DDrDeviceSim::InitInstrCount()
 DDrDeviceSim::Maker DDrDeviceSim::RegisterSimBoard(int32_t familyCode, Maker maker)
 {
     auto& table = SimBoards();
-    auto const entry = table.find(familyCode);
-    Maker const previous = entry != table.end() ? entry->second : nullptr;
+    const auto entry = table.find(familyCode);
+    const Maker previous = entry != table.end() ? entry->second : nullptr;
     if (maker == nullptr) {
         table.erase(familyCode);
     } else {
@@ -123,14 +123,14 @@ DDrDeviceSim::Maker DDrDeviceSim::RegisterSimBoard(int32_t familyCode, Maker mak
     return previous;
 }
 
-std::unique_ptr<DDrDeviceSim> DDrDeviceSim::NewSimBoard(DDrLogFile& logFile, DDrModel const& model,
-                                                        DDrSimOptions const& options,
-                                                        UTlIniFile const& iniFile)
+std::unique_ptr<DDrDeviceSim> DDrDeviceSim::NewSimBoard(DDrLogFile& logFile, const DDrModel& model,
+                                                        const DDrSimOptions& options,
+                                                        const UTlIniFile& iniFile)
 {
-    bool const own = std::find(std::begin(OwnSimBoardFamilies), std::end(OwnSimBoardFamilies),
+    const bool own = std::find(std::begin(OwnSimBoardFamilies), std::end(OwnSimBoardFamilies),
                                model.descKind) != std::end(OwnSimBoardFamilies);
-    auto const& table = SimBoards();
-    auto const entry = table.find(own ? model.descKind : OtherFamilies);
+    const auto& table = SimBoards();
+    const auto entry = table.find(own ? model.descKind : OtherFamilies);
     if (entry == table.end()) {
         return nullptr;
     }
@@ -150,8 +150,8 @@ DDrStatus DDrDeviceSim::Open()
         }
     }
     m_open = true;
-    auto const resources = static_cast<uint32_t>(ReadResourcesAndEEPROM(false, false));
-    auto const code = static_cast<uint32_t>(options.GetCode());
+    const auto resources = static_cast<uint32_t>(ReadResourcesAndEEPROM(false, false));
+    const auto code = static_cast<uint32_t>(options.GetCode());
     return DDrStatus(static_cast<int32_t>(resources > code ? resources : code));
 }
 
@@ -176,7 +176,7 @@ DDrInstrId DDrDeviceSim::GetFutureInstrID() const
     return DDrInstrId(GetDeviceNb() + 0x70000000, 0);
 }
 
-DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out,
+DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                         uint32_t outLength, uint32_t* returned)
 {
     if (!m_open) {
@@ -185,29 +185,29 @@ DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, void const* in, uint32_t 
     if (GetBusType() != BusSimulated) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    uint32_t const request = DDrIOCtl::WithDeviceIndex(code, static_cast<uint32_t>(GetDeviceNb()));
+    const uint32_t request = DDrIOCtl::WithDeviceIndex(code, static_cast<uint32_t>(GetDeviceNb()));
     std::vector<uint32_t> input(inLength / 4);
-    std::copy_n(static_cast<uint8_t const*>(in), 4 * input.size(), reinterpret_cast<uint8_t*>(input.data()));
+    std::copy_n(static_cast<const uint8_t*>(in), 4 * input.size(), reinterpret_cast<uint8_t*>(input.data()));
     DDrIOWire::FromWire(input.data(), input.size());
     // Words the board does not answer keep what the caller had there.
     std::vector<uint32_t> output(outLength / 4);
     if (out != nullptr) {
-        std::copy_n(static_cast<uint8_t const*>(out), 4 * output.size(),
+        std::copy_n(static_cast<const uint8_t*>(out), 4 * output.size(),
                     reinterpret_cast<uint8_t*>(output.data()));
         DDrIOWire::FromWire(output.data(), output.size());
     }
     uint32_t answered = 0;
-    uint32_t const winCode =
+    const uint32_t winCode =
         SimulateControl(request, input.data(), inLength, output.data(), outLength, &answered);
     answered = std::min(answered, 4 * static_cast<uint32_t>(output.size()));
     DDrIOWire::ToWire(output.data(), output.size());
     if (out != nullptr) {
-        std::copy_n(reinterpret_cast<uint8_t const*>(output.data()), 4 * output.size(),
+        std::copy_n(reinterpret_cast<const uint8_t*>(output.data()), 4 * output.size(),
                     static_cast<uint8_t*>(out));
     }
     if (GetLogFile().IsIOCtrlLogEnabled()) {
-        DDrIOSpy(static_cast<int32_t>(request), reinterpret_cast<int32_t const*>(input.data()), inLength,
-                 reinterpret_cast<int32_t const*>(output.data()), answered);
+        DDrIOSpy(static_cast<int32_t>(request), reinterpret_cast<const int32_t*>(input.data()), inLength,
+                 reinterpret_cast<const int32_t*>(output.data()), answered);
     }
     if (returned != nullptr) {
         *returned = answered;
@@ -215,10 +215,10 @@ DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, void const* in, uint32_t 
     return UTlFunc::WinToMorvaneError(winCode);
 }
 
-uint32_t DDrDeviceSim::SimulateControl(uint32_t code, uint32_t const* in, uint32_t inLength, uint32_t* out,
+uint32_t DDrDeviceSim::SimulateControl(uint32_t code, const uint32_t* in, uint32_t inLength, uint32_t* out,
                                        uint32_t outLength, uint32_t* returned)
 {
-    uint32_t const request = DDrIOCtl::RequestOf(code);
+    const uint32_t request = DDrIOCtl::RequestOf(code);
     switch (request) {
     case IOCTL_READ:
     case IOCTL_READ_FIXED:

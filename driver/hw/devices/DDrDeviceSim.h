@@ -24,8 +24,8 @@ class UTlIniFile;
 class DDrDeviceSim : public DDrDevice
 {
 public:
-    using Maker = std::unique_ptr<DDrDeviceSim> (*)(DDrLogFile& logFile, DDrModel const& model,
-                                                    DDrSimOptions const& options, UTlIniFile const& iniFile);
+    using Maker = std::unique_ptr<DDrDeviceSim> (*)(DDrLogFile& logFile, const DDrModel& model,
+                                                    const DDrSimOptions& options, const UTlIniFile& iniFile);
 
     static constexpr uint32_t WinSuccess = 0;
     static constexpr uint32_t WinNotSupported = 50;
@@ -36,8 +36,8 @@ public:
     // The table entry of the families without a class of their own.
     static constexpr int32_t OtherFamilies = -1;
 
-    DDrDeviceSim(DDrLogFile& logFile, DDrModel const& model, DDrSimOptions const& options,
-                 UTlIniFile const& iniFile);
+    DDrDeviceSim(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
+                 const UTlIniFile& iniFile);
     ~DDrDeviceSim() override;
 
     DDrStatus Open() override;
@@ -46,23 +46,23 @@ public:
     std::string GetBusString() const override;
     std::string GetConfigString() override;
     DDrInstrId GetFutureInstrID() const override;
-    DDrStatus DeviceIOControl(uint32_t code, void const* in, uint32_t inLength, void* out, uint32_t outLength,
+    DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
                               uint32_t* returned) override;
 
     // The simulated board's side: the blocks are host-order words, lengths in
     // bytes; each returns a code of the Windows convention.
-    virtual uint32_t ReadData(uint32_t const* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
+    virtual uint32_t ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
                               uint32_t* returned) = 0;
-    virtual uint32_t ReadWriteRegs(uint32_t const* input, uint32_t inLength, uint32_t* output,
+    virtual uint32_t ReadWriteRegs(const uint32_t* input, uint32_t inLength, uint32_t* output,
                                    uint32_t outLength, uint32_t* returned) = 0;
     // The wait result word, bit 15 set on time-out.
     virtual uint32_t WaitForAcqEnd(uint32_t timeoutMs) = 0;
     virtual uint32_t WaitForProcEnd(uint32_t timeoutMs) = 0;
 
     DDrDesc* GetDDrDescP() const { return m_simDescriptor.get(); }
-    DDrModel const& GetModel() const { return m_model; }
-    DDrSimOptions const& GetOptions() const { return m_options; }
-    UTlIniFile const& GetIniFile() const { return *m_iniFile; }
+    const DDrModel& GetModel() const { return m_model; }
+    const DDrSimOptions& GetOptions() const { return m_options; }
+    const UTlIniFile& GetIniFile() const { return *m_iniFile; }
     std::vector<uint32_t>& Memory() { return m_memory; }
 
     static void InitInstrCount();
@@ -71,11 +71,11 @@ public:
     static Maker RegisterSimBoard(int32_t familyCode, Maker maker);
     // The simulated board of the model's family, or null when no class is
     // entered for it.
-    static std::unique_ptr<DDrDeviceSim> NewSimBoard(DDrLogFile& logFile, DDrModel const& model,
-                                                     DDrSimOptions const& options, UTlIniFile const& iniFile);
+    static std::unique_ptr<DDrDeviceSim> NewSimBoard(DDrLogFile& logFile, const DDrModel& model,
+                                                     const DDrSimOptions& options, const UTlIniFile& iniFile);
 
 private:
-    uint32_t SimulateControl(uint32_t code, uint32_t const* in, uint32_t inLength, uint32_t* out,
+    uint32_t SimulateControl(uint32_t code, const uint32_t* in, uint32_t inLength, uint32_t* out,
                              uint32_t outLength, uint32_t* returned);
     void FillResources(int32_t instance);
     int32_t InterfaceClass() const;
@@ -90,5 +90,5 @@ private:
     DDrModel m_model;
     DDrSimOptions m_options;
     DDrIOResources m_simResources;
-    UTlIniFile const* m_iniFile;
+    const UTlIniFile* m_iniFile;
 };

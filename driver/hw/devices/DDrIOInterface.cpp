@@ -38,7 +38,7 @@ UTlMutex& SingletonGuard()
 // Below this a wait spins for its precision; from it on the thread sleeps.
 constexpr std::chrono::microseconds SpinLimit{2000};
 
-void ApiLine(int32_t number, char const* format, va_list arguments)
+void ApiLine(int32_t number, const char* format, va_list arguments)
 {
     DDrLogFile& log = DDrIOInterface::Get()->GetLogFile();
     if (log.IsApiCallLogEnabled()) {
@@ -46,7 +46,7 @@ void ApiLine(int32_t number, char const* format, va_list arguments)
     }
 }
 
-void ManagerLine(char const* format, va_list arguments)
+void ManagerLine(const char* format, va_list arguments)
 {
     DDrLogFile& log = DDrIOInterface::Get()->GetLogFile();
     if (log.IsDDrManagerLogEnabled()) {
@@ -54,7 +54,7 @@ void ManagerLine(char const* format, va_list arguments)
     }
 }
 
-void CalibrationEchoLine(char const* line)
+void CalibrationEchoLine(const char* line)
 {
     DDrLogCal(nullptr, "%s", line);
 }
@@ -71,7 +71,7 @@ bool InstallFoundationRoutes()
     return true;
 }
 
-[[maybe_unused]] bool const FoundationRoutesInstalled = InstallFoundationRoutes();
+[[maybe_unused]] const bool FoundationRoutesInstalled = InstallFoundationRoutes();
 
 } // namespace
 
@@ -81,7 +81,7 @@ DDrIOInterface* DDrIOInterface::Get()
     if (instance != nullptr) {
         return instance;
     }
-    UTlMutexLocker const lock(&SingletonGuard());
+    const UTlMutexLocker lock(&SingletonGuard());
     instance = s_ddrIOP.load(std::memory_order_relaxed);
     if (instance == nullptr) {
         instance = new DDrIOInterface();
@@ -101,7 +101,7 @@ DDrIOInterface* DDrIOInterface::GetButDontAllocate()
 DDrStatus DDrIOInterface::Delete(bool /*notifyLost*/)
 {
     DDrManager::Lock();
-    UTlMutexLocker const lock(&SingletonGuard());
+    const UTlMutexLocker lock(&SingletonGuard());
     DDrStatus status;
     DDrIOInterface* instance = s_ddrIOP.load(std::memory_order_acquire);
     if (instance == nullptr) {
@@ -165,7 +165,7 @@ DDrStatus DDrIOInterface::FindDevices(int32_t what)
     return m_kmoDriver->FindDevices(what, *this);
 }
 
-DDrStatus DDrIOInterface::AddFoundDevice(DDrIODriver& driver, int32_t index, std::string const& name,
+DDrStatus DDrIOInterface::AddFoundDevice(DDrIODriver& driver, int32_t index, const std::string& name,
                                          int32_t busType)
 {
     std::unique_ptr<DDrDevice> device;
@@ -174,7 +174,7 @@ DDrStatus DDrIOInterface::AddFoundDevice(DDrIODriver& driver, int32_t index, std
     } else {
         device = std::make_unique<DDrDevicePci>(&driver, index, name, *m_logFile);
     }
-    DDrStatus const status = AddNewDevice(device.get());
+    const DDrStatus status = AddNewDevice(device.get());
     if (status.GetSeverity() <= 1) {
         device.release();
     }
@@ -193,8 +193,8 @@ void DDrIOInterface::SetKernelModulePort(DDrIOPort& port)
     }
 }
 
-DDrStatus DDrIOInterface::new_DDrDeviceSim(DDrModel const& model, DDrSimOptions const& options,
-                                           UTlIniFile const& iniFile, DDrDevice*& device)
+DDrStatus DDrIOInterface::new_DDrDeviceSim(const DDrModel& model, const DDrSimOptions& options,
+                                           const UTlIniFile& iniFile, DDrDevice*& device)
 {
     device = nullptr;
     if (m_devicesMap.size() >= MaxDevices) {
@@ -206,7 +206,7 @@ DDrStatus DDrIOInterface::new_DDrDeviceSim(DDrModel const& model, DDrSimOptions 
     }
     DDrStatus status = board->Open();
     status.KeepWorse(board->Close());
-    DDrStatus const added = AddNewDevice(board.get());
+    const DDrStatus added = AddNewDevice(board.get());
     status.KeepWorse(added);
     if (added.GetSeverity() <= 1) {
         device = board.release();
@@ -219,7 +219,7 @@ DDrStatus DDrIOInterface::AddNewDevice(DDrDevice* device)
     if (device == nullptr) {
         return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
     }
-    auto const entry = m_devicesMap.find(device->GetDeviceNb());
+    const auto entry = m_devicesMap.find(device->GetDeviceNb());
     if (entry == m_devicesMap.end()) {
         if (m_devicesMap.size() >= MaxDevices) {
             return MORVANE_ERROR_TOO_MANY_DEVICES;
@@ -239,9 +239,9 @@ void DDrIOInterface::delete_DDrDevice(DDrDevice* device)
     if (device == nullptr) {
         return;
     }
-    int32_t const number = device->GetDeviceNb();
+    const int32_t number = device->GetDeviceNb();
     DDrLogDDrManager("Destroyed Device with deviceId: 0x%x \n", static_cast<uint32_t>(number));
-    auto const entry = m_devicesMap.find(number);
+    const auto entry = m_devicesMap.find(number);
     if (entry == m_devicesMap.end()) {
         return;
     }
@@ -288,17 +288,17 @@ DDrStatus DDrIOInterface::GetModelOptions(uint32_t modelId, std::string& text) c
     return DDrModelList::GetModelOptions(modelId, text);
 }
 
-DDrStatus DDrIOInterface::GetModelOptions(char const* name, char* buffer, int32_t size) const
+DDrStatus DDrIOInterface::GetModelOptions(const char* name, char* buffer, int32_t size) const
 {
     return DDrModelList::GetModelOptions(name, buffer, size);
 }
 
-MvModelOption const& DDrIOInterface::GetOption(uint32_t const& optionId) const
+const MvModelOption& DDrIOInterface::GetOption(const uint32_t& optionId) const
 {
     return DDrModelList::GetOption(optionId);
 }
 
-MvModelOption const& DDrIOInterface::GetOption(char const* name) const
+const MvModelOption& DDrIOInterface::GetOption(const char* name) const
 {
     return DDrModelList::GetOption(name);
 }
@@ -309,8 +309,8 @@ void DDrIOInterface::SleepAWhile(int32_t microseconds)
         return;
     }
     using Clock = std::chrono::steady_clock;
-    auto const duration = std::chrono::microseconds(microseconds);
-    auto const target = Clock::now() + duration;
+    const auto duration = std::chrono::microseconds(microseconds);
+    const auto target = Clock::now() + duration;
     if (duration >= SpinLimit) {
         std::this_thread::sleep_until(target);
     }

@@ -55,11 +55,11 @@ public:
 
     DDrStatus FindDevices(int32_t what);
     DDrStatus AddNewDevice(DDrDevice* device);
-    DDrStatus new_DDrDeviceSim(DDrModel const& model, DDrSimOptions const& options, UTlIniFile const& iniFile,
+    DDrStatus new_DDrDeviceSim(const DDrModel& model, const DDrSimOptions& options, const UTlIniFile& iniFile,
                                DDrDevice*& device);
 
     // The kernel-module driver's side of a search.
-    DDrStatus AddFoundDevice(DDrIODriver& driver, int32_t index, std::string const& name,
+    DDrStatus AddFoundDevice(DDrIODriver& driver, int32_t index, const std::string& name,
                              int32_t busType) override;
     bool IsIOCtrlLogEnabled() const override;
     // Puts the kernel-module driver on another port (a stand-in of the
@@ -69,13 +69,13 @@ public:
     DDrStatus CloseAllDevices();
     DDrDevice* GetDevice(int32_t index, bool openOnly) const;
     uint32_t GetNbrOfDevices() const { return static_cast<uint32_t>(m_devicesMap.size()); }
-    DevicesMap const& GetDevicesMap() const { return m_devicesMap; }
+    const DevicesMap& GetDevicesMap() const { return m_devicesMap; }
 
     DDrStatus GetModelList(MvDevType devType, char* buffer, int32_t size) const;
     DDrStatus GetModelOptions(uint32_t modelId, std::string& text) const;
-    DDrStatus GetModelOptions(char const* name, char* buffer, int32_t size) const;
-    MvModelOption const& GetOption(uint32_t const& optionId) const;
-    MvModelOption const& GetOption(char const* name) const;
+    DDrStatus GetModelOptions(const char* name, char* buffer, int32_t size) const;
+    const MvModelOption& GetOption(const uint32_t& optionId) const;
+    const MvModelOption& GetOption(const char* name) const;
 
     // Waits on the monotonic clock: a step of the time of day neither hangs
     // the caller nor cuts a settling wait short. Long waits sleep; only the
@@ -85,8 +85,8 @@ public:
     void ToggleSafetyLock() { m_safetyLock = !m_safetyLock; }
     bool IsSafetyLockOn() const { return m_safetyLock; }
 
-    char const* GetVersionDll() const { return m_versionDll.c_str(); }
-    char const* GetVersionSvn() const { return "38684"; }
+    const char* GetVersionDll() const { return m_versionDll.c_str(); }
+    const char* GetVersionSvn() const { return "38684"; }
 
     DDrLogFile& GetLogFile() { return *m_logFile; }
 

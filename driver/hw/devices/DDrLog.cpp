@@ -13,7 +13,7 @@ DDrLogFile& TheLog()
     return DDrIOInterface::Get()->GetLogFile();
 }
 
-int32_t NumberOf(DDrDevice const* device)
+int32_t NumberOf(const DDrDevice* device)
 {
     return device != nullptr ? device->GetDeviceNb() : DDrLogFile::NoDevice;
 }
@@ -31,57 +31,57 @@ int32_t NumberOf(DDrDevice const* device)
     log.WRITE;                                                                                               \
     va_end(arguments)
 
-void DDrLogApi(int32_t number, char const* format, ...)
+void DDrLogApi(int32_t number, const char* format, ...)
 {
     MV_LOG_CATEGORY(IsApiCallLogEnabled, AddAPI(number, format, arguments), format);
 }
 
-void DDrLogIOCtrl(int32_t number, char const* format, ...)
+void DDrLogIOCtrl(int32_t number, const char* format, ...)
 {
     MV_LOG_CATEGORY(IsIOCtrlLogEnabled, AddIOCtrl(number, format, arguments), format);
 }
 
-void DDrLogReg(DDrDevice const* device, char const* format, ...)
+void DDrLogReg(const DDrDevice* device, const char* format, ...)
 {
     MV_LOG_CATEGORY(IsRegistersLogEnabled, AddReg(NumberOf(device), format, arguments), format);
 }
 
-void rw_log(char const* format, ...)
+void rw_log(const char* format, ...)
 {
     MV_LOG_CATEGORY(IsRegistersLogEnabled, AddReg(DDrLogFile::NoDevice, format, arguments), format);
 }
 
-void DDrLogCal(DDrDevice const* device, char const* format, ...)
+void DDrLogCal(const DDrDevice* device, const char* format, ...)
 {
     MV_LOG_CATEGORY(IsCalibrationLogEnabled, AddCal(NumberOf(device), format, arguments), format);
 }
 
-void DDrLogTOR(DDrDevice const* device, char const* format, ...)
+void DDrLogTOR(const DDrDevice* device, const char* format, ...)
 {
     MV_LOG_CATEGORY(IsTorLogEnabled, AddTOR(NumberOf(device), format, arguments), format);
 }
 
-void DDrLogErr(DDrDevice const* device, char const* format, ...)
+void DDrLogErr(const DDrDevice* device, const char* format, ...)
 {
     MV_LOG_CATEGORY(IsErrLogEnabled, AddErr(NumberOf(device), format, arguments), format);
 }
 
-void DDrTRcInstr(DDrDevice const& device, char const* format, ...)
+void DDrTRcInstr(const DDrDevice& device, const char* format, ...)
 {
     MV_LOG_CATEGORY(IsTRcInstrLogEnabled, AddTRcInstr(device.GetDeviceNb(), format, arguments), format);
 }
 
-void DDrLogDDrManager(char const* format, ...)
+void DDrLogDDrManager(const char* format, ...)
 {
     MV_LOG_CATEGORY(IsDDrManagerLogEnabled, AddDDrManager(format, arguments), format);
 }
 
-void DDrLogVme(char const* format, ...)
+void DDrLogVme(const char* format, ...)
 {
     MV_LOG_CATEGORY(IsVmeLogEnabled, AddVme(format, arguments), format);
 }
 
-void DDrLogUser(char const* format, ...)
+void DDrLogUser(const char* format, ...)
 {
     MV_LOG_CATEGORY(IsUserLogEnabled, AddUser(format, arguments), format);
 }

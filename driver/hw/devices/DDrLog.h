@@ -9,19 +9,19 @@ class DDrDevice;
 // The driver log's categories. Each writer reaches the log through the
 // device layer singleton (creating it when needed) and formats nothing while
 // its category is off.
-void DDrLogApi(int32_t number, char const* format, ...) __attribute__((format(printf, 2, 3)));
-void DDrLogIOCtrl(int32_t number, char const* format, ...) __attribute__((format(printf, 2, 3)));
-void DDrLogReg(DDrDevice const* device, char const* format, ...) __attribute__((format(printf, 2, 3)));
-void DDrLogCal(DDrDevice const* device, char const* format, ...) __attribute__((format(printf, 2, 3)));
-void DDrLogTOR(DDrDevice const* device, char const* format, ...) __attribute__((format(printf, 2, 3)));
-void DDrLogErr(DDrDevice const* device, char const* format, ...) __attribute__((format(printf, 2, 3)));
-void DDrTRcInstr(DDrDevice const& device, char const* format, ...) __attribute__((format(printf, 2, 3)));
-void DDrLogDDrManager(char const* format, ...) __attribute__((format(printf, 1, 2)));
-void DDrLogVme(char const* format, ...) __attribute__((format(printf, 1, 2)));
-void DDrLogUser(char const* format, ...) __attribute__((format(printf, 1, 2)));
+void DDrLogApi(int32_t number, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DDrLogIOCtrl(int32_t number, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DDrLogReg(const DDrDevice* device, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DDrLogCal(const DDrDevice* device, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DDrLogTOR(const DDrDevice* device, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DDrLogErr(const DDrDevice* device, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DDrTRcInstr(const DDrDevice& device, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void DDrLogDDrManager(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DDrLogVme(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DDrLogUser(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The register category for the plain C board-level code.
-extern "C" MV_EXPORT void rw_log(char const* format, ...) __attribute__((format(printf, 1, 2)));
+extern "C" MV_EXPORT void rw_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 class DDrLog
 {

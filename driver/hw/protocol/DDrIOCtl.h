@@ -1,5 +1,4 @@
-#ifndef DDR_IO_CTL_H
-#define DDR_IO_CTL_H
+#pragma once
 
 #include <cstdint>
 
@@ -97,5 +96,3 @@ public:
         }
     }
 };
-
-#endif

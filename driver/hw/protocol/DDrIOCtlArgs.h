@@ -1,5 +1,4 @@
-#ifndef DDR_IO_CTL_ARGS_H
-#define DDR_IO_CTL_ARGS_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -24,5 +23,3 @@ public:
     Block Encode() const;
     static DDrIOCtlArgs Decode(const Block& block);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_IO_RESOURCES_H
-#define DDR_IO_RESOURCES_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -37,5 +36,3 @@ public:
     // False, leaving the record unchanged, when fewer than 104 bytes came.
     bool Decode(const uint8_t* bytes, uint32_t length);
 };
-
-#endif

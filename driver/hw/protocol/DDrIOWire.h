@@ -1,5 +1,4 @@
-#ifndef DDR_IO_WIRE_H
-#define DDR_IO_WIRE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -19,5 +18,3 @@ public:
     static void ToWire(uint32_t* words, size_t count);
     static void FromWire(uint32_t* words, size_t count);
 };
-
-#endif

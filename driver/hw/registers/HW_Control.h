@@ -1,5 +1,4 @@
-#ifndef HW_CONTROL_H
-#define HW_CONTROL_H
+#pragma once
 
 #include "DDrStatus.h"
 
@@ -102,5 +101,3 @@ private:
     int32_t m_boardId = 0;
     UTlAttrList* m_attributes = nullptr;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef HW_DEVICE_A_H
-#define HW_DEVICE_A_H
+#pragma once
 
 #include "DDrStatus.h"
 
@@ -36,5 +35,3 @@ public:
 // A formatted line on the device's register log; nothing is formatted while
 // that log is off.
 void HW_LogReg(HW_DeviceA& device, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-#endif

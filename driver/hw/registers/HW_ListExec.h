@@ -1,5 +1,4 @@
-#ifndef HW_LIST_EXEC_H
-#define HW_LIST_EXEC_H
+#pragma once
 
 #include "DDrSettlingTime.h"
 #include "DDrStatus.h"
@@ -95,5 +94,3 @@ void ReadInc(HW_ListExec& list, uint32_t address, uint32_t count, uint32_t* resu
 void ReadFE(HW_ListExec& list, HW_RegisterA& reg, uint32_t* result, const char* comment = nullptr);
 void ReadFE(HW_ListExec& list, uint32_t address, uint32_t* result);
 void WriteFE(HW_ListExec& list, HW_RegisterA& reg, uint32_t value, const char* comment = nullptr);
-
-#endif

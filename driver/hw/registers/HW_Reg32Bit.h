@@ -1,5 +1,4 @@
-#ifndef HW_REG_32_BIT_H
-#define HW_REG_32_BIT_H
+#pragma once
 
 #include "HW_RegisterA.h"
 
@@ -15,5 +14,3 @@ public:
     int32_t Size() const override;
     int32_t SetVal(uint32_t value) override;
 };
-
-#endif

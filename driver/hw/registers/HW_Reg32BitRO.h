@@ -1,5 +1,4 @@
-#ifndef HW_REG_32_BIT_RO_H
-#define HW_REG_32_BIT_RO_H
+#pragma once
 
 #include "HW_Reg32Bit.h"
 
@@ -14,5 +13,3 @@ public:
     int32_t SetVal(uint32_t value) override;
     void Loaded() override;
 };
-
-#endif

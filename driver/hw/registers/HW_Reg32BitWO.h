@@ -1,5 +1,4 @@
-#ifndef HW_REG_32_BIT_WO_H
-#define HW_REG_32_BIT_WO_H
+#pragma once
 
 #include "HW_Reg32Bit.h"
 
@@ -14,5 +13,3 @@ public:
     bool IsReadable() const override;
     void Read(uint32_t value) override;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef HW_REG_IND_32_BIT_H
-#define HW_REG_IND_32_BIT_H
+#pragma once
 
 #include "HW_RegisterA.h"
 
@@ -30,5 +29,3 @@ private:
     uint32_t m_indirectAddress;
     uint32_t m_defaultIndirectAddress;
 };
-
-#endif

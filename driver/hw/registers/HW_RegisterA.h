@@ -1,5 +1,4 @@
-#ifndef HW_REGISTER_A_H
-#define HW_REGISTER_A_H
+#pragma once
 
 #include "UTlAttrLongA.h"
 
@@ -61,5 +60,3 @@ private:
     uint32_t m_loadedVal = 0;
     uint32_t m_readVal = 0;
 };
-
-#endif

@@ -14,7 +14,7 @@ using Words = DDrDescTestImage::Words;
 
 // The CRC-32 of IEEE 802.3 computed bit by bit, independent of the table the
 // library uses.
-uint32_t BitwiseCrc32(unsigned char const* bytes, std::size_t length)
+uint32_t BitwiseCrc32(const unsigned char* bytes, std::size_t length)
 {
     uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t index = 0; index < length; ++index) {
@@ -26,11 +26,11 @@ uint32_t BitwiseCrc32(unsigned char const* bytes, std::size_t length)
     return ~crc;
 }
 
-uint32_t ReferenceImageCrc(Words const& image)
+uint32_t ReferenceImageCrc(const Words& image)
 {
     unsigned char bytes[127 * 4];
     for (std::size_t word = 0; word < 127; ++word) {
-        uint32_t const value = static_cast<uint32_t>(image[word]);
+        const uint32_t value = static_cast<uint32_t>(image[word]);
         for (std::size_t byte = 0; byte < 4; ++byte) {
             bytes[word * 4 + byte] = static_cast<unsigned char>(value >> (8 * byte));
         }
@@ -40,7 +40,7 @@ uint32_t ReferenceImageCrc(Words const& image)
 
 TEST(DDrDescCrcReference, CheckValue)
 {
-    unsigned char const check[] = "123456789";
+    const unsigned char check[] = "123456789";
     EXPECT_EQ(BitwiseCrc32(check, 9), 0xCBF43926u);
 }
 
@@ -53,7 +53,7 @@ protected:
 
     static Words Coded()
     {
-        DDrModel const model = DDrModelList::GetModel(ModelId());
+        const DDrModel model = DDrModelList::GetModel(ModelId());
         Layout desc(model.iface, model.devType);
         desc.BuildConfiguration("CR", 31, 4, model, nullptr, nullptr);
         Words image{};
@@ -62,7 +62,7 @@ protected:
         return image;
     }
 
-    static bool CrcOk(Words const& image)
+    static bool CrcOk(const Words& image)
     {
         Layout desc(MvIfaceStandardLoad, MvDevTypeNone);
         desc.DecodeFromRaw(image.data());
@@ -75,15 +75,15 @@ TYPED_TEST_SUITE(DDrDescCrcLayoutTest, CrcLayouts);
 
 TYPED_TEST(DDrDescCrcLayoutTest, LastWordIsTheStandardCrc32)
 {
-    Words const image = this->Coded();
+    const Words image = this->Coded();
     EXPECT_EQ(static_cast<uint32_t>(image[127]), ReferenceImageCrc(image));
     EXPECT_TRUE(this->CrcOk(image));
 }
 
 TYPED_TEST(DDrDescCrcLayoutTest, DecodesBackUnchanged)
 {
-    Words const image = this->Coded();
-    DDrModel const model = DDrModelList::GetModel(this->ModelId());
+    const Words image = this->Coded();
+    const DDrModel model = DDrModelList::GetModel(this->ModelId());
     TypeParam desc(model.iface, MvDevTypeNone);
     desc.DecodeFromRaw(image.data());
     EXPECT_EQ(desc.GetIdentifier(), model.name);
@@ -101,9 +101,9 @@ TYPED_TEST(DDrDescCrcLayoutTest, DecodesBackUnchanged)
 // word, and in words that no variable occupies.
 TYPED_TEST(DDrDescCrcLayoutTest, AFlippedBitInAnyWordIsDetected)
 {
-    Words const image = this->Coded();
+    const Words image = this->Coded();
     for (std::size_t word = 0; word < image.size(); ++word) {
-        unsigned const bit = static_cast<unsigned>(word * 7 % 32);
+        const unsigned bit = static_cast<unsigned>(word * 7 % 32);
         Words flipped = image;
         flipped[word] = static_cast<int32_t>(static_cast<uint32_t>(flipped[word]) ^ (1u << bit));
         EXPECT_FALSE(this->CrcOk(flipped)) << "word " << word << " bit " << bit;
@@ -112,7 +112,7 @@ TYPED_TEST(DDrDescCrcLayoutTest, AFlippedBitInAnyWordIsDetected)
 
 TYPED_TEST(DDrDescCrcLayoutTest, ZeroImageFailsAndFreshDescriptorPasses)
 {
-    Words const zero{};
+    const Words zero{};
     EXPECT_FALSE(this->CrcOk(zero));
     TypeParam fresh(MvIfaceStandardLoad, MvDevTypeDigitizer);
     EXPECT_TRUE(fresh.IsCrcOk());

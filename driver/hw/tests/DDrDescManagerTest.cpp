@@ -47,7 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        for (auto const& [kind, maker] : previous) {
+        for (const auto& [kind, maker] : previous) {
             DDrDescManager::RegisterKind(kind, maker);
         }
     }
@@ -58,7 +58,7 @@ protected:
 
     static Words CodedFor(uint32_t modelId)
     {
-        auto const desc =
+        const auto desc =
             DDrDescManager::new_DDrDesc("MG", 5, 0, DDrModelList::GetModel(modelId), nullptr, nullptr);
         Words image{};
         desc->CodeIntoRaw(image.data());
@@ -75,18 +75,18 @@ TEST_F(DDrDescManagerTest, ModelsGetTheClassOfTheirDescriptorKind)
         uint32_t modelId;
         int32_t boardType;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {53, 106}, // KX858, kind 6
         {25, 103}, // KX823, kind 3
         {78, 0},   // FRT1066, kind 7 without a class: the plain descriptor
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.modelId);
-        auto const built =
+        const auto built =
             DDrDescManager::new_DDrDesc("MG", 5, 0, DDrModelList::GetModel(c.modelId), nullptr, nullptr);
         EXPECT_EQ(built->GetBoardType(), c.boardType);
         EXPECT_TRUE(built->IsDecoded());
-        auto const decoded = DDrDescManager::new_DDrDesc(CodedFor(c.modelId).data());
+        const auto decoded = DDrDescManager::new_DDrDesc(CodedFor(c.modelId).data());
         EXPECT_EQ(decoded->GetBoardType(), c.boardType);
         EXPECT_EQ(decoded->GetModelId(), c.modelId);
         EXPECT_EQ(decoded->GetSerial(), "MG0005");
@@ -95,14 +95,14 @@ TEST_F(DDrDescManagerTest, ModelsGetTheClassOfTheirDescriptorKind)
 
 TEST_F(DDrDescManagerTest, CrcLayoutsComeBackWithTheirCrc)
 {
-    auto const pcie = DDrDescManager::new_DDrDesc(CodedFor(87).data());
+    const auto pcie = DDrDescManager::new_DDrDesc(CodedFor(87).data());
     ASSERT_NE(dynamic_cast<DDrDescPCIe*>(pcie.get()), nullptr);
     EXPECT_TRUE(pcie->IsCrcOk());
     EXPECT_EQ(pcie->GetIdentifier(), "R3659E663");
 
     Words damaged = CodedFor(84);
     damaged[60] ^= 1;
-    auto const vme = DDrDescManager::new_DDrDesc(damaged.data());
+    const auto vme = DDrDescManager::new_DDrDesc(damaged.data());
     ASSERT_NE(dynamic_cast<DDrDescVME2*>(vme.get()), nullptr);
     EXPECT_FALSE(vme->IsCrcOk());
     EXPECT_EQ(vme->GetIdentifier(), "R3650E663");
@@ -112,7 +112,7 @@ TEST_F(DDrDescManagerTest, ForeignVendorGivesAnInvalidPlainDescriptor)
 {
     DDrDescTestImage image;
     image.Identity(0x10B5, 0, "KX858", 1, MvDevTypeDigitizer, 6).Word(100, 53u << 16);
-    auto const desc = DDrDescManager::new_DDrDesc(image.data());
+    const auto desc = DDrDescManager::new_DDrDesc(image.data());
     EXPECT_EQ(desc->GetBoardType(), DDrDesc::BoardTypeNone);
     EXPECT_EQ(dynamic_cast<DDrDescPCI*>(desc.get()), nullptr);
     EXPECT_FALSE(desc->IsValid());
@@ -134,7 +134,7 @@ TEST_F(DDrDescManagerTest, RegisteringReturnsTheClassItReplaces)
     EXPECT_EQ(DDrDescManager::RegisterKind(6, &MakeKind<3>), &MakeKind<6>);
     EXPECT_EQ(DDrDescManager::RegisterKind(6, nullptr), &MakeKind<3>);
     EXPECT_EQ(DDrDescManager::RegisterKind(6, nullptr), nullptr);
-    auto const plain = DDrDescManager::new_DDrDesc("MG", 5, 0, DDrModelList::GetModel(53), nullptr, nullptr);
+    const auto plain = DDrDescManager::new_DDrDesc("MG", 5, 0, DDrModelList::GetModel(53), nullptr, nullptr);
     EXPECT_EQ(plain->GetBoardType(), DDrDesc::BoardTypeNone);
 }
 

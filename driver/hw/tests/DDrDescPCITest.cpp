@@ -36,7 +36,7 @@ protected:
 
     static Words Built(uint32_t modelId)
     {
-        DDrModel const model = DDrModelList::GetModel(modelId);
+        const DDrModel model = DDrModelList::GetModel(modelId);
         DDrDescPCI desc(model.iface, model.devType);
         desc.BuildConfiguration("PC", 77, 2, model, nullptr, nullptr);
         Words image{};
@@ -54,14 +54,14 @@ TEST_F(DDrDescPCITest, ExtraLongLoadBitMovesTheCommonFields)
     standard.Identity(DDrDesc::VendorIdMaker, 0, "KX310", 1234, MvDevTypeDigitizer, 5);
     DDrDescTestImage extended;
     extended.Identity(DDrDesc::VendorIdMaker, 0, "KX310", 1234, MvDevTypeDigitizer, 5, 5).Word(11, 1u << 25);
-    for (DDrDescTestImage const* image : {&standard, &extended}) {
-        auto const desc = DDrDescManager::new_DDrDesc(image->data());
+    for (const DDrDescTestImage* image : {&standard, &extended}) {
+        const auto desc = DDrDescManager::new_DDrDesc(image->data());
         ASSERT_NE(dynamic_cast<DDrDescPCI*>(desc.get()), nullptr);
         EXPECT_EQ(desc->GetIdentifier(), "KX310");
         EXPECT_EQ(desc->GetSerialEnd(), 1234);
         EXPECT_EQ(desc->GetModelId(), 19u);
     }
-    auto const desc = DDrDescManager::new_DDrDesc(extended.data());
+    const auto desc = DDrDescManager::new_DDrDesc(extended.data());
     EXPECT_TRUE(dynamic_cast<DDrDescPCI&>(*desc).IsExtraLongLoad());
 }
 
@@ -74,15 +74,15 @@ TEST_F(DDrDescPCITest, BridgeDefaultsOfABuiltModel)
         uint32_t arbitration;
         uint32_t region;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {1, 0xFFFFF000u, 0, 0x480001C3u},            // KV360, 4096 bytes
         {10, 0xFFFFF000u, 0x01000000u, 0x4A0001C3u}, // KV839, extra long load
         {48, 0xFFFFC000u, 0x01000000u, 0x4A0001C3u}, // KX388, 16384 bytes
         {68, 0xFFFF8000u, 0, 0x480001C3u},           // KV3966, 32768 bytes
         {91, 0xFFFF0000u, 0, 0x480001C3u},           // R3629E, 65536 bytes
     };
-    for (Case const& c : cases) {
-        Words const image = Built(c.modelId);
+    for (const Case& c : cases) {
+        const Words image = Built(c.modelId);
         SCOPED_TRACE(c.modelId);
         EXPECT_EQ(static_cast<uint32_t>(image[1]), 0xFF000000u);
         EXPECT_EQ(static_cast<uint32_t>(image[2]), 0x00000100u);
@@ -96,9 +96,9 @@ TEST_F(DDrDescPCITest, BridgeDefaultsOfABuiltModel)
 
 TEST_F(DDrDescPCITest, ExtendedLayoutDecodesBackAsInterfaceTwo)
 {
-    Words const image = Built(10);
+    const Words image = Built(10);
     EXPECT_EQ(image[17], 0);
-    auto const desc = DDrDescManager::new_DDrDesc(image.data());
+    const auto desc = DDrDescManager::new_DDrDesc(image.data());
     EXPECT_EQ(desc->GetInterfaceType(), MvIfaceExtraLongLoad);
     EXPECT_EQ(desc->GetIdentifier(), "KV839");
     EXPECT_EQ(desc->GetSerial(), "PC0077");
@@ -110,8 +110,8 @@ TEST_F(DDrDescPCITest, ExtendedLayoutDecodesBackAsInterfaceTwo)
 
 TEST_F(DDrDescPCITest, SignedBridgeByteCodesBackUnchanged)
 {
-    Words const image = Built(1);
-    auto const desc = DDrDescManager::new_DDrDesc(image.data());
+    const Words image = Built(1);
+    const auto desc = DDrDescManager::new_DDrDesc(image.data());
     std::string text;
     EXPECT_EQ(desc->InterpretFromRaw(1, text),
               "Addr 0x0001: revID=0x00  progIF=0x00  subClass=0x00  basClass=0xff  ");
@@ -122,14 +122,14 @@ TEST_F(DDrDescPCITest, SignedBridgeByteCodesBackUnchanged)
 
 TEST_F(DDrDescPCITest, DifferentMemoryWindowsAreNotCompatible)
 {
-    auto const small = DDrDescManager::new_DDrDesc(Built(53).data());
+    const auto small = DDrDescManager::new_DDrDesc(Built(53).data());
     Words larger = Built(53);
     larger[5] = static_cast<int32_t>(0xFFFF8000u);
-    auto const large = DDrDescManager::new_DDrDesc(larger.data());
-    auto const same = DDrDescManager::new_DDrDesc(Built(53).data());
+    const auto large = DDrDescManager::new_DDrDesc(larger.data());
+    const auto same = DDrDescManager::new_DDrDesc(Built(53).data());
     EXPECT_TRUE(small->IsCompatible(*same));
     EXPECT_FALSE(small->IsCompatible(*large));
-    DDrModel const model = DDrModelList::GetModel(53);
+    const DDrModel model = DDrModelList::GetModel(53);
     DDrDesc plain(model.iface, model.devType);
     plain.BuildConfiguration("PL", 1, 0, model, nullptr, nullptr);
     EXPECT_FALSE(small->IsCompatible(plain));
@@ -138,8 +138,8 @@ TEST_F(DDrDescPCITest, DifferentMemoryWindowsAreNotCompatible)
 
 TEST_F(DDrDescPCITest, NoIOOptionLivesInTheEndianWord)
 {
-    DDrModel const model = DDrModelList::GetModel(17);
-    MvModelOption const& noIO = DDrModelList::GetOption("NoIO");
+    const DDrModel model = DDrModelList::GetModel(17);
+    const MvModelOption& noIO = DDrModelList::GetOption("NoIO");
     DDrDescPCI desc(model.iface, model.devType);
     desc.BuildConfiguration("PC", 1, 0, model, nullptr, nullptr);
     EXPECT_FALSE(desc.IsOptionPresent(noIO));

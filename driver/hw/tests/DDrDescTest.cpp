@@ -20,8 +20,8 @@ class OptionDesc : public DDrDesc
 {
 public:
     OptionDesc() : DDrDesc(MvIfaceStandardLoad, MvDevTypeDigitizer) {}
-    bool IsOptionPresent(MvModelOption const& option) const override { return present.count(option.id) > 0; }
-    void AddOption(MvModelOption const& option) override
+    bool IsOptionPresent(const MvModelOption& option) const override { return present.count(option.id) > 0; }
+    void AddOption(const MvModelOption& option) override
     {
         added.push_back(option.id);
         present.insert(option.id);
@@ -34,7 +34,7 @@ public:
 TEST(DDrDesc, AllZeroImageIsValidAndSupported)
 {
     DDrDesc desc(MvIfaceStandardLoad, MvDevTypeNone);
-    DDrDescTestImage const image;
+    const DDrDescTestImage image;
     desc.DecodeFromRaw(image.data());
     EXPECT_TRUE(desc.IsValid());
     EXPECT_TRUE(desc.IsSupported());
@@ -83,14 +83,14 @@ TEST(DDrDesc, SerialTexts)
     {
         uint16_t comVersn;
         int32_t serial;
-        char const* text;
+        const char* text;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {4, 12, "CH0000012"},
         {5, 12, "XY0012"},
         {6, 123456, "XY123456"},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         DDrDescTestImage image;
         image.Identity(Maker, 0, "KX858", c.serial, MvDevTypeDigitizer, c.comVersn).Text(98, "XY");
         DDrDesc desc(MvIfaceStandardLoad, MvDevTypeNone);
@@ -103,11 +103,11 @@ TEST(DDrDesc, ModelIdByNameBeforeLayoutVersionSix)
 {
     struct Case
     {
-        char const* ident;
+        const char* ident;
         uint32_t modelId;
     };
-    Case const cases[] = {{"R3659E", 87}, {"R3629E", 91}, {"NoSuchModel", 0}, {"kx858", 0}};
-    for (Case const& c : cases) {
+    const Case cases[] = {{"R3659E", 87}, {"R3629E", 91}, {"NoSuchModel", 0}, {"kx858", 0}};
+    for (const Case& c : cases) {
         DDrDescTestImage image;
         image.Identity(Maker, 0, c.ident, 1, MvDevTypeDigitizer, 5);
         DDrDesc desc(MvIfaceStandardLoad, MvDevTypeNone);
@@ -124,14 +124,14 @@ TEST(DDrDesc, ForeignIdentitiesAreInvalid)
         uint16_t device;
         bool valid;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {Maker, 0, true},
         {DDrDesc::VendorIdSecond, DDrDesc::DeviceIdSecond, true},
         {0, DDrDesc::DeviceIdSecond, true},
         {0x10B5, 0, false},
         {Maker, 0x1234, false},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         DDrDescTestImage image;
         image.Identity(c.vendor, c.device, "KX858", 7, MvDevTypeDigitizer, 6).Word(100, 53u << 16);
         DDrDesc desc(MvIfaceStandardLoad, MvDevTypeNone);
@@ -154,11 +154,11 @@ TEST(DDrDesc, SupportedUpToThisDriverVersion)
         uint32_t release;
         bool supported;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {4, 17, 6, false}, {4, 17, 5, true},  {4, 17, 0, true}, {4, 18, 0, false},
         {4, 16, 99, true}, {5, 99, 99, true}, {0, 0, 0, true},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         DDrDescTestImage image;
         image.Identity(Maker, 0, "KX858", 1, MvDevTypeDigitizer, 6)
             .Word(87, c.major | c.minor << 8 | c.release << 16);
@@ -192,7 +192,7 @@ TEST(DDrDesc, EepromVersionText)
 TEST(DDrDesc, BuiltModelsDecodeBackUnchanged)
 {
     for (uint32_t id = 0; id < DDrModelList::NbrModels; ++id) {
-        DDrModel const model = DDrModelList::GetModel(id);
+        const DDrModel model = DDrModelList::GetModel(id);
         SCOPED_TRACE(model.name);
         DDrDesc built(model.iface, model.devType);
         built.BuildConfiguration("QR7", 4321, 7, model, nullptr, nullptr);
@@ -273,7 +273,7 @@ TEST(DDrDesc, AddsTheRequestedOptionsTheModelOffers)
     DDrSimOptions requested;
     requested.DecodeSimulatedOptionsString("HoldOff SSR M32M_");
     OptionDesc desc;
-    DDrStatus const status = desc.AddOptions(DDrModelList::GetModel(53), requested);
+    const DDrStatus status = desc.AddOptions(DDrModelList::GetModel(53), requested);
     EXPECT_EQ(status.GetCode(), MORVANE_WARN_SIMOPTION_STRING_UNKNOWN);
     EXPECT_EQ(desc.added, (std::vector<uint32_t>{23, 84}));
 
@@ -306,7 +306,7 @@ TEST(DDrDesc, MemoryOptionsAreCodesTwentyOneToFiftyOne)
         uint32_t option;
         bool memory;
     };
-    for (Case const c : {Case{20, false}, Case{21, true}, Case{51, true}, Case{52, false}}) {
+    for (const Case c : {Case{20, false}, Case{21, true}, Case{51, true}, Case{52, false}}) {
         OptionDesc desc;
         desc.present = {c.option};
         EXPECT_EQ(desc.HasMemoryOption(), c.memory) << c.option;
@@ -315,7 +315,7 @@ TEST(DDrDesc, MemoryOptionsAreCodesTwentyOneToFiftyOne)
 
 TEST(DDrDesc, VersionAndCompatibilityChecks)
 {
-    DDrModel const model = DDrModelList::GetModel(53);
+    const DDrModel model = DDrModelList::GetModel(53);
     DDrDesc first(model.iface, model.devType);
     first.BuildConfiguration("A", 1, 0, model, nullptr, nullptr);
     DDrDesc second(model.iface, model.devType);

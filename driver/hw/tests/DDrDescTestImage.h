@@ -19,18 +19,18 @@ public:
         return *this;
     }
     // Characters from the low byte of the first word upward.
-    DDrDescTestImage& Text(int32_t firstWord, std::string const& text)
+    DDrDescTestImage& Text(int32_t firstWord, const std::string& text)
     {
         for (std::size_t index = 0; index < text.size(); ++index) {
             std::size_t const word = static_cast<std::size_t>(firstWord) + index / 4;
-            uint32_t const shifted = static_cast<uint32_t>(static_cast<unsigned char>(text[index]))
+            const uint32_t shifted = static_cast<uint32_t>(static_cast<unsigned char>(text[index]))
                                      << (8 * (index % 4));
             words[word] = static_cast<int32_t>(static_cast<uint32_t>(words[word]) | shifted);
         }
         return *this;
     }
     // The common fields at their standard places (shift 0) or five words up.
-    DDrDescTestImage& Identity(uint16_t vendor, uint16_t device, std::string const& ident, int32_t serial,
+    DDrDescTestImage& Identity(uint16_t vendor, uint16_t device, const std::string& ident, int32_t serial,
                                uint16_t devType, uint16_t comVersn, int32_t shift = 0)
     {
         Word(0, vendor | static_cast<uint32_t>(device) << 16);
@@ -40,7 +40,7 @@ public:
         return *this;
     }
 
-    int32_t const* data() const { return words.data(); }
+    const int32_t* data() const { return words.data(); }
 
     Words words{};
 };

@@ -14,7 +14,7 @@ class DDrDescVarTest : public ::testing::Test
 {
 protected:
     template <typename T>
-    DDrDescVar<T> Scalar(char const* name, int32_t bits, int32_t word, int32_t bit,
+    DDrDescVar<T> Scalar(const char* name, int32_t bits, int32_t word, int32_t bit,
                          DDrDescVarA::Type type = DDrDescVarA::Fixed, MvIface iface = MvIfaceStandardLoad,
                          MvDevType devType = MvDevTypeDigitizer)
     {
@@ -79,7 +79,7 @@ TEST_F(DDrDescVarTest, CharactersFillWordsLowByteFirst)
 {
     DDrDescVarArray<char> text(vars, "ident", 8, 17, 0, 12, DDrDescVarA::Fixed, false, MvIfaceStandardLoad,
                                MvDevTypeDigitizer);
-    char const name[] = "ABCDEFGHIJKL";
+    const char name[] = "ABCDEFGHIJKL";
     for (int32_t index = 0; index < 12; ++index) {
         text.Set(index, name[index]);
     }
@@ -119,35 +119,35 @@ TEST_F(DDrDescVarTest, PlacementKindsDecideRegistration)
                    MvDevType devType) {
         return DDrDescVar<int32_t>(map, "var", 32, word, 0, type, iface, devType);
     };
-    [[maybe_unused]] auto const onlyLong =
+    [[maybe_unused]] const auto onlyLong =
         make(standard, DDrDescVarA::LongLoadOnly, 17, MvIfaceStandardLoad, MvDevTypeDigitizer);
-    [[maybe_unused]] auto const longPresent =
+    [[maybe_unused]] const auto longPresent =
         make(longLoad, DDrDescVarA::LongLoadOnly, 17, MvIfaceExtraLongLoad, MvDevTypeDigitizer);
     EXPECT_TRUE(standard.empty());
     EXPECT_EQ(longLoad.count(17 * 32), 1u);
 
-    auto const shifted =
+    const auto shifted =
         make(longLoad, DDrDescVarA::ShiftByLongLoad, 22, MvIfaceExtraLongLoad, MvDevTypeDigitizer);
-    [[maybe_unused]] auto const unshifted =
+    [[maybe_unused]] const auto unshifted =
         make(standard, DDrDescVarA::ShiftByLongLoad, 22, MvIfaceStandardLoad, MvDevTypeDigitizer);
     EXPECT_EQ(shifted.GetAddressBase(), 27);
     EXPECT_EQ(unshifted.GetAddressBase(), 22);
     EXPECT_EQ(longLoad.count(27 * 32), 1u);
 
-    [[maybe_unused]] auto const g2 =
+    [[maybe_unused]] const auto g2 =
         make(generator, DDrDescVarA::NoDevType2Or3, 30, MvIfaceStandardLoad, MvDevTypeGeneratorG2);
-    [[maybe_unused]] auto const g2Digitizer =
+    [[maybe_unused]] const auto g2Digitizer =
         make(generator, DDrDescVarA::NoDevType2Or3, 31, MvIfaceStandardLoad, MvDevTypeDigitizerGeneratorG2);
     EXPECT_TRUE(generator.empty());
-    [[maybe_unused]] auto const digitizer =
+    [[maybe_unused]] const auto digitizer =
         make(generator, DDrDescVarA::NoDevType2Or3, 30, MvIfaceStandardLoad, MvDevTypeDigitizer);
     EXPECT_EQ(generator.size(), 1u);
 }
 
 TEST_F(DDrDescVarTest, ALaterVariableAtTheSamePositionTakesTheEntry)
 {
-    [[maybe_unused]] auto const first = Scalar<int16_t>("first", 16, 30, 0);
-    [[maybe_unused]] auto const second = Scalar<int16_t>("second", 16, 30, 0);
+    [[maybe_unused]] const auto first = Scalar<int16_t>("first", 16, 30, 0);
+    [[maybe_unused]] const auto second = Scalar<int16_t>("second", 16, 30, 0);
     ASSERT_EQ(vars.size(), 1u);
     EXPECT_STREQ(vars.begin()->second->GetName(), "second");
 }
@@ -170,7 +170,7 @@ TEST_F(DDrDescVarTest, ValueTextsByElementSize)
     EXPECT_EQ(byteVar.GetSizeOf(), 1);
     EXPECT_EQ(shortVar.GetSizeOf(), 2);
     EXPECT_EQ(enumVar.GetSizeOf(), 4);
-    auto const flagVar = Scalar<bool>("flag", 1, 4, 0);
+    const auto flagVar = Scalar<bool>("flag", 1, 4, 0);
     EXPECT_EQ(flagVar.GetSizeOf(), 1);
 }
 

@@ -25,10 +25,10 @@ constexpr uint32_t ReadPointer = 0x1004;
 
 // Writes a descriptor image into a modelled module's serial EEPROM, each
 // 32-bit value as two 16-bit words, high half first.
-void StoreImage(pcimodel::PciModule& module, int32_t const* image)
+void StoreImage(pcimodel::PciModule& module, const int32_t* image)
 {
     for (uint32_t i = 0; i < DDrDevice::EepromWords; ++i) {
-        auto const value = static_cast<uint32_t>(image[i]);
+        const auto value = static_cast<uint32_t>(image[i]);
         module.Eeprom().SetWord(2 * i, static_cast<uint16_t>(value >> 16));
         module.Eeprom().SetWord(2 * i + 1, static_cast<uint16_t>(value));
     }
@@ -54,7 +54,7 @@ protected:
     std::vector<uint32_t> Requests(uint32_t code) const
     {
         std::vector<uint32_t> lengths;
-        for (auto const& request : rig.kernel.Journal()) {
+        for (const auto& request : rig.kernel.Journal()) {
             if (DDrIOCtl::RequestOf(request.code) == code) {
                 lengths.push_back(request.outLength / 4);
             }
@@ -69,8 +69,8 @@ protected:
 
 TEST_P(DDrDevicePciTest, OpenReadsResourcesAndTheDescriptorFromTheBridgeEeprom)
 {
-    DDrModel const model = DDrModelList::GetModel(1);
-    std::unique_ptr<DDrDesc> const written =
+    const DDrModel model = DDrModelList::GetModel(1);
+    const std::unique_ptr<DDrDesc> written =
         DDrDescManager::new_DDrDesc("AB123", 4321, 7, model, nullptr, nullptr);
     std::array<int32_t, DDrDevice::EepromWords> image{};
     written->CodeIntoRaw(image.data());
@@ -116,7 +116,7 @@ TEST_P(DDrDevicePciTest, BlockReadsOfSeveralSizesStreamTheDataPortInPlainOrDmaCh
         uint32_t code;
         std::vector<uint32_t> chunks;
     };
-    std::vector<Case> const cases = {
+    const std::vector<Case> cases = {
         {0, 0, DDrDevice::DMAAlways, IOCTL_READ_DMA, {}},
         {1, 0, DDrDevice::DMAAlways, IOCTL_READ_DMA, {1}},
         {3000, -1, DDrDevice::DMAAlways, IOCTL_READ_FIXED, {1024, 1024, 952}},
@@ -124,7 +124,7 @@ TEST_P(DDrDevicePciTest, BlockReadsOfSeveralSizesStreamTheDataPortInPlainOrDmaCh
         {50, 0, DDrDevice::DMAFrom50Words, IOCTL_READ_DMA, {50}},
         {0x40000, 0, DDrDevice::DMAAlways, IOCTL_READ_DMA, {0x3FC00, 0x400}},
     };
-    for (Case const& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
         pcie->SetDMAPermission(c.limit, 0);
         ASSERT_EQ(pcie->WriteBar1Zone(ReadPointer, 0).GetCode(), VI_SUCCESS);

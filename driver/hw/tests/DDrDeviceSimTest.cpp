@@ -50,7 +50,7 @@ protected:
         return model;
     }
 
-    TestSimBoard* NewSim(DDrModel const& model, DDrSimOptions const& options = DDrSimOptions())
+    TestSimBoard* NewSim(const DDrModel& model, const DDrSimOptions& options = DDrSimOptions())
     {
         DDrDevice* device = nullptr;
         EXPECT_LE(io->new_DDrDeviceSim(model, options, ini, device).GetSeverity(), 1);
@@ -192,7 +192,7 @@ TEST_F(DeviceLayerTest, FindDevicesCreatesDevicesBeyondTheDriversTableAndRefuses
 
     rig->kernel.DeclareModules(257);
     io->SetKernelModulePort(rig->port);
-    DDrStatus const status = io->FindDevices(DDrIOInterface::FindAll);
+    const DDrStatus status = io->FindDevices(DDrIOInterface::FindAll);
     EXPECT_EQ(status.GetCode(), MORVANE_ERROR_TOO_MANY_DEVICES);
     EXPECT_EQ(io->GetNbrOfDevices(), 0u);
 }

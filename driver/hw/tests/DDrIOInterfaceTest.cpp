@@ -88,7 +88,7 @@ TEST_F(DDrIOInterfaceTest, RacingFirstCallsShareOneSingleton)
         for (auto& thread : threads) {
             thread.join();
         }
-        std::set<DDrIOInterface*> const distinct(seen.begin(), seen.end());
+        const std::set<DDrIOInterface*> distinct(seen.begin(), seen.end());
         ASSERT_EQ(distinct.size(), 1u);
         EXPECT_EQ(*distinct.begin(), DDrIOInterface::GetButDontAllocate());
         DDrIOInterface::Delete(false);
@@ -116,10 +116,10 @@ TEST_F(DDrIOInterfaceTest, IviInherentAttributes)
     int32_t value = -1;
     struct TextCase
     {
-        char const* name;
-        char const* value;
+        const char* name;
+        const char* value;
     };
-    for (TextCase const& entry :
+    for (const TextCase& entry :
          {TextCase{"ClassDriverDescription", "Morvane Generator"}, TextCase{"ClassDriverPrefix", "MvG4"},
           TextCase{"ClassDriverVendor", "Morvane"},
           TextCase{"GroupCapabilities", "IviFgenBase,IviFgenStdFunc,IviFgenArbWfm"}}) {
@@ -215,14 +215,14 @@ TEST_F(DDrIOInterfaceTest, ModelQueriesForwardToTheModelTable)
     EXPECT_EQ(std::string(names).rfind("Unknown,", 0), 0u);
     EXPECT_EQ(io->GetModelOptions("NoSuchModel", names, sizeof names).GetCode(),
               MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
-    uint32_t const unknownOption = 100000;
+    const uint32_t unknownOption = 100000;
     EXPECT_EQ(&io->GetOption(unknownOption), &io->GetOption(0u));
     EXPECT_EQ(&io->GetOption("NoSuchOption"), &io->GetOption(0u));
 }
 
 TEST(DDrIOInterfaceSleep, ZeroAndNegativeReturnAtOnce)
 {
-    auto const start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     DDrIOInterface::SleepAWhile(0);
     DDrIOInterface::SleepAWhile(-5);
     DDrIOInterface::SleepAWhile(INT32_MIN);
@@ -231,8 +231,8 @@ TEST(DDrIOInterfaceSleep, ZeroAndNegativeReturnAtOnce)
 
 TEST(DDrIOInterfaceSleep, WaitsAtLeastTheDuration)
 {
-    for (int32_t const microseconds : {50, 1999, 2000, 5000}) {
-        auto const start = std::chrono::steady_clock::now();
+    for (const int32_t microseconds : {50, 1999, 2000, 5000}) {
+        const auto start = std::chrono::steady_clock::now();
         DDrIOInterface::SleepAWhile(microseconds);
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(microseconds))
             << microseconds;
@@ -243,7 +243,7 @@ TEST(DDrIOInterfaceSleep, LongWaitsSleepInsteadOfSpinning)
 {
     std::clock_t const cpuStart = std::clock();
     DDrIOInterface::SleepAWhile(50000);
-    double const cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     EXPECT_LT(cpuSeconds, 0.025);
 }
 

@@ -228,7 +228,7 @@ namespace kmo_driver_request_log {
 
 std::vector<std::string> g_lines;
 
-ViInt32 CollectLine(MvAttrDescStruct const*, void*, ViConstString line)
+ViInt32 CollectLine(const MvAttrDescStruct*, void*, ViConstString line)
 {
     g_lines.emplace_back(line);
     return 0;

@@ -18,7 +18,7 @@ using Words = std::vector<int32_t>;
 
 Lines g_spied;
 
-ViInt32 CollectSpied(MvAttrDescStruct const*, void*, ViConstString line)
+ViInt32 CollectSpied(const MvAttrDescStruct*, void*, ViConstString line)
 {
     g_spied.emplace_back(line);
     return 0;
@@ -29,7 +29,7 @@ int32_t Packed(uint32_t code, int32_t device)
     return static_cast<int32_t>(code + (static_cast<uint32_t>(device) << 16));
 }
 
-uint32_t Bytes(Words const& words)
+uint32_t Bytes(const Words& words)
 {
     return static_cast<uint32_t>(words.size() * sizeof(int32_t));
 }
@@ -46,7 +46,7 @@ protected:
     {
         ASSERT_EQ(DDrIOInterface::Delete(false).GetCode(), VI_SUCCESS);
         DDrIOInterface* const io = DDrIOInterface::Get();
-        for (char const* name : {"logMvDrv4FileEnabled", "logMvDrv4StdOutEnabled", "logRegistersEnabled",
+        for (const char* name : {"logMvDrv4FileEnabled", "logMvDrv4StdOutEnabled", "logRegistersEnabled",
                                  "logApiEnabled", "logTRcManagerEnabled", "logUserEnabled"}) {
             ASSERT_EQ(io->SetAttrLong(0, name, 0, false).GetCode(), VI_SUCCESS) << name;
         }
@@ -60,12 +60,12 @@ protected:
 
     static Lines Spied()
     {
-        Lines const lines = LogTestFolder::WithoutTime(g_spied);
+        const Lines lines = LogTestFolder::WithoutTime(g_spied);
         g_spied.clear();
         return lines;
     }
 
-    static int32_t Spy(int32_t request, Words const& in, Words const& out)
+    static int32_t Spy(int32_t request, const Words& in, const Words& out)
     {
         return DDrIOSpy(request, in.empty() ? nullptr : in.data(), Bytes(in),
                         out.empty() ? nullptr : out.data(), Bytes(out));
@@ -77,9 +77,9 @@ TEST_F(DDrIOSpyTest, RequestsNamedByTheirCode)
     struct Case
     {
         uint32_t code;
-        char const* line;
+        const char* line;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {0x80002000, "IOCTL_ACQEND_WAITFOR\n"},     {0x80002020, "IOCTL_FIND_DEVICES\n"},
         {0x80002024, "IOCTL_GET_NUMBER_DEVICES\n"}, {0x80002040, "IOCTL_GET_RESOURCES\n"},
         {0x80002044, "IOCTL_GET_VERSION\n"},        {0x80002050, "IOCTL_INIT\n"},
@@ -87,7 +87,7 @@ TEST_F(DDrIOSpyTest, RequestsNamedByTheirCode)
         {0x80002080, "IOCTL_GET_RESOURCES_64\n"},   {0x8000208C, "IOCTL_INTRPT_STATUS\n"},
         {0x80002108, "IOCTL(-2147475192)\n"},       {0x80002004, "IOCTL(-2147475452)\n"},
     };
-    for (Case const& entry : cases) {
+    for (const Case& entry : cases) {
         EXPECT_EQ(Spy(Packed(entry.code, 5), {}, {}), 0);
         EXPECT_EQ(Spied(), Lines{std::string("DevNbr 0x5: ") + entry.line}) << std::hex << entry.code;
     }
@@ -96,7 +96,7 @@ TEST_F(DDrIOSpyTest, RequestsNamedByTheirCode)
 // The device number sits in bits 16 to 27 of the request.
 TEST_F(DDrIOSpyTest, DeviceNumberOfTheRequest)
 {
-    for (int32_t const device : {0, 1, 0xAB, 0xFFF}) {
+    for (const int32_t device : {0, 1, 0xAB, 0xFFF}) {
         Spy(Packed(0x80002050, device), {}, {});
         char expected[64];
         std::snprintf(expected, sizeof expected, "DevNbr 0x%X: IOCTL_INIT\n", static_cast<unsigned>(device));
@@ -109,9 +109,9 @@ TEST_F(DDrIOSpyTest, BlockTransfersNameAddressAndCount)
     struct Case
     {
         uint32_t code;
-        char const* line;
+        const char* line;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {0x80002100, "IOCTL_READ:  (s32*)[4096] <= 0x0020\n"},
         {0x80002104, "IOCTL_READ:  (s32*)[4096] <= 0x0020\n"},
         {0x8000210A, " IOCTL_READ_DMA: (s32*)[4096] <= 0x0020\n"},
@@ -119,7 +119,7 @@ TEST_F(DDrIOSpyTest, BlockTransfersNameAddressAndCount)
         {0x80002144, "IOCTL_WRITE_BLK:  (s32*)[4096] => 0x0020\n"},
         {0x80002149, "IOCTL_WRITE_DMA:  (s32*)[4096] => 0x0020\n"},
     };
-    for (Case const& entry : cases) {
+    for (const Case& entry : cases) {
         Spy(Packed(entry.code, 2), {0x20, 4096, 7}, {});
         EXPECT_EQ(Spied(), Lines{std::string("DevNbr 0x2: ") + entry.line}) << std::hex << entry.code;
     }
@@ -134,7 +134,7 @@ TEST_F(DDrIOSpyTest, ShortTransferInputIsNamedWithoutItsWords)
     Spy(Packed(0x8000210A, 1), {}, {});
     Spy(Packed(0x80002144, 1), {}, {});
     Spy(Packed(0x80002149, 1), {}, {});
-    int32_t const word = 0x20;
+    const int32_t word = 0x20;
     DDrIOSpy(Packed(0x80002104, 1), &word, 7, nullptr, 0);
     EXPECT_EQ(Spied(), (Lines{"DevNbr 0x1: IOCTL_READ:\n", "DevNbr 0x1:  IOCTL_READ_DMA:\n",
                               "DevNbr 0x1: IOCTL_WRITE_BLK:\n", "DevNbr 0x1: IOCTL_WRITE_DMA:\n",
@@ -143,7 +143,7 @@ TEST_F(DDrIOSpyTest, ShortTransferInputIsNamedWithoutItsWords)
 
 TEST_F(DDrIOSpyTest, ReadWriteListLineByCommand)
 {
-    Words const in = {7,
+    const Words in = {7,
                       0,
                       Command(0x0, 0x10),
                       static_cast<int32_t>(0xDEADBEEF),
@@ -159,7 +159,7 @@ TEST_F(DDrIOSpyTest, ReadWriteListLineByCommand)
                       250,
                       Command(0x9, 0x30),
                       1};
-    Words const out = {0x11, static_cast<int32_t>(0xFFFFFFFF), 0x33, 0x44};
+    const Words out = {0x11, static_cast<int32_t>(0xFFFFFFFF), 0x33, 0x44};
     EXPECT_EQ(Spy(Packed(0x80002114, 3), in, out), 7);
     EXPECT_EQ(Spied(),
               (Lines{"DevNbr 0x3: IOCTL_READ_WRITE\n", "DevNbr 0x3:   DDR_WRITE_DEV 0xdeadbeef => 0x0010\n",
@@ -174,13 +174,13 @@ TEST_F(DDrIOSpyTest, ReadWriteListLineByCommand)
 // ends inside a word.
 TEST_F(DDrIOSpyTest, ReadsBeyondTheOutputHaveNoValue)
 {
-    Words const in = {3, 0, Command(0x1, 0x10), 2, Command(0x4, 0x14), 0, Command(0x2, 0x18), 1};
+    const Words in = {3, 0, Command(0x1, 0x10), 2, Command(0x4, 0x14), 0, Command(0x2, 0x18), 1};
     EXPECT_EQ(Spy(Packed(0x80002114, 0), in, {}), 3);
     EXPECT_EQ(Spied(),
               (Lines{"DevNbr 0x0: IOCTL_READ_WRITE\n", "DevNbr 0x0:   DDR_READ_DEV_INC <= 0x0010[2]\n",
                      "DevNbr 0x0:   DDR_READ_IFACE <= 0x0014\n",
                      "DevNbr 0x0:   DDR_READ_DEV_FIXED <= 0x0018[1]\n"}));
-    Words const out = {0x61, 0x62};
+    const Words out = {0x61, 0x62};
     EXPECT_EQ(DDrIOSpy(Packed(0x80002114, 0), in.data(), Bytes(in), out.data(), 7), 3);
     EXPECT_EQ(Spied(),
               (Lines{"DevNbr 0x0: IOCTL_READ_WRITE\n", "DevNbr 0x0:   DDR_READ_DEV_INC 0x61 <= 0x0010[2]\n",
@@ -193,11 +193,11 @@ TEST_F(DDrIOSpyTest, ReadsBeyondTheOutputHaveNoValue)
 // The list's count never reaches past the pairs the input holds.
 TEST_F(DDrIOSpyTest, MalformedListsStopAtTheirInput)
 {
-    Words const claimsMore = {1000, 0, Command(0x0, 0x4), 9, Command(0x3, 0x8)};
+    const Words claimsMore = {1000, 0, Command(0x0, 0x4), 9, Command(0x3, 0x8)};
     EXPECT_EQ(Spy(Packed(0x80002114, 1), claimsMore, {}), 1);
     EXPECT_EQ(Spied(),
               (Lines{"DevNbr 0x1: IOCTL_READ_WRITE\n", "DevNbr 0x1:   DDR_WRITE_DEV 0x9 => 0x0004\n"}));
-    for (Words const& in :
+    for (const Words& in :
          {Words{}, Words{2}, Words{-1, 0, Command(0x0, 0x4), 9}, Words{0, 0, Command(0x0, 0x4), 9}}) {
         EXPECT_EQ(Spy(Packed(0x80002114, 1), in, {}), 0);
         EXPECT_EQ(Spied(), Lines{"DevNbr 0x1: IOCTL_READ_WRITE\n"});
@@ -209,7 +209,7 @@ TEST_F(DDrIOSpyTest, MalformedListsStopAtTheirInput)
 TEST_F(DDrIOSpyTest, SilentWhileTheCategoryIsOff)
 {
     ASSERT_EQ(DDrIOInterface::Get()->SetAttrLong(0, "logIOControlEnabled", 0, false).GetCode(), VI_SUCCESS);
-    Words const in = {2, 0, Command(0x1, 0x10), 2, Command(0x0, 0x4), 1};
+    const Words in = {2, 0, Command(0x1, 0x10), 2, Command(0x0, 0x4), 1};
     EXPECT_EQ(Spy(Packed(0x80002114, 1), in, {}), 2);
     Spy(Packed(0x80002050, 1), {}, {});
     EXPECT_TRUE(g_spied.empty());

@@ -1,5 +1,4 @@
-#ifndef DDR_LOG_CATEGORY_LINES_H
-#define DDR_LOG_CATEGORY_LINES_H
+#pragma once
 
 #include <memory>
 #include <string>
@@ -34,58 +33,58 @@ struct LogDevices
             all.push_back(std::make_unique<LogDevice>());
         }
     }
-    DDrDevice const& Board() const { return *all[11]; }
-    DDrDevice const& Calibrated() const { return *all[3]; }
+    const DDrDevice& Board() const { return *all[11]; }
+    const DDrDevice& Calibrated() const { return *all[3]; }
 
     std::vector<std::unique_ptr<LogDevice>> all;
 };
 
 struct CategoryLine
 {
-    char const* switchAlias;
-    void (*write)(LogDevices const& devices);
-    char const* line;
+    const char* switchAlias;
+    void (*write)(const LogDevices& devices);
+    const char* line;
 };
 
-inline CategoryLine const CategoryLines[] = {
-    {"logApiEnabled", [](LogDevices const&) { DDrLogApi(0x12, "MorvnD1_acquire(0x%x)\n", 0x12); },
+inline const CategoryLine CategoryLines[] = {
+    {"logApiEnabled", [](const LogDevices&) { DDrLogApi(0x12, "MorvnD1_acquire(0x%x)\n", 0x12); },
      "API 0x12: MorvnD1_acquire(0x12)\n"},
-    {"logApiEnabled", [](LogDevices const&) { DDrStatus(MORVANE_ERROR_ALREADY_OPEN).DDrLogApi_status(); },
+    {"logApiEnabled", [](const LogDevices&) { DDrStatus(MORVANE_ERROR_ALREADY_OPEN).DDrLogApi_status(); },
      "API: Previous API call returned a non 0 value: 0xbffa4840 (ERROR: File already open)\n"},
-    {"logApiEnabled", [](LogDevices const&) { DDrStatus().DDrLogApi_status(); }, nullptr},
-    {"logIOControlEnabled", [](LogDevices const&) { DDrLogIOCtrl(0x1A, "IOCTL_INIT\n"); },
+    {"logApiEnabled", [](const LogDevices&) { DDrStatus().DDrLogApi_status(); }, nullptr},
+    {"logIOControlEnabled", [](const LogDevices&) { DDrLogIOCtrl(0x1A, "IOCTL_INIT\n"); },
      "DevNbr 0x1A: IOCTL_INIT\n"},
     {"logRegistersEnabled",
-     [](LogDevices const& devices) { DDrLogReg(&devices.Board(), "reg 0x%04x <= 0x%x\n", 0x10, 7u); },
+     [](const LogDevices& devices) { DDrLogReg(&devices.Board(), "reg 0x%04x <= 0x%x\n", 0x10, 7u); },
      "DevNbr 0xB: reg 0x0010 <= 0x7\n"},
-    {"logRegistersEnabled", [](LogDevices const&) { DDrLogReg(nullptr, "reg without device\n"); },
+    {"logRegistersEnabled", [](const LogDevices&) { DDrLogReg(nullptr, "reg without device\n"); },
      "DevNbr: reg without device\n"},
-    {"logRegistersEnabled", [](LogDevices const&) { rw_log("rw_log %d\n", -3); }, "DevNbr: rw_log -3\n"},
-    {"logCalibrationEnabled", [](LogDevices const&) { DDrLogCal(nullptr, "cal %s\n", "global"); },
+    {"logRegistersEnabled", [](const LogDevices&) { rw_log("rw_log %d\n", -3); }, "DevNbr: rw_log -3\n"},
+    {"logCalibrationEnabled", [](const LogDevices&) { DDrLogCal(nullptr, "cal %s\n", "global"); },
      "Cal: cal global\n"},
     {"logCalibrationEnabled",
-     [](LogDevices const& devices) { DDrLogCal(&devices.Calibrated(), "cal %s\n", "device"); },
+     [](const LogDevices& devices) { DDrLogCal(&devices.Calibrated(), "cal %s\n", "device"); },
      "CalDevNbr 0x3: cal device\n"},
-    {"logTOR866Enabled", [](LogDevices const& devices) { DDrLogTOR(&devices.Board(), "tor\n"); },
+    {"logTOR866Enabled", [](const LogDevices& devices) { DDrLogTOR(&devices.Board(), "tor\n"); },
      "DevNbr 0xB: tor\n"},
-    {"logErrorsEnabled", [](LogDevices const& devices) { DDrLogErr(&devices.Board(), "err %d\n", -1); },
+    {"logErrorsEnabled", [](const LogDevices& devices) { DDrLogErr(&devices.Board(), "err %d\n", -1); },
      "ErrDevNbr 0xB: err -1\n"},
-    {"logErrorsEnabled", [](LogDevices const&) { DDrLogErr(nullptr, "err\n"); }, "ErrDevNbr: err\n"},
-    {"logTRcInstrEnabled", [](LogDevices const& devices) { DDrTRcInstr(devices.Board(), "instr\n"); },
+    {"logErrorsEnabled", [](const LogDevices&) { DDrLogErr(nullptr, "err\n"); }, "ErrDevNbr: err\n"},
+    {"logTRcInstrEnabled", [](const LogDevices& devices) { DDrTRcInstr(devices.Board(), "instr\n"); },
      "TRcInstr device: 0xB: instr\n"},
-    {"logTRcManagerEnabled", [](LogDevices const&) { DDrLogDDrManager("manager %s\n", "line"); },
+    {"logTRcManagerEnabled", [](const LogDevices&) { DDrLogDDrManager("manager %s\n", "line"); },
      "DDrManager: manager line\n"},
-    {"logTRcManagerEnabled", [](LogDevices const&) { UTlFunc::WinToMorvaneError(5); },
+    {"logTRcManagerEnabled", [](const LogDevices&) { UTlFunc::WinToMorvaneError(5); },
      "DDrManager: UTlFunc::WinToMorvaneError, Other windows error: 0x5\n"},
-    {"logTRcManagerEnabled", [](LogDevices const&) { UTlFunc::WinToMorvaneError(2); }, nullptr},
-    {"logVmeEnabled", [](LogDevices const&) { DDrLogVme("vme\n"); }, "VME bus:: vme\n"},
-    {"logUserEnabled", [](LogDevices const&) { DDrLogUser("user %u\n", 4000000000u); },
+    {"logTRcManagerEnabled", [](const LogDevices&) { UTlFunc::WinToMorvaneError(2); }, nullptr},
+    {"logVmeEnabled", [](const LogDevices&) { DDrLogVme("vme\n"); }, "VME bus:: vme\n"},
+    {"logUserEnabled", [](const LogDevices&) { DDrLogUser("user %u\n", 4000000000u); },
      "User message: user 4000000000\n"},
 };
 
-inline void WriteEveryCategory(LogDevices const& devices)
+inline void WriteEveryCategory(const LogDevices& devices)
 {
-    for (CategoryLine const& entry : CategoryLines) {
+    for (const CategoryLine& entry : CategoryLines) {
         entry.write(devices);
     }
 }
@@ -94,7 +93,7 @@ inline void WriteEveryCategory(LogDevices const& devices)
 template <typename IsOn> std::vector<std::string> ExpectedLines(IsOn isOn)
 {
     std::vector<std::string> lines;
-    for (CategoryLine const& entry : CategoryLines) {
+    for (const CategoryLine& entry : CategoryLines) {
         if (entry.line != nullptr && isOn(std::string(entry.switchAlias))) {
             lines.emplace_back(entry.line);
         }
@@ -103,5 +102,3 @@ template <typename IsOn> std::vector<std::string> ExpectedLines(IsOn isOn)
 }
 
 } // namespace driver_log_category_lines
-
-#endif

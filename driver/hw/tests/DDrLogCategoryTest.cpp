@@ -23,7 +23,7 @@ namespace driver_log_category_test {
 using namespace driver_log_category_lines;
 using Lines = std::vector<std::string>;
 
-char const* const Switches[] = {"logMvDrv4FileEnabled",  "logMvDrv4StdOutEnabled", "logMvDrv4CallBackEnabled",
+const char* const Switches[] = {"logMvDrv4FileEnabled",  "logMvDrv4StdOutEnabled", "logMvDrv4CallBackEnabled",
                                 "logIOControlEnabled",   "logRegistersEnabled",    "logApiEnabled",
                                 "logCalibrationEnabled", "logTOR866Enabled",       "logErrorsEnabled",
                                 "logTRcInstrEnabled",    "logTRcManagerEnabled",   "logVmeEnabled",
@@ -31,11 +31,11 @@ char const* const Switches[] = {"logMvDrv4FileEnabled",  "logMvDrv4StdOutEnabled
 
 struct CategoryQuery
 {
-    char const* switchAlias;
+    const char* switchAlias;
     bool (*isOn)();
 };
 
-CategoryQuery const Queries[] = {
+const CategoryQuery Queries[] = {
     {"logApiEnabled", &DDrLog::IsApiCallLogEnabled},
     {"logIOControlEnabled", &DDrLog::IsIOCtrlLogEnabled},
     {"logRegistersEnabled", &DDrLog::IsRegistersLogEnabled},
@@ -50,7 +50,7 @@ CategoryQuery const Queries[] = {
 
 Lines g_delivered;
 
-ViInt32 CollectLine(MvAttrDescStruct const*, void*, ViConstString line)
+ViInt32 CollectLine(const MvAttrDescStruct*, void*, ViConstString line)
 {
     g_delivered.emplace_back(line);
     return 0;
@@ -63,7 +63,7 @@ protected:
     {
         ASSERT_EQ(DDrIOInterface::Delete(false).GetCode(), VI_SUCCESS);
         m_io = DDrIOInterface::Get();
-        for (char const* name : Switches) {
+        for (const char* name : Switches) {
             Switch(name, 0);
         }
         Switch("logMvDrv4CallBackEnabled", 1);
@@ -80,14 +80,14 @@ protected:
         DDrIOInterface::Delete(false);
     }
 
-    void Switch(char const* name, int32_t value)
+    void Switch(const char* name, int32_t value)
     {
         ASSERT_EQ(m_io->SetAttrLong(0, name, value, false).GetCode(), VI_SUCCESS) << name;
     }
 
     static Lines Delivered()
     {
-        Lines const lines = LogTestFolder::WithoutTime(g_delivered);
+        const Lines lines = LogTestFolder::WithoutTime(g_delivered);
         g_delivered.clear();
         return lines;
     }
@@ -100,13 +100,13 @@ protected:
 // query reports it on.
 TEST_F(DDrLogCategoryTest, EachSwitchLetsThroughItsOwnLines)
 {
-    for (CategoryQuery const& query : Queries) {
+    for (const CategoryQuery& query : Queries) {
         SCOPED_TRACE(query.switchAlias);
         Switch(query.switchAlias, 1);
         WriteEveryCategory(*m_devices);
         std::string const on = query.switchAlias;
-        EXPECT_EQ(Delivered(), ExpectedLines([&](std::string const& alias) { return alias == on; }));
-        for (CategoryQuery const& other : Queries) {
+        EXPECT_EQ(Delivered(), ExpectedLines([&](const std::string& alias) { return alias == on; }));
+        for (const CategoryQuery& other : Queries) {
             EXPECT_EQ(other.isOn(), other.switchAlias == on) << other.switchAlias;
         }
         Switch(query.switchAlias, 0);
@@ -117,7 +117,7 @@ TEST_F(DDrLogCategoryTest, EveryCategoryOffFormatsNothingAndOnlyOneIsOn)
 {
     WriteEveryCategory(*m_devices);
     EXPECT_TRUE(g_delivered.empty());
-    for (CategoryQuery const& query : Queries) {
+    for (const CategoryQuery& query : Queries) {
         Switch(query.switchAlias, 2);
         EXPECT_FALSE(query.isOn()) << query.switchAlias;
     }
@@ -154,7 +154,7 @@ TEST_F(DDrLogCategoryTest, StatusLineOnlyForNonZeroCodes)
     EXPECT_TRUE(g_delivered.empty());
     EXPECT_EQ(DDrStatus(MORVANE_WARN_SETUP_ADAPTED).DDrLogApi_status(), MORVANE_WARN_SETUP_ADAPTED);
     EXPECT_EQ(DDrStatus(0xBFFA4FFE).DDrLogApi_status(), static_cast<int32_t>(0xBFFA4FFE));
-    Lines const lines = Delivered();
+    const Lines lines = Delivered();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].rfind("API: Previous API call returned a non 0 value: 0x3ffa", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1],
@@ -181,7 +181,7 @@ TEST_F(DDrLogCategoryTest, FileErrorLinesOfTheStatusLine)
     std::snprintf(manager, sizeof manager,
                   "DDrManager: UTlFile::GlobalGetLastErrorAsMorvaneError, Other windows error: 0x%X\n",
                   EISDIR);
-    Lines const lines = Delivered();
+    const Lines lines = Delivered();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), manager);
     EXPECT_EQ(lines.back(),

@@ -27,8 +27,8 @@ namespace driver_log_environment_end_to_end_test {
 using namespace driver_log_category_lines;
 using Lines = std::vector<std::string>;
 
-constexpr char const* ScenarioVariable = "MV_HW_LOG_SCENARIO";
-constexpr char const* ScenarioFilter = "--gtest_filter=DDrLogEnvironmentScenario.Run";
+constexpr const char* ScenarioVariable = "MV_HW_LOG_SCENARIO";
+constexpr const char* ScenarioFilter = "--gtest_filter=DDrLogEnvironmentScenario.Run";
 
 Lines WithoutLineFeeds(Lines lines)
 {
@@ -41,9 +41,9 @@ Lines WithoutLineFeeds(Lines lines)
 }
 
 // The lines every category function writes with the given switches on.
-Lines ExpectedWith(std::set<std::string> const& on)
+Lines ExpectedWith(const std::set<std::string>& on)
 {
-    return WithoutLineFeeds(ExpectedLines([&](std::string const& alias) { return on.count(alias) != 0; }));
+    return WithoutLineFeeds(ExpectedLines([&](const std::string& alias) { return on.count(alias) != 0; }));
 }
 
 class DDrLogEnvironmentTest : public testing::Test
@@ -51,7 +51,7 @@ class DDrLogEnvironmentTest : public testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(m_folder.IsValid()); }
 
-    void Run(std::string const& scenario, Lines const& variables)
+    void Run(const std::string& scenario, const Lines& variables)
     {
         EXPECT_EQ(LogTestChild::Run(m_folder, ScenarioVariable, scenario, {ScenarioFilter}, variables), 0)
             << "child output:\n"
@@ -59,7 +59,7 @@ protected:
             << m_folder.Read("stderr.txt");
     }
 
-    Lines Saved(std::string const& name) const { return LogTestFolder::WithoutTime(m_folder.Lines(name)); }
+    Lines Saved(const std::string& name) const { return LogTestFolder::WithoutTime(m_folder.Lines(name)); }
 
     LogTestFolder m_folder;
 };
@@ -69,7 +69,7 @@ TEST_F(DDrLogEnvironmentTest, EveryCategoryReachesTheSavedLog)
     Run("writeAll", {"MVDRV_SPYFILE=1", "MVDRV_APISPY=1", "MVDRV_DDRSPY=true", "MVDRV_REGSPY=YES",
                      "MVDRV_CALSPY=y", "MVDRV_TORSPY=Y", "MVDRV_ERRSPY=True", "MVDRV_INSTSPY=yEs",
                      "MVDRV_MGRSPY=TRUE", "MVDRV_VMESPY=1", "MVDRV_USERSPY=1"});
-    Lines const expected =
+    const Lines expected =
         ExpectedWith({"logApiEnabled", "logIOControlEnabled", "logRegistersEnabled", "logCalibrationEnabled",
                       "logTOR866Enabled", "logErrorsEnabled", "logTRcInstrEnabled", "logTRcManagerEnabled",
                       "logVmeEnabled", "logUserEnabled"});
@@ -86,7 +86,7 @@ TEST_F(DDrLogEnvironmentTest, EachSwitchingOfTheEnvironment)
         Lines variables;
         std::set<std::string> categoriesOn;
     };
-    Case const cases[] = {
+    const Case cases[] = {
         {{"MVDRV_DEBUG=yes"}, {"logApiEnabled", "logTRcManagerEnabled"}},
         {{"MVDRV_SPYFILE=1", "MVDRV_APISPY=1 ", "MVDRV_REGSPY=on", "MVDRV_CALSPY=", "MVDRV_VMESPY=y",
           "MVDRV_USERSPY=TRUE"},
@@ -96,7 +96,7 @@ TEST_F(DDrLogEnvironmentTest, EachSwitchingOfTheEnvironment)
         {{"MVDRV_SPYFILE=1", "MVDRV_DDRSPY=1", "MVDRV_TORSPY=1"},
          {"logIOControlEnabled", "logTOR866Enabled"}},
     };
-    for (Case const& entry : cases) {
+    for (const Case& entry : cases) {
         SCOPED_TRACE(testing::PrintToString(entry.variables));
         Run("writeAll", entry.variables);
         EXPECT_EQ(Saved("MvDrv4.log"), ExpectedWith(entry.categoriesOn));
@@ -162,7 +162,7 @@ void FoundationFirstScenario()
 void WriteAllScenario()
 {
     DDrIOInterface::Get();
-    LogDevices const devices;
+    const LogDevices devices;
     WriteEveryCategory(devices);
     EXPECT_EQ(DDrIOInterface::Delete(false).GetCode(), VI_SUCCESS);
 }
@@ -183,15 +183,15 @@ void TwoLivesScenario()
 
 TEST(DDrLogEnvironmentScenario, Run)
 {
-    char const* const scenario = std::getenv(ScenarioVariable);
+    const char* const scenario = std::getenv(ScenarioVariable);
     if (scenario == nullptr) {
         GTEST_SKIP() << "runs only in the child processes of DDrLogEnvironmentTest";
     }
-    std::map<std::string, std::function<void()>> const scenarios = {
+    const std::map<std::string, std::function<void()>> scenarios = {
         {"writeAll", WriteAllScenario},
         {"twoLives", TwoLivesScenario},
         {"foundationFirst", FoundationFirstScenario}};
-    auto const entry = scenarios.find(scenario);
+    const auto entry = scenarios.find(scenario);
     ASSERT_NE(entry, scenarios.end()) << scenario;
     entry->second();
 }

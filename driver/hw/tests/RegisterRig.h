@@ -1,5 +1,4 @@
-#ifndef REGISTER_RIG_H
-#define REGISTER_RIG_H
+#pragma once
 
 #include "DDrIOCtl.h"
 #include "TestKmodRig.h"
@@ -42,5 +41,3 @@ public:
     TestKmodRig rig;
     TestKmodDevice* device;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_IO_DEVICE_SINK_H
-#define DDR_IO_DEVICE_SINK_H
+#pragma once
 
 #include "DDrStatus.h"
 
@@ -23,5 +22,3 @@ public:
     virtual DDrStatus AddFoundDevice(DDrIODriver& driver, int32_t index, const std::string& name,
                                      int32_t busType) = 0;
 };
-
-#endif

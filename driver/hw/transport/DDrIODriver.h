@@ -1,5 +1,4 @@
-#ifndef DDR_IO_DRIVER_H
-#define DDR_IO_DRIVER_H
+#pragma once
 
 #include "DDrStatus.h"
 
@@ -36,5 +35,3 @@ protected:
     std::array<int32_t, RecordedDevices> m_deviceNumbers;
     int32_t m_nbrDevices = 0;
 };
-
-#endif

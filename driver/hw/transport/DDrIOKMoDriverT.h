@@ -1,5 +1,4 @@
-#ifndef DDR_IO_KMO_DRIVER_T_H
-#define DDR_IO_KMO_DRIVER_T_H
+#pragma once
 
 #include "DDrIODriver.h"
 
@@ -46,5 +45,3 @@ private:
 
 class DDrIOKMoLinuxLibrary;
 extern template class DDrIOKMoDriverT<DDrIOKMoLinuxLibrary>;
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_IO_KMO_LINUX_LIBRARY_H
-#define DDR_IO_KMO_LINUX_LIBRARY_H
+#pragma once
 
 #include "DDrStatus.h"
 
@@ -57,5 +56,3 @@ private:
     Type m_type = TypeUnknown;
     int32_t m_sharedDescriptor = -1;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_IO_LOG_SINK_H
-#define DDR_IO_LOG_SINK_H
+#pragma once
 
 // Tells the transport whether its request log is wanted, so that nothing is
 // formatted while it is off; the lines themselves go to the I/O-control
@@ -11,5 +10,3 @@ public:
 
     virtual bool IsIOCtrlLogEnabled() const = 0;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_IO_PORT_H
-#define DDR_IO_PORT_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -26,5 +25,3 @@ public:
     // The C library's port, for the life of the process.
     static DDrIOPort& System();
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef DDR_IO_POSIX_PORT_H
-#define DDR_IO_POSIX_PORT_H
+#pragma once
 
 #include "DDrIOPort.h"
 
@@ -15,5 +14,3 @@ public:
                int64_t offset) override;
     int Munmap(void* address, size_t length) override;
 };
-
-#endif

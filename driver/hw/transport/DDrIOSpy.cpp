@@ -10,13 +10,13 @@ constexpr uint32_t ListHeaderWords = 2;
 
 struct SpyBlock
 {
-    int32_t const* words;
+    const int32_t* words;
     uint32_t count;
 
     bool Holds(uint32_t index) const { return words != nullptr && index < count; }
 };
 
-char const* PlainRequestName(uint32_t code)
+const char* PlainRequestName(uint32_t code)
 {
     switch (code) {
     case 0x80002000:
@@ -45,7 +45,7 @@ char const* PlainRequestName(uint32_t code)
 }
 
 // The block transfers name their address (input word 1) and count (word 0).
-char const* TransferFormat(uint32_t code)
+const char* TransferFormat(uint32_t code)
 {
     switch (code) {
     case 0x80002100:
@@ -63,7 +63,7 @@ char const* TransferFormat(uint32_t code)
     }
 }
 
-char const* TransferName(uint32_t code)
+const char* TransferName(uint32_t code)
 {
     switch (code) {
     case 0x8000210A:
@@ -78,7 +78,7 @@ char const* TransferName(uint32_t code)
     }
 }
 
-void SpyTransfer(int32_t device, uint32_t code, SpyBlock const& in)
+void SpyTransfer(int32_t device, uint32_t code, const SpyBlock& in)
 {
     if (in.Holds(1)) {
         DDrLogIOCtrl(device, TransferFormat(code), in.words[1], static_cast<uint32_t>(in.words[0]));
@@ -87,11 +87,11 @@ void SpyTransfer(int32_t device, uint32_t code, SpyBlock const& in)
     }
 }
 
-void SpyReadCommand(int32_t device, char const* name, uint32_t address, int32_t value, SpyBlock const& out,
+void SpyReadCommand(int32_t device, const char* name, uint32_t address, int32_t value, const SpyBlock& out,
                     uint32_t& nextResult, bool withCount)
 {
     if (out.Holds(nextResult)) {
-        uint32_t const result = static_cast<uint32_t>(out.words[nextResult++]);
+        const uint32_t result = static_cast<uint32_t>(out.words[nextResult++]);
         if (withCount) {
             DDrLogIOCtrl(device, "  %s 0x%x <= 0x%04x[%d]\n", name, result, address, value);
         } else {
@@ -104,9 +104,9 @@ void SpyReadCommand(int32_t device, char const* name, uint32_t address, int32_t 
     }
 }
 
-void SpyCommand(int32_t device, uint32_t command, int32_t value, SpyBlock const& out, uint32_t& nextResult)
+void SpyCommand(int32_t device, uint32_t command, int32_t value, const SpyBlock& out, uint32_t& nextResult)
 {
-    uint32_t const address = command & 0x0FFFFFFF;
+    const uint32_t address = command & 0x0FFFFFFF;
     switch (command >> 28) {
     case 0x0:
         DDrLogIOCtrl(device, "  DDR_WRITE_DEV 0x%x => 0x%04x\n", static_cast<uint32_t>(value), address);
@@ -132,23 +132,23 @@ void SpyCommand(int32_t device, uint32_t command, int32_t value, SpyBlock const&
 }
 
 // The list's own count, bounded by the pairs the input holds.
-uint32_t ListCommands(SpyBlock const& in)
+uint32_t ListCommands(const SpyBlock& in)
 {
     if (!in.Holds(0) || in.words[0] <= 0) {
         return 0;
     }
-    uint32_t const pairsHeld = in.count > ListHeaderWords ? (in.count - ListHeaderWords) / 2 : 0;
-    uint32_t const asked = static_cast<uint32_t>(in.words[0]);
+    const uint32_t pairsHeld = in.count > ListHeaderWords ? (in.count - ListHeaderWords) / 2 : 0;
+    const uint32_t asked = static_cast<uint32_t>(in.words[0]);
     return asked < pairsHeld ? asked : pairsHeld;
 }
 
-int32_t SpyList(int32_t device, SpyBlock const& in, SpyBlock const& out)
+int32_t SpyList(int32_t device, const SpyBlock& in, const SpyBlock& out)
 {
     DDrLogIOCtrl(device, "IOCTL_READ_WRITE\n");
-    uint32_t const commands = ListCommands(in);
+    const uint32_t commands = ListCommands(in);
     uint32_t nextResult = 0;
     for (uint32_t i = 0; i < commands; ++i) {
-        uint32_t const word = ListHeaderWords + 2 * i;
+        const uint32_t word = ListHeaderWords + 2 * i;
         SpyCommand(device, static_cast<uint32_t>(in.words[word]), in.words[word + 1], out, nextResult);
     }
     return static_cast<int32_t>(commands);
@@ -156,22 +156,22 @@ int32_t SpyList(int32_t device, SpyBlock const& in, SpyBlock const& out)
 
 } // namespace
 
-int32_t DDrIOSpy(int32_t request, int32_t const* in, uint32_t inLength, int32_t const* out,
+int32_t DDrIOSpy(int32_t request, const int32_t* in, uint32_t inLength, const int32_t* out,
                  uint32_t outLength)
 {
-    uint32_t const packed = static_cast<uint32_t>(request);
-    uint32_t const shifted = static_cast<uint32_t>(request >> 16);
-    int32_t const device = static_cast<int32_t>((shifted - 0x8000u) & 0xFFFFu);
-    uint32_t const code = packed - (static_cast<uint32_t>(device) << 16);
-    SpyBlock const input{in, inLength / WordBytes};
-    SpyBlock const output{out, outLength / WordBytes};
+    const uint32_t packed = static_cast<uint32_t>(request);
+    const uint32_t shifted = static_cast<uint32_t>(request >> 16);
+    const int32_t device = static_cast<int32_t>((shifted - 0x8000u) & 0xFFFFu);
+    const uint32_t code = packed - (static_cast<uint32_t>(device) << 16);
+    const SpyBlock input{in, inLength / WordBytes};
+    const SpyBlock output{out, outLength / WordBytes};
     if (!DDrLog::IsIOCtrlLogEnabled()) {
         return code == IoctlReadWrite ? static_cast<int32_t>(ListCommands(input)) : 0;
     }
     if (code == IoctlReadWrite) {
         return SpyList(device, input, output);
     }
-    if (char const* name = PlainRequestName(code)) {
+    if (const char* name = PlainRequestName(code)) {
         DDrLogIOCtrl(device, "%s", name);
     } else if (TransferFormat(code) != nullptr) {
         SpyTransfer(device, code, input);

@@ -7,5 +7,5 @@
 // words the blocks hold are read: a read command past the end of the output
 // is logged without its value. Returns the command count of a read-write
 // list (bounded by the input), 0 for other requests.
-int32_t DDrIOSpy(int32_t request, int32_t const* in, uint32_t inLength, int32_t const* out,
+int32_t DDrIOSpy(int32_t request, const int32_t* in, uint32_t inLength, const int32_t* out,
                  uint32_t outLength);

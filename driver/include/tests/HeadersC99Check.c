@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
-static int check(int condition, const char *what)
+static int check(int condition, const char* what)
 {
     if (!condition) {
         fprintf(stderr, "failed: %s\n", what);
@@ -25,10 +25,11 @@ static int check_attribute_records(void)
                       "descriptor enumerations are 32-bit fields");
     failures += check(sizeof(descriptor.reserved3) == 2 && sizeof(descriptor.locked) == 2,
                       "descriptor flags are 16-bit fields");
-    failures += check(offsetof(MvAttrDescStruct, instrumentId) < offsetof(MvAttrDescStruct, type)
-                          && offsetof(MvAttrDescStruct, numberInCategory) < offsetof(MvAttrDescStruct, reserved1)
-                          && offsetof(MvAttrDescStruct, locked) < offsetof(MvAttrDescStruct, next),
-                      "descriptor fields keep their order");
+    failures +=
+        check(offsetof(MvAttrDescStruct, instrumentId) < offsetof(MvAttrDescStruct, type) &&
+                  offsetof(MvAttrDescStruct, numberInCategory) < offsetof(MvAttrDescStruct, reserved1) &&
+                  offsetof(MvAttrDescStruct, locked) < offsetof(MvAttrDescStruct, next),
+              "descriptor fields keep their order");
     failures += check(MvAttrTypeInt64 == 4 && MvAttrAccessReadWrite == 3, "type and access values");
     failures += check(MvAttrCategoryInternal == 6 && MvAttrCategoryProfiling == 10, "category values");
     failures += check(MvAttrVisibilityPrivate == 1 && MvAttrVisibilityPublic == 2, "visibility values");

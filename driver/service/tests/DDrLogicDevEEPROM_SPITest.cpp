@@ -232,7 +232,7 @@ TEST_F(EepromSpiSecondDeviceTest, TheIndexChoosesTheChip)
 // The register log through the driver log's callback channel.
 std::vector<std::string> g_spiLogLines;
 
-ViInt32 CollectSpiLogLine(MvAttrDescStruct const*, void*, ViConstString line)
+ViInt32 CollectSpiLogLine(const MvAttrDescStruct*, void*, ViConstString line)
 {
     g_spiLogLines.emplace_back(line);
     return 0;

@@ -1,5 +1,4 @@
-#ifndef SPI_EEPROM_TEST_DEVICE_H
-#define SPI_EEPROM_TEST_DEVICE_H
+#pragma once
 
 #include "HW_DeviceA.h"
 #include "SerialEepromSpi.h"
@@ -49,5 +48,3 @@ private:
     void WriteDirect(uint32_t address, uint32_t value);
     uint32_t ReadDirect(uint32_t address) const;
 };
-
-#endif

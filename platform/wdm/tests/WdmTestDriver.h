@@ -1,5 +1,4 @@
-#ifndef WDM_TEST_DRIVER_H
-#define WDM_TEST_DRIVER_H
+#pragma once
 
 #include "WdmTypes.h"
 
@@ -19,5 +18,3 @@ Seen& Record();
 NTSTATUS TestDriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING);
 
 } // namespace wdmtest
-
-#endif
