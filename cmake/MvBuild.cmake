@@ -43,14 +43,26 @@ endfunction()
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 
-# mv_add_driver_module(<folder> [LABEL <label>])
+# The driver library's levels, bottom up (the public headers and the
+# foundations lie below all of them). A folder sees its own level and the
+# levels below; an upward include fails to compile. Folders of an "isolated"
+# level (the families) do not see each other unless one names the other in
+# USES.
+set(MV_DRIVER_LEVELS model hw core instrument families familyinstruments api)
+set(MV_DRIVER_ISOLATED_LEVELS families)
+
+# mv_add_driver_module(<folder> LEVEL <level> [LABEL <label>] [USES <folder>...])
 # A folder of the driver library MvDrv4 (driver/core, driver/hw ...): its
 # class files become an object library, and all of them together make
 # MvDrvInternal (static, for tests and for the shared library). The folders
-# call each other in cycles, so they are linked as one unit, never one by one.
+# are linked as one unit; only what each may include is restricted.
 # The module's tests in <folder>/tests/*.cpp become one test executable.
 function(mv_add_driver_module folder)
-  cmake_parse_arguments(ARG "" "LABEL" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;LEVEL" "USES" ${ARGN})
+  list(FIND MV_DRIVER_LEVELS "${ARG_LEVEL}" level_index)
+  if(level_index LESS 0)
+    message(FATAL_ERROR "driver folder ${folder}: unknown level '${ARG_LEVEL}'")
+  endif()
   string(REPLACE "/" "_" module ${folder})
   set(target MvDrv_${module})
   # A folder that grew large is split by role into sub-folders; every
@@ -70,8 +82,9 @@ function(mv_add_driver_module folder)
     list(APPEND sources ${folder_sources})
   endforeach()
   add_library(${target} OBJECT ${sources})
-  target_link_libraries(${target} PUBLIC MvDrvIncludes)
-  target_include_directories(MvDrvIncludes INTERFACE ${class_folders})
+  target_link_libraries(${target} PUBLIC MvFoundation MvDrvHeaders)
+  set_target_properties(${target} PROPERTIES
+    MV_FOLDER "${folder}" MV_LEVEL ${level_index} MV_CLASS_FOLDERS "${class_folders}" MV_USES "${ARG_USES}")
   set_property(GLOBAL APPEND PROPERTY MV_DRIVER_MODULES ${target})
   if(NOT ARG_LABEL)
     set(ARG_LABEL ${module})
@@ -79,17 +92,48 @@ function(mv_add_driver_module folder)
   set_property(GLOBAL APPEND PROPERTY MV_DRIVER_TEST_MODULES "${folder}|${ARG_LABEL}")
 endfunction()
 
-# Called once after every driver folder is registered. Test doubles of the
-# driver live in the MvDrvTesting library (driver/testing/), linked only into
-# the test executables.
+# Whether the module <viewer> may include the classes of <seen>.
+function(mv_driver_module_sees viewer seen result)
+  get_target_property(viewer_level ${viewer} MV_LEVEL)
+  get_target_property(seen_level ${seen} MV_LEVEL)
+  get_target_property(uses ${viewer} MV_USES)
+  get_target_property(seen_folder ${seen} MV_FOLDER)
+  list(GET MV_DRIVER_LEVELS ${viewer_level} level_name)
+  set(sees FALSE)
+  if(viewer STREQUAL seen OR seen_level LESS viewer_level)
+    set(sees TRUE)
+  elseif(seen_level EQUAL viewer_level AND NOT level_name IN_LIST MV_DRIVER_ISOLATED_LEVELS)
+    set(sees TRUE)
+  elseif(seen_folder IN_LIST uses)
+    set(sees TRUE)
+  endif()
+  set(${result} ${sees} PARENT_SCOPE)
+endfunction()
+
+# Called once after every driver folder is registered: gives each folder its
+# include path by level, joins the folders into MvDrvInternal (which shows
+# every folder to the tests, the test doubles and the benchmarks) and makes
+# the test executables. Test doubles of the driver live in the MvDrvTesting
+# library (driver/testing/), linked only into the test executables.
 function(mv_finish_driver_modules)
   get_property(modules GLOBAL PROPERTY MV_DRIVER_MODULES)
   set(objects)
+  set(all_folders)
   foreach(module IN LISTS modules)
     list(APPEND objects $<TARGET_OBJECTS:${module}>)
+    get_target_property(folders ${module} MV_CLASS_FOLDERS)
+    list(APPEND all_folders ${folders})
+    foreach(other IN LISTS modules)
+      mv_driver_module_sees(${module} ${other} sees)
+      if(sees)
+        get_target_property(other_folders ${other} MV_CLASS_FOLDERS)
+        target_include_directories(${module} PRIVATE ${other_folders})
+      endif()
+    endforeach()
   endforeach()
   add_library(MvDrvInternal STATIC ${objects})
-  target_link_libraries(MvDrvInternal PUBLIC MvDrvIncludes)
+  target_include_directories(MvDrvInternal PUBLIC ${all_folders})
+  target_link_libraries(MvDrvInternal PUBLIC MvFoundation MvDrvHeaders)
   if(NOT MV_BUILD_TESTS)
     return()
   endif()
@@ -106,7 +150,24 @@ function(mv_finish_driver_modules)
     if(tests)
       string(REPLACE "/" "" name ${folder})
       mv_add_test_module(MvDrv${name}Tests LABELS ${label} SOURCES ${tests}
-        LIBRARIES MvDrvInternal ${test_support})
+        LIBRARIES MvDrvInternal ${test_support} MvFoundationTesting)
     endif()
   endforeach()
+endfunction()
+
+# mv_add_layer_probe(<name> MODULE <target> INCLUDE <header>)
+# A test that the layers hold: a file that includes <header>, compiled with
+# the include path of the driver folder <target>, fails because the header is
+# not found there.
+function(mv_add_layer_probe name)
+  cmake_parse_arguments(ARG "" "MODULE;INCLUDE" "" ${ARGN})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/layer_probes/${name}.cpp)
+  file(WRITE ${source} "#include \"${ARG_INCLUDE}\"\n")
+  set(folders $<TARGET_PROPERTY:${ARG_MODULE},INCLUDE_DIRECTORIES>)
+  add_test(NAME LayerProbe_${name}
+    COMMAND ${CMAKE_CXX_COMPILER} -fsyntax-only "$<$<BOOL:${folders}>:-I$<JOIN:${folders},;-I>>" ${source}
+    COMMAND_EXPAND_LISTS)
+  string(REPLACE "." "\\." escaped ${ARG_INCLUDE})
+  set_tests_properties(LayerProbe_${name} PROPERTIES
+    LABELS layers PASS_REGULAR_EXPRESSION "${escaped}: No such file")
 endfunction()

@@ -8,6 +8,7 @@
 
 #include "DDrBoard.h"
 #include "DDrInstrId.h"
+#include "DDrInterfaceType.h"
 #include "MvDevType.h"
 
 class DDrDevice;
@@ -22,15 +23,8 @@ class DDrStatus;
 class DDrInstrList
 {
 public:
-    // The family of C functions that asks the registry for an instrument.
-    enum InterfaceType : int32_t
-    {
-        InterfaceGeneric = 0,
-        InterfaceDigitizer = 1,
-        InterfaceGeneratorG2 = 2,
-        InterfaceTdc = 3,
-        InterfaceGeneratorG4 = 4,
-    };
+    using InterfaceType = DDrInterfaceType;
+    using enum DDrInterfaceType;
     static constexpr int32_t NbrInterfaceTypes = 6;
     static constexpr int32_t MultiInstrumentBase = static_cast<int32_t>(0xABCD0000u);
 

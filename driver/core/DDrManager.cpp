@@ -21,6 +21,7 @@
 #include "DDrLog.h"
 #include "DDrLogFile.h"
 #include "DDrModelList.h"
+#include "DDrResourceName.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "UTlFunc.h"
@@ -90,6 +91,19 @@ void WaitForPowerOn()
     s_powerGateChanged.wait(lock, [] { return !s_poweredOff || s_powerOwner == std::this_thread::get_id(); });
 }
 
+// Threads waiting to enter the init mutex, so that a test can see a look-up
+// blocked behind another.
+std::atomic<int32_t> s_initWaiters{0};
+
+class InitWaiter
+{
+public:
+    InitWaiter() { s_initWaiters.fetch_add(1); }
+    ~InitWaiter() { s_initWaiters.fetch_sub(1); }
+    InitWaiter(const InitWaiter&) = delete;
+    InitWaiter& operator=(const InitWaiter&) = delete;
+};
+
 class InitLocker
 {
 public:
@@ -141,32 +155,42 @@ bool IsCritical(const DDrStatus& status)
     return status.GetSeverity() == 3;
 }
 
-bool StartsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// A number as the format "%ld" reads it: leading blanks and a sign accepted;
-// -1 when none can be read.
-int32_t ReadNumber(const char* text)
-{
-    char* end = nullptr;
-    const long long value = std::strtoll(text, &end, 10);
-    if (end == text) {
-        return -1;
-    }
-    return UTlFunc::Clip_s64Tos32(static_cast<int64_t>(value));
-}
-
-int32_t ReadNumberAfter(const std::string& field, const char* prefix)
-{
-    return StartsWith(field.c_str(), prefix) ? ReadNumber(field.c_str() + std::strlen(prefix)) : -1;
-}
-
 bool IsFree(const DDrBoard* board)
 {
     return board->GetStatus() == DDrBoard::NotCreated || board->GetStatus() == DDrBoard::Created;
 }
+
+// What the device layer needs of the manager when its singleton is deleted.
+void LockForDeviceLayer()
+{
+    DDrManager::Lock();
+}
+
+void UnlockForDeviceLayer()
+{
+    DDrManager::Unlock();
+}
+
+bool CloseAllForDeviceLayer(DDrStatus& status)
+{
+    if (!DDrMgrExist()) {
+        return false;
+    }
+    DDrManager* const manager = DDrMgr();
+    status.KeepWorse(manager->CloseAll(InterfaceGeneric));
+    return manager->GetNbrUsedDevices() != 0;
+}
+
+const DDrIOInterface::InstrumentHooks DeviceLayerHooks{&LockForDeviceLayer, &UnlockForDeviceLayer,
+                                                       &CloseAllForDeviceLayer};
+
+bool InstallDeviceLayerHooks()
+{
+    DDrIOInterface::InstallInstrumentHooks(&DeviceLayerHooks);
+    return true;
+}
+
+[[maybe_unused]] const bool DeviceLayerHooksInstalled = InstallDeviceLayerHooks();
 
 } // namespace
 
@@ -202,8 +226,14 @@ DDrManager::~DDrManager()
     m_boardList.DestroyAll();
 }
 
+int32_t DDrManager::GetInitWaiters()
+{
+    return s_initWaiters.load();
+}
+
 int DDrManager::Lock()
 {
+    const InitWaiter waiter;
     if (t_initDepth == 0) {
         for (;;) {
             s_initMutex.lock();
@@ -847,161 +877,7 @@ int32_t DDrManager::GetInfo(const char* query, void* destination) const
 DDrStatus DDrManager::IdentifyDDr(const InterfaceType& type, const char* resource, DDrInstrId* identifier)
 {
     const InitLocker lock;
-    if (StartsWith(resource, "PCI::BUS")) {
-        const int32_t bus = ReadNumber(resource + std::strlen("PCI::BUS"));
-        const char* const slotText = std::strstr(resource + std::strlen("PCI::BUS"), "::SLOT");
-        if (slotText == nullptr) {
-            return MORVANE_ERROR_INIT_STRING_INVALID;
-        }
-        return IdentifyDDrByBusSlot(type, bus, ReadNumber(slotText + std::strlen("::SLOT")), identifier);
-    }
-    if (StartsWith(resource, "PCI::INSTR")) {
-        const int32_t position = ReadNumber(resource + std::strlen("PCI::INSTR"));
-        if (position < 0 || position >= m_instrList.GetSize(type)) {
-            return MORVANE_ERROR_INIT_STRING_INVALID;
-        }
-        *identifier = m_instrList.GetInstrIdAtPos(type, position);
-        return DDrStatus();
-    }
-    if (StartsWith(resource, "PCI::SER")) {
-        return IdentifySerial(resource + std::strlen("PCI::SER"), identifier);
-    }
-    if (StartsWith(resource, "PXI")) {
-        return IdentifyPxi(type, resource, identifier);
-    }
-    return IdentifyByResourceName(resource, identifier);
-}
-
-DDrStatus DDrManager::IdentifySerial(const char* text, DDrInstrId* identifier)
-{
-    const int32_t serial = ReadNumber(text);
-    if (serial >= 0) {
-        const DDrInstrId found = m_instrList.GetInstrIdBySerial(serial);
-        if (!found.IsValid()) {
-            return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
-        }
-        *identifier = found;
-        return DDrStatus();
-    }
-    const DDrInstrId found = m_instrList.GetInstrIdBySerialStr(text);
-    if (!found.IsValid()) {
-        return MORVANE_ERROR_INIT_STRING_INVALID;
-    }
-    *identifier = found;
-    return DDrStatus();
-}
-
-DDrStatus DDrManager::IdentifyPxi(const InterfaceType& type, const char* resource, DDrInstrId* identifier)
-{
-    std::vector<std::string> fields;
-    for (const std::string& field : UTlFunc::GetList(resource, "::")) {
-        fields.push_back(field);
-    }
-    if (fields.size() == 2) {
-        return fields[0] == "PXI0" && fields[1] == "MEMACC" ? MORVANE_ERROR_NOT_SUPPORTED
-                                                            : MORVANE_ERROR_INIT_STRING_INVALID;
-    }
-    if (fields.size() == 3) {
-        if (fields[2] != "INSTR") {
-            return MORVANE_ERROR_INIT_STRING_INVALID;
-        }
-        const std::string& second = fields[1];
-        std::size_t const dashes = static_cast<std::size_t>(std::count(second.begin(), second.end(), '-'));
-        if (dashes == 0) {
-            if (second.find('.') != std::string::npos) {
-                return MORVANE_ERROR_INIT_STRING_INVALID;
-            }
-            const int32_t bus = ReadNumberAfter(fields[0], "PXI");
-            const int32_t slot = ReadNumber(second.c_str());
-            if (bus == -1 || slot == -1) {
-                return MORVANE_ERROR_INIT_STRING_INVALID;
-            }
-            return IdentifyDDrByBusSlot(type, bus, slot, identifier);
-        }
-        if (dashes == 1) {
-            if (fields[0] != "PXI0") {
-                return MORVANE_ERROR_INIT_STRING_INVALID;
-            }
-            std::size_t const dash = second.find('-');
-            std::string const slotText = second.substr(dash + 1);
-            if (slotText.find('.') != std::string::npos) {
-                return MORVANE_ERROR_NOT_SUPPORTED;
-            }
-            const int32_t bus = ReadNumber(second.substr(0, dash).c_str());
-            const int32_t slot = ReadNumber(slotText.c_str());
-            if (bus == -1 || slot == -1) {
-                return MORVANE_ERROR_INIT_STRING_INVALID;
-            }
-            return IdentifyDDrByBusSlot(type, bus, slot, identifier);
-        }
-        return MORVANE_ERROR_INIT_STRING_INVALID;
-    }
-    if (fields.size() == 4) {
-        if (fields[0] != "PXI0" || fields[3] != "INSTR") {
-            return MORVANE_ERROR_INIT_STRING_INVALID;
-        }
-        const int32_t crate = ReadNumberAfter(fields[1], "CHASSIS");
-        const int32_t slot = ReadNumberAfter(fields[2], "SLOT");
-        if (crate == -1 || slot == -1) {
-            return MORVANE_ERROR_INIT_STRING_INVALID;
-        }
-        return IdentifyDDrByCratePos(type, crate, slot, identifier);
-    }
-    return MORVANE_ERROR_INIT_STRING_INVALID;
-}
-
-DDrStatus DDrManager::IdentifyByResourceName(const char* resource, DDrInstrId* identifier)
-{
-    DDrBoards found;
-    m_boardList.GetInstrByResourceName(resource, found);
-    if (found.empty()) {
-        return MORVANE_ERROR_INIT_STRING_INVALID;
-    }
-    DDrInstr* instrument = nullptr;
-    DDrInstrId created;
-    const DDrStatus status = m_instrList.CreateInstrSingle(found.front(), false, instrument, &created);
-    if (!IsCritical(status)) {
-        *identifier = created;
-    }
-    return status;
-}
-
-DDrStatus DDrManager::IdentifyDDrByBusSlot(const InterfaceType& type, int32_t bus, int32_t slot,
-                                           DDrInstrId* identifier)
-{
-    if (static_cast<uint32_t>(bus) > 255 || static_cast<uint32_t>(slot) > 31) {
-        return MORVANE_ERROR_INIT_STRING_INVALID;
-    }
-    for (const auto& [id, instrument] : m_instrList.GetMap(type)) {
-        char name[32] = "";
-        int32_t serial = 0;
-        int32_t instrumentBus = -1;
-        int32_t instrumentSlot = -1;
-        instrument->MvDrv_getInstrumentData(name, &serial, &instrumentBus, &instrumentSlot);
-        if (instrumentBus == bus && instrumentSlot == slot) {
-            *identifier = id;
-            return DDrStatus();
-        }
-    }
-    return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
-}
-
-DDrStatus DDrManager::IdentifyDDrByCratePos(const InterfaceType& type, int32_t crate, int32_t slot,
-                                            DDrInstrId* identifier)
-{
-    if (static_cast<uint32_t>(crate) > 255 || static_cast<uint32_t>(slot) > 31) {
-        return MORVANE_ERROR_INIT_STRING_INVALID;
-    }
-    for (const auto& [id, instrument] : m_instrList.GetMap(type)) {
-        int32_t instrumentCrate = -1;
-        int32_t instrumentSlot = -1;
-        instrument->GetInstrumentGeoPos(&instrumentCrate, &instrumentSlot);
-        if (instrumentCrate == crate && instrumentSlot == slot) {
-            *identifier = id;
-            return DDrStatus();
-        }
-    }
-    return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
+    return DDrResourceName(m_instrList, m_boardList).Identify(type, resource, identifier);
 }
 
 int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrInstrOptions& options,
@@ -1011,13 +887,11 @@ int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrIns
     if (m_boardList.GetSize() >= MaxBoards) {
         return MORVANE_ERROR_TOO_MANY_DEVICES;
     }
-    if (!StartsWith(resource, "PCI::")) {
+    const DDrResourceName::Simulated name = DDrResourceName::ParseSimulated(resource);
+    if (!name.valid) {
         return MORVANE_ERROR_INIT_STRING_INVALID;
     }
-    std::string const rest = resource + std::strlen("PCI::");
-    std::size_t const end = rest.find("::");
-    std::string const modelName = rest.substr(0, std::min<std::size_t>(end, 12));
-    const DDrModel model = DDrModelList::GetModelFromName(modelName);
+    const DDrModel model = DDrModelList::GetModelFromName(name.modelName);
     if (model.modelId == 0) {
         return MORVANE_ERROR_INIT_STRING_INVALID;
     }
@@ -1032,7 +906,7 @@ int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrIns
     if (IsCritical(status) || board == nullptr) {
         return status.GetCode();
     }
-    if (end != std::string::npos && rest.substr(end) == "::PHYSICALONLY") {
+    if (name.physicalOnly) {
         *identifier = DDrInstrId(-1, -1);
         return status.GetCode();
     }

@@ -50,6 +50,9 @@ public:
     // power-on.
     static int Lock();
     static int Unlock();
+    // How many threads are in Lock() and have not entered yet (they wait for
+    // the init mutex or for power-on).
+    static int32_t GetInitWaiters();
 
     DDrStatus InitDDr(const InterfaceType& type, const char* resource, uint16_t reset, const char* options,
                       uint32_t* identifier);
@@ -88,13 +91,6 @@ public:
     int32_t GetPowerState() const { return m_powerState.load(); }
 
 private:
-    DDrStatus IdentifyDDrByBusSlot(const InterfaceType& type, int32_t bus, int32_t slot,
-                                   DDrInstrId* identifier);
-    DDrStatus IdentifyDDrByCratePos(const InterfaceType& type, int32_t crate, int32_t slot,
-                                    DDrInstrId* identifier);
-    DDrStatus IdentifyPxi(const InterfaceType& type, const char* resource, DDrInstrId* identifier);
-    DDrStatus IdentifySerial(const char* text, DDrInstrId* identifier);
-    DDrStatus IdentifyByResourceName(const char* resource, DDrInstrId* identifier);
     DDrStatus OpenIdentified(const DDrInstrId& identifier, const DDrInstrOptions& options);
     DDrStatus DefineZkbus1Group(DDrBoards& group);
     DDrStatus DefineConnectedGroup(int32_t busType, DDrBoards& group, bool& stop);

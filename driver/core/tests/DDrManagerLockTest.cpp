@@ -80,6 +80,7 @@ TEST_F(ManagerLock, WaitingLookUpBlocksOtherLookUps)
         otherSawRelease = released.load();
         DDrMgr()->ReleaseDDrP(other);
     });
+    WaitUntil([] { return DDrManager::GetInitWaiters() == 1; });
     released = true;
     DDrMgr()->ReleaseDDrP(held);
     sameInstrument.join();

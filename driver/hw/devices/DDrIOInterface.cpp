@@ -1,10 +1,9 @@
 #include "DDrIOInterface.h"
 
-#include <chrono>
+#include <ctime>
 #include <cstdarg>
 #include <iterator>
 #include <mutex>
-#include <thread>
 
 #include "DDrAttrIviInherent.h"
 #include "DDrDevice.h"
@@ -13,11 +12,10 @@
 #include "DDrDeviceSim.h"
 #include "DDrIOKMoDriverT.h"
 #include "DDrIOKMoLinuxLibrary.h"
-#include "DDrInstrList.h"
+#include "DDrInterfaceType.h"
 #include "DDrLog.h"
 #include "DDrLogFile.h"
 #include "DDrLogRoute.h"
-#include "DDrManager.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "UTlMutex.h"
@@ -28,6 +26,31 @@ std::atomic<DDrIOInterface*> DDrIOInterface::s_ddrIOP{nullptr};
 
 namespace {
 
+std::atomic<const DDrIOInterface::InstrumentHooks*> g_instrumentHooks{nullptr};
+
+// Holds the manager's init mutex, when there are hooks, for the deletion.
+class InstrumentLayerLock
+{
+public:
+    explicit InstrumentLayerLock(const DDrIOInterface::InstrumentHooks* hooks) : m_hooks(hooks)
+    {
+        if (m_hooks != nullptr) {
+            m_hooks->lock();
+        }
+    }
+    ~InstrumentLayerLock()
+    {
+        if (m_hooks != nullptr) {
+            m_hooks->unlock();
+        }
+    }
+    InstrumentLayerLock(const InstrumentLayerLock&) = delete;
+    InstrumentLayerLock& operator=(const InstrumentLayerLock&) = delete;
+
+private:
+    const DDrIOInterface::InstrumentHooks* m_hooks;
+};
+
 // Guards the creation and the deletion of the singleton, never its use.
 UTlMutex& SingletonGuard()
 {
@@ -35,8 +58,25 @@ UTlMutex& SingletonGuard()
     return guard;
 }
 
-// Below this a wait spins for its precision; from it on the thread sleeps.
-constexpr std::chrono::microseconds SpinLimit{2000};
+int64_t MonotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+// An absolute deadline: a signal that interrupts the sleep does not stretch
+// the wait, and the caller sleeps again for what is left.
+void MonotonicSleepUntil(int64_t deadline)
+{
+    timespec until{};
+    until.tv_sec = static_cast<time_t>(deadline / 1000000000);
+    until.tv_nsec = static_cast<long>(deadline % 1000000000);
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+}
+
+const DDrIOInterface::WaitClock MonotonicClock{&MonotonicNow, &MonotonicSleepUntil};
+std::atomic<const DDrIOInterface::WaitClock*> g_waitClock{&MonotonicClock};
 
 void ApiLine(int32_t number, const char* format, va_list arguments)
 {
@@ -95,32 +135,31 @@ DDrIOInterface* DDrIOInterface::GetButDontAllocate()
     return s_ddrIOP.load(std::memory_order_acquire);
 }
 
+void DDrIOInterface::InstallInstrumentHooks(const InstrumentHooks* hooks)
+{
+    g_instrumentHooks.store(hooks, std::memory_order_release);
+}
+
 // The manager's init mutex comes before the singleton's guard, as on every
 // path that reaches both. Devices stay while an instrument on them is still
 // used by another thread.
 DDrStatus DDrIOInterface::Delete(bool /*notifyLost*/)
 {
-    DDrManager::Lock();
+    const InstrumentHooks* const hooks = g_instrumentHooks.load(std::memory_order_acquire);
+    const InstrumentLayerLock instrumentLock(hooks);
     const UTlMutexLocker lock(&SingletonGuard());
     DDrStatus status;
     DDrIOInterface* instance = s_ddrIOP.load(std::memory_order_acquire);
     if (instance == nullptr) {
-        DDrManager::Unlock();
         return status;
     }
-    if (DDrMgrExist()) {
-        DDrManager* const manager = DDrMgr();
-        status.KeepWorse(manager->CloseAll(DDrInstrList::InterfaceGeneric));
-        if (manager->GetNbrUsedDevices() != 0) {
-            DDrManager::Unlock();
-            return status;
-        }
+    if (hooks != nullptr && hooks->closeAll(status)) {
+        return status;
     }
     status.KeepWorse(instance->CloseAllDevices());
     status.KeepWorse(instance->GetLogFile().Save());
     delete instance;
     s_ddrIOP.store(nullptr, std::memory_order_release);
-    DDrManager::Unlock();
     return status;
 }
 
@@ -134,7 +173,7 @@ DDrIOInterface::DDrIOInterface()
 {
     DDrStatus::InitStatics();
     m_kmoDriver = std::make_unique<KMoDriver>(this);
-    m_attrIviInherent = std::make_unique<DDrAttrIviInherent>(*this, DDrInstrList::InterfaceGeneratorG4);
+    m_attrIviInherent = std::make_unique<DDrAttrIviInherent>(*this, InterfaceGeneratorG4);
     m_attrIviInherent->AddToList(this);
     AddAttribute(&m_versionUserDriver);
     AddAttribute(&m_versionSvn);
@@ -303,17 +342,19 @@ const MvModelOption& DDrIOInterface::GetOption(const char* name) const
     return DDrModelList::GetOption(name);
 }
 
+void DDrIOInterface::SetWaitClock(const WaitClock* clock)
+{
+    g_waitClock.store(clock != nullptr ? clock : &MonotonicClock, std::memory_order_release);
+}
+
 void DDrIOInterface::SleepAWhile(int32_t microseconds)
 {
     if (microseconds <= 0) {
         return;
     }
-    using Clock = std::chrono::steady_clock;
-    const auto duration = std::chrono::microseconds(microseconds);
-    const auto target = Clock::now() + duration;
-    if (duration >= SpinLimit) {
-        std::this_thread::sleep_until(target);
-    }
-    while (Clock::now() < target) {
+    const WaitClock& clock = *g_waitClock.load(std::memory_order_acquire);
+    const int64_t deadline = clock.now() + int64_t{microseconds} * 1000;
+    while (clock.now() < deadline) {
+        clock.sleepUntil(deadline);
     }
 }

@@ -49,6 +49,22 @@ public:
 
     static constexpr size_t MaxDevices = 256;
 
+    // What the layer above (the manager) lends the device layer so that
+    // deleting the singleton can close every instrument first: its init
+    // mutex, and a close-all that says whether devices stay in use. The core
+    // installs them when the library loads; without them there is no
+    // manager and nothing to close.
+    struct InstrumentHooks
+    {
+        void (*lock)();
+        void (*unlock)();
+        // Closes every instrument that is not in use; returns true when an
+        // instrument still uses a device, which must then stay.
+        bool (*closeAll)(DDrStatus& status);
+    };
+    // The hooks must outlive every later call; null removes them.
+    static void InstallInstrumentHooks(const InstrumentHooks* hooks);
+
     static DDrIOInterface* Get();
     static DDrIOInterface* GetButDontAllocate();
     static DDrStatus Delete(bool notifyLost);
@@ -78,9 +94,19 @@ public:
     const MvModelOption& GetOption(const char* name) const;
 
     // Waits on the monotonic clock: a step of the time of day neither hangs
-    // the caller nor cuts a settling wait short. Long waits sleep; only the
-    // short ones keep the thread busy, for their precision.
+    // the caller nor cuts a settling wait short. Every wait sleeps until its
+    // deadline (Linux wakes within tens of microseconds), and never ends
+    // before it: a wake-up that comes early sleeps again.
     static void SleepAWhile(int32_t microseconds);
+
+    // The clock the waits read and sleep on, in nanoseconds; tests put one
+    // of their own. Null restores the monotonic clock.
+    struct WaitClock
+    {
+        int64_t (*now)();
+        void (*sleepUntil)(int64_t deadline);
+    };
+    static void SetWaitClock(const WaitClock* clock);
 
     void ToggleSafetyLock() { m_safetyLock = !m_safetyLock; }
     bool IsSafetyLockOn() const { return m_safetyLock; }

@@ -152,24 +152,41 @@ TEST_P(DDrDevicePciTest, AFailedChunkStopsTheReadAndReportsTheBytesBeforeIt)
     EXPECT_EQ(Requests(IOCTL_READ_FIXED).size(), 2u);
 }
 
-TEST_P(DDrDevicePciTest, FaultsMended)
+TEST_P(DDrDevicePciTest, NegativeBlockCountsAreBufferOverflows)
 {
     ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
     uint32_t buffer[4] = {};
     uint32_t bytes = 7;
     EXPECT_EQ(pci->Write(buffer, DataPort, -1, 0), MORVANE_ERROR_BUFFER_OVERFLOW);
     EXPECT_EQ(pci->Read(buffer, DataPort, -1, &bytes, 0), MORVANE_ERROR_BUFFER_OVERFLOW);
+}
+
+TEST_P(DDrDevicePciTest, CompanionReadWithoutCompanionSlotIsNotSupported)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    uint32_t buffer[4] = {};
+    uint32_t bytes = 7;
     EXPECT_EQ(pci->Read(buffer, DataPort, 4, &bytes, DDrDevice::ReadThroughCompanion),
               MORVANE_ERROR_NOT_SUPPORTED)
         << "no companion slot behind a PCI module";
     EXPECT_EQ(bytes, 0u);
+}
 
-    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 3});
-    EXPECT_NE(pci->WriteBar1Zone(0x20, 1).GetCode(), VI_SUCCESS) << "a failed zone write is no success";
+TEST_P(DDrDevicePciTest, FailedZoneWriteIsNoSuccess)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1});
+    EXPECT_NE(pci->WriteBar1Zone(0x20, 1).GetCode(), VI_SUCCESS);
+}
+
+TEST_P(DDrDevicePciTest, FailedConfigurationZoneAccessIsNoSuccess)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 2});
     uint32_t value = 5;
     EXPECT_NE(pci->ReadConfigZone(0, &value).GetCode(), VI_SUCCESS);
     EXPECT_NE(pci->WriteConfigZone(4, 1).GetCode(), VI_SUCCESS);
-    EXPECT_EQ(pci->ReadConfigZone(0, &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(pci->ReadConfigZone(0, &value).GetCode(), VI_SUCCESS) << "the next access works again";
     EXPECT_EQ(value, rig.modules[0]->Identity() >> 16 | rig.modules[0]->Identity() << 16);
 }
 

@@ -220,31 +220,62 @@ TEST_F(DDrIOInterfaceTest, ModelQueriesForwardToTheModelTable)
     EXPECT_EQ(&io->GetOption("NoSuchOption"), &io->GetOption(0u));
 }
 
-TEST(DDrIOInterfaceSleep, ZeroAndNegativeReturnAtOnce)
+// A clock that moves only when the wait sleeps; the first sleep of a wait
+// wakes halfway, as a signal would wake it.
+struct FakeWaitClock
 {
-    const auto start = std::chrono::steady_clock::now();
+    static inline int64_t now = 1000;
+    static inline std::vector<int64_t> sleeps;
+    static inline bool wakeEarly = false;
+
+    static int64_t Now() { return now; }
+    static void SleepUntil(int64_t deadline)
+    {
+        sleeps.push_back(deadline);
+        now = wakeEarly && sleeps.size() == 1 ? now + (deadline - now) / 2 : deadline + 7;
+    }
+};
+
+class DDrIOInterfaceSleep : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FakeWaitClock::now = 1000;
+        FakeWaitClock::sleeps.clear();
+        FakeWaitClock::wakeEarly = false;
+        DDrIOInterface::SetWaitClock(&clock);
+    }
+    void TearDown() override { DDrIOInterface::SetWaitClock(nullptr); }
+
+    const DDrIOInterface::WaitClock clock{&FakeWaitClock::Now, &FakeWaitClock::SleepUntil};
+};
+
+TEST_F(DDrIOInterfaceSleep, ZeroAndNegativeReturnAtOnce)
+{
     DDrIOInterface::SleepAWhile(0);
     DDrIOInterface::SleepAWhile(-5);
     DDrIOInterface::SleepAWhile(INT32_MIN);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_TRUE(FakeWaitClock::sleeps.empty());
 }
 
-TEST(DDrIOInterfaceSleep, WaitsAtLeastTheDuration)
+TEST_F(DDrIOInterfaceSleep, EveryWaitSleepsUntilItsDeadline)
 {
-    for (const int32_t microseconds : {50, 1999, 2000, 5000}) {
-        const auto start = std::chrono::steady_clock::now();
+    for (const int32_t microseconds : {1, 50, 1999, 2000, INT32_MAX}) {
+        FakeWaitClock::sleeps.clear();
+        const int64_t start = FakeWaitClock::now;
         DDrIOInterface::SleepAWhile(microseconds);
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::microseconds(microseconds))
+        EXPECT_EQ(FakeWaitClock::sleeps, std::vector<int64_t>{start + int64_t{microseconds} * 1000})
             << microseconds;
     }
 }
 
-TEST(DDrIOInterfaceSleep, LongWaitsSleepInsteadOfSpinning)
+TEST_F(DDrIOInterfaceSleep, AnEarlyWakeUpSleepsAgainUntilTheSameDeadline)
 {
-    std::clock_t const cpuStart = std::clock();
-    DDrIOInterface::SleepAWhile(50000);
-    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    EXPECT_LT(cpuSeconds, 0.025);
+    FakeWaitClock::wakeEarly = true;
+    DDrIOInterface::SleepAWhile(800);
+    EXPECT_EQ(FakeWaitClock::sleeps, (std::vector<int64_t>{1000 + 800000, 1000 + 800000}));
+    EXPECT_GE(FakeWaitClock::now, 1000 + 800000);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/LogTestFolder.h"
+#include "LogTestFolder.h"
 #include "DDrIOInterface.h"
 #include "DDrIOSpy.h"
 #include "MvStatusCodes.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/LogTestFolder.h"
+#include "LogTestFolder.h"
 #include "DDrDevice.h"
 #include "DDrIOInterface.h"
 #include "DDrLog.h"

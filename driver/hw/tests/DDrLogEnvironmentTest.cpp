@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../foundation/tests/LogTestChild.h"
-#include "../../foundation/tests/LogTestFolder.h"
+#include "LogTestChild.h"
+#include "LogTestFolder.h"
 #include "DDrDevice.h"
 #include "DDrIOInterface.h"
 #include "DDrLog.h"

@@ -1,6 +1,6 @@
 #include "DDrLogicDevEEPROM_SPI.h"
 
-#include "../../foundation/tests/LogTestFolder.h"
+#include "LogTestFolder.h"
 #include "DDrIOInterface.h"
 #include "DDrLog.h"
 #include "HW_Control.h"

@@ -20,7 +20,7 @@ UTlAttrString IviText(const char* name, const char* publicName)
 
 } // namespace
 
-DDrAttrIviInherent::DDrAttrIviInherent(DDrIOInterface& ioInterface, DDrInstrList::InterfaceType interfaceType)
+DDrAttrIviInherent::DDrAttrIviInherent(DDrIOInterface& ioInterface, DDrInterfaceType interfaceType)
     : m_interfaceType(interfaceType), m_attrCache(IviLong("m_attrCache", MvAttrAccessReadWrite, "Cache")),
       m_attrClassSpecMajor(
           IviLong("m_attrClassSpecMajor", MvAttrAccessReadOnly, "ClassDriverClassSpecMajorVersion")),

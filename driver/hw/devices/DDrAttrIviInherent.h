@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "DDrInstrList.h"
+#include "DDrInterfaceType.h"
 #include "UTlAttrLong.h"
 #include "UTlAttrString.h"
 #include "UTlAttrStringFunction.h"
@@ -17,7 +17,7 @@ class UTlAttrList;
 class DDrAttrIviInherent
 {
 public:
-    DDrAttrIviInherent(DDrIOInterface& ioInterface, DDrInstrList::InterfaceType interfaceType);
+    DDrAttrIviInherent(DDrIOInterface& ioInterface, DDrInterfaceType interfaceType);
     DDrAttrIviInherent(const DDrAttrIviInherent&) = delete;
     DDrAttrIviInherent& operator=(const DDrAttrIviInherent&) = delete;
     virtual ~DDrAttrIviInherent();
@@ -34,7 +34,7 @@ private:
     std::array<UTlAttrA*, NbrAttributes> Attributes();
 
     UTlAttrList* m_list = nullptr;
-    DDrInstrList::InterfaceType m_interfaceType;
+    DDrInterfaceType m_interfaceType;
     int32_t m_chanAndNbr = 0;
     UTlAttrLong m_attrCache;
     UTlAttrLong m_attrClassSpecMajor;
