@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -116,7 +117,8 @@ private:
     UTlAttrStringFunction<DDrInstr> m_versionUserDriver;
     UTlAttrString m_versionKernelDriver;
     UTlAttrString m_calPath;
-    bool m_ready = false;
+    // Read by look-ups that do not hold the init mutex.
+    std::atomic<bool> m_ready{false};
     DDrInstrId m_identifier;
     std::string m_name;
 };

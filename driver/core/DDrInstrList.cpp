@@ -1,5 +1,7 @@
 #include "DDrInstrList.h"
 
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -7,6 +9,7 @@
 #include "DDrDevice.h"
 #include "DDrInstr.h"
 #include "DDrLog.h"
+#include "DDrLookUpGate.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "UTlFunc.h"
@@ -69,7 +72,11 @@ DDrInstrList::DDrInstrList()
           {MvDevTypeTdc, {3}},       {MvDevTypeGeneratorG4, {4}}, {MvDevTypeDigitizerGeneratorG4, {1, 4}}}
 {}
 
-DDrInstrList::~DDrInstrList() = default;
+DDrInstrList::~DDrInstrList()
+{
+    DDrLookUpGate::WaitForReaders();
+    delete m_index.load();
+}
 
 int32_t DDrInstrList::GetSize(const InterfaceType& type) const
 {
@@ -84,6 +91,31 @@ DDrInstr* DDrInstrList::GetInstr(int32_t identifier) const
     }
     const auto entry = m_maps[0].find(DDrInstrId(identifier, subId->second));
     return entry != m_maps[0].end() ? entry->second : nullptr;
+}
+
+DDrInstr* DDrInstrList::FindIndexed(int32_t identifier) const
+{
+    const Index* const index = m_index.load(std::memory_order_acquire);
+    if (index == nullptr) {
+        return nullptr;
+    }
+    const auto entry = std::lower_bound(index->begin(), index->end(), identifier,
+                                        [](const IndexEntry& e, int32_t id) { return e.identifier < id; });
+    return entry != index->end() && entry->identifier == identifier ? entry->instrument : nullptr;
+}
+
+void DDrInstrList::Publish()
+{
+    auto fresh = std::make_unique<Index>();
+    for (const auto& [identifier, subIdentifier] : m_activeSubIds) {
+        const auto entry = m_maps[0].find(DDrInstrId(identifier, subIdentifier));
+        if (entry != m_maps[0].end()) {
+            fresh->push_back({identifier, entry->second});
+        }
+    }
+    const Index* const old = m_index.exchange(fresh.release());
+    DDrLookUpGate::WaitForReaders();
+    delete old;
 }
 
 DDrInstr* DDrInstrList::GetInstrAtPos(const InterfaceType& type, int32_t position) const
@@ -148,6 +180,7 @@ int32_t DDrInstrList::GetActiveSubId(int32_t identifier) const
 void DDrInstrList::CreateActiveSubId(int32_t identifier, int32_t subIdentifier)
 {
     m_activeSubIds[identifier] = subIdentifier;
+    Publish();
 }
 
 bool DDrInstrList::SetActiveSubId(int32_t identifier, int32_t subIdentifier)
@@ -157,6 +190,7 @@ bool DDrInstrList::SetActiveSubId(int32_t identifier, int32_t subIdentifier)
         return false;
     }
     entry->second = subIdentifier;
+    Publish();
     return true;
 }
 
@@ -233,6 +267,7 @@ void DDrInstrList::Unfile(DDrInstr* instrument)
     for (auto& map : m_maps) {
         map.erase(instrument->GetId());
     }
+    Publish();
 }
 
 DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
@@ -243,6 +278,9 @@ DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
     }
     const uint32_t id = static_cast<uint32_t>(instrument->GetId().GetId());
     const uint32_t subId = static_cast<uint32_t>(instrument->GetId().GetSubId());
+    // A look-up that found the instrument before the caller took the init
+    // mutex has counted its hold by now.
+    DDrLookUpGate::WaitForReaders();
     if (instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser)) {
         status.KeepWorse(MORVANE_ERROR_INSTRUMENT_IN_USE);
         DDrLogDDrManager("Failed to destroy virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n", id,
@@ -260,6 +298,7 @@ DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
 // alive: freeing it would pull it from under that thread.
 DDrStatus DDrInstrList::DestroyWaiting(DDrInstr* instrument, bool withStatusName)
 {
+    DDrLookUpGate::WaitForReaders();
     if (instrument->GetMutex().IsAPIInUse(CloseAllWaitMs, DDrInstrMutex::AnyUser)) {
         const DDrStatus inUse(MORVANE_WARN_INSTRUMENT_IN_USE);
         DDrLogDDrManager("Failed to destroy virtual instrument with Id: 0x%x (subId: 0x%x), status: %s\n",

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "DDrBoard.h"
 #include "DDrInstrId.h"
@@ -42,6 +44,9 @@ public:
 
     int32_t GetSize(const InterfaceType& type) const;
     DDrInstr* GetInstr(int32_t identifier) const;
+    // GetInstr for a look-up that does not hold the init mutex: only under an
+    // open DDrLookUpGate pass, which keeps the index it reads alive.
+    DDrInstr* FindIndexed(int32_t identifier) const;
     DDrInstr* GetInstrAtPos(const InterfaceType& type, int32_t position) const;
     DDrInstrId GetInstrIdAtPos(const InterfaceType& type, int32_t position) const;
     DDrInstrId GetInstrIdBySerial(int32_t serial) const;
@@ -62,6 +67,16 @@ public:
     DDrStatus DestroyAllMultiInstr(const InterfaceType& type);
 
 private:
+    struct IndexEntry
+    {
+        int32_t identifier;
+        DDrInstr* instrument;
+    };
+    using Index = std::vector<IndexEntry>;
+
+    // Replaces the index after a change of the instruments or of the active
+    // sub-identifiers; the old one is freed once no look-up reads it.
+    void Publish();
     DDrInstrId NextMultiInstrumentId() const;
     const std::set<int32_t>& AcceptedTypes(const DDrInstr& instrument);
     void Unfile(DDrInstr* instrument);
@@ -70,4 +85,6 @@ private:
     std::array<InstrMap, NbrInterfaceTypes> m_maps;
     std::map<int32_t, int32_t> m_activeSubIds;
     std::map<MvDevType, std::set<int32_t>> m_acceptance;
+    // What GetInstr answers, sorted by identifier.
+    std::atomic<const Index*> m_index{nullptr};
 };

@@ -2,12 +2,10 @@
 
 #include "DDrIOInterface.h"
 #include "UTlFunc.h"
-#include "UTlMutexLocker.h"
 
-int32_t DDrInstrMutex::GetUsers()
+int32_t DDrInstrMutex::GetUsers() const
 {
-    const UTlMutexLocker lock(&m_counterMutex);
-    return m_users;
+    return m_waiting.load() + m_depth.load();
 }
 
 int32_t DDrInstrMutex::LockAPI()
@@ -15,16 +13,25 @@ int32_t DDrInstrMutex::LockAPI()
     if (!m_enabled) {
         return GetUsers();
     }
-    int32_t users = 0;
-    {
-        const UTlMutexLocker lock(&m_counterMutex);
-        users = ++m_users;
-    }
-    // The counter mutex is never held while waiting for the API mutex, so a
-    // waiting caller does not keep others from reading the count.
+    m_waiting.fetch_add(1);
     m_apiMutex.lock();
-    ++m_depth;
-    return users;
+    // The hold is counted before the wait is forgotten, so the users never
+    // read 0 on the way in.
+    m_depth.store(m_depth.load(std::memory_order_relaxed) + 1);
+    m_waiting.fetch_sub(1);
+    return GetUsers();
+}
+
+bool DDrInstrMutex::TryLockAPI()
+{
+    if (!m_enabled) {
+        return true;
+    }
+    if (!m_apiMutex.tryLock()) {
+        return false;
+    }
+    m_depth.store(m_depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    return true;
 }
 
 int32_t DDrInstrMutex::UnlockAPI()
@@ -32,10 +39,9 @@ int32_t DDrInstrMutex::UnlockAPI()
     if (!m_enabled) {
         return GetUsers();
     }
-    --m_depth;
+    m_depth.store(m_depth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     m_apiMutex.unlock();
-    const UTlMutexLocker lock(&m_counterMutex);
-    return --m_users;
+    return GetUsers();
 }
 
 int32_t DDrInstrMutex::UnlockBeforeInterrupt()

@@ -22,6 +22,8 @@ public:
     DDrInstrMutex& operator=(const DDrInstrMutex&) = delete;
 
     int32_t LockAPI();
+    // Takes the lock only when no other thread holds it; no wait.
+    bool TryLockAPI();
     int32_t UnlockAPI();
     int32_t UnlockBeforeInterrupt();
     int32_t LockAfterInterrupt();
@@ -30,13 +32,16 @@ public:
 
     void SetEnabled(bool enabled) { m_enabled = enabled; }
     bool IsEnabled() const { return m_enabled; }
-    int32_t GetUsers();
+    // Threads that hold or wait for the lock, each hold counted: the holds
+    // not yet released plus the callers still waiting.
+    int32_t GetUsers() const;
 
 private:
     bool m_enabled = true;
     UTlMutex m_apiMutex;
-    int32_t m_users = 0;
-    // Read by the holder without locking while another caller may change it.
+    // Callers of LockAPI that have not got the lock yet.
+    std::atomic<int32_t> m_waiting{0};
+    // Holds taken through LockAPI and not yet released, over all threads;
+    // changed only by the holder of the API mutex, read by anyone.
     std::atomic<int32_t> m_depth{0};
-    UTlMutex m_counterMutex;
 };

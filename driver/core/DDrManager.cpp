@@ -20,6 +20,7 @@
 #include "DDrInstrOptions.h"
 #include "DDrLog.h"
 #include "DDrLogFile.h"
+#include "DDrLookUpGate.h"
 #include "DDrModelList.h"
 #include "DDrResourceName.h"
 #include "DDrStatus.h"
@@ -41,10 +42,19 @@ std::atomic<bool> s_poweredOff{false};
 std::thread::id s_powerOwner;
 
 // How deep this thread holds the init mutex, and which instruments it holds
-// the API lock of: a thread already inside the library is never held back
-// by the gate, and never takes the init mutex after an API lock.
+// the API lock of (with how many holds): a thread already inside the library
+// is never held back by the gate, and never waits for the init mutex after
+// an API lock. Plain arrays, so a look-up reads them without a guard.
+struct HeldInstrument
+{
+    DDrInstr* instrument;
+    int32_t holds;
+};
+// No thread can hold more instruments than a manager makes.
+constexpr int32_t MaxHeldInstruments = DDrManager::MaxBoards;
 thread_local int32_t t_initDepth = 0;
-thread_local std::vector<DDrInstr*> t_heldInstruments;
+thread_local HeldInstrument t_held[MaxHeldInstruments];
+thread_local int32_t t_heldCount = 0;
 
 std::atomic<DDrManager*> s_manager{nullptr};
 std::mutex s_managerCreation;
@@ -104,28 +114,103 @@ public:
     InitWaiter& operator=(const InitWaiter&) = delete;
 };
 
+// The init mutex for one scope. A thread that holds an API lock only tries
+// it (see DDrManager::Lock): the scope then owns nothing and the operation
+// answers that an instrument is in use.
 class InitLocker
 {
 public:
-    InitLocker() { DDrManager::Lock(); }
-    ~InitLocker() { DDrManager::Unlock(); }
+    InitLocker() : m_owns(DDrManager::Lock() == 0) {}
+    ~InitLocker()
+    {
+        if (m_owns) {
+            DDrManager::Unlock();
+        }
+    }
     InitLocker(const InitLocker&) = delete;
     InitLocker& operator=(const InitLocker&) = delete;
+
+    bool Owns() const { return m_owns; }
+
+private:
+    bool m_owns;
 };
+
+HeldInstrument* FindHeld(const DDrInstr* instrument)
+{
+    for (int32_t index = 0; index < t_heldCount; ++index) {
+        if (t_held[index].instrument == instrument) {
+            return &t_held[index];
+        }
+    }
+    return nullptr;
+}
+
+void RecordHeld(DDrInstr* instrument)
+{
+    if (HeldInstrument* const held = FindHeld(instrument)) {
+        ++held->holds;
+    } else if (t_heldCount < MaxHeldInstruments) {
+        t_held[t_heldCount++] = HeldInstrument{instrument, 1};
+    }
+}
 
 void LockInstrument(DDrInstr* instrument)
 {
     instrument->GetMutex().LockAPI();
-    t_heldInstruments.push_back(instrument);
+    RecordHeld(instrument);
 }
 
 void UnlockInstrument(DDrInstr* instrument)
 {
-    const auto held = std::find(t_heldInstruments.rbegin(), t_heldInstruments.rend(), instrument);
-    if (held != t_heldInstruments.rend()) {
-        t_heldInstruments.erase(std::next(held).base());
+    if (HeldInstrument* const held = FindHeld(instrument); held != nullptr && --held->holds == 0) {
+        *held = t_held[--t_heldCount];
     }
     instrument->GetMutex().UnlockAPI();
+}
+
+enum class FastLookUp
+{
+    Locked, // found, ready and API-locked
+    Absent, // no ready instrument under the handle, or (for a caller already
+            // inside another instrument) one that is in use
+    Slow,   // the init mutex is held, the system is powered off or there is
+            // no manager yet: the look-up must go through the init mutex
+};
+
+// The look-up of the C frame while nobody holds the init mutex: the
+// registry's index read under a pass of the look-up gate, the API lock taken
+// only when it is free at once. A caller that already holds another
+// instrument (onlyUnused) takes this one only while no thread uses it.
+FastLookUp LookUpWithoutInit(DDrManager* manager, int32_t handle, bool onlyUnused, DDrInstr*& found,
+                             DDrManager*& seen)
+{
+    const DDrLookUpGate::Pass pass;
+    if (!pass.IsOpen() || s_poweredOff.load()) {
+        return FastLookUp::Slow;
+    }
+    seen = manager != nullptr ? manager : s_manager.load(std::memory_order_acquire);
+    if (seen == nullptr) {
+        return FastLookUp::Slow;
+    }
+    DDrInstr* const instrument = seen->GetInstrList().FindIndexed(handle);
+    if (instrument == nullptr) {
+        return FastLookUp::Absent;
+    }
+    DDrInstrMutex& mutex = instrument->GetMutex();
+    if (onlyUnused && mutex.CheckLocks(DDrInstrMutex::AnyUser)) {
+        return FastLookUp::Absent;
+    }
+    if (!mutex.TryLockAPI()) {
+        return onlyUnused ? FastLookUp::Absent : FastLookUp::Slow;
+    }
+    if (!instrument->IsReady()) {
+        mutex.UnlockAPI();
+        return FastLookUp::Absent;
+    }
+    RecordHeld(instrument);
+    found = instrument;
+    return FastLookUp::Locked;
 }
 
 // Runs one operation of an instrument under its API lock; an instrument
@@ -161,9 +246,9 @@ bool IsFree(const DDrBoard* board)
 }
 
 // What the device layer needs of the manager when its singleton is deleted.
-void LockForDeviceLayer()
+bool LockForDeviceLayer()
 {
-    DDrManager::Lock();
+    return DDrManager::Lock() == 0;
 }
 
 void UnlockForDeviceLayer()
@@ -231,10 +316,21 @@ int32_t DDrManager::GetInitWaiters()
     return s_initWaiters.load();
 }
 
+// A thread that holds an API lock and not yet the init mutex only tries it:
+// waiting could deadlock with a look-up that holds the init mutex and waits
+// for that API lock.
 int DDrManager::Lock()
 {
-    const InitWaiter waiter;
-    if (t_initDepth == 0) {
+    if (t_initDepth == 0 && t_heldCount > 0) {
+        if (!s_initMutex.tryLock()) {
+            return MORVANE_WARN_INSTRUMENT_IN_USE;
+        }
+        if (GateClosedForThisThread()) {
+            s_initMutex.unlock();
+            return MORVANE_WARN_INSTRUMENT_IN_USE;
+        }
+    } else if (t_initDepth == 0) {
+        const InitWaiter waiter;
         for (;;) {
             s_initMutex.lock();
             if (!GateClosedForThisThread()) {
@@ -247,11 +343,13 @@ int DDrManager::Lock()
         s_initMutex.lock();
     }
     ++t_initDepth;
+    DDrLookUpGate::EnterInit();
     return 0;
 }
 
 int DDrManager::Unlock()
 {
+    DDrLookUpGate::LeaveInit();
     --t_initDepth;
     return s_initMutex.unlock();
 }
@@ -297,7 +395,18 @@ DDrManager* DDrMgrHold()
 // nor may take it after the API lock.
 DDrInstr* DDrMgrGetDDrP(int32_t handle, DDrManager*& manager)
 {
-    if (!t_heldInstruments.empty()) {
+    if (t_heldCount == 0 && t_initDepth == 0) {
+        DDrInstr* found = nullptr;
+        switch (LookUpWithoutInit(nullptr, handle, false, found, manager)) {
+        case FastLookUp::Locked:
+            return found;
+        case FastLookUp::Absent:
+            return nullptr;
+        case FastLookUp::Slow:
+            break;
+        }
+    }
+    if (t_heldCount > 0) {
         manager = DDrMgr();
         return manager->GetDDrP(handle);
     }
@@ -318,6 +427,9 @@ void DDrMgrRelease()
 DDrStatus DDrMgrDelete()
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     DDrManager* const manager = s_manager.load(std::memory_order_acquire);
     if (manager != nullptr) {
         manager->GetInstrList().DestroyAll();
@@ -330,6 +442,7 @@ DDrStatus DDrMgrDelete()
             s_manager.store(manager);
             return MORVANE_WARN_INSTRUMENT_IN_USE;
         }
+        DDrLookUpGate::WaitForReaders();
         delete manager;
         // The power state goes with the manager and the next one starts on; a
         // gate left closed would hold the other threads for ever.
@@ -410,6 +523,9 @@ DDrStatus DDrManager::InitDDr(const InterfaceType& type, const char* resource, u
                               const char* options, uint32_t* identifier)
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     DDrStatus status;
     if (identifier == nullptr) {
         Raise(status, VI_ERROR_PARAMETER5);
@@ -483,6 +599,9 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
 DDrStatus DDrManager::Close(int32_t handle)
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     DDrInstr* const instrument = m_instrList.GetInstr(handle);
     if (instrument == nullptr) {
         return VI_ERROR_PARAMETER1;
@@ -506,6 +625,9 @@ DDrStatus DDrManager::Close(int32_t handle)
 DDrStatus DDrManager::CloseAll(const InterfaceType& type)
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     DDrStatus status = m_instrList.DestroyAll(type);
     if (m_instrList.GetSize(DDrInstrList::InterfaceGeneric) == 0) {
         m_boardList.DestroyAll();
@@ -516,6 +638,9 @@ DDrStatus DDrManager::CloseAll(const InterfaceType& type)
 DDrStatus DDrManager::GetNbrOf(const InterfaceType& type, int32_t* count)
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     DDrStatus status = FindPhysical();
     status.KeepWorse(SingleInstrAutoDefine(type));
     if (count != nullptr) {
@@ -528,6 +653,9 @@ int32_t DDrManager::MultiInstrumentDefine(const DDrBoards& chain, DDrBoard* mast
                                           bool placementAccepted, bool zkbus2Allowed, bool idFromDevice)
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     if (chain.size() < 2) {
         return MORVANE_ERROR_NOT_ENOUGH_DEVICES;
     }
@@ -575,6 +703,9 @@ int32_t DDrManager::MultiInstrumentDefine(const DDrBoards& chain, DDrBoard* mast
 int32_t DDrManager::MultiInstrumentUndefineAll(const InterfaceType& type)
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     m_instrList.DestroyAllMultiInstr(type);
     return 0;
 }
@@ -634,13 +765,16 @@ DDrStatus DDrManager::DefineConnectedGroup(int32_t busType, DDrBoards& group, bo
             stop = true;
             return result;
         }
-        if (chain.size() + group.size() != before) {
+        // Boards that went missing or were added on the way make a chain that
+        // is not to be trusted as one instrument.
+        const bool addsUp = chain.size() + group.size() == before;
+        if (!addsUp) {
             Raise(result, MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
         }
         if (chain.empty()) {
             break;
         }
-        if (chain.size() >= 2) {
+        if (addsUp && chain.size() >= 2) {
             DDrInstrId identifier;
             Raise(result, MultiInstrumentDefine(chain, getMaster(chain), &identifier, false, true, false));
         }
@@ -652,6 +786,9 @@ DDrStatus DDrManager::MultiInstrumentAutoDefine(const InterfaceType& type, const
                                                 int32_t* count)
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     if (count == nullptr) {
         return VI_ERROR_PARAMETER2;
     }
@@ -696,31 +833,53 @@ DDrStatus DDrManager::MultiInstrumentAutoDefine(const InterfaceType& type, const
 
 DDrInstr* DDrManager::GetDDrP(int32_t handle) const
 {
-    if (!t_heldInstruments.empty()) {
+    DDrManager* const self = const_cast<DDrManager*>(this);
+    DDrManager* seen = nullptr;
+    DDrInstr* found = nullptr;
+    if (t_heldCount > 0) {
         // Already inside an instrument: its own handle is taken again at once;
         // another one only while nobody holds the init mutex or that instrument,
-        // for taking the init mutex after an API lock could deadlock a waiting
-        // look-up.
-        for (DDrInstr* held : t_heldInstruments) {
+        // for waiting for the init mutex after an API lock could deadlock a
+        // waiting look-up.
+        for (int32_t index = 0; index < t_heldCount; ++index) {
+            DDrInstr* const held = t_held[index].instrument;
             if (held->GetId().GetId() == handle) {
                 LockInstrument(held);
                 return held;
             }
         }
-        if (!s_initMutex.tryLock()) {
+        switch (LookUpWithoutInit(self, handle, true, found, seen)) {
+        case FastLookUp::Locked:
+            return found;
+        case FastLookUp::Absent:
+            return nullptr;
+        case FastLookUp::Slow:
+            break;
+        }
+        const InitLocker lock;
+        if (!lock.Owns()) {
             return nullptr;
         }
-        ++t_initDepth;
         DDrInstr* const instrument = m_instrList.GetInstr(handle);
         const bool usable = instrument != nullptr && instrument->IsReady() &&
-                            !instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser) &&
-                            !GateClosedForThisThread();
+                            !instrument->GetMutex().IsAPIInUse(0, DDrInstrMutex::AnyUser);
         if (usable) {
             LockInstrument(instrument);
         }
-        Unlock();
         return usable ? instrument : nullptr;
     }
+    if (t_initDepth == 0) {
+        switch (LookUpWithoutInit(self, handle, false, found, seen)) {
+        case FastLookUp::Locked:
+            return found;
+        case FastLookUp::Absent:
+            return nullptr;
+        case FastLookUp::Slow:
+            break;
+        }
+    }
+    // A look-up that waits for a busy instrument holds the init mutex while
+    // it waits, so every other look-up waits behind it.
     const InitLocker lock;
     DDrInstr* const instrument = m_instrList.GetInstr(handle);
     if (instrument == nullptr || !instrument->IsReady()) {
@@ -746,6 +905,9 @@ DDrInstr* DDrManager::GetUnlockedDDrP(int32_t handle) const
 DDrInstr* DDrManager::GetDDrPAtPos(int32_t position) const
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return nullptr;
+    }
     DDrInstr* const instrument = m_instrList.GetInstrAtPos(DDrInstrList::InterfaceGeneric, position);
     if (instrument != nullptr) {
         LockInstrument(instrument);
@@ -756,6 +918,9 @@ DDrInstr* DDrManager::GetDDrPAtPos(int32_t position) const
 int32_t DDrManager::GetModule(int32_t handle, uint16_t* subIdentifier) const
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     const int32_t active = m_instrList.GetActiveSubId(handle);
     if (active == -1) {
         return MORVANE_ERROR_INSTRUMENT_NOT_FOUND;
@@ -769,6 +934,9 @@ int32_t DDrManager::GetModule(int32_t handle, uint16_t* subIdentifier) const
 DDrStatus DDrManager::SetModule(int32_t handle, uint16_t subIdentifier)
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     return m_instrList.SetActiveSubId(handle, subIdentifier) ? DDrStatus()
                                                              : DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
 }
@@ -796,20 +964,26 @@ DDrStatus DDrManager::MvDrv_PowerSystem(int32_t state, int32_t /*reserved*/)
 // but this one out until power-on, which any thread may request.
 DDrStatus DDrManager::PowerOff()
 {
+    // Taken before the gate closes: a caller inside an instrument may fail to
+    // take it, and must then leave the system as it was.
+    const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     {
         std::lock_guard const gate(s_powerGateGuard);
         s_poweredOff = true;
         s_powerOwner = std::this_thread::get_id();
     }
     m_powerState = 0;
-    const InitLocker lock;
     DDrStatus status;
     DDrInstrList::InstrMap const instruments = m_instrList.GetMap(DDrInstrList::InterfaceGeneric);
+    // The cancel needs no API lock (the calibration's progress has its own
+    // mutex), and must not take it: a calibrating instrument holds its lock
+    // for the whole calibration.
     for (const auto& [identifier, instrument] : instruments) {
-        DDrInstr* const target = instrument;
-        if (!target->IsSuspended()) {
-            status.KeepWorse(
-                WithInstrumentLocked(target, [target] { return target->MvDrv_calibrateCancel(); }));
+        if (!instrument->IsSuspended()) {
+            status.KeepWorse(instrument->MvDrv_calibrateCancel());
         }
     }
     DDrIOInterface::SleepAWhile(50000);
@@ -832,6 +1006,9 @@ DDrStatus DDrManager::PowerOn()
     DDrStatus status;
     {
         const InitLocker lock;
+        if (!lock.Owns()) {
+            return MORVANE_WARN_INSTRUMENT_IN_USE;
+        }
         for (const auto& [identifier, instrument] : m_instrList.GetMap(DDrInstrList::InterfaceGeneric)) {
             DDrInstr* const target = instrument;
             if (target->IsHibernating()) {
@@ -877,6 +1054,9 @@ int32_t DDrManager::GetInfo(const char* query, void* destination) const
 DDrStatus DDrManager::IdentifyDDr(const InterfaceType& type, const char* resource, DDrInstrId* identifier)
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     return DDrResourceName(m_instrList, m_boardList).Identify(type, resource, identifier);
 }
 
@@ -884,6 +1064,9 @@ int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrIns
                                               DDrInstrId* identifier)
 {
     const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     if (m_boardList.GetSize() >= MaxBoards) {
         return MORVANE_ERROR_TOO_MANY_DEVICES;
     }

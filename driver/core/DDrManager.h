@@ -54,6 +54,11 @@ public:
     // the init mutex or for power-on).
     static int32_t GetInitWaiters();
 
+    // Opens an instrument (the InitWithOptions functions). The discovery's
+    // status is part of the result, also for a simulated open: on a machine
+    // without the kernel module the first open answers 0xBFFA4808 (no access)
+    // and still writes a live handle, since only the search failed; the
+    // "#STARTUPINFO" query tells what the search found.
     DDrStatus InitDDr(const InterfaceType& type, const char* resource, uint16_t reset, const char* options,
                       uint32_t* identifier);
     DDrStatus Close(int32_t handle);

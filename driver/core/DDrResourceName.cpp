@@ -41,8 +41,7 @@ int32_t ReadNumberAfter(const std::string& field, const char* prefix)
 
 DDrResourceName::DDrResourceName(DDrInstrList& instrList, DDrBoardList& boardList)
     : m_instrList(instrList), m_boardList(boardList)
-{
-}
+{}
 
 DDrResourceName::Simulated DDrResourceName::ParseSimulated(const char* resource)
 {
@@ -180,7 +179,7 @@ DDrStatus DDrResourceName::IdentifyByResourceName(const char* resource, DDrInstr
 }
 
 DDrStatus DDrResourceName::IdentifyByBusSlot(DDrInterfaceType type, int32_t bus, int32_t slot,
-                                           DDrInstrId* identifier)
+                                             DDrInstrId* identifier)
 {
     if (static_cast<uint32_t>(bus) > 255 || static_cast<uint32_t>(slot) > 31) {
         return MORVANE_ERROR_INIT_STRING_INVALID;
@@ -200,7 +199,7 @@ DDrStatus DDrResourceName::IdentifyByBusSlot(DDrInterfaceType type, int32_t bus,
 }
 
 DDrStatus DDrResourceName::IdentifyByCratePos(DDrInterfaceType type, int32_t crate, int32_t slot,
-                                            DDrInstrId* identifier)
+                                              DDrInstrId* identifier)
 {
     if (static_cast<uint32_t>(crate) > 255 || static_cast<uint32_t>(slot) > 31) {
         return MORVANE_ERROR_INIT_STRING_INVALID;

@@ -180,6 +180,7 @@ TEST_F(ManagerLock, PowerOffHoldsOtherThreadsUntilPowerOnFromAnyThread)
     EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, offCode.load());
     EXPECT_TRUE(ownerWorks);
     EXPECT_EQ(1, first->m_cancels.load());
+    EXPECT_EQ(1, second->m_cancels.load()) << "the cancel needs no API lock";
     EXPECT_TRUE(first->IsSuspended());
     EXPECT_TRUE(first->IsHibernating());
     EXPECT_FALSE(second->IsSuspended());
@@ -197,6 +198,44 @@ TEST_F(ManagerLock, PowerOffHoldsOtherThreadsUntilPowerOnFromAnyThread)
     EXPECT_FALSE(first->IsSuspended());
     EXPECT_FALSE(first->IsHibernating());
     EXPECT_EQ(0, DDrMgr()->MvDrv_PowerSystem(1, 0).GetCode());
+}
+
+TEST_F(ManagerLock, PowerOffCancelsACalibrationRunningInAnotherThread)
+{
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    std::atomic<bool> calibrating{false};
+    instrument->m_onCalibrate = [&] {
+        calibrating = true;
+        WaitUntil([&] { return instrument->m_cancels.load() > 0; });
+    };
+    std::thread calibration([&] {
+        const LockedInstrumentPtrT<DDrInstr> locked(m_first);
+        locked->MvDrv_calibrate(0, 0, 0);
+    });
+    WaitUntil([&] { return calibrating.load(); });
+    DDrMgr()->MvDrv_PowerSystem(0, 0);
+    calibration.join();
+    EXPECT_EQ(1, instrument->m_cancels.load());
+    EXPECT_EQ(0, DDrMgr()->MvDrv_PowerSystem(1, 0).GetCode());
+}
+
+TEST_F(ManagerLock, CallerInsideAnInstrumentNeverWaitsForTheInitMutex)
+{
+    DDrInstr* const held = DDrMgr()->GetDDrP(m_first);
+    ASSERT_NE(nullptr, held);
+    // This look-up holds the init mutex while it waits for the held instrument.
+    std::thread waiter([&] { DDrMgr()->ReleaseDDrP(DDrMgr()->GetDDrP(m_first)); });
+    WaitUntil([&] { return held->GetMutex().GetUsers() == 2; });
+    EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgr()->Close(m_second).GetCode());
+    int32_t count = 0;
+    EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE,
+              DDrMgr()->GetNbrOf(DDrInstrList::InterfaceGeneric, &count).GetCode());
+    EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgrDelete().GetCode());
+    EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgr()->MvDrv_PowerSystem(0, 0).GetCode());
+    EXPECT_EQ(1, DDrMgr()->GetPowerState()) << "a refused power-off changes nothing";
+    DDrMgr()->ReleaseDDrP(held);
+    waiter.join();
+    EXPECT_EQ(0, DDrMgr()->Close(m_second).GetCode()) << "once outside, the close works";
 }
 
 } // namespace

@@ -148,3 +148,40 @@ TEST_F(ManagerMulti, ExplicitDefinitionChecksTheChain)
 }
 
 } // namespace
+
+namespace {
+
+// A connection rule that moves the group's first board and loses the next
+// one on the way, as a rule that miscounts would.
+DDrStatus LosesABoard(const DDrSimOptions&, DDrBoards& group, DDrBoards& chain)
+{
+    chain.push_back(group.front());
+    group.erase(group.begin());
+    if (!group.empty()) {
+        chain.push_back(group.front());
+        group.erase(group.begin());
+    }
+    if (!group.empty()) {
+        group.erase(group.begin());
+    }
+    return DDrStatus();
+}
+
+DDrBoard* FirstBoard(DDrBoards& chain)
+{
+    return chain.front();
+}
+
+TEST_F(ManagerMulti, ChainThatDoesNotAddUpIsNotDefined)
+{
+    DDrManager::SetZkbusHooks(2, &FirstBoard, &LosesABoard);
+    AddSimulated("NF866", 3);
+    int32_t count = 0;
+    EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID, AutoDefine(DDrInstrList::InterfaceDigitizer, &count));
+    EXPECT_EQ(3, count) << "every module stays a single instrument";
+    for (int32_t position = 0; position < 3; ++position) {
+        EXPECT_NE(DDrBoard::InUseCombined, Board(position)->GetStatus());
+    }
+}
+
+} // namespace

@@ -32,23 +32,23 @@ std::atomic<const DDrIOInterface::InstrumentHooks*> g_instrumentHooks{nullptr};
 class InstrumentLayerLock
 {
 public:
-    explicit InstrumentLayerLock(const DDrIOInterface::InstrumentHooks* hooks) : m_hooks(hooks)
-    {
-        if (m_hooks != nullptr) {
-            m_hooks->lock();
-        }
-    }
+    explicit InstrumentLayerLock(const DDrIOInterface::InstrumentHooks* hooks)
+        : m_hooks(hooks != nullptr && hooks->lock() ? hooks : nullptr),
+          m_refused(hooks != nullptr && m_hooks == nullptr)
+    {}
     ~InstrumentLayerLock()
     {
         if (m_hooks != nullptr) {
             m_hooks->unlock();
         }
     }
+    bool Refused() const { return m_refused; }
     InstrumentLayerLock(const InstrumentLayerLock&) = delete;
     InstrumentLayerLock& operator=(const InstrumentLayerLock&) = delete;
 
 private:
     const DDrIOInterface::InstrumentHooks* m_hooks;
+    bool m_refused;
 };
 
 // Guards the creation and the deletion of the singleton, never its use.
@@ -147,6 +147,9 @@ DDrStatus DDrIOInterface::Delete(bool /*notifyLost*/)
 {
     const InstrumentHooks* const hooks = g_instrumentHooks.load(std::memory_order_acquire);
     const InstrumentLayerLock instrumentLock(hooks);
+    if (instrumentLock.Refused()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     const UTlMutexLocker lock(&SingletonGuard());
     DDrStatus status;
     DDrIOInterface* instance = s_ddrIOP.load(std::memory_order_acquire);

@@ -56,7 +56,9 @@ public:
     // manager and nothing to close.
     struct InstrumentHooks
     {
-        void (*lock)();
+        // False when the init mutex could not be taken (the caller is inside
+        // an instrument and another thread holds it): nothing is deleted.
+        bool (*lock)();
         void (*unlock)();
         // Closes every instrument that is not in use; returns true when an
         // instrument still uses a device, which must then stay.
