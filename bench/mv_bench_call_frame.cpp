@@ -1,23 +1,28 @@
 // Cost of the frame every exported instrument function runs around its one
-// virtual operation: the call line (logging off), the manager, the look-up
-// under the init mutex, the API lock, the operation, the status line and the
-// release. The operation is trivial, so the frame is all that is measured.
-// Every result also reports its cost in plain virtual calls of the same
-// operation measured in the same run ("virtual_calls", 1 = as costly).
+// virtual operation: the call line (logging off), the look-up of the handle,
+// the API lock, the operation, the status line and the release. The
+// operation is trivial, so the frame is all that is measured.
+//
+// The reference is what a frame cannot do without: an uncontended recursive
+// lock and unlock around the same virtual call. Each iteration runs a batch
+// of frames and a batch of references, timed apart in the same loop, and
+// "ratio_to_lock_and_call" is their quotient (the goal is at most 3).
 #include "DDrInstr.h"
 #include "DDrLog.h"
 #include "DDrManager.h"
 #include "DDrStatus.h"
 #include "LockedInstrumentPtrT.h"
-#include "MvBenchRelativeCost.h"
 #include "TestFamilies.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 
 namespace {
+
+constexpr int Batch = 256;
 
 int32_t OpenSimulated(const TestFamilies&)
 {
@@ -38,54 +43,43 @@ int32_t CallThroughFrame(int32_t handle)
     return DDrStatus().DDrLogApi_status();
 }
 
-void PlainVirtualCall(DDrInstr* instrument)
+void LockedVirtualCall(std::recursive_mutex& mutex, DDrInstr* instrument)
 {
     DDrInstr* volatile target = instrument;
+    const std::lock_guard lock(mutex);
     benchmark::DoNotOptimize(target->MvDrv_getNumberOfChannels());
-}
-
-// Seconds per plain virtual call of the operation, measured once.
-double VirtualCallSeconds(DDrInstr* instrument)
-{
-    static const double seconds = [instrument] {
-        constexpr int Rounds = 2000000;
-        auto const start = std::chrono::steady_clock::now();
-        for (int round = 0; round < Rounds; ++round) {
-            PlainVirtualCall(instrument);
-        }
-        std::chrono::duration<double> const elapsed = std::chrono::steady_clock::now() - start;
-        return elapsed.count() / Rounds;
-    }();
-    return seconds;
-}
-
-// Runs the operation once per iteration on an opened simulated instrument,
-// beside the plain virtual call measured before the timing starts.
-template <typename Operation> void RunBesideVirtualCall(benchmark::State& state, Operation operation)
-{
-    const TestFamilies families;
-    const int32_t handle = OpenSimulated(families);
-    DDrInstr* const instrument = DDrMgr()->GetUnlockedDDrP(handle);
-    const MvBenchRelativeCost cost(state, "virtual_calls", VirtualCallSeconds(instrument));
-    for (auto _ : state) {
-        operation(handle, instrument);
-    }
 }
 
 void BM_CallFrame(benchmark::State& state)
 {
-    RunBesideVirtualCall(
-        state, [](int32_t handle, DDrInstr*) { benchmark::DoNotOptimize(CallThroughFrame(handle)); });
-}
-
-void BM_PlainVirtualCall(benchmark::State& state)
-{
-    RunBesideVirtualCall(state, [](int32_t, DDrInstr* instrument) { PlainVirtualCall(instrument); });
+    const TestFamilies families;
+    const int32_t handle = OpenSimulated(families);
+    DDrInstr* const instrument = DDrMgr()->GetUnlockedDDrP(handle);
+    std::recursive_mutex mutex;
+    std::chrono::duration<double> frames{0};
+    std::chrono::duration<double> references{0};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int call = 0; call < Batch; ++call) {
+            benchmark::DoNotOptimize(CallThroughFrame(handle));
+        }
+        const auto middle = std::chrono::steady_clock::now();
+        for (int call = 0; call < Batch; ++call) {
+            LockedVirtualCall(mutex, instrument);
+        }
+        frames += middle - start;
+        references += std::chrono::steady_clock::now() - middle;
+    }
+    const double calls = static_cast<double>(state.iterations()) * Batch;
+    state.SetItemsProcessed(static_cast<int64_t>(calls));
+    state.counters["frame_ns"] = calls > 0 ? frames.count() * 1e9 / calls : 0.0;
+    state.counters["lock_and_call_ns"] = calls > 0 ? references.count() * 1e9 / calls : 0.0;
+    state.counters["ratio_to_lock_and_call"] =
+        references.count() > 0 ? frames.count() / references.count() : 0.0;
 }
 
 } // namespace
 
 BENCHMARK(BM_CallFrame);
-BENCHMARK(BM_PlainVirtualCall);
 
 BENCHMARK_MAIN();

@@ -22,25 +22,9 @@ int32_t DDrInstrMutex::LockAPI()
     return GetUsers();
 }
 
-bool DDrInstrMutex::TryLockAPI()
-{
-    if (!m_enabled) {
-        return true;
-    }
-    if (!m_apiMutex.tryLock()) {
-        return false;
-    }
-    m_depth.store(m_depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    return true;
-}
-
 int32_t DDrInstrMutex::UnlockAPI()
 {
-    if (!m_enabled) {
-        return GetUsers();
-    }
-    m_depth.store(m_depth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-    m_apiMutex.unlock();
+    ReleaseAPI();
     return GetUsers();
 }
 

@@ -23,8 +23,26 @@ public:
 
     int32_t LockAPI();
     // Takes the lock only when no other thread holds it; no wait.
-    bool TryLockAPI();
+    bool TryLockAPI()
+    {
+        if (!m_enabled) {
+            return true;
+        }
+        if (!m_apiMutex.tryLock()) {
+            return false;
+        }
+        m_depth.store(m_depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        return true;
+    }
     int32_t UnlockAPI();
+    // UnlockAPI for a caller that needs no count back.
+    void ReleaseAPI()
+    {
+        if (m_enabled) {
+            m_depth.store(m_depth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            m_apiMutex.unlock();
+        }
+    }
     int32_t UnlockBeforeInterrupt();
     int32_t LockAfterInterrupt();
     bool CheckLocks(UseCheckType type);

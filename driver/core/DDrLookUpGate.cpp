@@ -1,24 +1,94 @@
 #include "DDrLookUpGate.h"
 
+#include <linux/membarrier.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
+// The pass is on the path of every exported call, so a thread marks it in a
+// slot of its own with plain stores; the rare holder of the init mutex pays
+// instead: a process-wide memory barrier (membarrier) makes every running
+// thread's mark visible before it reads the slots. Where the kernel lacks
+// that barrier, or the slots are all taken, passes are counted with atomic
+// read-modify-writes, which need no help from the holder.
+constinit thread_local int32_t DDrLookUpGate::t_slot = -1;
+DDrLookUpGate::ReaderSlot DDrLookUpGate::s_slots[DDrLookUpGate::NbrSlots];
+std::atomic<int32_t> DDrLookUpGate::s_initHolds{0};
+
 namespace {
 
-std::atomic<int32_t> s_readers{0};
-std::atomic<int32_t> s_initHolds{0};
+// Slots below this have been taken at least once: the holder scans no further.
+std::atomic<int32_t> s_slotsInUse{0};
+std::atomic<int32_t> s_countedReaders{0};
+
+bool RegisterBarrier()
+{
+    const long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    return commands >= 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+           syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+// Decided once, before any pass can rely on it.
+bool HasBarrier()
+{
+    static const bool available = RegisterBarrier();
+    return available;
+}
 
 } // namespace
 
-DDrLookUpGate::Pass::Pass()
+// With the slot's index + 1, when a thread that took one ends.
+void DDrLookUpGate::ReleaseSlot(void* slot)
 {
-    s_readers.fetch_add(1);
-    m_open = s_initHolds.load() == 0;
+    s_slots[reinterpret_cast<intptr_t>(slot) - 1].taken.store(false, std::memory_order_release);
 }
 
-DDrLookUpGate::Pass::~Pass()
+pthread_key_t DDrLookUpGate::SlotKey()
 {
-    s_readers.fetch_sub(1, std::memory_order_release);
+    static const pthread_key_t key = [] {
+        pthread_key_t created{};
+        pthread_key_create(&created, &ReleaseSlot);
+        return created;
+    }();
+    return key;
+}
+
+int32_t DDrLookUpGate::FirstSlot()
+{
+    if (t_slot != -1) {
+        return t_slot;
+    }
+    t_slot = -2;
+    if (!HasBarrier()) {
+        return t_slot;
+    }
+    for (int32_t index = 0; index < NbrSlots; ++index) {
+        bool expected = false;
+        if (s_slots[index].taken.compare_exchange_strong(expected, true)) {
+            int32_t inUse = s_slotsInUse.load();
+            while (inUse <= index && !s_slotsInUse.compare_exchange_weak(inUse, index + 1)) {
+            }
+            // Given back when the thread ends.
+            pthread_setspecific(SlotKey(), reinterpret_cast<void*>(static_cast<intptr_t>(index) + 1));
+            t_slot = index;
+            break;
+        }
+    }
+    return t_slot;
+}
+
+bool DDrLookUpGate::OpenCounted()
+{
+    s_countedReaders.fetch_add(1);
+    return s_initHolds.load() == 0;
+}
+
+void DDrLookUpGate::CloseCounted()
+{
+    s_countedReaders.fetch_sub(1, std::memory_order_release);
 }
 
 void DDrLookUpGate::EnterInit()
@@ -35,7 +105,16 @@ void DDrLookUpGate::LeaveInit()
 // so the wait is as short as the look-ups already under way.
 void DDrLookUpGate::WaitForReaders()
 {
-    while (s_readers.load() != 0) {
+    if (s_slotsInUse.load() > 0) {
+        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+        const int32_t inUse = s_slotsInUse.load();
+        for (int32_t index = 0; index < inUse; ++index) {
+            while (s_slots[index].active.load(std::memory_order_acquire) != 0) {
+                std::this_thread::yield();
+            }
+        }
+    }
+    while (s_countedReaders.load() != 0) {
         std::this_thread::yield();
     }
 }

@@ -45,15 +45,11 @@ std::thread::id s_powerOwner;
 // the API lock of (with how many holds): a thread already inside the library
 // is never held back by the gate, and never waits for the init mutex after
 // an API lock. Plain arrays, so a look-up reads them without a guard.
-struct HeldInstrument
-{
-    DDrInstr* instrument;
-    int32_t holds;
-};
 // No thread can hold more instruments than a manager makes.
 constexpr int32_t MaxHeldInstruments = DDrManager::MaxBoards;
 thread_local int32_t t_initDepth = 0;
-thread_local HeldInstrument t_held[MaxHeldInstruments];
+thread_local DDrInstr* t_heldInstruments[MaxHeldInstruments];
+thread_local int32_t t_heldHolds[MaxHeldInstruments];
 thread_local int32_t t_heldCount = 0;
 
 std::atomic<DDrManager*> s_manager{nullptr};
@@ -136,22 +132,25 @@ private:
     bool m_owns;
 };
 
-HeldInstrument* FindHeld(const DDrInstr* instrument)
+int32_t FindHeld(const DDrInstr* instrument)
 {
-    for (int32_t index = 0; index < t_heldCount; ++index) {
-        if (t_held[index].instrument == instrument) {
-            return &t_held[index];
+    for (int32_t index = t_heldCount - 1; index >= 0; --index) {
+        if (t_heldInstruments[index] == instrument) {
+            return index;
         }
     }
-    return nullptr;
+    return -1;
 }
 
 void RecordHeld(DDrInstr* instrument)
 {
-    if (HeldInstrument* const held = FindHeld(instrument)) {
-        ++held->holds;
+    const int32_t index = FindHeld(instrument);
+    if (index >= 0) {
+        ++t_heldHolds[index];
     } else if (t_heldCount < MaxHeldInstruments) {
-        t_held[t_heldCount++] = HeldInstrument{instrument, 1};
+        t_heldInstruments[t_heldCount] = instrument;
+        t_heldHolds[t_heldCount] = 1;
+        ++t_heldCount;
     }
 }
 
@@ -163,10 +162,15 @@ void LockInstrument(DDrInstr* instrument)
 
 void UnlockInstrument(DDrInstr* instrument)
 {
-    if (HeldInstrument* const held = FindHeld(instrument); held != nullptr && --held->holds == 0) {
-        *held = t_held[--t_heldCount];
+    const int32_t index = FindHeld(instrument);
+    if (index >= 0 && --t_heldHolds[index] == 0) {
+        const int32_t last = --t_heldCount;
+        if (index != last) {
+            t_heldInstruments[index] = t_heldInstruments[last];
+            t_heldHolds[index] = t_heldHolds[last];
+        }
     }
-    instrument->GetMutex().UnlockAPI();
+    instrument->GetMutex().ReleaseAPI();
 }
 
 enum class FastLookUp
@@ -205,7 +209,7 @@ FastLookUp LookUpWithoutInit(DDrManager* manager, int32_t handle, bool onlyUnuse
         return onlyUnused ? FastLookUp::Absent : FastLookUp::Slow;
     }
     if (!instrument->IsReady()) {
-        mutex.UnlockAPI();
+        mutex.ReleaseAPI();
         return FastLookUp::Absent;
     }
     RecordHeld(instrument);
@@ -842,7 +846,7 @@ DDrInstr* DDrManager::GetDDrP(int32_t handle) const
         // for waiting for the init mutex after an API lock could deadlock a
         // waiting look-up.
         for (int32_t index = 0; index < t_heldCount; ++index) {
-            DDrInstr* const held = t_held[index].instrument;
+            DDrInstr* const held = t_heldInstruments[index];
             if (held->GetId().GetId() == handle) {
                 LockInstrument(held);
                 return held;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "DDrIOInterface.h"
 #include "DDrInstr.h"
@@ -236,6 +237,44 @@ TEST_F(ManagerLock, CallerInsideAnInstrumentNeverWaitsForTheInitMutex)
     DDrMgr()->ReleaseDDrP(held);
     waiter.join();
     EXPECT_EQ(0, DDrMgr()->Close(m_second).GetCode()) << "once outside, the close works";
+}
+
+// Readers find each instrument without the init mutex while the main thread
+// closes it under them; a reader that reached a deleted one would be caught
+// by the address sanitizer.
+TEST_F(ManagerLock, LookUpsWithoutTheInitMutexNeverReachAClosedInstrument)
+{
+    std::atomic<int32_t> handle{0};
+    std::atomic<bool> done{false};
+    std::atomic<int32_t> found{0};
+    std::vector<std::thread> readers;
+    for (int32_t reader = 0; reader < 3; ++reader) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                const LockedInstrumentPtrT<DDrInstr> instrument(handle.load());
+                if (instrument && instrument->MvDrv_getNumberOfChannels() > 0) {
+                    ++found;
+                }
+            }
+        });
+    }
+    for (int32_t round = 0; round < 100; ++round) {
+        uint32_t opened = 0;
+        ASSERT_EQ(0,
+                  DDrMgr()
+                      ->InitDDr(DDrInstrList::InterfaceGeneric, "PCI::KX823", 0, "simulate=1,cal=0", &opened)
+                      .GetCode());
+        const int32_t before = found.load();
+        handle = static_cast<int32_t>(opened);
+        WaitUntil([&] { return found.load() > before; });
+        while (DDrMgr()->Close(static_cast<int32_t>(opened)).GetCode() != 0) {
+            std::this_thread::yield();
+        }
+    }
+    done = true;
+    for (auto& reader : readers) {
+        reader.join();
+    }
 }
 
 } // namespace
