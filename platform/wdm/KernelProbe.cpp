@@ -8,6 +8,7 @@ namespace {
 
 std::atomic<uint64_t> g_stallCalls{0};
 std::atomic<uint64_t> g_delayCalls{0};
+std::atomic<uint64_t> g_waitTimeOuts{0};
 std::atomic<int64_t> g_pool{0};
 std::atomic<int64_t> g_mappings{0};
 std::atomic<int64_t> g_adapters{0};
@@ -23,6 +24,10 @@ uint64_t KernelProbe::StallCalls()
 uint64_t KernelProbe::DelayCalls()
 {
     return g_delayCalls;
+}
+uint64_t KernelProbe::WaitTimeOuts()
+{
+    return g_waitTimeOuts;
 }
 int64_t KernelProbe::PoolAllocations()
 {
@@ -52,6 +57,10 @@ void KernelProbe::CountStall()
 void KernelProbe::CountDelay()
 {
     ++g_delayCalls;
+}
+void KernelProbe::CountWaitTimeOut()
+{
+    ++g_waitTimeOuts;
 }
 void KernelProbe::CountPool(int delta)
 {

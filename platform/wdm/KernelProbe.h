@@ -5,12 +5,15 @@
 namespace wdm {
 
 // What the stand-in counts of the kernel calls, so tests can tell a busy
-// wait from a sleep and see that a driver gave back what it took.
+// wait from a sleep, a wait that was woken from one that ran out, and see
+// that a driver gave back what it took.
 class KernelProbe
 {
 public:
     static uint64_t StallCalls();
     static uint64_t DelayCalls();
+    // Waits that ended because their time-out passed.
+    static uint64_t WaitTimeOuts();
     static int64_t PoolAllocations();
     static int64_t Mappings();
     static int64_t DmaAdapters();
@@ -19,6 +22,7 @@ public:
 
     static void CountStall();
     static void CountDelay();
+    static void CountWaitTimeOut();
     static void CountPool(int delta);
     static void CountMapping(int delta);
     static void CountDmaAdapter(int delta);

@@ -2,6 +2,7 @@
 #include "DmaAdapter.h"
 #include "InterruptController.h"
 #include "IoManager.h"
+#include "KernelClock.h"
 #include "KernelProbe.h"
 #include "PciBusDevice.h"
 #include "PciModule.h"
@@ -101,14 +102,39 @@ TEST(WdmSync, EventsWaitWithTimeOutsAndSynchronisationEventsResetThemselves)
     KeSetEvent(&sync, IO_NO_INCREMENT, FALSE);
     EXPECT_EQ(KeWaitForSingleObject(&sync, Executive, KernelMode, FALSE, &now), STATUS_SUCCESS);
     EXPECT_EQ(KeReadStateEvent(&sync), 0);
-    LARGE_INTEGER tenMs;
-    tenMs.QuadPart = -100000;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(KeWaitForSingleObject(&sync, Executive, KernelMode, FALSE, &tenMs), STATUS_TIMEOUT);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
     std::thread setter([&sync] { KeSetEvent(&sync, IO_NO_INCREMENT, FALSE); });
     EXPECT_EQ(KeWaitForSingleObject(&sync, Executive, KernelMode, FALSE, nullptr), STATUS_SUCCESS);
     setter.join();
+}
+
+TEST(WdmSync, TimedWaitsEndWhenTheKernelClockPassesTheirTimeOut)
+{
+    wdm::KernelClock clock;
+    KEVENT event;
+    KeInitializeEvent(&event, SynchronizationEvent, FALSE);
+    const uint64_t timeOuts = wdm::KernelProbe::WaitTimeOuts();
+    NTSTATUS waited = STATUS_PENDING;
+    std::thread waiter([&event, &waited] {
+        LARGE_INTEGER tenMs;
+        tenMs.QuadPart = -100000;
+        waited = KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &tenMs);
+    });
+    clock.WaitForTimedWaiters(1);
+    clock.Advance(std::chrono::microseconds(9999));
+    EXPECT_EQ(clock.TimedWaiters(), 1u) << "the wait ended before its time-out";
+    KeStallExecutionProcessor(1);
+    waiter.join();
+    EXPECT_EQ(waited, STATUS_TIMEOUT) << "a busy wait passes the time on";
+    EXPECT_EQ(wdm::KernelProbe::WaitTimeOuts(), timeOuts + 1);
+
+    std::thread sleeper([] {
+        LARGE_INTEGER oneSecond;
+        oneSecond.QuadPart = -10000000;
+        KeDelayExecutionThread(KernelMode, FALSE, &oneSecond);
+    });
+    clock.WaitForTimedWaiters(1);
+    clock.Advance(std::chrono::seconds(1));
+    sleeper.join();
 }
 
 TEST(WdmBus, WindowsMapOnlyInsideTheirRangesAndReachTheModule)
