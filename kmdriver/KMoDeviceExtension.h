@@ -4,7 +4,8 @@
 
 // The extension of each device object, zero-filled at creation. The
 // request gate at the end refuses requests once the device stops or goes
-// away and lets the stop wait for those still running.
+// away, lets the stop wait for those still running and wakes their sleeps
+// (removingEvent, set while the gate is closed).
 struct KMoDeviceExtension
 {
     PDEVICE_OBJECT physicalDevObject;
@@ -57,4 +58,5 @@ struct KMoDeviceExtension
     LONG requestsInFlight;
     BOOLEAN acceptingRequests;
     KEVENT requestsDrained;
+    KEVENT removingEvent;
 };

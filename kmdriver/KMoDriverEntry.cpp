@@ -31,6 +31,11 @@ NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice
     ExInitializeFastMutex(&ext->openMutex);
     KeInitializeSpinLock(&ext->requestLock);
     KeInitializeEvent(&ext->requestsDrained, NotificationEvent, FALSE);
+    KeInitializeEvent(&ext->removingEvent, NotificationEvent, FALSE);
+    // Closing the request gate signals the board events, whether or not a
+    // client ever sent IOCTL_INIT.
+    KeInitializeEvent(&ext->acqEndEvent, SynchronizationEvent, FALSE);
+    KeInitializeEvent(&ext->procEndEvent, SynchronizationEvent, FALSE);
 
     ext->listBuffer = static_cast<PULONG>(
         ExAllocatePoolWithTag(PagedPool, KMoListBufferWords * sizeof(ULONG), KMoListPoolTag));

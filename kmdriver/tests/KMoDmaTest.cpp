@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -178,11 +180,11 @@ TEST(KMoDmaFaults, ATransferWhoseInterruptNeverComesIsAbortedAfter500ms)
     ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
     rig.module.StallDma(true);
     DmaArena arena(PAGE_SIZE);
-    const auto start = std::chrono::steady_clock::now();
+    std::thread clockRun = rig.RunThroughTimeOut(std::chrono::milliseconds(500));
     uint32_t returned = 1;
     EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64, &returned),
               STATUS_IO_TIMEOUT);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    clockRun.join();
     EXPECT_EQ(returned, 0u);
     EXPECT_TRUE(rig.module.DmaAborted());
     EXPECT_TRUE(rig.Extension()->dmaTimedOut);

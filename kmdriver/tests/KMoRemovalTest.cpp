@@ -28,37 +28,38 @@ struct Baseline
     }
 };
 
-// A request list that sleeps 100 ms and then reads a bridge register, sent
-// from its own thread; `Entered` tells when it is inside the driver.
+// A request list that sleeps about 71 minutes and then reads a bridge
+// register, sent from its own thread; it is inside the driver once the
+// constructor returns.
 class SleepingList
 {
 public:
-    explicit SleepingList(KMoTestRig& rig) : m_delays(KernelProbe::DelayCalls())
+    explicit SleepingList(KMoTestRig& rig) : m_timeOuts(KernelProbe::WaitTimeOuts())
     {
         m_thread = std::thread([this, &rig] {
-            status =
-                rig.Call(IOCTL_READ_WRITE,
-                         Words({2, 1, DDR_WAIT_1USEC, 100000, DDR_READ_IFACE | KMoRegIntcsr, 0}), 4, &reply);
+            status = rig.Call(IOCTL_READ_WRITE,
+                              Words({2, 1, DDR_WAIT_1USEC, 0xFFFFFFFF, DDR_READ_IFACE | KMoRegIntcsr, 0}), 4,
+                              &reply);
             done = true;
         });
-        while (KernelProbe::DelayCalls() == m_delays) {
-            std::this_thread::yield();
-        }
+        rig.clock.WaitForTimedWaiters(1);
     }
     ~SleepingList() { m_thread.join(); }
+
+    bool SleptItsWholeTime() const { return KernelProbe::WaitTimeOuts() != m_timeOuts; }
 
     std::atomic<bool> done{false};
     NTSTATUS status = STATUS_PENDING;
     std::vector<uint8_t> reply;
 
 private:
-    uint64_t m_delays;
+    uint64_t m_timeOuts;
     std::thread m_thread;
 };
 
 } // namespace
 
-TEST(KMoRemoval, StopWaitsForTheRequestInFlightThenRefusesAndReleases)
+TEST(KMoRemoval, StopWakesAListSleepingInFlightWaitsForItThenRefusesAndReleases)
 {
     const Baseline baseline;
     KMoTestRig rig;
@@ -69,8 +70,9 @@ TEST(KMoRemoval, StopWaitsForTheRequestInFlightThenRefusesAndReleases)
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_QUERY_STOP_DEVICE), STATUS_SUCCESS);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_STOP_DEVICE), STATUS_SUCCESS);
         EXPECT_TRUE(list.done) << "the stop returned before the request in flight ended";
-        EXPECT_EQ(list.status, STATUS_SUCCESS);
-        EXPECT_EQ(list.reply.size(), 4u);
+        EXPECT_FALSE(list.SleptItsWholeTime()) << "the stop wakes the sleep";
+        EXPECT_EQ(list.status, STATUS_DEVICE_NOT_READY) << "the list ends at the wait cut short";
+        EXPECT_TRUE(list.reply.empty());
     }
     baseline.ExpectReleased();
     EXPECT_EQ(rig.bus.InterfaceReferences(), 0);
@@ -87,7 +89,7 @@ TEST(KMoRemoval, StopWaitsForTheRequestInFlightThenRefusesAndReleases)
     EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, Words({0}), 4), STATUS_SUCCESS);
 }
 
-TEST(KMoRemoval, SurpriseRemovalWaitsForAWaitInFlightThenReleasesEverything)
+TEST(KMoRemoval, SurpriseRemovalEndsAWaitInFlightThenReleasesEverything)
 {
     const Baseline baseline;
     const int64_t pool = KernelProbe::PoolAllocations();
@@ -100,7 +102,7 @@ TEST(KMoRemoval, SurpriseRemovalWaitsForAWaitInFlightThenReleasesEverything)
         std::vector<uint8_t> reply;
         NTSTATUS status = STATUS_PENDING;
         std::thread waiter([&] {
-            status = rig.Call(IOCTL_ACQEND_WAITFOR, Words({100}), 4, &reply);
+            status = rig.Call(IOCTL_ACQEND_WAITFOR, Words({0x7FFFFFFF}), 4, &reply);
             done = true;
         });
         while (rig.module.BoardInterruptEnable() != KMoCauseAcqEnd) {
@@ -135,9 +137,39 @@ TEST(KMoRemoval, RemovalWithAHandleOpenRefusesItsLaterRequests)
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_QUERY_REMOVE_DEVICE), STATUS_SUCCESS);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_REMOVE_DEVICE), STATUS_SUCCESS);
         EXPECT_TRUE(list.done);
-        EXPECT_EQ(list.status, STATUS_SUCCESS);
+        EXPECT_FALSE(list.SleptItsWholeTime());
+        EXPECT_EQ(list.status, STATUS_DEVICE_NOT_READY);
     }
     baseline.ExpectReleased();
     EXPECT_EQ(rig.Call(IOCTL_READ, Words({0, 1}), 4), STATUS_DEVICE_NOT_READY);
     EXPECT_EQ(rig.Close(), STATUS_SUCCESS);
+}
+
+// The client's waits may last up to about 24.8 days: the removal ends them
+// at once, and they reply as a wait whose interrupt did not come.
+TEST(KMoRemoval, SurpriseRemovalEndsBoardWaitsAtOnceWithTheTimeOutBit)
+{
+    const struct
+    {
+        uint32_t code;
+        uint32_t cause;
+    } waits[] = {{IOCTL_ACQEND_WAITFOR, KMoCauseAcqEnd}, {IOCTL_PROCESS_WAITFOR, KMoCauseProcEnd}};
+    for (const auto& wait : waits) {
+        KMoTestRig rig;
+        ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+        const uint64_t timeOuts = KernelProbe::WaitTimeOuts();
+        std::vector<uint8_t> reply;
+        NTSTATUS status = STATUS_PENDING;
+        std::thread waiter([&] { status = rig.Call(wait.code, Words({0x7FFFFFFF}), 4, &reply); });
+        rig.clock.WaitForTimedWaiters(1);
+        ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_SURPRISE_REMOVAL), STATUS_SUCCESS);
+        waiter.join();
+        EXPECT_EQ(KernelProbe::WaitTimeOuts(), timeOuts) << "the wait was woken";
+        EXPECT_EQ(status, STATUS_SUCCESS);
+        EXPECT_EQ(reply, Words({KMoWaitTimedOut})) << std::hex << wait.code;
+        EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
+        EXPECT_EQ(rig.module.BoardInterruptEnable(), 0u) << "the wait disarmed the board";
+    }
 }

@@ -86,7 +86,8 @@ bool KernelClock::WaitUntil(std::unique_lock<std::mutex>& dispatcherLock, LONGLO
 
 void KernelClock::Stall(ULONG microseconds)
 {
-    const LONGLONG step = std::chrono::duration_cast<HundredNanoseconds>(std::chrono::microseconds(microseconds)).count();
+    const LONGLONG step =
+        std::chrono::duration_cast<HundredNanoseconds>(std::chrono::microseconds(microseconds)).count();
     {
         std::lock_guard lock(DispatcherLock());
         if (g_manual) {

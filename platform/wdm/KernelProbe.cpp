@@ -7,7 +7,6 @@ namespace wdm {
 namespace {
 
 std::atomic<uint64_t> g_stallCalls{0};
-std::atomic<uint64_t> g_delayCalls{0};
 std::atomic<uint64_t> g_waitTimeOuts{0};
 std::atomic<int64_t> g_pool{0};
 std::atomic<int64_t> g_mappings{0};
@@ -20,10 +19,6 @@ std::atomic<int64_t> g_interrupts{0};
 uint64_t KernelProbe::StallCalls()
 {
     return g_stallCalls;
-}
-uint64_t KernelProbe::DelayCalls()
-{
-    return g_delayCalls;
 }
 uint64_t KernelProbe::WaitTimeOuts()
 {
@@ -53,10 +48,6 @@ int64_t KernelProbe::ConnectedInterrupts()
 void KernelProbe::CountStall()
 {
     ++g_stallCalls;
-}
-void KernelProbe::CountDelay()
-{
-    ++g_delayCalls;
 }
 void KernelProbe::CountWaitTimeOut()
 {

@@ -5,13 +5,12 @@
 namespace wdm {
 
 // What the stand-in counts of the kernel calls, so tests can tell a busy
-// wait from a sleep, a wait that was woken from one that ran out, and see
-// that a driver gave back what it took.
+// wait, a wait that was woken and one that ran out, and see that a driver
+// gave back what it took.
 class KernelProbe
 {
 public:
     static uint64_t StallCalls();
-    static uint64_t DelayCalls();
     // Waits that ended because their time-out passed.
     static uint64_t WaitTimeOuts();
     static int64_t PoolAllocations();
@@ -21,7 +20,6 @@ public:
     static int64_t ConnectedInterrupts();
 
     static void CountStall();
-    static void CountDelay();
     static void CountWaitTimeOut();
     static void CountPool(int delta);
     static void CountMapping(int delta);

@@ -77,7 +77,6 @@ KIRQL KeGetCurrentIrql();
 VOID KeRaiseIrql(KIRQL NewIrql, PKIRQL OldIrql);
 VOID KeLowerIrql(KIRQL NewIrql);
 VOID KeStallExecutionProcessor(ULONG MicroSeconds);
-NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE WaitMode, BOOLEAN Alertable, PLARGE_INTEGER Interval);
 VOID KeMemoryBarrier();
 
 // Register windows.

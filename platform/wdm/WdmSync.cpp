@@ -179,19 +179,6 @@ VOID KeStallExecutionProcessor(ULONG MicroSeconds)
     wdm::KernelClock::Stall(MicroSeconds);
 }
 
-NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE, BOOLEAN, PLARGE_INTEGER Interval)
-{
-    wdm::KernelProbe::CountDelay();
-    if (Interval->QuadPart > 0) {
-        wdm::BugCheck("absolute intervals are not served");
-    }
-    std::unique_lock lock(g_dispatcherLock);
-    const LONGLONG deadline = wdm::KernelClock::Now() - Interval->QuadPart;
-    while (wdm::KernelClock::WaitUntil(lock, deadline)) {
-    }
-    return STATUS_SUCCESS;
-}
-
 VOID KeMemoryBarrier()
 {
     std::atomic_thread_fence(std::memory_order_seq_cst);

@@ -126,15 +126,6 @@ TEST(WdmSync, TimedWaitsEndWhenTheKernelClockPassesTheirTimeOut)
     waiter.join();
     EXPECT_EQ(waited, STATUS_TIMEOUT) << "a busy wait passes the time on";
     EXPECT_EQ(wdm::KernelProbe::WaitTimeOuts(), timeOuts + 1);
-
-    std::thread sleeper([] {
-        LARGE_INTEGER oneSecond;
-        oneSecond.QuadPart = -10000000;
-        KeDelayExecutionThread(KernelMode, FALSE, &oneSecond);
-    });
-    clock.WaitForTimedWaiters(1);
-    clock.Advance(std::chrono::seconds(1));
-    sleeper.join();
 }
 
 TEST(WdmBus, WindowsMapOnlyInsideTheirRangesAndReachTheModule)
