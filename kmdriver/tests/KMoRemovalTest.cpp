@@ -1,4 +1,5 @@
 #include "DDrIOCtl.h"
+#include "InterruptController.h"
 #include "KMoDriver.h"
 #include "KMoTestRig.h"
 #include "KernelProbe.h"
@@ -37,23 +38,38 @@ public:
     explicit SleepingList(KMoTestRig& rig) : m_timeOuts(KernelProbe::WaitTimeOuts())
     {
         m_thread = std::thread([this, &rig] {
-            status = rig.Call(IOCTL_READ_WRITE,
-                              Words({2, 1, DDR_WAIT_1USEC, 0xFFFFFFFF, DDR_READ_IFACE | KMoRegIntcsr, 0}), 4,
-                              &reply);
-            done = true;
+            m_status = rig.Call(IOCTL_READ_WRITE,
+                                Words({2, 1, DDR_WAIT_1USEC, 0xFFFFFFFF, DDR_READ_IFACE | KMoRegIntcsr, 0}),
+                                4, &m_reply);
         });
         rig.clock.WaitForTimedWaiters(1);
     }
-    ~SleepingList() { m_thread.join(); }
+    ~SleepingList() { Join(); }
 
+    // Waits for the request to come back.
+    NTSTATUS Status()
+    {
+        Join();
+        return m_status;
+    }
+    const std::vector<uint8_t>& Reply()
+    {
+        Join();
+        return m_reply;
+    }
     bool SleptItsWholeTime() const { return KernelProbe::WaitTimeOuts() != m_timeOuts; }
 
-    std::atomic<bool> done{false};
-    NTSTATUS status = STATUS_PENDING;
-    std::vector<uint8_t> reply;
-
 private:
+    void Join()
+    {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
     uint64_t m_timeOuts;
+    NTSTATUS m_status = STATUS_PENDING;
+    std::vector<uint8_t> m_reply;
     std::thread m_thread;
 };
 
@@ -65,14 +81,15 @@ TEST(KMoRemoval, StopWakesAListSleepingInFlightWaitsForItThenRefusesAndReleases)
     KMoTestRig rig;
     ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
     ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    const KMoDeviceExtension* ext = rig.Extension();
     {
         SleepingList list(rig);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_QUERY_STOP_DEVICE), STATUS_SUCCESS);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_STOP_DEVICE), STATUS_SUCCESS);
-        EXPECT_TRUE(list.done) << "the stop returned before the request in flight ended";
+        EXPECT_EQ(ext->requestsInFlight, 0) << "the stop returned before the request in flight left";
         EXPECT_FALSE(list.SleptItsWholeTime()) << "the stop wakes the sleep";
-        EXPECT_EQ(list.status, STATUS_DEVICE_NOT_READY) << "the list ends at the wait cut short";
-        EXPECT_TRUE(list.reply.empty());
+        EXPECT_EQ(list.Status(), STATUS_DEVICE_NOT_READY) << "the list ends at the wait cut short";
+        EXPECT_TRUE(list.Reply().empty());
     }
     baseline.ExpectReleased();
     EXPECT_EQ(rig.bus.InterfaceReferences(), 0);
@@ -98,19 +115,16 @@ TEST(KMoRemoval, SurpriseRemovalEndsAWaitInFlightThenReleasesEverything)
         ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
         ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
         ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
-        std::atomic<bool> done{false};
+        const KMoDeviceExtension* ext = rig.Extension();
         std::vector<uint8_t> reply;
         NTSTATUS status = STATUS_PENDING;
-        std::thread waiter([&] {
-            status = rig.Call(IOCTL_ACQEND_WAITFOR, Words({0x7FFFFFFF}), 4, &reply);
-            done = true;
-        });
+        std::thread waiter([&] { status = rig.Call(IOCTL_ACQEND_WAITFOR, Words({0x7FFFFFFF}), 4, &reply); });
         while (rig.module.BoardInterruptEnable() != KMoCauseAcqEnd) {
             std::this_thread::yield();
         }
         rig.module.SetPresent(false);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_SURPRISE_REMOVAL), STATUS_SUCCESS);
-        EXPECT_TRUE(done);
+        EXPECT_EQ(ext->requestsInFlight, 0);
         waiter.join();
         EXPECT_EQ(status, STATUS_SUCCESS);
         EXPECT_EQ(reply, Words({0xFFFFFFFF})) << "the board word of a module that is gone";
@@ -132,13 +146,14 @@ TEST(KMoRemoval, RemovalWithAHandleOpenRefusesItsLaterRequests)
     KMoTestRig rig;
     ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
     ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    const KMoDeviceExtension* ext = rig.Extension();
     {
         SleepingList list(rig);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_QUERY_REMOVE_DEVICE), STATUS_SUCCESS);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_REMOVE_DEVICE), STATUS_SUCCESS);
-        EXPECT_TRUE(list.done);
+        EXPECT_EQ(ext->requestsInFlight, 0);
         EXPECT_FALSE(list.SleptItsWholeTime());
-        EXPECT_EQ(list.status, STATUS_DEVICE_NOT_READY);
+        EXPECT_EQ(list.Status(), STATUS_DEVICE_NOT_READY);
     }
     baseline.ExpectReleased();
     EXPECT_EQ(rig.Call(IOCTL_READ, Words({0, 1}), 4), STATUS_DEVICE_NOT_READY);
@@ -172,4 +187,29 @@ TEST(KMoRemoval, SurpriseRemovalEndsBoardWaitsAtOnceWithTheTimeOutBit)
         EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
         EXPECT_EQ(rig.module.BoardInterruptEnable(), 0u) << "the wait disarmed the board";
     }
+}
+
+// The board interrupt queued its deferred procedure on a processor busy
+// elsewhere: the removal runs it before the resources go, as a new start
+// and the deletion of the device object need.
+TEST(KMoRemoval, ADeferredProcedureStillQueuedRunsBeforeTheRemovalReleases)
+{
+    KMoTestRig rig;
+    ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    std::vector<uint8_t> reply;
+    std::thread waiter([&] { rig.Call(IOCTL_ACQEND_WAITFOR, Words({0x7FFFFFFF}), 4, &reply); });
+    rig.clock.WaitForTimedWaiters(1);
+    controller.HoldDpcs(true);
+    rig.module.SignalAcquisitionEnd();
+    controller.WaitIdle();
+    const PKDPC dpc = &rig.FunctionDevice()->Dpc;
+    EXPECT_TRUE(controller.DpcPending(dpc));
+    EXPECT_EQ(rig.pnp.Send(rig.bus, IRP_MN_SURPRISE_REMOVAL), STATUS_SUCCESS);
+    EXPECT_FALSE(controller.DpcPending(dpc));
+    controller.HoldDpcs(false);
+    waiter.join();
+    EXPECT_EQ(reply, Words({0})) << "the interrupt came: no time-out bit";
 }

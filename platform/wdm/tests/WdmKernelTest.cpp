@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -282,6 +283,33 @@ TEST(WdmInterrupts, AClaimedInterruptRunsItsDeferredProcedureAtDispatchLevel)
     const uint64_t declined = controller.Declined(0x70);
     controller.Raise(0x70);
     EXPECT_EQ(controller.Declined(0x70), declined + 1) << "nothing connected";
+}
+
+TEST(WdmInterrupts, ADeferredProcedureOutlivesItsInterruptUntilAFlush)
+{
+    static std::atomic<int> ran{0};
+    DEVICE_OBJECT device{};
+    IoInitializeDpcRequest(&device, [](PKDPC, PDEVICE_OBJECT, PIRP, PVOID) { ++ran; });
+    PKINTERRUPT interrupt = nullptr;
+    ASSERT_EQ(IoConnectInterrupt(
+                  &interrupt,
+                  [](PKINTERRUPT, PVOID context) -> BOOLEAN {
+                      IoRequestDpc(static_cast<PDEVICE_OBJECT>(context), nullptr, nullptr);
+                      return TRUE;
+                  },
+                  &device, nullptr, 0x71, 9, 9, LevelSensitive, TRUE, 1, FALSE),
+              STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    controller.HoldDpcs(true);
+    controller.Raise(0x71);
+    controller.WaitIdle();
+    IoDisconnectInterrupt(interrupt);
+    EXPECT_TRUE(controller.DpcPending(&device.Dpc)) << "the disconnect leaves it queued";
+    EXPECT_EQ(ran, 0);
+    KeFlushQueuedDpcs();
+    EXPECT_EQ(ran, 1) << "a flush runs it, held or not";
+    EXPECT_FALSE(controller.DpcPending(&device.Dpc));
+    controller.HoldDpcs(false);
 }
 
 TEST(WdmPower, TheBusSetsTheDeviceStateInTheModulesPowerRegister)
