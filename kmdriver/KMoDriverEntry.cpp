@@ -32,6 +32,8 @@ NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice
     KeInitializeSpinLock(&ext->requestLock);
     KeInitializeEvent(&ext->requestsDrained, NotificationEvent, FALSE);
     KeInitializeEvent(&ext->removingEvent, NotificationEvent, FALSE);
+    KeInitializeSpinLock(&ext->dmaChainLock);
+    KeInitializeEvent(&ext->dmaChainWritten, NotificationEvent, FALSE);
     // Closing the request gate signals the board events, whether or not a
     // client ever sent IOCTL_INIT.
     KeInitializeEvent(&ext->acqEndEvent, SynchronizationEvent, FALSE);

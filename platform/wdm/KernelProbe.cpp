@@ -12,6 +12,7 @@ std::atomic<int64_t> g_pool{0};
 std::atomic<int64_t> g_mappings{0};
 std::atomic<int64_t> g_adapters{0};
 std::atomic<int64_t> g_commonBuffers{0};
+std::atomic<int64_t> g_scatterGatherLists{0};
 std::atomic<int64_t> g_interrupts{0};
 
 } // namespace
@@ -39,6 +40,10 @@ int64_t KernelProbe::DmaAdapters()
 int64_t KernelProbe::CommonBuffers()
 {
     return g_commonBuffers;
+}
+int64_t KernelProbe::ScatterGatherLists()
+{
+    return g_scatterGatherLists;
 }
 int64_t KernelProbe::ConnectedInterrupts()
 {
@@ -68,6 +73,10 @@ void KernelProbe::CountDmaAdapter(int delta)
 void KernelProbe::CountCommonBuffer(int delta)
 {
     g_commonBuffers += delta;
+}
+void KernelProbe::CountScatterGatherList(int delta)
+{
+    g_scatterGatherLists += delta;
 }
 void KernelProbe::CountInterrupt(int delta)
 {

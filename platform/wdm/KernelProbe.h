@@ -17,6 +17,8 @@ public:
     static int64_t Mappings();
     static int64_t DmaAdapters();
     static int64_t CommonBuffers();
+    // Scatter/gather lists built and not yet given back.
+    static int64_t ScatterGatherLists();
     static int64_t ConnectedInterrupts();
 
     static void CountStall();
@@ -25,6 +27,7 @@ public:
     static void CountMapping(int delta);
     static void CountDmaAdapter(int delta);
     static void CountCommonBuffer(int delta);
+    static void CountScatterGatherList(int delta);
     static void CountInterrupt(int delta);
 };
 

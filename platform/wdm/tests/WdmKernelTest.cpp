@@ -38,6 +38,15 @@ struct IrqlSeen
     KEVENT done;
 };
 
+PDMA_ADAPTER ScatterGatherAdapter(wdm::PciBusDevice& bus, ULONG& mapRegisters)
+{
+    DEVICE_DESCRIPTION description{};
+    description.Master = TRUE;
+    description.ScatterGather = TRUE;
+    description.MaximumLength = 0xFF000;
+    return IoGetDmaAdapter(bus.PhysicalDevice(), &description, &mapRegisters);
+}
+
 } // namespace
 
 TEST(WdmStack, RequestsClimbBackThroughTheCompletionRoutines)
@@ -194,12 +203,8 @@ TEST(WdmDma, ScatterGatherListsGiveOnePageAnElementAndNeedDispatchLevel)
     wdm::PciBusDevice::Setup setup;
     setup.mapRegisterLimit = 4;
     wdm::PciBusDevice bus(module, setup);
-    DEVICE_DESCRIPTION description{};
-    description.Master = TRUE;
-    description.ScatterGather = TRUE;
-    description.MaximumLength = 0xFF000;
     ULONG mapRegisters = 0;
-    PDMA_ADAPTER adapter = IoGetDmaAdapter(bus.PhysicalDevice(), &description, &mapRegisters);
+    PDMA_ADAPTER adapter = ScatterGatherAdapter(bus, mapRegisters);
     ASSERT_NE(adapter, nullptr);
     EXPECT_EQ(mapRegisters, 4u);
 
@@ -242,6 +247,44 @@ TEST(WdmDma, ScatterGatherListsGiveOnePageAnElementAndNeedDispatchLevel)
     EXPECT_FALSE(wdm::BusMemory::Instance().Write(seen.first, pattern, 2)) << "given back";
     KeLowerIrql(old);
     std::free(memory);
+    adapter->DmaOperations->PutDmaAdapter(adapter);
+}
+
+TEST(WdmDma, ADeferringAdapterCallsBackOnlyWhenTheTestRunsItsCallbacks)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice::Setup setup;
+    setup.deferScatterGather = true;
+    wdm::PciBusDevice bus(module, setup);
+    ULONG mapRegisters = 0;
+    PDMA_ADAPTER adapter = ScatterGatherAdapter(bus, mapRegisters);
+    ASSERT_NE(adapter, nullptr);
+    struct Seen
+    {
+        PSCATTER_GATHER_LIST list = nullptr;
+        KIRQL irql = PASSIVE_LEVEL;
+    } seen;
+    const auto record = [](PDEVICE_OBJECT, PIRP, PSCATTER_GATHER_LIST list, PVOID context) {
+        static_cast<Seen*>(context)->list = list;
+        static_cast<Seen*>(context)->irql = KeGetCurrentIrql();
+    };
+    uint8_t buffer[64] = {};
+    KIRQL old;
+    KeRaiseIrql(DISPATCH_LEVEL, &old);
+    bus.PhysicalDevice()->CurrentIrp = nullptr;
+    EXPECT_EQ(adapter->DmaOperations->GetScatterGatherList(adapter, bus.PhysicalDevice(), nullptr, buffer,
+                                                           sizeof(buffer), record, &seen, FALSE),
+              STATUS_SUCCESS);
+    KeLowerIrql(old);
+    EXPECT_EQ(seen.list, nullptr);
+    EXPECT_EQ(bus.DeferredScatterGather().Pending(), 1u);
+    bus.DeferredScatterGather().RunAll();
+    ASSERT_NE(seen.list, nullptr);
+    EXPECT_EQ(seen.irql, DISPATCH_LEVEL);
+    EXPECT_EQ(bus.DeferredScatterGather().Pending(), 0u);
+    KeRaiseIrql(DISPATCH_LEVEL, &old);
+    adapter->DmaOperations->PutScatterGatherList(adapter, seen.list, FALSE);
+    KeLowerIrql(old);
     adapter->DmaOperations->PutDmaAdapter(adapter);
 }
 
