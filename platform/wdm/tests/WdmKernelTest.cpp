@@ -330,7 +330,8 @@ TEST(WdmInterrupts, AClaimedInterruptRunsItsDeferredProcedureAtDispatchLevel)
 
 TEST(WdmInterrupts, ADeferredProcedureOutlivesItsInterruptUntilAFlush)
 {
-    static std::atomic<int> ran{0};
+    static std::atomic<int> ran;
+    ran = 0;
     DEVICE_OBJECT device{};
     IoInitializeDpcRequest(&device, [](PKDPC, PDEVICE_OBJECT, PIRP, PVOID) { ++ran; });
     PKINTERRUPT interrupt = nullptr;
