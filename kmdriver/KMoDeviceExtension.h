@@ -3,8 +3,10 @@
 #include "WdmTypes.h"
 
 // The extension of each device object, zero-filled at creation. The
-// request gate at the end refuses requests once the device stops or goes
-// away and lets the stop wait for those still running.
+// request gate near the end refuses requests once the device stops or goes
+// away, lets the stop wait for those still running and wakes their sleeps
+// (removingEvent, set while the gate is closed). The last fields hand the
+// descriptor chain of a DMA read from the adapter's callback to the read.
 struct KMoDeviceExtension
 {
     PDEVICE_OBJECT physicalDevObject;
@@ -57,4 +59,8 @@ struct KMoDeviceExtension
     LONG requestsInFlight;
     BOOLEAN acceptingRequests;
     KEVENT requestsDrained;
+    KEVENT removingEvent;
+    KSPIN_LOCK dmaChainLock;
+    ULONG dmaChainSerial;
+    KEVENT dmaChainWritten;
 };

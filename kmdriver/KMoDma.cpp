@@ -43,6 +43,64 @@ VOID KMoStopTimedOutChannel(KMoDeviceExtension* ext)
     KMoWriteFenced(csr, (status & KMoDmaCsrDone) != 0 ? KMoDmaCsrClearInterrupt : KMoDmaCsrAbortClear);
 }
 
+// The adapter may call back after GetScatterGatherList has returned, when
+// map registers come free: the transfer starts only once the callback has
+// written the chain, and a read waits for that no longer than for the
+// transfer itself. A callback that comes after its read gave up finds
+// another serial number and only gives its list back.
+ULONG KMoExpectChain(KMoDeviceExtension* ext)
+{
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&ext->dmaChainLock, &oldIrql);
+    ext->dmaSgList = nullptr;
+    const ULONG serial = ++ext->dmaChainSerial;
+    KeReleaseSpinLock(&ext->dmaChainLock, oldIrql);
+    KeClearEvent(&ext->dmaChainWritten);
+    return serial;
+}
+
+LARGE_INTEGER KMoDmaTimeout()
+{
+    LARGE_INTEGER timeout;
+    timeout.QuadPart = -static_cast<LONGLONG>(KMoDmaTimeoutMs) * 10000;
+    return timeout;
+}
+
+bool KMoAwaitChain(KMoDeviceExtension* ext)
+{
+    LARGE_INTEGER timeout = KMoDmaTimeout();
+    if (KeWaitForSingleObject(&ext->dmaChainWritten, Executive, KernelMode, FALSE, &timeout) ==
+        STATUS_SUCCESS) {
+        return true;
+    }
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&ext->dmaChainLock, &oldIrql);
+    const bool written = ext->dmaSgList != nullptr;
+    if (!written) {
+        ++ext->dmaChainSerial;
+    }
+    KeReleaseSpinLock(&ext->dmaChainLock, oldIrql);
+    return written;
+}
+
+VOID KMoWriteChain(KMoDeviceExtension* ext, PSCATTER_GATHER_LIST scatterGather)
+{
+    const ULONG capacity = ext->descBlockSize / KMoDescriptorBytes(ext);
+    ULONG remaining = ext->dmaLength;
+    for (ULONG i = 0; i < scatterGather->NumberOfElements && i < capacity && remaining > 0; ++i) {
+        const SCATTER_GATHER_ELEMENT& element = scatterGather->Elements[i];
+        const ULONG bytes = std::min(element.Length, remaining);
+        KMoWriteDescriptor(ext, i, static_cast<ULONGLONG>(element.Address.QuadPart), bytes,
+                           bytes == remaining);
+        remaining -= bytes;
+    }
+    const auto first = static_cast<ULONGLONG>(ext->descBlockPhys);
+    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaDescPtr0),
+                   static_cast<ULONG>(first) + KMoDescriptorInHostToHost);
+    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaDescPtrHigh0), static_cast<ULONG>(first >> 32));
+    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaLocalAddr0), ext->dmaLocalAddr);
+}
+
 NTSTATUS KMoCheckDmaBuffer(KMoDeviceExtension* ext, ULONG outLength)
 {
     if (ADDRESS_AND_SIZE_TO_SPAN_PAGES(ext->dmaVirtAddr, ext->dmaLength) > ext->nbrMapRegisters) {
@@ -73,24 +131,27 @@ NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG
     if (!NT_SUCCESS(status)) {
         return status;
     }
-    Ext->dmaSgList = nullptr;
+    const ULONG serial = KMoExpectChain(Ext);
     KIRQL oldIrql;
     KeRaiseIrql(DISPATCH_LEVEL, &oldIrql);
     status = Ext->dmaAdapterP->DmaOperations->GetScatterGatherList(
         Ext->dmaAdapterP, Ext->deviceObject, Ext->dmaMdl, Ext->dmaVirtAddr, Ext->dmaLength, KMoBuildDMAChain,
-        Ext, FALSE);
+        reinterpret_cast<PVOID>(static_cast<ULONG_PTR>(serial)), FALSE);
     KeLowerIrql(oldIrql);
     if (!NT_SUCCESS(status)) {
         Ext->dmaTimedOut = TRUE;
         return status;
+    }
+    if (!KMoAwaitChain(Ext)) {
+        Ext->dmaTimedOut = TRUE;
+        return STATUS_IO_TIMEOUT;
     }
     KeResetEvent(&Ext->dmaDoneEvent);
     volatile ULONG* mode = KMoControlRegister(Ext, KMoRegDmaMode0);
     WRITE_REGISTER_ULONG(mode, READ_REGISTER_ULONG(mode) | KMoDmaModeChained);
     KMoWriteFenced(KMoControlRegister(Ext, KMoRegDmaCsr0), KMoDmaCsrEnableClear);
     KMoWriteFenced(KMoControlRegister(Ext, KMoRegDmaCsr0), KMoDmaCsrEnableStart);
-    LARGE_INTEGER timeout;
-    timeout.QuadPart = -static_cast<LONGLONG>(KMoDmaTimeoutMs) * 10000;
+    LARGE_INTEGER timeout = KMoDmaTimeout();
     if (KeWaitForSingleObject(&Ext->dmaDoneEvent, Executive, KernelMode, FALSE, &timeout) == STATUS_TIMEOUT) {
         KMoStopTimedOutChannel(Ext);
         Ext->dmaTimedOut = TRUE;
@@ -108,22 +169,18 @@ NTSTATUS KMoDMARead(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, ULONG
     return STATUS_SUCCESS;
 }
 
-VOID KMoBuildDMAChain(PDEVICE_OBJECT, PIRP, PSCATTER_GATHER_LIST ScatterGather, PVOID Context)
+VOID KMoBuildDMAChain(PDEVICE_OBJECT DeviceObject, PIRP, PSCATTER_GATHER_LIST ScatterGather, PVOID Context)
 {
-    auto* ext = static_cast<KMoDeviceExtension*>(Context);
-    ext->dmaSgList = ScatterGather;
-    const ULONG capacity = ext->descBlockSize / KMoDescriptorBytes(ext);
-    ULONG remaining = ext->dmaLength;
-    for (ULONG i = 0; i < ScatterGather->NumberOfElements && i < capacity && remaining > 0; ++i) {
-        const SCATTER_GATHER_ELEMENT& element = ScatterGather->Elements[i];
-        const ULONG bytes = std::min(element.Length, remaining);
-        KMoWriteDescriptor(ext, i, static_cast<ULONGLONG>(element.Address.QuadPart), bytes,
-                           bytes == remaining);
-        remaining -= bytes;
+    KMoDeviceExtension* ext = KMoExtension(DeviceObject);
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&ext->dmaChainLock, &oldIrql);
+    if (reinterpret_cast<ULONG_PTR>(Context) != ext->dmaChainSerial) {
+        KeReleaseSpinLock(&ext->dmaChainLock, oldIrql);
+        ext->dmaAdapterP->DmaOperations->PutScatterGatherList(ext->dmaAdapterP, ScatterGather, FALSE);
+        return;
     }
-    const auto first = static_cast<ULONGLONG>(ext->descBlockPhys);
-    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaDescPtr0),
-                   static_cast<ULONG>(first) + KMoDescriptorInHostToHost);
-    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaDescPtrHigh0), static_cast<ULONG>(first >> 32));
-    KMoWriteFenced(KMoControlRegister(ext, KMoRegDmaLocalAddr0), ext->dmaLocalAddr);
+    KMoWriteChain(ext, ScatterGather);
+    ext->dmaSgList = ScatterGather;
+    KeReleaseSpinLock(&ext->dmaChainLock, oldIrql);
+    KeSetEvent(&ext->dmaChainWritten, IO_NO_INCREMENT, FALSE);
 }

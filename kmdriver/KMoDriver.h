@@ -82,6 +82,9 @@ VOID KMoBridgeReload(KMoDeviceExtension* Ext);
 
 BOOLEAN KMoEnterRequest(KMoDeviceExtension* Ext);
 VOID KMoLeaveRequest(KMoDeviceExtension* Ext);
+// A request in flight learns that the gate closed behind it: the device is
+// stopping or going away.
+BOOLEAN KMoDeviceRemoving(KMoDeviceExtension* Ext);
 VOID KMoOpenRequestGate(KMoDeviceExtension* Ext);
 VOID KMoCloseRequestGate(KMoDeviceExtension* Ext);
 

@@ -31,6 +31,13 @@ NTSTATUS KMoAddDevice(PDRIVER_OBJECT DriverObject, PDEVICE_OBJECT PhysicalDevice
     ExInitializeFastMutex(&ext->openMutex);
     KeInitializeSpinLock(&ext->requestLock);
     KeInitializeEvent(&ext->requestsDrained, NotificationEvent, FALSE);
+    KeInitializeEvent(&ext->removingEvent, NotificationEvent, FALSE);
+    KeInitializeSpinLock(&ext->dmaChainLock);
+    KeInitializeEvent(&ext->dmaChainWritten, NotificationEvent, FALSE);
+    // Closing the request gate signals the board events, whether or not a
+    // client ever sent IOCTL_INIT.
+    KeInitializeEvent(&ext->acqEndEvent, SynchronizationEvent, FALSE);
+    KeInitializeEvent(&ext->procEndEvent, SynchronizationEvent, FALSE);
 
     ext->listBuffer = static_cast<PULONG>(
         ExAllocatePoolWithTag(PagedPool, KMoListBufferWords * sizeof(ULONG), KMoListPoolTag));

@@ -67,13 +67,17 @@ NTSTATUS KMoWaitForBoard(KMoDeviceExtension* Ext, PUCHAR Block, ULONG InLength, 
     KeResetEvent(Event);
     Ext->armedIntrpt = Cause;
     KMoWriteFenced(KMoBoardWord(Ext, 0), Cause);
+    // A stop or removal signals the event to end the wait; one that came
+    // before the reset above has left its mark instead. Either way the wait
+    // replies as if its time-out had passed.
     NTSTATUS waited = STATUS_TIMEOUT;
-    if (timeoutMs > 0) {
+    if (timeoutMs > 0 && !KMoDeviceRemoving(Ext)) {
         waited = KeWaitForSingleObject(Event, Executive, KernelMode, FALSE, &interval);
     }
+    const bool timedOut = waited == STATUS_TIMEOUT || KMoDeviceRemoving(Ext);
     KMoWriteFenced(KMoBoardWord(Ext, 0), 0);
     ULONG value = READ_REGISTER_ULONG(KMoBoardWord(Ext, 0));
-    if (waited == STATUS_TIMEOUT && Ext->armedIntrpt == Cause) {
+    if (timedOut && Ext->armedIntrpt == Cause) {
         value |= KMoWaitTimedOut;
     } else {
         value &= ~KMoWaitTimedOut;

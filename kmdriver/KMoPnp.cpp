@@ -348,9 +348,13 @@ VOID KMoReleaseResources(KMoDeviceExtension* Ext)
         Ext->dmaAdapterP->DmaOperations->PutDmaAdapter(Ext->dmaAdapterP);
         Ext->dmaAdapterP = nullptr;
     }
+    // A deferred procedure the interrupt queued outlives it: it must have
+    // run before a new start initialises it again or the removal deletes
+    // the device object that holds it.
     if (Ext->intrptObject != nullptr) {
         IoDisconnectInterrupt(Ext->intrptObject);
         Ext->intrptObject = nullptr;
+        KeFlushQueuedDpcs();
     }
     if (Ext->controlBase != nullptr) {
         MmUnmapIoSpace(Ext->controlBase, Ext->controlSize);

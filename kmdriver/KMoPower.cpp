@@ -41,6 +41,17 @@ VOID KMoSoftwareReset(KMoDeviceExtension* ext)
     KeStallExecutionProcessor(400);
 }
 
+// A device that is not started has released its windows and its bus
+// interface: its power state is recorded, and the next start sets the
+// bridge up again. A stop that comes during the restore waits for it.
+VOID KMoPowerUpIfStarted(KMoDeviceExtension* ext)
+{
+    if (KMoEnterRequest(ext)) {
+        KMoPowerUpDevice(ext);
+        KMoLeaveRequest(ext);
+    }
+}
+
 NTSTATUS KMoCompletePower(PIRP irp, NTSTATUS status)
 {
     PoStartNextPowerIrp(irp);
@@ -128,7 +139,7 @@ NTSTATUS KMoOnFinishPowerUp(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context
     const bool powered =
         system ? state.SystemState == PowerSystemWorking : state.DeviceState == PowerDeviceD0;
     if (powered) {
-        KMoPowerUpDevice(ext);
+        KMoPowerUpIfStarted(ext);
         if (!ext->deviceInitialized) {
             ext->deviceNeedReinit = FALSE;
         }

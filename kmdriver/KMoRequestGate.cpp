@@ -3,6 +3,8 @@
 // Requests that touch the device pass the gate; a stop or a removal closes
 // it and waits until the requests already through have left, so the
 // windows, the interrupt and the adapter are released under nobody's feet.
+// Closing also tells the requests in flight that the device is going away
+// and wakes those that wait, so that no time-out holds the stop.
 
 BOOLEAN KMoEnterRequest(KMoDeviceExtension* Ext)
 {
@@ -26,8 +28,18 @@ VOID KMoLeaveRequest(KMoDeviceExtension* Ext)
     KeReleaseSpinLock(&Ext->requestLock, oldIrql);
 }
 
+BOOLEAN KMoDeviceRemoving(KMoDeviceExtension* Ext)
+{
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&Ext->requestLock, &oldIrql);
+    const BOOLEAN removing = !Ext->acceptingRequests;
+    KeReleaseSpinLock(&Ext->requestLock, oldIrql);
+    return removing;
+}
+
 VOID KMoOpenRequestGate(KMoDeviceExtension* Ext)
 {
+    KeClearEvent(&Ext->removingEvent);
     KIRQL oldIrql;
     KeAcquireSpinLock(&Ext->requestLock, &oldIrql);
     Ext->acceptingRequests = TRUE;
@@ -44,6 +56,9 @@ VOID KMoCloseRequestGate(KMoDeviceExtension* Ext)
         KeResetEvent(&Ext->requestsDrained);
     }
     KeReleaseSpinLock(&Ext->requestLock, oldIrql);
+    KeSetEvent(&Ext->removingEvent, IO_NO_INCREMENT, FALSE);
+    KeSetEvent(&Ext->acqEndEvent, IO_NO_INCREMENT, FALSE);
+    KeSetEvent(&Ext->procEndEvent, IO_NO_INCREMENT, FALSE);
     if (busy) {
         KeWaitForSingleObject(&Ext->requestsDrained, Executive, KernelMode, FALSE, nullptr);
     }

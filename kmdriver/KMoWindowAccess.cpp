@@ -90,15 +90,23 @@ NTSTATUS KMoListConfig(KMoListRun& run, ULONG offset, ULONG value, bool write)
     return KMoListStore(run, DDrIOWire::Load32(bytes));
 }
 
-VOID KMoListWait(ULONG microseconds)
+// A sleep lasts until its time passes or the device starts going away; a
+// list whose wait the stop cut short, or that reaches a wait once the stop
+// has begun, ends there: what follows assumed the wait had passed.
+NTSTATUS KMoListWait(KMoDeviceExtension* ext, ULONG microseconds)
 {
+    if (KMoDeviceRemoving(ext)) {
+        return STATUS_DEVICE_NOT_READY;
+    }
     if (microseconds < KMoSleepThresholdUs) {
         KeStallExecutionProcessor(microseconds);
-        return;
+        return STATUS_SUCCESS;
     }
     LARGE_INTEGER interval;
     interval.QuadPart = -static_cast<LONGLONG>(microseconds) * 10;
-    KeDelayExecutionThread(KernelMode, FALSE, &interval);
+    const NTSTATUS waited =
+        KeWaitForSingleObject(&ext->removingEvent, Executive, KernelMode, FALSE, &interval);
+    return waited == STATUS_TIMEOUT ? STATUS_SUCCESS : STATUS_DEVICE_NOT_READY;
 }
 
 NTSTATUS KMoListOperation(KMoListRun& run, ULONG operation, ULONG value)
@@ -134,8 +142,7 @@ NTSTATUS KMoListOperation(KMoListRun& run, ULONG operation, ULONG value)
         }
         return KMoListStore(run, READ_REGISTER_ULONG(KMoControlRegister(ext, offset)));
     case DDR_WAIT_1USEC:
-        KMoListWait(value);
-        return STATUS_SUCCESS;
+        return KMoListWait(ext, value);
     case DDR_WRITE_CONFIG:
         return KMoListConfig(run, offset, value, true);
     case DDR_READ_CONFIG:

@@ -2,12 +2,15 @@
 #include "DDrIOWire.h"
 #include "KMoDriver.h"
 #include "KMoTestRig.h"
+#include "KernelProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -47,15 +50,21 @@ private:
 
 } // namespace
 
-class KMoDma : public ::testing::TestWithParam<uint16_t>
+// A rig whose module memory holds a known pattern and whose client reads it
+// by DMA from the start.
+class DmaRig : public KMoTestRig
 {
-protected:
-    void SetUp() override
+public:
+    explicit DmaRig(uint16_t deviceId = Plx9054, const wdm::PciBusDevice::Setup& setup = {})
+        : KMoTestRig(deviceId, setup)
+    {}
+
+    void StartOpenAndInit()
     {
-        ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
-        ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
-        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
-        auto& memory = rig.module.Memory();
+        ASSERT_EQ(AddAndStart(), STATUS_SUCCESS);
+        ASSERT_EQ(Open(), STATUS_SUCCESS);
+        ASSERT_EQ(Init(), STATUS_SUCCESS);
+        auto& memory = module.Memory();
         for (size_t i = 0; i < memory.size(); ++i) {
             memory[i] = static_cast<uint32_t>(i * 0x9E3779B9u + 0x1234567u);
         }
@@ -63,23 +72,28 @@ protected:
 
     NTSTATUS ReadDma(uint8_t* buffer, uint32_t length, uint32_t* returned = nullptr)
     {
-        EXPECT_EQ(rig.Call(IOCTL_WRITE_BLK_FIXED, Words({KMoTestRig::ReadPointer, 1, 0}), 0), STATUS_SUCCESS);
-        return rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, length / 4}), buffer, length,
-                              returned);
+        EXPECT_EQ(Call(IOCTL_WRITE_BLK_FIXED, Words({ReadPointer, 1, 0}), 0), STATUS_SUCCESS);
+        return CallDirect(IOCTL_READ_DMA, Words({DataPort, length / 4}), buffer, length, returned);
     }
 
     bool MatchesMemory(const uint8_t* buffer, uint32_t length)
     {
         for (uint32_t i = 0; i < length; ++i) {
-            const uint32_t word = rig.module.Memory()[i / 4];
+            const uint32_t word = module.Memory()[i / 4];
             if (buffer[i] != static_cast<uint8_t>(word >> (8 * (i % 4)))) {
                 return false;
             }
         }
         return true;
     }
+};
 
-    KMoTestRig rig{GetParam()};
+class KMoDma : public ::testing::TestWithParam<uint16_t>
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(rig.StartOpenAndInit()); }
+
+    DmaRig rig{GetParam()};
 };
 
 TEST_P(KMoDma, TransfersOfSeveralSizesAndAlignmentsArriveWhole)
@@ -93,10 +107,10 @@ TEST_P(KMoDma, TransfersOfSeveralSizesAndAlignmentsArriveWhole)
     for (const auto& c : cases) {
         DmaArena arena(c.offset + c.length);
         uint32_t returned = 0;
-        ASSERT_EQ(ReadDma(arena.At(c.offset), c.length, &returned), STATUS_SUCCESS)
+        ASSERT_EQ(rig.ReadDma(arena.At(c.offset), c.length, &returned), STATUS_SUCCESS)
             << c.offset << "+" << c.length;
         EXPECT_EQ(returned, c.length);
-        EXPECT_TRUE(MatchesMemory(arena.At(c.offset), c.length)) << c.offset << "+" << c.length;
+        EXPECT_TRUE(rig.MatchesMemory(arena.At(c.offset), c.length)) << c.offset << "+" << c.length;
         EXPECT_TRUE(arena.GuardsIntact(c.offset, c.length)) << c.offset << "+" << c.length;
     }
 }
@@ -104,8 +118,8 @@ TEST_P(KMoDma, TransfersOfSeveralSizesAndAlignmentsArriveWhole)
 TEST_P(KMoDma, BuffersBeyondTheLimitsAreRefused)
 {
     DmaArena arena(KMoMaxDmaBytes + 2 * PAGE_SIZE);
-    EXPECT_EQ(ReadDma(arena.At(0), KMoMaxDmaBytes + 4), STATUS_INVALID_PARAMETER);
-    EXPECT_EQ(ReadDma(arena.At(8), 256 * PAGE_SIZE), STATUS_INVALID_BUFFER_SIZE) << "257 pages";
+    EXPECT_EQ(rig.ReadDma(arena.At(0), KMoMaxDmaBytes + 4), STATUS_INVALID_PARAMETER);
+    EXPECT_EQ(rig.ReadDma(arena.At(8), 256 * PAGE_SIZE), STATUS_INVALID_BUFFER_SIZE) << "257 pages";
     EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 0}), nullptr, 0),
               STATUS_INVALID_BUFFER_SIZE);
     EXPECT_TRUE(arena.GuardsIntact(0, 0));
@@ -114,7 +128,7 @@ TEST_P(KMoDma, BuffersBeyondTheLimitsAreRefused)
 TEST_P(KMoDma, TheDescriptorChainFollowsTheBridgeFormat)
 {
     DmaArena arena(3 * PAGE_SIZE);
-    ASSERT_EQ(ReadDma(arena.At(PAGE_SIZE - 8), PAGE_SIZE + 16), STATUS_SUCCESS);
+    ASSERT_EQ(rig.ReadDma(arena.At(PAGE_SIZE - 8), PAGE_SIZE + 16), STATUS_SUCCESS);
     const KMoDeviceExtension* ext = rig.Extension();
     const auto* block = static_cast<const uint8_t*>(ext->descBlockVirt);
     const uint32_t size = ext->bridgeType == 2 ? 24 : 16;
@@ -178,11 +192,11 @@ TEST(KMoDmaFaults, ATransferWhoseInterruptNeverComesIsAbortedAfter500ms)
     ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
     rig.module.StallDma(true);
     DmaArena arena(PAGE_SIZE);
-    const auto start = std::chrono::steady_clock::now();
+    std::thread clockRun = rig.RunThroughTimeOut(std::chrono::milliseconds(500));
     uint32_t returned = 1;
     EXPECT_EQ(rig.CallDirect(IOCTL_READ_DMA, Words({KMoTestRig::DataPort, 16}), arena.At(0), 64, &returned),
               STATUS_IO_TIMEOUT);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    clockRun.join();
     EXPECT_EQ(returned, 0u);
     EXPECT_TRUE(rig.module.DmaAborted());
     EXPECT_TRUE(rig.Extension()->dmaTimedOut);
@@ -204,4 +218,65 @@ TEST(KMoDmaFaults, AScatterGatherListThatIsNotObtainedEndsTheRequestWithItsStatu
               STATUS_INSUFFICIENT_RESOURCES);
     EXPECT_TRUE(rig.Extension()->dmaTimedOut);
     EXPECT_EQ(rig.module.DmaTransfers(), 0u);
+}
+
+// The adapter holds its callbacks back, as it does while the map registers
+// are taken, until the test runs them.
+class KMoDmaDeferred : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(rig.StartOpenAndInit()); }
+
+    static wdm::PciBusDevice::Setup Deferring()
+    {
+        wdm::PciBusDevice::Setup setup;
+        setup.deferScatterGather = true;
+        return setup;
+    }
+
+    DmaRig rig{KMoTestRig::Plx9054, Deferring()};
+    const int64_t lists = wdm::KernelProbe::ScatterGatherLists();
+};
+
+TEST_F(KMoDmaDeferred, ATransferStartsOnlyOnceTheAdapterHasCalledBack)
+{
+    DmaArena arena(PAGE_SIZE);
+    std::thread adapter([this] {
+        rig.clock.WaitForTimedWaiters(1);
+        EXPECT_EQ(rig.bus.DeferredScatterGather().Pending(), 1u);
+        EXPECT_EQ(rig.module.DmaTransfers(), 0u) << "started before the chain was written";
+        rig.bus.DeferredScatterGather().RunAll();
+    });
+    uint32_t returned = 0;
+    EXPECT_EQ(rig.ReadDma(arena.At(0), 64, &returned), STATUS_SUCCESS);
+    adapter.join();
+    EXPECT_EQ(returned, 64u);
+    EXPECT_TRUE(rig.MatchesMemory(arena.At(0), 64));
+    EXPECT_EQ(wdm::KernelProbe::ScatterGatherLists(), lists);
+}
+
+// A callback later than the transfer's own time-out: the read gives up
+// without starting, and the late list neither starts a transfer nor passes
+// for the next read's: it goes straight back to the adapter.
+TEST_F(KMoDmaDeferred, AChainThatComesTooLateIsGivenBackUnused)
+{
+    DmaArena first(PAGE_SIZE);
+    std::thread clockRun = rig.RunThroughTimeOut(std::chrono::milliseconds(KMoDmaTimeoutMs));
+    EXPECT_EQ(rig.ReadDma(first.At(0), 64), STATUS_IO_TIMEOUT);
+    clockRun.join();
+    EXPECT_TRUE(rig.Extension()->dmaTimedOut);
+    EXPECT_EQ(rig.module.DmaTransfers(), 0u);
+
+    DmaArena second(PAGE_SIZE);
+    std::thread adapter([this] {
+        rig.clock.WaitForTimedWaiters(1);
+        EXPECT_EQ(rig.bus.DeferredScatterGather().Pending(), 2u);
+        rig.bus.DeferredScatterGather().RunAll();
+    });
+    EXPECT_EQ(rig.ReadDma(second.At(0), 64), STATUS_SUCCESS);
+    adapter.join();
+    EXPECT_TRUE(rig.MatchesMemory(second.At(0), 64));
+    EXPECT_TRUE(first.GuardsIntact(0, 0)) << "the first read's buffer was written";
+    EXPECT_EQ(rig.module.DmaTransfers(), 1u);
+    EXPECT_EQ(wdm::KernelProbe::ScatterGatherLists(), lists) << "a list was not given back";
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -29,6 +30,18 @@ protected:
         std::vector<uint8_t> reply;
         const NTSTATUS status = rig.Call(code, Words({static_cast<uint32_t>(timeoutMs)}), 4, &reply);
         word = reply.size() == 4 ? WordAt(reply, 0) : 0xDEADBEEF;
+        return status;
+    }
+
+    // A wait whose interrupt never comes, the clock run through its time-out.
+    NTSTATUS WaitOut(uint32_t code, int32_t timeoutMs, uint32_t& word)
+    {
+        if (timeoutMs <= 0) {
+            return Wait(code, timeoutMs, word);
+        }
+        std::thread clockRun = rig.RunThroughTimeOut(std::chrono::milliseconds(timeoutMs));
+        const NTSTATUS status = Wait(code, timeoutMs, word);
+        clockRun.join();
         return status;
     }
 
@@ -90,14 +103,14 @@ TEST_F(KMoInterrupt, AWaitThatTimesOutSetsBit15)
     ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
     uint32_t word = 0;
     for (int32_t timeout : {0, -5, 20}) {
-        EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, timeout, word), STATUS_SUCCESS);
+        EXPECT_EQ(WaitOut(IOCTL_ACQEND_WAITFOR, timeout, word), STATUS_SUCCESS);
         EXPECT_EQ(word, KMoWaitTimedOut) << timeout;
-        EXPECT_EQ(Wait(IOCTL_PROCESS_WAITFOR, timeout, word), STATUS_SUCCESS);
+        EXPECT_EQ(WaitOut(IOCTL_PROCESS_WAITFOR, timeout, word), STATUS_SUCCESS);
         EXPECT_EQ(word, KMoWaitTimedOut) << timeout;
     }
     // A cause that another wait did not arm stays pending and shows.
     rig.module.SignalProcessingEnd();
-    EXPECT_EQ(Wait(IOCTL_ACQEND_WAITFOR, 10, word), STATUS_SUCCESS);
+    EXPECT_EQ(WaitOut(IOCTL_ACQEND_WAITFOR, 10, word), STATUS_SUCCESS);
     EXPECT_EQ(word, KMoCauseProcEnd | KMoWaitTimedOut);
     EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, {}, 4), STATUS_INVALID_BUFFER_SIZE);
     EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, Words({0}), 3), STATUS_INVALID_BUFFER_SIZE);

@@ -158,3 +158,44 @@ TEST(KMoPower, BridgeType1ClearsItsOwnPowerRegisterAndIsNotReset)
     ExpectRestored(rig, 0x14);
     EXPECT_EQ(ControlWord(rig.module, KMoRegMarbr) & KMoMarbrBit23, KMoMarbrBit23);
 }
+
+// Stopped, or surprise-removed with the handle still open, the device has
+// no windows and no bus interface left: a power-up records the state and
+// restores nothing, and a new start sets the device up again.
+TEST(KMoPower, APowerUpOfADeviceThatIsNotStartedOnlyRecordsTheState)
+{
+    const struct
+    {
+        const char* name;
+        UCHAR release;
+        bool systemWake;
+    } cases[] = {
+        {"surprise removal, system sleep and wake", IRP_MN_SURPRISE_REMOVAL, true},
+        {"surprise removal, D3 then D0", IRP_MN_SURPRISE_REMOVAL, false},
+        {"stop, system sleep and wake", IRP_MN_STOP_DEVICE, true},
+        {"stop, D3 then D0", IRP_MN_STOP_DEVICE, false},
+    };
+    for (const auto& c : cases) {
+        KMoTestRig rig;
+        ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.pnp.Send(rig.bus, c.release), STATUS_SUCCESS) << c.name;
+        if (c.systemWake) {
+            ASSERT_EQ(rig.pnp.SetSystemPower(rig.bus, PowerSystemSleeping3), STATUS_SUCCESS) << c.name;
+            EXPECT_EQ(rig.Extension()->devicePower, PowerDeviceD3) << c.name;
+            ASSERT_EQ(rig.pnp.SetSystemPower(rig.bus, PowerSystemWorking), STATUS_SUCCESS) << c.name;
+        } else {
+            ASSERT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD3), STATUS_SUCCESS) << c.name;
+            EXPECT_EQ(rig.Extension()->devicePower, PowerDeviceD3) << c.name;
+            ASSERT_EQ(rig.pnp.SetDevicePower(rig.bus, PowerDeviceD0), STATUS_SUCCESS) << c.name;
+        }
+        EXPECT_EQ(rig.Extension()->devicePower, PowerDeviceD0) << c.name;
+        EXPECT_EQ(ConfigWord(rig.module, 0x10), 0u) << c.name << ": nothing restored";
+        EXPECT_EQ(rig.bus.InterfaceReferences(), 0) << c.name;
+        EXPECT_EQ(rig.Call(IOCTL_READ, Words({0, 1}), 4), STATUS_DEVICE_NOT_READY) << c.name;
+        if (c.release == IRP_MN_STOP_DEVICE) {
+            ASSERT_EQ(rig.pnp.Start(rig.bus), STATUS_SUCCESS) << c.name;
+            EXPECT_EQ(rig.Call(IOCTL_READ, Words({0, 1}), 4), STATUS_SUCCESS) << c.name;
+        }
+    }
+}

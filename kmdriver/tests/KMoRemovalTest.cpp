@@ -1,4 +1,5 @@
 #include "DDrIOCtl.h"
+#include "InterruptController.h"
 #include "KMoDriver.h"
 #include "KMoTestRig.h"
 #include "KernelProbe.h"
@@ -28,49 +29,67 @@ struct Baseline
     }
 };
 
-// A request list that sleeps 100 ms and then reads a bridge register, sent
-// from its own thread; `Entered` tells when it is inside the driver.
+// A request list that sleeps about 71 minutes and then reads a bridge
+// register, sent from its own thread; it is inside the driver once the
+// constructor returns.
 class SleepingList
 {
 public:
-    explicit SleepingList(KMoTestRig& rig) : m_delays(KernelProbe::DelayCalls())
+    explicit SleepingList(KMoTestRig& rig) : m_timeOuts(KernelProbe::WaitTimeOuts())
     {
         m_thread = std::thread([this, &rig] {
-            status =
-                rig.Call(IOCTL_READ_WRITE,
-                         Words({2, 1, DDR_WAIT_1USEC, 100000, DDR_READ_IFACE | KMoRegIntcsr, 0}), 4, &reply);
-            done = true;
+            m_status = rig.Call(IOCTL_READ_WRITE,
+                                Words({2, 1, DDR_WAIT_1USEC, 0xFFFFFFFF, DDR_READ_IFACE | KMoRegIntcsr, 0}),
+                                4, &m_reply);
         });
-        while (KernelProbe::DelayCalls() == m_delays) {
-            std::this_thread::yield();
-        }
+        rig.clock.WaitForTimedWaiters(1);
     }
-    ~SleepingList() { m_thread.join(); }
+    ~SleepingList() { Join(); }
 
-    std::atomic<bool> done{false};
-    NTSTATUS status = STATUS_PENDING;
-    std::vector<uint8_t> reply;
+    // Waits for the request to come back.
+    NTSTATUS Status()
+    {
+        Join();
+        return m_status;
+    }
+    const std::vector<uint8_t>& Reply()
+    {
+        Join();
+        return m_reply;
+    }
+    bool SleptItsWholeTime() const { return KernelProbe::WaitTimeOuts() != m_timeOuts; }
 
 private:
-    uint64_t m_delays;
+    void Join()
+    {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+    uint64_t m_timeOuts;
+    NTSTATUS m_status = STATUS_PENDING;
+    std::vector<uint8_t> m_reply;
     std::thread m_thread;
 };
 
 } // namespace
 
-TEST(KMoRemoval, StopWaitsForTheRequestInFlightThenRefusesAndReleases)
+TEST(KMoRemoval, StopWakesAListSleepingInFlightWaitsForItThenRefusesAndReleases)
 {
     const Baseline baseline;
     KMoTestRig rig;
     ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
     ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    const KMoDeviceExtension* ext = rig.Extension();
     {
         SleepingList list(rig);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_QUERY_STOP_DEVICE), STATUS_SUCCESS);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_STOP_DEVICE), STATUS_SUCCESS);
-        EXPECT_TRUE(list.done) << "the stop returned before the request in flight ended";
-        EXPECT_EQ(list.status, STATUS_SUCCESS);
-        EXPECT_EQ(list.reply.size(), 4u);
+        EXPECT_EQ(ext->requestsInFlight, 0) << "the stop returned before the request in flight left";
+        EXPECT_FALSE(list.SleptItsWholeTime()) << "the stop wakes the sleep";
+        EXPECT_EQ(list.Status(), STATUS_DEVICE_NOT_READY) << "the list ends at the wait cut short";
+        EXPECT_TRUE(list.Reply().empty());
     }
     baseline.ExpectReleased();
     EXPECT_EQ(rig.bus.InterfaceReferences(), 0);
@@ -87,7 +106,7 @@ TEST(KMoRemoval, StopWaitsForTheRequestInFlightThenRefusesAndReleases)
     EXPECT_EQ(rig.Call(IOCTL_ACQEND_WAITFOR, Words({0}), 4), STATUS_SUCCESS);
 }
 
-TEST(KMoRemoval, SurpriseRemovalWaitsForAWaitInFlightThenReleasesEverything)
+TEST(KMoRemoval, SurpriseRemovalEndsAWaitInFlightThenReleasesEverything)
 {
     const Baseline baseline;
     const int64_t pool = KernelProbe::PoolAllocations();
@@ -96,19 +115,16 @@ TEST(KMoRemoval, SurpriseRemovalWaitsForAWaitInFlightThenReleasesEverything)
         ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
         ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
         ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
-        std::atomic<bool> done{false};
+        const KMoDeviceExtension* ext = rig.Extension();
         std::vector<uint8_t> reply;
         NTSTATUS status = STATUS_PENDING;
-        std::thread waiter([&] {
-            status = rig.Call(IOCTL_ACQEND_WAITFOR, Words({100}), 4, &reply);
-            done = true;
-        });
+        std::thread waiter([&] { status = rig.Call(IOCTL_ACQEND_WAITFOR, Words({0x7FFFFFFF}), 4, &reply); });
         while (rig.module.BoardInterruptEnable() != KMoCauseAcqEnd) {
             std::this_thread::yield();
         }
         rig.module.SetPresent(false);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_SURPRISE_REMOVAL), STATUS_SUCCESS);
-        EXPECT_TRUE(done);
+        EXPECT_EQ(ext->requestsInFlight, 0);
         waiter.join();
         EXPECT_EQ(status, STATUS_SUCCESS);
         EXPECT_EQ(reply, Words({0xFFFFFFFF})) << "the board word of a module that is gone";
@@ -130,14 +146,70 @@ TEST(KMoRemoval, RemovalWithAHandleOpenRefusesItsLaterRequests)
     KMoTestRig rig;
     ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
     ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    const KMoDeviceExtension* ext = rig.Extension();
     {
         SleepingList list(rig);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_QUERY_REMOVE_DEVICE), STATUS_SUCCESS);
         ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_REMOVE_DEVICE), STATUS_SUCCESS);
-        EXPECT_TRUE(list.done);
-        EXPECT_EQ(list.status, STATUS_SUCCESS);
+        EXPECT_EQ(ext->requestsInFlight, 0);
+        EXPECT_FALSE(list.SleptItsWholeTime());
+        EXPECT_EQ(list.Status(), STATUS_DEVICE_NOT_READY);
     }
     baseline.ExpectReleased();
     EXPECT_EQ(rig.Call(IOCTL_READ, Words({0, 1}), 4), STATUS_DEVICE_NOT_READY);
     EXPECT_EQ(rig.Close(), STATUS_SUCCESS);
+}
+
+// The client's waits may last up to about 24.8 days: the removal ends them
+// at once, and they reply as a wait whose interrupt did not come.
+TEST(KMoRemoval, SurpriseRemovalEndsBoardWaitsAtOnceWithTheTimeOutBit)
+{
+    const struct
+    {
+        uint32_t code;
+        uint32_t cause;
+    } waits[] = {{IOCTL_ACQEND_WAITFOR, KMoCauseAcqEnd}, {IOCTL_PROCESS_WAITFOR, KMoCauseProcEnd}};
+    for (const auto& wait : waits) {
+        KMoTestRig rig;
+        ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+        const uint64_t timeOuts = KernelProbe::WaitTimeOuts();
+        std::vector<uint8_t> reply;
+        NTSTATUS status = STATUS_PENDING;
+        std::thread waiter([&] { status = rig.Call(wait.code, Words({0x7FFFFFFF}), 4, &reply); });
+        rig.clock.WaitForTimedWaiters(1);
+        ASSERT_EQ(rig.pnp.Send(rig.bus, IRP_MN_SURPRISE_REMOVAL), STATUS_SUCCESS);
+        waiter.join();
+        EXPECT_EQ(KernelProbe::WaitTimeOuts(), timeOuts) << "the wait was woken";
+        EXPECT_EQ(status, STATUS_SUCCESS);
+        EXPECT_EQ(reply, Words({KMoWaitTimedOut})) << std::hex << wait.code;
+        EXPECT_EQ(rig.Extension()->armedIntrpt, 0u);
+        EXPECT_EQ(rig.module.BoardInterruptEnable(), 0u) << "the wait disarmed the board";
+    }
+}
+
+// The board interrupt queued its deferred procedure on a processor busy
+// elsewhere: the removal runs it before the resources go, as a new start
+// and the deletion of the device object need.
+TEST(KMoRemoval, ADeferredProcedureStillQueuedRunsBeforeTheRemovalReleases)
+{
+    KMoTestRig rig;
+    ASSERT_EQ(rig.AddAndStart(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Open(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Init(), STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    std::vector<uint8_t> reply;
+    std::thread waiter([&] { rig.Call(IOCTL_ACQEND_WAITFOR, Words({0x7FFFFFFF}), 4, &reply); });
+    rig.clock.WaitForTimedWaiters(1);
+    controller.HoldDpcs(true);
+    rig.module.SignalAcquisitionEnd();
+    controller.WaitIdle();
+    const PKDPC dpc = &rig.FunctionDevice()->Dpc;
+    EXPECT_TRUE(controller.DpcPending(dpc));
+    EXPECT_EQ(rig.pnp.Send(rig.bus, IRP_MN_SURPRISE_REMOVAL), STATUS_SUCCESS);
+    EXPECT_FALSE(controller.DpcPending(dpc));
+    controller.HoldDpcs(false);
+    waiter.join();
+    EXPECT_EQ(reply, Words({0})) << "the interrupt came: no time-out bit";
 }

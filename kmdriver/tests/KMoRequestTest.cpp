@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 class KMoRequest : public ::testing::Test
 {
 protected:
@@ -190,13 +193,15 @@ TEST_F(KMoRequest, ShortWaitsSpinAndLongOnesSleep)
 {
     std::vector<uint8_t> reply;
     const uint64_t stalls = wdm::KernelProbe::StallCalls();
-    const uint64_t delays = wdm::KernelProbe::DelayCalls();
+    const uint64_t timeOuts = wdm::KernelProbe::WaitTimeOuts();
     ASSERT_EQ(List({DDR_WAIT_1USEC, 19999}, 0, &reply, 4), STATUS_SUCCESS);
     EXPECT_EQ(wdm::KernelProbe::StallCalls(), stalls + 1);
-    EXPECT_EQ(wdm::KernelProbe::DelayCalls(), delays);
+    EXPECT_EQ(wdm::KernelProbe::WaitTimeOuts(), timeOuts);
+    std::thread clockRun = rig.RunThroughTimeOut(std::chrono::microseconds(20000));
     ASSERT_EQ(List({DDR_WAIT_1USEC, 20000}, 0, &reply, 4), STATUS_SUCCESS);
+    clockRun.join();
     EXPECT_EQ(wdm::KernelProbe::StallCalls(), stalls + 1);
-    EXPECT_EQ(wdm::KernelProbe::DelayCalls(), delays + 1);
+    EXPECT_EQ(wdm::KernelProbe::WaitTimeOuts(), timeOuts + 1);
 }
 
 TEST(KMoRequestBridge, DeviceWritesAreNotEchoedOnBridgeType2)

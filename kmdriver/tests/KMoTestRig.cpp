@@ -4,6 +4,8 @@
 #include "DDrIOWire.h"
 #include "KMoDriver.h"
 
+#include <gtest/gtest.h>
+
 KMoTestRig::KMoTestRig(uint16_t deviceId, const wdm::PciBusDevice::Setup& bus)
     : module(ModuleSetup(deviceId)), bus(module, bus), pnp(&DriverEntry)
 {}
@@ -89,6 +91,17 @@ NTSTATUS KMoTestRig::CallDirect(uint32_t code, const std::vector<uint8_t>& input
 NTSTATUS KMoTestRig::Init(uint32_t block)
 {
     return Call(IOCTL_INIT, Words({block}), 0);
+}
+
+std::thread KMoTestRig::RunThroughTimeOut(std::chrono::microseconds timeout)
+{
+    return std::thread([this, timeout] {
+        constexpr std::chrono::microseconds last(1);
+        clock.WaitForTimedWaiters(1);
+        clock.Advance(timeout - last);
+        EXPECT_EQ(clock.TimedWaiters(), 1u) << "the wait ended before its time-out";
+        clock.Advance(last);
+    });
 }
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)

@@ -1,19 +1,24 @@
 #pragma once
 
 #include "IoManager.h"
+#include "KernelClock.h"
 #include "PciBusDevice.h"
 #include "PciModule.h"
 #include "PnpManager.h"
 #include "WdmTypes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 struct KMoDeviceExtension;
 
 // One modelled module on the stand-in's PCI bus with the driver loaded on
 // it, and a client that opens it and sends requests as the library does.
+// The kernel's time is the rig's clock: it stands still unless a test moves
+// it, so no wait of the driver ends by its time-out on its own.
 class KMoTestRig
 {
 public:
@@ -41,7 +46,12 @@ public:
     NTSTATUS CallDirect(uint32_t code, const std::vector<uint8_t>& input, void* buffer, uint32_t length,
                         uint32_t* returned = nullptr);
     NTSTATUS Init(uint32_t block = BoardBlock);
+    // From a thread of its own, lets the clock run through the time-out of
+    // the one wait the driver blocks in, checking on the way that the wait
+    // lasts that long.
+    std::thread RunThroughTimeOut(std::chrono::microseconds timeout);
 
+    wdm::KernelClock clock;
     pcimodel::PciModule module;
     wdm::PciBusDevice bus;
     wdm::PnpManager pnp;

@@ -1,6 +1,7 @@
 #include "DmaAdapter.h"
 
 #include "BusMemory.h"
+#include "DeferredCallbacks.h"
 #include "KernelProbe.h"
 #include "WdmInternal.h"
 #include "WdmKernel.h"
@@ -15,9 +16,9 @@ DMA_OPERATIONS DmaAdapter::s_operations = {
     sizeof(DMA_OPERATIONS),        &DmaAdapter::PutDmaAdapter,        &DmaAdapter::AllocateCommonBuffer,
     &DmaAdapter::FreeCommonBuffer, &DmaAdapter::GetScatterGatherList, &DmaAdapter::PutScatterGatherList};
 
-DmaAdapter::DmaAdapter(ULONG mapRegisters, bool dma64, bool failScatterGather)
+DmaAdapter::DmaAdapter(ULONG mapRegisters, bool dma64, bool failScatterGather, DeferredCallbacks* deferred)
     : DMA_ADAPTER{1, sizeof(DMA_ADAPTER), &s_operations}, m_mapRegisters(mapRegisters), m_dma64(dma64),
-      m_failScatterGather(failScatterGather)
+      m_failScatterGather(failScatterGather), m_deferred(deferred)
 {
     KernelProbe::CountDmaAdapter(1);
 }
@@ -81,7 +82,13 @@ NTSTATUS DmaAdapter::GetScatterGatherList(PDMA_ADAPTER adapter, PDEVICE_OBJECT d
         host += piece;
         remaining -= piece;
     }
-    executionRoutine(deviceObject, deviceObject->CurrentIrp, list, context);
+    KernelProbe::CountScatterGatherList(1);
+    PIRP irp = deviceObject->CurrentIrp;
+    if (self->m_deferred != nullptr) {
+        self->m_deferred->Add([=] { executionRoutine(deviceObject, irp, list, context); });
+    } else {
+        executionRoutine(deviceObject, irp, list, context);
+    }
     return STATUS_SUCCESS;
 }
 
@@ -90,6 +97,10 @@ VOID DmaAdapter::PutScatterGatherList(PDMA_ADAPTER, PSCATTER_GATHER_LIST scatter
     if (KeGetCurrentIrql() != DISPATCH_LEVEL) {
         BugCheck("PutScatterGatherList below DISPATCH_LEVEL");
     }
+    if (scatterGather == nullptr) {
+        BugCheck("PutScatterGatherList of no list");
+    }
+    KernelProbe::CountScatterGatherList(-1);
     for (ULONG i = 0; i < scatterGather->NumberOfElements; ++i) {
         BusMemory::Instance().Remove(static_cast<uint64_t>(scatterGather->Elements[i].Address.QuadPart));
     }

@@ -4,13 +4,17 @@
 
 namespace wdm {
 
+class DeferredCallbacks;
+
 // A bus-master DMA adapter of one device: common buffers and scatter/gather
 // lists whose elements are bus addresses of the stand-in's bus memory, one
-// element per page. It is freed by its PutDmaAdapter operation.
+// element per page. The driver's callback gets the list at once, or later
+// from the deferred callbacks when they are given. The adapter is freed by
+// its PutDmaAdapter operation.
 class DmaAdapter : public DMA_ADAPTER
 {
 public:
-    DmaAdapter(ULONG mapRegisters, bool dma64, bool failScatterGather);
+    DmaAdapter(ULONG mapRegisters, bool dma64, bool failScatterGather, DeferredCallbacks* deferred);
 
     ULONG MapRegisters() const { return m_mapRegisters; }
 
@@ -30,6 +34,7 @@ private:
     ULONG m_mapRegisters;
     bool m_dma64;
     bool m_failScatterGather;
+    DeferredCallbacks* m_deferred;
 };
 
 } // namespace wdm

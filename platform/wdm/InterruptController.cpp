@@ -17,40 +17,6 @@ InterruptController& InterruptController::Instance()
 InterruptController::~InterruptController()
 {
     std::unique_lock lock(m_mutex);
-    StopThread(lock);
-}
-
-PKINTERRUPT InterruptController::Connect(PKSERVICE_ROUTINE routine, PVOID context, ULONG vector, KIRQL irql)
-{
-    auto* interrupt = new KINTERRUPT{routine, context, vector, irql, 0};
-    std::lock_guard lock(m_mutex);
-    m_connected.push_back(interrupt);
-    if (!m_thread.joinable()) {
-        m_stopping = false;
-        m_thread = std::thread([this] { Run(); });
-    }
-    KernelProbe::CountInterrupt(1);
-    return interrupt;
-}
-
-void InterruptController::Disconnect(PKINTERRUPT interrupt)
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_busy && m_dpcs.empty(); });
-    auto found = std::find(m_connected.begin(), m_connected.end(), interrupt);
-    if (found == m_connected.end()) {
-        BugCheck("IoDisconnectInterrupt of an interrupt that is not connected");
-    }
-    m_connected.erase(found);
-    delete interrupt;
-    KernelProbe::CountInterrupt(-1);
-    if (m_connected.empty()) {
-        StopThread(lock);
-    }
-}
-
-void InterruptController::StopThread(std::unique_lock<std::mutex>& lock)
-{
     if (!m_thread.joinable()) {
         return;
     }
@@ -59,15 +25,43 @@ void InterruptController::StopThread(std::unique_lock<std::mutex>& lock)
     std::thread thread = std::move(m_thread);
     lock.unlock();
     thread.join();
-    lock.lock();
-    m_raised.clear();
+}
+
+PKINTERRUPT InterruptController::Connect(PKSERVICE_ROUTINE routine, PVOID context, ULONG vector, KIRQL irql)
+{
+    auto* interrupt = new KINTERRUPT{routine, context, vector, irql, 0};
+    std::lock_guard lock(m_mutex);
+    m_connected.push_back(interrupt);
+    StartThread();
+    KernelProbe::CountInterrupt(1);
+    return interrupt;
+}
+
+void InterruptController::Disconnect(PKINTERRUPT interrupt)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_serving; });
+    auto found = std::find(m_connected.begin(), m_connected.end(), interrupt);
+    if (found == m_connected.end()) {
+        BugCheck("IoDisconnectInterrupt of an interrupt that is not connected");
+    }
+    m_connected.erase(found);
+    delete interrupt;
+    KernelProbe::CountInterrupt(-1);
+}
+
+void InterruptController::StartThread()
+{
+    if (!m_thread.joinable()) {
+        m_thread = std::thread([this] { Run(); });
+    }
 }
 
 void InterruptController::Raise(ULONG vector)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (!m_thread.joinable()) {
+        if (m_connected.empty()) {
             ++m_declined[vector];
             return;
         }
@@ -87,15 +81,41 @@ bool InterruptController::QueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2)
         dpc->SystemArgument1 = argument1;
         dpc->SystemArgument2 = argument2;
         m_dpcs.push_back(dpc);
+        StartThread();
     }
     m_changed.notify_all();
     return true;
 }
 
+void InterruptController::FlushDpcs()
+{
+    std::unique_lock lock(m_mutex);
+    ++m_flushes;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_dpcs.empty() && m_runningDpc == nullptr; });
+    --m_flushes;
+}
+
+void InterruptController::HoldDpcs(bool held)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_holdingDpcs = held;
+    }
+    m_changed.notify_all();
+}
+
+bool InterruptController::DpcPending(PKDPC dpc)
+{
+    std::lock_guard lock(m_mutex);
+    return dpc->Inserted != 0 || m_runningDpc == dpc;
+}
+
 void InterruptController::WaitIdle()
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return !m_busy && m_raised.empty() && m_dpcs.empty(); });
+    m_changed.wait(
+        lock, [this] { return !m_serving && m_raised.empty() && m_runningDpc == nullptr && !DpcsMayRun(); });
 }
 
 uint64_t InterruptController::Claimed(ULONG vector)
@@ -110,24 +130,29 @@ uint64_t InterruptController::Declined(ULONG vector)
     return m_declined[vector];
 }
 
+bool InterruptController::DpcsMayRun() const
+{
+    return !m_dpcs.empty() && (!m_holdingDpcs || m_flushes > 0);
+}
+
 void InterruptController::Run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || !m_raised.empty() || !m_dpcs.empty(); });
+        m_changed.wait(lock, [this] { return m_stopping || !m_raised.empty() || DpcsMayRun(); });
         if (m_stopping) {
             return;
         }
-        m_busy = true;
         if (!m_raised.empty()) {
             const ULONG vector = m_raised.front();
             m_raised.pop_front();
+            m_serving = true;
             lock.unlock();
             Serve(vector);
             lock.lock();
+            m_serving = false;
         }
         RunDpcs(lock);
-        m_busy = false;
         m_changed.notify_all();
     }
 }
@@ -158,10 +183,11 @@ void InterruptController::Serve(ULONG vector)
 
 void InterruptController::RunDpcs(std::unique_lock<std::mutex>& lock)
 {
-    while (!m_dpcs.empty()) {
+    while (DpcsMayRun()) {
         PKDPC dpc = m_dpcs.front();
         m_dpcs.pop_front();
         dpc->Inserted = 0;
+        m_runningDpc = dpc;
         PVOID argument1 = dpc->SystemArgument1;
         PVOID argument2 = dpc->SystemArgument2;
         lock.unlock();
@@ -169,6 +195,7 @@ void InterruptController::RunDpcs(std::unique_lock<std::mutex>& lock)
         dpc->DeviceRoutine(dpc, dpc->DeviceObject, static_cast<PIRP>(argument1), argument2);
         SetCurrentIrql(PASSIVE_LEVEL);
         lock.lock();
+        m_runningDpc = nullptr;
     }
 }
 
@@ -193,10 +220,21 @@ VOID IoDisconnectInterrupt(PKINTERRUPT InterruptObject)
 
 VOID IoInitializeDpcRequest(PDEVICE_OBJECT DeviceObject, PIO_DPC_ROUTINE DpcRoutine)
 {
+    if (wdm::InterruptController::Instance().DpcPending(&DeviceObject->Dpc)) {
+        wdm::BugCheck("IoInitializeDpcRequest of a deferred procedure that is queued or running");
+    }
     DeviceObject->Dpc = KDPC{DpcRoutine, DeviceObject, nullptr, nullptr, 0};
 }
 
 VOID IoRequestDpc(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context)
 {
     wdm::InterruptController::Instance().QueueDpc(&DeviceObject->Dpc, Irp, Context);
+}
+
+VOID KeFlushQueuedDpcs()
+{
+    if (KeGetCurrentIrql() != PASSIVE_LEVEL) {
+        wdm::BugCheck("KeFlushQueuedDpcs above PASSIVE_LEVEL");
+    }
+    wdm::InterruptController::Instance().FlushDpcs();
 }

@@ -24,7 +24,9 @@ namespace wdm {
 // One processor that takes the device interrupts: a raised vector runs the
 // service routines connected to it (shared vectors until one claims it) at
 // the interrupt's level, then the deferred procedures they queued at
-// DISPATCH_LEVEL, all on the controller's own thread.
+// DISPATCH_LEVEL, all on the controller's own thread. As on the real system,
+// a deferred procedure outlives the interrupt that queued it: only a flush
+// waits for it.
 class InterruptController
 {
 public:
@@ -32,11 +34,20 @@ public:
     ~InterruptController();
 
     PKINTERRUPT Connect(PKSERVICE_ROUTINE routine, PVOID context, ULONG vector, KIRQL irql);
-    // Returns once no service routine or deferred procedure runs or waits.
+    // Returns once no service routine runs; queued deferred procedures stay
+    // queued.
     void Disconnect(PKINTERRUPT interrupt);
     void Raise(ULONG vector);
     bool QueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2);
-    // Waits until every raised vector and queued procedure has been served.
+    // Returns once every queued deferred procedure has run, held ones too.
+    void FlushDpcs();
+    // While held, queued deferred procedures wait, as on a processor busy
+    // with other work; a flush still runs them.
+    void HoldDpcs(bool held);
+    // Queued or running.
+    bool DpcPending(PKDPC dpc);
+    // Waits until every raised vector has been served and every deferred
+    // procedure not held has run.
     void WaitIdle();
     uint64_t Claimed(ULONG vector);
     uint64_t Declined(ULONG vector);
@@ -45,14 +56,18 @@ private:
     InterruptController() = default;
     void Run();
     void Serve(ULONG vector);
+    bool DpcsMayRun() const;
     void RunDpcs(std::unique_lock<std::mutex>& lock);
-    void StopThread(std::unique_lock<std::mutex>& lock);
+    void StartThread();
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::thread m_thread;
     bool m_stopping = false;
-    bool m_busy = false;
+    bool m_serving = false;
+    bool m_holdingDpcs = false;
+    unsigned m_flushes = 0;
+    PKDPC m_runningDpc = nullptr;
     std::deque<ULONG> m_raised;
     std::deque<PKDPC> m_dpcs;
     std::vector<PKINTERRUPT> m_connected;

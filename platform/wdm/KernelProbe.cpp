@@ -7,11 +7,12 @@ namespace wdm {
 namespace {
 
 std::atomic<uint64_t> g_stallCalls{0};
-std::atomic<uint64_t> g_delayCalls{0};
+std::atomic<uint64_t> g_waitTimeOuts{0};
 std::atomic<int64_t> g_pool{0};
 std::atomic<int64_t> g_mappings{0};
 std::atomic<int64_t> g_adapters{0};
 std::atomic<int64_t> g_commonBuffers{0};
+std::atomic<int64_t> g_scatterGatherLists{0};
 std::atomic<int64_t> g_interrupts{0};
 
 } // namespace
@@ -20,9 +21,9 @@ uint64_t KernelProbe::StallCalls()
 {
     return g_stallCalls;
 }
-uint64_t KernelProbe::DelayCalls()
+uint64_t KernelProbe::WaitTimeOuts()
 {
-    return g_delayCalls;
+    return g_waitTimeOuts;
 }
 int64_t KernelProbe::PoolAllocations()
 {
@@ -40,6 +41,10 @@ int64_t KernelProbe::CommonBuffers()
 {
     return g_commonBuffers;
 }
+int64_t KernelProbe::ScatterGatherLists()
+{
+    return g_scatterGatherLists;
+}
 int64_t KernelProbe::ConnectedInterrupts()
 {
     return g_interrupts;
@@ -49,9 +54,9 @@ void KernelProbe::CountStall()
 {
     ++g_stallCalls;
 }
-void KernelProbe::CountDelay()
+void KernelProbe::CountWaitTimeOut()
 {
-    ++g_delayCalls;
+    ++g_waitTimeOuts;
 }
 void KernelProbe::CountPool(int delta)
 {
@@ -68,6 +73,10 @@ void KernelProbe::CountDmaAdapter(int delta)
 void KernelProbe::CountCommonBuffer(int delta)
 {
     g_commonBuffers += delta;
+}
+void KernelProbe::CountScatterGatherList(int delta)
+{
+    g_scatterGatherLists += delta;
 }
 void KernelProbe::CountInterrupt(int delta)
 {

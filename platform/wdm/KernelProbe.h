@@ -5,24 +5,29 @@
 namespace wdm {
 
 // What the stand-in counts of the kernel calls, so tests can tell a busy
-// wait from a sleep and see that a driver gave back what it took.
+// wait, a wait that was woken and one that ran out, and see that a driver
+// gave back what it took.
 class KernelProbe
 {
 public:
     static uint64_t StallCalls();
-    static uint64_t DelayCalls();
+    // Waits that ended because their time-out passed.
+    static uint64_t WaitTimeOuts();
     static int64_t PoolAllocations();
     static int64_t Mappings();
     static int64_t DmaAdapters();
     static int64_t CommonBuffers();
+    // Scatter/gather lists built and not yet given back.
+    static int64_t ScatterGatherLists();
     static int64_t ConnectedInterrupts();
 
     static void CountStall();
-    static void CountDelay();
+    static void CountWaitTimeOut();
     static void CountPool(int delta);
     static void CountMapping(int delta);
     static void CountDmaAdapter(int delta);
     static void CountCommonBuffer(int delta);
+    static void CountScatterGatherList(int delta);
     static void CountInterrupt(int delta);
 };
 

@@ -281,7 +281,8 @@ PDMA_ADAPTER PciBusDevice::GetDmaAdapter(PDEVICE_DESCRIPTION description, PULONG
     }
     const ULONG mapRegisters = std::min(description->MaximumLength / PAGE_SIZE + 1, m_setup.mapRegisterLimit);
     *numberOfMapRegisters = mapRegisters;
-    return new DmaAdapter(mapRegisters, description->Dma64BitAddresses != FALSE, m_setup.failScatterGather);
+    return new DmaAdapter(mapRegisters, description->Dma64BitAddresses != FALSE, m_setup.failScatterGather,
+                          m_setup.deferScatterGather ? &m_deferredScatterGather : nullptr);
 }
 
 // Configuration space is reached by bytes; the module decodes whole words,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BusDevice.h"
+#include "DeferredCallbacks.h"
 
 #include <atomic>
 #include <mutex>
@@ -39,6 +40,9 @@ public:
         ULONG mapRegisterLimit = 256;
         USHORT busInterfaceVersion = 1;
         bool failScatterGather = false;
+        // The adapter holds the driver's scatter/gather callbacks back until
+        // the test runs DeferredScatterGather().
+        bool deferScatterGather = false;
     };
 
     PciBusDevice(pcimodel::PciModule& module, const Setup& setup);
@@ -54,6 +58,7 @@ public:
     // The translated resources for the next start request.
     PCM_RESOURCE_LIST Resources();
     int InterfaceReferences() const { return m_interfaceReferences; }
+    DeferredCallbacks& DeferredScatterGather() { return m_deferredScatterGather; }
 
     NTSTATUS Dispatch(PDEVICE_OBJECT deviceObject, PIRP irp) override;
     NTSTATUS Property(DEVICE_REGISTRY_PROPERTY property, ULONG bufferLength, PVOID buffer,
@@ -77,6 +82,7 @@ private:
     uint64_t m_directPhysical;
     std::mutex m_busMutex;
     std::atomic<int> m_interfaceReferences{0};
+    DeferredCallbacks m_deferredScatterGather;
     std::vector<CM_PARTIAL_RESOURCE_DESCRIPTOR> m_descriptors;
     CM_FULL_RESOURCE_DESCRIPTOR m_full{};
     CM_RESOURCE_LIST m_list{};

@@ -2,6 +2,9 @@
 
 #include "WdmTypes.h"
 
+#include <condition_variable>
+#include <mutex>
+
 // Between the stand-in's own parts; no driver calls these.
 namespace wdm {
 
@@ -9,5 +12,9 @@ namespace wdm {
 // process with the reason.
 [[noreturn]] void BugCheck(const char* reason);
 void SetCurrentIrql(KIRQL irql);
+// One lock and one wake-up for every dispatcher object, as the kernel's
+// dispatcher database has: the objects themselves are plain fields.
+std::mutex& DispatcherLock();
+std::condition_variable& DispatcherChanged();
 
 } // namespace wdm

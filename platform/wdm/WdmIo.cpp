@@ -1,6 +1,7 @@
 #include "BusDevice.h"
 #include "DeviceInterfaces.h"
 #include "DeviceRecord.h"
+#include "InterruptController.h"
 #include "WdmInternal.h"
 #include "WdmKernel.h"
 
@@ -76,6 +77,9 @@ VOID IoDeleteDevice(PDEVICE_OBJECT DeviceObject)
     }
     if (*link == nullptr || DeviceObject->Record->deleted) {
         wdm::BugCheck("IoDeleteDevice of a device that does not exist");
+    }
+    if (wdm::InterruptController::Instance().DpcPending(&DeviceObject->Dpc)) {
+        wdm::BugCheck("IoDeleteDevice while the device's deferred procedure is queued or running");
     }
     *link = DeviceObject->NextDevice;
     DeviceObject->Record->deleted = true;

@@ -77,7 +77,6 @@ KIRQL KeGetCurrentIrql();
 VOID KeRaiseIrql(KIRQL NewIrql, PKIRQL OldIrql);
 VOID KeLowerIrql(KIRQL NewIrql);
 VOID KeStallExecutionProcessor(ULONG MicroSeconds);
-NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE WaitMode, BOOLEAN Alertable, PLARGE_INTEGER Interval);
 VOID KeMemoryBarrier();
 
 // Register windows.
@@ -94,6 +93,8 @@ NTSTATUS IoConnectInterrupt(PKINTERRUPT* InterruptObject, PKSERVICE_ROUTINE Serv
 VOID IoDisconnectInterrupt(PKINTERRUPT InterruptObject);
 VOID IoInitializeDpcRequest(PDEVICE_OBJECT DeviceObject, PIO_DPC_ROUTINE DpcRoutine);
 VOID IoRequestDpc(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context);
+// Returns once every deferred procedure queued on any processor has run.
+VOID KeFlushQueuedDpcs();
 
 // DMA.
 PDMA_ADAPTER IoGetDmaAdapter(PDEVICE_OBJECT PhysicalDeviceObject, PDEVICE_DESCRIPTION DeviceDescription,

@@ -1,29 +1,18 @@
+#include "KernelClock.h"
 #include "KernelProbe.h"
 #include "WdmInternal.h"
 #include "WdmKernel.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 namespace {
 
-// One lock and one wake-up for every dispatcher object, as the kernel's
-// dispatcher database has: the objects themselves are plain fields.
 std::mutex g_dispatcherLock;
 std::condition_variable g_dispatcherChanged;
 thread_local KIRQL g_currentIrql = PASSIVE_LEVEL;
-
-using Clock = std::chrono::steady_clock;
-
-Clock::duration FromHundredNanoseconds(LONGLONG units)
-{
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(units * 100));
-}
 
 } // namespace
 
@@ -38,6 +27,16 @@ void BugCheck(const char* reason)
 void SetCurrentIrql(KIRQL irql)
 {
     g_currentIrql = irql;
+}
+
+std::mutex& DispatcherLock()
+{
+    return g_dispatcherLock;
+}
+
+std::condition_variable& DispatcherChanged()
+{
+    return g_dispatcherChanged;
 }
 
 } // namespace wdm
@@ -90,9 +89,8 @@ NTSTATUS KeWaitForSingleObject(PVOID Object, KWAIT_REASON, KPROCESSOR_MODE, BOOL
         wdm::BugCheck("wait at DISPATCH_LEVEL");
     }
     const bool forever = Timeout == nullptr;
-    const auto deadline =
-        Clock::now() + (forever ? Clock::duration::zero() : FromHundredNanoseconds(-Timeout->QuadPart));
     std::unique_lock lock(g_dispatcherLock);
+    const LONGLONG deadline = forever ? 0 : wdm::KernelClock::Now() - Timeout->QuadPart;
     for (;;) {
         if (event->State != 0) {
             if (event->Type == SynchronizationEvent) {
@@ -102,8 +100,8 @@ NTSTATUS KeWaitForSingleObject(PVOID Object, KWAIT_REASON, KPROCESSOR_MODE, BOOL
         }
         if (forever) {
             g_dispatcherChanged.wait(lock);
-        } else if (g_dispatcherChanged.wait_until(lock, deadline) == std::cv_status::timeout &&
-                   event->State == 0) {
+        } else if (!wdm::KernelClock::WaitUntil(lock, deadline) && event->State == 0) {
+            wdm::KernelProbe::CountWaitTimeOut();
             return STATUS_TIMEOUT;
         }
     }
@@ -178,18 +176,7 @@ VOID KeLowerIrql(KIRQL NewIrql)
 VOID KeStallExecutionProcessor(ULONG MicroSeconds)
 {
     wdm::KernelProbe::CountStall();
-    const auto end = Clock::now() + std::chrono::microseconds(MicroSeconds);
-    while (Clock::now() < end) {
-    }
-}
-
-NTSTATUS KeDelayExecutionThread(KPROCESSOR_MODE, BOOLEAN, PLARGE_INTEGER Interval)
-{
-    wdm::KernelProbe::CountDelay();
-    if (Interval->QuadPart < 0) {
-        std::this_thread::sleep_for(FromHundredNanoseconds(-Interval->QuadPart));
-    }
-    return STATUS_SUCCESS;
+    wdm::KernelClock::Stall(MicroSeconds);
 }
 
 VOID KeMemoryBarrier()

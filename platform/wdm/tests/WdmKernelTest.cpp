@@ -2,6 +2,7 @@
 #include "DmaAdapter.h"
 #include "InterruptController.h"
 #include "IoManager.h"
+#include "KernelClock.h"
 #include "KernelProbe.h"
 #include "PciBusDevice.h"
 #include "PciModule.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -35,6 +37,15 @@ struct IrqlSeen
     int claimed = 0;
     KEVENT done;
 };
+
+PDMA_ADAPTER ScatterGatherAdapter(wdm::PciBusDevice& bus, ULONG& mapRegisters)
+{
+    DEVICE_DESCRIPTION description{};
+    description.Master = TRUE;
+    description.ScatterGather = TRUE;
+    description.MaximumLength = 0xFF000;
+    return IoGetDmaAdapter(bus.PhysicalDevice(), &description, &mapRegisters);
+}
 
 } // namespace
 
@@ -101,14 +112,30 @@ TEST(WdmSync, EventsWaitWithTimeOutsAndSynchronisationEventsResetThemselves)
     KeSetEvent(&sync, IO_NO_INCREMENT, FALSE);
     EXPECT_EQ(KeWaitForSingleObject(&sync, Executive, KernelMode, FALSE, &now), STATUS_SUCCESS);
     EXPECT_EQ(KeReadStateEvent(&sync), 0);
-    LARGE_INTEGER tenMs;
-    tenMs.QuadPart = -100000;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(KeWaitForSingleObject(&sync, Executive, KernelMode, FALSE, &tenMs), STATUS_TIMEOUT);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
     std::thread setter([&sync] { KeSetEvent(&sync, IO_NO_INCREMENT, FALSE); });
     EXPECT_EQ(KeWaitForSingleObject(&sync, Executive, KernelMode, FALSE, nullptr), STATUS_SUCCESS);
     setter.join();
+}
+
+TEST(WdmSync, TimedWaitsEndWhenTheKernelClockPassesTheirTimeOut)
+{
+    wdm::KernelClock clock;
+    KEVENT event;
+    KeInitializeEvent(&event, SynchronizationEvent, FALSE);
+    const uint64_t timeOuts = wdm::KernelProbe::WaitTimeOuts();
+    NTSTATUS waited = STATUS_PENDING;
+    std::thread waiter([&event, &waited] {
+        LARGE_INTEGER tenMs;
+        tenMs.QuadPart = -100000;
+        waited = KeWaitForSingleObject(&event, Executive, KernelMode, FALSE, &tenMs);
+    });
+    clock.WaitForTimedWaiters(1);
+    clock.Advance(std::chrono::microseconds(9999));
+    EXPECT_EQ(clock.TimedWaiters(), 1u) << "the wait ended before its time-out";
+    KeStallExecutionProcessor(1);
+    waiter.join();
+    EXPECT_EQ(waited, STATUS_TIMEOUT) << "a busy wait passes the time on";
+    EXPECT_EQ(wdm::KernelProbe::WaitTimeOuts(), timeOuts + 1);
 }
 
 TEST(WdmBus, WindowsMapOnlyInsideTheirRangesAndReachTheModule)
@@ -176,12 +203,8 @@ TEST(WdmDma, ScatterGatherListsGiveOnePageAnElementAndNeedDispatchLevel)
     wdm::PciBusDevice::Setup setup;
     setup.mapRegisterLimit = 4;
     wdm::PciBusDevice bus(module, setup);
-    DEVICE_DESCRIPTION description{};
-    description.Master = TRUE;
-    description.ScatterGather = TRUE;
-    description.MaximumLength = 0xFF000;
     ULONG mapRegisters = 0;
-    PDMA_ADAPTER adapter = IoGetDmaAdapter(bus.PhysicalDevice(), &description, &mapRegisters);
+    PDMA_ADAPTER adapter = ScatterGatherAdapter(bus, mapRegisters);
     ASSERT_NE(adapter, nullptr);
     EXPECT_EQ(mapRegisters, 4u);
 
@@ -227,6 +250,44 @@ TEST(WdmDma, ScatterGatherListsGiveOnePageAnElementAndNeedDispatchLevel)
     adapter->DmaOperations->PutDmaAdapter(adapter);
 }
 
+TEST(WdmDma, ADeferringAdapterCallsBackOnlyWhenTheTestRunsItsCallbacks)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice::Setup setup;
+    setup.deferScatterGather = true;
+    wdm::PciBusDevice bus(module, setup);
+    ULONG mapRegisters = 0;
+    PDMA_ADAPTER adapter = ScatterGatherAdapter(bus, mapRegisters);
+    ASSERT_NE(adapter, nullptr);
+    struct Seen
+    {
+        PSCATTER_GATHER_LIST list = nullptr;
+        KIRQL irql = PASSIVE_LEVEL;
+    } seen;
+    const auto record = [](PDEVICE_OBJECT, PIRP, PSCATTER_GATHER_LIST list, PVOID context) {
+        static_cast<Seen*>(context)->list = list;
+        static_cast<Seen*>(context)->irql = KeGetCurrentIrql();
+    };
+    uint8_t buffer[64] = {};
+    KIRQL old;
+    KeRaiseIrql(DISPATCH_LEVEL, &old);
+    bus.PhysicalDevice()->CurrentIrp = nullptr;
+    EXPECT_EQ(adapter->DmaOperations->GetScatterGatherList(adapter, bus.PhysicalDevice(), nullptr, buffer,
+                                                           sizeof(buffer), record, &seen, FALSE),
+              STATUS_SUCCESS);
+    KeLowerIrql(old);
+    EXPECT_EQ(seen.list, nullptr);
+    EXPECT_EQ(bus.DeferredScatterGather().Pending(), 1u);
+    bus.DeferredScatterGather().RunAll();
+    ASSERT_NE(seen.list, nullptr);
+    EXPECT_EQ(seen.irql, DISPATCH_LEVEL);
+    EXPECT_EQ(bus.DeferredScatterGather().Pending(), 0u);
+    KeRaiseIrql(DISPATCH_LEVEL, &old);
+    adapter->DmaOperations->PutScatterGatherList(adapter, seen.list, FALSE);
+    KeLowerIrql(old);
+    adapter->DmaOperations->PutDmaAdapter(adapter);
+}
+
 TEST(WdmInterrupts, AClaimedInterruptRunsItsDeferredProcedureAtDispatchLevel)
 {
     static IrqlSeen seen;
@@ -265,6 +326,34 @@ TEST(WdmInterrupts, AClaimedInterruptRunsItsDeferredProcedureAtDispatchLevel)
     const uint64_t declined = controller.Declined(0x70);
     controller.Raise(0x70);
     EXPECT_EQ(controller.Declined(0x70), declined + 1) << "nothing connected";
+}
+
+TEST(WdmInterrupts, ADeferredProcedureOutlivesItsInterruptUntilAFlush)
+{
+    static std::atomic<int> ran;
+    ran = 0;
+    DEVICE_OBJECT device{};
+    IoInitializeDpcRequest(&device, [](PKDPC, PDEVICE_OBJECT, PIRP, PVOID) { ++ran; });
+    PKINTERRUPT interrupt = nullptr;
+    ASSERT_EQ(IoConnectInterrupt(
+                  &interrupt,
+                  [](PKINTERRUPT, PVOID context) -> BOOLEAN {
+                      IoRequestDpc(static_cast<PDEVICE_OBJECT>(context), nullptr, nullptr);
+                      return TRUE;
+                  },
+                  &device, nullptr, 0x71, 9, 9, LevelSensitive, TRUE, 1, FALSE),
+              STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    controller.HoldDpcs(true);
+    controller.Raise(0x71);
+    controller.WaitIdle();
+    IoDisconnectInterrupt(interrupt);
+    EXPECT_TRUE(controller.DpcPending(&device.Dpc)) << "the disconnect leaves it queued";
+    EXPECT_EQ(ran, 0);
+    KeFlushQueuedDpcs();
+    EXPECT_EQ(ran, 1) << "a flush runs it, held or not";
+    EXPECT_FALSE(controller.DpcPending(&device.Dpc));
+    controller.HoldDpcs(false);
 }
 
 TEST(WdmPower, TheBusSetsTheDeviceStateInTheModulesPowerRegister)
