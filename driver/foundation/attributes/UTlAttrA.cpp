@@ -1,6 +1,7 @@
 #include "UTlAttrA.h"
 
 #include "DDrStatus.h"
+#include "MvStatusCodes.h"
 
 #include <cstdio>
 
@@ -36,6 +37,33 @@ UTlAttrA::~UTlAttrA() = default;
 const std::string& UTlAttrA::GetName() const
 {
     return m_name;
+}
+
+bool UTlAttrA::IsStringCompatible() const
+{
+    return false;
+}
+
+const char* UTlAttrA::GetAsString() const
+{
+    return nullptr;
+}
+
+DDrStatus UTlAttrA::SetString(const char*, const Consistency&)
+{
+    return MORVANE_ERROR_ATTR_WRONG_TYPE;
+}
+
+DDrStatus UTlAttrA::SetAttrCallBackString(MvAttrCallBackString, void*)
+{
+    return MORVANE_ERROR_ATTR_WRONG_TYPE;
+}
+
+void UTlAttrA::InstallCoertionSetup(UTlSetupBase*) {}
+
+DDrStatus UTlAttrA::GetRangeTable(IviRangeTable*) const
+{
+    return MORVANE_ERROR_ATTR_WRONG_TYPE;
 }
 
 void UTlAttrA::InitDescriptor(MvAttrType type, MvAttrAccess access, MvAttrCategory category,

@@ -7,6 +7,7 @@
 #include <string>
 
 class DDrStatus;
+class UTlSetupBase;
 
 // One named, typed value of an instrument that clients read, write, describe
 // and watch by name. The attribute keeps its public description in its own
@@ -48,6 +49,22 @@ public:
     virtual const std::string& GetName() const;
     virtual void AssignVoidPointer(void* destination) const = 0;
     virtual DDrStatus CallUserCallBack() = 0;
+
+    // The text face. Text attributes and the enumerated coherent attributes
+    // give their value as text (an enumeration without names, the empty
+    // text); the string-compatible ones (text attributes, enumerations with
+    // named entries) are also written as text and call text callbacks. Any
+    // other attribute has no text (null) and refuses the rest as of the
+    // wrong type.
+    virtual bool IsStringCompatible() const;
+    virtual const char* GetAsString() const;
+    virtual DDrStatus SetString(const char* text, const Consistency& consistency);
+    virtual DDrStatus SetAttrCallBackString(MvAttrCallBackString callBack, void* user);
+
+    // The coherent face: an attribute that is not coherent takes part in no
+    // setup cycle and has no range table.
+    virtual void InstallCoertionSetup(UTlSetupBase* setup);
+    virtual DDrStatus GetRangeTable(IviRangeTable* table) const;
 
     bool IsValid() const { return m_valid; }
     const AliasList& GetAliasList() const { return m_aliases; }

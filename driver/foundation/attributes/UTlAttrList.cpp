@@ -2,14 +2,9 @@
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
-#include "UTlAttrCoherentA.h"
-#include "UTlAttrCoherentEnum.h"
-#include "UTlAttrCoherentEnumDouble.h"
-#include "UTlAttrCoherentEnumLong.h"
 #include "UTlAttrDoubleA.h"
 #include "UTlAttrInt64A.h"
 #include "UTlAttrLongA.h"
-#include "UTlAttrStringA.h"
 #include "UTlDebug.h"
 #include "UTlFunc.h"
 
@@ -41,26 +36,6 @@ bool IsWritable(const UTlAttrA& attribute)
 UTlAttrLongA* AsRegister(UTlAttrA* attribute)
 {
     return IsRegisterCategory(*attribute) ? dynamic_cast<UTlAttrLongA*>(attribute) : nullptr;
-}
-
-// The text of a string attribute or of an enumerated coherent attribute, or
-// null for any other attribute.
-const char* TextOf(const UTlAttrA* attribute)
-{
-    if (const auto* text = dynamic_cast<const UTlAttrStringA*>(attribute)) {
-        const char* value = text->Get();
-        return value != nullptr ? value : "";
-    }
-    if (const auto* enumeration = dynamic_cast<const UTlAttrCoherentEnum*>(attribute)) {
-        return enumeration->GetAsString();
-    }
-    if (const auto* enumeration = dynamic_cast<const UTlAttrCoherentEnumDouble*>(attribute)) {
-        return enumeration->GetAsString();
-    }
-    if (const auto* list = dynamic_cast<const UTlAttrCoherentEnumLong*>(attribute)) {
-        return list->GetAsString();
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -165,11 +140,8 @@ void UTlAttrList::InstallCoertionSetup(UTlSetupBase* setup)
         return;
     }
     for (const auto& [key, attribute] : m_entries) {
-        if (IsRegisterCategory(*attribute)) {
-            continue;
-        }
-        if (auto* coherent = dynamic_cast<UTlAttrCoherentA*>(attribute)) {
-            coherent->InstallCoertionSetup(setup);
+        if (!IsRegisterCategory(*attribute)) {
+            attribute->InstallCoertionSetup(setup);
         }
     }
 }
@@ -293,7 +265,7 @@ DDrStatus UTlAttrList::GetAttrString(int32_t channel, const char* name, char* bu
     if (buffer == nullptr) {
         return VI_ERROR_PARAMETER4;
     }
-    const char* text = TextOf(attribute);
+    const char* text = attribute->GetAsString();
     if (text == nullptr) {
         return MORVANE_ERROR_ATTR_WRONG_TYPE;
     }
@@ -365,23 +337,10 @@ DDrStatus UTlAttrList::SetAttrString(int32_t channel, const char* name, const ch
     if (attribute == nullptr) {
         return status;
     }
-    auto* enumeration = dynamic_cast<UTlAttrCoherentEnum*>(attribute);
-    if (enumeration != nullptr && enumeration->IsStringCompatible()) {
-        return WriteAndLock(*attribute, lock, [&] { return enumeration->SetString(value, m_consistency); });
+    if (!attribute->IsStringCompatible()) {
+        return MORVANE_ERROR_ATTR_WRONG_TYPE;
     }
-    auto* enumeratedReal = dynamic_cast<UTlAttrCoherentEnumDouble*>(attribute);
-    if (enumeratedReal != nullptr && enumeratedReal->IsStringCompatible()) {
-        return WriteAndLock(*attribute, lock,
-                            [&] { return enumeratedReal->SetString(value, m_consistency); });
-    }
-    if (auto* text = dynamic_cast<UTlAttrStringA*>(attribute)) {
-        return WriteAndLock(*attribute, lock, [&] { return text->Set(value, m_consistency); });
-    }
-    auto* list = dynamic_cast<UTlAttrCoherentEnumLong*>(attribute);
-    if (list != nullptr && list->IsStringCompatible()) {
-        return WriteAndLock(*attribute, lock, [&] { return list->SetString(value, m_consistency); });
-    }
-    return MORVANE_ERROR_ATTR_WRONG_TYPE;
+    return WriteAndLock(*attribute, lock, [&] { return attribute->SetString(value, m_consistency); });
 }
 
 DDrStatus UTlAttrList::GetRegister(int32_t boardId, const char* name, int32_t, uint32_t* value,
@@ -451,11 +410,7 @@ DDrStatus UTlAttrList::GetAttrRangeTable(int32_t channel, const char* name, IviR
     if (destination == nullptr) {
         return VI_ERROR_PARAMETER4;
     }
-    const auto* coherent = dynamic_cast<const UTlAttrCoherentA*>(attribute);
-    if (coherent == nullptr) {
-        return MORVANE_ERROR_ATTR_WRONG_TYPE;
-    }
-    return coherent->GetRangeTable(destination);
+    return attribute->GetRangeTable(destination);
 }
 
 DDrStatus UTlAttrList::SetAttrLock(int32_t channel, const char* name, uint16_t lock)
@@ -508,22 +463,8 @@ DDrStatus UTlAttrList::SetAttrCallBackString(int32_t channel, const char* name, 
     if (attribute == nullptr) {
         return status;
     }
-    if (auto* text = dynamic_cast<UTlAttrStringA*>(attribute)) {
-        return text->SetCallBackString(callBack, user);
-    }
-    auto* enumeration = dynamic_cast<UTlAttrCoherentEnum*>(attribute);
-    if (enumeration != nullptr && enumeration->IsStringCompatible()) {
-        return enumeration->SetAttrCallBackString(callBack, user);
-    }
-    auto* list = dynamic_cast<UTlAttrCoherentEnumLong*>(attribute);
-    if (list != nullptr && list->IsStringCompatible()) {
-        return list->SetAttrCallBackString(callBack, user);
-    }
-    auto* enumeratedReal = dynamic_cast<UTlAttrCoherentEnumDouble*>(attribute);
-    if (enumeratedReal != nullptr && enumeratedReal->IsStringCompatible()) {
-        return enumeratedReal->SetAttrCallBackString(callBack, user);
-    }
-    return MORVANE_ERROR_ATTR_WRONG_TYPE;
+    return attribute->IsStringCompatible() ? attribute->SetAttrCallBackString(callBack, user)
+                                           : MORVANE_ERROR_ATTR_WRONG_TYPE;
 }
 
 DDrStatus UTlAttrList::SetAttrOption(const char* option, int32_t value, bool* updateNeeded)

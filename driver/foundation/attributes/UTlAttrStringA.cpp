@@ -15,6 +15,27 @@ DDrStatus UTlAttrStringA::CallUserCallBack()
     return m_callBacks.Call(GetAttrDesc(), Get());
 }
 
+bool UTlAttrStringA::IsStringCompatible() const
+{
+    return true;
+}
+
+const char* UTlAttrStringA::GetAsString() const
+{
+    const char* text = Get();
+    return text != nullptr ? text : "";
+}
+
+DDrStatus UTlAttrStringA::SetString(const char* text, const Consistency& consistency)
+{
+    return Set(text, consistency);
+}
+
+DDrStatus UTlAttrStringA::SetAttrCallBackString(MvAttrCallBackString callBack, void* user)
+{
+    return SetCallBackString(callBack, user);
+}
+
 DDrStatus UTlAttrStringA::SetCallBackString(MvAttrCallBackString callBack, void* user)
 {
     if (callBack == nullptr) {

@@ -16,6 +16,12 @@ public:
     virtual DDrStatus Set(const char* value, const Consistency& consistency) = 0;
     DDrStatus CallUserCallBack() override;
 
+    bool IsStringCompatible() const override;
+    // A null text reads as the empty text.
+    const char* GetAsString() const override;
+    DDrStatus SetString(const char* text, const Consistency& consistency) override;
+    DDrStatus SetAttrCallBackString(MvAttrCallBackString callBack, void* user) override;
+
     DDrStatus SetCallBackString(MvAttrCallBackString callBack, void* user);
     void Copy(const UTlAttrStringA& other);
 

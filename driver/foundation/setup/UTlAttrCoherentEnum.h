@@ -44,17 +44,17 @@ public:
     }
 
     const UTlCoherentEnum& GetVar() const { return m_var; }
-    DDrStatus SetString(const char* text, const Consistency& consistency);
+    DDrStatus SetString(const char* text, const Consistency& consistency) override;
     DDrStatus SetAvailable(bool* available, bool* changed = nullptr, bool force = false);
     int32_t GetNbrEnum() const;
     int32_t GetNbrAvailable() const;
     const char* ConvertToString(int32_t index) const;
     double ConvertToDouble(int32_t index) const;
-    const char* GetAsString() const;
+    const char* GetAsString() const override;
     double GetAsDouble() const;
     int32_t FindClosestEnum(double value) const;
-    bool IsStringCompatible() const;
-    DDrStatus SetAttrCallBackString(MvAttrCallBackString callBack, void* user);
+    bool IsStringCompatible() const override;
+    DDrStatus SetAttrCallBackString(MvAttrCallBackString callBack, void* user) override;
     DDrStatus Mod(int32_t steps);
     void FillIVITable(int32_t number, const bool* available);
 

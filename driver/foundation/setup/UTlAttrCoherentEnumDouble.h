@@ -34,15 +34,15 @@ public:
               const double* values);
     int32_t GetEnum(const UTlVar::Status& status) const;
     DDrStatus SetEnum(int32_t index);
-    DDrStatus SetString(const char* text, const Consistency& consistency);
+    DDrStatus SetString(const char* text, const Consistency& consistency) override;
     DDrStatus SetAvailable(int32_t index, bool flag, bool* changed = nullptr);
     DDrStatus SetAvailable(bool* available, bool* changed = nullptr);
     double ConvertToDouble(int32_t index) const;
     const char* ConvertToString(int32_t index) const;
-    const char* GetAsString() const;
+    const char* GetAsString() const override;
     int32_t GetNbrEnum() const;
-    bool IsStringCompatible() const;
-    DDrStatus SetAttrCallBackString(MvAttrCallBackString callBack, void* user);
+    bool IsStringCompatible() const override;
+    DDrStatus SetAttrCallBackString(MvAttrCallBackString callBack, void* user) override;
     DDrStatus Mod(int32_t steps);
     int32_t FindClosestEnum(double value) const;
     // The index that the range table chooses for a value.

@@ -28,12 +28,12 @@ public:
     // The names are the caller's and must outlive the attribute.
     void Init(int32_t value, int32_t number, const int32_t* values, const char* const* names);
     const UTlCoherentEnumLong& GetVar() const { return m_var; }
-    DDrStatus SetString(const char* text, const Consistency& consistency);
+    DDrStatus SetString(const char* text, const Consistency& consistency) override;
     DDrStatus SetAvailable(int32_t value, bool flag, bool* changed = nullptr);
     // The name of the value in force; the empty text when it has none.
-    const char* GetAsString() const;
-    bool IsStringCompatible() const;
-    DDrStatus SetAttrCallBackString(MvAttrCallBackString callBack, void* user);
+    const char* GetAsString() const override;
+    bool IsStringCompatible() const override;
+    DDrStatus SetAttrCallBackString(MvAttrCallBackString callBack, void* user) override;
     void FillIVITable();
 
 private:

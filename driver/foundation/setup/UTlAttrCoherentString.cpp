@@ -49,6 +49,11 @@ DDrStatus UTlAttrCoherentString::GetRangeTable(IviRangeTable*) const
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
+void UTlAttrCoherentString::InstallCoertionSetup(UTlSetupBase* setup)
+{
+    UTlAttrCoherentA::InstallCoertionSetup(setup);
+}
+
 DDrStatus UTlAttrCoherentString::Update()
 {
     if (m_coherent == m_requested) {

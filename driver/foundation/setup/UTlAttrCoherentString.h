@@ -22,6 +22,7 @@ public:
     void AssignVoidPointer(void* destination) const override;
 
     DDrStatus GetRangeTable(IviRangeTable* table) const override;
+    void InstallCoertionSetup(UTlSetupBase* setup) override;
     DDrStatus Update() override;
     void BackAnnotate() override;
     void SaveParam() override;

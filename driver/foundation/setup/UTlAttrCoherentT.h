@@ -35,6 +35,10 @@ public:
         return DDrStatus();
     }
 
+    // One overrider for the attribute's face and the coherent base, so that
+    // the list reaches the coherent base through the attribute.
+    void InstallCoertionSetup(UTlSetupBase* setup) override { UTlAttrCoherentA::InstallCoertionSetup(setup); }
+
     void CopyCoherent(const Base& other) override
     {
         if (const auto* coherent = dynamic_cast<const Derived*>(&other)) {

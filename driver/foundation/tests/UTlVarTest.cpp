@@ -173,6 +173,27 @@ TEST_F(UTlVarScaleTest, IndicesCountFromBothEnds)
     EXPECT_EQ(fromTop, 10);
 }
 
+// Between scales that do not touch, stepping from the last point of one to
+// the first point of the next is one step of its own, in both directions.
+TEST(UTlVarScale, MovesAcrossAGapBetweenScalesTakeOneStep)
+{
+    const UTlScale scales[3] = {UTlScale(0.0, 10.0, 11), UTlScale(20.0, 100.0, 9),
+                                UTlScale(200.0, 1000.0, 9)};
+    const UTlVarScale variable(0.0, 3, scales);
+    const struct
+    {
+        double start;
+        int32_t points;
+        double expected;
+    } cases[] = {
+        {9.0, 1, 10.0},    {9.0, 2, 20.0},     {10.0, 1, 20.0},   {20.0, -1, 10.0},   {20.0, -2, 9.0},
+        {100.0, 1, 200.0}, {200.0, -1, 100.0}, {10.0, 10, 200.0}, {200.0, -10, 10.0}, {5.0, 40, 1000.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(variable.Move(c.start, c.points), c.expected) << c.start << " by " << c.points;
+    }
+}
+
 TEST(UTlVarScale, WithoutScalesUsesTheDefaultScale)
 {
     UTlVarScale variable(0.7, 0, nullptr);

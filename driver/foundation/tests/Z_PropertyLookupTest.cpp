@@ -1,6 +1,7 @@
 #include "Z_ErrorException.h"
 #include "Z_FatalException.h"
 #include "Z_Property.h"
+#include "Z_PropertySearch.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,41 @@ TEST(Z_PropertyLookupTest, TheFirstMatchOfAChainDecidesTheType)
     EXPECT_EQ(*found, 5);
     EXPECT_EQ(nested->MetaChild("top.x", 1), nullptr);
     EXPECT_EQ(nested->MetaChild("top", 0), nested->Children());
+}
+
+// Lists named a nested Levels deep around the innermost value; a path of
+// a's reaches one list along many routes, each of which once cost a search.
+TEST(Z_PropertyLookupTest, DeepListsOfEqualNamesAreSearchedOncePerListAndComponent)
+{
+    constexpr size_t Levels = 30;
+    constexpr size_t Components = 12;
+    std::string path;
+    for (size_t i = 1; i < Components; ++i) {
+        path += "a.";
+    }
+    path += "x";
+    const struct
+    {
+        const char* innermost;
+        int32_t found;
+    } cases[] = {{"[x=7]", 7}, {"1", -999}};
+    for (const auto& c : cases) {
+        std::string text;
+        for (size_t i = 0; i < Levels; ++i) {
+            text += "[a=";
+        }
+        text += c.innermost;
+        text.append(Levels, ']');
+        const std::unique_ptr<Z_Property> tree = PropertyTree(text.c_str());
+        const size_t nodes = Levels + (c.innermost[0] == '[' ? 1 : 0);
+        for (const bool anyType : {true, false}) {
+            Z_PropertySearch search(Z_String(path.c_str()), anyType, LookupPropertyType::Integer);
+            EXPECT_EQ(IntegerAtNode(search.Find(*tree, -1)), c.found) << c.innermost;
+            // Each list is scanned at most twice for each rest of the path.
+            EXPECT_LE(search.VisitedNodes(), 2 * nodes * Components) << c.innermost;
+        }
+        EXPECT_EQ(IntegerAtNode(tree->Property(Z_String(path.c_str()), -1)), c.found) << c.innermost;
+    }
 }
 
 TEST(Z_PropertyLookupTest, TypedShorthandsAndNextPointers)

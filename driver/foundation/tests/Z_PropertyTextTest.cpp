@@ -242,6 +242,59 @@ TEST(Z_PropertyTextTest, StreamSyntaxErrorsGiveLineAndColumn)
     }
 }
 
+// Reads like a pipe: its characters come once and it cannot seek.
+class PipeLikeBuffer : public std::stringbuf
+{
+public:
+    explicit PipeLikeBuffer(const std::string& text) : std::stringbuf(text, std::ios_base::in) {}
+
+protected:
+    pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override
+    {
+        return pos_type(off_type(-1));
+    }
+    pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
+};
+
+// The reading begins after the skipped characters. A stream that can seek
+// back counts line, column and the characters before the fault from its
+// start and is left after the fault; a pipe counts from where reading began.
+TEST(Z_PropertyTextTest, StreamErrorsCountFromTheStreamStartWhenItCanSeekBack)
+{
+    const struct
+    {
+        std::string text;
+        size_t skipped;
+        std::string fromStreamStart;
+        std::string fromReadStart;
+        std::string rest;
+    } cases[] = {
+        {"first line\nsecond [a=1]\n [b[c=1]]", 18, "Line 3 Column 4 Last characters: ... [a=1]\n [b",
+         "Line 2 Column 4 Last characters: ...[a=1]\n [b", "c=1]]"},
+        {"ab[c[d=1]]", 2, "Line 1 Column 5 Last characters: ...ab[c",
+         "Line 1 Column 3 Last characters: ...[c", "d=1]]"},
+    };
+    const std::string header = "Bad Property file syntax: '[' found before '='\n";
+    for (const auto& c : cases) {
+        std::istringstream seekable(c.text);
+        PipeLikeBuffer pipeBuffer(c.text);
+        std::istream pipe(&pipeBuffer);
+        for (std::istream* in : {static_cast<std::istream*>(&seekable), &pipe}) {
+            in->ignore(static_cast<std::streamsize>(c.skipped));
+            std::string message = "no error";
+            try {
+                const Z_Property property(*in);
+            } catch (const Z_ErrorException& error) {
+                message = error.ErrorMessage().Data();
+            }
+            EXPECT_EQ(message, header + (in == &seekable ? c.fromStreamStart : c.fromReadStart)) << c.text;
+            std::string rest;
+            std::getline(*in, rest);
+            EXPECT_EQ(rest, c.rest) << c.text;
+        }
+    }
+}
+
 TEST(Z_PropertyTextTest, WriterLayout)
 {
     Z_Property options(Z_String("options"));

@@ -3,6 +3,7 @@
 #include "Z_ErrorException.h"
 #include "Z_FatalException.h"
 #include "Z_NumberText.h"
+#include "Z_PropertySearch.h"
 #include "Z_PropertyStreamReader.h"
 #include "Z_PropertyTextReader.h"
 #include "Z_PropertyWriter.h"
@@ -44,59 +45,6 @@ const char* const DeleteNeedsMeta = "Z_Property error:\nDeleteProperty allowed o
 [[noreturn]] void ThrowCopyTooDeep()
 {
     throw Z_ErrorException("Bad Property file syntax: nesting too deep", Z_Exception::PropertySyntaxError);
-}
-
-bool PropertyNameIs(const Z_String& name, const char* component, size_t length)
-{
-    return std::strncmp(name.Data(), component, length) == 0 && name.Data()[length] == '\0';
-}
-
-struct PropertyPathQuery
-{
-    bool anyType;
-    NodeType type;
-};
-
-// Scans the chain before entering its lists; a typed query is decided by the
-// first node of a chain that matches the whole path.
-const Z_Property* SearchPropertyChain(const Z_Property* chain, const char* path, size_t length,
-                                      const PropertyPathQuery& query, int32_t depth)
-{
-    const char* dot = static_cast<const char*>(std::memchr(path, '.', length));
-    const size_t firstLength = dot != nullptr ? static_cast<size_t>(dot - path) : length;
-    for (const Z_Property* node = chain; node != nullptr; node = node->Next()) {
-        if (!PropertyNameIs(node->Name(), path, firstLength)) {
-            continue;
-        }
-        if (dot == nullptr) {
-            return query.anyType || node->Type() == query.type ? node : nullptr;
-        }
-        if (depth != 0 && node->Children() != nullptr) {
-            const Z_Property* found =
-                SearchPropertyChain(node->Children(), dot + 1, length - firstLength - 1, query, depth - 1);
-            if (found != nullptr) {
-                return found;
-            }
-        }
-    }
-    if (depth == 0) {
-        return nullptr;
-    }
-    for (const Z_Property* node = chain; node != nullptr; node = node->Next()) {
-        if (node->Children() != nullptr) {
-            const Z_Property* found = SearchPropertyChain(node->Children(), path, length, query, depth - 1);
-            if (found != nullptr) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
-const Z_Property* SearchProperties(const Z_Property& chain, const Z_String& path,
-                                   const PropertyPathQuery& query, int32_t depth)
-{
-    return SearchPropertyChain(&chain, path.Data(), path.Length(), query, depth);
 }
 
 void WritePropertyTableRows(std::string& out, const Z_Property* chain, const std::string& prefix)
@@ -486,7 +434,7 @@ const int32_t* Z_Property::IntegerValue(const Z_Property** next) const
 
 const Z_Property* Z_Property::Property(const Z_String& path, int32_t depth) const
 {
-    return SearchProperties(*this, path, PropertyPathQuery{true, Z_PropertyType::Invalid}, depth);
+    return Z_PropertySearch(path, true, Z_PropertyType::Invalid).Find(*this, depth);
 }
 
 Z_Property* Z_Property::Property(const Z_String& path, int32_t depth)
@@ -496,7 +444,7 @@ Z_Property* Z_Property::Property(const Z_String& path, int32_t depth)
 
 const Z_Property* Z_Property::MetaProperty(const Z_String& path, int32_t depth) const
 {
-    return SearchProperties(*this, path, PropertyPathQuery{false, Z_PropertyType::Meta}, depth);
+    return Z_PropertySearch(path, false, Z_PropertyType::Meta).Find(*this, depth);
 }
 
 Z_Property* Z_Property::MetaProperty(const Z_String& path, int32_t depth)
@@ -507,7 +455,7 @@ Z_Property* Z_Property::MetaProperty(const Z_String& path, int32_t depth)
 const void* Z_Property::Value(const Z_String& path, Z_PropertyType type, int32_t depth,
                               const Z_Property** next) const
 {
-    const Z_Property* node = SearchProperties(*this, path, PropertyPathQuery{false, type}, depth);
+    const Z_Property* node = Z_PropertySearch(path, false, type).Find(*this, depth);
     if (next != nullptr) {
         *next = node != nullptr ? node->m_next : nullptr;
     }

@@ -15,6 +15,7 @@ const char* const FileUnmatchedQuotes = "Bad Property file syntax: unmatched quo
 const char* const FileNestingTooDeep = "Bad Property file syntax: nesting too deep\nLine ";
 
 constexpr int PropertyStreamEnd = std::char_traits<char>::eof();
+const std::streampos InvalidStreamPosition(std::streamoff(-1));
 
 } // namespace
 
@@ -39,29 +40,52 @@ int Z_PropertyStreamReader::Take()
         m_ended = true;
         return PropertyStreamEnd;
     }
-    if (m_atLineStart) {
-        ++m_line;
-        m_column = 1;
+    if (m_place.atLineStart) {
+        ++m_place.line;
+        m_place.column = 1;
     } else {
-        ++m_column;
+        ++m_place.column;
     }
-    m_atLineStart = c == '\n';
-    m_recent[m_taken % RecentSize] = static_cast<char>(c);
-    ++m_taken;
+    m_place.atLineStart = c == '\n';
+    m_place.recent[m_place.taken % RecentSize] = static_cast<char>(c);
+    ++m_place.taken;
     return c;
+}
+
+// Reads the stream again from its start up to where the reader stands and
+// puts it back there; a stream that cannot seek keeps the count it has.
+void Z_PropertyStreamReader::CountFromStreamStart()
+{
+    const std::streampos here = m_buffer->pubseekoff(0, std::ios_base::cur, std::ios_base::in);
+    if (here == InvalidStreamPosition ||
+        m_buffer->pubseekpos(0, std::ios_base::in) == InvalidStreamPosition) {
+        return;
+    }
+    const Place fromReadStart = m_place;
+    m_place = Place();
+    for (std::streamoff count = here; count > 0; --count) {
+        if (Take() == PropertyStreamEnd) {
+            m_place = fromReadStart;
+            break;
+        }
+    }
+    m_buffer->pubseekpos(here, std::ios_base::in);
 }
 
 // The offending character is the last one taken; the message shows up to
 // ten characters before it.
-void Z_PropertyStreamReader::Fail(const char* message) const
+void Z_PropertyStreamReader::Fail(const char* message)
 {
+    CountFromStreamStart();
     std::string before;
-    const unsigned long long first = m_taken > RecentSize ? m_taken - RecentSize : 0;
-    for (unsigned long long index = first; index + 1 < m_taken; ++index) {
-        before.push_back(m_recent[index % RecentSize]);
+    const unsigned long long taken = m_place.taken;
+    const unsigned long long first = taken > RecentSize ? taken - RecentSize : 0;
+    for (unsigned long long index = first; index + 1 < taken; ++index) {
+        before.push_back(m_place.recent[index % RecentSize]);
     }
     Z_String text;
-    text.Format("%s%lld Column %lld Last characters: ...%s", message, m_line, m_column, before.c_str());
+    text.Format("%s%lld Column %lld Last characters: ...%s", message, m_place.line, m_place.column,
+                before.c_str());
     throw Z_ErrorException(text, Z_Exception::PropertySyntaxError);
 }
 
