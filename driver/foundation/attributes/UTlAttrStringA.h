@@ -16,7 +16,7 @@ public:
     virtual DDrStatus Set(const char* value, const Consistency& consistency) = 0;
     DDrStatus CallUserCallBack() override;
 
-    DDrStatus SetCallBackString(MvAttrCallBackString callBack, void* user);
+    virtual DDrStatus SetCallBackString(MvAttrCallBackString callBack, void* user);
     void Copy(const UTlAttrStringA& other);
 
 private:
