@@ -75,12 +75,9 @@ TEST_F(UTlAtomicFileTest, FailedWriteLeavesTheFormerFileAsItWas)
     for (const bool keepFormerContent : {false, true}) {
         SCOPED_TRACE(keepFormerContent ? "appending" : "replacing");
         m_folder.Write("a.bin", former);
-        {
-            const FileSizeLimit limit(1000);
-            ASSERT_TRUE(limit.IsValid());
-            EXPECT_EQ(Save("a.bin", std::string(4000, 'n'), keepFormerContent),
-                      MORVANE_ERROR_OTHER_WINDOWS_ERROR);
-        }
+        EXPECT_EQ(UnderFileSizeLimit(
+                      1000, [&] { return Save("a.bin", std::string(4000, 'n'), keepFormerContent); }),
+                  MORVANE_ERROR_OTHER_WINDOWS_ERROR);
         EXPECT_EQ(m_folder.Read("a.bin"), former);
         EXPECT_EQ(Names(), std::vector<std::string>{"a.bin"});
     }

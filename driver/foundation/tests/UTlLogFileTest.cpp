@@ -163,12 +163,9 @@ TEST_F(UTlLogFileTest, FailedSaveLeavesTheFormerLog)
         log.Printf("%d %s\n", line, std::string(100, 'x').c_str());
     }
     m_folder.Write("a.log", "former\n");
-    {
-        const FileSizeLimit limit(1000);
-        ASSERT_TRUE(limit.IsValid());
-        EXPECT_EQ(log.Save(m_folder.PathOf("a.log").c_str(), false).GetCode(),
-                  MORVANE_ERROR_OTHER_WINDOWS_ERROR);
-    }
+    const std::string path = m_folder.PathOf("a.log");
+    EXPECT_EQ(UnderFileSizeLimit(1000, [&] { return log.Save(path.c_str(), false).GetCode(); }),
+              MORVANE_ERROR_OTHER_WINDOWS_ERROR);
     EXPECT_EQ(m_folder.Read("a.log"), "former\n");
     EXPECT_EQ(Saved(log, "a.log").size(), 50u);
 }
