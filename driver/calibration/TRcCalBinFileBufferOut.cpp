@@ -1,6 +1,8 @@
 #include "TRcCalBinFileBufferOut.h"
 
+#include "DDrStatus.h"
 #include "MvStatusCodes.h"
+#include "UTlAtomicFile.h"
 #include "Z_ErrorException.h"
 #include "Z_Property.h"
 #include "Z_String.h"
@@ -137,4 +139,9 @@ void TRcCalBinFileBufferOut::PutHeader(const Z_Property& header)
     PutLine(bufferOutHeaderBegin, sizeof bufferOutHeaderBegin - 1);
     PutLine(text.Data(), text.Length());
     PutLine(bufferOutHeaderEnd, sizeof bufferOutHeaderEnd - 1);
+}
+
+DDrStatus TRcCalBinFileBufferOut::Save(const std::string& path) const
+{
+    return UTlAtomicFile::Save(path, buffer.get(), length, false, true);
 }

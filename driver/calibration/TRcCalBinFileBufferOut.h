@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+class DDrStatus;
 class Z_Property;
 
 // The bytes of a calibration file collected in memory, every value
@@ -31,6 +33,11 @@ public:
     // Skips n bytes, which stay zero.
     void Forward(uint32_t n);
     void PutHeader(const Z_Property& header);
+
+    // Writes the collected bytes as the whole file: a failed save (a full
+    // disk) leaves a former file at that path as it was. Failures are
+    // recorded as the file layer's last error.
+    DDrStatus Save(const std::string& path) const;
 
     const unsigned char* GetBuffer() const { return buffer.get(); }
     uint32_t GetLength() const { return length; }

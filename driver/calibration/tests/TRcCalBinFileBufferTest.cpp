@@ -1,4 +1,5 @@
 #include "CalibrationTestFiles.h"
+#include "FileSizeLimit.h"
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 class CalBinFileBuffer : public ::testing::Test
@@ -141,6 +144,30 @@ TEST_F(CalBinFileBuffer, WrittenHeaderIsReadBack)
     const int32_t* second = in.GetHeader()->FindInteger("serial.module1");
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(*second, 90002);
+}
+
+TEST_F(CalBinFileBuffer, SavesTheWholeFileOrLeavesTheFormerOne)
+{
+    const CalibrationBytes image = CalibrationFile(standardHeader, {1, 2, 3, 4});
+    TRcCalBinFileBufferOut out;
+    out.PutCharArray(reinterpret_cast<const char*>(image.data()), static_cast<uint32_t>(image.size()));
+    const std::string path = folder.Path("sn81234_calVal.bin");
+    WriteCalibrationBytes(path, CalibrationBytes(5000, 0xEE));
+    ASSERT_EQ(out.Save(path).GetCode(), VI_SUCCESS);
+    TRcCalBinFileBufferIn in;
+    ASSERT_EQ(in.Open(path).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(in.GetSize(), image.size());
+
+    // No file may grow past 100 bytes: the next save fails as on a full disk.
+    TRcCalBinFileBufferOut longer;
+    longer.Forward(1000);
+    const DDrStatus failed = UnderFileSizeLimit(100, [&] { return longer.Save(path); });
+    EXPECT_EQ(failed.GetCode(), MORVANE_ERROR_OTHER_WINDOWS_ERROR);
+    std::ifstream saved(path, std::ios::binary);
+    EXPECT_EQ(CalibrationBytes(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()),
+              image);
+
+    EXPECT_EQ(out.Save(folder.Path("missing/sn81234_calVal.bin")).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(CalBinFileBuffer, ChecksTheStandardCrc32OfThePayload)

@@ -22,7 +22,7 @@ public:
     DDrStatus SetString(const char* text, const Consistency& consistency) override;
     DDrStatus SetAttrCallBackString(MvAttrCallBackString callBack, void* user) override;
 
-    DDrStatus SetCallBackString(MvAttrCallBackString callBack, void* user);
+    virtual DDrStatus SetCallBackString(MvAttrCallBackString callBack, void* user);
     void Copy(const UTlAttrStringA& other);
 
 private:

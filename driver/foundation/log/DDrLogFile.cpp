@@ -60,30 +60,24 @@ template <size_t Count> bool ContainsAny(const std::string& text, const char* co
                        [&](const char* word) { return text.find(word) != std::string::npos; });
 }
 
-UTlAttrLong LogSwitch(const char* name, const char* alias)
-{
-    return UTlAttrLong(0, name, MvAttrAccessReadWrite, MvAttrCategoryInternal, MvAttrVisibilityPrivate, 0,
-                       alias);
-}
-
 } // namespace
 
 DDrLogFile::DDrLogFile(UTlAttrList& list)
     : m_list(list), m_logFile("m_logFile", "logMvDrv4File", GetFlagsAppend() | UTlLogFile::OptionTimeStamp, 0,
-                              UTlLogFile::DefaultFileName),
-      m_isFileEnabled(LogSwitch("m_isFileEnabled", "logMvDrv4FileEnabled")),
-      m_isStdOutEnabled(LogSwitch("m_isStdOutEnabled", "logMvDrv4StdOutEnabled")),
-      m_isCallBackEnabled(LogSwitch("m_isCallBackEnabled", "logMvDrv4CallBackEnabled")),
-      m_isIOCtrlLog(LogSwitch("m_isIOCtrlLog", "logIOControlEnabled")),
-      m_isRegistersLog(LogSwitch("m_isRegistersLog", "logRegistersEnabled")),
-      m_isApiCallLog(LogSwitch("m_isApiCallLog", "logApiEnabled")),
-      m_isCalibrationLog(LogSwitch("m_isCalibrationLog", "logCalibrationEnabled")),
-      m_isTorCallLog(LogSwitch("m_isTorCallLog", "logTOR866Enabled")),
-      m_isErrCallLog(LogSwitch("m_isErrCallLog", "logErrorsEnabled")),
-      m_isInstrLog(LogSwitch("m_isInstrLog", "logTRcInstrEnabled")),
-      m_isDDrManagerLogEnabled(LogSwitch("m_isDDrManagerLogEnabled", "logTRcManagerEnabled")),
-      m_isVmeLogEnabled(LogSwitch("m_isVmeLogEnabled", "logVmeEnabled")),
-      m_isUserLogEnabled(LogSwitch("m_isUserLogEnabled", "logUserEnabled"))
+                              UTlLogFile::DefaultFileName, &m_mutex),
+      m_isFileEnabled("m_isFileEnabled", "logMvDrv4FileEnabled"),
+      m_isStdOutEnabled("m_isStdOutEnabled", "logMvDrv4StdOutEnabled"),
+      m_isCallBackEnabled("m_isCallBackEnabled", "logMvDrv4CallBackEnabled"),
+      m_isIOCtrlLog("m_isIOCtrlLog", "logIOControlEnabled"),
+      m_isRegistersLog("m_isRegistersLog", "logRegistersEnabled"),
+      m_isApiCallLog("m_isApiCallLog", "logApiEnabled"),
+      m_isCalibrationLog("m_isCalibrationLog", "logCalibrationEnabled"),
+      m_isTorCallLog("m_isTorCallLog", "logTOR866Enabled"),
+      m_isErrCallLog("m_isErrCallLog", "logErrorsEnabled"),
+      m_isInstrLog("m_isInstrLog", "logTRcInstrEnabled"),
+      m_isDDrManagerLogEnabled("m_isDDrManagerLogEnabled", "logTRcManagerEnabled"),
+      m_isVmeLogEnabled("m_isVmeLogEnabled", "logVmeEnabled"),
+      m_isUserLogEnabled("m_isUserLogEnabled", "logUserEnabled")
 {
     ReadEnvironmentSwitches();
     Register();
@@ -110,7 +104,7 @@ void DDrLogFile::ReadEnvironmentSwitches()
     // a log built later follows the environment of its time.
     const struct
     {
-        UTlAttrLong& attribute;
+        DDrLogSwitch& attribute;
         const char* variable;
     } switches[] = {
         {m_isStdOutEnabled, "MVDRV_SPYERR"},        {m_isFileEnabled, "MVDRV_SPYFILE"},
@@ -138,7 +132,7 @@ void DDrLogFile::Register()
     }
 }
 
-void DDrLogFile::SetSwitch(UTlAttrLong& attribute, bool on)
+void DDrLogFile::SetSwitch(DDrLogSwitch& attribute, bool on)
 {
     attribute.Set(on ? 1 : 0, UTlAttrA::Consistency::SetOnly);
 }
@@ -198,7 +192,8 @@ void DDrLogFile::Add(const Formating& formating, int32_t deviceNumber, const cha
     }
     char text[LogLineBufferSize];
     UTlCrt::vsnprintf(text, sizeof text, format, arguments);
-    // A failing client callback must not fail the operation that logs.
+    // Neither a failing client callback nor a file the line could not go to
+    // may fail the operation that logs.
     m_logFile.Append(GetPrefix(formating.kind, deviceNumber), deviceNumber, text);
 }
 

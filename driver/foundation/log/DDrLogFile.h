@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UTlAttrLong.h"
+#include "DDrLogSwitch.h"
 #include "UTlLogFile.h"
 #include "UTlMutex.h"
 
@@ -21,6 +21,11 @@ class UTlAttrList;
 // and arguments to the matching writer. With the file channel on, lines are
 // kept in memory and saved as "MvDrv4.log" at the end of the driver's life,
 // or go to "MvDrv4.tmp.log" as they come in auto-write mode.
+//
+// Clients reach the log's attributes through the driver-wide list from any
+// thread. The switches are atomic and read without a lock; the file log
+// attribute takes the log's mutex for every operation, so the list's reads
+// and callback registrations and the writer never overlap.
 class DDrLogFile
 {
 public:
@@ -98,8 +103,8 @@ public:
     void SetIsRegLogEnabled(bool enabled);
 
 private:
-    static bool IsOn(const UTlAttrLong& attribute) { return attribute.Get() == 1; }
-    static void SetSwitch(UTlAttrLong& attribute, bool on);
+    static bool IsOn(const DDrLogSwitch& attribute) { return attribute.Get() == 1; }
+    static void SetSwitch(DDrLogSwitch& attribute, bool on);
     void SetDumpCategories(bool on);
     void ReadEnvironmentSwitches();
     void Register();
@@ -108,19 +113,20 @@ private:
     std::array<UTlAttrA*, AttributeCount> Attributes();
 
     UTlAttrList& m_list;
-    UTlLogFile m_logFile;
-    UTlAttrLong m_isFileEnabled;
-    UTlAttrLong m_isStdOutEnabled;
-    UTlAttrLong m_isCallBackEnabled;
-    UTlAttrLong m_isIOCtrlLog;
-    UTlAttrLong m_isRegistersLog;
-    UTlAttrLong m_isApiCallLog;
-    UTlAttrLong m_isCalibrationLog;
-    UTlAttrLong m_isTorCallLog;
-    UTlAttrLong m_isErrCallLog;
-    UTlAttrLong m_isInstrLog;
-    UTlAttrLong m_isDDrManagerLogEnabled;
-    UTlAttrLong m_isVmeLogEnabled;
-    UTlAttrLong m_isUserLogEnabled;
+    // Built before the file log, which takes it as its guard.
     UTlMutex m_mutex;
+    UTlLogFile m_logFile;
+    DDrLogSwitch m_isFileEnabled;
+    DDrLogSwitch m_isStdOutEnabled;
+    DDrLogSwitch m_isCallBackEnabled;
+    DDrLogSwitch m_isIOCtrlLog;
+    DDrLogSwitch m_isRegistersLog;
+    DDrLogSwitch m_isApiCallLog;
+    DDrLogSwitch m_isCalibrationLog;
+    DDrLogSwitch m_isTorCallLog;
+    DDrLogSwitch m_isErrCallLog;
+    DDrLogSwitch m_isInstrLog;
+    DDrLogSwitch m_isDDrManagerLogEnabled;
+    DDrLogSwitch m_isVmeLogEnabled;
+    DDrLogSwitch m_isUserLogEnabled;
 };

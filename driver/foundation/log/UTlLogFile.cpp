@@ -1,12 +1,13 @@
 #include "UTlLogFile.h"
 
 #include "DDrStatus.h"
-#include "MvStatusCodes.h"
+#include "UTlAtomicFile.h"
 #include "UTlCrt.h"
+#include "UTlMutexLocker.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -14,19 +15,18 @@ constexpr unsigned LogTimeBufferSize = 1024;
 constexpr unsigned LogPrintfBufferSize = 1024;
 constexpr unsigned LogDeviceNumberSize = 16;
 constexpr const char* LogTimeSeparator = "  ";
-constexpr size_t LogWriteChunk = size_t{1} << 30;
 
 } // namespace
 
 std::atomic<UTlLogFile::CalibrationEcho> UTlLogFile::s_calibrationEcho{nullptr};
 
 UTlLogFile::UTlLogFile(const char* name, const char* alias, int32_t options, int32_t channel,
-                       const char* fileName)
+                       const char* fileName, UTlMutex* guard)
     : UTlAttrStringA(name, MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPrivate, channel,
                      alias),
       m_timeStamps((options & OptionTimeStamp) != 0), m_autoWrite((options & OptionAutoWrite) != 0),
       m_flushEachLine((options & OptionFlushEachLine) != 0),
-      m_echoToCalibration((options & OptionEchoToCalibration) != 0), m_options(options)
+      m_echoToCalibration((options & OptionEchoToCalibration) != 0), m_options(options), m_guard(guard)
 {
     if (m_autoWrite) {
         // A file that cannot be opened leaves the log in memory only.
@@ -45,12 +45,26 @@ void UTlLogFile::AssignVoidPointer(void*) const {}
 
 const char* UTlLogFile::Get() const
 {
-    return m_currentLine.c_str();
+    const UTlMutexLocker lock(m_guard);
+    if (m_deliveredLine != nullptr) {
+        return m_deliveredLine->c_str();
+    }
+    // The current line changes with every line logged: a reader keeps a
+    // copy taken under the guard.
+    thread_local std::string copy;
+    copy = m_currentLine;
+    return copy.c_str();
 }
 
 DDrStatus UTlLogFile::Set(const char* text, const Consistency&)
 {
     return Append(text);
+}
+
+DDrStatus UTlLogFile::SetCallBackString(MvAttrCallBackString callBack, void* user)
+{
+    const UTlMutexLocker lock(m_guard);
+    return UTlAttrStringA::SetCallBackString(callBack, user);
 }
 
 std::string UTlLogFile::TimeStamp() const
@@ -61,6 +75,7 @@ std::string UTlLogFile::TimeStamp() const
 
 DDrStatus UTlLogFile::Append(const char* prefix, int32_t deviceNumber, const char* text)
 {
+    const UTlMutexLocker lock(m_guard);
     if (!m_keepLines && !m_callUserCallBack) {
         return DDrStatus();
     }
@@ -84,6 +99,7 @@ DDrStatus UTlLogFile::Append(const char* prefix, int32_t deviceNumber, const cha
 
 DDrStatus UTlLogFile::Append(const char* text)
 {
+    const UTlMutexLocker lock(m_guard);
     m_currentLine.clear();
     if (m_timeStamps) {
         m_currentLine = TimeStamp();
@@ -112,10 +128,7 @@ DDrStatus UTlLogFile::WriteInLog()
     DDrStatus status;
     if (m_keepLines) {
         if (m_autoWrite && m_fileOpen) {
-            m_file.fwrite(m_currentLine.data(), 1, static_cast<uint32_t>(m_currentLine.size()));
-            if (m_flushEachLine) {
-                m_file.fflush();
-            }
+            status = WriteInFile();
         }
         m_savedLines += m_currentLine;
     }
@@ -125,46 +138,56 @@ DDrStatus UTlLogFile::WriteInLog()
         }
     }
     if (m_callUserCallBack) {
-        status.KeepWorse(CallUserCallBack());
+        status.KeepWorse(DeliverLine());
     }
+    return status;
+}
+
+DDrStatus UTlLogFile::WriteInFile()
+{
+    // A full disk must not pass for a written line.
+    if (!m_file.WriteAll(m_currentLine.data(), m_currentLine.size()) ||
+        (m_flushEachLine && m_file.fflush() != 0)) {
+        return m_file.GetFailureAsMorvaneError();
+    }
+    return DDrStatus();
+}
+
+DDrStatus UTlLogFile::DeliverLine()
+{
+    // A callback may log again and so replace the current line: each
+    // delivery hands out a copy of its own line.
+    const std::string line = m_currentLine;
+    const std::string* const outer = std::exchange(m_deliveredLine, &line);
+    const DDrStatus status = CallUserCallBack();
+    m_deliveredLine = outer;
     return status;
 }
 
 DDrStatus UTlLogFile::Save(const char* fileName, bool recordErrors) const
 {
-    UTlFile file(recordErrors);
-    if (!Open(file, m_options, fileName != nullptr ? fileName : "")) {
-        return FileFailure(file);
-    }
-    // The kept lines of a long run may outgrow one 32-bit write.
-    for (size_t written = 0; written < m_savedLines.size();) {
-        const uint32_t chunk =
-            static_cast<uint32_t>(std::min<size_t>(m_savedLines.size() - written, LogWriteChunk));
-        if (file.fwrite(m_savedLines.data() + written, 1, chunk) != chunk) {
-            return FileFailure(file);
-        }
-        written += chunk;
-    }
-    // A full disk shows only when the buffer goes out.
-    if (file.fflush() != 0) {
-        return FileFailure(file);
-    }
-    file.fclose();
-    return DDrStatus();
-}
-
-DDrStatus UTlLogFile::FileFailure(const UTlFile& file)
-{
-    // This file's own failure: the process-wide record may already hold
-    // another thread's, and is not written at all without recording.
-    const int32_t code = UTlFile::ErrorNumberAsMorvaneError(file.GetLastErrorNumber());
-    return code != VI_SUCCESS ? code : MORVANE_ERROR_OTHER_WINDOWS_ERROR;
+    const UTlMutexLocker lock(m_guard);
+    return UTlAtomicFile::Save(fileName != nullptr ? fileName : "", m_savedLines.data(), m_savedLines.size(),
+                               (m_options & OptionAppend) != 0, recordErrors);
 }
 
 void UTlLogFile::Clear()
 {
+    const UTlMutexLocker lock(m_guard);
     m_savedLines.clear();
     m_currentLine.clear();
+}
+
+void UTlLogFile::SetIsForSave(bool keepLines)
+{
+    const UTlMutexLocker lock(m_guard);
+    m_keepLines = keepLines;
+}
+
+void UTlLogFile::SetCallUserCallBack(bool callUserCallBack)
+{
+    const UTlMutexLocker lock(m_guard);
+    m_callUserCallBack = callUserCallBack;
 }
 
 bool UTlLogFile::Open(UTlFile& file, int32_t options, const char* fileName)

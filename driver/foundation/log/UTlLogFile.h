@@ -8,13 +8,20 @@
 #include <string>
 
 class DDrStatus;
+class UTlMutex;
 
 // A text log that is at the same time a read-only string attribute: its
 // value is the line written last, and the callbacks registered on it receive
 // every line. Lines are kept in memory for a later Save; in auto-write mode
 // they also go to the file as they come. The driver log, the calibration
-// logs and CSV outputs are built on it. It has no lock of its own: its
-// owner serialises the writers.
+// logs and CSV outputs are built on it.
+//
+// It has no lock of its own: its owner serialises the writers. An owner
+// whose log clients reach through an attribute list from other threads
+// lends the lock it logs under (the guard): every operation of the log,
+// the list's reads and callback registrations included, then takes it, so
+// they never meet a line half written. The guard is recursive, so callbacks
+// may log, read the log and register callbacks themselves.
 class UTlLogFile : public UTlAttrStringA
 {
 public:
@@ -36,22 +43,31 @@ public:
     // Device number of a line that belongs to no device.
     static constexpr int32_t NoDevice = -1;
 
+    // The guard, when given, must outlive the log.
     UTlLogFile(const char* name, const char* alias, int32_t options, int32_t channel,
-               const char* fileName = nullptr);
+               const char* fileName = nullptr, UTlMutex* guard = nullptr);
     ~UTlLogFile() override;
 
     void AssignVoidPointer(void* destination) const override;
+    // A copy of the current line, this thread's own: it stays valid until
+    // the thread reads a log again. A callback reading the log gets the line
+    // it is being handed.
     const char* Get() const override;
     DDrStatus Set(const char* text, const Consistency& consistency) override;
+    DDrStatus SetCallBackString(MvAttrCallBackString callBack, void* user) override;
 
+    // In auto-write mode a line the file did not take gives the file's
+    // error; the line is still kept and handed to the callbacks.
     DDrStatus Append(const char* prefix, int32_t deviceNumber, const char* text);
     DDrStatus Append(const char* text);
     // Output longer than 1023 characters is cut.
     DDrStatus Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Replaces the file whole (UTlAtomicFile): a failed save leaves the
+    // former file as it was.
     DDrStatus Save(const char* fileName, bool recordErrors) const;
     void Clear();
-    void SetIsForSave(bool keepLines) { m_keepLines = keepLines; }
-    void SetCallUserCallBack(bool callUserCallBack) { m_callUserCallBack = callUserCallBack; }
+    void SetIsForSave(bool keepLines);
+    void SetCallUserCallBack(bool callUserCallBack);
 
     static bool Open(UTlFile& file, int32_t options, const char* fileName);
 
@@ -61,9 +77,9 @@ public:
 
 private:
     DDrStatus WriteInLog();
+    DDrStatus WriteInFile();
+    DDrStatus DeliverLine();
     std::string TimeStamp() const;
-    // A failed open, write or flush, never reported as success.
-    static DDrStatus FileFailure(const UTlFile& file);
 
     bool m_timeStamps;
     bool m_keepLines = true;
@@ -77,6 +93,9 @@ private:
     int32_t m_options;
     UTlFile m_file{false};
     bool m_fileOpen = false;
+    UTlMutex* const m_guard;
+    // The line the callbacks are being handed, while they are.
+    const std::string* m_deliveredLine = nullptr;
 
     static std::atomic<CalibrationEcho> s_calibrationEcho;
 };

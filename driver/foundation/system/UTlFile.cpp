@@ -23,6 +23,8 @@ namespace {
 const char* const ClosedFileDescription = "<Invalid>";
 const char* const FailedOpenPrefix = "Failed to open, ";
 constexpr unsigned SystemMessageBufferSize = 256;
+// WriteAll hands larger contents to fwrite in pieces of this size.
+constexpr uint64_t WritePiece = uint64_t{1} << 30;
 
 // Two threads may fail at once; the later record wins, but the record itself
 // must never be torn.
@@ -60,13 +62,16 @@ bool UTlFile::fopen(const std::string& path, const char* mode)
     return true;
 }
 
-void UTlFile::fclose()
+int UTlFile::fclose()
 {
+    int result = 0;
     if (m_stream != nullptr && std::fclose(m_stream) != 0) {
         RecordFailure(errno);
+        result = EOF;
     }
     m_stream = nullptr;
     m_description = ClosedFileDescription;
+    return result;
 }
 
 uint32_t UTlFile::fread(void* buffer, uint32_t size, uint32_t count)
@@ -95,6 +100,19 @@ uint32_t UTlFile::fwrite(const void* buffer, uint32_t size, uint32_t count)
         RecordFailure(errno);
     }
     return static_cast<uint32_t>(items);
+}
+
+bool UTlFile::WriteAll(const void* buffer, uint64_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    for (uint64_t written = 0; written < size;) {
+        const uint32_t piece = static_cast<uint32_t>(std::min(size - written, WritePiece));
+        if (fwrite(bytes + written, 1, piece) != piece) {
+            return false;
+        }
+        written += piece;
+    }
+    return true;
 }
 
 int UTlFile::fgetc()
@@ -136,6 +154,19 @@ int UTlFile::fflush()
         RecordFailure(errno);
     }
     return result;
+}
+
+int UTlFile::fsync()
+{
+    if (m_stream == nullptr) {
+        RecordFailure(EBADF);
+        return EOF;
+    }
+    if (std::fflush(m_stream) != 0 || ::fsync(::fileno(m_stream)) != 0) {
+        RecordFailure(errno);
+        return EOF;
+    }
+    return 0;
 }
 
 int UTlFile::fseek(int32_t offset, int origin)
@@ -201,6 +232,15 @@ void UTlFile::clearerr()
     }
 }
 
+bool UTlFile::rename(const std::string& from, const std::string& to)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        RecordFailure(errno, &to);
+        return false;
+    }
+    return true;
+}
+
 int UTlFile::mkdir(const char* path)
 {
     return ::mkdir(path, 0777);
@@ -245,6 +285,12 @@ int32_t UTlFile::ErrorNumberAsMorvaneError(int errorNumber)
     default:
         return MORVANE_ERROR_OTHER_WINDOWS_ERROR;
     }
+}
+
+int32_t UTlFile::GetFailureAsMorvaneError() const
+{
+    const int32_t code = ErrorNumberAsMorvaneError(m_lastErrorNumber);
+    return code != VI_SUCCESS ? code : MORVANE_ERROR_OTHER_WINDOWS_ERROR;
 }
 
 int32_t UTlFile::GetLastErrorAsMorvaneError()

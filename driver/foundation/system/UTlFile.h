@@ -16,12 +16,19 @@ public:
     UTlFile& operator=(const UTlFile&) = delete;
 
     bool fopen(const std::string& path, const char* mode);
-    void fclose();
+    // 0, or EOF when the close failed; the stream is forgotten in both cases.
+    int fclose();
     uint32_t fread(void* buffer, uint32_t size, uint32_t count);
     uint32_t fwrite(const void* buffer, uint32_t size, uint32_t count);
+    // Writes every byte, in pieces the 32-bit count can carry; false at the
+    // first piece that does not go out whole.
+    bool WriteAll(const void* buffer, uint64_t size);
     int fgetc();
     char* fgets(char* buffer, int size);
     int fflush();
+    // Flushes the stream and hands its bytes to the disk: on some file
+    // systems a full disk shows only here. 0 on success.
+    int fsync();
     int fseek(int32_t offset, int origin);
     int32_t ftell();
     uint32_t size();
@@ -32,6 +39,10 @@ public:
     bool IsErrorReported() const { return m_errorReported; }
     bool HasOpenFailed() const { return m_openFailed; }
 
+    // Renames a file, replacing the one under the new name; a failure is
+    // recorded under the new name. True on success.
+    bool rename(const std::string& from, const std::string& to);
+
     static int mkdir(const char* path);
     static int rmdir(const char* path);
     static int chdir(const char* path);
@@ -41,6 +52,12 @@ public:
     // The system's error number of this object's last failure, whether it
     // was recorded process-wide or not; 0 before any failure.
     int GetLastErrorNumber() const { return m_lastErrorNumber; }
+    // This object's last failure as a status code; a failure that left no
+    // system error number (a short write) reads as
+    // MORVANE_ERROR_OTHER_WINDOWS_ERROR, never as success. For an object
+    // that failed: the process-wide record may already hold another
+    // thread's failure, and holds nothing without recording.
+    int32_t GetFailureAsMorvaneError() const;
     int32_t GetLastErrorAsMorvaneError();
     static std::string& GetLastErrorAsString(std::string& text);
     static int32_t FileExist(const std::string& path);

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdarg>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -339,6 +341,127 @@ TEST_F(DDrLogFileTest, LinesOfConcurrentThreadsNeverMix)
         EXPECT_EQ(number, next[thread]++) << line;
         EXPECT_EQ(line, "User message: thread " + std::to_string(thread) + " line " + std::to_string(number));
     }
+}
+
+// A client of the driver-wide list works on the log's attribute while this
+// thread logs lines whose length changes from line to line.
+class DDrLogFileRaceTest : public DDrLogFileTest
+{
+protected:
+    static constexpr int LineCount = 2000;
+
+    template <typename Client> void LogAgainst(int lineCount, Client client)
+    {
+        std::atomic<bool> logging{true};
+        std::thread other([&] {
+            while (logging.load()) {
+                client();
+            }
+        });
+        for (int line = 0; line < lineCount; ++line) {
+            Write(m_log, &DDrLogFile::AddUser, "line %d %s\n", line, std::string(line % 97, 'x').c_str());
+        }
+        logging.store(false);
+        other.join();
+    }
+};
+
+TEST_F(DDrLogFileRaceTest, ClientReadsWholeLinesWhileAnotherThreadLogs)
+{
+    Switch("logMvDrv4FileEnabled", 1);
+    std::vector<std::string> torn;
+    // A line is rewritten in a short moment: many lines give the reader its chances.
+    LogAgainst(20000, [&] {
+        char text[256] = "";
+        ASSERT_EQ(m_list.GetAttrString(0, "logMvDrv4File", text, sizeof text).GetCode(), VI_SUCCESS);
+        static const std::regex whole("^[0-9:]{8}  User message: line ([0-9]+) (x*)\n$");
+        std::cmatch parts;
+        if (text[0] != '\0' &&
+            (!std::regex_match(text, parts, whole) || parts[2].length() != std::stoi(parts[1].str()) % 97)) {
+            torn.emplace_back(text);
+        }
+    });
+    EXPECT_TRUE(torn.empty()) << torn.size() << " torn lines, the first: " << torn.front();
+}
+
+std::atomic<int> g_deliveries{0};
+
+ViInt32 CountLine(const MvAttrDescStruct*, void*, ViConstString)
+{
+    g_deliveries.fetch_add(1);
+    return 0;
+}
+
+TEST_F(DDrLogFileRaceTest, ClientRegistersCallBacksWhileAnotherThreadLogs)
+{
+    ASSERT_EQ(m_list.SetAttrCallBackString(0, "logMvDrv4File", CountLine, nullptr).GetCode(), VI_SUCCESS);
+    Switch("logMvDrv4CallBackEnabled", 1);
+    g_deliveries.store(0);
+    int registered = 0;
+    LogAgainst(LineCount, [&] {
+        // Clearing now and then keeps the list short and makes it grow anew.
+        MvAttrCallBackString callBack = ++registered % 16 == 0 ? nullptr : CountLine;
+        ASSERT_EQ(m_list.SetAttrCallBackString(0, "logMvDrv4File", callBack, nullptr).GetCode(), VI_SUCCESS);
+    });
+    EXPECT_GT(g_deliveries.load(), 0);
+    EXPECT_EQ(LogTestFolder::WithoutTime(Kept()).size(), static_cast<size_t>(LineCount));
+}
+
+TEST_F(DDrLogFileRaceTest, ClientSwitchesWhileAnotherThreadLogs)
+{
+    Switch("logMvDrv4FileEnabled", 1);
+    int toggles = 0;
+    LogAgainst(LineCount, [&] {
+        ++toggles;
+        ASSERT_EQ(m_list.SetAttrLong(0, "logMvDrv4CallBackEnabled", toggles % 2, false).GetCode(),
+                  VI_SUCCESS);
+    });
+    EXPECT_EQ(LogTestFolder::WithoutTime(Kept()).size(), static_cast<size_t>(LineCount));
+}
+
+// A callback that logs, reads the log and registers callbacks itself, as a
+// client's callback may do through the library.
+struct ReentrantClient
+{
+    DDrLogFile* log;
+    UTlAttrList* list;
+    bool inside = false;
+    std::vector<std::string> readBack;
+};
+
+ReentrantClient g_reentrant;
+
+ViInt32 LogFromInside(const MvAttrDescStruct*, void*, ViConstString line)
+{
+    char text[256] = "";
+    g_reentrant.list->GetAttrString(0, "logMvDrv4File", text, sizeof text);
+    g_reentrant.readBack.emplace_back(text);
+    if (!g_reentrant.inside) {
+        g_reentrant.inside = true;
+        Write(*g_reentrant.log, &DDrLogFile::AddUser,
+              "from inside a callback, a longer line than the first\n");
+        g_reentrant.list->SetAttrCallBackString(0, "logMvDrv4File", CountLine, nullptr);
+        g_reentrant.inside = false;
+    }
+    EXPECT_EQ(std::string(text), line);
+    return 0;
+}
+
+TEST_F(DDrLogFileTest, CallBacksMayLogReadAndRegisterThemselves)
+{
+    g_reentrant = {&m_log, &m_list, false, {}};
+    g_lines.clear();
+    ASSERT_EQ(m_list.SetAttrCallBackString(0, "logMvDrv4File", CollectLine, nullptr).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(m_list.SetAttrCallBackString(0, "logMvDrv4File", LogFromInside, nullptr).GetCode(), VI_SUCCESS);
+    Switch("logMvDrv4CallBackEnabled", 1);
+    Write(m_log, &DDrLogFile::AddUser, "first\n");
+    // The later callback still gets its own line after the earlier one logged another.
+    EXPECT_EQ(LogTestFolder::WithoutTime(g_lines),
+              (Lines{"User message: from inside a callback, a longer line than the first\n",
+                     "User message: first\n"}));
+    EXPECT_EQ(LogTestFolder::WithoutTime(g_reentrant.readBack),
+              (Lines{"User message: first\n",
+                     "User message: from inside a callback, a longer line than the first\n"}));
 }
 
 } // namespace driver_log_test

@@ -1,4 +1,5 @@
 #include "DDrStatus.h"
+#include "FileSizeLimit.h"
 #include "LogTestFolder.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
@@ -153,6 +154,46 @@ TEST_F(UTlLogFileTest, SaveOntoAFullDeviceFails)
     UTlLogFile log("m_log", "logTest", 0, 0);
     log.Append("line\n");
     EXPECT_EQ(log.Save("/dev/full", false).GetCode(), MORVANE_ERROR_OTHER_WINDOWS_ERROR);
+}
+
+TEST_F(UTlLogFileTest, FailedSaveLeavesTheFormerLog)
+{
+    UTlLogFile log("m_log", "logTest", 0, 0);
+    for (int line = 0; line < 50; ++line) {
+        log.Printf("%d %s\n", line, std::string(100, 'x').c_str());
+    }
+    m_folder.Write("a.log", "former\n");
+    const std::string path = m_folder.PathOf("a.log");
+    EXPECT_EQ(UnderFileSizeLimit(1000, [&] { return log.Save(path.c_str(), false).GetCode(); }),
+              MORVANE_ERROR_OTHER_WINDOWS_ERROR);
+    EXPECT_EQ(m_folder.Read("a.log"), "former\n");
+    EXPECT_EQ(Saved(log, "a.log").size(), 50u);
+}
+
+TEST_F(UTlLogFileTest, AutoWriteReportsLinesTheFileDidNotTake)
+{
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full on this system";
+    }
+    // Flushed, the first line fails; buffered, the line that fills the buffer.
+    for (const int32_t options : {AutoWrite | FlushEachLine, AutoWrite}) {
+        SCOPED_TRACE(options);
+        UTlLogFile log("m_log", "logTest", options, 0, "/dev/full");
+        log.SetCallBackString(FirstCallBack, nullptr);
+        g_deliveries.clear();
+        int failed = 0;
+        for (int line = 0; line < 100; ++line) {
+            const int32_t code = log.Append(std::string(100, 'x').append("\n").c_str()).GetCode();
+            if (code != VI_SUCCESS) {
+                EXPECT_EQ(code, MORVANE_ERROR_OTHER_WINDOWS_ERROR);
+                failed += 1;
+            }
+        }
+        EXPECT_GE(failed, 1);
+        EXPECT_EQ(failed == 100, options == (AutoWrite | FlushEachLine));
+        EXPECT_EQ(g_deliveries.size(), 100u);
+        EXPECT_EQ(Saved(log).size(), 100u);
+    }
 }
 
 TEST_F(UTlLogFileTest, PrintfCutsLongOutputAndAppendsIt)

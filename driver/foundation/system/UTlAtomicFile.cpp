@@ -1,0 +1,132 @@
+#include "UTlAtomicFile.h"
+
+#include "DDrStatus.h"
+#include "UTlFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t FormerContentPiece = 1u << 16;
+// Only a file left behind by a dead process of the same number can hold a
+// temporary name; a few further numbers get past it.
+constexpr int TemporaryNameAttempts = 16;
+
+std::atomic<uint32_t> s_temporaryNumber{0};
+
+std::string TemporaryName(const std::string& target)
+{
+    return target + "." + std::to_string(::getpid()) + "." + std::to_string(s_temporaryNumber.fetch_add(1)) +
+           ".tmp";
+}
+
+// The file a symbolic link names, so that the link survives the rename.
+std::string ResolvedTarget(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+        return path;
+    }
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? path : resolved.string();
+}
+
+DDrStatus WriteInPlace(const std::string& target, const void* content, uint64_t size, bool keepFormerContent,
+                       bool recordErrors)
+{
+    UTlFile file(recordErrors);
+    if (!file.fopen(target, keepFormerContent ? "a" : "w") || !file.WriteAll(content, size) ||
+        file.fflush() != 0 || file.fclose() != 0) {
+        return file.GetFailureAsMorvaneError();
+    }
+    return DDrStatus();
+}
+
+bool OpenTemporary(UTlFile& file, const std::string& target, std::string& temporary)
+{
+    for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
+        temporary = TemporaryName(target);
+        // "x": never write into a file that is already there.
+        if (file.fopen(temporary, "wx")) {
+            return true;
+        }
+        if (file.GetLastErrorNumber() != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+DDrStatus CopyFormerContent(const std::string& target, UTlFile& destination)
+{
+    // Reading to the end is no failure to record.
+    UTlFile source(false);
+    if (!source.fopen(target, "rb")) {
+        return source.GetLastErrorNumber() == ENOENT ? DDrStatus() : source.GetFailureAsMorvaneError();
+    }
+    std::vector<unsigned char> piece(FormerContentPiece);
+    for (;;) {
+        const uint32_t read = source.fread(piece.data(), 1, FormerContentPiece);
+        if (!destination.WriteAll(piece.data(), read)) {
+            return destination.GetFailureAsMorvaneError();
+        }
+        if (read < FormerContentPiece) {
+            return source.feof_() != 0 ? DDrStatus() : source.GetFailureAsMorvaneError();
+        }
+    }
+}
+
+DDrStatus WriteTemporary(UTlFile& file, const std::string& target, const void* content, uint64_t size,
+                         bool keepFormerContent)
+{
+    if (keepFormerContent) {
+        const DDrStatus status = CopyFormerContent(target, file);
+        if (status.GetSeverity() >= 2) {
+            return status;
+        }
+    }
+    if (!file.WriteAll(content, size) || file.fsync() != 0 || file.fclose() != 0) {
+        return file.GetFailureAsMorvaneError();
+    }
+    return DDrStatus();
+}
+
+} // namespace
+
+DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint64_t size,
+                              bool keepFormerContent, bool recordErrors)
+{
+    const std::string target = ResolvedTarget(path);
+    std::error_code error;
+    const std::filesystem::file_status former = std::filesystem::status(target, error);
+    const bool exists = std::filesystem::exists(former);
+    if (std::filesystem::path(target).filename().empty() ||
+        (exists && !std::filesystem::is_regular_file(former))) {
+        return WriteInPlace(target, content, size, keepFormerContent, recordErrors);
+    }
+    UTlFile file(recordErrors);
+    std::string temporary;
+    if (!OpenTemporary(file, target, temporary)) {
+        return file.GetFailureAsMorvaneError();
+    }
+    DDrStatus status = WriteTemporary(file, target, content, size, keepFormerContent);
+    if (status.GetSeverity() < 2 && exists) {
+        // The new file takes the former one's mode; where that cannot be set
+        // it keeps the mode of any new file.
+        std::filesystem::permissions(temporary, former.permissions(), error);
+    }
+    if (status.GetSeverity() < 2 && !file.rename(temporary, target)) {
+        status = file.GetFailureAsMorvaneError();
+    }
+    if (status.GetSeverity() >= 2) {
+        file.fclose();
+        std::remove(temporary.c_str());
+    }
+    return status;
+}

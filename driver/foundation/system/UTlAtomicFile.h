@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class DDrStatus;
+
+// Saves a whole file so that a failed save (a full disk, a write error)
+// never costs the file it replaces: the content goes to a temporary file
+// beside the target, is flushed to the disk, and only then renamed over the
+// target; on failure the temporary file is removed and the target is left as
+// it was. The saved file keeps the former one's permissions, and a symbolic
+// link keeps pointing at the file it names. A target that exists and is no
+// regular file (a device, a pipe) cannot be replaced and is written in
+// place, as is a name without a file part.
+class UTlAtomicFile
+{
+public:
+    // With keepFormerContent the content goes behind that of the former
+    // file, as an append would put it. Failures are recorded process-wide
+    // (UTlFile) only with recordErrors; the status names this save's own
+    // failure either way.
+    static DDrStatus Save(const std::string& path, const void* content, uint64_t size, bool keepFormerContent,
+                          bool recordErrors);
+};
