@@ -18,18 +18,22 @@ bool TestBoard::ZKBUSConnectionExistWith(DDrBoard* other, const DDrSimOptions& o
 
 DDrStatus TestBoard::Clean_Child()
 {
+    ++m_cleanCount;
     return DDrStatus();
 }
 
 DDrStatus TestBoard::Create_Child(UTlLogFile& /*logFile*/, DDrCalProgress& /*progress*/,
-                                  const BoardRole& /*role*/, const Visibility& /*visibility*/,
-                                  int32_t /*value1*/, int32_t /*value2*/)
+                                  const BoardRole& role, const Visibility& visibility, int32_t value1,
+                                  int32_t value2)
 {
+    ++m_createCount;
+    m_lastCreation = {role, visibility.m_flag, value1, value2};
     return DDrStatus();
 }
 
-DDrStatus TestBoard::Init_Child(bool /*flag*/)
+DDrStatus TestBoard::Init_Child(bool flag)
 {
     ++m_initCount;
+    m_lastInitFlag = flag;
     return DDrStatus();
 }

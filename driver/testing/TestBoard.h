@@ -17,9 +17,26 @@ public:
     int32_t GetMaxNbrZkbusModules() const override { return 20; }
     DDrStatus Init_Child(bool flag) override;
 
+    // What the last creation handed to the family.
+    struct Creation
+    {
+        BoardRole role = RoleNone;
+        int32_t visibility = 0;
+        int32_t value1 = 0;
+        int32_t value2 = 0;
+    };
+
     int32_t GetInitCount() const { return m_initCount; }
+    bool GetLastInitFlag() const { return m_lastInitFlag; }
+    int32_t GetCreateCount() const { return m_createCount; }
+    int32_t GetCleanCount() const { return m_cleanCount; }
+    const Creation& GetLastCreation() const { return m_lastCreation; }
 
 private:
     int32_t m_zkbusType;
     int32_t m_initCount = 0;
+    bool m_lastInitFlag = false;
+    int32_t m_createCount = 0;
+    int32_t m_cleanCount = 0;
+    Creation m_lastCreation;
 };

@@ -5,9 +5,12 @@
 
 #include "DDrBoardList.h"
 #include "DDrCalProgress.h"
+#include "DDrDesc.h"
 #include "DDrGeoMap.h"
 #include "DDrIOInterface.h"
 #include "DDrInstrId.h"
+#include "DDrInstrOptions.h"
+#include "DDrModelList.h"
 #include "DDrStatus.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
@@ -156,6 +159,53 @@ TEST_F(BoardBase, CreateRefusesBadDescriptorsAndClosedDevices)
               closed.Create(m_list, m_log, m_progress, DDrBoard::RoleNone, 0, {}, 0, 0).GetCode());
     EXPECT_EQ(MORVANE_ERROR_DEVICE_ALREADY_OPEN, closed.Init(DDrInstrOptions(), false).GetCode());
     EXPECT_EQ(0, closed.GetInitCount());
+}
+
+// The descriptor in memory has drifted from the EEPROM image the device keeps
+// (as after a power cycle that re-read the image without decoding it): only
+// the re-reading form decodes the image again. Both forms make the board
+// again as it was made and initialise it with the options it kept.
+TEST_F(BoardBase, ResetAndReinitMakesTheBoardAgainAsBefore)
+{
+    constexpr int32_t ImageSerial = 77;
+    constexpr int32_t DriftedSerial = 4321;
+    for (const bool reread : {false, true}) {
+        const std::unique_ptr<TestDevice> device = MakeDevice(ImageSerial);
+        TestBoard board(*device, m_ini, m_geoMap, 1);
+        const DDrBoard::Visibility visibility{5};
+        ASSERT_EQ(
+            0,
+            board.Create(m_list, m_log, m_progress, DDrBoard::RoleMaster, 2, visibility, 11, 22).GetCode());
+        board.SetStatus(DDrBoard::InUseCombined);
+        DDrInstrOptions options;
+        options.DecodeInitWithOptionsString("NoSleep=1,Cal=0,DMA=0", false);
+        ASSERT_EQ(0, board.Init(options, false).GetCode());
+        board.GetDesc().BuildConfiguration("TS", DriftedSerial, 0, DDrModelList::GetModelFromName("KX823"),
+                                           nullptr, nullptr);
+
+        EXPECT_EQ(0, board.ResetAndReinit(reread).GetCode()) << reread;
+
+        EXPECT_EQ(reread ? ImageSerial : DriftedSerial, board.GetDesc().GetSerialEnd()) << reread;
+        EXPECT_EQ(1, board.GetCleanCount());
+        EXPECT_EQ(2, board.GetCreateCount());
+        EXPECT_EQ(DDrBoard::RoleMaster, board.GetLastCreation().role);
+        EXPECT_EQ(5, board.GetLastCreation().visibility);
+        EXPECT_EQ(11, board.GetLastCreation().value1);
+        EXPECT_EQ(22, board.GetLastCreation().value2);
+        EXPECT_TRUE(board.GetDesc().IsLocked());
+        ASSERT_NE(nullptr, board.GetHW_Control());
+        EXPECT_EQ(2, board.GetHW_Control()->GetBoardId());
+        EXPECT_TRUE(HasAlias("ZKBUS_2_SERIALNB"));
+        EXPECT_TRUE(HasAlias("ZKBUS_2_ISMASTER"));
+        EXPECT_TRUE(HasAlias("ISSIMULATED"));
+        EXPECT_EQ(2, board.GetInitCount());
+        EXPECT_TRUE(board.GetLastInitFlag());
+        EXPECT_EQ(options.GetString(), board.GetOptions().GetString());
+        EXPECT_TRUE(board.GetOptions().m_noSleep);
+        EXPECT_TRUE(board.GetOptions().m_dmaOff);
+        EXPECT_EQ(0, board.Clean().GetCode());
+        EXPECT_FALSE(HasAlias("ZKBUS_2_SERIALNB"));
+    }
 }
 
 TEST_F(BoardBase, PowerOffReturnsTheDeviceStatusAndOnRereadsIdentity)

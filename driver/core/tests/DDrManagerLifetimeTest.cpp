@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -11,18 +12,19 @@
 #include "LockedInstrumentPtrT.h"
 #include "MvStatusCodes.h"
 #include "TestFamilies.h"
+#include "TestInstr.h"
 
 namespace {
 
-// The close-all C function: under the init mutex, close everything and
-// delete the manager when nothing is left.
-int32_t CloseAllAsTheCFunctionDoes()
+// A close-all C function: under the init mutex, close the family's
+// instruments and delete the manager when nothing is left.
+int32_t CloseAllAsTheCFunctionDoes(DDrInstrList::InterfaceType type = DDrInstrList::InterfaceGeneric)
 {
     DDrManager::Lock();
     int32_t deleted = 0;
     if (DDrMgrExist()) {
         const DDrManagerHolder manager;
-        manager->CloseAll(DDrInstrList::InterfaceGeneric);
+        manager->CloseAll(type);
         if (manager->GetNbrUsedDevices() == 0 && DDrMgrDelete().GetCode() == 0) {
             deleted = 1;
         }
@@ -115,6 +117,42 @@ TEST_F(ManagerLifetime, DeletionWhilePoweredOffReleasesWaitingThreads)
     waiting.join();
     EXPECT_TRUE(lookedUp.load());
     EXPECT_EQ(1, DDrMgr()->GetPowerState());
+}
+
+// The time-to-digital converter (device type 4) is not listed for the
+// digitizer family, the digitizer and generator module (device type 3) is.
+TEST_F(ManagerLifetime, CloseAllOfOneFamilyKeepsTheBoardsAndTheManager)
+{
+    TestFamilies::AddModule("KX823", 1, 1, 1);
+    TestFamilies::AddModule("NF866", 2, 1, 2);
+    TestFamilies::AddModule("JR596", 3, 1, 3);
+    uint32_t handles[3] = {};
+    const struct
+    {
+        DDrInstrList::InterfaceType type;
+        const char* resource;
+    } opens[] = {{DDrInstrList::InterfaceDigitizer, "PCI::INSTR0"},
+                 {DDrInstrList::InterfaceDigitizer, "PCI::INSTR1"},
+                 {DDrInstrList::InterfaceTdc, "PCI::INSTR0"}};
+    for (std::size_t index = 0; index < std::size(opens); ++index) {
+        ASSERT_EQ(0, DDrMgr()
+                         ->InitDDr(opens[index].type, opens[index].resource, 0, "cal=0", &handles[index])
+                         .GetCode());
+    }
+
+    EXPECT_EQ(0, CloseAllAsTheCFunctionDoes(DDrInstrList::InterfaceDigitizer));
+    ASSERT_TRUE(DDrMgrExist());
+    EXPECT_EQ(nullptr, TestFamilies::Instr(static_cast<int32_t>(handles[0])));
+    EXPECT_EQ(nullptr, TestFamilies::Instr(static_cast<int32_t>(handles[1])));
+    EXPECT_EQ(0, DDrMgr()->GetInstrList().GetSize(DDrInstrList::InterfaceDigitizer));
+    const TestInstr* const converter = TestFamilies::Instr(static_cast<int32_t>(handles[2]));
+    ASSERT_NE(nullptr, converter);
+    EXPECT_TRUE(converter->IsReady());
+    EXPECT_EQ(1, DDrMgr()->GetNbrUsedDevices());
+    EXPECT_EQ(3, DDrMgr()->GetBoardList().GetSize());
+
+    EXPECT_EQ(1, CloseAllAsTheCFunctionDoes(DDrInstrList::InterfaceTdc));
+    EXPECT_FALSE(DDrMgrExist());
 }
 
 } // namespace

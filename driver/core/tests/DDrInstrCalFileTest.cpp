@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "DDrCalFlags.h"
+#include "DDrGeoMap.h"
+#include "DDrIOInterface.h"
+#include "DDrInstrId.h"
+#include "DDrInstrOptions.h"
+#include "DDrStatus.h"
+#include "LogTestFolder.h"
+#include "MvStatusCodes.h"
+#include "TestBoard.h"
+#include "TestDevice.h"
+#include "TestFamilies.h"
+#include "TestInstr.h"
+#include "UTlFunc.h"
+#include "UTlIniFile.h"
+#include "UTlTimer.h"
+
+namespace {
+
+// An instrument whose family keeps calibration files: it records the loads
+// and saves asked of it, whether the folder of a save existed, and answers
+// with the test's statuses.
+class CalFileInstr : public TestInstr
+{
+public:
+    struct Call
+    {
+        std::string path;
+        int32_t flags;
+        bool folderExists;
+    };
+
+    using TestInstr::TestInstr;
+
+    DDrStatus MvDrv_calLoad(const char* path, int32_t flags) const override
+    {
+        m_loads.push_back({path, flags, std::filesystem::is_directory(path)});
+        return m_loadStatus;
+    }
+    DDrStatus MvDrv_calSave(const char* path, int32_t flags) const override
+    {
+        m_saves.push_back({path, flags, std::filesystem::is_directory(path)});
+        return m_saveStatus;
+    }
+
+    DDrStatus m_loadStatus;
+    DDrStatus m_saveStatus;
+    mutable std::vector<Call> m_loads;
+    mutable std::vector<Call> m_saves;
+};
+
+// A timer whose clock moves 1.5 s at every reading: each run lasts 1.5 s.
+class SteppedTimer : public UTlTimer
+{
+protected:
+    int64_t Now() const override
+    {
+        m_now += 1500000;
+        return m_now;
+    }
+
+private:
+    mutable int64_t m_now = 0;
+};
+
+std::string WriteCalPathIni(const LogTestFolder& folder)
+{
+    folder.Write("MvDrv4.ini", "CALPATH=" + folder.Path().string() + "\n");
+    return folder.PathOf("MvDrv4.ini");
+}
+
+// One instrument on one board whose ini file puts the calibration files in a
+// fresh temporary folder.
+class InstrCalFile : public ::testing::Test
+{
+protected:
+    InstrCalFile()
+    {
+        TestDevice::Setup setup;
+        setup.serial = 61;
+        m_device = std::make_unique<TestDevice>(setup);
+        m_device->SetKernelVersion(0x0203);
+        // Boards are made on modules whose descriptor has been read.
+        m_device->Open();
+        m_device->Close();
+        m_board = std::make_unique<TestBoard>(*m_device, m_ini, m_geoMap, 1);
+    }
+
+    std::unique_ptr<CalFileInstr> Open(const char* options)
+    {
+        auto instrument = std::make_unique<CalFileInstr>(DDrInstrId(0x100, 0));
+        EXPECT_EQ(0, instrument->Create({m_board.get()}, m_board.get(), {}, false).GetCode());
+        m_options = DDrInstrOptions();
+        m_options.DecodeInitWithOptionsString(options, false);
+        return instrument;
+    }
+
+    std::string DataFolder() const { return m_folder.PathOf("Data"); }
+
+    TestFamilies m_families;
+    LogTestFolder m_folder;
+    UTlIniFile m_ini{WriteCalPathIni(m_folder).c_str(), nullptr};
+    DDrGeoMap m_geoMap{m_ini};
+    std::unique_ptr<TestDevice> m_device;
+    std::unique_ptr<TestBoard> m_board;
+    DDrInstrOptions m_options;
+};
+
+TEST_F(InstrCalFile, InitLoadsTheFileAndForgivesOnlyAMissingFileOrFamily)
+{
+    ASSERT_TRUE(m_folder.IsValid());
+    const std::unique_ptr<CalFileInstr> plain = Open("cal=0");
+    EXPECT_EQ(0, plain->Init(m_options, false).GetCode());
+    EXPECT_EQ(0, plain->Clean().GetCode());
+    EXPECT_TRUE(plain->m_loads.empty());
+    EXPECT_TRUE(plain->m_saves.empty());
+    EXPECT_FALSE(m_folder.Exists("Data"));
+
+    struct Case
+    {
+        int32_t load;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {MORVANE_ERROR_FILE_NOT_FOUND, 0},
+        {MORVANE_ERROR_NOT_SUPPORTED, 0},
+        {MORVANE_ERROR_IO_READ, MORVANE_ERROR_IO_READ},
+        {MORVANE_WARN_SETUP_ADAPTED, MORVANE_WARN_SETUP_ADAPTED},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<CalFileInstr> instrument = Open("cal=0,CALFILEAUTO=1");
+        EXPECT_EQ(m_folder.Path().string(), instrument->GetCalPath());
+        instrument->m_loadStatus = c.load;
+        EXPECT_EQ(c.result, instrument->Init(m_options, false).GetCode()) << std::hex << c.load;
+        EXPECT_TRUE(instrument->IsReady());
+        ASSERT_EQ(1u, instrument->m_loads.size());
+        EXPECT_EQ(DataFolder(), instrument->m_loads.front().path);
+        EXPECT_EQ(1, instrument->m_loads.front().flags);
+        instrument->Clean();
+    }
+
+    // A family whose initialisation failed loads nothing.
+    const std::unique_ptr<CalFileInstr> failing = Open("cal=0,CALFILEAUTO=1");
+    m_device->Close();
+    m_device->SetOpenStatus(MORVANE_ERROR_DEVICE_ALREADY_OPEN);
+    EXPECT_EQ(MORVANE_ERROR_DEVICE_ALREADY_OPEN, failing->Init(m_options, false).GetCode());
+    EXPECT_TRUE(failing->m_loads.empty());
+    m_device->SetOpenStatus(DDrStatus());
+    failing->Clean();
+}
+
+TEST_F(InstrCalFile, CleanMakesTheFolderAndSavesForgivingOnlyAFamilyWithoutFiles)
+{
+    struct Case
+    {
+        int32_t save;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {MORVANE_ERROR_NOT_SUPPORTED, 0},
+        {MORVANE_ERROR_FILE_NOT_FOUND, MORVANE_ERROR_FILE_NOT_FOUND},
+        {MORVANE_ERROR_IO_READ, MORVANE_ERROR_IO_READ},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<CalFileInstr> instrument = Open("cal=0,CALFILEAUTO=1");
+        instrument->m_saveStatus = c.save;
+        ASSERT_EQ(0, instrument->Init(m_options, false).GetCode());
+        EXPECT_EQ(c.result, instrument->Clean().GetCode()) << std::hex << c.save;
+        EXPECT_FALSE(instrument->IsReady());
+        ASSERT_EQ(1u, instrument->m_saves.size());
+        EXPECT_EQ(DataFolder(), instrument->m_saves.front().path);
+        EXPECT_EQ(1, instrument->m_saves.front().flags);
+        EXPECT_TRUE(instrument->m_saves.front().folderExists);
+    }
+}
+
+TEST_F(InstrCalFile, CalibrationLogHeaderFooterAndSave)
+{
+    const std::unique_ptr<CalFileInstr> instrument = Open("cal=0");
+    EXPECT_EQ("2, 3", instrument->GetVersionKernelDriver());
+    const DDrCalFlags flags(1, 2, DDrCalFlags::LogFileEnabled | DDrCalFlags::Verbose);
+    const std::string header = instrument->MakeCalLogHeader("cal.log", flags);
+
+    // The date is the run-time library's text, which ends with a line feed.
+    const std::string dateLabel = "   Current date/time: ";
+    const std::string versionLabel = "   Driver Version: ";
+    const size_t date = header.find(dateLabel);
+    ASSERT_NE(std::string::npos, date);
+    const size_t version = header.find(versionLabel, date);
+    ASSERT_NE(std::string::npos, version);
+    EXPECT_EQ("Calibrating\n   File: 'cal.log'\n", header.substr(0, date));
+    const std::string dateText = header.substr(date + dateLabel.size(), version - date - dateLabel.size());
+    EXPECT_TRUE(std::regex_match(dateText, std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-3][0-9] "
+                                                      "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n")))
+        << dateText;
+    const std::string driverVersion = DDrIOInterface::Get()->GetVersionDll();
+    EXPECT_FALSE(driverVersion.empty());
+    EXPECT_EQ(versionLabel + driverVersion +
+                  "\n   Kernel Version: 2, 3 (via 'BusPCI')\n   IniFile: " + m_ini.GetInfo() +
+                  "\n   Compiler: " + UTlFunc::GetCompilerInfo() + "\n" + flags.getInfo() + "\n",
+              header.substr(version));
+
+    SteppedTimer timer;
+    timer.Start();
+    timer.Stop();
+    const std::string footer =
+        "Final calibration status: 'ERROR: Not supported', Loops: 3, Total time: 1.500 [sec]\n";
+    EXPECT_EQ(footer, instrument->MakeCalLogFooter(MORVANE_ERROR_NOT_SUPPORTED, 3, timer));
+
+    instrument->GetCalLogFile().Append(header.c_str());
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              instrument->AddFooterAndSave("cal.log", MORVANE_ERROR_NOT_SUPPORTED, 3, timer).GetCode());
+    EXPECT_EQ(header + footer, m_folder.Read("cal.log"));
+
+    const std::string missing = m_folder.PathOf("missing");
+    ASSERT_EQ(0, instrument->GetAttrList().SetAttrString(0, "CALPATH", missing.c_str(), false).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND,
+              instrument->AddFooterAndSave("cal.log", DDrStatus(), 4, timer).GetCode());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    instrument->Clean();
+}
+
+} // namespace
