@@ -10,8 +10,11 @@
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "TestKmodRig.h"
+#include "TestModuleImage.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -22,17 +25,6 @@ using Layout = kmod::KernelModule::Layout;
 
 constexpr uint32_t DataPort = 0x1000;
 constexpr uint32_t ReadPointer = 0x1004;
-
-// Writes a descriptor image into a modelled module's serial EEPROM, each
-// 32-bit value as two 16-bit words, high half first.
-void StoreImage(pcimodel::PciModule& module, const int32_t* image)
-{
-    for (uint32_t i = 0; i < DDrDevice::EepromWords; ++i) {
-        const auto value = static_cast<uint32_t>(image[i]);
-        module.Eeprom().SetWord(2 * i, static_cast<uint16_t>(value >> 16));
-        module.Eeprom().SetWord(2 * i + 1, static_cast<uint16_t>(value));
-    }
-}
 
 class DDrDevicePciTest : public ::testing::TestWithParam<Layout>
 {
@@ -72,9 +64,9 @@ TEST_P(DDrDevicePciTest, OpenReadsResourcesAndTheDescriptorFromTheBridgeEeprom)
     const DDrModel model = DDrModelList::GetModel(1);
     const std::unique_ptr<DDrDesc> written =
         DDrDescManager::new_DDrDesc("AB123", 4321, 7, model, nullptr, nullptr);
-    std::array<int32_t, DDrDevice::EepromWords> image{};
+    TestModuleImage::Image image{};
     written->CodeIntoRaw(image.data());
-    StoreImage(*rig.modules[0], image.data());
+    TestModuleImage::Store(*rig.modules[0], image);
 
     EXPECT_EQ(pci->Open().GetCode(), VI_SUCCESS);
     EXPECT_TRUE(pci->IsOpen());
@@ -249,7 +241,7 @@ TEST_P(DDrDevicePciTest, ConfigurationDumpPrintsOneLinePerOffset)
     ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
     ASSERT_EQ(pcie->Open().GetCode(), VI_SUCCESS);
     std::string const text = pci->GetConfigString();
-    EXPECT_EQ(text.rfind("0x000: Device Id: 0x0001, Vendor Id: 0x4D56\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("0x000: Device Id: 0x0000, Vendor Id: 0x4D56\n", 0), 0u) << text;
     EXPECT_NE(text.find("\n0x044: Data: 0x"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 18);
 
@@ -259,7 +251,7 @@ TEST_P(DDrDevicePciTest, ConfigurationDumpPrintsOneLinePerOffset)
 
     DDrDevicePcie wrong(&rig.driver, 0, "pci module", pci->GetLogFile());
     std::string const warned = wrong.GetConfigString();
-    EXPECT_EQ(warned.rfind("Warning: Unrecognised device type (expected 0x0002, got 0x1)\n0x000: ", 0), 0u);
+    EXPECT_EQ(warned.rfind("Warning: Unrecognised device type (expected 0x0002, got 0x0)\n0x000: ", 0), 0u);
 }
 
 TEST_P(DDrDevicePciTest, ConfEepromRewriteIsVerifiedAndGuardedByTheSafetyLock)
@@ -276,6 +268,21 @@ TEST_P(DDrDevicePciTest, ConfEepromRewriteIsVerifiedAndGuardedByTheSafetyLock)
     EXPECT_EQ(pci->ReadWriteConfEEPROM(back.data(), 4, 1, true), VI_SUCCESS);
     EXPECT_EQ(back, words);
     EXPECT_EQ(pci->ProgramMainCPLD("main.vme", 0).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// A bridge-PCI module loads word 0 of its descriptor image into its
+// configuration space: the vendor identifier its descriptor carries is the
+// one the classification must take for a PCI module.
+TEST_P(DDrDevicePciTest, ABridgePciModuleIsClassifiedByTheIdentityItsDescriptorGivesIt)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    ASSERT_NE(pci->GetDesc(), nullptr);
+    EXPECT_TRUE(pci->GetDesc()->IsValid());
+    EXPECT_EQ(pci->GetDesc()->GetVendorID(), rig.modules[0]->GetSetup().vendorId);
+    char name[32];
+    std::snprintf(name, sizeof name, "/dev/morvn0[%08x]", rig.modules[0]->Identity());
+    EXPECT_TRUE(TestKmodRig::Driver::IsPciDeviceName(name)) << name;
+    EXPECT_EQ(rig.sink.found[0].busType, DDrIODeviceSink::BusPCI);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNodeLayouts, DDrDevicePciTest,

@@ -132,7 +132,7 @@ TEST_F(HW_ControlTest, TheDirectListCarriesEveryKindOfAccess)
         "XListAdd Wait1us: 3 time(s)\n",
         "XListAdd ReadConfig: 0x0000: 1 time(s)\n",
         "XListAdd ReadDev: 0x0040: R: 1 time(s)\n",
-        "XListExe, Nbr read registers:6 0x00004444 0x00004444 0x00004848 0x00005050 0x00014D56 0x00004040 \n",
+        "XListExe, Nbr read registers:6 0x00004444 0x00004444 0x00004848 0x00005050 0x00004D56 0x00004040 \n",
     };
     EXPECT_EQ(rig.device->regLog, expected);
 }
