@@ -285,6 +285,33 @@ TEST_P(DDrDevicePciTest, ABridgePciModuleIsClassifiedByTheIdentityItsDescriptorG
     EXPECT_EQ(rig.sink.found[0].busType, DDrIODeviceSink::BusPCI);
 }
 
+// A descriptor EEPROM that cannot be read leaves the device short of the
+// state from which discovery makes a board of it.
+TEST_P(DDrDevicePciTest, ADeadDescriptorEepromFailsTheOpen)
+{
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1000});
+    EXPECT_EQ(pci->Open().GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(pci->GetInitState(), 2);
+}
+
+TEST_P(DDrDevicePciTest, ARewriteWhoseWriteOrReadBackFailsIsNoSuccess)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    DDrIOInterface::Get()->ToggleSafetyLock();
+    std::array<int32_t, 4> words{0x12345678, -2, 0, 0x7FFF0001};
+    rig.kernel.ClearJournal();
+    EXPECT_EQ(pci->ReadWriteConfEEPROM(words.data(), 4, 1, false), VI_SUCCESS);
+    const auto lists = static_cast<uint32_t>(Requests(IOCTL_READ_WRITE).size());
+
+    // Two lists prepare the lines; the next writes the first half.
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 2, 1});
+    EXPECT_EQ(pci->ReadWriteConfEEPROM(words.data(), 4, 1, false), MORVANE_ERROR_IO_DEVICE_OFF);
+    // The read-back's last value, before its reset and the bridge reload.
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, lists - 4, 1});
+    EXPECT_EQ(pci->ReadWriteConfEEPROM(words.data(), 4, 1, false), MORVANE_ERROR_IO_READ);
+    DDrIOInterface::Get()->ToggleSafetyLock();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothNodeLayouts, DDrDevicePciTest,
                          ::testing::Values(Layout::SingleNode, Layout::PerDeviceNodes));
 
