@@ -168,6 +168,32 @@ TEST_F(HW_ControlTest, FixedAddressBlockWriteRepeatsThePreviousValueForAWait)
     EXPECT_EQ(rig.device->blockWrites.size(), 1u) << "an empty direct list writes nothing";
 }
 
+TEST_F(HW_ControlTest, WithoutBlockWritesTheFixedAddressBlockGoesAsListWritesUpToAFailure)
+{
+    rig.device->servesBlockWrites = false;
+    for (uint32_t value = 1; value <= 300; ++value) {
+        control.XListAdd(0x60u, HW_Control::WriteDevAddr, value);
+    }
+    control.XListAdd(0u, HW_Control::Wait1us, 5);
+    EXPECT_EQ(control.XListWriteFixedAddress().GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(rig.device->blockWrites.empty());
+    auto requests = rig.ListRequests();
+    ASSERT_EQ(requests.size(), 2u) << "301 words in lists of at most 299";
+    EXPECT_EQ(requests[0].inLength, 8u * 300);
+    EXPECT_EQ(requests[1].inLength, 8u * 3);
+    EXPECT_EQ(rig.Direct(0x60), 300u);
+    EXPECT_EQ(control.XListSize(), 0u);
+
+    rig.rig.kernel.ClearJournal();
+    for (uint32_t value = 1; value <= 300; ++value) {
+        control.XListAdd(0x64u, HW_Control::WriteDevAddr, value);
+    }
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO});
+    EXPECT_EQ(control.XListWriteFixedAddress().GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(rig.ListRequests().size(), 1u) << "the rest is not sent after a failure";
+    EXPECT_EQ(control.XListSize(), 0u);
+}
+
 TEST_F(HW_ControlTest, SleepAWhileGoesToTheDevice)
 {
     control.SleepAWhile(250);
