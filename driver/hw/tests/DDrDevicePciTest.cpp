@@ -2,6 +2,7 @@
 
 #include "DDrDesc.h"
 #include "DDrDescManager.h"
+#include "DDrDescPCIe.h"
 #include "DDrDevicePci.h"
 #include "DDrDevicePcie.h"
 #include "DDrIOCtl.h"
@@ -9,6 +10,7 @@
 #include "DDrModelList.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
+#include "TestDescKinds.h"
 #include "TestKmodRig.h"
 #include "TestModuleImage.h"
 
@@ -310,6 +312,43 @@ TEST_P(DDrDevicePciTest, ARewriteWhoseWriteOrReadBackFailsIsNoSuccess)
     rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, lists - 4, 1});
     EXPECT_EQ(pci->ReadWriteConfEEPROM(words.data(), 4, 1, false), MORVANE_ERROR_IO_READ);
     DDrIOInterface::Get()->ToggleSafetyLock();
+}
+
+// A device that reads its EEPROM again judges the new image against the
+// descriptor it has; the descriptors here carry a CRC.
+TEST_P(DDrDevicePciTest, AReReadImageIsJudgedAgainstTheDescriptor)
+{
+    const TestDescKinds kinds(&TestDescKinds::Make<DDrDescPCIe>);
+    TestModuleImage::Store(*rig.modules[1], TestModuleImage::Of("KX858", 1));
+    ASSERT_EQ(pcie->Open().GetCode(), VI_SUCCESS);
+
+    struct Case
+    {
+        const char* what;
+        TestModuleImage::Image image;
+        int32_t verdict;
+    };
+    TestModuleImage::Image foreign = TestModuleImage::Of("KX858", 1);
+    foreign[0] = static_cast<int32_t>((static_cast<uint32_t>(foreign[0]) & 0xFFFF0000u) | 0x1234u);
+    TestModuleImage::Image flipped = TestModuleImage::Of("KX858", 1);
+    flipped[120] ^= 1;
+    const Case cases[] = {
+        {"the same module", TestModuleImage::Of("KX858", 1), VI_SUCCESS},
+        {"another serial number", TestModuleImage::Of("KX858", 2), VI_SUCCESS},
+        {"a foreign vendor", foreign, MORVANE_ERROR_EEPROM_DATA_INVALID},
+        {"a bit changed", flipped, MORVANE_ERROR_EEPROM_CRC_FAILED},
+        {"another interface", TestModuleImage::Of("KV3966", 1), MORVANE_ERROR_NOT_SUPPORTED},
+        {"another model of the same kind", TestModuleImage::Of("KX808", 1), MORVANE_WARN_SETUP_ADAPTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModuleImage::Store(*rig.modules[1], c.image);
+        EXPECT_EQ(pcie->ReadResourcesAndEEPROM(true, false), c.verdict);
+        EXPECT_EQ(pcie->GetDesc()->GetIdentifier(), "KX858") << "the descriptor itself is kept";
+    }
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1000});
+    EXPECT_EQ(pcie->ReadResourcesAndEEPROM(true, false), MORVANE_ERROR_IO_DEVICE_OFF)
+        << "an image that cannot be read is not judged";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNodeLayouts, DDrDevicePciTest,
