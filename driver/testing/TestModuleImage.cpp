@@ -16,7 +16,7 @@ TestModuleImage::Image TestModuleImage::Of(const char* model, int32_t serial)
 
 void TestModuleImage::Store(pcimodel::PciModule& module, const Image& image)
 {
-    for (uint32_t i = 0; i < DDrDevice::EepromWords; ++i) {
+    for (uint32_t i = 0; i < DDrIOCtl::EepromWords; ++i) {
         const auto value = static_cast<uint32_t>(image[i]);
         module.Eeprom().SetWord(2 * i, static_cast<uint16_t>(value >> 16));
         module.Eeprom().SetWord(2 * i + 1, static_cast<uint16_t>(value));

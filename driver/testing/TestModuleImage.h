@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DDrDevice.h"
+#include "DDrIOCtl.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@ class PciModule;
 class TestModuleImage
 {
 public:
-    using Image = std::array<int32_t, DDrDevice::EepromWords>;
+    using Image = std::array<int32_t, DDrIOCtl::EepromWords>;
 
     static Image Of(const char* model, int32_t serial);
     // Each 32-bit value as two 16-bit words of the serial EEPROM, high half
