@@ -1,14 +1,10 @@
 #include "TestDevice.h"
 
-#include <vector>
-
-#include "DDrDescManager.h"
 #include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
 #include "DDrIOResources.h"
 #include "DDrIOWire.h"
 #include "DDrInstrId.h"
-#include "DDrModelList.h"
 #include "MvStatusCodes.h"
 #include "TestDesc.h"
 
@@ -16,38 +12,26 @@ std::atomic<int32_t> TestDevice::s_alive{0};
 
 namespace {
 
-pcimodel::PciModule::Setup TestDeviceModuleSetup(const TestDevice::Setup& setup)
+// A bridge-PCI module: its configuration identity is word 0 of its image.
+pcimodel::PciModule::Setup TestDeviceModuleSetup(const TestDevice::Setup& setup,
+                                                 const TestModuleImage::Image& image)
 {
     pcimodel::PciModule::Setup module;
-    module.vendorId = DDrIOCtl::VendorId;
-    module.deviceId = 0x0001;
+    module.vendorId = TestModuleImage::VendorId(image);
+    module.deviceId = TestModuleImage::DeviceId(image);
     module.busNumber = static_cast<uint32_t>(setup.bus);
     module.slotNumber = static_cast<uint32_t>(setup.slot);
     return module;
-}
-
-// The bridge EEPROM keeps each 32-bit value as two 16-bit words, high half
-// first.
-void TestDeviceStoreImage(pcimodel::PciModule& module, const char* model, int32_t serial)
-{
-    const std::unique_ptr<DDrDesc> desc =
-        DDrDescManager::new_DDrDesc("TS", serial, 0, DDrModelList::GetModelFromName(model), nullptr, nullptr);
-    std::vector<int32_t> image(DDrDevice::EepromWords, 0);
-    desc->CodeIntoRaw(image.data());
-    for (uint32_t i = 0; i < DDrDevice::EepromWords; ++i) {
-        const auto value = static_cast<uint32_t>(image[i]);
-        module.Eeprom().SetWord(2 * i, static_cast<uint16_t>(value >> 16));
-        module.Eeprom().SetWord(2 * i + 1, static_cast<uint16_t>(value));
-    }
 }
 
 } // namespace
 
 TestDevice::TestDevice(const Setup& setup)
     : DDrDevice(DDrIOInterface::Get()->GetLogFile(), BusPCI), m_setup(setup),
-      m_module(TestDeviceModuleSetup(setup)), m_server(m_module, 0)
+      m_image(TestModuleImage::Of(setup.model, setup.serial)),
+      m_module(TestDeviceModuleSetup(setup, m_image)), m_server(m_module, 0)
 {
-    TestDeviceStoreImage(m_module, setup.model, setup.serial);
+    TestModuleImage::Store(m_module, m_image);
     ++s_alive;
 }
 

@@ -10,12 +10,15 @@
 #include "DDrStatus.h"
 #include "PciModule.h"
 #include "RequestServer.h"
+#include "TestModuleImage.h"
 
 class TestDesc;
 
 // A module on the PCI bus whose requests a modelled PCI module serves, as
 // the kernel module would: the descriptor comes from the module's bridge
-// EEPROM, which holds the image of a module of the test's model. Resources
+// EEPROM, which holds the image of a module of the test's model, and the
+// module's configuration identity is that image's word 0, as the bridge
+// loads it. Resources
 // (bus position, resource name), the kernel's version, the power request and
 // the open are the test's.
 class TestDevice : public DDrDevice
@@ -67,6 +70,7 @@ private:
     static std::atomic<int32_t> s_alive;
 
     Setup m_setup;
+    TestModuleImage::Image m_image;
     pcimodel::PciModule m_module;
     kmod::RequestServer m_server;
     bool m_open = false;

@@ -28,6 +28,7 @@ public:
 
     DDrStatus ReadWrite(const uint32_t* list, uint32_t* results, uint32_t* returnedBytes) override;
     int32_t Write(const uint32_t* buffer, uint32_t address, int32_t words, int32_t flags) override;
+    bool ServesBlockWrites() const override { return servesBlockWrites; }
     void SleepAWhile(int32_t microseconds) override { sleeps.push_back(microseconds); }
     int32_t GetInitState() const override { return m_initState; }
     uint32_t GetDirectWindowSize() const override { return m_resources.directSize; }
@@ -42,6 +43,8 @@ public:
         std::vector<uint32_t> words;
     };
 
+    // False makes the device one without block writes, as the simulated one.
+    bool servesBlockWrites = true;
     std::vector<int32_t> sleeps;
     std::vector<BlockWrite> blockWrites;
     bool regLogEnabled = false;

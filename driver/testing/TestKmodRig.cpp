@@ -1,31 +1,42 @@
 #include "TestKmodRig.h"
 
 #include "DDrIOCtl.h"
+#include "TestModuleImage.h"
+
+namespace {
+
+constexpr uint16_t PcieDeviceId = 0x0002;
+
+} // namespace
 
 TestKmodRig::TestKmodRig(kmod::KernelModule::Layout layout, size_t modules)
     : kernel(layout), port(kernel), driver(port, &log)
 {
     log.enabled = false;
     for (size_t i = 0; i < modules; ++i) {
-        this->modules.push_back(std::make_shared<pcimodel::PciModule>(ModuleSetup(i)));
+        this->modules.push_back(MakeModule(i));
         kernel.AddModule(this->modules.back());
     }
 }
 
-pcimodel::PciModule::Setup TestKmodRig::ModuleSetup(size_t index)
+std::shared_ptr<pcimodel::PciModule> TestKmodRig::MakeModule(size_t index)
 {
-    pcimodel::PciModule::Setup setup;
     const bool pci = index % 2 == 0;
+    const TestModuleImage::Image image =
+        TestModuleImage::Of(pci ? "KV360" : "R3659E663", static_cast<int32_t>(index));
+    pcimodel::PciModule::Setup setup;
     setup.bus = pci ? pcimodel::PciModule::Bus::Pci : pcimodel::PciModule::Bus::Pcie;
-    setup.vendorId = DDrIOCtl::VendorId;
-    setup.deviceId = pci ? 0x0001 : 0x0002;
+    setup.vendorId = pci ? TestModuleImage::VendorId(image) : DDrIOCtl::VendorId;
+    setup.deviceId = pci ? TestModuleImage::DeviceId(image) : PcieDeviceId;
     setup.directWindowSize = 0x10000;
     setup.memoryWords = 0x10000;
     setup.dataPortAddress = 0x1000;
     setup.readPointerAddress = 0x1004;
     setup.busNumber = static_cast<uint32_t>(index / 8);
     setup.slotNumber = static_cast<uint32_t>(2 * (index % 8));
-    return setup;
+    auto module = std::make_shared<pcimodel::PciModule>(setup);
+    TestModuleImage::Store(*module, image);
+    return module;
 }
 
 TestKmodDevice& TestKmodRig::OpenDevice(int32_t index)

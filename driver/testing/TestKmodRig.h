@@ -13,8 +13,11 @@
 #include <vector>
 
 // Modelled modules behind the kernel module's stand-in, reached by the
-// kernel-module driver as the product reaches the real ones. Even modules are
-// PCI (device identifier 0x0001), odd ones PCIe (0x0002).
+// kernel-module driver as the product reaches the real ones. Each module's
+// bridge EEPROM holds the descriptor image of a module of its kind, its
+// serial number the module's index. Even modules are bridge-PCI modules
+// (model KV360), whose configuration identity is word 0 of that image;
+// odd ones are PCIe modules (model R3659E663, device identifier 0x0002).
 class TestKmodRig
 {
 public:
@@ -22,7 +25,7 @@ public:
 
     TestKmodRig(kmod::KernelModule::Layout layout, size_t modules);
 
-    static pcimodel::PciModule::Setup ModuleSetup(size_t index);
+    static std::shared_ptr<pcimodel::PciModule> MakeModule(size_t index);
 
     DDrStatus Find() { return driver.FindDevices(0, sink); }
     // Builds and opens the device of a found index.

@@ -34,6 +34,28 @@ uint32_t TestSimBoard::ReadData(const uint32_t* input, uint32_t inLength, uint32
     return WinSuccess;
 }
 
+void TestSimBoard::WriteRegister(uint32_t operation, uint32_t address, uint32_t value)
+{
+    if (operation == DDR_WRITE_DEV && address == SpiEepromRegister) {
+        spiEeprom.WriteRegister(value);
+    } else if (operation == DDR_WRITE_IFACE && address == BridgeEepromRegister) {
+        bridgeEeprom.WriteRegister(value);
+    } else if (operation == DDR_WRITE_DEV) {
+        registers[address / 4 % Registers] = value;
+    }
+}
+
+uint32_t TestSimBoard::ReadRegister(uint32_t operation, uint32_t address) const
+{
+    if (operation == DDR_READ_DEV_FIXED && address == SpiEepromRegister) {
+        return spiEeprom.ReadRegister();
+    }
+    if (operation == DDR_READ_IFACE && address == BridgeEepromRegister) {
+        return bridgeEeprom.ReadRegister();
+    }
+    return registers[address / 4 % Registers];
+}
+
 uint32_t TestSimBoard::ReadWriteRegs(const uint32_t* input, uint32_t inLength, uint32_t* output,
                                      uint32_t outLength, uint32_t* returned)
 {
@@ -44,13 +66,13 @@ uint32_t TestSimBoard::ReadWriteRegs(const uint32_t* input, uint32_t inLength, u
     uint32_t written = 0;
     for (uint32_t k = 0; k < commands; ++k) {
         const uint32_t operation = input[2 + 2 * k] & DDrIOCtl::OperationMask;
-        const uint32_t index = (input[2 + 2 * k] & DDrIOCtl::AddressMask) / 4 % Registers;
+        const uint32_t address = input[2 + 2 * k] & DDrIOCtl::AddressMask;
         const uint32_t value = input[3 + 2 * k];
-        if (operation == DDR_WRITE_DEV) {
-            registers[index] = value;
+        if (DDrIOCtl::IsWriteOperation(operation)) {
+            WriteRegister(operation, address, value);
         } else if (DDrIOCtl::IsReadOperation(operation)) {
             for (uint32_t n = 0; n < value && 4 * (written + 1) <= outLength; ++n) {
-                output[written++] = registers[index];
+                output[written++] = ReadRegister(operation, address);
             }
         }
     }

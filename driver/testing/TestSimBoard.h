@@ -1,17 +1,22 @@
 #pragma once
 
 #include "DDrDeviceSim.h"
+#include "SerialEepromSpi.h"
 
 #include <array>
 #include <memory>
 
 // A simulated board for the tests of the simulated device: data reads come
 // from the simulated memory, register lists from a small register file,
-// waits answer what the test sets. The family it was made for is kept.
+// waits answer what the test sets. Its SPI EEPROMs sit on the lines of the
+// module register "EEPROM SPI Register" (device index 0) and of the bridge's
+// register 0x6C, as on the modules. The family it was made for is kept.
 class TestSimBoard : public DDrDeviceSim
 {
 public:
     static constexpr uint32_t Registers = 64;
+    static constexpr uint32_t SpiEepromRegister = 0xB14;
+    static constexpr uint32_t BridgeEepromRegister = 0x6C;
 
     TestSimBoard(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
                  const UTlIniFile& iniFile);
@@ -27,6 +32,12 @@ public:
     uint32_t WaitForProcEnd(uint32_t timeoutMs) override;
 
     std::array<uint32_t, Registers> registers{};
+    pcimodel::SerialEepromSpi spiEeprom{pcimodel::SerialEepromSpi::ModuleRegisterLines(0)};
+    pcimodel::SerialEepromSpi bridgeEeprom{pcimodel::SerialEepromSpi::BridgeRegisterLines()};
     uint32_t waitAnswer = 1;
     uint32_t lastTimeout = 0;
+
+private:
+    void WriteRegister(uint32_t operation, uint32_t address, uint32_t value);
+    uint32_t ReadRegister(uint32_t operation, uint32_t address) const;
 };

@@ -7,6 +7,7 @@
 #include "DDrDescA.h"
 #include "DDrDescVar.h"
 #include "DDrDescVarArray.h"
+#include "DDrIOCtl.h"
 #include "DDrModelId.h"
 
 // The common module descriptor: the thirteen variables every module EEPROM
@@ -23,8 +24,10 @@ public:
     };
 
     // The maker's two PCI vendor identifiers; the second goes with the fixed
-    // device identifier.
-    static constexpr uint16_t VendorIdMaker = 0x1A6E;
+    // device identifier. The first is the one the kernel servers accept and
+    // the PCI and PCIe classification matches: a bridge-PCI module loads word
+    // 0 of its image into its configuration space, so the two must not differ.
+    static constexpr uint16_t VendorIdMaker = DDrIOCtl::VendorId;
     static constexpr uint16_t VendorIdSecond = 0x1A6F;
     static constexpr uint16_t DeviceIdSecond = 0x9700;
 

@@ -512,13 +512,16 @@ int32_t DDrDevice::ReadWriteConfEEPROM(int32_t* words, uint32_t count, int32_t w
     if (which == 0) {
         std::fill(words, words + std::min(count, KobClearedWords), 0);
     }
-    eeprom.PutConf(words, count);
-    std::vector<int32_t> readBack(count);
-    DDrStatus status(eeprom.GetConf(readBack.data(), count));
-    if (IsError(status)) {
-        status = MORVANE_ERROR_IO_READ;
-    } else if (count > 0 && std::memcmp(readBack.data(), words, 4 * static_cast<size_t>(count)) != 0) {
-        status = MORVANE_ERROR_SELFCHECK_MEMORY;
+    // A write that failed is reported as such; its read-back would only add
+    // a second failure.
+    DDrStatus status(eeprom.PutConf(words, count));
+    if (!IsError(status)) {
+        std::vector<int32_t> readBack(count);
+        if (IsError(DDrStatus(eeprom.GetConf(readBack.data(), count)))) {
+            status = MORVANE_ERROR_IO_READ;
+        } else if (count > 0 && std::memcmp(readBack.data(), words, 4 * static_cast<size_t>(count)) != 0) {
+            status = MORVANE_ERROR_SELFCHECK_MEMORY;
+        }
     }
     ResetPLX();
     return status.GetCode();

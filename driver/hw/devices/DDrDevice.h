@@ -139,6 +139,7 @@ public:
     // The register model's view of the device.
     DDrStatus ReadWrite(const uint32_t* list, uint32_t* results, uint32_t* returnedBytes) override;
     int32_t Write(const uint32_t* buffer, uint32_t address, int32_t words, int32_t flags) override;
+    bool ServesBlockWrites() const override { return !IsSimulated(); }
     void SleepAWhile(int32_t microseconds) override;
     int32_t GetInitState() const override { return m_initState; }
     uint32_t GetDirectWindowSize() const override { return m_resources.directSize; }

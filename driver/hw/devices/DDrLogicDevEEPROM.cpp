@@ -1,7 +1,9 @@
 #include "DDrLogicDevEEPROM.h"
 
+#include "DDrStatus.h"
 #include "HW_Control.h"
 #include "HW_Reg32BitWO.h"
+#include "MvStatusCodes.h"
 
 #include <cstdio>
 
@@ -24,7 +26,7 @@ constexpr uint32_t OpcodeWrite = 1;
 constexpr uint32_t OpcodeEnableDisable = 0;
 constexpr uint32_t AddressEnable = 0xFF;
 constexpr uint32_t AddressDisable = 0x3F;
-constexpr uint32_t BitsPerValue = 32;
+constexpr uint32_t HalfBits = 16;
 
 } // namespace
 
@@ -52,22 +54,37 @@ void DDrLogicDevEEPROM::Wait(uint32_t microseconds)
     m_list.XListAdd(0u, HW_Control::Wait1us, microseconds);
 }
 
-void DDrLogicDevEEPROM::Prepare()
+int32_t DDrLogicDevEEPROM::Execute(uint32_t* result, uint32_t expectedWords)
+{
+    const auto returned = static_cast<uint32_t>(m_list.XListExe(result, true));
+    const int32_t code = m_list.XListStatus().GetCode();
+    if (DDrStatus(code).GetSeverity() > 1) {
+        return code;
+    }
+    return returned < expectedWords ? MORVANE_ERROR_IO_READ : 0;
+}
+
+int32_t DDrLogicDevEEPROM::Prepare()
 {
     if (m_type != BridgeEeprom) {
         m_readMask = KobDataOutBit;
-        return;
+        return 0;
     }
     uint32_t value = 0;
     m_list.XListAdd(BridgeRegister, HW_Control::ReadIfc, 1);
-    m_list.XListExe(&value, true);
+    if (const int32_t code = Execute(&value, 1); code != 0) {
+        return code;
+    }
     m_control = value & ~BridgeLineBits;
     WriteLines(m_control);
     WriteLines(m_control | BridgeClockBit);
     WriteLines(m_control);
-    m_list.XListExe(nullptr, true);
+    if (const int32_t code = Execute(nullptr, 0); code != 0) {
+        return code;
+    }
     m_control |= BridgeSelectBit;
     m_readMask = BridgeDataOutBit;
+    return 0;
 }
 
 void DDrLogicDevEEPROM::BitOut(bool bit)
@@ -148,9 +165,14 @@ void DDrLogicDevEEPROM::Programming(bool enable)
 
 int32_t DDrLogicDevEEPROM::GetConf(int32_t* values, uint32_t count)
 {
-    Prepare();
-    uint32_t bits[BitsPerValue + 2] = {};
-    for (uint32_t i = 0; i < count; ++i) {
+    int32_t code = Prepare();
+    if (code != 0) {
+        return code;
+    }
+    // The KOB path's dummy bit leads each half.
+    const uint32_t perHalf = m_type == BridgeEeprom ? HalfBits : HalfBits + 1;
+    uint32_t bits[2 * (HalfBits + 1)] = {};
+    for (uint32_t i = 0; i < count && code == 0; ++i) {
         for (uint32_t half = 0; half < 2; ++half) {
             Instruction(OpcodeRead);
             Address(2 * i + half);
@@ -158,26 +180,26 @@ int32_t DDrLogicDevEEPROM::GetConf(int32_t* values, uint32_t count)
                 Wait(KobDummySettling);
                 m_list.XListAdd(*m_kobRegister, HW_Control::ReadDev, 1);
             }
-            for (uint32_t bit = 0; bit < 16; ++bit) {
+            for (uint32_t bit = 0; bit < HalfBits; ++bit) {
                 BitIn();
             }
             DeselectSelect();
         }
-        const uint32_t returned = static_cast<uint32_t>(m_list.XListExe(bits, true));
-        // The KOB path's dummy bit leads each half.
-        const uint32_t perHalf = m_type == BridgeEeprom ? 16 : 17;
+        code = Execute(bits, 2 * perHalf);
+        if (code != 0) {
+            break;
+        }
         uint32_t value = 0;
         for (uint32_t half = 0; half < 2; ++half) {
-            for (uint32_t bit = perHalf - 16; bit < perHalf; ++bit) {
-                const uint32_t index = half * perHalf + bit;
-                const bool set = index < returned && (bits[index] & m_readMask) != 0;
-                value = (value << 1) | (set ? 1u : 0u);
+            for (uint32_t bit = perHalf - HalfBits; bit < perHalf; ++bit) {
+                value = (value << 1) | ((bits[half * perHalf + bit] & m_readMask) != 0 ? 1u : 0u);
             }
         }
         values[i] = static_cast<int32_t>(value);
     }
+    // The first failure is the one reported, not that of leaving the lines.
     Reset();
-    return 0;
+    return code;
 }
 
 void DDrLogicDevEEPROM::AdvanceProgress()
@@ -192,12 +214,15 @@ void DDrLogicDevEEPROM::AdvanceProgress()
 
 int32_t DDrLogicDevEEPROM::PutConf(const int32_t* values, uint32_t count)
 {
-    Prepare();
+    int32_t code = Prepare();
+    if (code != 0) {
+        return code;
+    }
     Programming(true);
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && code == 0; ++i) {
         AdvanceProgress();
         const auto value = static_cast<uint32_t>(values[i]);
-        for (uint32_t half = 0; half < 2; ++half) {
+        for (uint32_t half = 0; half < 2 && code == 0; ++half) {
             const uint32_t word = half == 0 ? value >> 16 : value & 0xFFFF;
             Instruction(OpcodeWrite);
             Address(2 * i + half);
@@ -205,12 +230,16 @@ int32_t DDrLogicDevEEPROM::PutConf(const int32_t* values, uint32_t count)
                 BitOut(((word >> bit) & 1) != 0);
             }
             DeselectSelect();
-            m_list.XListExe(nullptr, true);
-            m_list.SleepAWhile(WriteCycle);
+            code = Execute(nullptr, 0);
+            if (code == 0) {
+                m_list.SleepAWhile(WriteCycle);
+            }
         }
     }
+    // Programming is disabled after a failure too, so that nothing later on
+    // the lines can change the descriptor.
     Programming(false);
-    m_list.XListExe(nullptr, true);
+    const int32_t disabled = Execute(nullptr, 0);
     Reset();
-    return 0;
+    return code != 0 ? code : disabled;
 }

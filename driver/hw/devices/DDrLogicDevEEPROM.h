@@ -29,13 +29,17 @@ public:
     DDrLogicDevEEPROM(const DDrLogicDevEEPROM&) = delete;
     DDrLogicDevEEPROM& operator=(const DDrLogicDevEEPROM&) = delete;
 
-    // Both return 0: the descriptor's owner verifies a rewrite by reading it
-    // back.
+    // Both return a status code: the device's error, or MORVANE_ERROR_IO_READ
+    // when it returns fewer words than the list reads. A bit the module never
+    // returned must not read as 0: a dead bus would give an all-zero image,
+    // which decodes as a valid module. Both stop at the first failure; values
+    // not read keep what the caller had there.
     int32_t GetConf(int32_t* values, uint32_t count);
     int32_t PutConf(const int32_t* values, uint32_t count);
 
 private:
-    void Prepare();
+    int32_t Execute(uint32_t* result, uint32_t expectedWords);
+    int32_t Prepare();
     void WriteLines(uint32_t word);
     void BitOut(bool bit);
     void BitIn();

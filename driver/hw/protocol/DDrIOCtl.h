@@ -57,7 +57,8 @@ public:
     // Set in the answer of a wait whose time-out expired first.
     static constexpr uint32_t WaitTimeOutBit = 0x8000;
     // The PCI vendor identifier of the maker's modules, which the kernel
-    // servers accept and the device classification recognises.
+    // servers accept and the device classification recognises; the module
+    // descriptor's word 0 carries it (DDrDesc::VendorIdMaker).
     static constexpr uint16_t VendorId = 0x4D56;
 
     // The code of a request for one of several devices behind one node.

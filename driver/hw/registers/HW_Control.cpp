@@ -308,11 +308,30 @@ DDrStatus HW_Control::XListWriteFixedAddress()
     }
     // The device's result is handed on: a lost block write must not read as
     // a success to a caller that programs a memory through it.
+    const uint32_t address = first & DDrIOCtl::AddressMask;
     const DDrStatus status =
-        m_device.Write(block.data(), first & DDrIOCtl::AddressMask, static_cast<int32_t>(block.size()), 0);
+        m_device.ServesBlockWrites()
+            ? DDrStatus(m_device.Write(block.data(), address, static_cast<int32_t>(block.size()), 0))
+            : WriteBlockAsList(address, block);
     HW_LogReg(m_device, "XListWriteFixedAddress executed\n");
     XListClr();
     return status;
+}
+
+DDrStatus HW_Control::WriteBlockAsList(uint32_t address, const std::vector<uint32_t>& block)
+{
+    int32_t code = 0;
+    for (size_t first = 0; first < block.size() && DDrStatus(code).GetSeverity() <= 1; first += MaxChunk) {
+        const size_t count = std::min(MaxChunk, block.size() - first);
+        m_chunkInput[1] = 0;
+        for (size_t i = 0; i < count; ++i) {
+            m_chunkInput[2 + 2 * i] = DDR_WRITE_DEV | address;
+            m_chunkInput[3 + 2 * i] = block[first + i];
+        }
+        uint32_t returnedBytes = 0;
+        SendChunk(count, nullptr, &returnedBytes, code);
+    }
+    return DDrStatus(code);
 }
 
 void HW_Control::SleepAWhile(int32_t microseconds)

@@ -78,7 +78,8 @@ public:
     const DDrStatus& XListStatus() const { return m_directStatus; }
     void XListClr();
     // Sends the direct list's writes to one register as one fixed-address
-    // block write; a wait becomes one more write of the previous value.
+    // block write; a wait becomes one more write of the previous value. A
+    // device without block writes gets the same words as list writes.
     DDrStatus XListWriteFixedAddress();
     uint32_t XListReadCount() const { return m_directReads; }
     uint32_t XListSize() const { return m_directCommands; }
@@ -88,6 +89,7 @@ public:
 private:
     void XListAppend(uint32_t operation, uint32_t value);
     void SendChunk(size_t words, uint32_t* results, uint32_t* returnedBytes, int32_t& code);
+    DDrStatus WriteBlockAsList(uint32_t address, const std::vector<uint32_t>& block);
 
     HW_DeviceA& m_device;
     std::vector<HW_RegisterA*> m_registers;

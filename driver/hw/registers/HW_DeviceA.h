@@ -23,6 +23,10 @@ public:
     // Writes `words` words to one direct-window address; a negative `flags`
     // forbids DMA. Returns a status code.
     virtual int32_t Write(const uint32_t* buffer, uint32_t address, int32_t words, int32_t flags) = 0;
+    // False for a device whose server has no block write (the simulated
+    // one): the register set then sends its fixed-address blocks as list
+    // writes, which every server serves.
+    virtual bool ServesBlockWrites() const { return true; }
     virtual void SleepAWhile(int32_t microseconds) = 0;
     // 0 until the device has tried to read its resources.
     virtual int32_t GetInitState() const = 0;

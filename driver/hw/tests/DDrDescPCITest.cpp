@@ -6,34 +6,17 @@
 #include "DDrDescPCI.h"
 #include "DDrDescTestImage.h"
 #include "DDrModelList.h"
+#include "TestDescKinds.h"
 
 namespace {
 
 using Words = DDrDescTestImage::Words;
-
-std::unique_ptr<DDrDesc> MakePci(MvIface iface, MvDevType devType)
-{
-    return std::make_unique<DDrDescPCI>(iface, devType);
-}
 
 // Decodes through the factory with every descriptor kind of the table made
 // as the PCI layout, as the board families of that layout will.
 class DDrDescPCITest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (int32_t kind = 0; kind <= MaxKind; ++kind) {
-            previous[kind] = DDrDescManager::RegisterKind(kind, &MakePci);
-        }
-    }
-    void TearDown() override
-    {
-        for (int32_t kind = 0; kind <= MaxKind; ++kind) {
-            DDrDescManager::RegisterKind(kind, previous[kind]);
-        }
-    }
-
     static Words Built(uint32_t modelId)
     {
         const DDrModel model = DDrModelList::GetModel(modelId);
@@ -44,8 +27,7 @@ protected:
         return image;
     }
 
-    static constexpr int32_t MaxKind = 10;
-    DDrDescManager::Maker previous[MaxKind + 1]{};
+    const TestDescKinds kinds{&TestDescKinds::Make<DDrDescPCI>};
 };
 
 TEST_F(DDrDescPCITest, ExtraLongLoadBitMovesTheCommonFields)

@@ -262,7 +262,7 @@ TEST(DDrDesc, EepromInformationText)
     desc.BuildConfiguration("AB", 12, 3, DDrModelList::GetModel(53), nullptr, nullptr);
     std::string text = "dropped";
     EXPECT_EQ(desc.GetDDrEepromInfos(text),
-              "VendorID 0x1a6e     DeviceID   0x0000  ModelId 0x35  Identifier = { KX858 }\n"
+              "VendorID 0x4d56     DeviceID   0x0000  ModelId 0x35  Identifier = { KX858 }\n"
               "SerNo 'AB0012'  DeviceType 0x0001  Eeprom 'C06'  CPLD v3");
     desc.BuildConfiguration("AB", 12, -1, DDrModelList::GetModel(53), nullptr, nullptr);
     EXPECT_EQ(desc.GetDDrEepromInfos(text).find("CPLD"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include "DDrDesc.h"
 #include "DDrDescManager.h"
+#include "DDrDescPCIe.h"
 #include "DDrDevicePci.h"
 #include "DDrDevicePcie.h"
 #include "DDrIOCtl.h"
@@ -9,9 +10,13 @@
 #include "DDrModelList.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
+#include "TestDescKinds.h"
 #include "TestKmodRig.h"
+#include "TestModuleImage.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -22,17 +27,6 @@ using Layout = kmod::KernelModule::Layout;
 
 constexpr uint32_t DataPort = 0x1000;
 constexpr uint32_t ReadPointer = 0x1004;
-
-// Writes a descriptor image into a modelled module's serial EEPROM, each
-// 32-bit value as two 16-bit words, high half first.
-void StoreImage(pcimodel::PciModule& module, const int32_t* image)
-{
-    for (uint32_t i = 0; i < DDrDevice::EepromWords; ++i) {
-        const auto value = static_cast<uint32_t>(image[i]);
-        module.Eeprom().SetWord(2 * i, static_cast<uint16_t>(value >> 16));
-        module.Eeprom().SetWord(2 * i + 1, static_cast<uint16_t>(value));
-    }
-}
 
 class DDrDevicePciTest : public ::testing::TestWithParam<Layout>
 {
@@ -72,9 +66,9 @@ TEST_P(DDrDevicePciTest, OpenReadsResourcesAndTheDescriptorFromTheBridgeEeprom)
     const DDrModel model = DDrModelList::GetModel(1);
     const std::unique_ptr<DDrDesc> written =
         DDrDescManager::new_DDrDesc("AB123", 4321, 7, model, nullptr, nullptr);
-    std::array<int32_t, DDrDevice::EepromWords> image{};
+    TestModuleImage::Image image{};
     written->CodeIntoRaw(image.data());
-    StoreImage(*rig.modules[0], image.data());
+    TestModuleImage::Store(*rig.modules[0], image);
 
     EXPECT_EQ(pci->Open().GetCode(), VI_SUCCESS);
     EXPECT_TRUE(pci->IsOpen());
@@ -249,7 +243,7 @@ TEST_P(DDrDevicePciTest, ConfigurationDumpPrintsOneLinePerOffset)
     ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
     ASSERT_EQ(pcie->Open().GetCode(), VI_SUCCESS);
     std::string const text = pci->GetConfigString();
-    EXPECT_EQ(text.rfind("0x000: Device Id: 0x0001, Vendor Id: 0x4D56\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("0x000: Device Id: 0x0000, Vendor Id: 0x4D56\n", 0), 0u) << text;
     EXPECT_NE(text.find("\n0x044: Data: 0x"), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 18);
 
@@ -259,7 +253,7 @@ TEST_P(DDrDevicePciTest, ConfigurationDumpPrintsOneLinePerOffset)
 
     DDrDevicePcie wrong(&rig.driver, 0, "pci module", pci->GetLogFile());
     std::string const warned = wrong.GetConfigString();
-    EXPECT_EQ(warned.rfind("Warning: Unrecognised device type (expected 0x0002, got 0x1)\n0x000: ", 0), 0u);
+    EXPECT_EQ(warned.rfind("Warning: Unrecognised device type (expected 0x0002, got 0x0)\n0x000: ", 0), 0u);
 }
 
 TEST_P(DDrDevicePciTest, ConfEepromRewriteIsVerifiedAndGuardedByTheSafetyLock)
@@ -276,6 +270,85 @@ TEST_P(DDrDevicePciTest, ConfEepromRewriteIsVerifiedAndGuardedByTheSafetyLock)
     EXPECT_EQ(pci->ReadWriteConfEEPROM(back.data(), 4, 1, true), VI_SUCCESS);
     EXPECT_EQ(back, words);
     EXPECT_EQ(pci->ProgramMainCPLD("main.vme", 0).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// A bridge-PCI module loads word 0 of its descriptor image into its
+// configuration space: the vendor identifier its descriptor carries is the
+// one the classification must take for a PCI module.
+TEST_P(DDrDevicePciTest, ABridgePciModuleIsClassifiedByTheIdentityItsDescriptorGivesIt)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    ASSERT_NE(pci->GetDesc(), nullptr);
+    EXPECT_TRUE(pci->GetDesc()->IsValid());
+    EXPECT_EQ(pci->GetDesc()->GetVendorID(), rig.modules[0]->GetSetup().vendorId);
+    char name[32];
+    std::snprintf(name, sizeof name, "/dev/morvn0[%08x]", rig.modules[0]->Identity());
+    EXPECT_TRUE(TestKmodRig::Driver::IsPciDeviceName(name)) << name;
+    EXPECT_EQ(rig.sink.found[0].busType, DDrIODeviceSink::BusPCI);
+}
+
+// A descriptor EEPROM that cannot be read leaves the device short of the
+// state from which discovery makes a board of it.
+TEST_P(DDrDevicePciTest, ADeadDescriptorEepromFailsTheOpen)
+{
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1000});
+    EXPECT_EQ(pci->Open().GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(pci->GetInitState(), 2);
+}
+
+TEST_P(DDrDevicePciTest, ARewriteWhoseWriteOrReadBackFailsIsNoSuccess)
+{
+    ASSERT_EQ(pci->Open().GetCode(), VI_SUCCESS);
+    DDrIOInterface::Get()->ToggleSafetyLock();
+    std::array<int32_t, 4> words{0x12345678, -2, 0, 0x7FFF0001};
+    rig.kernel.ClearJournal();
+    EXPECT_EQ(pci->ReadWriteConfEEPROM(words.data(), 4, 1, false), VI_SUCCESS);
+    const auto lists = static_cast<uint32_t>(Requests(IOCTL_READ_WRITE).size());
+
+    // Two lists prepare the lines; the next writes the first half.
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 2, 1});
+    EXPECT_EQ(pci->ReadWriteConfEEPROM(words.data(), 4, 1, false), MORVANE_ERROR_IO_DEVICE_OFF);
+    // The read-back's last value, before its reset and the bridge reload.
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, lists - 4, 1});
+    EXPECT_EQ(pci->ReadWriteConfEEPROM(words.data(), 4, 1, false), MORVANE_ERROR_IO_READ);
+    DDrIOInterface::Get()->ToggleSafetyLock();
+}
+
+// A device that reads its EEPROM again judges the new image against the
+// descriptor it has; the descriptors here carry a CRC.
+TEST_P(DDrDevicePciTest, AReReadImageIsJudgedAgainstTheDescriptor)
+{
+    const TestDescKinds kinds(&TestDescKinds::Make<DDrDescPCIe>);
+    TestModuleImage::Store(*rig.modules[1], TestModuleImage::Of("KX858", 1));
+    ASSERT_EQ(pcie->Open().GetCode(), VI_SUCCESS);
+
+    struct Case
+    {
+        const char* what;
+        TestModuleImage::Image image;
+        int32_t verdict;
+    };
+    TestModuleImage::Image foreign = TestModuleImage::Of("KX858", 1);
+    foreign[0] = static_cast<int32_t>((static_cast<uint32_t>(foreign[0]) & 0xFFFF0000u) | 0x1234u);
+    TestModuleImage::Image flipped = TestModuleImage::Of("KX858", 1);
+    flipped[120] ^= 1;
+    const Case cases[] = {
+        {"the same module", TestModuleImage::Of("KX858", 1), VI_SUCCESS},
+        {"another serial number", TestModuleImage::Of("KX858", 2), VI_SUCCESS},
+        {"a foreign vendor", foreign, MORVANE_ERROR_EEPROM_DATA_INVALID},
+        {"a bit changed", flipped, MORVANE_ERROR_EEPROM_CRC_FAILED},
+        {"another interface", TestModuleImage::Of("KV3966", 1), MORVANE_ERROR_NOT_SUPPORTED},
+        {"another model of the same kind", TestModuleImage::Of("KX808", 1), MORVANE_WARN_SETUP_ADAPTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModuleImage::Store(*rig.modules[1], c.image);
+        EXPECT_EQ(pcie->ReadResourcesAndEEPROM(true, false), c.verdict);
+        EXPECT_EQ(pcie->GetDesc()->GetIdentifier(), "KX858") << "the descriptor itself is kept";
+    }
+    rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1000});
+    EXPECT_EQ(pcie->ReadResourcesAndEEPROM(true, false), MORVANE_ERROR_IO_DEVICE_OFF)
+        << "an image that cannot be read is not judged";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNodeLayouts, DDrDevicePciTest,

@@ -52,7 +52,7 @@ public:
     LibraryRig(Layout layout, size_t modules) : kernel(layout), port(kernel), library(port)
     {
         for (size_t i = 0; i < modules; ++i) {
-            kernel.AddModule(std::make_shared<pcimodel::PciModule>(TestKmodRig::ModuleSetup(i)));
+            kernel.AddModule(TestKmodRig::MakeModule(i));
         }
     }
 
@@ -84,7 +84,7 @@ TEST(DDrIOKMoLinuxLibrary, PerDeviceLayoutNamesDevicesWithTheirIdentity)
     const DDrStatus status = rig.Find();
     EXPECT_EQ(status.GetCode(), VI_SUCCESS);
     EXPECT_EQ(rig.library.GetType(), DDrIOKMoLinuxLibrary::TypePerDeviceNodes);
-    const std::vector<std::string> expected = {"/dev/morvn0[4d560001]", "/dev/morvn2[4d560001]"};
+    const std::vector<std::string> expected = {"/dev/morvn0[4d560000]", "/dev/morvn2[4d560000]"};
     EXPECT_EQ(rig.names, expected) << "a missing node is skipped, the others keep their numbers";
     EXPECT_EQ(rig.count, 2);
     EXPECT_EQ(rig.kernel.OpenDescriptors(), 0u) << "the enumeration node is closed again";
@@ -149,7 +149,7 @@ TEST(DDrIOKMoLinuxLibrary, TheSystemsPortFindsNoKernelModuleOnThisMachine)
     EXPECT_EQ(library.FindDevices(256, names, count).GetCode(), MORVANE_ERROR_NO_ACCESS);
     EXPECT_EQ(count, 0);
     int32_t descriptor = 0;
-    EXPECT_EQ(library.OpenDevice("/dev/morvn0[4d560001]", descriptor).GetCode(), MORVANE_ERROR_NO_ACCESS);
+    EXPECT_EQ(library.OpenDevice("/dev/morvn0[4d560000]", descriptor).GetCode(), MORVANE_ERROR_NO_ACCESS);
     EXPECT_EQ(descriptor, -1);
     EXPECT_EQ(library.CloseDevice(3).GetCode(), MORVANE_ERROR_NO_ACCESS);
     EXPECT_EQ(library.DeviceControl(-1, IOCTL_NOP, nullptr, 0, nullptr, 0, nullptr).GetCode(),
@@ -180,7 +180,7 @@ TEST_P(DDrIOKMoLinuxLibraryLayout, OpensOnlyNamesOfItsOwnLayout)
     LibraryRig rig(GetParam(), 1);
     ASSERT_EQ(rig.Find().GetCode(), VI_SUCCESS);
     const bool single = GetParam() == Layout::SingleNode;
-    const std::string foreign = single ? "/dev/morvn0[4d560001]" : "/dev/morvnPCI[0]";
+    const std::string foreign = single ? "/dev/morvn0[4d560000]" : "/dev/morvnPCI[0]";
     int32_t descriptor = 7;
     EXPECT_EQ(rig.library.OpenDevice(foreign, descriptor).GetCode(), MORVANE_ERROR_INVALID_HANDLE);
     EXPECT_EQ(descriptor, -1);

@@ -169,6 +169,20 @@ TEST_F(DDrIOSpyTest, ReadWriteListLineByCommand)
                      "DevNbr 0x3:   DDR_READ_IFACE 0x33 <= 0x002c\n", "DevNbr 0x3:   DDR_WAIT_1USEC 250\n"}));
 }
 
+// Each read command shows the next output word, one per command whatever its
+// count: after a read of three words, the next read shows the first read's
+// second word, not a word of its own.
+TEST_F(DDrIOSpyTest, EachReadCommandTakesOneOutputWordWhateverItsCount)
+{
+    const Words in = {3, 7, Command(0x2, 0x10), 3, Command(0x1, 0x20), 3, Command(0x4, 0x30), 1};
+    const Words out = {0xA1, 0xA2, 0xA3, 0xB1, 0xB2, 0xB3, 0xC1};
+    EXPECT_EQ(Spy(Packed(0x80002114, 2), in, out), 3);
+    EXPECT_EQ(Spied(),
+              (Lines{"DevNbr 0x2: IOCTL_READ_WRITE\n", "DevNbr 0x2:   DDR_READ_DEV_FIXED 0xa1 <= 0x0010[3]\n",
+                     "DevNbr 0x2:   DDR_READ_DEV_INC 0xa2 <= 0x0020[3]\n",
+                     "DevNbr 0x2:   DDR_READ_IFACE 0xa3 <= 0x0030\n"}));
+}
+
 // A read whose result word the output does not hold is logged without a
 // value: no output at all, an output shorter than the reads, a length that
 // ends inside a word.

@@ -132,7 +132,7 @@ TEST_F(HW_ControlTest, TheDirectListCarriesEveryKindOfAccess)
         "XListAdd Wait1us: 3 time(s)\n",
         "XListAdd ReadConfig: 0x0000: 1 time(s)\n",
         "XListAdd ReadDev: 0x0040: R: 1 time(s)\n",
-        "XListExe, Nbr read registers:6 0x00004444 0x00004444 0x00004848 0x00005050 0x00014D56 0x00004040 \n",
+        "XListExe, Nbr read registers:6 0x00004444 0x00004444 0x00004848 0x00005050 0x00004D56 0x00004040 \n",
     };
     EXPECT_EQ(rig.device->regLog, expected);
 }
@@ -166,6 +166,32 @@ TEST_F(HW_ControlTest, FixedAddressBlockWriteRepeatsThePreviousValueForAWait)
     EXPECT_EQ(control.XListSize(), 0u);
     control.XListWriteFixedAddress();
     EXPECT_EQ(rig.device->blockWrites.size(), 1u) << "an empty direct list writes nothing";
+}
+
+TEST_F(HW_ControlTest, WithoutBlockWritesTheFixedAddressBlockGoesAsListWritesUpToAFailure)
+{
+    rig.device->servesBlockWrites = false;
+    for (uint32_t value = 1; value <= 300; ++value) {
+        control.XListAdd(0x60u, HW_Control::WriteDevAddr, value);
+    }
+    control.XListAdd(0u, HW_Control::Wait1us, 5);
+    EXPECT_EQ(control.XListWriteFixedAddress().GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(rig.device->blockWrites.empty());
+    auto requests = rig.ListRequests();
+    ASSERT_EQ(requests.size(), 2u) << "301 words in lists of at most 299";
+    EXPECT_EQ(requests[0].inLength, 8u * 300);
+    EXPECT_EQ(requests[1].inLength, 8u * 3);
+    EXPECT_EQ(rig.Direct(0x60), 300u);
+    EXPECT_EQ(control.XListSize(), 0u);
+
+    rig.rig.kernel.ClearJournal();
+    for (uint32_t value = 1; value <= 300; ++value) {
+        control.XListAdd(0x64u, HW_Control::WriteDevAddr, value);
+    }
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO});
+    EXPECT_EQ(control.XListWriteFixedAddress().GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(rig.ListRequests().size(), 1u) << "the rest is not sent after a failure";
+    EXPECT_EQ(control.XListSize(), 0u);
 }
 
 TEST_F(HW_ControlTest, SleepAWhileGoesToTheDevice)
