@@ -82,6 +82,13 @@ bool RcIsFullScaleStep(MvFixedFS code)
     return remainder == 1 || remainder == 3 || remainder == 6;
 }
 
+// A signed byte of the image as the code it stands for.
+int32_t RcSignedByte(int8_t value)
+{
+    const uint32_t bits = static_cast<uint8_t>(value);
+    return static_cast<int32_t>(bits) - ((bits & 0x80u) != 0 ? 0x100 : 0);
+}
+
 double RcFrequency(int32_t mantissa, int32_t exponent)
 {
     return mantissa * std::pow(10.0, exponent);
@@ -1229,7 +1236,7 @@ bool TRcDesc::GetReadTypeSupported(const AcqMode& mode, const MvReadDataMode& re
         return false;
     }
     if (mode == AcqDigitizer) {
-        const int32_t bits = m_nbrBits.Get();
+        const int32_t bits = GetNbrOfDataBits();
         if (readType == ReadInt16 && bits <= 8) {
             return false;
         }
@@ -1301,9 +1308,9 @@ void TRcDesc::GetCkStates(std::vector<MvCkState>& states) const
 {
     constexpr int32_t nbrStates = 5;
     const bool oldBoard = GetBoardType() <= 0;
-    const int32_t mask = m_extClk.Get();
+    const uint32_t mask = static_cast<uint8_t>(m_extClk.Get());
     for (int32_t state = 0; state < nbrStates; ++state) {
-        if ((oldBoard && mask == 1) || (mask & (1 << state)) != 0) {
+        if ((oldBoard && mask == 1) || (mask & (1u << state)) != 0) {
             states.push_back(static_cast<MvCkState>(state));
         }
     }
@@ -1399,7 +1406,7 @@ void TRcDesc::FillFullScales(FullScaleMap& fullScales, MvFixedFS minimum, MvFixe
     }
     if (withExtras) {
         for (int32_t index = 0; index < m_extraFS.GetArraySize(); ++index) {
-            const MvFixedFS extra = m_extraFS.Get(index);
+            const MvFixedFS extra = RcSignedByte(m_extraFS.Get(index));
             if (extra > 0) {
                 codes.insert(extra);
             } else if (extra < 0) {

@@ -178,6 +178,18 @@ TEST(TRcDescImage, EveryBuildingBlockSurvivesARoundTrip)
     }
 }
 
+TEST(TRcDescImage, SameVersionIsTheSameLayoutVersionOfADigitizerDescriptor)
+{
+    RcImage image = RcValidImage();
+    const auto version9 = RcDecoded(image.Field(79, 0, 16, 9));
+    const auto other9 = RcDecoded(image.Field(24, 0, 8, 5));
+    const auto version10 = RcDecoded(image.Field(79, 0, 16, 10));
+    EXPECT_TRUE(version9->IsSameVersion(*other9));
+    EXPECT_FALSE(version9->IsSameVersion(*version10));
+    const DDrDescPCI plain(MvIfaceStandardLoad, MvDevTypeDigitizer);
+    EXPECT_FALSE(TRcDesc(MvIfaceStandardLoad, MvDevTypeDigitizer).IsSameVersion(plain));
+}
+
 TEST(TRcDescImage, InformationAndVersionTexts)
 {
     RcImage image = RcValidImage();

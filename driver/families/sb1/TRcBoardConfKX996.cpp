@@ -39,7 +39,7 @@ constexpr void Kx996FillDecades(std::array<TRcFreqScale, Rows>& table, bool notR
     for (int32_t decade = 0; decade < Kx996Decades; ++decade, base *= 10.0) {
         for (int32_t scale = 0; scale < Kx996ScalesPerDecade; ++scale) {
             const double top = limits[scale + 1] * base;
-            table[static_cast<std::size_t>(decade * Kx996ScalesPerDecade + scale)] =
+            table[static_cast<std::size_t>(decade) * Kx996ScalesPerDecade + static_cast<std::size_t>(scale)] =
                 Kx996Scale(limits[scale] * base, top, Kx996PllFreq, top / 800.0, notRevA ? 0 : 1,
                            sparsersBin[scale] + (notRevA ? 1 : 0), sparsersFive[scale], 5 - decade, 1);
         }
