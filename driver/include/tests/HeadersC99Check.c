@@ -1,7 +1,9 @@
 /* Compiled as C99: shows that the public headers are plain C, and checks at
  * run time that the fixed-width types have the widths the interface needs. */
 #include "MvAttributes.h"
+#include "MvChannelCodes.h"
 #include "MvExport.h"
+#include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "MvVisaTypes.h"
 
@@ -37,6 +39,20 @@ static int check_attribute_records(void)
     return failures;
 }
 
+static int check_channel_and_read_codes(void)
+{
+    int failures = 0;
+    failures += check(sizeof(MvFixedFS) == 4 && sizeof(MvOffRange) == 4 && sizeof(MvBandWidthLimit) == 4 &&
+                          sizeof(MvCouplAndImp) == 4,
+                      "channel codes are 32-bit");
+    failures += check(sizeof(MvReadType) == 4 && sizeof(MvReadDataMode) == 4, "read codes are 32-bit");
+    failures += check(ReadInt8 == 0 && ReadInt16 == 1 && ReadInt32 == 2 && ReadReal64 == 3, "read types");
+    failures +=
+        check(ReadModeStdW == 0 && ReadModeSeqW == 1 && ReadModePeakPic == 10 && ReadModeSeqRawW == 11,
+              "read modes");
+    return failures;
+}
+
 int main(void)
 {
     int failures = 0;
@@ -53,6 +69,7 @@ int main(void)
     failures += check((ViUInt32)timeout == 0xBFFF0015u, "VI_ERROR_TMO keeps its 32-bit value");
     failures += check(MORVANE_WARN_SETUP_ADAPTED > 0, "warnings are positive");
     failures += check_attribute_records();
+    failures += check_channel_and_read_codes();
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,62 @@
+#include "TestRcBoard.h"
+
+#include "DDrIOInterface.h"
+#include "DDrModelList.h"
+#include "DDrSimOptions.h"
+#include "DDrStatus.h"
+#include "TRcDesc.h"
+
+TestRcModule::TestRcModule(const char* model, const Build& build)
+    : m_kind(DDrModelList::GetModelFromName(model).descKind), m_ini("MvDrv4.ini", "MorvaneDxDir"),
+      m_geoMap(m_ini), m_list(1), m_log("m_testRcLog", "testRcLog", 0, 0)
+{
+    m_simBoard = std::make_unique<TestSimBoard>(
+        DDrIOInterface::Get()->GetLogFile(), DDrModelList::GetModelFromName(model), DDrSimOptions(), m_ini);
+    // The image the device reads when it opens is coded from this one.
+    build(dynamic_cast<TRcDesc&>(*m_simBoard->GetDDrDescP()));
+    m_simBoard->Open();
+}
+
+TestRcModule::~TestRcModule() = default;
+
+TestRcBoard::TestRcBoard(uint32_t moduleIndex, const Build& build, const char* model)
+    : TestRcModule(model, build), TRcBoard(*m_simBoard, m_ini, m_geoMap)
+{
+    Create(m_list, m_log, m_calProgress, moduleIndex == 0 ? RoleSingleMaster : RoleSlave, moduleIndex, {}, 1,
+           -1);
+}
+
+TestRcBoard::~TestRcBoard()
+{
+    Clean();
+}
+
+void TestRcBoard::DefaultBuild(TRcDesc& desc)
+{
+    desc.BuildNewFrontend(2, 4);
+    desc.BuildNewDigitizer(0, 1);
+    desc.BuildNewTimebase(0, 105, 0);
+    desc.BuildNewTrigger(0, 1);
+    desc.BuildNewSupport(0);
+}
+
+bool TestRcBoard::ZKBUSConnectionExistWith(DDrBoard*, const DDrSimOptions&)
+{
+    return false;
+}
+
+DDrStatus TestRcBoard::Clean_Child()
+{
+    return DDrStatus();
+}
+
+DDrStatus TestRcBoard::Create_Child(UTlLogFile&, DDrCalProgress&, const BoardRole&, const Visibility&,
+                                    int32_t, int32_t)
+{
+    return DDrStatus();
+}
+
+DDrStatus TestRcBoard::Init_Child(bool)
+{
+    return DDrStatus();
+}

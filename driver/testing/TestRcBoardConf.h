@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+
+#include "TRcBoardConfA.h"
+
+// A board configuration whose answers the test sets; a preparation only
+// counts and marks it valid.
+class TestRcBoardConf : public TRcBoardConfA
+{
+public:
+    struct Values
+    {
+        bool invertDataOrder = false;
+        bool doNotSwapInputB = false;
+        int32_t vcoDiv4 = 0;
+        int32_t fenOutputMode = 0;
+        int32_t torSparserBin = 0;
+        int32_t torSparserDec = 0;
+        int32_t torSparserFive = 0;
+        int32_t torInputMode = 0;
+        int32_t torSlaveMode = 0;
+        int32_t torTDCSynchro = 0;
+        uint64_t torSegmentDepth = 0;
+        uint64_t torPreTrig = 0;
+        uint64_t torPostTrig = 0;
+        int32_t nbrTORsPerADC = 1;
+        int32_t nbrSignalsPerTOR = 1;
+        int32_t sparserCountMaskTDC = 7;
+        MvDelayCase delayCase = 0;
+        int32_t adcPipelineSize = 3;
+        double tStampPeriod = 0.0;
+        bool useTDC = false;
+        TRcChanConf chanConf;
+        double deltaDelayHardwareLong = 0.0;
+        double deltaDelayHardwareShort = 0.0;
+        double deltaDelaySoftware = 0.0;
+        double adcSampleRate = 0.0;
+        double torSampleRate = 0.0;
+        int32_t interleaveFactor = 1;
+        double holdOffByTimeResolution = 1e-7;
+        bool hasExternalMemory = false;
+        // The five results of RealNbrSamples, in its order.
+        uint64_t realSamples[5] = {};
+    };
+
+    explicit TestRcBoardConf(UTlAttrList& attrList) : TRcBoardConfA(attrList) {}
+
+    bool GetInvertDataOrder() const override { return values.invertDataOrder; }
+    bool GetDoNotSwapInputB() const override { return values.doNotSwapInputB; }
+    int32_t GetVco_div4() const override { return values.vcoDiv4; }
+    int32_t GetFenOutputMode() const override { return values.fenOutputMode; }
+    int32_t GetTorSparserBin() const override { return values.torSparserBin; }
+    int32_t GetTorSparserDec() const override { return values.torSparserDec; }
+    int32_t GetTorSparserFive() const override { return values.torSparserFive; }
+    int32_t GetTorInputMode() const override { return values.torInputMode; }
+    int32_t GetTorSlaveMode() const override { return values.torSlaveMode; }
+    int32_t GetTorTDCSynchro() const override { return values.torTDCSynchro; }
+    uint64_t GetTorSegmentDepthPerTOR() const override { return values.torSegmentDepth; }
+    uint64_t GetTorPreTrigPerTOR() const override { return values.torPreTrig; }
+    uint64_t GetTorPostTrigPerTOR() const override { return values.torPostTrig; }
+    int32_t GetNbrTORsPerADC() const override { return values.nbrTORsPerADC; }
+    int32_t GetNbrSignalsPerTOR() const override { return values.nbrSignalsPerTOR; }
+    int32_t GetSparserCountMaskTDC() const override { return values.sparserCountMaskTDC; }
+    MvDelayCase GetDelayCase() const override { return values.delayCase; }
+    int32_t GetADCPipelineSize() const override { return values.adcPipelineSize; }
+    double GetTStampPeriod() const override { return values.tStampPeriod; }
+    bool GetUseTDC() const override { return values.useTDC; }
+    TRcChanConf GetChanConf(const TRcLUVSetup&, const TRcTbSetup&, const TRcChanDesc&) const override
+    {
+        return values.chanConf;
+    }
+    double GetDeltaDelayHardwareLong() const override { return values.deltaDelayHardwareLong; }
+    double GetDeltaDelayHardwareShort() const override { return values.deltaDelayHardwareShort; }
+    double GetDeltaDelaySoftware() const override { return values.deltaDelaySoftware; }
+    double GetADCSampleRate() const override { return values.adcSampleRate; }
+    double GetTORSampleRate() const override { return values.torSampleRate; }
+    int32_t GetInterleaveFactor() const override { return values.interleaveFactor; }
+    double GetHoldOffByTimeResolution(const TRcLUVSetup&, const TRcTbSetup&,
+                                      const TRcAcqSetup&) const override
+    {
+        return values.holdOffByTimeResolution;
+    }
+    bool HasExternalMemory(const TRcDescBoardA::AcqMode&, const TRcDescBoardA::AcqModeFlag&) const override
+    {
+        return values.hasExternalMemory;
+    }
+    DDrStatus PrepareBoardConf(const TRcLUVSetup&, const TRcTbSetup&, const TRcTriggerSetup&,
+                               const TRcAcqSetup&) override;
+    DDrStatus RealNbrSamples(uint64_t nominalSamples, double sampInterval, int32_t acqGroup, int32_t banks,
+                             int32_t segments, double maxInterChannelDelay,
+                             const TRcTbSetup::MemoryUsage& memoryUsage, uint64_t* nbrGroups,
+                             uint64_t* realNbrSamples, uint64_t* nbrStopGroups, uint64_t* nbrReservedGroups,
+                             uint64_t* maxNomSamples) const override;
+    void SetIsCalibrationConfig(bool isCalibration, InterleaveStatus status) override;
+
+    Values values;
+    int32_t prepareCount = 0;
+    bool isCalibrationConfig = false;
+    InterleaveStatus interleaveStatus = InterleaveAsSetup;
+};
