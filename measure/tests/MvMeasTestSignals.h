@@ -41,6 +41,13 @@ enum Function : ViInt32
     PhaseAngle
 };
 
+// Every one-waveform measurement, in table order.
+inline const std::vector<ViInt32> allOneWaveform{
+    PeakPeak,      StdDev,    Minimum,           Maximum,  TMin,      TMax,
+    Average,       Rms,       CycleAverage,      CycleRms, Amplitude, Base,
+    Top,           Overshoot, Preshoot,          Period,   Frequency, PositiveWidth,
+    NegativeWidth, DutyCycle, NegativeDutyCycle, RiseTime, FallTime};
+
 struct Measured
 {
     ViInt32 status;
