@@ -6,36 +6,46 @@ MvMeasContext::MvMeasContext(const MvMeasWaveform& waveform) : m_waveform(wavefo
 
 ViStatus MvMeasContext::EnsureMinMax()
 {
-    if (m_minMaxStatus == MvMeasStatusTable::NotComputed) {
-        m_minMaxStatus = m_waveform.FindMinMax(m_minIndex, m_maxIndex);
-    }
+    EnsureRecordScan();
     return m_minMaxStatus;
 }
 
-ViStatus MvMeasContext::EnsureSums()
+void MvMeasContext::EnsureSums()
 {
-    if (m_sumsStatus == MvMeasStatusTable::NotComputed) {
-        m_sums = m_waveform.SumSamples();
-        m_sumsStatus = MVMEAS_SUCCESS;
-    }
-    return m_sumsStatus;
+    EnsureRecordScan();
 }
 
-ViStatus MvMeasContext::EnsurePeriods(double level, double hysteresis)
+void MvMeasContext::EnsureRecordScan()
 {
-    if (m_periodsStatus == MvMeasStatusTable::NotComputed) {
-        m_periodsStatus = m_waveform.FindPeriods(level, hysteresis, m_periods);
+    if (m_minMaxStatus != MvMeasStatusTable::NotComputed) {
+        return;
+    }
+    if (!m_periodsRequested || m_periodsStatus != MvMeasStatusTable::NotComputed) {
+        m_minMaxStatus = m_waveform.ScanRecord(m_scan);
+        return;
+    }
+    m_periodsSummed = m_periodRequest.sums;
+    m_minMaxStatus = m_waveform.ScanRecord(m_scan, m_periodRequest.level, m_periodRequest.hysteresis,
+                                           m_periodRequest.sums, m_periods, m_periodsStatus);
+}
+
+void MvMeasContext::ExpectPeriods(double level, double hysteresis, bool sums)
+{
+    m_periodsRequested = true;
+    m_periodRequest = PeriodRequest{level, hysteresis, sums};
+}
+
+ViStatus MvMeasContext::EnsurePeriods(double level, double hysteresis, bool sums)
+{
+    if (!m_periodsRequested) {
+        ExpectPeriods(level, hysteresis, sums);
+    }
+    if (m_periodsStatus == MvMeasStatusTable::NotComputed || (sums && !m_periodsSummed)) {
+        m_periodsSummed = m_periodRequest.sums || sums;
+        m_periodsStatus = m_waveform.FindPeriods(m_periodRequest.level, m_periodRequest.hysteresis,
+                                                 m_periodsSummed, m_periods);
     }
     return m_periodsStatus;
-}
-
-ViStatus MvMeasContext::EnsurePeriodSums()
-{
-    if (m_periodSumsStatus == MvMeasStatusTable::NotComputed) {
-        m_periodSums = m_waveform.SumRange(m_periods.firstCrossing, m_periods.lastCrossing);
-        m_periodSumsStatus = MVMEAS_SUCCESS;
-    }
-    return m_periodSumsStatus;
 }
 
 ViStatus MvMeasContext::EnsureBaseTop()

@@ -19,21 +19,23 @@ public:
     const MvMeasWaveform& Waveform() const { return m_waveform; }
 
     ViStatus EnsureMinMax();
-    int32_t MinIndex() const { return m_minIndex; }
-    int32_t MaxIndex() const { return m_maxIndex; }
-    double Minimum() const { return m_waveform.Sample(m_minIndex); }
-    double Maximum() const { return m_waveform.Sample(m_maxIndex); }
+    int32_t MinIndex() const { return m_scan.minIndex; }
+    int32_t MaxIndex() const { return m_scan.maxIndex; }
+    double Minimum() const { return m_waveform.Sample(m_scan.minIndex); }
+    double Maximum() const { return m_waveform.Sample(m_scan.maxIndex); }
 
-    ViStatus EnsureSums();
-    const MvMeasSums& Sums() const { return m_sums; }
+    // Always succeeds; the sums of an empty record are 0.
+    void EnsureSums();
+    const MvMeasSums& Sums() const { return m_scan.sums; }
 
-    ViStatus EnsurePeriods(double level, double hysteresis);
+    // Says ahead which level and hysteresis the first period measurement of
+    // the call will ask for, and whether the call needs the sums over the
+    // periods, so the pass that finds the extremes finds them on its way.
+    void ExpectPeriods(double level, double hysteresis, bool sums);
+    // The sums over the periods only when asked for now or ahead; a later
+    // request for them scans again with the first request's parameters.
+    ViStatus EnsurePeriods(double level, double hysteresis, bool sums);
     const MvMeasPeriods& Periods() const { return m_periods; }
-
-    // Sums over the whole periods found by EnsurePeriods, which must have
-    // succeeded first.
-    ViStatus EnsurePeriodSums();
-    const MvMeasSums& PeriodSums() const { return m_periodSums; }
 
     // Runs EnsureMinMax first and returns its failure.
     ViStatus EnsureBaseTop();
@@ -43,16 +45,26 @@ public:
     ViStatus EnsurePulseBaseTop();
 
 private:
+    struct PeriodRequest
+    {
+        double level = 0.0;
+        double hysteresis = 0.0;
+        bool sums = false;
+    };
+
+    // The extremes and the sums come from one pass, whichever is asked for
+    // first, and so do the expected periods when they are not found yet.
+    void EnsureRecordScan();
+
     const MvMeasWaveform& m_waveform;
     ViStatus m_minMaxStatus = MvMeasStatusTable::NotComputed;
-    int32_t m_minIndex = 0;
-    int32_t m_maxIndex = 0;
-    ViStatus m_sumsStatus = MvMeasStatusTable::NotComputed;
-    MvMeasSums m_sums;
+    MvMeasRecordScan m_scan;
+    // Set ahead, or by the first request.
+    bool m_periodsRequested = false;
+    PeriodRequest m_periodRequest;
+    bool m_periodsSummed = false;
     ViStatus m_periodsStatus = MvMeasStatusTable::NotComputed;
     MvMeasPeriods m_periods;
-    ViStatus m_periodSumsStatus = MvMeasStatusTable::NotComputed;
-    MvMeasSums m_periodSums;
     ViStatus m_baseTopStatus = MvMeasStatusTable::NotComputed;
     MvMeasBaseTop m_baseTop;
 };

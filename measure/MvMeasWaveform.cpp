@@ -2,28 +2,75 @@
 
 #include <algorithm>
 
+#include "MvMeasPeriodScanner.h"
 #include "MvMeasStd.h"
 
 MvMeasWaveform::MvMeasWaveform(const double* samples, int32_t count, double interval, double firstTime)
     : m_samples(samples), m_count(std::max(count, 0)), m_interval(interval), m_firstTime(firstTime)
 {}
 
-ViStatus MvMeasWaveform::FindMinMax(int32_t& minIndex, int32_t& maxIndex) const
+namespace {
+// Only a strictly greater or smaller sample replaces an extreme, so each
+// index is that of the first occurrence; a sample that is not a number never
+// replaces one. The extremes and the sums share the pass: the sums are added
+// in sample order, as a pass of their own would add them, and the rare new
+// extremes cost nothing beside the additions' latency. They stay rare
+// branches because their indexes go straight to the result: selecting
+// without a branch would chain each sample to the comparison before it.
+// Every sample is also handed to eachSample.
+template <typename EachSample>
+ViStatus ScanSamples(const double* samples, int32_t count, MvMeasRecordScan& scan, EachSample eachSample)
 {
-    minIndex = 0;
-    maxIndex = 0;
-    if (m_count < 1) {
+    scan = MvMeasRecordScan{};
+    if (count < 1) {
         return MVMEAS_ERR_NO_SAMPLES;
     }
-    for (int32_t index = 1; index < m_count; ++index) {
-        if (m_samples[index] > m_samples[maxIndex]) {
-            maxIndex = index;
+    double minimum = samples[0];
+    double maximum = samples[0];
+    MvMeasSums sums;
+    sums.sum += samples[0];
+    sums.sumOfSquares += samples[0] * samples[0];
+    eachSample(0, samples[0]);
+    for (int32_t index = 1; index < count; ++index) {
+        const double sample = samples[index];
+        if (sample > maximum) [[unlikely]] {
+            maximum = sample;
+            scan.maxIndex = index;
         }
-        if (m_samples[index] < m_samples[minIndex]) {
-            minIndex = index;
+        if (sample < minimum) [[unlikely]] {
+            minimum = sample;
+            scan.minIndex = index;
         }
+        sums.sum += sample;
+        sums.sumOfSquares += sample * sample;
+        eachSample(index, sample);
     }
+    scan.sums = sums;
     return MVMEAS_SUCCESS;
+}
+} // namespace
+
+ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan) const
+{
+    return ScanSamples(m_samples, m_count, scan, [](int32_t, double) {});
+}
+
+ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan, double level, double hysteresis, bool sums,
+                                    MvMeasPeriods& periods, ViStatus& periodsStatus) const
+{
+    return sums ? ScanRecordAndPeriods<true>(scan, level, hysteresis, periods, periodsStatus)
+                : ScanRecordAndPeriods<false>(scan, level, hysteresis, periods, periodsStatus);
+}
+
+template <bool Summing>
+ViStatus MvMeasWaveform::ScanRecordAndPeriods(MvMeasRecordScan& scan, double level, double hysteresis,
+                                              MvMeasPeriods& periods, ViStatus& periodsStatus) const
+{
+    MvMeasPeriodScanner<Summing> scanner(level, hysteresis);
+    const ViStatus status = ScanSamples(
+        m_samples, m_count, scan, [&scanner](int32_t index, double sample) { scanner.Add(index, sample); });
+    periodsStatus = scanner.Finish(periods);
+    return status;
 }
 
 MvMeasExtremes MvMeasWaveform::FindExtremes(int32_t first, int32_t end) const
@@ -36,55 +83,20 @@ MvMeasExtremes MvMeasWaveform::FindExtremes(int32_t first, int32_t end) const
     return extremes;
 }
 
-MvMeasSums MvMeasWaveform::SumSamples() const
+ViStatus MvMeasWaveform::FindPeriods(double level, double hysteresis, bool sums, MvMeasPeriods& periods) const
 {
-    return SumRange(0, m_count);
+    return sums ? FindPeriods<true>(level, hysteresis, periods)
+                : FindPeriods<false>(level, hysteresis, periods);
 }
 
-MvMeasSums MvMeasWaveform::SumRange(int32_t first, int32_t end) const
-{
-    MvMeasSums sums;
-    for (int32_t index = std::max(first, 0); index < std::min(end, m_count); ++index) {
-        sums.sum += m_samples[index];
-        sums.sumOfSquares += m_samples[index] * m_samples[index];
-    }
-    return sums;
-}
-
-// Counts crossings in one direction only, and re-arms only after the signal
-// has left the hysteresis band on the other side, so noise around the level
-// does not count as extra periods.
+template <bool Summing>
 ViStatus MvMeasWaveform::FindPeriods(double level, double hysteresis, MvMeasPeriods& periods) const
 {
-    periods = MvMeasPeriods{};
-    if (hysteresis < 0.0) {
-        return MVMEAS_ERR_INVALID_PARAMETER;
+    MvMeasPeriodScanner<Summing> scanner(level, hysteresis);
+    for (int32_t index = 0; index < m_count; ++index) {
+        scanner.Add(index, m_samples[index]);
     }
-    const double low = level - hysteresis;
-    const double high = level + hysteresis;
-    int32_t index = FindFirst(0, [=](double s) { return s <= low || s >= high; });
-    if (index == m_count) {
-        return MVMEAS_ERR_NO_PERIODS;
-    }
-    const bool falling = m_samples[index] >= high;
-    int32_t crossings = 0;
-    for (;;) {
-        index = falling ? FindFirst(index + 1, [=](double s) { return s < level; })
-                        : FindFirst(index + 1, [=](double s) { return s > level; });
-        if (index == m_count) {
-            break;
-        }
-        periods.firstCrossing = crossings == 0 ? index : periods.firstCrossing;
-        periods.lastCrossing = index;
-        ++crossings;
-        index = falling ? FindFirst(index + 1, [=](double s) { return s >= high; })
-                        : FindFirst(index + 1, [=](double s) { return s <= low; });
-        if (index == m_count) {
-            break;
-        }
-    }
-    periods.periodCount = std::max(crossings - 1, 0);
-    return periods.periodCount < 1 ? MVMEAS_ERR_NO_PERIODS : MVMEAS_SUCCESS;
+    return scanner.Finish(periods);
 }
 
 double MvMeasWaveform::CrossingBefore(int32_t index, double level) const

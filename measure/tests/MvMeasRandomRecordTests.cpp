@@ -14,10 +14,10 @@ namespace {
 // cases: a few exact levels (flat stretches, samples exactly at the levels
 // asked for), pulses with a little noise, uniform noise and random walks,
 // from empty to a few hundred samples.
-class RandomRecords
+class RandomRecords : public RandomChoices
 {
 public:
-    explicit RandomRecords(uint32_t seed) : m_generator(seed) {}
+    using RandomChoices::RandomChoices;
 
     std::vector<double> Next()
     {
@@ -31,13 +31,6 @@ public:
         default:
             return RandomWalk();
         }
-    }
-
-    int32_t Below(int32_t end) { return std::uniform_int_distribution<int32_t>(0, end - 1)(m_generator); }
-    double Between(double low, double high) { return std::uniform_real_distribution<double>(low, high)(m_generator); }
-    template <typename T> T Pick(const std::vector<T>& values)
-    {
-        return values[static_cast<size_t>(Below(static_cast<int32_t>(values.size())))];
     }
 
 private:
@@ -86,8 +79,6 @@ private:
         }
         return samples;
     }
-
-    std::mt19937 m_generator;
 };
 
 // Parameters in list order: level percentages from the usual to the
