@@ -24,26 +24,22 @@ void MvMeasContext::EnsureRecordScan()
         m_minMaxStatus = m_waveform.ScanRecord(m_scan);
         return;
     }
-    m_periodsSummed = m_periodRequest.sums;
-    m_minMaxStatus = m_waveform.ScanRecord(m_scan, m_periodRequest.level, m_periodRequest.hysteresis,
-                                           m_periodRequest.sums, m_periods, m_periodsStatus);
+    m_minMaxStatus = m_waveform.ScanRecord(m_scan, m_periodRequest, m_periods, m_periodsStatus);
 }
 
 void MvMeasContext::ExpectPeriods(double level, double hysteresis, bool sums)
 {
     m_periodsRequested = true;
-    m_periodRequest = PeriodRequest{level, hysteresis, sums};
+    m_periodRequest = MvMeasPeriodRequest{level, hysteresis, sums};
 }
 
-ViStatus MvMeasContext::EnsurePeriods(double level, double hysteresis, bool sums)
+ViStatus MvMeasContext::EnsurePeriods(double level, double hysteresis)
 {
     if (!m_periodsRequested) {
-        ExpectPeriods(level, hysteresis, sums);
+        ExpectPeriods(level, hysteresis, false);
     }
-    if (m_periodsStatus == MvMeasStatusTable::NotComputed || (sums && !m_periodsSummed)) {
-        m_periodsSummed = m_periodRequest.sums || sums;
-        m_periodsStatus = m_waveform.FindPeriods(m_periodRequest.level, m_periodRequest.hysteresis,
-                                                 m_periodsSummed, m_periods);
+    if (m_periodsStatus == MvMeasStatusTable::NotComputed) {
+        m_periodsStatus = m_waveform.FindPeriods(m_periodRequest, m_periods);
     }
     return m_periodsStatus;
 }

@@ -8,9 +8,11 @@
 
 // The intermediate results of one call on one waveform. Each group is
 // computed the first time a measurement needs it and then reused with its
-// status, so a call of many measurements scans the samples only a few times.
-// The period group keeps the level and hysteresis of the first measurement
-// that asked for it.
+// status, so a call of many measurements scans the samples only a few times:
+// the extremes and the sums come from one pass, which also finds the periods
+// when the call has said ahead that it needs them, and the base and top
+// levels take two more. The period group keeps the level and hysteresis of
+// the first measurement that asked for it.
 class MvMeasContext
 {
 public:
@@ -30,11 +32,10 @@ public:
 
     // Says ahead which level and hysteresis the first period measurement of
     // the call will ask for, and whether the call needs the sums over the
-    // periods, so the pass that finds the extremes finds them on its way.
+    // periods, so the pass that finds the extremes finds the periods on its
+    // way. Only then are the sums found.
     void ExpectPeriods(double level, double hysteresis, bool sums);
-    // The sums over the periods only when asked for now or ahead; a later
-    // request for them scans again with the first request's parameters.
-    ViStatus EnsurePeriods(double level, double hysteresis, bool sums);
+    ViStatus EnsurePeriods(double level, double hysteresis);
     const MvMeasPeriods& Periods() const { return m_periods; }
 
     // Runs EnsureMinMax first and returns its failure.
@@ -45,13 +46,6 @@ public:
     ViStatus EnsurePulseBaseTop();
 
 private:
-    struct PeriodRequest
-    {
-        double level = 0.0;
-        double hysteresis = 0.0;
-        bool sums = false;
-    };
-
     // The extremes and the sums come from one pass, whichever is asked for
     // first, and so do the expected periods when they are not found yet.
     void EnsureRecordScan();
@@ -61,8 +55,7 @@ private:
     MvMeasRecordScan m_scan;
     // Set ahead, or by the first request.
     bool m_periodsRequested = false;
-    PeriodRequest m_periodRequest;
-    bool m_periodsSummed = false;
+    MvMeasPeriodRequest m_periodRequest;
     ViStatus m_periodsStatus = MvMeasStatusTable::NotComputed;
     MvMeasPeriods m_periods;
     ViStatus m_baseTopStatus = MvMeasStatusTable::NotComputed;

@@ -19,10 +19,9 @@
 // two thresholds of the mirrored sample: an event when it is above the first
 // or at or below the second, a threshold that is not a number never met. So
 // each sample costs two comparisons and two branches that are rarely taken.
-// All is
-// inline, so a scanner local to the scanning loop keeps its state in
-// registers, and whether it sums is fixed when it is compiled, so neither
-// kind of loop carries the other's work.
+// All is inline, so a scanner local to the scanning loop keeps its state in
+// registers, and whether it sums is fixed when it is compiled, so a loop
+// that needs no sums does not carry them.
 template <bool Summing> class MvMeasPeriodScanner
 {
 public:

@@ -110,10 +110,11 @@ MvMeasResult MvMeasStatistics::CycleRms(MvMeasContext& context, const double* pa
 }
 
 // The whole periods run from the first crossing up to, not including, the
-// last one: that many samples are summed and divided by.
+// last one: that many samples are summed and divided by. The call has said
+// ahead that it needs their sums.
 ViStatus MvMeasStatistics::EnsureWholePeriods(MvMeasContext& context, const double* parameters)
 {
-    const ViStatus status = context.EnsurePeriods(parameters[0], parameters[1], true);
+    const ViStatus status = context.EnsurePeriods(parameters[0], parameters[1]);
     if (status != MVMEAS_SUCCESS) {
         return status;
     }

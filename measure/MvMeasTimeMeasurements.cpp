@@ -24,7 +24,7 @@ MvMeasResult MvMeasTimeMeasurements::Frequency(MvMeasContext& context, const dou
 
 MvMeasResult MvMeasTimeMeasurements::PeriodAt(MvMeasContext& context, double level, double hysteresis)
 {
-    const ViStatus status = context.EnsurePeriods(level, hysteresis, false);
+    const ViStatus status = context.EnsurePeriods(level, hysteresis);
     if (status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }

@@ -55,18 +55,18 @@ ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan) const
     return ScanSamples(m_samples, m_count, scan, [](int32_t, double) {});
 }
 
-ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan, double level, double hysteresis, bool sums,
+ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan, const MvMeasPeriodRequest& request,
                                     MvMeasPeriods& periods, ViStatus& periodsStatus) const
 {
-    return sums ? ScanRecordAndPeriods<true>(scan, level, hysteresis, periods, periodsStatus)
-                : ScanRecordAndPeriods<false>(scan, level, hysteresis, periods, periodsStatus);
+    return request.sums ? ScanRecordAndPeriods<true>(scan, request, periods, periodsStatus)
+                        : ScanRecordAndPeriods<false>(scan, request, periods, periodsStatus);
 }
 
 template <bool Summing>
-ViStatus MvMeasWaveform::ScanRecordAndPeriods(MvMeasRecordScan& scan, double level, double hysteresis,
+ViStatus MvMeasWaveform::ScanRecordAndPeriods(MvMeasRecordScan& scan, const MvMeasPeriodRequest& request,
                                               MvMeasPeriods& periods, ViStatus& periodsStatus) const
 {
-    MvMeasPeriodScanner<Summing> scanner(level, hysteresis);
+    MvMeasPeriodScanner<Summing> scanner(request.level, request.hysteresis);
     const ViStatus status = ScanSamples(
         m_samples, m_count, scan, [&scanner](int32_t index, double sample) { scanner.Add(index, sample); });
     periodsStatus = scanner.Finish(periods);
@@ -83,16 +83,15 @@ MvMeasExtremes MvMeasWaveform::FindExtremes(int32_t first, int32_t end) const
     return extremes;
 }
 
-ViStatus MvMeasWaveform::FindPeriods(double level, double hysteresis, bool sums, MvMeasPeriods& periods) const
+ViStatus MvMeasWaveform::FindPeriods(const MvMeasPeriodRequest& request, MvMeasPeriods& periods) const
 {
-    return sums ? FindPeriods<true>(level, hysteresis, periods)
-                : FindPeriods<false>(level, hysteresis, periods);
+    return request.sums ? FindPeriods<true>(request, periods) : FindPeriods<false>(request, periods);
 }
 
 template <bool Summing>
-ViStatus MvMeasWaveform::FindPeriods(double level, double hysteresis, MvMeasPeriods& periods) const
+ViStatus MvMeasWaveform::FindPeriods(const MvMeasPeriodRequest& request, MvMeasPeriods& periods) const
 {
-    MvMeasPeriodScanner<Summing> scanner(level, hysteresis);
+    MvMeasPeriodScanner<Summing> scanner(request.level, request.hysteresis);
     for (int32_t index = 0; index < m_count; ++index) {
         scanner.Add(index, m_samples[index]);
     }

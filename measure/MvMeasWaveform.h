@@ -26,6 +26,15 @@ struct MvMeasRecordScan
     MvMeasSums sums;
 };
 
+// What a period scan looks for: crossings of the level with the hysteresis,
+// and whether to sum over the whole periods.
+struct MvMeasPeriodRequest
+{
+    double level = 0.0;
+    double hysteresis = 0.0;
+    bool sums = false;
+};
+
 // Crossing indexes of the whole periods of a record, the number of whole
 // periods between the first and the last of them, and the sums over these
 // periods: the samples from the first crossing up to, not including, the
@@ -81,12 +90,12 @@ public:
     // sums 0.
     ViStatus ScanRecord(MvMeasRecordScan& scan) const;
     // The same pass also finds the periods, as FindPeriods does.
-    ViStatus ScanRecord(MvMeasRecordScan& scan, double level, double hysteresis, bool sums,
-                        MvMeasPeriods& periods, ViStatus& periodsStatus) const;
+    ViStatus ScanRecord(MvMeasRecordScan& scan, const MvMeasPeriodRequest& request, MvMeasPeriods& periods,
+                        ViStatus& periodsStatus) const;
     // Extremes of the samples in [first, end), which must not be empty.
     MvMeasExtremes FindExtremes(int32_t first, int32_t end) const;
     // The sums over the periods only when asked for; 0 otherwise.
-    ViStatus FindPeriods(double level, double hysteresis, bool sums, MvMeasPeriods& periods) const;
+    ViStatus FindPeriods(const MvMeasPeriodRequest& request, MvMeasPeriods& periods) const;
 
     // Crossing of the level between samples index - 1 and index (index >= 1).
     double CrossingBefore(int32_t index, double level) const;
@@ -103,10 +112,10 @@ public:
 
 private:
     template <bool Summing>
-    ViStatus ScanRecordAndPeriods(MvMeasRecordScan& scan, double level, double hysteresis,
+    ViStatus ScanRecordAndPeriods(MvMeasRecordScan& scan, const MvMeasPeriodRequest& request,
                                   MvMeasPeriods& periods, ViStatus& periodsStatus) const;
     template <bool Summing>
-    ViStatus FindPeriods(double level, double hysteresis, MvMeasPeriods& periods) const;
+    ViStatus FindPeriods(const MvMeasPeriodRequest& request, MvMeasPeriods& periods) const;
 
     const double* m_samples;
     int32_t m_count;
