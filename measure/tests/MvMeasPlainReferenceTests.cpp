@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -380,7 +380,7 @@ private:
 void ExpectSameBits(const Measured& expected, const Measured& actual)
 {
     EXPECT_EQ(expected.status, actual.status);
-    EXPECT_EQ(0, std::memcmp(&expected.value, &actual.value, sizeof(double)))
+    EXPECT_EQ(std::bit_cast<uint64_t>(expected.value), std::bit_cast<uint64_t>(actual.value))
         << expected.value << " != " << actual.value;
 }
 } // namespace

@@ -44,7 +44,7 @@ private:
         std::vector<double> samples;
         const int32_t count = Below(80);
         while (static_cast<int32_t>(samples.size()) < count) {
-            samples.insert(samples.end(), static_cast<size_t>(1 + Below(12)), Pick(used));
+            samples.insert(samples.end(), static_cast<size_t>(Below(12)) + 1, Pick(used));
         }
         return samples;
     }
