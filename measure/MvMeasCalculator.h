@@ -48,7 +48,9 @@ public:
     static ViStatus CallFunc2(const Call2Arguments& arguments);
 
 private:
-    static void ExpectPeriods(const CallArguments& arguments, MvMeasContext& context);
+    // Tells the context ahead which of its groups the listed measurements
+    // need, so that its passes over the samples find them together.
+    static void SayAhead(const CallArguments& arguments, MvMeasContext& context);
     static bool IsUsable(const WaveformArguments& waveform);
     static ViStatus CheckCall(const CallArguments& arguments);
 };

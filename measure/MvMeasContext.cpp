@@ -6,25 +6,32 @@ MvMeasContext::MvMeasContext(const MvMeasWaveform& waveform) : m_waveform(wavefo
 
 ViStatus MvMeasContext::EnsureMinMax()
 {
-    EnsureRecordScan();
+    EnsureRecordScan(false);
     return m_minMaxStatus;
 }
 
 void MvMeasContext::EnsureSums()
 {
-    EnsureRecordScan();
+    EnsureRecordScan(true);
 }
 
-void MvMeasContext::EnsureRecordScan()
+void MvMeasContext::EnsureRecordScan(bool sums)
 {
-    if (m_minMaxStatus != MvMeasStatusTable::NotComputed) {
+    const bool withSums = sums || m_sumsExpected;
+    if (m_minMaxStatus != MvMeasStatusTable::NotComputed && (m_sumsFound || !withSums)) {
         return;
     }
+    m_sumsFound = withSums;
     if (!m_periodsRequested || m_periodsStatus != MvMeasStatusTable::NotComputed) {
-        m_minMaxStatus = m_waveform.ScanRecord(m_scan);
+        m_minMaxStatus = m_waveform.ScanRecord(m_scan, withSums);
         return;
     }
-    m_minMaxStatus = m_waveform.ScanRecord(m_scan, m_periodRequest, m_periods, m_periodsStatus);
+    m_minMaxStatus = m_waveform.ScanRecord(m_scan, withSums, m_periodRequest, m_periods, m_periodsStatus);
+}
+
+void MvMeasContext::ExpectSums()
+{
+    m_sumsExpected = true;
 }
 
 void MvMeasContext::ExpectPeriods(double level, double hysteresis, bool sums)

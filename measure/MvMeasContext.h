@@ -9,7 +9,7 @@
 // The intermediate results of one call on one waveform. Each group is
 // computed the first time a measurement needs it and then reused with its
 // status, so a call of many measurements scans the samples only a few times:
-// the extremes and the sums come from one pass, which also finds the periods
+// the extremes come from one pass, which also finds the sums and the periods
 // when the call has said ahead that it needs them, and the base and top
 // levels take two more. The period group keeps the level and hysteresis of
 // the first measurement that asked for it.
@@ -30,10 +30,12 @@ public:
     void EnsureSums();
     const MvMeasSums& Sums() const { return m_scan.sums; }
 
-    // Says ahead which level and hysteresis the first period measurement of
-    // the call will ask for, and whether the call needs the sums over the
-    // periods, so the pass that finds the extremes finds the periods on its
-    // way. Only then are the sums found.
+    // Say ahead what the call will need besides the extremes, so that the
+    // pass that finds the extremes finds it on its way: the sums, or the
+    // periods at the level and hysteresis of the call's first period
+    // measurement, with or without the sums over the periods (only then are
+    // those found).
+    void ExpectSums();
     void ExpectPeriods(double level, double hysteresis, bool sums);
     ViStatus EnsurePeriods(double level, double hysteresis);
     const MvMeasPeriods& Periods() const { return m_periods; }
@@ -46,12 +48,15 @@ public:
     ViStatus EnsurePulseBaseTop();
 
 private:
-    // The extremes and the sums come from one pass, whichever is asked for
-    // first, and so do the expected periods when they are not found yet.
-    void EnsureRecordScan();
+    // The extremes come from one pass with the expected sums and periods
+    // that are not found yet; sums asked for without being expected take the
+    // pass again.
+    void EnsureRecordScan(bool sums);
 
     const MvMeasWaveform& m_waveform;
     ViStatus m_minMaxStatus = MvMeasStatusTable::NotComputed;
+    bool m_sumsExpected = false;
+    bool m_sumsFound = false;
     MvMeasRecordScan m_scan;
     // Set ahead, or by the first request.
     bool m_periodsRequested = false;

@@ -18,7 +18,7 @@ namespace {
 // branches because their indexes go straight to the result: selecting
 // without a branch would chain each sample to the comparison before it.
 // Every sample is also handed to eachSample.
-template <typename EachSample>
+template <bool Summing, typename EachSample>
 ViStatus ScanSamples(const double* samples, int32_t count, MvMeasRecordScan& scan, EachSample eachSample)
 {
     scan = MvMeasRecordScan{};
@@ -28,10 +28,7 @@ ViStatus ScanSamples(const double* samples, int32_t count, MvMeasRecordScan& sca
     double minimum = samples[0];
     double maximum = samples[0];
     MvMeasSums sums;
-    sums.sum += samples[0];
-    sums.sumOfSquares += samples[0] * samples[0];
-    eachSample(0, samples[0]);
-    for (int32_t index = 1; index < count; ++index) {
+    for (int32_t index = 0; index < count; ++index) {
         const double sample = samples[index];
         if (sample > maximum) [[unlikely]] {
             maximum = sample;
@@ -41,8 +38,10 @@ ViStatus ScanSamples(const double* samples, int32_t count, MvMeasRecordScan& sca
             minimum = sample;
             scan.minIndex = index;
         }
-        sums.sum += sample;
-        sums.sumOfSquares += sample * sample;
+        if constexpr (Summing) {
+            sums.sum += sample;
+            sums.sumOfSquares += sample * sample;
+        }
         eachSample(index, sample);
     }
     scan.sums = sums;
@@ -50,24 +49,30 @@ ViStatus ScanSamples(const double* samples, int32_t count, MvMeasRecordScan& sca
 }
 } // namespace
 
-ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan) const
+ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan, bool sums) const
 {
-    return ScanSamples(m_samples, m_count, scan, [](int32_t, double) {});
+    const auto nothingMore = [](int32_t, double) {};
+    return sums ? ScanSamples<true>(m_samples, m_count, scan, nothingMore)
+                : ScanSamples<false>(m_samples, m_count, scan, nothingMore);
 }
 
-ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan, const MvMeasPeriodRequest& request,
+ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan, bool sums, const MvMeasPeriodRequest& request,
                                     MvMeasPeriods& periods, ViStatus& periodsStatus) const
 {
-    return request.sums ? ScanRecordAndPeriods<true>(scan, request, periods, periodsStatus)
-                        : ScanRecordAndPeriods<false>(scan, request, periods, periodsStatus);
+    if (sums) {
+        return request.sums ? ScanRecordAndPeriods<true, true>(scan, request, periods, periodsStatus)
+                            : ScanRecordAndPeriods<true, false>(scan, request, periods, periodsStatus);
+    }
+    return request.sums ? ScanRecordAndPeriods<false, true>(scan, request, periods, periodsStatus)
+                        : ScanRecordAndPeriods<false, false>(scan, request, periods, periodsStatus);
 }
 
-template <bool Summing>
+template <bool Summing, bool SummingPeriods>
 ViStatus MvMeasWaveform::ScanRecordAndPeriods(MvMeasRecordScan& scan, const MvMeasPeriodRequest& request,
                                               MvMeasPeriods& periods, ViStatus& periodsStatus) const
 {
-    MvMeasPeriodScanner<Summing> scanner(request.level, request.hysteresis);
-    const ViStatus status = ScanSamples(
+    MvMeasPeriodScanner<SummingPeriods> scanner(request.level, request.hysteresis);
+    const ViStatus status = ScanSamples<Summing>(
         m_samples, m_count, scan, [&scanner](int32_t index, double sample) { scanner.Add(index, sample); });
     periodsStatus = scanner.Finish(periods);
     return status;

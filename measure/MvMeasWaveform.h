@@ -18,7 +18,7 @@ struct MvMeasExtremes
 };
 
 // What one pass over the whole record finds: the indexes of the first
-// minimum and the first maximum, and the sums.
+// minimum and the first maximum, and the sums when asked for.
 struct MvMeasRecordScan
 {
     int32_t minIndex = 0;
@@ -86,12 +86,12 @@ public:
         return FindFirst(start, [level](double s) { return s < level; });
     }
 
-    // An empty record has no extremes: NO_SAMPLES, both indexes 0 and the
-    // sums 0.
-    ViStatus ScanRecord(MvMeasRecordScan& scan) const;
+    // The extremes, and the sums when asked for (0 otherwise). An empty
+    // record has no extremes: NO_SAMPLES, both indexes 0.
+    ViStatus ScanRecord(MvMeasRecordScan& scan, bool sums) const;
     // The same pass also finds the periods, as FindPeriods does.
-    ViStatus ScanRecord(MvMeasRecordScan& scan, const MvMeasPeriodRequest& request, MvMeasPeriods& periods,
-                        ViStatus& periodsStatus) const;
+    ViStatus ScanRecord(MvMeasRecordScan& scan, bool sums, const MvMeasPeriodRequest& request,
+                        MvMeasPeriods& periods, ViStatus& periodsStatus) const;
     // Extremes of the samples in [first, end), which must not be empty.
     MvMeasExtremes FindExtremes(int32_t first, int32_t end) const;
     // The sums over the periods only when asked for; 0 otherwise.
@@ -111,7 +111,7 @@ public:
     int32_t TruncatePosition(double position) const;
 
 private:
-    template <bool Summing>
+    template <bool Summing, bool SummingPeriods>
     ViStatus ScanRecordAndPeriods(MvMeasRecordScan& scan, const MvMeasPeriodRequest& request,
                                   MvMeasPeriods& periods, ViStatus& periodsStatus) const;
     template <bool Summing>
