@@ -6,6 +6,7 @@
 // records.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -69,9 +70,11 @@ double SecondsSince(std::chrono::steady_clock::time_point start, std::chrono::st
 }
 
 // Times the plain loop over the given records and then the measurement in
-// every iteration, so the ratio compares them under the same machine load;
-// the reported time is that of the measurement. The measurement returns
-// false when a status is not success.
+// every iteration, so each ratio compares them under the same machine load;
+// the reported ratio is the median of the iterations' ratios, which a burst
+// of load on a shared machine does not move, and the reported time is that
+// of the measurement. The measurement returns false when a status is not
+// success.
 template <typename Measurement>
 void RunAgainstPlainLoop(benchmark::State& state, const std::vector<const std::vector<double>*>& records,
                          Measurement measure)
@@ -82,6 +85,7 @@ void RunAgainstPlainLoop(benchmark::State& state, const std::vector<const std::v
     }
     double measurementSeconds = 0.0;
     double loopSeconds = 0.0;
+    std::vector<double> ratios;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (const std::vector<double>* record : records) {
@@ -92,13 +96,15 @@ void RunAgainstPlainLoop(benchmark::State& state, const std::vector<const std::v
         const auto measured = std::chrono::steady_clock::now();
         loopSeconds += SecondsSince(start, looped);
         measurementSeconds += SecondsSince(looped, measured);
+        ratios.push_back(SecondsSince(looped, measured) / SecondsSince(start, looped));
         state.SetIterationTime(SecondsSince(looped, measured));
     }
     const double samples = static_cast<double>(state.iterations()) * sampleCount * records.size();
     state.SetItemsProcessed(static_cast<int64_t>(samples));
     state.counters["ns_per_sample"] = measurementSeconds * 1e9 / samples;
     state.counters["loop_ns_per_sample"] = loopSeconds * 1e9 / samples;
-    state.counters["ratio_to_loop"] = measurementSeconds / loopSeconds;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["ratio_to_loop"] = ratios[ratios.size() / 2];
 }
 
 void BM_OneWaveformMeasurementsInOneCall(benchmark::State& state)
