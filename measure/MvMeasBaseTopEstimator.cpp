@@ -111,11 +111,9 @@ void MvMeasBaseTopEstimator::FillHistogram(int32_t binCount)
     // Below the normal numbers the reciprocal loses its precision (or is
     // infinite), and an infinite width leaves nothing to multiply: then every
     // sample is divided.
-    const bool multiply = std::isnormal(m_binWidth);
-    const double reciprocal = multiply ? 1.0 / m_binWidth : 0.0;
-    m_lowReciprocal = reciprocal * (1.0 - reciprocalMargin);
-    m_highReciprocal = reciprocal * (1.0 + reciprocalMargin);
-    m_multiply = multiply;
+    m_multiply = std::isnormal(m_binWidth);
+    m_lowReciprocal = (1.0 - reciprocalMargin) / m_binWidth;
+    m_highReciprocal = (1.0 + reciprocalMargin) / m_binWidth;
     LaneCounts lanes{};
     const int32_t count = m_waveform.Count();
     for (int32_t first = 0; first < count;) {
@@ -135,36 +133,18 @@ void MvMeasBaseTopEstimator::FillHistogram(int32_t binCount)
     }
 }
 
-// The bins of a block come from two multiplies that enclose the quotient of
-// the division, in a loop without branches that the compiler vectorises:
-// where both products truncate to the same bin, that is the bin the division
-// gives. With a normal width, a sample that is a number lies between the
-// extremes, so both products lie between 0 and binCount + 1, and one that is
-// not a number takes an offset two bins below the minimum, where the products
-// truncate to -1 and -2. Next to a bin edge, or without multiplies, slot 0
-// says that the division decides.
+// Without multiplies (a width that is not a normal number) the division
+// bins every sample; with them, only those whose slot the multiplies leave
+// open.
 void MvMeasBaseTopEstimator::CountBlock(int32_t first, int32_t end, LaneCounts& lanes) const
 {
     std::array<int32_t, BlockSize> slots;
-    const double minimum = m_minimum;
-    const double notANumberOffset = -2.0 * m_binWidth;
-    const double lowReciprocal = m_lowReciprocal;
-    const double highReciprocal = m_highReciprocal;
-    const int32_t multiplied = m_multiply ? -1 : 0;
     const double* samples = m_waveform.SamplesFrom(first);
     const int32_t size = end - first;
-    int32_t divided = 0;
-    for (int32_t i = 0; i < size; ++i) {
-        const double difference = samples[i] - minimum;
-        const double offset = difference > notANumberOffset ? difference : notANumberOffset;
-        const auto lowBin = static_cast<int32_t>(offset * lowReciprocal);
-        const auto highBin = static_cast<int32_t>(offset * highReciprocal);
-        const int32_t agree = -static_cast<int32_t>(lowBin == highBin);
-        slots[i] = (lowBin + FirstBinSlot) & agree & multiplied;
-        divided |= static_cast<int32_t>(slots[i] == Divided);
-    }
-    for (int32_t i = 0; divided != 0 && i < size; ++i) {
-        slots[i] = slots[i] != Divided ? slots[i] : SlotByDivision(samples[i]);
+    if (!m_multiply || MultipliedSlots(samples, size, slots)) {
+        for (int32_t i = 0; i < size; ++i) {
+            slots[i] = m_multiply && slots[i] != Divided ? slots[i] : SlotByDivision(samples[i]);
+        }
     }
     int32_t i = 0;
     for (; i + Lanes <= size; i += Lanes) {
@@ -175,6 +155,34 @@ void MvMeasBaseTopEstimator::CountBlock(int32_t first, int32_t end, LaneCounts& 
     for (; i < size; ++i) {
         ++lanes[0][slots[i]];
     }
+}
+
+// The slots come from two multiplies that enclose the quotient of the
+// division, in a loop without branches that the compiler vectorises: where
+// both products truncate to the same bin, that is the bin the division
+// gives. With a normal width, a sample that is a number lies between the
+// extremes, so both products lie between 0 and binCount + 1, and one that is
+// not a number takes an offset two bins below the minimum, where the products
+// truncate to -1 and -2. Next to a bin edge the slot is Divided: the division
+// decides. True when some slot is.
+bool MvMeasBaseTopEstimator::MultipliedSlots(const double* samples, int32_t size,
+                                             std::array<int32_t, BlockSize>& slots) const
+{
+    const double minimum = m_minimum;
+    const double notANumberOffset = -2.0 * m_binWidth;
+    const double lowReciprocal = m_lowReciprocal;
+    const double highReciprocal = m_highReciprocal;
+    int32_t divided = 0;
+    for (int32_t i = 0; i < size; ++i) {
+        const double difference = samples[i] - minimum;
+        const double offset = difference > notANumberOffset ? difference : notANumberOffset;
+        const auto lowBin = static_cast<int32_t>(offset * lowReciprocal);
+        const auto highBin = static_cast<int32_t>(offset * highReciprocal);
+        const int32_t agree = -static_cast<int32_t>(lowBin == highBin);
+        slots[i] = (lowBin + FirstBinSlot) & agree;
+        divided |= static_cast<int32_t>(slots[i] == Divided);
+    }
+    return divided != 0;
 }
 
 int32_t MvMeasBaseTopEstimator::CountUsedBins() const

@@ -57,6 +57,7 @@ private:
     int32_t SlotByDivision(double sample) const;
     void FillHistogram(int32_t binCount);
     void CountBlock(int32_t first, int32_t end, LaneCounts& lanes) const;
+    bool MultipliedSlots(const double* samples, int32_t size, std::array<int32_t, BlockSize>& slots) const;
     int32_t CountUsedBins() const;
     void ChooseBinCount();
     int32_t FindPeak(int32_t firstBin, int32_t endBin, int64_t threshold) const;
