@@ -14,8 +14,8 @@ namespace {
 // index is that of the first occurrence; a sample that is not a number never
 // replaces one. The extremes and the sums share the pass: the sums are added
 // in sample order, as a pass of their own would add them, and the rare new
-// extremes cost nothing beside the additions' latency. They stay rare
-// branches because their indexes go straight to the result: selecting
+// extremes cost nothing beside the additions' latency. They take one rare
+// branch for both, and their indexes go straight to the result: selecting
 // without a branch would chain each sample to the comparison before it.
 // Every sample is also handed to eachSample.
 template <bool Summing, typename EachSample>
@@ -30,13 +30,14 @@ ViStatus ScanSamples(const double* samples, int32_t count, MvMeasRecordScan& sca
     MvMeasSums sums;
     for (int32_t index = 0; index < count; ++index) {
         const double sample = samples[index];
-        if (sample > maximum) [[unlikely]] {
-            maximum = sample;
-            scan.maxIndex = index;
-        }
-        if (sample < minimum) [[unlikely]] {
-            minimum = sample;
-            scan.minIndex = index;
+        if ((sample > maximum) | (sample < minimum)) [[unlikely]] {
+            if (sample > maximum) {
+                maximum = sample;
+                scan.maxIndex = index;
+            } else {
+                minimum = sample;
+                scan.minIndex = index;
+            }
         }
         if constexpr (Summing) {
             sums.sum += sample;
