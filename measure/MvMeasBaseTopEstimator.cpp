@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
+#include <cmath>
+#include <limits>
 
 #include "MvMeasStd.h"
 #include "MvMeasWaveform.h"
@@ -12,12 +13,28 @@ namespace {
 // base and top levels when the histogram has no clear main modes.
 constexpr double endFallbackShare = 0.2;
 
-// Noise scatters samples in and out of the bins around a level at random, so
-// a branch on each sample mispredicts often; a mask selects without one. A
-// product with 0 or 1 would turn an infinite sample into NaN.
-double KeptOrZero(bool keep, double value)
+// The reciprocal of the bin width and its product with a sample's offset are
+// each off by at most 2^-53 of their value, so the products with the
+// reciprocal made this much smaller and larger enclose the quotient.
+constexpr double reciprocalMargin = 0x1p-40;
+
+constexpr uint64_t signBit = uint64_t{1} << 63;
+
+// Keys in the order of the doubles they stand for, -0 just below +0.
+uint64_t OrderedKey(double value)
 {
-    return std::bit_cast<double>(std::bit_cast<uint64_t>(value) & (uint64_t{0} - keep));
+    const auto bits = std::bit_cast<uint64_t>(value);
+    return (bits & signBit) != 0 ? ~bits : bits | signBit;
+}
+
+double FromOrderedKey(uint64_t key)
+{
+    return std::bit_cast<double>((key & signBit) != 0 ? key & ~signBit : ~key);
+}
+
+bool Within(double sample, double lowest, double end)
+{
+    return sample >= lowest && !(sample >= end);
 }
 } // namespace
 
@@ -47,7 +64,8 @@ ViStatus MvMeasBaseTopEstimator::Estimate(MvMeasBaseTop& result)
     if (baseBin < 0 || topBin < 0 || topBin - baseBin < m_binCount / 5) {
         return MVMEAS_ERR_BASE_TOP_FALLBACK;
     }
-    return MeanAroundBins(baseBin, topBin, result);
+    result = MeanAroundBins(baseBin, topBin);
+    return MVMEAS_SUCCESS;
 }
 
 MvMeasBaseTop MvMeasBaseTopEstimator::Fallback() const
@@ -65,7 +83,8 @@ MvMeasBaseTop MvMeasBaseTopEstimator::Fallback() const
 
 // The bin truncated toward zero. Samples that are not numbers or lie far
 // outside the extremes land on -2 or binCount + 1, outside every bin that is
-// counted or averaged; the others convert exactly.
+// counted or averaged; the others convert exactly. This division defines the
+// bin of every sample.
 int32_t MvMeasBaseTopEstimator::RawBin(double sample) const
 {
     const double position = (sample - m_minimum) / m_binWidth;
@@ -75,17 +94,95 @@ int32_t MvMeasBaseTopEstimator::RawBin(double sample) const
     return position >= m_binCount + 1 ? m_binCount + 1 : static_cast<int32_t>(position);
 }
 
+int32_t MvMeasBaseTopEstimator::SlotByDivision(double sample) const
+{
+    const int32_t bin = RawBin(sample);
+    return bin >= -1 && bin <= m_binCount ? bin + FirstBinSlot : Uncounted;
+}
+
+// A run of samples at one level falls into one bin, and the increments of a
+// single histogram would each wait for the one before; neighbouring samples
+// count in separate lane histograms instead, added up at the end. Raw bins
+// -1 and binCount count as the first and the last bin.
 void MvMeasBaseTopEstimator::FillHistogram(int32_t binCount)
 {
     m_binCount = binCount;
     m_binWidth = (m_maximum - m_minimum) / binCount;
-    m_counts.fill(0);
-    for (int32_t index = 0; index < m_waveform.Count(); ++index) {
-        const int32_t bin = RawBin(m_waveform.Sample(index));
-        if (bin >= -1 && bin <= binCount) {
-            ++m_counts[std::clamp(bin, 0, binCount - 1)];
+    // Below the normal numbers the reciprocal loses its precision (or is
+    // infinite), and an infinite width leaves nothing to multiply: then every
+    // sample is divided.
+    m_multiply = std::isnormal(m_binWidth);
+    m_lowReciprocal = (1.0 - reciprocalMargin) / m_binWidth;
+    m_highReciprocal = (1.0 + reciprocalMargin) / m_binWidth;
+    LaneCounts lanes{};
+    const int32_t count = m_waveform.Count();
+    for (int32_t first = 0; first < count;) {
+        const int32_t end = first + std::min(BlockSize, count - first);
+        CountBlock(first, end, lanes);
+        first = end;
+    }
+    for (int32_t slot = 0; slot < Slots; ++slot) {
+        m_rawCounts[slot] = 0;
+        for (const std::array<int32_t, Slots>& lane : lanes) {
+            m_rawCounts[slot] += lane[slot];
         }
     }
+    m_counts.fill(0);
+    for (int32_t bin = -1; bin <= binCount; ++bin) {
+        m_counts[std::clamp(bin, 0, binCount - 1)] += m_rawCounts[bin + FirstBinSlot];
+    }
+}
+
+// Without multiplies (a width that is not a normal number) the division
+// bins every sample; with them, only those whose slot the multiplies leave
+// open.
+void MvMeasBaseTopEstimator::CountBlock(int32_t first, int32_t end, LaneCounts& lanes) const
+{
+    std::array<int32_t, BlockSize> slots;
+    const double* samples = m_waveform.SamplesFrom(first);
+    const int32_t size = end - first;
+    if (!m_multiply || MultipliedSlots(samples, size, slots)) {
+        for (int32_t i = 0; i < size; ++i) {
+            slots[i] = m_multiply && slots[i] != Divided ? slots[i] : SlotByDivision(samples[i]);
+        }
+    }
+    int32_t i = 0;
+    for (; i + Lanes <= size; i += Lanes) {
+        for (int32_t lane = 0; lane < Lanes; ++lane) {
+            ++lanes[lane][slots[i + lane]];
+        }
+    }
+    for (; i < size; ++i) {
+        ++lanes[0][slots[i]];
+    }
+}
+
+// The slots come from two multiplies that enclose the quotient of the
+// division, in a loop without branches that the compiler vectorises: where
+// both products truncate to the same bin, that is the bin the division
+// gives. With a normal width, a sample that is a number lies between the
+// extremes, so both products lie between 0 and binCount + 1, and one that is
+// not a number takes an offset two bins below the minimum, where the products
+// truncate to -1 and -2. Next to a bin edge the slot is Divided: the division
+// decides. True when some slot is.
+bool MvMeasBaseTopEstimator::MultipliedSlots(const double* samples, int32_t size,
+                                             std::array<int32_t, BlockSize>& slots) const
+{
+    const double minimum = m_minimum;
+    const double notANumberOffset = -2.0 * m_binWidth;
+    const double lowReciprocal = m_lowReciprocal;
+    const double highReciprocal = m_highReciprocal;
+    int32_t divided = 0;
+    for (int32_t i = 0; i < size; ++i) {
+        const double difference = samples[i] - minimum;
+        const double offset = difference > notANumberOffset ? difference : notANumberOffset;
+        const auto lowBin = static_cast<int32_t>(offset * lowReciprocal);
+        const auto highBin = static_cast<int32_t>(offset * highReciprocal);
+        const int32_t agree = -static_cast<int32_t>(lowBin == highBin);
+        slots[i] = (lowBin + FirstBinSlot) & agree;
+        divided |= static_cast<int32_t>(slots[i] == Divided);
+    }
+    return divided != 0;
 }
 
 int32_t MvMeasBaseTopEstimator::CountUsedBins() const
@@ -123,25 +220,64 @@ int32_t MvMeasBaseTopEstimator::FindPeak(int32_t firstBin, int32_t endBin, int64
     return peak;
 }
 
-ViStatus MvMeasBaseTopEstimator::MeanAroundBins(int32_t baseBin, int32_t topBin, MvMeasBaseTop& result) const
+// The samples of the bins from one below to one above a peak bin.
+int64_t MvMeasBaseTopEstimator::CountAround(int32_t bin) const
 {
+    return m_rawCounts[bin - 1 + FirstBinSlot] + m_rawCounts[bin + FirstBinSlot] +
+           m_rawCounts[bin + 1 + FirstBinSlot];
+}
+
+// The smallest sample value whose bin is the given one or higher; not a
+// number when even the maximum lies below that bin. The bin never decreases
+// as the sample grows and every sample that is a number lies between the
+// extremes, so a search over the doubles between them finds the value: it
+// starts where the bin's lower edge should lie and gallops away from there,
+// then bisects; a few divisions in all.
+double MvMeasBaseTopEstimator::LowestSampleInBin(int32_t bin) const
+{
+    const auto reaches = [this, bin](uint64_t key) { return RawBin(FromOrderedKey(key)) >= bin; };
+    uint64_t below = OrderedKey(m_minimum);
+    uint64_t above = OrderedKey(m_maximum);
+    if (reaches(below)) {
+        return m_minimum;
+    }
+    if (!reaches(above)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    uint64_t probe = std::clamp(OrderedKey(m_minimum + bin * m_binWidth), below, above);
+    for (uint64_t step = 1; below < probe && probe < above; step *= 2) {
+        if (reaches(probe)) {
+            above = probe;
+            probe = probe - below > step ? probe - step : below;
+        } else {
+            below = probe;
+            probe = above - probe > step ? probe + step : above;
+        }
+    }
+    while (above - below > 1) {
+        const uint64_t middle = below + (above - below) / 2;
+        (reaches(middle) ? above : below) = middle;
+    }
+    return FromOrderedKey(above);
+}
+
+// The samples within one bin of a peak form a range of sample values, found
+// once, so the pass over the samples only compares; their counts are the
+// histogram's. A peak bin holds samples, so neither mean is empty. Noise
+// scatters samples in and out of the bins around a level at random, so the
+// selection is a mask, not a branch that would mispredict.
+MvMeasBaseTop MvMeasBaseTopEstimator::MeanAroundBins(int32_t baseBin, int32_t topBin) const
+{
+    const double baseLowest = LowestSampleInBin(baseBin - 1);
+    const double baseEnd = LowestSampleInBin(baseBin + 2);
+    const double topLowest = LowestSampleInBin(topBin - 1);
+    const double topEnd = LowestSampleInBin(topBin + 2);
     double baseSum = 0.0;
     double topSum = 0.0;
-    int64_t baseCount = 0;
-    int64_t topCount = 0;
     for (int32_t index = 0; index < m_waveform.Count(); ++index) {
         const double sample = m_waveform.Sample(index);
-        const int32_t bin = RawBin(sample);
-        const bool nearBase = std::abs(bin - baseBin) <= 1;
-        const bool nearTop = std::abs(bin - topBin) <= 1;
-        baseSum += KeptOrZero(nearBase, sample);
-        baseCount += nearBase;
-        topSum += KeptOrZero(nearTop, sample);
-        topCount += nearTop;
+        baseSum += Within(sample, baseLowest, baseEnd) ? sample : 0.0;
+        topSum += Within(sample, topLowest, topEnd) ? sample : 0.0;
     }
-    if (baseCount == 0 || topCount == 0) {
-        return MVMEAS_ERR_BASE_TOP_FALLBACK;
-    }
-    result = MvMeasBaseTop{baseSum / baseCount, topSum / topCount};
-    return MVMEAS_SUCCESS;
+    return MvMeasBaseTop{baseSum / CountAround(baseBin), topSum / CountAround(topBin)};
 }

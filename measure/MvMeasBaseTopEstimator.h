@@ -26,6 +26,9 @@ struct MvMeasBaseTop
 // the mean of the samples around them. When there are no clear main modes it
 // falls back to the first and last samples or to the minimum and maximum, and
 // says so with its status.
+//
+// The minimum and maximum must be the extremes of the waveform's samples that
+// are numbers, as MvMeasWaveform::ScanRecord finds them.
 class MvMeasBaseTopEstimator
 {
 public:
@@ -35,19 +38,42 @@ public:
 
 private:
     static constexpr int32_t MaxBins = 256;
+    // The slots of the raw histogram: slot 0 marks a sample whose bin the
+    // division decides, raw bins -1 to binCount count in the slots from
+    // FirstBinSlot - 1 on, and the last slot takes the samples that no bin
+    // counts.
+    static constexpr int32_t Divided = 0;
+    static constexpr int32_t FirstBinSlot = 2;
+    static constexpr int32_t Slots = MaxBins + FirstBinSlot + 2;
+    static constexpr int32_t Uncounted = Slots - 1;
+    // Samples are binned in blocks of this many, and neighbouring samples
+    // are counted in this many separate histograms.
+    static constexpr int32_t BlockSize = 256;
+    static constexpr int32_t Lanes = 4;
+    using LaneCounts = std::array<std::array<int32_t, Slots>, Lanes>;
 
     MvMeasBaseTop Fallback() const;
     int32_t RawBin(double sample) const;
+    int32_t SlotByDivision(double sample) const;
     void FillHistogram(int32_t binCount);
+    void CountBlock(int32_t first, int32_t end, LaneCounts& lanes) const;
+    bool MultipliedSlots(const double* samples, int32_t size, std::array<int32_t, BlockSize>& slots) const;
     int32_t CountUsedBins() const;
     void ChooseBinCount();
     int32_t FindPeak(int32_t firstBin, int32_t endBin, int64_t threshold) const;
-    ViStatus MeanAroundBins(int32_t baseBin, int32_t topBin, MvMeasBaseTop& result) const;
+    int64_t CountAround(int32_t bin) const;
+    double LowestSampleInBin(int32_t bin) const;
+    MvMeasBaseTop MeanAroundBins(int32_t baseBin, int32_t topBin) const;
 
     const MvMeasWaveform& m_waveform;
     double m_minimum;
     double m_maximum;
     int32_t m_binCount = MaxBins;
     double m_binWidth = 0.0;
+    double m_lowReciprocal = 0.0;
+    double m_highReciprocal = 0.0;
+    // False when every sample is divided.
+    bool m_multiply = false;
+    std::array<int64_t, Slots> m_rawCounts{};
     std::array<int64_t, MaxBins> m_counts{};
 };

@@ -1,5 +1,6 @@
 #include "MvMeasCalculator.h"
 
+#include <algorithm>
 #include <array>
 
 #include "MvMeasContext.h"
@@ -12,6 +13,13 @@
 
 namespace {
 using OneWaveformMeasurement = MvMeasResult (*)(MvMeasContext&, const double*);
+
+// The measurements built on the sums (StdDev, Average, RMS) and on the
+// period group (Cycle Average, Cycle RMS, Period and Frequency, each with a
+// baseline and a hysteresis; the first two sum over the periods).
+constexpr std::array<int32_t, 3> sumMeasurements{1, 6, 7};
+constexpr std::array<int32_t, 4> periodMeasurements{8, 9, 15, 16};
+constexpr std::array<int32_t, 2> cycleStatistics{8, 9};
 
 constexpr int32_t chToChDeltaTIndex = 23;
 constexpr int32_t phaseAngleIndex = 24;
@@ -80,6 +88,7 @@ ViStatus MvMeasCalculator::CallFunc(const CallArguments& arguments)
     }
     const MvMeasWaveform waveform = MakeWaveform(arguments.waveform);
     MvMeasContext context(waveform);
+    SayAhead(arguments, context);
     int32_t paramOffset = 0;
     for (int32_t item = 0; item < arguments.functionCount; ++item) {
         const int32_t index = arguments.functions[item];
@@ -111,6 +120,30 @@ ViStatus MvMeasCalculator::CallFunc2(const Call2Arguments& arguments)
     *arguments.status = result.status;
     *arguments.result = result.value;
     return MVMEAS_SUCCESS;
+}
+
+// The period group takes the baseline and hysteresis of the first
+// measurement in the list that needs it.
+void MvMeasCalculator::SayAhead(const CallArguments& arguments, MvMeasContext& context)
+{
+    const int32_t* functions = arguments.functions;
+    const int32_t* end = functions + arguments.functionCount;
+    const auto lists = [=](const auto& indexes) {
+        return std::find_first_of(functions, end, indexes.begin(), indexes.end()) != end;
+    };
+    if (lists(sumMeasurements)) {
+        context.ExpectSums();
+    }
+    int32_t paramOffset = 0;
+    for (const int32_t* function = functions; function != end; ++function) {
+        if (std::find(periodMeasurements.begin(), periodMeasurements.end(), *function) !=
+            periodMeasurements.end()) {
+            context.ExpectPeriods(arguments.params[paramOffset], arguments.params[paramOffset + 1],
+                                  lists(cycleStatistics));
+            return;
+        }
+        paramOffset += MvMeasFunctionTable::ParameterCount(*function);
+    }
 }
 
 bool MvMeasCalculator::IsUsable(const WaveformArguments& waveform)

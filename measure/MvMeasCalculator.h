@@ -4,6 +4,8 @@
 
 #include "MvVisaTypes.h"
 
+class MvMeasContext;
+
 // Checks the arguments of a measurement call, hands each listed measurement
 // its parameters and collects the statuses and results. One cache serves all
 // measurements of one call and is dropped at its end.
@@ -46,6 +48,9 @@ public:
     static ViStatus CallFunc2(const Call2Arguments& arguments);
 
 private:
+    // Tells the context ahead which of its groups the listed measurements
+    // need, so that its passes over the samples find them together.
+    static void SayAhead(const CallArguments& arguments, MvMeasContext& context);
     static bool IsUsable(const WaveformArguments& waveform);
     static ViStatus CheckCall(const CallArguments& arguments);
 };

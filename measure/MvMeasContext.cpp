@@ -6,36 +6,49 @@ MvMeasContext::MvMeasContext(const MvMeasWaveform& waveform) : m_waveform(wavefo
 
 ViStatus MvMeasContext::EnsureMinMax()
 {
-    if (m_minMaxStatus == MvMeasStatusTable::NotComputed) {
-        m_minMaxStatus = m_waveform.FindMinMax(m_minIndex, m_maxIndex);
-    }
+    EnsureRecordScan(false);
     return m_minMaxStatus;
 }
 
-ViStatus MvMeasContext::EnsureSums()
+void MvMeasContext::EnsureSums()
 {
-    if (m_sumsStatus == MvMeasStatusTable::NotComputed) {
-        m_sums = m_waveform.SumSamples();
-        m_sumsStatus = MVMEAS_SUCCESS;
+    EnsureRecordScan(true);
+}
+
+void MvMeasContext::EnsureRecordScan(bool sums)
+{
+    const bool withSums = sums || m_sumsExpected;
+    if (m_minMaxStatus != MvMeasStatusTable::NotComputed && (m_sumsFound || !withSums)) {
+        return;
     }
-    return m_sumsStatus;
+    m_sumsFound = withSums;
+    if (!m_periodsRequested || m_periodsStatus != MvMeasStatusTable::NotComputed) {
+        m_minMaxStatus = m_waveform.ScanRecord(m_scan, withSums);
+        return;
+    }
+    m_minMaxStatus = m_waveform.ScanRecord(m_scan, withSums, m_periodRequest, m_periods, m_periodsStatus);
+}
+
+void MvMeasContext::ExpectSums()
+{
+    m_sumsExpected = true;
+}
+
+void MvMeasContext::ExpectPeriods(double level, double hysteresis, bool sums)
+{
+    m_periodsRequested = true;
+    m_periodRequest = MvMeasPeriodRequest{level, hysteresis, sums};
 }
 
 ViStatus MvMeasContext::EnsurePeriods(double level, double hysteresis)
 {
+    if (!m_periodsRequested) {
+        ExpectPeriods(level, hysteresis, false);
+    }
     if (m_periodsStatus == MvMeasStatusTable::NotComputed) {
-        m_periodsStatus = m_waveform.FindPeriods(level, hysteresis, m_periods);
+        m_periodsStatus = m_waveform.FindPeriods(m_periodRequest, m_periods);
     }
     return m_periodsStatus;
-}
-
-ViStatus MvMeasContext::EnsurePeriodSums()
-{
-    if (m_periodSumsStatus == MvMeasStatusTable::NotComputed) {
-        m_periodSums = m_waveform.SumRange(m_periods.firstCrossing, m_periods.lastCrossing);
-        m_periodSumsStatus = MVMEAS_SUCCESS;
-    }
-    return m_periodSumsStatus;
 }
 
 ViStatus MvMeasContext::EnsureBaseTop()

@@ -95,7 +95,7 @@ MvMeasResult MvMeasStatistics::CycleAverage(MvMeasContext& context, const double
         return MvMeasResult::Failure(status);
     }
     const MvMeasPeriods& periods = context.Periods();
-    return MvMeasResult::Value(context.PeriodSums().sum / (periods.lastCrossing - periods.firstCrossing));
+    return MvMeasResult::Value(periods.sums.sum / (periods.lastCrossing - periods.firstCrossing));
 }
 
 MvMeasResult MvMeasStatistics::CycleRms(MvMeasContext& context, const double* parameters)
@@ -106,11 +106,12 @@ MvMeasResult MvMeasStatistics::CycleRms(MvMeasContext& context, const double* pa
     }
     const MvMeasPeriods& periods = context.Periods();
     return MvMeasResult::Value(
-        std::sqrt(context.PeriodSums().sumOfSquares / (periods.lastCrossing - periods.firstCrossing)));
+        std::sqrt(periods.sums.sumOfSquares / (periods.lastCrossing - periods.firstCrossing)));
 }
 
 // The whole periods run from the first crossing up to, not including, the
-// last one: that many samples are summed and divided by.
+// last one: that many samples are summed and divided by. The call has said
+// ahead that it needs their sums.
 ViStatus MvMeasStatistics::EnsureWholePeriods(MvMeasContext& context, const double* parameters)
 {
     const ViStatus status = context.EnsurePeriods(parameters[0], parameters[1]);
@@ -118,8 +119,5 @@ ViStatus MvMeasStatistics::EnsureWholePeriods(MvMeasContext& context, const doub
         return status;
     }
     const MvMeasPeriods& periods = context.Periods();
-    if (periods.lastCrossing - periods.firstCrossing <= 0) {
-        return MVMEAS_ERR_NO_SAMPLES;
-    }
-    return context.EnsurePeriodSums();
+    return periods.lastCrossing - periods.firstCrossing <= 0 ? MVMEAS_ERR_NO_SAMPLES : MVMEAS_SUCCESS;
 }

@@ -1,5 +1,7 @@
 #include "MvMeasTimeMeasurements.h"
 
+#include <cmath>
+
 #include "MvMeasContext.h"
 #include "MvMeasStd.h"
 
@@ -130,51 +132,50 @@ MvMeasResult MvMeasTimeMeasurements::DutyCycleFrom(const MvMeasContext& context,
     return MvMeasResult::Value(high / (edge3 - edge1) * 100.0);
 }
 
-// Levels given in the unusual order can make the very first sample the end
-// of the edge, or the last sample its start; neither has the neighbour that
-// the interpolation needs, so that is no result.
 MvMeasResult MvMeasTimeMeasurements::RiseTime(MvMeasContext& context, const double* parameters)
 {
-    const ViStatus status = context.EnsurePulseBaseTop();
-    if (status != MVMEAS_SUCCESS) {
-        return MvMeasResult::Failure(status);
-    }
-    const MvMeasWaveform& waveform = context.Waveform();
-    const double level1 = context.BaseTop().Level(parameters[0]);
-    const double level2 = context.BaseTop().Level(parameters[1]);
-    const int32_t count = waveform.Count();
-    int32_t edgeStart = waveform.FindBelow(0, level1);
-    int32_t edgeEnd = edgeStart;
-    while (edgeEnd < count && !(waveform.Sample(edgeEnd) >= level2)) {
-        edgeStart = waveform.Sample(edgeEnd) < level1 ? edgeEnd : edgeStart;
-        ++edgeEnd;
-    }
-    if (edgeEnd == count || edgeEnd == 0 || edgeStart + 1 >= count) {
-        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
-    }
-    const double rise = waveform.CrossingBefore(edgeEnd, level2) - waveform.CrossingAfter(edgeStart, level1);
-    return MvMeasResult::Value(rise * waveform.Interval());
+    return EdgeTime(context, parameters, 1.0);
 }
 
 MvMeasResult MvMeasTimeMeasurements::FallTime(MvMeasContext& context, const double* parameters)
 {
+    return EdgeTime(context, parameters, -1.0);
+}
+
+// A falling edge is the rising edge of the negated samples, leaving level 2
+// and reaching level 1, so one scan serves both directions. The edge starts
+// at the last sample still before the level it leaves and ends at the first
+// sample that has reached the other level. Levels given in the unusual order
+// can make the very first sample the end of the edge, or the last sample its
+// start; neither has the neighbour that the interpolation needs. Nor does a
+// crossing between two equal samples (a flat stretch at the start of the
+// edge) give a position, so that is no result either, and neither is a time
+// that overflows.
+MvMeasResult MvMeasTimeMeasurements::EdgeTime(MvMeasContext& context, const double* parameters, double sign)
+{
     const ViStatus status = context.EnsurePulseBaseTop();
     if (status != MVMEAS_SUCCESS) {
         return MvMeasResult::Failure(status);
     }
     const MvMeasWaveform& waveform = context.Waveform();
-    const double level1 = context.BaseTop().Level(parameters[0]);
-    const double level2 = context.BaseTop().Level(parameters[1]);
+    const bool rising = sign > 0.0;
+    const double leaves = context.BaseTop().Level(parameters[rising ? 0 : 1]);
+    const double reaches = context.BaseTop().Level(parameters[rising ? 1 : 0]);
+    const auto beforeEdge = [=](double s) { return sign * s < sign * leaves; };
     const int32_t count = waveform.Count();
-    int32_t edgeStart = waveform.FindAtOrAbove(0, level2);
+    int32_t edgeStart = waveform.FindFirst(0, beforeEdge);
     int32_t edgeEnd = edgeStart;
-    while (edgeEnd < count && !(waveform.Sample(edgeEnd) < level1)) {
-        edgeStart = waveform.Sample(edgeEnd) > level2 ? edgeEnd : edgeStart;
+    while (edgeEnd < count && !(sign * waveform.Sample(edgeEnd) >= sign * reaches)) {
+        edgeStart = beforeEdge(waveform.Sample(edgeEnd)) ? edgeEnd : edgeStart;
         ++edgeEnd;
     }
-    if (edgeEnd == count || edgeEnd == 0 || edgeStart + 1 >= count) {
+    if (edgeEnd == count || edgeEnd == 0 || edgeStart + 1 >= count ||
+        waveform.Sample(edgeStart) == waveform.Sample(edgeStart + 1) ||
+        waveform.Sample(edgeEnd - 1) == waveform.Sample(edgeEnd)) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
     }
-    const double fall = waveform.CrossingBefore(edgeEnd, level1) - waveform.CrossingAfter(edgeStart, level2);
-    return MvMeasResult::Value(fall * waveform.Interval());
+    const double edge = waveform.CrossingBefore(edgeEnd, reaches) - waveform.CrossingAfter(edgeStart, leaves);
+    const double time = edge * waveform.Interval();
+    return std::isfinite(time) ? MvMeasResult::Value(time)
+                               : MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
 }

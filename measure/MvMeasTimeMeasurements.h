@@ -31,6 +31,8 @@ public:
 
 private:
     static MvMeasResult PulseWidth(MvMeasContext& context, double percent, bool positive);
+    // sign is 1 for a rising edge and -1 for a falling one.
+    static MvMeasResult EdgeTime(MvMeasContext& context, const double* parameters, double sign);
     static MvMeasResult DutyCycleFrom(const MvMeasContext& context, double level, int32_t start, bool rising);
     // The first index from start on at or above the level when rising,
     // below it when falling.

@@ -2,28 +2,81 @@
 
 #include <algorithm>
 
+#include "MvMeasPeriodScanner.h"
 #include "MvMeasStd.h"
 
 MvMeasWaveform::MvMeasWaveform(const double* samples, int32_t count, double interval, double firstTime)
     : m_samples(samples), m_count(std::max(count, 0)), m_interval(interval), m_firstTime(firstTime)
 {}
 
-ViStatus MvMeasWaveform::FindMinMax(int32_t& minIndex, int32_t& maxIndex) const
+namespace {
+// Only a strictly greater or smaller sample replaces an extreme, so each
+// index is that of the first occurrence; a sample that is not a number never
+// replaces one. The extremes and the sums share the pass: the sums are added
+// in sample order, as a pass of their own would add them, and the rare new
+// extremes cost nothing beside the additions' latency. They take one rare
+// branch for both, and their indexes go straight to the result: selecting
+// without a branch would chain each sample to the comparison before it.
+// Every sample is also handed to eachSample.
+template <bool Summing, typename EachSample>
+ViStatus ScanSamples(const double* samples, int32_t count, MvMeasRecordScan& scan, EachSample eachSample)
 {
-    minIndex = 0;
-    maxIndex = 0;
-    if (m_count < 1) {
+    scan = MvMeasRecordScan{};
+    if (count < 1) {
         return MVMEAS_ERR_NO_SAMPLES;
     }
-    for (int32_t index = 1; index < m_count; ++index) {
-        if (m_samples[index] > m_samples[maxIndex]) {
-            maxIndex = index;
+    double minimum = samples[0];
+    double maximum = samples[0];
+    MvMeasSums sums;
+    for (int32_t index = 0; index < count; ++index) {
+        const double sample = samples[index];
+        if ((sample > maximum) | (sample < minimum)) [[unlikely]] {
+            if (sample > maximum) {
+                maximum = sample;
+                scan.maxIndex = index;
+            } else {
+                minimum = sample;
+                scan.minIndex = index;
+            }
         }
-        if (m_samples[index] < m_samples[minIndex]) {
-            minIndex = index;
+        if constexpr (Summing) {
+            sums.sum += sample;
+            sums.sumOfSquares += sample * sample;
         }
+        eachSample(index, sample);
     }
+    scan.sums = sums;
     return MVMEAS_SUCCESS;
+}
+} // namespace
+
+ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan, bool sums) const
+{
+    const auto nothingMore = [](int32_t, double) {};
+    return sums ? ScanSamples<true>(m_samples, m_count, scan, nothingMore)
+                : ScanSamples<false>(m_samples, m_count, scan, nothingMore);
+}
+
+ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan, bool sums, const MvMeasPeriodRequest& request,
+                                    MvMeasPeriods& periods, ViStatus& periodsStatus) const
+{
+    if (sums) {
+        return request.sums ? ScanRecordAndPeriods<true, true>(scan, request, periods, periodsStatus)
+                            : ScanRecordAndPeriods<true, false>(scan, request, periods, periodsStatus);
+    }
+    return request.sums ? ScanRecordAndPeriods<false, true>(scan, request, periods, periodsStatus)
+                        : ScanRecordAndPeriods<false, false>(scan, request, periods, periodsStatus);
+}
+
+template <bool Summing, bool SummingPeriods>
+ViStatus MvMeasWaveform::ScanRecordAndPeriods(MvMeasRecordScan& scan, const MvMeasPeriodRequest& request,
+                                              MvMeasPeriods& periods, ViStatus& periodsStatus) const
+{
+    MvMeasPeriodScanner<SummingPeriods> scanner(request.level, request.hysteresis);
+    const ViStatus status = ScanSamples<Summing>(
+        m_samples, m_count, scan, [&scanner](int32_t index, double sample) { scanner.Add(index, sample); });
+    periodsStatus = scanner.Finish(periods);
+    return status;
 }
 
 MvMeasExtremes MvMeasWaveform::FindExtremes(int32_t first, int32_t end) const
@@ -36,55 +89,19 @@ MvMeasExtremes MvMeasWaveform::FindExtremes(int32_t first, int32_t end) const
     return extremes;
 }
 
-MvMeasSums MvMeasWaveform::SumSamples() const
+ViStatus MvMeasWaveform::FindPeriods(const MvMeasPeriodRequest& request, MvMeasPeriods& periods) const
 {
-    return SumRange(0, m_count);
+    return request.sums ? FindPeriods<true>(request, periods) : FindPeriods<false>(request, periods);
 }
 
-MvMeasSums MvMeasWaveform::SumRange(int32_t first, int32_t end) const
+template <bool Summing>
+ViStatus MvMeasWaveform::FindPeriods(const MvMeasPeriodRequest& request, MvMeasPeriods& periods) const
 {
-    MvMeasSums sums;
-    for (int32_t index = std::max(first, 0); index < std::min(end, m_count); ++index) {
-        sums.sum += m_samples[index];
-        sums.sumOfSquares += m_samples[index] * m_samples[index];
+    MvMeasPeriodScanner<Summing> scanner(request.level, request.hysteresis);
+    for (int32_t index = 0; index < m_count; ++index) {
+        scanner.Add(index, m_samples[index]);
     }
-    return sums;
-}
-
-// Counts crossings in one direction only, and re-arms only after the signal
-// has left the hysteresis band on the other side, so noise around the level
-// does not count as extra periods.
-ViStatus MvMeasWaveform::FindPeriods(double level, double hysteresis, MvMeasPeriods& periods) const
-{
-    periods = MvMeasPeriods{};
-    if (hysteresis < 0.0) {
-        return MVMEAS_ERR_INVALID_PARAMETER;
-    }
-    const double low = level - hysteresis;
-    const double high = level + hysteresis;
-    int32_t index = FindFirst(0, [=](double s) { return s <= low || s >= high; });
-    if (index == m_count) {
-        return MVMEAS_ERR_NO_PERIODS;
-    }
-    const bool falling = m_samples[index] >= high;
-    int32_t crossings = 0;
-    for (;;) {
-        index = falling ? FindFirst(index + 1, [=](double s) { return s < level; })
-                        : FindFirst(index + 1, [=](double s) { return s > level; });
-        if (index == m_count) {
-            break;
-        }
-        periods.firstCrossing = crossings == 0 ? index : periods.firstCrossing;
-        periods.lastCrossing = index;
-        ++crossings;
-        index = falling ? FindFirst(index + 1, [=](double s) { return s >= high; })
-                        : FindFirst(index + 1, [=](double s) { return s <= low; });
-        if (index == m_count) {
-            break;
-        }
-    }
-    periods.periodCount = std::max(crossings - 1, 0);
-    return periods.periodCount < 1 ? MVMEAS_ERR_NO_PERIODS : MVMEAS_SUCCESS;
+    return scanner.Finish(periods);
 }
 
 double MvMeasWaveform::CrossingBefore(int32_t index, double level) const

@@ -17,13 +17,34 @@ struct MvMeasExtremes
     double maximum = 0.0;
 };
 
-// Crossing indexes found by FindPeriods and the number of whole periods
-// between the first and the last of them.
+// What one pass over the whole record finds: the indexes of the first
+// minimum and the first maximum, and the sums when asked for.
+struct MvMeasRecordScan
+{
+    int32_t minIndex = 0;
+    int32_t maxIndex = 0;
+    MvMeasSums sums;
+};
+
+// What a period scan looks for: crossings of the level with the hysteresis,
+// and whether to sum over the whole periods.
+struct MvMeasPeriodRequest
+{
+    double level = 0.0;
+    double hysteresis = 0.0;
+    bool sums = false;
+};
+
+// Crossing indexes of the whole periods of a record, the number of whole
+// periods between the first and the last of them, and the sums over these
+// periods: the samples from the first crossing up to, not including, the
+// last.
 struct MvMeasPeriods
 {
     int32_t firstCrossing = 0;
     int32_t lastCrossing = 0;
     int32_t periodCount = 0;
+    MvMeasSums sums;
 };
 
 // A caller-owned sample array with its time axis, and the scans that every
@@ -37,6 +58,8 @@ public:
 
     int32_t Count() const { return m_count; }
     double Sample(int32_t index) const { return m_samples[index]; }
+    // The samples from index on, for loops the compiler vectorises.
+    const double* SamplesFrom(int32_t index) const { return m_samples + index; }
     double Interval() const { return m_interval; }
     double TimeAt(double position) const { return m_firstTime + position * m_interval; }
 
@@ -63,13 +86,16 @@ public:
         return FindFirst(start, [level](double s) { return s < level; });
     }
 
-    ViStatus FindMinMax(int32_t& minIndex, int32_t& maxIndex) const;
+    // The extremes, and the sums when asked for (0 otherwise). An empty
+    // record has no extremes: NO_SAMPLES, both indexes 0.
+    ViStatus ScanRecord(MvMeasRecordScan& scan, bool sums) const;
+    // The same pass also finds the periods, as FindPeriods does.
+    ViStatus ScanRecord(MvMeasRecordScan& scan, bool sums, const MvMeasPeriodRequest& request,
+                        MvMeasPeriods& periods, ViStatus& periodsStatus) const;
     // Extremes of the samples in [first, end), which must not be empty.
     MvMeasExtremes FindExtremes(int32_t first, int32_t end) const;
-    MvMeasSums SumSamples() const;
-    // Sums over the half-open range [first, end).
-    MvMeasSums SumRange(int32_t first, int32_t end) const;
-    ViStatus FindPeriods(double level, double hysteresis, MvMeasPeriods& periods) const;
+    // The sums over the periods only when asked for; 0 otherwise.
+    ViStatus FindPeriods(const MvMeasPeriodRequest& request, MvMeasPeriods& periods) const;
 
     // Crossing of the level between samples index - 1 and index (index >= 1).
     double CrossingBefore(int32_t index, double level) const;
@@ -85,6 +111,12 @@ public:
     int32_t TruncatePosition(double position) const;
 
 private:
+    template <bool Summing, bool SummingPeriods>
+    ViStatus ScanRecordAndPeriods(MvMeasRecordScan& scan, const MvMeasPeriodRequest& request,
+                                  MvMeasPeriods& periods, ViStatus& periodsStatus) const;
+    template <bool Summing>
+    ViStatus FindPeriods(const MvMeasPeriodRequest& request, MvMeasPeriods& periods) const;
+
     const double* m_samples;
     int32_t m_count;
     double m_interval;

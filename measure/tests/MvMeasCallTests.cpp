@@ -10,13 +10,6 @@
 using namespace MvMeasTest;
 
 namespace {
-// Every one-waveform measurement with its parameters, in table order.
-const std::vector<ViInt32> allOneWaveform{
-    PeakPeak,      StdDev,    Minimum,           Maximum,  TMin,      TMax,
-    Average,       Rms,       CycleAverage,      CycleRms, Amplitude, Base,
-    Top,           Overshoot, Preshoot,          Period,   Frequency, PositiveWidth,
-    NegativeWidth, DutyCycle, NegativeDutyCycle, RiseTime, FallTime};
-
 std::vector<double> ParamsFor(ViInt32 function)
 {
     switch (function) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "MvMeasTestSignals.h"
@@ -190,4 +191,62 @@ TEST(MvMeasPulse, EdgesAtTheEndsOfTheRecordCannotBeEvaluated)
     // The same records measure normally at the usual levels.
     EXPECT_NEAR(10.0, Measure(PositiveWidth, startsAboveFivePercent, {50}).value, 1e-12);
     EXPECT_NEAR(10.0, Measure(NegativeWidth, startsBelowNinetyFivePercent, {50}).value, 1e-12);
+}
+
+// A falling edge is measured as the rising edge of the mirrored record, so a
+// level at the very base or top behaves alike in both directions: the edge
+// must leave its first level from a sample beyond it.
+TEST(MvMeasPulse, FallTimeMirrorsRiseTime)
+{
+    struct EdgeCase
+    {
+        Function function;
+        std::vector<double> levels;
+        ViStatus status;
+        double expected;
+        Function mirror;
+        std::vector<double> mirrorLevels;
+    };
+    const EdgeCase cases[] = {
+        {RiseTime, {10, 100}, MVMEAS_SUCCESS, 0.9, FallTime, {0, 90}},
+        {FallTime, {0, 90}, MVMEAS_SUCCESS, 0.9, RiseTime, {10, 100}},
+        // No sample lies below the base or above the top.
+        {RiseTime, {0, 90}, MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0, FallTime, {10, 100}},
+        {FallTime, {10, 100}, MVMEAS_ERR_COULD_NOT_EVALUATE, 0.0, RiseTime, {0, 90}},
+    };
+    const std::vector<double> square = SquareWave(10, 100);
+    for (const EdgeCase& c : cases) {
+        SCOPED_TRACE(c.function);
+        SCOPED_TRACE(c.levels[0]);
+        const Measured measured = Measure(c.function, square, c.levels);
+        EXPECT_EQ(c.status, measured.status);
+        EXPECT_NEAR(c.expected, measured.value, 1e-12);
+        const Measured mirrored = Measure(c.mirror, Mirrored(square), c.mirrorLevels);
+        EXPECT_EQ(measured.status, mirrored.status);
+        EXPECT_EQ(measured.value, mirrored.value);
+    }
+}
+
+// Levels in the unusual order can put the start of the edge on a flat
+// stretch between them: there is no crossing between two equal samples. An
+// edge time that overflows is no result either.
+TEST(MvMeasPulse, EdgeTimesWithoutAFiniteValueCannotBeEvaluated)
+{
+    std::vector<double> flatBeforeRising = Mirrored(SquareWave(10, 100));
+    std::vector<double> flatBeforeFalling = SquareWave(10, 100);
+    for (std::vector<double>* samples : {&flatBeforeRising, &flatBeforeFalling}) {
+        (*samples)[10] = 0.5;
+        (*samples)[11] = 0.5;
+    }
+    const Measured rise = Measure(RiseTime, flatBeforeRising, {90, 10});
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, rise.status);
+    EXPECT_EQ(0.0, rise.value);
+    const Measured fall = Measure(FallTime, flatBeforeFalling, {90, 10});
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, fall.status);
+    EXPECT_EQ(0.0, fall.value);
+
+    const std::vector<double> trapezoid = Trapezoid{}.Samples(2);
+    const double hugeInterval = std::numeric_limits<double>::max();
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(RiseTime, trapezoid, {10, 90}, hugeInterval).status);
+    EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(FallTime, trapezoid, {10, 90}, hugeInterval).status);
 }

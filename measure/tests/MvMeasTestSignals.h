@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -40,6 +41,38 @@ enum Function : ViInt32
     ChToChDeltaT,
     PhaseAngle
 };
+
+// Random picks from a fixed seed, so every run draws the same records.
+class RandomChoices
+{
+public:
+    explicit RandomChoices(uint32_t seed) : m_generator(seed) {}
+
+    int32_t Below(int32_t end) { return std::uniform_int_distribution<int32_t>(0, end - 1)(m_generator); }
+    double Between(double low, double high)
+    {
+        return std::uniform_real_distribution<double>(low, high)(m_generator);
+    }
+    template <typename T> T Pick(const std::vector<T>& values)
+    {
+        return values[static_cast<size_t>(Below(static_cast<int32_t>(values.size())))];
+    }
+    uint32_t Seed() { return static_cast<uint32_t>(m_generator()); }
+    template <typename T> void Shuffle(std::vector<T>& values)
+    {
+        std::shuffle(values.begin(), values.end(), m_generator);
+    }
+
+private:
+    std::mt19937 m_generator;
+};
+
+// Every one-waveform measurement, in table order.
+inline const std::vector<ViInt32> allOneWaveform{
+    PeakPeak,      StdDev,    Minimum,           Maximum,  TMin,      TMax,
+    Average,       Rms,       CycleAverage,      CycleRms, Amplitude, Base,
+    Top,           Overshoot, Preshoot,          Period,   Frequency, PositiveWidth,
+    NegativeWidth, DutyCycle, NegativeDutyCycle, RiseTime, FallTime};
 
 struct Measured
 {

@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "MvMeasTestSignals.h"
+
+using namespace MvMeasTest;
+
+// The shared steps of the measurements as the algorithm states them, one
+// plain pass each with a division for every binned sample. The library
+// fuses the passes and bins by multiplies; it must give the same bits.
+namespace PlainReference {
+struct Extremes
+{
+    ViStatus status = MVMEAS_ERR_NO_SAMPLES;
+    int32_t minIndex = 0;
+    int32_t maxIndex = 0;
+};
+
+Extremes FindMinMax(const std::vector<double>& s)
+{
+    Extremes extremes;
+    if (s.empty()) {
+        return extremes;
+    }
+    extremes.status = MVMEAS_SUCCESS;
+    for (int32_t k = 1; k < static_cast<int32_t>(s.size()); ++k) {
+        extremes.maxIndex = s[k] > s[extremes.maxIndex] ? k : extremes.maxIndex;
+        extremes.minIndex = s[k] < s[extremes.minIndex] ? k : extremes.minIndex;
+    }
+    return extremes;
+}
+
+struct Sums
+{
+    double sum = 0.0;
+    double squares = 0.0;
+};
+
+Sums SumRange(const std::vector<double>& s, int32_t first, int32_t end)
+{
+    Sums sums;
+    for (int32_t k = first; k < end; ++k) {
+        sums.sum += s[k];
+        sums.squares += s[k] * s[k];
+    }
+    return sums;
+}
+
+struct Periods
+{
+    ViStatus status = MVMEAS_ERR_NO_PERIODS;
+    int32_t first = 0;
+    int32_t last = 0;
+    int32_t count = 0;
+};
+
+int32_t FirstFrom(const std::vector<double>& s, int32_t start, auto predicate)
+{
+    const auto end = static_cast<int32_t>(s.size());
+    int32_t k = std::min(start, end);
+    while (k < end && !predicate(s[k])) {
+        ++k;
+    }
+    return k;
+}
+
+Periods FindPeriods(const std::vector<double>& s, double level, double hysteresis)
+{
+    Periods periods;
+    if (hysteresis < 0.0) {
+        periods.status = MVMEAS_ERR_INVALID_PARAMETER;
+        return periods;
+    }
+    const double low = level - hysteresis;
+    const double high = level + hysteresis;
+    const auto n = static_cast<int32_t>(s.size());
+    int32_t k = FirstFrom(s, 0, [=](double v) { return v <= low || v >= high; });
+    if (k == n) {
+        return periods;
+    }
+    const bool falling = s[k] >= high;
+    int32_t crossings = 0;
+    for (;;) {
+        k = FirstFrom(s, k + 1, [=](double v) { return falling ? v < level : v > level; });
+        if (k == n) {
+            break;
+        }
+        periods.first = crossings == 0 ? k : periods.first;
+        periods.last = k;
+        ++crossings;
+        k = FirstFrom(s, k + 1, [=](double v) { return falling ? v >= high : v <= low; });
+        if (k == n) {
+            break;
+        }
+    }
+    periods.count = std::max(crossings - 1, 0);
+    periods.status = periods.count < 1 ? MVMEAS_ERR_NO_PERIODS : MVMEAS_SUCCESS;
+    return periods;
+}
+
+struct Levels
+{
+    ViStatus status = MVMEAS_SUCCESS;
+    double base = 0.0;
+    double top = 0.0;
+};
+
+class MainModes
+{
+public:
+    MainModes(const std::vector<double>& s, double minimum, double maximum)
+        : m_s(s), m_minimum(minimum), m_maximum(maximum)
+    {}
+
+    Levels Estimate()
+    {
+        const auto n = static_cast<int64_t>(m_s.size());
+        Levels levels{MVMEAS_ERR_COULD_NOT_EVALUATE, m_minimum, m_maximum};
+        if (n < 2 || m_maximum == m_minimum) {
+            return levels;
+        }
+        const double lo = std::min(m_s.front(), m_s.back());
+        const double hi = std::max(m_s.front(), m_s.back());
+        const double range = m_maximum - m_minimum;
+        if ((lo - m_minimum) / range <= 0.2 && (m_maximum - hi) / range <= 0.2) {
+            levels = Levels{MVMEAS_ERR_COULD_NOT_EVALUATE, lo, hi};
+        }
+        levels.status = MVMEAS_ERR_BASE_TOP_FALLBACK;
+        Fill(256);
+        const auto used = std::count_if(m_counts.begin(), m_counts.end(), [](int64_t c) { return c > 0; });
+        for (const int32_t coarser : {32, 64, 128}) {
+            if (used <= coarser) {
+                Fill(coarser);
+                break;
+            }
+        }
+        int64_t squares = 0;
+        for (const int64_t c : m_counts) {
+            squares += c * c;
+        }
+        if (squares == 0) {
+            return levels;
+        }
+        const int64_t threshold = 2 * n * n / squares;
+        const int32_t bins = static_cast<int32_t>(m_counts.size());
+        const int32_t baseBin = Peak(0, bins / 2, threshold);
+        const int32_t topBin = Peak(bins / 2, bins, threshold);
+        if (baseBin < 0 || topBin < 0 || topBin - baseBin < bins / 5) {
+            return levels;
+        }
+        return Levels{MVMEAS_SUCCESS, MeanNear(baseBin), MeanNear(topBin)};
+    }
+
+private:
+    // Truncated toward zero; not a number and far outside count nowhere.
+    int32_t Bin(double v) const
+    {
+        const double position = (v - m_minimum) / m_width;
+        if (!(position > -2.0)) {
+            return -2;
+        }
+        const auto bins = static_cast<int32_t>(m_counts.size());
+        return position >= bins + 1 ? bins + 1 : static_cast<int32_t>(position);
+    }
+
+    void Fill(int32_t bins)
+    {
+        m_counts.assign(static_cast<size_t>(bins), 0);
+        m_width = (m_maximum - m_minimum) / bins;
+        for (const double v : m_s) {
+            const int32_t bin = Bin(v);
+            if (bin >= -1 && bin <= bins) {
+                ++m_counts[static_cast<size_t>(std::clamp(bin, 0, bins - 1))];
+            }
+        }
+    }
+
+    int32_t Peak(int32_t first, int32_t end, int64_t threshold) const
+    {
+        int32_t peak = -1;
+        int64_t best = threshold;
+        for (int32_t bin = first; bin < end; ++bin) {
+            if (m_counts[static_cast<size_t>(bin)] > best) {
+                peak = bin;
+                best = m_counts[static_cast<size_t>(bin)];
+            }
+        }
+        return peak;
+    }
+
+    double MeanNear(int32_t peak) const
+    {
+        double sum = 0.0;
+        int64_t count = 0;
+        for (const double v : m_s) {
+            if (std::abs(Bin(v) - peak) <= 1) {
+                sum += v;
+                ++count;
+            }
+        }
+        return sum / static_cast<double>(count);
+    }
+
+    const std::vector<double>& m_s;
+    double m_minimum;
+    double m_maximum;
+    double m_width = 0.0;
+    std::vector<int64_t> m_counts;
+};
+
+constexpr double interval = 0.25;
+constexpr double firstTime = -3.0;
+
+// The results of the measurements that rest on the shared steps alone.
+std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<ViInt32>& functions,
+                               double level, double hysteresis)
+{
+    const auto n = static_cast<int32_t>(s.size());
+    const Extremes extremes = FindMinMax(s);
+    const Sums sums = SumRange(s, 0, n);
+    const Periods periods = FindPeriods(s, level, hysteresis);
+    const Sums periodSums = SumRange(s, periods.first, periods.last);
+    const int32_t periodLength = periods.last - periods.first;
+    Levels levels{MVMEAS_ERR_NO_SAMPLES, 0.0, 0.0};
+    if (n > 0) {
+        levels = MainModes(s, s[extremes.minIndex], s[extremes.maxIndex]).Estimate();
+        levels.status = levels.status == MVMEAS_ERR_BASE_TOP_FALLBACK ? MVMEAS_SUCCESS : levels.status;
+    }
+    // A failed measurement gives 0; its value is not worked out, so no
+    // division by a zero count happens.
+    const auto value = [](ViStatus status, auto result) {
+        return status == MVMEAS_SUCCESS ? Measured{status, result()} : Measured{status, 0.0};
+    };
+    const ViStatus noSamples = n > 0 ? MVMEAS_SUCCESS : MVMEAS_ERR_NO_SAMPLES;
+    const ViStatus wholePeriods =
+        periods.status != MVMEAS_SUCCESS ? periods.status : (periodLength <= 0 ? MVMEAS_ERR_NO_SAMPLES : 0);
+    std::vector<Measured> expected;
+    for (const ViInt32 function : functions) {
+        switch (function) {
+        case PeakPeak:
+            expected.push_back(value(noSamples, [&] { return s[extremes.maxIndex] - s[extremes.minIndex]; }));
+            break;
+        case StdDev:
+            expected.push_back(value(noSamples, [&] {
+                return n < 2 ? 0.0
+                             : std::sqrt(std::max(sums.squares - sums.sum * sums.sum / n, 0.0) / (n - 1));
+            }));
+            break;
+        case Minimum:
+        case Maximum: {
+            const int32_t index = function == Minimum ? extremes.minIndex : extremes.maxIndex;
+            expected.push_back(value(noSamples, [&] { return s[index]; }));
+            break;
+        }
+        case TMin:
+        case TMax: {
+            const int32_t index = function == TMin ? extremes.minIndex : extremes.maxIndex;
+            expected.push_back(value(noSamples, [&] { return firstTime + index * interval; }));
+            break;
+        }
+        case Average:
+            expected.push_back(value(noSamples, [&] { return sums.sum / n; }));
+            break;
+        case Rms:
+            expected.push_back(value(noSamples, [&] { return std::sqrt(sums.squares / n); }));
+            break;
+        case CycleAverage:
+            expected.push_back(value(wholePeriods, [&] { return periodSums.sum / periodLength; }));
+            break;
+        case CycleRms:
+            expected.push_back(
+                value(wholePeriods, [&] { return std::sqrt(periodSums.squares / periodLength); }));
+            break;
+        case Period:
+            expected.push_back(value(periods.status, [&] {
+                return static_cast<double>(periodLength) / periods.count * interval;
+            }));
+            break;
+        case Base:
+            expected.push_back(value(levels.status, [&] { return levels.base; }));
+            break;
+        case Top:
+            expected.push_back(value(levels.status, [&] { return levels.top; }));
+            break;
+        default:
+            expected.push_back(value(levels.status, [&] { return levels.top - levels.base; }));
+            break;
+        }
+    }
+    return expected;
+}
+} // namespace PlainReference
+
+namespace {
+// Records that put many samples exactly on bin edges or one double beside
+// them, where a product with the reciprocal bin width and the quotient can
+// truncate to different bins, beside noisy pulses, converter codes, and
+// records with values that are not numbers, infinite, tiny or huge.
+class EdgeRecords : public RandomChoices
+{
+public:
+    using RandomChoices::RandomChoices;
+
+    std::vector<double> Next()
+    {
+        switch (Below(5)) {
+        case 0:
+        case 1:
+            return OnBinEdges();
+        case 2:
+            return ConverterCodes();
+        case 3:
+            return WithNoise(Trapezoid{}.Samples(1 + Below(12)), Pick<double>({0.0, 0.003, 0.05}), Seed());
+        default:
+            return Special();
+        }
+    }
+
+private:
+    // Clusters of samples around two bin edges of one of the histogram's bin
+    // counts, each nudged by up to two doubles, between a minimum and a
+    // maximum that fix the bins.
+    std::vector<double> OnBinEdges()
+    {
+        const double scale = std::pow(10.0, Between(-6.0, 6.0));
+        const double minimum = scale * Between(-3.0, 1.0);
+        const double maximum = minimum + scale * Between(0.1, 3.0);
+        const double bins = Pick<double>({32, 64, 128, 256});
+        const double width = (maximum - minimum) / bins;
+        const std::vector<double> edges{std::floor(bins * Between(0.0, 0.3)),
+                                        std::floor(bins * Between(0.7, 1.0))};
+        std::vector<double> samples{minimum, maximum};
+        const int32_t count = 50 + Below(1500);
+        while (static_cast<int32_t>(samples.size()) < count) {
+            double sample = minimum + (edges[static_cast<size_t>(Below(2))] + Below(4) - 1) * width;
+            for (int32_t nudge = Below(5) - 2; nudge != 0; nudge += nudge > 0 ? -1 : 1) {
+                sample = std::nextafter(sample, nudge > 0 ? maximum : minimum);
+            }
+            samples.push_back(std::clamp(sample, minimum, maximum));
+        }
+        Shuffle(samples);
+        return samples;
+    }
+
+    std::vector<double> ConverterCodes()
+    {
+        const double step = Pick<double>({1.0 / 256, 0.1, 1.0 / 3, 2.5e-4});
+        const double offset = Between(-1.0, 1.0);
+        std::vector<double> samples = SquareWave(1 + Below(40), 100 + Below(1200), 0.0, 20.0 + Below(200));
+        for (double& sample : samples) {
+            sample = (std::round(sample + Between(-2.0, 2.0))) * step + offset;
+        }
+        return samples;
+    }
+
+    std::vector<double> Special()
+    {
+        const double notANumber = std::numeric_limits<double>::quiet_NaN();
+        const double infinity = std::numeric_limits<double>::infinity();
+        const double scale = Pick<double>({1e-310, 1e-300, 1.0, 1e300});
+        std::vector<double> samples = SquareWave(1 + Below(20), Below(600), 0.0, scale);
+        for (double& sample : samples) {
+            sample += scale * 0.01 * Between(-1.0, 1.0);
+        }
+        if (!samples.empty()) {
+            const double special = Pick<double>({notANumber, infinity, -infinity});
+            samples[static_cast<size_t>(Below(static_cast<int32_t>(samples.size())))] = special;
+            samples[0] = Below(3) == 0 ? special : samples[0];
+        }
+        return samples;
+    }
+};
+
+void ExpectSameBits(const Measured& expected, const Measured& actual)
+{
+    EXPECT_EQ(expected.status, actual.status);
+    EXPECT_EQ(std::bit_cast<uint64_t>(expected.value), std::bit_cast<uint64_t>(actual.value))
+        << expected.value << " != " << actual.value;
+}
+} // namespace
+
+// Each list fuses differently: the first finds the periods and their sums in
+// the pass of the extremes, the second the periods alone, the third scans the
+// periods on their own.
+TEST(MvMeasPlainReference, FusedPassesGiveThePlainResultsBitForBit)
+{
+    const std::vector<std::vector<ViInt32>> lists{
+        {PeakPeak, StdDev, Minimum, Maximum, TMin, TMax, Average, Rms, CycleAverage, CycleRms, Base, Top,
+         Amplitude, Period},
+        {Period, Top, Minimum, TMax, Base},
+        {CycleRms, Period, CycleAverage},
+    };
+    EdgeRecords records(777u);
+    for (int32_t record = 0; record < 600; ++record) {
+        SCOPED_TRACE(record);
+        const std::vector<double> samples = records.Next();
+        const double level = samples.empty() ? 0.0 : samples[samples.size() / 2];
+        const double hysteresis = std::abs(level) * records.Pick<double>({0.0, 0.01, 0.2});
+        for (const std::vector<ViInt32>& functions : lists) {
+            std::vector<double> params;
+            for (const ViInt32 function : functions) {
+                if (function == CycleAverage || function == CycleRms || function == Period) {
+                    params.insert(params.end(), {level, hysteresis});
+                }
+            }
+            const std::vector<Measured> actual = MeasureList(functions, samples, params, 0.25, -3.0);
+            const std::vector<Measured> expected =
+                PlainReference::Expected(samples, functions, level, hysteresis);
+            for (size_t i = 0; i < functions.size(); ++i) {
+                SCOPED_TRACE(functions[i]);
+                ExpectSameBits(expected[i], actual[i]);
+            }
+        }
+    }
+}
