@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-TRcQW1066LookUpTable::TRcQW1066LookUpTable(int32_t index, int32_t nbrBits) : m_index(index), m_nbrBits(nbrBits)
+TRcQW1066LookUpTable::TRcQW1066LookUpTable(int32_t index, int32_t nbrBits)
+    : m_index(index), m_nbrBits(nbrBits)
 {
     for (int32_t i = 0; i < NbrValues; ++i) {
         m_values[static_cast<size_t>(i)] = Encode(i + FirstCode);

@@ -11,7 +11,8 @@
 template <typename Value, typename Table>
 void TRcQW1066LoadValues(Table& table, const Value* values, int32_t count, uint32_t factor)
 {
-    const size_t given = values != nullptr && count > 0 ? std::min(static_cast<size_t>(count), table.size()) : 0;
+    const size_t given =
+        values != nullptr && count > 0 ? std::min(static_cast<size_t>(count), table.size()) : 0;
     std::fill(table.begin(), table.end(), 0);
     for (size_t i = 0; i < given; ++i) {
         table[i] = static_cast<int32_t>(static_cast<uint32_t>(values[i]) * factor);

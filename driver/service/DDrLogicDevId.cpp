@@ -41,7 +41,10 @@ public:
     }
 
     // The characters from `position` on, as a "%c%c" conversion reads them.
-    size_t Remaining(size_t position) const { return position < m_text.size() ? m_text.size() - position : 0; }
+    size_t Remaining(size_t position) const
+    {
+        return position < m_text.size() ? m_text.size() - position : 0;
+    }
     char CharAt(size_t position) const { return m_text[position]; }
 
 private:
@@ -117,8 +120,7 @@ bool ParseFirFilterVariant(const NameParser& parser, size_t position, int32_t& i
 DDrLogicDevId::DDrLogicDevId(const Protocol& protocol, const int32_t& block, const int32_t& device,
                              const int32_t& index)
     : m_valid(true), m_protocol(protocol), m_block(block), m_device(device), m_index(index)
-{
-}
+{}
 
 namespace {
 
@@ -200,8 +202,10 @@ bool Parse(NameParser& parser, DDrLogicDevId& id)
     // The block number after these keywords is one character: the device
     // part follows at a fixed position.
     static constexpr Block Blocks[] = {
-        {"BLOCK", DDrLogicDevId::PROTOCOL_FPGA, true, 6},  {"EEPROM", DDrLogicDevId::PROTOCOL_EEPROM, true, 7},
-        {"CPLD1", DDrLogicDevId::PROTOCOL_CPLD1, false, 5}, {"CPLD2", DDrLogicDevId::PROTOCOL_CPLD2, false, 5},
+        {"BLOCK", DDrLogicDevId::PROTOCOL_FPGA, true, 6},
+        {"EEPROM", DDrLogicDevId::PROTOCOL_EEPROM, true, 7},
+        {"CPLD1", DDrLogicDevId::PROTOCOL_CPLD1, false, 5},
+        {"CPLD2", DDrLogicDevId::PROTOCOL_CPLD2, false, 5},
         {"FLASH", DDrLogicDevId::PROTOCOL_FLASH, true, 6},
     };
     if (parser.At(0, "TDC") || parser.At(0, "TOR")) {

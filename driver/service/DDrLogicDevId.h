@@ -45,7 +45,8 @@ public:
     static constexpr int32_t MaxNameLength = 255;
 
     DDrLogicDevId() = default;
-    DDrLogicDevId(const Protocol& protocol, const int32_t& block, const int32_t& device, const int32_t& index);
+    DDrLogicDevId(const Protocol& protocol, const int32_t& block, const int32_t& device,
+                  const int32_t& index);
     virtual ~DDrLogicDevId() = default;
     DDrLogicDevId(const DDrLogicDevId&) = default;
     DDrLogicDevId& operator=(const DDrLogicDevId&) = default;

@@ -38,9 +38,14 @@ TEST(TRcQW1066LookUpTableTest, PolynomialsAreRoundedHalfAwayFromZeroAndSaturateA
         int32_t expected;
     };
     const std::vector<Case> cases = {
-        {{0.0f, 1.0f}, -2048, -2048}, {{0.0f, 1.0f}, 1234, 1234}, {{5.0f}, -300, 5},
-        {{-0.5f}, 17, -1},            {{0.5f}, 17, 1},            {{}, 100, 0},
-        {{0.0f, 0.0f, 1.0f}, 100, 2047}, {{0.0f, 0.0f, -1.0f}, -100, -2048},
+        {{0.0f, 1.0f}, -2048, -2048},
+        {{0.0f, 1.0f}, 1234, 1234},
+        {{5.0f}, -300, 5},
+        {{-0.5f}, 17, -1},
+        {{0.5f}, 17, 1},
+        {{}, 100, 0},
+        {{0.0f, 0.0f, 1.0f}, 100, 2047},
+        {{0.0f, 0.0f, -1.0f}, -100, -2048},
         {{3.0f, 0.0f, 0.0f, 0.5f}, 0, 3},
     };
     for (const Case& c : cases) {
@@ -80,7 +85,8 @@ TEST(TRcQW1066ValuesTest, FiltersAndDelaysTakeAtMostTheValuesGiven)
     TRcQW1066ADCDelays delays;
     const int32_t values[] = {1, -2, 3, 4, 5};
     EXPECT_EQ(delays.LoadFromValues32(values, 5).GetCode(), VI_SUCCESS);
-    EXPECT_EQ(std::vector<int32_t>(delays.GetValues(), delays.GetValues() + 4), (std::vector<int32_t>{1, -2, 3, 4}));
+    EXPECT_EQ(std::vector<int32_t>(delays.GetValues(), delays.GetValues() + 4),
+              (std::vector<int32_t>{1, -2, 3, 4}));
     EXPECT_EQ(delays.LoadFromValues16(nullptr, 4).GetCode(), VI_SUCCESS);
     EXPECT_EQ(delays.GetValues()[1], 0);
     EXPECT_EQ(delays.LoadFromFile("delays.txt").GetCode(), MORVANE_ERROR_NOT_SUPPORTED);

@@ -76,7 +76,8 @@ const NameCase NameCases[] = {
 };
 
 class DDrLogicDevIdNames : public ::testing::TestWithParam<NameCase>
-{};
+{
+};
 
 TEST_P(DDrLogicDevIdNames, ParseGivesTheMembersOfTheName)
 {
