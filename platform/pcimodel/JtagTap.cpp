@@ -16,14 +16,22 @@ struct Edge
 };
 
 constexpr Edge Graph[16] = {
-    {State::RunTestIdle, State::TestLogicReset}, {State::RunTestIdle, State::SelectDR},
-    {State::CaptureDR, State::SelectIR},         {State::ShiftDR, State::Exit1DR},
-    {State::ShiftDR, State::Exit1DR},            {State::PauseDR, State::UpdateDR},
-    {State::PauseDR, State::Exit2DR},            {State::ShiftDR, State::UpdateDR},
-    {State::RunTestIdle, State::SelectDR},       {State::CaptureIR, State::TestLogicReset},
-    {State::ShiftIR, State::Exit1IR},            {State::ShiftIR, State::Exit1IR},
-    {State::PauseIR, State::UpdateIR},           {State::PauseIR, State::Exit2IR},
-    {State::ShiftIR, State::UpdateIR},           {State::RunTestIdle, State::SelectDR},
+    {State::RunTestIdle, State::TestLogicReset},
+    {State::RunTestIdle, State::SelectDR},
+    {State::CaptureDR, State::SelectIR},
+    {State::ShiftDR, State::Exit1DR},
+    {State::ShiftDR, State::Exit1DR},
+    {State::PauseDR, State::UpdateDR},
+    {State::PauseDR, State::Exit2DR},
+    {State::ShiftDR, State::UpdateDR},
+    {State::RunTestIdle, State::SelectDR},
+    {State::CaptureIR, State::TestLogicReset},
+    {State::ShiftIR, State::Exit1IR},
+    {State::ShiftIR, State::Exit1IR},
+    {State::PauseIR, State::UpdateIR},
+    {State::PauseIR, State::Exit2IR},
+    {State::ShiftIR, State::UpdateIR},
+    {State::RunTestIdle, State::SelectDR},
 };
 
 } // namespace
