@@ -15,8 +15,7 @@ constexpr uint32_t SelectMask = ~0u << DDrLogicDevCPLDFe::SelectShift;
 DDrLogicDevCPLDFe::DDrLogicDevCPLDFe(HW_Control* control)
     : DDrLogicDevCPLDA(control, CPLDFrontEnd),
       m_register(std::make_unique<HW_Reg32Bit>(control, "Mezzanine JTAG Control Register", ControlRegister))
-{
-}
+{}
 
 DDrLogicDevCPLDFe::~DDrLogicDevCPLDFe() = default;
 

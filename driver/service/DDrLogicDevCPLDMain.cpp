@@ -5,7 +5,8 @@
 namespace {
 
 // TDI, TCK, TMS, enable, TRST, TDO.
-constexpr uint32_t MainPinBits[6] = {1u << 26, 1u << 24, 1u << 16, (1u << 18) | (1u << 19), 1u << 31, 1u << 17};
+constexpr uint32_t MainPinBits[6] = {1u << 26, 1u << 24, 1u << 16, (1u << 18) | (1u << 19),
+                                     1u << 31, 1u << 17};
 constexpr uint32_t MainEnableBits = (1u << 18) | (1u << 19);
 
 } // namespace

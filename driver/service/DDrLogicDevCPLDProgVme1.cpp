@@ -37,8 +37,22 @@ constexpr Move Moves[] = {
 // Run-Test/Idle, then the DR column Select to Update, then the IR column):
 // the state TMS low and TMS high lead to.
 constexpr std::array<std::array<uint8_t, 2>, 16> Graph = {{
-    {1, 0}, {1, 2}, {3, 9}, {4, 5}, {4, 5}, {6, 8}, {6, 7}, {4, 8},
-    {1, 2}, {10, 0}, {11, 12}, {11, 12}, {13, 15}, {13, 14}, {11, 15}, {1, 2},
+    {1, 0},
+    {1, 2},
+    {3, 9},
+    {4, 5},
+    {4, 5},
+    {6, 8},
+    {6, 7},
+    {4, 8},
+    {1, 2},
+    {10, 0},
+    {11, 12},
+    {11, 12},
+    {13, 15},
+    {13, 14},
+    {11, 15},
+    {1, 2},
 }};
 // The file's states 0-5 in the graph.
 constexpr uint8_t GraphState[6] = {0, 1, 13, 6, 11, 4};
@@ -73,8 +87,7 @@ std::vector<bool> ShortestPath(uint8_t from, uint8_t to)
 
 DDrLogicDevCPLDProgVme1::DDrLogicDevCPLDProgVme1(DDrLogicDevCPLDA* cpld)
     : DDrLogicDevCPLDProg(cpld), m_tdi(BufferBytes), m_tdo(BufferBytes), m_mask(BufferBytes)
-{
-}
+{}
 
 std::vector<bool> DDrLogicDevCPLDProgVme1::MovePath(int8_t from, int8_t to)
 {

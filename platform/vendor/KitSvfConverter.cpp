@@ -19,8 +19,8 @@ namespace {
 // The SVF names of the sixteen TAP states, in the order of the IEEE 1149.1
 // graph below.
 constexpr const char* StateNames[16] = {
-    "RESET",   "IDLE",    "DRSELECT", "DRCAPTURE", "DRSHIFT", "DREXIT1", "DRPAUSE", "DREXIT2",
-    "DRUPDATE", "IRSELECT", "IRCAPTURE", "IRSHIFT",  "IREXIT1", "IRPAUSE", "IREXIT2", "IRUPDATE",
+    "RESET",    "IDLE",     "DRSELECT",  "DRCAPTURE", "DRSHIFT", "DREXIT1", "DRPAUSE", "DREXIT2",
+    "DRUPDATE", "IRSELECT", "IRCAPTURE", "IRSHIFT",   "IREXIT1", "IRPAUSE", "IREXIT2", "IRUPDATE",
 };
 constexpr uint8_t Reset = 0;
 constexpr uint8_t Idle = 1;
@@ -31,8 +31,22 @@ constexpr uint8_t PauseIR = 13;
 
 // For each state: where TMS low leads, where TMS high leads.
 constexpr std::array<std::array<uint8_t, 2>, 16> Next = {{
-    {1, 0}, {1, 2}, {3, 9}, {4, 5}, {4, 5}, {6, 8}, {6, 7}, {4, 8},
-    {1, 2}, {10, 0}, {11, 12}, {11, 12}, {13, 15}, {13, 14}, {11, 15}, {1, 2},
+    {1, 0},
+    {1, 2},
+    {3, 9},
+    {4, 5},
+    {4, 5},
+    {6, 8},
+    {6, 7},
+    {4, 8},
+    {1, 2},
+    {10, 0},
+    {11, 12},
+    {11, 12},
+    {13, 15},
+    {13, 14},
+    {11, 15},
+    {1, 2},
 }};
 
 std::vector<bool> PathBetween(uint8_t from, uint8_t to)
@@ -269,7 +283,8 @@ bool SvfConverter::Command(const std::vector<std::string>& words)
     return false;
 }
 
-bool SvfConverter::ScanCommand(const std::vector<std::string>& words, Field& field, bool scan, bool instruction)
+bool SvfConverter::ScanCommand(const std::vector<std::string>& words, Field& field, bool scan,
+                               bool instruction)
 {
     double length = 0.0;
     if (words.size() < 2 || !Number(words[1], length) || length > Format::MaxScanBits ||

@@ -59,7 +59,10 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
-    std::string Bytes(const std::vector<uint8_t>& bytes) const { return std::string(bytes.begin(), bytes.end()); }
+    std::string Bytes(const std::vector<uint8_t>& bytes) const
+    {
+        return std::string(bytes.begin(), bytes.end());
+    }
 
     static uint64_t Value(const std::vector<bool>& bits)
     {
@@ -99,7 +102,8 @@ TEST_F(JtagKitTest, ProgrammingFilesPlayTheirScansAndCompareTdoUnderTheMask)
     // A compared bit that differs under the mask fails the play after that
     // scan; outside the mask it does not count.
     EXPECT_EQ(Run("SIR 8 TDI(16); SDR 32 TDI(0) TDO(0CB2D043) MASK(FFFFFFFE);"), 0);
-    EXPECT_EQ(Run("SIR 8 TDI(16); SDR 32 TDI(0) TDO(0CB2D042); SDR 32 TDI(0);"), JTAG_KIT_VERIFICATION_FAILED);
+    EXPECT_EQ(Run("SIR 8 TDI(16); SDR 32 TDI(0) TDO(0CB2D042); SDR 32 TDI(0);"),
+              JTAG_KIT_VERIFICATION_FAILED);
     EXPECT_EQ(chain.taps[0].Scans().back().in.size(), 32u);
 }
 
@@ -109,9 +113,9 @@ TEST_F(JtagKitTest, HeadersAndTrailersPassTheOtherDevicesOfTheChain)
     // The target is the middle device: one device before it on TDI (the
     // trailer), one after it towards TDO (the header, shifted first).
     const std::string text = "HIR 8 TDI(FF); TIR 8 TDI(FF); HDR 1 TDI(0); TDR 1 TDI(0);\n"
-                              "SIR 8 TDI(01); SDR 8 TDI(05);\n"
-                              "SIR 8 TDI(07); SDR 64 TDI(00000000000000F0);\n"
-                              "SIR 8 TDI(0A); SDR 64 TDI(0) TDO(00000000000000F0);\n";
+                             "SIR 8 TDI(01); SDR 8 TDI(05);\n"
+                             "SIR 8 TDI(07); SDR 64 TDI(00000000000000F0);\n"
+                             "SIR 8 TDI(0A); SDR 64 TDI(0) TDO(00000000000000F0);\n";
     EXPECT_EQ(Run(text), 0);
     EXPECT_EQ(chain.taps[1].Row(5), 0xF0u);
     EXPECT_EQ(chain.taps[0].GetInstruction(), JtagTap::Bypass);
@@ -130,7 +134,8 @@ TEST_F(JtagKitTest, TheConverterRefusesWhatItDoesNotTake)
     EXPECT_EQ(Run("RUNTEST DRSHIFT 3 TCK;"), 100 + JTAG_KIT_FILE_INVALID);
     EXPECT_EQ(Run("TRST ON; FREQUENCY 1E6 HZ; STATE RESET IDLE; ENDIR IRPAUSE; SIR 8 TDI(FF);"), 0);
     EXPECT_EQ(chain.taps[0].GetState(), JtagTap::State::PauseIR);
-    EXPECT_EQ(Convert((folder / "missing.svf").string(), (folder / "x.vme").string()), JTAG_KIT_FILE_NOT_FOUND);
+    EXPECT_EQ(Convert((folder / "missing.svf").string(), (folder / "x.vme").string()),
+              JTAG_KIT_FILE_NOT_FOUND);
     EXPECT_EQ(Convert(Write("ok.svf", "SIR 8 TDI(FF);"), (folder / "no" / "x.vme").string()),
               JTAG_KIT_FILE_READ_ERROR);
     EXPECT_EQ(svf2vme_main(1, nullptr), JTAG_KIT_FILE_INVALID);
@@ -166,7 +171,8 @@ TEST_F(JtagKitTest, BadKitFilesAreRefusedBeforeALineMoves)
     bytes = good;
     bytes[8] = 0x7F;
     cases.push_back({"huge", bytes, JTAG_KIT_FILE_INVALID});
-    cases.push_back({"short", std::vector<uint8_t>(good.begin(), good.begin() + 10), JTAG_KIT_VERSION_NOT_SUPPORTED});
+    cases.push_back(
+        {"short", std::vector<uint8_t>(good.begin(), good.begin() + 10), JTAG_KIT_VERSION_NOT_SUPPORTED});
     // A well-framed body with a record that runs past its end.
     jtagkit::Writer writer;
     writer.Byte(jtagkit::Format::Scan);

@@ -20,7 +20,8 @@ void KitLines::Attach(pcimodel::JtagChain& attached)
 extern "C" void writePort(unsigned char pins, unsigned char value)
 {
     ++KitLines::writes;
-    KitLines::levels = static_cast<unsigned char>(value != 0 ? KitLines::levels | pins : KitLines::levels & ~pins);
+    KitLines::levels =
+        static_cast<unsigned char>(value != 0 ? KitLines::levels | pins : KitLines::levels & ~pins);
     const unsigned char l = KitLines::levels;
     KitLines::chain->Drive((l & JTAG_KIT_TCK) != 0, (l & JTAG_KIT_TMS) != 0, (l & JTAG_KIT_TDI) != 0);
 }
