@@ -12,9 +12,8 @@ CpldTestRig::CpldTestRig()
       control(device)
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = std::filesystem::temp_directory_path() /
-             (std::string("cpld_") + test->test_suite_name() + "_" + test->name() + "_" +
-              std::to_string(::getpid()));
+    folder = std::filesystem::temp_directory_path() / (std::string("cpld_") + test->test_suite_name() + "_" +
+                                                       test->name() + "_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
 }
 
@@ -26,8 +25,8 @@ CpldTestRig::~CpldTestRig()
 std::string CpldTestRig::Write(const std::string& name, const std::vector<uint8_t>& bytes) const
 {
     const std::string path = (folder / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 

@@ -50,7 +50,7 @@ TEST(DDrLogicDevCPLDTest, PinsDriveTheirBitsOfEachCpldsRegister)
         uint32_t mainBits;
         uint32_t frontEndBits;
     } pins[] = {{0x01, 1u << 26, 1u << 17}, {0x02, 1u << 24, 1u << 19}, {0x04, 1u << 16, 1u << 18},
-                {0x08, 3u << 18, 0}, {0x10, 1u << 31, 1u << 31}, {0x40, 1u << 17, 1u << 16}};
+                {0x08, 3u << 18, 0},        {0x10, 1u << 31, 1u << 31}, {0x40, 1u << 17, 1u << 16}};
     DDrLogicDevCPLDFe frontEnd(&rig.control);
     EXPECT_EQ(frontEnd.GetType(), DDrLogicDevCPLDA::CPLDFrontEnd);
     for (const int32_t device : {0, 10, -1}) {
@@ -149,7 +149,8 @@ TEST(DDrLogicDevCPLDTest, TheExtensionChoosesThePlayer)
         EXPECT_EQ(main.Program(0, path, 0).GetCode(), c.expected) << c.name;
         EXPECT_EQ(BridgeWord(rig), 0u) << c.name;
     }
-    EXPECT_EQ(main.Program(0, (rig.folder / "missing.vme").string(), 0).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(main.Program(0, (rig.folder / "missing.vme").string(), 0).GetCode(),
+              MORVANE_ERROR_FILE_NOT_FOUND);
     std::filesystem::remove_all(rig.folder / "empty.svf");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.folder), {}), 7);
 }
@@ -161,7 +162,8 @@ TEST(DDrLogicDevCPLDTest, AFailedListExecutionFailsThePlayOfEveryPlayer)
     DDrLogicDevCPLDFe frontEnd(&rig.control);
     const std::string own = rig.Write("own.vme", OwnVme().Bytes({0x07}).Word(200).Byte(0x00).bytes);
     const std::string svf = rig.Write("prog.svf", "SIR 8 TDI(16); SDR 32 TDI(0) TDO(0CB2D043);");
-    for (DDrLogicDevCPLDA* cpld : {static_cast<DDrLogicDevCPLDA*>(&main), static_cast<DDrLogicDevCPLDA*>(&frontEnd)}) {
+    for (DDrLogicDevCPLDA* cpld :
+         {static_cast<DDrLogicDevCPLDA*>(&main), static_cast<DDrLogicDevCPLDA*>(&frontEnd)}) {
         for (const std::string& file : {own, svf}) {
             EXPECT_EQ(cpld->Program(3, file, 0).GetCode(), VI_SUCCESS) << file;
             rig.FailListRequest(1);
@@ -203,7 +205,8 @@ TEST(DDrLogicDevCPLDTest, KitResultCodesBecomeDriverStatuses)
                 {-5, MORVANE_ERROR_UNKNOWN_ERROR},
                 {1, MORVANE_ERROR_UNKNOWN_ERROR}};
     for (const auto& row : rows) {
-        EXPECT_EQ(DDrLogicDevCPLDProg::ConvertVMErrorToDDrStatus(row.code).GetCode(), row.status) << int(row.code);
+        EXPECT_EQ(DDrLogicDevCPLDProg::ConvertVMErrorToDDrStatus(row.code).GetCode(), row.status)
+            << int(row.code);
     }
 }
 
