@@ -191,8 +191,9 @@ TEST_F(Vme1Test, OpcodesSetEndStatesBypassBitsClocksAndWaits)
             waits.push_back(line);
         }
     }
-    EXPECT_EQ(waits, (std::vector<std::string>{"XListAdd Wait1us: 5000 time(s)\n", "XListAdd Wait1us: 2000 time(s)\n",
-                                               "XListAdd Wait1us: 1000 time(s)\n", "XListAdd Wait1us: 0 time(s)\n"}));
+    EXPECT_EQ(waits, (std::vector<std::string>{
+                         "XListAdd Wait1us: 5000 time(s)\n", "XListAdd Wait1us: 2000 time(s)\n",
+                         "XListAdd Wait1us: 1000 time(s)\n", "XListAdd Wait1us: 0 time(s)\n"}));
 }
 
 TEST_F(Vme1Test, BadFilesAndOpcodesAreInvalidAndLeaveThePortClosed)
@@ -279,7 +280,8 @@ TEST_F(Vme1Test, EveryMoveEndsInItsStateOnTheStandardGraph)
                 inTable = inTable || (row.from == from && row.to == to);
             }
             if (!inTable) {
-                EXPECT_EQ(path.size(), Distance(Numbered[from], Numbered[to])) << int(from) << "->" << int(to);
+                EXPECT_EQ(path.size(), Distance(Numbered[from], Numbered[to]))
+                    << int(from) << "->" << int(to);
             }
             // Played on the chain, the move ends where it should.
             rig.MainChain().taps[0] = JtagTap();
