@@ -44,7 +44,8 @@ TEST(DDrLogicDevCPLDKitTest, SvfFilesProgramBothCpldKindsThroughAPrivateConverte
     EXPECT_EQ(main.Program(0, failing, 0).GetCode(), MORVANE_ERROR_VM_VERIFICATION);
     EXPECT_EQ(main.Program(0, rig.Write("bad.svf", "PIO (HL);"), 0).GetCode(), MORVANE_ERROR_VM_FILE_INVALID);
     // A name longer than 499 characters reaches the kit whole.
-    const std::string longName = std::string(240, 'a') + "/" + std::string(240, 'b') + "/" + std::string(40, 'c');
+    const std::string longName =
+        std::string(240, 'a') + "/" + std::string(240, 'b') + "/" + std::string(40, 'c');
     std::filesystem::create_directories(rig.folder / longName);
     const std::string deep = rig.Write(longName + "/deep.svf", Program);
     ASSERT_GT(deep.size(), 499u);
@@ -67,7 +68,8 @@ TEST(DDrLogicDevCPLDKitTest, OnlyOneKitPlayRunsAtATime)
     UTlFile file(true);
     const std::string converted = rig.Write("any.vme", "x");
     ASSERT_TRUE(file.fopen(converted, "rb"));
-    EXPECT_EQ(DDrLogicDevCPLDProgVme2(&frontEnd).Program(12, file).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(DDrLogicDevCPLDProgVme2(&frontEnd).Program(12, file).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
     EXPECT_EQ(BoundPlayer(), nullptr);
     EXPECT_EQ(DDrLogicDevCPLDProgVme2(&main).Program(0, file).GetCode(), MORVANE_ERROR_VM_FILE_VERSION);
     file.fclose();
