@@ -125,10 +125,14 @@ int RunOpenocd(const std::string& openocd, JtagChain& chain, const std::string& 
 {
     BitbangServer server(chain);
     std::vector<std::string> words = {openocd,
-                                      "-c", "adapter driver remote_bitbang",
-                                      "-c", "remote_bitbang host 127.0.0.1",
-                                      "-c", "remote_bitbang port " + std::to_string(server.Port()),
-                                      "-c", "transport select jtag"};
+                                      "-c",
+                                      "adapter driver remote_bitbang",
+                                      "-c",
+                                      "remote_bitbang host 127.0.0.1",
+                                      "-c",
+                                      "remote_bitbang port " + std::to_string(server.Port()),
+                                      "-c",
+                                      "transport select jtag"};
     for (size_t i = 0; i < chain.taps.size(); ++i) {
         words.insert(words.end(), {"-c", "jtag newtap chip" + std::to_string(i) + " tap -irlen 8"});
     }
@@ -251,7 +255,8 @@ const OracleCase OracleCases[] = {
 };
 
 class DDrLogicDevCPLDOpenocdTest : public ::testing::TestWithParam<OracleCase>
-{};
+{
+};
 
 TEST_P(DDrLogicDevCPLDOpenocdTest, OpenocdAndTheKitShiftTheSameScansAndGiveTheSameVerdict)
 {
@@ -281,7 +286,8 @@ TEST_P(DDrLogicDevCPLDOpenocdTest, OpenocdAndTheKitShiftTheSameScansAndGiveTheSa
         const auto& reference = theirs[device];
         ASSERT_FALSE(mine.empty());
         ASSERT_GE(reference.size(), mine.size()) << "device " << device;
-        EXPECT_TRUE(std::equal(mine.begin(), mine.end(), reference.end() - static_cast<std::ptrdiff_t>(mine.size())))
+        EXPECT_TRUE(
+            std::equal(mine.begin(), mine.end(), reference.end() - static_cast<std::ptrdiff_t>(mine.size())))
             << "device " << device;
         for (uint32_t row = 0; row < oracle.taps[device].GetSetup().rows; ++row) {
             EXPECT_EQ(rig.MainChain().taps[device].Row(row), oracle.taps[device].Row(row)) << row;
