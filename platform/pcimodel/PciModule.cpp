@@ -102,6 +102,8 @@ PciModule::Access PciModule::ReadControl(uint32_t address, uint32_t& value) cons
     }
     if (address == EepromControlRegister) {
         value = (value & ~EepromDataOutBit) | (m_eeprom.DataOut() ? EepromDataOutBit : 0);
+        const bool driven = (value & MainJtagEnableBits) == MainJtagEnableBits;
+        value = (value & ~MainJtagTdoBit) | (driven && m_mainJtag.Tdo() ? MainJtagTdoBit : 0);
     }
     return Access::Done;
 }
@@ -118,6 +120,7 @@ PciModule::Access PciModule::WriteControl(uint32_t address, uint32_t value)
     if (address == EepromControlRegister) {
         m_eeprom.Drive((value & EepromChipSelectBit) != 0, (value & EepromClockBit) != 0,
                        (value & EepromDataInBit) != 0);
+        DriveMainJtag(value);
     } else if (address == InterruptControlRegister) {
         WriteInterruptControl(value);
     } else if (address == DmaCommandRegister) {
@@ -158,6 +161,8 @@ PciModule::Access PciModule::ReadFixed(uint32_t address, uint32_t* words, uint32
         std::fill_n(words, count, m_blockPending);
     } else if (address == m_setup.dataPortAddress) {
         StreamMemory(words, count);
+    } else if (address == m_setup.jtagControlAddress) {
+        std::fill_n(words, count, FrontEndJtagWord(m_direct[address / 4]));
     } else if (IsInterruptRegister(address)) {
         std::fill_n(words, count, InterruptStatus());
     } else {
@@ -194,6 +199,11 @@ PciModule::Access PciModule::WriteFixed(uint32_t address, const uint32_t* words,
     }
     if (address == m_setup.readPointerAddress) {
         m_readPointer = last % static_cast<uint32_t>(m_memory.size());
+    }
+    if (address == m_setup.jtagControlAddress) {
+        for (uint32_t i = 0; i < count; ++i) {
+            DriveFrontEndJtag(words[i]);
+        }
     }
     if (IsInterruptRegister(address)) {
         std::lock_guard lock(m_eventMutex);
@@ -404,6 +414,33 @@ void PciModule::WriteBlock(uint32_t word, uint32_t value)
         }
     }
     UpdateInterruptLine();
+}
+
+// The line drivers leave TCK low while they are off, so the chain sees no
+// edge from the EEPROM's clock on the same bit.
+void PciModule::DriveMainJtag(uint32_t value)
+{
+    const bool driven = (value & MainJtagEnableBits) == MainJtagEnableBits;
+    m_mainJtag.Drive(driven && (value & MainJtagTckBit) != 0, (value & MainJtagTmsBit) != 0,
+                     (value & MainJtagTdiBit) != 0);
+}
+
+// Only the selected chain sees the lines; the others keep TCK low.
+void PciModule::DriveFrontEndJtag(uint32_t value)
+{
+    const uint32_t selected = value >> FrontEndJtagSelectShift;
+    for (uint32_t device = 1; device <= FrontEndJtagChains; ++device) {
+        const bool tck = device == selected && (value & FrontEndJtagTckBit) != 0;
+        FrontEndJtag(device).Drive(tck, (value & FrontEndJtagTmsBit) != 0, (value & FrontEndJtagTdiBit) != 0);
+    }
+}
+
+uint32_t PciModule::FrontEndJtagWord(uint32_t value) const
+{
+    const uint32_t selected = value >> FrontEndJtagSelectShift;
+    const bool tdo =
+        selected >= 1 && selected <= FrontEndJtagChains ? m_frontEndJtag[selected - 1].Tdo() : true;
+    return (value & ~FrontEndJtagTdoBit) | (tdo ? FrontEndJtagTdoBit : 0);
 }
 
 bool PciModule::LineAsserted() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeDmaEngine.h"
+#include "JtagChain.h"
 #include "SerialEeprom93C66.h"
 
 #include <array>
@@ -60,6 +61,9 @@ public:
         // word 0 enables causes on write and shows the pending ones on read,
         // word 3 acknowledges (bit 31 with the causes to clear).
         uint32_t interruptBlockAddress = NoInterruptBlock;
+        // The mezzanine JTAG control register: nine JTAG chains, one chosen
+        // by bits 20 and up (1 to 9).
+        uint32_t jtagControlAddress = 0xB10;
     };
 
     static constexpr uint32_t ControlWindowSize = 256;
@@ -68,6 +72,19 @@ public:
     static constexpr uint32_t EepromChipSelectBit = 1u << 25;
     static constexpr uint32_t EepromDataInBit = 1u << 26;
     static constexpr uint32_t EepromDataOutBit = 1u << 27;
+    // The main CPLD's JTAG lines in the same bridge register; its line
+    // drivers are on while both enable bits are set.
+    static constexpr uint32_t MainJtagTdiBit = 1u << 26;
+    static constexpr uint32_t MainJtagTckBit = 1u << 24;
+    static constexpr uint32_t MainJtagTmsBit = 1u << 16;
+    static constexpr uint32_t MainJtagTdoBit = 1u << 17;
+    static constexpr uint32_t MainJtagEnableBits = (1u << 18) | (1u << 19);
+    static constexpr uint32_t FrontEndJtagTdoBit = 1u << 16;
+    static constexpr uint32_t FrontEndJtagTdiBit = 1u << 17;
+    static constexpr uint32_t FrontEndJtagTmsBit = 1u << 18;
+    static constexpr uint32_t FrontEndJtagTckBit = 1u << 19;
+    static constexpr uint32_t FrontEndJtagSelectShift = 20;
+    static constexpr uint32_t FrontEndJtagChains = 9;
     static constexpr uint32_t PciConfigSize = 256;
     static constexpr uint32_t PcieConfigSize = 4096;
     static constexpr uint32_t AcquisitionEndBit = 0x1;
@@ -116,6 +133,9 @@ public:
 
     std::vector<uint32_t>& Memory() { return m_memory; }
     SerialEeprom93C66& Eeprom() { return m_eeprom; }
+    JtagChain& MainJtag() { return m_mainJtag; }
+    // Chains 1 to 9 of the mezzanine JTAG control register.
+    JtagChain& FrontEndJtag(uint32_t device) { return m_frontEndJtag.at(device - 1); }
 
     // Masks and clears the interrupts and names the direct-window register
     // that reports them.
@@ -157,6 +177,9 @@ private:
     void Signal(bool& event, uint32_t bit, uint32_t cause);
     bool Answers() const;
     bool IsBlockWord(uint32_t address, uint32_t word) const;
+    void DriveMainJtag(uint32_t value);
+    void DriveFrontEndJtag(uint32_t value);
+    uint32_t FrontEndJtagWord(uint32_t value) const;
     uint32_t ReadInterruptControl() const;
     void WriteInterruptControl(uint32_t value);
     void WriteDmaCommand(uint32_t value);
@@ -171,6 +194,8 @@ private:
     std::vector<uint32_t> m_memory;
     uint32_t m_readPointer = 0;
     SerialEeprom93C66 m_eeprom;
+    JtagChain m_mainJtag;
+    std::array<JtagChain, FrontEndJtagChains> m_frontEndJtag;
 
     mutable std::mutex m_eventMutex;
     std::condition_variable m_eventChanged;

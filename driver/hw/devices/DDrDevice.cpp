@@ -19,6 +19,7 @@
 #include <cstring>
 
 std::atomic<int32_t> DDrDevice::s_nextDeviceNb{0};
+std::atomic<DDrDevice::MainCPLDMaker> DDrDevice::s_mainCPLDMaker{nullptr};
 
 namespace {
 
@@ -50,6 +51,7 @@ DDrDevice::DDrDevice(DDrLogFile& logFile, BusType busType)
 
 DDrDevice::~DDrDevice()
 {
+    m_mainCPLD.reset();
     m_bridgeEeprom.reset();
     m_kobEeprom.reset();
     m_control.reset();
@@ -527,10 +529,26 @@ int32_t DDrDevice::ReadWriteConfEEPROM(int32_t* words, uint32_t count, int32_t w
     return status.GetCode();
 }
 
-DDrStatus DDrDevice::ProgramMainCPLD(const char*, int32_t)
+DDrDevice::MainCPLDMaker DDrDevice::InstallMainCPLDMaker(MainCPLDMaker maker)
 {
-    // The main logic-device programmer is not part of this library yet.
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    return s_mainCPLDMaker.exchange(maker);
+}
+
+DDrStatus DDrDevice::ProgramMainCPLD(const char* file, int32_t)
+{
+    const MainCPLDMaker maker = s_mainCPLDMaker.load();
+    if (maker == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    if (file == nullptr) {
+        return MORVANE_ERROR_FILE_NOT_FOUND;
+    }
+    if (!m_mainCPLD) {
+        m_mainCPLD = maker(*m_control);
+    }
+    const DDrStatus status = m_mainCPLD->Program(file);
+    ResetPLX();
+    return status;
 }
 
 int32_t DDrDevice::SetDMAPermission(DMALimitType limitType, DMATransferSize transferSize)

@@ -64,6 +64,19 @@ public:
     // companion slot.
     static constexpr int32_t ReadThroughCompanion = 0x10;
 
+    // The programmer of the module's main CPLD. Its classes sit above the
+    // devices: the service level installs their maker when the library
+    // loads, and a device makes one programmer on first use and keeps it.
+    class MainCPLD
+    {
+    public:
+        virtual ~MainCPLD() = default;
+        virtual DDrStatus Program(const std::string& fileName) = 0;
+    };
+    using MainCPLDMaker = std::unique_ptr<MainCPLD> (*)(HW_Control& control);
+    // Enters the maker (none removes it); returns the one it replaces.
+    static MainCPLDMaker InstallMainCPLDMaker(MainCPLDMaker maker);
+
     DDrDevice(DDrLogFile& logFile, BusType busType);
     DDrDevice(const DDrDevice&) = delete;
     DDrDevice& operator=(const DDrDevice&) = delete;
@@ -163,6 +176,7 @@ private:
     bool ReadsWithDMA(int32_t words, int32_t flags) const;
 
     static std::atomic<int32_t> s_nextDeviceNb;
+    static std::atomic<MainCPLDMaker> s_mainCPLDMaker;
 
     int32_t m_deviceNb;
     DDrLogFile& m_logFile;
@@ -171,6 +185,7 @@ private:
     std::unique_ptr<DDrLogicDevEEPROM> m_bridgeEeprom;
     std::unique_ptr<DDrLogicDevEEPROM> m_kobEeprom;
     std::unique_ptr<DDrDesc> m_descriptor;
+    std::unique_ptr<MainCPLD> m_mainCPLD;
     std::array<int32_t, EepromWords> m_eepromImage{};
     int32_t m_lastResourceStatus;
     bool m_resourcesRead = false;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "TRcCal.h"
+
+#include <map>
+
+// The parts of a board that carry calibration data, by identity in
+// ascending order, at most one part per identity. The list never owns its
+// parts: the board that creates them does.
+class TRcCalPartList
+{
+public:
+    // A part whose identity is listed already is ignored: the first stays.
+    void Add(TRcCal* part);
+    // Removes the entry of the part's identity, whatever part it holds.
+    void Remove(TRcCal* part);
+    // Null when no part of that identity is listed.
+    TRcCal* Get(const TRcCal::Id& id) const;
+    void Clear() { m_parts.clear(); }
+
+    const std::map<TRcCal::Id, TRcCal*>& GetParts() const { return m_parts; }
+
+private:
+    std::map<TRcCal::Id, TRcCal*> m_parts;
+};

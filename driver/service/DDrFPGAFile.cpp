@@ -1,0 +1,156 @@
+#include "DDrFPGAFile.h"
+
+#include "Z_Exception.h"
+#include "Z_Property.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char HeaderBegin[] = "MORVANE_HDR_BEGIN";
+constexpr char HeaderEnd[] = "MORVANE_HDR_END";
+constexpr char NoHeaderInformation[] = "No header information";
+
+} // namespace
+
+DDrFPGAFile::DDrFPGAFile(const char* path) : m_path(path != nullptr ? path : ""), m_headerMessage(NoHeaderInformation) {}
+
+DDrFPGAFile::~DDrFPGAFile() = default;
+
+// A line of any length, without its line feed; false at the end of the file
+// with nothing read.
+bool DDrFPGAFile::ReadLine(std::string& line)
+{
+    line.clear();
+    int c = 0;
+    while ((c = m_file.fgetc()) != EOF) {
+        if (c == '\n') {
+            return true;
+        }
+        line += static_cast<char>(c);
+    }
+    return !line.empty();
+}
+
+DDrStatus DDrFPGAFile::Open()
+{
+    if (!m_file.fopen(m_path.Data(), "rb")) {
+        return m_file.GetLastErrorAsMorvaneError();
+    }
+    m_open = true;
+    std::string line;
+    std::string text;
+    bool inHeader = false;
+    bool ended = false;
+    while (!ended && ReadLine(line)) {
+        if (line.find(HeaderBegin) != std::string::npos) {
+            inHeader = true;
+        } else if (inHeader && line.find(HeaderEnd) != std::string::npos) {
+            ended = true;
+        } else if (inHeader) {
+            text += line;
+        }
+    }
+    if (ended) {
+        ParseHeader(text);
+    } else {
+        m_file.clearerr();
+        m_file.fseek(0, SEEK_SET);
+    }
+    m_dataStart = m_file.ftell();
+    m_dataPos = m_dataStart;
+    return DDrStatus();
+}
+
+void DDrFPGAFile::ParseHeader(const std::string& text)
+{
+    if (text.empty()) {
+        return;
+    }
+    try {
+        m_header = Z_Property::FromCStringPrivate(text.c_str(), nullptr);
+    } catch (const Z_Exception& exception) {
+        m_header.reset();
+        m_headerMessage = exception.ErrorMessage();
+    } catch (...) {
+        m_header.reset();
+        m_headerMessage = "Invalid header";
+    }
+}
+
+int32_t DDrFPGAFile::GetNextData(uint8_t* buffer)
+{
+    if (!m_open || buffer == nullptr || m_blockSize <= 0) {
+        return 0;
+    }
+    const uint32_t read = m_file.fread(buffer, 1, static_cast<uint32_t>(m_blockSize));
+    m_dataPos = m_file.ftell();
+    return static_cast<int32_t>(read);
+}
+
+int32_t DDrFPGAFile::GetHeaderIntInfo(const char* key) const
+{
+    if (!m_header) {
+        return NoHeader;
+    }
+    const void* value = key != nullptr ? m_header->Value(key, Z_Property::Z_PropertyType::Integer, -1) : nullptr;
+    return value != nullptr ? *static_cast<const int32_t*>(value) : NotFound;
+}
+
+Z_String DDrFPGAFile::GetHeaderStringInfo(const char* key) const
+{
+    if (!m_header) {
+        return m_headerMessage;
+    }
+    const Z_Property* entry = key != nullptr ? m_header->Property(key, -1) : nullptr;
+    return entry != nullptr ? entry->ValueAsString() : Z_String("not found");
+}
+
+bool DDrFPGAFile::SetDataPointer(const uint8_t* pattern, int32_t count)
+{
+    if (!m_open) {
+        return false;
+    }
+    m_file.fseek(m_dataStart, SEEK_SET);
+    if (pattern == nullptr || count <= 0) {
+        m_dataPos = m_dataStart;
+        return true;
+    }
+    // Compares against the last `count` bytes read, so that a partial match
+    // that fails restarts at the right byte.
+    std::vector<uint8_t> window;
+    int c = 0;
+    while ((c = m_file.fgetc()) != EOF) {
+        window.push_back(static_cast<uint8_t>(c));
+        if (window.size() > static_cast<size_t>(count)) {
+            window.erase(window.begin());
+        }
+        if (window.size() == static_cast<size_t>(count) && std::equal(window.begin(), window.end(), pattern)) {
+            m_dataPos = m_file.ftell();
+            return true;
+        }
+    }
+    m_file.clearerr();
+    m_file.fseek(m_dataPos, SEEK_SET);
+    return false;
+}
+
+void DDrFPGAFile::ResetAllDataPointer()
+{
+    m_dataPos = 0;
+    m_dataStart = 0;
+    if (m_open) {
+        m_file.fseek(0, SEEK_SET);
+    }
+}
+
+void DDrFPGAFile::Close()
+{
+    ResetAllDataPointer();
+    if (m_open) {
+        m_file.fclose();
+        m_open = false;
+    }
+}

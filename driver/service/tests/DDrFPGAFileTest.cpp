@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "DDrBitfileManager.h"
+#include "DDrFPGAFile.h"
+#include "DDrModelList.h"
+#include "MvStatusCodes.h"
+#include "TestDesc.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class BitFileFolder : public ::testing::Test
+{
+protected:
+    BitFileFolder()
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("bitfile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    ~BitFileFolder() override { std::filesystem::remove_all(folder); }
+
+    std::string Write(const std::string& name, const std::string& bytes) const
+    {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::filesystem::path folder;
+};
+
+std::string Stream(DDrFPGAFile& file)
+{
+    file.SetBlockSize(7);
+    std::string stream;
+    uint8_t block[7];
+    int32_t read = 0;
+    while ((read = file.GetNextData(block)) > 0) {
+        stream.append(reinterpret_cast<const char*>(block), static_cast<size_t>(read));
+    }
+    return stream;
+}
+
+using BitFileTest = BitFileFolder;
+
+TEST_F(BitFileTest, TheHeaderIsParsedAndTheStreamStartsAfterItsEndLine)
+{
+    const std::string bits("\xFF\xFF\xFF\xFF\x00\x0A\x01\x02", 8);
+    const std::string path = Write("a.bit", "preamble\n\x01\x0A--MORVANE_HDR_BEGIN--\n[version=\"1.2\"]\n[versionTxt=\"beta\"]"
+                                    "[build=42][info=[nested=7]]\nMORVANE_HDR_END\n" +
+                                        bits);
+    DDrFPGAFile file(path.c_str());
+    ASSERT_EQ(file.Open().GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(file.HasHeader());
+    EXPECT_EQ(file.GetHeaderStringInfo("version"), Z_String("1.2"));
+    EXPECT_EQ(file.GetHeaderIntInfo("build"), 42);
+    EXPECT_EQ(file.GetHeaderIntInfo("nested"), 7);
+    EXPECT_EQ(file.GetHeaderIntInfo("version"), DDrFPGAFile::NotFound);
+    EXPECT_EQ(file.GetHeaderStringInfo("absent"), Z_String("not found"));
+    EXPECT_EQ(Stream(file), bits);
+    file.Close();
+    EXPECT_EQ(file.GetHeaderStringInfo("versionTxt"), Z_String("beta"));
+    EXPECT_EQ(file.GetNextData(nullptr), 0);
+}
+
+TEST_F(BitFileTest, FilesWithoutACompleteHeaderAreStreamFromTheirFirstByte)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* message;
+        int32_t dataStart;
+    };
+    const std::string stream("\x00\xFF\x0A\x7F", 4);
+    const Case cases[] = {
+        {"none.bit", stream, "No header information", 0},
+        {"unended.bit", "MORVANE_HDR_BEGIN\n[a=1]\n" + stream, "No header information", 0},
+        {"empty.bit", "MORVANE_HDR_BEGIN\nMORVANE_HDR_END\n" + stream, "No header information", 34},
+    };
+    for (const Case& c : cases) {
+        DDrFPGAFile file(Write(c.name, c.bytes).c_str());
+        ASSERT_EQ(file.Open().GetCode(), VI_SUCCESS) << c.name;
+        EXPECT_FALSE(file.HasHeader()) << c.name;
+        EXPECT_EQ(file.GetHeaderStringInfo("version"), Z_String(c.message)) << c.name;
+        EXPECT_EQ(file.GetHeaderIntInfo("version"), DDrFPGAFile::NoHeader) << c.name;
+        EXPECT_EQ(file.GetDataStart(), c.dataStart) << c.name;
+        EXPECT_EQ(Stream(file), c.bytes.substr(static_cast<size_t>(c.dataStart))) << c.name;
+    }
+    DDrFPGAFile broken(Write("broken.bit", "MORVANE_HDR_BEGIN\n[a=\nMORVANE_HDR_END\nxyz").c_str());
+    ASSERT_EQ(broken.Open().GetCode(), VI_SUCCESS);
+    EXPECT_NE(broken.GetHeaderStringInfo("a"), Z_String("No header information"));
+    EXPECT_EQ(Stream(broken), "xyz");
+    DDrFPGAFile missing((folder / "missing.bit").c_str());
+    EXPECT_EQ(missing.Open().GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+}
+
+// A header line over 1000 characters is read whole.
+TEST_F(BitFileTest, LongHeaderLinesAreReadWhole)
+{
+    const std::string value(1500, 'v');
+    DDrFPGAFile file(Write("long.bit", "MORVANE_HDR_BEGIN\n[name=\"" + value + "\"]\nMORVANE_HDR_END\n").c_str());
+    ASSERT_EQ(file.Open().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(std::string(file.GetHeaderStringInfo("name").Data()), value);
+}
+
+TEST_F(BitFileTest, TheDataPointerFindsAPatternInTheStream)
+{
+    DDrFPGAFile file(Write("p.bit", "MORVANE_HDR_BEGIN\nMORVANE_HDR_END\nabcabdabe").c_str());
+    EXPECT_FALSE(file.SetDataPointer(nullptr, 0));
+    ASSERT_EQ(file.Open().GetCode(), VI_SUCCESS);
+    const uint8_t pattern[] = {'a', 'b', 'd'};
+    EXPECT_TRUE(file.SetDataPointer(pattern, 3));
+    EXPECT_EQ(Stream(file), "abe");
+    const uint8_t absent[] = {'z'};
+    EXPECT_FALSE(file.SetDataPointer(absent, 1));
+    EXPECT_TRUE(file.SetDataPointer(nullptr, 0));
+    EXPECT_EQ(Stream(file), "abcabdabe");
+}
+
+class BitfileManagerTest : public BitFileFolder
+{
+protected:
+    BitfileManagerTest() : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::create_directories(folder / "work");
+        std::filesystem::create_directories(folder / "ini");
+        std::filesystem::current_path(folder / "work");
+        setenv("MorvaneDxDir", (folder / "ini").c_str(), 1);
+        DDrBitfileManager::ClearSearchPath();
+        descriptor.BuildConfiguration("TD", 1, 0, DDrModelList::GetModel(88), nullptr, nullptr);
+    }
+    ~BitfileManagerTest() override
+    {
+        DDrBitfileManager::ClearSearchPath();
+        unsetenv("MorvaneDxDir");
+        std::filesystem::current_path(m_previous);
+    }
+
+    TestDesc descriptor{MvIface{}, MvDevType{}};
+    char path[1024] = {};
+
+private:
+    std::filesystem::path m_previous;
+};
+
+TEST_F(BitfileManagerTest, TheCurrentFolderComesFirstThenTheIniFolderThenTheAddedOnes)
+{
+    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path), DDrBitfileManager::NotFound);
+    const std::string iniFolder = (folder / "firmware").string();
+    std::filesystem::create_directories(iniFolder);
+    Write("ini/MvDrv4.ini", "FPGAPATH=" + iniFolder + "\n");
+    Write("firmware/JR596.bit", "x");
+    // The ini file is read on the first search after a clear only.
+    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path), DDrBitfileManager::NotFound);
+    DDrBitfileManager::ClearSearchPath();
+    ASSERT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), iniFolder + "/JR596.bit");
+    Write("work/JR596.bit", "x");
+    ASSERT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), "./JR596.bit");
+    // A path that does not fit the buffer is skipped, never cut.
+    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, 11), DDrBitfileManager::NotFound);
+    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, 12), 0);
+
+    std::filesystem::remove(folder / "work/JR596.bit");
+    std::filesystem::remove(folder / "firmware/JR596.bit");
+    Write("JR596.bit", "x");
+    EXPECT_EQ(DDrBitfileManager::AddSearchPath(folder.c_str()), 0);
+    ASSERT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), (folder / "JR596.bit").string());
+    EXPECT_EQ(DDrBitfileManager::RemoveSearchPath(folder.c_str()), DDrBitfileManager::NotFound);
+    EXPECT_EQ(DDrBitfileManager::RemoveSearchPath((folder.string() + "/").c_str()), 0);
+    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path), DDrBitfileManager::NotFound);
+
+    TestDesc other{MvIface{}, MvDevType{}};
+    other.BuildConfiguration("TD", 1, 0, DDrModelList::GetModel(87), nullptr, nullptr);
+    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(other, path, sizeof path), DDrBitfileManager::NotFound);
+}
+
+TEST_F(BitfileManagerTest, FoldersThatDoNotFitAreRefusedAndSlotsRunOut)
+{
+    EXPECT_EQ(DDrBitfileManager::AddSearchPath(std::string(511, 'a').c_str()), DDrBitfileManager::TooLong);
+    EXPECT_EQ(DDrBitfileManager::AddSearchPath((std::string(510, 'a') + "/").c_str()), 0);
+    EXPECT_EQ(DDrBitfileManager::AddSearchPath("b\\"), 0);
+    EXPECT_EQ(DDrBitfileManager::RemoveSearchPath("b\\"), 0);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(DDrBitfileManager::AddSearchPath("c"), 0);
+    }
+    EXPECT_EQ(DDrBitfileManager::AddSearchPath("d"), DDrBitfileManager::NoSlotFree);
+    EXPECT_EQ(DDrBitfileManager::AddSearchPath(nullptr), DDrBitfileManager::TooLong);
+}
+
+} // namespace

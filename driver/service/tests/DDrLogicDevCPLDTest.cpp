@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "CpldTestRig.h"
+#include "DDrLogicDevCPLDFe.h"
+#include "DDrLogicDevCPLDMain.h"
+#include "DDrLogicDevCPLDProgVme1.h"
+#include "MvStatusCodes.h"
+#include "PciModule.h"
+#include "UTlFile.h"
+
+#include <string>
+
+namespace {
+
+using M = pcimodel::PciModule;
+
+uint32_t BridgeWord(CpldTestRig& rig)
+{
+    uint32_t value = 0;
+    rig.rig.modules[0]->ReadControl(M::EepromControlRegister, value);
+    return value & ~M::EepromDataOutBit;
+}
+
+uint32_t MezzanineWord(CpldTestRig& rig)
+{
+    uint32_t value = 0;
+    rig.rig.modules[0]->ReadDirect(0xB10, value);
+    return value;
+}
+
+// A player whose Program only opens the port: the base operations are what
+// the test drives.
+class OpenOnly : public DDrLogicDevCPLDProg
+{
+public:
+    using DDrLogicDevCPLDProg::DDrLogicDevCPLDProg;
+    DDrStatus Program(int32_t device, UTlFile&) override { return Open(device); }
+};
+
+TEST(DDrLogicDevCPLDTest, PinsDriveTheirBitsOfEachCpldsRegister)
+{
+    CpldTestRig rig;
+    DDrLogicDevCPLDMain main(&rig.control);
+    EXPECT_EQ(main.GetType(), DDrLogicDevCPLDA::CPLDMain);
+    EXPECT_EQ(main.Open(7).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(main.GetControlWord(), 0x000C0000u);
+    const struct
+    {
+        int32_t pin;
+        uint32_t mainBits;
+        uint32_t frontEndBits;
+    } pins[] = {{0x01, 1u << 26, 1u << 17}, {0x02, 1u << 24, 1u << 19}, {0x04, 1u << 16, 1u << 18},
+                {0x08, 3u << 18, 0},        {0x10, 1u << 31, 1u << 31}, {0x40, 1u << 17, 1u << 16}};
+    DDrLogicDevCPLDFe frontEnd(&rig.control);
+    EXPECT_EQ(frontEnd.GetType(), DDrLogicDevCPLDA::CPLDFrontEnd);
+    for (const int32_t device : {0, 10, -1}) {
+        EXPECT_EQ(frontEnd.Open(device).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+        EXPECT_EQ(frontEnd.GetOpenDevice(), -1);
+    }
+    EXPECT_EQ(frontEnd.Open(9).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(frontEnd.GetControlWord(), 0x00900000u);
+    for (const auto& pin : pins) {
+        main.WritePort(pin.pin, 1);
+        frontEnd.WritePort(pin.pin, 1);
+        EXPECT_EQ(main.GetControlWord(), 0x000C0000u | pin.mainBits) << pin.pin;
+        EXPECT_EQ(frontEnd.GetControlWord(), 0x00900000u | pin.frontEndBits) << pin.pin;
+        main.WritePort(pin.pin, 0);
+        frontEnd.WritePort(pin.pin, 0);
+        main.WritePort(DDrLogicDevCPLDA::PinEnable, 1);
+    }
+    // Nothing went to the module before the list was sent.
+    EXPECT_EQ(BridgeWord(rig), 0u);
+    EXPECT_EQ(main.Flush().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(BridgeWord(rig), 0x000C0000u | M::MainJtagTdoBit);
+
+    // TDO of the selected chain: device 9 is shifting out a zero.
+    frontEnd.WritePort(DDrLogicDevCPLDA::PinTMS, 1);
+    for (int i = 0; i < 5; ++i) {
+        frontEnd.WritePort(DDrLogicDevCPLDA::PinTCK, 1);
+        frontEnd.WritePort(DDrLogicDevCPLDA::PinTCK, 0);
+    }
+    for (const int tms : {0, 1, 1, 0, 0}) {
+        frontEnd.WritePort(DDrLogicDevCPLDA::PinTMS, static_cast<uint8_t>(tms));
+        frontEnd.WritePort(DDrLogicDevCPLDA::PinTCK, 1);
+        frontEnd.WritePort(DDrLogicDevCPLDA::PinTCK, 0);
+    }
+    EXPECT_EQ(frontEnd.ReadPort(), 1);
+    EXPECT_EQ(rig.FrontEndChain(9).taps[0].GetState(), pcimodel::JtagTap::State::ShiftIR);
+    frontEnd.WritePort(DDrLogicDevCPLDA::PinTCK, 1);
+    frontEnd.WritePort(DDrLogicDevCPLDA::PinTCK, 0);
+    EXPECT_EQ(frontEnd.ReadPort(), 0);
+    EXPECT_EQ(rig.FrontEndChain(8).Clocks(), 0u);
+    EXPECT_EQ(frontEnd.Close().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(frontEnd.GetOpenDevice(), -1);
+    EXPECT_EQ(MezzanineWord(rig) >> 20, 0u);
+    EXPECT_EQ(frontEnd.Close().GetCode(), VI_SUCCESS);
+}
+
+TEST(DDrLogicDevCPLDTest, PlayersBatchUpTo101OperationsAndCloseWithEveryPinLow)
+{
+    CpldTestRig rig;
+    DDrLogicDevCPLDMain main(&rig.control);
+    OpenOnly player(&main);
+    UTlFile unused(false);
+    EXPECT_EQ(player.GetCounter(), -1);
+    ASSERT_EQ(player.Program(0, unused).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(player.GetCounter(), 0);
+    const size_t before = rig.ListRequests();
+    for (int i = 0; i < 100; ++i) {
+        player.WritePort(DDrLogicDevCPLDA::PinTDI, static_cast<uint8_t>(i % 2));
+    }
+    EXPECT_EQ(rig.ListRequests(), before);
+    player.Wait1us(3);
+    EXPECT_EQ(rig.ListRequests(), before + 1);
+    EXPECT_EQ(player.GetCounter(), 0);
+    player.WritePort(DDrLogicDevCPLDA::PinTMS | DDrLogicDevCPLDA::PinTRST, 1);
+    EXPECT_EQ(player.Close().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.ListRequests(), before + 2);
+    EXPECT_EQ(BridgeWord(rig), 0u);
+}
+
+TEST(DDrLogicDevCPLDTest, TheExtensionChoosesThePlayer)
+{
+    CpldTestRig rig;
+    DDrLogicDevCPLDMain main(&rig.control);
+    const std::vector<uint8_t> empty = OwnVme().Byte(0x00).bytes;
+    std::vector<uint8_t> mixed = empty;
+    mixed[2] = 'v';
+    struct Case
+    {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"own.vme", empty, VI_SUCCESS},
+        {"own.vmeX", empty, VI_SUCCESS},
+        {"own.svf.vme", empty, VI_SUCCESS},
+        {"own.VME", empty, MORVANE_ERROR_VM_FILE_EXTENSION},
+        {"own.txt", empty, MORVANE_ERROR_VM_FILE_EXTENSION},
+        // The own player wants the header exactly.
+        {"mixed.vme", mixed, MORVANE_ERROR_VM_FILE_INVALID},
+        // Not the own header: the kit's player, which knows no such file.
+        {"short.vme", {'_', '_', 'V', 'M', 'E'}, MORVANE_ERROR_VM_FILE_VERSION},
+        {"empty.svf", {}, VI_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        const std::string path = rig.Write(c.name, c.bytes);
+        EXPECT_EQ(main.Program(0, path, 0).GetCode(), c.expected) << c.name;
+        EXPECT_EQ(BridgeWord(rig), 0u) << c.name;
+    }
+    EXPECT_EQ(main.Program(0, (rig.folder / "missing.vme").string(), 0).GetCode(),
+              MORVANE_ERROR_FILE_NOT_FOUND);
+    std::filesystem::remove_all(rig.folder / "empty.svf");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(rig.folder), {}), 7);
+}
+
+TEST(DDrLogicDevCPLDTest, AFailedListExecutionFailsThePlayOfEveryPlayer)
+{
+    CpldTestRig rig;
+    DDrLogicDevCPLDMain main(&rig.control);
+    DDrLogicDevCPLDFe frontEnd(&rig.control);
+    const std::string own = rig.Write("own.vme", OwnVme().Bytes({0x07}).Word(200).Byte(0x00).bytes);
+    const std::string svf = rig.Write("prog.svf", "SIR 8 TDI(16); SDR 32 TDI(0) TDO(0CB2D043);");
+    for (DDrLogicDevCPLDA* cpld :
+         {static_cast<DDrLogicDevCPLDA*>(&main), static_cast<DDrLogicDevCPLDA*>(&frontEnd)}) {
+        for (const std::string& file : {own, svf}) {
+            EXPECT_EQ(cpld->Program(3, file, 0).GetCode(), VI_SUCCESS) << file;
+            rig.FailListRequest(1);
+            EXPECT_GT(cpld->Program(3, file, 0).GetSeverity(), 1) << file;
+            EXPECT_EQ(cpld->GetFailure().GetCode(), MORVANE_ERROR_IO_DEVICE_OFF) << file;
+            EXPECT_EQ(cpld->Program(3, file, 0).GetCode(), VI_SUCCESS) << file;
+        }
+    }
+}
+
+TEST(DDrLogicDevCPLDTest, EveryTenThousandthByteReadPrintsOneDot)
+{
+    ::testing::internal::CaptureStdout();
+    for (int i = 0; i < 3 * DDrLogicDevCPLDProg::BytesPerDot; ++i) {
+        DDrLogicDevCPLDProg::Progress();
+    }
+    const std::string dots = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(dots.find_first_not_of('.'), std::string::npos);
+    EXPECT_GE(dots.size(), 2u);
+    EXPECT_LE(dots.size(), 3u);
+}
+
+TEST(DDrLogicDevCPLDTest, KitResultCodesBecomeDriverStatuses)
+{
+    const struct
+    {
+        int8_t code;
+        int32_t status;
+    } rows[] = {{0, VI_SUCCESS},
+                {-1, MORVANE_ERROR_VM_VERIFICATION},
+                {-2, MORVANE_ERROR_VM_FILE_READ},
+                {-3, MORVANE_ERROR_VM_FILE_VERSION},
+                {-4, MORVANE_ERROR_VM_FILE_INVALID},
+                {-9, MORVANE_ERROR_VM_FILE_INVALID},
+                {-18, MORVANE_ERROR_VM_FILE_INVALID},
+                {-6, MORVANE_ERROR_VM_CRC},
+                {-8, MORVANE_ERROR_FILE_NOT_FOUND},
+                {-20, MORVANE_ERROR_INTERNAL_DEVICENO_INVALID},
+                {-5, MORVANE_ERROR_UNKNOWN_ERROR},
+                {1, MORVANE_ERROR_UNKNOWN_ERROR}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(DDrLogicDevCPLDProg::ConvertVMErrorToDDrStatus(row.code).GetCode(), row.status)
+            << int(row.code);
+    }
+}
+
+} // namespace

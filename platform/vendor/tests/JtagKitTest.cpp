@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include "JtagKit.h"
+#include "KitFormat.h"
+#include "KitLines.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pcimodel::JtagTap;
+
+class JtagKitTest : public ::testing::Test
+{
+protected:
+    JtagKitTest()
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("jtagkit_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        KitLines::Attach(chain);
+    }
+    ~JtagKitTest() override { std::filesystem::remove_all(folder); }
+
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        const std::string path = (folder / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    int Convert(const std::string& svf, const std::string& vme) const
+    {
+        std::string in = svf;
+        std::string out = vme;
+        char empty[] = "";
+        char inFlag[] = "-infile";
+        char outFlag[] = "-outfile";
+        char* argv[] = {empty, inFlag, in.data(), outFlag, out.data()};
+        return svf2vme_main(5, argv);
+    }
+    // Converts the text and plays it on the chain.
+    int Run(const std::string& text)
+    {
+        const std::string vme = (folder / "out.vme").string();
+        const int converted = Convert(Write("in.svf", text), vme);
+        if (converted != 0) {
+            return 100 + converted;
+        }
+        calibration();
+        return ispVM(vme.c_str());
+    }
+    std::vector<uint8_t> Read(const std::string& path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string Bytes(const std::vector<uint8_t>& bytes) const
+    {
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    static uint64_t Value(const std::vector<bool>& bits)
+    {
+        uint64_t value = 0;
+        for (size_t i = 0; i < bits.size() && i < 64; ++i) {
+            value |= static_cast<uint64_t>(bits[i]) << i;
+        }
+        return value;
+    }
+
+    std::filesystem::path folder;
+    pcimodel::JtagChain chain;
+};
+
+TEST_F(JtagKitTest, ProgrammingFilesPlayTheirScansAndCompareTdoUnderTheMask)
+{
+    const std::string program = "! program row 2\n"
+                                "SIR 8 TDI(16);\n"
+                                "SDR 32 TDI(00000000) TDO(0CB2D043);\n"
+                                "SIR 8 TDI (0E); RUNTEST IDLE 10 TCK 1.0E-3 SEC;\n"
+                                "SIR 8 TDI(01); SDR 8 TDI(02);\n"
+                                "SIR 8 TDI(07); SDR 64 TDI(0000 1234 5678 9ABC);\n"
+                                "SIR 8 TDI(0A) TDO(05) MASK(07);\n"
+                                "SDR 64 TDI(0) TDO(000012345678FFFF) MASK(FFFFFFFFFFFF0000);\n";
+    EXPECT_EQ(Run(program), 0);
+    const JtagTap& tap = chain.taps[0];
+    EXPECT_EQ(tap.Row(2), 0x123456789ABCu);
+    const auto& scans = tap.Scans();
+    ASSERT_EQ(scans.size(), 9u);
+    EXPECT_TRUE(scans[0].instruction);
+    EXPECT_EQ(Value(scans[0].in), 0x16u);
+    EXPECT_EQ(Value(scans[1].out), 0x0CB2D043u);
+    EXPECT_EQ(scans[3].idleClocks, 10u);
+    EXPECT_EQ(KitLines::waitedMicroseconds, 1000u);
+    EXPECT_EQ(KitLines::progressCalls, Read((folder / "out.vme").string()).size());
+
+    // A compared bit that differs under the mask fails the play after that
+    // scan; outside the mask it does not count.
+    EXPECT_EQ(Run("SIR 8 TDI(16); SDR 32 TDI(0) TDO(0CB2D043) MASK(FFFFFFFE);"), 0);
+    EXPECT_EQ(Run("SIR 8 TDI(16); SDR 32 TDI(0) TDO(0CB2D042); SDR 32 TDI(0);"),
+              JTAG_KIT_VERIFICATION_FAILED);
+    EXPECT_EQ(chain.taps[0].Scans().back().in.size(), 32u);
+}
+
+TEST_F(JtagKitTest, HeadersAndTrailersPassTheOtherDevicesOfTheChain)
+{
+    chain.taps.resize(3);
+    // The target is the middle device: one device before it on TDI (the
+    // trailer), one after it towards TDO (the header, shifted first).
+    const std::string text = "HIR 8 TDI(FF); TIR 8 TDI(FF); HDR 1 TDI(0); TDR 1 TDI(0);\n"
+                             "SIR 8 TDI(01); SDR 8 TDI(05);\n"
+                             "SIR 8 TDI(07); SDR 64 TDI(00000000000000F0);\n"
+                             "SIR 8 TDI(0A); SDR 64 TDI(0) TDO(00000000000000F0);\n";
+    EXPECT_EQ(Run(text), 0);
+    EXPECT_EQ(chain.taps[1].Row(5), 0xF0u);
+    EXPECT_EQ(chain.taps[0].GetInstruction(), JtagTap::Bypass);
+    EXPECT_EQ(chain.taps[2].GetInstruction(), JtagTap::Bypass);
+    EXPECT_EQ(chain.taps[0].Row(5), ~uint64_t{0});
+}
+
+TEST_F(JtagKitTest, TheConverterRefusesWhatItDoesNotTake)
+{
+    EXPECT_EQ(Run("PIOMAP (IN A);"), 100 + JTAG_KIT_FILE_INVALID);
+    EXPECT_EQ(Run("SIR 8 TDI(1FF);"), 100 + JTAG_KIT_FILE_INVALID);
+    EXPECT_EQ(Run("SIR 8 TDI(1G);"), 100 + JTAG_KIT_FILE_INVALID);
+    EXPECT_EQ(Run("SIR 8;"), 100 + JTAG_KIT_FILE_INVALID);
+    EXPECT_EQ(Run("SIR 8 TDI(01)"), 100 + JTAG_KIT_FILE_INVALID);
+    EXPECT_EQ(Run("ENDDR DRSHIFT;"), 100 + JTAG_KIT_FILE_INVALID);
+    EXPECT_EQ(Run("RUNTEST DRSHIFT 3 TCK;"), 100 + JTAG_KIT_FILE_INVALID);
+    EXPECT_EQ(Run("TRST ON; FREQUENCY 1E6 HZ; STATE RESET IDLE; ENDIR IRPAUSE; SIR 8 TDI(FF);"), 0);
+    EXPECT_EQ(chain.taps[0].GetState(), JtagTap::State::PauseIR);
+    EXPECT_EQ(Convert((folder / "missing.svf").string(), (folder / "x.vme").string()),
+              JTAG_KIT_FILE_NOT_FOUND);
+    EXPECT_EQ(Convert(Write("ok.svf", "SIR 8 TDI(FF);"), (folder / "no" / "x.vme").string()),
+              JTAG_KIT_FILE_READ_ERROR);
+    EXPECT_EQ(svf2vme_main(1, nullptr), JTAG_KIT_FILE_INVALID);
+}
+
+TEST_F(JtagKitTest, BadKitFilesAreRefusedBeforeALineMoves)
+{
+    const std::string vme = (folder / "good.vme").string();
+    ASSERT_EQ(Convert(Write("good.svf", "SIR 8 TDI(16); SDR 32 TDI(0);"), vme), 0);
+    const std::vector<uint8_t> good = Read(vme);
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int result;
+    };
+    std::vector<Case> cases;
+    std::vector<uint8_t> bytes = good;
+    bytes[0] = '_';
+    cases.push_back({"magic", bytes, JTAG_KIT_VERSION_NOT_SUPPORTED});
+    bytes = good;
+    bytes[7] = 2;
+    cases.push_back({"version", bytes, JTAG_KIT_VERSION_NOT_SUPPORTED});
+    bytes = good;
+    bytes.back() ^= 0x01;
+    cases.push_back({"crc", bytes, JTAG_KIT_CRC_ERROR});
+    bytes = good;
+    bytes.pop_back();
+    cases.push_back({"truncated", bytes, JTAG_KIT_FILE_INVALID});
+    bytes = good;
+    bytes.push_back(0);
+    cases.push_back({"trailing", bytes, JTAG_KIT_FILE_INVALID});
+    bytes = good;
+    bytes[8] = 0x7F;
+    cases.push_back({"huge", bytes, JTAG_KIT_FILE_INVALID});
+    cases.push_back(
+        {"short", std::vector<uint8_t>(good.begin(), good.begin() + 10), JTAG_KIT_VERSION_NOT_SUPPORTED});
+    // A well-framed body with a record that runs past its end.
+    jtagkit::Writer writer;
+    writer.Byte(jtagkit::Format::Scan);
+    writer.Byte(0);
+    writer.Word(1000);
+    cases.push_back({"record", writer.File(), JTAG_KIT_FILE_INVALID});
+    jtagkit::Writer opcode;
+    opcode.Byte(0x7E);
+    cases.push_back({"opcode", opcode.File(), JTAG_KIT_FILE_INVALID});
+    for (const Case& c : cases) {
+        const std::string path = Write("bad.vme", Bytes(c.bytes));
+        const uint64_t writes = KitLines::writes;
+        EXPECT_EQ(ispVM(path.c_str()), c.result) << c.what;
+        EXPECT_EQ(KitLines::writes, writes) << c.what;
+    }
+    EXPECT_EQ(ispVM((folder / "missing.vme").string().c_str()), JTAG_KIT_FILE_NOT_FOUND);
+    EXPECT_EQ(ispVM(nullptr), JTAG_KIT_FILE_READ_ERROR);
+    EXPECT_EQ(ispVM(vme.c_str()), 0);
+}
+
+TEST_F(JtagKitTest, TheFileLayoutIsBigEndianWithTheCrcOfTheBody)
+{
+    jtagkit::Writer writer;
+    writer.Byte(jtagkit::Format::Wait);
+    writer.Word(0x01020304);
+    writer.Byte(jtagkit::Format::End);
+    const std::vector<uint8_t> file = writer.File();
+    const std::vector<uint8_t> expected = {'K', 'I', 'T', 'V', 'M', 'E', 0x00, 0x01, 0x00, 0x00, 0x00, 0x06};
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 12), expected);
+    // The CRC-32 of "123456789" is the standard check value.
+    const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(jtagkit::Format::Crc32(check, sizeof check), 0xCBF43926u);
+    const uint32_t crc = jtagkit::Format::Crc32(file.data() + 16, 6);
+    EXPECT_EQ(file[12], crc >> 24);
+    EXPECT_EQ(file[15], crc & 0xFF);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 16, file.end()),
+              (std::vector<uint8_t>{0x04, 0x01, 0x02, 0x03, 0x04, 0x00}));
+}
+
+} // namespace
