@@ -1,0 +1,187 @@
+// Waveform files in HDF5: one acquisition of 4 channels × 1000 segments ×
+// 1000 16-bit samples written and read back through the storage, in MB/s of
+// samples, each beside a plain sequential write of the same bytes to a file
+// of the same folder, timed in the same iteration.
+#include <benchmark/benchmark.h>
+
+#include "MVP_FileStorageHDF5.h"
+#include "MVP_SegmentEntry.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using TraceMetaData = MVP_TraceDataReply::TraceMetaData;
+using Clock = std::chrono::steady_clock;
+
+constexpr int channelCount = 4;
+constexpr int segmentCount = 1000;
+constexpr int sampleCount = 1000;
+constexpr int sampleSize = 2;
+constexpr double bytesPerAcquisition = double{channelCount} * segmentCount * sampleCount * sampleSize;
+
+class Acquisition
+{
+public:
+    Acquisition()
+    {
+        char pattern[] = "/tmp/MvBenchHdf5.XXXXXX";
+        m_folder = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+        m_descriptor = TraceMetaData{};
+        m_descriptor.filled = 1;
+        m_descriptor.acquisitionNumber = 1;
+        m_descriptor.nbrSegments = segmentCount;
+        m_descriptor.nbrSamples = sampleCount;
+        m_descriptor.sampleSize = sampleSize;
+        m_descriptor.samplingFrequency = 1e9;
+        m_descriptor.gain = 1.0 / 32768;
+        m_descriptor.attenuation = m_descriptor.scaleFactor = m_descriptor.scale2ndFactor = 1.0;
+        TraceMetaData::SetText(m_descriptor.model, QStringLiteral("DC282"));
+        for (int segment = 0; segment < segmentCount; ++segment) {
+            m_entries.push_back(MVP_SegmentEntry{segment, sampleCount * sampleSize, segment * 1e-6,
+                                                 static_cast<uint32_t>(segment), 0});
+        }
+        for (int channel = 0; channel < channelCount; ++channel) {
+            for (int segment = 0; segment < segmentCount; ++segment) {
+                std::vector<int16_t> samples(sampleCount);
+                for (int k = 0; k < sampleCount; ++k) {
+                    samples[static_cast<size_t>(k)] =
+                        static_cast<int16_t>((k * 37 + segment * 11 + channel) % 4096);
+                }
+                m_samples.push_back(std::move(samples));
+            }
+        }
+    }
+    ~Acquisition() { std::filesystem::remove_all(m_folder); }
+
+    QString HdfPath() const { return QString::fromStdString(m_folder + "/acquisition.h5"); }
+    std::string RawPath() const { return m_folder + "/acquisition.raw"; }
+
+    const void* const* Buffers(int channel)
+    {
+        m_pointers.clear();
+        for (int segment = 0; segment < segmentCount; ++segment) {
+            m_pointers.push_back(
+                m_samples[static_cast<size_t>(channel) * segmentCount + static_cast<size_t>(segment)].data());
+        }
+        return m_pointers.data();
+    }
+
+    void Write()
+    {
+        MVP_FileStorageHDF5 storage(HdfPath(), true);
+        bool ok = storage.WriteHeader(QStringLiteral("SN1"), channelCount, 1, m_descriptor).isEmpty();
+        for (int channel = 1; channel <= channelCount; ++channel) {
+            ok = ok && storage.WriteChannelHeader(channel, m_descriptor).isEmpty();
+            ok = ok &&
+                 storage.WriteAcquisition(1, channel, m_descriptor, m_entries.data(), Buffers(channel - 1))
+                     .isEmpty();
+        }
+        if (!ok) {
+            std::abort();
+        }
+    }
+
+    void Read(std::vector<std::vector<int16_t>>& into)
+    {
+        MVP_FileStorageHDF5 storage(HdfPath(), false);
+        std::vector<MVP_SegmentEntry> entries(segmentCount);
+        std::vector<void*> pointers;
+        for (int channel = 1; channel <= channelCount; ++channel) {
+            QString traceId;
+            TraceMetaData descriptor{};
+            pointers.clear();
+            for (int segment = 0; segment < segmentCount; ++segment) {
+                pointers.push_back(
+                    into[static_cast<size_t>(channel - 1) * segmentCount + static_cast<size_t>(segment)]
+                        .data());
+            }
+            if (!storage.ReadChannelHeader(channel, false, traceId, descriptor, 1).isEmpty() ||
+                !storage.ReadAcquisition(1, channel, descriptor, entries.data(), pointers.data()).isEmpty()) {
+                std::abort();
+            }
+        }
+    }
+
+    // The same sample bytes written to a plain file, one write per segment.
+    void WriteRaw()
+    {
+        const int file = ::open(RawPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (const std::vector<int16_t>& samples : m_samples) {
+            const auto bytes = static_cast<ssize_t>(samples.size() * sizeof(int16_t));
+            if (::write(file, samples.data(), static_cast<size_t>(bytes)) != bytes) {
+                std::abort();
+            }
+        }
+        ::close(file);
+    }
+
+private:
+    std::string m_folder;
+    TraceMetaData m_descriptor;
+    std::vector<MVP_SegmentEntry> m_entries;
+    std::vector<std::vector<int16_t>> m_samples;
+    std::vector<const void*> m_pointers;
+};
+
+double SecondsOf(const std::function<void()>& work)
+{
+    const Clock::time_point start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void Report(benchmark::State& state, double seconds, double rawSeconds)
+{
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["MB/s"] = bytesPerAcquisition * iterations / seconds / 1e6;
+    state.counters["raw_write_MB/s"] = bytesPerAcquisition * iterations / rawSeconds / 1e6;
+    state.counters["ratio_to_raw_write"] = rawSeconds / seconds;
+}
+
+void BM_Hdf5WriteAcquisition(benchmark::State& state)
+{
+    Acquisition acquisition;
+    double seconds = 0.0;
+    double rawSeconds = 0.0;
+    for (auto _ : state) {
+        rawSeconds += SecondsOf([&] { acquisition.WriteRaw(); });
+        const double hdf5 = SecondsOf([&] { acquisition.Write(); });
+        seconds += hdf5;
+        state.SetIterationTime(hdf5);
+    }
+    Report(state, seconds, rawSeconds);
+}
+BENCHMARK(BM_Hdf5WriteAcquisition)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Hdf5ReadAcquisition(benchmark::State& state)
+{
+    Acquisition acquisition;
+    acquisition.Write();
+    std::vector<std::vector<int16_t>> into(size_t{channelCount} * segmentCount,
+                                           std::vector<int16_t>(sampleCount));
+    double seconds = 0.0;
+    double rawSeconds = 0.0;
+    for (auto _ : state) {
+        rawSeconds += SecondsOf([&] { acquisition.WriteRaw(); });
+        const double hdf5 = SecondsOf([&] { acquisition.Read(into); });
+        benchmark::DoNotOptimize(into.front().data());
+        seconds += hdf5;
+        state.SetIterationTime(hdf5);
+    }
+    Report(state, seconds, rawSeconds);
+}
+BENCHMARK(BM_Hdf5ReadAcquisition)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,248 @@
+#include "MVP_Options.h"
+
+#include "MV_StatusEmitter.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace {
+
+constexpr const char* organisation = "Vornell";
+constexpr const char* application = "Morvane";
+
+// The folder named by an environment variable: cleaned, ending in a
+// separator; just the separator when the variable is not set.
+QString FolderOf(const char* variable)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(qEnvironmentVariable(variable)) + QLatin1Char('/'));
+}
+
+// The value types the settings store keeps.
+enum class StoredType
+{
+    Integer,
+    Real,
+    Text,
+    TextList,
+    None
+};
+
+StoredType StoredTypeOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        return StoredType::Integer;
+    case QMetaType::Double:
+        return StoredType::Real;
+    case QMetaType::QString:
+        return StoredType::Text;
+    case QMetaType::QStringList:
+        return StoredType::TextList;
+    default:
+        return StoredType::None;
+    }
+}
+
+QString TextOf(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
+                                                    : value.toString();
+}
+
+} // namespace
+
+MVP_Options::MVP_Options(const QString& applicationGroup, const QString& componentGroup)
+    : m_applicationGroup(applicationGroup), m_componentGroup(componentGroup),
+      m_driverDirectory(FolderOf("MorvaneDxDir")), m_rootDirectory(FolderOf("MorvaneDxRoot")),
+      m_emitter(std::make_unique<MV_StatusEmitter>(QStringLiteral("MVP_Options")))
+{
+    m_baseDirectory =
+        QDir::toNativeSeparators(QStringLiteral("%1%2/").arg(m_rootDirectory, m_applicationGroup));
+}
+
+MVP_Options::~MVP_Options()
+{
+    MVP_Options::Save();
+}
+
+void MVP_Options::AddKey(const QString& key, const QVariant& defaultValue, int scope)
+{
+    Table& table = TableOf(scope);
+    if (!table.contains(key)) {
+        table.insert(key, Entry{defaultValue, defaultValue});
+    }
+}
+
+void MVP_Options::SetValue(const QString& key, const QVariant& value, int scope)
+{
+    Entry* entry = Find(key, scope, "Cannot set value for key '%1'");
+    if (entry != nullptr) {
+        Assign(entry->value, value);
+    }
+}
+
+bool MVP_Options::GetValue(const QString& key, QVariant& value, int scope)
+{
+    const Entry* entry = Find(key, scope, "Cannot get value for key '%1'");
+    if (entry == nullptr) {
+        return false;
+    }
+    value = entry->value;
+    return true;
+}
+
+QVariant MVP_Options::Value(const QString& key, int scope)
+{
+    const Entry* entry = Find(key, scope, "Cannot get value for key '%1'");
+    return entry != nullptr ? entry->value : QVariant();
+}
+
+QVariant MVP_Options::DefaultValue(const QString& key, int scope)
+{
+    const Entry* entry = Find(key, scope, "Cannot get default value for key '%1'");
+    return entry != nullptr ? entry->defaultValue : QVariant();
+}
+
+bool MVP_Options::ResetValue(const QString& key, int scope)
+{
+    Entry* entry = Find(key, scope, "Cannot set default value for key '%1'");
+    if (entry == nullptr) {
+        return false;
+    }
+    entry->value = entry->defaultValue;
+    return true;
+}
+
+void MVP_Options::Save()
+{
+    SaveTable(m_user, false);
+    SaveTable(m_global, true);
+}
+
+void MVP_Options::Load()
+{
+    LoadTable(m_user, false);
+    LoadTable(m_global, true);
+}
+
+void MVP_Options::ListOptions(QStringList& lines) const
+{
+    lines.clear();
+    lines.append(QStringLiteral("*** REGISTRY GLOBAL options"));
+    AppendLines(m_global, lines);
+    lines.append(QStringLiteral("*** REGISTRY USER options"));
+    AppendLines(m_user, lines);
+}
+
+MVP_Options::Entry* MVP_Options::Find(const QString& key, int scope, const char* warning)
+{
+    Table& table = TableOf(scope);
+    const auto found = table.find(key);
+    if (found == table.end()) {
+        m_emitter->Warning(QString::fromLatin1(warning).arg(key));
+        return nullptr;
+    }
+    return &found.value();
+}
+
+void MVP_Options::SaveTable(const Table& table, bool global)
+{
+    if (table.isEmpty()) {
+        return;
+    }
+    QSettings settings(QSettings::NativeFormat, global ? QSettings::SystemScope : QSettings::UserScope,
+                       QString::fromLatin1(organisation), QString::fromLatin1(application));
+    EnterGroups(settings);
+    for (auto entry = table.cbegin(); entry != table.cend(); ++entry) {
+        if (StoredTypeOf(entry->value) == StoredType::None) {
+            m_emitter->Error(QStringLiteral("Settings: cannot write to key '%1'").arg(entry.key()));
+            continue;
+        }
+        settings.setValue(entry.key(), entry->value);
+        settings.sync();
+        ReportSettingsStatus(settings);
+    }
+}
+
+void MVP_Options::LoadTable(Table& table, bool global)
+{
+    if (table.isEmpty()) {
+        return;
+    }
+    QSettings settings(QSettings::NativeFormat, global ? QSettings::SystemScope : QSettings::UserScope,
+                       QString::fromLatin1(organisation), QString::fromLatin1(application));
+    EnterGroups(settings);
+    settings.sync();
+    for (auto entry = table.begin(); entry != table.end(); ++entry) {
+        const QVariant stored = settings.value(entry.key(), entry->value);
+        switch (StoredTypeOf(entry->value)) {
+        case StoredType::Integer:
+            Assign(entry->value, stored.toInt());
+            break;
+        case StoredType::Real:
+            Assign(entry->value, stored.toDouble());
+            break;
+        case StoredType::Text:
+            Assign(entry->value, stored.toString());
+            break;
+        case StoredType::TextList:
+            Assign(entry->value, stored.toStringList());
+            break;
+        case StoredType::None:
+            m_emitter->Error(QStringLiteral("Settings: cannot read key '%1', type '%2' not supported")
+                                 .arg(entry.key(), QString::fromLatin1(entry->value.typeName())));
+            continue;
+        }
+        ReportSettingsStatus(settings);
+    }
+    QStringList lines;
+    AppendLines(table, lines);
+    for (const QString& line : lines) {
+        m_emitter->Log(line);
+    }
+}
+
+void MVP_Options::EnterGroups(QSettings& settings) const
+{
+    if (!m_applicationGroup.isEmpty()) {
+        settings.beginGroup(m_applicationGroup);
+    }
+    if (!m_componentGroup.isEmpty()) {
+        settings.beginGroup(m_componentGroup);
+    }
+}
+
+void MVP_Options::ReportSettingsStatus(const QSettings& settings)
+{
+    switch (settings.status()) {
+    case QSettings::AccessError:
+        m_emitter->Error(
+            QStringLiteral("An access error occurred (e.g. trying to write to a read-only file)"));
+        break;
+    case QSettings::FormatError:
+        m_emitter->Error(QStringLiteral("A format error occurred (e.g. loading a malformed INI file)"));
+        break;
+    case QSettings::NoError:
+        break;
+    }
+}
+
+void MVP_Options::Assign(QVariant& current, const QVariant& value)
+{
+    if (value.metaType() == current.metaType()) {
+        current = value;
+        return;
+    }
+    if (value.canConvert(current.metaType())) {
+        QVariant converted = value;
+        converted.convert(current.metaType());
+        current = converted;
+    }
+}
+
+void MVP_Options::AppendLines(const Table& table, QStringList& lines)
+{
+    for (auto entry = table.cbegin(); entry != table.cend(); ++entry) {
+        lines.append(QStringLiteral("%1 = %2").arg(entry.key(), TextOf(entry->value)));
+    }
+}

@@ -1,0 +1,119 @@
+#include "MV_StatusCollector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+#include <QTextStream>
+
+MV_StatusCollector::MV_StatusCollector(const QString& name) : MV_StatusEmitter(name) {}
+
+MV_StatusCollector::~MV_StatusCollector()
+{
+    m_logStream.reset();
+    m_logFile.reset();
+}
+
+void MV_StatusCollector::Log(const QString& message)
+{
+    Report(QLatin1Char('I'), message);
+}
+
+void MV_StatusCollector::AddSource(QObject* source, int flags)
+{
+    if (source == nullptr) {
+        return;
+    }
+    auto* collector = qobject_cast<MV_StatusCollector*>(source);
+    {
+        const QMutexLocker lock(&m_mutex);
+        for (const Source& known : m_sources) {
+            if (known.object == source) {
+                return;
+            }
+        }
+        m_sources.append(Source{source, collector});
+    }
+    connect(source, &QObject::destroyed, this, &MV_StatusCollector::slot_sourceDestroyed);
+    if (collector != nullptr) {
+        connect(this, &MV_StatusCollector::sig_cleared, collector, &MV_StatusCollector::slot_clear);
+    }
+    auto* emitter = qobject_cast<MV_StatusEmitter*>(source);
+    if (emitter == nullptr) {
+        return;
+    }
+    if ((flags & RelayProgress) != 0) {
+        connect(emitter, &MV_StatusEmitter::sig_setProgress, this, &MV_StatusEmitter::sig_setProgress);
+        connect(emitter, &MV_StatusEmitter::sig_progress, this, &MV_StatusEmitter::sig_progress);
+        connect(emitter, &MV_StatusEmitter::sig_resetProgress, this, &MV_StatusEmitter::sig_resetProgress);
+        connect(emitter, &MV_StatusEmitter::sig_status, this, &MV_StatusEmitter::sig_status);
+        connect(emitter, &MV_StatusEmitter::sig_sbInfo, this, &MV_StatusEmitter::sig_sbInfo);
+        connect(emitter, &MV_StatusEmitter::sig_message, this, &MV_StatusEmitter::sig_message);
+    }
+    if ((flags & CollectLog) != 0) {
+        connect(emitter, &MV_StatusEmitter::sig_log, this, &MV_StatusCollector::slot_log);
+    }
+    if ((flags & RelayHelp) != 0) {
+        connect(emitter, &MV_StatusEmitter::sig_help, this, &MV_StatusEmitter::sig_help);
+    }
+    connect(emitter, &MV_StatusEmitter::sig_animate, this, &MV_StatusEmitter::sig_animate);
+}
+
+void MV_StatusCollector::OpenLogFile(const QString& path, bool append)
+{
+    const QMutexLocker lock(&m_mutex);
+    if (m_logFile != nullptr) {
+        return;
+    }
+    const QString nativePath = QDir::toNativeSeparators(path);
+    m_logFile = std::make_unique<QFile>(nativePath);
+    m_logFile->open(QIODevice::WriteOnly | QIODevice::Text |
+                    (append ? QIODevice::Append : QIODevice::Truncate));
+    m_logStream = std::make_unique<QTextStream>(m_logFile.get());
+    *m_logStream << nativePath << '\n';
+    m_logStream->flush();
+}
+
+void MV_StatusCollector::TakeMessages(QStringList& out)
+{
+    const QMutexLocker lock(&m_mutex);
+    out.append(m_pending);
+    m_pending.clear();
+    for (const Source& source : m_sources) {
+        if (source.collector != nullptr) {
+            source.collector->TakeMessages(out);
+        }
+    }
+}
+
+void MV_StatusCollector::slot_clear()
+{
+    emit sig_cleared();
+}
+
+void MV_StatusCollector::slot_log(const QString& text)
+{
+    const QMutexLocker lock(&m_mutex);
+    if (m_logStream != nullptr) {
+        *m_logStream << text << '\n';
+        m_logStream->flush();
+    }
+    if (!text.startsWith(QLatin1Char('L'))) {
+        m_pending.append(text);
+    }
+}
+
+void MV_StatusCollector::slot_ferror(const QString& text)
+{
+    Report(QLatin1Char('E'), text);
+}
+
+void MV_StatusCollector::slot_sourceDestroyed(QObject* obj)
+{
+    const QMutexLocker lock(&m_mutex);
+    m_sources.removeIf([obj](const Source& source) { return source.object == obj; });
+}
+
+void MV_StatusCollector::Report(QChar letter, const QString& message)
+{
+    slot_log(FormatLogLine(letter, message));
+}

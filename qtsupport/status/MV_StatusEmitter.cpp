@@ -1,0 +1,93 @@
+#include "MV_StatusEmitter.h"
+
+#include "Z_Property.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <cstdint>
+#include <memory>
+
+MV_StatusEmitter::MV_StatusEmitter(const QString& name)
+{
+    setObjectName(name);
+}
+
+MV_StatusEmitter::~MV_StatusEmitter() = default;
+
+void MV_StatusEmitter::Log(const QString& message)
+{
+    Report(QLatin1Char('L'), message);
+}
+
+void MV_StatusEmitter::Info(const QString& message)
+{
+    Report(QLatin1Char('I'), message);
+}
+
+void MV_StatusEmitter::Warning(const QString& message)
+{
+    Report(QLatin1Char('W'), message);
+}
+
+void MV_StatusEmitter::Error(const QString& message)
+{
+    Report(QLatin1Char('E'), message);
+}
+
+void MV_StatusEmitter::Debug(const QString& message)
+{
+    Report(QLatin1Char('D'), message);
+}
+
+bool MV_StatusEmitter::Message(const Z_Property& reply)
+{
+    const Z_String* message = reply.FindString("msg");
+    if (message == nullptr) {
+        return false;
+    }
+    const QString text = QString::fromLatin1(message->Data());
+    const int32_t* status = reply.FindInteger("status");
+    // A reply without a status has no code to show.
+    const QString withCode =
+        status != nullptr
+            ? QStringLiteral("%1: code=%2")
+                  .arg(text,
+                       QString::asprintf("0x%08X", static_cast<unsigned>(static_cast<uint32_t>(*status))))
+            : text;
+    if (reply.MetaProperty("info", -1) != nullptr) {
+        Info(text);
+    } else if (reply.MetaProperty("warning", -1) != nullptr) {
+        Warning(withCode);
+    } else if (reply.MetaProperty("error", -1) != nullptr) {
+        Error(withCode);
+    }
+    return true;
+}
+
+void MV_StatusEmitter::Message(const QString& text)
+{
+    const QByteArray latin1 = text.toLatin1();
+    const std::unique_ptr<Z_Property> reply = Z_Property::FromCStringPrivate(latin1.constData(), nullptr);
+    if (reply == nullptr || !Message(*reply)) {
+        Info(text);
+    }
+}
+
+QString MV_StatusEmitter::FormatLogLine(QChar letter, const QString& message) const
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return QStringLiteral("%1\t[%2 %3]\t%4\t%5")
+        .arg(QString(letter), now.date().toString(Qt::ISODate),
+             now.time().toString(QStringLiteral("hh:mm:ss.zzz")), message, objectName());
+}
+
+void MV_StatusEmitter::slot_help(const QString& help_page)
+{
+    emit sig_help(help_page);
+}
+
+void MV_StatusEmitter::Report(QChar letter, const QString& message)
+{
+    emit sig_log(FormatLogLine(letter, message));
+}

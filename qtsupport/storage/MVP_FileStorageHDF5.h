@@ -1,0 +1,78 @@
+#pragma once
+
+#include "MVP_FileStorage.h"
+
+#include <H5Ipublic.h>
+
+#include <cstdint>
+
+struct MVP_DelaySettingsRecord;
+struct MVP_TimeDataChannel;
+class MVP_Hdf5Handle;
+class MVP_Hdf5Writer;
+
+// Waveform, time-to-digital converter and delay-generator files in HDF5.
+// A waveform file holds "/Header" (with "Instrument", "RunParameters" and
+// one "Channel.ch<N>" group per stored channel) and one "/Acquisition.<a>"
+// group per acquisition with one dataset "Segment.<a>.ch<N>.<segment>" of
+// [samples, 1] per channel and segment. Writers check every HDF5 result:
+// the first object HDF5 refuses ends the write with an error naming it.
+// Readers take the file as outside input: every size, count and type is
+// checked before it drives a read. Not thread-safe, as the HDF5 library
+// linked is not: one thread at a time may call into HDF5.
+class MVP_FileStorageHDF5 : public MVP_FileStorage
+{
+public:
+    // Creates (replacing an existing file) or opens read-only.
+    MVP_FileStorageHDF5(const QString& path, bool create);
+    ~MVP_FileStorageHDF5() override;
+
+    bool IsOpen() const override;
+    void Close();
+
+    int32_t WriteTimeData(const MVP_TimeDataRecord& record) override;
+    QString WriteHeader(const QString& serialNumber, int nbrChannels, int nbrAcquisitions,
+                        const TraceMetaData& descriptor) override;
+    QString WriteChannelHeader(int channel, const TraceMetaData& descriptor) override;
+    // Throws Z_Exception "Sample size not supported" for a sample size other
+    // than 1, 2, 4 or 8; the other writers of segments too.
+    QString WriteAcquisition(int acquisition, int channel, const TraceMetaData& descriptor,
+                             const MVP_SegmentEntry* entries, const void* const* buffers) override;
+    // The acquisition groups 1 to n, each with its number.
+    QString CreateAcquisitionGroups(int count);
+    // One channel into an acquisition group that exists; writeDate for the
+    // first channel stored of each acquisition.
+    QString WriteAcquisitionChannel(int acquisition, int channel, const TraceMetaData& descriptor,
+                                    const MVP_SegmentEntry* entries, const void* const* buffers,
+                                    bool writeDate);
+    int32_t WriteDelaySettings(const MVP_DelaySettingsRecord& record);
+
+    QString ReadChannelHeader(int channel, bool byIndex, QString& traceId, TraceMetaData& descriptor,
+                              unsigned acquisition) override;
+    QString ReadAcquisition(unsigned acquisition, int channel, TraceMetaData& descriptor,
+                            MVP_SegmentEntry* entries, void** buffers) override;
+    int32_t ReadTimeData(MVP_TimeDataRecord& record);
+
+    // Scalar attribute readers: 0 when read, a negative status for a
+    // missing attribute or a failed read, the number of dimensions of an
+    // attribute that is not scalar. An attribute of another class leaves
+    // the output unchanged (a text reads as empty) and gives 0. An integer
+    // must fit the output.
+    static int32_t ReadIntAttribute(hid_t location, const char* name, int32_t& value);
+    static int32_t ReadUInt64Attribute(hid_t location, const char* name, uint32_t& low, uint32_t& high);
+    static int32_t ReadDoubleAttribute(hid_t location, const char* name, double& value);
+    static int32_t ReadStringAttribute(hid_t location, const char* name, QString& value);
+
+private:
+    QString Failure(const MVP_Hdf5Writer& writer) const;
+    void WriteDate(MVP_Hdf5Writer& writer, const MVP_Hdf5Handle& group, const TraceMetaData& descriptor);
+    void WriteSegments(MVP_Hdf5Writer& writer, const MVP_Hdf5Handle& group, int acquisition, int channel,
+                       const TraceMetaData& descriptor, const MVP_SegmentEntry* entries,
+                       const void* const* buffers);
+    bool ReadSegment(hid_t group, unsigned acquisition, int channel, int segment, TraceMetaData& descriptor,
+                     MVP_SegmentEntry& entry, void* buffer, double& minimum, double& maximum, bool& failed);
+    int32_t ReadTimeChannel(int channel, int nbrAcquisitions, MVP_TimeDataChannel& record);
+    static QString Corrupted();
+
+    hid_t m_file;
+};

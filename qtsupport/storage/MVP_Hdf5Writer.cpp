@@ -1,0 +1,147 @@
+#include "MVP_Hdf5Writer.h"
+
+#include <hdf5.h>
+
+#include <limits>
+#include <vector>
+
+MVP_Hdf5Writer::MVP_Hdf5Writer(hid_t file) : m_file(file) {}
+
+void MVP_Hdf5Writer::Fail(const QString& failure)
+{
+    if (!Failed()) {
+        m_failure = failure;
+    }
+}
+
+bool MVP_Hdf5Writer::Exists(const QString& path)
+{
+    return !Failed() && H5Lexists(m_file, path.toLatin1().constData(), H5P_DEFAULT) > 0;
+}
+
+bool MVP_Hdf5Writer::AttributeExists(const MVP_Hdf5Handle& object, const char* name)
+{
+    return !Failed() && H5Aexists(object.Id(), name) > 0;
+}
+
+MVP_Hdf5Handle MVP_Hdf5Writer::CreateGroup(const QString& path)
+{
+    if (Failed()) {
+        return {};
+    }
+    MVP_Hdf5Handle group(
+        H5Gcreate2(m_file, path.toLatin1().constData(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+    if (!group.IsValid()) {
+        Fail(QStringLiteral("Cannot create %1").arg(path));
+    }
+    return group;
+}
+
+MVP_Hdf5Handle MVP_Hdf5Writer::OpenGroup(const QString& path)
+{
+    if (Failed()) {
+        return {};
+    }
+    MVP_Hdf5Handle group(H5Gopen2(m_file, path.toLatin1().constData(), H5P_DEFAULT), H5Gclose);
+    if (!group.IsValid()) {
+        Fail(QStringLiteral("Cannot open %1").arg(path));
+    }
+    return group;
+}
+
+void MVP_Hdf5Writer::Text(const MVP_Hdf5Handle& object, const char* name, const QByteArray& text)
+{
+    if (Failed()) {
+        return;
+    }
+    // HDF5 has no string type of size 0: an empty text is one NUL byte.
+    const QByteArray stored = text.isEmpty() ? QByteArray(1, '\0') : text;
+    const MVP_Hdf5Handle type(H5Tcopy(H5T_C_S1), H5Tclose);
+    if (!type.IsValid() || H5Tset_size(type.Id(), static_cast<size_t>(stored.size())) < 0) {
+        Fail(
+            QStringLiteral("Cannot write attribute %1 of %2").arg(QString::fromLatin1(name), NameOf(object)));
+        return;
+    }
+    Attribute(object, name, type.Id(), type.Id(), stored.constData());
+}
+
+void MVP_Hdf5Writer::Text(const MVP_Hdf5Handle& object, const char* name, const QString& text)
+{
+    Text(object, name, text.toLatin1());
+}
+
+void MVP_Hdf5Writer::UInt32(const MVP_Hdf5Handle& object, const char* name, int64_t value)
+{
+    if (value < 0 || value > std::numeric_limits<uint32_t>::max()) {
+        Fail(QStringLiteral("Cannot write attribute %1 of %2: %3 is out of range")
+                 .arg(QString::fromLatin1(name), NameOf(object), QString::number(value)));
+        return;
+    }
+    const auto stored = static_cast<uint32_t>(value);
+    Attribute(object, name, H5T_STD_U32LE, H5T_NATIVE_UINT32, &stored);
+}
+
+void MVP_Hdf5Writer::UInt16(const MVP_Hdf5Handle& object, const char* name, uint16_t value)
+{
+    Attribute(object, name, H5T_STD_U16LE, H5T_NATIVE_UINT16, &value);
+}
+
+void MVP_Hdf5Writer::UInt64(const MVP_Hdf5Handle& object, const char* name, uint64_t value)
+{
+    Attribute(object, name, H5T_STD_U64LE, H5T_NATIVE_UINT64, &value);
+}
+
+void MVP_Hdf5Writer::Double(const MVP_Hdf5Handle& object, const char* name, double value)
+{
+    Attribute(object, name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, &value);
+}
+
+MVP_Hdf5Handle MVP_Hdf5Writer::WriteColumn(const MVP_Hdf5Handle& group, const QString& name, hid_t fileType,
+                                           hid_t memoryType, int64_t rows, const void* data)
+{
+    if (Failed()) {
+        return {};
+    }
+    const hsize_t dimensions[2] = {static_cast<hsize_t>(rows), 1};
+    const MVP_Hdf5Handle space(H5Screate_simple(2, dimensions, nullptr), H5Sclose);
+    MVP_Hdf5Handle dataset;
+    if (space.IsValid()) {
+        dataset = MVP_Hdf5Handle(H5Dcreate2(group.Id(), name.toLatin1().constData(), fileType, space.Id(),
+                                            H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+                                 H5Dclose);
+    }
+    if (!dataset.IsValid() || H5Dwrite(dataset.Id(), memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {
+        Fail(QStringLiteral("Cannot write %1/%2").arg(NameOf(group), name));
+        return {};
+    }
+    return dataset;
+}
+
+void MVP_Hdf5Writer::Attribute(const MVP_Hdf5Handle& object, const char* name, hid_t fileType,
+                               hid_t memoryType, const void* value)
+{
+    if (Failed()) {
+        return;
+    }
+    const MVP_Hdf5Handle space(H5Screate(H5S_SCALAR), H5Sclose);
+    MVP_Hdf5Handle attribute;
+    if (space.IsValid() && object.IsValid()) {
+        attribute = MVP_Hdf5Handle(
+            H5Acreate2(object.Id(), name, fileType, space.Id(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+    }
+    if (!attribute.IsValid() || H5Awrite(attribute.Id(), memoryType, value) < 0) {
+        Fail(
+            QStringLiteral("Cannot write attribute %1 of %2").arg(QString::fromLatin1(name), NameOf(object)));
+    }
+}
+
+QString MVP_Hdf5Writer::NameOf(const MVP_Hdf5Handle& object)
+{
+    const ssize_t length = object.IsValid() ? H5Iget_name(object.Id(), nullptr, 0) : -1;
+    if (length <= 0) {
+        return QStringLiteral("?");
+    }
+    std::vector<char> name(static_cast<size_t>(length) + 1);
+    H5Iget_name(object.Id(), name.data(), name.size());
+    return QString::fromLatin1(name.data());
+}

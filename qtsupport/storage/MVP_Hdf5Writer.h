@@ -1,0 +1,50 @@
+#pragma once
+
+#include "MVP_Hdf5Handle.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// Writes the objects of one HDF5 file and keeps the first one HDF5 refused:
+// after a failure every further write does nothing, so a writer can state a
+// whole layout and ask once at the end. Attributes are scalar, texts
+// fixed-length ASCII strings as long as the text (one NUL byte for an empty
+// text), numbers of the named little-endian file types.
+class MVP_Hdf5Writer
+{
+public:
+    explicit MVP_Hdf5Writer(hid_t file);
+
+    bool Failed() const { return !m_failure.isEmpty(); }
+    // "Cannot ..." naming the object, empty while nothing failed.
+    const QString& Failure() const { return m_failure; }
+    // Marks a failure found by the caller.
+    void Fail(const QString& failure);
+
+    bool Exists(const QString& path);
+    bool AttributeExists(const MVP_Hdf5Handle& object, const char* name);
+    MVP_Hdf5Handle CreateGroup(const QString& path);
+    MVP_Hdf5Handle OpenGroup(const QString& path);
+
+    void Text(const MVP_Hdf5Handle& object, const char* name, const QByteArray& text);
+    void Text(const MVP_Hdf5Handle& object, const char* name, const QString& text);
+    // Refuses a value outside 0 .. 2^32 - 1.
+    void UInt32(const MVP_Hdf5Handle& object, const char* name, int64_t value);
+    void UInt16(const MVP_Hdf5Handle& object, const char* name, uint16_t value);
+    void UInt64(const MVP_Hdf5Handle& object, const char* name, uint64_t value);
+    void Double(const MVP_Hdf5Handle& object, const char* name, double value);
+
+    // A contiguous dataset of dimensions [rows, 1] written whole from data.
+    MVP_Hdf5Handle WriteColumn(const MVP_Hdf5Handle& group, const QString& name, hid_t fileType,
+                               hid_t memoryType, int64_t rows, const void* data);
+
+private:
+    void Attribute(const MVP_Hdf5Handle& object, const char* name, hid_t fileType, hid_t memoryType,
+                   const void* value);
+    static QString NameOf(const MVP_Hdf5Handle& object);
+
+    hid_t m_file;
+    QString m_failure;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Programs that check results from outside: h5dump, and Debian's own
+// Python (not a python3 found earlier on the PATH) with the modules a check
+// needs. A check whose tool is missing reports itself skipped.
+class ExternalTool
+{
+public:
+    struct Result
+    {
+        int exitCode;
+        QString output;
+    };
+
+    // The path of a program, empty when it is not installed.
+    static QString H5dump();
+    // Debian's /usr/bin/python3 when it can import every module named,
+    // otherwise empty.
+    static QString Python(const QStringList& modules);
+
+    static Result Run(const QString& program, const QStringList& arguments);
+    // A Python script given as text, with arguments after it.
+    static Result RunPython(const QString& python, const QString& script, const QStringList& arguments);
+};

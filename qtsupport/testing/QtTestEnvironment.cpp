@@ -1,0 +1,80 @@
+#include "QtTestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class Environment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "MvQtSupportTests";
+        static char* argv[] = {name, nullptr};
+        m_application = std::make_unique<QCoreApplication>(argc, argv);
+        m_folder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/MvQtSupportTest.XXXXXX"));
+        ASSERT_TRUE(m_folder->isValid());
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+            QSettings::setPath(format, QSettings::UserScope, QtTestEnvironment::UserSettingsFolder());
+            QSettings::setPath(format, QSettings::SystemScope, QtTestEnvironment::SystemSettingsFolder());
+        }
+        qputenv("MorvaneDxRoot", QtTestEnvironment::RootFolder().toLocal8Bit());
+        qputenv("MorvaneDxDir", QtTestEnvironment::DriverFolder().toLocal8Bit());
+    }
+
+    void TearDown() override
+    {
+        m_folder.reset();
+        m_application.reset();
+    }
+
+    static QString Path()
+    {
+        return instance != nullptr && instance->m_folder ? instance->m_folder->path() : QString();
+    }
+
+    static Environment* instance;
+
+private:
+    std::unique_ptr<QCoreApplication> m_application;
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+Environment* Environment::instance =
+    static_cast<Environment*>(testing::AddGlobalTestEnvironment(new Environment));
+
+} // namespace
+
+QString QtTestEnvironment::Folder()
+{
+    return Environment::Path();
+}
+
+QString QtTestEnvironment::UserSettingsFolder()
+{
+    return Folder() + QStringLiteral("/user");
+}
+
+QString QtTestEnvironment::SystemSettingsFolder()
+{
+    return Folder() + QStringLiteral("/system");
+}
+
+QString QtTestEnvironment::RootFolder()
+{
+    return Folder() + QStringLiteral("/root");
+}
+
+QString QtTestEnvironment::DriverFolder()
+{
+    return Folder() + QStringLiteral("/driver");
+}

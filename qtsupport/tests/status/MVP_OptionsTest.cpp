@@ -1,0 +1,239 @@
+#include "MVP_Options.h"
+
+#include "MV_StatusCollector.h"
+#include "QtPrinters.h"
+#include "QtTestEnvironment.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A deliverable's store: its keys registered, then loaded, as subclasses do.
+class TestOptions : public MVP_Options
+{
+public:
+    explicit TestOptions(const QString& applicationGroup = QStringLiteral("MorvaneStelvo"))
+        : MVP_Options(applicationGroup, QStringLiteral("MvSCl"))
+    {
+        StatusEmitter()->setObjectName(QStringLiteral("TestOptions"));
+        AddKey(QStringLiteral("Network/Ports/TCP"), 6544, UserScope);
+        AddKey(QStringLiteral("Language"), QStringLiteral("en"), UserScope);
+        AddKey(QStringLiteral("Gain"), 1.5, UserScope);
+        AddKey(QStringLiteral("Folders"), QStringList{QStringLiteral("a"), QStringLiteral("b")}, UserScope);
+        AddKey(QStringLiteral("Language"), QStringLiteral("de"), GlobalScope);
+        Load();
+    }
+};
+
+// A store with no keys, or with a key of a type the settings store does
+// not keep.
+class BareOptions : public MVP_Options
+{
+public:
+    BareOptions() : MVP_Options(QStringLiteral("MorvaneStelvo"), QStringLiteral("MvSCl")) {}
+    using MVP_Options::AddKey;
+};
+
+} // namespace
+
+// Collects the lines of a store's emitter; the settings folders start empty.
+class MVP_OptionsTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(QtTestEnvironment::UserSettingsFolder()).removeRecursively();
+        QDir(QtTestEnvironment::SystemSettingsFolder()).removeRecursively();
+        QFile::remove(QtTestEnvironment::SystemSettingsFolder());
+    }
+
+    void Watch(MVP_Options& options)
+    {
+        m_collector.AddSource(options.StatusEmitter(), MV_StatusCollector::Everything);
+    }
+
+    // The collected lines as "letter message".
+    QStringList Messages()
+    {
+        QStringList lines;
+        m_collector.TakeMessages(lines);
+        QStringList messages;
+        for (const QString& line : lines) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            messages << fields.value(0) + QLatin1Char(' ') + fields.value(2);
+        }
+        return messages;
+    }
+
+    static QString StoredFile(const QString& scopeFolder)
+    {
+        return scopeFolder + QStringLiteral("/Vornell/Morvane.conf");
+    }
+
+    MV_StatusCollector m_collector{QStringLiteral("Collector")};
+};
+
+TEST_F(MVP_OptionsTest, TheFirstRegistrationWinsAndTypesAreKept)
+{
+    TestOptions options;
+    options.AddKey(QStringLiteral("Gain"), 9.0, MVP_Options::UserScope);
+    EXPECT_EQ(options.DefaultValue(QStringLiteral("Gain")), QVariant(1.5));
+
+    options.SetValue(QStringLiteral("Network/Ports/TCP"), QStringLiteral("12"));
+    EXPECT_EQ(options.Value(QStringLiteral("Network/Ports/TCP")), QVariant(12));
+    options.SetValue(QStringLiteral("Network/Ports/TCP"), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(options.Value(QStringLiteral("Network/Ports/TCP")), QVariant(12));
+    options.SetValue(QStringLiteral("Gain"), 7);
+    EXPECT_EQ(options.Value(QStringLiteral("Gain")), QVariant(7.0));
+    options.SetValue(QStringLiteral("Language"), 42);
+    EXPECT_EQ(options.Value(QStringLiteral("Language")), QVariant(QStringLiteral("42")));
+
+    QVariant value;
+    EXPECT_TRUE(options.GetValue(QStringLiteral("Language"), value, MVP_Options::GlobalScope));
+    EXPECT_EQ(value, QVariant(QStringLiteral("de")));
+    EXPECT_TRUE(options.ResetValue(QStringLiteral("Network/Ports/TCP")));
+    EXPECT_EQ(options.Value(QStringLiteral("Network/Ports/TCP")), QVariant(6544));
+}
+
+TEST_F(MVP_OptionsTest, UnknownKeysAreReportedAndChangeNothing)
+{
+    TestOptions options;
+    Watch(options);
+    QVariant value(5);
+    options.SetValue(QStringLiteral("Nothing"), 1);
+    EXPECT_FALSE(options.GetValue(QStringLiteral("Nothing"), value));
+    EXPECT_FALSE(options.Value(QStringLiteral("Nothing")).isValid());
+    EXPECT_FALSE(options.DefaultValue(QStringLiteral("Nothing")).isValid());
+    EXPECT_FALSE(options.ResetValue(QStringLiteral("Nothing")));
+    // The key exists only in the user table.
+    EXPECT_FALSE(options.Value(QStringLiteral("Gain"), MVP_Options::GlobalScope).isValid());
+    EXPECT_EQ(value, QVariant(5));
+    EXPECT_EQ(
+        Messages(),
+        (QStringList{"W Cannot set value for key 'Nothing'", "W Cannot get value for key 'Nothing'",
+                     "W Cannot get value for key 'Nothing'", "W Cannot get default value for key 'Nothing'",
+                     "W Cannot set default value for key 'Nothing'", "W Cannot get value for key 'Gain'"}));
+}
+
+TEST_F(MVP_OptionsTest, EachTableIsKeptInItsOwnScopeAndReadBack)
+{
+    {
+        TestOptions options;
+        options.SetValue(QStringLiteral("Language"), QStringLiteral("fr"));
+        options.SetValue(QStringLiteral("Network/Ports/TCP"), 7000);
+        options.SetValue(QStringLiteral("Folders"), QStringList{QStringLiteral("x"), QStringLiteral("y, z")});
+    }
+    QSettings user(StoredFile(QtTestEnvironment::UserSettingsFolder()), QSettings::IniFormat);
+    EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("fr"));
+    EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Network/Ports/TCP")).toInt(), 7000);
+    EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Gain")).toDouble(), 1.5);
+    QSettings system(StoredFile(QtTestEnvironment::SystemSettingsFolder()), QSettings::IniFormat);
+    EXPECT_EQ(system.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("de"));
+
+    TestOptions options;
+    Watch(options);
+    options.Load();
+    EXPECT_EQ(options.Value(QStringLiteral("Language")), QVariant(QStringLiteral("fr")));
+    EXPECT_EQ(options.Value(QStringLiteral("Language"), MVP_Options::GlobalScope),
+              QVariant(QStringLiteral("de")));
+    EXPECT_EQ(options.Value(QStringLiteral("Network/Ports/TCP")), QVariant(7000));
+    EXPECT_EQ(options.Value(QStringLiteral("Folders")),
+              QVariant(QStringList{QStringLiteral("x"), QStringLiteral("y, z")}));
+    // Loading logs every option of each table as a plain log line, which
+    // the collector keeps out of its pending list.
+    EXPECT_TRUE(Messages().isEmpty());
+}
+
+TEST_F(MVP_OptionsTest, LoadingKeepsDefaultsAndTextThatIsNoNumberReadsAsZero)
+{
+    {
+        QSettings user(StoredFile(QtTestEnvironment::UserSettingsFolder()), QSettings::IniFormat);
+        user.setValue(QStringLiteral("MorvaneStelvo/MvSCl/Network/Ports/TCP"), QStringLiteral("many"));
+    }
+    TestOptions options;
+    EXPECT_EQ(options.Value(QStringLiteral("Network/Ports/TCP")), QVariant(0));
+    EXPECT_EQ(options.Value(QStringLiteral("Gain")), QVariant(1.5));
+    EXPECT_EQ(options.Value(QStringLiteral("Language")), QVariant(QStringLiteral("en")));
+}
+
+TEST_F(MVP_OptionsTest, ListingShowsBothTables)
+{
+    TestOptions options;
+    QStringList lines{QStringLiteral("old")};
+    options.ListOptions(lines);
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[0], QStringLiteral("*** REGISTRY GLOBAL options"));
+    EXPECT_EQ(lines[1], QStringLiteral("Language = de"));
+    EXPECT_EQ(lines[2], QStringLiteral("*** REGISTRY USER options"));
+    const QStringList user = lines.mid(3);
+    for (const char* line : {"Network/Ports/TCP = 6544", "Language = en", "Gain = 1.5", "Folders = a, b"}) {
+        EXPECT_TRUE(user.contains(QString::fromLatin1(line))) << line;
+    }
+}
+
+TEST_F(MVP_OptionsTest, AStoreWithoutKeysTouchesNoSettingsAndOtherTypesAreReported)
+{
+    {
+        BareOptions bare;
+        bare.Save();
+        bare.Load();
+    }
+    EXPECT_FALSE(QFile::exists(StoredFile(QtTestEnvironment::UserSettingsFolder())));
+    EXPECT_FALSE(QFile::exists(StoredFile(QtTestEnvironment::SystemSettingsFolder())));
+
+    BareOptions options;
+    Watch(options);
+    options.AddKey(QStringLiteral("Since"), QDate(2010, 3, 22), MVP_Options::UserScope);
+    options.Load();
+    options.Save();
+    EXPECT_EQ(Messages(), (QStringList{"E Settings: cannot read key 'Since', type 'QDate' not supported",
+                                       "E Settings: cannot write to key 'Since'"}));
+    EXPECT_EQ(options.Value(QStringLiteral("Since")), QVariant(QDate(2010, 3, 22)));
+}
+
+TEST_F(MVP_OptionsTest, ASystemScopeThatCannotBeWrittenIsReportedPerGlobalKey)
+{
+    // A file where the folder of the system scope should be: not even a
+    // process with every right can write there.
+    QFile blocker(QtTestEnvironment::SystemSettingsFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto options = std::make_unique<TestOptions>();
+    Watch(*options);
+    options->Save();
+    EXPECT_EQ(Messages(),
+              QStringList{"E An access error occurred (e.g. trying to write to a read-only file)"});
+    QSettings user(StoredFile(QtTestEnvironment::UserSettingsFolder()), QSettings::IniFormat);
+    EXPECT_EQ(user.value(QStringLiteral("MorvaneStelvo/MvSCl/Language")).toString(), QStringLiteral("en"));
+}
+
+TEST_F(MVP_OptionsTest, FoldersComeFromTheEnvironment)
+{
+    {
+        TestOptions options(QStringLiteral("MorvaneStelvo"));
+        EXPECT_EQ(options.RootDirectory(), QDir::toNativeSeparators(QtTestEnvironment::RootFolder() + "/"));
+        EXPECT_EQ(options.DriverDirectory(),
+                  QDir::toNativeSeparators(QtTestEnvironment::DriverFolder() + "/"));
+        EXPECT_EQ(options.BaseDirectory(),
+                  QDir::toNativeSeparators(QtTestEnvironment::RootFolder() + "/MorvaneStelvo/"));
+    }
+    const QByteArray root = qgetenv("MorvaneDxRoot");
+    const QByteArray driver = qgetenv("MorvaneDxDir");
+    qputenv("MorvaneDxRoot", "/opt//Morvane/./x/..");
+    qunsetenv("MorvaneDxDir");
+    {
+        BareOptions options;
+        EXPECT_EQ(options.RootDirectory(), QStringLiteral("/opt/Morvane/"));
+        EXPECT_EQ(options.DriverDirectory(), QStringLiteral("/"));
+        EXPECT_EQ(options.BaseDirectory(), QStringLiteral("/opt/Morvane/MorvaneStelvo/"));
+    }
+    qputenv("MorvaneDxRoot", root);
+    qputenv("MorvaneDxDir", driver);
+}

@@ -1,0 +1,206 @@
+#include "MV_StatusCollector.h"
+
+#include "TestFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A line without its time stamp: "letter message<TAB>name".
+QString Plain(const QString& line)
+{
+    static const QRegularExpression stamp(
+        QStringLiteral("^(.)\\t\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\]\\t"));
+    const QRegularExpressionMatch match = stamp.match(line);
+    EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+    return match.captured(1) + QLatin1Char(' ') + line.mid(match.capturedLength());
+}
+
+QStringList Plain(const QStringList& lines)
+{
+    QStringList plain;
+    for (const QString& line : lines) {
+        plain << Plain(line);
+    }
+    return plain;
+}
+
+QStringList Taken(MV_StatusCollector& collector)
+{
+    QStringList lines;
+    collector.TakeMessages(lines);
+    return Plain(lines);
+}
+
+QStringList FileLines(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList lines = QTextStream(&file).readAll().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.takeLast(), QString()) << "last line without line feed";
+    return lines;
+}
+
+} // namespace
+
+TEST(MV_StatusCollector, OwnLinesAreInformationAndEmittedLogLinesOnlyReachTheFile)
+{
+    TestFolder folder;
+    MV_StatusCollector collector(QStringLiteral("Collector"));
+    MV_StatusEmitter emitter(QStringLiteral("Source"));
+    collector.AddSource(&emitter, MV_StatusCollector::CollectLog);
+    collector.Info(QStringLiteral("before the log"));
+    const QString path = folder.PathOf(QStringLiteral("first.MvLog"));
+    collector.OpenLogFile(path, false);
+    collector.OpenLogFile(folder.PathOf(QStringLiteral("second.MvLog")), false);
+    collector.Log(QStringLiteral("own log"));
+    emitter.Log(QStringLiteral("only in the file"));
+    emitter.Info(QStringLiteral("Looks like a log line"));
+    emitter.Error(QStringLiteral("broken"));
+    collector.slot_ferror(QStringLiteral("fatal"));
+
+    EXPECT_EQ(Taken(collector),
+              (QStringList{"I before the log\tCollector", "I own log\tCollector",
+                           "I Looks like a log line\tSource", "E broken\tSource", "E fatal\tCollector"}));
+    EXPECT_TRUE(Taken(collector).isEmpty());
+    const QStringList file = FileLines(path);
+    ASSERT_EQ(file.size(), 6);
+    EXPECT_EQ(file[0], QDir::toNativeSeparators(path));
+    EXPECT_EQ(Plain(file.mid(1)),
+              (QStringList{"I own log\tCollector", "L only in the file\tSource",
+                           "I Looks like a log line\tSource", "E broken\tSource", "E fatal\tCollector"}));
+    EXPECT_FALSE(QFile::exists(folder.PathOf(QStringLiteral("second.MvLog"))));
+}
+
+TEST(MV_StatusCollector, TheLogIsTruncatedOrAppendedTo)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("log.MvLog"));
+    for (const bool append : {false, true, false}) {
+        MV_StatusCollector collector(QStringLiteral("Collector"));
+        collector.OpenLogFile(path, append);
+        collector.Info(append ? QStringLiteral("appended") : QStringLiteral("fresh"));
+    }
+    EXPECT_EQ(FileLines(path).size(), 2);
+    MV_StatusCollector collector(QStringLiteral("Collector"));
+    collector.OpenLogFile(path, true);
+    collector.Info(QStringLiteral("appended"));
+    EXPECT_EQ(FileLines(path).size(), 4);
+}
+
+TEST(MV_StatusCollector, ALogThatCannotBeOpenedLeavesLinesPending)
+{
+    TestFolder folder;
+    MV_StatusCollector collector(QStringLiteral("Collector"));
+    collector.OpenLogFile(folder.PathOf(QStringLiteral("missing/log.MvLog")), false);
+    collector.Warning(QStringLiteral("kept"));
+    EXPECT_EQ(Taken(collector), QStringList{"W kept\tCollector"});
+}
+
+TEST(MV_StatusCollector, SourcesAreRegisteredOnceAndRelayByTheirFlags)
+{
+    MV_StatusCollector collector(QStringLiteral("Collector"));
+    MV_StatusEmitter logOnly(QStringLiteral("LogOnly"));
+    MV_StatusEmitter everything(QStringLiteral("Everything"));
+    collector.AddSource(nullptr, MV_StatusCollector::Everything);
+    collector.AddSource(&logOnly, MV_StatusCollector::CollectLog);
+    collector.AddSource(&logOnly, MV_StatusCollector::Everything);
+    collector.AddSource(&everything, MV_StatusCollector::Everything);
+    QStringList relayed;
+    QObject::connect(&collector, &MV_StatusEmitter::sig_status,
+                     [&](const QString& text) { relayed << text; });
+    QObject::connect(&collector, &MV_StatusEmitter::sig_help, [&](const QString& text) { relayed << text; });
+    QObject::connect(&collector, &MV_StatusEmitter::sig_animate,
+                     [&](int code) { relayed << QString::number(code); });
+
+    logOnly.Info(QStringLiteral("once"));
+    emit logOnly.sig_status(QStringLiteral("not relayed"));
+    emit logOnly.sig_help(QStringLiteral("not relayed"));
+    emit logOnly.sig_animate(1);
+    emit everything.sig_status(QStringLiteral("status"));
+    everything.slot_help(QStringLiteral("help"));
+    emit everything.sig_animate(2);
+
+    EXPECT_EQ(Taken(collector), QStringList{"I once\tLogOnly"});
+    EXPECT_EQ(relayed, (QStringList{"1", "status", "help", "2"}));
+}
+
+TEST(MV_StatusCollector, LinesFromWorkerThreadsArriveWholeAndInOrder)
+{
+    constexpr int threadCount = 4;
+    constexpr int lineCount = 50;
+    MV_StatusCollector collector(QStringLiteral("Collector"));
+    std::vector<std::unique_ptr<MV_StatusEmitter>> emitters;
+    for (int t = 0; t < threadCount; ++t) {
+        emitters.push_back(std::make_unique<MV_StatusEmitter>(QStringLiteral("Worker%1").arg(t)));
+        collector.AddSource(emitters.back().get(), MV_StatusCollector::Everything);
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(threadCount);
+    for (int t = 0; t < threadCount; ++t) {
+        workers.emplace_back([&, t] {
+            for (int k = 0; k < lineCount; ++k) {
+                emitters[static_cast<size_t>(t)]->Info(QStringLiteral("line %1").arg(k));
+                collector.Warning(QStringLiteral("direct %1 %2").arg(QString::number(t), QString::number(k)));
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    // The emitted lines were queued to the collector's thread.
+    QCoreApplication::sendPostedEvents();
+    const QStringList lines = Taken(collector);
+    ASSERT_EQ(lines.size(), 2 * threadCount * lineCount);
+    for (int t = 0; t < threadCount; ++t) {
+        const QStringList fromWorker = lines.filter(QStringLiteral("\tWorker%1").arg(t));
+        const QStringList direct = lines.filter(QStringLiteral("W direct %1 ").arg(t));
+        ASSERT_EQ(fromWorker.size(), lineCount);
+        ASSERT_EQ(direct.size(), lineCount);
+        for (int k = 0; k < lineCount; ++k) {
+            EXPECT_EQ(fromWorker[k],
+                      QStringLiteral("I line %1\tWorker%2").arg(QString::number(k), QString::number(t)));
+            EXPECT_EQ(
+                direct[k],
+                QStringLiteral("W direct %1 %2\tCollector").arg(QString::number(t), QString::number(k)));
+        }
+    }
+}
+
+TEST(MV_StatusCollector, SubCollectorsAreTakenDepthFirstAndCleared)
+{
+    MV_StatusCollector top(QStringLiteral("Top"));
+    MV_StatusCollector first(QStringLiteral("First"));
+    MV_StatusCollector second(QStringLiteral("Second"));
+    auto inner = std::make_unique<MV_StatusCollector>(QStringLiteral("Inner"));
+    top.AddSource(&first, MV_StatusCollector::Everything);
+    top.AddSource(&second, MV_StatusCollector::CollectLog);
+    first.AddSource(inner.get(), MV_StatusCollector::Everything);
+    second.Info(QStringLiteral("second"));
+    inner->Info(QStringLiteral("inner"));
+    first.Info(QStringLiteral("first"));
+    top.Info(QStringLiteral("top"));
+    EXPECT_EQ(Taken(top),
+              (QStringList{"I top\tTop", "I first\tFirst", "I inner\tInner", "I second\tSecond"}));
+
+    int cleared = 0;
+    QObject::connect(inner.get(), &MV_StatusCollector::sig_cleared, [&cleared] { ++cleared; });
+    QObject::connect(&second, &MV_StatusCollector::sig_cleared, [&cleared] { ++cleared; });
+    top.slot_clear();
+    EXPECT_EQ(cleared, 2);
+
+    // A destroyed sub-collector leaves its parent's sources.
+    inner.reset();
+    first.Info(QStringLiteral("after"));
+    EXPECT_EQ(Taken(top), QStringList{"I after\tFirst"});
+}

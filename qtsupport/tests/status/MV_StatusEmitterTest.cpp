@@ -1,0 +1,110 @@
+#include "MV_StatusEmitter.h"
+
+#include "Z_ErrorException.h"
+#include "Z_Property.h"
+#include "QtPrinters.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The lines an emitter sends out, with their time stamps checked and cut.
+class LineSpy
+{
+public:
+    explicit LineSpy(MV_StatusEmitter& emitter)
+    {
+        QObject::connect(&emitter, &MV_StatusEmitter::sig_log,
+                         [this](const QString& line) { m_lines << line; });
+    }
+
+    QStringList Lines() const
+    {
+        static const QRegularExpression stamp(
+            QStringLiteral("^(.)\\t\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\]\\t"));
+        QStringList plain;
+        for (const QString& line : m_lines) {
+            const QRegularExpressionMatch match = stamp.match(line);
+            EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+            plain << match.captured(1) + QLatin1Char(' ') + line.mid(match.capturedLength());
+        }
+        return plain;
+    }
+
+private:
+    QStringList m_lines;
+};
+
+} // namespace
+
+TEST(MV_StatusEmitter, EachSeverityHasItsLetterAndTheLineEndsWithTheName)
+{
+    MV_StatusEmitter emitter(QStringLiteral("Emitter"));
+    EXPECT_EQ(emitter.parent(), nullptr);
+    LineSpy spy(emitter);
+    emitter.Log(QStringLiteral("log"));
+    emitter.Info(QStringLiteral("info"));
+    emitter.Warning(QStringLiteral("warning"));
+    emitter.Error(QStringLiteral("error"));
+    emitter.Debug(QStringLiteral("debug"));
+    // Fields are inserted in one pass: placeholders in a message stay.
+    emitter.Info(QStringLiteral("%5 and %1\tfields"));
+    EXPECT_EQ(spy.Lines(),
+              (QStringList{"L log\tEmitter", "I info\tEmitter", "W warning\tEmitter", "E error\tEmitter",
+                           "D debug\tEmitter", "I %5 and %1\tfields\tEmitter"}));
+}
+
+TEST(MV_StatusEmitter, RepliesAreLoggedWithTheirSeverityAndCode)
+{
+    struct Case
+    {
+        const char* text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"[error=[status=-2146819583][msg=\"Invalid instrument ID\"]]",
+         {"E Invalid instrument ID: code=0x800A2201\tEmitter"}},
+        {"[warning=[status=5][msg=\"Careful\"]]", {"W Careful: code=0x00000005\tEmitter"}},
+        {"[info=[status=663554][msg=\"Stopped\"]]", {"I Stopped\tEmitter"}},
+        {"[reply=[error=[status=1][msg=\"Deep\"]]]", {"E Deep: code=0x00000001\tEmitter"}},
+        // Without a status there is no code to show.
+        {"[error=[msg=\"No code\"]]", {"E No code\tEmitter"}},
+        // A reply with a message but no severity logs nothing.
+        {"[value=[msg=\"42\"]]", {}},
+        // Without a message the whole text is information.
+        {"[value=[x=1]]", {"I [value=[x=1]]\tEmitter"}},
+        {"plain text", {"I plain text\tEmitter"}},
+        {"", {"I \tEmitter"}},
+    };
+    for (const Case& c : cases) {
+        MV_StatusEmitter emitter(QStringLiteral("Emitter"));
+        LineSpy spy(emitter);
+        emitter.Message(QString::fromLatin1(c.text));
+        EXPECT_EQ(spy.Lines(), c.lines) << c.text;
+    }
+}
+
+TEST(MV_StatusEmitter, APropertyWithoutMessageIsRefusedAndASyntaxErrorReachesTheCaller)
+{
+    MV_StatusEmitter emitter(QStringLiteral("Emitter"));
+    LineSpy spy(emitter);
+    Z_Property reply("error");
+    reply.AddProperty("status", 3);
+    EXPECT_FALSE(emitter.Message(reply));
+    reply.AddProperty("msg", Z_String("Now"));
+    EXPECT_TRUE(emitter.Message(reply));
+    EXPECT_EQ(spy.Lines(), QStringList{"E Now: code=0x00000003\tEmitter"});
+    EXPECT_THROW(emitter.Message(QStringLiteral("done]")), Z_ErrorException);
+}
+
+TEST(MV_StatusEmitter, HelpRequestsPassThrough)
+{
+    MV_StatusEmitter emitter(QStringLiteral("Emitter"));
+    QStringList pages;
+    QObject::connect(&emitter, &MV_StatusEmitter::sig_help, [&pages](const QString& page) { pages << page; });
+    emitter.slot_help(QStringLiteral("index.html"));
+    EXPECT_EQ(pages, QStringList{"index.html"});
+}

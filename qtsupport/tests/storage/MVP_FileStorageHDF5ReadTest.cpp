@@ -1,0 +1,341 @@
+#include "MVP_FileStorageHDF5.h"
+
+#include "DigitizerTestFile.h"
+#include "Hdf5Craft.h"
+#include "MVP_TimeDataRecord.h"
+#include "TestFolder.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using TraceMetaData = MVP_TraceDataReply::TraceMetaData;
+
+// A small digitizer file of 16-bit samples: channels 1 and 2, two segments
+// of four samples, one acquisition.
+DigitizerTestFile SmallFile()
+{
+    DigitizerTestFile file;
+    file.channels = {1, 2};
+    file.segments = 2;
+    file.acquisitions = 1;
+    return file;
+}
+
+QString Header(MVP_FileStorageHDF5& storage, TraceMetaData& descriptor, int channel = 1)
+{
+    QString traceId;
+    return storage.ReadChannelHeader(channel, false, traceId, descriptor, 1);
+}
+
+MVP_TimeDataRecord TimeDataOf(int nbChannels)
+{
+    MVP_TimeDataRecord record;
+    record.nbrAcquisitions = 1;
+    record.nbChannels = nbChannels;
+    record.model = QStringLiteral("JR-2");
+    record.startCount = 1;
+    for (int position = 0; position < nbChannels; ++position) {
+        record.channels[static_cast<size_t>(position)].active = true;
+        record.channels[static_cast<size_t>(position)].values = {0.5 * position};
+    }
+    return record;
+}
+
+} // namespace
+
+TEST(MVP_FileStorageHDF5Read, CraftedHeadersFailCleanly)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("header.h5"));
+    const std::function<void(const Hdf5Craft&)> crafts[] = {
+        [](const Hdf5Craft& craft) { craft.UInt32("/Header/RunParameters", "samples", 3000000000u); },
+        [](const Hdf5Craft& craft) { craft.Int32("/Header/RunParameters", "segments", -2); },
+        [](const Hdf5Craft& craft) { craft.Double("/Header/RunParameters", "samples", 4.0); },
+        [](const Hdf5Craft& craft) { craft.UInt32("/Header/RunParameters", "samples", 0x40000000u); },
+        [](const Hdf5Craft& craft) { craft.Text("/Header", "dataType", "I24", 3); },
+        [](const Hdf5Craft& craft) { craft.Text("/Header", "dataType", "DBL", 3); },
+        [](const Hdf5Craft& craft) { craft.Delete("/Header/Instrument/Channel.ch1"); },
+        [](const Hdf5Craft& craft) {
+            const double pair[2] = {1.0, 2.0};
+            craft.Attribute("/Header/Instrument/Channel.ch1", "gain", H5T_IEEE_F64LE, {2}, pair);
+        },
+        [](const Hdf5Craft& craft) { H5Adelete_by_name(craft.File(), "/Header", "nChannels", H5P_DEFAULT); },
+        [](const Hdf5Craft& craft) {
+            const hid_t type = H5Tcopy(H5T_C_S1);
+            H5Tset_size(type, H5T_VARIABLE);
+            const char* text = "variable";
+            craft.Attribute("/Header/Instrument", "model", type, {}, &text);
+            H5Tclose(type);
+        },
+    };
+    for (size_t index = 0; index < std::size(crafts); ++index) {
+        SCOPED_TRACE(index);
+        SmallFile().Write(path);
+        crafts[index](Hdf5Craft(path));
+        MVP_FileStorageHDF5 storage(path, false);
+        TraceMetaData descriptor{};
+        EXPECT_EQ(Header(storage, descriptor), fileCorrupted);
+    }
+}
+
+TEST(MVP_FileStorageHDF5Read, LongAndForeignTextsComeBackWhole)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("texts.h5"));
+    SmallFile().Write(path);
+    const QByteArray serial(300, 's');
+    {
+        const Hdf5Craft craft(path);
+        craft.Text("/Header/Instrument", "serialNumber", serial, serial.size());
+        craft.Text("/Header/Instrument", "model", QByteArray(100, 'm'), 100, H5T_STR_NULLPAD);
+        craft.Text("/Header/Instrument", "instrumentName", "padded", 10, H5T_STR_SPACEPAD);
+        craft.Text("/Header/Instrument/Channel.ch1", "unit", "\xC2\xB5V", 3, H5T_STR_NULLPAD, H5T_CSET_UTF8);
+        craft.Text("/Header/RunParameters", "runMode", "full", 4, H5T_STR_NULLTERM);
+        craft.Double("/Header/Instrument/Channel.ch1", "channelName", 1.0);
+    }
+    MVP_FileStorageHDF5 storage(path, false);
+    QString traceId;
+    TraceMetaData descriptor{};
+    ASSERT_EQ(storage.ReadChannelHeader(1, false, traceId, descriptor, 1), QString());
+    EXPECT_EQ(traceId, QStringLiteral("FILE::%1::%2::ch1").arg(path, QString::fromLatin1(serial)));
+    EXPECT_EQ(TraceMetaData::TextOf(descriptor.model), QString(63, QLatin1Char('m')));
+    EXPECT_EQ(TraceMetaData::TextOf(descriptor.instrumentName), QStringLiteral("padded"));
+    EXPECT_EQ(TraceMetaData::TextOf(descriptor.unit), QStringLiteral("\u00B5V"));
+    EXPECT_EQ(TraceMetaData::TextOf(descriptor.runMode), QStringLiteral("full"));
+    // A text of another class reads as empty.
+    EXPECT_EQ(TraceMetaData::TextOf(descriptor.channelName), QString());
+}
+
+TEST(MVP_FileStorageHDF5Read, CraftedSegmentsFailCleanly)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("segments.h5"));
+    const int16_t wide[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const int32_t bigger[4] = {1, 2, 3, 4};
+    const char texts[4][2] = {"a", "b", "c", "d"};
+    const std::function<void(const Hdf5Craft&)> crafts[] = {
+        [&](const Hdf5Craft& craft) {
+            craft.Dataset("/Acquisition.1/Segment.1.ch1.1", H5T_STD_I16LE, H5T_NATIVE_INT16, {4, 2}, wide);
+        },
+        [&](const Hdf5Craft& craft) {
+            craft.Dataset("/Acquisition.1/Segment.1.ch1.1", H5T_STD_I16LE, H5T_NATIVE_INT16, {5, 1}, wide);
+        },
+        [&](const Hdf5Craft& craft) {
+            craft.Dataset("/Acquisition.1/Segment.1.ch1.1", H5T_STD_I16LE, H5T_NATIVE_INT16, {4}, wide);
+        },
+        [&](const Hdf5Craft& craft) {
+            craft.Dataset("/Acquisition.1/Segment.1.ch1.1", H5T_STD_I32LE, H5T_NATIVE_INT32, {4, 1}, bigger);
+        },
+        [&](const Hdf5Craft& craft) {
+            const hid_t type = H5Tcopy(H5T_C_S1);
+            H5Tset_size(type, 2);
+            craft.Dataset("/Acquisition.1/Segment.1.ch1.1", type, type, {4, 1}, texts);
+            H5Tclose(type);
+        },
+        [&](const Hdf5Craft& craft) { craft.Delete("/Acquisition.1/Segment.1.ch1.1"); },
+        [&](const Hdf5Craft& craft) {
+            H5Adelete_by_name(craft.File(), "/Acquisition.1/Segment.1.ch1.0", "t0", H5P_DEFAULT);
+        },
+        [&](const Hdf5Craft& craft) {
+            H5Adelete_by_name(craft.File(), "/Acquisition.1/Segment.1.ch1.1", "timestamp", H5P_DEFAULT);
+        },
+        [&](const Hdf5Craft& craft) {
+            H5Adelete_by_name(craft.File(), "/Acquisition.1", "date", H5P_DEFAULT);
+        },
+    };
+    for (size_t index = 0; index < std::size(crafts); ++index) {
+        SCOPED_TRACE(index);
+        SmallFile().Write(path);
+        crafts[index](Hdf5Craft(path));
+        MVP_FileStorageHDF5 storage(path, false);
+        const ReadTrace trace = ReadTrace::Of(storage, 1, 1);
+        EXPECT_EQ(trace.error, fileCorrupted);
+    }
+}
+
+TEST(MVP_FileStorageHDF5Read, ASegmentOfAnUnreadableClassStillLetsTheOthersBeRead)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("class.h5"));
+    const DigitizerTestFile file = SmallFile();
+    file.Write(path);
+    {
+        const hid_t type = H5Tcopy(H5T_C_S1);
+        H5Tset_size(type, 2);
+        const char texts[4][2] = {"a", "b", "c", "d"};
+        Hdf5Craft(path).Dataset("/Acquisition.1/Segment.1.ch1.0", type, type, {4, 1}, texts);
+        H5Tclose(type);
+    }
+    MVP_FileStorageHDF5 storage(path, false);
+    const ReadTrace trace = ReadTrace::Of(storage, 1, 1);
+    EXPECT_EQ(trace.error, fileCorrupted);
+    for (int k = 0; k < file.samples; ++k) {
+        EXPECT_EQ(file.Get(trace.buffers[1].data() + 2 * static_cast<size_t>(k)), file.Stored(1, 1, 1, k));
+    }
+}
+
+TEST(MVP_FileStorageHDF5Read, SamplesOfOtherByteOrdersAndFloatsAreConverted)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("order.h5"));
+    SmallFile().Write(path);
+    {
+        const Hdf5Craft craft(path);
+        const int16_t samples[4] = {-300, 2, 258, -1};
+        craft.Dataset("/Acquisition.1/Segment.1.ch1.0", H5T_STD_I16LE, H5T_NATIVE_INT16, {4, 1}, samples);
+        craft.Dataset("/Acquisition.1/Segment.1.ch1.1", H5T_STD_I16BE, H5T_NATIVE_INT16, {4, 1}, samples);
+    }
+    {
+        MVP_FileStorageHDF5 storage(path, false);
+        const ReadTrace trace = ReadTrace::Of(storage, 1, 1);
+        ASSERT_EQ(trace.error, QString());
+        EXPECT_EQ(trace.buffers[0], trace.buffers[1]);
+        int16_t third = 0;
+        std::memcpy(&third, trace.buffers[1].data() + 4, 2);
+        EXPECT_EQ(third, 258);
+        EXPECT_DOUBLE_EQ(trace.descriptor.minValue, 0.5 * -300 + 0.25);
+        EXPECT_DOUBLE_EQ(trace.descriptor.maxValue, 0.5 * 258 + 0.25);
+    }
+
+    // Four-byte floats for a sample size of 4.
+    DigitizerTestFile floats = SmallFile();
+    floats.sampleSize = 4;
+    floats.Write(path);
+    {
+        const float samples[4] = {-1.5f, 2.5f, 0.0f, 1.0f};
+        const Hdf5Craft craft(path);
+        craft.Dataset("/Acquisition.1/Segment.1.ch1.0", H5T_IEEE_F32BE, H5T_NATIVE_FLOAT, {4, 1}, samples);
+    }
+    MVP_FileStorageHDF5 floatStorage(path, false);
+    const ReadTrace floatTrace = ReadTrace::Of(floatStorage, 1, 1);
+    ASSERT_EQ(floatTrace.error, QString());
+    float second = 0.0f;
+    std::memcpy(&second, floatTrace.buffers[0].data() + 4, 4);
+    EXPECT_EQ(second, 2.5f);
+}
+
+TEST(MVP_FileStorageHDF5Read, AttributeReadersAnswerByClassAndShape)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("attributes.h5"));
+    SmallFile().Write(path);
+    {
+        const Hdf5Craft craft(path);
+        const uint64_t big = uint64_t{1} << 40;
+        craft.Attribute("/Header", "big", H5T_STD_U64LE, {}, &big);
+        const double pair[2] = {1.0, 2.0};
+        craft.Attribute("/Header", "pair", H5T_IEEE_F64LE, {2}, pair);
+        craft.Int32("/Header", "negative", -5);
+        const hid_t space = H5Screate(H5S_NULL);
+        const hid_t group = H5Gopen2(craft.File(), "/Header", H5P_DEFAULT);
+        H5Aclose(H5Acreate2(group, "empty", H5T_STD_I32LE, space, H5P_DEFAULT, H5P_DEFAULT));
+        H5Gclose(group);
+        H5Sclose(space);
+    }
+    const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    const hid_t header = H5Gopen2(file, "/Header", H5P_DEFAULT);
+    int32_t integer = 7;
+    double real = 7.0;
+    QString text = QStringLiteral("old");
+    uint32_t low = 1;
+    uint32_t high = 1;
+    EXPECT_LT(MVP_FileStorageHDF5::ReadIntAttribute(header, "missing", integer), 0);
+    EXPECT_LT(MVP_FileStorageHDF5::ReadIntAttribute(header, "big", integer), 0);
+    EXPECT_LT(MVP_FileStorageHDF5::ReadIntAttribute(header, "empty", integer), 0);
+    EXPECT_EQ(MVP_FileStorageHDF5::ReadIntAttribute(header, "encoding", integer), 0);
+    EXPECT_EQ(integer, 7);
+    EXPECT_EQ(MVP_FileStorageHDF5::ReadIntAttribute(header, "negative", integer), 0);
+    EXPECT_EQ(integer, -5);
+    EXPECT_EQ(MVP_FileStorageHDF5::ReadDoubleAttribute(header, "pair", real), 1);
+    EXPECT_EQ(MVP_FileStorageHDF5::ReadDoubleAttribute(header, "nChannels", real), 0);
+    EXPECT_EQ(real, 7.0);
+    EXPECT_EQ(MVP_FileStorageHDF5::ReadUInt64Attribute(header, "big", low, high), 0);
+    EXPECT_EQ(low, 0u);
+    EXPECT_EQ(high, 256u);
+    EXPECT_EQ(MVP_FileStorageHDF5::ReadStringAttribute(header, "nChannels", text), 0);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(MVP_FileStorageHDF5::ReadStringAttribute(header, "encoding", text), 0);
+    EXPECT_EQ(text, QStringLiteral("little endian"));
+    H5Gclose(header);
+    H5Fclose(file);
+}
+
+TEST(MVP_FileStorageHDF5Read, TimeDataFilesAreCheckedBeforeUse)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("tdc.h5"));
+    struct Case
+    {
+        std::function<void(const Hdf5Craft&)> craft;
+        uint32_t status;
+    };
+    const double two[2] = {1.0, 2.0};
+    const Case cases[] = {
+        {[](const Hdf5Craft&) {}, 0},
+        {[](const Hdf5Craft& craft) { craft.UInt32("/Header/Instrument", "nbChannels", 40); }, 0x800A7001u},
+        {[](const Hdf5Craft& craft) { craft.Int32("/Header/Instrument", "nbChannels", -1); }, 0x800A7001u},
+        {[&](const Hdf5Craft& craft) {
+             craft.Dataset("/Acquisition.1/Time.1.ch2", H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, {2, 1}, two,
+                           false);
+         },
+         0x800A7001u},
+        {[](const Hdf5Craft& craft) { craft.Delete("/Acquisition.1/Time.1.ch2"); }, 0x800A7002u},
+        {[](const Hdf5Craft& craft) { craft.UInt32("/Header", "nAcquisitions", 2); }, 0x800A7002u},
+        {[](const Hdf5Craft& craft) { craft.Delete("/Header/RunParameters"); }, 0x800A7002u},
+        {[](const Hdf5Craft& craft) { craft.UInt32("/Header/RunParameters", "startCount", 2); }, 0x800A7011u},
+        {[](const Hdf5Craft& craft) { craft.Text("/Header/Instrument", "model", "DC282", 5); }, 0x800A7010u},
+    };
+    for (const Case& c : cases) {
+        {
+            MVP_FileStorageHDF5 storage(path, true);
+            ASSERT_EQ(storage.WriteTimeData(TimeDataOf(3)), 0);
+        }
+        c.craft(Hdf5Craft(path));
+        MVP_FileStorageHDF5 storage(path, false);
+        MVP_TimeDataRecord record;
+        EXPECT_EQ(storage.ReadTimeData(record), static_cast<int32_t>(c.status));
+        EXPECT_LE(record.nbChannels, MVP_TimeDataRecord::MaxChannels);
+    }
+}
+
+TEST(MVP_FileStorageHDF5Read, TimeDataWithoutARecordCountVisitsTwelveChannels)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("twelve.h5"));
+    {
+        MVP_FileStorageHDF5 storage(path, true);
+        ASSERT_EQ(storage.WriteTimeData(TimeDataOf(12)), 0);
+    }
+    H5Adelete_by_name(Hdf5Craft(path).File(), "/Header/Instrument", "nbChannels", H5P_DEFAULT);
+    MVP_FileStorageHDF5 storage(path, false);
+    MVP_TimeDataRecord record;
+    EXPECT_EQ(storage.ReadTimeData(record), 0);
+    EXPECT_EQ(record.nbChannels, 0);
+    for (int position = 0; position < MVP_TimeDataRecord::MaxChannels; ++position) {
+        EXPECT_TRUE(record.channels[static_cast<size_t>(position)].active);
+        EXPECT_EQ(record.channels[static_cast<size_t>(position)].values, std::vector<double>{0.5 * position});
+    }
+}
+
+TEST(MVP_FileStorageHDF5Read, FilesThatAreNoHdf5AreNotOpen)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("text.h5"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not HDF5");
+    file.close();
+    MVP_FileStorageHDF5 storage(path, false);
+    EXPECT_FALSE(storage.IsOpen());
+    EXPECT_FALSE(storage.IsValid());
+    TraceMetaData descriptor{};
+    EXPECT_EQ(Header(storage, descriptor), fileCorrupted);
+    MVP_TimeDataRecord record;
+    EXPECT_EQ(storage.ReadTimeData(record), static_cast<int32_t>(0x800A7002u));
+}

@@ -1,0 +1,400 @@
+#include "MVP_FileStorageHDF5.h"
+
+#include "DigitizerTestFile.h"
+#include "MVP_DelaySettingsRecord.h"
+#include "MVP_TimeDataRecord.h"
+#include "TestFolder.h"
+#include "TimeDataTestRecord.h"
+#include "Z_Exception.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <hdf5.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+using TraceMetaData = MVP_TraceDataReply::TraceMetaData;
+
+// The error text of a writer naming the object HDF5 refused.
+QString Refused(const QString& message)
+{
+    return QStringLiteral("[error=[status=-2146799615][msg=\"%1\"]]").arg(message);
+}
+
+void CheckTrace(const DigitizerTestFile& file, MVP_FileStorageHDF5& storage, int channel, int acquisition)
+{
+    const ReadTrace trace = ReadTrace::Of(storage, channel, static_cast<unsigned>(acquisition));
+    ASSERT_EQ(trace.error, QString());
+    const TraceMetaData& read = trace.descriptor;
+    const TraceMetaData written = file.Descriptor(channel, acquisition);
+    EXPECT_EQ(read.filled, 1);
+    EXPECT_EQ(read.headerRead, 1);
+    EXPECT_EQ(read.acquisitionNumber, 1);
+    EXPECT_EQ(read.sampleSize, file.sampleSize);
+    EXPECT_EQ(read.nbrSegments, file.segments);
+    EXPECT_EQ(read.nbrSamples, file.samples);
+    EXPECT_DOUBLE_EQ(read.samplingFrequency, written.samplingFrequency);
+    for (const double TraceMetaData::*field :
+         {&TraceMetaData::delay, &TraceMetaData::timeOffset, &TraceMetaData::time2ndOffset,
+          &TraceMetaData::time3rdOffset, &TraceMetaData::gain, &TraceMetaData::offset,
+          &TraceMetaData::attenuation, &TraceMetaData::scaleFactor, &TraceMetaData::scale2ndFactor,
+          &TraceMetaData::scaleOffset}) {
+        EXPECT_EQ(read.*field, written.*field);
+    }
+    for (const TraceMetaData::Text TraceMetaData::*field :
+         {&TraceMetaData::unit, &TraceMetaData::model, &TraceMetaData::instrumentName,
+          &TraceMetaData::channelName, &TraceMetaData::runMode}) {
+        EXPECT_EQ(TraceMetaData::TextOf(read.*field), TraceMetaData::TextOf(written.*field));
+    }
+    EXPECT_EQ(read.year, 2010);
+    EXPECT_EQ(read.month, 3);
+    EXPECT_EQ(read.day, 5);
+    EXPECT_EQ(read.hour, 9);
+    EXPECT_EQ(read.minute, 7);
+    EXPECT_EQ(read.second, 3);
+    EXPECT_EQ(read.millisecond, 4 + acquisition);
+
+    double low = std::numeric_limits<double>::max();
+    double high = -low;
+    for (int segment = 0; segment < file.segments; ++segment) {
+        const MVP_SegmentEntry& entry = trace.entries[static_cast<size_t>(segment)];
+        EXPECT_EQ(entry.segmentIndex, segment);
+        EXPECT_EQ(entry.byteCount, file.samples * file.sampleSize);
+        EXPECT_EQ(entry.t0, segment * 1e-6);
+        EXPECT_EQ(entry.timeStampLow, static_cast<uint32_t>(segment + 5));
+        EXPECT_EQ(entry.timeStampHigh, static_cast<uint32_t>(acquisition));
+        for (int k = 0; k < file.samples; ++k) {
+            const double expected = file.Stored(acquisition, channel, segment, k);
+            EXPECT_EQ(file.Get(trace.buffers[static_cast<size_t>(segment)].data() +
+                               static_cast<size_t>(k) * file.sampleSize),
+                      expected);
+            low = std::min(low, expected);
+            high = std::max(high, expected);
+        }
+    }
+    EXPECT_DOUBLE_EQ(read.minValue, std::min(written.PhysicalValue(low), written.PhysicalValue(high)));
+    EXPECT_DOUBLE_EQ(read.maxValue, std::max(written.PhysicalValue(low), written.PhysicalValue(high)));
+}
+
+} // namespace
+
+TEST(MVP_FileStorageHDF5, DigitizerFilesOfEverySampleSizeAreReadBack)
+{
+    TestFolder folder;
+    for (const int sampleSize : {1, 2, 4, 8}) {
+        DigitizerTestFile file;
+        file.sampleSize = sampleSize;
+        const QString path = folder.PathOf(QStringLiteral("I%1.h5").arg(sampleSize * 8));
+        file.Write(path);
+        MVP_FileStorageHDF5 storage(path, false);
+        ASSERT_TRUE(storage.IsOpen());
+        for (int acquisition = 1; acquisition <= file.acquisitions; ++acquisition) {
+            for (const int channel : file.channels) {
+                CheckTrace(file, storage, channel, acquisition);
+            }
+        }
+    }
+}
+
+TEST(MVP_FileStorageHDF5, ChannelHeadersAreFoundByNumberOrByPositionInNameOrder)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("channels.h5"));
+    DigitizerTestFile().Write(path);
+    MVP_FileStorageHDF5 storage(path, false);
+    struct Case
+    {
+        int channel;
+        bool byIndex;
+        unsigned acquisition;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {10, false, 1, "ch10"}, {0, true, 0, "ch1"},     {1, true, 1, "ch10"},
+        {2, true, 2, "ch2::2"}, {2, false, 7, "ch2::7"},
+    };
+    for (const Case& c : cases) {
+        QString traceId;
+        TraceMetaData descriptor{};
+        ASSERT_EQ(storage.ReadChannelHeader(c.channel, c.byIndex, traceId, descriptor, c.acquisition),
+                  QString());
+        EXPECT_EQ(traceId, QStringLiteral("FILE::%1::SN1234::%2").arg(path, QString::fromLatin1(c.suffix)));
+    }
+    for (const Case& c : {Case{3, true, 1, ""}, Case{-1, true, 1, ""}, Case{3, false, 1, ""}}) {
+        QString traceId;
+        TraceMetaData descriptor{};
+        EXPECT_EQ(storage.ReadChannelHeader(c.channel, c.byIndex, traceId, descriptor, 1), fileCorrupted);
+        EXPECT_TRUE(traceId.isEmpty());
+    }
+}
+
+TEST(MVP_FileStorageHDF5, TheRangeFollowsTheSignOfTheGain)
+{
+    TestFolder folder;
+    for (const double gain : {0.5, -0.5}) {
+        const QString path = folder.PathOf(QStringLiteral("range.h5"));
+        DigitizerTestFile file;
+        file.channels = {1};
+        file.segments = 2;
+        file.samples = 2;
+        file.acquisitions = 1;
+        file.gain = gain;
+        TraceMetaData descriptor = file.Descriptor(1, 1);
+        descriptor.offset = 0.0;
+        const int16_t first[] = {-100, 7};
+        const int16_t second[] = {200, 0};
+        const void* buffers[] = {first, second};
+        const std::vector<MVP_SegmentEntry> entries = file.Entries(1);
+        {
+            MVP_FileStorageHDF5 storage(path, true);
+            ASSERT_EQ(storage.WriteHeader(QStringLiteral("SN"), 1, 1, descriptor), QString());
+            ASSERT_EQ(storage.WriteChannelHeader(1, descriptor), QString());
+            ASSERT_EQ(storage.WriteAcquisition(1, 1, descriptor, entries.data(), buffers), QString());
+        }
+        MVP_FileStorageHDF5 storage(path, false);
+        const ReadTrace trace = ReadTrace::Of(storage, 1, 1);
+        ASSERT_EQ(trace.error, QString());
+        EXPECT_EQ(trace.descriptor.minValue, gain > 0 ? -50.0 : -100.0);
+        EXPECT_EQ(trace.descriptor.maxValue, gain > 0 ? 100.0 : 50.0);
+    }
+}
+
+TEST(MVP_FileStorageHDF5, AcquisitionGroupsMadeAheadTakeTheirChannels)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("ahead.h5"));
+    DigitizerTestFile file;
+    {
+        MVP_FileStorageHDF5 storage(path, true);
+        ASSERT_EQ(storage.WriteHeader(QStringLiteral("SN1234"), 3, 2, file.Descriptor(1, 1)), QString());
+        for (const int channel : file.channels) {
+            ASSERT_EQ(storage.WriteChannelHeader(channel, file.Descriptor(channel, 1)), QString());
+        }
+        ASSERT_EQ(storage.CreateAcquisitionGroups(0), QString());
+        ASSERT_EQ(storage.CreateAcquisitionGroups(2), QString());
+        for (int acquisition = 1; acquisition <= 2; ++acquisition) {
+            const std::vector<MVP_SegmentEntry> entries = file.Entries(acquisition);
+            for (const int channel : file.channels) {
+                const auto buffers = file.Buffers(acquisition, channel);
+                const void* pointers[] = {buffers[0].data(), buffers[1].data(), buffers[2].data()};
+                ASSERT_EQ(storage.WriteAcquisitionChannel(
+                              acquisition, channel, file.Descriptor(channel, acquisition), entries.data(),
+                              pointers, channel == file.channels.front()),
+                          QString());
+            }
+        }
+        // A date written twice is refused.
+        const auto buffers = file.Buffers(1, 5);
+        const void* pointers[] = {buffers[0].data(), buffers[1].data(), buffers[2].data()};
+        EXPECT_EQ(storage.WriteAcquisitionChannel(1, 5, file.Descriptor(5, 1), file.Entries(1).data(),
+                                                  pointers, true),
+                  Refused(QStringLiteral("Cannot write attribute date of /Acquisition.1")));
+    }
+    MVP_FileStorageHDF5 storage(path, false);
+    for (int acquisition = 1; acquisition <= 2; ++acquisition) {
+        for (const int channel : file.channels) {
+            CheckTrace(file, storage, channel, acquisition);
+        }
+    }
+}
+
+TEST(MVP_FileStorageHDF5, ASecondChannelKeepsTheAcquisitionsDateAndNumber)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("second.h5"));
+    DigitizerTestFile file;
+    file.channels = {1, 2};
+    file.acquisitions = 1;
+    {
+        MVP_FileStorageHDF5 storage(path, true);
+        ASSERT_EQ(storage.WriteHeader(QStringLiteral("SN1234"), 2, 1, file.Descriptor(1, 1)), QString());
+        ASSERT_EQ(storage.WriteChannelHeader(1, file.Descriptor(1, 1)), QString());
+        ASSERT_EQ(storage.WriteChannelHeader(2, file.Descriptor(2, 1)), QString());
+        ASSERT_EQ(file.WriteChannel(storage, 1, 1), QString());
+        // The second channel's descriptor names another date and
+        // acquisition: the group keeps what the first call wrote.
+        const std::vector<MVP_SegmentEntry> entries = file.Entries(1);
+        const auto buffers = file.Buffers(1, 2);
+        const void* pointers[] = {buffers[0].data(), buffers[1].data(), buffers[2].data()};
+        ASSERT_EQ(storage.WriteAcquisition(1, 2, file.Descriptor(2, 2), entries.data(), pointers), QString());
+    }
+    MVP_FileStorageHDF5 storage(path, false);
+    for (const int channel : {1, 2}) {
+        const ReadTrace trace = ReadTrace::Of(storage, channel, 1);
+        ASSERT_EQ(trace.error, QString());
+        EXPECT_EQ(trace.descriptor.millisecond, 4 + 1);
+    }
+    CheckTrace(file, storage, 2, 1);
+    const hid_t readOnly = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    const hid_t group = H5Gopen2(readOnly, "/Acquisition.1", H5P_DEFAULT);
+    int32_t number = 0;
+    EXPECT_EQ(MVP_FileStorageHDF5::ReadIntAttribute(group, "acquisitionNumber", number), 0);
+    EXPECT_EQ(number, 1);
+    H5Gclose(group);
+    H5Fclose(readOnly);
+}
+
+TEST(MVP_FileStorageHDF5, WritesHdf5RefusesAreReportedNamingTheObject)
+{
+    TestFolder folder;
+    DigitizerTestFile file;
+    const TraceMetaData descriptor = file.Descriptor(1, 1);
+    const std::vector<MVP_SegmentEntry> entries = file.Entries(1);
+    const auto buffers = file.Buffers(1, 1);
+    const void* pointers[] = {buffers[0].data(), buffers[1].data(), buffers[2].data()};
+    MVP_FileStorageHDF5 storage(folder.PathOf(QStringLiteral("refused.h5")), true);
+
+    EXPECT_EQ(storage.WriteChannelHeader(1, descriptor),
+              Refused(QStringLiteral("Cannot create /Header/Instrument/Channel.ch1")));
+    ASSERT_EQ(storage.WriteHeader(QStringLiteral("SN"), 1, 1, descriptor), QString());
+    EXPECT_EQ(storage.WriteHeader(QStringLiteral("SN"), 1, 1, descriptor),
+              Refused(QStringLiteral("Cannot create /Header")));
+    EXPECT_EQ(
+        storage.WriteChannelHeader(-1, descriptor),
+        Refused(QStringLiteral(
+            "Cannot write attribute channelId of /Header/Instrument/Channel.ch-1: -1 is out of range")));
+    EXPECT_EQ(storage.WriteAcquisitionChannel(4, 1, descriptor, entries.data(), pointers, true),
+              Refused(QStringLiteral("Cannot open /Acquisition.4")));
+    const void* missing[] = {buffers[0].data(), nullptr, buffers[2].data()};
+    EXPECT_EQ(storage.WriteAcquisition(1, 1, descriptor, entries.data(), missing),
+              Refused(QStringLiteral("Cannot write Segment.1.ch1.1: no samples")));
+    EXPECT_EQ(storage.WriteAcquisition(1, 1, descriptor, entries.data(), pointers),
+              Refused(QStringLiteral("Cannot write /Acquisition.1/Segment.1.ch1.0")));
+    TraceMetaData negative = descriptor;
+    negative.nbrSamples = -4;
+    EXPECT_EQ(storage.WriteAcquisition(2, 1, negative, entries.data(), pointers),
+              Refused(QStringLiteral("Cannot write /Acquisition.2: negative count or no buffers")));
+    EXPECT_EQ(storage.WriteAcquisition(2, 1, descriptor, entries.data(), nullptr),
+              Refused(QStringLiteral("Cannot write /Acquisition.2: negative count or no buffers")));
+
+    TraceMetaData odd = descriptor;
+    odd.sampleSize = 3;
+    try {
+        storage.WriteAcquisition(3, 1, odd, entries.data(), pointers);
+        ADD_FAILURE() << "no exception";
+    } catch (const Z_Exception& error) {
+        EXPECT_EQ(error.ErrorCode(), 0x800A1001u);
+        EXPECT_STREQ(error.ErrorMessage().Data(), "Sample size not supported");
+    }
+    EXPECT_THROW(storage.WriteAcquisitionChannel(1, 1, odd, entries.data(), pointers, false), Z_Exception);
+    storage.Close();
+    EXPECT_FALSE(storage.IsValid());
+    EXPECT_EQ(storage.WriteHeader(QStringLiteral("SN"), 1, 1, descriptor),
+              Refused(QStringLiteral("Cannot create /Header")));
+}
+
+TEST(MVP_FileStorageHDF5, TimeDataFilesAreReadBack)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("tdc.h5"));
+    {
+        MVP_FileStorageHDF5 storage(path, true);
+        ASSERT_EQ(storage.WriteTimeData(TimeDataTestRecord(1)), 0);
+    }
+    MVP_FileStorageHDF5 storage(path, false);
+    MVP_TimeDataRecord record;
+    record.channels[5].values = {9.0};
+    ASSERT_EQ(storage.ReadTimeData(record), 0);
+    const MVP_TimeDataRecord written = TimeDataTestRecord(1);
+    EXPECT_EQ(record.serialNumber, written.serialNumber);
+    EXPECT_EQ(record.model, written.model);
+    EXPECT_EQ(record.instrumentName, written.instrumentName);
+    EXPECT_EQ(record.runMode, written.runMode);
+    EXPECT_EQ(record.nbChannels, 3);
+    EXPECT_EQ(record.nChannels, 4);
+    EXPECT_EQ(record.nbrAcquisitions, 1);
+    EXPECT_EQ(record.startCount, 1);
+    EXPECT_FALSE(record.channels[1].active);
+    EXPECT_TRUE(record.channels[1].channelName.isEmpty());
+    for (const int position : {0, 2}) {
+        const MVP_TimeDataChannel& channel = record.channels[static_cast<size_t>(position)];
+        const MVP_TimeDataChannel& expected = written.channels[static_cast<size_t>(position)];
+        EXPECT_TRUE(channel.active);
+        EXPECT_EQ(channel.channelId, position + 1);
+        EXPECT_EQ(channel.channelName, expected.channelName);
+        EXPECT_EQ(channel.unit, expected.unit);
+        EXPECT_EQ(channel.timeOffset, expected.timeOffset);
+        EXPECT_EQ(channel.time2ndOffset, expected.time2ndOffset);
+        EXPECT_EQ(channel.time3rdOffset, expected.time3rdOffset);
+        EXPECT_EQ(channel.values, expected.values);
+    }
+    // Records beyond those in use are not visited.
+    EXPECT_EQ(record.channels[5].values, std::vector<double>{9.0});
+}
+
+TEST(MVP_FileStorageHDF5, TimeDataThatCannotBeStoredIsRefused)
+{
+    TestFolder folder;
+    MVP_TimeDataRecord tooMany = TimeDataTestRecord(1);
+    tooMany.nbChannels = 13;
+    MVP_TimeDataRecord short_ = TimeDataTestRecord(1);
+    short_.startCount = 2;
+    for (const MVP_TimeDataRecord& record : {tooMany, short_}) {
+        MVP_FileStorageHDF5 storage(folder.PathOf(QStringLiteral("refused.h5")), true);
+        EXPECT_EQ(storage.WriteTimeData(record), static_cast<int32_t>(0x800A7001u));
+    }
+    MVP_FileStorageHDF5 storage(folder.PathOf(QStringLiteral("twice.h5")), true);
+    EXPECT_EQ(storage.WriteTimeData(TimeDataTestRecord(1)), 0);
+    EXPECT_EQ(storage.WriteTimeData(TimeDataTestRecord(1)), static_cast<int32_t>(0x800A7001u));
+}
+
+TEST(MVP_FileStorageHDF5, DelaySettingsThatCannotBeStoredAreRefused)
+{
+    TestFolder folder;
+    MVP_DelaySettingsRecord record;
+    record.nbChannelRecords = 2;
+    record.channels.resize(1);
+    MVP_FileStorageHDF5 storage(folder.PathOf(QStringLiteral("delay.h5")), true);
+    EXPECT_EQ(storage.WriteDelaySettings(record), static_cast<int32_t>(0x800A7001u));
+    record.nbChannelRecords = 1;
+    EXPECT_EQ(storage.WriteDelaySettings(record), 0);
+    EXPECT_EQ(storage.WriteDelaySettings(record), static_cast<int32_t>(0x800A7001u));
+}
+
+TEST(MVP_FileStorage, ContentsAreComparedByteForByte)
+{
+    TestFolder folder;
+    const auto write = [&folder](const char* name, const QByteArray& content) {
+        QFile file(folder.PathOf(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    const QByteArray big(200000, 'x');
+    QByteArray changed = big;
+    changed[150000] = 'y';
+    const QString a = write("a.bin", big);
+    const QString b = write("b.bin", changed);
+    const QString c = write("c.bin", big + "z");
+    const QString d = write("d.bin", big);
+    // Storages that failed to open still name their files.
+    const MVP_FileStorageHDF5 first(a, false);
+    const MVP_FileStorageHDF5 second(b, false);
+    const MVP_FileStorageHDF5 longer(c, false);
+    const MVP_FileStorageHDF5 same(d, false);
+    const MVP_FileStorageHDF5 missing(folder.PathOf(QStringLiteral("none/e.bin")), false);
+    EXPECT_FALSE(first.IsOpen());
+    EXPECT_FALSE(MVP_FileStorage::SameContents(first, second));
+    EXPECT_FALSE(MVP_FileStorage::SameContents(first, longer));
+    EXPECT_TRUE(MVP_FileStorage::SameContents(first, same));
+    EXPECT_TRUE(MVP_FileStorage::SameContents(first, first));
+    EXPECT_FALSE(MVP_FileStorage::SameContents(missing, missing));
+    EXPECT_EQ(missing.FileName(), folder.PathOf(QStringLiteral("none/e.bin")));
+}
+
+TEST(MVP_FileStorage, ThePathIsKeptAsGiven)
+{
+    TestFolder folder;
+    const QString path = folder.Path() + QStringLiteral("//sub/../kept\u00E9.h5");
+    QDir(folder.Path()).mkdir(QStringLiteral("sub"));
+    MVP_FileStorageHDF5 storage(path, true);
+    EXPECT_TRUE(storage.IsValid());
+    EXPECT_EQ(storage.FileName(), path);
+    EXPECT_TRUE(QFile::exists(folder.PathOf(QStringLiteral("kept\u00E9.h5"))));
+}

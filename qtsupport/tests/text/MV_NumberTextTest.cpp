@@ -1,0 +1,228 @@
+#include "MV_NumberText.h"
+
+#include "ExternalTool.h"
+#include "TestFolder.h"
+
+#include <QFile>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <locale.h>
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+void CheckParsing()
+{
+    struct Case
+    {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {
+        {"", 0.0},
+        {"abc", 0.0},
+        {"1.5k", 1500.0},
+        {"1.5 kV", 1500.0},
+        {"-2 mV", -0.002},
+        {"2.5u", 2.5e-6},
+        {"2.5\xB5s", 2.5e-6},
+        {"1e-3", 0.001},
+        {"k5", 0.0},
+        {"3 GHz", 3e9},
+        {"1,5", 1.0},
+        {"+1.5 k", 1500.0},
+        {" \t7\t n", 7e-9},
+        {"4f", 4e-15},
+        {"6 p", 6e-12},
+        {"10 TB", 1e13},
+        {"1 M", 1e6},
+        {"0x10", 16.0},
+        {"1.5e", 1.5},
+        {"12 V m", 12.0},
+        // A prefix counts only right after the number: a unit that begins
+        // with another letter is no prefix, one that begins with a prefix
+        // letter is.
+        {"50 Ohm", 50.0},
+        {"50 kOhm", 50000.0},
+        {"5 m", 0.005},
+        {"7 Hz m", 7.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(MV_ParseNumber(QString::fromLatin1(c.text)), c.value) << c.text;
+    }
+    EXPECT_DOUBLE_EQ(MV_ParseNumber(QStringLiteral("2.5\u00B5s")), 2.5e-6);
+
+    struct IntegerCase
+    {
+        const char* text;
+        int32_t value;
+    };
+    const IntegerCase integers[] = {{"2.5k", 2500},
+                                    {"2.7", 2},
+                                    {"-2.7", -2},
+                                    {"1e12", std::numeric_limits<int32_t>::max()},
+                                    {"-3T", std::numeric_limits<int32_t>::min()},
+                                    {"nan", 0},
+                                    {"abc", 0}};
+    for (const IntegerCase& c : integers) {
+        EXPECT_EQ(MV_StringToInt(QString::fromLatin1(c.text)), c.value) << c.text;
+    }
+}
+
+void CheckFormatting()
+{
+    struct Case
+    {
+        double value;
+        const char* unit;
+        int precision;
+        const char* text;
+    };
+    const Case engineering[] = {
+        {0.0015, "V", 3, "1.5 mV"},
+        {-2500.0, "Hz", 3, "-2.5 kHz"},
+        {0.0, "V", 3, "0 V"},
+        {1e-6, "s", 3, "1 \xB5s"},
+        {1e-3, "V", 3, "1 mV"},
+        {1.234e-3, "V", 1, "1.23 mV"},
+        {123456.0, "Hz", 6, "123.456 kHz"},
+        {12.5, "%", 3, "12.5 %"},
+        {12.3456, "%", 2, "12 %"},
+        {0.001, "-V", 3, "0.001 V"},
+        {0.5, "", 3, "0.5"},
+        {0.5, nullptr, 3, "0.5"},
+        {1e-16, "V", 3, "1e-16 V"},
+        {1e15, "V", 3, "1e+15 V"},
+        {4.2e-14, "F", 3, "42 fF"},
+        {3.3e12, "Hz", 3, "3.3 THz"},
+        {0.0015, "V", -2, "1.50 mV"},
+        {infinity, "V", 3, "inf V"},
+        {-infinity, "V", 3, "-inf V"},
+        // Precision above 17 counts as 17.
+        {1.0 / 3.0, "V", 40, "333.33333333333331 mV"},
+        {1.0 / 3.0, "%", 40, "0.33333333333333331 %"},
+        {0.0015, "V", std::numeric_limits<int>::max(), "1.5 mV"},
+        {0.0015, "V", std::numeric_limits<int>::min(), "1.50000000000000000 mV"},
+        // The text keeps to 31 characters by cutting the unit.
+        {1.0, "abcdefghijklmnopqrstuvwxyz0123456789", 3, "1 abcdefghijklmnopqrstuvwxyz012"},
+    };
+    for (const Case& c : engineering) {
+        EXPECT_EQ(MV_FormatEngineering(c.value, c.unit, c.precision), QString::fromLatin1(c.text)) << c.text;
+    }
+    EXPECT_EQ(MV_FormatEngineering(std::nan(""), "V", 3), QStringLiteral("nan V"));
+
+    EXPECT_EQ(MV_FormatInteger(50, "Ohm", 3), QStringLiteral("50 Ohm"));
+    EXPECT_EQ(MV_FormatInteger(1500, "Hz", 3), QStringLiteral("1.5 kHz"));
+
+    struct IntegerCase
+    {
+        int32_t value;
+        const char* unit;
+        int format;
+        const char* text;
+    };
+    const IntegerCase integers[] = {{12, "V", MV_IntegerPlain, "12 V"},
+                                    {12, "", MV_IntegerPlain, "12"},
+                                    {12, nullptr, 7, "12"},
+                                    {-7, "V", 2, "-7 V"},
+                                    {1500, "Hz", MV_IntegerPrefixed, "1.5 kHz"}};
+    for (const IntegerCase& c : integers) {
+        EXPECT_EQ(MV_FormatValueWithUnit(c.value, c.unit, 3, c.format), QString::fromLatin1(c.text))
+            << c.text;
+    }
+
+    struct StyleCase
+    {
+        double value;
+        const char* unit;
+        int precision;
+        int format;
+        const char* text;
+    };
+    const StyleCase styles[] = {
+        {1.5, "V", 2, MV_FormatF, "1.50 V"},
+        {1.5, "", 3, MV_FormatG, "1.5 "},
+        {1234.5, "V", 2, MV_FormatE, "1.23e+03 V"},
+        {1234.5, "V", 2, MV_FormatCapitalE, "1.23E+03 V"},
+        {1.234e-5, "s", 3, MV_FormatCapitalG, "1.23E-05 s"},
+        {0.5, "V", 40, MV_FormatF, "0.50000000000000000 V"},
+        {0.0015, "V", 3, MV_FormatPrefixed, "1.5 mV"},
+        {0.0015, "V", 3, 9, "1.5 mV"},
+    };
+    for (const StyleCase& c : styles) {
+        EXPECT_EQ(MV_FormatNumber(c.value, c.unit, c.precision, c.format), QString::fromLatin1(c.text))
+            << c.text;
+    }
+}
+
+// What a field shows is read back as the value it holds.
+void CheckRoundTrips()
+{
+    const double values[] = {50.0, 0.0015, -2500.0, 1e-6, 4.7e-9, 3.3e12, 0.0};
+    for (const char* unit : {"Ohm", "V", "Hz", "s", "A", "%", "-dB"}) {
+        for (const double value : values) {
+            const QString text = MV_FormatEngineering(value, unit, 6);
+            EXPECT_NEAR(MV_ParseNumber(text), value, std::fabs(value) * 1e-12) << text.toStdString();
+        }
+    }
+}
+
+// A locale whose decimal point is a comma, made from the system's locale
+// sources into a folder of the test's own.
+bool MakeCommaLocale(const TestFolder& folder)
+{
+    const QString source = folder.PathOf(QStringLiteral("comma.src"));
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write("LC_CTYPE\ncopy \"POSIX\"\nEND LC_CTYPE\n"
+               "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
+    file.close();
+    const ExternalTool::Result made =
+        ExternalTool::Run(QStringLiteral("localedef"),
+                          {QStringLiteral("-c"), QStringLiteral("-i"), source, QStringLiteral("-f"),
+                           QStringLiteral("ANSI_X3.4-1968"), folder.PathOf(QStringLiteral("comma"))});
+    return QFile::exists(folder.PathOf(QStringLiteral("comma/LC_NUMERIC"))) && made.exitCode >= 0;
+}
+
+} // namespace
+
+TEST(MV_NumberText, ParsesNumbersWithPrefixes)
+{
+    CheckParsing();
+}
+
+TEST(MV_NumberText, FormatsEngineeringAndStyles)
+{
+    CheckFormatting();
+    CheckRoundTrips();
+}
+
+TEST(MV_NumberText, AProcessLocaleWithADecimalCommaChangesNothing)
+{
+    TestFolder folder;
+    if (!MakeCommaLocale(folder)) {
+        GTEST_SKIP() << "localedef or the locale sources are missing";
+    }
+    ::setenv("LOCPATH", folder.Path().toLocal8Bit().constData(), 1);
+    ASSERT_NE(::setlocale(LC_ALL, "comma"), nullptr);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_STREQ(::localeconv()->decimal_point, ",");
+    ASSERT_DOUBLE_EQ(std::atof("1,5"), 1.5);
+
+    CheckParsing();
+    CheckFormatting();
+    CheckRoundTrips();
+
+    QLocale::setDefault(QLocale::c());
+    ::setlocale(LC_ALL, "C");
+    ::unsetenv("LOCPATH");
+}
