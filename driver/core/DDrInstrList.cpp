@@ -290,7 +290,7 @@ DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
     LogDestroyed(*instrument, status);
     Unfile(instrument);
     status.KeepWorse(instrument->Clean());
-    delete instrument;
+    Delete(instrument);
     return status;
 }
 
@@ -316,8 +316,16 @@ DDrStatus DDrInstrList::DestroyWaiting(DDrInstr* instrument, bool withStatusName
     }
     Unfile(instrument);
     status.KeepWorse(instrument->Clean());
-    delete instrument;
+    Delete(instrument);
     return status;
+}
+
+// A caller that has just given the instrument back may still be inside the
+// release of its lock.
+void DDrInstrList::Delete(DDrInstr* instrument)
+{
+    instrument->GetMutex().AwaitLastRelease();
+    delete instrument;
 }
 
 DDrStatus DDrInstrList::DestroyAll()

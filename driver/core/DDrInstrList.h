@@ -80,6 +80,7 @@ private:
     DDrInstrId NextMultiInstrumentId() const;
     const std::set<int32_t>& AcceptedTypes(const DDrInstr& instrument);
     void Unfile(DDrInstr* instrument);
+    static void Delete(DDrInstr* instrument);
     DDrStatus DestroyWaiting(DDrInstr* instrument, bool withStatusName);
 
     std::array<InstrMap, NbrInterfaceTypes> m_maps;

@@ -28,6 +28,14 @@ int32_t DDrInstrMutex::UnlockAPI()
     return GetUsers();
 }
 
+void DDrInstrMutex::AwaitLastRelease()
+{
+    if (m_enabled) {
+        m_apiMutex.lock();
+        m_apiMutex.unlock();
+    }
+}
+
 int32_t DDrInstrMutex::UnlockBeforeInterrupt()
 {
     if (m_enabled) {

@@ -43,6 +43,11 @@ public:
             m_apiMutex.unlock();
         }
     }
+    // For the one who is about to free the instrument once no thread uses it
+    // any more: returns when a holder that has just given the lock back has
+    // left the lock's memory (a hold ends as "not in use" a moment before its
+    // release of the mutex is over).
+    void AwaitLastRelease();
     int32_t UnlockBeforeInterrupt();
     int32_t LockAfterInterrupt();
     bool CheckLocks(UseCheckType type);
