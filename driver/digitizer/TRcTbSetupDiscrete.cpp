@@ -106,18 +106,17 @@ void TRcTbSetupDiscrete::InitStatics()
     });
 }
 
-// Searched here rather than by the enumeration, whose ties go to the lower
-// index, which on these falling intervals is the longer one.
+// Searched over the enumeration's table rather than by the enumeration,
+// whose ties go to the lower index, which on these falling intervals is the
+// longer one.
 MvSampRate TRcTbSetupDiscrete::ConvertTimetoSRate(double seconds)
 {
     InitStatics();
     MvSampRate nearest = 0;
-    double nearestDistance = std::fabs(seconds - s_rateForConversions.ConvertToDouble(0));
     for (MvSampRate rate = 1; rate < NbrSampRates; ++rate) {
-        const double distance = std::fabs(seconds - s_rateForConversions.ConvertToDouble(rate));
-        if (distance <= nearestDistance) {
+        if (std::fabs(seconds - s_sampIntervals[static_cast<std::size_t>(rate)]) <=
+            std::fabs(seconds - s_sampIntervals[static_cast<std::size_t>(nearest)])) {
             nearest = rate;
-            nearestDistance = distance;
         }
     }
     return nearest;
@@ -180,8 +179,8 @@ TRcTbSetupDiscrete::TRcTbSetupDiscrete(UTlAttrList& attrList, const TRcDescBoard
         m_availableFpgaDDr2[DiscreteRate500MHz] = true;
         m_availableFpgaDDr2[DiscreteRate1GHz] = true;
     }
-    m_sRate.Init(DiscreteInitialRate, NbrSampRates, false, nullptr, m_available[0].data(),
-                 s_sampIntervals.data());
+    m_ratesInForce = m_available[0].data();
+    m_sRate.Init(DiscreteInitialRate, NbrSampRates, false, nullptr, m_ratesInForce, s_sampIntervals.data());
     Init();
     if (IsPublished()) {
         GetAttrList().AddAttribute(&m_sRate);
@@ -207,7 +206,8 @@ bool* TRcTbSetupDiscrete::AvailableRates()
 
 DDrStatus TRcTbSetupDiscrete::Update(bool acquisitionRunning)
 {
-    m_sRate.SetAvailable(AvailableRates());
+    m_ratesInForce = AvailableRates();
+    m_sRate.SetAvailable(m_ratesInForce);
     m_sRate.Update();
     return TRcTbSetup::Update(acquisitionRunning);
 }
@@ -243,16 +243,18 @@ void TRcTbSetupDiscrete::SetPLLFreqAndSparsers(const TRcVcoSetting& setting)
     SetIntCkSampInterval(lowest != 0.0 ? 1.0 / lowest : DiscreteLongestInterval);
 }
 
+// The rate in force moved over the rates offered and made coherent, as a
+// copy of "samplingFreq" would be, on a bare enumeration of the same
+// availability.
 double TRcTbSetupDiscrete::NextSampIval(int32_t steps, bool* atLimit) const
 {
-    UTlAttrCoherentEnumDouble moved(m_sRate);
-    moved.Mod(-std::clamp(steps, -DiscreteLargestMove, DiscreteLargestMove));
-    moved.Update();
-    const MvSampRate rate = moved.GetEnum(DiscreteView::Coherent);
+    const MvSampRate current = m_sRate.GetEnum(DiscreteView::Coherent);
+    UTlCoherentEnum moved(current, NbrSampRates, false, nullptr, m_ratesInForce, nullptr);
+    moved.Adapt(moved.Move(current, -std::clamp(steps, -DiscreteLargestMove, DiscreteLargestMove)));
     if (atLimit != nullptr) {
-        *atLimit = rate == m_sRate.GetEnum(DiscreteView::Coherent);
+        *atLimit = moved.Get() == current;
     }
-    return ConvertSRateToTime(rate);
+    return ConvertSRateToTime(moved.Get());
 }
 
 DDrStatus TRcTbSetupDiscrete::BackAnnotate()
@@ -274,7 +276,8 @@ TRcTbSetup& TRcTbSetupDiscrete::Copy(const TRcTbSetup& other)
     if (const auto* discrete = dynamic_cast<const TRcTbSetupDiscrete*>(&other)) {
         m_sRate.CopyCoherent(discrete->m_sRate);
         TRcTbSetup::Copy(other);
-        m_sRate.SetAvailable(AvailableRates());
+        m_ratesInForce = AvailableRates();
+        m_sRate.SetAvailable(m_ratesInForce);
         return *this;
     }
     return TRcTbSetup::Copy(other);

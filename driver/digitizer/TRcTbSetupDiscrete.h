@@ -61,6 +61,8 @@ private:
     std::array<RateTable, NbrCombineFactors> m_available{};
     std::array<RateTable, NbrCombineFactors> m_availableSar{};
     RateTable m_availableFpgaDDr2{};
+    // The availability "samplingFreq" is given.
+    bool* m_ratesInForce = nullptr;
     UTlAttrCoherentEnumDouble m_sRate;
     mutable MvSampRate m_cachedRate = 42;
     mutable double m_cachedInterval = 1.0;

@@ -102,17 +102,19 @@ public:
     };
 
     RcSetups(UTlAttrList& list, const TRcDesc& desc, Grid grid,
-             const Visibility& visibility = Visibility::Publish, bool severalModules = false)
+             const Visibility& visibility = Visibility::Publish, bool severalModules = false,
+             bool hasSar = true, bool externalMemory = false)
         : m_list(list), conf(list), acq(list, desc, true, severalModules, visibility),
           luv(list, desc, visibility, true), zkbus(list, desc, 0, visibility)
     {
         conf.realNbrSamplesRule = Layout(0, 0);
+        conf.values.hasExternalMemory = externalMemory;
         if (grid == FineGrid) {
             tb = std::make_unique<TRcTbSetupFine>(list, desc, desc, desc, desc, luv, &conf, zkbus, acq,
-                                                  visibility, true);
+                                                  visibility, hasSar);
         } else {
             tb = std::make_unique<TRcTbSetupDiscrete>(list, desc, desc, desc, desc, luv, &conf, zkbus, acq,
-                                                      visibility, true);
+                                                      visibility, hasSar);
         }
         if (visibility.GetLevel() == Visibility::Publish) {
             list.InstallCoertionSetup(this);

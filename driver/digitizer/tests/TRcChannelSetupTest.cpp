@@ -412,6 +412,32 @@ TEST(TRcChannelSetup, CopyOutlivesTheSetupItCameFrom)
     EXPECT_FALSE(copy.IsCalibrating()) << "the calibration mark comes with the copy";
 }
 
+// A channel descriptor of another family may carry codes outside the
+// tables: they are left out, never used as indexes.
+TEST(TRcChannelSetup, CodesOutsideTheTables)
+{
+    const TRcChanDesc::FullScaleMap fullScales{{-3, 22}, {13, 22}, {22, 60}, {50, 22}, {24, -1}};
+    const TRcChanDesc odd("Odd", 1, 0x18, fullScales, fullScales, false, false, 0, false, {2, 9, -1}, 8, 5.0,
+                          0x10000, 1000, true, false, true);
+    UTlAttrList list(1);
+    RcClient client(list);
+    TRcChannelSetup setup(list, odd, RcPublish);
+    list.InstallCoertionSetup(&setup);
+    int32_t count = 0;
+    setup.GetInfo("CH0VFSR #", &count);
+    EXPECT_EQ(3, count);
+    EXPECT_EQ(24, setup.GetFullScale(RcView::Coherent));
+    double range = -1.0;
+    setup.GetInfo("CH0VOFFRANGE 1", &range);
+    EXPECT_EQ(0.0, range) << "no range from a code outside the table";
+    EXPECT_EQ(0, client.SetDouble("chOffset", 0.0, 0));
+    EXPECT_EQ(0x5, [&] {
+        int32_t mask = 0;
+        setup.GetInfo("CH0VBWLIMIT", &mask);
+        return mask;
+    }());
+}
+
 TEST(TRcChanDesc, VoltsPerCodeOfTheLoadedFullScale)
 {
     struct Case
