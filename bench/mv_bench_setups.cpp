@@ -65,8 +65,8 @@ public:
         };
         const TRcDesc& d = *m_desc;
         if (synthesized) {
-            m_tb = std::make_unique<TRcTbSetupFine>(m_list, d, d, d, d, m_luv, &m_conf, m_zkbus, m_acq, Publish,
-                                                    true);
+            m_tb = std::make_unique<TRcTbSetupFine>(m_list, d, d, d, d, m_luv, &m_conf, m_zkbus, m_acq,
+                                                    Publish, true);
         } else {
             m_tb = std::make_unique<TRcTbSetupDiscrete>(m_list, d, d, d, d, m_luv, &m_conf, m_zkbus, m_acq,
                                                         Publish, true);
@@ -103,8 +103,8 @@ void BestIntervalBesideUpdate(benchmark::State& state, bool synthesized)
         const Clock::time_point updated = Clock::now();
         double interval = 0.0;
         uint64_t samples = 0;
-        const DDrStatus status =
-            TRcTbSetup::BestSampInterval(setup, MaxSamples, Windows[round % Windows.size()], &interval, &samples);
+        const DDrStatus status = TRcTbSetup::BestSampInterval(
+            setup, MaxSamples, Windows[round % Windows.size()], &interval, &samples);
         const Clock::time_point searched = Clock::now();
         benchmark::DoNotOptimize(status);
         benchmark::DoNotOptimize(interval);
@@ -116,7 +116,8 @@ void BestIntervalBesideUpdate(benchmark::State& state, bool synthesized)
     const double iterations = static_cast<double>(state.iterations());
     const std::chrono::duration<double> searchSeconds = searches;
     const std::chrono::duration<double> updateSeconds = updates;
-    state.counters["updates"] = updateSeconds.count() > 0.0 ? searchSeconds.count() / updateSeconds.count() : 0.0;
+    state.counters["updates"] =
+        updateSeconds.count() > 0.0 ? searchSeconds.count() / updateSeconds.count() : 0.0;
     state.counters["search_us"] = iterations > 0.0 ? searchSeconds.count() * 1e6 / iterations : 0.0;
     state.counters["update_us"] = iterations > 0.0 ? updateSeconds.count() * 1e6 / iterations : 0.0;
 }

@@ -228,8 +228,8 @@ void TRcTbSetup::Init()
                            std::max(UTlFunc::RoundClip_f64Tos32(m_boardDesc.GetMaxPostTrigSamples()), 0), 1);
     }
     InitExtClock();
-    m_extClkDelayTime =
-        (m_extClkDelay.Get() - m_memSamples.Get()) * TbInverse(GetExtCkSampFreq(TbView::Coherent));
+    m_extClkDelayTime = (static_cast<double>(m_extClkDelay.Get()) - m_memSamples.Get()) *
+                        TbInverse(GetExtCkSampFreq(TbView::Coherent));
     const int32_t trigger = m_boardDesc.GetTriggerType();
     double maxHoldOff = TbShortHoldOff;
     if (trigger == 2) {
@@ -377,7 +377,6 @@ TRcTbSetup& TRcTbSetup::Copy(const TRcTbSetup& other)
     m_thresholdRange = other.m_thresholdRange;
     m_hasSar = other.m_hasSar;
     m_setupChanged = other.m_setupChanged;
-    m_copied = true;
     return *this;
 }
 
@@ -410,7 +409,8 @@ double TRcTbSetup::GetDelay(const UTlVar::Status& status) const
     case MvCkExtRef10MHz:
         return m_delay.Get(status);
     case MvCkExtContinuous:
-        return (m_extClkDelay.Get(status) - m_memSamples.Get(status)) * TbInverse(GetExtCkSampFreq(status));
+        return (static_cast<double>(m_extClkDelay.Get(status)) - m_memSamples.Get(status)) *
+               TbInverse(GetExtCkSampFreq(status));
     default:
         return 0.0;
     }

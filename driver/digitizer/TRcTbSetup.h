@@ -199,7 +199,6 @@ private:
     TRcAcqSetup& m_acqSetup;
     UTlSetupBase::Visibility m_visibility;
     bool m_hasSar;
-    bool m_copied = false;
     bool m_setupChanged = true;
     bool m_connectionTest = false;
 

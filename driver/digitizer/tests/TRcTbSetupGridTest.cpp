@@ -91,9 +91,9 @@ struct GridRig
 
 TEST(TRcTbSetupDiscrete, IntervalsOfTheRates)
 {
-    const std::pair<MvSampRate, double> intervals[] = {{0, 1e6},    {42, 1.0},   {63, 1e-3}, {84, 1e-6},
-                                                       {91, 1e-7},  {105, 1e-9}, {124, 2e-12}, {88, 2.5e-7},
-                                                       {-1, 0.0},   {125, 0.0}};
+    const std::pair<MvSampRate, double> intervals[] = {{0, 1e6},   {42, 1.0},   {63, 1e-3},   {84, 1e-6},
+                                                       {91, 1e-7}, {105, 1e-9}, {124, 2e-12}, {88, 2.5e-7},
+                                                       {-1, 0.0},  {125, 0.0}};
     for (const auto& [rate, seconds] : intervals) {
         EXPECT_EQ(seconds, TRcTbSetupDiscrete::ConvertSRateToTime(rate)) << rate;
         if (seconds != 0.0) {
@@ -118,8 +118,9 @@ TEST(TRcTbSetupDiscrete, CoercionAgainstNearestSearch)
         int32_t offeredHighest;
     };
     // Limits of 0 stand for 1 kHz to 10 MHz; sequences 1 and 4 offer nothing.
-    const Case cases[] = {{3, 63, 91, 63, 91}, {3, 56, 105, 56, 105}, {0, 70, 80, 70, 80}, {2, 56, 124, 56, 124},
-                          {5, 90, 115, 90, 115}, {3, 0, 105, 63, 91}, {4, 56, 105, 56, 105}};
+    const Case cases[] = {{3, 63, 91, 63, 91},   {3, 56, 105, 56, 105}, {0, 70, 80, 70, 80},
+                          {2, 56, 124, 56, 124}, {5, 90, 115, 90, 115}, {3, 0, 105, 63, 91},
+                          {4, 56, 105, 56, 105}};
     std::mt19937 random(11);
     std::uniform_real_distribution<double> exponent(-12.5, 3.5);
     for (const Case& c : cases) {
@@ -131,9 +132,11 @@ TEST(TRcTbSetupDiscrete, CoercionAgainstNearestSearch)
             const double interval = std::pow(10.0, exponent(random));
             const int32_t expected = GridExpectedRate(interval, offered);
             rig.Ask(interval);
-            ASSERT_EQ(expected, rig.setups.Discrete().GetSampRate(RcView::Coherent)) << c.sequence << ' ' << interval;
+            ASSERT_EQ(expected, rig.setups.Discrete().GetSampRate(RcView::Coherent))
+                << c.sequence << ' ' << interval;
             EXPECT_EQ(1.0 / TRcTbSetupDiscrete::s_sampIntervals[expected], rig.client.Double("samplingFreq"));
-            EXPECT_EQ(TRcTbSetupDiscrete::s_sampIntervals[expected], rig.setups.tb->GetSampInterval(RcView::Coherent));
+            EXPECT_EQ(TRcTbSetupDiscrete::s_sampIntervals[expected],
+                      rig.setups.tb->GetSampInterval(RcView::Coherent));
         }
     }
 }
@@ -320,8 +323,8 @@ TEST(TRcTbSetupFine, CoercionAgainstNearestSearch)
     std::mt19937 random(5);
     std::uniform_real_distribution<double> exponent(2.5, 4.5);
     for (const Case& c : cases) {
-        const GridScales scales({{{GridScale(500, 1000, 10), GridScale(1000, 2000, 10), GridScale(2000, 5000, 20),
-                                   GridScale(5000, c.lastTop, 50)},
+        const GridScales scales({{{GridScale(500, 1000, 10), GridScale(1000, 2000, 10),
+                                   GridScale(2000, 5000, 20), GridScale(5000, c.lastTop, 50)},
                                   {GridScale(2000, 4000, 20), GridScale(4000, 20000, 100)},
                                   {}}});
         const auto desc = GridFineBoard();
@@ -352,9 +355,8 @@ TEST(TRcTbSetupFine, CoercionAgainstNearestSearch)
 
 TEST(TRcTbSetupFine, GridEndsAndSynthesizerSetting)
 {
-    const GridScales scales({{{GridScale(1000, 2000, 10), GridScale(2000, 5000, 20), GridScale(5000, 9600, 50)},
-                              {},
-                              {}}});
+    const GridScales scales(
+        {{{GridScale(1000, 2000, 10), GridScale(2000, 5000, 20), GridScale(5000, 9600, 50)}, {}, {}}});
     const auto desc = GridFineBoard();
     GridRig rig(*desc, RcSetups::FineGrid);
     TRcTbSetupFine& fine = rig.setups.Fine();

@@ -29,8 +29,8 @@ std::unique_ptr<RcDesc> MemBoard(uint32_t memory, uint32_t demux)
 
 struct MemRig
 {
-    explicit MemRig(const TRcDesc& desc, const UTlSetupBase::Visibility& visibility = RcPublish, bool hasSar = true,
-                    bool externalMemory = false)
+    explicit MemRig(const TRcDesc& desc, const UTlSetupBase::Visibility& visibility = RcPublish,
+                    bool hasSar = true, bool externalMemory = false)
         : setups(list, desc, RcSetups::DiscreteGrid, visibility, false, hasSar, externalMemory), client(list)
     {}
 
@@ -43,7 +43,8 @@ struct MemRig
 
 // The longest record whose segments, each rounded up to whole groups with
 // its overhead, fit beside the reserved groups: searched sample by sample.
-uint64_t MemLongestRecord(uint64_t memory, uint64_t group, uint64_t overhead, uint64_t reserved, uint64_t segments)
+uint64_t MemLongestRecord(uint64_t memory, uint64_t group, uint64_t overhead, uint64_t reserved,
+                          uint64_t segments)
 {
     const auto available = static_cast<int64_t>(memory) - static_cast<int64_t>(group * reserved);
     for (uint64_t samples = memory / segments + 1; samples-- > 0;) {
@@ -68,14 +69,15 @@ TEST(TRcTbSetupMemory, LongestRecordAgainstSampleSearch)
                     rig.client.SetLong("segments", segments);
                     ASSERT_EQ(segments, rig.client.Long("segments"));
                     const uint64_t expected = MemLongestRecord(memory, demux, overhead, reserved, segments);
-                    EXPECT_EQ(expected, rig.tb().MaxMemSamples()) << demux << ' ' << overhead << ' ' << reserved
-                                                                 << ' ' << segments;
+                    EXPECT_EQ(expected, rig.tb().MaxMemSamples())
+                        << demux << ' ' << overhead << ' ' << reserved << ' ' << segments;
                     rig.client.SetLong("samples", MemLargest);
                     EXPECT_EQ(static_cast<int32_t>(expected), rig.client.Long("samples"));
                 }
                 const uint64_t real = (1 + overhead + demux - 1) / demux * demux;
                 const uint64_t segmentsFit = (memory - demux * reserved) / real;
-                EXPECT_EQ(static_cast<int32_t>(std::min<uint64_t>(segmentsFit, 200)), rig.tb().MaxMemSegments())
+                EXPECT_EQ(static_cast<int32_t>(std::min<uint64_t>(segmentsFit, 200)),
+                          rig.tb().MaxMemSegments())
                     << demux << ' ' << overhead << ' ' << reserved;
             }
         }
@@ -270,13 +272,14 @@ TEST(TRcTbSetupMemory, BestIntervalAgainstGridSearch)
         const double samples = static_cast<double>(std::min<uint64_t>(maxSamples, 10000));
         for (int32_t trial = 0; trial < 40; ++trial) {
             const double window = std::pow(10.0, exponent(random));
-            const auto fitting =
-                std::find_if(offered.begin(), offered.end(), [&](double interval) { return samples * interval >= window; });
+            const auto fitting = std::find_if(offered.begin(), offered.end(),
+                                              [&](double interval) { return samples * interval >= window; });
             const bool reachable = fitting != offered.end();
             const double expected = reachable ? *fitting : offered.back();
             double interval = 0.0;
             uint64_t nominal = 0;
-            const DDrStatus status = TRcTbSetup::BestSampInterval(rig.tb(), maxSamples, window, &interval, &nominal);
+            const DDrStatus status =
+                TRcTbSetup::BestSampInterval(rig.tb(), maxSamples, window, &interval, &nominal);
             EXPECT_EQ(reachable ? 0 : MORVANE_ERROR_SETUP_NOT_AVAILABLE, status.GetCode()) << window;
             EXPECT_EQ(expected, interval) << window;
             EXPECT_EQ(static_cast<uint64_t>(std::floor(window / expected + 0.5)), nominal) << window;
@@ -306,13 +309,16 @@ TEST(TRcTbSetupMemory, BestIntervalEdges)
     EXPECT_EQ(100000000u, nominal);
     // An endless window: the count stops at the largest 32 bits hold.
     EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE,
-              TRcTbSetup::BestSampInterval(rig.tb(), 1 << 20, std::numeric_limits<double>::infinity(), &interval,
-                                           &nominal)
+              TRcTbSetup::BestSampInterval(rig.tb(), 1 << 20, std::numeric_limits<double>::infinity(),
+                                           &interval, &nominal)
                   .GetCode());
     EXPECT_EQ(static_cast<uint64_t>(MemLargest), nominal);
-    EXPECT_EQ(VI_ERROR_PARAMETER3, TRcTbSetup::BestSampInterval(rig.tb(), 1, std::nan(""), &interval, &nominal).GetCode());
-    EXPECT_EQ(VI_ERROR_PARAMETER4, TRcTbSetup::BestSampInterval(rig.tb(), 1, 1.0, nullptr, &nominal).GetCode());
-    EXPECT_EQ(VI_ERROR_PARAMETER5, TRcTbSetup::BestSampInterval(rig.tb(), 1, 1.0, &interval, nullptr).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER3,
+              TRcTbSetup::BestSampInterval(rig.tb(), 1, std::nan(""), &interval, &nominal).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER4,
+              TRcTbSetup::BestSampInterval(rig.tb(), 1, 1.0, nullptr, &nominal).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER5,
+              TRcTbSetup::BestSampInterval(rig.tb(), 1, 1.0, &interval, nullptr).GetCode());
     // Under an external clock the internal clock's request is what comes back.
     rig.tb().SetSampInterval(2e-6);
     rig.setups.Update();
