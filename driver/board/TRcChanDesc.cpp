@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "TRcBoard.h"
+#include "TRcChannelSetup.h"
 #include "TRcDescBoardA.h"
 
 namespace {
@@ -320,6 +322,42 @@ void TRcChanDesc::Overlay(FrontEndType kind)
         overlaid.m_nbrOfDataBits = m_nbrOfDataBits;
     }
     *this = overlaid;
+}
+
+void TRcChanDesc::SetDigSetupP(TRcChannelSetup* setup, const UTlSetupBase::Visibility& visibility)
+{
+    switch (visibility.GetLevel()) {
+    case UTlSetupBase::Visibility::Publish:
+        m_digSetupUser = setup;
+        break;
+    case UTlSetupBase::Visibility::Calibration:
+        m_digSetupCal = setup;
+        break;
+    default:
+        m_digSetupFCntr = setup;
+        break;
+    }
+}
+
+// Converters of 8 bits and fewer read as real numbers scale like bytes.
+double TRcChanDesc::GetVGain(const MvReadType& readType) const
+{
+    if (m_digSetupUser == nullptr) {
+        return 1.0;
+    }
+    const double fullScale =
+        DDrChanSetupA::ConvertFullScaleToVolts(m_digSetupUser->GetFullScale(UTlVar::Status::Saved));
+    constexpr int32_t byteBits = 8;
+    switch (readType) {
+    case ReadInt8:
+        return std::ldexp(fullScale, -8);
+    case ReadInt32:
+        return std::ldexp(fullScale, -32);
+    case ReadReal64:
+        return std::ldexp(fullScale, m_nbrOfDataBits <= byteBits ? -8 : -16);
+    default:
+        return std::ldexp(fullScale, -16);
+    }
 }
 
 bool TRcChanDesc::ContainsMyTrigPattern(uint32_t pattern) const

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "MvReadTypes.h"
 #include "TRcDescChanA.h"
+#include "UTlSetupBase.h"
 
 class GEnChannelSetup;
 class TRcBoard;
@@ -93,10 +95,17 @@ public:
     bool GetIsTrigger() const { return m_isTrigger; }
     double GetTriggerDelay() const { return m_triggerDelay; }
 
+    // Where the channel control keeps the digitizer setup of a visibility:
+    // the user's, the calibration's, or (any other) the frequency counter's.
+    void SetDigSetupP(TRcChannelSetup* setup, const UTlSetupBase::Visibility& visibility);
+
     bool GetHas700MHzBWAt100V() const { return m_frontEndType != 4; }
     // Whether the pattern names this channel, the module bits aside.
     bool ContainsMyTrigPattern(uint32_t pattern) const;
     double GetAttenuation(const MvFixedFS& fullScale) const;
+    // Volts per code of data read as that type: the full scale of the user's
+    // setup as last loaded over the codes of the type, 1 without a setup.
+    double GetVGain(const MvReadType& readType) const;
     // Register offsets of the channel's front end and converter on the board.
     int32_t GetMezzanineAddress() const;
     int32_t GetADCAddress() const;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 
 #include "TRcBoardConfA.h"
 
@@ -43,6 +45,19 @@ public:
         // The five results of RealNbrSamples, in its order.
         uint64_t realSamples[5] = {};
     };
+
+    // What RealNbrSamples was asked, in its order.
+    struct RealNbrSamplesCall
+    {
+        uint64_t nominalSamples;
+        double sampInterval;
+        int32_t acqGroup;
+        int32_t banks;
+        int32_t segments;
+        double maxInterChannelDelay;
+        TRcTbSetup::MemoryUsage memoryUsage;
+    };
+    using RealNbrSamplesRule = std::function<std::array<uint64_t, 5>(const RealNbrSamplesCall& call)>;
 
     explicit TestRcBoardConf(UTlAttrList& attrList) : TRcBoardConfA(attrList) {}
 
@@ -95,6 +110,11 @@ public:
     void SetIsCalibrationConfig(bool isCalibration, InterleaveStatus status) override;
 
     Values values;
+    // When set, computes the five results of RealNbrSamples in place of
+    // values.realSamples.
+    RealNbrSamplesRule realNbrSamplesRule;
+    mutable RealNbrSamplesCall lastRealNbrSamples{};
+    mutable int32_t realNbrSamplesCount = 0;
     int32_t prepareCount = 0;
     bool isCalibrationConfig = false;
     InterleaveStatus interleaveStatus = InterleaveAsSetup;

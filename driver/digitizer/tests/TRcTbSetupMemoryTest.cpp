@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+#include "RcSetupTestSupport.h"
+#include "TRcTbSetup.h"
+#include "TRcTbSetupDiscrete.h"
+#include "UTlAttrList.h"
+
+namespace {
+
+constexpr int32_t MemLargest = std::numeric_limits<int32_t>::max();
+
+// A digitizer with that many samples of memory per channel and converters
+// demultiplexed by that factor (the acquisition group of one converter).
+std::unique_ptr<RcDesc> MemBoard(uint32_t memory, uint32_t demux)
+{
+    auto desc = RcDesc::Digitizer();
+    desc->Field("memory", memory).Field("digDmxFact", demux);
+    return desc;
+}
+
+struct MemRig
+{
+    explicit MemRig(const TRcDesc& desc, const UTlSetupBase::Visibility& visibility = RcPublish,
+                    bool hasSar = true, bool externalMemory = false)
+        : setups(list, desc, RcSetups::DiscreteGrid, visibility, false, hasSar, externalMemory), client(list)
+    {}
+
+    TRcTbSetup& tb() { return *setups.tb; }
+
+    UTlAttrList list{1};
+    RcSetups setups;
+    RcClient client;
+};
+
+// The longest record whose segments, each rounded up to whole groups with
+// its overhead, fit beside the reserved groups: searched sample by sample.
+uint64_t MemLongestRecord(uint64_t memory, uint64_t group, uint64_t overhead, uint64_t reserved,
+                          uint64_t segments)
+{
+    const auto available = static_cast<int64_t>(memory) - static_cast<int64_t>(group * reserved);
+    for (uint64_t samples = memory / segments + 1; samples-- > 0;) {
+        const uint64_t real = (samples + overhead + group - 1) / group * group;
+        if (available >= 0 && real * segments <= static_cast<uint64_t>(available)) {
+            return samples;
+        }
+    }
+    return 0;
+}
+
+TEST(TRcTbSetupMemory, LongestRecordAgainstSampleSearch)
+{
+    for (const uint32_t demux : {16u, 1u}) {
+        for (const uint64_t overhead : {0u, 100u, 1000u}) {
+            for (const uint64_t reserved : {0u, 3u, 700u}) {
+                const uint32_t memory = 50000;
+                const auto desc = MemBoard(memory, demux);
+                MemRig rig(*desc);
+                rig.setups.conf.realNbrSamplesRule = RcSetups::Layout(overhead, reserved);
+                for (const int32_t segments : {1, 3, 7}) {
+                    rig.client.SetLong("segments", segments);
+                    ASSERT_EQ(segments, rig.client.Long("segments"));
+                    const uint64_t expected = MemLongestRecord(memory, demux, overhead, reserved, segments);
+                    EXPECT_EQ(expected, rig.tb().MaxMemSamples())
+                        << demux << ' ' << overhead << ' ' << reserved << ' ' << segments;
+                    rig.client.SetLong("samples", MemLargest);
+                    EXPECT_EQ(static_cast<int32_t>(expected), rig.client.Long("samples"));
+                }
+                const uint64_t real = (1 + overhead + demux - 1) / demux * demux;
+                const uint64_t segmentsFit = (memory - demux * reserved) / real;
+                EXPECT_EQ(static_cast<int32_t>(std::min<uint64_t>(segmentsFit, 200)),
+                          rig.tb().MaxMemSegments())
+                    << demux << ' ' << overhead << ' ' << reserved;
+            }
+        }
+    }
+}
+
+// Reserved groups that take more than the memory leave none, never a
+// wrapped-around count.
+TEST(TRcTbSetupMemory, ReservedGroupsBeyondTheMemory)
+{
+    const auto desc = MemBoard(50000, 16);
+    MemRig rig(*desc);
+    rig.setups.conf.realNbrSamplesRule = RcSetups::Layout(0, 4000);
+    rig.setups.Update();
+    EXPECT_EQ(0u, rig.tb().MaxMemSamples());
+    EXPECT_EQ(0, rig.tb().MaxMemSegments());
+    EXPECT_EQ(0, rig.client.Long("samples"));
+    EXPECT_EQ(0, rig.client.Long("segments"));
+    // Reserved groups that come with long records only: a segment fits, its
+    // record does not.
+    rig.setups.conf.realNbrSamplesRule = [](const TestRcBoardConf::RealNbrSamplesCall& call) {
+        return RcSetups::Layout(0, call.nominalSamples > 1 ? 4000 : 0)(call);
+    };
+    rig.client.SetLong("segments", 1);
+    ASSERT_EQ(1, rig.client.Long("segments"));
+    EXPECT_EQ(0u, rig.tb().MaxMemSamples());
+    EXPECT_EQ(0, rig.client.Long("samples"));
+}
+
+TEST(TRcTbSetupMemory, StartOnTriggerOverhead)
+{
+    // Two converters on one channel, one converter each, no demultiplexing:
+    // an acquisition group of 2 and an overhead of 2 x 640 + 2 samples.
+    const std::pair<uint32_t, uint64_t> cases[] = {{1282, 0}, {1283, 1}, {5000, 3718}};
+    for (const auto& [memory, record] : cases) {
+        auto desc = MemBoard(memory, 1);
+        desc->Field("stOnTrig", 1).Field("chIleave", 1).Field("nbrDigChan", 2);
+        MemRig rig(*desc);
+        rig.client.SetLong("input", 0x1);
+        ASSERT_EQ(2, rig.tb().GetAcqGroup(RcView::Coherent));
+        rig.client.SetLong("samples", 1);
+        rig.client.SetLong("segments", 2);
+        rig.setups.acq.SetAcqModeFlags(static_cast<TRcAcqSetup::AcqModeFlag>(1));
+        rig.setups.Update();
+        ASSERT_TRUE(rig.setups.acq.GetStartOnTrig(RcView::Coherent));
+        ASSERT_EQ(2, rig.client.Long("segments")) << "two records of one sample and their overheads fit";
+        EXPECT_EQ(record, rig.tb().MaxMemSamples()) << memory;
+    }
+}
+
+TEST(TRcTbSetupMemory, ModesOfOneSegment)
+{
+    auto desc = MemBoard(50000, 16);
+    desc->Field("mode", 1, 9).Field("mode", 1, 11).Field("chIleave", 1).Field("extClk", 0x1F);
+    struct Case
+    {
+        int32_t mode;
+        int32_t flag;
+        MvCkState clock;
+        uint64_t samples;
+    };
+    // A segment takes 10 samples more, in groups of 16, except in the QW1066
+    // FIFO, which takes the whole memory; the start-stop clock has the
+    // start-on-trigger overhead of 640 + 16 instead.
+    const Case cases[] = {
+        {TRcDescBoardA::AcqFpgaInternal, TRcDescBoardA::FlagNormal, MvCkInternal, 49990},
+        {TRcDescBoardA::AcqQW1066, TRcDescBoardA::FlagFifoContinuous, MvCkInternal, 50000},
+        {TRcDescBoardA::AcqDigitizer, TRcDescBoardA::FlagNormal, MvCkExtStartStop, 49344},
+    };
+    for (const Case& c : cases) {
+        MemRig rig(*desc);
+        rig.setups.conf.realNbrSamplesRule = RcSetups::Layout(10, 0);
+        rig.setups.acq.SetAcqMode(c.mode);
+        rig.setups.acq.SetAcqModeFlags(static_cast<TRcAcqSetup::AcqModeFlag>(c.flag));
+        rig.tb().SetClockState(c.clock, false);
+        rig.setups.Update();
+        ASSERT_EQ(c.mode, rig.setups.acq.GetAcqMode(RcView::Coherent));
+        ASSERT_EQ(c.flag, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
+        EXPECT_EQ(1, rig.tb().MaxMemSegments()) << c.mode;
+        EXPECT_EQ(MORVANE_WARN_SETUP_ADAPTED, rig.client.SetLong("segments", 5));
+        EXPECT_EQ(1, rig.client.Long("segments"));
+        EXPECT_EQ(c.samples, rig.tb().MaxMemSamples()) << c.mode;
+    }
+}
+
+TEST(TRcTbSetupMemory, BanksOfTheSarMode)
+{
+    const auto desc = MemBoard(50000, 16);
+    {
+        MemRig rig(*desc);
+        rig.setups.Update();
+        EXPECT_EQ(0, rig.tb().SetMemBanks(1).GetCode());
+        EXPECT_EQ(TRcDescBoardA::FlagNormal, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
+        EXPECT_FALSE(rig.tb().GetSetupChanged());
+        EXPECT_EQ(MORVANE_WARN_SETUP_ADAPTED, rig.tb().SetMemBanks(2).GetCode()) << "one bank until SAR";
+        EXPECT_TRUE(rig.tb().GetSetupChanged());
+        EXPECT_EQ(TRcDescBoardA::FlagSAR, rig.setups.acq.GetAcqModeFlags(RcView::Coherent));
+        rig.setups.Update();
+        EXPECT_EQ(2, rig.client.Long("banks"));
+        EXPECT_EQ(24992u, rig.tb().MaxMemSamples()) << "half the memory a bank, in whole groups";
+        EXPECT_EQ(MORVANE_WARN_SETUP_ADAPTED, rig.client.SetLong("banks", 1000));
+        EXPECT_EQ(200, rig.client.Long("banks"));
+    }
+    for (const bool calibration : {true, false}) {
+        MemRig rig(*desc, calibration ? RcCalibration : RcPublish, calibration);
+        rig.tb().SetMemBanks(2);
+        EXPECT_EQ(calibration, rig.setups.acq.GetAcqModeFlags(RcView::Coherent) == TRcDescBoardA::FlagSAR);
+        rig.setups.Update();
+        EXPECT_EQ(1, rig.tb().GetMemBanks(RcView::Coherent));
+    }
+}
+
+TEST(TRcTbSetupMemory, MemoryUsages)
+{
+    struct Case
+    {
+        uint32_t demux;
+        bool external;
+        int32_t mode;
+        bool sar;
+        int32_t initial;
+        int32_t offered;
+    };
+    const Case cases[] = {
+        {0, false, 0, false, 0, 0x1}, {0, true, 0, false, 1, 0x2}, {1, false, 0, false, 0, 0x1},
+        {1, true, 0, false, 1, 0x7},  {1, true, 0, true, 0, 0x1},  {1, true, 8, false, 2, 0x4},
+    };
+    for (const Case& c : cases) {
+        auto desc = MemBoard(1 << 20, 16);
+        desc->Field("dmxType", c.demux).Field("mode", 1, 8);
+        MemRig rig(*desc, RcPublish, true, c.external);
+        EXPECT_EQ(c.mode == 0 && !c.sar ? c.initial : c.external, rig.client.Long("memoryUsage"));
+        rig.setups.acq.SetAcqMode(c.mode);
+        if (c.sar) {
+            rig.setups.acq.SetAcqModeFlags(TRcDescBoardA::FlagSAR);
+        }
+        rig.setups.Update();
+        EXPECT_EQ(c.initial, rig.client.Long("memoryUsage")) << c.demux << ' ' << c.external << ' ' << c.mode;
+        for (int32_t usage = 0; usage < TRcTbSetup::NbrMemoryUsages; ++usage) {
+            rig.client.SetLong("memoryUsage", usage);
+            EXPECT_EQ((c.offered & (1 << usage)) != 0, rig.client.Long("memoryUsage") == usage)
+                << c.demux << ' ' << c.external << ' ' << c.mode << ' ' << usage;
+        }
+        EXPECT_EQ(rig.tb().GetMemUsage(RcView::Coherent), rig.setups.conf.lastRealNbrSamples.memoryUsage);
+    }
+}
+
+TEST(TRcTbSetupMemory, UpdateForAMemoryChangeAlone)
+{
+    const auto desc = MemBoard(50000, 16);
+    MemRig rig(*desc);
+    rig.setups.Update();
+    ASSERT_FALSE(rig.tb().GetSetupChanged());
+    rig.list.SetAttrOption("disableUpdate", 1, nullptr);
+    rig.client.SetLong("samples", 1000);
+    rig.client.SetLong("ckType", MvCkExtRef10MHz);
+    rig.tb().UpdateOptimizedForConfigMemory(false);
+    EXPECT_EQ(1000, rig.client.Long("samples"));
+    EXPECT_EQ(MvCkInternal, rig.client.Long("ckType")) << "the clock waits for a full update";
+    rig.tb().SetSetupChanged();
+    rig.tb().UpdateOptimizedForConfigMemory(false);
+    EXPECT_EQ(MvCkExtRef10MHz, rig.client.Long("ckType"));
+    EXPECT_FALSE(rig.tb().GetSetupChanged());
+    // The delay between channels reaches the memory layout, within 1 ms.
+    EXPECT_EQ(0, rig.tb().SetMaxInterChannelDelay(5e-4).GetCode());
+    rig.tb().UpdateOptimizedForConfigMemory(false);
+    EXPECT_EQ(5e-4, rig.setups.conf.lastRealNbrSamples.maxInterChannelDelay);
+    rig.tb().SetMaxInterChannelDelay(1.0);
+    rig.setups.Update();
+    EXPECT_EQ(1e-3, rig.tb().GetMaxInterChannelDelay(RcView::Coherent));
+    EXPECT_EQ(1.0, rig.tb().GetMaxInterChannelDelay(RcView::Requested));
+}
+
+// With no overhead the record's length does not depend on the interval: the
+// best interval is the shortest offered one whose window covers the time.
+TEST(TRcTbSetupMemory, BestIntervalAgainstGridSearch)
+{
+    const auto desc = MemBoard(10000, 16);
+    MemRig rig(*desc);
+    rig.setups.Update();
+    std::vector<double> offered;
+    for (int32_t rate = 0; rate < TRcTbSetupDiscrete::NbrSampRates; ++rate) {
+        const int32_t place = rate % 7;
+        if (rate >= 56 && rate <= 105 && place != 1 && place != 6) {
+            offered.push_back(TRcTbSetupDiscrete::s_sampIntervals[rate]);
+        }
+    }
+    std::sort(offered.begin(), offered.end());
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> exponent(-6.0, 2.0);
+    for (const uint64_t maxSamples : {uint64_t{100}, uint64_t{1} << 40}) {
+        const double samples = static_cast<double>(std::min<uint64_t>(maxSamples, 10000));
+        for (int32_t trial = 0; trial < 40; ++trial) {
+            const double window = std::pow(10.0, exponent(random));
+            const auto fitting = std::find_if(offered.begin(), offered.end(),
+                                              [&](double interval) { return samples * interval >= window; });
+            const bool reachable = fitting != offered.end();
+            const double expected = reachable ? *fitting : offered.back();
+            double interval = 0.0;
+            uint64_t nominal = 0;
+            const DDrStatus status =
+                TRcTbSetup::BestSampInterval(rig.tb(), maxSamples, window, &interval, &nominal);
+            EXPECT_EQ(reachable ? 0 : MORVANE_ERROR_SETUP_NOT_AVAILABLE, status.GetCode()) << window;
+            EXPECT_EQ(expected, interval) << window;
+            EXPECT_EQ(static_cast<uint64_t>(std::floor(window / expected + 0.5)), nominal) << window;
+            EXPECT_EQ(1e-7, rig.tb().GetSampInterval(RcView::Coherent)) << "the setup as found";
+            EXPECT_EQ(10000, rig.client.Long("samples"));
+        }
+    }
+}
+
+TEST(TRcTbSetupMemory, BestIntervalEdges)
+{
+    auto desc = MemBoard(10000, 16);
+    desc->Field("extClk", 0x1F);
+    MemRig rig(*desc);
+    rig.client.SetLong("samples", 4000);
+    double interval = 0.0;
+    uint64_t nominal = 0;
+    // A window that 10000 samples of 1 us cover exactly.
+    EXPECT_EQ(0, TRcTbSetup::BestSampInterval(rig.tb(), 1 << 20, 0.01, &interval, &nominal).GetCode());
+    EXPECT_EQ(1e-6, interval);
+    EXPECT_EQ(10000u, nominal);
+    EXPECT_EQ(4000, rig.client.Long("samples"));
+    // Out of reach of the longest interval: its window, and the error.
+    EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+              TRcTbSetup::BestSampInterval(rig.tb(), 1 << 20, 1e6, &interval, &nominal).GetCode());
+    EXPECT_EQ(1e-2, interval);
+    EXPECT_EQ(100000000u, nominal);
+    // An endless window: the count stops at the largest 32 bits hold.
+    EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+              TRcTbSetup::BestSampInterval(rig.tb(), 1 << 20, std::numeric_limits<double>::infinity(),
+                                           &interval, &nominal)
+                  .GetCode());
+    EXPECT_EQ(static_cast<uint64_t>(MemLargest), nominal);
+    EXPECT_EQ(VI_ERROR_PARAMETER3,
+              TRcTbSetup::BestSampInterval(rig.tb(), 1, std::nan(""), &interval, &nominal).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER4,
+              TRcTbSetup::BestSampInterval(rig.tb(), 1, 1.0, nullptr, &nominal).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER5,
+              TRcTbSetup::BestSampInterval(rig.tb(), 1, 1.0, &interval, nullptr).GetCode());
+    // Under an external clock the internal clock's request is what comes back.
+    rig.tb().SetSampInterval(2e-6);
+    rig.setups.Update();
+    rig.client.SetLong("ckType", MvCkExtContinuous);
+    ASSERT_EQ(1e-8, rig.tb().GetSampInterval(RcView::Coherent));
+    EXPECT_EQ(0, TRcTbSetup::BestSampInterval(rig.tb(), 1 << 20, 0.04, &interval, &nominal).GetCode());
+    EXPECT_EQ(4e-6, interval);
+    EXPECT_EQ(10000u, nominal);
+    EXPECT_EQ(2e-6, rig.tb().GetIntCkSampInterval(RcView::Coherent));
+    EXPECT_EQ(2e-6, rig.tb().GetIntCkSampInterval(RcView::Requested));
+    EXPECT_EQ(1e-8, rig.tb().GetSampInterval(RcView::Coherent));
+    EXPECT_EQ(MvCkExtContinuous, rig.client.Long("ckType"));
+}
+
+} // namespace

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+#include "RcSetupTestSupport.h"
+#include "TRcTbSetup.h"
+#include "UTlAttrDoubleA.h"
+#include "UTlAttrList.h"
+#include "UTlAttrLongA.h"
+
+namespace {
+
+// A digitizer whose every clock state is offered.
+std::unique_ptr<RcDesc> TbAllClocks()
+{
+    auto desc = RcDesc::Digitizer();
+    desc->Field("extClk", 0x1F);
+    return desc;
+}
+
+struct TbRig
+{
+    explicit TbRig(const TRcDesc& desc, RcSetups::Grid grid = RcSetups::DiscreteGrid,
+                   const UTlSetupBase::Visibility& visibility = RcPublish)
+        : setups(list, desc, grid, visibility), client(list)
+    {}
+
+    UTlAttrList list{1};
+    RcSetups setups;
+    RcClient client;
+    TRcTbSetup& tb() { return *setups.tb; }
+};
+
+TEST(TRcTbSetup, RecordLengthByMemory)
+{
+    struct Case
+    {
+        uint32_t memory;
+        int32_t samples;
+        int32_t maximum;
+    };
+    // The longest record fills whole groups of 16 samples.
+    const Case cases[] = {{20000, 10000, 20000}, {7000, 5000, 6992},    {3000, 2000, 2992},
+                          {1500, 1500, 1488},    {10000, 10000, 10000}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        auto desc = RcDesc::Digitizer();
+        desc->Field("memory", c.memory);
+        TbRig rig(*desc);
+        EXPECT_EQ(c.samples, rig.client.Long("samples")) << c.memory;
+        EXPECT_EQ(c.samples, rig.tb().GetMemSamples(RcView::Saved)) << c.memory;
+        rig.client.SetLong("samples", std::numeric_limits<int32_t>::max());
+        EXPECT_EQ(c.maximum, rig.client.Long("samples")) << c.memory;
+        EXPECT_EQ(c.memory != 0 ? 1 : 0, rig.client.Long("segments")) << "no sample, no segment";
+        EXPECT_EQ(1, rig.client.Long("banks"));
+    }
+}
+
+TEST(TRcTbSetup, ClockStatesOffered)
+{
+    struct Case
+    {
+        uint32_t extClk;
+        uint32_t timebase;
+        int32_t initial;
+        uint32_t offered;
+    };
+    // Boards of timebase type 12 and 13 start on the external clock; 12 also
+    // offers the internal one. An old board always offers it.
+    const Case cases[] = {
+        {0x17, 1, 0, 0x17}, {0x08, 1, 0, 0x09}, {0x1F, 1, 0, 0x1F}, {0x02, 12, 1, 0x03}, {0x02, 13, 1, 0x03}};
+    for (const Case& c : cases) {
+        auto desc = RcDesc::Digitizer();
+        desc->Field("extClk", c.extClk).Field("tbType", c.timebase);
+        TbRig rig(*desc);
+        EXPECT_EQ(c.initial, rig.client.Long("ckType")) << c.extClk;
+        for (int32_t state = 0; state < TRcTbSetup::NbrClockStates; ++state) {
+            const bool offered = (c.offered & (1u << state)) != 0;
+            EXPECT_EQ(offered ? 0 : MORVANE_WARN_SETUP_ADAPTED, rig.client.SetLong("ckType", state))
+                << c.extClk << ' ' << state;
+            EXPECT_EQ(offered, rig.client.Long("ckType") == state) << c.extClk << ' ' << state;
+        }
+    }
+}
+
+TEST(TRcTbSetup, IntervalAndDelayByClockState)
+{
+    struct Case
+    {
+        MvCkState state;
+        double request;
+        int32_t intervalStatus;
+        double interval;
+        int32_t delayStatus;
+        double delay;
+    };
+    // The external clock runs at its initial 100 MHz; 25 MHz is a quarter.
+    const Case cases[] = {
+        {MvCkInternal, 1e-6, 0, 1e-6, 0, 2e-6},
+        {MvCkExtRef10MHz, 1e-6, 0, 1e-6, 0, 2e-6},
+        {MvCkExtContinuous, 4e-8, 0, 4e-8, 0, 2e-6},
+        {MvCkExtRefFree, 1e-6, MORVANE_ERROR_NOT_SUPPORTED, 0.0, MORVANE_ERROR_NOT_SUPPORTED, 0.0},
+        {MvCkExtStartStop, 1e-6, 0, 1e-8, MORVANE_WARN_SETUP_ADAPTED, 0.0},
+    };
+    const auto desc = TbAllClocks();
+    for (const Case& c : cases) {
+        TbRig rig(*desc);
+        EXPECT_EQ(0, rig.tb().SetClockState(c.state, false).GetCode());
+        rig.setups.Update();
+        const int32_t samples = rig.client.Long("samples");
+        EXPECT_EQ(c.intervalStatus, rig.tb().SetSampInterval(c.request).GetCode()) << c.state;
+        rig.setups.Update();
+        EXPECT_EQ(c.delayStatus, rig.tb().SetDelay(2e-6).GetCode()) << c.state;
+        rig.setups.Update();
+        EXPECT_DOUBLE_EQ(c.interval, rig.tb().GetSampInterval(RcView::Coherent)) << c.state;
+        EXPECT_NEAR(c.delay, rig.tb().GetDelay(RcView::Coherent), 1e-15) << c.state;
+        if (c.state == MvCkExtContinuous) {
+            EXPECT_EQ(samples + 50, rig.client.Long("ckDelay")) << "2 us of a 40 ns clock after the record";
+        }
+        if (c.state == MvCkExtStartStop) {
+            EXPECT_EQ(10000, rig.client.Long("ckDelay")) << "nothing stored";
+            EXPECT_EQ(1, rig.tb().MaxMemSegments());
+        }
+        // An interval of 0 leaves an external clock as it is.
+        if (c.state == MvCkExtContinuous || c.state == MvCkExtStartStop) {
+            EXPECT_EQ(0, rig.tb().SetSampInterval(0.0).GetCode());
+            rig.setups.Update();
+            EXPECT_DOUBLE_EQ(c.interval, rig.tb().GetSampInterval(RcView::Coherent)) << c.state;
+        }
+        EXPECT_EQ(MORVANE_ERROR_ATTR_INVALID_VALUE, rig.tb().SetSampInterval(std::nan("")).GetCode());
+        EXPECT_EQ(MORVANE_ERROR_ATTR_INVALID_VALUE, rig.tb().SetDelay(std::nan("")).GetCode());
+    }
+}
+
+TEST(TRcTbSetup, HoldOffInWholeResolutionSteps)
+{
+    struct Case
+    {
+        int32_t trigger;
+        uint32_t holdOffByTime;
+        double resolution;
+        double request;
+        double holdOff;
+        uint32_t count;
+    };
+    constexpr uint32_t largest = std::numeric_limits<uint32_t>::max();
+    const Case cases[] = {
+        {1, 1, 1e-7, 2.6e-7, 3e-7, 3},
+        {1, 1, 1e-7, 2.4e-7, 2e-7, 2},
+        {1, 1, 1e-7, -1.0, 0.0, 0},
+        {1, 1, 1e-7, 1.0, 0.0065535, 65535},
+        {1, 1, 0.0, 1e-3, 0.0, 0},
+        // 400 s at 2 ns takes more steps than 32 bits count: the longest
+        // hold-off that the count holds.
+        {3, 1, 2e-9, 400.0, largest * 2e-9, largest},
+        {3, 1, 1e-3, 400.0, 400.0, 400000},
+        // Trigger types 3 and 4 hold off by time only when their descriptor
+        // says so (and publish no hold-off then).
+        {5, 0, 1e-7, 1e-3, -12345.0, 0},
+    };
+    for (const Case& c : cases) {
+        auto desc = RcDesc::Digitizer();
+        desc->BuildNewTrigger(c.trigger, 1);
+        desc->Field("trHldOff", c.holdOffByTime);
+        TbRig rig(*desc);
+        rig.setups.conf.values.holdOffByTimeResolution = c.resolution;
+        rig.setups.Update();
+        EXPECT_EQ(0, rig.tb().SetTrigHoldByTimeValue(c.request).GetCode());
+        EXPECT_FALSE(rig.tb().GetSetupChanged()) << "a hold-off needs no full update";
+        rig.setups.Update();
+        EXPECT_NEAR(c.holdOff, rig.client.Double("trHoldOffTime"), std::fabs(c.holdOff) * 1e-12) << c.request;
+        EXPECT_EQ(c.count, rig.tb().GetTrigHoldByTimeCount()) << c.request;
+    }
+    const TbRig plain(*RcDesc::Digitizer());
+    EXPECT_FALSE(plain.client.Has("trHoldOffTime"));
+    EXPECT_FALSE(plain.client.Has("trHoldOffTimeRes"));
+}
+
+TEST(TRcTbSetup, TriggerDelayLimits)
+{
+    const auto desc = RcDesc::Digitizer();
+    TbRig rig(*desc);
+    // 10 MHz and 10000 samples: a whole record of pre-trigger, 2e8 samples after.
+    EXPECT_DOUBLE_EQ(-1e-3, rig.tb().MinPossibleDelay());
+    EXPECT_DOUBLE_EQ(20.0, rig.tb().MaxPossibleDelay());
+    EXPECT_EQ(MORVANE_WARN_SETUP_ADAPTED, rig.client.SetDouble("trDelay", -1.0));
+    EXPECT_DOUBLE_EQ(-1e-3, rig.client.Double("trDelay"));
+    EXPECT_EQ(0, rig.client.SetLong("samples", 1000));
+    EXPECT_DOUBLE_EQ(-1e-4, rig.client.Double("trDelay")) << "the limit follows the record";
+    EXPECT_EQ(MORVANE_WARN_SETUP_ADAPTED, rig.client.SetDouble("trDelay", 30.0));
+    EXPECT_DOUBLE_EQ(20.0, rig.client.Double("trDelay"));
+    for (const uint32_t timebase : {12u, 13u}) {
+        auto external = TbAllClocks();
+        external->Field("tbType", timebase);
+        TbRig other(*external);
+        EXPECT_EQ(0.0, other.tb().MinPossibleDelay());
+        EXPECT_EQ(0.0, other.tb().MaxPossibleDelay());
+        EXPECT_EQ(MORVANE_WARN_SETUP_ADAPTED, other.client.SetDouble("trDelay", 1e-6));
+        EXPECT_EQ(timebase == 13 ? 0 : 10000, other.client.Long("ckDelay"));
+    }
+}
+
+TEST(TRcTbSetup, InformationItems)
+{
+    const auto desc = RcDesc::Digitizer();
+    TbRig rig(*desc);
+    rig.setups.conf.realNbrSamplesRule = RcSetups::Layout(100, 0);
+    rig.setups.Update();
+    rig.setups.SaveSetup();
+    rig.client.SetLong("samples", 999);
+    enum Kind
+    {
+        Nothing,
+        Integer,
+        Real
+    };
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        double value;
+    };
+    // 10 MHz on rates 1, 2, 2.5, 4, 5 per decade; a segment takes its
+    // samples and 100 more in groups of 16.
+    const Case cases[] = {
+        {"TBTIMEBASETYPE", Integer, 1},
+        {"TBEXTERNALTDC", Integer, 0},
+        {"TBNXTSAMPIVALUP", Real, 2e-7},
+        {"TBNXTSAMPIVALUPANDMORE", Real, 2e-7},
+        {"TBNXTSAMPIVALDN", Real, 5e-8},
+        {"TBNXTSAMPIVALUPLARGE", Real, 1e-2},
+        {"TBNXTSAMPIVALDNLARGE", Real, 1e-9},
+        {"TBSEGMENTPAD", Integer, 112},
+        {"TBNEXTSEGMENTPAD", Integer, 105},
+        {"TBNXTEXTSFREQUP", Real, 1e8},
+        {"TBNXTEXTSFREQDN", Real, 5e7},
+        {"TB", Nothing, 0},
+        {"TBUNKNOWN", Nothing, 0},
+    };
+    for (const Case& c : cases) {
+        unsigned char out[8];
+        std::memset(out, 0xA5, sizeof out);
+        const int32_t status = rig.tb().GetInfo(c.name, out).GetCode();
+        if (c.kind == Nothing) {
+            EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, status) << c.name;
+            EXPECT_EQ(0xA5, out[0]);
+        } else if (c.kind == Integer) {
+            int32_t value = 0;
+            std::memcpy(&value, out, sizeof value);
+            EXPECT_EQ(0, status) << c.name;
+            EXPECT_EQ(c.value, value) << c.name;
+        } else {
+            double value = 0;
+            std::memcpy(&value, out, sizeof value);
+            EXPECT_EQ(0, status) << c.name;
+            EXPECT_DOUBLE_EQ(c.value, value) << c.name;
+        }
+    }
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, rig.tb().GetInfo(nullptr, nullptr).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER2, rig.tb().GetInfo("TBTIMEBASETYPE", nullptr).GetCode());
+    // The computed attributes read their functions and refuse to be set.
+    EXPECT_EQ(1e8, rig.client.Double("extSamplingFreq"));
+    EXPECT_EQ(0, rig.client.Long("IS_HIGH_RES_SR"));
+    EXPECT_EQ(1.0, rig.client.Double("EXTCKRATIO"));
+    UTlAttrA* attribute = nullptr;
+    rig.list.GetAttr(0, "extSamplingFreq", MvAttrVisibilityPrivate, attribute);
+    ASSERT_NE(nullptr, dynamic_cast<UTlAttrDoubleA*>(attribute));
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              dynamic_cast<UTlAttrDoubleA*>(attribute)->Set(1.0, UTlAttrA::Consistency::SetOnly).GetCode());
+    rig.list.GetAttr(0, "IS_HIGH_RES_SR", MvAttrVisibilityPrivate, attribute);
+    ASSERT_NE(nullptr, dynamic_cast<UTlAttrLongA*>(attribute));
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              dynamic_cast<UTlAttrLongA*>(attribute)->Set(1, UTlAttrA::Consistency::SetOnly).GetCode());
+}
+
+TEST(TRcTbSetup, ThresholdRangeOfTheClockInput)
+{
+    const std::pair<uint32_t, double> ranges[] = {{0, 2.0}, {1, 0.0}, {500, 0.25}, {4000, 2.0}, {4001, 2.0}};
+    for (const auto& [levelRange, volts] : ranges) {
+        auto desc = RcDesc::Digitizer();
+        desc->Field("extClkRn", levelRange);
+        TbRig rig(*desc);
+        rig.client.SetDouble("ckThreshLvl", 10.0);
+        EXPECT_EQ(volts, rig.client.Double("ckThreshLvl")) << levelRange;
+        rig.client.SetDouble("ckThreshLvl", -10.0);
+        EXPECT_EQ(-volts, rig.client.Double("ckThreshLvl")) << levelRange;
+    }
+}
+
+// The decimation steps of the descriptor run from 1.25e-7 to 1 in 1, 2.5, 5
+// steps; the last one (index 21) is the clock itself.
+TEST(TRcTbSetup, ExternalClockRatios)
+{
+    const auto desc = TbAllClocks();
+    TbRig rig(*desc);
+    int32_t samplesCalls = 0;
+    rig.list.SetAttrCallBackDouble(
+        0, "extSamplingFreq",
+        [](const MvAttrDescStruct*, void* user, ViReal64) -> ViInt32 {
+            ++*static_cast<int32_t*>(user);
+            return 0;
+        },
+        &samplesCalls);
+    EXPECT_EQ(19, rig.tb().GetNearestIndexExtCkContinuous(0, 1e9, 3e8, false));
+    EXPECT_EQ(19, rig.tb().GetNearestIndexExtCkContinuous(0, 1e9, 3e8, true));
+    EXPECT_EQ(21, rig.tb().GetNearestIndexExtCkContinuous(0, 1e9, 5e9, false));
+    EXPECT_EQ(0, rig.tb().GetNearestIndexExtCkContinuous(0, 1e9, 1.0, false));
+    EXPECT_EQ(0, rig.tb().GetNearestIndexExtCkContinuous(3, 1e9, 3e8, false)) << "no records";
+    EXPECT_EQ(0, rig.tb().SetClockState(MvCkExtContinuous, false).GetCode());
+    EXPECT_EQ(0, rig.tb().SetExtCkFrequencies(2e8, 6e7).GetCode());
+    EXPECT_TRUE(rig.tb().GetSetupChanged());
+    rig.setups.Update();
+    EXPECT_EQ(5e7, rig.client.Double("extSamplingFreq"));
+    EXPECT_EQ(4.0, rig.client.Double("extSparsing"));
+    EXPECT_EQ(1, samplesCalls);
+    int32_t first = -1;
+    int32_t second = -1;
+    rig.tb().GetExtCkContinuousSparsers(&first, &second);
+    EXPECT_EQ(2, first);
+    EXPECT_EQ(0, second);
+    EXPECT_EQ(1e8, rig.tb().NextExtSFreq(1));
+    EXPECT_EQ(2e8, rig.tb().NextExtSFreq(5)) << "the last record at most";
+    EXPECT_EQ(2.5e7, rig.tb().NextExtSFreq(-1));
+    rig.setups.Update();
+    EXPECT_EQ(1, samplesCalls) << "no change, no call";
+    // Frequencies below 1 Hz stand for the default 100 MHz.
+    rig.tb().SetExtCkFrequencies(0.5, 6e7);
+    rig.setups.Update();
+    EXPECT_EQ(1e8, rig.client.Double("extInputFreq"));
+    EXPECT_EQ(1e8, rig.client.Double("extSamplingFreq"));
+    EXPECT_EQ(2, samplesCalls);
+    // An input frequency outside the board's range is clipped into it.
+    rig.tb().SetExtCkFrequencies(1e9, 1e9);
+    rig.setups.Update();
+    EXPECT_EQ(5e8, rig.client.Double("extInputFreq"));
+    EXPECT_EQ(5e8, rig.tb().GetMaxExtInputFreq());
+}
+
+TEST(TRcTbSetup, ExternalClockFloorOfFastBoards)
+{
+    auto desc = RcDesc::Digitizer();
+    desc->BuildNewDigitizer(1, 1);
+    desc->BuildNewTimebase(7, 107, 0);
+    desc->Field("extClk", 0x1F).Field("chIleave", 1);
+    TbRig rig(*desc);
+    EXPECT_EQ(1e9, rig.client.Double("extInputFreq"));
+    rig.client.SetDouble("extInputFreq", 1e8);
+    EXPECT_EQ(2e8, rig.client.Double("extInputFreq"));
+    // Two converters on one channel take 1 GHz at least.
+    rig.client.SetLong("input", 0x1);
+    ASSERT_EQ(2, rig.client.Long("convertersPerChan"));
+    EXPECT_EQ(1e9, rig.client.Double("extInputFreq"));
+    EXPECT_EQ(2e9, rig.tb().GetMaxExtInputFreq());
+}
+
+TEST(TRcTbSetup, UnusableExternalClockStepsOfACombination)
+{
+    auto desc = TbAllClocks();
+    desc->Field("chIleave", 11).Field("nbrDigChan", 2);
+    TbRig rig(*desc);
+    rig.tb().SetClockState(MvCkExtContinuous, false);
+    rig.tb().SetExtCkFrequencies(1e8, 2.5e4);
+    rig.setups.Update();
+    EXPECT_DOUBLE_EQ(2.5e4, rig.client.Double("extSamplingFreq"));
+    // Interleaved, the finest steps are not usable: the nearest one that is.
+    rig.client.SetLong("input", 0x1);
+    ASSERT_EQ(2, rig.client.Long("convertersPerChan"));
+    rig.tb().SetExtCkFrequencies(1e8, 2.5e4);
+    rig.setups.Update();
+    EXPECT_DOUBLE_EQ(5e6, rig.client.Double("extSamplingFreq"));
+    EXPECT_DOUBLE_EQ(2e-7, rig.tb().GetSampInterval(RcView::Coherent));
+}
+
+// Four converters on a channel of a board with two converters per channel:
+// a combine factor of 3, which has neither fine scales nor external-clock
+// records.
+TEST(TRcTbSetup, CombineFactorWithoutExternalClockRecords)
+{
+    auto desc = TbAllClocks();
+    desc->BuildNewDigitizer(0, 2);
+    desc->Field("chIleave", 2);
+    for (const RcSetups::Grid grid : {RcSetups::DiscreteGrid, RcSetups::FineGrid}) {
+        TbRig rig(*desc, grid);
+        rig.client.SetLong("input", 0x1);
+        ASSERT_EQ(3, rig.tb().GetCombineFactor(RcView::Coherent));
+        EXPECT_EQ(0, rig.client.SetLong("ckType", MvCkExtContinuous));
+        rig.tb().SetDelay(1e-6);
+        rig.tb().SetSampInterval(1e-6);
+        rig.setups.Update();
+        EXPECT_EQ(0.0, rig.tb().GetExtCkSampFreq(RcView::Coherent));
+        EXPECT_EQ(0.0, rig.tb().GetSampInterval(RcView::Coherent));
+        EXPECT_EQ(0.0, rig.tb().GetDelay(RcView::Coherent));
+        EXPECT_EQ(0.0, rig.tb().NextExtSFreq(1));
+        EXPECT_EQ(0.0, rig.client.Double("extSamplingFreq"));
+        int32_t first = -1;
+        int32_t second = -1;
+        rig.tb().GetExtCkContinuousSparsers(&first, &second);
+        EXPECT_EQ(0, first);
+        EXPECT_EQ(0, second);
+        EXPECT_EQ(0, rig.client.SetLong("ckType", MvCkInternal));
+        if (grid == RcSetups::FineGrid) {
+            EXPECT_EQ(TRcTbSetupFine::DefaultSamplingFreq, rig.client.Double("samplingFreq"));
+            EXPECT_EQ(1.0 / TRcTbSetupFine::DefaultSamplingFreq, rig.tb().GetSampInterval(RcView::Coherent));
+        }
+    }
+}
+
+TEST(TRcTbSetup, CalibrationKeepsTheExternalClockDelayInTime)
+{
+    const auto desc = TbAllClocks();
+    UTlAttrList list(1);
+    RcSetups user(list, *desc, RcSetups::DiscreteGrid);
+    RcSetups calibration(list, *desc, RcSetups::DiscreteGrid, RcCalibration);
+    for (RcSetups* setups : {&user, &calibration}) {
+        TRcTbSetup& tb = *setups->tb;
+        tb.SetClockState(MvCkExtContinuous, false);
+        setups->Update();
+        tb.SetSampInterval(4e-8);
+        setups->Update();
+        tb.SetDelay(2e-6);
+        setups->Update();
+        tb.SetSampInterval(8e-8);
+        setups->Update();
+    }
+    EXPECT_NEAR(4e-6, user.tb->GetDelay(RcView::Coherent), 1e-15) << "samples of the clock";
+    EXPECT_NEAR(2e-6, calibration.tb->GetDelay(RcView::Coherent), 1e-15) << "time";
+}
+
+TEST(TRcTbSetup, CopiedSetupRemovesItsAttributes)
+{
+    const auto desc = TbAllClocks();
+    UTlAttrList list(1);
+    RcClient client(list);
+    auto calibration = std::make_unique<RcSetups>(list, *desc, RcSetups::DiscreteGrid, RcCalibration);
+    calibration->tb->SetMaxInterChannelDelay(1e-6);
+    calibration->tb->SetConnectionTest(true);
+    calibration->tb->SetClockState(MvCkExtRef10MHz, false);
+    calibration->tb->SetSampInterval(1e-6);
+    calibration->Update();
+    {
+        RcSetups user(list, *desc, RcSetups::DiscreteGrid);
+        ASSERT_TRUE(client.Has("samples"));
+        user.tb->Copy(*calibration->tb);
+        EXPECT_EQ(MvCkExtRef10MHz, client.Long("ckType"));
+        EXPECT_EQ(1e6, client.Double("samplingFreq"));
+        EXPECT_EQ(1e-6, user.tb->GetMaxInterChannelDelay(RcView::Coherent));
+        EXPECT_TRUE(user.tb->GetConnectionTest());
+        EXPECT_EQ(&user.zkbus, &user.tb->GetZkbusSetup());
+    }
+    for (const char* name : {"samples", "trDelay", "ckType", "samplingFreq", "extSparsing", "extSamplingFreq",
+                             "EXTCKRATIO", "IS_HIGH_RES_SR"}) {
+        EXPECT_FALSE(client.Has(name)) << name;
+        int32_t value = 0;
+        EXPECT_EQ(MORVANE_ERROR_ATTR_NOT_FOUND, list.GetAttrLong(0, name, &value).GetCode()) << name;
+    }
+    // The other way round: a copy goes on after the setup it came from.
+    RcSetups user(list, *desc, RcSetups::DiscreteGrid);
+    user.tb->Copy(*calibration->tb);
+    calibration.reset();
+    user.tb->SetClockState(MvCkExtContinuous, false);
+    user.Update();
+    user.tb->SetSampInterval(4e-8);
+    user.Update();
+    EXPECT_DOUBLE_EQ(4e-8, user.tb->GetSampInterval(RcView::Coherent));
+    EXPECT_EQ(MvCkExtContinuous, client.Long("ckType"));
+}
+
+} // namespace
