@@ -15,7 +15,9 @@ constexpr char NoHeaderInformation[] = "No header information";
 
 } // namespace
 
-DDrFPGAFile::DDrFPGAFile(const char* path) : m_path(path != nullptr ? path : ""), m_headerMessage(NoHeaderInformation) {}
+DDrFPGAFile::DDrFPGAFile(const char* path)
+    : m_path(path != nullptr ? path : ""), m_headerMessage(NoHeaderInformation)
+{}
 
 DDrFPGAFile::~DDrFPGAFile() = default;
 
@@ -95,7 +97,8 @@ int32_t DDrFPGAFile::GetHeaderIntInfo(const char* key) const
     if (!m_header) {
         return NoHeader;
     }
-    const void* value = key != nullptr ? m_header->Value(key, Z_Property::Z_PropertyType::Integer, -1) : nullptr;
+    const void* value =
+        key != nullptr ? m_header->Value(key, Z_Property::Z_PropertyType::Integer, -1) : nullptr;
     return value != nullptr ? *static_cast<const int32_t*>(value) : NotFound;
 }
 
@@ -127,7 +130,8 @@ bool DDrFPGAFile::SetDataPointer(const uint8_t* pattern, int32_t count)
         if (window.size() > static_cast<size_t>(count)) {
             window.erase(window.begin());
         }
-        if (window.size() == static_cast<size_t>(count) && std::equal(window.begin(), window.end(), pattern)) {
+        if (window.size() == static_cast<size_t>(count) &&
+            std::equal(window.begin(), window.end(), pattern)) {
             m_dataPos = m_file.ftell();
             return true;
         }

@@ -21,8 +21,8 @@ protected:
     BitFileFolder()
     {
         folder = std::filesystem::temp_directory_path() /
-                 ("bitfile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-                  std::to_string(::getpid()));
+                 ("bitfile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
     }
     ~BitFileFolder() override { std::filesystem::remove_all(folder); }
@@ -54,9 +54,10 @@ using BitFileTest = BitFileFolder;
 TEST_F(BitFileTest, TheHeaderIsParsedAndTheStreamStartsAfterItsEndLine)
 {
     const std::string bits("\xFF\xFF\xFF\xFF\x00\x0A\x01\x02", 8);
-    const std::string path = Write("a.bit", "preamble\n\x01\x0A--MORVANE_HDR_BEGIN--\n[version=\"1.2\"]\n[versionTxt=\"beta\"]"
-                                    "[build=42][info=[nested=7]]\nMORVANE_HDR_END\n" +
-                                        bits);
+    const std::string path =
+        Write("a.bit", "preamble\n\x01\x0A--MORVANE_HDR_BEGIN--\n[version=\"1.2\"]\n[versionTxt=\"beta\"]"
+                       "[build=42][info=[nested=7]]\nMORVANE_HDR_END\n" +
+                           bits);
     DDrFPGAFile file(path.c_str());
     ASSERT_EQ(file.Open().GetCode(), VI_SUCCESS);
     EXPECT_TRUE(file.HasHeader());
@@ -107,7 +108,8 @@ TEST_F(BitFileTest, FilesWithoutACompleteHeaderAreStreamFromTheirFirstByte)
 TEST_F(BitFileTest, LongHeaderLinesAreReadWhole)
 {
     const std::string value(1500, 'v');
-    DDrFPGAFile file(Write("long.bit", "MORVANE_HDR_BEGIN\n[name=\"" + value + "\"]\nMORVANE_HDR_END\n").c_str());
+    DDrFPGAFile file(
+        Write("long.bit", "MORVANE_HDR_BEGIN\n[name=\"" + value + "\"]\nMORVANE_HDR_END\n").c_str());
     ASSERT_EQ(file.Open().GetCode(), VI_SUCCESS);
     EXPECT_EQ(std::string(file.GetHeaderStringInfo("name").Data()), value);
 }
@@ -154,13 +156,15 @@ private:
 
 TEST_F(BitfileManagerTest, TheCurrentFolderComesFirstThenTheIniFolderThenTheAddedOnes)
 {
-    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path), DDrBitfileManager::NotFound);
+    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path),
+              DDrBitfileManager::NotFound);
     const std::string iniFolder = (folder / "firmware").string();
     std::filesystem::create_directories(iniFolder);
     Write("ini/MvDrv4.ini", "FPGAPATH=" + iniFolder + "\n");
     Write("firmware/JR596.bit", "x");
     // The ini file is read on the first search after a clear only.
-    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path), DDrBitfileManager::NotFound);
+    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path),
+              DDrBitfileManager::NotFound);
     DDrBitfileManager::ClearSearchPath();
     ASSERT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path), 0);
     EXPECT_EQ(std::string(path), iniFolder + "/JR596.bit");
@@ -179,7 +183,8 @@ TEST_F(BitfileManagerTest, TheCurrentFolderComesFirstThenTheIniFolderThenTheAdde
     EXPECT_EQ(std::string(path), (folder / "JR596.bit").string());
     EXPECT_EQ(DDrBitfileManager::RemoveSearchPath(folder.c_str()), DDrBitfileManager::NotFound);
     EXPECT_EQ(DDrBitfileManager::RemoveSearchPath((folder.string() + "/").c_str()), 0);
-    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path), DDrBitfileManager::NotFound);
+    EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path),
+              DDrBitfileManager::NotFound);
 
     TestDesc other{MvIface{}, MvDevType{}};
     other.BuildConfiguration("TD", 1, 0, DDrModelList::GetModel(87), nullptr, nullptr);
