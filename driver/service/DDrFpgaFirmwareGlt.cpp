@@ -3,7 +3,6 @@
 #include "HW_ListExec.h"
 #include "HW_Reg32Bit.h"
 #include "HW_RegInd32Bit.h"
-#include "MvStatusCodes.h"
 #include "TRcDescBoardA.h"
 
 namespace {
