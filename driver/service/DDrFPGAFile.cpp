@@ -3,6 +3,7 @@
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,32 +22,48 @@ DDrFPGAFile::DDrFPGAFile(const char* path)
 
 DDrFPGAFile::~DDrFPGAFile() = default;
 
-// A line of any length, without its line feed; false at the end of the file
-// with nothing read.
-bool DDrFPGAFile::ReadLine(std::string& line)
-{
-    line.clear();
-    int c = 0;
-    while ((c = m_file.fgetc()) != EOF) {
-        if (c == '\n') {
-            return true;
-        }
-        line += static_cast<char>(c);
-    }
-    return !line.empty();
-}
-
 DDrStatus DDrFPGAFile::Open()
 {
     if (!m_file.fopen(m_path.Data(), "rb")) {
         return m_file.GetLastErrorAsMorvaneError();
     }
     m_open = true;
+    // The file is read in large blocks and cut into lines here: a file
+    // without a header is read to its end for the begin line, which one
+    // call per byte would make the bulk of a load.
+    std::vector<char> chunk(LineChunkBytes);
+    uint32_t used = 0;
+    uint32_t length = 0;
+    int32_t chunkStart = 0;
     std::string line;
+    // A line of any length, without its line feed; false at the end of the
+    // file with nothing read.
+    const auto readLine = [&]() {
+        line.clear();
+        for (;;) {
+            if (used == length) {
+                chunkStart += static_cast<int32_t>(length);
+                length = m_file.fread(chunk.data(), 1, LineChunkBytes);
+                used = 0;
+                if (length == 0) {
+                    return !line.empty();
+                }
+            }
+            const char* begin = chunk.data() + used;
+            const char* end = chunk.data() + length;
+            const char* feed = std::find(begin, end, '\n');
+            line.append(begin, feed);
+            used = static_cast<uint32_t>(feed - chunk.data());
+            if (feed != end) {
+                ++used;
+                return true;
+            }
+        }
+    };
     std::string text;
     bool inHeader = false;
     bool ended = false;
-    while (!ended && ReadLine(line)) {
+    while (!ended && readLine()) {
         if (line.find(HeaderBegin) != std::string::npos) {
             inHeader = true;
         } else if (inHeader && line.find(HeaderEnd) != std::string::npos) {
@@ -57,6 +74,7 @@ DDrStatus DDrFPGAFile::Open()
     }
     if (ended) {
         ParseHeader(text);
+        m_file.fseek(chunkStart + static_cast<int32_t>(used), SEEK_SET);
     } else {
         m_file.clearerr();
         m_file.fseek(0, SEEK_SET);

@@ -48,7 +48,8 @@ public:
     bool HasHeader() const { return m_header != nullptr; }
 
 private:
-    bool ReadLine(std::string& line);
+    static constexpr uint32_t LineChunkBytes = 65536;
+
     void ParseHeader(const std::string& text);
 
     Z_String m_path;

@@ -169,7 +169,7 @@ bool Statements(const std::string& text, std::vector<std::vector<std::string>>& 
             }
         } else if (c == '(') {
             endWord();
-            word = "(";
+            word.assign(1, '(');
             inValue = true;
         } else if (c == ';') {
             endWord();

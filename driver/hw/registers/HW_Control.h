@@ -48,6 +48,7 @@ public:
     HW_Control(const HW_Control&) = delete;
     HW_Control& operator=(const HW_Control&) = delete;
 
+    HW_DeviceA& GetDevice() const { return m_device; }
     bool GetUseAttributes() const { return m_attributes != nullptr; }
     int32_t GetBoardId() const { return m_boardId; }
 

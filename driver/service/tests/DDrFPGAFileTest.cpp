@@ -114,6 +114,24 @@ TEST_F(BitFileTest, LongHeaderLinesAreReadWhole)
     EXPECT_EQ(std::string(file.GetHeaderStringInfo("name").Data()), value);
 }
 
+// The file is read in blocks of 64 KiB: a line may cross them, and the
+// header may end exactly at the end of one.
+TEST_F(BitFileTest, LinesAcrossTheReadBlocksAreWholeAndTheStreamFollowsTheEndLine)
+{
+    const std::string value(70000, 'v');
+    const std::string stream("\xFF\xFF\x0A\x00", 4);
+    // 61027 preamble characters end the end line at byte 131072.
+    for (const size_t preamble : {size_t{65520}, size_t{61027}}) {
+        const std::string header =
+            std::string(preamble, 'p') + "\nMORVANE_HDR_BEGIN\n[name=\"" + value + "\"]\nMORVANE_HDR_END\n";
+        DDrFPGAFile file(Write("blocks.bit", header + stream).c_str());
+        ASSERT_EQ(file.Open().GetCode(), VI_SUCCESS);
+        EXPECT_EQ(std::string(file.GetHeaderStringInfo("name").Data()), value);
+        EXPECT_EQ(file.GetDataStart(), static_cast<int32_t>(header.size()));
+        EXPECT_EQ(Stream(file), stream);
+    }
+}
+
 TEST_F(BitFileTest, TheDataPointerFindsAPatternInTheStream)
 {
     DDrFPGAFile file(Write("p.bit", "MORVANE_HDR_BEGIN\nMORVANE_HDR_END\nabcabdabe").c_str());
