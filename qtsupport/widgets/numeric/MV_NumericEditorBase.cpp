@@ -134,10 +134,12 @@ void MV_NumericEditorBase::TakeBackLineEdit()
     }
     disconnect(m_lineEdit, nullptr, m_comboBox, nullptr);
     disconnect(m_comboBox, nullptr, m_lineEdit, nullptr);
-    if (QCompleter* completer = m_lineEdit->completer();
+    // The combo box's completer: QLineEdit deletes a completer it owns when
+    // it lets it go, the guard deletes it otherwise.
+    if (const QPointer<QCompleter> completer = m_lineEdit->completer();
         completer != nullptr && completer->model() == m_comboBox->model()) {
         m_lineEdit->setCompleter(nullptr);
-        delete completer;
+        delete completer.data();
     }
     m_lineEdit->setFrame(m_lineEditLook.frame);
     m_lineEdit->setContextMenuPolicy(m_lineEditLook.contextMenuPolicy);
