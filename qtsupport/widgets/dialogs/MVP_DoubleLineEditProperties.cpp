@@ -15,28 +15,19 @@ MVP_DoubleLineEditProperties::MVP_DoubleLineEditProperties(MV_DoubleLineEdit& ta
     connect(m_precision, &QComboBox::activated, this, &MVP_DoubleLineEditProperties::slot_setPrecision);
 }
 
-MVP_DoubleLineEditProperties::~MVP_DoubleLineEditProperties() = default;
-
+// By group number: a label and its control, or a control alone.
 QList<QWidget*> MVP_DoubleLineEditProperties::Group(int group) const
 {
-    switch (group) {
-    case FormatControls:
-        return {m_fTypeLabel, m_numberFormat};
-    case PrecisionControls:
-        return {m_precisionLabel, m_precision};
-    case UnitControls:
-        return {m_unitLabel, m_unit};
-    case DefaultValueControls:
-        return {m_defaultValueLabel, m_defaultValue};
-    case StepControls:
-        return {m_stepsGroup};
-    case RangeControls:
-        return {m_rangesGroup};
-    case RestoreControls:
-        return {m_restore};
-    default:
-        return {};
-    }
+    const QList<QList<QWidget*>> groups = {
+        {m_fTypeLabel, m_numberFormat},
+        {m_precisionLabel, m_precision},
+        {m_unitLabel, m_unit},
+        {m_defaultValueLabel, m_defaultValue},
+        {m_stepsGroup},
+        {m_rangesGroup},
+        {m_restore},
+    };
+    return group >= 0 && group < groups.size() ? groups[group] : QList<QWidget*>();
 }
 
 void MVP_DoubleLineEditProperties::SetControlShown(int group, bool shown)
@@ -82,7 +73,7 @@ void MVP_DoubleLineEditProperties::UpdatePrecisionItems()
 
 void MVP_DoubleLineEditProperties::accept()
 {
-    Accept();
+    ApplyToTarget();
 }
 
 void MVP_DoubleLineEditProperties::slot_restoreFactoryDefaults()
@@ -92,7 +83,7 @@ void MVP_DoubleLineEditProperties::slot_restoreFactoryDefaults()
 
 void MVP_DoubleLineEditProperties::slot_help()
 {
-    Help();
+    AskForHelp();
 }
 
 void MVP_DoubleLineEditProperties::slot_setDefaultValue(double value)

@@ -34,7 +34,6 @@ public:
     // Without parent; the title is the target's object name. The factory
     // defaults (not owned) are what Restore reads; none disables it.
     MVP_DoubleLineEditProperties(MV_DoubleLineEdit& target, const Z_Property* factoryDefaults);
-    ~MVP_DoubleLineEditProperties() override;
 
     // Showing acts on the label too and fits the dialog's size again;
     // enabling acts on the control only. Other groups do nothing.

@@ -14,8 +14,6 @@ MVP_IntLineEditProperties::MVP_IntLineEditProperties(MV_IntLineEdit& target, boo
     connect(m_digits, &QComboBox::activated, this, &MVP_IntLineEditProperties::slot_setDigits);
 }
 
-MVP_IntLineEditProperties::~MVP_IntLineEditProperties() = default;
-
 void MVP_IntLineEditProperties::LoadFormatControls()
 {
     m_unit->setEnabled(m_unitEditable);
@@ -36,7 +34,7 @@ void MVP_IntLineEditProperties::SetNumberFormat(int index)
 
 void MVP_IntLineEditProperties::accept()
 {
-    Accept();
+    ApplyToTarget();
 }
 
 void MVP_IntLineEditProperties::slot_restoreFactoryDefaults()
@@ -46,7 +44,7 @@ void MVP_IntLineEditProperties::slot_restoreFactoryDefaults()
 
 void MVP_IntLineEditProperties::slot_help()
 {
-    Help();
+    AskForHelp();
 }
 
 void MVP_IntLineEditProperties::slot_setDefaultValue(int value)

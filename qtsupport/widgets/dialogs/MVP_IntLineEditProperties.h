@@ -22,7 +22,6 @@ public:
     // Without parent; the title is the target's object name. The factory
     // defaults (not owned) are what Restore reads; none disables it.
     MVP_IntLineEditProperties(MV_IntLineEdit& target, bool unitEditable, const Z_Property* factoryDefaults);
-    ~MVP_IntLineEditProperties() override;
 
 signals:
     void sig_help(const QString& help_page);

@@ -212,7 +212,7 @@ void MVP_TLineEditProperties<Dialog, Form, LineEdit>::RestoreFactoryDefaults()
 }
 
 template <typename Dialog, typename Form, typename LineEdit>
-void MVP_TLineEditProperties<Dialog, Form, LineEdit>::Help()
+void MVP_TLineEditProperties<Dialog, Form, LineEdit>::AskForHelp()
 {
     if (!helpPage.isEmpty()) {
         emit Self()->sig_help(helpPage);
@@ -220,7 +220,7 @@ void MVP_TLineEditProperties<Dialog, Form, LineEdit>::Help()
 }
 
 template <typename Dialog, typename Form, typename LineEdit>
-void MVP_TLineEditProperties<Dialog, Form, LineEdit>::Accept()
+void MVP_TLineEditProperties<Dialog, Form, LineEdit>::ApplyToTarget()
 {
     try {
         m_target->setRange(*PreviewValidator());

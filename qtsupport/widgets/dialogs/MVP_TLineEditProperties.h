@@ -48,8 +48,8 @@ protected:
     void SetUnit(const QString& unit);
     void UpdateRangeValues(int index);
     void RestoreFactoryDefaults();
-    void Help();
-    void Accept();
+    void AskForHelp();
+    void ApplyToTarget();
 
     // The format controls of the value type.
     virtual void LoadFormatControls() = 0;

@@ -113,9 +113,11 @@ bool MV_NumericLineEditBase::event(QEvent* event)
     return QLineEdit::event(event);
 }
 
+// The halves part at the integer half of the width.
 bool MV_NumericLineEditBase::OnSmallStepHalf(double x) const
 {
-    return x > width() / 2;
+    const int half = width() / 2;
+    return x > half;
 }
 
 void MV_NumericLineEditBase::mouseMoveEvent(QMouseEvent* event)

@@ -183,7 +183,10 @@ template <typename T> auto MV_TValidator<T>::Log1(T value, bool upward) const ->
         }
         decade = std::pow(10.0, std::floor(std::log10(magnitude)));
     }
-    const Step digit = std::is_integral_v<T> ? magnitude / decade : std::floor(magnitude / decade);
+    Step digit = magnitude / decade;
+    if constexpr (!std::is_integral_v<T>) {
+        digit = std::floor(digit);
+    }
     if (awayFromZero) {
         const Step target = digit < 1   ? decade
                             : digit < 2 ? 2 * decade

@@ -101,7 +101,7 @@ TEST_F(MV_X11Test, StripIsOrangeToHalfway)
     const MV_SBProgress* strip = editor.progress();
     const QImage picture = const_cast<MV_SBProgress*>(strip)->grab().toImage();
     const int inner = strip->InnerWidth();
-    EXPECT_NEAR(strip->FillWidth(), inner / 2, 1);
+    EXPECT_NEAR(strip->FillWidth(), inner / 2.0, 1.0);
     const QColor orange(255, 135, 12);
     const int middle = strip->height() / 2;
     EXPECT_EQ(picture.pixelColor(2, middle), orange);
