@@ -11,6 +11,8 @@
 
 namespace {
 
+QtTestEnvironment::ApplicationMaker applicationMaker = nullptr;
+
 class Environment : public testing::Environment
 {
 public:
@@ -19,7 +21,8 @@ public:
         static int argc = 1;
         static char name[] = "MvQtSupportTests";
         static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QCoreApplication>(argc, argv);
+        m_application = applicationMaker != nullptr ? applicationMaker(argc, argv)
+                                                    : std::make_unique<QCoreApplication>(argc, argv);
         m_folder =
             std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/MvQtSupportTest.XXXXXX"));
         ASSERT_TRUE(m_folder->isValid());
@@ -53,6 +56,11 @@ Environment* Environment::instance =
     static_cast<Environment*>(testing::AddGlobalTestEnvironment(new Environment));
 
 } // namespace
+
+void QtTestEnvironment::SetApplicationMaker(ApplicationMaker maker)
+{
+    applicationMaker = maker;
+}
 
 QString QtTestEnvironment::Folder()
 {

@@ -1,0 +1,118 @@
+#include "MV_FileChooser.h"
+
+#include "MV_Label.h"
+#include "MV_PushButton.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpressionValidator>
+
+namespace {
+
+// A grey open folder, 22 x 22 pixels.
+QIcon FolderIcon()
+{
+    QPixmap picture(22, 22);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setPen(QColor(64, 64, 64));
+    painter.setBrush(QColor(160, 160, 160));
+    painter.drawPolygon(
+        QPolygon({QPoint(2, 5), QPoint(8, 5), QPoint(10, 7), QPoint(17, 7), QPoint(17, 17), QPoint(2, 17)}));
+    painter.setBrush(QColor(200, 200, 200));
+    painter.drawPolygon(QPolygon({QPoint(5, 10), QPoint(20, 10), QPoint(17, 17), QPoint(2, 17)}));
+    return QIcon(picture);
+}
+
+} // namespace
+
+MV_FileChooser::MV_FileChooser(QWidget* parent, const QString& caption)
+    : QWidget(parent), m_caption(new MV_Label(caption, this)), m_field(new QLineEdit(this)),
+      m_browse(new MV_PushButton(FolderIcon(), QString(), this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_caption);
+    m_caption->setVisible(!caption.isEmpty());
+
+    m_field->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("[^*?\"<>||]+"))), this));
+    connect(m_field, &QLineEdit::editingFinished, this, &MV_FileChooser::slot_editingFinished);
+    layout->addWidget(m_field);
+
+    m_browse->setFocusPolicy(Qt::TabFocus);
+    m_browse->setShortcut(QKeySequence(tr("Ctrl+o")));
+    connect(m_browse, &QPushButton::clicked, this, &MV_FileChooser::slot_chooseFile);
+    layout->addWidget(m_browse);
+}
+
+QString MV_FileChooser::fileName() const
+{
+    return m_field->text();
+}
+
+QString MV_FileChooser::Text() const
+{
+    return m_caption->text();
+}
+
+QSize MV_FileChooser::minimumSizeHint() const
+{
+    return QSize(m_field->minimumSizeHint().width() + m_browse->minimumSizeHint().width(),
+                 m_field->minimumSizeHint().height());
+}
+
+void MV_FileChooser::setText(const QString& text)
+{
+    m_caption->setText(text);
+    m_caption->setVisible(!text.isEmpty());
+}
+
+void MV_FileChooser::setFileName(const QString& name)
+{
+    m_field->setText(QDir::toNativeSeparators(name));
+}
+
+void MV_FileChooser::setFilter(const QString& filter)
+{
+    m_filter = filter;
+}
+
+void MV_FileChooser::setMode(MV_FileChooser::Mode mode)
+{
+    m_mode = mode;
+}
+
+void MV_FileChooser::slot_editingFinished()
+{
+    emit sig_filenameChanged(QDir::toNativeSeparators(m_field->text()));
+}
+
+void MV_FileChooser::slot_chooseFile()
+{
+    QString chosen;
+    switch (m_mode) {
+    case File:
+        chosen = QFileDialog::getOpenFileName(this, tr("Select a file to open"), m_field->text(), m_filter);
+        break;
+    case Directory:
+        chosen = QFileDialog::getExistingDirectory(this, tr("Select a folder"), m_field->text(),
+                                                   QFileDialog::ShowDirsOnly);
+        break;
+    case SaveAs:
+        chosen = QFileDialog::getSaveFileName(this, tr("Select a file to save"), m_field->text(), m_filter);
+        break;
+    }
+    m_browse->setDown(false);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    m_field->setText(QDir::toNativeSeparators(chosen));
+    m_field->selectAll();
+    m_field->setFocus(Qt::OtherFocusReason);
+    slot_editingFinished();
+}

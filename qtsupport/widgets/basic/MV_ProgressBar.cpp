@@ -1,0 +1,42 @@
+#include "MV_ProgressBar.h"
+
+#include <QPalette>
+
+MV_ProgressBar::MV_ProgressBar(QWidget* parent) : QProgressBar(parent)
+{
+    SetChunksColor(QColor(78, 84, 86));
+}
+
+void MV_ProgressBar::SetBusyMode(bool busy)
+{
+    m_busyMode = busy;
+}
+
+void MV_ProgressBar::BusyStep()
+{
+    if (!m_busyMode) {
+        setValue(value() + 1);
+    } else if (!invertedAppearance()) {
+        if (value() == maximum()) {
+            setInvertedAppearance(true);
+        } else {
+            setValue(value() + 1);
+        }
+    } else if (value() == minimum()) {
+        setInvertedAppearance(false);
+    } else {
+        setValue(value() - 1);
+    }
+}
+
+QColor MV_ProgressBar::ChunksColor() const
+{
+    return palette().color(QPalette::Active, QPalette::Highlight);
+}
+
+void MV_ProgressBar::SetChunksColor(const QColor& color)
+{
+    QPalette colors = palette();
+    colors.setBrush(QPalette::Highlight, QBrush(color));
+    setPalette(colors);
+}

@@ -1,0 +1,108 @@
+#include "MV_DoubleValidator.h"
+
+#include "MV_NumberText.h"
+
+#include <QLocale>
+
+namespace {
+
+bool IsPrefixLetter(QChar character)
+{
+    return QStringLiteral("fpnu\u00B5mkMGT").contains(character);
+}
+
+} // namespace
+
+MV_DoubleValidator::MV_DoubleValidator(QObject* parent)
+    : QDoubleValidator(parent), MV_TValidator<double>(QStringLiteral("log1"))
+{
+    SetUp();
+}
+
+MV_DoubleValidator::MV_DoubleValidator(const QList<MV_DoubleRange>& ranges, const Z_Property* tree,
+                                       QObject* parent)
+    : QDoubleValidator(parent), MV_TValidator<double>(QStringLiteral("log1"))
+{
+    SetUp();
+    SetRanges(ranges);
+    ReadProperty(tree);
+}
+
+MV_DoubleValidator::MV_DoubleValidator(const MV_DoubleValidator& other)
+    : QDoubleValidator(other.parent()), MV_TValidator<double>(other.StepType(true))
+{
+    SetUp();
+    *this = other;
+}
+
+MV_DoubleValidator& MV_DoubleValidator::operator=(const MV_DoubleValidator& other)
+{
+    if (this != &other) {
+        AssignSettings(other);
+    }
+    return *this;
+}
+
+MV_DoubleValidator::~MV_DoubleValidator() = default;
+
+// Group separators are refused: '1,000 V' would read as 1.
+void MV_DoubleValidator::SetUp()
+{
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::RejectGroupSeparator);
+    setLocale(numbers);
+    SetRanges(Ranges());
+}
+
+// Only the number before the first blank is judged; a value out of range is
+// accepted here and clamped when the field takes it.
+QValidator::State MV_DoubleValidator::validate(QString& input, int& position) const
+{
+    const qsizetype blank = input.indexOf(QLatin1Char(' '));
+    QString number = blank >= 0 ? input.left(blank) : input;
+    int numberPosition = position;
+    State state = QDoubleValidator::validate(number, numberPosition);
+    if (state != Invalid) {
+        if (blank < 0 && !Unit().isEmpty()) {
+            input += QLatin1Char(' ') + Unit();
+        } else if (position == 0) {
+            input = QLatin1Char(' ') + Unit();
+        }
+        return state == Intermediate ? Acceptable : state;
+    }
+    if (position == 0 || position > number.size() || !IsPrefixLetter(number[position - 1])) {
+        return Invalid;
+    }
+    const double value = MV_ParseNumber(number);
+    QString plain = QString::number(value, 'g', 6);
+    int end = static_cast<int>(plain.size());
+    state = QDoubleValidator::validate(plain, end);
+    if (state != Invalid) {
+        input = FormatValue(value);
+        const qsizetype newBlank = input.indexOf(QLatin1Char(' '));
+        position = static_cast<int>(newBlank >= 0 ? newBlank : input.size());
+    }
+    return state;
+}
+
+void MV_DoubleValidator::fixup(QString& input) const
+{
+    double value = MV_ParseNumber(input);
+    Clamp(value);
+    input = FormatValue(value);
+}
+
+void MV_DoubleValidator::setRange(double bottom, double top, int step)
+{
+    SetRanges({MV_DoubleRange(bottom, top, step)});
+}
+
+void MV_DoubleValidator::SetBaseRange(double bottom, double top)
+{
+    QDoubleValidator::setRange(bottom, top, Decimals);
+}
+
+void MV_DoubleValidator::RangesReplaced()
+{
+    emit changed();
+}

@@ -1,0 +1,118 @@
+#include "MV_IntValidator.h"
+
+#include "MV_NumberText.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+// What may stand before the unit: a number with an optional point and an
+// optional blank and prefix.
+const QString numberPattern = QStringLiteral("^([+-]{0,1}\\d{0,}['.']{0,1}\\d{0,}){1}( k| M| G| T){0,1}");
+
+// The characters typed behind a number that move behind a blank.
+bool IsPrefixKey(QChar character)
+{
+    static const QRegularExpression prefix(QStringLiteral("^['k'|'M'|'G'|'T']{1}$"));
+    return prefix.match(QString(character)).hasMatch();
+}
+
+} // namespace
+
+MV_IntValidator::MV_IntValidator(QObject* parent)
+    : QIntValidator(parent), MV_TValidator<int>(QStringLiteral("log1"))
+{
+    SetUp();
+}
+
+MV_IntValidator::MV_IntValidator(const QList<MV_IntRange>& ranges, const Z_Property* tree, QObject* parent)
+    : QIntValidator(parent), MV_TValidator<int>(QStringLiteral("log2"))
+{
+    SetUp();
+    SetRanges(ranges);
+    ReadProperty(tree);
+}
+
+MV_IntValidator::MV_IntValidator(const MV_IntValidator& other)
+    : QIntValidator(other.parent()), MV_TValidator<int>(other.StepType(true))
+{
+    SetUp();
+    *this = other;
+}
+
+MV_IntValidator& MV_IntValidator::operator=(const MV_IntValidator& other)
+{
+    if (this != &other) {
+        AssignSettings(other);
+    }
+    return *this;
+}
+
+MV_IntValidator::~MV_IntValidator() = default;
+
+// Group separators are refused: '1,000 V' would read as 1.
+void MV_IntValidator::SetUp()
+{
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::RejectGroupSeparator);
+    setLocale(numbers);
+    SetRanges(Ranges());
+}
+
+// The input keeps its form (prefix and unit); only its number is judged
+// against the base range. The unit is taken literally, whatever characters
+// it holds.
+QValidator::State MV_IntValidator::validate(QString& input, int& position) const
+{
+    QString pattern = numberPattern;
+    if (!Unit().isEmpty()) {
+        const QString unitPattern = QStringLiteral("\\s{0,1}") + QRegularExpression::escape(Unit());
+        pattern += unitPattern;
+        if (!QRegularExpression(unitPattern).match(input).hasMatch()) {
+            input += QLatin1Char(' ') + Unit();
+        }
+    }
+    const QRegularExpression whole(pattern + QLatin1Char('$'));
+    if (!whole.match(input).hasMatch()) {
+        if (position < 2 || position > input.size() || !IsPrefixKey(input[position - 1])) {
+            return Invalid;
+        }
+        const QChar prefix = input[position - 1];
+        if (position < input.size()) {
+            input[position] = prefix;
+        } else {
+            input.append(prefix);
+        }
+        input[position - 1] = QLatin1Char(' ');
+        --position;
+        if (!whole.match(input).hasMatch()) {
+            return Invalid;
+        }
+    }
+    QString number = QString::number(MV_StringToInt(input));
+    int end = static_cast<int>(number.size());
+    return QIntValidator::validate(number, end);
+}
+
+void MV_IntValidator::fixup(QString& input) const
+{
+    int value = MV_StringToInt(input);
+    Clamp(value);
+    input = FormatValue(value);
+}
+
+void MV_IntValidator::setRange(int bottom, int top)
+{
+    SetRanges({MV_IntRange(bottom, top, 0)});
+}
+
+void MV_IntValidator::SetBaseRange(int bottom, int top)
+{
+    QIntValidator::setRange(bottom, top);
+}
+
+void MV_IntValidator::RangesReplaced()
+{
+    emit changed();
+}

@@ -1,0 +1,178 @@
+#include "MV_NumericEditor.h"
+
+#include "MV_ComboBox.h"
+#include "MV_DoubleLineEdit.h"
+#include "MV_IntLineEdit.h"
+#include "MV_NumberText.h"
+#include "MV_SBProgress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+// A number as the field holds it; integers are held to the 32-bit range.
+template <typename Value, typename Number> Value Held(Number number)
+{
+    if constexpr (std::is_integral_v<Value>) {
+        return static_cast<Value>(
+            std::clamp<Number>(number, std::numeric_limits<Value>::min(), std::numeric_limits<Value>::max()));
+    } else {
+        return static_cast<Value>(number);
+    }
+}
+
+template <typename Value> Value ListValue(const QString& text)
+{
+    if constexpr (std::is_integral_v<Value>) {
+        return Held<Value>(text.toLongLong(nullptr, 10));
+    } else {
+        return text.toDouble();
+    }
+}
+
+} // namespace
+
+template <typename T>
+MV_NumericEditor<T>::MV_NumericEditor(QWidget* parent, WidgetType type) : MV_NumericEditorBase(parent, type)
+{}
+
+template <typename T> MV_NumericEditor<T>::~MV_NumericEditor() = default;
+
+template <typename T> bool MV_NumericEditor<T>::setWidgetType(WidgetType type)
+{
+    if (type < LineEdit || type > SpinBox || type == widgetType()) {
+        return false;
+    }
+    StoreWidgetType(type);
+    BuildControls();
+    if (T* field = lineEdit(); field != nullptr) {
+        SetLineEdit(field);
+        field->show();
+    }
+    return true;
+}
+
+template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& values)
+{
+    MV_ComboBox* combo = comboBox();
+    T* field = lineEdit();
+    if (combo == nullptr || field == nullptr) {
+        return;
+    }
+    combo->SetValidationMode(false);
+    disconnect(m_valueListConnection);
+    const QString shown = field->text();
+    combo->clear();
+    bool current = false;
+    for (const QString& text : values) {
+        const auto* validator = field->Validator();
+        const QString item = validator != nullptr ? validator->FormatValue(ListValue<ValueType>(text)) : text;
+        combo->addItem(item);
+        if (item == shown) {
+            combo->setCurrentIndex(combo->count() - 1);
+            current = true;
+        }
+    }
+    // Qt makes the first item current; a value that is none of them stays
+    // and is shown.
+    if (!current) {
+        combo->setCurrentIndex(-1);
+        field->setValue(field->Value(), false);
+    }
+    combo->SetValidationMode(true);
+    m_valueListConnection = connect(combo, &QComboBox::currentIndexChanged, field, [combo, field](int index) {
+        if (index >= 0) {
+            field->slot_setAndValidateTextValue(combo->itemText(index));
+        }
+    });
+}
+
+template <typename T> void MV_NumericEditor<T>::SetToolTipEnabled(bool on)
+{
+    StoreToolTipEnabled(on);
+    if (T* field = lineEdit(); field != nullptr) {
+        field->toolTipEnabled = on;
+    }
+}
+
+template <typename T> QString MV_NumericEditor<T>::StepToolTip(const QString& buttonName) const
+{
+    const T* field = lineEdit();
+    const auto* validator = field != nullptr ? field->Validator() : nullptr;
+    if (validator == nullptr) {
+        return QString();
+    }
+    struct Direction
+    {
+        const char* name;
+        bool upward;
+        bool big;
+    };
+    static constexpr Direction directions[] = {{"m_smallStepUp", true, false},
+                                               {"m_smallStepDown", false, false},
+                                               {"m_bigStepUp", true, true},
+                                               {"m_bigStepDown", false, true}};
+    for (const Direction& direction : directions) {
+        if (widgetType() == SpinBox && buttonName == QLatin1String(direction.name)) {
+            return validator->FormatValue(
+                Held<ValueType>(validator->StepSize(field->Value(), direction.upward, direction.big)));
+        }
+    }
+    return validator->FormatValue(0);
+}
+
+template <typename T> Qt::Alignment MV_NumericEditor<T>::alignment() const
+{
+    return lineEdit() != nullptr ? lineEdit()->alignment() : Qt::Alignment();
+}
+
+template <typename T> void MV_NumericEditor<T>::setAlignment(Qt::Alignment alignment)
+{
+    if (T* field = lineEdit(); field != nullptr) {
+        field->setAlignment(alignment);
+    }
+}
+
+// Worked in reals: the whole 32-bit range does not fit an int difference.
+template <typename T> void MV_NumericEditor<T>::slot_updateProgressBar()
+{
+    MV_SBProgress* strip = progress();
+    if (strip == nullptr) {
+        return;
+    }
+    const auto* range = lineEdit() != nullptr ? lineEdit()->CurrentRange() : nullptr;
+    if (range == nullptr) {
+        strip->SetPerValue(0.0);
+        return;
+    }
+    const double value = lineEdit()->Value();
+    const double minimum = range->Minimum();
+    const double maximum = range->Maximum();
+    strip->SetPerValue(value <= minimum   ? 0.0
+                       : value >= maximum ? 1.0
+                                          : (value - minimum) / (maximum - minimum));
+}
+
+template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction, bool final)
+{
+    T* field = lineEdit();
+    const auto* range = field != nullptr ? field->CurrentRange() : nullptr;
+    if (range == nullptr) {
+        return;
+    }
+    const double minimum = range->Minimum();
+    const double maximum = range->Maximum();
+    double position = minimum + (maximum - minimum) * std::clamp(fraction, 0.0, 1.0);
+    if constexpr (std::is_integral_v<ValueType>) {
+        position = std::trunc(position);
+    }
+    const QString shown = field->Validator()->FormatValue(static_cast<ValueType>(position));
+    const ValueType value = std::is_integral_v<ValueType> ? MV_StringToInt(shown) : MV_ParseNumber(shown);
+    field->setValue(value, final);
+}
+
+template class MV_NumericEditor<MV_IntLineEdit>;
+template class MV_NumericEditor<MV_DoubleLineEdit>;

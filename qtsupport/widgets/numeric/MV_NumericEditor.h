@@ -1,0 +1,46 @@
+#pragma once
+
+#include "MV_NumericEditorBase.h"
+
+#include <QList>
+#include <QMetaObject>
+
+class Z_Property;
+
+// The numeric editor around a line edit of type T (MV_IntLineEdit or
+// MV_DoubleLineEdit): the line edit is a child of the editor (of its combo
+// box in that form) and stays through every change of form.
+template <typename T> class MV_NumericEditor : public MV_NumericEditorBase
+{
+public:
+    using ValueType = typename T::ValueType;
+    using Range = typename T::Range;
+
+    ~MV_NumericEditor() override;
+
+    T* lineEdit() const { return static_cast<T*>(LineEditBase()); }
+
+    bool setWidgetType(WidgetType type) override;
+    // The combo box's items: each text read as a number and written as the
+    // field writes it. The item that shows the field's text becomes current;
+    // with none, no item is current and the field shows its value. Picking
+    // an item sets the value and confirms it with Enter.
+    void SetValueList(const QStringList& values) override;
+    void SetToolTipEnabled(bool on) override;
+    QString StepToolTip(const QString& buttonName) const override;
+    Qt::Alignment alignment() const override;
+    void setAlignment(Qt::Alignment alignment) override;
+
+protected:
+    MV_NumericEditor(QWidget* parent, WidgetType type);
+
+    // The fraction of the value's sub-range, for the strip (nothing before
+    // a sub-range is known).
+    void slot_updateProgressBar() override;
+    // The value at a fraction of its sub-range, as the field can show it;
+    // announced only when the drag ends.
+    void slot_setPerValue(double fraction, bool final) override;
+
+private:
+    QMetaObject::Connection m_valueListConnection;
+};

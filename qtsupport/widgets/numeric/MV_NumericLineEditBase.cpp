@@ -1,0 +1,201 @@
+#include "MV_NumericLineEditBase.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace {
+
+// An I-beam with an up-and-down arrow, black outlined in white on a
+// transparent 32 x 32 picture, the hot spot in the middle: a thin arrow at
+// the right for small steps, a thick one at the left for big steps.
+QCursor StepCursor(bool big)
+{
+    constexpr int size = 32;
+    const int arrow = big ? 6 : 25;
+    const int arrowWidth = big ? 3 : 1;
+    QPixmap picture(size, size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    for (const bool outline : {true, false}) {
+        const QColor color = outline ? Qt::white : Qt::black;
+        const int widen = outline ? 2 : 0;
+        painter.setPen(QPen(color, 1 + widen, Qt::SolidLine, Qt::SquareCap));
+        painter.drawLine(13, 6, 19, 6);
+        painter.drawLine(16, 6, 16, 25);
+        painter.drawLine(13, 25, 19, 25);
+        painter.setPen(QPen(color, arrowWidth + widen, Qt::SolidLine, Qt::SquareCap));
+        painter.drawLine(arrow, 5, arrow, 26);
+        painter.drawPolyline(QPolygon({QPoint(arrow - 3, 8), QPoint(arrow, 5), QPoint(arrow + 3, 8)}));
+        painter.drawPolyline(QPolygon({QPoint(arrow - 3, 23), QPoint(arrow, 26), QPoint(arrow + 3, 23)}));
+    }
+    painter.end();
+    return QCursor(picture, size / 2, size / 2);
+}
+
+} // namespace
+
+MV_NumericLineEditBase::MV_NumericLineEditBase(QWidget* parent)
+    : QLineEdit(parent), m_smallStepCursor(StepCursor(false)), m_bigStepCursor(StepCursor(true))
+{
+    setAlignment(Qt::AlignHCenter);
+}
+
+MV_NumericLineEditBase::~MV_NumericLineEditBase() = default;
+
+int MV_NumericLineEditBase::CursorBeforeUnit()
+{
+    const int blank = static_cast<int>(text().indexOf(QLatin1Char(' ')));
+    if (blank >= 0 && blank < cursorPosition()) {
+        setCursorPosition(blank);
+    }
+    return blank;
+}
+
+// The selection is taken before the cursor moves, which would clear it, so
+// a selection that runs into the unit is cut at the blank whichever way it
+// was made.
+void MV_NumericLineEditBase::ClipSelection()
+{
+    const int start = selectionStart();
+    const int length = static_cast<int>(selectedText().size());
+    CursorBeforeUnit();
+    if (length > 0) {
+        setSelection(start, length);
+    }
+}
+
+void MV_NumericLineEditBase::setText(const QString& text)
+{
+    QLineEdit::setText(text);
+    CursorBeforeUnit();
+}
+
+void MV_NumericLineEditBase::setSelection(int start, int length)
+{
+    const int blank = static_cast<int>(text().indexOf(QLatin1Char(' ')));
+    if (blank >= 0 && start >= blank) {
+        return;
+    }
+    if (blank >= 0 && start + length > blank) {
+        length = blank - start;
+    }
+    QLineEdit::setSelection(start, length);
+}
+
+void MV_NumericLineEditBase::selectAll()
+{
+    QLineEdit::selectAll();
+    const int blank = static_cast<int>(text().indexOf(QLatin1Char(' ')));
+    if (blank >= 0) {
+        setSelection(0, blank);
+    }
+}
+
+void MV_NumericLineEditBase::slot_showProperties()
+{
+    emit sig_showProperties();
+}
+
+bool MV_NumericLineEditBase::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTipEnabled) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToolTipText(), this);
+    }
+    return QLineEdit::event(event);
+}
+
+// The halves part at the integer half of the width.
+bool MV_NumericLineEditBase::OnSmallStepHalf(double x) const
+{
+    const int half = width() / 2;
+    return x > half;
+}
+
+void MV_NumericLineEditBase::mouseMoveEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseMoveEvent(event);
+    setCursor(OnSmallStepHalf(event->position().x()) ? m_smallStepCursor : m_bigStepCursor);
+}
+
+void MV_NumericLineEditBase::mousePressEvent(QMouseEvent* event)
+{
+    QLineEdit::mousePressEvent(event);
+    ClipSelection();
+}
+
+void MV_NumericLineEditBase::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLineEdit::mouseReleaseEvent(event);
+    ClipSelection();
+}
+
+// Vertical wheels turn y, horizontal ones x; an event without either (the
+// start and end of a scroll on a touch pad) steps nothing.
+void MV_NumericLineEditBase::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();
+    if (delta == 0) {
+        return;
+    }
+    if (OnSmallStepHalf(event->position().x())) {
+        delta > 0 ? slot_smallStepUp() : slot_smallStepDown();
+    } else {
+        delta > 0 ? slot_bigStepUp() : slot_bigStepDown();
+    }
+}
+
+void MV_NumericLineEditBase::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (key == Qt::Key_Space) {
+        event->accept();
+        return;
+    }
+    // Taken before the line edit sees them: on X11 it binds Ctrl+D to
+    // deleting the character right of the cursor, which would edit the value
+    // (and make the edited value the previous one) first.
+    if (modifiers == Qt::ControlModifier && (key == Qt::Key_D || key == Qt::Key_P)) {
+        event->accept();
+        key == Qt::Key_D ? slot_defaultValue() : slot_previousValue();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+    const bool big = modifiers == Qt::ShiftModifier;
+    switch (key) {
+    case Qt::Key_Right:
+        CursorBeforeUnit();
+        break;
+    case Qt::Key_Up:
+        event->accept();
+        big ? slot_bigStepUp() : slot_smallStepUp();
+        break;
+    case Qt::Key_Down:
+        event->accept();
+        big ? slot_bigStepDown() : slot_smallStepDown();
+        break;
+    default:
+        break;
+    }
+}
+
+void MV_NumericLineEditBase::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    if (propertiesEnabled) {
+        menu->addSeparator();
+        menu->addAction(tr("Properties..."), this, &MV_NumericLineEditBase::slot_showProperties);
+    }
+    menu->exec(event->globalPos());
+}

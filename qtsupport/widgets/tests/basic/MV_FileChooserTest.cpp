@@ -1,0 +1,132 @@
+#include "MV_FileChooser.h"
+
+#include "MV_Label.h"
+#include "MV_PushButton.h"
+#include "ModalAnswer.h"
+#include "QtPrinters.h"
+#include "TestFolder.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QValidator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Chooses a path in the file dialog that the next browse opens.
+void AnswerPath(const QString& path)
+{
+    ModalAnswer::Next([path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+}
+
+void Cancel()
+{
+    ModalAnswer::Next([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+}
+
+MV_Label* Caption(const MV_FileChooser& chooser)
+{
+    return chooser.findChild<MV_Label*>();
+}
+
+} // namespace
+
+TEST(MV_FileChooserTest, CaptionShowsOnlyWithText)
+{
+    MV_FileChooser chooser(nullptr, QString());
+    chooser.show();
+    EXPECT_FALSE(Caption(chooser)->isVisible());
+    chooser.setText(QStringLiteral("Folder"));
+    EXPECT_TRUE(Caption(chooser)->isVisible());
+    EXPECT_EQ(chooser.property("text").toString(), QStringLiteral("Folder"));
+    chooser.setText(QString());
+    EXPECT_FALSE(Caption(chooser)->isVisible());
+
+    EXPECT_EQ(chooser.GetMode(), MV_FileChooser::File);
+    EXPECT_EQ(chooser.Filter(), QStringLiteral("*.*"));
+    EXPECT_TRUE(chooser.setProperty("mode", MV_FileChooser::SaveAs));
+    EXPECT_EQ(chooser.GetMode(), MV_FileChooser::SaveAs);
+    EXPECT_EQ(chooser.BrowseButton()->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(chooser.BrowseButton()->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(chooser.minimumSizeHint().width(),
+              chooser.Field()->minimumSizeHint().width() + chooser.BrowseButton()->minimumSizeHint().width());
+}
+
+TEST(MV_FileChooserTest, FieldRefusesCharactersNoFileNameHolds)
+{
+    MV_FileChooser chooser;
+    const QValidator* validator = chooser.Field()->validator();
+    ASSERT_NE(validator, nullptr);
+    for (const char* refused : {"a*b", "a?b", "a\"b", "a<b", "a>b", "a|b"}) {
+        QString text = QString::fromLatin1(refused);
+        int position = 2;
+        EXPECT_EQ(validator->validate(text, position), QValidator::Invalid) << refused;
+    }
+    QString accepted = QStringLiteral("C:\\data\\run.h5");
+    int position = 0;
+    EXPECT_EQ(validator->validate(accepted, position), QValidator::Acceptable);
+}
+
+TEST(MV_FileChooserTest, NamesAreAnnouncedWhenEditingEnds)
+{
+    MV_FileChooser chooser;
+    QSignalSpy names(&chooser, &MV_FileChooser::sig_filenameChanged);
+    chooser.setFileName(QStringLiteral("/data/run.h5"));
+    EXPECT_EQ(chooser.fileName(), QStringLiteral("/data/run.h5"));
+    EXPECT_EQ(names.size(), 0);
+
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    chooser.Field()->setFocus();
+    QTest::keyClicks(chooser.Field(), QStringLiteral("x"));
+    QTest::keyClick(chooser.Field(), Qt::Key_Return);
+    ASSERT_GE(names.size(), 1);
+    EXPECT_EQ(names.last().first().toString(), QStringLiteral("/data/run.h5x"));
+}
+
+// Cancelling changes nothing; a chosen file is shown, selected and focused
+// and announced.
+TEST(MV_FileChooserTest, BrowsingChoosesAFile)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("run.h5"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    MV_FileChooser chooser;
+    chooser.setFileName(folder.Path());
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    // The field loses no focus to the dialog, which would end its editing.
+    chooser.BrowseButton()->setFocus();
+    QSignalSpy names(&chooser, &MV_FileChooser::sig_filenameChanged);
+
+    Cancel();
+    chooser.BrowseButton()->click();
+    EXPECT_EQ(names.size(), 0);
+    EXPECT_EQ(chooser.fileName(), folder.Path());
+
+    AnswerPath(path);
+    chooser.BrowseButton()->click();
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names.first().first().toString(), QDir::toNativeSeparators(path));
+    EXPECT_EQ(chooser.fileName(), QDir::toNativeSeparators(path));
+    EXPECT_EQ(chooser.Field()->selectedText(), chooser.fileName());
+    EXPECT_FALSE(chooser.BrowseButton()->isDown());
+    EXPECT_EQ(chooser.focusWidget(), chooser.Field());
+
+    chooser.setMode(MV_FileChooser::Directory);
+    AnswerPath(folder.Path());
+    chooser.BrowseButton()->click();
+    EXPECT_EQ(chooser.fileName(), QDir::toNativeSeparators(folder.Path()));
+}

@@ -1,0 +1,242 @@
+#include "MVP_IntLineEditProperties.h"
+
+#include "MV_IntEditor.h"
+#include "ModalAnswer.h"
+#include "QtPrinters.h"
+#include "Z_Property.h"
+
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The settings of a validator that a dialog may change.
+struct Settings
+{
+    QString unit;
+    int format;
+    int digits;
+    QString smallType;
+    QString bigType;
+    int bigDefault;
+    int bigFactor;
+    int defaultValue;
+
+    bool operator==(const Settings& other) const = default;
+};
+
+Settings SettingsOf(const MV_IntLineEdit& field)
+{
+    const MV_IntValidator& validator = *field.Validator();
+    return {validator.Unit(),           validator.NumberFormat(), validator.Digits(),
+            validator.StepType(false),  validator.StepType(true), validator.StepDefault(true),
+            validator.StepFactor(true), field.DefaultValue()};
+}
+
+} // namespace
+
+// A target field 'Offset' over three sub-ranges in volts.
+class MVP_IntLineEditPropertiesTest : public testing::Test
+{
+protected:
+    MVP_IntLineEditPropertiesTest()
+        : target({MV_IntRange(-100, 0, 5), MV_IntRange(0, 100, 1), MV_IntRange(100, 1000, 10)}, 42, nullptr)
+    {
+        target.setObjectName(QStringLiteral("Offset"));
+        target.Validator()->SetUnit(QStringLiteral("V"));
+        target.Validator()->SetNumberFormat(1);
+        target.SetDefaultValue(7);
+        target.setValue(42, false);
+    }
+
+    MV_IntLineEdit target;
+};
+
+TEST_F(MVP_IntLineEditPropertiesTest, PreviewIsACopyOfTheTarget)
+{
+    MVP_IntLineEditProperties dialog(target, true, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Offset"));
+    EXPECT_TRUE(dialog.isSizeGripEnabled());
+    MV_IntLineEdit* preview = dialog.m_edit->lineEdit();
+    EXPECT_EQ(preview->Value(), 42);
+    EXPECT_EQ(preview->DefaultValue(), 7);
+    EXPECT_NE(preview->Validator(), target.Validator());
+    EXPECT_EQ(preview->Validator()->Ranges(), target.Validator()->Ranges());
+    EXPECT_EQ(preview->text(), QStringLiteral("42 V"));
+    EXPECT_TRUE(dialog.m_edit->ToolTipEnabled());
+
+    // The default value lives in the base range, in the same unit; the
+    // step editors write prefixes.
+    const MV_IntValidator* defaults = dialog.m_defaultValue->lineEdit()->Validator();
+    EXPECT_EQ(defaults->bottom(), -100);
+    EXPECT_EQ(defaults->top(), 1000);
+    EXPECT_EQ(dialog.m_defaultValue->lineEdit()->text(), QStringLiteral("7 V"));
+    EXPECT_EQ(dialog.m_bDefault->lineEdit()->Validator()->Unit(), QStringLiteral("V"));
+    EXPECT_EQ(dialog.m_bFactor->lineEdit()->Validator()->NumberFormat(), 1);
+    EXPECT_EQ(dialog.m_bType->currentText(), QStringLiteral("log1"));
+    EXPECT_EQ(dialog.m_sType->currentText(), QStringLiteral("lin1"));
+    EXPECT_EQ(dialog.m_numberFormat->currentIndex(), 1);
+    EXPECT_TRUE(dialog.m_digits->isEnabled());
+    EXPECT_EQ(dialog.m_digits->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(dialog.m_unit->text(), QStringLiteral("V"));
+
+    // Three sub-ranges to choose from; the first is shown.
+    EXPECT_TRUE(dialog.m_count->isEnabled());
+    EXPECT_EQ(dialog.m_count->count(), 3);
+    EXPECT_EQ(dialog.m_min->text(), QStringLiteral("-100 V"));
+    dialog.m_count->setCurrentIndex(1);
+    emit dialog.m_count->activated(1);
+    EXPECT_EQ(dialog.m_min->text(), QStringLiteral("0 V"));
+    EXPECT_EQ(dialog.m_max->text(), QStringLiteral("100 V"));
+    EXPECT_EQ(dialog.m_step->text(), QStringLiteral("1 V"));
+
+    // No button is a default button, so Enter in a field presses none.
+    for (QPushButton* button : {dialog.m_help, dialog.m_restore, dialog.m_cancel, dialog.m_ok}) {
+        EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+    }
+    dialog.show();
+    QTest::keyClick(dialog.m_unit, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(MVP_IntLineEditPropertiesTest, OneSubRangeLeavesTheChooserDisabled)
+{
+    MV_IntLineEdit single({MV_IntRange(0, 10, 1)}, 5, nullptr);
+    MVP_IntLineEditProperties dialog(single, false, nullptr);
+    EXPECT_FALSE(dialog.m_count->isEnabled());
+    EXPECT_EQ(dialog.m_count->count(), 1);
+    EXPECT_EQ(dialog.m_count->itemText(0), QStringLiteral("1"));
+    EXPECT_FALSE(dialog.m_unit->isEnabled());
+    EXPECT_FALSE(dialog.m_digits->isEnabled());
+    dialog.SetRangesTitle(QStringLiteral("Full scale"));
+    EXPECT_EQ(dialog.m_rangesGroup->title(), QStringLiteral("Full scale"));
+}
+
+TEST_F(MVP_IntLineEditPropertiesTest, AcceptAppliesTheCopy)
+{
+    MVP_IntLineEditProperties dialog(target, true, nullptr);
+    dialog.m_unit->setText(QStringLiteral("mV"));
+    dialog.m_bType->setCurrentIndex(3);
+    emit dialog.m_bType->activated(3);
+    dialog.m_defaultValue->lineEdit()->setValue(9, true);
+    dialog.m_digits->setCurrentIndex(2);
+    emit dialog.m_digits->activated(2);
+    EXPECT_EQ(target.Validator()->Unit(), QStringLiteral("V"));
+    dialog.m_ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(target.Validator()->Unit(), QStringLiteral("mV"));
+    EXPECT_EQ(target.Validator()->StepType(true), QStringLiteral("log2"));
+    EXPECT_EQ(target.Validator()->Digits(), 5);
+    EXPECT_EQ(target.DefaultValue(), 9);
+    EXPECT_EQ(target.Value(), 42);
+    EXPECT_EQ(target.text(), QStringLiteral("42 mV"));
+}
+
+// Cancel leaves the target as it was, also after a restore.
+TEST_F(MVP_IntLineEditPropertiesTest, CancelLeavesTheTarget)
+{
+    const Settings before = SettingsOf(target);
+    const std::unique_ptr<Z_Property> factory = Z_Property::FromText(
+        "[factory=[numberFormat=0][unit='A'][defaultValue=3][steps=[smallStepType='log1']]]");
+    MVP_IntLineEditProperties dialog(target, true, factory.get());
+    dialog.m_unit->setText(QStringLiteral("Hz"));
+    dialog.m_sType->setCurrentIndex(1);
+    emit dialog.m_sType->activated(1);
+    dialog.m_restore->click();
+    EXPECT_EQ(dialog.m_unit->text(), QStringLiteral("A"));
+    EXPECT_EQ(dialog.m_sType->currentText(), QStringLiteral("log1"));
+    EXPECT_EQ(dialog.m_defaultValue->lineEdit()->Value(), 3);
+    EXPECT_EQ(dialog.m_edit->lineEdit()->DefaultValue(), 3);
+    dialog.m_cancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(SettingsOf(target), before);
+    EXPECT_EQ(target.text(), QStringLiteral("42 V"));
+}
+
+// A factory tree with a text where a number belongs is reported, and the
+// preview keeps what it had.
+TEST_F(MVP_IntLineEditPropertiesTest, RestoreReportsAWrongTreeAndChangesNothing)
+{
+    const std::unique_ptr<Z_Property> factory =
+        Z_Property::FromText("[factory=[numberFormat=0][unit='A'][steps=[bigStepFactor='ten']]]");
+    MVP_IntLineEditProperties dialog(target, true, factory.get());
+    const Settings before = SettingsOf(*dialog.m_edit->lineEdit());
+    QString report;
+    ModalAnswer::Next([&report](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        report = box->text();
+        box->accept();
+    });
+    dialog.slot_restoreFactoryDefaults();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("ERR_ID = 0x800A1202\n"))) << report.toStdString();
+    EXPECT_EQ(SettingsOf(*dialog.m_edit->lineEdit()), before);
+    EXPECT_EQ(dialog.m_unit->text(), QStringLiteral("V"));
+
+    MVP_IntLineEditProperties without(target, true, nullptr);
+    without.slot_restoreFactoryDefaults();
+    EXPECT_EQ(SettingsOf(*without.m_edit->lineEdit()), SettingsOf(target));
+}
+
+// Prefixes need a unit that is not a percentage.
+TEST_F(MVP_IntLineEditPropertiesTest, EngineerNeedsAUnit)
+{
+    MVP_IntLineEditProperties dialog(target, true, nullptr);
+    EXPECT_TRUE(dialog.m_numberFormat->IsItemEnabled(1));
+    dialog.m_unit->setText(QStringLiteral("%"));
+    EXPECT_EQ(dialog.m_numberFormat->currentIndex(), 0);
+    EXPECT_FALSE(dialog.m_numberFormat->IsItemEnabled(1));
+    EXPECT_EQ(dialog.m_edit->lineEdit()->Validator()->NumberFormat(), 0);
+    dialog.m_unit->setText(QString());
+    EXPECT_FALSE(dialog.m_numberFormat->IsItemEnabled(1));
+    // A request for the engineering form while it is not shown is ignored.
+    dialog.slot_setNumberFormat(1);
+    EXPECT_EQ(dialog.m_edit->lineEdit()->Validator()->NumberFormat(), 0);
+    dialog.m_unit->setText(QStringLiteral("A"));
+    EXPECT_TRUE(dialog.m_numberFormat->IsItemEnabled(1));
+    dialog.m_numberFormat->setCurrentIndex(1);
+    emit dialog.m_numberFormat->activated(1);
+    EXPECT_EQ(dialog.m_edit->lineEdit()->Validator()->NumberFormat(), 1);
+    EXPECT_TRUE(dialog.m_digits->isEnabled());
+}
+
+TEST_F(MVP_IntLineEditPropertiesTest, StepTypesEnableTheirEditors)
+{
+    MVP_IntLineEditProperties dialog(target, true, nullptr);
+    struct Case
+    {
+        int index;
+        bool defaultEnabled;
+        bool factorEnabled;
+    };
+    for (const Case& c :
+         {Case{0, true, true}, Case{1, false, true}, Case{2, true, false}, Case{3, false, true}}) {
+        dialog.m_sType->setCurrentIndex(c.index);
+        emit dialog.m_sType->activated(c.index);
+        EXPECT_EQ(dialog.m_sDefault->isEnabled(), c.defaultEnabled) << c.index;
+        EXPECT_EQ(dialog.m_sFactor->isEnabled(), c.factorEnabled) << c.index;
+        EXPECT_EQ(dialog.m_edit->lineEdit()->Validator()->StepType(false), dialog.m_sType->itemText(c.index));
+    }
+    dialog.m_bFactor->lineEdit()->setValue(4, true);
+    EXPECT_EQ(dialog.m_edit->lineEdit()->Validator()->StepFactor(true), 4);
+}
+
+TEST_F(MVP_IntLineEditPropertiesTest, HelpAsksForItsPage)
+{
+    MVP_IntLineEditProperties dialog(target, true, nullptr);
+    QSignalSpy pages(&dialog, &MVP_IntLineEditProperties::sig_help);
+    dialog.m_help->click();
+    EXPECT_EQ(pages.size(), 0);
+    dialog.helpPage = QStringLiteral("offset.html");
+    dialog.m_help->click();
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_EQ(pages.first().first().toString(), QStringLiteral("offset.html"));
+    EXPECT_EQ(dialog.m_help->shortcut(), QKeySequence(Qt::Key_F1));
+}

@@ -1,0 +1,237 @@
+#include "MV_DoubleEditor.h"
+#include "MV_IntEditor.h"
+
+#include "MV_ComboBox.h"
+#include "MV_SBProgress.h"
+#include "MV_SBToolButton.h"
+#include "QtPrinters.h"
+
+#include <QAbstractEventDispatcher>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using Form = MV_NumericEditorBase::WidgetType;
+
+// A shown spin-box editor over one sub-range.
+std::unique_ptr<MV_IntEditor> SpinBox(const MV_IntRange& range, int value)
+{
+    auto editor = std::make_unique<MV_IntEditor>(Form::SpinBox, QList<MV_IntRange>{range}, value, nullptr);
+    editor->resize(240, 60);
+    editor->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+    return editor;
+}
+
+double Fraction(const MV_IntEditor& editor)
+{
+    const MV_SBProgress* strip = editor.progress();
+    return static_cast<double>(strip->FillWidth()) / strip->InnerWidth();
+}
+
+void PressStrip(MV_SBProgress* strip, QEvent::Type type, int fill, Qt::MouseButtons buttons)
+{
+    // The strip reads the position as one in its parent's coordinates.
+    const QPoint position(strip->x() + 3 + fill, 5);
+    QMouseEvent event(type, position, strip->mapToGlobal(position), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(strip, &event);
+}
+
+// Counts the Enter key presses a combo box is sent.
+class EnterCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        count += event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+TEST(MV_EditorStripTest, StripShowsTheFractionOfTheSubRange)
+{
+    struct Case
+    {
+        MV_IntRange range;
+        int value;
+        double fraction;
+    };
+    const Case cases[] = {
+        {MV_IntRange(0, 10, 1), 5, 0.5},   {MV_IntRange(0, 10, 1), 0, 0.0},  {MV_IntRange(0, 10, 1), 10, 1.0},
+        {MV_IntRange(-10, 0, 1), -5, 0.5}, {MV_IntRange(-10, 0, 1), 0, 1.0}, {MV_IntRange(), 0, 0.5},
+    };
+    for (const Case& c : cases) {
+        const auto editor = SpinBox(c.range, c.value);
+        EXPECT_NEAR(Fraction(*editor), c.fraction, 1.0 / editor->progress()->InnerWidth())
+            << c.range.Minimum() << ".." << c.range.Maximum() << " at " << c.value;
+    }
+
+    const auto editor = SpinBox(MV_IntRange(0, 10, 1), 5);
+    editor->lineEdit()->setValue(10, true);
+    EXPECT_EQ(Fraction(*editor), 1.0);
+}
+
+// Dragging moves the value silently; the release announces it once.
+TEST(MV_EditorStripTest, DragSetsTheValueAndReleaseAnnouncesIt)
+{
+    const auto editor = SpinBox(MV_IntRange(0, 10, 1), 0);
+    MV_SBProgress* strip = editor->progress();
+    QSignalSpy values(editor.get(), &MV_IntEditor::sig_newValue);
+    const int fill = static_cast<int>(std::lround(strip->InnerWidth() * 0.55));
+    PressStrip(strip, QEvent::MouseButtonPress, fill / 2, Qt::LeftButton);
+    PressStrip(strip, QEvent::MouseMove, fill, Qt::LeftButton);
+    EXPECT_EQ(editor->lineEdit()->Value(), 5);
+    EXPECT_EQ(strip->FillWidth(), fill);
+    EXPECT_EQ(values.size(), 0);
+    PressStrip(strip, QEvent::MouseButtonRelease, fill, Qt::NoButton);
+    ASSERT_EQ(values.size(), 1);
+    EXPECT_EQ(values.first().first().toInt(), 5);
+    EXPECT_NEAR(Fraction(*editor), 0.5, 1.0 / strip->InnerWidth());
+
+    // Moves without the left button and other buttons do nothing.
+    PressStrip(strip, QEvent::MouseMove, 0, Qt::RightButton);
+    EXPECT_EQ(editor->lineEdit()->Value(), 5);
+}
+
+TEST(MV_EditorStripTest, StripPixels)
+{
+    QWidget parent;
+    MV_SBProgress strip(&parent, Qt::red);
+    strip.setGeometry(0, 0, 103, 10);
+    EXPECT_EQ(strip.InnerWidth(), 100);
+    EXPECT_EQ(strip.maximumHeight(), 10);
+    strip.SetPerValue(0.5);
+    EXPECT_EQ(strip.FillWidth(), 50);
+    strip.SetPerValue(1.7);
+    EXPECT_EQ(strip.FillWidth(), 100);
+    strip.SetFillWidth(-4);
+    EXPECT_EQ(strip.FillWidth(), 0);
+
+    strip.SetPerValue(0.3);
+    QSignalSpy fractions(&strip, &MV_SBProgress::sig_perValue);
+    PressStrip(&strip, QEvent::MouseButtonPress, -1, Qt::LeftButton);
+    EXPECT_EQ(strip.FillWidth(), 0);
+    ASSERT_EQ(fractions.size(), 1);
+    EXPECT_EQ(fractions.first().at(0).toDouble(), 0.0);
+    EXPECT_FALSE(fractions.first().at(1).toBool());
+
+    // A strip without inner width fills nothing and reports no fraction.
+    strip.setGeometry(0, 0, 2, 10);
+    strip.SetPerValue(0.5);
+    EXPECT_EQ(strip.FillWidth(), 0);
+    strip.SetFromMouse(5, true);
+    EXPECT_EQ(fractions.last().at(0).toDouble(), 0.0);
+}
+
+// The item that shows the field's text is current; a value in no item
+// leaves none current and stays. Picking an item sets the value and sends
+// the combo box one Enter.
+TEST(MV_EditorStripTest, ValueList)
+{
+    MV_IntEditor editor(Form::ComboBox, {MV_IntRange(0, 10, 1)}, 2, nullptr);
+    editor.lineEdit()->Validator()->SetUnit(QStringLiteral("V"));
+    editor.lineEdit()->setValue(2, false);
+    editor.SetValueList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")});
+    MV_ComboBox* combo = editor.comboBox();
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("1 V"));
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("5 V"));
+    EXPECT_EQ(combo->currentIndex(), 1);
+
+    EnterCounter enters;
+    combo->installEventFilter(&enters);
+    QSignalSpy values(&editor, &MV_IntEditor::sig_newValue);
+    combo->setCurrentIndex(2);
+    EXPECT_EQ(editor.lineEdit()->Value(), 5);
+    EXPECT_EQ(values.size(), 1);
+    EXPECT_EQ(enters.count, 1);
+
+    editor.lineEdit()->setValue(3, false);
+    editor.SetValueList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")});
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(editor.lineEdit()->Value(), 3);
+    EXPECT_EQ(editor.lineEdit()->text(), QStringLiteral("3 V"));
+    EXPECT_EQ(values.size(), 1);
+    EXPECT_EQ(enters.count, 1);
+
+    // Outside the combo-box form there is no list.
+    MV_IntEditor plain;
+    plain.SetValueList({QStringLiteral("1")});
+    EXPECT_EQ(plain.comboBox(), nullptr);
+}
+
+// The four step buttons repeat while held; default and previous do not.
+TEST(MV_EditorStripTest, StepButtonsRepeat)
+{
+    const auto editor = SpinBox(MV_IntRange(0, 100000, 0), 0);
+    MV_SBToolButton* up = editor->button(MV_NumericEditorBase::SmallStepUp);
+    QTest::mousePress(up, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&editor]() { return editor->lineEdit()->Value() >= 3; }));
+    QTest::mouseRelease(up, Qt::LeftButton);
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(up).isEmpty());
+    const int released = editor->lineEdit()->Value();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->lineEdit()->Value(), released);
+
+    for (const auto which : {MV_NumericEditorBase::DefaultValue, MV_NumericEditorBase::PreviousValue}) {
+        MV_SBToolButton* button = editor->button(which);
+        QTest::mousePress(button, Qt::LeftButton);
+        EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(button).isEmpty());
+        QTest::mouseRelease(button, Qt::LeftButton);
+    }
+}
+
+// The step buttons tell their step while the editor's tool tips are on.
+TEST(MV_EditorStripTest, StepToolTips)
+{
+    MV_DoubleEditor editor(Form::SpinBox, {MV_DoubleRange(0.0, 1000.0, 0.0)}, 150.0, nullptr);
+    editor.lineEdit()->Validator()->SetUnit(QStringLiteral("V"));
+    editor.lineEdit()->Validator()->SetNumberFormat(5);
+    EXPECT_EQ(editor.StepToolTip(QStringLiteral("m_bigStepUp")), QStringLiteral("50 V"));
+    EXPECT_EQ(editor.StepToolTip(QStringLiteral("m_bigStepDown")), QStringLiteral("50 V"));
+    EXPECT_EQ(editor.StepToolTip(QStringLiteral("m_smallStepUp")), QStringLiteral("1 V"));
+    EXPECT_EQ(editor.StepToolTip(QStringLiteral("m_default")), QStringLiteral("0 V"));
+
+    MV_SBToolButton* up = editor.button(MV_NumericEditorBase::BigStepUp);
+    EXPECT_EQ(up->StepToolTip(), QStringLiteral("50 V"));
+    const QPoint position(2, 2);
+    QHelpEvent help(QEvent::ToolTip, position, up->mapToGlobal(position));
+    QCoreApplication::sendEvent(up, &help);
+    EXPECT_FALSE(QToolTip::isVisible());
+    editor.SetToolTipEnabled(true);
+    EXPECT_TRUE(editor.lineEdit()->toolTipEnabled);
+    QCoreApplication::sendEvent(up, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("50 V"));
+    QToolTip::hideText();
+
+    editor.setWidgetType(Form::LineEdit);
+    EXPECT_EQ(editor.StepToolTip(QStringLiteral("m_bigStepUp")), QStringLiteral("0 V"));
+}
+
+// After "No range." the strip shows nothing and drags change nothing.
+TEST(MV_EditorStripTest, StripWithoutRange)
+{
+    const auto editor = SpinBox(MV_IntRange(0, 10, 1), 5);
+    editor->lineEdit()->Validator()->SetRanges({});
+    EXPECT_EQ(editor->lineEdit()->Validator(), nullptr);
+    editor->resize(260, 60);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(editor->progress()->FillWidth(), 0);
+    editor->progress()->SetFromMouse(20, false);
+    editor->progress()->SetFromMouse(20, true);
+    EXPECT_EQ(editor->lineEdit()->Value(), 5);
+    EXPECT_EQ(editor->StepToolTip(QStringLiteral("m_bigStepUp")), QString());
+}

@@ -1,0 +1,153 @@
+#include "MV_DoubleLineEdit.h"
+#include "MV_IntLineEdit.h"
+
+#include "QtPrinters.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+constexpr int intMaximum = std::numeric_limits<int>::max();
+
+QList<int> IntValues(const QSignalSpy& spy)
+{
+    QList<int> values;
+    for (const QList<QVariant>& arguments : spy) {
+        values.append(arguments.first().toInt());
+    }
+    return values;
+}
+
+// An integer field with unit 'V' over [0, 1000], small steps of 1 and big
+// ones by the 1-2-5 progression.
+std::unique_ptr<MV_IntLineEdit> VoltField(int value)
+{
+    auto field =
+        std::make_unique<MV_IntLineEdit>(QList<MV_IntRange>{MV_IntRange(0, 1000, 0)}, value, nullptr);
+    field->Validator()->SetUnit(QStringLiteral("V"));
+    field->setValue(value, false);
+    return field;
+}
+
+} // namespace
+
+// Each key is a value at once, and the field keeps what was typed.
+TEST(MV_LineEditKeysTest, TypingSetsTheValueAtEachKey)
+{
+    const auto field = VoltField(0);
+    QSignalSpy values(field.get(), &MV_IntLineEdit::sig_newValue);
+    field->selectAll();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("0"));
+    QTest::keyClicks(field.get(), QStringLiteral("12"));
+    EXPECT_EQ(IntValues(values), (QList<int>{1, 12}));
+    EXPECT_EQ(field->text(), QStringLiteral("12 V"));
+    EXPECT_EQ(field->Value(), 12);
+    EXPECT_EQ(field->cursorPosition(), 2);
+
+    // A prefix typed behind the number is a factor the base range judges.
+    QTest::keyClick(field.get(), Qt::Key_K);
+    EXPECT_EQ(field->Value(), 12);
+    field->Validator()->setRange(0, 100000);
+    QTest::keyClick(field.get(), Qt::Key_K);
+    EXPECT_EQ(field->Value(), 12000);
+    EXPECT_EQ(field->text(), QStringLiteral("12 kV"));
+
+    QTest::keyClick(field.get(), Qt::Key_Space);
+    EXPECT_EQ(field->text(), QStringLiteral("12 kV"));
+}
+
+TEST(MV_LineEditKeysTest, StepKeys)
+{
+    const auto field = VoltField(150);
+    QSignalSpy values(field.get(), &MV_IntLineEdit::sig_newValue);
+    QTest::keyClick(field.get(), Qt::Key_Up);
+    QTest::keyClick(field.get(), Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(field.get(), Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(field.get(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(field.get(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(IntValues(values), (QList<int>{151, 150, 200, 100, 50}));
+    EXPECT_EQ(field->text(), QStringLiteral("50 V"));
+
+    // At the top the value stays and is announced all the same.
+    field->setValue(1000, false);
+    values.clear();
+    QTest::keyClick(field.get(), Qt::Key_Up);
+    EXPECT_EQ(IntValues(values), QList<int>{1000});
+}
+
+// Steps over the whole 32-bit range do not wrap.
+TEST(MV_LineEditKeysTest, UpAtTheLargestIntegerStays)
+{
+    MV_IntLineEdit field;
+    field.setValue(intMaximum, false);
+    QSignalSpy values(&field, &MV_IntLineEdit::sig_newValue);
+    QTest::keyClick(&field, Qt::Key_Up);
+    QTest::keyClick(&field, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(IntValues(values), (QList<int>{intMaximum, intMaximum}));
+    field.setValue(std::numeric_limits<int>::min(), false);
+    QTest::keyClick(&field, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(field.Value(), std::numeric_limits<int>::min());
+}
+
+// Control+D sets the default; Control+P goes back to the previous value,
+// and twice returns where it started.
+TEST(MV_LineEditKeysTest, DefaultAndPreviousValue)
+{
+    const auto field = VoltField(10);
+    field->SetDefaultValue(5);
+    field->setValue(20, false);
+    QSignalSpy values(field.get(), &MV_IntLineEdit::sig_newValue);
+    QTest::keyClick(field.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(field->Value(), 10);
+    QTest::keyClick(field.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(field->Value(), 20);
+    QTest::keyClick(field.get(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(field->Value(), 5);
+    EXPECT_EQ(field->PreviousValue(), 20);
+    EXPECT_EQ(IntValues(values), (QList<int>{10, 20, 5}));
+    EXPECT_EQ(field->text(), QStringLiteral("5 V"));
+}
+
+TEST(MV_LineEditKeysTest, CursorStaysOnTheNumber)
+{
+    const auto field = VoltField(123);
+    field->setCursorPosition(2);
+    QTest::keyClick(field.get(), Qt::Key_Right);
+    QTest::keyClick(field.get(), Qt::Key_Right);
+    EXPECT_EQ(field->cursorPosition(), 3);
+    QTest::keyClick(field.get(), Qt::Key_End);
+    QTest::keyClick(field.get(), Qt::Key_Right);
+    EXPECT_EQ(field->cursorPosition(), 3);
+
+    field->selectAll();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("123"));
+    field->setSelection(1, 4);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("23"));
+    field->setSelection(3, 2);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("23"));
+    field->setText(QStringLiteral("45 V"));
+    EXPECT_EQ(field->cursorPosition(), 2);
+}
+
+TEST(MV_LineEditKeysTest, RealFieldTakesPrefixesAsTyped)
+{
+    MV_DoubleLineEdit field({MV_DoubleRange(-10.0, 10.0, 0.0)}, 0.0, nullptr);
+    field.Validator()->SetUnit(QStringLiteral("V"));
+    field.Validator()->SetNumberFormat(5);
+    QSignalSpy values(&field, &MV_DoubleLineEdit::sig_newValue);
+    field.selectAll();
+    QTest::keyClicks(&field, QStringLiteral("1.5m"));
+    EXPECT_DOUBLE_EQ(field.Value(), 0.0015);
+    EXPECT_EQ(field.text(), QStringLiteral("1.5 mV"));
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_DOUBLE_EQ(values.last().first().toDouble(), 0.0015);
+
+    // A comma is refused.
+    QTest::keyClick(&field, Qt::Key_Comma);
+    EXPECT_EQ(field.text(), QStringLiteral("1.5 mV"));
+}

@@ -1,0 +1,165 @@
+#include "MV_DoubleValidator.h"
+#include "MV_IntValidator.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+struct Rule
+{
+    const char* type;
+    double defaultStep;
+    double factor;
+};
+
+template <typename Validator> void SetSmallRule(Validator& validator, const Rule& rule)
+{
+    using Value = decltype(validator.StepDefault(false));
+    validator.SetStepType(false, QString::fromLatin1(rule.type));
+    validator.SetStepDefault(false, static_cast<Value>(rule.defaultStep));
+    validator.SetStepFactor(false, static_cast<Value>(rule.factor));
+}
+
+// The values a field runs through from a start by repeated steps, as the
+// line edits add them.
+template <typename Validator, typename Value>
+std::vector<Value> Walk(const Validator& validator, Value start, bool upward, size_t count)
+{
+    std::vector<Value> values{start};
+    for (size_t index = 1; index < count; ++index) {
+        const Value value = values.back();
+        const auto step = validator.StepSize(value, upward, false);
+        values.push_back(static_cast<Value>(upward ? value + step : value - step));
+    }
+    return values;
+}
+
+void ExpectWalk(const std::vector<double>& walked, const std::vector<double>& expected, const char* what)
+{
+    ASSERT_EQ(walked.size(), expected.size()) << what;
+    for (size_t index = 0; index < expected.size(); ++index) {
+        EXPECT_NEAR(walked[index], expected[index], 1e-12) << what << " at " << index;
+    }
+}
+
+} // namespace
+
+// One table of the four rules: the step from a value in a direction.
+TEST(MV_StepSizeTest, RulesOfTheIntegerValidator)
+{
+    struct Case
+    {
+        const char* what;
+        Rule rule;
+        int value;
+        bool upward;
+        int64_t step;
+    };
+    const Case cases[] = {
+        {"lin1 base times factor", {"lin1", 3, 4}, 10, true, 12},
+        {"lin2 width over factor", {"lin2", 1, 10}, 0, true, 10},
+        {"log1 150 up to 200", {"log1", 1, 1}, 150, true, 50},
+        {"log1 150 down to 100", {"log1", 1, 1}, 150, false, 50},
+        {"log1 250 up to 500", {"log1", 1, 1}, 250, true, 250},
+        {"log1 250 down to 100", {"log1", 1, 1}, 250, false, 150},
+        {"log1 100 down to 50", {"log1", 1, 1}, 100, false, 50},
+        {"log1 999 up to 1000", {"log1", 1, 1}, 999, true, 1},
+        {"log1 -150 up to -100", {"log1", 1, 1}, -150, true, 50},
+        {"log1 0 up to 1", {"log1", 1, 1}, 0, true, 1},
+        {"log1 1 down to 0", {"log1", 1, 1}, 1, false, 1},
+        {"log2 16 up to 32", {"log2", 1, 2}, 16, true, 16},
+        {"log2 64 up to 130", {"log2", 1, 2}, 64, true, 66},
+        {"log2 64 down to 32", {"log2", 1, 2}, 64, false, 32},
+        {"log2 at 0 the base step", {"log2", 7, 2}, 0, true, 7},
+        // Rounding to two digits would step 123 back to 120: at least 1.
+        {"log2 factor 1 never backwards", {"log2", 1, 1}, 123, true, 1},
+        {"lin2 factor 0 the base step", {"lin2", 5, 0}, 0, true, 5},
+        {"log2 factor 0 the base step", {"log2", 5, 0}, 50, true, 5},
+        {"lin1 factor 0 at least 1", {"lin1", 5, 0}, 0, true, 1},
+        {"other type the base step", {"steps", 6, 10}, 0, true, 6},
+        {"empty type the base step", {"", 6, 10}, 0, true, 6},
+        // The whole 32-bit range: widths and targets in 64 bits.
+        {"log1 at the top", {"log1", 1, 1}, 2147483647, true, 2852516353},
+        {"log2 at the bottom", {"log2", 1, 10}, -2147483648, false, 18852516352},
+    };
+    for (const Case& c : cases) {
+        MV_IntValidator validator;
+        if (QLatin1String(c.rule.type) == QLatin1String("lin2")) {
+            validator.setRange(0, 100);
+        }
+        SetSmallRule(validator, c.rule);
+        EXPECT_EQ(validator.StepSize(c.value, c.upward, false), c.step) << c.what;
+    }
+
+    MV_IntValidator whole;
+    SetSmallRule(whole, {"lin2", 1, 1});
+    EXPECT_EQ(whole.StepSize(0, true, false), int64_t{4294967295});
+}
+
+TEST(MV_StepSizeTest, RulesOfTheRealValidator)
+{
+    struct Case
+    {
+        const char* what;
+        Rule rule;
+        double value;
+        bool upward;
+        double step;
+    };
+    const Case cases[] = {
+        {"lin2 [-5, 5] factor 10", {"lin2", 1, 10}, 0.0, true, 1.0},
+        {"log2 16 mV up to 32 mV", {"log2", 0.001, 2}, 0.016, true, 0.016},
+        {"log2 64 mV up to 130 mV", {"log2", 0.001, 2}, 0.064, true, 0.066},
+        {"log2 64 mV down to 32 mV", {"log2", 0.001, 2}, 0.064, false, 0.032},
+        {"log1 raised to the base", {"log1", 1, 1}, 0.5, false, 1.0},
+        {"lin2 factor 0 the base step", {"lin2", 0.5, 0}, 0.0, true, 0.5},
+        {"log2 factor 0 the base step", {"log2", 0.5, 0}, 2.0, true, 0.5},
+        {"lin1 factor 0 the base step", {"lin1", 0.5, 0}, 2.0, true, 0.5},
+        {"other type the base step", {"lin3", 0.25, 4}, 0.0, true, 0.25},
+    };
+    for (const Case& c : cases) {
+        MV_DoubleValidator validator;
+        validator.setRange(-5.0, 5.0);
+        SetSmallRule(validator, c.rule);
+        EXPECT_NEAR(validator.StepSize(c.value, c.upward, false), c.step, 1e-12) << c.what;
+    }
+}
+
+TEST(MV_StepSizeTest, WalksOfTheRealValidator)
+{
+    MV_DoubleValidator validator;
+    validator.SetPrecision(3);
+    SetSmallRule(validator, {"log1", 0.01, 1});
+    ExpectWalk(Walk(validator, 0.0, true, 6), {0.0, 0.01, 0.02, 0.05, 0.1, 0.2}, "log1 up");
+    ExpectWalk(Walk(validator, 0.2, false, 3), {0.2, 0.1, 0.05}, "log1 down");
+    ExpectWalk(Walk(validator, -0.01, false, 4), {-0.01, -0.02, -0.05, -0.1}, "log1 away below zero");
+
+    SetSmallRule(validator, {"lin1", 0.001, 10});
+    ExpectWalk(Walk(validator, 0.0, true, 4), {0.0, 0.01, 0.02, 0.03}, "lin1");
+
+    SetSmallRule(validator, {"log2", 0.001, 2});
+    ExpectWalk(Walk(validator, 0.016, true, 5), {0.016, 0.032, 0.064, 0.13, 0.26}, "log2");
+}
+
+// At the joint of two sub-ranges the step of the one ahead applies.
+TEST(MV_StepSizeTest, SubRangeJoint)
+{
+    MV_IntValidator validator;
+    validator.SetRanges({MV_IntRange(0, 10, 1), MV_IntRange(10, 100, 5)});
+    SetSmallRule(validator, {"lin1", 3, 1});
+    EXPECT_EQ(validator.StepSize(10, true, false), 5);
+    EXPECT_EQ(validator.StepSize(10, false, false), 1);
+    // Outside every sub-range: the default.
+    validator.SetRanges({MV_IntRange(0, 10, 0), MV_IntRange(20, 30, 2)});
+    EXPECT_EQ(validator.StepSize(15, true, false), 3);
+
+    MV_DoubleValidator real;
+    real.SetRanges({MV_DoubleRange(0.0, 1.0, 0.1), MV_DoubleRange(1.0, 10.0, 0.5)});
+    EXPECT_DOUBLE_EQ(real.StepSize(1.0, true, false), 0.5);
+    EXPECT_DOUBLE_EQ(real.StepSize(1.0, false, false), 0.1);
+    // The big rule of the parent-only constructor: log1 with default 1.
+    EXPECT_DOUBLE_EQ(real.StepSize(2.0, true, true), 3.0);
+}

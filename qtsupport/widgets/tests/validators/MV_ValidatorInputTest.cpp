@@ -1,0 +1,280 @@
+#include "MV_DoubleValidator.h"
+#include "MV_IntValidator.h"
+
+#include "QtPrinters.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+constexpr int intMaximum = std::numeric_limits<int>::max();
+
+struct InputCase
+{
+    const char* unit;
+    const char* input;
+    int cursor;
+    QValidator::State state;
+    const char* text;
+    int cursorAfter;
+};
+
+template <typename Validator> void CheckInput(Validator& validator, const InputCase& c)
+{
+    validator.SetUnit(QString::fromLatin1(c.unit));
+    QString text = QString::fromLatin1(c.input);
+    int cursor = c.cursor;
+    EXPECT_EQ(validator.validate(text, cursor), c.state) << c.unit << " | " << c.input;
+    if (c.state != QValidator::Invalid) {
+        EXPECT_EQ(text, QString::fromLatin1(c.text)) << c.unit << " | " << c.input;
+        EXPECT_EQ(cursor, c.cursorAfter) << c.unit << " | " << c.input;
+    }
+}
+
+} // namespace
+
+// The input keeps its form; only its number is judged. The unit is added
+// when missing and taken literally, whatever characters it holds.
+TEST(MV_IntValidatorTest, ValidatesTypedInput)
+{
+    using State = QValidator::State;
+    const InputCase cases[] = {
+        {"V", "5", 1, State::Acceptable, "5 V", 1},
+        {"V", "12k V", 3, State::Acceptable, "12 kV", 2},
+        {"V", "1.5 V", 3, State::Acceptable, "1.5 V", 3},
+        {"V", "-", 1, State::Acceptable, "- V", 1},
+        {"V", "3 GV", 3, State::Acceptable, "3 GV", 3},
+        {"V", "1,000 V", 2, State::Invalid, "", 0},
+        {"V", "12x V", 3, State::Invalid, "", 0},
+        {"V", "k", 1, State::Invalid, "", 0},
+        {"", "42", 2, State::Acceptable, "42", 2},
+        {"", "12k", 3, State::Acceptable, "12 k", 2},
+        {"Hz (rms)", "5", 1, State::Acceptable, "5 Hz (rms)", 1},
+        {"Hz (rms)", "50 Hz (rms)", 2, State::Acceptable, "50 Hz (rms)", 2},
+        {"Hz (rms)", "50 Hz rms", 2, State::Invalid, "", 0},
+        {"Ohm", "50 Ohm", 2, State::Acceptable, "50 Ohm", 2},
+        {"V*s", "7 V*s", 1, State::Acceptable, "7 V*s", 1},
+    };
+    MV_IntValidator validator;
+    for (const InputCase& c : cases) {
+        CheckInput(validator, c);
+    }
+
+    // The number decides against the base range: 12 kV is 12000.
+    validator.setRange(0, 1000);
+    validator.SetUnit(QStringLiteral("V"));
+    QString text = QStringLiteral("12k V");
+    int cursor = 3;
+    EXPECT_EQ(validator.validate(text, cursor), QValidator::Invalid);
+    text = QStringLiteral("999 V");
+    cursor = 3;
+    EXPECT_EQ(validator.validate(text, cursor), QValidator::Acceptable);
+}
+
+TEST(MV_DoubleValidatorTest, ValidatesTypedInput)
+{
+    using State = QValidator::State;
+    const InputCase cases[] = {
+        {"V", "", 0, State::Acceptable, " V", 0},
+        {"V", "1.5", 3, State::Acceptable, "1.5 V", 3},
+        {"V", "12 V", 0, State::Acceptable, " V", 0},
+        {"V", "1e-3 V", 4, State::Acceptable, "1e-3 V", 4},
+        {"V", "1.5m V", 4, State::Acceptable, "1.5 mV", 3},
+        {"V", "2u", 2, State::Acceptable, "2 \xB5V", 1},
+        {"V", "1,000 V", 2, State::Invalid, "", 0},
+        {"V", "1.5x V", 4, State::Invalid, "", 0},
+        {"V", "1.5m V", 0, State::Invalid, "", 0},
+        {"", "", 0, State::Acceptable, " ", 0},
+        {"Hz (rms)", "3k", 2, State::Acceptable, "3 kHz (rms)", 1},
+    };
+    MV_DoubleValidator validator;
+    validator.SetNumberFormat(5);
+    for (const InputCase& c : cases) {
+        CheckInput(validator, c);
+    }
+}
+
+TEST(MV_ValidatorTest, RepairClampsAndRecordsTheRequestedValue)
+{
+    MV_DoubleValidator real;
+    real.setRange(-1.0, 1.0);
+    real.SetUnit(QStringLiteral("V"));
+    real.SetNumberFormat(5);
+    QString text = QStringLiteral("2e-16 V");
+    real.fixup(text);
+    EXPECT_EQ(text, QStringLiteral("0 V"));
+    EXPECT_TRUE(real.Coerced());
+    EXPECT_DOUBLE_EQ(real.RequestedValue(), 2e-16);
+    text = QStringLiteral("5 V");
+    real.fixup(text);
+    EXPECT_EQ(text, QStringLiteral("1 V"));
+    EXPECT_DOUBLE_EQ(real.RequestedValue(), 5.0);
+
+    MV_IntValidator integer;
+    integer.setRange(0, 100);
+    integer.SetUnit(QStringLiteral("V"));
+    EXPECT_FALSE(integer.Coerced());
+    text = QStringLiteral("50 V");
+    integer.fixup(text);
+    EXPECT_EQ(text, QStringLiteral("50 V"));
+    EXPECT_FALSE(integer.Coerced());
+    text = QStringLiteral("3 GV");
+    integer.fixup(text);
+    EXPECT_EQ(text, QStringLiteral("100 V"));
+    EXPECT_TRUE(integer.Coerced());
+    EXPECT_EQ(integer.RequestedValue(), intMaximum);
+    // The record stays until its user clears it.
+    int inside = 7;
+    EXPECT_TRUE(integer.Clamp(inside));
+    EXPECT_EQ(inside, 7);
+    integer.SetCoerced(false);
+    EXPECT_FALSE(integer.Clamp(inside));
+
+    // A field of ohms keeps its value: the unit is no prefix.
+    MV_IntValidator ohms;
+    ohms.SetUnit(QStringLiteral("Ohm"));
+    text = QStringLiteral("50 Ohm");
+    ohms.fixup(text);
+    EXPECT_EQ(text, QStringLiteral("50 Ohm"));
+    EXPECT_FALSE(ohms.Coerced());
+}
+
+// A value in a gap between sub-ranges passes: clamping uses the base range.
+TEST(MV_ValidatorTest, ClampsToTheBaseRange)
+{
+    MV_DoubleValidator validator;
+    validator.SetRanges({MV_DoubleRange(0.0, 10.0, 1.0), MV_DoubleRange(20.0, 30.0, 0.0)});
+    EXPECT_EQ(validator.bottom(), 0.0);
+    EXPECT_EQ(validator.top(), 30.0);
+    EXPECT_EQ(validator.decimals(), MV_DoubleValidator::Decimals);
+    struct Case
+    {
+        double value;
+        double clamped;
+    };
+    const Case cases[] = {{15.0, 15.0}, {-1.0, 0.0},   {31.0, 30.0},
+                          {1e-16, 0.0}, {-1e-16, 0.0}, {1e-15, 1e-15}};
+    for (const Case& c : cases) {
+        double value = c.value;
+        validator.Clamp(value);
+        EXPECT_EQ(value, c.clamped) << c.value;
+    }
+}
+
+TEST(MV_ValidatorTest, SettersKeepTheInvariants)
+{
+    MV_IntValidator integer;
+    integer.SetNumberFormat(1);
+    integer.SetDigits(1);
+    EXPECT_EQ(integer.Digits(), 3);
+    integer.SetUnit(QStringLiteral("%"));
+    EXPECT_EQ(integer.NumberFormat(), 0);
+    integer.SetDigits(1);
+    EXPECT_EQ(integer.Digits(), 1);
+    integer.SetUnit(QStringLiteral("-"));
+    EXPECT_EQ(integer.Unit(), QString());
+
+    MV_DoubleValidator real;
+    real.SetNumberFormat(5);
+    real.SetPrecision(0);
+    EXPECT_EQ(real.Precision(), 3);
+    real.SetUnit(QStringLiteral("%"));
+    EXPECT_EQ(real.NumberFormat(), 3);
+
+    // Defaults and factors are kept as absolute values; a zero default
+    // becomes a hundredth of the base range, taken in 64 bits.
+    integer.setRange(0, 1000);
+    integer.SetStepDefault(false, 0);
+    EXPECT_EQ(integer.StepDefault(false), 10);
+    integer.SetStepDefault(true, -7);
+    EXPECT_EQ(integer.StepDefault(true), 7);
+    integer.SetStepFactor(true, -3);
+    EXPECT_EQ(integer.StepFactor(true), 3);
+    MV_IntValidator whole;
+    whole.SetStepDefault(true, 0);
+    EXPECT_EQ(whole.StepDefault(true), 42949672);
+    whole.SetStepDefault(true, std::numeric_limits<int>::min());
+    EXPECT_EQ(whole.StepDefault(true), intMaximum);
+    real.setRange(-5.0, 5.0);
+    real.SetStepDefault(false, 0.0);
+    EXPECT_DOUBLE_EQ(real.StepDefault(false), 0.1);
+}
+
+TEST(MV_ValidatorTest, SubRangesAndTheirJoint)
+{
+    MV_IntValidator validator;
+    const QList<MV_IntRange> ranges = {MV_IntRange(0, 10, 1), MV_IntRange(10, 100, 5)};
+    validator.SetRanges(ranges);
+    EXPECT_EQ(validator.bottom(), 0);
+    EXPECT_EQ(validator.top(), 100);
+    ASSERT_NE(validator.FindRange(10), nullptr);
+    EXPECT_EQ(*validator.FindRange(10), ranges[0]);
+    EXPECT_EQ(validator.FindRange(101), nullptr);
+    EXPECT_EQ(validator.RangeStepAt(10, true), 5);
+    EXPECT_EQ(validator.RangeStepAt(10, false), 1);
+    EXPECT_EQ(validator.RangeStepAt(100, true), 0);
+    EXPECT_EQ(validator.RangeStepAt(-1, true), 0);
+
+    // An empty list keeps the base range.
+    validator.SetRanges({});
+    EXPECT_TRUE(validator.Ranges().isEmpty());
+    EXPECT_EQ(validator.top(), 100);
+}
+
+// Every replaced list is announced, also with the same bounds, which Qt's
+// own validators do not report.
+TEST(MV_ValidatorTest, ReplacedListsAreAnnounced)
+{
+    MV_DoubleValidator validator;
+    validator.setRange(0.0, 10.0);
+    QSignalSpy changes(&validator, &QValidator::changed);
+    validator.SetRanges({MV_DoubleRange(0.0, 5.0, 1.0), MV_DoubleRange(5.0, 10.0, 2.0)});
+    EXPECT_GE(changes.size(), 1);
+    const qsizetype before = changes.size();
+    validator.setRange(0.0, 10.0, 1);
+    EXPECT_GT(changes.size(), before);
+    EXPECT_DOUBLE_EQ(validator.Ranges().first().Step(), 1.0);
+}
+
+TEST(MV_ValidatorTest, CopiesTakeEverySetting)
+{
+    QObject owner;
+    MV_IntValidator original(&owner);
+    original.SetRanges({MV_IntRange(0, 10, 1), MV_IntRange(20, 30, 2)});
+    original.SetUnit(QStringLiteral("Hz"));
+    original.SetNumberFormat(1);
+    original.SetDigits(5);
+    original.SetStepType(false, QStringLiteral("lin2"));
+    original.SetStepDefault(false, 4);
+    original.SetStepFactor(true, 3);
+    int value = 50;
+    original.Clamp(value);
+
+    const MV_IntValidator copy(original);
+    EXPECT_EQ(copy.parent(), &owner);
+    EXPECT_EQ(copy.Ranges(), original.Ranges());
+    EXPECT_EQ(copy.top(), 30);
+    EXPECT_EQ(copy.Unit(), QStringLiteral("Hz"));
+    EXPECT_EQ(copy.NumberFormat(), 1);
+    EXPECT_EQ(copy.Digits(), 5);
+    EXPECT_EQ(copy.StepType(false), QStringLiteral("lin2"));
+    EXPECT_EQ(copy.StepType(true), QStringLiteral("log1"));
+    EXPECT_EQ(copy.StepDefault(false), 4);
+    EXPECT_EQ(copy.StepFactor(true), 3);
+    EXPECT_TRUE(copy.Coerced());
+    EXPECT_EQ(copy.RequestedValue(), 50);
+
+    MV_DoubleValidator real;
+    real.SetUnit(QStringLiteral("s"));
+    const MV_DoubleValidator& self = real;
+    real = self;
+    EXPECT_EQ(real.Unit(), QStringLiteral("s"));
+
+    // The list constructor has the integer validator step big by "log2".
+    EXPECT_EQ(MV_IntValidator({MV_IntRange(0, 5, 1)}, nullptr).StepType(true), QStringLiteral("log2"));
+    EXPECT_EQ(MV_DoubleValidator({MV_DoubleRange(0, 5, 1)}, nullptr).StepType(true), QStringLiteral("log1"));
+}
