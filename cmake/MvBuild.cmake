@@ -24,6 +24,10 @@ endif()
 # MV_SANITIZE names the sanitizers as -fsanitize takes them
 # ("address,undefined", "thread"); a failed undefined-behaviour check stops
 # the program like the other sanitizers do.
+string(TOUPPER "${MV_SANITIZE}" sanitize_upper)
+if(sanitize_upper MATCHES "^(ON|YES|TRUE|Y|1)$")
+  message(FATAL_ERROR "MV_SANITIZE takes the sanitizers' names (address,undefined or thread), not '${MV_SANITIZE}'")
+endif()
 if(MV_SANITIZE)
   set(MV_SANITIZER_FLAGS -fsanitize=${MV_SANITIZE} -fno-omit-frame-pointer)
   if(MV_SANITIZE MATCHES "undefined")
