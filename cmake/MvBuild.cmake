@@ -10,34 +10,68 @@ if(MV_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${MV_LAUNCHER})
 endif()
 
+# Nothing compiled may depend on where the checkout lies: __FILE__, which
+# every GoogleTest assertion and the driver's asserts carry, is written
+# relative to the source root, so every clone compiles the same text and hits
+# the same cache entries.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+
 add_compile_options(-Wall -Wextra)
 if(MV_WARNINGS_AS_ERRORS)
   add_compile_options(-Werror)
 endif()
 
+# MV_SANITIZE names the sanitizers as -fsanitize takes them
+# ("address,undefined", "thread"); a failed undefined-behaviour check stops
+# the program like the other sanitizers do.
+string(TOUPPER "${MV_SANITIZE}" sanitize_upper)
+if(sanitize_upper MATCHES "^(ON|YES|TRUE|Y|1)$")
+  message(FATAL_ERROR "MV_SANITIZE takes the sanitizers' names (address,undefined or thread), not '${MV_SANITIZE}'")
+endif()
 if(MV_SANITIZE)
-  set(MV_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
-      -fno-omit-frame-pointer)
+  set(MV_SANITIZER_FLAGS -fsanitize=${MV_SANITIZE} -fno-omit-frame-pointer)
+  if(MV_SANITIZE MATCHES "undefined")
+    list(APPEND MV_SANITIZER_FLAGS -fno-sanitize-recover=undefined)
+  endif()
   add_compile_options(${MV_SANITIZER_FLAGS})
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=${MV_SANITIZE})
 endif()
 
 if(MV_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
-# mv_add_test_module(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>...)
-# One GoogleTest executable per module, run by ctest as one test carrying the
-# module's labels, so `ctest -L <label>` runs one subsystem. One process per
-# module keeps the sanitizer start-up cost to one per executable.
+# mv_add_test_module(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>...
+#                    [SHARDS <count>])
+# One GoogleTest executable per module, carrying the module's labels, so
+# `ctest -L <label>` runs one subsystem. Its sources are compiled in unity
+# batches of MV_TEST_UNITY_BATCH_SIZE files, so no batch sets the critical
+# path of a parallel build. A module whose tests take longer than a few
+# seconds is run as <count> ctest entries (<name>-<i>of<count>), each running
+# its share of the tests through GoogleTest's sharding, so that no entry bounds
+# the test phase.
 function(mv_add_test_module name)
-  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "LABELS;SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${ARG_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${MV_TEST_UNITY_BATCH_SIZE})
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(MV_SANITIZE MATCHES "address")
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=1")
+  endif()
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS_EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(test ${name}-${number}of${ARG_SHARDS})
+    add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}"
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
@@ -51,14 +85,16 @@ find_package(Threads REQUIRED)
 set(MV_DRIVER_LEVELS model hw core instrument families familyinstruments api)
 set(MV_DRIVER_ISOLATED_LEVELS families)
 
-# mv_add_driver_module(<folder> LEVEL <level> [LABEL <label>] [USES <folder>...])
+# mv_add_driver_module(<folder> LEVEL <level> [LABEL <label>] [USES <folder>...]
+#                      [TEST_SHARDS <count>])
 # A folder of the driver library MvDrv4 (driver/core, driver/hw ...): its
 # class files become an object library, and all of them together make
 # MvDrvInternal (static, for tests and for the shared library). The folders
 # are linked as one unit; only what each may include is restricted.
-# The module's tests in <folder>/tests/*.cpp become one test executable.
+# The module's tests in <folder>/tests/*.cpp become one test executable, run
+# in <count> shards (see mv_add_test_module).
 function(mv_add_driver_module folder)
-  cmake_parse_arguments(ARG "" "LABEL;LEVEL" "USES" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;LEVEL;TEST_SHARDS" "USES" ${ARGN})
   list(FIND MV_DRIVER_LEVELS "${ARG_LEVEL}" level_index)
   if(level_index LESS 0)
     message(FATAL_ERROR "driver folder ${folder}: unknown level '${ARG_LEVEL}'")
@@ -89,7 +125,10 @@ function(mv_add_driver_module folder)
   if(NOT ARG_LABEL)
     set(ARG_LABEL ${module})
   endif()
-  set_property(GLOBAL APPEND PROPERTY MV_DRIVER_TEST_MODULES "${folder}|${ARG_LABEL}")
+  if(NOT ARG_TEST_SHARDS)
+    set(ARG_TEST_SHARDS 1)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY MV_DRIVER_TEST_MODULES "${folder}|${ARG_LABEL}|${ARG_TEST_SHARDS}")
 endfunction()
 
 # Whether the module <viewer> may include the classes of <seen>.
@@ -146,10 +185,11 @@ function(mv_finish_driver_modules)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 folder)
     list(GET parts 1 label)
+    list(GET parts 2 shards)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/tests/*.cpp)
     if(tests)
       string(REPLACE "/" "" name ${folder})
-      mv_add_test_module(MvDrv${name}Tests LABELS ${label} SOURCES ${tests}
+      mv_add_test_module(MvDrv${name}Tests LABELS ${label} SOURCES ${tests} SHARDS ${shards}
         LIBRARIES MvDrvInternal ${test_support} MvFoundationTesting)
     endif()
   endforeach()

@@ -1,5 +1,7 @@
 #include "SerialEepromSpi.h"
 
+#include <cstddef>
+
 namespace pcimodel {
 
 namespace {
@@ -204,7 +206,7 @@ void SerialEepromSpi::StartWriteCycle()
 void SerialEepromSpi::EndWriteCycle()
 {
     const uint32_t page = m_cycleAddress - m_cycleAddress % PageBytes;
-    for (size_t k = 0; k < m_cycleData.size(); ++k) {
+    for (std::size_t k = 0; k < m_cycleData.size(); ++k) {
         m_memory[page + (m_cycleAddress % PageBytes + k) % PageBytes] = m_cycleData[k];
     }
     m_busy = false;

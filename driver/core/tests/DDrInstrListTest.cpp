@@ -6,6 +6,7 @@
 #include "DDrManager.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
+#include "TestBoard.h"
 #include "TestFamilies.h"
 #include "TestInstr.h"
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -64,16 +63,9 @@ public:
     }
 
     // The lines with their leading "HH:MM:SS  " checked and removed.
-    static std::vector<std::string> WithoutTime(const std::vector<std::string>& lines)
-    {
-        static const std::regex time("^[0-2][0-9]:[0-5][0-9]:[0-6][0-9]  ");
-        std::vector<std::string> rest;
-        for (const std::string& line : lines) {
-            EXPECT_TRUE(std::regex_search(line, time)) << line;
-            rest.push_back(line.size() >= TimeLength ? line.substr(TimeLength) : line);
-        }
-        return rest;
-    }
+    // (Compiled once in LogTestFolder.cpp: the regular expression templates
+    // would cost every test file that includes this header seconds.)
+    static std::vector<std::string> WithoutTime(const std::vector<std::string>& lines);
 
     static std::string WithoutTime(const std::string& line) { return WithoutTime(std::vector{line}).front(); }
 

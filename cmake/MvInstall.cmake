@@ -1,0 +1,83 @@
+# What `cmake --install` gives a user: the public C headers under
+# include/morvane, every shared library of the package, a pkg-config file per
+# library and the CMake package "Morvane" with the imported targets
+# Morvane::<library> (and Morvane::Headers for the headers alone). All of it
+# is relocatable: the package files find the prefix from where they lie.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(MV_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/morvane)
+set(MV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Morvane)
+set(MV_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# mv_install_headers(<file>...): public headers, installed side by side.
+function(mv_install_headers)
+  install(FILES ${ARGN} DESTINATION ${MV_INSTALL_INCLUDEDIR})
+  foreach(header IN LISTS ARGN)
+    get_filename_component(name ${header} NAME)
+    set_property(GLOBAL APPEND PROPERTY MV_INSTALLED_HEADERS ${name})
+  endforeach()
+endfunction()
+
+# mv_install_library(<target> [HEADERS <file>...])
+# Installs a shared library of the package with its own public headers (the
+# driver's common headers come with Morvane::Headers) and writes its
+# pkg-config file; the library joins the CMake package's targets.
+function(mv_install_library target)
+  cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
+  install(TARGETS ${target} EXPORT MorvaneTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  mv_install_headers(${ARG_HEADERS})
+  set(MV_PC_LIBRARY ${target})
+  file(RELATIVE_PATH MV_PC_PREFIX /prefix/${MV_INSTALL_PKGCONFIGDIR} /prefix)
+  string(REGEX REPLACE "/$" "" MV_PC_PREFIX ${MV_PC_PREFIX})
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/MvLibrary.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${target}.pc DESTINATION ${MV_INSTALL_PKGCONFIGDIR})
+  set_property(GLOBAL APPEND PROPERTY MV_INSTALLED_LIBRARIES ${target})
+endfunction()
+
+# Called once after every library is registered: the CMake package files and,
+# with tests, the install tests.
+function(mv_finish_install)
+  install(EXPORT MorvaneTargets NAMESPACE Morvane:: DESTINATION ${MV_INSTALL_CMAKEDIR})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/MorvaneConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/MorvaneConfig.cmake INSTALL_DESTINATION ${MV_INSTALL_CMAKEDIR})
+  write_basic_package_version_file(${PROJECT_BINARY_DIR}/MorvaneConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES ${PROJECT_BINARY_DIR}/MorvaneConfig.cmake ${PROJECT_BINARY_DIR}/MorvaneConfigVersion.cmake
+    DESTINATION ${MV_INSTALL_CMAKEDIR})
+  if(MV_BUILD_TESTS)
+    mv_add_install_tests()
+  endif()
+endfunction()
+
+# The install tests: the build is installed into a prefix inside the build
+# tree, then a small C program that uses the public interface is built against
+# that prefix, once through find_package and once through pkg-config, and run.
+function(mv_add_install_tests)
+  # Lists travel to the script joined by commas: ctest would split them.
+  get_property(libraries GLOBAL PROPERTY MV_INSTALLED_LIBRARIES)
+  get_property(headers GLOBAL PROPERTY MV_INSTALLED_HEADERS)
+  list(JOIN libraries "," libraries)
+  list(JOIN headers "," headers)
+  set(script ${PROJECT_SOURCE_DIR}/cmake/MvInstallTest.cmake)
+  set(arguments
+    -DMV_BUILD_DIR=${PROJECT_BINARY_DIR}
+    -DMV_WORK_DIR=${PROJECT_BINARY_DIR}/install-test
+    -DMV_LIBDIR=${CMAKE_INSTALL_LIBDIR}
+    -DMV_INCLUDEDIR=${MV_INSTALL_INCLUDEDIR}
+    "-DMV_LIBRARIES=${libraries}"
+    "-DMV_HEADERS=${headers}"
+    -DMV_CONSUMER=${PROJECT_SOURCE_DIR}/examples/mv_example_measure.c
+    -DMV_CONSUMER_LIBRARY=MvMeasStd
+    -DMV_CONSUMER_PROJECT=${PROJECT_SOURCE_DIR}/cmake/consumer
+    "-DMV_GENERATOR=${CMAKE_GENERATOR}"
+    -DMV_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+    -DMV_C_COMPILER=${CMAKE_C_COMPILER}
+    "-DMV_SANITIZE=${MV_SANITIZE}")
+  add_test(NAME InstallTree COMMAND ${CMAKE_COMMAND} -DMV_MODE=install ${arguments} -P ${script})
+  add_test(NAME InstallConsumerFindPackage COMMAND ${CMAKE_COMMAND} -DMV_MODE=find_package ${arguments} -P ${script})
+  add_test(NAME InstallConsumerPkgConfig COMMAND ${CMAKE_COMMAND} -DMV_MODE=pkg-config ${arguments} -P ${script})
+  set_tests_properties(InstallTree PROPERTIES LABELS install FIXTURES_SETUP MvInstalledTree)
+  set_tests_properties(InstallConsumerFindPackage InstallConsumerPkgConfig PROPERTIES
+    LABELS install FIXTURES_REQUIRED MvInstalledTree)
+endfunction()
