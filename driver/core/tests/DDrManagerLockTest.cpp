@@ -12,6 +12,7 @@
 #include "MvStatusCodes.h"
 #include "TestFamilies.h"
 #include "TestInstr.h"
+#include "TestWaitClock.h"
 
 namespace {
 
@@ -146,10 +147,17 @@ TEST_F(ManagerLock, LookUpAgainUnderAnApiLockNeverWaitsForTheInitMutex)
 
 TEST_F(ManagerLock, CloseAllLeavesAnInstrumentInUseAlive)
 {
+    const TestWaitClock clock;
     TestInstr* const instrument = TestFamilies::Instr(m_first);
-    instrument->GetMutex().LockAPI();
+    std::atomic<bool> release{false};
+    std::thread user([&] {
+        const LockedInstrumentPtrT<DDrInstr> locked(m_first);
+        WaitUntil([&] { return release.load(); });
+    });
+    WaitUntil([&] { return instrument->GetMutex().GetUsers() == 1; });
     const DDrStatus status = DDrMgr()->CloseAll(DDrInstrList::InterfaceGeneric);
     EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, status.GetCode());
+    EXPECT_EQ(1000000000, TestWaitClock::Slept()) << "close-all waits a second for the instrument in use";
     EXPECT_EQ(1, DDrMgr()->GetNbrUsedDevices());
     EXPECT_EQ(2, DDrMgr()->GetBoardList().GetSize());
     EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrMgrDelete().GetCode());
@@ -159,7 +167,8 @@ TEST_F(ManagerLock, CloseAllLeavesAnInstrumentInUseAlive)
     EXPECT_EQ(MORVANE_WARN_INSTRUMENT_IN_USE, DDrIOInterface::Delete(false).GetCode());
     EXPECT_NE(nullptr, DDrIOInterface::GetButDontAllocate());
     EXPECT_EQ(alive, TestDevice::GetAlive());
-    instrument->GetMutex().UnlockAPI();
+    release = true;
+    user.join();
     EXPECT_EQ(0, DDrMgr()->CloseAll(DDrInstrList::InterfaceGeneric).GetCode());
     EXPECT_EQ(0, DDrMgr()->GetBoardList().GetSize());
 }
