@@ -39,7 +39,11 @@ std::mutex s_powerGateGuard;
 std::condition_variable s_powerGateChanged;
 // Changed under the guard, for the condition; read alone on the fast path.
 std::atomic<bool> s_poweredOff{false};
-std::thread::id s_powerOwner;
+// Each power-off starts a generation; the thread that holds the power-down
+// of the current one passes the gate. A generation, not a thread identifier:
+// a thread that ends may hand its identifier on to a new thread.
+int64_t s_powerGeneration = 0;
+thread_local int64_t t_powerGeneration = -1;
 
 // How deep this thread holds the init mutex, and which instruments it holds
 // the API lock of (with how many holds): a thread already inside the library
@@ -79,7 +83,7 @@ bool GateClosedForThisThread()
         return false;
     }
     std::lock_guard const lock(s_powerGateGuard);
-    return s_poweredOff && s_powerOwner != std::this_thread::get_id();
+    return s_poweredOff && t_powerGeneration != s_powerGeneration;
 }
 
 void OpenPowerGate()
@@ -94,7 +98,7 @@ void OpenPowerGate()
 void WaitForPowerOn()
 {
     std::unique_lock lock(s_powerGateGuard);
-    s_powerGateChanged.wait(lock, [] { return !s_poweredOff || s_powerOwner == std::this_thread::get_id(); });
+    s_powerGateChanged.wait(lock, [] { return !s_poweredOff || t_powerGeneration == s_powerGeneration; });
 }
 
 // Threads waiting to enter the init mutex, so that a test can see a look-up
@@ -977,7 +981,7 @@ DDrStatus DDrManager::PowerOff()
     {
         std::lock_guard const gate(s_powerGateGuard);
         s_poweredOff = true;
-        s_powerOwner = std::this_thread::get_id();
+        t_powerGeneration = ++s_powerGeneration;
     }
     m_powerState = 0;
     DDrStatus status;
@@ -1005,7 +1009,7 @@ DDrStatus DDrManager::PowerOn()
 {
     {
         std::lock_guard const gate(s_powerGateGuard);
-        s_powerOwner = std::this_thread::get_id();
+        t_powerGeneration = s_powerGeneration;
     }
     DDrStatus status;
     {
