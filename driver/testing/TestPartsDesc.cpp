@@ -42,7 +42,9 @@ TestPartsDesc::TestPartsDesc() : TRcDesc(MvIfaceStandardLoad, MvDevTypeDigitizer
                     TRcDesc::GetUseFEAutoDetect(),
                     TRcDesc::GetHasCalSignalInFe(),
                     TRcDesc::GetDualInput(),
-                    TRcDesc::GetReducedTo()};
+                    TRcDesc::GetReducedTo(),
+                    TRcDesc::GetCanFeedFPGA(),
+                    TRcDesc::GetHasStartOnTrig()};
 }
 
 int32_t TestPartsDesc::GetNbrLogDevs(int32_t index) const

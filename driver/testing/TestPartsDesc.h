@@ -44,6 +44,8 @@ public:
         bool hasCalSignalInFe;
         bool dualInput;
         MvBandWidthLimit reducedTo;
+        bool canFeedFPGA;
+        bool hasStartOnTrig;
     };
 
     TestPartsDesc();
@@ -86,6 +88,8 @@ public:
     bool GetHasCalSignalInFe() const override { return values.hasCalSignalInFe; }
     bool GetDualInput() const override { return values.dualInput; }
     MvBandWidthLimit GetReducedTo() const override { return values.reducedTo; }
+    bool GetCanFeedFPGA() const override { return values.canFeedFPGA; }
+    bool GetHasStartOnTrig() const override { return values.hasStartOnTrig; }
 
     Values values;
 };
