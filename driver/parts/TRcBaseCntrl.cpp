@@ -25,10 +25,11 @@ constexpr int32_t BaseFunctionSettingsAddress = 0x31C;
 std::atomic<int32_t> TRcBaseCntrl::s_minimalSettlingTime{0};
 
 TRcBaseCntrl::TRcBaseCntrl(HW_Control* control, const TRcDescBoardA::Tbase& type, const UTlIniFile& ini)
-    : m_control(control),
-      m_mainControl1(std::make_unique<HW_Reg32BitWO>(control, "Main Control Register 1", MainControl1Address)),
+    : m_control(control), m_mainControl1(std::make_unique<HW_Reg32BitWO>(control, "Main Control Register 1",
+                                                                         MainControl1Address)),
       m_mainStatus1(std::make_unique<HW_Reg32BitRO>(control, "Main Status Register 1", MainControl1Address)),
-      m_mainControl4(std::make_unique<HW_Reg32BitWO>(control, "Main Control Register 4", MainControl4Address)),
+      m_mainControl4(
+          std::make_unique<HW_Reg32BitWO>(control, "Main Control Register 4", MainControl4Address)),
       m_boardCapabilities(
           std::make_unique<HW_Reg32BitRO>(control, "Board Capabilities", BoardCapabilitiesAddress)),
       m_boardFunctionSettings(

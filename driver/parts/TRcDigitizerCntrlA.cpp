@@ -13,8 +13,8 @@ int32_t TRcDigitizerCntrlA::ConfigureForGenStart(HW_ListExec*, const TRcInstrSet
     return 0;
 }
 
-DDrSettlingTime TRcDigitizerCntrlA::ConfigureForGenSetup(HW_ListExec*, const TRcInstrSetup&, const GEnCommonCntrl&,
-                                                         const GEnCaliber&)
+DDrSettlingTime TRcDigitizerCntrlA::ConfigureForGenSetup(HW_ListExec*, const TRcInstrSetup&,
+                                                         const GEnCommonCntrl&, const GEnCaliber&)
 {
     return DDrSettlingTime();
 }

@@ -15,7 +15,8 @@ constexpr uint32_t RocketReferences[] = {0x00000000, 0x82110000, 0x84190000, 0x8
 
 TRcIoRocket::TRcIoRocket(HW_Control* control, bool enableAtInit, DDrPartList& list)
     : DDrPart(list, "TRcIoRocket", 50, 50, 50, 10, 10), m_control(control),
-      m_refRegister(std::make_unique<HW_Reg32BitWO>(control, "Rocket IO PLL Reference", RocketReferenceAddress)),
+      m_refRegister(
+          std::make_unique<HW_Reg32BitWO>(control, "Rocket IO PLL Reference", RocketReferenceAddress)),
       m_enableAtInit(enableAtInit)
 {}
 

@@ -79,9 +79,8 @@ TimebaseModuleSetups TimebaseSetupsOf(const TRcInstrSetup& setup, const HW_Contr
 
 TRcTimebaseCntrlA::TRcTimebaseCntrlA(const TRcDescBoardA& desc, HW_Control* control, const UTlIniFile& ini)
     : TRcBaseCntrl(control, desc.GetTimebaseType(), ini), m_descBoard(&desc), m_statusList("Status"),
-      m_listControl(control),
-      m_mainControl3(
-          std::make_unique<HW_Reg32BitWO>(control, "Main Control Register 3", TimebaseMainControl3Address))
+      m_listControl(control), m_mainControl3(std::make_unique<HW_Reg32BitWO>(
+                                  control, "Main Control Register 3", TimebaseMainControl3Address))
 {
     ::Read(m_statusList, *m_mainStatus1, nullptr);
 }
@@ -216,14 +215,16 @@ DDrStatus TRcTimebaseCntrlA::PrepareForDataReadout(int32_t pattern)
     return list.Execute(m_listControl->GetDevice());
 }
 
-void TRcTimebaseCntrlA::CodeMainControl1(HW_ListExec* list, const TRcInstrSetup& setup, const TRcBoardConfA& conf)
+void TRcTimebaseCntrlA::CodeMainControl1(HW_ListExec* list, const TRcInstrSetup& setup,
+                                         const TRcBoardConfA& conf)
 {
     const TimebaseModuleSetups module = TimebaseSetupsOf(setup, *m_control);
     const TRcAcqSetup& acq = setup.GetAcqSetup();
     uint32_t word = TimebaseDefaultBit22;
     if (acq.GetAcqMode(UTlVar::Status::Coherent) == TimebaseAcqModeRepeat) {
-        word = acq.GetAcqModeFlags(UTlVar::Status::Coherent) == TimebaseFlagsAutoRestart ? 0
-                                                                                          : TimebaseDefaultBit22;
+        word = acq.GetAcqModeFlags(UTlVar::Status::Coherent) == TimebaseFlagsAutoRestart
+                   ? 0
+                   : TimebaseDefaultBit22;
     }
     const bool startOnTrig = module.clockState == MvCkExtStartStop || module.startOnTrig;
     if (startOnTrig) {
@@ -286,7 +287,8 @@ DDrSettlingTime TRcTimebaseCntrlA::CodeMainControl4(HW_ListExec* list, const TRc
     if (conf.HasCalFlag(MvCalGenOnSampEff) || conf.HasCalFlag(MvCalGenOnDelay_SampEffFir)) {
         word |= TimebaseCalBit27;
     }
-    word = (word & ~TimebaseSelectorMask) | ((static_cast<uint32_t>(selector) & 3) << 28) | TimebaseCodedBit25;
+    word =
+        (word & ~TimebaseSelectorMask) | ((static_cast<uint32_t>(selector) & 3) << 28) | TimebaseCodedBit25;
     Write(list, m_mainControl4.get(), word);
     const bool changes = ((word ^ m_mainControl4->GetLoadedVal()) & TimebaseSettlingBits) != 0;
     const DDrSettlingTime settling(changes ? TimebaseSettling : 0);
@@ -298,7 +300,8 @@ DDrSettlingTime TRcTimebaseCntrlA::CodeMainControl4(HW_ListExec* list, const TRc
 
 DDrSettlingTime TRcTimebaseCntrlA::ConfigureForInit(HW_ListExec& list, const TRcInstrSetup&)
 {
-    ::Write(list, *m_mainControl4, m_mainControl4->GetLoadedVal() | TimebaseAnalogPower, " -> Analog power On");
+    ::Write(list, *m_mainControl4, m_mainControl4->GetLoadedVal() | TimebaseAnalogPower,
+            " -> Analog power On");
     ::Wait1us(list, TimebasePowerWait,
               " -> Wait for Power stabilisation (Split to avoid potential kernel issues)");
     for (int32_t wait = 1; wait < TimebasePowerWaits; ++wait) {
@@ -311,8 +314,9 @@ void TRcTimebaseCntrlA::ConfigureForSettingOfZKBusAfterReset(const TRcZkbusSetup
 {
     uint32_t word = 0;
     if (zkbus.GetZKBusClock() != 0) {
-        word = zkbus.GetZKBusTrigger() == TimebaseZkbusTrigMaster ? TimebaseZkbusInUse
-                                                                 : TimebaseZkbusInUse | TimebaseNotTrigMaster;
+        word = zkbus.GetZKBusTrigger() == TimebaseZkbusTrigMaster
+                   ? TimebaseZkbusInUse
+                   : TimebaseZkbusInUse | TimebaseNotTrigMaster;
         if (zkbus.IsAClockSlave()) {
             word |= TimebaseClockSlave;
         }

@@ -52,6 +52,12 @@ std::vector<std::string> TestTraceDevice::TakeTrace()
     return taken;
 }
 
+uint32_t TestTraceDevice::LastWritten(uint32_t address) const
+{
+    const auto written = m_written.find(address);
+    return written != m_written.end() ? written->second : 0;
+}
+
 uint32_t TestTraceDevice::NextRead(uint32_t address)
 {
     const auto script = m_script.find(address);
@@ -78,6 +84,7 @@ DDrStatus TestTraceDevice::ServeList(const std::vector<uint32_t>& in, uint32_t* 
         if (operation == DDR_WAIT_1USEC) {
             Line("wait %u", value);
         } else if (DDrIOCtl::IsWriteOperation(operation)) {
+            m_written[address] = value;
             Line("%s %04X %08X", operation == DDR_WRITE_DEV ? "W" : "WX", address, value);
         } else {
             for (uint32_t word = 0; word < DDrIOCtl::ResultWords(operation, value); ++word) {
@@ -130,6 +137,10 @@ DDrStatus TestTraceDevice::DeviceIOControl(uint32_t code, const void* in, uint32
             output[word] = NextRead(input[0]);
         }
         answered = 4 * count;
+    } else if (request == IOCTL_INTRPT_STATUS && interruptStatus && !output.empty()) {
+        output[0] = interruptStatus();
+        Line("interrupt = %08X", output[0]);
+        answered = 4;
     } else {
         status = MORVANE_ERROR_NOT_SUPPORTED;
     }

@@ -250,8 +250,8 @@ TEST(TRcTimebaseCntrlA, InitialisationPowersTheAnalogPartAndWaitsNineMillisecond
     cntrl.SetLEDColor(led, 2);
     cntrl.SetLEDColor(led, 0);
     cntrl.Power(led, 0);
-    EXPECT_EQ(rig.Executed(led), (Trace{"W 030C 40180000", "W 030C 40100000", "W 030C 40000000",
-                                        "W 030C 00000000"}));
+    EXPECT_EQ(rig.Executed(led),
+              (Trace{"W 030C 40180000", "W 030C 40100000", "W 030C 40000000", "W 030C 00000000"}));
     cntrl.SetLEDColor(led, 1);
     cntrl.SetPowerBit(7);
     EXPECT_EQ(rig.Loaded("LED"), "W 030C 40000000");
@@ -265,8 +265,10 @@ TEST(TRcTimebaseCntrlA, ResetsAndTheSyncBusBitsAfterAReset)
     rig.desc.values.timebaseType = 7;
     TestRcInstrSetup& setup = rig.Setup();
     TimebaseCntrl& cntrl = rig.Cntrl();
-    for (const auto& [type, line] : {std::pair{0, "W 0300 00020000"}, {1, "W 0300 00060000"},
-                                     {2, "W 0300 00000000"}, {-1, "W 0300 00000000"}}) {
+    for (const auto& [type, line] : {std::pair{0, "W 0300 00020000"},
+                                     {1, "W 0300 00060000"},
+                                     {2, "W 0300 00000000"},
+                                     {-1, "W 0300 00000000"}}) {
         cntrl.ConfigureForReset(type);
         EXPECT_EQ(rig.Loaded("Reset"), line);
         HW_ListExec list("reset");
@@ -368,11 +370,12 @@ TEST(TRcBaseCntrl, CapabilitiesAreReadOnceAndANotAnsweringBoardHasNone)
         rig.device.Script(0x31C, {c.capabilities});
         TimebaseCntrl& cntrl = rig.Cntrl();
         EXPECT_EQ(cntrl.ReadCapabilities().GetCode(), VI_SUCCESS);
-        EXPECT_EQ(rig.device.TakeTrace().back(), "R 031C = " + [&] {
-            char text[16];
-            std::snprintf(text, sizeof text, "%08X", c.capabilities);
-            return std::string(text);
-        }());
+        EXPECT_EQ(
+            rig.device.TakeTrace().back(), "R 031C = " + [&] {
+                char text[16];
+                std::snprintf(text, sizeof text, "%08X", c.capabilities);
+                return std::string(text);
+            }());
         EXPECT_EQ(cntrl.HasBigEndianDMA(), c.bigEndian);
         EXPECT_EQ(cntrl.HasForceDMA32Support(), c.force32);
         EXPECT_EQ(cntrl.HasSARSupport(false), c.sar);

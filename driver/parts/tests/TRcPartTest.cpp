@@ -31,7 +31,10 @@ public:
     DDrStatus Reset(HW_ListExec&) override { return DDrStatus(); }
     DDrStatus DeviceIO(DDrPartIO&) override { return DDrStatus(); }
     DDrStatus GetRegisters(std::list<HW_RegisterA*>&) override { return DDrStatus(); }
-    DDrStatus ConfFull(HW_ListExec&, const TRcInstrSetup&, const TRcBoardConfA&) override { return DDrStatus(); }
+    DDrStatus ConfFull(HW_ListExec&, const TRcInstrSetup&, const TRcBoardConfA&) override
+    {
+        return DDrStatus();
+    }
     DDrStatus ConfReload(HW_ListExec&) override { return DDrStatus(); }
 };
 
@@ -128,7 +131,7 @@ TEST(TRcIoRocket, TheReferenceFollowsTheDataRateAndIsOffOutsideTheTable)
     DDrPartList parts;
     const TRcIoRocket rocket(&device.GetControl(), true, parts);
     const uint32_t values[] = {0x00000000, 0x82110000, 0x84190000, 0x84140000, 0x84110000,
-                               0x86110000, 0x82200000, 0x82200000, 0, 0};
+                               0x86110000, 0x82200000, 0x82200000, 0,          0};
     for (int32_t code = 0; code < 10; ++code) {
         EXPECT_EQ(static_cast<uint32_t>(
                       rocket.GetOdlTxDataRateValue(static_cast<TRcSupportSetup::OdlTxBitRateType>(code))),
@@ -160,7 +163,8 @@ TEST(TRcIoRocket, ResetTurnsTheReferenceOffThenInitialisesItAndANewRateGoesOutAt
         EXPECT_EQ(rocket.SetOdlTxDataRateRegister(TRcSupportSetup::Odl2_5G).GetCode(), VI_SUCCESS);
         EXPECT_EQ(device.TakeTrace(), Trace{"W 0B30 84140000"});
         device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
-        EXPECT_EQ(rocket.SetOdlTxDataRateRegister(TRcSupportSetup::OdlNone).GetCode(), MORVANE_ERROR_IO_WRITE);
+        EXPECT_EQ(rocket.SetOdlTxDataRateRegister(TRcSupportSetup::OdlNone).GetCode(),
+                  MORVANE_ERROR_IO_WRITE);
         const DDrLogicDevId id;
         DDrPartIO request(id, 0, 0, nullptr, 0, 0);
         EXPECT_EQ(rocket.DeviceIO(request).GetCode(), VI_SUCCESS);
