@@ -57,7 +57,8 @@ constexpr int32_t SupportFamilyRegister2 = 0x2428;
 
 bool SupportIsOneOf(const char* model, std::initializer_list<const char*> names)
 {
-    return std::any_of(names.begin(), names.end(), [model](const char* name) { return std::strcmp(model, name) == 0; });
+    return std::any_of(names.begin(), names.end(),
+                       [model](const char* name) { return std::strcmp(model, name) == 0; });
 }
 
 bool SupportStartsWith(const std::string& text, const char* prefix)
@@ -181,16 +182,17 @@ void TRcSupportCntrl::MakeTemperatureSensors()
 }
 
 // The devices of register configuration 3 are made by their family.
-std::unique_ptr<DDrLogicDevFpgaA> TRcSupportCntrl::MakeDevice(DDrPartList& partList, TRcCalPartList& calPartList,
-                                                               int32_t block, int32_t device, int32_t index)
+std::unique_ptr<DDrLogicDevFpgaA> TRcSupportCntrl::MakeDevice(DDrPartList& partList,
+                                                              TRcCalPartList& calPartList, int32_t block,
+                                                              int32_t device, int32_t index)
 {
     const auto slot = static_cast<size_t>(block);
     const MvFPGAType type = m_fpgaType[slot];
     const MvFPGARegConf regConf = m_fpgaRegConf[slot];
     const MvFPGAProg prog = m_fpgaProg[slot];
     if (m_supportDesc->GetFpgaMemory() == 1 && block == 0 && device == 0) {
-        return std::make_unique<DDrLogicDevFPGAWithDDr>(partList, calPartList, *m_attrList, m_control, index, type,
-                                                        regConf, prog);
+        return std::make_unique<DDrLogicDevFPGAWithDDr>(partList, calPartList, *m_attrList, m_control, index,
+                                                        type, regConf, prog);
     }
     if (m_boardDesc->GetFPGALinks() == SupportLinksGlt) {
         if (block == 1 && device == 0) {
@@ -366,14 +368,15 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
         }
         if (needsLoading || force) {
             anyChanged = true;
-            ConfigLogicDevice(DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, block + 1, 0, 0), nullptr, SupportClear);
+            ConfigLogicDevice(DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, block + 1, 0, 0), nullptr,
+                              SupportClear);
             for (int32_t device = 0; device < count; ++device) {
                 const auto i = static_cast<size_t>(device);
                 std::string& recorded = m_loadedNames[static_cast<size_t>(block)][i];
                 if (flashIndex > 0) {
                     status.KeepWorse(ConfigLogicDevice(
-                        DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, block + 1, device + 1, flashIndex), nullptr,
-                        SupportProgram));
+                        DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, block + 1, device + 1, flashIndex),
+                        nullptr, SupportProgram));
                     recorded = names[i];
                     continue;
                 }
@@ -528,7 +531,9 @@ int32_t TRcSupportCntrl::GetInfo(const char* key, void* value)
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     auto* answer = static_cast<int32_t*>(value);
     const auto matches = [&upper](const char* prefix) { return SupportStartsWith(upper, prefix); };
-    const auto blockAfter = [&](const char* prefix) { return BlockOfInfoKey(upper.c_str() + std::strlen(prefix)); };
+    const auto blockAfter = [&](const char* prefix) {
+        return BlockOfInfoKey(upper.c_str() + std::strlen(prefix));
+    };
     if (matches("LOGDEVDATALINKS")) {
         *answer = DDrLogicDevFpgaA::GetNbrDataLinks(m_boardDesc->GetFPGALinks());
         return 0;
@@ -648,16 +653,19 @@ uint32_t TRcSupportCntrl::TrigOutOffset(const TRcInstrSetup&, int32_t signal) co
 
 DDrSettlingTime TRcSupportCntrl::ConfigureForNewSetup(HW_ListExec* list, const TRcInstrSetup& setup)
 {
-    const TRcSupportSetup* support = setup.GetSupportSetup(DDrBoardId(static_cast<uint32_t>(m_control->GetBoardId())));
+    const TRcSupportSetup* support =
+        setup.GetSupportSetup(DDrBoardId(static_cast<uint32_t>(m_control->GetBoardId())));
     DDrSettlingTime settling;
     if (m_hasSlowIO) {
         const int32_t signal1 = SupportSignalOf(support, SupportSlowIO1);
         const int32_t signal2 = SupportSignalOf(support, SupportSlowIO2);
-        Write(list, m_slowIO.get(), static_cast<uint32_t>(signal1) * 0x10000 + static_cast<uint32_t>(signal2) * 0x200000);
+        Write(list, m_slowIO.get(),
+              static_cast<uint32_t>(signal1) * 0x10000 + static_cast<uint32_t>(signal2) * 0x200000);
         if (m_trigVeto) {
             uint32_t veto = 0;
             for (const int32_t io : {SupportSlowIO1, SupportSlowIO2}) {
-                const TRcSupportControlIO* control = support != nullptr ? support->GetSetupOfControlIO(io) : nullptr;
+                const TRcSupportControlIO* control =
+                    support != nullptr ? support->GetSetupOfControlIO(io) : nullptr;
                 if (control != nullptr && control->GetSignal() == SupportVetoSignal) {
                     veto = SupportVetoCount(control->GetQual2());
                 }
@@ -669,7 +677,8 @@ DDrSettlingTime TRcSupportCntrl::ConfigureForNewSetup(HW_ListExec* list, const T
         Write(list, m_trigOutOffset.get(), TrigOutOffset(setup, SupportSignalOf(support, SupportTrigOutIO)));
     }
     if (m_pxiConfig) {
-        uint32_t word = support != nullptr && support->ControlIOExists(TRcSupportSetup::ControlIOPxiRef10MHz) &&
+        uint32_t word = support != nullptr &&
+                                support->ControlIOExists(TRcSupportSetup::ControlIOPxiRef10MHz) &&
                                 SupportSignalOf(support, TRcSupportSetup::ControlIOPxiRef10MHz) == 1
                             ? SupportPxiRef10MHz
                             : 0;

@@ -51,8 +51,11 @@ TEST(TRcTempTreshChipCntrl, ThresholdsAreCodedInBits27To20AndLimited)
     TRcTempTreshChipCntrl chip(list, desc, &device.GetControl(), 0);
     chip.AddToLoadLists(&device.GetControl());
     device.interruptStatus = [] { return 0x00600000u; };
-    for (const auto& [degrees, value] :
-         {std::pair{-3, "00000000"}, {0, "00700000"}, {99, "0FE00000"}, {100, "0FF00000"}, {-100, "00000000"}}) {
+    for (const auto& [degrees, value] : {std::pair{-3, "00000000"},
+                                         {0, "00700000"},
+                                         {99, "0FE00000"},
+                                         {100, "0FF00000"},
+                                         {-100, "00000000"}}) {
         uint32_t status = 0;
         EXPECT_EQ(chip.SetTemperatureThreshold(&device, degrees, &status).GetCode(), VI_SUCCESS);
         EXPECT_EQ(status, 0x00600000u);
