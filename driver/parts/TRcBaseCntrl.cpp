@@ -1,5 +1,7 @@
 #include "TRcBaseCntrl.h"
 
+#include "TRcRegisterCoding.h"
+
 #include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "HW_Reg32BitRO.h"
@@ -46,11 +48,7 @@ TRcBaseCntrl::~TRcBaseCntrl() = default;
 
 void TRcBaseCntrl::Write(HW_ListExec* list, HW_RegisterA* reg, uint32_t value) const
 {
-    if (list != nullptr) {
-        ::Write(*list, *reg, value);
-    } else {
-        reg->SetVal(value);
-    }
+    TRcRegisterCoding::Write(list, reg, value);
 }
 
 void TRcBaseCntrl::AddToLoadLists(HW_Control* control)

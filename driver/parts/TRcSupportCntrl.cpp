@@ -1,5 +1,7 @@
 #include "TRcSupportCntrl.h"
 
+#include "TRcRegisterCoding.h"
+
 #include "DDrBoardId.h"
 #include "DDrFpgaFirmware.h"
 #include "DDrLogicDevFPGA.h"
@@ -627,11 +629,7 @@ DDrSettlingTime TRcSupportCntrl::ConfigureForInit(HW_ListExec& list, const TRcIn
 
 void TRcSupportCntrl::Write(HW_ListExec* list, HW_RegisterA* reg, uint32_t value) const
 {
-    if (list != nullptr) {
-        ::Write(*list, *reg, value);
-    } else {
-        reg->SetVal(value);
-    }
+    TRcRegisterCoding::Write(list, reg, value);
 }
 
 uint32_t TRcSupportCntrl::TrigOutOffset(const TRcInstrSetup&, int32_t signal) const

@@ -49,10 +49,8 @@ TEST(TRcSupportCntrl, TheTemperatureConfigurationChoosesTheSensorsAndTheirLocati
         std::vector<int32_t> missing;
     };
     const Case cases[] = {
-        {1, {0}, {1, 2, 10, 11}},
-        {2, {0, 1, 2, 3, 4, 5}, {10, 11, 12, 6, 7, 9}},
-        {3, {0, 1, 5, 10}, {11}},
-        {4, {0, 1, 10}, {2, 11}},
+        {1, {0}, {1, 2, 10, 11}}, {2, {0, 1, 2, 3, 4, 5}, {10, 11, 12, 6, 7, 9}},
+        {3, {0, 1, 5, 10}, {11}}, {4, {0, 1, 10}, {2, 11}},
         {6, {0, 1}, {2, 10, 12}},
     };
     const int32_t addresses[] = {0xB40, 0xB48, 0xB50, 0xB54, 0xB58, 0xB5C};
@@ -146,7 +144,8 @@ TEST(TRcSupportCntrl, SlowIOsAndTheTriggerVetoAreCodedFromTheFrontPanelIOs)
     second.m_signalLong = 8;
     second.m_qual2 = 1e-6;
     rig.IO(9, 3).m_signal = 0.0;
-    EXPECT_EQ(rig.Coded(), (Trace{"W 0A04 01030000", "W 0340 00000021", "W 0A18 08000000", "W 0AA0 00000000"}));
+    EXPECT_EQ(rig.Coded(),
+              (Trace{"W 0A04 01030000", "W 0340 00000021", "W 0A18 08000000", "W 0AA0 00000000"}));
 
     // The second IO with the veto signal overrides the first.
     TestSupportControlIO& first = rig.IO(1, 1);
@@ -154,7 +153,8 @@ TEST(TRcSupportCntrl, SlowIOsAndTheTriggerVetoAreCodedFromTheFrontPanelIOs)
     first.m_qual2 = 3e-8;
     EXPECT_EQ(rig.Coded()[1], "W 0340 00000021");
     second.m_signalLong = 0;
-    EXPECT_EQ(rig.Coded(), (Trace{"W 0A04 00080000", "W 0340 00000001", "W 0A18 08000000", "W 0AA0 00000000"}));
+    EXPECT_EQ(rig.Coded(),
+              (Trace{"W 0A04 00080000", "W 0340 00000001", "W 0A18 08000000", "W 0AA0 00000000"}));
     rig.Cntrl().AddToLoadLists(&rig.device.GetControl());
     EXPECT_EQ(ListAddresses(rig.device.GetControl(), "FullSetup"),
               (std::vector<int32_t>{0xA04, 0xA18, 0xAA0, 0x340}));
@@ -279,13 +279,16 @@ TEST(TRcSupportCntrl, LogicDeviceTransfersCheckTheirArgumentsAndReachTheFirmware
     int32_t data[2] = {};
     EXPECT_EQ(cntrl.LogicDeviceIO(device2, 1, 2, nullptr, 0, 0, false), VI_ERROR_PARAMETER5);
     EXPECT_EQ(cntrl.LogicDeviceIO(device2, 1, 2, data, 2, 0, false), VI_ERROR_PARAMETER6);
-    EXPECT_EQ(cntrl.LogicDeviceIO(DDrLogicDevId(DDrLogicDevId::PROTOCOL_EEPROM, 1, 1, 0), 1, 2, data, 0, 0, false),
-              MORVANE_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(cntrl.LogicDeviceIO(DDrLogicDevId(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 0), 1, 2, data, 0, 0, false),
-              MORVANE_ERROR_NOT_SUPPORTED);
-    for (const DDrLogicDevId& wrong :
-         {DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 3, 0), DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 2, 1, 0),
-          DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 0, 0), DDrLogicDevId(DDrLogicDevId::PROTOCOL_TOR, 1, 1, 0)}) {
+    EXPECT_EQ(
+        cntrl.LogicDeviceIO(DDrLogicDevId(DDrLogicDevId::PROTOCOL_EEPROM, 1, 1, 0), 1, 2, data, 0, 0, false),
+        MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(
+        cntrl.LogicDeviceIO(DDrLogicDevId(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 0), 1, 2, data, 0, 0, false),
+        MORVANE_ERROR_NOT_SUPPORTED);
+    for (const DDrLogicDevId& wrong : {DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 3, 0),
+                                       DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 2, 1, 0),
+                                       DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, 1, 0, 0),
+                                       DDrLogicDevId(DDrLogicDevId::PROTOCOL_TOR, 1, 1, 0)}) {
         EXPECT_EQ(cntrl.LogicDeviceIO(wrong, 1, 2, data, 0, 0, false), MORVANE_ERROR_PARAM_STRING_INVALID);
     }
     EXPECT_TRUE(rig.device.TakeTrace().empty());
@@ -313,16 +316,16 @@ TEST(TRcSupportCntrl, InformationKeysAreMatchedUpperCasedByPrefix)
         int32_t code;
         int32_t value;
     };
-    for (const Case& c : {Case{"LOGDEVDATALINKS", VI_SUCCESS, 2}, Case{"logDevMbOfMemory", VI_SUCCESS, 1024},
-                          Case{"logdevnbr2", VI_SUCCESS, 2}, Case{"LOGDEVNBR3", VI_SUCCESS, 0},
-                          Case{"LOGDEVTYPE2", VI_SUCCESS, MvFPGATypeXC2VP20},
-                          Case{"LOGDEVUSERREGS1", VI_SUCCESS, 16},
-                          Case{"LOGDEVUSERREGS3", MORVANE_ERROR_PARAM_STRING_INVALID, -7},
-                          Case{"LOGDEVNBR5", MORVANE_ERROR_PARAM_STRING_INVALID, -7},
-                          Case{"LOGDEVNBR0", MORVANE_ERROR_PARAM_STRING_INVALID, -7},
-                          Case{"LOGDEVNBR", MORVANE_ERROR_PARAM_STRING_INVALID, -7},
-                          Case{"LOGDEVTYPEX", MORVANE_ERROR_PARAM_STRING_INVALID, -7},
-                          Case{"TEMPERATURE", MORVANE_ERROR_PARAM_STRING_INVALID, -7}}) {
+    for (const Case& c :
+         {Case{"LOGDEVDATALINKS", VI_SUCCESS, 2}, Case{"logDevMbOfMemory", VI_SUCCESS, 1024},
+          Case{"logdevnbr2", VI_SUCCESS, 2}, Case{"LOGDEVNBR3", VI_SUCCESS, 0},
+          Case{"LOGDEVTYPE2", VI_SUCCESS, MvFPGATypeXC2VP20}, Case{"LOGDEVUSERREGS1", VI_SUCCESS, 16},
+          Case{"LOGDEVUSERREGS3", MORVANE_ERROR_PARAM_STRING_INVALID, -7},
+          Case{"LOGDEVNBR5", MORVANE_ERROR_PARAM_STRING_INVALID, -7},
+          Case{"LOGDEVNBR0", MORVANE_ERROR_PARAM_STRING_INVALID, -7},
+          Case{"LOGDEVNBR", MORVANE_ERROR_PARAM_STRING_INVALID, -7},
+          Case{"LOGDEVTYPEX", MORVANE_ERROR_PARAM_STRING_INVALID, -7},
+          Case{"TEMPERATURE", MORVANE_ERROR_PARAM_STRING_INVALID, -7}}) {
         int32_t value = -7;
         EXPECT_EQ(cntrl.GetInfo(c.key, &value), c.code) << c.key;
         EXPECT_EQ(value, c.value) << c.key;

@@ -52,14 +52,16 @@ TEST(TRcSupportCntrl, FirmwareFileNamesFollowTheModelsRules)
              Case{"kx858", TRcDescBoardA::AcqDigitizer, 3, "kx858FPGA3.bit"},
              Case{"XY123", TRcDescBoardA::AcqDigitizer, 3, "XY123FPGA3.bit"},
          }) {
-        EXPECT_EQ(cntrl.BuildFPGAFileName(c.model, c.mode, c.position), c.name) << c.model << "/" << c.position;
+        EXPECT_EQ(cntrl.BuildFPGAFileName(c.model, c.mode, c.position), c.name)
+            << c.model << "/" << c.position;
     }
 
     // Revisions, the 1M FPGA, the second FPGA's kind and link speed, the
     // FPGA memory of each family.
     rig.desc.values.isNotRevA = true;
     rig.desc.values.hasFPGA1M = true;
-    EXPECT_EQ(cntrl.BuildFPGAFileName("KX914", TRcDescBoardA::AcqDigitizer, 1), "KX996_KX915_KX914_RevD_F1M.bit");
+    EXPECT_EQ(cntrl.BuildFPGAFileName("KX914", TRcDescBoardA::AcqDigitizer, 1),
+              "KX996_KX915_KX914_RevD_F1M.bit");
     EXPECT_EQ(cntrl.BuildKV136FamilyFileName(), "KV136_KV165_KV164_RevD_F1M");
     rig.desc.values.linkSpeed25 = true;
     EXPECT_EQ(cntrl.BuildFPGAFileName("QNT8677", TRcDescBoardA::AcqDigitizer, 2), "QNT8677FPGA2L25.bit");
@@ -123,16 +125,17 @@ TEST(TRcSupportCntrl, FirmwareNotFoundIsSoughtInTheIniFolderAndUnchangedNamesAre
     EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS);
     EXPECT_TRUE(changed);
     EXPECT_EQ(rig.cntrl->GetFpgaPath(), rig.folder.string());
-    EXPECT_EQ(rig.Loaded(), (std::vector<std::string>{rig.InFolder("TST100FPGA1.bit"),
-                                                      rig.InFolder("TST100FPGA2.bit"),
-                                                      rig.InFolder("TST100FPGA3.bit")}));
+    EXPECT_EQ(rig.Loaded(),
+              (std::vector<std::string>{rig.InFolder("TST100FPGA1.bit"), rig.InFolder("TST100FPGA2.bit"),
+                                        rig.InFolder("TST100FPGA3.bit")}));
     // Each block is cleared as a whole before its devices load; a
     // simulated module takes no bit stream and counts as configured.
-    EXPECT_EQ(rig.device.TakeTrace(),
-              (Trace{"W 0C00 00020000", "W 0C00 00000000", "sleep 10000", "R 0C00 = 00000000",
-                     "W 0C80 00020000", "W 0C80 00000000", "sleep 10000", "R 0C80 = 00000000", "wait 100",
-                     "R 0C00 = 00000000", "wait 100", "R 0C80 = 00000000", "W 0D00 00020000", "W 0D00 00000000",
-                     "sleep 10000", "R 0D00 = 00000000", "wait 100", "R 0D00 = 00000000"}));
+    EXPECT_EQ(
+        rig.device.TakeTrace(),
+        (Trace{"W 0C00 00020000", "W 0C00 00000000", "sleep 10000", "R 0C00 = 00000000", "W 0C80 00020000",
+               "W 0C80 00000000", "sleep 10000", "R 0C80 = 00000000", "wait 100", "R 0C00 = 00000000",
+               "wait 100", "R 0C80 = 00000000", "W 0D00 00020000", "W 0D00 00000000", "sleep 10000",
+               "R 0D00 = 00000000", "wait 100", "R 0D00 = 00000000"}));
 
     EXPECT_EQ(rig.Update(TRcDescBoardA::AcqAverager, -1, false, &changed), VI_SUCCESS);
     EXPECT_FALSE(changed);
@@ -162,8 +165,8 @@ TEST(TRcSupportCntrl, AFailedLoadLoadsThePreviousFileAgainAndReturnsTheError)
     cntrl.SetFpgaPath(other.c_str(), UTlAttrA::Consistency::SetOnly);
     EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), MORVANE_ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(rig.Loaded(), (std::vector<std::string>{other + "/TST100FPGA1.bit", other + "/TST100FPGA2.bit",
-                                                      before[2]}));
+    EXPECT_EQ(rig.Loaded(),
+              (std::vector<std::string>{other + "/TST100FPGA1.bit", other + "/TST100FPGA2.bit", before[2]}));
     char path[DDrLogicDevFpgaA::HdrInfoSize] = {};
     EXPECT_EQ(cntrl.GetFPGA(1, 0)->GetHdrInfo("Path", path).GetCode(), VI_SUCCESS);
     EXPECT_EQ(std::string(path), before[2]);
@@ -241,10 +244,11 @@ TEST(TRcSupportCntrl, ConfigLogicDeviceProgramsOrClearsOneOrEveryDeviceOfABlock)
                                                   &rig.device.GetControl(), withPath, rig.model);
     TRcSupportCntrl& cntrl = *rig.cntrl;
     using Id = DDrLogicDevId;
-    for (const Id& wrong : {Id(Id::PROTOCOL_FLASH, 1, 1, 0), Id(Id::PROTOCOL_FPGA, 0, 1, 0),
-                            Id(Id::PROTOCOL_FPGA, 5, 1, 0), Id(Id::PROTOCOL_FPGA, 1, 3, 0),
-                            Id(Id::PROTOCOL_FPGA, 2, -1, 0)}) {
-        EXPECT_EQ(cntrl.ConfigLogicDevice(wrong, "given.bit", 1).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    for (const Id& wrong :
+         {Id(Id::PROTOCOL_FLASH, 1, 1, 0), Id(Id::PROTOCOL_FPGA, 0, 1, 0), Id(Id::PROTOCOL_FPGA, 5, 1, 0),
+          Id(Id::PROTOCOL_FPGA, 1, 3, 0), Id(Id::PROTOCOL_FPGA, 2, -1, 0)}) {
+        EXPECT_EQ(cntrl.ConfigLogicDevice(wrong, "given.bit", 1).GetCode(),
+                  MORVANE_ERROR_PARAM_STRING_INVALID);
     }
     EXPECT_EQ(cntrl.ConfigLogicDevice(Id(Id::PROTOCOL_FPGA, 1, 1, 0), "given.bit", 2).GetCode(),
               VI_ERROR_PARAMETER4);
@@ -265,8 +269,8 @@ TEST(TRcSupportCntrl, ConfigLogicDeviceProgramsOrClearsOneOrEveryDeviceOfABlock)
 
     // The header of the file a device holds, by its name.
     char text[DDrLogicDevFpgaA::HdrInfoSize] = {};
-    rig.ini.Write("fw/with.bit", SupportTestRig::BitStream(
-                                     "MORVANE_HDR_BEGIN\n[version=\"2.5\"]\nMORVANE_HDR_END\n"));
+    rig.ini.Write("fw/with.bit",
+                  SupportTestRig::BitStream("MORVANE_HDR_BEGIN\n[version=\"2.5\"]\nMORVANE_HDR_END\n"));
     ASSERT_EQ(cntrl.ConfigLogicDevice(Id(Id::PROTOCOL_FPGA, 1, 2, 0), rig.InFolder("with.bit").c_str(), 0)
                   .GetCode(),
               VI_SUCCESS);
@@ -294,7 +298,8 @@ TEST(TRcSupportCntrl, TheFpgaPathIsAnAttributeOfTheModuleWhileTheControllerLives
     char value[64] = "unset";
     EXPECT_EQ(rig.list.GetAttrString(0, "fpgaPath", value, sizeof value).GetCode(), VI_SUCCESS);
     EXPECT_STREQ(value, "");
-    EXPECT_EQ(rig.Cntrl().SetFpgaPath("/srv/fw", UTlAttrA::Consistency::UpdateAttribute).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.Cntrl().SetFpgaPath("/srv/fw", UTlAttrA::Consistency::UpdateAttribute).GetCode(),
+              VI_SUCCESS);
     EXPECT_EQ(rig.Cntrl().GetFpgaPath(), "/srv/fw");
     EXPECT_EQ(rig.Cntrl().RetrieveFilePathFromIniFile(), "");
     rig.cntrl.reset();

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "DDrPartList.h"
+#include "HW_Control.h"
+#include "HW_ListExec.h"
+#include "TRcCalPartList.h"
+#include "TRcCalTimers.h"
+#include "TRcChanDesc.h"
+#include "TestCalDesc.h"
+#include "TestPartsDesc.h"
+#include "TestRcSetups.h"
+#include "TestTraceDevice.h"
+#include "UTlAttrList.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A board's trigger controller of some kind over a descriptor the test sets
+// first, with the setups of a one-module instrument whose trigger sources
+// (the four channels, internal 0 to 3, and both external inputs) and
+// channel setups the test fills.
+template <typename Cntrl> class TriggerTestRig
+{
+public:
+    TriggerTestRig() { desc.values.trigClasses = 0x7; }
+
+    Cntrl& Make()
+    {
+        if (!cntrl) {
+            setup = std::make_unique<TestRcInstrSetup>(setupList, desc);
+            for (int32_t channel = 0; channel < 4; ++channel) {
+                channels.emplace_back(desc, desc, nullptr, channel, 1, -1);
+            }
+            trigIn = std::make_unique<TRcChanDesc>(desc, desc, nullptr, -1, 1, -1);
+            trigIn2 = std::make_unique<TRcChanDesc>(desc, desc, nullptr, -2, 1, -1);
+            for (const TRcChanDesc& channel : channels) {
+                sources.push_back(&setup->trigger.AddInternal(0, channel));
+            }
+            sources.push_back(&setup->trigger.AddExternal(0, *trigIn));
+            sources.push_back(&setup->trigger.AddExternal(0, *trigIn2));
+            cntrl = std::make_unique<Cntrl>(parts, calParts, timers, calDesc, desc, desc, *trigIn, *trigIn2,
+                                            &device.GetControl());
+            cntrl->AddToLoadLists(&device.GetControl());
+        }
+        return *cntrl;
+    }
+    TestTriggerSource& Source(int32_t index) { return *sources.at(static_cast<size_t>(index < 0 ? 3 - index : index)); }
+    // Only the source drives the trigger.
+    TestTriggerSource& Current(int32_t index)
+    {
+        for (TestTriggerSource* source : sources) {
+            source->SetEnabled(false);
+        }
+        Source(index).SetEnabled(true);
+        return Source(index);
+    }
+    // A published setup of the channel (the external input's for -1) at a
+    // full scale.
+    TRcChannelSetup& ChannelAt(int32_t index, double volts)
+    {
+        const TRcChanDesc& chanDesc = index < 0 ? *trigIn : channels.at(static_cast<size_t>(index));
+        TRcChannelSetup& channel = setup->AddChannel(chanDesc);
+        setupList.SetAttrDouble(chanDesc.GetUserChanNbr(), "chFullScale", volts, false);
+        channel.Update();
+        return channel;
+    }
+    // The words the coding of the new setup writes.
+    std::vector<std::string> Coded(uint32_t* settling = nullptr)
+    {
+        HW_ListExec list("setup");
+        const DDrSettlingTime time = cntrl->ConfigureForNewSetup(&list, *setup, calibrator, setup->conf);
+        if (settling != nullptr) {
+            *settling = time.Get();
+        }
+        device.TakeTrace();
+        list.Execute(device);
+        std::vector<std::string> trace = device.TakeTrace();
+        if (!trace.empty() && trace.back().rfind("sleep", 0) == 0) {
+            trace.pop_back();
+        }
+        return trace;
+    }
+    // The line that writes the register at the address, empty when none.
+    std::string Line(const std::vector<std::string>& trace, uint32_t address) const
+    {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "W %04X ", address);
+        for (const std::string& line : trace) {
+            if (line.rfind(prefix, 0) == 0) {
+                return line.substr(7);
+            }
+        }
+        return {};
+    }
+
+    TestPartsDesc desc;
+    TestTraceDevice device;
+    UTlAttrList list{1};
+    UTlAttrList setupList{1};
+    DDrPartList parts;
+    TRcCalPartList calParts;
+    TRcCalTimers timers{list};
+    TestCalDesc calDesc;
+    const TRcCalibratorA* calibrator = nullptr;
+    std::unique_ptr<TestRcInstrSetup> setup;
+    std::vector<TRcChanDesc> channels;
+    std::unique_ptr<TRcChanDesc> trigIn;
+    std::unique_ptr<TRcChanDesc> trigIn2;
+    std::vector<TestTriggerSource*> sources;
+    std::unique_ptr<Cntrl> cntrl;
+};
