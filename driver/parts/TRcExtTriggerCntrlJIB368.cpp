@@ -39,7 +39,8 @@ constexpr int32_t ExtAcqModeRepeat = 1;
 constexpr int32_t ExtAcqModeFreqCounter = 6;
 constexpr int32_t ExtMemoryUsageTrigIn = 4;
 
-uint32_t ExtAmplifierWord(MvFixedFS fullScale, MvBandWidthLimit bwLimit, TRcDescTrigA::TrgCouplAndImp coupling)
+uint32_t ExtAmplifierWord(MvFixedFS fullScale, MvBandWidthLimit bwLimit,
+                          TRcDescTrigA::TrgCouplAndImp coupling)
 {
     uint32_t word = fullScale == 22 ? 0x10000 : fullScale == 24 ? 0x20000 : fullScale == 27 ? 0x40000 : 0;
     if (bwLimit == 2) {
@@ -61,9 +62,9 @@ uint32_t ExtAmplifierWord(MvFixedFS fullScale, MvBandWidthLimit bwLimit, TRcDesc
 
 TRcExtTriggerCntrlJIB368::TRcExtTriggerCntrlJIB368(DDrPartList& partList, TRcCalPartList& calPartList,
                                                    TRcCalTimers& timers, TRcCalDescA& calDesc,
-                                                   const TRcDescBoardA& boardDesc, const TRcDescTrigA& trigDesc,
-                                                   const TRcChanDesc& trigIn, const TRcChanDesc& trigIn2,
-                                                   HW_Control* control)
+                                                   const TRcDescBoardA& boardDesc,
+                                                   const TRcDescTrigA& trigDesc, const TRcChanDesc& trigIn,
+                                                   const TRcChanDesc& trigIn2, HW_Control* control)
     : TRcTriggerCntrlA(partList, calPartList, boardDesc, trigIn, trigIn2, TRcPart::IdGeneric),
       TRcCal(IdTrigExt1_CalTrigger), m_calPartList(calPartList),
       m_extTrigCal(IdTrigExt1_CalTrigger, timers, calDesc, boardDesc), m_control(control),
@@ -185,10 +186,10 @@ DDrSettlingTime TRcExtTriggerCntrlJIB368::ConfigureForNewSetup(HW_ListExec* list
     // Comparator 1 takes its origin from the comparator-0 calibration.
     const TRcCalibratorTrigger* first = m_extTrigCal.GetExtTrig(TRcCalExtTrigIndex(fullScale, 0, coupling));
     const TRcCalibratorTrigger* second = m_extTrigCal.GetExtTrig(TRcCalExtTrigIndex(fullScale, 1, coupling));
-    const int32_t code0 =
-        TRcRegisterCoding::TruncClip(first->GetOffset(slope, coupling, 0) + levelA * first->GetGain() / 1000, 255);
-    const int32_t code1 =
-        TRcRegisterCoding::TruncClip(first->GetOffset(slope, coupling, 1) + levelB * second->GetGain() / 1000, 255);
+    const int32_t code0 = TRcRegisterCoding::TruncClip(
+        first->GetOffset(slope, coupling, 0) + levelA * first->GetGain() / 1000, 255);
+    const int32_t code1 = TRcRegisterCoding::TruncClip(
+        first->GetOffset(slope, coupling, 1) + levelB * second->GetGain() / 1000, 255);
     Write(list, m_levels.get(), static_cast<uint32_t>(code1) << 24 | static_cast<uint32_t>(code0) << 16);
 
     Write(list, m_coupling.get(), input != nullptr && input->IsCalibrating() ? ExtCalibrating : 0);
@@ -213,7 +214,8 @@ DDrSettlingTime TRcExtTriggerCntrlJIB368::ConfigureForNewSetup(HW_ListExec* list
         Write(list, m_holdOffCount1.get(), 0);
     }
     Write(list, m_usage.get(), TriggerUsage(setup));
-    const DDrSettlingTime settling(((amplifier ^ m_amplifier->GetLoadedVal()) & ExtAmpACBit) != 0 ? ExtSettling : 0);
+    const DDrSettlingTime settling(
+        ((amplifier ^ m_amplifier->GetLoadedVal()) & ExtAmpACBit) != 0 ? ExtSettling : 0);
     if (list != nullptr) {
         list->AddSettling(settling);
     }
@@ -243,7 +245,7 @@ uint32_t TRcExtTriggerCntrlJIB368::GetCPLDReg(HW_RegisterA* reg)
 
 int32_t TRcExtTriggerCntrlJIB368::GetCPLDInfo(int32_t item)
 {
-    HW_RegisterA* reg = item == 0 || item == 1 ? static_cast<HW_RegisterA*>(m_interruptStatus.get())
+    HW_RegisterA* reg = item == 0 || item == 1   ? static_cast<HW_RegisterA*>(m_interruptStatus.get())
                         : item == 4 || item == 5 ? static_cast<HW_RegisterA*>(m_attenuation.get())
                                                  : nullptr;
     uint32_t value = 0;
@@ -282,9 +284,10 @@ bool TRcExtTriggerCntrlJIB368::IsFSAccepted(const MvFixedFS& fullScale)
     return fullScale >= 0 && fullScale <= 27 && ((0x09500000u >> fullScale) & 1) != 0;
 }
 
-DDrStatus TRcExtTriggerCntrlJIB368::TestCalParam(const TRcChanConf&, const MvCalParam& param, MvFixedFS fullScale,
-                                                 MvBandWidthLimit, int32_t, int32_t, int32_t comparators,
-                                                 int32_t couplAndImp, int32_t* outLong, double* outDouble)
+DDrStatus TRcExtTriggerCntrlJIB368::TestCalParam(const TRcChanConf&, const MvCalParam& param,
+                                                 MvFixedFS fullScale, MvBandWidthLimit, int32_t, int32_t,
+                                                 int32_t comparators, int32_t couplAndImp, int32_t* outLong,
+                                                 double* outDouble)
 {
     if (!IsFSAccepted(fullScale)) {
         return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
@@ -295,7 +298,8 @@ DDrStatus TRcExtTriggerCntrlJIB368::TestCalParam(const TRcChanConf&, const MvCal
 
 TRcCalStatus TRcExtTriggerCntrlJIB368::Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup& setup,
                                                  TRcCalibratorMeasuresA& measures, UTlLogFile& logFile,
-                                                 int32_t stepIndex, double temperature, DDrCalProgress& progress)
+                                                 int32_t stepIndex, double temperature,
+                                                 DDrCalProgress& progress)
 {
     return m_extTrigCal.Calibrate(flags, setup, measures, logFile, stepIndex, temperature, progress);
 }

@@ -18,19 +18,19 @@ class TRcDescTrigA;
 // calibratable part whose values live in an external-trigger map) and the
 // version of the trigger circuit's CPLD. The part enters the board's
 // calibration part list and leaves it when it goes.
-class TRcExtTriggerCntrlJIB368 : public TRcTriggerCntrlA,
-                                 public TRcCal,
-                                 private TRcTriggerRegistersJIB368
+class TRcExtTriggerCntrlJIB368 : public TRcTriggerCntrlA, public TRcCal, private TRcTriggerRegistersJIB368
 {
 public:
     TRcExtTriggerCntrlJIB368(DDrPartList& partList, TRcCalPartList& calPartList, TRcCalTimers& timers,
-                             TRcCalDescA& calDesc, const TRcDescBoardA& boardDesc, const TRcDescTrigA& trigDesc,
-                             const TRcChanDesc& trigIn, const TRcChanDesc& trigIn2, HW_Control* control);
+                             TRcCalDescA& calDesc, const TRcDescBoardA& boardDesc,
+                             const TRcDescTrigA& trigDesc, const TRcChanDesc& trigIn,
+                             const TRcChanDesc& trigIn2, HW_Control* control);
     ~TRcExtTriggerCntrlJIB368() override;
 
     void AddToLoadLists(HW_Control* control) override;
     DDrSettlingTime ConfigureForNewSetup(HW_ListExec* list, const TRcInstrSetup& setup,
-                                         const TRcCalibratorA* calibrator, const TRcBoardConfA& conf) override;
+                                         const TRcCalibratorA* calibrator,
+                                         const TRcBoardConfA& conf) override;
     // 0 and 1 the interrupt status's version bits, 4 and 5 the attenuation
     // register's; -1 for any other item or a failed read.
     int32_t GetCPLDInfo(int32_t item) override;

@@ -39,7 +39,8 @@ public:
 
     virtual void AddToLoadLists(HW_Control* control) = 0;
     virtual DDrSettlingTime ConfigureForNewSetup(HW_ListExec* list, const TRcInstrSetup& setup,
-                                                 const TRcCalibratorA* calibrator, const TRcBoardConfA& conf) = 0;
+                                                 const TRcCalibratorA* calibrator,
+                                                 const TRcBoardConfA& conf) = 0;
     virtual int32_t ConfigureForGenStart(HW_ListExec* list, const TRcInstrSetup& setup);
     virtual DDrSettlingTime ConfigureForGenSetup(HW_ListExec* list, const TRcInstrSetup& setup);
     virtual DDrSettlingTime ConfigureForGenReload(HW_ListExec* list, const TRcInstrSetup& setup);

@@ -53,10 +53,11 @@ bool StdIsHoldOffClass(const TRcTriggerSetup& trigger)
 
 } // namespace
 
-TRcTriggerCntrlStd::TRcTriggerCntrlStd(DDrPartList& partList, TRcCalPartList& calPartList, TRcCalTimers& timers,
-                                       TRcCalDescA& calDesc, const TRcDescBoardA& boardDesc,
-                                       const TRcDescTrigA& trigDesc, const TRcChanDesc& trigIn,
-                                       const TRcChanDesc& trigIn2, HW_Control* control)
+TRcTriggerCntrlStd::TRcTriggerCntrlStd(DDrPartList& partList, TRcCalPartList& calPartList,
+                                       TRcCalTimers& timers, TRcCalDescA& calDesc,
+                                       const TRcDescBoardA& boardDesc, const TRcDescTrigA& trigDesc,
+                                       const TRcChanDesc& trigIn, const TRcChanDesc& trigIn2,
+                                       HW_Control* control)
     : TRcTriggerCntrlA(partList, calPartList, boardDesc, trigIn, trigIn2, TRcPart::IdGeneric),
       m_control(control), m_intTrigCal(calPartList, timers, calDesc, TRcCal::IdTrigger_CalTrigger),
       m_combinedChannels(boardDesc.GetChanCombination() == 7 || boardDesc.GetChanCombination() == 8),
@@ -79,8 +80,8 @@ TRcTriggerCntrlStd::~TRcTriggerCntrlStd() = default;
 void TRcTriggerCntrlStd::AddToLoadLists(HW_Control* control)
 {
     m_loadListsAdded = true;
-    for (HW_Reg32BitWO* reg :
-         {m_sourceSetting.get(), m_threshold.get(), m_trigInUsage.get(), m_tvTrigger.get(), m_holdOff.get()}) {
+    for (HW_Reg32BitWO* reg : {m_sourceSetting.get(), m_threshold.get(), m_trigInUsage.get(),
+                               m_tvTrigger.get(), m_holdOff.get()}) {
         if (reg != nullptr) {
             control->AddToList(reg, "FullSetup");
         }
@@ -89,7 +90,8 @@ void TRcTriggerCntrlStd::AddToLoadLists(HW_Control* control)
 }
 
 DDrSettlingTime TRcTriggerCntrlStd::ConfigureForNewSetup(HW_ListExec* list, const TRcInstrSetup& setup,
-                                                         const TRcCalibratorA* calibrator, const TRcBoardConfA&)
+                                                         const TRcCalibratorA* calibrator,
+                                                         const TRcBoardConfA&)
 {
     const DDrBoardId module(static_cast<uint32_t>(m_control->GetBoardId()));
     const TRcTriggerSetup& trigger = setup.GetTrigSetup();
@@ -108,7 +110,8 @@ DDrSettlingTime TRcTriggerCntrlStd::ConfigureForNewSetup(HW_ListExec* list, cons
     }
     const int32_t memoryUsage = tb != nullptr ? tb->GetMemUsage(UTlVar::Status::Coherent) : 0;
     uint32_t word = 0;
-    if (memoryUsage != 0 && !(zkbus != nullptr && zkbus->IsAClockSlave()) && m_trigType != StdTrigType12Bits) {
+    if (memoryUsage != 0 && !(zkbus != nullptr && zkbus->IsAClockSlave()) &&
+        m_trigType != StdTrigType12Bits) {
         word |= StdBit16;
     } else if (external != nullptr) {
         const TRcDescTrigA::TrgCouplAndImp coupling = external->GetOldCouplAndImp();
@@ -131,7 +134,8 @@ DDrSettlingTime TRcTriggerCntrlStd::ConfigureForNewSetup(HW_ListExec* list, cons
         return settling;
     }
     if (m_trigType == StdTrigType12Bits) {
-        settling |= CodeThresholdExtTrigSimplified_AdvTrig(list, setup, trigger, source, sourceIndex, calibrator);
+        settling |=
+            CodeThresholdExtTrigSimplified_AdvTrig(list, setup, trigger, source, sourceIndex, calibrator);
     } else {
         settling |= CodeThresholdStd(list, setup, trigger, source, sourceIndex, calibrator);
     }
@@ -164,10 +168,9 @@ int32_t TRcTriggerCntrlStd::ModuleFullScale(const TRcInstrSetup& setup, int32_t 
     return channelSetup != nullptr ? channelSetup->GetFullScale(UTlVar::Status::Coherent) : 0;
 }
 
-TRcTriggerCntrlStd::GainAndOffset TRcTriggerCntrlStd::InternalGainAndOffset(const TRcInstrSetup& setup,
-                                                                            const TRcTriggerSource& source,
-                                                                            int32_t sourceIndex,
-                                                                            const TRcCalibratorA* calibrator) const
+TRcTriggerCntrlStd::GainAndOffset
+TRcTriggerCntrlStd::InternalGainAndOffset(const TRcInstrSetup& setup, const TRcTriggerSource& source,
+                                          int32_t sourceIndex, const TRcCalibratorA* calibrator) const
 {
     GainAndOffset values{StdDefaultGain, StdDefaultOffset};
     const TRcChanDesc* chanDesc = source.GetChanDesc();
@@ -184,12 +187,14 @@ TRcTriggerCntrlStd::GainAndOffset TRcTriggerCntrlStd::InternalGainAndOffset(cons
             const int32_t impedance = channel != nullptr ? channel->GetImpedance() : 0;
             const MvPath path = setup.GetLUVSetup().GetPath();
             values.gain = calibrator->GetCorrTrigGain(*chanDesc, input, impedance, path, fullScale, 0, 0);
-            values.offset = calibrator->GetCorrTrigOffset(*chanDesc, input, impedance, path, fullScale, 0, 0, slope);
+            values.offset =
+                calibrator->GetCorrTrigOffset(*chanDesc, input, impedance, path, fullScale, 0, 0, slope);
         }
         return values;
     }
     const TRcDescTrigA::TrgCouplAndImp coupling = source.GetOldCouplAndImp();
-    const TRcCalIntTrigIndex index(0, source.GetCalImpIndex(), fullScale, 0, chanDesc->GetIntChanNbr(), 0, coupling);
+    const TRcCalIntTrigIndex index(0, source.GetCalImpIndex(), fullScale, 0, chanDesc->GetIntChanNbr(), 0,
+                                   coupling);
     if (const TRcCalibratorTrigger* calibration = m_intTrigCal.Get(index); calibration != nullptr) {
         values.gain = calibration->GetGain();
         values.offset = calibration->GetOffset(slope, coupling, 0);
@@ -234,12 +239,9 @@ DDrSettlingTime TRcTriggerCntrlStd::CodeThresholdStd(HW_ListExec* list, const TR
     return DDrSettlingTime();
 }
 
-DDrSettlingTime TRcTriggerCntrlStd::CodeThresholdExtTrigSimplified_AdvTrig(HW_ListExec* list,
-                                                                           const TRcInstrSetup& setup,
-                                                                           const TRcTriggerSetup&,
-                                                                           const TRcTriggerSource* source,
-                                                                           int32_t sourceIndex,
-                                                                           const TRcCalibratorA* calibrator)
+DDrSettlingTime TRcTriggerCntrlStd::CodeThresholdExtTrigSimplified_AdvTrig(
+    HW_ListExec* list, const TRcInstrSetup& setup, const TRcTriggerSetup&, const TRcTriggerSource* source,
+    int32_t sourceIndex, const TRcCalibratorA* calibrator)
 {
     if (source == nullptr) {
         return DDrSettlingTime();
@@ -277,8 +279,7 @@ DDrSettlingTime TRcTriggerCntrlStd::CodeTVTrig(HW_ListExec* list, const TRcTrigg
     const auto standard = static_cast<uint32_t>(source->GetTVStd());
     const int32_t field = source->GetTVField();
     const int32_t line = source->GetTVLine();
-    const uint32_t base =
-        0x80000000u | (standard & 7) << 27 | (static_cast<uint32_t>(field) & 1) << 30;
+    const uint32_t base = 0x80000000u | (standard & 7) << 27 | (static_cast<uint32_t>(field) & 1) << 30;
     const auto lineCode = [](int32_t value) { return (static_cast<uint32_t>(value) & 0x3FF) << 16; };
     constexpr uint32_t fieldBit = 0x40000000;
     uint32_t word = base;
@@ -356,9 +357,10 @@ HW_RegisterA* TRcTriggerCntrlStd::SetRawTrigLevel(int32_t level, int32_t)
 
 // The internal trigger of a board of trigger type 1 is calibrated on single
 // inputs; its impedance class is that of the coupling asked for.
-DDrStatus TRcTriggerCntrlStd::TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                                           MvBandWidthLimit, int32_t, int32_t, int32_t comparators,
-                                           int32_t couplAndImp, int32_t* outLong, double* outDouble)
+DDrStatus TRcTriggerCntrlStd::TestCalParam(const TRcChanConf& conf, const MvCalParam& param,
+                                           MvFixedFS fullScale, MvBandWidthLimit, int32_t, int32_t,
+                                           int32_t comparators, int32_t couplAndImp, int32_t* outLong,
+                                           double* outDouble)
 {
     if (m_trigType != StdTrigTypeCalibrated || conf.intChan < 0) {
         return MORVANE_ERROR_SETUP_NOT_AVAILABLE;

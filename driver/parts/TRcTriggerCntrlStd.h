@@ -31,7 +31,8 @@ public:
 
     void AddToLoadLists(HW_Control* control) override;
     DDrSettlingTime ConfigureForNewSetup(HW_ListExec* list, const TRcInstrSetup& setup,
-                                         const TRcCalibratorA* calibrator, const TRcBoardConfA& conf) override;
+                                         const TRcCalibratorA* calibrator,
+                                         const TRcBoardConfA& conf) override;
     // The circuit has no CPLD: -1 for any item, nothing to retrieve.
     int32_t GetCPLDInfo(int32_t item) override;
     DDrStatus RetrieveCPLDValues() override;
@@ -48,9 +49,11 @@ public:
                                      int32_t sourceIndex, const TRcCalibratorA* calibrator);
     DDrSettlingTime CodeThresholdExtTrigSimplified_AdvTrig(HW_ListExec* list, const TRcInstrSetup& setup,
                                                            const TRcTriggerSetup& trigger,
-                                                           const TRcTriggerSource* source, int32_t sourceIndex,
+                                                           const TRcTriggerSource* source,
+                                                           int32_t sourceIndex,
                                                            const TRcCalibratorA* calibrator);
-    DDrSettlingTime CodeTVTrig(HW_ListExec* list, const TRcTriggerSetup& trigger, const TRcTriggerSource* source);
+    DDrSettlingTime CodeTVTrig(HW_ListExec* list, const TRcTriggerSetup& trigger,
+                               const TRcTriggerSource* source);
     DDrSettlingTime CodeKobHoldOff(HW_ListExec* list, const TRcTriggerSetup& trigger, const TRcTbSetup* tb);
 
     TRcCalIntTrigMap& GetIntTrigCal() { return m_intTrigCal; }

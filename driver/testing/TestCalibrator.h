@@ -24,8 +24,8 @@ public:
     {
         return 0;
     }
-    double GetCorrTrigGain(const TRcChanDesc& chanDesc, const MultiInput& input, Impedance impedance, MvPath path,
-                           MvFixedFS fullScale, int32_t first, int32_t second) const override;
+    double GetCorrTrigGain(const TRcChanDesc& chanDesc, const MultiInput& input, Impedance impedance,
+                           MvPath path, MvFixedFS fullScale, int32_t first, int32_t second) const override;
     int32_t GetCorrTrigOffset(const TRcChanDesc& chanDesc, const MultiInput& input, Impedance impedance,
                               MvPath path, MvFixedFS fullScale, int32_t first, int32_t second,
                               int32_t slope) const override;
@@ -46,7 +46,8 @@ public:
     DDrStatus OutputCalCorrCSVFile(const char*) override { return DDrStatus(); }
     void ClearCalCorrCSVFile() override {}
     DDrStatus TestCalCurve(const TRcChanDesc&, int32_t, int32_t, double, int32_t, int32_t, int32_t, int32_t,
-                           int32_t, double, int32_t, int32_t, int32_t, double, double, double*, double*) override
+                           int32_t, double, int32_t, int32_t, int32_t, double, double, double*,
+                           double*) override
     {
         return DDrStatus();
     }

@@ -128,9 +128,9 @@ TEST(TRcTriggerCntrlStd, TwelveBitThresholdsOfTriggerType3)
         int32_t coupling;
         const char* word;
     };
-    for (const Case& c : {Case{-1, 500.0, 1, "C0000000"}, Case{-1, -1000.0, 1, "00000000"},
-                          Case{-1, 1500.0, 1, "FFF00000"}, Case{-1, 500.0, 2, "80000000"},
-                          Case{0, 100.0, 1, "12F00000"}}) {
+    for (const Case& c :
+         {Case{-1, 500.0, 1, "C0000000"}, Case{-1, -1000.0, 1, "00000000"}, Case{-1, 1500.0, 1, "FFF00000"},
+          Case{-1, 500.0, 2, "80000000"}, Case{0, 100.0, 1, "12F00000"}}) {
         SCOPED_TRACE(c.level);
         StdRig rig;
         rig.desc.values.triggerType = 3;

@@ -35,6 +35,7 @@ public:
             }
             trigIn = std::make_unique<TRcChanDesc>(desc, desc, nullptr, -1, 1, -1);
             trigIn2 = std::make_unique<TRcChanDesc>(desc, desc, nullptr, -2, 1, -1);
+            trigInSetupDesc = std::make_unique<TRcChanDesc>(desc, desc, nullptr, -1, 1, -2);
             for (const TRcChanDesc& channel : channels) {
                 sources.push_back(&setup->trigger.AddInternal(0, channel));
             }
@@ -46,7 +47,10 @@ public:
         }
         return *cntrl;
     }
-    TestTriggerSource& Source(int32_t index) { return *sources.at(static_cast<size_t>(index < 0 ? 3 - index : index)); }
+    TestTriggerSource& Source(int32_t index)
+    {
+        return *sources.at(static_cast<size_t>(index < 0 ? 3 - index : index));
+    }
     // Only the source drives the trigger.
     TestTriggerSource& Current(int32_t index)
     {
@@ -56,11 +60,12 @@ public:
         Source(index).SetEnabled(true);
         return Source(index);
     }
-    // A published setup of the channel (the external input's for -1) at a
-    // full scale.
+    // A published setup of the channel at a full scale. The external
+    // input's (-1) is published under the user number -2, where its offset
+    // can be written by name too.
     TRcChannelSetup& ChannelAt(int32_t index, double volts)
     {
-        const TRcChanDesc& chanDesc = index < 0 ? *trigIn : channels.at(static_cast<size_t>(index));
+        const TRcChanDesc& chanDesc = index < 0 ? *trigInSetupDesc : channels.at(static_cast<size_t>(index));
         TRcChannelSetup& channel = setup->AddChannel(chanDesc);
         setupList.SetAttrDouble(chanDesc.GetUserChanNbr(), "chFullScale", volts, false);
         channel.Update();
@@ -108,6 +113,7 @@ public:
     std::vector<TRcChanDesc> channels;
     std::unique_ptr<TRcChanDesc> trigIn;
     std::unique_ptr<TRcChanDesc> trigIn2;
+    std::unique_ptr<TRcChanDesc> trigInSetupDesc;
     std::vector<TestTriggerSource*> sources;
     std::unique_ptr<Cntrl> cntrl;
 };
