@@ -82,6 +82,8 @@ TEST(TRcExtTriggerCntrlJIB368, ComparatorLevelsFromTheExternalCalibrationWithWin
 TEST(TRcExtTriggerCntrlJIB368, OffsetCalibrationStateInputSettingAndHoldOff)
 {
     ExtRig rig;
+    // Holds off for longer than 16 bits of steps.
+    rig.desc.values.triggerType = 2;
     rig.Make();
     TRcChannelSetup& input = rig.ChannelAt(-1, 1.0);
     // The calibration's range of offsets.
@@ -91,8 +93,8 @@ TEST(TRcExtTriggerCntrlJIB368, OffsetCalibrationStateInputSettingAndHoldOff)
         double volts;
         const char* dac;
     };
-    for (const Case& c : {Case{0.0, "38000000"}, Case{1.0, "04C00000"}, Case{-3.0, "0FF00000"},
-                          Case{2.6, "00000000"}}) {
+    for (const Case& c :
+         {Case{0.0, "38000000"}, Case{1.0, "04C00000"}, Case{-3.0, "0FF00000"}, Case{2.6, "00000000"}}) {
         rig.setupList.SetAttrDouble(-2, "chOffset", c.volts, false);
         input.Update();
         ASSERT_DOUBLE_EQ(input.GetOffset(), c.volts);
@@ -148,7 +150,8 @@ TEST(TRcExtTriggerCntrlJIB368, TheCPLDAnswersOneReadLateAndAFailedReadAnswersMin
     rig.device.Script(0xA3C, {0, 0x1F2A0000});
     rig.device.Script(0xA2C, {0, 0xC3810000});
     EXPECT_EQ(cntrl.GetCPLDInfo(0), 0x2A);
-    EXPECT_EQ(rig.device.TakeTrace(), (Trace{"R 0A3C = 00000000", "wait 30", "R 0A3C = 1F2A0000", "wait 30"}));
+    EXPECT_EQ(rig.device.TakeTrace(),
+              (Trace{"R 0A3C = 00000000", "wait 30", "R 0A3C = 1F2A0000", "wait 30"}));
     EXPECT_EQ(cntrl.GetCPLDInfo(1), 0x1F);
     EXPECT_EQ(cntrl.GetCPLDInfo(4), 0x81);
     EXPECT_EQ(cntrl.GetCPLDInfo(5), 0xC3);
@@ -162,7 +165,8 @@ TEST(TRcExtTriggerCntrlJIB368, TheCPLDAnswersOneReadLateAndAFailedReadAnswersMin
     EXPECT_EQ(cntrl.GetCPLDReg(nullptr), 0u);
 
     EXPECT_EQ(cntrl.RetrieveCPLDValues().GetCode(), VI_SUCCESS);
-    EXPECT_EQ(rig.device.TakeTrace(), (Trace{"R 0A3C = 1F2A0000", "wait 30", "R 0A3C = 1F2A0000", "wait 30"}));
+    EXPECT_EQ(rig.device.TakeTrace(),
+              (Trace{"R 0A3C = 1F2A0000", "wait 30", "R 0A3C = 1F2A0000", "wait 30"}));
     rig.device.FailRequest(0, MORVANE_ERROR_IO_READ);
     EXPECT_EQ(cntrl.RetrieveCPLDValues().GetCode(), MORVANE_ERROR_IO_READ);
 }
