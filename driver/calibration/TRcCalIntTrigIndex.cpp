@@ -25,7 +25,8 @@ TRcCalIntTrigIndex::TRcCalIntTrigIndex(int32_t input, const MvCalImpIndex& impIn
                                        const TRcDescTrigA::TrgCouplAndImp& coupling)
     : m_valid(true), m_input(input), m_impIndex(impIndex),
       m_fsClass(IntTrigFullScaleClass(impIndex, fullScale)), m_path(path), m_intChan(intChan),
-      m_comparator(comparator), m_couplClass(CouplingClass(coupling))
+      m_comparator(comparator), m_couplClass(CouplingClass(coupling)), m_fullScale(fullScale),
+      m_coupling(coupling)
 {}
 
 int32_t TRcCalIntTrigIndex::CouplingClass(const TRcDescTrigA::TrgCouplAndImp& coupling)

@@ -34,6 +34,10 @@ public:
     MvTrigComparators GetComparator() const { return m_comparator; }
     // 1 for the AC and HF-reject couplings, 0 for the others.
     int32_t GetCouplClass() const { return m_couplClass; }
+    // The full scale and the coupling the key was made for; neither takes
+    // part in the order.
+    MvFixedFS GetFullScale() const { return m_fullScale; }
+    TRcDescTrigA::TrgCouplAndImp GetCoupling() const { return m_coupling; }
 
     // 1 for the couplings AC, HF reject and AC 50 Ohm.
     static int32_t CouplingClass(const TRcDescTrigA::TrgCouplAndImp& coupling);
@@ -47,4 +51,6 @@ private:
     int32_t m_intChan = -10000;
     MvTrigComparators m_comparator = 0;
     int32_t m_couplClass = 0;
+    MvFixedFS m_fullScale = 41;
+    TRcDescTrigA::TrgCouplAndImp m_coupling = 0;
 };

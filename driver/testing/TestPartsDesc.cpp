@@ -44,7 +44,8 @@ TestPartsDesc::TestPartsDesc() : TRcDesc(MvIfaceStandardLoad, MvDevTypeDigitizer
                     TRcDesc::GetDualInput(),
                     TRcDesc::GetReducedTo(),
                     TRcDesc::GetCanFeedFPGA(),
-                    TRcDesc::GetHasStartOnTrig()};
+                    TRcDesc::GetHasStartOnTrig(),
+                    TRcDesc::GetCoupling()};
 }
 
 int32_t TestPartsDesc::GetNbrLogDevs(int32_t index) const

@@ -46,6 +46,7 @@ public:
         MvBandWidthLimit reducedTo;
         bool canFeedFPGA;
         bool hasStartOnTrig;
+        int32_t coupling;
     };
 
     TestPartsDesc();
@@ -90,6 +91,7 @@ public:
     MvBandWidthLimit GetReducedTo() const override { return values.reducedTo; }
     bool GetCanFeedFPGA() const override { return values.canFeedFPGA; }
     bool GetHasStartOnTrig() const override { return values.hasStartOnTrig; }
+    int32_t GetCoupling() const override { return values.coupling; }
 
     Values values;
 };

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "DDrPartList.h"
+#include "HW_Control.h"
+#include "HW_ListExec.h"
+#include "TRcCalPartList.h"
+#include "TRcCalTimers.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
+#include "TestCalDesc.h"
+#include "TestPartsDesc.h"
+#include "TestRcBoardConf.h"
+#include "TestTraceDevice.h"
+#include "UTlAttrList.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A channel of a board on a device that writes its accesses down, with a
+// front end of a chosen kind and the channel's setup published in a list of
+// its own, written by name as a client does.
+class ChannelTestRig
+{
+public:
+    explicit ChannelTestRig(TRcChanDesc::FrontEndType kind = 4, int32_t channel = 0)
+        : chanDesc(desc, desc, nullptr, channel, 1, -1, kind), setup(setupList, chanDesc, Publish), conf(list)
+    {
+        setupList.SetAttrOption("disableUpdate", 1, nullptr);
+    }
+
+    // Coupling (0 ground, 1 DC, 2 AC), impedance (1 1 MOhm, 2 50 Ohm) and
+    // full scale, made coherent.
+    void Select(int32_t coupling, int32_t impedance, double volts, double offset = 0.0)
+    {
+        const int32_t user = chanDesc.GetUserChanNbr();
+        setupList.SetAttrLong(user, "chCoupling", coupling, false);
+        setupList.SetAttrLong(user, "chImpedance", impedance, false);
+        setupList.SetAttrDouble(user, "chFullScale", volts, false);
+        setup.Update();
+        setupList.SetAttrDouble(user, "chOffset", offset, false);
+        setup.Update();
+    }
+    std::vector<std::string> Executed(HW_ListExec& list)
+    {
+        device.TakeTrace();
+        list.Execute(device);
+        std::vector<std::string> trace = device.TakeTrace();
+        if (!trace.empty() && trace.back().rfind("sleep", 0) == 0) {
+            trace.pop_back();
+        }
+        return trace;
+    }
+    // The words a load list writes, by address.
+    std::string Loaded(const char* listName, uint32_t address)
+    {
+        device.TakeTrace();
+        device.GetControl().Load(listName);
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "W %04X ", address);
+        for (const std::string& line : device.TakeTrace()) {
+            if (line.rfind(prefix, 0) == 0) {
+                return line.substr(7);
+            }
+        }
+        return {};
+    }
+
+    static constexpr UTlSetupBase::Visibility Publish = UTlSetupBase::Visibility::Publish;
+
+    TestPartsDesc desc;
+    TestTraceDevice device;
+    UTlAttrList list{1};
+    UTlAttrList setupList{1};
+    DDrPartList parts;
+    TRcCalPartList calParts;
+    TRcCalTimers timers{list};
+    TestCalDesc calDesc;
+    TRcChanDesc chanDesc;
+    TRcChannelSetup setup;
+    TestRcBoardConf conf;
+};
