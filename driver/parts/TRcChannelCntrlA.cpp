@@ -23,7 +23,8 @@ constexpr int32_t ChanInterruptStatusOffset = 28;
 } // namespace
 
 TRcChannelCntrlA::TRcChannelCntrlA(DDrPartList& list, const std::string& name, int32_t value1, int32_t value2,
-                                   int32_t value3, int32_t value4, int32_t value5, const TRcChanDesc& chanDesc)
+                                   int32_t value3, int32_t value4, int32_t value5,
+                                   const TRcChanDesc& chanDesc)
     : TRcPart(list, name, value1, value2, value3, value4, value5, IdChannelCntrl0 + chanDesc.GetIntChanNbr()),
       m_chanDesc(chanDesc)
 {}
@@ -113,18 +114,20 @@ TRcChannelSetup* TRcChannelCntrlA::GetNewDigSetup(UTlAttrList& list, TRcChanDesc
     return setup;
 }
 
-GEnChannelSetup* TRcChannelCntrlA::GetNewGenSetup(UTlAttrList&, TRcChannelCntrlA*, const UTlSetupBase::Visibility&)
+GEnChannelSetup* TRcChannelCntrlA::GetNewGenSetup(UTlAttrList&, TRcChannelCntrlA*,
+                                                  const UTlSetupBase::Visibility&)
 {
     return nullptr;
 }
 
 TRcChanDesc TRcChannelCntrlA::GetAutoDetectedFe(TRcBoard* board, const TRcDescBoardA& boardDesc,
-                                                const TRcDescChanA& chanDescBase, int32_t channel, int32_t userBase,
-                                                int32_t trigBase, bool simulated, HW_Control* control)
+                                                const TRcDescChanA& chanDescBase, int32_t channel,
+                                                int32_t userBase, int32_t trigBase, bool simulated,
+                                                HW_Control* control)
 {
     TRcChanDesc nominal(boardDesc, chanDescBase, board, channel, userBase, trigBase);
-    if (boardDesc.GetDefaultFrontendType() <= ChanLastUndetectedFrontEnd || !chanDescBase.GetUseFEAutoDetect() ||
-        control == nullptr) {
+    if (boardDesc.GetDefaultFrontendType() <= ChanLastUndetectedFrontEnd ||
+        !chanDescBase.GetUseFEAutoDetect() || control == nullptr) {
         return nominal;
     }
     char name[64];

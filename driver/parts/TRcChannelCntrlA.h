@@ -35,8 +35,8 @@ struct TRcChanConf;
 class TRcChannelCntrlA : public TRcPart
 {
 public:
-    TRcChannelCntrlA(DDrPartList& list, const std::string& name, int32_t value1, int32_t value2, int32_t value3,
-                     int32_t value4, int32_t value5, const TRcChanDesc& chanDesc);
+    TRcChannelCntrlA(DDrPartList& list, const std::string& name, int32_t value1, int32_t value2,
+                     int32_t value3, int32_t value4, int32_t value5, const TRcChanDesc& chanDesc);
 
     DDrStatus ConfFull(HW_ListExec& list, const TRcInstrSetup& setup, const TRcBoardConfA& conf) override;
     DDrStatus ConfReload(HW_ListExec& list) override;

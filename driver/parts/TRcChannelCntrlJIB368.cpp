@@ -38,9 +38,10 @@ std::string ChannelPrefix(const TRcChanDesc& chanDesc)
 
 } // namespace
 
-TRcChannelCntrlJIB368::TRcChannelCntrlJIB368(DDrPartList& list, TRcCalPartList& calPartList, TRcCalTimers& timers,
-                                             const TRcCalDescA& calDesc, TRcCalAdcMap& adcMap,
-                                             const TRcChanDesc& chanDesc, HW_Control* control)
+TRcChannelCntrlJIB368::TRcChannelCntrlJIB368(DDrPartList& list, TRcCalPartList& calPartList,
+                                             TRcCalTimers& timers, const TRcCalDescA& calDesc,
+                                             TRcCalAdcMap& adcMap, const TRcChanDesc& chanDesc,
+                                             HW_Control* control)
     : TRcChannelCntrlA(list, "To Be Done", 0, 0, 0, 0, 0, chanDesc), m_control(control), m_adcMap(&adcMap),
       m_jib(list, calPartList, timers, calDesc, "To Be Done", 0, 0, 0, 0, 0,
             static_cast<TRcCal::Id>(TRcCal::IdJib368_00_CalTrigger + chanDesc.GetIntChanNbr()),
@@ -49,25 +50,25 @@ TRcChannelCntrlJIB368::TRcChannelCntrlJIB368(DDrPartList& list, TRcCalPartList& 
     const std::string prefix = ChannelPrefix(chanDesc);
     const char* name = prefix.c_str();
     const int32_t base = chanDesc.GetMezzanineAddress();
-    m_attFactorsReg =
-        std::make_unique<HW_Reg32BitRO>(control, name, "Channel Attenuation Factors", base + ChannelAttenuationOffset);
+    m_attFactorsReg = std::make_unique<HW_Reg32BitRO>(control, name, "Channel Attenuation Factors",
+                                                      base + ChannelAttenuationOffset);
     if (IsFrontEnd4()) {
-        m_correctionRegA =
-            std::make_unique<HW_Reg32Bit>(control, name, "Flatness Corr Value 50Ohm", base + ChannelCorrectionAOffset);
-        m_correctionRegB =
-            std::make_unique<HW_Reg32Bit>(control, name, "Flatness Corr Value 1MOhm", base + ChannelCorrectionBOffset);
-        m_flatnessDacReg =
-            std::make_unique<HW_Reg32BitWO>(control, name, "Flatness Corr DAC", base + ChannelCorrectionAOffset);
+        m_correctionRegA = std::make_unique<HW_Reg32Bit>(control, name, "Flatness Corr Value 50Ohm",
+                                                         base + ChannelCorrectionAOffset);
+        m_correctionRegB = std::make_unique<HW_Reg32Bit>(control, name, "Flatness Corr Value 1MOhm",
+                                                         base + ChannelCorrectionBOffset);
+        m_flatnessDacReg = std::make_unique<HW_Reg32BitWO>(control, name, "Flatness Corr DAC",
+                                                           base + ChannelCorrectionAOffset);
     } else {
-        m_correctionRegA =
-            std::make_unique<HW_Reg32Bit>(control, name, "Flatness Correction", base + ChannelCorrectionAOffset);
+        m_correctionRegA = std::make_unique<HW_Reg32Bit>(control, name, "Flatness Correction",
+                                                         base + ChannelCorrectionAOffset);
         m_correctionRegB = std::make_unique<HW_Reg32Bit>(control, name, "Leakage Current Correction",
                                                          base + ChannelCorrectionBOffset);
     }
-    m_intStatusReg =
-        std::make_unique<HW_Reg32BitRO>(control, name, "Interrupt Status Register", base + ChannelInterruptOffset);
-    m_intEnableReg =
-        std::make_unique<HW_Reg32BitWO>(control, name, "Interrupt Enable Register", base + ChannelInterruptOffset);
+    m_intStatusReg = std::make_unique<HW_Reg32BitRO>(control, name, "Interrupt Status Register",
+                                                     base + ChannelInterruptOffset);
+    m_intEnableReg = std::make_unique<HW_Reg32BitWO>(control, name, "Interrupt Enable Register",
+                                                     base + ChannelInterruptOffset);
 }
 
 TRcChannelCntrlJIB368::~TRcChannelCntrlJIB368() = default;
@@ -105,7 +106,8 @@ void TRcChannelCntrlJIB368::AddToLoadLists(HW_Control* control)
     }
 }
 
-DDrSettlingTime TRcChannelCntrlJIB368::ConfigureForNewSetup(const TRcLUVSetup& luv, const TRcChannelSetup& channel,
+DDrSettlingTime TRcChannelCntrlJIB368::ConfigureForNewSetup(const TRcLUVSetup& luv,
+                                                            const TRcChannelSetup& channel,
                                                             const TRcTriggerSetup& trigger,
                                                             const TRcBoardConfA& conf, const TRcCalibratorA*)
 {
@@ -140,15 +142,17 @@ DDrSettlingTime TRcChannelCntrlJIB368::ConfigureForNewSetup(const TRcLUVSetup& l
         fullScale <= ChannelLastCorrectedFullScale) {
         attenuation *= correction;
     }
-    settling |= m_jib.CodeAmpRegister(nullptr, RestrictBw(channel.GetBandWidthLimit(), impIndex, fullScale, m_chanDesc),
-                                      fullScale, trigCoupling, m_chanDesc, conf);
+    settling |= m_jib.CodeAmpRegister(
+        nullptr, RestrictBw(channel.GetBandWidthLimit(), impIndex, fullScale, m_chanDesc), fullScale,
+        trigCoupling, m_chanDesc, conf);
     m_jib.CodeTrigMode(nullptr, slope, hysteresis, inUse);
     if (inUse) {
         const MvPath path = luv.GetPath();
         const int32_t intChan = m_chanDesc.GetIntChanNbr();
-        m_jib.CodeTrigLevel(nullptr, TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 0, trigCoupling),
-                            TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 1, trigCoupling), slope,
-                            level1, level2, correction);
+        m_jib.CodeTrigLevel(nullptr,
+                            TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 0, trigCoupling),
+                            TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 1, trigCoupling),
+                            slope, level1, level2, correction);
     }
     settling |= m_jib.CodeChanCoupl(nullptr, attenuation, channel, conf, m_chanDesc);
     // The ADC map holds no offset corrections yet.
@@ -169,7 +173,8 @@ DDrStatus TRcChannelCntrlJIB368::RetrieveCPLDValues()
         ::Read(list, *registers[read], &reads[read]);
         ::Wait1us(list, ChannelCPLDWait);
     }
-    ::Wait1us(list, ChannelDacSettling, " <- Ensure the settling time of the DAC's is elapsed before leaving");
+    ::Wait1us(list, ChannelDacSettling,
+              " <- Ensure the settling time of the DAC's is elapsed before leaving");
     const DDrStatus status = list.Execute(m_control->GetDevice());
     if (status.GetSeverity() > 1) {
         return status;
@@ -222,12 +227,13 @@ DDrStatus TRcChannelCntrlJIB368::SwitchToSafe1MOhm()
     return m_jib.SwitchToSafe1MOhm();
 }
 
-DDrStatus TRcChannelCntrlJIB368::TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                                              MvBandWidthLimit bwLimit, int32_t a, int32_t b, int32_t comparator,
-                                              int32_t trigCoupling, int32_t* outLong, double* outDouble)
+DDrStatus TRcChannelCntrlJIB368::TestCalParam(const TRcChanConf& conf, const MvCalParam& param,
+                                              MvFixedFS fullScale, MvBandWidthLimit bwLimit, int32_t a,
+                                              int32_t b, int32_t comparator, int32_t trigCoupling,
+                                              int32_t* outLong, double* outDouble)
 {
-    return m_jib.TestCalParam(conf, param, fullScale, bwLimit, a, b, comparator, trigCoupling, outLong, outDouble,
-                              m_chanDesc.GetDigSetupUserP());
+    return m_jib.TestCalParam(conf, param, fullScale, bwLimit, a, b, comparator, trigCoupling, outLong,
+                              outDouble, m_chanDesc.GetDigSetupUserP());
 }
 
 void TRcChannelCntrlJIB368::CalCsvOutput(const TRcLUVSetup& luv, UTlLogFile& logFile)

@@ -50,8 +50,8 @@ public:
     HW_RegisterA* SetRawTrigLevel(int32_t level, int32_t comparator) override;
     DDrStatus SwitchToSafe1MOhm() override;
     DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                           MvBandWidthLimit bwLimit, int32_t a, int32_t b, int32_t comparator, int32_t trigCoupling,
-                           int32_t* outLong, double* outDouble) override;
+                           MvBandWidthLimit bwLimit, int32_t a, int32_t b, int32_t comparator,
+                           int32_t trigCoupling, int32_t* outLong, double* outDouble) override;
     virtual void CalCsvOutput(const TRcLUVSetup& luv, UTlLogFile& logFile);
 
     // -1 until the CPLD's values were read.

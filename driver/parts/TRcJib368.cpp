@@ -78,9 +78,10 @@ bool JibIsWindow(TRcDescTrigA::TrgSlope slope)
 
 } // namespace
 
-TRcJib368::TRcJib368(DDrPartList&, TRcCalPartList& calPartList, TRcCalTimers& timers, const TRcCalDescA& calDesc,
-                     const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t, const TRcCal::Id& calId,
-                     const std::string& prefix, int32_t base, HW_Control* control)
+TRcJib368::TRcJib368(DDrPartList&, TRcCalPartList& calPartList, TRcCalTimers& timers,
+                     const TRcCalDescA& calDesc, const std::string&, int32_t, int32_t, int32_t, int32_t,
+                     int32_t, const TRcCal::Id& calId, const std::string& prefix, int32_t base,
+                     HW_Control* control)
     : m_intTrigMap(calPartList, timers, calDesc, calId), m_control(control)
 {
     const char* name = prefix.c_str();
@@ -121,8 +122,9 @@ DDrSettlingTime TRcJib368::CodeAmpRegister(HW_ListExec* list, const MvBandWidthL
     return settling;
 }
 
-DDrSettlingTime TRcJib368::CodeOffset(HW_ListExec* list, const TRcChannelSetup& setup, const TRcChanDesc& chanDesc,
-                                      const TRcBoardConfA&, double attenuation, int32_t deltaOffset)
+DDrSettlingTime TRcJib368::CodeOffset(HW_ListExec* list, const TRcChannelSetup& setup,
+                                      const TRcChanDesc& chanDesc, const TRcBoardConfA&, double attenuation,
+                                      int32_t deltaOffset)
 {
     const double scale = chanDesc.GetOffDACScale();
     const int32_t codes = chanDesc.GetOffDACCodes();
@@ -182,8 +184,8 @@ DDrSettlingTime TRcJib368::CodeChanCoupl(HW_ListExec* list, double attenuation, 
     return settling;
 }
 
-DDrSettlingTime TRcJib368::CodeTrigMode(HW_ListExec* list, const TRcDescTrigA::TrgSlope& slope, int32_t hysteresis,
-                                        bool enabled)
+DDrSettlingTime TRcJib368::CodeTrigMode(HW_ListExec* list, const TRcDescTrigA::TrgSlope& slope,
+                                        int32_t hysteresis, bool enabled)
 {
     uint32_t word = (static_cast<uint32_t>(hysteresis) & 0xFF) << 16 | JibModeAlways;
     if (JibIsWindow(slope)) {
@@ -248,8 +250,8 @@ bool TRcJib368::GetIsOffsetChanged() const
 
 void TRcJib368::AddToLoadLists(HW_Control* control)
 {
-    for (HW_Reg32BitWO* reg :
-         {m_ampReg.get(), m_trigLevelsReg.get(), m_trigModeReg.get(), m_couplingReg.get(), m_offsetDacReg.get()}) {
+    for (HW_Reg32BitWO* reg : {m_ampReg.get(), m_trigLevelsReg.get(), m_trigModeReg.get(),
+                               m_couplingReg.get(), m_offsetDacReg.get()}) {
         control->AddToList(reg, "FullSetup");
     }
     control->AddToList(m_trigLevelsReg.get(), "TrigLevel");
@@ -271,8 +273,9 @@ bool TRcJib368::IsFSAcceptedForTrigCal(const MvCalImpIndex& impIndex, const MvFi
 }
 
 DDrStatus TRcJib368::TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                                  MvBandWidthLimit, int32_t, int32_t, int32_t comparator, int32_t trigCoupling,
-                                  int32_t* outLong, double* outDouble, const TRcChannelSetup* userSetup)
+                                  MvBandWidthLimit, int32_t, int32_t, int32_t comparator,
+                                  int32_t trigCoupling, int32_t* outLong, double* outDouble,
+                                  const TRcChannelSetup* userSetup)
 {
     if (userSetup == nullptr) {
         return MORVANE_ERROR_SETUP_NOT_AVAILABLE;

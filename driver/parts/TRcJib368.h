@@ -40,9 +40,9 @@ class TRcJib368 : private TRcJib368Registers
 public:
     // The part list, the name and the five values are the creator's only.
     TRcJib368(DDrPartList& partList, TRcCalPartList& calPartList, TRcCalTimers& timers,
-              const TRcCalDescA& calDesc, const std::string& name, int32_t value1, int32_t value2, int32_t value3,
-              int32_t value4, int32_t value5, const TRcCal::Id& calId, const std::string& prefix, int32_t base,
-              HW_Control* control);
+              const TRcCalDescA& calDesc, const std::string& name, int32_t value1, int32_t value2,
+              int32_t value3, int32_t value4, int32_t value5, const TRcCal::Id& calId,
+              const std::string& prefix, int32_t base, HW_Control* control);
     TRcJib368(const TRcJib368&) = delete;
     TRcJib368& operator=(const TRcJib368&) = delete;
     virtual ~TRcJib368();
@@ -50,7 +50,8 @@ public:
     // With a list queues a write, without one sets the requested value.
     void Write(HW_ListExec* list, HW_RegisterA* reg, uint32_t value) const;
     DDrSettlingTime CodeAmpRegister(HW_ListExec* list, const MvBandWidthLimit& bwLimit,
-                                    const MvFixedFS& fullScale, const TRcDescTrigA::TrgCouplAndImp& trigCoupling,
+                                    const MvFixedFS& fullScale,
+                                    const TRcDescTrigA::TrgCouplAndImp& trigCoupling,
                                     const TRcChanDesc& chanDesc, const TRcBoardConfA& conf);
     // A front end without an offset DAC (no scale or no codes) gets code 0.
     DDrSettlingTime CodeOffset(HW_ListExec* list, const TRcChannelSetup& setup, const TRcChanDesc& chanDesc,
@@ -61,9 +62,9 @@ public:
                                  bool enabled);
     // Comparator 0 takes the higher level of a window. 50 Ohm inputs from
     // 1 V on scale their levels by the attenuator's correction.
-    DDrStatus CodeTrigLevel(HW_ListExec* list, const TRcCalIntTrigIndex& comp0, const TRcCalIntTrigIndex& comp1,
-                            const TRcDescTrigA::TrgSlope& slope, double level0, double level1,
-                            double attenuationCorrection);
+    DDrStatus CodeTrigLevel(HW_ListExec* list, const TRcCalIntTrigIndex& comp0,
+                            const TRcCalIntTrigIndex& comp1, const TRcDescTrigA::TrgSlope& slope,
+                            double level0, double level1, double attenuationCorrection);
     // Requests a raw level of a comparator (the other comparator's field
     // takes a fixed value); returns the register for the caller to load.
     HW_RegisterA* SetRawTrigLevel(int32_t level, int32_t comparator);
@@ -74,8 +75,9 @@ public:
     // The internal-trigger calibration of the channel's input, its
     // impedance class and input taken from the channel's user setup.
     DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                           MvBandWidthLimit bwLimit, int32_t a, int32_t b, int32_t comparator, int32_t trigCoupling,
-                           int32_t* outLong, double* outDouble, const TRcChannelSetup* userSetup);
+                           MvBandWidthLimit bwLimit, int32_t a, int32_t b, int32_t comparator,
+                           int32_t trigCoupling, int32_t* outLong, double* outDouble,
+                           const TRcChannelSetup* userSetup);
     // The 50 Ohm class at 500 mV, the 1 MOhm class at 500 mV, 5 V and 50 V.
     static bool IsFSAcceptedForTrigCal(const MvCalImpIndex& impIndex, const MvFixedFS& fullScale);
 

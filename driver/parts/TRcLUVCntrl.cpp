@@ -159,7 +159,8 @@ bool LuvDigitizerIsAdc(TRcDescBoardA::DigType type)
 
 } // namespace
 
-TRcLUVCntrl::TRcLUVCntrl(const TRcDescBoardA& boardDesc, const TRcDescChanA& chanDescBase, HW_Control* control)
+TRcLUVCntrl::TRcLUVCntrl(const TRcDescBoardA& boardDesc, const TRcDescChanA& chanDescBase,
+                         HW_Control* control)
     : m_boardDesc(&boardDesc), m_hasCalSignalInFe(chanDescBase.GetHasCalSignalInFe())
 {
     if (boardDesc.GetHasLUV361()) {
@@ -177,7 +178,8 @@ DDrSettlingTime TRcLUVCntrl::ConfigureForNewSetup(const TRcLUVSetup& luv, const 
         return DDrSettlingTime();
     }
     uint32_t word = CodeLUVConfiguration(channel);
-    const bool generatorOnInputs = conf.HasCalFlag(MvCalGenOnSampEff) || conf.HasCalFlag(MvCalGenOnDelay_SampEffFir);
+    const bool generatorOnInputs =
+        conf.HasCalFlag(MvCalGenOnSampEff) || conf.HasCalFlag(MvCalGenOnDelay_SampEffFir);
     const bool generatorElsewhere = conf.HasCalFlag(MvCalGenOnDelay) || conf.HasCalFlag(MvCalGenOnDelay_High);
     if (generatorOnInputs || (generatorElsewhere && !m_hasCalSignalInFe)) {
         word = NoSourceWord;
@@ -272,8 +274,8 @@ void TRcLUVCntrl::GetADCNbrs(const TRcChanDesc& chanDesc, const TRcDescBoardA& b
     }
 }
 
-void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath path, const TRcChanDesc& chanDesc,
-                                         int32_t* count, int32_t* digitizers)
+void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath path,
+                                         const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers)
 {
     int32_t found = 0;
     const auto append = [&](int32_t digitizer) {
@@ -298,7 +300,8 @@ void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath 
     }
 }
 
-void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers) const
+void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcChanDesc& chanDesc, int32_t* count,
+                                         int32_t* digitizers) const
 {
     GetLoadedDigitizerNbrs(*m_boardDesc, m_path, chanDesc, count, digitizers);
 }

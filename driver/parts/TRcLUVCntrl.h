@@ -53,8 +53,8 @@ public:
                            int32_t* count, int32_t* adcs);
     // The digitizers loaded with the channel; the array holds one entry per
     // digitizer of the board.
-    static void GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath path, const TRcChanDesc& chanDesc,
-                                       int32_t* count, int32_t* digitizers);
+    static void GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath path,
+                                       const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers);
     void GetLoadedDigitizerNbrs(const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers) const;
     // The channel an ADC reads under a selector word.
     static int32_t ComputeReadChannel(TRcDescBoardA::Combination combination, int32_t adc, uint32_t word);

@@ -24,8 +24,9 @@
 class ChannelTestRig
 {
 public:
-    explicit ChannelTestRig(TRcChanDesc::FrontEndType kind = 4, int32_t channel = 0)
-        : chanDesc(desc, desc, nullptr, channel, 1, -1, kind), setup(setupList, chanDesc, Publish), conf(list)
+    explicit ChannelTestRig(TRcChanDesc::FrontEndType kind = 4, int32_t channel = 0, bool dualInput = false)
+        : chanDesc(WithInputs(desc, dualInput), desc, nullptr, channel, 1, -1, kind),
+          setup(setupList, chanDesc, Publish), conf(list)
     {
         setupList.SetAttrOption("disableUpdate", 1, nullptr);
     }
@@ -68,6 +69,12 @@ public:
     }
 
     static constexpr UTlSetupBase::Visibility Publish = UTlSetupBase::Visibility::Publish;
+
+    static const TestPartsDesc& WithInputs(TestPartsDesc& desc, bool dualInput)
+    {
+        desc.values.dualInput = dualInput;
+        return desc;
+    }
 
     TestPartsDesc desc;
     TestTraceDevice device;

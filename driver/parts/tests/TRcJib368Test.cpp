@@ -83,14 +83,15 @@ TEST(TRcJib368, TheOffsetDacCodeIsCentredScaledAndLimited)
         int32_t delta;
         uint32_t word;
     };
-    for (const Case& c : {Case{0.0, 1.0, 0, 0x80000000}, Case{0.0, 1.0, -5, 0x7FFB0000},
-                          Case{1.25, 1.0, 0, 0x40000000}, Case{2.5, 2.0, 0, 0x40000000},
-                          Case{3.0, 1.0, 0, 0x00000000}, Case{-3.0, 1.0, 0, 0xFFFF0000}}) {
+    for (const Case& c :
+         {Case{0.0, 1.0, 0, 0x80000000}, Case{0.0, 1.0, -5, 0x7FFB0000}, Case{1.25, 1.0, 0, 0x40000000},
+          Case{2.5, 2.0, 0, 0x40000000}, Case{3.0, 1.0, 0, 0x00000000}, Case{-3.0, 1.0, 0, 0xFFFF0000}}) {
         rig.setupList.SetAttrDouble(rig.chanDesc.GetUserChanNbr(), "chOffset", c.offset, false);
         rig.setup.SetOffsetRange(22, 5.0);
         rig.setup.Update();
         ASSERT_DOUBLE_EQ(rig.setup.GetOffset(), c.offset);
-        EXPECT_EQ(rig.jib.CodeOffset(nullptr, rig.setup, rig.chanDesc, rig.conf, c.attenuation, c.delta).Get(), 0u);
+        EXPECT_EQ(
+            rig.jib.CodeOffset(nullptr, rig.setup, rig.chanDesc, rig.conf, c.attenuation, c.delta).Get(), 0u);
         EXPECT_EQ(rig.Loaded("FullSetup", 0x810), Hex(c.word)) << c.offset;
         EXPECT_TRUE(rig.jib.GetIsOffsetChanged() == false);
     }
@@ -117,15 +118,16 @@ TEST(TRcJib368, TheCouplingWordAndItsSettling)
         uint32_t word;
         uint32_t settling;
     };
-    for (const Case& c : {Case{"DC 1M", 1, 1, 1.0, 0x04000000, 5000}, Case{"AC 1M", 2, 1, 1.0, 0x00000000, 100000},
-                          Case{"DC 1M again", 1, 1, 1.0, 0x04000000, 5000},
-                          Case{"DC 1M x10", 1, 1, 10.0, 0x06000000, 5000},
-                          Case{"DC 1M x100", 1, 1, 100.0, 0x0C000000, 100000},
-                          Case{"DC 50", 1, 2, 100.0, 0x1C000000, 100000}}) {
+    for (const Case& c :
+         {Case{"DC 1M", 1, 1, 1.0, 0x04000000, 5000}, Case{"AC 1M", 2, 1, 1.0, 0x00000000, 100000},
+          Case{"DC 1M again", 1, 1, 1.0, 0x04000000, 5000}, Case{"DC 1M x10", 1, 1, 10.0, 0x06000000, 5000},
+          Case{"DC 1M x100", 1, 1, 100.0, 0x0C000000, 100000},
+          Case{"DC 50", 1, 2, 100.0, 0x1C000000, 100000}}) {
         SCOPED_TRACE(c.what);
         rig.Select(c.coupling, c.impedance, 1.0);
         HW_ListExec list("coupling");
-        EXPECT_EQ(rig.jib.CodeChanCoupl(&list, c.attenuation, rig.setup, rig.conf, rig.chanDesc).Get(), c.settling);
+        EXPECT_EQ(rig.jib.CodeChanCoupl(&list, c.attenuation, rig.setup, rig.conf, rig.chanDesc).Get(),
+                  c.settling);
         EXPECT_EQ(rig.Executed(list), Trace{"W 080C " + Hex(c.word)});
     }
     // A grounded input, on a front end that offers the ground.
@@ -166,8 +168,12 @@ TEST(TRcJib368, TheCouplingWordAndItsSettling)
 TEST(TRcJib368, TriggerModeAndRawLevels)
 {
     JibRig rig;
-    for (const auto& [slope, word] : {std::pair{0, "14120000"}, {1, "14120000"}, {2, "17120000"},
-                                      {3, "17120000"}, {4, "16120000"}, {5, "56120000"}}) {
+    for (const auto& [slope, word] : {std::pair{0, "14120000"},
+                                      {1, "14120000"},
+                                      {2, "17120000"},
+                                      {3, "17120000"},
+                                      {4, "16120000"},
+                                      {5, "56120000"}}) {
         rig.jib.CodeTrigMode(nullptr, slope, 0x312, true);
         EXPECT_EQ(rig.Loaded("FullSetup", 0x808), word) << slope;
     }
@@ -231,11 +237,13 @@ TEST(TRcJib368, CalibrationTestsOfTheUntestedFullScalesAreRefused)
     rig.Select(1, 2, 1.0);
     EXPECT_EQ(rig.jib.TestCalParam(conf, 6, 27, 0, 0, 0, 0, 0, &code, &gain, &rig.setup).GetCode(),
               MORVANE_ERROR_SETUP_NOT_AVAILABLE);
-    EXPECT_EQ(rig.jib.TestCalParam(conf, 6, 0, 0, 0, 0, 1, 0, &code, &gain, &rig.setup).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.jib.TestCalParam(conf, 6, 0, 0, 0, 0, 1, 0, &code, &gain, &rig.setup).GetCode(),
+              VI_SUCCESS);
     EXPECT_DOUBLE_EQ(gain, 1.75);
     EXPECT_NE(rig.jib.GetIntTrigMap().Get(TRcCalIntTrigIndex(0, 0, 20, 0, 0, 1, 0)), nullptr);
     rig.Select(1, 1, 5.0);
-    EXPECT_EQ(rig.jib.TestCalParam(conf, 7, 27, 0, 0, 0, 0, 0, &code, &gain, &rig.setup).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.jib.TestCalParam(conf, 7, 27, 0, 0, 0, 0, 0, &code, &gain, &rig.setup).GetCode(),
+              VI_SUCCESS);
     EXPECT_EQ(code, 128);
     EXPECT_EQ(rig.calParts.Get(TRcCal::IdJib368_00_CalTrigger), &rig.jib.GetIntTrigMap());
 }
