@@ -52,6 +52,18 @@ std::vector<std::string> TestTraceDevice::TakeTrace()
     return taken;
 }
 
+std::string TestTraceDevice::WrittenTo(const std::vector<std::string>& trace, uint32_t address)
+{
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "W %04X ", address);
+    for (const std::string& line : trace) {
+        if (line.rfind(prefix, 0) == 0) {
+            return line.substr(std::strlen(prefix));
+        }
+    }
+    return {};
+}
+
 uint32_t TestTraceDevice::LastWritten(uint32_t address) const
 {
     const auto written = m_written.find(address);

@@ -40,6 +40,9 @@ public:
     void FailRequest(uint32_t skip, int32_t code);
     // The trace so far, which starts again empty.
     std::vector<std::string> TakeTrace();
+    // The word (eight hex digits) the trace writes first to the address,
+    // empty when none.
+    static std::string WrittenTo(const std::vector<std::string>& trace, uint32_t address);
     // The value last written to the address by a list, 0 before any.
     uint32_t LastWritten(uint32_t address) const;
 

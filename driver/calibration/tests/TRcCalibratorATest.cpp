@@ -6,59 +6,14 @@
 #include "TRcCalStatus.h"
 #include "TRcCalibratorA.h"
 #include "TRcChanDesc.h"
+#include "TestCalibrator.h"
 
 namespace calibrator_base_test {
 
-// A calibrator that gives only what every family must.
-class CalibratorOfPureSlots : public TRcCalibratorA
-{
-public:
-    int32_t GetCorrOffsetDelta(const TRcChanDesc&, const TRcCalAdcIndex&, double, double) const override
-    {
-        return 0;
-    }
-    double GetCorrTrigGain(const TRcChanDesc&, const MultiInput&, Impedance, MvPath, MvFixedFS, int32_t,
-                           int32_t) const override
-    {
-        return 0.0;
-    }
-    int32_t GetCorrTrigOffset(const TRcChanDesc&, const MultiInput&, Impedance, MvPath, MvFixedFS, int32_t,
-                              int32_t, int32_t) const override
-    {
-        return 0;
-    }
-    int32_t GetCorrADCDelay(int32_t, MvPath, double, MvDelayCase) const override { return 0; }
-    int32_t GetCorrADCGain(int32_t, const TRcCalAdcIndex&, double) const override { return 0; }
-    int32_t GetCorrADCOffset(int32_t, const TRcCalAdcIndex&, double) const override { return 0; }
-    int32_t GetIBiasCorrDac(const TRcChanDesc&, const TRcCalAdcIndex&, double) const override { return 0; }
-    int32_t GetCorrADCSampEff(int32_t, MvPath, double, MvDelayCase) const override { return 0; }
-    bool GetCorrTrigResyncInvert(MvPath, MvDelayCase, double, MvCkState) const override { return false; }
-    double GetCorrTrigResyncDeltaT(MvPath, MvDelayCase, double, MvCkState) const override { return 0.0; }
-    int32_t Support_GetLastCal() const override { return 0; }
-    int32_t GetLastCalTimeStamp(const TRcChanDesc&) const override { return 0; }
-    std::string GetLastCalTimeStampString(const TRcChanDesc&) const override { return {}; }
-    double GetLastCalTemperature(const TRcChanDesc&) const override { return 0.0; }
-    int32_t GetTDCRangeToUse(double) const override { return 0; }
-    double GetTDCRangeDelay(double) const override { return 0.0; }
-    double GetTDCTimePerBin(double) const override { return 0.0; }
-    DDrStatus OutputCalCorrCSVFile(const char*) override { return DDrStatus(); }
-    void ClearCalCorrCSVFile() override {}
-    DDrStatus TestCalCurve(const TRcChanDesc&, int32_t, int32_t, double, int32_t, int32_t, int32_t, int32_t,
-                           int32_t, double, int32_t, int32_t, int32_t, double, double, double*,
-                           double*) override
-    {
-        return DDrStatus();
-    }
-    DDrStatus TestCalParam(const TRcChanDesc&, int32_t, MvFixedFS, double, MvBandWidthLimit, int32_t, int32_t,
-                           int32_t, int32_t, double, int32_t, int32_t, int32_t*, double*) override
-    {
-        return DDrStatus();
-    }
-};
-
 TEST(TRcCalibratorA, ACalibratorOfThePureSlotsOnlySupportsNoCalibration)
 {
-    CalibratorOfPureSlots calibrator;
+    // A calibrator that gives only what every family must.
+    TestCalibrator calibrator;
     TRcCalibratorA& base = calibrator;
     const TRcCalFlags flags(0, 1, DDrCalFlags::Verbose, nullptr);
     TRcCalStatus status(TRcCalStatus::CalSucceed);

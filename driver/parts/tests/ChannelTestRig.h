@@ -53,19 +53,12 @@ public:
         }
         return trace;
     }
-    // The words a load list writes, by address.
+    // The word a load list writes to the address, empty when none.
     std::string Loaded(const char* listName, uint32_t address)
     {
         device.TakeTrace();
         device.GetControl().Load(listName);
-        char prefix[16];
-        std::snprintf(prefix, sizeof prefix, "W %04X ", address);
-        for (const std::string& line : device.TakeTrace()) {
-            if (line.rfind(prefix, 0) == 0) {
-                return line.substr(7);
-            }
-        }
-        return {};
+        return TestTraceDevice::WrittenTo(device.TakeTrace(), address);
     }
 
     static constexpr UTlSetupBase::Visibility Publish = UTlSetupBase::Visibility::Publish;

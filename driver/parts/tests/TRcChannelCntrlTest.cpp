@@ -98,9 +98,9 @@ TEST(TRcChannelCntrlA, TheFrontEndIsDetectedFromItsCPLDUnlessTheBoardCannotOrIsS
                   .GetFrontEndType(),
               nominal.GetFrontEndType());
     EXPECT_EQ(device.TakeTrace().size(), 4u);
-    EXPECT_EQ(
-        TRcChannelCntrlA::GetAutoDetectedFe(nullptr, desc, desc, -1, 1, -2, true, &device.GetControl()).GetFrontEndType(),
-        0);
+    EXPECT_EQ(TRcChannelCntrlA::GetAutoDetectedFe(nullptr, desc, desc, -1, 1, -2, true, &device.GetControl())
+                  .GetFrontEndType(),
+              0);
 
     desc.values.defaultFrontendType = 3;
     device.TakeTrace();
@@ -134,10 +134,7 @@ public:
         base = static_cast<uint32_t>(inputDesc->GetMezzanineAddress());
     }
 
-    uint32_t Configure()
-    {
-        return cntrl->ConfigureForNewSetup(luv, setup, trigger, conf, nullptr).Get();
-    }
+    uint32_t Configure() { return cntrl->ConfigureForNewSetup(luv, setup, trigger, conf, nullptr).Get(); }
 
     TRcCalAdcMap adcMap;
     TestTriggerSetup trigger;
@@ -306,12 +303,12 @@ TEST(TRcChannelCntrlJIB368, APartOfItsBoardThatTheGenericConfigurationDoesNotRea
     double gain = 0.0;
     EXPECT_EQ(cntrl.TestCalParam(conf, 6, 20, 0, 0, 0, 0, 0, &code, &gain).GetCode(),
               MORVANE_ERROR_SETUP_NOT_AVAILABLE);
-    std::unique_ptr<TRcChannelSetup> user(
-        TRcChannelCntrlA::GetNewDigSetup(rig.setupList, &cntrl.GetChanDesc(), UTlSetupBase::Visibility::Private));
+    std::unique_ptr<TRcChannelSetup> user(TRcChannelCntrlA::GetNewDigSetup(
+        rig.setupList, &cntrl.GetChanDesc(), UTlSetupBase::Visibility::Private));
     EXPECT_EQ(cntrl.TestCalParam(conf, 6, 20, 0, 0, 0, 0, 0, &code, &gain).GetCode(),
               MORVANE_ERROR_SETUP_NOT_AVAILABLE);
-    std::unique_ptr<TRcChannelSetup> published(
-        TRcChannelCntrlA::GetNewDigSetup(rig.setupList, &cntrl.GetChanDesc(), UTlSetupBase::Visibility::Publish));
+    std::unique_ptr<TRcChannelSetup> published(TRcChannelCntrlA::GetNewDigSetup(
+        rig.setupList, &cntrl.GetChanDesc(), UTlSetupBase::Visibility::Publish));
     EXPECT_EQ(cntrl.TestCalParam(conf, 6, 20, 0, 0, 0, 0, 0, &code, &gain).GetCode(), VI_SUCCESS);
     EXPECT_DOUBLE_EQ(gain, 1.75);
 }

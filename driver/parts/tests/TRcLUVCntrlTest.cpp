@@ -51,8 +51,9 @@ public:
     std::string WordAt(MvPath path)
     {
         const std::span<const TRcLUVSetup::ChanComb> rows =
-            desc.values.maxChannelCombination == 4 ? std::span<const TRcLUVSetup::ChanComb>(TRcLUVSetup::s_chanCombFor4)
-                                                   : std::span<const TRcLUVSetup::ChanComb>(TRcLUVSetup::s_chanCombFor2);
+            desc.values.maxChannelCombination == 4
+                ? std::span<const TRcLUVSetup::ChanComb>(TRcLUVSetup::s_chanCombFor4)
+                : std::span<const TRcLUVSetup::ChanComb>(TRcLUVSetup::s_chanCombFor2);
         const TRcLUVSetup::ChanComb& row = rows[static_cast<size_t>(path)];
         setup->luv.SetChannelCombination(row.converters, row.usedMask);
         setup->luv.Update();
@@ -89,7 +90,8 @@ TEST(TRcLUVCntrl, EachPathOfAFourChannelBoardCodesItsEntry)
     for (const int32_t combination : {2, 17}) {
         LuvRig rig(combination, 4);
         for (MvPath path = 0; path < 11; ++path) {
-            EXPECT_EQ(rig.WordAt(path), Line(LuvWords[static_cast<size_t>(4 + path)])) << combination << "/" << path;
+            EXPECT_EQ(rig.WordAt(path), Line(LuvWords[static_cast<size_t>(4 + path)]))
+                << combination << "/" << path;
         }
     }
     // Path 7, "Combine4Ch1": every ADC digitizes internal channel 3.
@@ -144,7 +146,8 @@ TEST(TRcLUVCntrl, CombinationsWithoutEntriesRouteNothingAndACalibrationGenerator
     EXPECT_EQ(rig.WordAt(3), Line(0x00FF0000));
     LuvRig withSignal(2, 4);
     withSignal.desc.values.hasCalSignalInFe = true;
-    withSignal.cntrl = std::make_unique<TRcLUVCntrl>(withSignal.desc, withSignal.desc, &withSignal.device.GetControl());
+    withSignal.cntrl =
+        std::make_unique<TRcLUVCntrl>(withSignal.desc, withSignal.desc, &withSignal.device.GetControl());
     withSignal.cntrl->AddToLoadLists(&withSignal.device.GetControl());
     withSignal.setup->conf.AddCalFlag(MvCalGenOnDelay_High);
     EXPECT_EQ(withSignal.WordAt(3), Line(0x00550000));

@@ -192,20 +192,7 @@ TEST(TRcTriggerCntrlStd, TVLinesAreCodedByStandardAndField)
 TEST(TRcTriggerCntrlStd, TrigInUsageAndHoldOffFollowTheAcquisitionAndTheClass)
 {
     StdRig rig;
-    rig.desc.values.hasStartOnTrig = true;
-    rig.desc.values.canFeedFPGA = true;
-    rig.Make();
-    TestTriggerSource& source = rig.Current(-1);
-    EXPECT_EQ(rig.Line(rig.Coded(), 0xA08), "00000000");
-    rig.setup->acq.SetAcqModeFlags(TRcDescBoardA::FlagStartOnTrig);
-    ASSERT_EQ(rig.setup->Update().GetSeverity(), 0);
-    EXPECT_EQ(rig.Line(rig.Coded(), 0xA08), "00010000");
-    source.m_trigSlope = 1;
-    EXPECT_EQ(rig.Line(rig.Coded(), 0xA08), "00020000");
-    rig.setup->acq.SetAcqMode(1);
-    rig.setup->acq.SetAcqModeFlags(TRcDescBoardA::FlagNormal);
-    ASSERT_EQ(rig.setup->Update().GetSeverity(), 0);
-    EXPECT_EQ(rig.Line(rig.Coded(), 0xA08), "00040000");
+    EXPECT_EQ(rig.UsageSequence(), (Trace{"00000000", "00010000", "00020000", "00040000"}));
 
     rig.setup->conf.values.holdOffByTimeResolution = 1e-7;
     rig.setup->tb->SetTrigHoldByTimeValue(1e-6);

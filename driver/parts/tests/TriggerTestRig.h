@@ -87,17 +87,31 @@ public:
         }
         return trace;
     }
-    // The line that writes the register at the address, empty when none.
+    // The trigger-input use (register 0xA08) of the first external input on
+    // a board that can start on the trigger: without, with start on the
+    // trigger on the positive and on the negative slope, in repeat mode.
+    std::vector<std::string> UsageSequence()
+    {
+        desc.values.hasStartOnTrig = true;
+        desc.values.canFeedFPGA = true;
+        Make();
+        TestTriggerSource& source = Current(-1);
+        std::vector<std::string> words{Line(Coded(), 0xA08)};
+        setup->acq.SetAcqModeFlags(TRcDescBoardA::FlagStartOnTrig);
+        setup->Update();
+        words.push_back(Line(Coded(), 0xA08));
+        source.m_trigSlope = 1;
+        words.push_back(Line(Coded(), 0xA08));
+        setup->acq.SetAcqMode(1);
+        setup->acq.SetAcqModeFlags(TRcDescBoardA::FlagNormal);
+        setup->Update();
+        words.push_back(Line(Coded(), 0xA08));
+        return words;
+    }
+    // The word written to the address, empty when none.
     std::string Line(const std::vector<std::string>& trace, uint32_t address) const
     {
-        char prefix[16];
-        std::snprintf(prefix, sizeof prefix, "W %04X ", address);
-        for (const std::string& line : trace) {
-            if (line.rfind(prefix, 0) == 0) {
-                return line.substr(7);
-            }
-        }
-        return {};
+        return TestTraceDevice::WrittenTo(trace, address);
     }
 
     TestPartsDesc desc;
