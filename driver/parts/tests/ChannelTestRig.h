@@ -1,17 +1,11 @@
 #pragma once
 
-#include "DDrPartList.h"
+#include "PartsTestBoard.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
-#include "TRcCalPartList.h"
-#include "TRcCalTimers.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
-#include "TestCalDesc.h"
-#include "TestPartsDesc.h"
 #include "TestRcBoardConf.h"
-#include "TestTraceDevice.h"
-#include "UTlAttrList.h"
 
 #include <cstdio>
 #include <memory>
@@ -21,7 +15,7 @@
 // A channel of a board on a device that writes its accesses down, with a
 // front end of a chosen kind and the channel's setup published in a list of
 // its own, written by name as a client does.
-class ChannelTestRig
+class ChannelTestRig : public PartsTestBoard
 {
 public:
     explicit ChannelTestRig(TRcChanDesc::FrontEndType kind = 4, int32_t channel = 0, bool dualInput = false)
@@ -69,14 +63,6 @@ public:
         return desc;
     }
 
-    TestPartsDesc desc;
-    TestTraceDevice device;
-    UTlAttrList list{1};
-    UTlAttrList setupList{1};
-    DDrPartList parts;
-    TRcCalPartList calParts;
-    TRcCalTimers timers{list};
-    TestCalDesc calDesc;
     TRcChanDesc chanDesc;
     TRcChannelSetup setup;
     TestRcBoardConf conf;

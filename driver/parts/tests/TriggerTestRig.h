@@ -1,16 +1,10 @@
 #pragma once
 
-#include "DDrPartList.h"
+#include "PartsTestBoard.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
-#include "TRcCalPartList.h"
-#include "TRcCalTimers.h"
 #include "TRcChanDesc.h"
-#include "TestCalDesc.h"
-#include "TestPartsDesc.h"
 #include "TestRcSetups.h"
-#include "TestTraceDevice.h"
-#include "UTlAttrList.h"
 
 #include <cstdio>
 #include <memory>
@@ -21,7 +15,7 @@
 // first, with the setups of a one-module instrument whose trigger sources
 // (the four channels, internal 0 to 3, and both external inputs) and
 // channel setups the test fills.
-template <typename Cntrl> class TriggerTestRig
+template <typename Cntrl> class TriggerTestRig : public PartsTestBoard
 {
 public:
     TriggerTestRig() { desc.values.trigClasses = 0x7; }
@@ -114,14 +108,6 @@ public:
         return TestTraceDevice::WrittenTo(trace, address);
     }
 
-    TestPartsDesc desc;
-    TestTraceDevice device;
-    UTlAttrList list{1};
-    UTlAttrList setupList{1};
-    DDrPartList parts;
-    TRcCalPartList calParts;
-    TRcCalTimers timers{list};
-    TestCalDesc calDesc;
     const TRcCalibratorA* calibrator = nullptr;
     std::unique_ptr<TestRcInstrSetup> setup;
     std::vector<TRcChanDesc> channels;
