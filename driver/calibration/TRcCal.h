@@ -71,6 +71,10 @@ public:
     virtual DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer) = 0;
 
     Id GetId() const { return id; }
+    // Whether the buffer's next byte, read without moving on, is the
+    // identity; with no byte left, 0 is compared.
+    bool IsMyId(TRcCalBinFileBufferIn& buffer) const { return IsNextId(buffer, id); }
+    static bool IsNextId(TRcCalBinFileBufferIn& buffer, int32_t id);
 
     Id id;
 };

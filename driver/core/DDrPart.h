@@ -16,10 +16,11 @@ class HW_RegisterA;
 class DDrPart
 {
 public:
+    // A part is powered down by state 1 and up by any other.
     enum PowerState : int32_t
     {
-        PowerOff = 0,
-        PowerOn = 1
+        PowerUp = 0,
+        PowerDown = 1
     };
 
     DDrPart(DDrPartList& list, const char* name, int32_t value1, int32_t value2, int32_t value3,

@@ -45,6 +45,10 @@ public:
     MvFixedFS GetFullScale(const UTlVar::Status& status) const;
     Coupling GetCoupling() const { return m_coupling.Get(); }
     Impedance GetImpedance() const { return m_impedance.Get(); }
+    // The coherent offset (volts), bandwidth limit and input.
+    double GetOffset() const { return m_offset.Get(); }
+    MvBandWidthLimit GetBandWidthLimit() const { return m_bwl.GetEnum(UTlVar::Status::Coherent); }
+    MultiInput GetMultiInput() const { return m_multiInput.Get(); }
     DDrStatus SetCoupling(Coupling coupling);
     DDrStatus SetImpedance(Impedance impedance);
     DDrStatus SetOldCouplAndImp(MvCouplAndImp combined);

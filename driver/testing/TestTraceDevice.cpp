@@ -52,6 +52,24 @@ std::vector<std::string> TestTraceDevice::TakeTrace()
     return taken;
 }
 
+std::string TestTraceDevice::WrittenTo(const std::vector<std::string>& trace, uint32_t address)
+{
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "W %04X ", address);
+    for (const std::string& line : trace) {
+        if (line.rfind(prefix, 0) == 0) {
+            return line.substr(std::strlen(prefix));
+        }
+    }
+    return {};
+}
+
+uint32_t TestTraceDevice::LastWritten(uint32_t address) const
+{
+    const auto written = m_written.find(address);
+    return written != m_written.end() ? written->second : 0;
+}
+
 uint32_t TestTraceDevice::NextRead(uint32_t address)
 {
     const auto script = m_script.find(address);
@@ -78,6 +96,7 @@ DDrStatus TestTraceDevice::ServeList(const std::vector<uint32_t>& in, uint32_t* 
         if (operation == DDR_WAIT_1USEC) {
             Line("wait %u", value);
         } else if (DDrIOCtl::IsWriteOperation(operation)) {
+            m_written[address] = value;
             Line("%s %04X %08X", operation == DDR_WRITE_DEV ? "W" : "WX", address, value);
         } else {
             for (uint32_t word = 0; word < DDrIOCtl::ResultWords(operation, value); ++word) {
@@ -130,6 +149,10 @@ DDrStatus TestTraceDevice::DeviceIOControl(uint32_t code, const void* in, uint32
             output[word] = NextRead(input[0]);
         }
         answered = 4 * count;
+    } else if (request == IOCTL_INTRPT_STATUS && interruptStatus && !output.empty()) {
+        output[0] = interruptStatus();
+        Line("interrupt = %08X", output[0]);
+        answered = 4;
     } else {
         status = MORVANE_ERROR_NOT_SUPPORTED;
     }

@@ -3,6 +3,7 @@
 #include "DDrDevice.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,15 @@ public:
     void FailRequest(uint32_t skip, int32_t code);
     // The trace so far, which starts again empty.
     std::vector<std::string> TakeTrace();
+    // The word (eight hex digits) the trace writes first to the address,
+    // empty when none.
+    static std::string WrittenTo(const std::vector<std::string>& trace, uint32_t address);
+    // The value last written to the address by a list, 0 before any.
+    uint32_t LastWritten(uint32_t address) const;
+
+    // Answers the interrupt status requests; without it they are not
+    // supported.
+    std::function<uint32_t()> interruptStatus;
 
     std::vector<std::string> trace;
     std::vector<std::vector<uint32_t>> blocks;
@@ -52,6 +62,7 @@ private:
 
     std::map<uint32_t, std::vector<uint32_t>> m_script;
     std::map<uint32_t, size_t> m_readsServed;
+    std::map<uint32_t, uint32_t> m_written;
     int64_t m_failAt = -1;
     int32_t m_failCode = 0;
 };

@@ -57,6 +57,8 @@ public:
     bool Add(HW_RegisterA* reg);
     void Remove(HW_RegisterA* reg);
     size_t Size() const { return m_registers.size(); }
+    // Every register of the set, in creation order.
+    const std::vector<HW_RegisterA*>& GetRegisters() const { return m_registers; }
     void AddToList(HW_RegisterA* reg, const char* name1, const char* name2 = nullptr,
                    const char* name3 = nullptr);
     void AddToSingleList(HW_RegisterA* reg, const char* name);

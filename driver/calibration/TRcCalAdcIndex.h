@@ -1,0 +1,40 @@
+#pragma once
+
+#include "MvCalImpIndex.h"
+#include "MvChannelCodes.h"
+#include "MvDelayCase.h"
+#include "MvPath.h"
+
+#include <cstdint>
+
+// The key of the ADC and input-bias calibrations: the input, the impedance
+// class, the path, the bandwidth limit, the full scale and the delay case a
+// channel is acquired with.
+class TRcCalAdcIndex
+{
+public:
+    TRcCalAdcIndex() = default;
+    // input: 0 input A, 1 input B.
+    TRcCalAdcIndex(int32_t input, const MvCalImpIndex& impIndex, const MvPath& path,
+                   const MvBandWidthLimit& bwLimit, const MvFixedFS& fullScale, const MvDelayCase& delayCase);
+
+    // Input, impedance, path, bandwidth, full scale and delay case in turn.
+    bool operator<(const TRcCalAdcIndex& other) const;
+
+    bool IsValid() const { return m_valid; }
+    int32_t GetInput() const { return m_input; }
+    MvCalImpIndex GetImpIndex() const { return m_impIndex; }
+    MvPath GetPath() const { return m_path; }
+    MvBandWidthLimit GetBwLimit() const { return m_bwLimit; }
+    MvFixedFS GetFullScale() const { return m_fullScale; }
+    MvDelayCase GetDelayCase() const { return m_delayCase; }
+
+private:
+    bool m_valid = false;
+    int32_t m_input = 0;
+    MvCalImpIndex m_impIndex = 0;
+    MvPath m_path = 0;
+    MvBandWidthLimit m_bwLimit = 0;
+    MvFixedFS m_fullScale = 41;
+    MvDelayCase m_delayCase = -100;
+};

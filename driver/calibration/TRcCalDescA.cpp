@@ -1,0 +1,3 @@
+#include "TRcCalDescA.h"
+
+TRcCalDescA::~TRcCalDescA() = default;

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+#include "TRcCalibratorTrigger.h"
+
+namespace cal_trigger_test {
+
+constexpr TRcDescTrigA::TrgCouplAndImp TrigDC = 0;
+constexpr TRcDescTrigA::TrgCouplAndImp TrigAC = 1;
+constexpr TRcDescTrigA::TrgCouplAndImp TrigAC50 = 4;
+
+TEST(TRcCalibratorTrigger, ANewValueIsInvalidAfterNoIterationsUntilAVerdictIsStored)
+{
+    TRcCalibratorTrigger trigger(nullptr, 1);
+    EXPECT_EQ(trigger.GetType(), TRcCalibratorValueA::TypeTrigTdc);
+    EXPECT_EQ(trigger.GetStatus().Get(), TRcCalStatus::CalInvalid);
+    EXPECT_EQ(trigger.GetIterationsNbr(), -1);
+    EXPECT_EQ(trigger.GetStatusString(), TRcCalStatus(TRcCalStatus::CalInvalid).GetString());
+
+    trigger.SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), 12);
+    EXPECT_EQ(trigger.GetStatus().Get(), TRcCalStatus::CalWarningSuccess);
+    EXPECT_EQ(trigger.GetIterationsNbr(), 12);
+    EXPECT_EQ(trigger.GetStatusString(), TRcCalStatus(TRcCalStatus::CalWarningSuccess).GetString());
+    // Clearing resets the corrections, not the verdict.
+    trigger.Clear();
+    EXPECT_EQ(trigger.GetStatus().Get(), TRcCalStatus::CalWarningSuccess);
+}
+
+TEST(TRcCalibratorTrigger, ConstantSetsGiveTheStartingValuesAndAnIndexPastTheTableTheLastSet)
+{
+    struct Case
+    {
+        TRcCalibratorTrigger::CalConstants set;
+        int32_t originPos;
+        int32_t originNeg;
+        double gain;
+    };
+    for (const Case& c : {Case{0, 112, 128, 2.5}, Case{1, 128, 128, 1.75}, Case{2, 128, 128, 38.0},
+                          Case{3, 128, 128, 38.0}, Case{-1, 128, 128, 38.0}}) {
+        SCOPED_TRACE(c.set);
+        const TRcCalibratorTrigger trigger(nullptr, c.set);
+        EXPECT_EQ(trigger.GetOriginPos(), c.originPos);
+        EXPECT_EQ(trigger.GetOriginNeg(), c.originNeg);
+        EXPECT_DOUBLE_EQ(trigger.GetGain(), c.gain);
+        EXPECT_EQ(trigger.GetOffsetAC(), 0);
+    }
+    EXPECT_DOUBLE_EQ(TRcCalibratorTrigger().GetGain(), 38.0);
+    EXPECT_EQ(TRcCalibratorTrigger::GetCalConstantsValue(7).flag, 1);
+}
+
+TEST(TRcCalibratorTrigger, AnExternalInputCarriesTheGainOfTheConstantsFullScaleToItsOwn)
+{
+    TRcCalibratorTrigger oneVolt(nullptr, 2, 1.0);
+    EXPECT_DOUBLE_EQ(oneVolt.GetGain(), 190.0);
+    oneVolt.SetGain(40.0);
+    EXPECT_DOUBLE_EQ(oneVolt.GetGain(), 200.0);
+    EXPECT_DOUBLE_EQ(TRcCalibratorTrigger(nullptr, 2, 5.0).GetGain(), 38.0);
+    // An input channel's gain holds at any full scale.
+    TRcCalibratorTrigger channel(nullptr, 2);
+    channel.SetGain(40.0);
+    EXPECT_DOUBLE_EQ(channel.GetGain(), 40.0);
+}
+
+TEST(TRcCalibratorTrigger, TheOriginFollowsTheSlopeAndTheComparatorOfTheWindowSlopes)
+{
+    const TRcCalibratorTrigger trigger(nullptr, 0);
+    struct Case
+    {
+        TRcDescTrigA::TrgSlope slope;
+        int32_t comparator;
+        int32_t origin;
+    };
+    for (const Case& c : {Case{0, 0, 112}, Case{0, 1, 112}, Case{1, 0, 128}, Case{2, 0, 112}, Case{2, 1, 128},
+                          Case{3, 0, 128}, Case{3, 1, 112}, Case{4, 0, 112}, Case{5, 1, 112}, Case{6, 0, 0},
+                          Case{-1, 0, 0}}) {
+        SCOPED_TRACE(c.slope * 10 + c.comparator);
+        for (const auto coupling : {TrigDC, TrigAC, TrigAC50}) {
+            EXPECT_EQ(trigger.GetOffset(c.slope, coupling, c.comparator), c.origin);
+        }
+    }
+}
+
+TEST(TRcCalibratorTrigger, TestParametersReadTheGainTheOriginsAndTheMissingACCorrection)
+{
+    const TRcCalibratorTrigger trigger(nullptr, 0);
+    int32_t code = -7;
+    double gain = -7.0;
+    EXPECT_EQ(trigger.TestCalParam(6, 0, TrigDC, &code, &gain).GetCode(), VI_SUCCESS);
+    EXPECT_DOUBLE_EQ(gain, 2.5);
+    EXPECT_EQ(code, -7);
+    EXPECT_EQ(trigger.TestCalParam(7, 0, TrigDC, &code, &gain).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(code, 112);
+    EXPECT_EQ(trigger.TestCalParam(8, 1, TrigAC, &code, &gain).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(code, 128);
+    EXPECT_EQ(trigger.TestCalParam(9, 0, TrigAC, &code, &gain).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(code, 0);
+
+    code = -7;
+    for (const MvCalParam other : {0, 5, 10, -1}) {
+        EXPECT_EQ(trigger.TestCalParam(other, 0, TrigDC, &code, &gain).GetCode(),
+                  MORVANE_ERROR_NOT_SUPPORTED);
+    }
+    EXPECT_EQ(code, -7);
+    EXPECT_EQ(trigger.TestCalParam(6, 0, TrigDC, &code, nullptr).GetCode(), VI_ERROR_PARAMETER5);
+    EXPECT_EQ(trigger.TestCalParam(8, 0, TrigDC, nullptr, &gain).GetCode(), VI_ERROR_PARAMETER4);
+}
+
+} // namespace cal_trigger_test

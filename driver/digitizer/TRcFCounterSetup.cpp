@@ -1,0 +1,3 @@
+#include "TRcFCounterSetup.h"
+
+TRcFCounterSetup::~TRcFCounterSetup() = default;

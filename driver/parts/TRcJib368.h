@@ -1,0 +1,90 @@
+#pragma once
+
+#include "DDrSettlingTime.h"
+#include "DDrStatus.h"
+#include "MvCalImpIndex.h"
+#include "MvCalParam.h"
+#include "MvChannelCodes.h"
+#include "TRcCal.h"
+#include "TRcCalIntTrigMap.h"
+#include "TRcDescTrigA.h"
+#include "TRcJib368Registers.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class DDrPartList;
+class HW_Control;
+class HW_ListExec;
+class HW_RegisterA;
+class TRcBoardConfA;
+class TRcCalDescA;
+class TRcCalIntTrigIndex;
+class TRcCalPartList;
+class TRcCalTimers;
+class TRcChanDesc;
+class TRcChannelSetup;
+struct TRcChanConf;
+
+// One input of the Jib368 front-end amplifier chip: gain range and
+// bandwidth limit, coupling, impedance and attenuator, the offset DAC and
+// the input's internal trigger (two comparator levels, mode and hysteresis)
+// in five registers at a base address, with the internal-trigger
+// calibration of the input. The channel controls embed one per input and
+// code it without lists: its words are requested values, which the load
+// lists "FullSetup" and "TrigLevel" send. Each coding reports how long the
+// analog path needs to settle.
+class TRcJib368 : private TRcJib368Registers
+{
+public:
+    // The part list, the name and the five values are the creator's only.
+    TRcJib368(DDrPartList& partList, TRcCalPartList& calPartList, TRcCalTimers& timers,
+              const TRcCalDescA& calDesc, const std::string& name, int32_t value1, int32_t value2,
+              int32_t value3, int32_t value4, int32_t value5, const TRcCal::Id& calId,
+              const std::string& prefix, int32_t base, HW_Control* control);
+    TRcJib368(const TRcJib368&) = delete;
+    TRcJib368& operator=(const TRcJib368&) = delete;
+    virtual ~TRcJib368();
+
+    // With a list queues a write, without one sets the requested value.
+    void Write(HW_ListExec* list, HW_RegisterA* reg, uint32_t value) const;
+    DDrSettlingTime CodeAmpRegister(HW_ListExec* list, const MvBandWidthLimit& bwLimit,
+                                    const MvFixedFS& fullScale,
+                                    const TRcDescTrigA::TrgCouplAndImp& trigCoupling,
+                                    const TRcChanDesc& chanDesc, const TRcBoardConfA& conf);
+    // A front end without an offset DAC (no scale or no codes) gets code 0.
+    DDrSettlingTime CodeOffset(HW_ListExec* list, const TRcChannelSetup& setup, const TRcChanDesc& chanDesc,
+                               const TRcBoardConfA& conf, double attenuation, int32_t deltaOffset);
+    DDrSettlingTime CodeChanCoupl(HW_ListExec* list, double attenuation, const TRcChannelSetup& setup,
+                                  const TRcBoardConfA& conf, const TRcChanDesc& chanDesc);
+    DDrSettlingTime CodeTrigMode(HW_ListExec* list, const TRcDescTrigA::TrgSlope& slope, int32_t hysteresis,
+                                 bool enabled);
+    // Comparator 0 takes the higher level of a window. 50 Ohm inputs from
+    // 1 V on scale their levels by the attenuator's correction.
+    DDrStatus CodeTrigLevel(HW_ListExec* list, const TRcCalIntTrigIndex& comp0,
+                            const TRcCalIntTrigIndex& comp1, const TRcDescTrigA::TrgSlope& slope,
+                            double level0, double level1, double attenuationCorrection);
+    // Requests a raw level of a comparator (the other comparator's field
+    // takes a fixed value); returns the register for the caller to load.
+    HW_RegisterA* SetRawTrigLevel(int32_t level, int32_t comparator);
+    bool GetIsOffsetChanged() const;
+    void AddToLoadLists(HW_Control* control);
+    // Puts the input on 1 MOhm at once.
+    DDrStatus SwitchToSafe1MOhm();
+    // The internal-trigger calibration of the channel's input, its
+    // impedance class and input taken from the channel's user setup.
+    DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
+                           MvBandWidthLimit bwLimit, int32_t a, int32_t b, int32_t comparator,
+                           int32_t trigCoupling, int32_t* outLong, double* outDouble,
+                           const TRcChannelSetup* userSetup);
+    // The 50 Ohm class at 500 mV, the 1 MOhm class at 500 mV, 5 V and 50 V.
+    static bool IsFSAcceptedForTrigCal(const MvCalImpIndex& impIndex, const MvFixedFS& fullScale);
+
+    TRcCalIntTrigMap& GetIntTrigMap() { return m_intTrigMap; }
+
+private:
+    TRcCalIntTrigMap m_intTrigMap;
+    HW_Control* m_control;
+    std::unique_ptr<HW_Reg32BitWO> m_ampReg;
+};
