@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DDrBoardId.h"
+#include "UTlAttrList.h"
 #include "TRcChanDesc.h"
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
