@@ -6,7 +6,8 @@
 // The reference is what a frame cannot do without: an uncontended recursive
 // lock and unlock around the same virtual call. Each iteration runs a batch
 // of frames and a batch of references, timed apart in the same loop, and
-// "ratio_to_lock_and_call" is their quotient (the goal is at most 3).
+// "ratio_to_lock_and_call" is their quotient (the goal is at most 3). Both
+// run in a process that has had a second thread, as a caller's has.
 #include "DDrInstr.h"
 #include "DDrLog.h"
 #include "DDrManager.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -52,6 +54,12 @@ void LockedVirtualCall(std::recursive_mutex& mutex, DDrInstr* instrument)
 
 void BM_CallFrame(benchmark::State& state)
 {
+    // As in every program that calls the library from more than one thread:
+    // glibc leaves the bus lock out of its mutexes while a process has never
+    // had a second thread, which would make the reference a lock that no
+    // threaded caller gets (and the frame's own atomics never lose it).
+    std::thread second([] {});
+    second.join();
     const TestFamilies families;
     const int32_t handle = OpenSimulated(families);
     DDrInstr* const instrument = DDrMgr()->GetUnlockedDDrP(handle);

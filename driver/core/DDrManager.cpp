@@ -177,48 +177,36 @@ void UnlockInstrument(DDrInstr* instrument)
     instrument->GetMutex().ReleaseAPI();
 }
 
-enum class FastLookUp
+bool LookedUpWithoutInit(DDrManager* manager, int32_t handle, bool onlyUnused, DDrInstr*& found,
+                         DDrManager*& seen)
 {
-    Locked, // found, ready and API-locked
-    Absent, // no ready instrument under the handle, or (for a caller already
-            // inside another instrument) one that is in use
-    Slow,   // the init mutex is held, the system is powered off or there is
-            // no manager yet: the look-up must go through the init mutex
-};
-
-// The look-up of the C frame while nobody holds the init mutex: the
-// registry's index read under a pass of the look-up gate, the API lock taken
-// only when it is free at once. A caller that already holds another
-// instrument (onlyUnused) takes this one only while no thread uses it.
-FastLookUp LookUpWithoutInit(DDrManager* manager, int32_t handle, bool onlyUnused, DDrInstr*& found,
-                             DDrManager*& seen)
-{
+    found = nullptr;
     const DDrLookUpGate::Pass pass;
     if (!pass.IsOpen() || s_poweredOff.load()) {
-        return FastLookUp::Slow;
+        return false;
     }
     seen = manager != nullptr ? manager : s_manager.load(std::memory_order_acquire);
     if (seen == nullptr) {
-        return FastLookUp::Slow;
+        return false;
     }
     DDrInstr* const instrument = seen->GetInstrList().FindIndexed(handle);
     if (instrument == nullptr) {
-        return FastLookUp::Absent;
+        return true;
     }
     DDrInstrMutex& mutex = instrument->GetMutex();
     if (onlyUnused && mutex.CheckLocks(DDrInstrMutex::AnyUser)) {
-        return FastLookUp::Absent;
+        return true;
     }
     if (!mutex.TryLockAPI()) {
-        return onlyUnused ? FastLookUp::Absent : FastLookUp::Slow;
+        return onlyUnused;
     }
     if (!instrument->IsReady()) {
         mutex.ReleaseAPI();
-        return FastLookUp::Absent;
+        return true;
     }
     RecordHeld(instrument);
     found = instrument;
-    return FastLookUp::Locked;
+    return true;
 }
 
 // Runs one operation of an instrument under its API lock; an instrument
@@ -405,13 +393,8 @@ DDrInstr* DDrMgrGetDDrP(int32_t handle, DDrManager*& manager)
 {
     if (t_heldCount == 0 && t_initDepth == 0) {
         DDrInstr* found = nullptr;
-        switch (LookUpWithoutInit(nullptr, handle, false, found, manager)) {
-        case FastLookUp::Locked:
+        if (LookedUpWithoutInit(nullptr, handle, false, found, manager)) {
             return found;
-        case FastLookUp::Absent:
-            return nullptr;
-        case FastLookUp::Slow:
-            break;
         }
     }
     if (t_heldCount > 0) {
@@ -856,13 +839,8 @@ DDrInstr* DDrManager::GetDDrP(int32_t handle) const
                 return held;
             }
         }
-        switch (LookUpWithoutInit(self, handle, true, found, seen)) {
-        case FastLookUp::Locked:
+        if (LookedUpWithoutInit(self, handle, true, found, seen)) {
             return found;
-        case FastLookUp::Absent:
-            return nullptr;
-        case FastLookUp::Slow:
-            break;
         }
         const InitLocker lock;
         if (!lock.Owns()) {
@@ -877,13 +855,8 @@ DDrInstr* DDrManager::GetDDrP(int32_t handle) const
         return usable ? instrument : nullptr;
     }
     if (t_initDepth == 0) {
-        switch (LookUpWithoutInit(self, handle, false, found, seen)) {
-        case FastLookUp::Locked:
+        if (LookedUpWithoutInit(self, handle, false, found, seen)) {
             return found;
-        case FastLookUp::Absent:
-            return nullptr;
-        case FastLookUp::Slow:
-            break;
         }
     }
     // A look-up that waits for a busy instrument holds the init mutex while

@@ -5,7 +5,6 @@
 #include "MvStatusCodes.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -152,15 +151,10 @@ int RunOpenocd(const std::string& openocd, JtagChain& chain, const std::string& 
     if (spawned != 0) {
         return -1;
     }
+    // A hung openocd is ended by the test runner's time-out.
     int status = 0;
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > guard) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -2;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (waitpid(child, &status, 0) != child) {
+        return -2;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
 }
