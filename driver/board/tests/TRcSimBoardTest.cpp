@@ -48,8 +48,8 @@ TEST_F(TRcSimBoardTest, ABatchWritesTheMaskAndReadsTheCapabilities)
     ASSERT_GE(m_board.GetNbrDigChannels(), 1);
     std::vector<uint32_t> out(2, 0xDEAD);
     uint32_t returned = 0;
-    EXPECT_EQ(0u, Batch({3, 2, Write | 0x308, 0x00040000, 0x30000000 | 0x31C, 1, ReadAdvancing | 0x31C, 1}, out,
-                        returned));
+    EXPECT_EQ(0u, Batch({3, 2, Write | 0x308, 0x00040000, 0x30000000 | 0x31C, 1, ReadAdvancing | 0x31C, 1},
+                        out, returned));
     EXPECT_EQ(4u, m_board.GetChannelMask());
     EXPECT_EQ(0xC0030000u, out[0]);
     EXPECT_EQ(0xDEADu, out[1]) << "the kind-3 command is skipped";
@@ -68,7 +68,8 @@ TEST_F(TRcSimBoardTest, RequestsAreBoundedByTheirLengths)
 {
     std::vector<uint32_t> out(1, 0);
     uint32_t returned = 0;
-    EXPECT_EQ(87u, Batch({2, 1, ReadAdvancing | 0x31C, 1}, out, returned)) << "two operations said, one given";
+    EXPECT_EQ(87u, Batch({2, 1, ReadAdvancing | 0x31C, 1}, out, returned))
+        << "two operations said, one given";
     EXPECT_EQ(87u, m_board.ReadWriteRegs(nullptr, 4, out.data(), 4, &returned));
     out.assign(2, 0);
     EXPECT_EQ(111u, Batch({1, 3, ReadAdvancing | 0x700, 3}, out, returned));
