@@ -28,6 +28,7 @@
 #include "UTlFile.h"
 #include "UTlLogFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -173,6 +174,28 @@ TEST_F(TRcBoardZkbus1EndToEnd, TheTraceFileFeedsEveryChannel)
     }
     const TestIniFile off("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=0\n");
     const TRcSimChanDig reset(8, 0, off);
+}
+
+} // namespace zkbus1_e2e
+
+namespace zkbus1_e2e {
+
+TEST(TRcBoardCalibrationTime, EstimatesAreClampedAndAnIniValueIsTakenAsItStands)
+{
+    TestKX823Rig rig;
+    ASSERT_LE(rig.Open("TRCINSTR_CALTIMEFAST_KX823=20\n").GetSeverity(), 2);
+    TestKX823Board& board = *rig.board;
+    ASSERT_GT(board.GetDigChanDesc(0)->GetCalTimeEstimate(), 0);
+    board.m_calTimeFactor = 1e9;
+    EXPECT_EQ(TRcBoard::MaxCalTimeMs, board.GetCalibrationTimeEstimate(1, false));
+    board.m_calTimeFactor = 1e-9;
+    EXPECT_EQ(TRcBoard::MinCalTimeMs, board.GetCalibrationTimeEstimate(2, false));
+    board.m_calTimeFactor = 1.0;
+    const int32_t perChannel = board.GetDigChanDesc(0)->GetCalTimeEstimate();
+    EXPECT_EQ(std::clamp(perChannel * 3, TRcBoard::MinCalTimeMs, TRcBoard::MaxCalTimeMs),
+              board.GetCalibrationTimeEstimate(3, false))
+        << "the average channel times the paths";
+    EXPECT_EQ(board.SupportFastCal() ? 20 : -1, board.GetCalibrationTimeEstimate(1, true));
 }
 
 } // namespace zkbus1_e2e
