@@ -1,6 +1,7 @@
 #include "TestRcSetups.h"
 
 #include "TRcChanDesc.h"
+#include "DDrBoardId.h"
 #include "TRcDesc.h"
 #include "TRcTbSetupDiscrete.h"
 #include "TRcTbSetupFine.h"
@@ -11,32 +12,48 @@ constexpr UTlSetupBase::Visibility TestSetupsPublish = UTlSetupBase::Visibility:
 
 } // namespace
 
-void TestTriggerSource::SetEnabled(bool on)
+TestTriggerSource::TestTriggerSource(const TRcChanDesc& chanDesc)
+    : TRcTriggerSource(ownList, chanDesc, DDrBoardId(0), wideDesc, TrgTypeExternal,
+                       UTlSetupBase::Visibility::Private, nullptr)
 {
-    m_trigEnabled = on ? 1 : 0;
-    m_onlyOn = on;
-    m_requestedOn = on;
+    m_couplingAvailable.fill(true);
+    m_impedanceAvailable.fill(true);
+    m_slopeAvailable.fill(true);
+    m_tvStdAvailable.fill(true);
+    m_tvFieldAvailable.fill(true);
+    TRcTriggerSource::m_trigCoupling.SetAvailable(m_couplingAvailable.data(), nullptr, true);
+    TRcTriggerSource::m_trigImpedance.SetAvailable(m_impedanceAvailable.data(), nullptr, true);
+    TRcTriggerSource::m_trigSlope.SetAvailable(m_slopeAvailable.data(), nullptr, true);
+    TRcTriggerSource::m_trigTVstd.SetAvailable(m_tvStdAvailable.data(), nullptr, true);
+    TRcTriggerSource::m_trigTVfield.SetAvailable(m_tvFieldAvailable.data(), nullptr, true);
+    TRcTriggerSource::m_trigHysteresis.SetLimits(0, INT32_MAX);
+    TRcTriggerSource::m_trigTVline.SetLimits(0, INT32_MAX);
+    SetLevelRange(1e9);
+    m_hasBothImpedances = false;
+    m_isTvCapable = false;
+    SetEnabled(false);
 }
 
-TestTriggerSource& TestTriggerSetup::Own(const TRcChanDesc& chanDesc)
+void TestTriggerSource::SetEnabled(bool on)
 {
-    m_sources.push_back(std::make_unique<TestTriggerSource>(chanDesc));
-    m_sourcesByUserNbr[chanDesc.GetUserChanNbr()] = m_sources.back().get();
-    return *m_sources.back();
+    TRcTriggerSource::SetEnabled(on);
+    m_trigEnabled.Update();
 }
+
+TestTriggerSetup::TestTriggerSetup(uint32_t nbrBoards)
+    : TRcTriggerSetup(ownList, nbrBoards, 0, wideDesc, nullptr, UTlSetupBase::Visibility::Private)
+{}
 
 TestTriggerSource& TestTriggerSetup::AddInternal(uint32_t board, const TRcChanDesc& chanDesc)
 {
-    TestTriggerSource& source = Own(chanDesc);
-    m_intSources.at(board).at(static_cast<size_t>(m_nbrIntSources.at(board)++)) = &source;
-    return source;
+    return static_cast<TestTriggerSource&>(
+        AddSource(board, std::make_unique<TestTriggerSource>(chanDesc), true));
 }
 
 TestTriggerSource& TestTriggerSetup::AddExternal(uint32_t board, const TRcChanDesc& chanDesc)
 {
-    TestTriggerSource& source = Own(chanDesc);
-    m_extSources.at(board).at(static_cast<size_t>(m_nbrExtSources.at(board)++)) = &source;
-    return source;
+    return static_cast<TestTriggerSource&>(
+        AddSource(board, std::make_unique<TestTriggerSource>(chanDesc), false));
 }
 
 TestSupportControlIO& TestSupportSetup::AddControlIO(int32_t index, int32_t kind)
