@@ -56,10 +56,41 @@ TestTriggerSource& TestTriggerSetup::AddExternal(uint32_t board, const TRcChanDe
         AddSource(board, std::make_unique<TestTriggerSource>(chanDesc), false));
 }
 
+TestSupportBase::TestSupportBase()
+{
+    ownDesc.values.hasTrigVeto = true;
+    ownDesc.values.controlIOs = 0;
+}
+
+TestSupportControlIO::TestSupportControlIO(int32_t index, int32_t kind)
+    : TRcSupportControlIO(ownList, index, ownDesc, kind, TestSetupsPublish, false),
+      m_signalLong([this](double value) {
+          SetSignal(static_cast<int32_t>(value));
+          Update();
+      }),
+      m_signal([this](double volts) {
+          TRcSupportControlIO::m_signal->Set(volts, UTlAttrA::Consistency::UpdateAttribute);
+      }),
+      m_qual1([this](double value) {
+          SetQual1(static_cast<int32_t>(value));
+          Update();
+      }),
+      m_qual2([this](double value) {
+          SetQual2(value);
+          Update();
+      })
+{}
+
+TestSupportSetup::TestSupportSetup() : TRcSupportSetup(ownList, ownDesc, ownDesc, TestSetupsPublish, false)
+{
+    m_odlAvailable.fill(true);
+    TRcSupportSetup::m_odlTxBitRate.SetAvailable(m_odlAvailable.data(), nullptr, true);
+}
+
 TestSupportControlIO& TestSupportSetup::AddControlIO(int32_t index, int32_t kind)
 {
     auto& slot = m_controlIOs.at(static_cast<size_t>(index));
-    slot = std::make_unique<TestSupportControlIO>(kind);
+    slot = std::make_unique<TestSupportControlIO>(index, kind);
     return static_cast<TestSupportControlIO&>(*slot);
 }
 

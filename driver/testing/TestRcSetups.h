@@ -12,9 +12,12 @@
 #include "TRcTriggerSource.h"
 #include "TRcZkbusSetup.h"
 #include "UTlAttrList.h"
+#include "TestPartsDesc.h"
 #include "TestRcBoardConf.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TRcChanDesc;
@@ -104,27 +107,56 @@ public:
     TestSetting<UTlAttrCoherentEnum, int32_t> m_trigClass{TRcTriggerSetup::m_trigClass};
 };
 
-// A control I/O connector of a kind whose settings a test sets.
-class TestSupportControlIO : public TRcSupportControlIO
+// What a test connector or support setup is built on: its own attribute
+// list and a descriptor with a trigger veto and no connector.
+struct TestSupportBase
 {
-public:
-    explicit TestSupportControlIO(int32_t kind) { m_connectorKind = kind; }
+    TestSupportBase();
 
-    using TRcSupportControlIO::m_qual1;
-    using TRcSupportControlIO::m_qual2;
-    using TRcSupportControlIO::m_signal;
-    using TRcSupportControlIO::m_signalLong;
+    UTlAttrList ownList{1};
+    TestPartsDesc ownDesc;
 };
 
-// A support setup whose connectors a test adds.
-class TestSupportSetup : public TRcSupportSetup
+// A value of a real connector that a test writes as if it were coherent.
+class TestIOValue
 {
 public:
-    TestSupportSetup() = default;
+    explicit TestIOValue(std::function<void(double)> set) : m_set(std::move(set)) {}
+    TestIOValue& operator=(double value)
+    {
+        m_set(value);
+        return *this;
+    }
+
+private:
+    std::function<void(double)> m_set;
+};
+
+// A real control I/O connector of a kind whose settings a test writes
+// directly.
+class TestSupportControlIO : private TestSupportBase, public TRcSupportControlIO
+{
+public:
+    TestSupportControlIO(int32_t index, int32_t kind);
+
+    // The signal selection; the trigger output's level in volts; the two
+    // qualifiers.
+    TestIOValue m_signalLong;
+    TestIOValue m_signal;
+    TestIOValue m_qual1;
+    TestIOValue m_qual2;
+};
+
+// A real support setup without connectors of its own, whose connectors a
+// test adds.
+class TestSupportSetup : private TestSupportBase, public TRcSupportSetup
+{
+public:
+    TestSupportSetup();
 
     TestSupportControlIO& AddControlIO(int32_t index, int32_t kind);
 
-    using TRcSupportSetup::m_odlTxBitRate;
+    TestSetting<UTlAttrCoherentEnum, int32_t> m_odlTxBitRate{TRcSupportSetup::m_odlTxBitRate};
 };
 
 class TestFCounterSetup : public TRcFCounterSetup

@@ -50,6 +50,7 @@ public:
     TRcTriggerSource& Make(const TRcChanDesc& chanDesc, TRcTriggerSource::TrgType type,
                            const UTlSetupBase::Visibility& visibility = Publish)
     {
+        source.reset();
         source = std::make_unique<TRcTriggerSource>(list, chanDesc, DDrBoardId(0), trig, type, visibility,
                                                     nullptr);
         return *source;
