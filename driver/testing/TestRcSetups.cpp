@@ -94,6 +94,10 @@ TestSupportControlIO& TestSupportSetup::AddControlIO(int32_t index, int32_t kind
     return static_cast<TestSupportControlIO&>(*slot);
 }
 
+TestFCounterSetup::TestFCounterSetup()
+    : TRcFCounterSetup(ownList, ownDesc, nullptr, DDrBoardId(0), UTlSetupBase::Visibility::Private)
+{}
+
 TestRcInstrSetup::TestRcInstrSetup(UTlAttrList& attrList, const TRcDesc& desc, bool fineTimebase)
     : list(attrList), conf(attrList), acq(attrList, desc, true, false, TestSetupsPublish),
       luv(attrList, desc, TestSetupsPublish, true), zkbus(attrList, desc, 0, TestSetupsPublish)

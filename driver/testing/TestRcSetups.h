@@ -159,12 +159,26 @@ public:
     TestSetting<UTlAttrCoherentEnum, int32_t> m_odlTxBitRate{TRcSupportSetup::m_odlTxBitRate};
 };
 
-class TestFCounterSetup : public TRcFCounterSetup
+// A descriptor of a module with a frequency counter.
+class TestCounterDesc : public TestPartsDesc
 {
 public:
-    TestFCounterSetup() = default;
+    FCounterType GetFCounterType() const override { return 1; }
+};
 
-    using TRcFCounterSetup::m_measureType;
+struct TestFCounterBase
+{
+    UTlAttrList ownList{1};
+    TestCounterDesc ownDesc;
+};
+
+// A real counter setup whose measure a test writes directly.
+class TestFCounterSetup : private TestFCounterBase, public TRcFCounterSetup
+{
+public:
+    TestFCounterSetup();
+
+    TestSetting<UTlAttrCoherentEnum, int32_t> m_measureType{TRcFCounterSetup::m_measureType};
 };
 
 // The setups of a one-module instrument over a descriptor: the real

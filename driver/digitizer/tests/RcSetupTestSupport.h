@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "DDrDescVarA.h"
 #include "DDrStatus.h"
@@ -203,3 +204,18 @@ public:
 private:
     UTlAttrList& m_list;
 };
+
+// The entries an enumerated attribute of the list offers now, by index.
+inline std::vector<int32_t> RcOffered(const UTlAttrList& list, int32_t channel, const char* name)
+{
+    IviRangeTable table{};
+    std::vector<int32_t> offered;
+    if (list.GetAttrRangeTable(channel, name, &table).GetCode() != 0 || table.rangeValues == nullptr) {
+        return offered;
+    }
+    for (const IviRangeTableEntry* entry = table.rangeValues; entry->cmdString != IVI_RANGE_TABLE_END_STRING;
+         ++entry) {
+        offered.push_back(static_cast<int32_t>(entry->discreteOrMinValue));
+    }
+    return offered;
+}
