@@ -1,5 +1,7 @@
 #include "TestRcSetups.h"
 
+#include <algorithm>
+
 #include "TRcChanDesc.h"
 #include "DDrBoardId.h"
 #include "TRcDesc.h"
@@ -127,7 +129,9 @@ TRcChannelSetup& TestRcInstrSetup::AddChannel(const TRcChanDesc& chanDesc)
     if (channel < 0) {
         m_trigInputSetups[0] = channels.back().get();
     } else {
-        m_channelSetups[0].at(static_cast<size_t>(channel)) = channels.back().get();
+        auto& setups = m_channelSetups[0];
+        setups.resize(std::max(setups.size(), static_cast<size_t>(channel) + 1));
+        setups[static_cast<size_t>(channel)] = channels.back().get();
     }
     return *channels.back();
 }

@@ -58,9 +58,18 @@ public:
 
     RcDesc& Field(const char* name, uint32_t value, int32_t element = 0)
     {
+        SetField(*this, name, value, element);
+        return *this;
+    }
+
+    // The same on any digitizer descriptor, as a test module's builder
+    // sets its EEPROM fields.
+    static void SetField(TRcDesc& desc, const char* name, uint32_t value, int32_t element = 0)
+    {
         std::array<int32_t, DDrDescVarA::NbrRawWords> image{};
-        CodeIntoRaw(image.data());
-        for (const auto& [key, var] : Vars()) {
+        desc.CodeIntoRaw(image.data());
+        DDrDescVarMap& (DDrDescA::*vars)() = &RcDesc::Vars;
+        for (const auto& [key, var] : (desc.*vars)()) {
             if (std::strcmp(var->GetName(), name) != 0) {
                 continue;
             }
@@ -78,8 +87,7 @@ public:
             target = static_cast<int32_t>((static_cast<uint32_t>(target) & ~(mask << bit)) |
                                           ((value & mask) << bit));
         }
-        DecodeFromRaw(image.data());
-        return *this;
+        desc.DecodeFromRaw(image.data());
     }
 
     RcDesc& Option(uint32_t id, int32_t value = MvModelOption::NoValue)
