@@ -5,7 +5,8 @@
 # code), the symbol check compares the library with them, and the C99
 # consumer program includes every one of them.
 set(MV_DRV4_API_HEADERS
-  MvDrvGeneric.h)
+  MvDrvGeneric.h
+  MvDrvD1Config.h)
 
 set(MV_DRV4_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include)
 set(MV_DRV4_HEADER_PATHS)

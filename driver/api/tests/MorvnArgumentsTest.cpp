@@ -15,7 +15,7 @@
 // Every generic function answers each bad argument with its status, under
 // the sanitizers: null pointers by position, out-of-range and reserved
 // values, handles that name nothing.
-namespace {
+namespace morvn_arguments_test {
 
 using Call = std::function<ViStatus(ViSession)>;
 
@@ -459,4 +459,4 @@ TEST_F(MorvnArguments, SuspendedInstrumentIsRefusedBeforePointerTests)
     EXPECT_EQ(m_long, 2);
 }
 
-} // namespace
+} // namespace morvn_arguments_test

@@ -19,7 +19,7 @@
 #include "UTlAttrList.h"
 #include "UTlAttrLong.h"
 
-namespace {
+namespace morvn_behaviour_test {
 
 using Lines = std::vector<std::string>;
 
@@ -323,4 +323,4 @@ TEST(MorvnSafetyKey, TheIniFileMovesTheKey)
     Morvn_closeAll();
 }
 
-} // namespace
+} // namespace morvn_behaviour_test

@@ -2,6 +2,7 @@
  * of the driver and runs what needs no instrument. */
 #include "MvAttributes.h"
 #include "MvChannelCodes.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"
 #include "MvExport.h"
@@ -96,6 +97,8 @@ static void open_and_close(void)
     check(Morvn_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,cal=0,nosleep=1", &handle) < 0,
           "a simulated open is refused");
     check(Morvn_getNbrChannels(handle, &channels) == VI_ERROR_PARAMETER1, "no instrument behind the handle");
+    check(MorvnD1_getMemory(handle, &channels, &channels) == VI_ERROR_PARAMETER1,
+          "no digitizer behind the handle");
     check(Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, NULL) ==
               VI_ERROR_PARAMETER1,
           "the safety key answers as an unknown handle");
