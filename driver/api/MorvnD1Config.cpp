@@ -24,8 +24,8 @@ void MarkAdapted(DDrStatus& status)
 ViStatus MorvnD1_configVertical(ViSession handle, ViInt32 channel, ViReal64 fullScale, ViReal64 offset,
                                 ViInt32 coupling, ViInt32 bandwidth)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configVertical(0x%x, %d, %f, %f, %d, %d)\n", handle, channel,
-              fullScale, offset, coupling, bandwidth);
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configVertical(0x%x, %d, %f, %f, %d, %d)\n", handle,
+              channel, fullScale, offset, coupling, bandwidth);
     return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
         if (UTlFunc::IsNan(fullScale)) {
             return DDrStatus(VI_ERROR_PARAMETER3);
@@ -50,7 +50,8 @@ ViStatus MorvnD1_getVertical(ViSession handle, ViInt32 channel, ViReal64* fullSc
 
 ViStatus MorvnD1_configHorizontal(ViSession handle, ViReal64 sampInterval, ViReal64 delay)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configHorizontal(0x%x, %g, %g)\n", handle, sampInterval, delay);
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configHorizontal(0x%x, %g, %g)\n", handle, sampInterval,
+              delay);
     return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
         if (UTlFunc::IsNan(sampInterval)) {
             return DDrStatus(VI_ERROR_PARAMETER2);
@@ -112,8 +113,8 @@ ViStatus MorvnD1_getMemoryEx(ViSession handle, ViUInt32* samplesHigh, ViUInt32* 
 // with the adaptation warning.
 ViStatus MorvnD1_getMemory(ViSession handle, ViInt32* samples, ViInt32* segments)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getMemory(0x%x, %p, %p)\n", handle, static_cast<void*>(samples),
-              static_cast<void*>(segments));
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getMemory(0x%x, %p, %p)\n", handle,
+              static_cast<void*>(samples), static_cast<void*>(segments));
     return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
         const void* const outputs[] = {samples, segments};
         if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
@@ -135,8 +136,8 @@ ViStatus MorvnD1_getMemory(ViSession handle, ViInt32* samples, ViInt32* segments
 
 ViStatus MorvnD1_getMode(ViSession handle, ViInt32* mode, ViInt32* modifier, ViInt32* flags)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getMode(0x%x, %p, %p, %p)\n", handle, static_cast<void*>(mode),
-              static_cast<void*>(modifier), static_cast<void*>(flags));
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getMode(0x%x, %p, %p, %p)\n", handle,
+              static_cast<void*>(mode), static_cast<void*>(modifier), static_cast<void*>(flags));
     return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
         const void* const outputs[] = {mode, modifier, flags};
         if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {

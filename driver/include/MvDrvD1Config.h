@@ -12,10 +12,10 @@ MV_BEGIN_C_DECLS
 
 /* Vertical settings of a channel (full scale and offset in volts, the
  * coupling and bandwidth-limit codes of MvChannelCodes.h). */
-MV_EXPORT ViStatus MorvnD1_configVertical(ViSession handle, ViInt32 channel, ViReal64 fullScale, ViReal64 offset,
-                                          ViInt32 coupling, ViInt32 bandwidth);
-MV_EXPORT ViStatus MorvnD1_getVertical(ViSession handle, ViInt32 channel, ViReal64* fullScale, ViReal64* offset,
-                                       ViInt32* coupling, ViInt32* bandwidth);
+MV_EXPORT ViStatus MorvnD1_configVertical(ViSession handle, ViInt32 channel, ViReal64 fullScale,
+                                          ViReal64 offset, ViInt32 coupling, ViInt32 bandwidth);
+MV_EXPORT ViStatus MorvnD1_getVertical(ViSession handle, ViInt32 channel, ViReal64* fullScale,
+                                       ViReal64* offset, ViInt32* coupling, ViInt32* bandwidth);
 
 /* Sampling interval and trigger delay, in seconds. */
 MV_EXPORT ViStatus MorvnD1_configHorizontal(ViSession handle, ViReal64 sampInterval, ViReal64 delay);

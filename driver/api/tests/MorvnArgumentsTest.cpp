@@ -18,13 +18,7 @@
 namespace morvn_arguments_test {
 
 using Call = std::function<ViStatus(ViSession)>;
-
-struct Case
-{
-    const char* what;
-    Call call;
-    ViStatus expected;
-};
+using Case = MorvnCase;
 
 class MorvnArguments : public testing::Test
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -8,6 +9,14 @@
 #include "MvDrvGeneric.h"
 #include "TestFamilies.h"
 #include "TestInstr.h"
+
+// One call of a table of bad arguments, on a handle, and what it answers.
+struct MorvnCase
+{
+    const char* what;
+    std::function<ViStatus(ViSession)> call;
+    ViStatus expected;
+};
 
 // The test families with one simulated "KX823" opened through the C
 // interface, and the driver log's lines caught on its callback channel with
