@@ -18,14 +18,9 @@ bool DriverWide(ViSession handle)
     return handle == 0 || handle == AllOnes;
 }
 
-// The work on the list the handle names: work(nullptr) for the driver-wide
-// list, work(instrument) inside the frame otherwise.
 template <typename Work> ViStatus OnList(ViSession handle, Work work)
 {
-    if (DriverWide(handle)) {
-        return DDrStatus(work(nullptr)).DDrLogApi_status();
-    }
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) { return work(instrument.Get()); });
+    return MvDrvFrame::RunOnList(DriverWide(handle), handle, work);
 }
 
 template <typename Value>
@@ -274,8 +269,5 @@ ViStatus Morvn_getAllAttrDescriptors(ViSession handle, const MvAttrDescStruct** 
         }
         return MvDrv_GetAllAttrDescriptors(instrument, descriptors);
     };
-    if (handle == AllOnes) {
-        return DDrStatus(work(nullptr)).DDrLogApi_status();
-    }
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) { return work(instrument.Get()); });
+    return MvDrvFrame::RunOnList(handle == AllOnes, handle, work);
 }

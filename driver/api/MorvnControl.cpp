@@ -3,6 +3,7 @@
 
 #include "DDrLog.h"
 #include "DDrManager.h"
+#include "MvDrvCalls.h"
 #include "MvDrvFrame.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvInitLock.h"
@@ -11,17 +12,14 @@
 ViStatus Morvn_calibrate(ViSession handle)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_calibrate(0x%x)\n", handle);
-    return MvDrvFrame::Run(
-        handle, [](const MvDrvInstrument& instrument) { return MvDrv_Calibrate(instrument, 0, 0, 0); });
+    return MvDrvCalls::Calibrate(handle, 0, 0, 0);
 }
 
 ViStatus Morvn_calibrateEx(ViSession handle, ViInt32 calType, ViInt32 modifier, ViInt32 flags)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_calibrateEx(0x%x, %d, %d, %d)\n", handle, calType, modifier,
               flags);
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        return MvDrv_Calibrate(instrument, calType, modifier, flags);
-    });
+    return MvDrvCalls::Calibrate(handle, calType, modifier, flags);
 }
 
 // Reaches an instrument whose calibration runs in another thread under its
@@ -77,14 +75,13 @@ ViStatus Morvn_calRequired(ViSession handle, ViInt32 channel, ViBoolean* require
 ViStatus Morvn_reset(ViSession handle)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_reset(0x%x)\n", handle);
-    return MvDrvFrame::Run(handle, [](const MvDrvInstrument& instrument) { return MvDrv_Reset(instrument); });
+    return MvDrvCalls::Reset(handle);
 }
 
 ViStatus Morvn_resetMemory(ViSession handle)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_resetMemory(0x%x)\n", handle);
-    return MvDrvFrame::Run(handle,
-                           [](const MvDrvInstrument& instrument) { return MvDrv_ResetMemory(instrument); });
+    return MvDrvCalls::ResetMemory(handle);
 }
 
 ViStatus Morvn_suspendControl(ViSession handle)
@@ -119,32 +116,18 @@ ViStatus Morvn_restoreAfterPowerOff(ViSession handle, ViBoolean powerOn)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) Morvn_restoreAfterPowerOff(0x%x, %d)\n", handle,
               powerOn);
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        return DDrMgr()->PowerDevice(instrument.Get(), powerOn == 1);
-    });
+    return MvDrvCalls::PowerDevice(handle, powerOn == 1);
 }
 
 ViStatus Morvn_setLEDColor(ViSession handle, ViInt32 colour)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_setLEDColor(0x%x, %d)\n", handle, colour);
-    return MvDrvFrame::Run(
-        handle, [&](const MvDrvInstrument& instrument) { return MvDrv_SetLEDColor(instrument, colour); });
+    return MvDrvCalls::SetLEDColor(handle, colour);
 }
 
 ViStatus Morvn_getState(ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_getState(0x%x, %p, %p, %p)\n", handle,
               static_cast<void*>(state), static_cast<void*>(locked), static_cast<void*>(third));
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        if (state == nullptr) {
-            return DDrStatus(VI_ERROR_PARAMETER2);
-        }
-        if (locked == nullptr) {
-            return DDrStatus(VI_ERROR_PARAMETER3);
-        }
-        if (third == nullptr) {
-            return DDrStatus(VI_ERROR_PARAMETER4);
-        }
-        return instrument->MvDrv_getState(state, locked, third);
-    });
+    return MvDrvCalls::GetState(handle, state, locked, third);
 }

@@ -4,6 +4,7 @@
 #include "DDrIOInterface.h"
 #include "DDrLog.h"
 #include "DDrManagerHolder.h"
+#include "MvDrvCalls.h"
 #include "MvDrvFrame.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLayer.h"
@@ -13,12 +14,7 @@ ViStatus Morvn_getNbrChannels(ViSession handle, ViInt32* count)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_getNbrChannels(0x%x, %p)\n", handle,
               static_cast<void*>(count));
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        if (count == nullptr) {
-            return DDrStatus(VI_ERROR_PARAMETER2);
-        }
-        return MvDrv_GetNbrChannels(instrument, count);
-    });
+    return MvDrvCalls::GetNbrChannels(handle, count);
 }
 
 ViStatus Morvn_getChanDevType(ViSession handle, ViInt32 channel, ViInt32* devType)
@@ -70,28 +66,14 @@ ViStatus Morvn_getVersion(ViSession handle, ViInt32 versionItem, ViInt32* versio
         DDrLogApi(MvDrvFrame::Device(handle), "Morvn_getVersion(0x%x, %d, %p)\n", handle, versionItem,
                   static_cast<void*>(version));
     }
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        return MvDrv_GetVersion(instrument, versionItem, version);
-    });
+    return MvDrvCalls::GetVersion(handle, versionItem, version);
 }
 
 ViStatus Morvn_getInstrumentInfo(ViSession handle, ViConstString query, ViAddr value)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_getInstrumentInfo(0x%x, '%s', %p)\n", handle,
               MvDrvFrame::Text(query), value);
-    if (query == nullptr) {
-        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER2);
-    }
-    if (query[0] == '#') {
-        const DDrManagerHolder manager;
-        return MvDrvFrame::Refuse(manager->GetInfo(query, value));
-    }
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        if (value == nullptr) {
-            return DDrStatus(VI_ERROR_PARAMETER3);
-        }
-        return MvDrv_GetInstrumentInfo(instrument, query, value);
-    });
+    return MvDrvCalls::GetInstrumentInfo(handle, query, value);
 }
 
 ViStatus Morvn_getInstrumentData(ViSession handle, ViChar* modelName, ViInt32* serialNbr, ViInt32* busNbr,
@@ -100,13 +82,7 @@ ViStatus Morvn_getInstrumentData(ViSession handle, ViChar* modelName, ViInt32* s
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_getInstrumentData(0x%x, %p, %p, %p, %p)\n", handle,
               static_cast<void*>(modelName), static_cast<void*>(serialNbr), static_cast<void*>(busNbr),
               static_cast<void*>(slotNbr));
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        const void* const outputs[] = {modelName, serialNbr, busNbr, slotNbr};
-        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
-            return missing;
-        }
-        return MvDrv_GetInstrumentData(instrument, modelName, serialNbr, busNbr, slotNbr);
-    });
+    return MvDrvCalls::GetInstrumentData(handle, modelName, serialNbr, busNbr, slotNbr);
 }
 
 ViStatus Morvn_getInstrumentDataEx(ViSession handle, ViChar* modelName, ViUInt32 modelNameSize,

@@ -9,7 +9,6 @@
 #include "DDrModelList.h"
 #include "MvDrvFrame.h"
 #include "MvDrvGeneric.h"
-#include "MvDrvInitLock.h"
 #include "MvDrvLayer.h"
 
 ViStatus Morvn_addInLog(ViConstString text)
@@ -103,7 +102,9 @@ ViStatus Morvn_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, ViBo
 {
     DDrLogApi(-1, "Morvn_InitWithOptions(%s, %d, %d, '%s', %p)\n", MvDrvFrame::Text(resourceName), idQuery,
               reset, MvDrvFrame::Text(options), static_cast<void*>(handle));
-    return MvDrv_InitWithOptions(resourceName, idQuery, reset, options, handle).DDrLogApi_status();
+    return MvDrv_InitWithOptions(DDrInstrList::InterfaceGeneric, resourceName, idQuery, reset, options,
+                                 handle)
+        .DDrLogApi_status();
 }
 
 ViStatus Morvn_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* handle)
@@ -113,7 +114,8 @@ ViStatus Morvn_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset
     if (handle == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
     }
-    return MvDrv_InitWithOptions(resourceName, idQuery, reset, "", handle).DDrLogApi_status();
+    return MvDrv_InitWithOptions(DDrInstrList::InterfaceGeneric, resourceName, idQuery, reset, "", handle)
+        .DDrLogApi_status();
 }
 
 ViStatus Morvn_getNbrInstruments(ViInt32* count)
@@ -160,21 +162,5 @@ ViStatus Morvn_close(ViSession handle)
 
 ViStatus Morvn_closeAll(void)
 {
-    DDrStatus status;
-    {
-        const MvDrvInitLock lock;
-        if (!lock.Owns()) {
-            return lock.GetStatus();
-        }
-        if (!DDrMgrExist()) {
-            return VI_SUCCESS;
-        }
-        DDrLogApi(-1, "Morvn_closeAll()\n");
-        DDrManager* const manager = DDrMgr();
-        status.KeepWorse(manager->CloseAll(DDrInstrList::InterfaceGeneric));
-        if (manager->GetNbrUsedDevices() == 0) {
-            DDrMgrDelete();
-        }
-    }
-    return status.DDrLogApi_status();
+    return MvDrv_CloseAll(DDrInstrList::InterfaceGeneric, "Morvn_closeAll()\n");
 }

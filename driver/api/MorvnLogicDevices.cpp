@@ -1,5 +1,6 @@
 // The generic logic-device functions: configuration from a file and I/O.
 #include "DDrLog.h"
+#include "MvDrvCalls.h"
 #include "MvDrvFrame.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLayer.h"
@@ -36,12 +37,8 @@ ViStatus Morvn_logicDeviceIO(ViSession handle, ViChar* deviceName, ViInt32 regis
                   MvDrvFrame::Text(deviceName), registerId, count, static_cast<void*>(values), readWrite,
                   modifier);
     }
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        if (deviceName == nullptr) {
-            return DDrStatus(VI_ERROR_PARAMETER2);
-        }
-        return MvDrv_LogicDeviceIO(instrument, deviceName, registerId, count, values, readWrite, modifier);
-    });
+    return MvDrvCalls::LogicDeviceIO(handle, deviceName, registerId, count, values, readWrite, modifier,
+                                     false);
 }
 
 ViStatus Morvn_internalDeviceIO(ViSession handle, ViChar* deviceName, ViInt32 registerId, ViInt32 count,
@@ -50,13 +47,8 @@ ViStatus Morvn_internalDeviceIO(ViSession handle, ViChar* deviceName, ViInt32 re
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_internalDeviceIO(0x%x, '%s', %d, %d, %p, %d, %d)\n", handle,
               MvDrvFrame::Text(deviceName), registerId, count, static_cast<void*>(values), readWrite,
               modifier);
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        if (deviceName == nullptr) {
-            return DDrStatus(VI_ERROR_PARAMETER2);
-        }
-        return instrument->MvDrv_logicDeviceIO(deviceName, registerId, count, values, readWrite, modifier,
-                                               true);
-    });
+    return MvDrvCalls::LogicDeviceIO(handle, deviceName, registerId, count, values, readWrite, modifier,
+                                     true);
 }
 
 ViStatus Morvn_internalDeviceIoReal32(ViSession handle, ViChar* deviceName, ViInt32 registerId, ViInt32 count,

@@ -3,6 +3,7 @@
 // is tested.
 #include "DDrIOInterface.h"
 #include "DDrLog.h"
+#include "MvDrvCalls.h"
 #include "MvDrvFrame.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLayer.h"
@@ -119,7 +120,5 @@ ViStatus Morvn_hardwareRegister(ViSession handle, ViInt32 registerIndex, ViInt32
 {
     DDrLogApi(MvDrvFrame::Device(handle), "Morvn_hardwareRegister(0x%x, %d, %d, %p)\n", handle, registerIndex,
               query, data);
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        return instrument->MvDrv_hardwareRegister(registerIndex, query, data);
-    });
+    return MvDrvCalls::HardwareRegister(handle, registerIndex, query, data);
 }

@@ -6,7 +6,9 @@
 # consumer program includes every one of them.
 set(MV_DRV4_API_HEADERS
   MvDrvGeneric.h
-  MvDrvD1Config.h)
+  MvDrvD1Config.h
+  MvDrvD1Acquisition.h
+  MvDrvD1Service.h)
 
 set(MV_DRV4_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include)
 set(MV_DRV4_HEADER_PATHS)

@@ -39,6 +39,18 @@ public:
         return Run<Instrument>(handle, TestSuspension, work);
     }
 
+    // The frame of an attribute function: work(nullptr) on the driver-wide
+    // list, without look-up, lock or suspension test, when the handle names
+    // it; work(instrument) inside the frame otherwise.
+    template <typename Work> static int32_t RunOnList(bool driverWide, uint32_t handle, Work work)
+    {
+        if (driverWide) {
+            return DDrStatus(work(nullptr)).DDrLogApi_status();
+        }
+        return Run(handle,
+                   [&](const LockedInstrumentPtrT<DDrInstr>& instrument) { return work(instrument.Get()); });
+    }
+
     // The device number of a call line: the handle as the log reads it.
     static int32_t Device(uint32_t handle) { return static_cast<int32_t>(handle); }
 

@@ -2,7 +2,9 @@
 
 #include "DDrIOInterface.h"
 #include "DDrInstr.h"
+#include "DDrLog.h"
 #include "DDrManagerHolder.h"
+#include "MvDrvInitLock.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
 
@@ -18,11 +20,11 @@ DDrStatus Logged(const DDrStatus& status)
 
 } // namespace
 
-DDrStatus MvDrv_InitWithOptions(const char* resource, uint16_t /*idQuery*/, uint16_t reset,
-                                const char* options, uint32_t* handle)
+DDrStatus MvDrv_InitWithOptions(DDrInterfaceType type, const char* resource, uint16_t /*idQuery*/,
+                                uint16_t reset, const char* options, uint32_t* handle)
 {
     const DDrManagerHolder manager;
-    return manager->InitDDr(DDrInstrList::InterfaceGeneric, resource, reset, options, handle);
+    return manager->InitDDr(type, resource, reset, options, handle);
 }
 
 DDrStatus MvDrv_Close(uint32_t handle)
@@ -35,6 +37,27 @@ DDrStatus MvDrv_GetNbrInstruments(DDrInterfaceType type, int32_t* count)
 {
     const DDrManagerHolder manager;
     return manager->GetNbrOf(type, count);
+}
+
+int32_t MvDrv_CloseAll(DDrInterfaceType type, const char* callLine)
+{
+    DDrStatus status;
+    {
+        const MvDrvInitLock lock;
+        if (!lock.Owns()) {
+            return lock.GetStatus();
+        }
+        if (!DDrMgrExist()) {
+            return VI_SUCCESS;
+        }
+        DDrLogApi(-1, "%s", callLine);
+        DDrManager* const manager = DDrMgr();
+        status.KeepWorse(manager->CloseAll(type));
+        if (manager->GetNbrUsedDevices() == 0) {
+            DDrMgrDelete();
+        }
+    }
+    return status.DDrLogApi_status();
 }
 
 DDrStatus MvDrv_SetSimulationOptions(const char* options)

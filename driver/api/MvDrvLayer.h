@@ -17,10 +17,14 @@ class UTlAttrList;
 // instrument works on the driver-wide list.
 using MvDrvInstrument = LockedInstrumentPtrT<DDrInstr>;
 
-DDrStatus MvDrv_InitWithOptions(const char* resource, uint16_t idQuery, uint16_t reset, const char* options,
-                                uint32_t* handle);
+DDrStatus MvDrv_InitWithOptions(DDrInterfaceType type, const char* resource, uint16_t idQuery, uint16_t reset,
+                                const char* options, uint32_t* handle);
 DDrStatus MvDrv_Close(uint32_t handle);
 DDrStatus MvDrv_GetNbrInstruments(DDrInterfaceType type, int32_t* count);
+// Closes every instrument of the family under the init mutex and deletes
+// the manager when none is left; without a manager nothing happens and
+// nothing is logged. The call line is written only when there is a manager.
+int32_t MvDrv_CloseAll(DDrInterfaceType type, const char* callLine);
 DDrStatus MvDrv_SetSimulationOptions(const char* options);
 DDrStatus MvDrv_PowerSystem(int32_t state, int32_t reserved);
 DDrStatus MvDrv_GetErrorMessage(int32_t status, char* buffer, uint32_t size);

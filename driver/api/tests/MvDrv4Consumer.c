@@ -2,7 +2,9 @@
  * of the driver and runs what needs no instrument. */
 #include "MvAttributes.h"
 #include "MvChannelCodes.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"
 #include "MvExport.h"
