@@ -16,13 +16,12 @@ using Digitizer = LockedInstrumentPtrT<DDrInstrD1>;
 ViStatus MorvnD1_acquire(ViSession handle)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_acquire(0x%x)\n", handle);
-    return MvDrvFrame::Run<DDrInstrD1>(handle, [](const Digitizer& instrument) {
-        return instrument->MvDrvD1_acquireEx(0, 0, 0, 0);
-    });
+    return MvDrvFrame::Run<DDrInstrD1>(
+        handle, [](const Digitizer& instrument) { return instrument->MvDrvD1_acquireEx(0, 0, 0, 0); });
 }
 
-ViStatus MorvnD1_acquireEx(ViSession handle, ViInt32 acquireMode, ViInt32 acquireFlags, ViInt32 acquireParameters,
-                           ViInt32 reserved)
+ViStatus MorvnD1_acquireEx(ViSession handle, ViInt32 acquireMode, ViInt32 acquireFlags,
+                           ViInt32 acquireParameters, ViInt32 reserved)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_acquireEx(0x%x, %d, %d, %d, %d)\n", handle, acquireMode,
               acquireFlags, acquireParameters, reserved);
@@ -55,8 +54,8 @@ ViStatus MorvnD1_waitForEndOfAcquisition(ViSession handle, ViInt32 timeoutMs)
 
 ViStatus MorvnD1_forceTrigEx(ViSession handle, ViInt32 triggerType, ViInt32 modifier, ViInt32 flags)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_forceTrigEx(0x%x, %d, %d, %d)\n", handle, triggerType, modifier,
-              flags);
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_forceTrigEx(0x%x, %d, %d, %d)\n", handle, triggerType,
+              modifier, flags);
     return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
         if (static_cast<uint32_t>(triggerType) > 1) {
             return DDrStatus(VI_ERROR_PARAMETER2);

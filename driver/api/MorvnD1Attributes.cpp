@@ -24,21 +24,23 @@ template <typename Work> ViStatus OnD1List(ViSession handle, Work work)
 ViStatus MorvnD1_setAttrString(ViSession handle, ViInt32 channel, ViConstString name, ViConstString value,
                                ViBoolean lock)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_setAttrString(0x%x, %d, '%s', '%s', %d)\n", handle,
-              channel, MvDrvFrame::Text(name), MvDrvFrame::Text(value), lock);
+    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_setAttrString(0x%x, %d, '%s', '%s', %d)\n",
+              handle, channel, MvDrvFrame::Text(name), MvDrvFrame::Text(value), lock);
     return OnD1List(handle, [&](DDrInstr* instrument) {
         return MvDrv_AttrList(instrument).SetAttrString(channel, name, value, lock == 1);
     });
 }
 
-ViStatus MorvnD1_setAttributeString(ViSession handle, ViInt32 channel, ViConstString name, ViConstString value)
+ViStatus MorvnD1_setAttributeString(ViSession handle, ViInt32 channel, ViConstString name,
+                                    ViConstString value)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_setAttributeString(0x%x, %d, '%s', %s)\n", handle,
-              channel, MvDrvFrame::Text(name), MvDrvFrame::Text(value));
+    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_setAttributeString(0x%x, %d, '%s', %s)\n",
+              handle, channel, MvDrvFrame::Text(name), MvDrvFrame::Text(value));
     return MvDrvFrame::Refuse(MorvnD1_setAttrString(handle, channel, name, value, 0));
 }
 
-ViStatus MorvnD1_setAttrLong(ViSession handle, ViInt32 channel, ViConstString name, ViInt32 value, ViBoolean lock)
+ViStatus MorvnD1_setAttrLong(ViSession handle, ViInt32 channel, ViConstString name, ViInt32 value,
+                             ViBoolean lock)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_setAttrLong(0x%x, %d, '%s', %d, %d)\n", handle,
               channel, MvDrvFrame::Text(name), value, lock);
@@ -52,8 +54,8 @@ ViStatus MorvnD1_setAttrLong(ViSession handle, ViInt32 channel, ViConstString na
 ViStatus MorvnD1_setAttrDouble(ViSession handle, ViInt32 channel, ViConstString name, ViReal64 value,
                                ViBoolean lock)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_setAttrDouble(0x%x, %d, '%s', %f, %d)\n", handle,
-              channel, MvDrvFrame::Text(name), value, lock);
+    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_setAttrDouble(0x%x, %d, '%s', %f, %d)\n",
+              handle, channel, MvDrvFrame::Text(name), value, lock);
     if (UTlFunc::IsNan(value)) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
     }
@@ -69,8 +71,8 @@ ViStatus MorvnD1_getAttrString(ViSession handle, ViInt32 channel, ViConstString 
     if (handle == DriverWideHandle) {
         return MvDrv_AttrList(nullptr).GetAttrString(channel, name, buffer, bufferSize).GetCode();
     }
-    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrString(0x%x, %d, '%s', %p, %d)\n", handle,
-              channel, MvDrvFrame::Text(name), static_cast<void*>(buffer), bufferSize);
+    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrString(0x%x, %d, '%s', %p, %d)\n",
+              handle, channel, MvDrvFrame::Text(name), static_cast<void*>(buffer), bufferSize);
     return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
         return instrument->GetAttrList().GetAttrString(channel, name, buffer, bufferSize);
     });
@@ -78,8 +80,8 @@ ViStatus MorvnD1_getAttrString(ViSession handle, ViInt32 channel, ViConstString 
 
 ViStatus MorvnD1_getAttrLong(ViSession handle, ViInt32 channel, ViConstString name, ViInt32* value)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrLong(0x%x, %d, '%s', %p)\n", handle, channel,
-              MvDrvFrame::Text(name), static_cast<void*>(value));
+    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrLong(0x%x, %d, '%s', %p)\n", handle,
+              channel, MvDrvFrame::Text(name), static_cast<void*>(value));
     return OnD1List(handle, [&](DDrInstr* instrument) {
         return MvDrv_AttrList(instrument).GetAttrLong(channel, name, value);
     });
@@ -87,17 +89,18 @@ ViStatus MorvnD1_getAttrLong(ViSession handle, ViInt32 channel, ViConstString na
 
 ViStatus MorvnD1_getAttrDouble(ViSession handle, ViInt32 channel, ViConstString name, ViReal64* value)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrDouble(0x%x, %d, '%s', %p)\n", handle, channel,
-              MvDrvFrame::Text(name), static_cast<void*>(value));
+    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrDouble(0x%x, %d, '%s', %p)\n", handle,
+              channel, MvDrvFrame::Text(name), static_cast<void*>(value));
     return OnD1List(handle, [&](DDrInstr* instrument) {
         return MvDrv_AttrList(instrument).GetAttrDouble(channel, name, value);
     });
 }
 
-ViStatus MorvnD1_getAttrRangeTable(ViSession handle, ViInt32 channel, ViConstString name, IviRangeTable* rangeTable)
+ViStatus MorvnD1_getAttrRangeTable(ViSession handle, ViInt32 channel, ViConstString name,
+                                   IviRangeTable* rangeTable)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrRangeTable(0x%x, %d, '%s', %p)\n", handle,
-              channel, MvDrvFrame::Text(name), static_cast<void*>(rangeTable));
+    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrRangeTable(0x%x, %d, '%s', %p)\n",
+              handle, channel, MvDrvFrame::Text(name), static_cast<void*>(rangeTable));
     return OnD1List(handle, [&](DDrInstr* instrument) {
         return MvDrv_AttrList(instrument).GetAttrRangeTable(channel, name, rangeTable);
     });
@@ -106,8 +109,8 @@ ViStatus MorvnD1_getAttrRangeTable(ViSession handle, ViInt32 channel, ViConstStr
 ViStatus MorvnD1_getAttrDescriptor(ViSession handle, ViInt32 channel, ViConstString name,
                                    MvAttrDescStruct* descriptor)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrDescriptor(0x%x, %d, '%s', %p)\n", handle,
-              channel, MvDrvFrame::Text(name), static_cast<void*>(descriptor));
+    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrDescriptor(0x%x, %d, '%s', %p)\n",
+              handle, channel, MvDrvFrame::Text(name), static_cast<void*>(descriptor));
     return OnD1List(handle, [&](DDrInstr* instrument) {
         return MvDrv_AttrList(instrument).GetAttrDescriptor(channel, name, descriptor);
     });

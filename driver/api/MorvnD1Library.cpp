@@ -19,9 +19,10 @@ constexpr uint32_t ErrorMessageSize = 256;
 ViStatus MorvnD1_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
                                  ViConstString options, ViSession* handle)
 {
-    DDrLogApi(-1, "MorvnD1_InitWithOptions(%s, %d, %d, '%s', %p)\n", MvDrvFrame::Text(resourceName), idQuery, reset,
-              MvDrvFrame::Text(options), static_cast<void*>(handle));
-    return MvDrv_InitWithOptions(Digitizers, resourceName, idQuery, reset, options, handle).DDrLogApi_status();
+    DDrLogApi(-1, "MorvnD1_InitWithOptions(%s, %d, %d, '%s', %p)\n", MvDrvFrame::Text(resourceName), idQuery,
+              reset, MvDrvFrame::Text(options), static_cast<void*>(handle));
+    return MvDrv_InitWithOptions(Digitizers, resourceName, idQuery, reset, options, handle)
+        .DDrLogApi_status();
 }
 
 ViStatus MorvnD1_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* handle)
@@ -82,8 +83,8 @@ ViStatus MorvnD1_getModelList(ViChar* list, ViInt32 listSize)
 
 ViStatus MorvnD1_getModelOptions(ViConstString modelName, ViChar* options, ViInt32 optionsSize)
 {
-    DDrLogApi(-1, "MorvnD1_getModelOptions(%s, %p, %d)\n", MvDrvFrame::Text(modelName), static_cast<void*>(options),
-              optionsSize);
+    DDrLogApi(-1, "MorvnD1_getModelOptions(%s, %p, %d)\n", MvDrvFrame::Text(modelName),
+              static_cast<void*>(options), optionsSize);
     if (modelName == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
     }
@@ -116,7 +117,8 @@ ViStatus MorvnD1_setSimulationOptions(ViConstString options)
 
 ViStatus MorvnD1_multiInstrAutoDefine(ViConstString options, ViInt32* count)
 {
-    DDrLogApi(-1, "MorvnD1_multiInstrAutoDefine(%s. %p)\n", MvDrvFrame::Text(options), static_cast<void*>(count));
+    DDrLogApi(-1, "MorvnD1_multiInstrAutoDefine(%s. %p)\n", MvDrvFrame::Text(options),
+              static_cast<void*>(count));
     const DDrManagerHolder manager;
     return manager->MultiInstrumentAutoDefine(Digitizers, options, count).DDrLogApi_status();
 }
@@ -142,16 +144,16 @@ ViStatus MorvnD1_getEmulatorControl(ViSession handle, ViInt32* control, ViReal64
 ViStatus MorvnD1_getEmulatedInputSignal(ViSession handle, ViInt32 channel, ViReal64* first, ViReal64* second,
                                         ViReal64* third, ViInt32* kind, ViReal64* fifth)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getEmulatedInputSignal(0x%x, %d, %p, %p, %p, %p, %p)\n", handle,
-              channel, static_cast<void*>(first), static_cast<void*>(second), static_cast<void*>(third),
-              static_cast<void*>(kind), static_cast<void*>(fifth));
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getEmulatedInputSignal(0x%x, %d, %p, %p, %p, %p, %p)\n",
+              handle, channel, static_cast<void*>(first), static_cast<void*>(second),
+              static_cast<void*>(third), static_cast<void*>(kind), static_cast<void*>(fifth));
     return MvDrvFrame::Refuse(MORVANE_ERROR_NOT_SUPPORTED);
 }
 
 ViStatus MorvnD1_configEmulatorControl(ViSession handle, ViInt32 control, ViReal64 value, ViInt32 flags)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configEmulatorControl(0x%x, %d, %f, %d)\n", handle, control,
-              value, flags);
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configEmulatorControl(0x%x, %d, %f, %d)\n", handle,
+              control, value, flags);
     return MvDrvFrame::Refuse(MORVANE_ERROR_NOT_SUPPORTED);
 }
 

@@ -27,7 +27,8 @@ ViStatus MorvnD1_getVersion(ViSession handle, ViInt32 versionItem, ViInt32* vers
 
 ViStatus MorvnD1_getNbrChannels(ViSession handle, ViInt32* count)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getNbrChannels(0x%x, %p)\n", handle, static_cast<void*>(count));
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getNbrChannels(0x%x, %p)\n", handle,
+              static_cast<void*>(count));
     return MvDrvCalls::GetNbrChannels(handle, count);
 }
 
@@ -55,8 +56,8 @@ ViStatus MorvnD1_calibrate(ViSession handle)
 
 ViStatus MorvnD1_calibrateEx(ViSession handle, ViInt32 calType, ViInt32 modifier, ViInt32 flags)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_calibrateEx(0x%x, %d, %d, %d)\n", handle, calType, modifier,
-              flags);
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_calibrateEx(0x%x, %d, %d, %d)\n", handle, calType,
+              modifier, flags);
     return MvDrvCalls::Calibrate(handle, calType, modifier, flags);
 }
 
@@ -87,23 +88,27 @@ ViStatus MorvnD1_logicDeviceIO(ViSession handle, ViChar* deviceName, ViInt32 reg
                                ViInt32* values, ViInt32 readWrite, ViInt32 modifier)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_logicDeviceIO(0x%x, '%s', %d, %d, %p, %d, %d)\n", handle,
-              MvDrvFrame::Text(deviceName), registerId, count, static_cast<void*>(values), readWrite, modifier);
-    return MvDrvCalls::LogicDeviceIO(handle, deviceName, registerId, count, values, readWrite, modifier, false);
+              MvDrvFrame::Text(deviceName), registerId, count, static_cast<void*>(values), readWrite,
+              modifier);
+    return MvDrvCalls::LogicDeviceIO(handle, deviceName, registerId, count, values, readWrite, modifier,
+                                     false);
 }
 
 ViStatus MorvnD1_internalDeviceIO(ViSession handle, ViChar* deviceName, ViInt32 registerId, ViInt32 count,
                                   ViInt32* values, ViInt32 readWrite, ViInt32 modifier)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_internalDeviceIO(0x%x, '%s', %d, %d, %p, %d, %d)\n",
-              handle, MvDrvFrame::Text(deviceName), registerId, count, static_cast<void*>(values), readWrite,
+    DDrLogApi(MvDrvFrame::Device(handle),
+              "(OBSOLETE) MorvnD1_internalDeviceIO(0x%x, '%s', %d, %d, %p, %d, %d)\n", handle,
+              MvDrvFrame::Text(deviceName), registerId, count, static_cast<void*>(values), readWrite,
               modifier);
-    return MvDrvCalls::LogicDeviceIO(handle, deviceName, registerId, count, values, readWrite, modifier, true);
+    return MvDrvCalls::LogicDeviceIO(handle, deviceName, registerId, count, values, readWrite, modifier,
+                                     true);
 }
 
 ViStatus MorvnD1_hardwareRegister(ViSession handle, ViInt32 registerIndex, ViInt32 query, ViAddr data)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_hardwareRegister(0x%x, %d, %d, %p)\n", handle, registerIndex,
-              query, data);
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_hardwareRegister(0x%x, %d, %d, %p)\n", handle,
+              registerIndex, query, data);
     return MvDrvCalls::HardwareRegister(handle, registerIndex, query, data);
 }
 
@@ -121,6 +126,7 @@ ViStatus MorvnD1_reset(ViSession handle)
 
 ViStatus MorvnD1_restoreAfterPowerOff(ViSession handle, ViBoolean powerOn)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_restoreAfterPowerOff(0x%x, %d)\n", handle, powerOn);
+    DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_restoreAfterPowerOff(0x%x, %d)\n", handle,
+              powerOn);
     return MvDrvCalls::PowerDevice(handle, powerOn == 1);
 }

@@ -19,7 +19,8 @@ int32_t MvDrvCalls::Reset(uint32_t handle)
 
 int32_t MvDrvCalls::ResetMemory(uint32_t handle)
 {
-    return MvDrvFrame::Run(handle, [](const MvDrvInstrument& instrument) { return MvDrv_ResetMemory(instrument); });
+    return MvDrvFrame::Run(handle,
+                           [](const MvDrvInstrument& instrument) { return MvDrv_ResetMemory(instrument); });
 }
 
 int32_t MvDrvCalls::PowerDevice(uint32_t handle, bool on)
@@ -31,9 +32,8 @@ int32_t MvDrvCalls::PowerDevice(uint32_t handle, bool on)
 
 int32_t MvDrvCalls::SetLEDColor(uint32_t handle, int32_t colour)
 {
-    return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
-        return MvDrv_SetLEDColor(instrument, colour);
-    });
+    return MvDrvFrame::Run(
+        handle, [&](const MvDrvInstrument& instrument) { return MvDrv_SetLEDColor(instrument, colour); });
 }
 
 int32_t MvDrvCalls::GetState(uint32_t handle, int32_t* state, uint16_t* locked, int32_t* third)
@@ -82,7 +82,8 @@ int32_t MvDrvCalls::GetInstrumentInfo(uint32_t handle, const char* query, void* 
     });
 }
 
-int32_t MvDrvCalls::GetInstrumentData(uint32_t handle, char* name, int32_t* serial, int32_t* bus, int32_t* slot)
+int32_t MvDrvCalls::GetInstrumentData(uint32_t handle, char* name, int32_t* serial, int32_t* bus,
+                                      int32_t* slot)
 {
     return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
         const void* const outputs[] = {name, serial, bus, slot};
@@ -93,8 +94,8 @@ int32_t MvDrvCalls::GetInstrumentData(uint32_t handle, char* name, int32_t* seri
     });
 }
 
-int32_t MvDrvCalls::LogicDeviceIO(uint32_t handle, char* device, int32_t registerId, int32_t count, int32_t* values,
-                                  int32_t readWrite, int32_t modifier, bool internal)
+int32_t MvDrvCalls::LogicDeviceIO(uint32_t handle, char* device, int32_t registerId, int32_t count,
+                                  int32_t* values, int32_t readWrite, int32_t modifier, bool internal)
 {
     return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
         if (device == nullptr) {

@@ -11,7 +11,8 @@ MV_BEGIN_C_DECLS
 /* Opening, closing and the models: no instrument is looked up. */
 MV_EXPORT ViStatus MorvnD1_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
                                            ViConstString options, ViSession* handle);
-MV_EXPORT ViStatus MorvnD1_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* handle);
+MV_EXPORT ViStatus MorvnD1_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
+                                ViSession* handle);
 MV_EXPORT ViStatus MorvnD1_close(ViSession handle);
 MV_EXPORT ViStatus MorvnD1_closeAll(void);
 /* The text must hold 256 characters. */
@@ -25,13 +26,16 @@ MV_EXPORT ViStatus MorvnD1_multiInstrAutoDefine(ViConstString options, ViInt32* 
 MV_EXPORT ViStatus MorvnD1_multiInstrUndefineAll(ViConstString options);
 
 /* The emulator is not supported: every call answers MORVANE_ERROR_NOT_SUPPORTED. */
-MV_EXPORT ViStatus MorvnD1_getEmulatorControl(ViSession handle, ViInt32* control, ViReal64* value, ViInt32* flags);
+MV_EXPORT ViStatus MorvnD1_getEmulatorControl(ViSession handle, ViInt32* control, ViReal64* value,
+                                              ViInt32* flags);
 MV_EXPORT ViStatus MorvnD1_getEmulatedInputSignal(ViSession handle, ViInt32 channel, ViReal64* first,
                                                   ViReal64* second, ViReal64* third, ViInt32* kind,
                                                   ViReal64* fifth);
-MV_EXPORT ViStatus MorvnD1_configEmulatorControl(ViSession handle, ViInt32 control, ViReal64 value, ViInt32 flags);
+MV_EXPORT ViStatus MorvnD1_configEmulatorControl(ViSession handle, ViInt32 control, ViReal64 value,
+                                                 ViInt32 flags);
 MV_EXPORT ViStatus MorvnD1_configEmulatedInputSignal(ViSession handle, ViInt32 channel, ViReal64 first,
-                                                     ViReal64 second, ViReal64 third, ViInt32 kind, ViReal64 fifth);
+                                                     ViReal64 second, ViReal64 third, ViInt32 kind,
+                                                     ViReal64 fifth);
 
 /* Acquisition control. The wait gives the instrument free to other threads
  * (a forced trigger or a stop) while it waits. */
@@ -40,7 +44,8 @@ MV_EXPORT ViStatus MorvnD1_acquireEx(ViSession handle, ViInt32 acquireMode, ViIn
                                      ViInt32 acquireParameters, ViInt32 reserved);
 MV_EXPORT ViStatus MorvnD1_acqDone(ViSession handle, ViBoolean* done);
 MV_EXPORT ViStatus MorvnD1_waitForEndOfAcquisition(ViSession handle, ViInt32 timeoutMs);
-MV_EXPORT ViStatus MorvnD1_forceTrigEx(ViSession handle, ViInt32 triggerType, ViInt32 modifier, ViInt32 flags);
+MV_EXPORT ViStatus MorvnD1_forceTrigEx(ViSession handle, ViInt32 triggerType, ViInt32 modifier,
+                                       ViInt32 flags);
 MV_EXPORT ViStatus MorvnD1_forceTrig(ViSession handle);
 MV_EXPORT ViStatus MorvnD1_getAcqStatus(ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third);
 

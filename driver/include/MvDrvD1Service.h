@@ -21,27 +21,30 @@ MV_EXPORT ViStatus MorvnD1_calibrateEx(ViSession handle, ViInt32 calType, ViInt3
 MV_EXPORT ViStatus MorvnD1_setLEDColor(ViSession handle, ViInt32 colour);
 MV_EXPORT ViStatus MorvnD1_configLogicDevice(ViSession handle, ViChar* deviceName, ViChar* filePath,
                                              ViInt32 modifier);
-MV_EXPORT ViStatus MorvnD1_logicDeviceIO(ViSession handle, ViChar* deviceName, ViInt32 registerId, ViInt32 count,
-                                         ViInt32* values, ViInt32 readWrite, ViInt32 modifier);
+MV_EXPORT ViStatus MorvnD1_logicDeviceIO(ViSession handle, ViChar* deviceName, ViInt32 registerId,
+                                         ViInt32 count, ViInt32* values, ViInt32 readWrite, ViInt32 modifier);
 MV_EXPORT ViStatus MorvnD1_internalDeviceIO(ViSession handle, ViChar* deviceName, ViInt32 registerId,
-                                            ViInt32 count, ViInt32* values, ViInt32 readWrite, ViInt32 modifier);
-MV_EXPORT ViStatus MorvnD1_hardwareRegister(ViSession handle, ViInt32 registerIndex, ViInt32 query, ViAddr data);
+                                            ViInt32 count, ViInt32* values, ViInt32 readWrite,
+                                            ViInt32 modifier);
+MV_EXPORT ViStatus MorvnD1_hardwareRegister(ViSession handle, ViInt32 registerIndex, ViInt32 query,
+                                            ViAddr data);
 MV_EXPORT ViStatus MorvnD1_resetDigitizerMemory(ViSession handle);
 MV_EXPORT ViStatus MorvnD1_reset(ViSession handle);
 MV_EXPORT ViStatus MorvnD1_restoreAfterPowerOff(ViSession handle, ViBoolean powerOn);
 
-MV_EXPORT ViStatus MorvnD1_setAttrString(ViSession handle, ViInt32 channel, ViConstString name, ViConstString value,
-                                         ViBoolean lock);
+MV_EXPORT ViStatus MorvnD1_setAttrString(ViSession handle, ViInt32 channel, ViConstString name,
+                                         ViConstString value, ViBoolean lock);
 MV_EXPORT ViStatus MorvnD1_setAttributeString(ViSession handle, ViInt32 channel, ViConstString name,
                                               ViConstString value);
 MV_EXPORT ViStatus MorvnD1_setAttrLong(ViSession handle, ViInt32 channel, ViConstString name, ViInt32 value,
                                        ViBoolean lock);
-MV_EXPORT ViStatus MorvnD1_setAttrDouble(ViSession handle, ViInt32 channel, ViConstString name, ViReal64 value,
-                                         ViBoolean lock);
-MV_EXPORT ViStatus MorvnD1_getAttrString(ViSession handle, ViInt32 channel, ViConstString name, ViChar* buffer,
-                                         ViInt32 bufferSize);
+MV_EXPORT ViStatus MorvnD1_setAttrDouble(ViSession handle, ViInt32 channel, ViConstString name,
+                                         ViReal64 value, ViBoolean lock);
+MV_EXPORT ViStatus MorvnD1_getAttrString(ViSession handle, ViInt32 channel, ViConstString name,
+                                         ViChar* buffer, ViInt32 bufferSize);
 MV_EXPORT ViStatus MorvnD1_getAttrLong(ViSession handle, ViInt32 channel, ViConstString name, ViInt32* value);
-MV_EXPORT ViStatus MorvnD1_getAttrDouble(ViSession handle, ViInt32 channel, ViConstString name, ViReal64* value);
+MV_EXPORT ViStatus MorvnD1_getAttrDouble(ViSession handle, ViInt32 channel, ViConstString name,
+                                         ViReal64* value);
 MV_EXPORT ViStatus MorvnD1_getAttrRangeTable(ViSession handle, ViInt32 channel, ViConstString name,
                                              IviRangeTable* rangeTable);
 MV_EXPORT ViStatus MorvnD1_getAttrDescriptor(ViSession handle, ViInt32 channel, ViConstString name,

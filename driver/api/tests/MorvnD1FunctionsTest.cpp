@@ -44,55 +44,71 @@ protected:
 TEST_F(MorvnD1Functions, BadArgumentsAnswerTheirPosition)
 {
     const std::vector<Case> cases = {
-        {"init null handle", [](ViSession) { return MorvnD1_init("PCI::KX823", 0, 0, nullptr); }, VI_ERROR_PARAMETER4},
-        {"errorMessage null", [](ViSession h) { return MorvnD1_errorMessage(h, 0, nullptr); }, VI_ERROR_PARAMETER3},
+        {"init null handle", [](ViSession) { return MorvnD1_init("PCI::KX823", 0, 0, nullptr); },
+         VI_ERROR_PARAMETER4},
+        {"errorMessage null", [](ViSession h) { return MorvnD1_errorMessage(h, 0, nullptr); },
+         VI_ERROR_PARAMETER3},
         {"errorMessageEx null", [](ViSession h) { return MorvnD1_errorMessageEx(h, 0, nullptr, 8); },
          VI_ERROR_PARAMETER3},
         {"errorMessageEx size -1", [&](ViSession h) { return MorvnD1_errorMessageEx(h, 0, m_text, -1); },
          VI_ERROR_PARAMETER4},
-        {"getModelList null", [](ViSession) { return MorvnD1_getModelList(nullptr, 8); }, VI_ERROR_PARAMETER1},
-        {"getModelList size 0", [&](ViSession) { return MorvnD1_getModelList(m_text, 0); }, VI_ERROR_PARAMETER2},
+        {"getModelList null", [](ViSession) { return MorvnD1_getModelList(nullptr, 8); },
+         VI_ERROR_PARAMETER1},
+        {"getModelList size 0", [&](ViSession) { return MorvnD1_getModelList(m_text, 0); },
+         VI_ERROR_PARAMETER2},
         {"getModelOptions null name", [&](ViSession) { return MorvnD1_getModelOptions(nullptr, m_text, 8); },
          VI_ERROR_PARAMETER1},
-        {"getModelOptions null buffer", [](ViSession) { return MorvnD1_getModelOptions("KX823", nullptr, 8); },
-         VI_ERROR_PARAMETER2},
+        {"getModelOptions null buffer",
+         [](ViSession) { return MorvnD1_getModelOptions("KX823", nullptr, 8); }, VI_ERROR_PARAMETER2},
         {"getModelOptions size 0", [&](ViSession) { return MorvnD1_getModelOptions("KX823", m_text, 0); },
          VI_ERROR_PARAMETER3},
-        {"getNbrPhysicalInstruments null", [](ViSession) { return MorvnD1_getNbrPhysicalInstruments(nullptr); },
-         VI_ERROR_PARAMETER1},
+        {"getNbrPhysicalInstruments null",
+         [](ViSession) { return MorvnD1_getNbrPhysicalInstruments(nullptr); }, VI_ERROR_PARAMETER1},
         {"setSimulationOptions null", [](ViSession) { return MorvnD1_setSimulationOptions(nullptr); },
          VI_ERROR_PARAMETER1},
         {"multiInstrAutoDefine null", [](ViSession) { return MorvnD1_multiInstrAutoDefine("", nullptr); },
          VI_ERROR_PARAMETER2},
-        {"acquireEx reserved", [](ViSession h) { return MorvnD1_acquireEx(h, 0, 0, 0, 1); }, VI_ERROR_PARAMETER5},
+        {"acquireEx reserved", [](ViSession h) { return MorvnD1_acquireEx(h, 0, 0, 0, 1); },
+         VI_ERROR_PARAMETER5},
         {"acqDone null", [](ViSession h) { return MorvnD1_acqDone(h, nullptr); }, VI_ERROR_PARAMETER2},
-        {"forceTrigEx type -1", [](ViSession h) { return MorvnD1_forceTrigEx(h, -1, 0, 0); }, VI_ERROR_PARAMETER2},
-        {"forceTrigEx type 2", [](ViSession h) { return MorvnD1_forceTrigEx(h, 2, 0, 0); }, VI_ERROR_PARAMETER2},
-        {"forceTrigEx modifier", [](ViSession h) { return MorvnD1_forceTrigEx(h, 1, 1, 0); }, VI_ERROR_PARAMETER3},
-        {"forceTrigEx flags", [](ViSession h) { return MorvnD1_forceTrigEx(h, 0, 0, 1); }, VI_ERROR_PARAMETER4},
-        {"getAcqStatus null 2", [&](ViSession h) { return MorvnD1_getAcqStatus(h, nullptr, &m_flag, &m_long); },
+        {"forceTrigEx type -1", [](ViSession h) { return MorvnD1_forceTrigEx(h, -1, 0, 0); },
          VI_ERROR_PARAMETER2},
-        {"getAcqStatus null 3", [&](ViSession h) { return MorvnD1_getAcqStatus(h, &m_long, nullptr, &m_long); },
+        {"forceTrigEx type 2", [](ViSession h) { return MorvnD1_forceTrigEx(h, 2, 0, 0); },
+         VI_ERROR_PARAMETER2},
+        {"forceTrigEx modifier", [](ViSession h) { return MorvnD1_forceTrigEx(h, 1, 1, 0); },
          VI_ERROR_PARAMETER3},
-        {"getAcqStatus null 4", [&](ViSession h) { return MorvnD1_getAcqStatus(h, &m_long, &m_flag, nullptr); },
+        {"forceTrigEx flags", [](ViSession h) { return MorvnD1_forceTrigEx(h, 0, 0, 1); },
+         VI_ERROR_PARAMETER4},
+        {"getAcqStatus null 2",
+         [&](ViSession h) { return MorvnD1_getAcqStatus(h, nullptr, &m_flag, &m_long); },
+         VI_ERROR_PARAMETER2},
+        {"getAcqStatus null 3",
+         [&](ViSession h) { return MorvnD1_getAcqStatus(h, &m_long, nullptr, &m_long); },
+         VI_ERROR_PARAMETER3},
+        {"getAcqStatus null 4",
+         [&](ViSession h) { return MorvnD1_getAcqStatus(h, &m_long, &m_flag, nullptr); },
          VI_ERROR_PARAMETER4},
         {"getVersion 6", [&](ViSession h) { return MorvnD1_getVersion(h, 6, &m_long); }, VI_ERROR_PARAMETER2},
-        {"getVersion null", [](ViSession h) { return MorvnD1_getVersion(h, 0, nullptr); }, VI_ERROR_PARAMETER3},
-        {"getNbrChannels null", [](ViSession h) { return MorvnD1_getNbrChannels(h, nullptr); }, VI_ERROR_PARAMETER2},
-        {"getInstrumentInfo null query", [&](ViSession h) { return MorvnD1_getInstrumentInfo(h, nullptr, m_text); },
+        {"getVersion null", [](ViSession h) { return MorvnD1_getVersion(h, 0, nullptr); },
+         VI_ERROR_PARAMETER3},
+        {"getNbrChannels null", [](ViSession h) { return MorvnD1_getNbrChannels(h, nullptr); },
          VI_ERROR_PARAMETER2},
+        {"getInstrumentInfo null query",
+         [&](ViSession h) { return MorvnD1_getInstrumentInfo(h, nullptr, m_text); }, VI_ERROR_PARAMETER2},
         {"getInstrumentData null 5",
          [&](ViSession h) { return MorvnD1_getInstrumentData(h, m_text, &m_long, &m_long, nullptr); },
          VI_ERROR_PARAMETER5},
         {"setLEDColor 4", [](ViSession h) { return MorvnD1_setLEDColor(h, 4); }, VI_ERROR_PARAMETER2},
-        {"logicDeviceIO null name", [&](ViSession h) { return MorvnD1_logicDeviceIO(h, nullptr, 0, 1, &m_long, 0, 0); },
+        {"logicDeviceIO null name",
+         [&](ViSession h) { return MorvnD1_logicDeviceIO(h, nullptr, 0, 1, &m_long, 0, 0); },
          VI_ERROR_PARAMETER2},
         {"internalDeviceIO null name",
-         [&](ViSession h) { return MorvnD1_internalDeviceIO(h, nullptr, 0, 1, &m_long, 0, 0); }, VI_ERROR_PARAMETER2},
-        {"configLogicDevice null name", [&](ViSession h) { return MorvnD1_configLogicDevice(h, nullptr, m_text, 0); },
+         [&](ViSession h) { return MorvnD1_internalDeviceIO(h, nullptr, 0, 1, &m_long, 0, 0); },
          VI_ERROR_PARAMETER2},
-        {"configLogicDevice null path", [&](ViSession h) { return MorvnD1_configLogicDevice(h, m_text, nullptr, 2); },
-         VI_ERROR_PARAMETER3},
+        {"configLogicDevice null name",
+         [&](ViSession h) { return MorvnD1_configLogicDevice(h, nullptr, m_text, 0); }, VI_ERROR_PARAMETER2},
+        {"configLogicDevice null path",
+         [&](ViSession h) { return MorvnD1_configLogicDevice(h, m_text, nullptr, 2); }, VI_ERROR_PARAMETER3},
         {"setAttrDouble NaN on the driver-wide list",
          [](ViSession) { return MorvnD1_setAttrDouble(0xFFFFFFFFu, 0, "logApiEnabled", std::nan(""), 0); },
          VI_ERROR_PARAMETER4},
@@ -157,7 +173,8 @@ TEST_F(MorvnD1Functions, EmulatorIsNotSupportedForAnyHandle)
         EXPECT_EQ(MorvnD1_getEmulatedInputSignal(handle, 1, &real, &real, &real, &m_long, &real),
                   MORVANE_ERROR_NOT_SUPPORTED);
         EXPECT_EQ(MorvnD1_configEmulatorControl(handle, 0, 0.0, 0), MORVANE_ERROR_NOT_SUPPORTED);
-        EXPECT_EQ(MorvnD1_configEmulatedInputSignal(handle, 1, 0.0, 0.0, 0.0, 0, 0.0), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(MorvnD1_configEmulatedInputSignal(handle, 1, 0.0, 0.0, 0.0, 0, 0.0),
+                  MORVANE_ERROR_NOT_SUPPORTED);
     }
 }
 
@@ -176,17 +193,20 @@ TEST_F(MorvnD1Functions, ForcedTriggerFromAnotherThreadDuringTheWait)
     EXPECT_EQ(forced, VI_SUCCESS);
     const Lines lines = m_rig.TakeLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "MorvnD1_forceTrig(" + Hex() + ")\n"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "MorvnD1_forceTrigEx(" + Hex() + ", 0, 0, 0)\n"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "MorvnD1_forceTrigEx(" + Hex() + ", 0, 0, 0)\n"),
+              lines.end());
 }
 
 TEST_F(MorvnD1Functions, TheSafetyKeyFlipsTheLockSilently)
 {
     ASSERT_TRUE(DDrIOInterface::Get()->IsSafetyLockOn());
     m_rig.TakeLines();
-    EXPECT_EQ(MorvnD1_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, nullptr), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, nullptr),
+              VI_SUCCESS);
     EXPECT_FALSE(DDrIOInterface::Get()->IsSafetyLockOn());
     EXPECT_TRUE(m_rig.TakeLines().empty());
-    EXPECT_EQ(MorvnD1_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, nullptr), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, nullptr),
+              VI_SUCCESS);
     EXPECT_TRUE(DDrIOInterface::Get()->IsSafetyLockOn());
 }
 
@@ -205,8 +225,8 @@ TEST_F(MorvnD1Functions, AttributesOfTheDriverWideListAndOfAnInstrument)
 
     // A long store on an instrument runs no Update.
     TestInstr& instrument = m_rig.Instr();
-    UTlAttrLong attribute(0, "m_testLong", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
-                          0, "testLong");
+    UTlAttrLong attribute(0, "m_testLong", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                          MvAttrVisibilityPublic, 0, "testLong");
     UTlAttrList& list = instrument.GetAttrList();
     list.Unlock();
     list.AddAttribute(&attribute);
