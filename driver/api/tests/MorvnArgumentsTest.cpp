@@ -216,7 +216,30 @@ TEST_F(MorvnArguments, AttributeFunctions)
     EXPECT_EQ(Morvn_getAllAttrDescriptors(0, &m_descriptors), VI_ERROR_PARAMETER1);
     EXPECT_EQ(Morvn_getAllAttrDescriptors(0xFFFFFFFFu, nullptr), VI_ERROR_PARAMETER2);
     EXPECT_EQ(Morvn_getAllAttrDescriptors(m_rig.Handle(), nullptr), VI_ERROR_PARAMETER2);
-    EXPECT_EQ(Morvn_getAttributeLong(0, 0, "logApiEnabled", nullptr), VI_ERROR_PARAMETER4);
+    // Null outputs and values on attributes that exist.
+    const std::vector<Case> nullOutputs = {
+        {"getAttributeLong null value",
+         [](ViSession h) { return Morvn_getAttributeLong(h, 0, "logApiEnabled", nullptr); },
+         VI_ERROR_PARAMETER4},
+        {"getAttributeDouble null value",
+         [](ViSession h) { return Morvn_getAttributeDouble(h, 0, "logApiEnabled", nullptr); },
+         VI_ERROR_PARAMETER4},
+        {"getAttributeString null buffer",
+         [](ViSession h) { return Morvn_getAttributeString(h, 0, "logMvDrv4File", nullptr, 8); },
+         VI_ERROR_PARAMETER4},
+        {"getAttributeRangeTable null",
+         [](ViSession h) { return Morvn_getAttributeRangeTable(h, 0, "logApiEnabled", nullptr); },
+         VI_ERROR_PARAMETER4},
+        {"getAttributeDescriptor null",
+         [](ViSession h) { return Morvn_getAttributeDescriptor(h, 0, "logApiEnabled", nullptr); },
+         VI_ERROR_PARAMETER4},
+    };
+    Run(nullOutputs, 0);
+    // The list takes a null text as the empty one.
+    EXPECT_EQ(Morvn_setAttributeString(m_rig.Handle(), 0, "CALPATH", nullptr), VI_SUCCESS);
+    EXPECT_EQ(Morvn_getAttributeString(m_rig.Handle(), 0, "CALPATH", m_text, sizeof m_text), VI_SUCCESS);
+    EXPECT_STREQ(m_text, "");
+    EXPECT_EQ(Morvn_getAttributeString(m_rig.Handle(), 0, "CALPATH", nullptr, 8), VI_ERROR_PARAMETER4);
     EXPECT_EQ(Morvn_setAttrLock(0, 0, "logApiEnabled", 1), VI_ERROR_PARAMETER1);
     EXPECT_EQ(Morvn_setAttrLock(0xFFFFFFFFu, 0, "logApiEnabled", 1), VI_ERROR_PARAMETER1);
     EXPECT_EQ(Morvn_setAttrOption(0, "disableUpdate", 1), VI_ERROR_PARAMETER1);

@@ -45,7 +45,8 @@ TEST(UTlProcessing, MeansRoundHalfUp)
     EXPECT_EQ(sum, (std::array<int32_t, 7>{3, -2, 2, -3, -1, 4, std::numeric_limits<int32_t>::min()}));
 
     // The largest sums the limits allow keep their means.
-    std::array<int32_t, 2> extremes = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+    std::array<int32_t, 2> extremes = {std::numeric_limits<int32_t>::max(),
+                                       std::numeric_limits<int32_t>::min()};
     UTlProcessing<char> wide(data.data(), extremes.data());
     wide.ReplaceByMeans(2, 16777216);
     EXPECT_EQ(extremes, (std::array<int32_t, 2>{128, -128}));
