@@ -50,6 +50,7 @@ target_link_libraries(MvDrv4 PUBLIC MvDrvHeaders PRIVATE MvFoundation)
 target_link_options(MvDrv4 PRIVATE -Wl,--no-undefined -Wl,--version-script=${MV_DRV4_VERSION_SCRIPT})
 set_target_properties(MvDrv4 PROPERTIES LINK_DEPENDS ${MV_DRV4_VERSION_SCRIPT})
 mv_install_library(MvDrv4)
+mv_add_install_consumer(MvDrv4 ${CMAKE_CURRENT_SOURCE_DIR}/api/tests/MvDrv4Consumer.c)
 
 if(MV_BUILD_TESTS)
   set(api_tests ${CMAKE_CURRENT_SOURCE_DIR}/api/tests)
