@@ -34,6 +34,23 @@ public:
         return DDrStatus(work(instrument)).DDrLogApi_status();
     }
 
+    // The frame for a family that the instrument class does not tell: the
+    // family's entries (null for another family) stand for the down-cast and
+    // reach the work with the instrument.
+    template <typename Entries, typename Work>
+    static int32_t RunFamily(uint32_t handle, Suspension suspension, Entries entriesOf, Work work)
+    {
+        const LockedInstrumentPtrT<DDrInstr> instrument(static_cast<int32_t>(handle));
+        const auto* const entries = instrument ? entriesOf(*instrument.Get()) : nullptr;
+        if (entries == nullptr) {
+            return DDrStatus(VI_ERROR_PARAMETER1).DDrLogApi_status();
+        }
+        if (suspension == TestSuspension && instrument->IsSuspended()) {
+            return DDrStatus(MORVANE_ERROR_INVALID_HANDLE).DDrLogApi_status();
+        }
+        return DDrStatus(work(*entries, *instrument.Get())).DDrLogApi_status();
+    }
+
     template <typename Instrument = DDrInstr, typename Work> static int32_t Run(uint32_t handle, Work work)
     {
         return Run<Instrument>(handle, TestSuspension, work);
