@@ -39,6 +39,10 @@ list(JOIN MV_DRV4_EXPORTS ";\n    " export_lines)
 set(MV_DRV4_VERSION_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/MvDrv4.map)
 file(CONFIGURE OUTPUT ${MV_DRV4_VERSION_SCRIPT} CONTENT "{\n  global:\n    ${export_lines};\n  local: *;\n};\n")
 
+# The registrations at load stay in an object of their own, so a program that
+# takes only some C functions from the static library does not run them.
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/api/MvDrvLibrary.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 get_property(modules GLOBAL PROPERTY MV_DRIVER_MODULES)
 set(objects $<TARGET_OBJECTS:MvJtagKit>)
 foreach(module IN LISTS modules)
