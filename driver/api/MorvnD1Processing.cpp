@@ -31,7 +31,8 @@ ViStatus MorvnD1_procDone(ViSession handle, ViBoolean* done)
                                          return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
                                      }
                                      bool running = false;
-                                     const DDrStatus status = averager.processingRunning(instrument, &running);
+                                     const DDrStatus status =
+                                         averager.processingRunning(instrument, &running);
                                      *done = running ? 0 : 1;
                                      return status;
                                  });
@@ -52,7 +53,8 @@ ViStatus MorvnD1_stopProcessing(ViSession handle)
 // The counter functions run on a suspended instrument too.
 ViStatus MorvnD1_readFCounter(ViSession handle, ViReal64* result)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readFCounter(0x%x, %p)\n", handle, static_cast<void*>(result));
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readFCounter(0x%x, %p)\n", handle,
+              static_cast<void*>(result));
     return MvDrvFrame::RunFamily(handle, MvDrvFrame::NoSuspensionTest, &MvDrvFamilyHooks::Counter,
                                  [&](const MvDrvCounterHooks& counter, DDrInstr& instrument) {
                                      if (!counter.hasCounterSetup(instrument)) {

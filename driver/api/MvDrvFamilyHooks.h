@@ -31,8 +31,8 @@ struct MvDrvCounterHooks
 struct MvDrvLookUpTableHooks
 {
     bool (*isFamily)(const DDrInstr& instrument);
-    DDrStatus (*writeLookUpTable)(DDrInstr& instrument, int32_t adc, double value, int32_t target, int32_t count,
-                                  int32_t* table);
+    DDrStatus (*writeLookUpTable)(DDrInstr& instrument, int32_t adc, double value, int32_t target,
+                                  int32_t count, int32_t* table);
 };
 
 class MvDrvFamilyHooks

@@ -1,12 +1,14 @@
 #include "MvDrvLibrary.h"
 
 #include "DDrServiceHooks.h"
+#include "TRcBoardModel.h"
 #include "TRcDigitizerModel.h"
 #include "TRcFamilySb1.h"
 
 void MvDrvLibrary::Register()
 {
     TRcDigitizerModel::Register();
+    TRcBoardModel::Register();
     TRcFamilySb1::Register();
     DDrServiceHooks::Install();
 }

@@ -15,7 +15,7 @@ MV_EXPORT ViStatus MorvnD1_stopProcessing(ViSession handle);
 MV_EXPORT ViStatus MorvnD1_readFCounter(ViSession handle, ViReal64* result);
 /* The value is only tested for a number; the table holds the number of
  * entries given (1024). */
-MV_EXPORT ViStatus MorvnD1_writeLookUpTable(ViSession handle, ViInt32 adcIndex, ViReal64 value, ViInt32 target,
-                                            ViInt32 nbrEntries, ViInt32* table);
+MV_EXPORT ViStatus MorvnD1_writeLookUpTable(ViSession handle, ViInt32 adcIndex, ViReal64 value,
+                                            ViInt32 target, ViInt32 nbrEntries, ViInt32* table);
 
 MV_END_C_DECLS
