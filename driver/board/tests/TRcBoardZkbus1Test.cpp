@@ -30,8 +30,8 @@ class Zkbus1Board : private TestRcModule, public TestRcBoardSlots<TRcBoardZkbus1
 {
 public:
     explicit Zkbus1Board(const std::string& iniLines = {})
-        : TestRcModule("KX996", &TestRcBoard::DefaultBuild, iniLines),
-          TestRcBoardSlots<TRcBoardZkbus1>(*m_simBoard, m_ini, m_geoMap)
+        : TestRcModule("KX996", &TestRcBoard::DefaultBuild, iniLines), TestRcBoardSlots<TRcBoardZkbus1>(
+                                                                           *m_simBoard, m_ini, m_geoMap)
     {
         Create(m_list, m_log, m_calProgress, RoleSingleMaster, 0, {}, 0, 0);
     }
@@ -40,7 +40,8 @@ public:
     DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
                            const Visibility& visibility, int32_t value1, int32_t value2) override
     {
-        const DDrStatus status = TRcBoardZkbus1::Create_Child(logFile, progress, role, visibility, value1, value2);
+        const DDrStatus status =
+            TRcBoardZkbus1::Create_Child(logFile, progress, role, visibility, value1, value2);
         m_chanDesc = std::make_unique<TRcChanDesc>(GetTRcDesc(), GetTRcDesc(), this, 0, 1, -1);
         m_cntrl = std::make_unique<RefusingCntrl>(GetTRcDesc(), *m_chanDesc, 0, GetHW_Control());
         return status;
@@ -56,7 +57,10 @@ public:
     TRcTimebaseCntrlA* GetTimebaseCntrl() const override { return nullptr; }
     TRcChannelCntrlA* GetChannelCntrl(int32_t) const override { return nullptr; }
     TRcLUVCntrl* GetLUVCntrl() const override { return nullptr; }
-    TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override { return index == 0 ? m_cntrl.get() : nullptr; }
+    TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override
+    {
+        return index == 0 ? m_cntrl.get() : nullptr;
+    }
 
     TestSimBoard& Sim() { return *m_simBoard; }
     UTlAttrList& List() { return m_list; }
@@ -121,7 +125,8 @@ TEST(TRcBoardZkbus1, ServiceAccessByDevice)
     Zkbus1Board board;
     int32_t data[4] = {};
     const DDrLogicDevId tor(DDrLogicDevId::PROTOCOL_TOR, 9, 0, 0);
-    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, board.LogicDeviceIO(tor, 0, 4, data, 0, 0, false).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              board.LogicDeviceIO(tor, 0, 4, data, 0, 0, false).GetCode());
     const DDrLogicDevId fpga(DDrLogicDevId::PROTOCOL_FPGA, 0, 0, 0);
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, board.LogicDeviceIO(fpga, 0, 4, data, 0, 0, false).GetCode());
     const DDrLogicDevId first(DDrLogicDevId::PROTOCOL_TOR, 0, 0, 0);
