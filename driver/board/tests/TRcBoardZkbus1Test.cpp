@@ -30,17 +30,23 @@ class Zkbus1Board : private TestRcModule, public TestRcBoardSlots<TRcBoardZkbus1
 {
 public:
     explicit Zkbus1Board(const std::string& iniLines = {})
-        : TestRcModule("KX996", &TestRcBoard::DefaultBuild, iniLines),
-          TestRcBoardSlots<TRcBoardZkbus1>(*m_simBoard, m_ini, m_geoMap)
+        : TestRcModule("KX996", &TestRcBoard::DefaultBuild, iniLines), TestRcBoardSlots<TRcBoardZkbus1>(
+                                                                           *m_simBoard, m_ini, m_geoMap)
     {
         Create(m_list, m_log, m_calProgress, RoleSingleMaster, 0, {}, 0, 0);
     }
-    ~Zkbus1Board() override { Clean(); }
+    ~Zkbus1Board() override
+    {
+        if (m_cleanAtEnd) {
+            Clean();
+        }
+    }
 
     DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
                            const Visibility& visibility, int32_t value1, int32_t value2) override
     {
-        const DDrStatus status = TRcBoardZkbus1::Create_Child(logFile, progress, role, visibility, value1, value2);
+        const DDrStatus status =
+            TRcBoardZkbus1::Create_Child(logFile, progress, role, visibility, value1, value2);
         m_chanDesc = std::make_unique<TRcChanDesc>(GetTRcDesc(), GetTRcDesc(), this, 0, 1, -1);
         m_cntrl = std::make_unique<RefusingCntrl>(GetTRcDesc(), *m_chanDesc, 0, GetHW_Control());
         return status;
@@ -56,14 +62,21 @@ public:
     TRcTimebaseCntrlA* GetTimebaseCntrl() const override { return nullptr; }
     TRcChannelCntrlA* GetChannelCntrl(int32_t) const override { return nullptr; }
     TRcLUVCntrl* GetLUVCntrl() const override { return nullptr; }
-    TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override { return index == 0 ? m_cntrl.get() : nullptr; }
+    TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override
+    {
+        return index == 0 ? m_cntrl.get() : nullptr;
+    }
 
     TestSimBoard& Sim() { return *m_simBoard; }
-    UTlAttrList& List() { return m_list; }
+    UTlLogFile& Log() { return m_log; }
+    DDrCalProgress& Progress() { return m_calProgress; }
+    // The board is then destroyed as it stands.
+    void LeaveUncleaned() { m_cleanAtEnd = false; }
 
 private:
     std::unique_ptr<TRcChanDesc> m_chanDesc;
     std::unique_ptr<RefusingCntrl> m_cntrl;
+    bool m_cleanAtEnd = true;
 };
 
 TEST(TRcBoardZkbus1, TheModuleLimitOfTheIniFile)
@@ -121,7 +134,8 @@ TEST(TRcBoardZkbus1, ServiceAccessByDevice)
     Zkbus1Board board;
     int32_t data[4] = {};
     const DDrLogicDevId tor(DDrLogicDevId::PROTOCOL_TOR, 9, 0, 0);
-    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, board.LogicDeviceIO(tor, 0, 4, data, 0, 0, false).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              board.LogicDeviceIO(tor, 0, 4, data, 0, 0, false).GetCode());
     const DDrLogicDevId fpga(DDrLogicDevId::PROTOCOL_FPGA, 0, 0, 0);
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, board.LogicDeviceIO(fpga, 0, 4, data, 0, 0, false).GetCode());
     const DDrLogicDevId first(DDrLogicDevId::PROTOCOL_TOR, 0, 0, 0);
@@ -130,6 +144,25 @@ TEST(TRcBoardZkbus1, ServiceAccessByDevice)
     int32_t result = 0;
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, board.TestDDrMemory("TOR0", 0, 0, 0, &result, &result).GetCode())
         << "no external memory";
+}
+
+TEST(TRcBoardZkbus1, ABoardDestroyedUncleanedWithdrawsItsAttributes)
+{
+    UTlAttrList list(1);
+    {
+        Zkbus1Board board;
+        board.Clean();
+        ASSERT_LE(board.Create(list, board.Log(), board.Progress(), DDrBoard::RoleSingleMaster, 0, {}, 0, 0)
+                      .GetSeverity(),
+                  1);
+        int32_t bits = 0;
+        ASSERT_EQ(0, list.GetAttrLong(0, "NBRADCBITS", &bits).GetCode());
+        board.LeaveUncleaned();
+    }
+    int32_t bits = 0;
+    EXPECT_GT(list.GetAttrLong(0, "NBRADCBITS", &bits).GetSeverity(), 1) << "no freed attribute left listed";
+    int32_t modes = 0;
+    EXPECT_GT(list.GetAttrLong(0, "calExtCkModes", &modes).GetSeverity(), 1);
 }
 
 } // namespace zkbus1_test
