@@ -1,0 +1,200 @@
+#include "TRcCalibratorMeasuresA.h"
+
+#include "TRcDescBoardA.h"
+#include "UTlCrt.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double measuresAverageVarianceFloor = 1e-15;
+constexpr double measuresSigmaVarianceFloor = 1e-12;
+constexpr unsigned measuresLabelSize = 64;
+
+// The samples of each stream that a read keeps: the trace less its last 32
+// samples, divided among the streams. 0 when nothing is usable.
+int32_t MeasuresPerStream(int32_t nominal, int32_t streams)
+{
+    if (streams <= 0 || nominal <= TRcCalibratorMeasuresA::SkippedSamples)
+        return 0;
+    return (nominal - TRcCalibratorMeasuresA::SkippedSamples) / streams;
+}
+
+template <typename Sample> int64_t MeasuresCode(const Sample* samples, int64_t k, int32_t shift)
+{
+    return static_cast<int64_t>(samples[k]) >> shift;
+}
+
+struct MeasuresSums
+{
+    int64_t sum = 0;
+    int64_t squares = 0;
+    int64_t count = 0;
+
+    double Mean() const { return static_cast<double>(sum) / static_cast<double>(count); }
+    double Variance() const
+    {
+        const double mean = Mean();
+        return static_cast<double>(squares) / static_cast<double>(count) - mean * mean;
+    }
+};
+
+template <typename Sample>
+MeasuresSums MeasuresSumStream(const Sample* samples, int64_t first, int64_t stride, int64_t count, int32_t shift)
+{
+    MeasuresSums sums;
+    for (int64_t k = 0; k < count; ++k) {
+        const int64_t code = MeasuresCode(samples, first + k * stride, shift);
+        sums.sum += code;
+        sums.squares += code * code;
+    }
+    sums.count = count;
+    return sums;
+}
+
+double MeasuresDeviation(double variance, double floor)
+{
+    return variance > floor ? std::sqrt(variance) : 0.0;
+}
+
+} // namespace
+
+TRcCalibratorMeasuresA::TRcCalibratorMeasuresA(TRcBoard* measuredBoard, MvCalStyle style,
+                                               const TRcDescBoardA& boardDesc)
+    : dataBits(static_cast<uint8_t>(boardDesc.GetNbrOfDataBits())),
+      nbrDigChannels(static_cast<uint8_t>(boardDesc.GetNbrOfDigChannels())),
+      defaultNbrSamples(boardDesc.GetDefaultNbrSamplesForCal()), board(measuredBoard), calStyle(style)
+{}
+
+TRcCalibratorMeasuresA::~TRcCalibratorMeasuresA() = default;
+
+int32_t TRcCalibratorMeasuresA::GetDefaultNbrSamples() const
+{
+    return defaultNbrSamples;
+}
+
+int32_t TRcCalibratorMeasuresA::GetChannelOfIndex(int32_t usedMask, int32_t nbrChannels, int32_t i)
+{
+    int32_t found = 0;
+    for (int32_t channel = 0; channel < nbrChannels; ++channel) {
+        if ((usedMask >> (nbrChannels - 1 - channel)) & 1) {
+            if (found == i)
+                return channel;
+            ++found;
+        }
+    }
+    return -1;
+}
+
+template <typename Sample>
+TRcCalibratorMeasuresA::TraceAverage TRcCalibratorMeasuresA::AverageOfTrace(const Sample* samples, int32_t nominal,
+                                                                            int32_t streams,
+                                                                            ADCAverageTraceType position,
+                                                                            int32_t shift)
+{
+    TraceAverage result;
+    const int32_t perStream = MeasuresPerStream(nominal, streams);
+    const bool allPositions = streams < 2 || position == AllPositions;
+    if (perStream == 0 || (!allPositions && (position < 0 || position >= streams))) {
+        result.empty = true;
+        return result;
+    }
+    const MeasuresSums sums = allPositions
+                                  ? MeasuresSumStream(samples, 0, 1, static_cast<int64_t>(perStream) * streams, shift)
+                                  : MeasuresSumStream(samples, position, streams, perStream, shift);
+    result.mean = sums.Mean();
+    result.sdev = MeasuresDeviation(sums.Variance(), measuresAverageVarianceFloor);
+    return result;
+}
+
+template <typename Sample>
+bool TRcCalibratorMeasuresA::MultiAverageOfTrace(const Sample* samples, int32_t nominal, int32_t streams,
+                                                 int32_t shift, double* means)
+{
+    const int32_t perStream = MeasuresPerStream(nominal, streams);
+    for (int32_t stream = 0; stream < streams; ++stream)
+        means[stream] = perStream == 0 ? 0.0 : MeasuresSumStream(samples, stream, streams, perStream, shift).Mean();
+    return perStream != 0;
+}
+
+template <typename Sample>
+bool TRcCalibratorMeasuresA::MultiSigmaOfTrace(const Sample* samples, int32_t nominal, int32_t streams,
+                                               int32_t shift, double* means, double* sdevs)
+{
+    const int32_t perStream = MeasuresPerStream(nominal, streams);
+    for (int32_t stream = 0; stream < streams; ++stream) {
+        means[stream] = 0.0;
+        sdevs[stream] = 0.0;
+        if (perStream == 0)
+            continue;
+        const MeasuresSums sums = MeasuresSumStream(samples, stream, streams, perStream, shift);
+        means[stream] = sums.Mean();
+        sdevs[stream] = MeasuresDeviation(sums.Variance(), measuresSigmaVarianceFloor);
+    }
+    return perStream != 0;
+}
+
+template <typename Sample>
+bool TRcCalibratorMeasuresA::PhaseDelayOfTrace(const Sample* samples, int32_t nominal, int32_t streams,
+                                               int32_t firstStream, int32_t shift, double* out)
+{
+    const int64_t perStream = MeasuresPerStream(nominal, streams);
+    for (int32_t stream = firstStream; stream < streams; ++stream) {
+        int64_t products = 0;
+        int64_t squares = 0;
+        for (int64_t k = 0; k + 1 < perStream; ++k) {
+            const int64_t next = MeasuresCode(samples, stream + (k + 1) * streams, shift);
+            const int64_t step = next - MeasuresCode(samples, stream + k * streams, shift);
+            const int64_t behind = MeasuresCode(samples, (k + 1) * streams, shift) - next;
+            products += behind * step;
+            squares += step * step;
+        }
+        out[stream] = squares == 0 ? 0.0 : -static_cast<double>(products) / static_cast<double>(squares);
+    }
+    return perStream != 0;
+}
+
+#define MEASURES_STATISTICS_FOR(Sample)                                                                          \
+    template TRcCalibratorMeasuresA::TraceAverage TRcCalibratorMeasuresA::AverageOfTrace<Sample>(                 \
+        const Sample*, int32_t, int32_t, ADCAverageTraceType, int32_t);                                          \
+    template bool TRcCalibratorMeasuresA::MultiAverageOfTrace<Sample>(const Sample*, int32_t, int32_t, int32_t,   \
+                                                                      double*);                                  \
+    template bool TRcCalibratorMeasuresA::MultiSigmaOfTrace<Sample>(const Sample*, int32_t, int32_t, int32_t,     \
+                                                                    double*, double*);                           \
+    template bool TRcCalibratorMeasuresA::PhaseDelayOfTrace<Sample>(const Sample*, int32_t, int32_t, int32_t,     \
+                                                                    int32_t, double*);
+
+MEASURES_STATISTICS_FOR(signed char)
+MEASURES_STATISTICS_FOR(short)
+
+std::string TRcCalibratorMeasuresA::GetAcquisitionLabel(int32_t acqNbr)
+{
+    char label[measuresLabelSize] = "";
+    if (acqNbr > 7999999)
+        UTlCrt::snprintf(label, sizeof label, "AcqNbr%d", acqNbr);
+    else if (acqNbr > 3999999)
+        UTlCrt::snprintf(label, sizeof label, "RangeMeasureHigh_IterNbr%02d", (acqNbr - 4000000) / 100);
+    else if (acqNbr > 1999999)
+        UTlCrt::snprintf(label, sizeof label, "RangeMeasureLow_IterNbr%02d", (acqNbr - 2000000) / 100);
+    else if (acqNbr > 9999)
+        UTlCrt::snprintf(label, sizeof label, "LoopNbr2_IterNbr%02d", (acqNbr - 10000) / 100);
+    else if (acqNbr == 0 || (acqNbr >= 100 && acqNbr <= 1000))
+        UTlCrt::snprintf(label, sizeof label, "LoopNbr1_IterNbr%02d", acqNbr / 100);
+    else if (acqNbr == -1)
+        UTlCrt::snprintf(label, sizeof label, "LoopNbr1_Reference");
+    else
+        UTlCrt::snprintf(label, sizeof label, "AcqNbr%d", acqNbr);
+    return label;
+}
+
+std::string TRcCalibratorMeasuresA::GetPathComponent(const std::string& text)
+{
+    if (text == "." || text == "..")
+        return std::string();
+    std::string component = text;
+    for (char& c : component) {
+        if (c == '/' || c == '\\')
+            c = '_';
+    }
+    return component;
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "MvCalImpIndex.h"
+#include "MvCalStyle.h"
+#include "MvChannelCodes.h"
+#include "MvPath.h"
+#include "TRcCalStatus.h"
+
+#include <cstdint>
+#include <string>
+
+class TRcBoard;
+class TRcCalFlags;
+class TRcChanDesc;
+class TRcDescBoardA;
+class TRcInstr;
+class TRcLUVSetup;
+class TRcTbSetup;
+class TRcTriggerSetup;
+class UTlLogFile;
+struct TRcChanConf;
+
+// The one object through which the calibrations of a board change the
+// instrument's calibration setup, acquire, and reduce what was acquired to
+// means, deviations and delays. One service per sample width derives from
+// it.
+class TRcCalibratorMeasuresA
+{
+public:
+    // The sampling frequency used on the external clock.
+    enum ExtCkFreqType : int32_t
+    {
+        ExtCkUser = 0,
+        ExtCkInput = 1,
+        ExtCkInputHalf = 2,
+        ExtCkInputIfFast = 3,
+    };
+
+    enum FreqFilter : int32_t
+    {
+        FreqFilterNone = 0,
+        FreqFilterDelayCase = 1,
+    };
+
+    // An ADC position in the interleaving; AllPositions takes every one.
+    using ADCAverageTraceType = int32_t;
+    static constexpr ADCAverageTraceType AllPositions = 4;
+
+    // A read-back buffer holds this many elements before the samples.
+    static constexpr int32_t SkippedSamples = 32;
+
+    // The trace statistics of one read, over the samples it keeps.
+    struct TraceAverage
+    {
+        double mean = 0.0;
+        double sdev = 0.0;
+        // No usable sample: the outputs are 0.
+        bool empty = false;
+    };
+
+    TRcCalibratorMeasuresA(TRcBoard* board, MvCalStyle style, const TRcDescBoardA& boardDesc);
+    TRcCalibratorMeasuresA(const TRcCalibratorMeasuresA&) = delete;
+    TRcCalibratorMeasuresA& operator=(const TRcCalibratorMeasuresA&) = delete;
+    virtual ~TRcCalibratorMeasuresA();
+
+    virtual TRcCalStatus ReadTraceAverage(const TRcChanConf& conf, double* mean, double* sdev,
+                                          ADCAverageTraceType position, const char* name, const TRcCalFlags& flags,
+                                          int32_t acqNbr, UTlLogFile* log) = 0;
+    virtual TRcCalStatus ReadTraceMultiAverage(const TRcChanConf& conf, double* means, const char* name,
+                                               int32_t acqNbr, const TRcCalFlags& flags, UTlLogFile* log) = 0;
+    virtual TRcCalStatus ReadTraceMultiDelay(const TRcChanConf& conf, double* delays, int32_t shifts,
+                                             const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log) = 0;
+    virtual TRcCalStatus ReadTraceMultiDelaySineFit(const TRcChanConf& conf, double* delays,
+                                                    const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log) = 0;
+    virtual TRcCalStatus ReadTraceMultiSigma(const TRcChanConf& conf, double* means, double* sdevs,
+                                             const char* name, int32_t acqNbr, const TRcCalFlags& flags,
+                                             UTlLogFile* log) = 0;
+    virtual int32_t GetMaxNominalSamples() const = 0;
+    virtual int32_t GetDefaultNbrSamples() const;
+    virtual int32_t GetArraySize() const = 0;
+
+    // The settings a calibration step applies (see TRcCalSeqSetup). Each
+    // reports a clock the time base cannot run at, or a channel setting it
+    // refused, by returning false.
+    virtual bool SetPath(MvPath path) = 0;
+    virtual bool SetTimeBaseConfigIntCk(double frequency) = 0;
+    virtual bool SetTimeBaseConfigExtCk(const ExtCkFreqType& type) = 0;
+    // Null for a channel the board does not have.
+    virtual const TRcChanDesc* GetDigChanDesc(int32_t channel) const = 0;
+    virtual bool SetChannelFullScaleAndImp(const TRcChanDesc& chanDesc, const int32_t& input,
+                                           const MvFixedFS& fullScale, const MvCalImpIndex& impIndex) = 0;
+    virtual bool SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit) = 0;
+    // The instrument's calibration folder ("CALPATH"); empty when the
+    // service is bound to no instrument.
+    virtual std::string GetCalibrationPath() const = 0;
+
+    TRcInstr* GetInstrP() const { return instr; }
+    TRcBoard* GetBoardP() const { return board; }
+    TRcTbSetup* GetTimeBaseSetup() const { return tbSetup; }
+    TRcLUVSetup* GetLUVSetup() const { return luvSetup; }
+    TRcTriggerSetup* GetTriggerSetup() const { return triggerSetup; }
+    MvCalStyle GetCalibrationStyle() const { return calStyle; }
+    int32_t GetDataBits() const { return dataBits; }
+
+    // The channel that entry i of the used-channel mask stands for: the
+    // highest of the low nbrChannels bits is channel 0. -1 when fewer
+    // channels are used.
+    static int32_t GetChannelOfIndex(int32_t usedMask, int32_t nbrChannels, int32_t i);
+
+    // The statistics of the reads over a trace of `nominal` samples; the
+    // last 32 of them are never used. Sums are 64-bit and divided as reals.
+    // A read with no usable sample answers 0 and reports it.
+    template <typename Sample>
+    static TraceAverage AverageOfTrace(const Sample* samples, int32_t nominal, int32_t streams,
+                                       ADCAverageTraceType position, int32_t shift);
+    // Per stream of `streams` interleaved ones; false with zeros when no
+    // sample is usable.
+    template <typename Sample>
+    static bool MultiAverageOfTrace(const Sample* samples, int32_t nominal, int32_t streams, int32_t shift,
+                                    double* means);
+    template <typename Sample>
+    static bool MultiSigmaOfTrace(const Sample* samples, int32_t nominal, int32_t streams, int32_t shift,
+                                  double* means, double* sdevs);
+    // The least-squares delay of each stream from `firstStream` on behind
+    // stream 0, in stream periods, for a locally linear signal.
+    template <typename Sample>
+    static bool PhaseDelayOfTrace(const Sample* samples, int32_t nominal, int32_t streams, int32_t firstStream,
+                                  int32_t shift, double* out);
+
+    // The label that names an acquisition in its dump file.
+    static std::string GetAcquisitionLabel(int32_t acqNbr);
+    // A text made fit to be one component of a path: separators replaced,
+    // "." and ".." refused (empty).
+    static std::string GetPathComponent(const std::string& text);
+
+protected:
+    uint8_t dataBits;
+    uint8_t nbrDigChannels;
+    int32_t defaultNbrSamples;
+    TRcTbSetup* tbSetup = nullptr;
+    TRcInstr* instr = nullptr;
+    TRcBoard* board;
+    TRcLUVSetup* luvSetup = nullptr;
+    TRcTriggerSetup* triggerSetup = nullptr;
+    double settlingTime = -1.0;
+    MvCalStyle calStyle;
+};

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "TRcCalibratorMeasuresA.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cal_measures_test {
+
+using Measures = TRcCalibratorMeasuresA;
+
+TEST(TRcCalibratorMeasuresA, StreamStatisticsOfLeftAlignedCodesAgainstTheirClosedForms)
+{
+    // 12-bit codes left-aligned in 16 bits; 1000 usable samples in 2 streams
+    // and 32 trailing ones the reads never use.
+    std::vector<short> trace(1032, static_cast<short>(0x7FF0));
+    for (int32_t k = 0; k < 500; ++k) {
+        trace[2 * k] = static_cast<short>((k % 4) << 4);
+        trace[2 * k + 1] = static_cast<short>(-5 << 4);
+    }
+    double means[2] = {};
+    double sdevs[2] = {};
+    EXPECT_TRUE(Measures::MultiSigmaOfTrace(trace.data(), 1032, 2, 4, means, sdevs));
+    EXPECT_DOUBLE_EQ(means[0], 1.5);
+    EXPECT_DOUBLE_EQ(sdevs[0], std::sqrt(1.25));
+    EXPECT_DOUBLE_EQ(means[1], -5.0);
+    EXPECT_EQ(sdevs[1], 0.0);
+
+    double averages[2] = {};
+    EXPECT_TRUE(Measures::MultiAverageOfTrace(trace.data(), 1032, 2, 4, averages));
+    EXPECT_DOUBLE_EQ(averages[0], 1.5);
+    EXPECT_DOUBLE_EQ(averages[1], -5.0);
+
+    const struct
+    {
+        int32_t position;
+        double mean;
+        double sdev;
+    } cases[] = {
+        {0, 1.5, std::sqrt(1.25)},
+        {1, -5.0, 0.0},
+        // Both streams together: half of them at -5, half at 0..3.
+        {Measures::AllPositions, -1.75, std::sqrt((14.0 / 4.0 + 25.0) / 2.0 - 1.75 * 1.75)},
+    };
+    for (const auto& c : cases) {
+        const Measures::TraceAverage average = Measures::AverageOfTrace(trace.data(), 1032, 2, c.position, 4);
+        EXPECT_FALSE(average.empty);
+        EXPECT_DOUBLE_EQ(average.mean, c.mean) << c.position;
+        EXPECT_NEAR(average.sdev, c.sdev, 1e-12) << c.position;
+    }
+}
+
+TEST(TRcCalibratorMeasuresA, EightBitAveragesKeepTheirSubCodeMeans)
+{
+    std::vector<signed char> trace(132, 0);
+    for (int32_t k = 0; k < 100; ++k)
+        trace[k] = static_cast<signed char>(k % 2 == 0 ? -128 : 127);
+    const Measures::TraceAverage average = Measures::AverageOfTrace(trace.data(), 132, 1, 2, 0);
+    EXPECT_DOUBLE_EQ(average.mean, -0.5);
+    EXPECT_DOUBLE_EQ(average.sdev, 127.5);
+}
+
+TEST(TRcCalibratorMeasuresA, FullBuffersSumPastThirtyTwoBits)
+{
+    const int32_t nominal = 1048576;
+    std::vector<short> trace(nominal, 32767);
+    const Measures::TraceAverage flat = Measures::AverageOfTrace(trace.data(), nominal, 1, 0, 0);
+    EXPECT_EQ(flat.mean, 32767.0);
+    EXPECT_EQ(flat.sdev, 0.0);
+
+    for (size_t k = 1; k < trace.size(); k += 2)
+        trace[k] = -32767;
+    double means[4] = {};
+    double sdevs[4] = {};
+    ASSERT_TRUE(Measures::MultiSigmaOfTrace(trace.data(), nominal, 4, 0, means, sdevs));
+    EXPECT_EQ(means[0], 32767.0);
+    EXPECT_EQ(means[1], -32767.0);
+    const Measures::TraceAverage both = Measures::AverageOfTrace(trace.data(), nominal, 1, 0, 0);
+    EXPECT_EQ(both.mean, 0.0);
+    EXPECT_DOUBLE_EQ(both.sdev, 32767.0);
+}
+
+TEST(TRcCalibratorMeasuresA, AReadWithNoUsableSampleAnswersZero)
+{
+    std::vector<short> trace(64, 100);
+    double means[2] = {9.0, 9.0};
+    double sdevs[2] = {9.0, 9.0};
+    const struct
+    {
+        int32_t nominal;
+        int32_t streams;
+        int32_t position;
+    } cases[] = {{32, 1, 0}, {33, 2, 0}, {0, 1, 0}, {64, 0, 0}, {64, -1, 0}, {64, 2, 2}, {64, 2, -1}};
+    for (const auto& c : cases) {
+        const Measures::TraceAverage average = Measures::AverageOfTrace(trace.data(), c.nominal, c.streams,
+                                                                        c.position, 0);
+        EXPECT_TRUE(average.empty) << c.nominal << " " << c.streams << " " << c.position;
+        EXPECT_EQ(average.mean, 0.0);
+        EXPECT_EQ(average.sdev, 0.0);
+    }
+    EXPECT_FALSE(Measures::MultiSigmaOfTrace(trace.data(), 33, 2, 0, means, sdevs));
+    EXPECT_EQ(means[1], 0.0);
+    EXPECT_EQ(sdevs[1], 0.0);
+    EXPECT_FALSE(Measures::MultiAverageOfTrace(trace.data(), 64, 0, 0, means));
+    EXPECT_FALSE(Measures::PhaseDelayOfTrace(trace.data(), 64, 0, 0, 0, means));
+}
+
+TEST(TRcCalibratorMeasuresA, PhaseDelaysOfRampsAreTheStreamsOffsetInStreamPeriods)
+{
+    // An ideal interleave of one ramp: stream i lags stream 0 by i samples.
+    std::vector<short> ramp(4 * 100 + 32);
+    for (size_t j = 0; j < ramp.size(); ++j)
+        ramp[j] = static_cast<short>(10 * static_cast<int32_t>(j) - 2000);
+    double delays[4] = {-7.0, -7.0, -7.0, -7.0};
+    EXPECT_TRUE(Measures::PhaseDelayOfTrace(ramp.data(), static_cast<int32_t>(ramp.size()), 4, 0, 0, delays));
+    EXPECT_DOUBLE_EQ(delays[0], 0.0);
+    EXPECT_DOUBLE_EQ(delays[1], 0.25);
+    EXPECT_DOUBLE_EQ(delays[2], 0.5);
+    EXPECT_DOUBLE_EQ(delays[3], 0.75);
+
+    // Stream 1 sampling one sample late sits on stream 0's next instant; the
+    // 8-bit reading leaves stream 0 to its caller.
+    std::vector<signed char> late(2 * 50 + 32);
+    for (size_t j = 0; j < late.size(); ++j)
+        late[j] = static_cast<signed char>(j % 2 == 0 ? j - 60 : j - 61);
+    double pair[2] = {-7.0, -7.0};
+    EXPECT_TRUE(Measures::PhaseDelayOfTrace(late.data(), static_cast<int32_t>(late.size()), 2, 1, 0, pair));
+    EXPECT_EQ(pair[0], -7.0);
+    EXPECT_DOUBLE_EQ(pair[1], 0.0);
+
+    // A flat stream has no slope to fit; a single sample per stream no pair.
+    std::vector<short> flat(2 * 10 + 32, 5);
+    EXPECT_TRUE(Measures::PhaseDelayOfTrace(flat.data(), static_cast<int32_t>(flat.size()), 2, 0, 0, pair));
+    EXPECT_EQ(pair[1], 0.0);
+    pair[1] = -7.0;
+    EXPECT_TRUE(Measures::PhaseDelayOfTrace(ramp.data(), 34, 2, 1, 0, pair));
+    EXPECT_EQ(pair[1], 0.0);
+}
+
+TEST(TRcCalibratorMeasuresA, AcquisitionNumbersNameTheirDumps)
+{
+    const struct
+    {
+        int32_t acqNbr;
+        const char* label;
+    } cases[] = {
+        {0, "LoopNbr1_IterNbr00"},           {300, "LoopNbr1_IterNbr03"},       {150, "LoopNbr1_IterNbr01"},
+        {1000, "LoopNbr1_IterNbr10"},        {1001, "AcqNbr1001"},              {50, "AcqNbr50"},
+        {10250, "LoopNbr2_IterNbr02"},       {2000300, "RangeMeasureLow_IterNbr03"},
+        {4000500, "RangeMeasureHigh_IterNbr05"}, {-1, "LoopNbr1_Reference"},   {-2, "AcqNbr-2"},
+        {8000000, "AcqNbr8000000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Measures::GetAcquisitionLabel(c.acqNbr), c.label) << c.acqNbr;
+}
+
+TEST(TRcCalibratorMeasuresA, UsedChannelsCountFromTheHighestMaskBit)
+{
+    EXPECT_EQ(Measures::GetChannelOfIndex(0b0101, 4, 0), 1);
+    EXPECT_EQ(Measures::GetChannelOfIndex(0b0101, 4, 1), 3);
+    EXPECT_EQ(Measures::GetChannelOfIndex(0b0101, 4, 2), -1);
+    EXPECT_EQ(Measures::GetChannelOfIndex(0b1000, 4, 0), 0);
+    EXPECT_EQ(Measures::GetChannelOfIndex(0b110000, 4, 0), -1);
+}
+
+TEST(TRcCalibratorMeasuresA, PathComponentsLoseTheirSeparatorsAndRefuseDotNames)
+{
+    EXPECT_EQ(Measures::GetPathComponent("SN/12\\34"), "SN_12_34");
+    EXPECT_EQ(Measures::GetPathComponent("."), "");
+    EXPECT_EQ(Measures::GetPathComponent(".."), "");
+    EXPECT_EQ(Measures::GetPathComponent("..."), "...");
+    EXPECT_EQ(Measures::GetPathComponent("Offset 1.5V"), "Offset 1.5V");
+}
+
+} // namespace cal_measures_test
