@@ -27,7 +27,8 @@ TRcCalSeq::TRcCalSeq(const TRcCalPartList& parts, const char* boardSerial)
 
 TRcCalSeq::~TRcCalSeq() = default;
 
-void TRcCalSeq::CalClear(const TRcCalFlags& flags, TRcCalibratorMeasuresA& measures, const TRcCalDescA& calDesc)
+void TRcCalSeq::CalClear(const TRcCalFlags& flags, TRcCalibratorMeasuresA& measures,
+                         const TRcCalDescA& calDesc)
 {
     for (const Step& step : steps) {
         TRcCal* part = partList.Get(step.first);

@@ -26,8 +26,9 @@ class TRcCalSeq
 public:
     using Step = std::pair<TRcCal::Id, TRcCalSeqSetup>;
 
-    static constexpr const char* CsvHeader = "Input,Imp,Path,BwLimit,Coupling,FScale,DelIndx,IntChan,Nbr,CalCategory,"
-                                             "CalName,BoardTemp,Time,IterNb,Status,ADC Freq,Value\n";
+    static constexpr const char* CsvHeader =
+        "Input,Imp,Path,BwLimit,Coupling,FScale,DelIndx,IntChan,Nbr,CalCategory,"
+        "CalName,BoardTemp,Time,IterNb,Status,ADC Freq,Value\n";
 
     // Both must outlive the sequence.
     TRcCalSeq(const TRcCalPartList& parts, const char* boardSerial);

@@ -2,7 +2,6 @@
 
 #include "TRcCalibratorMeasuresA.h"
 
-
 namespace {
 
 constexpr int32_t seqSetupDefaultInput = 2;
@@ -107,7 +106,8 @@ DDrStatus TRcCalSeqSetup::Execute(TRcCalibratorMeasuresA& measures, const TRcCal
                 measures.SetChannelBwLimit(*chanDesc, item.valueS32);
             break;
         case TRcCalSeqSetupItem::AttrExtClockFreq:
-            measures.SetTimeBaseConfigExtCk(static_cast<TRcCalibratorMeasuresA::ExtCkFreqType>(item.valueS32));
+            measures.SetTimeBaseConfigExtCk(
+                static_cast<TRcCalibratorMeasuresA::ExtCkFreqType>(item.valueS32));
             break;
         default:
             break;

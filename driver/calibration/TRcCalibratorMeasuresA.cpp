@@ -1,8 +1,17 @@
 #include "TRcCalibratorMeasuresA.h"
 
+#include "MvStatusCodes.h"
+#include "TRcBoard.h"
+#include "TRcChanConf.h"
+#include "TRcChannelSetup.h"
 #include "TRcDescBoardA.h"
+#include "TRcInstrSetup.h"
+#include "TRcTbSetup.h"
 #include "UTlCrt.h"
+#include "UTlFile.h"
+#include "UTlLogFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -10,6 +19,63 @@ namespace {
 constexpr double measuresAverageVarianceFloor = 1e-15;
 constexpr double measuresSigmaVarianceFloor = 1e-12;
 constexpr unsigned measuresLabelSize = 64;
+constexpr double measuresMegaHertz = 1e6;
+constexpr unsigned measuresNameSize = 1024;
+
+std::string MeasuresDumpName(const char* format, const std::string& folder, const std::string& serial,
+                             const std::string& name, const std::string& settings, double megaSamples,
+                             const std::string& label)
+{
+    char text[measuresNameSize] = "";
+    UTlCrt::snprintf(text, sizeof text, format, serial.c_str(), name.c_str(), settings.c_str(), megaSamples,
+                     label.c_str());
+    return folder + "/" + TRcCalibratorMeasuresA::GetPathComponent(text);
+}
+
+template <typename Sample>
+void MeasuresAppendSamples(std::string& text, const void* samples, int32_t first, int32_t count,
+                           int32_t shift)
+{
+    const Sample* const values = static_cast<const Sample*>(samples);
+    char line[16];
+    for (int32_t j = 0; j < count; ++j) {
+        UTlCrt::snprintf(line, sizeof line, "%d\n", static_cast<int32_t>(values[first + j]) >> shift);
+        text += line;
+    }
+}
+
+// The header lines of a dump, then the samples, one per line.
+std::string MeasuresTraceText(const TRcBoard& board, const TRcInstrSetup& setup, const TRcChanConf& conf,
+                              const void* samples, int32_t available, int32_t skip, int32_t bits,
+                              int32_t shift)
+{
+    const int32_t adcs = conf.nbrAdc < TRcChanConf::MaxAdcs ? conf.nbrAdc : TRcChanConf::MaxAdcs;
+    std::string order;
+    for (int32_t position = 0; position < adcs; ++position) {
+        if (position > 0)
+            order += ',';
+        order += std::to_string(conf.adcPosInTrace[position]);
+    }
+    const TRcTbSetup* const tb = setup.GetTbSetup();
+    const double interval = tb != nullptr ? tb->GetSampInterval(UTlVar::Status::Saved) : 0.0;
+    const int32_t memSamples = tb != nullptr ? tb->GetMemSamples(UTlVar::Status::Saved) : 0;
+    char header[512];
+    UTlCrt::snprintf(header, sizeof header,
+                     "$#ADCS %d\n$ADCORDER %s\n$SINEFREQ 0\n$SIGNED 1\n$FORMATTING DECIMAL\n$FULLSCALE %d\n"
+                     "$MODEL -1\n$SERIALNO %d\n$SAMPIVAL %g\n$CHANNELFSR -1\n$HORPOS 0\n",
+                     conf.nbrAdc, order.c_str(), bits >= 0 && bits < 31 ? 1 << bits : 0, board.GetSerialNbr(),
+                     interval);
+    std::string text = header;
+    int64_t count = static_cast<int64_t>(memSamples) - 2 * static_cast<int64_t>(skip);
+    count = std::min<int64_t>(count, static_cast<int64_t>(available) - skip);
+    if (count <= 0 || skip < 0)
+        return text;
+    if (bits <= 8)
+        MeasuresAppendSamples<signed char>(text, samples, skip, static_cast<int32_t>(count), shift);
+    else
+        MeasuresAppendSamples<short>(text, samples, skip, static_cast<int32_t>(count), shift);
+    return text;
+}
 
 // The samples of each stream that a read keeps: the trace less its last 32
 // samples, divided among the streams. 0 when nothing is usable.
@@ -40,7 +106,8 @@ struct MeasuresSums
 };
 
 template <typename Sample>
-MeasuresSums MeasuresSumStream(const Sample* samples, int64_t first, int64_t stride, int64_t count, int32_t shift)
+MeasuresSums MeasuresSumStream(const Sample* samples, int64_t first, int64_t stride, int64_t count,
+                               int32_t shift)
 {
     MeasuresSums sums;
     for (int64_t k = 0; k < count; ++k) {
@@ -87,10 +154,9 @@ int32_t TRcCalibratorMeasuresA::GetChannelOfIndex(int32_t usedMask, int32_t nbrC
 }
 
 template <typename Sample>
-TRcCalibratorMeasuresA::TraceAverage TRcCalibratorMeasuresA::AverageOfTrace(const Sample* samples, int32_t nominal,
-                                                                            int32_t streams,
-                                                                            ADCAverageTraceType position,
-                                                                            int32_t shift)
+TRcCalibratorMeasuresA::TraceAverage
+TRcCalibratorMeasuresA::AverageOfTrace(const Sample* samples, int32_t nominal, int32_t streams,
+                                       ADCAverageTraceType position, int32_t shift)
 {
     TraceAverage result;
     const int32_t perStream = MeasuresPerStream(nominal, streams);
@@ -99,9 +165,9 @@ TRcCalibratorMeasuresA::TraceAverage TRcCalibratorMeasuresA::AverageOfTrace(cons
         result.empty = true;
         return result;
     }
-    const MeasuresSums sums = allPositions
-                                  ? MeasuresSumStream(samples, 0, 1, static_cast<int64_t>(perStream) * streams, shift)
-                                  : MeasuresSumStream(samples, position, streams, perStream, shift);
+    const MeasuresSums sums =
+        allPositions ? MeasuresSumStream(samples, 0, 1, static_cast<int64_t>(perStream) * streams, shift)
+                     : MeasuresSumStream(samples, position, streams, perStream, shift);
     result.mean = sums.Mean();
     result.sdev = MeasuresDeviation(sums.Variance(), measuresAverageVarianceFloor);
     return result;
@@ -113,7 +179,8 @@ bool TRcCalibratorMeasuresA::MultiAverageOfTrace(const Sample* samples, int32_t 
 {
     const int32_t perStream = MeasuresPerStream(nominal, streams);
     for (int32_t stream = 0; stream < streams; ++stream)
-        means[stream] = perStream == 0 ? 0.0 : MeasuresSumStream(samples, stream, streams, perStream, shift).Mean();
+        means[stream] =
+            perStream == 0 ? 0.0 : MeasuresSumStream(samples, stream, streams, perStream, shift).Mean();
     return perStream != 0;
 }
 
@@ -154,15 +221,15 @@ bool TRcCalibratorMeasuresA::PhaseDelayOfTrace(const Sample* samples, int32_t no
     return perStream != 0;
 }
 
-#define MEASURES_STATISTICS_FOR(Sample)                                                                          \
-    template TRcCalibratorMeasuresA::TraceAverage TRcCalibratorMeasuresA::AverageOfTrace<Sample>(                 \
-        const Sample*, int32_t, int32_t, ADCAverageTraceType, int32_t);                                          \
-    template bool TRcCalibratorMeasuresA::MultiAverageOfTrace<Sample>(const Sample*, int32_t, int32_t, int32_t,   \
-                                                                      double*);                                  \
-    template bool TRcCalibratorMeasuresA::MultiSigmaOfTrace<Sample>(const Sample*, int32_t, int32_t, int32_t,     \
-                                                                    double*, double*);                           \
-    template bool TRcCalibratorMeasuresA::PhaseDelayOfTrace<Sample>(const Sample*, int32_t, int32_t, int32_t,     \
-                                                                    int32_t, double*);
+#define MEASURES_STATISTICS_FOR(Sample)                                                                      \
+    template TRcCalibratorMeasuresA::TraceAverage TRcCalibratorMeasuresA::AverageOfTrace<Sample>(            \
+        const Sample*, int32_t, int32_t, ADCAverageTraceType, int32_t);                                      \
+    template bool TRcCalibratorMeasuresA::MultiAverageOfTrace<Sample>(const Sample*, int32_t, int32_t,       \
+                                                                      int32_t, double*);                     \
+    template bool TRcCalibratorMeasuresA::MultiSigmaOfTrace<Sample>(const Sample*, int32_t, int32_t,         \
+                                                                    int32_t, double*, double*);              \
+    template bool TRcCalibratorMeasuresA::PhaseDelayOfTrace<Sample>(const Sample*, int32_t, int32_t,         \
+                                                                    int32_t, int32_t, double*);
 
 MEASURES_STATISTICS_FOR(signed char)
 MEASURES_STATISTICS_FOR(short)
@@ -197,4 +264,54 @@ std::string TRcCalibratorMeasuresA::GetPathComponent(const std::string& text)
             c = '_';
     }
     return component;
+}
+
+DDrStatus TRcCalibratorMeasuresA::OutputAcquisition(const TRcBoard& board, const TRcInstrSetup& setup,
+                                                    const TRcChanConf& conf, const void* samples,
+                                                    int32_t available, int32_t skip, int32_t bits,
+                                                    int32_t shift, const std::string& directory,
+                                                    const char* name, int32_t acqNbr, const UTlLogFile* log)
+{
+    const std::string folderName = GetPathComponent(name != nullptr ? name : "");
+    if (folderName.empty())
+        return MORVANE_ERROR_INVALID_CHARS_IN_PATH;
+    const std::string dumps = directory + "/CalAcquistions";
+    UTlFile::mkdir(dumps.c_str());
+    const std::string folder = dumps + "/" + folderName;
+    UTlFile::rmdir(folder.c_str());
+    UTlFile::mkdir(folder.c_str());
+
+    const TRcChannelSetup* channel = setup.GetSetupOfChannel_IntNb(board.GetBoardId(), conf.intChan);
+    const std::string settings = channel != nullptr ? channel->GetSettingsInfo() : std::string();
+    const std::string label = GetAcquisitionLabel(acqNbr);
+    const double megaSamples = conf.sampleRate / measuresMegaHertz;
+    DDrStatus result;
+    std::string traceName;
+    if (log != nullptr) {
+        result.KeepWorse(
+            log->Save(MeasuresDumpName("sn%s %s %s @%.0fMSs %s FailedCal.log", folder, board.GetSerial(),
+                                       folderName, settings, megaSamples, label)
+                          .c_str(),
+                      false));
+        traceName = MeasuresDumpName("sn%s %s %s @%.0fMSs %s FailedCalLastAcq.trc", folder, board.GetSerial(),
+                                     folderName, settings, megaSamples, label);
+    } else {
+        traceName = MeasuresDumpName("sn%s %s %s @%.0fMSs_%s.trc", folder, board.GetSerial(), folderName,
+                                     settings, megaSamples, label);
+    }
+    const std::string text = MeasuresTraceText(board, setup, conf, samples, available, skip, bits, shift);
+    UTlFile file(true);
+    if (!file.fopen(traceName, "w") || !file.WriteAll(text.data(), text.size()) || file.fclose() != 0)
+        result.KeepWorse(DDrStatus(file.GetFailureAsMorvaneError()));
+    return result;
+}
+
+DDrStatus TRcCalibratorMeasuresA::OutputAcquisition(const TRcChanConf& conf, const void* samples,
+                                                    int32_t bits, int32_t shift, const char* name,
+                                                    int32_t acqNbr, const UTlLogFile* log) const
+{
+    if (board == nullptr || calSetup == nullptr)
+        return MVG4_ERROR_NOT_INITIALIZED;
+    return OutputAcquisition(*board, *calSetup, conf, samples, GetMaxNominalSamples(), SkippedSamples, bits,
+                             shift, GetCalibrationPath(), name, acqNbr, log);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DDrStatus.h"
 #include "MvCalImpIndex.h"
 #include "MvCalStyle.h"
 #include "MvChannelCodes.h"
@@ -14,6 +15,7 @@ class TRcCalFlags;
 class TRcChanDesc;
 class TRcDescBoardA;
 class TRcInstr;
+class TRcInstrSetup;
 class TRcLUVSetup;
 class TRcTbSetup;
 class TRcTriggerSetup;
@@ -64,14 +66,15 @@ public:
     virtual ~TRcCalibratorMeasuresA();
 
     virtual TRcCalStatus ReadTraceAverage(const TRcChanConf& conf, double* mean, double* sdev,
-                                          ADCAverageTraceType position, const char* name, const TRcCalFlags& flags,
-                                          int32_t acqNbr, UTlLogFile* log) = 0;
+                                          ADCAverageTraceType position, const char* name,
+                                          const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log) = 0;
     virtual TRcCalStatus ReadTraceMultiAverage(const TRcChanConf& conf, double* means, const char* name,
                                                int32_t acqNbr, const TRcCalFlags& flags, UTlLogFile* log) = 0;
     virtual TRcCalStatus ReadTraceMultiDelay(const TRcChanConf& conf, double* delays, int32_t shifts,
                                              const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log) = 0;
     virtual TRcCalStatus ReadTraceMultiDelaySineFit(const TRcChanConf& conf, double* delays,
-                                                    const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log) = 0;
+                                                    const TRcCalFlags& flags, int32_t acqNbr,
+                                                    UTlLogFile* log) = 0;
     virtual TRcCalStatus ReadTraceMultiSigma(const TRcChanConf& conf, double* means, double* sdevs,
                                              const char* name, int32_t acqNbr, const TRcCalFlags& flags,
                                              UTlLogFile* log) = 0;
@@ -124,8 +127,23 @@ public:
     // The least-squares delay of each stream from `firstStream` on behind
     // stream 0, in stream periods, for a locally linear signal.
     template <typename Sample>
-    static bool PhaseDelayOfTrace(const Sample* samples, int32_t nominal, int32_t streams, int32_t firstStream,
-                                  int32_t shift, double* out);
+    static bool PhaseDelayOfTrace(const Sample* samples, int32_t nominal, int32_t streams,
+                                  int32_t firstStream, int32_t shift, double* out);
+
+    // Dumps an acquisition as a text trace into
+    // "<directory>/CalAcquistions/<name>/", with the failing value's log
+    // beside it when one is given; the working directory stays where it is.
+    // At most `available` samples are read; the serial, name and settings
+    // texts cannot lead out of the folder.
+    static DDrStatus OutputAcquisition(const TRcBoard& board, const TRcInstrSetup& setup,
+                                       const TRcChanConf& conf, const void* samples, int32_t available,
+                                       int32_t skip, int32_t bits, int32_t shift,
+                                       const std::string& directory, const char* name, int32_t acqNbr,
+                                       const UTlLogFile* log);
+    // The same for this service's board and calibration setup into the
+    // calibration folder; nothing is written while the service is unbound.
+    DDrStatus OutputAcquisition(const TRcChanConf& conf, const void* samples, int32_t bits, int32_t shift,
+                                const char* name, int32_t acqNbr, const UTlLogFile* log) const;
 
     // The label that names an acquisition in its dump file.
     static std::string GetAcquisitionLabel(int32_t acqNbr);
@@ -140,6 +158,7 @@ protected:
     TRcTbSetup* tbSetup = nullptr;
     TRcInstr* instr = nullptr;
     TRcBoard* board;
+    TRcInstrSetup* calSetup = nullptr;
     TRcLUVSetup* luvSetup = nullptr;
     TRcTriggerSetup* triggerSetup = nullptr;
     double settlingTime = -1.0;

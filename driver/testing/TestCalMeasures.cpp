@@ -20,16 +20,17 @@ double TestCalMeasures::NextMean()
     return mean;
 }
 
-TRcCalStatus TestCalMeasures::ReadTraceAverage(const TRcChanConf&, double* mean, double* sdev, ADCAverageTraceType,
-                                               const char*, const TRcCalFlags&, int32_t, UTlLogFile*)
+TRcCalStatus TestCalMeasures::ReadTraceAverage(const TRcChanConf&, double* mean, double* sdev,
+                                               ADCAverageTraceType, const char*, const TRcCalFlags&, int32_t,
+                                               UTlLogFile*)
 {
     *mean = NextMean();
     *sdev = 0.0;
     return readVerdict;
 }
 
-TRcCalStatus TestCalMeasures::ReadTraceMultiAverage(const TRcChanConf& conf, double* values, const char*, int32_t,
-                                                    const TRcCalFlags&, UTlLogFile*)
+TRcCalStatus TestCalMeasures::ReadTraceMultiAverage(const TRcChanConf& conf, double* values, const char*,
+                                                    int32_t, const TRcCalFlags&, UTlLogFile*)
 {
     for (int32_t stream = 0; stream < conf.nbrTor; ++stream)
         values[stream] = NextMean();
@@ -91,14 +92,16 @@ const TRcChanDesc* TestCalMeasures::GetDigChanDesc(int32_t channel) const
 bool TestCalMeasures::SetChannelFullScaleAndImp(const TRcChanDesc& chanDesc, const int32_t& input,
                                                 const MvFixedFS& fullScale, const MvCalImpIndex& impIndex)
 {
-    m_journal.push_back("channel " + std::to_string(chanDesc.GetIntChanNbr()) + " input " + std::to_string(input) +
-                        " fs " + std::to_string(fullScale) + " imp " + std::to_string(impIndex));
+    m_journal.push_back("channel " + std::to_string(chanDesc.GetIntChanNbr()) + " input " +
+                        std::to_string(input) + " fs " + std::to_string(fullScale) + " imp " +
+                        std::to_string(impIndex));
     return true;
 }
 
 bool TestCalMeasures::SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit)
 {
-    m_journal.push_back("bwlimit " + std::to_string(chanDesc.GetIntChanNbr()) + " " + std::to_string(bwLimit));
+    m_journal.push_back("bwlimit " + std::to_string(chanDesc.GetIntChanNbr()) + " " +
+                        std::to_string(bwLimit));
     return true;
 }
 

@@ -23,11 +23,11 @@ public:
 
     // Each read takes the next scripted mean (0 once they are used up) and
     // answers readVerdict.
-    TRcCalStatus ReadTraceAverage(const TRcChanConf& conf, double* mean, double* sdev, ADCAverageTraceType position,
-                                  const char* name, const TRcCalFlags& flags, int32_t acqNbr,
-                                  UTlLogFile* log) override;
-    TRcCalStatus ReadTraceMultiAverage(const TRcChanConf& conf, double* means, const char* name, int32_t acqNbr,
-                                       const TRcCalFlags& flags, UTlLogFile* log) override;
+    TRcCalStatus ReadTraceAverage(const TRcChanConf& conf, double* mean, double* sdev,
+                                  ADCAverageTraceType position, const char* name, const TRcCalFlags& flags,
+                                  int32_t acqNbr, UTlLogFile* log) override;
+    TRcCalStatus ReadTraceMultiAverage(const TRcChanConf& conf, double* means, const char* name,
+                                       int32_t acqNbr, const TRcCalFlags& flags, UTlLogFile* log) override;
     TRcCalStatus ReadTraceMultiDelay(const TRcChanConf& conf, double* delays, int32_t shifts,
                                      const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log) override;
     TRcCalStatus ReadTraceMultiDelaySineFit(const TRcChanConf& conf, double* delays, const TRcCalFlags& flags,
@@ -41,8 +41,8 @@ public:
     bool SetTimeBaseConfigIntCk(double frequency) override;
     bool SetTimeBaseConfigExtCk(const ExtCkFreqType& type) override;
     const TRcChanDesc* GetDigChanDesc(int32_t channel) const override;
-    bool SetChannelFullScaleAndImp(const TRcChanDesc& chanDesc, const int32_t& input, const MvFixedFS& fullScale,
-                                   const MvCalImpIndex& impIndex) override;
+    bool SetChannelFullScaleAndImp(const TRcChanDesc& chanDesc, const int32_t& input,
+                                   const MvFixedFS& fullScale, const MvCalImpIndex& impIndex) override;
     bool SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit) override;
     std::string GetCalibrationPath() const override { return calibrationPath; }
 

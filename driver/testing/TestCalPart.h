@@ -16,10 +16,11 @@ class TestCalPart : public TRcCal
 public:
     TestCalPart(Id calId, std::vector<std::string>& journal);
 
-    TRcCalStatus Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup& setup, TRcCalibratorMeasuresA& measures,
-                           UTlLogFile& logFile, int32_t stepIndex, double temperature,
-                           DDrCalProgress& progress) override;
-    void CalClear(TRcCalibratorMeasuresA& measures, const TRcCalFlags& flags, const TRcCalSeqSetup& setup) override;
+    TRcCalStatus Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup& setup,
+                           TRcCalibratorMeasuresA& measures, UTlLogFile& logFile, int32_t stepIndex,
+                           double temperature, DDrCalProgress& progress) override;
+    void CalClear(TRcCalibratorMeasuresA& measures, const TRcCalFlags& flags,
+                  const TRcCalSeqSetup& setup) override;
     void CalCsvOutput(const TRcLUVSetup& setup, UTlLogFile& logFile) override;
     DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const override;
     // Reads as many bytes as the block holds into loaded.

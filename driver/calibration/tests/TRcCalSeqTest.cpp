@@ -53,7 +53,8 @@ TEST(TRcCalSeqSetup, TheFirstValueOfASettingStaysAndAReplacedOneMovesLast)
     std::vector<Item::Attribute> order;
     for (const Item& item : setup.GetItems())
         order.push_back(item.attribute);
-    EXPECT_EQ(order, (std::vector<Item::Attribute>{Item::AttrIntClockFreq, Item::AttrPath, Item::AttrChannel}));
+    EXPECT_EQ(order,
+              (std::vector<Item::Attribute>{Item::AttrIntClockFreq, Item::AttrPath, Item::AttrChannel}));
 
     // Equality looks at the values, order at the setting alone.
     EXPECT_EQ(Item(Item::AttrPath, 3), Item(Item::AttrPath, 3));
@@ -126,17 +127,21 @@ TEST_F(SeqRig, PartsAreClearedFirstThenEachStepAppliesItsSettingsAndCalibrates)
     TRcCalSeqSetup first;
     first.Add_s32(Item::AttrPath, 2);
     first.Add_f64(Item::AttrIntClockFreq, 5e8);
-    const TRcCalSeqSetup second =
-        SetupOf({{Item::AttrChannel, 1}, {Item::AttrInput, 0}, {Item::AttrFullScale, 12}, {Item::AttrImpIndex, 1},
-                 {Item::AttrApplyChannel, 0}, {Item::AttrBwLimit, 3}, {Item::AttrExtClockFreq, 2}});
+    const TRcCalSeqSetup second = SetupOf({{Item::AttrChannel, 1},
+                                           {Item::AttrInput, 0},
+                                           {Item::AttrFullScale, 12},
+                                           {Item::AttrImpIndex, 1},
+                                           {Item::AttrApplyChannel, 0},
+                                           {Item::AttrBwLimit, 3},
+                                           {Item::AttrExtClockFreq, 2}});
     sequence.AddStep(TRcCal::IdBoard_CalDelay, first);
     sequence.AddStep(TRcCal::IdBoard_CalAdcGainOffset, second);
 
     EXPECT_EQ(Run(0, 0).Get(), TRcCalStatus::CalSucceed);
-    EXPECT_EQ(journal, (Journal{"path 2", "intclock 5e+08", "clear 5", "channel 1 input 0 fs 12 imp 1",
-                                "bwlimit 1 3", "extclock 2", "clear 3", "path 2", "intclock 5e+08",
-                                "calibrate 5 step 0", "channel 1 input 0 fs 12 imp 1", "bwlimit 1 3", "extclock 2",
-                                "calibrate 3 step 1"}));
+    EXPECT_EQ(journal,
+              (Journal{"path 2", "intclock 5e+08", "clear 5", "channel 1 input 0 fs 12 imp 1", "bwlimit 1 3",
+                       "extclock 2", "clear 3", "path 2", "intclock 5e+08", "calibrate 5 step 0",
+                       "channel 1 input 0 fs 12 imp 1", "bwlimit 1 3", "extclock 2", "calibrate 3 step 1"}));
     EXPECT_EQ(parts[0]->setups.at(0).Get_s32(Item::AttrFullScale), 12);
     EXPECT_STREQ(log.Get(), "Found 2 steps to calibrate.\n");
 }
@@ -161,7 +166,8 @@ TEST_F(SeqRig, AnInterruptedStepEndsTheRunWithTheWorstVerdict)
     Part(TRcCal::IdBoard_CalAdcGainOffset).verdict = TRcCalStatus(TRcCalStatus::CalWarningDacLimits);
     Part(TRcCal::IdBoard_CalIbias).verdict = TRcCalStatus(TRcCalStatus::CalCancelled);
     Part(TRcCal::IdBoard_CalDelay);
-    for (const TRcCal::Id id : {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay})
+    for (const TRcCal::Id id :
+         {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay})
         sequence.AddStep(id, TRcCalSeqSetup());
     EXPECT_EQ(Run(0, DDrCalFlags::KeepPreviousValues).Get(), TRcCalStatus::CalCancelled);
     EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "calibrate 4 step 1"}));
@@ -189,7 +195,8 @@ TEST_F(SeqRig, StepsOfUnlistedPartsAndChannelSettingsWithoutAChannelAreSkipped)
     sequence.AddStep(TRcCal::IdBoard_CalDelay, missingChannel);
 
     EXPECT_EQ(Run(0, 0).Get(), TRcCalStatus::CalSucceed);
-    EXPECT_EQ(journal, (Journal{"clear 5", "path 1", "clear 5", "calibrate 5 step 1", "path 1", "calibrate 5 step 2"}));
+    EXPECT_EQ(journal, (Journal{"clear 5", "path 1", "clear 5", "calibrate 5 step 1", "path 1",
+                                "calibrate 5 step 2"}));
 }
 
 std::vector<std::string> CsvLines(const std::string& path)
@@ -213,11 +220,13 @@ TEST_F(SeqRig, TheCorrectionTableListsEveryPartAlsoAfterAnInterruption)
     EXPECT_EQ(Run(0, DDrCalFlags::CorrLogFileEnabled | DDrCalFlags::KeepPreviousValues).Get(),
               TRcCalStatus::CalCancelled);
     EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "csv 3", "csv 5", "csv 31"}));
-    EXPECT_EQ(CsvLines(folder.PathOf("sn123_calCorrections.csv")),
-              (std::vector<std::string>{
-                  "Input,Imp,Path,BwLimit,Coupling,FScale,DelIndx,IntChan,Nbr,CalCategory,CalName,BoardTemp,Time,"
-                  "IterNb,Status,ADC Freq,Value",
-                  "A,50,,,,1.00,0,0,0,Delay,Delay,35.0,,1,Succeed,1000,5", "B,1M,,,,0.50,0,1,0,DDr,DDr,,,2,FAILED,500,-1"}));
+    EXPECT_EQ(
+        CsvLines(folder.PathOf("sn123_calCorrections.csv")),
+        (std::vector<std::string>{
+            "Input,Imp,Path,BwLimit,Coupling,FScale,DelIndx,IntChan,Nbr,CalCategory,CalName,BoardTemp,Time,"
+            "IterNb,Status,ADC Freq,Value",
+            "A,50,,,,1.00,0,0,0,Delay,Delay,35.0,,1,Succeed,1000,5",
+            "B,1M,,,,0.50,0,1,0,DDr,DDr,,,2,FAILED,500,-1"}));
 }
 
 TEST_F(SeqRig, AFolderThatCannotTakeTheTableFailsTheRunsDriverStatus)
@@ -230,7 +239,8 @@ TEST_F(SeqRig, AFolderThatCannotTakeTheTableFailsTheRunsDriverStatus)
     // Without a bound channel combination nothing is written.
     measures.SetLUVSetup(nullptr);
     measures.calibrationPath = folder.Path();
-    EXPECT_EQ(Run(0, DDrCalFlags::CorrLogFileEnabled).GetDriverStatus().GetCode(), MVG4_ERROR_NOT_INITIALIZED);
+    EXPECT_EQ(Run(0, DDrCalFlags::CorrLogFileEnabled).GetDriverStatus().GetCode(),
+              MVG4_ERROR_NOT_INITIALIZED);
     EXPECT_TRUE(CsvLines(folder.PathOf("sn123_calCorrections.csv")).empty());
 }
 

@@ -1,8 +1,21 @@
 #include <gtest/gtest.h>
 
+#include "MvStatusCodes.h"
 #include "TRcCalibratorMeasuresA.h"
+#include "TRcChanConf.h"
+#include "TRcDesc.h"
+#include "TestPartsDesc.h"
+#include "TestRcBoard.h"
+#include "TestRcSetups.h"
+#include "TestTempFolder.h"
+#include "UTlLogFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,8 +107,8 @@ TEST(TRcCalibratorMeasuresA, AReadWithNoUsableSampleAnswersZero)
         int32_t position;
     } cases[] = {{32, 1, 0}, {33, 2, 0}, {0, 1, 0}, {64, 0, 0}, {64, -1, 0}, {64, 2, 2}, {64, 2, -1}};
     for (const auto& c : cases) {
-        const Measures::TraceAverage average = Measures::AverageOfTrace(trace.data(), c.nominal, c.streams,
-                                                                        c.position, 0);
+        const Measures::TraceAverage average =
+            Measures::AverageOfTrace(trace.data(), c.nominal, c.streams, c.position, 0);
         EXPECT_TRUE(average.empty) << c.nominal << " " << c.streams << " " << c.position;
         EXPECT_EQ(average.mean, 0.0);
         EXPECT_EQ(average.sdev, 0.0);
@@ -146,10 +159,17 @@ TEST(TRcCalibratorMeasuresA, AcquisitionNumbersNameTheirDumps)
         int32_t acqNbr;
         const char* label;
     } cases[] = {
-        {0, "LoopNbr1_IterNbr00"},           {300, "LoopNbr1_IterNbr03"},       {150, "LoopNbr1_IterNbr01"},
-        {1000, "LoopNbr1_IterNbr10"},        {1001, "AcqNbr1001"},              {50, "AcqNbr50"},
-        {10250, "LoopNbr2_IterNbr02"},       {2000300, "RangeMeasureLow_IterNbr03"},
-        {4000500, "RangeMeasureHigh_IterNbr05"}, {-1, "LoopNbr1_Reference"},   {-2, "AcqNbr-2"},
+        {0, "LoopNbr1_IterNbr00"},
+        {300, "LoopNbr1_IterNbr03"},
+        {150, "LoopNbr1_IterNbr01"},
+        {1000, "LoopNbr1_IterNbr10"},
+        {1001, "AcqNbr1001"},
+        {50, "AcqNbr50"},
+        {10250, "LoopNbr2_IterNbr02"},
+        {2000300, "RangeMeasureLow_IterNbr03"},
+        {4000500, "RangeMeasureHigh_IterNbr05"},
+        {-1, "LoopNbr1_Reference"},
+        {-2, "AcqNbr-2"},
         {8000000, "AcqNbr8000000"},
     };
     for (const auto& c : cases)
@@ -172,6 +192,121 @@ TEST(TRcCalibratorMeasuresA, PathComponentsLoseTheirSeparatorsAndRefuseDotNames)
     EXPECT_EQ(Measures::GetPathComponent(".."), "");
     EXPECT_EQ(Measures::GetPathComponent("..."), "...");
     EXPECT_EQ(Measures::GetPathComponent("Offset 1.5V"), "Offset 1.5V");
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string WorkingDirectory()
+{
+    return std::filesystem::current_path().string();
+}
+
+// A board on a simulated module with the setups of a one-module instrument,
+// its time base holding a few samples.
+class DumpRig : public testing::Test
+{
+protected:
+    DumpRig()
+    {
+        // Records take whole groups of the acquisition memory, with no
+        // overhead.
+        setup.conf.realNbrSamplesRule = [](const TestRcBoardConf::RealNbrSamplesCall& call) {
+            const uint64_t group = static_cast<uint64_t>(std::max(call.acqGroup, 1));
+            const uint64_t real = (call.nominalSamples + group - 1) / group * group;
+            return std::array<uint64_t, 5>{real / group, real, 0, 0, real};
+        };
+        list.SetAttrLong(0, "samples", 100, false);
+        setup.Update();
+        setup.tb->SaveSetup();
+        conf.nbrAdc = 2;
+        conf.adcPosInTrace[0] = 1;
+        conf.adcPosInTrace[1] = 0;
+        conf.sampleRate = 2e9;
+        for (size_t k = 0; k < trace.size(); ++k)
+            trace[k] = static_cast<short>((static_cast<int32_t>(k) - 50) * 16);
+    }
+
+    // The lines a dump of the rig's trace holds after its header.
+    std::string SampleLines(int32_t skip, int32_t shift) const
+    {
+        std::string lines;
+        const int32_t samples = setup.tb->GetMemSamples(UTlVar::Status::Saved);
+        for (int32_t j = 0; j < samples - 2 * skip; ++j)
+            lines += std::to_string(trace[static_cast<size_t>(skip + j)] >> shift) + "\n";
+        return lines;
+    }
+
+    std::string Header(int32_t bits) const
+    {
+        std::ostringstream header;
+        header << "$#ADCS 2\n$ADCORDER 1,0\n$SINEFREQ 0\n$SIGNED 1\n$FORMATTING DECIMAL\n$FULLSCALE "
+               << (1 << bits) << "\n$MODEL -1\n$SERIALNO " << board.GetSerialNbr() << "\n$SAMPIVAL "
+               << setup.tb->GetSampInterval(UTlVar::Status::Saved) << "\n$CHANNELFSR -1\n$HORPOS 0\n";
+        return header.str();
+    }
+
+    TestRcBoard board{0};
+    UTlAttrList list{1};
+    TestPartsDesc desc;
+    TestRcInstrSetup setup{list, desc};
+    TRcChanConf conf;
+    std::vector<short> trace = std::vector<short>(200);
+    TestTempFolder folder;
+};
+
+TEST_F(DumpRig, ADumpIsATextTraceInItsOwnFolderAndTheWorkingDirectoryStays)
+{
+    const std::string before = WorkingDirectory();
+    ASSERT_GT(setup.tb->GetMemSamples(UTlVar::Status::Saved), 64);
+    const std::string serial = Measures::GetPathComponent(board.GetSerial());
+    EXPECT_EQ(Measures::OutputAcquisition(board, setup, conf, trace.data(), 200, 32, 12, 4, folder.Path(),
+                                          "Offset/A", 300, nullptr)
+                  .GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(WorkingDirectory(), before);
+    const std::string dumps = folder.PathOf("CalAcquistions/Offset_A");
+    EXPECT_EQ(FileText(dumps + "/sn" + serial + " Offset_A  @2000MSs_LoopNbr1_IterNbr03.trc"),
+              Header(12) + SampleLines(32, 4));
+
+    // With the value's log, both land beside each other under the failure
+    // names; a trace shorter than the time base says is read no further.
+    UTlLogFile log("m_failLog", "failLog", 0, 0);
+    log.Append("failed\n");
+    std::vector<signed char> bytes(50, -3);
+    EXPECT_EQ(Measures::OutputAcquisition(board, setup, conf, bytes.data(), 50, 32, 8, 0, folder.Path(),
+                                          "Gain", -1, &log)
+                  .GetCode(),
+              VI_SUCCESS);
+    const std::string stem =
+        folder.PathOf("CalAcquistions/Gain/sn" + serial + " Gain  @2000MSs LoopNbr1_Reference");
+    EXPECT_EQ(FileText(stem + " FailedCal.log"), "failed\n");
+    std::string expected = Header(8);
+    for (int32_t j = 32; j < 50; ++j)
+        expected += "-3\n";
+    EXPECT_EQ(FileText(stem + " FailedCalLastAcq.trc"), expected);
+    EXPECT_EQ(WorkingDirectory(), before);
+}
+
+TEST_F(DumpRig, DotNamesAreRefusedAndAnUnwritableFolderReportsTheFilesError)
+{
+    for (const char* name : {".", "..", ""}) {
+        EXPECT_EQ(Measures::OutputAcquisition(board, setup, conf, trace.data(), 200, 32, 12, 4, folder.Path(),
+                                              name, 0, nullptr)
+                      .GetCode(),
+                  MORVANE_ERROR_INVALID_CHARS_IN_PATH)
+            << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.PathOf("CalAcquistions")));
+    EXPECT_GE(Measures::OutputAcquisition(board, setup, conf, trace.data(), 200, 32, 12, 4,
+                                          folder.PathOf("missing/deeper"), "Offset", 0, nullptr)
+                  .GetSeverity(),
+              2);
 }
 
 } // namespace cal_measures_test

@@ -153,7 +153,9 @@ TEST(TRcCalibratorValueA, ProgressLinesLetterForLetter)
     value.SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), 3);
     std::string out = "> ";
     value.GetProgressInfo(out, "Offset", 3, 0x7F, 1.5, "mV", 0.25, 0.0);
-    EXPECT_EQ(out, "> \t\tit\xE9ration 3 Offset, InProgress: DAC value 0x7F measure 1.500000 [mV]stdev 0.250 [-]\r\n");
+    EXPECT_EQ(
+        out,
+        "> \t\tit\xE9ration 3 Offset, InProgress: DAC value 0x7F measure 1.500000 [mV]stdev 0.250 [-]\r\n");
 
     out.clear();
     value.GetProgressInfo(out, "Gain", 11, -1, -0.125, "%", 0.5, 1.25);
@@ -182,7 +184,8 @@ TEST(TRcCalibratorValueA, FailureLinesReportTheWholeDacRangeAndTheWidenedToleran
          "FAILED Channel 2, Offset, 0.50 [V], 1000 [MS/s]: DAC 2047 (min -2048 max 2047), measure 3.25 [mV] "
          "(must be inside +/-2.00)\n"},
         {2, 1,
-         "FAILED Channel 2, ADC 1, Offset, 0.50 [V], 1000 [MS/s]: DAC 2047 (min -2048 max 2047), measure 3.25 [mV] "
+         "FAILED Channel 2, ADC 1, Offset, 0.50 [V], 1000 [MS/s]: DAC 2047 (min -2048 max 2047), measure "
+         "3.25 [mV] "
          "(must be inside +/-2.00)\n"},
     };
     for (const auto& c : cases) {
@@ -208,8 +211,9 @@ TEST(TRcCalibratorValueA, MultiAdcLinesIndexByTheAdcsPositionOnTheBoard)
 
     std::string out;
     TRcCalibratorValueA::GetProgressMultiInfo(out, "Gain", 4, conf, dacs, measures, values, "%", false);
-    EXPECT_EQ(out, "\t\tit\xE9ration 4 Gain, ADC 2 InProgress: DAC 0x05 measure -1.000000 [%], ADC 0 Succeed: DAC "
-                   "0x10 measure 0.500000 [%]\n");
+    EXPECT_EQ(out,
+              "\t\tit\xE9ration 4 Gain, ADC 2 InProgress: DAC 0x05 measure -1.000000 [%], ADC 0 Succeed: DAC "
+              "0x10 measure 0.500000 [%]\n");
     out.clear();
     TRcCalibratorValueA::GetProgressMultiInfo(out, "Gain", 4, conf, dacs, measures, values, "%", true);
     EXPECT_EQ(out, "\t\tit\xE9ration 4 Gain, ADC 0 Succeed: DAC 0x10 measure 0.500000 [%]\n");
