@@ -6,6 +6,7 @@
 #include "TRcChannelSetup.h"
 #include "TRcDescBoardA.h"
 #include "TRcInstrSetup.h"
+#include "TRcLUVSetup.h"
 #include "TRcTbSetup.h"
 #include "UTlCrt.h"
 #include "UTlFile.h"
@@ -138,6 +139,32 @@ TRcCalibratorMeasuresA::~TRcCalibratorMeasuresA() = default;
 int32_t TRcCalibratorMeasuresA::GetDefaultNbrSamples() const
 {
     return defaultNbrSamples;
+}
+
+void TRcCalibratorMeasuresA::BindCalibrationSetup(TRcInstrSetup& setup)
+{
+    calSetup = &setup;
+    luvSetup = &setup.GetLUVSetup();
+    tbSetup = setup.GetTbSetup();
+    triggerSetup = &setup.GetTrigSetup();
+}
+
+std::string TRcCalibratorMeasuresA::GetPathString() const
+{
+    return luvSetup != nullptr ? luvSetup->GetString() : std::string();
+}
+
+std::string TRcCalibratorMeasuresA::GetChannelSettingsInfo(const TRcChanConf& conf) const
+{
+    if (board == nullptr || calSetup == nullptr)
+        return std::string();
+    const TRcChannelSetup* channel = calSetup->GetSetupOfChannel_IntNb(board->GetBoardId(), conf.intChan);
+    return channel != nullptr ? channel->GetSettingsInfo() : std::string();
+}
+
+double TRcCalibratorMeasuresA::GetSampInterval() const
+{
+    return tbSetup != nullptr ? tbSetup->GetSampInterval(UTlVar::Status::Coherent) : 0.0;
 }
 
 int32_t TRcCalibratorMeasuresA::GetChannelOfIndex(int32_t usedMask, int32_t nbrChannels, int32_t i)

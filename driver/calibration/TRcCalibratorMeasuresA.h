@@ -97,6 +97,15 @@ public:
     // service is bound to no instrument.
     virtual std::string GetCalibrationPath() const = 0;
 
+    // The text of the calibration setup's channel combination; empty while
+    // unbound.
+    std::string GetPathString() const;
+    // The settings of the configuration's channel in the calibration setup,
+    // in one line; empty while unbound.
+    std::string GetChannelSettingsInfo(const TRcChanConf& conf) const;
+    // The calibration time base's sampling interval in force; 0 without one.
+    double GetSampInterval() const;
+
     TRcInstr* GetInstrP() const { return instr; }
     TRcBoard* GetBoardP() const { return board; }
     TRcTbSetup* GetTimeBaseSetup() const { return tbSetup; }
@@ -152,6 +161,10 @@ public:
     static std::string GetPathComponent(const std::string& text);
 
 protected:
+    // Takes the calibration setup's channel-combination, time-base and
+    // trigger setups as the ones the service changes.
+    void BindCalibrationSetup(TRcInstrSetup& setup);
+
     uint8_t dataBits;
     uint8_t nbrDigChannels;
     int32_t defaultNbrSamples;

@@ -3,6 +3,7 @@
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
+#include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
 #include "UTlCrt.h"
 #include "UTlFunc.h"
@@ -18,6 +19,8 @@ constexpr unsigned calibratorValueTimeTextSize = 256;
 constexpr unsigned calibratorValueLineSize = 256;
 constexpr double calibratorValueMarginShare = 0.025;
 constexpr double calibratorValueMegaHertz = 1e6;
+constexpr double calibratorValueGigaHertz = 1e9;
+constexpr unsigned calibratorValueNumberSize = 10;
 // "itération" with its é as the single Latin-1 byte the logs have always had.
 #define CAL_VALUE_ITERATION "\t\tit\xE9ration %ld %s"
 
@@ -31,6 +34,13 @@ std::string CalValueLine(const char* format, ...)
     UTlCrt::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
     return line;
+}
+
+std::string CalValueNumber(const char* format, double value)
+{
+    char number[calibratorValueNumberSize] = "";
+    UTlCrt::snprintf(number, sizeof number, format, value);
+    return number;
 }
 
 } // namespace
@@ -212,6 +222,54 @@ std::string& TRcCalibratorValueA::GetFailedCalInfo(std::string& out, const char*
             megaSamples, static_cast<long>(dac), static_cast<long>(lowest), static_cast<long>(highest),
             measure, unit, widened);
     }
+    return out;
+}
+
+std::string& TRcCalibratorValueA::GetProgressInfoTitle(std::string& out, const char* label,
+                                                       const TRcChanConf& conf, int32_t adc,
+                                                       const TRcCalibratorMeasuresA* measures,
+                                                       double adcRate) const
+{
+    const std::string path = measures != nullptr ? measures->GetPathString() : std::string();
+    const std::string settings = measures != nullptr ? measures->GetChannelSettingsInfo(conf) : std::string();
+    const double interval = measures != nullptr ? measures->GetSampInterval() : 0.0;
+    const double gigaSamples = interval > 0.0 ? 1.0 / (interval * calibratorValueGigaHertz) : 0.0;
+    const double adcMegaSamples = adcRate / calibratorValueMegaHertz;
+    if (adc < 0) {
+        out += CalValueLine("Channel %ld, %s, %s, @%.2f [GS/s], %s, ADC rate %2.f [MS/s]\r\n",
+                            static_cast<long>(conf.userChan), path.c_str(), settings.c_str(), gigaSamples,
+                            label, adcMegaSamples);
+    } else {
+        out += CalValueLine("Channel %ld, %s, %s, @%.2f [GS/s], ADC %ld, %s, ADC rate %2.f [MS/s]\r\n",
+                            static_cast<long>(conf.userChan), path.c_str(), settings.c_str(), gigaSamples,
+                            static_cast<long>(adc), label, adcMegaSamples);
+    }
+    return out;
+}
+
+std::string& TRcCalibratorValueA::GetFailedCalInfoExt(std::string& out, const char* label,
+                                                      const TRcChanConf& conf, int32_t adc,
+                                                      const TRcCalibratorMeasuresA* measures, int32_t dac,
+                                                      int32_t dacCodes, double measure, double tolerance,
+                                                      const char* numberFormat, const char* unit,
+                                                      double failFactor) const
+{
+    int32_t lowest = 0;
+    int32_t highest = 0;
+    GetDacWindow(m_type, dacCodes, false, &lowest, &highest);
+    const std::string path = measures != nullptr ? measures->GetPathString() : std::string();
+    const std::string settings = measures != nullptr ? measures->GetChannelSettingsInfo(conf) : std::string();
+    std::string line = CalValueLine("%s, %s, %s, Channel %ld, %s, ", GetStatusString().c_str(), label,
+                                    path.c_str(), static_cast<long>(conf.userChan), settings.c_str());
+    if (adc >= 0)
+        line += CalValueLine("ADC %ld at %2.f [MS/s], ", static_cast<long>(adc),
+                             conf.adcSampleRate / calibratorValueMegaHertz);
+    line += CalValueLine(
+        "SRate %2.f [MS/s]: DAC %ld (min %ld max %ld), measure %s [%s] (must be inside +/-%s)\n",
+        conf.sampleRate / calibratorValueMegaHertz, static_cast<long>(dac), static_cast<long>(lowest),
+        static_cast<long>(highest), CalValueNumber(numberFormat, measure).c_str(), unit,
+        CalValueNumber(numberFormat, tolerance * failFactor).c_str());
+    out += line;
     return out;
 }
 

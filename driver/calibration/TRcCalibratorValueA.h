@@ -9,6 +9,7 @@
 
 class TRcCalBinFileBufferIn;
 class TRcCalBinFileBufferOut;
+class TRcCalibratorMeasuresA;
 struct TRcChanConf;
 
 // The base of every calibrated value a calibrator iterates on (an offset, a
@@ -71,10 +72,22 @@ public:
 
     std::string& GetProgressInfo(std::string& out, const char* label, int32_t iteration, int32_t dac,
                                  double measure, const char* unit, double stdev1, double stdev2) const;
+    // The heading line of a value's calibration in the progress log; adc
+    // below 0 for a value of no ADC.
+    std::string& GetProgressInfoTitle(std::string& out, const char* label, const TRcChanConf& conf,
+                                      int32_t adc, const TRcCalibratorMeasuresA* measures,
+                                      double adcRate) const;
     std::string& GetFailedCalInfo(std::string& out, const char* label, int32_t channel, int32_t adc,
                                   double fullScaleVolts, double sampleRate, int32_t dac, int32_t dacCodes,
                                   double measure, double tolerance, const char* unit,
                                   double failFactor) const;
+    // The failure line of a value of a known channel configuration; the
+    // measure and the tolerance are printed with the caller's format in at
+    // most 9 characters each.
+    std::string& GetFailedCalInfoExt(std::string& out, const char* label, const TRcChanConf& conf,
+                                     int32_t adc, const TRcCalibratorMeasuresA* measures, int32_t dac,
+                                     int32_t dacCodes, double measure, double tolerance,
+                                     const char* numberFormat, const char* unit, double failFactor) const;
 
     // The record of a value just calibrated: now, the board temperature,
     // the value's verdict and iterations, its channel and ADC (-1 for none).

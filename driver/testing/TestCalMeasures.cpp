@@ -5,8 +5,9 @@
 
 #include <sstream>
 
-TestCalMeasures::TestCalMeasures(const TRcDesc& desc, std::vector<std::string>& journal)
-    : TRcCalibratorMeasuresA(nullptr, 1, desc), m_desc(desc), m_journal(journal)
+TestCalMeasures::TestCalMeasures(const TRcDesc& desc, std::vector<std::string>& journal,
+                                 TRcBoard* measuredBoard)
+    : TRcCalibratorMeasuresA(measuredBoard, 1, desc), m_desc(desc), m_journal(journal)
 {}
 
 TestCalMeasures::~TestCalMeasures() = default;

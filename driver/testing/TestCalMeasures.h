@@ -18,7 +18,8 @@ class TestCalMeasures : public TRcCalibratorMeasuresA
 {
 public:
     // The descriptor gives the channels and the sample width.
-    TestCalMeasures(const TRcDesc& desc, std::vector<std::string>& journal);
+    TestCalMeasures(const TRcDesc& desc, std::vector<std::string>& journal,
+                    TRcBoard* measuredBoard = nullptr);
     ~TestCalMeasures() override;
 
     // Each read takes the next scripted mean (0 once they are used up) and
@@ -49,6 +50,7 @@ public:
     // Gives the board a digitizer channel of that internal number.
     void AddChannel(int32_t channel);
     void SetLUVSetup(TRcLUVSetup* setup) { luvSetup = setup; }
+    using TRcCalibratorMeasuresA::BindCalibrationSetup;
 
     std::deque<double> means;
     TRcCalStatus readVerdict{TRcCalStatus::CalSucceed};

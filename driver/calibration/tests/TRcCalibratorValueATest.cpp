@@ -6,7 +6,17 @@
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalibratorValueA.h"
 #include "TRcChanConf.h"
+#include "TRcChannelSetup.h"
+#include "TRcLUVSetup.h"
+#include "TRcTbSetup.h"
+#include "TestCalMeasures.h"
+#include "TestPartsDesc.h"
+#include "TestRcBoard.h"
+#include "TestRcSetups.h"
 
+#include <vector>
+
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -248,6 +258,77 @@ TEST(TRcCalibratorValueA, CalibrationRecordsClipToTheirFieldsAndTimeTextsKeepTwe
     else
         unsetenv("TZ");
     tzset();
+}
+
+// A value of a channel configuration whose texts come from a calibration
+// setup bound to a measurement service.
+class ValueTextRig : public testing::Test
+{
+protected:
+    ValueTextRig()
+    {
+        measures.BindCalibrationSetup(setup);
+        setup.AddChannel(chanDesc);
+        setup.Update();
+        conf.intChan = 2;
+        conf.userChan = 3;
+        conf.sampleRate = 2e9;
+        conf.adcSampleRate = 5e8;
+    }
+
+    std::string Settings() const
+    {
+        return setup.GetSetupOfChannel_IntNb(board.GetBoardId(), 2)->GetSettingsInfo();
+    }
+    std::string Path() const { return setup.luv.GetString(); }
+    std::string GigaSamples() const
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", 1e-9 / setup.tb->GetSampInterval(UTlVar::Status::Coherent));
+        return text;
+    }
+
+    TestRcBoard board{0};
+    TestPartsDesc desc;
+    UTlAttrList list{1};
+    TestRcInstrSetup setup{list, desc};
+    TRcChanDesc chanDesc{desc, desc, nullptr, 2, 1, -1};
+    std::vector<std::string> journal;
+    TestCalMeasures measures{desc, journal, &board};
+    TRcChanConf conf;
+};
+
+TEST_F(ValueTextRig, TitleLinesNameTheChannelPathSettingsAndRates)
+{
+    ASSERT_FALSE(Settings().empty());
+    Value value;
+    std::string out;
+    value.GetProgressInfoTitle(out, "Gain", conf, -1, &measures, 5e8);
+    EXPECT_EQ(out, "Channel 3, " + Path() + ", " + Settings() + ", @" + GigaSamples() +
+                       " [GS/s], Gain, ADC rate 500 [MS/s]\r\n");
+    out.clear();
+    value.GetProgressInfoTitle(out, "Gain", conf, 1, &measures, 2.5e8);
+    EXPECT_EQ(out, "Channel 3, " + Path() + ", " + Settings() + ", @" + GigaSamples() +
+                       " [GS/s], ADC 1, Gain, ADC rate 250 [MS/s]\r\n");
+}
+
+TEST_F(ValueTextRig, ExtendedFailureLinesKeepNineCharactersOfEachNumber)
+{
+    Value value(TRcCalibratorValueA::TypeDac);
+    value.SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), 10);
+    std::string out;
+    value.GetFailedCalInfoExt(out, "Gain", conf, 1, &measures, 300, 256, 1234.56789012, 0.5, "%.6f", "%",
+                              2.0);
+    EXPECT_EQ(out,
+              "FAILED, Gain, " + Path() + ", Channel 3, " + Settings() +
+                  ", ADC 1 at 500 [MS/s], SRate 2000 [MS/s]: DAC 300 (min 0 max 255), measure 1234.5678 [%] "
+                  "(must be inside +/-1.000000)\n");
+    out.clear();
+    value.GetFailedCalInfoExt(out, "Gain", conf, -1, nullptr, 3, 256, -0.5, 0.25, "%.2f", "mV", 2.0);
+    EXPECT_EQ(
+        out,
+        "FAILED, Gain, , Channel 3, , SRate 2000 [MS/s]: DAC 3 (min 0 max 255), measure -0.50 [mV] (must "
+        "be inside +/-0.50)\n");
 }
 
 } // namespace cal_value_test
