@@ -2,7 +2,9 @@
 
 #include "MvStatusCodes.h"
 #include "TRcBoard.h"
+#include "TRcCalDescA.h"
 #include "TRcChanConf.h"
+#include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
 #include "TRcDescBoardA.h"
 #include "TRcInstrSetup.h"
@@ -21,6 +23,22 @@ constexpr double measuresAverageVarianceFloor = 1e-15;
 constexpr double measuresSigmaVarianceFloor = 1e-12;
 constexpr unsigned measuresLabelSize = 64;
 constexpr double measuresMegaHertz = 1e6;
+constexpr double measuresMicroSecond = 1e-6;
+constexpr double measuresIntervalTolerance = 1e-10;
+constexpr double measuresIntervalMatch = 1e-20;
+constexpr double measuresNoFrequency = 1e100;
+constexpr MvCkState measuresInternalClock = MvCkInternal;
+// Impedance codes of the channel setups: 1 MOhm, 50 Ohm, and each on the
+// other entry.
+constexpr DDrChanSetupA::Impedance measuresImpedance1M = 1;
+constexpr DDrChanSetupA::Impedance measuresImpedance50 = 2;
+constexpr DDrChanSetupA::Impedance measuresImpedance1MOn50 = 3;
+constexpr DDrChanSetupA::Impedance measuresImpedance50On1M = 4;
+
+bool MeasuresSucceeded(const DDrStatus& status)
+{
+    return status.GetCode() == 0;
+}
 constexpr unsigned measuresNameSize = 1024;
 
 std::string MeasuresDumpName(const char* format, const std::string& folder, const std::string& serial,
@@ -139,6 +157,193 @@ TRcCalibratorMeasuresA::~TRcCalibratorMeasuresA() = default;
 int32_t TRcCalibratorMeasuresA::GetDefaultNbrSamples() const
 {
     return defaultNbrSamples;
+}
+
+bool TRcCalibratorMeasuresA::SetPath(MvPath path)
+{
+    if (luvSetup == nullptr)
+        return false;
+    int32_t converters = 0;
+    int32_t usedMask = 0;
+    luvSetup->GetChanCombFromIndex(path, &converters, &usedMask);
+    luvSetup->SetChannelCombination(converters, usedMask);
+    luvSetup->Update();
+    if (tbSetup != nullptr)
+        tbSetup->Update(false);
+    return true;
+}
+
+int32_t TRcCalibratorMeasuresA::GetNbrChannels() const
+{
+    if (luvSetup == nullptr)
+        return 0;
+    int32_t converters = 0;
+    int32_t usedMask = 0;
+    luvSetup->GetChannelCombination(&converters, &usedMask);
+    int32_t used = 0;
+    for (int32_t bit = 0; bit < nbrDigChannels; ++bit)
+        used += (usedMask >> bit) & 1;
+    return used;
+}
+
+int32_t TRcCalibratorMeasuresA::GetNominalSamples() const
+{
+    return tbSetup != nullptr ? tbSetup->GetMemSamples(UTlVar::Status::Coherent) : 0;
+}
+
+void TRcCalibratorMeasuresA::SetNominalSamples(int32_t samples)
+{
+    if (tbSetup == nullptr)
+        return;
+    tbSetup->SetMemSamples(std::clamp(samples, 0, GetMaxNominalSamples()));
+    tbSetup->Update(false);
+}
+
+int32_t TRcCalibratorMeasuresA::SetSettlingTime(double microseconds)
+{
+    settlingTime = microseconds;
+    if (tbSetup != nullptr) {
+        tbSetup->SetDelay(microseconds * measuresMicroSecond);
+        tbSetup->SetSetupChanged();
+        tbSetup->Update(false);
+    }
+    return 0;
+}
+
+bool TRcCalibratorMeasuresA::SetTimeBaseConfigIntCk(double frequency)
+{
+    if (tbSetup == nullptr || luvSetup == nullptr || !(frequency > 0.0))
+        return false;
+    luvSetup->SetStartStop(false);
+    luvSetup->Update();
+    const double interval = 1.0 / frequency;
+    tbSetup->SetClockState(measuresInternalClock, true);
+    tbSetup->SetIntCkSampInterval(interval);
+    tbSetup->Update(true);
+    if (std::fabs(tbSetup->GetSampInterval(UTlVar::Status::Coherent) - interval) >
+        std::fabs(interval * measuresIntervalTolerance))
+        return false;
+    tbSetup->SetDelay(settlingTime * measuresMicroSecond);
+    tbSetup->SetSetupChanged();
+    tbSetup->Update(false);
+    return true;
+}
+
+bool TRcCalibratorMeasuresA::IsCalFreqValid(const TRcChanConf& conf, const TRcCalDescA& calDesc,
+                                            double interval) const
+{
+    const double inForce = GetSampInterval();
+    if (std::fabs(inForce - interval) > measuresIntervalMatch || !(inForce > 0.0))
+        return false;
+    return IsFreqInCalList(1.0 / inForce,
+                           calDesc.GetCalibrationFrequencies(conf.path, TRcCalDescA::FreqGainOffsetResync));
+}
+
+bool TRcCalibratorMeasuresA::IsFreqInCalList(double frequency, const std::set<double>& frequencies)
+{
+    if (frequencies.empty())
+        return false;
+    const double lowest = std::min(measuresNoFrequency, *frequencies.begin()) - 1.0;
+    const double highest = std::max(1.0, *frequencies.rbegin()) + 1.0;
+    return lowest <= frequency && frequency <= highest;
+}
+
+bool TRcCalibratorMeasuresA::SetChannelFullScale(const MvFixedFS& fullScale, const TRcChanDesc& chanDesc)
+{
+    TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    if (channel == nullptr)
+        return false;
+    channel->SetFullScale(fullScale);
+    return MeasuresSucceeded(channel->Update());
+}
+
+bool TRcCalibratorMeasuresA::SetChannelOffset(double volts, const TRcChanDesc& chanDesc)
+{
+    TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    if (channel == nullptr)
+        return false;
+    channel->SetOffset(-volts);
+    return MeasuresSucceeded(channel->Update());
+}
+
+DDrStatus TRcCalibratorMeasuresA::SetCalImpIndex(const TRcChanDesc& chanDesc, const MvCalImpIndex& impIndex)
+{
+    TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    if (channel == nullptr)
+        return MVG4_ERROR_NOT_INITIALIZED;
+    const TRcChannelSetup* user = chanDesc.GetDigSetupUserP();
+    const DDrChanSetupA::Impedance userImpedance = user != nullptr ? user->GetImpedance() : 0;
+    DDrChanSetupA::Impedance impedance = 0;
+    if (impIndex != 0)
+        impedance = userImpedance == measuresImpedance50 ? measuresImpedance1MOn50 : measuresImpedance1M;
+    else
+        impedance = userImpedance == measuresImpedance1M ? measuresImpedance50On1M : measuresImpedance50;
+    return channel->SetImpedance(impedance);
+}
+
+bool TRcCalibratorMeasuresA::SetChannelFullScaleAndImp(const TRcChanDesc& chanDesc, const int32_t& input,
+                                                       const MvFixedFS& fullScale,
+                                                       const MvCalImpIndex& impIndex)
+{
+    TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    if (channel == nullptr)
+        return false;
+    channel->SetFullScale(fullScale);
+    SetCalImpIndex(chanDesc, impIndex);
+    if (!MeasuresSucceeded(channel->Update()))
+        return false;
+    channel->SetMultiInput(input);
+    return true;
+}
+
+bool TRcCalibratorMeasuresA::SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit)
+{
+    TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    return channel != nullptr && MeasuresSucceeded(channel->SetBandWidthLimit(bwLimit));
+}
+
+double TRcCalibratorMeasuresA::GetChannelFullScale(const TRcChanDesc& chanDesc) const
+{
+    const TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    return channel != nullptr
+               ? DDrChanSetupA::ConvertFullScaleToVolts(channel->GetFullScale(UTlVar::Status::Coherent))
+               : 0.0;
+}
+
+int32_t TRcCalibratorMeasuresA::GetNbrBandwidths(const TRcChanDesc& chanDesc) const
+{
+    MvBandWidthLimit limits[TRcChannelSetup::NbrBandwidthLimits] = {};
+    const TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    return channel != nullptr ? channel->ListBWLimitsForCalibration(limits) : 0;
+}
+
+MvBandWidthLimit TRcCalibratorMeasuresA::GetBandwidth(const TRcChanDesc& chanDesc, int32_t i) const
+{
+    MvBandWidthLimit limits[TRcChannelSetup::NbrBandwidthLimits] = {};
+    const TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    const int32_t count = channel != nullptr ? channel->ListBWLimitsForCalibration(limits) : 0;
+    return i >= 0 && i < count ? limits[i] : 0;
+}
+
+int32_t TRcCalibratorMeasuresA::ListFScalesForCalibration(MvFixedFS* fullScales) const
+{
+    if (board == nullptr || calSetup == nullptr)
+        return 0;
+    const TRcChannelSetup* channel = calSetup->GetSetupOfChannel_IntNb(board->GetBoardId(), 0);
+    return channel != nullptr ? channel->ListFScalesForCalibration(fullScales) : 0;
+}
+
+int32_t TRcCalibratorMeasuresA::GetNbrFullScales() const
+{
+    MvFixedFS fullScales[DDrChanSetupA::NbrFullScales] = {};
+    return ListFScalesForCalibration(fullScales);
+}
+
+MvFixedFS TRcCalibratorMeasuresA::GetFullScale(int32_t i) const
+{
+    MvFixedFS fullScales[DDrChanSetupA::NbrFullScales] = {};
+    const int32_t count = ListFScalesForCalibration(fullScales);
+    return i >= 0 && i < count ? fullScales[i] : 0;
 }
 
 void TRcCalibratorMeasuresA::BindCalibrationSetup(TRcInstrSetup& setup)

@@ -8,9 +8,11 @@
 #include "TRcCalStatus.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 class TRcBoard;
+class TRcCalDescA;
 class TRcCalFlags;
 class TRcChanDesc;
 class TRcDescBoardA;
@@ -83,19 +85,51 @@ public:
     virtual int32_t GetArraySize() const = 0;
 
     // The settings a calibration step applies (see TRcCalSeqSetup). Each
-    // reports a clock the time base cannot run at, or a channel setting it
-    // refused, by returning false.
-    virtual bool SetPath(MvPath path) = 0;
-    virtual bool SetTimeBaseConfigIntCk(double frequency) = 0;
+    // reports a clock the time base cannot run at, a channel setting it
+    // refused, or an unbound service by returning false.
+    virtual bool SetPath(MvPath path);
+    virtual bool SetTimeBaseConfigIntCk(double frequency);
     virtual bool SetTimeBaseConfigExtCk(const ExtCkFreqType& type) = 0;
     // Null for a channel the board does not have.
     virtual const TRcChanDesc* GetDigChanDesc(int32_t channel) const = 0;
     virtual bool SetChannelFullScaleAndImp(const TRcChanDesc& chanDesc, const int32_t& input,
-                                           const MvFixedFS& fullScale, const MvCalImpIndex& impIndex) = 0;
-    virtual bool SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit) = 0;
+                                           const MvFixedFS& fullScale, const MvCalImpIndex& impIndex);
+    virtual bool SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit);
     // The instrument's calibration folder ("CALPATH"); empty when the
     // service is bound to no instrument.
     virtual std::string GetCalibrationPath() const = 0;
+
+    // Channels used by the calibration setup's channel combination.
+    int32_t GetNbrChannels() const;
+    // The calibration time base's record length; 0 while unbound.
+    int32_t GetNominalSamples() const;
+    // Clipped to 0 .. GetMaxNominalSamples().
+    void SetNominalSamples(int32_t samples);
+    // Microseconds, applied as the calibration trigger delay.
+    int32_t SetSettlingTime(double microseconds);
+    // Whether the calibration time base samples at `interval` and its
+    // frequency lies within the path's calibration frequencies (1 Hz of
+    // slack at both ends); an empty list accepts nothing.
+    bool IsCalFreqValid(const TRcChanConf& conf, const TRcCalDescA& calDesc, double interval) const;
+
+    // Whether a sampling frequency lies within a list of calibration
+    // frequencies, 1 Hz of slack at both ends; an empty list accepts nothing.
+    static bool IsFreqInCalList(double frequency, const std::set<double>& frequencies);
+
+    // The channel's calibration setup: its full scale, its offset in volts,
+    // its full scale in volts, its bandwidth limits for calibration.
+    bool SetChannelFullScale(const MvFixedFS& fullScale, const TRcChanDesc& chanDesc);
+    bool SetChannelOffset(double volts, const TRcChanDesc& chanDesc);
+    double GetChannelFullScale(const TRcChanDesc& chanDesc) const;
+    int32_t GetNbrBandwidths(const TRcChanDesc& chanDesc) const;
+    MvBandWidthLimit GetBandwidth(const TRcChanDesc& chanDesc, int32_t i) const;
+    // The calibration full scales of the board's channel 0; their count.
+    int32_t ListFScalesForCalibration(MvFixedFS* fullScales) const;
+    int32_t GetNbrFullScales() const;
+    MvFixedFS GetFullScale(int32_t i) const;
+    // The impedance of the channel's calibration setup for the impedance
+    // class, given the user's impedance of the channel.
+    static DDrStatus SetCalImpIndex(const TRcChanDesc& chanDesc, const MvCalImpIndex& impIndex);
 
     // The text of the calibration setup's channel combination; empty while
     // unbound.

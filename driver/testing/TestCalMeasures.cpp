@@ -67,7 +67,7 @@ TRcCalStatus TestCalMeasures::ReadTraceMultiSigma(const TRcChanConf& conf, doubl
 bool TestCalMeasures::SetPath(MvPath path)
 {
     m_journal.push_back("path " + std::to_string(path));
-    return true;
+    return applySettings ? TRcCalibratorMeasuresA::SetPath(path) : true;
 }
 
 bool TestCalMeasures::SetTimeBaseConfigIntCk(double frequency)
@@ -75,7 +75,7 @@ bool TestCalMeasures::SetTimeBaseConfigIntCk(double frequency)
     std::ostringstream line;
     line << "intclock " << frequency;
     m_journal.push_back(line.str());
-    return clockValid;
+    return applySettings ? TRcCalibratorMeasuresA::SetTimeBaseConfigIntCk(frequency) : clockValid;
 }
 
 bool TestCalMeasures::SetTimeBaseConfigExtCk(const ExtCkFreqType& type)
@@ -96,14 +96,16 @@ bool TestCalMeasures::SetChannelFullScaleAndImp(const TRcChanDesc& chanDesc, con
     m_journal.push_back("channel " + std::to_string(chanDesc.GetIntChanNbr()) + " input " +
                         std::to_string(input) + " fs " + std::to_string(fullScale) + " imp " +
                         std::to_string(impIndex));
-    return true;
+    return applySettings
+               ? TRcCalibratorMeasuresA::SetChannelFullScaleAndImp(chanDesc, input, fullScale, impIndex)
+               : true;
 }
 
 bool TestCalMeasures::SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit)
 {
     m_journal.push_back("bwlimit " + std::to_string(chanDesc.GetIntChanNbr()) + " " +
                         std::to_string(bwLimit));
-    return true;
+    return applySettings ? TRcCalibratorMeasuresA::SetChannelBwLimit(chanDesc, bwLimit) : true;
 }
 
 void TestCalMeasures::AddChannel(int32_t channel)

@@ -13,7 +13,8 @@ class TRcDesc;
 
 // A measurement service whose reads a test scripts and whose settings a
 // step applies are written to a journal ("path 3", "intclock 1e+09",
-// "channel 1 input 0 fs 12 imp 1" ...) instead of a calibration setup.
+// "channel 1 input 0 fs 12 imp 1" ...); with applySettings they also reach
+// the calibration setup it is bound to.
 class TestCalMeasures : public TRcCalibratorMeasuresA
 {
 public:
@@ -55,6 +56,7 @@ public:
     std::deque<double> means;
     TRcCalStatus readVerdict{TRcCalStatus::CalSucceed};
     bool clockValid = true;
+    bool applySettings = false;
     int32_t maxNominalSamples = 1000;
     std::string calibrationPath;
 

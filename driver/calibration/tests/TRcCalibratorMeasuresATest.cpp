@@ -3,6 +3,11 @@
 #include "MvStatusCodes.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
+#include "TRcChannelSetup.h"
+#include "TRcLUVSetup.h"
+#include "TRcTbSetup.h"
+#include "TestCalDesc.h"
+#include "TestCalMeasures.h"
 #include "TRcDesc.h"
 #include "TestPartsDesc.h"
 #include "TestRcBoard.h"
@@ -14,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <cstdint>
@@ -307,6 +313,152 @@ TEST_F(DumpRig, DotNamesAreRefusedAndAnUnwritableFolderReportsTheFilesError)
                                           folder.PathOf("missing/deeper"), "Offset", 0, nullptr)
                   .GetSeverity(),
               2);
+}
+
+TEST(TRcCalibratorMeasuresA, CalibrationFrequencyListsTakeOneHertzOfSlack)
+{
+    const std::set<double> list{1e9, 2e9};
+    const struct
+    {
+        double frequency;
+        bool valid;
+    } cases[] = {
+        {999999999.0, true}, {2000000001.0, true}, {2000000002.0, false}, {999999998.0, false}, {1.5e9, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Measures::IsFreqInCalList(c.frequency, list), c.valid) << c.frequency;
+    EXPECT_FALSE(Measures::IsFreqInCalList(1e9, {}));
+    // A list of frequencies below 1 Hz still reaches up to 2 Hz.
+    EXPECT_TRUE(Measures::IsFreqInCalList(2.0, {0.5}));
+}
+
+// Four channels of one converter each that a selector combines.
+class CombiningDesc : public TestPartsDesc
+{
+public:
+    CombiningDesc()
+    {
+        values.chanCombination = 1;
+        values.maxChannelCombination = 4;
+        values.hasLUV361 = true;
+    }
+};
+
+// A measurement service bound to the setups of a one-module instrument, a
+// channel with its user and calibration setups.
+class BoundRig : public testing::Test
+{
+protected:
+    BoundRig()
+    {
+        setup.conf.realNbrSamplesRule = [](const TestRcBoardConf::RealNbrSamplesCall& call) {
+            return std::array<uint64_t, 5>{call.nominalSamples, call.nominalSamples, 0, 0,
+                                           call.nominalSamples};
+        };
+        setup.AddChannel(firstDesc);
+        chanDesc.SetDigSetupP(&setup.AddChannel(chanDesc), UTlSetupBase::Visibility::Publish);
+        chanDesc.SetDigSetupP(&calChannel, UTlSetupBase::Visibility::Calibration);
+        setup.Update();
+        measures.applySettings = true;
+        measures.maxNominalSamples = 4000;
+        measures.BindCalibrationSetup(setup);
+    }
+
+    TestRcBoard board{0};
+    CombiningDesc desc;
+    UTlAttrList list{1};
+    TestRcInstrSetup setup{list, desc};
+    TRcChanDesc firstDesc{desc, desc, nullptr, 0, 1, -1};
+    TRcChanDesc chanDesc{desc, desc, nullptr, 1, 1, -1};
+    UTlAttrList calList{1};
+    TRcChannelSetup calChannel{calList, chanDesc, UTlSetupBase::Visibility::Calibration};
+    std::vector<std::string> journal;
+    TestCalMeasures measures{desc, journal, &board};
+};
+
+TEST_F(BoundRig, RecordLengthsAreClippedToTheServicesBuffer)
+{
+    measures.SetNominalSamples(-5);
+    EXPECT_EQ(setup.tb->GetMemSamples(UTlVar::Status::Requested), 0);
+    measures.SetNominalSamples(5000);
+    EXPECT_EQ(setup.tb->GetMemSamples(UTlVar::Status::Requested), 4000);
+    measures.SetNominalSamples(1032);
+    EXPECT_EQ(measures.GetNominalSamples(), setup.tb->GetMemSamples(UTlVar::Status::Coherent));
+
+    EXPECT_EQ(measures.SetSettlingTime(300.0), 0);
+    EXPECT_DOUBLE_EQ(setup.tb->GetDelay(UTlVar::Status::Requested), 300e-6);
+}
+
+TEST_F(BoundRig, TheInternalClockRunsOnlyAtAFrequencyTheTimeBaseOffers)
+{
+    ASSERT_TRUE(measures.SetTimeBaseConfigIntCk(1e9));
+    EXPECT_DOUBLE_EQ(measures.GetSampInterval(), 1e-9);
+    EXPECT_EQ(setup.tb->GetClockState(UTlVar::Status::Coherent), MvCkInternal);
+
+    TestCalDesc calDesc;
+    TRcChanConf conf;
+    EXPECT_FALSE(measures.IsCalFreqValid(conf, calDesc, 1e-9));
+    calDesc.calibrationFrequencies = {1e9};
+    EXPECT_TRUE(measures.IsCalFreqValid(conf, calDesc, 1e-9));
+    EXPECT_FALSE(measures.IsCalFreqValid(conf, calDesc, 2e-9));
+
+    EXPECT_FALSE(measures.SetTimeBaseConfigIntCk(7.3e8));
+    EXPECT_FALSE(measures.SetTimeBaseConfigIntCk(0.0));
+}
+
+TEST_F(BoundRig, APathSetsTheChannelCombinationItStandsFor)
+{
+    const TRcLUVSetup& luv = setup.luv;
+    for (MvPath path = 0; path < static_cast<MvPath>(std::size(TRcLUVSetup::s_chanCombFor4)); ++path) {
+        ASSERT_TRUE(measures.SetPath(path));
+        EXPECT_EQ(luv.GetPath(), path);
+        int32_t converters = 0;
+        int32_t usedMask = 0;
+        luv.GetChannelCombination(&converters, &usedMask);
+        int32_t used = 0;
+        for (int32_t bit = 0; bit < desc.values.nbrDigChannels; ++bit)
+            used += (usedMask >> bit) & 1;
+        EXPECT_EQ(measures.GetNbrChannels(), used) << path;
+        EXPECT_EQ(measures.GetPathString(), luv.GetString());
+    }
+}
+
+TEST_F(BoundRig, ChannelSettingsReachOnlyTheCalibrationSetup)
+{
+    MvFixedFS fullScales[DDrChanSetupA::NbrFullScales] = {};
+    const int32_t count = calChannel.ListFScalesForCalibration(fullScales);
+    ASSERT_GT(count, 1);
+    const MvFixedFS userFullScale = chanDesc.GetDigSetupUserP()->GetFullScale(UTlVar::Status::Coherent);
+    const MvFixedFS fullScale =
+        fullScales[count - 1] == userFullScale ? fullScales[0] : fullScales[count - 1];
+
+    EXPECT_TRUE(measures.SetChannelFullScaleAndImp(chanDesc, 0, fullScale, 0));
+    EXPECT_EQ(calChannel.GetFullScale(UTlVar::Status::Coherent), fullScale);
+    EXPECT_EQ(calChannel.GetImpedance(), 2);
+    EXPECT_EQ(calChannel.GetMultiInput(), 0);
+    EXPECT_DOUBLE_EQ(measures.GetChannelFullScale(chanDesc),
+                     DDrChanSetupA::ConvertFullScaleToVolts(fullScale));
+    EXPECT_EQ(chanDesc.GetDigSetupUserP()->GetFullScale(UTlVar::Status::Coherent), userFullScale);
+
+    EXPECT_TRUE(measures.SetChannelOffset(0.0, chanDesc));
+    EXPECT_EQ(calChannel.GetOffset(), 0.0);
+    ASSERT_GT(measures.GetNbrBandwidths(chanDesc), 0);
+    const MvBandWidthLimit limit = measures.GetBandwidth(chanDesc, measures.GetNbrBandwidths(chanDesc) - 1);
+    EXPECT_TRUE(measures.SetChannelBwLimit(chanDesc, limit));
+    calChannel.Update();
+    EXPECT_EQ(calChannel.GetBandWidthLimit(), limit);
+    EXPECT_EQ(measures.GetBandwidth(chanDesc, 99), 0);
+
+    // The board's channel 0 lists the full scales to calibrate.
+    MvFixedFS listed[DDrChanSetupA::NbrFullScales] = {};
+    EXPECT_EQ(measures.GetNbrFullScales(),
+              setup.GetSetupOfChannel_IntNb(board.GetBoardId(), 0)->ListFScalesForCalibration(listed));
+    EXPECT_EQ(measures.GetFullScale(0), listed[0]);
+
+    // A channel without a calibration setup takes nothing.
+    EXPECT_FALSE(measures.SetChannelFullScaleAndImp(firstDesc, 0, fullScale, 0));
+    EXPECT_FALSE(measures.SetChannelBwLimit(firstDesc, limit));
+    EXPECT_EQ(measures.GetChannelFullScale(firstDesc), 0.0);
 }
 
 } // namespace cal_measures_test
