@@ -8,6 +8,13 @@ constexpr int32_t seqSetupDefaultInput = 2;
 constexpr MvCalImpIndex seqSetupDefaultImpIndex = 2;
 constexpr MvFixedFS seqSetupDefaultFullScale = 0;
 
+// The descriptor of the channel the settings selected; none before a
+// channel setting, whatever the board would answer for the default value.
+const TRcChanDesc* SeqSetupChannel(const TRcCalibratorMeasuresA& measures, int32_t channel)
+{
+    return channel != TRcCalSeqSetupItem::NoValueS32 ? measures.GetDigChanDesc(channel) : nullptr;
+}
+
 } // namespace
 
 TRcCalSeqSetup::TRcCalSeqSetup(const TRcCalSeqSetup& other)
@@ -98,11 +105,11 @@ DDrStatus TRcCalSeqSetup::Execute(TRcCalibratorMeasuresA& measures, const TRcCal
             fullScale = item.valueS32;
             break;
         case TRcCalSeqSetupItem::AttrApplyChannel:
-            if (const TRcChanDesc* chanDesc = measures.GetDigChanDesc(channel))
+            if (const TRcChanDesc* chanDesc = SeqSetupChannel(measures, channel))
                 measures.SetChannelFullScaleAndImp(*chanDesc, input, fullScale, impIndex);
             break;
         case TRcCalSeqSetupItem::AttrBwLimit:
-            if (const TRcChanDesc* chanDesc = measures.GetDigChanDesc(channel))
+            if (const TRcChanDesc* chanDesc = SeqSetupChannel(measures, channel))
                 measures.SetChannelBwLimit(*chanDesc, item.valueS32);
             break;
         case TRcCalSeqSetupItem::AttrExtClockFreq:

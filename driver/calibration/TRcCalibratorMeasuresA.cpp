@@ -186,6 +186,22 @@ int32_t TRcCalibratorMeasuresA::GetNbrChannels() const
     return used;
 }
 
+const TRcChanDesc* TRcCalibratorMeasuresA::GetChanDesc_Index(int32_t i) const
+{
+    if (luvSetup == nullptr)
+        return nullptr;
+    int32_t converters = 0;
+    int32_t usedMask = 0;
+    luvSetup->GetChannelCombination(&converters, &usedMask);
+    const int32_t channel = GetChannelOfIndex(usedMask, nbrDigChannels, i);
+    return channel >= 0 ? GetDigChanDesc(channel) : nullptr;
+}
+
+const TRcChanDesc* TRcCalibratorMeasuresA::GetDigChanDesc(int32_t channel) const
+{
+    return board != nullptr ? board->GetDigChanDesc(channel) : nullptr;
+}
+
 int32_t TRcCalibratorMeasuresA::GetNominalSamples() const
 {
     return tbSetup != nullptr ? tbSetup->GetMemSamples(UTlVar::Status::Coherent) : 0;

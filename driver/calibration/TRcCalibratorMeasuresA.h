@@ -90,8 +90,9 @@ public:
     virtual bool SetPath(MvPath path);
     virtual bool SetTimeBaseConfigIntCk(double frequency);
     virtual bool SetTimeBaseConfigExtCk(const ExtCkFreqType& type) = 0;
-    // Null for a channel the board does not have.
-    virtual const TRcChanDesc* GetDigChanDesc(int32_t channel) const = 0;
+    // The board's channel descriptor (see TRcBoard::GetDigChanDesc); null
+    // without a board.
+    virtual const TRcChanDesc* GetDigChanDesc(int32_t channel) const;
     virtual bool SetChannelFullScaleAndImp(const TRcChanDesc& chanDesc, const int32_t& input,
                                            const MvFixedFS& fullScale, const MvCalImpIndex& impIndex);
     virtual bool SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit);
@@ -101,6 +102,8 @@ public:
 
     // Channels used by the calibration setup's channel combination.
     int32_t GetNbrChannels() const;
+    // Entry i of the used channels in channel order; null past the last.
+    const TRcChanDesc* GetChanDesc_Index(int32_t i) const;
     // The calibration time base's record length; 0 while unbound.
     int32_t GetNominalSamples() const;
     // Clipped to 0 .. GetMaxNominalSamples().
