@@ -65,7 +65,8 @@ void BM_ExportedCall(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(count));
     state.counters["call_ns"] = count > 0 ? calls.count() * 1e9 / count : 0.0;
     state.counters["lock_and_call_ns"] = count > 0 ? references.count() * 1e9 / count : 0.0;
-    state.counters["ratio_to_lock_and_call"] = references.count() > 0 ? calls.count() / references.count() : 0.0;
+    state.counters["ratio_to_lock_and_call"] =
+        references.count() > 0 ? calls.count() / references.count() : 0.0;
 }
 
 } // namespace
