@@ -33,10 +33,11 @@ ViStatus MorvnD1_readData(ViSession handle, ViInt32 channel, MvReadParameters* p
     if (parameters != nullptr) {
         int32_t words[10];
         std::memcpy(words, parameters, sizeof words);
-        DDrLogApi(MvDrvFrame::Device(handle),
-                  "MorvnD1_readData(0x%x, %d, %p = { %d, %d, %d, %d, %d, %d, %d, %d, %d, %d } , %p, %p, %p)\n",
-                  handle, channel, static_cast<void*>(parameters), words[0], words[1], words[2], words[3], words[4],
-                  words[5], words[6], words[7], words[8], words[9], data, static_cast<void*>(descriptor), segDescs);
+        DDrLogApi(
+            MvDrvFrame::Device(handle),
+            "MorvnD1_readData(0x%x, %d, %p = { %d, %d, %d, %d, %d, %d, %d, %d, %d, %d } , %p, %p, %p)\n",
+            handle, channel, static_cast<void*>(parameters), words[0], words[1], words[2], words[3], words[4],
+            words[5], words[6], words[7], words[8], words[9], data, static_cast<void*>(descriptor), segDescs);
     } else {
         DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readData(0x%x, %d, %p, %p, %p, %p)\n", handle, channel,
                   static_cast<void*>(parameters), data, static_cast<void*>(descriptor), segDescs);
@@ -55,19 +56,19 @@ ViStatus MorvnD1_readDataLV(ViSession handle, ViInt32 channel, MvReadParameters*
     return ReadThroughHandle(handle, channel, parameters, data, descriptor, segDescArray);
 }
 
-ViStatus MorvnD1_readAveragerDataLV(ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
-                                    MvDataDescriptor* descriptor, ViInt32*** segDescArray)
+ViStatus MorvnD1_readAveragerDataLV(ViSession handle, ViInt32 channel, MvReadParameters* parameters,
+                                    ViAddr data, MvDataDescriptor* descriptor, ViInt32*** segDescArray)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readAveragerDataLV(0x%x, %d, %p, %p, %p, %p)\n", handle, channel,
-              static_cast<void*>(parameters), data, static_cast<void*>(descriptor),
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readAveragerDataLV(0x%x, %d, %p, %p, %p, %p)\n", handle,
+              channel, static_cast<void*>(parameters), data, static_cast<void*>(descriptor),
               static_cast<void*>(segDescArray));
     return ReadThroughHandle(handle, channel, parameters, data, descriptor, segDescArray);
 }
 
-ViStatus MorvnD1_readAnalyserDataLV(ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
-                                    MvDataDescriptor* descriptor)
+ViStatus MorvnD1_readAnalyserDataLV(ViSession handle, ViInt32 channel, MvReadParameters* parameters,
+                                    ViAddr data, MvDataDescriptor* descriptor)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readAnalyserDataLV(0x%x, %d, %p, %p, %p)\n", handle, channel,
-              static_cast<void*>(parameters), data, static_cast<void*>(descriptor));
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readAnalyserDataLV(0x%x, %d, %p, %p, %p)\n", handle,
+              channel, static_cast<void*>(parameters), data, static_cast<void*>(descriptor));
     return MvDrvFrame::Refuse(MorvnD1_readData(handle, channel, parameters, data, descriptor, nullptr));
 }

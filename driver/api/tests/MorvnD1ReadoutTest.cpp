@@ -40,7 +40,8 @@ TEST_F(MorvnD1Readout, TheCallLineShowsTheTenParameterWords)
     auto* const descriptor = reinterpret_cast<MvDataDescriptor*>(m_descriptor);
     EXPECT_EQ(MorvnD1_readData(m_rig.Handle(), 1, parameters, m_data, descriptor, nullptr),
               MORVANE_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(MorvnD1_readData(m_rig.Handle(), 1, nullptr, m_data, descriptor, nullptr), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(MorvnD1_readData(m_rig.Handle(), 1, nullptr, m_data, descriptor, nullptr),
+              MORVANE_ERROR_NOT_SUPPORTED);
     const Lines lines = m_rig.TakeLines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "MorvnD1_readData(" + m_rig.HexHandle() + ", 1, " + Pointer(m_parameters) +
