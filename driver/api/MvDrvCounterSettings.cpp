@@ -17,7 +17,8 @@ constexpr double Tolerance = 1e-15;
 struct Attributes
 {
     explicit Attributes(const UTlAttrList& list)
-        : signalChannel(Find<UTlAttrLongA>(list, "fcSignalChannel")), measure(Find<UTlAttrLongA>(list, "fcMeasure")),
+        : signalChannel(Find<UTlAttrLongA>(list, "fcSignalChannel")),
+          measure(Find<UTlAttrLongA>(list, "fcMeasure")),
           targetValue(Find<UTlAttrDoubleA>(list, "fcTargetValue")),
           apertureTime(Find<UTlAttrDoubleA>(list, "fcApertureTime")),
           reserved(Find<UTlAttrDoubleA>(list, "fcReserved")), flags(Find<UTlAttrLongA>(list, "fcFlags"))
@@ -25,8 +26,8 @@ struct Attributes
 
     bool Complete() const
     {
-        return signalChannel != nullptr && measure != nullptr && targetValue != nullptr && apertureTime != nullptr &&
-               reserved != nullptr && flags != nullptr;
+        return signalChannel != nullptr && measure != nullptr && targetValue != nullptr &&
+               apertureTime != nullptr && reserved != nullptr && flags != nullptr;
     }
 
     template <typename Typed> static Typed* Find(const UTlAttrList& list, const char* name)
@@ -68,7 +69,8 @@ DDrStatus MvDrvCounterSettings::Configure(DDrInstr& instrument, const Values& re
     MvDrv_UpdateKeepingErrors(instrument, status);
     Values coherent;
     Read(instrument, coherent);
-    const bool adapted = coherent.signalChannel != request.signalChannel || coherent.measure != request.measure ||
+    const bool adapted = coherent.signalChannel != request.signalChannel ||
+                         coherent.measure != request.measure ||
                          Differs(coherent.targetValue, request.targetValue) ||
                          Differs(coherent.apertureTime, request.apertureTime) ||
                          Differs(coherent.reserved, request.reserved) || coherent.flags != request.flags;
