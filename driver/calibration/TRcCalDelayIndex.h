@@ -8,7 +8,8 @@
 class TRcCalDelayIndex
 {
 public:
-    TRcCalDelayIndex(const MvPath& path, const MvDelayCase& delayCase) : m_path(path), m_delayCase(delayCase) {}
+    TRcCalDelayIndex(const MvPath& path, const MvDelayCase& delayCase) : m_path(path), m_delayCase(delayCase)
+    {}
 
     MvPath GetPath() const { return m_path; }
     MvDelayCase GetDelayCase() const { return m_delayCase; }

@@ -3,8 +3,8 @@
 #include "MvStatusCodes.h"
 #include "TRcCalDelayIndex.h"
 
-TRcCalDelayMap::TRcCalDelayMap(UTlAttrList&, DDrPartList&, const TRcCal::Id& id, UTlTimer&, const TRcCalDescA&,
-                               const TRcDescBoardA&)
+TRcCalDelayMap::TRcCalDelayMap(UTlAttrList&, DDrPartList&, const TRcCal::Id& id, UTlTimer&,
+                               const TRcCalDescA&, const TRcDescBoardA&)
     : TRcCal(id)
 {}
 

@@ -55,7 +55,8 @@ TEST_F(Tor866Config, StandardWordsPerType)
         {TRcTOR866ConfigA::Single_x1, {0x1001F, setting | 1, processing, 0, 0}},
         {TRcTOR866ConfigA::Generator, {0x1001F, setting | 1, processing, 0, 0}},
         {TRcTOR866ConfigA::CascadedMaster, {0x1001F, setting | 1, processing, 0xFFF, 6u << 1}},
-        {TRcTOR866ConfigA::CascadedSlave_Pos1, {0x67FE0, setting | 0x4000 | 0x40 | 2, processing, 0xFFF, 7u << 1}},
+        {TRcTOR866ConfigA::CascadedSlave_Pos1,
+         {0x67FE0, setting | 0x4000 | 0x40 | 2, processing, 0xFFF, 7u << 1}},
         {TRcTOR866ConfigA::CascadedSlave_Pos1_Last, {0x67FE0, setting | 0x4000 | 0x40 | 2, processing, 0, 0}},
         {TRcTOR866ConfigA::CascadedSlave_Pos2, {0x67FE0, setting | 0x40 | 2, processing, 0xFFF, 7u << 1}},
         {TRcTOR866ConfigA::CascadedSlave_Pos2_Last, {0x67FE0, setting | 0x40 | 2, processing, 0, 0}},
@@ -86,7 +87,8 @@ TEST_F(Tor866Config, BoardKindWords)
 TEST_F(Tor866Config, GeneratorWordsTakeTheSparserTwice)
 {
     const TRcTOR866ConfigGEn config(TRcTOR866ConfigA::Generator, 5);
-    EXPECT_EQ(WordsOf(config), (Words{0x80000, 0, 0, 0xBFF, 3u | 5u << 4 | 5u << 8 | 1u << 15 | 10u << 16 | 1u << 26}));
+    EXPECT_EQ(WordsOf(config),
+              (Words{0x80000, 0, 0, 0xBFF, 3u | 5u << 4 | 5u << 8 | 1u << 15 | 10u << 16 | 1u << 26}));
     EXPECT_EQ(WordsOf(TRcTOR866ConfigGEn(TRcTOR866ConfigA::Generator, 0xD)).at(4) & 0x770u, 0x550u);
 }
 
@@ -102,8 +104,8 @@ TEST_F(Tor866Config, PortYDisabledClearsItsPowerBits)
 TEST_F(Tor866Config, InfoNamesTheType)
 {
     const std::pair<int32_t, const char*> cases[] = {
-        {0, "Invalid"}, {1, "Single_x1"}, {9, "CascadedSlave_Pos3_Last"}, {12, "Generator"},
-        {13, "Invalid"}, {-1, "Invalid"},
+        {0, "Invalid"},    {1, "Single_x1"}, {9, "CascadedSlave_Pos3_Last"},
+        {12, "Generator"}, {13, "Invalid"},  {-1, "Invalid"},
     };
     for (const auto& [type, name] : cases) {
         TRcTOR866ConfigA config(static_cast<TRcTOR866ConfigA::Type>(type));
