@@ -6,11 +6,21 @@
 namespace {
 
 constexpr const char* Ad9512Names[] = {
-    "AD9512 Config Control",      "AD9512 Delay FullScale and Bypass", "AD9512 Delay Fine Adjust",
-    "AD9512 LVPECL OUT0",         "AD9512 LVPECL OUT1+OUT2",           "AD9512 LVDS CMOS OUT3+OUT4",
-    "AD9512 Clock Select",        "AD9512 Divider 0",                  "AD9512 Divider 1",
-    "AD9512 Divider 2",           "AD9512 Divider 3",                  "AD9512 Divider 4",
-    "AD9512 Function Pin and Sync", "AD9512 Update Register",          "AD9512 Update Register (2nd)",
+    "AD9512 Config Control",
+    "AD9512 Delay FullScale and Bypass",
+    "AD9512 Delay Fine Adjust",
+    "AD9512 LVPECL OUT0",
+    "AD9512 LVPECL OUT1+OUT2",
+    "AD9512 LVDS CMOS OUT3+OUT4",
+    "AD9512 Clock Select",
+    "AD9512 Divider 0",
+    "AD9512 Divider 1",
+    "AD9512 Divider 2",
+    "AD9512 Divider 3",
+    "AD9512 Divider 4",
+    "AD9512 Function Pin and Sync",
+    "AD9512 Update Register",
+    "AD9512 Update Register (2nd)",
 };
 
 constexpr uint32_t Ad9512Update = 0x00010000;
@@ -24,7 +34,8 @@ TRcClkDist_AD9512::TRcClkDist_AD9512(HW_Control* control, const TRcDesc& desc, u
     for (int32_t i = 0; i < NbrRegisters; ++i) {
         // The second update object shares the first one's address.
         const int32_t slot = i == UpdateSecond ? Update : i;
-        m_registers[i] = std::make_unique<HW_Reg32Bit>(control, Ad9512Names[i], static_cast<int32_t>(base) + 4 * slot);
+        m_registers[i] =
+            std::make_unique<HW_Reg32Bit>(control, Ad9512Names[i], static_cast<int32_t>(base) + 4 * slot);
     }
 }
 

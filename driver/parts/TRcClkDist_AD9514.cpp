@@ -17,7 +17,8 @@ TRcClkDist_AD9514::TRcClkDist_AD9514(DDrPartList& list, const UTlIniFile&, const
     : DDrPart(list, "TRcClkDist_AD9514", 30, 30 + 30 * chanDesc.GetIntChanNbr(), 5, 20, 20),
       m_register(std::make_unique<HW_Reg32Bit>(
           control,
-          chanDesc.GetPhysicalPosition() > Ad9514LastFirstMezzaninePosition ? "AD9514 2 Register" : "AD9514 Register",
+          chanDesc.GetPhysicalPosition() > Ad9514LastFirstMezzaninePosition ? "AD9514 2 Register"
+                                                                            : "AD9514 Register",
           chanDesc.GetMezzanineAddress() + Ad9514RegisterOffset))
 {}
 

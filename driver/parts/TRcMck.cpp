@@ -34,7 +34,8 @@ TRcMck::TRcMck(DDrPartList& list, const UTlIniFile&, const TRcDescBoardA&, const
                HW_Control* control)
     : DDrPart(list, "TRcMck", 30, 30 + 30 * chanDesc.GetIntChanNbr(), 5, 20, 20),
       m_register(std::make_unique<HW_Reg32Bit>(
-          control, chanDesc.GetPhysicalPosition() > MckLastFirstMezzaninePosition ? "MCK 2 Register" : "MCK Register",
+          control,
+          chanDesc.GetPhysicalPosition() > MckLastFirstMezzaninePosition ? "MCK 2 Register" : "MCK Register",
           chanDesc.GetMezzanineAddress() + MckRegisterOffset))
 {}
 

@@ -22,8 +22,8 @@ class TRcMckRegisters
 class TRcMck : public DDrPart, TRcMckRegisters
 {
 public:
-    TRcMck(DDrPartList& list, const UTlIniFile& ini, const TRcDescBoardA& boardDesc, const TRcChanDesc& chanDesc,
-           HW_Control* control);
+    TRcMck(DDrPartList& list, const UTlIniFile& ini, const TRcDescBoardA& boardDesc,
+           const TRcChanDesc& chanDesc, HW_Control* control);
     ~TRcMck() override;
 
     DDrStatus Power(HW_ListExec& list, const PowerState& state) override;

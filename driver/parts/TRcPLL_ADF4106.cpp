@@ -19,7 +19,8 @@ TRcPLL_ADF4106::TRcPLL_ADF4106(HW_Control* control, uint32_t base)
       m_nCounter(std::make_unique<HW_Reg32BitWO>(control, "PLL N Register", static_cast<int32_t>(base + 4))),
       m_functionLatch(
           std::make_unique<HW_Reg32BitWO>(control, "PLL Function Latch/Reg", static_cast<int32_t>(base + 8))),
-      m_initLatch(std::make_unique<HW_Reg32BitWO>(control, "PLL Init Latch/Reg", static_cast<int32_t>(base + 12)))
+      m_initLatch(
+          std::make_unique<HW_Reg32BitWO>(control, "PLL Init Latch/Reg", static_cast<int32_t>(base + 12)))
 {}
 
 TRcPLL_ADF4106::~TRcPLL_ADF4106() = default;

@@ -74,7 +74,8 @@ TEST_F(ClockRig, Ad9512DividersPerType)
         int32_t type;
         const char* divider;
     };
-    for (const Case& c : {Case{2, "00000000"}, Case{4, "00330000"}, Case{1, "00110000"}, Case{3, "00110000"}}) {
+    for (const Case& c :
+         {Case{2, "00000000"}, Case{4, "00330000"}, Case{1, "00110000"}, Case{3, "00110000"}}) {
         HW_ListExec list("init");
         chip.ConfigureForInit(list, c.type);
         const Trace trace = Executed(list);
@@ -135,8 +136,8 @@ TEST_F(MezzanineClockRig, MckInitAndConfigByConverters)
     const auto w = [&](const char* value) { return std::string("W ") + address + " " + value; };
     HW_ListExec init("init");
     mck.Init(init);
-    EXPECT_EQ(Executed(init), (Trace{w("80000000"), "wait 100", w("00000000"), w("01010000"), "wait 100",
-                                     w("01110000")}));
+    EXPECT_EQ(Executed(init),
+              (Trace{w("80000000"), "wait 100", w("00000000"), w("01010000"), "wait 100", w("01110000")}));
 
     UTlAttrList list{1};
     TestRcInstrSetup setup(list, desc);
@@ -145,9 +146,9 @@ TEST_F(MezzanineClockRig, MckInitAndConfigByConverters)
     const char* bits = converters == 1 ? "07" : converters == 2 ? "03" : converters == 4 ? "01" : "00";
     HW_ListExec config("config");
     mck.Config(config, setup);
-    EXPECT_EQ(Executed(config), (Trace{w("00000000"), "wait 100", w((std::string("01") + bits + "0000").c_str()),
-                                       "wait 100", w((std::string("011") + bits[1] + "0000").c_str()),
-                                       "wait 1000"}));
+    EXPECT_EQ(Executed(config),
+              (Trace{w("00000000"), "wait 100", w((std::string("01") + bits + "0000").c_str()), "wait 100",
+                     w((std::string("011") + bits[1] + "0000").c_str()), "wait 1000"}));
 }
 
 TEST_F(MezzanineClockRig, Ad9514InitOnly)
