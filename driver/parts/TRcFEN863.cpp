@@ -45,13 +45,13 @@ std::unique_ptr<HW_Reg32BitWO> Fen863Register(HW_Control* control, const char* p
 } // namespace
 
 TRcFEN863::TRcFEN863(UTlAttrList& attrList, DDrPartList& parts, const TRcPart::Id& id, HW_Control* control,
-                     const DelayRegisterNaming& naming, const char* prefix, uint32_t base, uint32_t nbrConverters,
-                     bool hasTdc, bool extraClockOut)
+                     const DelayRegisterNaming& naming, const char* prefix, uint32_t base,
+                     uint32_t nbrConverters, bool hasTdc, bool extraClockOut)
     : TRcPart(parts, "FEN863", 0, 0, 0, 0, 0, id), m_attrList(&attrList),
       m_tdcOffset("m_tdcOffset", MvAttrAccessReadWrite, MvAttrCategoryInternal, Fen863AttrNumber(control),
                   "m_tdcOffset"),
-      m_tdcRefCurrent("m_tdcRefCurrent", MvAttrAccessReadWrite, MvAttrCategoryInternal, Fen863AttrNumber(control),
-                      "m_tdcRefCurrent"),
+      m_tdcRefCurrent("m_tdcRefCurrent", MvAttrAccessReadWrite, MvAttrCategoryInternal,
+                      Fen863AttrNumber(control), "m_tdcRefCurrent"),
       m_control(control), m_mainControl(Fen863Register(control, prefix, "Main Control", base)),
       m_clockSelection(Fen863Register(control, prefix, "Clock Selection", base + 4)),
       m_zkbusRegister(Fen863Register(control, prefix, "ZKBus Register", base + 8)),
@@ -59,7 +59,8 @@ TRcFEN863::TRcFEN863(UTlAttrList& attrList, DDrPartList& parts, const TRcPart::I
       m_clockDistribution(Fen863Register(control, prefix, "Clock Distribution", base + 16)),
       m_adcDutyCycle01(Fen863Register(control, prefix, "ADC0+1 Duty Cycle", base + 36)),
       m_adcDutyCycle23(Fen863Register(control, prefix, "ADC2+3 Duty Cycle", base + 40)),
-      m_tacOffset(hasTdc ? Fen863Register(control, prefix, "TAC Offset 0", base + Fen863TacOffsetOffset) : nullptr),
+      m_tacOffset(hasTdc ? Fen863Register(control, prefix, "TAC Offset 0", base + Fen863TacOffsetOffset)
+                         : nullptr),
       m_triggerSource(Fen863Register(control, prefix, "Trigger Source", base + 44)),
       m_triggerFunction(Fen863Register(control, prefix, "Trigger Function", base + 48)),
       m_triggerSyncTac(Fen863Register(control, prefix, "Trigger Sync + TAC", base + 52)),
@@ -214,9 +215,10 @@ DDrSettlingTime TRcFEN863::CodeMainCntrl(HW_ListExec* list, const TRcBoardConfA&
     return WriteSettling(list, m_mainControl.get(), word | Fen863MainControlBits, Fen863MainSettling);
 }
 
-DDrSettlingTime TRcFEN863::CodeClockSelCntrl(HW_ListExec* list, const MvCkState& clockState, bool systemBus10MHz,
-                                             double clockFrequency, bool startOnTrig, bool vcoDiv4,
-                                             bool clockOption, const VcoInputFreq& vcoInputFreq, bool)
+DDrSettlingTime TRcFEN863::CodeClockSelCntrl(HW_ListExec* list, const MvCkState& clockState,
+                                             bool systemBus10MHz, double clockFrequency, bool startOnTrig,
+                                             bool vcoDiv4, bool clockOption, const VcoInputFreq& vcoInputFreq,
+                                             bool)
 {
     uint32_t word = 0x00800000;
     switch (clockState) {
@@ -333,7 +335,8 @@ DDrSettlingTime TRcFEN863::CodeAdcDelay(HW_ListExec* list, const int32_t* delays
     return DDrSettlingTime();
 }
 
-DDrSettlingTime TRcFEN863::CodePowerCntrl(HW_ListExec* list, bool enableBoth, bool enableBit18, bool enableBit24)
+DDrSettlingTime TRcFEN863::CodePowerCntrl(HW_ListExec* list, bool enableBoth, bool enableBit18,
+                                          bool enableBit24)
 {
     uint32_t value = m_powerEnableValue & ~((1u << 18) | (1u << 19) | (1u << 24));
     if (enableBoth) {

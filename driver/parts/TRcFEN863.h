@@ -84,7 +84,8 @@ protected:
     void Write(HW_ListExec* list, HW_RegisterA* reg, uint32_t value) const;
     // Writes the word and asks the settling when it differs from the word
     // loaded last.
-    DDrSettlingTime WriteSettling(HW_ListExec* list, HW_RegisterA* reg, uint32_t value, uint32_t settling) const;
+    DDrSettlingTime WriteSettling(HW_ListExec* list, HW_RegisterA* reg, uint32_t value,
+                                  uint32_t settling) const;
 
     UTlAttrList* m_attrList;
     UTlAttrCoherentLong m_tdcOffset;

@@ -48,8 +48,8 @@ protected:
     TRcFEN863& Chip(uint32_t converters = 2, bool extraClockOut = false, bool hasTdc = true)
     {
         if (!chip) {
-            chip = std::make_unique<TRcFEN863>(list, parts, TRcPart::IdGeneric, &device.GetControl(), 1, "FEN863",
-                                               Base, converters, hasTdc, extraClockOut);
+            chip = std::make_unique<TRcFEN863>(list, parts, TRcPart::IdGeneric, &device.GetControl(), 1,
+                                               "FEN863", Base, converters, hasTdc, extraClockOut);
         }
         return *chip;
     }
@@ -85,8 +85,9 @@ TEST_F(Fen863Rig, InitPowersTheOutputsOfItsConverters)
         bool extra;
         uint32_t power;
     };
-    for (const Case& c : {Case{0, false, 0x06830000}, Case{0, true, 0x06C30000}, Case{1, true, 0x06930000},
-                          Case{2, false, 0x06B30000}, Case{2, true, 0x06F30000}, Case{5, false, 0x06F30000}}) {
+    for (const Case& c :
+         {Case{0, false, 0x06830000}, Case{0, true, 0x06C30000}, Case{1, true, 0x06930000},
+          Case{2, false, 0x06B30000}, Case{2, true, 0x06F30000}, Case{5, false, 0x06F30000}}) {
         chip.reset();
         HW_ListExec init("init");
         EXPECT_EQ(Chip(c.converters, c.extra).Init(init).GetCode(), VI_SUCCESS);
@@ -133,16 +134,18 @@ TEST_F(Fen863Rig, ClockSelectionWords)
         {MvCkExtRefFree, false, 0, false, false, false, 0, 0x03800000},
     };
     for (const Case& c : cases) {
-        Chip().CodeClockSelCntrl(nullptr, c.state, c.bus10MHz, c.frequency, c.startOnTrig, c.vcoDiv4, c.option, c.vco,
-                                 false);
+        Chip().CodeClockSelCntrl(nullptr, c.state, c.bus10MHz, c.frequency, c.startOnTrig, c.vcoDiv4,
+                                 c.option, c.vco, false);
         EXPECT_EQ(Coded(4), c.word) << c.state;
     }
     ASSERT_EQ(list.SetAttrLong(0, "m_ckCntDiv16", 1, false).GetSeverity() < 2, true);
     HW_ListExec codes("codes");
-    EXPECT_EQ(Chip().CodeClockSelCntrl(&codes, MvCkInternal, false, 0, false, false, false, 0, false).Get(), 5000u);
+    EXPECT_EQ(Chip().CodeClockSelCntrl(&codes, MvCkInternal, false, 0, false, false, false, 0, false).Get(),
+              5000u);
     EXPECT_EQ(Executed(codes), (Trace{W(4, 0x83800000), "sleep 5000"}));
     // Loaded already: no settling.
-    EXPECT_EQ(Chip().CodeClockSelCntrl(nullptr, MvCkInternal, false, 0, false, false, false, 0, false).Get(), 0u);
+    EXPECT_EQ(Chip().CodeClockSelCntrl(nullptr, MvCkInternal, false, 0, false, false, false, 0, false).Get(),
+              0u);
 }
 
 TEST_F(Fen863Rig, SyncBusRouting)
@@ -181,9 +184,9 @@ TEST_F(Fen863Rig, DistributionDelaysAndPower)
         TRcDescBoardA::Combination combination;
         uint32_t word;
     };
-    for (const Distribution& c : {Distribution{7, 11, 0}, Distribution{7, 0, 0x00040000},
-                                  Distribution{0, 11, 0x00F10000}, Distribution{3, 2, 0x003F0000},
-                                  Distribution{9, 2, 0x000F0000}, Distribution{-1, 11, 0x00010000}}) {
+    for (const Distribution& c :
+         {Distribution{7, 11, 0}, Distribution{7, 0, 0x00040000}, Distribution{0, 11, 0x00F10000},
+          Distribution{3, 2, 0x003F0000}, Distribution{9, 2, 0x000F0000}, Distribution{-1, 11, 0x00010000}}) {
         Chip().CodeClockDistrib(nullptr, c.mode, c.combination);
         EXPECT_EQ(Coded(16), c.word) << c.mode;
     }
@@ -240,7 +243,8 @@ TEST_F(Fen863Rig, CrcOfTheCodedWords)
     fen.CodeTrigSyncAndTac_Direct(0xCAFEBABE);
     HW_ListExec init("init");
     fen.Init(init);
-    const uint32_t words[16] = {0, 0, 0, 0, 0x005F0000, 0, 0, 0x12345678, 0, 0, fen.GetPowerEnableValue(), 0xCAFEBABE};
+    const uint32_t words[16] = {
+        0, 0, 0, 0, 0x005F0000, 0, 0, 0x12345678, 0, 0, fen.GetPowerEnableValue(), 0xCAFEBABE};
     std::vector<uint8_t> bytes;
     for (const uint32_t word : words) {
         for (int shift = 0; shift < 32; shift += 8) {
