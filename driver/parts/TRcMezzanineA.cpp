@@ -4,8 +4,8 @@
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlA.h"
 
-TRcMezzanineA::TRcMezzanineA(DDrPartList& list, const std::string& name, int32_t mezzanineIndex, int32_t value1,
-                             int32_t value2, int32_t value3, int32_t value4, int32_t value5)
+TRcMezzanineA::TRcMezzanineA(DDrPartList& list, const std::string& name, int32_t mezzanineIndex,
+                             int32_t value1, int32_t value2, int32_t value3, int32_t value4, int32_t value5)
     : TRcPart(list, name, value1, value2, value3, value4, value5, IdMezzanine0 + mezzanineIndex)
 {}
 

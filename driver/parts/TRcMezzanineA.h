@@ -48,9 +48,9 @@ public:
     virtual DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
                                    MvBandWidthLimit bwLimit, int32_t a, int32_t b, int32_t c, int32_t d,
                                    int32_t* value, double* result) = 0;
-    virtual DDrStatus TestDelayCurve(TRcCalibratorMeasuresA& measures, const TRcChanDesc& chanDesc, MvPath path,
-                                     int32_t a, double sampInterval, int32_t b, double c, double d, double* out1,
-                                     double* out2) = 0;
+    virtual DDrStatus TestDelayCurve(TRcCalibratorMeasuresA& measures, const TRcChanDesc& chanDesc,
+                                     MvPath path, int32_t a, double sampInterval, int32_t b, double c,
+                                     double d, double* out1, double* out2) = 0;
     virtual DDrStatus TestCurrentDelays(TRcCalibratorMeasuresA& measures, const TRcChanDesc& chanDesc,
                                         MvPath path, double sampInterval, int32_t n, double* out1,
                                         double* out2) = 0;

@@ -18,7 +18,8 @@ std::string QvkPrefix(const TRcChanDesc& chanDesc)
 } // namespace
 
 TRcQvk::TRcQvk(HW_Control* control, const TRcChanDesc& chanDesc)
-    : m_spiControl(std::make_unique<HW_Reg32BitWO>(control, QvkPrefix(chanDesc).c_str(), "SPI Control Register",
+    : m_spiControl(std::make_unique<HW_Reg32BitWO>(control, QvkPrefix(chanDesc).c_str(),
+                                                   "SPI Control Register",
                                                    chanDesc.GetMezzanineAddress() + 0xF0)),
       m_controlReg(std::make_unique<HW_Reg32Bit>(control, QvkPrefix(chanDesc).c_str(), "Control Register",
                                                  chanDesc.GetMezzanineAddress() + 0xF4)),

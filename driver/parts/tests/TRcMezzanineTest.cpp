@@ -2,6 +2,7 @@
 
 #include "DDrPartList.h"
 #include "HW_Control.h"
+#include "HW_ListExec.h"
 #include "HW_RegisterA.h"
 #include "HW_Reg32Bit.h"
 #include "MvStatusCodes.h"
@@ -29,7 +30,10 @@ public:
     DDrStatus Reset(HW_ListExec&) override { return DDrStatus(); }
     DDrStatus DeviceIO(DDrPartIO&) override { return DDrStatus(); }
     DDrStatus GetRegisters(std::list<HW_RegisterA*>&) override { return DDrStatus(); }
-    DDrStatus ConfFull(HW_ListExec&, const TRcInstrSetup&, const TRcBoardConfA&) override { return DDrStatus(); }
+    DDrStatus ConfFull(HW_ListExec&, const TRcInstrSetup&, const TRcBoardConfA&) override
+    {
+        return DDrStatus();
+    }
     DDrStatus ConfReload(HW_ListExec&) override { return DDrStatus(); }
     bool ContainsChannel(int32_t) const override { return false; }
     TRcChannelCntrlA* GetChannelCntrl(int32_t) const override { return nullptr; }
@@ -41,13 +45,13 @@ public:
     std::string GetLastCalTimeStampString(const TRcChanConf&) const override { return {}; }
     double GetLastCalTemperature(const TRcChanConf&) const override { return 0.0; }
     DDrStatus GetAdcTemperature(int32_t, double&) const override { return DDrStatus(); }
-    DDrStatus TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit, int32_t, int32_t,
-                           int32_t, int32_t, int32_t*, double*) override
+    DDrStatus TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit, int32_t,
+                           int32_t, int32_t, int32_t, int32_t*, double*) override
     {
         return DDrStatus();
     }
-    DDrStatus TestDelayCurve(TRcCalibratorMeasuresA&, const TRcChanDesc&, MvPath, int32_t, double, int32_t, double,
-                             double, double*, double*) override
+    DDrStatus TestDelayCurve(TRcCalibratorMeasuresA&, const TRcChanDesc&, MvPath, int32_t, double, int32_t,
+                             double, double, double*, double*) override
     {
         return DDrStatus();
     }
