@@ -27,19 +27,22 @@ std::string At84Name(const char* format, int32_t channel)
 
 } // namespace
 
-TRcADC10Bits_AT84AS008::TRcADC10Bits_AT84AS008(const UTlIniFile&, const TRcDescBoardA&, const TRcChanDesc& chanDesc,
-                                               const TRcCalAdcMap& adcMap, HW_Control* control)
+TRcADC10Bits_AT84AS008::TRcADC10Bits_AT84AS008(const UTlIniFile&, const TRcDescBoardA&,
+                                               const TRcChanDesc& chanDesc, const TRcCalAdcMap& adcMap,
+                                               HW_Control* control)
     : m_adcMap(&adcMap), m_channel(chanDesc.GetIntChanNbr())
 {
     const int32_t address = chanDesc.GetADCAddress();
-    m_gainDac = std::make_unique<HW_Reg32BitWO>(control, At84Name("ADC%d Gain DAC", m_channel).c_str(), address + 0x40);
+    m_gainDac = std::make_unique<HW_Reg32BitWO>(control, At84Name("ADC%d Gain DAC", m_channel).c_str(),
+                                                address + 0x40);
     if (chanDesc.GetFrontEndType() != At84HighFreqQW8066) {
-        m_offsetDac =
-            std::make_unique<HW_Reg32BitWO>(control, At84Name("ADC%d Offset DAC", m_channel).c_str(), address + 0x44);
+        m_offsetDac = std::make_unique<HW_Reg32BitWO>(
+            control, At84Name("ADC%d Offset DAC", m_channel).c_str(), address + 0x44);
     } else {
-        m_setting = std::make_unique<HW_Reg32Bit>(control, At84Name("ADC%d Setting", m_channel).c_str(), address + 0x5C);
-        m_temperature =
-            std::make_unique<HW_Reg32Bit>(control, At84Name("ADC%d Temperature", m_channel).c_str(), address + 0x58);
+        m_setting = std::make_unique<HW_Reg32Bit>(control, At84Name("ADC%d Setting", m_channel).c_str(),
+                                                  address + 0x5C);
+        m_temperature = std::make_unique<HW_Reg32Bit>(
+            control, At84Name("ADC%d Temperature", m_channel).c_str(), address + 0x58);
     }
 }
 
@@ -53,13 +56,14 @@ void TRcADC10Bits_AT84AS008::AddToLoadLists(HW_Control* control)
     }
 }
 
-DDrSettlingTime TRcADC10Bits_AT84AS008::ConfigureForNewSetup(const TRcChannelSetup& channel, const TRcLUVSetup& luv,
+DDrSettlingTime TRcADC10Bits_AT84AS008::ConfigureForNewSetup(const TRcChannelSetup& channel,
+                                                             const TRcLUVSetup& luv,
                                                              const TRcBoardConfA& conf, const TRcCalibratorA*)
 {
     const double rate = conf.GetADCSampleRate();
-    const TRcCalibratorOffsetRelAndGain* cal = m_adcMap->Get(
-        TRcCalAdcIndex(channel.GetMultiInput(), channel.GetCalImpIndex(), luv.GetPath(), channel.GetBandWidthLimit(),
-                       channel.GetFullScale(UTlVar::Status::Coherent), conf.GetDelayCase()));
+    const TRcCalibratorOffsetRelAndGain* cal = m_adcMap->Get(TRcCalAdcIndex(
+        channel.GetMultiInput(), channel.GetCalImpIndex(), luv.GetPath(), channel.GetBandWidthLimit(),
+        channel.GetFullScale(UTlVar::Status::Coherent), conf.GetDelayCase()));
     m_gainDac->SetVal(cal != nullptr ? static_cast<uint32_t>(cal->GetADCGain(m_channel, rate)) << 20 : 0);
     if (m_offsetDac && cal != nullptr) {
         const uint32_t offset = static_cast<uint32_t>(cal->GetADCRelativeOffset(m_channel, rate)) & 0xFF;

@@ -25,12 +25,13 @@ std::string Ads5463Name(const char* format, int32_t channel)
 
 TRcADC12Bits_ADS5463::TRcADC12Bits_ADS5463(DDrPartList& list, const UTlIniFile&, const TRcDescBoardA&,
                                            const TRcChanDesc& chanDesc, HW_Control* control)
-    : DDrPart(list, "TRcADC12Bits_ADS5463", 30, 30 + 30 * chanDesc.GetIntChanNbr(), 5, 20, 20), m_control(control),
-      m_clockDelay(std::make_unique<HW_Reg32BitWO>(control,
-                                                   Ads5463Name("ADC%d Clock Delay", chanDesc.GetIntChanNbr()).c_str(),
-                                                   chanDesc.GetADCAddress() + 0x48)),
-      m_adcControl(std::make_unique<HW_Reg32Bit>(control, Ads5463Name("ADC%d Control", chanDesc.GetIntChanNbr()).c_str(),
-                                                 chanDesc.GetADCAddress() + 0x5C)),
+    : DDrPart(list, "TRcADC12Bits_ADS5463", 30, 30 + 30 * chanDesc.GetIntChanNbr(), 5, 20, 20),
+      m_control(control), m_clockDelay(std::make_unique<HW_Reg32BitWO>(
+                              control, Ads5463Name("ADC%d Clock Delay", chanDesc.GetIntChanNbr()).c_str(),
+                              chanDesc.GetADCAddress() + 0x48)),
+      m_adcControl(std::make_unique<HW_Reg32Bit>(
+          control, Ads5463Name("ADC%d Control", chanDesc.GetIntChanNbr()).c_str(),
+          chanDesc.GetADCAddress() + 0x5C)),
       m_channel(chanDesc.GetIntChanNbr())
 {}
 

@@ -27,14 +27,10 @@ struct Pn59653Register
 };
 
 constexpr Pn59653Register Pn59653Registers[] = {
-    {"Control", 0xC0},
-    {"Gain DAC", 0xC4},
-    {"Offset DAC", 0xC8},
-    {"Data Ready and Delay DAC", 0xDC},
-    {"Gain Compensation", 0xCC},
-    {"Testability", 0xD4},
-    {"Build-In Test", 0xD8},
-    {"Internal settling adjustment", 0xD0},
+    {"Control", 0xC0},           {"Gain DAC", 0xC4},
+    {"Offset DAC", 0xC8},        {"Data Ready and Delay DAC", 0xDC},
+    {"Gain Compensation", 0xCC}, {"Testability", 0xD4},
+    {"Build-In Test", 0xD8},     {"Internal settling adjustment", 0xD0},
 };
 
 constexpr int32_t Pn59653UncalibratedDelay = 10;
@@ -52,15 +48,15 @@ TRcCalibratorOffsetRelAndGain* Pn59653AdcCal(const TRcCalAdcMap& map, const TRcC
 } // namespace
 
 TRcADCDual_PN59653::TRcADCDual_PN59653(const UTlIniFile&, const TRcDescBoardA& boardDesc,
-                                       const TRcChanDesc& chanDesc, TRcCalAdcMap& adcMap, TRcCalDelayMap& delayMap,
-                                       HW_Control* control)
+                                       const TRcChanDesc& chanDesc, TRcCalAdcMap& adcMap,
+                                       TRcCalDelayMap& delayMap, HW_Control* control)
     : m_adcMap(&adcMap), m_delayMap(&delayMap), m_descBoard(&boardDesc), m_channel(chanDesc.GetIntChanNbr())
 {
     for (int32_t i = 0; i < NbrRegisters; ++i) {
         char name[100];
         std::snprintf(name, sizeof name, "ADC%1d+%1d %s", m_channel, m_channel + 1, Pn59653Registers[i].name);
-        m_registers[i] = std::make_unique<HW_Reg32BitWO>(control, name,
-                                                         chanDesc.GetADCAddress() + Pn59653Registers[i].offset);
+        m_registers[i] = std::make_unique<HW_Reg32BitWO>(
+            control, name, chanDesc.GetADCAddress() + Pn59653Registers[i].offset);
     }
 }
 
@@ -88,8 +84,9 @@ uint32_t TRcADCDual_PN59653::DelayCode(int32_t delay)
 }
 
 DDrSettlingTime TRcADCDual_PN59653::ConfigureForNewSetup(const TRcChannelSetup& setupA,
-                                                         const TRcChannelSetup& setupB, const TRcLUVSetup& luv,
-                                                         const TRcBoardConfA& conf, const TRcCalibratorA*)
+                                                         const TRcChannelSetup& setupB,
+                                                         const TRcLUVSetup& luv, const TRcBoardConfA& conf,
+                                                         const TRcCalibratorA*)
 {
     const MvPath path = luv.GetPath();
     const double rate = conf.GetADCSampleRate();
@@ -122,8 +119,10 @@ DDrSettlingTime TRcADCDual_PN59653::ConfigureForNewSetup(const TRcChannelSetup& 
     }
     m_registers[OffsetDac]->SetVal(offset);
 
-    const uint32_t g1 = UTlFunc::Clip_s32Tou8(cal1 != nullptr ? cal1->GetADCGain(n + 1, rate) : Pn59653UncalibratedGain);
-    const uint32_t g2 = UTlFunc::Clip_s32Tou8(cal2 != nullptr ? cal2->GetADCGain(n, rate) : Pn59653UncalibratedGain);
+    const uint32_t g1 =
+        UTlFunc::Clip_s32Tou8(cal1 != nullptr ? cal1->GetADCGain(n + 1, rate) : Pn59653UncalibratedGain);
+    const uint32_t g2 =
+        UTlFunc::Clip_s32Tou8(cal2 != nullptr ? cal2->GetADCGain(n, rate) : Pn59653UncalibratedGain);
     m_registers[GainDac]->SetVal(path == 1 || path == 2 ? (g1 << 16) | (g2 << 24) : (g2 << 16) | (g1 << 24));
     m_registers[GainCompensation]->SetVal(0x00400000);
     return DDrSettlingTime();

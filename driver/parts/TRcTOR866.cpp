@@ -9,7 +9,10 @@
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcBoardConfA.h"
+#include "TRcBoardDelay.h"
+#include "TRcBoardReadOptions.h"
 #include "TRcDesc.h"
+#include "TRcInstrStateMachine.h"
 #include "TRcLUVSetup.h"
 #include "TRcTOR866LookUpTable.h"
 #include "TRcTriggerSetup.h"
@@ -494,8 +497,14 @@ uint32_t TRcTOR866::ChooseValueToWriteIn_DPortSet(uint32_t shadow, uint32_t over
 DDrSettlingTime TRcTOR866::ConfigureForNewSetup(const TRcChannelSetup&, const TRcLUVSetup& luv,
                                                 const TRcZkbusSetup& zkbus, const TRcTbSetup& tb,
                                                 const TRcBoardConfA& conf, const TRcTriggerSetup&,
-                                                const TRcAcqSetup& acq, double boardDelay,
-                                                double tdcTimePerBin)
+                                                const TRcAcqSetup& acq, const TRcBoardDelay& delay)
+{
+    return NewSetup(luv, zkbus, tb, conf, acq, delay.GetDelay(), delay.GetTDCTimePerBin());
+}
+
+DDrSettlingTime TRcTOR866::NewSetup(const TRcLUVSetup& luv, const TRcZkbusSetup& zkbus, const TRcTbSetup& tb,
+                                    const TRcBoardConfA& conf, const TRcAcqSetup& acq, double boardDelay,
+                                    double tdcTimePerBin)
 {
     constexpr UTlVar::Status coherent = UTlVar::Status::Coherent;
     const Tor866Ini& ini = Ini();
@@ -1380,10 +1389,19 @@ void TRcTOR866::LogForBM(const TOR866Descriptor& descriptor, double h, double fr
     }
 }
 
-void TRcTOR866::ExtractTriggerPnt(const TOR866Descriptor* descriptor, bool acqStopped, bool dataValid,
-                                  int32_t flags, int32_t seg, int64_t* dataAddr, double* horPos,
-                                  int32_t* tsLow, int32_t* tsHigh)
+void TRcTOR866::ExtractTriggerPnt(const TOR866Descriptor* descriptor,
+                                  const TRcInstrStateMachine& stateMachine, int32_t flags, int32_t seg,
+                                  int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh)
 {
+    Extract(*descriptor, stateMachine.IsStoppedByUser(),
+            stateMachine.GetDataValid() == TRcInstrStateMachine::DataAcquired, flags, seg, dataAddr, horPos,
+            tsLow, tsHigh);
+}
+
+void TRcTOR866::Extract(const TOR866Descriptor& d, bool acqStopped, bool dataValid, int32_t flags,
+                        int32_t seg, int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh)
+{
+    const TOR866Descriptor* descriptor = &d;
     const int64_t depthBlocks = m_torSegmentDepthPerTOR_InBlocks;
     const int64_t group = m_acqGroup;
     if (acqStopped && ReadNbrAcquiredSegments(false, true) <= static_cast<uint32_t>(seg)) {
@@ -1507,26 +1525,29 @@ void TRcTOR866::GetStartOnTrigDataAddress(int32_t seg, bool useGroups, bool, int
     *tsLow = *tsHigh = 0;
 }
 
-DDrStatus TRcTOR866::ReadDescStd(int32_t seg, bool useGroups, bool acqStopped, bool dataValid, int32_t flags,
-                                 int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh)
+DDrStatus TRcTOR866::ReadDescStd(int32_t seg, bool useGroups, const TRcInstrStateMachine& stateMachine,
+                                 int32_t flags, int64_t* dataAddr, double* horPos, int32_t* tsLow,
+                                 int32_t* tsHigh)
 {
+    const bool acqStopped = stateMachine.IsStoppedByUser();
     if (m_startOnTrigLike) {
         GetStartOnTrigDataAddress(seg, useGroups, acqStopped, flags, dataAddr, horPos, tsLow, tsHigh);
         return DDrStatus();
     }
     TOR866Descriptor descriptor;
     DDrStatus status = GetDescriptor(seg, &descriptor);
-    ExtractTriggerPnt(&descriptor, acqStopped, dataValid, flags, seg, dataAddr, horPos, tsLow, tsHigh);
+    ExtractTriggerPnt(&descriptor, stateMachine, flags, seg, dataAddr, horPos, tsLow, tsHigh);
     if (m_descInExtMem) {
         EndDataReadout();
     }
     return status;
 }
 
-DDrStatus TRcTOR866::ReadDescSeq(int32_t nbrSeg, bool useGroups, bool acqStopped, bool dataValid,
-                                 int32_t flags, int64_t* dataAddr, double* horPos, int32_t* tsLow,
-                                 int32_t* tsHigh)
+DDrStatus TRcTOR866::ReadDescSeq(DDrDevice*, int32_t nbrSeg, bool useGroups,
+                                 const TRcInstrStateMachine& stateMachine, int32_t flags, int64_t* dataAddr,
+                                 double* horPos, int32_t* tsLow, int32_t* tsHigh)
 {
+    const bool acqStopped = stateMachine.IsStoppedByUser();
     if (nbrSeg <= 0) {
         return DDrStatus();
     }
@@ -1563,8 +1584,8 @@ DDrStatus TRcTOR866::ReadDescSeq(int32_t nbrSeg, bool useGroups, bool acqStopped
                     descriptor.words.begin());
         LogDescriptor("TRcTOR866::ReadDescSeq->Values obtained\n", descriptor);
         const auto i = static_cast<size_t>(j / k);
-        ExtractTriggerPnt(&descriptor, acqStopped, dataValid, flags, static_cast<int32_t>(i), &dataAddr[i],
-                          &horPos[i], &tsLow[i], &tsHigh[i]);
+        ExtractTriggerPnt(&descriptor, stateMachine, flags, static_cast<int32_t>(i), &dataAddr[i], &horPos[i],
+                          &tsLow[i], &tsHigh[i]);
     }
     if (m_descInExtMem) {
         EndDataReadout();
@@ -1607,8 +1628,8 @@ void TRcTOR866::GetBytesEnabled(int32_t nbrChipsPerSignal, int32_t index, bool i
     }
 }
 
-int32_t TRcTOR866::PrepareForDataReadout(int32_t readFlags, bool noFirstPointCompensation, uint32_t seg,
-                                         int64_t sampleAddr, int32_t readType, int32_t readMode,
+int32_t TRcTOR866::PrepareForDataReadout(const TRcBoardReadOptions& options, uint32_t seg, int64_t sampleAddr,
+                                         MvReadType readType, MvReadDataMode readMode,
                                          const MemoryReadFormat& format)
 {
     if (m_useDPort) {
@@ -1622,7 +1643,7 @@ int32_t TRcTOR866::PrepareForDataReadout(int32_t readFlags, bool noFirstPointCom
     const bool wide = m_desc.GetNbrOfDataBits() > 8;
     uint32_t readFormat = 0x2000;
     if (readType == 1 || (readType == 3 && wide)) {
-        readFormat = !m_lookUpTableLoaded || (readFlags & 0x2) != 0 ? 4 : 5;
+        readFormat = !m_lookUpTableLoaded || options.UsesLookUpTable() ? 4 : 5;
     } else if (readType == 0 || !wide) {
         readFormat = 0x2002;
     }
@@ -1654,7 +1675,7 @@ int32_t TRcTOR866::PrepareForDataReadout(int32_t readFlags, bool noFirstPointCom
     const int64_t inWord = a - word * group;
     const int64_t k = (inWord / m_nbrTORsPerSignal) & 0xE;
     const int64_t l = format == 0 ? 1 : 2;
-    const int64_t r = noFirstPointCompensation ? 0 : inWord - k * m_nbrTORsPerSignal;
+    const int64_t r = options.noFirstPointCompensation ? 0 : inWord - k * m_nbrTORsPerSignal;
     const int64_t bytesPerSample = wide && readType != 0 ? 2 : 1;
     DDrLogTOR(Device(),
               "TRcTOR866::PrepareForDataReadout->\n   Will try to read at sample address: %" PRId64

@@ -2,6 +2,7 @@
 
 #include "DDrSettlingTime.h"
 #include "DDrStatus.h"
+#include "MvReadTypes.h"
 #include "TRcBaseCntrl.h"
 #include "TRcDescBoardA.h"
 #include "TRcTOR866ConfigA.h"
@@ -23,6 +24,9 @@ class HW_ListExec;
 class HW_RegisterA;
 class TRcAcqSetup;
 class TRcBoardConfA;
+class TRcBoardDelay;
+class TRcBoardReadOptions;
+class TRcInstrStateMachine;
 class TRcChannelSetup;
 class TRcDesc;
 class TRcLUVSetup;
@@ -165,12 +169,10 @@ public:
 
     // Set-up.
     DDrSettlingTime ConfigureForInit(HW_ListExec& list);
-    // The board delay and the TDC time per bin are those of the board's
-    // delay record, in seconds.
     DDrSettlingTime ConfigureForNewSetup(const TRcChannelSetup& channel, const TRcLUVSetup& luv,
                                          const TRcZkbusSetup& zkbus, const TRcTbSetup& tb,
                                          const TRcBoardConfA& conf, const TRcTriggerSetup& trigger,
-                                         const TRcAcqSetup& acq, double boardDelay, double tdcTimePerBin);
+                                         const TRcAcqSetup& acq, const TRcBoardDelay& delay);
     void ConfigureForSetupReload();
     void ConfigureForReset(const TRcBaseCntrl::ResetType& type);
 
@@ -232,15 +234,17 @@ public:
     DDrStatus WriteDescriptor(int32_t seg, const TOR866GEnDescriptor& descriptor);
     uint32_t GetTDCValueFromDescriptor(const TOR866Descriptor& descriptor) const;
     uint32_t ReadTDCValue(int32_t seg);
-    // The trigger point of a segment; acqStopped and dataValid are the
-    // state machine's indicators, flags bit 0 leaves the TDC out.
-    void ExtractTriggerPnt(const TOR866Descriptor* descriptor, bool acqStopped, bool dataValid, int32_t flags,
-                           int32_t seg, int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh);
-    DDrStatus ReadDescStd(int32_t seg, bool useGroups, bool acqStopped, bool dataValid, int32_t flags,
-                          int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh);
-    // Arrays of nbrSeg elements.
-    DDrStatus ReadDescSeq(int32_t nbrSeg, bool useGroups, bool acqStopped, bool dataValid, int32_t flags,
-                          int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh);
+    // The trigger point of a segment; flags bit 0 leaves the TDC out.
+    void ExtractTriggerPnt(const TOR866Descriptor* descriptor, const TRcInstrStateMachine& stateMachine,
+                           int32_t flags, int32_t seg, int64_t* dataAddr, double* horPos, int32_t* tsLow,
+                           int32_t* tsHigh);
+    DDrStatus ReadDescStd(int32_t seg, bool useGroups, const TRcInstrStateMachine& stateMachine,
+                          int32_t flags, int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh);
+    // Arrays of nbrSeg elements; the descriptors come in one block through
+    // the chip's data port.
+    DDrStatus ReadDescSeq(DDrDevice* device, int32_t nbrSeg, bool useGroups,
+                          const TRcInstrStateMachine& stateMachine, int32_t flags, int64_t* dataAddr,
+                          double* horPos, int32_t* tsLow, int32_t* tsHigh);
     void GetStartOnTrigDataAddress(int32_t seg, bool useGroups, bool acqStopped, int32_t flags, int64_t* addr,
                                    double* horPos, int32_t* tsLow, int32_t* tsHigh) const;
 
@@ -248,11 +252,9 @@ public:
     // A chip count outside 1, 2 and 4 enables no byte (-1).
     static void GetBytesEnabled(int32_t nbrChipsPerSignal, int32_t index, bool invert, bool raw,
                                 int32_t& muxCode, int32_t& bytesEnabled);
-    // The number of leading samples the caller must skip. The options are
-    // the read flags (bit 1 asks for the look-up-table format) and whether
-    // the first point is left uncompensated.
-    int32_t PrepareForDataReadout(int32_t readFlags, bool noFirstPointCompensation, uint32_t seg,
-                                  int64_t sampleAddr, int32_t readType, int32_t readMode,
+    // The number of leading samples the caller must skip.
+    int32_t PrepareForDataReadout(const TRcBoardReadOptions& options, uint32_t seg, int64_t sampleAddr,
+                                  MvReadType readType, MvReadDataMode readMode,
                                   const MemoryReadFormat& format);
     int32_t EndDataReadout();
     uint64_t NbrBytesInSegmentImage(int32_t wide) const;
@@ -288,6 +290,11 @@ public:
     const TOR866TriggerPntVars& GetTriggerPntVars() const { return m_trigVars; }
 
 private:
+    DDrSettlingTime NewSetup(const TRcLUVSetup& luv, const TRcZkbusSetup& zkbus, const TRcTbSetup& tb,
+                             const TRcBoardConfA& conf, const TRcAcqSetup& acq, double boardDelay,
+                             double tdcTimePerBin);
+    void Extract(const TOR866Descriptor& descriptor, bool acqStopped, bool dataValid, int32_t flags,
+                 int32_t seg, int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh);
     void DefineRegisters(HW_Control* control);
     void RegisterAttributes();
     static void ReadIni(const UTlIniFile& ini);

@@ -42,8 +42,10 @@ protected:
     PartsTestBoard board;
     TestIniFile ini;
     UTlTimer timer{"delay"};
-    TRcCalAdcMap adcMap{board.parts, TRcCal::IdBoard_CalAdcGainOffset, board.timers, board.calDesc, board.desc};
-    TRcCalDelayMap delayMap{board.list, board.parts, TRcCal::IdBoard_CalDelay, timer, board.calDesc, board.desc};
+    TRcCalAdcMap adcMap{board.parts, TRcCal::IdBoard_CalAdcGainOffset, board.timers, board.calDesc,
+                        board.desc};
+    TRcCalDelayMap delayMap{board.list, board.parts,   TRcCal::IdBoard_CalDelay,
+                            timer,      board.calDesc, board.desc};
     TRcChanDesc chanDesc{board.desc, board.desc, nullptr, 0, 1, -1};
     TestRcInstrSetup setup{board.setupList, board.desc};
     TRcChannelSetup& channel = setup.AddChannel(chanDesc);
@@ -63,7 +65,9 @@ TEST_F(AdcRig, PairWithoutCalibration)
         pair.AddToLoadLists(&board.device.GetControl());
         EXPECT_EQ(pair.ConfigureForNewSetup(channel, channel, setup.luv, setup.conf, nullptr).Get(), 0u);
         const std::map<std::string, uint32_t> values = Requested();
-        const uint32_t control = setup.luv.GetPath() == 0 ? 0x00B40000 : setup.luv.GetPath() == 2 ? 0x00240000 : 0x00040000;
+        const uint32_t control = setup.luv.GetPath() == 0   ? 0x00B40000
+                                 : setup.luv.GetPath() == 2 ? 0x00240000
+                                                            : 0x00040000;
         EXPECT_EQ(values.at("ADC0+1 Control"), control);
         EXPECT_EQ(values.at("ADC0+1 Offset DAC"), 0x80800000u);
         EXPECT_EQ(values.at("ADC0+1 Gain DAC"), 0x80800000u);
@@ -77,12 +81,17 @@ TEST_F(AdcRig, PairWithoutCalibration)
 
 TEST(TRcADCDual_PN59653, OffsetBytesAndDelayCodes)
 {
-    for (const auto& [offset, byte] : std::map<int32_t, uint32_t>{
-             {128, 0x80}, {129, 0x01}, {0, 0xFF}, {300, 0x7F}, {-500, 0xFF}, {INT32_MAX, 0x7F}, {INT32_MIN, 0xFF}}) {
+    for (const auto& [offset, byte] : std::map<int32_t, uint32_t>{{128, 0x80},
+                                                                  {129, 0x01},
+                                                                  {0, 0xFF},
+                                                                  {300, 0x7F},
+                                                                  {-500, 0xFF},
+                                                                  {INT32_MAX, 0x7F},
+                                                                  {INT32_MIN, 0xFF}}) {
         EXPECT_EQ(TRcADCDual_PN59653::OffsetByte(offset), byte) << offset;
     }
-    for (const auto& [delay, code] : std::map<int32_t, uint32_t>{{0, 31}, {10, 21}, {15, 16}, {16, 0}, {19, 3}, {31, 15},
-                                                                 {40, 15}, {-3, 31}}) {
+    for (const auto& [delay, code] : std::map<int32_t, uint32_t>{
+             {0, 31}, {10, 21}, {15, 16}, {16, 0}, {19, 3}, {31, 15}, {40, 15}, {-3, 31}}) {
         EXPECT_EQ(TRcADCDual_PN59653::DelayCode(delay), code) << delay;
     }
 }

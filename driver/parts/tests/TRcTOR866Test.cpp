@@ -4,7 +4,9 @@
 #include "HW_RegisterA.h"
 #include "MvStatusCodes.h"
 #include "TRcChanDesc.h"
+#include "TRcBoardDelay.h"
 #include "TRcDesc.h"
+#include "TRcInstrStateMachine.h"
 #include "TRcTOR866.h"
 #include "TRcTOR866LookUpTable.h"
 #include "TestIniFile.h"
@@ -59,7 +61,8 @@ protected:
     {
         TestRcInstrSetup& s = Setups();
         ASSERT_EQ(s.Update().GetSeverity() < 2, true);
-        Chip(chip).ConfigureForNewSetup(*channel, s.luv, s.zkbus, *s.tb, s.conf, s.trigger, s.acq, 0.0, 0.0);
+        Chip(chip).ConfigureForNewSetup(*channel, s.luv, s.zkbus, *s.tb, s.conf, s.trigger, s.acq,
+                                        TRcBoardDelay());
     }
     uint32_t Requested(int32_t chip, TRcTOR866::Register reg) { return Chip(chip).Reg(reg).RequestedVal(); }
 
@@ -361,8 +364,13 @@ protected:
     };
     Point Extract(const TOR866Descriptor& d, int32_t seg, bool stopped = false)
     {
+        TRcInstrStateMachine state;
+        state.AcqStart();
+        if (stopped) {
+            state.AcqStop();
+        }
         Point p;
-        Chip(0).ExtractTriggerPnt(&d, stopped, true, 0, seg, &p.address, &p.horPos, &p.low, &p.high);
+        Chip(0).ExtractTriggerPnt(&d, state, 0, seg, &p.address, &p.horPos, &p.low, &p.high);
         return p;
     }
 
