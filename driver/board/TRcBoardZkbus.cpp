@@ -49,7 +49,7 @@ DDrStatus TRcBoardZkbus::Clean_Child()
 }
 
 DDrStatus TRcBoardZkbus::Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
-                                       const Visibility& visibility, int32_t value1, int32_t value2)
+                                      const Visibility& visibility, int32_t value1, int32_t value2)
 {
     const DDrStatus status = TRcBoard::Create_Child(logFile, progress, role, visibility, value1, value2);
     if (status.GetSeverity() < 2) {
@@ -98,7 +98,7 @@ bool TRcBoardZkbus::HasSARSupport(bool zkbusInUse) const
 }
 
 DDrStatus TRcBoardZkbus::LogicDeviceIO(const DDrLogicDevId& id, int32_t address, uint32_t count,
-                                        int32_t* data, int32_t write, int32_t space, bool flag)
+                                       int32_t* data, int32_t write, int32_t space, bool flag)
 {
     if (id.m_protocol != DDrLogicDevId::PROTOCOL_TOR) {
         TRcSupportCntrl* support = GetSupportCntrl();
@@ -142,7 +142,7 @@ bool TRcBoardZkbus::LoadedControllers(const TRcChanDesc& channel, int32_t& count
 }
 
 DDrStatus TRcBoardZkbus::ReadPort(const char* kind, uint32_t address, uint32_t words, void* buffer,
-                                   TRcReadDataTimer* timer)
+                                  TRcReadDataTimer* timer)
 {
     if (timer != nullptr) {
         timer->StopPrepareRead_StartRead(words * 4.0);
@@ -167,7 +167,8 @@ DDrStatus TRcBoardZkbus::ReadPort(const char* kind, uint32_t address, uint32_t w
 }
 
 DDrStatus TRcBoardZkbus::ReadSequence(MvReadType type, int32_t flags, const TRcChanDesc& channel,
-                                      uint32_t firstSegment, uint32_t nbrWords, void* buffer, TRcReadDataTimer& timer)
+                                      uint32_t firstSegment, uint32_t nbrWords, void* buffer,
+                                      TRcReadDataTimer& timer)
 {
     return ReadSequence(MakeReadOptions(flags), type, channel, firstSegment, nbrWords, buffer, timer);
 }
@@ -212,18 +213,19 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
 }
 
 DDrStatus TRcBoardZkbus::ReadArray(MvReadType type, int32_t flags, const TRcChanDesc& channel,
-                                   const TRcChanConf& conf, int32_t segment, uint32_t firstSample, int32_t nbrSamples,
-                                   int32_t nbrDataBits, void* buffer, int64_t segmentAddress, int8_t** dataStart,
-                                   TRcReadDataTimer* timer)
+                                   const TRcChanConf& conf, int32_t segment, uint32_t firstSample,
+                                   int32_t nbrSamples, int32_t nbrDataBits, void* buffer,
+                                   int64_t segmentAddress, int8_t** dataStart, TRcReadDataTimer* timer)
 {
-    return ReadArray(MakeReadOptions(flags), type, channel, conf, segment, firstSample, nbrSamples, nbrDataBits,
-                     buffer, segmentAddress, dataStart, timer);
+    return ReadArray(MakeReadOptions(flags), type, channel, conf, segment, firstSample, nbrSamples,
+                     nbrDataBits, buffer, segmentAddress, dataStart, timer);
 }
 
-DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadType type, const TRcChanDesc& channel,
-                                   const TRcChanConf& /*conf*/, int32_t segment, uint32_t firstSample,
-                                   int32_t nbrSamples, int32_t nbrDataBits, void* buffer, int64_t segmentAddress,
-                                   int8_t** dataStart, TRcReadDataTimer* timer)
+DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadType type,
+                                   const TRcChanDesc& channel, const TRcChanConf& /*conf*/, int32_t segment,
+                                   uint32_t firstSample, int32_t nbrSamples, int32_t nbrDataBits,
+                                   void* buffer, int64_t segmentAddress, int8_t** dataStart,
+                                   TRcReadDataTimer* timer)
 {
     if (timer != nullptr) {
         timer->StopChecks_StartPrepareRead();
@@ -321,7 +323,7 @@ DDrStatus TRcBoardZkbus::ResetTimeStamps()
 }
 
 DDrStatus TRcBoardZkbus::TestDDrMemory(const char* name, int32_t pass, int32_t offset1, int32_t offset2,
-                                        int32_t* result1, int32_t* result2)
+                                       int32_t* result1, int32_t* result2)
 {
     const bool external = HasMemoryToTest();
     if (!external) {

@@ -33,11 +33,12 @@ public:
     DDrStatus CalibrateMini() override;
     DDrStatus GetCPLDVersion(int32_t* version) override;
     bool HasSARSupport(bool zkbusInUse) const override;
-    DDrStatus LogicDeviceIO(const DDrLogicDevId& id, int32_t address, uint32_t count, int32_t* data, int32_t write,
-                            int32_t space, bool flag) override;
+    DDrStatus LogicDeviceIO(const DDrLogicDevId& id, int32_t address, uint32_t count, int32_t* data,
+                            int32_t write, int32_t space, bool flag) override;
     DDrStatus ReadArray(MvReadType type, int32_t flags, const TRcChanDesc& channel, const TRcChanConf& conf,
-                        int32_t segment, uint32_t firstSample, int32_t nbrSamples, int32_t nbrDataBits, void* buffer,
-                        int64_t segmentAddress, int8_t** dataStart, TRcReadDataTimer* timer) override;
+                        int32_t segment, uint32_t firstSample, int32_t nbrSamples, int32_t nbrDataBits,
+                        void* buffer, int64_t segmentAddress, int8_t** dataStart,
+                        TRcReadDataTimer* timer) override;
     DDrStatus ReadSequence(MvReadType type, int32_t flags, const TRcChanDesc& channel, uint32_t firstSegment,
                            uint32_t nbrWords, void* buffer, TRcReadDataTimer& timer) override;
     int32_t ReadTDCValue(int32_t segment) override;
@@ -45,8 +46,8 @@ public:
     DDrStatus ReadState(bool& running, bool& preTrigger, bool& postTrigger) override;
     DDrStatus ResetMemory(const TRcInstrSetup& setup) override;
     DDrStatus ResetTimeStamps() override;
-    DDrStatus TestDDrMemory(const char* name, int32_t pass, int32_t offset1, int32_t offset2, int32_t* result1,
-                            int32_t* result2) override;
+    DDrStatus TestDDrMemory(const char* name, int32_t pass, int32_t offset1, int32_t offset2,
+                            int32_t* result1, int32_t* result2) override;
     virtual TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const = 0;
 
     // The readout with the caller's options (a reader may bring its own
@@ -74,7 +75,8 @@ protected:
 private:
     // The digitizer controllers loaded with the channel; false when none.
     bool LoadedControllers(const TRcChanDesc& channel, int32_t& count, int32_t* controllers) const;
-    DDrStatus ReadPort(const char* kind, uint32_t address, uint32_t words, void* buffer, TRcReadDataTimer* timer);
+    DDrStatus ReadPort(const char* kind, uint32_t address, uint32_t words, void* buffer,
+                       TRcReadDataTimer* timer);
 
     std::unique_ptr<HW_Reg32BitRO> m_cpldVersionReg;
 };
