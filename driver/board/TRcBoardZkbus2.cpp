@@ -84,7 +84,8 @@ public:
 
     void Load(TRcBoardZkbus2& board)
     {
-        m_status.KeepWorse(board.LoadFull(&m_setup.GetSetup(), &m_setup.GetConf(), &m_settling, nullptr, &m_afterLoad));
+        m_status.KeepWorse(
+            board.LoadFull(&m_setup.GetSetup(), &m_setup.GetConf(), &m_settling, nullptr, &m_afterLoad));
     }
 
     void SetMode(TRcBoardZkbus2& board, int32_t mode)
@@ -132,11 +133,12 @@ void DetectSide(TRcBoardZkbus2& reference, DDrBoards& boards, DDrBoards& connect
         const bool accepted = (wired && plausible) || (left && simAccept && reference.GetIsSimulated());
         const bool joins = accepted && connected.size() < maximum &&
                            candidate->GetIsSimulated() == reference.GetIsSimulated();
-        DDrLogDDrManager(joins ? "ZK Bus2 found device sn%s (pos: %d) is connected at %s of device sn%s (pos: %d)\n"
-                               : "ZK Bus2 found device sn%s (pos: %d) is NOT connected at %s of device sn%s "
-                                 "(pos: %d)\n",
-                         candidate->GetSerial().c_str(), candidate->GetPosInCrate(), left ? "left" : "right",
-                         reference.GetSerial().c_str(), reference.GetPosInCrate());
+        DDrLogDDrManager(
+            joins ? "ZK Bus2 found device sn%s (pos: %d) is connected at %s of device sn%s (pos: %d)\n"
+                  : "ZK Bus2 found device sn%s (pos: %d) is NOT connected at %s of device sn%s "
+                    "(pos: %d)\n",
+            candidate->GetSerial().c_str(), candidate->GetPosInCrate(), left ? "left" : "right",
+            reference.GetSerial().c_str(), reference.GetPosInCrate());
         if (joins) {
             connected.push_back(candidate);
         }
@@ -272,7 +274,8 @@ DDrStatus TRcBoardZkbus2::IsZKBUS2TrigConnected(TRcBoardZkbus2* reference, TRcBo
     return status;
 }
 
-DDrStatus TRcBoardZkbus2::GetZKBUS2Connected(const DDrSimOptions& options, DDrBoards& boards, DDrBoards& connected)
+DDrStatus TRcBoardZkbus2::GetZKBUS2Connected(const DDrSimOptions& options, DDrBoards& boards,
+                                             DDrBoards& connected)
 {
     if (boards.empty()) {
         return DDrStatus();
@@ -291,10 +294,10 @@ DDrStatus TRcBoardZkbus2::GetZKBUS2Connected(const DDrSimOptions& options, DDrBo
     for (size_t index = 0; index < count; ++index) {
         auto* board = dynamic_cast<TRcBoard*>(boards[index]);
         const DDrStatus created =
-            board == nullptr ? DDrStatus(MORVANE_ERROR_NOT_SUPPORTED)
-                             : board->Create(list, log, progress,
-                                             index == 0 ? DDrBoard::RoleMaster : DDrBoard::RoleSlave,
-                                             static_cast<uint32_t>(index), DDrBoard::Visibility{1}, 1, -1);
+            board == nullptr
+                ? DDrStatus(MORVANE_ERROR_NOT_SUPPORTED)
+                : board->Create(list, log, progress, index == 0 ? DDrBoard::RoleMaster : DDrBoard::RoleSlave,
+                                static_cast<uint32_t>(index), DDrBoard::Visibility{1}, 1, -1);
         status.KeepWorse(created);
         if (board != nullptr) {
             table.push_back(board);
@@ -311,8 +314,9 @@ DDrStatus TRcBoardZkbus2::GetZKBUS2Connected(const DDrSimOptions& options, DDrBo
     auto* reference = dynamic_cast<TRcBoardZkbus2*>(boards.front());
     const DetectionSetupHook hook = DetectionHook();
     std::unique_ptr<TRcZkbus2DetectionSetup> setup =
-        hook != nullptr && reference != nullptr ? hook(list, table.data(), static_cast<uint32_t>(table.size()))
-                                                : nullptr;
+        hook != nullptr && reference != nullptr
+            ? hook(list, table.data(), static_cast<uint32_t>(table.size()))
+            : nullptr;
     if (setup != nullptr) {
         for (TRcBoard* board : table) {
             board->Init(instrOptions, false);
@@ -344,15 +348,16 @@ DDrStatus TRcBoardZkbus2::GetZKBUS2Connected(const DDrSimOptions& options, DDrBo
 
     if (connected.size() - 1 > boards.size()) {
         thread_local bool reported = false;
-        UTlFunc::_assert_HW("connectedTogether.size()-1 <= listZKBUS2.size()",
-                            "Products/DeviceDrivers/ZoKOB/TRcBoardZkbus2", 320,
-                            "This error indicates that the ZKBUS2 detection found a device that is connected left "
-                            "AND right to another device.\nIt is impossible and probably caused by a device which "
-                            "has spurious or malfunctionning triggers, which occured during the detection.\nBecause "
-                            "of this, the driver is unable to find the correct position of the devices. The ZKBUS "
-                            "configuration (if any) will be ignored,\nand the error "
-                            "'MORVANE_ERROR_INTERNAL_DEVICENO_INVALID' will be generated.",
-                            reported);
+        UTlFunc::_assert_HW(
+            "connectedTogether.size()-1 <= listZKBUS2.size()", "Products/DeviceDrivers/ZoKOB/TRcBoardZkbus2",
+            320,
+            "This error indicates that the ZKBUS2 detection found a device that is connected left "
+            "AND right to another device.\nIt is impossible and probably caused by a device which "
+            "has spurious or malfunctionning triggers, which occured during the detection.\nBecause "
+            "of this, the driver is unable to find the correct position of the devices. The ZKBUS "
+            "configuration (if any) will be ignored,\nand the error "
+            "'MORVANE_ERROR_INTERNAL_DEVICENO_INVALID' will be generated.",
+            reported);
     }
     boards.erase(std::remove_if(boards.begin(), boards.end(),
                                 [&](const DDrBoard* board) { return Contains(connected, board); }),
@@ -377,7 +382,8 @@ DDrBoard* TRcBoardZkbus2::GetMaster(DDrBoards& boards)
     }
     const auto* desc = dynamic_cast<const TRcDescBoardA*>(&boards.front()->GetDesc());
     const int32_t position =
-        desc != nullptr ? TRcZkbus2Config::GetZKBus2MasterPos(*desc, static_cast<uint32_t>(boards.size())) : -1;
+        desc != nullptr ? TRcZkbus2Config::GetZKBus2MasterPos(*desc, static_cast<uint32_t>(boards.size()))
+                        : -1;
     DDrBoard* master =
         position > 0 && static_cast<size_t>(position) < boards.size() ? boards[position] : boards.front();
     return dynamic_cast<TRcBoardZkbus2*>(master);
@@ -385,7 +391,8 @@ DDrBoard* TRcBoardZkbus2::GetMaster(DDrBoards& boards)
 
 DDrStatus TRcBoardZkbus2::AcqSARDataReady(bool* ready)
 {
-    DDrStatus status(GetHW_Control() != nullptr ? GetHW_Control()->Read("SSRWriteBank") : MORVANE_ERROR_NOT_SUPPORTED);
+    DDrStatus status(GetHW_Control() != nullptr ? GetHW_Control()->Read("SSRWriteBank")
+                                                : MORVANE_ERROR_NOT_SUPPORTED);
     if (TRcTimebaseCntrlA* timebase = GetTimebaseCntrl(); timebase != nullptr) {
         status.KeepWorse(timebase->AcqDataReady(ready));
     }
@@ -408,7 +415,8 @@ DDrStatus TRcBoardZkbus2::LoadFreeBank()
 
 int32_t TRcBoardZkbus2::SampleSize(MvReadType type, int32_t nbrDataBits) const
 {
-    if (type == Zkbus2ReadRaw32 || static_cast<uint32_t>(m_desc.GetChanCombination()) == Zkbus2CombinationSingle) {
+    if (type == Zkbus2ReadRaw32 ||
+        static_cast<uint32_t>(m_desc.GetChanCombination()) == Zkbus2CombinationSingle) {
         return 4;
     }
     return nbrDataBits >= 9 && nbrDataBits <= 12 && type != 0 ? 2 : 1;

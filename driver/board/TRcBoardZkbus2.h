@@ -33,7 +33,8 @@ class TRcBoardZkbus2 : public TRcBoardZkbus
 public:
     // The family gives the detection's board configuration and setup over
     // the boards; null until the family registers.
-    using DetectionSetupHook = std::unique_ptr<TRcZkbus2DetectionSetup> (*)(UTlAttrList& list, TRcBoard** boards,
+    using DetectionSetupHook = std::unique_ptr<TRcZkbus2DetectionSetup> (*)(UTlAttrList& list,
+                                                                            TRcBoard** boards,
                                                                             uint32_t count);
 
     static constexpr int32_t ModeNotUsed = 0;
@@ -60,10 +61,12 @@ public:
     // Finds the boards wired to the first board of the group; those that
     // join leave the group for the chain, the first board first. Every board
     // touched is cleaned again.
-    static DDrStatus GetZKBUS2Connected(const DDrSimOptions& options, DDrBoards& boards, DDrBoards& connected);
+    static DDrStatus GetZKBUS2Connected(const DDrSimOptions& options, DDrBoards& boards,
+                                        DDrBoards& connected);
     // Whether every one of the reference's forced triggers reaches the
     // candidate.
-    static DDrStatus IsZKBUS2TrigConnected(TRcBoardZkbus2* reference, TRcBoardZkbus2* candidate, bool* connected);
+    static DDrStatus IsZKBUS2TrigConnected(TRcBoardZkbus2* reference, TRcBoardZkbus2* candidate,
+                                           bool* connected);
     // The board at the master position of the chain's configuration, the
     // first one when none is marked; null when it is not a sync-bus-2 board.
     static DDrBoard* GetMaster(DDrBoards& boards);

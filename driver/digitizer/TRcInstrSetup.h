@@ -4,6 +4,8 @@
 #include <cstdint>
 
 class DDrBoardId;
+class GEnChannelSetup;
+class GEnTimebaseSetup;
 class TRcAcqSetup;
 class TRcChannelSetup;
 class TRcFCounterSetup;
@@ -42,6 +44,9 @@ public:
     // Null for a module out of the instrument.
     TRcSupportSetup* GetSupportSetup(const DDrBoardId& board) const;
     TRcZkbusSetup* GetZkbusSetup(const DDrBoardId& board) const;
+    // The generator setups of a generator instrument; null otherwise.
+    GEnTimebaseSetup* GetGEnTimebaseSetup() const { return m_genTbSetup; }
+    GEnChannelSetup* GetSetupOfGEnChannel_IntNb(const DDrBoardId& board, int32_t channel) const;
 
 protected:
     TRcInstrSetup() = default;
@@ -56,4 +61,6 @@ protected:
     std::array<TRcZkbusSetup*, MaxBoards> m_zkbusSetups{};
     std::array<TRcChannelSetup*, MaxBoards> m_trigInputSetups{};
     std::array<std::array<TRcChannelSetup*, MaxChannels>, MaxBoards> m_channelSetups{};
+    GEnTimebaseSetup* m_genTbSetup = nullptr;
+    std::array<std::array<GEnChannelSetup*, MaxChannels>, MaxBoards> m_genChannelSetups{};
 };

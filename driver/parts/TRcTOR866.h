@@ -201,6 +201,7 @@ public:
 
     void SetFirCoef(int32_t coef);
     void SetGEnIdleValue(int32_t value);
+    uint32_t GetGEnIdleValue() const { return static_cast<uint32_t>(m_idleValue.Get()); }
     void SetDMA64Bits(bool on, bool dmaRead, bool bigEndian);
     const char* GetConfigString() const;
     uint32_t ChooseValueToWriteIn_DPortSet(uint32_t shadow, uint32_t override) const;
