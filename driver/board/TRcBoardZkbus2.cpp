@@ -4,7 +4,6 @@
 #include "DDrDesc.h"
 #include "DDrInstrOptions.h"
 #include "DDrLog.h"
-#include "DDrManager.h"
 #include "DDrSimOptions.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
@@ -32,9 +31,9 @@ constexpr int32_t Zkbus2InterfacePXIe = 5;
 constexpr uint32_t Zkbus2CombinationSingle = 17;
 constexpr MvReadType Zkbus2ReadRaw32 = 2;
 
-std::atomic<TRcBoardZkbus2::DetectionSetupHook>& DetectionHook()
+std::atomic<TRcBoardZkbus2::BoardConfHook>& ConfHook()
 {
-    static std::atomic<TRcBoardZkbus2::DetectionSetupHook> hook{nullptr};
+    static std::atomic<TRcBoardZkbus2::BoardConfHook> hook{nullptr};
     return hook;
 }
 
@@ -55,16 +54,16 @@ bool Contains(const DDrBoards& boards, const DDrBoard* board)
 class Zkbus2Detection
 {
 public:
-    Zkbus2Detection(TRcBoardZkbus2& reference, const DDrBoards& candidates, TRcZkbus2DetectionSetup& setup,
-                    DDrStatus& status)
-        : m_reference(reference), m_candidates(candidates), m_setup(setup), m_status(status)
+    Zkbus2Detection(TRcBoardZkbus2& reference, const DDrBoards& candidates, TRcInstrSetup& setup,
+                    TRcBoardConfA& conf, DDrStatus& status)
+        : m_reference(reference), m_candidates(candidates), m_setup(setup), m_conf(conf), m_status(status)
     {}
 
     void SetModes(TRcBoardZkbus2& candidate, int32_t referenceMode, int32_t candidateMode)
     {
         SetMode(m_reference, referenceMode);
         SetMode(candidate, candidateMode);
-        m_setup.Update();
+        m_setup.Update(false, false, false, m_apply);
     }
 
     void LoadSide(int32_t referenceMode, int32_t candidateMode)
@@ -84,13 +83,12 @@ public:
 
     void Load(TRcBoardZkbus2& board)
     {
-        m_status.KeepWorse(
-            board.LoadFull(&m_setup.GetSetup(), &m_setup.GetConf(), &m_settling, nullptr, &m_afterLoad));
+        m_status.KeepWorse(board.LoadFull(&m_setup, &m_conf, &m_settling, nullptr, &m_afterLoad));
     }
 
     void SetMode(TRcBoardZkbus2& board, int32_t mode)
     {
-        TRcZkbusSetup* zkbus = m_setup.GetSetup().GetZkbusSetup(board.GetBoardId());
+        TRcZkbusSetup* zkbus = m_setup.GetZkbusSetup(board.GetBoardId());
         if (zkbus != nullptr) {
             zkbus->SetZKBus2Config(TRcZkbus2ConfigStruct{mode, 0, 0});
         }
@@ -99,10 +97,12 @@ public:
 private:
     TRcBoardZkbus2& m_reference;
     const DDrBoards& m_candidates;
-    TRcZkbus2DetectionSetup& m_setup;
+    TRcInstrSetup& m_setup;
+    TRcBoardConfA& m_conf;
     DDrStatus& m_status;
     DDrSettlingTime m_settling;
     TRcBoard::AfterLoadType m_afterLoad = TRcBoard::AfterLoadNothing;
+    TRcInstrSetup::ApplyType m_apply = TRcInstrSetup::ApplyAtStart;
 };
 
 // One side of the detection: which candidates are found wired on that side.
@@ -153,19 +153,14 @@ TRcBoardZkbus2::TRcBoardZkbus2(DDrDevice& device, const UTlIniFile& iniFile, con
 
 TRcBoardZkbus2::~TRcBoardZkbus2() = default;
 
-void TRcBoardZkbus2::SetDetectionSetupHook(DetectionSetupHook hook)
+void TRcBoardZkbus2::SetBoardConfHook(BoardConfHook hook)
 {
-    DetectionHook() = hook;
+    ConfHook() = hook;
 }
 
-TRcBoardZkbus2::DetectionSetupHook TRcBoardZkbus2::GetDetectionSetupHook()
+TRcBoardZkbus2::BoardConfHook TRcBoardZkbus2::GetBoardConfHook()
 {
-    return DetectionHook();
-}
-
-void TRcBoardZkbus2::RegisterManagerHooks()
-{
-    DDrManager::SetZkbusHooks(2, &TRcBoardZkbus2::GetMaster, &TRcBoardZkbus2::GetZKBUS2Connected);
+    return ConfHook();
 }
 
 int32_t TRcBoardZkbus2::GetZKBusType() const
@@ -312,22 +307,26 @@ DDrStatus TRcBoardZkbus2::GetZKBUS2Connected(const DDrSimOptions& options, DDrBo
     }
 
     auto* reference = dynamic_cast<TRcBoardZkbus2*>(boards.front());
-    const DetectionSetupHook hook = DetectionHook();
-    std::unique_ptr<TRcZkbus2DetectionSetup> setup =
-        hook != nullptr && reference != nullptr
-            ? hook(list, table.data(), static_cast<uint32_t>(table.size()))
-            : nullptr;
+    const BoardConfHook hook = ConfHook();
+    std::unique_ptr<TRcBoardConfA> conf(hook != nullptr && reference != nullptr
+                                            ? hook(reference->m_desc, reference->GetIniFile(), list)
+                                            : nullptr);
+    std::unique_ptr<TRcInstrSetup> setup;
+    if (conf != nullptr) {
+        TRcInstrSetup::Create(list, table.data(), static_cast<uint32_t>(table.size()), 0, conf.get(),
+                              UTlSetupBase::Visibility::Private, setup);
+    }
     if (setup != nullptr) {
         for (TRcBoard* board : table) {
             board->Init(instrOptions, false);
-            board->Init_Child(setup->GetSetup(), false);
+            board->Init_Child(*setup, false);
         }
     }
 
     boards.erase(boards.begin());
     connected.push_back(reference != nullptr ? static_cast<DDrBoard*>(reference) : table.front());
     if (setup != nullptr) {
-        Zkbus2Detection detection(*reference, boards, *setup, status);
+        Zkbus2Detection detection(*reference, boards, *setup, *conf, status);
         detection.LoadSide(ModeMasterToLeft, ModeSlaveFromRight);
         DetectSide(*reference, boards, connected, true, simAccept, status);
         detection.LoadSide(ModeMasterToRight, ModeSlaveFromLeft);

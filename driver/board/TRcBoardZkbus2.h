@@ -7,19 +7,6 @@
 
 class TRcBoardConfA;
 
-// What the sync-bus-2 detection loads its boards with: the family's board
-// configuration and an instrument setup over the group's boards, which it
-// updates after each change of the boards' sync-bus setups.
-class TRcZkbus2DetectionSetup
-{
-public:
-    virtual ~TRcZkbus2DetectionSetup() = default;
-
-    virtual TRcInstrSetup& GetSetup() = 0;
-    virtual TRcBoardConfA& GetConf() = 0;
-    virtual DDrStatus Update() = 0;
-};
-
 // The base of the boards that chain over the second synchronisation bus (the
 // KX858 digitizers and their variants, the GLT9066 boards and the generators
 // built on them): the bus type and module limit, the kernel driver they
@@ -31,11 +18,10 @@ public:
 class TRcBoardZkbus2 : public TRcBoardZkbus
 {
 public:
-    // The family gives the detection's board configuration and setup over
-    // the boards; null until the family registers.
-    using DetectionSetupHook = std::unique_ptr<TRcZkbus2DetectionSetup> (*)(UTlAttrList& list,
-                                                                            TRcBoard** boards,
-                                                                            uint32_t count);
+    // The family gives the board configuration the detection loads its
+    // boards with (owned by the caller); null until the family registers.
+    using BoardConfHook = TRcBoardConfA* (*)(const TRcDesc& desc, const UTlIniFile& iniFile,
+                                             UTlAttrList& list);
 
     static constexpr int32_t ModeNotUsed = 0;
     static constexpr int32_t ModeSlaveFromRight = 4;
@@ -70,11 +56,8 @@ public:
     // The board at the master position of the chain's configuration, the
     // first one when none is marked; null when it is not a sync-bus-2 board.
     static DDrBoard* GetMaster(DDrBoards& boards);
-    // Enters the detection and the master choice into the manager's table
-    // of bus 2.
-    static void RegisterManagerHooks();
-    static void SetDetectionSetupHook(DetectionSetupHook hook);
-    static DetectionSetupHook GetDetectionSetupHook();
+    static void SetBoardConfHook(BoardConfHook hook);
+    static BoardConfHook GetBoardConfHook();
 
     // Segmented acquisition: the write bank, and every memory moved to its
     // next free bank.

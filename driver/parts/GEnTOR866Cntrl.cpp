@@ -47,10 +47,12 @@ DDrSettlingTime GEnTOR866Cntrl::ConfigureForGenSetup(HW_ListExec* list, const TR
     const bool fpga = m_outputMode == OutputFpga;
     const bool interpolated = channel != nullptr && channel->GetInterpolated();
     const int32_t opMode = channel != nullptr ? channel->GetOperationMode() : 0;
-    const uint32_t count =
-        m_outputMode == OutputArbitrary && channel != nullptr ? static_cast<uint32_t>(channel->GetArbWaveformHandle()) : 1;
+    const uint32_t count = m_outputMode == OutputArbitrary && channel != nullptr
+                               ? static_cast<uint32_t>(channel->GetArbWaveformHandle())
+                               : 1;
 
-    TRcTOR866ConfigGEn config(TRcTOR866ConfigA::Generator, fpga ? (interpolated ? 6 : 2) : (interpolated ? 4 : 0));
+    TRcTOR866ConfigGEn config(TRcTOR866ConfigA::Generator,
+                              fpga ? (interpolated ? 6 : 2) : (interpolated ? 4 : 0));
     config.GetInfo();
     m_tor->SetCurrentConfig(config);
     const uint32_t ySet = config.GetWord(TRcTOR866ConfigA::YPortSetting) & 0x0FFFFFFF;

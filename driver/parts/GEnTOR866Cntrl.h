@@ -32,8 +32,9 @@ public:
     // the chip's generation registers; the settling time is 0, and status
     // takes the worse of the two immediate writes, so that a waveform or
     // descriptor that did not reach the chip is not reported as written.
-    DDrSettlingTime ConfigureForGenSetup(HW_ListExec* list, const TRcInstrSetup& setup, const GEnCommonCntrl& common,
-                                         const GEnCaliber& caliber, DDrStatus& status);
+    DDrSettlingTime ConfigureForGenSetup(HW_ListExec* list, const TRcInstrSetup& setup,
+                                         const GEnCommonCntrl& common, const GEnCaliber& caliber,
+                                         DDrStatus& status);
     DDrStatus ConfigureForGenTrigger(HW_ListExec* list);
     DDrSettlingTime ConfigureForGenReload(HW_ListExec* list, const TRcInstrSetup& setup);
     DDrStatus ConfigureForGenStart(HW_ListExec* list, const TRcInstrSetup& setup);

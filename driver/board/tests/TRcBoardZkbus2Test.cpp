@@ -12,11 +12,11 @@
 namespace zkbus2_test {
 
 // A detection keeps the reference board for its chain; without the family's
-// setup no candidate is loaded or tested, so none joins, and every board is
+// board configuration no candidate is loaded or tested, so none joins, and every board is
 // cleaned again.
 TEST(TRcBoardZkbus2, DetectionWithoutFamilySetupKeepsTheReferenceAlone)
 {
-    ASSERT_EQ(TRcBoardZkbus2::GetDetectionSetupHook(), nullptr);
+    ASSERT_EQ(TRcBoardZkbus2::GetBoardConfHook(), nullptr);
     TestRcBoardZkbus2 first;
     TestRcBoardZkbus2 second;
     DDrBoards group{&first, &second};
