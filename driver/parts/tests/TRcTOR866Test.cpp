@@ -414,6 +414,36 @@ TEST_F(Tor866Trigger, SegmentsPastTheStopAnswerTheirDepth)
     EXPECT_EQ(Extract(Descriptor(0x0FFFFFFF, 0), 6, true).address, 99 * group);
 }
 
+// A sequence reads its descriptors in one block from the first one on and
+// decodes each into its element.
+TEST_F(Tor866Trigger, SequenceOfDescriptorsInOneBlock)
+{
+    Chip(0).AddToDigLoadLists(&device.GetControl());
+    const TOR866Descriptor first = Descriptor(100, 1, 2);
+    const TOR866Descriptor second = Descriptor(90, 3, 4);
+    std::vector<uint32_t> words(first.words.begin(), first.words.end());
+    words.insert(words.end(), second.words.begin(), second.words.end());
+    device.Script(DataPort, words);
+    TRcInstrStateMachine state;
+    state.AcqStart();
+    int64_t addresses[2] = {};
+    double horPos[2] = {1.0, 1.0};
+    int32_t low[2] = {};
+    int32_t high[2] = {};
+    device.TakeTrace();
+    EXPECT_EQ(Chip(0).ReadDescSeq(&device, 2, false, state, 0, addresses, horPos, low, high).GetCode(),
+              VI_SUCCESS);
+    const Trace trace = device.TakeTrace();
+    EXPECT_EQ(Count(trace, "read 1050 10"), 1u);
+    char start[16];
+    std::snprintf(start, sizeof start, "%08X", static_cast<uint32_t>(Chip(0).GetDescAddress(0)) << 4);
+    EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::MemReadStartAddr), start);
+    EXPECT_EQ(addresses[0], 4 * group);
+    EXPECT_EQ(addresses[1], 14 * group);
+    EXPECT_EQ(low[1], (3 << 16) + 4);
+    EXPECT_EQ(horPos[0], 0.0);
+}
+
 TEST_F(Tor866Rig, InternalDeviceIOBounds)
 {
     TRcTOR866& chip = Chip(0);
