@@ -5,6 +5,7 @@
 #include "MvStatusCodes.h"
 #include "TRcChanDesc.h"
 #include "TRcBoardDelay.h"
+#include "TRcBoardReadOptions.h"
 #include "TRcDesc.h"
 #include "TRcInstrStateMachine.h"
 #include "TRcTOR866.h"
@@ -442,6 +443,28 @@ TEST_F(Tor866Trigger, SequenceOfDescriptorsInOneBlock)
     EXPECT_EQ(addresses[1], 14 * group);
     EXPECT_EQ(low[1], (3 << 16) + 4);
     EXPECT_EQ(horPos[0], 0.0);
+}
+
+// The read pointers of a standard readout start at the block of the sample;
+// the samples before it inside the block are left to the caller.
+TEST_F(Tor866Trigger, ReadoutPointsAtTheSampleBlock)
+{
+    Chip(0).AddToDigLoadLists(&device.GetControl());
+    const int64_t inBlock = group > 3 ? 3 : 0;
+    TRcBoardReadOptions options;
+    device.TakeTrace();
+    const int32_t skip = Chip(0).PrepareForDataReadout(options, 1, 5 * group + inBlock, 1, 0, 0);
+    const int64_t even = inBlock & 0xE;
+    EXPECT_EQ(skip, static_cast<int32_t>(inBlock - even) * (desc.GetNbrOfDataBits() > 8 ? 2 : 1));
+    const Trace trace = device.TakeTrace();
+    EXPECT_EQ(Chip(0).Reg(TRcTOR866::CPortReadFormat).RequestedVal(), 0x40FF0004u);
+    EXPECT_EQ(Chip(0).Reg(TRcTOR866::MemReadStartAddr).RequestedVal(), 100u << 4);
+    EXPECT_EQ(Chip(0).Reg(TRcTOR866::MemReadCurrentAddr).RequestedVal(),
+              static_cast<uint32_t>(((100 + 5) << 4) + even));
+    EXPECT_EQ(Chip(0).Reg(TRcTOR866::SegReadCurDepth).RequestedVal(), 95u);
+    // Without compensation the caller skips nothing.
+    options.noFirstPointCompensation = true;
+    EXPECT_EQ(Chip(0).PrepareForDataReadout(options, 1, 5 * group + inBlock, 1, 0, 0), 0);
 }
 
 TEST_F(Tor866Rig, InternalDeviceIOBounds)
