@@ -21,6 +21,9 @@
 #include "TRcTriggerSetup.h"
 #include "TRcTriggerSource.h"
 #include "TRcZkbusSetup.h"
+#include "TRcBoardDelay.h"
+#include "TestKX823Board.h"
+#include "TestKX823Rig.h"
 #include "TestRcSetupBoard.h"
 #include "TestRcBoardConf.h"
 #include "UTlAttrList.h"
@@ -410,6 +413,33 @@ TEST(TRcInstrSetup, ABrisaModuleGetsItsAveragerSetupOnceTheFamilyGaveItsFirmware
         EXPECT_EQ(plain.Make().GetSetupOfAveragerBrisa(), nullptr);
     }
     TRcAveragerSetupBrisa::SetFirmwareMemoryHook(nullptr);
+}
+
+TEST(TRcInstrSetup, ASimulatedModuleOfTheTestFamilyIsSetUpAndLoadedFromTheAggregate)
+{
+    TestKX823Rig rig;
+    ASSERT_EQ(rig.Open().GetSeverity() > 1, false);
+    UTlAttrList list(1);
+    list.SetAttrOption("disableUpdate", 1, nullptr);
+    TRcBoard* boards[] = {rig.board};
+    std::unique_ptr<TRcInstrSetup> setup;
+    ASSERT_EQ(TRcInstrSetup::Create(list, boards, 1, 0, &rig.setup->conf, Publish, setup).GetCode(), 0);
+    const int32_t channels = rig.board->GetTRcDesc().GetNbrOfDigChannels();
+    for (int32_t channel = 0; channel < channels; ++channel) {
+        EXPECT_NE(setup->GetSetupOfChannel_IntNb(DDrBoardId(0), channel), nullptr) << channel;
+    }
+    EXPECT_EQ(setup->GetTrigSetup().GetNbrOfInternalTrigSources(), channels);
+    EXPECT_NE(setup->GetTbSetup(), nullptr);
+    Apply apply = TRcInstrSetup::ApplyNow;
+    EXPECT_EQ(setup->Update(false, false, false, apply).GetSeverity() > 1, false);
+    EXPECT_EQ(apply, TRcInstrSetup::ApplyAtStart);
+    DDrSettlingTime settling;
+    TRcBoard::AfterLoadType after = TRcBoard::AfterLoadStart;
+    const TRcBoardDelay delay;
+    EXPECT_EQ(rig.board->LoadFull(setup.get(), &rig.setup->conf, &settling, &delay, &after).GetSeverity() > 1,
+              false);
+    setup->SetHasBeenLoaded();
+    EXPECT_FALSE(setup->IsDirty());
 }
 
 } // namespace instr_setup_test
