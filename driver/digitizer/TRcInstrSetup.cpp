@@ -4,6 +4,7 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
+#include "TRcAveragerChannelSetupBrisa.h"
 #include "TRcAveragerSetupBrisa.h"
 #include "TRcBoard.h"
 #include "TRcChanDesc.h"
@@ -191,6 +192,13 @@ void TRcInstrSetup::BuildAverager(const UTlSetupBase::Visibility& visibility)
     if (brisa && TRcAveragerSetupBrisa::GetFirmwareMemoryHook()) {
         m_averager = std::make_unique<TRcAveragerSetupBrisa>(*m_attrList, desc, master, *m_acqSetup,
                                                              *m_luvSetup, visibility);
+        for (ModuleSetups& module : m_modules) {
+            for (const auto& channel : module.channels) {
+                if (auto* brisaChannel = dynamic_cast<TRcAveragerChannelSetupBrisa*>(channel.get())) {
+                    brisaChannel->AssignSetupDependencies(*m_acqSetup);
+                }
+            }
+        }
     }
 }
 

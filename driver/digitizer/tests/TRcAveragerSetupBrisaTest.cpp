@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "RcSetupTestSupport.h"
+#include "TRcAveragerChannelSetupBrisa.h"
 #include "TRcAveragerSetupBrisa.h"
+#include "TRcChanDesc.h"
 #include "TestPartsDesc.h"
 #include "TestRcBoard.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace averager_brisa_test {
@@ -140,6 +143,88 @@ TEST(TRcAveragerSetupBrisa, CopySaveAndBackAnnotateTakeEveryValue)
     EXPECT_EQ(setup.GetMemSamples(RcView::Saved), setup.GetMemSamples(RcView::Coherent));
     setup.BackAnnotate();
     EXPECT_EQ(setup.GetNbrWaveforms(RcView::Requested), setup.GetNbrWaveforms(RcView::Coherent));
+}
+
+// A channel averager setup of the rig's descriptor, tied to its
+// acquisition-mode setup.
+class ChannelRig : public BrisaRig
+{
+public:
+    ChannelRig() : chanDesc(desc, desc, nullptr, 0, 1, -1)
+    {
+        channel = std::make_unique<TRcAveragerChannelSetupBrisa>(list, chanDesc, RcPublish);
+        channel->AssignSetupDependencies(acq);
+        user = chanDesc.GetUserChanNbr();
+    }
+
+    TRcChanDesc chanDesc;
+    std::unique_ptr<TRcAveragerChannelSetupBrisa> channel;
+    int32_t user = 0;
+};
+
+TEST(TRcAveragerChannelSetupBrisa, TheEmptyIncrementIsNeverOfferedAndPeaksCountInConverterCodes)
+{
+    ChannelRig rig;
+    TRcAveragerChannelSetupBrisa& channel = *rig.channel;
+    EXPECT_EQ(channel.GetTDCHistogramIncr(), 2);
+    rig.list.SetAttrLong(rig.user, "chAxTDCHistoIncr", 0, false);
+    channel.Update();
+    EXPECT_EQ(channel.GetTDCHistogramIncr(), 1);
+    EXPECT_EQ(channel.GetValidPeakAdcCodes(), 5);
+    EXPECT_EQ(channel.GetStartPeakAdcCodes(), 5);
+    const int32_t codes = 1 << std::clamp(rig.chanDesc.GetNbrOfDataBits(), 1, 16);
+    rig.list.SetAttrDouble(rig.user, "axValidDeltaPosPeakV", 1e6, false);
+    rig.list.SetAttrDouble(rig.user, "axStartDeltaPosPeakV", -1.0, false);
+    channel.Update();
+    EXPECT_EQ(channel.GetValidPeakAdcCodes(), codes - 1);
+    EXPECT_EQ(channel.GetStartPeakAdcCodes(), 1);
+}
+
+TEST(TRcAveragerChannelSetupBrisa, InTheAveragerTheNoiseBaseNeedsTheThresholdAndStaysBelowIt)
+{
+    ChannelRig rig;
+    TRcAveragerChannelSetupBrisa& channel = *rig.channel;
+    rig.Mode(TRcDescBoardA::AcqAverager);
+    rig.list.SetAttrLong(rig.user, "chAxNoiseBaseEnable", 1, false);
+    channel.Update();
+    EXPECT_FALSE(channel.GetNoiseBaseEnabled());
+    rig.list.SetAttrLong(rig.user, "chAxThresholdEnable", 1, false);
+    rig.list.SetAttrDouble(rig.user, "chAxThreshold", -1e6, false);
+    rig.list.SetAttrDouble(rig.user, "chAxNoiseBase", 1e6, false);
+    channel.Update();
+    channel.Update();
+    EXPECT_TRUE(channel.GetNoiseBaseEnabled());
+    EXPECT_EQ(channel.GetThresholdIndex(), 0);
+    // The threshold at its lowest point leaves a noise base of one point.
+    EXPECT_DOUBLE_EQ(channel.GetNoiseBase(), channel.GetThreshold());
+    EXPECT_EQ(channel.GetNoiseBaseIndex(), 0);
+
+    // Outside the averager the noise base is always offered and spans the
+    // lower half of the range.
+    rig.Mode(TRcDescBoardA::AcqPeakTDC);
+    rig.list.SetAttrLong(rig.user, "chAxThresholdEnable", 0, false);
+    channel.Update();
+    EXPECT_TRUE(channel.GetNoiseBaseEnabled());
+    EXPECT_LE(channel.GetNoiseBase(), channel.GetOffset());
+}
+
+TEST(TRcAveragerChannelSetupBrisa, CopyTakesTheValuesAndTheScalesOfAnotherBrisaChannel)
+{
+    ChannelRig rig;
+    rig.Mode(TRcDescBoardA::AcqAverager);
+    rig.list.SetAttrLong(rig.user, "chAxInvertData", 1, false);
+    rig.list.SetAttrLong(rig.user, "chAxThresholdEnable", 1, false);
+    rig.channel->Update();
+    UTlAttrList otherList(1);
+    TRcAveragerChannelSetupBrisa copy(otherList, rig.chanDesc, RcCalibration);
+    copy.Copy(*rig.channel);
+    rig.channel.reset();
+    EXPECT_TRUE(copy.GetInvertData());
+    EXPECT_TRUE(copy.GetThresholdEnabled());
+    copy.SaveSetup();
+    copy.BackAnnotate();
+    copy.AssignSetupDependencies(rig.acq);
+    EXPECT_TRUE(copy.GetInvertData());
 }
 
 } // namespace averager_brisa_test
