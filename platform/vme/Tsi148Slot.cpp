@@ -16,7 +16,7 @@ constexpr uint32_t WindowAttributes = 0x7F318;
 constexpr uint32_t WindowEnabled = 0x80000000;
 constexpr uint32_t ConfigurationWindow = 7;
 constexpr uint32_t ConfigurationBytes = 0x1000;
-constexpr uint32_t BigEndianConfigEnd = 0x10;
+constexpr uint32_t BigEndianConfigEnd = 0x4;
 constexpr uint32_t Regions = 4;
 
 } // namespace
@@ -79,8 +79,8 @@ bool Tsi148Slot::LoadConfig(uint32_t address, uint32_t& word) const
     }
     const uint32_t offset = pci % ConfigurationBytes;
     word = 0xFFFFFFFF;
-    if (pci - offset == (1u << DeviceSelectLine) && m_module->ReadConfig(offset & ~3u, word) ==
-                                                       pcimodel::PciModule::Access::Done) {
+    if (pci - offset == (1u << DeviceSelectLine) &&
+        m_module->ReadConfig(offset & ~3u, word) == pcimodel::PciModule::Access::Done) {
         word = offset < BigEndianConfigEnd ? __builtin_bswap32(word) : word;
     }
     return true;

@@ -23,8 +23,9 @@ namespace vmemodel {
 // windows 0 to 6 onto the device's four base-address regions.
 //
 // Configuration words of the device reach the bus as they are, except its
-// identity and class words (offsets 0x00 to 0x0F), which come big-endian
-// like the bridge's own registers.
+// identity word (offset 0), which comes big-endian like the bridge's own
+// registers: the scan reads the identity through the byte-reversing word
+// access and sizes the base-address registers through the mapped window.
 class Tsi148Slot
 {
 public:

@@ -132,8 +132,12 @@ TEST_F(VmeModel, AnInterruptWaitEndsByItsInterruptOrBySignal)
     auto wait = Words(handle);
     EXPECT_EQ(node.Ioctl(descriptor, AlmaNode::VmeIntrWait, wait.data()), 0);
 
-    struct sigaction quiet{};
-    struct sigaction previous{};
+    struct sigaction quiet
+    {
+    };
+    struct sigaction previous
+    {
+    };
     quiet.sa_handler = [](int) {};
     sigaction(SIGUSR1, &quiet, &previous);
     std::atomic<int> result{0};
