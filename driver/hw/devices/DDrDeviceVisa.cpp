@@ -47,7 +47,8 @@ DDrStatus DDrDeviceVisa::DeviceIOControl(uint32_t code, const void* in, uint32_t
     }
     if (GetLogFile().IsIOCtrlLogEnabled()) {
         DDrIOSpy(static_cast<int32_t>(code + ((static_cast<uint32_t>(GetDeviceNb()) & 0xFFF) << 16)),
-                 static_cast<const int32_t*>(in), in != nullptr ? inLength : 0, static_cast<const int32_t*>(out), 0);
+                 static_cast<const int32_t*>(in), in != nullptr ? inLength : 0,
+                 static_cast<const int32_t*>(out), 0);
     }
     if (returned != nullptr) {
         *returned = 0;

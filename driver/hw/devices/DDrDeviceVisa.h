@@ -14,7 +14,8 @@
 class DDrDeviceVisa : public DDrDevice
 {
 public:
-    DDrDeviceVisa(DDrLogFile& logFile, BusType busType, const std::string& resourceName, int32_t slotPosition);
+    DDrDeviceVisa(DDrLogFile& logFile, BusType busType, const std::string& resourceName,
+                  int32_t slotPosition);
 
     DDrStatus Open() override;
     DDrStatus Close() override;

@@ -8,8 +8,8 @@ class DDrVISA;
 class DDrDeviceVisaKob : public DDrDeviceVisa
 {
 public:
-    DDrDeviceVisaKob(DDrVISA& visa, DDrLogFile& logFile, const std::string& resourceName, int32_t slotPosition,
-                     DDrDevice* companion);
+    DDrDeviceVisaKob(DDrVISA& visa, DDrLogFile& logFile, const std::string& resourceName,
+                     int32_t slotPosition, DDrDevice* companion);
 
     std::string GetBusString() const override { return "BusVXI_KOB76x"; }
     DDrInstrId GetFutureInstrID() const override;

@@ -15,8 +15,9 @@ UTlMutex& CarrierMutex()
 
 } // namespace
 
-DDrDeviceVisaRq962c::DDrDeviceVisaRq962c(DDrVISA& /*visa*/, DDrLogFile& logFile, const std::string& resourceName,
-                                         uint16_t /*number*/, int32_t slotPosition, DDrDevice* /*companion*/)
+DDrDeviceVisaRq962c::DDrDeviceVisaRq962c(DDrVISA& /*visa*/, DDrLogFile& logFile,
+                                         const std::string& resourceName, uint16_t /*number*/,
+                                         int32_t slotPosition, DDrDevice* /*companion*/)
     : DDrDeviceVisa(logFile, BusVXI_RQ962C, resourceName, slotPosition)
 {}
 
@@ -32,7 +33,8 @@ DDrStatus DDrDeviceVisaRq962c::DeviceIOControl(uint32_t code, const void* in, ui
     return DDrDeviceVisa::DeviceIOControl(code, in, inLength, out, outLength, returned);
 }
 
-DDrStatus DDrDeviceVisaRq962c::DmaToCompanionSlot(uint32_t /*bytes*/, uint32_t /*request*/, void* /*destination*/)
+DDrStatus DDrDeviceVisaRq962c::DmaToCompanionSlot(uint32_t /*bytes*/, uint32_t /*request*/,
+                                                  void* /*destination*/)
 {
     return MORVANE_ERROR_VISA_DLL_NOT_FOUND;
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 DDrDeviceVme::DDrDeviceVme(DDrIODriver* driver, DDrLogFile& logFile, uint32_t handle)
-    : DDrDevice(logFile, BusVME), m_owner("Mutex for Vme Handle: " + std::to_string(handle)), m_handle(handle),
-      m_driver(driver)
+    : DDrDevice(logFile, BusVME), m_owner("Mutex for Vme Handle: " + std::to_string(handle)),
+      m_handle(handle), m_driver(driver)
 {}
 
 DDrStatus DDrDeviceVme::Open()
@@ -76,7 +76,8 @@ DDrStatus DDrDeviceVme::DeviceIOControl(uint32_t code, const void* in, uint32_t 
 int32_t DDrDeviceVme::ReadBar2Zone(uint32_t address, uint32_t* value)
 {
     const auto* const driver = dynamic_cast<const DDrIOVmeDriver*>(m_driver);
-    DDrIORWDevice* const device = driver != nullptr ? driver->FindDevice(static_cast<int32_t>(m_handle)) : nullptr;
+    DDrIORWDevice* const device =
+        driver != nullptr ? driver->FindDevice(static_cast<int32_t>(m_handle)) : nullptr;
     if (device == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }

@@ -32,8 +32,8 @@ bool Aligned(uint64_t value, uint64_t alignment)
 
 } // namespace
 
-DDrIOAlmaDevice::DDrIOAlmaDevice(int32_t handle, const DDrIOVmeResources& resources, DDrIOAlmaLibrary* library,
-                                 uint32_t vmeBus, int32_t configSelect)
+DDrIOAlmaDevice::DDrIOAlmaDevice(int32_t handle, const DDrIOVmeResources& resources,
+                                 DDrIOAlmaLibrary* library, uint32_t vmeBus, int32_t configSelect)
     : DDrIOMmapDevice(handle, resources, library, vmeBus, configSelect), m_alma(library)
 {}
 
@@ -46,8 +46,8 @@ uint32_t DDrIOAlmaDevice::Transfer(uint8_t* buffer, uint32_t words, uint32_t mod
         const int result = m_alma->Node().UserDma(dataWindow, buffer + 4 * uint64_t{done}, 4 * chunk, mode);
         if (result != 0) {
             const int error = errno;
-            std::fprintf(stderr, "Alma User DMA returned error code %x: %x: %s\n", static_cast<unsigned>(result),
-                         static_cast<unsigned>(error), std::strerror(error));
+            std::fprintf(stderr, "Alma User DMA returned error code %x: %x: %s\n",
+                         static_cast<unsigned>(result), static_cast<unsigned>(error), std::strerror(error));
             answer = static_cast<uint32_t>(MORVANE_ERROR_IO_VME_ACCESS);
         }
         done += chunk;
@@ -100,7 +100,8 @@ uint32_t DDrIOAlmaDevice::WriteDma(const Control& control)
     }
     Write32(1, DataAddressRegister, address);
     uint32_t mode = Write64BitMode;
-    if (!Aligned(dataWindow, 8) || !Aligned(reinterpret_cast<uintptr_t>(control.out), 8) || !Aligned(words, 2)) {
+    if (!Aligned(dataWindow, 8) || !Aligned(reinterpret_cast<uintptr_t>(control.out), 8) ||
+        !Aligned(words, 2)) {
         mode = WriteBlockMode;
     } else if (Aligned(words, 4)) {
         mode = WriteTwoEdgeMode;

@@ -22,8 +22,8 @@ public:
     static constexpr int ProcessingLevel = 2;
     static constexpr uint32_t ProcessingEndCause = 0x04000000;
 
-    DDrIOAlmaDevice(int32_t handle, const DDrIOVmeResources& resources, DDrIOAlmaLibrary* library, uint32_t vmeBus,
-                    int32_t configSelect);
+    DDrIOAlmaDevice(int32_t handle, const DDrIOVmeResources& resources, DDrIOAlmaLibrary* library,
+                    uint32_t vmeBus, int32_t configSelect);
 
 protected:
     uint32_t ReadDma(const Control& control) override;

@@ -19,7 +19,8 @@ public:
     DDrIOLibrary& operator=(const DDrIOLibrary&) = delete;
 
     virtual bool IsValid() const;
-    virtual int32_t FindDevices(int32_t count, const DDrVDID* ids, int32_t* found, DDrIOVmeResources* records);
+    virtual int32_t FindDevices(int32_t count, const DDrVDID* ids, int32_t* found,
+                                DDrIOVmeResources* records);
     virtual int32_t ReadConfig32(int32_t select, uint32_t offset, uint32_t* value);
     virtual int32_t WriteConfig32(int32_t select, uint32_t offset, uint32_t value);
     virtual int32_t ReadCrcsr32(int32_t slot, uint32_t offset, uint32_t* value);

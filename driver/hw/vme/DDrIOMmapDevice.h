@@ -17,8 +17,8 @@ class DDrIOMmapDevice : public DDrIORWDevice
 public:
     // The library belongs to the driver and outlives the device; null when
     // the device has none (space 0 is then not supported).
-    DDrIOMmapDevice(int32_t handle, const DDrIOVmeResources& resources, DDrIOLibrary* library, uint32_t vmeBus,
-                    int32_t configSelect);
+    DDrIOMmapDevice(int32_t handle, const DDrIOVmeResources& resources, DDrIOLibrary* library,
+                    uint32_t vmeBus, int32_t configSelect);
 
     DDrIOLibrary* GetLibrary() const { return m_library; }
     uint32_t GetVmeBus() const { return m_vmeBus; }

@@ -200,7 +200,8 @@ uint32_t DDrIORWDevice::ReadWords(const Control& control, bool advancing)
     }
     const uint32_t address = control.In(0);
     const uint32_t words = control.In(1);
-    if (BytesOfWords(words) > std::numeric_limits<uint32_t>::max() || !InSpace(2, address, words, advancing)) {
+    if (BytesOfWords(words) > std::numeric_limits<uint32_t>::max() ||
+        !InSpace(2, address, words, advancing)) {
         return InvalidParameter;
     }
     if (!FitsOutput(control, BytesOfWords(words))) {

@@ -53,8 +53,14 @@ public:
     uint32_t DeviceControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
                            uint32_t* returned) override;
 
-    int32_t ReadReg32(uint16_t space, uint64_t address, uint32_t* value) { return Read32(space, address, value); }
-    int32_t WriteReg32(uint16_t space, uint64_t address, uint32_t value) { return Write32(space, address, value); }
+    int32_t ReadReg32(uint16_t space, uint64_t address, uint32_t* value)
+    {
+        return Read32(space, address, value);
+    }
+    int32_t WriteReg32(uint16_t space, uint64_t address, uint32_t value)
+    {
+        return Write32(space, address, value);
+    }
 
     // Waits as the device layer does (DDrIOInterface::SleepAWhile).
     static void WaitMicroSeconds(int32_t microseconds);

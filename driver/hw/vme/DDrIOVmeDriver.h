@@ -30,7 +30,8 @@ public:
 protected:
     // Scans the bus and fills the table; `found` is the number of devices,
     // negative when the bus was never scanned.
-    virtual DDrStatus FindIODevices(int32_t count, const DDrVDID* ids, int32_t* found, IODevices& devices) = 0;
+    virtual DDrStatus FindIODevices(int32_t count, const DDrVDID* ids, int32_t* found,
+                                    IODevices& devices) = 0;
 
 private:
     IODevices m_ioDevices;

@@ -153,9 +153,10 @@ DDrStatus DDrIOVmeDriverT<Library, Device>::MapRegisterRegion(uint32_t registerE
         auto& windows = m_cards[i].windows;
         for (uint32_t w = 0; w < 3; ++w) {
             const uint32_t bus = windows[w].busAddress;
-            windows[w].pointer = bus >= DDrVmeBusAlloc::RegisterStart && bus - DDrVmeBusAlloc::RegisterStart < length
-                                     ? base + (bus - DDrVmeBusAlloc::RegisterStart)
-                                     : nullptr;
+            windows[w].pointer =
+                bus >= DDrVmeBusAlloc::RegisterStart && bus - DDrVmeBusAlloc::RegisterStart < length
+                    ? base + (bus - DDrVmeBusAlloc::RegisterStart)
+                    : nullptr;
         }
         // The data window lies outside the register region: reached by DMA
         // through its bus address only.
@@ -183,8 +184,8 @@ DDrStatus DDrIOVmeDriverT<Library, Device>::InitCardVme(int32_t slot, DDrVmeBusA
     StoreBridge(library, crcsr, 0x7F004, 0x00000006);
     uint32_t identity = 0;
     Raise(status, library.ReadConfig32(ConfigSelect, 0, &identity));
-    DDrLogVme("IOVmeDriver::InitCardVme(): Slot %d, BitSelect %d -> VendorID %08x (%08x)\n", slot, ConfigSelect,
-              identity, static_cast<uint32_t>(status.GetCode()));
+    DDrLogVme("IOVmeDriver::InitCardVme(): Slot %d, BitSelect %d -> VendorID %08x (%08x)\n", slot,
+              ConfigSelect, identity, static_cast<uint32_t>(status.GetCode()));
     if (!IsError(status) && (identity & 0xFFFF) != DDrIOCtl::VendorId) {
         // Another maker's module: nothing of it is set up, and it is not kept.
         Raise(status, MORVANE_ERROR_IO_VME_CONFIG);
@@ -242,17 +243,18 @@ DDrStatus DDrIOVmeDriverT<Library, Device>::InitCardPci(int32_t select, DDrVmeBu
         allocator->registers.next += DDrVmeBusAlloc::RegisterStep(s1);
         allocator->data.next += DDrVmeBusAlloc::DataStep;
         library.Store32(config + 0x04, 0x1FF);
-        const std::array<DDrIOVmeResources::Window, 4> windows{{{registers + s1, nullptr, WindowBytes},
-                                                                {registers, nullptr, s1},
-                                                                {registers + s1 + WindowBytes, nullptr, WindowBytes},
-                                                                {data, nullptr, DataWindowBytes}}};
+        const std::array<DDrIOVmeResources::Window, 4> windows{
+            {{registers + s1, nullptr, WindowBytes},
+             {registers, nullptr, s1},
+             {registers + s1 + WindowBytes, nullptr, WindowBytes},
+             {data, nullptr, DataWindowBytes}}};
         for (uint32_t bar = 0; bar < windows.size(); ++bar) {
             library.Store32(config + 0x10 + 4 * bar, 0xFFFFFFFF);
             library.Store32(config + 0x10 + 4 * bar, windows[bar].busAddress);
             record->windows[bar] = windows[bar];
         }
-        DDrLogVme("IOVmeUni::InitCardPci(): BitSelect %d => %08x %08x %08x %08x\n", select, windows[0].busAddress,
-                  windows[1].busAddress, windows[2].busAddress, windows[3].busAddress);
+        DDrLogVme("IOVmeUni::InitCardPci(): BitSelect %d => %08x %08x %08x %08x\n", select,
+                  windows[0].busAddress, windows[1].busAddress, windows[2].busAddress, windows[3].busAddress);
         record->server = {};
         char name[DDrIOVmeResources::NameBytes];
         std::snprintf(name, sizeof name, "\\SBS0\\VME%d\\INSTR%d", static_cast<int>(record->bus),
@@ -262,8 +264,8 @@ DDrStatus DDrIOVmeDriverT<Library, Device>::InitCardPci(int32_t select, DDrVmeBu
         if (known) {
             DDrLogVme("IOVmeUni::InitCardPci(): BitSelect %d => No room left in the VME regions\n", select);
         } else {
-            DDrLogVme("IOVmeUni::InitCardPci(): BitSelect %d => Unknown BAR sizes: %08x %08x %08x %08x\n", select,
-                      sizing[0], sizing[1], sizing[2], sizing[3]);
+            DDrLogVme("IOVmeUni::InitCardPci(): BitSelect %d => Unknown BAR sizes: %08x %08x %08x %08x\n",
+                      select, sizing[0], sizing[1], sizing[2], sizing[3]);
         }
         Raise(status, MORVANE_ERROR_IO_VME_CONFIG);
     }

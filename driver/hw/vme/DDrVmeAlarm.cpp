@@ -13,7 +13,9 @@ constexpr int AlarmTag = 0x564D4541;
 std::atomic<DDrVmeAlarm::Shaper> g_shaper{nullptr};
 std::mutex g_handlerMutex;
 int g_waits = 0;
-struct sigaction g_previous{};
+struct sigaction g_previous
+{
+};
 
 thread_local volatile sig_atomic_t t_expired = 0;
 
@@ -30,7 +32,9 @@ void InstallHandler()
     if (g_waits++ > 0) {
         return;
     }
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = &OnAlarm;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
