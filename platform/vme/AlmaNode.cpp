@@ -146,6 +146,7 @@ int AlmaNode::Serve(uint32_t request, uint64_t* words)
         }
         const std::lock_guard lock(m_interruptMutex);
         m_enabledLevels = words[1] != 0 ? m_enabledLevels | (1u << level) : m_enabledLevels & ~(1u << level);
+        Deliver();
         return 0;
     }
     case VmeIntrSet: {
@@ -155,6 +156,7 @@ int AlmaNode::Serve(uint32_t request, uint64_t* words)
         }
         const std::lock_guard lock(m_interruptMutex);
         m_interrupts[m_nextInterrupt] = {static_cast<uint32_t>(words[0]), event};
+        Deliver();
         return m_nextInterrupt++;
     }
     case VmeIntrClr: {
@@ -255,14 +257,23 @@ int AlmaNode::Wait(int handle)
 void AlmaNode::Raise(uint32_t level, uint32_t vector)
 {
     const std::lock_guard lock(m_interruptMutex);
-    if ((m_enabledLevels & (1u << level)) == 0) {
-        return;
-    }
-    for (const auto& [handle, interrupt] : m_interrupts) {
-        if (interrupt.vector == vector) {
-            const uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = write(interrupt.event, &one, sizeof one);
+    m_held.push_back({level, vector});
+    Deliver();
+}
+
+void AlmaNode::Deliver()
+{
+    for (auto held = m_held.begin(); held != m_held.end();) {
+        bool delivered = false;
+        if ((m_enabledLevels & (1u << held->first)) != 0) {
+            for (const auto& [handle, interrupt] : m_interrupts) {
+                if (interrupt.vector == held->second) {
+                    const uint64_t one = 1;
+                    delivered = write(interrupt.event, &one, sizeof one) == sizeof one || delivered;
+                }
+            }
         }
+        held = delivered ? m_held.erase(held) : std::next(held);
     }
 }
 

@@ -25,7 +25,8 @@ class VmeCrate;
 // also the mmap offset of the channel's first byte; the channel table
 // (request 0x600) holds entries of 36 bytes, the name at 0, the handle at 12
 // and the base at 20, little-endian. Interrupt waits block until the
-// interrupt of their vector arrives or a signal interrupts them (EINTR).
+// interrupt of their vector arrives or a signal interrupts them (EINTR); an
+// interrupt is held until a wait of its vector on an enabled level takes it.
 // Failures are -1 with errno, as the system calls report them.
 class AlmaNode
 {
@@ -115,6 +116,8 @@ private:
     int Dma(const uint64_t* words);
     int Wait(int handle);
     void Raise(uint32_t level, uint32_t vector);
+    // Hands the held interrupts to the waits of their vectors.
+    void Deliver();
     // The mapping that holds the four bytes at the address, and the VME
     // address they stand for.
     const Channel* Resolve(const volatile void* address, uint32_t& vmeAddress) const;
@@ -132,6 +135,9 @@ private:
 
     mutable std::mutex m_interruptMutex;
     std::map<int, Interrupt> m_interrupts;
+    // Interrupts raised while no wait of their vector and level was set: a
+    // VME interrupter holds its request until it is taken.
+    std::vector<std::pair<uint32_t, uint32_t>> m_held;
     int m_nextInterrupt = 1;
     uint32_t m_enabledLevels = 0;
 };

@@ -138,10 +138,10 @@ TEST_F(DDrDeviceVmeTest, VisaDevicesSucceedWithoutHardware)
         const char* text;
         int32_t id;
     };
-    for (const Row& row : {Row{&pxi, DDrDevice::BusPXI_VISA, "BusPXI_VISA", pxi.GetDeviceNb() + 0x350000},
-                           Row{&kob, DDrDevice::BusVXI_KOB76x, "BusVXI_KOB76x", kob.GetDeviceNb() / 2 + 0x330000},
-                           Row{&carrier, DDrDevice::BusVXI_RQ962C, "BusVXI_RQ962C",
-                               carrier.GetDeviceNb() + 0x310000}}) {
+    for (const Row& row :
+         {Row{&pxi, DDrDevice::BusPXI_VISA, "BusPXI_VISA", pxi.GetDeviceNb() + 0x350000},
+          Row{&kob, DDrDevice::BusVXI_KOB76x, "BusVXI_KOB76x", kob.GetDeviceNb() / 2 + 0x330000},
+          Row{&carrier, DDrDevice::BusVXI_RQ962C, "BusVXI_RQ962C", carrier.GetDeviceNb() + 0x310000}}) {
         DDrDeviceVisa& device = *row.device;
         EXPECT_EQ(device.GetBusType(), row.bus);
         EXPECT_EQ(device.GetBusString(), row.text);

@@ -46,8 +46,8 @@ protected:
     DDrStatus Request(int32_t index, uint32_t code, std::vector<uint32_t> in, void* out, uint32_t outBytes)
     {
         uint32_t returned = 0;
-        return driver.DeviceControl(index, code, in.data(), static_cast<uint32_t>(4 * in.size()), out, outBytes,
-                                    &returned);
+        return driver.DeviceControl(index, code, in.data(), static_cast<uint32_t>(4 * in.size()), out,
+                                    outBytes, &returned);
     }
 
     uint32_t Wait(int32_t index, uint32_t milliseconds, DDrStatus* status = nullptr)
@@ -90,8 +90,10 @@ TEST_F(DDrIOAlmaDeviceTest, DmaReadsChoosePathAndModeAndSplitIntoChunks)
         uint32_t pointer = 0;
         rig.modules[0]->WriteDirect(TestVmeRig::DataPort + 4, pointer);
         std::vector<uint64_t> storage(test.words / 2 + 2);
-        auto* const out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(storage.data()) + test.byteOffset);
-        ASSERT_EQ(Request(0, IOCTL_READ_DMA, {TestVmeRig::DataPort, test.words}, out, 4 * test.words).GetCode(), 0)
+        auto* const out =
+            reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(storage.data()) + test.byteOffset);
+        ASSERT_EQ(
+            Request(0, IOCTL_READ_DMA, {TestVmeRig::DataPort, test.words}, out, 4 * test.words).GetCode(), 0)
             << test.what;
         const std::vector<AlmaNode::DmaTransfer> journal = rig.node.DmaJournal();
         ASSERT_EQ(journal.size() - before, test.transfers.size()) << test.what;
@@ -115,8 +117,8 @@ TEST_F(DDrIOAlmaDeviceTest, DmaWritesChooseTheirPathByAddressAndCount)
         size_t transfers;
         uint32_t mode;
     };
-    for (const Case& test : {Case{0x104, 4, 0, 0}, Case{0x100, 4, 1, 0x0600FF30}, Case{0x100, 2, 1, 0x0480FF30},
-                             Case{0x100, 3, 1, 0x04B0FF30}}) {
+    for (const Case& test : {Case{0x104, 4, 0, 0}, Case{0x100, 4, 1, 0x0600FF30},
+                             Case{0x100, 2, 1, 0x0480FF30}, Case{0x100, 3, 1, 0x04B0FF30}}) {
         const size_t before = rig.node.DmaJournal().size();
         std::vector<uint64_t> storage(4);
         auto* const data = reinterpret_cast<uint32_t*>(storage.data());
@@ -125,8 +127,9 @@ TEST_F(DDrIOAlmaDeviceTest, DmaWritesChooseTheirPathByAddressAndCount)
         }
         uint32_t returned = 0;
         const std::vector<uint32_t> in{test.address, test.words};
-        EXPECT_EQ(driver.DeviceControl(0, IOCTL_WRITE_DMA, in.data(), 8, data, 4 * test.words, &returned).GetCode(),
-                  0);
+        EXPECT_EQ(
+            driver.DeviceControl(0, IOCTL_WRITE_DMA, in.data(), 8, data, 4 * test.words, &returned).GetCode(),
+            0);
         const auto journal = rig.node.DmaJournal();
         ASSERT_EQ(journal.size() - before, test.transfers) << std::hex << test.address;
         if (test.transfers == 1) {
@@ -159,7 +162,9 @@ TEST_F(DDrIOAlmaDeviceTest, TheProcessingWaitEndsByItsInterruptOrItsOwnTimer)
     uint32_t acknowledged = 0;
     rig.modules[0]->ReadDirect(0x304, acknowledged);
     EXPECT_EQ(acknowledged & 0x04000000, 0u);
-    struct sigaction current{};
+    struct sigaction current
+    {
+    };
     sigaction(SIGALRM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL) << "the handler goes with the last wait";
 }

@@ -222,7 +222,11 @@ TEST(DDrIORWDeviceTest, ListsStopAtTheirResultCountAndRefuseAddressesOutsideThei
         {"interface register past 256 bytes", {1, 1, DDR_READ_IFACE | 0x100, 0}, 1, 87, 0},
         {"configuration past 4 KB", {1, 1, DDR_READ_CONFIG | 0x1000, 0}, 1, 87, 0},
         {"device reads past the window", {1, 4, DDR_READ_DEV_INC | (DeviceBytes - 12), 4}, 4, 87, 0},
-        {"later operation outside", {2, 0, DDR_WRITE_IFACE | 0x10, 1, DDR_WRITE_DEV | DeviceBytes, 1}, 0, 87, 0},
+        {"later operation outside",
+         {2, 0, DDR_WRITE_IFACE | 0x10, 1, DDR_WRITE_DEV | DeviceBytes, 1},
+         0,
+         87,
+         0},
         {"result count wraps 32 bits", {0, 0x40000000}, 0, 87, 0},
     };
     for (const Case& test : cases) {

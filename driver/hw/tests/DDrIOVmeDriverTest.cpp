@@ -30,7 +30,8 @@ struct BridgeWord
     uint32_t value;
 };
 
-std::vector<BridgeWord> ProgrammedBridge(uint32_t registers, uint32_t deviceWindow, uint32_t data, uint32_t group)
+std::vector<BridgeWord> ProgrammedBridge(uint32_t registers, uint32_t deviceWindow, uint32_t data,
+                                         uint32_t group)
 {
     return {{0x7F3E4, 0x00000000}, {0x7F3EC, 0x00FFFFFF},
             {0x7F3F4, 0x00000000}, {0x7F3F8, 0x00000029},
@@ -85,9 +86,10 @@ TEST(DDrIOVmeDriverTest, ScanProgramsEveryBridgeAndModuleOfTheCrate)
     for (uint32_t i = 0; i < cards.size(); ++i) {
         const Card& card = cards[i];
         Tsi148Slot& slot = *rig.crate.Slot(card.slot);
-        for (const BridgeWord& word : ProgrammedBridge(card.registers, card.deviceWindow, card.data, card.group)) {
-            EXPECT_EQ(slot.Register(word.offset), word.value) << "slot " << card.slot << " at " << std::hex
-                                                               << word.offset;
+        for (const BridgeWord& word :
+             ProgrammedBridge(card.registers, card.deviceWindow, card.data, card.group)) {
+            EXPECT_EQ(slot.Register(word.offset), word.value)
+                << "slot " << card.slot << " at " << std::hex << word.offset;
         }
         pcimodel::PciModule& module = slot.Module();
         EXPECT_EQ(Config(module, 0x04), 0x1FFu);
@@ -127,7 +129,8 @@ TEST(DDrIOVmeDriverTest, SlotsThatAreNotTheMakersModulesAreNotKept)
     rig.crate.Insert(21, TestVmeRig::MakeModule(21, 0x10000));
     AlmaDriver driver(rig.port);
     TestDeviceSink sink;
-    EXPECT_EQ(driver.FindDevices(1, &Maker, sink).GetCode(), 0) << "the scan's own failures are not passed on";
+    EXPECT_EQ(driver.FindDevices(1, &Maker, sink).GetCode(), 0)
+        << "the scan's own failures are not passed on";
     EXPECT_EQ(Slots(sink, driver), (std::vector<uint32_t>{2, 21}));
     for (const uint32_t refused : {6u, 8u}) {
         EXPECT_EQ(rig.crate.Slot(refused)->Register(0x7F3F8), 0x00000029u) << "window 7 closed again";

@@ -126,7 +126,7 @@ uint32_t DDrIOAlmaDevice::WaitProcEnd(const Control& control)
     if (interrupt < 0) {
         return static_cast<uint32_t>(MORVANE_ERROR_HW_FAILURE);
     }
-    node.VmeIntControl(ProcessingLevel, 1);
+    m_alma->HoldLevel(ProcessingLevel);
     Write32(1, InterruptControlRegister, InterruptEnables);
     Write32(2, InterruptBlock, ProcessingEndCause);
     int result = 0;
@@ -140,7 +140,7 @@ uint32_t DDrIOAlmaDevice::WaitProcEnd(const Control& control)
     Read32(2, InterruptBlock, &status);
     Write32(2, InterruptAcknowledge, AcknowledgeProcessingEnd);
     node.VmeIntrClr(interrupt);
-    node.VmeIntControl(ProcessingLevel, 0);
+    m_alma->ReleaseLevel(ProcessingLevel);
     if (result < 0 || (status & ProcessingEndCause) == 0) {
         status |= DDrIOCtl::WaitTimeOutBit;
     }

@@ -180,3 +180,21 @@ void DDrIOAlmaLibrary::Store32(uint8_t* address, uint32_t value)
 {
     m_node.Store32(address, value);
 }
+
+void DDrIOAlmaLibrary::HoldLevel(int level)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto index = static_cast<size_t>(level) % m_levelHolders.size();
+    if (m_levelHolders[index]++ == 0) {
+        m_node.VmeIntControl(level, 1);
+    }
+}
+
+void DDrIOAlmaLibrary::ReleaseLevel(int level)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto index = static_cast<size_t>(level) % m_levelHolders.size();
+    if (m_levelHolders[index] > 0 && --m_levelHolders[index] == 0) {
+        m_node.VmeIntControl(level, 0);
+    }
+}

@@ -3,6 +3,7 @@
 #include "DDrAlmaNode.h"
 #include "DDrIOLibrary.h"
 
+#include <array>
 #include <cstdint>
 #include <mutex>
 
@@ -45,6 +46,12 @@ public:
 
     DDrAlmaNode& Node() { return m_node; }
 
+    // An interrupt level enabled for one wait: the bridge enables the level
+    // for the first wait and disables it when the last one ends, so that a
+    // wait that ends does not take the level from the others still waiting.
+    void HoldLevel(int level);
+    void ReleaseLevel(int level);
+
 private:
     struct Channel
     {
@@ -65,6 +72,7 @@ private:
 
     DDrAlmaNode m_node;
     std::recursive_mutex m_mutex;
+    std::array<uint32_t, 8> m_levelHolders{};
     Channel m_crcsr{"CR/CSR", 0xFF000000, 0x06F00000};
     Channel m_config{"PCI-Config", 0x00000000, 0x04D00000};
     Channel m_device{"Device", DeviceBase, 0x04900000};

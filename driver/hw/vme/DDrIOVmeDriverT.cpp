@@ -8,6 +8,7 @@
 #include "DDrIOUniDevice.h"
 #include "DDrIOUniLibrary.h"
 #include "DDrLog.h"
+#include "DDrTundra.h"
 #include "DDrVmeBusAlloc.h"
 #include "MvStatusCodes.h"
 
@@ -19,7 +20,6 @@ namespace {
 constexpr uint32_t GeographicRegister = 0x7FFFC;
 constexpr uint32_t BridgeIdentityRegister = 0x7F600;
 constexpr uint32_t Tsi148Identity = 0x014810E3;
-constexpr uint32_t HeaderEnd = 0x7F100;
 constexpr uint32_t WindowBytes = 0x100;
 constexpr uint32_t DataWindowBytes = 0x100000;
 
@@ -41,7 +41,7 @@ void Raise(DDrStatus& status, int32_t code)
 // are, its other registers are big-endian.
 void StoreBridge(DDrIOLibrary& library, uint8_t* crcsr, uint32_t offset, uint32_t value)
 {
-    library.Store32(crcsr + offset, offset >= HeaderEnd ? __builtin_bswap32(value) : value);
+    library.Store32(crcsr + offset, DDrTundra::BusWord(offset, value));
 }
 
 } // namespace

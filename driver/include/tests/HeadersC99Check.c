@@ -6,6 +6,7 @@
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "MvVisaTypes.h"
+#include "MvVmeBridge.h"
 
 #include <stddef.h>
 #include <stdio.h>
