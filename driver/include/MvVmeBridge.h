@@ -83,7 +83,8 @@ typedef ViInt32 (*bt_write_fn)(void* handle, const void* buffer, ViUInt32 offset
                                ViUInt32* done);
 typedef ViInt32 (*bt_get_info_fn)(void* handle, ViInt32 parameter, ViUInt32* value);
 typedef ViInt32 (*bt_set_info_fn)(void* handle, ViInt32 parameter, ViUInt32 value);
-typedef ViInt32 (*bt_icbr_install_fn)(void* handle, ViInt32 kind, void* callback, void* argument, ViInt32 vector);
+typedef ViInt32 (*bt_icbr_install_fn)(void* handle, ViInt32 kind, void* callback, void* argument,
+                                      ViInt32 vector);
 typedef ViInt32 (*bt_icbr_remove_fn)(void* handle, ViInt32 kind, void* callback);
 typedef ViInt32 (*bt_lock_fn)(void* handle, ViInt32 wait);
 typedef ViInt32 (*bt_unlock_fn)(void* handle);

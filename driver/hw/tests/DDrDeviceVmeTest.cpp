@@ -13,6 +13,7 @@
 #include "KernelModule.h"
 #include "TestKmodPort.h"
 #include "TestVmeRig.h"
+#include "TestWaitClock.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@ protected:
         return *device;
     }
 
+    // The list waits of the EEPROM reads cost nothing.
+    const TestWaitClock clock;
     TestVmeRig rig{{3, 7}};
     // No PCI module: the kernel module's search finds nothing.
     kmod::KernelModule kernel{kmod::KernelModule::Layout::SingleNode};

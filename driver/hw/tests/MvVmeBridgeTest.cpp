@@ -54,7 +54,8 @@ ViInt32 FakeSetInfo(void* /*handle*/, ViInt32 parameter, ViUInt32 value)
     g_sbsCalls.push_back("set_info " + std::to_string(parameter) + " " + std::to_string(value));
     return 0;
 }
-ViInt32 FakeMmap(void* /*handle*/, void** window, ViUInt32 offset, ViUInt32 length, ViInt32 access, ViInt32 swap)
+ViInt32 FakeMmap(void* /*handle*/, void** window, ViUInt32 offset, ViUInt32 length, ViInt32 access,
+                 ViInt32 swap)
 {
     g_sbsCalls.push_back("mmap " + std::to_string(offset) + " " + std::to_string(length) + " " +
                          std::to_string(access) + " " + std::to_string(swap));
@@ -93,7 +94,8 @@ protected:
         io_tundra_init_pciconfig(crcsr, 0);
         EXPECT_EQ(io_alma_alloc_pciconfig(), 0);
         EXPECT_EQ(io_alma_mmap_pciconfig(18, &config), 0);
-        EXPECT_EQ(swap_bytes_reg32(io_vme_read32(config)) & 0xFFFF, 0x4D56u) << "the identity comes big-endian";
+        EXPECT_EQ(swap_bytes_reg32(io_vme_read32(config)) & 0xFFFF, 0x4D56u)
+            << "the identity comes big-endian";
         io_tundra_pciconfig_init_altera(config, Registers, Data);
         io_alma_unmap_pciconfig(config);
         io_tundra_init(crcsr, Registers, Data, 0xCFFF0000);
@@ -130,12 +132,12 @@ TEST_F(MvVmeBridgeTest, TheBridgeFunctionsAloneSetUpAndReadAModule)
         uint32_t offset;
         uint32_t value;
     };
-    for (const Word& word : {Word{0x7F3E4, 0}, Word{0x7F3EC, 0xFFFFFF}, Word{0x7F3F8, 0x00000029},
-                             Word{0x7F240, 0x0720001F}, Word{0x7F410, 0xCFFF0000}, Word{0x7F414, 0xA9},
-                             Word{0x7F41C, Registers + 0x8100}, Word{0x7F420, 0x80}, Word{0x7F304, Registers},
-                             Word{0x7F30C, Registers + 0x81FF}, Word{0x7F318, 0x80000025}, Word{0x7F324, Data},
-                             Word{0x7F32C, Data + 0xFFFFF}, Word{0x7F338, 0x800707A5}, Word{0x7F004, 0x1FF},
-                             Word{0x7F010, 0xCE07F000}, Word{0x7F014, 0}}) {
+    for (const Word& word :
+         {Word{0x7F3E4, 0}, Word{0x7F3EC, 0xFFFFFF}, Word{0x7F3F8, 0x00000029}, Word{0x7F240, 0x0720001F},
+          Word{0x7F410, 0xCFFF0000}, Word{0x7F414, 0xA9}, Word{0x7F41C, Registers + 0x8100},
+          Word{0x7F420, 0x80}, Word{0x7F304, Registers}, Word{0x7F30C, Registers + 0x81FF},
+          Word{0x7F318, 0x80000025}, Word{0x7F324, Data}, Word{0x7F32C, Data + 0xFFFFF},
+          Word{0x7F338, 0x800707A5}, Word{0x7F004, 0x1FF}, Word{0x7F010, 0xCE07F000}, Word{0x7F014, 0}}) {
         EXPECT_EQ(slot.Register(word.offset), word.value) << std::hex << word.offset;
     }
     EXPECT_EQ(slot.Module().BaseAddress(0), Registers + 0x8000);
@@ -204,8 +206,12 @@ TEST_F(MvVmeBridgeTest, AWaitEndedByAnotherSignalIsAFailureAndTwoWaitsEndAsTheir
 {
     SetUpModule();
     io_alma_intr_enable(2);
-    struct sigaction quiet{};
-    struct sigaction previous{};
+    struct sigaction quiet
+    {
+    };
+    struct sigaction previous
+    {
+    };
     quiet.sa_handler = [](int) {};
     sigaction(SIGUSR1, &quiet, &previous);
     std::atomic<int32_t> interrupted{1};
@@ -251,8 +257,8 @@ TEST(MvVmeBridgeSbs, AllocationsAndMappingsGoThroughTheEntryPoints)
     EXPECT_NE(window, nullptr);
     EXPECT_EQ(io_sbs_mmap_pciconfig(18, &window), 0);
     EXPECT_EQ(g_sbsCalls, (std::vector<std::string>{"gen_name 0 5 256", "open /dev/btp0 3", "clrerr",
-                                                      "set_info 5 47", "set_info 6 47", "mmap 1048576 524288 3 8",
-                                                      "mmap 262144 524288 3 8"}));
+                                                    "set_info 5 47", "set_info 6 47",
+                                                    "mmap 1048576 524288 3 8", "mmap 262144 524288 3 8"}));
     g_sbsCalls.clear();
     EXPECT_EQ(io_sbs_mmap_device(0xCF100000, &window), 0) << "allocates the device handle first";
     EXPECT_EQ(g_sbsCalls.front(), "gen_name 0 3 256");

@@ -42,7 +42,8 @@ ViInt32 alma_vme_term(void)
     return Alma().Term();
 }
 
-ViInt32 alma_pci_channel_alloc(const char* name, ViUInt32 first, ViUInt32 second, ViUInt32 third, ViUInt32 fourth)
+ViInt32 alma_pci_channel_alloc(const char* name, ViUInt32 first, ViUInt32 second, ViUInt32 third,
+                               ViUInt32 fourth)
 {
     return Node().PciChannelAlloc(name, first, second, third, fourth);
 }

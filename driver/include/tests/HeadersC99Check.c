@@ -7,6 +7,7 @@
 #include "MvStatusCodes.h"
 #include "MvVisaTypes.h"
 #include "MvVmeBridge.h"
+#include "MvDrvA0Devices.h"
 
 #include <stddef.h>
 #include <stdio.h>
