@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "DDrBoardList.h"
+#include "DDrCalProgress.h"
+#include "DDrGeoMap.h"
+#include "DDrIOInterface.h"
+#include "DDrInstrId.h"
+#include "DDrModelList.h"
+#include "DDrSettlingTime.h"
+#include "DDrSimOptions.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardDelay.h"
+#include "TRcCalFlags.h"
+#include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcReadDataTimer.h"
+#include "TRcSimBoardKXxxx.h"
+#include "TRcSimChanDig.h"
+#include "TRcSupportCntrl.h"
+#include "TestIniFile.h"
+#include "TestKX823Board.h"
+#include "TestRcSetups.h"
+#include "TestKX823Rig.h"
+#include "TestSb1Family.h"
+#include "TestTempFolder.h"
+#include "TestTor366DigCntrl.h"
+#include "UTlAttrList.h"
+#include "UTlFile.h"
+#include "UTlLogFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zkbus1_e2e {
+
+constexpr UTlVar::Status Coherent = UTlVar::Status::Coherent;
+constexpr int32_t Samples = 256;
+
+int NoNoise()
+{
+    return TRcSimChanDig::NoNoise;
+}
+
+// The test family's board made, created, initialised and set up; reads of
+// its inputs by the board and by the simulated inputs themselves.
+class TRcBoardZkbus1EndToEnd : public ::testing::Test
+{
+protected:
+    void Open(const std::string& iniLines = {})
+    {
+        const DDrStatus status = m_rig.Open(iniLines);
+        ASSERT_NE(nullptr, m_rig.board);
+        EXPECT_LE(status.GetSeverity(), 2) << "initialised with its self-test";
+        ASSERT_EQ(-6, m_rig.board->GetDesc().GetBoardType());
+        EXPECT_EQ(5u, m_rig.nbrChannelsAdded) << "four channels and the external trigger";
+        m_board = m_rig.board;
+        m_sim = m_rig.sim;
+        m_setup = m_rig.setup.get();
+    }
+
+    void TearDown() override { TRcSimChanDig::SetRandomSource(nullptr); }
+
+    DDrStatus LoadFull() { return m_rig.LoadFull(); }
+
+    // The bytes of a standard waveform read from the channel, into a buffer
+    // that does not start on 8 bytes.
+    std::vector<uint8_t> ReadArray(int32_t channel)
+    {
+        m_buffer.assign(Samples + 64, 0);
+        int8_t* start = nullptr;
+        EXPECT_LE(m_rig.ReadArray(channel, Samples, m_buffer.data() + 1, &start).GetSeverity(), 1);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(start) % 8) << "the data start aligned";
+        return start == nullptr ? std::vector<uint8_t>()
+                                : std::vector<uint8_t>(reinterpret_cast<uint8_t*>(start),
+                                                       reinterpret_cast<uint8_t*>(start) + Samples);
+    }
+
+    // What the simulated input gives for a read of that many samples.
+    std::vector<uint8_t> InputWave(int32_t channel)
+    {
+        std::vector<uint8_t> wave(Samples);
+        m_sim->GetInputChannel(channel)->GetWave(Samples / 4, 4, wave.data(), false);
+        return wave;
+    }
+
+    TestKX823Rig m_rig;
+    TestKX823Board* m_board = nullptr;
+    TRcSimBoardKXxxx* m_sim = nullptr;
+    TestRcInstrSetup* m_setup = nullptr;
+    std::vector<int8_t> m_buffer;
+    TestTempFolder m_folder;
+    DDrInstrOptions& m_options = m_rig.options;
+    UTlLogFile& m_log = m_rig.log;
+};
+
+TEST_F(TRcBoardZkbus1EndToEnd, CalibratedConfiguredAndReadFromTheMaskedChannel)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    bool changed = false;
+    const TRcCalFlags flags(0, 0, 0, nullptr);
+    ASSERT_LE(m_board->Calibrate(flags, m_options, &m_setup->conf, changed).GetSeverity(), 1);
+    EXPECT_EQ(1e9, m_sim->GetInputChannel(0)->GetSamplingInterval())
+        << "the simulated calibration's interval";
+    EXPECT_FALSE(m_sim->GetRememberReads());
+
+    const std::string logPath = m_folder.PathOf("cal.log");
+    ASSERT_LE(m_log.Save(logPath.c_str(), false).GetSeverity(), 1);
+    std::ifstream file(logPath, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    int32_t items[3] = {};
+    for (int32_t item = 2; item <= 4; ++item) {
+        m_board->GetVersion(item, &items[item - 2]);
+    }
+    char numbers[256];
+    std::snprintf(numbers, sizeof numbers,
+                  "Temp: %d [\xB0"
+                  "c], Eeprom: C%02d-D%02d, MainCPLD/FPGA Ver: %d, Bus: %d, Dev: %d, Crate: %d, Pos: %d\n",
+                  m_board->GetTemperature(0), items[0], items[1], items[2], m_board->GetBusNbr(),
+                  m_board->GetSlotNbr(), m_board->GetCrateNbr(), m_board->GetPosInCrate());
+    const std::string header =
+        "--- Calibrating: KX823, sn" + m_board->GetSerial() + ", DevOpt: 'None', InitOpt: ''\n" + numbers +
+        m_board->GetSupportCntrl()->GetFPGAInfos() + "Mezzanines: " + m_board->GetChanInfos() + "\n\n";
+    EXPECT_EQ(0u, text.str().find(header)) << text.str();
+    EXPECT_NE(std::string::npos, header.find("Ch 1 (INPUT 1, 1GHz), Ch -1 (EXTERNAL, Trigger), ")) << header;
+    EXPECT_NE(std::string::npos, text.str().find("--- Finished with status: '"));
+
+    TRcSimChanDig::SetRandomSource(&NoNoise);
+    ASSERT_LE(LoadFull().GetSeverity(), 1);
+    EXPECT_TRUE(m_board->GetTor366Cntrl(2).GetTor().IsConfigured())
+        << "the controller configured from the setup";
+    EXPECT_EQ(m_setup->tb->GetSampInterval(Coherent), m_sim->GetInputChannel(2)->GetSamplingInterval())
+        << "the setup's interval in place of the calibration's";
+
+    for (int32_t channel : {2, 0}) {
+        const std::vector<uint8_t> read = ReadArray(channel);
+        EXPECT_EQ(1u << channel, m_sim->GetChannelMask()) << "the readout word selects the channel";
+        EXPECT_EQ(InputWave(channel), read) << "channel " << channel;
+    }
+
+    std::vector<uint32_t> words(Samples / 4, 0);
+    TRcReadDataTimer timer;
+    ASSERT_LE(m_board->ReadSequence(0, 0, *m_board->GetDigChanDesc(3), 0, Samples / 4, words.data(), timer)
+                  .GetSeverity(),
+              1);
+    std::vector<uint8_t> sequence(Samples);
+    std::memcpy(sequence.data(), words.data(), Samples);
+    EXPECT_EQ(InputWave(3), sequence);
+    EXPECT_EQ(MORVANE_ERROR_BUFFER_NOT_32BITS_ALIGNED,
+              m_board
+                  ->ReadSequence(0, 0, *m_board->GetDigChanDesc(3), 0, 4,
+                                 reinterpret_cast<uint8_t*>(words.data()) + 2, timer)
+                  .GetCode());
+}
+
+TEST_F(TRcBoardZkbus1EndToEnd, TheTraceFileFeedsEveryChannel)
+{
+    const std::string trace = m_folder.Write("trace.trc", "$FULLSCALE 256\n10\n20\n30\n");
+    ASSERT_NO_FATAL_FAILURE(Open("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                                 "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+                                 trace + "\n"));
+    ASSERT_LE(LoadFull().GetSeverity(), 1);
+    const std::vector<uint8_t> read = ReadArray(1);
+    ASSERT_EQ(static_cast<size_t>(Samples), read.size());
+    for (size_t index = 0; index < read.size(); ++index) {
+        EXPECT_EQ(10 * (index % 3 + 1), read[index]) << index;
+    }
+    const TestIniFile off("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=0\n");
+    const TRcSimChanDig reset(8, 0, off);
+}
+
+} // namespace zkbus1_e2e
+
+namespace zkbus1_e2e {
+
+TEST(TRcBoardCalibrationTime, EstimatesAreClampedAndAnIniValueIsTakenAsItStands)
+{
+    TestKX823Rig rig;
+    ASSERT_LE(rig.Open("TRCINSTR_CALTIMEFAST_KX823=20\n").GetSeverity(), 2);
+    TestKX823Board& board = *rig.board;
+    ASSERT_GT(board.GetDigChanDesc(0)->GetCalTimeEstimate(), 0);
+    board.m_calTimeFactor = 1e9;
+    EXPECT_EQ(TRcBoard::MaxCalTimeMs, board.GetCalibrationTimeEstimate(1, false));
+    board.m_calTimeFactor = 1e-9;
+    EXPECT_EQ(TRcBoard::MinCalTimeMs, board.GetCalibrationTimeEstimate(2, false));
+    board.m_calTimeFactor = 1.0;
+    const int32_t perChannel = board.GetDigChanDesc(0)->GetCalTimeEstimate();
+    EXPECT_EQ(std::clamp(perChannel * 3, TRcBoard::MinCalTimeMs, TRcBoard::MaxCalTimeMs),
+              board.GetCalibrationTimeEstimate(3, false))
+        << "the average channel times the paths";
+    EXPECT_EQ(board.SupportFastCal() ? 20 : -1, board.GetCalibrationTimeEstimate(1, true));
+}
+
+} // namespace zkbus1_e2e
