@@ -130,7 +130,8 @@ ViStatus MorvnA0_findDevices(ViInt32 searchSelect, ViInt32* nbrDevices)
         return Done(VI_ERROR_PARAMETER2);
     }
     DDrIOInterface& io = *DDrIOInterface::Get();
-    DDrStatus status = io.FindDevices(searchSelect == 1 ? DDrIOInterface::FindVisaOnly : DDrIOInterface::FindAll);
+    DDrStatus status =
+        io.FindDevices(searchSelect == 1 ? DDrIOInterface::FindVisaOnly : DDrIOInterface::FindAll);
     *nbrDevices = Clipped(io.GetNbrOfDevices());
     for (uint32_t index = 0; index < io.GetNbrOfDevices(); ++index) {
         DDrDevice* const device = io.GetDevice(static_cast<int32_t>(index), false);
@@ -181,7 +182,8 @@ ViStatus MorvnA0_deviceGetInfo(ViInt32 deviceIndex, ViInt32 infoType, ViInt32 re
               textSize);
     DDrIOInterface& io = *DDrIOInterface::Get();
     DDrDevice* const device = Service::OpenDevice(deviceIndex);
-    if (device == nullptr && (deviceIndex < 0 || static_cast<uint32_t>(deviceIndex) >= io.GetNbrOfDevices())) {
+    if (device == nullptr &&
+        (deviceIndex < 0 || static_cast<uint32_t>(deviceIndex) >= io.GetNbrOfDevices())) {
         return Done(VI_ERROR_PARAMETER1);
     }
     if (static_cast<uint32_t>(infoType) > 9) {
@@ -208,7 +210,8 @@ ViStatus MorvnA0_deviceGetInfo(ViInt32 deviceIndex, ViInt32 infoType, ViInt32 re
 
 ViStatus MorvnA0_deviceReadConfigZone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32* value)
 {
-    DDrLogApi(-1, "MorvnA0_deviceReadConfigZone(%d, %d, %p)\n", deviceIndex, offset, static_cast<void*>(value));
+    DDrLogApi(-1, "MorvnA0_deviceReadConfigZone(%d, %d, %p)\n", deviceIndex, offset,
+              static_cast<void*>(value));
     return ZoneCall(deviceIndex, Service::ConfigZone, offset, value, true,
                     [&](DDrDevice& device, uint32_t at) { return device.ReadConfigZone(at, value); });
 }
@@ -274,8 +277,8 @@ ViStatus MorvnA0_deviceReadBAR2Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt3
 ViStatus MorvnA0_deviceBlockRead(ViInt32 deviceIndex, ViInt32* data, ViInt32 dataSize, ViInt32 address,
                                  ViInt32 nbrWords, ViInt32* nbrBytesRead, ViInt32 flags)
 {
-    DDrLogApi(-1, "MorvnA0_deviceBlockRead(%d, %p, %d, %d, %d, %p, 0x%x)\n", deviceIndex, static_cast<void*>(data),
-              dataSize, address, nbrWords, static_cast<void*>(nbrBytesRead), flags);
+    DDrLogApi(-1, "MorvnA0_deviceBlockRead(%d, %p, %d, %d, %d, %p, 0x%x)\n", deviceIndex,
+              static_cast<void*>(data), dataSize, address, nbrWords, static_cast<void*>(nbrBytesRead), flags);
     return BlockRead(deviceIndex, data, dataSize, address, nbrWords, nbrBytesRead, true, flags);
 }
 
@@ -308,8 +311,8 @@ ViStatus MorvnA0_deviceBlockWrite(ViInt32 deviceIndex, const ViInt32* data, ViIn
     if (Service::SafetyLockOn()) {
         return Done(MORVANE_ERROR_NO_ACCESS);
     }
-    return Done(device->Write(reinterpret_cast<const uint32_t*>(data), static_cast<uint32_t>(address), nbrWords,
-                              flags));
+    return Done(device->Write(reinterpret_cast<const uint32_t*>(data), static_cast<uint32_t>(address),
+                              nbrWords, flags));
 }
 
 ViStatus MorvnA0_deviceInterruptInit(ViInt32 deviceIndex)
@@ -386,8 +389,8 @@ ViStatus MorvnA0_deviceEepromRead(ViInt32 deviceIndex, ViInt32 reserved, ViInt32
     return Done(Service::ReadImage(*device, reread == 1, image, static_cast<uint32_t>(imageSize)));
 }
 
-ViStatus MorvnA0_deviceEepromWrite(ViInt32 deviceIndex, ViInt32 writeAsGiven, ViInt32 reserved, ViInt32* image,
-                                   ViInt32 imageSize)
+ViStatus MorvnA0_deviceEepromWrite(ViInt32 deviceIndex, ViInt32 writeAsGiven, ViInt32 reserved,
+                                   ViInt32* image, ViInt32 imageSize)
 {
     DDrLogApi(-1, "MorvnA0_deviceEepromWrite(%d, %d, %d, %p, %d)\n", deviceIndex, writeAsGiven, reserved,
               static_cast<void*>(image), imageSize);

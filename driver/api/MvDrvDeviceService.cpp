@@ -86,7 +86,8 @@ std::string MvDrvDeviceService::DeviceLine(int32_t index, DDrStatus& status)
     desc.GetEepromVersion(eepromVersion);
     int32_t cpld = desc.GetVersionCPLD();
     if (desc.IsValid() && cpld == -1) {
-        const uint32_t address = static_cast<int32_t>(desc.GetDeviceType()) == 2 ? FpgaRegister : CpldRegister;
+        const uint32_t address =
+            static_cast<int32_t>(desc.GetDeviceType()) == 2 ? FpgaRegister : CpldRegister;
         cpld = static_cast<int32_t>((ReadDeviceRegister(*device, address, status) >> 16) & 0x7FFF);
     }
     const DDrIOResources& resources = device->GetResources();
@@ -116,7 +117,8 @@ std::string MvDrvDeviceService::InfoText(DDrDevice& device, int32_t infoType, DD
         return Format(Room, "%d", device.GetFutureInstrID().GetSubId());
     case 3:
     case 4: {
-        const uint32_t value = ReadDeviceRegister(device, infoType == 3 ? CpldRegister : FpgaRegister, status);
+        const uint32_t value =
+            ReadDeviceRegister(device, infoType == 3 ? CpldRegister : FpgaRegister, status);
         return Format(Room, "%d", static_cast<int32_t>(value >> 16));
     }
     case 5:

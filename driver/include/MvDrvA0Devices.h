@@ -26,18 +26,19 @@ MV_EXPORT ViStatus MorvnA0_deviceWriteBAR0Zone(ViInt32 deviceIndex, ViInt32 offs
 MV_EXPORT ViStatus MorvnA0_deviceReadBAR1Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32* value);
 MV_EXPORT ViStatus MorvnA0_deviceWriteBAR1Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32 value);
 MV_EXPORT ViStatus MorvnA0_deviceReadBAR2Zone(ViInt32 deviceIndex, ViInt32 offset, ViUInt32* value);
-MV_EXPORT ViStatus MorvnA0_deviceBlockRead(ViInt32 deviceIndex, ViInt32* data, ViInt32 dataSize, ViInt32 address,
-                                           ViInt32 nbrWords, ViInt32* nbrBytesRead, ViInt32 flags);
-MV_EXPORT ViStatus MorvnA0_deviceDMARead(ViInt32 deviceIndex, ViInt32* data, ViInt32 dataSize, ViInt32 address,
-                                         ViInt32 nbrWords, ViInt32* nbrBytesRead);
+MV_EXPORT ViStatus MorvnA0_deviceBlockRead(ViInt32 deviceIndex, ViInt32* data, ViInt32 dataSize,
+                                           ViInt32 address, ViInt32 nbrWords, ViInt32* nbrBytesRead,
+                                           ViInt32 flags);
+MV_EXPORT ViStatus MorvnA0_deviceDMARead(ViInt32 deviceIndex, ViInt32* data, ViInt32 dataSize,
+                                         ViInt32 address, ViInt32 nbrWords, ViInt32* nbrBytesRead);
 MV_EXPORT ViStatus MorvnA0_deviceBlockWrite(ViInt32 deviceIndex, const ViInt32* data, ViInt32 address,
                                             ViInt32 nbrWords, ViInt32 flags);
 MV_EXPORT ViStatus MorvnA0_deviceInterruptInit(ViInt32 deviceIndex);
 MV_EXPORT ViStatus MorvnA0_deviceInterruptWaitAcqEnd(ViInt32 deviceIndex, ViInt32 timeoutMs);
 MV_EXPORT ViStatus MorvnA0_deviceInterruptWaitProcEnd(ViInt32 deviceIndex, ViInt32 timeoutMs);
 MV_EXPORT ViStatus MorvnA0_deviceProgramMainCPLD(ViInt32 deviceIndex, const ViChar* filePath);
-MV_EXPORT ViStatus MorvnA0_deviceEepromRead(ViInt32 deviceIndex, ViInt32 reserved, ViInt32 reread, void* image,
-                                            ViInt32 imageSize);
+MV_EXPORT ViStatus MorvnA0_deviceEepromRead(ViInt32 deviceIndex, ViInt32 reserved, ViInt32 reread,
+                                            void* image, ViInt32 imageSize);
 MV_EXPORT ViStatus MorvnA0_deviceEepromWrite(ViInt32 deviceIndex, ViInt32 writeAsGiven, ViInt32 reserved,
                                              ViInt32* image, ViInt32 imageSize);
 

@@ -2,6 +2,8 @@
 #include "DDrIOInterface.h"
 #include "KernelModule.h"
 #include "MvDrvA0Devices.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvSafetyLock.h"
 #include "MvStatusCodes.h"
 #include "TestKmodPort.h"
 #include "TestModuleImage.h"
@@ -39,11 +41,12 @@ protected:
         DDrIOInterface::Get()->SetVmeBridgePort(rig.port);
         DDrIOInterface::Get()->SetKernelModulePort(kernelPort);
     }
+    // Through the library's own key, as a service program releases it.
     static void ReleaseLock()
     {
-        if (DDrIOInterface::Get()->IsSafetyLockOn()) {
-            DDrIOInterface::Get()->ToggleSafetyLock();
-        }
+        ViInt32 version = 0;
+        Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &version);
+        ASSERT_FALSE(DDrIOInterface::Get()->IsSafetyLockOn());
     }
 
     // The list waits of the EEPROM reads cost nothing.
@@ -79,18 +82,26 @@ TEST_F(MorvnA0DevicesTest, EveryFunctionChecksItsArgumentsInOrderBeforeTheLock)
         {"info: reread 2", [&] { return MorvnA0_deviceGetInfo(0, 0, 2, text, 64); }, VI_ERROR_PARAMETER3},
         {"info: no text", [&] { return MorvnA0_deviceGetInfo(0, 0, 0, nullptr, 64); }, VI_ERROR_PARAMETER4},
         {"info: size 0", [&] { return MorvnA0_deviceGetInfo(0, 0, 0, text, 0); }, VI_ERROR_PARAMETER5},
-        {"config: index -1", [&] { return MorvnA0_deviceReadConfigZone(-1, 0, &value); }, VI_ERROR_PARAMETER1},
-        {"config: offset -4", [&] { return MorvnA0_deviceReadConfigZone(0, -4, &value); }, VI_ERROR_PARAMETER2},
-        {"config: offset 256", [&] { return MorvnA0_deviceReadConfigZone(0, 256, &value); }, VI_ERROR_PARAMETER2},
-        {"config: no value", [&] { return MorvnA0_deviceReadConfigZone(0, 0, nullptr); }, VI_ERROR_PARAMETER3},
-        {"config: lock", [&] { return MorvnA0_deviceReadConfigZone(0, 252, &value); }, MORVANE_ERROR_NO_ACCESS},
-        {"config write: offset 256", [&] { return MorvnA0_deviceWriteConfigZone(0, 256, 0); }, VI_ERROR_PARAMETER2},
+        {"config: index -1", [&] { return MorvnA0_deviceReadConfigZone(-1, 0, &value); },
+         VI_ERROR_PARAMETER1},
+        {"config: offset -4", [&] { return MorvnA0_deviceReadConfigZone(0, -4, &value); },
+         VI_ERROR_PARAMETER2},
+        {"config: offset 256", [&] { return MorvnA0_deviceReadConfigZone(0, 256, &value); },
+         VI_ERROR_PARAMETER2},
+        {"config: no value", [&] { return MorvnA0_deviceReadConfigZone(0, 0, nullptr); },
+         VI_ERROR_PARAMETER3},
+        {"config: lock", [&] { return MorvnA0_deviceReadConfigZone(0, 252, &value); },
+         MORVANE_ERROR_NO_ACCESS},
+        {"config write: offset 256", [&] { return MorvnA0_deviceWriteConfigZone(0, 256, 0); },
+         VI_ERROR_PARAMETER2},
         {"bar0: offset 256", [&] { return MorvnA0_deviceReadBAR0Zone(0, 256, &value); }, VI_ERROR_PARAMETER2},
         {"bar0: no value", [&] { return MorvnA0_deviceReadBAR0Zone(0, 0, nullptr); }, VI_ERROR_PARAMETER3},
         {"bar0 write: lock", [&] { return MorvnA0_deviceWriteBAR0Zone(0, 252, 0); }, MORVANE_ERROR_NO_ACCESS},
-        {"bar1: offset 0x8000", [&] { return MorvnA0_deviceReadBAR1Zone(0, 0x8000, &value); }, VI_ERROR_PARAMETER2},
+        {"bar1: offset 0x8000", [&] { return MorvnA0_deviceReadBAR1Zone(0, 0x8000, &value); },
+         VI_ERROR_PARAMETER2},
         {"bar1 write: offset -1", [&] { return MorvnA0_deviceWriteBAR1Zone(0, -1, 0); }, VI_ERROR_PARAMETER2},
-        {"bar1: lock", [&] { return MorvnA0_deviceReadBAR1Zone(0, 0x7FFC, &value); }, MORVANE_ERROR_NO_ACCESS},
+        {"bar1: lock", [&] { return MorvnA0_deviceReadBAR1Zone(0, 0x7FFC, &value); },
+         MORVANE_ERROR_NO_ACCESS},
         {"bar2: offset 256", [&] { return MorvnA0_deviceReadBAR2Zone(0, 256, &value); }, VI_ERROR_PARAMETER2},
         {"bar2: no value", [&] { return MorvnA0_deviceReadBAR2Zone(0, 255, nullptr); }, VI_ERROR_PARAMETER3},
         {"bar2: lock", [&] { return MorvnA0_deviceReadBAR2Zone(0, 255, &value); }, MORVANE_ERROR_NO_ACCESS},
@@ -106,7 +117,8 @@ TEST_F(MorvnA0DevicesTest, EveryFunctionChecksItsArgumentsInOrderBeforeTheLock)
          VI_ERROR_PARAMETER5},
         {"block: no count", [&] { return MorvnA0_deviceBlockRead(0, data.data(), 16, 0, 1, nullptr, 0); },
          VI_ERROR_PARAMETER6},
-        {"block: 4 bytes for 2 words", [&] { return MorvnA0_deviceBlockRead(0, data.data(), 4, 0, 2, &count, 0); },
+        {"block: 4 bytes for 2 words",
+         [&] { return MorvnA0_deviceBlockRead(0, data.data(), 4, 0, 2, &count, 0); },
          MORVANE_ERROR_BUFFER_OVERFLOW},
         {"block: 4 x words wraps 32 bits",
          [&] { return MorvnA0_deviceBlockRead(0, data.data(), 16, 0, 0x40000001, &count, 0); },
@@ -115,16 +127,20 @@ TEST_F(MorvnA0DevicesTest, EveryFunctionChecksItsArgumentsInOrderBeforeTheLock)
          MORVANE_ERROR_NO_ACCESS},
         {"dma: no count is fine", [&] { return MorvnA0_deviceDMARead(0, data.data(), 16, 0, 4, nullptr); },
          MORVANE_ERROR_NO_ACCESS},
-        {"write: no data", [&] { return MorvnA0_deviceBlockWrite(0, nullptr, 0, 1, 0); }, VI_ERROR_PARAMETER2},
+        {"write: no data", [&] { return MorvnA0_deviceBlockWrite(0, nullptr, 0, 1, 0); },
+         VI_ERROR_PARAMETER2},
         {"write: address -1", [&] { return MorvnA0_deviceBlockWrite(0, data.data(), -1, 1, 0); },
          VI_ERROR_PARAMETER3},
-        {"write: no words", [&] { return MorvnA0_deviceBlockWrite(0, data.data(), 0, 0, 0); }, VI_ERROR_PARAMETER4},
-        {"write: lock", [&] { return MorvnA0_deviceBlockWrite(0, data.data(), 0, 1, 0); }, MORVANE_ERROR_NO_ACCESS},
+        {"write: no words", [&] { return MorvnA0_deviceBlockWrite(0, data.data(), 0, 0, 0); },
+         VI_ERROR_PARAMETER4},
+        {"write: lock", [&] { return MorvnA0_deviceBlockWrite(0, data.data(), 0, 1, 0); },
+         MORVANE_ERROR_NO_ACCESS},
         {"interrupts: index 2", [&] { return MorvnA0_deviceInterruptInit(2); }, VI_ERROR_PARAMETER1},
         {"interrupts: lock", [&] { return MorvnA0_deviceInterruptInit(1); }, MORVANE_ERROR_NO_ACCESS},
         {"acq wait: 0 ms", [&] { return MorvnA0_deviceInterruptWaitAcqEnd(0, 0); }, VI_ERROR_PARAMETER2},
         {"proc wait: -1 ms", [&] { return MorvnA0_deviceInterruptWaitProcEnd(0, -1); }, VI_ERROR_PARAMETER2},
-        {"proc wait: lock", [&] { return MorvnA0_deviceInterruptWaitProcEnd(0, 5); }, MORVANE_ERROR_NO_ACCESS},
+        {"proc wait: lock", [&] { return MorvnA0_deviceInterruptWaitProcEnd(0, 5); },
+         MORVANE_ERROR_NO_ACCESS},
         {"cpld: no file", [&] { return MorvnA0_deviceProgramMainCPLD(0, nullptr); }, VI_ERROR_PARAMETER2},
         {"cpld: lock", [&] { return MorvnA0_deviceProgramMainCPLD(0, "x.jed"); }, MORVANE_ERROR_NO_ACCESS},
         {"eeprom read: reserved", [&] { return MorvnA0_deviceEepromRead(0, 1, 0, image.data(), 512); },
@@ -235,5 +251,6 @@ TEST_F(MorvnA0DevicesTest, ASecondSearchReportsAndCloseAllAllowsANewOne)
     EXPECT_TRUE(DDrIOInterface::Get()->IsSafetyLockOn()) << "engaged again";
     EXPECT_EQ(MorvnA0_findDevices(0, &count), 0);
     EXPECT_EQ(count, 2);
-    EXPECT_EQ(MorvnA0_findDevices(1, &count), MORVANE_ERROR_ALREADY_OPEN) << "the VISA search is the same search";
+    EXPECT_EQ(MorvnA0_findDevices(1, &count), MORVANE_ERROR_ALREADY_OPEN)
+        << "the VISA search is the same search";
 }
