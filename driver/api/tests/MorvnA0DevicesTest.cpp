@@ -12,10 +12,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace {
+
+std::vector<std::string> g_apiLines;
+
+ViInt32 CollectApiLine(const MvAttrDescStruct*, void*, ViConstString line)
+{
+    g_apiLines.emplace_back(line);
+    return 0;
+}
+
+} // namespace
 
 // The service functions over a crate of two modules (slots 3 and 7) behind
 // the Alma bridge's stand-in, found and opened by MorvnA0_findDevices.
@@ -239,6 +252,28 @@ TEST_F(MorvnA0DevicesTest, TextsListTheDevicesAndTheirInformation)
     EXPECT_STREQ(text.data(), "BusVME has no 'config string' implemented.");
     EXPECT_EQ(MorvnA0_deviceGetInfo(0, 0, 0, text.data(), 6), MORVANE_ERROR_BUFFER_OVERFLOW);
     EXPECT_STREQ(text.data(), "\\SBS0");
+}
+
+TEST_F(MorvnA0DevicesTest, CallsAndTheirFailuresAreLoggedUnderTheirOwnNames)
+{
+    DDrIOInterface& io = *DDrIOInterface::Get();
+    ASSERT_EQ(io.SetAttrLong(0, "logApiEnabled", 1, false).GetCode(), 0);
+    ASSERT_EQ(io.SetAttrLong(0, "logMvDrv4CallBackEnabled", 1, false).GetCode(), 0);
+    ASSERT_EQ(io.SetAttrCallBackString(0, "logMvDrv4File", CollectApiLine, nullptr).GetCode(), 0);
+    g_apiLines.clear();
+    EXPECT_EQ(MorvnA0_deviceInterruptInit(7), VI_ERROR_PARAMETER1);
+    EXPECT_EQ(MorvnA0_deviceWriteBAR1Zone(1, 0x10, 0xAB), MORVANE_ERROR_NO_ACCESS);
+    MorvnA0_deviceCloseAll();
+    const std::vector<std::string> expected{
+        "MorvnA0_deviceInitInterrupts(7)\n",
+        "Previous API call returned a non 0 value: 0xbffc0001 (ERROR: Parameter 1 out of range)\n",
+        "MorvnA0_deviceWriteBAR1Zone(1, 16, 0xab)\n",
+        "Previous API call returned a non 0 value: 0xbffa4808 (ERROR: No Access)\n", "MorvnA0_closeAll()\n"};
+    ASSERT_GE(g_apiLines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string& line = g_apiLines[i];
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected[i].size())), expected[i]);
+    }
 }
 
 TEST_F(MorvnA0DevicesTest, ASecondSearchReportsAndCloseAllAllowsANewOne)

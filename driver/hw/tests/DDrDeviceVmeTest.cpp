@@ -17,7 +17,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_logLines;
+
+ViInt32 CollectLogLine(const MvAttrDescStruct*, void*, ViConstString line)
+{
+    g_logLines.emplace_back(line);
+    return 0;
+}
+
+bool Logged(const std::string& text)
+{
+    return std::any_of(g_logLines.begin(), g_logLines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+} // namespace
 
 // The device layer over a crate behind the Alma bridge's stand-in.
 class DDrDeviceVmeTest : public ::testing::Test
@@ -83,6 +104,24 @@ TEST_F(DDrDeviceVmeTest, TheSearchFindsTheCratesModulesAsVmeDevices)
     EXPECT_EQ(io.FindDevices(DDrIOInterface::FindAll).GetCode(), 0) << "a new search after closing";
     EXPECT_EQ(io.GetNbrOfDevices(), 2u);
     EXPECT_EQ(Found(0).Open().GetCode(), 0);
+}
+
+TEST_F(DDrDeviceVmeTest, TheScanWritesEverySlotToTheVmeLog)
+{
+    DDrIOInterface& io = *DDrIOInterface::Get();
+    ASSERT_EQ(io.SetAttrLong(0, "logVmeEnabled", 1, false).GetCode(), 0);
+    ASSERT_EQ(io.SetAttrLong(0, "logMvDrv4CallBackEnabled", 1, false).GetCode(), 0);
+    ASSERT_EQ(io.SetAttrCallBackString(0, "logMvDrv4File", CollectLogLine, nullptr).GetCode(), 0);
+    g_logLines.clear();
+    io.FindDevices(DDrIOInterface::FindAll);
+    EXPECT_TRUE(Logged("IOVmeDriver::FindCards(): Slot 1 -> GeoID ffffffff (00000000)\n"));
+    EXPECT_TRUE(Logged("IOVmeDriver::FindCards(): Slot 3 -> GeoID 00000018 (00000000)\n"));
+    EXPECT_TRUE(Logged("IOVmeDriver::FindCards(): Slot 3 -> VendorID 014810e3 (00000000)\n"));
+    EXPECT_TRUE(Logged("IOVmeDriver::InitCardVme(): Slot 7, BitSelect 18 -> VendorID 00014d56 (00000000)\n"));
+    EXPECT_TRUE(Logged("IOVmeUni::InitCardPci(): BitSelect 18 => cff18000 cff10000 cff18100 cf100000\n"));
+    EXPECT_TRUE(Logged("IOVmeDriver::InitCardVme(): Slot 7 => cff10000 cf100000\n"));
+    EXPECT_FALSE(Logged("Slot 22")) << "slots 1 to 21 only";
+    io.SetAttrLong(0, "logVmeEnabled", 0, false);
 }
 
 TEST_F(DDrDeviceVmeTest, PciOnlyAndVisaOnlySearchesLeaveTheCrate)
