@@ -57,13 +57,14 @@ private:
 void BM_VmeDmaRead(benchmark::State& state)
 {
     VmeRig rig;
-    MvBenchReadAgainstCopy(state, {[&](uint32_t start, uint32_t words) { return rig.PrepareStream(start, words); },
-                                   [&](uint32_t* destination, uint32_t words) {
-                                       uint32_t bytes = 0;
-                                       return rig.Device().Read(destination, TestVmeRig::DataPort,
-                                                                static_cast<int32_t>(words), &bytes, 0) == 0;
-                                   },
-                                   TestVmeRig::MemoryWords});
+    MvBenchReadAgainstCopy(state,
+                           {[&](uint32_t start, uint32_t words) { return rig.PrepareStream(start, words); },
+                            [&](uint32_t* destination, uint32_t words) {
+                                uint32_t bytes = 0;
+                                return rig.Device().Read(destination, TestVmeRig::DataPort,
+                                                         static_cast<int32_t>(words), &bytes, 0) == 0;
+                            },
+                            TestVmeRig::MemoryWords});
 }
 BENCHMARK(BM_VmeDmaRead)->UseManualTime()->Arg(64 << 10)->Arg(1 << 20)->Arg(TestVmeRig::MemoryWords * 4);
 

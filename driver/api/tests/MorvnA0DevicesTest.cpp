@@ -233,6 +233,18 @@ TEST_F(MorvnA0DevicesTest, TheCratesModulesAreReachedThroughTheirZonesBlocksAndW
     EXPECT_EQ(image[128], 0) << "512 bytes at most";
 }
 
+TEST_F(MorvnA0DevicesTest, TheEepromIsWrittenThroughTheBridgeAndReadBack)
+{
+    ReleaseLock();
+    auto image = TestModuleImage::Of("KV360", 99);
+    EXPECT_EQ(MorvnA0_deviceEepromWrite(0, 0, 0, image.data(), 512), 0);
+    std::array<ViInt32, 128> read{};
+    EXPECT_EQ(MorvnA0_deviceEepromRead(0, 0, 0, read.data(), 512), 0);
+    EXPECT_EQ(read[5], TestModuleImage::Of("KV360", 3)[5]) << "without a reread the kept image";
+    EXPECT_EQ(MorvnA0_deviceEepromRead(0, 0, 1, read.data(), 512), 0);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), read.begin())) << "read again from the module";
+}
+
 TEST_F(MorvnA0DevicesTest, TextsListTheDevicesAndTheirInformation)
 {
     ViInt32 count = 0;
