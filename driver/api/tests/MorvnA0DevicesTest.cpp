@@ -6,6 +6,7 @@
 #include "MvDrvSafetyLock.h"
 #include "MvStatusCodes.h"
 #include "TestKmodPort.h"
+#include "TestKmodRig.h"
 #include "TestModuleImage.h"
 #include "TestVmeRig.h"
 #include "TestWaitClock.h"
@@ -286,6 +287,23 @@ TEST_F(MorvnA0DevicesTest, CallsAndTheirFailuresAreLoggedUnderTheirOwnNames)
         const std::string& line = g_apiLines[i];
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected[i].size())), expected[i]);
     }
+}
+
+TEST_F(MorvnA0DevicesTest, SearchOneIsTheVisaSearchAndBar2IsForVmeDevicesOnly)
+{
+    ASSERT_EQ(MorvnA0_deviceCloseAll(), 0);
+    kernel.AddModule(TestKmodRig::MakeModule(0));
+    UsePorts();
+    ViInt32 count = -1;
+    EXPECT_EQ(MorvnA0_findDevices(1, &count), 0);
+    EXPECT_EQ(count, 0) << "VISA finds nothing here";
+    ASSERT_EQ(MorvnA0_deviceCloseAll(), 0);
+    UsePorts();
+    EXPECT_EQ(MorvnA0_findDevices(0, &count), 0);
+    ASSERT_EQ(count, 3) << "two VME modules and one PCI module";
+    ViUInt32 value = 0;
+    EXPECT_EQ(MorvnA0_deviceReadBAR2Zone(2, 256, &value), MORVANE_ERROR_NOT_SUPPORTED) << "before the offset";
+    EXPECT_EQ(MorvnA0_deviceReadBAR2Zone(0, 256, &value), VI_ERROR_PARAMETER2);
 }
 
 TEST_F(MorvnA0DevicesTest, ASecondSearchReportsAndCloseAllAllowsANewOne)
