@@ -49,7 +49,7 @@ public:
     }
 
 private:
-    TestVmeRig m_rig{{3}};
+    TestVmeRig m_rig{{3}, 0x8000, TestVmeRig::LargeMemoryWords};
     AlmaDriver m_driver{m_rig.port};
     std::unique_ptr<DDrDeviceVme> m_device;
 };
@@ -64,9 +64,9 @@ void BM_VmeDmaRead(benchmark::State& state)
                                 return rig.Device().Read(destination, TestVmeRig::DataPort,
                                                          static_cast<int32_t>(words), &bytes, 0) == 0;
                             },
-                            TestVmeRig::MemoryWords});
+                            TestVmeRig::LargeMemoryWords});
 }
-BENCHMARK(BM_VmeDmaRead)->UseManualTime()->Arg(64 << 10)->Arg(1 << 20)->Arg(TestVmeRig::MemoryWords * 4);
+BENCHMARK(BM_VmeDmaRead)->UseManualTime()->Arg(64 << 10)->Arg(1 << 20)->Arg(TestVmeRig::LargeMemoryWords * 4);
 
 } // namespace
 

@@ -5,10 +5,10 @@
 
 #include <numeric>
 
-TestVmeRig::TestVmeRig(const std::vector<uint32_t>& slots, uint32_t deviceWindow)
+TestVmeRig::TestVmeRig(const std::vector<uint32_t>& slots, uint32_t deviceWindow, uint32_t memoryWords)
 {
     for (const uint32_t slot : slots) {
-        modules.push_back(MakeModule(slot, deviceWindow));
+        modules.push_back(MakeModule(slot, deviceWindow, memoryWords));
         crate.Insert(slot, modules.back());
     }
 }

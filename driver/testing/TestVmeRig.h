@@ -16,11 +16,14 @@
 class TestVmeRig
 {
 public:
-    static constexpr uint32_t MemoryWords = 0x200000;
+    static constexpr uint32_t MemoryWords = 0x10000;
+    // Room for a read of more than one 4 MB transfer.
+    static constexpr uint32_t LargeMemoryWords = 0x200000;
     static constexpr uint32_t DataPort = 0x1000;
 
     // Modules in the given slots; device windows of 32 KB unless given.
-    explicit TestVmeRig(const std::vector<uint32_t>& slots, uint32_t deviceWindow = 0x8000);
+    explicit TestVmeRig(const std::vector<uint32_t>& slots, uint32_t deviceWindow = 0x8000,
+                        uint32_t memoryWords = MemoryWords);
 
     static std::shared_ptr<pcimodel::PciModule> MakeModule(uint32_t slot, uint32_t deviceWindow,
                                                            uint32_t memoryWords = MemoryWords);

@@ -60,7 +60,7 @@ protected:
         return word;
     }
 
-    TestVmeRig rig{{3, 4}};
+    TestVmeRig rig{{3, 4}, 0x8000, TestVmeRig::LargeMemoryWords};
     AlmaDriver driver{rig.port};
 };
 

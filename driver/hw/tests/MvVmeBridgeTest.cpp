@@ -106,7 +106,7 @@ protected:
         return static_cast<uint8_t*>(device);
     }
 
-    TestVmeRig rig{{3}};
+    TestVmeRig rig{{3}, 0x8000, TestVmeRig::LargeMemoryWords};
 };
 
 TEST_F(MvVmeBridgeTest, TheNodeOpensOnceAndIsMissedWhenAbsent)
