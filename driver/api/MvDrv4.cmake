@@ -10,6 +10,7 @@ set(MV_DRV4_API_HEADERS
   MvDrvD1Acquisition.h
   MvDrvD1Service.h
   MvDrvD1Processing.h
+  MvDrvD1Averager.h
   MvDrvA0Devices.h
   MvVmeBridge.h)
 

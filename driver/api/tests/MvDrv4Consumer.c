@@ -4,6 +4,7 @@
 #include "MvChannelCodes.h"
 #include "MvDrvA0Devices.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Averager.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Processing.h"
 #include "MvDrvD1Service.h"
