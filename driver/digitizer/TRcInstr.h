@@ -72,7 +72,8 @@ public:
     DDrStatus MvDrv_calSave(const char* path, int32_t flags) const override;
     DDrStatus MvDrv_configLogicDevice(char* device, char* file, int32_t modifier) override;
     DDrStatus MvDrv_getChanDevType(int32_t channel, int32_t* devType) override;
-    DDrStatus MvDrv_getInstrumentData(char* name, int32_t* serial, int32_t* bus, int32_t* slot) const override;
+    DDrStatus MvDrv_getInstrumentData(char* name, int32_t* serial, int32_t* bus,
+                                      int32_t* slot) const override;
     DDrStatus MvDrv_getInstrumentDataEx(char* name, uint32_t nameSize, char* serial, uint32_t serialSize,
                                         uint32_t* bus, uint32_t* slot, uint32_t* crate,
                                         uint32_t* posInCrate) const override;
@@ -115,8 +116,8 @@ public:
     DDrStatus MvDrvD1_acquireEx(int32_t mode, int32_t flags, int32_t parameters, int32_t reserved) override;
     DDrStatus MvDrvD1_configAvgConfig(int32_t channel, const char* name, void* value) override;
     DDrStatus MvDrvD1_configHorizontal(double sampInterval, double delay) override;
-    DDrStatus MvDrvD1_configMemoryEx(uint32_t samplesHigh, uint32_t samplesLow, int32_t segments, int32_t banks,
-                                     int32_t flags) override;
+    DDrStatus MvDrvD1_configMemoryEx(uint32_t samplesHigh, uint32_t samplesLow, int32_t segments,
+                                     int32_t banks, int32_t flags) override;
     DDrStatus MvDrvD1_configMode(int32_t mode, int32_t modifier, int32_t flags) override;
     DDrStatus MvDrvD1_configSetupArray(int32_t channel, int32_t type, int32_t count, void* data) override;
     DDrStatus MvDrvD1_configVertical(int32_t channel, double fullScale, double offset, int32_t coupling,
@@ -125,8 +126,8 @@ public:
     DDrStatus MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value) override;
     DDrStatus MvDrvD1_getHorizontal(double* sampInterval, double* delay) override;
     DDrStatus MvDrvD1_getMode(int32_t* mode, int32_t* modifier, int32_t* flags) override;
-    DDrStatus MvDrvD1_getMemoryEx(uint32_t* samplesHigh, uint32_t* samplesLow, int32_t* segments, int32_t* banks,
-                                  int32_t* flags) override;
+    DDrStatus MvDrvD1_getMemoryEx(uint32_t* samplesHigh, uint32_t* samplesLow, int32_t* segments,
+                                  int32_t* banks, int32_t* flags) override;
     DDrStatus MvDrvD1_getSetupArray(int32_t channel, int32_t type, int32_t count, void* data,
                                     int32_t* outCount) override;
     DDrStatus MvDrvD1_getVertical(int32_t channel, double* fullScale, double* offset, int32_t* coupling,
@@ -143,7 +144,8 @@ public:
     virtual TRcBoardDelay GetDelayCalibration(const TRcInstrSetup& setup) const = 0;
     // The engine that serves the acquisition setup in that view.
     virtual TRcInstrAcq* GetInstrAcqP(const TRcAcqSetup& acq, const UTlVar::Status& view) const = 0;
-    virtual TRcInstrAcq* GetInstrAcqPForReadout(const TRcInstrSetup* setup, const MvReadParameters* parameters) const;
+    virtual TRcInstrAcq* GetInstrAcqPForReadout(const TRcInstrSetup* setup,
+                                                const MvReadParameters* parameters) const;
     // The user setup for a type whose setup does not exist.
     virtual TRcInstrSetup* GetSetupP(const SetupType& type) const = 0;
     virtual int32_t GetMaxNbrZkbusModules() const = 0;
@@ -202,17 +204,19 @@ public:
     bool IsCalibrateCancel(const DDrStatus& status);
     TRcChanConf GetChanConfUser(const TRcChanDesc& channel) const;
     DDrStatus GetCalFilename(const char* text, int32_t flags, std::string& name) const;
-    DDrStatus TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32_t value3, double value4, int32_t value5,
-                           int32_t value6, int32_t combination1, int32_t combination2, int32_t index,
-                           double interval, int32_t value11, int32_t value12, int32_t count, double start,
-                           double end, double* x, double* y);
+    DDrStatus TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32_t value3, double value4,
+                           int32_t value5, int32_t value6, int32_t combination1, int32_t combination2,
+                           int32_t index, double interval, int32_t value11, int32_t value12, int32_t count,
+                           double start, double end, double* x, double* y);
 
     // Information and service access.
     DDrStatus GetOverloadStatus(const char* text, void* value);
-    DDrStatus TestSRAM(const char* text, int32_t mode, uint32_t parameter, uint32_t* result1, uint32_t* result2);
-    DDrStatus TestDDrMemory(const char* text, int32_t pass, int32_t offset1, int32_t offset2, int32_t* result1,
-                            int32_t* result2);
-    DDrStatus TestAdcCaptureWindow(const char* text, int32_t (*windows)[9], MvTOR166CaptureMarginInfo* margins);
+    DDrStatus TestSRAM(const char* text, int32_t mode, uint32_t parameter, uint32_t* result1,
+                       uint32_t* result2);
+    DDrStatus TestDDrMemory(const char* text, int32_t pass, int32_t offset1, int32_t offset2,
+                            int32_t* result1, int32_t* result2);
+    DDrStatus TestAdcCaptureWindow(const char* text, int32_t (*windows)[9],
+                                   MvTOR166CaptureMarginInfo* margins);
     DDrStatus AdjustTorAdcCapture(const char* text);
     DDrStatus RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM();
 
@@ -253,6 +257,10 @@ protected:
 
 private:
     TRcInstrSetup& UserSetup() const;
+    // The request of a published setting of the user setup, set alone.
+    void RequestValue(int32_t channel, const char* name, double value);
+    void RequestEnum(int32_t channel, const char* name, int32_t index);
+    void RequestString(int32_t channel, const char* name, const char* text);
     TRcInstrAcq* LoadedEngine(const SetupType& type) const;
     TRcInstrAcq* CoherentEngine(const SetupType& type) const;
     DDrStatus CheckModule(int32_t module, int32_t& index) const;

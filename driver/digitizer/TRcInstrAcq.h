@@ -75,7 +75,25 @@ public:
     TRcInstrStateMachine& GetStateMachine() const { return m_stateMachine; }
     int32_t GetNbrSlaves() const { return m_nbrSlaves; }
 
+    // Polls after a stop: 100 of 20 ms.
+    static constexpr int32_t StopPolls = 100;
+    static constexpr uint32_t StopPollMicroseconds = 20000;
+    // What a pending full load waits at least, less the trigger delay.
+    static constexpr uint32_t FullLoadSettlingMicroseconds = 100000;
+
 protected:
+    // What the standard and bank engines share. Every board loads, the
+    // master last, and the settling time the trigger delay does not cover
+    // is slept.
+    DDrStatus LoadFullAndSleep(TRcInstrSetup* setup, const TRcBoardDelay* delay, AfterStartType* afterStart);
+    // Slaves first, the master last, then the state machine starts.
+    DDrStatus LoadPartialAndStartBoards(const TRcAcqSetup& acq);
+    DDrStatus LoadFullStartBoards();
+    // Stops the master and polls until the boards stop; boards that never
+    // stop are reset. The standard engine keeps the status of its first
+    // running test and turns a reset into at least a hardware-timeout
+    // warning; the bank engine does neither.
+    DDrStatus StopBoards(const TRcInstrSetup& setup, bool standard);
     TRcBoardConfA* GetBoardConf() const { return m_boardConf; }
     UTlAttrList& GetAttrList() const { return m_attrList; }
     const UTlIniFile& GetIniFile() const { return m_iniFile; }
