@@ -6,10 +6,12 @@
 #include "MvStatusCodes.h"
 #include "TestDesc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -207,6 +209,29 @@ TEST_F(BitfileManagerTest, TheCurrentFolderComesFirstThenTheIniFolderThenTheAdde
     TestDesc other{MvIface{}, MvDevType{}};
     other.BuildConfiguration("TD", 1, 0, DDrModelList::GetModel(87), nullptr, nullptr);
     EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(other, path, sizeof path), DDrBitfileManager::NotFound);
+}
+
+TEST_F(BitfileManagerTest, AnIniFolderLongerThanASlotIsSkipped)
+{
+    // Nested folders of an exact total length: the longest a slot holds, and one more.
+    const auto folderOfLength = [&](std::size_t length, char letter) {
+        std::string path = folder.string();
+        while (path.size() < length) {
+            const std::size_t part = std::min<std::size_t>(100, length - path.size() - 1);
+            path += "/" + std::string(std::max<std::size_t>(part, 1), letter);
+        }
+        std::filesystem::create_directories(path);
+        return path;
+    };
+    for (const auto& [length, found] : {std::pair{DDrBitfileManager::MaxFolderLength, true},
+                                        std::pair{DDrBitfileManager::MaxFolderLength + 1, false}}) {
+        const std::string iniFolder = folderOfLength(static_cast<std::size_t>(length), found ? 'f' : 'n');
+        ASSERT_EQ(iniFolder.size(), static_cast<std::size_t>(length));
+        Write("ini/MvDrv4.ini", "FPGAPATH=" + iniFolder + "\n");
+        std::ofstream(iniFolder + "/JR596.bit") << "x";
+        DDrBitfileManager::ClearSearchPath();
+        EXPECT_EQ(DDrBitfileManager::FindFpgaFilePath(descriptor, path, sizeof path) == 0, found) << length;
+    }
 }
 
 TEST_F(BitfileManagerTest, FoldersThatDoNotFitAreRefusedAndSlotsRunOut)
