@@ -2,10 +2,9 @@
 
 #include <cstdint>
 
-#include "DDrSettlingTime.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardReadPCI.h"
-#include "TRcDigitizerCntrlA.h"
+#include "TestDigitizerCntrl.h"
 #include "TestRcBoard.h"
 #include "TestRcReadout.h"
 
@@ -13,26 +12,13 @@ namespace {
 
 // A digitizer controller that reports fixed descriptors, counts its reads
 // and answers what the test says.
-class RcCountingDigitizer : public TRcDigitizerCntrlA
+class RcCountingDigitizer : public TestDigitizerCntrl
 {
 public:
-    using TRcDigitizerCntrlA::TRcDigitizerCntrlA;
+    using TestDigitizerCntrl::TestDigitizerCntrl;
 
-    void AddToLoadLists(HW_Control*) override {}
-    DDrStatus AcqLock() override { return DDrStatus(); }
-    DDrStatus AcqUnlock() override { return DDrStatus(); }
-    bool AcqIsLocked() override { return false; }
-    DDrSettlingTime ConfigureForNewSetup(const TRcChannelSetup&, const TRcLUVSetup&, const TRcTbSetup&,
-                                         const TRcBoardConfA&, const TRcCalibratorA*, const TRcZkbusSetup&,
-                                         const TRcTriggerSetup&, const TRcAcqSetup&, const TRcBoardDelay&) override
-    {
-        return DDrSettlingTime();
-    }
-    int32_t ConfigureForReset(const TRcBaseCntrl::ResetType&) override { return 0; }
-    int32_t ConfigureForSetupReload() override { return 0; }
-    void ForcedTriggerSet() override {}
-    DDrStatus ReadDescStd(int32_t, bool, const TRcInstrStateMachine&, int32_t, int64_t* start, double* position,
-                          int32_t* stampLo, int32_t* stampHi) override
+    DDrStatus ReadDescStd(int32_t, bool, const TRcInstrStateMachine&, int32_t, int64_t* start,
+                          double* position, int32_t* stampLo, int32_t* stampHi) override
     {
         ++descriptorReads;
         *start = 5;
@@ -41,11 +27,8 @@ public:
         *stampHi = 9;
         return answer;
     }
-    int32_t GetDataSourcePattern() override { return 1; }
-    int32_t GetFormattedPortAddress() override { return 0; }
-    int32_t GetTORCtrl(int32_t) override { return 0; }
-    DDrStatus ReadDescSeq(DDrDevice*, int32_t count, bool, const TRcInstrStateMachine&, int32_t, int64_t* starts,
-                          double*, int32_t*, int32_t*) override
+    DDrStatus ReadDescSeq(DDrDevice*, int32_t count, bool, const TRcInstrStateMachine&, int32_t,
+                          int64_t* starts, double*, int32_t*, int32_t*) override
     {
         ++descriptorReads;
         for (int32_t i = 0; i < count; ++i) {
@@ -53,23 +36,12 @@ public:
         }
         return answer;
     }
-    DDrStatus InternalDeviceIO(const DDrLogicDevId&, int32_t, uint32_t, int32_t*, int32_t, int32_t) override
-    {
-        return DDrStatus();
-    }
     int32_t NbrBytesInSegmentImage(int32_t type) const override { return 256 * (type + 1); }
-    int32_t PrepareForDataReadout(const TRcBoardReadOptions&, uint32_t, int64_t, MvReadType, MvReadDataMode) override
-    {
-        return 0;
-    }
     int32_t ReadNbrAcquiredSegments(bool, bool) override
     {
         ++countReads;
         return 3;
     }
-    int32_t ReadTDCValue(int32_t) override { return 0; }
-    DDrStatus ResetMemory(DDrDevice*, int32_t) override { return DDrStatus(); }
-    void SetAcqStopBit() override {}
 
     DDrStatus answer;
     int32_t descriptorReads = 0;
@@ -83,8 +55,7 @@ protected:
     TRcBoardReadPCITest()
         : rig(64, 4), board(0), digitizer(*rig.desc, rig.chanDesc, 0),
           reader(&board.GetDevice(), &board, rig.desc.get(), &digitizer, rig.list, rig.ini)
-    {
-    }
+    {}
 
     TestRcReadout rig;
     TestRcBoard board;
