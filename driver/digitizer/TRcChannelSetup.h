@@ -49,9 +49,19 @@ public:
     double GetOffset() const { return m_offset.Get(); }
     double GetOffset(const UTlVar::Status& status) const { return m_offset.Get(status); }
     MvBandWidthLimit GetBandWidthLimit() const { return m_bwl.GetEnum(UTlVar::Status::Coherent); }
+    // Requests a bandwidth limit by its code.
+    DDrStatus SetBandWidthLimit(MvBandWidthLimit limit) { return m_bwl.SetEnum(limit); }
     MultiInput GetMultiInput() const { return m_multiInput.Get(); }
     DDrStatus SetCoupling(Coupling coupling);
     DDrStatus SetImpedance(Impedance impedance);
+    // The requested full scale, offset (kept negated, volts) and input, as
+    // the calibrations set them on their own setup.
+    DDrStatus SetFullScale(MvFixedFS fullScale) { return m_fullScale.SetEnum(fullScale); }
+    DDrStatus SetOffset(double volts) { return m_offset.Set(volts, UTlAttrA::Consistency::SetOnly); }
+    DDrStatus SetMultiInput(MultiInput input)
+    {
+        return m_multiInput.Set(input, UTlAttrA::Consistency::SetOnly);
+    }
     DDrStatus SetOldCouplAndImp(MvCouplAndImp combined);
     MvCouplAndImp GetOldCouplAndImp() const;
     MvCalImpIndex GetCalImpIndex() const;
