@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -264,10 +265,16 @@ private:
     TRcInstrAcq* LoadedEngine(const SetupType& type) const;
     TRcInstrAcq* CoherentEngine(const SetupType& type) const;
     DDrStatus CheckModule(int32_t module, int32_t& index) const;
+    // The module a service text selects; none with an invalid-text status.
+    DDrStatus ServiceModule(const char* text, const char*& rest, TRcBoard*& module) const;
     DDrStatus WaitUntilArmed();
     DDrStatus CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* channel, const std::string& logName,
                             int32_t pass);
     DDrStatus AnswerInfoKey(const std::string& key, void* value, bool& answered);
+    // The flag and name checks of the calibration file operations; the
+    // property layer's exceptions become their codes.
+    DDrStatus OnCalFile(const char* text, int32_t flags,
+                        const std::function<DDrStatus(const std::string&)>& operation) const;
     DDrStatus CalSaveTo(const std::string& fileName, int32_t flags) const;
     DDrStatus CalLoadFrom(const std::string& fileName) const;
     int32_t ReadCal(const TRcChanDesc& channel, MvReadType type, void* buffer, uint32_t size);

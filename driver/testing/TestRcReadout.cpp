@@ -33,10 +33,7 @@ MvReadParameters TestRcReadout::Request(MvReadType type, MvReadDataMode mode, in
 TestRcReadout::TestRcReadout(int32_t samples, int32_t segments)
     : desc(Descriptor(false)), setup(list, *desc), chanDesc(*desc, *desc, nullptr, 0, 1, -1)
 {
-    // Segments of exactly their samples.
-    setup.conf.realNbrSamplesRule = [](const TestRcBoardConf::RealNbrSamplesCall& call) {
-        return std::array<uint64_t, 5>{call.nominalSamples, call.nominalSamples, 0, 0, call.nominalSamples};
-    };
+    setup.conf.realNbrSamplesRule = TestRcBoardConf::ExactSegments();
     setup.AddChannel(chanDesc);
     list.SetAttrLong(0, "samples", samples, false);
     list.SetAttrLong(0, "segments", segments, false);
