@@ -1588,19 +1588,22 @@ DDrStatus TRcInstr::CalLoadFrom(const std::string& fileName) const
         return MORVANE_ERROR_CAL_FILE_SERIAL;
     }
     // Swapped slaves would take each other's values: every module's serial
-    // must be where it was saved.
-    const Z_Property* serials = file.GetHeader()->FindMeta("serial");
-    int32_t listed = 0;
-    for (const Z_Property* entry = serials != nullptr ? serials->Children() : nullptr; entry != nullptr;
+    // must be where it was saved. The "serial" entry's value is its first
+    // module.
+    std::vector<const Z_Property*> listed;
+    for (const Z_Property* entry = file.GetHeader()->FindMeta("serial"); entry != nullptr;
          entry = entry->Next()) {
-        ++listed;
+        listed.push_back(entry);
     }
-    if (listed != GetNbrOfModules()) {
+    if (static_cast<int32_t>(listed.size()) != GetNbrOfModules()) {
         return MORVANE_ERROR_CAL_FILE_SERIAL;
     }
     for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
-        const int32_t* serial = serials->FindInteger(Z_String(("module" + std::to_string(module)).c_str()));
-        if (serial == nullptr || *serial != m_modules[module]->GetSerialNbr()) {
+        const Z_Property& entry = *listed[static_cast<size_t>(module)];
+        const int32_t* serial = entry.IntegerValue();
+        const std::string expected = "module" + std::to_string(module);
+        if (std::string(entry.Name().Data(), entry.Name().Length()) != expected || serial == nullptr ||
+            *serial != m_modules[module]->GetSerialNbr()) {
             return MORVANE_ERROR_CAL_FILE_SERIAL;
         }
     }

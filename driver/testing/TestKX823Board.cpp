@@ -1,6 +1,8 @@
 #include "TestKX823Board.h"
 
 #include "TRcBoardReadPCI.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
 
 #include "DDrSettlingTime.h"
 #include "HW_Control.h"
@@ -75,6 +77,17 @@ DDrStatus TestKX823Board::Create_Child(UTlLogFile& logFile, DDrCalProgress& prog
 TRcBoardRead* TestKX823Board::GetBoardReadP(const TRcAcqSetup*)
 {
     return m_reader.get();
+}
+
+DDrStatus TestKX823Board::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
+{
+    buffer.PutLong(GetSerialNbr());
+    return DDrStatus();
+}
+
+DDrStatus TestKX823Board::CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer)
+{
+    return buffer.Get_s32(&m_loadedCalSerial);
 }
 
 // The simulated module serves its samples whenever they are read and ends

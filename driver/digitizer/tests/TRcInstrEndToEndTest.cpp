@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "DDrIOInterface.h"
@@ -9,7 +13,9 @@
 #include "TRcInstr.h"
 #include "TRcInstrStateMachine.h"
 #include "TRcSimChanDig.h"
+#include "TestKX823Board.h"
 #include "TestRcReadout.h"
+#include "TestTempFolder.h"
 #include "TestSb1Family.h"
 
 namespace {
@@ -151,6 +157,52 @@ TEST_F(TRcInstrEndToEnd, StartsRefusedWhileRunning)
     EXPECT_EQ(VI_ERROR_PARAMETER2, m_instrument->MvDrvD1_acquireEx(3, 0, 0, 0).GetCode());
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, m_instrument->MvDrvD1_waitForEndOfAcquisition(10).GetCode());
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, m_instrument->MvDrvD1_forceTrigEx(1, 0, 0).GetCode());
+}
+
+TEST_F(TRcInstrEndToEnd, CalibrationFilesRoundTripAndRefuseWhatDoesNotMatch)
+{
+    TestTempFolder folder;
+    auto* board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+    ASSERT_NE(nullptr, board);
+    const std::string name = folder.PathOf("sn" + std::to_string(board->GetSerialNbr()) + "_calVal.bin");
+    ASSERT_EQ(0, m_instrument->MvDrv_calSave(folder.Path().c_str(), 1).GetCode());
+    ASSERT_TRUE(std::filesystem::exists(name));
+    EXPECT_EQ(0, m_instrument->MvDrv_calLoad(folder.Path().c_str(), 1).GetCode());
+    EXPECT_EQ(board->GetSerialNbr(), board->GetLoadedCalSerial());
+
+    struct Case
+    {
+        int32_t flags;
+        const char* text;
+        int32_t code;
+    };
+    const Case refusals[] = {
+        {0, "file", VI_ERROR_PARAMETER2}, {1, nullptr, VI_ERROR_PARAMETER2},  {2, "", VI_ERROR_PARAMETER2},
+        {3, "file", VI_ERROR_PARAMETER3}, {128, "file", VI_ERROR_PARAMETER3},
+    };
+    for (const Case& c : refusals) {
+        EXPECT_EQ(c.code, m_instrument->MvDrv_calSave(c.text, c.flags).GetCode()) << c.flags;
+        EXPECT_EQ(c.code, m_instrument->MvDrv_calLoad(c.text, c.flags).GetCode()) << c.flags;
+    }
+
+    // A changed record fails its checksum; an empty file is no file.
+    std::ifstream in(name, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.back() ^= 0x1;
+    const std::string tampered = folder.Write("tampered.bin", bytes);
+    EXPECT_EQ(MORVANE_ERROR_CAL_FILE_CORRUPTED, m_instrument->MvDrv_calLoad(tampered.c_str(), 2).GetCode());
+    const std::string empty = folder.Write("empty.bin", std::string());
+    EXPECT_EQ(MORVANE_ERROR_CAL_FILE_CORRUPTED, m_instrument->MvDrv_calLoad(empty.c_str(), 2).GetCode());
+
+    // The serial marker of flag 4 is another module's file.
+    const std::string marked = folder.PathOf("marked.bin");
+    ASSERT_EQ(0, m_instrument->MvDrv_calSave(marked.c_str(), 2 | 4).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_CAL_FILE_SERIAL, m_instrument->MvDrv_calLoad(marked.c_str(), 2).GetCode());
+
+    // A save into a folder that does not exist fails and writes nothing.
+    const std::string nowhere = folder.PathOf("missing/sn.bin");
+    EXPECT_GE(m_instrument->MvDrv_calSave(nowhere.c_str(), 2).GetSeverity(), 2);
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
 } // namespace
