@@ -92,6 +92,8 @@ public:
     HW_Control* GetHW_Control() const { return m_hwControl.get(); }
     const DDrInstrOptions& GetOptions() const { return m_options; }
     const UTlIniFile& GetIniFile() const { return m_iniFile; }
+    // The instrument's attribute list the board was created on; null before.
+    UTlAttrList* GetAttrList() const { return m_attrList; }
     bool GetSameVersion() const { return m_sameVersion; }
 
     bool GetIsSimulated() const;

@@ -6,9 +6,9 @@
 #include "DDrStatus.h"
 #include "TRcDesc.h"
 
-TestRcModule::TestRcModule(const char* model, const Build& build)
-    : m_kind(DDrModelList::GetModelFromName(model).descKind), m_ini("MvDrv4.ini", "MorvaneDxDir"),
-      m_geoMap(m_ini), m_list(1), m_log("m_testRcLog", "testRcLog", 0, 0)
+TestRcModule::TestRcModule(const char* model, const Build& build, const std::string& iniLines)
+    : m_kind(DDrModelList::GetModelFromName(model).descKind), m_ini(iniLines), m_geoMap(m_ini), m_list(1),
+      m_log("m_testRcLog", "testRcLog", 0, 0)
 {
     m_simBoard = std::make_unique<TestSimBoard>(
         DDrIOInterface::Get()->GetLogFile(), DDrModelList::GetModelFromName(model), DDrSimOptions(), m_ini);
@@ -19,8 +19,9 @@ TestRcModule::TestRcModule(const char* model, const Build& build)
 
 TestRcModule::~TestRcModule() = default;
 
-TestRcBoard::TestRcBoard(uint32_t moduleIndex, const Build& build, const char* model)
-    : TestRcModule(model, build), TRcBoard(*m_simBoard, m_ini, m_geoMap)
+TestRcBoard::TestRcBoard(uint32_t moduleIndex, const Build& build, const char* model,
+                         const std::string& iniLines)
+    : TestRcModule(model, build, iniLines), TestRcBoardSlots<TRcBoard>(*m_simBoard, m_ini, m_geoMap)
 {
     Create(m_list, m_log, m_calProgress, moduleIndex == 0 ? RoleSingleMaster : RoleSlave, moduleIndex, {}, 1,
            -1);
@@ -47,16 +48,30 @@ bool TestRcBoard::ZKBUSConnectionExistWith(DDrBoard*, const DDrSimOptions&)
 
 DDrStatus TestRcBoard::Clean_Child()
 {
-    return DDrStatus();
+    return TRcBoard::Clean_Child();
 }
 
-DDrStatus TestRcBoard::Create_Child(UTlLogFile&, DDrCalProgress&, const BoardRole&, const Visibility&,
-                                    int32_t, int32_t)
+DDrStatus TestRcBoard::Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
+                                    const Visibility& visibility, int32_t value1, int32_t value2)
 {
-    return DDrStatus();
+    return TRcBoard::Create_Child(logFile, progress, role, visibility, value1, value2);
 }
 
 DDrStatus TestRcBoard::Init_Child(bool)
 {
+    return DDrStatus();
+}
+
+DDrStatus TestRcBoard::GetCPLDVersion(int32_t* version)
+{
+    *version = 0xFFFF;
+    return DDrStatus();
+}
+
+DDrStatus TestRcBoard::ReadState(bool& running, bool& preTrigger, bool& postTrigger)
+{
+    running = false;
+    preTrigger = false;
+    postTrigger = false;
     return DDrStatus();
 }

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "DDrStatus.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class UTlIniFile;
+
+// One digitizer input of a simulated board: the samples a converter would
+// deliver. By default a sine, square or triangle wave (chosen with its
+// amplitude and frequency by the seed) with converter noise, scaled by the
+// vertical setting and quantised to the converter's width, the codes in the
+// top bits of 16-bit samples; when the ini file enables it, the recorded
+// trace of the simulated-trace file instead, repeated to the length asked.
+// Two buffers of the wave are handed out in turn, so that successive reads
+// differ by their noise as acquisitions do; a change of setting makes the
+// next read generate them again.
+//
+// The trace-file settings are class-wide: the ini file last read by a
+// channel's construction wins. The random source is class-wide too, the C
+// library's rand() unless a test puts another in place.
+class TRcSimChanDig
+{
+public:
+    using RandomSource = int (*)();
+
+    static constexpr uint32_t MaxFileBytes = 100000;
+    // The random value that adds no noise.
+    static constexpr int32_t NoNoise = 0x3FFFFFFF;
+
+    // The width is taken within 1 to 16 bits.
+    TRcSimChanDig(int32_t bits, int32_t seed, const UTlIniFile& ini);
+    TRcSimChanDig(const TRcSimChanDig&) = delete;
+    TRcSimChanDig& operator=(const TRcSimChanDig&) = delete;
+    ~TRcSimChanDig();
+
+    // Volts.
+    void SetVertical(double fullScale, double offset);
+    // The count only grows the buffers; seconds.
+    void SetHorizontal(int32_t nbrSamples, double samplingInterval, double delay);
+    // Fills the destination with nbrWords words of samples: four 8-bit
+    // samples per word (the top bytes), two 16-bit samples, or (any other
+    // value) one sample per word in the upper half. Remembered, a read into
+    // the destination of the last remembered read with nothing changed
+    // since serves that read's buffer again.
+    DDrStatus GetWave(uint32_t nbrWords, int32_t samplesPerWord, void* destination, bool remember);
+    DDrStatus MakeWave(uint32_t count);
+    void GenWave(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b) const;
+    // Both buffers get the file's samples, without noise.
+    DDrStatus GenWaveFromFile(uint32_t count, int16_t* a, int16_t* b) const;
+    double Noise() const;
+
+    // Returns the source it replaces.
+    static RandomSource SetRandomSource(RandomSource source);
+    static int Random();
+    // 1: the simulated-trace file feeds the channels.
+    static int32_t GetFileMode();
+    static std::string GetTraceFileName();
+
+    double GetFullScale() const { return m_fullScale; }
+    double GetOffset() const { return m_offset; }
+    double GetAmplitude() const { return m_amplitude; }
+    double GetFrequency() const { return m_frequency; }
+    double GetSamplingInterval() const { return m_samplingInterval; }
+    double GetDelay() const { return m_delay; }
+    // 0 sine, 1 square, 2 triangle.
+    int32_t GetWaveType() const { return m_waveType; }
+    int32_t GetBits() const { return m_bits; }
+    uint32_t GetCapacity() const { return m_capacity; }
+    bool IsChanged() const { return m_changed; }
+
+private:
+    int16_t Sample(double value, double noise) const;
+
+    bool m_changed = true;
+    double m_fullScale = 1.0;
+    double m_offset = 0.0;
+    double m_amplitude;
+    double m_frequency;
+    double m_noise;
+    double m_samplingInterval = -1.0;
+    double m_delay = 0.0;
+    int32_t m_waveType;
+    uint32_t m_capacity = 0;
+    int32_t m_bits;
+    std::unique_ptr<int16_t[]> m_bufferA;
+    std::unique_ptr<int16_t[]> m_bufferB;
+    bool m_nextIsA = true;
+    const void* m_lastDestination = nullptr;
+    const int16_t* m_lastServed = nullptr;
+};

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "DDrLogicDevId.h"
+#include "HW_Control.h"
+#include "HW_Reg32Bit.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardDelay.h"
+#include "TRcBoardZkbus1.h"
+#include "TRcDesc.h"
+#include "TestRcBoard.h"
+#include "TestRcSetups.h"
+#include "UTlAttrList.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rcboard_test {
+
+void BuildWithSupport(TRcDesc& desc, int32_t support)
+{
+    TestRcBoard::DefaultBuild(desc);
+    desc.BuildNewSupport(support);
+}
+
+bool Listed(UTlAttrList& list, const char* name)
+{
+    int32_t value = 0;
+    return list.GetAttrLong(0, name, &value).GetSeverity() <= 1;
+}
+
+TEST(TRcBoard, AttributesByRoleAndTemperatureConfiguration)
+{
+    struct Case
+    {
+        int32_t support;
+        uint32_t module;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    // Support 0 has no sensor configuration, 3 gives configuration 2
+    // (front end and one sensor per converter), 4 configuration 3 (and the
+    // FPGA bus).
+    const Case cases[] = {
+        {0, 0, {"calExtCkModes", "tdcNbrCodes", "NBRADCBITS", "temperature"}, {"temperatureFen", "temperatureADC0"}},
+        {3, 0, {"temperatureFen", "temperatureADC0", "temperatureADC3"}, {"temperatureADC4", "temperatureFPGABus"}},
+        {4, 0, {"temperatureFen", "temperatureADC0", "temperatureFPGABus"}, {}},
+        {4, 1, {}, {"calExtCkModes", "temperature", "temperatureFen", "temperatureFPGABus"}},
+    };
+    for (const Case& c : cases) {
+        TestRcBoard board(c.module, [&c](TRcDesc& desc) { BuildWithSupport(desc, c.support); });
+        for (const char* name : c.present) {
+            EXPECT_TRUE(Listed(board.GetList(), name)) << name << " support " << c.support;
+        }
+        for (const char* name : c.absent) {
+            EXPECT_FALSE(Listed(board.GetList(), name)) << name << " support " << c.support;
+        }
+    }
+    TestRcBoard board(0);
+    int32_t value = 0;
+    ASSERT_EQ(0, board.GetList().GetAttrLong(0, "calExtCkModes", &value).GetCode());
+    EXPECT_EQ(4, value);
+}
+
+TEST(TRcBoard, CleanWithdrawsAndCreateRegistersAgainWithoutDuplicates)
+{
+    TestRcBoard board(0, [](TRcDesc& desc) { BuildWithSupport(desc, 4); });
+    UTlAttrList& list = board.GetList();
+    board.Clean();
+    EXPECT_FALSE(Listed(list, "temperatureFen"));
+    EXPECT_FALSE(Listed(list, "NBRADCBITS"));
+    EXPECT_EQ(nullptr, board.GetCalTimers());
+    UTlLogFile log("m_log", "log", 0, 0);
+    DDrCalProgress progress;
+    ASSERT_LE(board.Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0).GetSeverity(), 1);
+    EXPECT_TRUE(Listed(list, "temperatureFPGABus"));
+    board.Clean();
+    EXPECT_FALSE(Listed(list, "temperatureFen")) << "no copy of a sensor left behind";
+}
+
+TEST(TRcBoard, BoardDelayRecords)
+{
+    const TRcBoardDelay none;
+    EXPECT_FALSE(none.IsValid());
+    EXPECT_EQ(0.0, none.GetDelay());
+    const TRcBoardDelay delay(2e-9, 5e-11);
+    TRcBoardDelay copy;
+    copy = delay;
+    EXPECT_TRUE(copy.IsValid());
+    EXPECT_EQ(2e-9, copy.GetDelay());
+    EXPECT_EQ(5e-11, copy.GetTDCTimePerBin());
+}
+
+// The instrument information of a board without parts: the keys it answers
+// itself and those it refuses.
+class TRcBoardInfo : public ::testing::Test
+{
+protected:
+    int32_t Info(const char* query)
+    {
+        m_out = -7;
+        return m_board.GetInstrumentInfo(m_setup, nullptr, query, &m_out);
+    }
+
+    TestRcBoard m_board{0};
+    UTlAttrList m_setupList{1};
+    TestRcInstrSetup m_setup{m_setupList, dynamic_cast<const TRcDesc&>(m_board.GetDesc())};
+    int32_t m_out = 0;
+};
+
+TEST_F(TRcBoardInfo, QueriesByPrefixInTableOrder)
+{
+    EXPECT_EQ(0, Info("caltime"));
+    EXPECT_EQ(TRcBoard::MinCalTimeMs, m_out) << "no channel estimate: the lower bound";
+    EXPECT_EQ(0, Info("CALTIMEFAST"));
+    EXPECT_EQ(m_board.SupportFastCal() ? TRcBoard::MinCalTimeMs : -1, m_out);
+    EXPECT_EQ(0, Info("NBRMODULESININSTRUMENT"));
+    EXPECT_EQ(1, m_out);
+    EXPECT_EQ(0, Info("NbrADCsPerChannel"));
+    EXPECT_EQ(1, m_out);
+    EXPECT_EQ(0, Info("HASTRIGHOLDOFFTIME"));
+    EXPECT_EQ(0, Info("HASFREQCOUNTER"));
+    EXPECT_EQ(0, m_out);
+    m_setup.UseFCounter(true);
+    EXPECT_EQ(0, Info("HASFREQCOUNTER"));
+    EXPECT_EQ(1, m_out);
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, Info("HASNOTHING"));
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, Info("NOSUCHKEY"));
+    EXPECT_EQ(0, m_out) << "cleared before the answer";
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, Info("CH2TYPE")) << "a numbered channel without descriptor";
+    EXPECT_EQ(0, Info("CPLDOFFE CH0 VAR3"));
+    EXPECT_EQ(-1, m_out) << "no trigger control";
+    for (const char* bad : {"CPLDOFFE CH0", "CPLDOFFE XX0 VAR3", "CPLDOFFE CH9 VAR1", "CPLDOFFE CH1 VARx"}) {
+        EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, Info(bad)) << bad;
+    }
+    const std::string longQuery = "CALTIME" + std::string(400, 'X');
+    EXPECT_EQ(0, Info(longQuery.c_str())) << "the copy cuts the query";
+}
+
+TEST_F(TRcBoardInfo, TemperatureQueries)
+{
+    struct Case
+    {
+        const char* query;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"TEMPERATURE", 0},
+        {"TEMPERATURE MB", 0},
+        {"temperature mainboard", 0},
+        {"TEMPERATURE 3 ADC1", 0},
+        {"TEMPERATURE\tFEN  ", 0},
+        {"TEMPERATUREX", MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"TEMPERATURE -1", MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"TEMPERATURE 3X", MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"TEMPERATURE MB X", MORVANE_ERROR_PARAM_STRING_INVALID},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.code, Info(c.query)) << c.query;
+    }
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, Info("TEMPERATURE ADC4"));
+    EXPECT_EQ(-1, m_out) << "an unknown sensor writes -1";
+}
+
+TEST_F(TRcBoardInfo, HardwareRegistersByIndex)
+{
+    HW_Control& control = *m_board.GetHW_Control();
+    HW_Reg32Bit first(&control, "First", 0x100);
+    HW_Reg32Bit second(&control, "Second", 0x104);
+    int32_t count = 0;
+    ASSERT_EQ(0, m_board.HardwareRegister(0, 0, &count));
+    ASSERT_GE(count, 2);
+    const int32_t index = count - 1;
+    char name[TRcBoard::QueryBytes] = {};
+    EXPECT_EQ(0, m_board.HardwareRegister(index, 1, name));
+    EXPECT_STREQ("Second", name);
+    int32_t value = 0;
+    EXPECT_EQ(0, m_board.HardwareRegister(index, 2, &value));
+    EXPECT_EQ(0x104, value);
+    value = 0x1234;
+    EXPECT_EQ(0, m_board.HardwareRegister(index, 10, &value));
+    EXPECT_EQ(0x1234u, second.GetLoadedVal());
+    EXPECT_EQ(0, m_board.HardwareRegister(index, 8, &value));
+    EXPECT_EQ(0x1234, value);
+    EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID, m_board.HardwareRegister(count, 0, &value));
+    EXPECT_EQ(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID, m_board.HardwareRegister(-1, 0, &value));
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, m_board.HardwareRegister(index, 11, &value));
+}
+
+TEST_F(TRcBoardInfo, VersionsTorsAndLogicDevices)
+{
+    int32_t value = 0;
+    EXPECT_EQ(VI_ERROR_PARAMETER2, m_board.GetVersion(5, &value).GetCode());
+    EXPECT_EQ(0, m_board.GetVersion(0, &value).GetCode());
+    EXPECT_EQ(0, value);
+    DDrLogicDevId tor(DDrLogicDevId::PROTOCOL_TOR, 3, 0, 0);
+    int32_t digitizer = 0;
+    int32_t generator = 0;
+    EXPECT_EQ(0, m_board.WhereIsMyTor(tor, &digitizer, &generator).GetCode());
+    EXPECT_EQ(3, digitizer);
+    EXPECT_EQ(-1, generator);
+    tor.m_block = 4;
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, m_board.WhereIsMyTor(tor, &digitizer, &generator).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER3, m_board.ConfigLogicDevice(tor, nullptr, 0).GetCode());
+    DDrLogicDevId cpld(DDrLogicDevId::PROTOCOL_CPLD1, 0, 1, 0);
+    EXPECT_EQ(VI_ERROR_PARAMETER4, m_board.ConfigLogicDevice(cpld, "fe.jed", 3).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, m_board.ConfigLogicDevice(tor, "x", 0).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, m_board.WaitForProcInterrupt(5).GetCode());
+}
+
+int64_t FixedNow()
+{
+    return 10000;
+}
+
+TEST_F(TRcBoardInfo, CalibrationRequiredByAgeOrTemperature)
+{
+    const TRcBoard::Clock previous = TRcBoard::SetClock(&FixedNow);
+    const TRcChanConf conf;
+    uint16_t required = 7;
+    // The last calibration: time 0 at 0 degrees; the board reads 0 degrees.
+    EXPECT_EQ(0, m_board.CalRequired(conf, &required, 10000).GetCode());
+    EXPECT_EQ(0, required) << "an age equal to the limit";
+    EXPECT_EQ(0, m_board.CalRequired(conf, &required, 9999).GetCode());
+    EXPECT_EQ(1, required);
+    TRcBoard::SetClock(previous);
+}
+
+TEST(TRcBoardChannels, TheSameUserNumberKeepsTheFirstBoard)
+{
+    TestRcBoard first(0);
+    TestRcBoard second(1);
+    TRcBoard::ChannelsByNumber byNumber;
+    TRcBoard::ChannelsByName byName;
+    TRcBoard::BoardsByNumber boards;
+    first.AddChannels(byNumber, byName, boards);
+    second.AddChannels(byNumber, byName, boards);
+    EXPECT_TRUE(byName.empty());
+    EXPECT_EQ(0, first.GetNbrADCBitsOfChan1()) << "no channel control to ask";
+    EXPECT_EQ(std::string(), first.GetChanInfos());
+}
+
+// The master of a sync-bus-1 chain by the boards' memory depths.
+TEST(TRcBoardZkbus1, MasterHasTheSmallestMemoryNearestTheMiddle)
+{
+    constexpr uint64_t M = 1024 * 1024;
+    struct Case
+    {
+        std::vector<uint64_t> depths;
+        size_t master;
+    };
+    const Case cases[] = {
+        {{8 * M, 2 * M, 2 * M, 2 * M, 8 * M}, 2},
+        {{2 * M, 8 * M, 8 * M, 2 * M}, 0},
+        {{4 * M}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<TestRcBoard>> owned;
+        DDrBoards boards;
+        for (uint64_t depth : c.depths) {
+            owned.push_back(std::make_unique<TestRcBoard>(static_cast<uint32_t>(owned.size())));
+            owned.back()->SetMemDepthPerChanInSamples(depth, 1);
+            boards.push_back(owned.back().get());
+        }
+        EXPECT_EQ(boards[c.master], TRcBoardZkbus1::GetMaster(boards)) << c.depths.size();
+    }
+    DDrBoards none;
+    EXPECT_EQ(nullptr, TRcBoardZkbus1::GetMaster(none));
+}
+
+} // namespace rcboard_test

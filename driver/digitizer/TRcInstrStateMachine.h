@@ -1,0 +1,80 @@
+#pragma once
+
+#include "MvAcqStatus.h"
+#include "UTlTimer.h"
+
+#include <cstdint>
+
+class UTlAttrList;
+
+// The single record of where an instrument's acquisition stands: the state
+// the queries report, whether the memory holds valid data, the lock, whether
+// the next start must load the whole setup, how the last acquisition ended,
+// and the acquisition timer. Each transition sets only the fields it names;
+// the engines drive it, the readers and the memory controllers read it.
+class TRcInstrStateMachine
+{
+public:
+    enum DataValid : int32_t
+    {
+        DataInvalid = 0,
+        DataAcquired = 1,
+        DataRegistersRestored = 2,
+    };
+
+    TRcInstrStateMachine();
+    TRcInstrStateMachine(const TRcInstrStateMachine&) = delete;
+    TRcInstrStateMachine& operator=(const TRcInstrStateMachine&) = delete;
+
+    void Init();
+    void Reset();
+    void RestoreRegisters();
+    void AcqStart();
+    void Arm();
+    void Trig();
+    void Done();
+    void AcqStop();
+    // While an acquisition runs, ready stops the acquisition timer and not
+    // ready starts it again.
+    void SetDataReady(bool ready);
+    void Read();
+    void SetDataInvalid();
+    void SetIOError();
+    void SetClocksUsed(bool used);
+    void Lock() { m_locked = true; }
+    void Unlock() { m_locked = false; }
+    void GenStart() { m_generating = true; }
+    void GenStop() { m_generating = false; }
+    void SetMeasuresEnabled(bool enabled) { m_measuresEnabled = enabled; }
+
+    MvAcqStatus GetState() const { return m_state; }
+    DataValid GetDataValid() const { return m_dataValid; }
+    bool IsLocked() const { return m_locked; }
+    bool IsFullLoadPending() const { return m_fullLoadPending; }
+    bool IsStoppedByUser() const { return m_stoppedByUser; }
+    bool IsRunning() const { return m_running; }
+    bool IsDataReady() const { return m_dataReady; }
+    bool IsDataRead() const { return m_dataRead; }
+    bool AreClocksUsed() const { return m_clocksUsed; }
+    bool IsGenerating() const { return m_generating; }
+    bool AreMeasuresEnabled() const { return m_measuresEnabled; }
+    const UTlTimer& GetAcqTimer() const { return m_acqTimer; }
+
+    // The acquisition timer's attributes.
+    void AddAttributes(UTlAttrList& list);
+    void RemoveAttributes(UTlAttrList& list);
+
+private:
+    MvAcqStatus m_state = MvAcqIdle;
+    DataValid m_dataValid = DataInvalid;
+    bool m_locked = false;
+    bool m_fullLoadPending = true;
+    bool m_stoppedByUser = true;
+    bool m_running = false;
+    bool m_dataReady = false;
+    bool m_dataRead = false;
+    bool m_clocksUsed = false;
+    bool m_generating = false;
+    UTlTimer m_acqTimer{"acqTiming"};
+    bool m_measuresEnabled = false;
+};

@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include "HW_Control.h"
+#include "HW_RegisterA.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardDelay.h"
+#include "TRcBoardReadOptions.h"
+#include "TRcChanDesc.h"
+#include "TRcInstrStateMachine.h"
+#include "TRcTOR366.h"
+#include "TestPartsDesc.h"
+#include "TestRcSetups.h"
+#include "TestTraceDevice.h"
+#include "UTlAttrList.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tor366_test {
+
+constexpr uint32_t Control1 = 0x400;
+constexpr uint32_t Control3 = 0x408;
+constexpr uint32_t SegmentNumber = 0x40C;
+constexpr uint32_t SegmentDepth = 0x410;
+constexpr uint32_t MainMemoryCurrent = 0x41C;
+constexpr uint32_t RawData = 0x420;
+constexpr uint32_t SegmentData = 0x428;
+
+// Chip 0 of a four-channel board, one converter each, on a device that
+// writes its accesses down, with the setups it is configured from.
+struct Tor366Rig
+{
+    explicit Tor366Rig(uint64_t segmentDepth = 100)
+    {
+        setup = std::make_unique<TestRcInstrSetup>(list, desc);
+        setup->conf.values.torSegmentDepth = segmentDepth;
+        chanDesc = std::make_unique<TRcChanDesc>(desc, desc, nullptr, 0, 1, -1);
+        channel = &setup->AddChannel(*chanDesc);
+        tor = std::make_unique<TRcTOR366>(desc, &device.GetControl(), 0, 0, 0);
+    }
+
+    void Configure(const TRcBoardDelay& delay = TRcBoardDelay())
+    {
+        setup->Update();
+        tor->ConfigureForNewSetup(*channel, setup->luv, *setup->tb, setup->conf, setup->acq, delay);
+        device.TakeTrace();
+    }
+
+    TestPartsDesc desc;
+    TestTraceDevice device;
+    UTlAttrList list{1};
+    std::unique_ptr<TestRcInstrSetup> setup;
+    std::unique_ptr<TRcChanDesc> chanDesc;
+    TRcChannelSetup* channel = nullptr;
+    std::unique_ptr<TRcTOR366> tor;
+};
+
+TEST(TRcTOR366, RegistersOfTheChipAndItsLoadLists)
+{
+    Tor366Rig rig;
+    const TRcTOR366& tor = *rig.tor;
+    EXPECT_EQ(0x400, tor.GetRegister(TRcTOR366::RegReset).GetAddress());
+    EXPECT_EQ(0x400, tor.GetRegister(TRcTOR366::RegControl1).GetAddress()) << "two registers at base + 0";
+    EXPECT_EQ(0x43C, tor.GetRegister(TRcTOR366::RegVersionNumber).GetAddress());
+    EXPECT_EQ(0x43C, tor.GetRegister(TRcTOR366::RegDirectFastIOWrite).GetAddress());
+    EXPECT_FALSE(tor.GetRegister(TRcTOR366::RegReset).IsReadable());
+    EXPECT_FALSE(tor.GetRegister(TRcTOR366::RegVersionNumber).IsWritable());
+    EXPECT_EQ("Ch0 Dig0 TOR366 Segment Depth", tor.GetRegister(TRcTOR366::RegSegmentDepth).GetName());
+    ASSERT_NE(nullptr, tor.GetFormattedPort());
+    EXPECT_EQ(0x624, tor.GetFormattedPort()->GetAddress());
+    EXPECT_EQ(1u, tor.GetRegister(TRcTOR366::RegReset).RequestedVal());
+
+    TRcTOR366 second(rig.desc, &rig.device.GetControl(), 1, 0, 1);
+    EXPECT_EQ(nullptr, second.GetFormattedPort()) << "only chip 0 serves the formatted port";
+    EXPECT_EQ(0x440, second.GetRegister(TRcTOR366::RegControl1).GetAddress());
+
+    HW_Control& control = rig.device.GetControl();
+    rig.tor->AddToLoadLists(&control);
+    second.AddToLoadLists(&control);
+    EXPECT_EQ(16u, control.GetList("FullSetup")->size());
+    EXPECT_EQ(16u, control.GetList("ReloadSetup")->size());
+    ASSERT_EQ(1u, control.GetList("ForcedTrigger")->size());
+    EXPECT_EQ(&rig.tor->GetRegister(TRcTOR366::RegControl1), control.GetList("ForcedTrigger")->front());
+    EXPECT_EQ(2u, control.GetList("Version")->size());
+}
+
+TEST(TRcTOR366, ControlWordsOfASetupAndTheSparsingFactor)
+{
+    Tor366Rig rig(1067008);
+    rig.setup->conf.values.torSparserBin = 2;
+    rig.setup->conf.values.torSparserDec = 1;
+    rig.setup->conf.values.torSparserFive = 1;
+    rig.setup->conf.values.torTDCSynchro = 3;
+    rig.Configure();
+    const uint32_t control1 = rig.tor->GetTORCtrl(1);
+    EXPECT_EQ(200, rig.tor->ExtractSparsingFactor()) << "4 x 5 x 10";
+    EXPECT_EQ(200, rig.tor->GetSparsing());
+    EXPECT_EQ(0x300u, control1 & 0x300) << "TDC synchro";
+    EXPECT_EQ(0x800u, control1 & 0x800);
+    EXPECT_EQ(0x14000u, control1 & 0x3F000) << "the first chip of its converter";
+    EXPECT_EQ(0u, rig.tor->GetRegister(TRcTOR366::RegSegmentDepth).RequestedVal())
+        << "a depth of 1067008 is written as 0";
+    EXPECT_EQ(0x100040u, rig.tor->GetTORCtrl(3) & 0x100040);
+    EXPECT_EQ(0u, rig.tor->GetTORCtrl(4));
+
+    rig.tor->ForcedTriggerSet();
+    EXPECT_EQ(control1 | 8, rig.tor->GetRegister(TRcTOR366::RegControl1).RequestedVal());
+    rig.tor->ConfigureForSetupReload();
+    EXPECT_EQ(control1, rig.tor->GetRegister(TRcTOR366::RegControl1).RequestedVal());
+
+    rig.setup->tb->SetConnectionTest(true);
+    rig.Configure();
+    EXPECT_EQ(0x46000u, rig.tor->GetTORCtrl(1) & 0x47000) << "the bus test's input";
+    EXPECT_EQ(4u, rig.tor->GetTORCtrl(3) & 7);
+    EXPECT_EQ(0u, rig.tor->GetTORCtrl(2) & 0x70000000);
+}
+
+TEST(TRcTOR366, ADescriptorWithoutValidTriggerPointsTwoWordsAfterTheStop)
+{
+    Tor366Rig rig;
+    rig.Configure();
+    const int64_t group = rig.tor->GetAcqGroup();
+    ASSERT_GT(group, 0);
+    rig.device.Script(SegmentData, {5, 98});
+    rig.device.Script(RawData, {0, 0, 0, TRcTOR366::NoValidTrigger});
+    TRcInstrStateMachine stateMachine;
+    stateMachine.AcqStart();
+    int64_t position = -1;
+    double fraction = 1.0;
+    int32_t low = -1;
+    int32_t high = -1;
+    EXPECT_EQ(0,
+              rig.tor->ReadDescStd(1, false, stateMachine, 0, &position, &fraction, &low, &high).GetCode());
+    EXPECT_EQ((100 - 5 - 1 + 2) * group, position);
+    EXPECT_EQ(0.0, fraction);
+    EXPECT_EQ(0, low) << "no time stamp without the TDC";
+    const std::vector<std::string> trace = rig.device.TakeTrace();
+    EXPECT_TRUE(TestTraceDevice::WrittenTo(trace, SegmentNumber).ends_with("0001"))
+        << "segment 1 on the segment number";
+    char current[16];
+    std::snprintf(current, sizeof current, "%08X", (94 + 100) * 16);
+    EXPECT_EQ(current, TestTraceDevice::WrittenTo(trace, MainMemoryCurrent)) << "the stop word of segment 1";
+
+    // A stop at the segment's last word wraps to its start.
+    rig.device.Script(RawData, {0, 0, 0, TRcTOR366::NoValidTrigger});
+    rig.tor->ReadDescStd(0, false, stateMachine, 0, &position, &fraction, &low, &high);
+    EXPECT_EQ((100 - 98 - 1 + 2) * group, position);
+}
+
+TEST(TRcTOR366, PositionsBeforeAnySetupAndFailedReadsAreReported)
+{
+    Tor366Rig rig;
+    const uint32_t words[4] = {0x1000, 0, 3, 0};
+    int64_t position = -1;
+    double fraction = -1.0;
+    rig.tor->ExtractTriggerPntB(0, words, 0, &position, &fraction);
+    EXPECT_EQ(0, position) << "no segment area to reduce into";
+    EXPECT_EQ(0.0, fraction);
+
+    rig.Configure();
+    rig.device.FailRequest(0, MORVANE_ERROR_IO_READ);
+    int32_t counter = 0;
+    uint32_t descriptor[4] = {};
+    EXPECT_EQ(MORVANE_ERROR_IO_READ, rig.tor->GetDescriptor(0, &counter, descriptor).GetCode());
+}
+
+TEST(TRcTOR366, TheTimeCounterExtendsAcrossItsWrap)
+{
+    Tor366Rig rig;
+    rig.setup->conf.values.useTDC = true;
+    rig.setup->conf.values.tStampPeriod = 1e-9;
+    rig.Configure();
+    ASSERT_EQ(1000, rig.tor->GetTsPeriodPs());
+    const uint32_t before[4] = {4095, 10, 0, 0};
+    const uint32_t after[4] = {3, 10, 0, 0};
+    int32_t low = 0;
+    int32_t high = 0;
+    rig.tor->ExtractTimeStamp(before, &low, &high);
+    const uint64_t first =
+        (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);
+    rig.tor->ExtractTimeStamp(after, &low, &high);
+    const uint64_t second =
+        (static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) | static_cast<uint32_t>(low);
+    const uint64_t period = 1000;
+    EXPECT_EQ((4096ull + 3 - 4095) * (1ull << 32) * period, second - first) << "4096 x 2^32 counts added";
+}
+
+TEST(TRcTOR366, InternalDeviceIOChecksItsBounds)
+{
+    Tor366Rig rig;
+    rig.Configure();
+    int32_t values[8] = {};
+    struct Case
+    {
+        int32_t address;
+        uint32_t count;
+        int32_t write;
+        int32_t space;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {32764, 8, 0, 0, MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED},
+        {-4, 4, 0, 0, VI_ERROR_PARAMETER3},
+        {32772, 4, 0, 0, VI_ERROR_PARAMETER3},
+        {2, 4, 0, 0, VI_ERROR_PARAMETER4},
+        {0, 0, 0, 0, VI_ERROR_PARAMETER4},
+        {0, 4, 2, 0, VI_ERROR_PARAMETER6},
+        {0, 4, 0, 1, MORVANE_ERROR_NO_DATA},
+        {8188, 4, 0, 2, 0},
+        {8190, 4, 0, 2, VI_ERROR_PARAMETER4},
+        {100, 0xFFFFFFFF, 0, 2, VI_ERROR_PARAMETER4},
+        {8193, 1, 0, 2, VI_ERROR_PARAMETER3},
+        {0, 4, 0, 3, VI_ERROR_PARAMETER7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.code, rig.tor->InternalDeviceIO(c.address, c.count, values, c.write, c.space).GetCode())
+            << c.address << ' ' << c.count << ' ' << c.space;
+    }
+    EXPECT_EQ(VI_ERROR_PARAMETER5, rig.tor->InternalDeviceIO(0, 4, nullptr, 0, 0).GetCode());
+
+    rig.device.TakeTrace();
+    rig.device.Script(RawData, {11, 22, 33, 44});
+    EXPECT_EQ(MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED,
+              rig.tor->InternalDeviceIO(32764, 8, values, 0, 0).GetCode());
+    EXPECT_EQ(11, values[0]);
+    EXPECT_EQ(44, values[3]);
+    EXPECT_EQ(0, values[4]) << "four words transferred";
+    const std::vector<std::string> trace = rig.device.TakeTrace();
+    EXPECT_EQ("0001FFF0", TestTraceDevice::WrittenTo(trace, MainMemoryCurrent)) << "(32764 / 4) x 16";
+    EXPECT_EQ("00000000", TestTraceDevice::WrittenTo(trace, Control1));
+    EXPECT_EQ("00100000", TestTraceDevice::WrittenTo(trace, Control3));
+    EXPECT_EQ("00000000", TestTraceDevice::WrittenTo(trace, SegmentDepth));
+}
+
+TEST(TRcTOR366, TheLockLivesInTheSegmentMemory)
+{
+    Tor366Rig rig;
+    rig.Configure();
+    rig.device.Script(SegmentData, {702});
+    EXPECT_EQ(0, rig.tor->AcqLock().GetCode());
+    EXPECT_TRUE(rig.tor->AcqIsLocked());
+    const std::vector<std::string> trace = rig.device.TakeTrace();
+    EXPECT_EQ("000002BE", TestTraceDevice::WrittenTo(trace, SegmentData));
+    EXPECT_EQ("00001FFC", TestTraceDevice::WrittenTo(trace, SegmentNumber)) << "the last four words";
+    rig.device.Script(SegmentData, {702, 702, 702, 0});
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_ACQ_NOT_LOCKED, rig.tor->AcqLock().GetCode());
+    // A segment memory that keeps the lock refuses the unlock.
+    rig.device.Script(SegmentData, {702});
+    EXPECT_EQ(MORVANE_ERROR_IO_WRITE, rig.tor->AcqUnlock().GetCode());
+    rig.device.Script(SegmentData, {0});
+    EXPECT_EQ(0, rig.tor->AcqUnlock().GetCode());
+}
+
+TEST(TRcTOR366, ReadoutPreparationSkipsTheLeadSamples)
+{
+    Tor366Rig rig;
+    rig.Configure();
+    const int32_t group = rig.tor->GetAcqGroup();
+    TRcBoardReadOptions options;
+    const int32_t lead = rig.tor->PrepareForDataReadout(options, 2, 7, 0);
+    EXPECT_EQ(3, lead) << "7 & 3 samples of one byte";
+    rig.device.GetControl().XListExe(nullptr, true);
+    const std::vector<std::string> trace = rig.device.TakeTrace();
+    char start[16];
+    std::snprintf(start, sizeof start, "%08X", 2 * 100 * 16);
+    EXPECT_EQ(start, TestTraceDevice::WrittenTo(trace, 0x418));
+    char depth[16];
+    std::snprintf(depth, sizeof depth, "%08X", 100 - 7 / group - 1);
+    EXPECT_EQ(depth, TestTraceDevice::WrittenTo(trace, 0x414));
+    EXPECT_EQ(0, rig.tor->PrepareForDataReadout(options, 0, 0, 0));
+    rig.device.GetControl().XListExe(nullptr, true);
+    EXPECT_EQ("000FFFFF", TestTraceDevice::WrittenTo(rig.device.TakeTrace(), 0x414));
+}
+
+TEST(TRcTOR366, ExternalMemoryAndTheRealSampleCount)
+{
+    TestPartsDesc desc;
+    EXPECT_FALSE(
+        TRcTOR366::HasExternalMemory(TRcDescBoardA::AcqMode(0), TRcDescBoardA::AcqModeFlag(4), desc));
+    uint64_t groups = 0;
+    uint64_t real = 0;
+    uint64_t stops = 0;
+    uint64_t reserved = 1;
+    uint64_t maxNominal = 0;
+    TRcTOR366::RealNbrSamples(1000, 1e-9, 8, 0, 0.0, TRcTbSetup::MemoryInternal, &groups, &real, &stops,
+                              &reserved, &maxNominal);
+    // The pipeline is 3e-7 / 1e-9 truncated as the machine divides (299),
+    // g = pipe + 2, h = (1000 + 7 + g) / 8.
+    const auto pipe = static_cast<uint64_t>(std::trunc(3e-7 / 1e-9));
+    const uint64_t h = (1000 + 7 + pipe + 2) / 8;
+    EXPECT_EQ(h + 6, groups);
+    EXPECT_EQ(8 * (h + 6), real);
+    EXPECT_EQ((7 + pipe) / 8 + 4, stops);
+    EXPECT_EQ(0u, reserved);
+    EXPECT_EQ(8 * h - (pipe + 2), maxNominal);
+}
+
+} // namespace tor366_test
