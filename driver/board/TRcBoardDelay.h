@@ -8,7 +8,8 @@ class TRcBoardDelay
 {
 public:
     TRcBoardDelay() = default;
-    TRcBoardDelay(double delay, double tdcTimePerBin) : m_valid(true), m_delay(delay), m_tdcTimePerBin(tdcTimePerBin)
+    TRcBoardDelay(double delay, double tdcTimePerBin)
+        : m_valid(true), m_delay(delay), m_tdcTimePerBin(tdcTimePerBin)
     {}
 
     bool IsValid() const { return m_valid; }

@@ -236,11 +236,12 @@ DDrStatus TRcBoardZkbus1::Init_Child(const TRcInstrSetup& setup, bool flag)
     }
     if (TRcSupportCntrl* support = GetSupportCntrl(); support != nullptr) {
         const TRcTbSetup* tb = setup.GetTbSetup();
-        const TRcDescBoardA::AcqMode mode = tb != nullptr ? setup.GetAcqSetup().GetAcqMode(UTlVar::Status::Coherent)
-                                                          : static_cast<TRcDescBoardA::AcqMode>(0);
+        const TRcDescBoardA::AcqMode mode = tb != nullptr
+                                                ? setup.GetAcqSetup().GetAcqMode(UTlVar::Status::Coherent)
+                                                : static_cast<TRcDescBoardA::AcqMode>(0);
         bool changed = false;
-        RaiseCode(status,
-                  support->UpdateFPGAs(mode, GetOptions().m_fpgaFlashImage, flag, GetIsSimulated(), &changed));
+        RaiseCode(status, support->UpdateFPGAs(mode, GetOptions().m_fpgaFlashImage, flag, GetIsSimulated(),
+                                               &changed));
     }
     if (m_desc.GetNbrOfDigitizers() > 0 && GetDigCntrl(0) != nullptr) {
         m_locked = GetDigCntrl(0)->AcqIsLocked();
@@ -254,8 +255,8 @@ bool TRcBoardZkbus1::IsZKBUSCompatibleWith(const TRcBoard* other) const
     return TRcBoard::IsZKBUSCompatibleWith(other) && GetName() == other->GetName();
 }
 
-DDrStatus TRcBoardZkbus1::LogicDeviceIO(const DDrLogicDevId& id, int32_t address, uint32_t count, int32_t* data,
-                                        int32_t write, int32_t space, bool flag)
+DDrStatus TRcBoardZkbus1::LogicDeviceIO(const DDrLogicDevId& id, int32_t address, uint32_t count,
+                                        int32_t* data, int32_t write, int32_t space, bool flag)
 {
     if (id.m_protocol != DDrLogicDevId::PROTOCOL_TOR) {
         TRcSupportCntrl* support = GetSupportCntrl();
@@ -307,12 +308,13 @@ DDrStatus TRcBoardZkbus1::ReadPort(const char* kind, uint32_t address, uint32_t 
     DDrDevice& device = GetDevice();
     if (device.IsRegLogEnabled()) {
         char line[128];
-        std::snprintf(line, sizeof line, "--- ReadData: %s at addr: 0x%x, size: %u ---\n", kind, address, words);
+        std::snprintf(line, sizeof line, "--- ReadData: %s at addr: 0x%x, size: %u ---\n", kind, address,
+                      words);
         device.LogReg(line);
     }
     uint32_t returned = 0;
-    const int32_t code = device.Read(static_cast<uint32_t*>(buffer), address, static_cast<int32_t>(words), &returned,
-                                     0);
+    const int32_t code =
+        device.Read(static_cast<uint32_t*>(buffer), address, static_cast<int32_t>(words), &returned, 0);
     if (device.IsRegLogEnabled()) {
         device.LogReg("-------------------------------------------------\n");
     }
@@ -364,8 +366,8 @@ DDrStatus TRcBoardZkbus1::ReadSequence(MvReadType type, int32_t flags, const TRc
 
 DDrStatus TRcBoardZkbus1::ReadArray(MvReadType type, int32_t flags, const TRcChanDesc& channel,
                                     const TRcChanConf& /*conf*/, int32_t segment, uint32_t firstSample,
-                                    int32_t nbrSamples, int32_t nbrDataBits, void* buffer, int64_t segmentAddress,
-                                    int8_t** dataStart, TRcReadDataTimer* timer)
+                                    int32_t nbrSamples, int32_t nbrDataBits, void* buffer,
+                                    int64_t segmentAddress, int8_t** dataStart, TRcReadDataTimer* timer)
 {
     const TRcBoardReadOptions options = MakeReadOptions(flags);
     if (timer != nullptr) {
@@ -391,7 +393,8 @@ DDrStatus TRcBoardZkbus1::ReadArray(MvReadType type, int32_t flags, const TRcCha
         timebase->PrepareForDataReadout(pattern);
     }
     const int64_t perSample = nbrDataBits > 8 && type != 0 ? 2 : 1;
-    const double samples = static_cast<double>(perSample) * static_cast<double>(nbrSamples + lead / perSample);
+    const double samples =
+        static_cast<double>(perSample) * static_cast<double>(nbrSamples + lead / perSample);
     const auto nbrWords = static_cast<uint32_t>(2 * static_cast<int64_t>(std::ceil(samples / 8.0)));
     auto address = reinterpret_cast<uintptr_t>(buffer);
     address = (address + 7) & ~static_cast<uintptr_t>(7);

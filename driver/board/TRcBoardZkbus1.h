@@ -45,11 +45,12 @@ public:
     using TRcBoard::Init_Child;
     DDrStatus Init_Child(const TRcInstrSetup& setup, bool flag) override;
     bool IsZKBUSCompatibleWith(const TRcBoard* other) const override;
-    DDrStatus LogicDeviceIO(const DDrLogicDevId& id, int32_t address, uint32_t count, int32_t* data, int32_t write,
-                            int32_t space, bool flag) override;
+    DDrStatus LogicDeviceIO(const DDrLogicDevId& id, int32_t address, uint32_t count, int32_t* data,
+                            int32_t write, int32_t space, bool flag) override;
     DDrStatus ReadArray(MvReadType type, int32_t flags, const TRcChanDesc& channel, const TRcChanConf& conf,
-                        int32_t segment, uint32_t firstSample, int32_t nbrSamples, int32_t nbrDataBits, void* buffer,
-                        int64_t segmentAddress, int8_t** dataStart, TRcReadDataTimer* timer) override;
+                        int32_t segment, uint32_t firstSample, int32_t nbrSamples, int32_t nbrDataBits,
+                        void* buffer, int64_t segmentAddress, int8_t** dataStart,
+                        TRcReadDataTimer* timer) override;
     DDrStatus ReadSequence(MvReadType type, int32_t flags, const TRcChanDesc& channel, uint32_t firstSegment,
                            uint32_t nbrWords, void* buffer, TRcReadDataTimer& timer) override;
     int32_t ReadTDCValue(int32_t segment) override;
@@ -59,8 +60,8 @@ public:
     DDrStatus Reset(const TRcInstrSetup& setup, const TRcBaseCntrl::ResetType& type) override;
     DDrStatus ResetMemory(const TRcInstrSetup& setup) override;
     DDrStatus ResetTimeStamps() override;
-    DDrStatus TestDDrMemory(const char* name, int32_t pass, int32_t offset1, int32_t offset2, int32_t* result1,
-                            int32_t* result2) override;
+    DDrStatus TestDDrMemory(const char* name, int32_t pass, int32_t offset1, int32_t offset2,
+                            int32_t* result1, int32_t* result2) override;
     virtual TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const = 0;
 
     // The chain's master: the board with the smallest memory, among several
@@ -79,7 +80,8 @@ private:
     TRcBoardReadOptions MakeReadOptions(int32_t flags) const;
     // The digitizer controllers loaded with the channel; false when none.
     bool LoadedControllers(const TRcChanDesc& channel, int32_t& count, int32_t* controllers) const;
-    DDrStatus ReadPort(const char* kind, uint32_t address, uint32_t words, void* buffer, TRcReadDataTimer* timer);
+    DDrStatus ReadPort(const char* kind, uint32_t address, uint32_t words, void* buffer,
+                       TRcReadDataTimer* timer);
     DDrStatus SelfTest();
 
     const TRcDesc& m_desc;

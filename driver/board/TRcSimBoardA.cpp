@@ -21,7 +21,8 @@ TRcSimBoardA::TRcSimBoardA(DDrLogFile& logFile, const DDrModel& model, const DDr
 {
     const auto* board = dynamic_cast<const TRcDescBoardA*>(GetDDrDescP());
     const int32_t digitizers = board != nullptr ? std::max(board->GetNbrOfDigChannels(), 0) : 0;
-    const int32_t generators = board != nullptr ? std::clamp(board->GetNbrOfGenChannels(), 0, MaxGenChannels) : 0;
+    const int32_t generators =
+        board != nullptr ? std::clamp(board->GetNbrOfGenChannels(), 0, MaxGenChannels) : 0;
     for (int32_t channel = 0; channel < digitizers; ++channel) {
         m_digChannels.push_back(
             std::make_unique<TRcSimChanDig>(board->GetNbrOfDataBits(), TRcSimChanDig::Random(), iniFile));
@@ -58,8 +59,8 @@ void TRcSimBoardA::DefaultSimulatedRead(uint32_t* out, uint32_t address, uint32_
     std::fill_n(out, count, address << 16);
 }
 
-uint32_t TRcSimBoardA::ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
-                                uint32_t* returned)
+uint32_t TRcSimBoardA::ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output,
+                                uint32_t outLength, uint32_t* returned)
 {
     if (inLength < 8) {
         return WinInvalidParameter;

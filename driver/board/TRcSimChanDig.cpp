@@ -122,8 +122,8 @@ int32_t ReadFullScale(std::string_view header)
 } // namespace
 
 TRcSimChanDig::TRcSimChanDig(int32_t bits, int32_t seed, const UTlIniFile& ini)
-    : m_amplitude(0.05 * (seed % 5 + 1)), m_frequency(195000.0 * (seed % 20 + 1)),
-      m_waveType((seed + 2) % 3), m_bits(std::clamp(bits, 1, 16))
+    : m_amplitude(0.05 * (seed % 5 + 1)), m_frequency(195000.0 * (seed % 20 + 1)), m_waveType((seed + 2) % 3),
+      m_bits(std::clamp(bits, 1, 16))
 {
     m_noise = 0.3 * std::ldexp(1.0, m_bits - 8);
     TraceSettings& settings = Settings();
@@ -192,8 +192,8 @@ DDrStatus TRcSimChanDig::GetWave(uint32_t nbrWords, int32_t samplesPerWord, void
     // The destination is the device's copy of the caller's array, which may
     // lie where an earlier one lay: the wave served last is served again
     // rather than trusting what the destination holds.
-    const bool again = remember && destination == m_lastDestination && !m_changed && m_lastServed != nullptr &&
-                       m_capacity >= count;
+    const bool again = remember && destination == m_lastDestination && !m_changed &&
+                       m_lastServed != nullptr && m_capacity >= count;
     const int16_t* source = m_lastServed;
     if (!again) {
         if (m_changed || m_capacity < count) {
@@ -276,7 +276,8 @@ int16_t TRcSimChanDig::Sample(double value, double noise) const
     return static_cast<int16_t>(static_cast<int32_t>(code) * (1 << (16 - m_bits)));
 }
 
-void TRcSimChanDig::GenWave(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b) const
+void TRcSimChanDig::GenWave(uint32_t count, double samplingInterval, double delay, int16_t* a,
+                            int16_t* b) const
 {
     const double noise = Noise() * 3.0 / std::ldexp(1.0, m_bits);
     double t = delay;

@@ -441,6 +441,11 @@ double TRcTbSetup::GetMaxInterChannelDelay(const UTlVar::Status& status) const
     return m_maxInterChannelDelay.Get(status);
 }
 
+int32_t TRcTbSetup::GetExtClkDelay(const UTlVar::Status& status) const
+{
+    return m_extClkDelay.Get(status);
+}
+
 int32_t TRcTbSetup::GetAcqGroup(const UTlVar::Status& status) const
 {
     return m_luvSetup.GetConvertersPerChannel(status) * m_boardDesc.GetDigMuxFactor() *
@@ -901,6 +906,11 @@ DDrStatus TRcTbSetup::SetExtCkFrequencies(double inputFreq, double samplingFreq)
     m_extClkSampIndex.SetEnum(GetNearestIndexExtCkContinuous(GetCombineFactor(TbView::Coherent), baseFreq,
                                                              samplingFreq, IsCalibration()));
     return DDrStatus();
+}
+
+double TRcTbSetup::GetExtInputFreq(const UTlVar::Status& status) const
+{
+    return m_extClkRefFreq.Get(status);
 }
 
 // An empty list, or a record beyond it, gives a frequency of 0.

@@ -92,6 +92,8 @@ public:
     int32_t GetMemBanks(const UTlVar::Status& status) const;
     MemoryUsage GetMemUsage(const UTlVar::Status& status) const;
     double GetMaxInterChannelDelay(const UTlVar::Status& status) const;
+    // The external clock's delay in samples ("ckDelay").
+    int32_t GetExtClkDelay(const UTlVar::Status& status) const;
     // Converters per channel times demultiplexing times converters per
     // channel of the board: the samples the memory takes at once.
     int32_t GetAcqGroup(const UTlVar::Status& status) const;
@@ -127,6 +129,8 @@ public:
     // External clock.
     DDrStatus SetExtCkFrequencies(double inputFreq, double samplingFreq);
     double GetExtCkSampFreq(const UTlVar::Status& status) const;
+    // The frequency at the external clock input ("extInputFreq"), Hz.
+    double GetExtInputFreq(const UTlVar::Status& status) const;
     int32_t GetNearestIndexExtCkContinuous(const MvCombineFactor& factor, double baseFreq, double wantedFreq,
                                            bool restrict) const;
     void GetExtCkContinuousSparsers(int32_t* first, int32_t* second) const;

@@ -43,6 +43,11 @@ public:
     // internal channel number, 6 for the second external input, 7 for the
     // first (the source null when the module has no such input).
     void GetCurrentTrigSrc(int32_t* hwSource, TRcTriggerSource** source) const;
+    // The mean trigger-path delay of the enabled sources, and the sync-bus
+    // trigger delay between the trigger master and the board, seconds; the
+    // board configurations take both into the delay compensation.
+    double GetTrigSrcDelay() const { return m_trigSrcDelay; }
+    double GetZkbusTrigDelay() const { return m_zkbusTrigDelay; }
 
 protected:
     TRcTriggerSetup() = default;
@@ -54,6 +59,8 @@ protected:
     std::array<int32_t, MaxBoards> m_nbrExtSources{};
     std::map<int32_t, TRcTriggerSource*> m_sourcesByUserNbr;
     int32_t m_trigClass = 0;
+    double m_trigSrcDelay = 0.0;
+    double m_zkbusTrigDelay = 0.0;
 
 private:
     bool IsBoardKnown(uint32_t board) const { return board < m_nbrBoards && board < MaxBoards; }

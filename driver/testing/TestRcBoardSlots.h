@@ -42,13 +42,14 @@ public:
     DDrStatus LoadPartialAndStart(const TRcAcqSetup&) override { return MORVANE_ERROR_NOT_SUPPORTED; }
     void SetInstrP(TRcInstr*) override {}
     DDrStatus RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM() override { return DDrStatus(); }
-    DDrStatus TestCalCurve(const TRcChanDesc&, int32_t, int32_t, double, int32_t, int32_t, int32_t, int32_t, int32_t,
-                           double, int32_t, int32_t, int32_t, double, double, double*, double*) override
+    DDrStatus TestCalCurve(const TRcChanDesc&, int32_t, int32_t, double, int32_t, int32_t, int32_t, int32_t,
+                           int32_t, double, int32_t, int32_t, int32_t, double, double, double*,
+                           double*) override
     {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    DDrStatus TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit, int32_t, int32_t,
-                           int32_t, int32_t, int32_t*, double*) override
+    DDrStatus TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit, int32_t,
+                           int32_t, int32_t, int32_t, int32_t*, double*) override
     {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }

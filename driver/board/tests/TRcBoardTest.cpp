@@ -43,8 +43,14 @@ TEST(TRcBoard, AttributesByRoleAndTemperatureConfiguration)
     // (front end and one sensor per converter), 4 configuration 3 (and the
     // FPGA bus).
     const Case cases[] = {
-        {0, 0, {"calExtCkModes", "tdcNbrCodes", "NBRADCBITS", "temperature"}, {"temperatureFen", "temperatureADC0"}},
-        {3, 0, {"temperatureFen", "temperatureADC0", "temperatureADC3"}, {"temperatureADC4", "temperatureFPGABus"}},
+        {0,
+         0,
+         {"calExtCkModes", "tdcNbrCodes", "NBRADCBITS", "temperature"},
+         {"temperatureFen", "temperatureADC0"}},
+        {3,
+         0,
+         {"temperatureFen", "temperatureADC0", "temperatureADC3"},
+         {"temperatureADC4", "temperatureFPGABus"}},
         {4, 0, {"temperatureFen", "temperatureADC0", "temperatureFPGABus"}, {}},
         {4, 1, {}, {"calExtCkModes", "temperature", "temperatureFen", "temperatureFPGABus"}},
     };
@@ -201,7 +207,8 @@ TEST_F(TRcBoardInfo, VersionsTorsAndLogicDevices)
     EXPECT_EQ(3, digitizer);
     EXPECT_EQ(-1, generator);
     tor.m_block = 4;
-    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, m_board.WhereIsMyTor(tor, &digitizer, &generator).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              m_board.WhereIsMyTor(tor, &digitizer, &generator).GetCode());
     EXPECT_EQ(VI_ERROR_PARAMETER3, m_board.ConfigLogicDevice(tor, nullptr, 0).GetCode());
     DDrLogicDevId cpld(DDrLogicDevId::PROTOCOL_CPLD1, 0, 1, 0);
     EXPECT_EQ(VI_ERROR_PARAMETER4, m_board.ConfigLogicDevice(cpld, "fe.jed", 3).GetCode());

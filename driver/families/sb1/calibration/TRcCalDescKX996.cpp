@@ -20,16 +20,13 @@ const TRcCalibratorIBias::CalConstants TRcCalDescKX996::s_ibias = 0;
 
 TRcCalDescKX996::TRcCalDescKX996(CalType calType) : TRcCalDescKX996(GetCalDesc(calType)) {}
 
-TRcCalDescKX996::TRcCalDescKX996(TRcCalibratorOffset::CalConstants offsetAbove,
-                                 TRcCalibratorOffset::CalConstants offsetUpTo,
-                                 TRcCalibratorOffsetRelative::CalConstants relative, TdcConstants tdc,
-                                 TRcCalibratorGain::CalConstants gainMasterAbove,
-                                 TRcCalibratorGain::CalConstants gainOtherAbove,
-                                 TRcCalibratorGain::CalConstants gainMasterUpTo,
-                                 TRcCalibratorGain::CalConstants gainOtherUpTo,
-                                 TRcCalibratorDelay::CalConstants delay,
-                                 TRcCalibratorDelay::CalConstants delaySingle,
-                                 TRcCalibratorTrigger::CalConstants trigger)
+TRcCalDescKX996::TRcCalDescKX996(
+    TRcCalibratorOffset::CalConstants offsetAbove, TRcCalibratorOffset::CalConstants offsetUpTo,
+    TRcCalibratorOffsetRelative::CalConstants relative, TdcConstants tdc,
+    TRcCalibratorGain::CalConstants gainMasterAbove, TRcCalibratorGain::CalConstants gainOtherAbove,
+    TRcCalibratorGain::CalConstants gainMasterUpTo, TRcCalibratorGain::CalConstants gainOtherUpTo,
+    TRcCalibratorDelay::CalConstants delay, TRcCalibratorDelay::CalConstants delaySingle,
+    TRcCalibratorTrigger::CalConstants trigger)
     : m_offsetAbove(offsetAbove), m_offsetUpTo(offsetUpTo), m_relative(relative), m_tdc(tdc),
       m_gainMasterAbove(gainMasterAbove), m_gainOtherAbove(gainOtherAbove), m_gainMasterUpTo(gainMasterUpTo),
       m_gainOtherUpTo(gainOtherUpTo), m_delay(delay), m_delaySingle(delaySingle), m_trigger(trigger)

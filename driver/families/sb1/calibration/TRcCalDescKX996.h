@@ -22,12 +22,14 @@ public:
     // assigned over it.
     TRcCalDescKX996() = default;
     explicit TRcCalDescKX996(CalType calType);
-    TRcCalDescKX996(TRcCalibratorOffset::CalConstants offsetAbove, TRcCalibratorOffset::CalConstants offsetUpTo,
+    TRcCalDescKX996(TRcCalibratorOffset::CalConstants offsetAbove,
+                    TRcCalibratorOffset::CalConstants offsetUpTo,
                     TRcCalibratorOffsetRelative::CalConstants relative, TdcConstants tdc,
-                    TRcCalibratorGain::CalConstants gainMasterAbove, TRcCalibratorGain::CalConstants gainOtherAbove,
-                    TRcCalibratorGain::CalConstants gainMasterUpTo, TRcCalibratorGain::CalConstants gainOtherUpTo,
-                    TRcCalibratorDelay::CalConstants delay, TRcCalibratorDelay::CalConstants delaySingle,
-                    TRcCalibratorTrigger::CalConstants trigger);
+                    TRcCalibratorGain::CalConstants gainMasterAbove,
+                    TRcCalibratorGain::CalConstants gainOtherAbove,
+                    TRcCalibratorGain::CalConstants gainMasterUpTo,
+                    TRcCalibratorGain::CalConstants gainOtherUpTo, TRcCalibratorDelay::CalConstants delay,
+                    TRcCalibratorDelay::CalConstants delaySingle, TRcCalibratorTrigger::CalConstants trigger);
     TRcCalDescKX996(const TRcCalDescKX996& other);
     TRcCalDescKX996& operator=(const TRcCalDescKX996& other);
 

@@ -10,10 +10,17 @@ namespace {
 // The eleven selectors in field order.
 std::array<int32_t, 11> Selectors(const TRcCalDescKX996& desc)
 {
-    return {desc.GetAbsoluteOffset(22, 0), desc.GetAbsoluteOffset(20, 0), desc.GetRelativeOffset(22, 0),
-            desc.GetTDC(),                 desc.GetGainMaster(22, 0),     desc.GetGainSlave(22, 0),
-            desc.GetGainMaster(20, 0),     desc.GetGainSlave(20, 0),      desc.GetDelay(),
-            desc.GetDelaySingle(),         desc.GetInternalTrigger()};
+    return {desc.GetAbsoluteOffset(22, 0),
+            desc.GetAbsoluteOffset(20, 0),
+            desc.GetRelativeOffset(22, 0),
+            desc.GetTDC(),
+            desc.GetGainMaster(22, 0),
+            desc.GetGainSlave(22, 0),
+            desc.GetGainMaster(20, 0),
+            desc.GetGainSlave(20, 0),
+            desc.GetDelay(),
+            desc.GetDelaySingle(),
+            desc.GetInternalTrigger()};
 }
 
 TEST(TRcCalDescKX996, EachCalibrationTypeSelectsItsRowAndOutOfRangeTypesClamp)

@@ -223,12 +223,14 @@ const std::vector<Sb1Row>& Sb1Rows()
         {"KX310HZ", Kx823Recipe(),
          "B1,11,0 F4,2 <700MHz=0 feType=9 calToUse=9 D4,1 T6,103,0 nbrAdcSR=4 adcSR[0]=105 adcSR[1]=104 "
          "adcSR[2]=103 adcSR[3]=102 2xSR[0]=105 L3 trcVersn=7"},
-        {"KX396", Kx823Recipe(), "B1,12,0 F3,2 feType=5 calToUse=1 trcVersn=6 D3,1 T6,105,0 G3,2 2xSR[0]=107 L4"},
+        {"KX396", Kx823Recipe(),
+         "B1,12,0 F3,2 feType=5 calToUse=1 trcVersn=6 D3,1 T6,105,0 G3,2 2xSR[0]=107 L4"},
         {"KX396HZ", Kx823Recipe(),
          "B1,12,0 F3,2 feType=9 calToUse=8 since=4.13.0 trcVersn=7 D3,1 T6,105,0 G3,2 2xSR[0]=107 L4"},
         {"KX833", Kx823Recipe(), "B0,3,0 F2,1 D0,4 T2,107,1 commSR[0]=109 G3,2 S2 L0 trcVersn=5"},
         {"KX893", Kx823Recipe(), "B0,4,0 L1 F2,2 D0,2 T2,107,1 2xSR[0]=109 trcVersn=5"},
-        {"KX823", Kx823Recipe(), "B0,2,0 F2,4 D0,1 T2,105,1 L2 2xSR[0]=107 4xSR[0]=107 4xSR[1]=109 trcVersn=5"},
+        {"KX823", Kx823Recipe(),
+         "B0,2,0 F2,4 D0,1 T2,105,1 L2 2xSR[0]=107 4xSR[0]=107 4xSR[1]=109 trcVersn=5"},
         {"KX823A", Kx823Recipe(),
          "B0,2,0 calType=4 L2 F12,4 D0,1 T2,105,1 2xSR[0]=107 4xSR[0]=107 4xSR[1]=109 trcVersn=2"},
         {"KX823AR", Kx823Recipe(),
@@ -240,8 +242,10 @@ const std::vector<Sb1Row>& Sb1Rows()
          "trcVersn=2"},
         {"HZ836", Kx823Recipe(), "F2,1 D7,1 T2,105,1 G3,2 B2,9,1 fpgaLnk=4 L6 calToUse=7 trcVersn=5"},
         {"WZ836", Kx823Recipe(), "F2,1 D7,1 T2,105,1 G3,2 B2,9,1 fpgaLnk=1 L6 calToUse=7 trcVersn=5"},
-        {"HZ896", Kx823Recipe(), "F2,2 D7,1 T2,105,1 2xSR[0]=107 G3,2 B2,10,1 fpgaLnk=4 L7 calToUse=7 trcVersn=5"},
-        {"WZ896", Kx823Recipe(), "F2,2 D7,1 T2,105,1 2xSR[0]=107 G3,2 B2,10,1 fpgaLnk=1 L7 calToUse=7 trcVersn=5"},
+        {"HZ896", Kx823Recipe(),
+         "F2,2 D7,1 T2,105,1 2xSR[0]=107 G3,2 B2,10,1 fpgaLnk=4 L7 calToUse=7 trcVersn=5"},
+        {"WZ896", Kx823Recipe(),
+         "F2,2 D7,1 T2,105,1 2xSR[0]=107 G3,2 B2,10,1 fpgaLnk=1 L7 calToUse=7 trcVersn=5"},
         // KX826 descriptors
         {"Unknown", Kx826Recipe(), "B0,0 F0,1 D0,1 T0,103,0 L0 trcVersn=2"},
         {"KV360", Kx826Recipe(), "B0,0 F0,1 D0,1 T0,103,0 L0 trcVersn=2"},
@@ -265,7 +269,8 @@ const std::vector<Sb1Row>& Sb1Rows()
         {"KV839", HqRecipe(), "B0,5,0 F2,1 D0,2 T2,107,0 L4 trcVersn=4"},
         {"KV839A", HqRecipe(), "B0,5,0 calType=4 F12,1 D0,2 T2,107,0 L4 trcVersn=1"},
         {"KV810", HqRecipe(),
-         "B1,6,0 F4,2 D0,1 T2,103,0 2xSR[0]=105 nbrAdcSR=2 adcSR[0]=103 adcSR[1]=102 adcSR[2]=0 adcSR[3]=0 L3 "
+         "B1,6,0 F4,2 D0,1 T2,103,0 2xSR[0]=105 nbrAdcSR=2 adcSR[0]=103 adcSR[1]=102 adcSR[2]=0 adcSR[3]=0 "
+         "L3 "
          "trcVersn=5"},
         {"KV896", HqRecipe(), "B1,6,0 F3,2 D0,1 T2,105,0 2xSR[0]=107 L4 trcVersn=5"},
         {"HQ366", HqRecipe(), "F1,1 D0,1 coupl=9 T0,105,0 G0,1 B2,0,2 L2 avgMem=1048576 trcVersn=2"},
@@ -284,7 +289,8 @@ const std::vector<Sb1Row>& Sb1Rows()
          "F4,2 coupl|=1 feType=5 D0,1 T2,103,0 2xSR[0]=105 nbrAdcSR=2 adcSR[0]=103 adcSR[1]=102 adcSR[2]=0 "
          "adcSR[3]=0 B3,6,2 G3,1 avgMem=2097152 L0 calToUse=3 trcVersn=3"},
         {"HQ896", HqRecipe(),
-         "F3,2 coupl|=1 feType=5 D0,1 T2,105,0 2xSR[0]=107 B3,6,2 G3,1 avgMem=2097152 L1 calToUse=3 trcVersn=3"},
+         "F3,2 coupl|=1 feType=5 D0,1 T2,105,0 2xSR[0]=107 B3,6,2 G3,1 avgMem=2097152 L1 calToUse=3 "
+         "trcVersn=3"},
     };
     return rows;
 }
@@ -344,7 +350,8 @@ TEST_F(TRcDescSb1, TheFactoryBuildsAndDecodesEachModelInItsFamilyClassUnchanged)
         if (model.descKind < TRcFamilySb1::DescKindKX826 || model.descKind > TRcFamilySb1::DescKindKX996) {
             continue;
         }
-        const std::unique_ptr<DDrDesc> built = DDrDescManager::new_DDrDesc("CH", 7, 0, model, nullptr, nullptr);
+        const std::unique_ptr<DDrDesc> built =
+            DDrDescManager::new_DDrDesc("CH", 7, 0, model, nullptr, nullptr);
         const Image image = ImageOf(*built);
         const std::unique_ptr<DDrDesc> decoded = DDrDescManager::new_DDrDesc(image.data());
         EXPECT_EQ(typeid(*built), typeid(*decoded)) << row.model;
@@ -421,8 +428,8 @@ TEST_F(TRcDescSb1, DelaySetsClearTheAdjustmentsAndSetOnlyTheirChannels)
 
 TEST_F(TRcDescSb1, ARowOfAnotherTableKeepsTheBaseConfiguration)
 {
-    const char* const foreign[][2] = {{"HQ836", "KX823"}, {"KX996", "KX826"}, {"KX826", "HQxxx"},
-                                      {"KX823", "KX996"}, {"KX858", "KX823"}};
+    const char* const foreign[][2] = {
+        {"HQ836", "KX823"}, {"KX996", "KX826"}, {"KX826", "HQxxx"}, {"KX823", "KX996"}, {"KX858", "KX823"}};
     for (const auto& [modelName, className] : foreign) {
         DDrModel model = DDrModelList::GetModelFromName(modelName);
         TRcDesc base(model.iface, model.devType);
