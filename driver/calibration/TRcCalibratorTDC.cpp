@@ -6,17 +6,18 @@
 namespace {
 
 const TRcCalibratorTDC::CalConstantsValue TdcConstantSets[] = {
-    {false, 2, 8.0, {2, 2, 2, 2}},  {false, 3, 7.7, {9, 9, 3, 2}}, {false, 3, 7.7, {9, 9, 3, 2}},
-    {false, 3, 7.9, {9, 9, 3, 2}},  {false, 3, 12.3, {9, 9, 3, 2}}, {false, 0, 0.0, {2, 2, 2, 2}},
-    {false, 0, 0.0, {2, 2, 2, 2}},  {false, 0, 0.0, {2, 2, 2, 2}},  {true, 1, 0.0, {2, 2, 2, 2}},
-    {true, 0, 0.0, {2, 2, 2, 2}},   {true, 1, 0.0, {2, 2, 2, 2}},
+    {false, 2, 8.0, {2, 2, 2, 2}}, {false, 3, 7.7, {9, 9, 3, 2}},  {false, 3, 7.7, {9, 9, 3, 2}},
+    {false, 3, 7.9, {9, 9, 3, 2}}, {false, 3, 12.3, {9, 9, 3, 2}}, {false, 0, 0.0, {2, 2, 2, 2}},
+    {false, 0, 0.0, {2, 2, 2, 2}}, {false, 0, 0.0, {2, 2, 2, 2}},  {true, 1, 0.0, {2, 2, 2, 2}},
+    {true, 0, 0.0, {2, 2, 2, 2}},  {true, 1, 0.0, {2, 2, 2, 2}},
 };
 
 } // namespace
 
 TRcCalibratorTDC::TRcCalibratorTDC(const CalConstants& constants) : m_set(GetCalConstantsValue(constants)) {}
 
-const TRcCalibratorTDC::CalConstantsValue& TRcCalibratorTDC::GetCalConstantsValue(const CalConstants& constants)
+const TRcCalibratorTDC::CalConstantsValue&
+TRcCalibratorTDC::GetCalConstantsValue(const CalConstants& constants)
 {
     const auto last = static_cast<CalConstants>(std::size(TdcConstantSets)) - 1;
     return TdcConstantSets[std::clamp(constants, 0, last)];

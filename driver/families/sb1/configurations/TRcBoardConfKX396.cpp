@@ -5,13 +5,11 @@
 #include "TRcDesc.h"
 #include "TRcDiscreteRateTables.h"
 #include "TRcLUVSetup.h"
-#include "TRcTOR366.h"
 #include "TRcTriggerSetup.h"
 
 namespace {
 
 constexpr UTlVar::Status Kx396Current = UTlVar::Status::Coherent;
-constexpr double Kx396HoldOffResolution = 1e-7;
 constexpr double Kx396TenPicoseconds = 1e-11;
 // The channel combinations with their own tables, and the one whose
 // interleaved converters take half a sample more on input mode 8.
@@ -22,12 +20,11 @@ constexpr int32_t Kx396CombinationHalfSample = 14;
 
 TRcBoardConfKX396::TRcBoardConfKX396(const TRcDesc& desc, const TRcCalResyncMap& resyncMap,
                                      const TRcCalibratorTDC& calTdc, UTlAttrList& attrList)
-    : TRcBoardConfDiscreteTB(attrList), m_desc(desc), m_attributes(attrList), m_resyncMap(resyncMap),
-      m_calTdc(calTdc), m_tdcAlwaysUsable(desc.GetDefaultFrontendType() > 3)
+    : TRcBoardConfDiscreteRates(desc, resyncMap, calTdc, attrList, true)
 {}
 
 TRcDiscreteRateRow TRcBoardConfKX396::Row(const TRcDesc& desc, const TRcBoardConfRules::RowIndex& index,
-                                           int32_t torsPerSignal, int32_t converters)
+                                          int32_t torsPerSignal, int32_t converters)
 {
     using Kind = TRcBoardConfRules::RowKind;
     const int32_t combination = desc.GetChanCombination();
@@ -41,7 +38,8 @@ TRcDiscreteRateRow TRcBoardConfKX396::Row(const TRcDesc& desc, const TRcBoardCon
         case Kind::ExternalStartStop:
             return TRcDiscreteRateTables::Kx396Comb11External()[0];
         default:
-            return TRcBoardConfRules::RowOf(TRcDiscreteRateTables::Kx396Comb11Internal(converters), index.row);
+            return TRcBoardConfRules::RowOf(TRcDiscreteRateTables::Kx396Comb11Internal(converters),
+                                            index.row);
         }
     }
     const bool combination0 = combination == 0;
@@ -64,10 +62,10 @@ TRcDiscreteRateRow TRcBoardConfKX396::SelectRow(const TRcLUVSetup& luvSetup, con
 }
 
 DDrStatus TRcBoardConfKX396::PrepareBoardConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                                              const TRcTriggerSetup& triggerSetup, const TRcAcqSetup& acqSetup)
+                                              const TRcTriggerSetup& triggerSetup,
+                                              const TRcAcqSetup& acqSetup)
 {
-    m_state.Prepare(SelectRow(luvSetup, tbSetup), TRcBoardConfRules::FindRow(tbSetup).extraDecimal,
-                    m_isCalibrationConfig, luvSetup, tbSetup, acqSetup);
+    PrepareRow(SelectRow(luvSetup, tbSetup), luvSetup, tbSetup, acqSetup);
 
     m_torSampleRate = -1.0;
     double frequency = 2e9;
@@ -100,7 +98,6 @@ DDrStatus TRcBoardConfKX396::PrepareBoardConf(const TRcLUVSetup& luvSetup, const
     const double adjustment = m_desc.GetMasterAdcRateTrigDelayAdjustment(0) * Kx396TenPicoseconds;
     m_attributes.SetDeltaDelay((adjustment - PipelineDelay(luvSetup)) + resyncDelta + tdcRangeDelay +
                                triggerSetup.GetZkbusTrigDelay() + triggerSetup.GetTrigSrcDelay());
-    m_useTDC = TRcBoardConfRules::UseTDC(m_desc, tbSetup, m_tdcAlwaysUsable);
     SetIsValid();
     return DDrStatus();
 }
@@ -146,7 +143,8 @@ void TRcBoardConfKX396::GetDelayCase(const TRcLUVSetup& luvSetup, const TRcTbSet
 {
     const TRcDiscreteRateRow row = SelectRow(luvSetup, tbSetup);
     const int32_t tors = luvSetup.GetTotNbrTORsPerSignal();
-    const bool pairedPath = m_desc.GetChanCombination() == Kx396CombinationOwnTables && luvSetup.GetPath() != 0;
+    const bool pairedPath =
+        m_desc.GetChanCombination() == Kx396CombinationOwnTables && luvSetup.GetPath() != 0;
     *delayCase = row.delayCase;
     *nbrTor = (tors == 4 && TRcBoardConfRules::RateCode(tbSetup) == 105) || pairedPath ? 2 : tors;
     TRcDiscreteRateState::Positions(row, luvSetup, tbSetup, false, nbrTor, posInTrace);
@@ -159,39 +157,5 @@ TRcChanConf TRcBoardConfKX396::GetChanConf(const TRcLUVSetup& luvSetup, const TR
     int32_t nbrTor = 0;
     std::array<int32_t, TRcBoardConfRules::MaxPositions> positions{};
     GetDelayCase(luvSetup, tbSetup, &delayCase, &nbrTor, positions);
-    return TRcBoardConfRules::ChanConf(m_desc, luvSetup, tbSetup, chanDesc, GetADCSampleRate(), delayCase, nbrTor,
-                                       positions, false);
-}
-
-int32_t TRcBoardConfKX396::GetTorTDCSynchro() const
-{
-    return TRcBoardConfRules::TDCSynchro(*this, m_state.tdcSynchro);
-}
-
-double TRcBoardConfKX396::GetHoldOffByTimeResolution(const TRcLUVSetup&, const TRcTbSetup&,
-                                                     const TRcAcqSetup&) const
-{
-    return Kx396HoldOffResolution;
-}
-
-bool TRcBoardConfKX396::HasExternalMemory(const TRcDescBoardA::AcqMode& mode,
-                                          const TRcDescBoardA::AcqModeFlag& flag) const
-{
-    return TRcTOR366::HasExternalMemory(mode, flag, m_desc);
-}
-
-DDrStatus TRcBoardConfKX396::RealNbrSamples(uint64_t nominalSamples, double sampInterval, int32_t acqGroup,
-                                            int32_t, int32_t segments, double maxInterChannelDelay,
-                                            const TRcTbSetup::MemoryUsage& memoryUsage, uint64_t* nbrGroups,
-                                            uint64_t* realNbrSamples, uint64_t* nbrStopGroups,
-                                            uint64_t* nbrReservedGroups, uint64_t* maxNomSamples) const
-{
-    TRcTOR366::RealNbrSamples(nominalSamples, sampInterval, acqGroup, segments, maxInterChannelDelay, memoryUsage,
-                              nbrGroups, realNbrSamples, nbrStopGroups, nbrReservedGroups, maxNomSamples);
-    return DDrStatus();
-}
-
-void TRcBoardConfKX396::SetIsCalibrationConfig(bool isCalibration, InterleaveStatus)
-{
-    m_isCalibrationConfig = isCalibration;
+    return ChanConf(luvSetup, tbSetup, chanDesc, delayCase, nbrTor, positions);
 }

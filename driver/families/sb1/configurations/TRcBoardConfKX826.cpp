@@ -7,14 +7,12 @@
 #include "TRcDesc.h"
 #include "TRcDiscreteRateTables.h"
 #include "TRcLUVSetup.h"
-#include "TRcTOR366.h"
 #include "TRcTbSetupDiscrete.h"
 #include "TRcTriggerSetup.h"
 
 namespace {
 
 constexpr UTlVar::Status Kx826Current = UTlVar::Status::Coherent;
-constexpr double Kx826HoldOffResolution = 1e-7;
 // The TDC adds an offset on boards with an external TDC calibrated by the
 // values of set 4, by converter rate code.
 constexpr int32_t Kx826ExternalTdcCalValues = 4;
@@ -43,25 +41,26 @@ double Kx826ExternalTdcOffset(MvSampRate rate)
 
 TRcBoardConfKX826::TRcBoardConfKX826(const TRcDesc& desc, const TRcCalResyncMap& resyncMap,
                                      const TRcCalibratorTDC& calTdc, UTlAttrList& attrList)
-    : TRcBoardConfDiscreteTB(attrList), m_desc(desc),
-      m_nbrMasterAdcRates(std::clamp(desc.GetMasterAdcRatesNbr(), 0, MaxMasterAdcRates)), m_attributes(attrList),
-      m_resyncMap(resyncMap), m_calTdc(calTdc), m_tdcAlwaysUsable(desc.GetDefaultFrontendType() > 3)
+    : TRcBoardConfDiscreteRates(desc, resyncMap, calTdc, attrList, false),
+      m_nbrMasterAdcRates(std::clamp(desc.GetMasterAdcRatesNbr(), 0, MaxMasterAdcRates))
 {
     for (int32_t index = 0; index < m_nbrMasterAdcRates; ++index) {
         m_masterAdcRates[static_cast<std::size_t>(index)] = desc.GetMasterAdcRate(index);
     }
     for (int32_t index = 0; index < NbrTrigDelayAdjustments; ++index) {
-        m_trigDelayAdjustments[static_cast<std::size_t>(index)] = desc.GetMasterAdcRateTrigDelayAdjustment(index);
+        m_trigDelayAdjustments[static_cast<std::size_t>(index)] =
+            desc.GetMasterAdcRateTrigDelayAdjustment(index);
     }
 }
 
 TRcDiscreteRateRow TRcBoardConfKX826::Row(const TRcDesc& desc, const TRcBoardConfRules::RowIndex& index,
-                                           int32_t torsPerSignal)
+                                          int32_t torsPerSignal)
 {
     switch (index.kind) {
     case TRcBoardConfRules::RowKind::ExternalContinuous:
-        return TRcBoardConfRules::RowOf(desc.GetExtCkViaVCO() ? TRcDiscreteRateTables::Kx826ExternalVco(torsPerSignal)
-                                                              : TRcDiscreteRateTables::Kx826External(),
+        return TRcBoardConfRules::RowOf(desc.GetExtCkViaVCO()
+                                            ? TRcDiscreteRateTables::Kx826ExternalVco(torsPerSignal)
+                                            : TRcDiscreteRateTables::Kx826External(),
                                         index.row);
     case TRcBoardConfRules::RowKind::ExternalStartStop:
         return TRcDiscreteRateTables::Kx826External()[0];
@@ -76,10 +75,10 @@ TRcDiscreteRateRow TRcBoardConfKX826::SelectRow(const TRcLUVSetup& luvSetup, con
 }
 
 DDrStatus TRcBoardConfKX826::PrepareBoardConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                                              const TRcTriggerSetup& triggerSetup, const TRcAcqSetup& acqSetup)
+                                              const TRcTriggerSetup& triggerSetup,
+                                              const TRcAcqSetup& acqSetup)
 {
-    m_state.Prepare(SelectRow(luvSetup, tbSetup), TRcBoardConfRules::FindRow(tbSetup).extraDecimal,
-                    m_isCalibrationConfig, luvSetup, tbSetup, acqSetup);
+    PrepareRow(SelectRow(luvSetup, tbSetup), luvSetup, tbSetup, acqSetup);
     const MvCkState clockType = TRcBoardConfRules::ClockType(tbSetup);
     const double interval = tbSetup.GetSampInterval(Kx826Current);
 
@@ -127,7 +126,6 @@ DDrStatus TRcBoardConfKX826::PrepareBoardConf(const TRcLUVSetup& luvSetup, const
     m_attributes.SetDeltaDelay(
         triggerSetup.GetTrigSrcDelay() +
         (triggerSetup.GetZkbusTrigDelay() + (tdcRangeDelay + (adjustment + resyncDelta))));
-    m_useTDC = TRcBoardConfRules::UseTDC(m_desc, tbSetup, m_tdcAlwaysUsable);
     SetIsValid();
     return DDrStatus();
 }
@@ -140,8 +138,9 @@ double TRcBoardConfKX826::TrigDelayAdjustment(MvSampRate rate) const
     if (found == end) {
         // A stored list has no adjustment for a rate it does not hold; the
         // default list has one for every other rate.
-        return m_desc.GetNamed("nbrAdcSR") == 0 ? m_desc.GetMasterAdcRateTrigDelayAdjustment(-1) * Kx826TenPicoseconds
-                                                : 0.0;
+        return m_desc.GetNamed("nbrAdcSR") == 0
+                   ? m_desc.GetMasterAdcRateTrigDelayAdjustment(-1) * Kx826TenPicoseconds
+                   : 0.0;
     }
     const auto position = std::min<std::ptrdiff_t>(found - begin, NbrTrigDelayAdjustments - 1);
     return m_trigDelayAdjustments[static_cast<std::size_t>(position)] * Kx826TenPicoseconds;
@@ -159,7 +158,8 @@ double TRcBoardConfKX826::ExternalClockAdjustment(const TRcTbSetup& tbSetup) con
         return a0;
     }
     const double m = m_state.vcoDivider == 1 ? 4.0 : 2.0;
-    return (t1 * a0 - a1 * t0) / (t1 - t0) + m * (a1 - a0) / (t1 - t0) / tbSetup.GetExtInputFreq(Kx826Current);
+    return (t1 * a0 - a1 * t0) / (t1 - t0) +
+           m * (a1 - a0) / (t1 - t0) / tbSetup.GetExtInputFreq(Kx826Current);
 }
 
 void TRcBoardConfKX826::GetDelayCase(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
@@ -188,39 +188,5 @@ TRcChanConf TRcBoardConfKX826::GetChanConf(const TRcLUVSetup& luvSetup, const TR
     int32_t nbrTor = 0;
     std::array<int32_t, TRcBoardConfRules::MaxPositions> positions{};
     GetDelayCase(luvSetup, tbSetup, &delayCase, &nbrTor, positions);
-    return TRcBoardConfRules::ChanConf(m_desc, luvSetup, tbSetup, chanDesc, GetADCSampleRate(), delayCase, nbrTor,
-                                       positions, false);
-}
-
-int32_t TRcBoardConfKX826::GetTorTDCSynchro() const
-{
-    return TRcBoardConfRules::TDCSynchro(*this, m_state.tdcSynchro);
-}
-
-double TRcBoardConfKX826::GetHoldOffByTimeResolution(const TRcLUVSetup&, const TRcTbSetup&,
-                                                     const TRcAcqSetup&) const
-{
-    return Kx826HoldOffResolution;
-}
-
-bool TRcBoardConfKX826::HasExternalMemory(const TRcDescBoardA::AcqMode& mode,
-                                          const TRcDescBoardA::AcqModeFlag& flag) const
-{
-    return TRcTOR366::HasExternalMemory(mode, flag, m_desc);
-}
-
-DDrStatus TRcBoardConfKX826::RealNbrSamples(uint64_t nominalSamples, double sampInterval, int32_t acqGroup,
-                                            int32_t, int32_t segments, double maxInterChannelDelay,
-                                            const TRcTbSetup::MemoryUsage& memoryUsage, uint64_t* nbrGroups,
-                                            uint64_t* realNbrSamples, uint64_t* nbrStopGroups,
-                                            uint64_t* nbrReservedGroups, uint64_t* maxNomSamples) const
-{
-    TRcTOR366::RealNbrSamples(nominalSamples, sampInterval, acqGroup, segments, maxInterChannelDelay, memoryUsage,
-                              nbrGroups, realNbrSamples, nbrStopGroups, nbrReservedGroups, maxNomSamples);
-    return DDrStatus();
-}
-
-void TRcBoardConfKX826::SetIsCalibrationConfig(bool isCalibration, InterleaveStatus)
-{
-    m_isCalibrationConfig = isCalibration;
+    return ChanConf(luvSetup, tbSetup, chanDesc, delayCase, nbrTor, positions);
 }

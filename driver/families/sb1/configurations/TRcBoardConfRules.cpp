@@ -50,8 +50,8 @@ TRcBoardConfRules::RowIndex TRcBoardConfRules::FindExternalRow(const TRcTbSetup&
     return FindExternalRow(sparsingRow, extraDecimal);
 }
 
-TRcBoardConfRules::RowIndex TRcBoardConfRules::FindRow(MvCkState clockType, MvSampRate rate, int32_t sparsingRow,
-                                                       int32_t extraDecimal)
+TRcBoardConfRules::RowIndex TRcBoardConfRules::FindRow(MvCkState clockType, MvSampRate rate,
+                                                       int32_t sparsingRow, int32_t extraDecimal)
 {
     switch (clockType) {
     case MvCkExtContinuous:
@@ -115,9 +115,9 @@ bool TRcBoardConfRules::UseTDC(const TRcDesc& desc, const TRcTbSetup& tbSetup, b
     case MvCkExtRef10MHz:
         return true;
     case MvCkExtContinuous:
-        return tdcAlwaysUsable || (tbSetup.GetExtInputFreq(RulesCurrent) >
-                                       RulesFastExtClockShare * desc.GetExtCkMaxFreq() &&
-                                   desc.GetExtCkViaVCO());
+        return tdcAlwaysUsable ||
+               (tbSetup.GetExtInputFreq(RulesCurrent) > RulesFastExtClockShare * desc.GetExtCkMaxFreq() &&
+                desc.GetExtCkViaVCO());
     default:
         return tdcAlwaysUsable;
     }
@@ -156,8 +156,8 @@ TRcChanConf TRcBoardConfRules::ChanConf(const TRcDesc& desc, const TRcLUVSetup& 
     }
     int32_t entries = 0;
     for (int32_t k = 0; k < MaxPositions && entries < TRcChanConf::MaxAdcs; ++k) {
-        const bool used = everyAdc ? k < nbrAdc
-                                   : k == 0 || (delayCase != 0 && k < nbrAdc && posInTrace[k] != -1);
+        const bool used =
+            everyAdc ? k < nbrAdc : k == 0 || (delayCase != 0 && k < nbrAdc && posInTrace[k] != -1);
         if (!used) {
             continue;
         }

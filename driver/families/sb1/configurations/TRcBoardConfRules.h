@@ -60,7 +60,8 @@ public:
 
     // The row of a table; a row outside it reads as a rate the table does not
     // support.
-    template <typename Row, std::size_t Rows> static Row RowOf(const std::array<Row, Rows>& table, int32_t row)
+    template <typename Row, std::size_t Rows>
+    static Row RowOf(const std::array<Row, Rows>& table, int32_t row)
     {
         if (row < 0 || row >= static_cast<int32_t>(Rows)) {
             return Row::NotSupported();

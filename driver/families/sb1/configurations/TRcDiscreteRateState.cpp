@@ -28,21 +28,22 @@ TRcDiscreteRateState::Sizing TRcDiscreteRateState::Tor366Sizing(const TRcTbSetup
     uint64_t stopGroups = 0;
     uint64_t reserved = 0;
     uint64_t maxNominal = 0;
-    TRcTOR366::RealNbrSamples(static_cast<uint64_t>(std::max(tbSetup.GetMemSamples(StateCurrent), 0)),
-                              tbSetup.GetSampInterval(StateCurrent), tbSetup.GetAcqGroup(StateCurrent),
-                              tbSetup.GetMemSegments(StateCurrent), tbSetup.GetMaxInterChannelDelay(StateCurrent),
-                              tbSetup.GetMemUsage(StateCurrent), &groups, &realSamples, &stopGroups, &reserved,
-                              &maxNominal);
+    TRcTOR366::RealNbrSamples(
+        static_cast<uint64_t>(std::max(tbSetup.GetMemSamples(StateCurrent), 0)),
+        tbSetup.GetSampInterval(StateCurrent), tbSetup.GetAcqGroup(StateCurrent),
+        tbSetup.GetMemSegments(StateCurrent), tbSetup.GetMaxInterChannelDelay(StateCurrent),
+        tbSetup.GetMemUsage(StateCurrent), &groups, &realSamples, &stopGroups, &reserved, &maxNominal);
     return {groups, stopGroups};
 }
 
 void TRcDiscreteRateState::StartOnTriggerCounts(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                                             bool reserveBeforePre, uint64_t* preTrig, uint64_t* postTrig,
-                                             uint64_t* depth)
+                                                bool reserveBeforePre, uint64_t* preTrig, uint64_t* postTrig,
+                                                uint64_t* depth)
 {
     const int64_t group = std::max(tbSetup.GetAcqGroup(StateCurrent), 1);
     const int64_t samples = std::max(tbSetup.GetMemSamples(StateCurrent), 0);
-    const auto reserve = static_cast<uint64_t>(luvSetup.GetTotNbrTORsPerSignal() * StateStartStopReserve / group);
+    const auto reserve =
+        static_cast<uint64_t>(luvSetup.GetTotNbrTORsPerSignal() * StateStartStopReserve / group);
     *preTrig = static_cast<uint64_t>((samples + group - 1) / group) + (reserveBeforePre ? reserve : 0);
     *postTrig = StateStartStopPostTrig;
     *depth = *preTrig + reserve;
@@ -56,7 +57,8 @@ void TRcDiscreteRateState::Prepare(const TRcDiscreteRateRow& row, int32_t extraD
     vcoDivider = row.vcoDivider;
     fenOutputMode = row.fenOutputMode;
     if (isCalibration) {
-        sparserBin = TRcBoardConfRules::CalibrationSparserBin(row.sparserBin, luvSetup.GetTotNbrTORsPerSignal());
+        sparserBin =
+            TRcBoardConfRules::CalibrationSparserBin(row.sparserBin, luvSetup.GetTotNbrTORsPerSignal());
         sparserDec = 0;
         sparserFive = 0;
     } else {
@@ -74,14 +76,14 @@ void TRcDiscreteRateState::Prepare(const TRcDiscreteRateRow& row, int32_t extraD
     const MvCkState clockType = TRcBoardConfRules::ClockType(tbSetup);
     const bool startOnTrig = acqSetup.GetStartOnTrig(StateCurrent);
     if (startOnTrig || clockType == MvCkExtStartStop) {
-        StartOnTriggerCounts(luvSetup, tbSetup, !startOnTrig, &preTrig, &postTrig,
-                                                &segmentDepth);
+        StartOnTriggerCounts(luvSetup, tbSetup, !startOnTrig, &preTrig, &postTrig, &segmentDepth);
         return;
     }
     const int64_t delaySamples =
         clockType == MvCkExtContinuous
             ? static_cast<int64_t>(tbSetup.GetExtClkDelay(StateCurrent)) - tbSetup.GetMemSamples(StateCurrent)
-            : static_cast<int64_t>(std::trunc(tbSetup.GetDelay(StateCurrent) / tbSetup.GetSampInterval(StateCurrent)));
+            : static_cast<int64_t>(
+                  std::trunc(tbSetup.GetDelay(StateCurrent) / tbSetup.GetSampInterval(StateCurrent)));
     TRcBoardConfRules::PrePostTrigger(delaySamples, tbSetup.GetAcqGroup(StateCurrent), sizing.depth,
                                       sizing.stopGroups, &preTrig, &postTrig);
 }

@@ -56,15 +56,15 @@ struct TRcDiscreteRateState
     // The delay the trigger resynchronisation adds on the path and delay
     // case, as calibrated at the sampling rate, or at the slowest rate the
     // resynchronisation is calibrated at of the oscillator's family.
-    double ResyncDelta(const TRcCalResyncMap& resyncMap, const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                       MvDelayCase delayCase) const;
+    double ResyncDelta(const TRcCalResyncMap& resyncMap, const TRcLUVSetup& luvSetup,
+                       const TRcTbSetup& tbSetup, MvDelayCase delayCase) const;
 
     // The places in the trace of the controllers of a signal: one each,
     // except with four controllers per signal where rows of two controllers
     // per converter use every other place. withOutputMode2: on the
     // continuous external clock such a row on output mode 2 takes two
     // controllers, at places 0 and 1.
-    static void Positions(const TRcDiscreteRateRow& row, const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                          bool withOutputMode2, int32_t* nbrTor,
+    static void Positions(const TRcDiscreteRateRow& row, const TRcLUVSetup& luvSetup,
+                          const TRcTbSetup& tbSetup, bool withOutputMode2, int32_t* nbrTor,
                           std::array<int32_t, TRcBoardConfRules::MaxPositions>& posInTrace);
 };

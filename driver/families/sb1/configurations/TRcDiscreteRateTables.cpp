@@ -24,7 +24,12 @@ constexpr InternalTable Kx826Internal1 = {{
     {0, 0, 0, 0, 0, 0, 4, 0, 1, 1, 0}, // 104 (800 MS/s)
     {1, 0, 0, 0, 0, 0, 4, 0, 1, 1, 0}, // 105 (1 GS/s)
     {2, 0, 0, 0, 0, 0, 4, 0, 2, 1, 0}, // 106 (1.25 GS/s)
-    NotSup, NotSup, NotSup, NotSup, NotSup, NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
 }};
 
 constexpr InternalTable Kx826Internal2 = {{
@@ -42,7 +47,10 @@ constexpr InternalTable Kx826Internal2 = {{
     {2, 1, 1, 0, 0, 0, 4, 0, 1, 1, 0}, // 106 (1.25 GS/s)
     {1, 0, 1, 0, 0, 0, 4, 0, 1, 1, 2}, // 107 (2 GS/s)
     {2, 0, 1, 0, 0, 0, 4, 0, 2, 1, 0}, // 108 (2.5 GS/s)
-    NotSup, NotSup, NotSup, NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
 }};
 
 constexpr InternalTable Kx826Internal4 = {{
@@ -62,7 +70,8 @@ constexpr InternalTable Kx826Internal4 = {{
     {2, 1, 3, 0, 0, 0, 4, 0, 1, 1, 0}, // 108 (2.5 GS/s)
     {1, 0, 3, 0, 0, 0, 4, 0, 1, 1, 5}, // 109 (4 GS/s)
     {2, 0, 3, 0, 0, 0, 4, 0, 1, 1, 0}, // 110 (5 GS/s)
-    NotSup, NotSup,
+    NotSup,
+    NotSup,
 }};
 
 constexpr ExternalTable Kx826External = {{
@@ -107,7 +116,15 @@ constexpr InternalTable Kx396Comb11Internal1 = {{
     {1, 1, 4, 0, 0, 0, 7, 0, 0, 1, 2}, // 101 (250 MS/s)
     {0, 0, 4, 0, 0, 0, 7, 0, 0, 1, 3}, // 102 (400 MS/s)
     {1, 0, 4, 0, 0, 0, 7, 0, 0, 1, 4}, // 103 (500 MS/s)
-    NotSup, NotSup, NotSup, NotSup, NotSup, NotSup, NotSup, NotSup, NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
 }};
 
 constexpr InternalTable Kx396Comb11Internal2 = {{
@@ -122,7 +139,13 @@ constexpr InternalTable Kx396Comb11Internal2 = {{
     {1, 1, 4, 0, 0, 0, 4, 0, 0, 1, 4}, // 103 (500 MS/s)
     NotSup,                            // 104
     {1, 0, 4, 0, 0, 0, 4, 0, 1, 1, 6}, // 105 (1 GS/s)
-    NotSup, NotSup, NotSup, NotSup, NotSup, NotSup, NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
 }};
 
 constexpr ExternalTable Kx396Comb11ExternalVco1 = {{
@@ -155,7 +178,11 @@ constexpr InternalTable Kx396Internal2 = {{
     {1, 1, 5, 0, 0, 0, 8, 0, 0, 1, 2}, // 105 (1 GS/s)
     NotSup,                            // 106
     {1, 0, 5, 0, 0, 0, 8, 0, 1, 1, 3}, // 107 (2 GS/s)
-    NotSup, NotSup, NotSup, NotSup, NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
+    NotSup,
 }};
 
 constexpr ExternalTable Kx396External2 = {{
@@ -223,7 +250,9 @@ const ExternalTable& TRcDiscreteRateTables::Kx826External()
 
 const ExternalTable& TRcDiscreteRateTables::Kx826ExternalVco(int32_t torsPerSignal)
 {
-    return torsPerSignal == 4 ? Kx826ExternalVco4 : torsPerSignal == 2 ? Kx826ExternalVco2 : Kx826ExternalVco1;
+    return torsPerSignal == 4   ? Kx826ExternalVco4
+           : torsPerSignal == 2 ? Kx826ExternalVco2
+                                : Kx826ExternalVco1;
 }
 
 const InternalTable& TRcDiscreteRateTables::Kx396Comb11Internal(int32_t converters)

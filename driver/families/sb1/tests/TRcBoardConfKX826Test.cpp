@@ -61,7 +61,8 @@ public:
     void Prepare()
     {
         ASSERT_EQ(0, setup->Update().GetSeverity());
-        ASSERT_EQ(0, conf->PrepareBoardConf(setup->luv, *setup->tb, setup->trigger, setup->acq).GetSeverity());
+        ASSERT_EQ(0,
+                  conf->PrepareBoardConf(setup->luv, *setup->tb, setup->trigger, setup->acq).GetSeverity());
     }
 
     void Internal(double interval)
@@ -244,7 +245,8 @@ TEST(TRcBoardConfKX826, TheAdjustmentIsTheSelectedRatesByItsPlaceInTheMasterList
         TRcBoardConfKX826& conf = rig.Make();
         rig.Internal(c.interval);
         rig.Prepare();
-        EXPECT_EQ(0.0 + (0.0 + (UncalibratedTdcDelay + (c.adjustment * 1e-11 + 0.0))), conf.GetDeltaDelaySoftware())
+        EXPECT_EQ(0.0 + (0.0 + (UncalibratedTdcDelay + (c.adjustment * 1e-11 + 0.0))),
+                  conf.GetDeltaDelaySoftware())
             << conf.GetSelectedAdcRate();
     }
 }
@@ -319,8 +321,10 @@ TEST(TRcBoardConfKX396, OnTheDividedEightHundredMegahertzFamilyTheConvertersRunA
     // many more on the divided oscillator.
     const double adcSide = input == 5 ? 4.0 : input == 6 || input == 7 ? 6.0 : 7.0;
     const double torSide = 2.0 * (input == 6 || input == 7 ? 1.0 : 1.5);
-    EXPECT_EQ((rig.desc->GetMasterAdcRateTrigDelayAdjustment(0) * 1e-11 - (adcSide / 4e8 + torSide / torRate)) + 0.0 + UncalibratedTdcDelay + 0.0 + 0.0,
-              conf.GetDeltaDelaySoftware());
+    EXPECT_EQ(
+        (rig.desc->GetMasterAdcRateTrigDelayAdjustment(0) * 1e-11 - (adcSide / 4e8 + torSide / torRate)) +
+            0.0 + UncalibratedTdcDelay + 0.0 + 0.0,
+        conf.GetDeltaDelaySoftware());
 }
 
 } // namespace

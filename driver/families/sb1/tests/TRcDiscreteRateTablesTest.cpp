@@ -173,8 +173,9 @@ const std::map<std::string, Table>& Documented()
 
 Fields FieldsOf(const TRcDiscreteRateRow& row)
 {
-    return {row.vcoFrequency, row.vcoDivider, row.fenOutputMode, row.sparserBin, row.sparserDec, row.sparserFive,
-            row.torInputMode, row.torSlaveMode, row.tdcSynchro,  row.torsPerAdc, row.delayCase};
+    return {row.vcoFrequency, row.vcoDivider,  row.fenOutputMode, row.sparserBin,
+            row.sparserDec,   row.sparserFive, row.torInputMode,  row.torSlaveMode,
+            row.tdcSynchro,   row.torsPerAdc,  row.delayCase};
 }
 
 // What a row a table does not list reads: not supported, one controller
@@ -244,8 +245,8 @@ TEST(TRcBoardConfRules, ExternalClocksSelectBySparsingAndTheStartStopClockTakesR
         int32_t row;
         int32_t extraDecimal;
     };
-    for (const Case& c : {Case{0, 0, 0, 0}, Case{1, 0, 1, 0}, Case{1, 2, 4, 1}, Case{1, 1, 4, 0}, Case{3, 2, 3, 2},
-                          Case{2, 5, 2, 5}}) {
+    for (const Case& c : {Case{0, 0, 0, 0}, Case{1, 0, 1, 0}, Case{1, 2, 4, 1}, Case{1, 1, 4, 0},
+                          Case{3, 2, 3, 2}, Case{2, 5, 2, 5}}) {
         const Rules::RowIndex index = Rules::FindRow(MvCkExtContinuous, 105, c.sparsing, c.decimal);
         EXPECT_EQ(Rules::RowKind::ExternalContinuous, index.kind);
         EXPECT_EQ(c.row, index.row) << c.sparsing << "," << c.decimal;
@@ -281,9 +282,8 @@ TEST(TRcBoardConfRules, TheDelayPlacesTheTriggerWithAtLeastFourGroupsBefore)
     // post = p - stop + depth, pre = stop - p, p the delay in groups rounded
     // away from the trigger.
     const Case cases[] = {
-        {0, 8, 100, 10, 10, 90},    {7, 8, 100, 10, 9, 91},      {8, 8, 100, 10, 9, 91},
-        {-7, 8, 100, 10, 10, 90},   {-9, 8, 100, 10, 11, 89},    {48, 8, 100, 10, 4, 96},
-        {56, 8, 100, 10, 4, 97},    {800, 8, 100, 10, 4, 190},
+        {0, 8, 100, 10, 10, 90},  {7, 8, 100, 10, 9, 91},  {8, 8, 100, 10, 9, 91},  {-7, 8, 100, 10, 10, 90},
+        {-9, 8, 100, 10, 11, 89}, {48, 8, 100, 10, 4, 96}, {56, 8, 100, 10, 4, 97}, {800, 8, 100, 10, 4, 190},
     };
     for (const Case& c : cases) {
         uint64_t pre = 0;
@@ -296,7 +296,8 @@ TEST(TRcBoardConfRules, TheDelayPlacesTheTriggerWithAtLeastFourGroupsBefore)
 
 TEST(TRcBoardConfRules, ARowOutsideATableReadsAsNotSupported)
 {
-    const std::array<TRcDiscreteRateRow, 2> table = {{{1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3}, {2, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3}}};
+    const std::array<TRcDiscreteRateRow, 2> table = {
+        {{1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3}, {2, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3}}};
     EXPECT_EQ(2, Rules::RowOf(table, 1).vcoFrequency);
     for (const int32_t row : {-1, 2, 100}) {
         EXPECT_EQ(Unsupported, FieldsOf(Rules::RowOf(table, row))) << row;
@@ -314,7 +315,8 @@ TEST(TRcBoardConfKX826, EveryRateAndSparsingSelectsItsDocumentedRow)
             for (MvSampRate rate = 95; rate <= 115; ++rate) {
                 const Fields expected = Expected("kx826 internal " + suffix, rate);
                 for (const MvCkState clock : {MvCkInternal, MvCkExtRef10MHz, MvCkExtRefFree}) {
-                    EXPECT_EQ(expected, FieldsOf(TRcBoardConfKX826::Row(*desc, Rules::FindRow(clock, rate, 0, 0), tors)))
+                    EXPECT_EQ(expected, FieldsOf(TRcBoardConfKX826::Row(
+                                            *desc, Rules::FindRow(clock, rate, 0, 0), tors)))
                         << rate << "/" << tors;
                     if (rate <= 101) {
                         // Two decades lower: the same row with two more decimal stages.
@@ -331,10 +333,12 @@ TEST(TRcBoardConfKX826, EveryRateAndSparsingSelectsItsDocumentedRow)
                                         *desc, Rules::FindRow(MvCkExtContinuous, 105, sparsing, 0), tors)))
                     << sparsing << "/" << tors << "/" << viaVco;
             }
-            EXPECT_EQ(Expected(viaVco ? "kx826 vco " + suffix : "kx826 external", 4),
-                      FieldsOf(TRcBoardConfKX826::Row(*desc, Rules::FindRow(MvCkExtContinuous, 105, 1, 1), tors)));
-            EXPECT_EQ(Expected("kx826 external", 0),
-                      FieldsOf(TRcBoardConfKX826::Row(*desc, Rules::FindRow(MvCkExtStartStop, 105, 3, 1), tors)));
+            EXPECT_EQ(
+                Expected(viaVco ? "kx826 vco " + suffix : "kx826 external", 4),
+                FieldsOf(TRcBoardConfKX826::Row(*desc, Rules::FindRow(MvCkExtContinuous, 105, 1, 1), tors)));
+            EXPECT_EQ(
+                Expected("kx826 external", 0),
+                FieldsOf(TRcBoardConfKX826::Row(*desc, Rules::FindRow(MvCkExtStartStop, 105, 3, 1), tors)));
         }
     }
 }
@@ -357,14 +361,16 @@ TEST(TRcBoardConfKX396, EachCombinationSelectsItsDocumentedOrDerivedRow)
                         } else {
                             expected = Kx396Rule(Expected("kx826 internal 1", rate), combination0, true);
                         }
-                        EXPECT_EQ(expected, FieldsOf(TRcBoardConfKX396::Row(
-                                                *desc, Rules::FindRow(MvCkInternal, rate, 0, 0), tors, converters)))
+                        EXPECT_EQ(expected,
+                                  FieldsOf(TRcBoardConfKX396::Row(
+                                      *desc, Rules::FindRow(MvCkInternal, rate, 0, 0), tors, converters)))
                             << combination << "/" << rate << "/" << tors << "/" << converters;
                     }
                     for (int32_t sparsing = -1; sparsing <= 5; ++sparsing) {
                         Fields expected{};
                         if (combination == 11) {
-                            expected = Expected("kx396 comb11 vco " + (viaVco ? conv : std::string("1")), sparsing);
+                            expected =
+                                Expected("kx396 comb11 vco " + (viaVco ? conv : std::string("1")), sparsing);
                             if (!viaVco && sparsing == 4) {
                                 expected[10] = 3;
                             }
@@ -373,16 +379,18 @@ TEST(TRcBoardConfKX396, EachCombinationSelectsItsDocumentedOrDerivedRow)
                         } else {
                             expected = Kx396Rule(Expected("kx826 vco 1", sparsing), combination0, true);
                         }
-                        EXPECT_EQ(expected,
-                                  FieldsOf(TRcBoardConfKX396::Row(
-                                      *desc, Rules::FindRow(MvCkExtContinuous, 105, sparsing, 0), tors, converters)))
-                            << combination << "/" << sparsing << "/" << tors << "/" << converters << "/" << viaVco;
+                        EXPECT_EQ(expected, FieldsOf(TRcBoardConfKX396::Row(
+                                                *desc, Rules::FindRow(MvCkExtContinuous, 105, sparsing, 0),
+                                                tors, converters)))
+                            << combination << "/" << sparsing << "/" << tors << "/" << converters << "/"
+                            << viaVco;
                     }
                     const Fields startStop =
                         combination == 11 ? Expected("kx396 comb11 vco 1", 0)
                                           : Kx396Rule(Expected("kx826 external", 0), combination0, false);
-                    EXPECT_EQ(startStop, FieldsOf(TRcBoardConfKX396::Row(
-                                             *desc, Rules::FindRow(MvCkExtStartStop, 105, 2, 0), tors, converters)))
+                    EXPECT_EQ(startStop,
+                              FieldsOf(TRcBoardConfKX396::Row(
+                                  *desc, Rules::FindRow(MvCkExtStartStop, 105, 2, 0), tors, converters)))
                         << combination;
                 }
             }
