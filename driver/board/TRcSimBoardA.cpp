@@ -109,7 +109,8 @@ uint32_t TRcSimBoardA::ReadWriteRegs(const uint32_t* input, uint32_t inLength, u
             }
         }
     }
-    *returned = 4 * stored;
+    // The result block is as long as the batch says when it fits.
+    *returned = 4 * (answer == WinSuccess ? std::max(std::min(input[1], fits), stored) : stored);
     return answer;
 }
 

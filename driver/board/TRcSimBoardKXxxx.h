@@ -31,6 +31,8 @@ public:
     static std::unique_ptr<DDrDeviceSim> Make(DDrLogFile& logFile, const DDrModel& model,
                                               const DDrSimOptions& options, const UTlIniFile& iniFile);
 
+    // Null when the model's descriptor is not a digitizer descriptor.
+    const TRcDesc* GetTRcDesc() const { return m_desc; }
     uint32_t GetChannelMask() const { return m_channelMask; }
     uint32_t GetSelectorWord() const { return m_selectorWord; }
     uint32_t GetDemuxWord() const { return m_demuxWord; }

@@ -294,6 +294,17 @@ void DDrManager::SetZkbusHooks(int32_t busType, GetMasterHook getMaster, GetConn
     }
 }
 
+void DDrManager::GetZkbusHooks(int32_t busType, GetMasterHook* getMaster, GetConnectedHook* getConnected)
+{
+    const bool known = busType >= 1 && busType <= 3;
+    if (getMaster != nullptr) {
+        *getMaster = known ? ManagerHooks().getMaster[busType] : nullptr;
+    }
+    if (getConnected != nullptr) {
+        *getConnected = known ? ManagerHooks().getConnected[busType] : nullptr;
+    }
+}
+
 DDrManager::DDrManager() : m_iniFile("MvDrv4.ini", "MorvaneDxDir"), m_geoMap(m_iniFile)
 {
     for (StartupHook hook : ManagerHooks().startup) {

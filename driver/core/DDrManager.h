@@ -36,6 +36,8 @@ public:
     // Sync-bus types 1 to 3; the connection rule is not used for type 1, whose
     // chains are built pair by pair.
     static void SetZkbusHooks(int32_t busType, GetMasterHook getMaster, GetConnectedHook getConnected);
+    // The hooks in force, for whoever puts them back later.
+    static void GetZkbusHooks(int32_t busType, GetMasterHook* getMaster, GetConnectedHook* getConnected);
 
     static constexpr int32_t MaxBoards = 128;
     static constexpr int32_t MultiModuleGroupSize = 20;

@@ -77,18 +77,23 @@ int32_t DescKindOf(const Family& family)
 TestFamilies::TestFamilies()
 {
     s_current = this;
-    DDrBoardList::RegisterBoardFactory(-4, &MakeTestBoard<1>);
-    DDrBoardList::RegisterBoardFactory(1, &MakeTestBoard<2>);
-    DDrBoardList::RegisterBoardFactory(2, &MakeTestBoard<3>);
-    DDrBoardList::RegisterBoardFactory(-8, &MakeTestBoard<0>);
-    for (const Family& family : TestFamilyTable) {
-        DDrInstrList::RegisterInstrFactory(family.boardType, &MakeTestInstr);
-        DDrDescManager::RegisterKind(DescKindOf(family), &TestDesc::Make);
+    static_assert(std::size(TestFamilyTable) == NbrFamilies &&
+                  std::size(TestSimBoardCodes) == NbrSimBoardCodes);
+    constexpr DDrBoardList::BoardFactory Boards[NbrFamilies] = {&MakeTestBoard<1>, &MakeTestBoard<2>,
+                                                                &MakeTestBoard<3>, &MakeTestBoard<0>};
+    for (size_t index = 0; index < NbrFamilies; ++index) {
+        const Family& family = TestFamilyTable[index];
+        m_previousBoards[index] = DDrBoardList::RegisterBoardFactory(family.boardType, Boards[index]);
+        m_previousInstrs[index] = DDrInstrList::RegisterInstrFactory(family.boardType, &MakeTestInstr);
+        m_previousKinds[index] = DDrDescManager::RegisterKind(DescKindOf(family), &TestDesc::Make);
     }
-    for (int32_t code : TestSimBoardCodes) {
-        DDrDeviceSim::RegisterSimBoard(code, &TestSimBoard::Make);
+    for (size_t index = 0; index < NbrSimBoardCodes; ++index) {
+        m_previousSimBoards[index] =
+            DDrDeviceSim::RegisterSimBoard(TestSimBoardCodes[index], &TestSimBoard::Make);
     }
     for (int32_t busType = 1; busType <= 3; ++busType) {
+        const auto index = static_cast<size_t>(busType - 1);
+        DDrManager::GetZkbusHooks(busType, &m_previousMasters[index], &m_previousConnected[index]);
         DDrManager::SetZkbusHooks(busType, &FirstOfChain, &ConnectedToFirst);
     }
     UseStandIn();
@@ -98,16 +103,18 @@ TestFamilies::~TestFamilies()
 {
     DDrMgrDelete();
     DDrIOInterface::Delete(false);
-    for (const Family& family : TestFamilyTable) {
-        DDrBoardList::RegisterBoardFactory(family.boardType, nullptr);
-        DDrInstrList::RegisterInstrFactory(family.boardType, nullptr);
-        DDrDescManager::RegisterKind(DescKindOf(family), nullptr);
+    for (size_t index = 0; index < NbrFamilies; ++index) {
+        const Family& family = TestFamilyTable[index];
+        DDrBoardList::RegisterBoardFactory(family.boardType, m_previousBoards[index]);
+        DDrInstrList::RegisterInstrFactory(family.boardType, m_previousInstrs[index]);
+        DDrDescManager::RegisterKind(DescKindOf(family), m_previousKinds[index]);
     }
-    for (int32_t code : TestSimBoardCodes) {
-        DDrDeviceSim::RegisterSimBoard(code, nullptr);
+    for (size_t index = 0; index < NbrSimBoardCodes; ++index) {
+        DDrDeviceSim::RegisterSimBoard(TestSimBoardCodes[index], m_previousSimBoards[index]);
     }
     for (int32_t busType = 1; busType <= 3; ++busType) {
-        DDrManager::SetZkbusHooks(busType, nullptr, nullptr);
+        const auto index = static_cast<size_t>(busType - 1);
+        DDrManager::SetZkbusHooks(busType, m_previousMasters[index], m_previousConnected[index]);
     }
     s_current = nullptr;
 }

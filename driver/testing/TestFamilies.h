@@ -1,7 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "DDrBoardList.h"
+#include "DDrDescManager.h"
+#include "DDrDeviceSim.h"
+#include "DDrInstrList.h"
+#include "DDrManager.h"
 #include "KernelModule.h"
 #include "TestDevice.h"
 #include "TestKmodPort.h"
@@ -13,9 +19,9 @@ class TestInstr;
 // object of this class lives: board type -4 on sync bus 1 (model KX823),
 // 1 on sync bus 2 (NF866), 2 on sync bus 3 (QNT9066) and -8 with no sync bus
 // (JR596), with their descriptor class TestDesc and their simulated board
-// TestSimBoard. The device layer's search finds the kernel module's stand-in
-// with no module on it, and the physical modules the test adds. Destruction
-// deletes the manager and the device layer.
+// TestSimBoard. What they replace is put back at the end. The device layer's search finds the kernel module's
+// stand-in with no module on it, and the physical modules the test adds. Destruction deletes the manager and
+// the device layer.
 class TestFamilies
 {
 public:
@@ -40,6 +46,16 @@ private:
 
     static TestFamilies* s_current;
 
+    static constexpr size_t NbrFamilies = 4;
+    static constexpr size_t NbrSimBoardCodes = 4;
+    static constexpr size_t NbrBusTypes = 3;
+
+    std::array<DDrBoardList::BoardFactory, NbrFamilies> m_previousBoards{};
+    std::array<DDrInstrList::InstrFactory, NbrFamilies> m_previousInstrs{};
+    std::array<DDrDescManager::Maker, NbrFamilies> m_previousKinds{};
+    std::array<DDrDeviceSim::Maker, NbrSimBoardCodes> m_previousSimBoards{};
+    std::array<DDrManager::GetMasterHook, NbrBusTypes> m_previousMasters{};
+    std::array<DDrManager::GetConnectedHook, NbrBusTypes> m_previousConnected{};
     kmod::KernelModule m_kernel{kmod::KernelModule::Layout::SingleNode};
     TestKmodPort m_port{m_kernel};
 };

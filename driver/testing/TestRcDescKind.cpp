@@ -2,8 +2,8 @@
 
 #include "TRcDesc.h"
 
-TestRcDescKind::TestRcDescKind(int32_t descKind)
-    : m_descKind(descKind), m_previous(DDrDescManager::RegisterKind(descKind, &TestRcDescKind::Make))
+TestRcDescKind::TestRcDescKind(int32_t descKind, DDrDescManager::Maker maker)
+    : m_descKind(descKind), m_previous(DDrDescManager::RegisterKind(descKind, maker))
 {}
 
 TestRcDescKind::~TestRcDescKind()

@@ -12,7 +12,8 @@
 class TestRcDescKind
 {
 public:
-    explicit TestRcDescKind(int32_t descKind);
+    // Another maker builds its own digitizer descriptor class.
+    explicit TestRcDescKind(int32_t descKind, DDrDescManager::Maker maker = &TestRcDescKind::Make);
     TestRcDescKind(const TestRcDescKind&) = delete;
     TestRcDescKind& operator=(const TestRcDescKind&) = delete;
     ~TestRcDescKind();

@@ -244,7 +244,8 @@ DDrStatus DDrIOInterface::new_DDrDeviceSim(const DDrModel& model, const DDrSimOp
     }
     std::unique_ptr<DDrDeviceSim> board = DDrDeviceSim::NewSimBoard(*m_logFile, model, options, iniFile);
     if (board == nullptr) {
-        return MORVANE_ERROR_OUT_OF_MEMORY;
+        // No family simulates the model's descriptor.
+        return MORVANE_ERROR_UNSUPPORTED_DEVICE;
     }
     DDrStatus status = board->Open();
     status.KeepWorse(board->Close());

@@ -96,7 +96,7 @@ TEST_F(DeviceLayerTest, SimulatedDevicesAreMadeByDescriptorKindAndNumberedByInte
 
     DDrDevice* none = nullptr;
     EXPECT_EQ(io->new_DDrDeviceSim(Model(9, MvIface(0)), DDrSimOptions(), ini, none).GetCode(),
-              MORVANE_ERROR_OUT_OF_MEMORY)
+              MORVANE_ERROR_UNSUPPORTED_DEVICE)
         << "no simulated board is entered for the generator family";
     EXPECT_EQ(none, nullptr);
 }

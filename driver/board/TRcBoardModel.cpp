@@ -1,0 +1,14 @@
+#include "TRcBoardModel.h"
+
+#include "DDrDeviceSim.h"
+#include "DDrManager.h"
+#include "TRcBoardZkbus1.h"
+#include "TRcSimBoardKXxxx.h"
+
+void TRcBoardModel::Register()
+{
+    DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &TRcSimBoardKXxxx::Make);
+    // Sync-bus-1 chains are built pair by pair; only the master rule is
+    // the board base's.
+    DDrManager::SetZkbusHooks(1, &TRcBoardZkbus1::GetMaster, nullptr);
+}

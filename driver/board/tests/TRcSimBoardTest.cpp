@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "DDrIOInterface.h"
+#include "DDrModelList.h"
+#include "DDrSimOptions.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardModel.h"
+#include "TRcDesc.h"
+#include "TRcSimBoardKXxxx.h"
+#include "TRcSimChanDig.h"
+#include "TestIniFile.h"
+#include "TestKX823Desc.h"
+#include "TestRcDescKind.h"
+
+#include <memory>
+#include <vector>
+
+namespace simboard_test {
+
+constexpr uint32_t Write = 0x00000000;
+constexpr uint32_t ReadAdvancing = 0x10000000;
+
+// The simulated board of a model whose descriptor kind builds the
+// digitizer descriptor.
+class TRcSimBoardTest : public ::testing::Test
+{
+protected:
+    TRcSimBoardTest()
+        : m_model(DDrModelList::GetModelFromName("KX823")), m_kind(m_model.descKind, &TestKX823Desc::Make),
+          m_board(DDrIOInterface::Get()->GetLogFile(), m_model, DDrSimOptions(), m_ini)
+    {}
+
+    uint32_t Batch(std::vector<uint32_t> input, std::vector<uint32_t>& output, uint32_t& returned)
+    {
+        returned = 0;
+        return m_board.ReadWriteRegs(input.data(), static_cast<uint32_t>(4 * input.size()), output.data(),
+                                     static_cast<uint32_t>(4 * output.size()), &returned);
+    }
+
+    DDrModel m_model;
+    TestRcDescKind m_kind;
+    TestIniFile m_ini;
+    TRcSimBoardKXxxx m_board;
+};
+
+TEST_F(TRcSimBoardTest, ABatchWritesTheMaskAndReadsTheCapabilities)
+{
+    ASSERT_GE(m_board.GetNbrDigChannels(), 1);
+    std::vector<uint32_t> out(2, 0xDEAD);
+    uint32_t returned = 0;
+    EXPECT_EQ(0u, Batch({3, 2, Write | 0x308, 0x00040000, 0x30000000 | 0x31C, 1, ReadAdvancing | 0x31C, 1},
+                        out, returned));
+    EXPECT_EQ(4u, m_board.GetChannelMask());
+    EXPECT_EQ(0xC0030000u, out[0]);
+    EXPECT_EQ(0xDEADu, out[1]) << "the kind-3 command is skipped";
+    EXPECT_EQ(8u, returned);
+
+    out.assign(6, 0);
+    EXPECT_EQ(0u, Batch({2, 6, ReadAdvancing | 0x1058, 5, ReadAdvancing | 0x500, 1}, out, returned));
+    EXPECT_EQ((std::vector<uint32_t>{1, 0, 0x80000000, 0, 0, 0x5000000}), out);
+
+    const uint32_t demux = m_board.GetDemuxWord();
+    Batch({1, 0, Write | 0x408, 0x1234}, out, returned);
+    EXPECT_EQ(m_board.GetTRcDesc()->GetDemuxType() == 0 ? 0x1234u : demux, m_board.GetDemuxWord());
+}
+
+TEST_F(TRcSimBoardTest, RequestsAreBoundedByTheirLengths)
+{
+    std::vector<uint32_t> out(1, 0);
+    uint32_t returned = 0;
+    EXPECT_EQ(87u, Batch({2, 1, ReadAdvancing | 0x31C, 1}, out, returned))
+        << "two operations said, one given";
+    EXPECT_EQ(87u, m_board.ReadWriteRegs(nullptr, 4, out.data(), 4, &returned));
+    out.assign(2, 0);
+    EXPECT_EQ(111u, Batch({1, 3, ReadAdvancing | 0x700, 3}, out, returned));
+    EXPECT_EQ(8u, returned) << "the words that fit are kept";
+    EXPECT_EQ(0x7000000u, out[1]);
+
+    std::vector<uint32_t> data(3, 0xFFFF);
+    const uint32_t read[2] = {0x700, 8};
+    EXPECT_EQ(111u, m_board.ReadData(read, 8, data.data(), 12, &returned));
+    EXPECT_EQ(12u, returned);
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), data) << "an unknown address counts up";
+    EXPECT_EQ(87u, m_board.ReadData(read, 4, data.data(), 12, &returned));
+}
+
+TEST_F(TRcSimBoardTest, DataReadsServeTheMaskedChannel)
+{
+    const int32_t channels = m_board.GetNbrDigChannels();
+    EXPECT_EQ(m_board.GetInputChannel(0), m_board.GetInputChannel(-5));
+    EXPECT_EQ(m_board.GetInputChannel(channels - 1), m_board.GetInputChannel(99));
+    TRcSimChanDig::SetRandomSource([] { return int{TRcSimChanDig::NoNoise}; });
+    for (int32_t channel = 0; channel < channels; ++channel) {
+        m_board.GetInputChannel(channel)->SetVertical(1.0, 0.05 * (channel + 1));
+        m_board.GetInputChannel(channel)->SetHorizontal(64, 1e-9, 0.0);
+    }
+    std::vector<uint32_t> out(1);
+    uint32_t returned = 0;
+    const int32_t last = channels - 1;
+    Batch({1, 0, Write | 0x308, (1u << last) << 16}, out, returned);
+    std::vector<uint32_t> data(16, 0);
+    const uint32_t read[2] = {0x624, 16};
+    ASSERT_EQ(0u, m_board.ReadData(read, 8, data.data(), 64, &returned));
+    EXPECT_EQ(64u, returned);
+    std::vector<uint32_t> expected(16, 0);
+    TRcSimChanDig* source = m_board.GetInputChannel(last);
+    const bool wide = m_board.GetTRcDesc()->GetNbrOfDataBits() > 8;
+    source->SetHorizontal(64, 1e-9, 0.0);
+    source->GetWave(16, wide ? 2 : 4, expected.data(), false);
+    EXPECT_EQ(expected[0] & 0xFFFF, data[0] & 0xFFFF) << "the masked channel's wave";
+    TRcSimChanDig::SetRandomSource(nullptr);
+    EXPECT_EQ(0u, m_board.WaitForAcqEnd(100)) << "no wait entry: at once";
+}
+
+TEST(TRcSimBoardFactory, TheOtherFamiliesGetTheRegisterModelOfADigitizerDescriptor)
+{
+    TRcBoardModel::Register();
+    const DDrModel model = DDrModelList::GetModelFromName("KX823");
+    const TestIniFile ini;
+    {
+        TestRcDescKind kind(model.descKind);
+        const std::unique_ptr<DDrDeviceSim> board =
+            DDrDeviceSim::NewSimBoard(DDrIOInterface::Get()->GetLogFile(), model, DDrSimOptions(), ini);
+        EXPECT_NE(nullptr, dynamic_cast<TRcSimBoardKXxxx*>(board.get()));
+    }
+    const DDrDescManager::Maker previous = DDrDescManager::RegisterKind(model.descKind, nullptr);
+    DDrDevice* device = nullptr;
+    EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE,
+              DDrIOInterface::Get()->new_DDrDeviceSim(model, DDrSimOptions(), ini, device).GetCode())
+        << "no digitizer descriptor, no simulated board";
+    EXPECT_EQ(nullptr, device);
+    DDrDescManager::RegisterKind(model.descKind, previous);
+}
+
+} // namespace simboard_test

@@ -1,0 +1,139 @@
+#include "TestKX823Board.h"
+
+#include "DDrSettlingTime.h"
+#include "HW_Control.h"
+#include "TRcBoardDelay.h"
+#include "TRcCalAdcMap.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelCntrlJIB368.h"
+#include "TRcDesc.h"
+#include "TRcInstrSetup.h"
+#include "TRcLUVCntrl.h"
+#include "TRcSupportCntrl.h"
+#include "TRcTriggerCntrlStd.h"
+#include "TRcZkbusSetup.h"
+#include "TestTimebaseCntrl.h"
+#include "TestTor366DigCntrl.h"
+#include "UTlIniFile.h"
+
+TestKX823Board::TestKX823Board(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
+    : TestRcBoardSlots<TRcBoardZkbus1>(device, iniFile, geoMap)
+{}
+
+TestKX823Board::~TestKX823Board() = default;
+
+DDrBoard* TestKX823Board::Make(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
+{
+    return new TestKX823Board(device, iniFile, geoMap);
+}
+
+bool TestKX823Board::ZKBUSConnectionExistWith(DDrBoard*, const DDrSimOptions&)
+{
+    return false;
+}
+
+DDrStatus TestKX823Board::Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
+                                       const Visibility& visibility, int32_t value1, int32_t value2)
+{
+    DDrStatus status = TRcBoardZkbus1::Create_Child(logFile, progress, role, visibility, value1, value2);
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
+    HW_Control* control = GetHW_Control();
+    const TRcDesc& desc = GetTRcDesc();
+    m_adcMap = std::make_unique<TRcCalAdcMap>(GetParts(), TRcCal::IdBoard_CalAdcGainOffset, *GetCalTimers(),
+                                              m_calDesc, desc);
+    for (int32_t channel = 0; channel < desc.GetNbrOfDigChannels(); ++channel) {
+        m_chanDescs.push_back(std::make_unique<TRcChanDesc>(desc, desc, this, channel, 1, -1));
+        m_channels.push_back(std::make_unique<TRcChannelCntrlJIB368>(GetParts(), GetCalPartList(), *GetCalTimers(),
+                                                                     m_calDesc, *m_adcMap, *m_chanDescs.back(),
+                                                                     control));
+        m_digitizers.push_back(std::make_unique<TestTor366DigCntrl>(desc, *m_chanDescs.back(), channel, control));
+    }
+    m_trigIn = std::make_unique<TRcChanDesc>(desc, desc, this, -1, 1, -1);
+    m_trigIn2 = std::make_unique<TRcChanDesc>(desc, desc, this, -2, 1, -1);
+    m_trigger = std::make_unique<TRcTriggerCntrlStd>(GetParts(), GetCalPartList(), *GetCalTimers(), m_calDesc, desc,
+                                                     desc, *m_trigIn, *m_trigIn2, control);
+    m_support = std::make_unique<TRcSupportCntrl>(GetParts(), GetCalPartList(), *GetAttrList(), desc, desc, control,
+                                                  GetIniFile(), GetName());
+    m_luv = std::make_unique<TRcLUVCntrl>(desc, desc, control);
+    m_timebase = std::make_unique<TestTimebaseCntrl>(desc, control, GetIniFile());
+    for (const auto& channel : m_channels) {
+        channel->AddToLoadLists(control);
+    }
+    m_trigger->AddToLoadLists(control);
+    m_support->AddToLoadLists(control);
+    m_luv->AddToLoadLists(control);
+    m_timebase->AddToLoadLists(control);
+    for (const auto& digitizer : m_digitizers) {
+        digitizer->AddToLoadLists(control);
+    }
+    return status;
+}
+
+DDrStatus TestKX823Board::Clean_Child()
+{
+    m_digitizers.clear();
+    m_timebase.reset();
+    m_luv.reset();
+    m_support.reset();
+    m_trigger.reset();
+    m_channels.clear();
+    m_adcMap.reset();
+    m_trigIn2.reset();
+    m_trigIn.reset();
+    m_chanDescs.clear();
+    return TRcBoardZkbus1::Clean_Child();
+}
+
+TRcTriggerCntrlA* TestKX823Board::GetTrigCntrl() const
+{
+    return m_trigger.get();
+}
+
+TRcTimebaseCntrlA* TestKX823Board::GetTimebaseCntrl() const
+{
+    return m_timebase.get();
+}
+
+TRcChannelCntrlA* TestKX823Board::GetChannelCntrl(int32_t index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < m_channels.size() ? m_channels[static_cast<size_t>(index)].get()
+                                                                        : nullptr;
+}
+
+TRcDigitizerCntrlA* TestKX823Board::GetDigCntrl(int32_t index) const
+{
+    return index >= 0 && static_cast<size_t>(index) < m_digitizers.size()
+               ? m_digitizers[static_cast<size_t>(index)].get()
+               : nullptr;
+}
+
+DDrStatus TestKX823Board::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
+                                   const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad)
+{
+    if (setup == nullptr || conf == nullptr || setup->GetTbSetup() == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    const TRcBoardDelay noDelay;
+    const TRcZkbusSetup* zkbus = setup->GetZkbusSetup(GetBoardId());
+    DDrSettlingTime longest;
+    for (const auto& digitizer : m_digitizers) {
+        const TRcChannelSetup* channel = setup->GetSetupOfChannel_IntNb(GetBoardId(), digitizer->GetIndex());
+        if (channel == nullptr || zkbus == nullptr) {
+            continue;
+        }
+        longest |= digitizer->ConfigureForNewSetup(*channel, setup->GetLUVSetup(), *setup->GetTbSetup(), *conf,
+                                                   nullptr, *zkbus, setup->GetTrigSetup(), setup->GetAcqSetup(),
+                                                   delay != nullptr ? *delay : noDelay);
+    }
+    DDrStatus status(GetHW_Control()->Load("FullSetup"));
+    LoadSimulatedSetup(*setup);
+    if (settling != nullptr) {
+        *settling |= longest;
+    }
+    if (afterLoad != nullptr) {
+        *afterLoad = TRcBoard::AfterLoadNothing;
+    }
+    return status;
+}

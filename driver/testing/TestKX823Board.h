@@ -1,0 +1,59 @@
+#pragma once
+
+#include "TRcBoardZkbus1.h"
+#include "TestCalDesc.h"
+#include "TestRcBoardSlots.h"
+
+#include <memory>
+#include <vector>
+
+class TRcCalAdcMap;
+class TRcChannelCntrlA;
+class TRcLUVCntrl;
+class TRcSupportCntrl;
+class TRcTriggerCntrlStd;
+class TestTimebaseCntrl;
+class TestTor366DigCntrl;
+
+// The board of the test family's "KX823" on the sync-bus-1 base: the board
+// parts' real channel controls (Jib368 front ends), standard trigger
+// control, support control and path selector, a timebase control with
+// nothing of a family's own, and one digitizer controller over a real
+// TOR366 per channel. A full load configures the controllers from the
+// setup and puts it on the simulated inputs.
+class TestKX823Board : public TestRcBoardSlots<TRcBoardZkbus1>
+{
+public:
+    TestKX823Board(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
+    ~TestKX823Board() override;
+
+    static DDrBoard* Make(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
+
+    bool ZKBUSConnectionExistWith(DDrBoard* other, const DDrSimOptions& options) override;
+    DDrStatus Clean_Child() override;
+    DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
+                           const Visibility& visibility, int32_t value1, int32_t value2) override;
+    TRcTriggerCntrlA* GetTrigCntrl() const override;
+    TRcSupportCntrl* GetSupportCntrl() const override { return m_support.get(); }
+    TRcTimebaseCntrlA* GetTimebaseCntrl() const override;
+    TRcChannelCntrlA* GetChannelCntrl(int32_t index) const override;
+    TRcLUVCntrl* GetLUVCntrl() const override { return m_luv.get(); }
+    TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
+    DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
+                       const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad) override;
+
+    TestTor366DigCntrl& GetTor366Cntrl(int32_t index) const { return *m_digitizers.at(static_cast<size_t>(index)); }
+
+private:
+    TestCalDesc m_calDesc;
+    std::vector<std::unique_ptr<TRcChanDesc>> m_chanDescs;
+    std::unique_ptr<TRcChanDesc> m_trigIn;
+    std::unique_ptr<TRcChanDesc> m_trigIn2;
+    std::unique_ptr<TRcCalAdcMap> m_adcMap;
+    std::vector<std::unique_ptr<TRcChannelCntrlA>> m_channels;
+    std::unique_ptr<TRcTriggerCntrlStd> m_trigger;
+    std::unique_ptr<TRcSupportCntrl> m_support;
+    std::unique_ptr<TRcLUVCntrl> m_luv;
+    std::unique_ptr<TestTimebaseCntrl> m_timebase;
+    std::vector<std::unique_ptr<TestTor366DigCntrl>> m_digitizers;
+};
