@@ -45,17 +45,18 @@ DDrStatus TestKX823Board::Create_Child(UTlLogFile& logFile, DDrCalProgress& prog
                                               m_calDesc, desc);
     for (int32_t channel = 0; channel < desc.GetNbrOfDigChannels(); ++channel) {
         m_chanDescs.push_back(std::make_unique<TRcChanDesc>(desc, desc, this, channel, 1, -1));
-        m_channels.push_back(std::make_unique<TRcChannelCntrlJIB368>(GetParts(), GetCalPartList(), *GetCalTimers(),
-                                                                     m_calDesc, *m_adcMap, *m_chanDescs.back(),
-                                                                     control));
-        m_digitizers.push_back(std::make_unique<TestTor366DigCntrl>(desc, *m_chanDescs.back(), channel, control));
+        m_channels.push_back(std::make_unique<TRcChannelCntrlJIB368>(GetParts(), GetCalPartList(),
+                                                                     *GetCalTimers(), m_calDesc, *m_adcMap,
+                                                                     *m_chanDescs.back(), control));
+        m_digitizers.push_back(
+            std::make_unique<TestTor366DigCntrl>(desc, *m_chanDescs.back(), channel, control));
     }
     m_trigIn = std::make_unique<TRcChanDesc>(desc, desc, this, -1, 1, -1);
     m_trigIn2 = std::make_unique<TRcChanDesc>(desc, desc, this, -2, 1, -1);
-    m_trigger = std::make_unique<TRcTriggerCntrlStd>(GetParts(), GetCalPartList(), *GetCalTimers(), m_calDesc, desc,
-                                                     desc, *m_trigIn, *m_trigIn2, control);
-    m_support = std::make_unique<TRcSupportCntrl>(GetParts(), GetCalPartList(), *GetAttrList(), desc, desc, control,
-                                                  GetIniFile(), GetName());
+    m_trigger = std::make_unique<TRcTriggerCntrlStd>(GetParts(), GetCalPartList(), *GetCalTimers(), m_calDesc,
+                                                     desc, desc, *m_trigIn, *m_trigIn2, control);
+    m_support = std::make_unique<TRcSupportCntrl>(GetParts(), GetCalPartList(), *GetAttrList(), desc, desc,
+                                                  control, GetIniFile(), GetName());
     m_luv = std::make_unique<TRcLUVCntrl>(desc, desc, control);
     m_timebase = std::make_unique<TestTimebaseCntrl>(desc, control, GetIniFile());
     for (const auto& channel : m_channels) {
@@ -98,8 +99,9 @@ TRcTimebaseCntrlA* TestKX823Board::GetTimebaseCntrl() const
 
 TRcChannelCntrlA* TestKX823Board::GetChannelCntrl(int32_t index) const
 {
-    return index >= 0 && static_cast<size_t>(index) < m_channels.size() ? m_channels[static_cast<size_t>(index)].get()
-                                                                        : nullptr;
+    return index >= 0 && static_cast<size_t>(index) < m_channels.size()
+               ? m_channels[static_cast<size_t>(index)].get()
+               : nullptr;
 }
 
 TRcDigitizerCntrlA* TestKX823Board::GetDigCntrl(int32_t index) const
@@ -123,9 +125,9 @@ DDrStatus TestKX823Board::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DD
         if (channel == nullptr || zkbus == nullptr) {
             continue;
         }
-        longest |= digitizer->ConfigureForNewSetup(*channel, setup->GetLUVSetup(), *setup->GetTbSetup(), *conf,
-                                                   nullptr, *zkbus, setup->GetTrigSetup(), setup->GetAcqSetup(),
-                                                   delay != nullptr ? *delay : noDelay);
+        longest |= digitizer->ConfigureForNewSetup(*channel, setup->GetLUVSetup(), *setup->GetTbSetup(),
+                                                   *conf, nullptr, *zkbus, setup->GetTrigSetup(),
+                                                   setup->GetAcqSetup(), delay != nullptr ? *delay : noDelay);
     }
     DDrStatus status(GetHW_Control()->Load("FullSetup"));
     LoadSimulatedSetup(*setup);

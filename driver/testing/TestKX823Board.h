@@ -42,7 +42,10 @@ public:
     DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                        const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad) override;
 
-    TestTor366DigCntrl& GetTor366Cntrl(int32_t index) const { return *m_digitizers.at(static_cast<size_t>(index)); }
+    TestTor366DigCntrl& GetTor366Cntrl(int32_t index) const
+    {
+        return *m_digitizers.at(static_cast<size_t>(index));
+    }
 
 private:
     TestCalDesc m_calDesc;

@@ -7,8 +7,9 @@ void TestTimebaseCntrl::AddToLoadLists(HW_Control* control)
     TRcBaseCntrl::AddToLoadLists(control);
 }
 
-DDrSettlingTime TestTimebaseCntrl::ConfigureForNewSetup(HW_ListExec*, const TRcInstrSetup&, const TRcBoardConfA&,
-                                                        const TRcCalibratorA*, RequiredOperation* required)
+DDrSettlingTime TestTimebaseCntrl::ConfigureForNewSetup(HW_ListExec*, const TRcInstrSetup&,
+                                                        const TRcBoardConfA&, const TRcCalibratorA*,
+                                                        RequiredOperation* required)
 {
     if (required != nullptr) {
         *required = 0;

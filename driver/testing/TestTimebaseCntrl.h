@@ -10,8 +10,9 @@ public:
     using TRcTimebaseCntrlA::TRcTimebaseCntrlA;
 
     void AddToLoadLists(HW_Control* control) override;
-    DDrSettlingTime ConfigureForNewSetup(HW_ListExec* list, const TRcInstrSetup& setup, const TRcBoardConfA& conf,
-                                         const TRcCalibratorA* calibrator, RequiredOperation* required) override;
+    DDrSettlingTime ConfigureForNewSetup(HW_ListExec* list, const TRcInstrSetup& setup,
+                                         const TRcBoardConfA& conf, const TRcCalibratorA* calibrator,
+                                         RequiredOperation* required) override;
     DDrStatus ForceTriggerHWLike(const HWTrigType& type) override;
     double GetBaseTrigDelayOnZKBus() override { return 0.0; }
     int32_t GetFENCtrl(int32_t) override { return 0; }

@@ -12,11 +12,11 @@ void TestTor366DigCntrl::AddToLoadLists(HW_Control* control)
     m_tor.AddToLoadLists(control);
 }
 
-DDrSettlingTime TestTor366DigCntrl::ConfigureForNewSetup(const TRcChannelSetup& channel, const TRcLUVSetup& luv,
-                                                         const TRcTbSetup& tb, const TRcBoardConfA& conf,
-                                                         const TRcCalibratorA*, const TRcZkbusSetup&,
-                                                         const TRcTriggerSetup&, const TRcAcqSetup& acq,
-                                                         const TRcBoardDelay& delay)
+DDrSettlingTime TestTor366DigCntrl::ConfigureForNewSetup(const TRcChannelSetup& channel,
+                                                         const TRcLUVSetup& luv, const TRcTbSetup& tb,
+                                                         const TRcBoardConfA& conf, const TRcCalibratorA*,
+                                                         const TRcZkbusSetup&, const TRcTriggerSetup&,
+                                                         const TRcAcqSetup& acq, const TRcBoardDelay& delay)
 {
     return m_tor.ConfigureForNewSetup(channel, luv, tb, conf, acq, delay);
 }
@@ -27,16 +27,19 @@ int32_t TestTor366DigCntrl::ConfigureForSetupReload()
     return 0;
 }
 
-DDrStatus TestTor366DigCntrl::ReadDescStd(int32_t segment, bool absolute, const TRcInstrStateMachine& stateMachine,
-                                          int32_t flags, int64_t* horPos, double* fraction, int32_t* timeStampLo,
+DDrStatus TestTor366DigCntrl::ReadDescStd(int32_t segment, bool absolute,
+                                          const TRcInstrStateMachine& stateMachine, int32_t flags,
+                                          int64_t* horPos, double* fraction, int32_t* timeStampLo,
                                           int32_t* timeStampHi)
 {
-    return m_tor.ReadDescStd(segment, absolute, stateMachine, flags, horPos, fraction, timeStampLo, timeStampHi);
+    return m_tor.ReadDescStd(segment, absolute, stateMachine, flags, horPos, fraction, timeStampLo,
+                             timeStampHi);
 }
 
 DDrStatus TestTor366DigCntrl::ReadDescSeq(DDrDevice* device, int32_t count, bool absolute,
-                                          const TRcInstrStateMachine& stateMachine, int32_t flags, int64_t* horPos,
-                                          double* fraction, int32_t* timeStampLo, int32_t* timeStampHi)
+                                          const TRcInstrStateMachine& stateMachine, int32_t flags,
+                                          int64_t* horPos, double* fraction, int32_t* timeStampLo,
+                                          int32_t* timeStampHi)
 {
     return m_tor.ReadDescSeq(device, count, absolute, stateMachine, flags, horPos, fraction, timeStampLo,
                              timeStampHi);
@@ -51,7 +54,8 @@ DDrStatus TestTor366DigCntrl::InternalDeviceIO(const DDrLogicDevId&, int32_t reg
 int32_t TestTor366DigCntrl::PrepareForDataReadout(const TRcBoardReadOptions& options, uint32_t firstSegment,
                                                   int64_t firstSample, MvReadType, MvReadDataMode)
 {
-    const int32_t lead = m_tor.PrepareForDataReadout(options, static_cast<int32_t>(firstSegment), firstSample, 0);
+    const int32_t lead =
+        m_tor.PrepareForDataReadout(options, static_cast<int32_t>(firstSegment), firstSample, 0);
     m_control->XListExe(nullptr, true);
     return lead;
 }

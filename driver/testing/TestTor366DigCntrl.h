@@ -15,30 +15,38 @@ public:
     DDrStatus AcqLock() override { return m_tor.AcqLock(); }
     DDrStatus AcqUnlock() override { return m_tor.AcqUnlock(); }
     bool AcqIsLocked() override { return m_tor.AcqIsLocked(); }
-    DDrSettlingTime ConfigureForNewSetup(const TRcChannelSetup& channel, const TRcLUVSetup& luv, const TRcTbSetup& tb,
-                                         const TRcBoardConfA& conf, const TRcCalibratorA* calibrator,
-                                         const TRcZkbusSetup& zkbus, const TRcTriggerSetup& trigger,
-                                         const TRcAcqSetup& acq, const TRcBoardDelay& delay) override;
+    DDrSettlingTime ConfigureForNewSetup(const TRcChannelSetup& channel, const TRcLUVSetup& luv,
+                                         const TRcTbSetup& tb, const TRcBoardConfA& conf,
+                                         const TRcCalibratorA* calibrator, const TRcZkbusSetup& zkbus,
+                                         const TRcTriggerSetup& trigger, const TRcAcqSetup& acq,
+                                         const TRcBoardDelay& delay) override;
     int32_t ConfigureForReset(const TRcBaseCntrl::ResetType&) override { return 0; }
     int32_t ConfigureForSetupReload() override;
     void ForcedTriggerSet() override { m_tor.ForcedTriggerSet(); }
-    DDrStatus ReadDescStd(int32_t segment, bool absolute, const TRcInstrStateMachine& stateMachine, int32_t flags,
-                          int64_t* horPos, double* fraction, int32_t* timeStampLo, int32_t* timeStampHi) override;
+    DDrStatus ReadDescStd(int32_t segment, bool absolute, const TRcInstrStateMachine& stateMachine,
+                          int32_t flags, int64_t* horPos, double* fraction, int32_t* timeStampLo,
+                          int32_t* timeStampHi) override;
     int32_t GetDataSourcePattern() override { return 1 << GetIndex(); }
     int32_t GetFormattedPortAddress() override { return m_tor.GetFormattedPortAddress(); }
     int32_t GetTORCtrl(int32_t index) override { return static_cast<int32_t>(m_tor.GetTORCtrl(index)); }
-    DDrStatus ReadDescSeq(DDrDevice* device, int32_t count, bool absolute, const TRcInstrStateMachine& stateMachine,
-                          int32_t flags, int64_t* horPos, double* fraction, int32_t* timeStampLo,
-                          int32_t* timeStampHi) override;
+    DDrStatus ReadDescSeq(DDrDevice* device, int32_t count, bool absolute,
+                          const TRcInstrStateMachine& stateMachine, int32_t flags, int64_t* horPos,
+                          double* fraction, int32_t* timeStampLo, int32_t* timeStampHi) override;
     DDrStatus InternalDeviceIO(const DDrLogicDevId& device, int32_t registerId, uint32_t count, int32_t* data,
                                int32_t readWrite, int32_t modifier) override;
-    int32_t NbrBytesInSegmentImage(int32_t segments) const override { return m_tor.NbrBytesInSegmentImage(segments); }
-    int32_t PrepareForDataReadout(const TRcBoardReadOptions& options, uint32_t firstSegment, int64_t firstSample,
-                                  MvReadType readType, MvReadDataMode readMode) override;
+    int32_t NbrBytesInSegmentImage(int32_t segments) const override
+    {
+        return m_tor.NbrBytesInSegmentImage(segments);
+    }
+    int32_t PrepareForDataReadout(const TRcBoardReadOptions& options, uint32_t firstSegment,
+                                  int64_t firstSample, MvReadType readType, MvReadDataMode readMode) override;
     int32_t ReadNbrAcquiredSegments(bool force, bool adjustDown) override;
     int32_t ReadTDCValue(int32_t segment) override { return m_tor.ReadTDCValue(segment); }
     int32_t ReadSparSvValue(int32_t segment) override { return m_tor.ReadSparSvValue(segment); }
-    DDrStatus ResetMemory(DDrDevice* device, int32_t depth) override { return m_tor.ResetMemory(device, depth); }
+    DDrStatus ResetMemory(DDrDevice* device, int32_t depth) override
+    {
+        return m_tor.ResetMemory(device, depth);
+    }
     void SetAcqStopBit() override {}
 
     TRcTOR366& GetTor() { return m_tor; }

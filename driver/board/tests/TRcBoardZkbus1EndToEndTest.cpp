@@ -58,7 +58,8 @@ protected:
         m_geoMap = std::make_unique<DDrGeoMap>(*m_ini);
         DDrDevice* device = nullptr;
         const DDrModel model = DDrModelList::GetModelFromName(TestSb1Family::Model);
-        ASSERT_LE(DDrIOInterface::Get()->new_DDrDeviceSim(model, DDrSimOptions(), *m_ini, device).GetSeverity(), 1);
+        ASSERT_LE(
+            DDrIOInterface::Get()->new_DDrDeviceSim(model, DDrSimOptions(), *m_ini, device).GetSeverity(), 1);
         m_sim = dynamic_cast<TRcSimBoardKXxxx*>(device);
         ASSERT_NE(nullptr, m_sim);
         DDrInstrId identifier;
@@ -69,7 +70,8 @@ protected:
         ASSERT_EQ(-6, m_board->GetDesc().GetBoardType());
         m_log.SetIsForSave(true);
         ASSERT_LE(
-            m_board->Create(m_list, m_log, m_progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0).GetSeverity(), 1);
+            m_board->Create(m_list, m_log, m_progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0).GetSeverity(),
+            1);
         TRcBoard::ChannelsByNumber byNumber;
         TRcBoard::ChannelsByName byName;
         TRcBoard::BoardsByNumber boards;
@@ -110,8 +112,8 @@ protected:
         m_buffer.assign(Samples + 64, 0);
         int8_t* start = nullptr;
         const TRcChanConf conf;
-        const DDrStatus status = m_board->ReadArray(0, 0, *m_board->GetDigChanDesc(channel), conf, 0, 0, Samples, 8,
-                                                    m_buffer.data() + 1, 0, &start, nullptr);
+        const DDrStatus status = m_board->ReadArray(0, 0, *m_board->GetDigChanDesc(channel), conf, 0, 0,
+                                                    Samples, 8, m_buffer.data() + 1, 0, &start, nullptr);
         EXPECT_LE(status.GetSeverity(), 1);
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(start) % 8) << "the data start aligned";
         return start == nullptr ? std::vector<uint8_t>()
@@ -149,7 +151,8 @@ TEST_F(TRcBoardZkbus1EndToEnd, CalibratedConfiguredAndReadFromTheMaskedChannel)
     bool changed = false;
     const TRcCalFlags flags(0, 0, 0, nullptr);
     ASSERT_LE(m_board->Calibrate(flags, m_options, &m_setup->conf, changed).GetSeverity(), 1);
-    EXPECT_EQ(1e9, m_sim->GetInputChannel(0)->GetSamplingInterval()) << "the simulated calibration's interval";
+    EXPECT_EQ(1e9, m_sim->GetInputChannel(0)->GetSamplingInterval())
+        << "the simulated calibration's interval";
     EXPECT_FALSE(m_sim->GetRememberReads());
 
     const std::string logPath = m_folder.PathOf("cal.log");
@@ -167,16 +170,17 @@ TEST_F(TRcBoardZkbus1EndToEnd, CalibratedConfiguredAndReadFromTheMaskedChannel)
                   "c], Eeprom: C%02d-D%02d, MainCPLD/FPGA Ver: %d, Bus: %d, Dev: %d, Crate: %d, Pos: %d\n",
                   m_board->GetTemperature(0), items[0], items[1], items[2], m_board->GetBusNbr(),
                   m_board->GetSlotNbr(), m_board->GetCrateNbr(), m_board->GetPosInCrate());
-    const std::string header = "--- Calibrating: KX823, sn" + m_board->GetSerial() + ", DevOpt: 'None', InitOpt: ''\n" +
-                               numbers + m_board->GetSupportCntrl()->GetFPGAInfos() +
-                               "Mezzanines: " + m_board->GetChanInfos() + "\n\n";
+    const std::string header =
+        "--- Calibrating: KX823, sn" + m_board->GetSerial() + ", DevOpt: 'None', InitOpt: ''\n" + numbers +
+        m_board->GetSupportCntrl()->GetFPGAInfos() + "Mezzanines: " + m_board->GetChanInfos() + "\n\n";
     EXPECT_EQ(0u, text.str().find(header)) << text.str();
     EXPECT_NE(std::string::npos, header.find("Ch 1 (INPUT 1, 1GHz), Ch -1 (EXTERNAL, Trigger), ")) << header;
     EXPECT_NE(std::string::npos, text.str().find("--- Finished with status: '"));
 
     TRcSimChanDig::SetRandomSource(&NoNoise);
     ASSERT_LE(LoadFull().GetSeverity(), 1);
-    EXPECT_TRUE(m_board->GetTor366Cntrl(2).GetTor().IsConfigured()) << "the controller configured from the setup";
+    EXPECT_TRUE(m_board->GetTor366Cntrl(2).GetTor().IsConfigured())
+        << "the controller configured from the setup";
     EXPECT_EQ(m_setup->tb->GetSampInterval(Coherent), m_sim->GetInputChannel(2)->GetSamplingInterval())
         << "the setup's interval in place of the calibration's";
 
@@ -195,8 +199,9 @@ TEST_F(TRcBoardZkbus1EndToEnd, CalibratedConfiguredAndReadFromTheMaskedChannel)
     std::memcpy(sequence.data(), words.data(), Samples);
     EXPECT_EQ(InputWave(3), sequence);
     EXPECT_EQ(MORVANE_ERROR_BUFFER_NOT_32BITS_ALIGNED,
-              m_board->ReadSequence(0, 0, *m_board->GetDigChanDesc(3), 0, 4,
-                                    reinterpret_cast<uint8_t*>(words.data()) + 2, timer)
+              m_board
+                  ->ReadSequence(0, 0, *m_board->GetDigChanDesc(3), 0, 4,
+                                 reinterpret_cast<uint8_t*>(words.data()) + 2, timer)
                   .GetCode());
 }
 
