@@ -50,9 +50,16 @@ function(mv_finish_install)
   endif()
 endfunction()
 
+# mv_add_install_consumer(<library> <source>): a small C99 program on one
+# installed library that the install tests build against the installed tree
+# and run.
+function(mv_add_install_consumer library source)
+  set_property(GLOBAL APPEND PROPERTY MV_INSTALL_CONSUMERS "${library}|${source}")
+endfunction()
+
 # The install tests: the build is installed into a prefix inside the build
-# tree, then a small C program that uses the public interface is built against
-# that prefix, once through find_package and once through pkg-config, and run.
+# tree, then each consumer program is built against that prefix, once through
+# find_package and once through pkg-config, and run.
 function(mv_add_install_tests)
   # Lists travel to the script joined by commas: ctest would split them.
   get_property(libraries GLOBAL PROPERTY MV_INSTALLED_LIBRARIES)
@@ -67,17 +74,26 @@ function(mv_add_install_tests)
     -DMV_INCLUDEDIR=${MV_INSTALL_INCLUDEDIR}
     "-DMV_LIBRARIES=${libraries}"
     "-DMV_HEADERS=${headers}"
-    -DMV_CONSUMER=${PROJECT_SOURCE_DIR}/examples/mv_example_measure.c
-    -DMV_CONSUMER_LIBRARY=MvMeasStd
     -DMV_CONSUMER_PROJECT=${PROJECT_SOURCE_DIR}/cmake/consumer
     "-DMV_GENERATOR=${CMAKE_GENERATOR}"
     -DMV_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
     -DMV_C_COMPILER=${CMAKE_C_COMPILER}
     "-DMV_SANITIZE=${MV_SANITIZE}")
   add_test(NAME InstallTree COMMAND ${CMAKE_COMMAND} -DMV_MODE=install ${arguments} -P ${script})
-  add_test(NAME InstallConsumerFindPackage COMMAND ${CMAKE_COMMAND} -DMV_MODE=find_package ${arguments} -P ${script})
-  add_test(NAME InstallConsumerPkgConfig COMMAND ${CMAKE_COMMAND} -DMV_MODE=pkg-config ${arguments} -P ${script})
   set_tests_properties(InstallTree PROPERTIES LABELS install FIXTURES_SETUP MvInstalledTree)
-  set_tests_properties(InstallConsumerFindPackage InstallConsumerPkgConfig PROPERTIES
-    LABELS install FIXTURES_REQUIRED MvInstalledTree)
+  mv_add_install_consumer(MvMeasStd ${PROJECT_SOURCE_DIR}/examples/mv_example_measure.c)
+  get_property(consumers GLOBAL PROPERTY MV_INSTALL_CONSUMERS)
+  foreach(consumer IN LISTS consumers)
+    string(REPLACE "|" ";" parts "${consumer}")
+    list(GET parts 0 library)
+    list(GET parts 1 source)
+    set(consumer_arguments ${arguments} -DMV_CONSUMER=${source} -DMV_CONSUMER_LIBRARY=${library})
+    set(suffix ${library})
+    add_test(NAME InstallConsumerFindPackage${suffix}
+      COMMAND ${CMAKE_COMMAND} -DMV_MODE=find_package ${consumer_arguments} -P ${script})
+    add_test(NAME InstallConsumerPkgConfig${suffix}
+      COMMAND ${CMAKE_COMMAND} -DMV_MODE=pkg-config ${consumer_arguments} -P ${script})
+    set_tests_properties(InstallConsumerFindPackage${suffix} InstallConsumerPkgConfig${suffix} PROPERTIES
+      LABELS install FIXTURES_REQUIRED MvInstalledTree)
+  endforeach()
 endfunction()

@@ -80,6 +80,9 @@ public:
     virtual TrigType GetTriggerType() const = 0;
     virtual DigType GetDigitizerType() const = 0;
     virtual int32_t GetMezzIOType() const = 0;
+    // The JDQ7 option of the mezzanine I/O (two converters in, none out);
+    // no descriptor carries it yet.
+    virtual bool GetHasJDQ7() const { return false; }
     virtual int32_t GetDigMuxFactor() const = 0;
     virtual int32_t GetNbrOfADCsPerChannel() const = 0;
     virtual int32_t GetNbrPhysicalADCs() const = 0;

@@ -48,6 +48,8 @@ public:
     // The coherent offset (volts), bandwidth limit and input.
     double GetOffset() const { return m_offset.Get(); }
     MvBandWidthLimit GetBandWidthLimit() const { return m_bwl.GetEnum(UTlVar::Status::Coherent); }
+    // Requests a bandwidth limit by its code.
+    DDrStatus SetBandWidthLimit(MvBandWidthLimit limit) { return m_bwl.SetEnum(limit); }
     MultiInput GetMultiInput() const { return m_multiInput.Get(); }
     DDrStatus SetCoupling(Coupling coupling);
     DDrStatus SetImpedance(Impedance impedance);

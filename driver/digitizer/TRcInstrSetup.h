@@ -1,40 +1,88 @@
 #pragma once
 
+#include "UTlSetupBase.h"
+#include "UTlStamp.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class DDrBoardId;
+class DDrStatus;
+class GEnChannelSetup;
 class TRcAcqSetup;
+class TRcBoard;
+class TRcBoardConfA;
+class TRcChannelCntrlA;
 class TRcChannelSetup;
 class TRcFCounterSetup;
+class TRcInstrGenSetups;
 class TRcLUVSetup;
+class TRcMezzIOSetup;
+class TRcReadSetup;
+class TRcSupportCntrl;
 class TRcSupportSetup;
 class TRcTbSetup;
 class TRcTriggerSetup;
 class TRcZkbusSetup;
+class UTlAttrList;
 
-// Every setup of one instrument for one setup type: the acquisition,
+// Every setup of one instrument for one setup type: the acquisition, read,
 // channel-combination, timebase, trigger and counter setups and, per module,
-// its support, sync-bus and channel setups. The board parts read the
+// its support, sync-bus, mezzanine I/O, channel and trigger-input channel
+// setups. Update recomputes them all in order and tells whether the new
+// values must reach the hardware at once; the board parts read the
 // coherent values of the setups of their own module.
 class TRcInstrSetup
 {
 public:
     static constexpr uint32_t MaxBoards = 20;
-    static constexpr int32_t MaxChannels = 8;
 
+    // 0 the values reach the hardware at the next start; 1 they must be
+    // loaded now.
+    enum ApplyType : int32_t
+    {
+        ApplyAtStart = 0,
+        ApplyNow = 1,
+    };
+
+    // Builds every setup from the modules, or nothing: more than MaxBoards
+    // modules, none, or a master out of them are refused.
+    static DDrStatus Create(UTlAttrList& attrList, TRcBoard* const* boards, uint32_t nbrBoards,
+                            uint32_t masterIndex, const TRcBoardConfA* boardConf,
+                            const UTlSetupBase::Visibility& visibility,
+                            std::unique_ptr<TRcInstrSetup>& setup);
     TRcInstrSetup(const TRcInstrSetup&) = delete;
     TRcInstrSetup& operator=(const TRcInstrSetup&) = delete;
     virtual ~TRcInstrSetup();
+
+    DDrStatus Update(bool acqRunning, bool genRunning, bool skipFirmware, ApplyType& apply);
+    void Copy(const TRcInstrSetup& other);
+    // Brings a calibration setup into the user setup's state; nothing
+    // without another setup.
+    void SetInSameState(const TRcInstrSetup* other);
+    void SaveSetup();
+    void BackAnnotate();
+    // After a full load.
+    void SetHasBeenLoaded();
+    bool IsDirty() const { return m_loadStamp.IsOlderThan(m_changeStamp); }
+    bool IsOlderThan(const TRcInstrSetup& other) const
+    {
+        return m_changeStamp.IsOlderThan(other.m_changeStamp);
+    }
+    bool IsVisible() const { return m_visibility.GetLevel() == UTlSetupBase::Visibility::Publish; }
 
     // The setup of an internal channel of the module; a negative channel
     // gives the module's trigger-input channel setup. Null when there is
     // none.
     TRcChannelSetup* GetSetupOfChannel_IntNb(const DDrBoardId& board, int32_t channel) const;
+    GEnChannelSetup* GetSetupOfGEnChannel_IntNb(const DDrBoardId& board, int32_t channel) const;
     // Always present.
     TRcAcqSetup& GetAcqSetup() const { return *m_acqSetup; }
     TRcTriggerSetup& GetTrigSetup() const { return *m_trigSetup; }
     TRcLUVSetup& GetLUVSetup() const { return *m_luvSetup; }
+    TRcReadSetup* GetReadSetup() const { return m_readSetup.get(); }
     // Null for the timebase types without one.
     TRcTbSetup* GetTbSetup() const { return m_tbSetup; }
     // Null unless the master has a frequency counter.
@@ -42,10 +90,13 @@ public:
     // Null for a module out of the instrument.
     TRcSupportSetup* GetSupportSetup(const DDrBoardId& board) const;
     TRcZkbusSetup* GetZkbusSetup(const DDrBoardId& board) const;
+    TRcMezzIOSetup* GetMezzIOSetup(const DDrBoardId& board) const;
+    uint32_t GetNbrBoards() const { return m_nbrBoards; }
 
 protected:
-    TRcInstrSetup() = default;
+    TRcInstrSetup();
 
+    // Set by the derived setup that owns its components elsewhere.
     uint32_t m_nbrBoards = 0;
     TRcAcqSetup* m_acqSetup = nullptr;
     TRcTriggerSetup* m_trigSetup = nullptr;
@@ -55,5 +106,48 @@ protected:
     std::array<TRcSupportSetup*, MaxBoards> m_supportSetups{};
     std::array<TRcZkbusSetup*, MaxBoards> m_zkbusSetups{};
     std::array<TRcChannelSetup*, MaxBoards> m_trigInputSetups{};
-    std::array<std::array<TRcChannelSetup*, MaxChannels>, MaxBoards> m_channelSetups{};
+    // Per module, by internal channel number; sized from the module's count.
+    std::array<std::vector<TRcChannelSetup*>, MaxBoards> m_channelSetups{};
+
+private:
+    // What the aggregate owns of one module's setups, and the parts it
+    // reaches.
+    struct ModuleSetups
+    {
+        ModuleSetups();
+        ModuleSetups(ModuleSetups&&) noexcept;
+        ~ModuleSetups();
+
+        TRcBoard* board = nullptr;
+        std::unique_ptr<TRcZkbusSetup> zkbus;
+        std::unique_ptr<TRcSupportSetup> support;
+        std::unique_ptr<TRcMezzIOSetup> mezzIO;
+        TRcSupportCntrl* supportCntrl = nullptr;
+        std::vector<std::unique_ptr<TRcChannelSetup>> channels;
+        std::vector<TRcChannelCntrlA*> channelCntrls;
+        std::unique_ptr<TRcChannelSetup> trigInput;
+    };
+
+    TRcInstrSetup(UTlAttrList& attrList, TRcBoard* const* boards, uint32_t nbrBoards, uint32_t masterIndex,
+                  const TRcBoardConfA* boardConf, const UTlSetupBase::Visibility& visibility);
+    void BuildModule(uint32_t index, const UTlSetupBase::Visibility& visibility);
+    void BuildMaster(const TRcBoardConfA* boardConf, const UTlSetupBase::Visibility& visibility);
+    void BuildTrigger(const TRcBoardConfA* boardConf, const UTlSetupBase::Visibility& visibility);
+    void UpdateChannels(bool keepRunning, DDrStatus& status);
+    void UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy, bool skipFirmware,
+                      bool mezzClocks, ApplyType& apply, DDrStatus& status);
+
+    UTlAttrList* m_attrList = nullptr;
+    uint32_t m_masterIndex = 0;
+    UTlSetupBase::Visibility m_visibility{UTlSetupBase::Visibility::Publish};
+    std::vector<ModuleSetups> m_modules;
+    std::unique_ptr<TRcAcqSetup> m_ownAcq;
+    std::unique_ptr<TRcReadSetup> m_readSetup;
+    std::unique_ptr<TRcLUVSetup> m_ownLUV;
+    std::unique_ptr<TRcTbSetup> m_ownTb;
+    std::unique_ptr<TRcTriggerSetup> m_ownTrigger;
+    std::unique_ptr<TRcFCounterSetup> m_ownFCounter;
+    std::unique_ptr<TRcInstrGenSetups> m_genSetups;
+    UTlStamp m_changeStamp;
+    UTlStamp m_loadStamp;
 };

@@ -13,7 +13,8 @@ TestInstr::~TestInstr() = default;
 
 DDrStatus TestInstr::Update()
 {
-    return DDrStatus();
+    ++m_updates;
+    return m_updateStatus;
 }
 
 DDrStatus TestInstr::MvDrv_calibrate(int32_t /*type*/, int32_t /*modifier*/, int32_t /*flags*/)

@@ -95,6 +95,9 @@ public:
     std::atomic<int32_t> m_reinits{0};
     std::atomic<int32_t> m_inits{0};
     DDrStatus m_reinitStatus;
+    // What Update answers, and how often it ran.
+    DDrStatus m_updateStatus;
+    std::atomic<int32_t> m_updates{0};
     bool m_kernelCompatible = true;
 
 private:

@@ -20,6 +20,7 @@
 #include "TestIniFile.h"
 #include "TestKX823Board.h"
 #include "TestRcSetups.h"
+#include "TestKX823Rig.h"
 #include "TestSb1Family.h"
 #include "TestTempFolder.h"
 #include "TestTor366DigCntrl.h"
@@ -27,6 +28,7 @@
 #include "UTlFile.h"
 #include "UTlLogFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,75 +48,34 @@ int NoNoise()
     return TRcSimChanDig::NoNoise;
 }
 
-// A simulated "KX823" of the test family made by the device layer and the
-// board factory, created, initialised and given a setup, as an instrument
-// does with its one board.
+// The test family's board made, created, initialised and set up; reads of
+// its inputs by the board and by the simulated inputs themselves.
 class TRcBoardZkbus1EndToEnd : public ::testing::Test
 {
 protected:
     void Open(const std::string& iniLines = {})
     {
-        m_ini = std::make_unique<TestIniFile>(iniLines);
-        m_geoMap = std::make_unique<DDrGeoMap>(*m_ini);
-        DDrDevice* device = nullptr;
-        const DDrModel model = DDrModelList::GetModelFromName(TestSb1Family::Model);
-        ASSERT_LE(
-            DDrIOInterface::Get()->new_DDrDeviceSim(model, DDrSimOptions(), *m_ini, device).GetSeverity(), 1);
-        m_sim = dynamic_cast<TRcSimBoardKXxxx*>(device);
-        ASSERT_NE(nullptr, m_sim);
-        DDrInstrId identifier;
-        DDrBoard* board = nullptr;
-        ASSERT_LE(m_boards.Create(*device, identifier, *m_ini, *m_geoMap, board).GetSeverity(), 1);
-        m_board = dynamic_cast<TestKX823Board*>(board);
-        ASSERT_NE(nullptr, m_board);
-        ASSERT_EQ(-6, m_board->GetDesc().GetBoardType());
-        m_log.SetIsForSave(true);
-        ASSERT_LE(
-            m_board->Create(m_list, m_log, m_progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0).GetSeverity(),
-            1);
-        TRcBoard::ChannelsByNumber byNumber;
-        TRcBoard::ChannelsByName byName;
-        TRcBoard::BoardsByNumber boards;
-        m_board->AddChannels(byNumber, byName, boards);
-        EXPECT_EQ(5u, byNumber.size()) << "four channels and the external trigger";
-        m_options.m_calSimulated = true;
-        m_options.m_noSleep = true;
-        ASSERT_LE(m_board->Init(m_options, true).GetSeverity(), 1);
-        m_setup = std::make_unique<TestRcInstrSetup>(m_setupList, m_board->GetTRcDesc());
-        for (int32_t channel = 0; channel < 4; ++channel) {
-            m_setup->AddChannel(*m_board->GetDigChanDesc(channel));
-        }
-        m_setup->Update();
-        EXPECT_LE(m_board->Init_Child(*m_setup, true).GetSeverity(), 2) << "initialised with its self-test";
+        const DDrStatus status = m_rig.Open(iniLines);
+        ASSERT_NE(nullptr, m_rig.board);
+        EXPECT_LE(status.GetSeverity(), 2) << "initialised with its self-test";
+        ASSERT_EQ(-6, m_rig.board->GetDesc().GetBoardType());
+        EXPECT_EQ(5u, m_rig.nbrChannelsAdded) << "four channels and the external trigger";
+        m_board = m_rig.board;
+        m_sim = m_rig.sim;
+        m_setup = m_rig.setup.get();
     }
 
-    void TearDown() override
-    {
-        TRcSimChanDig::SetRandomSource(nullptr);
-        if (m_board != nullptr) {
-            m_board->Clean();
-            m_boards.Destroy(m_board);
-        }
-        DDrIOInterface::Delete(false);
-    }
+    void TearDown() override { TRcSimChanDig::SetRandomSource(nullptr); }
 
-    DDrStatus LoadFull()
-    {
-        DDrSettlingTime settling;
-        TRcBoard::AfterLoadType after = TRcBoard::AfterLoadStart;
-        const TRcBoardDelay delay;
-        return m_board->LoadFull(m_setup.get(), &m_setup->conf, &settling, &delay, &after);
-    }
+    DDrStatus LoadFull() { return m_rig.LoadFull(); }
 
-    // The bytes of a standard waveform read from the channel.
+    // The bytes of a standard waveform read from the channel, into a buffer
+    // that does not start on 8 bytes.
     std::vector<uint8_t> ReadArray(int32_t channel)
     {
         m_buffer.assign(Samples + 64, 0);
         int8_t* start = nullptr;
-        const TRcChanConf conf;
-        const DDrStatus status = m_board->ReadArray(0, 0, *m_board->GetDigChanDesc(channel), conf, 0, 0,
-                                                    Samples, 8, m_buffer.data() + 1, 0, &start, nullptr);
-        EXPECT_LE(status.GetSeverity(), 1);
+        EXPECT_LE(m_rig.ReadArray(channel, Samples, m_buffer.data() + 1, &start).GetSeverity(), 1);
         EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(start) % 8) << "the data start aligned";
         return start == nullptr ? std::vector<uint8_t>()
                                 : std::vector<uint8_t>(reinterpret_cast<uint8_t*>(start),
@@ -129,20 +90,14 @@ protected:
         return wave;
     }
 
-    TestSb1Family m_family;
-    std::unique_ptr<TestIniFile> m_ini;
-    std::unique_ptr<DDrGeoMap> m_geoMap;
-    DDrBoardList m_boards;
-    TRcSimBoardKXxxx* m_sim = nullptr;
+    TestKX823Rig m_rig;
     TestKX823Board* m_board = nullptr;
-    UTlAttrList m_list{1};
-    UTlAttrList m_setupList{1};
-    UTlLogFile m_log{"m_calLog", "calLog", 0, 0};
-    DDrCalProgress m_progress;
-    DDrInstrOptions m_options;
-    std::unique_ptr<TestRcInstrSetup> m_setup;
+    TRcSimBoardKXxxx* m_sim = nullptr;
+    TestRcInstrSetup* m_setup = nullptr;
     std::vector<int8_t> m_buffer;
     TestTempFolder m_folder;
+    DDrInstrOptions& m_options = m_rig.options;
+    UTlLogFile& m_log = m_rig.log;
 };
 
 TEST_F(TRcBoardZkbus1EndToEnd, CalibratedConfiguredAndReadFromTheMaskedChannel)
@@ -219,6 +174,28 @@ TEST_F(TRcBoardZkbus1EndToEnd, TheTraceFileFeedsEveryChannel)
     }
     const TestIniFile off("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=0\n");
     const TRcSimChanDig reset(8, 0, off);
+}
+
+} // namespace zkbus1_e2e
+
+namespace zkbus1_e2e {
+
+TEST(TRcBoardCalibrationTime, EstimatesAreClampedAndAnIniValueIsTakenAsItStands)
+{
+    TestKX823Rig rig;
+    ASSERT_LE(rig.Open("TRCINSTR_CALTIMEFAST_KX823=20\n").GetSeverity(), 2);
+    TestKX823Board& board = *rig.board;
+    ASSERT_GT(board.GetDigChanDesc(0)->GetCalTimeEstimate(), 0);
+    board.m_calTimeFactor = 1e9;
+    EXPECT_EQ(TRcBoard::MaxCalTimeMs, board.GetCalibrationTimeEstimate(1, false));
+    board.m_calTimeFactor = 1e-9;
+    EXPECT_EQ(TRcBoard::MinCalTimeMs, board.GetCalibrationTimeEstimate(2, false));
+    board.m_calTimeFactor = 1.0;
+    const int32_t perChannel = board.GetDigChanDesc(0)->GetCalTimeEstimate();
+    EXPECT_EQ(std::clamp(perChannel * 3, TRcBoard::MinCalTimeMs, TRcBoard::MaxCalTimeMs),
+              board.GetCalibrationTimeEstimate(3, false))
+        << "the average channel times the paths";
+    EXPECT_EQ(board.SupportFastCal() ? 20 : -1, board.GetCalibrationTimeEstimate(1, true));
 }
 
 } // namespace zkbus1_e2e

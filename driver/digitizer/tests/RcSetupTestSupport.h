@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "DDrDescVarA.h"
 #include "DDrStatus.h"
@@ -57,9 +58,18 @@ public:
 
     RcDesc& Field(const char* name, uint32_t value, int32_t element = 0)
     {
+        SetField(*this, name, value, element);
+        return *this;
+    }
+
+    // The same on any digitizer descriptor, as a test module's builder
+    // sets its EEPROM fields.
+    static void SetField(TRcDesc& desc, const char* name, uint32_t value, int32_t element = 0)
+    {
         std::array<int32_t, DDrDescVarA::NbrRawWords> image{};
-        CodeIntoRaw(image.data());
-        for (const auto& [key, var] : Vars()) {
+        desc.CodeIntoRaw(image.data());
+        DDrDescVarMap& (DDrDescA::*vars)() = &RcDesc::Vars;
+        for (const auto& [key, var] : (desc.*vars)()) {
             if (std::strcmp(var->GetName(), name) != 0) {
                 continue;
             }
@@ -77,8 +87,7 @@ public:
             target = static_cast<int32_t>((static_cast<uint32_t>(target) & ~(mask << bit)) |
                                           ((value & mask) << bit));
         }
-        DecodeFromRaw(image.data());
-        return *this;
+        desc.DecodeFromRaw(image.data());
     }
 
     RcDesc& Option(uint32_t id, int32_t value = MvModelOption::NoValue)
@@ -203,3 +212,18 @@ public:
 private:
     UTlAttrList& m_list;
 };
+
+// The entries an enumerated attribute of the list offers now, by index.
+inline std::vector<int32_t> RcOffered(const UTlAttrList& list, int32_t channel, const char* name)
+{
+    IviRangeTable table{};
+    std::vector<int32_t> offered;
+    if (list.GetAttrRangeTable(channel, name, &table).GetCode() != 0 || table.rangeValues == nullptr) {
+        return offered;
+    }
+    for (const IviRangeTableEntry* entry = table.rangeValues; entry->cmdString != IVI_RANGE_TABLE_END_STRING;
+         ++entry) {
+        offered.push_back(static_cast<int32_t>(entry->discreteOrMinValue));
+    }
+    return offered;
+}

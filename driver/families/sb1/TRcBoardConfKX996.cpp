@@ -223,7 +223,7 @@ DDrStatus TRcBoardConfKX996::PrepareBoardConf(const TRcLUVSetup&, const TRcTbSet
         m_tdcSynchro = Kx996Synchro(m_calibrator->GetNBResynchInTor366(adcRate));
     }
     m_invertDataOrder = false;
-    m_trigSrcDelay = triggerSetup.GetTrigSrcDelay();
+    m_trigSrcDelay = triggerSetup.GetSourcesTrigDelay();
     m_busTrigDelay = triggerSetup.GetZkbusTrigDelay();
     m_useTDC = TRcBoardConfRules::UseTDC(m_desc, tbSetup, m_tdcAlwaysUsable);
     SetIsValid();

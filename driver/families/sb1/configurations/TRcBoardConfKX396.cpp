@@ -97,7 +97,7 @@ DDrStatus TRcBoardConfKX396::PrepareBoardConf(const TRcLUVSetup& luvSetup, const
     const double tdcRangeDelay = m_calTdc.GetRangeDelay(adcRate);
     const double adjustment = m_desc.GetMasterAdcRateTrigDelayAdjustment(0) * Kx396TenPicoseconds;
     m_attributes.SetDeltaDelay((adjustment - PipelineDelay(luvSetup)) + resyncDelta + tdcRangeDelay +
-                               triggerSetup.GetZkbusTrigDelay() + triggerSetup.GetTrigSrcDelay());
+                               triggerSetup.GetZkbusTrigDelay() + triggerSetup.GetSourcesTrigDelay());
     SetIsValid();
     return DDrStatus();
 }

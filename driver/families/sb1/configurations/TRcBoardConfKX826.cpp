@@ -124,7 +124,7 @@ DDrStatus TRcBoardConfKX826::PrepareBoardConf(const TRcLUVSetup& luvSetup, const
     const double adjustment = clockType == MvCkExtContinuous ? ExternalClockAdjustment(tbSetup)
                                                              : TrigDelayAdjustment(m_selectedAdcRate);
     m_attributes.SetDeltaDelay(
-        triggerSetup.GetTrigSrcDelay() +
+        triggerSetup.GetSourcesTrigDelay() +
         (triggerSetup.GetZkbusTrigDelay() + (tdcRangeDelay + (adjustment + resyncDelta))));
     SetIsValid();
     return DDrStatus();

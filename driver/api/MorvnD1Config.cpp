@@ -1,0 +1,148 @@
+// The digitizer configuration functions that reach the operations every
+// digitizer instrument has.
+#include "DDrInstrD1.h"
+#include "DDrLog.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvFrame.h"
+#include "UTlFunc.h"
+
+namespace {
+
+using Digitizer = LockedInstrumentPtrT<DDrInstrD1>;
+
+// Keeps nothing to say beside a status at or above the adaptation warning
+// (an error or a later warning).
+void MarkAdapted(DDrStatus& status)
+{
+    if (static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(MORVANE_WARN_SETUP_ADAPTED)) {
+        status = MORVANE_WARN_SETUP_ADAPTED;
+    }
+}
+
+} // namespace
+
+ViStatus MorvnD1_configVertical(ViSession handle, ViInt32 channel, ViReal64 fullScale, ViReal64 offset,
+                                ViInt32 coupling, ViInt32 bandwidth)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configVertical(0x%x, %d, %f, %f, %d, %d)\n", handle,
+              channel, fullScale, offset, coupling, bandwidth);
+    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+        if (UTlFunc::IsNan(fullScale)) {
+            return DDrStatus(VI_ERROR_PARAMETER3);
+        }
+        if (UTlFunc::IsNan(offset)) {
+            return DDrStatus(VI_ERROR_PARAMETER4);
+        }
+        return instrument->MvDrvD1_configVertical(channel, fullScale, offset, coupling, bandwidth);
+    });
+}
+
+ViStatus MorvnD1_getVertical(ViSession handle, ViInt32 channel, ViReal64* fullScale, ViReal64* offset,
+                             ViInt32* coupling, ViInt32* bandwidth)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getVertical(0x%x, %d, %p, %p, %p, %p)\n", handle, channel,
+              static_cast<void*>(fullScale), static_cast<void*>(offset), static_cast<void*>(coupling),
+              static_cast<void*>(bandwidth));
+    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+        return instrument->MvDrvD1_getVertical(channel, fullScale, offset, coupling, bandwidth);
+    });
+}
+
+ViStatus MorvnD1_configHorizontal(ViSession handle, ViReal64 sampInterval, ViReal64 delay)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configHorizontal(0x%x, %g, %g)\n", handle, sampInterval,
+              delay);
+    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+        if (UTlFunc::IsNan(sampInterval)) {
+            return DDrStatus(VI_ERROR_PARAMETER2);
+        }
+        if (UTlFunc::IsNan(delay)) {
+            return DDrStatus(VI_ERROR_PARAMETER3);
+        }
+        return instrument->MvDrvD1_configHorizontal(sampInterval, delay);
+    });
+}
+
+ViStatus MorvnD1_getHorizontal(ViSession handle, ViReal64* sampInterval, ViReal64* delay)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getHorizontal(0x%x, %p, %p)\n", handle,
+              static_cast<void*>(sampInterval), static_cast<void*>(delay));
+    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+        const void* const outputs[] = {sampInterval, delay};
+        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
+            return missing;
+        }
+        return instrument->MvDrvD1_getHorizontal(sampInterval, delay);
+    });
+}
+
+ViStatus MorvnD1_configMemoryEx(ViSession handle, ViUInt32 samplesHigh, ViUInt32 samplesLow, ViInt32 segments,
+                                ViInt32 banks, ViInt32 flags)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configMemoryEx(0x%x, %d, %d, %d, %d, %d)\n", handle,
+              samplesHigh, samplesLow, segments, banks, flags);
+    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+        return instrument->MvDrvD1_configMemoryEx(samplesHigh, samplesLow, segments, banks, flags);
+    });
+}
+
+ViStatus MorvnD1_configMemory(ViSession handle, ViInt32 samples, ViInt32 segments)
+{
+    constexpr ViInt32 KeepBanks = static_cast<ViInt32>(0x80000000u);
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configMemory(0x%x, %d, %d)\n", handle, samples, segments);
+    return MvDrvFrame::Refuse(
+        MorvnD1_configMemoryEx(handle, 0, static_cast<ViUInt32>(samples), segments, KeepBanks, 0));
+}
+
+ViStatus MorvnD1_getMemoryEx(ViSession handle, ViUInt32* samplesHigh, ViUInt32* samplesLow, ViInt32* segments,
+                             ViInt32* banks, ViInt32* flags)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getMemoryEx(0x%x, %p, %p, %p, %p)\n", handle,
+              static_cast<void*>(samplesHigh), static_cast<void*>(samplesLow), static_cast<void*>(segments),
+              static_cast<void*>(banks));
+    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+        const void* const outputs[] = {samplesHigh, samplesLow, segments, banks, flags};
+        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
+            return missing;
+        }
+        return instrument->MvDrvD1_getMemoryEx(samplesHigh, samplesLow, segments, banks, flags);
+    });
+}
+
+// More samples than 32 signed bits hold read as the largest such number,
+// with the adaptation warning.
+ViStatus MorvnD1_getMemory(ViSession handle, ViInt32* samples, ViInt32* segments)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getMemory(0x%x, %p, %p)\n", handle,
+              static_cast<void*>(samples), static_cast<void*>(segments));
+    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+        const void* const outputs[] = {samples, segments};
+        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
+            return missing;
+        }
+        uint32_t high = 0;
+        uint32_t low = 0;
+        int32_t banks = 0;
+        int32_t flags = 0;
+        DDrStatus status = instrument->MvDrvD1_getMemoryEx(&high, &low, segments, &banks, &flags);
+        const uint64_t wide = (static_cast<uint64_t>(high) << 32) | low;
+        *samples = UTlFunc::Clip_u64Tos32(wide);
+        if (wide > static_cast<uint64_t>(INT32_MAX)) {
+            MarkAdapted(status);
+        }
+        return status;
+    });
+}
+
+ViStatus MorvnD1_getMode(ViSession handle, ViInt32* mode, ViInt32* modifier, ViInt32* flags)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getMode(0x%x, %p, %p, %p)\n", handle,
+              static_cast<void*>(mode), static_cast<void*>(modifier), static_cast<void*>(flags));
+    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+        const void* const outputs[] = {mode, modifier, flags};
+        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
+            return missing;
+        }
+        return instrument->MvDrvD1_getMode(mode, modifier, flags);
+    });
+}

@@ -1,0 +1,166 @@
+// The digitizer functions that open and close digitizers and list their
+// models, the twins of the generic ones for the digitizer family, and the
+// emulator functions, which no instrument supports.
+#include "DDrIOInterface.h"
+#include "DDrInstrList.h"
+#include "DDrLog.h"
+#include "DDrManagerHolder.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvFrame.h"
+#include "MvDrvLayer.h"
+
+namespace {
+
+constexpr DDrInterfaceType Digitizers = DDrInstrList::InterfaceDigitizer;
+constexpr uint32_t ErrorMessageSize = 256;
+
+} // namespace
+
+ViStatus MorvnD1_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
+                                 ViConstString options, ViSession* handle)
+{
+    DDrLogApi(-1, "MorvnD1_InitWithOptions(%s, %d, %d, '%s', %p)\n", MvDrvFrame::Text(resourceName), idQuery,
+              reset, MvDrvFrame::Text(options), static_cast<void*>(handle));
+    return MvDrv_InitWithOptions(Digitizers, resourceName, idQuery, reset, options, handle)
+        .DDrLogApi_status();
+}
+
+ViStatus MorvnD1_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* handle)
+{
+    DDrLogApi(-1, "MorvnD1_init(%s, %d, %d, %p)\n", MvDrvFrame::Text(resourceName), idQuery, reset,
+              static_cast<void*>(handle));
+    if (handle == nullptr) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
+    }
+    return MvDrvFrame::Refuse(MorvnD1_InitWithOptions(resourceName, idQuery, reset, "", handle));
+}
+
+ViStatus MorvnD1_close(ViSession handle)
+{
+    DDrLogApi(-1, "MorvnD1_close(0x%x,)\n", handle);
+    return MvDrv_Close(handle).DDrLogApi_status();
+}
+
+ViStatus MorvnD1_closeAll(void)
+{
+    return MvDrv_CloseAll(Digitizers, "MorvnD1_closeAll()\n");
+}
+
+ViStatus MorvnD1_errorMessage(ViSession handle, ViStatus status, ViChar* text)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_errorMessage(0x%x, %d, %p)\n", handle, status,
+              static_cast<void*>(text));
+    if (text == nullptr) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER3);
+    }
+    return MvDrv_GetErrorMessage(status, text, ErrorMessageSize).DDrLogApi_status();
+}
+
+ViStatus MorvnD1_errorMessageEx(ViSession handle, ViStatus status, ViChar* text, ViInt32 textSize)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_errorMessageEx(0x%x, 0x%x, %p, %d)\n", handle, status,
+              static_cast<void*>(text), textSize);
+    if (text == nullptr) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER3);
+    }
+    if (textSize < 0) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
+    }
+    return MvDrv_GetErrorMessage(status, text, static_cast<uint32_t>(textSize)).DDrLogApi_status();
+}
+
+ViStatus MorvnD1_getModelList(ViChar* list, ViInt32 listSize)
+{
+    DDrLogApi(-1, "MorvnD1_getModelList(%p, %d)\n", static_cast<void*>(list), listSize);
+    if (list == nullptr) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
+    }
+    if (listSize < 1) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER2);
+    }
+    return DDrIOInterface::Get()->GetModelList(MvDevTypeDigitizer, list, listSize).DDrLogApi_status();
+}
+
+ViStatus MorvnD1_getModelOptions(ViConstString modelName, ViChar* options, ViInt32 optionsSize)
+{
+    DDrLogApi(-1, "MorvnD1_getModelOptions(%s, %p, %d)\n", MvDrvFrame::Text(modelName),
+              static_cast<void*>(options), optionsSize);
+    if (modelName == nullptr) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
+    }
+    if (options == nullptr) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER2);
+    }
+    if (optionsSize < 1) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER3);
+    }
+    return DDrIOInterface::Get()->GetModelOptions(modelName, options, optionsSize).DDrLogApi_status();
+}
+
+ViStatus MorvnD1_getNbrPhysicalInstruments(ViInt32* count)
+{
+    DDrLogApi(-1, "MorvnD1_getNbrPhysicalInstruments(%p)\n", static_cast<void*>(count));
+    if (count == nullptr) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
+    }
+    return MvDrv_GetNbrInstruments(Digitizers, count).DDrLogApi_status();
+}
+
+ViStatus MorvnD1_setSimulationOptions(ViConstString options)
+{
+    DDrLogApi(-1, "MorvnD1_setSimulationOptions(%s)\n", MvDrvFrame::Text(options));
+    if (options == nullptr) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
+    }
+    return MvDrv_SetSimulationOptions(options).DDrLogApi_status();
+}
+
+ViStatus MorvnD1_multiInstrAutoDefine(ViConstString options, ViInt32* count)
+{
+    DDrLogApi(-1, "MorvnD1_multiInstrAutoDefine(%s. %p)\n", MvDrvFrame::Text(options),
+              static_cast<void*>(count));
+    const DDrManagerHolder manager;
+    return manager->MultiInstrumentAutoDefine(Digitizers, options, count).DDrLogApi_status();
+}
+
+// The single instruments come back with the count that follows.
+ViStatus MorvnD1_multiInstrUndefineAll(ViConstString options)
+{
+    DDrLogApi(-1, "MorvnD1_multiInstrUndefineAll(%s)\n", MvDrvFrame::Text(options));
+    const DDrManagerHolder manager;
+    DDrStatus status(manager->MultiInstrumentUndefineAll(Digitizers));
+    int32_t count = 0;
+    status.KeepWorse(manager->GetNbrOf(Digitizers, &count));
+    return status.DDrLogApi_status();
+}
+
+ViStatus MorvnD1_getEmulatorControl(ViSession handle, ViInt32* control, ViReal64* value, ViInt32* flags)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getEmulatorControl(0x%x, %p, %p, %p)\n", handle,
+              static_cast<void*>(control), static_cast<void*>(value), static_cast<void*>(flags));
+    return MvDrvFrame::Refuse(MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+ViStatus MorvnD1_getEmulatedInputSignal(ViSession handle, ViInt32 channel, ViReal64* first, ViReal64* second,
+                                        ViReal64* third, ViInt32* kind, ViReal64* fifth)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getEmulatedInputSignal(0x%x, %d, %p, %p, %p, %p, %p)\n",
+              handle, channel, static_cast<void*>(first), static_cast<void*>(second),
+              static_cast<void*>(third), static_cast<void*>(kind), static_cast<void*>(fifth));
+    return MvDrvFrame::Refuse(MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+ViStatus MorvnD1_configEmulatorControl(ViSession handle, ViInt32 control, ViReal64 value, ViInt32 flags)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configEmulatorControl(0x%x, %d, %f, %d)\n", handle,
+              control, value, flags);
+    return MvDrvFrame::Refuse(MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+ViStatus MorvnD1_configEmulatedInputSignal(ViSession handle, ViInt32 channel, ViReal64 first, ViReal64 second,
+                                           ViReal64 third, ViInt32 kind, ViReal64 fifth)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configEmulatedInputSignal(0x%x, %d, %f, %f, %f, %d, %f)\n",
+              handle, channel, first, second, third, kind, fifth);
+    return MvDrvFrame::Refuse(MORVANE_ERROR_NOT_SUPPORTED);
+}

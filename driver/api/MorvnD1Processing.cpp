@@ -1,0 +1,83 @@
+// The digitizer functions of family features, reached through the entries
+// the families enter.
+#include "DDrInstr.h"
+#include "DDrLog.h"
+#include "MvDrvD1Processing.h"
+#include "MvDrvFamilyHooks.h"
+#include "MvDrvFrame.h"
+#include "UTlFunc.h"
+
+ViStatus MorvnD1_processData(ViSession handle, ViInt32 processType, ViInt32 flags)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_processData(0x%x, %d, %d)\n", handle, processType, flags);
+    return MvDrvFrame::RunFamily(handle, MvDrvFrame::TestSuspension, &MvDrvFamilyHooks::Averager,
+                                 [&](const MvDrvAveragerHooks& averager, DDrInstr& instrument) {
+                                     if (!averager.hasAveragerSetup(instrument)) {
+                                         return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+                                     }
+                                     return averager.processingStart(instrument, processType, flags);
+                                 });
+}
+
+ViStatus MorvnD1_procDone(ViSession handle, ViBoolean* done)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_procDone(0x%x, %p)\n", handle, static_cast<void*>(done));
+    return MvDrvFrame::RunFamily(handle, MvDrvFrame::TestSuspension, &MvDrvFamilyHooks::Averager,
+                                 [&](const MvDrvAveragerHooks& averager, DDrInstr& instrument) {
+                                     if (done == nullptr) {
+                                         return DDrStatus(VI_ERROR_PARAMETER2);
+                                     }
+                                     if (!averager.hasAveragerSetup(instrument)) {
+                                         return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+                                     }
+                                     bool running = false;
+                                     const DDrStatus status =
+                                         averager.processingRunning(instrument, &running);
+                                     *done = running ? 0 : 1;
+                                     return status;
+                                 });
+}
+
+ViStatus MorvnD1_stopProcessing(ViSession handle)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_stopProcessing(0x%x)\n", handle);
+    return MvDrvFrame::RunFamily(handle, MvDrvFrame::TestSuspension, &MvDrvFamilyHooks::Averager,
+                                 [](const MvDrvAveragerHooks& averager, DDrInstr& instrument) {
+                                     if (!averager.hasAveragerSetup(instrument)) {
+                                         return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+                                     }
+                                     return averager.processingStop(instrument);
+                                 });
+}
+
+// The counter functions run on a suspended instrument too.
+ViStatus MorvnD1_readFCounter(ViSession handle, ViReal64* result)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readFCounter(0x%x, %p)\n", handle,
+              static_cast<void*>(result));
+    return MvDrvFrame::RunFamily(handle, MvDrvFrame::NoSuspensionTest, &MvDrvFamilyHooks::Counter,
+                                 [&](const MvDrvCounterHooks& counter, DDrInstr& instrument) {
+                                     if (!counter.hasCounterSetup(instrument)) {
+                                         return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+                                     }
+                                     if (result == nullptr) {
+                                         return DDrStatus(VI_ERROR_PARAMETER2);
+                                     }
+                                     return counter.readFCounter(instrument, result);
+                                 });
+}
+
+ViStatus MorvnD1_writeLookUpTable(ViSession handle, ViInt32 adcIndex, ViReal64 value, ViInt32 target,
+                                  ViInt32 nbrEntries, ViInt32* table)
+{
+    DDrLogApi(-1, "MorvnD1_writeLookUpTable(0x%x, %d, %f, %d, %d, %p)\n", handle, adcIndex, value, target,
+              nbrEntries, static_cast<void*>(table));
+    return MvDrvFrame::RunFamily(handle, MvDrvFrame::NoSuspensionTest, &MvDrvFamilyHooks::LookUpTable,
+                                 [&](const MvDrvLookUpTableHooks& lookUp, DDrInstr& instrument) {
+                                     if (UTlFunc::IsNan(value)) {
+                                         return DDrStatus(VI_ERROR_PARAMETER3);
+                                     }
+                                     return lookUp.writeLookUpTable(instrument, adcIndex, value, target,
+                                                                    nbrEntries, table);
+                                 });
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "DDrInstr.h"
+#include "DDrStatus.h"
+#include "LockedInstrumentPtrT.h"
+#include "MvStatusCodes.h"
+
+// The frame of an exported instrument function after its call line: look up
+// and lock the instrument of the family, test the suspension, run the work
+// (the argument checks and the one operation) and log a non-zero result while
+// the API lock is still held.
+class MvDrvFrame
+{
+public:
+    enum Suspension
+    {
+        TestSuspension,
+        NoSuspensionTest
+    };
+
+    template <typename Instrument = DDrInstr, typename Work>
+    static int32_t Run(uint32_t handle, Suspension suspension, Work work)
+    {
+        const LockedInstrumentPtrT<Instrument> instrument(static_cast<int32_t>(handle));
+        if (!instrument) {
+            return DDrStatus(VI_ERROR_PARAMETER1).DDrLogApi_status();
+        }
+        if (suspension == TestSuspension && instrument->IsSuspended()) {
+            return DDrStatus(MORVANE_ERROR_INVALID_HANDLE).DDrLogApi_status();
+        }
+        return DDrStatus(work(instrument)).DDrLogApi_status();
+    }
+
+    // The frame for a family that the instrument class does not tell: the
+    // family's entries (null for another family) stand for the down-cast and
+    // reach the work with the instrument.
+    template <typename Entries, typename Work>
+    static int32_t RunFamily(uint32_t handle, Suspension suspension, Entries entriesOf, Work work)
+    {
+        const LockedInstrumentPtrT<DDrInstr> instrument(static_cast<int32_t>(handle));
+        const auto* const entries = instrument ? entriesOf(*instrument.Get()) : nullptr;
+        if (entries == nullptr) {
+            return DDrStatus(VI_ERROR_PARAMETER1).DDrLogApi_status();
+        }
+        if (suspension == TestSuspension && instrument->IsSuspended()) {
+            return DDrStatus(MORVANE_ERROR_INVALID_HANDLE).DDrLogApi_status();
+        }
+        return DDrStatus(work(*entries, *instrument.Get())).DDrLogApi_status();
+    }
+
+    template <typename Instrument = DDrInstr, typename Work> static int32_t Run(uint32_t handle, Work work)
+    {
+        return Run<Instrument>(handle, TestSuspension, work);
+    }
+
+    // The frame of an attribute function: work(nullptr) on the driver-wide
+    // list, without look-up, lock or suspension test, when the handle names
+    // it; work(instrument) inside the frame otherwise.
+    template <typename Work> static int32_t RunOnList(bool driverWide, uint32_t handle, Work work)
+    {
+        if (driverWide) {
+            return DDrStatus(work(nullptr)).DDrLogApi_status();
+        }
+        return Run(handle,
+                   [&](const LockedInstrumentPtrT<DDrInstr>& instrument) { return work(instrument.Get()); });
+    }
+
+    // The device number of a call line: the handle as the log reads it.
+    static int32_t Device(uint32_t handle) { return static_cast<int32_t>(handle); }
+
+    // A pointer that a call line prints as a 32-bit number.
+    static int32_t PointerAsNumber(const void* pointer)
+    {
+        return static_cast<int32_t>(reinterpret_cast<uintptr_t>(pointer));
+    }
+
+    // A text argument in a call line: a null pointer is written as such.
+    static const char* Text(const char* text) { return text != nullptr ? text : "(null)"; }
+
+    // The parameter error of a 1-based argument position, the handle being 1.
+    static int32_t ParameterError(int32_t position)
+    {
+        return position <= 8 ? VI_ERROR_PARAMETER1 + (position - 1)
+                             : MORVANE_ERROR_PARAMETER9 + (position - 9);
+    }
+
+    // The parameter error of the first null pointer among outputs that follow
+    // each other from the argument position first on; success when none is.
+    template <size_t Count> static DDrStatus FirstNull(const void* const (&outputs)[Count], int32_t first)
+    {
+        for (size_t index = 0; index < Count; ++index) {
+            if (outputs[index] == nullptr) {
+                return ParameterError(first + static_cast<int32_t>(index));
+            }
+        }
+        return DDrStatus();
+    }
+
+    // The status of a C function that failed before any look-up.
+    static int32_t Refuse(int32_t code) { return DDrStatus(code).DDrLogApi_status(); }
+};

@@ -1,0 +1,23 @@
+#include "MvDrvLibrary.h"
+
+#include "DDrServiceHooks.h"
+#include "TRcBoardModel.h"
+#include "TRcDigitizerModel.h"
+#include "TRcFamilySb1.h"
+
+void MvDrvLibrary::Register()
+{
+    TRcDigitizerModel::Register();
+    TRcBoardModel::Register();
+    TRcFamilySb1::Register();
+    DDrServiceHooks::Install();
+}
+
+namespace {
+
+// Every registration fills a table that is ready before any constructor runs
+// (function-local statics, constant-initialised atomics), so the order of
+// static initialisation does not matter here.
+[[maybe_unused]] const bool RegisteredAtLoad = (MvDrvLibrary::Register(), true);
+
+} // namespace

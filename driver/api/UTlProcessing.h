@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+// Host-side summing of raw waveforms (8-bit samples as char, 16-bit as
+// short) into caller-owned 32-bit sums: a view of the two arrays for the
+// duration of one call, owning neither. Index and count are in samples; the
+// caller keeps both inside its arrays.
+template <typename T> class UTlProcessing
+{
+public:
+    UTlProcessing(T* data, int32_t* sum) : m_data(data), m_sum(sum) {}
+    virtual ~UTlProcessing() = default;
+    UTlProcessing(const UTlProcessing&) = delete;
+    UTlProcessing& operator=(const UTlProcessing&) = delete;
+
+    void AddForAverage(int32_t index, int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            m_sum[i] += Sample(m_data[index + i]);
+        }
+    }
+
+    // The valid samples move to the start of the data array while they are
+    // summed, so the data describe the sums afterwards.
+    void AddForAccumulate(int32_t index, int32_t count)
+    {
+        if (index == 0) {
+            AddForAverage(0, count);
+            return;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            m_data[i] = m_data[index + i];
+            m_sum[i] += Sample(m_data[i]);
+        }
+    }
+
+    // Each of the first count sums becomes its mean over the passes,
+    // rounded half up: 2.5 gives 3, -2.5 gives -2, -2.7 gives -3.
+    void ReplaceByMeans(int32_t count, int32_t passes)
+    {
+        for (int32_t i = 0; i < count; ++i) {
+            m_sum[i] = static_cast<int32_t>(std::floor(static_cast<double>(m_sum[i]) / passes + 0.5));
+        }
+    }
+
+private:
+    // The raw sample taken as signed, whatever the signedness of char.
+    static int32_t Sample(T value) { return static_cast<std::make_signed_t<T>>(value); }
+
+    T* m_data;
+    int32_t* m_sum;
+};

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "DDrInstr.h"
+#include "MorvnTestRig.h"
+#include "MvDrvD1Processing.h"
+#include "MvDrvFamilyHooks.h"
+#include "MvStatusCodes.h"
+
+// The family features through doubles entered as the families' entries:
+// without an entry, or for an instrument of another family, every function
+// answers as for a failed down-cast.
+namespace morvn_d1_processing_test {
+
+struct FamilyDouble
+{
+    const DDrInstr* member = nullptr;
+    bool hasSetup = true;
+    bool running = true;
+    DDrStatus answer;
+    std::vector<int32_t> calls;
+    double counterValue = 0.0;
+};
+
+FamilyDouble g_family;
+
+bool IsMember(const DDrInstr& instrument)
+{
+    return &instrument == g_family.member;
+}
+
+bool HasSetup(const DDrInstr&)
+{
+    return g_family.hasSetup;
+}
+
+DDrStatus Start(DDrInstr&, int32_t type, int32_t flags)
+{
+    g_family.calls.push_back(type * 10 + flags);
+    return g_family.answer;
+}
+
+DDrStatus Running(DDrInstr&, bool* running)
+{
+    *running = g_family.running;
+    return g_family.answer;
+}
+
+DDrStatus Stop(DDrInstr&)
+{
+    g_family.calls.push_back(-1);
+    return g_family.answer;
+}
+
+DDrStatus ReadCounter(DDrInstr&, double* result)
+{
+    *result = g_family.counterValue;
+    return g_family.answer;
+}
+
+DDrStatus WriteTable(DDrInstr&, int32_t adc, double, int32_t target, int32_t count, int32_t*)
+{
+    g_family.calls.push_back(adc * 100 + target * 10000 + count);
+    return g_family.answer;
+}
+
+const MvDrvAveragerHooks AveragerDouble{&IsMember, &HasSetup, &Start, &Running, &Stop};
+const MvDrvCounterHooks CounterDouble{&IsMember, &HasSetup, &ReadCounter};
+const MvDrvLookUpTableHooks LookUpTableDouble{&IsMember, &WriteTable};
+
+class MorvnD1Processing : public testing::Test
+{
+protected:
+    void SetUp() override { g_family = FamilyDouble{}; }
+
+    void TearDown() override
+    {
+        MvDrvFamilyHooks::SetAverager(nullptr);
+        MvDrvFamilyHooks::SetCounter(nullptr);
+        MvDrvFamilyHooks::SetLookUpTable(nullptr);
+    }
+
+    static void EnterDoubles()
+    {
+        MvDrvFamilyHooks::SetAverager(&AveragerDouble);
+        MvDrvFamilyHooks::SetCounter(&CounterDouble);
+        MvDrvFamilyHooks::SetLookUpTable(&LookUpTableDouble);
+    }
+
+    MorvnTestRig m_rig;
+    ViBoolean m_done = 7;
+    ViReal64 m_result = 0.0;
+    ViInt32 m_table[4] = {};
+};
+
+TEST_F(MorvnD1Processing, WithoutTheFamilyEveryFunctionAnswersAsAFailedCast)
+{
+    const ViSession handle = m_rig.Handle();
+    for (int round = 0; round < 2; ++round) {
+        // First no entries at all, then entries that do not know the
+        // instrument.
+        EXPECT_EQ(MorvnD1_processData(handle, 1, 0), VI_ERROR_PARAMETER1);
+        EXPECT_EQ(MorvnD1_procDone(handle, &m_done), VI_ERROR_PARAMETER1);
+        EXPECT_EQ(MorvnD1_stopProcessing(handle), VI_ERROR_PARAMETER1);
+        EXPECT_EQ(MorvnD1_readFCounter(handle, &m_result), VI_ERROR_PARAMETER1);
+        EXPECT_EQ(MorvnD1_writeLookUpTable(handle, 0, std::nan(""), 1, 1024, m_table), VI_ERROR_PARAMETER1);
+        EnterDoubles();
+    }
+    EXPECT_TRUE(g_family.calls.empty());
+}
+
+TEST_F(MorvnD1Processing, TheFamilyOperationsAfterTheirTests)
+{
+    EnterDoubles();
+    g_family.member = &m_rig.Instr();
+    const ViSession handle = m_rig.Handle();
+    EXPECT_EQ(MorvnD1_processData(handle, 2, 1), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_procDone(handle, &m_done), VI_SUCCESS);
+    EXPECT_EQ(m_done, 0);
+    g_family.running = false;
+    EXPECT_EQ(MorvnD1_procDone(handle, &m_done), VI_SUCCESS);
+    EXPECT_EQ(m_done, 1);
+    EXPECT_EQ(MorvnD1_stopProcessing(handle), VI_SUCCESS);
+    g_family.counterValue = 1.5e6;
+    EXPECT_EQ(MorvnD1_readFCounter(handle, &m_result), VI_SUCCESS);
+    EXPECT_EQ(m_result, 1.5e6);
+    EXPECT_EQ(MorvnD1_writeLookUpTable(handle, 3, 0.5, 1, 1024, m_table), VI_SUCCESS);
+    EXPECT_EQ(g_family.calls, (std::vector<int32_t>{21, -1, 11324}));
+
+    // The operations' answers pass through.
+    g_family.answer = MORVANE_ERROR_INSTRUMENT_IN_USE;
+    EXPECT_EQ(MorvnD1_processData(handle, 2, 1), MORVANE_ERROR_INSTRUMENT_IN_USE);
+
+    // The tests, in their order.
+    EXPECT_EQ(MorvnD1_procDone(handle, nullptr), VI_ERROR_PARAMETER2);
+    EXPECT_EQ(MorvnD1_writeLookUpTable(handle, 0, std::nan(""), 1, 1024, m_table), VI_ERROR_PARAMETER3);
+    g_family.hasSetup = false;
+    EXPECT_EQ(MorvnD1_processData(handle, 2, 1), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(MorvnD1_procDone(handle, nullptr), VI_ERROR_PARAMETER2);
+    EXPECT_EQ(MorvnD1_procDone(handle, &m_done), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(MorvnD1_stopProcessing(handle), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(MorvnD1_readFCounter(handle, nullptr), MORVANE_ERROR_NOT_SUPPORTED);
+    g_family.hasSetup = true;
+    EXPECT_EQ(MorvnD1_readFCounter(handle, nullptr), VI_ERROR_PARAMETER2);
+
+    // The processing functions test the suspension, the counter and the
+    // table functions do not.
+    g_family.answer = VI_SUCCESS;
+    ASSERT_EQ(m_rig.Instr().MvDrv_suspendControl(true).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_processData(handle, 2, 1), MORVANE_ERROR_INVALID_HANDLE);
+    EXPECT_EQ(MorvnD1_procDone(handle, nullptr), MORVANE_ERROR_INVALID_HANDLE);
+    EXPECT_EQ(MorvnD1_stopProcessing(handle), MORVANE_ERROR_INVALID_HANDLE);
+    EXPECT_EQ(MorvnD1_readFCounter(handle, &m_result), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_writeLookUpTable(handle, 0, 0.0, 1, 1024, m_table), VI_SUCCESS);
+    EXPECT_EQ(Morvn_resumeControl(handle), VI_SUCCESS);
+}
+
+TEST_F(MorvnD1Processing, HandlesThatNameNoInstrument)
+{
+    EnterDoubles();
+    for (const ViSession handle : {ViSession{0}, ViSession{0x12345}, ViSession{0xFFFFFFFFu}}) {
+        EXPECT_EQ(MorvnD1_processData(handle, 1, 0), VI_ERROR_PARAMETER1);
+        EXPECT_EQ(MorvnD1_procDone(handle, &m_done), VI_ERROR_PARAMETER1);
+        EXPECT_EQ(MorvnD1_stopProcessing(handle), VI_ERROR_PARAMETER1);
+        EXPECT_EQ(MorvnD1_readFCounter(handle, &m_result), VI_ERROR_PARAMETER1);
+        EXPECT_EQ(MorvnD1_writeLookUpTable(handle, 0, 0.0, 1, 1024, m_table), VI_ERROR_PARAMETER1);
+    }
+}
+
+} // namespace morvn_d1_processing_test

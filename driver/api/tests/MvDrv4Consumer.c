@@ -1,0 +1,119 @@
+/* A C99 program on the shared library alone: it includes every public header
+ * of the driver and runs what needs no instrument. */
+#include "MvAttributes.h"
+#include "MvChannelCodes.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvD1Processing.h"
+#include "MvDrvD1Service.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvSafetyLock.h"
+#include "MvExport.h"
+#include "MvReadTypes.h"
+#include "MvStatusCodes.h"
+#include "MvVisaTypes.h"
+
+#include <stdio.h>
+#include <string.h>
+
+static int failures = 0;
+
+static void check(int condition, const char* what)
+{
+    if (!condition) {
+        fprintf(stderr, "failed: %s\n", what);
+        ++failures;
+    }
+}
+
+static char last_line[512];
+static int lines_seen = 0;
+
+static ViInt32 keep_line(const MvAttrDescStruct* descriptor, void* user, ViConstString line)
+{
+    (void)descriptor;
+    (void)user;
+    strncpy(last_line, line != NULL ? line : "", sizeof last_line - 1);
+    ++lines_seen;
+    return 0;
+}
+
+static void status_texts(void)
+{
+    char text[128];
+    check(Morvn_getStatusCode("VI_ERROR_PARAMETER1") == VI_ERROR_PARAMETER1, "status code by name");
+    check(Morvn_getStatusCode("NO_SUCH_STATUS") == MORVANE_ERROR_UNKNOWN_ERROR, "unknown status name");
+    check(Morvn_getStatusString(VI_ERROR_PARAMETER2, text, (ViInt32)sizeof text) == VI_SUCCESS &&
+              strcmp(text, "VI_ERROR_PARAMETER2") == 0,
+          "status name by code");
+    check(Morvn_errorMessage(0, VI_ERROR_PARAMETER3, text, (ViInt32)sizeof text) == VI_SUCCESS &&
+              strcmp(text, "ERROR: Parameter 3 out of range") == 0,
+          "status message by code");
+    check(Morvn_getStatusString(VI_ERROR_PARAMETER2, text, 4) == MORVANE_ERROR_BUFFER_OVERFLOW &&
+              strcmp(text, "VI_") == 0,
+          "a short buffer gets the clipped text");
+}
+
+static void model_lists(void)
+{
+    char models[4096];
+    char options[1024];
+    char first[64];
+    size_t length;
+    check(Morvn_getModelList(0, models, (ViInt32)sizeof models) == VI_SUCCESS &&
+              strstr(models, "KX823") != NULL,
+          "the list of every model");
+    check(Morvn_getModelList(1, models, (ViInt32)sizeof models) == VI_SUCCESS && models[0] != '\0',
+          "the list of the digitizers");
+    length = strcspn(models, ",");
+    check(length > 0 && length < sizeof first, "a model name in the list");
+    memcpy(first, models, length);
+    first[length] = '\0';
+    check(Morvn_getModelOptions(first, options, (ViInt32)sizeof options) == VI_SUCCESS, "options of a model");
+    check(Morvn_getModelOptions("NoSuchModel", options, (ViInt32)sizeof options) < 0, "options of no model");
+}
+
+static void driver_wide_attributes(void)
+{
+    ViInt32 value = -1;
+    check(Morvn_setAttributeLong(0, 0, "logMvDrv4CallBackEnabled", 1) == VI_SUCCESS,
+          "switch the callback log");
+    check(Morvn_setAttributeLong(0xFFFFFFFFu, 0, "logUserEnabled", 1) == VI_SUCCESS, "switch the user log");
+    check(Morvn_getAttributeLong(0xFFFFFFFFu, 0, "logUserEnabled", &value) == VI_SUCCESS && value == 1,
+          "read a switch back");
+    check(Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", keep_line, NULL) == VI_SUCCESS,
+          "a callback on the log");
+    check(Morvn_addInLog("100% of %s stays text") == VI_SUCCESS, "a line of the caller's own");
+    check(lines_seen > 0 && strstr(last_line, "100% of %s stays text") != NULL,
+          "the line reaches the callback");
+    check(Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", NULL, NULL) == VI_SUCCESS, "callback removed");
+    check(Morvn_getAttributeLong(0, 0, "noSuchAttribute", &value) < 0, "an unknown attribute");
+}
+
+static void open_and_close(void)
+{
+    ViSession handle = 0;
+    ViInt32 channels = 0;
+    check(Morvn_closeAll() == VI_SUCCESS, "close-all with nothing open");
+    /* No product family is in the library yet: the simulated module is
+     * refused. */
+    check(Morvn_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,cal=0,nosleep=1", &handle) < 0,
+          "a simulated open is refused");
+    check(Morvn_getNbrChannels(handle, &channels) == VI_ERROR_PARAMETER1, "no instrument behind the handle");
+    check(MorvnD1_getMemory(handle, &channels, &channels) == VI_ERROR_PARAMETER1,
+          "no digitizer behind the handle");
+    check(Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, NULL) ==
+              VI_ERROR_PARAMETER1,
+          "the safety key answers as an unknown handle");
+    check(Morvn_closeAll() == VI_SUCCESS, "close-all");
+}
+
+int main(void)
+{
+    status_texts();
+    model_lists();
+    driver_wide_attributes();
+    open_and_close();
+    printf("%d failed\n", failures);
+    return failures == 0 ? 0 : 1;
+}

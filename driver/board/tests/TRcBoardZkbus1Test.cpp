@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "DDrLogicDevId.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardZkbus1.h"
+#include "TRcChanDesc.h"
+#include "TRcDesc.h"
+#include "TestRcBoard.h"
+#include "TestRcSetups.h"
+#include "TestTor366DigCntrl.h"
+
+#include <memory>
+#include <string>
+
+namespace zkbus1_test {
+
+// A digitizer controller whose chip refuses the lock and the unlock.
+class RefusingCntrl : public TestTor366DigCntrl
+{
+public:
+    using TestTor366DigCntrl::TestTor366DigCntrl;
+
+    DDrStatus AcqLock() override { return MORVANE_ERROR_INSTRUMENT_ACQ_NOT_LOCKED; }
+    DDrStatus AcqUnlock() override { return MORVANE_ERROR_IO_WRITE; }
+};
+
+// A sync-bus-1 board without parts on a simulated module whose registers the
+// test sets, with one digitizer controller.
+class Zkbus1Board : private TestRcModule, public TestRcBoardSlots<TRcBoardZkbus1>
+{
+public:
+    explicit Zkbus1Board(const std::string& iniLines = {})
+        : TestRcModule("KX996", &TestRcBoard::DefaultBuild, iniLines), TestRcBoardSlots<TRcBoardZkbus1>(
+                                                                           *m_simBoard, m_ini, m_geoMap)
+    {
+        Create(m_list, m_log, m_calProgress, RoleSingleMaster, 0, {}, 0, 0);
+    }
+    ~Zkbus1Board() override { Clean(); }
+
+    DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
+                           const Visibility& visibility, int32_t value1, int32_t value2) override
+    {
+        const DDrStatus status =
+            TRcBoardZkbus1::Create_Child(logFile, progress, role, visibility, value1, value2);
+        m_chanDesc = std::make_unique<TRcChanDesc>(GetTRcDesc(), GetTRcDesc(), this, 0, 1, -1);
+        m_cntrl = std::make_unique<RefusingCntrl>(GetTRcDesc(), *m_chanDesc, 0, GetHW_Control());
+        return status;
+    }
+    DDrStatus Clean_Child() override
+    {
+        m_cntrl.reset();
+        return TRcBoardZkbus1::Clean_Child();
+    }
+    bool ZKBUSConnectionExistWith(DDrBoard*, const DDrSimOptions&) override { return false; }
+    TRcTriggerCntrlA* GetTrigCntrl() const override { return nullptr; }
+    TRcSupportCntrl* GetSupportCntrl() const override { return nullptr; }
+    TRcTimebaseCntrlA* GetTimebaseCntrl() const override { return nullptr; }
+    TRcChannelCntrlA* GetChannelCntrl(int32_t) const override { return nullptr; }
+    TRcLUVCntrl* GetLUVCntrl() const override { return nullptr; }
+    TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override
+    {
+        return index == 0 ? m_cntrl.get() : nullptr;
+    }
+
+    TestSimBoard& Sim() { return *m_simBoard; }
+    UTlAttrList& List() { return m_list; }
+
+private:
+    std::unique_ptr<TRcChanDesc> m_chanDesc;
+    std::unique_ptr<RefusingCntrl> m_cntrl;
+};
+
+TEST(TRcBoardZkbus1, TheModuleLimitOfTheIniFile)
+{
+    struct Case
+    {
+        const char* ini;
+        int32_t devices;
+    };
+    const Case cases[] = {
+        {"", 7},
+        {"TRCMAINBOARD_ZKBUS1_MAX_DEVICES=0\n", 1},
+        {"TRCMAINBOARD_ZKBUS1_MAX_DEVICES=35\n", 20},
+        {"TRCMAINBOARD_ZKBUS1_MAX_DEVICES=12\n", 12},
+    };
+    for (const Case& c : cases) {
+        const Zkbus1Board board(c.ini);
+        EXPECT_EQ(c.devices, board.GetMaxDevices()) << c.ini;
+        const int32_t type = board.GetTRcDesc().GetTimebaseType();
+        const bool configurable = type == 1 || type == 3 || type == 4 || type == 5;
+        const int32_t expected = type == 6 || type == 8 ? 3 : configurable ? c.devices : 1;
+        EXPECT_EQ(expected, board.GetMaxNbrZkbusModules()) << "timebase type " << type;
+    }
+}
+
+TEST(TRcBoardZkbus1, SelfTestFailsOnACPLDThatDoesNotAnswer)
+{
+    Zkbus1Board board;
+    ASSERT_NE(0, board.GetDesc().GetInterfaceType());
+    UTlAttrList setupList(1);
+    TestRcInstrSetup setup(setupList, board.GetTRcDesc());
+    setup.Update();
+    // The register file's slot of the "CPLD Version Number".
+    board.Sim().registers[0x30C / 4 % TestSimBoard::Registers] = 0xFFFF0000;
+    EXPECT_EQ(MORVANE_ERROR_HW_FAILURE, board.Init_Child(setup, true).GetCode());
+    board.Sim().registers[0x30C / 4 % TestSimBoard::Registers] = 0x01230000;
+    EXPECT_LE(board.Init_Child(setup, true).GetSeverity(), 1);
+    int32_t version = 0;
+    EXPECT_EQ(0, board.GetCPLDVersion(&version).GetCode());
+    EXPECT_EQ(0x123, version);
+}
+
+TEST(TRcBoardZkbus1, ASimulatedModuleKeepsTheLockItsChipRefuses)
+{
+    Zkbus1Board board;
+    ASSERT_TRUE(board.GetIsSimulated());
+    EXPECT_EQ(0, board.AcqLock().GetCode());
+    EXPECT_TRUE(board.AcqIsLocked());
+    EXPECT_EQ(0, board.AcqUnlock().GetCode());
+    EXPECT_FALSE(board.AcqIsLocked());
+}
+
+TEST(TRcBoardZkbus1, ServiceAccessByDevice)
+{
+    Zkbus1Board board;
+    int32_t data[4] = {};
+    const DDrLogicDevId tor(DDrLogicDevId::PROTOCOL_TOR, 9, 0, 0);
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              board.LogicDeviceIO(tor, 0, 4, data, 0, 0, false).GetCode());
+    const DDrLogicDevId fpga(DDrLogicDevId::PROTOCOL_FPGA, 0, 0, 0);
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, board.LogicDeviceIO(fpga, 0, 4, data, 0, 0, false).GetCode());
+    const DDrLogicDevId first(DDrLogicDevId::PROTOCOL_TOR, 0, 0, 0);
+    EXPECT_EQ(VI_ERROR_PARAMETER7, board.LogicDeviceIO(first, 0, 4, data, 0, 3, false).GetCode())
+        << "the chip's own answer";
+    int32_t result = 0;
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, board.TestDDrMemory("TOR0", 0, 0, 0, &result, &result).GetCode())
+        << "no external memory";
+}
+
+} // namespace zkbus1_test

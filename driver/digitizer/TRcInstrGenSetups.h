@@ -1,0 +1,44 @@
+#pragma once
+
+#include "UTlSetupBase.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class DDrStatus;
+class GEnChannelSetup;
+class TRcBoard;
+class UTlAttrList;
+
+// The generator setups of one instrument setup: the generator timebase
+// setup when the master module is a generator, and one setup per generator
+// channel of every module. The generator subsystem provides them by
+// installing a factory at load; without one no module gets generator
+// setups.
+class TRcInstrGenSetups
+{
+public:
+    using Factory = std::function<std::unique_ptr<TRcInstrGenSetups>(
+        UTlAttrList& attrList, TRcBoard* const* boards, uint32_t nbrBoards, uint32_t masterIndex,
+        const UTlSetupBase::Visibility& visibility)>;
+
+    TRcInstrGenSetups() = default;
+    TRcInstrGenSetups(const TRcInstrGenSetups&) = delete;
+    TRcInstrGenSetups& operator=(const TRcInstrGenSetups&) = delete;
+    virtual ~TRcInstrGenSetups();
+
+    // The factory every new instrument setup asks; an empty one removes it.
+    static void SetFactory(Factory factory);
+    static const Factory& GetFactory();
+
+    virtual DDrStatus UpdateTimebase() = 0;
+    // The generator channel setups of one module.
+    virtual DDrStatus UpdateModule(uint32_t module) = 0;
+    virtual void SaveSetup() = 0;
+    virtual void BackAnnotate() = 0;
+    virtual void Copy(const TRcInstrGenSetups& other) = 0;
+    // Brings a module's channel setups into the other's state.
+    virtual void CopyChannels(const TRcInstrGenSetups& other, uint32_t module) = 0;
+    virtual GEnChannelSetup* GetSetupOfGEnChannel_IntNb(uint32_t module, int32_t channel) const = 0;
+};

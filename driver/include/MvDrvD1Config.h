@@ -1,0 +1,37 @@
+/* The digitizer functions (prefix MorvnD1_) that configure an instrument and
+ * read its configuration back. A configuration function stores the request,
+ * lets the instrument make its settings coherent and answers
+ * MORVANE_WARN_SETUP_ADAPTED when a value read back differs from the request;
+ * the get function of the pair tells the values in force. */
+#pragma once
+
+#include "MvExport.h"
+#include "MvVisaTypes.h"
+
+MV_BEGIN_C_DECLS
+
+/* Vertical settings of a channel (full scale and offset in volts, the
+ * coupling and bandwidth-limit codes of MvChannelCodes.h). */
+MV_EXPORT ViStatus MorvnD1_configVertical(ViSession handle, ViInt32 channel, ViReal64 fullScale,
+                                          ViReal64 offset, ViInt32 coupling, ViInt32 bandwidth);
+MV_EXPORT ViStatus MorvnD1_getVertical(ViSession handle, ViInt32 channel, ViReal64* fullScale,
+                                       ViReal64* offset, ViInt32* coupling, ViInt32* bandwidth);
+
+/* Sampling interval and trigger delay, in seconds. */
+MV_EXPORT ViStatus MorvnD1_configHorizontal(ViSession handle, ViReal64 sampInterval, ViReal64 delay);
+MV_EXPORT ViStatus MorvnD1_getHorizontal(ViSession handle, ViReal64* sampInterval, ViReal64* delay);
+
+/* Acquisition memory: samples per segment (high and low word), segments,
+ * banks (0x80000000 keeps them) and flags (0 the default memory, 1 the
+ * internal memory only). */
+MV_EXPORT ViStatus MorvnD1_configMemoryEx(ViSession handle, ViUInt32 samplesHigh, ViUInt32 samplesLow,
+                                          ViInt32 segments, ViInt32 banks, ViInt32 flags);
+MV_EXPORT ViStatus MorvnD1_configMemory(ViSession handle, ViInt32 samples, ViInt32 segments);
+MV_EXPORT ViStatus MorvnD1_getMemoryEx(ViSession handle, ViUInt32* samplesHigh, ViUInt32* samplesLow,
+                                       ViInt32* segments, ViInt32* banks, ViInt32* flags);
+MV_EXPORT ViStatus MorvnD1_getMemory(ViSession handle, ViInt32* samples, ViInt32* segments);
+
+/* Acquisition mode. */
+MV_EXPORT ViStatus MorvnD1_getMode(ViSession handle, ViInt32* mode, ViInt32* modifier, ViInt32* flags);
+
+MV_END_C_DECLS

@@ -1,0 +1,21 @@
+/* The digitizer functions (prefix MorvnD1_) of family features: the on-board
+ * processing of the averagers, the frequency counter, the look-up tables of
+ * a board's EEPROM. An instrument without the feature's family answers
+ * VI_ERROR_PARAMETER1. */
+#pragma once
+
+#include "MvExport.h"
+#include "MvVisaTypes.h"
+
+MV_BEGIN_C_DECLS
+
+MV_EXPORT ViStatus MorvnD1_processData(ViSession handle, ViInt32 processType, ViInt32 flags);
+MV_EXPORT ViStatus MorvnD1_procDone(ViSession handle, ViBoolean* done);
+MV_EXPORT ViStatus MorvnD1_stopProcessing(ViSession handle);
+MV_EXPORT ViStatus MorvnD1_readFCounter(ViSession handle, ViReal64* result);
+/* The value is only tested for a number; the table holds the number of
+ * entries given (1024). */
+MV_EXPORT ViStatus MorvnD1_writeLookUpTable(ViSession handle, ViInt32 adcIndex, ViReal64 value,
+                                            ViInt32 target, ViInt32 nbrEntries, ViInt32* table);
+
+MV_END_C_DECLS
