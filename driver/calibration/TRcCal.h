@@ -70,6 +70,11 @@ public:
     virtual DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const = 0;
     virtual DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer) = 0;
 
+    // The identity's name; "Unknown" for a value no part carries.
+    static const char* GetNameStr(const Id& calId);
+
+    // Writes the identity as one unsigned byte.
+    DDrStatus SaveId(TRcCalBinFileBufferOut& buffer) const;
     Id GetId() const { return id; }
     // Whether the buffer's next byte, read without moving on, is the
     // identity; with no byte left, 0 is compared.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DDrStatus.h"
 #include "TRcCal.h"
 
 #include <map>
@@ -17,6 +18,15 @@ public:
     // Null when no part of that identity is listed.
     TRcCal* Get(const TRcCal::Id& id) const;
     void Clear() { m_parts.clear(); }
+
+    // Each part's block in ascending identity order, framed by the part's
+    // identity byte before it and the separator 0x0A after it. A part that
+    // fails ends the writing after its separator.
+    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const;
+    // Reads the blocks back in the same order: a file loads only into a list
+    // of exactly the parts that wrote it; the first identity that differs
+    // ends the load as a corrupted file.
+    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer) const;
 
     const std::map<TRcCal::Id, TRcCal*>& GetParts() const { return m_parts; }
 

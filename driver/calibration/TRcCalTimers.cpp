@@ -1,5 +1,6 @@
 #include "TRcCalTimers.h"
 
+#include "DDrStatus.h"
 #include "UTlLogFile.h"
 #include "UTlTimer.h"
 

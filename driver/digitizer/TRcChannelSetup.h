@@ -53,6 +53,14 @@ public:
     MultiInput GetMultiInput() const { return m_multiInput.Get(); }
     DDrStatus SetCoupling(Coupling coupling);
     DDrStatus SetImpedance(Impedance impedance);
+    // The requested full scale, offset (kept negated, volts) and input, as
+    // the calibrations set them on their own setup.
+    DDrStatus SetFullScale(MvFixedFS fullScale) { return m_fullScale.SetEnum(fullScale); }
+    DDrStatus SetOffset(double volts) { return m_offset.Set(volts, UTlAttrA::Consistency::SetOnly); }
+    DDrStatus SetMultiInput(MultiInput input)
+    {
+        return m_multiInput.Set(input, UTlAttrA::Consistency::SetOnly);
+    }
     DDrStatus SetOldCouplAndImp(MvCouplAndImp combined);
     MvCouplAndImp GetOldCouplAndImp() const;
     MvCalImpIndex GetCalImpIndex() const;

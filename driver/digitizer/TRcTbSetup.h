@@ -79,6 +79,16 @@ public:
     // Requests, made coherent by Update.
     DDrStatus SetSampInterval(double seconds);
     DDrStatus SetDelay(double seconds);
+    // The requested record length and segment count, as the calibrations
+    // set them on their own setup.
+    DDrStatus SetMemSamples(int32_t samples)
+    {
+        return m_memSamples.Set(samples, UTlAttrA::Consistency::SetOnly);
+    }
+    DDrStatus SetMemSegments(int32_t segments)
+    {
+        return m_memSegments.Set(segments, UTlAttrA::Consistency::SetOnly);
+    }
     DDrStatus SetClockState(MvCkState state, bool unused);
     DDrStatus SetTrigHoldByTimeValue(double seconds);
     // The maximum delay between channels, which the memory layout provides for.

@@ -1,5 +1,7 @@
 #include "CalibrationTestFiles.h"
 
+#include "DDrStatus.h"
+#include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "UTlCrc.h"
 
@@ -61,4 +63,13 @@ void WriteCalibrationBytes(const std::string& path, const CalibrationBytes& byte
 {
     std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+DDrStatus OpenCalibrationPayload(const CalibrationTestFolder& folder, const CalibrationBytes& payload,
+                                 TRcCalBinFileBufferIn& in)
+{
+    const std::string path = folder.Path("payload.bin");
+    WriteCalibrationBytes(
+        path, CalibrationFile(CalibrationHeaderBlock(CalibrationHeaderText("1", 1, "x")), payload));
+    return in.Open(path);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class DDrStatus;
+class TRcCalBinFileBufferIn;
 class TRcCalBinFileBufferOut;
 
 // A fresh temporary folder, removed with everything in it.
@@ -36,3 +38,8 @@ CalibrationBytes CalibrationBytesOf(const TRcCalBinFileBufferOut& out);
 CalibrationBytes CalibrationFile(const CalibrationBytes& headerBlock, const CalibrationBytes& payload);
 
 void WriteCalibrationBytes(const std::string& path, const CalibrationBytes& bytes);
+
+// Writes a calibration file of the payload into the folder and opens it; the
+// buffer then stands at the payload's first byte.
+DDrStatus OpenCalibrationPayload(const CalibrationTestFolder& folder, const CalibrationBytes& payload,
+                                 TRcCalBinFileBufferIn& in);

@@ -1,0 +1,87 @@
+#include "TRcCalSeq.h"
+
+#include "DDrCalProgress.h"
+#include "MvStatusCodes.h"
+#include "TRcCalFlags.h"
+#include "TRcCalPartList.h"
+#include "TRcCalibratorMeasuresA.h"
+#include "UTlLogFile.h"
+
+namespace {
+
+// The reduced calibration runs inside another one: it neither clears nor
+// counts steps.
+constexpr int32_t seqTypeAuto = 5;
+constexpr int32_t seqTypeReduced = 8;
+
+bool SeqCountsSteps(const TRcCalFlags& flags)
+{
+    return flags.GetType() != seqTypeAuto && flags.GetType() != seqTypeReduced;
+}
+
+} // namespace
+
+TRcCalSeq::TRcCalSeq(const TRcCalPartList& parts, const char* boardSerial)
+    : partList(parts), serial(boardSerial != nullptr ? boardSerial : "")
+{}
+
+TRcCalSeq::~TRcCalSeq() = default;
+
+void TRcCalSeq::CalClear(const TRcCalFlags& flags, TRcCalibratorMeasuresA& measures,
+                         const TRcCalDescA& calDesc)
+{
+    for (const Step& step : steps) {
+        TRcCal* part = partList.Get(step.first);
+        if (part == nullptr)
+            continue;
+        step.second.Execute(measures, calDesc);
+        part->CalClear(measures, flags, step.second);
+    }
+}
+
+TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA& measures, UTlLogFile& log,
+                                const TRcCalDescA& calDesc, double temperature, DDrCalProgress& progress)
+{
+    TRcCalStatus result(TRcCalStatus::CalSucceed);
+    if (!flags.IsKeepPreviousValues() && flags.GetType() != seqTypeReduced)
+        CalClear(flags, measures, calDesc);
+    if (SeqCountsSteps(flags)) {
+        progress.InitStep(static_cast<uint32_t>(steps.size()));
+        log.Printf("Found %d steps to calibrate.\n", static_cast<int>(steps.size()));
+    }
+    int32_t stepIndex = 0;
+    for (const Step& step : steps) {
+        if (result.IsInterrupted())
+            break;
+        TRcCal* part = partList.Get(step.first);
+        if (part != nullptr) {
+            result |= step.second.Execute(measures, calDesc);
+            result |= part->Calibrate(flags, step.second, measures, log, stepIndex, temperature, progress);
+        }
+        if (SeqCountsSteps(flags))
+            progress.NextStep();
+        ++stepIndex;
+    }
+    if (flags.IsCorrLogFileEnabled()) {
+        const TRcLUVSetup* luvSetup = measures.GetLUVSetup();
+        if (luvSetup == nullptr)
+            result |= DDrStatus(MVG4_ERROR_NOT_INITIALIZED);
+        else
+            result |= CalOutputCsv(*luvSetup, GetCsvPath(measures.GetCalibrationPath()).c_str());
+    }
+    return result;
+}
+
+DDrStatus TRcCalSeq::CalOutputCsv(const TRcLUVSetup& luvSetup, const char* path)
+{
+    UTlLogFile logFile("logFileStats", "logCalStats", 0, 0);
+    logFile.Append(CsvHeader);
+    for (const auto& [id, part] : partList.GetParts())
+        part->CalCsvOutput(luvSetup, logFile);
+    return logFile.Save(path, false);
+}
+
+std::string TRcCalSeq::GetCsvPath(const std::string& calibrationPath) const
+{
+    return calibrationPath + "/sn" + TRcCalibratorMeasuresA::GetPathComponent(serial) + "_calCorrections.csv";
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "DDrStatus.h"
+#include "TRcCal.h"
+#include "TRcCalSeqSetup.h"
+#include "TRcCalStatus.h"
+
+#include <list>
+#include <string>
+#include <utility>
+
+class DDrCalProgress;
+class TRcCalDescA;
+class TRcCalFlags;
+class TRcCalPartList;
+class TRcCalibratorMeasuresA;
+class TRcLUVSetup;
+class UTlLogFile;
+
+// One calibration run of a board: the steps, each a part with the settings
+// to apply before it calibrates, run in order until the end or until a step
+// is interrupted (cancelled or timed out). The board families fill the
+// steps in their own sequences.
+class TRcCalSeq
+{
+public:
+    using Step = std::pair<TRcCal::Id, TRcCalSeqSetup>;
+
+    static constexpr const char* CsvHeader =
+        "Input,Imp,Path,BwLimit,Coupling,FScale,DelIndx,IntChan,Nbr,CalCategory,"
+        "CalName,BoardTemp,Time,IterNb,Status,ADC Freq,Value\n";
+
+    // Both must outlive the sequence.
+    TRcCalSeq(const TRcCalPartList& parts, const char* boardSerial);
+    virtual ~TRcCalSeq();
+
+    TRcCalStatus Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA& measures, UTlLogFile& log,
+                         const TRcCalDescA& calDesc, double temperature, DDrCalProgress& progress);
+    void CalClear(const TRcCalFlags& flags, TRcCalibratorMeasuresA& measures, const TRcCalDescA& calDesc);
+    // Every listed part's lines of the correction table, written whole.
+    DDrStatus CalOutputCsv(const TRcLUVSetup& luvSetup, const char* path);
+    // "<calibration folder>/sn<serial>_calCorrections.csv"; the serial
+    // cannot lead out of the folder.
+    std::string GetCsvPath(const std::string& calibrationPath) const;
+
+    void AddStep(const TRcCal::Id& id, const TRcCalSeqSetup& setup) { steps.emplace_back(id, setup); }
+    const std::list<Step>& GetSteps() const { return steps; }
+
+protected:
+    std::list<Step> steps;
+    const TRcCalPartList& partList;
+    const char* serial;
+};

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include "DDrCalProgress.h"
+#include "MvStatusCodes.h"
+#include "TRcCalFlags.h"
+#include "TRcCalPartList.h"
+#include "TRcCalSeq.h"
+#include "TRcLUVSetup.h"
+#include "TestCalDesc.h"
+#include "TestCalMeasures.h"
+#include "TestCalPart.h"
+#include "TestPartsDesc.h"
+#include "TestTempFolder.h"
+#include "UTlAttrList.h"
+#include "UTlLogFile.h"
+
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cal_seq_test {
+
+using Item = TRcCalSeqSetupItem;
+using Journal = std::vector<std::string>;
+
+TRcCalSeqSetup SetupOf(std::initializer_list<std::pair<Item::Attribute, int32_t>> settings)
+{
+    TRcCalSeqSetup setup;
+    for (const auto& [attribute, value] : settings)
+        setup.Add_s32(attribute, value);
+    return setup;
+}
+
+TEST(TRcCalSeqSetup, TheFirstValueOfASettingStaysAndAReplacedOneMovesLast)
+{
+    TRcCalSeqSetup setup;
+    EXPECT_EQ(setup.Get_s32(Item::AttrChannel), -1000);
+    EXPECT_EQ(setup.Get_f64(Item::AttrIntClockFreq), 0.0);
+    setup.Add_s32(Item::AttrChannel, 1);
+    setup.Add_f64(Item::AttrIntClockFreq, 1e9);
+    setup.Add_s32(Item::AttrPath, 3);
+    setup.Add_s32(Item::AttrChannel, 2);
+    EXPECT_EQ(setup.Get_s32(Item::AttrChannel), 1);
+    EXPECT_EQ(setup.Get_f64(Item::AttrIntClockFreq), 1e9);
+    EXPECT_EQ(setup.GetItems().size(), 3u);
+
+    setup.Replace_s32(Item::AttrChannel, 1, 4);
+    EXPECT_EQ(setup.Get_s32(Item::AttrChannel), 4);
+    std::vector<Item::Attribute> order;
+    for (const Item& item : setup.GetItems())
+        order.push_back(item.attribute);
+    EXPECT_EQ(order,
+              (std::vector<Item::Attribute>{Item::AttrIntClockFreq, Item::AttrPath, Item::AttrChannel}));
+
+    // Equality looks at the values, order at the setting alone.
+    EXPECT_EQ(Item(Item::AttrPath, 3), Item(Item::AttrPath, 3));
+    EXPECT_FALSE(Item(Item::AttrPath, 3) == Item(Item::AttrPath, 4));
+    EXPECT_FALSE(Item(Item::AttrPath, 3) < Item(Item::AttrPath, 4));
+    EXPECT_TRUE(Item(Item::AttrPath, 9) < Item(Item::AttrIntClockFreq, 0.0));
+
+    EXPECT_EQ(setup.GetLevel(), TRcCalSeqSetup::LevelNew);
+    const TRcCalSeqSetup copy(setup);
+    EXPECT_EQ(copy.GetLevel(), TRcCalSeqSetup::LevelCopy);
+    EXPECT_EQ(copy.Get_s32(Item::AttrChannel), 4);
+    EXPECT_EQ(TRcCalSeqSetup(setup, 3).GetLevel(), 3);
+    TRcCalSeqSetup assigned(setup, 2);
+    assigned = TRcCalSeqSetup();
+    EXPECT_EQ(assigned.GetLevel(), TRcCalSeqSetup::LevelCopy);
+    EXPECT_TRUE(assigned.GetItems().empty());
+}
+
+// A board of test parts, a measurement double and a sequence over them.
+class SeqRig : public testing::Test
+{
+protected:
+    SeqRig() { measures.AddChannel(1); }
+
+    TestCalPart& Part(TRcCal::Id id)
+    {
+        parts.push_back(std::make_unique<TestCalPart>(id, journal));
+        partList.Add(parts.back().get());
+        return *parts.back();
+    }
+
+    TRcCalStatus Run(int32_t type, int32_t flagBits)
+    {
+        const TRcCalFlags flags(type, 0, flagBits, nullptr);
+        progress.Start();
+        return sequence.Execute(flags, measures, log, calDesc, 35.0, progress);
+    }
+
+    void BindTableFolder(const std::string& path)
+    {
+        measures.SetLUVSetup(&luv);
+        measures.calibrationPath = path;
+    }
+
+    TestTempFolder folder;
+    Journal journal;
+    std::vector<std::unique_ptr<TestCalPart>> parts;
+    TRcCalPartList partList;
+    TestPartsDesc desc;
+    TestCalMeasures measures{desc, journal};
+    TestCalDesc calDesc;
+    UTlAttrList attributes{1};
+    TRcLUVSetup luv{attributes, desc, UTlSetupBase::Visibility::Calibration, false};
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+    DDrCalProgress progress;
+    TRcCalSeq sequence{partList, "123"};
+};
+
+TEST_F(SeqRig, AnEmptySequenceSucceedsAndCountsNoStep)
+{
+    EXPECT_EQ(Run(0, 0).Get(), TRcCalStatus::CalSucceed);
+    EXPECT_TRUE(journal.empty());
+    EXPECT_STREQ(log.Get(), "Found 0 steps to calibrate.\n");
+}
+
+TEST_F(SeqRig, PartsAreClearedFirstThenEachStepAppliesItsSettingsAndCalibrates)
+{
+    Part(TRcCal::IdBoard_CalAdcGainOffset);
+    Part(TRcCal::IdBoard_CalDelay);
+    TRcCalSeqSetup first;
+    first.Add_s32(Item::AttrPath, 2);
+    first.Add_f64(Item::AttrIntClockFreq, 5e8);
+    const TRcCalSeqSetup second = SetupOf({{Item::AttrChannel, 1},
+                                           {Item::AttrInput, 0},
+                                           {Item::AttrFullScale, 12},
+                                           {Item::AttrImpIndex, 1},
+                                           {Item::AttrApplyChannel, 0},
+                                           {Item::AttrBwLimit, 3},
+                                           {Item::AttrExtClockFreq, 2}});
+    sequence.AddStep(TRcCal::IdBoard_CalDelay, first);
+    sequence.AddStep(TRcCal::IdBoard_CalAdcGainOffset, second);
+
+    EXPECT_EQ(Run(0, 0).Get(), TRcCalStatus::CalSucceed);
+    EXPECT_EQ(journal,
+              (Journal{"path 2", "intclock 5e+08", "clear 5", "channel 1 input 0 fs 12 imp 1", "bwlimit 1 3",
+                       "extclock 2", "clear 3", "path 2", "intclock 5e+08", "calibrate 5 step 0",
+                       "channel 1 input 0 fs 12 imp 1", "bwlimit 1 3", "extclock 2", "calibrate 3 step 1"}));
+    EXPECT_EQ(parts[0]->setups.at(0).Get_s32(Item::AttrFullScale), 12);
+    EXPECT_STREQ(log.Get(), "Found 2 steps to calibrate.\n");
+}
+
+TEST_F(SeqRig, KeepingPreviousValuesOrAReducedRunClearsNothing)
+{
+    Part(TRcCal::IdBoard_CalIbias);
+    sequence.AddStep(TRcCal::IdBoard_CalIbias, TRcCalSeqSetup());
+    EXPECT_EQ(Run(0, DDrCalFlags::KeepPreviousValues).Get(), TRcCalStatus::CalSucceed);
+    EXPECT_EQ(journal, (Journal{"calibrate 4 step 0"}));
+    EXPECT_STREQ(log.Get(), "Found 1 steps to calibrate.\n");
+
+    journal.clear();
+    log.Clear();
+    EXPECT_EQ(Run(8, 0).Get(), TRcCalStatus::CalSucceed);
+    EXPECT_EQ(journal, (Journal{"calibrate 4 step 0"}));
+    EXPECT_STREQ(log.Get(), "");
+}
+
+TEST_F(SeqRig, AnInterruptedStepEndsTheRunWithTheWorstVerdict)
+{
+    Part(TRcCal::IdBoard_CalAdcGainOffset).verdict = TRcCalStatus(TRcCalStatus::CalWarningDacLimits);
+    Part(TRcCal::IdBoard_CalIbias).verdict = TRcCalStatus(TRcCalStatus::CalCancelled);
+    Part(TRcCal::IdBoard_CalDelay);
+    for (const TRcCal::Id id :
+         {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay})
+        sequence.AddStep(id, TRcCalSeqSetup());
+    EXPECT_EQ(Run(0, DDrCalFlags::KeepPreviousValues).Get(), TRcCalStatus::CalCancelled);
+    EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "calibrate 4 step 1"}));
+
+    journal.clear();
+    parts[1]->verdict = TRcCalStatus(TRcCalStatus::CalAcquisitionTimeOut);
+    EXPECT_EQ(Run(5, DDrCalFlags::KeepPreviousValues).Get(), TRcCalStatus::CalAcquisitionTimeOut);
+    EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "calibrate 4 step 1"}));
+
+    // A failure is no interruption.
+    journal.clear();
+    parts[1]->verdict = TRcCalStatus(TRcCalStatus::CalFailed);
+    EXPECT_EQ(Run(0, DDrCalFlags::KeepPreviousValues).Get(), TRcCalStatus::CalFailed);
+    EXPECT_EQ(journal.size(), 3u);
+}
+
+TEST_F(SeqRig, StepsOfUnlistedPartsAndChannelSettingsWithoutAChannelAreSkipped)
+{
+    Part(TRcCal::IdBoard_CalDelay);
+    const TRcCalSeqSetup noChannel = SetupOf({{Item::AttrApplyChannel, 0}, {Item::AttrBwLimit, 1}});
+    const TRcCalSeqSetup missingChannel = SetupOf(
+        {{Item::AttrChannel, 7}, {Item::AttrApplyChannel, 0}, {Item::AttrBwLimit, 1}, {Item::AttrPath, 1}});
+    sequence.AddStep(TRcCal::IdDDrMemory00, missingChannel);
+    sequence.AddStep(TRcCal::IdBoard_CalDelay, noChannel);
+    sequence.AddStep(TRcCal::IdBoard_CalDelay, missingChannel);
+
+    EXPECT_EQ(Run(0, 0).Get(), TRcCalStatus::CalSucceed);
+    EXPECT_EQ(journal, (Journal{"clear 5", "path 1", "clear 5", "calibrate 5 step 1", "path 1",
+                                "calibrate 5 step 2"}));
+}
+
+std::vector<std::string> CsvLines(const std::string& path)
+{
+    std::ifstream file(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(SeqRig, TheCorrectionTableListsEveryPartAlsoAfterAnInterruption)
+{
+    BindTableFolder(folder.Path());
+    Part(TRcCal::IdBoard_CalDelay).csvLine = "A,50,,,,1.00,0,0,0,Delay,Delay,35.0,,1,Succeed,1000,5\n";
+    Part(TRcCal::IdBoard_CalAdcGainOffset).verdict = TRcCalStatus(TRcCalStatus::CalCancelled);
+    Part(TRcCal::IdDDrMemory00).csvLine = "B,1M,,,,0.50,0,1,0,DDr,DDr,,,2,FAILED,500,-1\n";
+    sequence.AddStep(TRcCal::IdBoard_CalAdcGainOffset, TRcCalSeqSetup());
+    sequence.AddStep(TRcCal::IdBoard_CalDelay, TRcCalSeqSetup());
+
+    EXPECT_EQ(Run(0, DDrCalFlags::CorrLogFileEnabled | DDrCalFlags::KeepPreviousValues).Get(),
+              TRcCalStatus::CalCancelled);
+    EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "csv 3", "csv 5", "csv 31"}));
+    EXPECT_EQ(
+        CsvLines(folder.PathOf("sn123_calCorrections.csv")),
+        (std::vector<std::string>{
+            "Input,Imp,Path,BwLimit,Coupling,FScale,DelIndx,IntChan,Nbr,CalCategory,CalName,BoardTemp,Time,"
+            "IterNb,Status,ADC Freq,Value",
+            "A,50,,,,1.00,0,0,0,Delay,Delay,35.0,,1,Succeed,1000,5",
+            "B,1M,,,,0.50,0,1,0,DDr,DDr,,,2,FAILED,500,-1"}));
+}
+
+TEST_F(SeqRig, AFolderThatCannotTakeTheTableFailsTheRunsDriverStatus)
+{
+    BindTableFolder(folder.PathOf("missing"));
+    const TRcCalStatus result = Run(0, DDrCalFlags::CorrLogFileEnabled);
+    EXPECT_EQ(result.Get(), TRcCalStatus::CalSucceed);
+    EXPECT_GE(result.GetDriverStatus().GetSeverity(), 2);
+
+    // Without a bound channel combination nothing is written.
+    measures.SetLUVSetup(nullptr);
+    measures.calibrationPath = folder.Path();
+    EXPECT_EQ(Run(0, DDrCalFlags::CorrLogFileEnabled).GetDriverStatus().GetCode(),
+              MVG4_ERROR_NOT_INITIALIZED);
+    EXPECT_TRUE(CsvLines(folder.PathOf("sn123_calCorrections.csv")).empty());
+}
+
+TEST(TRcCalSeq, TheSerialCannotLeadTheTableOutOfTheCalibrationFolder)
+{
+    TRcCalPartList parts;
+    EXPECT_EQ(TRcCalSeq(parts, "12/../x").GetCsvPath("/cal"), "/cal/sn12_.._x_calCorrections.csv");
+    EXPECT_EQ(TRcCalSeq(parts, "..").GetCsvPath("/cal"), "/cal/sn_calCorrections.csv");
+    const std::string longFolder(600, 'f');
+    EXPECT_EQ(TRcCalSeq(parts, "7").GetCsvPath(longFolder), longFolder + "/sn7_calCorrections.csv");
+}
+
+} // namespace cal_seq_test
