@@ -26,6 +26,11 @@ constexpr int32_t HqCouplingDualInput = 1;
 
 } // namespace
 
+std::unique_ptr<DDrDesc> TRcDescHQxxx::Make(MvIface iface, MvDevType devType)
+{
+    return std::make_unique<TRcDescHQxxx>(iface, devType);
+}
+
 void TRcDescHQxxx::BuildConfiguration(const char* serialBegin, int32_t serialNumber, int16_t cpldVersion,
                                       const DDrModel& model, const uint8_t* data, const uint16_t* words)
 {

@@ -32,6 +32,11 @@ constexpr int32_t Kx823TrigClassHoldOff = 4;
 
 } // namespace
 
+std::unique_ptr<DDrDesc> TRcDescKX823::Make(MvIface iface, MvDevType devType)
+{
+    return std::make_unique<TRcDescKX823>(iface, devType);
+}
+
 void TRcDescKX823::BuildConfiguration(const char* serialBegin, int32_t serialNumber, int16_t cpldVersion,
                                       const DDrModel& model, const uint8_t* data, const uint16_t* words)
 {

@@ -33,6 +33,11 @@ constexpr int32_t Kx826ExtClockLevelRange = 6000;
 
 } // namespace
 
+std::unique_ptr<DDrDesc> TRcDescKX826::Make(MvIface iface, MvDevType devType)
+{
+    return std::make_unique<TRcDescKX826>(iface, devType);
+}
+
 void TRcDescKX826::BuildConfiguration(const char* serialBegin, int32_t serialNumber, int16_t cpldVersion,
                                       const DDrModel& model, const uint8_t* data, const uint16_t* words)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "TRcDesc.h"
 
@@ -11,6 +12,9 @@ class TRcDescKX826 : public TRcDesc
 {
 public:
     TRcDescKX826(MvIface iface, MvDevType devType) : TRcDesc(iface, devType) {}
+
+    // The maker the family enters in the descriptor factory.
+    static std::unique_ptr<DDrDesc> Make(MvIface iface, MvDevType devType);
 
     // The base configuration of the model, then the model's own values; a
     // model of another family keeps the base's.

@@ -17,6 +17,11 @@ enum Kx996Row : uint32_t
 
 } // namespace
 
+std::unique_ptr<DDrDesc> TRcDescKX996::Make(MvIface iface, MvDevType devType)
+{
+    return std::make_unique<TRcDescKX996>(iface, devType);
+}
+
 void TRcDescKX996::BuildConfiguration(const char* serialBegin, int32_t serialNumber, int16_t cpldVersion,
                                       const DDrModel& model, const uint8_t* data, const uint16_t* words)
 {
