@@ -20,6 +20,7 @@ public:
     double GetMasterAdcSampRate() const { return m_masterADCsampRate.Get(); }
     void SetMasterAdcSampRate(double rate);
     double GetDeltaDelay() const { return m_deltaDelay.Get(); }
+    const UTlAttrCoherentDouble& GetDeltaDelayAttribute() const { return m_deltaDelay; }
     // Kept within ±1e8 s; a NaN leaves the value.
     void SetDeltaDelay(double delay);
 

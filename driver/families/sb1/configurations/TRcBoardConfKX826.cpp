@@ -121,29 +121,15 @@ DDrStatus TRcBoardConfKX826::PrepareBoardConf(const TRcLUVSetup& luvSetup, const
         resyncDelta += Kx826ExternalTdcOffset(m_selectedAdcRate);
     }
     const double tdcRangeDelay = m_calTdc.GetRangeDelay(adcRate);
-    const double adjustment = clockType == MvCkExtContinuous ? ExternalClockAdjustment(tbSetup)
-                                                             : TrigDelayAdjustment(m_selectedAdcRate);
+    const double adjustment =
+        clockType == MvCkExtContinuous
+            ? ExternalClockAdjustment(tbSetup)
+            : TRcBoardConfRules::MasterRateAdjustment(m_desc, m_selectedAdcRate, MaxMasterAdcRates);
     m_attributes.SetDeltaDelay(
         triggerSetup.GetSourcesTrigDelay() +
         (triggerSetup.GetZkbusTrigDelay() + (tdcRangeDelay + (adjustment + resyncDelta))));
     SetIsValid();
     return DDrStatus();
-}
-
-double TRcBoardConfKX826::TrigDelayAdjustment(MvSampRate rate) const
-{
-    const auto begin = m_masterAdcRates.begin();
-    const auto end = begin + m_nbrMasterAdcRates;
-    const auto found = std::find(begin, end, rate);
-    if (found == end) {
-        // A stored list has no adjustment for a rate it does not hold; the
-        // default list has one for every other rate.
-        return m_desc.GetNamed("nbrAdcSR") == 0
-                   ? m_desc.GetMasterAdcRateTrigDelayAdjustment(-1) * Kx826TenPicoseconds
-                   : 0.0;
-    }
-    const auto position = std::min<std::ptrdiff_t>(found - begin, NbrTrigDelayAdjustments - 1);
-    return m_trigDelayAdjustments[static_cast<std::size_t>(position)] * Kx826TenPicoseconds;
 }
 
 // The line through the adjustments of the first two master rates, taken at

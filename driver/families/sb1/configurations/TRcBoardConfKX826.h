@@ -49,9 +49,6 @@ public:
 
 private:
     TRcDiscreteRateRow SelectRow(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup) const;
-    // The adjustment of a master rate by its place in the list; a rate not
-    // in the list has the descriptor's answer for no place.
-    double TrigDelayAdjustment(MvSampRate rate) const;
     double ExternalClockAdjustment(const TRcTbSetup& tbSetup) const;
 
     int32_t m_nbrMasterAdcRates;

@@ -15,6 +15,8 @@ namespace {
 constexpr UTlVar::Status RulesCurrent = UTlVar::Status::Coherent;
 constexpr int32_t RulesRatesPerDecade = 7;
 constexpr int32_t RulesMinPreTrig = 4;
+constexpr int32_t RulesTrigDelayAdjustments = 4;
+constexpr double RulesTenPicoseconds = 1e-11;
 constexpr uint32_t RulesSynchroBits = 0xF;
 // Above this share of the largest external clock the TDC can follow it.
 constexpr double RulesFastExtClockShare = 0.4;
@@ -121,6 +123,22 @@ bool TRcBoardConfRules::UseTDC(const TRcDesc& desc, const TRcTbSetup& tbSetup, b
     default:
         return tdcAlwaysUsable;
     }
+}
+
+double TRcBoardConfRules::MasterRateAdjustment(const TRcDesc& desc, MvSampRate rate, int32_t maxRates)
+{
+    const int32_t count = std::min(desc.GetMasterAdcRatesNbr(), maxRates);
+    int32_t position = -1;
+    for (int32_t index = 0; index < count && position < 0; ++index) {
+        if (desc.GetMasterAdcRate(index) == rate) {
+            position = index;
+        }
+    }
+    if (position < 0 && desc.GetNamed("nbrAdcSR") != 0) {
+        return 0.0;
+    }
+    return desc.GetMasterAdcRateTrigDelayAdjustment(std::min(position, RulesTrigDelayAdjustments - 1)) *
+           RulesTenPicoseconds;
 }
 
 TRcChanConf TRcBoardConfRules::ChanConf(const TRcDesc& desc, const TRcLUVSetup& luvSetup,

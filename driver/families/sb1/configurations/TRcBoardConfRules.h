@@ -87,6 +87,12 @@ public:
     // always usable.
     static bool UseTDC(const TRcDesc& desc, const TRcTbSetup& tbSetup, bool tdcAlwaysUsable);
 
+    // The trigger-delay adjustment of a converter rate by its place among
+    // the descriptor's first master rates, seconds: past the four
+    // adjustments the last one; a rate not in a stored list has none, one not
+    // in the default list the default list's answer for no place.
+    static double MasterRateAdjustment(const TRcDesc& desc, MvSampRate rate, int32_t maxRates);
+
     // The converters that serve a channel on the path and the controllers
     // that take them. With everyAdc each converter is one entry at its own
     // place in the trace; otherwise the first is, and the others only in a
