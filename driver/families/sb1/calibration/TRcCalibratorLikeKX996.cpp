@@ -19,7 +19,8 @@ TRcCalibratorLikeKX996::TRcCalibratorLikeKX996(const TRcDesc& desc, const TRcCal
 {
     UTlTimer* const timer = timers.Get(TRcCalTimers::TimerTrigger);
     for (int32_t channel = 0; channel < MaxChannels; ++channel) {
-        m_triggers[static_cast<std::size_t>(channel)] = TRcCalibratorTrigger(timer, calDesc.GetInternalTrigger());
+        m_triggers[static_cast<std::size_t>(channel)] =
+            TRcCalibratorTrigger(timer, calDesc.GetInternalTrigger());
         for (TRcCalibratorTrigger& trigger : m_extTriggers[static_cast<std::size_t>(channel)]) {
             trigger = TRcCalibratorTrigger(timer, calDesc.GetExternalTrigger());
         }
@@ -33,7 +34,8 @@ int32_t TRcCalibratorLikeKX996::GetRefADCNbr(int32_t channel) const
 
 MvFixedFS TRcCalibratorLikeKX996::GetCorrespondingFullScale(MvFixedFS fullScale)
 {
-    return fullScale == CalKx996QuarterVolt || fullScale == CalKx996HalfVolt ? CalKx996HalfVolt : CalKx996OneVolt;
+    return fullScale == CalKx996QuarterVolt || fullScale == CalKx996HalfVolt ? CalKx996HalfVolt
+                                                                             : CalKx996OneVolt;
 }
 
 char* TRcCalibratorLikeKX996::GetInfo(char* buffer, uint32_t) const
@@ -41,7 +43,8 @@ char* TRcCalibratorLikeKX996::GetInfo(char* buffer, uint32_t) const
     return buffer;
 }
 
-const TRcCalibratorTrigger& TRcCalibratorLikeKX996::TriggerOf(const TRcChanDesc& chanDesc, MvFixedFS fullScale) const
+const TRcCalibratorTrigger& TRcCalibratorLikeKX996::TriggerOf(const TRcChanDesc& chanDesc,
+                                                              MvFixedFS fullScale) const
 {
     const int32_t channel = chanDesc.GetIntChanNbr();
     if (channel >= 0) {
@@ -59,8 +62,8 @@ double TRcCalibratorLikeKX996::GetCorrTrigGain(const TRcChanDesc& chanDesc, MvFi
     return TriggerOf(chanDesc, fullScale).GetGain();
 }
 
-int32_t TRcCalibratorLikeKX996::GetCorrTrigOffset(const TRcChanDesc& chanDesc, MvFixedFS fullScale, int32_t first,
-                                                  int32_t slope) const
+int32_t TRcCalibratorLikeKX996::GetCorrTrigOffset(const TRcChanDesc& chanDesc, MvFixedFS fullScale,
+                                                  int32_t first, int32_t slope) const
 {
     switch (slope) {
     case 0:

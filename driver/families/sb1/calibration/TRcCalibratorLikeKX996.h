@@ -40,11 +40,15 @@ public:
     // full scale; a channel or full scale outside the calibrator's tables
     // answers as an uncalibrated trigger calibrator.
     double GetCorrTrigGain(const TRcChanDesc& chanDesc, MvFixedFS fullScale) const;
-    int32_t GetCorrTrigOffset(const TRcChanDesc& chanDesc, MvFixedFS fullScale, int32_t first, int32_t slope) const;
+    int32_t GetCorrTrigOffset(const TRcChanDesc& chanDesc, MvFixedFS fullScale, int32_t first,
+                              int32_t slope) const;
 
     double GetTDCRangeDelay(double adcRate) const { return m_tdc.GetRangeDelay(adcRate); }
     int32_t GetNBResynchInTor366(double adcRate) const { return m_tdc.GetNBResynchInTor366(adcRate); }
-    int32_t GetSparserCountMaskTDC(int32_t interleave) const { return m_tdc.GetSparserCountMaskTDC(interleave); }
+    int32_t GetSparserCountMaskTDC(int32_t interleave) const
+    {
+        return m_tdc.GetSparserCountMaskTDC(interleave);
+    }
 
 private:
     const TRcCalibratorTrigger& TriggerOf(const TRcChanDesc& chanDesc, MvFixedFS fullScale) const;

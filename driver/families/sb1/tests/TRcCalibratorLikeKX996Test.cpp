@@ -68,7 +68,8 @@ TEST(TRcCalibratorLikeKX996, TriggerLookupsOutsideTheTablesAnswerAsUncalibrated)
     for (const int32_t channel : {8, 100, -9, -100}) {
         const TRcChanDesc chanDesc(*rig.desc, *rig.desc, nullptr, channel, 1, -1);
         EXPECT_EQ(uncalibrated.GetGain(), rig.calibrator->GetCorrTrigGain(chanDesc, 22)) << channel;
-        EXPECT_EQ(uncalibrated.GetOriginPos(), rig.calibrator->GetCorrTrigOffset(chanDesc, 22, 0, 0)) << channel;
+        EXPECT_EQ(uncalibrated.GetOriginPos(), rig.calibrator->GetCorrTrigOffset(chanDesc, 22, 0, 0))
+            << channel;
     }
     const TRcChanDesc external(*rig.desc, *rig.desc, nullptr, -1, 1, -1);
     for (const MvFixedFS fullScale : {-1, 42}) {
