@@ -6,7 +6,6 @@
 #include "TRcDesc.h"
 #include "TRcFEN863.h"
 #include "TRcLUVSetup.h"
-#include "TRcTOR866.h"
 #include "TRcTriggerSetup.h"
 
 namespace {
@@ -42,24 +41,17 @@ constexpr std::array<FrtSparsers, TRcBoardConfRules::ExternalRows> FrtSparserRow
 } // namespace
 
 TRcBoardConfFRT1066::TRcBoardConfFRT1066(const TRcDesc& desc, const UTlIniFile&, UTlAttrList& attrList)
-    : TRcBoardConfDiscreteTB(attrList), m_desc(desc), m_attributes(attrList)
+    : TRcBoardConfTor866(desc, attrList)
 {}
 
 DDrStatus TRcBoardConfFRT1066::PrepareBoardConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                                                const TRcTriggerSetup& triggerSetup, const TRcAcqSetup& acqSetup)
+                                                const TRcTriggerSetup& triggerSetup,
+                                                const TRcAcqSetup& acqSetup)
 {
     const TRcBoardConfRules::RowIndex index = TRcBoardConfRules::FindExternalRow(tbSetup);
     const FrtSparsers row = TRcBoardConfRules::RowOf(FrtSparserRows, index.row);
     const int32_t tors = luvSetup.GetTotNbrTORsPerSignal();
-    if (m_isCalibrationConfig) {
-        m_sparserBin = TRcBoardConfRules::CalibrationSparserBin(row.bin, tors);
-        m_sparserDec = 0;
-        m_sparserFive = 0;
-    } else {
-        m_sparserBin = row.bin;
-        m_sparserDec = row.dec + index.extraDecimal;
-        m_sparserFive = row.five;
-    }
+    SetSparsers(row.bin, row.dec, row.five, index.extraDecimal, tors);
     m_torsPerAdc = luvSetup.GetConvertersPerChannel(FrtCurrent);
     const double extInputFreq = tbSetup.GetExtInputFreq(FrtCurrent);
     m_tStampPeriod = 64.0 / extInputFreq;
@@ -74,8 +66,7 @@ DDrStatus TRcBoardConfFRT1066::PrepareBoardConf(const TRcLUVSetup& luvSetup, con
         m_postTrig = FrtFreeRunningCount;
         m_segmentDepth = 0;
     } else {
-        TRcTOR866::CalcPrePostTrigger(tbSetup, luvSetup, acqSetup, m_desc, m_attributes.GetDeltaDelayAttribute(),
-                                      &m_preTrig, &m_postTrig, &m_segmentDepth);
+        CalcPrePostTrigger(tbSetup, luvSetup, acqSetup);
     }
     SetIsValid();
     return DDrStatus();
@@ -100,28 +91,6 @@ double TRcBoardConfFRT1066::GetHoldOffByTimeResolution(const TRcLUVSetup&, const
 {
     const MvCkState clockType = TRcBoardConfRules::ClockType(tbSetup);
     const bool external = clockType == MvCkExtContinuous || clockType == MvCkExtStartStop;
-    return TRcFEN863::GetHoldoffRes(false, external, tbSetup.GetExtInputFreq(FrtCurrent), FrtInternalClockFreq,
-                                    false);
-}
-
-bool TRcBoardConfFRT1066::HasExternalMemory(const TRcDescBoardA::AcqMode& mode,
-                                            const TRcDescBoardA::AcqModeFlag& flag) const
-{
-    return TRcTOR866::HasExternalMemory(mode, flag, m_desc);
-}
-
-DDrStatus TRcBoardConfFRT1066::RealNbrSamples(uint64_t nominalSamples, double sampInterval, int32_t acqGroup,
-                                              int32_t banks, int32_t segments, double maxInterChannelDelay,
-                                              const TRcTbSetup::MemoryUsage& memoryUsage, uint64_t* nbrGroups,
-                                              uint64_t* realNbrSamples, uint64_t* nbrStopGroups,
-                                              uint64_t* nbrReservedGroups, uint64_t* maxNomSamples) const
-{
-    return TRcTOR866::RealNbrSamples(nominalSamples, sampInterval, acqGroup, banks, segments, maxInterChannelDelay,
-                                     m_desc, memoryUsage, nbrGroups, realNbrSamples, nbrStopGroups,
-                                     nbrReservedGroups, maxNomSamples);
-}
-
-void TRcBoardConfFRT1066::SetIsCalibrationConfig(bool isCalibration, InterleaveStatus)
-{
-    m_isCalibrationConfig = isCalibration;
+    return TRcFEN863::GetHoldoffRes(false, external, tbSetup.GetExtInputFreq(FrtCurrent),
+                                    FrtInternalClockFreq, false);
 }

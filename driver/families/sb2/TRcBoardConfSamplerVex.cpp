@@ -7,7 +7,6 @@
 #include "TRcCalibratorTDCFenS863.h"
 #include "TRcDesc.h"
 #include "TRcLUVSetup.h"
-#include "TRcTOR866.h"
 #include "TRcTbSetupDiscrete.h"
 #include "TRcTriggerSetup.h"
 
@@ -29,19 +28,19 @@ constexpr int32_t SvxMaxMasterRates = 13;
 // TORs per ADC, delay case, invert data order. Internal rows by rate code,
 // external rows by sparsing row.
 constexpr InternalTable SvxInternal1 = {{
-    {-1, 1, 0, 0, 0, 1, 2, -1, 1, 0, 0}, // 95
-    {1, 1, 0, 1, 0, 1, 0, -1, 1, 0, 0}, // 96
-    {1, 1, 0, 1, 0, 1, 2, -1, 1, 0, 0}, // 97
-    {1, 1, 0, 0, 0, 1, 0, -1, 1, 0, 0}, // 98
-    {1, 1, 0, 2, 0, 0, 0, -1, 1, 0, 0}, // 99
-    {1, 1, 0, 0, 0, 1, 2, -1, 1, 0, 0}, // 100
-    {1, 1, 0, 1, 0, 0, 0, -1, 1, 0, 0}, // 101
-    {-1, 1, 0, 0, 0, 0, 2, -1, 1, 0, 0}, // 102
-    {1, 1, 0, 0, 0, 0, 0, -1, 1, 0, 0}, // 103
-    {-1, 1, 0, 0, 0, 0, 2, -1, 1, 0, 0}, // 104
-    {1, 1, 0, 0, 0, 0, 2, -1, 1, 0, 0}, // 105
-    {-1, 0, 0, 0, 0, 0, 2, -1, 1, 0, 0}, // 106
-    {1, 0, 0, 0, 0, 0, 2, -1, 1, 0, 0}, // 107
+    {-1, 1, 0, 0, 0, 1, 2, -1, 1, 0, 0},  // 95
+    {1, 1, 0, 1, 0, 1, 0, -1, 1, 0, 0},   // 96
+    {1, 1, 0, 1, 0, 1, 2, -1, 1, 0, 0},   // 97
+    {1, 1, 0, 0, 0, 1, 0, -1, 1, 0, 0},   // 98
+    {1, 1, 0, 2, 0, 0, 0, -1, 1, 0, 0},   // 99
+    {1, 1, 0, 0, 0, 1, 2, -1, 1, 0, 0},   // 100
+    {1, 1, 0, 1, 0, 0, 0, -1, 1, 0, 0},   // 101
+    {-1, 1, 0, 0, 0, 0, 2, -1, 1, 0, 0},  // 102
+    {1, 1, 0, 0, 0, 0, 0, -1, 1, 0, 0},   // 103
+    {-1, 1, 0, 0, 0, 0, 2, -1, 1, 0, 0},  // 104
+    {1, 1, 0, 0, 0, 0, 2, -1, 1, 0, 0},   // 105
+    {-1, 0, 0, 0, 0, 0, 2, -1, 1, 0, 0},  // 106
+    {1, 0, 0, 0, 0, 0, 2, -1, 1, 0, 0},   // 107
     {-1, 0, 0, 0, 0, 0, -1, -1, 1, 0, 0}, // 108
     {-1, 0, 0, 0, 0, 0, -1, -1, 1, 0, 0}, // 109
     {-1, 0, 0, 0, 0, 0, -1, -1, 1, 0, 0}, // 110
@@ -50,44 +49,44 @@ constexpr InternalTable SvxInternal1 = {{
 }};
 
 constexpr InternalTable SvxInternal2 = {{
-    {-1, 1, 0, 1, 0, 1, 0, 1, 2, 0, 0}, // 95
-    {1, 1, 0, 3, 0, 1, 2, 2, 2, 0, 0}, // 96
-    {-1, 1, 0, 1, 0, 1, 2, 1, 2, 0, 0}, // 97
-    {1, 1, 0, 2, 0, 1, 2, 2, 2, 0, 0}, // 98
-    {1, 1, 0, 4, 0, 0, 2, 2, 2, 0, 0}, // 99
-    {1, 1, 0, 1, 0, 1, 2, 2, 2, 0, 0}, // 100
-    {1, 1, 0, 3, 0, 0, 2, 2, 2, 0, 0}, // 101
-    {-1, 1, 0, 0, 0, 0, 0, 1, 2, 0, 0}, // 102
-    {1, 1, 0, 2, 0, 0, 2, 2, 2, 0, 0}, // 103
-    {-1, 1, 0, 0, 0, 0, 0, 1, 2, 0, 0}, // 104
-    {1, 1, 0, 1, 0, 0, 2, 2, 2, 0, 0}, // 105
-    {-1, 0, 0, 0, 0, 0, 0, 1, 2, 1, 0}, // 106
-    {1, 1, 1, 0, 0, 0, 2, -1, 1, 1, 0}, // 107
-    {-1, 0, 1, 0, 0, 0, 2, -1, 1, 1, 0}, // 108
-    {1, 0, 0, 0, 0, 0, 2, -1, 1, 2, 0}, // 109
+    {-1, 1, 0, 1, 0, 1, 0, 1, 2, 0, 0},   // 95
+    {1, 1, 0, 3, 0, 1, 2, 2, 2, 0, 0},    // 96
+    {-1, 1, 0, 1, 0, 1, 2, 1, 2, 0, 0},   // 97
+    {1, 1, 0, 2, 0, 1, 2, 2, 2, 0, 0},    // 98
+    {1, 1, 0, 4, 0, 0, 2, 2, 2, 0, 0},    // 99
+    {1, 1, 0, 1, 0, 1, 2, 2, 2, 0, 0},    // 100
+    {1, 1, 0, 3, 0, 0, 2, 2, 2, 0, 0},    // 101
+    {-1, 1, 0, 0, 0, 0, 0, 1, 2, 0, 0},   // 102
+    {1, 1, 0, 2, 0, 0, 2, 2, 2, 0, 0},    // 103
+    {-1, 1, 0, 0, 0, 0, 0, 1, 2, 0, 0},   // 104
+    {1, 1, 0, 1, 0, 0, 2, 2, 2, 0, 0},    // 105
+    {-1, 0, 0, 0, 0, 0, 0, 1, 2, 1, 0},   // 106
+    {1, 1, 1, 0, 0, 0, 2, -1, 1, 1, 0},   // 107
+    {-1, 0, 1, 0, 0, 0, 2, -1, 1, 1, 0},  // 108
+    {1, 0, 0, 0, 0, 0, 2, -1, 1, 2, 0},   // 109
     {-1, 0, 0, 0, 0, 0, -1, -1, 1, 0, 0}, // 110
     {-1, 0, 0, 0, 0, 0, -1, -1, 1, 0, 0}, // 111
     {-1, 0, 0, 0, 0, 0, -1, -1, 1, 0, 0}, // 112
 }};
 
 constexpr InternalTable SvxInternal4 = {{
-    {1, 1, 0, 2, 0, 1, 2, 2, 4, 0, 0}, // 95
-    {1, 1, 0, 4, 0, 1, 2, 2, 4, 0, 0}, // 96
+    {1, 1, 0, 2, 0, 1, 2, 2, 4, 0, 0},    // 95
+    {1, 1, 0, 4, 0, 1, 2, 2, 4, 0, 0},    // 96
     {-1, 0, 0, 0, 0, 0, -1, -1, 4, 0, 0}, // 97
-    {1, 1, 0, 3, 0, 1, 2, 2, 4, 0, 0}, // 98
-    {1, 1, 0, 4, 0, 0, 0, 0, 4, 0, 0}, // 99
-    {1, 1, 0, 2, 0, 1, 2, 2, 4, 0, 0}, // 100
-    {1, 1, 0, 4, 0, 0, 2, 2, 4, 0, 0}, // 101
-    {-1, 1, 0, 1, 0, 0, 2, 2, 4, 0, 0}, // 102
-    {1, 1, 0, 3, 0, 0, 2, 2, 4, 0, 0}, // 103
-    {-1, 1, 0, 0, 0, 0, 2, 2, 4, 0, 0}, // 104
-    {1, 1, 0, 2, 0, 0, 2, 2, 4, 0, 0}, // 105
-    {-1, 1, 2, 0, 0, 0, 2, 2, 2, 1, 0}, // 106
-    {1, 1, 2, 1, 0, 0, 2, 2, 2, 1, 1}, // 107
-    {-1, 0, 3, 0, 0, 0, 2, -1, 1, 0, 0}, // 108
-    {1, 1, 3, 0, 0, 0, 2, -1, 1, 2, 0}, // 109
-    {-1, 0, 3, 0, 0, 0, 2, -1, 1, 0, 0}, // 110
-    {1, 0, 0, 0, 0, 0, 2, -1, 1, 3, 0}, // 111
+    {1, 1, 0, 3, 0, 1, 2, 2, 4, 0, 0},    // 98
+    {1, 1, 0, 4, 0, 0, 0, 0, 4, 0, 0},    // 99
+    {1, 1, 0, 2, 0, 1, 2, 2, 4, 0, 0},    // 100
+    {1, 1, 0, 4, 0, 0, 2, 2, 4, 0, 0},    // 101
+    {-1, 1, 0, 1, 0, 0, 2, 2, 4, 0, 0},   // 102
+    {1, 1, 0, 3, 0, 0, 2, 2, 4, 0, 0},    // 103
+    {-1, 1, 0, 0, 0, 0, 2, 2, 4, 0, 0},   // 104
+    {1, 1, 0, 2, 0, 0, 2, 2, 4, 0, 0},    // 105
+    {-1, 1, 2, 0, 0, 0, 2, 2, 2, 1, 0},   // 106
+    {1, 1, 2, 1, 0, 0, 2, 2, 2, 1, 1},    // 107
+    {-1, 0, 3, 0, 0, 0, 2, -1, 1, 0, 0},  // 108
+    {1, 1, 3, 0, 0, 0, 2, -1, 1, 2, 0},   // 109
+    {-1, 0, 3, 0, 0, 0, 2, -1, 1, 0, 0},  // 110
+    {1, 0, 0, 0, 0, 0, 2, -1, 1, 3, 0},   // 111
     {-1, 0, 0, 0, 0, 0, -1, -1, 1, 0, 0}, // 112
 }};
 
@@ -110,24 +109,24 @@ constexpr ExternalTable SvxExternalVco1 = {{
 constexpr ExternalTable SvxExternalVco2 = {{
     {3, 0, 1, 0, 0, 0, 2, -1, 1, 2, 0}, // 0
     {3, 1, 1, 0, 0, 0, 2, -1, 1, 1, 0}, // 1
-    {3, 1, 0, 1, 0, 0, 2, 2, 2, 0, 0}, // 2
-    {3, 1, 0, 2, 0, 0, 2, 2, 2, 0, 0}, // 3
-    {3, 1, 0, 1, 0, 1, 2, 2, 2, 0, 0}, // 4
+    {3, 1, 0, 1, 0, 0, 2, 2, 2, 0, 0},  // 2
+    {3, 1, 0, 2, 0, 0, 2, 2, 2, 0, 0},  // 3
+    {3, 1, 0, 1, 0, 1, 2, 2, 2, 0, 0},  // 4
 }};
 
 constexpr ExternalTable SvxExternalVco4 = {{
     {3, 0, 3, 0, 0, 0, 2, -1, 1, 3, 0}, // 0
     {3, 1, 3, 0, 0, 0, 2, -1, 1, 2, 0}, // 1
-    {3, 1, 2, 1, 0, 0, 2, 2, 2, 1, 1}, // 2
-    {3, 1, 0, 2, 0, 0, 2, 2, 4, 0, 0}, // 3
-    {3, 1, 0, 1, 0, 1, 2, 2, 4, 0, 0}, // 4
+    {3, 1, 2, 1, 0, 0, 2, 2, 2, 1, 1},  // 2
+    {3, 1, 0, 2, 0, 0, 2, 2, 4, 0, 0},  // 3
+    {3, 1, 0, 1, 0, 1, 2, 2, 4, 0, 0},  // 4
 }};
 
 } // namespace
 
 TRcBoardConfSamplerVex::TRcBoardConfSamplerVex(const TRcDesc& desc, const UTlIniFile&,
                                                const TRcCalibratorTDCFenS863* calTdc, UTlAttrList& attrList)
-    : TRcBoardConfDiscreteTB(attrList), m_desc(desc), m_calTdc(calTdc), m_attributes(attrList)
+    : TRcBoardConfTor866(desc, attrList), m_calTdc(calTdc)
 {}
 
 TRcSamplerVexRow TRcBoardConfSamplerVex::Row(const TRcDesc& desc, const TRcBoardConfRules::RowIndex& index,
@@ -163,15 +162,7 @@ DDrStatus TRcBoardConfSamplerVex::PrepareBoardConf(const TRcLUVSetup& luvSetup, 
     m_vcoDivider = row.vcoDivider;
     m_fenOutputMode = row.fenOutputMode;
     m_invertDataOrder = row.invertDataOrder != 0;
-    if (m_isCalibrationConfig) {
-        m_sparserBin = TRcBoardConfRules::CalibrationSparserBin(row.sparserBin, tors);
-        m_sparserDec = 0;
-        m_sparserFive = 0;
-    } else {
-        m_sparserBin = row.sparserBin;
-        m_sparserDec = row.sparserDec + index.extraDecimal;
-        m_sparserFive = row.sparserFive;
-    }
+    SetSparsers(row.sparserBin, row.sparserDec, row.sparserFive, index.extraDecimal, tors);
     m_torInputMode = row.torInputMode;
     m_tdcSynchro = -1;
     m_torSlaveMode = row.torSlaveMode;
@@ -197,8 +188,7 @@ DDrStatus TRcBoardConfSamplerVex::PrepareBoardConf(const TRcLUVSetup& luvSetup, 
     const double adjustment = TRcBoardConfRules::MasterRateAdjustment(m_desc, adcRate, SvxMaxMasterRates);
     m_attributes.SetDeltaDelay(-SvxPipelineSamples / rate + adjustment + tdcRangeDelay +
                                triggerSetup.GetSourcesTrigDelay() + triggerSetup.GetZkbusTrigDelay());
-    TRcTOR866::CalcPrePostTrigger(tbSetup, luvSetup, acqSetup, m_desc, m_attributes.GetDeltaDelayAttribute(),
-                                  &m_preTrig, &m_postTrig, &m_segmentDepth);
+    CalcPrePostTrigger(tbSetup, luvSetup, acqSetup);
     const MvCkState clockType = TRcBoardConfRules::ClockType(tbSetup);
     m_useTDC = clockType == MvCkInternal || clockType == MvCkExtRef10MHz ||
                (clockType == MvCkExtContinuous && m_desc.GetExtCkViaVCO());
@@ -206,9 +196,9 @@ DDrStatus TRcBoardConfSamplerVex::PrepareBoardConf(const TRcLUVSetup& luvSetup, 
     return DDrStatus();
 }
 
-void TRcBoardConfSamplerVex::GetDelayCase(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                                          MvDelayCase* delayCase, int32_t* nbrTor,
-                                          std::array<int32_t, TRcBoardConfRules::MaxPositions>& posInTrace) const
+void TRcBoardConfSamplerVex::GetDelayCase(
+    const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup, MvDelayCase* delayCase, int32_t* nbrTor,
+    std::array<int32_t, TRcBoardConfRules::MaxPositions>& posInTrace) const
 {
     const int32_t tors = luvSetup.GetTotNbrTORsPerSignal();
     const TRcSamplerVexRow row = Row(m_desc, TRcBoardConfRules::FindRow(tbSetup), tors);
@@ -231,8 +221,8 @@ TRcChanConf TRcBoardConfSamplerVex::GetChanConf(const TRcLUVSetup& luvSetup, con
     int32_t nbrTor = 0;
     std::array<int32_t, TRcBoardConfRules::MaxPositions> positions{};
     GetDelayCase(luvSetup, tbSetup, &delayCase, &nbrTor, positions);
-    return TRcBoardConfRules::ChanConf(m_desc, luvSetup, tbSetup, chanDesc, GetADCSampleRate(), delayCase, nbrTor,
-                                       positions, false);
+    return TRcBoardConfRules::ChanConf(m_desc, luvSetup, tbSetup, chanDesc, GetADCSampleRate(), delayCase,
+                                       nbrTor, positions, false);
 }
 
 int32_t TRcBoardConfSamplerVex::GetTorTDCSynchro() const
@@ -244,26 +234,4 @@ double TRcBoardConfSamplerVex::GetHoldOffByTimeResolution(const TRcLUVSetup&, co
                                                           const TRcAcqSetup&) const
 {
     return SvxHoldOffResolution;
-}
-
-bool TRcBoardConfSamplerVex::HasExternalMemory(const TRcDescBoardA::AcqMode& mode,
-                                               const TRcDescBoardA::AcqModeFlag& flag) const
-{
-    return TRcTOR866::HasExternalMemory(mode, flag, m_desc);
-}
-
-DDrStatus TRcBoardConfSamplerVex::RealNbrSamples(uint64_t nominalSamples, double sampInterval, int32_t acqGroup,
-                                                 int32_t banks, int32_t segments, double maxInterChannelDelay,
-                                                 const TRcTbSetup::MemoryUsage& memoryUsage, uint64_t* nbrGroups,
-                                                 uint64_t* realNbrSamples, uint64_t* nbrStopGroups,
-                                                 uint64_t* nbrReservedGroups, uint64_t* maxNomSamples) const
-{
-    return TRcTOR866::RealNbrSamples(nominalSamples, sampInterval, acqGroup, banks, segments, maxInterChannelDelay,
-                                     m_desc, memoryUsage, nbrGroups, realNbrSamples, nbrStopGroups,
-                                     nbrReservedGroups, maxNomSamples);
-}
-
-void TRcBoardConfSamplerVex::SetIsCalibrationConfig(bool isCalibration, InterleaveStatus)
-{
-    m_isCalibrationConfig = isCalibration;
 }

@@ -148,8 +148,9 @@ SvxFields SvxExpected(const std::string& table, int32_t row)
 
 SvxFields FieldsOf(const TRcSamplerVexRow& row)
 {
-    return {row.vcoFrequency, row.vcoDivider,   row.fenOutputMode, row.sparserBin, row.sparserDec,      row.sparserFive,
-            row.torInputMode, row.torSlaveMode, row.torsPerAdc,    row.delayCase,  row.invertDataOrder};
+    return {row.vcoFrequency, row.vcoDivider,  row.fenOutputMode,  row.sparserBin,
+            row.sparserDec,   row.sparserFive, row.torInputMode,   row.torSlaveMode,
+            row.torsPerAdc,   row.delayCase,   row.invertDataOrder};
 }
 
 constexpr UTlVar::Status SvxNow = UTlVar::Status::Coherent;
@@ -172,11 +173,13 @@ TEST(TRcBoardConfSamplerVex, EveryRateAndSparsingSelectsItsDocumentedRow)
             const std::string suffix = std::to_string(tors == 2 || tors == 4 ? tors : 1);
             for (MvSampRate rate = 95; rate <= 115; ++rate) {
                 EXPECT_EQ(SvxExpected("internal " + suffix, rate),
-                          FieldsOf(TRcBoardConfSamplerVex::Row(*desc, Rules::FindRow(MvCkInternal, rate, 0, 0), tors)))
+                          FieldsOf(TRcBoardConfSamplerVex::Row(
+                              *desc, Rules::FindRow(MvCkInternal, rate, 0, 0), tors)))
                     << rate << "/" << tors;
             }
-            EXPECT_EQ(SvxExpected("internal " + suffix, 101),
-                      FieldsOf(TRcBoardConfSamplerVex::Row(*desc, Rules::FindRow(MvCkInternal, 94, 0, 0), tors)));
+            EXPECT_EQ(
+                SvxExpected("internal " + suffix, 101),
+                FieldsOf(TRcBoardConfSamplerVex::Row(*desc, Rules::FindRow(MvCkInternal, 94, 0, 0), tors)));
             for (int32_t sparsing = -1; sparsing <= 5; ++sparsing) {
                 EXPECT_EQ(SvxExpected(viaVco ? "vco " + suffix : "external", sparsing),
                           FieldsOf(TRcBoardConfSamplerVex::Row(
@@ -184,7 +187,8 @@ TEST(TRcBoardConfSamplerVex, EveryRateAndSparsingSelectsItsDocumentedRow)
                     << sparsing << "/" << tors << "/" << viaVco;
             }
             EXPECT_EQ(SvxExpected("external", 0),
-                      FieldsOf(TRcBoardConfSamplerVex::Row(*desc, Rules::FindRow(MvCkExtStartStop, 105, 2, 1), tors)));
+                      FieldsOf(TRcBoardConfSamplerVex::Row(*desc, Rules::FindRow(MvCkExtStartStop, 105, 2, 1),
+                                                           tors)));
         }
     }
 }
@@ -289,7 +293,8 @@ TEST(TRcBoardConfFRT1066, BeforeAPreparationAndOnTheInternalClock)
     rig.setup->tb->SetClockState(MvCkInternal, false);
     ASSERT_EQ(0, rig.setup->Update().GetSeverity());
     EXPECT_EQ(2e-9, rig.frt->GetHoldOffByTimeResolution(rig.setup->luv, *rig.setup->tb, rig.setup->acq));
-    EXPECT_EQ(1e-7, rig.samplerVex->GetHoldOffByTimeResolution(rig.setup->luv, *rig.setup->tb, rig.setup->acq));
+    EXPECT_EQ(1e-7,
+              rig.samplerVex->GetHoldOffByTimeResolution(rig.setup->luv, *rig.setup->tb, rig.setup->acq));
 }
 
 } // namespace
