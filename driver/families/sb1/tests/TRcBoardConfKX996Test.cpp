@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "DDrModelList.h"
 #include "DDrStatus.h"
@@ -222,6 +223,35 @@ TEST(TRcBoardConfKX996, TheInternalClockTakesTheSynthesizerSetting)
         EXPECT_EQ(5, conf.GetADCPipelineSize());
         EXPECT_EQ(2e-9 + -7.7 * 1e-9 + 0.0 + 0.0, conf.GetDeltaDelaySoftware());
     }
+}
+
+TEST(TRcBoardConfKX996, AnExternalClockOnTwoConvertersInterleavesOnlyUnsparsed)
+{
+    std::vector<int32_t> interleaves;
+    for (const double sampling : {5e8, 6.25e7}) {
+        SCOPED_TRACE(sampling);
+        Kx996Rig rig;
+        rig.setup->tb->SetClockState(MvCkExtContinuous, false);
+        rig.setup->tb->SetExtCkFrequencies(5e8, sampling);
+        rig.Prepare();
+        ASSERT_EQ(MvCkExtContinuous, rig.setup->tb->GetClockState(Kx996Current));
+        int32_t sparserBin = 0;
+        int32_t sparserDec = 0;
+        rig.setup->tb->GetExtCkContinuousSparsers(&sparserBin, &sparserDec);
+        const TRcBoardConfKX996& conf = *rig.conf;
+        const int32_t interleave = sparserBin == 0 ? 2 : 1;
+        const int32_t bin = sparserBin == 0 ? 0 : sparserBin - 1;
+        EXPECT_EQ(interleave, conf.GetInterleaveFactor());
+        EXPECT_EQ(bin, conf.GetTorSparserBin());
+        EXPECT_EQ(sparserDec, conf.GetTorSparserDec());
+        EXPECT_EQ(0, conf.GetVco_div4());
+        EXPECT_EQ(rig.setup->tb->GetExtCkSampFreq(Kx996Current) / interleave * std::pow(2.0, bin) *
+                      std::pow(10.0, sparserDec),
+                  conf.GetADCSampleRate());
+        EXPECT_EQ(32.0 / (interleave * rig.setup->tb->GetExtInputFreq(Kx996Current)), conf.GetTStampPeriod());
+        interleaves.push_back(conf.GetInterleaveFactor());
+    }
+    EXPECT_EQ((std::vector<int32_t>{2, 1}), interleaves) << "unsparsed, then sparsed";
 }
 
 TEST(TRcBoardConfKX996, ACalibrationConfigurationImposesItsInterleaveAndNoSparsing)
