@@ -42,9 +42,9 @@ DDrStatus TRcBoardConfTor866::RealNbrSamples(uint64_t nominalSamples, double sam
                                              uint64_t* realNbrSamples, uint64_t* nbrStopGroups,
                                              uint64_t* nbrReservedGroups, uint64_t* maxNomSamples) const
 {
-    return TRcTOR866::RealNbrSamples(nominalSamples, sampInterval, acqGroup, banks, segments, maxInterChannelDelay,
-                                     m_desc, memoryUsage, nbrGroups, realNbrSamples, nbrStopGroups,
-                                     nbrReservedGroups, maxNomSamples);
+    return TRcTOR866::RealNbrSamples(nominalSamples, sampInterval, acqGroup, banks, segments,
+                                     maxInterChannelDelay, m_desc, memoryUsage, nbrGroups, realNbrSamples,
+                                     nbrStopGroups, nbrReservedGroups, maxNomSamples);
 }
 
 void TRcBoardConfTor866::SetIsCalibrationConfig(bool isCalibration, InterleaveStatus)

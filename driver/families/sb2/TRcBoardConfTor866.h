@@ -48,7 +48,8 @@ protected:
     void SetSparsers(int32_t sparserBin, int32_t sparserDec, int32_t sparserFive, int32_t extraDecimal,
                      int32_t torsPerSignal);
     // The controllers' trigger counts after the delay compensation.
-    void CalcPrePostTrigger(const TRcTbSetup& tbSetup, const TRcLUVSetup& luvSetup, const TRcAcqSetup& acqSetup);
+    void CalcPrePostTrigger(const TRcTbSetup& tbSetup, const TRcLUVSetup& luvSetup,
+                            const TRcAcqSetup& acqSetup);
 
     const TRcDesc& m_desc;
     bool m_isCalibrationConfig = false;
