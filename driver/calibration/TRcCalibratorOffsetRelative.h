@@ -1,12 +1,83 @@
 #pragma once
 
-#include <cstdint>
+#include "MvCalStyle.h"
+#include "MvChannelCodes.h"
+#include "TRcCalibratorValueA.h"
+#include "UTlInterpolator.h"
 
-// The calibrator of the offset of a slave converter against its master. The calibration descriptions choose
-// its constant set by index.
-class TRcCalibratorOffsetRelative
+#include <cstdint>
+#include <string>
+
+class DDrStatus;
+class TRcCalBinFileBufferIn;
+class TRcCalBinFileBufferOut;
+
+// The calibrator of the offset of a slave converter against its master: the
+// relative-offset DAC code that brings the slave's mean onto the master's,
+// one code per ADC sample rate. The calibration descriptions choose its
+// constant set by index; the set is passed to each calibration.
+class TRcCalibratorOffsetRelative : public TRcCalibratorValueA
 {
 public:
     // The index of a constant set; past the last set, the last one.
     using CalConstants = int32_t;
+
+    struct CalConstantsValue
+    {
+        // The change of the slave's mean (LSB) over the whole DAC range; its
+        // sign gives the DAC's direction.
+        double dacRangeLsb;
+        int32_t dacCodes;
+        double tolerance;
+        double failFactor;
+        // The master's DAC takes part in the joint calibration.
+        int32_t calibrateMaster;
+        const char* name;
+    };
+
+    static constexpr int32_t NbrConstantSets = 12;
+    static const CalConstantsValue allOffsetRelativeConstants[NbrConstantSets];
+    // The code of an uncalibrated rate: mid-range.
+    static constexpr int32_t DefaultCode = 128;
+
+    TRcCalibratorOffsetRelative();
+
+    static const CalConstantsValue& GetCalConstantsValue(const CalConstants& constants);
+
+    // Empties the table and forgets the measured DAC range.
+    void Clear() override;
+
+    // Moves the code at the rate against the deviation (LSB), by at least
+    // one code, within the DAC's codes.
+    void CorrectOffset(double rangeLsb, double dacCodes, double deviation, double adcRate);
+    int32_t GetDeltaOffset(double adcRate) const;
+    void SetDeltaOffset(double adcRate, int32_t code);
+    const UTlInterpolator& GetInterpolator() const { return offsets; }
+    UTlInterpolator& GetInterpolator() { return offsets; }
+
+    // Only the full scales of 0.5 V and 1 V.
+    bool CalibrateMe(const MvFixedFS& fullScale, const MvCalStyle& style) const;
+    bool CalibrateMe(double adcRate, const MvFixedFS& fullScale, const MvCalStyle& style, bool fast,
+                     bool keep) const;
+
+    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& out) const;
+    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& in);
+    std::string& GetCSVInfo(const std::string& lead, std::string& out) const;
+
+    // The mean and spread of three range measures; a mean below 1 LSB takes
+    // a range of 10 LSB.
+    void SetDacRangeMeasures(const double* ranges, int32_t count);
+    // The same reduction for any DAC's range measures: the sum is divided by
+    // `divisor` whatever the count of measures taken.
+    static void ReduceDacRangeMeasures(const double* ranges, int32_t count, int32_t divisor, double& sigma,
+                                       double& range);
+    double GetDacRange() const { return dacRange; }
+    double GetSigma() const { return sigma; }
+    int32_t GetIntChan() const { return intChan; }
+
+private:
+    UTlInterpolator offsets{DefaultCode};
+    int32_t intChan = -1;
+    double dacRange = -1.0;
+    double sigma = -1.0;
 };

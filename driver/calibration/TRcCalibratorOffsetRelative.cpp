@@ -1,0 +1,115 @@
+#include "TRcCalibratorOffsetRelative.h"
+
+#include "DDrStatus.h"
+#include "MvCalFullScales.h"
+#include "UTlFunc.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double SmallestRangeLsb = 1.0;
+constexpr double RangeOfFlatDacLsb = 10.0;
+constexpr double SmallestVariance = 1e-10;
+
+} // namespace
+
+const TRcCalibratorOffsetRelative::CalConstantsValue
+    TRcCalibratorOffsetRelative::allOffsetRelativeConstants[NbrConstantSets] = {
+        {80.0, 256, 0.15, 10.0, 1, "Relative offset (Dac Range 256, LSB Tolerance 0.15)"},
+        {20.0, 256, 0.15, 10.0, 1, "Relative offset (Dac Range 256, LSB Tolerance 0.15)"},
+        {35.0, 256, 0.2, 5.0, 1, "Relative offset (Dac Range 256, LSB Tolerance 0.2)"},
+        {35.0, 256, 0.2, 5.0, 1, "Relative offset 1MOhm 50mv or 100mV (Dac Range 256, LSB Tolerance 0.2)"},
+        {35.0, 256, 0.2, 5.0, 1, "Relative offset 1MOhm 50mv or 100mV (Dac Range 256, LSB Tolerance 0.2)"},
+        {-63.0, 256, 0.2, 5.0, 1, "Relative offset (Dac Range 256, LSB Tolerance 0.2)"},
+        {140.0, 256, 0.8, 5.0, 1, "Relative offset (Dac Range 256, LSB Tolerance 0.8)"},
+        {140.0, 256, 0.8, 5.0, 1, "Relative offset (Dac Range 256, LSB Tolerance 0.8)"},
+        {140.0, 256, 0.8, 5.0, 1, "Relative offset (Dac Range 256, LSB Tolerance 0.8)"},
+        {-35.0, 256, 0.2, 5.0, 0, "Relative offset (Dac Range 256, LSB Tolerance 0.2)"},
+        {63.0, 256, 0.2, 5.0, 1, "Relative offset (Dac Range 256, LSB Tolerance 0.2)"},
+        {55.0, 256, 0.2, 5.0, 1, "Relative offset (Dac Range 256, LSB Tolerance 0.20)"},
+};
+
+TRcCalibratorOffsetRelative::TRcCalibratorOffsetRelative() : TRcCalibratorValueA(TypeDac) {}
+
+const TRcCalibratorOffsetRelative::CalConstantsValue&
+TRcCalibratorOffsetRelative::GetCalConstantsValue(const CalConstants& constants)
+{
+    // A negative index reads as a large one: the last set.
+    const auto index = static_cast<uint32_t>(constants);
+    return allOffsetRelativeConstants[index < NbrConstantSets ? index : NbrConstantSets - 1];
+}
+
+void TRcCalibratorOffsetRelative::Clear()
+{
+    offsets.Clear();
+    dacRange = -1.0;
+    sigma = -1.0;
+}
+
+void TRcCalibratorOffsetRelative::CorrectOffset(double rangeLsb, double dacCodes, double deviation,
+                                                double adcRate)
+{
+    const int32_t step = UTlFunc::RoundClip_f64Tos32_ForDacCorr(deviation * dacCodes / rangeLsb);
+    const double code = static_cast<double>(GetDeltaOffset(adcRate)) - step;
+    // An empty range (no codes) yields its lower bound.
+    SetDeltaOffset(adcRate, static_cast<int32_t>(std::max(0.0, std::min(code, dacCodes - 1.0))));
+}
+
+int32_t TRcCalibratorOffsetRelative::GetDeltaOffset(double adcRate) const
+{
+    return offsets.GetY_AsLong(adcRate);
+}
+
+void TRcCalibratorOffsetRelative::SetDeltaOffset(double adcRate, int32_t code)
+{
+    offsets.Remove(adcRate);
+    offsets.Add(adcRate, code);
+}
+
+bool TRcCalibratorOffsetRelative::CalibrateMe(const MvFixedFS& fullScale, const MvCalStyle&) const
+{
+    return IsAdcCalFullScale(fullScale);
+}
+
+bool TRcCalibratorOffsetRelative::CalibrateMe(double, const MvFixedFS& fullScale, const MvCalStyle& style,
+                                              bool, bool) const
+{
+    return CalibrateMe(fullScale, style);
+}
+
+DDrStatus TRcCalibratorOffsetRelative::CalSaveTo(TRcCalBinFileBufferOut& out) const
+{
+    return offsets.CalSaveTo(out);
+}
+
+DDrStatus TRcCalibratorOffsetRelative::CalLoadFrom(TRcCalBinFileBufferIn& in)
+{
+    return offsets.CalLoadFrom(in);
+}
+
+std::string& TRcCalibratorOffsetRelative::GetCSVInfo(const std::string& lead, std::string& out) const
+{
+    return offsets.GetCSVInfo(lead, "ADC", "ADC Offset", "DAC", out, 1.0, false);
+}
+
+void TRcCalibratorOffsetRelative::SetDacRangeMeasures(const double* ranges, int32_t count)
+{
+    ReduceDacRangeMeasures(ranges, count, count, sigma, dacRange);
+}
+
+void TRcCalibratorOffsetRelative::ReduceDacRangeMeasures(const double* ranges, int32_t count, int32_t divisor,
+                                                         double& sigma, double& range)
+{
+    double sum = 0.0;
+    double squares = 0.0;
+    for (int32_t r = 0; r < count; ++r) {
+        sum += ranges[r];
+        squares += ranges[r] * ranges[r];
+    }
+    const double mean = divisor > 0 ? sum / divisor : 0.0;
+    const double variance = divisor > 0 ? squares / divisor - mean * mean : 0.0;
+    sigma = variance > SmallestVariance ? std::sqrt(variance) : 0.0;
+    range = std::fabs(mean) < SmallestRangeLsb ? RangeOfFlatDacLsb : mean;
+}
