@@ -37,14 +37,12 @@ const TRcCalibratorOffset::CalConstantsValue TRcCalibratorOffset::allConstants[N
 TRcCalibratorOffset::TRcCalibratorOffset(UTlTimer* timer, const CalConstants& constants, int32_t adcCodes)
     : TRcCalibratorValueA(TypeDacSigned), calConstants(constants), configured(true), adcCodes(adcCodes),
       timer(timer)
-{
-}
+{}
 
 TRcCalibratorOffset::TRcCalibratorOffset()
     : TRcCalibratorValueA(TypeDacSigned), calConstants(NbrConstantSets - 1), configured(false), adcCodes(-1),
       timer(nullptr)
-{
-}
+{}
 
 const TRcCalibratorOffset::CalConstantsValue&
 TRcCalibratorOffset::GetCalConstantsValue(const CalConstants& constants)
@@ -66,7 +64,7 @@ void TRcCalibratorOffset::SetStatus(double deviation, double tolerance, int32_t 
 }
 
 double TRcCalibratorOffset::GetVoltsPerLsb(const TRcCalibratorMeasuresA* measures,
-                                           const TRcChanDesc& chanDesc) const
+                                           const TRcChanDesc& chanDesc, int32_t adcCodes)
 {
     const TRcChannelSetup* setup = chanDesc.GetDigSetupCalP();
     if (measures == nullptr || setup == nullptr)
@@ -89,7 +87,8 @@ void TRcCalibratorOffset::CorrectOffset(TRcCalibratorMeasuresA* measures, const 
                                         double mean, double adcRate)
 {
     const CalConstantsValue& values = GetCalConstantsValue(calConstants);
-    MoveCode(adcRate, mean, GetVoltsPerLsb(measures, chanDesc), values.dacCodes, values.dacFullScale);
+    MoveCode(adcRate, mean, GetVoltsPerLsb(measures, chanDesc, adcCodes), values.dacCodes,
+             values.dacFullScale);
 }
 
 void TRcCalibratorOffset::CorrectOffset(TRcCalibratorMeasuresA* measures, const TRcChanConf& conf,
@@ -98,8 +97,8 @@ void TRcCalibratorOffset::CorrectOffset(TRcCalibratorMeasuresA* measures, const 
     const TRcChanDesc* chanDesc = measures != nullptr ? measures->GetDigChanDesc(conf.intChan) : nullptr;
     if (chanDesc == nullptr)
         return;
-    MoveCode(conf.adcSampleRate, mean, GetVoltsPerLsb(measures, *chanDesc), chanDesc->GetOffDACCodes(),
-             chanDesc->GetOffDACScale());
+    MoveCode(conf.adcSampleRate, mean, GetVoltsPerLsb(measures, *chanDesc, adcCodes),
+             chanDesc->GetOffDACCodes(), chanDesc->GetOffDACScale());
 }
 
 int32_t TRcCalibratorOffset::GetDeltaOffset(double adcRate) const

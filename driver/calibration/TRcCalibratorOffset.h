@@ -73,6 +73,11 @@ public:
     DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& in);
     std::string& GetCSVInfo(const std::string& lead, std::string& out) const;
 
+    // Volts per ADC LSB at the channel's calibration full scale, through its
+    // attenuation; 0 without a service or a calibration setup.
+    static double GetVoltsPerLsb(const TRcCalibratorMeasuresA* measures, const TRcChanDesc& chanDesc,
+                                 int32_t adcCodes);
+
     const CalConstants& GetCalConstants() const { return calConstants; }
     bool IsConfigured() const { return configured; }
     int32_t GetAdcCodes() const { return adcCodes; }
@@ -81,8 +86,6 @@ public:
 private:
     // trunc(codes × volts of the mean / DAC full scale) added to the code.
     void MoveCode(double adcRate, double mean, double voltsPerLsb, int32_t dacCodes, double dacFullScale);
-    // Volts per ADC LSB of the channel's calibration full scale.
-    double GetVoltsPerLsb(const TRcCalibratorMeasuresA* measures, const TRcChanDesc& chanDesc) const;
 
     CalConstants calConstants;
     bool configured;

@@ -51,10 +51,14 @@ void TRcCalibratorOffsetRelative::Clear()
 void TRcCalibratorOffsetRelative::CorrectOffset(double rangeLsb, double dacCodes, double deviation,
                                                 double adcRate)
 {
-    const int32_t step = UTlFunc::RoundClip_f64Tos32_ForDacCorr(deviation * dacCodes / rangeLsb);
-    const double code = static_cast<double>(GetDeltaOffset(adcRate)) - step;
-    // An empty range (no codes) yields its lower bound.
-    SetDeltaOffset(adcRate, static_cast<int32_t>(std::max(0.0, std::min(code, dacCodes - 1.0))));
+    SetDeltaOffset(adcRate,
+                   StepDownWithinDac(GetDeltaOffset(adcRate), deviation * dacCodes / rangeLsb, dacCodes));
+}
+
+int32_t TRcCalibratorOffsetRelative::StepDownWithinDac(int32_t code, double correction, double dacCodes)
+{
+    const double moved = static_cast<double>(code) - UTlFunc::RoundClip_f64Tos32_ForDacCorr(correction);
+    return static_cast<int32_t>(std::max(0.0, std::min(moved, dacCodes - 1.0)));
 }
 
 int32_t TRcCalibratorOffsetRelative::GetDeltaOffset(double adcRate) const

@@ -51,6 +51,10 @@ public:
     // one code, within the DAC's codes.
     void CorrectOffset(double rangeLsb, double dacCodes, double deviation, double adcRate);
     int32_t GetDeltaOffset(double adcRate) const;
+    // A code moved down by a correction of at least one code (never 0
+    // unless the correction is), kept within 0 .. dacCodes - 1; an empty
+    // range yields its lower bound.
+    static int32_t StepDownWithinDac(int32_t code, double correction, double dacCodes);
     void SetDeltaOffset(double adcRate, int32_t code);
     const UTlInterpolator& GetInterpolator() const { return offsets; }
     UTlInterpolator& GetInterpolator() { return offsets; }

@@ -2,6 +2,7 @@
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
+#include "TRcCalibratorIBias.h"
 #include "TRcCalibratorOffset.h"
 #include "TRcCalibratorOffsetRelative.h"
 #include "TRcChanConf.h"
@@ -104,11 +105,12 @@ TEST(TRcCalibratorOffset, VerdictsWidenTheToleranceFiveTimesFromTheTenthIteratio
     EXPECT_EQ(offset.GetStatus().Get(), TRcCalStatus::CalFailed);
 }
 
-// A channel whose calibration setup stands at 0.5 V, served by a measurement service.
-class OffsetRig : public testing::Test
+// Internal channel 2, whose calibration setup stands at 0.5 V, served by a
+// measurement service.
+class HalfVoltChannel : public testing::Test
 {
 protected:
-    OffsetRig()
+    HalfVoltChannel()
     {
         chanDesc.SetDigSetupP(&calChannel, UTlSetupBase::Visibility::Calibration);
         EXPECT_EQ(calChannel.SetFullScale(20).GetCode(), VI_SUCCESS);
@@ -117,14 +119,14 @@ protected:
 
     TestRcBoard board{0};
     TestPartsDesc desc;
-    TRcChanDesc chanDesc{desc, desc, nullptr, 0, 1, -1};
+    TRcChanDesc chanDesc{desc, desc, nullptr, 2, 1, -1};
     UTlAttrList calList{1};
     TRcChannelSetup calChannel{calList, chanDesc, UTlSetupBase::Visibility::Calibration};
     std::vector<std::string> journal;
     TestCalMeasures measures{desc, journal, &board};
 };
 
-TEST_F(OffsetRig, AMeanMovesTheCodeByTheSetsDacUnclamped)
+TEST_F(HalfVoltChannel, AMeanMovesTheCodeByTheSetsDacUnclamped)
 {
     ASSERT_EQ(measures.GetChannelFullScale(chanDesc), 0.5);
     ASSERT_EQ(chanDesc.GetAttenuation(20), 1.0);
@@ -147,6 +149,31 @@ TEST_F(OffsetRig, AMeanMovesTheCodeByTheSetsDacUnclamped)
         offset.CorrectOffset(&measures, chanDesc, c.mean, Rate);
         EXPECT_EQ(offset.GetDeltaOffset(Rate), c.code) << c.mean << " " << c.start;
         EXPECT_EQ(offset.GetDeltaOffset(2 * Rate), c.start) << "other rates keep their code";
+    }
+}
+
+TEST_F(HalfVoltChannel, ADeviationMovesTheChannelsCodeByTheSetsDac)
+{
+    ASSERT_EQ(measures.GetChannelFullScale(chanDesc), 0.5);
+    ASSERT_EQ(chanDesc.GetIntChanNbr(), 2);
+    struct Case
+    {
+        TRcCalibratorIBias::CalConstants set;
+        double deviation;
+        int32_t code;
+    };
+    // Set 3: 4096 codes over -0.015 V; 0.5 V over 256 codes: 4096 × (0.5 / 256 × dev) / -0.015.
+    for (const Case& c : std::vector<Case>{{3, 0.1, 1023 - 53},
+                                           {3, -0.1, 1023 + 53},
+                                           {3, 0.0001, 1022},
+                                           {3, 10.0, 0},
+                                           {3, -10.0, 4095},
+                                           {0, 1.0, 1024}}) {
+        TRcCalibratorIBias ibias(nullptr, c.set, 256);
+        ibias.CorrectIBias(&measures, chanDesc, c.deviation, Rate);
+        EXPECT_EQ(ibias.GetIBiasCorrDac(chanDesc, Rate), c.code) << c.set << " " << c.deviation;
+        const TRcChanDesc otherChannel{desc, desc, nullptr, 3, 1, -1};
+        EXPECT_EQ(ibias.GetIBiasCorrDac(otherChannel, Rate), 1023);
     }
 }
 
@@ -219,8 +246,7 @@ TEST(TRcCalibratorOffsetRelative, TheRangeMeasureKeepsItsMeanAndSpreadUntilClear
 class OffsetFile : public testing::Test
 {
 protected:
-    template <typename Calibrator>
-    void RoundTrip(const Calibrator& saved, Calibrator& loaded)
+    template <typename Calibrator> void RoundTrip(const Calibrator& saved, Calibrator& loaded)
     {
         TRcCalBinFileBufferOut out;
         ASSERT_EQ(saved.CalSaveTo(out).GetCode(), VI_SUCCESS);
