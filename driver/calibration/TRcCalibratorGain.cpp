@@ -1,6 +1,5 @@
 #include "TRcCalibratorGain.h"
 
-#include "DDrStatus.h"
 #include "MvCalFullScales.h"
 #include "TRcCalibratorOffsetRelative.h"
 #include "UTlCrt.h"
@@ -16,30 +15,30 @@ constexpr std::size_t GainInfoSize = 256;
 } // namespace
 
 const TRcCalibratorGain::CalConstantsValue TRcCalibratorGain::allGainConstants[NbrConstantSets] = {
-    {4096, 0.08, 0.3},  {4096, 0.08, 1.0},  {4096, 0.08, 0.15}, {4096, 0.08, 2.0},  {4096, 0.08, 0.3},
-    {256, -80.0, 0.5},  {256, -80.0, 1.0},  {256, -80.0, 2.0},  {256, -70.0, 0.5},  {256, -70.0, 0.5},
-    {256, -70.0, 0.5},  {256, -320.0, 2.0}, {256, -320.0, 4.0}, {256, -320.0, 8.0}, {256, -280.0, 2.0},
-    {256, -280.0, 2.0}, {256, -280.0, 2.0}, {256, 70.0, 0.5},   {256, 70.0, 1.0},   {256, 70.0, 2.0},
-    {256, 70.0, 0.5},   {256, 70.0, 0.5},   {256, 70.0, 0.5},   {4096, -160.0, 2.0}, {4096, -160.0, 4.0},
+    {4096, 0.08, 0.3},   {4096, 0.08, 1.0},   {4096, 0.08, 0.15},  {4096, 0.08, 2.0},   {4096, 0.08, 0.3},
+    {256, -80.0, 0.5},   {256, -80.0, 1.0},   {256, -80.0, 2.0},   {256, -70.0, 0.5},   {256, -70.0, 0.5},
+    {256, -70.0, 0.5},   {256, -320.0, 2.0},  {256, -320.0, 4.0},  {256, -320.0, 8.0},  {256, -280.0, 2.0},
+    {256, -280.0, 2.0},  {256, -280.0, 2.0},  {256, 70.0, 0.5},    {256, 70.0, 1.0},    {256, 70.0, 2.0},
+    {256, 70.0, 0.5},    {256, 70.0, 0.5},    {256, 70.0, 0.5},    {4096, -160.0, 2.0}, {4096, -160.0, 4.0},
     {4096, -160.0, 8.0}, {4096, -140.0, 2.0}, {4096, -140.0, 2.0}, {4096, -140.0, 2.0}, {256, 70.0, 0.5},
-    {256, 70.0, 1.0},   {256, 70.0, 2.0},   {256, 70.0, 0.5},   {256, 70.0, 0.5},   {256, 70.0, 0.5},
-    {256, -70.0, 0.5},  {256, -70.0, 1.0},  {256, -70.0, 2.0},  {256, -70.0, 0.5},  {256, -70.0, 0.5},
+    {256, 70.0, 1.0},    {256, 70.0, 2.0},    {256, 70.0, 0.5},    {256, 70.0, 0.5},    {256, 70.0, 0.5},
+    {256, -70.0, 0.5},   {256, -70.0, 1.0},   {256, -70.0, 2.0},   {256, -70.0, 0.5},   {256, -70.0, 0.5},
     {256, -70.0, 0.5},
 };
 
 TRcCalibratorGain::TRcCalibratorGain(UTlTimer* timer, const CalConstants& constants)
-    : TRcCalibratorValueA(TypeDac), configured(true), calConstants(constants),
-      gains(GetCalConstantsValue(constants).dacCodes / 2), timer(timer)
-{
-}
+    : TRcCalibratorRateTable(TypeDac, GetCalConstantsValue(constants).dacCodes / 2, "ADC", "ADC Gain"),
+      configured(true), calConstants(constants), timer(timer)
+{}
 
 TRcCalibratorGain::TRcCalibratorGain()
-    : TRcCalibratorValueA(TypeDac), configured(false), calConstants(NbrConstantSets - 1),
-      gains(GetCalConstantsValue(NbrConstantSets - 1).dacCodes / 2), timer(nullptr)
-{
-}
+    : TRcCalibratorRateTable(TypeDac, GetCalConstantsValue(NbrConstantSets - 1).dacCodes / 2, "ADC",
+                             "ADC Gain"),
+      configured(false), calConstants(NbrConstantSets - 1), timer(nullptr)
+{}
 
-const TRcCalibratorGain::CalConstantsValue& TRcCalibratorGain::GetCalConstantsValue(const CalConstants& constants)
+const TRcCalibratorGain::CalConstantsValue&
+TRcCalibratorGain::GetCalConstantsValue(const CalConstants& constants)
 {
     // A negative index reads as a large one: the last set.
     const auto index = static_cast<uint32_t>(constants);
@@ -48,7 +47,7 @@ const TRcCalibratorGain::CalConstantsValue& TRcCalibratorGain::GetCalConstantsVa
 
 void TRcCalibratorGain::Clear()
 {
-    gains.Clear();
+    GetInterpolator().Clear();
     dcRange = -1.0;
     dcRangeSigma = -1.0;
     acRange = -1.0;
@@ -66,19 +65,19 @@ void TRcCalibratorGain::CorrectGain(int32_t adc, double adcRate, double error, d
                                     const CalConstantsValue& values)
 {
     const double correction = error * (values.dacCodes / divisor);
-    SetGain(adc, adcRate,
-            TRcCalibratorOffsetRelative::StepDownWithinDac(GetGain(adc, adcRate), correction, values.dacCodes));
+    SetGain(
+        adc, adcRate,
+        TRcCalibratorOffsetRelative::StepDownWithinDac(GetGain(adc, adcRate), correction, values.dacCodes));
 }
 
 int32_t TRcCalibratorGain::GetGain(int32_t, double adcRate) const
 {
-    return gains.GetY_AsLong(adcRate);
+    return GetCode(adcRate);
 }
 
 void TRcCalibratorGain::SetGain(int32_t, double adcRate, int32_t code)
 {
-    gains.Remove(adcRate);
-    gains.Add(adcRate, code);
+    SetCode(adcRate, code);
 }
 
 std::string TRcCalibratorGain::GetCalInfoString(const char* name, double tolerance,
@@ -99,19 +98,4 @@ bool TRcCalibratorGain::CalibrateMe(double, const MvFixedFS& fullScale, const Mv
                                     bool) const
 {
     return CalibrateMe(fullScale, style);
-}
-
-DDrStatus TRcCalibratorGain::CalSaveTo(TRcCalBinFileBufferOut& out) const
-{
-    return gains.CalSaveTo(out);
-}
-
-DDrStatus TRcCalibratorGain::CalLoadFrom(TRcCalBinFileBufferIn& in)
-{
-    return gains.CalLoadFrom(in);
-}
-
-std::string& TRcCalibratorGain::GetCSVInfo(const std::string& lead, std::string& out) const
-{
-    return gains.GetCSVInfo(lead, "ADC", "ADC Gain", "DAC", out, 1.0, false);
 }

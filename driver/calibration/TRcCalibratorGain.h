@@ -2,15 +2,11 @@
 
 #include "MvCalStyle.h"
 #include "MvChannelCodes.h"
-#include "TRcCalibratorValueA.h"
-#include "UTlInterpolator.h"
+#include "TRcCalibratorRateTable.h"
 
 #include <cstdint>
 #include <string>
 
-class DDrStatus;
-class TRcCalBinFileBufferIn;
-class TRcCalBinFileBufferOut;
 class UTlTimer;
 
 // The calibrator of the gain of a converter: the gain DAC code that matches
@@ -18,7 +14,7 @@ class UTlTimer;
 // master converter, the master's response for a slave), one code per ADC
 // sample rate. The calibration descriptions choose its constant set by
 // index.
-class TRcCalibratorGain : public TRcCalibratorValueA
+class TRcCalibratorGain : public TRcCalibratorRateTable
 {
 public:
     // The index of a constant set; past the last set, the last one.
@@ -55,17 +51,11 @@ public:
     int32_t GetGain(int32_t adc, double adcRate) const;
     void SetGain(int32_t adc, double adcRate, int32_t code);
     std::string GetCalInfoString(const char* name, double tolerance, const CalConstantsValue& values) const;
-    const UTlInterpolator& GetInterpolator() const { return gains; }
-    UTlInterpolator& GetInterpolator() { return gains; }
 
     // The full scales of 0.5 V and 1 V, any full scale in style 1.
     bool CalibrateMe(const MvFixedFS& fullScale, const MvCalStyle& style) const;
     bool CalibrateMe(double adcRate, const MvFixedFS& fullScale, const MvCalStyle& style, bool fast,
                      bool keep) const;
-
-    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& out) const;
-    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& in);
-    std::string& GetCSVInfo(const std::string& lead, std::string& out) const;
 
     const CalConstants& GetCalConstants() const { return calConstants; }
     void SetCalConstants(const CalConstants& constants) { calConstants = constants; }
@@ -82,7 +72,6 @@ public:
 private:
     bool configured;
     CalConstants calConstants;
-    UTlInterpolator gains;
     int32_t adc = -1;
     double lastDeviation = 0.0;
     double dcRange = -1.0;

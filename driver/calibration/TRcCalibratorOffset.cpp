@@ -1,6 +1,5 @@
 #include "TRcCalibratorOffset.h"
 
-#include "DDrStatus.h"
 #include "MvCalFullScales.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
@@ -35,13 +34,13 @@ const TRcCalibratorOffset::CalConstantsValue TRcCalibratorOffset::allConstants[N
 };
 
 TRcCalibratorOffset::TRcCalibratorOffset(UTlTimer* timer, const CalConstants& constants, int32_t adcCodes)
-    : TRcCalibratorValueA(TypeDacSigned), calConstants(constants), configured(true), adcCodes(adcCodes),
-      timer(timer)
+    : TRcCalibratorRateTable(TypeDacSigned, 0, "", "Chan Offset"), calConstants(constants), configured(true),
+      adcCodes(adcCodes), timer(timer)
 {}
 
 TRcCalibratorOffset::TRcCalibratorOffset()
-    : TRcCalibratorValueA(TypeDacSigned), calConstants(NbrConstantSets - 1), configured(false), adcCodes(-1),
-      timer(nullptr)
+    : TRcCalibratorRateTable(TypeDacSigned, 0, "", "Chan Offset"), calConstants(NbrConstantSets - 1),
+      configured(false), adcCodes(-1), timer(nullptr)
 {}
 
 const TRcCalibratorOffset::CalConstantsValue&
@@ -54,7 +53,7 @@ TRcCalibratorOffset::GetCalConstantsValue(const CalConstants& constants)
 
 void TRcCalibratorOffset::Clear()
 {
-    deltaOffsets.Clear();
+    GetInterpolator().Clear();
 }
 
 void TRcCalibratorOffset::SetStatus(double deviation, double tolerance, int32_t iteration, int32_t dac,
@@ -103,7 +102,7 @@ void TRcCalibratorOffset::CorrectOffset(TRcCalibratorMeasuresA* measures, const 
 
 int32_t TRcCalibratorOffset::GetDeltaOffset(double adcRate) const
 {
-    return deltaOffsets.GetY_AsLong(adcRate);
+    return GetCode(adcRate);
 }
 
 int32_t TRcCalibratorOffset::GetDeltaOffset(double offsetVolts, double adcRate) const
@@ -120,8 +119,7 @@ int32_t TRcCalibratorOffset::GetDeltaOffset(double offsetVolts, double adcRate) 
 
 void TRcCalibratorOffset::SetDeltaOffset(double adcRate, int32_t code)
 {
-    deltaOffsets.Remove(adcRate);
-    deltaOffsets.Add(adcRate, code);
+    SetCode(adcRate, code);
 }
 
 bool TRcCalibratorOffset::CalibrateMe(const MvFixedFS& fullScale, const MvCalStyle& style) const
@@ -133,19 +131,4 @@ bool TRcCalibratorOffset::CalibrateMe(double, const MvFixedFS& fullScale, const 
                                       bool) const
 {
     return CalibrateMe(fullScale, style);
-}
-
-DDrStatus TRcCalibratorOffset::CalSaveTo(TRcCalBinFileBufferOut& out) const
-{
-    return deltaOffsets.CalSaveTo(out);
-}
-
-DDrStatus TRcCalibratorOffset::CalLoadFrom(TRcCalBinFileBufferIn& in)
-{
-    return deltaOffsets.CalLoadFrom(in);
-}
-
-std::string& TRcCalibratorOffset::GetCSVInfo(const std::string& lead, std::string& out) const
-{
-    return deltaOffsets.GetCSVInfo(lead, "", "Chan Offset", "DAC", out, 1.0, false);
 }

@@ -2,15 +2,11 @@
 
 #include "MvCalStyle.h"
 #include "MvChannelCodes.h"
-#include "TRcCalibratorValueA.h"
-#include "UTlInterpolator.h"
+#include "TRcCalibratorRateTable.h"
 
 #include <cstdint>
 #include <string>
 
-class DDrStatus;
-class TRcCalBinFileBufferIn;
-class TRcCalBinFileBufferOut;
 class TRcCalibratorMeasuresA;
 class TRcChanDesc;
 class UTlTimer;
@@ -19,7 +15,7 @@ struct TRcChanConf;
 // The calibrator of the absolute offset of a channel: the offset DAC code
 // that brings the channel's mean code to mid-scale, one code per ADC sample
 // rate. The calibration descriptions choose its constant set by index.
-class TRcCalibratorOffset : public TRcCalibratorValueA
+class TRcCalibratorOffset : public TRcCalibratorRateTable
 {
 public:
     // The index of a constant set; past the last set, the last one.
@@ -47,7 +43,7 @@ public:
     // The verdict of an offset iteration, whose tolerance widens five times
     // from the tenth iteration on.
     void SetStatus(double deviation, double tolerance, int32_t iteration, int32_t dac, int32_t dacCodes);
-    using TRcCalibratorValueA::SetStatus;
+    using TRcCalibratorRateTable::SetStatus;
 
     // Moves the stored code by the mean (LSB from mid-scale) with the
     // constant set's DAC, unclamped: the verdict's DAC window reports codes
@@ -61,17 +57,11 @@ public:
     // The code for a requested input offset, within the constant set's DAC.
     int32_t GetDeltaOffset(double offsetVolts, double adcRate) const;
     void SetDeltaOffset(double adcRate, int32_t code);
-    const UTlInterpolator& GetInterpolator() const { return deltaOffsets; }
-    UTlInterpolator& GetInterpolator() { return deltaOffsets; }
 
     // With calibration style 0 only the full scales of 0.5 V and 1 V.
     bool CalibrateMe(const MvFixedFS& fullScale, const MvCalStyle& style) const;
     bool CalibrateMe(double adcRate, const MvFixedFS& fullScale, const MvCalStyle& style, bool fast,
                      bool keep) const;
-
-    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& out) const;
-    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& in);
-    std::string& GetCSVInfo(const std::string& lead, std::string& out) const;
 
     // Volts per ADC LSB at the channel's calibration full scale, through its
     // attenuation; 0 without a service or a calibration setup.
@@ -90,6 +80,5 @@ private:
     CalConstants calConstants;
     bool configured;
     int32_t adcCodes;
-    UTlInterpolator deltaOffsets{0.0};
     UTlTimer* timer;
 };

@@ -1,6 +1,5 @@
 #include "TRcCalibratorOffsetRelative.h"
 
-#include "DDrStatus.h"
 #include "MvCalFullScales.h"
 #include "UTlFunc.h"
 
@@ -31,7 +30,9 @@ const TRcCalibratorOffsetRelative::CalConstantsValue
         {55.0, 256, 0.2, 5.0, 1, "Relative offset (Dac Range 256, LSB Tolerance 0.20)"},
 };
 
-TRcCalibratorOffsetRelative::TRcCalibratorOffsetRelative() : TRcCalibratorValueA(TypeDac) {}
+TRcCalibratorOffsetRelative::TRcCalibratorOffsetRelative()
+    : TRcCalibratorRateTable(TypeDac, DefaultCode, "ADC", "ADC Offset")
+{}
 
 const TRcCalibratorOffsetRelative::CalConstantsValue&
 TRcCalibratorOffsetRelative::GetCalConstantsValue(const CalConstants& constants)
@@ -43,7 +44,7 @@ TRcCalibratorOffsetRelative::GetCalConstantsValue(const CalConstants& constants)
 
 void TRcCalibratorOffsetRelative::Clear()
 {
-    offsets.Clear();
+    GetInterpolator().Clear();
     dacRange = -1.0;
     sigma = -1.0;
 }
@@ -63,13 +64,12 @@ int32_t TRcCalibratorOffsetRelative::StepDownWithinDac(int32_t code, double corr
 
 int32_t TRcCalibratorOffsetRelative::GetDeltaOffset(double adcRate) const
 {
-    return offsets.GetY_AsLong(adcRate);
+    return GetCode(adcRate);
 }
 
 void TRcCalibratorOffsetRelative::SetDeltaOffset(double adcRate, int32_t code)
 {
-    offsets.Remove(adcRate);
-    offsets.Add(adcRate, code);
+    SetCode(adcRate, code);
 }
 
 bool TRcCalibratorOffsetRelative::CalibrateMe(const MvFixedFS& fullScale, const MvCalStyle&) const
@@ -81,21 +81,6 @@ bool TRcCalibratorOffsetRelative::CalibrateMe(double, const MvFixedFS& fullScale
                                               bool, bool) const
 {
     return CalibrateMe(fullScale, style);
-}
-
-DDrStatus TRcCalibratorOffsetRelative::CalSaveTo(TRcCalBinFileBufferOut& out) const
-{
-    return offsets.CalSaveTo(out);
-}
-
-DDrStatus TRcCalibratorOffsetRelative::CalLoadFrom(TRcCalBinFileBufferIn& in)
-{
-    return offsets.CalLoadFrom(in);
-}
-
-std::string& TRcCalibratorOffsetRelative::GetCSVInfo(const std::string& lead, std::string& out) const
-{
-    return offsets.GetCSVInfo(lead, "ADC", "ADC Offset", "DAC", out, 1.0, false);
 }
 
 void TRcCalibratorOffsetRelative::SetDacRangeMeasures(const double* ranges, int32_t count)

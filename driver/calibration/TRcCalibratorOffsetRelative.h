@@ -2,21 +2,16 @@
 
 #include "MvCalStyle.h"
 #include "MvChannelCodes.h"
-#include "TRcCalibratorValueA.h"
-#include "UTlInterpolator.h"
+#include "TRcCalibratorRateTable.h"
 
 #include <cstdint>
 #include <string>
-
-class DDrStatus;
-class TRcCalBinFileBufferIn;
-class TRcCalBinFileBufferOut;
 
 // The calibrator of the offset of a slave converter against its master: the
 // relative-offset DAC code that brings the slave's mean onto the master's,
 // one code per ADC sample rate. The calibration descriptions choose its
 // constant set by index; the set is passed to each calibration.
-class TRcCalibratorOffsetRelative : public TRcCalibratorValueA
+class TRcCalibratorOffsetRelative : public TRcCalibratorRateTable
 {
 public:
     // The index of a constant set; past the last set, the last one.
@@ -56,17 +51,11 @@ public:
     // range yields its lower bound.
     static int32_t StepDownWithinDac(int32_t code, double correction, double dacCodes);
     void SetDeltaOffset(double adcRate, int32_t code);
-    const UTlInterpolator& GetInterpolator() const { return offsets; }
-    UTlInterpolator& GetInterpolator() { return offsets; }
 
     // Only the full scales of 0.5 V and 1 V.
     bool CalibrateMe(const MvFixedFS& fullScale, const MvCalStyle& style) const;
     bool CalibrateMe(double adcRate, const MvFixedFS& fullScale, const MvCalStyle& style, bool fast,
                      bool keep) const;
-
-    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& out) const;
-    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& in);
-    std::string& GetCSVInfo(const std::string& lead, std::string& out) const;
 
     // The mean and spread of three range measures; a mean below 1 LSB takes
     // a range of 10 LSB.
@@ -80,7 +69,6 @@ public:
     int32_t GetIntChan() const { return intChan; }
 
 private:
-    UTlInterpolator offsets{DefaultCode};
     int32_t intChan = -1;
     double dacRange = -1.0;
     double sigma = -1.0;
