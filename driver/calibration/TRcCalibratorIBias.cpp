@@ -31,15 +31,14 @@ const TRcCalibratorIBias::CalConstantsValue TRcCalibratorIBias::allConstants[Nbr
 };
 
 TRcCalibratorIBias::TRcCalibratorIBias(UTlTimer* timer, const CalConstants& constants, int32_t adcCodes)
-    : TRcCalibratorValueA(TypeDac), calConstants(constants), configured(true), adcCodes(adcCodes), timer(timer)
-{
-}
+    : TRcCalibratorValueA(TypeDac), calConstants(constants), configured(true), adcCodes(adcCodes),
+      timer(timer)
+{}
 
 TRcCalibratorIBias::TRcCalibratorIBias()
     : TRcCalibratorValueA(TypeDac), calConstants(NbrConstantSets - 1), configured(false), adcCodes(-1),
       timer(nullptr)
-{
-}
+{}
 
 TRcCalibratorIBias::~TRcCalibratorIBias() = default;
 
@@ -88,8 +87,8 @@ void TRcCalibratorIBias::CorrectIBias(TRcCalibratorMeasuresA* measures, const TR
         return;
     const CalConstantsValue& values = GetCalConstantsValue(calConstants);
     const double voltsPerLsb = TRcCalibratorOffset::GetVoltsPerLsb(measures, chanDesc, adcCodes);
-    const int32_t step =
-        UTlFunc::RoundClip_f64Tos32_ForDacCorr(values.dacCodes * (voltsPerLsb * deviation) / values.dacFullScale);
+    const int32_t step = UTlFunc::RoundClip_f64Tos32_ForDacCorr(values.dacCodes * (voltsPerLsb * deviation) /
+                                                                values.dacFullScale);
     const double code = static_cast<double>(table->GetY_AsLong(adcRate)) + step;
     table->Remove(adcRate);
     table->Add(adcRate, std::max(0.0, std::min(code, values.dacCodes - 1.0)));

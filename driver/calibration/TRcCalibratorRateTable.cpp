@@ -5,8 +5,7 @@
 TRcCalibratorRateTable::TRcCalibratorRateTable(const Type& type, int32_t defaultCode, const char* indexPrefix,
                                                const char* infoName)
     : TRcCalibratorValueA(type), table(defaultCode), indexPrefix(indexPrefix), infoName(infoName)
-{
-}
+{}
 
 int32_t TRcCalibratorRateTable::GetCode(double adcRate) const
 {

@@ -18,7 +18,8 @@ class TRcCalibratorRateTable : public TRcCalibratorValueA
 {
 public:
     // The texts name the table's lines in the correction listing.
-    TRcCalibratorRateTable(const Type& type, int32_t defaultCode, const char* indexPrefix, const char* infoName);
+    TRcCalibratorRateTable(const Type& type, int32_t defaultCode, const char* indexPrefix,
+                           const char* infoName);
 
     // The code at the rate, rounded from the interpolation.
     int32_t GetCode(double adcRate) const;

@@ -209,7 +209,8 @@ TEST(TRcCalibratorIBias, TheBlockHoldsOneTaggedRecordPerChannelWithATable)
     ibias.GetCalValues(1)->Add(2 * Rate, 1000.0);
     TRcCalBinFileBufferOut out;
     ASSERT_EQ(ibias.CalSaveTo(out).GetCode(), VI_SUCCESS);
-    EXPECT_EQ(CalibrationBytesOf(out), Joined({IBiasRecord(1, 2 * Rate, 1000.0), IBiasRecord(5, Rate, 900.0)}));
+    EXPECT_EQ(CalibrationBytesOf(out),
+              Joined({IBiasRecord(1, 2 * Rate, 1000.0), IBiasRecord(5, Rate, 900.0)}));
 
     CalibrationTestFolder folder;
     TRcCalBinFileBufferIn in;
@@ -230,8 +231,8 @@ TEST(TRcCalibratorIBias, ABlockWithAChannelOutsideTheEightIsCorrupted)
     for (const int32_t channel : {8, -1, 1000}) {
         CalibrationTestFolder folder;
         TRcCalBinFileBufferIn in;
-        ASSERT_EQ(OpenCalibrationPayload(folder, Joined({IBiasRecord(0, Rate, 3.0), IBiasRecord(channel, Rate, 4.0)}),
-                                         in)
+        ASSERT_EQ(OpenCalibrationPayload(
+                      folder, Joined({IBiasRecord(0, Rate, 3.0), IBiasRecord(channel, Rate, 4.0)}), in)
                       .GetCode(),
                   VI_SUCCESS);
         TRcCalibratorIBias loaded(nullptr, 3, 256);
