@@ -21,7 +21,8 @@ DDrStatus TestLoadDigitizers(TRcBoardZkbus& board, TRcInstrSetup* setup, TRcBoar
     const TRcZkbusSetup* zkbus = setup->GetZkbusSetup(board.GetBoardId());
     DDrSettlingTime longest;
     for (int32_t index = 0; TRcDigitizerCntrlA* digitizer = board.GetDigCntrl(index); ++index) {
-        const TRcChannelSetup* channel = setup->GetSetupOfChannel_IntNb(board.GetBoardId(), digitizer->GetIndex());
+        const TRcChannelSetup* channel =
+            setup->GetSetupOfChannel_IntNb(board.GetBoardId(), digitizer->GetIndex());
         if (channel == nullptr || zkbus == nullptr) {
             continue;
         }
