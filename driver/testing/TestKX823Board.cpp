@@ -6,16 +6,14 @@
 
 #include "DDrSettlingTime.h"
 #include "HW_Control.h"
-#include "TRcBoardDelay.h"
 #include "TRcCalAdcMap.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlJIB368.h"
 #include "TRcDesc.h"
-#include "TRcInstrSetup.h"
 #include "TRcLUVCntrl.h"
 #include "TRcSupportCntrl.h"
 #include "TRcTriggerCntrlStd.h"
-#include "TRcZkbusSetup.h"
+#include "TestLoadDigitizers.h"
 #include "TestTimebaseCntrl.h"
 #include "TestTor366DigCntrl.h"
 #include "UTlIniFile.h"
@@ -145,28 +143,5 @@ TRcDigitizerCntrlA* TestKX823Board::GetDigCntrl(int32_t index) const
 DDrStatus TestKX823Board::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                                    const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad)
 {
-    if (setup == nullptr || conf == nullptr || setup->GetTbSetup() == nullptr) {
-        return MORVANE_ERROR_NOT_SUPPORTED;
-    }
-    const TRcBoardDelay noDelay;
-    const TRcZkbusSetup* zkbus = setup->GetZkbusSetup(GetBoardId());
-    DDrSettlingTime longest;
-    for (const auto& digitizer : m_digitizers) {
-        const TRcChannelSetup* channel = setup->GetSetupOfChannel_IntNb(GetBoardId(), digitizer->GetIndex());
-        if (channel == nullptr || zkbus == nullptr) {
-            continue;
-        }
-        longest |= digitizer->ConfigureForNewSetup(*channel, setup->GetLUVSetup(), *setup->GetTbSetup(),
-                                                   *conf, nullptr, *zkbus, setup->GetTrigSetup(),
-                                                   setup->GetAcqSetup(), delay != nullptr ? *delay : noDelay);
-    }
-    DDrStatus status(GetHW_Control()->Load("FullSetup"));
-    LoadSimulatedSetup(*setup);
-    if (settling != nullptr) {
-        *settling |= longest;
-    }
-    if (afterLoad != nullptr) {
-        *afterLoad = TRcBoard::AfterLoadNothing;
-    }
-    return status;
+    return TestLoadDigitizers(*this, setup, conf, settling, delay, afterLoad);
 }

@@ -29,5 +29,6 @@ public:
     TRcLUVCntrl* GetLUVCntrl() const override { return nullptr; }
     TRcDigitizerCntrlA* GetDigCntrl(int32_t) const override { return nullptr; }
 
+    TestSimBoard& GetSimBoard() { return *m_simBoard; }
     int32_t SampleSizeOf(MvReadType type, int32_t nbrDataBits) const { return SampleSize(type, nbrDataBits); }
 };

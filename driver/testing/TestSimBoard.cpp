@@ -3,6 +3,7 @@
 #include "DDrIOCtl.h"
 
 #include <algorithm>
+#include <cstring>
 
 TestSimBoard::TestSimBoard(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
                            const UTlIniFile& iniFile)
@@ -90,4 +91,17 @@ uint32_t TestSimBoard::WaitForProcEnd(uint32_t timeoutMs)
 {
     lastTimeout = timeoutMs;
     return waitAnswer | 2;
+}
+
+DDrStatus TestSimBoard::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
+                                        uint32_t outLength, uint32_t* returned)
+{
+    if (!kernelVersion || DDrIOCtl::RequestOf(code) != IOCTL_GET_VERSION || out == nullptr || outLength < 4) {
+        return DDrDeviceSim::DeviceIOControl(code, in, inLength, out, outLength, returned);
+    }
+    std::memcpy(out, &*kernelVersion, sizeof *kernelVersion);
+    if (returned != nullptr) {
+        *returned = sizeof *kernelVersion;
+    }
+    return DDrStatus();
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 // A simulated board for the tests of the simulated device: data reads come
 // from the simulated memory, register lists from a small register file,
@@ -30,12 +31,16 @@ public:
                            uint32_t* returned) override;
     uint32_t WaitForAcqEnd(uint32_t timeoutMs) override;
     uint32_t WaitForProcEnd(uint32_t timeoutMs) override;
+    // The version request answers kernelVersion when the test set it.
+    DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
+                              uint32_t* returned) override;
 
     std::array<uint32_t, Registers> registers{};
     pcimodel::SerialEepromSpi spiEeprom{pcimodel::SerialEepromSpi::ModuleRegisterLines(0)};
     pcimodel::SerialEepromSpi bridgeEeprom{pcimodel::SerialEepromSpi::BridgeRegisterLines()};
     uint32_t waitAnswer = 1;
     uint32_t lastTimeout = 0;
+    std::optional<uint32_t> kernelVersion;
 
 private:
     void WriteRegister(uint32_t operation, uint32_t address, uint32_t value);

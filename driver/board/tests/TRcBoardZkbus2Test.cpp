@@ -67,4 +67,47 @@ TEST(TRcBoardZkbus2, SampleSizeOfARead)
     EXPECT_EQ(board.InitFlash(nullptr).GetCode(), VI_SUCCESS);
 }
 
+// The chain's length by timebase: the wide timebases take seven boards, the
+// fast one five (three in its paired-channel combinations), any other only
+// itself.
+TEST(TRcBoardZkbus2, MostBoardsOfAChainByTimebase)
+{
+    struct Case
+    {
+        int32_t which;
+        int32_t timebaseType;
+        int32_t modules;
+    };
+    for (const Case& c : {Case{0, 1, 7}, Case{3, 5, 7}, Case{6, 4, 7}, Case{7, 6, 5}, Case{9, 9, 1}}) {
+        const TestRcBoardZkbus2 board([&](TRcDesc& desc) {
+            TestRcBoard::DefaultBuild(desc);
+            desc.BuildNewTimebase(c.which, 105, 1);
+        });
+        ASSERT_EQ(board.GetTRcDesc().GetTimebaseType(), c.timebaseType) << c.which;
+        EXPECT_EQ(board.GetMaxNbrZkbusModules(), c.modules) << c.which;
+    }
+}
+
+// A board's kernel driver is asked only in the strict check of the PCI
+// Express interfaces ("KX858"), and must be 1.4 or later.
+TEST(TRcBoardZkbus2, KernelDriverOneFourOrLater)
+{
+    struct Case
+    {
+        uint32_t word;
+        bool compatible;
+    };
+    TestRcBoardZkbus2 board(TestRcBoard::DefaultBuild, "KX858");
+    ASSERT_EQ(board.GetTRcDesc().GetInterfaceType(), 5);
+    for (const Case& c : {Case{0x0103, false}, Case{0x0003, false}, Case{0x0104, true}, Case{0x0200, true},
+                          Case{0x0100, false}}) {
+        board.GetSimBoard().kernelVersion = c.word;
+        EXPECT_EQ(board.IsKernelCompatible(true), c.compatible) << std::hex << c.word;
+        EXPECT_TRUE(board.IsKernelCompatible(false)) << std::hex << c.word;
+    }
+    TestRcBoardZkbus2 other(TestRcBoard::DefaultBuild, "NF866");
+    other.GetSimBoard().kernelVersion = 0x0103;
+    EXPECT_TRUE(other.IsKernelCompatible(true)) << "not a PCI Express interface";
+}
+
 } // namespace zkbus2_test

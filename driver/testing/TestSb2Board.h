@@ -1,0 +1,51 @@
+#pragma once
+
+#include "TRcBoardZkbus2.h"
+#include "TestRcBoardSlots.h"
+
+#include <memory>
+#include <vector>
+
+class TestTimebaseCntrl;
+class TestTor866DigCntrl;
+
+// The board of the test sync-bus-2 family on the sync-bus-2 base: a
+// timebase control with nothing of a family's own (its trigger never
+// toggles) and one digitizer controller over a real TOR866 per channel. A
+// full load configures the controllers from the setup and puts it on the
+// simulated inputs.
+class TestSb2Board : public TestRcBoardSlots<TRcBoardZkbus2>
+{
+public:
+    TestSb2Board(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
+    ~TestSb2Board() override;
+
+    static DDrBoard* Make(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
+
+    DDrStatus AcqLock() override;
+    DDrStatus AcqUnlock() override;
+    bool AcqIsLocked() override;
+    using TRcBoard::Init_Child;
+    DDrStatus Init_Child(bool) override { return DDrStatus(); }
+    using TRcBoard::Reset;
+    DDrStatus Reset(const TRcInstrSetup&, const TRcBaseCntrl::ResetType&) override { return DDrStatus(); }
+    DDrStatus Clean_Child() override;
+    DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
+                           const Visibility& visibility, int32_t value1, int32_t value2) override;
+    TRcTriggerCntrlA* GetTrigCntrl() const override { return nullptr; }
+    TRcSupportCntrl* GetSupportCntrl() const override { return nullptr; }
+    TRcTimebaseCntrlA* GetTimebaseCntrl() const override;
+    TRcChannelCntrlA* GetChannelCntrl(int32_t) const override { return nullptr; }
+    TRcLUVCntrl* GetLUVCntrl() const override { return nullptr; }
+    TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
+    DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
+                       const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad) override;
+
+    // How many full loads the board had since it was made.
+    int32_t nbrLoads = 0;
+
+private:
+    std::vector<std::unique_ptr<TRcChanDesc>> m_chanDescs;
+    std::unique_ptr<TestTimebaseCntrl> m_timebase;
+    std::vector<std::unique_ptr<TestTor866DigCntrl>> m_digitizers;
+};
