@@ -4,6 +4,7 @@
 
 #include "DDrLog.h"
 #include "MvDrvD1Trigger.h"
+#include "MvDrvDigitizing.h"
 #include "MvDrvFrame.h"
 #include "MvDrvSetupAttributes.h"
 #include "TRcInstr.h"
@@ -15,19 +16,6 @@
 #include "UTlFunc.h"
 
 namespace {
-
-// The instrument behind the handle when it is a digitizer instrument that
-// can digitize; the frame answers the handle's parameter error otherwise.
-const TRcInstr* Digitizing(DDrInstr& instrument)
-{
-    const auto* const digitizer = dynamic_cast<const TRcInstr*>(&instrument);
-    return digitizer != nullptr && digitizer->CanDigitize() ? digitizer : nullptr;
-}
-
-template <typename Work> int32_t RunDigitizing(uint32_t handle, Work work)
-{
-    return MvDrvFrame::RunFamily(handle, MvDrvFrame::TestSuspension, Digitizing, work);
-}
 
 TRcInstrSetup& UserSetup(const TRcInstr& digitizer)
 {
@@ -64,7 +52,7 @@ ViStatus MorvnD1_configTrigClassEx(ViSession handle, ViInt32 trigClass, ViInt32 
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configTrigClassEx(0x%x, %d, 0x%x, 0x%x, %d, %f, %d, %d)\n",
               handle, trigClass, sourcePattern, sourcePattern2, holdOffType, holdOffTime, holdOffEvents,
               reserved);
-    return RunDigitizing(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
         if (UTlFunc::IsNan(holdOffTime)) {
             return DDrStatus(VI_ERROR_PARAMETER6);
         }
@@ -113,7 +101,7 @@ ViStatus MorvnD1_getTrigClassEx(ViSession handle, ViInt32* trigClass, ViInt32* s
               static_cast<void*>(trigClass), static_cast<void*>(sourcePattern),
               static_cast<void*>(sourcePattern2), static_cast<void*>(holdOffType),
               static_cast<void*>(holdOffTime), static_cast<void*>(holdOffEvents));
-    return RunDigitizing(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
         const void* const outputs[] = {trigClass,   sourcePattern, sourcePattern2,
                                        holdOffType, holdOffTime,   holdOffEvents};
         if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
@@ -161,7 +149,7 @@ ViStatus MorvnD1_configTrigSource(ViSession handle, ViInt32 channel, ViInt32 tri
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configTrigSource(0x%x, %d, %d, %d, %f, %f)\n", handle,
               channel, trigCoupling, trigSlope, trigLevel1, trigLevel2);
-    return RunDigitizing(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
         if (UTlFunc::IsNan(trigLevel1)) {
             return DDrStatus(VI_ERROR_PARAMETER5);
         }
@@ -193,7 +181,7 @@ ViStatus MorvnD1_getTrigSource(ViSession handle, ViInt32 channel, ViInt32* trigC
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getTrigSource(0x%x, %d, %p, %p, %p, %p)\n", handle,
               channel, static_cast<void*>(trigCoupling), static_cast<void*>(trigSlope),
               static_cast<void*>(trigLevel1), static_cast<void*>(trigLevel2));
-    return RunDigitizing(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
         const TRcTriggerSource* const source = SourceOf(digitizer, channel);
         if (source == nullptr) {
             return DDrStatus(VI_ERROR_PARAMETER2);
@@ -215,7 +203,7 @@ ViStatus MorvnD1_configTrigTV(ViSession handle, ViInt32 channel, ViInt32 standar
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configTrigTV(0x%x, %d, %d, %d, %d)\n", handle, channel,
               standard, field, line);
-    return RunDigitizing(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
         const TRcTriggerSource* const source = SourceOf(digitizer, channel);
         if (source == nullptr) {
             return DDrStatus(VI_ERROR_PARAMETER2);
@@ -240,7 +228,7 @@ ViStatus MorvnD1_getTrigTV(ViSession handle, ViInt32 channel, ViInt32* standard,
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getTrigTV(0x%x, %d, %p, %p, %p)\n", handle, channel,
               static_cast<void*>(standard), static_cast<void*>(field), static_cast<void*>(line));
-    return RunDigitizing(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
         const TRcTriggerSource* const source = SourceOf(digitizer, channel);
         if (source == nullptr || !source->GetIsTvCapable()) {
             return DDrStatus(VI_ERROR_PARAMETER2);

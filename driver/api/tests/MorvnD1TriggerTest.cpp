@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DDrIOInterface.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvD1Trigger.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
@@ -138,6 +139,7 @@ TEST_F(MorvnD1Trigger, HandlesThatNameNoDigitizer)
         },
         [](ViSession h) { return MorvnD1_configTrigTV(h, -1, 0, 1, 1); },
         [&](ViSession h) { return MorvnD1_getTrigTV(h, -1, &values[0], &values[1], &values[2]); },
+        [](ViSession h) { return MorvnD1_configMode(h, 0, 0, 0); },
     };
     for (size_t index = 0; index < calls.size(); ++index) {
         for (const ViSession handle : {ViSession{0}, ViSession{0x12345}, closed, ViSession{0xFFFFFFFFu}}) {
@@ -253,6 +255,16 @@ TEST_F(MorvnD1Trigger, TheTelevisionTriggerNeedsACapableSource)
     EXPECT_EQ(MorvnD1_configTrigTV(m_handle, -1, 0, 1, 1), MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(MorvnD1_getTrigTV(m_handle, -1, &values[0], &values[1], &values[2]), VI_ERROR_PARAMETER2);
     EXPECT_EQ(values[0], -1);
+}
+
+// The mode goes through the instrument's own operation on the same frame.
+TEST_F(MorvnD1Trigger, TheModeIsStoredAndReadBack)
+{
+    EXPECT_EQ(MorvnD1_configMode(m_handle, 0, 0, 0), VI_SUCCESS);
+    ViInt32 values[3] = {-1, -1, -1};
+    EXPECT_EQ(MorvnD1_getMode(m_handle, &values[0], &values[1], &values[2]), VI_SUCCESS);
+    EXPECT_EQ(values[0], 0);
+    EXPECT_EQ(values[2], 0);
 }
 
 } // namespace morvn_d1_trigger_test
