@@ -3,6 +3,7 @@
 #include "DDrInstrD1.h"
 #include "DDrLog.h"
 #include "MvDrvD1Config.h"
+#include "MvDrvDigitizing.h"
 #include "MvDrvFrame.h"
 #include "UTlFunc.h"
 
@@ -131,6 +132,15 @@ ViStatus MorvnD1_getMemory(ViSession handle, ViInt32* samples, ViInt32* segments
             MarkAdapted(status);
         }
         return status;
+    });
+}
+
+ViStatus MorvnD1_configMode(ViSession handle, ViInt32 mode, ViInt32 modifier, ViInt32 flags)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configMode(0x%x, %d, %d, %d)\n", handle, mode, modifier,
+              flags);
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr&, DDrInstr& instrument) {
+        return static_cast<DDrInstrD1&>(instrument).MvDrvD1_configMode(mode, modifier, flags);
     });
 }
 

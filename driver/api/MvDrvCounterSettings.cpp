@@ -1,17 +1,14 @@
 #include "MvDrvCounterSettings.h"
 
-#include <cmath>
-
 #include "DDrInstr.h"
 #include "MvDrvLayer.h"
+#include "MvDrvSetupAttributes.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrDoubleA.h"
 #include "UTlAttrList.h"
 #include "UTlAttrLongA.h"
 
 namespace {
-
-constexpr double Tolerance = 1e-15;
 
 // The counter's attributes of the instrument, all or none.
 struct Attributes
@@ -45,11 +42,6 @@ struct Attributes
     UTlAttrLongA* flags;
 };
 
-bool Differs(double coherent, double request)
-{
-    return !(std::fabs(coherent - request) <= Tolerance);
-}
-
 } // namespace
 
 DDrStatus MvDrvCounterSettings::Configure(DDrInstr& instrument, const Values& request)
@@ -69,11 +61,11 @@ DDrStatus MvDrvCounterSettings::Configure(DDrInstr& instrument, const Values& re
     MvDrv_UpdateKeepingErrors(instrument, status);
     Values coherent;
     Read(instrument, coherent);
-    const bool adapted = coherent.signalChannel != request.signalChannel ||
-                         coherent.measure != request.measure ||
-                         Differs(coherent.targetValue, request.targetValue) ||
-                         Differs(coherent.apertureTime, request.apertureTime) ||
-                         Differs(coherent.reserved, request.reserved) || coherent.flags != request.flags;
+    const bool adapted =
+        coherent.signalChannel != request.signalChannel || coherent.measure != request.measure ||
+        MvDrvSetupAttributes::Differs(coherent.targetValue, request.targetValue) ||
+        MvDrvSetupAttributes::Differs(coherent.apertureTime, request.apertureTime) ||
+        MvDrvSetupAttributes::Differs(coherent.reserved, request.reserved) || coherent.flags != request.flags;
     if (adapted) {
         status.KeepWorse(MORVANE_WARN_SETUP_ADAPTED);
     }

@@ -31,7 +31,9 @@ MV_EXPORT ViStatus MorvnD1_getMemoryEx(ViSession handle, ViUInt32* samplesHigh, 
                                        ViInt32* segments, ViInt32* banks, ViInt32* flags);
 MV_EXPORT ViStatus MorvnD1_getMemory(ViSession handle, ViInt32* samples, ViInt32* segments);
 
-/* Acquisition mode. */
+/* Acquisition mode, its modifier and flags; refused while an acquisition or
+ * a generation runs. */
+MV_EXPORT ViStatus MorvnD1_configMode(ViSession handle, ViInt32 mode, ViInt32 modifier, ViInt32 flags);
 MV_EXPORT ViStatus MorvnD1_getMode(ViSession handle, ViInt32* mode, ViInt32* modifier, ViInt32* flags);
 
 MV_END_C_DECLS

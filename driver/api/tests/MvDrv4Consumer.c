@@ -8,6 +8,7 @@
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Processing.h"
 #include "MvDrvD1Service.h"
+#include "MvDrvD1Trigger.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"
 #include "MvExport.h"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "MvDrvFrame.h"
+#include "TRcInstr.h"
+
+// The frame of a digitizer function that needs an instrument able to
+// digitize: any other instrument answers the handle's parameter error, as
+// a handle that names none does.
+class MvDrvDigitizing
+{
+public:
+    template <typename Work> static int32_t Run(uint32_t handle, Work work)
+    {
+        return MvDrvFrame::RunFamily(handle, MvDrvFrame::TestSuspension, Digitizing, work);
+    }
+
+private:
+    static const TRcInstr* Digitizing(DDrInstr& instrument)
+    {
+        const auto* const digitizer = dynamic_cast<const TRcInstr*>(&instrument);
+        return digitizer != nullptr && digitizer->CanDigitize() ? digitizer : nullptr;
+    }
+};
