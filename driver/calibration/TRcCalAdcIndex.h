@@ -6,6 +6,13 @@
 #include "MvPath.h"
 
 #include <cstdint>
+#include <string>
+
+class DDrStatus;
+class TRcCalBinFileBufferIn;
+class TRcCalBinFileBufferOut;
+class TRcCalSeqSetup;
+class TRcLUVSetup;
 
 // The key of the ADC and input-bias calibrations: the input, the impedance
 // class, the path, the bandwidth limit, the full scale and the delay case a
@@ -18,8 +25,22 @@ public:
     TRcCalAdcIndex(int32_t input, const MvCalImpIndex& impIndex, const MvPath& path,
                    const MvBandWidthLimit& bwLimit, const MvFixedFS& fullScale, const MvDelayCase& delayCase);
 
+    // The input, impedance class, path, bandwidth limit and full scale of a
+    // calibration step.
+    TRcCalAdcIndex(const TRcCalSeqSetup& setup, const MvDelayCase& delayCase);
+
     // Input, impedance, path, bandwidth, full scale and delay case in turn.
     bool operator<(const TRcCalAdcIndex& other) const;
+
+    // Six signed bytes: input, impedance, path, bandwidth limit, full scale,
+    // delay case.
+    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const;
+    // Stops at the first byte out of its range (a path not below nbrPath, a
+    // negative one anywhere) with MORVANE_ERROR_CAL_FILE_CORRUPTED; each
+    // member keeps the byte read. Valid only when all six passed.
+    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer, int32_t nbrPath);
+    // The Input to DelIndx columns of the correction listing.
+    std::string& BuildCsvInfo(const TRcLUVSetup& luvSetup, std::string& text) const;
 
     bool IsValid() const { return m_valid; }
     int32_t GetInput() const { return m_input; }
