@@ -44,14 +44,14 @@ int32_t HQClip(int64_t value)
 
 UTlAttrCoherentLong InstrLong(const char* internal, const char* client)
 {
-    return UTlAttrCoherentLong(internal, MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
-                               0, client);
+    return UTlAttrCoherentLong(internal, MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                               MvAttrVisibilityPublic, 0, client);
 }
 
 UTlAttrCoherentEnum InstrEnum(const char* internal, const char* client)
 {
-    return UTlAttrCoherentEnum(internal, MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
-                               0, client);
+    return UTlAttrCoherentEnum(internal, MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                               MvAttrVisibilityPublic, 0, client);
 }
 
 int32_t LongValue(const UTlAttrA& attribute, const HQStatus& status)
@@ -106,20 +106,20 @@ struct TRcAveragerSetupHQxxx::Row
                           MvAttrVisibilityPublic, number, "chAxNoiseBaseEnable"),
           thresholdEnable("m_ThresholdEnable", MvAttrAccessReadWrite, MvAttrCategoryChannel,
                           MvAttrVisibilityPublic, number, "chAxThresholdEnable"),
-          preSamples("m_preSamples", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic, number,
-                     "chAxPreSamples"),
+          preSamples("m_preSamples", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic,
+                     number, "chAxPreSamples"),
           postSamples("m_postSamples", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic,
                       number, "chAxPostSamples"),
           fixedSamples("m_fixedSamples", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic,
                        number, "chAxFixedSamples"),
           nbrMaxGates("m_nbrMaxGates", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic,
                       number, "chAxNbrMaxGates"),
-          tdcMinTOT("m_TDCMinTOT", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic, number,
-                    "chAxTDCHistoMinTOT"),
+          tdcMinTOT("m_TDCMinTOT", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic,
+                    number, "chAxTDCHistoMinTOT"),
           tdcHistogramIncr("m_TDCHistogramIncr", MvAttrAccessReadWrite, MvAttrCategoryChannel,
                            MvAttrVisibilityPublic, number, "chAxTDCHistoIncr"),
-          tdcProcessType("m_TDCProcessType", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic,
-                         number, "axTdcProcessType"),
+          tdcProcessType("m_TDCProcessType", MvAttrAccessReadWrite, MvAttrCategoryChannel,
+                         MvAttrVisibilityPublic, number, "axTdcProcessType"),
           tdcOverlaySegment("m_TDCOverlaySegment", MvAttrAccessReadWrite, MvAttrCategoryChannel,
                             MvAttrVisibilityPublic, number, "axTdcOverlaySegments"),
           peakVolts{UTlAttrCoherentScale(HQPeakVoltInternal[0], MvAttrAccessReadWrite, MvAttrCategoryChannel,
@@ -130,26 +130,33 @@ struct TRcAveragerSetupHQxxx::Row
                                          number, HQPeakNames[2]),
                     UTlAttrCoherentScale(HQPeakVoltInternal[3], MvAttrAccessReadWrite, MvAttrCategoryChannel,
                                          number, HQPeakNames[3])},
-          gateCount("m_nbrGates", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic, number,
-                    "chAxNbrGates")
+          gateCount("m_nbrGates", MvAttrAccessReadWrite, MvAttrCategoryChannel, MvAttrVisibilityPublic,
+                    number, "chAxNbrGates")
     {}
 
     // In the order they are listed.
     std::vector<UTlAttrCoherentA*> Coherent()
     {
-        return {&tdcMode,      &gateType,    &invertData,       &threshold,      &noiseBase,
-                &noiseBaseEnable, &thresholdEnable, &tdcMinTOT, &tdcHistogramIncr, &tdcProcessType,
-                &tdcOverlaySegment, &preSamples, &postSamples, &fixedSamples, &nbrMaxGates};
+        return {&tdcMode,           &gateType,        &invertData,  &threshold,        &noiseBase,
+                &noiseBaseEnable,   &thresholdEnable, &tdcMinTOT,   &tdcHistogramIncr, &tdcProcessType,
+                &tdcOverlaySegment, &preSamples,      &postSamples, &fixedSamples,     &nbrMaxGates};
     }
     std::vector<Named> Names()
     {
-        std::vector<Named> names{{"chAxTDCHistoEnable", &tdcMode},         {"chAxGateType", &gateType},
-                                 {"chAxInvertData", &invertData},          {"chAxThreshold", &threshold},
-                                 {"chAxNoiseBase", &noiseBase},            {"chAxNoiseBaseEnable", &noiseBaseEnable},
-                                 {"chAxThresholdEnable", &thresholdEnable}, {"chAxTDCHistoMinTOT", &tdcMinTOT},
-                                 {"chAxTDCHistoIncr", &tdcHistogramIncr},  {"axTdcProcessType", &tdcProcessType},
-                                 {"axTdcOverlaySegments", &tdcOverlaySegment}, {"chAxPreSamples", &preSamples},
-                                 {"chAxPostSamples", &postSamples},        {"chAxFixedSamples", &fixedSamples},
+        std::vector<Named> names{{"chAxTDCHistoEnable", &tdcMode},
+                                 {"chAxGateType", &gateType},
+                                 {"chAxInvertData", &invertData},
+                                 {"chAxThreshold", &threshold},
+                                 {"chAxNoiseBase", &noiseBase},
+                                 {"chAxNoiseBaseEnable", &noiseBaseEnable},
+                                 {"chAxThresholdEnable", &thresholdEnable},
+                                 {"chAxTDCHistoMinTOT", &tdcMinTOT},
+                                 {"chAxTDCHistoIncr", &tdcHistogramIncr},
+                                 {"axTdcProcessType", &tdcProcessType},
+                                 {"axTdcOverlaySegments", &tdcOverlaySegment},
+                                 {"chAxPreSamples", &preSamples},
+                                 {"chAxPostSamples", &postSamples},
+                                 {"chAxFixedSamples", &fixedSamples},
                                  {"chAxNbrMaxGates", &nbrMaxGates}};
         for (size_t index = 0; index < peakVolts.size(); ++index) {
             names.push_back({HQPeakNames[index], &peakVolts[index]});
@@ -252,9 +259,11 @@ TRcAveragerSetupHQxxx::TRcAveragerSetupHQxxx(UTlAttrList& attrList, const TRcDes
                                              const Visibility& visibility)
     : m_attrList(attrList), m_acqSetup(acqSetup), m_luvSetup(luvSetup),
       m_published(visibility.GetLevel() == Visibility::Publish), m_variant(boardDesc.GetAvgrVariant()),
-      m_memSamples(HQClip(boardDesc.GetAnalyzerMemorySamplesPerChannel(acqSetup.GetAcqMode(HQStatus::Coherent)))),
+      m_memSamples(
+          HQClip(boardDesc.GetAnalyzerMemorySamplesPerChannel(acqSetup.GetAcqMode(HQStatus::Coherent)))),
       m_effectiveMemSamples(m_memSamples), m_demuxFactor(std::max(boardDesc.GetDigMuxFactor(), 1)),
-      m_granularity(std::max(HQClip(int64_t{boardDesc.GetDigMuxFactor()} * boardDesc.GetNbrOfADCsPerChannel()), 1)),
+      m_granularity(
+          std::max(HQClip(int64_t{boardDesc.GetDigMuxFactor()} * boardDesc.GetNbrOfADCsPerChannel()), 1)),
       m_ditherRange(InstrLong("m_ditherRange", "axDitherRange")),
       m_trigResync(InstrEnum("m_trigResync", "axTrigResync")),
       m_nbrSegments(InstrLong("m_nbrSegments", "axSegments")),
@@ -267,15 +276,17 @@ TRcAveragerSetupHQxxx::TRcAveragerSetupHQxxx(UTlAttrList& attrList, const TRcDes
       m_wfmLength(InstrLong("m_wfmLength", "axSamples")),
       m_stopDelay(InstrLong("m_stopDelay", "axStopDelay")),
       m_trigTimeout(InstrLong("m_trigTimeout", "axTrigTimeout")),
-      m_P1Control(InstrEnum("m_P1Control", "axP1Signal")), m_P2Control(InstrEnum("m_P2Control", "axP2Signal")),
+      m_P1Control(InstrEnum("m_P1Control", "axP1Signal")),
+      m_P2Control(InstrEnum("m_P2Control", "axP2Signal")),
       m_contAccu(InstrEnum("m_contAccu", "chAxContinuousAccuEnable")),
       m_startVeto(InstrEnum("m_startVeto", "axStartVetoEnable")),
       m_attrHistoMode(InstrEnum("m_attrHistoMode", "axTdcHistogramMode")),
       m_attrHistoDepth(InstrEnum("m_attrHistoDepth", "axTdcHistogramDepth")),
       m_attrHistoHorzRes(InstrEnum("m_attrHistoHorzRes", "axTdcHistogramHorizontalResolution")),
       m_attrHistoVertRes(InstrEnum("m_attrHistoVertRes", "axTdcHistogramVerticalResolution")),
-      m_peakCodes{InstrLong(HQPeakCodeInternal[0], HQPeakNames[0]), InstrLong(HQPeakCodeInternal[1], HQPeakNames[1]),
-                  InstrLong(HQPeakCodeInternal[2], HQPeakNames[2]), InstrLong(HQPeakCodeInternal[3], HQPeakNames[3])}
+      m_peakCodes{
+          InstrLong(HQPeakCodeInternal[0], HQPeakNames[0]), InstrLong(HQPeakCodeInternal[1], HQPeakNames[1]),
+          InstrLong(HQPeakCodeInternal[2], HQPeakNames[2]), InstrLong(HQPeakCodeInternal[3], HQPeakNames[3])}
 {
     m_ditherRange.Init(0, 0, 15, 1);
     m_trigResync.Init(3, "NoResync", "Resync", "FreeRun");
@@ -305,7 +316,8 @@ TRcAveragerSetupHQxxx::TRcAveragerSetupHQxxx(UTlAttrList& attrList, const TRcDes
         break;
     }
     m_strtDelay.Init(0, 0, HQClip(int64_t{m_granularity} * 1048575), m_granularity);
-    m_wfmLength.Init(20000, m_granularity, std::max(m_memSamples - m_granularity, m_granularity), m_granularity);
+    m_wfmLength.Init(20000, m_granularity, std::max(m_memSamples - m_granularity, m_granularity),
+                     m_granularity);
     m_stopDelay.Init(0, 0, HQClip(int64_t{m_granularity} * 65535), m_granularity);
     m_trigTimeout.Init(0, 0, HQLong, 1);
     for (UTlAttrCoherentEnum* pulse : {&m_P1Control, &m_P2Control}) {
@@ -358,8 +370,8 @@ void TRcAveragerSetupHQxxx::BuildRow(int32_t index, TRcChannelSetup& channel)
     const double fullScale = DDrChanSetupA::ConvertFullScaleToVolts(channel.GetFullScale(HQStatus::Coherent));
     const double offset = channel.GetOffset();
     const double step = fullScale / HQScalePoints;
-    for (UTlAttrCoherentEnum* choice : {&row->tdcMode, &row->invertData, &row->noiseBaseEnable,
-                                         &row->thresholdEnable}) {
+    for (UTlAttrCoherentEnum* choice :
+         {&row->tdcMode, &row->invertData, &row->noiseBaseEnable, &row->thresholdEnable}) {
         choice->Init(2, "Off", "On");
     }
     row->gateType.Init(3, "None", "User", "Threshold");
@@ -394,34 +406,35 @@ void TRcAveragerSetupHQxxx::BuildRow(int32_t index, TRcChannelSetup& channel)
 std::vector<UTlAttrCoherentA*> TRcAveragerSetupHQxxx::InstrumentAttributes() const
 {
     auto* self = const_cast<TRcAveragerSetupHQxxx*>(this);
-    return {&self->m_ditherRange,     &self->m_trigResync,       &self->m_nbrSegments,  &self->m_trigAlways,
-            &self->m_nbrRoundRobins,  &self->m_P1Control,        &self->m_P2Control,    &self->m_contAccu,
-            &self->m_startVeto,       &self->m_attrHistoMode,    &self->m_attrHistoDepth, &self->m_attrHistoHorzRes,
-            &self->m_attrHistoVertRes, &self->m_tstampClock,     &self->m_markerLatchMode, &self->m_nbrWforms,
-            &self->m_strtDelay,       &self->m_wfmLength,        &self->m_stopDelay,    &self->m_trigTimeout,
-            &self->m_peakCodes[0],    &self->m_peakCodes[1],     &self->m_peakCodes[2], &self->m_peakCodes[3]};
+    return {&self->m_ditherRange,      &self->m_trigResync,     &self->m_nbrSegments,
+            &self->m_trigAlways,       &self->m_nbrRoundRobins, &self->m_P1Control,
+            &self->m_P2Control,        &self->m_contAccu,       &self->m_startVeto,
+            &self->m_attrHistoMode,    &self->m_attrHistoDepth, &self->m_attrHistoHorzRes,
+            &self->m_attrHistoVertRes, &self->m_tstampClock,    &self->m_markerLatchMode,
+            &self->m_nbrWforms,        &self->m_strtDelay,      &self->m_wfmLength,
+            &self->m_stopDelay,        &self->m_trigTimeout,    &self->m_peakCodes[0],
+            &self->m_peakCodes[1],     &self->m_peakCodes[2],   &self->m_peakCodes[3]};
 }
 
 std::vector<UTlAttrA*> TRcAveragerSetupHQxxx::Published() const
 {
     auto* self = const_cast<TRcAveragerSetupHQxxx*>(this);
-    std::vector<UTlAttrA*> list{&self->m_ditherRange,      &self->m_trigResync,     &self->m_nbrSegments,
-                                &self->m_trigAlways,       &self->m_nbrRoundRobins, &self->m_nbrWforms,
-                                &self->m_strtDelay,        &self->m_wfmLength,      &self->m_stopDelay,
-                                &self->m_trigTimeout,      &self->m_P1Control,      &self->m_P2Control,
-                                &self->m_contAccu,         &self->m_startVeto,      &self->m_attrHistoMode,
-                                &self->m_attrHistoDepth,   &self->m_attrHistoHorzRes, &self->m_attrHistoVertRes};
+    std::vector<UTlAttrA*> list{
+        &self->m_ditherRange,      &self->m_trigResync,      &self->m_nbrSegments,   &self->m_trigAlways,
+        &self->m_nbrRoundRobins,   &self->m_nbrWforms,       &self->m_strtDelay,     &self->m_wfmLength,
+        &self->m_stopDelay,        &self->m_trigTimeout,     &self->m_P1Control,     &self->m_P2Control,
+        &self->m_contAccu,         &self->m_startVeto,       &self->m_attrHistoMode, &self->m_attrHistoDepth,
+        &self->m_attrHistoHorzRes, &self->m_attrHistoVertRes};
     if (m_variant == 2) {
         list.push_back(&self->m_tstampClock);
         list.push_back(&self->m_markerLatchMode);
     }
     for (const auto& row : m_rows) {
-        for (UTlAttrA* attribute :
-             std::initializer_list<UTlAttrA*>{&row->tdcMode, &row->gateType, &row->invertData, &row->threshold,
-                                              &row->noiseBase, &row->noiseBaseEnable, &row->thresholdEnable,
-                                              &row->tdcMinTOT, &row->tdcHistogramIncr, &row->tdcProcessType,
-                                              &row->tdcOverlaySegment, &row->preSamples, &row->postSamples,
-                                              &row->fixedSamples, &row->nbrMaxGates}) {
+        for (UTlAttrA* attribute : std::initializer_list<UTlAttrA*>{
+                 &row->tdcMode, &row->gateType, &row->invertData, &row->threshold, &row->noiseBase,
+                 &row->noiseBaseEnable, &row->thresholdEnable, &row->tdcMinTOT, &row->tdcHistogramIncr,
+                 &row->tdcProcessType, &row->tdcOverlaySegment, &row->preSamples, &row->postSamples,
+                 &row->fixedSamples, &row->nbrMaxGates}) {
             list.push_back(attribute);
         }
         if (m_variant == 2) {
@@ -455,8 +468,9 @@ int32_t TRcAveragerSetupHQxxx::IntChanNbr(int32_t channel) const
 DDrStatus TRcAveragerSetupHQxxx::Update()
 {
     for (UTlAttrCoherentA* attribute : std::initializer_list<UTlAttrCoherentA*>{
-             &m_ditherRange, &m_trigResync, &m_nbrSegments, &m_trigAlways, &m_nbrRoundRobins, &m_attrHistoMode,
-             &m_attrHistoDepth, &m_attrHistoHorzRes, &m_attrHistoVertRes, &m_tstampClock, &m_markerLatchMode}) {
+             &m_ditherRange, &m_trigResync, &m_nbrSegments, &m_trigAlways, &m_nbrRoundRobins,
+             &m_attrHistoMode, &m_attrHistoDepth, &m_attrHistoHorzRes, &m_attrHistoVertRes, &m_tstampClock,
+             &m_markerLatchMode}) {
         attribute->Update();
     }
     int32_t increment = 0;
@@ -525,7 +539,8 @@ void TRcAveragerSetupHQxxx::UpdateRow(int32_t index)
     row.channel->Update();
     row.gateType.Update();
     row.invertData.Update();
-    const double fullScale = DDrChanSetupA::ConvertFullScaleToVolts(row.channel->GetFullScale(HQStatus::Coherent));
+    const double fullScale =
+        DDrChanSetupA::ConvertFullScaleToVolts(row.channel->GetFullScale(HQStatus::Coherent));
     const double offset = row.channel->GetOffset();
     row.noiseBase.Update();
     const int32_t points = HQScalePoints;
@@ -547,11 +562,13 @@ void TRcAveragerSetupHQxxx::UpdateRow(int32_t index)
     if (fullScale > 0) {
         if (!inverted && threshold < offset) {
             top = threshold;
-            count = points - static_cast<int32_t>(std::fabs(std::trunc((threshold - offset) * points / fullScale)));
+            count = points -
+                    static_cast<int32_t>(std::fabs(std::trunc((threshold - offset) * points / fullScale)));
         } else if (inverted && threshold > offset - step) {
             bottom = threshold;
             count = points - 1 -
-                    static_cast<int32_t>(std::fabs(std::trunc((threshold - offset) * points / (fullScale - step))));
+                    static_cast<int32_t>(
+                        std::fabs(std::trunc((threshold - offset) * points / (fullScale - step))));
         }
     }
     row.noiseBaseScale.Init(bottom, top, std::max(count, 1));
@@ -795,9 +812,9 @@ UTlAttrA* TRcAveragerSetupHQxxx::Find(const Parameter& parameter, int32_t row) c
 DDrStatus TRcAveragerSetupHQxxx::SetAttribute(int32_t channel, const char* name, const void* value)
 {
     const Parameter* parameter = ExtractAttribute(name);
-    UTlAttrA* attribute =
-        parameter != nullptr && channel >= 0 && channel <= GetNbrRows() ? Find(*parameter, IntChanNbr(channel))
-                                                                        : nullptr;
+    UTlAttrA* attribute = parameter != nullptr && channel >= 0 && channel <= GetNbrRows()
+                              ? Find(*parameter, IntChanNbr(channel))
+                              : nullptr;
     if (attribute == nullptr || value == nullptr) {
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }
@@ -863,7 +880,8 @@ bool TRcAveragerSetupHQxxx::IsGateArray(int32_t channel, int32_t type) const
     return (type == 0 || type == 1) && channel >= 0 && channel <= GetNbrRows() && IntChanNbr(channel) >= 0;
 }
 
-DDrStatus TRcAveragerSetupHQxxx::SetConfigArray(int32_t channel, int32_t type, const Gate* source, int32_t count)
+DDrStatus TRcAveragerSetupHQxxx::SetConfigArray(int32_t channel, int32_t type, const Gate* source,
+                                                int32_t count)
 {
     if (!IsGateArray(channel, type)) {
         return MORVANE_ERROR_PARAM_STRING_INVALID;
@@ -911,7 +929,8 @@ DDrStatus TRcAveragerSetupHQxxx::GetGatesSize(const UTlVar::Status&, const TRcCh
     const Row& current = *m_rows[static_cast<size_t>(row)];
     int64_t sum = 0;
     for (int32_t index = 0; index < current.savedGateCount; ++index) {
-        sum += current.savedGates[static_cast<size_t>(index)].length + (m_variant == 2 ? HQVariant2GateBytes : 0);
+        sum += current.savedGates[static_cast<size_t>(index)].length +
+               (m_variant == 2 ? HQVariant2GateBytes : 0);
     }
     *total = HQClip(sum);
     return DDrStatus();

@@ -72,7 +72,8 @@ public:
     // By parameter name: 32-bit integers, or 64-bit reals for the levels in
     // volts.
     DDrStatus SetAttribute(int32_t channel, const char* name, const void* value);
-    DDrStatus GetAttribute(int32_t channel, const char* name, void* value, const UTlVar::Status& status) const;
+    DDrStatus GetAttribute(int32_t channel, const char* name, void* value,
+                           const UTlVar::Status& status) const;
     // The hardware code of a level parameter.
     DDrStatus GetAttributeHW(int32_t channel, const char* name, int32_t* value) const;
 

@@ -98,7 +98,8 @@ TEST(TRcAveragerSetupHQxxx, VariantsSetTheirLimitsGateMaximaAndPublishedPeakGrou
         int32_t gates;
         int32_t gateType;
     };
-    for (const Case& c : {Case{0, 1000, 1, 8191, 1, 0}, Case{1, 1, 0, 16384, 64, 0}, Case{2, 1000, 65536, 8191, 8192, 1}}) {
+    for (const Case& c :
+         {Case{0, 1000, 1, 8191, 1, 0}, Case{1, 1, 0, 16384, 64, 0}, Case{2, 1000, 65536, 8191, 8192, 1}}) {
         HQRig rig(c.variant);
         TRcAveragerSetupHQxxx& setup = rig.Make();
         EXPECT_EQ(setup.GetNbrWaveforms(RcView::Coherent), c.waveforms) << c.variant;
@@ -107,7 +108,8 @@ TEST(TRcAveragerSetupHQxxx, VariantsSetTheirLimitsGateMaximaAndPublishedPeakGrou
         SetLong(setup, 1, "NBRSEGMENTS", 1 << 20);
         EXPECT_EQ(setup.GetMemSegments(RcView::Coherent), c.segmentsMax) << c.variant;
         std::vector<Gate> gates(static_cast<size_t>(c.gates) + 1, Gate{0, 16});
-        EXPECT_EQ(setup.SetConfigArray(1, 0, gates.data(), c.gates + 1).GetCode(), MORVANE_ERROR_BUFFER_OVERFLOW);
+        EXPECT_EQ(setup.SetConfigArray(1, 0, gates.data(), c.gates + 1).GetCode(),
+                  MORVANE_ERROR_BUFFER_OVERFLOW);
         EXPECT_EQ(setup.SetConfigArray(1, 1, gates.data(), c.gates).GetCode(), 0);
         EXPECT_EQ(GetLong(setup, 2, "GATETYPE"), c.gateType);
         EXPECT_EQ(setup.GetNewGatePara(), true);
@@ -216,7 +218,8 @@ TEST(TRcAveragerSetupHQxxx, HardwareCodesOfTheLevels)
     ASSERT_EQ(setup.GetAttributeHW(1, "THRESHOLD", &code).GetCode(), 0);
     EXPECT_EQ(code, 255) << "inverted: counted from the top";
     EXPECT_EQ(setup.GetAttributeHW(1, "NBRSAMPLES", &code).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
-    EXPECT_EQ(setup.GetAttributeHW(1, "VALIDDELTAPOSPEAK", &code).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(setup.GetAttributeHW(1, "VALIDDELTAPOSPEAK", &code).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
 }
 
 TEST(TRcAveragerSetupHQxxx, GatesAreAdaptedToTheRecordAndSavedOnSwitch)
