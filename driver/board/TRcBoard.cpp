@@ -25,6 +25,7 @@
 #include "TRcTbSetup.h"
 #include "TRcTimebaseCntrlA.h"
 #include "TRcTriggerCntrlA.h"
+#include "TRcTriggerSetup.h"
 #include "TRcZkbusSetup.h"
 #include "UTlAttrList.h"
 #include "UTlFunc.h"
@@ -559,6 +560,9 @@ int32_t TRcBoard::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcChanDes
         return setup.GetTbSetup() != nullptr ? setup.GetTbSetup()->GetInfo(upper.c_str(), out).GetCode()
                                              : MORVANE_ERROR_NOT_SUPPORTED;
     }
+    if (StartsWith(text, "TRIG")) {
+        return setup.GetTrigSetup().GetInfo(upper.c_str(), out).GetCode();
+    }
     if (StartsWith(text, "CALTIMEFAST")) {
         WriteLong(out, GetCalibrationTimeEstimate(m_boardDesc.GetNbrPath(), true));
         return 0;
@@ -591,6 +595,14 @@ int32_t TRcBoard::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcChanDes
     }
     if (StartsWith(text, "NBRADCSPERCHANNEL")) {
         WriteLong(out, m_boardDesc.GetNbrOfADCsPerChannel());
+        return 0;
+    }
+    if (StartsWith(text, "NBREXTERNALTRIGGERS")) {
+        WriteLong(out, setup.GetTrigSetup().GetNbrOfExternalTrigSources(GetBoardId()));
+        return 0;
+    }
+    if (StartsWith(text, "NBRINTERNALTRIGGERS")) {
+        WriteLong(out, setup.GetTrigSetup().GetNbrOfInternalTrigSources(GetBoardId()));
         return 0;
     }
     if (StartsWith(text, "NBRMODULESININSTRUMENT")) {

@@ -1,15 +1,18 @@
 #include "TRcInstrSetup.h"
 
 #include "DDrBoardId.h"
+#include "DDrDevice.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcAveragerChannelSetupBrisa.h"
 #include "TRcAveragerSetupBrisa.h"
+#include "TRcAveragerSetupHQxxx.h"
 #include "TRcBoard.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlA.h"
 #include "TRcChannelSetup.h"
+#include "TRcDesc.h"
 #include "TRcDescSupportA.h"
 #include "TRcDescTbDiscreteA.h"
 #include "TRcDescTbFineA.h"
@@ -48,6 +51,7 @@ constexpr TRcDescBoardA::Tbase InstrExternalClockTimebase2 = 13;
 constexpr MvCkState InstrExternalClock = MvCkExtContinuous;
 constexpr MvCkState InstrStartStopClock = MvCkExtStartStop;
 constexpr TRcDescBoardA::DemuxType InstrBrisaDemux = 2;
+constexpr uint32_t InstrProcessingEndWait = 5;
 constexpr TRcDescBoardA::TrigType InstrTrigInputOnChannel1 = 2;
 constexpr TRcDescBoardA::TrigType InstrTrigInputOnChannel2 = 4;
 constexpr DDrChanSetupA::Impedance Instr1MOhm = 1;
@@ -186,6 +190,16 @@ void TRcInstrSetup::BuildAverager(const UTlSetupBase::Visibility& visibility)
 {
     const TRcBoard& master = *m_modules[m_masterIndex].board;
     const TRcDescBoardA& desc = master.GetBoardDesc();
+    if (const auto* digitizer = dynamic_cast<const TRcDesc*>(&desc);
+        digitizer != nullptr && digitizer->GetAvgrMemoryInSamples() >= 1) {
+        std::vector<TRcChannelSetup*> channels;
+        for (const auto& channel : m_modules[m_masterIndex].channels) {
+            channels.push_back(channel.get());
+        }
+        m_averager = std::make_unique<TRcAveragerSetupHQxxx>(*m_attrList, desc, channels, *m_acqSetup,
+                                                             *m_luvSetup, visibility);
+        return;
+    }
     const bool brisa =
         desc.GetDemuxType() == InstrBrisaDemux && (desc.GetAvailableMode(TRcDescBoardA::AcqPeakTDC) ||
                                                    desc.GetAvailableMode(TRcDescBoardA::AcqAverager));
@@ -369,6 +383,12 @@ void TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed,
     status.KeepWorse(module.mezzIO->Update(mezzClocks, &changed));
     if ((crossed || changed) && (mezzClocks || genBusy)) {
         apply = ApplyNow;
+    }
+    if (TRcAveragerSetupHQxxx* averager = GetSetupOfAveragerHQxxx(); reloaded && averager != nullptr) {
+        // New firmware has forgotten the gates.
+        uint32_t result = 0;
+        board.GetDevice().WaitForProcessingEnd(InstrProcessingEndWait, &result);
+        averager->SetNewGatePara(true);
     }
     if (m_genSetups) {
         m_genSetups->UpdateModule(index);
@@ -574,6 +594,11 @@ TRcMezzIOSetup* TRcInstrSetup::GetMezzIOSetup(const DDrBoardId& board) const
 {
     const uint32_t module = board.GetValue();
     return module < m_modules.size() ? m_modules[module].mezzIO.get() : nullptr;
+}
+
+TRcAveragerSetupHQxxx* TRcInstrSetup::GetSetupOfAveragerHQxxx() const
+{
+    return dynamic_cast<TRcAveragerSetupHQxxx*>(m_averager.get());
 }
 
 TRcAveragerSetupBrisa* TRcInstrSetup::GetSetupOfAveragerBrisa() const

@@ -15,6 +15,7 @@ class GEnTimebaseSetup;
 class TRcAcqSetup;
 class TRcAveragerSetupA;
 class TRcAveragerSetupBrisa;
+class TRcAveragerSetupHQxxx;
 class TRcBoard;
 class TRcBoardConfA;
 class TRcChannelCntrlA;
@@ -93,6 +94,7 @@ public:
     // Null for the timebase types without one.
     TRcTbSetup* GetTbSetup() const { return m_tbSetup; }
     // The averager setup when it is of that class, else null.
+    TRcAveragerSetupHQxxx* GetSetupOfAveragerHQxxx() const;
     TRcAveragerSetupBrisa* GetSetupOfAveragerBrisa() const;
     // Null unless the master has a frequency counter.
     TRcFCounterSetup* GetFCounterSetup() const { return m_fcounterSetup; }

@@ -4,6 +4,8 @@
 #include "HW_ListExec.h"
 #include "HW_Reg32BitRO.h"
 #include "MvStatusCodes.h"
+#include "TRcAveragerChannelSetupBrisa.h"
+#include "TRcBoard.h"
 #include "TRcChannelSetup.h"
 #include "TRcDescBoardA.h"
 #include "TRcDescChanA.h"
@@ -19,6 +21,18 @@ constexpr MvBandWidthLimit Chan200MHz = 3;
 constexpr MvFixedFS ChanEightVolts = 28;
 constexpr TRcDescBoardA::DefaultFe ChanLastUndetectedFrontEnd = 3;
 constexpr int32_t ChanInterruptStatusOffset = 28;
+
+// A board of demultiplexer type 2 with an averaging mode keeps the averager's
+// per-channel settings in the setups of its channels.
+bool BrisaAveragerBoard(const TRcBoard* board)
+{
+    if (board == nullptr) {
+        return false;
+    }
+    const TRcDescBoardA& desc = board->GetBoardDesc();
+    return desc.GetDemuxType() == 2 && (desc.GetAvailableMode(TRcDescBoardA::AcqPeakTDC) ||
+                                        desc.GetAvailableMode(TRcDescBoardA::AcqAverager));
+}
 
 } // namespace
 
@@ -109,7 +123,9 @@ TRcChannelSetup* TRcChannelCntrlA::GetNewDigSetup(UTlAttrList& list, TRcChanDesc
     if (chanDesc == nullptr) {
         return nullptr;
     }
-    auto* setup = new TRcChannelSetup(list, *chanDesc, visibility);
+    TRcChannelSetup* setup = BrisaAveragerBoard(chanDesc->GetBoardP())
+                                 ? new TRcAveragerChannelSetupBrisa(list, *chanDesc, visibility)
+                                 : new TRcChannelSetup(list, *chanDesc, visibility);
     chanDesc->SetDigSetupP(setup, visibility);
     return setup;
 }

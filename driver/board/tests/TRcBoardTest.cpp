@@ -6,6 +6,7 @@
 #include "MvStatusCodes.h"
 #include "TRcBoardDelay.h"
 #include "TRcBoardZkbus1.h"
+#include "TRcChanDesc.h"
 #include "TRcDesc.h"
 #include "TestRcBoard.h"
 #include "TestRcSetups.h"
@@ -142,6 +143,30 @@ TEST_F(TRcBoardInfo, QueriesByPrefixInTableOrder)
     }
     const std::string longQuery = "CALTIME" + std::string(400, 'X');
     EXPECT_EQ(0, Info(longQuery.c_str())) << "the copy cuts the query";
+}
+
+TEST_F(TRcBoardInfo, TriggerQueriesAnswerThroughTheTriggerSetupOfThisModule)
+{
+    const TRcDesc& desc = dynamic_cast<const TRcDesc&>(m_board.GetDesc());
+    const TRcChanDesc first(desc, desc, nullptr, 0, 1, -1);
+    const TRcChanDesc second(desc, desc, nullptr, 1, 1, -1);
+    const TRcChanDesc external(desc, desc, nullptr, -1, 1, -1);
+    m_setup.trigger.AddInternal(0, first);
+    m_setup.trigger.AddInternal(0, second);
+    m_setup.trigger.AddExternal(0, external);
+    EXPECT_EQ(0, Info("NbrInternalTriggers"));
+    EXPECT_EQ(2, m_out);
+    EXPECT_EQ(0, Info("NBREXTERNALTRIGGERS"));
+    EXPECT_EQ(1, m_out);
+    EXPECT_EQ(0, Info("trigClasses"));
+    EXPECT_EQ(m_setup.trigger.GetAvailableTriggerClasses(), m_out);
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, Info("TRIGNOTHING"));
+    EXPECT_EQ(0, m_out);
+
+    TestRcBoard other{1};
+    m_out = -7;
+    EXPECT_EQ(0, other.GetInstrumentInfo(m_setup, nullptr, "NBRINTERNALTRIGGERS", &m_out));
+    EXPECT_EQ(0, m_out) << "no sources of another module";
 }
 
 TEST_F(TRcBoardInfo, TemperatureQueries)

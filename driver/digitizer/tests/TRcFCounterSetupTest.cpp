@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RcSetupTestSupport.h"
+#include "TRcChanDesc.h"
 #include "TRcFCounterSetup.h"
 #include "TestRcSetups.h"
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "DDrStatus.h"
 #include "TRcInstrStateMachine.h"
 #include "UTlAttrList.h"
 

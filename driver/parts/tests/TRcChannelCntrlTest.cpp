@@ -2,10 +2,13 @@
 
 #include "ChannelTestRig.h"
 #include "MvStatusCodes.h"
+#include "TRcAveragerChannelSetupBrisa.h"
 #include "TRcCalAdcMap.h"
 #include "TRcChanConf.h"
 #include "TRcChannelCntrlJIB368.h"
+#include "TRcDesc.h"
 #include "TRcLUVSetup.h"
+#include "TestRcBoard.h"
 #include "TestRcSetups.h"
 
 #include <memory>
@@ -69,6 +72,33 @@ TEST(TRcChannelCntrlA, ChannelSetupsAreKeptInTheDescriptorByVisibility)
     EXPECT_EQ(chanDesc.GetDigSetupFCntrP(), counter.get());
     EXPECT_EQ(TRcChannelCntrlA::GetNewDigSetup(list, nullptr, UTlSetupBase::Visibility::Publish), nullptr);
     EXPECT_EQ(TRcChannelCntrlA::GetNewGenSetup(list, nullptr, UTlSetupBase::Visibility::Publish), nullptr);
+}
+
+TEST(TRcChannelCntrlA, BoardsOfDemultiplexerType2WithAnAveragingModeGetBrisaAveragerChannelSetups)
+{
+    struct Case
+    {
+        int32_t digitizer;
+        uint32_t option;
+        bool brisa;
+    };
+    // Core 10 has demultiplexer type 2; option 70 adds "Averager", 72 "PeakTDC".
+    for (const Case& c : {Case{10, 70, true}, Case{10, 72, true}, Case{10, 0, false}, Case{0, 70, false}}) {
+        TestRcBoard board(0, [&c](TRcDesc& desc) {
+            TestRcBoard::DefaultBuild(desc);
+            desc.BuildNewDigitizer(c.digitizer, 1);
+            if (c.option != 0) {
+                desc.AddOption(MvModelOption{c.option, "", MvModelOption::NoValue});
+            }
+        });
+        const TRcDesc& desc = dynamic_cast<const TRcDesc&>(board.GetDesc());
+        TRcChanDesc chanDesc(desc, desc, &board, 0, 1, -1);
+        std::unique_ptr<TRcChannelSetup> setup(
+            TRcChannelCntrlA::GetNewDigSetup(board.GetList(), &chanDesc, UTlSetupBase::Visibility::Publish));
+        EXPECT_EQ(dynamic_cast<TRcAveragerChannelSetupBrisa*>(setup.get()) != nullptr, c.brisa)
+            << c.digitizer << "/" << c.option;
+        EXPECT_EQ(chanDesc.GetDigSetupUserP(), setup.get());
+    }
 }
 
 TEST(TRcChannelCntrlA, TheFrontEndIsDetectedFromItsCPLDUnlessTheBoardCannotOrIsSimulated)

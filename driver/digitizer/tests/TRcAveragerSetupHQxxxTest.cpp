@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+#include "RcSetupTestSupport.h"
+#include "TRcAveragerSetupHQxxx.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
+#include "TestPartsDesc.h"
+
+#include <memory>
+#include <vector>
+
+namespace averager_hqxxx_test {
+
+using Gate = TRcAveragerSetupHQxxx::Gate;
+
+// An averager descriptor of a chosen variant, channel count and analyzer
+// memory; the demultiplexing factor a test sets.
+class HQDesc : public TestPartsDesc
+{
+public:
+    bool GetAvailableMode(AcqMode mode) const override
+    {
+        return mode == AcqDigitizer || mode == AcqAverager || mode == AcqPeakTDC || mode == AcqSSR;
+    }
+    AvgVariant GetAvgrVariant() const override { return variant; }
+    int64_t GetAnalyzerMemorySamplesPerChannel(const AcqMode&) const override { return analyzer; }
+    int32_t GetDigMuxFactor() const override { return demux; }
+    int32_t GetNbrOfADCsPerChannel() const override { return 1; }
+    int32_t GetNbrOfDigChannels() const override { return channels; }
+
+    AvgVariant variant = 0;
+    int64_t analyzer = 1 << 20;
+    int32_t demux = 4;
+    int32_t channels = 2;
+};
+
+class HQRig
+{
+public:
+    explicit HQRig(int32_t variant, int32_t channels = 2)
+        : acq(list, desc, false, false, RcPublish), luv(list, desc, RcPublish, true)
+    {
+        desc.variant = variant;
+        desc.channels = channels;
+        list.SetAttrOption("disableUpdate", 1, nullptr);
+        for (int32_t channel = 0; channel < std::max(channels, 0); ++channel) {
+            chanDescs.push_back(std::make_unique<TRcChanDesc>(desc, desc, nullptr, channel, 1, -1));
+            chanSetups.push_back(std::make_unique<TRcChannelSetup>(list, *chanDescs.back(), RcPrivate));
+        }
+    }
+    TRcAveragerSetupHQxxx& Make()
+    {
+        std::vector<TRcChannelSetup*> channels;
+        for (const auto& setup : chanSetups) {
+            channels.push_back(setup.get());
+        }
+        setup = std::make_unique<TRcAveragerSetupHQxxx>(list, desc, channels, acq, luv, RcPublish);
+        return *setup;
+    }
+    void Mode(int32_t mode)
+    {
+        list.SetAttrLong(0, "mode", mode, false);
+        acq.Update(false);
+    }
+
+    UTlAttrList list{1};
+    HQDesc desc;
+    TRcAcqSetup acq;
+    TRcLUVSetup luv;
+    std::vector<std::unique_ptr<TRcChanDesc>> chanDescs;
+    std::vector<std::unique_ptr<TRcChannelSetup>> chanSetups;
+    std::unique_ptr<TRcAveragerSetupHQxxx> setup;
+};
+
+int32_t GetLong(const TRcAveragerSetupHQxxx& setup, int32_t channel, const char* name,
+                const UTlVar::Status& status = RcView::Coherent)
+{
+    int32_t value = -99;
+    EXPECT_EQ(setup.GetAttribute(channel, name, &value, status).GetCode(), 0) << name;
+    return value;
+}
+
+DDrStatus SetLong(TRcAveragerSetupHQxxx& setup, int32_t channel, const char* name, int32_t value)
+{
+    return setup.SetAttribute(channel, name, &value);
+}
+
+TEST(TRcAveragerSetupHQxxx, VariantsSetTheirLimitsGateMaximaAndPublishedPeakGroup)
+{
+    struct Case
+    {
+        int32_t variant;
+        int32_t waveforms;
+        int32_t robinsMax;
+        int32_t segmentsMax;
+        int32_t gates;
+        int32_t gateType;
+    };
+    for (const Case& c :
+         {Case{0, 1000, 1, 8191, 1, 0}, Case{1, 1, 0, 16384, 64, 0}, Case{2, 1000, 65536, 8191, 8192, 1}}) {
+        HQRig rig(c.variant);
+        TRcAveragerSetupHQxxx& setup = rig.Make();
+        EXPECT_EQ(setup.GetNbrWaveforms(RcView::Coherent), c.waveforms) << c.variant;
+        EXPECT_EQ(SetLong(setup, 1, "NbrRoundRobins", 1 << 20).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
+        EXPECT_EQ(GetLong(setup, 1, "NBRROUNDROBINS"), c.robinsMax) << c.variant;
+        SetLong(setup, 1, "NBRSEGMENTS", 1 << 20);
+        EXPECT_EQ(setup.GetMemSegments(RcView::Coherent), c.segmentsMax) << c.variant;
+        std::vector<Gate> gates(static_cast<size_t>(c.gates) + 1, Gate{0, 16});
+        EXPECT_EQ(setup.SetConfigArray(1, 0, gates.data(), c.gates + 1).GetCode(),
+                  MORVANE_ERROR_BUFFER_OVERFLOW);
+        EXPECT_EQ(setup.SetConfigArray(1, 1, gates.data(), c.gates).GetCode(), 0);
+        EXPECT_EQ(GetLong(setup, 2, "GATETYPE"), c.gateType);
+        EXPECT_EQ(setup.GetNewGatePara(), true);
+        // Only one of the two peak groups carries the shared client names.
+        int32_t codes = 0;
+        const bool codesPublished = rig.list.GetAttrLong(0, "axValidDeltaPosPeakV", &codes) == 0;
+        EXPECT_EQ(codesPublished, c.variant != 2) << c.variant;
+    }
+}
+
+TEST(TRcAveragerSetupHQxxx, RowsAreKeptForAtMostTwoChannelsAndNoneWithoutChannels)
+{
+    HQRig four(0, 4);
+    EXPECT_EQ(four.Make().GetNbrRows(), 2);
+    HQRig one(0, 1);
+    TRcAveragerSetupHQxxx& single = one.Make();
+    EXPECT_EQ(single.GetNbrRows(), 1);
+    EXPECT_EQ(single.IntChanNbr(0), 0);
+    EXPECT_EQ(single.IntChanNbr(1), 0);
+    HQRig none(0, 0);
+    TRcAveragerSetupHQxxx& empty = none.Make();
+    EXPECT_EQ(empty.GetNbrRows(), 0);
+    EXPECT_EQ(empty.IntChanNbr(0), -1);
+    int32_t value = 0;
+    EXPECT_EQ(SetLong(empty, 0, "THRESHOLDENABLE", 1).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(empty.GetAttribute(0, "GATETYPE", &value, RcView::Coherent).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(empty.GetNbrConfigObjects(0, 0, &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(empty.GetGatesSize(RcView::Saved, *one.chanDescs[0], &value).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(empty.GetGateType(RcView::Saved, *one.chanDescs[0], &value).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+    // The instrument settings are still there.
+    EXPECT_EQ(GetLong(empty, 0, "NBRSEGMENTS"), 1);
+    EXPECT_EQ(empty.Update().GetCode(), 0);
+}
+
+TEST(TRcAveragerSetupHQxxx, NamesAreUpperCasedAndMatchedByPrefixInTableOrder)
+{
+    HQRig rig(0);
+    TRcAveragerSetupHQxxx& setup = rig.Make();
+    EXPECT_EQ(SetLong(setup, 2, "thresholdEnableXYZ", 1).GetCode(), 0);
+    EXPECT_EQ(GetLong(setup, 2, "THRESHOLDENABLE"), 1);
+    EXPECT_EQ(GetLong(setup, 1, "THRESHOLDENABLE"), 0) << "channel 1 is the other row";
+    EXPECT_EQ(GetLong(setup, 0, "THRESHOLDENABLE"), 0) << "channel 0 is channel 1's row";
+    EXPECT_EQ(GetLong(setup, 7, "THRESHOLDENABLE"), 1) << "a read clamps to channel 2";
+    EXPECT_EQ(SetLong(setup, 7, "THRESHOLDENABLE", 1).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(SetLong(setup, 1, "NbrSamplesOfTheRecord", 4000).GetCode(), 0);
+    EXPECT_EQ(setup.GetMemSamples(RcView::Coherent), 4000);
+    SetLong(setup, 1, "NOISEBASEENABLE", 1);
+    EXPECT_EQ(GetLong(setup, 1, "NOISEBASEENABLE"), 0) << "threshold disabled";
+    SetLong(setup, 1, "THRESHOLDENABLE", 1);
+    EXPECT_EQ(GetLong(setup, 1, "NOISEBASEENABLE"), 1);
+    EXPECT_EQ(SetLong(setup, 1, "NOSUCHNAME", 1).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(SetLong(setup, 1, nullptr, 1).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    const std::string tooLong = "MARKERLATCHMODE" + std::string(400, 'X');
+    EXPECT_EQ(GetLong(setup, 1, tooLong.c_str()), 0);
+    double level = 0;
+    EXPECT_EQ(setup.GetAttribute(1, "VALIDDELTAPOSPEAKV", &level, RcView::Coherent).GetCode(), 0);
+    EXPECT_GT(level, 0.0);
+    EXPECT_EQ(GetLong(setup, 1, "VALIDDELTAPOSPEAK"), 16) << "the instrument code";
+}
+
+TEST(TRcAveragerSetupHQxxx, RecordLengthFollowsMemorySegmentsAndGranularity)
+{
+    HQRig rig(0);
+    rig.desc.analyzer = 16384;
+    TRcAveragerSetupHQxxx& setup = rig.Make();
+    setup.SetMemSegments(4);
+    setup.SetMemSamples(20000);
+    setup.Update();
+    // (16384 - 4 * 4) / 4 = 4092, a multiple of 4.
+    EXPECT_EQ(setup.GetMemSamples(RcView::Coherent), 4092);
+    rig.Mode(TRcDescBoardA::AcqSSR);
+    setup.Update();
+    EXPECT_EQ(setup.GetMemSamples(RcView::Coherent), 4096);
+    setup.SetMemSamples(1003);
+    setup.Update();
+    EXPECT_EQ(setup.GetMemSamples(RcView::Coherent), 1000);
+
+    rig.Mode(TRcDescBoardA::AcqPeakTDC);
+    SetLong(setup, 1, "TDCHISTOGRAMMODE", 1);
+    SetLong(setup, 1, "TDCHISTOGRAMDEPTH", 0);
+    SetLong(setup, 1, "NBRROUNDROBINS", 100000);
+    setup.SetNbrWaveforms(50);
+    setup.Update();
+    EXPECT_EQ(setup.GetNbrWaveforms(RcView::Coherent), 1);
+    EXPECT_EQ(GetLong(setup, 1, "NBRROUNDROBINS"), 256) << "16 bits with increment 2";
+}
+
+TEST(TRcAveragerSetupHQxxx, HardwareCodesOfTheLevels)
+{
+    HQRig rig(2);
+    TRcAveragerSetupHQxxx& setup = rig.Make();
+    setup.Update();
+    int32_t code = -1;
+    ASSERT_EQ(setup.GetAttributeHW(1, "THRESHOLD", &code).GetCode(), 0);
+    EXPECT_EQ(code, 0) << "the default is the lowest point";
+    ASSERT_EQ(setup.GetAttributeHW(1, "VALIDDELTAPOSPEAKV", &code).GetCode(), 0);
+    EXPECT_EQ(code, 16);
+    ASSERT_EQ(setup.GetAttributeHW(1, "NOISEBASE", &code).GetCode(), 0);
+    EXPECT_GE(code, -128);
+    EXPECT_LE(code, 127);
+    SetLong(setup, 1, "INVERTDATA", 1);
+    setup.Update();
+    ASSERT_EQ(setup.GetAttributeHW(1, "THRESHOLD", &code).GetCode(), 0);
+    EXPECT_EQ(code, 255) << "inverted: counted from the top";
+    EXPECT_EQ(setup.GetAttributeHW(1, "NBRSAMPLES", &code).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(setup.GetAttributeHW(1, "VALIDDELTAPOSPEAK", &code).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+}
+
+TEST(TRcAveragerSetupHQxxx, GatesAreAdaptedToTheRecordAndSavedOnSwitch)
+{
+    HQRig rig(1);
+    rig.desc.demux = 8;
+    TRcAveragerSetupHQxxx& setup = rig.Make();
+    setup.SetMemSamples(1200);
+    const Gate gates[3] = {{1000, 500}, {1000, 1500}, {1003, 7}};
+    ASSERT_EQ(setup.SetConfigArray(1, 0, gates, 3).GetCode(), 0);
+    setup.SetNewGatePara(false);
+    setup.Update();
+    EXPECT_TRUE(setup.GetNewGatePara());
+    Gate read[3] = {};
+    ASSERT_EQ(setup.GetConfigArray(1, 1, read, 3).GetCode(), 0);
+    EXPECT_EQ(read[0].start, 700);
+    EXPECT_EQ(read[0].length, 500);
+    EXPECT_EQ(read[1].start, 0);
+    EXPECT_EQ(read[1].length, 1200);
+    EXPECT_EQ(read[2].start, 1002) << "multiples of 8 / 4";
+    EXPECT_EQ(read[2].length, 6);
+    int32_t count = 0;
+    EXPECT_EQ(setup.GetNbrConfigObjects(1, 0, &count).GetCode(), 0);
+    EXPECT_EQ(count, 3);
+    int32_t total = 0;
+    ASSERT_EQ(setup.GetGatesSize(RcView::Coherent, *rig.chanDescs[1], &total).GetCode(), 0);
+    EXPECT_EQ(total, 256) << "the saved gate until a switch";
+    setup.SaveSetupOnSwitch();
+    ASSERT_EQ(setup.GetGatesSize(RcView::Coherent, *rig.chanDescs[1], &total).GetCode(), 0);
+    EXPECT_EQ(total, 1706);
+
+    ASSERT_EQ(setup.SetConfigArray(1, 0, nullptr, 0).GetCode(), 0);
+    setup.Update();
+    EXPECT_EQ(setup.GetNbrConfigObjects(1, 0, &count).GetCode(), 0);
+    EXPECT_EQ(count, 1) << "at least one gate";
+    EXPECT_EQ(setup.SetConfigArray(1, 2, gates, 1).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(setup.SetConfigArray(3, 0, gates, 1).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(setup.SetConfigArray(1, 0, gates, -1).GetCode(), MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(setup.GetConfigArray(1, 0, read, 65).GetCode(), MORVANE_ERROR_BUFFER_OVERFLOW);
+}
+
+TEST(TRcAveragerSetupHQxxx, AZeroDescriptorGranularityNeverDividesByZero)
+{
+    HQRig rig(2);
+    rig.desc.demux = 0;
+    TRcAveragerSetupHQxxx& setup = rig.Make();
+    EXPECT_EQ(setup.GetGranularity(), 1);
+    EXPECT_EQ(setup.Update().GetCode(), 0);
+    HQRig copy(2);
+    TRcAveragerSetupHQxxx& other = copy.Make();
+    SetLong(setup, 1, "DITHERRANGE", 9);
+    other.Copy(setup);
+    EXPECT_EQ(GetLong(other, 1, "DITHERRANGE"), 9);
+}
+
+} // namespace averager_hqxxx_test
