@@ -1,5 +1,7 @@
 #include "TestLogLines.h"
 
+#include "DDrStatus.h"
+
 namespace {
 
 ViInt32 TestLogLinesKeep(const MvAttrDescStruct*, void* user, ViConstString value)
