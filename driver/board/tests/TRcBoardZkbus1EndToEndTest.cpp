@@ -176,10 +176,6 @@ TEST_F(TRcBoardZkbus1EndToEnd, TheTraceFileFeedsEveryChannel)
     const TRcSimChanDig reset(8, 0, off);
 }
 
-} // namespace zkbus1_e2e
-
-namespace zkbus1_e2e {
-
 TEST(TRcBoardCalibrationTime, EstimatesAreClampedAndAnIniValueIsTakenAsItStands)
 {
     TestKX823Rig rig;

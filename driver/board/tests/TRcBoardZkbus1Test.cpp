@@ -35,7 +35,12 @@ public:
     {
         Create(m_list, m_log, m_calProgress, RoleSingleMaster, 0, {}, 0, 0);
     }
-    ~Zkbus1Board() override { Clean(); }
+    ~Zkbus1Board() override
+    {
+        if (m_cleanAtEnd) {
+            Clean();
+        }
+    }
 
     DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
                            const Visibility& visibility, int32_t value1, int32_t value2) override
@@ -63,11 +68,15 @@ public:
     }
 
     TestSimBoard& Sim() { return *m_simBoard; }
-    UTlAttrList& List() { return m_list; }
+    UTlLogFile& Log() { return m_log; }
+    DDrCalProgress& Progress() { return m_calProgress; }
+    // The board is then destroyed as it stands.
+    void LeaveUncleaned() { m_cleanAtEnd = false; }
 
 private:
     std::unique_ptr<TRcChanDesc> m_chanDesc;
     std::unique_ptr<RefusingCntrl> m_cntrl;
+    bool m_cleanAtEnd = true;
 };
 
 TEST(TRcBoardZkbus1, TheModuleLimitOfTheIniFile)
@@ -135,6 +144,25 @@ TEST(TRcBoardZkbus1, ServiceAccessByDevice)
     int32_t result = 0;
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, board.TestDDrMemory("TOR0", 0, 0, 0, &result, &result).GetCode())
         << "no external memory";
+}
+
+TEST(TRcBoardZkbus1, ABoardDestroyedUncleanedWithdrawsItsAttributes)
+{
+    UTlAttrList list(1);
+    {
+        Zkbus1Board board;
+        board.Clean();
+        ASSERT_LE(board.Create(list, board.Log(), board.Progress(), DDrBoard::RoleSingleMaster, 0, {}, 0, 0)
+                      .GetSeverity(),
+                  1);
+        int32_t bits = 0;
+        ASSERT_EQ(0, list.GetAttrLong(0, "NBRADCBITS", &bits).GetCode());
+        board.LeaveUncleaned();
+    }
+    int32_t bits = 0;
+    EXPECT_GT(list.GetAttrLong(0, "NBRADCBITS", &bits).GetSeverity(), 1) << "no freed attribute left listed";
+    int32_t modes = 0;
+    EXPECT_GT(list.GetAttrLong(0, "calExtCkModes", &modes).GetSeverity(), 1);
 }
 
 } // namespace zkbus1_test

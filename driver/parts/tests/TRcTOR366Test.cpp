@@ -13,6 +13,7 @@
 #include "TestTraceDevice.h"
 #include "UTlAttrList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -295,6 +296,39 @@ TEST(TRcTOR366, ExternalMemoryAndTheRealSampleCount)
     EXPECT_EQ((7 + pipe) / 8 + 4, stops);
     EXPECT_EQ(0u, reserved);
     EXPECT_EQ(8 * h - (pipe + 2), maxNominal);
+}
+
+TEST(TRcTOR366, ASequenceTakesEachSegmentsDescriptorAtItsStop)
+{
+    Tor366Rig rig(16);
+    rig.setup->conf.values.useTDC = true;
+    rig.setup->conf.values.tStampPeriod = 1e-9;
+    rig.Configure();
+    ASSERT_EQ(16, rig.tor->GetAcqGroup()) << "one memory word a record";
+    // Two segment images of 16 records; the time counter of record r is r.
+    std::vector<uint32_t> images(2 * 16 * 4, 0);
+    for (uint32_t record = 0; record < 32; ++record) {
+        images[4 * record + 1] = record;
+    }
+    rig.device.Script(RawData, images);
+    rig.device.Script(SegmentData, {99, 13, 14});
+    TRcInstrStateMachine stateMachine;
+    int64_t positions[2] = {};
+    double fractions[2] = {};
+    int32_t low[2] = {};
+    int32_t high[2] = {};
+    ASSERT_EQ(0, rig.tor->ReadDescSeq(&rig.device, 2, false, stateMachine, 0, positions, fractions, low, high)
+                     .GetCode());
+    // Stop 13 is record 2 of segment 0, stop 14 record 1 of segment 1 (17).
+    EXPECT_EQ(15 * rig.tor->GetTsPeriodPs(), static_cast<int64_t>(low[1]) - low[0]);
+    EXPECT_EQ(0, high[1]);
+    const std::vector<std::string> trace = rig.device.TakeTrace();
+    EXPECT_EQ("000FFFFF", TestTraceDevice::WrittenTo(trace, 0x414));
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "read 0420 128"), trace.end())
+        << "both images in one read";
+    EXPECT_EQ(
+        VI_ERROR_PARAMETER2,
+        rig.tor->ReadDescSeq(nullptr, 2, false, stateMachine, 0, positions, fractions, low, high).GetCode());
 }
 
 } // namespace tor366_test
