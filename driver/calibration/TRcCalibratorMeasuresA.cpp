@@ -10,6 +10,8 @@
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TRcTbSetup.h"
+#include "TRcTriggerSetup.h"
+#include "TRcTriggerSource.h"
 #include "UTlCrt.h"
 #include "UTlFile.h"
 #include "UTlLogFile.h"
@@ -306,10 +308,18 @@ bool TRcCalibratorMeasuresA::SetChannelFullScaleAndImp(const TRcChanDesc& chanDe
         return false;
     channel->SetFullScale(fullScale);
     SetCalImpIndex(chanDesc, impIndex);
-    if (!MeasuresSucceeded(channel->Update()))
+    const DDrStatus channelStatus = channel->Update();
+    // The channel's trigger input follows the impedance class.
+    DDrStatus triggerStatus;
+    if (TRcTriggerSource* source =
+            triggerSetup != nullptr ? triggerSetup->GetSetupOfTrigSource(chanDesc) : nullptr) {
+        source->SetImpedance(impIndex != 0 ? measuresImpedance1M : measuresImpedance50);
+        triggerStatus = source->Update();
+    }
+    if (!MeasuresSucceeded(channelStatus))
         return false;
     channel->SetMultiInput(input);
-    return true;
+    return MeasuresSucceeded(triggerStatus);
 }
 
 bool TRcCalibratorMeasuresA::SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit)
