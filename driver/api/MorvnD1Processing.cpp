@@ -2,6 +2,7 @@
 // the families enter.
 #include "DDrInstr.h"
 #include "DDrLog.h"
+#include "MvDrvCounterSettings.h"
 #include "MvDrvD1Processing.h"
 #include "MvDrvFamilyHooks.h"
 #include "MvDrvFrame.h"
@@ -51,6 +52,61 @@ ViStatus MorvnD1_stopProcessing(ViSession handle)
 }
 
 // The counter functions run on a suspended instrument too.
+ViStatus MorvnD1_configFCounter(ViSession handle, ViInt32 signalChannel, ViInt32 measureType,
+                                ViReal64 targetValue, ViReal64 apertureTime, ViReal64 reserved, ViInt32 flags)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configFCounter(0x%x, %d, %d, %f, %f, %f, %d)\n", handle,
+              signalChannel, measureType, targetValue, apertureTime, reserved, flags);
+    return MvDrvFrame::RunFamily(
+        handle, MvDrvFrame::NoSuspensionTest, &MvDrvFamilyHooks::Counter,
+        [&](const MvDrvCounterHooks& counter, DDrInstr& instrument) {
+            const double reals[] = {targetValue, apertureTime, reserved};
+            for (int32_t index = 0; index < 3; ++index) {
+                if (UTlFunc::IsNan(reals[index])) {
+                    return DDrStatus(MvDrvFrame::ParameterError(4 + index));
+                }
+            }
+            if (!counter.hasCounterSetup(instrument)) {
+                return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+            }
+            return MvDrvCounterSettings::Configure(
+                instrument, {signalChannel, measureType, targetValue, apertureTime, reserved, flags});
+        });
+}
+
+ViStatus MorvnD1_getFCounter(ViSession handle, ViInt32* signalChannel, ViInt32* measureType,
+                             ViReal64* targetValue, ViReal64* apertureTime, ViReal64* reserved,
+                             ViInt32* flags)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getFCounter(0x%x, %p, %p, %p, %p, %p, %p)\n", handle,
+              static_cast<void*>(signalChannel), static_cast<void*>(measureType),
+              static_cast<void*>(targetValue), static_cast<void*>(apertureTime), static_cast<void*>(reserved),
+              static_cast<void*>(flags));
+    return MvDrvFrame::RunFamily(handle, MvDrvFrame::NoSuspensionTest, &MvDrvFamilyHooks::Counter,
+                                 [&](const MvDrvCounterHooks& counter, DDrInstr& instrument) {
+                                     if (!counter.hasCounterSetup(instrument)) {
+                                         return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+                                     }
+                                     const void* const outputs[] = {signalChannel, measureType, targetValue,
+                                                                    apertureTime,  reserved,    flags};
+                                     if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2);
+                                         missing.GetCode() != VI_SUCCESS) {
+                                         return missing;
+                                     }
+                                     MvDrvCounterSettings::Values values;
+                                     const DDrStatus status = MvDrvCounterSettings::Read(instrument, values);
+                                     if (status.GetCode() == VI_SUCCESS) {
+                                         *signalChannel = values.signalChannel;
+                                         *measureType = values.measure;
+                                         *targetValue = values.targetValue;
+                                         *apertureTime = values.apertureTime;
+                                         *reserved = values.reserved;
+                                         *flags = values.flags;
+                                     }
+                                     return status;
+                                 });
+}
+
 ViStatus MorvnD1_readFCounter(ViSession handle, ViReal64* result)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readFCounter(0x%x, %p)\n", handle,

@@ -9,7 +9,8 @@ set(MV_DRV4_API_HEADERS
   MvDrvD1Config.h
   MvDrvD1Acquisition.h
   MvDrvD1Service.h
-  MvDrvD1Processing.h)
+  MvDrvD1Processing.h
+  MvDrvD1Averager.h)
 
 set(MV_DRV4_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include)
 set(MV_DRV4_HEADER_PATHS)

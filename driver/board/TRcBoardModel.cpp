@@ -3,6 +3,7 @@
 #include "DDrDeviceSim.h"
 #include "DDrManager.h"
 #include "TRcBoardZkbus1.h"
+#include "TRcBoardZkbus2.h"
 #include "TRcSimBoardKXxxx.h"
 
 void TRcBoardModel::Register()
@@ -11,4 +12,6 @@ void TRcBoardModel::Register()
     // Sync-bus-1 chains are built pair by pair; only the master rule is
     // the board base's.
     DDrManager::SetZkbusHooks(1, &TRcBoardZkbus1::GetMaster, nullptr);
+    // Sync-bus-2 chains are found by the detection around their first board.
+    DDrManager::SetZkbusHooks(2, &TRcBoardZkbus2::GetMaster, &TRcBoardZkbus2::GetZKBUS2Connected);
 }

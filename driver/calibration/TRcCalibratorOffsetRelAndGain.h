@@ -1,8 +1,17 @@
 #pragma once
 
+#include <cstdint>
+
 // The joint calibrator of a channel's offset and of the gains and relative
 // offsets of its interleaved converters, one per entry of the ADC
-// calibration map.
+// calibration map. Until it calibrates, every converter answers the centre
+// codes its DACs take uncalibrated.
 class TRcCalibratorOffsetRelAndGain
 {
+public:
+    static constexpr int32_t UncalibratedGain = 128;
+    static constexpr int32_t UncalibratedRelativeOffset = 128;
+
+    int32_t GetADCGain(int32_t adc, double adcRate) const;
+    int32_t GetADCRelativeOffset(int32_t adc, double adcRate) const;
 };

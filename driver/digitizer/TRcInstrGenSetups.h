@@ -8,6 +8,7 @@
 
 class DDrStatus;
 class GEnChannelSetup;
+class GEnTimebaseSetup;
 class TRcBoard;
 class UTlAttrList;
 
@@ -41,4 +42,5 @@ public:
     // Brings a module's channel setups into the other's state.
     virtual void CopyChannels(const TRcInstrGenSetups& other, uint32_t module) = 0;
     virtual GEnChannelSetup* GetSetupOfGEnChannel_IntNb(uint32_t module, int32_t channel) const = 0;
+    virtual GEnTimebaseSetup* GetGEnTimebaseSetup() const = 0;
 };

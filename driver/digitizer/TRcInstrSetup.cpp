@@ -505,6 +505,16 @@ GEnChannelSetup* TRcInstrSetup::GetSetupOfGEnChannel_IntNb(const DDrBoardId& boa
                : nullptr;
 }
 
+void TRcInstrSetup::SetGenSetups(std::unique_ptr<TRcInstrGenSetups> genSetups)
+{
+    m_genSetups = std::move(genSetups);
+}
+
+GEnTimebaseSetup* TRcInstrSetup::GetGEnTimebaseSetup() const
+{
+    return m_genSetups ? m_genSetups->GetGEnTimebaseSetup() : nullptr;
+}
+
 TRcSupportSetup* TRcInstrSetup::GetSupportSetup(const DDrBoardId& board) const
 {
     const uint32_t module = board.GetValue();

@@ -11,6 +11,7 @@
 class DDrBoardId;
 class DDrStatus;
 class GEnChannelSetup;
+class GEnTimebaseSetup;
 class TRcAcqSetup;
 class TRcBoard;
 class TRcBoardConfA;
@@ -78,6 +79,8 @@ public:
     // none.
     TRcChannelSetup* GetSetupOfChannel_IntNb(const DDrBoardId& board, int32_t channel) const;
     GEnChannelSetup* GetSetupOfGEnChannel_IntNb(const DDrBoardId& board, int32_t channel) const;
+    // Null unless the master module is a generator.
+    GEnTimebaseSetup* GetGEnTimebaseSetup() const;
     // Always present.
     TRcAcqSetup& GetAcqSetup() const { return *m_acqSetup; }
     TRcTriggerSetup& GetTrigSetup() const { return *m_trigSetup; }
@@ -95,6 +98,8 @@ public:
 
 protected:
     TRcInstrSetup();
+    // A derived setup that owns its components elsewhere brings its own.
+    void SetGenSetups(std::unique_ptr<TRcInstrGenSetups> genSetups);
 
     // Set by the derived setup that owns its components elsewhere.
     uint32_t m_nbrBoards = 0;

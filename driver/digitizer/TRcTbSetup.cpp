@@ -441,6 +441,11 @@ double TRcTbSetup::GetMaxInterChannelDelay(const UTlVar::Status& status) const
     return m_maxInterChannelDelay.Get(status);
 }
 
+int32_t TRcTbSetup::GetExtClkDelay(const UTlVar::Status& status) const
+{
+    return m_extClkDelay.Get(status);
+}
+
 int32_t TRcTbSetup::GetAcqGroup(const UTlVar::Status& status) const
 {
     return m_luvSetup.GetConvertersPerChannel(status) * m_boardDesc.GetDigMuxFactor() *

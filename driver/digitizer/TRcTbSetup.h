@@ -102,6 +102,8 @@ public:
     int32_t GetMemBanks(const UTlVar::Status& status) const;
     MemoryUsage GetMemUsage(const UTlVar::Status& status) const;
     double GetMaxInterChannelDelay(const UTlVar::Status& status) const;
+    // The external clock's delay in samples ("ckDelay").
+    int32_t GetExtClkDelay(const UTlVar::Status& status) const;
     // Converters per channel times demultiplexing times converters per
     // channel of the board: the samples the memory takes at once.
     int32_t GetAcqGroup(const UTlVar::Status& status) const;

@@ -49,4 +49,23 @@ MV_EXPORT ViStatus MorvnD1_forceTrigEx(ViSession handle, ViInt32 triggerType, Vi
 MV_EXPORT ViStatus MorvnD1_forceTrig(ViSession handle);
 MV_EXPORT ViStatus MorvnD1_getAcqStatus(ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third);
 
+/* Readout into the caller's arrays, with the read records of the readout
+ * (struct MvReadParameters, struct MvDataDescriptor: 60 and 64 bytes of
+ * 32-bit words and doubles). The LV forms take the address of a handle to
+ * the segment-descriptor block (*arrayHandle points to a pointer to a block
+ * whose first 32-bit word is the dimension, the elements following it). */
+struct MvReadParameters;
+struct MvDataDescriptor;
+MV_EXPORT ViStatus MorvnD1_readData(ViSession handle, ViInt32 channel, struct MvReadParameters* parameters,
+                                    ViAddr data, struct MvDataDescriptor* descriptor, ViAddr segDescs);
+MV_EXPORT ViStatus MorvnD1_readDataLV(ViSession handle, ViInt32 channel, struct MvReadParameters* parameters,
+                                      ViAddr data, struct MvDataDescriptor* descriptor,
+                                      ViInt32*** segDescArray);
+MV_EXPORT ViStatus MorvnD1_readAveragerDataLV(ViSession handle, ViInt32 channel,
+                                              struct MvReadParameters* parameters, ViAddr data,
+                                              struct MvDataDescriptor* descriptor, ViInt32*** segDescArray);
+MV_EXPORT ViStatus MorvnD1_readAnalyserDataLV(ViSession handle, ViInt32 channel,
+                                              struct MvReadParameters* parameters, ViAddr data,
+                                              struct MvDataDescriptor* descriptor);
+
 MV_END_C_DECLS

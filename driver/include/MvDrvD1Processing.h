@@ -12,6 +12,15 @@ MV_BEGIN_C_DECLS
 MV_EXPORT ViStatus MorvnD1_processData(ViSession handle, ViInt32 processType, ViInt32 flags);
 MV_EXPORT ViStatus MorvnD1_procDone(ViSession handle, ViBoolean* done);
 MV_EXPORT ViStatus MorvnD1_stopProcessing(ViSession handle);
+/* The counter's settings: the counted channel, the measure (0 frequency,
+ * 1 period, 2 totalize by time, 3 by gate), a target value, the aperture
+ * time in seconds, a reserved real and flags (both 0). */
+MV_EXPORT ViStatus MorvnD1_configFCounter(ViSession handle, ViInt32 signalChannel, ViInt32 measureType,
+                                          ViReal64 targetValue, ViReal64 apertureTime, ViReal64 reserved,
+                                          ViInt32 flags);
+MV_EXPORT ViStatus MorvnD1_getFCounter(ViSession handle, ViInt32* signalChannel, ViInt32* measureType,
+                                       ViReal64* targetValue, ViReal64* apertureTime, ViReal64* reserved,
+                                       ViInt32* flags);
 MV_EXPORT ViStatus MorvnD1_readFCounter(ViSession handle, ViReal64* result);
 /* The value is only tested for a number; the table holds the number of
  * entries given (1024). */

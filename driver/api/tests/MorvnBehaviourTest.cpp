@@ -50,9 +50,7 @@ protected:
 TEST_F(MorvnBehaviour, CallLinesLetterForLetter)
 {
     const ViSession handle = m_rig.Handle();
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%x", handle);
-    const std::string h = hex;
+    const std::string h = m_rig.HexHandle();
 
     Morvn_getNbrInstruments(&m_long);
     Morvn_multiInstrAutoDefine("all", &m_long);

@@ -101,9 +101,7 @@ TEST_F(MorvnD1Config, HandlesThatNameNoDigitizer)
 
 TEST_F(MorvnD1Config, TheShortFormsGoThroughTheExtendedOnes)
 {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%x", m_rig.Handle());
-    const std::string h = hex;
+    const std::string h = m_rig.HexHandle();
     EXPECT_EQ(MorvnD1_configMemory(m_rig.Handle(), 2000, 4), VI_SUCCESS);
     EXPECT_EQ(m_rig.TakeLines(),
               (std::vector<std::string>{"MorvnD1_configMemory(" + h + ", 2000, 4)\n",

@@ -28,13 +28,6 @@ using Lines = std::vector<std::string>;
 class MorvnD1Functions : public testing::Test
 {
 protected:
-    std::string Hex() const
-    {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%x", m_rig.Handle());
-        return hex;
-    }
-
     MorvnTestRig m_rig;
     ViInt32 m_long = 0;
     ViBoolean m_flag = 0;
@@ -192,9 +185,11 @@ TEST_F(MorvnD1Functions, ForcedTriggerFromAnotherThreadDuringTheWait)
     instrument.m_onWait = nullptr;
     EXPECT_EQ(forced, VI_SUCCESS);
     const Lines lines = m_rig.TakeLines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "MorvnD1_forceTrig(" + Hex() + ")\n"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "MorvnD1_forceTrigEx(" + Hex() + ", 0, 0, 0)\n"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "MorvnD1_forceTrig(" + m_rig.HexHandle() + ")\n"),
               lines.end());
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "MorvnD1_forceTrigEx(" + m_rig.HexHandle() + ", 0, 0, 0)\n"),
+        lines.end());
 }
 
 TEST_F(MorvnD1Functions, TheSafetyKeyFlipsTheLockSilently)

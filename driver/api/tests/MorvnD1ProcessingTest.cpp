@@ -8,6 +8,10 @@
 #include "MvDrvD1Processing.h"
 #include "MvDrvFamilyHooks.h"
 #include "MvStatusCodes.h"
+#include "UTlAttrCoherentLong.h"
+#include "UTlAttrDouble.h"
+#include "UTlAttrList.h"
+#include "UTlAttrLong.h"
 
 // The family features through doubles entered as the families' entries:
 // without an entry, or for an instrument of another family, every function
@@ -155,6 +159,110 @@ TEST_F(MorvnD1Processing, TheFamilyOperationsAfterTheirTests)
     EXPECT_EQ(MorvnD1_readFCounter(handle, &m_result), VI_SUCCESS);
     EXPECT_EQ(MorvnD1_writeLookUpTable(handle, 0, 0.0, 1, 1024, m_table), VI_SUCCESS);
     EXPECT_EQ(Morvn_resumeControl(handle), VI_SUCCESS);
+}
+
+// The counter's six attributes on the test instrument; the flags accept
+// only 0, as the counter setup's do.
+class CounterAttributes
+{
+public:
+    explicit CounterAttributes(UTlAttrList& list) : m_list(list)
+    {
+        m_flags.Init(0, 0, 0, 1);
+        m_list.Unlock();
+        for (UTlAttrA* attribute : All()) {
+            m_list.AddAttribute(attribute);
+        }
+        m_list.Lock();
+    }
+    ~CounterAttributes()
+    {
+        for (UTlAttrA* attribute : All()) {
+            m_list.RemoveAttribute(attribute);
+        }
+    }
+    CounterAttributes(const CounterAttributes&) = delete;
+    CounterAttributes& operator=(const CounterAttributes&) = delete;
+
+private:
+    std::vector<UTlAttrA*> All()
+    {
+        return {&m_channel, &m_measure, &m_target, &m_aperture, &m_reserved, &m_flags};
+    }
+
+    UTlAttrList& m_list;
+    UTlAttrLong m_channel{
+        1, "m_fcChannel",    MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+        0, "fcSignalChannel"};
+    UTlAttrLong m_measure{
+        0, "m_fcMeasure", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+        0, "fcMeasure"};
+    UTlAttrDouble m_target{
+        0.0, "m_fcTarget",   MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+        0,   "fcTargetValue"};
+    UTlAttrDouble m_aperture{
+        0.001, "m_fcAperture",  MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+        0,     "fcApertureTime"};
+    UTlAttrDouble m_reserved{
+        0.0, "m_fcReserved", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic,
+        0,   "fcReserved"};
+    UTlAttrCoherentLong m_flags{
+        "m_fcFlags", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0, "fcFlags"};
+};
+
+TEST_F(MorvnD1Processing, CounterSettingsStoreUpdateAndReadBack)
+{
+    EnterDoubles();
+    TestInstr& instrument = m_rig.Instr();
+    g_family.member = &instrument;
+    const ViSession handle = m_rig.Handle();
+    ViInt32 channel = 0;
+    ViInt32 measure = 0;
+    ViReal64 target = 0.0;
+    ViReal64 aperture = 0.0;
+    ViReal64 reserved = 0.0;
+    ViInt32 flags = 0;
+    // A counter setup without its attributes serves nothing.
+    EXPECT_EQ(MorvnD1_configFCounter(handle, 2, 1, 5.0, 0.01, 0.0, 0), MORVANE_ERROR_NOT_SUPPORTED);
+
+    const CounterAttributes attributes(instrument.GetAttrList());
+    const int32_t updates = instrument.m_updates.load();
+    EXPECT_EQ(MorvnD1_configFCounter(handle, 2, 1, 5.0, 0.01, 0.0, 0), VI_SUCCESS);
+    EXPECT_EQ(instrument.m_updates.load(), updates + 1);
+    EXPECT_EQ(MorvnD1_getFCounter(handle, &channel, &measure, &target, &aperture, &reserved, &flags),
+              VI_SUCCESS);
+    EXPECT_EQ(channel, 2);
+    EXPECT_EQ(measure, 1);
+    EXPECT_EQ(target, 5.0);
+    EXPECT_EQ(aperture, 0.01);
+    EXPECT_EQ(flags, 0);
+
+    // An adapted value warns; an error of Update outranks the warning, a
+    // warning of Update stays unreported.
+    EXPECT_EQ(MorvnD1_configFCounter(handle, 2, 1, 5.0, 0.01, 0.0, 1), MORVANE_WARN_SETUP_ADAPTED);
+    instrument.m_updateStatus = MORVANE_WARN_SETUP_ADAPTED;
+    EXPECT_EQ(MorvnD1_configFCounter(handle, 2, 1, 5.0, 0.01, 0.0, 0), VI_SUCCESS);
+    instrument.m_updateStatus = MORVANE_ERROR_NO_ACCESS;
+    EXPECT_EQ(MorvnD1_configFCounter(handle, 2, 1, 5.0, 0.01, 0.0, 1), MORVANE_ERROR_NO_ACCESS);
+
+    // The tests, in their order.
+    EXPECT_EQ(MorvnD1_configFCounter(handle, 2, 1, std::nan(""), std::nan(""), 0.0, 0), VI_ERROR_PARAMETER4);
+    EXPECT_EQ(MorvnD1_configFCounter(handle, 2, 1, 5.0, std::nan(""), std::nan(""), 0), VI_ERROR_PARAMETER5);
+    EXPECT_EQ(MorvnD1_configFCounter(handle, 2, 1, 5.0, 0.01, std::nan(""), 0), VI_ERROR_PARAMETER6);
+    ViInt32* longs[2] = {&channel, &measure};
+    for (int missing = 0; missing < 6; ++missing) {
+        EXPECT_EQ(MorvnD1_getFCounter(handle, missing == 0 ? nullptr : longs[0],
+                                      missing == 1 ? nullptr : longs[1], missing == 2 ? nullptr : &target,
+                                      missing == 3 ? nullptr : &aperture, missing == 4 ? nullptr : &reserved,
+                                      missing == 5 ? nullptr : &flags),
+                  VI_ERROR_PARAMETER2 + missing);
+    }
+    g_family.hasSetup = false;
+    EXPECT_EQ(MorvnD1_configFCounter(handle, 2, 1, 5.0, 0.01, 0.0, 0), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(MorvnD1_getFCounter(handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    g_family.member = nullptr;
+    EXPECT_EQ(MorvnD1_configFCounter(handle, 2, 1, 5.0, 0.01, 0.0, 0), VI_ERROR_PARAMETER1);
 }
 
 TEST_F(MorvnD1Processing, HandlesThatNameNoInstrument)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "MvStatusCodes.h"
 
 MorvnTestRig::MorvnTestRig()
@@ -24,6 +26,13 @@ ViSession MorvnTestRig::Open()
     EXPECT_EQ(Morvn_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle),
               VI_SUCCESS);
     return handle;
+}
+
+std::string MorvnTestRig::HexHandle() const
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", m_handle);
+    return hex;
 }
 
 void MorvnTestRig::SwitchLog()

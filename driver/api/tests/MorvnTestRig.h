@@ -33,6 +33,8 @@ public:
     static ViSession Open();
     TestInstr& Instr() const { return *TestFamilies::Instr(static_cast<int32_t>(m_handle)); }
     ViSession Handle() const { return m_handle; }
+    // The handle as the call lines print it.
+    std::string HexHandle() const;
 
     // The lines the log delivered since the last call, each without its
     // prefix (time, category and device: "hh:mm:ss  API: " for no device,

@@ -3,6 +3,7 @@
 #include "MvAttributes.h"
 #include "MvChannelCodes.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Averager.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Processing.h"
 #include "MvDrvD1Service.h"

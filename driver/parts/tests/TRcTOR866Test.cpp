@@ -1,11 +1,82 @@
 #include <gtest/gtest.h>
 
-#include <array>
-
+#include "HW_Control.h"
+#include "HW_RegisterA.h"
+#include "MvStatusCodes.h"
+#include "TRcChanDesc.h"
+#include "TRcBoardDelay.h"
+#include "TRcBoardReadOptions.h"
 #include "TRcDesc.h"
+#include "TRcInstrStateMachine.h"
 #include "TRcTOR866.h"
+#include "TRcTOR866LookUpTable.h"
+#include "TestIniFile.h"
+#include "TestPartsDesc.h"
+#include "TestRcSetups.h"
+#include "TestTraceDevice.h"
+#include "UTlAttrList.h"
 
-namespace {
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tor866_test {
+
+using Trace = std::vector<std::string>;
+
+constexpr uint32_t Chip0 = 0x1000;
+constexpr uint32_t DataPort = Chip0 + TRcTOR866::CPortDataAccess;
+
+size_t Count(const Trace& trace, const std::string& prefix)
+{
+    return static_cast<size_t>(std::count_if(
+        trace.begin(), trace.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+}
+
+// Chips of one board on a device that writes its accesses down, with the
+// setups of a one-module instrument.
+class Tor866Rig : public ::testing::Test
+{
+protected:
+    explicit Tor866Rig(const std::string& iniLines = {}) : ini(iniLines) {}
+
+    TRcTOR866& Chip(int32_t chip)
+    {
+        if (!chips[chip]) {
+            chips[chip] =
+                std::make_unique<TRcTOR866>(list, ini, desc, &device.GetControl(), nullptr, 0, chip, false);
+        }
+        return *chips[chip];
+    }
+    TestRcInstrSetup& Setups()
+    {
+        if (!setup) {
+            setup = std::make_unique<TestRcInstrSetup>(setupList, desc);
+            channel = &setup->AddChannel(chanDesc);
+        }
+        return *setup;
+    }
+    void NewSetup(int32_t chip)
+    {
+        TestRcInstrSetup& s = Setups();
+        ASSERT_EQ(s.Update().GetSeverity() < 2, true);
+        Chip(chip).ConfigureForNewSetup(*channel, s.luv, s.zkbus, *s.tb, s.conf, s.trigger, s.acq,
+                                        TRcBoardDelay());
+    }
+    uint32_t Requested(int32_t chip, TRcTOR866::Register reg) { return Chip(chip).Reg(reg).RequestedVal(); }
+
+    TestPartsDesc desc;
+    TestTraceDevice device;
+    UTlAttrList list{1};
+    UTlAttrList setupList{1};
+    TestIniFile ini;
+    std::unique_ptr<TestRcInstrSetup> setup;
+    TRcChanDesc chanDesc{desc, desc, nullptr, 0, 1, -1};
+    TRcChannelSetup* channel = nullptr;
+    std::array<std::unique_ptr<TRcTOR866>, 4> chips;
+};
 
 // Both factors are read as signed bytes of the image.
 TEST(TRcTOR866, InternalMemoryOfTheDescriptor)
@@ -30,4 +101,467 @@ TEST(TRcTOR866, InternalMemoryOfTheDescriptor)
     EXPECT_EQ(1000, TRcTOR866::MaxNbrIntSegments());
 }
 
-} // namespace
+// The register dump lists the registers in the order they are created.
+TEST_F(Tor866Rig, RegistersInDumpOrder)
+{
+    const size_t before = device.GetControl().GetRegisters().size();
+    Chip(1);
+    Chip(0);
+    const std::vector<HW_RegisterA*> registers(device.GetControl().GetRegisters().begin() +
+                                                   static_cast<std::ptrdiff_t>(before),
+                                               device.GetControl().GetRegisters().end());
+    ASSERT_EQ(registers.size(), 64u + 64u + 2u);
+    std::vector<int32_t> offsets;
+    for (int32_t offset = 0; offset <= 0x44; offset += 4) {
+        offsets.push_back(offset);
+    }
+    for (int32_t offset = 0x80; offset <= 0xF8; offset += 4) {
+        offsets.push_back(offset);
+    }
+    offsets.push_back(0x7C);
+    for (int32_t offset = 0x48; offset <= 0x78; offset += 4) {
+        offsets.push_back(offset);
+    }
+    offsets.push_back(0xFC);
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        EXPECT_EQ(registers[i]->GetAddress(), 0x1100 + offsets[i]) << i;
+    }
+    EXPECT_EQ(registers[0]->GetName(), "#1 TOR866 A-Port Data +Timing");
+    EXPECT_EQ(registers[49]->GetName(), "#1 TOR866 Status or Timestamp Register");
+    EXPECT_FALSE(registers[49]->IsWritable());
+    EXPECT_EQ(registers[63]->GetName(), "#1 TOR866 Identifier Register");
+    EXPECT_EQ(registers[128]->GetName(), "Multi-TOR Formatted R/W");
+    EXPECT_EQ(registers[128]->GetAddress(), 0x1850);
+    EXPECT_EQ(registers[129]->GetAddress(), 0x18F8);
+    EXPECT_EQ(Chip(0).GetFormattedPortAddress(), 0x1850u);
+}
+
+TEST_F(Tor866Rig, LoadListsOfADigitizerChip)
+{
+    HW_Control& control = device.GetControl();
+    Chip(0).AddToDigLoadLists(&control);
+    Chip(1).AddToDigLoadLists(&control);
+    EXPECT_EQ(control.GetList("FullSetup")->size(), 49u + 47u);
+    EXPECT_EQ(control.GetList("ReloadSetup")->size(), 5u + 3u);
+    const std::vector<HW_RegisterA*>& end = *control.GetList("EndDataReadOut TOR1");
+    ASSERT_EQ(end.size(), 2u);
+    EXPECT_EQ(end[0], &Chip(1).Reg(TRcTOR866::DPortSetting));
+    EXPECT_EQ(end[1], end[0]);
+    EXPECT_EQ(control.GetList("ForcedTrigger")->size(), 2u);
+    EXPECT_EQ(control.GetList("ReadDescriptor")->size(), 4u);
+    EXPECT_EQ(control.GetList("WriteDescriptor")->size(), 8u);
+    EXPECT_EQ(control.GetList("ReadMemory TOR0")->size(), 6u);
+    EXPECT_EQ(control.GetList("WriteMemory TOR1")->size(), 4u);
+    // A pure digitizer has no generator operations.
+    EXPECT_EQ(control.GetList("WriteGen TOR0"), nullptr);
+}
+
+TEST_F(Tor866Rig, AttributesPerChipAndRemovedWithIt)
+{
+    Chip(0);
+    Chip(2);
+    int32_t value = 0;
+    EXPECT_EQ(list.GetAttrLong(0, "tor866 DPortXOR #2", &value).GetCode(), VI_SUCCESS);
+    double position = 0.0;
+    EXPECT_EQ(list.GetAttrDouble(0, "tor866TrigPos", &position).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(position, -1.0);
+    // No generator channel: no idle value.
+    EXPECT_NE(list.GetAttrLong(0, "tor866IdleValue #0", &value).GetCode(), VI_SUCCESS);
+    chips[2].reset();
+    EXPECT_NE(list.GetAttrLong(0, "tor866 DPortXOR #2", &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(list.GetAttrLong(0, "tor866 DPortXOR #0", &value).GetCode(), VI_SUCCESS);
+}
+
+// The chip's role in its signal: single or interlaced with one chip per
+// converter, else master and slaves of a cascade.
+TEST_F(Tor866Rig, ConfigurationTypePerChip)
+{
+    struct Case
+    {
+        int32_t convertersPerChannel;
+        int32_t chipsPerAdc;
+        int32_t chip;
+        const char* type;
+    };
+    const Case cases[] = {
+        {1, 1, 0, "Single_x1"},
+        {2, 1, 1, "Interlaced_x2"},
+        {4, 1, 3, "Interlaced_x4"},
+        {2, 2, 0, "CascadedMaster"},
+        {2, 2, 1, "CascadedSlave_Pos1_Last"},
+        {4, 4, 1, "CascadedSlave_Pos1"},
+        {4, 4, 2, "CascadedSlave_Pos2"},
+        {4, 4, 3, "CascadedSlave_Pos3_Last"},
+        {4, 2, 2, "CascadedMaster"},
+        {4, 3, 2, "CascadedSlave_Pos2_Last"},
+    };
+    for (const Case& c : cases) {
+        desc.values.nbrADCsPerChannel = c.convertersPerChannel;
+        Setups().conf.values.nbrTORsPerADC = c.chipsPerAdc;
+        NewSetup(c.chip);
+        EXPECT_STREQ(Chip(c.chip).GetConfigString(), c.type)
+            << c.convertersPerChannel << ' ' << c.chipsPerAdc << ' ' << c.chip;
+        setup.reset();
+        chips[c.chip].reset();
+    }
+}
+
+// A converter count of 0 from the EEPROM counts as one chip per signal.
+TEST_F(Tor866Rig, NoConverterCountsAsOne)
+{
+    desc.values.nbrADCsPerChannel = 0;
+    NewSetup(1);
+    EXPECT_EQ(Chip(1).GetNbrTORsPerSignal(), 1);
+    EXPECT_EQ(Chip(1).GetIndexInSignal(), 0);
+}
+
+TEST_F(Tor866Rig, NewSetupRegisterWords)
+{
+    NewSetup(0);
+    TRcTOR866& chip = Chip(0);
+    EXPECT_EQ(Requested(0, TRcTOR866::CPortDataMemorySize), (16384u - 2) << 4);
+    EXPECT_EQ(Requested(0, TRcTOR866::ABPortExtrSparsing), 1u << 20);
+    // Not start on trigger, internal descriptors, chip 0 not a clock slave.
+    const uint32_t mainA = Requested(0, TRcTOR866::MainControlA);
+    EXPECT_EQ(mainA & 0xC000u, 0x8000u);
+    EXPECT_EQ(mainA & 0x000C0030u, 0x000C0000u);
+    EXPECT_EQ(mainA & 0x1E000000u, 0x1E000000u);
+    EXPECT_EQ(Requested(0, TRcTOR866::MainControlB), (1u << 18) | (1u << 19) | (1u << 22));
+    EXPECT_EQ(chip.GetDescStartAddr(),
+              16384 - (Setups().tb->GetMemSegments(UTlVar::Status::Coherent) - 1) - 2);
+    EXPECT_EQ(Requested(0, TRcTOR866::DescFirstAddrAcq), static_cast<uint32_t>(chip.GetDescStartAddr()) << 4);
+    EXPECT_EQ(Requested(0, static_cast<TRcTOR866::Register>(0x14)), 0x1000FFu);
+    EXPECT_EQ(Requested(0, TRcTOR866::DPortSetting), chip.GetDPortShadow());
+    EXPECT_EQ(chip.GetTriggerPntVars().wordOffset, -2.0);
+    EXPECT_EQ(chip.GetTriggerPntVars().muxFactor, 2.0);
+}
+
+class Tor866Override : public Tor866Rig
+{
+protected:
+    Tor866Override() : Tor866Rig("TOR866_D_PORTSET_FULLSETUP_TOR0=4660\n") {}
+};
+
+// An override other than 0 is written as it stands; 0 writes the shadow
+// through the XOR attribute.
+TEST_F(Tor866Override, DPortOverrideBypassesTheXor)
+{
+    Chip(0);
+    ASSERT_EQ(list.SetAttrLong(0, "tor866 DPortXOR #0", 0xFF, false).GetSeverity() < 2, true);
+    NewSetup(0);
+    EXPECT_EQ(Requested(0, TRcTOR866::DPortSetting), 4660u);
+    EXPECT_EQ(Chip(0).ChooseValueToWriteIn_DPortSet(0x100, 0), 0x1FFu);
+}
+
+TEST(TRcTOR866Sizing, RealNbrSamples)
+{
+    TestPartsDesc desc;
+    struct Case
+    {
+        uint64_t nomSamples;
+        double sampTime;
+        int32_t acqGroup;
+        int32_t segments;
+        TRcTbSetup::MemoryUsage usage;
+        std::array<uint64_t, 5> results;
+    };
+    // The stop delay of 60 ns is 60 samples at 1 GS/s, 6 at 100 MS/s; the 6
+    // minimum stop groups win unless the groups are of 8 samples at 1 GS/s.
+    const Case cases[] = {
+        {1000, 1e-9, 16, 1, TRcTbSetup::MemoryInternal, {69, 1104, 6, 2, 1008}},
+        {1000, 1e-9, 8, 1, TRcTbSetup::MemoryInternal, {133, 1064, 8, 2, 1004}},
+        {1000, 1e-8, 16, 3, TRcTbSetup::MemoryInternal, {69, 1104, 6, 4, 1008}},
+        {1000, 1e-9, 16, 2, TRcTbSetup::MemoryExternal, {128, 2048, 6, 4, 1952}},
+        {1000, 1e-9, 16, 2, TRcTbSetup::MemoryExtDataIntDesc, {128, 2048, 6, 0, 1952}},
+    };
+    for (const Case& c : cases) {
+        std::array<uint64_t, 5> results{};
+        EXPECT_EQ(TRcTOR866::RealNbrSamples(c.nomSamples, c.sampTime, c.acqGroup, c.segments, 1, 0.0, desc,
+                                            c.usage, &results[0], &results[1], &results[2], &results[3],
+                                            &results[4])
+                      .GetCode(),
+                  VI_SUCCESS);
+        EXPECT_EQ(results, c.results) << c.acqGroup << ' ' << c.segments << ' ' << c.usage;
+    }
+}
+
+TEST(TRcTOR866Readout, BytesEnabledPerChipCount)
+{
+    struct Case
+    {
+        int32_t chips;
+        int32_t index;
+        bool invert;
+        bool raw;
+        int32_t mux;
+        int32_t bytes;
+    };
+    const Case cases[] = {
+        {1, 0, false, false, 0, 0xFF}, {1, 1, true, true, 0, -1},    {2, 1, false, false, 1, 0xCC},
+        {2, 0, true, false, 1, 0xCC},  {2, 1, false, true, 1, 0xAA}, {4, 1, true, false, 2, 0x30},
+        {4, 2, false, true, 2, 0x44},  {4, 3, true, true, 2, 0x88},  {3, 0, false, false, 0, -1},
+        {0, 0, false, false, 0, -1},   {5, 1, false, false, 0, -1},  {4, 7, false, false, 2, -1},
+    };
+    for (const Case& c : cases) {
+        int32_t mux = 99;
+        int32_t bytes = 99;
+        TRcTOR866::GetBytesEnabled(c.chips, c.index, c.invert, c.raw, mux, bytes);
+        EXPECT_EQ(mux, c.mux) << c.chips << ' ' << c.index;
+        EXPECT_EQ(bytes, c.bytes) << c.chips << ' ' << c.index;
+    }
+}
+
+TEST(TRcTOR866Descriptor, FieldsOfTheWords)
+{
+    TOR866Descriptor d;
+    d.words = {0x70000123, 0xABCDEF15, 0x80000042, 0x1234FFF0, 0xDEADBEEF};
+    EXPECT_EQ(d.SDepth(), 0x123u);
+    EXPECT_EQ(d.SSegNb(), 7u);
+    EXPECT_EQ(d.SInDemux(), 5u);
+    EXPECT_EQ(d.SMAddr(), 0xABCDEF1u);
+    EXPECT_EQ(d.SSpars(), 0x42u);
+    EXPECT_TRUE(d.STrig());
+    EXPECT_EQ(d.SExtTDC(), 0xFFF0u);
+    EXPECT_EQ(d.STimeStLow(), 0x1234u);
+    EXPECT_EQ(d.STimeStHigh(), 0xDEADBEEFu);
+
+    TOR866GEnDescriptor g;
+    g.LDepth = 4;
+    g.LdDep = g.LdAdd = true;
+    g.LNSeg = 0xABCDEF;
+    g.LMAddr = 0x3FF0;
+    g.LYSet = 0xF1234567;
+    g.LSegm = 2;
+    g.LNTime = 1;
+    const std::array<uint32_t, 5> words{0x30000004, 0x79BDE000, 0x3FF05, 0x81234567, 1};
+    EXPECT_EQ(g.Words(), words);
+}
+
+// The trigger point of a segment on a chip of 16-sample blocks and segments
+// of 100 blocks, no sparsing, no TDC.
+class Tor866Trigger : public Tor866Rig
+{
+protected:
+    void SetUp() override
+    {
+        Setups().conf.values.torSegmentDepth = 100;
+        Setups().conf.values.tStampPeriod = 1e-12;
+        NewSetup(0);
+        group = Setups().tb->GetAcqGroup(UTlVar::Status::Coherent);
+    }
+    // Sparsing counter 2 puts the trigger on a block boundary.
+    static TOR866Descriptor Descriptor(uint32_t depth, uint32_t high, uint32_t low = 0)
+    {
+        TOR866Descriptor d;
+        d.words = {depth, 0, 2, low << 16, high};
+        return d;
+    }
+    struct Point
+    {
+        int64_t address = 0;
+        double horPos = 1.0;
+        int32_t low = 0;
+        int32_t high = 0;
+    };
+    Point Extract(const TOR866Descriptor& d, int32_t seg, bool stopped = false)
+    {
+        TRcInstrStateMachine state;
+        state.AcqStart();
+        if (stopped) {
+            state.AcqStop();
+        }
+        Point p;
+        Chip(0).ExtractTriggerPnt(&d, state, 0, seg, &p.address, &p.horPos, &p.low, &p.high);
+        return p;
+    }
+
+    int64_t group = 0;
+};
+
+TEST_F(Tor866Trigger, FullSegmentDepthGivesTheCorrectionAlone)
+{
+    ASSERT_GT(group, 0);
+    // Without sparsing and one chip per signal the correction is 4 blocks.
+    EXPECT_EQ(Extract(Descriptor(100, 0), 0).address, 4 * group);
+    EXPECT_EQ(Extract(Descriptor(90, 0), 0).address, 14 * group);
+    // The address wraps into the segment.
+    EXPECT_EQ(Extract(Descriptor(2, 0), 0).address, 2 * group);
+    EXPECT_EQ(Extract(Descriptor(2, 0), 0).horPos, 0.0);
+}
+
+TEST_F(Tor866Trigger, TimeStampWrapsWhenTheHighWordFalls)
+{
+    EXPECT_EQ(Extract(Descriptor(100, 5, 7), 0).low, (5 << 16) + 7);
+    const Point second = Extract(Descriptor(100, 3, 1), 1);
+    const int64_t expected = (int64_t{1} << 48) + (int64_t{3} << 16) + 1;
+    EXPECT_EQ(second.low, static_cast<int32_t>(static_cast<uint32_t>(expected)));
+    EXPECT_EQ(second.high, static_cast<int32_t>(expected >> 32));
+    // The wrap stays counted for the later segments.
+    EXPECT_EQ(Extract(Descriptor(100, 4), 2).high, 1 << 16);
+    ASSERT_EQ(Chip(0).ResetTimeStamps().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Extract(Descriptor(100, 4), 0).high, 0);
+}
+
+TEST_F(Tor866Trigger, SegmentsPastTheStopAnswerTheirDepth)
+{
+    device.Script(Chip0 + TRcTOR866::SegWriteCurNumber, {3});
+    const Point p = Extract(Descriptor(90, 7, 7), 5, true);
+    EXPECT_EQ(p.address, 10 * group);
+    EXPECT_EQ(p.low, 0);
+    EXPECT_EQ(p.high, 0);
+    // Segments acquired before the stop are extracted as usual.
+    EXPECT_EQ(Extract(Descriptor(90, 0), 2, true).address, 14 * group);
+    // A depth counter beyond the segment answers the last block.
+    EXPECT_EQ(Extract(Descriptor(0x0FFFFFFF, 0), 6, true).address, 99 * group);
+}
+
+// A sequence reads its descriptors in one block from the first one on and
+// decodes each into its element.
+TEST_F(Tor866Trigger, SequenceOfDescriptorsInOneBlock)
+{
+    Chip(0).AddToDigLoadLists(&device.GetControl());
+    const TOR866Descriptor first = Descriptor(100, 1, 2);
+    const TOR866Descriptor second = Descriptor(90, 3, 4);
+    std::vector<uint32_t> words(first.words.begin(), first.words.end());
+    words.insert(words.end(), second.words.begin(), second.words.end());
+    device.Script(DataPort, words);
+    TRcInstrStateMachine state;
+    state.AcqStart();
+    int64_t addresses[2] = {};
+    double horPos[2] = {1.0, 1.0};
+    int32_t low[2] = {};
+    int32_t high[2] = {};
+    device.TakeTrace();
+    EXPECT_EQ(Chip(0).ReadDescSeq(&device, 2, false, state, 0, addresses, horPos, low, high).GetCode(),
+              VI_SUCCESS);
+    const Trace trace = device.TakeTrace();
+    EXPECT_EQ(Count(trace, "read 1050 10"), 1u);
+    char start[16];
+    std::snprintf(start, sizeof start, "%08X", static_cast<uint32_t>(Chip(0).GetDescAddress(0)) << 4);
+    EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::MemReadStartAddr), start);
+    EXPECT_EQ(addresses[0], 4 * group);
+    EXPECT_EQ(addresses[1], 14 * group);
+    EXPECT_EQ(low[1], (3 << 16) + 4);
+    EXPECT_EQ(horPos[0], 0.0);
+}
+
+// The read pointers of a standard readout start at the block of the sample;
+// the samples before it inside the block are left to the caller.
+TEST_F(Tor866Trigger, ReadoutPointsAtTheSampleBlock)
+{
+    Chip(0).AddToDigLoadLists(&device.GetControl());
+    const int64_t inBlock = group > 3 ? 3 : 0;
+    TRcBoardReadOptions options;
+    device.TakeTrace();
+    const int32_t skip = Chip(0).PrepareForDataReadout(options, 1, 5 * group + inBlock, 1, 0, 0);
+    const int64_t even = inBlock & 0xE;
+    EXPECT_EQ(skip, static_cast<int32_t>(inBlock - even) * (desc.GetNbrOfDataBits() > 8 ? 2 : 1));
+    const Trace trace = device.TakeTrace();
+    EXPECT_EQ(Chip(0).Reg(TRcTOR866::CPortReadFormat).RequestedVal(), 0x40FF0004u);
+    EXPECT_EQ(Chip(0).Reg(TRcTOR866::MemReadStartAddr).RequestedVal(), 100u << 4);
+    EXPECT_EQ(Chip(0).Reg(TRcTOR866::MemReadCurrentAddr).RequestedVal(),
+              static_cast<uint32_t>(((100 + 5) << 4) + even));
+    EXPECT_EQ(Chip(0).Reg(TRcTOR866::SegReadCurDepth).RequestedVal(), 95u);
+    // Without compensation the caller skips nothing.
+    options.noFirstPointCompensation = true;
+    EXPECT_EQ(Chip(0).PrepareForDataReadout(options, 1, 5 * group + inBlock, 1, 0, 0), 0);
+}
+
+TEST_F(Tor866Rig, InternalDeviceIOBounds)
+{
+    TRcTOR866& chip = Chip(0);
+    chip.AddToDigLoadLists(&device.GetControl());
+    uint32_t data[16] = {};
+    struct Case
+    {
+        int64_t addr;
+        uint32_t nbr;
+        int32_t direction;
+        int32_t type;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {0, 5, 2, 0, VI_ERROR_PARAMETER6},   {0, 5, 0, 33, VI_ERROR_PARAMETER7},
+        {0, 5, 0, 3, VI_ERROR_PARAMETER7},   {-5, 5, 0, 0, VI_ERROR_PARAMETER3},
+        {3, 5, 0, 0, VI_ERROR_PARAMETER3},   {81920, 5, 0, 0, VI_ERROR_PARAMETER3},
+        {0, 0, 0, 0, VI_ERROR_PARAMETER4},   {0, 7, 1, 0, VI_ERROR_PARAMETER4},
+        {0, 5, 0, 2, MORVANE_ERROR_NO_DATA}, {1025, 1, 0, 16, VI_ERROR_PARAMETER3},
+        {-1, 1, 0, 31, VI_ERROR_PARAMETER3}, {0, 0, 1, 17, VI_ERROR_PARAMETER4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chip.InternalDeviceIO(c.addr, c.nbr, data, c.direction, c.type).GetCode(), c.code)
+            << c.addr << ' ' << c.nbr << ' ' << c.type;
+    }
+    EXPECT_EQ(chip.InternalDeviceIO(0, 5, nullptr, 0, 0).GetCode(), VI_ERROR_PARAMETER5);
+    // An address and count that would wrap together.
+    EXPECT_EQ(chip.InternalDeviceIO(0x4000000 - 5, UINT32_MAX, data, 0, 1).GetSeverity(), 2);
+
+    device.TakeTrace();
+    EXPECT_EQ(chip.InternalDeviceIO(81915, 10, data, 0, 0).GetCode(), MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED);
+    const Trace trace = device.TakeTrace();
+    EXPECT_EQ(Count(trace, "read 1050 5"), 1u);
+    EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::MemReadStartAddr), "0003FFF0");
+}
+
+TEST_F(Tor866Rig, AcquisitionLockMarker)
+{
+    TRcTOR866& chip = Chip(0);
+    EXPECT_EQ(chip.AcqLock().GetCode(), MORVANE_ERROR_INSTRUMENT_ACQ_NOT_LOCKED);
+    device.Script(DataPort, {702});
+    device.TakeTrace();
+    EXPECT_EQ(chip.AcqLock().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Count(device.TakeTrace(), "W 1050 000002BE"), 5u);
+    EXPECT_EQ(chip.AcqUnlock().GetCode(), MORVANE_ERROR_IO_WRITE);
+    device.Script(DataPort, {0});
+    EXPECT_EQ(chip.AcqUnlock().GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(chip.AcqIsLocked());
+}
+
+// A read whose pointer load failed reports the failure even though the data
+// transfer itself went through.
+TEST_F(Tor866Rig, FailedPointerLoadFailsTheRead)
+{
+    TRcTOR866& chip = Chip(0);
+    chip.AddToDigLoadLists(&device.GetControl());
+    uint32_t data[5] = {};
+    device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(chip.MemoryRead(false, 3, 5, false, false, data).GetCode(), MORVANE_ERROR_IO_WRITE);
+    device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(chip.MemoryWrite(3, 5, false, data).GetCode(), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(chip.MemoryRead(false, 3, 5, false, false, data).GetCode(), VI_SUCCESS);
+    // The pointers are restored after the transfer.
+    EXPECT_EQ(chip.Reg(TRcTOR866::MemReadStartAddr).RequestedVal(), 0u);
+}
+
+TEST_F(Tor866Rig, LookUpWritesInQuarters)
+{
+    TRcTOR866& chip = Chip(0);
+    chip.AddToDigLoadLists(&device.GetControl());
+    const uint32_t values[7] = {1, 2, 3, 4, 5, 6, 7};
+    device.TakeTrace();
+    const uint32_t requestsBefore = device.requests;
+    EXPECT_EQ(chip.MemoryLookupWrite(-1, 0x405, 7, values).GetCode(), VI_SUCCESS);
+    const Trace trace = device.TakeTrace();
+    EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::CPortLookupAddr), "0000F005");
+    EXPECT_EQ(Count(trace, "W 104C"), 7u);
+    EXPECT_EQ(device.requests - requestsBefore, 5u);
+
+    // The same table is written once while it says it is loaded.
+    TRcTOR866LookUpTable table(7, 8, false);
+    table.SetLoaded(true);
+    EXPECT_EQ(chip.WriteLookUpTable(table).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Count(device.TakeTrace(), "W 104C"), 1024u);
+    EXPECT_EQ(chip.WriteLookUpTable(table).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Count(device.TakeTrace(), "W 104C"), 0u);
+}
+
+TEST_F(Tor866Rig, StatusTextInBitOrder)
+{
+    device.Script(Chip0 + TRcTOR866::StatusRegister, {0xC0700001});
+    const std::string text = Chip(0).GetStatusString();
+    EXPECT_EQ(text.rfind("---- TOR 0 Status ----\nacqRun = 1\ngenRun = 0\n", 0), 0u);
+    EXPECT_NE(text.find("limMem = 3\ndFpRdy = 1\n"), std::string::npos);
+    EXPECT_NE(text.find("unused2 = 48\n"), std::string::npos);
+}
+
+} // namespace tor866_test

@@ -1,0 +1,11 @@
+#include "TRcCalibratorOffsetRelAndGain.h"
+
+int32_t TRcCalibratorOffsetRelAndGain::GetADCGain(int32_t, double) const
+{
+    return UncalibratedGain;
+}
+
+int32_t TRcCalibratorOffsetRelAndGain::GetADCRelativeOffset(int32_t, double) const
+{
+    return UncalibratedRelativeOffset;
+}
