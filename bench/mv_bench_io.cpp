@@ -8,52 +8,19 @@
 
 #include "DDrIOCtl.h"
 #include "HW_ListExec.h"
+#include "MvBenchStreamRead.h"
 #include "TestKmodRig.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
-#include <cstring>
 #include <numeric>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
 constexpr uint32_t BlockChunkWords = 1024;
 constexpr uint32_t DmaChunkWords = DDrIOCtl::MaxDmaBytes / 4;
 constexpr uint32_t MemoryWords = 16u << 18;
-// The smallest cache line of the machines the package runs on: flushing at
-// this stride reaches every line of a range.
-constexpr size_t CacheLineBytes = 64;
-
-double SecondsSince(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end)
-{
-    return std::chrono::duration<double>(end - start).count();
-}
-
-// Writes a range back to memory and drops it from every cache level, so the
-// next access comes from memory.
-void EvictFromCaches(const void* data, size_t bytes)
-{
-    const auto* const begin = static_cast<const char*>(data);
-    for (size_t offset = 0; offset < bytes; offset += CacheLineBytes) {
-#if defined(__x86_64__) || defined(__i386__)
-        _mm_clflush(begin + offset);
-#else
-        asm volatile("dc civac, %0" : : "r"(begin + offset) : "memory");
-#endif
-    }
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_mfence();
-#else
-    asm volatile("dsb ish" : : : "memory");
-#endif
-}
-
 // One PCIe module opened through the per-device nodes.
 class IoRig
 {
@@ -85,7 +52,7 @@ public:
     {
         Module().WriteDirect(Module().GetSetup().readPointerAddress, word);
         const uint32_t* const start = Module().Memory().data() + word;
-        EvictFromCaches(start, 4ull * count);
+        MvBenchEvictFromCaches(start, 4ull * count);
         return start;
     }
 
@@ -139,37 +106,11 @@ BENCHMARK(BM_RegisterList)->Arg(16)->Arg(298)->Arg(1000)->Arg(4000);
 void ReadAgainstMemoryCopy(benchmark::State& state, uint32_t code, uint32_t chunk)
 {
     IoRig rig;
-    const auto words = static_cast<uint32_t>(state.range(0) / 4);
-    std::vector<uint32_t> destination(words);
-    double readSeconds = 0.0;
-    double copySeconds = 0.0;
-    uint32_t start = 0;
-    for (auto _ : state) {
-        // Successive iterations stream successive parts of the memory; the
-        // sizes divide it, so no part wraps.
-        const uint32_t* const source = rig.PrepareStream(start, words);
-        start = (start + words) % MemoryWords;
-        const auto readStart = std::chrono::steady_clock::now();
-        if (!rig.ReadPort(code, chunk, destination.data(), words)) {
-            state.SkipWithError("the read failed");
-            return;
-        }
-        const auto readEnd = std::chrono::steady_clock::now();
-        EvictFromCaches(source, 4ull * words);
-        const auto copyStart = std::chrono::steady_clock::now();
-        std::memcpy(destination.data(), source, 4ull * words);
-        benchmark::DoNotOptimize(destination.data());
-        benchmark::ClobberMemory();
-        const auto copyEnd = std::chrono::steady_clock::now();
-        readSeconds += SecondsSince(readStart, readEnd);
-        copySeconds += SecondsSince(copyStart, copyEnd);
-        state.SetIterationTime(SecondsSince(readStart, readEnd));
-    }
-    const double bytes = static_cast<double>(state.iterations()) * 4.0 * words;
-    state.SetBytesProcessed(static_cast<int64_t>(bytes));
-    state.counters["memcpy_MBps"] = bytes / copySeconds / 1e6;
-    state.counters["read_MBps"] = bytes / readSeconds / 1e6;
-    state.counters["read_to_memcpy"] = copySeconds / readSeconds;
+    MvBenchReadAgainstCopy(
+        state,
+        {[&](uint32_t start, uint32_t words) { return rig.PrepareStream(start, words); },
+         [&](uint32_t* destination, uint32_t words) { return rig.ReadPort(code, chunk, destination, words); },
+         MemoryWords});
 }
 
 void BM_BlockRead(benchmark::State& state)

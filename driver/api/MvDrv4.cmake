@@ -10,7 +10,9 @@ set(MV_DRV4_API_HEADERS
   MvDrvD1Acquisition.h
   MvDrvD1Service.h
   MvDrvD1Processing.h
-  MvDrvD1Averager.h)
+  MvDrvD1Averager.h
+  MvDrvA0Devices.h
+  MvVmeBridge.h)
 
 set(MV_DRV4_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include)
 set(MV_DRV4_HEADER_PATHS)
@@ -35,6 +37,16 @@ function(mv_exported_names result)
 endfunction()
 
 mv_exported_names(MV_DRV4_EXPORTS ${MV_DRV4_HEADER_PATHS})
+# Exported data (the VME bridge's adapter entry points): one declaration a
+# line, "MV_EXPORT extern <type> <name>;".
+foreach(header IN LISTS MV_DRV4_HEADER_PATHS)
+  file(STRINGS ${header} lines REGEX "^MV_EXPORT extern ")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^MV_EXPORT extern [^;(]*[ *]([A-Za-z_][A-Za-z0-9_]*);")
+      list(APPEND MV_DRV4_EXPORTS ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endforeach()
 list(APPEND MV_DRV4_EXPORTS rw_log)
 list(JOIN MV_DRV4_EXPORTS ";\n    " export_lines)
 set(MV_DRV4_VERSION_SCRIPT ${CMAKE_CURRENT_BINARY_DIR}/MvDrv4.map)

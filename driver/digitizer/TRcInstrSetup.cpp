@@ -4,6 +4,8 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
+#include "TRcAveragerChannelSetupBrisa.h"
+#include "TRcAveragerSetupBrisa.h"
 #include "TRcBoard.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlA.h"
@@ -45,6 +47,7 @@ constexpr TRcDescBoardA::Tbase InstrExternalClockTimebase1 = 12;
 constexpr TRcDescBoardA::Tbase InstrExternalClockTimebase2 = 13;
 constexpr MvCkState InstrExternalClock = MvCkExtContinuous;
 constexpr MvCkState InstrStartStopClock = MvCkExtStartStop;
+constexpr TRcDescBoardA::DemuxType InstrBrisaDemux = 2;
 constexpr TRcDescBoardA::TrigType InstrTrigInputOnChannel1 = 2;
 constexpr TRcDescBoardA::TrigType InstrTrigInputOnChannel2 = 4;
 constexpr DDrChanSetupA::Impedance Instr1MOhm = 1;
@@ -104,6 +107,7 @@ TRcInstrSetup::TRcInstrSetup(UTlAttrList& attrList, TRcBoard* const* boards, uin
         BuildModule(index, visibility);
     }
     BuildMaster(boardConf, visibility);
+    BuildAverager(visibility);
     if (const TRcInstrGenSetups::Factory& factory = TRcInstrGenSetups::GetFactory(); factory) {
         m_genSetups = factory(attrList, boards, nbrBoards, masterIndex, visibility);
     }
@@ -176,6 +180,28 @@ void TRcInstrSetup::BuildMaster(const TRcBoardConfA* boardConf, const UTlSetupBa
     m_tbSetup = m_ownTb.get();
 }
 
+// A Brisa averager setup needs the family's firmware memory, which it
+// installs at load; until then no module gets one.
+void TRcInstrSetup::BuildAverager(const UTlSetupBase::Visibility& visibility)
+{
+    const TRcBoard& master = *m_modules[m_masterIndex].board;
+    const TRcDescBoardA& desc = master.GetBoardDesc();
+    const bool brisa =
+        desc.GetDemuxType() == InstrBrisaDemux && (desc.GetAvailableMode(TRcDescBoardA::AcqPeakTDC) ||
+                                                   desc.GetAvailableMode(TRcDescBoardA::AcqAverager));
+    if (brisa && TRcAveragerSetupBrisa::GetFirmwareMemoryHook()) {
+        m_averager = std::make_unique<TRcAveragerSetupBrisa>(*m_attrList, desc, master, *m_acqSetup,
+                                                             *m_luvSetup, visibility);
+        for (ModuleSetups& module : m_modules) {
+            for (const auto& channel : module.channels) {
+                if (auto* brisaChannel = dynamic_cast<TRcAveragerChannelSetupBrisa*>(channel.get())) {
+                    brisaChannel->AssignSetupDependencies(*m_acqSetup);
+                }
+            }
+        }
+    }
+}
+
 void TRcInstrSetup::BuildTrigger(const TRcBoardConfA* boardConf, const UTlSetupBase::Visibility& visibility)
 {
     std::vector<TRcTriggerSetup::Module> records(m_nbrBoards);
@@ -220,9 +246,10 @@ TRcInstrSetup::~TRcInstrSetup()
         module.zkbus.reset();
         module.mezzIO.reset();
     }
-    m_genSetups.reset();
-    m_ownTb.reset();
+    m_averager.reset();
     m_ownLUV.reset();
+    m_ownTb.reset();
+    m_genSetups.reset();
     m_readSetup.reset();
     m_ownAcq.reset();
     m_ownFCounter.reset();
@@ -260,6 +287,9 @@ DDrStatus TRcInstrSetup::Update(bool acqRunning, bool genRunning, bool skipFirmw
     const bool crossed = modeBefore != modeAfter && (modeBefore == TRcDescBoardA::AcqMezzIOClocks ||
                                                      modeAfter == TRcDescBoardA::AcqMezzIOClocks);
 
+    if (m_averager) {
+        m_averager->Update();
+    }
     status.KeepWorse(m_readSetup->Update());
     if (m_tbSetup != nullptr) {
         status.KeepWorse(m_tbSetup->Update(keepRunning));
@@ -347,6 +377,9 @@ void TRcInstrSetup::UpdateModule(uint32_t index, bool rateChanged, bool crossed,
 
 void TRcInstrSetup::Copy(const TRcInstrSetup& other)
 {
+    if (m_averager && other.m_averager) {
+        m_averager->Copy(*other.m_averager);
+    }
     const uint32_t modules = std::min(m_nbrBoards, other.m_nbrBoards);
     for (uint32_t index = 0; index < modules; ++index) {
         ModuleSetups& mine = m_modules[index];
@@ -420,6 +453,9 @@ void TRcInstrSetup::SetInSameState(const TRcInstrSetup* other)
 
 void TRcInstrSetup::SaveSetup()
 {
+    if (m_averager) {
+        m_averager->SaveSetup();
+    }
     if (m_fcounterSetup != nullptr) {
         m_fcounterSetup->SaveSetup();
     }
@@ -450,6 +486,9 @@ void TRcInstrSetup::SaveSetup()
 
 void TRcInstrSetup::BackAnnotate()
 {
+    if (m_averager) {
+        m_averager->BackAnnotate();
+    }
     if (m_fcounterSetup != nullptr) {
         m_fcounterSetup->BackAnnotate();
     }
@@ -531,4 +570,9 @@ TRcMezzIOSetup* TRcInstrSetup::GetMezzIOSetup(const DDrBoardId& board) const
 {
     const uint32_t module = board.GetValue();
     return module < m_modules.size() ? m_modules[module].mezzIO.get() : nullptr;
+}
+
+TRcAveragerSetupBrisa* TRcInstrSetup::GetSetupOfAveragerBrisa() const
+{
+    return dynamic_cast<TRcAveragerSetupBrisa*>(m_averager.get());
 }

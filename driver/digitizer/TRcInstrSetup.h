@@ -13,6 +13,8 @@ class DDrStatus;
 class GEnChannelSetup;
 class GEnTimebaseSetup;
 class TRcAcqSetup;
+class TRcAveragerSetupA;
+class TRcAveragerSetupBrisa;
 class TRcBoard;
 class TRcBoardConfA;
 class TRcChannelCntrlA;
@@ -88,6 +90,8 @@ public:
     TRcReadSetup* GetReadSetup() const { return m_readSetup.get(); }
     // Null for the timebase types without one.
     TRcTbSetup* GetTbSetup() const { return m_tbSetup; }
+    // The averager setup when it is of that class, else null.
+    TRcAveragerSetupBrisa* GetSetupOfAveragerBrisa() const;
     // Null unless the master has a frequency counter.
     TRcFCounterSetup* GetFCounterSetup() const { return m_fcounterSetup; }
     // Null for a module out of the instrument.
@@ -137,6 +141,7 @@ private:
                   const TRcBoardConfA* boardConf, const UTlSetupBase::Visibility& visibility);
     void BuildModule(uint32_t index, const UTlSetupBase::Visibility& visibility);
     void BuildMaster(const TRcBoardConfA* boardConf, const UTlSetupBase::Visibility& visibility);
+    void BuildAverager(const UTlSetupBase::Visibility& visibility);
     void BuildTrigger(const TRcBoardConfA* boardConf, const UTlSetupBase::Visibility& visibility);
     void UpdateChannels(bool keepRunning, DDrStatus& status);
     void UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy, bool skipFirmware,
@@ -152,6 +157,7 @@ private:
     std::unique_ptr<TRcTbSetup> m_ownTb;
     std::unique_ptr<TRcTriggerSetup> m_ownTrigger;
     std::unique_ptr<TRcFCounterSetup> m_ownFCounter;
+    std::unique_ptr<TRcAveragerSetupA> m_averager;
     std::unique_ptr<TRcInstrGenSetups> m_genSetups;
     UTlStamp m_changeStamp;
     UTlStamp m_loadStamp;

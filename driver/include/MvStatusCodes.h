@@ -200,6 +200,9 @@
 #define UD_ERROR_FRT9566_OUTPUT_FIFO ((ViStatus)0xBFFB0085)
 #define UD_ERROR_FRT9566_TIMEBASE ((ViStatus)0xBFFB0086)
 #define UD_ERROR_FRT9566_FRAME_PATTERN ((ViStatus)0xBFFB0087)
+/* The VME bridge's interrupt wait: refused or ended otherwise, and timed out */
+#define UD_ERROR_VME_INTERRUPT_FAILURE ((ViStatus)0xBFFB00F7)
+#define UD_ERROR_VME_INTERRUPT_TIMEOUT ((ViStatus)0xBFFB00FF)
 
 /* The driver's own warnings */
 #define MORVANE_WARN_SETUP_ADAPTED ((ViStatus)0x3FFA4E00)

@@ -19,6 +19,9 @@ public:
     void* Mmap(void* address, size_t length, int protection, int flags, int descriptor,
                int64_t offset) override;
     int Munmap(void* address, size_t length) override;
+    // The kernel module maps nothing, so nothing is ever loaded or stored.
+    uint32_t Load32(const volatile void* /*address*/) override { return 0xFFFFFFFF; }
+    void Store32(volatile void* /*address*/, uint32_t /*value*/) override {}
 
 private:
     kmod::KernelModule& m_kernel;

@@ -76,6 +76,10 @@ PciModule::Access PciModule::WriteConfig(uint32_t offset, uint32_t value)
     if (offset != 0x00 && offset != 0x08) {
         m_config[offset / 4] = value;
     }
+    const uint32_t bar = (offset - 0x10) / 4;
+    if (offset >= 0x10 && bar < m_setup.barSizes.size() && m_setup.barSizes[bar] != 0) {
+        m_config[offset / 4] = value & ~(m_setup.barSizes[bar] - 1);
+    }
     if (offset == PowerControlOffset() && (value & PowerStateMask) == PowerStateD3) {
         for (uint32_t bar = 0x10; bar <= 0x18; bar += 4) {
             m_config[bar / 4] = 0;
@@ -315,6 +319,13 @@ uint32_t PciModule::PowerControlOffset() const
 uint32_t PciModule::PowerState() const
 {
     return m_config[PowerControlOffset() / 4] & PowerStateMask;
+}
+
+uint32_t PciModule::BaseAddress(uint32_t bar) const
+{
+    const uint32_t size = m_setup.barSizes.at(bar);
+    const uint32_t word = m_config[0x10 / 4 + bar];
+    return size != 0 ? word & ~(size - 1) : word;
 }
 
 bool PciModule::Answers() const

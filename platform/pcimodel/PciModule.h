@@ -64,6 +64,11 @@ public:
         // The mezzanine JTAG control register: nine JTAG chains, one chosen
         // by bits 20 and up (1 to 9).
         uint32_t jtagControlAddress = 0xB10;
+        // The sizes of base-address registers 0 to 3 (powers of two): a
+        // register with a size keeps only the address bits above it, so
+        // writing all ones reads back the sizing mask. Without sizes the
+        // registers take any word, as a module's bridge loads them.
+        std::array<uint32_t, 4> barSizes{};
     };
 
     static constexpr uint32_t ControlWindowSize = 256;
@@ -151,6 +156,8 @@ public:
     // 0 for the PLX bridges (device identifiers 0x9054 and 0x9080), else the
     // low four bits of the device identifier.
     uint32_t BridgeType() const;
+    // The base address that register 0 to 3 holds (its address bits).
+    uint32_t BaseAddress(uint32_t bar) const;
     // The configuration register whose bits 0-1 hold the power state. Going
     // to D3 loses the base address registers and the command register.
     uint32_t PowerControlOffset() const;

@@ -2,6 +2,7 @@
  * of the driver and runs what needs no instrument. */
 #include "MvAttributes.h"
 #include "MvChannelCodes.h"
+#include "MvDrvA0Devices.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Averager.h"
 #include "MvDrvD1Config.h"
@@ -13,6 +14,7 @@
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "MvVisaTypes.h"
+#include "MvVmeBridge.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -109,8 +111,18 @@ static void open_and_close(void)
     check(Morvn_closeAll() == VI_SUCCESS, "close-all");
 }
 
+static void vme_bridge_and_devices(void)
+{
+    ViInt32 count = -1;
+    check(swap_bytes_reg32(0x80000029u) == 0x29000080u, "swap_bytes_reg32");
+    check(io_sbs_init() == 1, "io_sbs_init reports no adapter library");
+    check(bt_open_dyn == NULL, "no adapter entry point is set");
+    check(MorvnA0_findDevices(2, &count) == VI_ERROR_PARAMETER1, "MorvnA0_findDevices checks its selection");
+}
+
 int main(void)
 {
+    vme_bridge_and_devices();
     status_texts();
     model_lists();
     driver_wide_attributes();

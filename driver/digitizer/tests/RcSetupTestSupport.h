@@ -17,6 +17,7 @@
 #include "TRcTbSetupFine.h"
 #include "TRcZkbusSetup.h"
 #include "TestRcBoardConf.h"
+#include "TestRcDescField.h"
 #include "UTlAttrList.h"
 #include "UTlSetupBase.h"
 
@@ -58,36 +59,8 @@ public:
 
     RcDesc& Field(const char* name, uint32_t value, int32_t element = 0)
     {
-        SetField(*this, name, value, element);
+        TestRcDescField(*this, name, value, element);
         return *this;
-    }
-
-    // The same on any digitizer descriptor, as a test module's builder
-    // sets its EEPROM fields.
-    static void SetField(TRcDesc& desc, const char* name, uint32_t value, int32_t element = 0)
-    {
-        std::array<int32_t, DDrDescVarA::NbrRawWords> image{};
-        desc.CodeIntoRaw(image.data());
-        DDrDescVarMap& (DDrDescA::*vars)() = &RcDesc::Vars;
-        for (const auto& [key, var] : (desc.*vars)()) {
-            if (std::strcmp(var->GetName(), name) != 0) {
-                continue;
-            }
-            int32_t word = var->GetAddressBase();
-            int32_t bit = var->GetAddressFine();
-            for (int32_t index = 0; index < element; ++index) {
-                bit += var->GetNbBits();
-                if (bit >= 32) {
-                    ++word;
-                    bit = 0;
-                }
-            }
-            const uint32_t mask = var->GetNbBits() >= 32 ? 0xFFFFFFFFu : (1u << var->GetNbBits()) - 1u;
-            auto& target = image[static_cast<std::size_t>(word)];
-            target = static_cast<int32_t>((static_cast<uint32_t>(target) & ~(mask << bit)) |
-                                          ((value & mask) << bit));
-        }
-        desc.DecodeFromRaw(image.data());
     }
 
     RcDesc& Option(uint32_t id, int32_t value = MvModelOption::NoValue)

@@ -4,11 +4,13 @@
 #include "RcSetupTestSupport.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
+#include "TRcAveragerSetupBrisa.h"
 #include "TRcCalPartList.h"
 #include "TRcChannelCntrlA.h"
 #include "TRcChannelSetup.h"
 #include "TRcDesc.h"
 #include "TRcFCounterSetup.h"
+#include "TRcInstrGenSetups.h"
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TRcMezzIOSetup.h"
@@ -19,7 +21,10 @@
 #include "TRcTriggerSetup.h"
 #include "TRcTriggerSource.h"
 #include "TRcZkbusSetup.h"
-#include "TestRcBoard.h"
+#include "TRcBoardDelay.h"
+#include "TestKX823Board.h"
+#include "TestKX823Rig.h"
+#include "TestRcSetupBoard.h"
 #include "TestRcBoardConf.h"
 #include "UTlAttrList.h"
 
@@ -35,149 +40,19 @@ using Apply = TRcInstrSetup::ApplyType;
 constexpr UTlSetupBase::Visibility Publish = UTlSetupBase::Visibility::Publish;
 constexpr UTlSetupBase::Visibility Calibration = UTlSetupBase::Visibility::Calibration;
 
-// What a test changes of a module's EEPROM descriptor.
-struct Shape
-{
-    int32_t timebase = 1;
-    int32_t trigType = 1;
-    int32_t channels = 4;
-    int32_t fcounter = 0;
-    int32_t demux = 0;
-    // The module offers the mezzanine-clock acquisition mode.
-    bool mezzClocks = true;
-    // A mezzanine board, whose mezzanine I/O has converters.
-    bool mezzanine = true;
-};
-
-// A part of a board that touches no register.
-template <class Base> class InertPart : public Base
-{
-public:
-    using Base::Base;
-
-    DDrStatus Power(HW_ListExec&, const DDrPart::PowerState&) override { return DDrStatus(); }
-    DDrStatus Init(HW_ListExec&) override { return DDrStatus(); }
-    DDrStatus Reset(HW_ListExec&) override { return DDrStatus(); }
-    DDrStatus DeviceIO(DDrPartIO&) override { return DDrStatus(); }
-    DDrStatus GetRegisters(std::list<HW_RegisterA*>&) override { return DDrStatus(); }
-};
-
-// A channel control that counts the switches to its safe 1 MOhm state.
-class SafeChannelCntrl : public InertPart<TRcChannelCntrlA>
-{
-public:
-    SafeChannelCntrl(DDrPartList& parts, const TRcChanDesc& chanDesc)
-        : InertPart(parts, "channel", 0, 0, 0, 0, 0, chanDesc)
-    {}
-
-    void AddToLoadLists(HW_Control*) override {}
-    DDrSettlingTime ConfigureForNewSetup(const TRcLUVSetup&, const TRcChannelSetup&, const TRcTriggerSetup&,
-                                         const TRcBoardConfA&, const TRcCalibratorA*) override
-    {
-        return DDrSettlingTime();
-    }
-    int32_t GetCPLDInfo(int32_t) override { return -1; }
-    DDrStatus RetrieveCPLDValues() override { return DDrStatus(); }
-    HW_RegisterA* SetRawTrigLevel(int32_t, int32_t) override { return nullptr; }
-    DDrStatus SwitchToSafe1MOhm() override
-    {
-        ++switches;
-        return DDrStatus();
-    }
-    DDrStatus TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit, int32_t,
-                           int32_t, int32_t, int32_t, int32_t*, double*) override
-    {
-        return MORVANE_ERROR_NOT_SUPPORTED;
-    }
-
-    int32_t switches = 0;
-};
-
-// A trigger control that only carries the module's two external inputs.
-class InputsTrigCntrl : public TRcTriggerCntrlA
-{
-public:
-    using TRcTriggerCntrlA::TRcTriggerCntrlA;
-
-    void AddToLoadLists(HW_Control*) override {}
-    DDrSettlingTime ConfigureForNewSetup(HW_ListExec*, const TRcInstrSetup&, const TRcCalibratorA*,
-                                         const TRcBoardConfA&) override
-    {
-        return DDrSettlingTime();
-    }
-    int32_t GetCPLDInfo(int32_t) override { return -1; }
-    DDrStatus RetrieveCPLDValues() override { return DDrStatus(); }
-    HW_RegisterA* SetRawTrigLevel(int32_t, int32_t) override { return nullptr; }
-    DDrStatus TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit, int32_t,
-                           int32_t, int32_t, int32_t, int32_t*, double*) override
-    {
-        return MORVANE_ERROR_NOT_SUPPORTED;
-    }
-};
-
-// A simulated module of a chosen shape with channel controls and a trigger
-// control, numbering its channels from the user numbers given.
-class SetupBoard : public TestRcBoard
-{
-public:
-    SetupBoard(uint32_t index, const Shape& shape, int32_t userBase)
-        : TestRcBoard(index, [shape](TRcDesc& desc) {
-              DefaultBuild(desc);
-              // Both impedances offered.
-              RcDesc::SetField(desc, "coupl", 0x1F);
-              RcDesc::SetField(desc, "tbType", static_cast<uint32_t>(shape.timebase));
-              RcDesc::SetField(desc, "trType", static_cast<uint32_t>(shape.trigType));
-              RcDesc::SetField(desc, "nbrDigChan", static_cast<uint32_t>(shape.channels));
-              RcDesc::SetField(desc, "FrqCntr", static_cast<uint32_t>(shape.fcounter));
-              RcDesc::SetField(desc, "dmxType", static_cast<uint32_t>(shape.mezzanine ? 1 : shape.demux));
-              RcDesc::SetField(desc, "board", shape.mezzanine ? 1u : 0u);
-              RcDesc::SetField(desc, "trClass", 0x7F);
-              RcDesc::SetField(desc, "mode", shape.mezzClocks ? 1u : 0u, TRcDescBoardA::AcqMezzIOClocks);
-          })
-    {
-        const auto trigBase = static_cast<int32_t>(-1 - 2 * index);
-        for (int32_t channel = 0; channel < GetBoardDesc().GetNbrOfDigChannels(); ++channel) {
-            channels.push_back(std::make_unique<SafeChannelCntrl>(
-                parts, TRcChanDesc(GetBoardDesc(), GetChannelsDesc(), this, channel, userBase, trigBase)));
-        }
-        const TRcChanDesc first(GetBoardDesc(), GetChannelsDesc(), this, -1, userBase, trigBase);
-        const TRcChanDesc second(GetBoardDesc(), GetChannelsDesc(), this, -2, userBase, trigBase);
-        trigger = std::make_unique<InputsTrigCntrl>(parts, calParts, GetBoardDesc(), first, second, 0);
-    }
-
-    TRcChannelCntrlA* GetChannelCntrl(int32_t index) const override
-    {
-        return index >= 0 && static_cast<size_t>(index) < channels.size()
-                   ? channels[static_cast<size_t>(index)].get()
-                   : nullptr;
-    }
-    TRcTriggerCntrlA* GetTrigCntrl() const override { return trigger.get(); }
-    DDrStatus SetOdlTxDataRateRegister(const TRcSupportSetup::OdlTxBitRateType&) override
-    {
-        ++rateWrites;
-        return DDrStatus();
-    }
-
-    DDrPartList parts;
-    TRcCalPartList calParts;
-    std::vector<std::unique_ptr<SafeChannelCntrl>> channels;
-    std::unique_ptr<InputsTrigCntrl> trigger;
-    int32_t rateWrites = 0;
-};
-
 // The modules of an instrument and its user setup.
 class InstrRig
 {
 public:
     // The list only stores requests, as the instrument's does before it
     // updates its setups.
-    explicit InstrRig(const std::vector<Shape>& shapes) : conf(list)
+    explicit InstrRig(const std::vector<TestRcBoardShape>& shapes) : conf(list)
     {
         list.SetAttrOption("disableUpdate", 1, nullptr);
         int32_t userBase = 1;
         for (size_t index = 0; index < shapes.size(); ++index) {
             boards.push_back(
-                std::make_unique<SetupBoard>(static_cast<uint32_t>(index), shapes[index], userBase));
+                std::make_unique<TestRcSetupBoard>(static_cast<uint32_t>(index), shapes[index], userBase));
             userBase += shapes[index].channels;
             pointers.push_back(boards.back().get());
         }
@@ -201,7 +76,7 @@ public:
 
     UTlAttrList list{1};
     TestRcBoardConf conf;
-    std::vector<std::unique_ptr<SetupBoard>> boards;
+    std::vector<std::unique_ptr<TestRcSetupBoard>> boards;
     std::vector<TRcBoard*> pointers;
     std::unique_ptr<TRcInstrSetup> user;
     std::unique_ptr<TRcInstrSetup> other;
@@ -209,7 +84,7 @@ public:
 
 TEST(TRcInstrSetup, MoreThanTwentyModulesNoneOrAMasterOutsideBuildNothing)
 {
-    InstrRig rig({Shape{}});
+    InstrRig rig({TestRcBoardShape{}});
     std::vector<TRcBoard*> many(21, rig.pointers[0]);
     std::unique_ptr<TRcInstrSetup> setup;
     EXPECT_EQ(TRcInstrSetup::Create(rig.list, many.data(), 21, 0, &rig.conf, Publish, setup).GetCode(),
@@ -238,7 +113,7 @@ TEST(TRcInstrSetup, TheTimebaseSetupFollowsTheMastersTimebaseType)
     for (const Case& c :
          {Case{1, true, false}, Case{2, false, false}, Case{5, false, true}, Case{12, true, false},
           Case{13, false, true}, Case{7, false, false}, Case{14, false, false}}) {
-        Shape shape;
+        TestRcBoardShape shape;
         shape.timebase = c.timebase;
         InstrRig rig({shape});
         TRcInstrSetup& setup = rig.Make();
@@ -254,10 +129,10 @@ TEST(TRcInstrSetup, TheTimebaseSetupFollowsTheMastersTimebaseType)
 
 TEST(TRcInstrSetup, ModulesGetTheirSetupsAndTheMasterListsItsSupport)
 {
-    Shape slave;
+    TestRcBoardShape slave;
     slave.channels = 2;
     slave.trigType = 2;
-    Shape master;
+    TestRcBoardShape master;
     master.fcounter = 1;
     InstrRig rig({master, slave});
     TRcInstrSetup& setup = rig.Make();
@@ -287,7 +162,7 @@ TEST(TRcInstrSetup, ModulesGetTheirSetupsAndTheMasterListsItsSupport)
 
 TEST(TRcInstrSetup, ModulesWithMoreChannelsThanTheTablesOnceHeldGetASetupForEach)
 {
-    Shape wide;
+    TestRcBoardShape wide;
     wide.channels = 12;
     InstrRig rig({wide});
     TRcInstrSetup& setup = rig.Make();
@@ -301,7 +176,7 @@ TEST(TRcInstrSetup, ModulesWithMoreChannelsThanTheTablesOnceHeldGetASetupForEach
 TEST(TRcInstrSetup, CrossingTheMezzanineClockModeLoadsAtOnceOnlyOnTheWayIn)
 {
     for (const bool generation : {false, true}) {
-        InstrRig rig({Shape{}});
+        InstrRig rig({TestRcBoardShape{}});
         TRcInstrSetup& setup = rig.Make();
         EXPECT_EQ(rig.Update(), TRcInstrSetup::ApplyAtStart);
         rig.Mode(10);
@@ -323,7 +198,7 @@ TEST(TRcInstrSetup, AMezzanineGenerationChangeLoadsAtOnceInTheClockModeOrWhileAG
     };
     for (const Case& c : {Case{10, false, TRcInstrSetup::ApplyNow}, Case{0, true, TRcInstrSetup::ApplyNow},
                           Case{0, false, TRcInstrSetup::ApplyAtStart}}) {
-        InstrRig rig({Shape{}});
+        InstrRig rig({TestRcBoardShape{}});
         rig.Make();
         rig.Mode(c.mode);
         rig.Update();
@@ -337,9 +212,9 @@ TEST(TRcInstrSetup, AMezzanineGenerationChangeLoadsAtOnceInTheClockModeOrWhileAG
 
 TEST(TRcInstrSetup, AChannelSwitchedToOneMegohmGoesSafeAtOnceOnlyWhenNoAcquisitionRuns)
 {
-    InstrRig rig({Shape{}});
+    InstrRig rig({TestRcBoardShape{}});
     TRcInstrSetup& setup = rig.Make();
-    SafeChannelCntrl& channel = *rig.boards[0]->channels[3];
+    TestSafeChannelCntrl& channel = *rig.boards[0]->channels[3];
     const int32_t user = channel.GetChanDesc().GetUserChanNbr();
     const auto toImpedance = [&](int32_t impedance, bool running) {
         setup.GetSetupOfChannel_IntNb(DDrBoardId(0), 3)->SetImpedance(impedance);
@@ -363,7 +238,7 @@ TEST(TRcInstrSetup, AChannelSwitchedToOneMegohmGoesSafeAtOnceOnlyWhenNoAcquisiti
 
 TEST(TRcInstrSetup, ACalibrationSetupTakesChannelsSupportAndOnTheBusTheSyncSettings)
 {
-    Shape plain;
+    TestRcBoardShape plain;
     plain.mezzanine = false;
     InstrRig rig({plain});
     TRcInstrSetup& user = rig.Make();
@@ -381,7 +256,7 @@ TEST(TRcInstrSetup, ACalibrationSetupTakesChannelsSupportAndOnTheBusTheSyncSetti
     // Not on a bus and without a demultiplexer: the sync settings stay.
     EXPECT_EQ(cal.GetZkbusSetup(DDrBoardId(0))->GetZKBusTrigger(), 0);
 
-    Shape demux;
+    TestRcBoardShape demux;
     demux.mezzanine = false;
     demux.demux = 1;
     InstrRig onBus({demux});
@@ -401,7 +276,7 @@ TEST(TRcInstrSetup, ACalibrationSetupTakesChannelsSupportAndOnTheBusTheSyncSetti
 
 TEST(TRcInstrSetup, ASetupIsDirtyFromAnyChangeUntilItIsLoaded)
 {
-    InstrRig rig({Shape{}});
+    InstrRig rig({TestRcBoardShape{}});
     TRcInstrSetup& user = rig.Make();
     TRcInstrSetup& cal = rig.Make(Calibration);
     EXPECT_FALSE(user.IsDirty());
@@ -418,7 +293,7 @@ TEST(TRcInstrSetup, ASetupIsDirtyFromAnyChangeUntilItIsLoaded)
 
 TEST(TRcInstrSetup, CopyTakesEveryComponentsCoherentState)
 {
-    Shape shape;
+    TestRcBoardShape shape;
     shape.trigType = 4;
     InstrRig rig({shape});
     TRcInstrSetup& user = rig.Make();
@@ -435,6 +310,137 @@ TEST(TRcInstrSetup, CopyTakesEveryComponentsCoherentState)
     EXPECT_EQ(cal.GetSetupOfChannel_IntNb(DDrBoardId(0), -1)->GetOldCouplAndImp(),
               user.GetSetupOfChannel_IntNb(DDrBoardId(0), -1)->GetOldCouplAndImp());
     EXPECT_EQ(cal.GetMezzIOSetup(DDrBoardId(0))->GetDacPeriod(), 17);
+}
+
+// Generator setups that count what the aggregate asks of them.
+class CountingGenSetups : public TRcInstrGenSetups
+{
+public:
+    struct Counts
+    {
+        int32_t created = 0;
+        int32_t timebaseUpdates = 0;
+        int32_t moduleUpdates = 0;
+        int32_t saves = 0;
+        int32_t backAnnotations = 0;
+        int32_t copies = 0;
+        int32_t channelCopies = 0;
+    };
+
+    explicit CountingGenSetups(Counts& counts) : m_counts(counts) { ++m_counts.created; }
+
+    DDrStatus UpdateTimebase() override
+    {
+        ++m_counts.timebaseUpdates;
+        return DDrStatus();
+    }
+    GEnTimebaseSetup* GetGEnTimebaseSetup() const override { return nullptr; }
+    DDrStatus UpdateModule(uint32_t) override
+    {
+        ++m_counts.moduleUpdates;
+        return DDrStatus();
+    }
+    void SaveSetup() override { ++m_counts.saves; }
+    void BackAnnotate() override { ++m_counts.backAnnotations; }
+    void Copy(const TRcInstrGenSetups&) override { ++m_counts.copies; }
+    void CopyChannels(const TRcInstrGenSetups&, uint32_t) override { ++m_counts.channelCopies; }
+    GEnChannelSetup* GetSetupOfGEnChannel_IntNb(uint32_t module, int32_t channel) const override
+    {
+        return module == 1 && channel == 0 ? reinterpret_cast<GEnChannelSetup*>(&m_counts) : nullptr;
+    }
+
+private:
+    Counts& m_counts;
+};
+
+TEST(TRcInstrSetup, GeneratorSetupsComeFromTheInstalledFactoryAndFollowEveryStep)
+{
+    CountingGenSetups::Counts counts;
+    const TRcInstrGenSetups::Factory previous = TRcInstrGenSetups::GetFactory();
+    TRcInstrGenSetups::SetFactory(
+        [&counts](UTlAttrList&, TRcBoard* const*, uint32_t, uint32_t, const UTlSetupBase::Visibility&) {
+            return std::make_unique<CountingGenSetups>(counts);
+        });
+    {
+        InstrRig rig({TestRcBoardShape{}, TestRcBoardShape{}});
+        TRcInstrSetup& user = rig.Make();
+        TRcInstrSetup& cal = rig.Make(Calibration);
+        EXPECT_EQ(counts.created, 2);
+        rig.Update();
+        EXPECT_EQ(counts.timebaseUpdates, 1);
+        EXPECT_EQ(counts.moduleUpdates, 2);
+        user.SetHasBeenLoaded();
+        EXPECT_EQ(counts.saves, 1);
+        EXPECT_EQ(counts.backAnnotations, 1);
+        cal.Copy(user);
+        EXPECT_EQ(counts.copies, 1);
+        cal.SetInSameState(&user);
+        EXPECT_EQ(counts.channelCopies, 4);
+        EXPECT_NE(user.GetSetupOfGEnChannel_IntNb(DDrBoardId(1), 0), nullptr);
+        EXPECT_EQ(user.GetSetupOfGEnChannel_IntNb(DDrBoardId(2), 0), nullptr);
+    }
+    TRcInstrGenSetups::SetFactory(previous);
+    InstrRig plain({TestRcBoardShape{}});
+    EXPECT_EQ(plain.Make().GetSetupOfGEnChannel_IntNb(DDrBoardId(0), 0), nullptr);
+    EXPECT_EQ(counts.created, 2);
+}
+
+TEST(TRcInstrSetup, ABrisaModuleGetsItsAveragerSetupOnceTheFamilyGaveItsFirmwareMemory)
+{
+    TestRcBoardShape brisa;
+    brisa.mezzanine = false;
+    brisa.demux = 2;
+    brisa.peakTdc = true;
+    {
+        InstrRig rig({brisa});
+        EXPECT_EQ(rig.Make().GetSetupOfAveragerBrisa(), nullptr);
+    }
+    TRcAveragerSetupBrisa::SetFirmwareMemoryHook(
+        [](const TRcBoard&, const TRcDescBoardA::AcqMode&) { return uint64_t{1} << 20; });
+    {
+        InstrRig rig({brisa});
+        TRcInstrSetup& user = rig.Make();
+        TRcInstrSetup& cal = rig.Make(Calibration);
+        ASSERT_NE(user.GetSetupOfAveragerBrisa(), nullptr);
+        rig.Mode(TRcDescBoardA::AcqPeakTDC);
+        rig.list.SetAttrLong(0, "axDitherRange", 5, false);
+        rig.Update();
+        EXPECT_EQ(user.GetSetupOfAveragerBrisa()->GetDitherRange(), 5);
+        cal.Copy(user);
+        EXPECT_EQ(cal.GetSetupOfAveragerBrisa()->GetDitherRange(), 5);
+        TestRcBoardShape digitizer;
+        digitizer.mezzanine = false;
+        InstrRig plain({digitizer});
+        EXPECT_EQ(plain.Make().GetSetupOfAveragerBrisa(), nullptr);
+    }
+    TRcAveragerSetupBrisa::SetFirmwareMemoryHook(nullptr);
+}
+
+TEST(TRcInstrSetup, ASimulatedModuleOfTheTestFamilyIsSetUpAndLoadedFromTheAggregate)
+{
+    TestKX823Rig rig;
+    ASSERT_EQ(rig.Open().GetSeverity() > 1, false);
+    UTlAttrList list(1);
+    list.SetAttrOption("disableUpdate", 1, nullptr);
+    TRcBoard* boards[] = {rig.board};
+    std::unique_ptr<TRcInstrSetup> setup;
+    ASSERT_EQ(TRcInstrSetup::Create(list, boards, 1, 0, &rig.setup->conf, Publish, setup).GetCode(), 0);
+    const int32_t channels = rig.board->GetTRcDesc().GetNbrOfDigChannels();
+    for (int32_t channel = 0; channel < channels; ++channel) {
+        EXPECT_NE(setup->GetSetupOfChannel_IntNb(DDrBoardId(0), channel), nullptr) << channel;
+    }
+    EXPECT_EQ(setup->GetTrigSetup().GetNbrOfInternalTrigSources(), channels);
+    EXPECT_NE(setup->GetTbSetup(), nullptr);
+    Apply apply = TRcInstrSetup::ApplyNow;
+    EXPECT_EQ(setup->Update(false, false, false, apply).GetSeverity() > 1, false);
+    EXPECT_EQ(apply, TRcInstrSetup::ApplyAtStart);
+    DDrSettlingTime settling;
+    TRcBoard::AfterLoadType after = TRcBoard::AfterLoadStart;
+    const TRcBoardDelay delay;
+    EXPECT_EQ(rig.board->LoadFull(setup.get(), &rig.setup->conf, &settling, &delay, &after).GetSeverity() > 1,
+              false);
+    setup->SetHasBeenLoaded();
+    EXPECT_FALSE(setup->IsDirty());
 }
 
 } // namespace instr_setup_test

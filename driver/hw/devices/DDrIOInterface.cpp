@@ -10,6 +10,20 @@
 #include "DDrDevicePci.h"
 #include "DDrDevicePcie.h"
 #include "DDrDeviceSim.h"
+#include "DDrDeviceVme.h"
+#include "DDrAlmaNode.h"
+#include "DDrIOAlmaDevice.h"
+#include "DDrIOAlmaLibrary.h"
+#include "DDrIOCctDriver.h"
+#include "DDrIOCtl.h"
+#include "DDrIOSbsDevice.h"
+#include "DDrIOSbsLibrary.h"
+#include "DDrIOUniDevice.h"
+#include "DDrIOUniLibrary.h"
+#include "DDrIOVmeDriverT.h"
+#include "DDrVDID.h"
+#include "DDrVISA.h"
+#include "DDrVisaClient.h"
 #include "DDrIOKMoDriverT.h"
 #include "DDrIOKMoLinuxLibrary.h"
 #include "DDrInterfaceType.h"
@@ -143,8 +157,11 @@ void DDrIOInterface::InstallInstrumentHooks(const InstrumentHooks* hooks)
 // The manager's init mutex comes before the singleton's guard, as on every
 // path that reaches both. Devices stay while an instrument on them is still
 // used by another thread.
-DDrStatus DDrIOInterface::Delete(bool /*notifyLost*/)
+DDrStatus DDrIOInterface::Delete(bool notifyLost)
 {
+    if (notifyLost) {
+        DDrVisaClient::NotifyDllLost();
+    }
     const InstrumentHooks* const hooks = g_instrumentHooks.load(std::memory_order_acquire);
     const InstrumentLayerLock instrumentLock(hooks);
     if (instrumentLock.Refused()) {
@@ -176,6 +193,14 @@ DDrIOInterface::DDrIOInterface()
 {
     DDrStatus::InitStatics();
     m_kmoDriver = std::make_unique<KMoDriver>(this);
+    // The VISA search gets no ini file: building the device layer never
+    // reaches the manager.
+    m_visa = std::make_unique<DDrVISA>();
+    DDrIOPort& bridgePort = DDrAlmaNode::ProcessPort();
+    m_sbsDriver = std::make_unique<SbsDriver>(bridgePort);
+    m_almaDriver = std::make_unique<AlmaDriver>(bridgePort);
+    m_cctDriver = std::make_unique<DDrIOCctDriver>();
+    m_uniDriver = std::make_unique<UniDriver>(bridgePort);
     m_attrIviInherent = std::make_unique<DDrAttrIviInherent>(*this, InterfaceGeneratorG4);
     m_attrIviInherent->AddToList(this);
     AddAttribute(&m_versionUserDriver);
@@ -187,6 +212,11 @@ DDrIOInterface::~DDrIOInterface()
 {
     Unlock();
     m_attrIviInherent.reset();
+    m_visa.reset();
+    m_sbsDriver.reset();
+    m_almaDriver.reset();
+    m_cctDriver.reset();
+    m_uniDriver.reset();
     m_kmoDriver.reset();
     RemoveAttribute(&m_versionUserDriver);
     RemoveAttribute(&m_versionSvn);
@@ -199,19 +229,29 @@ DDrStatus DDrIOInterface::FindDevices(int32_t what)
         return MORVANE_ERROR_ALREADY_OPEN;
     }
     m_discoveryDone = true;
-    // Neither a VISA library nor a VME bridge is on this platform yet: their
-    // searches find nothing, so the kernel module's search is the whole one.
-    if (what == FindVisaOnly) {
-        return DDrStatus();
+    if (what == FindPciOnly) {
+        return m_kmoDriver->FindDevices(what, *this);
     }
-    return m_kmoDriver->FindDevices(what, *this);
+    if (what == FindVisaOnly) {
+        return m_visa->FindDevices(what, *this);
+    }
+    // Each back end searches whatever the others found or failed.
+    DDrStatus status = m_visa->FindDevices(what, *this);
+    const DDrVDID maker{DDrIOCtl::VendorId, DDrVDID::AnyDevice};
+    status.KeepWorse(m_sbsDriver->FindDevices(1, &maker, *this));
+    status.KeepWorse(m_almaDriver->FindDevices(1, &maker, *this));
+    status.KeepWorse(m_uniDriver->FindDevices(1, &maker, *this));
+    status.KeepWorse(m_kmoDriver->FindDevices(what, *this));
+    return status;
 }
 
 DDrStatus DDrIOInterface::AddFoundDevice(DDrIODriver& driver, int32_t index, const std::string& name,
                                          int32_t busType)
 {
     std::unique_ptr<DDrDevice> device;
-    if (busType == BusPCIe) {
+    if (busType == BusVME) {
+        device = std::make_unique<DDrDeviceVme>(&driver, *m_logFile, static_cast<uint32_t>(index));
+    } else if (busType == BusPCIe) {
         device = std::make_unique<DDrDevicePcie>(&driver, index, name, *m_logFile);
     } else {
         device = std::make_unique<DDrDevicePci>(&driver, index, name, *m_logFile);
@@ -232,6 +272,15 @@ void DDrIOInterface::SetKernelModulePort(DDrIOPort& port)
 {
     if (!m_discoveryDone) {
         m_kmoDriver = std::make_unique<KMoDriver>(port, this);
+    }
+}
+
+void DDrIOInterface::SetVmeBridgePort(DDrIOPort& port)
+{
+    if (!m_discoveryDone) {
+        DDrAlmaNode::SetProcessPort(&port);
+        m_almaDriver.reset();
+        m_almaDriver = std::make_unique<AlmaDriver>(port);
     }
 }
 
@@ -304,6 +353,7 @@ DDrStatus DDrIOInterface::CloseAllDevices()
         status.KeepWorse(device->Close());
         delete_DDrDevice(device);
     }
+    m_visa->CleanUp();
     m_discoveryDone = false;
     status.KeepWorse(DDrDevice::CloseAll());
     return status;

@@ -14,6 +14,15 @@
 #include "UTlAttrStringFunction.h"
 
 class DDrAttrIviInherent;
+class DDrIOAlmaDevice;
+class DDrIOAlmaLibrary;
+class DDrIOCctDriver;
+class DDrIOSbsDevice;
+class DDrIOSbsLibrary;
+class DDrIOUniDevice;
+class DDrIOUniLibrary;
+class DDrVISA;
+template <class Library, class Device> class DDrIOVmeDriverT;
 class DDrDevice;
 class DDrIOKMoLinuxLibrary;
 class DDrIOPort;
@@ -38,6 +47,9 @@ class DDrIOInterface : public UTlAttrList, public DDrIODeviceSink, public DDrIOL
 public:
     using DevicesMap = std::map<int32_t, DDrDevice*>;
     using KMoDriver = DDrIOKMoDriverT<DDrIOKMoLinuxLibrary>;
+    using SbsDriver = DDrIOVmeDriverT<DDrIOSbsLibrary, DDrIOSbsDevice>;
+    using AlmaDriver = DDrIOVmeDriverT<DDrIOAlmaLibrary, DDrIOAlmaDevice>;
+    using UniDriver = DDrIOVmeDriverT<DDrIOUniLibrary, DDrIOUniDevice>;
 
     // The search kinds of FindDevices; any other value searches everything.
     enum FindWhat : int32_t
@@ -83,6 +95,10 @@ public:
     // Puts the kernel-module driver on another port (a stand-in of the
     // kernel module); only while no search has run.
     void SetKernelModulePort(DDrIOPort& port);
+    // Puts the Alma VME driver on another port (the bridge node's stand-in);
+    // only while no search has run. The port becomes the process's bridge
+    // port, which the exported bridge functions use too.
+    void SetVmeBridgePort(DDrIOPort& port);
     void delete_DDrDevice(DDrDevice* device);
     DDrStatus CloseAllDevices();
     DDrDevice* GetDevice(int32_t index, bool openOnly) const;
@@ -131,6 +147,11 @@ private:
     UTlAttrStringFunction<DDrIOInterface> m_versionSvn;
     DevicesMap m_devicesMap;
     std::unique_ptr<KMoDriver> m_kmoDriver;
+    std::unique_ptr<DDrVISA> m_visa;
+    std::unique_ptr<SbsDriver> m_sbsDriver;
+    std::unique_ptr<AlmaDriver> m_almaDriver;
+    std::unique_ptr<DDrIOCctDriver> m_cctDriver;
+    std::unique_ptr<UniDriver> m_uniDriver;
     std::unique_ptr<DDrAttrIviInherent> m_attrIviInherent;
     bool m_discoveryDone = false;
     bool m_safetyLock = true;

@@ -8,7 +8,7 @@
 class DDrIODriver;
 
 // Receives the devices a bus driver finds: builds the device object of the
-// bus (bus type 2 for a PCI, 3 for a PCIe module) on the driver and the
+// bus (bus type 2 for a PCI, 3 for a PCIe, 7 for a VME module) on the driver and the
 // device's index in it, and registers it with the I/O interface, which owns
 // it from then on.
 class DDrIODeviceSink
@@ -16,6 +16,7 @@ class DDrIODeviceSink
 public:
     static constexpr int32_t BusPCI = 2;
     static constexpr int32_t BusPCIe = 3;
+    static constexpr int32_t BusVME = 7;
 
     virtual ~DDrIODeviceSink() = default;
 

@@ -21,6 +21,11 @@ public:
     virtual void* Mmap(void* address, size_t length, int protection, int flags, int descriptor,
                        int64_t offset) = 0;
     virtual int Munmap(void* address, size_t length) = 0;
+    // A word of a window this port mapped: a bus cycle, never cached or
+    // merged. Every word access to a bridge mapping goes through the port
+    // that made the mapping.
+    virtual uint32_t Load32(const volatile void* address) = 0;
+    virtual void Store32(volatile void* address, uint32_t value) = 0;
 
     // The C library's port, for the life of the process.
     static DDrIOPort& System();

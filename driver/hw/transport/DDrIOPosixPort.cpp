@@ -36,3 +36,13 @@ int DDrIOPosixPort::Munmap(void* address, size_t length)
 {
     return ::munmap(address, length);
 }
+
+uint32_t DDrIOPosixPort::Load32(const volatile void* address)
+{
+    return *static_cast<const volatile uint32_t*>(address);
+}
+
+void DDrIOPosixPort::Store32(volatile void* address, uint32_t value)
+{
+    *static_cast<volatile uint32_t*>(address) = value;
+}

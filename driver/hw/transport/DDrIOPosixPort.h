@@ -13,4 +13,6 @@ public:
     void* Mmap(void* address, size_t length, int protection, int flags, int descriptor,
                int64_t offset) override;
     int Munmap(void* address, size_t length) override;
+    uint32_t Load32(const volatile void* address) override;
+    void Store32(volatile void* address, uint32_t value) override;
 };

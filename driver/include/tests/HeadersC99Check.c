@@ -6,6 +6,8 @@
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "MvVisaTypes.h"
+#include "MvVmeBridge.h"
+#include "MvDrvA0Devices.h"
 
 #include <stddef.h>
 #include <stdio.h>

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "RcSetupTestSupport.h"
+#include "TRcAveragerChannelSetupBrisa.h"
+#include "TRcAveragerSetupBrisa.h"
+#include "TRcChanDesc.h"
+#include "TestPartsDesc.h"
+#include "TestRcBoard.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace averager_brisa_test {
+
+// A four-channel Brisa descriptor offering "Averager" and "PeakTDC" with
+// an analyzer memory a test sets, two converters per channel group.
+class BrisaDesc : public TestPartsDesc
+{
+public:
+    bool GetAvailableMode(AcqMode mode) const override
+    {
+        return mode == AcqDigitizer || mode == AcqAverager || mode == AcqPeakTDC;
+    }
+    int64_t GetAnalyzerMemorySamplesPerChannel(const AcqMode&) const override { return analyzer; }
+    int32_t GetDigMuxFactor() const override { return 2; }
+    int32_t GetNbrOfADCsPerChannel() const override { return 1; }
+    int32_t GetNbrOfDigChannels() const override { return channels; }
+
+    int64_t analyzer = 1 << 20;
+    int32_t channels = 4;
+};
+
+// The firmware of every test board holds 2^24 samples.
+class BrisaRig
+{
+public:
+    BrisaRig() : acq(list, desc, false, false, RcPublish), luv(list, desc, RcPublish, true), board(0)
+    {
+        list.SetAttrOption("disableUpdate", 1, nullptr);
+        TRcAveragerSetupBrisa::SetFirmwareMemoryHook(
+            [](const TRcBoard&, const TRcDescBoardA::AcqMode&) { return uint64_t{1} << 24; });
+    }
+    ~BrisaRig() { TRcAveragerSetupBrisa::SetFirmwareMemoryHook(nullptr); }
+
+    TRcAveragerSetupBrisa& Make()
+    {
+        setup.reset();
+        setup = std::make_unique<TRcAveragerSetupBrisa>(list, desc, board, acq, luv, RcPublish);
+        return *setup;
+    }
+    void Mode(int32_t mode)
+    {
+        list.SetAttrLong(0, "mode", mode, false);
+        acq.Update(false);
+    }
+
+    UTlAttrList list{1};
+    BrisaDesc desc;
+    TRcAcqSetup acq;
+    TRcLUVSetup luv;
+    TestRcBoard board;
+    std::unique_ptr<TRcAveragerSetupBrisa> setup;
+};
+
+TEST(TRcAveragerSetupBrisa, OutsideTheAveragingModesNothingChanges)
+{
+    BrisaRig rig;
+    TRcAveragerSetupBrisa& setup = rig.Make();
+    rig.list.SetAttrLong(0, "axNbrWaveforms", 0, false);
+    EXPECT_EQ(setup.Update().GetCode(), 0);
+    EXPECT_EQ(setup.GetNbrWaveforms(RcView::Coherent), 1);
+    EXPECT_EQ(setup.GetNbrWaveforms(RcView::Requested), 0);
+}
+
+TEST(TRcAveragerSetupBrisa, InterpolatedPeaksShrinkTheWaveformsByTheVerticalResolution)
+{
+    BrisaRig rig;
+    TRcAveragerSetupBrisa& setup = rig.Make();
+    rig.Mode(TRcDescBoardA::AcqPeakTDC);
+    rig.list.SetAttrLong(0, "axInterpEnable", 1, false);
+    rig.list.SetAttrLong(0, "axTdcHistogramVerticalResolution", 4, false);
+    setup.SetNbrWaveforms(16777216);
+    setup.Update();
+    EXPECT_EQ(setup.GetNbrWaveforms(RcView::Coherent), 1048576);
+    rig.list.SetAttrLong(0, "axInterpEnable", 0, false);
+    setup.Update();
+    EXPECT_EQ(setup.GetNbrWaveforms(RcView::Coherent), 16777216);
+}
+
+TEST(TRcAveragerSetupBrisa, TheRecordLengthStepsByConverterGranularityOrTheAveragersShare)
+{
+    BrisaRig rig;
+    TRcAveragerSetupBrisa& setup = rig.Make();
+    rig.Mode(TRcDescBoardA::AcqAverager);
+    setup.SetMemSamples(1000);
+    EXPECT_EQ(setup.Update().GetCode() & 0x80000000, 0);
+    // 512 over four channels: steps of 128.
+    EXPECT_EQ(setup.GetMemSamples(RcView::Coherent), 896);
+    rig.Mode(TRcDescBoardA::AcqPeakTDC);
+    setup.SetMemSamples(1001);
+    setup.Update();
+    EXPECT_EQ(setup.GetMemSamples(RcView::Coherent), 1000);
+    setup.SetStartDelay(7);
+    setup.Update();
+    EXPECT_EQ(setup.GetStartDelay(RcView::Coherent), 6);
+
+    // Without analyzer memory the record is exactly one step.
+    rig.desc.analyzer = 0;
+    setup.SetMemSamples(5000);
+    setup.SetMemSegments(9);
+    setup.Update();
+    EXPECT_EQ(setup.GetMemSamples(RcView::Coherent), 2);
+    EXPECT_EQ(setup.GetMemSegments(RcView::Coherent), 1);
+}
+
+TEST(TRcAveragerSetupBrisa, AZeroChannelCountNeverDividesByZero)
+{
+    BrisaRig rig;
+    rig.desc.channels = 0;
+    TRcAveragerSetupBrisa& setup = rig.Make();
+    rig.Mode(TRcDescBoardA::AcqAverager);
+    setup.SetMemSegments(3);
+    EXPECT_EQ(setup.Update().GetCode() & 0x80000000, 0);
+    EXPECT_EQ(setup.GetMemSegments(RcView::Coherent), 3);
+}
+
+TEST(TRcAveragerSetupBrisa, CopySaveAndBackAnnotateTakeEveryValue)
+{
+    BrisaRig rig;
+    TRcAveragerSetupBrisa& setup = rig.Make();
+    rig.Mode(TRcDescBoardA::AcqAverager);
+    rig.list.SetAttrLong(0, "axDitherRange", 40, false);
+    rig.list.SetAttrLong(0, "axTrigAlways", 1, false);
+    setup.Update();
+    EXPECT_EQ(setup.GetDitherRange(), 31);
+    UTlAttrList otherList(1);
+    auto copy = std::make_unique<TRcAveragerSetupBrisa>(otherList, rig.desc, rig.board, rig.acq, rig.luv,
+                                                        RcCalibration);
+    copy->Copy(setup);
+    EXPECT_EQ(copy->GetDitherRange(), 31);
+    EXPECT_TRUE(copy->GetTrigAlways());
+    setup.SaveSetup();
+    EXPECT_EQ(setup.GetMemSamples(RcView::Saved), setup.GetMemSamples(RcView::Coherent));
+    setup.BackAnnotate();
+    EXPECT_EQ(setup.GetNbrWaveforms(RcView::Requested), setup.GetNbrWaveforms(RcView::Coherent));
+}
+
+// A channel averager setup of the rig's descriptor, tied to its
+// acquisition-mode setup.
+class ChannelRig : public BrisaRig
+{
+public:
+    ChannelRig() : chanDesc(desc, desc, nullptr, 0, 1, -1)
+    {
+        channel = std::make_unique<TRcAveragerChannelSetupBrisa>(list, chanDesc, RcPublish);
+        channel->AssignSetupDependencies(acq);
+        user = chanDesc.GetUserChanNbr();
+    }
+
+    TRcChanDesc chanDesc;
+    std::unique_ptr<TRcAveragerChannelSetupBrisa> channel;
+    int32_t user = 0;
+};
+
+TEST(TRcAveragerChannelSetupBrisa, TheEmptyIncrementIsNeverOfferedAndPeaksCountInConverterCodes)
+{
+    ChannelRig rig;
+    TRcAveragerChannelSetupBrisa& channel = *rig.channel;
+    EXPECT_EQ(channel.GetTDCHistogramIncr(), 2);
+    rig.list.SetAttrLong(rig.user, "chAxTDCHistoIncr", 0, false);
+    channel.Update();
+    EXPECT_EQ(channel.GetTDCHistogramIncr(), 1);
+    EXPECT_EQ(channel.GetValidPeakAdcCodes(), 5);
+    EXPECT_EQ(channel.GetStartPeakAdcCodes(), 5);
+    const int32_t codes = 1 << std::clamp(rig.chanDesc.GetNbrOfDataBits(), 1, 16);
+    rig.list.SetAttrDouble(rig.user, "axValidDeltaPosPeakV", 1e6, false);
+    rig.list.SetAttrDouble(rig.user, "axStartDeltaPosPeakV", -1.0, false);
+    channel.Update();
+    EXPECT_EQ(channel.GetValidPeakAdcCodes(), codes - 1);
+    EXPECT_EQ(channel.GetStartPeakAdcCodes(), 1);
+}
+
+TEST(TRcAveragerChannelSetupBrisa, InTheAveragerTheNoiseBaseNeedsTheThresholdAndStaysBelowIt)
+{
+    ChannelRig rig;
+    TRcAveragerChannelSetupBrisa& channel = *rig.channel;
+    rig.Mode(TRcDescBoardA::AcqAverager);
+    rig.list.SetAttrLong(rig.user, "chAxNoiseBaseEnable", 1, false);
+    channel.Update();
+    EXPECT_FALSE(channel.GetNoiseBaseEnabled());
+    rig.list.SetAttrLong(rig.user, "chAxThresholdEnable", 1, false);
+    rig.list.SetAttrDouble(rig.user, "chAxThreshold", -1e6, false);
+    rig.list.SetAttrDouble(rig.user, "chAxNoiseBase", 1e6, false);
+    channel.Update();
+    channel.Update();
+    EXPECT_TRUE(channel.GetNoiseBaseEnabled());
+    EXPECT_EQ(channel.GetThresholdIndex(), 0);
+    // The threshold at its lowest point leaves a noise base of one point.
+    EXPECT_DOUBLE_EQ(channel.GetNoiseBase(), channel.GetThreshold());
+    EXPECT_EQ(channel.GetNoiseBaseIndex(), 0);
+
+    // Outside the averager the noise base is always offered and spans the
+    // lower half of the range.
+    rig.Mode(TRcDescBoardA::AcqPeakTDC);
+    rig.list.SetAttrLong(rig.user, "chAxThresholdEnable", 0, false);
+    channel.Update();
+    EXPECT_TRUE(channel.GetNoiseBaseEnabled());
+    EXPECT_LE(channel.GetNoiseBase(), channel.GetOffset());
+}
+
+TEST(TRcAveragerChannelSetupBrisa, CopyTakesTheValuesAndTheScalesOfAnotherBrisaChannel)
+{
+    ChannelRig rig;
+    rig.Mode(TRcDescBoardA::AcqAverager);
+    rig.list.SetAttrLong(rig.user, "chAxInvertData", 1, false);
+    rig.list.SetAttrLong(rig.user, "chAxThresholdEnable", 1, false);
+    rig.channel->Update();
+    UTlAttrList otherList(1);
+    TRcAveragerChannelSetupBrisa copy(otherList, rig.chanDesc, RcCalibration);
+    copy.Copy(*rig.channel);
+    rig.channel.reset();
+    EXPECT_TRUE(copy.GetInvertData());
+    EXPECT_TRUE(copy.GetThresholdEnabled());
+    copy.SaveSetup();
+    copy.BackAnnotate();
+    copy.AssignSetupDependencies(rig.acq);
+    EXPECT_TRUE(copy.GetInvertData());
+}
+
+} // namespace averager_brisa_test

@@ -1,0 +1,233 @@
+#include "DDrIOAlmaDevice.h"
+#include "DDrIOAlmaLibrary.h"
+#include "DDrIOCtl.h"
+#include "DDrIOVmeDriverT.h"
+#include "DDrVDID.h"
+#include "DDrVmeAlarm.h"
+#include "MvStatusCodes.h"
+#include "TestDeviceSink.h"
+#include "TestVmeRig.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using AlmaDriver = DDrIOVmeDriverT<DDrIOAlmaLibrary, DDrIOAlmaDevice>;
+using vmemodel::AlmaNode;
+
+constexpr uint32_t DataWindow = 0xCF000000;
+
+// Every armed interval becomes two milliseconds; the last request is kept.
+DDrVmeAlarm::Interval g_requested;
+DDrVmeAlarm::Interval Shorten(DDrVmeAlarm::Interval requested)
+{
+    g_requested = requested;
+    return {0, 2000};
+}
+
+} // namespace
+
+class DDrIOAlmaDeviceTest : public ::testing::Test
+{
+protected:
+    DDrIOAlmaDeviceTest()
+    {
+        TestDeviceSink sink;
+        const DDrVDID maker{DDrIOCtl::VendorId, DDrVDID::AnyDevice};
+        driver.FindDevices(1, &maker, sink);
+        DDrVmeAlarm::SetShaper(&Shorten);
+    }
+    ~DDrIOAlmaDeviceTest() override { DDrVmeAlarm::SetShaper(nullptr); }
+
+    DDrStatus Request(int32_t index, uint32_t code, std::vector<uint32_t> in, void* out, uint32_t outBytes)
+    {
+        uint32_t returned = 0;
+        return driver.DeviceControl(index, code, in.data(), static_cast<uint32_t>(4 * in.size()), out,
+                                    outBytes, &returned);
+    }
+
+    uint32_t Wait(int32_t index, uint32_t milliseconds, DDrStatus* status = nullptr)
+    {
+        uint32_t word = 0;
+        const DDrStatus answer = Request(index, IOCTL_PROCESS_WAITFOR, {milliseconds}, &word, 4);
+        if (status != nullptr) {
+            *status = answer;
+        }
+        return word;
+    }
+
+    TestVmeRig rig{{3, 4}, 0x8000, TestVmeRig::LargeMemoryWords};
+    AlmaDriver driver{rig.port};
+};
+
+TEST_F(DDrIOAlmaDeviceTest, DmaReadsChoosePathAndModeAndSplitIntoChunks)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t words;
+        size_t byteOffset;
+        std::vector<AlmaNode::DmaTransfer> transfers;
+    };
+    const std::vector<Case> cases{
+        {"one word goes word by word", 1, 0, {}},
+        {"an odd count goes word by word", 3, 0, {}},
+        {"an unaligned buffer goes word by word", 4, 4, {}},
+        {"a multiple of 4 words is a two-edge transfer", 8, 0, {{DataWindow, 32, 0x4600FF30}}},
+        {"an even count is a 64-bit block transfer", 6, 0, {{DataWindow, 24, 0x4480FF30}}},
+        {"chunks of at most 0x100000 words from the same address",
+         0x100002,
+         0,
+         {{DataWindow, 0x400000, 0x4480FF30}, {DataWindow, 8, 0x4480FF30}}},
+    };
+    for (const Case& test : cases) {
+        const size_t before = rig.node.DmaJournal().size();
+        rig.modules[0]->ArmInterrupts(0x304);
+        uint32_t pointer = 0;
+        rig.modules[0]->WriteDirect(TestVmeRig::DataPort + 4, pointer);
+        std::vector<uint64_t> storage(test.words / 2 + 2);
+        auto* const out =
+            reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(storage.data()) + test.byteOffset);
+        ASSERT_EQ(
+            Request(0, IOCTL_READ_DMA, {TestVmeRig::DataPort, test.words}, out, 4 * test.words).GetCode(), 0)
+            << test.what;
+        const std::vector<AlmaNode::DmaTransfer> journal = rig.node.DmaJournal();
+        ASSERT_EQ(journal.size() - before, test.transfers.size()) << test.what;
+        for (size_t i = 0; i < test.transfers.size(); ++i) {
+            EXPECT_EQ(journal[before + i].vmeAddress, test.transfers[i].vmeAddress) << test.what;
+            EXPECT_EQ(journal[before + i].bytes, test.transfers[i].bytes) << test.what;
+            EXPECT_EQ(journal[before + i].mode, test.transfers[i].mode) << test.what;
+        }
+        for (uint32_t i = 0; i < test.words; i += std::max(1u, test.words / 7)) {
+            ASSERT_EQ(out[i], i) << test.what << ": the memory in order";
+        }
+    }
+}
+
+TEST_F(DDrIOAlmaDeviceTest, DmaWritesChooseTheirPathByAddressAndCount)
+{
+    struct Case
+    {
+        uint32_t address;
+        uint32_t words;
+        size_t transfers;
+        uint32_t mode;
+    };
+    for (const Case& test : {Case{0x104, 4, 0, 0}, Case{0x100, 4, 1, 0x0600FF30},
+                             Case{0x100, 2, 1, 0x0480FF30}, Case{0x100, 3, 1, 0x04B0FF30}}) {
+        const size_t before = rig.node.DmaJournal().size();
+        std::vector<uint64_t> storage(4);
+        auto* const data = reinterpret_cast<uint32_t*>(storage.data());
+        for (uint32_t i = 0; i < test.words; ++i) {
+            data[i] = 0x50 + i;
+        }
+        uint32_t returned = 0;
+        const std::vector<uint32_t> in{test.address, test.words};
+        EXPECT_EQ(
+            driver.DeviceControl(0, IOCTL_WRITE_DMA, in.data(), 8, data, 4 * test.words, &returned).GetCode(),
+            0);
+        const auto journal = rig.node.DmaJournal();
+        ASSERT_EQ(journal.size() - before, test.transfers) << std::hex << test.address;
+        if (test.transfers == 1) {
+            EXPECT_EQ(journal.back().mode, test.mode);
+        }
+        uint32_t last = 0;
+        rig.modules[0]->ReadDirect(test.address, last);
+        EXPECT_EQ(last, 0x50 + test.words - 1) << "the module register took the words";
+    }
+}
+
+TEST_F(DDrIOAlmaDeviceTest, AFailedDmaChunkFailsTheRead)
+{
+    rig.node.Refuse(AlmaNode::UserDma, 1);
+    std::vector<uint64_t> storage(4);
+    EXPECT_EQ(Request(0, IOCTL_READ_DMA, {TestVmeRig::DataPort, 8}, storage.data(), 32).GetCode(),
+              MORVANE_ERROR_IO_VME_ACCESS);
+    EXPECT_EQ(Request(0, IOCTL_READ_DMA, {TestVmeRig::DataPort, 8}, storage.data(), 32).GetCode(), 0);
+}
+
+TEST_F(DDrIOAlmaDeviceTest, TheProcessingWaitEndsByItsInterruptOrItsOwnTimer)
+{
+    rig.modules[0]->SignalProcessingEnd();
+    uint32_t word = Wait(0, 2500);
+    EXPECT_EQ(word & 0x04008000, 0x04000000u) << "interrupt: cause set, no time-out";
+    EXPECT_EQ(g_requested.seconds, 2);
+    EXPECT_EQ(g_requested.microseconds, 500000);
+    word = Wait(0, 10);
+    EXPECT_EQ(word & 0x8000, 0x8000u) << "the timer ended the wait";
+    uint32_t acknowledged = 0;
+    rig.modules[0]->ReadDirect(0x304, acknowledged);
+    EXPECT_EQ(acknowledged & 0x04000000, 0u);
+    struct sigaction current
+    {
+    };
+    sigaction(SIGALRM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL) << "the handler goes with the last wait";
+}
+
+TEST_F(DDrIOAlmaDeviceTest, ConcurrentWaitsEndAsTheirOwn)
+{
+    uint32_t first = 0;
+    std::thread waiter([&] { first = Wait(0, 0); });
+    const uint32_t second = Wait(1, 10);
+    EXPECT_EQ(second & 0x8000, 0x8000u);
+    rig.modules[0]->SignalProcessingEnd();
+    waiter.join();
+    EXPECT_EQ(first & 0x04008000, 0x04000000u) << "the other wait's timer did not end this one";
+}
+
+TEST_F(DDrIOAlmaDeviceTest, ARefusedInterruptIsAHardwareFailure)
+{
+    rig.node.Refuse(AlmaNode::VmeIntrSet, 1);
+    DDrStatus status;
+    Wait(0, 10, &status);
+    EXPECT_EQ(status.GetCode(), MORVANE_ERROR_HW_FAILURE);
+}
+
+TEST_F(DDrIOAlmaDeviceTest, ConfigurationSpaceTravelsByteReversed)
+{
+    uint32_t word = 0;
+    DDrIOAlmaLibrary& library = *driver.GetLibrary();
+    EXPECT_EQ(library.ReadCrcsr32(3, 0x7F600, &word), 0);
+    EXPECT_EQ(word, 0x014810E3u);
+    EXPECT_EQ(library.WriteCrcsr32(3, 0x7F300, 0x12345678), 0);
+    EXPECT_EQ(rig.crate.Slot(3)->Register(0x7F300), 0x12345678u);
+    EXPECT_EQ(driver.FindDevice(0)->ReadReg32(0, 0x14, &word), 0) << "type 0 with the device's select";
+    EXPECT_EQ(library.ReadCrcsr32(3, 0x80000, &word), MORVANE_ERROR_IO_VME_ACCESS) << "past the slot";
+    rig.node.Refuse(AlmaNode::VmeChannelAlloc, 1);
+    EXPECT_EQ(library.ReadCrcsr32(3, 0x7F600, &word), MORVANE_ERROR_IO_VME_CONFIG);
+    rig.node.Refuse(AlmaNode::MmapRequest, 1);
+    EXPECT_EQ(library.ReadConfig32(19, 0, &word), MORVANE_ERROR_IO_VME_ACCESS);
+    EXPECT_EQ(library.MmapConfig(31, nullptr), MORVANE_ERROR_IO_VME_ACCESS) << "select beyond the channel";
+}
+
+TEST_F(DDrIOAlmaDeviceTest, ConfigurationAccessesOfTwoThreadsKeepTheirWindows)
+{
+    // Configuration cycles reach slot 3's module again.
+    rig.crate.Slot(3)->StoreCrcsr(0x7F3EC, 0xFFFFFF00);
+    rig.crate.Slot(3)->StoreCrcsr(0x7F3F8, 0x29000080);
+    DDrIOAlmaLibrary& library = *driver.GetLibrary();
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    // Select 18 reaches the module, select 19 nothing: a word read through
+    // the other thread's window shows.
+    for (const int32_t select : {18, 19}) {
+        threads.emplace_back([&, select] {
+            const uint32_t expected = select == 18 ? 0x00014D56u : 0xFFFFFFFFu;
+            for (int i = 0; i < 300; ++i) {
+                uint32_t word = 0;
+                if (library.ReadConfig32(select, 0, &word) != 0 || word != expected) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+}

@@ -1,0 +1,277 @@
+#include "DDrAlmaNode.h"
+#include "DDrVmeAlarm.h"
+#include "MvStatusCodes.h"
+#include "MvVmeBridge.h"
+#include "TestVmeRig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using vmemodel::AlmaNode;
+
+constexpr uint32_t Registers = 0xCFF00000;
+constexpr uint32_t Data = 0xCF000000;
+
+DDrVmeAlarm::Interval g_armed;
+DDrVmeAlarm::Interval ShortAlarm(DDrVmeAlarm::Interval requested)
+{
+    g_armed = requested;
+    return {0, 2000};
+}
+
+// What the faked SBS adapter library was asked.
+std::vector<std::string> g_sbsCalls;
+char* FakeGenName(ViInt32 unit, ViInt32 device, char* name, ViUInt32 size)
+{
+    g_sbsCalls.push_back("gen_name " + std::to_string(unit) + " " + std::to_string(device) + " " +
+                         std::to_string(size));
+    std::strncpy(name, "/dev/btp0", size);
+    return name;
+}
+ViInt32 FakeOpen(void** handle, const char* name, ViInt32 access)
+{
+    g_sbsCalls.push_back(std::string("open ") + name + " " + std::to_string(access));
+    static int adapter;
+    *handle = &adapter;
+    return 0;
+}
+ViInt32 FakeClrErr(void* /*handle*/)
+{
+    g_sbsCalls.push_back("clrerr");
+    return 0;
+}
+ViInt32 FakeSetInfo(void* /*handle*/, ViInt32 parameter, ViUInt32 value)
+{
+    g_sbsCalls.push_back("set_info " + std::to_string(parameter) + " " + std::to_string(value));
+    return 0;
+}
+ViInt32 FakeMmap(void* /*handle*/, void** window, ViUInt32 offset, ViUInt32 length, ViInt32 access,
+                 ViInt32 swap)
+{
+    g_sbsCalls.push_back("mmap " + std::to_string(offset) + " " + std::to_string(length) + " " +
+                         std::to_string(access) + " " + std::to_string(swap));
+    static uint32_t window32;
+    *window = &window32;
+    return 0;
+}
+
+} // namespace
+
+class MvVmeBridgeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        DDrAlmaNode::SetProcessPort(&rig.port);
+        DDrVmeAlarm::SetShaper(&ShortAlarm);
+        ASSERT_EQ(io_alma_init(), 0);
+    }
+    void TearDown() override
+    {
+        io_alma_term();
+        DDrVmeAlarm::SetShaper(nullptr);
+        DDrAlmaNode::SetProcessPort(nullptr);
+    }
+
+    // The bridge functions alone make slot 3's module reachable: its PCI
+    // device's regions at Registers and Data, and the device window mapped.
+    uint8_t* SetUpModule()
+    {
+        void* crcsr = nullptr;
+        void* config = nullptr;
+        void* device = nullptr;
+        EXPECT_EQ(io_alma_alloc_crcsr(), 0);
+        EXPECT_EQ(io_alma_mmap_crcsr(3, &crcsr), 0);
+        io_tundra_init_pciconfig(crcsr, 0);
+        EXPECT_EQ(io_alma_alloc_pciconfig(), 0);
+        EXPECT_EQ(io_alma_mmap_pciconfig(18, &config), 0);
+        EXPECT_EQ(swap_bytes_reg32(io_vme_read32(config)) & 0xFFFF, 0x4D56u)
+            << "the identity comes big-endian";
+        io_tundra_pciconfig_init_altera(config, Registers, Data);
+        io_alma_unmap_pciconfig(config);
+        io_tundra_init(crcsr, Registers, Data, 0xCFFF0000);
+        io_tundra_clear_pciconfig(crcsr);
+        io_alma_unmap_crcsr(crcsr);
+        EXPECT_EQ(io_alma_alloc_device(0xCF000000), 0);
+        EXPECT_EQ(io_alma_mmap_device(Registers, &device), 0);
+        return static_cast<uint8_t*>(device);
+    }
+
+    TestVmeRig rig{{3}, 0x8000, TestVmeRig::LargeMemoryWords};
+};
+
+TEST_F(MvVmeBridgeTest, TheNodeOpensOnceAndIsMissedWhenAbsent)
+{
+    EXPECT_EQ(alma_vme_init(), 0);
+    EXPECT_EQ(rig.node.OpenDescriptors(), 1u);
+    EXPECT_EQ(io_alma_term(), 0);
+    EXPECT_EQ(rig.node.OpenDescriptors(), 0u);
+    rig.node.SetPresent(false);
+    EXPECT_EQ(io_alma_init(), 1);
+    EXPECT_EQ(io_alma_alloc_crcsr(), 1) << "requests fail without the node";
+    void* window = nullptr;
+    EXPECT_EQ(io_alma_mmap_crcsr(3, &window), 1);
+}
+
+TEST_F(MvVmeBridgeTest, TheBridgeFunctionsAloneSetUpAndReadAModule)
+{
+    uint8_t* const device = SetUpModule();
+    ASSERT_NE(device, nullptr);
+    vmemodel::Tsi148Slot& slot = *rig.crate.Slot(3);
+    struct Word
+    {
+        uint32_t offset;
+        uint32_t value;
+    };
+    for (const Word& word :
+         {Word{0x7F3E4, 0}, Word{0x7F3EC, 0xFFFFFF}, Word{0x7F3F8, 0x00000029}, Word{0x7F240, 0x0720001F},
+          Word{0x7F410, 0xCFFF0000}, Word{0x7F414, 0xA9}, Word{0x7F41C, Registers + 0x8100},
+          Word{0x7F420, 0x80}, Word{0x7F304, Registers}, Word{0x7F30C, Registers + 0x81FF},
+          Word{0x7F318, 0x80000025}, Word{0x7F324, Data}, Word{0x7F32C, Data + 0xFFFFF},
+          Word{0x7F338, 0x800707A5}, Word{0x7F004, 0x1FF}, Word{0x7F010, 0xCE07F000}, Word{0x7F014, 0}}) {
+        EXPECT_EQ(slot.Register(word.offset), word.value) << std::hex << word.offset;
+    }
+    EXPECT_EQ(slot.Module().BaseAddress(0), Registers + 0x8000);
+    EXPECT_EQ(slot.Module().BaseAddress(1), Registers);
+    EXPECT_EQ(slot.Module().BaseAddress(2), Registers + 0x8100);
+    EXPECT_EQ(slot.Module().BaseAddress(3), Data);
+    slot.Module().WriteDirect(0x40, 0xC0FFEE);
+    EXPECT_EQ(io_vme_read32(device + 0x40), 0xC0FFEEu);
+    io_vme_write32(device + 0x8000 + 0xD8, TestVmeRig::DataPort);
+    std::vector<uint32_t> words(0x40001);
+    EXPECT_EQ(io_alma_dma_read(Data, words.data(), 0x40001), 0);
+    EXPECT_EQ(words[0x40000], 0x40000u);
+    const auto journal = rig.node.DmaJournal();
+    ASSERT_EQ(journal.size(), 2u);
+    EXPECT_EQ(journal[0].bytes, 0x100000u);
+    EXPECT_EQ(journal[1].bytes, 4u);
+    EXPECT_EQ(journal[1].vmeAddress, Data) << "the VME address stays";
+    EXPECT_EQ(journal[1].mode, 0x4600FF30u);
+    rig.node.Refuse(AlmaNode::UserDma, 1);
+    EXPECT_EQ(io_alma_dma_read(Data, words.data(), 0x40001), -1) << "the failed chunk's result";
+    EXPECT_EQ(io_alma_dma_write(Data, nullptr, 1), -1);
+    EXPECT_EQ(io_alma_unmap_device(device), 0);
+    EXPECT_EQ(io_alma_free_device(), 0);
+    EXPECT_EQ(io_alma_free_crcsr(), 0);
+    EXPECT_EQ(io_alma_free_pciconfig(), 0);
+    EXPECT_EQ(rig.node.Channels(), 0u);
+}
+
+TEST_F(MvVmeBridgeTest, AnExistingDeviceChannelIsUsedAndLeftAllocated)
+{
+    ASSERT_GT(alma_vme_channel_alloc("Device", 0xCF000000, 0x1000000, 0x04900000), 0);
+    const uint32_t allocations = rig.node.Allocations();
+    EXPECT_EQ(io_alma_alloc_device(0xCF000000), 0);
+    EXPECT_EQ(rig.node.Allocations(), allocations);
+    EXPECT_EQ(io_alma_free_device(), 0);
+    EXPECT_EQ(rig.node.Channels(), 1u) << "not ours to free";
+    void* window = nullptr;
+    EXPECT_EQ(io_alma_mmap_device(0xCE000000, &window), 1) << "below the channel's base";
+    EXPECT_EQ(io_alma_mmap_device(0xCFFF8000, &window), 1) << "past the channel";
+    EXPECT_EQ(io_alma_mmap_device(0xCFF00000, nullptr), -1);
+    ViInt32 channels = 0;
+    EXPECT_EQ(alma_vme_channel_getnb(&channels, nullptr), 0);
+    EXPECT_EQ(channels, 1);
+}
+
+TEST_F(MvVmeBridgeTest, InterruptWaitsAnswerHowTheyEnded)
+{
+    SetUpModule();
+    EXPECT_EQ(io_alma_intr_enable(3), 0) << "level 3 & 0xFE enables level 2";
+    rig.modules[0]->WriteControl(0x68, 0x900);
+    rig.modules[0]->WriteDirect(0x304, 0x04000000);
+    rig.modules[0]->SignalProcessingEnd();
+    EXPECT_EQ(io_alma_intr_wait(0x10, 250), 0) << "the interrupt was pending";
+    EXPECT_EQ(g_armed.seconds, 2);
+    EXPECT_EQ(g_armed.microseconds, 500000);
+    rig.modules[0]->WriteDirect(0x310, 0x84000000);
+    EXPECT_EQ(io_alma_intr_wait(0x10, 1), UD_ERROR_VME_INTERRUPT_TIMEOUT);
+    rig.node.Refuse(AlmaNode::VmeIntrSet, 1);
+    EXPECT_EQ(io_alma_intr_wait(0x10, 1), UD_ERROR_VME_INTERRUPT_FAILURE);
+    EXPECT_EQ(io_alma_intr_wait(0x10, -1), -1);
+    rig.node.Refuse(AlmaNode::VmeIntControl, 1);
+    EXPECT_EQ(io_alma_intr_disable(2), UD_ERROR_VME_INTERRUPT_FAILURE);
+}
+
+TEST_F(MvVmeBridgeTest, AWaitEndedByAnotherSignalIsAFailureAndTwoWaitsEndAsTheirOwn)
+{
+    SetUpModule();
+    io_alma_intr_enable(2);
+    struct sigaction quiet
+    {
+    };
+    struct sigaction previous
+    {
+    };
+    quiet.sa_handler = [](int) {};
+    sigaction(SIGUSR1, &quiet, &previous);
+    std::atomic<int32_t> interrupted{1};
+    std::thread waiter([&] { interrupted = io_alma_intr_wait(0x10, 0); });
+    const pthread_t thread = waiter.native_handle();
+    std::thread timed([&] { EXPECT_EQ(io_alma_intr_wait(0x10, 1), UD_ERROR_VME_INTERRUPT_TIMEOUT); });
+    timed.join();
+    EXPECT_EQ(interrupted.load(), 1) << "the other wait's timer left this one waiting";
+    while (interrupted.load() == 1) {
+        pthread_kill(thread, SIGUSR1);
+        std::this_thread::yield();
+    }
+    waiter.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(interrupted.load(), UD_ERROR_VME_INTERRUPT_FAILURE);
+}
+
+TEST(MvVmeBridgeSbs, NothingIsLoadedAndUnsetEntryPointsFail)
+{
+    EXPECT_EQ(io_sbs_init(), 1);
+    EXPECT_EQ(io_sbs_intr_wait(0x10, 100), 0);
+    EXPECT_EQ(io_sbs_dma_read(0, nullptr, 4), 0);
+    EXPECT_EQ(io_sbs_alloc_crcsr(), -1);
+    EXPECT_EQ(io_sbs_alloc_pciconfig(), 1);
+    EXPECT_EQ(io_sbs_free_device(), 1);
+    void* window = nullptr;
+    EXPECT_EQ(io_sbs_mmap_device(0xCF000000, &window), 1);
+    EXPECT_EQ(io_sbs_unmap_crcsr(window), 1);
+    EXPECT_EQ(io_sbs_term(), 0);
+}
+
+TEST(MvVmeBridgeSbs, AllocationsAndMappingsGoThroughTheEntryPoints)
+{
+    g_sbsCalls.clear();
+    bt_gen_name_dyn = &FakeGenName;
+    bt_open_dyn = &FakeOpen;
+    bt_clrerr_dyn = &FakeClrErr;
+    bt_set_info_dyn = &FakeSetInfo;
+    bt_mmap_dyn = &FakeMmap;
+    EXPECT_EQ(io_sbs_alloc_crcsr(), 0);
+    void* window = nullptr;
+    EXPECT_EQ(io_sbs_mmap_crcsr(2, &window), 0);
+    EXPECT_NE(window, nullptr);
+    EXPECT_EQ(io_sbs_mmap_pciconfig(18, &window), 0);
+    EXPECT_EQ(g_sbsCalls, (std::vector<std::string>{"gen_name 0 5 256", "open /dev/btp0 3", "clrerr",
+                                                    "set_info 5 47", "set_info 6 47",
+                                                    "mmap 1048576 524288 3 8", "mmap 262144 524288 3 8"}));
+    g_sbsCalls.clear();
+    EXPECT_EQ(io_sbs_mmap_device(0xCF100000, &window), 0) << "allocates the device handle first";
+    EXPECT_EQ(g_sbsCalls.front(), "gen_name 0 3 256");
+    EXPECT_EQ(g_sbsCalls[3], "set_info 5 9");
+    bt_gen_name_dyn = nullptr;
+    bt_open_dyn = nullptr;
+    bt_clrerr_dyn = nullptr;
+    bt_set_info_dyn = nullptr;
+    bt_mmap_dyn = nullptr;
+}
+
+TEST(MvVmeBridgeSwap, BytesReverse)
+{
+    EXPECT_EQ(swap_bytes_reg32(0x80000029), 0x29000080u);
+    EXPECT_EQ(swap_bytes_reg64(0x0102030405060708), 0x0807060504030201u);
+}

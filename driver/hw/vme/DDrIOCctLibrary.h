@@ -1,0 +1,9 @@
+#pragma once
+
+#include "DDrIOLibrary.h"
+
+// The Cct VME bridge back end: no bridge of its kind is reached on this
+// platform, so it offers nothing and is never valid.
+class DDrIOCctLibrary : public DDrIOLibrary
+{
+};

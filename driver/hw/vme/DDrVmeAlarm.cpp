@@ -1,0 +1,99 @@
+#include "DDrVmeAlarm.h"
+
+#include <atomic>
+#include <csignal>
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+
+// Tells the handler a signal of a wait's timer from any other SIGALRM.
+constexpr int AlarmTag = 0x564D4541;
+
+std::atomic<DDrVmeAlarm::Shaper> g_shaper{nullptr};
+std::mutex g_handlerMutex;
+int g_waits = 0;
+struct sigaction g_previous
+{
+};
+
+thread_local volatile sig_atomic_t t_expired = 0;
+
+void OnAlarm(int /*signal*/, siginfo_t* info, void* /*context*/)
+{
+    if (info != nullptr && info->si_code == SI_TIMER && info->si_value.sival_int == AlarmTag) {
+        t_expired = 1;
+    }
+}
+
+void InstallHandler()
+{
+    const std::lock_guard lock(g_handlerMutex);
+    if (g_waits++ > 0) {
+        return;
+    }
+    struct sigaction action
+    {
+    };
+    action.sa_sigaction = &OnAlarm;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &g_previous);
+}
+
+void RemoveHandler()
+{
+    const std::lock_guard lock(g_handlerMutex);
+    if (--g_waits == 0) {
+        sigaction(SIGALRM, &g_previous, nullptr);
+    }
+}
+
+} // namespace
+
+void DDrVmeAlarm::SetShaper(Shaper shaper)
+{
+    g_shaper.store(shaper);
+}
+
+DDrVmeAlarm::DDrVmeAlarm(Interval interval)
+{
+    const Shaper shaper = g_shaper.load();
+    if (interval.seconds == 0 && interval.microseconds == 0) {
+        return;
+    }
+    if (shaper != nullptr) {
+        interval = shaper(interval);
+    }
+    InstallHandler();
+    t_expired = 0;
+    sigevent event{};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGALRM;
+    event.sigev_value.sival_int = AlarmTag;
+    // The C library names no field for the thread a signal is aimed at.
+    event._sigev_un._tid = gettid();
+    if (timer_create(CLOCK_MONOTONIC, &event, &m_timer) != 0) {
+        RemoveHandler();
+        m_failed = true;
+        return;
+    }
+    const timespec time{static_cast<time_t>(interval.seconds + interval.microseconds / 1000000),
+                        static_cast<long>(interval.microseconds % 1000000 * 1000)};
+    const itimerspec setting{time, time};
+    timer_settime(m_timer, 0, &setting, nullptr);
+    m_armed = true;
+}
+
+DDrVmeAlarm::~DDrVmeAlarm()
+{
+    if (m_armed) {
+        timer_delete(m_timer);
+        RemoveHandler();
+    }
+}
+
+bool DDrVmeAlarm::Expired() const
+{
+    return m_armed && t_expired != 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+// The time-out of one interrupt wait on the VME bridge: a timer of its own,
+// aimed at the waiting thread with SIGALRM, whose delivery ends the bridge's
+// blocking wait. Several waits may run at once in several threads: each
+// arms its own timer, and the process's SIGALRM handler is installed while
+// any wait runs and the previous one put back after the last. The timer
+// repeats its interval after the first expiry, so that a signal that comes
+// before the wait has blocked is followed by another.
+class DDrVmeAlarm
+{
+public:
+    struct Interval
+    {
+        int64_t seconds = 0;
+        int64_t microseconds = 0;
+    };
+    // Sees the interval a wait asks for and gives the one armed; tests
+    // install one to record the request and to arm microseconds instead.
+    using Shaper = Interval (*)(Interval requested);
+    // Null puts the requested intervals back.
+    static void SetShaper(Shaper shaper);
+
+    // A zero interval arms nothing: the wait lasts until its interrupt.
+    explicit DDrVmeAlarm(Interval interval);
+    ~DDrVmeAlarm();
+    DDrVmeAlarm(const DDrVmeAlarm&) = delete;
+    DDrVmeAlarm& operator=(const DDrVmeAlarm&) = delete;
+
+    // True when no timer could be made (the wait would never end).
+    bool Failed() const { return m_failed; }
+    // Whether this wait's own timer has expired.
+    bool Expired() const;
+
+private:
+    bool m_armed = false;
+    bool m_failed = false;
+    timer_t m_timer{};
+};
