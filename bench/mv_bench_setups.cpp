@@ -13,6 +13,7 @@
 #include "TRcTbSetupFine.h"
 #include "TRcZkbusSetup.h"
 #include "TestRcBoardConf.h"
+#include "TestRcReadout.h"
 #include "UTlAttrList.h"
 
 #include <benchmark/benchmark.h>
@@ -33,30 +34,15 @@ constexpr uint64_t MaxSamples = uint64_t{1} << 30;
 // Intervals asked before the reference update, so that it has work to do.
 constexpr std::array<double, 2> UpdateIntervals = {1e-6, 2e-7};
 
-// A four-channel digitizer read from its image: with a synthesized clock
-// (its scales from the sync-bus-1 family) or with fixed rates.
-std::unique_ptr<TRcDesc> BoardDescriptor(bool synthesized)
-{
-    auto desc = std::make_unique<TRcDesc>(MvIfaceStandardLoad, MvDevTypeDigitizer);
-    desc->BuildNewFrontend(2, 4);
-    desc->BuildNewDigitizer(synthesized ? 2 : 0, 1);
-    desc->BuildNewTimebase(synthesized ? 3 : 0, 105, 0);
-    desc->BuildNewTrigger(0, 1);
-    desc->BuildNewSupport(0);
-    std::array<int32_t, DDrDescVarA::NbrRawWords> image{};
-    desc->CodeIntoRaw(image.data());
-    desc->DecodeFromRaw(image.data());
-    return desc;
-}
-
 // The setups a timebase reads, over a board configuration whose segments
 // take an overhead and whole groups, with a few reserved groups.
 class Timebase
 {
 public:
     explicit Timebase(bool synthesized)
-        : m_desc(BoardDescriptor(synthesized)), m_conf(m_list), m_acq(m_list, *m_desc, true, false, Publish),
-          m_luv(m_list, *m_desc, Publish, true), m_zkbus(m_list, *m_desc, 0, Publish)
+        : m_desc(TestRcReadout::Descriptor(synthesized)), m_conf(m_list),
+          m_acq(m_list, *m_desc, true, false, Publish), m_luv(m_list, *m_desc, Publish, true),
+          m_zkbus(m_list, *m_desc, 0, Publish)
     {
         m_conf.realNbrSamplesRule = [](const TestRcBoardConf::RealNbrSamplesCall& call) {
             const uint64_t group = static_cast<uint64_t>(std::max(call.acqGroup, 1));

@@ -1,6 +1,9 @@
 #include "TRcBoardZkbus1.h"
 
 #include "DDrDevice.h"
+#include "DDrInstrList.h"
+#include "DDrInstrOptions.h"
+#include "DDrSimOptions.h"
 #include "DDrSettlingTime.h"
 #include "DDrStatus.h"
 #include "HW_Control.h"
@@ -11,6 +14,7 @@
 #include "TRcChannelCntrlA.h"
 #include "TRcDesc.h"
 #include "TRcDigitizerCntrlA.h"
+#include "TRcInstr.h"
 #include "TRcInstrSetup.h"
 #include "TRcSupportCntrl.h"
 #include "TRcTOR366.h"
@@ -24,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -267,4 +272,74 @@ bool TRcBoardZkbus1::HasMemoryToTest() const
     return TRcTOR366::HasExternalMemory(static_cast<TRcDescBoardA::AcqMode>(0),
                                         static_cast<TRcDescBoardA::AcqModeFlag>(4), m_desc) ||
            m_desc.GetFpgaMemory() != 0;
+}
+
+bool TRcBoardZkbus1::ZKBUSConnectionExistWith(DDrBoard* other, const DDrSimOptions& options)
+{
+    auto* candidate = dynamic_cast<TRcBoardZkbus1*>(other);
+    if (candidate == nullptr) {
+        return false;
+    }
+    const bool connected = ConnectionExists_TOR366(this, candidate, options);
+    return options.IsZkbusSim() ? connected && !options.IsNoConnect() : connected;
+}
+
+bool TRcBoardZkbus1::ConnectionExists_TOR366(TRcBoard* asking, TRcBoard* candidate,
+                                             const DDrSimOptions& options)
+{
+    if (!asking->IsZKBUSCompatibleWith(candidate)) {
+        return false;
+    }
+    // One instrument class serves a board type and its averager twin.
+    const int32_t boardType = asking->GetDesc().GetBoardType();
+    int32_t factoryType = 0;
+    if (boardType == -6 || boardType == -5) {
+        factoryType = -6;
+    } else if (boardType == -4 || boardType == -3) {
+        factoryType = -4;
+    } else {
+        return false;
+    }
+    const DDrInstrList::InstrFactory factory = DDrInstrList::GetInstrFactory(factoryType);
+    if (factory == nullptr) {
+        return false;
+    }
+    std::unique_ptr<DDrInstr> made(factory(DDrInstrId(0, 0), &asking->GetDevice()));
+    auto* instrument = dynamic_cast<TRcInstr*>(made.get());
+    if (instrument == nullptr) {
+        return false;
+    }
+    DDrBoards boards{asking, candidate};
+    DDrBoard::Visibility hidden;
+    hidden.m_flag = 1;
+    DDrStatus status = instrument->Create(boards, asking, hidden, true);
+    bool runningAfterStart = false;
+    bool runningAfterStop = true;
+    if (status.GetSeverity() == 0) {
+        TRcTbSetup* tb = instrument->GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
+        if (tb != nullptr) {
+            tb->SetSetupChanged();
+            tb->SetConnectionTest(true);
+        }
+        DDrInstrOptions testOptions;
+        testOptions.m_calibrateAtOpen = false;
+        instrument->Init(testOptions, false);
+        instrument->Reset();
+        DDrInstrMutex& mutex = instrument->GetMutex();
+        mutex.LockAPI();
+        status.KeepWorse(instrument->AcquisitionStart(0, 0, 0, 0, true));
+        asking->SleepAWhile(DDrSettlingTime(ConnectionTestSleepMicroseconds));
+        runningAfterStart = instrument->GetCurrentAcquisitionStatus(1);
+        asking->SleepAWhile(DDrSettlingTime(ConnectionTestSleepMicroseconds));
+        status.KeepWorse(instrument->AcqStop(TRcInstr::SetupUser));
+        runningAfterStop = instrument->GetCurrentAcquisitionStatus(1);
+        mutex.UnlockAPI();
+        if (tb != nullptr) {
+            tb->SetConnectionTest(false);
+        }
+        instrument->Update();
+        instrument->Reset();
+    }
+    instrument->Clean();
+    return (runningAfterStart && !runningAfterStop && status.GetSeverity() == 0) || options.IsZkbusSim();
 }

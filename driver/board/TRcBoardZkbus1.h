@@ -23,6 +23,7 @@ public:
     TRcBoardZkbus1(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
     ~TRcBoardZkbus1() override;
 
+    bool ZKBUSConnectionExistWith(DDrBoard* other, const DDrSimOptions& options) override;
     int32_t GetZKBusType() const override;
     int32_t GetMaxNbrZkbusModules() const override;
     DDrStatus AcqLock() override;
@@ -38,6 +39,13 @@ public:
     // the one nearest the middle of the list (the first on a tie); null for
     // an empty list. The manager's sync-bus-1 rule.
     static DDrBoard* GetMaster(DDrBoards& boards);
+    // Whether the candidate answers on the asking board's sync bus: a
+    // short acquisition of a temporary two-board instrument must run on the
+    // candidate and stop with the master. Under bus simulation two
+    // compatible boards always count as connected.
+    static bool ConnectionExists_TOR366(TRcBoard* asking, TRcBoard* candidate, const DDrSimOptions& options);
+    // Sleeps of the connection test, around the candidate's running test.
+    static constexpr uint32_t ConnectionTestSleepMicroseconds = 20000;
     // Queues the initialisation writes of the board's parts in one list of
     // that name and executes it.
     DDrStatus InitBoard(const char* listName, const TRcInstrSetup& setup);

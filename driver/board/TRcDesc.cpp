@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -1487,6 +1488,55 @@ int16_t TRcDesc::GetTrigChannelDelay(int32_t channel) const
 void TRcDesc::SetTrigChannelDelay(int32_t channel, int16_t delay)
 {
     m_trChDel.Set(TrigDelayIndex(channel), delay);
+}
+
+// Values by name
+
+DDrDescVarA* TRcDesc::FindNamed(const char* name) const
+{
+    for (const auto& [position, var] : Vars()) {
+        if (std::strcmp(var->GetName(), name) == 0) {
+            return var;
+        }
+    }
+    return nullptr;
+}
+
+int32_t TRcDesc::StoredIndex(const DDrDescVarA& var, int32_t index)
+{
+    const int32_t last = std::max(var.GetArraySize() - 1, 0);
+    const int32_t logical = std::clamp(index, 0, last);
+    return var.GetGoesReverse() ? last - logical : logical;
+}
+
+int32_t TRcDesc::GetNamed(const char* name, int32_t index) const
+{
+    const DDrDescVarA* const var = FindNamed(name);
+    if (var == nullptr) {
+        return 0;
+    }
+    const uint32_t bits = var->GetBits(StoredIndex(*var, index));
+    switch (var->GetSizeOf()) {
+    case 1:
+        return static_cast<int8_t>(bits);
+    case 2:
+        return static_cast<int16_t>(bits);
+    default:
+        return static_cast<int32_t>(bits);
+    }
+}
+
+void TRcDesc::SetNamed(const char* name, int32_t value, int32_t index)
+{
+    DDrDescVarA* const var = FindNamed(name);
+    if (var != nullptr) {
+        var->SetBits(StoredIndex(*var, index), static_cast<uint32_t>(value));
+    }
+}
+
+void TRcDesc::AddNamedBits(const char* name, int32_t bits)
+{
+    SetNamed(name, GetNamed(name) | bits);
 }
 
 // Derived board facts

@@ -222,12 +222,25 @@ public:
     int16_t GetMasterAdcRateTrigDelayAdjustment(int32_t index) const;
     void SetTrigChannelDelay(int32_t channel, int16_t delay);
 
+    // The descriptor values by the names they are shown under, as the
+    // families build their models. Element index counts in logical order
+    // (the last stored element first in a value stored reversed), an index
+    // past the end meaning the last element; a signed value reads with its
+    // sign. A name the descriptor does not hold reads 0 and writes nothing.
+    int32_t GetNamed(const char* name, int32_t index = 0) const;
+    void SetNamed(const char* name, int32_t value, int32_t index = 0);
+    // Ors bits into the value.
+    void AddNamedBits(const char* name, int32_t bits);
+
 private:
     static constexpr int32_t NbrCombineFactors = 3;
 
     template <typename T> using Var = DDrDescVar<T>;
     template <typename T> using Array = DDrDescVarArray<T>;
 
+    DDrDescVarA* FindNamed(const char* name) const;
+    // Where element index of the value sits.
+    static int32_t StoredIndex(const DDrDescVarA& var, int32_t index);
     // Element index of "trChDel" for a channel number.
     static int32_t TrigDelayIndex(int32_t channel);
     // Element of an array, the last one for an index beyond it.

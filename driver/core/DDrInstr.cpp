@@ -245,8 +245,8 @@ DDrStatus DDrInstr::AddFooterAndSave(const char* fileName, const DDrStatus& stat
 {
     DDrStatus result = status;
     result.KeepWorse(m_calLogFile.Append(MakeCalLogFooter(status, loops, timer).c_str()));
-    char path[260];
-    std::snprintf(path, sizeof path, "%s/%s", m_calPath.Get(), fileName != nullptr ? fileName : "");
-    result.KeepWorse(m_calLogFile.Save(path, true));
+    // Built whole: a long folder must not cut the name into another file.
+    const std::string path = std::string(m_calPath.Get()) + "/" + (fileName != nullptr ? fileName : "");
+    result.KeepWorse(m_calLogFile.Save(path.c_str(), true));
     return result;
 }

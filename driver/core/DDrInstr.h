@@ -104,6 +104,8 @@ public:
     const DDrInstrId& GetId() const { return m_identifier; }
     const std::string& GetName() const { return m_name; }
     std::string GetCalPath() const { return m_calPath.Get(); }
+    // The text of "VERSIONUSERDRIVER": comma-separated fields.
+    std::string GetVersionUserDriver() const { return GetVersionDll(); }
     std::string GetVersionKernelDriver() const { return m_versionKernelDriver.Get(); }
 
 private:

@@ -66,6 +66,11 @@ DDrInstrList::InstrFactory DDrInstrList::RegisterInstrFactory(int32_t boardType,
     return previous;
 }
 
+DDrInstrList::InstrFactory DDrInstrList::GetInstrFactory(int32_t boardType)
+{
+    return FindInstrFactory(boardType);
+}
+
 DDrInstrList::DDrInstrList()
     : m_acceptance{
           {MvDevTypeDigitizer, {1}}, {MvDevTypeGeneratorG2, {2}}, {MvDevTypeDigitizerGeneratorG2, {1, 2}},

@@ -36,6 +36,9 @@ public:
     // Enters the instrument class of a board type (none removes it) and
     // returns the one it replaces.
     static InstrFactory RegisterInstrFactory(int32_t boardType, InstrFactory factory);
+    // The instrument class entered for a board type; none when there is
+    // none.
+    static InstrFactory GetInstrFactory(int32_t boardType);
 
     DDrInstrList();
     DDrInstrList(const DDrInstrList&) = delete;

@@ -47,6 +47,7 @@ public:
     Impedance GetImpedance() const { return m_impedance.Get(); }
     // The coherent offset (volts), bandwidth limit and input.
     double GetOffset() const { return m_offset.Get(); }
+    double GetOffset(const UTlVar::Status& status) const { return m_offset.Get(status); }
     MvBandWidthLimit GetBandWidthLimit() const { return m_bwl.GetEnum(UTlVar::Status::Coherent); }
     // Requests a bandwidth limit by its code.
     DDrStatus SetBandWidthLimit(MvBandWidthLimit limit) { return m_bwl.SetEnum(limit); }

@@ -476,7 +476,9 @@ void TRcInstrSetup::SaveSetup()
         m_genSetups->SaveSetup();
     }
     m_acqSetup->SaveSetup();
-    m_readSetup->SaveSetup();
+    if (m_readSetup) {
+        m_readSetup->SaveSetup();
+    }
     if (m_tbSetup != nullptr) {
         m_tbSetup->SaveSetup();
     }
@@ -509,7 +511,9 @@ void TRcInstrSetup::BackAnnotate()
         m_genSetups->BackAnnotate();
     }
     m_acqSetup->BackAnnotate();
-    m_readSetup->BackAnnotate();
+    if (m_readSetup) {
+        m_readSetup->BackAnnotate();
+    }
     if (m_tbSetup != nullptr) {
         m_tbSetup->BackAnnotate();
     }

@@ -69,6 +69,8 @@ public:
     void BackAnnotate();
     // After a full load.
     void SetHasBeenLoaded();
+    // Marks the setup changed: the next start loads it whole.
+    void SetChanged() { m_changeStamp.Update(); }
     bool IsDirty() const { return m_loadStamp.IsOlderThan(m_changeStamp); }
     bool IsOlderThan(const TRcInstrSetup& other) const
     {

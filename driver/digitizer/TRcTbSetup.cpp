@@ -908,6 +908,11 @@ DDrStatus TRcTbSetup::SetExtCkFrequencies(double inputFreq, double samplingFreq)
     return DDrStatus();
 }
 
+double TRcTbSetup::GetExtInputFreq(const UTlVar::Status& status) const
+{
+    return m_extClkRefFreq.Get(status);
+}
+
 // An empty list, or a record beyond it, gives a frequency of 0.
 double TRcTbSetup::GetExtCkSampFreq(const UTlVar::Status& status) const
 {

@@ -139,6 +139,8 @@ public:
     // External clock.
     DDrStatus SetExtCkFrequencies(double inputFreq, double samplingFreq);
     double GetExtCkSampFreq(const UTlVar::Status& status) const;
+    // The frequency at the external clock input ("extInputFreq"), Hz.
+    double GetExtInputFreq(const UTlVar::Status& status) const;
     int32_t GetNearestIndexExtCkContinuous(const MvCombineFactor& factor, double baseFreq, double wantedFreq,
                                            bool restrict) const;
     void GetExtCkContinuousSparsers(int32_t* first, int32_t* second) const;

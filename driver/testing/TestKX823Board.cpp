@@ -1,5 +1,9 @@
 #include "TestKX823Board.h"
 
+#include "TRcBoardReadPCI.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
+
 #include "DDrSettlingTime.h"
 #include "HW_Control.h"
 #include "TRcBoardDelay.h"
@@ -25,11 +29,6 @@ TestKX823Board::~TestKX823Board() = default;
 DDrBoard* TestKX823Board::Make(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
 {
     return new TestKX823Board(device, iniFile, geoMap);
-}
-
-bool TestKX823Board::ZKBUSConnectionExistWith(DDrBoard*, const DDrSimOptions&)
-{
-    return false;
 }
 
 DDrStatus TestKX823Board::Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
@@ -69,11 +68,43 @@ DDrStatus TestKX823Board::Create_Child(UTlLogFile& logFile, DDrCalProgress& prog
     for (const auto& digitizer : m_digitizers) {
         digitizer->AddToLoadLists(control);
     }
+    m_reader = std::make_unique<TRcBoardReadPCI>(&GetDevice(), this, &desc,
+                                                 m_digitizers.empty() ? nullptr : m_digitizers.front().get(),
+                                                 *GetAttrList(), GetIniFile());
     return status;
+}
+
+TRcBoardRead* TestKX823Board::GetBoardReadP(const TRcAcqSetup*)
+{
+    return m_reader.get();
+}
+
+DDrStatus TestKX823Board::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
+{
+    buffer.PutLong(GetSerialNbr());
+    return DDrStatus();
+}
+
+DDrStatus TestKX823Board::CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer)
+{
+    return buffer.Get_s32(&m_loadedCalSerial);
+}
+
+// The simulated module serves its samples whenever they are read and ends
+// every acquisition at once: a start has nothing to write.
+DDrStatus TestKX823Board::LoadFullStart()
+{
+    return DDrStatus();
+}
+
+DDrStatus TestKX823Board::LoadPartialAndStart(const TRcAcqSetup&)
+{
+    return DDrStatus();
 }
 
 DDrStatus TestKX823Board::Clean_Child()
 {
+    m_reader.reset();
     m_digitizers.clear();
     m_timebase.reset();
     m_luv.reset();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class TRcBoardReadPCI;
 class TRcCalAdcMap;
 class TRcChannelCntrlA;
 class TRcLUVCntrl;
@@ -29,7 +30,6 @@ public:
 
     static DDrBoard* Make(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
 
-    bool ZKBUSConnectionExistWith(DDrBoard* other, const DDrSimOptions& options) override;
     DDrStatus Clean_Child() override;
     DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
                            const Visibility& visibility, int32_t value1, int32_t value2) override;
@@ -39,9 +39,17 @@ public:
     TRcChannelCntrlA* GetChannelCntrl(int32_t index) const override;
     TRcLUVCntrl* GetLUVCntrl() const override { return m_luv.get(); }
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
+    TRcBoardRead* GetBoardReadP(const TRcAcqSetup* acq) override;
+    // One record: the module's serial number.
+    DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
+    DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
+    DDrStatus LoadFullStart() override;
+    DDrStatus LoadPartialAndStart(const TRcAcqSetup& acq) override;
     DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                        const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad) override;
 
+    // The serial number the last calibration file gave; 0 before.
+    int32_t GetLoadedCalSerial() const { return m_loadedCalSerial; }
     TestTor366DigCntrl& GetTor366Cntrl(int32_t index) const
     {
         return *m_digitizers.at(static_cast<size_t>(index));
@@ -59,4 +67,6 @@ private:
     std::unique_ptr<TRcLUVCntrl> m_luv;
     std::unique_ptr<TestTimebaseCntrl> m_timebase;
     std::vector<std::unique_ptr<TestTor366DigCntrl>> m_digitizers;
+    std::unique_ptr<TRcBoardReadPCI> m_reader;
+    int32_t m_loadedCalSerial = 0;
 };

@@ -58,6 +58,14 @@ public:
         TRcTbSetup::MemoryUsage memoryUsage;
     };
     using RealNbrSamplesRule = std::function<std::array<uint64_t, 5>(const RealNbrSamplesCall& call)>;
+    // Segments of exactly their nominal samples, nothing reserved.
+    static RealNbrSamplesRule ExactSegments()
+    {
+        return [](const RealNbrSamplesCall& call) {
+            return std::array<uint64_t, 5>{call.nominalSamples, call.nominalSamples, 0, 0,
+                                           call.nominalSamples};
+        };
+    }
 
     explicit TestRcBoardConf(UTlAttrList& attrList) : TRcBoardConfA(attrList) {}
 

@@ -226,6 +226,17 @@ TEST_F(InstrCalFile, CalibrationLogHeaderFooterAndSave)
     EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND,
               instrument->AddFooterAndSave("cal.log", DDrStatus(), 4, timer).GetCode());
     EXPECT_FALSE(std::filesystem::exists(missing));
+
+    // A folder longer than a fixed path buffer holds: the log still lands
+    // in it under its whole name.
+    std::filesystem::path deep = m_folder.PathOf("");
+    for (const char letter : {'a', 'b', 'c'}) {
+        deep /= std::string(100, letter);
+    }
+    std::filesystem::create_directories(deep);
+    ASSERT_EQ(0, instrument->GetAttrList().SetAttrString(0, "CALPATH", deep.c_str(), false).GetCode());
+    EXPECT_EQ(0, instrument->AddFooterAndSave("sn7_cal.log", DDrStatus(), 1, timer).GetCode());
+    EXPECT_TRUE(std::filesystem::exists(deep / "sn7_cal.log"));
     instrument->Clean();
 }
 

@@ -127,6 +127,19 @@ TEST_F(InstrRegistry, UnknownBoardTypeBuildsNothing)
     delete board;
 }
 
+TEST_F(InstrRegistry, FactoryLookUpByBoardType)
+{
+    const DDrInstrList::InstrFactory factory = [](const DDrInstrId& identifier, DDrDevice*) -> DDrInstr* {
+        return new TestInstr(identifier);
+    };
+    constexpr int32_t BoardType = -99;
+    EXPECT_EQ(nullptr, DDrInstrList::GetInstrFactory(BoardType));
+    EXPECT_EQ(nullptr, DDrInstrList::RegisterInstrFactory(BoardType, factory));
+    EXPECT_EQ(factory, DDrInstrList::GetInstrFactory(BoardType));
+    EXPECT_EQ(factory, DDrInstrList::RegisterInstrFactory(BoardType, nullptr));
+    EXPECT_EQ(nullptr, DDrInstrList::GetInstrFactory(BoardType));
+}
+
 TEST_F(InstrRegistry, InstrumentBaseDefaultsAndPowerCycle)
 {
     DDrBoard* const board = AddBoard("KX823", 20);

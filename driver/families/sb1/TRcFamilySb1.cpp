@@ -1,9 +1,17 @@
 #include "TRcFamilySb1.h"
 
+#include "DDrDescManager.h"
 #include "TRcBoardConfKX996.h"
-#include "TRcDesc.h"
+#include "TRcDescHQxxx.h"
+#include "TRcDescKX823.h"
+#include "TRcDescKX826.h"
+#include "TRcDescKX996.h"
 
 void TRcFamilySb1::Register()
 {
     TRcDesc::SetFreqScalesHook(&TRcBoardConfKX996::GetFreqScales);
+    DDrDescManager::RegisterKind(DescKindKX826, &TRcDescKX826::Make);
+    DDrDescManager::RegisterKind(DescKindKX823, &TRcDescKX823::Make);
+    DDrDescManager::RegisterKind(DescKindHQxxx, &TRcDescHQxxx::Make);
+    DDrDescManager::RegisterKind(DescKindKX996, &TRcDescKX996::Make);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The sync-bus-1 digitizer and averager family as the layers below it meet
 // it: what it enters in their hooks and tables. Whoever loads the library
 // calls Register once, before any descriptor is decoded; an explicit call,
@@ -7,5 +9,13 @@
 class TRcFamilySb1
 {
 public:
+    // The model table's descriptor kinds of the family's descriptor classes.
+    static constexpr int32_t DescKindKX826 = 2;
+    static constexpr int32_t DescKindKX823 = 3;
+    static constexpr int32_t DescKindHQxxx = 4;
+    static constexpr int32_t DescKindKX996 = 5;
+
+    // The internal-clock scales of the KX996 boards and the descriptor
+    // classes of the four kinds.
     static void Register();
 };

@@ -60,6 +60,7 @@ public:
 
 protected:
     DDrDescVarMap& Vars() { return m_vars; }
+    const DDrDescVarMap& Vars() const { return m_vars; }
     // CRC-32 of the first count words of an image, each word least significant
     // byte first, whatever the byte order of the machine.
     static uint32_t CrcOfWords(const UTlCrc& crc, const int32_t* image, int32_t count);

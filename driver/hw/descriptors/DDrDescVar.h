@@ -56,6 +56,13 @@ public:
     {
         WriteField(image, ElementPosition(0), DDrDescBits<T>::From(m_value));
     }
+    uint32_t GetBits(int32_t index) const override { return index == 0 ? DDrDescBits<T>::From(m_value) : 0; }
+    void SetBits(int32_t index, uint32_t bits) override
+    {
+        if (index == 0) {
+            m_value = DDrDescBits<T>::To(bits);
+        }
+    }
     int32_t GetSizeOf() const override { return static_cast<int32_t>(sizeof(T)); }
     std::string& GetValAsString(int32_t, std::string& text) const override
     {

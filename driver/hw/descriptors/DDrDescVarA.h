@@ -44,6 +44,10 @@ public:
     virtual int32_t GetSizeOf() const = 0;
     virtual std::string& GetValAsString(int32_t index, std::string& text) const = 0;
     virtual void PutToRaw(int32_t* image) const = 0;
+    // The bits of element i as stored (no reversal); an index outside the
+    // value reads 0 and writes nothing.
+    virtual uint32_t GetBits(int32_t index) const = 0;
+    virtual void SetBits(int32_t index, uint32_t bits) = 0;
 
     const char* GetName() const { return m_name; }
     int32_t GetNbBits() const { return m_nbBits; }

@@ -41,6 +41,16 @@ public:
             WriteField(image, ElementPosition(index), DDrDescBits<T>::From(m_values[Slot(index)]));
         }
     }
+    uint32_t GetBits(int32_t index) const override
+    {
+        return InRange(index) ? DDrDescBits<T>::From(m_values[Slot(index)]) : 0;
+    }
+    void SetBits(int32_t index, uint32_t bits) override
+    {
+        if (InRange(index)) {
+            m_values[Slot(index)] = DDrDescBits<T>::To(bits);
+        }
+    }
     int32_t GetSizeOf() const override { return static_cast<int32_t>(sizeof(T)); }
     std::string& GetValAsString(int32_t index, std::string& text) const override
     {

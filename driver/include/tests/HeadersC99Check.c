@@ -55,6 +55,31 @@ static int check_channel_and_read_codes(void)
     return failures;
 }
 
+static int check_read_records(void)
+{
+    int failures = 0;
+    MvSegmentDescriptorRaw raw[2];
+    failures += check(offsetof(MvReadParameters, flags) == 36 && offsetof(MvReadParameters, reserved) == 40,
+                      "read parameters: flags is word 10, five reserved words follow");
+    failures += check(offsetof(MvDataDescriptor, indexFirstPoint) == 4 &&
+                          offsetof(MvDataDescriptor, sampInterval) == 8 &&
+                          offsetof(MvDataDescriptor, vOffset) == 24 &&
+                          offsetof(MvDataDescriptor, nbrReturnedSegments) == 32 &&
+                          offsetof(MvDataDescriptor, nbrActualTriggersLo) == 40 &&
+                          offsetof(MvDataDescriptor, familyWords) == 48,
+                      "data descriptor offsets");
+    failures += check(offsetof(MvSegmentDescriptor, timeStampHi) == 12, "segment descriptor offsets");
+    failures += check(offsetof(MvSegmentDescriptorRaw, indexFirstPoint) == 16 &&
+                          offsetof(MvSegmentDescriptorRaw, actualSegmentSize) == 20,
+                      "raw segment descriptor offsets");
+    failures += check((char*)&raw[1] - (char*)&raw[0] == 28, "raw segment descriptors follow every 28 bytes");
+    failures += check(offsetof(MvSegmentDescriptorAvg, nbrAveragedInSeg) == 16 &&
+                          offsetof(MvSegmentDescriptorAvg, avgSegmentInfo) == 32,
+                      "averaged segment descriptor offsets");
+    failures += check(MvIgnoreTDC == 1 && MvIgnoreLookUp == 2 && MvSkipCircular2Linear == 8, "read flags");
+    return failures;
+}
+
 int main(void)
 {
     int failures = 0;
@@ -72,6 +97,7 @@ int main(void)
     failures += check(MORVANE_WARN_SETUP_ADAPTED > 0, "warnings are positive");
     failures += check_attribute_records();
     failures += check_channel_and_read_codes();
+    failures += check_read_records();
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+#include "DDrStatus.h"
+#include "MvReadTypes.h"
+
+class TRcChanDesc;
+class TRcInstrSetup;
+class TRcInstrStateMachine;
+class TRcReadDataTimer;
+class TRcSqnceAddress;
+class UTlAttrList;
+class UTlIniFile;
+struct TRcChanConf;
+struct TRcWformAddress;
+
+// The readout's view of one board: how many segments were acquired, how
+// large a segment's raw image is, the segment descriptors into the
+// instrument's caches, and the samples into the caller's array. The board
+// that builds its reader owns it; the reader owns nothing.
+class TRcBoardRead
+{
+public:
+    TRcBoardRead(UTlAttrList& list, const UTlIniFile& iniFile);
+    TRcBoardRead(const TRcBoardRead&) = delete;
+    TRcBoardRead& operator=(const TRcBoardRead&) = delete;
+    virtual ~TRcBoardRead();
+
+    virtual DDrStatus GetActualNbrTriggers(const TRcInstrSetup& setup,
+                                           const TRcInstrStateMachine& stateMachine,
+                                           const TRcChanDesc& channel, int64_t* count);
+    // Never fails: when the board cannot be asked the configured number of
+    // segments stands.
+    virtual DDrStatus GetNbrAcquiredSegments(const TRcInstrSetup& setup,
+                                             const TRcInstrStateMachine& stateMachine,
+                                             const TRcChanDesc& channel, int32_t* count) = 0;
+    virtual MvReadType GetNativeSampleType(const TRcInstrSetup& setup, const TRcChanDesc& channel,
+                                           const MvReadDataMode& readMode) const;
+    virtual int32_t GetNbrBytesInSegmentImage(const TRcInstrSetup& setup, const TRcChanDesc& channel,
+                                              const MvReadDataMode& readMode, const MvReadType& readType) = 0;
+    virtual DDrStatus ReadDescStd(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
+                                  int32_t flags, int32_t segment, TRcWformAddress& address) = 0;
+    virtual DDrStatus ReadDescSeq(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
+                                  int32_t flags, TRcSqnceAddress& address) = 0;
+    // The board stores the samples in data and points dataPointer at the
+    // first valid one.
+    virtual DDrStatus ReadSingleSegment(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
+                                        const TRcChanDesc& channel, const TRcChanConf& conf,
+                                        MvReadDataMode readMode, MvReadType readType, int32_t flags,
+                                        int32_t segment, int64_t firstSample, int64_t nbrSamples,
+                                        TRcWformAddress& address, void* data, uint32_t dataBytes,
+                                        int8_t** dataPointer, TRcReadDataTimer& timer) = 0;
+    // The raw images of the segments, one after the other.
+    virtual DDrStatus ReadMultiSegment(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
+                                       const TRcChanDesc& channel, const TRcChanConf& conf,
+                                       MvReadDataMode readMode, MvReadType readType, int32_t flags,
+                                       uint32_t firstSegment, uint32_t nbrSegments, TRcSqnceAddress& address,
+                                       void* data, uint32_t dataBytes, int8_t** dataPointer,
+                                       TRcReadDataTimer& timer) = 0;
+
+    // 1, 2 and 4 for the integer types, 8 for any other value.
+    static int32_t GetBytesPerSample(const MvReadType& readType);
+};

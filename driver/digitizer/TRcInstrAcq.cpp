@@ -1,0 +1,191 @@
+#include "TRcInstrAcq.h"
+
+#include <cmath>
+
+#include "DDrDevice.h"
+#include "DDrLog.h"
+#include "DDrSettlingTime.h"
+#include "MvStatusCodes.h"
+#include "TRcAcqSetup.h"
+#include "TRcBoard.h"
+#include "TRcInstrSetup.h"
+#include "TRcInstrStateMachine.h"
+#include "TRcTbSetup.h"
+
+TRcInstrAcq::TRcInstrAcq(UTlAttrList& list, const UTlIniFile& iniFile, TRcInstrStateMachine& stateMachine,
+                         const DDrBoards& boards, TRcBoardConfA* boardConf)
+    : m_stateMachine(stateMachine), m_boardConf(boardConf), m_attrList(list), m_iniFile(iniFile),
+      m_nbrSlaves(boards.empty() ? 0 : static_cast<int32_t>(boards.size()) - 1)
+{}
+
+TRcInstrAcq::~TRcInstrAcq() = default;
+
+int32_t TRcInstrAcq::GetAcqState()
+{
+    return m_stateMachine.GetState();
+}
+
+DDrStatus TRcInstrAcq::ReadState()
+{
+    if (m_stateMachine.GetState() == MvAcqIdle) {
+        return DDrStatus();
+    }
+    bool running = false;
+    bool preTrigger = false;
+    bool postTrigger = false;
+    const DDrStatus status = GetMasterP()->ReadState(running, preTrigger, postTrigger);
+    if (status.GetCode() == MORVANE_ERROR_IO_READ) {
+        m_stateMachine.SetIOError();
+    } else if (!running) {
+        // A user stop keeps its state.
+        if (!m_stateMachine.IsStoppedByUser()) {
+            m_stateMachine.Done();
+        }
+    } else if (preTrigger) {
+        m_stateMachine.AcqStart();
+    } else if (postTrigger) {
+        m_stateMachine.Trig();
+    } else {
+        m_stateMachine.Arm();
+    }
+    return status;
+}
+
+DDrStatus TRcInstrAcq::Reset(const TRcInstrSetup& setup)
+{
+    GetMasterP()->Reset(setup);
+    for (int32_t i = 0; i < m_nbrSlaves; ++i) {
+        GetSlaveP(i)->Reset(setup);
+    }
+    m_stateMachine.Reset();
+    return DDrStatus();
+}
+
+DDrStatus TRcInstrAcq::AcqLock()
+{
+    DDrStatus status;
+    for (int32_t i = 0; i < m_nbrSlaves; ++i) {
+        status.KeepWorse(GetSlaveP(i)->AcqLock());
+    }
+    status.KeepWorse(GetMasterP()->AcqLock());
+    if (status.GetCode() == 0) {
+        m_stateMachine.Lock();
+    }
+    return status;
+}
+
+DDrStatus TRcInstrAcq::AcqUnlock()
+{
+    DDrStatus status;
+    for (int32_t i = 0; i < m_nbrSlaves; ++i) {
+        status.KeepWorse(GetSlaveP(i)->AcqUnlock());
+    }
+    status.KeepWorse(GetMasterP()->AcqUnlock());
+    if (status.GetCode() == 0) {
+        m_stateMachine.Unlock();
+    }
+    return status;
+}
+
+bool TRcInstrAcq::AcqIsLocked()
+{
+    bool locked = false;
+    for (int32_t i = 0; i < m_nbrSlaves && !locked; ++i) {
+        locked = GetSlaveP(i)->AcqIsLocked();
+    }
+    locked = locked || GetMasterP()->AcqIsLocked();
+    if (locked) {
+        m_stateMachine.Lock();
+    } else {
+        m_stateMachine.Unlock();
+    }
+    return locked;
+}
+
+DDrStatus TRcInstrAcq::LoadFullAndSleep(TRcInstrSetup* setup, const TRcBoardDelay* delay,
+                                        AfterStartType* afterStart)
+{
+    DDrSettlingTime settling;
+    if (m_stateMachine.IsFullLoadPending()) {
+        settling |= FullLoadSettlingMicroseconds;
+    }
+    TRcBoard* master = GetMasterP();
+    DDrStatus status = master->LoadFullBefore();
+    TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadStart;
+    for (int32_t i = 0; i < m_nbrSlaves; ++i) {
+        TRcBoard::AfterLoadType slaveAfterLoad = TRcBoard::AfterLoadStart;
+        status.KeepWorse(GetSlaveP(i)->LoadFull(setup, m_boardConf, &settling, delay, &slaveAfterLoad));
+    }
+    status.KeepWorse(master->LoadFull(setup, m_boardConf, &settling, delay, &afterLoad));
+    if (afterStart != nullptr) {
+        *afterStart = afterLoad;
+    }
+    setup->SetHasBeenLoaded();
+    uint32_t triggerDelay = 0;
+    if (const TRcTbSetup* tb = setup->GetTbSetup(); tb != nullptr) {
+        triggerDelay =
+            static_cast<uint32_t>(std::max(0.0, std::round(tb->GetDelay(UTlVar::Status::Coherent) * 1e6)));
+    }
+    if (settling.Get() > triggerDelay) {
+        master->SleepAWhile(DDrSettlingTime(settling.Get() - triggerDelay));
+    }
+    return status;
+}
+
+DDrStatus TRcInstrAcq::LoadPartialAndStartBoards(const TRcAcqSetup& acq)
+{
+    DDrStatus status;
+    for (int32_t i = 0; i < m_nbrSlaves; ++i) {
+        status.KeepWorse(GetSlaveP(i)->LoadPartialAndStart(acq));
+    }
+    status.KeepWorse(GetMasterP()->LoadPartialAndStart(acq));
+    m_stateMachine.AcqStart();
+    return status;
+}
+
+DDrStatus TRcInstrAcq::LoadFullStartBoards()
+{
+    TRcBoard* master = GetMasterP();
+    DDrTRcInstr(master->GetDevice(), "LoadFullStart for start after full load\n");
+    DDrStatus status;
+    for (int32_t i = 0; i < m_nbrSlaves; ++i) {
+        status.KeepWorse(GetSlaveP(i)->LoadFullStart());
+    }
+    status.KeepWorse(master->LoadFullStart());
+    m_stateMachine.AcqStart();
+    return status;
+}
+
+DDrStatus TRcInstrAcq::StopBoards(const TRcInstrSetup& setup, bool standard)
+{
+    const TRcAcqSetup& acq = setup.GetAcqSetup();
+    bool running = false;
+    DDrStatus status;
+    const DDrStatus first = Running(acq, false, &running);
+    if (standard) {
+        status = first;
+    }
+    if (!running) {
+        return status;
+    }
+    TRcBoard* master = GetMasterP();
+    status.KeepWorse(master->AcqStop());
+    status.KeepWorse(Running(acq, false, &running));
+    for (int32_t poll = 0; running && poll < StopPolls; ++poll) {
+        master->SleepAWhile(DDrSettlingTime(StopPollMicroseconds));
+        status.KeepWorse(Running(acq, false, &running));
+    }
+    if (running) {
+        status.KeepWorse(Reset(setup));
+        if (standard && static_cast<uint32_t>(status.GetCode()) <=
+                            static_cast<uint32_t>(MORVANE_WARN_HARDWARE_TIMEOUT) - 1) {
+            status = MORVANE_WARN_HARDWARE_TIMEOUT;
+        }
+        return status;
+    }
+    m_stateMachine.AcqStop();
+    if (acq.GetIsContinuous(UTlVar::Status::Saved)) {
+        status.KeepWorse(master->Reset(setup, TRcBaseCntrl::ResetType{2}));
+    }
+    return status;
+}

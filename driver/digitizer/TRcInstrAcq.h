@@ -1,0 +1,107 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "DDrBoard.h"
+#include "DDrStatus.h"
+
+class DDrInstrMutex;
+class TRcAcqSetup;
+class TRcBoard;
+class TRcBoardConfA;
+class TRcBoardDelay;
+class TRcInstrSetup;
+class TRcInstrStateMachine;
+class UTlAttrList;
+class UTlIniFile;
+
+// An acquisition engine: loads a setup into the boards (slaves first, the
+// master last), starts them, polls whether they run, waits for the end with
+// the instrument's API lock released, forces triggers, stops and, when a
+// board does not stop, resets them. It keeps the instrument's state machine
+// current; all engines of an instrument share it.
+class TRcInstrAcq
+{
+public:
+    static constexpr int32_t MaxSlaves = 20;
+
+    // Why an engine starts.
+    enum StartType : int32_t
+    {
+        StartNormal = 0,
+        StartContinuous = 1,
+        StartFreeBank = 2,
+        StartCalibrationWaited = 3,
+        StartCalibrationLeftRunning = 4,
+        StartLoadOnly = 5,
+        StartProcessing = 6,
+    };
+    // What the instrument does after Start: 1 nothing, otherwise the
+    // master's after-load answer of a full load.
+    using AfterStartType = int32_t;
+    static constexpr AfterStartType AfterStartNothing = 1;
+
+    TRcInstrAcq(UTlAttrList& list, const UTlIniFile& iniFile, TRcInstrStateMachine& stateMachine,
+                const DDrBoards& boards, TRcBoardConfA* boardConf);
+    TRcInstrAcq(const TRcInstrAcq&) = delete;
+    TRcInstrAcq& operator=(const TRcInstrAcq&) = delete;
+    virtual ~TRcInstrAcq();
+
+    virtual DDrStatus AfterStart(TRcInstrSetup* setup, TRcInstrSetup* second, const StartType& start,
+                                 const AfterStartType& afterStart, bool measuresEnabled) = 0;
+    virtual DDrStatus Start(TRcInstrSetup* setup, const StartType& start, int32_t processingType,
+                            int32_t processingFlags, bool measuresEnabled, AfterStartType* afterStart) = 0;
+    virtual DDrStatus ForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier, int32_t flags) = 0;
+    virtual DDrStatus Running(const TRcAcqSetup& acq, bool readHardware, bool* running) = 0;
+    virtual DDrStatus DataReady(const TRcAcqSetup& acq, bool* ready) = 0;
+    virtual DDrStatus Stop(const TRcInstrSetup& setup) = 0;
+    virtual int32_t GetAcqState();
+    virtual DDrStatus RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay) = 0;
+    // Refreshes the state from the master.
+    virtual DDrStatus ReadState();
+    // The time-out is already limited to 0-10000 ms.
+    virtual DDrStatus WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs) = 0;
+    virtual TRcBoard* GetSlaveP(int32_t index) const = 0;
+    virtual TRcBoard* GetMasterP() const = 0;
+
+    // Hardware reset of every board, master first; the state machine goes
+    // idle with a full load pending.
+    DDrStatus Reset(const TRcInstrSetup& setup);
+    DDrStatus AcqLock();
+    DDrStatus AcqUnlock();
+    bool AcqIsLocked();
+
+    TRcInstrStateMachine& GetStateMachine() const { return m_stateMachine; }
+    int32_t GetNbrSlaves() const { return m_nbrSlaves; }
+
+    // Polls after a stop: 100 of 20 ms.
+    static constexpr int32_t StopPolls = 100;
+    static constexpr uint32_t StopPollMicroseconds = 20000;
+    // What a pending full load waits at least, less the trigger delay.
+    static constexpr uint32_t FullLoadSettlingMicroseconds = 100000;
+
+protected:
+    // What the standard and bank engines share. Every board loads, the
+    // master last, and the settling time the trigger delay does not cover
+    // is slept.
+    DDrStatus LoadFullAndSleep(TRcInstrSetup* setup, const TRcBoardDelay* delay, AfterStartType* afterStart);
+    // Slaves first, the master last, then the state machine starts.
+    DDrStatus LoadPartialAndStartBoards(const TRcAcqSetup& acq);
+    DDrStatus LoadFullStartBoards();
+    // Stops the master and polls until the boards stop; boards that never
+    // stop are reset. The standard engine keeps the status of its first
+    // running test and turns a reset into at least a hardware-timeout
+    // warning; the bank engine does neither.
+    DDrStatus StopBoards(const TRcInstrSetup& setup, bool standard);
+    TRcBoardConfA* GetBoardConf() const { return m_boardConf; }
+    UTlAttrList& GetAttrList() const { return m_attrList; }
+    const UTlIniFile& GetIniFile() const { return m_iniFile; }
+
+private:
+    TRcInstrStateMachine& m_stateMachine;
+    TRcBoardConfA* m_boardConf;
+    UTlAttrList& m_attrList;
+    const UTlIniFile& m_iniFile;
+    int32_t m_nbrSlaves;
+};

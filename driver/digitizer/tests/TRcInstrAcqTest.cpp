@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DDrInstrMutex.h"
+#include "MvStatusCodes.h"
+#include "RcSetupTestSupport.h"
+#include "TRcInstrAcqStd.h"
+#include "TRcInstrAcqStdSim.h"
+#include "TRcInstrStateMachine.h"
+#include "TestRcBoard.h"
+#include "TestRcSetups.h"
+#include "UTlAttrDouble.h"
+#include "UTlAttrList.h"
+#include "UTlIniFile.h"
+#include "UTlTimer.h"
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+// A board that writes every acquisition call into a shared trace and runs
+// as long as the test says.
+class RcTracingBoard : public TestRcBoard
+{
+public:
+    RcTracingBoard(uint32_t module, Trace& trace)
+        : TestRcBoard(module), m_trace(trace), m_name(module == 0 ? "M" : "S")
+    {}
+
+    DDrStatus AcqRunning(bool* running) override
+    {
+        *running = m_running;
+        return DDrStatus();
+    }
+    DDrStatus AcqStop() override
+    {
+        Note("AcqStop");
+        m_running = m_neverStops;
+        return DDrStatus();
+    }
+    DDrStatus LoadFullBefore() override
+    {
+        Note("LoadFullBefore");
+        return DDrStatus();
+    }
+    DDrStatus LoadFull(TRcInstrSetup*, TRcBoardConfA*, DDrSettlingTime* settling, const TRcBoardDelay*,
+                       TRcBoard::AfterLoadType* afterLoad) override
+    {
+        Note("LoadFull");
+        *settling |= m_settling;
+        *afterLoad = TRcBoard::AfterLoadStart;
+        return DDrStatus();
+    }
+    DDrStatus LoadFullStart() override
+    {
+        Note("LoadFullStart");
+        m_running = true;
+        return DDrStatus();
+    }
+    DDrStatus LoadPartialAndStart(const TRcAcqSetup&) override
+    {
+        Note("LoadPartialAndStart");
+        m_running = true;
+        return DDrStatus();
+    }
+    DDrStatus Reset(const TRcInstrSetup&, const TRcBaseCntrl::ResetType& type) override
+    {
+        Note("Reset" + std::to_string(type));
+        m_running = false;
+        return DDrStatus();
+    }
+    DDrStatus WaitForAcquisitionEnd(const TRcAcqSetup&, int32_t timeoutMs) override
+    {
+        Note("Wait" + std::to_string(timeoutMs));
+        if (m_duringWait) {
+            m_duringWait();
+        }
+        return m_waitStatus;
+    }
+    DDrStatus ReadState(bool& running, bool& preTrigger, bool& postTrigger) override
+    {
+        running = m_running;
+        preTrigger = false;
+        postTrigger = false;
+        return DDrStatus();
+    }
+
+    bool m_running = false;
+    bool m_neverStops = false;
+    uint32_t m_settling = 0;
+    DDrStatus m_waitStatus;
+    std::function<void()> m_duringWait;
+
+private:
+    void Note(const std::string& call) { m_trace.push_back(m_name + call); }
+
+    Trace& m_trace;
+    std::string m_name;
+};
+
+// A simulation clock that moves only when told to.
+class RcSteppedTimer : public UTlTimer
+{
+public:
+    explicit RcSteppedTimer(int64_t& now) : m_now(now) {}
+
+protected:
+    int64_t Now() const override { return m_now; }
+
+private:
+    int64_t& m_now;
+};
+
+class TRcInstrAcqTest : public ::testing::Test
+{
+protected:
+    TRcInstrAcqTest() : desc(RcDesc::Digitizer()), setup(list, *desc), master(0, trace), slave(1, trace)
+    {
+        boards = {&master, &slave};
+        for (RcTracingBoard* board : {&master, &slave}) {
+            board->GetDevice().SetNoSleep(true);
+        }
+        setup.conf.realNbrSamplesRule = RcSetups::Layout(0, 0);
+        EXPECT_LE(setup.Update().GetSeverity(), 1);
+    }
+
+    UTlAttrList list{1};
+    UTlIniFile ini{"MvDrv4.ini", "MorvaneDxDir"};
+    std::unique_ptr<RcDesc> desc;
+    TestRcInstrSetup setup;
+    Trace trace;
+    RcTracingBoard master;
+    RcTracingBoard slave;
+    DDrBoards boards;
+    TRcInstrStateMachine stateMachine;
+    DDrBoard::Visibility visibility;
+};
+
+TEST_F(TRcInstrAcqTest, StartsLoadSlavesFirstAndTheMasterLast)
+{
+    TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);
+    TRcInstrAcq::AfterStartType after = 0;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull", "SLoadFullStart", "MLoadFullStart"}),
+              trace);
+    EXPECT_TRUE(stateMachine.IsRunning());
+    EXPECT_FALSE(setup.IsDirty());
+
+    trace.clear();
+    master.m_running = false;
+    slave.m_running = false;
+    bool running = true;
+    engine.Running(setup.acq, false, &running);
+    EXPECT_FALSE(running);
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    EXPECT_EQ((Trace{"SLoadPartialAndStart", "MLoadPartialAndStart"}), trace);
+
+    // A load without start stops nothing that does not run and starts
+    // nothing.
+    trace.clear();
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartLoadOnly, 0, 0, false, &after).GetCode());
+    EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull"}), trace);
+}
+
+TEST_F(TRcInstrAcqTest, StoppingNothingTouchesNoBoard)
+{
+    TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);
+    EXPECT_EQ(0, engine.Stop(setup).GetCode());
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(TRcInstrAcqTest, ABoardThatNeverStopsIsReset)
+{
+    TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);
+    TRcInstrAcq::AfterStartType after = 0;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    master.m_neverStops = true;
+    trace.clear();
+    EXPECT_EQ(MORVANE_WARN_HARDWARE_TIMEOUT, engine.Stop(setup).GetCode());
+    EXPECT_EQ((Trace{"MAcqStop", "MReset1", "SReset1"}), trace);
+    EXPECT_EQ(MvAcqIdle, stateMachine.GetState());
+    EXPECT_TRUE(stateMachine.IsFullLoadPending());
+}
+
+TEST_F(TRcInstrAcqTest, AStopDuringTheWaitLeavesTheStateStopped)
+{
+    TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);
+    TRcInstrAcq::AfterStartType after = 0;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    master.m_duringWait = [&] {
+        std::thread other([&] {
+            mutex.LockAPI();
+            engine.Stop(setup);
+            mutex.UnlockAPI();
+        });
+        other.join();
+    };
+    EXPECT_EQ(0, engine.WaitForEnd(&mutex, setup.acq, 100).GetCode());
+    mutex.UnlockAPI();
+    EXPECT_EQ(MvAcqStopped, stateMachine.GetState());
+    EXPECT_TRUE(stateMachine.IsStoppedByUser());
+}
+
+TEST_F(TRcInstrAcqTest, TheSimulatedEngineWaitsForItsTriggerRate)
+{
+    UTlAttrDouble rate(10.0, "simTrigRate", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                       MvAttrVisibilityPublic, 0, "simTrigRate");
+    TRcInstrAcqStdSim engine(list, ini, stateMachine, DDrBoards{&master}, &master, &setup.conf, visibility,
+                             rate);
+    int64_t now = 0;
+    engine.SetTimer(std::make_unique<RcSteppedTimer>(now));
+    DDrInstrMutex mutex;
+    TRcInstrAcq::AfterStartType after = 0;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    bool ready = true;
+    engine.DataReady(setup.acq, &ready);
+    EXPECT_FALSE(ready);
+
+    // 50 ms into the 100 ms period: a wait of 50 ms times out.
+    trace.clear();
+    EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, engine.WaitForEnd(&mutex, setup.acq, 50).GetCode());
+    EXPECT_TRUE(trace.empty());
+    // A wait of 200 ms sleeps the rest and then waits on the board.
+    now = 60000;
+    EXPECT_EQ(0, engine.WaitForEnd(&mutex, setup.acq, 200).GetCode());
+    EXPECT_EQ((Trace{"MWait200"}), trace);
+    EXPECT_EQ(MvAcqDone, stateMachine.GetState());
+
+    // A rate of 0 never triggers.
+    ASSERT_EQ(0, rate.Set(0.0, UTlAttrA::Consistency::SetOnly).GetCode());
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    now += 1000000000;
+    bool running = false;
+    engine.Running(setup.acq, false, &running);
+    EXPECT_TRUE(running);
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvStatusCodes.h"
+#include "TRcInstr.h"
+#include "TRcInstrStateMachine.h"
+#include "TRcSimChanDig.h"
+#include "TestKX823Board.h"
+#include "TestRcReadout.h"
+#include "TestTempFolder.h"
+#include "TestSb1Family.h"
+
+namespace {
+
+constexpr int32_t Samples = 256;
+constexpr int32_t Segments = 2;
+
+int Quiet()
+{
+    return TRcSimChanDig::NoNoise;
+}
+
+// A simulated "KX823" of the test family opened through the manager, as a
+// client of the C interface opens it.
+class TRcInstrEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Every read gives the same samples.
+        TRcSimChanDig::SetRandomSource(&Quiet);
+        // Without the kernel module the search reports that it found no
+        // access; the simulated module opens all the same.
+        const DDrStatus open = DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0,
+                                                 "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
+        ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
+        m_instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle)));
+        ASSERT_NE(nullptr, m_instrument);
+    }
+
+    void TearDown() override
+    {
+        if (m_instrument != nullptr) {
+            DDrMgr()->ReleaseDDrP(m_instrument);
+            EXPECT_EQ(0, DDrMgr()->Close(static_cast<int32_t>(m_handle)).GetCode());
+        }
+        DDrIOInterface::Delete(false);
+        TRcSimChanDig::SetRandomSource(nullptr);
+    }
+
+    void Acquire()
+    {
+        ASSERT_LE(
+            m_instrument->MvDrvD1_configMemoryEx(0, Samples, Segments, static_cast<int32_t>(0x80000000u), 0)
+                .GetSeverity(),
+            1);
+        ASSERT_EQ(0, m_instrument->MvDrvD1_acquireEx(0, 0, 0, 0).GetCode());
+        const DDrStatus wait = m_instrument->MvDrvD1_waitForEndOfAcquisition(1000);
+        ASSERT_LE(wait.GetSeverity(), 1) << wait.GetString();
+        uint16_t done = 0;
+        ASSERT_EQ(0, m_instrument->MvDrvD1_acqDone(&done).GetCode());
+        EXPECT_EQ(1, done);
+    }
+
+    static MvReadParameters Request(MvReadType type, MvReadDataMode mode, int32_t segments, int32_t bytes)
+    {
+        MvReadParameters request = TestRcReadout::Request(type, mode, segments, Samples);
+        request.dataArraySize = bytes;
+        request.segDescArraySize = static_cast<int32_t>(sizeof(MvSegmentDescriptorRaw)) * segments;
+        return request;
+    }
+
+    TestSb1Family m_family;
+    uint32_t m_handle = 0;
+    TRcInstr* m_instrument = nullptr;
+};
+
+TEST_F(TRcInstrEndToEnd, ReadsBeforeAndAfterAnAcquisition)
+{
+    std::vector<int8_t> codes(Samples + 32);
+    MvDataDescriptor descriptor{};
+    MvSegmentDescriptor segment{};
+    MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, static_cast<int32_t>(codes.size()));
+    EXPECT_EQ(MORVANE_ERROR_NO_DATA,
+              m_instrument->MvDrvD1_readData(1, &request, codes.data(), &descriptor, &segment).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER2,
+              m_instrument->MvDrvD1_readData(-1, &request, codes.data(), &descriptor, &segment).GetCode());
+
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    const DDrStatus read = m_instrument->MvDrvD1_readData(1, &request, codes.data(), &descriptor, &segment);
+    ASSERT_LE(read.GetSeverity(), 1) << read.GetString();
+    EXPECT_EQ(Samples, descriptor.nbrReturnedSamples);
+    EXPECT_EQ(1, descriptor.nbrReturnedSegments);
+    EXPECT_GT(descriptor.vGain, 0.0);
+
+    std::vector<double> volts(Samples);
+    MvDataDescriptor voltsDescriptor{};
+    MvReadParameters real = Request(ReadReal64, ReadModeStdW, 1, Samples * 8);
+    ASSERT_LE(m_instrument->MvDrvD1_readData(1, &real, volts.data(), &voltsDescriptor, nullptr).GetSeverity(),
+              1);
+    EXPECT_EQ(0, voltsDescriptor.indexFirstPoint);
+    for (int32_t i = 0; i < Samples; ++i) {
+        const int8_t code = codes[static_cast<size_t>(descriptor.indexFirstPoint + i)];
+        EXPECT_DOUBLE_EQ(descriptor.vGain * code - descriptor.vOffset, volts[static_cast<size_t>(i)]) << i;
+    }
+
+    std::vector<int8_t> sequence(static_cast<size_t>(Samples * (Segments + 1) * 2));
+    std::vector<int8_t> raw(28 * Segments);
+    MvReadParameters seq = Request(ReadInt8, ReadModeSeqW, Segments, static_cast<int32_t>(sequence.size()));
+    EXPECT_LE(m_instrument->MvDrvD1_readData(1, &seq, sequence.data(), &descriptor, raw.data()).GetSeverity(),
+              1);
+    MvReadParameters rawRequest =
+        Request(ReadInt8, ReadModeSeqRawW, Segments, static_cast<int32_t>(sequence.size()));
+    EXPECT_LE(m_instrument->MvDrvD1_readData(1, &rawRequest, sequence.data(), &descriptor, raw.data())
+                  .GetSeverity(),
+              1);
+    EXPECT_EQ(-1, descriptor.indexFirstPoint);
+}
+
+TEST_F(TRcInstrEndToEnd, InformationKeysAndModules)
+{
+    int32_t value = 0;
+    EXPECT_EQ(0, m_instrument->MvDrv_getInstrumentInfo("NbrModulesInInstrument", &value).GetCode());
+    EXPECT_EQ(1, value);
+    EXPECT_EQ(0, m_instrument->MvDrv_getInstrumentInfo("nbslaves", &value).GetCode());
+    EXPECT_EQ(0, value);
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              m_instrument->MvDrv_getInstrumentInfo("CH9 X", &value).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER2, m_instrument->MvDrv_GetRegister(-2, "x", 0, nullptr, nullptr).GetCode());
+    const char* rest = nullptr;
+    bool explicitModule = true;
+    EXPECT_EQ(m_instrument->GetMasterP(), m_instrument->GetModuleNbr("FOO", rest, explicitModule));
+    EXPECT_FALSE(explicitModule);
+    EXPECT_EQ(nullptr, m_instrument->GetModuleNbr("TEMPERATURE5", rest, explicitModule));
+    EXPECT_TRUE(explicitModule);
+    EXPECT_EQ(m_instrument->GetMasterP(),
+              m_instrument->GetModuleNbr("ZKBUS::0::TEMPERATURE", rest, explicitModule));
+    EXPECT_STREQ("TEMPERATURE", rest);
+    int32_t type = -1;
+    EXPECT_EQ(0, m_instrument->MvDrv_getChanDevType(1, &type).GetCode());
+    EXPECT_EQ(1, type);
+    EXPECT_EQ(0, m_instrument->MvDrv_getChanDevType(99, &type).GetCode());
+    EXPECT_EQ(0, type);
+}
+
+TEST_F(TRcInstrEndToEnd, StartsRefusedWhileRunning)
+{
+    EXPECT_EQ(VI_ERROR_PARAMETER4, m_instrument->MvDrvD1_acquireEx(0, 0, 1, 0).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER2, m_instrument->MvDrvD1_acquireEx(3, 0, 0, 0).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, m_instrument->MvDrvD1_waitForEndOfAcquisition(10).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, m_instrument->MvDrvD1_forceTrigEx(1, 0, 0).GetCode());
+}
+
+TEST_F(TRcInstrEndToEnd, CalibrationFilesRoundTripAndRefuseWhatDoesNotMatch)
+{
+    TestTempFolder folder;
+    auto* board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+    ASSERT_NE(nullptr, board);
+    const std::string name = folder.PathOf("sn" + std::to_string(board->GetSerialNbr()) + "_calVal.bin");
+    ASSERT_EQ(0, m_instrument->MvDrv_calSave(folder.Path().c_str(), 1).GetCode());
+    ASSERT_TRUE(std::filesystem::exists(name));
+    EXPECT_EQ(0, m_instrument->MvDrv_calLoad(folder.Path().c_str(), 1).GetCode());
+    EXPECT_EQ(board->GetSerialNbr(), board->GetLoadedCalSerial());
+
+    struct Case
+    {
+        int32_t flags;
+        const char* text;
+        int32_t code;
+    };
+    const Case refusals[] = {
+        {0, "file", VI_ERROR_PARAMETER2}, {1, nullptr, VI_ERROR_PARAMETER2},  {2, "", VI_ERROR_PARAMETER2},
+        {3, "file", VI_ERROR_PARAMETER3}, {128, "file", VI_ERROR_PARAMETER3},
+    };
+    for (const Case& c : refusals) {
+        EXPECT_EQ(c.code, m_instrument->MvDrv_calSave(c.text, c.flags).GetCode()) << c.flags;
+        EXPECT_EQ(c.code, m_instrument->MvDrv_calLoad(c.text, c.flags).GetCode()) << c.flags;
+    }
+
+    // A changed record fails its checksum; an empty file is no file.
+    std::ifstream in(name, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.back() ^= 0x1;
+    const std::string tampered = folder.Write("tampered.bin", bytes);
+    EXPECT_EQ(MORVANE_ERROR_CAL_FILE_CORRUPTED, m_instrument->MvDrv_calLoad(tampered.c_str(), 2).GetCode());
+    const std::string empty = folder.Write("empty.bin", std::string());
+    EXPECT_EQ(MORVANE_ERROR_CAL_FILE_CORRUPTED, m_instrument->MvDrv_calLoad(empty.c_str(), 2).GetCode());
+
+    // The serial marker of flag 4 is another module's file.
+    const std::string marked = folder.PathOf("marked.bin");
+    ASSERT_EQ(0, m_instrument->MvDrv_calSave(marked.c_str(), 2 | 4).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_CAL_FILE_SERIAL, m_instrument->MvDrv_calLoad(marked.c_str(), 2).GetCode());
+
+    // A save into a folder that does not exist fails and writes nothing.
+    const std::string nowhere = folder.PathOf("missing/sn.bin");
+    EXPECT_GE(m_instrument->MvDrv_calSave(nowhere.c_str(), 2).GetSeverity(), 2);
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+} // namespace
