@@ -45,7 +45,8 @@ DDrStatus TRcCalibratorMeasuresChar::ReadTraceSamples(const TRcChanDesc& chanDes
 
 TRcCalStatus TRcCalibratorMeasuresChar::ReadTraceAverage(const TRcChanConf& conf, double* mean, double* sdev,
                                                          ADCAverageTraceType position, const char* name,
-                                                         const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log)
+                                                         const TRcCalFlags& flags, int32_t acqNbr,
+                                                         UTlLogFile* log)
 {
     const TRcBoardConfA* boardConf = GetBoardConf();
     const int32_t streams = boardConf != nullptr ? boardConf->GetInterleaveFactor() : 0;
@@ -59,8 +60,8 @@ TRcCalStatus TRcCalibratorMeasuresChar::ReadTraceMultiAverage(const TRcChanConf&
     return ReadMultiAverage<signed char>(conf, means, 0, name, acqNbr, flags, log);
 }
 
-TRcCalStatus TRcCalibratorMeasuresChar::ReadTraceMultiSigma(const TRcChanConf& conf, double* means, double* sdevs,
-                                                            const char* name, int32_t acqNbr,
+TRcCalStatus TRcCalibratorMeasuresChar::ReadTraceMultiSigma(const TRcChanConf& conf, double* means,
+                                                            double* sdevs, const char* name, int32_t acqNbr,
                                                             const TRcCalFlags& flags, UTlLogFile* log)
 {
     return ReadMultiSigma<signed char>(conf, means, sdevs, 0, name, acqNbr, flags, log);
@@ -94,7 +95,8 @@ TRcCalStatus TRcCalibratorMeasuresChar::ReadTraceMultiDelaySineFit(const TRcChan
     return result;
 }
 
-bool TRcCalibratorMeasuresChar::PhaseDelay(const TRcChanConf& conf, const signed char* samples, double* out) const
+bool TRcCalibratorMeasuresChar::PhaseDelay(const TRcChanConf& conf, const signed char* samples,
+                                           double* out) const
 {
     if (conf.nbrTor <= 0)
         return false;

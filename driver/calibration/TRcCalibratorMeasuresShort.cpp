@@ -18,7 +18,8 @@ constexpr int32_t measuresShortBits = 16;
 
 } // namespace
 
-TRcCalibratorMeasuresShort::TRcCalibratorMeasuresShort(TRcBoard* measuredBoard, const TRcDescBoardA& boardDesc,
+TRcCalibratorMeasuresShort::TRcCalibratorMeasuresShort(TRcBoard* measuredBoard,
+                                                       const TRcDescBoardA& boardDesc,
                                                        const MvCalStyle& style)
     : TRcCalibratorMeasuresA(measuredBoard, style, boardDesc),
       sineFit(measuresShortFitCapacity, measuresShortFitMinPeakToPeak),

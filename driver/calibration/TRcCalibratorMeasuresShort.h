@@ -16,11 +16,11 @@ public:
     ~TRcCalibratorMeasuresShort() override;
 
     // Streams: the configuration's memory-controller streams.
-    TRcCalStatus ReadTraceAverage(const TRcChanConf& conf, double* mean, double* sdev, ADCAverageTraceType position,
-                                  const char* name, const TRcCalFlags& flags, int32_t acqNbr,
-                                  UTlLogFile* log) override;
-    TRcCalStatus ReadTraceMultiAverage(const TRcChanConf& conf, double* means, const char* name, int32_t acqNbr,
-                                       const TRcCalFlags& flags, UTlLogFile* log) override;
+    TRcCalStatus ReadTraceAverage(const TRcChanConf& conf, double* mean, double* sdev,
+                                  ADCAverageTraceType position, const char* name, const TRcCalFlags& flags,
+                                  int32_t acqNbr, UTlLogFile* log) override;
+    TRcCalStatus ReadTraceMultiAverage(const TRcChanConf& conf, double* means, const char* name,
+                                       int32_t acqNbr, const TRcCalFlags& flags, UTlLogFile* log) override;
     TRcCalStatus ReadTraceMultiDelay(const TRcChanConf& conf, double* delays, int32_t shifts,
                                      const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log) override;
     TRcCalStatus ReadTraceMultiDelaySineFit(const TRcChanConf& conf, double* delays, const TRcCalFlags& flags,

@@ -26,7 +26,8 @@ public:
     Bound(TestRcInstrSetup& setup, Arguments&&... arguments) : Service(std::forward<Arguments>(arguments)...)
     {
         setup.conf.realNbrSamplesRule = [](const TestRcBoardConf::RealNbrSamplesCall& call) {
-            return std::array<uint64_t, 5>{call.nominalSamples, call.nominalSamples, 0, 0, call.nominalSamples};
+            return std::array<uint64_t, 5>{call.nominalSamples, call.nominalSamples, 0, 0,
+                                           call.nominalSamples};
         };
         Service::BindCalibrationSetup(setup);
         Service::SetNominalSamples(132);
@@ -76,7 +77,8 @@ TEST_F(WidthsRig, EightBitDelaysTakeStreamZeroAsReferenceAndSwapForASecondFirstC
     conf.adcPosInTrace[1] = 0;
     std::vector<signed char> late(132);
     for (size_t j = 0; j < late.size(); ++j)
-        late[j] = static_cast<signed char>(j % 2 == 0 ? static_cast<int32_t>(j) - 66 : static_cast<int32_t>(j) - 66 - 2);
+        late[j] = static_cast<signed char>(j % 2 == 0 ? static_cast<int32_t>(j) - 66
+                                                      : static_cast<int32_t>(j) - 66 - 2);
     EXPECT_TRUE(service.PhaseDelay(conf, late.data(), out));
     // Computed: stream 1 at (1 - 2) / 2 = -0.5 stream periods.
     EXPECT_DOUBLE_EQ(out[0], 1.5);
@@ -113,8 +115,10 @@ TEST_F(WidthsRig, AServiceWithoutBoardOrInstrumentMeasuresNothing)
     EXPECT_EQ(service.ReadTraceAverage(conf, &mean, &sdev, 0, "Offset", flags, 0, nullptr).Get(),
               TRcCalStatus::CalWrongMeasure);
     double delays[64] = {};
-    EXPECT_EQ(service.ReadTraceMultiDelay(conf, delays, 32, flags, 0, nullptr).Get(), TRcCalStatus::CalWrongMeasure);
-    EXPECT_EQ(service.ReadTraceMultiDelay(conf, delays, -1, flags, 0, nullptr).Get(), TRcCalStatus::CalWrongMeasure);
+    EXPECT_EQ(service.ReadTraceMultiDelay(conf, delays, 32, flags, 0, nullptr).Get(),
+              TRcCalStatus::CalWrongMeasure);
+    EXPECT_EQ(service.ReadTraceMultiDelay(conf, delays, -1, flags, 0, nullptr).Get(),
+              TRcCalStatus::CalWrongMeasure);
     const short* samples = nullptr;
     EXPECT_NE(service.ReadTraceAsShort(TRcChanDesc(desc, desc, nullptr, 0, 1, -1), samples).GetCode(), 0);
 
