@@ -3,7 +3,10 @@
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
 #include "MvStatusCodes.h"
+#include "DDrCalProgress.h"
 #include "TRcBoard.h"
+#include "TRcCalFlags.h"
+#include "TRcChanConf.h"
 #include "TRcCalibratorMeasuresChar.h"
 #include "TRcChanDesc.h"
 #include "TRcInstr.h"
@@ -93,6 +96,43 @@ TEST_F(MeasuresOnInstrument, TheReadBackSamplesStandFromElement32)
     }
     EXPECT_TRUE(varies);
     service.SetReadyForAqc(status);
+}
+
+TEST_F(MeasuresOnInstrument, ACancelledCalibrationAcquiresAndReadsNothing)
+{
+    TRcCalibratorMeasuresChar service(board, board->GetBoardDesc());
+    service.SetInstrP(instrument, 1.0);
+    service.SetReadyForCal();
+    instrument->GetCalProgress().Start();
+    EXPECT_FALSE(service.IsCalibrateCancel());
+    ASSERT_EQ(0, instrument->MvDrv_calibrateCancel().GetCode());
+    EXPECT_TRUE(service.IsCalibrateCancel());
+
+    using Acquisition = TRcCalStatus& (TRcCalibratorMeasuresA::*)(TRcCalStatus&);
+    for (const Acquisition acquire :
+         {&TRcCalibratorMeasuresA::AcquireNormal_ForceTrig_WaitEnd,
+          &TRcCalibratorMeasuresA::AcquireTDC_WaitEnd, &TRcCalibratorMeasuresA::AcquireTrig_ReturnImmediately,
+          &TRcCalibratorMeasuresA::AcqWaitEnd, &TRcCalibratorMeasuresA::AcquireNothing_OnlyLoadRegisters}) {
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        (service.*acquire)(status);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalCancelled);
+        EXPECT_EQ(status.GetDriverStatus().GetCode(), 0);
+    }
+
+    const TRcChanDesc* channel = board->GetDigChanDesc(0);
+    ASSERT_NE(nullptr, channel);
+    const signed char* samples = nullptr;
+    EXPECT_EQ(service.ReadTraceAsChar(*channel, samples).GetCode(), MORVANE_ERROR_OPERATION_CANCELLED);
+    TRcChanConf conf;
+    conf.intChan = channel->GetIntChanNbr();
+    conf.nbrTor = 1;
+    const TRcCalFlags flags(0, 0, 0, nullptr);
+    double mean = 9.0;
+    double sdev = 9.0;
+    EXPECT_EQ(service.ReadTraceAverage(conf, &mean, &sdev, 0, "Offset", flags, 0, nullptr).Get(),
+              TRcCalStatus::CalCancelled);
+    instrument->GetCalProgress().End();
+    EXPECT_FALSE(service.IsCalibrateCancel());
 }
 
 } // namespace cal_measures_instr_test
