@@ -56,9 +56,9 @@ constexpr int32_t measuresTdcSegments = 200;
 constexpr int32_t measuresTdcNoMinimum = 16384;
 
 // The starts of the calibration acquisitions.
-constexpr int32_t measuresStartWaited = 3;
-constexpr int32_t measuresStartLeftRunning = 4;
-constexpr int32_t measuresStartLoadOnly = 5;
+constexpr TRcInstr::StartType measuresStartWaited = TRcInstr::StartType::StartCalibrationWaited;
+constexpr TRcInstr::StartType measuresStartLeftRunning = TRcInstr::StartType::StartCalibrationLeftRunning;
+constexpr TRcInstr::StartType measuresStartLoadOnly = TRcInstr::StartType::StartLoadOnly;
 
 constexpr const char* measuresSourceName = "TRcCalibratorMeasures";
 constexpr const char* measuresForceTrigText = "This error indicates that the device did not end the "
@@ -73,6 +73,15 @@ constexpr const char* measuresWaitEndText =
     "unpredictible results, the driver will now interrupt the calibrations, \nsend a 'reset', then will "
     "return "
     "the error 'MORVANE_ERROR_ACQ_TIMEOUT'.";
+
+// Starts a calibration acquisition and merges its status; an unbound
+// service starts nothing.
+TRcCalStatus& MeasuresStart(TRcInstr* instrument, TRcCalStatus& status, const TRcInstr::StartType& start)
+{
+    status |=
+        instrument != nullptr ? instrument->AcqStart_FromCal(start) : DDrStatus(MVG4_ERROR_NOT_INITIALIZED);
+    return status;
+}
 
 bool MeasuresSucceeded(const DDrStatus& status)
 {
@@ -586,21 +595,11 @@ bool TRcCalibratorMeasuresA::IsCalibrateCancel(TRcCalStatus& status) const
     return true;
 }
 
-TRcCalStatus& TRcCalibratorMeasuresA::Start(TRcCalStatus& status, int32_t startType)
-{
-    if (instr == nullptr) {
-        status |= DDrStatus(MVG4_ERROR_NOT_INITIALIZED);
-        return status;
-    }
-    status |= instr->AcqStart_FromCal(static_cast<TRcInstr::StartType>(startType));
-    return status;
-}
-
 TRcCalStatus& TRcCalibratorMeasuresA::AcquireNothing_OnlyLoadRegisters(TRcCalStatus& status)
 {
     if (IsCalibrateCancel(status) || status.IsInterrupted())
         return status;
-    return Start(status, measuresStartLoadOnly);
+    return MeasuresStart(instr, status, measuresStartLoadOnly);
 }
 
 TRcCalStatus& TRcCalibratorMeasuresA::AcquireNothing_OnlyComputeConfig(TRcCalStatus& status)
@@ -612,14 +611,14 @@ TRcCalStatus& TRcCalibratorMeasuresA::AcquireTrig_ReturnImmediately(TRcCalStatus
 {
     if (IsCalibrateCancel(status) || status.IsInterrupted())
         return status;
-    return Start(status, measuresStartLeftRunning);
+    return MeasuresStart(instr, status, measuresStartLeftRunning);
 }
 
 TRcCalStatus& TRcCalibratorMeasuresA::AcquireNormal_ForceTrig_WaitEnd(TRcCalStatus& status)
 {
     if (IsCalibrateCancel(status) || status.IsInterrupted())
         return status;
-    Start(status, measuresStartWaited);
+    MeasuresStart(instr, status, measuresStartWaited);
     waitEndTimer.Start();
     AcqForceTrig(status);
     if (!status.IsInterrupted())
@@ -632,7 +631,7 @@ TRcCalStatus& TRcCalibratorMeasuresA::AcquireTDC_WaitEnd(TRcCalStatus& status)
 {
     if (IsCalibrateCancel(status) || status.IsInterrupted())
         return status;
-    Start(status, measuresStartWaited);
+    MeasuresStart(instr, status, measuresStartWaited);
     waitEndTimer.Start();
     AcqWaitEnd(status);
     waitEndTimer.Stop();

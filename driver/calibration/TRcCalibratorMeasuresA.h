@@ -265,7 +265,6 @@ protected:
     // flags ask so; an unknown channel is a wrong measure.
     TRcCalStatus TakeTrace(const TRcChanConf& conf, const void*& samples, int32_t shift, const char* name,
                            const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log);
-    TRcCalStatus& Start(TRcCalStatus& status, int32_t startType);
     // The reads of both sample widths over `streams` interleaved streams of
     // codes shifted right by `shift`.
     template <typename Sample>
