@@ -1,17 +1,25 @@
 #include "TRcCalibratorMeasuresA.h"
 
+#include "DDrSettlingTime.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardConfA.h"
+#include "TRcCalFlags.h"
 #include "TRcBoard.h"
 #include "TRcCalDescA.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
 #include "TRcDescBoardA.h"
+#include "TRcInstr.h"
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TRcTbSetup.h"
+#include "TRcTriggerSetup.h"
+#include "TRcTriggerSource.h"
+#include "TRcZkbusSetup.h"
 #include "UTlCrt.h"
 #include "UTlFile.h"
+#include "UTlFunc.h"
 #include "UTlLogFile.h"
 
 #include <algorithm>
@@ -28,12 +36,52 @@ constexpr double measuresIntervalTolerance = 1e-10;
 constexpr double measuresIntervalMatch = 1e-20;
 constexpr double measuresNoFrequency = 1e100;
 constexpr MvCkState measuresInternalClock = MvCkInternal;
+constexpr MvCkState measuresExternalClock = MvCkExtContinuous;
+constexpr double measuresFastExternalShare = 0.4;
+constexpr double measuresHalf = 0.5;
 // Impedance codes of the channel setups: 1 MOhm, 50 Ohm, and each on the
 // other entry.
 constexpr DDrChanSetupA::Impedance measuresImpedance1M = 1;
 constexpr DDrChanSetupA::Impedance measuresImpedance50 = 2;
 constexpr DDrChanSetupA::Impedance measuresImpedance1MOn50 = 3;
 constexpr DDrChanSetupA::Impedance measuresImpedance50On1M = 4;
+
+constexpr int32_t measuresForceTrigBudgetMs = 3000;
+constexpr int32_t measuresForceTrigPauseMs = 50;
+constexpr uint32_t measuresMicrosecondsPerMs = 1000;
+constexpr int32_t measuresOneSegment = 1;
+constexpr int32_t measuresTdcReads = 10;
+constexpr double measuresTdcVarianceFloor = 1e-10;
+constexpr int32_t measuresTdcSegments = 200;
+constexpr int32_t measuresTdcNoMinimum = 16384;
+
+// The starts of the calibration acquisitions.
+constexpr TRcInstr::StartType measuresStartWaited = TRcInstr::StartType::StartCalibrationWaited;
+constexpr TRcInstr::StartType measuresStartLeftRunning = TRcInstr::StartType::StartCalibrationLeftRunning;
+constexpr TRcInstr::StartType measuresStartLoadOnly = TRcInstr::StartType::StartLoadOnly;
+
+constexpr const char* measuresSourceName = "TRcCalibratorMeasures";
+constexpr const char* measuresForceTrigText = "This error indicates that the device did not end the "
+                                              "'PRETRIGGER' counting within 3[s], after an acquisition "
+                                              "has been started by the calibrations.\nIt is usually caused "
+                                              "by a device which couldn't start the acquisition "
+                                              "at all (e.g. no clocks).\n";
+constexpr const char* measuresWaitEndText =
+    "This error indicates that one acquisition did not finish at all during the calibrations.\nIt is usually "
+    "caused by a device which stopped responding (e.g. no more clocks).\nBecause calibrating such device may "
+    "have "
+    "unpredictible results, the driver will now interrupt the calibrations, \nsend a 'reset', then will "
+    "return "
+    "the error 'MORVANE_ERROR_ACQ_TIMEOUT'.";
+
+// Starts a calibration acquisition and merges its status; an unbound
+// service starts nothing.
+TRcCalStatus& MeasuresStart(TRcInstr* instrument, TRcCalStatus& status, const TRcInstr::StartType& start)
+{
+    status |=
+        instrument != nullptr ? instrument->AcqStart_FromCal(start) : DDrStatus(MVG4_ERROR_NOT_INITIALIZED);
+    return status;
+}
 
 bool MeasuresSucceeded(const DDrStatus& status)
 {
@@ -245,6 +293,50 @@ bool TRcCalibratorMeasuresA::SetTimeBaseConfigIntCk(double frequency)
     return true;
 }
 
+bool TRcCalibratorMeasuresA::SetTimeBaseConfigExtCk(const ExtCkFreqType& type)
+{
+    const TRcInstrSetup* user = GetUserSetupP();
+    const TRcTbSetup* userTb = user != nullptr ? user->GetTbSetup() : nullptr;
+    if (userTb == nullptr || tbSetup == nullptr || luvSetup == nullptr)
+        return false;
+    const double userInput = userTb->GetExtInputFreq(UTlVar::Status::Coherent);
+    const double userSampling = userTb->GetExtCkSampFreq(UTlVar::Status::Coherent);
+    const double maximum = tbSetup->GetMaxExtInputFreq();
+    luvSetup->SetStartStop(false);
+    luvSetup->Update();
+    tbSetup->SetClockState(measuresExternalClock, true);
+    tbSetup->SetExtClkThreshold(userTb->GetExtClkThreshold(UTlVar::Status::Coherent));
+    tbSetup->SetSetupChanged();
+    const double input = tbSetup->GetExtInputFreq(UTlVar::Status::Coherent) * tbSetup->GetExtCkRatio() *
+                         luvSetup->GetConvertersPerChannel(UTlVar::Status::Coherent);
+    double sampling = 0.0;
+    switch (type) {
+    case ExtCkUser:
+        sampling = userSampling;
+        break;
+    case ExtCkInput:
+        sampling = input;
+        break;
+    case ExtCkInputHalf:
+        sampling = input * measuresHalf;
+        break;
+    case ExtCkInputIfFast:
+        if (userInput < measuresFastExternalShare * maximum)
+            return false;
+        sampling = input;
+        break;
+    default:
+        return false;
+    }
+    tbSetup->SetExtCkFrequencies(userInput, sampling);
+    tbSetup->Update(false);
+    tbSetup->SetDelay(settlingTime * measuresMicroSecond);
+    tbSetup->SetSetupChanged();
+    tbSetup->Update(false);
+    Update(false);
+    return true;
+}
+
 bool TRcCalibratorMeasuresA::IsCalFreqValid(const TRcChanConf& conf, const TRcCalDescA& calDesc,
                                             double interval) const
 {
@@ -306,10 +398,18 @@ bool TRcCalibratorMeasuresA::SetChannelFullScaleAndImp(const TRcChanDesc& chanDe
         return false;
     channel->SetFullScale(fullScale);
     SetCalImpIndex(chanDesc, impIndex);
-    if (!MeasuresSucceeded(channel->Update()))
+    const DDrStatus channelStatus = channel->Update();
+    // The channel's trigger input follows the impedance class.
+    DDrStatus triggerStatus;
+    if (TRcTriggerSource* source =
+            triggerSetup != nullptr ? triggerSetup->GetSetupOfTrigSource(chanDesc) : nullptr) {
+        source->SetImpedance(impIndex != 0 ? measuresImpedance1M : measuresImpedance50);
+        triggerStatus = source->Update();
+    }
+    if (!MeasuresSucceeded(channelStatus))
         return false;
     channel->SetMultiInput(input);
-    return true;
+    return MeasuresSucceeded(triggerStatus);
 }
 
 bool TRcCalibratorMeasuresA::SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit)
@@ -361,6 +461,374 @@ MvFixedFS TRcCalibratorMeasuresA::GetFullScale(int32_t i) const
     const int32_t count = ListFScalesForCalibration(fullScales);
     return i >= 0 && i < count ? fullScales[i] : 0;
 }
+
+std::string TRcCalibratorMeasuresA::GetCalibrationPath() const
+{
+    return instr != nullptr ? instr->GetCalPath() : std::string();
+}
+
+void TRcCalibratorMeasuresA::SetInstrP(TRcInstr* instrument, double settlingMicroseconds)
+{
+    instr = instrument;
+    TRcInstrSetup* setup = instr != nullptr ? instr->GetSetupP(TRcInstr::SetupCalibration) : nullptr;
+    if (setup == nullptr)
+        return;
+    BindCalibrationSetup(*setup);
+    zkbusSetup = board != nullptr ? setup->GetZkbusSetup(board->GetBoardId()) : nullptr;
+    if (tbSetup != nullptr) {
+        tbSetup->SetClockState(measuresInternalClock, true);
+        tbSetup->SetMemSegments(measuresOneSegment);
+        tbSetup->Update(false);
+        SetNominalSamples(GetDefaultNbrSamples());
+        tbSetup->Update(false);
+    }
+    SetSettlingTime(settlingMicroseconds);
+}
+
+void TRcCalibratorMeasuresA::SetReadyForCal()
+{
+    if (TRcBoardConfA* conf = GetBoardConf())
+        conf->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+    ResetTimers();
+}
+
+void TRcCalibratorMeasuresA::SetReadyForAqc(const TRcCalStatus&)
+{
+    TRcBoardConfA* conf = GetBoardConf();
+    if (conf == nullptr)
+        return;
+    conf->SetIsCalibrationConfig(false, TRcBoardConfA::InterleaveOneAdc);
+    Update(false);
+}
+
+void TRcCalibratorMeasuresA::Update(bool skipFirmware)
+{
+    if (calSetup == nullptr)
+        return;
+    TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyAtStart;
+    calSetup->Update(false, false, skipFirmware, apply);
+    TRcBoardConfA* conf = GetBoardConf();
+    if (conf != nullptr && tbSetup != nullptr)
+        conf->PrepareBoardConf(*luvSetup, *tbSetup, *triggerSetup, calSetup->GetAcqSetup());
+}
+
+TRcBoardConfA* TRcCalibratorMeasuresA::GetBoardConf() const
+{
+    return instr != nullptr ? instr->GetBoardConf() : nullptr;
+}
+
+TRcInstrSetup* TRcCalibratorMeasuresA::GetUserSetupP() const
+{
+    return instr != nullptr ? instr->GetSetupP(TRcInstr::SetupUser) : nullptr;
+}
+
+bool TRcCalibratorMeasuresA::IsAnZKBUS() const
+{
+    return zkbusSetup != nullptr && zkbusSetup->IsAnZKBUS();
+}
+
+bool TRcCalibratorMeasuresA::IsAnZKBUSSlave() const
+{
+    return zkbusSetup != nullptr && zkbusSetup->IsAClockSlave();
+}
+
+void TRcCalibratorMeasuresA::AddCalFlag(const MvCalControls& flag)
+{
+    if (TRcBoardConfA* conf = GetBoardConf())
+        conf->AddCalFlag(flag);
+}
+
+void TRcCalibratorMeasuresA::RemoveCalFlag(const MvCalControls& flag)
+{
+    if (TRcBoardConfA* conf = GetBoardConf())
+        conf->RemoveCalFlag(flag);
+}
+
+std::string TRcCalibratorMeasuresA::CalFlagString() const
+{
+    const TRcBoardConfA* conf = GetBoardConf();
+    return conf != nullptr ? conf->CalFlagString() : std::string();
+}
+
+void TRcCalibratorMeasuresA::ResetTimers()
+{
+    waitEndTimer.Reset();
+    multiAverageTimer.Reset();
+    averageTimer.Reset();
+}
+
+TRcChanConf TRcCalibratorMeasuresA::GetChanConfCal(const TRcChanDesc& chanDesc) const
+{
+    TRcBoardConfA* conf = GetBoardConf();
+    if (conf == nullptr || luvSetup == nullptr || tbSetup == nullptr || triggerSetup == nullptr)
+        return TRcChanConf();
+    conf->PrepareBoardConf(*luvSetup, *tbSetup, *triggerSetup, calSetup->GetAcqSetup());
+    return conf->GetChanConf(*luvSetup, *tbSetup, chanDesc);
+}
+
+TRcChanConf TRcCalibratorMeasuresA::GetChanConfUser(const TRcChanDesc& chanDesc) const
+{
+    return instr != nullptr ? instr->GetChanConfUser(chanDesc) : TRcChanConf();
+}
+
+void TRcCalibratorMeasuresA::SetUseExternalCalSignal(const TRcChanDesc& chanDesc, bool external)
+{
+    TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    if (channel != nullptr)
+        channel->SetCalState(external ? 0 : 1);
+    if (external)
+        RemoveCalFlag(MvCalGenOnInput);
+    else
+        AddCalFlag(MvCalGenOnInput);
+}
+
+bool TRcCalibratorMeasuresA::IsCalibrateCancel() const
+{
+    return instr != nullptr && instr->IsCalibrateCancel(DDrStatus());
+}
+
+bool TRcCalibratorMeasuresA::IsCalibrateCancel(TRcCalStatus& status) const
+{
+    if (!IsCalibrateCancel())
+        return false;
+    status.Set(TRcCalStatus::CalCancelled);
+    return true;
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::AcquireNothing_OnlyLoadRegisters(TRcCalStatus& status)
+{
+    if (IsCalibrateCancel(status) || status.IsInterrupted())
+        return status;
+    return MeasuresStart(instr, status, measuresStartLoadOnly);
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::AcquireNothing_OnlyComputeConfig(TRcCalStatus& status)
+{
+    return AcquireNothing_OnlyLoadRegisters(status);
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::AcquireTrig_ReturnImmediately(TRcCalStatus& status)
+{
+    if (IsCalibrateCancel(status) || status.IsInterrupted())
+        return status;
+    return MeasuresStart(instr, status, measuresStartLeftRunning);
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::AcquireNormal_ForceTrig_WaitEnd(TRcCalStatus& status)
+{
+    if (IsCalibrateCancel(status) || status.IsInterrupted())
+        return status;
+    MeasuresStart(instr, status, measuresStartWaited);
+    waitEndTimer.Start();
+    AcqForceTrig(status);
+    if (!status.IsInterrupted())
+        AcqWaitEnd(status);
+    waitEndTimer.Stop();
+    return status;
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::AcquireTDC_WaitEnd(TRcCalStatus& status)
+{
+    if (IsCalibrateCancel(status) || status.IsInterrupted())
+        return status;
+    MeasuresStart(instr, status, measuresStartWaited);
+    waitEndTimer.Start();
+    AcqWaitEnd(status);
+    waitEndTimer.Stop();
+    return status;
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::AcqForceTrig(TRcCalStatus& status)
+{
+    if (instr == nullptr || IsCalibrateCancel(status))
+        return status;
+    int32_t budgetMs = measuresForceTrigBudgetMs;
+    DDrStatus forced = instr->AcqForceTrigger(TRcInstr::SetupCalibration, 0, 0, 0);
+    for (int32_t retry = 0; retry < MaxForceTrigRetries &&
+                            forced.GetCode() == MORVANE_ERROR_PRETRIGGER_STILL_RUNNING && budgetMs > 0;
+         ++retry) {
+        instr->SleepAWhile(DDrSettlingTime(measuresForceTrigPauseMs * measuresMicrosecondsPerMs));
+        budgetMs -= measuresForceTrigPauseMs;
+        forced = instr->AcqForceTrigger(TRcInstr::SetupCalibration, 0, 0, 0);
+    }
+    const bool ended = forced.GetCode() == VI_SUCCESS || forced.GetCode() == MORVANE_ERROR_INSTRUMENT_STOPPED;
+    if (!ended || budgetMs <= 0) {
+        bool reported = false;
+        UTlFunc::_assert_HW(
+            "(status == VI_SUCCESS || status == MORVANE_ERROR_INSTRUMENT_STOPPED) && timeOut > 0",
+            measuresSourceName, 126, measuresForceTrigText, reported);
+    }
+    return status;
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::AcqWaitEnd(TRcCalStatus& status)
+{
+    if (instr == nullptr || IsCalibrateCancel(status))
+        return status;
+    bool running = false;
+    instr->AcqRunning(TRcInstr::SetupCalibration, false, &running);
+    for (int32_t poll = 0; running && poll < MaxWaitPolls; ++poll) {
+        if (IsCalibrateCancel(status))
+            return status;
+        instr->AcqRunning(TRcInstr::SetupCalibration, false, &running);
+    }
+    if (!running)
+        return status;
+    status = TRcCalStatus(TRcCalStatus::CalAcquisitionTimeOut);
+    bool reported = false;
+    UTlFunc::_assert_HW("timeOut > 0", measuresSourceName, 159, measuresWaitEndText, reported);
+    return status;
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCAverage(double* mean, double* sdev, TRcCalStatus& status)
+{
+    AcquireNothing_OnlyLoadRegisters(status);
+    int64_t sum = 0;
+    int64_t squares = 0;
+    for (int32_t read = 0; read < measuresTdcReads && !status.IsInterrupted(); ++read) {
+        AcquireTDC_WaitEnd(status);
+        const int64_t value = instr != nullptr ? instr->ReadTDCValue(0) : 0;
+        sum += value;
+        squares += value * value;
+    }
+    *mean = static_cast<double>(sum) / measuresTdcReads;
+    const double variance = static_cast<double>(squares) / measuresTdcReads - *mean * *mean;
+    *sdev = MeasuresDeviation(variance, measuresTdcVarianceFloor);
+    return status;
+}
+
+TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCMinAndMaxSoftware(int32_t* minimum, int32_t* maximum,
+                                                               TRcCalStatus& status)
+{
+    AddCalFlag(MvCalGenOnDelay);
+    *minimum = measuresTdcNoMinimum;
+    *maximum = 0;
+    if (tbSetup != nullptr && instr != nullptr) {
+        const int32_t keptSegments = tbSetup->GetMemSegments(UTlVar::Status::Requested);
+        tbSetup->SetMemSegments(measuresTdcSegments);
+        tbSetup->Update(false);
+        const int32_t segments = std::max(tbSetup->GetMemSegments(UTlVar::Status::Coherent), 1);
+        for (int32_t pass = 0; pass < measuresTdcSegments / segments; ++pass) {
+            AcquireTDC_WaitEnd(status);
+            for (int32_t segment = 0; segment < segments; ++segment) {
+                const int32_t value = instr->ReadTDCValue(segment);
+                *minimum = std::min(*minimum, value);
+                *maximum = std::max(*maximum, value);
+            }
+        }
+        tbSetup->SetMemSegments(keptSegments);
+        tbSetup->Update(false);
+    }
+    RemoveCalFlag(MvCalGenOnDelay);
+    return status;
+}
+
+std::string TRcCalibratorMeasuresA::GetTimerMeasures() const
+{
+    return std::string("AcqWaitEnd: ") + waitEndTimer.GetTotalTimeString(UTlTimer::HideName) +
+           "ReadTraceMultiAverage: " + multiAverageTimer.GetTotalTimeString(UTlTimer::HideName) +
+           "ReadTraceAverage: " + averageTimer.GetTotalTimeString(UTlTimer::HideName);
+}
+
+TRcCalStatus TRcCalibratorMeasuresA::TakeTrace(const TRcChanConf& conf, const void*& samples, int32_t shift,
+                                               const char* name, const TRcCalFlags& flags, int32_t acqNbr,
+                                               UTlLogFile* log)
+{
+    TRcCalStatus result(TRcCalStatus::CalSucceed);
+    samples = nullptr;
+    const TRcChanDesc* chanDesc = GetDigChanDesc(conf.intChan);
+    if (chanDesc == nullptr) {
+        result |= TRcCalStatus::CalWrongMeasure;
+        return result;
+    }
+    const DDrStatus read = ReadTraceSamples(*chanDesc, samples);
+    if (read.GetCode() == MORVANE_ERROR_OPERATION_CANCELLED)
+        result.Set(TRcCalStatus::CalCancelled);
+    result |= read;
+    if (samples != nullptr && flags.IsOutputCalWaves())
+        result |= OutputAcquisition(conf, samples, dataBits, shift, name, acqNbr, log);
+    return result;
+}
+
+template <typename Sample>
+TRcCalStatus TRcCalibratorMeasuresA::ReadAverage(const TRcChanConf& conf, double* mean, double* sdev,
+                                                 ADCAverageTraceType position, int32_t streams, int32_t shift,
+                                                 const char* name, const TRcCalFlags& flags, int32_t acqNbr,
+                                                 UTlLogFile* log)
+{
+    averageTimer.Start();
+    const void* samples = nullptr;
+    TRcCalStatus result = TakeTrace(conf, samples, shift, name, flags, acqNbr, log);
+    *mean = 0.0;
+    *sdev = 0.0;
+    if (samples != nullptr) {
+        const TraceAverage average = AverageOfTrace(static_cast<const Sample*>(samples), GetNominalSamples(),
+                                                    streams, position, shift);
+        *mean = average.mean;
+        *sdev = average.sdev;
+        if (average.empty)
+            result |= TRcCalStatus::CalWrongMeasure;
+    }
+    averageTimer.Stop();
+    return result;
+}
+
+template <typename Sample>
+TRcCalStatus TRcCalibratorMeasuresA::ReadMultiAverage(const TRcChanConf& conf, double* means, int32_t shift,
+                                                      const char* name, int32_t acqNbr,
+                                                      const TRcCalFlags& flags, UTlLogFile* log)
+{
+    multiAverageTimer.Start();
+    const void* samples = nullptr;
+    TRcCalStatus result = TakeTrace(conf, samples, shift, name, flags, acqNbr, log);
+    if (samples != nullptr && !MultiAverageOfTrace(static_cast<const Sample*>(samples), GetNominalSamples(),
+                                                   conf.nbrTor, shift, means))
+        result |= TRcCalStatus::CalWrongMeasure;
+    multiAverageTimer.Stop();
+    return result;
+}
+
+template <typename Sample>
+TRcCalStatus TRcCalibratorMeasuresA::ReadMultiSigma(const TRcChanConf& conf, double* means, double* sdevs,
+                                                    int32_t shift, const char* name, int32_t acqNbr,
+                                                    const TRcCalFlags& flags, UTlLogFile* log)
+{
+    const void* samples = nullptr;
+    TRcCalStatus result = TakeTrace(conf, samples, shift, name, flags, acqNbr, log);
+    if (samples != nullptr && !MultiSigmaOfTrace(static_cast<const Sample*>(samples), GetNominalSamples(),
+                                                 conf.nbrTor, shift, means, sdevs))
+        result |= TRcCalStatus::CalWrongMeasure;
+    return result;
+}
+
+template <typename Sample>
+TRcCalStatus TRcCalibratorMeasuresA::ReadDelayTrace(const TRcChanConf& conf, int32_t shifts, int32_t shift,
+                                                    const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log,
+                                                    const Sample*& samples)
+{
+    samples = nullptr;
+    if (shifts < 0 || shifts >= SkippedSamples)
+        return TRcCalStatus(TRcCalStatus::CalWrongMeasure);
+    const void* trace = nullptr;
+    const TRcCalStatus result = TakeTrace(conf, trace, shift, "Delay", flags, acqNbr, log);
+    samples = static_cast<const Sample*>(trace);
+    return result;
+}
+
+#define MEASURES_READS_FOR(Sample)                                                                           \
+    template TRcCalStatus TRcCalibratorMeasuresA::ReadAverage<Sample>(                                       \
+        const TRcChanConf&, double*, double*, ADCAverageTraceType, int32_t, int32_t, const char*,            \
+        const TRcCalFlags&, int32_t, UTlLogFile*);                                                           \
+    template TRcCalStatus TRcCalibratorMeasuresA::ReadMultiAverage<Sample>(                                  \
+        const TRcChanConf&, double*, int32_t, const char*, int32_t, const TRcCalFlags&, UTlLogFile*);        \
+    template TRcCalStatus TRcCalibratorMeasuresA::ReadMultiSigma<Sample>(                                    \
+        const TRcChanConf&, double*, double*, int32_t, const char*, int32_t, const TRcCalFlags&,             \
+        UTlLogFile*);                                                                                        \
+    template TRcCalStatus TRcCalibratorMeasuresA::ReadDelayTrace<Sample>(                                    \
+        const TRcChanConf&, int32_t, int32_t, const TRcCalFlags&, int32_t, UTlLogFile*, const Sample*&);
+
+MEASURES_READS_FOR(signed char)
+MEASURES_READS_FOR(short)
 
 void TRcCalibratorMeasuresA::BindCalibrationSetup(TRcInstrSetup& setup)
 {

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "DDrStatus.h"
+#include "MvCalControls.h"
 #include "MvCalImpIndex.h"
 #include "MvCalStyle.h"
 #include "MvChannelCodes.h"
 #include "MvPath.h"
 #include "TRcCalStatus.h"
+#include "UTlTimer.h"
 
 #include <cstdint>
 #include <set>
 #include <string>
 
 class TRcBoard;
+class TRcBoardConfA;
 class TRcCalDescA;
 class TRcCalFlags;
 class TRcChanDesc;
@@ -21,6 +24,8 @@ class TRcInstrSetup;
 class TRcLUVSetup;
 class TRcTbSetup;
 class TRcTriggerSetup;
+class TRcVcoSetting;
+class TRcZkbusSetup;
 class UTlLogFile;
 struct TRcChanConf;
 
@@ -80,6 +85,7 @@ public:
     virtual TRcCalStatus ReadTraceMultiSigma(const TRcChanConf& conf, double* means, double* sdevs,
                                              const char* name, int32_t acqNbr, const TRcCalFlags& flags,
                                              UTlLogFile* log) = 0;
+    virtual void SetTimeBaseWithCalibrationVCOSettings(const TRcVcoSetting& setting) const = 0;
     virtual int32_t GetMaxNominalSamples() const = 0;
     virtual int32_t GetDefaultNbrSamples() const;
     virtual int32_t GetArraySize() const = 0;
@@ -89,7 +95,7 @@ public:
     // refused, or an unbound service by returning false.
     virtual bool SetPath(MvPath path);
     virtual bool SetTimeBaseConfigIntCk(double frequency);
-    virtual bool SetTimeBaseConfigExtCk(const ExtCkFreqType& type) = 0;
+    virtual bool SetTimeBaseConfigExtCk(const ExtCkFreqType& type);
     // The board's channel descriptor (see TRcBoard::GetDigChanDesc); null
     // without a board.
     virtual const TRcChanDesc* GetDigChanDesc(int32_t channel) const;
@@ -98,7 +104,61 @@ public:
     virtual bool SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit);
     // The instrument's calibration folder ("CALPATH"); empty when the
     // service is bound to no instrument.
-    virtual std::string GetCalibrationPath() const = 0;
+    virtual std::string GetCalibrationPath() const;
+
+    // Binds the service to the instrument's calibration setup before a
+    // calibration: internal clock, one segment, the calibration record
+    // length, the settling time as trigger delay.
+    void SetInstrP(TRcInstr* instrument, double settlingMicroseconds);
+    // The board configuration in and out of calibration mode.
+    void SetReadyForCal();
+    void SetReadyForAqc(const TRcCalStatus& status);
+    TRcBoardConfA* GetBoardConf() const;
+    TRcInstrSetup* GetUserSetupP() const;
+    bool IsAnZKBUS() const;
+    bool IsAnZKBUSSlave() const;
+    void AddCalFlag(const MvCalControls& flag);
+    void RemoveCalFlag(const MvCalControls& flag);
+    std::string CalFlagString() const;
+    void ResetTimers();
+    // Recomputes the calibration setup and the board configuration from it.
+    void Update(bool skipFirmware);
+    // The channel's configuration in the calibration and in the user setup.
+    TRcChanConf GetChanConfCal(const TRcChanDesc& chanDesc) const;
+    TRcChanConf GetChanConfUser(const TRcChanDesc& chanDesc) const;
+    // The board's own calibration signal on the channel's input, or the
+    // user's external one.
+    void SetUseExternalCalSignal(const TRcChanDesc& chanDesc, bool external);
+
+    // Acquisitions on the calibration setup. Each does nothing once the
+    // calibration is cancelled, and all but the two waits nothing once the
+    // status is interrupted; they merge their start statuses into it.
+    TRcCalStatus& AcquireNothing_OnlyLoadRegisters(TRcCalStatus& status);
+    TRcCalStatus& AcquireNothing_OnlyComputeConfig(TRcCalStatus& status);
+    TRcCalStatus& AcquireTrig_ReturnImmediately(TRcCalStatus& status);
+    TRcCalStatus& AcquireNormal_ForceTrig_WaitEnd(TRcCalStatus& status);
+    TRcCalStatus& AcquireTDC_WaitEnd(TRcCalStatus& status);
+    // Forces the trigger while the pre-trigger count runs, 60 times at most
+    // 50 ms apart; its status never reaches the calibration's.
+    TRcCalStatus& AcqForceTrig(TRcCalStatus& status);
+    // Polls the end of the acquisition 20000 times at most without pause; a
+    // poll that finds it stopped ends the wait, else the acquisition timed
+    // out.
+    TRcCalStatus& AcqWaitEnd(TRcCalStatus& status);
+    bool IsCalibrateCancel() const;
+    // Sets the verdict to cancelled when the calibration is.
+    bool IsCalibrateCancel(TRcCalStatus& status) const;
+    // The mean and deviation of ten TDC counts of segment 0, always divided
+    // by ten, also when a cancel or a time-out ends them early.
+    TRcCalStatus& ReadTDCAverage(double* mean, double* sdev, TRcCalStatus& status);
+    // The lowest and highest TDC count over 200 segments.
+    TRcCalStatus& ReadTDCMinAndMaxSoftware(int32_t* minimum, int32_t* maximum, TRcCalStatus& status);
+
+    // The time spent acquiring and reading, for the calibration log.
+    std::string GetTimerMeasures() const;
+
+    static constexpr int32_t MaxWaitPolls = 20000;
+    static constexpr int32_t MaxForceTrigRetries = 60;
 
     // Channels used by the calibration setup's channel combination.
     int32_t GetNbrChannels() const;
@@ -198,6 +258,32 @@ public:
     static std::string GetPathComponent(const std::string& text);
 
 protected:
+    // The trace of the configuration's channel with the read's status;
+    // cancelled reads return MORVANE_ERROR_OPERATION_CANCELLED.
+    virtual DDrStatus ReadTraceSamples(const TRcChanDesc& chanDesc, const void*& samples) = 0;
+    // Reads the configuration's channel into `samples` and dumps it when the
+    // flags ask so; an unknown channel is a wrong measure.
+    TRcCalStatus TakeTrace(const TRcChanConf& conf, const void*& samples, int32_t shift, const char* name,
+                           const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log);
+    // The reads of both sample widths over `streams` interleaved streams of
+    // codes shifted right by `shift`.
+    template <typename Sample>
+    TRcCalStatus ReadAverage(const TRcChanConf& conf, double* mean, double* sdev,
+                             ADCAverageTraceType position, int32_t streams, int32_t shift, const char* name,
+                             const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log);
+    template <typename Sample>
+    TRcCalStatus ReadMultiAverage(const TRcChanConf& conf, double* means, int32_t shift, const char* name,
+                                  int32_t acqNbr, const TRcCalFlags& flags, UTlLogFile* log);
+    template <typename Sample>
+    TRcCalStatus ReadMultiSigma(const TRcChanConf& conf, double* means, double* sdevs, int32_t shift,
+                                const char* name, int32_t acqNbr, const TRcCalFlags& flags, UTlLogFile* log);
+    // The trace of a delay read with `shifts` + 1 windows, each one sample
+    // later; none past the 32 spare samples.
+    template <typename Sample>
+    TRcCalStatus ReadDelayTrace(const TRcChanConf& conf, int32_t shifts, int32_t shift,
+                                const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log,
+                                const Sample*& samples);
+
     // Takes the calibration setup's channel-combination, time-base and
     // trigger setups as the ones the service changes.
     void BindCalibrationSetup(TRcInstrSetup& setup);
@@ -211,6 +297,10 @@ protected:
     TRcInstrSetup* calSetup = nullptr;
     TRcLUVSetup* luvSetup = nullptr;
     TRcTriggerSetup* triggerSetup = nullptr;
+    TRcZkbusSetup* zkbusSetup = nullptr;
+    UTlTimer waitEndTimer{"AcqWaitEnd"};
+    UTlTimer multiAverageTimer{"ReadTraceMultiAverage"};
+    UTlTimer averageTimer{"ReadTraceAverage"};
     double settlingTime = -1.0;
     MvCalStyle calStyle;
 };

@@ -46,6 +46,9 @@
 
 namespace {
 
+// A calibration read-back buffer holds this many elements before the samples.
+constexpr int32_t CalSkippedSamples = 32;
+
 constexpr UTlVar::Status InstrCoherent = UTlVar::Status::Coherent;
 constexpr UTlVar::Status InstrLoaded = UTlVar::Status::Saved;
 constexpr double InstrDefaultSimTrigRate = 1000.0;
@@ -1267,7 +1270,19 @@ int32_t TRcInstr::ReadCal(const TRcChanDesc& channel, MvReadType type, void* buf
     parameters.dataArraySize = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
     parameters.segDescArraySize = sizeof(MvSegmentDescriptor);
     MvSegmentDescriptor segment{};
-    return ReadData(SetupCalibration, channel, &parameters, buffer, nullptr, &segment);
+    MvDataDescriptor descriptor{};
+    const int32_t status = ReadData(SetupCalibration, channel, &parameters, buffer, &descriptor, &segment);
+    // The calibration services take the samples from element 32 on, whatever
+    // lead the board's transfer left before them.
+    const int64_t bytesPerSample = TRcBoardRead::GetBytesPerSample(type);
+    const int64_t from = int64_t{descriptor.indexFirstPoint} * bytesPerSample;
+    const int64_t to = int64_t{CalSkippedSamples} * bytesPerSample;
+    const int64_t bytes = int64_t{descriptor.nbrReturnedSamples} * bytesPerSample;
+    if (buffer != nullptr && from >= 0 && bytes > 0 && to + bytes <= int64_t{size} &&
+        from + bytes <= int64_t{size})
+        std::memmove(static_cast<int8_t*>(buffer) + to, static_cast<int8_t*>(buffer) + from,
+                     static_cast<size_t>(bytes));
+    return status;
 }
 
 DDrStatus TRcInstr::ReadDataCalChar(const TRcChanDesc& channel, int8_t* buffer, uint32_t size)

@@ -89,6 +89,15 @@ public:
     {
         return m_memSegments.Set(segments, UTlAttrA::Consistency::SetOnly);
     }
+    // The external clock's ratio ("extCkRatio") and threshold
+    // ("ckThreshLvl"), which the calibrations take over from the user's
+    // setup.
+    double GetExtCkRatio() const { return m_extCkRatio.Get(); }
+    double GetExtClkThreshold(const UTlVar::Status& status) const { return m_extClkThreshold.Get(status); }
+    DDrStatus SetExtClkThreshold(double volts)
+    {
+        return m_extClkThreshold.Set(volts, UTlAttrA::Consistency::SetOnly);
+    }
     DDrStatus SetClockState(MvCkState state, bool unused);
     DDrStatus SetTrigHoldByTimeValue(double seconds);
     // The maximum delay between channels, which the memory layout provides for.

@@ -1,5 +1,6 @@
 #include "TestCalMeasures.h"
 
+#include "MvStatusCodes.h"
 #include "TRcChanConf.h"
 #include "TRcDesc.h"
 
@@ -62,6 +63,12 @@ TRcCalStatus TestCalMeasures::ReadTraceMultiSigma(const TRcChanConf& conf, doubl
         sdevs[stream] = 0.0;
     }
     return readVerdict;
+}
+
+DDrStatus TestCalMeasures::ReadTraceSamples(const TRcChanDesc&, const void*& samples)
+{
+    samples = nullptr;
+    return MORVANE_ERROR_NO_DATA;
 }
 
 bool TestCalMeasures::SetPath(MvPath path)

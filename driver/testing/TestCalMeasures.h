@@ -36,6 +36,7 @@ public:
                                             int32_t acqNbr, UTlLogFile* log) override;
     TRcCalStatus ReadTraceMultiSigma(const TRcChanConf& conf, double* means, double* sdevs, const char* name,
                                      int32_t acqNbr, const TRcCalFlags& flags, UTlLogFile* log) override;
+    void SetTimeBaseWithCalibrationVCOSettings(const TRcVcoSetting&) const override {}
     int32_t GetMaxNominalSamples() const override { return maxNominalSamples; }
     int32_t GetArraySize() const override { return maxNominalSamples + SkippedSamples; }
 
@@ -59,6 +60,10 @@ public:
     bool applySettings = false;
     int32_t maxNominalSamples = 1000;
     std::string calibrationPath;
+
+protected:
+    // The double reads no trace.
+    DDrStatus ReadTraceSamples(const TRcChanDesc&, const void*& samples) override;
 
 private:
     double NextMean();

@@ -6,6 +6,7 @@
 #include "TRcChannelSetup.h"
 #include "TRcLUVSetup.h"
 #include "TRcTbSetup.h"
+#include "TRcTriggerSource.h"
 #include "TestCalDesc.h"
 #include "TestCalMeasures.h"
 #include "TRcDesc.h"
@@ -454,6 +455,14 @@ TEST_F(BoundRig, ChannelSettingsReachOnlyTheCalibrationSetup)
     EXPECT_EQ(measures.GetNbrFullScales(),
               setup.GetSetupOfChannel_IntNb(board.GetBoardId(), 0)->ListFScalesForCalibration(listed));
     EXPECT_EQ(measures.GetFullScale(0), listed[0]);
+
+    // The channel's trigger input takes the impedance of the class, also
+    // when the channel itself coerces its settings.
+    const TRcTriggerSource& source = setup.trigger.AddInternal(0, chanDesc);
+    measures.SetChannelFullScaleAndImp(chanDesc, 0, fullScale, 1);
+    EXPECT_EQ(source.GetImpedance(), 1);
+    EXPECT_TRUE(measures.SetChannelFullScaleAndImp(chanDesc, 0, fullScale, 0));
+    EXPECT_EQ(source.GetImpedance(), 2);
 
     // A channel without a calibration setup takes nothing.
     EXPECT_FALSE(measures.SetChannelFullScaleAndImp(firstDesc, 0, fullScale, 0));

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvStatusCodes.h"
+#include "DDrCalProgress.h"
+#include "TRcBoard.h"
+#include "TRcCalFlags.h"
+#include "TRcChanConf.h"
+#include "TRcCalibratorMeasuresChar.h"
+#include "TRcChanDesc.h"
+#include "TRcInstr.h"
+#include "TRcSimChanDig.h"
+#include "TestSb1Family.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace cal_measures_instr_test {
+
+int Quiet()
+{
+    return TRcSimChanDig::NoNoise;
+}
+
+// The 8-bit service bound to a simulated "KX823" of the test family.
+class MeasuresOnInstrument : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Every read gives the same samples.
+        TRcSimChanDig::SetRandomSource(&Quiet);
+        const DDrStatus open = DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0,
+                                                 "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
+        instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
+        ASSERT_NE(nullptr, instrument);
+        board = dynamic_cast<TRcBoard*>(instrument->GetMasterP());
+        ASSERT_NE(nullptr, board);
+    }
+
+    void TearDown() override
+    {
+        if (instrument != nullptr) {
+            DDrMgr()->ReleaseDDrP(instrument);
+            EXPECT_EQ(0, DDrMgr()->Close(static_cast<int32_t>(handle)).GetCode());
+        }
+        DDrIOInterface::Delete(false);
+        TRcSimChanDig::SetRandomSource(nullptr);
+    }
+
+    TestSb1Family family;
+    uint32_t handle = 0;
+    TRcInstr* instrument = nullptr;
+    TRcBoard* board = nullptr;
+};
+
+TEST_F(MeasuresOnInstrument, TheReadBackSamplesStandFromElement32)
+{
+    TRcCalibratorMeasuresChar service(board, board->GetBoardDesc());
+    service.SetInstrP(instrument, 1.0);
+    service.SetReadyForCal();
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    service.AcquireNormal_ForceTrig_WaitEnd(status);
+    ASSERT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+    const int32_t nominal = service.GetNominalSamples();
+    ASSERT_GT(nominal, TRcCalibratorMeasuresA::SkippedSamples);
+
+    const TRcChanDesc* channel = board->GetDigChanDesc(0);
+    ASSERT_NE(nullptr, channel);
+    // The reference: the same acquisition read with its descriptor, which
+    // tells where the board's transfer left the samples.
+    std::vector<int8_t> reference(static_cast<size_t>(service.GetArraySize()));
+    MvReadParameters request{};
+    request.dataType = ReadInt8;
+    request.readMode = ReadModeStdW;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = nominal;
+    request.dataArraySize = static_cast<int32_t>(reference.size());
+    request.segDescArraySize = sizeof(MvSegmentDescriptor);
+    MvDataDescriptor descriptor{};
+    MvSegmentDescriptor segment{};
+    ASSERT_LE(DDrStatus(instrument->ReadData(TRcInstr::SetupCalibration, *channel, &request, reference.data(),
+                                             &descriptor, &segment))
+                  .GetSeverity(),
+              1);
+    ASSERT_GE(descriptor.nbrReturnedSamples, nominal);
+
+    const signed char* samples = nullptr;
+    ASSERT_LE(service.ReadTraceAsChar(*channel, samples).GetSeverity(), 1);
+    bool varies = false;
+    for (int32_t k = 0; k < nominal; ++k) {
+        ASSERT_EQ(reference[static_cast<size_t>(descriptor.indexFirstPoint + k)], samples[k]) << k;
+        varies = varies || samples[k] != samples[0];
+    }
+    EXPECT_TRUE(varies);
+    service.SetReadyForAqc(status);
+}
+
+TEST_F(MeasuresOnInstrument, ACancelledCalibrationAcquiresAndReadsNothing)
+{
+    TRcCalibratorMeasuresChar service(board, board->GetBoardDesc());
+    service.SetInstrP(instrument, 1.0);
+    service.SetReadyForCal();
+    instrument->GetCalProgress().Start();
+    EXPECT_FALSE(service.IsCalibrateCancel());
+    ASSERT_EQ(0, instrument->MvDrv_calibrateCancel().GetCode());
+    EXPECT_TRUE(service.IsCalibrateCancel());
+
+    using Acquisition = TRcCalStatus& (TRcCalibratorMeasuresA::*)(TRcCalStatus&);
+    for (const Acquisition acquire :
+         {&TRcCalibratorMeasuresA::AcquireNormal_ForceTrig_WaitEnd,
+          &TRcCalibratorMeasuresA::AcquireTDC_WaitEnd, &TRcCalibratorMeasuresA::AcquireTrig_ReturnImmediately,
+          &TRcCalibratorMeasuresA::AcqWaitEnd, &TRcCalibratorMeasuresA::AcquireNothing_OnlyLoadRegisters}) {
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        (service.*acquire)(status);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalCancelled);
+        EXPECT_EQ(status.GetDriverStatus().GetCode(), 0);
+    }
+
+    const TRcChanDesc* channel = board->GetDigChanDesc(0);
+    ASSERT_NE(nullptr, channel);
+    const signed char* samples = nullptr;
+    EXPECT_EQ(service.ReadTraceAsChar(*channel, samples).GetCode(), MORVANE_ERROR_OPERATION_CANCELLED);
+    TRcChanConf conf;
+    conf.intChan = channel->GetIntChanNbr();
+    conf.nbrTor = 1;
+    const TRcCalFlags flags(0, 0, 0, nullptr);
+    double mean = 9.0;
+    double sdev = 9.0;
+    EXPECT_EQ(service.ReadTraceAverage(conf, &mean, &sdev, 0, "Offset", flags, 0, nullptr).Get(),
+              TRcCalStatus::CalCancelled);
+    instrument->GetCalProgress().End();
+    EXPECT_FALSE(service.IsCalibrateCancel());
+}
+
+} // namespace cal_measures_instr_test
