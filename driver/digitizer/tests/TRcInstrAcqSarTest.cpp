@@ -107,7 +107,8 @@ protected:
     SarTracingBoard slave{"S", trace};
     TRcInstrStateMachine stateMachine;
     DDrBoard::Visibility visibility;
-    TRcInstrAcqSar engine{list, ini, stateMachine, DDrBoards{&master, &slave}, &master, &setup.conf, visibility};
+    TRcInstrAcqSar engine{list,    ini,         stateMachine, DDrBoards{&master, &slave},
+                          &master, &setup.conf, visibility};
 };
 
 TEST_F(TRcInstrAcqSarTest, TheFirstStartLoadsEverythingAndTheNextHandsTheBankBack)
@@ -117,7 +118,8 @@ TEST_F(TRcInstrAcqSarTest, TheFirstStartLoadsEverythingAndTheNextHandsTheBankBac
     EXPECT_EQ(nullptr, engine.GetSlaveP(1));
 
     ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
-    EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull", "SLoadFullStart", "MLoadFullStart"}), trace);
+    EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull", "SLoadFullStart", "MLoadFullStart"}),
+              trace);
     EXPECT_TRUE(stateMachine.IsRunning());
 
     // Running with the setup unchanged: the bank just read goes back, no
@@ -139,9 +141,9 @@ TEST_F(TRcInstrAcqSarTest, TheFirstStartLoadsEverythingAndTheNextHandsTheBankBac
     trace.clear();
     setup.SetChanged();
     ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
-    EXPECT_EQ((Trace{"MAcqStop", "MLoadFullBefore", "SLoadFull", "MLoadFull", "SLoadFullStart",
-                     "MLoadFullStart"}),
-              trace);
+    EXPECT_EQ(
+        (Trace{"MAcqStop", "MLoadFullBefore", "SLoadFull", "MLoadFull", "SLoadFullStart", "MLoadFullStart"}),
+        trace);
 }
 
 TEST_F(TRcInstrAcqSarTest, ABoardThatNeverStopsIsResetWithoutAWarning)

@@ -17,6 +17,7 @@
 #include "TestKX823Board.h"
 #include "TestKX823Desc.h"
 #include "TestSb1Family.h"
+#include "TestTempFolder.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ protected:
     {
         for (int32_t index = 0; index < count; ++index) {
             uint32_t handle = 0;
-            const DDrStatus status = DDrMgr()->InitDDr(DDrInstrList::InterfaceGeneric, "PCI::KX823::PHYSICALONLY",
-                                                       0, "simulate=1", &handle);
+            const DDrStatus status = DDrMgr()->InitDDr(DDrInstrList::InterfaceGeneric,
+                                                       "PCI::KX823::PHYSICALONLY", 0, "simulate=1", &handle);
             ASSERT_TRUE(status.GetCode() == 0 || status.GetCode() == MORVANE_ERROR_NO_ACCESS)
                 << status.GetString();
         }
@@ -66,7 +67,9 @@ protected:
 
     static int32_t AutoDefine(int32_t* count)
     {
-        return DDrMgr()->MultiInstrumentAutoDefine(DDrInstrList::InterfaceDigitizer, nullptr, count).GetCode();
+        return DDrMgr()
+            ->MultiInstrumentAutoDefine(DDrInstrList::InterfaceDigitizer, nullptr, count)
+            .GetCode();
     }
 
     TestSb1Family m_family;
@@ -107,12 +110,12 @@ TEST_F(TRcInstrConnection, AutomaticDefinitionJoinsTwoSimulatedModules)
     int32_t count = 0;
     EXPECT_EQ(0, AutoDefine(&count));
     EXPECT_EQ(1, count);
-    const DDrInstrId identifier = DDrMgr()->GetInstrList().GetInstrIdAtPos(DDrInstrList::InterfaceDigitizer, 0);
+    const DDrInstrId identifier =
+        DDrMgr()->GetInstrList().GetInstrIdAtPos(DDrInstrList::InterfaceDigitizer, 0);
     EXPECT_EQ(DDrInstrList::MultiInstrumentBase, identifier.GetId());
     uint32_t handle = 0;
     const DDrStatus open =
-        DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "Cal=0",
-                          &handle);
+        DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "Cal=0", &handle);
     ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
     auto* const instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
     ASSERT_NE(nullptr, instrument);
@@ -121,6 +124,16 @@ TEST_F(TRcInstrConnection, AutomaticDefinitionJoinsTwoSimulatedModules)
     EXPECT_EQ(2, modules);
     EXPECT_EQ(0, instrument->MvDrv_getInstrumentInfo("nbslaves", &modules).GetCode());
     EXPECT_EQ(1, modules);
+
+    // The calibration file of both modules loads back; one written by an
+    // older driver does not.
+    const TestTempFolder folder;
+    const std::string file = folder.PathOf("both.bin");
+    EXPECT_EQ(0, instrument->MvDrv_calSave(file.c_str(), 2).GetCode());
+    EXPECT_EQ(0, instrument->MvDrv_calLoad(file.c_str(), 2).GetCode());
+    const std::string old = folder.PathOf("old.bin");
+    EXPECT_EQ(0, instrument->MvDrv_calSave(old.c_str(), 2 | 8).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_CAL_FILE_VERSION, instrument->MvDrv_calLoad(old.c_str(), 2).GetCode());
     DDrMgr()->ReleaseDDrP(instrument);
 }
 
@@ -153,6 +166,30 @@ TEST_F(TRcInstrConnection, ABoardTypeWithoutAnInstrumentIsNeverConnected)
     DDrMgrDelete();
     DDrBoardList::RegisterBoardFactory(UnservedDesc::Type, previousBoard);
     DDrDescManager::RegisterKind(descKind, previousKind);
+}
+
+TEST_F(TRcInstrConnection, SwappedSlavesRefuseTheCalibrationFile)
+{
+    ASSERT_NO_FATAL_FAILURE(AddModules(3));
+    DDrBoard* const a = DDrMgr()->GetBoardList().GetInstrAtPos(0);
+    DDrBoard* const b = DDrMgr()->GetBoardList().GetInstrAtPos(1);
+    DDrBoard* const c = DDrMgr()->GetBoardList().GetInstrAtPos(2);
+    const TestTempFolder folder;
+    const std::string file = folder.PathOf("three.bin");
+    for (const DDrBoards& order : {DDrBoards{a, b, c}, DDrBoards{a, c, b}}) {
+        DDrInstrId identifier;
+        ASSERT_EQ(0, DDrMgr()->MultiInstrumentDefine(order, a, &identifier, true, false, false));
+        auto* const instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(identifier.GetId()));
+        ASSERT_NE(nullptr, instrument);
+        if (order[1] == b) {
+            EXPECT_EQ(0, instrument->MvDrv_calSave(file.c_str(), 2).GetCode());
+            EXPECT_EQ(0, instrument->MvDrv_calLoad(file.c_str(), 2).GetCode());
+        } else {
+            EXPECT_EQ(MORVANE_ERROR_CAL_FILE_SERIAL, instrument->MvDrv_calLoad(file.c_str(), 2).GetCode());
+        }
+        DDrMgr()->ReleaseDDrP(instrument);
+        ASSERT_EQ(0, DDrMgr()->Close(identifier.GetId()).GetCode());
+    }
 }
 
 } // namespace
