@@ -189,3 +189,42 @@ DDrStatus TRcInstrAcq::StopBoards(const TRcInstrSetup& setup, bool standard)
     }
     return status;
 }
+
+DDrStatus TRcInstrAcq::RunningOfMaster(bool readHardware, bool followState, bool* running)
+{
+    TRcBoard* const master = GetMasterP();
+    bool answer = m_stateMachine.IsRunning();
+    DDrStatus status;
+    if (answer || readHardware) {
+        status.KeepWorse(master->AcqRunning(&answer));
+        if (status.GetCode() == MORVANE_ERROR_IO_READ) {
+            m_stateMachine.SetIOError();
+        } else if (!readHardware) {
+            if (followState && answer) {
+                m_stateMachine.Arm();
+            } else if (followState) {
+                m_stateMachine.Done();
+            }
+            m_stateMachine.SetDataReady(!answer);
+        }
+    }
+    if (running != nullptr) {
+        *running = answer;
+    }
+    return status;
+}
+
+DDrStatus TRcInstrAcq::ForceTriggerOfMaster(const TRcAcqSetup& acq, int32_t type, int32_t modifier,
+                                            int32_t flags)
+{
+    DDrStatus status = ReadState();
+    const int32_t state = m_stateMachine.GetState();
+    if (state == MvAcqDone || state == MvAcqStopped) {
+        return MORVANE_ERROR_INSTRUMENT_STOPPED;
+    }
+    if (state == MvAcqStarted && !acq.GetStartOnTrig(UTlVar::Status::Coherent)) {
+        return MORVANE_ERROR_PRETRIGGER_STILL_RUNNING;
+    }
+    status.KeepWorse(GetMasterP()->AcqForceTrigger(acq, type, modifier, flags));
+    return status;
+}

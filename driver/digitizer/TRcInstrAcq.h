@@ -94,6 +94,14 @@ protected:
     // running test and turns a reset into at least a hardware-timeout
     // warning; the bank engine does neither.
     DDrStatus StopBoards(const TRcInstrSetup& setup, bool standard);
+    // The running flag, from the master when the state machine runs or
+    // the hardware is asked. A poll follows the answer into the state
+    // machine (armed or done, data ready) unless followState is false; a
+    // read failure marks an I/O error.
+    DDrStatus RunningOfMaster(bool readHardware, bool followState, bool* running);
+    // Triggers the master unless the acquisition stopped or, without start
+    // on trigger, still fills its pre-trigger.
+    DDrStatus ForceTriggerOfMaster(const TRcAcqSetup& acq, int32_t type, int32_t modifier, int32_t flags);
     TRcBoardConfA* GetBoardConf() const { return m_boardConf; }
     UTlAttrList& GetAttrList() const { return m_attrList; }
     const UTlIniFile& GetIniFile() const { return m_iniFile; }

@@ -97,26 +97,7 @@ DDrStatus TRcInstrAcqStd::RestoreRegisters(TRcInstrSetup* setup, const TRcBoardD
 
 DDrStatus TRcInstrAcqStd::Running(const TRcAcqSetup&, bool readHardware, bool* running)
 {
-    TRcInstrStateMachine& stateMachine = GetStateMachine();
-    bool answer = stateMachine.IsRunning();
-    DDrStatus status;
-    if (answer || readHardware) {
-        status.KeepWorse(m_master->AcqRunning(&answer));
-        if (status.GetCode() == MORVANE_ERROR_IO_READ) {
-            stateMachine.SetIOError();
-        } else if (!readHardware) {
-            if (answer) {
-                stateMachine.Arm();
-            } else {
-                stateMachine.Done();
-            }
-            stateMachine.SetDataReady(!answer);
-        }
-    }
-    if (running != nullptr) {
-        *running = answer;
-    }
-    return status;
+    return RunningOfMaster(readHardware, true, running);
 }
 
 DDrStatus TRcInstrAcqStd::DataReady(const TRcAcqSetup& acq, bool* ready)
@@ -151,14 +132,5 @@ DDrStatus TRcInstrAcqStd::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& ac
 
 DDrStatus TRcInstrAcqStd::ForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier, int32_t flags)
 {
-    DDrStatus status = ReadState();
-    const int32_t state = GetStateMachine().GetState();
-    if (state == MvAcqDone || state == MvAcqStopped) {
-        return MORVANE_ERROR_INSTRUMENT_STOPPED;
-    }
-    if (state == MvAcqStarted && !acq.GetStartOnTrig(UTlVar::Status::Coherent)) {
-        return MORVANE_ERROR_PRETRIGGER_STILL_RUNNING;
-    }
-    status.KeepWorse(m_master->AcqForceTrigger(acq, type, modifier, flags));
-    return status;
+    return ForceTriggerOfMaster(acq, type, modifier, flags);
 }

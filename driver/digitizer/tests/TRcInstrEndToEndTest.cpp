@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "TRcInstr.h"
 #include "TRcInstrStateMachine.h"
 #include "TRcSimChanDig.h"
+#include "TestIniFile.h"
 #include "TestKX823Board.h"
 #include "TestRcReadout.h"
 #include "TestTempFolder.h"
@@ -33,7 +37,9 @@ int Quiet()
 class TRcInstrEndToEnd : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { Open(); }
+
+    void Open()
     {
         // Every read gives the same samples.
         TRcSimChanDig::SetRandomSource(&Quiet);
@@ -78,6 +84,21 @@ protected:
         return request;
     }
 
+    // A standard read in volts gives gain × code − offset for every code of
+    // the standard read of the same channel.
+    void ExpectVolts(const int8_t* codes)
+    {
+        std::vector<double> volts(Samples);
+        MvDataDescriptor descriptor{};
+        MvReadParameters real = Request(ReadReal64, ReadModeStdW, 1, Samples * 8);
+        ASSERT_LE(m_instrument->MvDrvD1_readData(1, &real, volts.data(), &descriptor, nullptr).GetSeverity(),
+                  1);
+        EXPECT_EQ(0, descriptor.indexFirstPoint);
+        for (size_t i = 0; i < volts.size(); ++i) {
+            EXPECT_DOUBLE_EQ(descriptor.vGain * codes[i] - descriptor.vOffset, volts[i]) << i;
+        }
+    }
+
     TestSb1Family m_family;
     uint32_t m_handle = 0;
     TRcInstr* m_instrument = nullptr;
@@ -101,16 +122,7 @@ TEST_F(TRcInstrEndToEnd, ReadsBeforeAndAfterAnAcquisition)
     EXPECT_EQ(1, descriptor.nbrReturnedSegments);
     EXPECT_GT(descriptor.vGain, 0.0);
 
-    std::vector<double> volts(Samples);
-    MvDataDescriptor voltsDescriptor{};
-    MvReadParameters real = Request(ReadReal64, ReadModeStdW, 1, Samples * 8);
-    ASSERT_LE(m_instrument->MvDrvD1_readData(1, &real, volts.data(), &voltsDescriptor, nullptr).GetSeverity(),
-              1);
-    EXPECT_EQ(0, voltsDescriptor.indexFirstPoint);
-    for (int32_t i = 0; i < Samples; ++i) {
-        const int8_t code = codes[static_cast<size_t>(descriptor.indexFirstPoint + i)];
-        EXPECT_DOUBLE_EQ(descriptor.vGain * code - descriptor.vOffset, volts[static_cast<size_t>(i)]) << i;
-    }
+    ExpectVolts(codes.data() + descriptor.indexFirstPoint);
 
     std::vector<int8_t> sequence(static_cast<size_t>(Samples * (Segments + 1) * 2));
     std::vector<int8_t> raw(28 * Segments);
@@ -203,6 +215,72 @@ TEST_F(TRcInstrEndToEnd, CalibrationFilesRoundTripAndRefuseWhatDoesNotMatch)
     const std::string nowhere = folder.PathOf("missing/sn.bin");
     EXPECT_GE(m_instrument->MvDrv_calSave(nowhere.c_str(), 2).GetSeverity(), 2);
     EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+// The same module with the simulated inputs fed from a trace file, turned
+// on by the "MvDrv4.ini" of a folder of its own.
+class TRcInstrTraceFile : public TRcInstrEndToEnd
+{
+protected:
+    static constexpr int8_t Codes[] = {10, -20, 30, 40, -50};
+
+    void SetUp() override
+    {
+        const char* const kept = std::getenv("MorvaneDxDir");
+        m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
+        const std::string trace = m_folder.Write("trace.trc", "$FULLSCALE 256\n10\n-20\n30\n40\n-50\n");
+        m_folder.Write("MvDrv4.ini", "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                                     "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+                                         trace + "\n");
+        // The manager reads its settings when it is made.
+        DDrMgrDelete();
+        setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
+        Open();
+    }
+
+    void TearDown() override
+    {
+        TRcInstrEndToEnd::TearDown();
+        DDrMgrDelete();
+        if (m_kept.has_value()) {
+            setenv("MorvaneDxDir", m_kept->c_str(), 1);
+        } else {
+            unsetenv("MorvaneDxDir");
+        }
+        const TestIniFile off("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=0\n");
+        const TRcSimChanDig reset(8, 0, off);
+    }
+
+    // The samples follow the file's, line after line, from wherever the
+    // segment starts in it.
+    static void ExpectFileOrder(const int8_t* codes, int32_t count, const std::string& what)
+    {
+        ASSERT_GT(count, 0) << what;
+        const auto* const first = std::find(std::begin(Codes), std::end(Codes), codes[0]);
+        ASSERT_NE(std::end(Codes), first) << what << ": " << int{codes[0]};
+        const auto offset = first - std::begin(Codes);
+        for (int32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(Codes[(offset + i) % std::size(Codes)], codes[i]) << what << " sample " << i;
+        }
+    }
+
+    TestTempFolder m_folder;
+    std::optional<std::string> m_kept;
+};
+
+TEST_F(TRcInstrTraceFile, SamplesAreTheFilesAndVoltsFollowTheDescriptor)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    std::vector<int8_t> codes(Samples + 32);
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, static_cast<int32_t>(codes.size()));
+    const DDrStatus read = m_instrument->MvDrvD1_readData(1, &request, codes.data(), &descriptor, nullptr);
+    ASSERT_LE(read.GetSeverity(), 1) << read.GetString();
+    ASSERT_EQ(Samples, descriptor.nbrReturnedSamples);
+    const int8_t* const start = codes.data() + descriptor.indexFirstPoint;
+    ExpectFileOrder(start, Samples, "codes");
+
+    ExpectVolts(start);
 }
 
 } // namespace

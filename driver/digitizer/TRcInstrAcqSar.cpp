@@ -1,0 +1,169 @@
+#include "TRcInstrAcqSar.h"
+
+#include "DDrDevice.h"
+#include "DDrInstrMutex.h"
+#include "DDrLog.h"
+#include "MvStatusCodes.h"
+#include "TRcAcqSetup.h"
+#include "TRcBoardZkbus2.h"
+#include "TRcInstrSetup.h"
+#include "TRcInstrStateMachine.h"
+
+TRcInstrAcqSar::TRcInstrAcqSar(UTlAttrList& list, const UTlIniFile& iniFile,
+                               TRcInstrStateMachine& stateMachine, const DDrBoards& boards, DDrBoard* master,
+                               TRcBoardConfA* boardConf, const DDrBoard::Visibility&)
+    : TRcInstrAcq(list, iniFile, stateMachine, boards, boardConf),
+      m_master(dynamic_cast<TRcBoardZkbus2*>(master))
+{
+    size_t slave = 0;
+    for (DDrBoard* board : boards) {
+        if (board != master && slave < m_slaves.size()) {
+            m_slaves[slave++] = dynamic_cast<TRcBoardZkbus2*>(board);
+        }
+    }
+}
+
+TRcBoard* TRcInstrAcqSar::GetMasterP() const
+{
+    return m_master;
+}
+
+TRcBoard* TRcInstrAcqSar::GetSlaveP(int32_t index) const
+{
+    return index >= 0 && index < GetNbrSlaves() && index < MaxSlaves ? m_slaves[index] : nullptr;
+}
+
+DDrStatus TRcInstrAcqSar::AfterStart(TRcInstrSetup*, TRcInstrSetup*, const StartType&, const AfterStartType&,
+                                     bool)
+{
+    return DDrStatus();
+}
+
+DDrStatus TRcInstrAcqSar::Start(TRcInstrSetup* setup, const StartType& start, int32_t, int32_t,
+                                bool measuresEnabled, AfterStartType* afterStart)
+{
+    if (afterStart != nullptr) {
+        *afterStart = AfterStartNothing;
+    }
+    TRcInstrStateMachine& stateMachine = GetStateMachine();
+    stateMachine.SetMeasuresEnabled(measuresEnabled);
+    const bool nextBank = (!setup->IsDirty() && stateMachine.IsRunning()) || start == StartFreeBank;
+    if (nextBank && !stateMachine.IsFullLoadPending()) {
+        return LoadFreeBank(setup->GetAcqSetup());
+    }
+    DDrStatus status;
+    if (start != StartLoadOnly) {
+        status.KeepWorse(Stop(*setup));
+    }
+    status.KeepWorse(LoadFull(setup));
+    if (start != StartLoadOnly) {
+        status.KeepWorse(LoadFullStart());
+    }
+    return status;
+}
+
+DDrStatus TRcInstrAcqSar::LoadFull(TRcInstrSetup* setup)
+{
+    return LoadFullAndSleep(setup, nullptr, nullptr);
+}
+
+DDrStatus TRcInstrAcqSar::LoadPartialAndStart(const TRcAcqSetup& acq)
+{
+    return LoadPartialAndStartBoards(acq);
+}
+
+DDrStatus TRcInstrAcqSar::LoadFullStart()
+{
+    return LoadFullStartBoards();
+}
+
+DDrStatus TRcInstrAcqSar::LoadFreeBank(const TRcAcqSetup&)
+{
+    DDrTRcInstr(m_master->GetDevice(), "LoadFreeBank()\n");
+    DDrStatus status;
+    for (int32_t index = 0; index < GetNbrSlaves() && index < MaxSlaves; ++index) {
+        if (m_slaves[index] != nullptr) {
+            status.KeepWorse(m_slaves[index]->LoadFreeBank());
+        }
+    }
+    status.KeepWorse(m_master->LoadFreeBank());
+    GetStateMachine().SetDataReady(false);
+    return status;
+}
+
+DDrStatus TRcInstrAcqSar::Stop(const TRcInstrSetup& setup)
+{
+    return StopBoards(setup, false);
+}
+
+DDrStatus TRcInstrAcqSar::RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay)
+{
+    const DDrStatus status = LoadFullAndSleep(setup, &delay, nullptr);
+    GetStateMachine().RestoreRegisters();
+    return status;
+}
+
+DDrStatus TRcInstrAcqSar::Running(const TRcAcqSetup& acq, bool readHardware, bool* running)
+{
+    // A simulated module plays no banks: its continuous acquisition keeps
+    // the state it has.
+    const bool followState = !(m_master->GetIsSimulated() && acq.GetIsContinuous(UTlVar::Status::Saved));
+    return RunningOfMaster(readHardware, followState, running);
+}
+
+DDrStatus TRcInstrAcqSar::DataReady(const TRcAcqSetup& acq, bool* ready)
+{
+    TRcInstrStateMachine& stateMachine = GetStateMachine();
+    if (stateMachine.IsRunning() && acq.GetIsContinuous(UTlVar::Status::Saved)) {
+        bool answer = true;
+        DDrStatus status;
+        if (!stateMachine.IsDataReady()) {
+            status.KeepWorse(m_master->AcqSARDataReady(&answer));
+            stateMachine.SetDataReady(answer);
+        }
+        if (ready != nullptr) {
+            *ready = answer;
+        }
+        return status;
+    }
+    bool running = false;
+    const DDrStatus status = Running(acq, false, &running);
+    if (ready != nullptr) {
+        *ready = !running;
+    }
+    return status;
+}
+
+DDrStatus TRcInstrAcqSar::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
+{
+    bool ready = false;
+    DDrStatus status = DataReady(acq, &ready);
+    if (ready) {
+        uint32_t interrupts = 0;
+        const DDrStatus interrupt = m_master->GetDevice().InterruptStatus(&interrupts);
+        if (static_cast<uint32_t>(interrupt.GetCode()) > static_cast<uint32_t>(status.GetCode())) {
+            status = interrupt;
+        }
+        return status;
+    }
+    mutex->UnlockBeforeInterrupt();
+    status.KeepWorse(m_master->WaitForAcquisitionEnd(acq, timeoutMs));
+    mutex->LockAfterInterrupt();
+    // Another thread may have stopped the acquisition meanwhile: then its
+    // state stands.
+    if (!GetStateMachine().IsRunning()) {
+        return status;
+    }
+    if (status.GetCode() == MORVANE_ERROR_IO_READ) {
+        GetStateMachine().SetIOError();
+    } else if (status.GetCode() != MORVANE_ERROR_ACQ_TIMEOUT) {
+        // The acquisition goes on into the next bank.
+        GetStateMachine().SetDataReady(true);
+    }
+    return status;
+}
+
+DDrStatus TRcInstrAcqSar::ForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier, int32_t flags)
+{
+    return ForceTriggerOfMaster(acq, type, modifier, flags);
+}

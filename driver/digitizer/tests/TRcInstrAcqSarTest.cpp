@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DDrInstrMutex.h"
+#include "MvStatusCodes.h"
+#include "RcSetupTestSupport.h"
+#include "TRcInstrAcqSar.h"
+#include "TRcInstrStateMachine.h"
+#include "TestRcBoardZkbus2.h"
+#include "TestRcSetups.h"
+#include "UTlAttrList.h"
+#include "UTlIniFile.h"
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+// A sync-bus-2 board that writes every acquisition call into a shared
+// trace and runs as long as the test says.
+class SarTracingBoard : public TestRcBoardZkbus2
+{
+public:
+    SarTracingBoard(const char* name, Trace& trace) : m_trace(trace), m_name(name)
+    {
+        GetDevice().SetNoSleep(true);
+    }
+
+    DDrStatus AcqRunning(bool* running) override
+    {
+        *running = m_running;
+        return DDrStatus();
+    }
+    DDrStatus AcqStop() override
+    {
+        Note("AcqStop");
+        m_running = m_neverStops;
+        return DDrStatus();
+    }
+    DDrStatus LoadFullBefore() override
+    {
+        Note("LoadFullBefore");
+        return DDrStatus();
+    }
+    DDrStatus LoadFull(TRcInstrSetup*, TRcBoardConfA*, DDrSettlingTime*, const TRcBoardDelay*,
+                       TRcBoard::AfterLoadType* afterLoad) override
+    {
+        Note("LoadFull");
+        *afterLoad = TRcBoard::AfterLoadStart;
+        return DDrStatus();
+    }
+    DDrStatus LoadFullStart() override
+    {
+        Note("LoadFullStart");
+        m_running = true;
+        return DDrStatus();
+    }
+    using TestRcBoardZkbus2::Reset;
+    DDrStatus Reset(const TRcInstrSetup&, const TRcBaseCntrl::ResetType& type) override
+    {
+        Note("Reset" + std::to_string(type));
+        m_running = false;
+        return DDrStatus();
+    }
+    DDrStatus WaitForAcquisitionEnd(const TRcAcqSetup&, int32_t timeoutMs) override
+    {
+        Note("Wait" + std::to_string(timeoutMs));
+        return m_waitStatus;
+    }
+
+    bool m_running = false;
+    bool m_neverStops = false;
+    DDrStatus m_waitStatus;
+
+private:
+    void Note(const std::string& call) { m_trace.push_back(m_name + call); }
+
+    Trace& m_trace;
+    std::string m_name;
+};
+
+class TRcInstrAcqSarTest : public ::testing::Test
+{
+protected:
+    TRcInstrAcqSarTest() : desc(RcDesc::Digitizer()), setup(list, *desc)
+    {
+        setup.conf.realNbrSamplesRule = RcSetups::Layout(0, 0);
+        EXPECT_LE(setup.Update().GetSeverity(), 1);
+    }
+
+    DDrStatus Start(const TRcInstrAcq::StartType& type)
+    {
+        TRcInstrAcq::AfterStartType after = 0;
+        const DDrStatus status = engine.Start(&setup, type, 0, 0, false, &after);
+        EXPECT_EQ(TRcInstrAcq::AfterStartNothing, after);
+        return status;
+    }
+
+    UTlAttrList list{1};
+    UTlIniFile ini{"MvDrv4.ini", "MorvaneDxDir"};
+    std::unique_ptr<RcDesc> desc;
+    TestRcInstrSetup setup;
+    Trace trace;
+    SarTracingBoard master{"M", trace};
+    SarTracingBoard slave{"S", trace};
+    TRcInstrStateMachine stateMachine;
+    DDrBoard::Visibility visibility;
+    TRcInstrAcqSar engine{list,    ini,         stateMachine, DDrBoards{&master, &slave},
+                          &master, &setup.conf, visibility};
+};
+
+TEST_F(TRcInstrAcqSarTest, TheFirstStartLoadsEverythingAndTheNextHandsTheBankBack)
+{
+    EXPECT_EQ(&master, engine.GetMasterP());
+    EXPECT_EQ(&slave, engine.GetSlaveP(0));
+    EXPECT_EQ(nullptr, engine.GetSlaveP(1));
+
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull", "SLoadFullStart", "MLoadFullStart"}),
+              trace);
+    EXPECT_TRUE(stateMachine.IsRunning());
+
+    // Running with the setup unchanged: the bank just read goes back, no
+    // board loads or starts again and no data is ready.
+    trace.clear();
+    stateMachine.SetDataReady(true);
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    EXPECT_TRUE(trace.empty());
+    EXPECT_FALSE(stateMachine.IsDataReady());
+    EXPECT_TRUE(stateMachine.IsRunning());
+
+    // A load without start neither stops nor starts.
+    trace.clear();
+    setup.SetChanged();
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartLoadOnly).GetCode());
+    EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull"}), trace);
+
+    // A changed setup stops the running boards before the full load.
+    trace.clear();
+    setup.SetChanged();
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    EXPECT_EQ(
+        (Trace{"MAcqStop", "MLoadFullBefore", "SLoadFull", "MLoadFull", "SLoadFullStart", "MLoadFullStart"}),
+        trace);
+}
+
+TEST_F(TRcInstrAcqSarTest, ABoardThatNeverStopsIsResetWithoutAWarning)
+{
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    master.m_neverStops = true;
+    trace.clear();
+    EXPECT_EQ(0, engine.Stop(setup).GetCode());
+    EXPECT_EQ((Trace{"MAcqStop", "MReset1", "SReset1"}), trace);
+    EXPECT_EQ(MvAcqIdle, stateMachine.GetState());
+    EXPECT_TRUE(stateMachine.IsFullLoadPending());
+}
+
+TEST_F(TRcInstrAcqSarTest, AnEndedWaitMakesDataReadyAndTheAcquisitionGoesOn)
+{
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    trace.clear();
+    master.m_waitStatus = MORVANE_ERROR_ACQ_TIMEOUT;
+    EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, engine.WaitForEnd(&mutex, setup.acq, 30).GetCode());
+    EXPECT_EQ((Trace{"MWait30"}), trace);
+    EXPECT_FALSE(stateMachine.IsDataReady());
+
+    master.m_waitStatus = DDrStatus();
+    EXPECT_EQ(0, engine.WaitForEnd(&mutex, setup.acq, 30).GetCode());
+    EXPECT_TRUE(stateMachine.IsDataReady());
+    EXPECT_TRUE(stateMachine.IsRunning()) << "the next bank fills";
+
+    master.m_waitStatus = MORVANE_ERROR_IO_READ;
+    stateMachine.SetDataReady(false);
+    EXPECT_EQ(MORVANE_ERROR_IO_READ, engine.WaitForEnd(&mutex, setup.acq, 30).GetCode());
+    mutex.UnlockAPI();
+}
+
+TEST_F(TRcInstrAcqSarTest, AForcedTriggerNeedsARunningAcquisition)
+{
+    ASSERT_EQ(0, Start(TRcInstrAcq::StartNormal).GetCode());
+    ASSERT_EQ(0, engine.Stop(setup).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, engine.ForceTrigger(setup.acq, 0, 0, 0).GetCode());
+}
+
+} // namespace

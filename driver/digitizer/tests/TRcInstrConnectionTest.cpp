@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DDrBoardList.h"
+#include "DDrDescManager.h"
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "DDrModelList.h"
+#include "DDrSimOptions.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardModel.h"
+#include "TRcBoardZkbus1.h"
+#include "TRcInstr.h"
+#include "TestKX823Board.h"
+#include "TestKX823Desc.h"
+#include "TestSb1Family.h"
+#include "TestTempFolder.h"
+
+namespace {
+
+// The test family's descriptor under a board type no instrument serves.
+class UnservedDesc : public TestKX823Desc
+{
+public:
+    using TestKX823Desc::TestKX823Desc;
+    static constexpr BoardType Type = static_cast<BoardType>(-2);
+
+    BoardType GetBoardType() const override { return Type; }
+
+    static std::unique_ptr<DDrDesc> Make(MvIface iface, MvDevType devType)
+    {
+        return std::make_unique<UnservedDesc>(iface, devType);
+    }
+};
+
+// Simulated "KX823" modules of the test family added to the manager one by
+// one, whose sync-bus-1 connection the automatic definition asks the boards.
+class TRcInstrConnection : public ::testing::Test
+{
+protected:
+    void SetUp() override { TRcBoardModel::Register(); }
+
+    void TearDown() override
+    {
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+    }
+
+    static void AddModules(int32_t count)
+    {
+        for (int32_t index = 0; index < count; ++index) {
+            uint32_t handle = 0;
+            const DDrStatus status = DDrMgr()->InitDDr(DDrInstrList::InterfaceGeneric,
+                                                       "PCI::KX823::PHYSICALONLY", 0, "simulate=1", &handle);
+            ASSERT_TRUE(status.GetCode() == 0 || status.GetCode() == MORVANE_ERROR_NO_ACCESS)
+                << status.GetString();
+        }
+    }
+
+    static TRcBoard* Board(int32_t position)
+    {
+        return dynamic_cast<TRcBoard*>(DDrMgr()->GetBoardList().GetInstrAtPos(position));
+    }
+
+    static int32_t AutoDefine(int32_t* count)
+    {
+        return DDrMgr()
+            ->MultiInstrumentAutoDefine(DDrInstrList::InterfaceDigitizer, nullptr, count)
+            .GetCode();
+    }
+
+    TestSb1Family m_family;
+};
+
+TEST_F(TRcInstrConnection, TheBusOptionsDecideBetweenTwoSimulatedModules)
+{
+    ASSERT_NO_FATAL_FAILURE(AddModules(2));
+    TRcBoard* const first = Board(0);
+    TRcBoard* const second = Board(1);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    const DDrBoard::BoardStatus before = first->GetStatus();
+    struct Case
+    {
+        const char* options;
+        bool connected;
+    };
+    const Case cases[] = {{"ZKBUSSIM", true}, {"ZKBUSSIMNOCONNECT", false}};
+    for (const Case& c : cases) {
+        DDrSimOptions options;
+        ASSERT_EQ(0, options.DecodeSimulatedOptionsString(c.options).GetCode());
+        EXPECT_EQ(c.connected, first->ZKBUSConnectionExistWith(second, options)) << c.options;
+        EXPECT_EQ(c.connected, second->ZKBUSConnectionExistWith(first, options)) << c.options;
+    }
+    DDrSimOptions bus;
+    ASSERT_EQ(0, bus.DecodeSimulatedOptionsString("ZKBUSSIM").GetCode());
+    EXPECT_FALSE(first->ZKBUSConnectionExistWith(nullptr, bus));
+    // The temporary instrument leaves both modules free.
+    EXPECT_EQ(before, first->GetStatus());
+    EXPECT_EQ(before, second->GetStatus());
+}
+
+TEST_F(TRcInstrConnection, AutomaticDefinitionJoinsTwoSimulatedModules)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    ASSERT_NO_FATAL_FAILURE(AddModules(2));
+    int32_t count = 0;
+    EXPECT_EQ(0, AutoDefine(&count));
+    EXPECT_EQ(1, count);
+    const DDrInstrId identifier =
+        DDrMgr()->GetInstrList().GetInstrIdAtPos(DDrInstrList::InterfaceDigitizer, 0);
+    EXPECT_EQ(DDrInstrList::MultiInstrumentBase, identifier.GetId());
+    uint32_t handle = 0;
+    const DDrStatus open =
+        DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "Cal=0", &handle);
+    ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
+    auto* const instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
+    ASSERT_NE(nullptr, instrument);
+    int32_t modules = 0;
+    EXPECT_EQ(0, instrument->MvDrv_getInstrumentInfo("NbrModulesInInstrument", &modules).GetCode());
+    EXPECT_EQ(2, modules);
+    EXPECT_EQ(0, instrument->MvDrv_getInstrumentInfo("nbslaves", &modules).GetCode());
+    EXPECT_EQ(1, modules);
+
+    // The calibration file of both modules loads back; one written by an
+    // older driver does not.
+    const TestTempFolder folder;
+    const std::string file = folder.PathOf("both.bin");
+    EXPECT_EQ(0, instrument->MvDrv_calSave(file.c_str(), 2).GetCode());
+    EXPECT_EQ(0, instrument->MvDrv_calLoad(file.c_str(), 2).GetCode());
+    const std::string old = folder.PathOf("old.bin");
+    EXPECT_EQ(0, instrument->MvDrv_calSave(old.c_str(), 2 | 8).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_CAL_FILE_VERSION, instrument->MvDrv_calLoad(old.c_str(), 2).GetCode());
+    DDrMgr()->ReleaseDDrP(instrument);
+}
+
+TEST_F(TRcInstrConnection, UnconnectedModulesStaySingle)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIMNOCONNECT").GetCode());
+    ASSERT_NO_FATAL_FAILURE(AddModules(2));
+    int32_t count = 0;
+    EXPECT_EQ(0, AutoDefine(&count));
+    EXPECT_EQ(2, count);
+}
+
+TEST_F(TRcInstrConnection, ABoardTypeWithoutAnInstrumentIsNeverConnected)
+{
+    const int32_t descKind = DDrModelList::GetModelFromName(TestSb1Family::Model).descKind;
+    const DDrDescManager::Maker previousKind = DDrDescManager::RegisterKind(descKind, &UnservedDesc::Make);
+    const DDrBoardList::BoardFactory previousBoard =
+        DDrBoardList::RegisterBoardFactory(UnservedDesc::Type, &TestKX823Board::Make);
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    AddModules(2);
+    TRcBoard* const first = Board(0);
+    TRcBoard* const second = Board(1);
+    if (first != nullptr && second != nullptr) {
+        EXPECT_EQ(UnservedDesc::Type, first->GetDesc().GetBoardType());
+        EXPECT_FALSE(first->ZKBUSConnectionExistWith(second, DDrMgr()->GetSimOptions()));
+        EXPECT_FALSE(TRcBoardZkbus1::ConnectionExists_TOR366(first, second, DDrMgr()->GetSimOptions()));
+    } else {
+        ADD_FAILURE() << "the modules were not made";
+    }
+    DDrMgrDelete();
+    DDrBoardList::RegisterBoardFactory(UnservedDesc::Type, previousBoard);
+    DDrDescManager::RegisterKind(descKind, previousKind);
+}
+
+TEST_F(TRcInstrConnection, SwappedSlavesRefuseTheCalibrationFile)
+{
+    ASSERT_NO_FATAL_FAILURE(AddModules(3));
+    DDrBoard* const a = DDrMgr()->GetBoardList().GetInstrAtPos(0);
+    DDrBoard* const b = DDrMgr()->GetBoardList().GetInstrAtPos(1);
+    DDrBoard* const c = DDrMgr()->GetBoardList().GetInstrAtPos(2);
+    const TestTempFolder folder;
+    const std::string file = folder.PathOf("three.bin");
+    for (const DDrBoards& order : {DDrBoards{a, b, c}, DDrBoards{a, c, b}}) {
+        DDrInstrId identifier;
+        ASSERT_EQ(0, DDrMgr()->MultiInstrumentDefine(order, a, &identifier, true, false, false));
+        auto* const instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(identifier.GetId()));
+        ASSERT_NE(nullptr, instrument);
+        if (order[1] == b) {
+            EXPECT_EQ(0, instrument->MvDrv_calSave(file.c_str(), 2).GetCode());
+            EXPECT_EQ(0, instrument->MvDrv_calLoad(file.c_str(), 2).GetCode());
+        } else {
+            EXPECT_EQ(MORVANE_ERROR_CAL_FILE_SERIAL, instrument->MvDrv_calLoad(file.c_str(), 2).GetCode());
+        }
+        DDrMgr()->ReleaseDDrP(instrument);
+        ASSERT_EQ(0, DDrMgr()->Close(identifier.GetId()).GetCode());
+    }
+}
+
+} // namespace
