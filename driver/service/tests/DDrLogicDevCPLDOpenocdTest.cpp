@@ -69,7 +69,10 @@ private:
         }
         char buffer[4096];
         bool open = connection >= 0;
-        while (open && !m_stop) {
+        // Once connected, the server reads until openocd closes its end: the
+        // test stops the server only after openocd has exited, and what it
+        // sent last may still wait in the socket then.
+        while (open) {
             pollfd reading{connection, POLLIN, 0};
             if (poll(&reading, 1, 50) <= 0) {
                 continue;
