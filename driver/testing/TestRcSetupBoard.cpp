@@ -17,6 +17,7 @@ TestRcSetupBoard::TestRcSetupBoard(uint32_t index, const TestRcBoardShape& shape
           TestRcDescField(desc, "trClass", 0x7F);
           TestRcDescField(desc, "mode", shape.mezzClocks ? 1u : 0u, TRcDescBoardA::AcqMezzIOClocks);
           TestRcDescField(desc, "mode", shape.peakTdc ? 1u : 0u, TRcDescBoardA::AcqPeakTDC);
+          TestRcDescField(desc, "avgMem", static_cast<uint32_t>(shape.avgMem));
       })
 {
     const auto trigBase = static_cast<int32_t>(-1 - 2 * index);

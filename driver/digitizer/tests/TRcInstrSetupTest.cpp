@@ -17,6 +17,7 @@
 #include "TRcSupportSetup.h"
 #include "TRcTbSetupDiscrete.h"
 #include "TRcTbSetupFine.h"
+#include "TRcAveragerSetupHQxxx.h"
 #include "TRcTriggerCntrlA.h"
 #include "TRcTriggerSetup.h"
 #include "TRcTriggerSource.h"
@@ -383,6 +384,29 @@ TEST(TRcInstrSetup, GeneratorSetupsComeFromTheInstalledFactoryAndFollowEveryStep
     InstrRig plain({TestRcBoardShape{}});
     EXPECT_EQ(plain.Make().GetSetupOfGEnChannel_IntNb(DDrBoardId(0), 0), nullptr);
     EXPECT_EQ(counts.created, 2);
+}
+
+TEST(TRcInstrSetup, AMasterWithAveragerMemoryGetsAnHQxxxAveragerSetupOverItsChannels)
+{
+    TestRcBoardShape averager;
+    averager.mezzanine = false;
+    averager.avgMem = 1;
+    InstrRig rig({averager});
+    TRcInstrSetup& user = rig.Make();
+    ASSERT_NE(user.GetSetupOfAveragerHQxxx(), nullptr);
+    EXPECT_EQ(user.GetSetupOfAveragerBrisa(), nullptr);
+    EXPECT_EQ(user.GetSetupOfAveragerHQxxx()->GetNbrRows(), TRcAveragerSetupHQxxx::MaxRows)
+        << "four channels, rows for two";
+    rig.Update();
+    TRcInstrSetup& cal = rig.Make(Calibration);
+    ASSERT_NE(cal.GetSetupOfAveragerHQxxx(), nullptr);
+    cal.Copy(user);
+    EXPECT_EQ(cal.GetSetupOfAveragerHQxxx()->GetNbrRows(), TRcAveragerSetupHQxxx::MaxRows);
+
+    TestRcBoardShape digitizer;
+    digitizer.mezzanine = false;
+    InstrRig plain({digitizer});
+    EXPECT_EQ(plain.Make().GetSetupOfAveragerHQxxx(), nullptr);
 }
 
 TEST(TRcInstrSetup, ABrisaModuleGetsItsAveragerSetupOnceTheFamilyGaveItsFirmwareMemory)
