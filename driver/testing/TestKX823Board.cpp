@@ -1,5 +1,7 @@
 #include "TestKX823Board.h"
 
+#include <algorithm>
+
 #include "TRcBoardReadPCI.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
@@ -10,10 +12,13 @@
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlJIB368.h"
 #include "TRcDesc.h"
+#include "TRcInstrSetup.h"
 #include "TRcLUVCntrl.h"
 #include "TRcSupportCntrl.h"
+#include "TRcTbSetup.h"
 #include "TRcTriggerCntrlStd.h"
 #include "TestLoadDigitizers.h"
+#include "TestRcBoardConf.h"
 #include "TestTimebaseCntrl.h"
 #include "TestTor366DigCntrl.h"
 #include "UTlIniFile.h"
@@ -143,5 +148,15 @@ TRcDigitizerCntrlA* TestKX823Board::GetDigCntrl(int32_t index) const
 DDrStatus TestKX823Board::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                                    const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad)
 {
+    // The simulated module keeps every segment in exactly its samples, in
+    // memory words of one acquisition group: the chips size the segment
+    // images of a sequence read by that depth.
+    auto* const testConf = dynamic_cast<TestRcBoardConf*>(conf);
+    if (testConf != nullptr && setup != nullptr && setup->GetTbSetup() != nullptr) {
+        const TRcTbSetup& tb = *setup->GetTbSetup();
+        testConf->values.torSegmentDepth =
+            static_cast<uint64_t>(std::max(tb.GetMemSamples(UTlVar::Status::Coherent), 0) /
+                                  std::max(tb.GetAcqGroup(UTlVar::Status::Coherent), 1));
+    }
     return TestLoadDigitizers(*this, setup, conf, settling, delay, afterLoad);
 }

@@ -283,4 +283,58 @@ TEST_F(TRcInstrTraceFile, SamplesAreTheFilesAndVoltsFollowTheDescriptor)
     ExpectVolts(start);
 }
 
+TEST_F(TRcInstrTraceFile, SequenceSamplesAreTheFilesInEveryMode)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    std::vector<int8_t> codes(static_cast<size_t>(Samples * (Segments + 1)));
+    std::vector<MvSegmentDescriptor> segments(Segments);
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = Request(ReadInt8, ReadModeSeqW, Segments, static_cast<int32_t>(codes.size()));
+    request.segDescArraySize = static_cast<int32_t>(sizeof(MvSegmentDescriptor)) * Segments;
+    const DDrStatus read =
+        m_instrument->MvDrvD1_readData(1, &request, codes.data(), &descriptor, segments.data());
+    ASSERT_LE(read.GetSeverity(), 1) << read.GetString();
+    ASSERT_EQ(Segments, descriptor.nbrReturnedSegments);
+    ASSERT_EQ(Samples, descriptor.nbrReturnedSamples);
+    for (int32_t g = 0; g < Segments; ++g) {
+        const std::string what = "int8 segment " + std::to_string(g);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectFileOrder(codes.data() + descriptor.indexFirstPoint + g * Samples, Samples, what));
+    }
+
+    std::vector<double> volts(static_cast<size_t>(Samples * (Segments + 1)));
+    MvDataDescriptor real{};
+    MvReadParameters realRequest =
+        Request(ReadReal64, ReadModeSeqW, Segments, static_cast<int32_t>(volts.size() * sizeof(double)));
+    realRequest.segDescArraySize = request.segDescArraySize;
+    const DDrStatus readReal =
+        m_instrument->MvDrvD1_readData(1, &realRequest, volts.data(), &real, segments.data());
+    ASSERT_LE(readReal.GetSeverity(), 1) << readReal.GetString();
+    ASSERT_EQ(descriptor.nbrReturnedSamples, real.nbrReturnedSamples);
+    for (int32_t i = 0; i < Samples * Segments; ++i) {
+        const int8_t code = codes[static_cast<size_t>(descriptor.indexFirstPoint + i)];
+        EXPECT_DOUBLE_EQ(real.vGain * code - real.vOffset,
+                         volts[static_cast<size_t>(real.indexFirstPoint + i)])
+            << i;
+    }
+
+    std::vector<int8_t> images(static_cast<size_t>(Samples * Segments * 2));
+    std::vector<MvSegmentDescriptorRaw> raw(Segments);
+    MvReadParameters rawRequest =
+        Request(ReadInt8, ReadModeSeqRawW, Segments, static_cast<int32_t>(images.size()));
+    MvDataDescriptor rawDescriptor{};
+    const DDrStatus readRaw =
+        m_instrument->MvDrvD1_readData(1, &rawRequest, images.data(), &rawDescriptor, raw.data());
+    ASSERT_LE(readRaw.GetSeverity(), 1) << readRaw.GetString();
+    ASSERT_EQ(Segments, rawDescriptor.nbrReturnedSegments);
+    for (int32_t g = 0; g < Segments; ++g) {
+        ASSERT_GE(raw[static_cast<size_t>(g)].actualSegmentSize, Samples) << g;
+        const std::string what = "raw segment " + std::to_string(g);
+        ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(images.data() +
+                                                    g * raw[static_cast<size_t>(g)].actualSegmentSize +
+                                                    raw[static_cast<size_t>(g)].indexFirstPoint,
+                                                Samples, what));
+    }
+}
+
 } // namespace
