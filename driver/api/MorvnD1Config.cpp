@@ -5,6 +5,9 @@
 #include "MvDrvD1Config.h"
 #include "MvDrvDigitizing.h"
 #include "MvDrvFrame.h"
+#include "TRcInstr.h"
+#include "TRcInstrSetup.h"
+#include "TRcTbSetup.h"
 #include "UTlFunc.h"
 
 namespace {
@@ -154,5 +157,51 @@ ViStatus MorvnD1_getMode(ViSession handle, ViInt32* mode, ViInt32* modifier, ViI
             return missing;
         }
         return instrument->MvDrvD1_getMode(mode, modifier, flags);
+    });
+}
+
+// Searches on the user setup's timebase, which the search leaves as found.
+ViStatus MorvnD1_bestSampInterval(ViSession handle, ViInt32 maxSamples, ViReal64 timeWindow,
+                                  ViReal64* sampInterval, ViInt32* nominalSamples)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_bestSampInterval(0x%x, %d, %f, %p, %p)\n", handle,
+              maxSamples, timeWindow, static_cast<void*>(sampInterval), static_cast<void*>(nominalSamples));
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
+        if (UTlFunc::IsNan(timeWindow)) {
+            return DDrStatus(VI_ERROR_PARAMETER3);
+        }
+        const void* const outputs[] = {sampInterval, nominalSamples};
+        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 4); missing.GetCode() != VI_SUCCESS) {
+            return missing;
+        }
+        TRcTbSetup* const timebase = digitizer.GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
+        if (timebase == nullptr) {
+            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+        }
+        // The largest number keeps its sign when widened: a negative one asks
+        // for more samples than any memory holds.
+        const uint64_t widest = static_cast<uint64_t>(static_cast<int64_t>(maxSamples));
+        uint64_t nominal = 0;
+        const DDrStatus status =
+            TRcTbSetup::BestSampInterval(*timebase, widest, timeWindow, sampInterval, &nominal);
+        *nominalSamples = UTlFunc::Clip_u64Tos32(nominal);
+        return status;
+    });
+}
+
+ViStatus MorvnD1_bestNominalSamples(ViSession handle, ViInt32* nominalSamples)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_bestNominalSamples(0x%x, %p)\n", handle,
+              static_cast<void*>(nominalSamples));
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
+        if (nominalSamples == nullptr) {
+            return DDrStatus(VI_ERROR_PARAMETER2);
+        }
+        const TRcTbSetup* const timebase = digitizer.GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
+        if (timebase == nullptr) {
+            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+        }
+        *nominalSamples = UTlFunc::Clip_u64Tos32(timebase->MaxMemSamples());
+        return DDrStatus(VI_SUCCESS);
     });
 }

@@ -36,4 +36,13 @@ MV_EXPORT ViStatus MorvnD1_getMemory(ViSession handle, ViInt32* samples, ViInt32
 MV_EXPORT ViStatus MorvnD1_configMode(ViSession handle, ViInt32 mode, ViInt32 modifier, ViInt32 flags);
 MV_EXPORT ViStatus MorvnD1_getMode(ViSession handle, ViInt32* mode, ViInt32* modifier, ViInt32* flags);
 
+/* The shortest sampling interval whose record, with at most maxSamples
+ * samples, covers the time window (s), and the number of samples that takes;
+ * the configuration stays as it was. */
+MV_EXPORT ViStatus MorvnD1_bestSampInterval(ViSession handle, ViInt32 maxSamples, ViReal64 timeWindow,
+                                            ViReal64* sampInterval, ViInt32* nominalSamples);
+/* The largest number of samples per segment the memory holds with the
+ * current configuration. */
+MV_EXPORT ViStatus MorvnD1_bestNominalSamples(ViSession handle, ViInt32* nominalSamples);
+
 MV_END_C_DECLS

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "MvDrvD1Config.h"
+#include "MorvnSb1Fixture.h"
+#include "MorvnTestRig.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
+
+// The searches for a sampling interval and a number of samples on the test
+// family's simulated "KX823": their argument tests, and the configuration
+// that the search leaves as it found it.
+namespace morvn_d1_best_interval_test {
+
+class MorvnD1BestInterval : public MorvnSb1Fixture
+{
+protected:
+    struct Configuration
+    {
+        ViReal64 interval = 0.0;
+        ViReal64 delay = 0.0;
+        ViInt32 samples = 0;
+        ViInt32 segments = 0;
+    };
+
+    Configuration Read() const
+    {
+        Configuration now;
+        EXPECT_EQ(MorvnD1_getHorizontal(m_handle, &now.interval, &now.delay), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_getMemory(m_handle, &now.samples, &now.segments), VI_SUCCESS);
+        return now;
+    }
+
+    static void ExpectSame(const Configuration& before, const Configuration& after)
+    {
+        EXPECT_EQ(after.interval, before.interval);
+        EXPECT_EQ(after.delay, before.delay);
+        EXPECT_EQ(after.samples, before.samples);
+        EXPECT_EQ(after.segments, before.segments);
+    }
+
+};
+
+TEST_F(MorvnD1BestInterval, BadArgumentsAnswerTheirPosition)
+{
+    static constexpr ViReal64 notANumber = std::numeric_limits<double>::quiet_NaN();
+    ViInt32* const l = &m_long;
+    ViReal64* const r = &m_real;
+    const std::vector<MorvnCase> cases = {
+        {"bestSampInterval NaN window",
+         [](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, notANumber, nullptr, nullptr); },
+         VI_ERROR_PARAMETER3},
+        {"bestSampInterval null interval",
+         [&](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, 1e-6, nullptr, l); }, VI_ERROR_PARAMETER4},
+        {"bestSampInterval null samples",
+         [&](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, 1e-6, r, nullptr); }, VI_ERROR_PARAMETER5},
+        {"bestNominalSamples null", [](ViSession h) { return MorvnD1_bestNominalSamples(h, nullptr); },
+         VI_ERROR_PARAMETER2},
+    };
+    for (const MorvnCase& c : cases) {
+        EXPECT_EQ(c.call(m_handle), c.expected) << c.what;
+    }
+    const ViSession closed = Open();
+    ASSERT_EQ(Morvn_close(closed), VI_SUCCESS);
+    for (const ViSession handle : {ViSession{0}, ViSession{0xFFFFFFFF}, closed}) {
+        EXPECT_EQ(MorvnD1_bestSampInterval(handle, 1000, 1e-6, r, l), VI_ERROR_PARAMETER1) << handle;
+        EXPECT_EQ(MorvnD1_bestNominalSamples(handle, l), VI_ERROR_PARAMETER1) << handle;
+    }
+}
+
+TEST_F(MorvnD1BestInterval, TheSearchCoversTheWindowAndLeavesTheSetupAsFound)
+{
+    ASSERT_EQ(MorvnD1_configHorizontal(m_handle, 1e-9, 0.0), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_configMemory(m_handle, 1000, 1), VI_SUCCESS);
+    const Configuration before = Read();
+
+    ViReal64 interval = 0.0;
+    ViInt32 nominal = 0;
+    const ViReal64 window = 1e-3;
+    ASSERT_EQ(MorvnD1_bestSampInterval(m_handle, 10000, window, &interval, &nominal), VI_SUCCESS);
+    EXPECT_GT(interval, 0.0);
+    EXPECT_LE(nominal, 10000);
+    EXPECT_EQ(nominal, static_cast<ViInt32>(std::floor(window / interval + 0.5)));
+    ExpectSame(before, Read());
+
+    // A negative largest number keeps its sign: the memory bounds the samples.
+    ViInt32 memory = 0;
+    ASSERT_EQ(MorvnD1_bestNominalSamples(m_handle, &memory), VI_SUCCESS);
+    EXPECT_GT(memory, 0);
+    ASSERT_EQ(MorvnD1_bestSampInterval(m_handle, -1, window, &interval, &nominal), VI_SUCCESS);
+    EXPECT_LE(nominal, memory);
+    ExpectSame(before, Read());
+}
+
+TEST_F(MorvnD1BestInterval, AWindowBeyondTheLargestIntervalStopsThere)
+{
+    const Configuration before = Read();
+    ViReal64 interval = 0.0;
+    ViInt32 nominal = 0;
+    EXPECT_EQ(MorvnD1_bestSampInterval(m_handle, 2, 1e6, &interval, &nominal), MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    ViReal64 shorter = 0.0;
+    ASSERT_EQ(MorvnD1_bestSampInterval(m_handle, 2, 1e-6, &shorter, &nominal), VI_SUCCESS);
+    EXPECT_GT(interval, shorter);
+    ExpectSame(before, Read());
+}
+
+} // namespace morvn_d1_best_interval_test
