@@ -5,8 +5,10 @@
 #include "MvDrvD1Config.h"
 #include "MvDrvDigitizing.h"
 #include "MvDrvFrame.h"
+#include "MvDrvSetupAttributes.h"
 #include "TRcInstr.h"
 #include "TRcInstrSetup.h"
+#include "TRcLUVSetup.h"
 #include "TRcTbSetup.h"
 #include "UTlFunc.h"
 
@@ -202,6 +204,36 @@ ViStatus MorvnD1_bestNominalSamples(ViSession handle, ViInt32* nominalSamples)
             return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
         }
         *nominalSamples = UTlFunc::Clip_u64Tos32(timebase->MaxMemSamples());
+        return DDrStatus(VI_SUCCESS);
+    });
+}
+
+ViStatus MorvnD1_configChannelCombination(ViSession handle, ViInt32 converters, ViInt32 usedMask)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configChannelCombination(0x%x, %d, %d)\n", handle,
+              converters, usedMask);
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
+        TRcLUVSetup& combination = digitizer.GetSetupP(TRcInstr::SetupUser)->GetLUVSetup();
+        combination.SetChannelCombination(converters, usedMask);
+        return MvDrvSetupAttributes::UpdateAndReadBack(instrument, [&] {
+            int32_t coherentConverters = 0;
+            int32_t coherentMask = 0;
+            combination.GetChannelCombination(&coherentConverters, &coherentMask);
+            return coherentConverters != converters || coherentMask != usedMask;
+        });
+    });
+}
+
+ViStatus MorvnD1_getChannelCombination(ViSession handle, ViInt32* converters, ViInt32* usedMask)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getChannelCombination(0x%x, %p, %p)\n", handle,
+              static_cast<void*>(converters), static_cast<void*>(usedMask));
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
+        const void* const outputs[] = {converters, usedMask};
+        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
+            return missing;
+        }
+        digitizer.GetSetupP(TRcInstr::SetupUser)->GetLUVSetup().GetChannelCombination(converters, usedMask);
         return DDrStatus(VI_SUCCESS);
     });
 }

@@ -45,4 +45,9 @@ MV_EXPORT ViStatus MorvnD1_bestSampInterval(ViSession handle, ViInt32 maxSamples
  * current configuration. */
 MV_EXPORT ViStatus MorvnD1_bestNominalSamples(ViSession handle, ViInt32* nominalSamples);
 
+/* Converters per channel and the mask of the channels in use (bit 0 the
+ * first channel); the mask is completed from the lowest free channels. */
+MV_EXPORT ViStatus MorvnD1_configChannelCombination(ViSession handle, ViInt32 converters, ViInt32 usedMask);
+MV_EXPORT ViStatus MorvnD1_getChannelCombination(ViSession handle, ViInt32* converters, ViInt32* usedMask);
+
 MV_END_C_DECLS

@@ -10,12 +10,12 @@
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 
-// The searches for a sampling interval and a number of samples on the test
-// family's simulated "KX823": their argument tests, and the configuration
-// that the search leaves as it found it.
-namespace morvn_d1_best_interval_test {
+// The configuration functions that reach the setups, on the test family's
+// simulated "KX823": their argument tests, the store, update and read-back,
+// and the searches that leave the configuration as they found it.
+namespace morvn_d1_setup_config_test {
 
-class MorvnD1BestInterval : public MorvnSb1Fixture
+class MorvnD1SetupConfig : public MorvnSb1Fixture
 {
 protected:
     struct Configuration
@@ -41,10 +41,9 @@ protected:
         EXPECT_EQ(after.samples, before.samples);
         EXPECT_EQ(after.segments, before.segments);
     }
-
 };
 
-TEST_F(MorvnD1BestInterval, BadArgumentsAnswerTheirPosition)
+TEST_F(MorvnD1SetupConfig, BadArgumentsAnswerTheirPosition)
 {
     static constexpr ViReal64 notANumber = std::numeric_limits<double>::quiet_NaN();
     ViInt32* const l = &m_long;
@@ -54,9 +53,15 @@ TEST_F(MorvnD1BestInterval, BadArgumentsAnswerTheirPosition)
          [](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, notANumber, nullptr, nullptr); },
          VI_ERROR_PARAMETER3},
         {"bestSampInterval null interval",
-         [&](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, 1e-6, nullptr, l); }, VI_ERROR_PARAMETER4},
+         [&](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, 1e-6, nullptr, l); },
+         VI_ERROR_PARAMETER4},
         {"bestSampInterval null samples",
-         [&](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, 1e-6, r, nullptr); }, VI_ERROR_PARAMETER5},
+         [&](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, 1e-6, r, nullptr); },
+         VI_ERROR_PARAMETER5},
+        {"getChannelCombination null 2",
+         [&](ViSession h) { return MorvnD1_getChannelCombination(h, nullptr, l); }, VI_ERROR_PARAMETER2},
+        {"getChannelCombination null 3",
+         [&](ViSession h) { return MorvnD1_getChannelCombination(h, l, nullptr); }, VI_ERROR_PARAMETER3},
         {"bestNominalSamples null", [](ViSession h) { return MorvnD1_bestNominalSamples(h, nullptr); },
          VI_ERROR_PARAMETER2},
     };
@@ -68,10 +73,12 @@ TEST_F(MorvnD1BestInterval, BadArgumentsAnswerTheirPosition)
     for (const ViSession handle : {ViSession{0}, ViSession{0xFFFFFFFF}, closed}) {
         EXPECT_EQ(MorvnD1_bestSampInterval(handle, 1000, 1e-6, r, l), VI_ERROR_PARAMETER1) << handle;
         EXPECT_EQ(MorvnD1_bestNominalSamples(handle, l), VI_ERROR_PARAMETER1) << handle;
+        EXPECT_EQ(MorvnD1_configChannelCombination(handle, 1, 1), VI_ERROR_PARAMETER1) << handle;
+        EXPECT_EQ(MorvnD1_getChannelCombination(handle, l, l), VI_ERROR_PARAMETER1) << handle;
     }
 }
 
-TEST_F(MorvnD1BestInterval, TheSearchCoversTheWindowAndLeavesTheSetupAsFound)
+TEST_F(MorvnD1SetupConfig, TheSearchCoversTheWindowAndLeavesTheSetupAsFound)
 {
     ASSERT_EQ(MorvnD1_configHorizontal(m_handle, 1e-9, 0.0), VI_SUCCESS);
     ASSERT_EQ(MorvnD1_configMemory(m_handle, 1000, 1), VI_SUCCESS);
@@ -95,16 +102,39 @@ TEST_F(MorvnD1BestInterval, TheSearchCoversTheWindowAndLeavesTheSetupAsFound)
     ExpectSame(before, Read());
 }
 
-TEST_F(MorvnD1BestInterval, AWindowBeyondTheLargestIntervalStopsThere)
+TEST_F(MorvnD1SetupConfig, AWindowBeyondTheLargestIntervalStopsThere)
 {
     const Configuration before = Read();
     ViReal64 interval = 0.0;
     ViInt32 nominal = 0;
-    EXPECT_EQ(MorvnD1_bestSampInterval(m_handle, 2, 1e6, &interval, &nominal), MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    EXPECT_EQ(MorvnD1_bestSampInterval(m_handle, 2, 1e6, &interval, &nominal),
+              MORVANE_ERROR_SETUP_NOT_AVAILABLE);
     ViReal64 shorter = 0.0;
     ASSERT_EQ(MorvnD1_bestSampInterval(m_handle, 2, 1e-6, &shorter, &nominal), VI_SUCCESS);
     EXPECT_GT(interval, shorter);
     ExpectSame(before, Read());
 }
 
-} // namespace morvn_d1_best_interval_test
+TEST_F(MorvnD1SetupConfig, TheChannelCombinationIsStoredAndReadBack)
+{
+    ViInt32 converters = 0;
+    ViInt32 mask = 0;
+    ASSERT_EQ(MorvnD1_getChannelCombination(m_handle, &converters, &mask), VI_SUCCESS);
+    EXPECT_GE(converters, 1);
+    EXPECT_NE(mask, 0);
+    // The combination in force is coherent: asked again, it stands.
+    EXPECT_EQ(MorvnD1_configChannelCombination(m_handle, converters, mask), VI_SUCCESS);
+
+    // More converters than any module has, and no channel: both adapted.
+    EXPECT_EQ(MorvnD1_configChannelCombination(m_handle, 99, 0), MORVANE_WARN_SETUP_ADAPTED);
+    ViInt32 adaptedConverters = 0;
+    ViInt32 adaptedMask = 0;
+    ASSERT_EQ(MorvnD1_getChannelCombination(m_handle, &adaptedConverters, &adaptedMask), VI_SUCCESS);
+    EXPECT_GE(adaptedConverters, 1);
+    EXPECT_LT(adaptedConverters, 99);
+    EXPECT_NE(adaptedMask, 0);
+    // What was read back is itself coherent.
+    EXPECT_EQ(MorvnD1_configChannelCombination(m_handle, adaptedConverters, adaptedMask), VI_SUCCESS);
+}
+
+} // namespace morvn_d1_setup_config_test
