@@ -1,5 +1,7 @@
 // The digitizer configuration functions that reach the operations every
 // digitizer instrument has.
+#include <cmath>
+
 #include "DDrInstrD1.h"
 #include "DDrLog.h"
 #include "MvDrvD1Config.h"
@@ -23,6 +25,12 @@ void MarkAdapted(DDrStatus& status)
     if (static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(MORVANE_WARN_SETUP_ADAPTED)) {
         status = MORVANE_WARN_SETUP_ADAPTED;
     }
+}
+
+// The timebase of the user setup, null on an instrument without one.
+TRcTbSetup* TimebaseOf(const TRcInstr& digitizer)
+{
+    return digitizer.GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
 }
 
 } // namespace
@@ -176,7 +184,7 @@ ViStatus MorvnD1_bestSampInterval(ViSession handle, ViInt32 maxSamples, ViReal64
         if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 4); missing.GetCode() != VI_SUCCESS) {
             return missing;
         }
-        TRcTbSetup* const timebase = digitizer.GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
+        TRcTbSetup* const timebase = TimebaseOf(digitizer);
         if (timebase == nullptr) {
             return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
         }
@@ -199,7 +207,7 @@ ViStatus MorvnD1_bestNominalSamples(ViSession handle, ViInt32* nominalSamples)
         if (nominalSamples == nullptr) {
             return DDrStatus(VI_ERROR_PARAMETER2);
         }
-        const TRcTbSetup* const timebase = digitizer.GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
+        const TRcTbSetup* const timebase = TimebaseOf(digitizer);
         if (timebase == nullptr) {
             return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
         }
@@ -234,6 +242,75 @@ ViStatus MorvnD1_getChannelCombination(ViSession handle, ViInt32* converters, Vi
             return missing;
         }
         digitizer.GetSetupP(TRcInstr::SetupUser)->GetLUVSetup().GetChannelCombination(converters, usedMask);
+        return DDrStatus(VI_SUCCESS);
+    });
+}
+
+// The threshold is asked in millivolts and kept in volts; the frequencies
+// count only for the clock types that take them from the input.
+ViStatus MorvnD1_configExtClock(ViSession handle, ViInt32 clockType, ViReal64 inputThreshold,
+                                ViInt32 delayNbrSamples, ViReal64 inputFrequency, ViReal64 sampFrequency)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configExtClock(0x%x, %d, %f, %d, %f, %f)\n", handle,
+              clockType, inputThreshold, delayNbrSamples, inputFrequency, sampFrequency);
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
+        if (UTlFunc::IsNan(inputThreshold)) {
+            return DDrStatus(VI_ERROR_PARAMETER3);
+        }
+        if (UTlFunc::IsNan(inputFrequency)) {
+            return DDrStatus(VI_ERROR_PARAMETER5);
+        }
+        if (UTlFunc::IsNan(sampFrequency)) {
+            return DDrStatus(VI_ERROR_PARAMETER6);
+        }
+        TRcTbSetup* const timebase = TimebaseOf(digitizer);
+        if (timebase == nullptr) {
+            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+        }
+        const MvDrvSetupAttributes attributes(instrument.GetAttrList(), 0);
+        timebase->SetSetupChanged();
+        timebase->SetClockState(static_cast<MvCkState>(clockType), false);
+        attributes.Store("ckThreshLvl", inputThreshold / 1000.0);
+        attributes.Store("ckDelay", delayNbrSamples);
+        timebase->SetExtCkFrequencies(inputFrequency, sampFrequency);
+        return MvDrvSetupAttributes::UpdateAndReadBack(instrument, [&] {
+            const int32_t clock = timebase->GetClockState(UTlVar::Status::Coherent);
+            const double threshold = timebase->GetExtClkThreshold(UTlVar::Status::Coherent) * 1000.0;
+            if (clock != clockType ||
+                std::abs(threshold - inputThreshold) > 1e-15 * std::abs(inputThreshold) ||
+                timebase->GetExtClkDelay(UTlVar::Status::Coherent) != delayNbrSamples) {
+                return true;
+            }
+            return clock != MvCkInternal && clock != MvCkExtRef10MHz &&
+                   (MvDrvSetupAttributes::Differs(attributes.Real("extInputFreq"), inputFrequency) ||
+                    MvDrvSetupAttributes::Differs(timebase->GetExtCkSampFreq(UTlVar::Status::Coherent),
+                                                  sampFrequency));
+        });
+    });
+}
+
+ViStatus MorvnD1_getExtClock(ViSession handle, ViInt32* clockType, ViReal64* inputThreshold,
+                             ViInt32* delayNbrSamples, ViReal64* inputFrequency, ViReal64* sampFrequency)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getExtClock(0x%x, %p, %p, %p, %p, %p)\n", handle,
+              static_cast<void*>(clockType), static_cast<void*>(inputThreshold),
+              static_cast<void*>(delayNbrSamples), static_cast<void*>(inputFrequency),
+              static_cast<void*>(sampFrequency));
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
+        const void* const outputs[] = {clockType, inputThreshold, delayNbrSamples, inputFrequency,
+                                       sampFrequency};
+        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
+            return missing;
+        }
+        const TRcTbSetup* const timebase = TimebaseOf(digitizer);
+        if (timebase == nullptr) {
+            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+        }
+        *clockType = timebase->GetClockState(UTlVar::Status::Coherent);
+        *inputThreshold = timebase->GetExtClkThreshold(UTlVar::Status::Coherent) * 1000.0;
+        *delayNbrSamples = timebase->GetExtClkDelay(UTlVar::Status::Coherent);
+        *inputFrequency = MvDrvSetupAttributes(instrument.GetAttrList(), 0).Real("extInputFreq");
+        *sampFrequency = timebase->GetExtCkSampFreq(UTlVar::Status::Coherent);
         return DDrStatus(VI_SUCCESS);
     });
 }

@@ -50,4 +50,15 @@ MV_EXPORT ViStatus MorvnD1_bestNominalSamples(ViSession handle, ViInt32* nominal
 MV_EXPORT ViStatus MorvnD1_configChannelCombination(ViSession handle, ViInt32 converters, ViInt32 usedMask);
 MV_EXPORT ViStatus MorvnD1_getChannelCombination(ViSession handle, ViInt32* converters, ViInt32* usedMask);
 
+/* The sampling clock: its type (0 internal, 1 external, 2 external
+ * 10 MHz reference, 3 external reference without lock, 4 external
+ * start/stop), the input threshold in mV, the delay in samples, and the
+ * input and sampling frequencies in Hz of an external clock. */
+MV_EXPORT ViStatus MorvnD1_configExtClock(ViSession handle, ViInt32 clockType, ViReal64 inputThreshold,
+                                          ViInt32 delayNbrSamples, ViReal64 inputFrequency,
+                                          ViReal64 sampFrequency);
+MV_EXPORT ViStatus MorvnD1_getExtClock(ViSession handle, ViInt32* clockType, ViReal64* inputThreshold,
+                                       ViInt32* delayNbrSamples, ViReal64* inputFrequency,
+                                       ViReal64* sampFrequency);
+
 MV_END_C_DECLS

@@ -7,6 +7,7 @@
 #include "MvDrvD1Config.h"
 #include "MorvnSb1Fixture.h"
 #include "MorvnTestRig.h"
+#include "MvCkState.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 
@@ -62,6 +63,25 @@ TEST_F(MorvnD1SetupConfig, BadArgumentsAnswerTheirPosition)
          [&](ViSession h) { return MorvnD1_getChannelCombination(h, nullptr, l); }, VI_ERROR_PARAMETER2},
         {"getChannelCombination null 3",
          [&](ViSession h) { return MorvnD1_getChannelCombination(h, l, nullptr); }, VI_ERROR_PARAMETER3},
+        {"configExtClock NaN threshold",
+         [](ViSession h) { return MorvnD1_configExtClock(h, 0, notANumber, 0, notANumber, notANumber); },
+         VI_ERROR_PARAMETER3},
+        {"configExtClock NaN input frequency",
+         [](ViSession h) { return MorvnD1_configExtClock(h, 0, 0.0, 0, notANumber, notANumber); },
+         VI_ERROR_PARAMETER5},
+        {"configExtClock NaN sampling frequency",
+         [](ViSession h) { return MorvnD1_configExtClock(h, 0, 0.0, 0, 1e8, notANumber); },
+         VI_ERROR_PARAMETER6},
+        {"getExtClock null 2", [&](ViSession h) { return MorvnD1_getExtClock(h, nullptr, r, l, r, r); },
+         VI_ERROR_PARAMETER2},
+        {"getExtClock null 3", [&](ViSession h) { return MorvnD1_getExtClock(h, l, nullptr, l, r, r); },
+         VI_ERROR_PARAMETER3},
+        {"getExtClock null 4", [&](ViSession h) { return MorvnD1_getExtClock(h, l, r, nullptr, r, r); },
+         VI_ERROR_PARAMETER4},
+        {"getExtClock null 5", [&](ViSession h) { return MorvnD1_getExtClock(h, l, r, l, nullptr, r); },
+         VI_ERROR_PARAMETER5},
+        {"getExtClock null 6", [&](ViSession h) { return MorvnD1_getExtClock(h, l, r, l, r, nullptr); },
+         VI_ERROR_PARAMETER6},
         {"bestNominalSamples null", [](ViSession h) { return MorvnD1_bestNominalSamples(h, nullptr); },
          VI_ERROR_PARAMETER2},
     };
@@ -75,6 +95,8 @@ TEST_F(MorvnD1SetupConfig, BadArgumentsAnswerTheirPosition)
         EXPECT_EQ(MorvnD1_bestNominalSamples(handle, l), VI_ERROR_PARAMETER1) << handle;
         EXPECT_EQ(MorvnD1_configChannelCombination(handle, 1, 1), VI_ERROR_PARAMETER1) << handle;
         EXPECT_EQ(MorvnD1_getChannelCombination(handle, l, l), VI_ERROR_PARAMETER1) << handle;
+        EXPECT_EQ(MorvnD1_configExtClock(handle, 0, 0.0, 0, 1e8, 1e8), VI_ERROR_PARAMETER1) << handle;
+        EXPECT_EQ(MorvnD1_getExtClock(handle, l, r, l, r, r), VI_ERROR_PARAMETER1) << handle;
     }
 }
 
@@ -135,6 +157,51 @@ TEST_F(MorvnD1SetupConfig, TheChannelCombinationIsStoredAndReadBack)
     EXPECT_NE(adaptedMask, 0);
     // What was read back is itself coherent.
     EXPECT_EQ(MorvnD1_configChannelCombination(m_handle, adaptedConverters, adaptedMask), VI_SUCCESS);
+}
+
+struct ExtClock
+{
+    ViInt32 type = -1;
+    ViReal64 threshold = -1.0;
+    ViInt32 delay = -1;
+    ViReal64 input = -1.0;
+    ViReal64 sampling = -1.0;
+};
+
+ExtClock ReadClock(ViSession handle)
+{
+    ExtClock read;
+    EXPECT_EQ(
+        MorvnD1_getExtClock(handle, &read.type, &read.threshold, &read.delay, &read.input, &read.sampling),
+        VI_SUCCESS);
+    return read;
+}
+
+TEST_F(MorvnD1SetupConfig, TheExternalClockIsStoredAndReadBack)
+{
+    const ExtClock initial = ReadClock(m_handle);
+    // The clock in force is coherent: asked again, it stands.
+    EXPECT_EQ(MorvnD1_configExtClock(m_handle, initial.type, initial.threshold, initial.delay, initial.input,
+                                     initial.sampling),
+              VI_SUCCESS);
+    EXPECT_EQ(ReadClock(m_handle).type, initial.type);
+
+    // A clock type no module has is adapted to one it has.
+    EXPECT_EQ(MorvnD1_configExtClock(m_handle, 77, initial.threshold, initial.delay, 1e8, 1e8),
+              MORVANE_WARN_SETUP_ADAPTED);
+    const ExtClock adapted = ReadClock(m_handle);
+    EXPECT_NE(adapted.type, 77);
+    EXPECT_EQ(MorvnD1_configExtClock(m_handle, adapted.type, adapted.threshold, adapted.delay, adapted.input,
+                                     adapted.sampling),
+              VI_SUCCESS);
+
+    // An external clock below 1 Hz is replaced by 1e8 Hz for both frequencies.
+    EXPECT_EQ(MorvnD1_configExtClock(m_handle, MvCkExtContinuous, 500.0, 0, 0.5, 2e8),
+              MORVANE_WARN_SETUP_ADAPTED);
+    const ExtClock external = ReadClock(m_handle);
+    ASSERT_EQ(external.type, MvCkExtContinuous);
+    EXPECT_EQ(external.input, 1e8);
+    EXPECT_EQ(external.sampling, 1e8);
 }
 
 } // namespace morvn_d1_setup_config_test
