@@ -1,10 +1,17 @@
 // The digitizer configuration functions that reach the operations every
 // digitizer instrument has.
+#include <cmath>
+
 #include "DDrInstrD1.h"
 #include "DDrLog.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvDigitizing.h"
 #include "MvDrvFrame.h"
+#include "MvDrvSetupAttributes.h"
+#include "TRcInstr.h"
+#include "TRcInstrSetup.h"
+#include "TRcLUVSetup.h"
+#include "TRcTbSetup.h"
 #include "UTlFunc.h"
 
 namespace {
@@ -18,6 +25,12 @@ void MarkAdapted(DDrStatus& status)
     if (static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(MORVANE_WARN_SETUP_ADAPTED)) {
         status = MORVANE_WARN_SETUP_ADAPTED;
     }
+}
+
+// The timebase of the user setup, null on an instrument without one.
+TRcTbSetup* TimebaseOf(const TRcInstr& digitizer)
+{
+    return digitizer.GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
 }
 
 } // namespace
@@ -154,5 +167,150 @@ ViStatus MorvnD1_getMode(ViSession handle, ViInt32* mode, ViInt32* modifier, ViI
             return missing;
         }
         return instrument->MvDrvD1_getMode(mode, modifier, flags);
+    });
+}
+
+// Searches on the user setup's timebase, which the search leaves as found.
+ViStatus MorvnD1_bestSampInterval(ViSession handle, ViInt32 maxSamples, ViReal64 timeWindow,
+                                  ViReal64* sampInterval, ViInt32* nominalSamples)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_bestSampInterval(0x%x, %d, %f, %p, %p)\n", handle,
+              maxSamples, timeWindow, static_cast<void*>(sampInterval), static_cast<void*>(nominalSamples));
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
+        if (UTlFunc::IsNan(timeWindow)) {
+            return DDrStatus(VI_ERROR_PARAMETER3);
+        }
+        const void* const outputs[] = {sampInterval, nominalSamples};
+        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 4); missing.GetCode() != VI_SUCCESS) {
+            return missing;
+        }
+        TRcTbSetup* const timebase = TimebaseOf(digitizer);
+        if (timebase == nullptr) {
+            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+        }
+        // The largest number keeps its sign when widened: a negative one asks
+        // for more samples than any memory holds.
+        const uint64_t widest = static_cast<uint64_t>(static_cast<int64_t>(maxSamples));
+        uint64_t nominal = 0;
+        const DDrStatus status =
+            TRcTbSetup::BestSampInterval(*timebase, widest, timeWindow, sampInterval, &nominal);
+        *nominalSamples = UTlFunc::Clip_u64Tos32(nominal);
+        return status;
+    });
+}
+
+ViStatus MorvnD1_bestNominalSamples(ViSession handle, ViInt32* nominalSamples)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_bestNominalSamples(0x%x, %p)\n", handle,
+              static_cast<void*>(nominalSamples));
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
+        if (nominalSamples == nullptr) {
+            return DDrStatus(VI_ERROR_PARAMETER2);
+        }
+        const TRcTbSetup* const timebase = TimebaseOf(digitizer);
+        if (timebase == nullptr) {
+            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+        }
+        *nominalSamples = UTlFunc::Clip_u64Tos32(timebase->MaxMemSamples());
+        return DDrStatus(VI_SUCCESS);
+    });
+}
+
+ViStatus MorvnD1_configChannelCombination(ViSession handle, ViInt32 converters, ViInt32 usedMask)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configChannelCombination(0x%x, %d, %d)\n", handle,
+              converters, usedMask);
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
+        TRcLUVSetup& combination = digitizer.GetSetupP(TRcInstr::SetupUser)->GetLUVSetup();
+        combination.SetChannelCombination(converters, usedMask);
+        return MvDrvSetupAttributes::UpdateAndReadBack(instrument, [&] {
+            int32_t coherentConverters = 0;
+            int32_t coherentMask = 0;
+            combination.GetChannelCombination(&coherentConverters, &coherentMask);
+            return coherentConverters != converters || coherentMask != usedMask;
+        });
+    });
+}
+
+ViStatus MorvnD1_getChannelCombination(ViSession handle, ViInt32* converters, ViInt32* usedMask)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getChannelCombination(0x%x, %p, %p)\n", handle,
+              static_cast<void*>(converters), static_cast<void*>(usedMask));
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
+        const void* const outputs[] = {converters, usedMask};
+        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
+            return missing;
+        }
+        digitizer.GetSetupP(TRcInstr::SetupUser)->GetLUVSetup().GetChannelCombination(converters, usedMask);
+        return DDrStatus(VI_SUCCESS);
+    });
+}
+
+// The threshold is asked in millivolts and kept in volts; the frequencies
+// count only for the clock types that take them from the input.
+ViStatus MorvnD1_configExtClock(ViSession handle, ViInt32 clockType, ViReal64 inputThreshold,
+                                ViInt32 delayNbrSamples, ViReal64 inputFrequency, ViReal64 sampFrequency)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configExtClock(0x%x, %d, %f, %d, %f, %f)\n", handle,
+              clockType, inputThreshold, delayNbrSamples, inputFrequency, sampFrequency);
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
+        if (UTlFunc::IsNan(inputThreshold)) {
+            return DDrStatus(VI_ERROR_PARAMETER3);
+        }
+        if (UTlFunc::IsNan(inputFrequency)) {
+            return DDrStatus(VI_ERROR_PARAMETER5);
+        }
+        if (UTlFunc::IsNan(sampFrequency)) {
+            return DDrStatus(VI_ERROR_PARAMETER6);
+        }
+        TRcTbSetup* const timebase = TimebaseOf(digitizer);
+        if (timebase == nullptr) {
+            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+        }
+        const MvDrvSetupAttributes attributes(instrument.GetAttrList(), 0);
+        timebase->SetSetupChanged();
+        timebase->SetClockState(static_cast<MvCkState>(clockType), false);
+        attributes.Store("ckThreshLvl", inputThreshold / 1000.0);
+        attributes.Store("ckDelay", delayNbrSamples);
+        timebase->SetExtCkFrequencies(inputFrequency, sampFrequency);
+        return MvDrvSetupAttributes::UpdateAndReadBack(instrument, [&] {
+            const int32_t clock = timebase->GetClockState(UTlVar::Status::Coherent);
+            const double threshold = timebase->GetExtClkThreshold(UTlVar::Status::Coherent) * 1000.0;
+            if (clock != clockType ||
+                std::abs(threshold - inputThreshold) > 1e-15 * std::abs(inputThreshold) ||
+                timebase->GetExtClkDelay(UTlVar::Status::Coherent) != delayNbrSamples) {
+                return true;
+            }
+            return clock != MvCkInternal && clock != MvCkExtRef10MHz &&
+                   (MvDrvSetupAttributes::Differs(attributes.Real("extInputFreq"), inputFrequency) ||
+                    MvDrvSetupAttributes::Differs(timebase->GetExtCkSampFreq(UTlVar::Status::Coherent),
+                                                  sampFrequency));
+        });
+    });
+}
+
+ViStatus MorvnD1_getExtClock(ViSession handle, ViInt32* clockType, ViReal64* inputThreshold,
+                             ViInt32* delayNbrSamples, ViReal64* inputFrequency, ViReal64* sampFrequency)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getExtClock(0x%x, %p, %p, %p, %p, %p)\n", handle,
+              static_cast<void*>(clockType), static_cast<void*>(inputThreshold),
+              static_cast<void*>(delayNbrSamples), static_cast<void*>(inputFrequency),
+              static_cast<void*>(sampFrequency));
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
+        const void* const outputs[] = {clockType, inputThreshold, delayNbrSamples, inputFrequency,
+                                       sampFrequency};
+        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
+            return missing;
+        }
+        const TRcTbSetup* const timebase = TimebaseOf(digitizer);
+        if (timebase == nullptr) {
+            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+        }
+        *clockType = timebase->GetClockState(UTlVar::Status::Coherent);
+        *inputThreshold = timebase->GetExtClkThreshold(UTlVar::Status::Coherent) * 1000.0;
+        *delayNbrSamples = timebase->GetExtClkDelay(UTlVar::Status::Coherent);
+        *inputFrequency = MvDrvSetupAttributes(instrument.GetAttrList(), 0).Real("extInputFreq");
+        *sampFrequency = timebase->GetExtCkSampFreq(UTlVar::Status::Coherent);
+        return DDrStatus(VI_SUCCESS);
     });
 }

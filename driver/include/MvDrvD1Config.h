@@ -36,4 +36,29 @@ MV_EXPORT ViStatus MorvnD1_getMemory(ViSession handle, ViInt32* samples, ViInt32
 MV_EXPORT ViStatus MorvnD1_configMode(ViSession handle, ViInt32 mode, ViInt32 modifier, ViInt32 flags);
 MV_EXPORT ViStatus MorvnD1_getMode(ViSession handle, ViInt32* mode, ViInt32* modifier, ViInt32* flags);
 
+/* The shortest sampling interval whose record, with at most maxSamples
+ * samples, covers the time window (s), and the number of samples that takes;
+ * the configuration stays as it was. */
+MV_EXPORT ViStatus MorvnD1_bestSampInterval(ViSession handle, ViInt32 maxSamples, ViReal64 timeWindow,
+                                            ViReal64* sampInterval, ViInt32* nominalSamples);
+/* The largest number of samples per segment the memory holds with the
+ * current configuration. */
+MV_EXPORT ViStatus MorvnD1_bestNominalSamples(ViSession handle, ViInt32* nominalSamples);
+
+/* Converters per channel and the mask of the channels in use (bit 0 the
+ * first channel); the mask is completed from the lowest free channels. */
+MV_EXPORT ViStatus MorvnD1_configChannelCombination(ViSession handle, ViInt32 converters, ViInt32 usedMask);
+MV_EXPORT ViStatus MorvnD1_getChannelCombination(ViSession handle, ViInt32* converters, ViInt32* usedMask);
+
+/* The sampling clock: its type (0 internal, 1 external, 2 external
+ * 10 MHz reference, 3 external reference without lock, 4 external
+ * start/stop), the input threshold in mV, the delay in samples, and the
+ * input and sampling frequencies in Hz of an external clock. */
+MV_EXPORT ViStatus MorvnD1_configExtClock(ViSession handle, ViInt32 clockType, ViReal64 inputThreshold,
+                                          ViInt32 delayNbrSamples, ViReal64 inputFrequency,
+                                          ViReal64 sampFrequency);
+MV_EXPORT ViStatus MorvnD1_getExtClock(ViSession handle, ViInt32* clockType, ViReal64* inputThreshold,
+                                       ViInt32* delayNbrSamples, ViReal64* inputFrequency,
+                                       ViReal64* sampFrequency);
+
 MV_END_C_DECLS

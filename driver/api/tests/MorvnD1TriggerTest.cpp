@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "DDrIOInterface.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Trigger.h"
+#include "MorvnSb1Fixture.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
-#include "TestSb1Family.h"
 
 // The trigger functions on the test family's simulated "KX823", opened
 // through the C interface: their argument tests and the store, update and
@@ -27,29 +26,8 @@ struct Case
     ViStatus expected;
 };
 
-class MorvnD1Trigger : public testing::Test
+class MorvnD1Trigger : public MorvnSb1Fixture
 {
-protected:
-    void SetUp() override
-    {
-        // Without the kernel module the search reports that it found no
-        // access; the simulated module opens all the same.
-        const ViStatus open =
-            Morvn_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
-        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
-        ASSERT_NE(m_handle, 0u);
-    }
-
-    void TearDown() override
-    {
-        Morvn_closeAll();
-        DDrIOInterface::Delete(false);
-    }
-
-    TestSb1Family m_family;
-    ViSession m_handle = 0;
-    ViInt32 m_long = 0;
-    ViReal64 m_real = 0.0;
 };
 
 TEST_F(MorvnD1Trigger, BadArgumentsAnswerTheirPosition)
@@ -115,10 +93,7 @@ TEST_F(MorvnD1Trigger, BadArgumentsAnswerTheirPosition)
 
 TEST_F(MorvnD1Trigger, HandlesThatNameNoDigitizer)
 {
-    ViSession closed = 0;
-    const ViStatus open =
-        Morvn_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &closed);
-    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+    const ViSession closed = Open();
     ASSERT_EQ(Morvn_close(closed), VI_SUCCESS);
     ViInt32 values[4] = {};
     ViReal64 reals[2] = {};

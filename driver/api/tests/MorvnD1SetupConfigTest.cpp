@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "MvDrvD1Config.h"
+#include "MorvnSb1Fixture.h"
+#include "MorvnTestRig.h"
+#include "MvCkState.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
+
+// The configuration functions that reach the setups, on the test family's
+// simulated "KX823": their argument tests, the store, update and read-back,
+// and the searches that leave the configuration as they found it.
+namespace morvn_d1_setup_config_test {
+
+class MorvnD1SetupConfig : public MorvnSb1Fixture
+{
+protected:
+    struct Configuration
+    {
+        ViReal64 interval = 0.0;
+        ViReal64 delay = 0.0;
+        ViInt32 samples = 0;
+        ViInt32 segments = 0;
+    };
+
+    Configuration Read() const
+    {
+        Configuration now;
+        EXPECT_EQ(MorvnD1_getHorizontal(m_handle, &now.interval, &now.delay), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_getMemory(m_handle, &now.samples, &now.segments), VI_SUCCESS);
+        return now;
+    }
+
+    static void ExpectSame(const Configuration& before, const Configuration& after)
+    {
+        EXPECT_EQ(after.interval, before.interval);
+        EXPECT_EQ(after.delay, before.delay);
+        EXPECT_EQ(after.samples, before.samples);
+        EXPECT_EQ(after.segments, before.segments);
+    }
+};
+
+TEST_F(MorvnD1SetupConfig, BadArgumentsAnswerTheirPosition)
+{
+    static constexpr ViReal64 notANumber = std::numeric_limits<double>::quiet_NaN();
+    ViInt32* const l = &m_long;
+    ViReal64* const r = &m_real;
+    const std::vector<MorvnCase> cases = {
+        {"bestSampInterval NaN window",
+         [](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, notANumber, nullptr, nullptr); },
+         VI_ERROR_PARAMETER3},
+        {"bestSampInterval null interval",
+         [&](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, 1e-6, nullptr, l); },
+         VI_ERROR_PARAMETER4},
+        {"bestSampInterval null samples",
+         [&](ViSession h) { return MorvnD1_bestSampInterval(h, 1000, 1e-6, r, nullptr); },
+         VI_ERROR_PARAMETER5},
+        {"getChannelCombination null 2",
+         [&](ViSession h) { return MorvnD1_getChannelCombination(h, nullptr, l); }, VI_ERROR_PARAMETER2},
+        {"getChannelCombination null 3",
+         [&](ViSession h) { return MorvnD1_getChannelCombination(h, l, nullptr); }, VI_ERROR_PARAMETER3},
+        {"configExtClock NaN threshold",
+         [](ViSession h) { return MorvnD1_configExtClock(h, 0, notANumber, 0, notANumber, notANumber); },
+         VI_ERROR_PARAMETER3},
+        {"configExtClock NaN input frequency",
+         [](ViSession h) { return MorvnD1_configExtClock(h, 0, 0.0, 0, notANumber, notANumber); },
+         VI_ERROR_PARAMETER5},
+        {"configExtClock NaN sampling frequency",
+         [](ViSession h) { return MorvnD1_configExtClock(h, 0, 0.0, 0, 1e8, notANumber); },
+         VI_ERROR_PARAMETER6},
+        {"getExtClock null 2", [&](ViSession h) { return MorvnD1_getExtClock(h, nullptr, r, l, r, r); },
+         VI_ERROR_PARAMETER2},
+        {"getExtClock null 3", [&](ViSession h) { return MorvnD1_getExtClock(h, l, nullptr, l, r, r); },
+         VI_ERROR_PARAMETER3},
+        {"getExtClock null 4", [&](ViSession h) { return MorvnD1_getExtClock(h, l, r, nullptr, r, r); },
+         VI_ERROR_PARAMETER4},
+        {"getExtClock null 5", [&](ViSession h) { return MorvnD1_getExtClock(h, l, r, l, nullptr, r); },
+         VI_ERROR_PARAMETER5},
+        {"getExtClock null 6", [&](ViSession h) { return MorvnD1_getExtClock(h, l, r, l, r, nullptr); },
+         VI_ERROR_PARAMETER6},
+        {"bestNominalSamples null", [](ViSession h) { return MorvnD1_bestNominalSamples(h, nullptr); },
+         VI_ERROR_PARAMETER2},
+    };
+    for (const MorvnCase& c : cases) {
+        EXPECT_EQ(c.call(m_handle), c.expected) << c.what;
+    }
+    const ViSession closed = Open();
+    ASSERT_EQ(Morvn_close(closed), VI_SUCCESS);
+    for (const ViSession handle : {ViSession{0}, ViSession{0xFFFFFFFF}, closed}) {
+        EXPECT_EQ(MorvnD1_bestSampInterval(handle, 1000, 1e-6, r, l), VI_ERROR_PARAMETER1) << handle;
+        EXPECT_EQ(MorvnD1_bestNominalSamples(handle, l), VI_ERROR_PARAMETER1) << handle;
+        EXPECT_EQ(MorvnD1_configChannelCombination(handle, 1, 1), VI_ERROR_PARAMETER1) << handle;
+        EXPECT_EQ(MorvnD1_getChannelCombination(handle, l, l), VI_ERROR_PARAMETER1) << handle;
+        EXPECT_EQ(MorvnD1_configExtClock(handle, 0, 0.0, 0, 1e8, 1e8), VI_ERROR_PARAMETER1) << handle;
+        EXPECT_EQ(MorvnD1_getExtClock(handle, l, r, l, r, r), VI_ERROR_PARAMETER1) << handle;
+    }
+}
+
+TEST_F(MorvnD1SetupConfig, TheSearchCoversTheWindowAndLeavesTheSetupAsFound)
+{
+    ASSERT_EQ(MorvnD1_configHorizontal(m_handle, 1e-9, 0.0), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_configMemory(m_handle, 1000, 1), VI_SUCCESS);
+    const Configuration before = Read();
+
+    ViReal64 interval = 0.0;
+    ViInt32 nominal = 0;
+    const ViReal64 window = 1e-3;
+    ASSERT_EQ(MorvnD1_bestSampInterval(m_handle, 10000, window, &interval, &nominal), VI_SUCCESS);
+    EXPECT_GT(interval, 0.0);
+    EXPECT_LE(nominal, 10000);
+    EXPECT_EQ(nominal, static_cast<ViInt32>(std::floor(window / interval + 0.5)));
+    ExpectSame(before, Read());
+
+    // A negative largest number keeps its sign: the memory bounds the samples.
+    ViInt32 memory = 0;
+    ASSERT_EQ(MorvnD1_bestNominalSamples(m_handle, &memory), VI_SUCCESS);
+    EXPECT_GT(memory, 0);
+    ASSERT_EQ(MorvnD1_bestSampInterval(m_handle, -1, window, &interval, &nominal), VI_SUCCESS);
+    EXPECT_LE(nominal, memory);
+    ExpectSame(before, Read());
+}
+
+TEST_F(MorvnD1SetupConfig, AWindowBeyondTheLargestIntervalStopsThere)
+{
+    const Configuration before = Read();
+    ViReal64 interval = 0.0;
+    ViInt32 nominal = 0;
+    EXPECT_EQ(MorvnD1_bestSampInterval(m_handle, 2, 1e6, &interval, &nominal),
+              MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    ViReal64 shorter = 0.0;
+    ASSERT_EQ(MorvnD1_bestSampInterval(m_handle, 2, 1e-6, &shorter, &nominal), VI_SUCCESS);
+    EXPECT_GT(interval, shorter);
+    ExpectSame(before, Read());
+}
+
+TEST_F(MorvnD1SetupConfig, TheChannelCombinationIsStoredAndReadBack)
+{
+    ViInt32 converters = 0;
+    ViInt32 mask = 0;
+    ASSERT_EQ(MorvnD1_getChannelCombination(m_handle, &converters, &mask), VI_SUCCESS);
+    EXPECT_GE(converters, 1);
+    EXPECT_NE(mask, 0);
+    // The combination in force is coherent: asked again, it stands.
+    EXPECT_EQ(MorvnD1_configChannelCombination(m_handle, converters, mask), VI_SUCCESS);
+
+    // More converters than any module has, and no channel: both adapted.
+    EXPECT_EQ(MorvnD1_configChannelCombination(m_handle, 99, 0), MORVANE_WARN_SETUP_ADAPTED);
+    ViInt32 adaptedConverters = 0;
+    ViInt32 adaptedMask = 0;
+    ASSERT_EQ(MorvnD1_getChannelCombination(m_handle, &adaptedConverters, &adaptedMask), VI_SUCCESS);
+    EXPECT_GE(adaptedConverters, 1);
+    EXPECT_LT(adaptedConverters, 99);
+    EXPECT_NE(adaptedMask, 0);
+    // What was read back is itself coherent.
+    EXPECT_EQ(MorvnD1_configChannelCombination(m_handle, adaptedConverters, adaptedMask), VI_SUCCESS);
+}
+
+struct ExtClock
+{
+    ViInt32 type = -1;
+    ViReal64 threshold = -1.0;
+    ViInt32 delay = -1;
+    ViReal64 input = -1.0;
+    ViReal64 sampling = -1.0;
+};
+
+ExtClock ReadClock(ViSession handle)
+{
+    ExtClock read;
+    EXPECT_EQ(
+        MorvnD1_getExtClock(handle, &read.type, &read.threshold, &read.delay, &read.input, &read.sampling),
+        VI_SUCCESS);
+    return read;
+}
+
+TEST_F(MorvnD1SetupConfig, TheExternalClockIsStoredAndReadBack)
+{
+    const ExtClock initial = ReadClock(m_handle);
+    // The clock in force is coherent: asked again, it stands.
+    EXPECT_EQ(MorvnD1_configExtClock(m_handle, initial.type, initial.threshold, initial.delay, initial.input,
+                                     initial.sampling),
+              VI_SUCCESS);
+    EXPECT_EQ(ReadClock(m_handle).type, initial.type);
+
+    // A clock type no module has is adapted to one it has.
+    EXPECT_EQ(MorvnD1_configExtClock(m_handle, 77, initial.threshold, initial.delay, 1e8, 1e8),
+              MORVANE_WARN_SETUP_ADAPTED);
+    const ExtClock adapted = ReadClock(m_handle);
+    EXPECT_NE(adapted.type, 77);
+    EXPECT_EQ(MorvnD1_configExtClock(m_handle, adapted.type, adapted.threshold, adapted.delay, adapted.input,
+                                     adapted.sampling),
+              VI_SUCCESS);
+
+    // An external clock below 1 Hz is replaced by 1e8 Hz for both frequencies.
+    EXPECT_EQ(MorvnD1_configExtClock(m_handle, MvCkExtContinuous, 500.0, 0, 0.5, 2e8),
+              MORVANE_WARN_SETUP_ADAPTED);
+    const ExtClock external = ReadClock(m_handle);
+    ASSERT_EQ(external.type, MvCkExtContinuous);
+    EXPECT_EQ(external.input, 1e8);
+    EXPECT_EQ(external.sampling, 1e8);
+}
+
+} // namespace morvn_d1_setup_config_test
