@@ -1,7 +1,6 @@
 #include "TRcChannelCntrlStd.h"
 
 #include "HW_Control.h"
-#include "MvStatusCodes.h"
 #include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
 #include "TRcCalAdcMap.h"
@@ -10,7 +9,6 @@
 #include "TRcLUVSetup.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -36,7 +34,7 @@ constexpr StdGainRow StdGainRows[] = {
 };
 constexpr StdGainRow StdOtherGain = {0, 0x18000000, 0x80000, 1};
 
-const StdGainRow& GainRow(MvFixedFS fullScale)
+const StdGainRow& StdGainRowOf(MvFixedFS fullScale)
 {
     for (const StdGainRow& row : StdGainRows) {
         if (row.fullScale == fullScale) {
@@ -46,7 +44,7 @@ const StdGainRow& GainRow(MvFixedFS fullScale)
     return StdOtherGain;
 }
 
-uint32_t CouplingBits(MvCouplAndImp code)
+uint32_t StdCouplingBits(MvCouplAndImp code)
 {
     switch (code) {
     case 3:
@@ -61,7 +59,7 @@ uint32_t CouplingBits(MvCouplAndImp code)
 }
 
 // The DAC's register value of a code, clipped into the DAC's range.
-uint32_t OffsetDacValue(double code, int32_t codes)
+uint32_t StdOffsetDacValue(double code, int32_t codes)
 {
     if (!(code >= 0.0) || codes <= 0) {
         return 0;
@@ -70,52 +68,20 @@ uint32_t OffsetDacValue(double code, int32_t codes)
     return static_cast<uint32_t>(code < highest ? code : highest) << 16;
 }
 
-std::string StdName(const TRcChanDesc& chanDesc, const char* name)
-{
-    char text[100];
-    std::snprintf(text, sizeof text, name, static_cast<long>(chanDesc.GetIntChanNbr()));
-    return text;
-}
-
 } // namespace
 
 TRcChannelCntrlStd::TRcChannelCntrlStd(DDrPartList& list, const TRcCalAdcMap& adcMap,
                                        const TRcChanDesc& chanDesc, HW_Control* control)
-    : TRcChannelCntrlA(list, "To Be Done", 0, 0, 0, 0, 0, chanDesc), m_adcMap(&adcMap)
+    : TRcChannelCntrlOwnRegisters(list, chanDesc), m_adcMap(&adcMap)
 {
     const int32_t base = chanDesc.GetMezzanineAddress();
     m_frontEndReg =
-        std::make_unique<HW_Reg32BitWO>(control, StdName(chanDesc, "Ch%1ld Frontend Setting").c_str(), base);
-    m_offsetDacReg = std::make_unique<HW_Reg32BitWO>(
-        control, StdName(chanDesc, "Ch%1ld Cal/Offset DAC").c_str(), base + StdOffsetDacOffset);
+        std::make_unique<HW_Reg32BitWO>(control, RegisterName("Ch%1ld Frontend Setting").c_str(), base);
+    m_offsetDacReg = std::make_unique<HW_Reg32BitWO>(control, RegisterName("Ch%1ld Cal/Offset DAC").c_str(),
+                                                     base + StdOffsetDacOffset);
 }
 
 TRcChannelCntrlStd::~TRcChannelCntrlStd() = default;
-
-DDrStatus TRcChannelCntrlStd::Power(HW_ListExec&, const PowerState&)
-{
-    return DDrStatus();
-}
-
-DDrStatus TRcChannelCntrlStd::Init(HW_ListExec&)
-{
-    return DDrStatus();
-}
-
-DDrStatus TRcChannelCntrlStd::Reset(HW_ListExec&)
-{
-    return DDrStatus();
-}
-
-DDrStatus TRcChannelCntrlStd::DeviceIO(DDrPartIO&)
-{
-    return DDrStatus();
-}
-
-DDrStatus TRcChannelCntrlStd::GetRegisters(std::list<HW_RegisterA*>&)
-{
-    return DDrStatus();
-}
 
 void TRcChannelCntrlStd::AddToLoadLists(HW_Control* control)
 {
@@ -152,8 +118,8 @@ DDrSettlingTime TRcChannelCntrlStd::ConfigureForNewSetup(const TRcLUVSetup& luv,
     const MvCouplAndImp couplAndImp = channel.GetOldCouplAndImp();
     const MvBandWidthLimit bwLimit = channel.GetBandWidthLimit();
     const int32_t input = channel.GetMultiInput();
-    const StdGainRow& row = GainRow(fullScale);
-    uint32_t word = CouplingBits(couplAndImp);
+    const StdGainRow& row = StdGainRowOf(fullScale);
+    uint32_t word = StdCouplingBits(couplAndImp);
     word |= channel.IsCalibrating() || couplAndImp == 0 ? row.calibration : row.normal;
     if (input != 0) {
         word |= StdInputB;
@@ -175,32 +141,11 @@ DDrSettlingTime TRcChannelCntrlStd::ConfigureForNewSetup(const TRcLUVSetup& luv,
     if (const TRcCalibratorOffsetRelAndGain* entry = m_adcMap->Get(index); entry != nullptr) {
         code -= entry->GetDeltaOffset(m_chanDesc, conf.GetADCSampleRate());
     }
-    m_offsetDacReg->SetVal(OffsetDacValue(code, codes));
+    m_offsetDacReg->SetVal(StdOffsetDacValue(code, codes));
     return settling;
 }
 
 int32_t TRcChannelCntrlStd::GetCPLDInfo(int32_t)
 {
     return -1;
-}
-
-DDrStatus TRcChannelCntrlStd::RetrieveCPLDValues()
-{
-    return DDrStatus();
-}
-
-HW_RegisterA* TRcChannelCntrlStd::SetRawTrigLevel(int32_t, int32_t)
-{
-    return nullptr;
-}
-
-DDrStatus TRcChannelCntrlStd::SwitchToSafe1MOhm()
-{
-    return DDrStatus();
-}
-
-DDrStatus TRcChannelCntrlStd::TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit,
-                                           int32_t, int32_t, int32_t, int32_t, int32_t*, double*)
-{
-    return MORVANE_ERROR_NOT_SUPPORTED;
 }

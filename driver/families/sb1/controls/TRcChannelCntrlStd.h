@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TRcChannelCntrlA.h"
+#include "TRcChannelCntrlOwnRegisters.h"
 #include "TRcChannelRegistersStd.h"
 
 #include <cstdint>
@@ -13,30 +13,19 @@ class TRcCalAdcMap;
 // values for the board's "FullSetup" list. The relays and amplifiers that
 // change with the word set how long the channel needs to settle, judged
 // against the word the hardware holds.
-class TRcChannelCntrlStd : public TRcChannelCntrlA, private TRcChannelRegistersStd
+class TRcChannelCntrlStd : public TRcChannelCntrlOwnRegisters, private TRcChannelRegistersStd
 {
 public:
     TRcChannelCntrlStd(DDrPartList& list, const TRcCalAdcMap& adcMap, const TRcChanDesc& chanDesc,
                        HW_Control* control);
     ~TRcChannelCntrlStd() override;
 
-    DDrStatus Power(HW_ListExec& list, const PowerState& state) override;
-    DDrStatus Init(HW_ListExec& list) override;
-    DDrStatus Reset(HW_ListExec& list) override;
-    DDrStatus DeviceIO(DDrPartIO& request) override;
-    DDrStatus GetRegisters(std::list<HW_RegisterA*>& registers) override;
     void AddToLoadLists(HW_Control* control) override;
     DDrSettlingTime ConfigureForNewSetup(const TRcLUVSetup& luv, const TRcChannelSetup& channel,
                                          const TRcTriggerSetup& trigger, const TRcBoardConfA& conf,
                                          const TRcCalibratorA* calibrator) override;
     // The plain front end has no CPLD to report.
     int32_t GetCPLDInfo(int32_t item) override;
-    DDrStatus RetrieveCPLDValues() override;
-    HW_RegisterA* SetRawTrigLevel(int32_t level, int32_t comparator) override;
-    DDrStatus SwitchToSafe1MOhm() override;
-    DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                           MvBandWidthLimit bwLimit, int32_t a, int32_t b, int32_t comparator,
-                           int32_t trigCoupling, int32_t* outLong, double* outDouble) override;
 
     const HW_RegisterA& GetFrontEndRegister() const { return *m_frontEndReg; }
     const HW_RegisterA& GetOffsetDacRegister() const { return *m_offsetDacReg; }

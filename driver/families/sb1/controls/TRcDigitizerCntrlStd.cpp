@@ -23,27 +23,27 @@
 
 namespace {
 
-constexpr int32_t NominalCode = 128;
-constexpr int32_t DacShift = 20;
-constexpr int32_t DacBase = 0x900;
-constexpr int32_t DacStride = 32;
-constexpr int32_t SampEffOffset = 12;
-constexpr int32_t UpwardDelayBase = 0x908;
-constexpr int32_t DownwardDelayBase = 0x968;
-constexpr int32_t OffsetDacBase = 0xB04;
-constexpr int32_t WideOffsetDacBase = 0xB08;
-constexpr int32_t PlainOffsetOffset = 4;
-constexpr int32_t PlainDelayOffset = 8;
-constexpr MvSampRate SampEffMasterRate = 105;
-constexpr TRcDescBoardA::AvgVariant SampEffAveragerVariant = 2;
+constexpr int32_t DigNominalCode = 128;
+constexpr int32_t DigDacShift = 20;
+constexpr int32_t DigDacBase = 0x900;
+constexpr int32_t DigDacStride = 32;
+constexpr int32_t DigSampEffOffset = 12;
+constexpr int32_t DigUpwardDelayBase = 0x908;
+constexpr int32_t DigDownwardDelayBase = 0x968;
+constexpr int32_t DigOffsetDacBase = 0xB04;
+constexpr int32_t DigWideOffsetDacBase = 0xB08;
+constexpr int32_t DigPlainOffsetOffset = 4;
+constexpr int32_t DigPlainDelayOffset = 8;
+constexpr MvSampRate DigSampEffMasterRate = 105;
+constexpr TRcDescBoardA::AvgVariant DigSampEffAveragerVariant = 2;
 
-uint32_t DacValue(int32_t code)
+uint32_t DigDacValue(int32_t code)
 {
-    return static_cast<uint32_t>(code) << DacShift;
+    return static_cast<uint32_t>(code) << DigDacShift;
 }
 
-std::unique_ptr<HW_Reg32BitWO> MakeDac(HW_Control* control, int32_t address, const char* format, long first,
-                                       long second = 0)
+std::unique_ptr<HW_Reg32BitWO> DigMakeDac(HW_Control* control, int32_t address, const char* format,
+                                          long first, long second = 0)
 {
     char name[100];
     std::snprintf(name, sizeof name, format, first, second);
@@ -88,18 +88,21 @@ void TRcDigitizerCntrlStd::CreatePathSelectorRegisters(TRcBoardZkbus1* board, HW
     const TRcDesc& desc = GetDesc();
     const bool upwardDelays = desc.GetChanCombination() == 6 && desc.GetAvgrMemoryInSamples() > 0;
     const int32_t combination = desc.GetChanCombination();
-    const int32_t offsetBase = combination == 9 || combination == 10 ? WideOffsetDacBase : OffsetDacBase;
+    const int32_t offsetBase =
+        combination == 9 || combination == 10 ? DigWideOffsetDacBase : DigOffsetDacBase;
     for (int32_t adc = 0; adc < m_nbrAdcs; ++adc) {
         const int32_t h = GlobalIndex(adc);
-        const int32_t base = DacBase + DacStride * h;
-        m_gainDacs[Slot(adc)] = MakeDac(control, base, "ADC%1ld Gain DAC", h);
-        m_sampEffDacs[Slot(adc)] = MakeDac(control, base + SampEffOffset, "ADC%1ld SampEfficiency DAC", h);
-        m_delayDacs[Slot(adc)] = MakeDac(
-            control, upwardDelays ? UpwardDelayBase + DacStride * h : DownwardDelayBase - DacStride * h,
-            "ADC%1ld Delay DAC", h);
+        const int32_t base = DigDacBase + DigDacStride * h;
+        m_gainDacs[Slot(adc)] = DigMakeDac(control, base, "ADC%1ld Gain DAC", h);
+        m_sampEffDacs[Slot(adc)] =
+            DigMakeDac(control, base + DigSampEffOffset, "ADC%1ld SampEfficiency DAC", h);
+        m_delayDacs[Slot(adc)] = DigMakeDac(control,
+                                            upwardDelays ? DigUpwardDelayBase + DigDacStride * h
+                                                         : DigDownwardDelayBase - DigDacStride * h,
+                                            "ADC%1ld Delay DAC", h);
         if (h % 2 == 0) {
             m_ownedOffsetDacs[Slot(adc)] =
-                MakeDac(control, offsetBase + 4 * (h / 2), "ADC%1ld+%1ld Offset DAC", h, h + 1);
+                DigMakeDac(control, offsetBase + 4 * (h / 2), "ADC%1ld+%1ld Offset DAC", h, h + 1);
             m_offsetDacs[Slot(adc)] = m_ownedOffsetDacs[Slot(adc)].get();
         } else {
             m_offsetDacs[Slot(adc)] = adc > 0 ? m_offsetDacs[Slot(adc - 1)] : PreviousOffsetDac(board);
@@ -111,14 +114,14 @@ void TRcDigitizerCntrlStd::CreatePlainRegisters(HW_Control* control)
 {
     const long digitizer = GetIndex();
     for (int32_t adc = 0; adc < m_nbrAdcs; ++adc) {
-        const int32_t base = DacBase + DacStride * GlobalIndex(adc);
-        m_gainDacs[Slot(adc)] = MakeDac(control, base, "Ch%1ld Digitizer%1ld Gain DAC", digitizer, adc);
+        const int32_t base = DigDacBase + DigDacStride * GlobalIndex(adc);
+        m_gainDacs[Slot(adc)] = DigMakeDac(control, base, "Ch%1ld Digitizer%1ld Gain DAC", digitizer, adc);
         if (adc > 0) {
-            m_ownedOffsetDacs[Slot(adc)] =
-                MakeDac(control, base + PlainOffsetOffset, "Ch%1ld Digitizer%1ld Offset DAC", digitizer, adc);
+            m_ownedOffsetDacs[Slot(adc)] = DigMakeDac(control, base + DigPlainOffsetOffset,
+                                                      "Ch%1ld Digitizer%1ld Offset DAC", digitizer, adc);
             m_offsetDacs[Slot(adc)] = m_ownedOffsetDacs[Slot(adc)].get();
-            m_delayDacs[Slot(adc)] =
-                MakeDac(control, base + PlainDelayOffset, "Ch%1ld Digitizer%1ld Delay DAC", digitizer, adc);
+            m_delayDacs[Slot(adc)] = DigMakeDac(control, base + DigPlainDelayOffset,
+                                                "Ch%1ld Digitizer%1ld Delay DAC", digitizer, adc);
         }
     }
 }
@@ -181,18 +184,18 @@ void TRcDigitizerCntrlStd::CodePathSelectorDacs(const TRcChannelSetup& channel, 
     for (int32_t adc = 0; adc < m_nbrAdcs; ++adc) {
         const size_t slot = Slot(adc);
         const int32_t h = GlobalIndex(adc);
-        const int32_t gain = adcEntry != nullptr ? adcEntry->GetADCGain(h, rate) : NominalCode;
-        const int32_t offset = adcEntry != nullptr ? adcEntry->GetADCRelativeOffset(h, rate) : NominalCode;
-        const int32_t delayCode = delayEntry != nullptr ? delayEntry->GetCorrDelay(h, rate) : NominalCode;
-        m_gainDacs[slot]->SetVal(DacValue(gain));
+        const int32_t gain = adcEntry != nullptr ? adcEntry->GetADCGain(h, rate) : DigNominalCode;
+        const int32_t offset = adcEntry != nullptr ? adcEntry->GetADCRelativeOffset(h, rate) : DigNominalCode;
+        const int32_t delayCode = delayEntry != nullptr ? delayEntry->GetCorrDelay(h, rate) : DigNominalCode;
+        m_gainDacs[slot]->SetVal(DigDacValue(gain));
         // The shared offset DAC keeps the other converter's byte.
         if (HW_Reg32BitWO* offsetDac = m_offsetDacs[slot]; offsetDac != nullptr) {
             const int32_t shift = h % 2 != 0 ? 24 : 16;
             const uint32_t kept = offsetDac->RequestedVal() & ~(0xFFu << shift);
             offsetDac->SetVal(kept | (static_cast<uint32_t>(offset) & 0xFF) << shift);
         }
-        m_delayDacs[slot]->SetVal(DacValue(delayCode));
-        m_sampEffDacs[slot]->SetVal(DacValue(SampEffCode(adc, luv, conf, acq)));
+        m_delayDacs[slot]->SetVal(DigDacValue(delayCode));
+        m_sampEffDacs[slot]->SetVal(DigDacValue(SampEffCode(adc, luv, conf, acq)));
     }
 }
 
@@ -200,7 +203,8 @@ int32_t TRcDigitizerCntrlStd::SampEffCode(int32_t adc, const TRcLUVSetup& luv, c
                                           const TRcAcqSetup& acq) const
 {
     const auto* discrete = dynamic_cast<const TRcBoardConfKX826*>(&conf);
-    if (discrete == nullptr || discrete->GetSelectedAdcRate() != SampEffMasterRate || m_sampEff == nullptr) {
+    if (discrete == nullptr || discrete->GetSelectedAdcRate() != DigSampEffMasterRate ||
+        m_sampEff == nullptr) {
         return 0;
     }
     int32_t converters = 0;
@@ -208,7 +212,7 @@ int32_t TRcDigitizerCntrlStd::SampEffCode(int32_t adc, const TRcLUVSetup& luv, c
     luv.GetChannelCombination(&converters, &used);
     // An averager that runs two converters per channel takes them without
     // correction.
-    if (GetDesc().GetAvgrVariant() == SampEffAveragerVariant &&
+    if (GetDesc().GetAvgrVariant() == DigSampEffAveragerVariant &&
         acq.GetAcqMode(UTlVar::Status::Coherent) == TRcDescBoardA::AcqAverager && converters == 2 &&
         (used >> adc & 1) != 0) {
         return 0;
@@ -228,12 +232,13 @@ void TRcDigitizerCntrlStd::CodePlainDacs(const TRcChannelSetup& channel, const T
     for (int32_t adc = 0; adc < m_nbrAdcs; ++adc) {
         const size_t slot = Slot(adc);
         const int32_t h = GlobalIndex(adc);
-        m_gainDacs[slot]->SetVal(DacValue(adcEntry != nullptr ? adcEntry->GetADCGain(h, rate) : NominalCode));
+        m_gainDacs[slot]->SetVal(
+            DigDacValue(adcEntry != nullptr ? adcEntry->GetADCGain(h, rate) : DigNominalCode));
         if (adc > 0) {
             m_offsetDacs[slot]->SetVal(
-                DacValue(adcEntry != nullptr ? adcEntry->GetADCRelativeOffset(h, rate) : NominalCode));
+                DigDacValue(adcEntry != nullptr ? adcEntry->GetADCRelativeOffset(h, rate) : DigNominalCode));
             m_delayDacs[slot]->SetVal(
-                DacValue(delayEntry != nullptr ? delayEntry->GetCorrDelay(h, rate) : NominalCode));
+                DigDacValue(delayEntry != nullptr ? delayEntry->GetCorrDelay(h, rate) : DigNominalCode));
         }
     }
 }

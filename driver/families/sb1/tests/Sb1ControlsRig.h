@@ -32,6 +32,17 @@ struct Sb1ControlsRig : PartsTestBoard
     // A published setup of a channel of the descriptor.
     TRcChannelSetup& AddChannel(const TRcChanDesc& chanDesc) { return setup->AddChannel(chanDesc); }
 
+    // Requests a channel's settings and makes them coherent.
+    static void Select(TRcChannelSetup& channel, MvCouplAndImp couplAndImp, MvFixedFS fullScale,
+                       double offset, int32_t input, MvBandWidthLimit bwLimit)
+    {
+        channel.SetOldCouplAndImp(couplAndImp);
+        channel.SetFullScale(fullScale);
+        channel.SetMultiInput(input);
+        channel.SetBandWidthLimit(bwLimit);
+        channel.SetOffset(offset);
+        channel.Update();
+    }
     static std::string Write(uint32_t address, uint32_t value)
     {
         char text[32];

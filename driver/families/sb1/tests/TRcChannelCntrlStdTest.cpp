@@ -41,12 +41,7 @@ struct StdRig : Sb1ControlsRig
     DDrSettlingTime Code(MvCouplAndImp couplAndImp, MvFixedFS fullScale, double offset = 0.0,
                          int32_t input = 0, MvBandWidthLimit bwLimit = 0)
     {
-        channel.SetOldCouplAndImp(couplAndImp);
-        channel.SetFullScale(fullScale);
-        channel.SetMultiInput(input);
-        channel.SetBandWidthLimit(bwLimit);
-        channel.SetOffset(offset);
-        channel.Update();
+        Select(channel, couplAndImp, fullScale, offset, input, bwLimit);
         return cntrl.ConfigureForNewSetup(setup->luv, channel, setup->trigger, setup->conf, nullptr);
     }
     uint32_t Word() const { return cntrl.GetFrontEndRegister().RequestedVal(); }
