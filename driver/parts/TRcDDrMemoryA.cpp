@@ -3,6 +3,7 @@
 #include "DDrCalProgress.h"
 #include "DDrDevice.h"
 #include "HW_Control.h"
+#include "MvStatusCodes.h"
 #include "TRcCalPartList.h"
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
@@ -101,6 +102,26 @@ TRcDDrMemoryA::~TRcDDrMemoryA()
     if (m_calParts != nullptr && m_calParts->Get(TRcCal::GetId()) == this) {
         m_calParts->Remove(this);
     }
+}
+
+DDrStatus TRcDDrMemoryA::Power(HW_ListExec&, const PowerState&)
+{
+    return DDrStatus();
+}
+
+DDrStatus TRcDDrMemoryA::Init(HW_ListExec&)
+{
+    return DDrStatus();
+}
+
+DDrStatus TRcDDrMemoryA::DeviceIO(DDrPartIO&)
+{
+    return MORVANE_ERROR_NOT_SUPPORTED;
+}
+
+DDrStatus TRcDDrMemoryA::GetRegisters(std::list<HW_RegisterA*>&)
+{
+    return DDrStatus();
 }
 
 bool TRcDDrMemoryA::Move(int32_t dx, int32_t dy)

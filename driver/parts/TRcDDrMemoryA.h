@@ -5,6 +5,7 @@
 #include "UTlAttrCoherentEnum.h"
 #include "UTlAttrLong.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,13 @@ public:
     TRcDDrMemoryA(DDrPartList& parts, UTlAttrList& attrs, HW_Control* control,
                   const ControllerPosition& position);
     ~TRcDDrMemoryA() override;
+
+    // The memories take no power or initialisation of their own and offer
+    // no part I/O or registers; a variant may say otherwise.
+    DDrStatus Power(HW_ListExec& list, const PowerState& state) override;
+    DDrStatus Init(HW_ListExec& list) override;
+    DDrStatus DeviceIO(DDrPartIO& request) override;
+    DDrStatus GetRegisters(std::list<HW_RegisterA*>& registers) override;
 
     virtual DDrStatus SelfCheck() = 0;
     // testType -1 resets (or returns) the phases; 0 runs a short and any
@@ -122,6 +130,26 @@ protected:
     void LogNoPosition(UTlLogFile& logFile, const TRcCalStatus& stepStatus) const;
     // The lines of a calibration that does not run.
     void LogSkip(UTlLogFile& logFile, bool verbose) const;
+
+    // Splits a move into requests of at most `maxSteps` steps per axis, sent
+    // one after the other by `request` (true when it completed); stops at the
+    // first request that did not complete.
+    template <typename Request>
+    static bool MoveInRequests(int32_t dx, int32_t dy, int32_t maxSteps, Request request)
+    {
+        int64_t restX = dx;
+        int64_t restY = dy;
+        do {
+            const auto stepX = static_cast<int32_t>(std::clamp<int64_t>(restX, -maxSteps, maxSteps));
+            const auto stepY = static_cast<int32_t>(std::clamp<int64_t>(restY, -maxSteps, maxSteps));
+            if (!request(stepX, stepY)) {
+                return false;
+            }
+            restX -= stepX;
+            restY -= stepY;
+        } while (restX != 0 || restY != 0);
+        return true;
+    }
 
     // Enters the calibratable item in the board's list; the base takes it
     // out again when it goes.

@@ -70,26 +70,6 @@ void TRcDDrMemoryLikeKX858::SetCalEnabled(bool enable)
     }
 }
 
-DDrStatus TRcDDrMemoryLikeKX858::Power(HW_ListExec&, const PowerState&)
-{
-    return DDrStatus();
-}
-
-DDrStatus TRcDDrMemoryLikeKX858::Init(HW_ListExec&)
-{
-    return DDrStatus();
-}
-
-DDrStatus TRcDDrMemoryLikeKX858::DeviceIO(DDrPartIO&)
-{
-    return MORVANE_ERROR_NOT_SUPPORTED;
-}
-
-DDrStatus TRcDDrMemoryLikeKX858::GetRegisters(std::list<HW_RegisterA*>&)
-{
-    return DDrStatus();
-}
-
 DDrStatus TRcDDrMemoryLikeKX858::ConfFull(HW_ListExec&, const TRcInstrSetup&, const TRcBoardConfA&)
 {
     return DDrStatus();
@@ -193,20 +173,8 @@ bool TRcDDrMemoryLikeKX858::Move(int32_t dx, int32_t dy)
     if (m_tor866 == nullptr) {
         return false;
     }
-    int64_t restX = dx;
-    int64_t restY = dy;
-    do {
-        const auto stepX =
-            static_cast<int32_t>(std::clamp<int64_t>(restX, -MaxStepsPerRequest, MaxStepsPerRequest));
-        const auto stepY =
-            static_cast<int32_t>(std::clamp<int64_t>(restY, -MaxStepsPerRequest, MaxStepsPerRequest));
-        if (!MoveOnce(stepX, stepY)) {
-            return false;
-        }
-        restX -= stepX;
-        restY -= stepY;
-    } while (restX != 0 || restY != 0);
-    return true;
+    return MoveInRequests(dx, dy, MaxStepsPerRequest,
+                          [this](int32_t x, int32_t y) { return MoveOnce(x, y); });
 }
 
 bool TRcDDrMemoryLikeKX858::MoveOnce(int32_t dx, int32_t dy)

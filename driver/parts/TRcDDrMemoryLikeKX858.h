@@ -25,11 +25,7 @@ public:
     // Stops the chip's data conversion while the memory is tested.
     void SetCalEnabled(bool enable);
 
-    DDrStatus Power(HW_ListExec& list, const PowerState& state) override;
-    DDrStatus Init(HW_ListExec& list) override;
     DDrStatus Reset(HW_ListExec& list) override;
-    DDrStatus DeviceIO(DDrPartIO& request) override;
-    DDrStatus GetRegisters(std::list<HW_RegisterA*>& registers) override;
     DDrStatus ConfFull(HW_ListExec& list, const TRcInstrSetup& setup, const TRcBoardConfA& conf) override;
     DDrStatus ConfReload(HW_ListExec& list) override;
     DDrStatus SelfCheck() override;
