@@ -1,29 +1,21 @@
 #include <gtest/gtest.h>
 
-#include "DDrIOInterface.h"
-#include "DDrManager.h"
-#include "MvStatusCodes.h"
-#include "TRcBoard.h"
+#include "Kx823CalInstrument.h"
 #include "TRcCalFlags.h"
 #include "TRcCalPartList.h"
 #include "TRcCalSeqKX823ExtCk.h"
 #include "TRcCalSeqKX823Fast.h"
 #include "TRcCalSeqKX823Full.h"
 #include "TRcCalSeqKX823LUV.h"
-#include "TRcCalibratorMeasuresChar.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlA.h"
 #include "TRcChannelSetup.h"
-#include "TRcDesc.h"
-#include "TRcInstr.h"
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TRcZkbus2ConfigStruct.h"
 #include "TRcZkbusSetup.h"
 #include "TestCalDesc.h"
-#include "TestRcBoardConf.h"
 #include "TestRcDescField.h"
-#include "TestSb1Family.h"
 
 #include <cstdint>
 #include <memory>
@@ -97,40 +89,15 @@ std::vector<const TRcCalSeq::Step*> StepsOf(const TRcCalSeq& sequence, TRcCal::I
     return found;
 }
 
-// The test family's simulated "KX823" (four channels, one converter each,
-// one path) opened as an instrument, with the measurement service of its
-// board bound to it.
-class SeqOnInstrument : public ::testing::Test
+class SeqOnInstrument : public Kx823CalInstrument
 {
 protected:
     void SetUp() override
     {
-        const DDrStatus open = DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0,
-                                                 "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-        ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
-        instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
-        ASSERT_NE(nullptr, instrument);
-        board = dynamic_cast<TRcBoard*>(instrument->GetMasterP());
-        ASSERT_NE(nullptr, board);
-        conf = dynamic_cast<TestRcBoardConf*>(instrument->GetBoardConf());
-        ASSERT_NE(nullptr, conf);
-        conf->values.chanConf.nbrTor = 1;
-        measures = std::make_unique<TRcCalibratorMeasuresChar>(board, board->GetBoardDesc());
-        measures->SetInstrP(instrument, 1.0);
-        channel0 = std::make_unique<TRcCalFlags>(4, 1, 0, board->GetDigChanDesc(0));
+        Kx823CalInstrument::SetUp();
+        if (board != nullptr)
+            channel0 = std::make_unique<TRcCalFlags>(4, 1, 0, board->GetDigChanDesc(0));
     }
-
-    void TearDown() override
-    {
-        measures.reset();
-        if (instrument != nullptr) {
-            DDrMgr()->ReleaseDDrP(instrument);
-            EXPECT_EQ(0, DDrMgr()->Close(static_cast<int32_t>(handle)).GetCode());
-        }
-        DDrIOInterface::Delete(false);
-    }
-
-    TRcDesc& Desc() const { return dynamic_cast<TRcDesc&>(board->GetDesc()); }
 
     void SetTriggerType(int32_t type) const
     {
@@ -170,12 +137,6 @@ protected:
         ASSERT_EQ(chosen, user.GetBandWidthLimit());
     }
 
-    TestSb1Family family;
-    uint32_t handle = 0;
-    TRcInstr* instrument = nullptr;
-    TRcBoard* board = nullptr;
-    TestRcBoardConf* conf = nullptr;
-    std::unique_ptr<TRcCalibratorMeasuresChar> measures;
     SeqCalDesc calDesc;
     TRcCalPartList parts;
     const TRcCalFlags allChannels{4, 0, 0, nullptr};
