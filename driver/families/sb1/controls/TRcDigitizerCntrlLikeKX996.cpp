@@ -160,7 +160,8 @@ void TRcDigitizerCntrlLikeKX996::PrepareFpga(const TRcChannelSetup&, const TRcLU
     *samples = 0;
     m_control->Load("FPGA Control");
     m_control->Read("FPGA PipeLine Size");
-    const double pipe = static_cast<double>(m_fpgaPipeSize->GetReadVal() & Kx996DigPipeMask) / Kx996DigPipeUnit;
+    const double pipe =
+        static_cast<double>(m_fpgaPipeSize->GetReadVal() & Kx996DigPipeMask) / Kx996DigPipeUnit;
     const double adcRate = conf.GetADCSampleRate();
     const double torRate = conf.GetTORSampleRate();
     if (GetDesc().GetIsNotRevA()) {
@@ -201,19 +202,20 @@ DDrSettlingTime TRcDigitizerCntrlLikeKX996::ConfigureForNewSetup(
         for (int32_t adc = 0; adc < adcs; ++adc) {
             const int32_t number = GetIndex() * adcs + adc;
             const auto position = static_cast<size_t>(adc);
-            m_gainDacs[position]->SetVal(static_cast<uint32_t>(calibrator->GetCorrADCGain(number, index, adcRate))
-                                         << 16);
+            m_gainDacs[position]->SetVal(
+                static_cast<uint32_t>(calibrator->GetCorrADCGain(number, index, adcRate)) << 16);
             if (position < m_relOffsetDacs.size()) {
                 m_relOffsetDacs[position]->SetVal(
                     static_cast<uint32_t>(calibrator->GetCorrADCOffset(number, index, adcRate)) << 20);
             }
-            m_delayDacs[position]->SetVal(static_cast<uint32_t>(calibrator->GetCorrADCDelay(number, 0, adcRate, 0))
-                                          << 16);
+            m_delayDacs[position]->SetVal(
+                static_cast<uint32_t>(calibrator->GetCorrADCDelay(number, 0, adcRate, 0)) << 16);
         }
     }
     uint32_t discard = 0;
     if (tb.GetClockState(Kx996DigCurrent) != MvCkExtStartStop) {
-        const int32_t blocks = UTlFunc::RoundClip_f64Tos32(adcRate * Kx996DigDiscardTime) / Kx996DigDiscardBlock;
+        const int32_t blocks =
+            UTlFunc::RoundClip_f64Tos32(adcRate * Kx996DigDiscardTime) / Kx996DigDiscardBlock;
         discard = static_cast<uint32_t>(blocks * Kx996DigDiscardUnit);
     }
     m_discardCounter->SetVal(discard);
@@ -245,8 +247,9 @@ DDrStatus TRcDigitizerCntrlLikeKX996::ReadDescSeq(DDrDevice* device, int32_t cou
                               timeStampHi);
 }
 
-DDrStatus TRcDigitizerCntrlLikeKX996::InternalDeviceIO(const DDrLogicDevId&, int32_t registerId, uint32_t count,
-                                                       int32_t* data, int32_t readWrite, int32_t modifier)
+DDrStatus TRcDigitizerCntrlLikeKX996::InternalDeviceIO(const DDrLogicDevId&, int32_t registerId,
+                                                       uint32_t count, int32_t* data, int32_t readWrite,
+                                                       int32_t modifier)
 {
     return m_tor->InternalDeviceIO(registerId, count, data, readWrite, modifier);
 }
@@ -256,7 +259,8 @@ int32_t TRcDigitizerCntrlLikeKX996::PrepareForDataReadout(const TRcBoardReadOpti
                                                           uint32_t firstSegment, int64_t firstSample,
                                                           MvReadType, MvReadDataMode)
 {
-    const int32_t lead = m_tor->PrepareForDataReadout(options, static_cast<int32_t>(firstSegment), firstSample, 0);
+    const int32_t lead =
+        m_tor->PrepareForDataReadout(options, static_cast<int32_t>(firstSegment), firstSample, 0);
     m_control->XListExe(nullptr, true);
     return lead;
 }

@@ -125,8 +125,9 @@ TRcTimebaseCntrlLikeKX996::TRcTimebaseCntrlLikeKX996(DDrPartList&, const TRcDesc
     : TRcTimebaseCntrlA(desc, control, ini), m_desc(desc)
 {
     const TRcDescBoardA::TrigType trigger = desc.GetTriggerType();
-    m_extClockLevel = std::make_unique<HW_Reg32BitWO>(
-        control, "External Clock Level", trigger == 1 || trigger == 3 ? Kx996TbLevelNearTrigger : Kx996TbLevel);
+    m_extClockLevel = std::make_unique<HW_Reg32BitWO>(control, "External Clock Level",
+                                                      trigger == 1 || trigger == 3 ? Kx996TbLevelNearTrigger
+                                                                                   : Kx996TbLevel);
     m_mainControl6 = std::make_unique<HW_Reg32BitWO>(control, "Main Control 6 VCO+TDC", Kx996TbMainControl6);
     if (IsNotRevA()) {
         m_clockDelay = std::make_unique<HW_Reg32BitWO>(control, "ZKBus Clock Delay I", Kx996TbClockDelay);
@@ -136,7 +137,8 @@ TRcTimebaseCntrlLikeKX996::TRcTimebaseCntrlLikeKX996(DDrPartList&, const TRcDesc
     }
     m_fenA = std::make_unique<HW_Reg32BitWO>(control, "FEN363 Register A", Kx996TbFenA);
     m_fenB = std::make_unique<HW_Reg32BitWO>(control, "FEN363 Register B", Kx996TbFenB);
-    m_pllReference = std::make_unique<HW_Reg32BitWO>(control, "PLL Reference Counter/Reg", Kx996TbPllReference);
+    m_pllReference =
+        std::make_unique<HW_Reg32BitWO>(control, "PLL Reference Counter/Reg", Kx996TbPllReference);
     m_pllN = std::make_unique<HW_Reg32BitWO>(control, "PLL N Register", Kx996TbPllN);
     m_pllFunction = std::make_unique<HW_Reg32BitWO>(control, "PLL Function Latch/Reg", Kx996TbPllFunction);
     m_pllInit = std::make_unique<HW_Reg32BitWO>(control, "PLL Init Latch/Reg", Kx996TbPllInit);
@@ -151,9 +153,9 @@ bool TRcTimebaseCntrlLikeKX996::IsNotRevA() const
 
 void TRcTimebaseCntrlLikeKX996::AddToLoadLists(HW_Control* control)
 {
-    for (HW_Reg32BitWO* reg : {m_extClockLevel.get(), m_clockDelay.get(),
-                              m_clockDelayQ.get(), m_fenA.get(), m_fenB.get(), m_pllInit.get(),
-                              m_pllReference.get(), m_pllN.get(), m_mainControl6.get()}) {
+    for (HW_Reg32BitWO* reg :
+         {m_extClockLevel.get(), m_clockDelay.get(), m_clockDelayQ.get(), m_fenA.get(), m_fenB.get(),
+          m_pllInit.get(), m_pllReference.get(), m_pllN.get(), m_mainControl6.get()}) {
         if (reg != nullptr) {
             control->AddToList(reg, "FullSetup");
         }
@@ -192,11 +194,11 @@ DDrSettlingTime TRcTimebaseCntrlLikeKX996::ConfigureForNewSetup(HW_ListExec* lis
 
     uint32_t level = Kx996TbLevelMax << Kx996TbLevelShift;
     if (!(laterOnBus && (bus.clock != 1 || clockType == MvCkInternal)) && tb != nullptr) {
-        const auto code = static_cast<int32_t>(tb->GetExtClkThreshold(Kx996TbCurrent) * 1000.0 *
-                                                   Kx996TbLevelSlope +
-                                               Kx996TbLevelZero);
-        level = code < 0 ? 0u
-                         : static_cast<uint32_t>(std::min<int32_t>(code, Kx996TbLevelMax)) << Kx996TbLevelShift;
+        const auto code = static_cast<int32_t>(
+            tb->GetExtClkThreshold(Kx996TbCurrent) * 1000.0 * Kx996TbLevelSlope + Kx996TbLevelZero);
+        level = code < 0
+                    ? 0u
+                    : static_cast<uint32_t>(std::min<int32_t>(code, Kx996TbLevelMax)) << Kx996TbLevelShift;
     }
     Write(list, m_extClockLevel.get(), level);
 
@@ -237,8 +239,9 @@ DDrSettlingTime TRcTimebaseCntrlLikeKX996::ConfigureForNewSetup(HW_ListExec* lis
             if (bus.onBus) {
                 const int32_t steps = std::clamp(bus.slots * Kx996TbSlotStep, 0, Kx996TbDelayMax);
                 delayI = (static_cast<uint32_t>(steps) + 0x2000) << 16;
-                delayQ = (static_cast<uint32_t>(std::min(steps + Kx996TbDelayQLead, Kx996TbDelayMax)) + 0x1000)
-                         << 16;
+                delayQ =
+                    (static_cast<uint32_t>(std::min(steps + Kx996TbDelayQLead, Kx996TbDelayMax)) + 0x1000)
+                    << 16;
             } else {
                 delayI = SelectDelayI;
                 delayQ = SelectDelayQ;
@@ -248,8 +251,9 @@ DDrSettlingTime TRcTimebaseCntrlLikeKX996::ConfigureForNewSetup(HW_ListExec* lis
         Write(list, m_clockDelayQ.get(), delayQ);
     } else {
         Write(list, m_clockDelay.get(),
-              bus.onBus ? static_cast<uint32_t>(std::clamp(bus.slots * Kx996TbSlotStep, 0, Kx996TbDelayMax)) << 16
-                        : Kx996TbDelayOffBus);
+              bus.onBus
+                  ? static_cast<uint32_t>(std::clamp(bus.slots * Kx996TbSlotStep, 0, Kx996TbDelayMax)) << 16
+                  : Kx996TbDelayOffBus);
     }
 
     uint32_t fenA = 0;
@@ -306,8 +310,8 @@ DDrSettlingTime TRcTimebaseCntrlLikeKX996::ConfigureForNewSetup(HW_ListExec* lis
     Write(list, m_fenB.get(), fenB);
 
     Write(list, m_pllReference.get(), Kx996TbPllReferenceWord);
-    const int32_t pll = UTlFunc::RoundClip_f64Tos32((4.0 * vco.scale.pllFreq - 4.0 * vco.vcoSteps * vco.vcoStep) /
-                                                     Kx996TbPllMHz);
+    const int32_t pll = UTlFunc::RoundClip_f64Tos32(
+        (4.0 * vco.scale.pllFreq - 4.0 * vco.vcoSteps * vco.vcoStep) / Kx996TbPllMHz);
     const uint32_t pllN = ((static_cast<uint32_t>(pll % 8) << 10) +
                            ((static_cast<uint32_t>(pll / 8) << 16) & Kx996TbPllBMask) + Kx996TbPllNFlag);
     Write(list, m_pllN.get(), pllN);
@@ -323,7 +327,8 @@ DDrSettlingTime TRcTimebaseCntrlLikeKX996::ConfigureForNewSetup(HW_ListExec* lis
         settling |= Kx996TbSettleFenB;
     }
     if (previousMode != adcClock) {
-        const bool oneExternal = (previousMode == Kx996TbAdcClockExternal) != (adcClock == Kx996TbAdcClockExternal);
+        const bool oneExternal =
+            (previousMode == Kx996TbAdcClockExternal) != (adcClock == Kx996TbAdcClockExternal);
         settling |= oneExternal ? Kx996TbSettleClockChange : Kx996TbSettleClockMode;
     }
     if (required != nullptr) {

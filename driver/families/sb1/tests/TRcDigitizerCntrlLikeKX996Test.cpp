@@ -49,8 +49,8 @@ public:
     TRcDigitizerCntrlLikeKX996& Cntrl()
     {
         if (!cntrl) {
-            cntrl = std::make_unique<TRcDigitizerCntrlLikeKX996>(nullptr, list, desc, *chanDesc,
-                                                                 &device.GetControl(), chanDesc->GetIntChanNbr());
+            cntrl = std::make_unique<TRcDigitizerCntrlLikeKX996>(
+                nullptr, list, desc, *chanDesc, &device.GetControl(), chanDesc->GetIntChanNbr());
         }
         return *cntrl;
     }
@@ -82,7 +82,8 @@ public:
 std::string Kx996Line(const HW_RegisterA& reg)
 {
     char line[128];
-    std::snprintf(line, sizeof line, "%04X %s", static_cast<unsigned>(reg.GetAddress()), reg.GetName().c_str());
+    std::snprintf(line, sizeof line, "%04X %s", static_cast<unsigned>(reg.GetAddress()),
+                  reg.GetName().c_str());
     return line;
 }
 
@@ -96,12 +97,13 @@ TEST(TRcDigitizerCntrlLikeKX996, RegisterMapKeepsTheTwoConverterGridAndBothFpgaR
             map.push_back(Kx996Line(*reg));
         }
     }
-    EXPECT_EQ((Trace{"0940 Ch1 Digitizer0 Gain DAC", "0948 Ch1 Digitizer0 Delay DAC",
-                     "0964 Ch1 Digitizer0 Relative Offset DAC", "0960 Ch1 Digitizer1 Gain DAC",
-                     "0968 Ch1 Digitizer1 Delay DAC", "0C88 Ch1 Digitizer FPGA Control",
-                     "0C88 Ch1 Digitizer FPGA PipeLine size", "0C8C Ch1 Digitizer FPGA Discard FirstDataCounter",
-                     "0C94 Ch1 Digitizer FPGA Debug Read/Write"}),
-              map);
+    EXPECT_EQ(
+        (Trace{"0940 Ch1 Digitizer0 Gain DAC", "0948 Ch1 Digitizer0 Delay DAC",
+               "0964 Ch1 Digitizer0 Relative Offset DAC", "0960 Ch1 Digitizer1 Gain DAC",
+               "0968 Ch1 Digitizer1 Delay DAC", "0C88 Ch1 Digitizer FPGA Control",
+               "0C88 Ch1 Digitizer FPGA PipeLine size", "0C8C Ch1 Digitizer FPGA Discard FirstDataCounter",
+               "0C94 Ch1 Digitizer FPGA Debug Read/Write"}),
+        map);
 
     // One converter per channel: the grid still steps two converters a
     // channel.
@@ -130,13 +132,12 @@ TEST(TRcDigitizerCntrlLikeKX996, FpgaControlWordByInterleaveConvertersModeClockW
         uint32_t word;
     };
     const Case cases[] = {
-        {0, 2, 0, MvCkInternal, 10, false, 0x23}, {1, 2, 0, MvCkInternal, 10, false, 0x23},
-        {2, 2, 0, MvCkInternal, 10, false, 0x22}, {2, 1, 0, MvCkInternal, 10, false, 0x22},
-        {1, 1, 0, MvCkInternal, 10, false, 0x20}, {3, 2, 0, MvCkInternal, 10, false, 0x20},
-        {-1, 2, 0, MvCkInternal, 10, false, 0x20}, {1, 2, 1, MvCkInternal, 10, false, 0x33},
-        {1, 2, 0, MvCkExtStartStop, 10, false, 0x03},
-        {1, 2, 0, MvCkInternal, 12, false, 0x23}, {1, 2, 0, MvCkInternal, 14, false, 0x63},
-        {1, 2, 0, MvCkInternal, 10, true, 0xA3},
+        {0, 2, 0, MvCkInternal, 10, false, 0x23},     {1, 2, 0, MvCkInternal, 10, false, 0x23},
+        {2, 2, 0, MvCkInternal, 10, false, 0x22},     {2, 1, 0, MvCkInternal, 10, false, 0x22},
+        {1, 1, 0, MvCkInternal, 10, false, 0x20},     {3, 2, 0, MvCkInternal, 10, false, 0x20},
+        {-1, 2, 0, MvCkInternal, 10, false, 0x20},    {1, 2, 1, MvCkInternal, 10, false, 0x33},
+        {1, 2, 0, MvCkExtStartStop, 10, false, 0x03}, {1, 2, 0, MvCkInternal, 12, false, 0x23},
+        {1, 2, 0, MvCkInternal, 14, false, 0x63},     {1, 2, 0, MvCkInternal, 10, true, 0xA3},
     };
     for (const Case& c : cases) {
         Kx996DigRig rig;
@@ -146,7 +147,8 @@ TEST(TRcDigitizerCntrlLikeKX996, FpgaControlWordByInterleaveConvertersModeClockW
         rig.setup->acq.SetAcqModeModif(c.modifier);
         rig.setup->tb->SetClockState(c.clock, true);
         if (c.testRamps) {
-            rig.setup->conf.AddCalFlag(static_cast<MvCalControls>(TRcDigitizerCntrlLikeKX996::CalFlagFpgaTestRamps));
+            rig.setup->conf.AddCalFlag(
+                static_cast<MvCalControls>(TRcDigitizerCntrlLikeKX996::CalFlagFpgaTestRamps));
         }
         rig.setup->Update();
         EXPECT_EQ(c.word, rig.Cntrl().CodeFpgaControl(*rig.setup->tb, rig.setup->conf, rig.setup->acq))
@@ -209,14 +211,15 @@ TEST(TRcDigitizerCntrlLikeKX996, RevisionAPipelineOfAnotherFractionReachesTheObs
     int32_t samples = 0;
     rig.PrepareFpga(&delay, &samples);
     ASSERT_EQ(1u, watch.seen.size());
-    EXPECT_EQ("((f64)samplesInFPGAPipeLine == (s32)samplesInFPGAPipeLine) || (samplesInFPGAPipeLine == 28.5)\n"
-              "Products/DeviceDrivers/ZoKOB/TRcDigitizerCntrlLikeKX996\n"
-              "This error indicates that the FPGA didn't return the expected value for the FPGA pipeline size "
-              "request.\n"
-              "It is usually caused by an FPGA that doesn't answer at all (e.g. not loaded), or by a device "
-              "which doesn't\n"
-              "properly propagate data from/to the FPGA.",
-              watch.seen.front());
+    EXPECT_EQ(
+        "((f64)samplesInFPGAPipeLine == (s32)samplesInFPGAPipeLine) || (samplesInFPGAPipeLine == 28.5)\n"
+        "Products/DeviceDrivers/ZoKOB/TRcDigitizerCntrlLikeKX996\n"
+        "This error indicates that the FPGA didn't return the expected value for the FPGA pipeline size "
+        "request.\n"
+        "It is usually caused by an FPGA that doesn't answer at all (e.g. not loaded), or by a device "
+        "which doesn't\n"
+        "properly propagate data from/to the FPGA.",
+        watch.seen.front());
     EXPECT_EQ(43, samples);
     EXPECT_EQ(3650 / 128.0, rig.Cntrl().GetFpgaPipeSize());
 }
@@ -246,9 +249,10 @@ TEST(TRcDigitizerCntrlLikeKX996, NewSetupCodesTheConvertersFromTheCalibratorAndT
     Kx996DigRig rig(1);
     Kx996AdcCalibrator calibrator;
     TRcDigitizerCntrlLikeKX996& cntrl = rig.Cntrl();
-    EXPECT_EQ(0u, cntrl.ConfigureForNewSetup(*rig.channelSetup, rig.setup->luv, *rig.setup->tb, rig.setup->conf,
-                                             &calibrator, rig.setup->zkbus, rig.setup->trigger, rig.setup->acq,
-                                             TRcBoardDelay())
+    EXPECT_EQ(0u, cntrl
+                      .ConfigureForNewSetup(*rig.channelSetup, rig.setup->luv, *rig.setup->tb,
+                                            rig.setup->conf, &calibrator, rig.setup->zkbus,
+                                            rig.setup->trigger, rig.setup->acq, TRcBoardDelay())
                       .Get());
     const Trace trace = rig.LoadFullSetup();
     // Channel 1 holds converters 2 and 3; 1 GS/s drops 70000 samples:
@@ -277,7 +281,8 @@ TEST(TRcDigitizerCntrlLikeKX996, FullSetupListsTheDacsThenTheTorThenTheFpgaWords
         addresses.push_back(line.substr(2, 4));
     }
     ASSERT_GE(addresses.size(), 7u);
-    EXPECT_EQ((Trace{"0900", "0924", "0908", "0920", "0928"}), Trace(addresses.begin(), addresses.begin() + 5));
+    EXPECT_EQ((Trace{"0900", "0924", "0908", "0920", "0928"}),
+              Trace(addresses.begin(), addresses.begin() + 5));
     EXPECT_EQ((Trace{"0C08", "0C0C"}), Trace(addresses.end() - 2, addresses.end()));
 }
 

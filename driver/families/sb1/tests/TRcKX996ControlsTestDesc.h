@@ -21,7 +21,8 @@ public:
     };
 
     explicit Kx996ControlsDesc(const char* model = "KX996")
-        : TRcDescKX996(DDrModelList::GetModelFromName(model).iface, DDrModelList::GetModelFromName(model).devType)
+        : TRcDescKX996(DDrModelList::GetModelFromName(model).iface,
+                       DDrModelList::GetModelFromName(model).devType)
     {
         BuildConfiguration("CH", 1, 0, DDrModelList::GetModelFromName(model), nullptr, nullptr);
         values.adcsPerChannel = TRcDescKX996::GetNbrOfADCsPerChannel();

@@ -119,8 +119,8 @@ TEST(TRcTimebaseCntrlLikeKX996, ThresholdCodeIsClippedAndForcedHighOnLaterRevisi
     const Case cases[] = {
         {false, 0, MvCkInternal, 0.0, "08100000"},       {false, 0, MvCkExtContinuous, 1.0, "05C00000"},
         {false, 0, MvCkExtContinuous, -2.0, "0CB00000"}, {false, 0, MvCkExtContinuous, 2.0, "03800000"},
-        {false, 2, MvCkInternal, 1.0, "05C00000"},        {true, 2, MvCkExtContinuous, 1.0, "0FF00000"},
-        {true, 1, MvCkInternal, 1.0, "0FF00000"},         {true, 1, MvCkExtContinuous, 1.0, "05C00000"},
+        {false, 2, MvCkInternal, 1.0, "05C00000"},       {true, 2, MvCkExtContinuous, 1.0, "0FF00000"},
+        {true, 1, MvCkInternal, 1.0, "0FF00000"},        {true, 1, MvCkExtContinuous, 1.0, "05C00000"},
         {true, 0, MvCkInternal, 1.0, "05C00000"},
     };
     for (const Case& c : cases) {
@@ -130,8 +130,8 @@ TEST(TRcTimebaseCntrlLikeKX996, ThresholdCodeIsClippedAndForcedHighOnLaterRevisi
         rig.Bus(c.busClock, 1);
         rig.Clock(c.clock, c.volts);
         rig.NewSetup();
-        EXPECT_EQ(Trace{c.word}, rig.Written(0xA38)) << c.notRevA << " " << c.busClock << " " << c.clock << " "
-                                                      << c.volts;
+        EXPECT_EQ(Trace{c.word}, rig.Written(0xA38))
+            << c.notRevA << " " << c.busClock << " " << c.clock << " " << c.volts;
     }
     Kx996TbRig nearTrigger;
     nearTrigger.desc.values.triggerType = 3;
@@ -180,13 +180,14 @@ TEST(TRcTimebaseCntrlLikeKX996, PllLatchesCodeFourTimesThePllFrequencyAsEightBPl
     };
     // 4 × (200 MHz − 100 × 250 kHz) = 700; 400.5 and 748.5 round half away
     // from zero.
-    for (const Case& c : {Case{200e6, 100, 250e3, 700}, Case{200e6, 0, 250e3, 800}, Case{100.125e6, 0, 0, 401},
-                          Case{187.5e6, 3, 125e3, 749}}) {
+    for (const Case& c : {Case{200e6, 100, 250e3, 700}, Case{200e6, 0, 250e3, 800},
+                          Case{100.125e6, 0, 0, 401}, Case{187.5e6, 3, 125e3, 749}}) {
         Kx996TbRig rig;
         rig.Vco(1, c.pllFreq, c.steps, c.step);
         rig.NewSetup();
         char n[16];
-        std::snprintf(n, sizeof n, "%08X", ((c.fourTimesMHz / 8) << 16) + ((c.fourTimesMHz % 8) << 10) + 0x20000000u);
+        std::snprintf(n, sizeof n, "%08X",
+                      ((c.fourTimesMHz / 8) << 16) + ((c.fourTimesMHz % 8) << 10) + 0x20000000u);
         EXPECT_EQ(Trace{n}, rig.Written(Kx996TbPllN)) << c.fourTimesMHz;
         EXPECT_EQ(Trace{"00002800"}, rig.Written(0xB20));
         EXPECT_EQ(Trace{"1DFE0000"}, rig.Written(0xB2C));
@@ -205,9 +206,9 @@ TEST(TRcTimebaseCntrlLikeKX996, MainControl6CarriesTdcRangeClockModeAndTheResetB
         uint32_t word;
     };
     const Case cases[] = {
-        {0, 0, MvCkInternal, false, 0x08000000}, {1, 1, MvCkInternal, false, 0x08110000},
-        {2, 2, MvCkInternal, false, 0x08230000}, {3, 1, MvCkInternal, false, 0x08170000},
-        {4, 1, MvCkInternal, false, 0x08100000}, {-1, 5, MvCkInternal, false, 0x08000000},
+        {0, 0, MvCkInternal, false, 0x08000000},      {1, 1, MvCkInternal, false, 0x08110000},
+        {2, 2, MvCkInternal, false, 0x08230000},      {3, 1, MvCkInternal, false, 0x08170000},
+        {4, 1, MvCkInternal, false, 0x08100000},      {-1, 5, MvCkInternal, false, 0x08000000},
         {0, 1, MvCkExtContinuous, false, 0x08300000}, {0, 1, MvCkExtRef10MHz, false, 0x09100000},
         {0, 1, MvCkInternal, true, 0x08300000},
     };
@@ -298,8 +299,8 @@ TEST(TRcTimebaseCntrlLikeKX996, RegisterBByRevisionBusAndOutputMode)
         uint32_t word;
     };
     const Case cases[] = {
-        {false, 0, 0, 0, MvCkInternal, 0xF0700000},   {false, 1, 1, 1, MvCkInternal, 0xA07E0000},
-        {false, 2, 0, 2, MvCkInternal, 0x00740000},   {true, 1, 0, 0, MvCkInternal, 0xF0F40000},
+        {false, 0, 0, 0, MvCkInternal, 0xF0700000},    {false, 1, 1, 1, MvCkInternal, 0xA07E0000},
+        {false, 2, 0, 2, MvCkInternal, 0x00740000},    {true, 1, 0, 0, MvCkInternal, 0xF0F40000},
         {true, 0, 0, 0, MvCkExtStartStop, 0xF0F00000},
     };
     for (const Case& c : cases) {
@@ -312,7 +313,8 @@ TEST(TRcTimebaseCntrlLikeKX996, RegisterBByRevisionBusAndOutputMode)
         rig.NewSetup();
         char word[16];
         std::snprintf(word, sizeof word, "%08X", c.word);
-        EXPECT_EQ(Trace{word}, rig.Written(Kx996TbFenB)) << c.notRevA << " " << c.busClock << " " << c.outputMode;
+        EXPECT_EQ(Trace{word}, rig.Written(Kx996TbFenB))
+            << c.notRevA << " " << c.busClock << " " << c.outputMode;
     }
 }
 
@@ -344,8 +346,8 @@ TEST(TRcTimebaseCntrlLikeKX996, RegisterAByClockBusAndCalibrationControls)
         rig.NewSetup();
         char word[16];
         std::snprintf(word, sizeof word, "%08X", c.word);
-        EXPECT_EQ(Trace{word}, rig.Written(Kx996TbFenA)) << c.notRevA << " " << c.busClock << " " << c.clock
-                                                         << " " << c.calFlags;
+        EXPECT_EQ(Trace{word}, rig.Written(Kx996TbFenA))
+            << c.notRevA << " " << c.busClock << " " << c.clock << " " << c.calFlags;
     }
     Kx996TbRig viaVco;
     viaVco.desc.values.extCkViaVCO = true;
