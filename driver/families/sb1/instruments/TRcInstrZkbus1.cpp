@@ -74,8 +74,8 @@ DDrStatus TRcInstrZkbus1::CreateSetups(bool hidden)
     const auto count = static_cast<uint32_t>(modules.size());
     const auto masterIndex = static_cast<uint32_t>(GetMasterModuleNbr());
     const auto create = [&](const UTlSetupBase::Visibility& level, std::unique_ptr<TRcInstrSetup>& setup) {
-        return TRcInstrSetup::Create(GetAttrList(), modules.data(), count, masterIndex, m_boardConf.get(), level,
-                                     setup);
+        return TRcInstrSetup::Create(GetAttrList(), modules.data(), count, masterIndex, m_boardConf.get(),
+                                     level, setup);
     };
     DDrStatus status = create(UTlSetupBase::Visibility::Publish, m_userSetup);
     if (hidden || status.GetSeverity() > 2) {
@@ -101,8 +101,7 @@ void TRcInstrZkbus1::SetZkbusRoles(DDrBoard* master, bool hidden)
             continue;
         }
         if (board != master) {
-            zkbus->SetZKBus2Config(
-                {ClkSlaveFen363, 0, GetLargestDistance() - GetDistanceFromMaster(module)});
+            zkbus->SetZKBus2Config({ClkSlaveFen363, 0, GetLargestDistance() - GetDistanceFromMaster(module)});
         } else if (count > 1) {
             zkbus->SetZKBus2Config({ClkMasterFen363, 0, GetLargestDistance()});
             board->SetStatus(DDrBoard::InUseCombined);
@@ -162,8 +161,8 @@ TRcBoardDelay TRcInstrZkbus1::GetDelayCalibration(const TRcInstrSetup& setup) co
     PrepareDelayCalibration(setup, *m_boardConf);
     const TRcBoard* master = GetModule(GetMasterModuleNbr());
     const double timePerBin = master->GetTDCTimePerBin(m_boardConf->GetADCSampleRate());
-    return TRcBoardDelay(m_boardConf->GetDeltaDelayHardwareLong() + m_boardConf->GetDeltaDelayHardwareShort() +
-                             m_boardConf->GetDeltaDelaySoftware(),
+    return TRcBoardDelay(m_boardConf->GetDeltaDelayHardwareLong() +
+                             m_boardConf->GetDeltaDelayHardwareShort() + m_boardConf->GetDeltaDelaySoftware(),
                          timePerBin);
 }
 

@@ -176,7 +176,8 @@ TEST_F(TRcInstrZkbus1Test, TheConnectionTestLeavesTheModulesFree)
     EXPECT_EQ(before, boards[0]->GetStatus());
     EXPECT_EQ(before, boards[1]->GetStatus());
     int32_t count = 0;
-    EXPECT_EQ(0, DDrMgr()->MultiInstrumentAutoDefine(DDrInstrList::InterfaceDigitizer, nullptr, &count).GetCode());
+    EXPECT_EQ(
+        0, DDrMgr()->MultiInstrumentAutoDefine(DDrInstrList::InterfaceDigitizer, nullptr, &count).GetCode());
     EXPECT_EQ(1, count);
 }
 
