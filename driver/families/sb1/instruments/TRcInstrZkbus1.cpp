@@ -54,8 +54,8 @@ DDrStatus TRcInstrZkbus1::Create_Child(const DDrBoards& boards, DDrBoard* master
     }
     const bool hidden = visibility.m_flag == HiddenInstrument;
     const DDrStatus setups = CreateSetups(hidden);
-    if (setups.GetSeverity() > 2) {
-        return setups;
+    if (setups.GetSeverity() > 2 || m_userSetup == nullptr) {
+        return setups.GetSeverity() > 2 ? setups : DDrStatus(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
     }
     SetZkbusRoles(master, hidden);
     TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyAtStart;
