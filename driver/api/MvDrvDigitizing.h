@@ -4,6 +4,7 @@
 
 #include "MvDrvFrame.h"
 #include "TRcInstr.h"
+#include "TRcInstrSetup.h"
 
 // The frame of a digitizer function that needs an instrument able to
 // digitize: any other instrument answers the handle's parameter error, as
@@ -16,10 +17,16 @@ public:
         return MvDrvFrame::RunFamily(handle, MvDrvFrame::TestSuspension, Digitizing, work);
     }
 
-private:
-    static const TRcInstr* Digitizing(DDrInstr& instrument)
+    // The timebase of the user setup, null on an instrument without one.
+    static TRcTbSetup* UserTimebase(const TRcInstr& digitizer)
     {
-        const auto* const digitizer = dynamic_cast<const TRcInstr*>(&instrument);
+        return digitizer.GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
+    }
+
+private:
+    static TRcInstr* Digitizing(DDrInstr& instrument)
+    {
+        auto* const digitizer = dynamic_cast<TRcInstr*>(&instrument);
         return digitizer != nullptr && digitizer->CanDigitize() ? digitizer : nullptr;
     }
 };
