@@ -128,10 +128,9 @@ DDrStatus AveragingPasses(TRcInstr& digitizer, int32_t channel, MvReadParameters
         if (status.GetSeverity() >= ErrorSeverity) {
             return status;
         }
-        const DDrStatus added = AddRead(parameters.dataType, data, sums, descriptor,
-                                        [](auto& processing, int32_t index, int32_t count) {
-                                            processing.AddForAverage(index, count);
-                                        });
+        const DDrStatus added = AddRead(
+            parameters.dataType, data, sums, descriptor,
+            [](auto& processing, int32_t index, int32_t count) { processing.AddForAverage(index, count); });
         if (added.GetCode() != VI_SUCCESS) {
             status = added;
         }
@@ -149,7 +148,8 @@ DDrStatus AverageData(TRcInstr& digitizer, int32_t channel, MvReadParameters& pa
     const DDrStatus status = AveragingPasses(digitizer, channel, parameters, nbrAcquisitions, timeout, data,
                                              sums, descriptor, segDescs, passes);
     if (passes >= 1 && calculateMean == 1 && descriptor.nbrReturnedSamples >= 1) {
-        UTlProcessing<char>(static_cast<char*>(data), sums).ReplaceByMeans(descriptor.nbrReturnedSamples, passes);
+        UTlProcessing<char>(static_cast<char*>(data), sums)
+            .ReplaceByMeans(descriptor.nbrReturnedSamples, passes);
     }
     return status;
 }
@@ -214,8 +214,9 @@ ViStatus MorvnD1_averagedData(ViSession handle, ViInt32 channel, MvReadParameter
 }
 
 ViStatus MorvnD1_averagedDataLV(ViSession handle, ViInt32 channel, MvReadParameters* parameters,
-                                ViInt32 nbrAcquisitions, ViBoolean calculateMean, ViReal64 timeout, ViAddr data,
-                                ViInt32* sums, MvDataDescriptor* descriptor, ViInt32*** segDescArray)
+                                ViInt32 nbrAcquisitions, ViBoolean calculateMean, ViReal64 timeout,
+                                ViAddr data, ViInt32* sums, MvDataDescriptor* descriptor,
+                                ViInt32*** segDescArray)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_averagedDataLV(0x%x, %d, %p, %d, %d, %f, %p, %p, %p)\n",
               handle, channel, static_cast<void*>(parameters), nbrAcquisitions, calculateMean, timeout, data,
@@ -227,8 +228,8 @@ ViStatus MorvnD1_averagedDataLV(ViSession handle, ViInt32 channel, MvReadParamet
     if (UTlFunc::IsNan(timeout)) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER6);
     }
-    return MvDrvFrame::Refuse(MorvnD1_averagedData(handle, channel, parameters, nbrAcquisitions, calculateMean,
-                                                   timeout, data, sums, descriptor, segDescs));
+    return MvDrvFrame::Refuse(MorvnD1_averagedData(handle, channel, parameters, nbrAcquisitions,
+                                                   calculateMean, timeout, data, sums, descriptor, segDescs));
 }
 
 // The sums are not cleared: the caller zeroes them once and keeps adding.
@@ -254,8 +255,9 @@ ViStatus MorvnD1_accumulateData(ViSession handle, ViInt32 channel, MvReadParamet
     });
 }
 
-ViStatus MorvnD1_accumulateDataLV(ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
-                                  ViInt32* sums, MvDataDescriptor* descriptor, ViInt32*** segDescArray)
+ViStatus MorvnD1_accumulateDataLV(ViSession handle, ViInt32 channel, MvReadParameters* parameters,
+                                  ViAddr data, ViInt32* sums, MvDataDescriptor* descriptor,
+                                  ViInt32*** segDescArray)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_accumulateDataLV(0x%x, %d, %p, %p, %p, %p, %p)\n", handle,
               channel, static_cast<void*>(parameters), data, static_cast<void*>(sums),
@@ -272,8 +274,8 @@ ViStatus MorvnD1_accumulateDataLV(ViSession handle, ViInt32 channel, MvReadParam
 // acquisition the averaging answers so.
 ViStatus MorvnD1_averagedWform(ViSession handle, ViInt32 channel, ViInt32 segment, ViInt32 firstSample,
                                ViInt32 nbrSamples, ViInt32 nbrWaveforms, ViReal64 timeout, ViInt8* waveform,
-                               ViInt32* sums, ViInt32* returnedSamples, ViReal64* sampInterval, ViReal64* gain,
-                               ViReal64* offset)
+                               ViInt32* sums, ViInt32* returnedSamples, ViReal64* sampInterval,
+                               ViReal64* gain, ViReal64* offset)
 {
     DDrLogApi(MvDrvFrame::Device(handle),
               "MorvnD1_averagedWform(0x%x, %d, %d, %d, %d,%d, %f, %p, %p, %p, %p, %p, %p)\n", handle, channel,
@@ -320,13 +322,15 @@ ViStatus MorvnD1_averagedWform(ViSession handle, ViInt32 channel, ViInt32 segmen
 // Reads without acquiring, through the single-waveform read the instrument
 // does not support.
 ViStatus MorvnD1_accumulateWform(ViSession handle, ViInt32 channel, ViInt32 segment, ViInt32 firstSample,
-                                 ViInt32 nbrSamples, ViInt8* waveform, ViInt32* sums, ViInt32* returnedSamples,
-                                 ViReal64* sampInterval, ViReal64* gain, ViReal64* offset)
+                                 ViInt32 nbrSamples, ViInt8* waveform, ViInt32* sums,
+                                 ViInt32* returnedSamples, ViReal64* sampInterval, ViReal64* gain,
+                                 ViReal64* offset)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_accumulateWform(0x%x, %d, %d, %d, %d, %p, %p, %p, %p, %p, %p)\n",
-              handle, channel, segment, firstSample, nbrSamples, static_cast<void*>(waveform),
-              static_cast<void*>(sums), static_cast<void*>(returnedSamples), static_cast<void*>(sampInterval),
-              static_cast<void*>(gain), static_cast<void*>(offset));
+    DDrLogApi(MvDrvFrame::Device(handle),
+              "MorvnD1_accumulateWform(0x%x, %d, %d, %d, %d, %p, %p, %p, %p, %p, %p)\n", handle, channel,
+              segment, firstSample, nbrSamples, static_cast<void*>(waveform), static_cast<void*>(sums),
+              static_cast<void*>(returnedSamples), static_cast<void*>(sampInterval), static_cast<void*>(gain),
+              static_cast<void*>(offset));
     return MvDrvFrame::Run<TRcInstr>(handle, [&](const HostAverager& digitizer) {
         std::optional<MvDrvReadMemory> memory;
         if (const DDrStatus refused =

@@ -50,7 +50,8 @@ MvReadParameters WformParameters(MvReadType type, int32_t segment, int32_t first
 
 // The character form's tests, shared with the form the instrument refuses.
 DDrStatus CharWformTests(const TRcInstr& digitizer, int32_t channel, int32_t segment, int32_t firstSample,
-                         int32_t nbrSamples, const void* const (&outputs)[9], std::optional<MvDrvReadMemory>& memory)
+                         int32_t nbrSamples, const void* const (&outputs)[9],
+                         std::optional<MvDrvReadMemory>& memory)
 {
     if (digitizer.GetDigChanDesc(channel) == nullptr) {
         return VI_ERROR_PARAMETER2;
@@ -145,10 +146,11 @@ DDrStatus ReadSequence(TRcInstr& digitizer, int32_t channel, MvReadType type, Se
     if (timebase == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    const bool readable = type == ReadInt8 ? CanRead(digitizer, ReadModeSeqW)
-                                           : digitizer.GetSetupP(TRcInstr::SetupUser)
-                                                     ->GetAcqSetup()
-                                                     .GetAcqMode(UTlVar::Status::Coherent) == 0;
+    const bool readable =
+        type == ReadInt8
+            ? CanRead(digitizer, ReadModeSeqW)
+            : digitizer.GetSetupP(TRcInstr::SetupUser)->GetAcqSetup().GetAcqMode(UTlVar::Status::Coherent) ==
+                  0;
     if (!readable) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
@@ -168,12 +170,11 @@ DDrStatus ReadSequence(TRcInstr& digitizer, int32_t channel, MvReadType type, Se
     if (outputs.offset == nullptr) {
         return MORVANE_ERROR_PARAMETER13;
     }
-    return digitizer.ReadSequence(*chanDesc, static_cast<uint32_t>(sequence.firstSegment),
-                                  static_cast<uint32_t>(sequence.nbrSegments), sequence.firstSample,
-                                  sequence.nbrSamples, sequence.segmentOffset, type, sequence.arraySize,
-                                  outputs.waveform, outputs.horPos, outputs.sampInterval, outputs.gain,
-                                  outputs.offset, reinterpret_cast<int32_t*>(outputs.timeStampsLo),
-                                  reinterpret_cast<int32_t*>(outputs.timeStampsHi));
+    return digitizer.ReadSequence(
+        *chanDesc, static_cast<uint32_t>(sequence.firstSegment), static_cast<uint32_t>(sequence.nbrSegments),
+        sequence.firstSample, sequence.nbrSamples, sequence.segmentOffset, type, sequence.arraySize,
+        outputs.waveform, outputs.horPos, outputs.sampInterval, outputs.gain, outputs.offset,
+        reinterpret_cast<int32_t*>(outputs.timeStampsLo), reinterpret_cast<int32_t*>(outputs.timeStampsHi));
 }
 
 // The segments the memory holds when all those asked for fit, else 0.
@@ -192,8 +193,9 @@ int32_t HeldSegments(const WformReader& holder, int32_t nbrSegments)
 // for a number of segments the memory holds, the instrument held throughout
 // so that its memory cannot change in between; any other number reads
 // without them, and the read refuses it.
-ViStatus ReadSequenceThroughRecords(ViSession handle, int32_t channel, MvReadType type, const Sequence& sequence,
-                                    int64_t arrayBytes, const SequenceOutputs& outputs)
+ViStatus ReadSequenceThroughRecords(ViSession handle, int32_t channel, MvReadType type,
+                                    const Sequence& sequence, int64_t arrayBytes,
+                                    const SequenceOutputs& outputs)
 {
     const WformReader holder(static_cast<int32_t>(handle));
     const int32_t held = HeldSegments(holder, sequence.nbrSegments);
@@ -213,8 +215,8 @@ ViStatus ReadSequenceThroughRecords(ViSession handle, int32_t channel, MvReadTyp
     parameters.nbrSamplesPerSeg = sequence.nbrSamples;
     parameters.segmentOffset = sequence.segmentOffset;
     parameters.dataArraySize = UTlFunc::Clip_s64Tos32(arrayBytes);
-    parameters.segDescArraySize = UTlFunc::Clip_s64Tos32(
-        static_cast<int64_t>(sizeof(MvSegmentDescriptor)) * static_cast<int64_t>(sequence.nbrSegments));
+    parameters.segDescArraySize = UTlFunc::Clip_s64Tos32(static_cast<int64_t>(sizeof(MvSegmentDescriptor)) *
+                                                         static_cast<int64_t>(sequence.nbrSegments));
     MvDataDescriptor descriptor{};
     const ViStatus status =
         MorvnD1_readData(handle, channel, &parameters, outputs.waveform, &descriptor, segDescs.get());
@@ -331,10 +333,9 @@ ViStatus ReadRealWform(ViSession handle, const RealWform& w, bool throughRecords
             return digitizer->ReadWform();
         }
         const int32_t samples = memory->SamplesAfter(w.firstSample, w.nbrSamples);
-        MvReadParameters parameters =
-            WformParameters(ReadReal64, w.segment, w.firstSample, samples,
-                            static_cast<int64_t>(samples) * static_cast<int64_t>(sizeof(double)),
-                            RealWformSegDescBytes);
+        MvReadParameters parameters = WformParameters(
+            ReadReal64, w.segment, w.firstSample, samples,
+            static_cast<int64_t>(samples) * static_cast<int64_t>(sizeof(double)), RealWformSegDescBytes);
         MvDataDescriptor descriptor{};
         MvSegmentDescriptorAvg segDesc{};
         const DDrStatus status(
@@ -357,8 +358,8 @@ ViStatus MorvnD1_readCharWform(ViSession handle, ViInt32 channel, ViInt32 segmen
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readCharWform(0x%x, %d, ...)\n", handle, channel);
     return ReadCharWform(handle,
-                         {channel, segment, firstSample, nbrSamples, waveform, returnedSamples, indexFirstPoint,
-                          horPos, sampInterval, gain, offset, timeStampLo, timeStampHi},
+                         {channel, segment, firstSample, nbrSamples, waveform, returnedSamples,
+                          indexFirstPoint, horPos, sampInterval, gain, offset, timeStampLo, timeStampHi},
                          true);
 }
 
@@ -377,12 +378,13 @@ ViStatus MorvnD1_readRealWform(ViSession handle, ViInt32 channel, ViInt32 segmen
 ViStatus MorvnD1_readCharWformW(ViSession handle, ViInt32 channel, ViInt32 segment, ViInt32 firstSample,
                                 ViInt32 nbrSamples, ViInt8* waveform, ViInt32* returnedSamples,
                                 ViInt32* indexFirstPoint, ViReal64* horPos, ViReal64* sampInterval,
-                                ViReal64* gain, ViReal64* offset, ViUInt32* timeStampLo, ViUInt32* timeStampHi)
+                                ViReal64* gain, ViReal64* offset, ViUInt32* timeStampLo,
+                                ViUInt32* timeStampHi)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readCharWformW(0x%x, %d, ...)\n", handle, channel);
     return ReadCharWform(handle,
-                         {channel, segment, firstSample, nbrSamples, waveform, returnedSamples, indexFirstPoint,
-                          horPos, sampInterval, gain, offset, timeStampLo, timeStampHi},
+                         {channel, segment, firstSample, nbrSamples, waveform, returnedSamples,
+                          indexFirstPoint, horPos, sampInterval, gain, offset, timeStampLo, timeStampHi},
                          false);
 }
 
@@ -399,11 +401,11 @@ ViStatus MorvnD1_readRealWformW(ViSession handle, ViInt32 channel, ViInt32 segme
 }
 
 // The position and time-stamp arrays may be null and are then not filled.
-ViStatus MorvnD1_readCharSequence(ViSession handle, ViInt32 channel, ViInt32 firstSegment, ViInt32 nbrSegments,
-                                  ViInt32 firstSample, ViInt32 nbrSamples, ViInt32 segmentOffset,
-                                  ViInt32 arraySize, ViInt8* waveform, ViReal64* horPos, ViReal64* sampInterval,
-                                  ViReal64* gain, ViReal64* offset, ViUInt32* timeStampsLo,
-                                  ViUInt32* timeStampsHi)
+ViStatus MorvnD1_readCharSequence(ViSession handle, ViInt32 channel, ViInt32 firstSegment,
+                                  ViInt32 nbrSegments, ViInt32 firstSample, ViInt32 nbrSamples,
+                                  ViInt32 segmentOffset, ViInt32 arraySize, ViInt8* waveform,
+                                  ViReal64* horPos, ViReal64* sampInterval, ViReal64* gain, ViReal64* offset,
+                                  ViUInt32* timeStampsLo, ViUInt32* timeStampsHi)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readCharSequence(0x%x, %d, ...)\n", handle, channel);
     return MvDrvFrame::Run<TRcInstr>(handle, [&](const WformReader& digitizer) {
@@ -413,10 +415,11 @@ ViStatus MorvnD1_readCharSequence(ViSession handle, ViInt32 channel, ViInt32 fir
     });
 }
 
-ViStatus MorvnD1_readRealSequence(ViSession handle, ViInt32 channel, ViInt32 firstSegment, ViInt32 nbrSegments,
-                                  ViInt32 firstSample, ViInt32 nbrSamples, ViInt32 segmentOffset,
-                                  ViInt32 arraySize, ViReal64* waveform, ViReal64* horPos,
-                                  ViReal64* sampInterval, ViUInt32* timeStampsLo, ViUInt32* timeStampsHi)
+ViStatus MorvnD1_readRealSequence(ViSession handle, ViInt32 channel, ViInt32 firstSegment,
+                                  ViInt32 nbrSegments, ViInt32 firstSample, ViInt32 nbrSamples,
+                                  ViInt32 segmentOffset, ViInt32 arraySize, ViReal64* waveform,
+                                  ViReal64* horPos, ViReal64* sampInterval, ViUInt32* timeStampsLo,
+                                  ViUInt32* timeStampsHi)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readRealSequence(0x%x, %d, ...)\n", handle, channel);
     return MvDrvFrame::Run<TRcInstr>(handle, [&](const WformReader& digitizer) {
@@ -432,8 +435,8 @@ ViStatus MorvnD1_readRealSequence(ViSession handle, ViInt32 channel, ViInt32 fir
 ViStatus MorvnD1_readCharSequenceW(ViSession handle, ViInt32 channel, ViInt32 firstSegment,
                                    ViInt32 nbrSegments, ViInt32 firstSample, ViInt32 nbrSamples,
                                    ViInt32 segmentOffset, ViInt32 arraySize, ViInt8* waveform,
-                                   ViReal64* horPos, ViReal64* sampInterval, ViReal64* gain,
-                                   ViReal64* offset, ViUInt32* timeStampsLo, ViUInt32* timeStampsHi)
+                                   ViReal64* horPos, ViReal64* sampInterval, ViReal64* gain, ViReal64* offset,
+                                   ViUInt32* timeStampsLo, ViUInt32* timeStampsHi)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readCharSequenceW(0x%x, %d, ...)\n", handle, channel);
     const void* const outputs[] = {waveform, horPos, sampInterval, gain, offset, timeStampsLo, timeStampsHi};
@@ -441,8 +444,9 @@ ViStatus MorvnD1_readCharSequenceW(ViSession handle, ViInt32 channel, ViInt32 fi
         return MvDrvFrame::Refuse(missing.GetCode());
     }
     return MvDrvFrame::Refuse(ReadSequenceThroughRecords(
-        handle, channel, ReadInt8, {firstSegment, nbrSegments, firstSample, nbrSamples, segmentOffset, arraySize},
-        arraySize, {waveform, horPos, sampInterval, gain, offset, timeStampsLo, timeStampsHi}));
+        handle, channel, ReadInt8,
+        {firstSegment, nbrSegments, firstSample, nbrSamples, segmentOffset, arraySize}, arraySize,
+        {waveform, horPos, sampInterval, gain, offset, timeStampsLo, timeStampsHi}));
 }
 
 ViStatus MorvnD1_readRealSequenceW(ViSession handle, ViInt32 channel, ViInt32 firstSegment,

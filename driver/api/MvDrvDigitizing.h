@@ -12,9 +12,11 @@
 class MvDrvDigitizing
 {
 public:
-    template <typename Work> static int32_t Run(uint32_t handle, Work work)
+    template <typename Work>
+    static int32_t Run(uint32_t handle, Work work,
+                       MvDrvFrame::Suspension suspension = MvDrvFrame::TestSuspension)
     {
-        return MvDrvFrame::RunFamily(handle, MvDrvFrame::TestSuspension, Digitizing, work);
+        return MvDrvFrame::RunFamily(handle, suspension, Digitizing, work);
     }
 
     // The timebase of the user setup, null on an instrument without one.

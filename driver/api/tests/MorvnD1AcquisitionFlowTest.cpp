@@ -107,7 +107,8 @@ TEST_F(MorvnD1AcquisitionFlow, EveryReadModeAndTypeGivesTheFilesSamples)
     std::vector<MvSegmentDescriptor> segDescs(Segments);
     MvDataDescriptor descriptor{};
     MvReadParameters standard = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
-    ASSERT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
+              VI_SUCCESS);
     ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
     ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, Samples, "standard"));
 
@@ -117,17 +118,18 @@ TEST_F(MorvnD1AcquisitionFlow, EveryReadModeAndTypeGivesTheFilesSamples)
     ASSERT_EQ(MorvnD1_readData(m_handle, 1, &realStandard, volts.data(), &real, segDescs.data()), VI_SUCCESS);
     for (int32_t i = 0; i < Samples; ++i) {
         const ViInt8 code = codes[static_cast<size_t>(descriptor.indexFirstPoint + i)];
-        ASSERT_DOUBLE_EQ(real.vGain * code - real.vOffset, volts[static_cast<size_t>(real.indexFirstPoint + i)])
+        ASSERT_DOUBLE_EQ(real.vGain * code - real.vOffset,
+                         volts[static_cast<size_t>(real.indexFirstPoint + i)])
             << i;
     }
 
-    MvReadParameters sequence =
-        Request(ReadInt8, ReadModeSeqW, Segments, static_cast<ViInt32>(codes.size()));
-    ASSERT_EQ(MorvnD1_readData(m_handle, 1, &sequence, codes.data(), &descriptor, segDescs.data()), VI_SUCCESS);
+    MvReadParameters sequence = Request(ReadInt8, ReadModeSeqW, Segments, static_cast<ViInt32>(codes.size()));
+    ASSERT_EQ(MorvnD1_readData(m_handle, 1, &sequence, codes.data(), &descriptor, segDescs.data()),
+              VI_SUCCESS);
     ASSERT_EQ(descriptor.nbrReturnedSegments, Segments);
     for (int32_t g = 0; g < Segments; ++g) {
-        ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint + g * Samples, Samples,
-                                                "sequence segment " + std::to_string(g)));
+        ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint + g * Samples,
+                                                Samples, "sequence segment " + std::to_string(g)));
     }
 
     std::vector<MvSegmentDescriptorRaw> raw(Segments);
@@ -222,8 +224,9 @@ TEST_F(MorvnD1AcquisitionFlow, WaveformAndSequenceFunctions)
     std::fill(positions.begin(), positions.end(), -1.0);
     std::vector<ViInt8> wrapped(static_cast<size_t>(offsetSamples * (Segments + 1)));
     ASSERT_EQ(MorvnD1_readCharSequenceW(m_handle, 1, 0, Segments, 0, Samples, offsetSamples,
-                                        static_cast<ViInt32>(wrapped.size()), wrapped.data(), positions.data(),
-                                        &interval, &gain, &offset, stampsLo.data(), stampsHi.data()),
+                                        static_cast<ViInt32>(wrapped.size()), wrapped.data(),
+                                        positions.data(), &interval, &gain, &offset, stampsLo.data(),
+                                        stampsHi.data()),
               VI_SUCCESS);
     for (const ViReal64 position : positions) {
         EXPECT_NE(position, -1.0);
@@ -235,8 +238,9 @@ TEST_F(MorvnD1AcquisitionFlow, WaveformAndSequenceFunctions)
               VI_SUCCESS);
     // More segments than the memory holds allocate nothing; the read refuses.
     EXPECT_EQ(MorvnD1_readCharSequenceW(m_handle, 1, 0, 0x7FFFFFFF, 0, Samples, offsetSamples,
-                                        static_cast<ViInt32>(wrapped.size()), wrapped.data(), positions.data(),
-                                        &interval, &gain, &offset, stampsLo.data(), stampsHi.data()),
+                                        static_cast<ViInt32>(wrapped.size()), wrapped.data(),
+                                        positions.data(), &interval, &gain, &offset, stampsLo.data(),
+                                        stampsHi.data()),
               MORVANE_ERROR_NBR_SEG);
 
     EXPECT_EQ(MorvnD1_readCharWformW(m_handle, 1, 0, 0, Samples, wform.data(), &returned, &first, &horPos,
@@ -253,8 +257,8 @@ TEST_F(MorvnD1AcquisitionFlow, AveragesAndAccumulationsSumTheFilesCodes)
     MvDataDescriptor descriptor{};
     MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
     constexpr ViInt32 Passes = 3;
-    ASSERT_EQ(MorvnD1_averagedData(m_handle, 1, &request, Passes, 0, 1.0, data.data(), sums.data(), &descriptor,
-                                   nullptr),
+    ASSERT_EQ(MorvnD1_averagedData(m_handle, 1, &request, Passes, 0, 1.0, data.data(), sums.data(),
+                                   &descriptor, nullptr),
               VI_SUCCESS);
     ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
     EXPECT_EQ(descriptor.indexFirstPoint, 0);
@@ -265,15 +269,16 @@ TEST_F(MorvnD1AcquisitionFlow, AveragesAndAccumulationsSumTheFilesCodes)
     }
     ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(thirds.data(), Samples, "averaged sums"));
 
-    ASSERT_EQ(MorvnD1_averagedData(m_handle, 1, &request, Passes, 1, 1.0, data.data(), sums.data(), &descriptor,
-                                   nullptr),
+    ASSERT_EQ(MorvnD1_averagedData(m_handle, 1, &request, Passes, 1, 1.0, data.data(), sums.data(),
+                                   &descriptor, nullptr),
               VI_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(sums.data(), Samples, "means"));
 
     std::fill(sums.begin(), sums.end(), 0);
     for (int32_t call = 0; call < 2; ++call) {
-        ASSERT_EQ(MorvnD1_accumulateData(m_handle, 1, &request, data.data(), sums.data(), &descriptor, nullptr),
-                  VI_SUCCESS);
+        ASSERT_EQ(
+            MorvnD1_accumulateData(m_handle, 1, &request, data.data(), sums.data(), &descriptor, nullptr),
+            VI_SUCCESS);
         EXPECT_EQ(descriptor.indexFirstPoint, 0);
     }
     // The read samples start the data array afterwards.
@@ -289,8 +294,8 @@ TEST_F(MorvnD1AcquisitionFlow, AveragesAndAccumulationsSumTheFilesCodes)
     EXPECT_EQ(MorvnD1_averagedWform(m_handle, 1, 0, 0, Samples, 2, 1.0, data.data(), sums.data(), &returned,
                                     &interval, &gain, &offset),
               MORVANE_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(MorvnD1_accumulateWform(m_handle, 1, 0, 0, Samples, data.data(), sums.data(), &returned, &interval,
-                                      &gain, &offset),
+    EXPECT_EQ(MorvnD1_accumulateWform(m_handle, 1, 0, 0, Samples, data.data(), sums.data(), &returned,
+                                      &interval, &gain, &offset),
               MORVANE_ERROR_NOT_SUPPORTED);
 }
 

@@ -62,7 +62,8 @@ TEST_F(MorvnD1ReadArguments, WaveformReadsTestTheirArgumentsInOrder)
     ViUInt32* const w = m_words;
     ViInt8* const c = m_codes;
     const std::vector<MorvnCase> cases = {
-        {"char channel 0", [&](ViSession h) { return MorvnD1_readCharWform(h, 0, 0, 0, 8, c, l, l, r, r, r, r, w, w); },
+        {"char channel 0",
+         [&](ViSession h) { return MorvnD1_readCharWform(h, 0, 0, 0, 8, c, l, l, r, r, r, r, w, w); },
          VI_ERROR_PARAMETER2},
         {"char segment -1",
          [&](ViSession h) { return MorvnD1_readCharWform(h, 1, -1, 0, 8, c, l, l, r, r, r, r, w, w); },
@@ -96,7 +97,8 @@ TEST_F(MorvnD1ReadArguments, WaveformReadsTestTheirArgumentsInOrder)
         {"real null time stamp high before a bad segment",
          [&](ViSession h) { return MorvnD1_readRealWform(h, 1, -1, 0, 8, m_volts, l, r, r, w, nullptr); },
          MORVANE_ERROR_PARAMETER11},
-        {"real segment", [&](ViSession h) { return MorvnD1_readRealWform(h, 1, -1, 0, 8, m_volts, l, r, r, w, w); },
+        {"real segment",
+         [&](ViSession h) { return MorvnD1_readRealWform(h, 1, -1, 0, 8, m_volts, l, r, r, w, w); },
          VI_ERROR_PARAMETER3},
         {"real W form channel 0",
          [&](ViSession h) { return MorvnD1_readRealWformW(h, 0, 0, 0, 8, m_volts, l, r, r, w, w); },
@@ -146,13 +148,13 @@ TEST_F(MorvnD1ReadArguments, SequenceChecks)
     for (const Row& row : rows) {
         const ViStatus expected = row.expected;
         EXPECT_EQ(MorvnD1_readCharSequence(m_handle, row.channel, row.firstSegment, row.nbrSegments,
-                                           row.firstSample, row.nbrSamples, row.offset, row.size, c, r, one, one,
-                                           one, w, w),
+                                           row.firstSample, row.nbrSamples, row.offset, row.size, c, r, one,
+                                           one, one, w, w),
                   expected)
             << "char " << row.what;
         EXPECT_EQ(MorvnD1_readRealSequence(m_handle, row.channel, row.firstSegment, row.nbrSegments,
-                                           row.firstSample, row.nbrSamples, row.offset, row.size, m_volts, r, one,
-                                           w, w),
+                                           row.firstSample, row.nbrSamples, row.offset, row.size, m_volts, r,
+                                           one, w, w),
                   expected)
             << "real " << row.what;
     }
@@ -206,7 +208,9 @@ TEST_F(MorvnD1ReadArguments, SequenceChecks)
          MORVANE_ERROR_PARAMETER12},
         // No segment: nothing allocated, the read refuses.
         {"real W no segment",
-         [&](ViSession h) { return MorvnD1_readRealSequenceW(h, 1, 0, 0, 0, 8, 8, Size, m_volts, r, one, w, w); },
+         [&](ViSession h) {
+             return MorvnD1_readRealSequenceW(h, 1, 0, 0, 0, 8, 8, Size, m_volts, r, one, w, w);
+         },
          MORVANE_ERROR_NBR_SEG},
     };
     Expect(cases, m_handle);
@@ -244,13 +248,19 @@ TEST_F(MorvnD1ReadArguments, AveragingTestsItsArgumentsInOrder)
         {"averaged time-out below a millisecond", averaged(m_standard, 1, 0.0005), VI_ERROR_PARAMETER6},
         {"averaged time-out not a number", averaged(m_standard, 1, std::nan("")), VI_ERROR_PARAMETER6},
         {"averaged null data",
-         [&](ViSession h) { return MorvnD1_averagedData(h, 1, &m_standard, 1, 0, 1.0, nullptr, s, d, nullptr); },
+         [&](ViSession h) {
+             return MorvnD1_averagedData(h, 1, &m_standard, 1, 0, 1.0, nullptr, s, d, nullptr);
+         },
          MORVANE_ERROR_DATA_ARRAY},
         {"averaged null sums",
-         [&](ViSession h) { return MorvnD1_averagedData(h, 1, &m_standard, 1, 0, 1.0, c, nullptr, d, nullptr); },
+         [&](ViSession h) {
+             return MorvnD1_averagedData(h, 1, &m_standard, 1, 0, 1.0, c, nullptr, d, nullptr);
+         },
          VI_ERROR_PARAMETER8},
         {"averaged null descriptor",
-         [&](ViSession h) { return MorvnD1_averagedData(h, 1, &m_standard, 1, 0, 1.0, c, s, nullptr, nullptr); },
+         [&](ViSession h) {
+             return MorvnD1_averagedData(h, 1, &m_standard, 1, 0, 1.0, c, s, nullptr, nullptr);
+         },
          MORVANE_ERROR_PARAMETER9},
         {"accumulate sequence mode",
          [&](ViSession h) { return MorvnD1_accumulateData(h, 1, &sequence, c, s, d, nullptr); },
@@ -301,12 +311,12 @@ TEST_F(MorvnD1ReadArguments, TestsBeforeTheLookUp)
     ViSession joined = 0;
     for (const ViSession handle : {m_handle, ViSession{0x12345}}) {
         for (ViInt32*** arrayHandle : {static_cast<ViInt32***>(nullptr), &handleToNothing}) {
-            EXPECT_EQ(MorvnD1_averagedDataLV(handle, 1, &m_standard, 1, 0, 1.0, m_codes, m_sums, &m_descriptor,
-                                             arrayHandle),
+            EXPECT_EQ(MorvnD1_averagedDataLV(handle, 1, &m_standard, 1, 0, 1.0, m_codes, m_sums,
+                                             &m_descriptor, arrayHandle),
                       MORVANE_ERROR_PARAMETER10);
-            EXPECT_EQ(MorvnD1_accumulateDataLV(handle, 1, &m_standard, m_codes, m_sums, &m_descriptor,
-                                               arrayHandle),
-                      VI_ERROR_PARAMETER7);
+            EXPECT_EQ(
+                MorvnD1_accumulateDataLV(handle, 1, &m_standard, m_codes, m_sums, &m_descriptor, arrayHandle),
+                VI_ERROR_PARAMETER7);
         }
         EXPECT_EQ(MorvnD1_multiInstrDefine(handles, 1, handle, nullptr), VI_ERROR_PARAMETER4);
     }
@@ -339,12 +349,12 @@ TEST_F(MorvnD1ReadArguments, HandlesThatNameNoDigitizer)
         EXPECT_EQ(MorvnD1_readCharSequenceW(handle, 1, 0, 1, 0, 8, 8, 64, m_codes, m_reals, &m_real, &m_real,
                                             &m_real, m_words, m_words),
                   VI_ERROR_PARAMETER1);
-        EXPECT_EQ(MorvnD1_averagedData(handle, 1, &m_standard, 1, 0, 1.0, m_codes, m_sums, &m_descriptor,
-                                       nullptr),
-                  VI_ERROR_PARAMETER1);
-        EXPECT_EQ(MorvnD1_accumulateWform(handle, 1, 0, 0, 8, m_codes, m_sums, &m_long, &m_real, &m_real,
-                                          &m_real),
-                  VI_ERROR_PARAMETER1);
+        EXPECT_EQ(
+            MorvnD1_averagedData(handle, 1, &m_standard, 1, 0, 1.0, m_codes, m_sums, &m_descriptor, nullptr),
+            VI_ERROR_PARAMETER1);
+        EXPECT_EQ(
+            MorvnD1_accumulateWform(handle, 1, 0, 0, 8, m_codes, m_sums, &m_long, &m_real, &m_real, &m_real),
+            VI_ERROR_PARAMETER1);
     }
 }
 
@@ -362,7 +372,8 @@ TEST(MorvnD1ReadLines, WrappersLogAFailureTwice)
                                         words, words),
               MORVANE_ERROR_NOT_SUPPORTED);
     const std::vector<std::string> lines = rig.TakeLines();
-    const std::string status = "Previous API call returned a non 0 value: 0xbffa4805 (ERROR: Not supported)\n";
+    const std::string status =
+        "Previous API call returned a non 0 value: 0xbffa4805 (ERROR: Not supported)\n";
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "MorvnD1_readCharSequenceW(" + hex + ", 1, ...)\n");
     EXPECT_EQ(lines[1].rfind("MorvnD1_readData(" + hex + ", 1, ", 0), 0u);
@@ -370,8 +381,9 @@ TEST(MorvnD1ReadLines, WrappersLogAFailureTwice)
     EXPECT_EQ(lines[3], status);
 
     MvReadParameters parameters{};
-    EXPECT_EQ(MorvnD1_averagedDataLV(rig.Handle(), 1, &parameters, 1, 0, 1.0, codes, nullptr, nullptr, nullptr),
-              MORVANE_ERROR_PARAMETER10);
+    EXPECT_EQ(
+        MorvnD1_averagedDataLV(rig.Handle(), 1, &parameters, 1, 0, 1.0, codes, nullptr, nullptr, nullptr),
+        MORVANE_ERROR_PARAMETER10);
     EXPECT_EQ(rig.TakeLines().size(), 2u);
 }
 
