@@ -50,28 +50,15 @@ struct DigitizerRig : Sb1ControlsRig
     {
         return dynamic_cast<TRcDigitizerCntrlStd&>(*board.digitizers[digitizer]);
     }
+    using Sb1ControlsRig::Code;
     void Code(size_t digitizer) { Code(digitizer, setup->conf); }
     void Code(size_t digitizer, const TRcBoardConfA& conf)
     {
-        setup->Update();
-        board.digitizers[digitizer]->ConfigureForNewSetup(*channels[digitizer], setup->luv, *setup->tb, conf,
-                                                          nullptr, setup->zkbus, setup->trigger, setup->acq,
-                                                          TRcBoardDelay());
+        Code(*board.digitizers[digitizer], *channels[digitizer], conf);
     }
     // The DAC writes of a load of the list, the memory controllers' left out.
-    Trace DacWrites(const char* name)
-    {
-        Trace writes;
-        for (const std::string& line : Load(name)) {
-            if (std::stoul(line.substr(2, 4), nullptr, 16) >= 0x800) {
-                writes.push_back(line);
-            }
-        }
-        return writes;
-    }
+    Trace DacWrites(const char* name) { return WritesFrom(name, 0x800); }
 
-    TRcCalDelayMap delayMap{list,    parts, TRcCal::IdBoard_CalDelay, *timers.Get(TRcCalTimers::TimerDelay),
-                            calDesc, desc};
     std::vector<std::unique_ptr<TRcChanDesc>> chanDescs;
     std::vector<TRcChannelSetup*> channels;
     const TRcSampEffCorrections* sampEff = nullptr;
