@@ -11,7 +11,7 @@ class TRcBoard;
 class TRcBoardZkbus1;
 class TRcCalAdcMap;
 class TRcCalDelayMap;
-class TRcSampEffCorrections;
+class TRcCalibratorSampEffDtCycle;
 class TRcTOR366;
 
 // The standard digitizer control of the KX823 boards: for one digitizer it
@@ -26,11 +26,10 @@ class TRcTOR366;
 class TRcDigitizerCntrlStd : public TRcDigitizerCntrlA
 {
 public:
-    // The controls of a board are made in digitizer order. Without
-    // sampling-efficiency corrections those DACs stay at 0.
+    // The controls of a board are made in digitizer order.
     TRcDigitizerCntrlStd(TRcBoardZkbus1* board, const TRcDesc& desc, const TRcChanDesc& chanDesc,
                          const TRcCalAdcMap& adcMap, const TRcCalDelayMap& delayMap,
-                         const TRcSampEffCorrections* sampEff, HW_Control* control, int32_t digitizerIndex);
+                         const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control, int32_t digitizerIndex);
     ~TRcDigitizerCntrlStd() override;
 
     void AddToLoadLists(HW_Control* control) override;
@@ -80,7 +79,7 @@ protected:
     // board when it is a sync-bus-1 board.
     TRcDigitizerCntrlStd(TRcBoard* board, const TRcDesc& desc, const TRcChanDesc& chanDesc,
                          const TRcCalAdcMap& adcMap, const TRcCalDelayMap& delayMap,
-                         const TRcSampEffCorrections* sampEff, HW_Control* control, int32_t digitizerIndex,
+                         const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control, int32_t digitizerIndex,
                          bool pathSelectorMap);
 
 private:
@@ -108,5 +107,5 @@ private:
     std::vector<std::unique_ptr<TRcTOR366>> m_tors;
     const TRcCalAdcMap* m_adcMap;
     const TRcCalDelayMap* m_delayMap;
-    const TRcSampEffCorrections* m_sampEff;
+    const TRcCalibratorSampEffDtCycle* m_sampEff;
 };

@@ -10,7 +10,8 @@
 #include "TRcCalResyncMap.h"
 #include "TRcCalibratorTDC.h"
 #include "TRcDescKX823.h"
-#include "TRcSampEffCorrections.h"
+#include "TRcCalDescKX823A.h"
+#include "TRcCalibratorSampEffDtCycle.h"
 #include "TRcCalDelayMap.h"
 #include "TRcDigitizerCntrlLikeHZ896.h"
 #include "TRcDigitizerCntrlStd.h"
@@ -61,18 +62,8 @@ struct DigitizerRig : Sb1ControlsRig
 
     std::vector<std::unique_ptr<TRcChanDesc>> chanDescs;
     std::vector<TRcChannelSetup*> channels;
-    const TRcSampEffCorrections* sampEff = nullptr;
+    TRcCalibratorSampEffDtCycle sampEff{TRcCal::IdBoard_CalSampEfficiency, TRcCalDescKX823A(1), nullptr, 1, 4};
     Sb1DigitizersBoard board;
-};
-
-// Sampling-efficiency codes that tell the path and converter they are for.
-class TaggedSampEff : public TRcSampEffCorrections
-{
-public:
-    int32_t GetCorrADCSampEff(const MvPath& path, int32_t adc) const override
-    {
-        return 0x40 + 8 * path + adc;
-    }
 };
 
 // The board configuration of a KX823 module at a chosen sampling interval.
@@ -212,17 +203,19 @@ TEST(TRcDigitizerCntrlStd, TheHZ896ControlTakesThePathSelectorMapOnEveryBoard)
 
 TEST(TRcDigitizerCntrlStd, SamplingEfficiencyIsCorrectedOnlyAtTheOneNanosecondMasterRate)
 {
-    TaggedSampEff tagged;
     DigitizerRig rig(true, 2);
-    rig.sampEff = &tagged;
     rig.Add();
     TRcDigitizerCntrlStd& second = rig.Add();
+    const MvPath path = rig.setup->luv.GetPath();
+    // Codes as a calibration leaves them, for converters 2 and 3 of the path.
+    for (const int32_t adc : {2, 3}) {
+        const_cast<TRcCalibratorSampEffValue&>(rig.sampEff.GetValue(path, adc)).corr = 0x40 + adc;
+    }
     Kx826Conf oneNanosecond(1e-9);
     ASSERT_EQ(105, oneNanosecond.conf->GetSelectedAdcRate());
     rig.Code(1, *oneNanosecond.conf);
-    const uint32_t path = static_cast<uint32_t>(rig.setup->luv.GetPath());
-    EXPECT_EQ((0x42 + 8 * path) << 20, second.GetSampEffDac(0)->RequestedVal());
-    EXPECT_EQ((0x43 + 8 * path) << 20, second.GetSampEffDac(1)->RequestedVal());
+    EXPECT_EQ(0x42u << 20, second.GetSampEffDac(0)->RequestedVal());
+    EXPECT_EQ(0x43u << 20, second.GetSampEffDac(1)->RequestedVal());
 
     Kx826Conf slower(2.5e-7);
     ASSERT_NE(105, slower.conf->GetSelectedAdcRate());
