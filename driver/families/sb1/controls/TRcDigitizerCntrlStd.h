@@ -29,7 +29,8 @@ public:
     // The controls of a board are made in digitizer order.
     TRcDigitizerCntrlStd(TRcBoardZkbus1* board, const TRcDesc& desc, const TRcChanDesc& chanDesc,
                          const TRcCalAdcMap& adcMap, const TRcCalDelayMap& delayMap,
-                         const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control, int32_t digitizerIndex);
+                         const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control,
+                         int32_t digitizerIndex);
     ~TRcDigitizerCntrlStd() override;
 
     void AddToLoadLists(HW_Control* control) override;
@@ -79,8 +80,8 @@ protected:
     // board when it is a sync-bus-1 board.
     TRcDigitizerCntrlStd(TRcBoard* board, const TRcDesc& desc, const TRcChanDesc& chanDesc,
                          const TRcCalAdcMap& adcMap, const TRcCalDelayMap& delayMap,
-                         const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control, int32_t digitizerIndex,
-                         bool pathSelectorMap);
+                         const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control,
+                         int32_t digitizerIndex, bool pathSelectorMap);
 
 private:
     static size_t Slot(int32_t adc) { return static_cast<size_t>(adc); }

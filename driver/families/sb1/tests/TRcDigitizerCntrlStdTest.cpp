@@ -13,7 +13,14 @@
 #include "TRcCalDescKX823A.h"
 #include "TRcCalibratorSampEffDtCycle.h"
 #include "TRcCalDelayMap.h"
+#include "DDrCalProgress.h"
+#include "DDrLogicDevFPGAWithDDr.h"
+#include "TRcCalFlags.h"
+#include "TRcCalSeqSetup.h"
 #include "TRcDigitizerCntrlLikeHZ896.h"
+#include "TRcDigitizerCntrlLikeHZ896DDrMemory.h"
+#include "TestCalMeasures.h"
+#include "UTlLogFile.h"
 #include "TRcDigitizerCntrlStd.h"
 #include "TRcTOR366.h"
 
@@ -62,7 +69,8 @@ struct DigitizerRig : Sb1ControlsRig
 
     std::vector<std::unique_ptr<TRcChanDesc>> chanDescs;
     std::vector<TRcChannelSetup*> channels;
-    TRcCalibratorSampEffDtCycle sampEff{TRcCal::IdBoard_CalSampEfficiency, TRcCalDescKX823A(1), nullptr, 1, 4};
+    TRcCalibratorSampEffDtCycle sampEff{TRcCal::IdBoard_CalSampEfficiency, TRcCalDescKX823A(1), nullptr, 1,
+                                        4};
     Sb1DigitizersBoard board;
 };
 
@@ -223,6 +231,41 @@ TEST(TRcDigitizerCntrlStd, SamplingEfficiencyIsCorrectedOnlyAtTheOneNanosecondMa
     EXPECT_EQ(0u, second.GetSampEffDac(0)->RequestedVal());
     rig.Code(1, rig.setup->conf);
     EXPECT_EQ(0u, second.GetSampEffDac(1)->RequestedVal()) << "not a KX826 configuration";
+}
+
+TEST(TRcDigitizerCntrlStd, TheDDrMemoryControlHandsTheMemorysTestAndCalibrationToTheFpga)
+{
+    DigitizerRig rig(false, 1);
+    DDrLogicDevFPGAWithDDr fpga(rig.parts, rig.calParts, rig.list, &rig.Control(), 2, MvFPGATypeXC2VP70, 1, 0);
+    TRcChanDesc chanDesc(rig.desc, rig.desc, nullptr, 0, 1, -1);
+    TRcDigitizerCntrlLikeHZ896DDrMemory cntrl(rig.list, &fpga, &rig.board, rig.desc, rig.adcMap, rig.delayMap,
+                                              rig.sampEff, chanDesc, &rig.Control(), 0);
+    EXPECT_TRUE(cntrl.HasPathSelectorMap());
+    EXPECT_EQ(0, cntrl.SelfCheck().GetCode());
+
+    // The same test on the FPGA of a twin board, asked directly.
+    DigitizerRig twin(false, 1);
+    DDrLogicDevFPGAWithDDr twinFpga(twin.parts, twin.calParts, twin.list, &twin.Control(), 2, MvFPGATypeXC2VP70, 1,
+                                    0);
+    int32_t errors[4] = {7, 7, 7, 7};
+    twin.device.TakeTrace();
+    rig.device.TakeTrace();
+    EXPECT_EQ(twinFpga.TestDDrMemory(0, 3, 4, &errors[0], &errors[1]).GetCode(),
+              cntrl.TestDDrMemory(0, 3, 4, &errors[2], &errors[3]).GetCode());
+    EXPECT_EQ(twin.device.TakeTrace(), rig.device.TakeTrace());
+    EXPECT_EQ(errors[0], errors[2]);
+    EXPECT_EQ(errors[1], errors[3]);
+
+    // A memory whose self-check never ran calibrates with a warning, and
+    // says so in a verbose log.
+    std::vector<std::string> journal;
+    TestCalMeasures measures(rig.desc, journal);
+    UTlLogFile log("m_testCalLog", "testCalLog", 0, 0);
+    DDrCalProgress progress;
+    const TRcCalStatus status =
+        cntrl.Calibrate(TRcCalFlags(0, 0, 2, nullptr), TRcCalSeqSetup(), measures, log, 0, 25.0, progress);
+    EXPECT_EQ(TRcCalStatus::CalWarningSuccess, status.Get());
+    EXPECT_NE(std::string(), log.Get());
 }
 
 TEST(TRcDigitizerCntrlStd, AcquisitionOperationsGoToTheMemoryControllers)
