@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Kx823CalInstrument.h"
+#include "TestKX823CalInstrument.h"
 #include "TRcCalDescKX823A.h"
 
 #include <array>
@@ -132,7 +132,7 @@ TEST(TRcCalDescKX823A, ListsNotBuiltAreEmpty)
     EXPECT_EQ(0, unset.GetDefaultSettlingTime());
 }
 
-class CalDescOnInstrument : public Kx823CalInstrument
+class CalDescOnInstrument : public TestKX823CalInstrument
 {
 };
 
