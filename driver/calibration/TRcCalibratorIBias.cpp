@@ -111,9 +111,12 @@ TRcCalStatus& TRcCalibratorIBias::Calibrate(TRcCalibratorMeasuresA& measures, co
     const CalConstantsValue& set = GetCalConstantsValue(calConstants);
     const TRcChanDesc* chanDesc = measures.GetDigChanDesc(conf.intChan);
     TRcChannelSetup* channel = chanDesc != nullptr ? chanDesc->GetDigSetupCalP() : nullptr;
-    UTlInterpolator* table = chanDesc != nullptr ? GetCalValues(chanDesc->GetIntChanNbr()) : nullptr;
-    if (status.IsInterrupted() || !set.enabled || channel == nullptr || table == nullptr ||
+    if (status.IsInterrupted() || !set.enabled || channel == nullptr ||
         (channel->GetImpedance() != ibiasImpedance50 && channel->GetImpedance() != ibiasImpedance50On1M))
+        return status;
+    // Looking the table up makes it: only a run that goes on may.
+    UTlInterpolator* table = GetCalValues(chanDesc->GetIntChanNbr());
+    if (table == nullptr)
         return status;
     const bool timed = flags.IsDoTimeMeasures() && timer != nullptr;
     if (timed)

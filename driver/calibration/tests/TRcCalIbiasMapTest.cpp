@@ -140,6 +140,10 @@ TEST_F(IbiasOnInstrument, NothingRunsWithADisabledSetOrAfterAnInterruption)
     EXPECT_TRUE(plant->acquisitions.empty());
     EXPECT_TRUE(calibrator.IsCalInvalid());
     EXPECT_TRUE(disabled.IsCalInvalid());
+    // No table was made for the channel, so nothing is saved.
+    TRcCalBinFileBufferOut out;
+    EXPECT_EQ(0, disabled.CalSaveTo(out).GetCode());
+    EXPECT_EQ(0u, out.GetLength());
     EXPECT_EQ(TRcCalibratorIBias::DefaultCode, calibrator.GetIBiasCorrDac(*channel, Rate));
 }
 
