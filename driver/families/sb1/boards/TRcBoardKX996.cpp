@@ -14,7 +14,7 @@
 #include "TRcCalibratorLikeKX996.h"
 #include "TRcCalibratorMeasuresShort.h"
 #include "TRcChanDesc.h"
-#include "TRcChannelCntrlA.h"
+#include "TRcChannelCntrlLikeKX996.h"
 #include "TRcDesc.h"
 #include "TRcDigitizerCntrlLikeKX996.h"
 #include "TRcInstrSetup.h"
@@ -73,35 +73,37 @@ DDrStatus TRcBoardKX996::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
     HW_Control* control = GetHW_Control();
     m_calDesc = TRcCalDescKX996(Kx996CalType(desc));
     m_luv = std::make_unique<TRcLUVCntrl>(desc, desc, control);
-    m_support = std::make_unique<TRcSupportCntrl>(GetParts(), GetCalPartList(), *GetAttrList(), desc, desc, control,
-                                                  GetIniFile(), GetName());
+    m_support = std::make_unique<TRcSupportCntrl>(GetParts(), GetCalPartList(), *GetAttrList(), desc, desc,
+                                                  control, GetIniFile(), GetName());
     const int32_t timebase = desc.GetTimebaseType();
     if (timebase == Kx996TimebaseSynth || timebase == Kx996TimebaseSynthB) {
         m_timebase = std::make_unique<TRcTimebaseCntrlLikeKX996>(GetParts(), desc, control, GetIniFile());
         m_timebase->ResetNow();
     }
     for (int32_t channel = 0; channel < desc.GetNbrOfDigChannels(); ++channel) {
-        m_chanDescs.push_back(std::make_unique<TRcChanDesc>(TRcChannelCntrlA::GetAutoDetectedFe(
-            this, desc, desc, channel, value1, value2, GetIsSimulated(), control)));
+        m_channels[static_cast<size_t>(channel)] = std::make_unique<TRcChannelCntrlLikeKX996>(
+            GetParts(),
+            TRcChannelCntrlA::GetAutoDetectedFe(this, desc, desc, channel, value1, value2, GetIsSimulated(),
+                                                control),
+            control);
     }
     const int32_t type = desc.GetDigitizerType();
     const int32_t adcsPerChannel = std::max(desc.GetNbrOfADCsPerChannel(), 1);
     for (int32_t index = 0; index < desc.GetNbrOfDigitizers(); ++index) {
-        const auto channel = static_cast<size_t>(type == 2 || type > 4 ? index / adcsPerChannel : index);
-        if (channel < m_chanDescs.size()) {
+        const int32_t channel = type == 2 || type > 4 ? index / adcsPerChannel : index;
+        if (const TRcChannelCntrlA* owner = GetChannelCntrl(channel); owner != nullptr) {
             m_digitizers.push_back(std::make_unique<TRcDigitizerCntrlLikeKX996>(
-                this, *GetAttrList(), desc, *m_chanDescs[channel], control, index));
+                this, *GetAttrList(), desc, owner->GetChanDesc(), control, index));
         }
     }
     m_trigIn = std::make_unique<TRcChanDesc>(desc, desc, this, -1, value1, value2);
     m_trigIn2 = std::make_unique<TRcChanDesc>(desc, desc, this, -2, value1, value2);
-    m_trigger = std::make_unique<TRcTriggerCntrlStd>(GetParts(), GetCalPartList(), *GetCalTimers(), m_calDesc, desc,
-                                                     desc, *m_trigIn, *m_trigIn2, control);
+    m_trigger = std::make_unique<TRcTriggerCntrlStd>(GetParts(), GetCalPartList(), *GetCalTimers(), m_calDesc,
+                                                     desc, desc, *m_trigIn, *m_trigIn2, control);
     if (visibility.m_flag != Kx996HiddenVisibility) {
         m_calMeasures = std::make_unique<TRcCalibratorMeasuresShort>(this, desc, 0);
-        m_calibrator = std::make_unique<TRcCalibratorLikeKX996>(m_calMeasures.get(), this, m_calDesc,
-                                                                *GetCalTimers(), *GetAttrList(), desc, logFile,
-                                                                &progress);
+        m_calibrator = std::make_unique<TRcCalibratorLikeKX996>(
+            m_calMeasures.get(), this, m_calDesc, *GetCalTimers(), *GetAttrList(), desc, logFile, &progress);
     }
     m_luv->AddToLoadLists(control);
     for (const auto& channel : m_channels) {
@@ -142,7 +144,6 @@ DDrStatus TRcBoardKX996::Clean_Child()
     m_calMeasures.reset();
     m_trigIn2.reset();
     m_trigIn.reset();
-    m_chanDescs.clear();
     return TRcBoardZkbus1::Clean_Child();
 }
 
@@ -260,8 +261,8 @@ DDrStatus TRcBoardKX996::Config996RevD()
     return status;
 }
 
-DDrSettlingTime TRcBoardKX996::AcqPrepareAll(DDrSettlingTime settling, TRcInstrSetup& setup, TRcBoardConfA& conf,
-                                             const TRcBoardDelay* delay)
+DDrSettlingTime TRcBoardKX996::AcqPrepareAll(DDrSettlingTime settling, TRcInstrSetup& setup,
+                                             TRcBoardConfA& conf, const TRcBoardDelay* delay)
 {
     DDrTRcInstr(GetDevice(), "AcqPrepareAll for load normally\n");
     const TRcTbSetup& tb = *setup.GetTbSetup();
@@ -324,8 +325,9 @@ void TRcBoardKX996::PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoard
     }
     double fpgaDelay = 0.0;
     int32_t fpgaSamples = 0;
-    m_digitizers.front()->PrepareFpga(*channel, setup.GetLUVSetup(), *setup.GetTbSetup(), *conf, m_calibrator.get(),
-                                      *zkbus, setup.GetTrigSetup(), setup.GetAcqSetup(), &fpgaDelay, &fpgaSamples);
+    m_digitizers.front()->PrepareFpga(*channel, setup.GetLUVSetup(), *setup.GetTbSetup(), *conf,
+                                      m_calibrator.get(), *zkbus, setup.GetTrigSetup(), setup.GetAcqSetup(),
+                                      &fpgaDelay, &fpgaSamples);
     kx996Conf->ComputeDelayAndPrePostTrigger(setup.GetLUVSetup(), *setup.GetTbSetup(), setup.GetAcqSetup(),
                                              fpgaDelay, fpgaSamples);
 }
@@ -413,7 +415,8 @@ DDrStatus TRcBoardKX996::WaitForAcquisitionEnd(const TRcAcqSetup&, int32_t timeo
 {
     uint32_t interrupt = 0;
     DDrStatus status;
-    HW_KeepLargerCode(status, GetDevice().WaitForAcquisitionEnd(static_cast<uint32_t>(timeoutMs), &interrupt));
+    HW_KeepLargerCode(status,
+                      GetDevice().WaitForAcquisitionEnd(static_cast<uint32_t>(timeoutMs), &interrupt));
     if (status.GetCode() != 0) {
         return status;
     }
@@ -452,21 +455,23 @@ DDrStatus TRcBoardKX996::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA
 }
 
 DDrStatus TRcBoardKX996::TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32_t value3, double value4,
-                                      int32_t value5, int32_t value6, int32_t combination1, int32_t combination2,
-                                      int32_t index, double interval, int32_t value11, int32_t value12,
-                                      int32_t count, double start, double end, double* x, double* y)
+                                      int32_t value5, int32_t value6, int32_t combination1,
+                                      int32_t combination2, int32_t index, double interval, int32_t value11,
+                                      int32_t value12, int32_t count, double start, double end, double* x,
+                                      double* y)
 {
     if (!m_calibrator) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    return m_calibrator->TestCalCurve(channel, kind, value3, value4, value5, value6, combination1, combination2,
-                                      index, interval, value11, value12, count, start, end, x, y);
+    return m_calibrator->TestCalCurve(channel, kind, value3, value4, value5, value6, combination1,
+                                      combination2, index, interval, value11, value12, count, start, end, x,
+                                      y);
 }
 
 // The board's form of the request carries no channel combination, converter
 // or sampling interval for the calibrator's read-outs.
-DDrStatus TRcBoardKX996::TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit, int32_t,
-                                      int32_t, int32_t, int32_t, int32_t*, double*)
+DDrStatus TRcBoardKX996::TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit,
+                                      int32_t, int32_t, int32_t, int32_t, int32_t*, double*)
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }

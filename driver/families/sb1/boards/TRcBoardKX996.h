@@ -63,10 +63,10 @@ public:
     DDrStatus LoadPartialAndStart(const TRcAcqSetup& acq) override;
     void SetInstrP(TRcInstr* instrument) override;
     DDrStatus RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM() override;
-    DDrStatus TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32_t value3, double value4, int32_t value5,
-                           int32_t value6, int32_t combination1, int32_t combination2, int32_t index,
-                           double interval, int32_t value11, int32_t value12, int32_t count, double start,
-                           double end, double* x, double* y) override;
+    DDrStatus TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32_t value3, double value4,
+                           int32_t value5, int32_t value6, int32_t combination1, int32_t combination2,
+                           int32_t index, double interval, int32_t value11, int32_t value12, int32_t count,
+                           double start, double end, double* x, double* y) override;
     DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
                            MvBandWidthLimit bandwidth, int32_t value5, int32_t value6, int32_t comparators,
                            int32_t couplAndImp, int32_t* out, double* outValue) override;
@@ -105,7 +105,6 @@ private:
     std::array<std::unique_ptr<TRcChannelCntrlA>, MaxChannels> m_channels;
     std::unique_ptr<TRcTriggerCntrlStd> m_trigger;
     std::unique_ptr<TRcBoardReadPCI> m_reader;
-    std::vector<std::unique_ptr<TRcChanDesc>> m_chanDescs;
     std::unique_ptr<TRcChanDesc> m_trigIn;
     std::unique_ptr<TRcChanDesc> m_trigIn2;
 };

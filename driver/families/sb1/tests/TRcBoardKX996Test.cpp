@@ -24,6 +24,7 @@
 #include "TRcCalFlags.h"
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
+#include "TRcDigitizerCntrlA.h"
 #include "TRcFamilySb1.h"
 #include "TRcTimebaseCntrlLikeKX996.h"
 #include "TestIniFile.h"
@@ -97,8 +98,8 @@ public:
                            DDrBoard::BoardRole role = DDrBoard::RoleSingleMaster)
     {
         TRcFamilySb1::Register();
-        module = std::make_unique<Kx996RecordingModule>(DDrIOInterface::Get()->GetLogFile(),
-                                                        DDrModelList::GetModelFromName(model), DDrSimOptions(), ini);
+        module = std::make_unique<Kx996RecordingModule>(
+            DDrIOInterface::Get()->GetLogFile(), DDrModelList::GetModelFromName(model), DDrSimOptions(), ini);
         Desc().SetNamed("isNotRevA", notRevA ? 1 : 0);
         m_role = role;
     }
@@ -136,6 +137,9 @@ TEST(TRcBoardKX996, ComposesTheFamilysFixedPartsAndInitialisesTheModule)
     Kx996BoardRig rig;
     ASSERT_EQ(0, rig.Create().GetCode());
     TRcBoardKX996& board = *rig.board;
+    EXPECT_NE(nullptr, board.GetChannelCntrl(1));
+    EXPECT_EQ(nullptr, board.GetChannelCntrl(2));
+    EXPECT_EQ(board.GetDigChanDesc(1), &board.GetDigCntrl(1)->GetChanDesc());
     EXPECT_NE(nullptr, board.GetDigCntrl(0));
     EXPECT_NE(nullptr, board.GetDigCntrl(1));
     EXPECT_EQ(nullptr, board.GetDigCntrl(2));
@@ -163,8 +167,8 @@ TEST(TRcBoardKX996, MoreChannelsOrConvertersThanTheTablesHoldAreRefused)
         int32_t adcs;
         int32_t code;
     };
-    for (const Case& c : {Case{9, 1, MORVANE_ERROR_UNSUPPORTED_DEVICE}, Case{5, 2, MORVANE_ERROR_UNSUPPORTED_DEVICE},
-                          Case{4, 2, VI_SUCCESS}}) {
+    for (const Case& c : {Case{9, 1, MORVANE_ERROR_UNSUPPORTED_DEVICE},
+                          Case{5, 2, MORVANE_ERROR_UNSUPPORTED_DEVICE}, Case{4, 2, VI_SUCCESS}}) {
         Kx996BoardRig rig;
         rig.Desc().SetNamed("nbrDigChan", c.channels);
         rig.Desc().SetNamed("nADCsCh", c.adcs);
@@ -184,7 +188,8 @@ TEST(TRcBoardKX996, AHiddenBoardHasNoCalibratorAndRefusesCalibrationRequests)
     double x = 0.0;
     double y = 0.0;
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
-              rig.board->TestCalCurve(channel, 0, 0, 0.0, 0, 0, 0, 0, 1, 1e-9, 0, 0, 1, 0.0, 1.0, &x, &y).GetCode());
+              rig.board->TestCalCurve(channel, 0, 0, 0.0, 0, 0, 0, 0, 1, 1e-9, 0, 0, 1, 0.0, 1.0, &x, &y)
+                  .GetCode());
 }
 
 TEST(TRcBoardKX996, ACancelledCalibrationStopsAtOnceAndBuffersAreNotSupported)
@@ -245,10 +250,8 @@ TEST(TRcBoardKX996, FullLoadReleasesTheClocksThenLoadsEveryPart)
     ASSERT_EQ(0, rig.Create().GetCode());
     TRcBoardKX996& board = *rig.board;
     TestRcInstrSetup setup(rig.list, rig.Desc(), true);
-    const TRcChanDesc channel0(rig.Desc(), rig.Desc(), &board, 0, 1, -1);
-    const TRcChanDesc channel1(rig.Desc(), rig.Desc(), &board, 1, 1, -1);
-    setup.AddChannel(channel0);
-    setup.AddChannel(channel1);
+    setup.AddChannel(*board.GetDigChanDesc(0));
+    setup.AddChannel(*board.GetDigChanDesc(1));
     ASSERT_LE(setup.Update().GetSeverity(), 1);
     TRcBoardConfKX996 conf(rig.Desc(), board.GetCalibrator(), rig.list);
     rig.module->writes.clear();
@@ -303,7 +306,8 @@ TEST(TRcBoardKX996, CombinationsSevenAndEightJoinOnlyBoardsOfTheSameRevision)
         bool otherNotRevA;
         bool compatible;
     };
-    for (const Case& c : {Case{7, false, true}, Case{7, true, false}, Case{8, true, false}, Case{8, false, true}}) {
+    for (const Case& c :
+         {Case{7, false, true}, Case{7, true, false}, Case{8, true, false}, Case{8, false, true}}) {
         Kx996BoardRig first("KX996", false);
         first.Desc().SetNamed("chIleave", c.combination);
         Kx996BoardRig second("KX996", c.otherNotRevA);
