@@ -61,8 +61,6 @@ protected:
         m_folder.Write("MvDrv4.ini", "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
                                      "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
                                          traceFile + "\n");
-        // The manager reads its settings when it is made.
-        DDrMgrDelete();
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
     }
 
