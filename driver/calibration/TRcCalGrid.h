@@ -23,8 +23,7 @@ public:
     static constexpr int32_t MaxPaths = 11;
     static constexpr int32_t NbrDelayCases = 7;
 
-    template <class Make>
-    TRcCalGrid(int32_t nbrPath, Make make) : m_nbrPath(std::clamp(nbrPath, 0, MaxPaths))
+    template <class Make> TRcCalGrid(int32_t nbrPath, Make make) : m_nbrPath(std::clamp(nbrPath, 0, MaxPaths))
     {
         for (int32_t path = 0; path < m_nbrPath; ++path) {
             for (auto& cell : m_cells[static_cast<size_t>(path)]) {

@@ -55,8 +55,9 @@ double TRcCalibratorTDCResynch::GetDelta(double sampleRate) const
     return GetInvert(sampleRate) ? deltaInverted.GetY(sampleRate) : deltaNormal.GetY(sampleRate);
 }
 
-TRcCalStatus& TRcCalibratorTDCResynch::Measure(bool verbose, TRcCalibratorMeasuresA* measures, UTlLogFile& log,
-                                               double* avg, double* sdev, TRcCalStatus& status)
+TRcCalStatus& TRcCalibratorTDCResynch::Measure(bool verbose, TRcCalibratorMeasuresA* measures,
+                                               UTlLogFile& log, double* avg, double* sdev,
+                                               TRcCalStatus& status)
 {
     if (status.IsInterrupted()) {
         return status;
@@ -82,8 +83,9 @@ TRcCalStatus& TRcCalibratorTDCResynch::Measure(const MvCalControls& flag, bool v
 }
 
 TRcCalStatus& TRcCalibratorTDCResynch::Measure(const MvCalControls& flag1, const MvCalControls& flag2,
-                                               bool verbose, TRcCalibratorMeasuresA* measures, UTlLogFile& log,
-                                               double* avg, double* sdev, TRcCalStatus& status)
+                                               bool verbose, TRcCalibratorMeasuresA* measures,
+                                               UTlLogFile& log, double* avg, double* sdev,
+                                               TRcCalStatus& status)
 {
     measures->AddCalFlag(flag1);
     Measure(flag2, verbose, measures, log, avg, sdev, status);
@@ -137,10 +139,11 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
     if ((s2 > ResynchNoisyDeviation || s1 > ResynchNoisyDeviation) && !status.IsInterrupted()) {
         if (verbose) {
             char line[ResynchLineSize] = "";
-            UTlCrt::snprintf(line, sizeof line,
-                             "            One of the sdev > %d -> DOUBLE PEAK FOUND, enable 'MvCalDelaySelectOn' for "
-                             "the rest of the calibration, and perform again 'Sync2' measures.\n",
-                             static_cast<int32_t>(ResynchNoisyDeviation));
+            UTlCrt::snprintf(
+                line, sizeof line,
+                "            One of the sdev > %d -> DOUBLE PEAK FOUND, enable 'MvCalDelaySelectOn' for "
+                "the rest of the calibration, and perform again 'Sync2' measures.\n",
+                static_cast<int32_t>(ResynchNoisyDeviation));
             log.Append(line);
         }
         measures->AddCalFlag(MvCalDelaySelectOn);
@@ -151,16 +154,18 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
     const double h = (a1 - a2) * timePerBin - ResynchPickDelay;
     bool inverted = h < 0.5 / F || h > 1.5 / F;
     if (inverted && verbose) {
-        log.Append("            The difference between the 'Sync2' and 'Sync2 + ResyncOn' situation is outside "
-                   "expected boundaries => INVERT Chosen.\n");
+        log.Append(
+            "            The difference between the 'Sync2' and 'Sync2 + ResyncOn' situation is outside "
+            "expected boundaries => INVERT Chosen.\n");
     }
     if (s1 > ResynchNoisyDeviation) {
         inverted = true;
         if (verbose) {
             char line[ResynchLineSize] = "";
-            UTlCrt::snprintf(line, sizeof line,
-                             "            The sdev of the 'Sync2 + ResyncOn' situation is > %d => INVERT Chosen.\n",
-                             static_cast<int32_t>(ResynchNoisyDeviation));
+            UTlCrt::snprintf(
+                line, sizeof line,
+                "            The sdev of the 'Sync2 + ResyncOn' situation is > %d => INVERT Chosen.\n",
+                static_cast<int32_t>(ResynchNoisyDeviation));
             log.Append(line);
         }
     }
@@ -169,10 +174,11 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
         if (s1 > ResynchNoisyDeviation && !doublePeak && !status.IsInterrupted()) {
             if (verbose) {
                 char line[ResynchLineSize] = "";
-                UTlCrt::snprintf(line, sizeof line,
-                                 "            The 'Sync2 + ResyncOn + Invert' sdev > %d -> DOUBLE PEAK FOUND, enable "
-                                 "'MvCalDelaySelectOn', and perform again 'Sync2' measures.\n",
-                                 static_cast<int32_t>(ResynchNoisyDeviation));
+                UTlCrt::snprintf(
+                    line, sizeof line,
+                    "            The 'Sync2 + ResyncOn + Invert' sdev > %d -> DOUBLE PEAK FOUND, enable "
+                    "'MvCalDelaySelectOn', and perform again 'Sync2' measures.\n",
+                    static_cast<int32_t>(ResynchNoisyDeviation));
                 log.Append(line);
             }
             measures->AddCalFlag(MvCalDelaySelectOn);
@@ -184,7 +190,8 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
     const double deltaT = -(a1 - a2) * timePerBin;
     if (verbose) {
         char line[ResynchLineSize] = "";
-        UTlCrt::snprintf(line, sizeof line, "            Additionnal delay 'deltaT' [ns]: %.2f.\n", deltaT * 1e9);
+        UTlCrt::snprintf(line, sizeof line, "            Additionnal delay 'deltaT' [ns]: %.2f.\n",
+                         deltaT * 1e9);
         log.Append(line);
     }
     if (status.IsInterrupted()) {
@@ -196,10 +203,11 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
         if (s2 > ResynchWarnDeviation || s1 > ResynchWarnDeviation) {
             SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), 0);
             char line[ResynchLineSize] = "";
-            UTlCrt::snprintf(line, sizeof line,
-                             "Warning %s: Measure 'sdevNoSync = %.2f' or 'sdevSync = %.2f' is greater than %.0f. This "
-                             "may cause a double trace, or a wrong T0 delay.\n",
-                             ResynchName, s2, s1, ResynchWarnDeviation);
+            UTlCrt::snprintf(
+                line, sizeof line,
+                "Warning %s: Measure 'sdevNoSync = %.2f' or 'sdevSync = %.2f' is greater than %.0f. This "
+                "may cause a double trace, or a wrong T0 delay.\n",
+                ResynchName, s2, s1, ResynchWarnDeviation);
             log.Append(line);
         } else {
             SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), 0);

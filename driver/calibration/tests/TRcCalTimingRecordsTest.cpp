@@ -30,8 +30,8 @@ class TimingRecords : public testing::Test
 protected:
     TimingRecords() { boardDesc.values.maxChannelCombination = 2; }
 
-    DDrStatus Load(const CalibrationBytes& payload, const std::function<DDrStatus(TRcCalBinFileBufferIn&)>& load,
-                   uint32_t* read = nullptr)
+    DDrStatus Load(const CalibrationBytes& payload,
+                   const std::function<DDrStatus(TRcCalBinFileBufferIn&)>& load, uint32_t* read = nullptr)
     {
         TRcCalBinFileBufferIn in;
         EXPECT_EQ(OpenCalibrationPayload(folder, payload, in).GetCode(), VI_SUCCESS);
@@ -85,7 +85,9 @@ TEST_F(TimingRecords, GridMapsWriteEveryCellPathByPathWithoutFraming)
     TRcCalDelayMap reloaded(list, parts, TRcCal::IdBoard_CalDelay, timer, calDesc, boardDesc);
     reloaded.Get(TRcCalDelayIndex(0, 0))->SetCorrDelay(0, 5e8, 7);
     uint32_t read = 0;
-    EXPECT_EQ(Load(image, [&](TRcCalBinFileBufferIn& in) { return reloaded.CalLoadFrom(in); }, &read).GetCode(),
+    EXPECT_EQ(Load(
+                  image, [&](TRcCalBinFileBufferIn& in) { return reloaded.CalLoadFrom(in); }, &read)
+                  .GetCode(),
               VI_SUCCESS);
     EXPECT_EQ(read, image.size());
     EXPECT_EQ(reloaded.Get(TRcCalDelayIndex(1, 3))->GetCorrDelay(2, 1e9), 2000);
@@ -174,7 +176,8 @@ TEST_F(TimingRecords, ATdcRecordTagsEachRangeAndAFileRangeIndexesOnlyTheAllowedO
     TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(0), 8);
     EXPECT_EQ(Saved(tdc), TdcRecord({}, -1, {}));
     const CalibrationBytes image = TdcRecord({{1e9, 1.0}}, 1, {{1e-9, 0.0025}});
-    EXPECT_EQ(Load(image, [&](TRcCalBinFileBufferIn& in) { return tdc.CalLoadFrom(in); }).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Load(image, [&](TRcCalBinFileBufferIn& in) { return tdc.CalLoadFrom(in); }).GetCode(),
+              VI_SUCCESS);
     EXPECT_EQ(Saved(tdc), image);
     EXPECT_DOUBLE_EQ(tdc.GetTimePerBin(1e9), 2.5e-12);
     // Set 8 inverts the range for the hardware: 1 - 1.
@@ -189,7 +192,8 @@ TEST_F(TimingRecords, ATdcRecordTagsEachRangeAndAFileRangeIndexesOnlyTheAllowedO
     for (const Case& c : {Case{7.0, 1}, Case{-5.0, 0}, Case{1e12, 1}}) {
         const CalibrationBytes odd = TdcRecord({{1e9, c.fileRange}}, 1, {{1e-9, 0.0025}});
         TRcCalibratorTDC loaded(nullptr, list, DDrBoardId(1), 8);
-        EXPECT_EQ(Load(odd, [&](TRcCalBinFileBufferIn& in) { return loaded.CalLoadFrom(in); }).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(Load(odd, [&](TRcCalBinFileBufferIn& in) { return loaded.CalLoadFrom(in); }).GetCode(),
+                  VI_SUCCESS);
         EXPECT_EQ(loaded.GetTDCRangeToUse_Internal(1e9), c.range) << c.fileRange;
         EXPECT_EQ(loaded.GetNBResynchInTor366(1e9), 2);
         EXPECT_DOUBLE_EQ(loaded.GetRangeDelay(1e9), c.range == 0 ? 4e-9 : 0.0);
@@ -202,7 +206,9 @@ TEST_F(TimingRecords, ATdcRecordTagsEachRangeAndAFileRangeIndexesOnlyTheAllowedO
     badTag[1 + 18 + 2] = 2;
     TRcCalibratorTDC fresh(nullptr, list, DDrBoardId(2), 8);
     uint32_t read = 0;
-    EXPECT_EQ(Load(badLead, [&](TRcCalBinFileBufferIn& in) { return fresh.CalLoadFrom(in); }, &read).GetCode(),
+    EXPECT_EQ(Load(
+                  badLead, [&](TRcCalBinFileBufferIn& in) { return fresh.CalLoadFrom(in); }, &read)
+                  .GetCode(),
               MORVANE_ERROR_CAL_FILE_CORRUPTED);
     EXPECT_EQ(read, 1u);
     EXPECT_TRUE(fresh.GetRangeTable().IsEmpty());
@@ -260,17 +266,19 @@ TEST_F(TimingRecords, AFenRecordTagsFourTablesPerRangeAndKeepsTheDelaysSign)
     EXPECT_EQ(fen.GetTDCRangeToUse(1e9), 1);
     EXPECT_DOUBLE_EQ(fen.GetTimePerBin(1e9), 14e-12);
     const CalibrationBytes image = FenRecord({{1e9, 0.0}}, 0, {{1e9, -20.25}});
-    EXPECT_EQ(Load(image, [&](TRcCalBinFileBufferIn& in) { return fen.CalLoadFrom(in); }).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Load(image, [&](TRcCalBinFileBufferIn& in) { return fen.CalLoadFrom(in); }).GetCode(),
+              VI_SUCCESS);
     EXPECT_EQ(Saved(fen), image);
     EXPECT_DOUBLE_EQ(fen.GetRangeDelay(1e9), -2.025e-8);
     EXPECT_EQ(fen.GetTDCOffset(1e9), 0);
 
-    for (const auto& [fileRange, index] : std::vector<std::pair<double, int32_t>>{{9.0, 3}, {-2.0, 0}, {4.0, 3}}) {
+    for (const auto& [fileRange, index] :
+         std::vector<std::pair<double, int32_t>>{{9.0, 3}, {-2.0, 0}, {4.0, 3}}) {
         TRcCalibratorTDCFenS863 loaded(nullptr, list, DDrBoardId(1), 1);
-        EXPECT_EQ(
-            Load(FenRecord({{1e9, fileRange}}, -1, {}), [&](TRcCalBinFileBufferIn& in) { return loaded.CalLoadFrom(in); })
-                .GetCode(),
-            VI_SUCCESS);
+        EXPECT_EQ(Load(FenRecord({{1e9, fileRange}}, -1, {}),
+                       [&](TRcCalBinFileBufferIn& in) { return loaded.CalLoadFrom(in); })
+                      .GetCode(),
+                  VI_SUCCESS);
         EXPECT_EQ(loaded.GetRangeIndex(1e9), index) << fileRange;
     }
 
