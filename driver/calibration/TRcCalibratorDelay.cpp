@@ -70,7 +70,8 @@ const TRcCalibratorDelay::CalConstantsValue TRcCalibratorDelay::allDelayConstant
      "Delay For KV3966 RevA"},
     {-250, 32, 16, 16, false, 6.0, 10000, false, true, 20, false, true, 0, MvCalGenOnDelay,
      "Delay For KV3966 RevB"},
-    {40, 256, 128, 128, true, 5.0, 3500, false, true, 20, false, true, 1, MvCalGenOnDelay,
+    // The only set of the sine fit for four converters within a run.
+    {40, 256, 128, 128, true, 5.0, 3500, false, true, 20, false, true, 2, MvCalGenOnDelay,
      "Delay for Brisaian"},
 };
 

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CalibrationTestInstrument.h"
 #include "DDrBoardId.h"
-#include "DDrIOInterface.h"
-#include "DDrManager.h"
 #include "MvStatusCodes.h"
 #include "TRcCalFlags.h"
 #include "TRcCalibratorMeasuresChar.h"
@@ -34,53 +33,32 @@ class TdcPlantRig : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const DDrStatus open = DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0,
-                                                 "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-        ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
-        instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
-        ASSERT_NE(nullptr, instrument);
-        board = dynamic_cast<TestKX823Board*>(instrument->GetMasterP());
-        ASSERT_NE(nullptr, board);
-        conf = dynamic_cast<TestRcBoardConf*>(instrument->GetBoardConf());
-        ASSERT_NE(nullptr, conf);
-        conf->values.adcSampleRate = Rate;
-        service = std::make_unique<TRcCalibratorMeasuresChar>(board, board->GetBoardDesc());
-        service->SetInstrP(instrument, 1.0);
+        ASSERT_TRUE(rig.IsOpen());
+        rig.conf->values.adcSampleRate = Rate;
+        service = std::make_unique<TRcCalibratorMeasuresChar>(rig.board, rig.board->GetBoardDesc());
+        service->SetInstrP(rig.instrument, 1.0);
         service->SetReadyForCal();
-        channel = board->GetDigChanDesc(0);
-        ASSERT_NE(nullptr, channel);
-        board->tdcPlant = [this](int32_t segment) { return plant->Read(segment); };
+        channel = rig.channel;
+        rig.board->tdcPlant = [this](int32_t segment) { return plant->Read(segment); };
     }
 
-    void TearDown() override
+    void UsePlant(std::function<int32_t()> range)
     {
-        if (instrument != nullptr) {
-            board->tdcPlant = nullptr;
-            service.reset();
-            DDrMgr()->ReleaseDDrP(instrument);
-            EXPECT_EQ(0, DDrMgr()->Close(static_cast<int32_t>(handle)).GetCode());
-        }
-        DDrIOInterface::Delete(false);
+        plant = std::make_unique<TestTdcPlant>(*rig.conf, std::move(range));
     }
-
-    void UsePlant(std::function<int32_t()> range) { plant = std::make_unique<TestTdcPlant>(*conf, std::move(range)); }
 
     // Cancels the calibration once the plant has answered `reads` reads.
     void CancelAfter(int32_t reads)
     {
-        instrument->GetCalProgress().Start();
+        rig.instrument->GetCalProgress().Start();
         plant->afterRead = [this, reads](int32_t done) {
             if (done == reads) {
-                instrument->MvDrv_calibrateCancel();
+                rig.instrument->MvDrv_calibrateCancel();
             }
         };
     }
 
-    TestSb1Family family;
-    uint32_t handle = 0;
-    TRcInstr* instrument = nullptr;
-    TestKX823Board* board = nullptr;
-    TestRcBoardConf* conf = nullptr;
+    CalibrationTestInstrument rig;
     std::unique_ptr<TRcCalibratorMeasuresChar> service;
     const TRcChanDesc* channel = nullptr;
     std::unique_ptr<TestTdcPlant> plant;
@@ -109,10 +87,27 @@ TEST_F(TdcPlantRig, TheTdcSearchEndsAtTheFirstRangeWhoseCodesAreInBoundsAndFarEn
         {"first", 8, {{0, {100, 900}}}, 0, TRcCalStatus::CalSucceed, 0, 2.0 / 800},
         {"up", 8, {{0, {5, 900}}, {1, {100, 1100}}}, 1, TRcCalStatus::CalSucceed, 1, 2.0 / 1000},
         {"saturated", 8, {{0, {5, 900}}, {1, {5, 4095}}}, 1, TRcCalStatus::CalFailed, 1, 0.0},
-        {"short, no warning", 8, {{0, {100, 300}}, {1, {100, 300}}}, 1, TRcCalStatus::CalSucceed, 1, 2.0 / 200},
-        {"down then short", 1, {{1, {300, 600}}, {2, {300, 4080}}}, 1, TRcCalStatus::CalWarningSuccess, 2, 1.0 / 300},
-        {"short at the top", 1, {{1, {300, 600}}, {2, {300, 600}}, {3, {300, 305}}}, 3,
-         TRcCalStatus::CalWarningSuccess, 2, 0.0},
+        {"short, no warning",
+         8,
+         {{0, {100, 300}}, {1, {100, 300}}},
+         1,
+         TRcCalStatus::CalSucceed,
+         1,
+         2.0 / 200},
+        {"down then short",
+         1,
+         {{1, {300, 600}}, {2, {300, 4080}}},
+         1,
+         TRcCalStatus::CalWarningSuccess,
+         2,
+         1.0 / 300},
+        {"short at the top",
+         1,
+         {{1, {300, 600}}, {2, {300, 600}}, {3, {300, 305}}},
+         3,
+         TRcCalStatus::CalWarningSuccess,
+         2,
+         0.0},
     };
     int32_t board = 0;
     for (const Case& c : cases) {
@@ -186,11 +181,27 @@ TEST_F(TdcPlantRig, TheFenSearchStepsDownToTheFirstRangeWhoseSync3CodeIsInTheWin
     // exhausted search fails.
     const Case cases[] = {
         {"top", {{3, {1000, 3000}}}, 3, TRcCalStatus::CalSucceed, 0, 16.0 / 2000, 0.0},
-        {"upper edge", {{3, {1000, 4091}}, {2, {1000, 4090}}}, 2, TRcCalStatus::CalSucceed, 1, 16.0 / 3090, 2.0},
-        {"lower edge", {{3, {0, 2047}}, {2, {0, 2047}}, {1, {1000, 2048}}}, 1, TRcCalStatus::CalSucceed, 2,
-         16.0 / 1048, 23.5},
-        {"exhausted", {{3, {0, 1000}}, {2, {0, 1000}}, {1, {0, 1000}}, {0, {0, 1000}}}, 0, TRcCalStatus::CalFailed,
-         3, 16.0 / 1000, -20.25},
+        {"upper edge",
+         {{3, {1000, 4091}}, {2, {1000, 4090}}},
+         2,
+         TRcCalStatus::CalSucceed,
+         1,
+         16.0 / 3090,
+         2.0},
+        {"lower edge",
+         {{3, {0, 2047}}, {2, {0, 2047}}, {1, {1000, 2048}}},
+         1,
+         TRcCalStatus::CalSucceed,
+         2,
+         16.0 / 1048,
+         23.5},
+        {"exhausted",
+         {{3, {0, 1000}}, {2, {0, 1000}}, {1, {0, 1000}}, {0, {0, 1000}}},
+         0,
+         TRcCalStatus::CalFailed,
+         3,
+         16.0 / 1000,
+         -20.25},
         {"too close", {{3, {2900, 3000}}}, 3, TRcCalStatus::CalFailed, 0, 16.0 / 100, 0.0},
         {"backwards", {{3, {3000, 2900}}}, 3, TRcCalStatus::CalFailed, 0, 0.0, 0.0},
     };
@@ -274,7 +285,8 @@ TEST_F(TdcPlantRig, TheResyncInvertsTheClockWhenItsDelayLeavesHalfToOneAndAHalfP
         int32_t resyncCodes;
         bool inverted;
     };
-    for (const Case& c : {Case{400, false}, Case{281, false}, Case{679, false}, Case{279, true}, Case{681, true}}) {
+    for (const Case& c :
+         {Case{400, false}, Case{281, false}, Case{679, false}, Case{279, true}, Case{681, true}}) {
         SCOPED_TRACE(c.resyncCodes);
         TRcCalibratorTDCResynch resynch(nullptr, 2);
         UsePlant([] { return 0; });
