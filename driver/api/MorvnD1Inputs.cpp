@@ -43,8 +43,8 @@ DDrStatus FindConnector(const TRcInstr& digitizer, int32_t connector, TRcSupport
 ViStatus MorvnD1_configControlIO(ViSession handle, ViInt32 connector, ViInt32 signal, ViInt32 qualifier1,
                                  ViReal64 qualifier2)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configControlIO(0x%x, %d, %d, %d, %f)\n", handle, connector,
-              signal, qualifier1, qualifier2);
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configControlIO(0x%x, %d, %d, %d, %f)\n", handle,
+              connector, signal, qualifier1, qualifier2);
     return MvDrvFrame::Run<TRcInstr>(handle, [&](const ControlledInstr& digitizer) {
         if (UTlFunc::IsNan(qualifier2)) {
             return DDrStatus(VI_ERROR_PARAMETER5);
@@ -106,7 +106,7 @@ ViStatus MorvnD1_configMultiInput(ViSession handle, ViInt32 channel, ViInt32 inp
         }
         setup->SetMultiInput(input);
         return MvDrvSetupAttributes::UpdateAndReadBack(instrument,
-                                                        [&] { return setup->GetMultiInput() != input; });
+                                                       [&] { return setup->GetMultiInput() != input; });
     });
 }
 
@@ -140,7 +140,8 @@ ViStatus MorvnD1_setModule(ViSession handle, ViUInt16 module)
 
 ViStatus MorvnD1_getModule(ViSession handle, ViUInt16* module)
 {
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getModule(0x%x, %p)\n", handle, static_cast<void*>(module));
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getModule(0x%x, %p)\n", handle,
+              static_cast<void*>(module));
     return MvDrvFrame::Run<TRcInstr>(handle, [&](const ControlledInstr&) {
         if (module == nullptr) {
             return DDrStatus(VI_ERROR_PARAMETER2);
@@ -163,9 +164,8 @@ ViStatus MorvnD1_setMaxInterChannelDelay(ViSession handle, ViReal64 delay)
             return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
         }
         timebase->SetMaxInterChannelDelay(delay);
-        return MvDrvSetupAttributes::UpdateAndReadBack(instrument, [&] {
-            return timebase->GetMaxInterChannelDelay(UTlVar::Status::Coherent) != delay;
-        });
+        return MvDrvSetupAttributes::UpdateAndReadBack(
+            instrument, [&] { return timebase->GetMaxInterChannelDelay(UTlVar::Status::Coherent) != delay; });
     });
 }
 
