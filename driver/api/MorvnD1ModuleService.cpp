@@ -54,8 +54,8 @@ ViStatus MorvnD1_testDDrMemory(ViSession handle, ViConstString moduleText, ViInt
                                ViInt32 secondOffset, ViInt32 reserved, ViInt32* result1, ViInt32* result2)
 {
     DDrLogApi(-1, "MorvnD1_testDDrMemory(0x%x, %s, %d, %d, %d, 0x%x, %p, %p)\n", handle,
-              MvDrvFrame::Text(moduleText), pass, firstOffset, secondOffset, reserved, static_cast<void*>(result1),
-              static_cast<void*>(result2));
+              MvDrvFrame::Text(moduleText), pass, firstOffset, secondOffset, reserved,
+              static_cast<void*>(result1), static_cast<void*>(result2));
     return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr&) {
         if (moduleText == nullptr) {
             return DDrStatus(VI_ERROR_PARAMETER2);
@@ -143,11 +143,12 @@ ViStatus MorvnD1_readTestCalCurve(ViSession handle, ViInt32 channel, ViInt32 kin
                                   ViInt32 value12, ViInt32 count, ViReal64 start, ViReal64 end, ViReal64* x,
                                   ViReal64* y)
 {
-    DDrLogApi(MvDrvFrame::Device(handle),
-              "MorvnD1_readTestCalCurve(0x%x, %d, %d, %d, %f, %d, %d, %d, %d, %d, %f, %d, %d, %d, %f, %f, %p, "
-              "%p)\n",
-              handle, channel, kind, value3, value4, value5, value6, combination1, combination2, index, interval,
-              value11, value12, count, start, end, static_cast<void*>(x), static_cast<void*>(y));
+    DDrLogApi(
+        MvDrvFrame::Device(handle),
+        "MorvnD1_readTestCalCurve(0x%x, %d, %d, %d, %f, %d, %d, %d, %d, %d, %f, %d, %d, %d, %f, %f, %p, "
+        "%p)\n",
+        handle, channel, kind, value3, value4, value5, value6, combination1, combination2, index, interval,
+        value11, value12, count, start, end, static_cast<void*>(x), static_cast<void*>(y));
     return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr&) {
         const double reals[] = {value4, interval, start, end};
         const int32_t answers[] = {VI_ERROR_PARAMETER5, MORVANE_ERROR_PARAMETER11, MORVANE_ERROR_PARAMETER15,
@@ -162,7 +163,8 @@ ViStatus MorvnD1_readTestCalCurve(ViSession handle, ViInt32 channel, ViInt32 kin
             return DDrStatus(VI_ERROR_PARAMETER2);
         }
         return digitizer.TestCalCurve(*chanDesc, kind, value3, value4, value5, value6, combination1,
-                                      combination2, index, interval, value11, value12, count, start, end, x, y);
+                                      combination2, index, interval, value11, value12, count, start, end, x,
+                                      y);
     });
 }
 

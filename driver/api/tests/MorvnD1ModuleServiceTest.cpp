@@ -42,19 +42,23 @@ TEST_F(MorvnD1ModuleService, BadArgumentsAnswerTheirPosition)
     const std::vector<MorvnCase> cases = {
         {"SRAM null text", [&](ViSession h) { return MorvnD1_testSRAM(h, nullptr, 0, 0, w, w); },
          VI_ERROR_PARAMETER2},
-        {"SRAM mode 2", [&](ViSession h) { return MorvnD1_testSRAM(h, "x", 2, 0, w, w); }, VI_ERROR_PARAMETER3},
-        {"SRAM mode -1", [&](ViSession h) { return MorvnD1_testSRAM(h, "x", -1, 0, w, w); }, VI_ERROR_PARAMETER3},
+        {"SRAM mode 2", [&](ViSession h) { return MorvnD1_testSRAM(h, "x", 2, 0, w, w); },
+         VI_ERROR_PARAMETER3},
+        {"SRAM mode -1", [&](ViSession h) { return MorvnD1_testSRAM(h, "x", -1, 0, w, w); },
+         VI_ERROR_PARAMETER3},
         {"SRAM null position", [&](ViSession h) { return MorvnD1_testSRAM(h, "x", 1, 0, nullptr, w); },
          VI_ERROR_PARAMETER5},
         {"SRAM null value", [&](ViSession h) { return MorvnD1_testSRAM(h, "x", 1, 0, w, nullptr); },
          VI_ERROR_PARAMETER6},
-        {"SRAM module past the slaves", [&](ViSession h) { return MorvnD1_testSRAM(h, "ZKBUS::9", 0, 0, w, w); },
+        {"SRAM module past the slaves",
+         [&](ViSession h) { return MorvnD1_testSRAM(h, "ZKBUS::9", 0, 0, w, w); },
          MORVANE_ERROR_PARAM_STRING_INVALID},
         {"DDR null text", [&](ViSession h) { return MorvnD1_testDDrMemory(h, nullptr, 0, 0, 0, 0, l, l); },
          VI_ERROR_PARAMETER2},
         {"DDR pass 2", [&](ViSession h) { return MorvnD1_testDDrMemory(h, "x", 2, 0, 0, 0, l, l); },
          VI_ERROR_PARAMETER3},
-        {"DDR first offset 256", [&](ViSession h) { return MorvnD1_testDDrMemory(h, "x", -1, 256, 0, 0, l, l); },
+        {"DDR first offset 256",
+         [&](ViSession h) { return MorvnD1_testDDrMemory(h, "x", -1, 256, 0, 0, l, l); },
          VI_ERROR_PARAMETER4},
         {"DDR second offset -257",
          [&](ViSession h) { return MorvnD1_testDDrMemory(h, "x", 1, -256, -257, 0, l, l); },
@@ -79,8 +83,8 @@ TEST_F(MorvnD1ModuleService, BadArgumentsAnswerTheirPosition)
         {"capture module past the slaves",
          [&](ViSession h) { return MorvnD1_testAdcCaptureWindow(h, "ZKBUS::1", m_windows, Margins()); },
          MORVANE_ERROR_PARAM_STRING_INVALID},
-        {"cal range no channel", [&](ViSession h) { return MorvnD1_readTestCalRange(h, 9, 1, l, l, nullptr); },
-         VI_ERROR_PARAMETER2},
+        {"cal range no channel",
+         [&](ViSession h) { return MorvnD1_readTestCalRange(h, 9, 1, l, l, nullptr); }, VI_ERROR_PARAMETER2},
         {"cal range null count",
          [&](ViSession h) { return MorvnD1_readTestCalRange(h, 1, 1, nullptr, l, nullptr); },
          VI_ERROR_PARAMETER4},
@@ -89,44 +93,48 @@ TEST_F(MorvnD1ModuleService, BadArgumentsAnswerTheirPosition)
          VI_ERROR_PARAMETER5},
         {"cal curve NaN 5",
          [&](ViSession h) {
-             return MorvnD1_readTestCalCurve(h, 99, 0, 0, notANumber, 0, 0, 0, 0, 0, 0.0, 0, 0, 0, 0.0, 0.0, &m_x,
-                                             &m_y);
+             return MorvnD1_readTestCalCurve(h, 99, 0, 0, notANumber, 0, 0, 0, 0, 0, 0.0, 0, 0, 0, 0.0, 0.0,
+                                             &m_x, &m_y);
          },
          VI_ERROR_PARAMETER5},
         {"cal curve NaN 11",
          [&](ViSession h) {
-             return MorvnD1_readTestCalCurve(h, 99, 0, 0, 0.0, 0, 0, 0, 0, 0, notANumber, 0, 0, 0, 0.0, 0.0, &m_x,
-                                             &m_y);
+             return MorvnD1_readTestCalCurve(h, 99, 0, 0, 0.0, 0, 0, 0, 0, 0, notANumber, 0, 0, 0, 0.0, 0.0,
+                                             &m_x, &m_y);
          },
          MORVANE_ERROR_PARAMETER11},
         {"cal curve NaN 15",
          [&](ViSession h) {
-             return MorvnD1_readTestCalCurve(h, 99, 0, 0, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, 0, notANumber, 0.0, &m_x,
-                                             &m_y);
+             return MorvnD1_readTestCalCurve(h, 99, 0, 0, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, 0, notANumber, 0.0,
+                                             &m_x, &m_y);
          },
          MORVANE_ERROR_PARAMETER15},
         {"cal curve NaN 16 only warns",
          [&](ViSession h) {
-             return MorvnD1_readTestCalCurve(h, 99, 0, 0, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, 0, 0.0, notANumber, &m_x,
-                                             &m_y);
+             return MorvnD1_readTestCalCurve(h, 99, 0, 0, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, 0, 0.0, notANumber,
+                                             &m_x, &m_y);
          },
          MORVANE_WARN_NUMERIC_OVERFLOW},
         {"cal curve no digitizer channel",
          [&](ViSession h) {
-             return MorvnD1_readTestCalCurve(h, -1, 0, 0, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, 0, 0.0, 0.0, &m_x, &m_y);
+             return MorvnD1_readTestCalCurve(h, -1, 0, 0, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, 0, 0.0, 0.0, &m_x,
+                                             &m_y);
          },
          VI_ERROR_PARAMETER2},
         {"TDC null", [](ViSession h) { return MorvnD1_readTDC(h, nullptr); }, VI_ERROR_PARAMETER2},
         {"TDC and SparSv null 3", [&](ViSession h) { return MorvnD1_readTDCAndSparSv(h, l, nullptr); },
          VI_ERROR_PARAMETER3},
         {"TDC mode bit 2", [](ViSession h) { return MorvnD1_configTDCmode(h, 0, 0x4); }, VI_ERROR_PARAMETER3},
-        {"TDC mode bit 31", [](ViSession h) { return MorvnD1_configTDCmode(h, 1, static_cast<ViInt32>(0x80000000u)); },
+        {"TDC mode bit 31",
+         [](ViSession h) { return MorvnD1_configTDCmode(h, 1, static_cast<ViInt32>(0x80000000u)); },
          VI_ERROR_PARAMETER3},
-        {"controller null", [](ViSession h) { return MorvnD1_getHWControl(h, nullptr); }, VI_ERROR_PARAMETER2},
+        {"controller null", [](ViSession h) { return MorvnD1_getHWControl(h, nullptr); },
+         VI_ERROR_PARAMETER2},
         {"restore NaN offset",
          [](ViSession h) { return MorvnD1_restoreInternalRegisters(h, std::nan(""), std::nan("")); },
          VI_ERROR_PARAMETER2},
-        {"restore NaN scale", [](ViSession h) { return MorvnD1_restoreInternalRegisters(h, 0.0, std::nan("")); },
+        {"restore NaN scale",
+         [](ViSession h) { return MorvnD1_restoreInternalRegisters(h, 0.0, std::nan("")); },
          VI_ERROR_PARAMETER3},
     };
     for (const MorvnCase& c : cases) {
@@ -181,7 +189,8 @@ TEST_F(MorvnD1ModuleService, CalibrationRangesReadingsAndController)
 // The master is module 0; the text after "::" goes to the module.
 TEST_F(MorvnD1ModuleService, TheMasterAnswersItsModuleTests)
 {
-    EXPECT_EQ(MorvnD1_testSRAM(m_handle, "ZKBUS::0::FPGA", 0, 0, &m_word, &m_word), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(MorvnD1_testSRAM(m_handle, "ZKBUS::0::FPGA", 0, 0, &m_word, &m_word),
+              MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(MorvnD1_adjustTorAdcCapture(m_handle, nullptr), MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(MorvnD1_testAdcCaptureWindow(m_handle, "x", m_windows, Margins()), MORVANE_ERROR_NOT_SUPPORTED);
 }
