@@ -140,7 +140,9 @@ TEST_F(MorvnD1ModuleService, BadArgumentsAnswerTheirPosition)
     for (const MorvnCase& c : cases) {
         EXPECT_EQ(c.call(m_handle), c.expected) << c.what;
     }
-    for (const ViSession handle : {ViSession{0}, ViSession{0x12345}}) {
+    const ViSession closed = Open();
+    ASSERT_EQ(MorvnD1_close(closed), VI_SUCCESS);
+    for (const ViSession handle : {ViSession{0}, ViSession{0xFFFFFFFF}, ViSession{0x12345}, closed}) {
         EXPECT_EQ(MorvnD1_testSRAM(handle, nullptr, 0, 0, nullptr, nullptr), VI_ERROR_PARAMETER1);
         EXPECT_EQ(MorvnD1_adjustTorAdcCapture(handle, nullptr), VI_ERROR_PARAMETER1);
         EXPECT_EQ(MorvnD1_restoreValuesFromFeCPLDs(handle), VI_ERROR_PARAMETER1);

@@ -355,7 +355,9 @@ TEST_F(MorvnD1ReadArguments, TwoModulesJoinUnderTheMaster)
 
 TEST_F(MorvnD1ReadArguments, HandlesThatNameNoDigitizer)
 {
-    for (const ViSession handle : {ViSession{0}, ViSession{0x12345}}) {
+    const ViSession closed = Open();
+    ASSERT_EQ(MorvnD1_close(closed), VI_SUCCESS);
+    for (const ViSession handle : {ViSession{0}, ViSession{0xFFFFFFFF}, ViSession{0x12345}, closed}) {
         EXPECT_EQ(MorvnD1_stopAcquisition(handle), VI_ERROR_PARAMETER1);
         EXPECT_EQ(MorvnD1_acquireExUnlock(handle), VI_ERROR_PARAMETER1);
         EXPECT_EQ(MorvnD1_freeBank(handle, 0), VI_ERROR_PARAMETER1);
