@@ -3,7 +3,6 @@
 #include "MvPath.h"
 #include "TRcCal.h"
 #include "TRcCalibratorSampEffValue.h"
-#include "TRcSampEffCorrections.h"
 
 #include <array>
 #include <cstdint>
@@ -16,9 +15,8 @@ struct TRcChanConf;
 // per path and ADC on the board an 8-bit DAC code that brings the ADC's
 // deviation on the calibration signal, over a reference measurement, to
 // that of the channel's ADC with the lowest one, without going past the
-// code where the deviation stops falling. The digitizer controls read the
-// codes through the corrections view.
-class TRcCalibratorSampEffDtCycle : public TRcCal, public TRcSampEffCorrections
+// code where the deviation stops falling.
+class TRcCalibratorSampEffDtCycle : public TRcCal
 {
 public:
     static constexpr int32_t NbrPaths = 11;
@@ -52,7 +50,7 @@ public:
     void SetStatus(const TRcChanConf& conf, const TRcCalStatus& status, int32_t iterations);
     bool ContinueCal(const TRcChanConf& conf) const;
     // 0 for a path or ADC the board does not have.
-    int32_t GetCorrADCSampEff(const MvPath& path, int32_t adc) const override;
+    int32_t GetCorrADCSampEff(const MvPath& path, int32_t adc) const;
     const TRcCalibratorSampEffValue& GetValue(const MvPath& path, int32_t adc) const;
 
 private:

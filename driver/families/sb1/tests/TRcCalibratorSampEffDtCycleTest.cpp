@@ -146,8 +146,7 @@ TEST_F(DtCycleOnInstrument, TheCodesBringEachAdcToTheReferencesDeviation)
         EXPECT_EQ(c.verdict, result.Get()) << c.atCode0;
         EXPECT_EQ(0, calibrator.GetCorrADCSampEff(2, 0)) << c.atCode0;
         EXPECT_EQ(TRcCalStatus::CalSucceed, calibrator.GetValue(2, 0).GetStatus().Get());
-        const TRcSampEffCorrections& corrections = calibrator;
-        EXPECT_EQ(c.code, corrections.GetCorrADCSampEff(2, 1)) << c.atCode0;
+        EXPECT_EQ(c.code, calibrator.GetCorrADCSampEff(2, 1)) << c.atCode0;
         EXPECT_EQ(c.verdict, calibrator.GetValue(2, 1).GetStatus().Get()) << c.atCode0;
         EXPECT_EQ(0, calibrator.GetValue(2, 1).intChan);
         EXPECT_EQ(0, calibrator.GetCorrADCSampEff(0, 1));
