@@ -11,7 +11,13 @@
 #include "TRcBoardKX823.h"
 #include "TRcCalFlags.h"
 #include "TRcCalStatus.h"
+#include "HW_Control.h"
+#include "HW_RegisterA.h"
 #include "TRcChanDesc.h"
+#include "TRcDigitizerCntrlDual1GsADC.h"
+#include "TRcDigitizerCntrlLikeHZ896.h"
+#include "TRcDigitizerCntrlStd.h"
+#include "TRcTimebaseCntrlStd.h"
 #include "TRcDesc.h"
 #include "TestRcDescField.h"
 #include "TestKX823BoardRig.h"
@@ -369,6 +375,54 @@ TEST(TRcBoardKX823, HiddenCalibrationFailuresBecomeAWarning)
     ASSERT_FALSE(shown.board->GetCalDesc().GetHideAllFailures());
     EXPECT_EQ(shown.board->Calibrate_Child(load, &shown.setup->conf, done).GetCode(),
               MORVANE_ERROR_CALIBRATION_FAILED);
+}
+
+struct ModelCase
+{
+    const char* model;
+    const char* digitizer;
+    bool serviceRegisters;
+};
+
+// Every model composes its kind of digitizer control, one per digitizer,
+// a channel control per channel and the standard timebase with its TDC;
+// the model with KOB registers gets the five service registers.
+TEST(TRcBoardKX823, ModelsComposeTheirControls)
+{
+    const std::vector<ModelCase> cases{
+        {"KX823", "std", false},   {"KX823A", "std", false},  {"KX833", "std", false},
+        {"KOB767", "std", true},   {"PU3606", "dual", false}, {"KX396", "dual", false},
+        {"HZ896", "hz896", false}, {"HZ836", "hz896", false},
+    };
+    for (const ModelCase& c : cases) {
+        SCOPED_TRACE(c.model);
+        BoardRig rig(c.model);
+        ASSERT_LE(rig.created.GetSeverity(), 1) << std::hex << rig.created.GetCode();
+        const TRcDesc& desc = rig.board->GetTRcDesc();
+        for (int32_t index = 0; index < desc.GetNbrOfDigitizers(); ++index) {
+            TRcDigitizerCntrlA* digitizer = rig.board->GetDigCntrl(index);
+            ASSERT_NE(digitizer, nullptr);
+            const std::string kind = dynamic_cast<TRcDigitizerCntrlLikeHZ896*>(digitizer) != nullptr ? "hz896"
+                                     : dynamic_cast<TRcDigitizerCntrlDual1GsADC*>(digitizer) != nullptr
+                                         ? "dual"
+                                     : dynamic_cast<TRcDigitizerCntrlStd*>(digitizer) != nullptr ? "std"
+                                                                                                 : "?";
+            EXPECT_EQ(kind, c.digitizer) << index;
+        }
+        EXPECT_EQ(rig.board->GetDigCntrl(desc.GetNbrOfDigitizers()), nullptr);
+        for (int32_t channel = 0; channel < desc.GetNbrOfDigChannels(); ++channel) {
+            EXPECT_NE(rig.board->GetChannelCntrl(channel), nullptr) << channel;
+        }
+        EXPECT_EQ(rig.board->GetChannelCntrl(desc.GetNbrOfDigChannels()), nullptr);
+        EXPECT_NE(dynamic_cast<TRcTimebaseCntrlStd*>(rig.board->GetTimebaseCntrl()), nullptr);
+        EXPECT_NE(rig.board->GetCalTDC(), nullptr);
+        EXPECT_FALSE(LoadTrace(rig).empty());
+        bool serviceRegister = false;
+        for (const HW_RegisterA* reg : rig.board->GetHW_Control()->GetRegisters()) {
+            serviceRegister = serviceRegister || reg->GetName().find("KOB7xx") != std::string::npos;
+        }
+        EXPECT_EQ(serviceRegister, c.serviceRegisters);
+    }
 }
 
 } // namespace kx823_board_test
