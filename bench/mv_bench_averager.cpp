@@ -88,8 +88,9 @@ void BM_AveragedRead(benchmark::State& state)
                                        return source;
                                    },
                                    [&](uint32_t* destination, uint32_t words) {
-                                       return cntrl.ReadAvgWform(acq, chanDesc, 0, 0, static_cast<int32_t>(words),
-                                                                 destination, timer, 0) >= 0;
+                                       return cntrl.ReadAvgWform(acq, chanDesc, 0, 0,
+                                                                 static_cast<int32_t>(words), destination,
+                                                                 timer, 0) >= 0;
                                    },
                                    MemoryWords});
 }
