@@ -236,7 +236,8 @@ TEST(TRcDigitizerCntrlStd, SamplingEfficiencyIsCorrectedOnlyAtTheOneNanosecondMa
 TEST(TRcDigitizerCntrlStd, TheDDrMemoryControlHandsTheMemorysTestAndCalibrationToTheFpga)
 {
     DigitizerRig rig(false, 1);
-    DDrLogicDevFPGAWithDDr fpga(rig.parts, rig.calParts, rig.list, &rig.Control(), 2, MvFPGATypeXC2VP70, 1, 0);
+    DDrLogicDevFPGAWithDDr fpga(rig.parts, rig.calParts, rig.list, &rig.Control(), 2, MvFPGATypeXC2VP70, 1,
+                                0);
     TRcChanDesc chanDesc(rig.desc, rig.desc, nullptr, 0, 1, -1);
     TRcDigitizerCntrlLikeHZ896DDrMemory cntrl(rig.list, &fpga, &rig.board, rig.desc, rig.adcMap, rig.delayMap,
                                               rig.sampEff, chanDesc, &rig.Control(), 0);
@@ -245,8 +246,8 @@ TEST(TRcDigitizerCntrlStd, TheDDrMemoryControlHandsTheMemorysTestAndCalibrationT
 
     // The same test on the FPGA of a twin board, asked directly.
     DigitizerRig twin(false, 1);
-    DDrLogicDevFPGAWithDDr twinFpga(twin.parts, twin.calParts, twin.list, &twin.Control(), 2, MvFPGATypeXC2VP70, 1,
-                                    0);
+    DDrLogicDevFPGAWithDDr twinFpga(twin.parts, twin.calParts, twin.list, &twin.Control(), 2,
+                                    MvFPGATypeXC2VP70, 1, 0);
     int32_t errors[4] = {7, 7, 7, 7};
     twin.device.TakeTrace();
     rig.device.TakeTrace();
