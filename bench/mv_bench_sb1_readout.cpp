@@ -81,7 +81,8 @@ void BM_ReadData(benchmark::State& state, MvReadType type, size_t bytesPerSample
     Clock::duration copies{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        const ViStatus read = MorvnD1_readData(instrument.Handle(), 1, &request, data.data(), &descriptor, nullptr);
+        const ViStatus read =
+            MorvnD1_readData(instrument.Handle(), 1, &request, data.data(), &descriptor, nullptr);
         benchmark::DoNotOptimize(data.data());
         const auto middle = Clock::now();
         std::memcpy(copy.data(), source.data(), bytes);

@@ -10,7 +10,11 @@
 #include "TRcCalDescKX996.h"
 #include "TRcCalTimers.h"
 #include "TRcChanDesc.h"
+#include "TRcCalibratorMeasuresShort.h"
 #include "TRcDesc.h"
+#include "TRcInstrSetup.h"
+#include "TRcLUVSetup.h"
+#include "TRcTbSetupFine.h"
 #include "UTlAttrList.h"
 
 namespace {
@@ -19,6 +23,27 @@ constexpr MvFixedFS CalKx996HalfVolt = 20;
 constexpr MvFixedFS CalKx996QuarterVolt = 18;
 constexpr MvFixedFS CalKx996OneVolt = 22;
 constexpr int32_t CalKx996OwnerShift = 24;
+// The read-outs of the diagnostics by parameter code.
+constexpr int32_t CalKx996ParamOffset = 0;
+constexpr int32_t CalKx996ParamMasterGain = 1;
+constexpr int32_t CalKx996ParamRelativeOffset = 2;
+constexpr int32_t CalKx996ParamSlaveGain = 3;
+constexpr int32_t CalKx996ParamDelay = 4;
+constexpr int32_t CalKx996ParamInterval = 5;
+constexpr int32_t CalKx996ParamTrigGain = 6;
+constexpr int32_t CalKx996ParamTrigOriginPos = 7;
+constexpr int32_t CalKx996ParamTrigOriginNeg = 8;
+constexpr int32_t CalKx996ParamNone1 = 9;
+constexpr int32_t CalKx996ParamNone2 = 10;
+// A sampling interval the timebase reproduces this closely is taken.
+constexpr double CalKx996IntervalTolerance = 1e-12;
+
+template <typename Value, typename Out> void CalKx996Write(Out* out, Value value)
+{
+    if (out != nullptr) {
+        *out = static_cast<Out>(value);
+    }
+}
 
 // What a look-up outside the tables answers: a calibrator as built.
 const TRcCalibratorGain CalKx996NoGain;
@@ -220,9 +245,98 @@ DDrStatus TRcCalibratorLikeKX996::TestCalCurve(const TRcChanDesc&, int32_t, int3
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
-DDrStatus TRcCalibratorLikeKX996::TestCalParam(const TRcChanDesc&, int32_t, MvFixedFS, double,
-                                               MvBandWidthLimit, int32_t, int32_t, int32_t, int32_t, double,
-                                               int32_t, int32_t, int32_t*, double*)
+DDrStatus TRcCalibratorLikeKX996::TestCalParam(const TRcChanDesc& chanDesc, int32_t param,
+                                               MvFixedFS fullScale, double, MvBandWidthLimit bwLimit, int32_t,
+                                               int32_t comb1, int32_t comb2, int32_t adc, double interval,
+                                               int32_t, int32_t, int32_t* outLong, double* outDouble)
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    TRcLUVSetup* luv = m_measures != nullptr ? m_measures->GetLUVSetup() : nullptr;
+    TRcTbSetup* tb = m_measures != nullptr ? m_measures->GetTimeBaseSetup() : nullptr;
+    if (luv == nullptr || tb == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    int32_t savedConverters = 0;
+    int32_t savedMask = 0;
+    luv->GetChannelCombination(&savedConverters, &savedMask);
+    luv->SetChannelCombination(comb1, comb2);
+    m_measures->Update(false);
+    const DDrStatus result = ReadCalParam(chanDesc, param, fullScale == 0 ? CalKx996HalfVolt : fullScale,
+                                          bwLimit, adc, interval, outLong, outDouble);
+    luv->SetChannelCombination(savedConverters, savedMask);
+    m_measures->Update(false);
+    return result;
+}
+
+DDrStatus TRcCalibratorLikeKX996::ReadCalParam(const TRcChanDesc& chanDesc, int32_t param,
+                                               MvFixedFS fullScale, MvBandWidthLimit bwLimit, int32_t adc,
+                                               double interval, int32_t* outLong, double* outDouble) const
+{
+    TRcLUVSetup& luv = *m_measures->GetLUVSetup();
+    TRcTbSetup& tb = *m_measures->GetTimeBaseSetup();
+    const MvPath path = luv.GetPath();
+    const double rate = 1.0 / (interval * luv.GetTotNbrTORsPerSignal());
+    const TRcCalAdcIndex index(0, 0, path, bwLimit, fullScale, 0);
+    const int32_t channel = chanDesc.GetIntChanNbr();
+    if (param >= CalKx996ParamOffset && param <= CalKx996ParamInterval) {
+        tb.SetIntCkSampInterval(interval);
+        m_measures->Update(false);
+        if (std::fabs(tb.GetSampInterval(UTlVar::Status::Coherent) - interval) > CalKx996IntervalTolerance) {
+            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+        }
+    }
+    // An external trigger input has no channel entry, a converter outside
+    // the board no converter entry: nothing to read.
+    const bool channelParam = param == CalKx996ParamOffset || param == CalKx996ParamMasterGain;
+    const bool adcParam = param >= CalKx996ParamRelativeOffset && param <= CalKx996ParamDelay;
+    if ((channelParam && !InTable(channel, NbrChannels())) || (adcParam && !InTable(adc, NbrAdcs()))) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    switch (param) {
+    case CalKx996ParamOffset:
+        CalKx996Write(outLong, GetCorrOffsetDelta(chanDesc, index, rate, 0.0));
+        CalKx996Write(
+            outDouble,
+            TRcCalibratorOffset::GetCalConstantsValue(m_calDesc.GetAbsoluteOffset(fullScale, 0)).dacCodes);
+        break;
+    case CalKx996ParamMasterGain:
+        CalKx996Write(outLong, GetCorrADCGain(GetRefADCNbr(channel), index, rate));
+        CalKx996Write(
+            outDouble,
+            TRcCalibratorGain::GetCalConstantsValue(m_calDesc.GetGainMaster(fullScale, 0)).dacCodes);
+        break;
+    case CalKx996ParamRelativeOffset:
+        CalKx996Write(outLong, GetCorrADCOffset(adc, index, rate));
+        CalKx996Write(outDouble, TRcCalibratorOffsetRelative::GetCalConstantsValue(
+                                     m_calDesc.GetRelativeOffset(fullScale, 0))
+                                     .dacCodes);
+        break;
+    case CalKx996ParamSlaveGain:
+        CalKx996Write(outLong, GetCorrADCGain(adc, index, rate));
+        CalKx996Write(outDouble,
+                      TRcCalibratorGain::GetCalConstantsValue(m_calDesc.GetGainSlave(fullScale, 0)).dacCodes);
+        break;
+    case CalKx996ParamInterval:
+        if (const auto* fine = dynamic_cast<const TRcTbSetupFine*>(UserTimebase()); fine != nullptr) {
+            CalKx996Write(outDouble, 1.0 / fine->GetIntCkADCSampleRate());
+        }
+        break;
+    case CalKx996ParamDelay:
+    case CalKx996ParamTrigGain:
+    case CalKx996ParamTrigOriginPos:
+    case CalKx996ParamTrigOriginNeg:
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    case CalKx996ParamNone1:
+    case CalKx996ParamNone2:
+        CalKx996Write(outLong, -1);
+        break;
+    default:
+        break;
+    }
+    return DDrStatus();
+}
+
+const TRcTbSetup* TRcCalibratorLikeKX996::UserTimebase() const
+{
+    const TRcInstrSetup* user = m_measures->GetUserSetupP();
+    return user != nullptr ? user->GetTbSetup() : nullptr;
 }

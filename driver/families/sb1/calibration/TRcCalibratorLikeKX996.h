@@ -22,6 +22,7 @@ class TRcCalTimers;
 class TRcCalibratorMeasuresShort;
 class TRcDesc;
 class TRcDescBoardA;
+class TRcTbSetup;
 class UTlAttrList;
 
 // The calibrator of the KX996 boards: per converter and calibrated full
@@ -109,6 +110,12 @@ private:
     using TriggerRow = std::array<TRcCalibratorTrigger, NbrFullScales>;
 
     static bool InTable(int32_t index, int32_t count) { return index >= 0 && index < count; }
+    // The read-out of TestCalParam on the combination it set.
+    DDrStatus ReadCalParam(const TRcChanDesc& chanDesc, int32_t param, MvFixedFS fullScale,
+                           MvBandWidthLimit bwLimit, int32_t adc, double interval, int32_t* outLong,
+                           double* outDouble) const;
+    // The user setup's timebase; null without one.
+    const TRcTbSetup* UserTimebase() const;
     const TRcCalibratorTrigger& TriggerOf(const TRcChanDesc& chanDesc, MvFixedFS fullScale) const;
     // The channels and converters the tables hold of this board.
     int32_t NbrChannels() const;

@@ -49,6 +49,8 @@ class MorvnSb1EndToEnd : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A manager left by an earlier test would keep the ini it read.
+        DDrMgrDelete();
         const char* const kept = std::getenv("MorvaneDxDir");
         m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
         std::string trace = "$FULLSCALE 256\n";
