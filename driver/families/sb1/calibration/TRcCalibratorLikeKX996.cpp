@@ -72,7 +72,9 @@ TRcCalibratorLikeKX996::TRcCalibratorLikeKX996(TRcCalibratorMeasuresShort* measu
       m_logStats("m_logFileStats", "logCalStats", 0, CalKx996Owner(board)),
       m_maxIntCkFreq(desc.GetIntCkMaxFreq())
 {
-    m_delay = std::make_unique<TRcCalibratorDelay>();
+    m_delay = std::make_unique<TRcCalibratorDelay>(attrList, timers.Get(TRcCalTimers::TimerDelay),
+                                                   m_adcsPerChannel < 2 ? calDesc.GetDelaySingle()
+                                                                        : calDesc.GetDelay());
     UTlTimer* const gainTimer = timers.Get(TRcCalTimers::TimerGain);
     for (int32_t adc = 0; adc < NbrAdcs(); ++adc) {
         const bool master = m_adcsPerChannel < 2 || adc == GetRefADCNbr(adc / m_adcsPerChannel);

@@ -32,12 +32,13 @@ protected:
         interval = measures->GetTimeBaseSetup()->GetSampInterval(UTlVar::Status::Coherent);
         measures->GetLUVSetup()->GetChannelCombination(&converters, &mask);
     }
-    DDrStatus Read(const TRcChanDesc& channel, int32_t param, MvFixedFS fullScale, int32_t adc, double atInterval)
+    DDrStatus Read(const TRcChanDesc& channel, int32_t param, MvFixedFS fullScale, int32_t adc,
+                   double atInterval)
     {
         outLong = Kx996Untouched;
         outDouble = Kx996UntouchedDouble;
-        return calibrator->TestCalParam(channel, param, fullScale, 0.0, 0, 0, converters, mask, adc, atInterval, 0,
-                                        0, &outLong, &outDouble);
+        return calibrator->TestCalParam(channel, param, fullScale, 0.0, 0, 0, converters, mask, adc,
+                                        atInterval, 0, 0, &outLong, &outDouble);
     }
     const TRcChanDesc& Channel(int32_t channel) const { return *rig.board->GetDigChanDesc(channel); }
 
@@ -59,7 +60,8 @@ TEST_F(Kx996Diagnostics, EachCodeWritesOnlyItsOutputs)
 
     ASSERT_EQ(0, Read(Channel(1), 0, 20, 0, interval).GetCode());
     EXPECT_EQ(calibrator->GetCorrOffsetDelta(Channel(1), halfVolt, rate, 0.0), outLong);
-    EXPECT_EQ(TRcCalibratorOffset::GetCalConstantsValue(calDesc.GetAbsoluteOffset(20, 0)).dacCodes, outDouble);
+    EXPECT_EQ(TRcCalibratorOffset::GetCalConstantsValue(calDesc.GetAbsoluteOffset(20, 0)).dacCodes,
+              outDouble);
 
     ASSERT_EQ(0, Read(Channel(1), 3, 20, 3, interval).GetCode());
     EXPECT_EQ(calibrator->GetCorrADCGain(3, halfVolt, rate), outLong);
@@ -67,7 +69,8 @@ TEST_F(Kx996Diagnostics, EachCodeWritesOnlyItsOutputs)
 
     ASSERT_EQ(0, Read(Channel(0), 5, 20, 0, interval).GetCode());
     EXPECT_EQ(Kx996Untouched, outLong);
-    const auto* user = dynamic_cast<const TRcTbSetupFine*>(rig.instrument->GetSetupP(TRcInstr::SetupUser)->GetTbSetup());
+    const auto* user =
+        dynamic_cast<const TRcTbSetupFine*>(rig.instrument->GetSetupP(TRcInstr::SetupUser)->GetTbSetup());
     ASSERT_NE(nullptr, user);
     EXPECT_EQ(1.0 / user->GetIntCkADCSampleRate(), outDouble);
 
@@ -105,7 +108,7 @@ TEST_F(Kx996Diagnostics, RefusedRequestsWriteNothingAndRestoreTheCombination)
     // A trigger input has no channel entry, a converter off the board no
     // converter entry, an interval past the fastest clock no
     // calibration.
-    const Case cases[] = {{-1, 0, 0, interval}, {-1, 1, 0, interval},     {0, 2, 8, interval},
+    const Case cases[] = {{-1, 0, 0, interval}, {-1, 1, 0, interval},         {0, 2, 8, interval},
                           {0, 3, -1, interval}, {0, 0, 0, interval / 1000.0}, {0, 5, 0, interval / 1000.0}};
     for (const Case& c : cases) {
         const TRcChanDesc& channel = *rig.board->GetDigChanDesc(c.channel);
