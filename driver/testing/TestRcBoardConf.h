@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <functional>
 
-#include "TRcBoardConfA.h"
+#include "TRcBoardConfDiscreteTB.h"
 
-// A board configuration whose answers the test sets; a preparation only
-// counts and marks it valid.
-class TestRcBoardConf : public TRcBoardConfA
+// A discrete-timebase board configuration whose answers the test sets; a
+// preparation only counts and marks it valid.
+class TestRcBoardConf : public TRcBoardConfDiscreteTB
 {
 public:
     struct Values
@@ -16,6 +16,7 @@ public:
         bool invertDataOrder = false;
         bool doNotSwapInputB = false;
         int32_t vcoDiv4 = 0;
+        int32_t vcoFrequency = 1;
         int32_t fenOutputMode = 0;
         int32_t torSparserBin = 0;
         int32_t torSparserDec = 0;
@@ -67,11 +68,12 @@ public:
         };
     }
 
-    explicit TestRcBoardConf(UTlAttrList& attrList) : TRcBoardConfA(attrList) {}
+    explicit TestRcBoardConf(UTlAttrList& attrList) : TRcBoardConfDiscreteTB(attrList) {}
 
     bool GetInvertDataOrder() const override { return values.invertDataOrder; }
     bool GetDoNotSwapInputB() const override { return values.doNotSwapInputB; }
     int32_t GetVco_div4() const override { return values.vcoDiv4; }
+    int32_t GetVcoFrequency() const override { return values.vcoFrequency; }
     int32_t GetFenOutputMode() const override { return values.fenOutputMode; }
     int32_t GetTorSparserBin() const override { return values.torSparserBin; }
     int32_t GetTorSparserDec() const override { return values.torSparserDec; }

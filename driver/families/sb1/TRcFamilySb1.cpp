@@ -2,6 +2,7 @@
 
 #include "DDrBoardList.h"
 #include "DDrDescManager.h"
+#include "TRcBoardKX823.h"
 #include "TRcBoardConfKX996.h"
 #include "TRcBoardKX996.h"
 #include "TRcDescHQxxx.h"
@@ -18,4 +19,5 @@ void TRcFamilySb1::Register()
     DDrDescManager::RegisterKind(DescKindKX996, &TRcDescKX996::Make);
     DDrBoardList::RegisterBoardFactory(BoardTypeKX996, &TRcBoardKX996::Make);
     DDrBoardList::RegisterBoardFactory(BoardTypeKX996B, &TRcBoardKX996::Make);
+    DDrBoardList::RegisterBoardFactory(BoardTypeKX823, &TRcBoardKX823::Make);
 }

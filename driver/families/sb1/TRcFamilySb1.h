@@ -14,11 +14,12 @@ public:
     static constexpr int32_t DescKindKX823 = 3;
     static constexpr int32_t DescKindHQxxx = 4;
     static constexpr int32_t DescKindKX996 = 5;
-    // The board types of the KX996 boards.
+    // The board types of the KX996 boards and of the KX823 boards.
     static constexpr int32_t BoardTypeKX996 = -4;
     static constexpr int32_t BoardTypeKX996B = -3;
+    static constexpr int32_t BoardTypeKX823 = -6;
 
     // The internal-clock scales of the KX996 boards, the descriptor classes
-    // of the four kinds and the KX996 board class.
+    // of the four kinds and the KX996 and KX823 board classes.
     static void Register();
 };

@@ -1,0 +1,110 @@
+#include "TestKX823BoardRig.h"
+
+#include "DDrIOCtl.h"
+#include "DDrIOInterface.h"
+#include "DDrModelList.h"
+#include "DDrSettlingTime.h"
+#include "DDrSimOptions.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardKX823.h"
+#include "TRcChanDesc.h"
+#include "TRcDesc.h"
+#include "TRcFamilySb1.h"
+
+#include <cstdio>
+
+TestKX823Module::TestKX823Module(const char* model, const UTlIniFile& ini)
+    : TRcSimBoardKXxxx(DDrIOInterface::Get()->GetLogFile(), DDrModelList::GetModelFromName(model),
+                       DDrSimOptions(), ini)
+{}
+
+DDrStatus TestKX823Module::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
+                                           uint32_t outLength, uint32_t* returned)
+{
+    ++requests;
+    const uint32_t request = DDrIOCtl::RequestOf(code);
+    if (request == IOCTL_ACQEND_WAITFOR && waitFails) {
+        return MORVANE_ERROR_IO_READ;
+    }
+    if (request == IOCTL_INTRPT_STATUS && out != nullptr && outLength >= 4) {
+        *static_cast<uint32_t*>(out) = interruptWord;
+        *returned = 4;
+        return DDrStatus();
+    }
+    return TRcSimBoardKXxxx::DeviceIOControl(code, in, inLength, out, outLength, returned);
+}
+
+uint32_t TestKX823Module::WaitForAcqEnd(uint32_t)
+{
+    return waitWord;
+}
+
+std::vector<std::string> TestKX823Module::Take()
+{
+    std::vector<std::string> taken;
+    taken.swap(trace);
+    return taken;
+}
+
+void TestKX823Module::ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing)
+{
+    if (record) {
+        char line[16];
+        std::snprintf(line, sizeof(line), "R %04X", address);
+        trace.emplace_back(line);
+    }
+    TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
+}
+
+void TestKX823Module::WriteToControlRegister(uint32_t address, uint32_t value)
+{
+    ++writes;
+    if (record) {
+        char line[24];
+        std::snprintf(line, sizeof(line), "W %04X %08X", address, value);
+        trace.emplace_back(line);
+    }
+    TRcSimBoardKXxxx::WriteToControlRegister(address, value);
+}
+
+TestKX823BoardRig::TestKX823BoardRig(const char* model, const Build& build, int32_t visibility,
+                                     const MakeBoard& makeBoard)
+    : geoMap(ini)
+{
+    TRcFamilySb1::Register();
+    sim = std::make_unique<TestKX823Module>(model, ini);
+    if (build) {
+        build(dynamic_cast<TRcDesc&>(*sim->GetDDrDescP()));
+    }
+    sim->SetNoSleep(true);
+    sim->Open();
+    board = makeBoard ? makeBoard(*sim, ini, geoMap) : std::make_unique<TRcBoardKX823>(*sim, ini, geoMap);
+    created = board->Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {visibility}, 1, -1);
+    if (created.GetSeverity() > 2) {
+        return;
+    }
+    setup = std::make_unique<TestRcInstrSetup>(setupList, board->GetTRcDesc());
+    for (int32_t channel = 0; channel < board->GetTRcDesc().GetNbrOfDigChannels(); ++channel) {
+        setup->AddChannel(*board->GetDigChanDesc(channel));
+    }
+    setup->Update();
+}
+
+TestKX823BoardRig::~TestKX823BoardRig()
+{
+    board->Clean();
+    board.reset();
+    sim.reset();
+    DDrIOInterface::Delete(false);
+}
+
+DDrStatus TestKX823BoardRig::LoadFull(uint32_t* settling)
+{
+    DDrSettlingTime time;
+    afterLoad = TRcBoard::AfterLoadNothing;
+    const DDrStatus status = board->LoadFull(setup.get(), &setup->conf, &time, nullptr, &afterLoad);
+    if (settling != nullptr) {
+        *settling = time.Get();
+    }
+    return status;
+}

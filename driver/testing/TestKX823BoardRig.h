@@ -1,0 +1,88 @@
+#pragma once
+
+#include "DDrCalProgress.h"
+#include "DDrGeoMap.h"
+#include "DDrStatus.h"
+#include "TRcBoard.h"
+#include "TRcSimBoardKXxxx.h"
+#include "TestIniFile.h"
+#include "TestRcSetups.h"
+#include "UTlAttrList.h"
+#include "UTlLogFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DDrDevice;
+class TRcBoardKX823;
+class TRcDesc;
+
+// The simulated module of a KX823-family model that writes down each
+// register write ("W 0A40 008C0000") and read ("R 0300") while it records,
+// counts its requests and writes, and answers the interrupt status and the
+// end of an acquisition with the words a test scripts.
+class TestKX823Module : public TRcSimBoardKXxxx
+{
+public:
+    TestKX823Module(const char* model, const UTlIniFile& ini);
+
+    DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
+                              uint32_t* returned) override;
+    uint32_t WaitForAcqEnd(uint32_t timeoutMs) override;
+
+    // The trace so far, which starts again empty.
+    std::vector<std::string> Take();
+
+    uint32_t interruptWord = 0;
+    uint32_t waitWord = 0;
+    // The wait request fails with MORVANE_ERROR_IO_READ.
+    bool waitFails = false;
+    bool record = true;
+    uint32_t requests = 0;
+    uint64_t writes = 0;
+    std::vector<std::string> trace;
+
+protected:
+    void ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing) override;
+    void WriteToControlRegister(uint32_t address, uint32_t value) override;
+};
+
+// A KX823-family board of the sync-bus-1 family's own classes on its
+// recording module, created as a single master (a hidden board with
+// visibility 1) and given the setups of a one-module instrument over its
+// channels. The build hook changes the module's descriptor before it opens.
+// Destruction cleans the board and deletes the device layer, so that later
+// tests make their own.
+class TestKX823BoardRig
+{
+public:
+    using Build = std::function<void(TRcDesc& desc)>;
+    // Makes the board on the module; none makes a TRcBoardKX823.
+    using MakeBoard = std::function<std::unique_ptr<TRcBoardKX823>(DDrDevice& device, const UTlIniFile& ini,
+                                                                   const DDrGeoMap& map)>;
+
+    explicit TestKX823BoardRig(const char* model = "KX823", const Build& build = {}, int32_t visibility = 0,
+                               const MakeBoard& makeBoard = {});
+    TestKX823BoardRig(const TestKX823BoardRig&) = delete;
+    TestKX823BoardRig& operator=(const TestKX823BoardRig&) = delete;
+    ~TestKX823BoardRig();
+
+    // A full load: its status; settling receives the time asked and
+    // afterLoad what the instrument is to do next.
+    DDrStatus LoadFull(uint32_t* settling = nullptr);
+
+    TestIniFile ini;
+    DDrGeoMap geoMap;
+    UTlAttrList list{1};
+    UTlAttrList setupList{1};
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+    DDrCalProgress progress;
+    std::unique_ptr<TestKX823Module> sim;
+    std::unique_ptr<TRcBoardKX823> board;
+    DDrStatus created;
+    std::unique_ptr<TestRcInstrSetup> setup;
+    TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadNothing;
+};
