@@ -1,12 +1,18 @@
 #include "TRcCalibratorLikeKX996.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "DDrStatus.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "TRcBoard.h"
+#include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
+#include "TRcCalFlags.h"
+#include "TRcCalStatus.h"
+#include "TRcChanConf.h"
 #include "TRcCalDescKX996.h"
 #include "TRcCalTimers.h"
 #include "TRcChanDesc.h"
@@ -35,6 +41,13 @@ constexpr int32_t CalKx996ParamTrigOriginPos = 7;
 constexpr int32_t CalKx996ParamTrigOriginNeg = 8;
 constexpr int32_t CalKx996ParamNone1 = 9;
 constexpr int32_t CalKx996ParamNone2 = 10;
+// The delay measurements of the diagnostics by curve type.
+constexpr int32_t CalKx996CurveDelay = 0;
+constexpr int32_t CalKx996CurveCurrentDelays = 1;
+// The delays between converters are measured on two interleaved ones.
+constexpr int32_t CalKx996DelayInterleave = 2;
+// A delay beyond this is no measure.
+constexpr double CalKx996DelayMagnitude = 1e6;
 // A sampling interval the timebase reproduces this closely is taken.
 constexpr double CalKx996IntervalTolerance = 1e-12;
 
@@ -238,11 +251,72 @@ DDrStatus TRcCalibratorLikeKX996::OutputCalCorrCSVFile(const char*)
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
-DDrStatus TRcCalibratorLikeKX996::TestCalCurve(const TRcChanDesc&, int32_t, int32_t, double, int32_t, int32_t,
-                                               int32_t, int32_t, int32_t, double, int32_t, int32_t, int32_t,
-                                               double, double, double*, double*)
+DDrStatus TRcCalibratorLikeKX996::TestCalCurve(const TRcChanDesc& chanDesc, int32_t type, int32_t, double,
+                                               int32_t, int32_t, int32_t comb1, int32_t comb2, int32_t,
+                                               double interval, int32_t, int32_t, int32_t, double, double,
+                                               double*, double* y)
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    TRcLUVSetup* luv = m_measures != nullptr ? m_measures->GetLUVSetup() : nullptr;
+    if (luv == nullptr || m_measures->GetTimeBaseSetup() == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    int32_t savedConverters = 0;
+    int32_t savedMask = 0;
+    luv->GetChannelCombination(&savedConverters, &savedMask);
+    luv->SetChannelCombination(comb1, comb2);
+    m_measures->Update(false);
+    DDrStatus result;
+    if (type == CalKx996CurveDelay) {
+        result.KeepWorse(DDrStatus(MORVANE_ERROR_NOT_SUPPORTED));
+    } else if (type == CalKx996CurveCurrentDelays) {
+        result.KeepWorse(TestCurrentDelays(chanDesc, luv->GetPath(), interval, y));
+    }
+    luv->SetChannelCombination(savedConverters, savedMask);
+    m_measures->Update(false);
+    return result;
+}
+
+DDrStatus TRcCalibratorLikeKX996::ApplyInterval(double interval) const
+{
+    TRcTbSetup& tb = *m_measures->GetTimeBaseSetup();
+    tb.SetIntCkSampInterval(interval);
+    m_measures->Update(false);
+    return tb.GetSampInterval(UTlVar::Status::Coherent) == interval
+               ? DDrStatus()
+               : DDrStatus(MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+}
+
+DDrStatus TRcCalibratorLikeKX996::TestCurrentDelays(const TRcChanDesc& chanDesc, MvPath, double interval,
+                                                    double* y)
+{
+    const int32_t channel = chanDesc.GetIntChanNbr();
+    if (y == nullptr || !InTable(channel, NbrChannels()) || ApplyInterval(interval).GetCode() != 0) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    const TRcBoardConfA* conf = m_measures->GetBoardConf();
+    const int32_t interleave = conf != nullptr ? conf->GetInterleaveFactor() : 0;
+    if (conf == nullptr || conf->GetTorSparserBin() != 0 || conf->GetTorSparserDec() != 0 ||
+        conf->GetTorSparserFive() != 0 || interleave != CalKx996DelayInterleave ||
+        GetRefADCNbr(channel) < 0) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    const TRcChanConf chanConf = m_measures->GetChanConfCal(chanDesc);
+    m_measures->SetChannelFullScale(CalKx996OneVolt, chanDesc);
+    m_measures->SetChannelOffset(0.0, chanDesc);
+    m_measures->AddCalFlag(MvCalGenOnDelay);
+    y[0] = interleave;
+    y[1] = interleave * interval * 1e9;
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    m_measures->AcquireNormal_ForceTrig_WaitEnd(status);
+    std::vector<double> delays(static_cast<size_t>(interleave * std::max(interleave, chanConf.nbrTor)), 0.0);
+    status |= m_measures->ReadTraceMultiDelay(chanConf, delays.data(), interleave - 1,
+                                              TRcCalFlags(0, 0, 0, nullptr), 0, nullptr);
+    for (int32_t i = 0; i < interleave * interleave; ++i) {
+        const double delay = delays[static_cast<size_t>(i)];
+        y[2 + i] = std::fabs(delay) > CalKx996DelayMagnitude ? 0.0 : delay;
+    }
+    m_measures->RemoveCalFlag(MvCalGenOnDelay);
+    return status.GetDDrStatus();
 }
 
 DDrStatus TRcCalibratorLikeKX996::TestCalParam(const TRcChanDesc& chanDesc, int32_t param,

@@ -114,6 +114,12 @@ private:
     DDrStatus ReadCalParam(const TRcChanDesc& chanDesc, int32_t param, MvFixedFS fullScale,
                            MvBandWidthLimit bwLimit, int32_t adc, double interval, int32_t* outLong,
                            double* outDouble) const;
+    // The interval on the calibration timebase; refused unless the timebase
+    // takes it exactly.
+    DDrStatus ApplyInterval(double interval) const;
+    // Two values, then the k × k delays between the k interleaved
+    // converters of the channel, at the sampling interval.
+    DDrStatus TestCurrentDelays(const TRcChanDesc& chanDesc, MvPath path, double interval, double* y);
     // The user setup's timebase; null without one.
     const TRcTbSetup* UserTimebase() const;
     const TRcCalibratorTrigger& TriggerOf(const TRcChanDesc& chanDesc, MvFixedFS fullScale) const;

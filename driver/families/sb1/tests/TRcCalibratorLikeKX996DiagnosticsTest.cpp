@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+
+#include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
 #include "TRcCalDescKX996.h"
 #include "TRcCalibratorGain.h"
@@ -32,12 +36,13 @@ protected:
         interval = measures->GetTimeBaseSetup()->GetSampInterval(UTlVar::Status::Coherent);
         measures->GetLUVSetup()->GetChannelCombination(&converters, &mask);
     }
-    DDrStatus Read(const TRcChanDesc& channel, int32_t param, MvFixedFS fullScale, int32_t adc, double atInterval)
+    DDrStatus Read(const TRcChanDesc& channel, int32_t param, MvFixedFS fullScale, int32_t adc,
+                   double atInterval)
     {
         outLong = Kx996Untouched;
         outDouble = Kx996UntouchedDouble;
-        return calibrator->TestCalParam(channel, param, fullScale, 0.0, 0, 0, converters, mask, adc, atInterval, 0,
-                                        0, &outLong, &outDouble);
+        return calibrator->TestCalParam(channel, param, fullScale, 0.0, 0, 0, converters, mask, adc,
+                                        atInterval, 0, 0, &outLong, &outDouble);
     }
     const TRcChanDesc& Channel(int32_t channel) const { return *rig.board->GetDigChanDesc(channel); }
 
@@ -59,7 +64,8 @@ TEST_F(Kx996Diagnostics, EachCodeWritesOnlyItsOutputs)
 
     ASSERT_EQ(0, Read(Channel(1), 0, 20, 0, interval).GetCode());
     EXPECT_EQ(calibrator->GetCorrOffsetDelta(Channel(1), halfVolt, rate, 0.0), outLong);
-    EXPECT_EQ(TRcCalibratorOffset::GetCalConstantsValue(calDesc.GetAbsoluteOffset(20, 0)).dacCodes, outDouble);
+    EXPECT_EQ(TRcCalibratorOffset::GetCalConstantsValue(calDesc.GetAbsoluteOffset(20, 0)).dacCodes,
+              outDouble);
 
     ASSERT_EQ(0, Read(Channel(1), 3, 20, 3, interval).GetCode());
     EXPECT_EQ(calibrator->GetCorrADCGain(3, halfVolt, rate), outLong);
@@ -67,7 +73,8 @@ TEST_F(Kx996Diagnostics, EachCodeWritesOnlyItsOutputs)
 
     ASSERT_EQ(0, Read(Channel(0), 5, 20, 0, interval).GetCode());
     EXPECT_EQ(Kx996Untouched, outLong);
-    const auto* user = dynamic_cast<const TRcTbSetupFine*>(rig.instrument->GetSetupP(TRcInstr::SetupUser)->GetTbSetup());
+    const auto* user =
+        dynamic_cast<const TRcTbSetupFine*>(rig.instrument->GetSetupP(TRcInstr::SetupUser)->GetTbSetup());
     ASSERT_NE(nullptr, user);
     EXPECT_EQ(1.0 / user->GetIntCkADCSampleRate(), outDouble);
 
@@ -105,7 +112,7 @@ TEST_F(Kx996Diagnostics, RefusedRequestsWriteNothingAndRestoreTheCombination)
     // A trigger input has no channel entry, a converter off the board no
     // converter entry, an interval past the fastest clock no
     // calibration.
-    const Case cases[] = {{-1, 0, 0, interval}, {-1, 1, 0, interval},     {0, 2, 8, interval},
+    const Case cases[] = {{-1, 0, 0, interval}, {-1, 1, 0, interval},         {0, 2, 8, interval},
                           {0, 3, -1, interval}, {0, 0, 0, interval / 1000.0}, {0, 5, 0, interval / 1000.0}};
     for (const Case& c : cases) {
         const TRcChanDesc& channel = *rig.board->GetDigChanDesc(c.channel);
@@ -124,6 +131,67 @@ TEST_F(Kx996Diagnostics, RefusedRequestsWriteNothingAndRestoreTheCombination)
 TEST_F(Kx996Diagnostics, AnIntervalWithinAPicosecondIsTaken)
 {
     EXPECT_EQ(0, Read(Channel(0), 0, 20, 0, interval + 0.5e-12).GetCode());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kx996Diagnostics, CurrentDelaysOfTwoInterleavedConvertersGiveSixValues)
+{
+    // Calibration mode interleaves both converters of a channel.
+    rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+    std::array<double, 8> y;
+    y.fill(Kx996UntouchedDouble);
+    const DDrStatus status = calibrator->TestCalCurve(Channel(0), 1, 0, 0.0, 0, 0, converters, mask, 0,
+                                                      interval, 0, 0, 1, 0.0, 0.0, nullptr, y.data());
+    ASSERT_LE(status.GetSeverity(), 1) << status.GetString();
+    EXPECT_EQ(2.0, y[0]);
+    EXPECT_DOUBLE_EQ(2 * interval * 1e9, y[1]);
+    for (size_t i = 2; i < 6; ++i) {
+        EXPECT_NE(Kx996UntouchedDouble, y[i]) << i;
+        EXPECT_LE(std::fabs(y[i]), 1e6) << i;
+    }
+    EXPECT_EQ(Kx996UntouchedDouble, y[6]);
+    int32_t nowConverters = 0;
+    int32_t nowMask = 0;
+    measures->GetLUVSetup()->GetChannelCombination(&nowConverters, &nowMask);
+    EXPECT_EQ(converters, nowConverters);
+    EXPECT_EQ(mask, nowMask);
+    EXPECT_FALSE(rig.instrument->GetBoardConf()->HasCalFlag(MvCalGenOnDelay));
+}
+
+TEST_F(Kx996Diagnostics, CurrentDelaysRefuseWhatTheyCannotMeasureAndWriteNothing)
+{
+    struct Case
+    {
+        int32_t channel;
+        int32_t converters;
+        double interval;
+    };
+    // A trigger input, converters not interleaved, an interval the
+    // timebase cannot take exactly.
+    for (const Case& c : {Case{-1, 1, interval}, Case{0, 0, interval}, Case{0, 1, interval + 0.5e-12}}) {
+        rig.instrument->GetBoardConf()->SetIsCalibrationConfig(c.converters != 0,
+                                                               TRcBoardConfA::InterleaveAllAdcs);
+        std::array<double, 8> y;
+        y.fill(Kx996UntouchedDouble);
+        EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+                  calibrator
+                      ->TestCalCurve(*rig.board->GetDigChanDesc(c.channel), 1, 0, 0.0, 0, 0, converters, mask,
+                                     0, c.interval, 0, 0, 1, 0.0, 0.0, nullptr, y.data())
+                      .GetCode())
+            << c.channel << " " << c.converters;
+        EXPECT_EQ(Kx996UntouchedDouble, y[0]);
+        EXPECT_FALSE(rig.instrument->GetBoardConf()->HasCalFlag(MvCalGenOnDelay));
+    }
+    std::array<double, 8> y;
+    y.fill(Kx996UntouchedDouble);
+    EXPECT_EQ(0, calibrator
+                     ->TestCalCurve(Channel(0), 7, 0, 0.0, 0, 0, converters, mask, 0, interval, 0, 0, 1, 0.0,
+                                    0.0, nullptr, y.data())
+                     .GetCode());
+    EXPECT_EQ(Kx996UntouchedDouble, y[0]);
 }
 
 } // namespace

@@ -38,7 +38,8 @@ class Kx996InstrumentRig
 public:
     Kx996InstrumentRig()
         : m_previous(DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996, &Kx996TestInstr::Make)),
-          m_previousB(DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996B, &Kx996TestInstr::Make))
+          m_previousB(
+              DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996B, &Kx996TestInstr::Make))
     {
         TRcFamilySb1::Register();
         TRcBoardModel::Register();
