@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "DDrStatus.h"
@@ -256,6 +257,18 @@ DDrStatus TRcCalibratorLikeKX996::TestCalCurve(const TRcChanDesc& chanDesc, int3
                                                double interval, int32_t, int32_t, int32_t, double, double,
                                                double*, double* y)
 {
+    return OnCombination(comb1, comb2, [&](const TRcLUVSetup& luv) {
+        if (type == CalKx996CurveDelay) {
+            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+        }
+        return type == CalKx996CurveCurrentDelays ? TestCurrentDelays(chanDesc, luv.GetPath(), interval, y)
+                                                  : DDrStatus();
+    });
+}
+
+DDrStatus TRcCalibratorLikeKX996::OnCombination(int32_t comb1, int32_t comb2,
+                                                const std::function<DDrStatus(const TRcLUVSetup&)>& work)
+{
     TRcLUVSetup* luv = m_measures != nullptr ? m_measures->GetLUVSetup() : nullptr;
     if (luv == nullptr || m_measures->GetTimeBaseSetup() == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
@@ -265,12 +278,7 @@ DDrStatus TRcCalibratorLikeKX996::TestCalCurve(const TRcChanDesc& chanDesc, int3
     luv->GetChannelCombination(&savedConverters, &savedMask);
     luv->SetChannelCombination(comb1, comb2);
     m_measures->Update(false);
-    DDrStatus result;
-    if (type == CalKx996CurveDelay) {
-        result.KeepWorse(DDrStatus(MORVANE_ERROR_NOT_SUPPORTED));
-    } else if (type == CalKx996CurveCurrentDelays) {
-        result.KeepWorse(TestCurrentDelays(chanDesc, luv->GetPath(), interval, y));
-    }
+    const DDrStatus result = work(*luv);
     luv->SetChannelCombination(savedConverters, savedMask);
     m_measures->Update(false);
     return result;
@@ -324,21 +332,10 @@ DDrStatus TRcCalibratorLikeKX996::TestCalParam(const TRcChanDesc& chanDesc, int3
                                                int32_t comb1, int32_t comb2, int32_t adc, double interval,
                                                int32_t, int32_t, int32_t* outLong, double* outDouble)
 {
-    TRcLUVSetup* luv = m_measures != nullptr ? m_measures->GetLUVSetup() : nullptr;
-    TRcTbSetup* tb = m_measures != nullptr ? m_measures->GetTimeBaseSetup() : nullptr;
-    if (luv == nullptr || tb == nullptr) {
-        return MORVANE_ERROR_NOT_SUPPORTED;
-    }
-    int32_t savedConverters = 0;
-    int32_t savedMask = 0;
-    luv->GetChannelCombination(&savedConverters, &savedMask);
-    luv->SetChannelCombination(comb1, comb2);
-    m_measures->Update(false);
-    const DDrStatus result = ReadCalParam(chanDesc, param, fullScale == 0 ? CalKx996HalfVolt : fullScale,
-                                          bwLimit, adc, interval, outLong, outDouble);
-    luv->SetChannelCombination(savedConverters, savedMask);
-    m_measures->Update(false);
-    return result;
+    return OnCombination(comb1, comb2, [&](const TRcLUVSetup&) {
+        return ReadCalParam(chanDesc, param, fullScale == 0 ? CalKx996HalfVolt : fullScale, bwLimit, adc,
+                            interval, outLong, outDouble);
+    });
 }
 
 DDrStatus TRcCalibratorLikeKX996::ReadCalParam(const TRcChanDesc& chanDesc, int32_t param,

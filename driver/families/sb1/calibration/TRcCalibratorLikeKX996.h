@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ class TRcCalTimers;
 class TRcCalibratorMeasuresShort;
 class TRcDesc;
 class TRcDescBoardA;
+class TRcLUVSetup;
 class TRcTbSetup;
 class UTlAttrList;
 
@@ -110,6 +112,10 @@ private:
     using TriggerRow = std::array<TRcCalibratorTrigger, NbrFullScales>;
 
     static bool InTable(int32_t index, int32_t count) { return index >= 0 && index < count; }
+    // Runs the work on the calibration setup with the channel combination
+    // (comb1, comb2) and puts the combination back afterwards.
+    DDrStatus OnCombination(int32_t comb1, int32_t comb2,
+                            const std::function<DDrStatus(const TRcLUVSetup&)>& work);
     // The read-out of TestCalParam on the combination it set.
     DDrStatus ReadCalParam(const TRcChanDesc& chanDesc, int32_t param, MvFixedFS fullScale,
                            MvBandWidthLimit bwLimit, int32_t adc, double interval, int32_t* outLong,
