@@ -2,7 +2,23 @@
 
 #include "TRcCalIntTrigIndex.h"
 
+#include "DDrChanSetupA.h"
+#include "DDrStatus.h"
+#include "MvStatusCodes.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
+#include "TRcCalTrigMapFile.h"
+#include "UTlCrt.h"
+#include "Z_Exception.h"
+
+#include <array>
 #include <tuple>
+
+namespace {
+
+constexpr std::size_t ExtTrigColumnsSize = 128;
+
+} // namespace
 
 TRcCalExtTrigIndex::TRcCalExtTrigIndex(const MvFixedFS& fullScale, const MvTrigComparators& comparator,
                                        const TRcDescTrigA::TrgCouplAndImp& coupling)
@@ -16,4 +32,38 @@ bool TRcCalExtTrigIndex::operator<(const TRcCalExtTrigIndex& other) const
 {
     return std::tie(m_fullScale, m_comparator, m_couplClass) <
            std::tie(other.m_fullScale, other.m_comparator, other.m_couplClass);
+}
+
+DDrStatus TRcCalExtTrigIndex::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
+{
+    try {
+        for (const int32_t value : {m_fullScale, m_comparator, m_couplClass}) {
+            buffer.PutLong(value);
+        }
+    } catch (const Z_Exception& exception) {
+        return static_cast<int32_t>(exception.ErrorCode());
+    }
+    return DDrStatus();
+}
+
+DDrStatus TRcCalExtTrigIndex::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
+{
+    std::array<int32_t, 3> values = {m_fullScale, m_comparator, m_couplClass};
+    const DDrStatus result = TRcCalTrigMapFile::LoadKey<3>(buffer, {41, 1, 4}, values);
+    if (result.GetSeverity() < 2) {
+        m_fullScale = values[0];
+        m_comparator = values[1];
+        m_couplClass = values[2];
+        m_valid = true;
+    }
+    return result;
+}
+
+std::string& TRcCalExtTrigIndex::BuildCsvInfo(std::string& text) const
+{
+    const char* coupling = m_couplClass == 0 ? "DC" : m_couplClass == 1 ? "HFRej" : "Unknown";
+    char columns[ExtTrigColumnsSize] = "";
+    UTlCrt::snprintf(columns, sizeof columns, ",,,,%s,%.2f,,", coupling,
+                     DDrChanSetupA::ConvertFullScaleToVolts(m_fullScale));
+    return text += columns;
 }

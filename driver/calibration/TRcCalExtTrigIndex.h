@@ -5,6 +5,11 @@
 #include "TRcDescTrigA.h"
 
 #include <cstdint>
+#include <string>
+
+class DDrStatus;
+class TRcCalBinFileBufferIn;
+class TRcCalBinFileBufferOut;
 
 // The key of an external-trigger calibration: the full scale, the
 // comparator and the class of couplings (1 for the AC and HF-reject ones).
@@ -25,6 +30,15 @@ public:
     MvFixedFS GetFullScale() const { return m_fullScale; }
     MvTrigComparators GetComparator() const { return m_comparator; }
     int32_t GetCouplClass() const { return m_couplClass; }
+
+    // Full scale, comparator and coupling class as 32-bit values (12
+    // bytes); a load changes the key only when all three passed their
+    // ranges, read as unsigned.
+    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const;
+    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer);
+    // The listing's columns Input to DelIndx: only the coupling and the
+    // full scale are filled, each column followed by its comma.
+    std::string& BuildCsvInfo(std::string& text) const;
 
 private:
     bool m_valid = false;

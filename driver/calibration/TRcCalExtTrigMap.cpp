@@ -5,7 +5,10 @@
 #include "TRcCal.h"
 #include "TRcCalDescA.h"
 #include "TRcCalTimers.h"
+#include "TRcCalTrigMapFile.h"
+#include "TRcCalibratorMeasuresA.h"
 #include "TRcCalibratorTrigger.h"
+#include "UTlLogFile.h"
 
 TRcCalExtTrigMap::TRcCalExtTrigMap(signed char id, TRcCalTimers& timers, const TRcCalDescA& calDesc,
                                    const TRcDescBoardA&)
@@ -20,18 +23,36 @@ TRcCalStatus TRcCalExtTrigMap::Calibrate(const TRcCalFlags&, const TRcCalSeqSetu
     return TRcCalStatus(TRcCalStatus::CalNotSupported);
 }
 
-void TRcCalExtTrigMap::CalClear(TRcCalibratorMeasuresA&, const TRcCalFlags&, const TRcCalSeqSetup&) {}
-
-void TRcCalExtTrigMap::CalCsvOutput(const TRcLUVSetup&, UTlLogFile&) {}
-
-DDrStatus TRcCalExtTrigMap::CalSaveTo(TRcCalBinFileBufferOut&) const
+void TRcCalExtTrigMap::CalClear(TRcCalibratorMeasuresA&, const TRcCalFlags&, const TRcCalSeqSetup&)
 {
-    return m_entries.empty() ? DDrStatus() : DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+    for (const auto& entry : m_entries) {
+        entry.second->Clear();
+    }
+}
+
+void TRcCalExtTrigMap::CalCsvOutput(const TRcLUVSetup&, UTlLogFile& logFile)
+{
+    for (const auto& [index, calibrator] : m_entries) {
+        std::string prefix;
+        index.BuildCsvInfo(prefix);
+        std::string lines;
+        calibrator->GetCSVInfo(prefix, -1, index.GetComparator(), lines);
+        if (!lines.empty()) {
+            logFile.Append(lines.c_str());
+        }
+    }
+}
+
+DDrStatus TRcCalExtTrigMap::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
+{
+    return TRcCalTrigMapFile::Save(buffer, static_cast<unsigned char>(m_id), m_entries);
 }
 
 DDrStatus TRcCalExtTrigMap::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
 {
-    return TRcCal::IsNextId(buffer, m_id) ? DDrStatus(MORVANE_ERROR_NOT_SUPPORTED) : DDrStatus();
+    return TRcCalTrigMapFile::Load<TRcCalExtTrigIndex>(
+        buffer, static_cast<unsigned char>(m_id),
+        [this](const TRcCalExtTrigIndex& index) { return GetExtTrig(index); });
 }
 
 TRcCalibratorTrigger* TRcCalExtTrigMap::Get(const TRcCalExtTrigIndex& index) const

@@ -23,9 +23,10 @@ class UTlLogFile;
 
 // The external-trigger calibrations of a board, one calibrator per key, made
 // on first use with the board's external-trigger constants at the key's full
-// scale. The part that holds it frames its entries with its own identity. It
-// calibrates nothing yet; a map or a file that holds entries can be neither
-// saved nor loaded, an empty one writes and reads nothing.
+// scale. The part that holds it frames its entries with its own identity. A
+// step calibrates both comparators with both coupling classes at every
+// calibration full scale of the external input; the full scales after the
+// first take the gains measured at the first.
 class TRcCalExtTrigMap
 {
 public:

@@ -7,6 +7,12 @@
 #include "TRcDescTrigA.h"
 
 #include <cstdint>
+#include <string>
+
+class DDrStatus;
+class TRcCalBinFileBufferIn;
+class TRcCalBinFileBufferOut;
+class TRcLUVSetup;
 
 // The key of an internal-trigger calibration: the input, the impedance
 // class, the class of full scales the calibration serves, the path, the
@@ -41,6 +47,15 @@ public:
 
     // 1 for the couplings AC, HF reject and AC 50 Ohm.
     static int32_t CouplingClass(const TRcDescTrigA::TrgCouplAndImp& coupling);
+
+    // The seven key members as 32-bit values (28 bytes). A load checks each
+    // value against its range, as unsigned; the key changes only when every
+    // value was read and passed.
+    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const;
+    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer);
+    // The listing's columns Input to DelIndx, the last one empty, each
+    // followed by its comma.
+    std::string& BuildCsvInfo(const TRcLUVSetup& luvSetup, std::string& text) const;
 
 private:
     bool m_valid = false;

@@ -1,10 +1,16 @@
 #include "TRcCalIntTrigMap.h"
 
 #include "MvStatusCodes.h"
+#include "TRcCalBinFileBufferIn.h"
 #include "TRcCalDescA.h"
 #include "TRcCalPartList.h"
+#include "TRcCalSeqSetup.h"
 #include "TRcCalTimers.h"
+#include "TRcCalTrigMapFile.h"
+#include "TRcCalibratorMeasuresA.h"
 #include "TRcCalibratorTrigger.h"
+#include "TRcChanDesc.h"
+#include "UTlLogFile.h"
 
 TRcCalIntTrigMap::TRcCalIntTrigMap(TRcCalPartList& partList, TRcCalTimers& timers, const TRcCalDescA& calDesc,
                                    const TRcCal::Id& id)
@@ -22,24 +28,60 @@ TRcCalIntTrigMap::~TRcCalIntTrigMap()
     }
 }
 
+TRcCalIntTrigIndex TRcCalIntTrigMap::StepIndex(const TRcCalSeqSetup& setup, const TRcChanDesc& chanDesc,
+                                               int32_t comparator, int32_t coupling)
+{
+    return TRcCalIntTrigIndex(
+        setup.Get_s32(TRcCalSeqSetupItem::AttrInput), setup.Get_s32(TRcCalSeqSetupItem::AttrImpIndex),
+        setup.Get_s32(TRcCalSeqSetupItem::AttrFullScale), setup.Get_s32(TRcCalSeqSetupItem::AttrPath),
+        chanDesc.GetIntChanNbr(), comparator, coupling);
+}
+
 TRcCalStatus TRcCalIntTrigMap::Calibrate(const TRcCalFlags&, const TRcCalSeqSetup&, TRcCalibratorMeasuresA&,
                                          UTlLogFile&, int32_t, double, DDrCalProgress&)
 {
     return TRcCalStatus(TRcCalStatus::CalNotSupported);
 }
 
-void TRcCalIntTrigMap::CalClear(TRcCalibratorMeasuresA&, const TRcCalFlags&, const TRcCalSeqSetup&) {}
-
-void TRcCalIntTrigMap::CalCsvOutput(const TRcLUVSetup&, UTlLogFile&) {}
-
-DDrStatus TRcCalIntTrigMap::CalSaveTo(TRcCalBinFileBufferOut&) const
+void TRcCalIntTrigMap::CalClear(TRcCalibratorMeasuresA& measures, const TRcCalFlags&,
+                                const TRcCalSeqSetup& setup)
 {
-    return m_entries.empty() ? DDrStatus() : DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+    const TRcChanDesc* chanDesc = measures.GetDigChanDesc(setup.Get_s32(TRcCalSeqSetupItem::AttrChannel));
+    if (chanDesc == nullptr) {
+        return;
+    }
+    for (int32_t comparator = 0; comparator < 2; ++comparator) {
+        for (int32_t coupling = 0; coupling < 2; ++coupling) {
+            if (TRcCalibratorTrigger* calibrator = Get(StepIndex(setup, *chanDesc, comparator, coupling))) {
+                calibrator->Clear();
+            }
+        }
+    }
+}
+
+void TRcCalIntTrigMap::CalCsvOutput(const TRcLUVSetup& setup, UTlLogFile& logFile)
+{
+    for (const auto& [index, calibrator] : m_entries) {
+        std::string prefix;
+        index.BuildCsvInfo(setup, prefix);
+        std::string lines;
+        calibrator->GetCSVInfo(prefix, index.GetIntChan(), index.GetComparator(), lines);
+        if (!lines.empty()) {
+            logFile.Append(lines.c_str());
+        }
+    }
+}
+
+DDrStatus TRcCalIntTrigMap::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
+{
+    return TRcCalTrigMapFile::Save(buffer, static_cast<unsigned char>(id), m_entries);
 }
 
 DDrStatus TRcCalIntTrigMap::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
 {
-    return IsMyId(buffer) ? DDrStatus(MORVANE_ERROR_NOT_SUPPORTED) : DDrStatus();
+    return TRcCalTrigMapFile::Load<TRcCalIntTrigIndex>(
+        buffer, static_cast<unsigned char>(id),
+        [this](const TRcCalIntTrigIndex& index) { return GetIntTrig(index); });
 }
 
 TRcCalibratorTrigger* TRcCalIntTrigMap::Get(const TRcCalIntTrigIndex& index) const

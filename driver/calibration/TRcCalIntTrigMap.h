@@ -10,12 +10,14 @@ class TRcCalDescA;
 class TRcCalPartList;
 class TRcCalTimers;
 class TRcCalibratorTrigger;
+class TRcChanDesc;
 
 // The internal-trigger calibrations of one input, one calibrator per key,
 // made on first use with the board's internal-trigger constants. The map
 // enters itself in the board's calibration part list and leaves it when it
-// goes. It calibrates nothing yet; a map or a file that holds entries can
-// be neither saved nor loaded, an empty one writes and reads nothing.
+// goes. A step calibrates both comparators with both coupling classes of
+// the step's channel; the file holds each calibrator framed by the map's
+// identity, behind its key.
 class TRcCalIntTrigMap : public TRcCal
 {
 public:
@@ -25,9 +27,11 @@ public:
     TRcCalIntTrigMap& operator=(const TRcCalIntTrigMap&) = delete;
     ~TRcCalIntTrigMap() override;
 
+    // A step whose channel the board does not have cannot be calibrated.
     TRcCalStatus Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup& setup,
                            TRcCalibratorMeasuresA& measures, UTlLogFile& logFile, int32_t stepIndex,
                            double temperature, DDrCalProgress& progress) override;
+    // Clears the step's calibrators that exist; none is made.
     void CalClear(TRcCalibratorMeasuresA& measures, const TRcCalFlags& flags,
                   const TRcCalSeqSetup& setup) override;
     void CalCsvOutput(const TRcLUVSetup& setup, UTlLogFile& logFile) override;
@@ -40,6 +44,10 @@ public:
     TRcCalibratorTrigger* GetIntTrig(const TRcCalIntTrigIndex& index);
 
 private:
+    // The key of the step's channel for a comparator and a coupling class.
+    static TRcCalIntTrigIndex StepIndex(const TRcCalSeqSetup& setup, const TRcChanDesc& chanDesc,
+                                        int32_t comparator, int32_t coupling);
+
     TRcCalPartList& m_partList;
     TRcCalTimers& m_timers;
     const TRcCalDescA& m_calDesc;

@@ -1,43 +1,675 @@
 #include "TRcCalibratorTDC.h"
 
+#include "DDrBoardId.h"
+#include "MvCalControls.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardConfA.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
+#include "TRcCalFlags.h"
+#include "TRcCalTdcFrame.h"
+#include "TRcCalTriggerSettings.h"
+#include "TRcCalibratorMeasuresA.h"
+#include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcTbSetup.h"
+#include "TRcTriggerSource.h"
+#include "UTlAttrList.h"
+#include "UTlCrt.h"
+#include "UTlFunc.h"
+#include "UTlLogFile.h"
+#include "UTlTimer.h"
+#include "Z_Exception.h"
+
 #include <algorithm>
-#include <iterator>
+#include <cmath>
 
 namespace {
 
-const TRcCalibratorTDC::CalConstantsValue TdcConstantSets[] = {
-    {false, 2, 8.0, {2, 2, 2, 2}}, {false, 3, 7.7, {9, 9, 3, 2}},  {false, 3, 7.7, {9, 9, 3, 2}},
-    {false, 3, 7.9, {9, 9, 3, 2}}, {false, 3, 12.3, {9, 9, 3, 2}}, {false, 0, 0.0, {2, 2, 2, 2}},
-    {false, 0, 0.0, {2, 2, 2, 2}}, {false, 0, 0.0, {2, 2, 2, 2}},  {true, 1, 0.0, {2, 2, 2, 2}},
-    {true, 0, 0.0, {2, 2, 2, 2}},  {true, 1, 0.0, {2, 2, 2, 2}},
-};
+constexpr double TdcNoisyDeviation = 10.0;
+constexpr double TdcMinPointRange = 10.0;
+constexpr int32_t TdcMaxIterations = 10;
+constexpr int32_t TdcLastMove = 8;
+constexpr double TdcMaxTimePerBin = 10000.0;
+constexpr MvFixedFS TdcCalFullScale = 22;
+constexpr double TdcRateLow = 499e6;
+constexpr double TdcRateHigh = 501e6;
+constexpr std::size_t TdcLineSize = 512;
+const char* const TdcRangeNames[TRcCalibratorTDC::NbrRanges] = {"0", "1", "2", "3", "4", "5", "6", "7"};
+
+bool TdcIsError(const DDrStatus& status)
+{
+    return status.GetSeverity() >= 2;
+}
 
 } // namespace
 
-TRcCalibratorTDC::TRcCalibratorTDC(const CalConstants& constants) : m_set(GetCalConstantsValue(constants)) {}
+const TRcCalibratorTDC::CalConstantsValue TRcCalibratorTDC::allTDCConstants[NbrConstantSets] = {
+    {false,
+     true,
+     2,
+     3,
+     0,
+     2,
+     8.4,
+     8.0,
+     4050,
+     200,
+     800,
+     true,
+     false,
+     true,
+     {2, 2, 2, 2},
+     {8, 8, 8, 8},
+     0,
+     false,
+     "TDC Constants for 996 rev A"},
+    {false,
+     true,
+     1,
+     3,
+     0,
+     3,
+     5.38,
+     7.7,
+     4050,
+     200,
+     400,
+     true,
+     false,
+     true,
+     {9, 9, 3, 2},
+     {0, -32.6, -2.35, 7.7},
+     0,
+     false,
+     "TDC Constants for 996 revB (Mezzanine 100MHz)"},
+    {false,
+     true,
+     1,
+     3,
+     0,
+     3,
+     5.38,
+     7.7,
+     4050,
+     200,
+     400,
+     true,
+     false,
+     true,
+     {9, 9, 3, 2},
+     {0, -28.2, 2.05, 12.1},
+     0,
+     false,
+     "TDC Constants for 996 revB (Mezzanine 50MHz)"},
+    {false,
+     true,
+     1,
+     3,
+     0,
+     3,
+     5.38,
+     7.9,
+     4050,
+     200,
+     400,
+     true,
+     false,
+     true,
+     {9, 9, 3, 2},
+     {0, -33.6, -1.35, 7.9},
+     0,
+     false,
+     "TDC Constants for 996 revD (Mezzanine 100MHz)"},
+    {false,
+     true,
+     1,
+     3,
+     0,
+     3,
+     5.38,
+     12.3,
+     4050,
+     200,
+     400,
+     true,
+     false,
+     true,
+     {9, 9, 3, 2},
+     {0, -29.2, 1.05, 12.3},
+     0,
+     false,
+     "TDC Constants for 996 revD (Mezzanine 50MHz)"},
+    {false,
+     false,
+     0,
+     0,
+     0,
+     0,
+     80.0,
+     0.0,
+     125,
+     3,
+     8,
+     true,
+     false,
+     true,
+     {2, 2, 2, 2},
+     {0, 0, 0, 0},
+     2,
+     true,
+     "TDC Constants for HQ36x/HQ86x InternalTDC"},
+    {false,
+     false,
+     0,
+     0,
+     0,
+     0,
+     73.0,
+     0.0,
+     125,
+     3,
+     8,
+     true,
+     false,
+     true,
+     {2, 2, 2, 2},
+     {0, 0, 0, 0},
+     2,
+     true,
+     "TDC Constants for HQxxx InternalTDC "},
+    {false,
+     false,
+     0,
+     0,
+     0,
+     0,
+     73.0,
+     0.0,
+     125,
+     3,
+     8,
+     true,
+     false,
+     true,
+     {2, 2, 2, 2},
+     {0, 0, 0, 0},
+     2,
+     false,
+     "TDC Constants for KV336 InternalTDC "},
+    {true,
+     false,
+     0,
+     1,
+     1,
+     1,
+     2.5,
+     0.0,
+     4086,
+     10,
+     550,
+     false,
+     false,
+     true,
+     {2, 2, 2, 2},
+     {-4.0, 0, 0, 0},
+     2,
+     false,
+     "TDC Constants for ExternalTDC"},
+    {true,
+     false,
+     0,
+     0,
+     1,
+     0,
+     2.5,
+     0.0,
+     4086,
+     10,
+     550,
+     false,
+     false,
+     true,
+     {2, 2, 2, 2},
+     {0, 0, 0, 0},
+     2,
+     false,
+     "TDC Constants for ExternalTDC KX823 RevB"},
+    {true,
+     false,
+     0,
+     1,
+     1,
+     1,
+     2.5,
+     0.0,
+     4086,
+     10,
+     550,
+     false,
+     false,
+     true,
+     {2, 2, 2, 2},
+     {0, 0, 0, 0},
+     2,
+     false,
+     "TDC Constants for ExternalTDC"},
+};
 
-const TRcCalibratorTDC::CalConstantsValue&
-TRcCalibratorTDC::GetCalConstantsValue(const CalConstants& constants)
+namespace {
+
+std::array<UTlInterpolator, TRcCalibratorTDC::NbrRanges> TdcTimePerBinTables(double defaultNs)
 {
-    const auto last = static_cast<CalConstants>(std::size(TdcConstantSets)) - 1;
-    return TdcConstantSets[std::clamp(constants, 0, last)];
+    const UTlInterpolator table(defaultNs);
+    return {table, table, table, table, table, table, table, table};
 }
 
-// Before a calibration the range in use is the set's default range.
-double TRcCalibratorTDC::GetRangeDelay(double) const
+double TdcDefaultTimePerBin(const TRcCalibratorTDC::CalConstantsValue& set)
 {
-    return -m_set.defaultDelay * 1e-9;
+    return set.timePerBinPs * 0.001 * (set.resyncOn ? 2.0 : 1.0);
 }
 
-int32_t TRcCalibratorTDC::GetNBResynchInTor366(double) const
+} // namespace
+
+TRcCalibratorTDC::TRcCalibratorTDC(UTlTimer* calTimer, UTlAttrList& list, const DDrBoardId& board,
+                                   const CalConstants& set)
+    : TRcCalibratorTDC(calTimer, &list, board.GetValue(), set)
+{}
+
+TRcCalibratorTDC::TRcCalibratorTDC(const CalConstants& set) : TRcCalibratorTDC(nullptr, nullptr, 0, set) {}
+
+TRcCalibratorTDC::TRcCalibratorTDC(UTlTimer* calTimer, UTlAttrList* list, uint32_t board,
+                                   const CalConstants& set)
+    : TRcCalibratorValueA(TypeTrigTdc), constants(set),
+      m_tdcRange("m_tdcRange", MvAttrAccessReadWrite, MvAttrCategoryInternal, MvAttrVisibilityPrivate,
+                 static_cast<int32_t>(board << 24)),
+      m_timePerBinTDC("m_timePerBinTDC", MvAttrAccessReadWrite, MvAttrCategoryInternal,
+                      MvAttrVisibilityPrivate, static_cast<int32_t>(board << 24)),
+      rangeToUse(GetCalConstantsValue(set).defaultRange),
+      timePerBin(TdcTimePerBinTables(TdcDefaultTimePerBin(GetCalConstantsValue(set)))), timer(calTimer),
+      attrList(list)
 {
-    return m_set.nbResynch[static_cast<std::size_t>(std::clamp(m_set.defaultRange, 0, 3))];
+    const CalConstantsValue& values = GetCalConstantsValue(constants);
+    for (int32_t range = 0; range < NbrRanges; ++range) {
+        m_rangeAvailable[static_cast<size_t>(range)] = range >= values.rangeMin && range <= values.rangeMax;
+    }
+    m_tdcRange.Init(values.rangeMin, NbrRanges, false, TdcRangeNames, m_rangeAvailable.data(), nullptr);
+    m_timePerBinTDC.Init(0.0, 0.0, TdcMaxTimePerBin);
+    if (attrList != nullptr) {
+        attrList->AddAttribute(&m_tdcRange);
+        attrList->AddAttribute(&m_timePerBinTDC);
+    }
 }
 
-int32_t TRcCalibratorTDC::GetSparserCountMaskTDC(int32_t interleave) const
+TRcCalibratorTDC::~TRcCalibratorTDC()
 {
-    if (!m_set.resyncOn) {
+    if (attrList != nullptr) {
+        attrList->RemoveAttribute(&m_tdcRange);
+        attrList->RemoveAttribute(&m_timePerBinTDC);
+    }
+}
+
+const TRcCalibratorTDC::CalConstantsValue& TRcCalibratorTDC::GetCalConstantsValue(const CalConstants& set)
+{
+    // A negative index reads as a large one: the last set.
+    const auto index = static_cast<uint32_t>(set);
+    return allTDCConstants[index < NbrConstantSets ? index : NbrConstantSets - 1];
+}
+
+void TRcCalibratorTDC::Clear()
+{
+    rangeToUse.Clear();
+    timePerBin = TdcTimePerBinTables(TdcDefaultTimePerBin(GetCalConstantsValue(constants)));
+}
+
+int32_t TRcCalibratorTDC::GetTDCRangeMin() const
+{
+    return GetCalConstantsValue(constants).rangeMin;
+}
+
+int32_t TRcCalibratorTDC::GetTDCRangeMax() const
+{
+    return GetCalConstantsValue(constants).rangeMax;
+}
+
+int32_t TRcCalibratorTDC::GetTDCRangeToUse_Internal(double adcRate) const
+{
+    // A calibration file may hold any range: it indexes tables of the
+    // allowed ranges only.
+    return std::clamp(rangeToUse.GetY_AsLong(adcRate), GetTDCRangeMin(), GetTDCRangeMax());
+}
+
+int32_t TRcCalibratorTDC::GetTDCRangeToUse(double adcRate)
+{
+    const CalConstantsValue& set = GetCalConstantsValue(constants);
+    int32_t range = GetTDCRangeToUse_Internal(adcRate);
+    if (set.invertRange != 0) {
+        range = set.rangeMax - range;
+    }
+    m_tdcRange.Set(range, UTlAttrA::Consistency::UpdateAttribute);
+    return m_tdcRange.Get();
+}
+
+double TRcCalibratorTDC::GetTimePerBin(double adcRate) const
+{
+    const double seconds =
+        timePerBin[static_cast<size_t>(GetTDCRangeToUse_Internal(adcRate))].GetY_LinearFit(1.0 / adcRate) *
+        1e-9;
+    m_timePerBinTDC.Set(std::clamp(seconds, 0.0, TdcMaxTimePerBin), UTlAttrA::Consistency::UpdateAttribute);
+    return m_timePerBinTDC.Get();
+}
+
+int32_t TRcCalibratorTDC::GetNBResynchInTor366(double adcRate) const
+{
+    return GetCalConstantsValue(constants).nbResynch[static_cast<size_t>(GetTDCRangeToUse_Internal(adcRate))];
+}
+
+double TRcCalibratorTDC::GetRangeDelay(double adcRate) const
+{
+    const CalConstantsValue& set = GetCalConstantsValue(constants);
+    if (rangeToUse.IsEmpty()) {
+        return -set.defaultDelay * 1e-9;
+    }
+    return -set.rangeDelay[static_cast<size_t>(GetTDCRangeToUse_Internal(adcRate))] * 1e-9;
+}
+
+int32_t TRcCalibratorTDC::GetSparserCountMaskTDC(int32_t n) const
+{
+    if (!GetCalConstantsValue(constants).resyncOn) {
         return 7;
     }
-    return interleave == 1 ? 6 : 4;
+    return n == 1 ? 6 : 4;
+}
+
+const UTlInterpolator& TRcCalibratorTDC::GetTimePerBinTable(int32_t range) const
+{
+    return timePerBin.at(static_cast<size_t>(range));
+}
+
+bool TRcCalibratorTDC::IsInNegativeBounds(double sync3, double sync2, const CalConstantsValue& set)
+{
+    return (set.inverted ? sync3 : sync2) >= set.lowBound;
+}
+
+bool TRcCalibratorTDC::IsInPositiveBounds(double sync3, double sync2, const CalConstantsValue& set)
+{
+    return set.highBound >= (set.inverted ? sync2 : sync3);
+}
+
+bool TRcCalibratorTDC::IsInBounds(double sync3, double sync2, const CalConstantsValue& set)
+{
+    return IsInNegativeBounds(sync3, sync2, set) && IsInPositiveBounds(sync3, sync2, set);
+}
+
+bool TRcCalibratorTDC::IsRangeEnough(double sync3, double sync2, const CalConstantsValue& set)
+{
+    return (set.inverted ? sync2 - sync3 : sync3 - sync2) >= set.minRange;
+}
+
+TRcCalStatus& TRcCalibratorTDC::ReadTDCMinMax(double& sync2, double& sync3, TRcCalibratorMeasuresA* measures,
+                                              const CalConstantsValue& set, TRcCalStatus& status)
+{
+    if (set.softwareMinMax) {
+        int32_t minimum = 0;
+        int32_t maximum = 0;
+        measures->ReadTDCMinAndMaxSoftware(&minimum, &maximum, status);
+        sync2 = minimum;
+        sync3 = maximum;
+        return status;
+    }
+    double deviation2 = 0.0;
+    double deviation3 = 0.0;
+    const auto readBoth = [&] {
+        measures->ReadTDCAverage(&sync2, &deviation2, status);
+        measures->AddCalFlag(MvCalSync3);
+        measures->ReadTDCAverage(&sync3, &deviation3, status);
+        measures->RemoveCalFlag(MvCalSync3);
+    };
+    measures->AddCalFlag(MvCalTrigOnFADC2);
+    readBoth();
+    if ((deviation2 > TdcNoisyDeviation || deviation3 > TdcNoisyDeviation) && set.doublePeakCheck) {
+        measures->AddCalFlag(MvCalDelaySelectOn);
+        readBoth();
+        measures->RemoveCalFlag(MvCalDelaySelectOn);
+    }
+    measures->RemoveCalFlag(MvCalTrigOnFADC2);
+    return status;
+}
+
+void TRcCalibratorTDC::PutRange(double adcRate, int32_t range, int32_t channel, int32_t recordRange)
+{
+    rangeToUse.Remove(adcRate);
+    rangeToUse.Add(adcRate, range);
+    rangeToUse.AddCalInfo(adcRate, GetCalInfos(0.0, *this, channel, recordRange));
+}
+
+TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlLogFile& log,
+                                          const TRcCalFlags& flags, const TRcChanDesc& chanDesc,
+                                          bool invertResync, TRcCalStatus& status)
+{
+    if (status.IsInterrupted() || measures == nullptr) {
+        return status;
+    }
+    const TRcCalTdcFrame frame(*measures);
+    if (!frame.IsValid()) {
+        return status;
+    }
+    TRcBoardConfA* boardConf = frame.GetBoardConf();
+    if (flags.IsDoTimeMeasures() && timer != nullptr) {
+        timer->Start();
+    }
+    const bool verbose = flags.IsVerbose();
+    const CalConstantsValue& set = GetCalConstantsValue(constants);
+    frame.Enter();
+    const TRcCalTriggerSettings trigger(*measures, chanDesc);
+    if (set.softwareMinMax) {
+        trigger.TriggerOnChannel(1);
+        if (TRcTriggerSource* source = trigger.GetSource()) {
+            source->SetTrigSlope(0);
+            source->SetTrigLevel(0.0);
+        }
+        measures->Update(false);
+    }
+    if (!status.IsInterrupted()) {
+        measures->AcquireNothing_OnlyComputeConfig(status);
+    }
+
+    const double rate = boardConf->GetADCSampleRate();
+    const double period = 1.0 / rate;
+    const double span =
+        period * 1e9 * (set.periods != 0 ? set.periods : 1.0 / boardConf->GetInterleaveFactor());
+    const int32_t channel = chanDesc.GetIntChanNbr();
+    // An interrupted search must not leave a range or a time per code of a
+    // search half done.
+    const UTlInterpolator keptRanges = rangeToUse;
+    const std::array<UTlInterpolator, NbrRanges> keptTimes = timePerBin;
+    PutRange(rate, set.rangeMin, channel, -1);
+    int32_t range = std::clamp(rangeToUse.GetY_AsLong(rate), set.rangeMin, set.rangeMax);
+    if (verbose) {
+        std::string title;
+        GetProgressInfoTitle(title, set.name, measures->GetChanConfCal(chanDesc), -1, measures, rate);
+        log.Append(title.c_str());
+    }
+    const MvCalControls added[] = {MvCalSyncOverride, MvCalCalibrateTDC,
+                                   set.resyncOn ? MvCalResyncTDCOn : MvCalControls{},
+                                   set.invertClk0 ? MvCalInvertClk0OutforCalTDC : MvCalControls{},
+                                   invertResync ? MvCalInvertTDCResync : MvCalControls{}};
+    for (const MvCalControls flag : added) {
+        measures->AddCalFlag(flag);
+    }
+    SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), 0);
+
+    enum class Direction
+    {
+        None,
+        Up,
+        Down
+    };
+    Direction direction = Direction::None;
+    int32_t iteration = 0;
+    for (; iteration < TdcMaxIterations && !status.IsInterrupted(); ++iteration) {
+        PutRange(rate, range, channel, -1);
+        double sync2 = 0.0;
+        double sync3 = 0.0;
+        ReadTDCMinMax(sync2, sync3, measures, set, status);
+        bool ended = false;
+        bool outOfBounds = false;
+        bool shortRange = false;
+        int32_t next = range;
+        const bool lastMove = iteration > TdcLastMove;
+        if (!IsInBounds(sync3, sync2, set)) {
+            outOfBounds = true;
+            if (!IsInNegativeBounds(sync3, sync2, set)) {
+                ended = range >= set.rangeMax || lastMove;
+                next = range + 1;
+                direction = Direction::Up;
+            } else {
+                ended = range <= set.rangeMin || lastMove;
+                next = range - 1;
+                direction = Direction::Down;
+            }
+        } else {
+            if (IsRangeEnough(sync3, sync2, set)) {
+                ended = true;
+            } else {
+                shortRange = true;
+                ended = direction == Direction::Down || range >= set.rangeMax || lastMove;
+                next = range + 1;
+                direction = Direction::Up;
+            }
+            const double codes = set.inverted ? sync2 - sync3 : sync3 - sync2;
+            if (codes > TdcMinPointRange) {
+                UTlInterpolator& table = timePerBin[static_cast<size_t>(range)];
+                table.Remove(period);
+                table.Add(period, span / (sync3 - sync2));
+                SetStatus(TRcCalStatus(TRcCalStatus::CalSucceedUnused), 0);
+                const TRcCalInfo record = GetCalInfos(0.0, *this, channel, range);
+                SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), 0);
+                table.AddCalInfo(period, record);
+            }
+        }
+        SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), iteration);
+        shortRange = shortRange && set.warnShortRange;
+        if (ended && shortRange) {
+            SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), iteration);
+            log.Append("WARNING TDC Calibration, range too short.\n");
+        } else if (ended && outOfBounds) {
+            SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), iteration);
+            log.Append("FAILED TDC Calibration, values out-of-bounds\n");
+        }
+        if (verbose || (ended && (shortRange || outOfBounds))) {
+            char line[TdcLineSize] = "";
+            UTlCrt::snprintf(
+                line, sizeof line,
+                "\t\titerationNb: %d, adcFreq: %d, TDCRange: %d, avg1: %d, avg2: %d , timePerBin [ps]: %f\n",
+                iteration, static_cast<int32_t>(rate / 1e6), rangeToUse.GetY_AsLong(rate),
+                static_cast<int32_t>(sync2), static_cast<int32_t>(sync3),
+                timePerBin[static_cast<size_t>(range)].GetY(period) * 1000.0);
+            log.Append(line);
+        }
+        PutRange(rate, range, channel, -1);
+        if (ended) {
+            timePerBin[static_cast<size_t>(range)].AddCalInfo(period,
+                                                              GetCalInfos(0.0, *this, channel, range));
+            break;
+        }
+        range = next;
+    }
+    if (status.IsInterrupted()) {
+        rangeToUse = keptRanges;
+        timePerBin = keptTimes;
+        SetStatus(TRcCalStatus(status.Get()), iteration);
+    }
+
+    for (const MvCalControls flag : added) {
+        measures->RemoveCalFlag(flag);
+    }
+    if (set.softwareMinMax) {
+        trigger.Restore();
+        measures->Update(false);
+    }
+    frame.Restore(status);
+    status |= GetStatus();
+    if (flags.IsDoTimeMeasures() && timer != nullptr) {
+        timer->Stop();
+    }
+    return status;
+}
+
+bool TRcCalibratorTDC::CalibrateMe(const MvFixedFS& fullScale, const MvCalStyle&) const
+{
+    return fullScale == TdcCalFullScale;
+}
+
+bool TRcCalibratorTDC::CalibrateMe(double adcRate, const MvFixedFS& fullScale, const MvCalStyle& style,
+                                   bool done, bool extra) const
+{
+    if (style == 0) {
+        return CalibrateMe(fullScale, style) && !done;
+    }
+    if (style == 1) {
+        if (!(CalibrateMe(fullScale, style) && !done)) {
+            return false;
+        }
+        return (adcRate > TdcRateLow && adcRate < TdcRateHigh) || extra;
+    }
+    return true;
+}
+
+DDrStatus TRcCalibratorTDC::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
+{
+    DDrStatus result;
+    try {
+        buffer.PutChar(0);
+        result.KeepWorse(rangeToUse.CalSaveTo(buffer));
+        for (const UTlInterpolator& table : timePerBin) {
+            if (TdcIsError(result)) {
+                break;
+            }
+            buffer.PutChar(1);
+            result.KeepWorse(table.CalSaveTo(buffer));
+        }
+    } catch (const Z_Exception& exception) {
+        result.KeepWorse(DDrStatus(static_cast<int32_t>(exception.ErrorCode())));
+    }
+    return result;
+}
+
+DDrStatus TRcCalibratorTDC::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
+{
+    signed char tag = 0;
+    DDrStatus result = buffer.Get_s8(&tag);
+    if (TdcIsError(result)) {
+        return result;
+    }
+    if (tag != 0) {
+        return MORVANE_ERROR_CAL_FILE_CORRUPTED;
+    }
+    result.KeepWorse(rangeToUse.CalLoadFrom(buffer));
+    for (UTlInterpolator& table : timePerBin) {
+        if (TdcIsError(result)) {
+            break;
+        }
+        result.KeepWorse(buffer.Get_s8(&tag));
+        if (TdcIsError(result)) {
+            break;
+        }
+        if (tag != 1) {
+            result.KeepWorse(DDrStatus(MORVANE_ERROR_CAL_FILE_CORRUPTED));
+            break;
+        }
+        result.KeepWorse(table.CalLoadFrom(buffer));
+    }
+    return result;
+}
+
+std::string& TRcCalibratorTDC::GetCSVInfo(const std::string& prefix, std::string& out) const
+{
+    const CalConstantsValue& set = GetCalConstantsValue(constants);
+    rangeToUse.GetCSVInfo(prefix, "", "TDC", "Range to use", out, 1.0, false);
+    for (int32_t range = set.rangeMin; range <= set.rangeMax; ++range) {
+        timePerBin[static_cast<size_t>(range)].GetCSVInfo(prefix, "Range", "TDC", "TimePerBin [ns]", out, 1.0,
+                                                          true);
+    }
+    return out;
 }

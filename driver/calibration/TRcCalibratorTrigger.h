@@ -1,13 +1,19 @@
 #pragma once
 
 #include "MvCalParam.h"
+#include "MvCalStyle.h"
+#include "MvChannelCodes.h"
 #include "MvTrigComparators.h"
 #include "TRcCalibratorValueA.h"
 #include "TRcDescTrigA.h"
 
 #include <cstdint>
+#include <string>
 
 class DDrStatus;
+class TRcCalBinFileBufferIn;
+class TRcCalBinFileBufferOut;
+class TRcChanDesc;
 class UTlTimer;
 
 // The calibration of one trigger source, the comparator of an input channel
@@ -65,6 +71,29 @@ public:
     DDrStatus TestCalParam(const MvCalParam& param, const MvTrigComparators& comparator,
                            const TRcDescTrigA::TrgCouplAndImp& coupling, int32_t* outLong,
                            double* outDouble) const;
+
+    // Whether a calibration sequence calibrates at a setting: style 0 at
+    // 1 V only, style 1 at 0.5 V only, any other style at every full scale.
+    virtual bool CalibrateMe(double adcRate, const MvFixedFS& fullScale, const MvCalStyle& style, bool fast,
+                             bool last) const;
+    virtual bool CalibrateMe(double adcRate, bool other, const MvFixedFS& fullScale, const MvCalStyle& style,
+                             bool fast, bool last) const;
+    virtual bool CalibrateMe(const MvFixedFS& fullScale, const MvCalStyle& style) const;
+
+    // Stores the origins, the gain (per volt of the external input, whose
+    // measure is per percent of its full scale) and half the shift the AC
+    // coupling gives both slopes, in whole codes.
+    void CorrectTrigLevel(const TRcChanDesc& chanDesc, const MvFixedFS& fullScale, int32_t pos, int32_t neg,
+                          int32_t acPos, int32_t acNeg, double gain);
+
+    // The record: iterations and verdict, both origins as 32-bit values,
+    // the gain and the AC correction as reals (26 bytes). Loading goes on
+    // past a failed item and answers the worst status met.
+    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const;
+    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer);
+    // Four lines behind the prefix, none before a first verdict.
+    std::string& GetCSVInfo(const std::string& prefix, int32_t channel, int32_t comparator,
+                            std::string& out) const;
 
 private:
     int32_t m_originPos = -1;

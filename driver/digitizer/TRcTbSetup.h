@@ -94,6 +94,8 @@ public:
     // setup.
     double GetExtCkRatio() const { return m_extCkRatio.Get(); }
     double GetExtClkThreshold(const UTlVar::Status& status) const { return m_extClkThreshold.Get(status); }
+    // The external clock's reference frequency, hertz.
+    double GetExtClkRefFreq(const UTlVar::Status& status) const { return m_extClkRefFreq.Get(status); }
     DDrStatus SetExtClkThreshold(double volts)
     {
         return m_extClkThreshold.Set(volts, UTlAttrA::Consistency::SetOnly);

@@ -140,6 +140,15 @@ bool TRcDDrMemoryA::IsCalibrateCancel(DDrCalProgress& progress, TRcCalStatus& st
     return true;
 }
 
+bool TRcDDrMemoryA::CancelledBeforeStart(DDrCalProgress& progress, TRcCalStatus& result)
+{
+    if (!progress.IsCalibrateCancel()) {
+        return false;
+    }
+    result |= DDrStatus(MORVANE_ERROR_OPERATION_CANCELLED);
+    return true;
+}
+
 const char* TRcDDrMemoryA::GetPositionName() const
 {
     return m_position == PositionAB ? "DDR Memory Controller A_B" : "DDR Memory Controller C_D";

@@ -83,6 +83,9 @@ public:
     // Sets the status to "Cancelled" (not a merge) when a cancel was
     // requested.
     bool IsCalibrateCancel(DDrCalProgress& progress, TRcCalStatus& status);
+    // A calibration cancelled before it started carries
+    // MORVANE_ERROR_OPERATION_CANCELLED.
+    static bool CancelledBeforeStart(DDrCalProgress& progress, TRcCalStatus& result);
 
     ControllerPosition GetPosition() const { return m_position; }
     // "DDR Memory Controller A_B" or "DDR Memory Controller C_D".

@@ -435,8 +435,7 @@ TRcCalStatus TRcDDrMemoryLikeHZ896::Calibrate(const TRcCalFlags& flags, const TR
                                               DDrCalProgress& progress)
 {
     TRcCalStatus result(TRcCalStatus::CalSucceed);
-    if (progress.IsCalibrateCancel()) {
-        result |= DDrStatus(MORVANE_ERROR_OPERATION_CANCELLED);
+    if (CancelledBeforeStart(progress, result)) {
         return result;
     }
     SetLong(m_xCalWindow, -1);

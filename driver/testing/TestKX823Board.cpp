@@ -82,6 +82,11 @@ TRcBoardRead* TestKX823Board::GetBoardReadP(const TRcAcqSetup*)
     return m_reader.get();
 }
 
+int32_t TestKX823Board::ReadTDCValue(int32_t segment)
+{
+    return tdcPlant ? tdcPlant(segment) : TestRcBoardSlots<TRcBoardZkbus1>::ReadTDCValue(segment);
+}
+
 DDrStatus TestKX823Board::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
 {
     buffer.PutLong(GetSerialNbr());

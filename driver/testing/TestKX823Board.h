@@ -4,6 +4,7 @@
 #include "TestCalDesc.h"
 #include "TestRcBoardSlots.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,12 +49,17 @@ public:
     DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                        const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad) override;
 
+    // The board's TDC code of a segment; a test's plant answers it when set.
+    int32_t ReadTDCValue(int32_t segment) override;
+
     // The serial number the last calibration file gave; 0 before.
     int32_t GetLoadedCalSerial() const { return m_loadedCalSerial; }
     TestTor366DigCntrl& GetTor366Cntrl(int32_t index) const
     {
         return *m_digitizers.at(static_cast<size_t>(index));
     }
+
+    std::function<int32_t(int32_t segment)> tdcPlant;
 
 private:
     TestCalDesc m_calDesc;

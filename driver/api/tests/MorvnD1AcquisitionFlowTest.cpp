@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DDrIOInterface.h"
+#include "DDrInstr.h"
+#include "DDrInstrMutex.h"
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
@@ -312,6 +316,29 @@ TEST_F(MorvnD1AcquisitionFlow, StopEndsARunningAcquisition)
     // A single bank has none to free.
     EXPECT_EQ(MorvnD1_freeBank(m_handle, 0), MORVANE_ERROR_SETUP_NOT_AVAILABLE);
     EXPECT_EQ(MorvnD1_acquireExUnlock(m_handle), VI_SUCCESS);
+}
+
+// Another thread inside a call on the instrument, waiting with the API lock
+// given up as a wait for the end of an acquisition does: the reset refuses
+// at once; with no other call it reinitialises the instrument.
+TEST_F(MorvnD1AcquisitionFlow, ResetRefusedWhileAnotherThreadWaits)
+{
+    std::promise<void> waiting;
+    std::promise<void> resetTried;
+    std::thread other([&] {
+        DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle));
+        instrument->GetMutex().UnlockBeforeInterrupt();
+        waiting.set_value();
+        resetTried.get_future().wait();
+        instrument->GetMutex().LockAfterInterrupt();
+        DDrMgr()->ReleaseDDrP(instrument);
+    });
+    waiting.get_future().wait();
+    EXPECT_EQ(MorvnD1_reset(m_handle), MORVANE_ERROR_INSTRUMENT_IN_USE);
+    resetTried.set_value();
+    other.join();
+    EXPECT_EQ(MorvnD1_reset(m_handle), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(Acquire());
 }
 
 } // namespace morvn_d1_acquisition_flow_test

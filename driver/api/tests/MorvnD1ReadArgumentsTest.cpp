@@ -339,9 +339,25 @@ TEST_F(MorvnD1ReadArguments, JoiningNeedsSingleModuleDigitizers)
     EXPECT_EQ(Morvn_getNbrChannels(m_handle, &count), VI_SUCCESS);
 }
 
+// Two simulated modules join under the first; the joined ones leave the
+// handles of single modules.
+TEST_F(MorvnD1ReadArguments, TwoModulesJoinUnderTheMaster)
+{
+    const ViSession second = Open();
+    const ViSession modules[] = {m_handle, second};
+    ViSession joined = 0;
+    ASSERT_EQ(MorvnD1_multiInstrDefine(modules, 2, m_handle, &joined), VI_SUCCESS);
+    EXPECT_EQ(joined & 0xFFFF0000u, 0xABCD0000u);
+    ViInt32 channels = 0;
+    ASSERT_EQ(Morvn_getNbrChannels(joined, &channels), VI_SUCCESS);
+    EXPECT_EQ(channels, 8);
+}
+
 TEST_F(MorvnD1ReadArguments, HandlesThatNameNoDigitizer)
 {
-    for (const ViSession handle : {ViSession{0}, ViSession{0x12345}}) {
+    const ViSession closed = Open();
+    ASSERT_EQ(MorvnD1_close(closed), VI_SUCCESS);
+    for (const ViSession handle : {ViSession{0}, ViSession{0xFFFFFFFF}, ViSession{0x12345}, closed}) {
         EXPECT_EQ(MorvnD1_stopAcquisition(handle), VI_ERROR_PARAMETER1);
         EXPECT_EQ(MorvnD1_acquireExUnlock(handle), VI_ERROR_PARAMETER1);
         EXPECT_EQ(MorvnD1_freeBank(handle, 0), VI_ERROR_PARAMETER1);

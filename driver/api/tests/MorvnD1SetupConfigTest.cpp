@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MorvnSb1Fixture.h"
 #include "MorvnTestRig.h"
@@ -274,7 +275,9 @@ TEST_F(MorvnD1SetupConfig, InputModuleAndInterChannelDelay)
     for (const MorvnCase& c : cases) {
         EXPECT_EQ(c.call(m_handle), c.expected) << c.what;
     }
-    for (const ViSession handle : {ViSession{0}, ViSession{0x12345}}) {
+    const ViSession closed = Open();
+    ASSERT_EQ(MorvnD1_close(closed), VI_SUCCESS);
+    for (const ViSession handle : {ViSession{0}, ViSession{0xFFFFFFFF}, ViSession{0x12345}, closed}) {
         EXPECT_EQ(MorvnD1_setModule(handle, 0), VI_ERROR_PARAMETER1);
         EXPECT_EQ(MorvnD1_getControlIO(handle, 0, &input, nullptr, nullptr), VI_ERROR_PARAMETER1);
         EXPECT_EQ(MorvnD1_getMaxInterChannelDelay(handle, &delay), VI_ERROR_PARAMETER1);

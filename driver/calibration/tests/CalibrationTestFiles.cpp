@@ -6,6 +6,7 @@
 #include "UTlCrc.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -40,6 +41,33 @@ std::string CalibrationHeaderText(const std::string& driverVersion, int32_t mast
 {
     return "[CAL_HDR=[driverVersion=\"" + driverVersion + "\"][masterSerial=" + std::to_string(masterSerial) +
            "][name=\"" + name + "\"][serial=[module0=" + std::to_string(masterSerial) + "]]]";
+}
+
+CalibrationBytes& AppendLong(CalibrationBytes& bytes, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<unsigned char>(static_cast<uint32_t>(value) >> (8 * i)));
+    return bytes;
+}
+
+CalibrationBytes& AppendDouble(CalibrationBytes& bytes, double value)
+{
+    uint64_t raw = 0;
+    std::memcpy(&raw, &value, sizeof raw);
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<unsigned char>(raw >> (8 * i)));
+    return bytes;
+}
+
+CalibrationBytes& AppendTable(CalibrationBytes& bytes, const std::vector<std::pair<double, double>>& points)
+{
+    bytes.push_back(static_cast<unsigned char>(points.size()));
+    for (const auto& [x, y] : points) {
+        bytes.push_back(0);
+        AppendDouble(bytes, x);
+        AppendDouble(bytes, y);
+    }
+    return bytes;
 }
 
 CalibrationBytes CalibrationBytesOf(const TRcCalBinFileBufferOut& out)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DDrStatus;
@@ -24,6 +25,14 @@ private:
 };
 
 using CalibrationBytes = std::vector<unsigned char>;
+
+// Little-endian values appended to a byte image, as a calibration file
+// holds them.
+CalibrationBytes& AppendLong(CalibrationBytes& bytes, int32_t value);
+CalibrationBytes& AppendDouble(CalibrationBytes& bytes, double value);
+// A correction table as a file holds it: the point count, then per point
+// the flag 0 (no record), the key and the value.
+CalibrationBytes& AppendTable(CalibrationBytes& bytes, const std::vector<std::pair<double, double>>& points);
 
 // The header block of a calibration file holding the given property text.
 CalibrationBytes CalibrationHeaderBlock(const std::string& propertyText);

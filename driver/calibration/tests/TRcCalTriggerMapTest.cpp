@@ -15,7 +15,11 @@
 #include "TRcCalibratorTrigger.h"
 #include "TRcDesc.h"
 #include "TestCalDesc.h"
+#include "TRcChanDesc.h"
+#include "TRcLUVSetup.h"
+#include "TestPartsDesc.h"
 #include "UTlAttrList.h"
+#include "UTlLogFile.h"
 
 #include <functional>
 #include <vector>
@@ -143,7 +147,7 @@ TEST_F(TrigMapRig, AnExternalMapMakesEachKeysCalibratorAtItsFullScaleWithTheExte
     EXPECT_NE(map.GetExtTrig(TRcCalExtTrigIndex(22, 0, 1)), made);
 }
 
-TEST_F(TrigMapRig, AnInternalMapIsInThePartListWhileItLivesAndCalibratesNothingYet)
+TEST_F(TrigMapRig, AnInternalMapIsInThePartListWhileItLives)
 {
     {
         TRcCalIntTrigMap map(parts, timers, calDesc, TRcCal::IdTrigger_CalTrigger);
@@ -159,58 +163,200 @@ TEST_F(TrigMapRig, AnInternalMapIsInThePartListWhileItLivesAndCalibratesNothingY
     EXPECT_EQ(parts.Get(TRcCal::IdTrigger_CalTrigger), nullptr);
 }
 
-TEST_F(TrigMapRig, TriggerMapsWriteAndReadNothingWhileNeitherTheMapNorTheFileHoldsEntries)
+// The record of a calibrated trigger: iterations and verdict bytes, the
+// origins as 32-bit values, the gain and the AC correction as reals.
+CalibrationBytes TriggerRecord(int8_t iterations, TRcCalStatus::MvCalStatus verdict, int32_t pos, int32_t neg,
+                               double gain, double offsetAC)
 {
-    TRcCalIntTrigMap internal(parts, timers, calDesc, TRcCal::IdJib368_00_CalTrigger);
-    TRcCalExtTrigMap external(TRcCal::IdTrigExt1_CalTrigger, timers, calDesc, boardDesc);
-    DDrPartList boardParts;
-    TRcCalAdcMap adc(boardParts, TRcCal::IdBoard_CalAdcGainOffset, timers, calDesc, boardDesc);
-    EXPECT_EQ(adc.Get(TRcCalAdcIndex(0, 0, 0, 0, 20, 0)), nullptr);
+    CalibrationBytes bytes{static_cast<unsigned char>(iterations), static_cast<unsigned char>(verdict)};
+    AppendLong(bytes, pos);
+    AppendLong(bytes, neg);
+    AppendDouble(bytes, gain);
+    return AppendDouble(bytes, offsetAC);
+}
+
+// A trigger calibrator with the values of the record above.
+void SetTrigger(TRcCalibratorTrigger& trigger, const TRcChanDesc& chanDesc)
+{
+    trigger.CorrectTrigLevel(chanDesc, 22, 120, 130, 117, 127, 2.0);
+    trigger.SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), -1);
+}
+
+TEST_F(TrigMapRig, ATriggerRecordIsTwentySixBytesAndLoadsPastAFailedItem)
+{
+    const TRcChanDesc channel(boardDesc, boardDesc, nullptr, 0, 1, -1);
+    TRcCalibratorTrigger trigger(nullptr, 1);
+    SetTrigger(trigger, channel);
+    EXPECT_DOUBLE_EQ(trigger.GetGain(), 2.0);
+    // (117 + 127 - 130 - 120) / 2 = -3.
+    const CalibrationBytes image = TriggerRecord(-1, TRcCalStatus::CalSucceed, 120, 130, 2.0, -3.0);
+    TRcCalBinFileBufferOut out;
+    EXPECT_EQ(trigger.CalSaveTo(out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(CalibrationBytesOf(out), image);
+    ASSERT_EQ(image.size(), 26u);
+
+    uint32_t read = 0;
+    TRcCalibratorTrigger loaded(nullptr, 1);
+    EXPECT_EQ(Load(
+                  image, [&](TRcCalBinFileBufferIn& in) { return loaded.CalLoadFrom(in); }, &read)
+                  .GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(read, 26u);
+    EXPECT_EQ(loaded.GetOriginPos(), 120);
+    EXPECT_EQ(loaded.GetOriginNeg(), 130);
+    EXPECT_EQ(loaded.GetOffsetAC(), -3);
+    EXPECT_EQ(loaded.GetStatus().Get(), TRcCalStatus::CalSucceed);
+
+    // An unknown verdict and a cut record: the items that are there still
+    // load, the worst status is answered.
+    CalibrationBytes corrupt = TriggerRecord(2, static_cast<TRcCalStatus::MvCalStatus>(40), 99, 98, 3.0, 1.0);
+    corrupt.resize(corrupt.size() - 4);
+    TRcCalibratorTrigger partial(nullptr, 1);
+    EXPECT_EQ(Load(
+                  corrupt, [&](TRcCalBinFileBufferIn& in) { return partial.CalLoadFrom(in); }, &read)
+                  .GetCode(),
+              MORVANE_ERROR_CAL_BUFFER_OUT_OF_BOUNDS);
+    EXPECT_EQ(partial.GetOriginPos(), 99);
+    EXPECT_EQ(partial.GetOriginNeg(), 98);
+    EXPECT_DOUBLE_EQ(partial.GetGain(), 3.0);
+    EXPECT_EQ(partial.GetOffsetAC(), 0);
+    EXPECT_EQ(partial.GetStatus().Get(), TRcCalStatus::CalInvalid);
+}
+
+TEST_F(TrigMapRig, TriggerMapsFrameEachEntryWithTheirIdentityAroundKeyAndRecord)
+{
+    const TRcChanDesc channel(boardDesc, boardDesc, nullptr, 0, 1, -1);
+    TRcCalIntTrigMap internal(parts, timers, calDesc, TRcCal::IdJib368_01_CalTrigger);
+    // Made in the other order: the file follows the keys.
+    SetTrigger(*internal.GetIntTrig(TRcCalIntTrigIndex(1, 1, 25, 2, 3, 1, 1)), channel);
+    internal.GetIntTrig(TRcCalIntTrigIndex(0, 0, 20, 0, 0, 0, 0));
+    CalibrationBytes image{13};
+    for (const int32_t value : {0, 0, 20, 0, 0, 0, 0}) {
+        AppendLong(image, value);
+    }
+    const CalibrationBytes fresh = TriggerRecord(-1, TRcCalStatus::CalInvalid, 128, 128, 1.75, 0.0);
+    image.insert(image.end(), fresh.begin(), fresh.end());
+    image.push_back(13);
+    image.push_back(13);
+    for (const int32_t value : {1, 1, 27, 2, 3, 1, 1}) {
+        AppendLong(image, value);
+    }
+    const CalibrationBytes calibrated = TriggerRecord(-1, TRcCalStatus::CalSucceed, 120, 130, 2.0, -3.0);
+    image.insert(image.end(), calibrated.begin(), calibrated.end());
+    image.push_back(13);
     TRcCalBinFileBufferOut out;
     EXPECT_EQ(internal.CalSaveTo(out).GetCode(), VI_SUCCESS);
-    EXPECT_EQ(external.CalSaveTo(out).GetCode(), VI_SUCCESS);
-    EXPECT_EQ(adc.CalSaveTo(out).GetCode(), VI_SUCCESS);
-    EXPECT_EQ(out.GetLength(), 0u);
+    EXPECT_EQ(CalibrationBytesOf(out), image);
 
-    internal.GetIntTrig(TRcCalIntTrigIndex(0, 0, 20, 0, 0, 0, 0));
-    external.GetExtTrig(TRcCalExtTrigIndex(20, 0, 0));
-    EXPECT_EQ(internal.CalSaveTo(out).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(external.CalSaveTo(out).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(out.GetLength(), 0u);
-
-    // The part separator that ends an empty block, an entry of another
-    // part, an empty payload: nothing is read. An entry of the map's own
-    // is refused.
-    uint32_t read = 99;
-    for (const CalibrationBytes& payload :
-         {CalibrationBytes{0x0A, 12}, CalibrationBytes{13, 0x0A}, CalibrationBytes{}}) {
-        EXPECT_EQ(Load(
-                      payload, [&](TRcCalBinFileBufferIn& in) { return internal.CalLoadFrom(in); }, &read)
-                      .GetCode(),
-                  VI_SUCCESS);
-        EXPECT_EQ(read, 0u);
+    TRcCalExtTrigMap external(TRcCal::IdTrigExt1_CalTrigger, timers, calDesc, boardDesc);
+    SetTrigger(*external.GetExtTrig(TRcCalExtTrigIndex(22, 1, 4)), channel);
+    CalibrationBytes extImage{16};
+    for (const int32_t value : {22, 1, 1}) {
+        AppendLong(extImage, value);
     }
+    extImage.insert(extImage.end(), calibrated.begin(), calibrated.end());
+    extImage.push_back(16);
+    TRcCalBinFileBufferOut extOut;
+    EXPECT_EQ(external.CalSaveTo(extOut).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(CalibrationBytesOf(extOut), extImage);
+
+    // Loading takes the entries while the next byte is the identity.
+    TRcCalIntTrigMap reloaded(parts, timers, calDesc, TRcCal::IdJib368_01_CalTrigger);
+    CalibrationBytes followed = image;
+    followed.push_back(0x0A);
+    uint32_t read = 0;
     EXPECT_EQ(Load(
-                  {12, 0, 0}, [&](TRcCalBinFileBufferIn& in) { return internal.CalLoadFrom(in); }, &read)
-                  .GetCode(),
-              MORVANE_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(Load(
-                  {16, 0}, [&](TRcCalBinFileBufferIn& in) { return external.CalLoadFrom(in); }, &read)
-                  .GetCode(),
-              MORVANE_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(Load(
-                  {0x0A}, [&](TRcCalBinFileBufferIn& in) { return external.CalLoadFrom(in); }, &read)
-                  .GetCode(),
-              VI_SUCCESS);
-    EXPECT_EQ(Load(
-                  {3, 0}, [&](TRcCalBinFileBufferIn& in) { return adc.CalLoadFrom(in); }, &read)
-                  .GetCode(),
-              MORVANE_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(Load(
-                  {0x0A}, [&](TRcCalBinFileBufferIn& in) { return adc.CalLoadFrom(in); }, &read)
+                  followed, [&](TRcCalBinFileBufferIn& in) { return reloaded.CalLoadFrom(in); }, &read)
                   .GetCode(),
               VI_SUCCESS);
-    EXPECT_EQ(read, 0u);
+    EXPECT_EQ(read, image.size());
+    const TRcCalibratorTrigger* back = reloaded.Get(TRcCalIntTrigIndex(1, 1, 22, 2, 3, 1, 2));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetOriginNeg(), 130);
+    EXPECT_EQ(back->GetOffsetAC(), -3);
+    EXPECT_NE(reloaded.Get(TRcCalIntTrigIndex(0, 0, 20, 0, 0, 0, 0)), nullptr);
+
+    TRcCalExtTrigMap extReloaded(TRcCal::IdTrigExt1_CalTrigger, timers, calDesc, boardDesc);
+    EXPECT_EQ(Load(
+                  extImage, [&](TRcCalBinFileBufferIn& in) { return extReloaded.CalLoadFrom(in); }, &read)
+                  .GetCode(),
+              VI_SUCCESS);
+    ASSERT_NE(extReloaded.Get(TRcCalExtTrigIndex(22, 1, 1)), nullptr);
+    EXPECT_EQ(extReloaded.Get(TRcCalExtTrigIndex(22, 1, 1))->GetOriginPos(), 120);
+}
+
+TEST_F(TrigMapRig, AKeyValueOutOfItsRangeCorruptsTheFileAndMakesNoCalibrator)
+{
+    struct Case
+    {
+        std::vector<int32_t> key;
+        bool internal;
+    };
+    // Each key breaks one bound; values are compared as unsigned.
+    const std::vector<Case> cases{{{2, 0, 20, 0, 0, 0, 0}, true},
+                                  {{0, 2, 20, 0, 0, 0, 0}, true},
+                                  {{0, 0, 42, 0, 0, 0, 0}, true},
+                                  {{0, 0, 20, 11, 0, 0, 0}, true},
+                                  {{0, 0, 20, -1, 0, 0, 0}, true},
+                                  {{0, 0, 20, 0, 8, 0, 0}, true},
+                                  {{0, 0, 20, 0, 0, 2, 0}, true},
+                                  {{0, 0, 20, 0, 0, 0, 5}, true},
+                                  {{42, 0, 0}, false},
+                                  {{20, 2, 0}, false},
+                                  {{20, 0, 5}, false},
+                                  {{-1, 0, 0}, false}};
+    const CalibrationBytes record = TriggerRecord(0, TRcCalStatus::CalSucceed, 100, 100, 2.0, 0.0);
+    for (const Case& c : cases) {
+        const unsigned char id = c.internal ? 12 : 16;
+        CalibrationBytes image{id};
+        for (const int32_t value : c.key) {
+            AppendLong(image, value);
+        }
+        image.insert(image.end(), record.begin(), record.end());
+        image.push_back(id);
+        TRcCalIntTrigMap internal(parts, timers, calDesc, TRcCal::IdJib368_00_CalTrigger);
+        TRcCalExtTrigMap external(TRcCal::IdTrigExt1_CalTrigger, timers, calDesc, boardDesc);
+        uint32_t read = 0;
+        const DDrStatus status =
+            c.internal
+                ? Load(
+                      image, [&](TRcCalBinFileBufferIn& in) { return internal.CalLoadFrom(in); }, &read)
+                : Load(
+                      image, [&](TRcCalBinFileBufferIn& in) { return external.CalLoadFrom(in); }, &read);
+        EXPECT_EQ(status.GetCode(), MORVANE_ERROR_CAL_FILE_CORRUPTED) << c.key[0] << "," << c.key[1];
+        TRcCalBinFileBufferOut out;
+        internal.CalSaveTo(out);
+        external.CalSaveTo(out);
+        EXPECT_EQ(out.GetLength(), 0u);
+    }
+}
+
+TEST_F(TrigMapRig, TheListingGivesFourLinesPerCalibratedTriggerBehindItsKeysColumns)
+{
+    TestPartsDesc desc;
+    UTlAttrList luvList(1);
+    const TRcLUVSetup luv(luvList, desc, UTlSetupBase::Visibility::Publish, true);
+    const std::string path = luv.GetStringFromPath(0);
+    const TRcChanDesc channel(boardDesc, boardDesc, nullptr, 0, 1, -1);
+    TRcCalIntTrigMap internal(parts, timers, calDesc, TRcCal::IdJib368_00_CalTrigger);
+    SetTrigger(*internal.GetIntTrig(TRcCalIntTrigIndex(1, 1, 25, 0, 3, 1, 1)), channel);
+    // Never calibrated: no line.
+    internal.GetIntTrig(TRcCalIntTrigIndex(0, 0, 20, 0, 3, 0, 0));
+    UTlLogFile log("csv", "csv", 0, 0);
+    log.SetIsForSave(true);
+    internal.CalCsvOutput(luv, log);
+    const std::string lead = "B,1M," + path + ",,HFRej,5.0,,3,Comp 1,Trigger,";
+    const std::string verdict = TRcCalStatus(TRcCalStatus::CalSucceed).GetString();
+    EXPECT_EQ(std::string(log.Get()), lead + "Offset PosSlope,,,," + verdict + ",,120\n" + lead +
+                                          "Offset NegSlope,,,," + verdict + ",,130\n" + lead + "Gain,,,," +
+                                          verdict + ",,2\n" + lead + "Offset AC,,,," + verdict + ",,-3\n");
+
+    TRcCalExtTrigMap external(TRcCal::IdTrigExt1_CalTrigger, timers, calDesc, boardDesc);
+    SetTrigger(*external.GetExtTrig(TRcCalExtTrigIndex(20, 0, 0)), channel);
+    UTlLogFile extLog("csv", "csv", 0, 0);
+    extLog.SetIsForSave(true);
+    external.CalCsvOutput(luv, extLog);
+    EXPECT_EQ(std::string(extLog.Get()).substr(0, 37), ",,,,DC,0.50,,-1,Comp 0,Trigger,Offset");
 }
 
 } // namespace cal_trigger_map_test

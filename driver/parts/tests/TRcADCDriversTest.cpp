@@ -58,10 +58,14 @@ TEST_F(AdcRig, PairWithoutCalibration)
         bool notRevA;
         uint32_t delayWord;
     };
-    // Delay 10 gives code 21; a revision-A board adds 9: delay 19, code 3.
-    for (const Case& c : {Case{true, 0x00120000u | (21u << 22)}, Case{false, 0x00260000u | (3u << 22)}}) {
+    // The dual converters' delay set starts at delay 16, code 0; a
+    // revision-A board adds 9: delay 25, code 9.
+    board.calDesc.values.delay = 9;
+    TRcCalDelayMap dualDelays{board.list, board.parts,   TRcCal::IdBoard_CalDelay,
+                              timer,      board.calDesc, board.desc};
+    for (const Case& c : {Case{true, 0x00120000u | (0u << 22)}, Case{false, 0x00260000u | (9u << 22)}}) {
         board.desc.values.isNotRevA = c.notRevA;
-        TRcADCDual_PN59653 pair(ini, board.desc, chanDesc, adcMap, delayMap, &board.device.GetControl());
+        TRcADCDual_PN59653 pair(ini, board.desc, chanDesc, adcMap, dualDelays, &board.device.GetControl());
         pair.AddToLoadLists(&board.device.GetControl());
         EXPECT_EQ(pair.ConfigureForNewSetup(channel, channel, setup.luv, setup.conf, nullptr).Get(), 0u);
         const std::map<std::string, uint32_t> values = Requested();

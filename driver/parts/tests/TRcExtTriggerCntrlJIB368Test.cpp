@@ -198,7 +198,11 @@ TEST(TRcExtTriggerCntrlJIB368, TheExternalCalibrationIsAPartOfTheBoardListedWhil
     EXPECT_DOUBLE_EQ(gain, 190.0);
     EXPECT_EQ(cntrl.TestCalParam(conf, 9, 22, 0, 0, 0, 1, 1, &code, &gain).GetCode(), VI_SUCCESS);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(cntrl.CalSaveTo(out).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    // The calibrators the reads made are saved, each framed by the part's
+    // identity around its key and record.
+    EXPECT_EQ(cntrl.CalSaveTo(out).GetCode(), VI_SUCCESS);
+    EXPECT_GT(out.GetLength(), 0u);
+    EXPECT_EQ(out.GetLength() % (1u + 12u + 26u + 1u), 0u);
     rig.cntrl.reset();
     EXPECT_EQ(rig.calParts.Get(TRcCal::IdTrigExt1_CalTrigger), nullptr);
 }

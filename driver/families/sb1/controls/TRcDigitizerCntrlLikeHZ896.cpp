@@ -4,7 +4,7 @@ TRcDigitizerCntrlLikeHZ896::TRcDigitizerCntrlLikeHZ896(TRcBoard* board, const TR
                                                        const TRcChanDesc& chanDesc,
                                                        const TRcCalAdcMap& adcMap,
                                                        const TRcCalDelayMap& delayMap,
-                                                       const TRcSampEffCorrections* sampEff,
+                                                       const TRcCalibratorSampEffDtCycle& sampEff,
                                                        HW_Control* control, int32_t digitizerIndex)
     : TRcDigitizerCntrlStd(board, desc, chanDesc, adcMap, delayMap, sampEff, control, digitizerIndex, true)
 {}

@@ -10,6 +10,6 @@ public:
     // The previous digitizer's control is found on a sync-bus-1 board.
     TRcDigitizerCntrlLikeHZ896(TRcBoard* board, const TRcDesc& desc, const TRcChanDesc& chanDesc,
                                const TRcCalAdcMap& adcMap, const TRcCalDelayMap& delayMap,
-                               const TRcSampEffCorrections* sampEff, HW_Control* control,
+                               const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control,
                                int32_t digitizerIndex);
 };

@@ -15,7 +15,7 @@
 #include "TRcChannelSetup.h"
 #include "TRcDesc.h"
 #include "TRcLUVSetup.h"
-#include "TRcSampEffCorrections.h"
+#include "TRcCalibratorSampEffDtCycle.h"
 #include "TRcTOR366.h"
 
 #include <algorithm>
@@ -55,7 +55,7 @@ std::unique_ptr<HW_Reg32BitWO> DigMakeDac(HW_Control* control, int32_t address, 
 TRcDigitizerCntrlStd::TRcDigitizerCntrlStd(TRcBoardZkbus1* board, const TRcDesc& desc,
                                            const TRcChanDesc& chanDesc, const TRcCalAdcMap& adcMap,
                                            const TRcCalDelayMap& delayMap,
-                                           const TRcSampEffCorrections* sampEff, HW_Control* control,
+                                           const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control,
                                            int32_t digitizerIndex)
     : TRcDigitizerCntrlStd(board, desc, chanDesc, adcMap, delayMap, sampEff, control, digitizerIndex,
                            desc.GetHasLUV361())
@@ -63,13 +63,13 @@ TRcDigitizerCntrlStd::TRcDigitizerCntrlStd(TRcBoardZkbus1* board, const TRcDesc&
 
 TRcDigitizerCntrlStd::TRcDigitizerCntrlStd(TRcBoard* board, const TRcDesc& desc, const TRcChanDesc& chanDesc,
                                            const TRcCalAdcMap& adcMap, const TRcCalDelayMap& delayMap,
-                                           const TRcSampEffCorrections* sampEff, HW_Control* control,
+                                           const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control,
                                            int32_t digitizerIndex, bool pathSelectorMap)
     : TRcDigitizerCntrlA(desc, chanDesc, digitizerIndex),
       m_nbrAdcs(std::max(0, desc.GetNbrOfADCsPerChannel())), m_pathSelectorMap(pathSelectorMap),
       m_gainDacs(Slot(m_nbrAdcs)), m_ownedOffsetDacs(Slot(m_nbrAdcs)), m_offsetDacs(Slot(m_nbrAdcs)),
       m_delayDacs(Slot(m_nbrAdcs)), m_sampEffDacs(Slot(m_nbrAdcs)), m_adcMap(&adcMap), m_delayMap(&delayMap),
-      m_sampEff(sampEff)
+      m_sampEff(&sampEff)
 {
     if (m_pathSelectorMap) {
         CreatePathSelectorRegisters(dynamic_cast<TRcBoardZkbus1*>(board), control);

@@ -11,7 +11,7 @@ class TRcBoard;
 class TRcBoardZkbus1;
 class TRcCalAdcMap;
 class TRcCalDelayMap;
-class TRcSampEffCorrections;
+class TRcCalibratorSampEffDtCycle;
 class TRcTOR366;
 
 // The standard digitizer control of the KX823 boards: for one digitizer it
@@ -26,11 +26,11 @@ class TRcTOR366;
 class TRcDigitizerCntrlStd : public TRcDigitizerCntrlA
 {
 public:
-    // The controls of a board are made in digitizer order. Without
-    // sampling-efficiency corrections those DACs stay at 0.
+    // The controls of a board are made in digitizer order.
     TRcDigitizerCntrlStd(TRcBoardZkbus1* board, const TRcDesc& desc, const TRcChanDesc& chanDesc,
                          const TRcCalAdcMap& adcMap, const TRcCalDelayMap& delayMap,
-                         const TRcSampEffCorrections* sampEff, HW_Control* control, int32_t digitizerIndex);
+                         const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control,
+                         int32_t digitizerIndex);
     ~TRcDigitizerCntrlStd() override;
 
     void AddToLoadLists(HW_Control* control) override;
@@ -80,8 +80,8 @@ protected:
     // board when it is a sync-bus-1 board.
     TRcDigitizerCntrlStd(TRcBoard* board, const TRcDesc& desc, const TRcChanDesc& chanDesc,
                          const TRcCalAdcMap& adcMap, const TRcCalDelayMap& delayMap,
-                         const TRcSampEffCorrections* sampEff, HW_Control* control, int32_t digitizerIndex,
-                         bool pathSelectorMap);
+                         const TRcCalibratorSampEffDtCycle& sampEff, HW_Control* control,
+                         int32_t digitizerIndex, bool pathSelectorMap);
 
 private:
     static size_t Slot(int32_t adc) { return static_cast<size_t>(adc); }
@@ -108,5 +108,5 @@ private:
     std::vector<std::unique_ptr<TRcTOR366>> m_tors;
     const TRcCalAdcMap* m_adcMap;
     const TRcCalDelayMap* m_delayMap;
-    const TRcSampEffCorrections* m_sampEff;
+    const TRcCalibratorSampEffDtCycle* m_sampEff;
 };

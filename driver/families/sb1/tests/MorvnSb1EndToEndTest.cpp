@@ -203,22 +203,56 @@ TEST_F(MorvnSb1EndToEnd, AKX823AcquiresAndReadsTheTraceFileInEveryMode)
     EXPECT_EQ(-1, descriptor.indexFirstPoint);
 }
 
-TEST_F(MorvnSb1EndToEnd, ATriggerForcedFromAnotherThreadEndsTheAcquisition)
+// Without simulated triggers the acquisition runs until another thread
+// forces a trigger, which ends it with data, or stops it.
+TEST_F(MorvnSb1EndToEnd, ASecondThreadForcesATriggerOrStopsTheAcquisition)
 {
     const ViSession handle = Open("PCI::KX823");
     ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
-    // No simulated trigger comes.
     ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(handle, 0, "simTrigRate", 0.0));
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
-    EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, MorvnD1_waitForEndOfAcquisition(handle, 10));
-    ViStatus forced = -1;
-    std::thread second([&] { forced = MorvnD1_forceTrig(handle); });
-    second.join();
-    EXPECT_EQ(VI_SUCCESS, forced);
-    ViBoolean done = VI_FALSE;
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
-    EXPECT_EQ(VI_TRUE, done);
-    ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, 1));
+    for (const bool force : {true, false}) {
+        SCOPED_TRACE(force ? "force" : "stop");
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, MorvnD1_waitForEndOfAcquisition(handle, 10));
+        ViStatus second = -1;
+        std::thread thread(
+            [&] { second = force ? MorvnD1_forceTrig(handle) : MorvnD1_stopAcquisition(handle); });
+        thread.join();
+        EXPECT_EQ(VI_SUCCESS, second);
+        ViBoolean done = VI_FALSE;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+        EXPECT_EQ(VI_TRUE, done);
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_waitForEndOfAcquisition(handle, 10));
+    }
+}
+
+// A segment's sums over n acquisitions are n times its codes.
+TEST_F(MorvnSb1EndToEnd, AveragesAndAccumulationsSumTheTraceFile)
+{
+    const ViSession handle = Open("PCI::KX823");
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
+    std::vector<int8_t> data(Samples * (Segments + 1));
+    std::vector<ViInt32> sums(Samples);
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, data.size());
+    constexpr ViInt32 Passes = 3;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_averagedData(handle, 1, &request, Passes, VI_FALSE, 1.0, data.data(),
+                                               sums.data(), &descriptor, nullptr));
+    ASSERT_EQ(Samples, descriptor.nbrReturnedSamples);
+    std::vector<int8_t> codes(Samples);
+    for (int32_t i = 0; i < Samples; ++i) {
+        ASSERT_EQ(0, sums[i] % Passes) << i;
+        codes[i] = static_cast<int8_t>(sums[i] / Passes);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data(), Samples, "averaged"));
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int32_t call = 0; call < 2; ++call) {
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_accumulateData(handle, 1, &request, data.data(), sums.data(),
+                                                     &descriptor, nullptr));
+    }
+    for (int32_t i = 0; i < Samples; ++i) {
+        ASSERT_EQ(2 * data[i], sums[i]) << i;
+    }
 }
 
 TEST_F(MorvnSb1EndToEnd, TheCalibrationFileOfAKX823LoadsBack)

@@ -4,9 +4,12 @@
 #include "HW_RegisterA.h"
 #include "PartsTestBoard.h"
 #include "TRcCal.h"
+#include "TRcBoardDelay.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalDelayMap.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
+#include "TRcDigitizerCntrlA.h"
 #include "TestRcSetups.h"
 
 #include <cstdio>
@@ -28,6 +31,25 @@ struct Sb1ControlsRig : PartsTestBoard
         device.TakeTrace();
         Control().Load(name);
         return device.TakeTrace();
+    }
+    // The writes of a load of the list from the address up (the digitizer
+    // controls' DACs above their memory controllers' registers).
+    std::vector<std::string> WritesFrom(const char* name, uint32_t lowest)
+    {
+        std::vector<std::string> writes;
+        for (const std::string& line : Load(name)) {
+            if (std::stoul(line.substr(2, 4), nullptr, 16) >= lowest) {
+                writes.push_back(line);
+            }
+        }
+        return writes;
+    }
+    // Codes a digitizer control for the rig's setups and its channel's.
+    void Code(TRcDigitizerCntrlA& cntrl, const TRcChannelSetup& channel, const TRcBoardConfA& conf)
+    {
+        setup->Update();
+        cntrl.ConfigureForNewSetup(channel, setup->luv, *setup->tb, conf, nullptr, setup->zkbus,
+                                   setup->trigger, setup->acq, TRcBoardDelay());
     }
     // A published setup of a channel of the descriptor.
     TRcChannelSetup& AddChannel(const TRcChanDesc& chanDesc) { return setup->AddChannel(chanDesc); }
@@ -51,5 +73,7 @@ struct Sb1ControlsRig : PartsTestBoard
     }
 
     TRcCalAdcMap adcMap{parts, TRcCal::IdBoard_CalAdcGainOffset, timers, calDesc, desc};
+    TRcCalDelayMap delayMap{list,    parts, TRcCal::IdBoard_CalDelay, *timers.Get(TRcCalTimers::TimerDelay),
+                            calDesc, desc};
     std::unique_ptr<TestRcInstrSetup> setup;
 };

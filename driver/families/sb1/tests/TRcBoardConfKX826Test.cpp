@@ -10,6 +10,7 @@
 #include "TRcBoardConfKX396.h"
 #include "TRcBoardConfKX826.h"
 #include "TRcCalResyncMap.h"
+#include "UTlTimer.h"
 #include "TRcCalibratorTDC.h"
 #include "TRcChanDesc.h"
 #include "TRcDescKX823.h"
@@ -49,12 +50,14 @@ public:
         const DDrModel row = DDrModelList::GetModelFromName(model);
         desc = std::make_unique<TRcDescKX823>(row.iface, row.devType);
         desc->BuildConfiguration("CH", 1, 0, row, nullptr, nullptr);
+        resync = std::make_unique<TRcCalResyncMap>(list, TRcCal::IdFEN863_BaseBoard_CalResync, timer, 3,
+                                                   *desc, tdc, false);
     }
 
     Conf& Make()
     {
         setup = std::make_unique<TestRcInstrSetup>(list, *desc);
-        conf = std::make_unique<Conf>(*desc, resync, tdc, list);
+        conf = std::make_unique<Conf>(*desc, *resync, tdc, list);
         return *conf;
     }
 
@@ -76,8 +79,9 @@ public:
 
     UTlAttrList list{1};
     std::unique_ptr<TRcDescKX823> desc;
-    TRcCalResyncMap resync;
     TRcCalibratorTDC tdc{0};
+    UTlTimer timer{"resync"};
+    std::unique_ptr<TRcCalResyncMap> resync;
     std::unique_ptr<TestRcInstrSetup> setup;
     std::unique_ptr<Conf> conf;
 };

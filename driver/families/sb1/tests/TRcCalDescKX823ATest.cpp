@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Kx823CalInstrument.h"
+#include "TestKX823CalInstrument.h"
 #include "TRcCalDescKX823A.h"
+#include "TRcCalFlags.h"
+#include "TRcCalPartList.h"
+#include "TRcCalSeqKX823Fast.h"
 
 #include <array>
 #include <cstdint>
@@ -132,7 +135,7 @@ TEST(TRcCalDescKX823A, ListsNotBuiltAreEmpty)
     EXPECT_EQ(0, unset.GetDefaultSettlingTime());
 }
 
-class CalDescOnInstrument : public Kx823CalInstrument
+class CalDescOnInstrument : public TestKX823CalInstrument
 {
 };
 
@@ -168,6 +171,32 @@ TEST_F(CalDescOnInstrument, TheListsKeepTheFrequenciesTheTimeBaseRunsAtAndTheDel
     // A filter of no known kind keeps nothing.
     EXPECT_TRUE(
         measures->RemoveInvalidFreq(upTo1GHzA, static_cast<TRcCalibratorMeasuresA::FreqFilter>(2)).empty());
+}
+
+TEST_F(CalDescOnInstrument, OnlyTypes8And9FollowEveryGainStepWithAnInputBiasStep)
+{
+    conf->values.delayCase = 1;
+    const TRcCalPartList parts;
+    const TRcCalFlags channel0(4, 1, 0, board->GetDigChanDesc(0));
+    for (TRcCalDescKX823A::CalType type = 0; type < TRcCalDescKX823A::NbrCalTypes; ++type) {
+        TRcCalDescKX823A desc(type);
+        desc.BuildCalFrequecyLists(*measures, board->GetBoardDesc());
+        const TRcCalSeqKX823Fast sequence("1", false, *measures, board->GetBoardDesc(), desc, parts,
+                                          channel0);
+        size_t gain = 0;
+        size_t ibias = 0;
+        TRcCal::Id previous = TRcCal::IdDDrMemory00;
+        for (const TRcCalSeq::Step& step : sequence.GetSteps()) {
+            gain += step.first == TRcCal::IdBoard_CalAdcGainOffset ? 1 : 0;
+            if (step.first == TRcCal::IdBoard_CalIbias) {
+                ++ibias;
+                EXPECT_EQ(TRcCal::IdBoard_CalAdcGainOffset, previous) << type;
+            }
+            previous = step.first;
+        }
+        ASSERT_GT(gain, 0u) << type;
+        EXPECT_EQ(type == 8 || type == 9 ? gain : 0u, ibias) << type;
+    }
 }
 
 } // namespace cal_desc_kx823_test

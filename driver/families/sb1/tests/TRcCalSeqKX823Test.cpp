@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Kx823CalInstrument.h"
+#include "TestKX823CalInstrument.h"
 #include "TRcCalFlags.h"
 #include "TRcCalPartList.h"
 #include "TRcCalSeqKX823ExtCk.h"
@@ -89,12 +89,12 @@ std::vector<const TRcCalSeq::Step*> StepsOf(const TRcCalSeq& sequence, TRcCal::I
     return found;
 }
 
-class SeqOnInstrument : public Kx823CalInstrument
+class SeqOnInstrument : public TestKX823CalInstrument
 {
 protected:
     void SetUp() override
     {
-        Kx823CalInstrument::SetUp();
+        TestKX823CalInstrument::SetUp();
         if (board != nullptr)
             channel0 = std::make_unique<TRcCalFlags>(4, 1, 0, board->GetDigChanDesc(0));
     }

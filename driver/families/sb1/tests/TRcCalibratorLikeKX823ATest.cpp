@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DDrCalProgress.h"
-#include "Kx823CalInstrument.h"
+#include "TestKX823CalInstrument.h"
 #include "TRcCalDescKX823A.h"
 #include "TRcCalFlags.h"
 #include "TRcCalPartList.h"
@@ -25,12 +25,12 @@ namespace calibrator_kx823_test {
 
 // A calibrator of the instrument's board over parts that journal their
 // calls, with the description of calibration type 0 and its lists built.
-class CalibratorOnInstrument : public Kx823CalInstrument
+class CalibratorOnInstrument : public TestKX823CalInstrument
 {
 protected:
     void SetUp() override
     {
-        Kx823CalInstrument::SetUp();
+        TestKX823CalInstrument::SetUp();
         if (board == nullptr)
             return;
         for (const TRcCal::Id id : {TRcCal::IdFEN863_BaseBoard_CalTDC, TRcCal::IdFEN863_BaseBoard_CalResync,

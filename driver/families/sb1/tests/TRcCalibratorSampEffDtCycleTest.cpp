@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DDrCalProgress.h"
-#include "Kx823CalInstrument.h"
+#include "TestKX823CalInstrument.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalDescKX823A.h"
@@ -79,12 +79,12 @@ public:
     int32_t cancelAt = 1000;
 };
 
-class DtCycleOnInstrument : public Kx823CalInstrument
+class DtCycleOnInstrument : public TestKX823CalInstrument
 {
 protected:
     void SetUp() override
     {
-        Kx823CalInstrument::SetUp();
+        TestKX823CalInstrument::SetUp();
         if (board == nullptr)
             return;
         plant = std::make_unique<SigmaPlant>(board, board->GetBoardDesc());

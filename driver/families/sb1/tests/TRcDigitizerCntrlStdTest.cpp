@@ -10,9 +10,17 @@
 #include "TRcCalResyncMap.h"
 #include "TRcCalibratorTDC.h"
 #include "TRcDescKX823.h"
-#include "TRcSampEffCorrections.h"
+#include "TRcCalDescKX823A.h"
+#include "TRcCalibratorSampEffDtCycle.h"
 #include "TRcCalDelayMap.h"
+#include "DDrCalProgress.h"
+#include "DDrLogicDevFPGAWithDDr.h"
+#include "TRcCalFlags.h"
+#include "TRcCalSeqSetup.h"
 #include "TRcDigitizerCntrlLikeHZ896.h"
+#include "TRcDigitizerCntrlLikeHZ896DDrMemory.h"
+#include "TestCalMeasures.h"
+#include "UTlLogFile.h"
 #include "TRcDigitizerCntrlStd.h"
 #include "TRcTOR366.h"
 
@@ -50,42 +58,20 @@ struct DigitizerRig : Sb1ControlsRig
     {
         return dynamic_cast<TRcDigitizerCntrlStd&>(*board.digitizers[digitizer]);
     }
+    using Sb1ControlsRig::Code;
     void Code(size_t digitizer) { Code(digitizer, setup->conf); }
     void Code(size_t digitizer, const TRcBoardConfA& conf)
     {
-        setup->Update();
-        board.digitizers[digitizer]->ConfigureForNewSetup(*channels[digitizer], setup->luv, *setup->tb, conf,
-                                                          nullptr, setup->zkbus, setup->trigger, setup->acq,
-                                                          TRcBoardDelay());
+        Code(*board.digitizers[digitizer], *channels[digitizer], conf);
     }
     // The DAC writes of a load of the list, the memory controllers' left out.
-    Trace DacWrites(const char* name)
-    {
-        Trace writes;
-        for (const std::string& line : Load(name)) {
-            if (std::stoul(line.substr(2, 4), nullptr, 16) >= 0x800) {
-                writes.push_back(line);
-            }
-        }
-        return writes;
-    }
+    Trace DacWrites(const char* name) { return WritesFrom(name, 0x800); }
 
-    TRcCalDelayMap delayMap{list,    parts, TRcCal::IdBoard_CalDelay, *timers.Get(TRcCalTimers::TimerDelay),
-                            calDesc, desc};
     std::vector<std::unique_ptr<TRcChanDesc>> chanDescs;
     std::vector<TRcChannelSetup*> channels;
-    const TRcSampEffCorrections* sampEff = nullptr;
+    TRcCalibratorSampEffDtCycle sampEff{TRcCal::IdBoard_CalSampEfficiency, TRcCalDescKX823A(1), nullptr, 1,
+                                        4};
     Sb1DigitizersBoard board;
-};
-
-// Sampling-efficiency codes that tell the path and converter they are for.
-class TaggedSampEff : public TRcSampEffCorrections
-{
-public:
-    int32_t GetCorrADCSampEff(const MvPath& path, int32_t adc) const override
-    {
-        return 0x40 + 8 * path + adc;
-    }
 };
 
 // The board configuration of a KX823 module at a chosen sampling interval.
@@ -225,17 +211,19 @@ TEST(TRcDigitizerCntrlStd, TheHZ896ControlTakesThePathSelectorMapOnEveryBoard)
 
 TEST(TRcDigitizerCntrlStd, SamplingEfficiencyIsCorrectedOnlyAtTheOneNanosecondMasterRate)
 {
-    TaggedSampEff tagged;
     DigitizerRig rig(true, 2);
-    rig.sampEff = &tagged;
     rig.Add();
     TRcDigitizerCntrlStd& second = rig.Add();
+    const MvPath path = rig.setup->luv.GetPath();
+    // Codes as a calibration leaves them, for converters 2 and 3 of the path.
+    for (const int32_t adc : {2, 3}) {
+        const_cast<TRcCalibratorSampEffValue&>(rig.sampEff.GetValue(path, adc)).corr = 0x40 + adc;
+    }
     Kx826Conf oneNanosecond(1e-9);
     ASSERT_EQ(105, oneNanosecond.conf->GetSelectedAdcRate());
     rig.Code(1, *oneNanosecond.conf);
-    const uint32_t path = static_cast<uint32_t>(rig.setup->luv.GetPath());
-    EXPECT_EQ((0x42 + 8 * path) << 20, second.GetSampEffDac(0)->RequestedVal());
-    EXPECT_EQ((0x43 + 8 * path) << 20, second.GetSampEffDac(1)->RequestedVal());
+    EXPECT_EQ(0x42u << 20, second.GetSampEffDac(0)->RequestedVal());
+    EXPECT_EQ(0x43u << 20, second.GetSampEffDac(1)->RequestedVal());
 
     Kx826Conf slower(2.5e-7);
     ASSERT_NE(105, slower.conf->GetSelectedAdcRate());
@@ -243,6 +231,41 @@ TEST(TRcDigitizerCntrlStd, SamplingEfficiencyIsCorrectedOnlyAtTheOneNanosecondMa
     EXPECT_EQ(0u, second.GetSampEffDac(0)->RequestedVal());
     rig.Code(1, rig.setup->conf);
     EXPECT_EQ(0u, second.GetSampEffDac(1)->RequestedVal()) << "not a KX826 configuration";
+}
+
+TEST(TRcDigitizerCntrlStd, TheDDrMemoryControlHandsTheMemorysTestAndCalibrationToTheFpga)
+{
+    DigitizerRig rig(false, 1);
+    DDrLogicDevFPGAWithDDr fpga(rig.parts, rig.calParts, rig.list, &rig.Control(), 2, MvFPGATypeXC2VP70, 1, 0);
+    TRcChanDesc chanDesc(rig.desc, rig.desc, nullptr, 0, 1, -1);
+    TRcDigitizerCntrlLikeHZ896DDrMemory cntrl(rig.list, &fpga, &rig.board, rig.desc, rig.adcMap, rig.delayMap,
+                                              rig.sampEff, chanDesc, &rig.Control(), 0);
+    EXPECT_TRUE(cntrl.HasPathSelectorMap());
+    EXPECT_EQ(0, cntrl.SelfCheck().GetCode());
+
+    // The same test on the FPGA of a twin board, asked directly.
+    DigitizerRig twin(false, 1);
+    DDrLogicDevFPGAWithDDr twinFpga(twin.parts, twin.calParts, twin.list, &twin.Control(), 2, MvFPGATypeXC2VP70, 1,
+                                    0);
+    int32_t errors[4] = {7, 7, 7, 7};
+    twin.device.TakeTrace();
+    rig.device.TakeTrace();
+    EXPECT_EQ(twinFpga.TestDDrMemory(0, 3, 4, &errors[0], &errors[1]).GetCode(),
+              cntrl.TestDDrMemory(0, 3, 4, &errors[2], &errors[3]).GetCode());
+    EXPECT_EQ(twin.device.TakeTrace(), rig.device.TakeTrace());
+    EXPECT_EQ(errors[0], errors[2]);
+    EXPECT_EQ(errors[1], errors[3]);
+
+    // A memory whose self-check never ran calibrates with a warning, and
+    // says so in a verbose log.
+    std::vector<std::string> journal;
+    TestCalMeasures measures(rig.desc, journal);
+    UTlLogFile log("m_testCalLog", "testCalLog", 0, 0);
+    DDrCalProgress progress;
+    const TRcCalStatus status =
+        cntrl.Calibrate(TRcCalFlags(0, 0, 2, nullptr), TRcCalSeqSetup(), measures, log, 0, 25.0, progress);
+    EXPECT_EQ(TRcCalStatus::CalWarningSuccess, status.Get());
+    EXPECT_NE(std::string(), log.Get());
 }
 
 TEST(TRcDigitizerCntrlStd, AcquisitionOperationsGoToTheMemoryControllers)

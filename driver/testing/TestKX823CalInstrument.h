@@ -19,7 +19,7 @@
 // one path) opened as an instrument over its scripted board configuration,
 // with the measurement service of its board bound to it; each channel has
 // one memory controller.
-class Kx823CalInstrument : public ::testing::Test
+class TestKX823CalInstrument : public ::testing::Test
 {
 protected:
     void SetUp() override

@@ -1,0 +1,31 @@
+#include "CalibrationTestInstrument.h"
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvStatusCodes.h"
+#include "TRcInstr.h"
+#include "TestKX823Board.h"
+#include "TestRcBoardConf.h"
+
+CalibrationTestInstrument::CalibrationTestInstrument()
+{
+    const DDrStatus open = DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0,
+                                             "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    if (open.GetCode() != VI_SUCCESS && open.GetCode() != MORVANE_ERROR_NO_ACCESS) {
+        return;
+    }
+    instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
+    board = instrument != nullptr ? dynamic_cast<TestKX823Board*>(instrument->GetMasterP()) : nullptr;
+    conf = instrument != nullptr ? dynamic_cast<TestRcBoardConf*>(instrument->GetBoardConf()) : nullptr;
+    channel = board != nullptr && conf != nullptr ? board->GetDigChanDesc(0) : nullptr;
+}
+
+CalibrationTestInstrument::~CalibrationTestInstrument()
+{
+    if (instrument != nullptr) {
+        board->tdcPlant = nullptr;
+        DDrMgr()->ReleaseDDrP(instrument);
+        DDrMgr()->Close(static_cast<int32_t>(handle));
+    }
+    DDrIOInterface::Delete(false);
+}

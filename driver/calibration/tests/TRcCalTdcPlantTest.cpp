@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include "CalibrationTestInstrument.h"
+#include "DDrBoardId.h"
+#include "MvStatusCodes.h"
+#include "TRcCalFlags.h"
+#include "TRcCalibratorMeasuresChar.h"
+#include "TRcCalibratorTDC.h"
+#include "TRcCalibratorTDCFenS863.h"
+#include "TRcCalibratorTDCResynch.h"
+#include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcInstr.h"
+#include "TRcTbSetup.h"
+#include "TestKX823Board.h"
+#include "TestRcBoardConf.h"
+#include "TestSb1Family.h"
+#include "TestTdcPlant.h"
+#include "UTlAttrList.h"
+#include "UTlLogFile.h"
+
+#include <memory>
+
+namespace cal_tdc_plant_test {
+
+constexpr double Rate = 1e9;
+
+// A simulated "KX823" of the test family whose board answers its TDC codes
+// from a plant, with the calibration service bound to it. The test's
+// calibrator tells the plant the range it set.
+class TdcPlantRig : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rig.IsOpen());
+        rig.conf->values.adcSampleRate = Rate;
+        service = std::make_unique<TRcCalibratorMeasuresChar>(rig.board, rig.board->GetBoardDesc());
+        service->SetInstrP(rig.instrument, 1.0);
+        service->SetReadyForCal();
+        channel = rig.channel;
+        rig.board->tdcPlant = [this](int32_t segment) { return plant->Read(segment); };
+    }
+
+    void UsePlant(std::function<int32_t()> range)
+    {
+        plant = std::make_unique<TestTdcPlant>(*rig.conf, std::move(range));
+    }
+
+    // Cancels the calibration once the plant has answered `reads` reads.
+    void CancelAfter(int32_t reads)
+    {
+        rig.instrument->GetCalProgress().Start();
+        plant->afterRead = [this, reads](int32_t done) {
+            if (done == reads) {
+                rig.instrument->MvDrv_calibrateCancel();
+            }
+        };
+    }
+
+    CalibrationTestInstrument rig;
+    std::unique_ptr<TRcCalibratorMeasuresChar> service;
+    const TRcChanDesc* channel = nullptr;
+    std::unique_ptr<TestTdcPlant> plant;
+    UTlAttrList list{1};
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+    TRcCalFlags flags{0, 0, 0, nullptr};
+};
+
+TEST_F(TdcPlantRig, TheTdcSearchEndsAtTheFirstRangeWhoseCodesAreInBoundsAndFarEnoughApart)
+{
+    struct Case
+    {
+        const char* what;
+        TRcCalibratorTDC::CalConstants set;
+        std::map<int32_t, TestTdcPlant::Codes> codes;
+        int32_t range;
+        TRcCalStatus::MvCalStatus verdict;
+        int32_t iterations;
+        // Nanoseconds per code at the range, 0 for no point.
+        double timePerBin;
+    };
+    // Set 8: ranges 0..1, codes 10..4086, 550 apart, 2 periods (2 ns at
+    // 1 GHz). Set 1: ranges 1..3, codes 200..4050, 400 apart, one period
+    // (1 ns), read by the software minimum and maximum.
+    const Case cases[] = {
+        {"first", 8, {{0, {100, 900}}}, 0, TRcCalStatus::CalSucceed, 0, 2.0 / 800},
+        {"up", 8, {{0, {5, 900}}, {1, {100, 1100}}}, 1, TRcCalStatus::CalSucceed, 1, 2.0 / 1000},
+        {"saturated", 8, {{0, {5, 900}}, {1, {5, 4095}}}, 1, TRcCalStatus::CalFailed, 1, 0.0},
+        {"short, no warning",
+         8,
+         {{0, {100, 300}}, {1, {100, 300}}},
+         1,
+         TRcCalStatus::CalSucceed,
+         1,
+         2.0 / 200},
+        {"down then short",
+         1,
+         {{1, {300, 600}}, {2, {300, 4080}}},
+         1,
+         TRcCalStatus::CalWarningSuccess,
+         2,
+         1.0 / 300},
+        {"short at the top",
+         1,
+         {{1, {300, 600}}, {2, {300, 600}}, {3, {300, 305}}},
+         3,
+         TRcCalStatus::CalWarningSuccess,
+         2,
+         0.0},
+    };
+    int32_t board = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(board++), c.set);
+        UsePlant([&] { return tdc.GetTDCRangeToUse_Internal(Rate); });
+        plant->codes = c.codes;
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        tdc.Calibrate(service.get(), log, flags, *channel, false, status);
+        EXPECT_EQ(tdc.GetTDCRangeToUse_Internal(Rate), c.range);
+        EXPECT_EQ(tdc.GetStatus().Get(), c.verdict);
+        EXPECT_EQ(tdc.GetIterationsNbr(), c.iterations);
+        EXPECT_EQ(status.Get(), c.verdict);
+        if (c.timePerBin > 0.0) {
+            EXPECT_NEAR(tdc.GetTimePerBinTable(c.range).GetY(1.0 / Rate), c.timePerBin, 1e-12);
+        } else {
+            EXPECT_TRUE(tdc.GetTimePerBinTable(c.range).IsEmpty());
+        }
+    }
+}
+
+TEST_F(TdcPlantRig, ANoisyTdcReadIsTakenAgainWithTheDelaySelect)
+{
+    TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(0), 8);
+    UsePlant([&] { return tdc.GetTDCRangeToUse_Internal(Rate); });
+    plant->codes = {{0, {100, 900, 11, 0}}};
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    tdc.Calibrate(service.get(), log, flags, *channel, false, status);
+    // Sync2 and Sync3 twice, ten reads each.
+    EXPECT_EQ(plant->reads, 40);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+    EXPECT_NEAR(tdc.GetTimePerBin(Rate), 2.5e-12, 1e-18);
+}
+
+TEST_F(TdcPlantRig, ACancelledTdcSearchLeavesTheRateAsItWas)
+{
+    TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(0), 8);
+    UsePlant([&] { return tdc.GetTDCRangeToUse_Internal(Rate); });
+    plant->codes = {{0, {100, 900}}};
+    TRcCalStatus first(TRcCalStatus::CalSucceed);
+    tdc.Calibrate(service.get(), log, flags, *channel, false, first);
+    ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+    // The next run would move up to range 1; it is cancelled in its second
+    // range's reads.
+    plant->codes = {{0, {5, 900}}, {1, {100, 1100}}};
+    const int32_t before = plant->reads;
+    CancelAfter(before + 25);
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    tdc.Calibrate(service.get(), log, flags, *channel, false, status);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalCancelled);
+    EXPECT_EQ(tdc.GetStatus().Get(), TRcCalStatus::CalCancelled);
+    EXPECT_EQ(tdc.GetTDCRangeToUse_Internal(Rate), 0);
+    EXPECT_NEAR(tdc.GetTimePerBin(Rate), 2.5e-12, 1e-18);
+    EXPECT_TRUE(tdc.GetTimePerBinTable(1).IsEmpty());
+}
+
+TEST_F(TdcPlantRig, TheFenSearchStepsDownToTheFirstRangeWhoseSync3CodeIsInTheWindow)
+{
+    struct Case
+    {
+        const char* what;
+        std::map<int32_t, TestTdcPlant::Codes> codes;
+        int32_t range;
+        TRcCalStatus::MvCalStatus verdict;
+        int32_t iterations;
+        double timePerBinNs;
+        double delay;
+    };
+    // Set 0: window 2048..4090 of 4096 codes, 16 periods (16 ns at 1 GHz),
+    // 500 codes between Sync2 and Sync3; on the internal clock an
+    // exhausted search fails.
+    const Case cases[] = {
+        {"top", {{3, {1000, 3000}}}, 3, TRcCalStatus::CalSucceed, 0, 16.0 / 2000, 0.0},
+        {"upper edge",
+         {{3, {1000, 4091}}, {2, {1000, 4090}}},
+         2,
+         TRcCalStatus::CalSucceed,
+         1,
+         16.0 / 3090,
+         2.0},
+        {"lower edge",
+         {{3, {0, 2047}}, {2, {0, 2047}}, {1, {1000, 2048}}},
+         1,
+         TRcCalStatus::CalSucceed,
+         2,
+         16.0 / 1048,
+         23.5},
+        {"exhausted",
+         {{3, {0, 1000}}, {2, {0, 1000}}, {1, {0, 1000}}, {0, {0, 1000}}},
+         0,
+         TRcCalStatus::CalFailed,
+         3,
+         16.0 / 1000,
+         -20.25},
+        {"too close", {{3, {2900, 3000}}}, 3, TRcCalStatus::CalFailed, 0, 16.0 / 100, 0.0},
+        {"backwards", {{3, {3000, 2900}}}, 3, TRcCalStatus::CalFailed, 0, 0.0, 0.0},
+    };
+    int32_t board = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRcCalibratorTDCFenS863 fen(nullptr, list, DDrBoardId(board++), 0);
+        UsePlant([&] { return fen.GetRangeIndex(Rate); });
+        plant->codes = c.codes;
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        fen.Calibrate(service.get(), log, flags, *channel, status);
+        EXPECT_EQ(fen.GetRangeIndex(Rate), c.range);
+        EXPECT_EQ(fen.GetStatus().Get(), c.verdict);
+        EXPECT_EQ(fen.GetIterationsNbr(), c.iterations);
+        EXPECT_EQ(status.Get(), c.verdict);
+        EXPECT_NEAR(fen.GetTimePerBinTable(c.range).GetY(1.0 / Rate), c.timePerBinNs, 1e-12);
+        EXPECT_DOUBLE_EQ(fen.GetRangeDelay(Rate), c.delay * 1e-9);
+    }
+}
+
+// The simulated board's external clock input stops below 800 MHz: every
+// reference it takes disables the TDC.
+TEST_F(TdcPlantRig, TheFenTdcIsOffOnASlowExternalReference)
+{
+    TRcTbSetup* tb = service->GetTimeBaseSetup();
+    ASSERT_NE(tb, nullptr);
+    ASSERT_EQ(tb->SetClockState(MvCkExtContinuous, false).GetSeverity(), 0);
+    tb->SetExtCkFrequencies(1e8, 1e8);
+    ASSERT_LT(tb->GetExtClkRefFreq(UTlVar::Status::Requested), 8e8);
+    TRcCalibratorTDCFenS863 fen(nullptr, list, DDrBoardId(0), 1);
+    UsePlant([&] { return fen.GetRangeIndex(Rate); });
+    plant->codes = {{3, {1000, 3000}}};
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    fen.Calibrate(service.get(), log, flags, *channel, status);
+    EXPECT_EQ(plant->reads, 0);
+    EXPECT_EQ(fen.GetStatus().Get(), TRcCalStatus::CalWarningSuccess);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalWarningSuccess);
+    EXPECT_EQ(fen.GetRangeIndex(Rate), 0);
+    EXPECT_EQ(fen.GetTimePerBin(Rate), 0.0);
+    EXPECT_EQ(fen.GetTDCOffset(Rate), 0);
+    // Set 1's delay of a disabled TDC.
+    EXPECT_DOUBLE_EQ(fen.GetRangeDelay(Rate), 80e-9);
+}
+
+TEST_F(TdcPlantRig, AFenRunCancelledBeforeItsFinalMeasureKeepsTheRate)
+{
+    TRcCalibratorTDCFenS863 fen(nullptr, list, DDrBoardId(0), 0);
+    UsePlant([&] { return fen.GetRangeIndex(Rate); });
+    plant->codes = {{3, {1000, 3000}}};
+    TRcCalStatus first(TRcCalStatus::CalSucceed);
+    fen.Calibrate(service.get(), log, flags, *channel, first);
+    ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+    // The next run finds range 2 and is cancelled in its final measure.
+    plant->codes = {{3, {1000, 4095}}, {2, {1000, 3000}}};
+    CancelAfter(plant->reads + 25);
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    fen.Calibrate(service.get(), log, flags, *channel, status);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalCancelled);
+    EXPECT_EQ(fen.GetStatus().Get(), TRcCalStatus::CalCancelled);
+    EXPECT_EQ(fen.GetRangeIndex(Rate), 3);
+    EXPECT_NEAR(fen.GetTimePerBin(Rate), 8e-12, 1e-18);
+}
+
+// The configuration of a resynchronisation step: 2 GS/s of two converters
+// at 1 GHz.
+TRcChanConf ResyncConf()
+{
+    TRcChanConf conf;
+    conf.sampleRate = 2e9;
+    conf.adcSampleRate = Rate;
+    return conf;
+}
+
+TEST_F(TdcPlantRig, TheResyncInvertsTheClockWhenItsDelayLeavesHalfToOneAndAHalfPeriods)
+{
+    // At 2.5 ps per code h = codes x 2.5 ps - 200 ps must lie in
+    // 500 .. 1500 ps: 281 .. 679 codes keep the normal clock.
+    constexpr double timePerBin = 2.5e-12;
+    struct Case
+    {
+        int32_t resyncCodes;
+        bool inverted;
+    };
+    for (const Case& c :
+         {Case{400, false}, Case{281, false}, Case{679, false}, Case{279, true}, Case{681, true}}) {
+        SCOPED_TRACE(c.resyncCodes);
+        TRcCalibratorTDCResynch resynch(nullptr, 2);
+        UsePlant([] { return 0; });
+        plant->codes = {{0, {1000, 0}}};
+        plant->resync = {1000 + c.resyncCodes, 1600};
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        resynch.Calibrate(service.get(), ResyncConf(), timePerBin, log, flags, status);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+        EXPECT_EQ(resynch.GetInvert(2e9), c.inverted);
+        const double delta = -(c.inverted ? 600 : c.resyncCodes) * timePerBin;
+        EXPECT_NEAR(resynch.GetDelta(2e9), delta, 1e-18);
+        // Only the table of the clock in use holds the point.
+        EXPECT_EQ(resynch.GetDelta(4e9), resynch.GetDelta(2e9));
+    }
+    TRcCalibratorTDCResynch fresh(nullptr, 2);
+    EXPECT_FALSE(fresh.GetInvert(2e9));
+    EXPECT_EQ(fresh.GetDelta(2e9), 0.0);
+}
+
+TEST_F(TdcPlantRig, ResyncDoublePeaksAreMeasuredAgainAndAStubbornSpreadOnlyWarns)
+{
+    TRcCalibratorTDCResynch resynch(nullptr, 2);
+    UsePlant([] { return 0; });
+    plant->codes = {{0, {1000, 0, 20, 0}}};
+    plant->resync = {1400, 1600};
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, status);
+    EXPECT_EQ(plant->reads, 40);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+    EXPECT_FALSE(resynch.GetInvert(2e9));
+
+    plant->delaySelectCures = false;
+    plant->codes = {{0, {1000, 0, 60, 0}}};
+    TRcCalStatus noisy(TRcCalStatus::CalSucceed);
+    resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, noisy);
+    EXPECT_EQ(noisy.Get(), TRcCalStatus::CalWarningSuccess);
+    EXPECT_NEAR(resynch.GetDelta(2e9), -400 * 2.5e-12, 1e-18);
+}
+
+TEST_F(TdcPlantRig, ASkippingSetOrACancelLeavesTheResyncTablesAsTheyWere)
+{
+    for (const TRcCalibratorTDCResynch::CalConstants set : {0, 1, 3, 9}) {
+        TRcCalibratorTDCResynch resynch(nullptr, set);
+        UsePlant([] { return 0; });
+        TRcCalStatus status(TRcCalStatus::CalWarning);
+        resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, status);
+        EXPECT_EQ(resynch.GetStatus().Get(), TRcCalStatus::CalSkipped) << set;
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalWarning) << set;
+        EXPECT_EQ(plant->reads, 0) << set;
+    }
+    TRcCalibratorTDCResynch resynch(nullptr, 2);
+    UsePlant([] { return 0; });
+    plant->codes = {{0, {1000, 0}}};
+    plant->resync = {1400, 1600};
+    TRcCalStatus first(TRcCalStatus::CalSucceed);
+    resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, first);
+    // Cut in the resynchronised measure, which would invert the clock.
+    plant->resync = {1100, 1600};
+    CancelAfter(plant->reads + 15);
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, status);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalCancelled);
+    EXPECT_EQ(resynch.GetStatus().Get(), TRcCalStatus::CalCancelled);
+    EXPECT_FALSE(resynch.GetInvert(2e9));
+    EXPECT_NEAR(resynch.GetDelta(2e9), -400 * 2.5e-12, 1e-18);
+}
+
+} // namespace cal_tdc_plant_test

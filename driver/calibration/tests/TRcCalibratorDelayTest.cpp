@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "CalibrationTestInstrument.h"
+#include "DDrCalProgress.h"
+#include "MvStatusCodes.h"
+#include "TRcCalFlags.h"
+#include "TRcCalibratorDelay.h"
+#include "TRcChanConf.h"
+#include "TRcInstr.h"
+#include "TestDelayMeasures.h"
+#include "TestKX823Board.h"
+#include "UTlAttrList.h"
+#include "UTlLogFile.h"
+
+#include <cmath>
+#include <memory>
+
+namespace cal_delay_test {
+
+constexpr double Rate = 1e9;
+
+// Two (or four) interleaved converters of the first channel at 1 GHz, one
+// stream each: the time scale is the 1000 ps converter period. The
+// service's converters sit at their skews, which follow the delay codes of
+// the test's calibrator.
+class DelayRig : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rig.IsOpen());
+        measures = std::make_unique<TestDelayMeasures>(rig.board, rig.board->GetBoardDesc());
+        measures->SetInstrP(rig.instrument, 1.0);
+        measures->SetReadyForCal();
+    }
+
+    TRcChanConf Conf(int32_t adcs) const
+    {
+        TRcChanConf conf;
+        conf.intChan = 0;
+        conf.delayCase = 1;
+        conf.nbrAdc = adcs;
+        conf.nbrTor = adcs;
+        conf.adcSampleRate = Rate;
+        conf.sampleRate = Rate * adcs;
+        for (int32_t j = 0; j < adcs; ++j) {
+            conf.adcPosOnBoard[j] = j;
+            conf.adcPosInTrace[j] = j;
+        }
+        return conf;
+    }
+
+    TRcCalibratorDelay& Make(TRcCalibratorDelay::CalConstants set)
+    {
+        delay = std::make_unique<TRcCalibratorDelay>(list, nullptr, set);
+        measures->code = [this](int32_t adc) { return delay->GetCorrDelay(adc, Rate); };
+        return *delay;
+    }
+
+    TRcCalStatus Calibrate(const TRcChanConf& conf, int32_t stepIndex = 0)
+    {
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        delay->Calibrate(measures.get(), conf, log, flags, 25.0, stepIndex, status);
+        return status;
+    }
+
+    CalibrationTestInstrument rig;
+    std::unique_ptr<TestDelayMeasures> measures;
+    UTlAttrList list{1};
+    std::unique_ptr<TRcCalibratorDelay> delay;
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+    TRcCalFlags flags{0, 0, 0, nullptr};
+};
+
+TEST_F(DelayRig, ASlaveConvergesToItsPlaceWhateverWayItsDacActs)
+{
+    struct Case
+    {
+        TRcCalibratorDelay::CalConstants set;
+        double psPerCode;
+        double skewPs;
+        // The code at which the error is within the tolerance.
+        int32_t code;
+    };
+    // Set 6: -1000 ps over 256 codes, 3 ps tolerance: +30 ps asks
+    // round(30 x 256 / -1050) = -7 codes, which leave 30 - 7 x 3.906 ps.
+    // Set 14: -250 ps over 32 codes, 6 ps: -40 ps, +5 codes, then +1.
+    for (const Case& c : {Case{6, -1000.0 / 256, 30.0, 135}, Case{14, -250.0 / 32, -40.0, 11}}) {
+        SCOPED_TRACE(c.set);
+        TRcCalibratorDelay& calibrator = Make(c.set);
+        const int32_t start = calibrator.GetCorrDelay(1, Rate);
+        measures->referenceCode = start;
+        measures->psPerCode = c.psPerCode;
+        measures->skewPs = {{1, c.skewPs}};
+        const TRcCalStatus status = Calibrate(Conf(2));
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+        EXPECT_EQ(calibrator.GetCorrDelay(1, Rate), c.code);
+        EXPECT_LT(std::fabs(measures->SkewPs(1)),
+                  TRcCalibratorDelay::GetCalConstantsValue(c.set).tolerance);
+        EXPECT_EQ(calibrator.GetValue(0).GetStatus().Get(), TRcCalStatus::CalSkipped);
+        EXPECT_EQ(calibrator.GetValue(1).GetStatus().Get(), TRcCalStatus::CalSucceed);
+        // The master's code is kept at the rate too.
+        EXPECT_FALSE(calibrator.GetValue(0).delays.IsEmpty());
+    }
+}
+
+TEST_F(DelayRig, AnErrorOfTheToleranceMovesTheCodeOneStep)
+{
+    // 0.5030 of the period at 1000 ps: +3.0 ps, not within set 6's 3.0 ps;
+    // 3 x 256 / (-1000 x 1.05) = -0.73 steps rounds away to -1.
+    TRcCalibratorDelay& calibrator = Make(6);
+    calibrator.CorrectSlaveTime(1, Rate, (0.5030 - 0.5) * 1000.0, 256);
+    EXPECT_EQ(calibrator.GetCorrDelay(1, Rate), 129);
+    // A DAC range of 0 steps down whatever the sign.
+    Make(9);
+    measures->psPerCode = 0.0;
+    measures->skewPs = {{1, -20.0}};
+    const TRcCalStatus status = Calibrate(Conf(2));
+    // Set 9 measures its range first: with codes that move nothing it is 0.
+    EXPECT_EQ(delay->GetValue(1).dacRange, 0.0);
+    EXPECT_EQ(delay->GetValue(1).sigma, 0.0);
+    EXPECT_EQ(delay->GetCorrDelay(1, Rate), 16 - 10);
+    EXPECT_EQ(delay->GetValue(1).GetStatus().Get(), TRcCalStatus::CalFailed);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalFailed);
+}
+
+TEST_F(DelayRig, ASlaveThatDoesNotConvergeOnlyWarnsWithTheWarningSets)
+{
+    for (const auto& [set, verdict] : std::vector<std::pair<TRcCalibratorDelay::CalConstants, TRcCalStatus::MvCalStatus>>{
+             {10, TRcCalStatus::CalFailed}, {11, TRcCalStatus::CalWarning}}) {
+        Make(set);
+        measures->psPerCode = 0.0;
+        measures->skewPs = {{1, 50.0}};
+        EXPECT_EQ(Calibrate(Conf(2)).Get(), verdict) << set;
+        EXPECT_EQ(delay->GetValue(1).GetIterationsNbr(), 10) << set;
+    }
+}
+
+TEST_F(DelayRig, TheSineFitServesItsSetsAndFourConvertersInsideARunOnly)
+{
+    struct Case
+    {
+        TRcCalibratorDelay::CalConstants set;
+        int32_t adcs;
+        int32_t stepIndex;
+        bool sineFit;
+    };
+    for (const Case& c : {Case{12, 2, 0, true}, Case{15, 4, 1, true}, Case{15, 4, 0, false}, Case{15, 2, 1, false},
+                          Case{6, 4, 1, false}}) {
+        SCOPED_TRACE(c.set * 100 + c.adcs * 10 + c.stepIndex);
+        Make(c.set);
+        measures->referenceCode = delay->GetCorrDelay(1, Rate);
+        measures->psPerCode = 0.0;
+        measures->skewPs = {};
+        measures->phaseReads = 0;
+        measures->sineFitReads = 0;
+        EXPECT_EQ(Calibrate(Conf(c.adcs), c.stepIndex).Get(), TRcCalStatus::CalSucceed);
+        EXPECT_EQ(measures->sineFitReads > 0, c.sineFit);
+        EXPECT_EQ(measures->phaseReads > 0, !c.sineFit);
+    }
+    // A failing fit gives zero errors with its verdict, which ends the loop.
+    Make(12);
+    measures->sineFitVerdict = TRcCalStatus(TRcCalStatus::CalWrongMeasure);
+    measures->sineFitReads = 0;
+    measures->skewPs = {{1, 40.0}};
+    EXPECT_EQ(Calibrate(Conf(2)).Get(), TRcCalStatus::CalWrongMeasure);
+    EXPECT_EQ(measures->sineFitReads, 1);
+    EXPECT_EQ(delay->GetValue(1).GetStatus().Get(), TRcCalStatus::CalWrongMeasure);
+}
+
+TEST_F(DelayRig, NothingToCalibrateLeavesTheCodesAndTheStatus)
+{
+    Make(6);
+    measures->skewPs = {{1, 30.0}};
+    // One converter: the master is skipped after one pass.
+    EXPECT_EQ(Calibrate(Conf(1)).Get(), TRcCalStatus::CalSucceed);
+    EXPECT_EQ(delay->GetValue(0).GetStatus().Get(), TRcCalStatus::CalSkipped);
+    EXPECT_EQ(measures->phaseReads, 1);
+    // No converter, or one the board has not: returned as it came.
+    TRcChanConf none = Conf(2);
+    none.nbrAdc = 0;
+    TRcChanConf outside = Conf(2);
+    outside.adcPosOnBoard[1] = 8;
+    for (const TRcChanConf& conf : {none, outside}) {
+        TRcCalStatus status(TRcCalStatus::CalWarning);
+        delay->Calibrate(measures.get(), conf, log, flags, 0.0, 0, status);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalWarning);
+    }
+    TRcCalStatus cancelled(TRcCalStatus::CalCancelled);
+    delay->Calibrate(measures.get(), Conf(2), log, flags, 0.0, 0, cancelled);
+    EXPECT_EQ(measures->phaseReads, 1);
+    EXPECT_TRUE(delay->GetValue(1).delays.IsEmpty());
+}
+
+TEST_F(DelayRig, TheDiagnosticsSweepOneConverterAndReadThePresentDelays)
+{
+    Make(6);
+    measures->referenceCode = 128;
+    measures->psPerCode = -1000.0 / 256;
+    measures->skewPs = {{1, 10.0}};
+    double codes[4] = {};
+    double delays[4] = {};
+    // The end is raised to the start: codes 100 four times.
+    EXPECT_EQ(delay->TestDelayCurve(*measures, Conf(2), 1, 1e-9, 4, 100.7, 50.0, codes, delays).GetCode(), VI_SUCCESS);
+    for (int32_t j = 0; j < 4; ++j) {
+        EXPECT_EQ(codes[j], 100.0);
+        EXPECT_NEAR(delays[j], (10.0 + 28 * 1000.0 / 256) * 1e-3, 1e-9);
+    }
+    EXPECT_EQ(delay->GetCorrDelay(1, Rate), 128);
+    EXPECT_EQ(delay->TestDelayCurve(*measures, Conf(2), 2, 1e-9, 4, 0, 255, codes, delays).GetCode(),
+              MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+
+    double out[2 + 16] = {};
+    EXPECT_EQ(delay->TestCurrentDelays(*measures, Conf(2), 5e-10, 0, nullptr, out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(out[0], 2.0);
+    EXPECT_DOUBLE_EQ(out[1], 1.0);
+    EXPECT_NEAR(out[3], 0.5 + 0.010, 1e-12);
+    TRcChanConf five = Conf(4);
+    five.nbrTor = 5;
+    TRcChanConf noCase = Conf(2);
+    noCase.delayCase = 0;
+    const int32_t reads = measures->phaseReads;
+    for (const TRcChanConf& conf : {five, noCase}) {
+        EXPECT_EQ(delay->TestCurrentDelays(*measures, conf, 5e-10, 0, nullptr, out).GetCode(),
+                  MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    }
+    EXPECT_EQ(measures->phaseReads, reads);
+}
+
+} // namespace cal_delay_test
