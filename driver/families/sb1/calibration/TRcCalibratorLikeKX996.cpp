@@ -82,11 +82,17 @@ TRcCalibratorLikeKX996::TRcCalibratorLikeKX996(TRcCalibratorMeasuresShort* measu
     : m_attrList(attrList), m_boardDesc(desc), m_timers(timers),
       m_codeRange(std::pow(2.0, desc.GetNbrOfDataBits())), m_calLog(calLog), m_board(board),
       m_calDesc(calDesc), m_progress(progress), m_measures(measures),
-      m_adcsPerChannel(desc.GetNbrOfADCsPerChannel()), m_tdc(calDesc.GetTDC()),
+      m_adcsPerChannel(desc.GetNbrOfADCsPerChannel()),
+      m_tdc(board != nullptr
+                ? std::make_unique<TRcCalibratorTDC>(timers.Get(TRcCalTimers::TimerTDC), attrList,
+                                                     board->GetBoardId(), calDesc.GetTDC())
+                : std::make_unique<TRcCalibratorTDC>(calDesc.GetTDC())),
       m_logStats("m_logFileStats", "logCalStats", 0, CalKx996Owner(board)),
       m_maxIntCkFreq(desc.GetIntCkMaxFreq())
 {
-    m_delay = std::make_unique<TRcCalibratorDelay>();
+    m_delay = std::make_unique<TRcCalibratorDelay>(attrList, timers.Get(TRcCalTimers::TimerDelay),
+                                                   m_adcsPerChannel < 2 ? calDesc.GetDelaySingle()
+                                                                        : calDesc.GetDelay());
     UTlTimer* const gainTimer = timers.Get(TRcCalTimers::TimerGain);
     for (int32_t adc = 0; adc < NbrAdcs(); ++adc) {
         const bool master = m_adcsPerChannel < 2 || adc == GetRefADCNbr(adc / m_adcsPerChannel);
@@ -231,15 +237,14 @@ int32_t TRcCalibratorLikeKX996::GetCorrTrigOffset(const TRcChanDesc& chanDesc, c
     }
 }
 
-// Before the TDC is calibrated the range in use is its set's default one.
-int32_t TRcCalibratorLikeKX996::GetTDCRangeToUse(double) const
+int32_t TRcCalibratorLikeKX996::GetTDCRangeToUse(double adcRate) const
 {
-    return TRcCalibratorTDC::GetCalConstantsValue(m_calDesc.GetTDC()).defaultRange;
+    return m_tdc->GetTDCRangeToUse(adcRate);
 }
 
-double TRcCalibratorLikeKX996::GetTDCTimePerBin(double) const
+double TRcCalibratorLikeKX996::GetTDCTimePerBin(double adcRate) const
 {
-    return 0.0;
+    return m_tdc->GetTimePerBin(adcRate);
 }
 
 void TRcCalibratorLikeKX996::ClearCalCorrCSVFile()

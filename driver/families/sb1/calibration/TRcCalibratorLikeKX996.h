@@ -83,7 +83,7 @@ public:
     std::string GetLastCalTimeStampString(const TRcChanDesc&) const override { return {}; }
     double GetLastCalTemperature(const TRcChanDesc&) const override { return 0.0; }
     int32_t GetTDCRangeToUse(double adcRate) const override;
-    double GetTDCRangeDelay(double adcRate) const override { return m_tdc.GetRangeDelay(adcRate); }
+    double GetTDCRangeDelay(double adcRate) const override { return m_tdc->GetRangeDelay(adcRate); }
     double GetTDCTimePerBin(double adcRate) const override;
     DDrStatus OutputCalCorrCSVFile(const char* serial) override;
     void ClearCalCorrCSVFile() override;
@@ -96,10 +96,10 @@ public:
                            double interval, int32_t trig1, int32_t trig2, int32_t* outLong,
                            double* outDouble) override;
 
-    int32_t GetNBResynchInTor366(double adcRate) const { return m_tdc.GetNBResynchInTor366(adcRate); }
+    int32_t GetNBResynchInTor366(double adcRate) const { return m_tdc->GetNBResynchInTor366(adcRate); }
     int32_t GetSparserCountMaskTDC(int32_t interleave) const
     {
-        return m_tdc.GetSparserCountMaskTDC(interleave);
+        return m_tdc->GetSparserCountMaskTDC(interleave);
     }
 
     // The table of the last calibration, as the correction file holds it.
@@ -146,7 +146,9 @@ private:
     std::unique_ptr<TRcCalibratorDelay> m_delay;
     std::array<GainRow, MaxAdcs> m_gains;
     std::array<OffsetRow, MaxChannels> m_offsets;
-    TRcCalibratorTDC m_tdc;
+    // Its range look-up also publishes the range it answers, so the const
+    // look-ups of this calibrator reach it through a pointer.
+    std::unique_ptr<TRcCalibratorTDC> m_tdc;
     std::array<TRcCalibratorTrigger, MaxChannels> m_triggers;
     std::array<TriggerRow, MaxChannels> m_extTriggers;
     std::array<RelativeRow, MaxAdcs> m_relOffsets;
