@@ -49,6 +49,8 @@ constexpr int32_t CalKx996CurveCurrentDelays = 1;
 constexpr int32_t CalKx996DelayInterleave = 2;
 // A delay beyond this is no measure.
 constexpr double CalKx996DelayMagnitude = 1e6;
+// The impedance the trigger read-outs look up.
+constexpr int32_t CalKx996TrigImpedance = 2;
 // A sampling interval the timebase reproduces this closely is taken.
 constexpr double CalKx996IntervalTolerance = 1e-12;
 
@@ -258,13 +260,13 @@ DDrStatus TRcCalibratorLikeKX996::OutputCalCorrCSVFile(const char*)
 }
 
 DDrStatus TRcCalibratorLikeKX996::TestCalCurve(const TRcChanDesc& chanDesc, int32_t type, int32_t, double,
-                                               int32_t, int32_t, int32_t comb1, int32_t comb2, int32_t,
-                                               double interval, int32_t, int32_t, int32_t, double, double,
-                                               double*, double* y)
+                                               int32_t, int32_t, int32_t comb1, int32_t comb2, int32_t index,
+                                               double interval, int32_t, int32_t, int32_t count, double start,
+                                               double end, double* x, double* y)
 {
     return OnCombination(comb1, comb2, [&](const TRcLUVSetup& luv) {
         if (type == CalKx996CurveDelay) {
-            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+            return TestDelayCurve(chanDesc, luv.GetPath(), index, interval, count, start, end, x, y);
         }
         return type == CalKx996CurveCurrentDelays ? TestCurrentDelays(chanDesc, luv.GetPath(), interval, y)
                                                   : DDrStatus();
@@ -289,6 +291,49 @@ DDrStatus TRcCalibratorLikeKX996::OnCombination(int32_t comb1, int32_t comb2,
     return result;
 }
 
+DDrStatus TRcCalibratorLikeKX996::TestDelayCurve(const TRcChanDesc& chanDesc, MvPath, int32_t index,
+                                                 double interval, int32_t count, double start, double end,
+                                                 double* x, double* y)
+{
+    const int32_t channel = chanDesc.GetIntChanNbr();
+    const int32_t converters = m_measures->GetLUVSetup()->GetTotNbrTORsPerSignal() * m_adcsPerChannel;
+    if (x == nullptr || y == nullptr || count < 0 || !InTable(channel, NbrChannels()) || index <= 0 ||
+        index >= converters || ApplyInterval(interval).GetCode() != 0) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    const TRcChanConf conf = m_measures->GetChanConfCal(chanDesc);
+    if (index > conf.nbrAdc - 1) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    m_measures->SetChannelFullScale(CalKx996OneVolt, chanDesc);
+    m_measures->SetChannelOffset(0.0, chanDesc);
+    m_measures->AddCalFlag(MvCalGenOnDelay);
+    const int32_t adc = conf.adcPosOnBoard[index];
+    const auto inTrace = static_cast<size_t>(conf.adcPosInTrace[index]);
+    const double period = 1e9 / conf.adcSampleRate;
+    const double expected = static_cast<double>(index) / conf.nbrAdc;
+    const double maxCode = TRcCalibratorDelay::GetCalConstantsValue(m_calDesc.GetDelay()).dacCodes - 1;
+    const auto first = static_cast<int32_t>(std::clamp(std::trunc(start), 0.0, std::max(maxCode, 0.0)));
+    const auto last =
+        std::max(first, static_cast<int32_t>(std::clamp(std::trunc(end), 0.0, std::max(maxCode, 0.0))));
+    const int32_t remembered = m_delay->GetCorrDelay(adc, conf.adcSampleRate);
+    std::vector<double> delays(std::max<size_t>(static_cast<size_t>(std::max(conf.nbrTor, 0)), inTrace + 1),
+                               0.0);
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    for (int32_t i = 0; i < count; ++i) {
+        const auto code = static_cast<int32_t>(first + (static_cast<int64_t>(i) * (last - first)) / count);
+        m_delay->SetCorrDelay(adc, conf.adcSampleRate, code);
+        x[i] = code;
+        m_measures->AcquireNormal_ForceTrig_WaitEnd(status);
+        status |= m_measures->ReadTraceMultiDelay(conf, delays.data(), 0, TRcCalFlags(0, 0, 0, nullptr), 0,
+                                                  nullptr);
+        y[i] = (delays[inTrace] - expected) * period;
+    }
+    m_delay->SetCorrDelay(adc, conf.adcSampleRate, remembered);
+    m_measures->RemoveCalFlag(MvCalGenOnDelay);
+    return status.GetDDrStatus();
+}
+
 DDrStatus TRcCalibratorLikeKX996::ApplyInterval(double interval) const
 {
     TRcTbSetup& tb = *m_measures->GetTimeBaseSetup();
@@ -306,13 +351,10 @@ DDrStatus TRcCalibratorLikeKX996::TestCurrentDelays(const TRcChanDesc& chanDesc,
     if (y == nullptr || !InTable(channel, NbrChannels()) || ApplyInterval(interval).GetCode() != 0) {
         return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
     }
-    const TRcBoardConfA* conf = m_measures->GetBoardConf();
-    const int32_t interleave = conf != nullptr ? conf->GetInterleaveFactor() : 0;
-    if (conf == nullptr || conf->GetTorSparserBin() != 0 || conf->GetTorSparserDec() != 0 ||
-        conf->GetTorSparserFive() != 0 || interleave != CalKx996DelayInterleave ||
-        GetRefADCNbr(channel) < 0) {
+    if (!IsDelayInterleaveMeasurable() || GetRefADCNbr(channel) < 0) {
         return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
     }
+    const int32_t interleave = CalKx996DelayInterleave;
     const TRcChanConf chanConf = m_measures->GetChanConfCal(chanDesc);
     m_measures->SetChannelFullScale(CalKx996OneVolt, chanDesc);
     m_measures->SetChannelOffset(0.0, chanDesc);
@@ -397,10 +439,28 @@ DDrStatus TRcCalibratorLikeKX996::ReadCalParam(const TRcChanDesc& chanDesc, int3
         }
         break;
     case CalKx996ParamDelay:
+        if (!IsDelayInterleaveMeasurable()) {
+            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+        }
+        if (const auto* fine = dynamic_cast<const TRcTbSetupFine*>(UserTimebase()); fine != nullptr) {
+            CalKx996Write(outLong, GetCorrADCDelay(adc, path, fine->GetIntCkADCSampleRate(), 0));
+        }
+        CalKx996Write(outDouble, TRcCalibratorDelay::GetCalConstantsValue(m_calDesc.GetDelay()).dacCodes);
+        break;
     case CalKx996ParamTrigGain:
     case CalKx996ParamTrigOriginPos:
     case CalKx996ParamTrigOriginNeg:
-        return MORVANE_ERROR_NOT_SUPPORTED;
+        if (IsTrigCorrIndicesInvalid(chanDesc, path, fullScale, 0, 0)) {
+            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+        }
+        if (param == CalKx996ParamTrigGain) {
+            CalKx996Write(outDouble,
+                          GetCorrTrigGain(chanDesc, 0, CalKx996TrigImpedance, path, fullScale, 0, 0));
+        } else {
+            CalKx996Write(outLong, GetCorrTrigOffset(chanDesc, 0, CalKx996TrigImpedance, path, fullScale, 0,
+                                                     0, param == CalKx996ParamTrigOriginPos ? 0 : 1));
+        }
+        break;
     case CalKx996ParamNone1:
     case CalKx996ParamNone2:
         CalKx996Write(outLong, -1);
@@ -409,6 +469,30 @@ DDrStatus TRcCalibratorLikeKX996::ReadCalParam(const TRcChanDesc& chanDesc, int3
         break;
     }
     return DDrStatus();
+}
+
+bool TRcCalibratorLikeKX996::IsDelayInterleaveMeasurable() const
+{
+    const TRcBoardConfA* conf = m_measures->GetBoardConf();
+    return conf != nullptr && conf->GetTorSparserBin() == 0 && conf->GetTorSparserDec() == 0 &&
+           conf->GetTorSparserFive() == 0 && conf->GetInterleaveFactor() == CalKx996DelayInterleave;
+}
+
+bool TRcCalibratorLikeKX996::IsTrigCorrIndicesInvalid(const TRcChanDesc& chanDesc, MvPath,
+                                                      MvFixedFS fullScale, int32_t, int32_t) const
+{
+    if (chanDesc.GetIntChanNbr() >= 0) {
+        return false;
+    }
+    if (m_measures == nullptr) {
+        return true;
+    }
+    for (int32_t i = 0; i < m_measures->GetNbrExtTrigFullScales(); ++i) {
+        if (m_measures->GetExtTrigFullScale(i) == fullScale) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const TRcTbSetup* TRcCalibratorLikeKX996::UserTimebase() const

@@ -102,6 +102,12 @@ public:
         return m_tdc->GetSparserCountMaskTDC(interleave);
     }
 
+    // Whether the trigger look-ups have no entry for the channel at the full
+    // scale: an external trigger input at a full scale it is not calibrated
+    // at.
+    bool IsTrigCorrIndicesInvalid(const TRcChanDesc& chanDesc, MvPath path, MvFixedFS fullScale,
+                                  int32_t first, int32_t second) const;
+
     // The table of the last calibration, as the correction file holds it.
     const UTlLogFile& GetCorrectionLog() const { return m_logStats; }
 
@@ -123,9 +129,17 @@ private:
     // The interval on the calibration timebase; refused unless the timebase
     // takes it exactly.
     DDrStatus ApplyInterval(double interval) const;
+    // Sweeps the delay code of converter index of the channel from start to
+    // end in count steps and measures its delay error (ns) at each; the
+    // converter's code is put back afterwards.
+    DDrStatus TestDelayCurve(const TRcChanDesc& chanDesc, MvPath path, int32_t index, double interval,
+                             int32_t count, double start, double end, double* x, double* y);
     // Two values, then the k × k delays between the k interleaved
     // converters of the channel, at the sampling interval.
     DDrStatus TestCurrentDelays(const TRcChanDesc& chanDesc, MvPath path, double interval, double* y);
+    // No sparser and two interleaved converters: the delays between
+    // converters can be measured.
+    bool IsDelayInterleaveMeasurable() const;
     // The user setup's timebase; null without one.
     const TRcTbSetup* UserTimebase() const;
     const TRcCalibratorTrigger& TriggerOf(const TRcChanDesc& chanDesc, MvFixedFS fullScale) const;
