@@ -136,6 +136,35 @@ ViStatus MorvnD1_readTestCalRange(ViSession handle, ViInt32 channel, ViInt32 kin
     });
 }
 
+// The channel may be a digitizer channel or a trigger source.
+ViStatus MorvnD1_readTestCalParam(ViSession handle, ViInt32 channel, ViInt32 selector, ViInt32 fullScale,
+                                  ViReal64 value4, ViInt32 bandwidth, ViInt32 value6, ViInt32 value7,
+                                  ViInt32 comparators, ViInt32 couplAndImp, ViReal64 value10, ViInt32 value11,
+                                  ViInt32 value12, ViInt32* out, ViReal64* outValue)
+{
+    DDrLogApi(MvDrvFrame::Device(handle),
+              "MorvnD1_readTestCalParam(0x%x, %d, %d, %d, %f, %d, %d, %d, %d, %d, %f, %d, %d, %p, %p)\n",
+              handle, channel, selector, fullScale, value4, bandwidth, value6, value7, comparators,
+              couplAndImp, value10, value11, value12, static_cast<void*>(out), static_cast<void*>(outValue));
+    return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr&) {
+        if (UTlFunc::IsNan(value4)) {
+            return DDrStatus(VI_ERROR_PARAMETER5);
+        }
+        if (UTlFunc::IsNan(value10)) {
+            return DDrStatus(MORVANE_ERROR_PARAMETER11);
+        }
+        const TRcChanDesc* chanDesc = digitizer.GetDigChanDesc(channel);
+        if (chanDesc == nullptr) {
+            chanDesc = digitizer.GetTrigChanDesc(channel);
+        }
+        if (chanDesc == nullptr) {
+            return DDrStatus(VI_ERROR_PARAMETER2);
+        }
+        return digitizer.TestCalParam(*chanDesc, selector, fullScale, value4, bandwidth, value6, value7,
+                                      comparators, couplAndImp, value10, value11, value12, out, outValue);
+    });
+}
+
 // A not-a-number last real is only a warning, and the test does not run.
 ViStatus MorvnD1_readTestCalCurve(ViSession handle, ViInt32 channel, ViInt32 kind, ViInt32 value3,
                                   ViReal64 value4, ViInt32 value5, ViInt32 value6, ViInt32 combination1,

@@ -123,7 +123,8 @@ DDrStatus SequenceTests(const MvDrvReadMemory& memory, Sequence& sequence)
     return DDrStatus();
 }
 
-// The tests of a sequence read before the sequence's own, then the read.
+// The output arrays of a sequence read; the plain forms let the positions
+// and time stamps be null.
 struct SequenceOutputs
 {
     void* waveform;
@@ -135,6 +136,9 @@ struct SequenceOutputs
     ViUInt32* timeStampsHi;
 };
 
+// The tests of a plain sequence read, then the read. The character form asks
+// the read setup whether it may read sequences, the real form needs the
+// digitizer acquisition mode.
 DDrStatus ReadSequence(TRcInstr& digitizer, int32_t channel, MvReadType type, Sequence sequence,
                        const SequenceOutputs& outputs)
 {

@@ -1647,6 +1647,20 @@ DDrStatus TRcInstr::TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32
     return status;
 }
 
+DDrStatus TRcInstr::TestCalParam(const TRcChanDesc& channel, int32_t selector, MvFixedFS fullScale, double,
+                                 MvBandWidthLimit bandwidth, int32_t value6, int32_t value7,
+                                 int32_t comparators, int32_t couplAndImp, double, int32_t, int32_t,
+                                 int32_t* out, double* outValue)
+{
+    GetSetupP(SetupCalibration)->SetInSameState(&UserSetup());
+    DDrStatus status;
+    status.KeepWorse(channel.GetBoardP()->TestCalParam(GetChanConfUser(channel), selector, fullScale,
+                                                       bandwidth, value6, value7, comparators, couplAndImp,
+                                                       out, outValue));
+    SetUserSetupChanged();
+    return status;
+}
+
 // Information and service access
 
 DDrStatus TRcInstr::MvDrv_getInstrumentInfo(const char* query, void* result)

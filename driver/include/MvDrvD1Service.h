@@ -76,6 +76,14 @@ MV_EXPORT ViStatus MorvnD1_restoreValuesFromFeCPLDs(ViSession handle);
  * not used. */
 MV_EXPORT ViStatus MorvnD1_readTestCalRange(ViSession handle, ViInt32 channel, ViInt32 kind, ViInt32* count,
                                             ViInt32* list, ViAddr unused);
+/* The channel may be a trigger source; the parameter selector, full-scale
+ * and bandwidth-limit indices and the integers mean what the board family
+ * makes of them. */
+MV_EXPORT ViStatus MorvnD1_readTestCalParam(ViSession handle, ViInt32 channel, ViInt32 selector,
+                                            ViInt32 fullScale, ViReal64 value4, ViInt32 bandwidth,
+                                            ViInt32 value6, ViInt32 value7, ViInt32 comparators,
+                                            ViInt32 couplAndImp, ViReal64 value10, ViInt32 value11,
+                                            ViInt32 value12, ViInt32* out, ViReal64* outValue);
 MV_EXPORT ViStatus MorvnD1_readTestCalCurve(ViSession handle, ViInt32 channel, ViInt32 kind, ViInt32 value3,
                                             ViReal64 value4, ViInt32 value5, ViInt32 value6,
                                             ViInt32 combination1, ViInt32 combination2, ViInt32 index,

@@ -17,8 +17,9 @@ uint32_t PeakHalfWord(const PointType& record, int32_t offset)
 // The half of a record that begins at byte `first`.
 void PeakOfHalf(const PointType& record, int32_t first, double& position, double& value)
 {
-    const auto p = static_cast<int32_t>(PeakByte(record, first) | PeakByte(record, first + 1) << 8 |
-                                        PeakByte(record, first + 2) << 16 | PeakByte(record, first + 3) << 24);
+    const auto p =
+        static_cast<int32_t>(PeakByte(record, first) | PeakByte(record, first + 1) << 8 |
+                             PeakByte(record, first + 2) << 16 | PeakByte(record, first + 3) << 24);
     const double left = static_cast<int8_t>(PeakByte(record, first + 10));
     const double centre = static_cast<int8_t>(PeakByte(record, first + 11));
     const double right = static_cast<int8_t>(PeakByte(record, first + 12));

@@ -44,7 +44,8 @@ public:
     TRcAveragerCntrlA& operator=(const TRcAveragerCntrlA&) = delete;
 
     virtual void AddToLoadLists(HW_Control* control) = 0;
-    virtual int32_t GetDataSize(const TRcChanDesc& chanDesc, const MvReadParameters& params, int32_t* size) = 0;
+    virtual int32_t GetDataSize(const TRcChanDesc& chanDesc, const MvReadParameters& params,
+                                int32_t* size) = 0;
     virtual DDrStatus GetInfo(const char* key, void* value) = 0;
     virtual void LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const TRcLUVSetup& luv,
                               const TRcTbSetupDiscrete& tb, const TRcAcqSetup& acq) = 0;
@@ -54,7 +55,8 @@ public:
     virtual int32_t ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc& chanDesc, int32_t segment,
                                  int32_t firstSample, int32_t count, void* data, TRcReadDataTimer& timer,
                                  signed char kind) = 0;
-    virtual int32_t ReadAvgWform(const MvReadParameters* params, MvSegmentDescriptorAvg* records, void* data) = 0;
+    virtual int32_t ReadAvgWform(const MvReadParameters* params, MvSegmentDescriptorAvg* records,
+                                 void* data) = 0;
     virtual int32_t ReadTDCHisto(const TRcChanDesc& chanDesc, int32_t a, int32_t b, int32_t c, void* data,
                                  TRcReadDataTimer& timer, signed char kind, bool flag) = 0;
     virtual int32_t ReadProcessData(int32_t count, void* data, bool raw) = 0;

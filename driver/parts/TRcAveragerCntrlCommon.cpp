@@ -15,7 +15,8 @@
 
 #include <algorithm>
 
-TRcAveragerCntrlCommon::TRcAveragerCntrlCommon(TRcBoardZkbus1* board, const TRcDesc& desc, HW_Control* control)
+TRcAveragerCntrlCommon::TRcAveragerCntrlCommon(TRcBoardZkbus1* board, const TRcDesc& desc,
+                                               HW_Control* control)
     : TRcAveragerCntrlA(board), control(control),
       samplesPerWord(std::max(desc.GetDigMuxFactor() * desc.GetNbrOfADCsPerChannel(), 1)),
       nbrFpga(std::clamp(desc.GetNbrLogDevs(0), 0, MaxFpgas))
@@ -125,7 +126,8 @@ void TRcAveragerCntrlCommon::SpreadControlWord(uint32_t word, const TRcTbSetupDi
     }
 }
 
-int32_t TRcAveragerCntrlCommon::ReadPort(HW_Reg32Bit& port, void* data, int64_t words, TRcReadDataTimer* timer)
+int32_t TRcAveragerCntrlCommon::ReadPort(HW_Reg32Bit& port, void* data, int64_t words,
+                                         TRcReadDataTimer* timer)
 {
     auto* device = dynamic_cast<DDrDevice*>(&control->GetDevice());
     if (device == nullptr || words > MaxReadWords) {
@@ -135,8 +137,8 @@ int32_t TRcAveragerCntrlCommon::ReadPort(HW_Reg32Bit& port, void* data, int64_t 
     if (timer != nullptr) {
         timer->StopPrepareRead_StartRead(4.0 * count);
     }
-    const int32_t status =
-        device->Read(static_cast<uint32_t*>(data), static_cast<uint32_t>(port.GetAddress()), count, nullptr, 0);
+    const int32_t status = device->Read(static_cast<uint32_t*>(data),
+                                        static_cast<uint32_t>(port.GetAddress()), count, nullptr, 0);
     if (timer != nullptr) {
         timer->StopRead_StartAfterReading();
     }

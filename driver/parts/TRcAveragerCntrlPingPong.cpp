@@ -131,15 +131,16 @@ int32_t TRcAveragerCntrlPingPong::StrobeControl(uint32_t command)
     }
     DDrStatus status = Execute();
     for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
-        Write(fpga, RegControl, (ctrlWord[static_cast<size_t>(fpga)] & ~(CommandMask | StrobeBit)) |
-                                    command << CommandShift);
+        Write(fpga, RegControl,
+              (ctrlWord[static_cast<size_t>(fpga)] & ~(CommandMask | StrobeBit)) | command << CommandShift);
     }
     status.KeepWorse(Execute());
     return status.GetSeverity() >= 2 ? status.GetCode() : 0;
 }
 
 int32_t TRcAveragerCntrlPingPong::ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc&, int32_t, int32_t,
-                                               int32_t count, void* data, TRcReadDataTimer& timer, signed char kind)
+                                               int32_t count, void* data, TRcReadDataTimer& timer,
+                                               signed char kind)
 {
     if (!HasFpgas()) {
         return MORVANE_ERROR_NOT_SUPPORTED;

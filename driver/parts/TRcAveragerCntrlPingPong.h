@@ -18,9 +18,11 @@ public:
     // peak parameters. Mode 1 leaves the run as it is.
     void SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;
     // Reads count bytes; 0 or a failed transfer's status.
-    int32_t ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc& chanDesc, int32_t segment, int32_t firstSample,
-                         int32_t count, void* data, TRcReadDataTimer& timer, signed char kind) override;
-    int32_t ReadAvgWform(const MvReadParameters* params, MvSegmentDescriptorAvg* records, void* data) override;
+    int32_t ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc& chanDesc, int32_t segment,
+                         int32_t firstSample, int32_t count, void* data, TRcReadDataTimer& timer,
+                         signed char kind) override;
+    int32_t ReadAvgWform(const MvReadParameters* params, MvSegmentDescriptorAvg* records,
+                         void* data) override;
     // count / 4 peak records into `data` (count words when raw); 0 or a
     // failed transfer's status.
     int32_t ReadProcessData(int32_t count, void* data, bool raw) override;

@@ -19,7 +19,8 @@ constexpr uint32_t stdStartCommand = 4;
 // The 64-bit time stamp of descriptor words 1 and 2.
 uint64_t StdTimeStamp(const uint32_t* descriptor)
 {
-    return (static_cast<uint64_t>(descriptor[2]) << 32 | descriptor[1]) * TRcAveragerCntrlCommon::TimeStampUnits;
+    return (static_cast<uint64_t>(descriptor[2]) << 32 | descriptor[1]) *
+           TRcAveragerCntrlCommon::TimeStampUnits;
 }
 
 } // namespace
@@ -33,8 +34,9 @@ void TRcAveragerCntrlStd::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, const T
 {
     uint32_t word = acq.GetAcqMode(UTlVar::Status::Coherent) == TRcDescBoardA::AcqAverager ? 1 : 0;
     const auto flag = [&](const char* name, uint32_t bit) { return GetValue(avg, name) > 0 ? bit : 0u; };
-    word |= flag("TrigResync", TrigResyncBit) | flag("TrigAlways", TrigAlwaysBit) | flag("InvertData", InvertBit) |
-            flag("ContinuousAccu", ContinuousBit) | flag("StartVetoEnable", StartVetoBit);
+    word |= flag("TrigResync", TrigResyncBit) | flag("TrigAlways", TrigAlwaysBit) |
+            flag("InvertData", InvertBit) | flag("ContinuousAccu", ContinuousBit) |
+            flag("StartVetoEnable", StartVetoBit);
     const int32_t dither = GetValue(avg, "DitherRange");
     if (dither > 0) {
         word |= DitherBit | (static_cast<uint32_t>(dither) & 0xF) << DitherShift;
@@ -87,8 +89,8 @@ void TRcAveragerCntrlStd::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, 
         return;
     }
     for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
-        const uint32_t word =
-            (ctrlWord[static_cast<size_t>(fpga)] & ~CommandMask) | stdStartCommand << CommandShift | StrobeBit;
+        const uint32_t word = (ctrlWord[static_cast<size_t>(fpga)] & ~CommandMask) |
+                              stdStartCommand << CommandShift | StrobeBit;
         Write(fpga, RegControl, word);
         Write(fpga, RegControl, word & ~StrobeBit);
     }
@@ -96,8 +98,8 @@ void TRcAveragerCntrlStd::SetProcessType(const TRcAveragerSetupHQxxx&, int32_t, 
 }
 
 int32_t TRcAveragerCntrlStd::ReadAvgWform(const TRcAcqSetup&, const TRcChanDesc&, int32_t segment,
-                                          int32_t firstSample, int32_t count, void* data, TRcReadDataTimer& timer,
-                                          signed char)
+                                          int32_t firstSample, int32_t count, void* data,
+                                          TRcReadDataTimer& timer, signed char)
 {
     if (!HasFpgas()) {
         return MORVANE_ERROR_NOT_SUPPORTED;
@@ -116,7 +118,8 @@ int32_t TRcAveragerCntrlStd::ReadAvgWform(const TRcAcqSetup&, const TRcChanDesc&
     return read < 0 ? read : nbrWaveforms;
 }
 
-int32_t TRcAveragerCntrlStd::ReadDescriptors(int32_t firstSegment, int32_t nbrSegments, std::vector<uint32_t>& words)
+int32_t TRcAveragerCntrlStd::ReadDescriptors(int32_t firstSegment, int32_t nbrSegments,
+                                             std::vector<uint32_t>& words)
 {
     const int64_t stride = DescriptorStride();
     WriteAll(RegAddress, static_cast<uint32_t>(firstSegment * 4 * stride) + stdDescriptorAccess);

@@ -18,9 +18,11 @@ public:
     // Strobes the processing start; type and mode are not used.
     void SetProcessType(const TRcAveragerSetupHQxxx& avg, int32_t type, int32_t mode) override;
     // The number of waveforms averaged, or a failed transfer's status.
-    int32_t ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc& chanDesc, int32_t segment, int32_t firstSample,
-                         int32_t count, void* data, TRcReadDataTimer& timer, signed char kind) override;
-    int32_t ReadAvgWform(const MvReadParameters* params, MvSegmentDescriptorAvg* records, void* data) override;
+    int32_t ReadAvgWform(const TRcAcqSetup& acq, const TRcChanDesc& chanDesc, int32_t segment,
+                         int32_t firstSample, int32_t count, void* data, TRcReadDataTimer& timer,
+                         signed char kind) override;
+    int32_t ReadAvgWform(const MvReadParameters* params, MvSegmentDescriptorAvg* records,
+                         void* data) override;
     int32_t ReadProcessData(int32_t count, void* data, bool raw) override;
     // Time stamps and status words of the segments' descriptors.
     int32_t ReadSegDesc(const TRcChanDesc& chanDesc, int32_t firstSegment, int32_t nbrSegments,

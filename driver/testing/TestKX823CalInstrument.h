@@ -45,6 +45,8 @@ protected:
             DDrMgr()->ReleaseDDrP(instrument);
             EXPECT_EQ(0, DDrMgr()->Close(static_cast<int32_t>(handle)).GetCode());
         }
+        // The next test's manager reads its own ini file.
+        DDrMgrDelete();
         DDrIOInterface::Delete(false);
     }
 

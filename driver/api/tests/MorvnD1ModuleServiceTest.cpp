@@ -121,6 +121,28 @@ TEST_F(MorvnD1ModuleService, BadArgumentsAnswerTheirPosition)
                                              &m_y);
          },
          VI_ERROR_PARAMETER2},
+        {"cal param NaN 5",
+         [&](ViSession h) {
+             return MorvnD1_readTestCalParam(h, 99, 0, 22, notANumber, 0, 0, 0, 0, 0, notANumber, 0, 0, l,
+                                             &m_x);
+         },
+         VI_ERROR_PARAMETER5},
+        {"cal param NaN 11",
+         [&](ViSession h) {
+             return MorvnD1_readTestCalParam(h, 99, 0, 22, 0.0, 0, 0, 0, 0, 0, notANumber, 0, 0, l, &m_x);
+         },
+         MORVANE_ERROR_PARAMETER11},
+        {"cal param no channel",
+         [&](ViSession h) {
+             return MorvnD1_readTestCalParam(h, 99, 0, 22, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, l, &m_x);
+         },
+         VI_ERROR_PARAMETER2},
+        // The trigger input is a channel of the test; the board has none.
+        {"cal param trigger source",
+         [&](ViSession h) {
+             return MorvnD1_readTestCalParam(h, -1, 0, 22, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, l, &m_x);
+         },
+         MORVANE_ERROR_NOT_SUPPORTED},
         {"TDC null", [](ViSession h) { return MorvnD1_readTDC(h, nullptr); }, VI_ERROR_PARAMETER2},
         {"TDC and SparSv null 3", [&](ViSession h) { return MorvnD1_readTDCAndSparSv(h, l, nullptr); },
          VI_ERROR_PARAMETER3},

@@ -16,9 +16,8 @@
 #include "TRcChannelSetup.h"
 #include "TestCalDesc.h"
 #include "TestKX823CalInstrument.h"
-#include "TestTempFolder.h"
+#include "TestCalPayload.h"
 #include "UTlAttrList.h"
-#include "UTlCrc.h"
 #include "UTlLogFile.h"
 
 #include <cstdint>
@@ -165,19 +164,6 @@ TEST_F(IbiasOnInstrument, StepsDifferingInBandwidthHaveTwoCalibratorsAndEqualSte
     EXPECT_EQ((std::vector<uint8_t>{4, 0, 0, 0, 1, 20, 0, 4}), first);
 }
 
-std::string CalFile(const TestTempFolder& folder, const std::vector<uint8_t>& payload)
-{
-    const std::string header = "MORVANE_HDR_BEGIN\n[CAL_HDR=[driverVersion=\"1\"][masterSerial=1][name=\"x\"]"
-                               "[serial=[module0=1]]]\nMORVANE_HDR_END\n";
-    std::vector<uint8_t> file(header.begin(), header.end());
-    const uint32_t crc = UTlCrc().Calculate(reinterpret_cast<const signed char*>(payload.data()),
-                                            static_cast<unsigned>(payload.size()));
-    for (int32_t i = 0; i < 4; ++i)
-        file.push_back(static_cast<uint8_t>(crc >> (8 * i)));
-    file.insert(file.end(), payload.begin(), payload.end());
-    return folder.Write("cal.bin", file);
-}
-
 TEST_F(IbiasOnInstrument, ACalibratedMapReadsBackAndAKeyOutOfRangeIsCorrupted)
 {
     TRcCalIbiasMap map(parts, TRcCal::IdBoard_CalIbias, timers, calDesc, board->GetBoardDesc());
@@ -189,11 +175,10 @@ TEST_F(IbiasOnInstrument, ACalibratedMapReadsBackAndAKeyOutOfRangeIsCorrupted)
     std::vector<uint8_t> payload(out.GetBuffer(), out.GetBuffer() + out.GetLength());
     payload.push_back(0x0A);
 
-    const TestTempFolder folder;
-    TRcCalBinFileBufferIn in;
-    ASSERT_EQ(0, in.Open(CalFile(folder, payload)).GetCode());
+    TestCalPayload file;
+    ASSERT_EQ(0, file.Open(payload).GetCode());
     TRcCalIbiasMap loaded(parts, TRcCal::IdBoard_CalIbias, timers, calDesc, board->GetBoardDesc());
-    EXPECT_EQ(0, loaded.CalLoadFrom(in).GetCode());
+    EXPECT_EQ(0, loaded.CalLoadFrom(file.in).GetCode());
     ASSERT_NE(nullptr, loaded.Get(index));
     EXPECT_EQ(Target, loaded.Get(index)->GetIBiasCorrDac(*channel, Rate));
 
@@ -202,11 +187,10 @@ TEST_F(IbiasOnInstrument, ACalibratedMapReadsBackAndAKeyOutOfRangeIsCorrupted)
     for (const auto& [offset, value] : {std::pair{3, 1}, {5, 42}}) {
         std::vector<uint8_t> corrupt = payload;
         corrupt[static_cast<size_t>(offset)] = static_cast<uint8_t>(value);
-        TRcCalBinFileBufferIn bad;
-        const TestTempFolder badFolder;
-        ASSERT_EQ(0, bad.Open(CalFile(badFolder, corrupt)).GetCode());
+        TestCalPayload bad;
+        ASSERT_EQ(0, bad.Open(corrupt).GetCode());
         TRcCalIbiasMap rejected(parts, TRcCal::IdBoard_CalIbias, timers, calDesc, board->GetBoardDesc());
-        EXPECT_EQ(MORVANE_ERROR_CAL_FILE_CORRUPTED, rejected.CalLoadFrom(bad).GetCode()) << offset;
+        EXPECT_EQ(MORVANE_ERROR_CAL_FILE_CORRUPTED, rejected.CalLoadFrom(bad.in).GetCode()) << offset;
         EXPECT_TRUE(rejected.Get(index) == nullptr) << offset;
     }
 }

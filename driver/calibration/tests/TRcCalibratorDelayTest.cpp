@@ -95,8 +95,7 @@ TEST_F(DelayRig, ASlaveConvergesToItsPlaceWhateverWayItsDacActs)
         const TRcCalStatus status = Calibrate(Conf(2));
         EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
         EXPECT_EQ(calibrator.GetCorrDelay(1, Rate), c.code);
-        EXPECT_LT(std::fabs(measures->SkewPs(1)),
-                  TRcCalibratorDelay::GetCalConstantsValue(c.set).tolerance);
+        EXPECT_LT(std::fabs(measures->SkewPs(1)), TRcCalibratorDelay::GetCalConstantsValue(c.set).tolerance);
         EXPECT_EQ(calibrator.GetValue(0).GetStatus().Get(), TRcCalStatus::CalSkipped);
         EXPECT_EQ(calibrator.GetValue(1).GetStatus().Get(), TRcCalStatus::CalSucceed);
         // The master's code is kept at the rate too.
@@ -126,7 +125,8 @@ TEST_F(DelayRig, AnErrorOfTheToleranceMovesTheCodeOneStep)
 
 TEST_F(DelayRig, ASlaveThatDoesNotConvergeOnlyWarnsWithTheWarningSets)
 {
-    for (const auto& [set, verdict] : std::vector<std::pair<TRcCalibratorDelay::CalConstants, TRcCalStatus::MvCalStatus>>{
+    for (const auto& [set, verdict] :
+         std::vector<std::pair<TRcCalibratorDelay::CalConstants, TRcCalStatus::MvCalStatus>>{
              {10, TRcCalStatus::CalFailed}, {11, TRcCalStatus::CalWarning}}) {
         Make(set);
         measures->psPerCode = 0.0;
@@ -145,8 +145,8 @@ TEST_F(DelayRig, TheSineFitServesItsSetsAndFourConvertersInsideARunOnly)
         int32_t stepIndex;
         bool sineFit;
     };
-    for (const Case& c : {Case{12, 2, 0, true}, Case{15, 4, 1, true}, Case{15, 4, 0, false}, Case{15, 2, 1, false},
-                          Case{6, 4, 1, false}}) {
+    for (const Case& c : {Case{12, 2, 0, true}, Case{15, 4, 1, true}, Case{15, 4, 0, false},
+                          Case{15, 2, 1, false}, Case{6, 4, 1, false}}) {
         SCOPED_TRACE(c.set * 100 + c.adcs * 10 + c.stepIndex);
         Make(c.set);
         measures->referenceCode = delay->GetCorrDelay(1, Rate);
@@ -201,7 +201,8 @@ TEST_F(DelayRig, TheDiagnosticsSweepOneConverterAndReadThePresentDelays)
     double codes[4] = {};
     double delays[4] = {};
     // The end is raised to the start: codes 100 four times.
-    EXPECT_EQ(delay->TestDelayCurve(*measures, Conf(2), 1, 1e-9, 4, 100.7, 50.0, codes, delays).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(delay->TestDelayCurve(*measures, Conf(2), 1, 1e-9, 4, 100.7, 50.0, codes, delays).GetCode(),
+              VI_SUCCESS);
     for (int32_t j = 0; j < 4; ++j) {
         EXPECT_EQ(codes[j], 100.0);
         EXPECT_NEAR(delays[j], (10.0 + 28 * 1000.0 / 256) * 1e-3, 1e-9);

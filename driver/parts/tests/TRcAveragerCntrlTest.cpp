@@ -76,8 +76,8 @@ class AveragerRig : public ::testing::Test
 protected:
     explicit AveragerRig(int32_t fpgas = 2) : desc(fpgas)
     {
-        support = std::make_unique<TRcSupportCntrl>(parts, calParts, list, desc, desc, &device.GetControl(), ini,
-                                                    "TST100");
+        support = std::make_unique<TRcSupportCntrl>(parts, calParts, list, desc, desc, &device.GetControl(),
+                                                    ini, "TST100");
         board.support = support.get();
         board.timebase = &timebase;
         board.digitizer = &digitizer;
@@ -242,7 +242,8 @@ TEST_F(NoFpgaRig, WithoutFpgasNothingIsWrittenAndReadsAreRefused)
     pingPong.SetProcessType(*avg, 4, 0);
     EXPECT_TRUE(device.TakeTrace().empty());
     uint32_t data[4] = {};
-    EXPECT_EQ(standard.ReadAvgWform(setups.acq, chanDesc, 0, 0, 4, data, timer, 0), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(standard.ReadAvgWform(setups.acq, chanDesc, 0, 0, 4, data, timer, 0),
+              MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(pingPong.ReadProcessData(4, data, true), MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(standard.ResetTimeStamps().GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
     // Without a board at all the same.
@@ -254,7 +255,8 @@ TEST_F(AveragerRig, AveragedDataComeFromTheDataPortOfItsFpga)
 {
     for (const int32_t fpgas : {1, 2, 4}) {
         AvgDesc other(fpgas);
-        TRcSupportCntrl otherSupport(parts, calParts, list, other, other, &device.GetControl(), ini, "TST100");
+        TRcSupportCntrl otherSupport(parts, calParts, list, other, other, &device.GetControl(), ini,
+                                     "TST100");
         board.support = &otherSupport;
         TRcAveragerCntrlStd cntrl(&board, other, &device.GetControl());
         device.TakeTrace();
@@ -317,7 +319,8 @@ TEST_F(AveragerRig, PingPongProcessTypesThreeAndFourRunAsNineAndTen)
     TRcAveragerCntrlPingPong cntrl(&board, desc, &device.GetControl());
     cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq);
     const uint32_t peaks = cntrl.GetPeakParams();
-    EXPECT_EQ(peaks & 0xFFFF, static_cast<uint32_t>(Get("ValidDeltaPosPeak") | Get("StartDeltaPosPeak") << 8));
+    EXPECT_EQ(peaks & 0xFFFF,
+              static_cast<uint32_t>(Get("ValidDeltaPosPeak") | Get("StartDeltaPosPeak") << 8));
     struct Case
     {
         int32_t type;
@@ -402,8 +405,9 @@ TEST(InterPolatePeaks, TheVertexOfTheParabolaThroughTheThreeSamples)
     std::uniform_int_distribution<int> sample(-128, 127);
     std::vector<PointType> records;
     for (int i = 0; i < 200; ++i) {
-        PointType record = PeakRecord(1000 + i, 1, 1, static_cast<int8_t>(sample(random)),
-                                      static_cast<int8_t>(sample(random)), static_cast<int8_t>(sample(random)));
+        PointType record =
+            PeakRecord(1000 + i, 1, 1, static_cast<int8_t>(sample(random)),
+                       static_cast<int8_t>(sample(random)), static_cast<int8_t>(sample(random)));
         record[6] = static_cast<uint32_t>(static_cast<uint8_t>(sample(random))) << 16 |
                     static_cast<uint32_t>(static_cast<uint8_t>(sample(random))) << 24;
         record[7] = static_cast<uint8_t>(sample(random));

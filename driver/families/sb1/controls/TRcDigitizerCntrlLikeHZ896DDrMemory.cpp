@@ -4,9 +4,9 @@
 #include "MvStatusCodes.h"
 
 TRcDigitizerCntrlLikeHZ896DDrMemory::TRcDigitizerCntrlLikeHZ896DDrMemory(
-    UTlAttrList&, DDrLogicDevFPGAWithDDr* fpga, TRcBoard* board, const TRcDesc& desc, const TRcCalAdcMap& adcMap,
-    const TRcCalDelayMap& delayMap, const TRcCalibratorSampEffDtCycle& sampEff, const TRcChanDesc& chanDesc,
-    HW_Control* control, int32_t digitizerIndex)
+    UTlAttrList&, DDrLogicDevFPGAWithDDr* fpga, TRcBoard* board, const TRcDesc& desc,
+    const TRcCalAdcMap& adcMap, const TRcCalDelayMap& delayMap, const TRcCalibratorSampEffDtCycle& sampEff,
+    const TRcChanDesc& chanDesc, HW_Control* control, int32_t digitizerIndex)
     : TRcDigitizerCntrlLikeHZ896(board, desc, chanDesc, adcMap, delayMap, sampEff, control, digitizerIndex),
       m_fpga(fpga)
 {}
@@ -22,10 +22,11 @@ DDrStatus TRcDigitizerCntrlLikeHZ896DDrMemory::TestDDrMemory(int32_t a, int32_t 
     return m_fpga != nullptr ? m_fpga->TestDDrMemory(a, b, c, d, e) : DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
 }
 
-TRcCalStatus TRcDigitizerCntrlLikeHZ896DDrMemory::Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup& setup,
-                                                            TRcCalibratorMeasuresA& measures, UTlLogFile& logFile,
-                                                            int32_t stepIndex, double temperature,
-                                                            DDrCalProgress& progress)
+TRcCalStatus TRcDigitizerCntrlLikeHZ896DDrMemory::Calibrate(const TRcCalFlags& flags,
+                                                            const TRcCalSeqSetup& setup,
+                                                            TRcCalibratorMeasuresA& measures,
+                                                            UTlLogFile& logFile, int32_t stepIndex,
+                                                            double temperature, DDrCalProgress& progress)
 {
     if (m_fpga == nullptr) {
         return TRcCalStatus(TRcCalStatus::CalNotSupported);

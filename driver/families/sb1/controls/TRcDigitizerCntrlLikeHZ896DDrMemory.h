@@ -20,8 +20,10 @@ public:
     // The FPGA stays the board's.
     TRcDigitizerCntrlLikeHZ896DDrMemory(UTlAttrList& attrList, DDrLogicDevFPGAWithDDr* fpga, TRcBoard* board,
                                         const TRcDesc& desc, const TRcCalAdcMap& adcMap,
-                                        const TRcCalDelayMap& delayMap, const TRcCalibratorSampEffDtCycle& sampEff,
-                                        const TRcChanDesc& chanDesc, HW_Control* control, int32_t digitizerIndex);
+                                        const TRcCalDelayMap& delayMap,
+                                        const TRcCalibratorSampEffDtCycle& sampEff,
+                                        const TRcChanDesc& chanDesc, HW_Control* control,
+                                        int32_t digitizerIndex);
 
     DDrStatus SelfCheck() override;
     DDrStatus TestDDrMemory(int32_t a, int32_t b, int32_t c, int32_t* d, int32_t* e) override;

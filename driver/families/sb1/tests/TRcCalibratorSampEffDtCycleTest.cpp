@@ -11,8 +11,8 @@
 #include "TRcChanConf.h"
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
+#include "TestCalPayload.h"
 #include "TestTempFolder.h"
-#include "UTlCrc.h"
 #include "UTlLogFile.h"
 
 #include <cmath>
@@ -215,19 +215,6 @@ TEST_F(DtCycleOnInstrument, AReferenceWithoutSignalIsAWrongMeasure)
     EXPECT_EQ(0, calibrator.GetCorrADCSampEff(2, 1));
 }
 
-std::vector<uint8_t> CalFile(const TRcCalBinFileBufferOut& out)
-{
-    const std::string header = "MORVANE_HDR_BEGIN\n[CAL_HDR=[driverVersion=\"1\"][masterSerial=1][name=\"x\"]"
-                               "[serial=[module0=1]]]\nMORVANE_HDR_END\n";
-    std::vector<uint8_t> file(header.begin(), header.end());
-    const uint32_t crc =
-        UTlCrc().Calculate(reinterpret_cast<const signed char*>(out.GetBuffer()), out.GetLength());
-    for (int32_t i = 0; i < 4; ++i)
-        file.push_back(static_cast<uint8_t>(crc >> (8 * i)));
-    file.insert(file.end(), out.GetBuffer(), out.GetBuffer() + out.GetLength());
-    return file;
-}
-
 TEST_F(DtCycleOnInstrument, TheBlockHoldsTenBytesPerPathAndAdcAndReadsBack)
 {
     TRcCalibratorSampEffDtCycle calibrator(TRcCal::IdBoard_CalSampEfficiency, TRcCalDescKX823A(1), nullptr, 1,
@@ -246,11 +233,10 @@ TEST_F(DtCycleOnInstrument, TheBlockHoldsTenBytesPerPathAndAdcAndReadsBack)
     const std::vector<uint8_t> unset(out.GetBuffer(), out.GetBuffer() + 10);
     EXPECT_EQ((std::vector<uint8_t>{0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}), unset);
 
-    const TestTempFolder folder;
-    TRcCalBinFileBufferIn in;
-    ASSERT_EQ(0, in.Open(folder.Write("cal.bin", CalFile(out))).GetCode());
+    TestCalPayload file;
+    ASSERT_EQ(0, file.Open(out).GetCode());
     TRcCalibratorSampEffDtCycle loaded(TRcCal::IdBoard_CalSampEfficiency, TRcCalDescKX823A(1), nullptr, 1, 4);
-    EXPECT_EQ(0, loaded.CalLoadFrom(in).GetCode());
+    EXPECT_EQ(0, loaded.CalLoadFrom(file.in).GetCode());
     EXPECT_EQ(43, loaded.GetCorrADCSampEff(2, 1));
     EXPECT_EQ(3, loaded.GetValue(2, 1).intChan);
     EXPECT_EQ(TRcCalStatus::CalSucceed, loaded.GetValue(2, 1).GetStatus().Get());

@@ -89,10 +89,11 @@ TEST(TRcDigitizerCntrlDual1GsADC, TheEvenDigitizerOwnsTheChipAndTheOddOneCodesIt
     EXPECT_EQ(0x80800000u, first.GetGainWord()) << "the even half joins it";
     first.AddToLoadLists(&rig.Control());
     second.AddToLoadLists(&rig.Control());
-    // Control, gain, offset, data ready and delay, gain compensation,
+    // Control, gain, offset, data ready and delay (the uncalibrated delay
+    // cell's default, far above nominal, codes 15), gain compensation,
     // testability, built-in test, settling adjustment.
     EXPECT_EQ((Trace{Write(0x900, 0x00B40000), Write(0x904, 0x80800000), Write(0x908, 0x80800000),
-                     Write(0x91C, 0x07E60000), Write(0x90C, 0x00400000), Write(0x914, 0), Write(0x918, 0),
+                     Write(0x91C, 0x03E60000), Write(0x90C, 0x00400000), Write(0x914, 0), Write(0x918, 0),
                      Write(0x910, 0x84240000)}),
               rig.ChipWrites("FullSetup"));
     EXPECT_EQ(1, first.GetDataSourcePattern());

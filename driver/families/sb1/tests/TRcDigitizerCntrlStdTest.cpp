@@ -5,6 +5,7 @@
 #include "Sb1ControlsRig.h"
 #include "Sb1DigitizersBoard.h"
 #include "DDrModelList.h"
+#include "UTlTimer.h"
 #include "TRcBoardConfKX826.h"
 #include "TRcBoardDelay.h"
 #include "TRcCalResyncMap.h"
@@ -83,7 +84,9 @@ struct Kx826Conf
         desc = std::make_unique<TRcDescKX823>(row.iface, row.devType);
         desc->BuildConfiguration("CH", 1, 0, row, nullptr, nullptr);
         setup = std::make_unique<TestRcInstrSetup>(list, *desc);
-        conf = std::make_unique<TRcBoardConfKX826>(*desc, resync, tdc, list);
+        resync = std::make_unique<TRcCalResyncMap>(list, TRcCal::IdFEN863_BaseBoard_CalResync, timer, 3,
+                                                   *desc, tdc, false);
+        conf = std::make_unique<TRcBoardConfKX826>(*desc, *resync, tdc, list);
         setup->tb->SetClockState(MvCkInternal, false);
         setup->tb->SetSampInterval(interval);
         setup->Update();
@@ -92,8 +95,9 @@ struct Kx826Conf
 
     UTlAttrList list{1};
     std::unique_ptr<TRcDescKX823> desc;
-    TRcCalResyncMap resync;
+    UTlTimer timer{"resync"};
     TRcCalibratorTDC tdc{0};
+    std::unique_ptr<TRcCalResyncMap> resync;
     std::unique_ptr<TestRcInstrSetup> setup;
     std::unique_ptr<TRcBoardConfKX826> conf;
 };
@@ -119,12 +123,14 @@ TEST(TRcDigitizerCntrlStd, ThePathSelectorMapOfTwoConvertersUncalibrated)
         rig.Code(digitizer);
     }
     // Per converter: gain, delay (running down from 0x968), sampling
-    // efficiency and, for the even one, the pair's offset.
+    // efficiency and, for the even one, the pair's offset. An uncalibrated
+    // delay is its constant set's default: 2048 on even converters, 1700 on
+    // odd ones.
     EXPECT_EQ(
-        (Trace{Write(0x900, 0x08000000), Write(0x968, 0x08000000), Write(0x90C, 0), Write(0xB04, 0x80800000),
-               Write(0x920, 0x08000000), Write(0x948, 0x08000000), Write(0x92C, 0), Write(0x940, 0x08000000),
-               Write(0x928, 0x08000000), Write(0x94C, 0), Write(0xB08, 0x80800000), Write(0x960, 0x08000000),
-               Write(0x908, 0x08000000), Write(0x96C, 0)}),
+        (Trace{Write(0x900, 0x08000000), Write(0x968, 0x80000000), Write(0x90C, 0), Write(0xB04, 0x80800000),
+               Write(0x920, 0x08000000), Write(0x948, 0x6A400000), Write(0x92C, 0), Write(0x940, 0x08000000),
+               Write(0x928, 0x80000000), Write(0x94C, 0), Write(0xB08, 0x80800000), Write(0x960, 0x08000000),
+               Write(0x908, 0x6A400000), Write(0x96C, 0)}),
         rig.DacWrites("FullSetup"));
     EXPECT_EQ(0xC, second.GetDataSourcePattern());
 }
@@ -143,7 +149,7 @@ TEST(TRcDigitizerCntrlStd, ThePlainMapGivesTheFirstConverterOnlyAGainDac)
     second.AddToLoadLists(&rig.Control());
     rig.Code(1);
     EXPECT_EQ((Trace{Write(0x940, 0x08000000), Write(0x960, 0x08000000), Write(0x964, 0x08000000),
-                     Write(0x968, 0x08000000)}),
+                     Write(0x968, 0x6A400000)}),
               rig.DacWrites("FullSetup"));
 }
 
@@ -167,7 +173,7 @@ TEST(TRcDigitizerCntrlStd, AnOddFirstConverterWritesTheHighByteOfThePreviousDigi
     first.AddToLoadLists(&rig.Control());
     second.AddToLoadLists(&rig.Control());
     rig.board.digitizers.pop_back();
-    EXPECT_EQ((Trace{Write(0x900, 0x08000000), Write(0x968, 0x08000000), Write(0x90C, 0),
+    EXPECT_EQ((Trace{Write(0x900, 0x08000000), Write(0x968, 0x80000000), Write(0x90C, 0),
                      Write(0xB04, 0x12805678)}),
               rig.DacWrites("FullSetup"))
         << "the odd digitizer's control leaves the register with its owner";
@@ -236,7 +242,8 @@ TEST(TRcDigitizerCntrlStd, SamplingEfficiencyIsCorrectedOnlyAtTheOneNanosecondMa
 TEST(TRcDigitizerCntrlStd, TheDDrMemoryControlHandsTheMemorysTestAndCalibrationToTheFpga)
 {
     DigitizerRig rig(false, 1);
-    DDrLogicDevFPGAWithDDr fpga(rig.parts, rig.calParts, rig.list, &rig.Control(), 2, MvFPGATypeXC2VP70, 1, 0);
+    DDrLogicDevFPGAWithDDr fpga(rig.parts, rig.calParts, rig.list, &rig.Control(), 2, MvFPGATypeXC2VP70, 1,
+                                0);
     TRcChanDesc chanDesc(rig.desc, rig.desc, nullptr, 0, 1, -1);
     TRcDigitizerCntrlLikeHZ896DDrMemory cntrl(rig.list, &fpga, &rig.board, rig.desc, rig.adcMap, rig.delayMap,
                                               rig.sampEff, chanDesc, &rig.Control(), 0);
@@ -245,8 +252,8 @@ TEST(TRcDigitizerCntrlStd, TheDDrMemoryControlHandsTheMemorysTestAndCalibrationT
 
     // The same test on the FPGA of a twin board, asked directly.
     DigitizerRig twin(false, 1);
-    DDrLogicDevFPGAWithDDr twinFpga(twin.parts, twin.calParts, twin.list, &twin.Control(), 2, MvFPGATypeXC2VP70, 1,
-                                    0);
+    DDrLogicDevFPGAWithDDr twinFpga(twin.parts, twin.calParts, twin.list, &twin.Control(), 2,
+                                    MvFPGATypeXC2VP70, 1, 0);
     int32_t errors[4] = {7, 7, 7, 7};
     twin.device.TakeTrace();
     rig.device.TakeTrace();
