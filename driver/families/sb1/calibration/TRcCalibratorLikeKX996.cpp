@@ -1,6 +1,7 @@
 #include "TRcCalibratorLikeKX996.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "TRcBoard.h"
 #include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
+#include "DDrChanSetupA.h"
 #include "TRcCalFlags.h"
+#include "TRcCalSeq.h"
+#include "UTlCrt.h"
 #include "TRcCalStatus.h"
 #include "TRcChanConf.h"
 #include "TRcCalDescKX996.h"
@@ -51,6 +55,8 @@ constexpr int32_t CalKx996DelayInterleave = 2;
 constexpr double CalKx996DelayMagnitude = 1e6;
 // The impedance the trigger read-outs look up.
 constexpr int32_t CalKx996TrigImpedance = 2;
+// A full scale's column text of the correction table.
+constexpr int32_t CalKx996LeadSize = 32;
 // A sampling interval the timebase reproduces this closely is taken.
 constexpr double CalKx996IntervalTolerance = 1e-12;
 
@@ -254,9 +260,40 @@ void TRcCalibratorLikeKX996::ClearCalCorrCSVFile()
     m_logStats.Clear();
 }
 
-DDrStatus TRcCalibratorLikeKX996::OutputCalCorrCSVFile(const char*)
+DDrStatus TRcCalibratorLikeKX996::OutputCalCorrCSVFile(const char* serial)
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    if (m_measures == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    std::string text = CsvHeader;
+    const std::string boardLead = ",,,,,";
+    m_tdc->GetCSVInfo(boardLead, text);
+    m_delay->GetCSVInfo(boardLead, text);
+    std::array<MvFixedFS, NbrFullScales> fullScales{};
+    const int32_t nbrFullScales =
+        std::min(m_measures->ListFScalesForCalibration(fullScales.data()), NbrFullScales);
+    for (int32_t channel = 0; channel < NbrChannels(); ++channel) {
+        for (int32_t i = 0; i < nbrFullScales; ++i) {
+            const MvFixedFS fullScale = fullScales[static_cast<size_t>(i)];
+            if (!InTable(fullScale, NbrFullScales)) {
+                continue;
+            }
+            char lead[CalKx996LeadSize];
+            UTlCrt::snprintf(lead, sizeof lead, ",,,,%.3f,",
+                             DDrChanSetupA::ConvertFullScaleToVolts(fullScale));
+            m_offsets[static_cast<size_t>(channel)][static_cast<size_t>(fullScale)].GetCSVInfo(lead, text);
+            for (int32_t adc = GetRefADCNbr(channel);
+                 adc < std::min(GetRefADCNbr(channel) + m_adcsPerChannel, MaxAdcs); ++adc) {
+                m_relOffsets[static_cast<size_t>(adc)][static_cast<size_t>(fullScale)].GetCSVInfo(lead, text);
+                m_gains[static_cast<size_t>(adc)][static_cast<size_t>(fullScale)].GetCSVInfo(lead, text);
+            }
+        }
+        m_triggers[static_cast<size_t>(channel)].GetCSVInfo(",,,,,,", channel, 0, text);
+    }
+    m_logStats.Append(text.c_str());
+    const std::string path =
+        TRcCalSeq::GetCsvPath(m_measures->GetCalibrationPath(), serial != nullptr ? serial : "");
+    return m_logStats.Save(path.c_str(), true);
 }
 
 DDrStatus TRcCalibratorLikeKX996::TestCalCurve(const TRcChanDesc& chanDesc, int32_t type, int32_t, double,

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <cmath>
 
 #include "TRcBoardConfA.h"
@@ -17,6 +21,7 @@
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TRcTbSetupFine.h"
+#include "TestTempFolder.h"
 
 namespace {
 
@@ -284,6 +289,45 @@ TEST_F(Kx996Diagnostics, DelayAndTriggerReadOutsNeedWhatTheyReadFrom)
         EXPECT_EQ(Kx996Untouched, outLong);
         EXPECT_FALSE(calibrator->IsTrigCorrIndicesInvalid(Channel(0), 0, fullScale, 0, 0));
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kx996Diagnostics, TheCorrectionTableGoesToTheCalibrationFolderUnderASafeName)
+{
+    // A delay sweep leaves the delay calibrator a point at the rate.
+    rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+    std::array<double, 1> x{};
+    std::array<double, 1> y{};
+    calibrator->TestCalCurve(Channel(0), 0, 0, 0.0, 0, 0, converters, mask, 1, interval, 0, 0, 1, 3.0, 3.0,
+                             x.data(), y.data());
+    TestTempFolder folder;
+    ASSERT_EQ(
+        0, rig.instrument->GetAttrList().SetAttrString(0, "CALPATH", folder.Path().c_str(), false).GetCode());
+    calibrator->ClearCalCorrCSVFile();
+    ASSERT_EQ(0, calibrator->OutputCalCorrCSVFile("12/34").GetCode());
+
+    std::ifstream file(folder.PathOf("sn12_34_calCorrections.csv"));
+    ASSERT_TRUE(file.good());
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(
+        "Imp,Path,BwLimit,Coupling,FScale,DelIndx,IntChan,Nbr,CalCategory,CalName,BoardTemp,Time,IterNb,"
+        "Status,Freq,Value",
+        line);
+    // The board's TDC and delay lines, behind the board's lead; the
+    // channels' calibrators, never calibrated, list nothing.
+    std::vector<std::string> lines;
+    while (std::getline(file, line)) {
+        lines.push_back(line);
+    }
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& data : lines) {
+        EXPECT_EQ(0u, data.rfind(",,,,,", 0)) << data;
+    }
+    EXPECT_NE(nullptr, std::strstr(calibrator->GetCorrectionLog().Get(), "Imp,Path"));
 }
 
 } // namespace
