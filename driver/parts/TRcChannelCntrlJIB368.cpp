@@ -7,11 +7,7 @@
 #include "HW_Reg32BitWO.h"
 #include "MvStatusCodes.h"
 #include "TRcCalAdcMap.h"
-#include "TRcCalIntTrigIndex.h"
 #include "TRcChannelSetup.h"
-#include "TRcLUVSetup.h"
-#include "TRcTriggerSetup.h"
-#include "TRcTriggerSource.h"
 
 #include <cstdio>
 #include <string>
@@ -114,27 +110,6 @@ DDrSettlingTime TRcChannelCntrlJIB368::ConfigureForNewSetup(const TRcLUVSetup& l
     DDrSettlingTime settling(ChannelSettling);
     const MvFixedFS fullScale = channel.GetFullScale(UTlVar::Status::Coherent);
     const int32_t impedance = channel.GetImpedance();
-    const int32_t input = channel.GetMultiInput();
-    TRcDescTrigA::TrgCouplAndImp trigCoupling = 0;
-    TRcDescTrigA::TrgSlope slope = 0;
-    int32_t hysteresis = 0;
-    double level1 = 0.0;
-    double level2 = 0.0;
-    bool inUse = false;
-    if (const TRcTriggerSource* source = trigger.GetSetupOfTrigSource(m_chanDesc); source != nullptr) {
-        inUse = source->GetTrigEnabled() == 1;
-        // A trigger serves only the input a two-input channel selects.
-        if (m_chanDesc.GetDualInput() &&
-            ((m_chanDesc.GetEntry() == 1 && input == 0) || (m_chanDesc.GetEntry() == 0 && input == 1))) {
-            inUse = false;
-        }
-        trigCoupling = source->GetOldCouplAndImp();
-        slope = source->GetTrigSlope();
-        hysteresis = source->GetTrigHysteresis();
-        level1 = source->GetTrigLevel();
-        level2 = source->GetTrigLevel2();
-    }
-    const MvCalImpIndex impIndex = channel.GetCalImpIndex();
     // Until the CPLD was read the attenuator counts as exact.
     const double correction = m_attenuationCorrection > 0.0 ? m_attenuationCorrection : 1.0;
     double attenuation = m_chanDesc.GetAttenuation(fullScale);
@@ -142,18 +117,7 @@ DDrSettlingTime TRcChannelCntrlJIB368::ConfigureForNewSetup(const TRcLUVSetup& l
         fullScale <= ChannelLastCorrectedFullScale) {
         attenuation *= correction;
     }
-    settling |= m_jib.CodeAmpRegister(
-        nullptr, RestrictBw(channel.GetBandWidthLimit(), impIndex, fullScale, m_chanDesc), fullScale,
-        trigCoupling, m_chanDesc, conf);
-    m_jib.CodeTrigMode(nullptr, slope, hysteresis, inUse);
-    if (inUse) {
-        const MvPath path = luv.GetPath();
-        const int32_t intChan = m_chanDesc.GetIntChanNbr();
-        m_jib.CodeTrigLevel(nullptr,
-                            TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 0, trigCoupling),
-                            TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 1, trigCoupling),
-                            slope, level1, level2, correction);
-    }
+    settling |= m_jib.CodeAmpAndTrigger(luv, channel, trigger, conf, m_chanDesc, correction);
     settling |= m_jib.CodeChanCoupl(nullptr, attenuation, channel, conf, m_chanDesc);
     // The ADC map holds no offset corrections yet.
     settling |= m_jib.CodeOffset(nullptr, channel, m_chanDesc, conf, attenuation, 0);

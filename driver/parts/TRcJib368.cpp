@@ -8,9 +8,13 @@
 #include "TRcCalIntTrigIndex.h"
 #include "TRcCalibratorTrigger.h"
 #include "TRcChanConf.h"
+#include "TRcChannelCntrlA.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
+#include "TRcLUVSetup.h"
 #include "TRcRegisterCoding.h"
+#include "TRcTriggerSetup.h"
+#include "TRcTriggerSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +122,45 @@ DDrSettlingTime TRcJib368::CodeAmpRegister(HW_ListExec* list, const MvBandWidthL
     const DDrSettlingTime settling(((word ^ m_ampReg->GetLoadedVal()) & JibAmpAC) != 0 ? JibAmpSettling : 0);
     if (list != nullptr) {
         list->AddSettling(settling);
+    }
+    return settling;
+}
+
+DDrSettlingTime TRcJib368::CodeAmpAndTrigger(const TRcLUVSetup& luv, const TRcChannelSetup& channel,
+                                             const TRcTriggerSetup& trigger, const TRcBoardConfA& conf,
+                                             const TRcChanDesc& chanDesc, double levelCorrection)
+{
+    const MvFixedFS fullScale = channel.GetFullScale(UTlVar::Status::Coherent);
+    const int32_t input = channel.GetMultiInput();
+    TRcDescTrigA::TrgCouplAndImp trigCoupling = 0;
+    TRcDescTrigA::TrgSlope slope = 0;
+    int32_t hysteresis = 0;
+    double level1 = 0.0;
+    double level2 = 0.0;
+    bool inUse = false;
+    if (const TRcTriggerSource* source = trigger.GetSetupOfTrigSource(chanDesc); source != nullptr) {
+        inUse = source->GetTrigEnabled() == 1;
+        if (chanDesc.GetDualInput() &&
+            ((chanDesc.GetEntry() == 1 && input == 0) || (chanDesc.GetEntry() == 0 && input == 1))) {
+            inUse = false;
+        }
+        trigCoupling = source->GetOldCouplAndImp();
+        slope = source->GetTrigSlope();
+        hysteresis = source->GetTrigHysteresis();
+        level1 = source->GetTrigLevel();
+        level2 = source->GetTrigLevel2();
+    }
+    const MvCalImpIndex impIndex = channel.GetCalImpIndex();
+    const DDrSettlingTime settling = CodeAmpRegister(
+        nullptr, TRcChannelCntrlA::RestrictBw(channel.GetBandWidthLimit(), impIndex, fullScale, chanDesc),
+        fullScale, trigCoupling, chanDesc, conf);
+    CodeTrigMode(nullptr, slope, hysteresis, inUse);
+    if (inUse) {
+        const MvPath path = luv.GetPath();
+        const int32_t intChan = chanDesc.GetIntChanNbr();
+        CodeTrigLevel(nullptr, TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 0, trigCoupling),
+                      TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 1, trigCoupling), slope,
+                      level1, level2, levelCorrection);
     }
     return settling;
 }

@@ -25,6 +25,8 @@ class TRcCalPartList;
 class TRcCalTimers;
 class TRcChanDesc;
 class TRcChannelSetup;
+class TRcLUVSetup;
+class TRcTriggerSetup;
 struct TRcChanConf;
 
 // One input of the Jib368 front-end amplifier chip: gain range and
@@ -65,6 +67,13 @@ public:
     DDrStatus CodeTrigLevel(HW_ListExec* list, const TRcCalIntTrigIndex& comp0,
                             const TRcCalIntTrigIndex& comp1, const TRcDescTrigA::TrgSlope& slope,
                             double level0, double level1, double attenuationCorrection);
+    // The amplifier and the input's internal trigger of a channel's setups:
+    // the channel's trigger source, not in use on the input a two-input
+    // channel does not select, its levels scaled by the correction. Returns
+    // the amplifier's settling; the trigger's does not count.
+    DDrSettlingTime CodeAmpAndTrigger(const TRcLUVSetup& luv, const TRcChannelSetup& channel,
+                                      const TRcTriggerSetup& trigger, const TRcBoardConfA& conf,
+                                      const TRcChanDesc& chanDesc, double levelCorrection);
     // Requests a raw level of a comparator (the other comparator's field
     // takes a fixed value); returns the register for the caller to load.
     HW_RegisterA* SetRawTrigLevel(int32_t level, int32_t comparator);

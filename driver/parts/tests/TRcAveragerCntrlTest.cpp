@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -344,6 +345,33 @@ TEST_F(AveragerRig, PingPongProcessTypesThreeAndFourRunAsNineAndTen)
     ASSERT_EQ(writes.size(), 6u);
     EXPECT_EQ(writes[0], W(0, 0, (cntrl.GetCtrlWord(0) & ~0x7C000u) | 0xC000));
     EXPECT_EQ(writes[4], W(0, 4, 0));
+}
+
+TEST_F(AveragerRig, PingPongReadStrobesTheReadoutCommandThenReadsBytesAsWords)
+{
+    Mode(TRcDescBoardA::AcqPingPong);
+    TRcAveragerCntrlPingPong cntrl(&board, desc, &device.GetControl());
+    cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq);
+    device.TakeTrace();
+    uint32_t data[4] = {};
+    EXPECT_EQ(cntrl.ReadAvgWform(setups.acq, chanDesc, 0, 0, 16, data, timer, 3), 0);
+    const Trace trace = device.TakeTrace();
+    const uint32_t word = cntrl.GetCtrlWord(0);
+    for (const std::string& line :
+         {W(0, 0, (word & ~0x7C000u) | 3u << 14 | 0x40), W(0, 0, (word & ~0x7C040u) | 3u << 14)}) {
+        EXPECT_NE(std::find(trace.begin(), trace.end(), line), trace.end()) << line;
+    }
+    char read[32];
+    std::snprintf(read, sizeof read, "read %04X 4", Address(1, 5));
+    EXPECT_EQ(trace.back(), read);
+}
+
+TEST_F(AveragerRig, TimeStampsAreResetOnEveryFpga)
+{
+    TRcAveragerCntrlStd cntrl(&board, desc, &device.GetControl());
+    device.TakeTrace();
+    EXPECT_EQ(cntrl.ResetTimeStamps().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Writes(), (Trace{W(0, 21, 0), W(1, 21, 0)}));
 }
 
 TEST_F(AveragerRig, PeakListsBecomeRecordsOfFourDoubles)

@@ -302,6 +302,18 @@ TEST_F(Glt9066Rig, ControllerTroubleFailsTheCalibrationWithItsLine)
     EXPECT_EQ(controller.selfTests, 0);
 }
 
+TEST_F(Glt9066Rig, ACalibrationCancelledBeforeItStartsTouchesNothing)
+{
+    progress.Start();
+    progress.Cancel();
+    const TRcCalFlags flags(0, -1, 2, nullptr);
+    const TRcCalStatus status = memory.Calibrate(flags, setup, measures, log, 0, 25.0, progress);
+    progress.End();
+    EXPECT_EQ(status.GetDDrStatus().GetCode(), MORVANE_ERROR_OPERATION_CANCELLED);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(controller.selfTests, 0);
+}
+
 TEST_F(Glt9066Rig, LaneBookkeeping)
 {
     ASSERT_EQ(memory.SetCaliber(GEnMemoryDDR2Caliber(3, 4)).GetCode(), VI_SUCCESS);

@@ -309,6 +309,19 @@ TEST_F(Kx858Rig, SweepsThatFindNothingKeepTheInitialPosition)
     EXPECT_EQ(fpga.selfTests, 0);
 }
 
+TEST_F(Kx858Rig, AShortConfirmationStopsAtItsFirstFailure)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    int32_t errorsA = 0;
+    int32_t errorsB = 0;
+    memory.ErrorsOnSelfTestFinal(false, log, errorsA, errorsB);
+    EXPECT_EQ(fpga.selfTests, 3);
+    fpga.errors = [](int32_t, int32_t) { return 11u; };
+    memory.ErrorsOnSelfTestFinal(false, log, errorsA, errorsB);
+    EXPECT_EQ(fpga.selfTests, 4);
+    EXPECT_EQ(errorsA, 11);
+}
+
 TEST_F(Kx858Rig, CalibrationCentresInAPassingZone)
 {
     TRcDDrMemoryLikeKX858& memory = Checked();

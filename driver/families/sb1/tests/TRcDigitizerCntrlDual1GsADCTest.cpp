@@ -6,7 +6,9 @@
 #include "Sb1ControlsRig.h"
 #include "TRcBoardDelay.h"
 #include "TRcBoardReadOptions.h"
+#include "TRcCalDelayIndex.h"
 #include "TRcCalDelayMap.h"
+#include "TRcCalibratorDelay.h"
 #include "TRcDigitizerCntrlDual1GsADC.h"
 #include "TRcTOR366.h"
 
@@ -129,6 +131,24 @@ TEST(TRcDigitizerCntrlDual1GsADC, DelayCodesAreSignAndMagnitudeAroundSixteen)
     for (const Case& c : {Case{16, 0x10}, Case{20, 0x04}, Case{0, 0x1F}, Case{15, 0x11}, Case{17, 0x01},
                           Case{31, 0x0F}, Case{40, 0x0F}, Case{-5, 0x1F}}) {
         EXPECT_EQ(c.code, Dual::DelayCode(c.delay)) << c.delay;
+    }
+}
+
+TEST(TRcDigitizerCntrlDual1GsADC, ACalibratedDelayCodesTheDataReadyAndDelayDac)
+{
+    struct Case
+    {
+        int32_t delay;
+        uint32_t value;
+    };
+    for (const Case& c : {Case{20, 0x01260000}, Case{16, 0x04260000}, Case{0, 0x07E60000}}) {
+        DualRig rig(1);
+        rig.setup->conf.values.adcSampleRate = 1e9;
+        Dual& first = rig.Add();
+        rig.setup->Update();
+        rig.delayMap.Get(TRcCalDelayIndex(rig.setup->luv.GetPath(), 0))->SetCorrDelay(0, 1e9, c.delay);
+        rig.Code(0);
+        EXPECT_EQ(c.value, first.GetChipRegister(3)->RequestedVal()) << c.delay;
     }
 }
 

@@ -13,7 +13,9 @@
 #include "TRcDescKX823.h"
 #include "TRcCalDescKX823A.h"
 #include "TRcCalibratorSampEffDtCycle.h"
+#include "TRcCalDelayIndex.h"
 #include "TRcCalDelayMap.h"
+#include "TRcCalibratorDelay.h"
 #include "DDrCalProgress.h"
 #include "DDrLogicDevFPGAWithDDr.h"
 #include "TRcCalFlags.h"
@@ -133,6 +135,20 @@ TEST(TRcDigitizerCntrlStd, ThePathSelectorMapOfTwoConvertersUncalibrated)
                Write(0x908, 0x6A400000), Write(0x96C, 0)}),
         rig.DacWrites("FullSetup"));
     EXPECT_EQ(0xC, second.GetDataSourcePattern());
+}
+
+TEST(TRcDigitizerCntrlStd, ACalibratedDelayCodesItsConvertersDelayDac)
+{
+    for (const bool pathSelector : {true, false}) {
+        DigitizerRig rig(pathSelector, 2);
+        rig.setup->conf.values.adcSampleRate = 1e9;
+        rig.setup->conf.values.delayCase = 2;
+        TRcDigitizerCntrlStd& first = rig.Add();
+        rig.setup->Update();
+        rig.delayMap.Get(TRcCalDelayIndex(rig.setup->luv.GetPath(), 2))->SetCorrDelay(1, 1e9, 0x55);
+        rig.Code(0);
+        EXPECT_EQ(0x55u << 20, first.GetDelayDac(1)->RequestedVal()) << pathSelector;
+    }
 }
 
 TEST(TRcDigitizerCntrlStd, ThePlainMapGivesTheFirstConverterOnlyAGainDac)
