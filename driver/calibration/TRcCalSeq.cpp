@@ -83,5 +83,10 @@ DDrStatus TRcCalSeq::CalOutputCsv(const TRcLUVSetup& luvSetup, const char* path)
 
 std::string TRcCalSeq::GetCsvPath(const std::string& calibrationPath) const
 {
+    return GetCsvPath(calibrationPath, serial);
+}
+
+std::string TRcCalSeq::GetCsvPath(const std::string& calibrationPath, const std::string& serial)
+{
     return calibrationPath + "/sn" + TRcCalibratorMeasuresA::GetPathComponent(serial) + "_calCorrections.csv";
 }

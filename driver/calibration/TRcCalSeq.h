@@ -42,6 +42,8 @@ public:
     // "<calibration folder>/sn<serial>_calCorrections.csv"; the serial
     // cannot lead out of the folder.
     std::string GetCsvPath(const std::string& calibrationPath) const;
+    // The same file name for a board's serial text.
+    static std::string GetCsvPath(const std::string& calibrationPath, const std::string& serial);
 
     void AddStep(const TRcCal::Id& id, const TRcCalSeqSetup& setup) { steps.emplace_back(id, setup); }
     const std::list<Step>& GetSteps() const { return steps; }

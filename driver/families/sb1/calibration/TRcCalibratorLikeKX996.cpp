@@ -1,12 +1,23 @@
 #include "TRcCalibratorLikeKX996.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "DDrStatus.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "TRcBoard.h"
+#include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
+#include "DDrChanSetupA.h"
+#include "TRcCalFlags.h"
+#include "TRcCalSeq.h"
+#include "UTlCrt.h"
+#include "TRcCalStatus.h"
+#include "TRcChanConf.h"
 #include "TRcCalDescKX996.h"
 #include "TRcCalTimers.h"
 #include "TRcChanDesc.h"
@@ -35,6 +46,17 @@ constexpr int32_t CalKx996ParamTrigOriginPos = 7;
 constexpr int32_t CalKx996ParamTrigOriginNeg = 8;
 constexpr int32_t CalKx996ParamNone1 = 9;
 constexpr int32_t CalKx996ParamNone2 = 10;
+// The delay measurements of the diagnostics by curve type.
+constexpr int32_t CalKx996CurveDelay = 0;
+constexpr int32_t CalKx996CurveCurrentDelays = 1;
+// The delays between converters are measured on two interleaved ones.
+constexpr int32_t CalKx996DelayInterleave = 2;
+// A delay beyond this is no measure.
+constexpr double CalKx996DelayMagnitude = 1e6;
+// The impedance the trigger read-outs look up.
+constexpr int32_t CalKx996TrigImpedance = 2;
+// A full scale's column text of the correction table.
+constexpr int32_t CalKx996LeadSize = 32;
 // A sampling interval the timebase reproduces this closely is taken.
 constexpr double CalKx996IntervalTolerance = 1e-12;
 
@@ -68,7 +90,11 @@ TRcCalibratorLikeKX996::TRcCalibratorLikeKX996(TRcCalibratorMeasuresShort* measu
     : m_attrList(attrList), m_boardDesc(desc), m_timers(timers),
       m_codeRange(std::pow(2.0, desc.GetNbrOfDataBits())), m_calLog(calLog), m_board(board),
       m_calDesc(calDesc), m_progress(progress), m_measures(measures),
-      m_adcsPerChannel(desc.GetNbrOfADCsPerChannel()), m_tdc(calDesc.GetTDC()),
+      m_adcsPerChannel(desc.GetNbrOfADCsPerChannel()),
+      m_tdc(board != nullptr
+                ? std::make_unique<TRcCalibratorTDC>(timers.Get(TRcCalTimers::TimerTDC), attrList,
+                                                     board->GetBoardId(), calDesc.GetTDC())
+                : std::make_unique<TRcCalibratorTDC>(calDesc.GetTDC())),
       m_logStats("m_logFileStats", "logCalStats", 0, CalKx996Owner(board)),
       m_maxIntCkFreq(desc.GetIntCkMaxFreq())
 {
@@ -219,15 +245,14 @@ int32_t TRcCalibratorLikeKX996::GetCorrTrigOffset(const TRcChanDesc& chanDesc, c
     }
 }
 
-// Before the TDC is calibrated the range in use is its set's default one.
-int32_t TRcCalibratorLikeKX996::GetTDCRangeToUse(double) const
+int32_t TRcCalibratorLikeKX996::GetTDCRangeToUse(double adcRate) const
 {
-    return TRcCalibratorTDC::GetCalConstantsValue(m_calDesc.GetTDC()).defaultRange;
+    return m_tdc->GetTDCRangeToUse(adcRate);
 }
 
-double TRcCalibratorLikeKX996::GetTDCTimePerBin(double) const
+double TRcCalibratorLikeKX996::GetTDCTimePerBin(double adcRate) const
 {
-    return 0.0;
+    return m_tdc->GetTimePerBin(adcRate);
 }
 
 void TRcCalibratorLikeKX996::ClearCalCorrCSVFile()
@@ -235,26 +260,61 @@ void TRcCalibratorLikeKX996::ClearCalCorrCSVFile()
     m_logStats.Clear();
 }
 
-DDrStatus TRcCalibratorLikeKX996::OutputCalCorrCSVFile(const char*)
+DDrStatus TRcCalibratorLikeKX996::OutputCalCorrCSVFile(const char* serial)
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    if (m_measures == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    std::string text = CsvHeader;
+    const std::string boardLead = ",,,,,";
+    m_tdc->GetCSVInfo(boardLead, text);
+    m_delay->GetCSVInfo(boardLead, text);
+    std::array<MvFixedFS, NbrFullScales> fullScales{};
+    const int32_t nbrFullScales =
+        std::min(m_measures->ListFScalesForCalibration(fullScales.data()), NbrFullScales);
+    for (int32_t channel = 0; channel < NbrChannels(); ++channel) {
+        for (int32_t i = 0; i < nbrFullScales; ++i) {
+            const MvFixedFS fullScale = fullScales[static_cast<size_t>(i)];
+            if (!InTable(fullScale, NbrFullScales)) {
+                continue;
+            }
+            char lead[CalKx996LeadSize];
+            UTlCrt::snprintf(lead, sizeof lead, ",,,,%.3f,",
+                             DDrChanSetupA::ConvertFullScaleToVolts(fullScale));
+            m_offsets[static_cast<size_t>(channel)][static_cast<size_t>(fullScale)].GetCSVInfo(lead, text);
+            for (int32_t adc = GetRefADCNbr(channel);
+                 adc < std::min(GetRefADCNbr(channel) + m_adcsPerChannel, MaxAdcs); ++adc) {
+                m_relOffsets[static_cast<size_t>(adc)][static_cast<size_t>(fullScale)].GetCSVInfo(lead, text);
+                m_gains[static_cast<size_t>(adc)][static_cast<size_t>(fullScale)].GetCSVInfo(lead, text);
+            }
+        }
+        m_triggers[static_cast<size_t>(channel)].GetCSVInfo(",,,,,,", channel, 0, text);
+    }
+    m_logStats.Append(text.c_str());
+    const std::string path =
+        TRcCalSeq::GetCsvPath(m_measures->GetCalibrationPath(), serial != nullptr ? serial : "");
+    return m_logStats.Save(path.c_str(), true);
 }
 
-DDrStatus TRcCalibratorLikeKX996::TestCalCurve(const TRcChanDesc&, int32_t, int32_t, double, int32_t, int32_t,
-                                               int32_t, int32_t, int32_t, double, int32_t, int32_t, int32_t,
-                                               double, double, double*, double*)
+DDrStatus TRcCalibratorLikeKX996::TestCalCurve(const TRcChanDesc& chanDesc, int32_t type, int32_t, double,
+                                               int32_t, int32_t, int32_t comb1, int32_t comb2, int32_t index,
+                                               double interval, int32_t, int32_t, int32_t count, double start,
+                                               double end, double* x, double* y)
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    return OnCombination(comb1, comb2, [&](const TRcLUVSetup& luv) {
+        if (type == CalKx996CurveDelay) {
+            return TestDelayCurve(chanDesc, luv.GetPath(), index, interval, count, start, end, x, y);
+        }
+        return type == CalKx996CurveCurrentDelays ? TestCurrentDelays(chanDesc, luv.GetPath(), interval, y)
+                                                  : DDrStatus();
+    });
 }
 
-DDrStatus TRcCalibratorLikeKX996::TestCalParam(const TRcChanDesc& chanDesc, int32_t param,
-                                               MvFixedFS fullScale, double, MvBandWidthLimit bwLimit, int32_t,
-                                               int32_t comb1, int32_t comb2, int32_t adc, double interval,
-                                               int32_t, int32_t, int32_t* outLong, double* outDouble)
+DDrStatus TRcCalibratorLikeKX996::OnCombination(int32_t comb1, int32_t comb2,
+                                                const std::function<DDrStatus(const TRcLUVSetup&)>& work)
 {
     TRcLUVSetup* luv = m_measures != nullptr ? m_measures->GetLUVSetup() : nullptr;
-    TRcTbSetup* tb = m_measures != nullptr ? m_measures->GetTimeBaseSetup() : nullptr;
-    if (luv == nullptr || tb == nullptr) {
+    if (luv == nullptr || m_measures->GetTimeBaseSetup() == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     int32_t savedConverters = 0;
@@ -262,11 +322,104 @@ DDrStatus TRcCalibratorLikeKX996::TestCalParam(const TRcChanDesc& chanDesc, int3
     luv->GetChannelCombination(&savedConverters, &savedMask);
     luv->SetChannelCombination(comb1, comb2);
     m_measures->Update(false);
-    const DDrStatus result = ReadCalParam(chanDesc, param, fullScale == 0 ? CalKx996HalfVolt : fullScale,
-                                          bwLimit, adc, interval, outLong, outDouble);
+    const DDrStatus result = work(*luv);
     luv->SetChannelCombination(savedConverters, savedMask);
     m_measures->Update(false);
     return result;
+}
+
+DDrStatus TRcCalibratorLikeKX996::TestDelayCurve(const TRcChanDesc& chanDesc, MvPath, int32_t index,
+                                                 double interval, int32_t count, double start, double end,
+                                                 double* x, double* y)
+{
+    const int32_t channel = chanDesc.GetIntChanNbr();
+    const int32_t converters = m_measures->GetLUVSetup()->GetTotNbrTORsPerSignal() * m_adcsPerChannel;
+    if (x == nullptr || y == nullptr || count < 0 || !InTable(channel, NbrChannels()) || index <= 0 ||
+        index >= converters || ApplyInterval(interval).GetCode() != 0) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    const TRcChanConf conf = m_measures->GetChanConfCal(chanDesc);
+    if (index > conf.nbrAdc - 1) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    m_measures->SetChannelFullScale(CalKx996OneVolt, chanDesc);
+    m_measures->SetChannelOffset(0.0, chanDesc);
+    m_measures->AddCalFlag(MvCalGenOnDelay);
+    const int32_t adc = conf.adcPosOnBoard[index];
+    const auto inTrace = static_cast<size_t>(conf.adcPosInTrace[index]);
+    const double period = 1e9 / conf.adcSampleRate;
+    const double expected = static_cast<double>(index) / conf.nbrAdc;
+    const double maxCode = TRcCalibratorDelay::GetCalConstantsValue(m_calDesc.GetDelay()).dacCodes - 1;
+    const auto first = static_cast<int32_t>(std::clamp(std::trunc(start), 0.0, std::max(maxCode, 0.0)));
+    const auto last =
+        std::max(first, static_cast<int32_t>(std::clamp(std::trunc(end), 0.0, std::max(maxCode, 0.0))));
+    const int32_t remembered = m_delay->GetCorrDelay(adc, conf.adcSampleRate);
+    std::vector<double> delays(std::max<size_t>(static_cast<size_t>(std::max(conf.nbrTor, 0)), inTrace + 1),
+                               0.0);
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    for (int32_t i = 0; i < count; ++i) {
+        const auto code = static_cast<int32_t>(first + (static_cast<int64_t>(i) * (last - first)) / count);
+        m_delay->SetCorrDelay(adc, conf.adcSampleRate, code);
+        x[i] = code;
+        m_measures->AcquireNormal_ForceTrig_WaitEnd(status);
+        status |= m_measures->ReadTraceMultiDelay(conf, delays.data(), 0, TRcCalFlags(0, 0, 0, nullptr), 0,
+                                                  nullptr);
+        y[i] = (delays[inTrace] - expected) * period;
+    }
+    m_delay->SetCorrDelay(adc, conf.adcSampleRate, remembered);
+    m_measures->RemoveCalFlag(MvCalGenOnDelay);
+    return status.GetDDrStatus();
+}
+
+DDrStatus TRcCalibratorLikeKX996::ApplyInterval(double interval) const
+{
+    TRcTbSetup& tb = *m_measures->GetTimeBaseSetup();
+    tb.SetIntCkSampInterval(interval);
+    m_measures->Update(false);
+    return tb.GetSampInterval(UTlVar::Status::Coherent) == interval
+               ? DDrStatus()
+               : DDrStatus(MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+}
+
+DDrStatus TRcCalibratorLikeKX996::TestCurrentDelays(const TRcChanDesc& chanDesc, MvPath, double interval,
+                                                    double* y)
+{
+    const int32_t channel = chanDesc.GetIntChanNbr();
+    if (y == nullptr || !InTable(channel, NbrChannels()) || ApplyInterval(interval).GetCode() != 0) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    if (!IsDelayInterleaveMeasurable() || GetRefADCNbr(channel) < 0) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    const int32_t interleave = CalKx996DelayInterleave;
+    const TRcChanConf chanConf = m_measures->GetChanConfCal(chanDesc);
+    m_measures->SetChannelFullScale(CalKx996OneVolt, chanDesc);
+    m_measures->SetChannelOffset(0.0, chanDesc);
+    m_measures->AddCalFlag(MvCalGenOnDelay);
+    y[0] = interleave;
+    y[1] = interleave * interval * 1e9;
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    m_measures->AcquireNormal_ForceTrig_WaitEnd(status);
+    std::vector<double> delays(static_cast<size_t>(interleave * std::max(interleave, chanConf.nbrTor)), 0.0);
+    status |= m_measures->ReadTraceMultiDelay(chanConf, delays.data(), interleave - 1,
+                                              TRcCalFlags(0, 0, 0, nullptr), 0, nullptr);
+    for (int32_t i = 0; i < interleave * interleave; ++i) {
+        const double delay = delays[static_cast<size_t>(i)];
+        y[2 + i] = std::fabs(delay) > CalKx996DelayMagnitude ? 0.0 : delay;
+    }
+    m_measures->RemoveCalFlag(MvCalGenOnDelay);
+    return status.GetDDrStatus();
+}
+
+DDrStatus TRcCalibratorLikeKX996::TestCalParam(const TRcChanDesc& chanDesc, int32_t param,
+                                               MvFixedFS fullScale, double, MvBandWidthLimit bwLimit, int32_t,
+                                               int32_t comb1, int32_t comb2, int32_t adc, double interval,
+                                               int32_t, int32_t, int32_t* outLong, double* outDouble)
+{
+    return OnCombination(comb1, comb2, [&](const TRcLUVSetup&) {
+        return ReadCalParam(chanDesc, param, fullScale == 0 ? CalKx996HalfVolt : fullScale, bwLimit, adc,
+                            interval, outLong, outDouble);
+    });
 }
 
 DDrStatus TRcCalibratorLikeKX996::ReadCalParam(const TRcChanDesc& chanDesc, int32_t param,
@@ -323,10 +476,28 @@ DDrStatus TRcCalibratorLikeKX996::ReadCalParam(const TRcChanDesc& chanDesc, int3
         }
         break;
     case CalKx996ParamDelay:
+        if (!IsDelayInterleaveMeasurable()) {
+            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+        }
+        if (const auto* fine = dynamic_cast<const TRcTbSetupFine*>(UserTimebase()); fine != nullptr) {
+            CalKx996Write(outLong, GetCorrADCDelay(adc, path, fine->GetIntCkADCSampleRate(), 0));
+        }
+        CalKx996Write(outDouble, TRcCalibratorDelay::GetCalConstantsValue(m_calDesc.GetDelay()).dacCodes);
+        break;
     case CalKx996ParamTrigGain:
     case CalKx996ParamTrigOriginPos:
     case CalKx996ParamTrigOriginNeg:
-        return MORVANE_ERROR_NOT_SUPPORTED;
+        if (IsTrigCorrIndicesInvalid(chanDesc, path, fullScale, 0, 0)) {
+            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+        }
+        if (param == CalKx996ParamTrigGain) {
+            CalKx996Write(outDouble,
+                          GetCorrTrigGain(chanDesc, 0, CalKx996TrigImpedance, path, fullScale, 0, 0));
+        } else {
+            CalKx996Write(outLong, GetCorrTrigOffset(chanDesc, 0, CalKx996TrigImpedance, path, fullScale, 0,
+                                                     0, param == CalKx996ParamTrigOriginPos ? 0 : 1));
+        }
+        break;
     case CalKx996ParamNone1:
     case CalKx996ParamNone2:
         CalKx996Write(outLong, -1);
@@ -335,6 +506,30 @@ DDrStatus TRcCalibratorLikeKX996::ReadCalParam(const TRcChanDesc& chanDesc, int3
         break;
     }
     return DDrStatus();
+}
+
+bool TRcCalibratorLikeKX996::IsDelayInterleaveMeasurable() const
+{
+    const TRcBoardConfA* conf = m_measures->GetBoardConf();
+    return conf != nullptr && conf->GetTorSparserBin() == 0 && conf->GetTorSparserDec() == 0 &&
+           conf->GetTorSparserFive() == 0 && conf->GetInterleaveFactor() == CalKx996DelayInterleave;
+}
+
+bool TRcCalibratorLikeKX996::IsTrigCorrIndicesInvalid(const TRcChanDesc& chanDesc, MvPath,
+                                                      MvFixedFS fullScale, int32_t, int32_t) const
+{
+    if (chanDesc.GetIntChanNbr() >= 0) {
+        return false;
+    }
+    if (m_measures == nullptr) {
+        return true;
+    }
+    for (int32_t i = 0; i < m_measures->GetNbrExtTrigFullScales(); ++i) {
+        if (m_measures->GetExtTrigFullScale(i) == fullScale) {
+            return false;
+        }
+    }
+    return true;
 }
 
 const TRcTbSetup* TRcCalibratorLikeKX996::UserTimebase() const

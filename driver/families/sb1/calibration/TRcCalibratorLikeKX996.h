@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ class TRcCalTimers;
 class TRcCalibratorMeasuresShort;
 class TRcDesc;
 class TRcDescBoardA;
+class TRcLUVSetup;
 class TRcTbSetup;
 class UTlAttrList;
 
@@ -81,7 +83,7 @@ public:
     std::string GetLastCalTimeStampString(const TRcChanDesc&) const override { return {}; }
     double GetLastCalTemperature(const TRcChanDesc&) const override { return 0.0; }
     int32_t GetTDCRangeToUse(double adcRate) const override;
-    double GetTDCRangeDelay(double adcRate) const override { return m_tdc.GetRangeDelay(adcRate); }
+    double GetTDCRangeDelay(double adcRate) const override { return m_tdc->GetRangeDelay(adcRate); }
     double GetTDCTimePerBin(double adcRate) const override;
     DDrStatus OutputCalCorrCSVFile(const char* serial) override;
     void ClearCalCorrCSVFile() override;
@@ -94,11 +96,17 @@ public:
                            double interval, int32_t trig1, int32_t trig2, int32_t* outLong,
                            double* outDouble) override;
 
-    int32_t GetNBResynchInTor366(double adcRate) const { return m_tdc.GetNBResynchInTor366(adcRate); }
+    int32_t GetNBResynchInTor366(double adcRate) const { return m_tdc->GetNBResynchInTor366(adcRate); }
     int32_t GetSparserCountMaskTDC(int32_t interleave) const
     {
-        return m_tdc.GetSparserCountMaskTDC(interleave);
+        return m_tdc->GetSparserCountMaskTDC(interleave);
     }
+
+    // Whether the trigger look-ups have no entry for the channel at the full
+    // scale: an external trigger input at a full scale it is not calibrated
+    // at.
+    bool IsTrigCorrIndicesInvalid(const TRcChanDesc& chanDesc, MvPath path, MvFixedFS fullScale,
+                                  int32_t first, int32_t second) const;
 
     // The table of the last calibration, as the correction file holds it.
     const UTlLogFile& GetCorrectionLog() const { return m_logStats; }
@@ -110,10 +118,28 @@ private:
     using TriggerRow = std::array<TRcCalibratorTrigger, NbrFullScales>;
 
     static bool InTable(int32_t index, int32_t count) { return index >= 0 && index < count; }
+    // Runs the work on the calibration setup with the channel combination
+    // (comb1, comb2) and puts the combination back afterwards.
+    DDrStatus OnCombination(int32_t comb1, int32_t comb2,
+                            const std::function<DDrStatus(const TRcLUVSetup&)>& work);
     // The read-out of TestCalParam on the combination it set.
     DDrStatus ReadCalParam(const TRcChanDesc& chanDesc, int32_t param, MvFixedFS fullScale,
                            MvBandWidthLimit bwLimit, int32_t adc, double interval, int32_t* outLong,
                            double* outDouble) const;
+    // The interval on the calibration timebase; refused unless the timebase
+    // takes it exactly.
+    DDrStatus ApplyInterval(double interval) const;
+    // Sweeps the delay code of converter index of the channel from start to
+    // end in count steps and measures its delay error (ns) at each; the
+    // converter's code is put back afterwards.
+    DDrStatus TestDelayCurve(const TRcChanDesc& chanDesc, MvPath path, int32_t index, double interval,
+                             int32_t count, double start, double end, double* x, double* y);
+    // Two values, then the k × k delays between the k interleaved
+    // converters of the channel, at the sampling interval.
+    DDrStatus TestCurrentDelays(const TRcChanDesc& chanDesc, MvPath path, double interval, double* y);
+    // No sparser and two interleaved converters: the delays between
+    // converters can be measured.
+    bool IsDelayInterleaveMeasurable() const;
     // The user setup's timebase; null without one.
     const TRcTbSetup* UserTimebase() const;
     const TRcCalibratorTrigger& TriggerOf(const TRcChanDesc& chanDesc, MvFixedFS fullScale) const;
@@ -134,7 +160,9 @@ private:
     std::unique_ptr<TRcCalibratorDelay> m_delay;
     std::array<GainRow, MaxAdcs> m_gains;
     std::array<OffsetRow, MaxChannels> m_offsets;
-    TRcCalibratorTDC m_tdc;
+    // Its range look-up also publishes the range it answers, so the const
+    // look-ups of this calibrator reach it through a pointer.
+    std::unique_ptr<TRcCalibratorTDC> m_tdc;
     std::array<TRcCalibratorTrigger, MaxChannels> m_triggers;
     std::array<TriggerRow, MaxChannels> m_extTriggers;
     std::array<RelativeRow, MaxAdcs> m_relOffsets;

@@ -1,8 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <cmath>
+
+#include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
 #include "TRcCalDescKX996.h"
+#include "TRcCalibratorDelay.h"
 #include "TRcCalibratorGain.h"
+#include "TRcChanConf.h"
 #include "TRcCalibratorLikeKX996.h"
 #include "TRcCalibratorMeasuresShort.h"
 #include "TRcCalibratorOffset.h"
@@ -11,6 +21,7 @@
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TRcTbSetupFine.h"
+#include "TestTempFolder.h"
 
 namespace {
 
@@ -127,6 +138,196 @@ TEST_F(Kx996Diagnostics, RefusedRequestsWriteNothingAndRestoreTheCombination)
 TEST_F(Kx996Diagnostics, AnIntervalWithinAPicosecondIsTaken)
 {
     EXPECT_EQ(0, Read(Channel(0), 0, 20, 0, interval + 0.5e-12).GetCode());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kx996Diagnostics, CurrentDelaysOfTwoInterleavedConvertersGiveSixValues)
+{
+    // Calibration mode interleaves both converters of a channel.
+    rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+    std::array<double, 8> y;
+    y.fill(Kx996UntouchedDouble);
+    const DDrStatus status = calibrator->TestCalCurve(Channel(0), 1, 0, 0.0, 0, 0, converters, mask, 0,
+                                                      interval, 0, 0, 1, 0.0, 0.0, nullptr, y.data());
+    ASSERT_LE(status.GetSeverity(), 1) << status.GetString();
+    EXPECT_EQ(2.0, y[0]);
+    EXPECT_DOUBLE_EQ(2 * interval * 1e9, y[1]);
+    for (size_t i = 2; i < 6; ++i) {
+        EXPECT_NE(Kx996UntouchedDouble, y[i]) << i;
+        EXPECT_LE(std::fabs(y[i]), 1e6) << i;
+    }
+    EXPECT_EQ(Kx996UntouchedDouble, y[6]);
+    int32_t nowConverters = 0;
+    int32_t nowMask = 0;
+    measures->GetLUVSetup()->GetChannelCombination(&nowConverters, &nowMask);
+    EXPECT_EQ(converters, nowConverters);
+    EXPECT_EQ(mask, nowMask);
+    EXPECT_FALSE(rig.instrument->GetBoardConf()->HasCalFlag(MvCalGenOnDelay));
+}
+
+TEST_F(Kx996Diagnostics, CurrentDelaysRefuseWhatTheyCannotMeasureAndWriteNothing)
+{
+    struct Case
+    {
+        int32_t channel;
+        int32_t converters;
+        double interval;
+    };
+    // A trigger input, converters not interleaved, an interval the
+    // timebase cannot take exactly.
+    for (const Case& c : {Case{-1, 1, interval}, Case{0, 0, interval}, Case{0, 1, interval + 0.5e-12}}) {
+        rig.instrument->GetBoardConf()->SetIsCalibrationConfig(c.converters != 0,
+                                                               TRcBoardConfA::InterleaveAllAdcs);
+        std::array<double, 8> y;
+        y.fill(Kx996UntouchedDouble);
+        EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+                  calibrator
+                      ->TestCalCurve(*rig.board->GetDigChanDesc(c.channel), 1, 0, 0.0, 0, 0, converters, mask,
+                                     0, c.interval, 0, 0, 1, 0.0, 0.0, nullptr, y.data())
+                      .GetCode())
+            << c.channel << " " << c.converters;
+        EXPECT_EQ(Kx996UntouchedDouble, y[0]);
+        EXPECT_FALSE(rig.instrument->GetBoardConf()->HasCalFlag(MvCalGenOnDelay));
+    }
+    std::array<double, 8> y;
+    y.fill(Kx996UntouchedDouble);
+    EXPECT_EQ(0, calibrator
+                     ->TestCalCurve(Channel(0), 7, 0, 0.0, 0, 0, converters, mask, 0, interval, 0, 0, 1, 0.0,
+                                    0.0, nullptr, y.data())
+                     .GetCode());
+    EXPECT_EQ(Kx996UntouchedDouble, y[0]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kx996Diagnostics, TheDelaySweepSpreadsItsCodesAndPutsTheConvertersCodeBack)
+{
+    rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+    const int32_t maxCode =
+        TRcCalibratorDelay::GetCalConstantsValue(rig.board->GetCalDesc().GetDelay()).dacCodes - 1;
+    const TRcChanConf conf = measures->GetChanConfCal(Channel(0));
+    const int32_t adc = conf.adcPosOnBoard[1];
+    const int32_t before = calibrator->GetCorrADCDelay(adc, 0, conf.adcSampleRate, 0);
+    struct Case
+    {
+        double start;
+        double end;
+        std::array<int32_t, 4> codes;
+    };
+    // Integer steps of (last - first) / count from the clamped start; an end
+    // below the start stays at the start.
+    for (const Case& c :
+         {Case{-5.0, 1e9, {0, maxCode / 4, maxCode / 2, (3 * maxCode) / 4}}, Case{7.9, 3.0, {7, 7, 7, 7}}}) {
+        std::array<double, 5> x;
+        std::array<double, 5> y;
+        x.fill(Kx996UntouchedDouble);
+        y.fill(Kx996UntouchedDouble);
+        calibrator->TestCalCurve(Channel(0), 0, 0, 0.0, 0, 0, converters, mask, 1, interval, 0, 0, 4, c.start,
+                                 c.end, x.data(), y.data());
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(static_cast<double>(c.codes[i]), x[i]) << c.start << " " << i;
+            EXPECT_NE(Kx996UntouchedDouble, y[i]);
+        }
+        EXPECT_EQ(Kx996UntouchedDouble, x[4]);
+        EXPECT_EQ(before, calibrator->GetCorrADCDelay(adc, 0, conf.adcSampleRate, 0));
+        EXPECT_FALSE(rig.instrument->GetBoardConf()->HasCalFlag(MvCalGenOnDelay));
+    }
+}
+
+TEST_F(Kx996Diagnostics, TheDelaySweepRefusesTheReferenceAConverterPastTheChannelOrAnInexactInterval)
+{
+    rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+    struct Case
+    {
+        int32_t channel;
+        int32_t index;
+        double interval;
+    };
+    for (const Case& c : {Case{0, 0, interval}, Case{0, 2, interval}, Case{-1, 1, interval},
+                          Case{0, 1, interval + 0.5e-12}}) {
+        std::array<double, 2> x{Kx996UntouchedDouble, Kx996UntouchedDouble};
+        std::array<double, 2> y{Kx996UntouchedDouble, Kx996UntouchedDouble};
+        EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+                  calibrator
+                      ->TestCalCurve(*rig.board->GetDigChanDesc(c.channel), 0, 0, 0.0, 0, 0, converters, mask,
+                                     c.index, c.interval, 0, 0, 2, 0.0, 10.0, x.data(), y.data())
+                      .GetCode())
+            << c.channel << " " << c.index;
+        EXPECT_EQ(Kx996UntouchedDouble, x[0]);
+        EXPECT_EQ(Kx996UntouchedDouble, y[0]);
+    }
+}
+
+TEST_F(Kx996Diagnostics, DelayAndTriggerReadOutsNeedWhatTheyReadFrom)
+{
+    // The delay read-out needs two interleaved converters.
+    EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE, Read(Channel(0), 4, 20, 1, interval).GetCode());
+    rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+    ASSERT_EQ(0, Read(Channel(0), 4, 20, 1, interval).GetCode());
+    EXPECT_EQ(TRcCalibratorDelay::GetCalConstantsValue(rig.board->GetCalDesc().GetDelay()).dacCodes,
+              outDouble);
+
+    ASSERT_EQ(0, Read(Channel(1), 6, 20, 0, interval).GetCode());
+    EXPECT_EQ(calibrator->GetCorrTrigGain(Channel(1), 0, 2, 0, 20, 0, 0), outDouble);
+    EXPECT_EQ(Kx996Untouched, outLong);
+    ASSERT_EQ(0, Read(Channel(1), 8, 20, 0, interval).GetCode());
+    EXPECT_EQ(calibrator->GetCorrTrigOffset(Channel(1), 0, 2, 0, 20, 0, 0, 1), outLong);
+    EXPECT_EQ(Kx996UntouchedDouble, outDouble);
+
+    // The external input answers only at its calibration full scales: this
+    // one has none.
+    const TRcChanDesc& external = *rig.board->GetDigChanDesc(-1);
+    ASSERT_EQ(0, measures->GetNbrExtTrigFullScales());
+    for (const MvFixedFS fullScale : {20, 22, 41}) {
+        EXPECT_TRUE(calibrator->IsTrigCorrIndicesInvalid(external, 0, fullScale, 0, 0)) << fullScale;
+        EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE, Read(external, 7, fullScale, 0, interval).GetCode());
+        EXPECT_EQ(Kx996Untouched, outLong);
+        EXPECT_FALSE(calibrator->IsTrigCorrIndicesInvalid(Channel(0), 0, fullScale, 0, 0));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kx996Diagnostics, TheCorrectionTableGoesToTheCalibrationFolderUnderASafeName)
+{
+    // A delay sweep leaves the delay calibrator a point at the rate.
+    rig.instrument->GetBoardConf()->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
+    std::array<double, 1> x{};
+    std::array<double, 1> y{};
+    calibrator->TestCalCurve(Channel(0), 0, 0, 0.0, 0, 0, converters, mask, 1, interval, 0, 0, 1, 3.0, 3.0,
+                             x.data(), y.data());
+    TestTempFolder folder;
+    ASSERT_EQ(
+        0, rig.instrument->GetAttrList().SetAttrString(0, "CALPATH", folder.Path().c_str(), false).GetCode());
+    calibrator->ClearCalCorrCSVFile();
+    ASSERT_EQ(0, calibrator->OutputCalCorrCSVFile("12/34").GetCode());
+
+    std::ifstream file(folder.PathOf("sn12_34_calCorrections.csv"));
+    ASSERT_TRUE(file.good());
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(
+        "Imp,Path,BwLimit,Coupling,FScale,DelIndx,IntChan,Nbr,CalCategory,CalName,BoardTemp,Time,IterNb,"
+        "Status,Freq,Value",
+        line);
+    // The board's TDC and delay lines, behind the board's lead; the
+    // channels' calibrators, never calibrated, list nothing.
+    std::vector<std::string> lines;
+    while (std::getline(file, line)) {
+        lines.push_back(line);
+    }
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& data : lines) {
+        EXPECT_EQ(0u, data.rfind(",,,,,", 0)) << data;
+    }
+    EXPECT_NE(nullptr, std::strstr(calibrator->GetCorrectionLog().Get(), "Imp,Path"));
 }
 
 } // namespace
