@@ -3,7 +3,16 @@
 #include "CalibrationTestInstrument.h"
 #include "DDrCalProgress.h"
 #include "MvStatusCodes.h"
+#include "DDrPartList.h"
+#include "TRcCalDelayIndex.h"
+#include "TRcCalDelayMap.h"
 #include "TRcCalFlags.h"
+#include "TRcCalSeqSetup.h"
+#include "TRcLUVSetup.h"
+#include "TestCalDesc.h"
+#include "TestPartsDesc.h"
+#include "TestRcBoardConf.h"
+#include "UTlTimer.h"
 #include "TRcCalibratorDelay.h"
 #include "TRcChanConf.h"
 #include "TRcInstr.h"
@@ -95,8 +104,7 @@ TEST_F(DelayRig, ASlaveConvergesToItsPlaceWhateverWayItsDacActs)
         const TRcCalStatus status = Calibrate(Conf(2));
         EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
         EXPECT_EQ(calibrator.GetCorrDelay(1, Rate), c.code);
-        EXPECT_LT(std::fabs(measures->SkewPs(1)),
-                  TRcCalibratorDelay::GetCalConstantsValue(c.set).tolerance);
+        EXPECT_LT(std::fabs(measures->SkewPs(1)), TRcCalibratorDelay::GetCalConstantsValue(c.set).tolerance);
         EXPECT_EQ(calibrator.GetValue(0).GetStatus().Get(), TRcCalStatus::CalSkipped);
         EXPECT_EQ(calibrator.GetValue(1).GetStatus().Get(), TRcCalStatus::CalSucceed);
         // The master's code is kept at the rate too.
@@ -126,7 +134,8 @@ TEST_F(DelayRig, AnErrorOfTheToleranceMovesTheCodeOneStep)
 
 TEST_F(DelayRig, ASlaveThatDoesNotConvergeOnlyWarnsWithTheWarningSets)
 {
-    for (const auto& [set, verdict] : std::vector<std::pair<TRcCalibratorDelay::CalConstants, TRcCalStatus::MvCalStatus>>{
+    for (const auto& [set, verdict] :
+         std::vector<std::pair<TRcCalibratorDelay::CalConstants, TRcCalStatus::MvCalStatus>>{
              {10, TRcCalStatus::CalFailed}, {11, TRcCalStatus::CalWarning}}) {
         Make(set);
         measures->psPerCode = 0.0;
@@ -145,8 +154,8 @@ TEST_F(DelayRig, TheSineFitServesItsSetsAndFourConvertersInsideARunOnly)
         int32_t stepIndex;
         bool sineFit;
     };
-    for (const Case& c : {Case{12, 2, 0, true}, Case{15, 4, 1, true}, Case{15, 4, 0, false}, Case{15, 2, 1, false},
-                          Case{6, 4, 1, false}}) {
+    for (const Case& c : {Case{12, 2, 0, true}, Case{15, 4, 1, true}, Case{15, 4, 0, false},
+                          Case{15, 2, 1, false}, Case{6, 4, 1, false}}) {
         SCOPED_TRACE(c.set * 100 + c.adcs * 10 + c.stepIndex);
         Make(c.set);
         measures->referenceCode = delay->GetCorrDelay(1, Rate);
@@ -201,7 +210,8 @@ TEST_F(DelayRig, TheDiagnosticsSweepOneConverterAndReadThePresentDelays)
     double codes[4] = {};
     double delays[4] = {};
     // The end is raised to the start: codes 100 four times.
-    EXPECT_EQ(delay->TestDelayCurve(*measures, Conf(2), 1, 1e-9, 4, 100.7, 50.0, codes, delays).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(delay->TestDelayCurve(*measures, Conf(2), 1, 1e-9, 4, 100.7, 50.0, codes, delays).GetCode(),
+              VI_SUCCESS);
     for (int32_t j = 0; j < 4; ++j) {
         EXPECT_EQ(codes[j], 100.0);
         EXPECT_NEAR(delays[j], (10.0 + 28 * 1000.0 / 256) * 1e-3, 1e-9);
@@ -225,6 +235,52 @@ TEST_F(DelayRig, TheDiagnosticsSweepOneConverterAndReadThePresentDelays)
                   MORVANE_ERROR_SETUP_NOT_AVAILABLE);
     }
     EXPECT_EQ(measures->phaseReads, reads);
+}
+
+TEST_F(DelayRig, TheMapCalibratesTheStepsCellAndLeavesAStepWithoutCellAlone)
+{
+    TestPartsDesc boardDesc;
+    boardDesc.values.maxChannelCombination = 2;
+    TestCalDesc calDesc;
+    calDesc.values.delay = 6;
+    UTlTimer timer("delay");
+    DDrPartList parts;
+    TRcCalDelayMap map(list, parts, TRcCal::IdBoard_CalDelay, timer, calDesc, boardDesc);
+    rig.conf->values.chanConf = Conf(2);
+    rig.conf->values.chanConf.delayCase = 3;
+    TRcCalibratorDelay* cell = map.Get(TRcCalDelayIndex(2, 3));
+    ASSERT_NE(cell, nullptr);
+    measures->code = [cell](int32_t adc) { return cell->GetCorrDelay(adc, Rate); };
+    measures->referenceCode = 128;
+    measures->psPerCode = -1000.0 / 256;
+    measures->skewPs = {{1, 30.0}};
+    DDrCalProgress progress;
+    TRcCalSeqSetup step;
+    step.Add_s32(TRcCalSeqSetupItem::AttrChannel, 0);
+    // No path: the cell (-1000, 3) is not on the board.
+    EXPECT_EQ(map.Calibrate(flags, step, *measures, log, 0, 25.0, progress).Get(), TRcCalStatus::CalSkipped);
+    EXPECT_EQ(measures->phaseReads, 0);
+    step.Add_s32(TRcCalSeqSetupItem::AttrPath, 2);
+    EXPECT_EQ(map.Calibrate(flags, step, *measures, log, 0, 25.0, progress).Get(), TRcCalStatus::CalSucceed);
+    EXPECT_EQ(cell->GetCorrDelay(1, Rate), 135);
+    EXPECT_TRUE(map.Get(TRcCalDelayIndex(2, 2))->IsEmpty());
+
+    // The listing names the cell and each converter's code.
+    TestPartsDesc luvDesc;
+    UTlAttrList luvList(1);
+    const TRcLUVSetup luv(luvList, luvDesc, UTlSetupBase::Visibility::Publish, true);
+    UTlLogFile csv("csv", "csv", 0, 0);
+    map.CalCsvOutput(luv, csv);
+    const std::string line = csv.Get();
+    const std::string lead = ",," + std::string(luv.GetStringFromPath(2)) + ",,,,3,0,ADC 1,Delay,DAC,25.0,";
+    EXPECT_NE(line.find(lead), std::string::npos) << line;
+    EXPECT_NE(line.find(",1000000000.000000,135\n"), std::string::npos) << line;
+
+    // Clearing the step forgets its converters' codes only.
+    cell->SetCorrDelay(3, Rate, 77);
+    map.CalClear(*measures, flags, step);
+    EXPECT_TRUE(cell->GetValue(1).delays.IsEmpty());
+    EXPECT_EQ(cell->GetCorrDelay(3, Rate), 77);
 }
 
 } // namespace cal_delay_test
