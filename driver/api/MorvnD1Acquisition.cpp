@@ -4,8 +4,10 @@
 #include "DDrLog.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvCalls.h"
+#include "MvDrvDigitizing.h"
 #include "MvDrvFrame.h"
 #include "MvDrvLayer.h"
+#include "TRcInstr.h"
 
 namespace {
 
@@ -81,4 +83,41 @@ ViStatus MorvnD1_getAcqStatus(ViSession handle, ViInt32* state, ViBoolean* locke
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getAcqStatus(0x%x, %p, %p, %p)\n", handle,
               static_cast<void*>(state), static_cast<void*>(locked), static_cast<void*>(third));
     return MvDrvCalls::GetState(handle, state, locked, third);
+}
+
+ViStatus MorvnD1_stopAcquisition(ViSession handle)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_stopAcquisition(0x%x)\n", handle);
+    return MvDrvDigitizing::Run(
+        handle, [](TRcInstr& digitizer, DDrInstr&) { return digitizer.AcqStop(TRcInstr::SetupUser); });
+}
+
+ViStatus MorvnD1_acquireExUnlock(ViSession handle)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_acquireExUnlock(0x%x)\n", handle);
+    return MvDrvDigitizing::Run(handle, [](TRcInstr& digitizer, DDrInstr&) { return digitizer.AcqUnlock(); });
+}
+
+ViStatus MorvnD1_freeBank(ViSession handle, ViInt32 reserved)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_freeBank(0x%x, %d)\n", handle, reserved);
+    return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr&) {
+        if (reserved != 0) {
+            return DDrStatus(VI_ERROR_PARAMETER2);
+        }
+        return digitizer.FreeBank(reserved);
+    });
+}
+
+ViStatus MorvnD1_reportNbrAcquiredSegments(ViSession handle, ViInt32* nbrSegments)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_reportNbrAcquiredSegments(0x%x, %p)\n", handle,
+              static_cast<void*>(nbrSegments));
+    return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr&) {
+        if (nbrSegments == nullptr) {
+            return DDrStatus(VI_ERROR_PARAMETER2);
+        }
+        *nbrSegments = digitizer.GetNbrAcquiredSegments();
+        return DDrStatus();
+    });
 }

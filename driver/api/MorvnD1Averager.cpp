@@ -4,16 +4,16 @@
 #include <cctype>
 #include <cstring>
 
-#include "DDrInstrD1.h"
 #include "DDrLog.h"
 #include "MvDrvD1Averager.h"
 #include "MvDrvFrame.h"
 #include "MvDrvLVArray.h"
+#include "TRcInstr.h"
 #include "UTlFunc.h"
 
 namespace {
 
-using Digitizer = LockedInstrumentPtrT<DDrInstrD1>;
+using AveragerInstr = LockedInstrumentPtrT<TRcInstr>;
 
 constexpr uint32_t NbrAveragerChannels = 3;
 
@@ -48,7 +48,7 @@ DDrStatus NameTests(uint32_t channel, const char* name)
     return DDrStatus();
 }
 
-DDrStatus ArrayTests(const Digitizer& instrument, int32_t channel, uint32_t setupType)
+DDrStatus ArrayTests(const AveragerInstr& instrument, int32_t channel, uint32_t setupType)
 {
     if (channel < 1 || channel > instrument->MvDrv_getNumberOfChannels()) {
         return VI_ERROR_PARAMETER2;
@@ -74,7 +74,7 @@ ViStatus MorvnD1_configAvgConfig(ViSession handle, ViUInt32 channel, ViConstStri
     std::memcpy(&shown, value, sizeof shown);
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configAvgConfig(%d, %d, \"%s\", *%p = { %d })\n", handle,
               channel, MvDrvFrame::Text(name), value, shown);
-    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+    return MvDrvFrame::Run<TRcInstr>(handle, [&](const AveragerInstr& instrument) {
         if (const DDrStatus refused = NameTests(channel, name); refused.GetCode() != VI_SUCCESS) {
             return refused;
         }
@@ -100,7 +100,7 @@ ViStatus MorvnD1_getAvgConfig(ViSession handle, ViUInt32 channel, ViConstString 
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getAvgConfig(0x%x, %d, '%s', %p)\n", handle, channel,
               MvDrvFrame::Text(name), value);
-    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+    return MvDrvFrame::Run<TRcInstr>(handle, [&](const AveragerInstr& instrument) {
         if (const DDrStatus refused = NameTests(channel, name); refused.GetCode() != VI_SUCCESS) {
             return refused;
         }
@@ -127,7 +127,7 @@ ViStatus MorvnD1_configSetupArray(ViSession handle, ViInt32 channel, ViUInt32 se
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configSetupArray(0x%x, %d, %d, %d, %p)\n", handle, channel,
               setupType, nbrObjects, objects);
-    return MvDrvFrame::Run<DDrInstrD1>(handle, [&](const Digitizer& instrument) {
+    return MvDrvFrame::Run<TRcInstr>(handle, [&](const AveragerInstr& instrument) {
         if (const DDrStatus refused = ArrayTests(instrument, channel, setupType);
             refused.GetCode() != VI_SUCCESS) {
             return refused;
@@ -145,8 +145,8 @@ ViStatus MorvnD1_getSetupArray(ViSession handle, ViInt32 channel, ViUInt32 setup
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getSetupArray(0x%x, %d, %d, %d, %p, %p)\n", handle,
               channel, setupType, nbrObjectsWanted, objects, static_cast<void*>(nbrObjectsObtained));
-    return MvDrvFrame::Run<DDrInstrD1>(
-        handle, MvDrvFrame::NoSuspensionTest, [&](const Digitizer& instrument) {
+    return MvDrvFrame::Run<TRcInstr>(
+        handle, MvDrvFrame::NoSuspensionTest, [&](const AveragerInstr& instrument) {
             if (const DDrStatus refused = ArrayTests(instrument, channel, setupType);
                 refused.GetCode() != VI_SUCCESS) {
                 return refused;

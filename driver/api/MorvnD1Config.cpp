@@ -27,12 +27,6 @@ void MarkAdapted(DDrStatus& status)
     }
 }
 
-// The timebase of the user setup, null on an instrument without one.
-TRcTbSetup* TimebaseOf(const TRcInstr& digitizer)
-{
-    return digitizer.GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
-}
-
 } // namespace
 
 ViStatus MorvnD1_configVertical(ViSession handle, ViInt32 channel, ViReal64 fullScale, ViReal64 offset,
@@ -171,12 +165,14 @@ ViStatus MorvnD1_getMode(ViSession handle, ViInt32* mode, ViInt32* modifier, ViI
 }
 
 // Searches on the user setup's timebase, which the search leaves as found.
+// An instrument without a timebase answers without a status line, as the
+// two external clock functions do.
 ViStatus MorvnD1_bestSampInterval(ViSession handle, ViInt32 maxSamples, ViReal64 timeWindow,
                                   ViReal64* sampInterval, ViInt32* nominalSamples)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_bestSampInterval(0x%x, %d, %f, %p, %p)\n", handle,
               maxSamples, timeWindow, static_cast<void*>(sampInterval), static_cast<void*>(nominalSamples));
-    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr&) {
+    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr&) -> MvDrvFrame::Answer {
         if (UTlFunc::IsNan(timeWindow)) {
             return DDrStatus(VI_ERROR_PARAMETER3);
         }
@@ -184,9 +180,9 @@ ViStatus MorvnD1_bestSampInterval(ViSession handle, ViInt32 maxSamples, ViReal64
         if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 4); missing.GetCode() != VI_SUCCESS) {
             return missing;
         }
-        TRcTbSetup* const timebase = TimebaseOf(digitizer);
+        TRcTbSetup* const timebase = MvDrvDigitizing::UserTimebase(digitizer);
         if (timebase == nullptr) {
-            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+            return MvDrvFrame::Answer::Unlogged(MORVANE_ERROR_NOT_SUPPORTED);
         }
         // The largest number keeps its sign when widened: a negative one asks
         // for more samples than any memory holds.
@@ -207,7 +203,7 @@ ViStatus MorvnD1_bestNominalSamples(ViSession handle, ViInt32* nominalSamples)
         if (nominalSamples == nullptr) {
             return DDrStatus(VI_ERROR_PARAMETER2);
         }
-        const TRcTbSetup* const timebase = TimebaseOf(digitizer);
+        const TRcTbSetup* const timebase = MvDrvDigitizing::UserTimebase(digitizer);
         if (timebase == nullptr) {
             return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
         }
@@ -253,40 +249,41 @@ ViStatus MorvnD1_configExtClock(ViSession handle, ViInt32 clockType, ViReal64 in
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configExtClock(0x%x, %d, %f, %d, %f, %f)\n", handle,
               clockType, inputThreshold, delayNbrSamples, inputFrequency, sampFrequency);
-    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
-        if (UTlFunc::IsNan(inputThreshold)) {
-            return DDrStatus(VI_ERROR_PARAMETER3);
-        }
-        if (UTlFunc::IsNan(inputFrequency)) {
-            return DDrStatus(VI_ERROR_PARAMETER5);
-        }
-        if (UTlFunc::IsNan(sampFrequency)) {
-            return DDrStatus(VI_ERROR_PARAMETER6);
-        }
-        TRcTbSetup* const timebase = TimebaseOf(digitizer);
-        if (timebase == nullptr) {
-            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
-        }
-        const MvDrvSetupAttributes attributes(instrument.GetAttrList(), 0);
-        timebase->SetSetupChanged();
-        timebase->SetClockState(static_cast<MvCkState>(clockType), false);
-        attributes.Store("ckThreshLvl", inputThreshold / 1000.0);
-        attributes.Store("ckDelay", delayNbrSamples);
-        timebase->SetExtCkFrequencies(inputFrequency, sampFrequency);
-        return MvDrvSetupAttributes::UpdateAndReadBack(instrument, [&] {
-            const int32_t clock = timebase->GetClockState(UTlVar::Status::Coherent);
-            const double threshold = timebase->GetExtClkThreshold(UTlVar::Status::Coherent) * 1000.0;
-            if (clock != clockType ||
-                std::abs(threshold - inputThreshold) > 1e-15 * std::abs(inputThreshold) ||
-                timebase->GetExtClkDelay(UTlVar::Status::Coherent) != delayNbrSamples) {
-                return true;
+    return MvDrvDigitizing::Run(
+        handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) -> MvDrvFrame::Answer {
+            if (UTlFunc::IsNan(inputThreshold)) {
+                return DDrStatus(VI_ERROR_PARAMETER3);
             }
-            return clock != MvCkInternal && clock != MvCkExtRef10MHz &&
-                   (MvDrvSetupAttributes::Differs(attributes.Real("extInputFreq"), inputFrequency) ||
-                    MvDrvSetupAttributes::Differs(timebase->GetExtCkSampFreq(UTlVar::Status::Coherent),
-                                                  sampFrequency));
+            if (UTlFunc::IsNan(inputFrequency)) {
+                return DDrStatus(VI_ERROR_PARAMETER5);
+            }
+            if (UTlFunc::IsNan(sampFrequency)) {
+                return DDrStatus(VI_ERROR_PARAMETER6);
+            }
+            TRcTbSetup* const timebase = MvDrvDigitizing::UserTimebase(digitizer);
+            if (timebase == nullptr) {
+                return MvDrvFrame::Answer::Unlogged(MORVANE_ERROR_NOT_SUPPORTED);
+            }
+            const MvDrvSetupAttributes attributes(instrument.GetAttrList(), 0);
+            timebase->SetSetupChanged();
+            timebase->SetClockState(static_cast<MvCkState>(clockType), false);
+            attributes.Store("ckThreshLvl", inputThreshold / 1000.0);
+            attributes.Store("ckDelay", delayNbrSamples);
+            timebase->SetExtCkFrequencies(inputFrequency, sampFrequency);
+            return MvDrvSetupAttributes::UpdateAndReadBack(instrument, [&] {
+                const int32_t clock = timebase->GetClockState(UTlVar::Status::Coherent);
+                const double threshold = timebase->GetExtClkThreshold(UTlVar::Status::Coherent) * 1000.0;
+                if (clock != clockType ||
+                    std::abs(threshold - inputThreshold) > 1e-15 * std::abs(inputThreshold) ||
+                    timebase->GetExtClkDelay(UTlVar::Status::Coherent) != delayNbrSamples) {
+                    return true;
+                }
+                return clock != MvCkInternal && clock != MvCkExtRef10MHz &&
+                       (MvDrvSetupAttributes::Differs(attributes.Real("extInputFreq"), inputFrequency) ||
+                        MvDrvSetupAttributes::Differs(timebase->GetExtCkSampFreq(UTlVar::Status::Coherent),
+                                                      sampFrequency));
+            });
         });
-    });
 }
 
 ViStatus MorvnD1_getExtClock(ViSession handle, ViInt32* clockType, ViReal64* inputThreshold,
@@ -296,21 +293,23 @@ ViStatus MorvnD1_getExtClock(ViSession handle, ViInt32* clockType, ViReal64* inp
               static_cast<void*>(clockType), static_cast<void*>(inputThreshold),
               static_cast<void*>(delayNbrSamples), static_cast<void*>(inputFrequency),
               static_cast<void*>(sampFrequency));
-    return MvDrvDigitizing::Run(handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) {
-        const void* const outputs[] = {clockType, inputThreshold, delayNbrSamples, inputFrequency,
-                                       sampFrequency};
-        if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2); missing.GetCode() != VI_SUCCESS) {
-            return missing;
-        }
-        const TRcTbSetup* const timebase = TimebaseOf(digitizer);
-        if (timebase == nullptr) {
-            return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
-        }
-        *clockType = timebase->GetClockState(UTlVar::Status::Coherent);
-        *inputThreshold = timebase->GetExtClkThreshold(UTlVar::Status::Coherent) * 1000.0;
-        *delayNbrSamples = timebase->GetExtClkDelay(UTlVar::Status::Coherent);
-        *inputFrequency = MvDrvSetupAttributes(instrument.GetAttrList(), 0).Real("extInputFreq");
-        *sampFrequency = timebase->GetExtCkSampFreq(UTlVar::Status::Coherent);
-        return DDrStatus(VI_SUCCESS);
-    });
+    return MvDrvDigitizing::Run(
+        handle, [&](const TRcInstr& digitizer, DDrInstr& instrument) -> MvDrvFrame::Answer {
+            const void* const outputs[] = {clockType, inputThreshold, delayNbrSamples, inputFrequency,
+                                           sampFrequency};
+            if (const DDrStatus missing = MvDrvFrame::FirstNull(outputs, 2);
+                missing.GetCode() != VI_SUCCESS) {
+                return missing;
+            }
+            const TRcTbSetup* const timebase = MvDrvDigitizing::UserTimebase(digitizer);
+            if (timebase == nullptr) {
+                return MvDrvFrame::Answer::Unlogged(MORVANE_ERROR_NOT_SUPPORTED);
+            }
+            *clockType = timebase->GetClockState(UTlVar::Status::Coherent);
+            *inputThreshold = timebase->GetExtClkThreshold(UTlVar::Status::Coherent) * 1000.0;
+            *delayNbrSamples = timebase->GetExtClkDelay(UTlVar::Status::Coherent);
+            *inputFrequency = MvDrvSetupAttributes(instrument.GetAttrList(), 0).Real("extInputFreq");
+            *sampFrequency = timebase->GetExtCkSampFreq(UTlVar::Status::Coherent);
+            return DDrStatus(VI_SUCCESS);
+        });
 }

@@ -7,12 +7,31 @@
 #include "DDrManagerHolder.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvFrame.h"
+#include "MvDrvInitLock.h"
 #include "MvDrvLayer.h"
+#include "TRcBoard.h"
+#include "TRcInstr.h"
 
 namespace {
 
 constexpr DDrInterfaceType Digitizers = DDrInstrList::InterfaceDigitizer;
 constexpr uint32_t ErrorMessageSize = 256;
+constexpr int32_t MostModulesJoined = 20;
+constexpr int32_t CriticalSeverity = 3;
+
+// The master board of a single-module digitizer behind a handle, looked up
+// and released at once; null for anything else.
+DDrBoard* SingleModuleBoard(DDrManager& manager, uint32_t handle)
+{
+    DDrInstr* const instrument = manager.GetDDrP(static_cast<int32_t>(handle));
+    DDrBoard* board = nullptr;
+    if (const auto* const digitizer = dynamic_cast<const TRcInstr*>(instrument);
+        digitizer != nullptr && digitizer->IsSingleInstrument()) {
+        board = dynamic_cast<TRcBoard*>(digitizer->GetMasterP());
+    }
+    manager.ReleaseDDrP(instrument);
+    return board;
+}
 
 } // namespace
 
@@ -131,6 +150,54 @@ ViStatus MorvnD1_multiInstrUndefineAll(ViConstString options)
     DDrStatus status(manager->MultiInstrumentUndefineAll(Digitizers));
     int32_t count = 0;
     status.KeepWorse(manager->GetNbrOf(Digitizers, &count));
+    return status.DDrLogApi_status();
+}
+
+// No look-up of any instrument proceeds while the modules are joined. A
+// null list or output has nothing to read or write: its position's error.
+ViStatus MorvnD1_multiInstrDefine(const ViSession* handles, ViInt32 nbrHandles, ViSession master,
+                                  ViSession* newHandle)
+{
+    DDrLogApi(-1, "MorvnD1_multiInstrDefine(%p, %d, %d, %p)\n", static_cast<const void*>(handles), nbrHandles,
+              master, static_cast<void*>(newHandle));
+    if (nbrHandles < 1) {
+        return MvDrvFrame::Refuse(MORVANE_ERROR_NOT_ENOUGH_DEVICES);
+    }
+    if (nbrHandles > MostModulesJoined) {
+        return MvDrvFrame::Refuse(MORVANE_ERROR_TOO_MANY_DEVICES);
+    }
+    if (handles == nullptr) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
+    }
+    if (newHandle == nullptr) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
+    }
+    const DDrManagerHolder manager;
+    const MvDrvInitLock lock;
+    if (!lock.Owns()) {
+        return MvDrvFrame::Refuse(lock.GetStatus());
+    }
+    DDrBoards boards;
+    for (int32_t index = 0; index < nbrHandles; ++index) {
+        DDrBoard* const board = SingleModuleBoard(*manager.Get(), handles[index]);
+        if (board == nullptr) {
+            return MvDrvFrame::Refuse(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
+        }
+        boards.push_back(board);
+    }
+    DDrBoard* const masterBoard = SingleModuleBoard(*manager.Get(), master);
+    if (masterBoard == nullptr) {
+        return MvDrvFrame::Refuse(MORVANE_ERROR_NO_MASTER_DEVICE);
+    }
+    if (nbrHandles == 1) {
+        boards.push_back(masterBoard);
+    }
+    DDrInstrId identifier;
+    const DDrStatus status(
+        manager->MultiInstrumentDefine(boards, masterBoard, &identifier, true, false, false));
+    if (status.GetSeverity() < CriticalSeverity) {
+        *newHandle = static_cast<ViSession>(identifier.GetId());
+    }
     return status.DDrLogApi_status();
 }
 

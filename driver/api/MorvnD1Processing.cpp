@@ -4,6 +4,7 @@
 #include "DDrLog.h"
 #include "MvDrvCounterSettings.h"
 #include "MvDrvD1Processing.h"
+#include "MvDrvDigitizing.h"
 #include "MvDrvFamilyHooks.h"
 #include "MvDrvFrame.h"
 #include "UTlFunc.h"
@@ -49,6 +50,19 @@ ViStatus MorvnD1_stopProcessing(ViSession handle)
                                      }
                                      return averager.processingStop(instrument);
                                  });
+}
+
+// An averager waits for its processing, any other digitizer for the
+// processing-end interrupt of its board.
+ViStatus MorvnD1_waitForEndOfProcessing(ViSession handle, ViInt32 timeoutMs)
+{
+    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_waitForEndOfProcessing(0x%x, %d)\n", handle, timeoutMs);
+    return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr& instrument) {
+        if (const MvDrvAveragerHooks* const averager = MvDrvFamilyHooks::Averager(instrument)) {
+            return averager->waitForProcessingEnd(instrument, timeoutMs);
+        }
+        return digitizer.WaitForProcInterrupt(timeoutMs);
+    });
 }
 
 // The counter functions run on a suspended instrument too.

@@ -11,6 +11,7 @@ set(MV_DRV4_API_HEADERS
   MvDrvD1Service.h
   MvDrvD1Processing.h
   MvDrvD1Averager.h
+  MvDrvD1Trigger.h
   MvDrvA0Devices.h
   MvVmeBridge.h)
 

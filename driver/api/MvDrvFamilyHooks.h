@@ -19,6 +19,8 @@ struct MvDrvAveragerHooks
     DDrStatus (*processingStart)(DDrInstr& instrument, int32_t type, int32_t flags);
     DDrStatus (*processingRunning)(DDrInstr& instrument, bool* running);
     DDrStatus (*processingStop)(DDrInstr& instrument);
+    // Waits with the instrument's API lock released.
+    DDrStatus (*waitForProcessingEnd)(DDrInstr& instrument, int32_t timeoutMs);
 };
 
 struct MvDrvCounterHooks

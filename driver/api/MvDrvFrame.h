@@ -21,6 +21,26 @@ public:
         NoSuspensionTest
     };
 
+    // What a work answers: a status that leaves with its status line when it
+    // is not 0, or one that leaves without it.
+    class Answer
+    {
+    public:
+        Answer(const DDrStatus& status) : m_status(status) {}
+        Answer(int32_t code) : m_status(code) {}
+        static Answer Unlogged(const DDrStatus& status)
+        {
+            Answer answer(status);
+            answer.m_logged = false;
+            return answer;
+        }
+        int32_t Leave() const { return m_logged ? m_status.DDrLogApi_status() : m_status.GetCode(); }
+
+    private:
+        DDrStatus m_status;
+        bool m_logged = true;
+    };
+
     template <typename Instrument = DDrInstr, typename Work>
     static int32_t Run(uint32_t handle, Suspension suspension, Work work)
     {
@@ -31,7 +51,7 @@ public:
         if (suspension == TestSuspension && instrument->IsSuspended()) {
             return DDrStatus(MORVANE_ERROR_INVALID_HANDLE).DDrLogApi_status();
         }
-        return DDrStatus(work(instrument)).DDrLogApi_status();
+        return Answer(work(instrument)).Leave();
     }
 
     // The frame for a family that the instrument class does not tell: the
@@ -41,14 +61,14 @@ public:
     static int32_t RunFamily(uint32_t handle, Suspension suspension, Entries entriesOf, Work work)
     {
         const LockedInstrumentPtrT<DDrInstr> instrument(static_cast<int32_t>(handle));
-        const auto* const entries = instrument ? entriesOf(*instrument.Get()) : nullptr;
+        auto* const entries = instrument ? entriesOf(*instrument.Get()) : nullptr;
         if (entries == nullptr) {
             return DDrStatus(VI_ERROR_PARAMETER1).DDrLogApi_status();
         }
         if (suspension == TestSuspension && instrument->IsSuspended()) {
             return DDrStatus(MORVANE_ERROR_INVALID_HANDLE).DDrLogApi_status();
         }
-        return DDrStatus(work(*entries, *instrument.Get())).DDrLogApi_status();
+        return Answer(work(*entries, *instrument.Get())).Leave();
     }
 
     template <typename Instrument = DDrInstr, typename Work> static int32_t Run(uint32_t handle, Work work)

@@ -10,9 +10,11 @@
 class DDrStatus;
 class TRcCalBinFileBufferIn;
 class TRcCalBinFileBufferOut;
+class TRcCalFlags;
 class TRcCalibratorMeasuresA;
 class TRcChanDesc;
 class UTlInterpolator;
+class UTlLogFile;
 class UTlTimer;
 struct TRcChanConf;
 
@@ -60,6 +62,15 @@ public:
     void Clear() override;
     // Empties the table of the configuration's channel.
     void ClearFast(const TRcChanConf& conf);
+
+    // Brings the code of the configuration's channel at its ADC rate to the
+    // one where switching the input to calibration state 2 leaves the mean
+    // code where the reference measure found it. Runs only with an enabled
+    // set on a channel whose calibration impedance is 50 Ohm (2 or 4), and
+    // not once the status is interrupted; otherwise returns it unchanged.
+    TRcCalStatus& Calibrate(TRcCalibratorMeasuresA& measures, const TRcChanConf& conf, UTlLogFile& log,
+                            const TRcCalFlags& flags, double temperature, int32_t stepIndex,
+                            TRcCalStatus& status);
 
     // Moves the code of the channel at the rate by the deviation (LSB) with
     // the set's DAC, by at least one code, within the DAC.

@@ -356,6 +356,23 @@ bool TRcCalibratorMeasuresA::IsFreqInCalList(double frequency, const std::set<do
     return lowest <= frequency && frequency <= highest;
 }
 
+std::set<double> TRcCalibratorMeasuresA::RemoveInvalidFreq(const std::set<double>& frequencies,
+                                                           const FreqFilter& filter)
+{
+    std::set<double> valid;
+    if (filter != FreqFilterNone && filter != FreqFilterDelayCase)
+        return valid;
+    for (const double frequency : frequencies) {
+        if (!SetTimeBaseConfigIntCk(frequency))
+            continue;
+        const TRcBoardConfA* conf = GetBoardConf();
+        if (filter == FreqFilterDelayCase && (conf == nullptr || conf->GetDelayCase() < 1))
+            continue;
+        valid.insert(frequency);
+    }
+    return valid;
+}
+
 bool TRcCalibratorMeasuresA::SetChannelFullScale(const MvFixedFS& fullScale, const TRcChanDesc& chanDesc)
 {
     TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();

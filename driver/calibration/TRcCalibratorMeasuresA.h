@@ -178,6 +178,11 @@ public:
     // Whether a sampling frequency lies within a list of calibration
     // frequencies, 1 Hz of slack at both ends; an empty list accepts nothing.
     static bool IsFreqInCalList(double frequency, const std::set<double>& frequencies);
+    // The frequencies at which the calibration time base runs (and, with
+    // FreqFilterDelayCase, the board configuration has a delay case of 1 or
+    // more); any other filter keeps none. The time base is left at the last
+    // frequency tried.
+    std::set<double> RemoveInvalidFreq(const std::set<double>& frequencies, const FreqFilter& filter);
 
     // The channel's calibration setup: its full scale, its offset in volts,
     // its full scale in volts, its bandwidth limits for calibration.

@@ -9,3 +9,8 @@ int32_t TRcCalibratorOffsetRelAndGain::GetADCRelativeOffset(int32_t, double) con
 {
     return UncalibratedRelativeOffset;
 }
+
+int32_t TRcCalibratorOffsetRelAndGain::GetDeltaOffset(const TRcChanDesc&, double) const
+{
+    return 0;
+}

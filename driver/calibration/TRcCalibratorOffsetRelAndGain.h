@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class TRcChanDesc;
+
 // The joint calibrator of a channel's offset and of the gains and relative
 // offsets of its interleaved converters, one per entry of the ADC
 // calibration map. Until it calibrates, every converter answers the centre
@@ -14,4 +16,7 @@ public:
 
     int32_t GetADCGain(int32_t adc, double adcRate) const;
     int32_t GetADCRelativeOffset(int32_t adc, double adcRate) const;
+    // The correction of the channel's offset DAC code; none until it
+    // calibrates.
+    int32_t GetDeltaOffset(const TRcChanDesc& chanDesc, double adcRate) const;
 };

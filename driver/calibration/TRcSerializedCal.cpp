@@ -23,6 +23,16 @@ bool SerializedFieldClipped(int32_t value)
     return value < 0 || value > serializedFieldMax;
 }
 
+uint32_t SerializedByte(int8_t value, int shift)
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(value)) << shift;
+}
+
+int8_t SerializedSignedByte(uint32_t word, int shift)
+{
+    return static_cast<int8_t>(static_cast<uint8_t>(word >> shift));
+}
+
 uint32_t SerializedNibble(int8_t value, int shift)
 {
     return (static_cast<uint32_t>(static_cast<uint8_t>(value)) & 0xFu) << shift;
@@ -67,13 +77,12 @@ int32_t TRcSerializedCal::SetBoardCal(const BoardCalInfo* info)
         return VI_ERROR_PARAMETER1;
     words[0] = Tag(serializedBoardTag);
     for (std::size_t record = 0; record < info->ddr2.size(); ++record) {
-        const Ddr2Delays& delays = info->ddr2[record];
         for (std::size_t k = 0; k < 4; ++k) {
-            uint32_t word = 0;
-            // The first of the four values goes to the most significant byte.
-            for (std::size_t b = 0; b < 4; ++b)
-                word = (word << 8) | static_cast<uint8_t>(delays[4 * k + b]);
-            words[1 + 4 * record + k] = word;
+            // Two lanes a word, the first value in the most significant byte.
+            const GEnMemoryDDR2DelayPerByte& first = info->ddr2[record][static_cast<int32_t>(2 * k)];
+            const GEnMemoryDDR2DelayPerByte& second = info->ddr2[record][static_cast<int32_t>(2 * k + 1)];
+            words[1 + 4 * record + k] = SerializedByte(first.x, 24) | SerializedByte(first.y, 16) |
+                                        SerializedByte(second.x, 8) | SerializedByte(second.y, 0);
         }
     }
     words[9] = 0;
@@ -86,11 +95,15 @@ int32_t TRcSerializedCal::GetBoardCal(BoardCalInfo* info) const
         return VI_ERROR_PARAMETER1;
     if (words[0] != Tag(serializedBoardTag))
         return MORVANE_ERROR_EEPROM2_DATA_INVALID;
-    for (std::size_t record = 0; record < info->ddr2.size(); ++record)
-        for (std::size_t k = 0; k < 4; ++k)
-            for (std::size_t b = 0; b < 4; ++b)
-                info->ddr2[record][4 * k + b] =
-                    static_cast<int8_t>(static_cast<uint8_t>(words[1 + 4 * record + k] >> (24 - 8 * b)));
+    for (std::size_t record = 0; record < info->ddr2.size(); ++record) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const uint32_t word = words[1 + 4 * record + k];
+            info->ddr2[record][static_cast<int32_t>(2 * k)] = {SerializedSignedByte(word, 24),
+                                                               SerializedSignedByte(word, 16)};
+            info->ddr2[record][static_cast<int32_t>(2 * k + 1)] = {SerializedSignedByte(word, 8),
+                                                                   SerializedSignedByte(word, 0)};
+        }
+    }
     return VI_SUCCESS;
 }
 

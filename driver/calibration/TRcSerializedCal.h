@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GEnMemoryDDR2Caliber.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -14,13 +16,11 @@ public:
         Version1 = 1
     };
 
-    // One DDR2 memory's delays, in the order of its calibration record:
-    // data then sample delay of byte lanes 0 to 7.
-    using Ddr2Delays = std::array<int8_t, 16>;
-
+    // The delays of the board's two DDR2 memories, each packed as its
+    // calibration record: data then sample delay of byte lanes 0 to 7.
     struct BoardCalInfo
     {
-        std::array<Ddr2Delays, 2> ddr2{};
+        std::array<GEnMemoryDDR2Caliber, 2> ddr2{};
     };
 
     // Gain and offset corrections at 2 GHz, then at 1 GHz.

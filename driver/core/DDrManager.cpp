@@ -929,8 +929,16 @@ DDrStatus DDrManager::SetModule(int32_t handle, uint16_t subIdentifier)
     if (!lock.Owns()) {
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
-    return m_instrList.SetActiveSubId(handle, subIdentifier) ? DDrStatus()
-                                                             : DDrStatus(MORVANE_ERROR_INSTRUMENT_NOT_FOUND);
+    if (m_instrList.GetActiveSubId(handle) == -1) {
+        return MORVANE_ERROR_INSTRUMENT_NOT_FOUND;
+    }
+    // A module without an instrument would leave the handle addressing
+    // nothing for good.
+    if (m_instrList.GetMap(DDrInstrList::InterfaceGeneric).count(DDrInstrId(handle, subIdentifier)) == 0) {
+        return VI_ERROR_PARAMETER2;
+    }
+    m_instrList.SetActiveSubId(handle, subIdentifier);
+    return DDrStatus();
 }
 
 DDrStatus DDrManager::SetSimulationOptionString(const char* text)

@@ -57,6 +57,8 @@ public:
     DDrStatus SetQual1(int32_t value);
     DDrStatus SetQual2(double value);
     int32_t GetConnectorKind() const { return m_connectorKind; }
+    // Whether the connector carries a setting at all.
+    bool HasSignal() const { return m_signalChoice || m_signalNumber || m_signal; }
 
 protected:
     UTlAttrList& m_attrList;

@@ -74,10 +74,6 @@ public:
 
     // The coherent trigger class.
     int32_t GetTrigClass() const { return m_trigClass.Get(); }
-    DDrStatus SetTrigClass(int32_t trigClass)
-    {
-        return m_trigClass.Set(trigClass, UTlAttrA::Consistency::SetOnly);
-    }
     // The pattern bits of every source asked to be enabled.
     uint32_t GetTrigSourcePattern() const;
     // Makes the matching sources of the pattern's module the enabled ones;
@@ -104,6 +100,10 @@ public:
     // The coherent slope of the source that drives the trigger.
     int32_t GetTrigSlope() const;
     DDrStatus SetTrigHoldByEventsValue(int32_t events);
+    // Request the class ("trClass") and the hold-off kind ("trHoldOffType")
+    // for the parts that rewrite a setup for a measurement of their own.
+    DDrStatus SetTrigClass(int32_t trigClass);
+    DDrStatus SetTrigHoldType(int32_t holdType);
     // Hands the module's external-channel setup to its first external input.
     void UpdateExtChan(uint32_t module, const TRcChannelSetup& channelSetup);
     // The "TRIG..." rows of the instrument information.

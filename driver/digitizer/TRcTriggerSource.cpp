@@ -446,6 +446,11 @@ DDrStatus TRcTriggerSource::SetEnabled(bool on)
     return status;
 }
 
+DDrStatus TRcTriggerSource::SetTrigSlope(int32_t slope)
+{
+    return m_trigSlope.Set(slope, SourceConsistency::SetOnly);
+}
+
 int32_t TRcTriggerSource::MinTVLineNbr() const
 {
     const bool odd = GetTVField() == SourceFieldOdd;

@@ -90,16 +90,14 @@ public:
     // On: the source offers only "On" and asks for it; off: it offers both
     // and asks for "Off".
     DDrStatus SetEnabled(bool on);
+    // Requests the slope ("trSlope").
+    DDrStatus SetTrigSlope(int32_t slope);
     TRcDescTrigA::TrgSlope GetTrigSlope() const { return m_trigSlope.Get(); }
     double GetTrigLevel() const { return m_trigLevel.Get(); }
     double GetTrigLevel2() const { return m_trigLevel2.Get(); }
     int32_t GetTrigHysteresis() const { return m_trigHysteresis.Get(); }
-    // Requests for the calibrations, which change the slope, the level and
-    // the hysteresis of their calibration setup's source.
-    DDrStatus SetTrigSlope(const TRcDescTrigA::TrgSlope& slope)
-    {
-        return m_trigSlope.Set(slope, UTlAttrA::Consistency::SetOnly);
-    }
+    // Requests for the calibrations, which change the level and the
+    // hysteresis of their calibration setup's source.
     DDrStatus SetTrigLevel(double level) { return m_trigLevel.Set(level, UTlAttrA::Consistency::SetOnly); }
     DDrStatus SetTrigHysteresis(int32_t hysteresis)
     {

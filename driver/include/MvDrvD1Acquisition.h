@@ -24,6 +24,11 @@ MV_EXPORT ViStatus MorvnD1_getNbrPhysicalInstruments(ViInt32* count);
 MV_EXPORT ViStatus MorvnD1_setSimulationOptions(ViConstString options);
 MV_EXPORT ViStatus MorvnD1_multiInstrAutoDefine(ViConstString options, ViInt32* count);
 MV_EXPORT ViStatus MorvnD1_multiInstrUndefineAll(ViConstString options);
+/* Joins the single modules of the handles into one instrument under the
+ * master's module; the new handle is written unless the join failed
+ * critically. */
+MV_EXPORT ViStatus MorvnD1_multiInstrDefine(const ViSession* handles, ViInt32 nbrHandles, ViSession master,
+                                            ViSession* newHandle);
 
 /* The emulator is not supported: every call answers MORVANE_ERROR_NOT_SUPPORTED. */
 MV_EXPORT ViStatus MorvnD1_getEmulatorControl(ViSession handle, ViInt32* control, ViReal64* value,
@@ -48,6 +53,13 @@ MV_EXPORT ViStatus MorvnD1_forceTrigEx(ViSession handle, ViInt32 triggerType, Vi
                                        ViInt32 flags);
 MV_EXPORT ViStatus MorvnD1_forceTrig(ViSession handle);
 MV_EXPORT ViStatus MorvnD1_getAcqStatus(ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third);
+MV_EXPORT ViStatus MorvnD1_stopAcquisition(ViSession handle);
+/* Ends the locked acquisition that acquire flag 0x1 began. */
+MV_EXPORT ViStatus MorvnD1_acquireExUnlock(ViSession handle);
+/* With more than one memory bank: gives the bank just read back and
+ * restarts on the free one. */
+MV_EXPORT ViStatus MorvnD1_freeBank(ViSession handle, ViInt32 reserved);
+MV_EXPORT ViStatus MorvnD1_reportNbrAcquiredSegments(ViSession handle, ViInt32* nbrSegments);
 
 /* Readout into the caller's arrays, with the read records of the readout
  * (struct MvReadParameters, struct MvDataDescriptor: 60 and 64 bytes of
@@ -67,5 +79,83 @@ MV_EXPORT ViStatus MorvnD1_readAveragerDataLV(ViSession handle, ViInt32 channel,
 MV_EXPORT ViStatus MorvnD1_readAnalyserDataLV(ViSession handle, ViInt32 channel,
                                               struct MvReadParameters* parameters, ViAddr data,
                                               struct MvDataDescriptor* descriptor);
+
+/* The older reads of one waveform: the character form's array holds 32
+ * samples more than those asked for. The W forms are not supported past
+ * their argument tests. */
+MV_EXPORT ViStatus MorvnD1_readCharWform(ViSession handle, ViInt32 channel, ViInt32 segment,
+                                         ViInt32 firstSample, ViInt32 nbrSamples, ViInt8* waveform,
+                                         ViInt32* returnedSamples, ViInt32* indexFirstPoint, ViReal64* horPos,
+                                         ViReal64* sampInterval, ViReal64* gain, ViReal64* offset,
+                                         ViUInt32* timeStampLo, ViUInt32* timeStampHi);
+MV_EXPORT ViStatus MorvnD1_readRealWform(ViSession handle, ViInt32 channel, ViInt32 segment,
+                                         ViInt32 firstSample, ViInt32 nbrSamples, ViReal64* waveform,
+                                         ViInt32* returnedSamples, ViReal64* horPos, ViReal64* sampInterval,
+                                         ViUInt32* timeStampLo, ViUInt32* timeStampHi);
+MV_EXPORT ViStatus MorvnD1_readCharWformW(ViSession handle, ViInt32 channel, ViInt32 segment,
+                                          ViInt32 firstSample, ViInt32 nbrSamples, ViInt8* waveform,
+                                          ViInt32* returnedSamples, ViInt32* indexFirstPoint,
+                                          ViReal64* horPos, ViReal64* sampInterval, ViReal64* gain,
+                                          ViReal64* offset, ViUInt32* timeStampLo, ViUInt32* timeStampHi);
+MV_EXPORT ViStatus MorvnD1_readRealWformW(ViSession handle, ViInt32 channel, ViInt32 segment,
+                                          ViInt32 firstSample, ViInt32 nbrSamples, ViReal64* waveform,
+                                          ViInt32* returnedSamples, ViReal64* horPos, ViReal64* sampInterval,
+                                          ViUInt32* timeStampLo, ViUInt32* timeStampHi);
+
+/* The older reads of a sequence of segments, one segment offset apart in
+ * the array, which holds one segment offset more than the segments (array
+ * size in samples). The W forms read through MorvnD1_readData and need
+ * every output array. */
+MV_EXPORT ViStatus MorvnD1_readCharSequence(ViSession handle, ViInt32 channel, ViInt32 firstSegment,
+                                            ViInt32 nbrSegments, ViInt32 firstSample, ViInt32 nbrSamples,
+                                            ViInt32 segmentOffset, ViInt32 arraySize, ViInt8* waveform,
+                                            ViReal64* horPos, ViReal64* sampInterval, ViReal64* gain,
+                                            ViReal64* offset, ViUInt32* timeStampsLo, ViUInt32* timeStampsHi);
+MV_EXPORT ViStatus MorvnD1_readRealSequence(ViSession handle, ViInt32 channel, ViInt32 firstSegment,
+                                            ViInt32 nbrSegments, ViInt32 firstSample, ViInt32 nbrSamples,
+                                            ViInt32 segmentOffset, ViInt32 arraySize, ViReal64* waveform,
+                                            ViReal64* horPos, ViReal64* sampInterval, ViUInt32* timeStampsLo,
+                                            ViUInt32* timeStampsHi);
+MV_EXPORT ViStatus MorvnD1_readCharSequenceW(ViSession handle, ViInt32 channel, ViInt32 firstSegment,
+                                             ViInt32 nbrSegments, ViInt32 firstSample, ViInt32 nbrSamples,
+                                             ViInt32 segmentOffset, ViInt32 arraySize, ViInt8* waveform,
+                                             ViReal64* horPos, ViReal64* sampInterval, ViReal64* gain,
+                                             ViReal64* offset, ViUInt32* timeStampsLo,
+                                             ViUInt32* timeStampsHi);
+MV_EXPORT ViStatus MorvnD1_readRealSequenceW(ViSession handle, ViInt32 channel, ViInt32 firstSegment,
+                                             ViInt32 nbrSegments, ViInt32 firstSample, ViInt32 nbrSamples,
+                                             ViInt32 segmentOffset, ViInt32 arraySize, ViReal64* waveform,
+                                             ViReal64* horPos, ViReal64* sampInterval, ViUInt32* timeStampsLo,
+                                             ViUInt32* timeStampsHi);
+
+/* Host averaging of 8-bit and 16-bit raw data into the caller's 32-bit sums
+ * (at least nbrSamplesPerSeg of them): one standard segment a read. The
+ * averaged forms acquire, wait (time-out in seconds, at least 0.001) and
+ * read a number of times and may replace the sums by their rounded means;
+ * the accumulating forms add the data read now to sums the caller keeps. */
+MV_EXPORT ViStatus MorvnD1_averagedData(ViSession handle, ViInt32 channel,
+                                        struct MvReadParameters* parameters, ViInt32 nbrAcquisitions,
+                                        ViBoolean calculateMean, ViReal64 timeout, ViAddr data, ViInt32* sums,
+                                        struct MvDataDescriptor* descriptor, ViAddr segDescs);
+MV_EXPORT ViStatus MorvnD1_averagedDataLV(ViSession handle, ViInt32 channel,
+                                          struct MvReadParameters* parameters, ViInt32 nbrAcquisitions,
+                                          ViBoolean calculateMean, ViReal64 timeout, ViAddr data,
+                                          ViInt32* sums, struct MvDataDescriptor* descriptor,
+                                          ViInt32*** segDescArray);
+MV_EXPORT ViStatus MorvnD1_accumulateData(ViSession handle, ViInt32 channel,
+                                          struct MvReadParameters* parameters, ViAddr data, ViInt32* sums,
+                                          struct MvDataDescriptor* descriptor, ViAddr segDescs);
+MV_EXPORT ViStatus MorvnD1_accumulateDataLV(ViSession handle, ViInt32 channel,
+                                            struct MvReadParameters* parameters, ViAddr data, ViInt32* sums,
+                                            struct MvDataDescriptor* descriptor, ViInt32*** segDescArray);
+MV_EXPORT ViStatus MorvnD1_averagedWform(ViSession handle, ViInt32 channel, ViInt32 segment,
+                                         ViInt32 firstSample, ViInt32 nbrSamples, ViInt32 nbrWaveforms,
+                                         ViReal64 timeout, ViInt8* waveform, ViInt32* sums,
+                                         ViInt32* returnedSamples, ViReal64* sampInterval, ViReal64* gain,
+                                         ViReal64* offset);
+MV_EXPORT ViStatus MorvnD1_accumulateWform(ViSession handle, ViInt32 channel, ViInt32 segment,
+                                           ViInt32 firstSample, ViInt32 nbrSamples, ViInt8* waveform,
+                                           ViInt32* sums, ViInt32* returnedSamples, ViReal64* sampInterval,
+                                           ViReal64* gain, ViReal64* offset);
 
 MV_END_C_DECLS

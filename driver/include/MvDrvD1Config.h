@@ -61,4 +61,26 @@ MV_EXPORT ViStatus MorvnD1_getExtClock(ViSession handle, ViInt32* clockType, ViR
                                        ViInt32* delayNbrSamples, ViReal64* inputFrequency,
                                        ViReal64* sampFrequency);
 
+/* The control I/O connectors (1 to 18) of the master module: a signal and
+ * two qualifiers. Connector 0 of the get function gives the mask of the
+ * module's connectors (bit n for connector n); a connector that carries no
+ * setting answers MORVANE_ERROR_NOT_SUPPORTED. Both qualifier outputs may be
+ * null. */
+MV_EXPORT ViStatus MorvnD1_configControlIO(ViSession handle, ViInt32 connector, ViInt32 signal,
+                                           ViInt32 qualifier1, ViReal64 qualifier2);
+MV_EXPORT ViStatus MorvnD1_getControlIO(ViSession handle, ViInt32 connector, ViInt32* signal,
+                                        ViInt32* qualifier1, ViReal64* qualifier2);
+
+/* The input of a dual-input channel: 0 "A", 1 "B". */
+MV_EXPORT ViStatus MorvnD1_configMultiInput(ViSession handle, ViInt32 channel, ViInt32 input);
+MV_EXPORT ViStatus MorvnD1_getMultiInput(ViSession handle, ViInt32 channel, ViInt32* input);
+
+/* The module a handle addresses; every instrument is filed under module 0. */
+MV_EXPORT ViStatus MorvnD1_setModule(ViSession handle, ViUInt16 module);
+MV_EXPORT ViStatus MorvnD1_getModule(ViSession handle, ViUInt16* module);
+
+/* The largest tolerated delay between channels, 0 to 0.001 s. */
+MV_EXPORT ViStatus MorvnD1_setMaxInterChannelDelay(ViSession handle, ViReal64 delay);
+MV_EXPORT ViStatus MorvnD1_getMaxInterChannelDelay(ViSession handle, ViReal64* delay);
+
 MV_END_C_DECLS

@@ -12,6 +12,10 @@ MV_BEGIN_C_DECLS
 MV_EXPORT ViStatus MorvnD1_processData(ViSession handle, ViInt32 processType, ViInt32 flags);
 MV_EXPORT ViStatus MorvnD1_procDone(ViSession handle, ViBoolean* done);
 MV_EXPORT ViStatus MorvnD1_stopProcessing(ViSession handle);
+/* Any digitizer: an averager waits for the end of its processing, another
+ * digitizer for the processing-end interrupt of its board (at most
+ * 10,000 ms); other calls on the instrument go on meanwhile. */
+MV_EXPORT ViStatus MorvnD1_waitForEndOfProcessing(ViSession handle, ViInt32 timeoutMs);
 /* The counter's settings: the counted channel, the measure (0 frequency,
  * 1 period, 2 totalize by time, 3 by gate), a target value, the aperture
  * time in seconds, a reserved real and flags (both 0). */

@@ -52,4 +52,47 @@ MV_EXPORT ViStatus MorvnD1_getAttrDescriptor(ViSession handle, ViInt32 channel, 
 MV_EXPORT ViStatus MorvnD1_getAllAttrDescriptors(ViSession handle, const MvAttrDescStruct** descriptors);
 MV_EXPORT ViStatus MorvnD1_setAttrOption(ViSession handle, ViConstString option, ViInt32 value);
 
+/* The service entries of the engineering program. A module selection text
+ * chooses the module: null the master, "ZKBUS::" with the module number (0
+ * the master) and optionally "::" and a text passed on to the module's
+ * test; a number past the slaves answers MORVANE_ERROR_PARAM_STRING_INVALID. */
+MV_EXPORT ViStatus MorvnD1_testSRAM(ViSession handle, ViConstString moduleText, ViInt32 mode,
+                                    ViUInt32 pattern, ViUInt32* errorPosition, ViUInt32* errorValue);
+/* pass -1, 0 or 1; offsets -256 to 255; reserved 0. */
+MV_EXPORT ViStatus MorvnD1_testDDrMemory(ViSession handle, ViConstString moduleText, ViInt32 pass,
+                                         ViInt32 firstOffset, ViInt32 secondOffset, ViInt32 reserved,
+                                         ViInt32* result1, ViInt32* result2);
+/* Eight rows of nine window values and eight rows of two margin records
+ * (24 bytes each), the latter passed as a pointer to the first record. */
+struct MvTOR166CaptureMarginInfo;
+MV_EXPORT ViStatus MorvnD1_testAdcCaptureWindow(ViSession handle, ViConstString moduleText,
+                                                ViInt32 (*windows)[9],
+                                                struct MvTOR166CaptureMarginInfo* margins);
+MV_EXPORT ViStatus MorvnD1_adjustTorAdcCapture(ViSession handle, ViConstString moduleText);
+MV_EXPORT ViStatus MorvnD1_restoreValuesFromFeCPLDs(ViSession handle);
+
+/* Calibration tests: kind 0 lists the channel's bandwidth-limit indices (at
+ * most 6), kind 1 its full-scale indices (at most 42); the last argument is
+ * not used. */
+MV_EXPORT ViStatus MorvnD1_readTestCalRange(ViSession handle, ViInt32 channel, ViInt32 kind, ViInt32* count,
+                                            ViInt32* list, ViAddr unused);
+MV_EXPORT ViStatus MorvnD1_readTestCalCurve(ViSession handle, ViInt32 channel, ViInt32 kind, ViInt32 value3,
+                                            ViReal64 value4, ViInt32 value5, ViInt32 value6,
+                                            ViInt32 combination1, ViInt32 combination2, ViInt32 index,
+                                            ViReal64 interval, ViInt32 value11, ViInt32 value12,
+                                            ViInt32 count, ViReal64 start, ViReal64 end, ViReal64* x,
+                                            ViReal64* y);
+
+/* Time-to-digital readings (0 while an acquisition runs) and mode: the mask
+ * may set bits 0, 1, 4, 8 to 12, 16, 17 and 20; the flag is only logged. */
+MV_EXPORT ViStatus MorvnD1_readTDC(ViSession handle, ViInt32* value);
+MV_EXPORT ViStatus MorvnD1_readTDCAndSparSv(ViSession handle, ViInt32* tdcValue, ViInt32* sparSvValue);
+MV_EXPORT ViStatus MorvnD1_configTDCmode(ViSession handle, ViUInt16 flag, ViInt32 mask);
+
+/* The instrument's register-list controller, usable while the instrument
+ * stays open; the caller serialises its use with the other calls. */
+MV_EXPORT ViStatus MorvnD1_getHWControl(ViSession handle, ViAddr* controller);
+MV_EXPORT ViStatus MorvnD1_restoreInternalRegisters(ViSession handle, ViReal64 delayOffset,
+                                                    ViReal64 delayScale);
+
 MV_END_C_DECLS

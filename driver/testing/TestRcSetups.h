@@ -179,6 +179,8 @@ public:
     TestFCounterSetup();
 
     TestSetting<UTlAttrCoherentEnum, int32_t> m_measureType{TRcFCounterSetup::m_measureType};
+    TestSetting<UTlAttrCoherentDouble, double> m_targetValue{TRcFCounterSetup::m_targetValue};
+    TestSetting<UTlAttrCoherentDouble, double> m_apertureTime{TRcFCounterSetup::m_apertureTime};
 };
 
 // The setups of a one-module instrument over a descriptor: the real

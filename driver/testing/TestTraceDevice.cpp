@@ -72,6 +72,11 @@ uint32_t TestTraceDevice::LastWritten(uint32_t address) const
 
 uint32_t TestTraceDevice::NextRead(uint32_t address)
 {
+    if (answer) {
+        if (const std::optional<uint32_t> value = answer(address)) {
+            return *value;
+        }
+    }
     const auto script = m_script.find(address);
     if (script == m_script.end() || script->second.empty()) {
         return 0;
@@ -97,6 +102,9 @@ DDrStatus TestTraceDevice::ServeList(const std::vector<uint32_t>& in, uint32_t* 
             Line("wait %u", value);
         } else if (DDrIOCtl::IsWriteOperation(operation)) {
             m_written[address] = value;
+            if (written) {
+                written(address, value);
+            }
             Line("%s %04X %08X", operation == DDR_WRITE_DEV ? "W" : "WX", address, value);
         } else {
             for (uint32_t word = 0; word < DDrIOCtl::ResultWords(operation, value); ++word) {

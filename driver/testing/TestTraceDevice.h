@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ public:
     // Answers the interrupt status requests; without it they are not
     // supported.
     std::function<uint32_t()> interruptStatus;
+    // A model of the module behind the registers: when set, every list write
+    // reaches `written` and every read is answered by `answer` in place of
+    // the script (a value it does not give falls back to the script).
+    std::function<void(uint32_t address, uint32_t value)> written;
+    std::function<std::optional<uint32_t>(uint32_t address)> answer;
 
     std::vector<std::string> trace;
     std::vector<std::vector<uint32_t>> blocks;

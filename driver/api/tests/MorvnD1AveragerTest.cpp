@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "MorvnSb1Fixture.h"
 #include "MorvnTestRig.h"
 #include "MvDrvD1Averager.h"
 #include "MvStatusCodes.h"
 
-// The averager configuration functions on the test family's instrument,
-// which has no averager: the functions' own tests, then the instrument's
-// refusal.
+// The averager configuration functions on the test family's simulated
+// "KX823", a digitizer without averager: the functions' own tests, then the
+// instrument's refusal; their lines on an instrument of no digitizer model.
 namespace morvn_d1_averager_test {
 
 using Case = MorvnCase;
@@ -27,7 +28,13 @@ protected:
     int64_t m_objects[4] = {};
 };
 
-TEST_F(MorvnD1Averager, BadArgumentsAnswerTheirPosition)
+class MorvnD1AveragerSb1 : public MorvnSb1Fixture
+{
+protected:
+    int64_t m_objects[4] = {};
+};
+
+TEST_F(MorvnD1AveragerSb1, BadArgumentsAnswerTheirPosition)
 {
     const std::vector<Case> cases = {
         {"configAvgConfig channel 3",
@@ -46,8 +53,8 @@ TEST_F(MorvnD1Averager, BadArgumentsAnswerTheirPosition)
          VI_ERROR_PARAMETER3},
         {"configSetupArray channel 0",
          [&](ViSession h) { return MorvnD1_configSetupArray(h, 0, 0, 1, m_objects); }, VI_ERROR_PARAMETER2},
-        {"configSetupArray channel 3",
-         [&](ViSession h) { return MorvnD1_configSetupArray(h, 3, 0, 1, m_objects); }, VI_ERROR_PARAMETER2},
+        {"configSetupArray channel 5",
+         [&](ViSession h) { return MorvnD1_configSetupArray(h, 5, 0, 1, m_objects); }, VI_ERROR_PARAMETER2},
         {"configSetupArray type 2",
          [&](ViSession h) { return MorvnD1_configSetupArray(h, 1, 2, 1, m_objects); }, VI_ERROR_PARAMETER3},
         {"configSetupArray null objects",
@@ -77,7 +84,7 @@ TEST_F(MorvnD1Averager, BadArgumentsAnswerTheirPosition)
          MORVANE_ERROR_NOT_SUPPORTED},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.call(m_rig.Handle()), c.expected) << c.what;
+        EXPECT_EQ(c.call(m_handle), c.expected) << c.what;
     }
 }
 
@@ -125,14 +132,15 @@ TEST_F(MorvnD1Averager, CallLines)
 }
 
 // The LV form passes the elements 4 bytes into the block; the dimension word
-// is not read.
+// is not read. The instrument, of no digitizer model, is refused as a handle
+// that names none.
 TEST_F(MorvnD1Averager, TheLVFormsPassTheElementsAfterTheDimension)
 {
     alignas(8) ViInt32 block[9] = {-1};
     ViInt32* blockPointer = block;
     ViInt32** arrayHandle = &blockPointer;
     m_rig.TakeLines();
-    EXPECT_EQ(MorvnD1_configSetupArrayLV(m_rig.Handle(), 1, 0, 4, &arrayHandle), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(MorvnD1_configSetupArrayLV(m_rig.Handle(), 1, 0, 4, &arrayHandle), VI_ERROR_PARAMETER1);
     const Lines lines = m_rig.TakeLines();
     char pointer[32];
     std::snprintf(pointer, sizeof pointer, "%p", static_cast<void*>(&block[1]));

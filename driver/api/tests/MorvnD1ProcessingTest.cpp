@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "DDrInstr.h"
+#include "DDrManager.h"
+#include "MorvnSb1Fixture.h"
 #include "MorvnTestRig.h"
 #include "MvDrvD1Processing.h"
 #include "MvDrvFamilyHooks.h"
@@ -70,7 +72,13 @@ DDrStatus WriteTable(DDrInstr&, int32_t adc, double, int32_t target, int32_t cou
     return g_family.answer;
 }
 
-const MvDrvAveragerHooks AveragerDouble{&IsMember, &HasSetup, &Start, &Running, &Stop};
+DDrStatus Wait(DDrInstr&, int32_t timeoutMs)
+{
+    g_family.calls.push_back(timeoutMs);
+    return g_family.answer;
+}
+
+const MvDrvAveragerHooks AveragerDouble{&IsMember, &HasSetup, &Start, &Running, &Stop, &Wait};
 const MvDrvCounterHooks CounterDouble{&IsMember, &HasSetup, &ReadCounter};
 const MvDrvLookUpTableHooks LookUpTableDouble{&IsMember, &WriteTable};
 
@@ -274,6 +282,40 @@ TEST_F(MorvnD1Processing, HandlesThatNameNoInstrument)
         EXPECT_EQ(MorvnD1_stopProcessing(handle), VI_ERROR_PARAMETER1);
         EXPECT_EQ(MorvnD1_readFCounter(handle, &m_result), VI_ERROR_PARAMETER1);
         EXPECT_EQ(MorvnD1_writeLookUpTable(handle, 0, 0.0, 1, 1024, m_table), VI_ERROR_PARAMETER1);
+    }
+}
+
+// Any digitizer waits: an averager through its family's entry, another
+// through its board's processing-end interrupt, which the test family's
+// board has no processing unit for.
+class MorvnD1ProcessingWait : public MorvnSb1Fixture
+{
+protected:
+    void SetUp() override
+    {
+        MorvnSb1Fixture::SetUp();
+        g_family = FamilyDouble{};
+        DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle));
+        g_family.member = instrument;
+        DDrMgr()->ReleaseDDrP(instrument);
+    }
+
+    void TearDown() override
+    {
+        MvDrvFamilyHooks::SetAverager(nullptr);
+        MorvnSb1Fixture::TearDown();
+    }
+};
+
+TEST_F(MorvnD1ProcessingWait, AnAveragerThroughItsFamilyAnyOtherThroughItsBoard)
+{
+    EXPECT_EQ(MorvnD1_waitForEndOfProcessing(m_handle, 20000), MORVANE_ERROR_NOT_SUPPORTED);
+    MvDrvFamilyHooks::SetAverager(&AveragerDouble);
+    g_family.answer = MORVANE_ERROR_PROC_TIMEOUT;
+    EXPECT_EQ(MorvnD1_waitForEndOfProcessing(m_handle, 20000), MORVANE_ERROR_PROC_TIMEOUT);
+    EXPECT_EQ(g_family.calls, std::vector<int32_t>{20000});
+    for (const ViSession handle : {ViSession{0}, ViSession{0x12345}}) {
+        EXPECT_EQ(MorvnD1_waitForEndOfProcessing(handle, 0), VI_ERROR_PARAMETER1);
     }
 }
 

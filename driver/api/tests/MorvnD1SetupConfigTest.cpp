@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MorvnSb1Fixture.h"
 #include "MorvnTestRig.h"
@@ -202,6 +204,94 @@ TEST_F(MorvnD1SetupConfig, TheExternalClockIsStoredAndReadBack)
     ASSERT_EQ(external.type, MvCkExtContinuous);
     EXPECT_EQ(external.input, 1e8);
     EXPECT_EQ(external.sampling, 1e8);
+}
+
+// The module has no control I/O connector: connector 0 gives its empty
+// mask and leaves the qualifiers as they were.
+TEST_F(MorvnD1SetupConfig, ControlConnectorsOfTheMasterModule)
+{
+    ViInt32 signal = -1;
+    ViInt32 qualifier1 = 7;
+    ViReal64 qualifier2 = 7.5;
+    ASSERT_EQ(MorvnD1_getControlIO(m_handle, 0, &signal, &qualifier1, &qualifier2), VI_SUCCESS);
+    EXPECT_EQ(signal, 0);
+    EXPECT_EQ(qualifier1, 7);
+    EXPECT_EQ(qualifier2, 7.5);
+    const std::vector<MorvnCase> cases = {
+        {"get null signal before the connector",
+         [&](ViSession h) { return MorvnD1_getControlIO(h, 99, nullptr, &qualifier1, &qualifier2); },
+         VI_ERROR_PARAMETER3},
+        {"get absent connector",
+         [&](ViSession h) { return MorvnD1_getControlIO(h, 1, &signal, nullptr, nullptr); },
+         VI_ERROR_PARAMETER2},
+        {"config NaN before the connector",
+         [](ViSession h) { return MorvnD1_configControlIO(h, 99, 0, 0, std::nan("")); }, VI_ERROR_PARAMETER5},
+        {"config absent connector", [](ViSession h) { return MorvnD1_configControlIO(h, 18, 0, 0, 0.0); },
+         VI_ERROR_PARAMETER2},
+    };
+    for (const MorvnCase& c : cases) {
+        EXPECT_EQ(c.call(m_handle), c.expected) << c.what;
+    }
+}
+
+TEST_F(MorvnD1SetupConfig, InputModuleAndInterChannelDelay)
+{
+    ViInt32 input = -1;
+    EXPECT_EQ(MorvnD1_configMultiInput(m_handle, 1, 0), VI_SUCCESS);
+    // A channel with one input keeps it.
+    EXPECT_EQ(MorvnD1_configMultiInput(m_handle, 1, 1), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(MorvnD1_getMultiInput(m_handle, 1, &input), VI_SUCCESS);
+    EXPECT_EQ(input, 0);
+
+    // Every instrument is filed under module 0: another leaves the handle
+    // as it was.
+    ViUInt16 module = 9;
+    EXPECT_EQ(MorvnD1_setModule(m_handle, 0), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_setModule(m_handle, 1), VI_ERROR_PARAMETER2);
+    ASSERT_EQ(MorvnD1_getModule(m_handle, &module), VI_SUCCESS);
+    EXPECT_EQ(module, 0);
+
+    ViReal64 delay = -1.0;
+    EXPECT_EQ(MorvnD1_setMaxInterChannelDelay(m_handle, 1e-4), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_getMaxInterChannelDelay(m_handle, &delay), VI_SUCCESS);
+    EXPECT_EQ(delay, 1e-4);
+    EXPECT_EQ(MorvnD1_setMaxInterChannelDelay(m_handle, 0.01), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(MorvnD1_getMaxInterChannelDelay(m_handle, &delay), VI_SUCCESS);
+    EXPECT_EQ(delay, 0.001);
+
+    const std::vector<MorvnCase> cases = {
+        {"configMultiInput no channel", [](ViSession h) { return MorvnD1_configMultiInput(h, 99, 0); },
+         VI_ERROR_PARAMETER2},
+        {"getMultiInput no channel", [&](ViSession h) { return MorvnD1_getMultiInput(h, 0, &input); },
+         VI_ERROR_PARAMETER2},
+        {"getMultiInput null", [](ViSession h) { return MorvnD1_getMultiInput(h, 1, nullptr); },
+         VI_ERROR_PARAMETER3},
+        {"getModule null", [](ViSession h) { return MorvnD1_getModule(h, nullptr); }, VI_ERROR_PARAMETER2},
+        {"setMaxInterChannelDelay NaN",
+         [](ViSession h) { return MorvnD1_setMaxInterChannelDelay(h, std::nan("")); }, VI_ERROR_PARAMETER2},
+        {"getMaxInterChannelDelay null",
+         [](ViSession h) { return MorvnD1_getMaxInterChannelDelay(h, nullptr); }, VI_ERROR_PARAMETER2},
+    };
+    for (const MorvnCase& c : cases) {
+        EXPECT_EQ(c.call(m_handle), c.expected) << c.what;
+    }
+    const ViSession closed = Open();
+    ASSERT_EQ(MorvnD1_close(closed), VI_SUCCESS);
+    for (const ViSession handle : {ViSession{0}, ViSession{0xFFFFFFFF}, ViSession{0x12345}, closed}) {
+        EXPECT_EQ(MorvnD1_setModule(handle, 0), VI_ERROR_PARAMETER1);
+        EXPECT_EQ(MorvnD1_getControlIO(handle, 0, &input, nullptr, nullptr), VI_ERROR_PARAMETER1);
+        EXPECT_EQ(MorvnD1_getMaxInterChannelDelay(handle, &delay), VI_ERROR_PARAMETER1);
+    }
+}
+
+// The module is printed unsigned and followed by the letter d.
+TEST(MorvnD1SetupConfigLines, SetModule)
+{
+    MorvnTestRig rig;
+    EXPECT_EQ(MorvnD1_setModule(rig.Handle(), 7), VI_ERROR_PARAMETER1);
+    const std::vector<std::string> lines = rig.TakeLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "MorvnD1_setModule(" + rig.HexHandle() + ", 7d)\n");
 }
 
 } // namespace morvn_d1_setup_config_test

@@ -11,7 +11,7 @@
 #include "TRcChanDesc.h"
 #include "TRcInstr.h"
 #include "TRcSimChanDig.h"
-#include "TestSb1Family.h"
+#include "TestKX823CalInstrument.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,37 +23,22 @@ int Quiet()
     return TRcSimChanDig::NoNoise;
 }
 
-// The 8-bit service bound to a simulated "KX823" of the test family.
-class MeasuresOnInstrument : public ::testing::Test
+// A simulated "KX823" of the test family whose reads all give the same
+// samples.
+class MeasuresOnInstrument : public TestKX823CalInstrument
 {
 protected:
     void SetUp() override
     {
-        // Every read gives the same samples.
         TRcSimChanDig::SetRandomSource(&Quiet);
-        const DDrStatus open = DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0,
-                                                 "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
-        ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
-        instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
-        ASSERT_NE(nullptr, instrument);
-        board = dynamic_cast<TRcBoard*>(instrument->GetMasterP());
-        ASSERT_NE(nullptr, board);
+        TestKX823CalInstrument::SetUp();
     }
 
     void TearDown() override
     {
-        if (instrument != nullptr) {
-            DDrMgr()->ReleaseDDrP(instrument);
-            EXPECT_EQ(0, DDrMgr()->Close(static_cast<int32_t>(handle)).GetCode());
-        }
-        DDrIOInterface::Delete(false);
+        TestKX823CalInstrument::TearDown();
         TRcSimChanDig::SetRandomSource(nullptr);
     }
-
-    TestSb1Family family;
-    uint32_t handle = 0;
-    TRcInstr* instrument = nullptr;
-    TRcBoard* board = nullptr;
 };
 
 TEST_F(MeasuresOnInstrument, TheReadBackSamplesStandFromElement32)

@@ -17,9 +17,9 @@ TEST(TRcSerializedCal, PacksTheDdr2RecordsFourPerWord)
 {
     Serialized block(1, Serialized::Version1);
     Serialized::BoardCalInfo board;
-    for (std::size_t i = 0; i < 16; ++i) {
-        board.ddr2[0][i] = static_cast<int8_t>(i + 1);
-        board.ddr2[1][i] = static_cast<int8_t>(-1 - static_cast<int>(i));
+    for (int32_t lane = 0; lane < 8; ++lane) {
+        board.ddr2[0][lane] = {static_cast<int8_t>(2 * lane + 1), static_cast<int8_t>(2 * lane + 2)};
+        board.ddr2[1][lane] = {static_cast<int8_t>(-1 - 2 * lane), static_cast<int8_t>(-2 - 2 * lane)};
     }
     EXPECT_EQ(block.SetBoardCal(&board), VI_SUCCESS);
     EXPECT_EQ(block.GetWords()[0], 0xE0000001u);

@@ -110,7 +110,7 @@ TEST_F(ManagerIdentify, VisaNameMakesANewInstrumentOnAModuleInUse)
     EXPECT_EQ(MORVANE_ERROR_INIT_STRING_INVALID, Identify("VISA::RESOURCE::2", &handle));
 }
 
-TEST_F(ManagerIdentify, ModuleSelectionHidesTheHandle)
+TEST_F(ManagerIdentify, ModuleSelectionNeedsAnInstrumentFiledUnderIt)
 {
     const int32_t handle = m_first->GetDeviceNb() + 1;
     uint16_t subId = 9;
@@ -121,8 +121,10 @@ TEST_F(ManagerIdentify, ModuleSelectionHidesTheHandle)
     uint32_t opened = 0;
     ASSERT_EQ(
         0, DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=0", &opened).GetCode());
-    EXPECT_EQ(0, DDrMgr()->SetModule(handle, 1).GetCode());
-    EXPECT_EQ(nullptr, DDrMgr()->GetDDrP(handle));
+    // No instrument is filed under module 1: the handle keeps its own.
+    EXPECT_EQ(VI_ERROR_PARAMETER2, DDrMgr()->SetModule(handle, 1).GetCode());
+    EXPECT_EQ(0, DDrMgr()->GetModule(handle, &subId));
+    EXPECT_EQ(0, subId);
     EXPECT_EQ(0, DDrMgr()->SetModule(handle, 0).GetCode());
     DDrInstr* const instrument = DDrMgr()->GetDDrP(handle);
     EXPECT_NE(nullptr, instrument);

@@ -1,7 +1,9 @@
 #include "TRcFamilySb1.h"
 
+#include "DDrBoardList.h"
 #include "DDrDescManager.h"
 #include "TRcBoardConfKX996.h"
+#include "TRcBoardKX996.h"
 #include "TRcDescHQxxx.h"
 #include "TRcDescKX823.h"
 #include "TRcDescKX826.h"
@@ -14,4 +16,6 @@ void TRcFamilySb1::Register()
     DDrDescManager::RegisterKind(DescKindKX823, &TRcDescKX823::Make);
     DDrDescManager::RegisterKind(DescKindHQxxx, &TRcDescHQxxx::Make);
     DDrDescManager::RegisterKind(DescKindKX996, &TRcDescKX996::Make);
+    DDrBoardList::RegisterBoardFactory(BoardTypeKX996, &TRcBoardKX996::Make);
+    DDrBoardList::RegisterBoardFactory(BoardTypeKX996B, &TRcBoardKX996::Make);
 }

@@ -14,8 +14,11 @@ public:
     static constexpr int32_t DescKindKX823 = 3;
     static constexpr int32_t DescKindHQxxx = 4;
     static constexpr int32_t DescKindKX996 = 5;
+    // The board types of the KX996 boards.
+    static constexpr int32_t BoardTypeKX996 = -4;
+    static constexpr int32_t BoardTypeKX996B = -3;
 
-    // The internal-clock scales of the KX996 boards and the descriptor
-    // classes of the four kinds.
+    // The internal-clock scales of the KX996 boards, the descriptor classes
+    // of the four kinds and the KX996 board class.
     static void Register();
 };

@@ -263,7 +263,27 @@ std::string UTlFunc::GetCompilerInfo()
     return text;
 }
 
-void UTlFunc::_assert_HW(const char*, const char*, int, const char*, bool&) {}
+namespace {
+
+UTlFunc::HWAssertObserver& HWAssertObserverSlot()
+{
+    static UTlFunc::HWAssertObserver observer;
+    return observer;
+}
+
+} // namespace
+
+void UTlFunc::_assert_HW(const char* expression, const char* sourceFile, int line, const char* message, bool&)
+{
+    if (const HWAssertObserver& observer = HWAssertObserverSlot(); observer) {
+        observer(expression, sourceFile, line, message);
+    }
+}
+
+UTlFunc::HWAssertObserver UTlFunc::SetHWAssertObserver(HWAssertObserver observer)
+{
+    return std::exchange(HWAssertObserverSlot(), std::move(observer));
+}
 
 void UTlFunc::WarnClip(const char* functionName)
 {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
@@ -43,8 +44,16 @@ public:
     static std::string GetCurrentTime();
     static std::string GetCompilerInfo();
 
+    // A hardware assertion reports and changes nothing: processing goes
+    // on whatever the condition was.
     static void _assert_HW(const char* expression, const char* sourceFile, int line, const char* message,
                            bool& flag);
+    // What a test watches the hardware assertions through: the condition,
+    // the source path, the line and the explanation of each one reported.
+    using HWAssertObserver = std::function<void(const char*, const char*, int, const char*)>;
+    // Installs the observer (an empty one: none) and returns the one it
+    // replaces.
+    static HWAssertObserver SetHWAssertObserver(HWAssertObserver observer);
 
     template <typename Real> static bool IsNan(const Real& value) { return value != value; }
 

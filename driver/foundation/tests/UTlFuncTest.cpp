@@ -243,3 +243,18 @@ TEST(UTlFunc, HardwareAssertionHasNoEffect)
     UTlFunc::_assert_HW("value < 4", __FILE__, __LINE__, "value out of range", flag);
     EXPECT_FALSE(flag);
 }
+
+TEST(UTlFunc, AnObserverSeesHardwareAssertionsUntilItIsRemoved)
+{
+    std::vector<std::string> seen;
+    const UTlFunc::HWAssertObserver previous = UTlFunc::SetHWAssertObserver(
+        [&seen](const char* expression, const char* path, int line, const char* message) {
+            seen.push_back(std::string(expression) + "|" + path + "|" + std::to_string(line) + "|" + message);
+        });
+    bool flag = false;
+    UTlFunc::_assert_HW("value < 4", "a/b", 12, "value out of range", flag);
+    UTlFunc::SetHWAssertObserver(previous);
+    UTlFunc::_assert_HW("value < 5", "a/b", 13, "not seen", flag);
+    EXPECT_EQ(std::vector<std::string>{"value < 4|a/b|12|value out of range"}, seen);
+    EXPECT_FALSE(flag);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "HW_Control.h"
 #include "MvCalControls.h"
 #include "TRcChanDesc.h"
 #include "TRcLUVCntrl.h"

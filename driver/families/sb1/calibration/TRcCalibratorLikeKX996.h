@@ -2,30 +2,54 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "MvChannelCodes.h"
+#include "TRcCalibratorA.h"
+#include "TRcCalibratorDelay.h"
+#include "TRcCalibratorGain.h"
+#include "TRcCalibratorOffset.h"
+#include "TRcCalibratorOffsetRelative.h"
 #include "TRcCalibratorTDC.h"
 #include "TRcCalibratorTrigger.h"
+#include "UTlLogFile.h"
 
+class DDrCalProgress;
+class TRcBoard;
 class TRcCalDescKX996;
 class TRcCalTimers;
-class TRcChanDesc;
+class TRcCalibratorMeasuresShort;
 class TRcDesc;
+class TRcDescBoardA;
+class TRcTbSetup;
+class UTlAttrList;
 
-// The calibrator of the KX996 boards: per board its TDC calibrator, per
-// digitizer channel a trigger calibrator and per external trigger input and
-// full scale one more, and the corrections the parts and the board
-// configuration look up in them. So far it holds the TDC and trigger
-// calibrators; the converters' gain, offset and delay calibrators, the
-// calibration runs and the correction table join it with the elementary
-// calibrators they build on.
-class TRcCalibratorLikeKX996
+// The calibrator of the KX996 boards: per converter and calibrated full
+// scale its gain and relative-offset calibrators, per channel and full scale
+// an offset calibrator, per channel a trigger calibrator, per external
+// trigger input and full scale one more, and per board a TDC and a delay
+// calibrator; the corrections the parts and the board configuration look up
+// in them, and the table of corrections a calibration writes.
+//
+// The tables hold eight channels, eight converters and eight external
+// inputs; a look-up outside them answers as an uncalibrated calibrator.
+class TRcCalibratorLikeKX996 : public TRcCalibratorA
 {
 public:
     static constexpr int32_t MaxChannels = 8;
+    static constexpr int32_t MaxAdcs = 8;
     static constexpr int32_t NbrFullScales = 42;
+    static constexpr const char* CsvHeader =
+        "Imp,Path,BwLimit,Coupling,FScale,DelIndx,IntChan,Nbr,CalCategory,CalName,BoardTemp,Time,IterNb,"
+        "Status,Freq,Value\n";
 
-    TRcCalibratorLikeKX996(const TRcDesc& desc, const TRcCalDescKX996& calDesc, const TRcCalTimers& timers);
+    // The service, the board and the progress may be null for a calibrator
+    // that only answers look-ups; the others must outlive the calibrator.
+    TRcCalibratorLikeKX996(TRcCalibratorMeasuresShort* measures, TRcBoard* board,
+                           const TRcCalDescKX996& calDesc, TRcCalTimers& timers, UTlAttrList& attrList,
+                           const TRcDesc& desc, UTlLogFile& calLog, DDrCalProgress* progress);
+    ~TRcCalibratorLikeKX996() override;
 
     // The number of the channel's first converter, its reference.
     int32_t GetRefADCNbr(int32_t channel) const;
@@ -35,27 +59,85 @@ public:
     // Nothing to add: the buffer as it is.
     char* GetInfo(char* buffer, uint32_t size) const;
 
-    // The gain and the origin by slope of the trigger calibrator of a
-    // channel (0 and up) or an external trigger input (-1 and down) at a
-    // full scale; a channel or full scale outside the calibrator's tables
-    // answers as an uncalibrated trigger calibrator.
-    double GetCorrTrigGain(const TRcChanDesc& chanDesc, MvFixedFS fullScale) const;
-    int32_t GetCorrTrigOffset(const TRcChanDesc& chanDesc, MvFixedFS fullScale, int32_t first,
-                              int32_t slope) const;
+    int32_t GetCorrOffsetDelta(const TRcChanDesc& chanDesc, const TRcCalAdcIndex& index, double adcRate,
+                               double offset) const override;
+    double GetCorrTrigGain(const TRcChanDesc& chanDesc, const MultiInput& input, Impedance impedance,
+                           MvPath path, MvFixedFS fullScale, int32_t first, int32_t second) const override;
+    // The origin by slope: 0 and 4 positive, 1 negative, 2 and 3 by the
+    // first long; any other slope 0.
+    int32_t GetCorrTrigOffset(const TRcChanDesc& chanDesc, const MultiInput& input, Impedance impedance,
+                              MvPath path, MvFixedFS fullScale, int32_t first, int32_t second,
+                              int32_t slope) const override;
+    // The same delay for every path and delay case.
+    int32_t GetCorrADCDelay(int32_t adc, MvPath path, double adcRate, MvDelayCase delayCase) const override;
+    int32_t GetCorrADCGain(int32_t adc, const TRcCalAdcIndex& index, double adcRate) const override;
+    int32_t GetCorrADCOffset(int32_t adc, const TRcCalAdcIndex& index, double adcRate) const override;
+    int32_t GetIBiasCorrDac(const TRcChanDesc&, const TRcCalAdcIndex&, double) const override { return 0; }
+    int32_t GetCorrADCSampEff(int32_t, MvPath, double, MvDelayCase) const override { return 0; }
+    bool GetCorrTrigResyncInvert(MvPath, MvDelayCase, double, MvCkState) const override { return false; }
+    double GetCorrTrigResyncDeltaT(MvPath, MvDelayCase, double, MvCkState) const override { return 0.0; }
+    int32_t Support_GetLastCal() const override { return 0; }
+    int32_t GetLastCalTimeStamp(const TRcChanDesc&) const override { return 0; }
+    std::string GetLastCalTimeStampString(const TRcChanDesc&) const override { return {}; }
+    double GetLastCalTemperature(const TRcChanDesc&) const override { return 0.0; }
+    int32_t GetTDCRangeToUse(double adcRate) const override;
+    double GetTDCRangeDelay(double adcRate) const override { return m_tdc.GetRangeDelay(adcRate); }
+    double GetTDCTimePerBin(double adcRate) const override;
+    DDrStatus OutputCalCorrCSVFile(const char* serial) override;
+    void ClearCalCorrCSVFile() override;
+    DDrStatus TestCalCurve(const TRcChanDesc& chanDesc, int32_t type, int32_t l3, double d4, int32_t l5,
+                           int32_t l6, int32_t comb1, int32_t comb2, int32_t index, double interval,
+                           int32_t l11, int32_t l12, int32_t count, double start, double end, double* x,
+                           double* y) override;
+    DDrStatus TestCalParam(const TRcChanDesc& chanDesc, int32_t param, MvFixedFS fullScale, double d4,
+                           MvBandWidthLimit bwLimit, int32_t l6, int32_t comb1, int32_t comb2, int32_t adc,
+                           double interval, int32_t trig1, int32_t trig2, int32_t* outLong,
+                           double* outDouble) override;
 
-    double GetTDCRangeDelay(double adcRate) const { return m_tdc.GetRangeDelay(adcRate); }
     int32_t GetNBResynchInTor366(double adcRate) const { return m_tdc.GetNBResynchInTor366(adcRate); }
     int32_t GetSparserCountMaskTDC(int32_t interleave) const
     {
         return m_tdc.GetSparserCountMaskTDC(interleave);
     }
 
-private:
-    const TRcCalibratorTrigger& TriggerOf(const TRcChanDesc& chanDesc, MvFixedFS fullScale) const;
+    // The table of the last calibration, as the correction file holds it.
+    const UTlLogFile& GetCorrectionLog() const { return m_logStats; }
 
+private:
+    using GainRow = std::array<TRcCalibratorGain, NbrFullScales>;
+    using OffsetRow = std::array<TRcCalibratorOffset, NbrFullScales>;
+    using RelativeRow = std::array<TRcCalibratorOffsetRelative, NbrFullScales>;
+    using TriggerRow = std::array<TRcCalibratorTrigger, NbrFullScales>;
+
+    static bool InTable(int32_t index, int32_t count) { return index >= 0 && index < count; }
+    // The read-out of TestCalParam on the combination it set.
+    DDrStatus ReadCalParam(const TRcChanDesc& chanDesc, int32_t param, MvFixedFS fullScale,
+                           MvBandWidthLimit bwLimit, int32_t adc, double interval, int32_t* outLong,
+                           double* outDouble) const;
+    // The user setup's timebase; null without one.
+    const TRcTbSetup* UserTimebase() const;
+    const TRcCalibratorTrigger& TriggerOf(const TRcChanDesc& chanDesc, MvFixedFS fullScale) const;
+    // The channels and converters the tables hold of this board.
+    int32_t NbrChannels() const;
+    int32_t NbrAdcs() const;
+
+    UTlAttrList& m_attrList;
+    const TRcDescBoardA& m_boardDesc;
+    TRcCalTimers& m_timers;
+    double m_codeRange;
+    UTlLogFile& m_calLog;
+    TRcBoard* m_board;
+    const TRcCalDescKX996& m_calDesc;
+    DDrCalProgress* m_progress;
+    TRcCalibratorMeasuresShort* m_measures;
     int32_t m_adcsPerChannel;
+    std::unique_ptr<TRcCalibratorDelay> m_delay;
+    std::array<GainRow, MaxAdcs> m_gains;
+    std::array<OffsetRow, MaxChannels> m_offsets;
     TRcCalibratorTDC m_tdc;
     std::array<TRcCalibratorTrigger, MaxChannels> m_triggers;
-    std::array<std::array<TRcCalibratorTrigger, NbrFullScales>, MaxChannels> m_extTriggers;
-    TRcCalibratorTrigger m_uncalibrated;
+    std::array<TriggerRow, MaxChannels> m_extTriggers;
+    std::array<RelativeRow, MaxAdcs> m_relOffsets;
+    UTlLogFile m_logStats;
+    double m_maxIntCkFreq;
 };

@@ -15,6 +15,7 @@
 #include "TRcTbSetupFine.h"
 #include "TestRcSetups.h"
 #include "UTlAttrList.h"
+#include "UTlLogFile.h"
 #include "TRcDesc.h"
 #include "TRcFamilySb1.h"
 
@@ -153,7 +154,8 @@ public:
         std::array<int32_t, 128> image{};
         desc->CodeIntoRaw(image.data());
         desc->DecodeFromRaw(image.data());
-        calibrator = std::make_unique<TRcCalibratorLikeKX996>(*desc, calDesc, timers);
+        calibrator = std::make_unique<TRcCalibratorLikeKX996>(nullptr, nullptr, calDesc, timers, list, *desc,
+                                                              calLog, nullptr);
         setup = std::make_unique<TestRcInstrSetup>(list, *desc, true);
         conf = std::make_unique<TRcBoardConfKX996>(*desc, calibrator.get(), list);
     }
@@ -169,6 +171,7 @@ public:
     UTlAttrList list{1};
     TRcCalTimers timers{list};
     TRcCalDescKX996 calDesc{3};
+    UTlLogFile calLog{"m_calLog", "calLog", 0, 0};
     std::unique_ptr<TRcDescKX996> desc;
     std::unique_ptr<TRcCalibratorLikeKX996> calibrator;
     std::unique_ptr<TestRcInstrSetup> setup;

@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrInstr.h"
+#include "DDrInstrMutex.h"
+#include "DDrManager.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvD1Service.h"
+#include "MvReadTypes.h"
+#include "MvStatusCodes.h"
+#include "TestSb1Family.h"
+#include "TestTraceFile.h"
+
+// A simulated acquisition through the C interface alone: the test family's
+// "KX823" opened with its inputs fed from a trace file, configured,
+// acquired, waited for and read in every way the interface offers, then
+// closed with all others.
+namespace morvn_d1_acquisition_flow_test {
+
+constexpr ViInt32 Samples = 64;
+constexpr ViInt32 Segments = 3;
+constexpr const signed char (&Codes)[5] = TestTraceFile::Codes;
+
+class MorvnD1AcquisitionFlow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The manager reads its settings when the first call makes it.
+        MorvnD1_closeAll();
+        m_trace.emplace();
+        const ViStatus open =
+            MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+        ASSERT_LE(MorvnD1_configMemory(m_handle, Samples, Segments), MORVANE_WARN_SETUP_ADAPTED);
+        ViInt32 samples = 0;
+        ViInt32 segments = 0;
+        ASSERT_EQ(MorvnD1_getMemory(m_handle, &samples, &segments), VI_SUCCESS);
+        ASSERT_EQ(samples, Samples);
+        ASSERT_EQ(segments, Segments);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+        EXPECT_FALSE(DDrMgrExist());
+        m_trace.reset();
+        DDrIOInterface::Delete(false);
+    }
+
+    void Acquire() const
+    {
+        ASSERT_EQ(MorvnD1_acquire(m_handle), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS);
+        ViBoolean done = 0;
+        ASSERT_EQ(MorvnD1_acqDone(m_handle, &done), VI_SUCCESS);
+        ASSERT_EQ(done, 1);
+    }
+
+    // The samples follow the file's, line after line, from wherever the
+    // segment starts in it.
+    template <typename T> static void ExpectFileOrder(const T* codes, int32_t count, const std::string& what)
+    {
+        ASSERT_GT(count, 0) << what;
+        const auto* const first = std::find(std::begin(Codes), std::end(Codes), codes[0]);
+        ASSERT_NE(std::end(Codes), first) << what << ": " << static_cast<int>(codes[0]);
+        const auto offset = first - std::begin(Codes);
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(Codes[(offset + i) % std::size(Codes)], codes[i]) << what << " sample " << i;
+        }
+    }
+
+    static MvReadParameters Request(MvReadType type, MvReadDataMode mode, ViInt32 segments, ViInt32 bytes)
+    {
+        MvReadParameters request{};
+        request.dataType = type;
+        request.readMode = mode;
+        request.nbrSegments = segments;
+        request.nbrSamplesPerSeg = Samples;
+        request.segmentOffset = Samples;
+        request.dataArraySize = bytes;
+        request.segDescArraySize =
+            segments * static_cast<ViInt32>(mode == ReadModeSeqRawW ? sizeof(MvSegmentDescriptorRaw)
+                                                                    : sizeof(MvSegmentDescriptor));
+        return request;
+    }
+
+    TestSb1Family m_family;
+    std::optional<TestTraceFile> m_trace;
+    ViSession m_handle = 0;
+};
+
+TEST_F(MorvnD1AcquisitionFlow, EveryReadModeAndTypeGivesTheFilesSamples)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    ViInt32 acquired = 0;
+    ASSERT_EQ(MorvnD1_reportNbrAcquiredSegments(m_handle, &acquired), VI_SUCCESS);
+    EXPECT_EQ(acquired, Segments);
+
+    std::vector<ViInt8> codes(static_cast<size_t>(Samples * (Segments + 1)));
+    std::vector<MvSegmentDescriptor> segDescs(Segments);
+    MvDataDescriptor descriptor{};
+    MvReadParameters standard = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
+    ASSERT_EQ(MorvnD1_readData(m_handle, 1, &standard, codes.data(), &descriptor, segDescs.data()),
+              VI_SUCCESS);
+    ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
+    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, Samples, "standard"));
+
+    std::vector<ViReal64> volts(static_cast<size_t>(Samples * (Segments + 1)));
+    MvDataDescriptor real{};
+    MvReadParameters realStandard = Request(ReadReal64, ReadModeStdW, 1, Samples * 8);
+    ASSERT_EQ(MorvnD1_readData(m_handle, 1, &realStandard, volts.data(), &real, segDescs.data()), VI_SUCCESS);
+    for (int32_t i = 0; i < Samples; ++i) {
+        const ViInt8 code = codes[static_cast<size_t>(descriptor.indexFirstPoint + i)];
+        ASSERT_DOUBLE_EQ(real.vGain * code - real.vOffset,
+                         volts[static_cast<size_t>(real.indexFirstPoint + i)])
+            << i;
+    }
+
+    MvReadParameters sequence = Request(ReadInt8, ReadModeSeqW, Segments, static_cast<ViInt32>(codes.size()));
+    ASSERT_EQ(MorvnD1_readData(m_handle, 1, &sequence, codes.data(), &descriptor, segDescs.data()),
+              VI_SUCCESS);
+    ASSERT_EQ(descriptor.nbrReturnedSegments, Segments);
+    for (int32_t g = 0; g < Segments; ++g) {
+        ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint + g * Samples,
+                                                Samples, "sequence segment " + std::to_string(g)));
+    }
+
+    std::vector<MvSegmentDescriptorRaw> raw(Segments);
+    MvReadParameters image = Request(ReadInt8, ReadModeSeqRawW, Segments, static_cast<ViInt32>(codes.size()));
+    ASSERT_EQ(MorvnD1_readData(m_handle, 1, &image, codes.data(), &descriptor, raw.data()), VI_SUCCESS);
+    EXPECT_EQ(descriptor.indexFirstPoint, -1);
+
+    // The 8-bit module offers no 16-bit and no 32-bit data.
+    for (const MvReadType refused : {ReadInt16, ReadInt32}) {
+        MvReadParameters other = Request(refused, ReadModeStdW, 1, Samples * 8);
+        EXPECT_EQ(MorvnD1_readData(m_handle, 1, &other, volts.data(), &descriptor, nullptr),
+                  MORVANE_ERROR_DATATYPE)
+            << refused;
+    }
+}
+
+// Reads of one to five volts: the native transfer of so few samples moves
+// more bytes than the caller's array holds, yet nothing lands past it (the
+// sanitizers watch the exact-size arrays).
+TEST_F(MorvnD1AcquisitionFlow, ShortRealReadsStayInTheirArrays)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    for (ViInt32 count = 1; count <= 5; ++count) {
+        std::vector<ViReal64> exact(static_cast<size_t>(count));
+        MvReadParameters request = Request(ReadReal64, ReadModeStdW, 1, count * 8);
+        request.nbrSamplesPerSeg = count;
+        request.firstSample = 3;
+        MvDataDescriptor descriptor{};
+        ASSERT_EQ(MorvnD1_readData(m_handle, 1, &request, exact.data(), &descriptor, nullptr), VI_SUCCESS)
+            << count;
+        EXPECT_EQ(descriptor.nbrReturnedSamples, count);
+
+        std::vector<ViReal64> wform(static_cast<size_t>(count));
+        ViInt32 returned = 0;
+        ViReal64 horPos = 0.0;
+        ViReal64 interval = 0.0;
+        ViUInt32 stampLo = 0;
+        ViUInt32 stampHi = 0;
+        ASSERT_EQ(MorvnD1_readRealWform(m_handle, 1, 0, 3, count, wform.data(), &returned, &horPos, &interval,
+                                        &stampLo, &stampHi),
+                  VI_SUCCESS)
+            << count;
+        EXPECT_EQ(returned, count);
+        EXPECT_GT(interval, 0.0);
+        EXPECT_EQ(wform, exact) << count;
+    }
+}
+
+TEST_F(MorvnD1AcquisitionFlow, WaveformAndSequenceFunctions)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    std::vector<ViInt8> wform(Samples + 32);
+    ViInt32 returned = 0;
+    ViInt32 first = -1;
+    ViReal64 horPos = 0.0;
+    ViReal64 interval = 0.0;
+    ViReal64 gain = 0.0;
+    ViReal64 offset = 0.0;
+    ViUInt32 stampLo = 0;
+    ViUInt32 stampHi = 0;
+    // More samples than the segment holds after the first read as many as
+    // there are.
+    ASSERT_EQ(MorvnD1_readCharWform(m_handle, 1, 1, 4, Samples, wform.data(), &returned, &first, &horPos,
+                                    &interval, &gain, &offset, &stampLo, &stampHi),
+              VI_SUCCESS);
+    ASSERT_EQ(returned, Samples - 4);
+    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(wform.data() + first, returned, "char waveform"));
+    EXPECT_GT(gain, 0.0);
+
+    const ViInt32 offsetSamples = Samples + 8;
+    std::vector<ViInt8> codes(static_cast<size_t>(offsetSamples * Segments));
+    std::vector<ViReal64> positions(Segments, -1.0);
+    std::vector<ViUInt32> stampsLo(Segments);
+    std::vector<ViUInt32> stampsHi(Segments);
+    // From segment 1, four segments asked for: the two there are.
+    ASSERT_EQ(MorvnD1_readCharSequence(m_handle, 1, 1, 4 - 1, 0, Samples, offsetSamples,
+                                       static_cast<ViInt32>(codes.size()), codes.data(), positions.data(),
+                                       &interval, &gain, &offset, stampsLo.data(), stampsHi.data()),
+              VI_SUCCESS);
+    for (int32_t g = 0; g < Segments - 1; ++g) {
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectFileOrder(codes.data() + g * offsetSamples, Samples, "char sequence " + std::to_string(g)));
+    }
+
+    std::vector<ViReal64> volts(static_cast<size_t>(offsetSamples * (Segments + 1)));
+    ASSERT_EQ(MorvnD1_readRealSequence(m_handle, 1, 0, Segments, 0, Samples, offsetSamples,
+                                       static_cast<ViInt32>(volts.size()), volts.data(), nullptr, &interval,
+                                       nullptr, nullptr),
+              VI_SUCCESS);
+    EXPECT_DOUBLE_EQ(volts[0], gain * codes[0] - offset);
+
+    std::fill(positions.begin(), positions.end(), -1.0);
+    std::vector<ViInt8> wrapped(static_cast<size_t>(offsetSamples * (Segments + 1)));
+    ASSERT_EQ(MorvnD1_readCharSequenceW(m_handle, 1, 0, Segments, 0, Samples, offsetSamples,
+                                        static_cast<ViInt32>(wrapped.size()), wrapped.data(),
+                                        positions.data(), &interval, &gain, &offset, stampsLo.data(),
+                                        stampsHi.data()),
+              VI_SUCCESS);
+    for (const ViReal64 position : positions) {
+        EXPECT_NE(position, -1.0);
+    }
+    std::vector<ViReal64> wrappedVolts(wrapped.size());
+    EXPECT_EQ(MorvnD1_readRealSequenceW(m_handle, 1, 0, Segments, 0, Samples, offsetSamples,
+                                        static_cast<ViInt32>(wrappedVolts.size()), wrappedVolts.data(),
+                                        positions.data(), &interval, stampsLo.data(), stampsHi.data()),
+              VI_SUCCESS);
+    // More segments than the memory holds allocate nothing; the read refuses.
+    EXPECT_EQ(MorvnD1_readCharSequenceW(m_handle, 1, 0, 0x7FFFFFFF, 0, Samples, offsetSamples,
+                                        static_cast<ViInt32>(wrapped.size()), wrapped.data(),
+                                        positions.data(), &interval, &gain, &offset, stampsLo.data(),
+                                        stampsHi.data()),
+              MORVANE_ERROR_NBR_SEG);
+
+    EXPECT_EQ(MorvnD1_readCharWformW(m_handle, 1, 0, 0, Samples, wform.data(), &returned, &first, &horPos,
+                                     &interval, &gain, &offset, &stampLo, &stampHi),
+              MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// The file repeats five codes, so a segment's sums over n passes are n times
+// its codes, and the means the codes again.
+TEST_F(MorvnD1AcquisitionFlow, AveragesAndAccumulationsSumTheFilesCodes)
+{
+    std::vector<ViInt8> data(Samples + 32);
+    std::vector<ViInt32> sums(Samples, 99);
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
+    constexpr ViInt32 Passes = 3;
+    ASSERT_EQ(MorvnD1_averagedData(m_handle, 1, &request, Passes, 0, 1.0, data.data(), sums.data(),
+                                   &descriptor, nullptr),
+              VI_SUCCESS);
+    ASSERT_EQ(descriptor.nbrReturnedSamples, Samples);
+    EXPECT_EQ(descriptor.indexFirstPoint, 0);
+    std::vector<ViInt8> thirds(sums.size());
+    for (size_t i = 0; i < sums.size(); ++i) {
+        ASSERT_EQ(sums[i] % Passes, 0) << i;
+        thirds[i] = static_cast<ViInt8>(sums[i] / Passes);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(thirds.data(), Samples, "averaged sums"));
+
+    ASSERT_EQ(MorvnD1_averagedData(m_handle, 1, &request, Passes, 1, 1.0, data.data(), sums.data(),
+                                   &descriptor, nullptr),
+              VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(sums.data(), Samples, "means"));
+
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int32_t call = 0; call < 2; ++call) {
+        ASSERT_EQ(
+            MorvnD1_accumulateData(m_handle, 1, &request, data.data(), sums.data(), &descriptor, nullptr),
+            VI_SUCCESS);
+        EXPECT_EQ(descriptor.indexFirstPoint, 0);
+    }
+    // The read samples start the data array afterwards.
+    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(data.data(), Samples, "accumulated data"));
+    for (int32_t i = 0; i < Samples; ++i) {
+        ASSERT_EQ(sums[static_cast<size_t>(i)], 2 * data[static_cast<size_t>(i)]) << i;
+    }
+
+    ViInt32 returned = 0;
+    ViReal64 interval = 0.0;
+    ViReal64 gain = 0.0;
+    ViReal64 offset = 0.0;
+    EXPECT_EQ(MorvnD1_averagedWform(m_handle, 1, 0, 0, Samples, 2, 1.0, data.data(), sums.data(), &returned,
+                                    &interval, &gain, &offset),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(MorvnD1_accumulateWform(m_handle, 1, 0, 0, Samples, data.data(), sums.data(), &returned,
+                                      &interval, &gain, &offset),
+              MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// Without triggers the acquisition runs until it is stopped.
+TEST_F(MorvnD1AcquisitionFlow, StopEndsARunningAcquisition)
+{
+    ASSERT_EQ(MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", 0.0, 0), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_acquire(m_handle), VI_SUCCESS);
+    ViBoolean done = 1;
+    ASSERT_EQ(MorvnD1_acqDone(m_handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(MorvnD1_stopAcquisition(m_handle), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 10), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    // A single bank has none to free.
+    EXPECT_EQ(MorvnD1_freeBank(m_handle, 0), MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    EXPECT_EQ(MorvnD1_acquireExUnlock(m_handle), VI_SUCCESS);
+}
+
+// Another thread inside a call on the instrument, waiting with the API lock
+// given up as a wait for the end of an acquisition does: the reset refuses
+// at once; with no other call it reinitialises the instrument.
+TEST_F(MorvnD1AcquisitionFlow, ResetRefusedWhileAnotherThreadWaits)
+{
+    std::promise<void> waiting;
+    std::promise<void> resetTried;
+    std::thread other([&] {
+        DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle));
+        instrument->GetMutex().UnlockBeforeInterrupt();
+        waiting.set_value();
+        resetTried.get_future().wait();
+        instrument->GetMutex().LockAfterInterrupt();
+        DDrMgr()->ReleaseDDrP(instrument);
+    });
+    waiting.get_future().wait();
+    EXPECT_EQ(MorvnD1_reset(m_handle), MORVANE_ERROR_INSTRUMENT_IN_USE);
+    resetTried.set_value();
+    other.join();
+    EXPECT_EQ(MorvnD1_reset(m_handle), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+}
+
+} // namespace morvn_d1_acquisition_flow_test

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "DDrCalProgress.h"
+#include "DDrPartList.h"
+#include "MvStatusCodes.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
+#include "TRcCalFlags.h"
+#include "TRcCalIbiasMap.h"
+#include "TRcCalSeqSetup.h"
+#include "TRcCalTimers.h"
+#include "TRcCalibratorIBias.h"
+#include "TRcCalibratorMeasuresChar.h"
+#include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
+#include "TestCalDesc.h"
+#include "TestKX823CalInstrument.h"
+#include "TestTempFolder.h"
+#include "UTlAttrList.h"
+#include "UTlCrc.h"
+#include "UTlLogFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cal_ibias_map_test {
+
+constexpr double Rate = 1e9;
+constexpr int32_t Target = 1500;
+
+// The mean code of the channel: 0 in any calibration state but 2, where the
+// bias current shows as the distance of the DAC code from the one that
+// cancels it, in LSB of the channel's full scale (8-bit codes).
+class LeakagePlant : public TRcCalibratorMeasuresChar
+{
+public:
+    using TRcCalibratorMeasuresChar::TRcCalibratorMeasuresChar;
+
+    TRcCalStatus ReadTraceAverage(const TRcChanConf&, double* mean, double* sdev, ADCAverageTraceType,
+                                  const char*, const TRcCalFlags&, int32_t acqNbr, UTlLogFile*) override
+    {
+        acquisitions.push_back(acqNbr);
+        const TRcChannelSetup& channel = *GetDigChanDesc(0)->GetDigSetupCalP();
+        const TRcCalibratorIBias::CalConstantsValue& set = TRcCalibratorIBias::GetCalConstantsValue(3);
+        const double voltsPerLsb =
+            GetChannelFullScale(*GetDigChanDesc(0)) /
+            GetDigChanDesc(0)->GetAttenuation(channel.GetFullScale(UTlVar::Status::Coherent)) / 256.0;
+        *mean = channel.GetCalState() != 2
+                    ? 0.0
+                    : (Target - code()) * set.dacFullScale / set.dacCodes / voltsPerLsb;
+        *sdev = 0.5;
+        return TRcCalStatus::CalSucceed;
+    }
+
+    std::function<int32_t()> code;
+    std::vector<int32_t> acquisitions;
+};
+
+// The test family's instrument with its channel 0 at 50 Ohm in the
+// calibration setup and the plant bound to it.
+class IbiasOnInstrument : public TestKX823CalInstrument
+{
+protected:
+    void SetUp() override
+    {
+        TestKX823CalInstrument::SetUp();
+        if (board == nullptr)
+            return;
+        conf->values.chanConf.adcSampleRate = Rate;
+        conf->values.chanConf.nbrAdc = 1;
+        plant = std::make_unique<LeakagePlant>(board, board->GetBoardDesc());
+        plant->SetInstrP(instrument, 1.0);
+        channel = board->GetDigChanDesc(0);
+        ASSERT_EQ(0, TRcCalibratorMeasuresA::SetCalImpIndex(*channel, 0).GetCode());
+        channel->GetDigSetupCalP()->Update();
+        ASSERT_EQ(2, channel->GetDigSetupCalP()->GetImpedance());
+        calDesc.values.ibias = 3;
+        step.Add_s32(TRcCalSeqSetupItem::AttrPath, 0);
+        step.Add_s32(TRcCalSeqSetupItem::AttrChannel, 0);
+        step.Add_s32(TRcCalSeqSetupItem::AttrInput, 0);
+        step.Add_s32(TRcCalSeqSetupItem::AttrImpIndex, 0);
+        step.Add_s32(TRcCalSeqSetupItem::AttrFullScale, 20);
+        step.Add_s32(TRcCalSeqSetupItem::AttrBwLimit, 1);
+    }
+
+    void TearDown() override
+    {
+        plant.reset();
+        TestKX823CalInstrument::TearDown();
+    }
+
+    TRcChanDesc* channel = nullptr;
+    std::unique_ptr<LeakagePlant> plant;
+    UTlAttrList list{1};
+    TRcCalTimers timers{list};
+    TestCalDesc calDesc;
+    DDrPartList parts;
+    TRcCalSeqSetup step;
+    const TRcCalFlags flags{0, 0, 0, nullptr};
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+    DDrCalProgress progress;
+};
+
+TEST_F(IbiasOnInstrument, TheCodeConvergesWhereTheCalibrationStateLeavesTheMeanAlone)
+{
+    TRcCalIbiasMap map(parts, TRcCal::IdBoard_CalIbias, timers, calDesc, board->GetBoardDesc());
+    const TRcCalAdcIndex index(step, 0);
+    plant->code = [&] { return map.GetCalVal(index)->GetIBiasCorrDac(*channel, Rate); };
+    channel->GetDigSetupCalP()->SetCalState(1);
+
+    EXPECT_EQ(TRcCalStatus::CalSucceed, map.Calibrate(flags, step, *plant, log, 3, 25.0, progress).Get());
+    const TRcCalibratorIBias& calibrator = *map.Get(index);
+    EXPECT_EQ(Target, calibrator.GetIBiasCorrDac(*channel, Rate));
+    // From the default code, one correction, then a pass within 0.5 LSB.
+    EXPECT_EQ(1, calibrator.GetIterationsNbr());
+    EXPECT_EQ((std::vector<int32_t>{30100, 30101, 30102}), plant->acquisitions);
+    EXPECT_EQ(1, channel->GetDigSetupCalP()->GetCalState());
+    // Only the step's channel has a code.
+    EXPECT_EQ(TRcCalibratorIBias::DefaultCode, calibrator.GetIBiasCorrDac(*board->GetDigChanDesc(1), Rate));
+}
+
+TEST_F(IbiasOnInstrument, NothingRunsWithADisabledSetOrAfterAnInterruption)
+{
+    TRcCalibratorIBias calibrator(nullptr, 3, 256);
+    plant->code = [&] { return calibrator.GetIBiasCorrDac(*channel, Rate); };
+    TRcChanConf conf;
+    conf.adcSampleRate = Rate;
+    TRcCalStatus cancelled(TRcCalStatus::CalCancelled);
+    EXPECT_EQ(TRcCalStatus::CalCancelled,
+              calibrator.Calibrate(*plant, conf, log, flags, 25.0, 0, cancelled).Get());
+
+    TRcCalibratorIBias disabled(nullptr, 0, 256);
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    EXPECT_EQ(TRcCalStatus::CalSucceed, disabled.Calibrate(*plant, conf, log, flags, 25.0, 0, status).Get());
+
+    EXPECT_TRUE(plant->acquisitions.empty());
+    EXPECT_TRUE(calibrator.IsCalInvalid());
+    EXPECT_TRUE(disabled.IsCalInvalid());
+    // No table was made for the channel, so nothing is saved.
+    TRcCalBinFileBufferOut out;
+    EXPECT_EQ(0, disabled.CalSaveTo(out).GetCode());
+    EXPECT_EQ(0u, out.GetLength());
+    EXPECT_EQ(TRcCalibratorIBias::DefaultCode, calibrator.GetIBiasCorrDac(*channel, Rate));
+}
+
+TEST_F(IbiasOnInstrument, StepsDifferingInBandwidthHaveTwoCalibratorsAndEqualStepsShareOne)
+{
+    TRcCalIbiasMap map(parts, TRcCal::IdBoard_CalIbias, timers, calDesc, board->GetBoardDesc());
+    TRcCalSeqSetup other(step);
+    other.Replace_s32(TRcCalSeqSetupItem::AttrBwLimit, 1, 2);
+    for (const TRcCalSeqSetup* setup : {&step, &other, &step})
+        map.CalClear(*plant, flags, *setup);
+    EXPECT_NE(nullptr, map.Get(TRcCalAdcIndex(step, 0)));
+    EXPECT_NE(nullptr, map.Get(TRcCalAdcIndex(other, 0)));
+    EXPECT_EQ(nullptr, map.Get(TRcCalAdcIndex(step, 1)));
+    TRcCalBinFileBufferOut out;
+    EXPECT_EQ(0, map.CalSaveTo(out).GetCode());
+    // Two entries of id, six key bytes, id: the calibrators have no tables.
+    ASSERT_EQ(16u, out.GetLength());
+    const std::vector<uint8_t> first(out.GetBuffer(), out.GetBuffer() + 8);
+    EXPECT_EQ((std::vector<uint8_t>{4, 0, 0, 0, 1, 20, 0, 4}), first);
+}
+
+std::string CalFile(const TestTempFolder& folder, const std::vector<uint8_t>& payload)
+{
+    const std::string header = "MORVANE_HDR_BEGIN\n[CAL_HDR=[driverVersion=\"1\"][masterSerial=1][name=\"x\"]"
+                               "[serial=[module0=1]]]\nMORVANE_HDR_END\n";
+    std::vector<uint8_t> file(header.begin(), header.end());
+    const uint32_t crc = UTlCrc().Calculate(reinterpret_cast<const signed char*>(payload.data()),
+                                            static_cast<unsigned>(payload.size()));
+    for (int32_t i = 0; i < 4; ++i)
+        file.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    file.insert(file.end(), payload.begin(), payload.end());
+    return folder.Write("cal.bin", file);
+}
+
+TEST_F(IbiasOnInstrument, ACalibratedMapReadsBackAndAKeyOutOfRangeIsCorrupted)
+{
+    TRcCalIbiasMap map(parts, TRcCal::IdBoard_CalIbias, timers, calDesc, board->GetBoardDesc());
+    const TRcCalAdcIndex index(step, 0);
+    plant->code = [&] { return map.GetCalVal(index)->GetIBiasCorrDac(*channel, Rate); };
+    ASSERT_EQ(TRcCalStatus::CalSucceed, map.Calibrate(flags, step, *plant, log, 0, 25.0, progress).Get());
+    TRcCalBinFileBufferOut out;
+    ASSERT_EQ(0, map.CalSaveTo(out).GetCode());
+    std::vector<uint8_t> payload(out.GetBuffer(), out.GetBuffer() + out.GetLength());
+    payload.push_back(0x0A);
+
+    const TestTempFolder folder;
+    TRcCalBinFileBufferIn in;
+    ASSERT_EQ(0, in.Open(CalFile(folder, payload)).GetCode());
+    TRcCalIbiasMap loaded(parts, TRcCal::IdBoard_CalIbias, timers, calDesc, board->GetBoardDesc());
+    EXPECT_EQ(0, loaded.CalLoadFrom(in).GetCode());
+    ASSERT_NE(nullptr, loaded.Get(index));
+    EXPECT_EQ(Target, loaded.Get(index)->GetIBiasCorrDac(*channel, Rate));
+
+    // The board has one path: path byte 1 is out of range; so is full scale
+    // 42.
+    for (const auto& [offset, value] : {std::pair{3, 1}, {5, 42}}) {
+        std::vector<uint8_t> corrupt = payload;
+        corrupt[static_cast<size_t>(offset)] = static_cast<uint8_t>(value);
+        TRcCalBinFileBufferIn bad;
+        const TestTempFolder badFolder;
+        ASSERT_EQ(0, bad.Open(CalFile(badFolder, corrupt)).GetCode());
+        TRcCalIbiasMap rejected(parts, TRcCal::IdBoard_CalIbias, timers, calDesc, board->GetBoardDesc());
+        EXPECT_EQ(MORVANE_ERROR_CAL_FILE_CORRUPTED, rejected.CalLoadFrom(bad).GetCode()) << offset;
+        EXPECT_TRUE(rejected.Get(index) == nullptr) << offset;
+    }
+}
+
+} // namespace cal_ibias_map_test

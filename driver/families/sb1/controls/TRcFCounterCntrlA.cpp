@@ -1,0 +1,3 @@
+#include "TRcFCounterCntrlA.h"
+
+TRcFCounterCntrlA::~TRcFCounterCntrlA() = default;

@@ -1,0 +1,267 @@
+// The sync-bus-1 digitizers through the C interface alone, as a client
+// program drives them: simulated modules opened by resource name and
+// simulation options.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvD1Trigger.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvLibrary.h"
+#include "MvReadTypes.h"
+#include "MvStatusCodes.h"
+#include "TRcSimChanDig.h"
+#include "TestIniFile.h"
+#include "TestSb1Family.h"
+#include "TestTempFolder.h"
+
+namespace {
+
+constexpr const char* SimulationOptions = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
+constexpr int32_t Samples = 256;
+constexpr int32_t Segments = 2;
+// The trace file's codes, one a line.
+constexpr int8_t Codes[] = {10, -20, 30, 40, -50};
+
+bool Opened(ViStatus status)
+{
+    // Without the kernel module the search reports that it found no access;
+    // a simulated module opens all the same.
+    return status == VI_SUCCESS || status == MORVANE_ERROR_NO_ACCESS;
+}
+
+// Simulated modules whose inputs play a trace file, all configured and read
+// through the C functions. The manager reads the "MvDrv4.ini" of the test's
+// folder when it is made.
+class MorvnSb1EndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A manager left by an earlier test would keep the ini it read.
+        DDrMgrDelete();
+        const char* const kept = std::getenv("MorvaneDxDir");
+        m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
+        std::string trace = "$FULLSCALE 256\n";
+        for (const int8_t code : Codes) {
+            trace += std::to_string(code) + "\n";
+        }
+        const std::string traceFile = m_folder.Write("trace.trc", trace);
+        m_folder.Write("MvDrv4.ini", "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                                     "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+                                         traceFile + "\n");
+        setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        if (m_kept.has_value()) {
+            setenv("MorvaneDxDir", m_kept->c_str(), 1);
+        } else {
+            unsetenv("MorvaneDxDir");
+        }
+        const TestIniFile off("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=0\n");
+        const TRcSimChanDig reset(8, 0, off);
+    }
+
+    static ViSession Open(const char* resource, const char* options = SimulationOptions)
+    {
+        ViSession handle = 0;
+        EXPECT_TRUE(Opened(MorvnD1_InitWithOptions(resource, VI_FALSE, VI_FALSE, options, &handle)));
+        return handle;
+    }
+
+    static void Configure(ViSession handle, ViInt32 channels)
+    {
+        for (ViInt32 channel = 1; channel <= channels; ++channel) {
+            ASSERT_EQ(VI_SUCCESS, MorvnD1_configVertical(handle, channel, 1.0, 0.0, 3, 0)) << channel;
+        }
+        ASSERT_LE(0, MorvnD1_configHorizontal(handle, 1e-9, 0.0));
+        ASSERT_LE(0, MorvnD1_configMemory(handle, Samples, Segments));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configTrigClass(handle, 0, 1, 0, 0, 0.0, 0.0));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configTrigSource(handle, 1, 0, 0, 0.0, 0.0));
+    }
+
+    static void Acquire(ViSession handle)
+    {
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        ViBoolean done = VI_FALSE;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+        EXPECT_EQ(VI_TRUE, done);
+    }
+
+    static MvReadParameters Request(MvReadType type, MvReadDataMode mode, int32_t segments, size_t bytes)
+    {
+        MvReadParameters request{};
+        request.dataType = type;
+        request.readMode = mode;
+        request.nbrSegments = segments;
+        request.nbrSamplesPerSeg = Samples;
+        request.dataArraySize = static_cast<ViInt32>(bytes);
+        request.segDescArraySize = static_cast<ViInt32>(sizeof(MvSegmentDescriptorRaw)) * segments;
+        request.segmentOffset = mode == ReadModeSeqW ? Samples : 0;
+        return request;
+    }
+
+    // The samples follow the file's, line after line, from wherever the
+    // segment starts in it.
+    static void ExpectFileOrder(const int8_t* codes, int32_t count, const std::string& what)
+    {
+        const auto* const first = std::find(std::begin(Codes), std::end(Codes), codes[0]);
+        ASSERT_NE(std::end(Codes), first) << what << ": " << int{codes[0]};
+        const auto offset = first - std::begin(Codes);
+        for (int32_t i = 0; i < count; ++i) {
+            ASSERT_EQ(Codes[(offset + i) % std::size(Codes)], codes[i]) << what << " sample " << i;
+        }
+    }
+
+    // Standard and sequence reads of 8-bit codes, and the same in volts:
+    // gain × code − offset.
+    static void ExpectReadsOf(ViSession handle, ViInt32 channel)
+    {
+        const std::string what = "channel " + std::to_string(channel);
+        std::vector<int8_t> codes(Samples * (Segments + 1));
+        std::vector<MvSegmentDescriptorRaw> segments(Segments);
+        MvDataDescriptor descriptor{};
+        MvReadParameters std8 = Request(ReadInt8, ReadModeStdW, 1, codes.size());
+        ASSERT_LE(0, MorvnD1_readData(handle, channel, &std8, codes.data(), &descriptor, segments.data()));
+        ASSERT_EQ(Samples, descriptor.nbrReturnedSamples) << what;
+        ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, Samples, what));
+        const std::vector<int8_t> first(codes.begin() + descriptor.indexFirstPoint,
+                                        codes.begin() + descriptor.indexFirstPoint + Samples);
+
+        std::vector<double> volts(Samples * (Segments + 1));
+        MvDataDescriptor real{};
+        MvReadParameters std64 = Request(ReadReal64, ReadModeStdW, 1, volts.size() * sizeof(double));
+        ASSERT_LE(0, MorvnD1_readData(handle, channel, &std64, volts.data(), &real, segments.data()));
+        ASSERT_EQ(Samples, real.nbrReturnedSamples);
+        EXPECT_GT(real.vGain, 0.0);
+        for (int32_t i = 0; i < Samples; ++i) {
+            ASSERT_DOUBLE_EQ(real.vGain * first[i] - real.vOffset, volts[real.indexFirstPoint + i]) << i;
+        }
+
+        MvReadParameters seq8 = Request(ReadInt8, ReadModeSeqW, Segments, codes.size());
+        ASSERT_LE(0, MorvnD1_readData(handle, channel, &seq8, codes.data(), &descriptor, segments.data()));
+        ASSERT_EQ(Segments, descriptor.nbrReturnedSegments);
+        for (int32_t g = 0; g < Segments; ++g) {
+            ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint + g * Samples,
+                                                    Samples, what + " segment " + std::to_string(g)));
+        }
+        MvReadParameters seq64 = Request(ReadReal64, ReadModeSeqW, Segments, volts.size() * sizeof(double));
+        ASSERT_LE(0, MorvnD1_readData(handle, channel, &seq64, volts.data(), &real, segments.data()));
+        ASSERT_EQ(Segments, real.nbrReturnedSegments);
+        for (int32_t i = 0; i < Samples * Segments; ++i) {
+            ASSERT_DOUBLE_EQ(real.vGain * codes[descriptor.indexFirstPoint + i] - real.vOffset,
+                             volts[real.indexFirstPoint + i])
+                << i;
+        }
+    }
+
+    // The library's registrations at load, then the test family over them.
+    struct Registered
+    {
+        Registered() { MvDrvLibrary::Register(); }
+    } m_registered;
+    TestSb1Family m_family;
+    TestTempFolder m_folder;
+    std::optional<std::string> m_kept;
+};
+
+TEST_F(MorvnSb1EndToEnd, AKX823AcquiresAndReadsTheTraceFileInEveryMode)
+{
+    const ViSession handle = Open("PCI::KX823");
+    ViInt32 channels = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
+    ASSERT_GT(channels, 0);
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, channels));
+    ASSERT_NO_FATAL_FAILURE(Acquire(handle));
+    for (ViInt32 channel = 1; channel <= channels; ++channel) {
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel));
+    }
+    // The memory image of the segments starts nowhere in particular.
+    std::vector<int8_t> images(Samples * Segments * 2);
+    std::vector<MvSegmentDescriptorRaw> raw(Segments);
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = Request(ReadInt8, ReadModeSeqRawW, Segments, images.size());
+    ASSERT_LE(0, MorvnD1_readData(handle, 1, &request, images.data(), &descriptor, raw.data()));
+    EXPECT_EQ(Segments, descriptor.nbrReturnedSegments);
+    EXPECT_EQ(-1, descriptor.indexFirstPoint);
+}
+
+// Without simulated triggers the acquisition runs until another thread
+// forces a trigger, which ends it with data, or stops it.
+TEST_F(MorvnSb1EndToEnd, ASecondThreadForcesATriggerOrStopsTheAcquisition)
+{
+    const ViSession handle = Open("PCI::KX823");
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(handle, 0, "simTrigRate", 0.0));
+    for (const bool force : {true, false}) {
+        SCOPED_TRACE(force ? "force" : "stop");
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, MorvnD1_waitForEndOfAcquisition(handle, 10));
+        ViStatus second = -1;
+        std::thread thread(
+            [&] { second = force ? MorvnD1_forceTrig(handle) : MorvnD1_stopAcquisition(handle); });
+        thread.join();
+        EXPECT_EQ(VI_SUCCESS, second);
+        ViBoolean done = VI_FALSE;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+        EXPECT_EQ(VI_TRUE, done);
+        EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_waitForEndOfAcquisition(handle, 10));
+    }
+}
+
+// A segment's sums over n acquisitions are n times its codes.
+TEST_F(MorvnSb1EndToEnd, AveragesAndAccumulationsSumTheTraceFile)
+{
+    const ViSession handle = Open("PCI::KX823");
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
+    std::vector<int8_t> data(Samples * (Segments + 1));
+    std::vector<ViInt32> sums(Samples);
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, data.size());
+    constexpr ViInt32 Passes = 3;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_averagedData(handle, 1, &request, Passes, VI_FALSE, 1.0, data.data(),
+                                               sums.data(), &descriptor, nullptr));
+    ASSERT_EQ(Samples, descriptor.nbrReturnedSamples);
+    std::vector<int8_t> codes(Samples);
+    for (int32_t i = 0; i < Samples; ++i) {
+        ASSERT_EQ(0, sums[i] % Passes) << i;
+        codes[i] = static_cast<int8_t>(sums[i] / Passes);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data(), Samples, "averaged"));
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int32_t call = 0; call < 2; ++call) {
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_accumulateData(handle, 1, &request, data.data(), sums.data(),
+                                                     &descriptor, nullptr));
+    }
+    for (int32_t i = 0; i < Samples; ++i) {
+        ASSERT_EQ(2 * data[i], sums[i]) << i;
+    }
+}
+
+TEST_F(MorvnSb1EndToEnd, TheCalibrationFileOfAKX823LoadsBack)
+{
+    const ViSession handle = Open("PCI::KX823");
+    EXPECT_EQ(VI_SUCCESS, Morvn_calSave(handle, m_folder.Path().c_str(), 1));
+    EXPECT_EQ(VI_SUCCESS, Morvn_calLoad(handle, m_folder.Path().c_str(), 1));
+    EXPECT_EQ(MORVANE_ERROR_CAL_FILE_CORRUPTED,
+              Morvn_calLoad(handle, m_folder.Write("empty.bin", std::string()).c_str(), 2));
+}
+
+} // namespace

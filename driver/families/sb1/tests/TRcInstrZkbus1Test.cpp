@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrInstrList.h"
+#include "DDrManager.h"
+#include "MvStatusCodes.h"
+#include "TRcBoard.h"
+#include "TRcBoardModel.h"
+#include "TRcBoardDelay.h"
+#include "TRcInstrSetup.h"
+#include "TRcInstrZkbus1.h"
+#include "TRcZkbusSetup.h"
+#include "TestRcBoardConf.h"
+#include "TestSb1Family.h"
+
+namespace {
+
+// The shared sync-bus-1 instrument over the test family's boards, with a
+// scripted board configuration that counts its preparations.
+class Zkbus1Instr : public TRcInstrZkbus1
+{
+public:
+    using TRcInstrZkbus1::TRcInstrZkbus1;
+
+    static DDrInstr* Make(const DDrInstrId& identifier, DDrDevice*) { return new Zkbus1Instr(identifier); }
+
+    int32_t delayPreparations = 0;
+
+protected:
+    std::unique_ptr<TRcBoardConfA> new_TRcBoardConf(const TRcDesc&) override
+    {
+        auto conf = std::make_unique<TestRcBoardConf>(GetAttrList());
+        conf->realNbrSamplesRule = TestRcBoardConf::ExactSegments();
+        conf->values.deltaDelayHardwareLong = 1e-9;
+        conf->values.deltaDelayHardwareShort = 2e-9;
+        conf->values.deltaDelaySoftware = 4e-9;
+        return conf;
+    }
+    void PrepareDelayCalibration(const TRcInstrSetup&, TRcBoardConfA&) const override
+    {
+        ++const_cast<Zkbus1Instr*>(this)->delayPreparations;
+    }
+};
+
+// Simulated "KX823" modules of the test family served by that instrument.
+class TRcInstrZkbus1Test : public ::testing::Test
+{
+protected:
+    TRcInstrZkbus1Test()
+        : m_previous(DDrInstrList::RegisterInstrFactory(TestSb1Family::BoardType, &Zkbus1Instr::Make))
+    {
+        // The sync-bus-1 chain rule of the automatic definition.
+        TRcBoardModel::Register();
+    }
+
+    ~TRcInstrZkbus1Test() override
+    {
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        DDrInstrList::RegisterInstrFactory(TestSb1Family::BoardType, m_previous);
+    }
+
+    static Zkbus1Instr* OpenSingle()
+    {
+        uint32_t handle = 0;
+        const DDrStatus open =
+            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0, "simulate=1,Cal=0", &handle);
+        EXPECT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
+        return dynamic_cast<Zkbus1Instr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(handle)));
+    }
+
+    // In neighbouring slots, in the order of the slots.
+    static std::vector<DDrBoard*> AddModules(int32_t count)
+    {
+        std::vector<DDrBoard*> boards;
+        for (int32_t index = 0; index < count; ++index) {
+            uint32_t handle = 0;
+            const DDrStatus status = DDrMgr()->InitDDr(DDrInstrList::InterfaceGeneric,
+                                                       "PCI::KX823::PHYSICALONLY", 0, "simulate=1", &handle);
+            EXPECT_TRUE(status.GetCode() == 0 || status.GetCode() == MORVANE_ERROR_NO_ACCESS)
+                << status.GetString();
+            boards.push_back(DDrMgr()->GetBoardList().GetInstrAtPos(index));
+        }
+        std::sort(boards.begin(), boards.end(), [](const DDrBoard* a, const DDrBoard* b) {
+            return a->GetPosInCrate() < b->GetPosInCrate();
+        });
+        return boards;
+    }
+
+    static Zkbus1Instr* Define(const DDrBoards& chain, DDrBoard* master, DDrInstrId& identifier)
+    {
+        EXPECT_EQ(0, DDrMgr()->MultiInstrumentDefine(chain, master, &identifier, true, false, false));
+        return dynamic_cast<Zkbus1Instr*>(DDrMgr()->GetUnlockedDDrP(identifier.GetId()));
+    }
+
+    static const TRcZkbusSetup& Zkbus(const Zkbus1Instr& instrument, const DDrBoard& board)
+    {
+        return *instrument.GetSetupP(TRcInstr::SetupUser)->GetZkbusSetup(board.GetBoardId());
+    }
+
+    TestSb1Family m_family;
+    DDrInstrList::InstrFactory m_previous;
+};
+
+TEST_F(TRcInstrZkbus1Test, ASingleModuleIsAloneOnTheBusAndHasNoCounterSetup)
+{
+    Zkbus1Instr* const instrument = OpenSingle();
+    ASSERT_NE(nullptr, instrument);
+    DDrBoard* const board = instrument->GetMasterP();
+    EXPECT_EQ(0, Zkbus(*instrument, *board).GetZKBusClock());
+    EXPECT_EQ(0, Zkbus(*instrument, *board).GetZKBus2CkDelay());
+    EXPECT_EQ(0, Zkbus(*instrument, *board).GetZKBus2CkInvert());
+    EXPECT_EQ(DDrBoard::InUse, board->GetStatus());
+    // The test family's descriptor reports no counter.
+    EXPECT_FALSE(instrument->HasFCounterSetup());
+    TRcInstrSetup* const user = instrument->GetSetupP(TRcInstr::SetupUser);
+    EXPECT_EQ(user, instrument->GetSetupP(TRcInstr::SetupFCounter));
+    EXPECT_NE(user, instrument->GetSetupP(TRcInstr::SetupCalibration));
+    bool running = true;
+    EXPECT_EQ(0, instrument->GenerationRunning(&running).GetCode());
+    EXPECT_FALSE(running);
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, instrument->ReadTDCHistogramHardware(1, 0, nullptr).GetCode());
+}
+
+TEST_F(TRcInstrZkbus1Test, TheDelayCalibrationAddsTheConfigurationsThreeDelays)
+{
+    Zkbus1Instr* const instrument = OpenSingle();
+    ASSERT_NE(nullptr, instrument);
+    const TRcBoardDelay delay = instrument->GetDelayCalibration(*instrument->GetSetupP(TRcInstr::SetupUser));
+    EXPECT_TRUE(delay.IsValid());
+    EXPECT_DOUBLE_EQ(7e-9, delay.GetDelay());
+    EXPECT_EQ(1, instrument->delayPreparations);
+}
+
+TEST_F(TRcInstrZkbus1Test, TheMasterTakesTheLargestDistanceAndEachSlaveWhatIsLeft)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    const std::vector<DDrBoard*> boards = AddModules(3);
+    std::vector<int32_t> positions;
+    for (const DDrBoard* board : boards) {
+        positions.push_back(board->GetPosInCrate());
+    }
+    ASSERT_EQ(positions[0] + 1, positions[1]);
+    ASSERT_EQ(positions[1] + 1, positions[2]);
+    DDrInstrId identifier;
+    Zkbus1Instr* const instrument = Define({boards[0], boards[1], boards[2]}, boards[0], identifier);
+    ASSERT_NE(nullptr, instrument);
+    struct Expected
+    {
+        int32_t clock;
+        int32_t distance;
+    };
+    const Expected expected[] = {{1, 2}, {2, 1}, {2, 0}};
+    for (size_t index = 0; index < boards.size(); ++index) {
+        const TRcZkbusSetup& zkbus = Zkbus(*instrument, *boards[index]);
+        EXPECT_EQ(expected[index].clock, zkbus.GetZKBusClock()) << index;
+        EXPECT_EQ(expected[index].distance, zkbus.GetZKBus2CkDelay()) << index;
+        EXPECT_EQ(0, zkbus.GetZKBus2CkInvert()) << index;
+    }
+    EXPECT_EQ(DDrBoard::InUseCombined, boards[0]->GetStatus());
+    ASSERT_EQ(0, DDrMgr()->Close(identifier.GetId()).GetCode());
+}
+
+// The connection test's hidden instrument over two modules leaves both
+// free for a real instrument.
+TEST_F(TRcInstrZkbus1Test, TheConnectionTestLeavesTheModulesFree)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    const std::vector<DDrBoard*> boards = AddModules(2);
+    const DDrBoard::BoardStatus before = boards[0]->GetStatus();
+    EXPECT_TRUE(boards[0]->ZKBUSConnectionExistWith(boards[1], DDrMgr()->GetSimOptions()));
+    EXPECT_EQ(before, boards[0]->GetStatus());
+    EXPECT_EQ(before, boards[1]->GetStatus());
+    int32_t count = 0;
+    EXPECT_EQ(
+        0, DDrMgr()->MultiInstrumentAutoDefine(DDrInstrList::InterfaceDigitizer, nullptr, &count).GetCode());
+    EXPECT_EQ(1, count);
+}
+
+} // namespace

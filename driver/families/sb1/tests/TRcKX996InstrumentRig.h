@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+
+#include "DDrIOInterface.h"
+#include "DDrInstrList.h"
+#include "DDrManager.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardConfKX996.h"
+#include "TRcBoardKX996.h"
+#include "TRcBoardModel.h"
+#include "TRcDigitizerModel.h"
+#include "TRcFamilySb1.h"
+#include "TRcInstrZkbus1.h"
+
+// The shared sync-bus-1 instrument over KX996 boards with the family's
+// board configuration on the master's calibrator.
+class Kx996TestInstr : public TRcInstrZkbus1
+{
+public:
+    using TRcInstrZkbus1::TRcInstrZkbus1;
+
+    static DDrInstr* Make(const DDrInstrId& identifier, DDrDevice*) { return new Kx996TestInstr(identifier); }
+
+protected:
+    std::unique_ptr<TRcBoardConfA> new_TRcBoardConf(const TRcDesc& desc) override
+    {
+        const auto* board = dynamic_cast<const TRcBoardKX996*>(GetMasterP());
+        return std::make_unique<TRcBoardConfKX996>(desc, board != nullptr ? board->GetCalibrator() : nullptr,
+                                                   GetAttrList());
+    }
+};
+
+// One simulated KX996 opened as that instrument; its board, calibrator and
+// measurement service.
+class Kx996InstrumentRig
+{
+public:
+    Kx996InstrumentRig()
+        : m_previous(DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996, &Kx996TestInstr::Make)),
+          m_previousB(DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996B, &Kx996TestInstr::Make))
+    {
+        TRcFamilySb1::Register();
+        TRcBoardModel::Register();
+        TRcDigitizerModel::Register();
+        open = DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX996", 0,
+                                 "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(handle)));
+        board = instrument != nullptr ? dynamic_cast<TRcBoardKX996*>(instrument->GetMasterP()) : nullptr;
+    }
+    ~Kx996InstrumentRig()
+    {
+        if (instrument != nullptr) {
+            DDrMgr()->Close(static_cast<int32_t>(handle));
+        }
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996, m_previous);
+        DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996B, m_previousB);
+    }
+    Kx996InstrumentRig(const Kx996InstrumentRig&) = delete;
+    Kx996InstrumentRig& operator=(const Kx996InstrumentRig&) = delete;
+
+    DDrStatus open;
+    uint32_t handle = 0;
+    TRcInstr* instrument = nullptr;
+    TRcBoardKX996* board = nullptr;
+
+private:
+    DDrInstrList::InstrFactory m_previous;
+    DDrInstrList::InstrFactory m_previousB;
+};

@@ -1,0 +1,504 @@
+#include "TRcDDrMemoryLikeKX858.h"
+
+#include "DDrCalProgress.h"
+#include "DDrDevice.h"
+#include "DDrLog.h"
+#include "HW_Control.h"
+#include "HW_ListExec.h"
+#include "MvStatusCodes.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
+#include "TRcCalFlags.h"
+#include "TRcTOR866.h"
+#include "UTlFunc.h"
+#include "UTlInterpolator.h"
+#include "UTlLogFile.h"
+#include "Z_Exception.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kx858ReadyWaits = 11;
+constexpr int32_t kx858ReadyWaitMicroseconds = 100000;
+constexpr int32_t kx858PollMicroseconds = 100;
+constexpr int32_t kx858MovePolls = 10001;
+constexpr int32_t kx858MoveDonePolls = 9999;
+constexpr int32_t kx858SelfTestPolls = 100000;
+constexpr const char* kx858ResetListName = "TRcDDrMemoryLikeKX858 Reset (Empty)";
+
+const DDrDevice* Kx858Device(const HW_Control* control)
+{
+    return control != nullptr ? dynamic_cast<const DDrDevice*>(&control->GetDevice()) : nullptr;
+}
+
+} // namespace
+
+// What differs between the X and the Y sweep.
+struct TRcDDrMemoryLikeKX858::Axis
+{
+    bool isX;
+    char name;
+    const UTlAttrLong& rangeStart;
+    const UTlAttrLong& rangeEnd;
+    int32_t minimalRange;
+    int32_t fallback;
+};
+
+TRcDDrMemoryLikeKX858::TRcDDrMemoryLikeKX858(DDrPartList& parts, TRcCalPartList& calParts, UTlAttrList& attrs,
+                                             TRcTOR866* tor866, HW_Control* control,
+                                             const ControllerPosition& position)
+    : TRcDDrMemoryA(parts, attrs, control, position), m_tor866(tor866)
+{
+    EnterCalList(calParts);
+    SetLong(m_xStart, 20);
+    SetLong(m_xEnd, 140);
+    SetLong(m_yStart, -140);
+    SetLong(m_yEnd, -30);
+    SetLong(m_xBigStep, -1);
+    SetLong(m_yBigStep, -1);
+    SetLong(m_xFineStep, 8);
+    SetLong(m_yFineStep, 6);
+    SetLong(m_errorTolerance, 10);
+    SetFinalSelfTestType(Short);
+}
+
+void TRcDDrMemoryLikeKX858::SetCalEnabled(bool enable)
+{
+    if (m_tor866 != nullptr) {
+        m_tor866->PortDConversionEnabled(!enable);
+    }
+}
+
+DDrStatus TRcDDrMemoryLikeKX858::ConfFull(HW_ListExec&, const TRcInstrSetup&, const TRcBoardConfA&)
+{
+    return DDrStatus();
+}
+
+DDrStatus TRcDDrMemoryLikeKX858::ConfReload(HW_ListExec&)
+{
+    return MORVANE_ERROR_NOT_SUPPORTED;
+}
+
+void TRcDDrMemoryLikeKX858::SetUnlessAbove(DDrStatus& status, int32_t code) const
+{
+    HW_KeepLargerCode(status, DDrStatus(code));
+}
+
+void TRcDDrMemoryLikeKX858::PlaceAtInitial()
+{
+    SetPosition(0, 0);
+    TRcDDrMemoryA::Move(m_initialX, m_initialY);
+}
+
+uint32_t TRcDDrMemoryLikeKX858::WaitReady(TRcTOR866& chip, DDrStatus& status, bool stopWhenSimulated)
+{
+    uint32_t value = 0;
+    status.KeepWorse(chip.PortDRead(AddrStatus, value));
+    for (int32_t wait = 0; wait < kx858ReadyWaits && (value & StatusReadyBit) == 0; ++wait) {
+        if (stopWhenSimulated && IsSimulated()) {
+            break;
+        }
+        m_control->SleepAWhile(kx858ReadyWaitMicroseconds);
+        status.KeepWorse(chip.PortDRead(AddrStatus, value));
+    }
+    return value;
+}
+
+DDrStatus TRcDDrMemoryLikeKX858::SelfCheck()
+{
+    if (m_tor866 == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    DDrStatus status = ResetChips();
+    for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
+        if (chip != nullptr) {
+            chip->PortDConversionEnabled(false);
+        }
+    }
+    auto isReady = [](uint32_t value) { return value != 0xFFFFFFFF && (value & StatusReadyBit) != 0; };
+    bool ready = isReady(WaitReady(*m_tor866, status, true));
+    if (m_tor866Nb1 != nullptr) {
+        ready = isReady(WaitReady(*m_tor866Nb1, status, true)) && ready;
+    }
+    if (IsSimulated() || ready) {
+        uint32_t version = 0;
+        status.KeepWorse(m_tor866->PortDRead(AddrVersion, version));
+        m_initialX = ResetX;
+        m_initialY = ResetY;
+        const bool calibratable = (version & 0xFFFF) >= CalibratableVersion || IsSimulated();
+        SetSelfCheckStatus(calibratable ? SelfCheckSuccess : SelfCheckSuccessCalNotSupported);
+    } else {
+        SetSelfCheckStatus(SelfCheckFailed);
+        SetUnlessAbove(status, MORVANE_ERROR_SELFCHECK_MEMORY);
+    }
+    for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
+        if (chip != nullptr) {
+            chip->PortDConversionEnabled(true);
+        }
+    }
+    PlaceAtInitial();
+    return status;
+}
+
+DDrStatus TRcDDrMemoryLikeKX858::ResetChips()
+{
+    DDrStatus status = m_tor866->PortDReset();
+    if (m_tor866Nb1 != nullptr) {
+        status.KeepWorse(m_tor866Nb1->PortDReset());
+    }
+    return status;
+}
+
+DDrStatus TRcDDrMemoryLikeKX858::Reset(HW_ListExec&)
+{
+    if (m_tor866 == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    DDrStatus status = ResetChips();
+    for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
+        if (chip != nullptr) {
+            chip->PortDConversionEnabled(false);
+            WaitReady(*chip, status, false);
+            chip->PortDConversionEnabled(true);
+        }
+    }
+    PlaceAtInitial();
+    return status;
+}
+
+bool TRcDDrMemoryLikeKX858::Move(int32_t dx, int32_t dy)
+{
+    DDrLogReg(Kx858Device(m_control), "TRcDDrMemoryLikeKX858::Move x = %d, y = %d\n", dx, dy);
+    if (m_tor866 == nullptr) {
+        return false;
+    }
+    return MoveInRequests(dx, dy, MaxStepsPerRequest,
+                          [this](int32_t x, int32_t y) { return MoveOnce(x, y); });
+}
+
+bool TRcDDrMemoryLikeKX858::MoveOnce(int32_t dx, int32_t dy)
+{
+    m_tor866->PortDWrite(AddrShiftX, static_cast<int32_t>(ShiftRequest(dx)));
+    m_tor866->PortDWrite(AddrShiftY, static_cast<int32_t>(ShiftRequest(dy)));
+    uint32_t xState = 0;
+    uint32_t yState = 0;
+    int32_t polls = 1;
+    for (; polls <= kx858MovePolls; ++polls) {
+        m_control->SleepAWhile(kx858PollMicroseconds);
+        m_tor866->PortDRead(AddrShiftX, xState);
+        m_tor866->PortDRead(AddrShiftY, yState);
+        if (ShiftPending(xState) == 0 && ShiftPending(yState) == 0) {
+            break;
+        }
+    }
+    CheckShiftStates(xState, yState);
+    if (polls > kx858MoveDonePolls) {
+        return false;
+    }
+    TRcDDrMemoryA::Move(dx, dy);
+    return true;
+}
+
+void TRcDDrMemoryLikeKX858::CheckShiftStates(uint32_t xState, uint32_t yState)
+{
+    if (IsSimulated()) {
+        return;
+    }
+    static bool overflowReported = false;
+    static bool clockReported = false;
+    static bool lockReported = false;
+    if (((xState | yState) & ShiftOverflowBit) != 0) {
+        UTlFunc::_assert_HW(
+            "(extRead.b.DCMStatusOvrflw == 0) && (smpRead.b.DCMStatusOvrflw == 0)", __FILE__, __LINE__,
+            "This error indicates that one (or more) of the DDR Memory Controller has its 'DCMStatusOvrflw' "
+            "bit "
+            "set to 1.\nIt means that the DCM phase change requested put the DCM outside the -256 +255 "
+            "boundaries, which is an impossible case.\nIt may be caused by a memory which stopped "
+            "responding.\n",
+            overflowReported);
+    }
+    if (((xState | yState) & ShiftClockStoppedBit) != 0) {
+        UTlFunc::_assert_HW(
+            "(extRead.b.DCMStatusClkInTgl == 0) && (smpRead.b.DCMStatusClkInTgl == 0)", __FILE__, __LINE__,
+            "This error indicates that one (or more) of the DDR Memory Controller has its "
+            "'DCMStatusClkInTgl' "
+            "bit set to 1.\nIt means that the CLKIN clock doesn't toggle. Since the CLKIN is used in our "
+            "design, "
+            "the memory may not work at all.\nIt may be caused by a memory which stopped responding.\n",
+            clockReported);
+    }
+    if (ShiftLockState(xState) != 1 || ShiftLockState(yState) != 1) {
+        UTlFunc::_assert_HW(
+            "extRead.b.DCMLocked == 1 && smpRead.b.DCMLocked == 1", __FILE__, __LINE__,
+            "This error indicates that one of the DDR Memory Mezzanine DCM did not enter in "
+            "'lock' state.\nSince the DCM DLL phase lock is used in our design, the memory may "
+            "not work at all.\nIt is usually caused by a memory which stopped responding.\n",
+            lockReported);
+    }
+}
+
+void TRcDDrMemoryLikeKX858::ErrorsOnSelfTest(const SelfTestType& type, bool log, UTlLogFile& logFile,
+                                             int32_t& errorsA, int32_t& errorsB)
+{
+    if (m_tor866 == nullptr) {
+        errorsA = errorsB = -1;
+        return;
+    }
+    const auto start = static_cast<int32_t>(SelfTestStart(type));
+    m_tor866->PortDWrite(AddrSelfTestA, start);
+    m_tor866->PortDWrite(AddrSelfTestB, start);
+    uint32_t stateA = 0;
+    uint32_t stateB = 0;
+    for (int32_t poll = 0; poll < kx858SelfTestPolls; ++poll) {
+        m_control->SleepAWhile(kx858PollMicroseconds);
+        m_tor866->PortDRead(AddrSelfTestA, stateA);
+        m_tor866->PortDRead(AddrSelfTestB, stateB);
+        if ((!SelfTestRunning(stateA) && !SelfTestRunning(stateB)) ||
+            (SelfTestNotCompleted(stateA) && SelfTestNotCompleted(stateB))) {
+            break;
+        }
+    }
+    auto errors = [this](uint32_t state, int32_t countAddress) {
+        uint32_t count = 0;
+        if (!SelfTestRunning(state) && !SelfTestNotCompleted(state)) {
+            m_tor866->PortDRead(countAddress, count);
+        }
+        return SelfTestErrors(state, count);
+    };
+    errorsA = errors(stateA, AddrErrorsA);
+    errorsB = errors(stateB, AddrErrorsB);
+    if (log) {
+        logFile.Printf(
+            "\t\tSelftest %s at X (EXT) = %d, Y (SMP) = %d -> \terrors DDR A: 0x%X, \tB: 0x%X.\r\n",
+            SelfTestTypeName(type), GetX(), GetY(), static_cast<uint32_t>(errorsA),
+            static_cast<uint32_t>(errorsB));
+    }
+}
+
+void TRcDDrMemoryLikeKX858::FindIdealXPos(DDrCalProgress& progress, TRcCalStatus& status, bool log,
+                                          UTlLogFile& logFile, int32_t start, int32_t end, int32_t step,
+                                          int32_t& ideal, int32_t& width)
+{
+    FindIdealPos(AxisOf(true), progress, status, log, logFile, start, end, step, ideal, width);
+}
+
+void TRcDDrMemoryLikeKX858::FindIdealYPos(DDrCalProgress& progress, TRcCalStatus& status, bool log,
+                                          UTlLogFile& logFile, int32_t start, int32_t end, int32_t step,
+                                          int32_t& ideal, int32_t& height)
+{
+    FindIdealPos(AxisOf(false), progress, status, log, logFile, start, end, step, ideal, height);
+}
+
+TRcDDrMemoryLikeKX858::Axis TRcDDrMemoryLikeKX858::AxisOf(bool isX) const
+{
+    if (isX) {
+        return Axis{true, 'X', m_xStart, m_xEnd, MinimalValidXRange, m_initialX};
+    }
+    return Axis{false, 'Y', m_yStart, m_yEnd, MinimalValidYRange, m_initialY};
+}
+
+void TRcDDrMemoryLikeKX858::FindIdealPos(const Axis& axis, DDrCalProgress& progress, TRcCalStatus& status,
+                                         bool log, UTlLogFile& logFile, int32_t start, int32_t end,
+                                         int32_t step, int32_t& ideal, int32_t& width)
+{
+    UTlInterpolator lowerEdge(axis.rangeStart.Get());
+    UTlInterpolator upperEdge(axis.rangeEnd.Get());
+    auto moveBy = [&](int32_t delta) { return axis.isX ? Move(delta, 0) : Move(0, delta); };
+    const auto position = [&] { return axis.isX ? GetX() : GetY(); };
+    moveBy(Distance(start, position()));
+    width = 0;
+    bool found = false;
+    // A step of 0 would never leave its place; a negative one runs away from
+    // the range.
+    const int64_t count = step > 0 ? (static_cast<int64_t>(end) - start) / step : -1;
+    for (int64_t i = 0; i <= count; ++i) {
+        if (IsCalibrateCancel(progress, status)) {
+            break;
+        }
+        int32_t errorsA = 0;
+        int32_t errorsB = 0;
+        ErrorsOnSelfTest(GetSearchSelfTestType(), log, logFile, errorsA, errorsB);
+        found = width > axis.minimalRange;
+        if (ErrorsInsideTolerance(errorsA, errorsB)) {
+            width += step;
+        } else {
+            UTlInterpolator& edge = found ? upperEdge : lowerEdge;
+            edge.Add(static_cast<double>(errorsA) + errorsB, position());
+        }
+        if (axis.rangeStart.Get() + i * step <= axis.rangeEnd.Get()) {
+            moveBy(step);
+        }
+    }
+    if (found) {
+        ideal = static_cast<int32_t>(
+            (static_cast<int64_t>(lowerEdge.GetY_AsLong(0)) + upperEdge.GetY_AsLong(0)) / 2);
+    } else {
+        ideal = axis.fallback;
+    }
+    if (log) {
+        if (found) {
+            logFile.Printf("\tFound Interpolated %c = %d. Height = %d\r\n", axis.name, ideal, width);
+        } else {
+            logFile.Printf(
+                "\tNOT Found Interpolated %c, kept initial %c = %d. Height = %d, because the valid range "
+                "is too small.\r\n",
+                axis.name, axis.name, ideal, width);
+        }
+    }
+}
+
+TRcCalStatus TRcDDrMemoryLikeKX858::Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup&,
+                                              TRcCalibratorMeasuresA&, UTlLogFile& logFile, int32_t, double,
+                                              DDrCalProgress& progress)
+{
+    TRcCalStatus result(TRcCalStatus::CalSucceed);
+    SetLong(m_xCalWindow, -1);
+    SetLong(m_yCalWindow, -1);
+    const bool verbose = flags.IsVerbose();
+    if (verbose) {
+        logFile.Printf("%s\r\n", GetPositionName());
+    }
+    if (GetSelfCheckStatus() < SelfCheckSuccessCalNotSupported || m_tor866 == nullptr) {
+        // A memory whose self-check failed or never ran is not working.
+        LogSkip(logFile, verbose);
+        result |= TRcCalStatus::CalFailed;
+        return result;
+    }
+    if (GetSelfCheckStatus() == SelfCheckSuccessCalNotSupported) {
+        LogSkip(logFile, verbose);
+        result |= TRcCalStatus::CalSkipped;
+        return result;
+    }
+    HW_ListExec empty(kx858ResetListName);
+    result |= Reset(empty);
+    SetCalEnabled(true);
+    if (verbose) {
+        logFile.Printf("\tAssume that initial pos is X = %d, Y = %d. Start Scan.\r\n", m_initialX,
+                       m_initialY);
+    }
+    int32_t idealX = m_initialX;
+    int32_t idealY = m_initialY;
+    int32_t width = 0;
+    int32_t height = 0;
+    FindIdealYPos(progress, result, verbose, logFile, m_yStart.Get(), m_yEnd.Get(), m_yFineStep.Get(), idealY,
+                  height);
+    Move(0, Distance(idealY, GetY()));
+    FindIdealXPos(progress, result, verbose, logFile, m_xStart.Get(), m_xEnd.Get(), m_xFineStep.Get(), idealX,
+                  width);
+    Move(Distance(idealX, GetX()), 0);
+    FindIdealYPos(progress, result, verbose, logFile, m_yStart.Get(), m_yEnd.Get(), m_yFineStep.Get(), idealY,
+                  height);
+    Move(0, Distance(idealY, GetY()));
+
+    int32_t errorsA = -1;
+    int32_t errorsB = -1;
+    TRcCalStatus stepStatus(TRcCalStatus::CalFailed);
+    if (!IsCalibrateCancel(progress, result)) {
+        ErrorsOnSelfTestFinal(verbose, logFile, errorsA, errorsB);
+    }
+    const bool good = ErrorsInsideTolerance(errorsA, errorsB);
+    if (good) {
+        stepStatus.Set(TRcCalStatus::CalSucceed);
+        if (width < MinimalValidXRange || height < MinimalValidYRange) {
+            stepStatus.Set(TRcCalStatus::CalWarningSuccess);
+            LogTooSmallWindow(logFile, stepStatus, width, height);
+        }
+    }
+    if (verbose) {
+        LogFinalCheck(logFile, good);
+        LogCalibrated(logFile, stepStatus, m_initialX, m_initialY, width, height);
+    }
+    if (!good) {
+        stepStatus.Set(TRcCalStatus::CalFailed);
+        LogNoPosition(logFile, stepStatus);
+        Move(Distance(m_initialX, GetX()), Distance(m_initialY, GetY()));
+    }
+    SetLong(m_xCalWindow, width);
+    SetLong(m_yCalWindow, height);
+    SetCalEnabled(false);
+    result |= stepStatus.Get();
+    return result;
+}
+
+void TRcDDrMemoryLikeKX858::CalClear(TRcCalibratorMeasuresA&, const TRcCalFlags&, const TRcCalSeqSetup&) {}
+
+void TRcDDrMemoryLikeKX858::CalCsvOutput(const TRcLUVSetup&, UTlLogFile&) {}
+
+DDrStatus TRcDDrMemoryLikeKX858::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
+{
+    try {
+        buffer.PutLong(GetSelfCheckStatus());
+        buffer.PutLong(GetX());
+        buffer.PutLong(GetY());
+        buffer.PutLong(GetXCalWindow());
+        buffer.PutLong(GetYCalWindow());
+    } catch (const Z_Exception& exception) {
+        return DDrStatus(static_cast<int32_t>(exception.ErrorCode()));
+    }
+    return DDrStatus();
+}
+
+DDrStatus TRcDDrMemoryLikeKX858::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
+{
+    HW_ListExec empty(kx858ResetListName);
+    DDrStatus status = Reset(empty);
+    int32_t values[5] = {};
+    for (int32_t& value : values) {
+        status.KeepWorse(buffer.Get_s32(&value));
+    }
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
+    SetCalEnabled(true);
+    SetSelfCheckStatus(static_cast<SelfCheckStatus>(values[0]));
+    SetLong(m_xCalWindow, values[3]);
+    SetLong(m_yCalWindow, values[4]);
+    if (!Move(Distance(values[1], GetX()), Distance(values[2], GetY()))) {
+        SetUnlessAbove(status, MORVANE_ERROR_IO_WRITE);
+    }
+    UTlLogFile scratch("Useless", "Useless", 0, 0);
+    int32_t errorsA = 0;
+    int32_t errorsB = 0;
+    ErrorsOnSelfTest(Short, false, scratch, errorsA, errorsB);
+    if (errorsA != 0 || errorsB != 0) {
+        SetUnlessAbove(status, MORVANE_ERROR_SELFCHECK_MEMORY);
+    }
+    SetCalEnabled(false);
+    return status;
+}
+
+DDrStatus TRcDDrMemoryLikeKX858::TestDDrMemory(int32_t testType, int32_t x, int32_t y, int32_t* errorsA,
+                                               int32_t* errorsB)
+{
+    if (GetSelfCheckStatus() == SelfCheckSuccessCalNotSupported || m_tor866 == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    DDrStatus status;
+    SetCalEnabled(true);
+    if (testType == -1) {
+        HW_ListExec empty(kx858ResetListName);
+        status.KeepWorse(Reset(empty));
+    } else if (Move(Distance(x, GetX()), Distance(y, GetY()))) {
+        UTlLogFile scratch("Useless", "Useless", 0, 0);
+        int32_t a = 0;
+        int32_t b = 0;
+        ErrorsOnSelfTest(testType == 0 ? Short : Long, false, scratch, a, b);
+        if (errorsA != nullptr) {
+            *errorsA = a;
+        }
+        if (errorsB != nullptr) {
+            *errorsB = b;
+        }
+    } else {
+        if (errorsA != nullptr) {
+            *errorsA = -3;
+        }
+        if (errorsB != nullptr) {
+            *errorsB = -3;
+        }
+        SetUnlessAbove(status, MORVANE_ERROR_IO_WRITE);
+    }
+    SetCalEnabled(false);
+    return status;
+}

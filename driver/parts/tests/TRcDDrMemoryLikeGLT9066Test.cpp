@@ -1,0 +1,372 @@
+#include "DDrFpgaFirmwareGltComm.h"
+#include "DDrMemoryTestRig.h"
+#include "HW_ListExec.h"
+#include "HW_RegInd32Bit.h"
+#include "MvStatusCodes.h"
+#include "TRcCalBinFileBufferOut.h"
+#include "TRcDDrMemoryLikeGLT9066.h"
+#include "TRcLUVSetup.h"
+#include "TestCalPayload.h"
+
+#include <array>
+#include <bit>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace glt9066_test {
+
+using Delays = std::array<GEnMemoryDDR2DelayPerByte, 8>;
+
+// Bank A's DDR2 controller behind the paged registers of the communication
+// FPGA: lane delays that follow the step commands, a self-test that fails
+// the lanes whose delays lie outside their passing zone, and the access
+// lock.
+struct Glt9066Controller
+{
+    enum Role
+    {
+        Control,
+        Status,
+        Configuration,
+        ErrorCount,
+        Dcm
+    };
+
+    std::function<bool(uint32_t lane, int32_t x, int32_t y)> pass = [](uint32_t, int32_t, int32_t) {
+        return true;
+    };
+    Delays delays{};
+    bool grantLock = true;
+    uint32_t dcm = 0xBF000F;
+    std::function<void()> onSelfTest;
+    int32_t selfTests = 0;
+    // Step commands per request of the device.
+    std::map<uint32_t, int32_t> stepsPerRequest;
+
+    bool initialised = false;
+    bool locked = false;
+    uint32_t failed = 0;
+
+    uint32_t FailedLanes() const
+    {
+        uint32_t mask = 0;
+        for (uint32_t lane = 0; lane < 8; ++lane) {
+            if (!pass(lane, delays[lane].x, delays[lane].y)) {
+                mask |= 1u << lane;
+            }
+        }
+        return mask;
+    }
+    void Write(Role role, uint32_t value, uint32_t request)
+    {
+        if (role != Control) {
+            return;
+        }
+        const uint32_t lane = (value >> 16) & 7;
+        if ((value & 0xFF000000) == 0xFF000000) {
+            delays[lane].x = static_cast<int8_t>(delays[lane].x + ((value & 0x400000) != 0 ? 1 : -1));
+            ++stepsPerRequest[request];
+        } else if ((value & 0x300000) != 0) {
+            delays[lane].y = static_cast<int8_t>(delays[lane].y + ((value & 0x100000) != 0 ? 1 : -1));
+            ++stepsPerRequest[request];
+        } else if ((value & 0x80000) != 0) {
+            delays[lane] = {7, 10};
+        } else if (value == 0x1) {
+            initialised = true;
+        } else if (value == 0x400) {
+            locked = grantLock;
+        } else if (value == 0x800) {
+            locked = false;
+        } else if (value == 0x238 || value == 0x38) {
+            ++selfTests;
+            failed = FailedLanes();
+            if (onSelfTest) {
+                onSelfTest();
+            }
+        }
+    }
+    uint32_t Read(Role role) const
+    {
+        switch (role) {
+        case Status:
+            return (initialised ? 1u : 0u) | (locked ? 1u << 12 : 0u) | (failed == 0 ? 1u << 9 : 0u) |
+                   failed << 16;
+        case Configuration:
+            return 0x56;
+        case ErrorCount:
+            return static_cast<uint32_t>(std::popcount(failed));
+        case Dcm:
+            return dcm;
+        default:
+            return 0;
+        }
+    }
+};
+
+class Glt9066Rig : public DDrMemoryTestRig
+{
+protected:
+    explicit Glt9066Rig(DDrDevice::BusType bus = DDrDevice::BusPCI)
+        : DDrMemoryTestRig(bus), comm(desc, &device.GetControl()),
+          memory(parts, calParts, attributes, &device.GetControl(), &comm, TRcDDrMemoryA::PositionAB)
+    {
+        const std::pair<DDrFpgaFirmwareGltComm::Register, Glt9066Controller::Role> roles[] = {
+            {DDrFpgaFirmwareGltComm::DDrCtrlA, Glt9066Controller::Control},
+            {DDrFpgaFirmwareGltComm::DDrStatusA, Glt9066Controller::Status},
+            {DDrFpgaFirmwareGltComm::DDrMemCfgA, Glt9066Controller::Configuration},
+            {DDrFpgaFirmwareGltComm::DDrErrCountA, Glt9066Controller::ErrorCount},
+            {DDrFpgaFirmwareGltComm::DcmCS, Glt9066Controller::Dcm}};
+        for (const auto& [reg, role] : roles) {
+            const auto* paged = dynamic_cast<HW_RegInd32Bit*>(comm.GetRegP(reg));
+            pageAddress = static_cast<uint32_t>(paged->GetIndirectRegAddrP()->GetAddress());
+            places[{static_cast<uint32_t>(paged->GetAddress()), paged->GetIndirectAddress()}] = role;
+        }
+        device.written = [this](uint32_t address, uint32_t value) {
+            if (address == pageAddress) {
+                page = value;
+            } else if (const auto role = places.find({address, page}); role != places.end()) {
+                controller.Write(role->second, value, device.requests);
+            }
+        };
+        device.answer = [this](uint32_t address) -> std::optional<uint32_t> {
+            if (const auto role = places.find({address, page}); role != places.end()) {
+                return controller.Read(role->second);
+            }
+            return std::nullopt;
+        };
+    }
+
+    // Lane by lane, the memory passes inside a square around its own
+    // centre.
+    void PassAround(const Delays& centres, int32_t half)
+    {
+        controller.pass = [=](uint32_t lane, int32_t x, int32_t y) {
+            return std::abs(x - centres[lane].x) <= half && std::abs(y - centres[lane].y) <= half;
+        };
+    }
+    GEnMemoryDDR2Caliber Caliber() const
+    {
+        GEnMemoryDDR2Caliber caliber;
+        memory.GetCaliber(&caliber);
+        return caliber;
+    }
+    bool HardwareAt(const GEnMemoryDDR2Caliber& caliber) const
+    {
+        for (int32_t lane = 0; lane < 8; ++lane) {
+            if (!(controller.delays[lane] == caliber[lane])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    Glt9066Controller controller;
+    uint32_t pageAddress = 0;
+    uint32_t page = 0;
+    std::map<std::pair<uint32_t, uint32_t>, Glt9066Controller::Role> places;
+    DDrFpgaFirmwareGltComm comm;
+    TRcDDrMemoryLikeGLT9066 memory;
+};
+
+class Glt9066SimulatedRig : public Glt9066Rig
+{
+protected:
+    Glt9066SimulatedRig() : Glt9066Rig(DDrDevice::BusSimulated) {}
+};
+
+TEST_F(Glt9066SimulatedRig, SimulatedScanCentresEveryLaneInTheSquare)
+{
+    EXPECT_EQ(Calibrate(memory).Get(), TRcCalStatus::CalSucceed) << Log();
+    EXPECT_EQ(Caliber(), GEnMemoryDDR2Caliber(16, 16));
+    EXPECT_TRUE(HardwareAt(GEnMemoryDDR2Caliber(16, 16)));
+    EXPECT_EQ(memory.GetXCalWindow(), 4);
+    EXPECT_EQ(memory.GetYCalWindow(), 4);
+    for (uint32_t lane = 0; lane < 8; ++lane) {
+        EXPECT_EQ(memory.GetXCalWindowOfByte(lane), 4);
+        EXPECT_EQ(memory.GetYCalWindowOfByte(lane), 4);
+    }
+    // One list per step up and one per new column.
+    int32_t upSteps = 0;
+    int32_t columns = 0;
+    for (const auto& [request, steps] : controller.stepsPerRequest) {
+        upSteps += steps == 8 ? 1 : 0;
+        columns += steps == 8 + 8 * 32 ? 1 : 0;
+    }
+    EXPECT_EQ(upSteps, 1024);
+    EXPECT_EQ(columns, 32);
+    EXPECT_EQ(controller.selfTests, 1025);
+    EXPECT_TRUE(
+        Logged("DDR2 Bank A\n\tCheck memory configuration\n\tStart scan\n\tAnalyze scan results\n\tFound "
+               "caliber: {{16, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}, {16, 16}}\n"
+               "\tPerform final self test\n\tFinal self test OK.\n"));
+}
+
+TEST_F(Glt9066Rig, EachLaneIsCentredInItsOwnZone)
+{
+    Delays centres{};
+    for (int32_t lane = 0; lane < 8; ++lane) {
+        centres[lane] = {static_cast<int8_t>(8 + 2 * lane), static_cast<int8_t>(20 - lane)};
+    }
+    PassAround(centres, 5);
+    EXPECT_EQ(Calibrate(memory, false).Get(), TRcCalStatus::CalSucceed) << Log();
+    const GEnMemoryDDR2Caliber caliber = Caliber();
+    for (int32_t lane = 0; lane < 8; ++lane) {
+        EXPECT_EQ(caliber[lane], centres[lane]) << lane;
+    }
+    EXPECT_TRUE(HardwareAt(caliber));
+    EXPECT_EQ(memory.GetXCalWindow(), 5);
+    EXPECT_EQ(memory.GetYCalWindow(), 5);
+    EXPECT_FALSE(controller.locked);
+}
+
+TEST_F(Glt9066Rig, ASmallZoneInTheFirstRowsIsIgnored)
+{
+    controller.pass = [](uint32_t, int32_t x, int32_t y) {
+        return (x >= 1 && x <= 2 && y == 3) || (std::abs(x - 15) <= 6 && std::abs(y - 12) <= 6);
+    };
+    EXPECT_EQ(Calibrate(memory, false).Get(), TRcCalStatus::CalSucceed) << Log();
+    EXPECT_EQ(Caliber(), GEnMemoryDDR2Caliber(15, 12));
+}
+
+// A failed or cancelled run keeps the caliber it had and puts the
+// hardware back on it.
+TEST_F(Glt9066Rig, AFailedOrCancelledCalibrationKeepsTheStoredCaliber)
+{
+    const GEnMemoryDDR2Caliber stored(5, 9);
+    HW_ListExec unused("unused");
+    ASSERT_EQ(memory.Reset(unused).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(memory.SetCaliber(stored).GetCode(), VI_SUCCESS);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        TRcCalStatus::MvCalStatus expected;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"lane without zone",
+         [this] {
+             controller.pass = [](uint32_t lane, int32_t x, int32_t y) {
+                 return lane != 3 && std::abs(x - 10) <= 4 && std::abs(y - 10) <= 4;
+             };
+         },
+         TRcCalStatus::CalFailed,
+         "FAILED, DDR2 Bank A, Couldn't find valid delay values for byte 3 of DDR2.\n"},
+        {"final test fails",
+         [this] {
+             controller.pass = [](uint32_t, int32_t x, int32_t y) {
+                 return std::abs(x - 10) <= 4 && std::abs(y - 10) <= 4;
+             };
+             controller.onSelfTest = [this] {
+                 if (controller.selfTests == 1025) {
+                     controller.failed = 0x21;
+                 }
+             };
+         },
+         TRcCalStatus::CalFailed,
+         "FAILED, DDR2 Bank A, Couldn't find valid delay values for DDR2 (Failed Bytes: 0x21).\n"},
+        {"cancel",
+         [this] {
+             controller.onSelfTest = [this] {
+                 if (controller.selfTests == 100) {
+                     progress.Cancel();
+                 }
+             };
+         },
+         TRcCalStatus::CalCancelled, "\tFound caliber: {{0, 0}"},
+    };
+    for (const Case& c : cases) {
+        controller.selfTests = 0;
+        controller.onSelfTest = nullptr;
+        lines.clear();
+        c.arrange();
+        EXPECT_EQ(Calibrate(memory).Get(), c.expected) << c.name << Log();
+        EXPECT_TRUE(Logged(c.line)) << c.name << Log();
+        EXPECT_EQ(Caliber(), stored) << c.name;
+        EXPECT_TRUE(HardwareAt(stored)) << c.name;
+    }
+}
+
+TEST_F(Glt9066Rig, ControllerTroubleFailsTheCalibrationWithItsLine)
+{
+    controller.dcm = 0x3F000F;
+    EXPECT_EQ(Calibrate(memory, false).Get(), TRcCalStatus::CalFailed);
+    EXPECT_EQ(Log(), "FAILED, DDR2 Bank A, FPGA COM DCMs not locked. (0x003f000f)\n");
+    controller.dcm = 0xBF000F;
+    controller.grantLock = false;
+    lines.clear();
+    EXPECT_EQ(Calibrate(memory, false).Get(), TRcCalStatus::CalFailed);
+    EXPECT_EQ(Log(), "FAILED, DDR2 Bank A, Failed to obtain local bus access (0xbffa4808).\n");
+    EXPECT_EQ(controller.selfTests, 0);
+}
+
+TEST_F(Glt9066Rig, LaneBookkeeping)
+{
+    ASSERT_EQ(memory.SetCaliber(GEnMemoryDDR2Caliber(3, 4)).GetCode(), VI_SUCCESS);
+    GEnMemoryDDR2DelayPerByte delay{9, 9};
+    memory.GetByteDelay(8, &delay);
+    EXPECT_EQ(delay, (GEnMemoryDDR2DelayPerByte{0, 0}));
+    memory.SetCalWindowPerByte(8, 1, 1);
+    memory.UpdateByteDelay(0, 2, -1);
+    EXPECT_EQ(memory.GetX(), 5);
+    EXPECT_EQ(memory.GetY(), 3);
+    memory.GetByteDelay(5, &delay);
+    EXPECT_EQ(delay, (GEnMemoryDDR2DelayPerByte{3, 4}));
+    memory.UpdateByteDelay(5, -1, 2);
+    memory.GetByteDelay(5, &delay);
+    EXPECT_EQ(delay, (GEnMemoryDDR2DelayPerByte{2, 6}));
+}
+
+TEST_F(Glt9066Rig, ServiceTestAnswersForBankAOnly)
+{
+    PassAround(Delays{}, 2);
+    int32_t errorsA = 0;
+    int32_t errorsB = 0;
+    EXPECT_EQ(memory.TestDDrMemory(0, 1, 1, &errorsA, &errorsB).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(errorsA, 0);
+    EXPECT_EQ(errorsB, -4);
+    EXPECT_EQ(memory.TestDDrMemory(1, 5, 1, &errorsA, &errorsB).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(errorsA, 8);
+    EXPECT_FALSE(controller.locked);
+}
+
+TEST_F(Glt9066Rig, CaliberRoundTripAppliesOnlyWhatWasReadWhole)
+{
+    ASSERT_EQ(memory.SetCaliber(GEnMemoryDDR2Caliber(-2, 17)).GetCode(), VI_SUCCESS);
+    TRcCalBinFileBufferOut out;
+    ASSERT_EQ(memory.CalSaveTo(out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(out.GetLength(), 16u);
+    ASSERT_EQ(memory.SetCaliber(GEnMemoryDDR2Caliber()).GetCode(), VI_SUCCESS);
+
+    TestCalPayload payload;
+    ASSERT_EQ(payload.Open(out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(memory.CalLoadFrom(payload.in).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Caliber(), GEnMemoryDDR2Caliber(-2, 17));
+    EXPECT_TRUE(HardwareAt(GEnMemoryDDR2Caliber(-2, 17)));
+
+    std::vector<uint8_t> cut = TestCalPayload::BytesOf(out);
+    cut.resize(15);
+    TestCalPayload shortPayload;
+    ASSERT_EQ(shortPayload.Open(cut).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(memory.SetCaliber(GEnMemoryDDR2Caliber()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(memory.CalLoadFrom(shortPayload.in).GetSeverity(), 2);
+    EXPECT_EQ(Caliber(), GEnMemoryDDR2Caliber());
+    EXPECT_TRUE(HardwareAt(GEnMemoryDDR2Caliber()));
+}
+
+TEST_F(Glt9066Rig, CsvLinesListShiftsAndWindowsLaneByLane)
+{
+    memory.SetCalWindowPerByte(0, 3, 4);
+    UTlAttrList setupList{1};
+    const TRcLUVSetup luv(setupList, desc, UTlSetupBase::Visibility::Calibration, false);
+    memory.CalCsvOutput(luv, log);
+    EXPECT_EQ(
+        Log().rfind(",,,,,,,,Byte 0,DDrMemory,XCalWindow,,,,,,3\n,,,,,,,,Byte 0,DDrMemory,YCalWindow,,,,,,4\n"
+                    ",,,,,,,,Byte 1,DDrMemory,XShift,,,,,,0\n",
+                    0),
+        0u);
+}
+
+} // namespace glt9066_test

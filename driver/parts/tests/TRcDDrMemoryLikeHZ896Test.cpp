@@ -1,0 +1,275 @@
+#include "DDrFpgaFirmwareGeneric.h"
+#include "DDrLogicDevFPGA.h"
+#include "DDrMemoryTestRig.h"
+#include "HW_Reg32Bit.h"
+#include "MvStatusCodes.h"
+#include "TRcDDrMemoryLikeHZ896.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace hz896_test {
+
+// The DDR logic of the board FPGA, in the coordinates the driver uses once
+// the phases are centred (a phase limit at -255 and +256): the phases
+// follow the shift requests up to their limits, and a self-test counts the
+// errors of the phases.
+struct Hz896Fpga
+{
+    bool ready = true;
+    int32_t x = 0;
+    int32_t y = 0;
+    std::function<uint32_t(int32_t, int32_t)> errors = [](int32_t, int32_t) { return 0u; };
+    std::vector<std::pair<int32_t, int32_t>> tested;
+    std::function<void()> onSelfTest;
+    int32_t largestRequest = 0;
+
+    static constexpr int32_t Lower = -255;
+    static constexpr int32_t Upper = 256;
+    uint32_t lastErrors = 0;
+
+    static int32_t Apply(int32_t& phase, uint32_t field)
+    {
+        const int32_t steps = static_cast<int32_t>(field & 0xFF) * ((field & 0x100) != 0 ? 1 : -1);
+        phase = std::clamp(phase + steps, Lower, Upper);
+        return steps < 0 ? -steps : steps;
+    }
+    void Write(int32_t reg, uint32_t value)
+    {
+        if (reg == TRcDDrMemoryLikeHZ896::RegShift) {
+            largestRequest = std::max({largestRequest, Apply(x, value & 0xFFFF), Apply(y, value >> 16)});
+        } else if (reg == TRcDDrMemoryLikeHZ896::RegSelfTestA) {
+            tested.emplace_back(x, y);
+            lastErrors = errors(x, y);
+            if (onSelfTest) {
+                onSelfTest();
+            }
+        }
+    }
+    uint32_t Read(int32_t reg) const
+    {
+        switch (reg) {
+        case TRcDDrMemoryLikeHZ896::RegReadyA:
+        case TRcDDrMemoryLikeHZ896::RegReadyB:
+            return ready ? 1 : 0;
+        case TRcDDrMemoryLikeHZ896::RegCheck:
+            return ready ? 1u << 17 : 0;
+        case TRcDDrMemoryLikeHZ896::RegErrorsA:
+        case TRcDDrMemoryLikeHZ896::RegErrorsB:
+            return lastErrors;
+        case TRcDDrMemoryLikeHZ896::RegShift:
+            return (x == Lower || x == Upper ? 1u << 1 : 0) | (y == Lower || y == Upper ? 1u << 17 : 0);
+        default:
+            return 0;
+        }
+    }
+};
+
+class Hz896Rig : public DDrMemoryTestRig
+{
+protected:
+    explicit Hz896Rig(DDrDevice::BusType bus = DDrDevice::BusPCI)
+        : DDrMemoryTestRig(bus), fpgaDevice(&device.GetControl(), 0, MvFPGATypeXC2VP7, 1, 0),
+          memory(parts, calParts, attributes, &fpgaDevice, &device.GetControl(), TRcDDrMemoryA::PositionAB)
+    {
+        for (int32_t reg = 0; reg < 128; ++reg) {
+            userRegs[static_cast<uint32_t>(fpgaDevice.GetFirmwareP()->GetUserRegP(reg)->GetAddress())] = reg;
+        }
+        device.written = [this](uint32_t address, uint32_t value) {
+            if (const auto reg = userRegs.find(address); reg != userRegs.end()) {
+                fpga.Write(reg->second, value);
+            }
+        };
+        device.answer = [this](uint32_t address) -> std::optional<uint32_t> {
+            if (const auto reg = userRegs.find(address); reg != userRegs.end()) {
+                return fpga.Read(reg->second);
+            }
+            return std::nullopt;
+        };
+    }
+
+    // The memory passes inside the rectangle and fails with 9 errors
+    // outside.
+    void PassInside(int32_t xLow, int32_t xHigh, int32_t yLow, int32_t yHigh)
+    {
+        fpga.errors = [=](int32_t x, int32_t y) {
+            return x >= xLow && x <= xHigh && y >= yLow && y <= yHigh ? 0u : 9u;
+        };
+    }
+    TRcCalStatus CheckedCalibration(bool verbose = true)
+    {
+        EXPECT_EQ(memory.SelfCheck().GetCode(), VI_SUCCESS);
+        return Calibrate(memory, verbose);
+    }
+
+    Hz896Fpga fpga;
+    std::map<uint32_t, int32_t> userRegs;
+    DDrLogicDevFPGA fpgaDevice;
+    TRcDDrMemoryLikeHZ896 memory;
+};
+
+class Hz896SimulatedRig : public Hz896Rig
+{
+protected:
+    Hz896SimulatedRig() : Hz896Rig(DDrDevice::BusSimulated) {}
+};
+
+TEST_F(Hz896Rig, SelfCheckOfAMemoryThatIsNotReadyIsAWarning)
+{
+    EXPECT_EQ(memory.SelfCheck().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(memory.GetSelfCheckStatus(), TRcDDrMemoryA::SelfCheckSuccess);
+    fpga.ready = false;
+    EXPECT_EQ(memory.SelfCheck().GetCode(), MORVANE_WARN_SELFCHECK_MEMORY);
+    EXPECT_EQ(memory.GetSelfCheckStatus(), TRcDDrMemoryA::SelfCheckFailed);
+    // The board calibrates with a warning, not as if all were well.
+    EXPECT_EQ(Calibrate(memory).Get(), TRcCalStatus::CalWarningSuccess);
+    EXPECT_EQ(Log(), "DDR Memory Controller A_B\r\n\tSelftest at Init was failed, skip calibration.\r\n");
+    EXPECT_TRUE(fpga.tested.empty());
+}
+
+TEST_F(Hz896SimulatedRig, SimulatedSelfCheckSucceedsWhateverItReads)
+{
+    fpga.ready = false;
+    EXPECT_EQ(memory.SelfCheck().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(memory.GetSelfCheckStatus(), TRcDDrMemoryA::SelfCheckSuccess);
+}
+
+TEST_F(Hz896Rig, MemoryThatNeverRanItsSelfCheckCalibratesWithAWarning)
+{
+    EXPECT_EQ(Calibrate(memory).Get(), TRcCalStatus::CalWarningSuccess);
+    EXPECT_TRUE(fpga.tested.empty());
+}
+
+TEST_F(Hz896Rig, GoToMiddleFindsWhereThePhasesStood)
+{
+    fpga.x = 30;
+    fpga.y = -200;
+    int32_t xInitial = 0;
+    int32_t yInitial = 0;
+    EXPECT_TRUE(memory.MoveToCenter(xInitial, yInitial));
+    EXPECT_EQ(xInitial, 29);
+    EXPECT_EQ(yInitial, -201);
+    EXPECT_EQ(fpga.x, 0);
+    EXPECT_EQ(fpga.y, 0);
+    EXPECT_EQ(memory.GetX(), 0);
+    EXPECT_TRUE(memory.IsCentred());
+}
+
+TEST_F(Hz896Rig, CoarseSearchVisitsASevenBySevenGridThenGoesBack)
+{
+    fpga.x = -120;
+    fpga.y = -150;
+    fpga.errors = [](int32_t, int32_t) { return 9u; };
+    EXPECT_EQ(CheckedCalibration().Get(), TRcCalStatus::CalFailed);
+    std::vector<std::pair<int32_t, int32_t>> grid;
+    for (int32_t x = 16; x <= 208; x += 32) {
+        for (int32_t y = 16; y <= 208; y += 32) {
+            grid.emplace_back(x, y);
+        }
+    }
+    EXPECT_EQ(fpga.tested, grid);
+    EXPECT_TRUE(Logged("\tSequential Search with Big Steps -> FAILED.\r\n"));
+    EXPECT_TRUE(Logged("FAILED, DDR Memory Controller A_B, did not find a correct DCM phase position."));
+    // Back where the phases stood (go-to-middle counts one step less than
+    // the phases moved): a move of 361 steps in X, sent in requests of at
+    // most 255.
+    EXPECT_EQ(memory.GetX(), memory.GetInitialX());
+    EXPECT_EQ(fpga.x, -121);
+    EXPECT_EQ(fpga.y, -151);
+    EXPECT_EQ(fpga.largestRequest, 255);
+}
+
+TEST_F(Hz896Rig, CrossSearchSettlesInTheMiddleOfTheWindow)
+{
+    fpga.x = 71;
+    fpga.y = 81;
+    PassInside(40, 120, 60, 100);
+    EXPECT_EQ(CheckedCalibration().Get(), TRcCalStatus::CalSucceed) << Log();
+    EXPECT_TRUE(Logged("\tFound Top at Y = 104\r\n"));
+    EXPECT_TRUE(Logged("\tFound Bottom at Y = 56\r\n"));
+    EXPECT_TRUE(Logged("\tFound Right at X = 124\r\n"));
+    EXPECT_TRUE(
+        Logged("\tFound Left at X = 36. Ended 'Cross Search with Fine Steps'. Range is 88 Width and 44 "
+               "Height\r\n"));
+    EXPECT_EQ(memory.GetX(), 80);
+    EXPECT_EQ(memory.GetY(), 78);
+    EXPECT_EQ(memory.GetXCalWindow(), 88);
+    EXPECT_EQ(memory.GetYCalWindow(), 44);
+    EXPECT_TRUE(Logged("\tFinal Memory Check at pos X = 80, Y = 78 -> Success.\r\n"));
+}
+
+TEST_F(Hz896Rig, SmallOrFarWindowsCalibrateWithAWarning)
+{
+    struct Case
+    {
+        int32_t xHigh;
+        int32_t startX;
+        const char* line;
+    };
+    const Case cases[] = {
+        {60, 51,
+         "WarningSuccess, DDR Memory Controller A_B, DCM calibration found too small ranges Width = 28, "
+         "Height = 44"},
+        {120, -150,
+         "WarningSuccess, DDR Memory Controller A_B, DCM calibration found that calibrated values X = "
+         "80, Y = 78 are too far from initial values (expected X = -151 +/-40, Y = 80 +/-25)."},
+    };
+    for (const Case& c : cases) {
+        fpga.x = c.startX;
+        fpga.y = 81;
+        lines.clear();
+        PassInside(40, c.xHigh, 60, 100);
+        EXPECT_EQ(CheckedCalibration(false).Get(), TRcCalStatus::CalWarningSuccess) << Log();
+        EXPECT_TRUE(Logged(c.line)) << Log();
+    }
+}
+
+TEST_F(Hz896Rig, ACancelDuringTheCoarseSearchGoesBack)
+{
+    fpga.x = 10;
+    fpga.y = 20;
+    fpga.errors = [](int32_t, int32_t) { return 9u; };
+    fpga.onSelfTest = [this] {
+        if (fpga.tested.size() == 3) {
+            progress.Cancel();
+        }
+    };
+    EXPECT_EQ(CheckedCalibration().Get(), TRcCalStatus::CalCancelled);
+    EXPECT_EQ(fpga.tested.size(), 3u);
+    EXPECT_EQ(fpga.x, 9);
+    EXPECT_EQ(fpga.y, 19);
+}
+
+TEST_F(Hz896Rig, ServiceTestCentresFirstAndGoesBackOnRequest)
+{
+    fpga.x = -40;
+    fpga.y = 5;
+    PassInside(0, 50, 0, 50);
+    int32_t errorsA = 0;
+    int32_t errorsB = 0;
+    EXPECT_EQ(memory.TestDDrMemory(1, 20, 30, &errorsA, &errorsB).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(fpga.tested, (std::vector<std::pair<int32_t, int32_t>>{{20, 30}}));
+    EXPECT_EQ(errorsA, 0);
+    EXPECT_EQ(memory.TestDDrMemory(0, 100, 30, &errorsA, &errorsB).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(errorsB, 9);
+    EXPECT_EQ(memory.TestDDrMemory(-1, 0, 0, &errorsA, &errorsB).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(fpga.x, -41);
+    EXPECT_EQ(fpga.y, 4);
+}
+
+TEST_F(Hz896Rig, WithoutItsUserRegistersTheMemoryAnswersNotSupported)
+{
+    DDrLogicDevFPGA small(&device.GetControl(), 1, MvFPGATypeXC2VP7, 0, 0);
+    TRcDDrMemoryLikeHZ896 orphan(parts, calParts, attributes, &small, &device.GetControl(),
+                                 TRcDDrMemoryA::PositionCD);
+    EXPECT_EQ(orphan.SelfCheck().GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(orphan.Move(1, 1));
+    int32_t errorsA = 0;
+    EXPECT_EQ(orphan.TestDDrMemory(0, 0, 0, &errorsA, nullptr).GetCode(), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(errorsA, -3);
+}
+
+} // namespace hz896_test

@@ -1,0 +1,427 @@
+#include "DDrMemoryTestRig.h"
+#include "MvStatusCodes.h"
+#include "TRcCalBinFileBufferOut.h"
+#include "TRcDDrMemoryLikeKX858.h"
+#include "TRcTOR866.h"
+#include "TestCalPayload.h"
+#include "TestIniFile.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace kx858_test {
+
+constexpr uint32_t kx858DirectAddr = 0x1000 + TRcTOR866::DPortDirectAddr;
+constexpr uint32_t kx858DirectData = 0x1000 + TRcTOR866::DPortDirectData;
+constexpr uint32_t kx858DPortSetting = 0x1000 + TRcTOR866::DPortSetting;
+constexpr uint32_t kx858DPortReset = 1u << 24;
+
+// The memory FPGA behind port D: its phases follow the shift requests, and
+// a self-test counts the errors the test's zone gives at the phases.
+struct Kx858Fpga
+{
+    uint32_t version = 0x310;
+    uint32_t status = 1;
+    int32_t x = TRcDDrMemoryLikeKX858::ResetX;
+    int32_t y = TRcDDrMemoryLikeKX858::ResetY;
+    // Errors of each memory at a phase position.
+    std::function<uint32_t(int32_t, int32_t)> errors = [](int32_t, int32_t) { return 0u; };
+    // Polls a shift stays pending.
+    int32_t shiftPolls = 0;
+    std::vector<uint32_t> shiftRequests;
+    int32_t selfTests = 0;
+    std::function<void()> onSelfTest;
+
+    uint32_t address = 0;
+    int32_t pending = 0;
+    uint32_t lastErrors = 0;
+
+    void Write(uint32_t value)
+    {
+        const auto steps = static_cast<int32_t>(value & 0xFF) * ((value & 0x100) != 0 ? 1 : -1);
+        if (address == 14 || address == 15) {
+            shiftRequests.push_back(value);
+            (address == 14 ? x : y) += steps;
+            pending = shiftPolls;
+        } else if (address == 6) {
+            ++selfTests;
+            lastErrors = errors(x, y);
+            if (onSelfTest) {
+                onSelfTest();
+            }
+        }
+    }
+    uint32_t Read()
+    {
+        switch (address) {
+        case 0:
+            return version;
+        case 2:
+            return status;
+        case 12:
+        case 28:
+            return lastErrors;
+        case 14:
+            return pending > 0 ? 0x101 : 0x100;
+        case 15:
+            // One poll reads both states, Y last.
+            if (pending > 0) {
+                --pending;
+                return 0x101;
+            }
+            return 0x100;
+        default:
+            return 0;
+        }
+    }
+};
+
+class Kx858Rig : public DDrMemoryTestRig
+{
+protected:
+    explicit Kx858Rig(DDrDevice::BusType bus = DDrDevice::BusPCI) : DDrMemoryTestRig(bus)
+    {
+        device.written = [this](uint32_t address, uint32_t value) {
+            if (address == kx858DirectAddr) {
+                fpga.address = value;
+            } else if (address == kx858DirectData) {
+                fpga.Write(value);
+            } else if (address == kx858DPortSetting && (value & kx858DPortReset) != 0) {
+                fpga.x = TRcDDrMemoryLikeKX858::ResetX;
+                fpga.y = TRcDDrMemoryLikeKX858::ResetY;
+            }
+        };
+        device.answer = [this](uint32_t address) -> std::optional<uint32_t> {
+            if (address == kx858DirectData) {
+                return fpga.Read();
+            }
+            return std::nullopt;
+        };
+    }
+
+    TRcDDrMemoryLikeKX858& Memory()
+    {
+        if (!memory) {
+            tor866 = std::make_unique<TRcTOR866>(attributes, ini, desc, &device.GetControl(), nullptr, 0, 0,
+                                                 false);
+            memory = std::make_unique<TRcDDrMemoryLikeKX858>(parts, calParts, attributes, tor866.get(),
+                                                             &device.GetControl(), TRcDDrMemoryA::PositionAB);
+        }
+        return *memory;
+    }
+    // A memory whose self-check passed: its phases at the reset position.
+    TRcDDrMemoryLikeKX858& Checked()
+    {
+        EXPECT_EQ(Memory().SelfCheck().GetCode(), VI_SUCCESS);
+        fpga.shiftRequests.clear();
+        return *memory;
+    }
+
+    // The memory passes inside the rectangle and fails with 50 errors
+    // outside.
+    void PassInside(int32_t xLow, int32_t xHigh, int32_t yLow, int32_t yHigh)
+    {
+        fpga.errors = [=](int32_t x, int32_t y) {
+            return x >= xLow && x <= xHigh && y >= yLow && y <= yHigh ? 0u : 50u;
+        };
+    }
+
+    Kx858Fpga fpga;
+    TestIniFile ini;
+    std::unique_ptr<TRcTOR866> tor866;
+    std::unique_ptr<TRcDDrMemoryLikeKX858> memory;
+};
+
+class Kx858SimulatedRig : public Kx858Rig
+{
+protected:
+    Kx858SimulatedRig() : Kx858Rig(DDrDevice::BusSimulated) {}
+};
+
+TEST_F(Kx858Rig, NewMemoryHoldsTheSearchSettingsOfItsVariant)
+{
+    TRcDDrMemoryLikeKX858& memory = Memory();
+    // Published under their descriptions.
+    const std::pair<const char*, int32_t> expected[] = {{"ddrMemA_B X Min", 20},
+                                                        {"ddrMemA_B X Max", 140},
+                                                        {"ddrMemA_B Y Min", -140},
+                                                        {"ddrMemA_B Y Max", -30},
+                                                        {"ddrMemA_B X BigStep", -1},
+                                                        {"ddrMemA_B Y BigStep", -1},
+                                                        {"ddrMemA_B X FineStep", 8},
+                                                        {"ddrMemA_B Y FineStep", 6},
+                                                        {"ddrMemA_B X (EXT) CalWindow", -1},
+                                                        {"ddrMemA_B Y (SMP) CalWindow", -1},
+                                                        {"ddrMemA_B ErrorTolerance", 10},
+                                                        {"ddrMemA_B pos X", 0},
+                                                        {"ddrMemA_B pos Y", 0},
+                                                        {"ddrMemA_B InitSelfTest Status", 0},
+                                                        {"ddrMemA_B CalSelfTest Type", 0},
+                                                        {"ddrMemA_B FinalCalSelfTest Type", 0}};
+    for (const auto& [name, value] : expected) {
+        int32_t read = 99;
+        EXPECT_EQ(attributes.GetAttrLong(0, name, &read).GetCode(), VI_SUCCESS) << name;
+        EXPECT_EQ(read, value) << name;
+    }
+    EXPECT_EQ(memory.GetFinalSelfTestType(), TRcDDrMemoryA::Short);
+    EXPECT_EQ(memory.TRcPart::GetId(), TRcPart::IdDDrMemory0);
+    EXPECT_EQ(calParts.Get(TRcCal::IdDDrMemory00), static_cast<TRcCal*>(&memory));
+}
+
+TEST_F(Kx858Rig, SelfCheckGradesTheMemoryByReadinessAndVersion)
+{
+    struct Case
+    {
+        uint32_t status;
+        uint32_t version;
+        int32_t code;
+        TRcDDrMemoryA::SelfCheckStatus grade;
+        size_t readyWaits;
+    };
+    const Case cases[] = {
+        {1, 0x310, VI_SUCCESS, TRcDDrMemoryA::SelfCheckSuccess, 0},
+        {1, 0x30F, VI_SUCCESS, TRcDDrMemoryA::SelfCheckSuccessCalNotSupported, 0},
+        {0, 0x310, MORVANE_ERROR_SELFCHECK_MEMORY, TRcDDrMemoryA::SelfCheckFailed, 11},
+        {0xFFFFFFFF, 0x310, MORVANE_ERROR_SELFCHECK_MEMORY, TRcDDrMemoryA::SelfCheckFailed, 0},
+    };
+    for (const Case& c : cases) {
+        memory.reset();
+        fpga.status = c.status;
+        fpga.version = c.version;
+        device.TakeTrace();
+        EXPECT_EQ(Memory().SelfCheck().GetCode(), c.code) << c.status << ' ' << c.version;
+        EXPECT_EQ(Memory().GetSelfCheckStatus(), c.grade);
+        const std::vector<std::string> trace = device.TakeTrace();
+        EXPECT_EQ(static_cast<size_t>(std::count(trace.begin(), trace.end(), "sleep 100000")), c.readyWaits);
+        // The bookkeeping sits where the FPGA's reset put the phases, as
+        // far as a memory that answered told.
+        const bool answered = c.grade != TRcDDrMemoryA::SelfCheckFailed;
+        EXPECT_EQ(Memory().GetX(), answered ? 81 : 0);
+        EXPECT_EQ(Memory().GetY(), answered ? -81 : 0);
+    }
+}
+
+TEST_F(Kx858SimulatedRig, SimulatedMemoryPassesItsSelfCheckWithoutWaiting)
+{
+    fpga.status = 0;
+    fpga.version = 0;
+    EXPECT_EQ(Memory().SelfCheck().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Memory().GetSelfCheckStatus(), TRcDDrMemoryA::SelfCheckSuccess);
+    EXPECT_EQ(Memory().GetX(), 81);
+    EXPECT_EQ(Memory().GetY(), -81);
+    const std::vector<std::string> trace = device.TakeTrace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "sleep 100000"), 0);
+}
+
+// A memory that failed its self-check, never ran it, or cannot move its
+// phases is not calibrated; only the working one is skipped as such.
+TEST_F(Kx858Rig, CalibrationOfAMemoryThatCannotBeCalibrated)
+{
+    EXPECT_EQ(Calibrate(Memory()).Get(), TRcCalStatus::CalFailed);
+    EXPECT_TRUE(Logged("DDR Memory Controller A_B\r\n\tSelftest at Init was failed, skip calibration.\r\n"))
+        << Log();
+
+    fpga.status = 0;
+    Memory().SelfCheck();
+    EXPECT_EQ(Calibrate(Memory()).Get(), TRcCalStatus::CalFailed);
+
+    fpga.status = 1;
+    fpga.version = 0x30F;
+    Memory().SelfCheck();
+    EXPECT_EQ(Calibrate(Memory()).Get(), TRcCalStatus::CalSucceed);
+    EXPECT_TRUE(
+        Logged("\tSelftest at Init saw a version of DDr FPGA wich don't support calibration, skip it.\r\n"));
+    int32_t errorsA = 7;
+    EXPECT_EQ(Memory().TestDDrMemory(0, 80, -80, &errorsA, nullptr).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(errorsA, 7);
+    EXPECT_EQ(fpga.selfTests, 0);
+}
+
+TEST_F(Kx858Rig, MovesAreSentInRequestsOfAtMost255Steps)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    EXPECT_TRUE(memory.Move(0, 0));
+    EXPECT_EQ(fpga.shiftRequests, (std::vector<uint32_t>{0x000, 0x000}));
+
+    fpga.shiftRequests.clear();
+    EXPECT_TRUE(memory.Move(-5, 300));
+    EXPECT_EQ(fpga.shiftRequests, (std::vector<uint32_t>{0x005, 0x1FF, 0x000, 0x12D}));
+    EXPECT_EQ(memory.GetX(), 76);
+    EXPECT_EQ(memory.GetY(), 219);
+    EXPECT_EQ(fpga.x, 76);
+    EXPECT_EQ(fpga.y, 219);
+
+    fpga.shiftRequests.clear();
+    EXPECT_TRUE(memory.Move(-600, 0));
+    EXPECT_EQ(fpga.shiftRequests, (std::vector<uint32_t>{0x0FF, 0, 0x0FF, 0, 0x05A, 0}));
+    EXPECT_EQ(memory.GetX(), -524);
+}
+
+TEST_F(Kx858Rig, AMoveThatDoesNotCompleteBooksNothingOfIt)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    // The shift finishes on its 9,999th poll: still in time.
+    fpga.shiftPolls = 9998;
+    EXPECT_TRUE(memory.Move(3, 0));
+    EXPECT_EQ(memory.GetX(), 84);
+    fpga.shiftPolls = 9999;
+    EXPECT_FALSE(memory.Move(3, 0));
+    EXPECT_EQ(memory.GetX(), 84);
+}
+
+TEST_F(Kx858Rig, SweepsInWhichEveryPointPassesCentreOnTheRange)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    int32_t ideal = 0;
+    int32_t width = 0;
+    memory.FindIdealXPos(progress, status, false, log, 20, 140, 8, ideal, width);
+    EXPECT_EQ(ideal, 80);
+    EXPECT_EQ(width, 128);
+    EXPECT_EQ(fpga.selfTests, 16);
+    memory.FindIdealYPos(progress, status, false, log, -140, -30, 6, ideal, width);
+    EXPECT_EQ(ideal, -85);
+    EXPECT_EQ(width, 114);
+    EXPECT_EQ(fpga.selfTests, 16 + 19);
+}
+
+TEST_F(Kx858Rig, SweepsThatFindNothingKeepTheInitialPosition)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    fpga.errors = [](int32_t, int32_t) { return 50u; };
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    int32_t ideal = 0;
+    int32_t width = -1;
+    memory.FindIdealXPos(progress, status, true, log, 20, 140, 8, ideal, width);
+    EXPECT_EQ(ideal, 81);
+    EXPECT_EQ(width, 0);
+    EXPECT_TRUE(
+        Logged("\tNOT Found Interpolated X, kept initial X = 81. Height = 0, because the valid range is "
+               "too small.\r\n"));
+    // A step of 0 finds nothing and tests nothing.
+    fpga.errors = [](int32_t, int32_t) { return 0u; };
+    fpga.selfTests = 0;
+    memory.FindIdealYPos(progress, status, false, log, -140, -30, 0, ideal, width);
+    EXPECT_EQ(ideal, -81);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(fpga.selfTests, 0);
+}
+
+TEST_F(Kx858Rig, CalibrationCentresInAPassingZone)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    PassInside(44, 116, -128, -40);
+    const TRcCalStatus status = Calibrate(memory);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed) << Log();
+    EXPECT_GE(memory.GetX(), 60);
+    EXPECT_LE(memory.GetX(), 100);
+    EXPECT_GE(memory.GetY(), -110);
+    EXPECT_LE(memory.GetY(), -60);
+    EXPECT_EQ(fpga.x, memory.GetX());
+    EXPECT_EQ(fpga.y, memory.GetY());
+    EXPECT_GE(memory.GetXCalWindow(), 40);
+    EXPECT_GE(memory.GetYCalWindow(), 25);
+    EXPECT_TRUE(Logged("\tAssume that initial pos is X = 81, Y = -81. Start Scan.\r\n"));
+    EXPECT_TRUE(Logged(" -> Success.\r\n"));
+    // Conversion is stopped while the memory is tested and running after.
+    EXPECT_NE(device.LastWritten(kx858DPortSetting) & (3u << 20), 0u);
+}
+
+TEST_F(Kx858Rig, CalibrationThatFindsNoPassingPositionGoesBack)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    fpga.errors = [](int32_t, int32_t) { return 50u; };
+    EXPECT_EQ(Calibrate(memory, false).Get(), TRcCalStatus::CalFailed);
+    EXPECT_EQ(Log(),
+              "FAILED, DDR Memory Controller A_B, did not find a correct DCM phase position. The DDr memory "
+              "may not work as expected.\r\n");
+    EXPECT_EQ(memory.GetX(), 81);
+    EXPECT_EQ(memory.GetY(), -81);
+    EXPECT_EQ(fpga.x, 81);
+}
+
+TEST_F(Kx858Rig, ASmallPassingWindowCalibratesWithAWarning)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    PassInside(70, 95, -90, -70);
+    EXPECT_EQ(Calibrate(memory, false).Get(), TRcCalStatus::CalWarningSuccess);
+    EXPECT_TRUE(Logged("WarningSuccess, DDR Memory Controller A_B, DCM calibration found too small ranges "))
+        << Log();
+}
+
+TEST_F(Kx858Rig, ACancelStopsTheSearchAndGoesBack)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    fpga.onSelfTest = [this] {
+        if (fpga.selfTests == 5) {
+            progress.Cancel();
+        }
+    };
+    EXPECT_EQ(Calibrate(memory).Get(), TRcCalStatus::CalCancelled);
+    EXPECT_EQ(fpga.selfTests, 5);
+    EXPECT_EQ(memory.GetX(), 81);
+    EXPECT_EQ(memory.GetY(), -81);
+    EXPECT_FALSE(Logged("Now confirm"));
+}
+
+TEST_F(Kx858Rig, RecordRoundTripRestoresThePositionAndChecksIt)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    ASSERT_EQ(Calibrate(memory).Get(), TRcCalStatus::CalSucceed);
+    TRcCalBinFileBufferOut out;
+    ASSERT_EQ(memory.CalSaveTo(out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(out.GetLength(), 20u);
+
+    TestCalPayload payload;
+    ASSERT_EQ(payload.Open(out).GetCode(), VI_SUCCESS);
+    Kx858Rig::memory.reset();
+    TRcDDrMemoryLikeKX858& loaded = Memory();
+    const int32_t selfTestsBefore = fpga.selfTests;
+    EXPECT_EQ(loaded.CalLoadFrom(payload.in).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(loaded.GetSelfCheckStatus(), TRcDDrMemoryA::SelfCheckSuccess);
+    EXPECT_EQ(loaded.GetX(), 80);
+    EXPECT_EQ(loaded.GetY(), -85);
+    EXPECT_EQ(loaded.GetXCalWindow(), 128);
+    EXPECT_EQ(loaded.GetYCalWindow(), 114);
+    EXPECT_EQ(fpga.selfTests, selfTestsBefore + 1);
+
+    // Any error, even within the tolerance, fails the check.
+    TestCalPayload again;
+    ASSERT_EQ(again.Open(out).GetCode(), VI_SUCCESS);
+    fpga.errors = [](int32_t, int32_t) { return 1u; };
+    EXPECT_EQ(loaded.CalLoadFrom(again.in).GetCode(), MORVANE_ERROR_SELFCHECK_MEMORY);
+}
+
+TEST_F(Kx858Rig, ServiceTestRunsAtTheGivenPosition)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    PassInside(0, 100, -100, 0);
+    int32_t errorsA = 0;
+    int32_t errorsB = 0;
+    EXPECT_EQ(memory.TestDDrMemory(1, 120, -40, &errorsA, &errorsB).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(errorsA, 50);
+    EXPECT_EQ(errorsB, 50);
+    EXPECT_EQ(fpga.x, 120);
+    EXPECT_EQ(memory.TestDDrMemory(0, 50, -40, &errorsA, &errorsB).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(errorsA, 0);
+    EXPECT_EQ(memory.TestDDrMemory(-1, 0, 0, &errorsA, &errorsB).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(memory.GetX(), 81);
+}
+
+TEST_F(Kx858Rig, MemoryOfTheSecondControllerCarriesItsOwnNames)
+{
+    TRcTOR866 chip(attributes, ini, desc, &device.GetControl(), nullptr, 0, 0, false);
+    TRcDDrMemoryLikeKX858 second(parts, calParts, attributes, &chip, &device.GetControl(),
+                                 TRcDDrMemoryA::PositionCD);
+    EXPECT_EQ(second.TRcPart::GetId(), TRcPart::IdDDrMemory0 + 1);
+    EXPECT_EQ(second.TRcCal::GetId(), TRcCal::IdDDrMemory01);
+    EXPECT_STREQ(second.GetPositionName(), "DDR Memory Controller C_D");
+    int32_t value = 0;
+    EXPECT_EQ(attributes.GetAttrLong(0, "ddrMemC_D X Max", &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(value, 140);
+    EXPECT_NE(attributes.GetAttrLong(0, "ddrMemA_B X Max", &value).GetCode(), VI_SUCCESS);
+}
+
+} // namespace kx858_test
