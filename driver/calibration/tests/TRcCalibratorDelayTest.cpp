@@ -9,6 +9,7 @@
 #include "TRcCalFlags.h"
 #include "TRcCalSeqSetup.h"
 #include "TRcLUVSetup.h"
+#include "TRcTbSetup.h"
 #include "TestCalDesc.h"
 #include "TestPartsDesc.h"
 #include "TestRcBoardConf.h"
@@ -281,6 +282,52 @@ TEST_F(DelayRig, TheMapCalibratesTheStepsCellAndLeavesAStepWithoutCellAlone)
     map.CalClear(*measures, flags, step);
     EXPECT_TRUE(cell->GetValue(1).delays.IsEmpty());
     EXPECT_EQ(cell->GetCorrDelay(3, Rate), 77);
+}
+
+TEST_F(DelayRig, TheMapsDiagnosticsRunOnThePathsCombinationAndPutItBack)
+{
+    TestPartsDesc boardDesc;
+    TestCalDesc calDesc;
+    calDesc.values.delay = 6;
+    UTlTimer timer("delay");
+    DDrPartList parts;
+    TRcCalDelayMap map(list, parts, TRcCal::IdBoard_CalDelay, timer, calDesc, boardDesc);
+    TRcCalibratorDelay* cell = map.Get(TRcCalDelayIndex(0, 1));
+    ASSERT_NE(cell, nullptr);
+    measures->code = [cell](int32_t adc) { return cell->GetCorrDelay(adc, Rate); };
+    measures->skewPs = {{1, 10.0}};
+    rig.conf->values.chanConf = Conf(2);
+    TRcLUVSetup* luv = measures->GetLUVSetup();
+    TRcTbSetup* tb = measures->GetTimeBaseSetup();
+    ASSERT_NE(luv, nullptr);
+    ASSERT_NE(tb, nullptr);
+    int32_t converters = 0;
+    int32_t usedMask = 0;
+    luv->GetChannelCombination(&converters, &usedMask);
+    const double interval = tb->GetSampInterval(UTlVar::Status::Coherent);
+    double out[2 + 16] = {};
+    EXPECT_EQ(map.TestCurrentDelays(*measures, *rig.channel, 0, interval, 0, nullptr, out).GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(out[0], 2.0);
+    EXPECT_NEAR(out[3], 0.5 + 0.010, 1e-12);
+    const int32_t reads = measures->phaseReads;
+    // A path without cell, a configuration without delay case: refused
+    // before any acquisition.
+    EXPECT_EQ(map.TestCurrentDelays(*measures, *rig.channel, 3, interval, 0, nullptr, out).GetCode(),
+              MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    rig.conf->values.chanConf.delayCase = 0;
+    EXPECT_EQ(map.TestCurrentDelays(*measures, *rig.channel, 0, interval, 0, nullptr, out).GetCode(),
+              MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    double codes[2] = {};
+    double delays[2] = {};
+    EXPECT_EQ(map.TestDelayCurve(*measures, *rig.channel, 0, 1, interval, 2, 0, 255, codes, delays).GetCode(),
+              MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    EXPECT_EQ(measures->phaseReads, reads);
+    int32_t convertersAfter = 0;
+    int32_t usedMaskAfter = 0;
+    luv->GetChannelCombination(&convertersAfter, &usedMaskAfter);
+    EXPECT_EQ(convertersAfter, converters);
+    EXPECT_EQ(usedMaskAfter, usedMask);
 }
 
 } // namespace cal_delay_test
