@@ -6,7 +6,6 @@
 #include "TRcCalDescA.h"
 #include "TRcCalTimers.h"
 #include "TRcCalTrigMapFile.h"
-#include "TRcCalibratorMeasuresA.h"
 #include "TRcCalibratorTrigger.h"
 #include "UTlLogFile.h"
 

@@ -23,10 +23,8 @@ class UTlLogFile;
 
 // The external-trigger calibrations of a board, one calibrator per key, made
 // on first use with the board's external-trigger constants at the key's full
-// scale. The part that holds it frames its entries with its own identity. A
-// step calibrates both comparators with both coupling classes at every
-// calibration full scale of the external input; the full scales after the
-// first take the gains measured at the first.
+// scale. The part that holds it frames its entries with its own identity.
+// Calibrating a step is not built yet and answers not supported.
 class TRcCalExtTrigMap
 {
 public:

@@ -61,7 +61,7 @@ public:
         return result;
     }
 
-    DDrStatus Load(TRcCalBinFileBufferIn& buffer) const
+    DDrStatus Load(TRcCalBinFileBufferIn& buffer)
     {
         DDrStatus result;
         ForEach([&](int32_t, int32_t, Calibrator& calibrator) {

@@ -15,9 +15,8 @@ class TRcChanDesc;
 // The internal-trigger calibrations of one input, one calibrator per key,
 // made on first use with the board's internal-trigger constants. The map
 // enters itself in the board's calibration part list and leaves it when it
-// goes. A step calibrates both comparators with both coupling classes of
-// the step's channel; the file holds each calibrator framed by the map's
-// identity, behind its key.
+// goes. The file holds each calibrator framed by the map's identity, behind
+// its key. Calibrating a step is not built yet and answers not supported.
 class TRcCalIntTrigMap : public TRcCal
 {
 public:
@@ -27,7 +26,6 @@ public:
     TRcCalIntTrigMap& operator=(const TRcCalIntTrigMap&) = delete;
     ~TRcCalIntTrigMap() override;
 
-    // A step whose channel the board does not have cannot be calibrated.
     TRcCalStatus Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup& setup,
                            TRcCalibratorMeasuresA& measures, UTlLogFile& logFile, int32_t stepIndex,
                            double temperature, DDrCalProgress& progress) override;

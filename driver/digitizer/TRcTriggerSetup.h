@@ -74,10 +74,6 @@ public:
 
     // The coherent trigger class.
     int32_t GetTrigClass() const { return m_trigClass.Get(); }
-    DDrStatus SetTrigClass(int32_t trigClass)
-    {
-        return m_trigClass.Set(trigClass, UTlAttrA::Consistency::SetOnly);
-    }
     // The pattern bits of every source asked to be enabled.
     uint32_t GetTrigSourcePattern() const;
     // Makes the matching sources of the pattern's module the enabled ones;

@@ -94,12 +94,8 @@ public:
     double GetTrigLevel() const { return m_trigLevel.Get(); }
     double GetTrigLevel2() const { return m_trigLevel2.Get(); }
     int32_t GetTrigHysteresis() const { return m_trigHysteresis.Get(); }
-    // Requests for the calibrations, which change the slope, the level and
-    // the hysteresis of their calibration setup's source.
-    DDrStatus SetTrigSlope(const TRcDescTrigA::TrgSlope& slope)
-    {
-        return m_trigSlope.Set(slope, UTlAttrA::Consistency::SetOnly);
-    }
+    // Requests for the calibrations, which change the level and the
+    // hysteresis of their calibration setup's source.
     DDrStatus SetTrigLevel(double level) { return m_trigLevel.Set(level, UTlAttrA::Consistency::SetOnly); }
     DDrStatus SetTrigHysteresis(int32_t hysteresis)
     {

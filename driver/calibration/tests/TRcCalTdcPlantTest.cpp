@@ -3,7 +3,13 @@
 #include "CalibrationTestInstrument.h"
 #include "DDrBoardId.h"
 #include "MvStatusCodes.h"
+#include "DDrCalProgress.h"
 #include "TRcCalFlags.h"
+#include "TRcCalResyncIndex.h"
+#include "TRcCalResyncMap.h"
+#include "TRcCalSeqSetup.h"
+#include "TestPartsDesc.h"
+#include "UTlTimer.h"
 #include "TRcCalibratorMeasuresChar.h"
 #include "TRcCalibratorTDC.h"
 #include "TRcCalibratorTDCFenS863.h"
@@ -352,6 +358,31 @@ TEST_F(TdcPlantRig, ASkippingSetOrACancelLeavesTheResyncTablesAsTheyWere)
     EXPECT_EQ(resynch.GetStatus().Get(), TRcCalStatus::CalCancelled);
     EXPECT_FALSE(resynch.GetInvert(2e9));
     EXPECT_NEAR(resynch.GetDelta(2e9), -400 * 2.5e-12, 1e-18);
+}
+
+TEST_F(TdcPlantRig, TheResyncMapCalibratesTheStepsCellWithTheTdcsTimePerCode)
+{
+    TestPartsDesc boardDesc;
+    TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(0), 8);
+    UTlTimer timer("resync");
+    TRcCalResyncMap map(list, TRcCal::IdFEN863_BaseBoard_CalResync, timer, 2, boardDesc, tdc, true);
+    rig.conf->values.chanConf = ResyncConf();
+    rig.conf->values.chanConf.delayCase = 4;
+    UsePlant([] { return 0; });
+    plant->codes = {{0, {1000, 0}}};
+    plant->resync = {1200, 1600};
+    TRcCalSeqSetup step;
+    step.Add_s32(TRcCalSeqSetupItem::AttrChannel, 0);
+    step.Add_s32(TRcCalSeqSetupItem::AttrPath, 0);
+    DDrCalProgress progress;
+    EXPECT_EQ(map.Calibrate(flags, step, *service, log, 0, 0.0, progress).Get(), TRcCalStatus::CalSucceed);
+    // Set 8 before any TDC calibration: 2 x 2.5 ps per code; 200 codes make
+    // h = 800 ps, the normal clock.
+    EXPECT_FALSE(map.GetInvert(TRcCalResyncIndex(0, 4), 2e9));
+    EXPECT_NEAR(map.GetDelta(TRcCalResyncIndex(0, 4), 2e9), -200 * 5e-12, 1e-18);
+    EXPECT_EQ(map.GetDelta(TRcCalResyncIndex(0, 3), 2e9), 0.0);
+    map.CalClear(*service, flags, step);
+    EXPECT_EQ(map.GetDelta(TRcCalResyncIndex(0, 4), 2e9), 0.0);
 }
 
 } // namespace cal_tdc_plant_test

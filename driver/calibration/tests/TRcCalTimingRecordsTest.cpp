@@ -296,4 +296,53 @@ TEST_F(TimingRecords, AFenRecordTagsFourTablesPerRangeAndKeepsTheDelaysSign)
               MORVANE_ERROR_CAL_FILE_CORRUPTED);
 }
 
+TEST(TRcCalibratorTDC, ASequenceCalibratesTheTdcAt1VOncePerRunAndWithStyle1At500MHz)
+{
+    const TRcCalibratorTDC tdc(8);
+    struct Case
+    {
+        double rate;
+        MvFixedFS fullScale;
+        MvCalStyle style;
+        bool done;
+        bool extra;
+        bool calibrate;
+    };
+    for (const Case& c : {Case{1e9, 22, 0, false, false, true}, Case{1e9, 22, 0, true, true, false},
+                          Case{1e9, 20, 0, false, true, false}, Case{500e6, 22, 1, false, false, true},
+                          Case{499e6, 22, 1, false, false, false}, Case{501e6, 22, 1, false, false, false},
+                          Case{1e9, 22, 1, false, true, true}, Case{500e6, 22, 1, true, true, false},
+                          Case{1e9, 20, 2, true, false, true}}) {
+        EXPECT_EQ(tdc.CalibrateMe(c.rate, c.fullScale, c.style, c.done, c.extra), c.calibrate)
+            << c.rate << "/" << c.fullScale << "/" << c.style << "/" << c.done << "/" << c.extra;
+    }
+}
+
+TEST_F(TimingRecords, ASequenceCalibratesDelaysOnTheSetsFullScaleFrom55MHzOrWhenPartial)
+{
+    UTlAttrList attributes{1};
+    const TRcCalibratorDelay delay(attributes, nullptr, 6);
+    struct Case
+    {
+        double rate;
+        MvFixedFS fullScale;
+        MvCalStyle style;
+        bool partial;
+        bool calibrate;
+    };
+    for (const Case& c :
+         {Case{55e6, 20, 0, false, true}, Case{54e6, 20, 0, false, false}, Case{54e6, 20, 0, true, true},
+          Case{1e9, 22, 0, true, false}, Case{1e6, 20, 1, false, true}, Case{1e9, 22, 1, false, false},
+          Case{1e9, 22, 1, true, true}, Case{1e9, 22, 3, false, true}}) {
+        EXPECT_EQ(delay.CalibrateMe(c.rate, c.fullScale, c.style, false, c.partial), c.calibrate)
+            << c.rate << "/" << c.fullScale << "/" << c.style << "/" << c.partial;
+    }
+    // Set 4 is not calibrated at all.
+    EXPECT_FALSE(TRcCalibratorDelay(attributes, nullptr, 4).CalibrateMe(0, 0));
+    // The first calibrator of a list publishes the delay scale and codes.
+    double scale = 0.0;
+    EXPECT_EQ(attributes.GetAttrDouble(0, "delayScale", &scale).GetCode(), VI_SUCCESS);
+    EXPECT_DOUBLE_EQ(scale, -1e-9);
+}
+
 } // namespace cal_timing_records_test

@@ -3,7 +3,17 @@
 #include "CalibrationTestInstrument.h"
 #include "DDrCalProgress.h"
 #include "MvStatusCodes.h"
+#include "DDrPartList.h"
+#include "TRcCalDelayIndex.h"
+#include "TRcCalDelayMap.h"
 #include "TRcCalFlags.h"
+#include "TRcCalSeqSetup.h"
+#include "TRcLUVSetup.h"
+#include "TRcTbSetup.h"
+#include "TestCalDesc.h"
+#include "TestPartsDesc.h"
+#include "TestRcBoardConf.h"
+#include "UTlTimer.h"
 #include "TRcCalibratorDelay.h"
 #include "TRcChanConf.h"
 #include "TRcInstr.h"
@@ -226,6 +236,98 @@ TEST_F(DelayRig, TheDiagnosticsSweepOneConverterAndReadThePresentDelays)
                   MORVANE_ERROR_SETUP_NOT_AVAILABLE);
     }
     EXPECT_EQ(measures->phaseReads, reads);
+}
+
+TEST_F(DelayRig, TheMapCalibratesTheStepsCellAndLeavesAStepWithoutCellAlone)
+{
+    TestPartsDesc boardDesc;
+    boardDesc.values.maxChannelCombination = 2;
+    TestCalDesc calDesc;
+    calDesc.values.delay = 6;
+    UTlTimer timer("delay");
+    DDrPartList parts;
+    TRcCalDelayMap map(list, parts, TRcCal::IdBoard_CalDelay, timer, calDesc, boardDesc);
+    rig.conf->values.chanConf = Conf(2);
+    rig.conf->values.chanConf.delayCase = 3;
+    TRcCalibratorDelay* cell = map.Get(TRcCalDelayIndex(2, 3));
+    ASSERT_NE(cell, nullptr);
+    measures->code = [cell](int32_t adc) { return cell->GetCorrDelay(adc, Rate); };
+    measures->referenceCode = 128;
+    measures->psPerCode = -1000.0 / 256;
+    measures->skewPs = {{1, 30.0}};
+    DDrCalProgress progress;
+    TRcCalSeqSetup step;
+    step.Add_s32(TRcCalSeqSetupItem::AttrChannel, 0);
+    // No path: the cell (-1000, 3) is not on the board.
+    EXPECT_EQ(map.Calibrate(flags, step, *measures, log, 0, 25.0, progress).Get(), TRcCalStatus::CalSkipped);
+    EXPECT_EQ(measures->phaseReads, 0);
+    step.Add_s32(TRcCalSeqSetupItem::AttrPath, 2);
+    EXPECT_EQ(map.Calibrate(flags, step, *measures, log, 0, 25.0, progress).Get(), TRcCalStatus::CalSucceed);
+    EXPECT_EQ(cell->GetCorrDelay(1, Rate), 135);
+    EXPECT_TRUE(map.Get(TRcCalDelayIndex(2, 2))->IsEmpty());
+
+    // The listing names the cell and each converter's code.
+    TestPartsDesc luvDesc;
+    UTlAttrList luvList(1);
+    const TRcLUVSetup luv(luvList, luvDesc, UTlSetupBase::Visibility::Publish, true);
+    UTlLogFile csv("csv", "csv", 0, 0);
+    map.CalCsvOutput(luv, csv);
+    const std::string line = csv.Get();
+    const std::string lead = ",," + std::string(luv.GetStringFromPath(2)) + ",,,,3,0,ADC 1,Delay,DAC,25.0,";
+    EXPECT_NE(line.find(lead), std::string::npos) << line;
+    EXPECT_NE(line.find(",1000000000.000000,135\n"), std::string::npos) << line;
+
+    // Clearing the step forgets its converters' codes only.
+    cell->SetCorrDelay(3, Rate, 77);
+    map.CalClear(*measures, flags, step);
+    EXPECT_TRUE(cell->GetValue(1).delays.IsEmpty());
+    EXPECT_EQ(cell->GetCorrDelay(3, Rate), 77);
+}
+
+TEST_F(DelayRig, TheMapsDiagnosticsRunOnThePathsCombinationAndPutItBack)
+{
+    TestPartsDesc boardDesc;
+    TestCalDesc calDesc;
+    calDesc.values.delay = 6;
+    UTlTimer timer("delay");
+    DDrPartList parts;
+    TRcCalDelayMap map(list, parts, TRcCal::IdBoard_CalDelay, timer, calDesc, boardDesc);
+    TRcCalibratorDelay* cell = map.Get(TRcCalDelayIndex(0, 1));
+    ASSERT_NE(cell, nullptr);
+    measures->code = [cell](int32_t adc) { return cell->GetCorrDelay(adc, Rate); };
+    measures->skewPs = {{1, 10.0}};
+    rig.conf->values.chanConf = Conf(2);
+    TRcLUVSetup* luv = measures->GetLUVSetup();
+    TRcTbSetup* tb = measures->GetTimeBaseSetup();
+    ASSERT_NE(luv, nullptr);
+    ASSERT_NE(tb, nullptr);
+    int32_t converters = 0;
+    int32_t usedMask = 0;
+    luv->GetChannelCombination(&converters, &usedMask);
+    const double interval = tb->GetSampInterval(UTlVar::Status::Coherent);
+    double out[2 + 16] = {};
+    EXPECT_EQ(map.TestCurrentDelays(*measures, *rig.channel, 0, interval, 0, nullptr, out).GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(out[0], 2.0);
+    EXPECT_NEAR(out[3], 0.5 + 0.010, 1e-12);
+    const int32_t reads = measures->phaseReads;
+    // A path without cell, a configuration without delay case: refused
+    // before any acquisition.
+    EXPECT_EQ(map.TestCurrentDelays(*measures, *rig.channel, 3, interval, 0, nullptr, out).GetCode(),
+              MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    rig.conf->values.chanConf.delayCase = 0;
+    EXPECT_EQ(map.TestCurrentDelays(*measures, *rig.channel, 0, interval, 0, nullptr, out).GetCode(),
+              MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    double codes[2] = {};
+    double delays[2] = {};
+    EXPECT_EQ(map.TestDelayCurve(*measures, *rig.channel, 0, 1, interval, 2, 0, 255, codes, delays).GetCode(),
+              MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    EXPECT_EQ(measures->phaseReads, reads);
+    int32_t convertersAfter = 0;
+    int32_t usedMaskAfter = 0;
+    luv->GetChannelCombination(&convertersAfter, &usedMaskAfter);
+    EXPECT_EQ(convertersAfter, converters);
+    EXPECT_EQ(usedMaskAfter, usedMask);
 }
 
 } // namespace cal_delay_test

@@ -3,6 +3,8 @@
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "TRcCalibratorTrigger.h"
+#include "TRcChanDesc.h"
+#include "TRcDesc.h"
 
 namespace cal_trigger_test {
 
@@ -104,6 +106,56 @@ TEST(TRcCalibratorTrigger, TestParametersReadTheGainTheOriginsAndTheMissingACCor
     EXPECT_EQ(code, -7);
     EXPECT_EQ(trigger.TestCalParam(6, 0, TrigDC, &code, nullptr).GetCode(), VI_ERROR_PARAMETER5);
     EXPECT_EQ(trigger.TestCalParam(8, 0, TrigDC, nullptr, &gain).GetCode(), VI_ERROR_PARAMETER4);
+}
+
+TEST(TRcCalibratorTrigger, StoredLevelsTakeTheExternalGainPerVoltAndHalfTheACShiftInWholeCodes)
+{
+    const TRcDesc desc(MvIfaceStandardLoad, MvDevTypeDigitizer);
+    const TRcChanDesc channel(desc, desc, nullptr, 0, 1, -1);
+    const TRcChanDesc external(desc, desc, nullptr, -1, 1, -1);
+    struct Case
+    {
+        const TRcChanDesc* chanDesc;
+        MvFixedFS fullScale;
+        int32_t acPos;
+        int32_t acNeg;
+        double gain;
+        int32_t offsetAC;
+    };
+    // (acPos + acNeg - 130 - 120) / 2 truncated toward zero; the external
+    // input's gain per percent of 1 V (code 22) or 5 V (code 27) per volt.
+    for (const Case& c : {Case{&channel, 22, 125, 134, 2.0, 4}, Case{&channel, 22, 117, 130, 2.0, -1},
+                          Case{&external, 22, 120, 130, 200.0, 0}, Case{&external, 27, 121, 130, 40.0, 0}}) {
+        TRcCalibratorTrigger trigger(nullptr, 2);
+        trigger.CorrectTrigLevel(*c.chanDesc, c.fullScale, 120, 130, c.acPos, c.acNeg, 2.0);
+        EXPECT_EQ(trigger.GetOriginPos(), 120);
+        EXPECT_EQ(trigger.GetOriginNeg(), 130);
+        EXPECT_DOUBLE_EQ(trigger.GetGain(), c.gain);
+        EXPECT_EQ(trigger.GetOffsetAC(), c.offsetAC) << c.acPos << "/" << c.acNeg;
+    }
+}
+
+TEST(TRcCalibratorTrigger, ASequenceCalibratesTriggersAt1VWithStyle0And05VWithStyle1)
+{
+    const TRcCalibratorTrigger trigger(nullptr, 0);
+    struct Case
+    {
+        MvFixedFS fullScale;
+        MvCalStyle style;
+        bool last;
+        bool other;
+        bool five;
+        bool six;
+    };
+    for (const Case& c : {Case{22, 0, true, false, true, true}, Case{22, 0, false, true, false, true},
+                          Case{22, 0, false, false, false, false}, Case{20, 0, true, true, false, false},
+                          Case{20, 1, true, false, true, true}, Case{22, 1, true, true, false, false},
+                          Case{27, 2, true, false, true, true}, Case{27, 2, false, true, false, true}}) {
+        EXPECT_EQ(trigger.CalibrateMe(1e9, c.fullScale, c.style, false, c.last), c.five)
+            << c.fullScale << "/" << c.style << "/" << c.last;
+        EXPECT_EQ(trigger.CalibrateMe(1e9, c.other, c.fullScale, c.style, false, c.last), c.six)
+            << c.fullScale << "/" << c.style << "/" << c.last << "/" << c.other;
+    }
 }
 
 } // namespace cal_trigger_test

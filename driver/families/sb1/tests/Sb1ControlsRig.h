@@ -22,7 +22,17 @@
 // instrument the controls are coded from.
 struct Sb1ControlsRig : PartsTestBoard
 {
-    Sb1ControlsRig() { setup = std::make_unique<TestRcInstrSetup>(setupList, desc); }
+    // delaySet: the delay constants of the board's converters.
+    explicit Sb1ControlsRig(TRcCalibratorDelay::CalConstants delaySet = 6)
+        : delayMap{list,
+                   parts,
+                   TRcCal::IdBoard_CalDelay,
+                   *timers.Get(TRcCalTimers::TimerDelay),
+                   WithDelaySet(calDesc, delaySet),
+                   desc}
+    {
+        setup = std::make_unique<TestRcInstrSetup>(setupList, desc);
+    }
 
     HW_Control& Control() { return device.GetControl(); }
     // The trace of a load of the named list.
@@ -73,7 +83,13 @@ struct Sb1ControlsRig : PartsTestBoard
     }
 
     TRcCalAdcMap adcMap{parts, TRcCal::IdBoard_CalAdcGainOffset, timers, calDesc, desc};
-    TRcCalDelayMap delayMap{list,    parts, TRcCal::IdBoard_CalDelay, *timers.Get(TRcCalTimers::TimerDelay),
-                            calDesc, desc};
+    // Set 6, the standard digitizers' 8-bit delay DACs, is uncalibrated at
+    // code 128.
+    static const TestCalDesc& WithDelaySet(TestCalDesc& calibration, TRcCalibratorDelay::CalConstants set)
+    {
+        calibration.values.delay = set;
+        return calibration;
+    }
+    TRcCalDelayMap delayMap;
     std::unique_ptr<TestRcInstrSetup> setup;
 };

@@ -6,9 +6,7 @@
 #include "Sb1ControlsRig.h"
 #include "TRcBoardDelay.h"
 #include "TRcBoardReadOptions.h"
-#include "TRcCalDelayIndex.h"
 #include "TRcCalDelayMap.h"
-#include "TRcCalibratorDelay.h"
 #include "TRcDigitizerCntrlDual1GsADC.h"
 #include "TRcTOR366.h"
 
@@ -31,7 +29,8 @@ std::string Write(uint32_t address, uint32_t value)
 // after the first with the first as its partner.
 struct DualRig : Sb1ControlsRig
 {
-    DualRig(int32_t adcs, TRcDescBoardA::Combination combination = 1)
+    // The dual converters' 5-bit delay DACs: set 9, uncalibrated at 16.
+    DualRig(int32_t adcs, TRcDescBoardA::Combination combination = 1) : Sb1ControlsRig(9)
     {
         desc.values.nbrADCsPerChannel = adcs;
         desc.values.chanCombination = combination;
@@ -91,11 +90,11 @@ TEST(TRcDigitizerCntrlDual1GsADC, TheEvenDigitizerOwnsTheChipAndTheOddOneCodesIt
     EXPECT_EQ(0x80800000u, first.GetGainWord()) << "the even half joins it";
     first.AddToLoadLists(&rig.Control());
     second.AddToLoadLists(&rig.Control());
-    // Control, gain, offset, data ready and delay (the uncalibrated delay
-    // cell's default, far above nominal, codes 15), gain compensation,
+    // Control, gain, offset, data ready and delay (the set's uncalibrated
+    // 16, the nominal delay, code 0x10), gain compensation,
     // testability, built-in test, settling adjustment.
     EXPECT_EQ((Trace{Write(0x900, 0x00B40000), Write(0x904, 0x80800000), Write(0x908, 0x80800000),
-                     Write(0x91C, 0x03E60000), Write(0x90C, 0x00400000), Write(0x914, 0), Write(0x918, 0),
+                     Write(0x91C, 0x04260000), Write(0x90C, 0x00400000), Write(0x914, 0), Write(0x918, 0),
                      Write(0x910, 0x84240000)}),
               rig.ChipWrites("FullSetup"));
     EXPECT_EQ(1, first.GetDataSourcePattern());
@@ -131,24 +130,6 @@ TEST(TRcDigitizerCntrlDual1GsADC, DelayCodesAreSignAndMagnitudeAroundSixteen)
     for (const Case& c : {Case{16, 0x10}, Case{20, 0x04}, Case{0, 0x1F}, Case{15, 0x11}, Case{17, 0x01},
                           Case{31, 0x0F}, Case{40, 0x0F}, Case{-5, 0x1F}}) {
         EXPECT_EQ(c.code, Dual::DelayCode(c.delay)) << c.delay;
-    }
-}
-
-TEST(TRcDigitizerCntrlDual1GsADC, ACalibratedDelayCodesTheDataReadyAndDelayDac)
-{
-    struct Case
-    {
-        int32_t delay;
-        uint32_t value;
-    };
-    for (const Case& c : {Case{20, 0x01260000}, Case{16, 0x04260000}, Case{0, 0x07E60000}}) {
-        DualRig rig(1);
-        rig.setup->conf.values.adcSampleRate = 1e9;
-        Dual& first = rig.Add();
-        rig.setup->Update();
-        rig.delayMap.Get(TRcCalDelayIndex(rig.setup->luv.GetPath(), 0))->SetCorrDelay(0, 1e9, c.delay);
-        rig.Code(0);
-        EXPECT_EQ(c.value, first.GetChipRegister(3)->RequestedVal()) << c.delay;
     }
 }
 

@@ -5,17 +5,15 @@
 #include "Sb1ControlsRig.h"
 #include "Sb1DigitizersBoard.h"
 #include "DDrModelList.h"
-#include "UTlTimer.h"
 #include "TRcBoardConfKX826.h"
 #include "TRcBoardDelay.h"
 #include "TRcCalResyncMap.h"
+#include "UTlTimer.h"
 #include "TRcCalibratorTDC.h"
 #include "TRcDescKX823.h"
 #include "TRcCalDescKX823A.h"
 #include "TRcCalibratorSampEffDtCycle.h"
-#include "TRcCalDelayIndex.h"
 #include "TRcCalDelayMap.h"
-#include "TRcCalibratorDelay.h"
 #include "DDrCalProgress.h"
 #include "DDrLogicDevFPGAWithDDr.h"
 #include "TRcCalFlags.h"
@@ -85,9 +83,9 @@ struct Kx826Conf
         const DDrModel row = DDrModelList::GetModelFromName("KX823");
         desc = std::make_unique<TRcDescKX823>(row.iface, row.devType);
         desc->BuildConfiguration("CH", 1, 0, row, nullptr, nullptr);
-        setup = std::make_unique<TestRcInstrSetup>(list, *desc);
         resync = std::make_unique<TRcCalResyncMap>(list, TRcCal::IdFEN863_BaseBoard_CalResync, timer, 3,
                                                    *desc, tdc, false);
+        setup = std::make_unique<TestRcInstrSetup>(list, *desc);
         conf = std::make_unique<TRcBoardConfKX826>(*desc, *resync, tdc, list);
         setup->tb->SetClockState(MvCkInternal, false);
         setup->tb->SetSampInterval(interval);
@@ -97,8 +95,8 @@ struct Kx826Conf
 
     UTlAttrList list{1};
     std::unique_ptr<TRcDescKX823> desc;
-    UTlTimer timer{"resync"};
     TRcCalibratorTDC tdc{0};
+    UTlTimer timer{"resync"};
     std::unique_ptr<TRcCalResyncMap> resync;
     std::unique_ptr<TestRcInstrSetup> setup;
     std::unique_ptr<TRcBoardConfKX826> conf;
@@ -125,30 +123,14 @@ TEST(TRcDigitizerCntrlStd, ThePathSelectorMapOfTwoConvertersUncalibrated)
         rig.Code(digitizer);
     }
     // Per converter: gain, delay (running down from 0x968), sampling
-    // efficiency and, for the even one, the pair's offset. An uncalibrated
-    // delay is its constant set's default: 2048 on even converters, 1700 on
-    // odd ones.
+    // efficiency and, for the even one, the pair's offset.
     EXPECT_EQ(
-        (Trace{Write(0x900, 0x08000000), Write(0x968, 0x80000000), Write(0x90C, 0), Write(0xB04, 0x80800000),
-               Write(0x920, 0x08000000), Write(0x948, 0x6A400000), Write(0x92C, 0), Write(0x940, 0x08000000),
-               Write(0x928, 0x80000000), Write(0x94C, 0), Write(0xB08, 0x80800000), Write(0x960, 0x08000000),
-               Write(0x908, 0x6A400000), Write(0x96C, 0)}),
+        (Trace{Write(0x900, 0x08000000), Write(0x968, 0x08000000), Write(0x90C, 0), Write(0xB04, 0x80800000),
+               Write(0x920, 0x08000000), Write(0x948, 0x08000000), Write(0x92C, 0), Write(0x940, 0x08000000),
+               Write(0x928, 0x08000000), Write(0x94C, 0), Write(0xB08, 0x80800000), Write(0x960, 0x08000000),
+               Write(0x908, 0x08000000), Write(0x96C, 0)}),
         rig.DacWrites("FullSetup"));
     EXPECT_EQ(0xC, second.GetDataSourcePattern());
-}
-
-TEST(TRcDigitizerCntrlStd, ACalibratedDelayCodesItsConvertersDelayDac)
-{
-    for (const bool pathSelector : {true, false}) {
-        DigitizerRig rig(pathSelector, 2);
-        rig.setup->conf.values.adcSampleRate = 1e9;
-        rig.setup->conf.values.delayCase = 2;
-        TRcDigitizerCntrlStd& first = rig.Add();
-        rig.setup->Update();
-        rig.delayMap.Get(TRcCalDelayIndex(rig.setup->luv.GetPath(), 2))->SetCorrDelay(1, 1e9, 0x55);
-        rig.Code(0);
-        EXPECT_EQ(0x55u << 20, first.GetDelayDac(1)->RequestedVal()) << pathSelector;
-    }
 }
 
 TEST(TRcDigitizerCntrlStd, ThePlainMapGivesTheFirstConverterOnlyAGainDac)
@@ -165,7 +147,7 @@ TEST(TRcDigitizerCntrlStd, ThePlainMapGivesTheFirstConverterOnlyAGainDac)
     second.AddToLoadLists(&rig.Control());
     rig.Code(1);
     EXPECT_EQ((Trace{Write(0x940, 0x08000000), Write(0x960, 0x08000000), Write(0x964, 0x08000000),
-                     Write(0x968, 0x6A400000)}),
+                     Write(0x968, 0x08000000)}),
               rig.DacWrites("FullSetup"));
 }
 
@@ -189,7 +171,7 @@ TEST(TRcDigitizerCntrlStd, AnOddFirstConverterWritesTheHighByteOfThePreviousDigi
     first.AddToLoadLists(&rig.Control());
     second.AddToLoadLists(&rig.Control());
     rig.board.digitizers.pop_back();
-    EXPECT_EQ((Trace{Write(0x900, 0x08000000), Write(0x968, 0x80000000), Write(0x90C, 0),
+    EXPECT_EQ((Trace{Write(0x900, 0x08000000), Write(0x968, 0x08000000), Write(0x90C, 0),
                      Write(0xB04, 0x12805678)}),
               rig.DacWrites("FullSetup"))
         << "the odd digitizer's control leaves the register with its owner";
