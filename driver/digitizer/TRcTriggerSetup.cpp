@@ -354,6 +354,11 @@ DDrStatus TRcTriggerSetup::SetTrigHoldByEventsValue(int32_t events)
     return m_trigHoldByEventsValue.Set(events, SetupConsistency::SetOnly);
 }
 
+DDrStatus TRcTriggerSetup::SetTrigClass(int32_t trigClass)
+{
+    return m_trigClass.Set(trigClass, SetupConsistency::SetOnly);
+}
+
 DDrStatus TRcTriggerSetup::SetTrigHoldType(int32_t holdType)
 {
     return m_trigHoldType.Set(holdType, SetupConsistency::SetOnly);

@@ -100,8 +100,9 @@ public:
     // The coherent slope of the source that drives the trigger.
     int32_t GetTrigSlope() const;
     DDrStatus SetTrigHoldByEventsValue(int32_t events);
-    // Request the hold-off kind ("trHoldOffType") for the parts that
-    // rewrite a setup for a measurement of their own.
+    // Request the class ("trClass") and the hold-off kind ("trHoldOffType")
+    // for the parts that rewrite a setup for a measurement of their own.
+    DDrStatus SetTrigClass(int32_t trigClass);
     DDrStatus SetTrigHoldType(int32_t holdType);
     // Hands the module's external-channel setup to its first external input.
     void UpdateExtChan(uint32_t module, const TRcChannelSetup& channelSetup);

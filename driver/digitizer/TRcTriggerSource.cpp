@@ -438,6 +438,11 @@ DDrStatus TRcTriggerSource::UpdateExtChan(const TRcChannelSetup& channelSetup)
     return DDrStatus();
 }
 
+DDrStatus TRcTriggerSource::SetTrigSlope(int32_t slope)
+{
+    return m_trigSlope.Set(slope, SourceConsistency::SetOnly);
+}
+
 DDrStatus TRcTriggerSource::SetEnabled(bool on)
 {
     m_enabledAvailable = {!on, true};

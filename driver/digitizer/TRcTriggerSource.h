@@ -90,6 +90,8 @@ public:
     // On: the source offers only "On" and asks for it; off: it offers both
     // and asks for "Off".
     DDrStatus SetEnabled(bool on);
+    // Requests the slope ("trSlope").
+    DDrStatus SetTrigSlope(int32_t slope);
     TRcDescTrigA::TrgSlope GetTrigSlope() const { return m_trigSlope.Get(); }
     double GetTrigLevel() const { return m_trigLevel.Get(); }
     double GetTrigLevel2() const { return m_trigLevel2.Get(); }
