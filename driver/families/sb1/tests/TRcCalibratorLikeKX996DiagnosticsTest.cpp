@@ -7,6 +7,7 @@
 #include <vector>
 #include <cmath>
 
+#include "MvDrvD1Acquisition.h"
 #include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
 #include "TRcCalDescKX996.h"
@@ -328,6 +329,16 @@ TEST_F(Kx996Diagnostics, TheCorrectionTableGoesToTheCalibrationFolderUnderASafeN
         EXPECT_EQ(0u, data.rfind(",,,,,", 0)) << data;
     }
     EXPECT_NE(nullptr, std::strstr(calibrator->GetCorrectionLog().Get(), "Imp,Path"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Kx996Diagnostics, TheSimulatedKX996AcquiresOnItsBoard)
+{
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(static_cast<ViSession>(rig.handle)));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(static_cast<ViSession>(rig.handle), 1000));
 }
 
 } // namespace
