@@ -60,22 +60,34 @@ void TRcAveragerCntrlLikeHQ896::CodeMarker(int32_t value, int32_t shift,
 {
     if (nbrFpga < 2) {
         if (value != 0) {
-            const uint32_t code = value == 1 || value == 3 ? 1 : value == 4 ? 2 : value == 5 ? 3 : value == 6 ? 0x22 : 0;
+            const uint32_t code = value == 1 || value == 3 ? 1
+                                  : value == 4             ? 2
+                                  : value == 5             ? 3
+                                  : value == 6             ? 0x22
+                                                           : 0;
             SetByte(words[0], shift, code);
         }
         return;
     }
     switch (value) {
-    case 1: SetByte(words[1], shift, 1); break;
-    case 2: SetByte(words[0], shift, 1); break;
+    case 1:
+        SetByte(words[1], shift, 1);
+        break;
+    case 2:
+        SetByte(words[0], shift, 1);
+        break;
     case 3:
     case 4:
     case 5:
         SetByte(words[0], shift, static_cast<uint32_t>(value - 2));
         SetByte(words[1], shift, static_cast<uint32_t>(value - 2));
         break;
-    case 6: SetByte(words[0], shift, 0x22); break;
-    default: SetByte(words[0], shift, 0); break;
+    case 6:
+        SetByte(words[0], shift, 0x22);
+        break;
+    default:
+        SetByte(words[0], shift, 0);
+        break;
     }
 }
 
@@ -130,7 +142,8 @@ void TRcAveragerCntrlLikeHQ896::LoadNewSetup(const TRcAveragerSetupHQxxx& avg, c
         }
         if (Value(avg, channel, "HistoTDCEnable") != 0) {
             const auto increment = static_cast<uint32_t>(Value(avg, channel, "TDCHistogramIncrement")) & 3;
-            dataCtrl[f] |= (static_cast<uint32_t>(Value(avg, channel, "TDCMinTOT") - 1) & 3) << 5 | increment << 13;
+            dataCtrl[f] |= (static_cast<uint32_t>(Value(avg, channel, "TDCMinTOT") - 1) & 3) << 5 | increment
+                                                                                                        << 13;
             if (increment != 0) {
                 dataCtrl[f] |= hqThresholdBit;
             }
@@ -216,7 +229,8 @@ int32_t TRcAveragerCntrlLikeHQ896::ReadAvgWform(const TRcAcqSetup&, const TRcCha
     WriteAll(RegPortAddress, static_cast<uint32_t>(offset * (halves ? 2 : 4)));
     SelectMemory(convertersPerChannel == 2 ? MultiAccessBoth : MultiAccessOne);
     DDrStatus status = Execute();
-    const int32_t read = status.GetSeverity() >= 2 ? status.GetCode() : ReadPort(Reg(fpga, RegPort), data, words, &timer);
+    const int32_t read =
+        status.GetSeverity() >= 2 ? status.GetCode() : ReadPort(Reg(fpga, RegPort), data, words, &timer);
     SelectMemory(0);
     status = Execute();
     if (read < 0) {
@@ -255,9 +269,10 @@ int32_t TRcAveragerCntrlLikeHQ896::ReadSegDesc(const TRcChanDesc&, int32_t first
     SelectMemory(combined ? MultiAccessBoth : MultiAccessOne);
     DDrStatus status = Execute();
     std::vector<uint32_t> blocks;
-    const int32_t read = status.GetSeverity() >= 2
-                             ? status.GetCode()
-                             : ReadDescriptorBlocks(Reg(0, RegPort), std::max(nbrSegments, 0) * stride, blocks);
+    const int32_t read =
+        status.GetSeverity() >= 2
+            ? status.GetCode()
+            : ReadDescriptorBlocks(Reg(0, RegPort), std::max(nbrSegments, 0) * stride, blocks);
     SelectMemory(0);
     status = Execute();
     if (read < 0) {
@@ -274,8 +289,8 @@ int32_t TRcAveragerCntrlLikeHQ896::ReadSegDesc(const TRcChanDesc&, int32_t first
     return 0;
 }
 
-int32_t TRcAveragerCntrlLikeHQ896::ReadAvgWform(const MvReadParameters* params, MvSegmentDescriptorAvg* records,
-                                                void* data)
+int32_t TRcAveragerCntrlLikeHQ896::ReadAvgWform(const MvReadParameters* params,
+                                                MvSegmentDescriptorAvg* records, void* data)
 {
     if (!Ready()) {
         return MORVANE_ERROR_NOT_SUPPORTED;
@@ -313,8 +328,9 @@ int32_t TRcAveragerCntrlLikeHQ896::ReadAvgWform(const MvReadParameters* params, 
     return words < 0 ? words : Triggers();
 }
 
-int32_t TRcAveragerCntrlLikeHQ896::ReadAvgTriggers(const TRcAveragerSetupHQxxx& avg, const TRcChanDesc& chanDesc,
-                                                   int64_t* triggers, CurAvgPos* position)
+int32_t TRcAveragerCntrlLikeHQ896::ReadAvgTriggers(const TRcAveragerSetupHQxxx& avg,
+                                                   const TRcChanDesc& chanDesc, int64_t* triggers,
+                                                   CurAvgPos* position)
 {
     const int32_t channel = chanDesc.GetIntChanNbr();
     if (!Ready() || channel < 0 || channel >= nbrFpga) {
@@ -332,13 +348,15 @@ int32_t TRcAveragerCntrlLikeHQ896::ReadAvgTriggers(const TRcAveragerSetupHQxxx& 
             return read;
         }
     }
-    CurAvgPos current{static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]), static_cast<int32_t>(words[2])};
+    CurAvgPos current{static_cast<int32_t>(words[0]), static_cast<int32_t>(words[1]),
+                      static_cast<int32_t>(words[2])};
     if (position != nullptr) {
         *position = current;
     }
     if (triggers != nullptr) {
         *triggers = current.waveform +
-                    (static_cast<int64_t>(Value(avg, channel, "NbrSegments")) * current.roundRobin + current.segment) *
+                    (static_cast<int64_t>(Value(avg, channel, "NbrSegments")) * current.roundRobin +
+                     current.segment) *
                         Value(avg, channel, "NbrWaveforms") +
                     1;
     }

@@ -20,7 +20,10 @@ constexpr uint32_t multiAccess = 0x318;
 class HQ896Rig : public HQ896ControlsRig, public ::testing::Test
 {
 protected:
-    explicit HQ896Rig(int32_t fpgas = 1, int32_t digMux = 2) : HQ896ControlsRig(fpgas, digMux) { Combine(1, 3); }
+    explicit HQ896Rig(int32_t fpgas = 1, int32_t digMux = 2) : HQ896ControlsRig(fpgas, digMux)
+    {
+        Combine(1, 3);
+    }
 
     void Load(Cntrl& cntrl) { cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq); }
     // The load's writes of one register on every FPGA, FPGA 0 first.
@@ -205,15 +208,17 @@ TEST_F(HQ896Rig, AveragedReadsAddressByReadMode)
     Load(cntrl);
     const auto samples = static_cast<uint32_t>(Get("NbrSamples"));
     std::vector<uint32_t> data(64);
-    for (const Case& c : {Case{0, 0x100, 4 * (3 + 2 * samples), 64}, Case{5, 0x300, 2 * (3 + 2 * samples), 32},
-                          Case{6, 0x200, 2 * (3 + 2 * samples), 32}}) {
+    for (const Case& c :
+         {Case{0, 0x100, 4 * (3 + 2 * samples), 64}, Case{5, 0x300, 2 * (3 + 2 * samples), 32},
+          Case{6, 0x200, 2 * (3 + 2 * samples), 32}}) {
         device.TakeTrace();
         EXPECT_EQ(cntrl.ReadAvgWform(setups.acq, Chan(0), 2, 3, 64, data.data(), timer, c.kind),
                   static_cast<int32_t>(cntrl.GetAccumulatedTriggers()));
         const Trace trace = device.TakeTrace();
         EXPECT_EQ(device.LastWritten(Address(0, 2)), c.mode);
         EXPECT_EQ(device.LastWritten(Address(0, 1)), c.address) << int{c.kind};
-        EXPECT_NE(std::find(trace.begin(), trace.end(), Line("read %04X %u", Address(0, 0), c.words)), trace.end());
+        EXPECT_NE(std::find(trace.begin(), trace.end(), Line("read %04X %u", Address(0, 0), c.words)),
+                  trace.end());
         EXPECT_EQ(device.LastWritten(multiAccess), 0u);
     }
 }
@@ -272,7 +277,8 @@ TEST_F(HQ896Rig, BoardsWithoutUsableFpgasWriteNothing)
         Load(cntrl);
         EXPECT_TRUE(device.TakeTrace().empty()) << fpgas;
         uint32_t data[4] = {};
-        EXPECT_EQ(cntrl.ReadAvgWform(setups.acq, Chan(0), 0, 0, 4, data, timer, 0), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(cntrl.ReadAvgWform(setups.acq, Chan(0), 0, 0, 4, data, timer, 0),
+                  MORVANE_ERROR_NOT_SUPPORTED);
         board.support = support.get();
     }
 }
