@@ -34,7 +34,12 @@ class TRcAveragerCntrlA
 {
 public:
     // The current averaging position a trigger read may report.
-    struct CurAvgPos;
+    struct CurAvgPos
+    {
+        int32_t waveform = 0;
+        int32_t segment = 0;
+        int32_t roundRobin = 0;
+    };
 
     static constexpr int32_t MaxFpgas = 4;
 

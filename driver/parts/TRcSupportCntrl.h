@@ -58,6 +58,9 @@ public:
     // Zero-based block and device; null out of range.
     DDrLogicDevFpgaA* GetFPGA(int32_t block, int32_t device) const;
     int32_t GetNbrDevices(int32_t block) const;
+    // The averager memory selector for block reads, null when group 0 has no
+    // FPGA registers.
+    HW_Reg32BitWO* GetMultiAccessReg() const { return m_multiAccess.get(); }
     std::string GetFpgaPath() const;
     DDrStatus SetFpgaPath(const Z_String& path, const UTlAttrA::Consistency& consistency);
     // The ini file's "FPGAPATH=", empty when it has none.

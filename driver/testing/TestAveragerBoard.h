@@ -23,9 +23,13 @@ public:
     TRcTimebaseCntrlA* GetTimebaseCntrl() const override { return timebase; }
     TRcChannelCntrlA* GetChannelCntrl(int32_t) const override { return nullptr; }
     TRcLUVCntrl* GetLUVCntrl() const override { return nullptr; }
-    TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override { return index == 0 ? digitizer : nullptr; }
+    TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override
+    {
+        return index == 0 ? digitizer : index == 1 ? second : nullptr;
+    }
 
     TRcSupportCntrl* support = nullptr;
     TRcTimebaseCntrlA* timebase = nullptr;
     TRcDigitizerCntrlA* digitizer = nullptr;
+    TRcDigitizerCntrlA* second = nullptr;
 };

@@ -1,0 +1,182 @@
+#include "HQ896ControlsRig.h"
+#include "MvReadTypes.h"
+#include "MvStatusCodes.h"
+#include "TRcAveragerCntrlLikeHQ896SSR.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace hq896_ssr_test {
+
+using Gate = TRcAveragerSetupHQxxx::Gate;
+using Ssr = TRcAveragerCntrlLikeHQ896SSR;
+
+class SsrRig : public HQ896ControlsRig, public ::testing::Test
+{
+protected:
+    explicit SsrRig(int32_t fpgas = 1) : HQ896ControlsRig(fpgas, 1) { Combine(1, 3); }
+
+    void Load(Ssr& ssr) { ssr.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq); }
+    void Gates(const std::vector<Gate>& gates)
+    {
+        avg->SetConfigArray(1, 1, gates.data(), static_cast<int32_t>(gates.size()));
+        avg->Update();
+    }
+    bool Traced(const std::string& line)
+    {
+        const Trace trace = device.TakeTrace();
+        return std::find(trace.begin(), trace.end(), line) != trace.end();
+    }
+};
+
+class SsrTwoFpgaRig : public SsrRig
+{
+protected:
+    SsrTwoFpgaRig() : SsrRig(2) {}
+};
+
+TEST_F(SsrTwoFpgaRig, ProcessStartsSelectTheirCodeByHistogramMode)
+{
+    struct Case
+    {
+        int32_t histogramMode;
+        int32_t type;
+        int32_t code;
+    };
+    Mode(TRcDescBoardA::AcqPeakTDC);
+    Set("GateType", 2, 1);
+    Set("GateType", 2, 2);
+    Set("TdcProcessType", 3, 1);
+    Set("TdcProcessType", 1, 2);
+    ASSERT_EQ(Get("TdcProcessType", 1) * 10 + Get("TdcProcessType", 2), 31);
+    Ssr ssr(&board, desc, &device.GetControl());
+    // Type 0 keeps the codes of the load: FPGA 0 channel 2's, FPGA 1 channel 1's.
+    for (const Case& c : {Case{1, 2, 6}, Case{0, 2, 5}, Case{1, 4, 2}, Case{0, 4, 4}, Case{0, 0, -1}}) {
+        Set("TdcHistogramMode", c.histogramMode);
+        Load(ssr);
+        ssr.SetProcessType(*avg, c.type, 0);
+        const int32_t first = c.code >= 0 ? c.code : Ssr::g_valueProcessTypePP[0][1];
+        const int32_t second = c.code >= 0 ? c.code : Ssr::g_valueProcessTypePP[0][3];
+        EXPECT_EQ(ssr.GetActiveCode(0), first) << c.histogramMode << " " << c.type;
+        EXPECT_EQ(ssr.GetActiveCode(1), second);
+        EXPECT_EQ(Last(0, 41), static_cast<uint32_t>(first));
+        EXPECT_EQ(Last(1, 41), static_cast<uint32_t>(second));
+    }
+    // Flags 2 raise register 50 until the processing ends.
+    ssr.SetProcessType(*avg, 1, 2);
+    EXPECT_EQ(Last(1, 50), 9u);
+    ssr.ResetProcessType();
+    EXPECT_EQ(Last(0, 50), 1u);
+    EXPECT_EQ(Last(1, 50), 1u);
+}
+
+TEST_F(SsrRig, UserGatesGiveTheGateDataSize)
+{
+    Mode(TRcDescBoardA::AcqSSR);
+    Set("NbrSegments", 4);
+    Set("GateType", 1, 1);
+    ASSERT_EQ(Get("NbrSegments"), 4);
+    Gates({{0, 100}, {200, 32}});
+    Ssr ssr(&board, desc, &device.GetControl());
+    Load(ssr);
+    device.TakeTrace();
+    ssr.SetProcessType(*avg, 0, 0);
+    EXPECT_EQ(ssr.GetGateDataSize(0), (108 + 40 + 8) * 4);
+    ASSERT_EQ(device.blocks.size(), 1u);
+    EXPECT_EQ(device.blocks[0], (std::vector<uint32_t>{0, 100, 200, 32u | 1u << 31}));
+    EXPECT_FALSE(avg->GetNewGatePara());
+
+    // A gated read is cut to the gate data size: 1000 bytes on 640 read 160 words.
+    Gates({{0, 100}, {200, 36}});
+    ssr.SetProcessType(*avg, 0, 0);
+    ASSERT_EQ(ssr.GetGateDataSize(0), 640);
+    std::vector<uint32_t> data(250);
+    device.TakeTrace();
+    EXPECT_EQ(ssr.ReadAvgWform(setups.acq, Chan(0), 0, 0, 1000, data.data(), timer, 0),
+              Get("NbrRoundRobins"));
+    EXPECT_TRUE(Traced(Line("read %04X %u", Address(0, 0), 160)));
+    EXPECT_TRUE(ssr.GetDataRead());
+}
+
+TEST_F(SsrRig, TimeStampInfoWritesADoubleOverTheCallersValue)
+{
+    Ssr ssr(&board, desc, &device.GetControl());
+    device.Script(Address(0, 21), {2});
+    device.Script(Address(0, 20), {5});
+    for (const char* name : {"ssrtimestamp", "SSRTIMESTAMPX"}) {
+        uint64_t value = ~uint64_t{0};
+        EXPECT_EQ(ssr.GetInfo(name, &value).GetCode(), VI_SUCCESS) << name;
+        double stamp = 0;
+        std::memcpy(&stamp, &value, sizeof stamp);
+        EXPECT_EQ(stamp, static_cast<double>((uint64_t{2} << 32) + 5));
+    }
+    uint64_t value = 0;
+    EXPECT_EQ(ssr.GetInfo("SSRTIME", &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(ssr.GetInfo(nullptr, &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+}
+
+TEST_F(SsrRig, HistogramSizesCheckTheirBinsAndDataType)
+{
+    struct Case
+    {
+        int32_t histogramMode;
+        int32_t depth;
+        int32_t dataType;
+        int32_t status;
+        int32_t size;
+    };
+    Mode(TRcDescBoardA::AcqPeakTDC);
+    Set("NbrSamples", 1000);
+    Ssr ssr(&board, desc, &device.GetControl());
+    MvReadParameters params{};
+    params.readMode = 9;
+    params.nbrSamplesPerSeg = 600;
+    params.nbrSegments = 3;
+    for (const Case& c : {Case{1, 0, 2, MORVANE_ERROR_DATATYPE, 600 * 3 * 2},
+                          Case{1, 1, 1, MORVANE_ERROR_DATATYPE, 600 * 3 * 4}, Case{1, 1, 2, 0, 600 * 3 * 4},
+                          Case{0, 1, 2, MORVANE_ERROR_READMODE, -1}}) {
+        Set("TdcHistogramMode", c.histogramMode);
+        Set("TdcHistogramDepth", c.depth);
+        Load(ssr);
+        params.dataType = c.dataType;
+        int32_t size = -1;
+        EXPECT_EQ(ssr.GetDataSize(Chan(0), params, &size), c.status)
+            << c.histogramMode << c.depth << c.dataType;
+        EXPECT_EQ(size, c.size);
+    }
+    // Peak lists outside the histogram modes take the FPGA's count.
+    Set("TdcHistogramMode", 0);
+    Load(ssr);
+    ssr.SetProcessType(*avg, 1, 0);
+    device.Script(Address(0, 44), {48});
+    params.readMode = 4;
+    int32_t size = 0;
+    EXPECT_EQ(ssr.GetDataSize(Chan(0), params, &size), 0);
+    EXPECT_EQ(size, 48);
+    params.readMode = 10;
+    EXPECT_EQ(ssr.GetDataSize(Chan(0), params, &size), MORVANE_ERROR_READMODE);
+}
+
+TEST_F(SsrRig, FailedReadsAreAnsweredInPlaceOfTheRoundRobins)
+{
+    Mode(TRcDescBoardA::AcqSSR);
+    Ssr ssr(&board, desc, &device.GetControl());
+    Load(ssr);
+    uint32_t data[4] = {};
+    device.FailRequest(1, MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(ssr.ReadAvgWform(setups.acq, Chan(0), 0, 0, 16, data, timer, 0), MORVANE_ERROR_IO_READ);
+    device.FailRequest(1, MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(ssr.ReadTDCHisto(Chan(0), 0, 0, 16, data, timer, 9, false), MORVANE_ERROR_IO_READ);
+    device.FailRequest(1, MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(ssr.ReadTDCPeaksOnly(Chan(0), 0, 0, 16, data), MORVANE_ERROR_IO_READ);
+    device.FailRequest(0, MORVANE_ERROR_IO_READ);
+    int32_t size = 0;
+    MvReadParameters params{};
+    EXPECT_EQ(ssr.GetDataSize(Chan(0), params, &size), MORVANE_ERROR_IO_READ);
+}
+
+} // namespace hq896_ssr_test
