@@ -2,7 +2,9 @@
 // (MorvnD1_readData: call frame, checks, engine, board reader of the
 // sync-bus-1 base and, for volts, the conversion) in bytes per second of
 // the caller's array, beside a memcpy of the same number of bytes timed in
-// the same iterations ("memcpys": how many copies one read costs). The
+// the same iterations ("memcpys": how many copies one read costs); a read in
+// volts also beside a plain loop that scales as many 8-bit codes to doubles
+// ("scalings": how many such loops one read costs). The
 // simulated module's memory is host memory the previous read left warm, and
 // so is the copy's source. The test family cannot enter the shared library,
 // so the driver is linked statically.
@@ -85,10 +87,14 @@ void BM_ReadData(benchmark::State& state, MvReadType type, size_t bytesPerSample
     std::vector<uint8_t> data((static_cast<size_t>(samples) + SpareSamples) * bytesPerSample);
     std::vector<uint8_t> source(bytes, 1);
     std::vector<uint8_t> copy(bytes);
+    const bool volts = type == ReadReal64;
+    std::vector<int8_t> codes(volts ? static_cast<size_t>(samples) : 0, 3);
+    std::vector<double> scaled(codes.size());
     MvReadParameters request = StandardRead(type, samples, data.size());
     MvDataDescriptor descriptor{};
     Clock::duration reads{};
     Clock::duration copies{};
+    Clock::duration scalings{};
     for (auto _ : state) {
         const auto start = Clock::now();
         const ViStatus read =
@@ -99,6 +105,16 @@ void BM_ReadData(benchmark::State& state, MvReadType type, size_t bytesPerSample
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
         const auto end = Clock::now();
+        if (volts) {
+            const double gain = descriptor.vGain;
+            const double offset = descriptor.vOffset;
+            for (size_t i = 0; i < codes.size(); ++i) {
+                scaled[i] = gain * codes[i] - offset;
+            }
+            benchmark::DoNotOptimize(scaled.data());
+            benchmark::ClobberMemory();
+            scalings += Clock::now() - end;
+        }
         if (read < VI_SUCCESS || descriptor.nbrReturnedSamples != samples) {
             state.SkipWithError("the read failed");
             return;
@@ -113,6 +129,10 @@ void BM_ReadData(benchmark::State& state, MvReadType type, size_t bytesPerSample
     state.counters["read_bytes_per_s"] = readSeconds > 0.0 ? total / readSeconds : 0.0;
     state.counters["copy_bytes_per_s"] = copySeconds > 0.0 ? total / copySeconds : 0.0;
     state.counters["memcpys"] = copySeconds > 0.0 ? readSeconds / copySeconds : 0.0;
+    if (volts) {
+        const double scaleSeconds = std::chrono::duration<double>(scalings).count();
+        state.counters["scalings"] = scaleSeconds > 0.0 ? readSeconds / scaleSeconds : 0.0;
+    }
 }
 
 void BM_ReadInt8(benchmark::State& state)

@@ -479,6 +479,28 @@ MvFixedFS TRcCalibratorMeasuresA::GetFullScale(int32_t i) const
     return i >= 0 && i < count ? fullScales[i] : 0;
 }
 
+int32_t TRcCalibratorMeasuresA::GetNbrExtTrigFullScales() const
+{
+    MvFixedFS fullScales[DDrChanSetupA::NbrFullScales] = {};
+    if (board == nullptr || calSetup == nullptr)
+        return 0;
+    const TRcChannelSetup* input = calSetup->GetSetupOfChannel_IntNb(board->GetBoardId(), -1);
+    return input != nullptr ? input->ListFScalesForCalibration(fullScales) : 0;
+}
+
+MvFixedFS TRcCalibratorMeasuresA::GetExtTrigFullScale(int32_t i) const
+{
+    constexpr MvFixedFS noInputFullScale = 27;
+    MvFixedFS fullScales[DDrChanSetupA::NbrFullScales] = {};
+    const TRcChannelSetup* input = board != nullptr && calSetup != nullptr
+                                       ? calSetup->GetSetupOfChannel_IntNb(board->GetBoardId(), -1)
+                                       : nullptr;
+    if (input == nullptr)
+        return noInputFullScale;
+    const int32_t count = input->ListFScalesForCalibration(fullScales);
+    return i >= 0 && i < count ? fullScales[i] : 0;
+}
+
 std::string TRcCalibratorMeasuresA::GetCalibrationPath() const
 {
     return instr != nullptr ? instr->GetCalPath() : std::string();

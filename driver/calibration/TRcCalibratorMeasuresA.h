@@ -195,6 +195,10 @@ public:
     int32_t ListFScalesForCalibration(MvFixedFS* fullScales) const;
     int32_t GetNbrFullScales() const;
     MvFixedFS GetFullScale(int32_t i) const;
+    // The same for the board's external trigger input; none, and 5 V,
+    // when the input has no channel setup.
+    int32_t GetNbrExtTrigFullScales() const;
+    MvFixedFS GetExtTrigFullScale(int32_t i) const;
     // The impedance of the channel's calibration setup for the impedance
     // class, given the user's impedance of the channel.
     static DDrStatus SetCalImpIndex(const TRcChanDesc& chanDesc, const MvCalImpIndex& impIndex);

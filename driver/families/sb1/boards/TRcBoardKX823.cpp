@@ -28,6 +28,8 @@
 #include "TRcCalibratorSampEffDtCycle.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
+#include "TRcChannelCntrl1MOhmCompact.h"
+#include "TRcChannelCntrlDualJIB368.h"
 #include "TRcChannelCntrlJIB368.h"
 #include "TRcChannelCntrlStd.h"
 #include "TRcChannelSetup.h"
@@ -195,10 +197,7 @@ DDrStatus TRcBoardKX823::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
                                                            role != RoleSlave);
         m_timebase->ResetNow();
     }
-    if (!MakeChannelControls(value1, value2)) {
-        status.KeepWorse(MORVANE_ERROR_UNSUPPORTED_DEVICE);
-        return status;
-    }
+    MakeChannelControls(value1, value2);
     MakeDigitizerControls();
     MakeTriggerControl();
     MakeServiceRegisters();
@@ -239,28 +238,38 @@ DDrStatus TRcBoardKX823::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
     return status;
 }
 
-bool TRcBoardKX823::MakeChannelControls(int32_t value1, int32_t value2)
+void TRcBoardKX823::MakeChannelControls(int32_t value1, int32_t value2)
 {
     HW_Control* control = GetHW_Control();
     for (int32_t index = 0; index < m_desc.GetNbrOfDigChannels(); ++index) {
         const TRcChanDesc chanDesc = TRcChannelCntrlA::GetAutoDetectedFe(this, m_desc, m_desc, index, value1,
                                                                          value2, GetIsSimulated(), control);
         auto& slot = m_channels[static_cast<size_t>(index)];
-        const int32_t frontEnd = chanDesc.GetFrontEndType();
-        const bool jib368 = frontEnd == Kx823FrontEndJib368 || frontEnd == Kx823FrontEndJib368B;
-        // This build has no control for the compact 1 MOhm front end nor for
-        // the two inputs of a dual Jib368 one.
-        if (frontEnd == Kx823FrontEnd1MOhmCompact || (jib368 && chanDesc.GetDualInput())) {
-            return false;
-        }
-        if (frontEnd == Kx823FrontEndStd) {
+        switch (chanDesc.GetFrontEndType()) {
+        case Kx823FrontEndJib368:
+        case Kx823FrontEndJib368B:
+            if (chanDesc.GetDualInput()) {
+                slot = std::make_unique<TRcChannelCntrlDualJIB368>(
+                    GetParts(), GetCalPartList(), *GetCalTimers(), m_calDesc, *m_adcMap, chanDesc, control);
+            } else {
+                slot = std::make_unique<TRcChannelCntrlJIB368>(GetParts(), GetCalPartList(), *GetCalTimers(),
+                                                               m_calDesc, *m_adcMap, chanDesc, control);
+            }
+            break;
+        case Kx823FrontEnd1MOhmCompact:
+            slot = std::make_unique<TRcChannelCntrl1MOhmCompact>(
+                GetParts(), GetCalPartList(), *GetCalTimers(), m_calDesc, *m_adcMap, *m_ibiasMap,
+                GetIniFile(), chanDesc, control);
+            break;
+        case Kx823FrontEndStd:
             slot = std::make_unique<TRcChannelCntrlStd>(GetParts(), *m_adcMap, chanDesc, control);
-        } else {
+            break;
+        default:
             slot = std::make_unique<TRcChannelCntrlJIB368>(GetParts(), GetCalPartList(), *GetCalTimers(),
                                                            m_calDesc, *m_adcMap, chanDesc, control);
+            break;
         }
     }
-    return true;
 }
 
 void TRcBoardKX823::MakeDigitizerControls()

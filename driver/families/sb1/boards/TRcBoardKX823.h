@@ -127,8 +127,7 @@ public:
     TRcFCounterCntrlStd* GetFCounterCntrl() const { return m_fcounter.get(); }
 
 private:
-    // False when a channel's front end has no control here.
-    bool MakeChannelControls(int32_t value1, int32_t value2);
+    void MakeChannelControls(int32_t value1, int32_t value2);
     void MakeDigitizerControls();
     void MakeTriggerControl();
     void MakeServiceRegisters();

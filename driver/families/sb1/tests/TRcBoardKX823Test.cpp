@@ -14,6 +14,7 @@
 #include "HW_Control.h"
 #include "HW_RegisterA.h"
 #include "TRcChanDesc.h"
+#include "TRcChannelCntrl1MOhmCompact.h"
 #include "TRcDigitizerCntrlDual1GsADC.h"
 #include "TRcDigitizerCntrlLikeHZ896.h"
 #include "TRcDigitizerCntrlStd.h"
@@ -382,17 +383,20 @@ struct ModelCase
     const char* model;
     const char* digitizer;
     bool serviceRegisters;
+    bool compact1MOhm = false;
 };
 
 // Every model composes its kind of digitizer control, one per digitizer,
-// a channel control per channel and the standard timebase with its TDC;
-// the model with KOB registers gets the five service registers.
+// a channel control per channel (the HZ models' compact 1 MOhm front ends
+// among them) and the standard timebase with its TDC; the model with KOB
+// registers gets the five service registers.
 TEST(TRcBoardKX823, ModelsComposeTheirControls)
 {
     const std::vector<ModelCase> cases{
-        {"KX823", "std", false},   {"KX823A", "std", false},  {"KX833", "std", false},
-        {"KOB767", "std", true},   {"PU3606", "dual", false}, {"KX396", "dual", false},
-        {"HZ896", "hz896", false}, {"HZ836", "hz896", false},
+        {"KX823", "std", false},          {"KX823A", "std", false},  {"KX833", "std", false},
+        {"KOB767", "std", true},          {"PU3606", "dual", false}, {"KX396", "dual", false},
+        {"HZ896", "hz896", false},        {"HZ836", "hz896", false}, {"KX310HZ", "dual", false, true},
+        {"KX396HZ", "dual", false, true},
     };
     for (const ModelCase& c : cases) {
         SCOPED_TRACE(c.model);
@@ -411,7 +415,10 @@ TEST(TRcBoardKX823, ModelsComposeTheirControls)
         }
         EXPECT_EQ(rig.board->GetDigCntrl(desc.GetNbrOfDigitizers()), nullptr);
         for (int32_t channel = 0; channel < desc.GetNbrOfDigChannels(); ++channel) {
-            EXPECT_NE(rig.board->GetChannelCntrl(channel), nullptr) << channel;
+            TRcChannelCntrlA* control = rig.board->GetChannelCntrl(channel);
+            EXPECT_NE(control, nullptr) << channel;
+            EXPECT_EQ(dynamic_cast<TRcChannelCntrl1MOhmCompact*>(control) != nullptr, c.compact1MOhm)
+                << channel;
         }
         EXPECT_EQ(rig.board->GetChannelCntrl(desc.GetNbrOfDigChannels()), nullptr);
         EXPECT_NE(dynamic_cast<TRcTimebaseCntrlStd*>(rig.board->GetTimebaseCntrl()), nullptr);
