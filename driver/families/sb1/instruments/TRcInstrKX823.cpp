@@ -74,7 +74,8 @@ void TRcInstrKX823::AddCalAttributes()
             MvAttrAccessReadOnly, MvAttrCategoryChannel, MvAttrVisibilityPublic, channel, "calTimestamp");
         m_calTimeStampStrings[index] = std::make_unique<StringAttr>(
             this, &TRcInstrKX823::GetLastCalTimeStampString, nullptr, channel, "m_lastCalTimestampStringFunc",
-            MvAttrAccessReadOnly, MvAttrCategoryChannel, MvAttrVisibilityPublic, channel, "calTimestampString");
+            MvAttrAccessReadOnly, MvAttrCategoryChannel, MvAttrVisibilityPublic, channel,
+            "calTimestampString");
         m_calTemperatures[index] = std::make_unique<DoubleAttr>(
             this, &TRcInstrKX823::GetLastCalTemperature, nullptr, channel, "m_lastCalTemperatureFunc",
             MvAttrAccessReadOnly, MvAttrCategoryChannel, MvAttrVisibilityPublic, channel, "calTemperature");
@@ -133,34 +134,39 @@ double TRcInstrKX823::GetLastCalTemperature(int32_t channel) const
 DDrStatus TRcInstrKX823::AcquisitionStart(int32_t mode, int32_t flags, int32_t parameters, int32_t reserved,
                                           bool internalStart)
 {
-    const bool counting = GetUserSetup().GetAcqSetup().GetAcqMode(UTlVar::Status::Coherent) ==
-                          TRcDescBoardA::AcqFreqCounter;
+    const bool counting =
+        GetUserSetup().GetAcqSetup().GetAcqMode(UTlVar::Status::Coherent) == TRcDescBoardA::AcqFreqCounter;
     if ((mode == 0 || mode == 2) && counting) {
         return StartFCounter();
     }
     return TRcInstrZkbus1::AcquisitionStart(mode, flags, parameters, reserved, internalStart);
 }
 
+// No channel unless every part is there.
+TRcInstrKX823::CounterParts TRcInstrKX823::FindCounterParts() const
+{
+    CounterParts parts{GetFCounterSetupP(), GetUserSetup().GetFCounterSetup(),
+                       dynamic_cast<TRcBoardKX823*>(GetMasterP()), nullptr};
+    if (parts.setup != nullptr && parts.counter != nullptr && parts.master != nullptr) {
+        parts.channel = GetDigChanDesc(parts.counter->GetSignalChannel());
+    }
+    return parts;
+}
+
 // A master without a counter has no counter setup to prepare: the start is
 // refused before anything starts or changes.
 DDrStatus TRcInstrKX823::StartFCounter()
 {
-    TRcInstrSetup* counterSetup = GetFCounterSetupP();
-    const TRcFCounterSetup* counter = GetUserSetup().GetFCounterSetup();
-    auto* master = dynamic_cast<TRcBoardKX823*>(GetMasterP());
-    if (counterSetup == nullptr || counter == nullptr || master == nullptr) {
+    const CounterParts parts = FindCounterParts();
+    if (parts.channel == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    const TRcChanDesc* channel = GetDigChanDesc(counter->GetSignalChannel());
-    if (channel == nullptr) {
-        return MORVANE_ERROR_NOT_SUPPORTED;
+    if (parts.setup->IsOlderThan(GetUserSetup())) {
+        parts.setup->Copy(GetUserSetup());
     }
-    if (counterSetup->IsOlderThan(GetUserSetup())) {
-        counterSetup->Copy(GetUserSetup());
-    }
-    DDrStatus status = master->PrepareFrqCntrMeas(*counterSetup, *counter, *channel);
+    DDrStatus status = parts.master->PrepareFrqCntrMeas(*parts.setup, *parts.counter, *parts.channel);
     status.KeepWorse(AcqStart_FromAPI(SetupFCounter, TRcInstrAcq::StartNormal));
-    counterSetup->SetHasBeenLoaded();
+    parts.setup->SetHasBeenLoaded();
     GetUserSetup().SetHasBeenLoaded();
     return DDrStatus(status.GetCode());
 }
@@ -170,17 +176,12 @@ DDrStatus TRcInstrKX823::ReadFCounter(double* result)
     if (!IsSingleInstrument()) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    TRcInstrSetup* counterSetup = GetFCounterSetupP();
-    const TRcFCounterSetup* counter = GetUserSetup().GetFCounterSetup();
-    auto* master = dynamic_cast<TRcBoardKX823*>(GetMasterP());
-    if (counterSetup == nullptr || counter == nullptr || master == nullptr) {
+    const CounterParts parts = FindCounterParts();
+    if (parts.channel == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    const TRcChanDesc* channel = GetDigChanDesc(counter->GetSignalChannel());
-    if (channel == nullptr) {
-        return MORVANE_ERROR_NOT_SUPPORTED;
-    }
-    return master->ReadFCounter(GetStateMachine(), GetUserSetup(), *counterSetup, *channel, result);
+    return parts.master->ReadFCounter(GetStateMachine(), GetUserSetup(), *parts.setup, *parts.channel,
+                                      result);
 }
 
 bool TRcInstrKX823::IsInstrKX823(const DDrInstr& instrument)

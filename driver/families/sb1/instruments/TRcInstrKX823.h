@@ -9,6 +9,10 @@
 #include "UTlAttrLongFunctionChan.h"
 #include "UTlAttrStringFunctionChan.h"
 
+class TRcBoardKX823;
+class TRcChanDesc;
+class TRcFCounterSetup;
+
 // The digitizer instrument of the KX823 boards (board type -6): the
 // sync-bus-1 instrument with the KX826 or KX396 board configuration, the
 // frequency counter of a master that has one, and per user channel the
@@ -53,6 +57,16 @@ private:
     using StringAttr = UTlAttrStringFunctionChan<TRcInstrKX823>;
     using DoubleAttr = UTlAttrDoubleFunctionChan<TRcInstrKX823>;
 
+    // The counter's setups, the master and the signal channel.
+    struct CounterParts
+    {
+        TRcInstrSetup* setup;
+        const TRcFCounterSetup* counter;
+        TRcBoardKX823* master;
+        const TRcChanDesc* channel;
+    };
+
+    CounterParts FindCounterParts() const;
     DDrStatus StartFCounter();
     void AddCalAttributes();
     void RemoveCalAttributes();
