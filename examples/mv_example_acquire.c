@@ -63,14 +63,17 @@ static ViStatus Open(ViSession* handle)
 
 static int Configure(ViSession handle)
 {
-    return Failed(handle, MorvnD1_configVertical(handle, CHANNEL, FULL_SCALE_VOLTS, 0.0, COUPLING_DC_50_OHM, 0),
+    return Failed(handle,
+                  MorvnD1_configVertical(handle, CHANNEL, FULL_SCALE_VOLTS, 0.0, COUPLING_DC_50_OHM, 0),
                   "MorvnD1_configVertical") ||
-           Failed(handle, MorvnD1_configHorizontal(handle, SAMPLE_INTERVAL, 0.0), "MorvnD1_configHorizontal") ||
+           Failed(handle, MorvnD1_configHorizontal(handle, SAMPLE_INTERVAL, 0.0),
+                  "MorvnD1_configHorizontal") ||
            Failed(handle, MorvnD1_configMemory(handle, SAMPLE_COUNT, 1), "MorvnD1_configMemory") ||
            /* Edge trigger (class 0) on channel 1 (pattern bit 0), DC, positive slope at 0 V. */
            Failed(handle, MorvnD1_configTrigClass(handle, 0, 1 << (CHANNEL - 1), 0, 0, 0.0, 0.0),
                   "MorvnD1_configTrigClass") ||
-           Failed(handle, MorvnD1_configTrigSource(handle, CHANNEL, 0, 0, 0.0, 0.0), "MorvnD1_configTrigSource");
+           Failed(handle, MorvnD1_configTrigSource(handle, CHANNEL, 0, 0, 0.0, 0.0),
+                  "MorvnD1_configTrigSource");
 }
 
 /* A trigger that does not come in time is forced. */
@@ -84,10 +87,12 @@ static int Acquire(ViSession handle)
         return Failed(handle, wait, "MorvnD1_waitForEndOfAcquisition");
     }
     return Failed(handle, MorvnD1_forceTrig(handle), "MorvnD1_forceTrig") ||
-           Failed(handle, MorvnD1_waitForEndOfAcquisition(handle, WAIT_MS), "MorvnD1_waitForEndOfAcquisition");
+           Failed(handle, MorvnD1_waitForEndOfAcquisition(handle, WAIT_MS),
+                  "MorvnD1_waitForEndOfAcquisition");
 }
 
-static int ReadVolts(ViSession handle, ViReal64* volts, MvDataDescriptor* descriptor, MvSegmentDescriptor* segment)
+static int ReadVolts(ViSession handle, ViReal64* volts, MvDataDescriptor* descriptor,
+                     MvSegmentDescriptor* segment)
 {
     MvReadParameters request = {0};
     request.dataType = ReadReal64;
@@ -107,7 +112,8 @@ static int DefaultParameters(ViInt32 function, ViInt32 count, ViReal64* paramete
     for (ViInt32 param = 0; param < count; ++param) {
         char text[TEXT_LENGTH];
         char* end = NULL;
-        if (MeasFailed(MvMeasParamDefaultValue(function, param, text, TEXT_LENGTH), "MvMeasParamDefaultValue")) {
+        if (MeasFailed(MvMeasParamDefaultValue(function, param, text, TEXT_LENGTH),
+                       "MvMeasParamDefaultValue")) {
             return 0;
         }
         parameters[param] = strtod(text, &end);

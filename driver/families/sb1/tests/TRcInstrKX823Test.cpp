@@ -33,7 +33,8 @@ protected:
         uint32_t handle = 0;
         const DDrStatus status =
             DDrMgr()->InitDDr(DDrInstrList::InterfaceGeneric, resource.c_str(), 0, "simulate=1", &handle);
-        EXPECT_TRUE(status.GetCode() == 0 || status.GetCode() == MORVANE_ERROR_NO_ACCESS) << status.GetString();
+        EXPECT_TRUE(status.GetCode() == 0 || status.GetCode() == MORVANE_ERROR_NO_ACCESS)
+            << status.GetString();
         const int32_t count = DDrMgr()->GetBoardList().GetSize();
         return DDrMgr()->GetBoardList().GetInstrAtPos(count - 1);
     }
@@ -61,10 +62,13 @@ TEST_F(TRcInstrSb1, EveryUserChannelHasItsThreeCalibrationAttributesUntilTheClea
     const int32_t channels = instrument.MvDrv_getNumberOfChannels();
     ASSERT_GT(channels, 0);
     for (int32_t channel = 1; channel <= channels + 1; ++channel) {
-        EXPECT_EQ(channel <= channels ? 3 : 0, CountCalAttributes(instrument.GetAttrList(), channel)) << channel;
+        EXPECT_EQ(channel <= channels ? 3 : 0, CountCalAttributes(instrument.GetAttrList(), channel))
+            << channel;
     }
     UTlAttrA* temperature = nullptr;
-    ASSERT_EQ(0, instrument.GetAttrList().GetAttr(1, "calTemperature", MvAttrVisibilityPrivate, temperature).GetCode());
+    ASSERT_EQ(0, instrument.GetAttrList()
+                     .GetAttr(1, "calTemperature", MvAttrVisibilityPrivate, temperature)
+                     .GetCode());
     auto* const real = dynamic_cast<UTlAttrDoubleA*>(temperature);
     ASSERT_NE(nullptr, real);
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, real->Set(20.0, UTlAttrA::Consistency::SetOnly).GetCode());
@@ -87,7 +91,6 @@ TEST_F(TRcInstrSb1, ACounterIsReadOnlyOnASingleModule)
     EXPECT_EQ(-1.0, result);
     instrument.Clean();
 }
-
 
 TEST_F(TRcInstrSb1, TheFactoryMakesTheKX823Instrument)
 {

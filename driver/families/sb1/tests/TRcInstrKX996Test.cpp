@@ -31,9 +31,10 @@ protected:
     static DDrBoard* AddModule()
     {
         uint32_t handle = 0;
-        const DDrStatus status = DDrMgr()->InitDDr(DDrInstrList::InterfaceGeneric, "PCI::KX996::PHYSICALONLY", 0,
-                                                   "simulate=1", &handle);
-        EXPECT_TRUE(status.GetCode() == 0 || status.GetCode() == MORVANE_ERROR_NO_ACCESS) << status.GetString();
+        const DDrStatus status = DDrMgr()->InitDDr(DDrInstrList::InterfaceGeneric, "PCI::KX996::PHYSICALONLY",
+                                                   0, "simulate=1", &handle);
+        EXPECT_TRUE(status.GetCode() == 0 || status.GetCode() == MORVANE_ERROR_NO_ACCESS)
+            << status.GetString();
         return DDrMgr()->GetBoardList().GetInstrAtPos(DDrMgr()->GetBoardList().GetSize() - 1);
     }
 };
