@@ -1,9 +1,18 @@
 #include "MvDrvLibrary.h"
 
 #include "DDrServiceHooks.h"
+#include "MvDrvFamilyHooks.h"
 #include "TRcBoardModel.h"
 #include "TRcDigitizerModel.h"
 #include "TRcFamilySb1.h"
+#include "TRcInstrKX823.h"
+
+namespace {
+
+const MvDrvCounterHooks CounterKX823{&TRcInstrKX823::IsInstrKX823, &TRcInstrKX823::HasCounter,
+                                     &TRcInstrKX823::ReadCounter};
+
+} // namespace
 
 void MvDrvLibrary::Register()
 {
@@ -11,6 +20,7 @@ void MvDrvLibrary::Register()
     TRcBoardModel::Register();
     TRcFamilySb1::Register();
     DDrServiceHooks::Install();
+    MvDrvFamilyHooks::SetCounter(&CounterKX823);
 }
 
 namespace {

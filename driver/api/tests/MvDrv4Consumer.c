@@ -99,13 +99,14 @@ static void open_and_close(void)
     ViSession handle = 0;
     ViInt32 channels = 0;
     check(Morvn_closeAll() == VI_SUCCESS, "close-all with nothing open");
-    /* No product family is in the library yet: the simulated module is
-     * refused. */
-    check(Morvn_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,cal=0,nosleep=1", &handle) < 0,
-          "a simulated open is refused");
+    /* The library registers its families when it loads: a simulated KX823
+     * opens (without the kernel module the search for physical modules
+     * reports that it found no access). */
+    const ViStatus open = Morvn_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,cal=0,nosleep=1", &handle);
+    check(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS, "a simulated KX823 opens");
+    check(Morvn_getNbrChannels(handle, &channels) == VI_SUCCESS && channels > 0, "the KX823 has channels");
+    check(Morvn_close(handle) == VI_SUCCESS, "close");
     check(Morvn_getNbrChannels(handle, &channels) == VI_ERROR_PARAMETER1, "no instrument behind the handle");
-    check(MorvnD1_getMemory(handle, &channels, &channels) == VI_ERROR_PARAMETER1,
-          "no digitizer behind the handle");
     check(Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, NULL) ==
               VI_ERROR_PARAMETER1,
           "the safety key answers as an unknown handle");

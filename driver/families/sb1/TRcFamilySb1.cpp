@@ -2,6 +2,7 @@
 
 #include "DDrBoardList.h"
 #include "DDrDescManager.h"
+#include "DDrInstrList.h"
 #include "TRcBoardKX823.h"
 #include "TRcBoardConfKX996.h"
 #include "TRcBoardKX996.h"
@@ -9,6 +10,8 @@
 #include "TRcDescKX823.h"
 #include "TRcDescKX826.h"
 #include "TRcDescKX996.h"
+#include "TRcInstrKX823.h"
+#include "TRcInstrKX996.h"
 
 void TRcFamilySb1::Register()
 {
@@ -20,4 +23,7 @@ void TRcFamilySb1::Register()
     DDrBoardList::RegisterBoardFactory(BoardTypeKX996, &TRcBoardKX996::Make);
     DDrBoardList::RegisterBoardFactory(BoardTypeKX996B, &TRcBoardKX996::Make);
     DDrBoardList::RegisterBoardFactory(BoardTypeKX823, &TRcBoardKX823::Make);
+    DDrInstrList::RegisterInstrFactory(BoardTypeKX996, &TRcInstrKX996::Make);
+    DDrInstrList::RegisterInstrFactory(BoardTypeKX996B, &TRcInstrKX996::Make);
+    DDrInstrList::RegisterInstrFactory(BoardTypeKX823, &TRcInstrKX823::Make);
 }
