@@ -47,7 +47,8 @@ protected:
         m_options.m_noSleep = true;
         DDrDevice* device = nullptr;
         const DDrModel model = DDrModelList::GetModelFromName(TestSb2Family::Model);
-        ASSERT_LE(DDrIOInterface::Get()->new_DDrDeviceSim(model, DDrSimOptions(), m_ini, device).GetSeverity(), 1);
+        ASSERT_LE(
+            DDrIOInterface::Get()->new_DDrDeviceSim(model, DDrSimOptions(), m_ini, device).GetSeverity(), 1);
         m_sim = dynamic_cast<TRcSimBoardKXxxx*>(device);
         ASSERT_NE(m_sim, nullptr);
         DDrInstrId identifier;
@@ -55,8 +56,9 @@ protected:
         ASSERT_LE(m_boards.Create(*device, identifier, m_ini, m_geoMap, made).GetSeverity(), 1);
         m_board = dynamic_cast<TestSb2Board*>(made);
         ASSERT_NE(m_board, nullptr);
-        ASSERT_LE(m_board->Create(m_list, m_log, m_progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0).GetSeverity(),
-                  1);
+        ASSERT_LE(
+            m_board->Create(m_list, m_log, m_progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0).GetSeverity(),
+            1);
         TRcBoard::ChannelsByNumber byNumber;
         TRcBoard::ChannelsByName byName;
         TRcBoard::BoardsByNumber boardOfNumber;
@@ -71,7 +73,8 @@ protected:
         DDrSettlingTime settling;
         TRcBoard::AfterLoadType after = TRcBoard::AfterLoadStart;
         const TRcBoardDelay delay;
-        ASSERT_LE(m_board->LoadFull(m_setup.get(), &m_setup->conf, &settling, &delay, &after).GetSeverity(), 1);
+        ASSERT_LE(m_board->LoadFull(m_setup.get(), &m_setup->conf, &settling, &delay, &after).GetSeverity(),
+                  1);
     }
 
     void TearDown() override

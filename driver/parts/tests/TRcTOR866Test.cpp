@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HW_Control.h"
+#include "HW_ListExec.h"
 #include "HW_RegisterA.h"
 #include "MvStatusCodes.h"
 #include "TRcChanDesc.h"
@@ -14,6 +15,7 @@
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
 #include "TestTraceDevice.h"
+#include "UTlAttrCoherentDouble.h"
 #include "UTlAttrList.h"
 
 #include <algorithm>
@@ -251,6 +253,98 @@ TEST_F(Tor866Override, DPortOverrideBypassesTheXor)
     NewSetup(0);
     EXPECT_EQ(Requested(0, TRcTOR866::DPortSetting), 4660u);
     EXPECT_EQ(Chip(0).ChooseValueToWriteIn_DPortSet(0x100, 0), 0x1FFu);
+}
+
+// Initialisation sets the read format by generator channels and chip, and
+// the D-port clock timing by channel combination and FPGA links, and sends
+// them with the read pointer in the caller's list.
+TEST_F(Tor866Rig, InitialisationWords)
+{
+    struct Case
+    {
+        int32_t combination;
+        int32_t links;
+        uint32_t timing;
+    };
+    for (const Case& c : {Case{5, 3, 0x020F0F}, Case{6, 0, 0x020F0F}, Case{0, 3, 0x161212},
+                          Case{0, 1, 0x020F0F}, Case{11, 3, 0x161212}, Case{16, 0, 0x020F0F},
+                          Case{17, 3, 0x161212}, Case{2, 3, 0x1E0F0F}, Case{4, 0, 0x1E0F0F}}) {
+        desc.values.chanCombination = c.combination;
+        desc.values.fpgaLinks = c.links;
+        Chip(0).Reg(TRcTOR866::MemReadStartAddr).SetVal(5);
+        HW_ListExec list("init");
+        EXPECT_EQ(Chip(0).ConfigureForInit(list).Get(), 0u);
+        device.TakeTrace();
+        ASSERT_EQ(list.Execute(device).GetCode(), VI_SUCCESS);
+        const Trace trace = device.TakeTrace();
+        char timing[16];
+        std::snprintf(timing, sizeof timing, "%08X", c.timing);
+        EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::DPortClockTiming), timing)
+            << c.combination << " links " << c.links;
+        EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::CPortReadFormat), "40FF0000");
+        EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::MemReadStartAddr), "00000000");
+    }
+    desc.BuildNewFrontend(13, 2);
+    ASSERT_GT(desc.GetNbrOfGenChannels(), 0);
+    HW_ListExec list("init");
+    Chip(0).ConfigureForInit(list);
+    Chip(1).ConfigureForInit(list);
+    EXPECT_EQ(Requested(0, TRcTOR866::CPortReadFormat), 0x40FF0000u)
+        << "chip 0 serves the digitizer channels";
+    EXPECT_EQ(Requested(1, TRcTOR866::CPortReadFormat), 0x40FF0007u);
+    desc.values.nbrDigChannels = 0;
+    Chip(0).ConfigureForInit(list);
+    EXPECT_EQ(Requested(0, TRcTOR866::CPortReadFormat), 0x40FF0007u);
+}
+
+// The trigger delay moves the post-trigger count block by block, except a
+// positive one on channel combination 11, which counts as none; a
+// post-trigger count at or below zero comes back as one block while the
+// pre-trigger count keeps the value taken before that.
+TEST_F(Tor866Rig, PreAndPostTriggerBlocks)
+{
+    struct Counts
+    {
+        int64_t pre = 0;
+        int64_t post = 0;
+        uint64_t groups = 0;
+    };
+    TestRcInstrSetup& s = Setups();
+    ASSERT_LT(s.Update().GetSeverity(), 2);
+    UTlAttrCoherentDouble trigDelay("m_trigDelay", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0);
+    trigDelay.Init(0.0, -1.0, 1.0);
+    const auto counts = [&](double delay) {
+        EXPECT_LT(trigDelay.Set(delay, UTlAttrA::Consistency::UpdateAttribute).GetSeverity(), 2);
+        Counts c;
+        EXPECT_EQ(
+            TRcTOR866::CalcPrePostTrigger(*s.tb, s.luv, s.acq, desc, trigDelay, &c.pre, &c.post, &c.groups)
+                .GetCode(),
+            VI_SUCCESS);
+        return c;
+    };
+    const double interval = s.tb->GetSampInterval(UTlVar::Status::Coherent);
+    const int64_t group = s.tb->GetAcqGroup(UTlVar::Status::Coherent);
+    ASSERT_GT(interval, 0.0);
+    ASSERT_GT(group, 0);
+    // Half a sample more keeps the truncation off the block boundary.
+    const auto blocks = [&](int64_t count) {
+        return (static_cast<double>(count * group) + (count < 0 ? -0.5 : 0.5)) * interval;
+    };
+    desc.values.chanCombination = 0;
+    const Counts none = counts(0.0);
+    const Counts early = counts(blocks(-20));
+    EXPECT_EQ(early.post, none.post + 20);
+    EXPECT_EQ(counts(blocks(-16)).post, early.post - 4) << "a positive step counts";
+    EXPECT_EQ(early.groups, none.groups);
+    desc.values.chanCombination = 11;
+    const Counts kept = counts(0.0);
+    EXPECT_EQ(counts(blocks(4)).post, kept.post) << "a positive delay counts as none";
+    EXPECT_EQ(counts(blocks(-4)).post, kept.post + 4);
+
+    desc.values.chanCombination = 0;
+    const Counts past = counts(blocks(none.post + 10));
+    EXPECT_EQ(past.post, 1);
+    EXPECT_EQ(past.pre, static_cast<int64_t>(none.groups) + 10) << "taken before the clamp";
 }
 
 TEST(TRcTOR866Sizing, RealNbrSamples)
