@@ -468,6 +468,30 @@ protected:
         Chip(0).ExtractTriggerPnt(&d, state, 0, seg, &p.address, &p.horPos, &p.low, &p.high);
         return p;
     }
+    // Two segments' descriptors read as a sequence from the data port's
+    // blocks; the trace of the read.
+    Trace ReadTwo(const std::vector<TOR866Descriptor>& blocks, std::array<Point, 2>& points)
+    {
+        Chip(0).AddToDigLoadLists(&device.GetControl());
+        std::vector<uint32_t> words;
+        for (const TOR866Descriptor& d : blocks) {
+            words.insert(words.end(), d.words.begin(), d.words.end());
+        }
+        device.Script(DataPort, words);
+        TRcInstrStateMachine state;
+        state.AcqStart();
+        int64_t addresses[2] = {};
+        double horPos[2] = {1.0, 1.0};
+        int32_t low[2] = {};
+        int32_t high[2] = {};
+        device.TakeTrace();
+        EXPECT_EQ(Chip(0).ReadDescSeq(&device, 2, false, state, 0, addresses, horPos, low, high).GetCode(),
+                  VI_SUCCESS);
+        for (size_t i = 0; i < points.size(); ++i) {
+            points[i] = Point{addresses[i], horPos[i], low[i], high[i]};
+        }
+        return device.TakeTrace();
+    }
 
     int64_t group = 0;
 };
@@ -513,30 +537,47 @@ TEST_F(Tor866Trigger, SegmentsPastTheStopAnswerTheirDepth)
 // decodes each into its element.
 TEST_F(Tor866Trigger, SequenceOfDescriptorsInOneBlock)
 {
-    Chip(0).AddToDigLoadLists(&device.GetControl());
-    const TOR866Descriptor first = Descriptor(100, 1, 2);
-    const TOR866Descriptor second = Descriptor(90, 3, 4);
-    std::vector<uint32_t> words(first.words.begin(), first.words.end());
-    words.insert(words.end(), second.words.begin(), second.words.end());
-    device.Script(DataPort, words);
-    TRcInstrStateMachine state;
-    state.AcqStart();
-    int64_t addresses[2] = {};
-    double horPos[2] = {1.0, 1.0};
-    int32_t low[2] = {};
-    int32_t high[2] = {};
-    device.TakeTrace();
-    EXPECT_EQ(Chip(0).ReadDescSeq(&device, 2, false, state, 0, addresses, horPos, low, high).GetCode(),
-              VI_SUCCESS);
-    const Trace trace = device.TakeTrace();
+    std::array<Point, 2> points;
+    const Trace trace = ReadTwo({Descriptor(100, 1, 2), Descriptor(90, 3, 4)}, points);
     EXPECT_EQ(Count(trace, "read 1050 10"), 1u);
     char start[16];
     std::snprintf(start, sizeof start, "%08X", static_cast<uint32_t>(Chip(0).GetDescAddress(0)) << 4);
     EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::MemReadStartAddr), start);
-    EXPECT_EQ(addresses[0], 4 * group);
-    EXPECT_EQ(addresses[1], 14 * group);
-    EXPECT_EQ(low[1], (3 << 16) + 4);
-    EXPECT_EQ(horPos[0], 0.0);
+    EXPECT_EQ(points[0].address, 4 * group);
+    EXPECT_EQ(points[1].address, 14 * group);
+    EXPECT_EQ(points[1].low, (3 << 16) + 4);
+    EXPECT_EQ(points[0].horPos, 0.0);
+}
+
+// With the descriptors in external memory every segment has two blocks:
+// the sequence reads both and decodes the first of each pair.
+class Tor866ExternalTrigger : public Tor866Trigger
+{
+protected:
+    void SetUp() override
+    {
+        Setups().conf.values.hasExternalMemory = true;
+        Tor866Trigger::SetUp();
+    }
+};
+
+TEST_F(Tor866ExternalTrigger, SequenceSkipsTheSecondBlockOfEachSegment)
+{
+    ASSERT_EQ(Chip(0).GetDescAddress(1) - Chip(0).GetDescAddress(0), 2);
+    const TOR866Descriptor spare = Descriptor(2, 9, 9);
+    std::array<Point, 2> points;
+    const Trace trace = ReadTwo({Descriptor(100, 1, 2), spare, Descriptor(90, 3, 4), spare}, points);
+    EXPECT_EQ(Count(trace, "read 1050 20"), 1u);
+    const auto read = std::find(trace.begin(), trace.end(), "read 1050 20");
+    char dPort[16];
+    std::snprintf(dPort, sizeof dPort, "W %X ", Chip0 + TRcTOR866::DPortSetting);
+    EXPECT_TRUE(std::any_of(read, trace.end(), [&](const std::string& line) {
+        return line.rfind(dPort, 0) == 0;
+    })) << "the external readout is ended";
+    EXPECT_EQ(points[0].address, 4 * group);
+    EXPECT_EQ(points[1].address, 14 * group);
+    EXPECT_EQ(points[1].low, (3 << 16) + 4);
+    EXPECT_EQ(points[1].high, 0) << "the spare blocks count for no time stamp";
 }
 
 // The read pointers of a standard readout start at the block of the sample;
