@@ -33,6 +33,7 @@
 #include "TRcReadParams.h"
 #include "TRcTbSetup.h"
 #include "TRcTriggerSetup.h"
+#include "TRcZkbus2ConfigStruct.h"
 #include "TRcZkbusSetup.h"
 #include "UTlAttrCoherentEnumDouble.h"
 #include "UTlAttrDoubleA.h"
@@ -278,8 +279,11 @@ DDrStatus TRcInstr::Init_Child(const DDrInstrOptions& options, bool flag)
         if (options.m_zkbus1Test && board->GetBoardDesc().GetDemuxType() == 0) {
             TRcZkbusSetup* zkbus = UserSetup().GetZkbusSetup(board->GetBoardId());
             if (zkbus != nullptr) {
+                // The module drives the bus's clock and trigger itself, with
+                // no compensation and the clock not inverted.
+                constexpr TRcZkbus2ConfigStruct ClockMaster{1, 0, 0};
                 constexpr TRcZkbusSetup::ZKBusTrigger TriggerMaster = 2;
-                zkbus->SetZKBus2CkInvert(0);
+                zkbus->SetZKBus2Config(ClockMaster);
                 zkbus->SetZKBusTrigger(TriggerMaster);
             }
         }

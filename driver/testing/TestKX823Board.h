@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MvStatusCodes.h"
 #include "TRcBoardZkbus1.h"
 #include "TestCalDesc.h"
 #include "TestRcBoardSlots.h"
@@ -48,6 +49,14 @@ public:
     DDrStatus LoadPartialAndStart(const TRcAcqSetup& acq) override;
     DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                        const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad) override;
+
+    // Writes down the arguments from the selector on, answers 7 and 0.25 and
+    // the status a test sets (not supported, as the family's default board).
+    DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
+                           MvBandWidthLimit bandwidth, int32_t value5, int32_t value6, int32_t comparators,
+                           int32_t couplAndImp, int32_t* out, double* outValue) override;
+    std::vector<int32_t> calParamArgs;
+    int32_t calParamAnswer = MORVANE_ERROR_NOT_SUPPORTED;
 
     // The board's TDC code of a segment; a test's plant answers it when set.
     int32_t ReadTDCValue(int32_t segment) override;

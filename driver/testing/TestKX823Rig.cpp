@@ -10,6 +10,7 @@
 #include "TRcBoardDelay.h"
 #include "TRcChanConf.h"
 #include "TRcSimBoardKXxxx.h"
+#include "TestCreateRcBoard.h"
 #include "TestKX823Board.h"
 
 TestKX823Rig::TestKX823Rig()
@@ -33,29 +34,14 @@ DDrStatus TestKX823Rig::Open(const std::string& iniLines)
     ini = std::make_unique<TestIniFile>(iniLines);
     geoMap = std::make_unique<DDrGeoMap>(*ini);
     DDrDevice* device = nullptr;
-    const DDrModel model = DDrModelList::GetModelFromName(TestSb1Family::Model);
-    DDrStatus status = DDrIOInterface::Get()->new_DDrDeviceSim(model, DDrSimOptions(), *ini, device);
-    sim = dynamic_cast<TRcSimBoardKXxxx*>(device);
-    if (status.GetSeverity() > 1 || sim == nullptr) {
-        return status.GetSeverity() > 1 ? status : DDrStatus(MORVANE_ERROR_UNSUPPORTED_DEVICE);
-    }
-    DDrInstrId identifier;
     DDrBoard* made = nullptr;
-    status = boards.Create(*device, identifier, *ini, *geoMap, made);
+    DDrStatus status = TestMakeRcBoard(TestSb1Family::Model, *ini, *geoMap, boards, device, made);
+    sim = dynamic_cast<TRcSimBoardKXxxx*>(device);
     board = dynamic_cast<TestKX823Board*>(made);
-    if (status.GetSeverity() > 1 || board == nullptr) {
+    if (status.GetSeverity() > 1 || sim == nullptr || board == nullptr) {
         return status.GetSeverity() > 1 ? status : DDrStatus(MORVANE_ERROR_UNSUPPORTED_DEVICE);
     }
-    status = board->Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {}, 0, 0);
-    if (status.GetSeverity() > 1) {
-        return status;
-    }
-    TRcBoard::ChannelsByNumber byNumber;
-    TRcBoard::ChannelsByName byName;
-    TRcBoard::BoardsByNumber boardOfNumber;
-    board->AddChannels(byNumber, byName, boardOfNumber);
-    nbrChannelsAdded = byNumber.size();
-    status = board->Init(options, true);
+    status = TestCreateRcBoard(*board, list, log, progress, options, &nbrChannelsAdded);
     if (status.GetSeverity() > 1) {
         return status;
     }

@@ -3,6 +3,7 @@
 #include "HW_Control.h"
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
+#include "TRcLUVCntrl.h"
 #include "TestLoadDigitizers.h"
 #include "TestTimebaseCntrl.h"
 #include "TestTor866DigCntrl.h"
@@ -56,7 +57,9 @@ DDrStatus TestSb2Board::Create_Child(UTlLogFile& logFile, DDrCalProgress& progre
                                                                     *m_chanDescs.back(), channel, control));
     }
     m_timebase = std::make_unique<TestTimebaseCntrl>(desc, control, GetIniFile());
+    m_luv = std::make_unique<TRcLUVCntrl>(desc, desc, control);
     m_timebase->AddToLoadLists(control);
+    m_luv->AddToLoadLists(control);
     for (const auto& digitizer : m_digitizers) {
         digitizer->AddToLoadLists(control);
     }
@@ -66,6 +69,7 @@ DDrStatus TestSb2Board::Create_Child(UTlLogFile& logFile, DDrCalProgress& progre
 DDrStatus TestSb2Board::Clean_Child()
 {
     m_digitizers.clear();
+    m_luv.reset();
     m_timebase.reset();
     m_chanDescs.clear();
     return TRcBoardZkbus2::Clean_Child();
@@ -74,6 +78,11 @@ DDrStatus TestSb2Board::Clean_Child()
 TRcTimebaseCntrlA* TestSb2Board::GetTimebaseCntrl() const
 {
     return m_timebase.get();
+}
+
+TRcLUVCntrl* TestSb2Board::GetLUVCntrl() const
+{
+    return m_luv.get();
 }
 
 TRcDigitizerCntrlA* TestSb2Board::GetDigCntrl(int32_t index) const

@@ -6,14 +6,15 @@
 #include <memory>
 #include <vector>
 
+class TRcLUVCntrl;
 class TestTimebaseCntrl;
 class TestTor866DigCntrl;
 
 // The board of the test sync-bus-2 family on the sync-bus-2 base: a
 // timebase control with nothing of a family's own (its trigger never
-// toggles) and one digitizer controller over a real TOR866 per channel. A
-// full load configures the controllers from the setup and puts it on the
-// simulated inputs.
+// toggles), the channel-to-converter map and one digitizer controller over
+// a real TOR866 per channel. A full load configures the controllers from
+// the setup and puts it on the simulated inputs.
 class TestSb2Board : public TestRcBoardSlots<TRcBoardZkbus2>
 {
 public:
@@ -36,10 +37,17 @@ public:
     TRcSupportCntrl* GetSupportCntrl() const override { return nullptr; }
     TRcTimebaseCntrlA* GetTimebaseCntrl() const override;
     TRcChannelCntrlA* GetChannelCntrl(int32_t) const override { return nullptr; }
-    TRcLUVCntrl* GetLUVCntrl() const override { return nullptr; }
+    TRcLUVCntrl* GetLUVCntrl() const override;
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
     DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                        const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad) override;
+
+    // The descriptor of a channel the board was created with; the board has
+    // no channel controls to hand them out.
+    const TRcChanDesc& GetChanDesc(int32_t channel) const
+    {
+        return *m_chanDescs.at(static_cast<size_t>(channel));
+    }
 
     // How many full loads the board had since it was made.
     int32_t nbrLoads = 0;
@@ -47,5 +55,6 @@ public:
 private:
     std::vector<std::unique_ptr<TRcChanDesc>> m_chanDescs;
     std::unique_ptr<TestTimebaseCntrl> m_timebase;
+    std::unique_ptr<TRcLUVCntrl> m_luv;
     std::vector<std::unique_ptr<TestTor866DigCntrl>> m_digitizers;
 };

@@ -1,6 +1,7 @@
 #include "TestSimBoard.h"
 
 #include "DDrIOCtl.h"
+#include "MvStatusCodes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,6 +97,9 @@ uint32_t TestSimBoard::WaitForProcEnd(uint32_t timeoutMs)
 DDrStatus TestSimBoard::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                         uint32_t outLength, uint32_t* returned)
 {
+    if (versionFails && DDrIOCtl::RequestOf(code) == IOCTL_GET_VERSION) {
+        return DDrStatus(VI_ERROR_IO);
+    }
     if (!kernelVersion || DDrIOCtl::RequestOf(code) != IOCTL_GET_VERSION || out == nullptr || outLength < 4) {
         return DDrDeviceSim::DeviceIOControl(code, in, inLength, out, outLength, returned);
     }

@@ -31,7 +31,8 @@ public:
                            uint32_t* returned) override;
     uint32_t WaitForAcqEnd(uint32_t timeoutMs) override;
     uint32_t WaitForProcEnd(uint32_t timeoutMs) override;
-    // The version request answers kernelVersion when the test set it.
+    // The version request answers kernelVersion when the test set it, and
+    // fails when versionFails is set.
     DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
                               uint32_t* returned) override;
 
@@ -41,6 +42,7 @@ public:
     uint32_t waitAnswer = 1;
     uint32_t lastTimeout = 0;
     std::optional<uint32_t> kernelVersion;
+    bool versionFails = false;
 
 private:
     void WriteRegister(uint32_t operation, uint32_t address, uint32_t value);

@@ -105,6 +105,9 @@ TEST(TRcBoardZkbus2, KernelDriverOneFourOrLater)
         EXPECT_EQ(board.IsKernelCompatible(true), c.compatible) << std::hex << c.word;
         EXPECT_TRUE(board.IsKernelCompatible(false)) << std::hex << c.word;
     }
+    board.GetSimBoard().kernelVersion = 0x0103;
+    board.GetSimBoard().versionFails = true;
+    EXPECT_TRUE(board.IsKernelCompatible(true)) << "a version that cannot be read is not held against it";
     TestRcBoardZkbus2 other(TestRcBoard::DefaultBuild, "NF866");
     other.GetSimBoard().kernelVersion = 0x0103;
     EXPECT_TRUE(other.IsKernelCompatible(true)) << "not a PCI Express interface";

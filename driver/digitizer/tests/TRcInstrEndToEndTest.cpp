@@ -15,6 +15,8 @@
 #include "MvStatusCodes.h"
 #include "TRcInstr.h"
 #include "TRcInstrStateMachine.h"
+#include "TRcInstrSetup.h"
+#include "TRcZkbusSetup.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 #include "TestKX823Board.h"
@@ -39,14 +41,14 @@ class TRcInstrEndToEnd : public ::testing::Test
 protected:
     void SetUp() override { Open(); }
 
-    void Open()
+    void Open(const char* options = "simulate=1,CalSim=1,Cal=0,NoSleep=1")
     {
         // Every read gives the same samples.
         TRcSimChanDig::SetRandomSource(&Quiet);
         // Without the kernel module the search reports that it found no
         // access; the simulated module opens all the same.
-        const DDrStatus open = DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0,
-                                                 "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
+        const DDrStatus open =
+            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0, options, &m_handle);
         ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
         m_instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle)));
         ASSERT_NE(nullptr, m_instrument);
@@ -135,6 +137,51 @@ TEST_F(TRcInstrEndToEnd, ReadsBeforeAndAfterAnAcquisition)
                   .GetSeverity(),
               1);
     EXPECT_EQ(-1, descriptor.indexFirstPoint);
+}
+
+// A calibration test read hands the selector, full scale, bandwidth and the
+// four integers to the channel's board in order, the reals and the last two
+// integers stay the instrument's; the board's answer and warning come back.
+TEST_F(TRcInstrEndToEnd, CalibrationTestReadReachesTheBoard)
+{
+    const TRcChanDesc* channel = m_instrument->GetDigChanDesc(2);
+    ASSERT_NE(channel, nullptr);
+    auto* board = dynamic_cast<TestKX823Board*>(channel->GetBoardP());
+    ASSERT_NE(board, nullptr);
+    board->calParamAnswer = static_cast<int32_t>(MORVANE_WARN_NOT_CALIBRATED);
+    int32_t out = 0;
+    double outValue = 0.0;
+    EXPECT_EQ(m_instrument->TestCalParam(*channel, 3, 4, 1.5, 2, 6, 7, 8, 9, 2.5, 11, 12, &out, &outValue)
+                  .GetCode(),
+              MORVANE_WARN_NOT_CALIBRATED);
+    EXPECT_EQ(board->calParamArgs, (std::vector<int32_t>{3, 4, 2, 6, 7, 8, 9}));
+    EXPECT_EQ(out, 7);
+    EXPECT_EQ(outValue, 0.25);
+}
+
+// The first bus's test makes a module without demultiplexer its own clock
+// and trigger master, with no compensation, and no single instrument.
+TEST_F(TRcInstrEndToEnd, FirstBusTestMakesTheModuleItsOwnMaster)
+{
+    const auto zkbusOf = [this] {
+        const TRcBoard* board = m_instrument->GetDigChanDesc(1)->GetBoardP();
+        return m_instrument->GetSetupP(TRcInstr::SetupUser)->GetZkbusSetup(board->GetBoardId());
+    };
+    const TRcZkbusSetup* plain = zkbusOf();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetZKBusClock(), 0);
+    EXPECT_TRUE(m_instrument->IsSingleInstrument());
+    TearDown();
+    m_instrument = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Open("simulate=1,CalSim=1,Cal=0,NoSleep=1,ZKBUS1TEST=1"));
+    ASSERT_EQ(m_instrument->GetDigChanDesc(1)->GetBoardP()->GetBoardDesc().GetDemuxType(), 0);
+    const TRcZkbusSetup* zkbus = zkbusOf();
+    ASSERT_NE(zkbus, nullptr);
+    EXPECT_EQ(zkbus->GetZKBusClock(), 1);
+    EXPECT_EQ(zkbus->GetZKBus2CkDelay(), 0);
+    EXPECT_EQ(zkbus->GetZKBus2CkInvert(), 0);
+    EXPECT_EQ(zkbus->GetZKBusTrigger(), 2);
+    EXPECT_FALSE(m_instrument->IsSingleInstrument());
 }
 
 TEST_F(TRcInstrEndToEnd, InformationKeysAndModules)

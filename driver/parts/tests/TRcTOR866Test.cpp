@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HW_Control.h"
+#include "HW_ListExec.h"
 #include "HW_RegisterA.h"
 #include "MvStatusCodes.h"
 #include "TRcChanDesc.h"
@@ -14,6 +15,7 @@
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
 #include "TestTraceDevice.h"
+#include "UTlAttrCoherentDouble.h"
 #include "UTlAttrList.h"
 
 #include <algorithm>
@@ -253,6 +255,98 @@ TEST_F(Tor866Override, DPortOverrideBypassesTheXor)
     EXPECT_EQ(Chip(0).ChooseValueToWriteIn_DPortSet(0x100, 0), 0x1FFu);
 }
 
+// Initialisation sets the read format by generator channels and chip, and
+// the D-port clock timing by channel combination and FPGA links, and sends
+// them with the read pointer in the caller's list.
+TEST_F(Tor866Rig, InitialisationWords)
+{
+    struct Case
+    {
+        int32_t combination;
+        int32_t links;
+        uint32_t timing;
+    };
+    for (const Case& c : {Case{5, 3, 0x020F0F}, Case{6, 0, 0x020F0F}, Case{0, 3, 0x161212},
+                          Case{0, 1, 0x020F0F}, Case{11, 3, 0x161212}, Case{16, 0, 0x020F0F},
+                          Case{17, 3, 0x161212}, Case{2, 3, 0x1E0F0F}, Case{4, 0, 0x1E0F0F}}) {
+        desc.values.chanCombination = c.combination;
+        desc.values.fpgaLinks = c.links;
+        Chip(0).Reg(TRcTOR866::MemReadStartAddr).SetVal(5);
+        HW_ListExec list("init");
+        EXPECT_EQ(Chip(0).ConfigureForInit(list).Get(), 0u);
+        device.TakeTrace();
+        ASSERT_EQ(list.Execute(device).GetCode(), VI_SUCCESS);
+        const Trace trace = device.TakeTrace();
+        char timing[16];
+        std::snprintf(timing, sizeof timing, "%08X", c.timing);
+        EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::DPortClockTiming), timing)
+            << c.combination << " links " << c.links;
+        EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::CPortReadFormat), "40FF0000");
+        EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::MemReadStartAddr), "00000000");
+    }
+    desc.BuildNewFrontend(13, 2);
+    ASSERT_GT(desc.GetNbrOfGenChannels(), 0);
+    HW_ListExec list("init");
+    Chip(0).ConfigureForInit(list);
+    Chip(1).ConfigureForInit(list);
+    EXPECT_EQ(Requested(0, TRcTOR866::CPortReadFormat), 0x40FF0000u)
+        << "chip 0 serves the digitizer channels";
+    EXPECT_EQ(Requested(1, TRcTOR866::CPortReadFormat), 0x40FF0007u);
+    desc.values.nbrDigChannels = 0;
+    Chip(0).ConfigureForInit(list);
+    EXPECT_EQ(Requested(0, TRcTOR866::CPortReadFormat), 0x40FF0007u);
+}
+
+// The trigger delay moves the post-trigger count block by block, except a
+// positive one on channel combination 11, which counts as none; a
+// post-trigger count at or below zero comes back as one block while the
+// pre-trigger count keeps the value taken before that.
+TEST_F(Tor866Rig, PreAndPostTriggerBlocks)
+{
+    struct Counts
+    {
+        int64_t pre = 0;
+        int64_t post = 0;
+        uint64_t groups = 0;
+    };
+    TestRcInstrSetup& s = Setups();
+    ASSERT_LT(s.Update().GetSeverity(), 2);
+    UTlAttrCoherentDouble trigDelay("m_trigDelay", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0);
+    trigDelay.Init(0.0, -1.0, 1.0);
+    const auto counts = [&](double delay) {
+        EXPECT_LT(trigDelay.Set(delay, UTlAttrA::Consistency::UpdateAttribute).GetSeverity(), 2);
+        Counts c;
+        EXPECT_EQ(
+            TRcTOR866::CalcPrePostTrigger(*s.tb, s.luv, s.acq, desc, trigDelay, &c.pre, &c.post, &c.groups)
+                .GetCode(),
+            VI_SUCCESS);
+        return c;
+    };
+    const double interval = s.tb->GetSampInterval(UTlVar::Status::Coherent);
+    const int64_t group = s.tb->GetAcqGroup(UTlVar::Status::Coherent);
+    ASSERT_GT(interval, 0.0);
+    ASSERT_GT(group, 0);
+    // Half a sample more keeps the truncation off the block boundary.
+    const auto blocks = [&](int64_t count) {
+        return (static_cast<double>(count * group) + (count < 0 ? -0.5 : 0.5)) * interval;
+    };
+    desc.values.chanCombination = 0;
+    const Counts none = counts(0.0);
+    const Counts early = counts(blocks(-20));
+    EXPECT_EQ(early.post, none.post + 20);
+    EXPECT_EQ(counts(blocks(-16)).post, early.post - 4) << "a positive step counts";
+    EXPECT_EQ(early.groups, none.groups);
+    desc.values.chanCombination = 11;
+    const Counts kept = counts(0.0);
+    EXPECT_EQ(counts(blocks(4)).post, kept.post) << "a positive delay counts as none";
+    EXPECT_EQ(counts(blocks(-4)).post, kept.post + 4);
+
+    desc.values.chanCombination = 0;
+    const Counts past = counts(blocks(none.post + 10));
+    EXPECT_EQ(past.post, 1);
+    EXPECT_EQ(past.pre, static_cast<int64_t>(none.groups) + 10) << "taken before the clamp";
+}
+
 TEST(TRcTOR866Sizing, RealNbrSamples)
 {
     TestPartsDesc desc;
@@ -374,6 +468,30 @@ protected:
         Chip(0).ExtractTriggerPnt(&d, state, 0, seg, &p.address, &p.horPos, &p.low, &p.high);
         return p;
     }
+    // Two segments' descriptors read as a sequence from the data port's
+    // blocks; the trace of the read.
+    Trace ReadTwo(const std::vector<TOR866Descriptor>& blocks, std::array<Point, 2>& points)
+    {
+        Chip(0).AddToDigLoadLists(&device.GetControl());
+        std::vector<uint32_t> words;
+        for (const TOR866Descriptor& d : blocks) {
+            words.insert(words.end(), d.words.begin(), d.words.end());
+        }
+        device.Script(DataPort, words);
+        TRcInstrStateMachine state;
+        state.AcqStart();
+        int64_t addresses[2] = {};
+        double horPos[2] = {1.0, 1.0};
+        int32_t low[2] = {};
+        int32_t high[2] = {};
+        device.TakeTrace();
+        EXPECT_EQ(Chip(0).ReadDescSeq(&device, 2, false, state, 0, addresses, horPos, low, high).GetCode(),
+                  VI_SUCCESS);
+        for (size_t i = 0; i < points.size(); ++i) {
+            points[i] = Point{addresses[i], horPos[i], low[i], high[i]};
+        }
+        return device.TakeTrace();
+    }
 
     int64_t group = 0;
 };
@@ -419,30 +537,47 @@ TEST_F(Tor866Trigger, SegmentsPastTheStopAnswerTheirDepth)
 // decodes each into its element.
 TEST_F(Tor866Trigger, SequenceOfDescriptorsInOneBlock)
 {
-    Chip(0).AddToDigLoadLists(&device.GetControl());
-    const TOR866Descriptor first = Descriptor(100, 1, 2);
-    const TOR866Descriptor second = Descriptor(90, 3, 4);
-    std::vector<uint32_t> words(first.words.begin(), first.words.end());
-    words.insert(words.end(), second.words.begin(), second.words.end());
-    device.Script(DataPort, words);
-    TRcInstrStateMachine state;
-    state.AcqStart();
-    int64_t addresses[2] = {};
-    double horPos[2] = {1.0, 1.0};
-    int32_t low[2] = {};
-    int32_t high[2] = {};
-    device.TakeTrace();
-    EXPECT_EQ(Chip(0).ReadDescSeq(&device, 2, false, state, 0, addresses, horPos, low, high).GetCode(),
-              VI_SUCCESS);
-    const Trace trace = device.TakeTrace();
+    std::array<Point, 2> points;
+    const Trace trace = ReadTwo({Descriptor(100, 1, 2), Descriptor(90, 3, 4)}, points);
     EXPECT_EQ(Count(trace, "read 1050 10"), 1u);
     char start[16];
     std::snprintf(start, sizeof start, "%08X", static_cast<uint32_t>(Chip(0).GetDescAddress(0)) << 4);
     EXPECT_EQ(TestTraceDevice::WrittenTo(trace, Chip0 + TRcTOR866::MemReadStartAddr), start);
-    EXPECT_EQ(addresses[0], 4 * group);
-    EXPECT_EQ(addresses[1], 14 * group);
-    EXPECT_EQ(low[1], (3 << 16) + 4);
-    EXPECT_EQ(horPos[0], 0.0);
+    EXPECT_EQ(points[0].address, 4 * group);
+    EXPECT_EQ(points[1].address, 14 * group);
+    EXPECT_EQ(points[1].low, (3 << 16) + 4);
+    EXPECT_EQ(points[0].horPos, 0.0);
+}
+
+// With the descriptors in external memory every segment has two blocks:
+// the sequence reads both and decodes the first of each pair.
+class Tor866ExternalTrigger : public Tor866Trigger
+{
+protected:
+    void SetUp() override
+    {
+        Setups().conf.values.hasExternalMemory = true;
+        Tor866Trigger::SetUp();
+    }
+};
+
+TEST_F(Tor866ExternalTrigger, SequenceSkipsTheSecondBlockOfEachSegment)
+{
+    ASSERT_EQ(Chip(0).GetDescAddress(1) - Chip(0).GetDescAddress(0), 2);
+    const TOR866Descriptor spare = Descriptor(2, 9, 9);
+    std::array<Point, 2> points;
+    const Trace trace = ReadTwo({Descriptor(100, 1, 2), spare, Descriptor(90, 3, 4), spare}, points);
+    EXPECT_EQ(Count(trace, "read 1050 20"), 1u);
+    const auto read = std::find(trace.begin(), trace.end(), "read 1050 20");
+    char dPort[16];
+    std::snprintf(dPort, sizeof dPort, "W %X ", Chip0 + TRcTOR866::DPortSetting);
+    EXPECT_TRUE(std::any_of(read, trace.end(), [&](const std::string& line) {
+        return line.rfind(dPort, 0) == 0;
+    })) << "the external readout is ended";
+    EXPECT_EQ(points[0].address, 4 * group);
+    EXPECT_EQ(points[1].address, 14 * group);
+    EXPECT_EQ(points[1].low, (3 << 16) + 4);
+    EXPECT_EQ(points[1].high, 0) << "the spare blocks count for no time stamp";
 }
 
 // The read pointers of a standard readout start at the block of the sample;
