@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "TRcCalFlags.h"
+#include "TRcCalibratorGain.h"
 #include "TRcCalibratorOffset.h"
 #include "TRcCalibratorOffsetRelative.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
 #include "TestKX823CalInstrument.h"
 #include "TestLevelPlant.h"
 #include "UTlLogFile.h"
@@ -191,6 +193,54 @@ TEST_F(RelativeOffset, AFlatDacTakesTenLsbAndIsMeasuredOnce)
     plant->reads.clear();
     EXPECT_EQ(TRcCalStatus::CalSucceed, Run().Get());
     EXPECT_EQ((std::vector<int32_t>{0, 0}), plant->reads);
+}
+
+// Set 17: 256 codes, tolerance 0.5 LSB. The master's swing between the two
+// levels of +-0.375 of the full scale grows 0.2 % per code above 140.
+class MasterGain : public LevelPlantChannel
+{
+protected:
+    void SetUp() override
+    {
+        LevelPlantChannel::SetUp();
+        if (plant == nullptr)
+            return;
+        plant->gainCode = [&] { return calibrator.GetGain(0, Rate); };
+        plant->gainTargetCode = 140.0;
+        plant->gainPerCode = 0.002;
+    }
+
+    TRcCalStatus Run()
+    {
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        return calibrator.Calibrate(*plant, 0, 0, *channel, Rate, 25.0, 256.0, log, flags, 0, status);
+    }
+
+    TRcCalibratorGain calibrator{nullptr, 17};
+};
+
+TEST_F(MasterGain, TheSwingConvergesOnTheIdealOneOnTwoLevels)
+{
+    EXPECT_EQ(TRcCalStatus::CalSucceed, Run().Get());
+    // Range: (low - high) x 2 = -0.75 x 256 x 255 x 0.002 = -97.92 LSB.
+    // From 128 the error is 0.75 x 256 x 12 x 0.002 = 4.608 LSB: the step is
+    // round(4.608 x 256 / (1.05 x -97.92)) = -11, leaving 0.384 LSB.
+    EXPECT_NEAR(-97.92, calibrator.GetDcRange(), 1e-9);
+    EXPECT_EQ(139, calibrator.GetGain(0, Rate));
+    EXPECT_EQ(1, calibrator.GetIterationsNbr());
+    EXPECT_NEAR(0.384, calibrator.GetLastDeviation(), 1e-9);
+    // Both levels of an iteration carry its number.
+    const std::vector<int32_t> loop(plant->reads.end() - 4, plant->reads.end());
+    EXPECT_EQ((std::vector<int32_t>{0, 0, 100, 100}), loop);
+    EXPECT_DOUBLE_EQ(0.0, channel->GetDigSetupCalP()->GetOffset());
+}
+
+TEST_F(MasterGain, ARangeMeasureCutShortLeavesTheRangeUnmeasured)
+{
+    plant->failAfterReads = 3;
+    EXPECT_EQ(TRcCalStatus::CalCancelled, Run().Get());
+    EXPECT_EQ(-1.0, calibrator.GetDcRange());
+    EXPECT_EQ(-1.0, calibrator.GetDcRangeSigma());
 }
 
 } // namespace cal_loop_test
