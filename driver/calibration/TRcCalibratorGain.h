@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+class TRcCalFlags;
+class TRcCalibratorMeasuresA;
+class TRcChanDesc;
+class UTlLogFile;
 class UTlTimer;
 
 // The calibrator of the gain of a converter: the gain DAC code that matches
@@ -41,6 +45,25 @@ public:
     // Empties the table and forgets both measured DAC ranges.
     void Clear() override;
 
+    // Matches the swing of the converter at position `adc` of the channel's
+    // configuration to its reference: for the master (position `master`)
+    // adcFullScaleLsb codes between +-0.375 of the full scale, for a slave
+    // the master's. Measures the DAC's range first while it is unknown.
+    // Nothing once the status is interrupted.
+    TRcCalStatus& Calibrate(TRcCalibratorMeasuresA& measures, int32_t master, int32_t adc,
+                            const TRcChanDesc& chanDesc, double adcRate, double temperature,
+                            double adcFullScaleLsb, UTlLogFile& log, const TRcCalFlags& flags,
+                            int32_t stepIndex, TRcCalStatus& status);
+    // The change of the swing over the whole DAC, three times, on an
+    // alternating signal (standard deviations) or on one level (means); a
+    // measure an interruption cut short leaves the range unmeasured.
+    void MeasureSigmaAndDacRange_Alternative(const TRcCalFlags& flags, const TRcChanDesc& chanDesc,
+                                             TRcCalibratorMeasuresA& measures, double adcRate,
+                                             int32_t position, TRcCalStatus& status);
+    void MeasureSigmaAndDacRange_Continous(const TRcCalFlags& flags, const TRcChanDesc& chanDesc,
+                                           TRcCalibratorMeasuresA& measures, double adcRate, int32_t position,
+                                           TRcCalStatus& status);
+
     // Whether a slave converter is calibrated on the swing of an
     // alternating signal rather than on two levels.
     bool DoACSlaveCal(const MvCalStyle& style, bool isMaster, double fullScaleVolts, double adcRate) const;
@@ -61,6 +84,8 @@ public:
     void SetCalConstants(const CalConstants& constants) { calConstants = constants; }
     bool IsConfigured() const { return configured; }
     int32_t GetAdc() const { return adc; }
+    double GetFullScale() const { return fullScale; }
+    double GetFirstSampleRate() const { return firstSampleRate; }
     double GetDcRange() const { return dcRange; }
     double GetDcRangeSigma() const { return dcRangeSigma; }
     void SetDcRange(double range) { dcRange = range; }
@@ -73,6 +98,8 @@ private:
     bool configured;
     CalConstants calConstants;
     int32_t adc = -1;
+    double fullScale = 0.0;
+    double firstSampleRate = 0.0;
     double lastDeviation = 0.0;
     double dcRange = -1.0;
     double dcRangeSigma = -1.0;

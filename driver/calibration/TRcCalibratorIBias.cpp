@@ -5,6 +5,7 @@
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
+#include "TRcCalValueLoop.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcCalibratorOffset.h"
 #include "TRcChanConf.h"
@@ -33,18 +34,7 @@ constexpr int32_t ibiasImpedance50On1M = 4;
 // The input's state while the bias current is measured.
 constexpr DDrChanSetupA::CalState ibiasMeasureState = 2;
 constexpr double ibiasFailFactor = 5.0;
-constexpr int32_t ibiasOutputCalWaves = 0x4;
 constexpr const char* ibiasTraceName = "IBias";
-
-// Progress goes to the caller's log when verbose, and to the failure dump's
-// log when there may be one.
-void IBiasProgress(const TRcCalFlags& flags, UTlLogFile& log, UTlLogFile& tempLog, const std::string& text)
-{
-    if (flags.IsVerbose())
-        log.Append(text.c_str());
-    if (flags.IsOutputCalWavesOnCalFailure())
-        tempLog.Append(text.c_str());
-}
 
 } // namespace
 
@@ -104,6 +94,102 @@ int32_t TRcCalibratorIBias::GetIBiasCorrDac(const TRcChanDesc& chanDesc, double 
     return table != nullptr ? table->GetY_AsLong(adcRate) : DefaultCode;
 }
 
+namespace {
+
+// The input-bias run: a reference measure in the channel's own state, then
+// the loop in calibration state 2 against it.
+class IBiasLoop : public TRcCalValueLoop
+{
+public:
+    IBiasLoop(TRcCalibratorIBias& calibrator, TRcCalibratorMeasuresA& measures, const TRcChanConf& conf,
+              const TRcChanDesc& chanDesc, TRcChannelSetup& channel, UTlLogFile& log,
+              const TRcCalFlags& flags)
+        : TRcCalValueLoop(calibrator, measures, flags, log, "IBiasTemp", "IBiasTempAlias"),
+          calibrator(calibrator), conf(conf), chanDesc(chanDesc), channel(channel),
+          set(TRcCalibratorIBias::GetCalConstantsValue(calibrator.GetCalConstants())),
+          table(*calibrator.GetCalValues(chanDesc.GetIntChanNbr()))
+    {}
+
+protected:
+    std::string Heading() const override
+    {
+        std::string line;
+        return value.GetProgressInfoTitle(line, set.name, conf, -1, &measures, conf.adcSampleRate);
+    }
+    int32_t Code() const override { return table.GetY_AsLong(conf.adcSampleRate); }
+    void MakeCodeExplicit() override
+    {
+        const int32_t code = Code();
+        table.Remove(conf.adcSampleRate);
+        table.Add(conf.adcSampleRate, code);
+    }
+    void BeforeLoop(int32_t base, TRcCalStatus& status) override
+    {
+        double sdev = 0.0;
+        measures.AcquireNormal_ForceTrig_WaitEnd(status);
+        if (!status.IsInterrupted())
+            status |= measures.ReadTraceAverage(conf, &reference, &sdev, TRcCalibratorMeasuresA::AllPositions,
+                                                ibiasTraceName, flags, base + 100, &log);
+        std::string line;
+        Progress(value.GetProgressInfo(line, (std::string(set.name) + " (reference measure)").c_str(), 0,
+                                       Code(), reference, "LSB", sdev, 0.0));
+        keptState = channel.GetCalState();
+        channel.SetCalState(ibiasMeasureState);
+    }
+    void AfterLoop() override { channel.SetCalState(keptState); }
+    std::optional<Reading> Measure(int32_t base, int32_t iteration, TRcCalStatus& status) override
+    {
+        measures.AcquireNormal_ForceTrig_WaitEnd(status);
+        if (status.IsInterrupted())
+            return std::nullopt;
+        double mean = 0.0;
+        Reading reading;
+        status |= measures.ReadTraceAverage(conf, &mean, &reading.sdev1, TRcCalibratorMeasuresA::AllPositions,
+                                            ibiasTraceName, flags, base + 101 + iteration, &log);
+        reading.deviation = mean - reference;
+        return reading;
+    }
+    void Correct(double deviation) override
+    {
+        calibrator.CorrectIBias(&measures, chanDesc, deviation, conf.adcSampleRate);
+    }
+    double Tolerance() const override { return set.tolerance; }
+    double FailFactor() const override { return ibiasFailFactor; }
+    int32_t DacCodes() const override { return set.dacCodes; }
+    const char* ProgressLabel() const override { return set.name; }
+    std::string FailureLine(int32_t dac, double deviation) const override
+    {
+        std::string line;
+        return value.GetFailedCalInfoExt(line, set.name, conf, -1, &measures, dac, set.dacCodes, deviation,
+                                         set.tolerance, "%2.2f", "LSB", ibiasFailFactor);
+    }
+    void ReadFailingTrace(const TRcCalFlags& dumpFlags, int32_t acqNbr, UTlLogFile& tempLog,
+                          TRcCalStatus& status) override
+    {
+        double mean = 0.0;
+        double sdev = 0.0;
+        status |= measures.ReadTraceAverage(conf, &mean, &sdev, TRcCalibratorMeasuresA::AllPositions,
+                                            ibiasTraceName, dumpFlags, acqNbr, &tempLog);
+    }
+    void Record(double temperature) override
+    {
+        table.AddCalInfo(conf.adcSampleRate,
+                         TRcCalibratorValueA::GetCalInfos(temperature, value, chanDesc.GetIntChanNbr(), -1));
+    }
+
+private:
+    TRcCalibratorIBias& calibrator;
+    const TRcChanConf& conf;
+    const TRcChanDesc& chanDesc;
+    TRcChannelSetup& channel;
+    const TRcCalibratorIBias::CalConstantsValue& set;
+    UTlInterpolator& table;
+    double reference = 0.0;
+    DDrChanSetupA::CalState keptState = 0;
+};
+
+} // namespace
+
 TRcCalStatus& TRcCalibratorIBias::Calibrate(TRcCalibratorMeasuresA& measures, const TRcChanConf& conf,
                                             UTlLogFile& log, const TRcCalFlags& flags, double temperature,
                                             int32_t stepIndex, TRcCalStatus& status)
@@ -115,77 +201,13 @@ TRcCalStatus& TRcCalibratorIBias::Calibrate(TRcCalibratorMeasuresA& measures, co
         (channel->GetImpedance() != ibiasImpedance50 && channel->GetImpedance() != ibiasImpedance50On1M))
         return status;
     // Looking the table up makes it: only a run that goes on may.
-    UTlInterpolator* table = GetCalValues(chanDesc->GetIntChanNbr());
-    if (table == nullptr)
+    if (GetCalValues(chanDesc->GetIntChanNbr()) == nullptr)
         return status;
-    const bool timed = flags.IsDoTimeMeasures() && timer != nullptr;
-    if (timed)
+    if (flags.IsDoTimeMeasures() && timer != nullptr)
         timer->Start();
-    const double rate = conf.adcSampleRate;
-    int32_t code = table->GetY_AsLong(rate);
-    table->Remove(rate);
-    table->Add(rate, code);
-    UTlLogFile tempLog("IBiasTemp", "IBiasTempAlias", 0, 0);
-    std::string line;
-    if (flags.IsVerbose() || flags.IsOutputCalWavesOnCalFailure())
-        IBiasProgress(flags, log, tempLog, GetProgressInfoTitle(line, set.name, conf, -1, &measures, rate));
-    SetStatus(TRcCalStatus::CalInProgress, 0);
-    const int32_t base = stepIndex * 10000;
-
-    double reference = 0.0;
-    double referenceSdev = 0.0;
-    measures.AcquireNormal_ForceTrig_WaitEnd(status);
-    if (!status.IsInterrupted())
-        status |=
-            measures.ReadTraceAverage(conf, &reference, &referenceSdev, TRcCalibratorMeasuresA::AllPositions,
-                                      ibiasTraceName, flags, base + 100, &log);
-    line.clear();
-    IBiasProgress(flags, log, tempLog,
-                  GetProgressInfo(line, (std::string(set.name) + " (reference measure)").c_str(), 0, code,
-                                  reference, "LSB", referenceSdev, 0.0));
-
-    const DDrChanSetupA::CalState keptState = channel->GetCalState();
-    channel->SetCalState(ibiasMeasureState);
-    double deviation = 0.0;
-    for (int32_t iteration = 0; IsCalInProgress() && !status.IsInterrupted(); ++iteration) {
-        measures.AcquireNormal_ForceTrig_WaitEnd(status);
-        // An acquisition cut short leaves nothing new to judge.
-        if (status.IsInterrupted())
-            break;
-        double mean = 0.0;
-        double sdev = 0.0;
-        status |= measures.ReadTraceAverage(conf, &mean, &sdev, TRcCalibratorMeasuresA::AllPositions,
-                                            ibiasTraceName, flags, base + 101 + iteration, &log);
-        code = table->GetY_AsLong(rate);
-        deviation = mean - reference;
-        SetStatus(deviation, set.tolerance, iteration, code, set.dacCodes, ibiasFailFactor);
-        if (IsCalInProgress())
-            CorrectIBias(&measures, *chanDesc, deviation, rate);
-        line.clear();
-        IBiasProgress(flags, log, tempLog,
-                      GetProgressInfo(line, set.name, iteration, code, deviation, "LSB", sdev, 0.0));
-    }
-    channel->SetCalState(keptState);
-
-    if (GetStatus().IsDisplay()) {
-        line.clear();
-        GetFailedCalInfoExt(line, set.name, conf, -1, &measures, code, set.dacCodes, deviation, set.tolerance,
-                            "%2.2f", "LSB", ibiasFailFactor);
-        log.Append(line.c_str());
-        if (flags.IsOutputCalWavesOnCalFailure()) {
-            tempLog.Append(line.c_str());
-            const TRcCalFlags dumpFlags(flags.GetType(), flags.GetChannelNbr(),
-                                        flags.GetFlags() | ibiasOutputCalWaves, flags.GetChanDesc());
-            double mean = 0.0;
-            double sdev = 0.0;
-            status |= measures.ReadTraceAverage(conf, &mean, &sdev, TRcCalibratorMeasuresA::AllPositions,
-                                                ibiasTraceName, dumpFlags, base + 1000, &tempLog);
-        }
-    }
-    table->AddCalInfo(rate, GetCalInfos(temperature, *this, chanDesc->GetIntChanNbr(), -1));
+    IBiasLoop(*this, measures, conf, *chanDesc, *channel, log, flags).Run(temperature, stepIndex, status);
     if (timer != nullptr)
         timer->Stop();
-    status |= GetStatus();
     return status;
 }
 

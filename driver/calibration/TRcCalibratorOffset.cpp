@@ -5,7 +5,11 @@
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
+#include "TRcCalFlags.h"
+#include "TRcCalValueLoop.h"
 #include "UTlFunc.h"
+#include "UTlLogFile.h"
+#include "UTlTimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +17,74 @@
 namespace {
 
 constexpr double OffsetFailFactor = 5.0;
+constexpr const char* OffsetTraceName = "Offset";
+
+// The offset run: the mean over all streams is the deviation from
+// mid-scale.
+class OffsetLoop : public TRcCalValueLoop
+{
+public:
+    OffsetLoop(TRcCalibratorOffset& calibrator, TRcCalibratorMeasuresA& measures, const TRcChanConf& conf,
+               const TRcChanDesc& chanDesc, UTlLogFile& log, const TRcCalFlags& flags)
+        : TRcCalValueLoop(calibrator, measures, flags, log, "OffsetTemp", "OffsetTempAlias"),
+          calibrator(calibrator), conf(conf), chanDesc(chanDesc),
+          set(TRcCalibratorOffset::GetCalConstantsValue(calibrator.GetCalConstants()))
+    {}
+
+protected:
+    std::string Heading() const override
+    {
+        std::string line;
+        return value.GetProgressInfoTitle(line, set.name, conf, -1, &measures, conf.adcSampleRate);
+    }
+    int32_t Code() const override { return calibrator.GetDeltaOffset(conf.adcSampleRate); }
+    void MakeCodeExplicit() override { calibrator.SetDeltaOffset(conf.adcSampleRate, Code()); }
+    std::optional<Reading> Measure(int32_t base, int32_t iteration, TRcCalStatus& status) override
+    {
+        measures.AcquireNormal_ForceTrig_WaitEnd(status);
+        if (status.IsInterrupted())
+            return std::nullopt;
+        Reading reading;
+        status |= measures.ReadTraceAverage(conf, &reading.deviation, &reading.sdev1,
+                                            TRcCalibratorMeasuresA::AllPositions, OffsetTraceName, flags,
+                                            IterationAcqNbr(base, iteration), &log);
+        return reading;
+    }
+    void Correct(double deviation) override
+    {
+        calibrator.CorrectOffset(&measures, chanDesc, deviation, conf.adcSampleRate);
+    }
+    double Tolerance() const override { return set.tolerance; }
+    double FailFactor() const override { return OffsetFailFactor; }
+    int32_t DacCodes() const override { return set.dacCodes; }
+    const char* ProgressLabel() const override { return set.name; }
+    std::string FailureLine(int32_t dac, double deviation) const override
+    {
+        std::string line;
+        return value.GetFailedCalInfo(line, set.name, conf.userChan, -1,
+                                      measures.GetChannelFullScale(chanDesc), conf.adcSampleRate, dac,
+                                      set.dacCodes, deviation, set.tolerance, "LSB", OffsetFailFactor);
+    }
+    void ReadFailingTrace(const TRcCalFlags& dumpFlags, int32_t acqNbr, UTlLogFile& tempLog,
+                          TRcCalStatus& status) override
+    {
+        double mean = 0.0;
+        double sdev = 0.0;
+        status |= measures.ReadTraceAverage(conf, &mean, &sdev, TRcCalibratorMeasuresA::AllPositions,
+                                            OffsetTraceName, dumpFlags, acqNbr, &tempLog);
+    }
+    void Record(double temperature) override
+    {
+        calibrator.GetInterpolator().AddCalInfo(
+            conf.adcSampleRate, TRcCalibratorValueA::GetCalInfos(temperature, value, conf.intChan, -1));
+    }
+
+private:
+    TRcCalibratorOffset& calibrator;
+    const TRcChanConf& conf;
+    const TRcChanDesc& chanDesc;
+    const TRcCalibratorOffset::CalConstantsValue& set;
+};
 
 } // namespace
 
@@ -60,6 +132,23 @@ void TRcCalibratorOffset::SetStatus(double deviation, double tolerance, int32_t 
                                     int32_t dacCodes)
 {
     TRcCalibratorValueA::SetStatus(deviation, tolerance, iteration, dac, dacCodes, OffsetFailFactor);
+}
+
+TRcCalStatus& TRcCalibratorOffset::Calibrate(TRcCalibratorMeasuresA& measures, const TRcChanConf& conf,
+                                             UTlLogFile& log, const TRcCalFlags& flags, double temperature,
+                                             int32_t stepIndex, TRcCalStatus& status)
+{
+    const TRcChanDesc* chanDesc = measures.GetDigChanDesc(conf.intChan);
+    if (status.IsInterrupted() || chanDesc == nullptr)
+        return status;
+    if (flags.IsDoTimeMeasures() && timer != nullptr)
+        timer->Start();
+    measures.AddCalFlag(MvCalCalibrateOffsetOrGain);
+    OffsetLoop(*this, measures, conf, *chanDesc, log, flags).Run(temperature, stepIndex, status);
+    measures.RemoveCalFlag(MvCalCalibrateOffsetOrGain);
+    if (timer != nullptr)
+        timer->Stop();
+    return status;
 }
 
 double TRcCalibratorOffset::GetVoltsPerLsb(const TRcCalibratorMeasuresA* measures,

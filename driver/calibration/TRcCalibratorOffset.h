@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
+class TRcCalFlags;
 class TRcCalibratorMeasuresA;
 class TRcChanDesc;
+class UTlLogFile;
 class UTlTimer;
 struct TRcChanConf;
 
@@ -44,6 +46,12 @@ public:
     // from the tenth iteration on.
     void SetStatus(double deviation, double tolerance, int32_t iteration, int32_t dac, int32_t dacCodes);
     using TRcCalibratorRateTable::SetStatus;
+
+    // Brings the mean of the configuration's channel to mid-scale at its ADC
+    // rate by moving the offset DAC; nothing once the status is interrupted.
+    TRcCalStatus& Calibrate(TRcCalibratorMeasuresA& measures, const TRcChanConf& conf, UTlLogFile& log,
+                            const TRcCalFlags& flags, double temperature, int32_t stepIndex,
+                            TRcCalStatus& status);
 
     // Moves the stored code by the mean (LSB from mid-scale) with the
     // constant set's DAC, unclamped: the verdict's DAC window reports codes

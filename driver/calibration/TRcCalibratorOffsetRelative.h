@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <string>
 
+class TRcCalFlags;
+class TRcCalibratorMeasuresA;
+class TRcChanDesc;
+class UTlLogFile;
+class UTlTimer;
+
 // The calibrator of the offset of a slave converter against its master: the
 // relative-offset DAC code that brings the slave's mean onto the master's,
 // one code per ADC sample rate. The calibration descriptions choose its
@@ -41,6 +47,20 @@ public:
 
     // Empties the table and forgets the measured DAC range.
     void Clear() override;
+
+    // Brings the mean of the slave at position `adc` of the channel's
+    // configuration onto the master's at position `master`, at the board's
+    // ADC rate; measures the DAC's range first while it is unknown. Nothing
+    // once the status is interrupted.
+    TRcCalStatus& Calibrate(UTlTimer* timer, TRcCalibratorMeasuresA& measures, int32_t master, int32_t adc,
+                            const TRcChanDesc& chanDesc, UTlLogFile& log, const TRcCalFlags& flags,
+                            double temperature, int32_t stepIndex, const CalConstants& constants,
+                            TRcCalStatus& status);
+    // The change of master minus slave between the DAC's two ends, three
+    // times; a measure an interruption cut short leaves the range unmeasured.
+    void MeasureSigmaAndDacRange(const TRcCalFlags& flags, int32_t master, int32_t adc,
+                                 const TRcChanDesc& chanDesc, TRcCalibratorMeasuresA& measures,
+                                 double adcRate, const CalConstants& constants, TRcCalStatus& status);
 
     // Moves the code at the rate against the deviation (LSB), by at least
     // one code, within the DAC's codes.

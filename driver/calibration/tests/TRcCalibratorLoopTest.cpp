@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "TRcCalFlags.h"
+#include "TRcCalibratorGain.h"
+#include "TRcCalibratorOffset.h"
+#include "TRcCalibratorOffsetRelative.h"
+#include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
+#include "TestKX823CalInstrument.h"
+#include "TestLevelPlant.h"
+#include "UTlLogFile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace cal_loop_test {
+
+constexpr double Rate = 1e9;
+constexpr int32_t AdcCodes = 256;
+constexpr int32_t StepIndex = 2;
+constexpr int32_t Base = StepIndex * 10000;
+
+// The test family's channel 0 at 0.5 V full scale with the level plant bound
+// to the instrument.
+class LevelPlantChannel : public TestKX823CalInstrument
+{
+protected:
+    void SetUp() override
+    {
+        TestKX823CalInstrument::SetUp();
+        if (board == nullptr)
+            return;
+        conf->values.adcSampleRate = Rate;
+        plant = std::make_unique<TestLevelPlant>(board, board->GetBoardDesc());
+        plant->SetInstrP(instrument, 1.0);
+        channel = board->GetDigChanDesc(0);
+        ASSERT_TRUE(plant->SetChannelFullScale(20, *channel));
+        chanConf.intChan = 0;
+        chanConf.adcSampleRate = Rate;
+    }
+
+    void TearDown() override
+    {
+        plant.reset();
+        TestKX823CalInstrument::TearDown();
+    }
+
+    // Offset DAC codes per LSB of mean with set 0: 65536 codes over 2.5 V,
+    // an 8-bit converter over the channel's full scale.
+    double OffsetCodesPerLsb() const
+    {
+        const double fullScale = plant->GetChannelFullScale(*channel);
+        return 65536.0 * (fullScale / AdcCodes) / 2.5;
+    }
+
+    const TRcChanDesc* channel = nullptr;
+    std::unique_ptr<TestLevelPlant> plant;
+    TRcChanConf chanConf;
+    const TRcCalFlags flags{0, 0, 0, nullptr};
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+};
+
+TEST_F(LevelPlantChannel, TheOffsetConvergesOnTheClosedFormCode)
+{
+    ASSERT_DOUBLE_EQ(0.5, plant->GetChannelFullScale(*channel));
+    ASSERT_DOUBLE_EQ(51.2, OffsetCodesPerLsb());
+    struct Case
+    {
+        double firstMeanLsb;
+        int32_t code;
+        int32_t iterations;
+    };
+    // +3 LSB moves the code by trunc(51.2 x 3) = 153 and the rest is within
+    // 1 LSB; a mean within the tolerance keeps the code.
+    for (const Case& c : {Case{3.0, 153, 1}, Case{-3.0, -153, 1}, Case{0.75, 0, 0}, Case{12.5, 640, 1}}) {
+        TRcCalibratorOffset calibrator(nullptr, 0, AdcCodes);
+        plant->reads.clear();
+        plant->offsetCode = [&] { return calibrator.GetDeltaOffset(Rate); };
+        plant->offsetLsbPerCode = 1.0 / OffsetCodesPerLsb();
+        plant->offsetTarget = c.firstMeanLsb * OffsetCodesPerLsb();
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        calibrator.Calibrate(*plant, chanConf, log, flags, 25.0, StepIndex, status);
+        EXPECT_EQ(TRcCalStatus::CalSucceed, status.Get()) << c.firstMeanLsb;
+        EXPECT_EQ(c.code, calibrator.GetDeltaOffset(Rate)) << c.firstMeanLsb;
+        EXPECT_EQ(c.iterations, calibrator.GetIterationsNbr()) << c.firstMeanLsb;
+        std::vector<int32_t> expected;
+        for (int32_t i = 0; i <= c.iterations; ++i)
+            expected.push_back(Base + 100 * i);
+        EXPECT_EQ(expected, plant->reads) << c.firstMeanLsb;
+        // The point at the rate is explicit even when the code did not move.
+        EXPECT_FALSE(calibrator.GetInterpolator().IsEmpty()) << c.firstMeanLsb;
+    }
+}
+
+TEST_F(LevelPlantChannel, ADeadOffsetDacFailsAtIterationTen)
+{
+    TRcCalibratorOffset calibrator(nullptr, 0, AdcCodes);
+    plant->offsetLsbPerCode = 1.0;
+    plant->offsetTarget = 10.0;
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    calibrator.Calibrate(*plant, chanConf, log, flags, 25.0, 0, status);
+    EXPECT_EQ(TRcCalStatus::CalFailed, calibrator.GetStatus().Get());
+    EXPECT_EQ(TRcCalStatus::CalFailed, status.Get());
+    EXPECT_EQ(10, calibrator.GetIterationsNbr());
+    EXPECT_EQ(11u, plant->reads.size());
+}
+
+TEST_F(LevelPlantChannel, AnInterruptedStatusSkipsTheRun)
+{
+    TRcCalibratorOffset calibrator(nullptr, 0, AdcCodes);
+    TRcCalStatus status(TRcCalStatus::CalCancelled);
+    calibrator.Calibrate(*plant, chanConf, log, flags, 25.0, 0, status);
+    EXPECT_TRUE(plant->reads.empty());
+    EXPECT_TRUE(calibrator.IsCalInvalid());
+    EXPECT_TRUE(calibrator.GetInterpolator().IsEmpty());
+}
+
+// Set 2: 256 codes, tolerance 0.2 LSB. The plant's slave falls by 35 LSB
+// over the DAC, so the measured range is +35 LSB.
+class RelativeOffset : public LevelPlantChannel
+{
+protected:
+    void SetUp() override
+    {
+        LevelPlantChannel::SetUp();
+        if (plant == nullptr)
+            return;
+        plant->relativeCode = [&] { return calibrator.GetDeltaOffset(Rate); };
+        plant->relativeLsbPerCode = -RangeLsb / 255.0;
+    }
+
+    TRcCalStatus Run()
+    {
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        return calibrator.Calibrate(nullptr, *plant, 0, 1, *channel, log, flags, 25.0, 0, 2, status);
+    }
+
+    static constexpr double RangeLsb = 35.0;
+    TRcCalibratorOffsetRelative calibrator;
+};
+
+TEST_F(RelativeOffset, TheSlaveConvergesOnTheMasterAfterTheRangeMeasure)
+{
+    struct Case
+    {
+        double deviation;
+        int32_t code;
+    };
+    // 0.3 x 256 / (1.05 x 35) = 2.09: two codes down; 0.05 LSB is within
+    // the tolerance; -1.5 LSB: 10.45, ten codes up, then 0.13 LSB left.
+    for (const Case& c : {Case{0.3, 126}, Case{0.05, 128}, Case{-1.5, 138}}) {
+        calibrator.Clear();
+        plant->reads.clear();
+        plant->slaveShift = -c.deviation;
+        EXPECT_EQ(TRcCalStatus::CalSucceed, Run().Get()) << c.deviation;
+        EXPECT_NEAR(RangeLsb, calibrator.GetDacRange(), 1e-9);
+        EXPECT_NEAR(0.0, calibrator.GetSigma(), 1e-9);
+        EXPECT_EQ(c.code, calibrator.GetDeltaOffset(Rate)) << c.deviation;
+        // Three passes of two acquisitions, master and slave each.
+        const std::vector<int32_t> firstPass{2000000, 2000000, 4000000, 4000000};
+        ASSERT_LE(12u, plant->reads.size());
+        EXPECT_EQ(firstPass, std::vector<int32_t>(plant->reads.begin(), plant->reads.begin() + 4));
+        EXPECT_EQ(2000200, plant->reads[8]);
+    }
+}
+
+TEST_F(RelativeOffset, ARangeMeasureCutShortLeavesTheRangeUnmeasured)
+{
+    plant->slaveShift = -0.3;
+    plant->failAfterReads = 5;
+    EXPECT_EQ(TRcCalStatus::CalCancelled, Run().Get());
+    EXPECT_EQ(-1.0, calibrator.GetDacRange());
+    EXPECT_EQ(-1.0, calibrator.GetSigma());
+
+    // The next run measures it again.
+    plant->failAfterReads = -1;
+    plant->reads.clear();
+    EXPECT_EQ(TRcCalStatus::CalSucceed, Run().Get());
+    EXPECT_EQ(2000000, plant->reads.front());
+    EXPECT_NEAR(RangeLsb, calibrator.GetDacRange(), 1e-9);
+    EXPECT_EQ(126, calibrator.GetDeltaOffset(Rate));
+}
+
+TEST_F(RelativeOffset, AFlatDacTakesTenLsbAndIsMeasuredOnce)
+{
+    plant->relativeLsbPerCode = 0.0;
+    plant->slaveShift = 0.0;
+    EXPECT_EQ(TRcCalStatus::CalSucceed, Run().Get());
+    EXPECT_EQ(10.0, calibrator.GetDacRange());
+    plant->reads.clear();
+    EXPECT_EQ(TRcCalStatus::CalSucceed, Run().Get());
+    EXPECT_EQ((std::vector<int32_t>{0, 0}), plant->reads);
+}
+
+// Set 17: 256 codes, tolerance 0.5 LSB. The master's swing between the two
+// levels of +-0.375 of the full scale grows 0.2 % per code above 140.
+class MasterGain : public LevelPlantChannel
+{
+protected:
+    void SetUp() override
+    {
+        LevelPlantChannel::SetUp();
+        if (plant == nullptr)
+            return;
+        plant->gainCode = [&] { return calibrator.GetGain(0, Rate); };
+        plant->gainTargetCode = 140.0;
+        plant->gainPerCode = 0.002;
+    }
+
+    TRcCalStatus Run()
+    {
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        return calibrator.Calibrate(*plant, 0, 0, *channel, Rate, 25.0, 256.0, log, flags, 0, status);
+    }
+
+    TRcCalibratorGain calibrator{nullptr, 17};
+};
+
+TEST_F(MasterGain, TheSwingConvergesOnTheIdealOneOnTwoLevels)
+{
+    EXPECT_EQ(TRcCalStatus::CalSucceed, Run().Get());
+    // Range: (low - high) x 2 = -0.75 x 256 x 255 x 0.002 = -97.92 LSB.
+    // From 128 the error is 0.75 x 256 x 12 x 0.002 = 4.608 LSB: the step is
+    // round(4.608 x 256 / (1.05 x -97.92)) = -11, leaving 0.384 LSB.
+    EXPECT_NEAR(-97.92, calibrator.GetDcRange(), 1e-9);
+    EXPECT_EQ(139, calibrator.GetGain(0, Rate));
+    EXPECT_EQ(1, calibrator.GetIterationsNbr());
+    EXPECT_NEAR(0.384, calibrator.GetLastDeviation(), 1e-9);
+    // Both levels of an iteration carry its number.
+    const std::vector<int32_t> loop(plant->reads.end() - 4, plant->reads.end());
+    EXPECT_EQ((std::vector<int32_t>{0, 0, 100, 100}), loop);
+    EXPECT_DOUBLE_EQ(0.0, channel->GetDigSetupCalP()->GetOffset());
+}
+
+TEST_F(MasterGain, ARangeMeasureCutShortLeavesTheRangeUnmeasured)
+{
+    plant->failAfterReads = 3;
+    EXPECT_EQ(TRcCalStatus::CalCancelled, Run().Get());
+    EXPECT_EQ(-1.0, calibrator.GetDcRange());
+    EXPECT_EQ(-1.0, calibrator.GetDcRangeSigma());
+}
+
+} // namespace cal_loop_test

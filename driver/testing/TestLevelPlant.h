@@ -1,0 +1,42 @@
+#pragma once
+
+#include "TRcCalibratorMeasuresChar.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A channel whose mean codes are linear in the DAC codes the calibrators
+// hold: over all streams the mean is (offsetTarget - offset code) times
+// offsetLsbPerCode; the master (position 0) reads masterMean, a slave
+// masterMean + slaveShift + (relative code - 128) times relativeLsbPerCode.
+// With gainCode set, the converter at gainPosition reads the channel's
+// offset as a level: offset / full scale x adcFullScaleLsb x (1 + (gain code
+// - gainTargetCode) x gainPerCode). A slope of 0 is a dead DAC. After failAfterReads reads (when not
+// negative) every read answers cancelled.
+class TestLevelPlant : public TRcCalibratorMeasuresChar
+{
+public:
+    using TRcCalibratorMeasuresChar::TRcCalibratorMeasuresChar;
+
+    TRcCalStatus ReadTraceAverage(const TRcChanConf& conf, double* mean, double* sdev,
+                                  ADCAverageTraceType position, const char* name, const TRcCalFlags& flags,
+                                  int32_t acqNbr, UTlLogFile* log) override;
+
+    std::function<int32_t()> offsetCode = [] { return 0; };
+    std::function<int32_t()> relativeCode = [] { return 128; };
+    double offsetTarget = 0.0;
+    double offsetLsbPerCode = 0.0;
+    double masterMean = 0.0;
+    double slaveShift = 0.0;
+    double relativeLsbPerCode = 0.0;
+    std::function<int32_t()> gainCode;
+    int32_t gainPosition = 0;
+    double gainTargetCode = 0.0;
+    double gainPerCode = 0.0;
+    double adcFullScaleLsb = 256.0;
+    double sdev = 0.25;
+    int32_t failAfterReads = -1;
+    // The acquisition number of every read, in order.
+    std::vector<int32_t> reads;
+};
