@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TRcBoardZkbus1.h"
+
+#include <cstdint>
+
+// The acquisition operations the KX823 and KX996 families share on the
+// first synchronisation bus: they reach the timebase, digitizer, trigger and
+// channel controls through the board's getters, so each family keeps its own
+// parts. A board without a timebase control starts and stops through its
+// digitizers and lists alone and cannot tell whether it is running.
+class TRcBoardSb1 : public TRcBoardZkbus1
+{
+public:
+    static constexpr uint32_t AcqTimeOutBit = 0x8000;
+    // Channel controls a board can hold.
+    static constexpr int32_t MaxChannelCntrls = 8;
+
+    using TRcBoardZkbus1::TRcBoardZkbus1;
+
+    DDrStatus AcqRunning(bool* running) override;
+    DDrStatus AcqStop() override;
+    DDrStatus AcqForceTrigger(const TRcAcqSetup& acq, int32_t hardwareLike, int32_t modifier,
+                              int32_t flags) override;
+    DDrStatus LoadFullStart() override;
+    DDrStatus LoadPartialAndStart(const TRcAcqSetup& acq) override;
+    DDrStatus RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM() override;
+    // True: no DMA; false: DMA from 50 words on.
+    void SetDMAPermission(bool dmaOff) override;
+
+protected:
+    // Waits for the end interrupt: a failed read, then a set bit of
+    // overloadMask, then the time-out bit make the error.
+    DDrStatus WaitForAcqEndInterrupt(int32_t timeoutMs, uint32_t overloadMask);
+};
