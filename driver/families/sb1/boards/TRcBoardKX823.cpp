@@ -371,11 +371,6 @@ TRcTimebaseCntrlA* TRcBoardKX823::GetTimebaseCntrl() const
     return m_timebase.get();
 }
 
-TRcChannelCntrlA* TRcBoardKX823::GetChannelCntrl(int32_t index) const
-{
-    return index >= 0 && index < MaxDigChannels ? m_channels[static_cast<size_t>(index)].get() : nullptr;
-}
-
 TRcDigitizerCntrlA* TRcBoardKX823::GetDigCntrl(int32_t index) const
 {
     return index >= 0 && static_cast<size_t>(index) < m_digitizers.size()

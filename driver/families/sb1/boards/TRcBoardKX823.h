@@ -36,7 +36,7 @@ class TRcTimebaseCntrlStd;
 class TRcBoardKX823 : public TRcBoardSb1
 {
 public:
-    static constexpr int32_t MaxDigChannels = 8;
+    static constexpr int32_t MaxDigChannels = MaxChannelCntrls;
     static constexpr uint32_t ExtTriggerOverload = 0x100000;
     static constexpr int32_t DeviceInitValue = 0x304;
     // An automatic calibration reads the temperature at most this often.
@@ -73,7 +73,6 @@ public:
     TRcTriggerCntrlA* GetTrigCntrl() const override { return m_trigger.get(); }
     TRcSupportCntrl* GetSupportCntrl() const override { return m_support.get(); }
     TRcTimebaseCntrlA* GetTimebaseCntrl() const override;
-    TRcChannelCntrlA* GetChannelCntrl(int32_t index) const override;
     TRcLUVCntrl* GetLUVCntrl() const override { return m_luv.get(); }
     TRcBoardRead* GetBoardReadP(const TRcAcqSetup* acq) override;
     DDrStatus LoadFullBefore() override;
@@ -139,7 +138,6 @@ private:
     std::vector<std::unique_ptr<TRcDigitizerCntrlA>> m_digitizers;
     std::unique_ptr<TRcTimebaseCntrlStd> m_timebase;
     std::unique_ptr<TRcLUVCntrl> m_luv;
-    std::array<std::unique_ptr<TRcChannelCntrlA>, MaxDigChannels> m_channels;
     TRcTriggerCntrlA* m_channelTrigger = nullptr;
     std::unique_ptr<TRcTriggerCntrlA> m_trigger;
     std::unique_ptr<TRcChanDesc> m_trigIn;

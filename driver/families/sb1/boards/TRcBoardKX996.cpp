@@ -160,11 +160,6 @@ TRcTimebaseCntrlLikeKX996* TRcBoardKX996::TimebaseLikeKX996() const
     return m_timebase.get();
 }
 
-TRcChannelCntrlA* TRcBoardKX996::GetChannelCntrl(int32_t index) const
-{
-    return index >= 0 && index < MaxChannels ? m_channels[static_cast<size_t>(index)].get() : nullptr;
-}
-
 TRcDigitizerCntrlA* TRcBoardKX996::GetDigCntrl(int32_t index) const
 {
     return index >= 0 && static_cast<size_t>(index) < m_digitizers.size()

@@ -26,7 +26,7 @@ class TRcTriggerCntrlStd;
 class TRcBoardKX996 : public TRcBoardSb1
 {
 public:
-    static constexpr int32_t MaxChannels = 8;
+    static constexpr int32_t MaxChannels = MaxChannelCntrls;
     static constexpr int32_t MaxAdcs = 8;
     static constexpr uint32_t InitializeValue = 0x304;
 
@@ -49,7 +49,6 @@ public:
     TRcTriggerCntrlA* GetTrigCntrl() const override;
     TRcSupportCntrl* GetSupportCntrl() const override { return m_support.get(); }
     TRcTimebaseCntrlA* GetTimebaseCntrl() const override;
-    TRcChannelCntrlA* GetChannelCntrl(int32_t index) const override;
     TRcLUVCntrl* GetLUVCntrl() const override { return m_luv.get(); }
     TRcBoardRead* GetBoardReadP(const TRcAcqSetup* acq) override;
     bool IsZKBUSCompatibleWith(const TRcBoard* other) const override;
@@ -95,7 +94,6 @@ private:
     std::vector<std::unique_ptr<TRcDigitizerCntrlLikeKX996>> m_digitizers;
     std::unique_ptr<TRcTimebaseCntrlLikeKX996> m_timebase;
     std::unique_ptr<TRcLUVCntrl> m_luv;
-    std::array<std::unique_ptr<TRcChannelCntrlA>, MaxChannels> m_channels;
     std::unique_ptr<TRcTriggerCntrlStd> m_trigger;
     std::unique_ptr<TRcBoardReadPCI> m_reader;
     std::unique_ptr<TRcChanDesc> m_trigIn;

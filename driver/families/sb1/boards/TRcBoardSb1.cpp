@@ -16,6 +16,13 @@ constexpr uint32_t InterruptFailed = 0xFFFFFFFF;
 
 } // namespace
 
+TRcBoardSb1::~TRcBoardSb1() = default;
+
+TRcChannelCntrlA* TRcBoardSb1::GetChannelCntrl(int32_t index) const
+{
+    return index >= 0 && index < MaxChannelCntrls ? m_channels[static_cast<size_t>(index)].get() : nullptr;
+}
+
 DDrStatus TRcBoardSb1::LoadFullStart()
 {
     DDrTRcInstr(GetDevice(), "LoadFullStart for start after full load\n");
@@ -101,8 +108,8 @@ DDrStatus TRcBoardSb1::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
     if (TRcTriggerCntrlA* trigger = GetTrigCntrl(); trigger != nullptr) {
         trigger->RetrieveCPLDValues();
     }
-    for (int32_t index = 0; index < MaxChannelCntrls; ++index) {
-        if (TRcChannelCntrlA* channel = GetChannelCntrl(index); channel != nullptr) {
+    for (const auto& channel : m_channels) {
+        if (channel) {
             channel->RetrieveCPLDValues();
         }
     }
