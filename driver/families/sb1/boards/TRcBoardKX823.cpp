@@ -211,21 +211,7 @@ DDrStatus TRcBoardKX823::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
                                                                  m_calDesc, fpgaMemory, this, *GetAttrList(),
                                                                  m_desc, logFile, GetIniFile(), progress);
     }
-    m_luv->AddToLoadLists(control);
-    for (const auto& channel : m_channels) {
-        if (channel) {
-            channel->AddToLoadLists(control);
-        }
-    }
-    for (const auto& digitizer : m_digitizers) {
-        digitizer->AddToLoadLists(control);
-    }
-    m_support->AddToLoadLists(control);
-    m_trigger->AddToLoadLists(control);
-    if (m_timebase) {
-        m_timebase->AddToLoadLists(control);
-    }
-    control->Read("Capabilities");
+    AddPartsToLoadLists(*control);
     m_reader = std::make_unique<TRcBoardReadPCI>(&GetDevice(), this, &m_desc,
                                                  m_digitizers.empty() ? nullptr : m_digitizers.front().get(),
                                                  *GetAttrList(), GetIniFile());

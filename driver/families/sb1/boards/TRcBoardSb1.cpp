@@ -7,6 +7,8 @@
 #include "MvStatusCodes.h"
 #include "TRcChannelCntrlA.h"
 #include "TRcDigitizerCntrlA.h"
+#include "TRcLUVCntrl.h"
+#include "TRcSupportCntrl.h"
 #include "TRcTimebaseCntrlA.h"
 #include "TRcTriggerCntrlA.h"
 
@@ -119,4 +121,23 @@ DDrStatus TRcBoardSb1::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
 void TRcBoardSb1::SetDMAPermission(bool dmaOff)
 {
     GetDevice().SetDMAPermission(dmaOff ? DDrDevice::DMANever : DDrDevice::DMAFrom50Words, 0);
+}
+
+void TRcBoardSb1::AddPartsToLoadLists(HW_Control& control)
+{
+    GetLUVCntrl()->AddToLoadLists(&control);
+    for (const auto& channel : m_channels) {
+        if (channel) {
+            channel->AddToLoadLists(&control);
+        }
+    }
+    for (int32_t index = 0; TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); ++index) {
+        digitizer->AddToLoadLists(&control);
+    }
+    GetSupportCntrl()->AddToLoadLists(&control);
+    GetTrigCntrl()->AddToLoadLists(&control);
+    if (TRcTimebaseCntrlA* timebase = GetTimebaseCntrl(); timebase != nullptr) {
+        timebase->AddToLoadLists(&control);
+    }
+    control.Read("Capabilities");
 }

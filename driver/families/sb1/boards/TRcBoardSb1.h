@@ -36,6 +36,10 @@ public:
     TRcChannelCntrlA* GetChannelCntrl(int32_t index) const override;
 
 protected:
+    // Adds the parts' words to the register lists in the family order (LUV,
+    // channels, digitizers, support, trigger, timebase), then reads the
+    // capabilities.
+    void AddPartsToLoadLists(HW_Control& control);
     // Waits for the end interrupt: a failed read, then a set bit of
     // overloadMask, then the time-out bit make the error.
     DDrStatus WaitForAcqEndInterrupt(int32_t timeoutMs, uint32_t overloadMask);
