@@ -8,6 +8,7 @@
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
 #include "TRcCalTdcFrame.h"
+#include "TRcCalTdcTables.h"
 #include "TRcCalTriggerSettings.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
@@ -19,10 +20,10 @@
 #include "UTlFunc.h"
 #include "UTlLogFile.h"
 #include "UTlTimer.h"
-#include "Z_Exception.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -35,12 +36,8 @@ constexpr MvFixedFS TdcCalFullScale = 22;
 constexpr double TdcRateLow = 499e6;
 constexpr double TdcRateHigh = 501e6;
 constexpr std::size_t TdcLineSize = 512;
+constexpr signed char TdcTagTimePerBin = 1;
 const char* const TdcRangeNames[TRcCalibratorTDC::NbrRanges] = {"0", "1", "2", "3", "4", "5", "6", "7"};
-
-bool TdcIsError(const DDrStatus& status)
-{
-    return status.GetSeverity() >= 2;
-}
 
 } // namespace
 
@@ -618,49 +615,20 @@ bool TRcCalibratorTDC::CalibrateMe(double adcRate, const MvFixedFS& fullScale, c
 
 DDrStatus TRcCalibratorTDC::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
 {
-    DDrStatus result;
-    try {
-        buffer.PutChar(0);
-        result.KeepWorse(rangeToUse.CalSaveTo(buffer));
-        for (const UTlInterpolator& table : timePerBin) {
-            if (TdcIsError(result)) {
-                break;
-            }
-            buffer.PutChar(1);
-            result.KeepWorse(table.CalSaveTo(buffer));
-        }
-    } catch (const Z_Exception& exception) {
-        result.KeepWorse(DDrStatus(static_cast<int32_t>(exception.ErrorCode())));
+    std::vector<TRcCalTdcTables::Saved> tables;
+    for (const UTlInterpolator& table : timePerBin) {
+        tables.push_back({TdcTagTimePerBin, &table});
     }
-    return result;
+    return TRcCalTdcTables::Save(buffer, rangeToUse, tables);
 }
 
 DDrStatus TRcCalibratorTDC::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
 {
-    signed char tag = 0;
-    DDrStatus result = buffer.Get_s8(&tag);
-    if (TdcIsError(result)) {
-        return result;
-    }
-    if (tag != 0) {
-        return MORVANE_ERROR_CAL_FILE_CORRUPTED;
-    }
-    result.KeepWorse(rangeToUse.CalLoadFrom(buffer));
+    std::vector<TRcCalTdcTables::Loaded> tables;
     for (UTlInterpolator& table : timePerBin) {
-        if (TdcIsError(result)) {
-            break;
-        }
-        result.KeepWorse(buffer.Get_s8(&tag));
-        if (TdcIsError(result)) {
-            break;
-        }
-        if (tag != 1) {
-            result.KeepWorse(DDrStatus(MORVANE_ERROR_CAL_FILE_CORRUPTED));
-            break;
-        }
-        result.KeepWorse(table.CalLoadFrom(buffer));
+        tables.push_back({TdcTagTimePerBin, &table});
     }
-    return result;
+    return TRcCalTdcTables::Load(buffer, rangeToUse, tables);
 }
 
 std::string& TRcCalibratorTDC::GetCSVInfo(const std::string& prefix, std::string& out) const

@@ -9,6 +9,7 @@
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
 #include "TRcCalTdcFrame.h"
+#include "TRcCalTdcTables.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanDesc.h"
 #include "TRcTbSetup.h"
@@ -16,9 +17,9 @@
 #include "UTlCrt.h"
 #include "UTlLogFile.h"
 #include "UTlTimer.h"
-#include "Z_Exception.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -33,11 +34,6 @@ constexpr signed char FenTagRefCurrent = 3;
 constexpr signed char FenTagDelay = 6;
 const char* const FenRangeNames[] = {"0", "1", "2"};
 constexpr TRcCalibratorTDCFenS863::RangeRecord FenUnusedRecord = {-1, -1.0, -1, -1, -1.0};
-
-bool FenIsError(const DDrStatus& status)
-{
-    return status.GetSeverity() >= 2;
-}
 
 } // namespace
 
@@ -390,66 +386,30 @@ TRcCalStatus& TRcCalibratorTDCFenS863::Calibrate(TRcCalibratorMeasuresA* measure
 
 DDrStatus TRcCalibratorTDCFenS863::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
 {
-    DDrStatus result;
-    try {
-        buffer.PutChar(0);
-        result.KeepWorse(rangeToUse.CalSaveTo(buffer));
-        const int32_t nRanges = GetCalConstantsValue(constants).nRanges;
-        for (int32_t range = 0; range < nRanges && !FenIsError(result); ++range) {
-            const RangeTables& tables = ranges[static_cast<size_t>(range)];
-            const std::pair<signed char, const UTlInterpolator*> blocks[] = {
-                {FenTagTimePerBin, &tables.timePerBin},
-                {FenTagOffset, &tables.offset},
-                {FenTagRefCurrent, &tables.refCurrent},
-                {FenTagDelay, &tables.delay}};
-            for (const auto& [tag, table] : blocks) {
-                if (FenIsError(result)) {
-                    break;
-                }
-                buffer.PutChar(tag);
-                result.KeepWorse(table->CalSaveTo(buffer));
-            }
-        }
-    } catch (const Z_Exception& exception) {
-        result.KeepWorse(DDrStatus(static_cast<int32_t>(exception.ErrorCode())));
+    std::vector<TRcCalTdcTables::Saved> tables;
+    const int32_t nRanges = GetCalConstantsValue(constants).nRanges;
+    for (int32_t range = 0; range < nRanges; ++range) {
+        const RangeTables& ofRange = ranges[static_cast<size_t>(range)];
+        tables.insert(tables.end(), {{FenTagTimePerBin, &ofRange.timePerBin},
+                                     {FenTagOffset, &ofRange.offset},
+                                     {FenTagRefCurrent, &ofRange.refCurrent},
+                                     {FenTagDelay, &ofRange.delay}});
     }
-    return result;
+    return TRcCalTdcTables::Save(buffer, rangeToUse, tables);
 }
 
 DDrStatus TRcCalibratorTDCFenS863::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
 {
-    signed char tag = 0;
-    DDrStatus result = buffer.Get_s8(&tag);
-    if (FenIsError(result)) {
-        return result;
-    }
-    if (tag != 0) {
-        return MORVANE_ERROR_CAL_FILE_CORRUPTED;
-    }
-    result.KeepWorse(rangeToUse.CalLoadFrom(buffer));
+    std::vector<TRcCalTdcTables::Loaded> tables;
     const int32_t nRanges = GetCalConstantsValue(constants).nRanges;
-    for (int32_t range = 0; range < nRanges && !FenIsError(result); ++range) {
-        RangeTables& tables = ranges[static_cast<size_t>(range)];
-        const std::pair<signed char, UTlInterpolator*> blocks[] = {{FenTagTimePerBin, &tables.timePerBin},
-                                                                   {FenTagOffset, &tables.offset},
-                                                                   {FenTagRefCurrent, &tables.refCurrent},
-                                                                   {FenTagDelay, &tables.delay}};
-        for (const auto& [expected, table] : blocks) {
-            result.KeepWorse(buffer.Get_s8(&tag));
-            if (FenIsError(result)) {
-                break;
-            }
-            if (tag != expected) {
-                result.KeepWorse(DDrStatus(MORVANE_ERROR_CAL_FILE_CORRUPTED));
-                break;
-            }
-            result.KeepWorse(table->CalLoadFrom(buffer));
-            if (FenIsError(result)) {
-                break;
-            }
-        }
+    for (int32_t range = 0; range < nRanges; ++range) {
+        RangeTables& ofRange = ranges[static_cast<size_t>(range)];
+        tables.insert(tables.end(), {{FenTagTimePerBin, &ofRange.timePerBin},
+                                     {FenTagOffset, &ofRange.offset},
+                                     {FenTagRefCurrent, &ofRange.refCurrent},
+                                     {FenTagDelay, &ofRange.delay}});
     }
-    return result;
+    return TRcCalTdcTables::Load(buffer, rangeToUse, tables);
 }
 
 std::string& TRcCalibratorTDCFenS863::GetCSVInfo(const std::string& prefix, std::string& out) const

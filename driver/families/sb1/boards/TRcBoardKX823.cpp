@@ -76,7 +76,6 @@ constexpr const char* Kx823OverloadQuery = "OVERLOADSTATUS";
 constexpr size_t Kx823OverloadQueryLength = 14;
 // The channel text starts after the query and one separator.
 constexpr size_t Kx823OverloadTextOffset = 15;
-constexpr uint32_t Kx823InterruptFailed = 0xFFFFFFFF;
 constexpr int32_t Kx823NoDataFlags = 4;
 constexpr uint32_t Kx823OptionLogFile = 1U << 0;
 constexpr uint32_t Kx823OptionTimeMeasures = 1U << 5;
@@ -138,7 +137,7 @@ void RaiseTo(DDrStatus& status, int32_t code)
 } // namespace
 
 TRcBoardKX823::TRcBoardKX823(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
-    : TRcBoardZkbus1(device, iniFile, geoMap), m_overloadMask(OverloadMaskOf(m_desc.GetNbrOfDigChannels()))
+    : TRcBoardSb1(device, iniFile, geoMap), m_overloadMask(OverloadMaskOf(m_desc.GetNbrOfDigChannels()))
 {}
 
 TRcBoardKX823::~TRcBoardKX823() = default;
@@ -158,7 +157,7 @@ TRcBoardKX823::MonotonicClock TRcBoardKX823::SetMonotonicClock(MonotonicClock cl
 DDrStatus TRcBoardKX823::Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
                                       const Visibility& visibility, int32_t value1, int32_t value2)
 {
-    DDrStatus status = TRcBoardZkbus1::Create_Child(logFile, progress, role, visibility, value1, value2);
+    DDrStatus status = TRcBoardSb1::Create_Child(logFile, progress, role, visibility, value1, value2);
     if (status.GetSeverity() > 2) {
         return status;
     }
@@ -212,21 +211,7 @@ DDrStatus TRcBoardKX823::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
                                                                  m_calDesc, fpgaMemory, this, *GetAttrList(),
                                                                  m_desc, logFile, GetIniFile(), progress);
     }
-    m_luv->AddToLoadLists(control);
-    for (const auto& channel : m_channels) {
-        if (channel) {
-            channel->AddToLoadLists(control);
-        }
-    }
-    for (const auto& digitizer : m_digitizers) {
-        digitizer->AddToLoadLists(control);
-    }
-    m_support->AddToLoadLists(control);
-    m_trigger->AddToLoadLists(control);
-    if (m_timebase) {
-        m_timebase->AddToLoadLists(control);
-    }
-    control->Read("Capabilities");
+    AddPartsToLoadLists(*control);
     m_reader = std::make_unique<TRcBoardReadPCI>(&GetDevice(), this, &m_desc,
                                                  m_digitizers.empty() ? nullptr : m_digitizers.front().get(),
                                                  *GetAttrList(), GetIniFile());
@@ -331,7 +316,7 @@ void TRcBoardKX823::MakeServiceRegisters()
 
 DDrStatus TRcBoardKX823::Init_Child(const TRcInstrSetup& setup, bool flag)
 {
-    DDrStatus status = TRcBoardZkbus1::Init_Child(setup, flag);
+    DDrStatus status = TRcBoardSb1::Init_Child(setup, flag);
     if (m_rocket) {
         HW_ListExec list("TRcBoardKX823::Init");
         m_rocket->Init(list);
@@ -364,17 +349,12 @@ DDrStatus TRcBoardKX823::Clean_Child()
     m_delayMap.reset();
     m_ibiasMap.reset();
     m_measures.reset();
-    return TRcBoardZkbus1::Clean_Child();
+    return TRcBoardSb1::Clean_Child();
 }
 
 TRcTimebaseCntrlA* TRcBoardKX823::GetTimebaseCntrl() const
 {
     return m_timebase.get();
-}
-
-TRcChannelCntrlA* TRcBoardKX823::GetChannelCntrl(int32_t index) const
-{
-    return index >= 0 && index < MaxDigChannels ? m_channels[static_cast<size_t>(index)].get() : nullptr;
 }
 
 TRcDigitizerCntrlA* TRcBoardKX823::GetDigCntrl(int32_t index) const
@@ -445,14 +425,9 @@ void TRcBoardKX823::SetInstrP(TRcInstr* instrument)
     }
 }
 
-void TRcBoardKX823::SetDMAPermission(bool dmaOff)
-{
-    GetDevice().SetDMAPermission(dmaOff ? DDrDevice::DMANever : DDrDevice::DMAFrom50Words, 0);
-}
-
 DDrStatus TRcBoardKX823::ResetTimeStamps()
 {
-    return TRcBoardZkbus1::ResetTimeStamps();
+    return TRcBoardSb1::ResetTimeStamps();
 }
 
 DDrStatus TRcBoardKX823::LoadFullBefore()
@@ -521,74 +496,9 @@ DDrStatus TRcBoardKX823::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDr
     return status;
 }
 
-DDrStatus TRcBoardKX823::LoadFullStart()
-{
-    DDrTRcInstr(GetDevice(), "LoadFullStart for start after full load\n");
-    m_timebase->SetAcqStartBit();
-    return GetHW_Control()->Load("Start");
-}
-
-DDrStatus TRcBoardKX823::LoadPartialAndStart(const TRcAcqSetup&)
-{
-    DDrTRcInstr(GetDevice(), "LoadPartialAndStart() for partial reload\n");
-    for (const auto& digitizer : m_digitizers) {
-        digitizer->ConfigureForSetupReload();
-    }
-    m_timebase->ConfigureForSetupReload();
-    m_timebase->SetAcqStartBit();
-    return GetHW_Control()->Load("ReloadSetup");
-}
-
-DDrStatus TRcBoardKX823::AcqStop()
-{
-    m_timebase->SetAcqStopBit();
-    if (!m_digitizers.empty()) {
-        m_digitizers.front()->SetAcqStopBit();
-    }
-    return GetHW_Control()->Load("Stop");
-}
-
-DDrStatus TRcBoardKX823::AcqRunning(bool* running)
-{
-    DDrStatus status = m_timebase->ReadAcqStatus();
-    status.KeepWorse(m_timebase->IsAcquisitionRunning(running));
-    return status;
-}
-
-DDrStatus TRcBoardKX823::AcqForceTrigger(const TRcAcqSetup&, int32_t hardwareLike, int32_t, int32_t)
-{
-    DDrStatus status;
-    if (hardwareLike != 0) {
-        if (m_timebase) {
-            RaiseTo(status, m_timebase->ForceTriggerHWLike(0).GetCode());
-        }
-        return status;
-    }
-    for (const auto& digitizer : m_digitizers) {
-        digitizer->ForcedTriggerSet();
-    }
-    return GetHW_Control()->Load("ForcedTrigger");
-}
-
 DDrStatus TRcBoardKX823::WaitForAcquisitionEnd(const TRcAcqSetup&, int32_t timeoutMs)
 {
-    uint32_t interrupt = 0;
-    DDrStatus status;
-    RaiseTo(status,
-            GetDevice().WaitForAcquisitionEnd(static_cast<uint32_t>(timeoutMs), &interrupt).GetCode());
-    if (status.GetCode() != 0) {
-        return status;
-    }
-    if (interrupt == Kx823InterruptFailed) {
-        return MORVANE_ERROR_IO_READ;
-    }
-    if ((interrupt & m_overloadMask) != 0) {
-        return MORVANE_ERROR_OVERLOAD;
-    }
-    if ((interrupt & AcqTimeOutBit) != 0) {
-        return MORVANE_ERROR_ACQ_TIMEOUT;
-    }
-    return DDrStatus();
+    return WaitForAcqEndInterrupt(timeoutMs, m_overloadMask);
 }
 
 int32_t TRcBoardKX823::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcChanDesc* channel,
@@ -606,7 +516,7 @@ int32_t TRcBoardKX823::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcCh
             return GetOverloadStatus(channel, text, static_cast<int32_t*>(out));
         }
     }
-    return TRcBoardZkbus1::GetInstrumentInfo(setup, channel, query, out);
+    return TRcBoardSb1::GetInstrumentInfo(setup, channel, query, out);
 }
 
 int32_t TRcBoardKX823::GetOverloadStatus(const TRcChanDesc* channel, const char* text, int32_t* value)
@@ -661,7 +571,7 @@ DDrStatus TRcBoardKX823::LogicDeviceIO(const DDrLogicDevId& id, int32_t address,
         return m_tdcEeprom->GetConf(data, count);
     }
     DDrStatus status;
-    status.KeepWorse(TRcBoardZkbus1::LogicDeviceIO(id, address, count, data, write, space, flag));
+    status.KeepWorse(TRcBoardSb1::LogicDeviceIO(id, address, count, data, write, space, flag));
     return status;
 }
 
@@ -672,19 +582,6 @@ DDrStatus TRcBoardKX823::SetOdlTxDataRateRegister(const TRcSupportSetup::OdlTxBi
         status.KeepWorse(m_rocket->SetOdlTxDataRateRegister(rate));
     }
     return status;
-}
-
-DDrStatus TRcBoardKX823::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
-{
-    if (m_trigger) {
-        m_trigger->RetrieveCPLDValues();
-    }
-    for (const auto& channel : m_channels) {
-        if (channel) {
-            channel->RetrieveCPLDValues();
-        }
-    }
-    return DDrStatus();
 }
 
 int32_t TRcBoardKX823::ReadFCounter(const TRcInstrStateMachine& stateMachine, const TRcInstrSetup& setup,

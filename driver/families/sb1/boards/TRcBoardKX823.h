@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TRcBoardZkbus1.h"
+#include "TRcBoardSb1.h"
 #include "TRcCalDescKX823A.h"
 
 #include <array>
@@ -33,12 +33,11 @@ class TRcTimebaseCntrlStd;
 // setup, starts, stops and force-triggers an acquisition, waits for its end
 // with the overloads of its channels, and drives the family's calibration.
 // The averager and the second-generation generator boards build on it.
-class TRcBoardKX823 : public TRcBoardZkbus1
+class TRcBoardKX823 : public TRcBoardSb1
 {
 public:
-    static constexpr int32_t MaxDigChannels = 8;
+    static constexpr int32_t MaxDigChannels = MaxChannelCntrls;
     static constexpr uint32_t ExtTriggerOverload = 0x100000;
-    static constexpr uint32_t AcqTimeOutBit = 0x8000;
     static constexpr int32_t DeviceInitValue = 0x304;
     // An automatic calibration reads the temperature at most this often.
     static constexpr int64_t TemperatureCacheSeconds = 60;
@@ -59,13 +58,9 @@ public:
     // channel controls before it makes any part.
     DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
                            const Visibility& visibility, int32_t value1, int32_t value2) override;
-    using TRcBoardZkbus1::Init_Child;
+    using TRcBoardSb1::Init_Child;
     DDrStatus Init_Child(const TRcInstrSetup& setup, bool flag) override;
 
-    DDrStatus AcqRunning(bool* running) override;
-    DDrStatus AcqStop() override;
-    DDrStatus AcqForceTrigger(const TRcAcqSetup& acq, int32_t hardwareLike, int32_t modifier,
-                              int32_t flags) override;
     DDrStatus Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& done) override;
     DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
     DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
@@ -78,14 +73,11 @@ public:
     TRcTriggerCntrlA* GetTrigCntrl() const override { return m_trigger.get(); }
     TRcSupportCntrl* GetSupportCntrl() const override { return m_support.get(); }
     TRcTimebaseCntrlA* GetTimebaseCntrl() const override;
-    TRcChannelCntrlA* GetChannelCntrl(int32_t index) const override;
     TRcLUVCntrl* GetLUVCntrl() const override { return m_luv.get(); }
     TRcBoardRead* GetBoardReadP(const TRcAcqSetup* acq) override;
     DDrStatus LoadFullBefore() override;
     DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                        const TRcBoardDelay* delay, AfterLoadType* afterLoad) override;
-    DDrStatus LoadFullStart() override;
-    DDrStatus LoadPartialAndStart(const TRcAcqSetup& acq) override;
     // "EEPROM1" is the external TDC's EEPROM; a write needs the safety lock
     // off.
     DDrStatus LogicDeviceIO(const DDrLogicDevId& id, int32_t address, uint32_t count, int32_t* data,
@@ -93,7 +85,6 @@ public:
     DDrStatus SetOdlTxDataRateRegister(const TRcSupportSetup::OdlTxBitRateType& rate) override;
     void SetInstrP(TRcInstr* instrument) override;
     DDrStatus ResetTimeStamps() override;
-    DDrStatus RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM() override;
     DDrStatus TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32_t value3, double value4,
                            int32_t value5, int32_t value6, int32_t combination1, int32_t combination2,
                            int32_t index, double interval, int32_t value11, int32_t value12, int32_t count,
@@ -102,8 +93,6 @@ public:
                            MvBandWidthLimit bandwidth, int32_t value5, int32_t value6, int32_t comparators,
                            int32_t couplAndImp, int32_t* out, double* outValue) override;
     DDrStatus WaitForAcquisitionEnd(const TRcAcqSetup& acq, int32_t timeoutMs) override;
-    // True: no DMA; false: DMA from 50 words on.
-    void SetDMAPermission(bool dmaOff) override;
     double GetCalTimeEstimateFactor() const override;
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
     // Lets every part code the setup; the caller loads "FullSetup" and waits
@@ -149,7 +138,6 @@ private:
     std::vector<std::unique_ptr<TRcDigitizerCntrlA>> m_digitizers;
     std::unique_ptr<TRcTimebaseCntrlStd> m_timebase;
     std::unique_ptr<TRcLUVCntrl> m_luv;
-    std::array<std::unique_ptr<TRcChannelCntrlA>, MaxDigChannels> m_channels;
     TRcTriggerCntrlA* m_channelTrigger = nullptr;
     std::unique_ptr<TRcTriggerCntrlA> m_trigger;
     std::unique_ptr<TRcChanDesc> m_trigIn;

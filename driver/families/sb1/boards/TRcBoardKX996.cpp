@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr uint32_t Kx996InterruptFailed = 0xFFFFFFFF;
-constexpr uint32_t Kx996AcqTimeOutBit = 0x8000;
 constexpr int32_t Kx996TimebaseSynth = 3;
 constexpr int32_t Kx996TimebaseSynthB = 5;
 constexpr int32_t Kx996NotRevACalTypes = 2;
@@ -44,7 +42,7 @@ TRcCalDescKX996::CalType Kx996CalType(const TRcDesc& desc)
 } // namespace
 
 TRcBoardKX996::TRcBoardKX996(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
-    : TRcBoardZkbus1(device, iniFile, geoMap), m_calDesc(0)
+    : TRcBoardSb1(device, iniFile, geoMap), m_calDesc(0)
 {}
 
 TRcBoardKX996::~TRcBoardKX996() = default;
@@ -66,7 +64,7 @@ DDrStatus TRcBoardKX996::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
         desc.GetNbrOfDigitizers() > MaxChannels) {
         return MORVANE_ERROR_UNSUPPORTED_DEVICE;
     }
-    DDrStatus status = TRcBoardZkbus1::Create_Child(logFile, progress, role, visibility, value1, value2);
+    DDrStatus status = TRcBoardSb1::Create_Child(logFile, progress, role, visibility, value1, value2);
     if (status.GetSeverity() > 2) {
         return status;
     }
@@ -105,21 +103,7 @@ DDrStatus TRcBoardKX996::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
         m_calibrator = std::make_unique<TRcCalibratorLikeKX996>(
             m_calMeasures.get(), this, m_calDesc, *GetCalTimers(), *GetAttrList(), desc, logFile, &progress);
     }
-    m_luv->AddToLoadLists(control);
-    for (const auto& channel : m_channels) {
-        if (channel) {
-            channel->AddToLoadLists(control);
-        }
-    }
-    for (const auto& digitizer : m_digitizers) {
-        digitizer->AddToLoadLists(control);
-    }
-    m_support->AddToLoadLists(control);
-    m_trigger->AddToLoadLists(control);
-    if (m_timebase) {
-        m_timebase->AddToLoadLists(control);
-    }
-    control->Read("Capabilities");
+    AddPartsToLoadLists(*control);
     m_reader = std::make_unique<TRcBoardReadPCI>(&GetDevice(), this, &desc,
                                                  m_digitizers.empty() ? nullptr : m_digitizers.front().get(),
                                                  *GetAttrList(), GetIniFile());
@@ -144,7 +128,7 @@ DDrStatus TRcBoardKX996::Clean_Child()
     m_calMeasures.reset();
     m_trigIn2.reset();
     m_trigIn.reset();
-    return TRcBoardZkbus1::Clean_Child();
+    return TRcBoardSb1::Clean_Child();
 }
 
 TRcTriggerCntrlA* TRcBoardKX996::GetTrigCntrl() const
@@ -160,11 +144,6 @@ TRcTimebaseCntrlA* TRcBoardKX996::GetTimebaseCntrl() const
 TRcTimebaseCntrlLikeKX996* TRcBoardKX996::TimebaseLikeKX996() const
 {
     return m_timebase.get();
-}
-
-TRcChannelCntrlA* TRcBoardKX996::GetChannelCntrl(int32_t index) const
-{
-    return index >= 0 && index < MaxChannels ? m_channels[static_cast<size_t>(index)].get() : nullptr;
 }
 
 TRcDigitizerCntrlA* TRcBoardKX996::GetDigCntrl(int32_t index) const
@@ -206,14 +185,9 @@ void TRcBoardKX996::SetInstrP(TRcInstr* instrument)
     }
 }
 
-void TRcBoardKX996::SetDMAPermission(bool dmaOff)
-{
-    GetDevice().SetDMAPermission(dmaOff ? DDrDevice::DMANever : DDrDevice::DMAFrom50Words, 0);
-}
-
 bool TRcBoardKX996::IsZKBUSCompatibleWith(const TRcBoard* other) const
 {
-    if (!TRcBoardZkbus1::IsZKBUSCompatibleWith(other)) {
+    if (!TRcBoardSb1::IsZKBUSCompatibleWith(other)) {
         return false;
     }
     const int32_t combination = GetTRcDesc().GetChanCombination();
@@ -353,93 +327,9 @@ DDrStatus TRcBoardKX996::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDr
     return status;
 }
 
-DDrStatus TRcBoardKX996::LoadFullStart()
-{
-    DDrTRcInstr(GetDevice(), "LoadFullStart for start after full load\n");
-    if (m_timebase) {
-        m_timebase->SetAcqStartBit();
-    }
-    return GetHW_Control()->Load("Start");
-}
-
-DDrStatus TRcBoardKX996::LoadPartialAndStart(const TRcAcqSetup&)
-{
-    DDrTRcInstr(GetDevice(), "LoadPartialAndStart() for partial reload\n");
-    for (const auto& digitizer : m_digitizers) {
-        digitizer->ConfigureForSetupReload();
-    }
-    if (m_timebase) {
-        m_timebase->ConfigureForSetupReload();
-        m_timebase->SetAcqStartBit();
-    }
-    return GetHW_Control()->Load("ReloadSetup");
-}
-
-DDrStatus TRcBoardKX996::AcqStop()
-{
-    if (m_timebase) {
-        m_timebase->SetAcqStopBit();
-    }
-    if (!m_digitizers.empty()) {
-        m_digitizers.front()->SetAcqStopBit();
-    }
-    return GetHW_Control()->Load("Stop");
-}
-
-DDrStatus TRcBoardKX996::AcqRunning(bool* running)
-{
-    if (!m_timebase) {
-        return MORVANE_ERROR_NOT_SUPPORTED;
-    }
-    DDrStatus status = m_timebase->ReadAcqStatus();
-    status.KeepWorse(m_timebase->IsAcquisitionRunning(running));
-    return status;
-}
-
-DDrStatus TRcBoardKX996::AcqForceTrigger(const TRcAcqSetup&, int32_t hardwareLike, int32_t, int32_t)
-{
-    DDrStatus status;
-    if (hardwareLike != 0) {
-        if (m_timebase) {
-            HW_KeepLargerCode(status, m_timebase->ForceTriggerHWLike(0));
-        }
-        return status;
-    }
-    for (const auto& digitizer : m_digitizers) {
-        digitizer->ForcedTriggerSet();
-    }
-    return GetHW_Control()->Load("ForcedTrigger");
-}
-
 DDrStatus TRcBoardKX996::WaitForAcquisitionEnd(const TRcAcqSetup&, int32_t timeoutMs)
 {
-    uint32_t interrupt = 0;
-    DDrStatus status;
-    HW_KeepLargerCode(status,
-                      GetDevice().WaitForAcquisitionEnd(static_cast<uint32_t>(timeoutMs), &interrupt));
-    if (status.GetCode() != 0) {
-        return status;
-    }
-    if (interrupt == Kx996InterruptFailed) {
-        return MORVANE_ERROR_IO_READ;
-    }
-    if ((interrupt & Kx996AcqTimeOutBit) != 0) {
-        return MORVANE_ERROR_ACQ_TIMEOUT;
-    }
-    return DDrStatus();
-}
-
-DDrStatus TRcBoardKX996::RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM()
-{
-    if (m_trigger) {
-        m_trigger->RetrieveCPLDValues();
-    }
-    for (const auto& channel : m_channels) {
-        if (channel) {
-            channel->RetrieveCPLDValues();
-        }
-    }
-    return DDrStatus();
+    return WaitForAcqEndInterrupt(timeoutMs, 0);
 }
 
 DDrStatus TRcBoardKX996::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA*, bool& changed)

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "TRcBoardZkbus1.h"
+#include "TRcBoardSb1.h"
 #include "TRcCalDescKX996.h"
 
 class TRcBoardReadPCI;
@@ -23,10 +23,10 @@ class TRcTriggerCntrlStd;
 // digitizers ask their FPGAs for the pipeline delay before the delay and
 // trigger counts are computed, and boards after revision A reset their
 // clocks in a sequence of their own before every full load.
-class TRcBoardKX996 : public TRcBoardZkbus1
+class TRcBoardKX996 : public TRcBoardSb1
 {
 public:
-    static constexpr int32_t MaxChannels = 8;
+    static constexpr int32_t MaxChannels = MaxChannelCntrls;
     static constexpr int32_t MaxAdcs = 8;
     static constexpr uint32_t InitializeValue = 0x304;
 
@@ -39,9 +39,6 @@ public:
     DDrStatus Clean_Child() override;
     DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
                            const Visibility& visibility, int32_t value1, int32_t value2) override;
-    DDrStatus AcqRunning(bool* running) override;
-    DDrStatus AcqStop() override;
-    DDrStatus AcqForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier, int32_t flags) override;
     DDrStatus Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& changed) override;
     DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
     DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
@@ -52,17 +49,13 @@ public:
     TRcTriggerCntrlA* GetTrigCntrl() const override;
     TRcSupportCntrl* GetSupportCntrl() const override { return m_support.get(); }
     TRcTimebaseCntrlA* GetTimebaseCntrl() const override;
-    TRcChannelCntrlA* GetChannelCntrl(int32_t index) const override;
     TRcLUVCntrl* GetLUVCntrl() const override { return m_luv.get(); }
     TRcBoardRead* GetBoardReadP(const TRcAcqSetup* acq) override;
     bool IsZKBUSCompatibleWith(const TRcBoard* other) const override;
     DDrStatus LoadFullBefore() override;
     DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                        const TRcBoardDelay* delay, AfterLoadType* afterLoad) override;
-    DDrStatus LoadFullStart() override;
-    DDrStatus LoadPartialAndStart(const TRcAcqSetup& acq) override;
     void SetInstrP(TRcInstr* instrument) override;
-    DDrStatus RestoreValuesFromFrontendCPLDs_AndAdditionnalEEPROM() override;
     DDrStatus TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32_t value3, double value4,
                            int32_t value5, int32_t value6, int32_t combination1, int32_t combination2,
                            int32_t index, double interval, int32_t value11, int32_t value12, int32_t count,
@@ -71,7 +64,6 @@ public:
                            MvBandWidthLimit bandwidth, int32_t value5, int32_t value6, int32_t comparators,
                            int32_t couplAndImp, int32_t* out, double* outValue) override;
     DDrStatus WaitForAcquisitionEnd(const TRcAcqSetup& acq, int32_t timeoutMs) override;
-    void SetDMAPermission(bool allowed) override;
     double GetCalTimeEstimateFactor() const override;
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
 
@@ -102,7 +94,6 @@ private:
     std::vector<std::unique_ptr<TRcDigitizerCntrlLikeKX996>> m_digitizers;
     std::unique_ptr<TRcTimebaseCntrlLikeKX996> m_timebase;
     std::unique_ptr<TRcLUVCntrl> m_luv;
-    std::array<std::unique_ptr<TRcChannelCntrlA>, MaxChannels> m_channels;
     std::unique_ptr<TRcTriggerCntrlStd> m_trigger;
     std::unique_ptr<TRcBoardReadPCI> m_reader;
     std::unique_ptr<TRcChanDesc> m_trigIn;

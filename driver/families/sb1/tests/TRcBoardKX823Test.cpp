@@ -215,6 +215,21 @@ TEST(TRcBoardKX823, OverloadRequests)
               MORVANE_ERROR_PARAM_STRING_INVALID);
 }
 
+// A board without the standard timebase starts, stops and force-triggers
+// through its digitizers and lists alone, and cannot tell whether it runs.
+TEST(TRcBoardKX823, WithoutTimebaseAcquisitionCallsStaySafe)
+{
+    BoardRig rig("KX823", [](TRcDesc& desc) { TestRcDescField(desc, "tbType", 2); });
+    ASSERT_EQ(rig.created.GetCode(), VI_SUCCESS);
+    ASSERT_EQ(rig.board->GetTimebaseCntrl(), nullptr);
+    EXPECT_EQ(rig.board->LoadFullStart().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.board->LoadPartialAndStart(rig.setup->acq).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.board->AcqStop().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.board->AcqForceTrigger(rig.setup->acq, 1, 0, 0).GetCode(), VI_SUCCESS);
+    bool running = true;
+    EXPECT_EQ(rig.board->AcqRunning(&running).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
 // Eight channel controls: a descriptor with more channels is refused before
 // any part is made.
 TEST(TRcBoardKX823, MoreThanEightChannelsAreRefused)
