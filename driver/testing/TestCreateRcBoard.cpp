@@ -25,13 +25,13 @@ DDrStatus TestCreateRcBoard(TRcBoard& board, UTlAttrList& list, UTlLogFile& log,
     return board.Init(options, true);
 }
 
-DDrStatus TestMakeRcBoard(const char* model, const UTlIniFile& ini, const DDrGeoMap& geoMap, DDrBoardList& boards,
-                          DDrDevice*& device, DDrBoard*& board)
+DDrStatus TestMakeRcBoard(const char* model, const UTlIniFile& ini, const DDrGeoMap& geoMap,
+                          DDrBoardList& boards, DDrDevice*& device, DDrBoard*& board)
 {
     device = nullptr;
     board = nullptr;
-    const DDrStatus status =
-        DDrIOInterface::Get()->new_DDrDeviceSim(DDrModelList::GetModelFromName(model), DDrSimOptions(), ini, device);
+    const DDrStatus status = DDrIOInterface::Get()->new_DDrDeviceSim(DDrModelList::GetModelFromName(model),
+                                                                     DDrSimOptions(), ini, device);
     if (status.GetSeverity() > 1 || device == nullptr) {
         return status;
     }

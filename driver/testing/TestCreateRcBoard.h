@@ -25,5 +25,5 @@ DDrStatus TestCreateRcBoard(TRcBoard& board, UTlAttrList& list, UTlLogFile& log,
 // A simulated module of the model from the device layer and its board from
 // the board factory, as the manager makes them; the status of the step
 // that failed, the device and the board as far as they were made.
-DDrStatus TestMakeRcBoard(const char* model, const UTlIniFile& ini, const DDrGeoMap& geoMap, DDrBoardList& boards,
-                          DDrDevice*& device, DDrBoard*& board);
+DDrStatus TestMakeRcBoard(const char* model, const UTlIniFile& ini, const DDrGeoMap& geoMap,
+                          DDrBoardList& boards, DDrDevice*& device, DDrBoard*& board);
