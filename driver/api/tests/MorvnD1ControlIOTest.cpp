@@ -50,7 +50,8 @@ TEST_F(MorvnD1ControlIO, EachConnectorKeepsWhatWasSet)
     };
     const Case cases[] = {{1, 6, 0, 0.0}, {2, 0, 0, 0.0}, {9, 0, 0, 0.0}};
     for (const Case& c : cases) {
-        ASSERT_LE(VI_SUCCESS, MorvnD1_configControlIO(handle, c.connector, c.signal, c.qualifier1, c.qualifier2))
+        ASSERT_LE(VI_SUCCESS,
+                  MorvnD1_configControlIO(handle, c.connector, c.signal, c.qualifier1, c.qualifier2))
             << c.connector;
         ViInt32 signal = -1;
         ViInt32 qualifier1 = -1;
