@@ -2,7 +2,6 @@
 
 #include <array>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "DDrModelList.h"
@@ -10,11 +9,12 @@
 #include "TRcBoardConfKX826.h"
 #include "TRcBoardConfRules.h"
 #include "TRcDescKX823.h"
+#include "TestRateTables.h"
 
 namespace {
 
-using Fields = std::array<int32_t, 11>;
-using Table = std::map<int32_t, Fields>;
+using Fields = TestRateFields;
+using Table = TestRateTable;
 
 // The settings tables of the KX826 and KX396 boards as their documentation
 // lists them: row (rate code or external sparsing row), VCO code, divider,
@@ -144,30 +144,7 @@ constexpr const char* DocumentedTables = R"(
 
 const std::map<std::string, Table>& Documented()
 {
-    static const std::map<std::string, Table> tables = [] {
-        std::map<std::string, Table> parsed;
-        std::istringstream lines(DocumentedTables);
-        std::string line;
-        Table* current = nullptr;
-        while (std::getline(lines, line)) {
-            if (line.empty()) {
-                continue;
-            }
-            if (line[0] == '#') {
-                current = &parsed[line.substr(2)];
-                continue;
-            }
-            std::istringstream cells(line);
-            int32_t row = 0;
-            cells >> row;
-            Fields fields{};
-            for (int32_t& field : fields) {
-                cells >> field;
-            }
-            (*current)[row] = fields;
-        }
-        return parsed;
-    }();
+    static const std::map<std::string, Table> tables = ParseTestRateTables(DocumentedTables);
     return tables;
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "DDrModelList.h"
@@ -12,6 +11,7 @@
 #include "TRcBoardConfRules.h"
 #include "TRcBoardConfSamplerVex.h"
 #include "TRcDescKX823.h"
+#include "TestRateTables.h"
 #include "TRcTbSetupDiscrete.h"
 #include "TestIniFile.h"
 #include "TestRcSetups.h"
@@ -19,8 +19,8 @@
 
 namespace {
 
-using SvxFields = std::array<int32_t, 11>;
-using SvxTable = std::map<int32_t, SvxFields>;
+using SvxFields = TestRateFields;
+using SvxTable = TestRateTable;
 
 // The SamplerVex settings tables as the front end's documentation lists
 // them: row, VCO code, divide-by-four, output mode, power-of-two, decimal
@@ -112,30 +112,7 @@ constexpr const char* SvxDocumented = R"(
 
 const std::map<std::string, SvxTable>& SvxTables()
 {
-    static const std::map<std::string, SvxTable> tables = [] {
-        std::map<std::string, SvxTable> parsed;
-        std::istringstream lines(SvxDocumented);
-        std::string line;
-        SvxTable* current = nullptr;
-        while (std::getline(lines, line)) {
-            if (line.empty()) {
-                continue;
-            }
-            if (line[0] == '#') {
-                current = &parsed[line.substr(2)];
-                continue;
-            }
-            std::istringstream cells(line);
-            int32_t row = 0;
-            cells >> row;
-            SvxFields fields{};
-            for (int32_t& field : fields) {
-                cells >> field;
-            }
-            (*current)[row] = fields;
-        }
-        return parsed;
-    }();
+    static const std::map<std::string, SvxTable> tables = ParseTestRateTables(SvxDocumented);
     return tables;
 }
 
