@@ -22,12 +22,6 @@ namespace {
 constexpr const char* HqProcessingInfoPrefix = "SSR";
 constexpr size_t HqProcessingInfoPrefixLength = 3;
 
-bool UsesProcessingControl(TRcDescBoardA::AcqMode mode)
-{
-    return mode == TRcDescBoardA::AcqPingPong || mode == TRcDescBoardA::AcqSSR ||
-           mode == TRcDescBoardA::AcqPeakTDC;
-}
-
 } // namespace
 
 TRcBoardHQxxx::TRcBoardHQxxx(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
@@ -88,7 +82,7 @@ DDrStatus TRcBoardHQxxx::Clean_Child()
 
 TRcAveragerCntrlA* TRcBoardHQxxx::GetAvgCntrlP(const TRcAcqSetup& acq) const
 {
-    if (m_processing && UsesProcessingControl(acq.GetAcqMode(UTlVar::Status::Coherent))) {
+    if (m_processing && TRcBoardReadHQxxx::UsesProcessingControl(acq.GetAcqMode(UTlVar::Status::Coherent))) {
         return m_processing.get();
     }
     return m_averager.get();

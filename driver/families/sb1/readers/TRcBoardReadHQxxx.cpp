@@ -18,20 +18,14 @@ constexpr UTlVar::Status HqLoaded = UTlVar::Status::Saved;
 // Flag bit 2 of a histogram read leaves the histogram running.
 constexpr int32_t HqHistogramLiveFlag = 0x4;
 
-bool UsesProcessingControl(TRcDescBoardA::AcqMode mode)
-{
-    return mode == TRcDescBoardA::AcqPingPong || mode == TRcDescBoardA::AcqSSR ||
-           mode == TRcDescBoardA::AcqPeakTDC;
-}
-
-int32_t LoadedSegments(const TRcInstrSetup& setup)
+int32_t HqLoadedSegments(const TRcInstrSetup& setup)
 {
     const TRcAveragerSetupHQxxx* avg = setup.GetSetupOfAveragerHQxxx();
     return avg != nullptr ? avg->GetMemSegments(HqLoaded) : 0;
 }
 
 // A control answers a count or, negative, the failed transfer's status.
-DDrStatus TransferStatus(int32_t result)
+DDrStatus HqTransferStatus(int32_t result)
 {
     return result < 0 ? DDrStatus(result) : DDrStatus();
 }
@@ -45,6 +39,12 @@ TRcBoardReadHQxxx::TRcBoardReadHQxxx(DDrDevice* device, TRcBoard* board, const T
     : TRcBoardReadPCI(device, board, desc, digitizer, list, iniFile), m_averager(averager),
       m_processing(processing), m_hqDesc(desc)
 {}
+
+bool TRcBoardReadHQxxx::UsesProcessingControl(TRcDescBoardA::AcqMode mode)
+{
+    return mode == TRcDescBoardA::AcqPingPong || mode == TRcDescBoardA::AcqSSR ||
+           mode == TRcDescBoardA::AcqPeakTDC;
+}
 
 TRcAveragerCntrlA* TRcBoardReadHQxxx::GetAvgCntrlP(const TRcAcqSetup& acq) const
 {
@@ -75,7 +75,7 @@ DDrStatus TRcBoardReadHQxxx::ReadProcessData(const TRcInstrSetup& setup, int64_t
     if (control == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    return TransferStatus(control->ReadProcessData(UTlFunc::Clip_s64Tos32(count), buffer, readType == 2));
+    return HqTransferStatus(control->ReadProcessData(UTlFunc::Clip_s64Tos32(count), buffer, readType == 2));
 }
 
 DDrStatus TRcBoardReadHQxxx::ReadTDCHisto(const TRcInstrSetup& setup, const TRcInstrStateMachine&,
@@ -88,7 +88,7 @@ DDrStatus TRcBoardReadHQxxx::ReadTDCHisto(const TRcInstrSetup& setup, const TRcI
     if (control == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    return TransferStatus(control->ReadTDCHisto(
+    return HqTransferStatus(control->ReadTDCHisto(
         channel, segment, UTlFunc::Clip_s64Tos32(first), UTlFunc::Clip_s64Tos32(count), buffer, timer,
         UTlFunc::Clip_s32Tos8(readMode), (flags & HqHistogramLiveFlag) == 0));
 }
@@ -103,9 +103,9 @@ DDrStatus TRcBoardReadHQxxx::ReadHqWform(const TRcInstrSetup& setup, const TRcIn
     if (control == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    return TransferStatus(control->ReadAvgWform(setup.GetAcqSetup(), channel, segment,
-                                                UTlFunc::Clip_s64Tos32(first), UTlFunc::Clip_s64Tos32(count),
-                                                buffer, timer, UTlFunc::Clip_s32Tos8(readMode)));
+    return HqTransferStatus(
+        control->ReadAvgWform(setup.GetAcqSetup(), channel, segment, UTlFunc::Clip_s64Tos32(first),
+                              UTlFunc::Clip_s64Tos32(count), buffer, timer, UTlFunc::Clip_s32Tos8(readMode)));
 }
 
 DDrStatus TRcBoardReadHQxxx::ReadAvgCurrentPos(const TRcInstrSetup& setup, const TRcChanDesc& channel,
@@ -149,7 +149,7 @@ DDrStatus TRcBoardReadHQxxx::ReadAvgSegDesc(const TRcInstrSetup& setup, const TR
     if (control == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    return TransferStatus(control->ReadSegDesc(channel, firstSegment, nbrSegments, records));
+    return HqTransferStatus(control->ReadSegDesc(channel, firstSegment, nbrSegments, records));
 }
 
 DDrStatus TRcBoardReadHQxxx::GetDataSize(const TRcInstrSetup& setup, const TRcChanDesc& channel,
@@ -172,7 +172,7 @@ DDrStatus TRcBoardReadHQxxx::GetActualNbrTriggers(const TRcInstrSetup& setup,
     }
     const bool done = stateMachine.GetState() == MvAcqDone;
     const bool active = stateMachine.IsStoppedByUser() || stateMachine.IsRunning();
-    int64_t triggers = LoadedSegments(setup);
+    int64_t triggers = HqLoadedSegments(setup);
     DDrStatus status;
     if (active && !done && m_hqDesc->GetAvgrVariant() == 2 && mode == TRcDescBoardA::AcqAverager) {
         const TRcAveragerSetupHQxxx* avg = setup.GetSetupOfAveragerHQxxx();
@@ -199,7 +199,7 @@ DDrStatus TRcBoardReadHQxxx::GetNbrAcquiredSegments(const TRcInstrSetup& setup,
     if (setup.GetAcqSetup().GetAcqMode(HqLoaded) == TRcDescBoardA::AcqDigitizer) {
         return TRcBoardReadPCI::GetNbrAcquiredSegments(setup, stateMachine, channel, count);
     }
-    int32_t segments = LoadedSegments(setup);
+    int32_t segments = HqLoadedSegments(setup);
     DDrStatus status;
     if (stateMachine.IsStoppedByUser()) {
         int64_t triggers = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TRcBoardReadPCI.h"
+#include "TRcDescBoardA.h"
 
 #include <cstdint>
 
@@ -28,6 +29,9 @@ public:
     DDrStatus GetNbrAcquiredSegments(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                      const TRcChanDesc& channel, int32_t* count) override;
 
+    // Whether a mode is one of the processing control's: ping-pong, SSR and
+    // peak TDC.
+    static bool UsesProcessingControl(TRcDescBoardA::AcqMode mode);
     // The first control without a second one; else the second for the
     // ping-pong, SSR and peak-TDC modes (current value) and the first for
     // any other.
