@@ -23,7 +23,6 @@
 #include "MvStatusCodes.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
-#include "TestSb1Family.h"
 #include "TestTempFolder.h"
 
 namespace {
@@ -31,6 +30,9 @@ namespace {
 constexpr const char* SimulationOptions = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
 constexpr int32_t Samples = 256;
 constexpr int32_t Segments = 2;
+// A segment's memory image runs past the samples asked for; the arrays give
+// each segment room for it.
+constexpr int32_t SegmentRoom = 4 * Samples;
 // The trace file's codes, one a line.
 constexpr int8_t Codes[] = {10, -20, 30, 40, -50};
 
@@ -135,7 +137,7 @@ protected:
     static void ExpectReadsOf(ViSession handle, ViInt32 channel)
     {
         const std::string what = "channel " + std::to_string(channel);
-        std::vector<int8_t> codes(Samples * (Segments + 1));
+        std::vector<int8_t> codes(SegmentRoom * (Segments + 1));
         std::vector<MvSegmentDescriptorRaw> segments(Segments);
         MvDataDescriptor descriptor{};
         MvReadParameters std8 = Request(ReadInt8, ReadModeStdW, 1, codes.size());
@@ -145,7 +147,7 @@ protected:
         const std::vector<int8_t> first(codes.begin() + descriptor.indexFirstPoint,
                                         codes.begin() + descriptor.indexFirstPoint + Samples);
 
-        std::vector<double> volts(Samples * (Segments + 1));
+        std::vector<double> volts(SegmentRoom * (Segments + 1));
         MvDataDescriptor real{};
         MvReadParameters std64 = Request(ReadReal64, ReadModeStdW, 1, volts.size() * sizeof(double));
         ASSERT_LE(0, MorvnD1_readData(handle, channel, &std64, volts.data(), &real, segments.data()));
@@ -172,12 +174,11 @@ protected:
         }
     }
 
-    // The library's registrations at load, then the test family over them.
+    // The library's registrations at load.
     struct Registered
     {
         Registered() { MvDrvLibrary::Register(); }
     } m_registered;
-    TestSb1Family m_family;
     TestTempFolder m_folder;
     std::optional<std::string> m_kept;
 };
@@ -194,7 +195,7 @@ TEST_F(MorvnSb1EndToEnd, AKX823AcquiresAndReadsTheTraceFileInEveryMode)
         ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel));
     }
     // The memory image of the segments starts nowhere in particular.
-    std::vector<int8_t> images(Samples * Segments * 2);
+    std::vector<int8_t> images(SegmentRoom * Segments);
     std::vector<MvSegmentDescriptorRaw> raw(Segments);
     MvDataDescriptor descriptor{};
     MvReadParameters request = Request(ReadInt8, ReadModeSeqRawW, Segments, images.size());
@@ -231,7 +232,7 @@ TEST_F(MorvnSb1EndToEnd, AveragesAndAccumulationsSumTheTraceFile)
 {
     const ViSession handle = Open("PCI::KX823");
     ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
-    std::vector<int8_t> data(Samples * (Segments + 1));
+    std::vector<int8_t> data(SegmentRoom * (Segments + 1));
     std::vector<ViInt32> sums(Samples);
     MvDataDescriptor descriptor{};
     MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, data.size());
