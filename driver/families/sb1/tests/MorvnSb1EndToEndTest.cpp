@@ -59,10 +59,8 @@ protected:
         for (const int8_t code : Codes) {
             trace += std::to_string(code) + "\n";
         }
-        const std::string traceFile = m_folder.Write("trace.trc", trace);
-        m_folder.Write("MvDrv4.ini", "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
-                                     "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
-                                         traceFile + "\n");
+        m_traceFile = m_folder.Write("trace.trc", trace);
+        WriteIni("");
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
     }
 
@@ -78,6 +76,14 @@ protected:
         }
         const TestIniFile off("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=0\n");
         const TRcSimChanDig reset(8, 0, off);
+    }
+
+    // The ini file plays the trace file, and has the further lines given.
+    void WriteIni(const std::string& more) const
+    {
+        m_folder.Write("MvDrv4.ini", "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                                     "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+                                         m_traceFile + "\n" + more);
     }
 
     static ViSession Open(const char* resource, const char* options = SimulationOptions)
@@ -206,6 +212,7 @@ protected:
         Registered() { MvDrvLibrary::Register(); }
     } m_registered;
     TestTempFolder m_folder;
+    std::string m_traceFile;
     std::optional<std::string> m_kept;
 };
 
@@ -327,6 +334,47 @@ TEST_F(MorvnSb1EndToEnd, AKX996SavesNoCalibrationFile)
     const ViSession handle = Open("PCI::KX996");
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, Morvn_calSave(handle, m_folder.Path().c_str(), 1));
     EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, Morvn_calLoad(handle, m_folder.Path().c_str(), 1));
+}
+
+// The KX996's two FPGAs take the family's bit file of their revision (the
+// simulated module's is D) from the folder the ini names under "FPGAPATH=",
+// which becomes the module's "fpgaPath"; the module then acquires.
+TEST_F(MorvnSb1EndToEnd, AKX996LoadsItsBitFileFromTheIniFolder)
+{
+    const std::string header = "MORVANE_HDR_BEGIN\n[version=\"4.5\"]\nMORVANE_HDR_END\n";
+    const std::string bitFile =
+        m_folder.Write("firmware/KX996_KX915_KX914_RevD.bit", header + std::string(2000, '\xff'));
+    WriteIni("FPGAPATH=" + m_folder.PathOf("firmware") + "\n");
+    const ViSession handle = Open("PCI::KX996");
+    ViInt32 devices = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "LOGDEVNBR1", &devices));
+    ASSERT_EQ(2, devices);
+    for (const std::string device : {"LOGDEVHDRBlock1Dev1", "LOGDEVHDRBlock1Dev2"}) {
+        char text[256] = {};
+        ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, (device + "Path").c_str(), text)) << device;
+        EXPECT_EQ(bitFile, text);
+        ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, (device + "S version").c_str(), text))
+            << device;
+        EXPECT_STREQ("4.5", text);
+    }
+    char folder[256] = {};
+    ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeString(handle, 0, "fpgaPath", folder, sizeof folder));
+    EXPECT_EQ(m_folder.PathOf("firmware"), folder);
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
+    ASSERT_NO_FATAL_FAILURE(Acquire(handle));
+}
+
+// A bit file in a folder the ini does not name is not looked for: nothing is
+// loaded, and the FPGAs have no header to tell.
+TEST_F(MorvnSb1EndToEnd, AKX996WithoutTheIniFolderLoadsNoBitFile)
+{
+    m_folder.Write("firmware/KX996_KX915_KX914_RevD.bit", std::string(2000, '\xff'));
+    const ViSession handle = Open("PCI::KX996");
+    char text[256] = {};
+    EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, Morvn_getInstrumentInfo(handle, "LOGDEVHDRBlock1Dev1Path", text));
+    char folder[256] = {};
+    ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeString(handle, 0, "fpgaPath", folder, sizeof folder));
+    EXPECT_STREQ("", folder);
 }
 
 } // namespace
