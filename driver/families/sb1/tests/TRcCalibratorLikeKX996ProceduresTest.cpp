@@ -459,3 +459,91 @@ TEST_F(Kx996Procedures, ClearingForgetsTheChannelsCorrectionsUnlessTheyAreKept)
 }
 
 } // namespace
+namespace {
+
+std::vector<std::string> SplitCsv(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// One calibrator's lines of the correction table: the columns that tell
+// whose they are.
+struct Kx996TableGroup
+{
+    std::string fullScale;
+    std::string channel;
+    std::string nbr;
+    std::string category;
+
+    bool operator==(const Kx996TableGroup&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Kx996TableGroup& group)
+{
+    return out << "[" << group.fullScale << " " << group.channel << " " << group.nbr << " " << group.category
+               << "]";
+}
+
+TEST_F(Kx996Procedures, TheCorrectionTableOfAFullCalibrationListsEachCalibratorInTurn)
+{
+    TestTempFolder folder;
+    ASSERT_EQ(
+        0, rig.instrument->GetAttrList().SetAttrString(0, "CALPATH", folder.Path().c_str(), false).GetCode());
+    Calibrate(0, 0, DDrCalFlags::CorrLogFileEnabled);
+    std::ifstream file(folder.PathOf("sn" + rig.board->GetSerial() + "_calCorrections.csv"));
+    ASSERT_TRUE(file.good());
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(std::string(TRcCalibratorLikeKX996::CsvHeader), line + "\n");
+    // Consecutive lines of one calibrator make one group.
+    std::vector<Kx996TableGroup> groups;
+    while (std::getline(file, line)) {
+        const std::vector<std::string> fields = SplitCsv(line);
+        ASSERT_GE(fields.size(), 9u) << line;
+        // Behind the lead of the board, of a full scale or of the trigger.
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ("", fields[i]) << line;
+        }
+        if (fields[4].empty()) {
+            EXPECT_EQ("", fields[5]) << line;
+        }
+        const Kx996TableGroup group{fields[4], fields[6], fields[7], fields[8]};
+        if (groups.empty() || !(groups.back() == group)) {
+            groups.push_back(group);
+        }
+    }
+    ASSERT_GE(groups.size(), 2u);
+    // The board's TDC and delay lines; the delay's name the converter.
+    EXPECT_EQ("TDC", groups[0].category);
+    size_t next = 1;
+    while (next < groups.size() && groups[next].fullScale.empty() && groups[next].category == "Delay") {
+        ++next;
+    }
+    EXPECT_GT(next, 1u);
+    // Per channel, per calibrated full scale in the service's order: the
+    // channel's offset, then per converter its relative offset (the
+    // channel's first holds the second's) and its gain.
+    std::vector<Kx996TableGroup> expected;
+    for (const std::string channel : {"0", "1"}) {
+        for (const std::string fullScale : {"1.000", "0.500"}) {
+            const std::string first = channel == "0" ? "ADC 0" : "ADC 2";
+            const std::string second = channel == "0" ? "ADC 1" : "ADC 3";
+            expected.push_back({fullScale, channel, "", "Chan Offset"});
+            expected.push_back({fullScale, channel, second, "ADC Offset"});
+            expected.push_back({fullScale, channel, first, "ADC Gain"});
+            expected.push_back({fullScale, channel, second, "ADC Gain"});
+        }
+    }
+    EXPECT_EQ(expected,
+              std::vector<Kx996TableGroup>(groups.begin() + static_cast<std::ptrdiff_t>(next), groups.end()));
+}
+
+} // namespace
