@@ -70,6 +70,11 @@ public:
 
     std::function<int32_t(int32_t segment)> tdcPlant;
 
+    // Whether the armed acquisition still runs; a test's plant answers it
+    // when set, else it never runs.
+    DDrStatus AcqRunning(bool* running) override;
+    std::function<bool()> acqRunningPlant;
+
 private:
     TestCalDesc m_calDesc;
     std::vector<std::unique_ptr<TRcChanDesc>> m_chanDescs;
