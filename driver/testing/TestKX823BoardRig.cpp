@@ -26,6 +26,10 @@ DDrStatus TestKX823Module::DeviceIOControl(uint32_t code, const void* in, uint32
     if (request == IOCTL_ACQEND_WAITFOR && waitFails) {
         return MORVANE_ERROR_IO_READ;
     }
+    if (request == IOCTL_READ_FIXED && failingBlockRead && in != nullptr && inLength >= 4 &&
+        *static_cast<const uint32_t*>(in) == *failingBlockRead) {
+        return MORVANE_ERROR_IO_READ;
+    }
     if (request == IOCTL_INTRPT_STATUS && out != nullptr && outLength >= 4) {
         *static_cast<uint32_t*>(out) = interruptWord;
         *returned = 4;
@@ -53,7 +57,9 @@ void TestKX823Module::ReadFromControlRegister(uint32_t* out, uint32_t address, u
         std::snprintf(line, sizeof(line), "R %04X", address);
         trace.emplace_back(line);
     }
-    TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
+    if (!readScript || !readScript(address, count, out)) {
+        TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
+    }
 }
 
 void TestKX823Module::WriteToControlRegister(uint32_t address, uint32_t value)
