@@ -56,6 +56,9 @@ public:
 protected:
     void ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing) override;
     void WriteToControlRegister(uint32_t address, uint32_t value) override;
+
+private:
+    void TraceRead(uint32_t address);
 };
 
 // A KX823-family board of the sync-bus-1 family's own classes on its
