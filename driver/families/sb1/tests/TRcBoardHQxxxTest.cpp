@@ -27,140 +27,12 @@
 #include "TRcInstrSetup.h"
 #include "TRcInstrStateMachine.h"
 #include "TRcReadDataTimer.h"
+#include "HQxxxBoardRig.h"
 #include "TestKX823BoardRig.h"
 #include "TestRcDescField.h"
 #include "UTlAttrList.h"
 
 namespace hqxxx_board_test {
-
-using Trace = std::vector<std::string>;
-
-constexpr uint32_t MultiAccessAddress = 0x318;
-
-// Register `number` of averager FPGA `fpga` (generic designs of 256
-// registers at 0x2000 + 0x400 per FPGA).
-uint32_t Reg(int32_t fpga, int32_t number)
-{
-    return 0x2000 + 0x400 * static_cast<uint32_t>(fpga) + 4 * static_cast<uint32_t>(number);
-}
-
-std::string W(uint32_t address, uint32_t value)
-{
-    char line[24];
-    std::snprintf(line, sizeof line, "W %04X %08X", address, value);
-    return line;
-}
-
-std::string R(uint32_t address)
-{
-    char line[16];
-    std::snprintf(line, sizeof line, "R %04X", address);
-    return line;
-}
-
-bool Has(const Trace& trace, const std::string& line)
-{
-    return std::find(trace.begin(), trace.end(), line) != trace.end();
-}
-
-size_t IndexOf(const Trace& trace, const std::string& line)
-{
-    return static_cast<size_t>(std::find(trace.begin(), trace.end(), line) - trace.begin());
-}
-
-// A descriptor change: the acquisition modes of the averager options, then
-// the test's own fields.
-TestKX823BoardRig::Build WithModes(const std::vector<std::pair<const char*, uint32_t>>& fields = {})
-{
-    return [fields](TRcDesc& desc) {
-        for (const int32_t mode : {TRcDescBoardA::AcqAverager, TRcDescBoardA::AcqPingPong,
-                                   TRcDescBoardA::AcqPeakTDC, TRcDescBoardA::AcqSSR}) {
-            TestRcDescField(desc, "mode", 1, mode);
-        }
-        for (const auto& [name, value] : fields) {
-            TestRcDescField(desc, name, value);
-        }
-    };
-}
-
-// An HQxxx board of the family's classes on its recording module, with the
-// setups an instrument over that one board makes (its averager setup
-// included) and a state machine of its acquisitions.
-class HQBoardRig
-{
-public:
-    explicit HQBoardRig(const char* model = "HQ896", const TestKX823BoardRig::Build& build = WithModes())
-        : rig(model, build, 0, [](DDrDevice& device, const UTlIniFile& ini, const DDrGeoMap& map) {
-              return std::make_unique<TRcBoardHQxxx>(device, ini, map);
-          })
-    {
-        board = dynamic_cast<TRcBoardHQxxx*>(rig.board.get());
-        TRcBoard* boards[] = {board};
-        created = TRcInstrSetup::Create(setupList, boards, 1, 0, &rig.setup->conf,
-                                        UTlSetupBase::Visibility::Publish, setup);
-        reader = board != nullptr ? board->GetBoardReadHQxxx() : nullptr;
-        stateMachine.Init();
-    }
-    ~HQBoardRig() { setup.reset(); }
-
-    // The mode and averager attributes (channel 0), made coherent and saved
-    // as a load saves them.
-    void Configure(int32_t mode, const std::vector<std::pair<const char*, int32_t>>& attributes = {})
-    {
-        setupList.SetAttrLong(0, "mode", mode, false);
-        for (const auto& [name, value] : attributes) {
-            int32_t copy = value;
-            Avg().SetAttribute(0, name, &copy);
-        }
-        TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyAtStart;
-        setup->Update(false, false, false, apply);
-        setup->SaveSetup();
-    }
-    DDrStatus LoadFull()
-    {
-        DDrSettlingTime settling;
-        afterLoad = TRcBoard::AfterLoadNothing;
-        return board->LoadFull(setup.get(), &rig.setup->conf, &settling, nullptr, &afterLoad);
-    }
-    TRcAveragerSetupHQxxx& Avg() const { return *setup->GetSetupOfAveragerHQxxx(); }
-    const TRcChanDesc& Chan(int32_t channel) const { return *board->GetDigChanDesc(channel); }
-    int32_t Get(const char* name) const
-    {
-        int32_t value = 0;
-        Avg().GetAttribute(0, name, &value, UTlVar::Status::Coherent);
-        return value;
-    }
-    DDrStatus ReadSums(int32_t channel, int32_t segment, int32_t count, uint32_t* data, int8_t** start)
-    {
-        return reader->ReadHqWform(*setup, stateMachine, Chan(channel), conf, 2, 2, 0, segment, 0, count,
-                                   data, 4 * count, start, timer);
-    }
-    // The next reads of `count` words from `address` answer `words`.
-    void Script(uint32_t address, std::vector<uint32_t> words)
-    {
-        scripted[address] = std::move(words);
-        rig.sim->readScript = [this](uint32_t address, uint32_t count, uint32_t* out) {
-            const auto found = scripted.find(address);
-            if (found == scripted.end() || found->second.size() < count) {
-                return false;
-            }
-            std::copy_n(found->second.begin(), count, out);
-            return true;
-        };
-    }
-
-    TestKX823BoardRig rig;
-    TRcBoardHQxxx* board = nullptr;
-    TRcBoardReadHQxxx* reader = nullptr;
-    UTlAttrList setupList{1};
-    std::unique_ptr<TRcInstrSetup> setup;
-    DDrStatus created;
-    TRcInstrStateMachine stateMachine;
-    TRcChanConf conf;
-    TRcReadDataTimer timer;
-    TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadNothing;
-    std::map<uint32_t, std::vector<uint32_t>> scripted;
-};
 
 enum class Kind
 {
@@ -402,6 +274,80 @@ TEST(TRcBoardHQxxx, AFailedBlockReadIsPassedOn)
                                              256, data.data(), 256, nullptr, hq.timer);
         }
         EXPECT_EQ(MORVANE_ERROR_IO_READ, status.GetCode()) << read;
+    }
+}
+
+// A board whose descriptor names an averager variant it does not know has no
+// averager control: a load leaves the averager alone, and every read that
+// needs a control answers MORVANE_ERROR_NOT_SUPPORTED.
+TEST(TRcBoardHQxxx, ABoardWithoutAveragerControlRefusesItsReads)
+{
+    HQBoardRig hq("HQ860", WithModes({{"avgVarnt", 3}}));
+    hq.Configure(TRcDescBoardA::AcqAverager);
+    EXPECT_EQ(nullptr, hq.board->GetAvgCntrlP(hq.setup->GetAcqSetup()));
+    hq.rig.sim->Take();
+    ASSERT_EQ(0, hq.LoadFull().GetCode());
+    const Trace trace = hq.rig.sim->Take();
+    EXPECT_TRUE(std::none_of(trace.begin(), trace.end(),
+                             [](const std::string& line) { return line.rfind("W 2", 0) == 0; }));
+    EXPECT_EQ(0, hq.board->LoadPartialAndStart(hq.setup->GetAcqSetup()).GetCode());
+    EXPECT_EQ(0, hq.board->ResetTimeStamps().GetCode());
+    uint32_t data[4] = {};
+    int64_t triggers = 0;
+    int32_t size = 0;
+    MvSegmentDescriptorAvg record = {};
+    const MvReadParameters params = {};
+    const DDrStatus refusals[] = {
+        hq.ReadSums(0, 0, 4, data, nullptr),
+        hq.reader->ReadTDCHisto(*hq.setup, hq.stateMachine, hq.Chan(0), hq.conf, 9, 2, 0, 0, 0, 16, data, 16,
+                                nullptr, hq.timer),
+        hq.reader->ReadProcessData(*hq.setup, 4, data, 2),
+        hq.reader->ReadAvgCurrentPos(*hq.setup, hq.Chan(0), &triggers, nullptr, nullptr, nullptr),
+        hq.reader->ReadAvgSegDesc(*hq.setup, hq.stateMachine, hq.Chan(0), 0, 1, 0, &record),
+        hq.reader->GetDataSize(*hq.setup, hq.Chan(0), params, &size),
+    };
+    for (const DDrStatus& status : refusals) {
+        EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, status.GetCode());
+    }
+}
+
+// Names beginning with "SSR", in any case, are the processing control's: its
+// time stamp lands as a double at the start of the caller's value, whose
+// first 32 bits are cleared whatever the answer. A board without processing
+// control refuses them.
+TEST(TRcBoardHQxxx, ProcessingInformationGoesToTheProcessingControl)
+{
+    HQBoardRig hq;
+    hq.Configure(TRcDescBoardA::AcqSSR);
+    ASSERT_EQ(0, hq.LoadFull().GetCode());
+    hq.Script(Reg(0, 21), {1});
+    hq.Script(Reg(0, 20), {5});
+    double stamp = -1.0;
+    EXPECT_EQ(0, hq.board->GetInstrumentInfo(*hq.setup, nullptr, "ssrTimeStamp", &stamp));
+    EXPECT_EQ(4294967301.0, stamp);
+    uint32_t words[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              hq.board->GetInstrumentInfo(*hq.setup, nullptr, "SSRTIME", words));
+    EXPECT_EQ(0U, words[0]);
+    EXPECT_EQ(0xFFFFFFFFU, words[1]);
+
+    HQBoardRig plain("HQ860", WithModes({{"avgVarnt", 0}}));
+    words[0] = 0xFFFFFFFF;
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              plain.board->GetInstrumentInfo(*plain.setup, nullptr, "SSRTIMESTAMP", words));
+    EXPECT_EQ(0U, words[0]);
+}
+
+// Resetting the time stamps clears register 21 of every FPGA through both
+// controls, then the digitizer's.
+TEST(TRcBoardHQxxx, ResettingTheTimeStampsReachesBothControls)
+{
+    HQBoardRig hq;
+    hq.rig.sim->Take();
+    ASSERT_EQ(0, hq.board->ResetTimeStamps().GetCode());
+    const Trace trace = hq.rig.sim->Take();
+    for (int32_t fpga = 0; fpga < 2; ++fpga) {
+        EXPECT_EQ(2, std::count(trace.begin(), trace.end(), W(Reg(fpga, 21), 0))) << fpga;
     }
 }
 
