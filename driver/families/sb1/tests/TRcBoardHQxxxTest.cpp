@@ -351,4 +351,40 @@ TEST(TRcBoardHQxxx, ResettingTheTimeStampsReachesBothControls)
     }
 }
 
+// EEPROM fields as they come: no averager FPGA, more FPGAs than the controls
+// have tables for, or FPGAs of a design too small for the averager's
+// registers. The board composes and loads; the controls write only to the
+// FPGAs they have tables for, and nothing at all without the registers,
+// whose averaged reads they then refuse.
+TEST(TRcBoardHQxxx, HazardousEepromFieldsNeverReachPastTheControlsTables)
+{
+    struct Case
+    {
+        const char* field;
+        uint32_t value;
+        bool writes;
+    };
+    for (const Case& test :
+         {Case{"nbrDevs", 0, false}, Case{"nbrDevs", 9, true}, Case{"devRegs0", 0, false}}) {
+        HQBoardRig hq("HQ896", WithModes({{test.field, test.value}}));
+        const std::string label = std::string(test.field) + " " + std::to_string(test.value);
+        ASSERT_LE(hq.rig.created.GetSeverity(), 2) << label;
+        ASSERT_NE(nullptr, hq.board->GetAveragerCntrl()) << label;
+        for (const int32_t mode : {TRcDescBoardA::AcqAverager, TRcDescBoardA::AcqSSR}) {
+            hq.Configure(mode);
+            hq.rig.sim->Take();
+            EXPECT_EQ(0, hq.LoadFull().GetCode()) << label;
+            const Trace trace = hq.rig.sim->Take();
+            const auto averager = [](const std::string& line) { return line.rfind("W 2", 0) == 0; };
+            const auto pastTables = [](const std::string& line) { return line.rfind("W 3", 0) == 0; };
+            EXPECT_EQ(test.writes, std::any_of(trace.begin(), trace.end(), averager)) << label;
+            EXPECT_TRUE(std::none_of(trace.begin(), trace.end(), pastTables)) << label;
+            uint32_t data[4] = {};
+            EXPECT_EQ(test.writes ? 0 : MORVANE_ERROR_NOT_SUPPORTED,
+                      hq.ReadSums(0, 0, 4, data, nullptr).GetCode())
+                << label;
+        }
+    }
+}
+
 } // namespace hqxxx_board_test
