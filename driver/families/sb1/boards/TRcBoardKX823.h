@@ -113,6 +113,9 @@ public:
     // Null without a timebase control.
     TRcCalibratorTDC* GetCalTDC() const;
     TRcCalResyncMap* GetCalResync() const;
+    // The board's calibrations of its converters' delays; null before
+    // composition.
+    TRcCalDelayMap* GetCalDelay() const { return m_delayMap.get(); }
 
     uint32_t GetOverloadMask() const { return m_overloadMask; }
     const TRcCalDescKX823A& GetCalDesc() const { return m_calDesc; }
