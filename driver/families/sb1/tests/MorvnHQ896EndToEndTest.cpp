@@ -80,6 +80,12 @@ public:
         m_held = false;
         m_changed.notify_all();
     }
+    // What the processing waits answer from now on.
+    void AnswerWaits(uint32_t word)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_waitAnswer = word;
+    }
     std::optional<uint32_t> LastWait() const
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -108,7 +114,7 @@ protected:
         m_changed.notify_all();
         m_changed.wait(lock, [this] { return !m_held; });
         m_waiting = false;
-        return 0;
+        return m_waitAnswer;
     }
 
 private:
@@ -116,6 +122,7 @@ private:
     std::condition_variable m_changed;
     std::map<uint32_t, uint32_t> m_registers;
     std::optional<uint32_t> m_lastWait;
+    uint32_t m_waitAnswer = 0;
     bool m_held = false;
     bool m_waiting = false;
 };
@@ -317,6 +324,142 @@ TEST_F(MorvnHQ896EndToEnd, AveragedReadChecksTheRequest)
             EXPECT_EQ(2, descriptor.nbrReturnedSegments);
         }
     }
+}
+
+TEST_F(MorvnHQ896EndToEnd, ProcessingNeedsAnAveragerAndAcquiredData)
+{
+    const ViSession digitizer = Open("PCI::KX823");
+    EXPECT_EQ(VI_ERROR_PARAMETER1, MorvnD1_processData(digitizer, 1, 0));
+    const ViSession averager = Open();
+    EXPECT_EQ(MORVANE_ERROR_NO_DATA, MorvnD1_processData(averager, 1, 0));
+
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(averager));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(averager, 1000));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_processData(averager, 1, 0));
+    ViBoolean done = VI_FALSE;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_procDone(averager, &done));
+    EXPECT_EQ(VI_TRUE, done) << "the main status shows no processing";
+    EXPECT_EQ(VI_ERROR_PARAMETER2, MorvnD1_procDone(averager, nullptr));
+    // The device is never asked to wait longer than 10 s, nor less than
+    // nothing.
+    const struct
+    {
+        ViInt32 asked;
+        uint32_t waited;
+    } waits[] = {{60000, 10000}, {-5, 0}, {250, 250}};
+    for (const auto& wait : waits) {
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(averager, wait.asked)) << wait.asked;
+        EXPECT_EQ(wait.waited, ScriptedHQ896::s_last->LastWait()) << wait.asked;
+    }
+    // A wait that ran out, and one that could not read the state.
+    ScriptedHQ896::s_last->AnswerWaits(0x8000);
+    EXPECT_EQ(MORVANE_ERROR_PROC_TIMEOUT, MorvnD1_waitForEndOfProcessing(averager, 100));
+    ScriptedHQ896::s_last->AnswerWaits(0xFFFFFFFF);
+    EXPECT_EQ(MORVANE_ERROR_IO_READ, MorvnD1_waitForEndOfProcessing(averager, 100));
+    ScriptedHQ896::s_last->AnswerWaits(0);
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_stopProcessing(averager));
+}
+
+// One thread waits for the processing's end; the instrument's API is free
+// meanwhile for a stop, but refuses a new start while the wait holds it.
+TEST_F(MorvnHQ896EndToEnd, StopsProcessingFromAnotherThreadDuringTheWait)
+{
+    const ViSession handle = Averaged(1, 1024, 4);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+    ScriptedHQ896* const module = ScriptedHQ896::s_last;
+    module->Script(Hq896MainStatus, Hq896ProcessingRunning);
+    module->Hold();
+    ViStatus waited = VI_ERROR_PARAMETER1;
+    std::thread waiter([&] { waited = MorvnD1_waitForEndOfProcessing(handle, 5000); });
+    module->AwaitWaiter();
+    ViBoolean done = VI_TRUE;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_procDone(handle, &done));
+    EXPECT_EQ(VI_FALSE, done);
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, MorvnD1_processData(handle, 1, 0));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_stopProcessing(handle));
+    module->Unscript(Hq896MainStatus);
+    module->Release();
+    waiter.join();
+    EXPECT_EQ(VI_SUCCESS, waited);
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_procDone(handle, &done));
+    EXPECT_EQ(VI_TRUE, done);
+}
+
+TEST_F(MorvnHQ896EndToEnd, GateArraysAreKeptPerChannelAndSizeTheSegmentedRead)
+{
+    const ViSession handle = Open();
+    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 7, 0, 0));
+    const int32_t gates[5][2] = {{0, 16}, {32, 16}, {64, 32}, {128, 8}, {200, 24}};
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_configSetupArray(handle, 1, 0, 5, const_cast<int32_t*>(&gates[0][0])));
+    int32_t read[5][2] = {};
+    ViInt32 returned = -1;
+    EXPECT_EQ(VI_ERROR_PARAMETER3, MorvnD1_getSetupArray(handle, 1, 2, 5, read, &returned));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getSetupArray(handle, 1, 1, 3, read, &returned));
+    EXPECT_EQ(3, returned);
+    EXPECT_EQ(64, read[2][0]);
+    EXPECT_EQ(0, read[3][1]) << "only the objects asked for are copied";
+    // Objects to copy from nowhere: refused, the gates stay.
+    EXPECT_EQ(VI_ERROR_PARAMETER5, MorvnD1_configSetupArray(handle, 1, 0, 2, nullptr));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getSetupArray(handle, 1, 0, 5, read, &returned));
+    EXPECT_EQ(5, returned);
+    EXPECT_EQ(VI_ERROR_PARAMETER2,
+              MorvnD1_configSetupArray(handle, 0, 0, 1, const_cast<int32_t*>(&gates[0][0])));
+    EXPECT_EQ(VI_ERROR_PARAMETER3,
+              MorvnD1_configSetupArray(handle, 1, 2, 1, const_cast<int32_t*>(&gates[0][0])));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    // Gate type 1 (the default): the gates' samples with 8 bytes of header
+    // each, and 8 more; the size comes back in the first family word.
+    constexpr int32_t GatedBytes = (16 + 16 + 32 + 8 + 24) + 5 * 8 + 8;
+    std::vector<int8_t> data(GatedBytes);
+    MvReadParameters request{};
+    request.dataType = ReadInt8;
+    request.readMode = ReadModeSSRW;
+    request.nbrSegments = 1;
+    request.dataArraySize = GatedBytes - 1;
+    MvDataDescriptor descriptor{};
+    EXPECT_EQ(MORVANE_ERROR_DATA_ARRAY,
+              MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr));
+    request.dataArraySize = GatedBytes;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr));
+    EXPECT_EQ(static_cast<uint32_t>(GatedBytes), descriptor.familyWords[0]);
+    EXPECT_EQ(0, descriptor.nbrReturnedSamples);
+    EXPECT_EQ(1, descriptor.nbrReturnedSegments);
+}
+
+// In peak TDC the processing engine serves the readout unless the
+// histograms are made on board: a running processing then holds the
+// histogram read back, the standard engine does not.
+TEST_F(MorvnHQ896EndToEnd, PeakTdcReadsThroughTheEngineTheHistogramModeChooses)
+{
+    const ViSession handle = Open();
+    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 5, 0, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+    ScriptedHQ896::s_last->Script(Hq896MainStatus, Hq896ProcessingRunning);
+    std::vector<int32_t> histogram(256);
+    MvReadParameters request{};
+    request.dataType = ReadInt32;
+    request.readMode = ReadModeHistogram;
+    request.nbrSegments = 1;
+    request.dataArraySize = static_cast<ViInt32>(histogram.size() * sizeof(int32_t));
+    MvDataDescriptor descriptor{};
+    for (const ViInt32 mode : {0, 1}) {
+        ASSERT_LE(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "TdcHistogramMode", mode));
+        MvReadParameters asked = request;
+        const ViStatus read = MorvnD1_readData(handle, 1, &asked, histogram.data(), &descriptor, nullptr);
+        if (mode == 0) {
+            EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, read);
+        } else {
+            EXPECT_NE(MORVANE_ERROR_INSTRUMENT_RUNNING, read);
+        }
+    }
+    // Read mode 4 takes 32-bit peaks only.
+    request.readMode = ReadModePeak;
+    request.dataType = ReadInt16;
+    EXPECT_EQ(MORVANE_ERROR_DATATYPE,
+              MorvnD1_readData(handle, 1, &request, histogram.data(), &descriptor, nullptr));
 }
 
 } // namespace
