@@ -98,6 +98,17 @@ protected:
         calibrator = std::make_unique<TRcCalibratorLikeKX996>(
             measures.get(), rig.board, rig.board->GetCalDesc(), timers, list, desc, calLog, nullptr);
     }
+    // A calibrator of a KX996 whose internal clock stops at that many MHz.
+    void BuildWithFastestClock(int32_t megahertz)
+    {
+        calibrator.reset();
+        const DDrModel row = DDrModelList::GetModelFromName("KX996");
+        slowerDesc = std::make_unique<TRcDescKX996>(row.iface, row.devType);
+        slowerDesc->BuildConfiguration("CH", 1, 0, row, nullptr, nullptr);
+        slowerDesc->SetNamed("maxFrqm", megahertz);
+        slowerDesc->SetNamed("maxFrqe", 6);
+        Build(*slowerDesc);
+    }
     static ViInt32 KeepLine(const MvAttrDescStruct*, void* user, ViConstString line)
     {
         static_cast<std::vector<std::string>*>(user)->push_back(line);
@@ -153,6 +164,7 @@ protected:
     TRcCalTimers timers{list};
     UTlLogFile calLog{"m_calLogTest", "calLogTest", 0, 0};
     std::unique_ptr<Kx996StepMeasures> measures;
+    std::unique_ptr<TRcDescKX996> slowerDesc;
     std::unique_ptr<TRcCalibratorLikeKX996> calibrator;
     std::vector<std::string> lines;
     Kx996CalModeConf* conf = nullptr;
@@ -326,12 +338,7 @@ TEST_F(Kx996Procedures, AStepAboveTheFastestInternalClockCalibratesOnlyWhenParti
     const auto& table = TRcCalibratorLikeKX996::GetCalVcoTable(rig.board->GetTRcDesc().GetIsNotRevA());
     // The memory controllers run at 400 MHz on the first row: a board whose
     // internal clock stops below that.
-    const DDrModel row = DDrModelList::GetModelFromName("KX996");
-    TRcDescKX996 slower(row.iface, row.devType);
-    slower.BuildConfiguration("CH", 1, 0, row, nullptr, nullptr);
-    slower.SetNamed("maxFrqm", 300);
-    slower.SetNamed("maxFrqe", 6);
-    Build(slower);
+    BuildWithFastestClock(300);
     for (const bool partial : {false, true}) {
         timers.Reset();
         TRcCalStatus status(TRcCalStatus::CalSucceed);
@@ -343,6 +350,34 @@ TEST_F(Kx996Procedures, AStepAboveTheFastestInternalClockCalibratesOnlyWhenParti
         EXPECT_EQ(partial, CallsOf(TRcCalTimers::TimerDelay) > 0.0) << partial;
         EXPECT_FALSE(conf->HasCalFlag(MvCalUseOwnVCOSettings));
     }
+}
+
+TEST_F(Kx996Procedures, TheTriggerIsCalibratedAt400MHzOrAtTheFastestInternalClock)
+{
+    struct Case
+    {
+        int32_t maxFrqm;
+        std::array<bool, 5> triggerByRow;
+    };
+    // The memory controllers run at the rows' rates, 400 to 200 MHz: at
+    // the fastest clock of 350 MHz the row above it calibrates nothing.
+    const auto& table = TRcCalibratorLikeKX996::GetCalVcoTable(rig.board->GetTRcDesc().GetIsNotRevA());
+    for (const Case& c :
+         {Case{420, {true, false, false, false, false}}, Case{350, {false, true, false, false, false}}}) {
+        BuildWithFastestClock(c.maxFrqm);
+        for (size_t i = 0; i < table.size(); ++i) {
+            timers.Reset();
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            calibrator->CalibrateAtFullScaleAndVCOSettings(
+                *measures, 22, Channel(0), TRcCalFlags(0, 0, DDrCalFlags::DoTimeMeasures, nullptr), table[i],
+                false, 25.0, status);
+            EXPECT_EQ(table[i].scale.maxFreq, conf->GetTORSampleRate()) << i;
+            EXPECT_EQ(c.triggerByRow[i], CallsOf(TRcCalTimers::TimerTrigger) > 0.0) << c.maxFrqm << " " << i;
+        }
+    }
+    // A step at the user's clock calibrates the trigger whatever its rate.
+    Calibrate(3, 1, 0);
+    EXPECT_GT(CallsOf(TRcCalTimers::TimerTrigger), 0.0);
 }
 
 TEST_F(Kx996Procedures, TheExternalClockIsCalibratedWithItsOwnDelayAndRecordLength)
@@ -530,7 +565,8 @@ TEST_F(Kx996Procedures, TheCorrectionTableOfAFullCalibrationListsEachCalibratorI
     EXPECT_GT(next, 1u);
     // Per channel, per calibrated full scale in the service's order: the
     // channel's offset, then per converter its relative offset (the
-    // channel's first holds the second's) and its gain.
+    // channel's first holds the second's) and its gain; then the channel's
+    // trigger.
     std::vector<Kx996TableGroup> expected;
     for (const std::string channel : {"0", "1"}) {
         for (const std::string fullScale : {"1.000", "0.500"}) {
@@ -541,6 +577,7 @@ TEST_F(Kx996Procedures, TheCorrectionTableOfAFullCalibrationListsEachCalibratorI
             expected.push_back({fullScale, channel, first, "ADC Gain"});
             expected.push_back({fullScale, channel, second, "ADC Gain"});
         }
+        expected.push_back({"", channel, "Comp 0", "Trigger"});
     }
     EXPECT_EQ(expected,
               std::vector<Kx996TableGroup>(groups.begin() + static_cast<std::ptrdiff_t>(next), groups.end()));
