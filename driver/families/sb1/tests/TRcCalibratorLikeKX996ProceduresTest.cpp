@@ -10,6 +10,8 @@
 
 #include "DDrCalFlags.h"
 #include "DDrModelList.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
 #include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
 #include "TRcCalDescKX996.h"
@@ -581,6 +583,31 @@ TEST_F(Kx996Procedures, TheCorrectionTableOfAFullCalibrationListsEachCalibratorI
     }
     EXPECT_EQ(expected,
               std::vector<Kx996TableGroup>(groups.begin() + static_cast<std::ptrdiff_t>(next), groups.end()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TRcCalibratorLikeKX996Instrument, TheBoardsOwnCalibratorCalibratesThroughTheCInterface)
+{
+    Kx996InstrumentRig rig;
+    ASSERT_NE(nullptr, rig.board);
+    const auto handle = static_cast<ViSession>(rig.handle);
+    const TRcCalibratorLikeKX996& calibrator = *rig.board->GetCalibrator();
+    const TRcChanDesc& channel1 = *rig.instrument->GetDigChanDesc(1);
+    const int32_t slave = calibrator.GetRefADCNbr(channel1.GetIntChanNbr()) + 1;
+    const TRcCalAdcIndex oneVolt(0, 0, 0, 0, 22, 0);
+    const double rate = rig.board->GetCalMeasures()->GetChanConfCal(channel1).adcSampleRate;
+    const int32_t uncalibrated = calibrator.GetCorrADCGain(slave, oneVolt, rate);
+
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, MorvnD1_calibrateEx(handle, 1, 0, 0));
+    // User channel 1 at the user's clock: its second converter's gain.
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(handle, 3, 1, 0));
+    EXPECT_NE(uncalibrated, calibrator.GetCorrADCGain(slave, oneVolt, rate));
+    // The instrument acquires again afterwards.
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
 }
 
 } // namespace
