@@ -11,6 +11,7 @@
 #include "TRcDescKX823.h"
 #include "TRcDescKX826.h"
 #include "TRcDescKX996.h"
+#include "TRcInstrHQxxx.h"
 #include "TRcInstrKX823.h"
 #include "TRcInstrKX996.h"
 
@@ -28,4 +29,5 @@ void TRcFamilySb1::Register()
     DDrInstrList::RegisterInstrFactory(BoardTypeKX996, &TRcInstrKX996::Make);
     DDrInstrList::RegisterInstrFactory(BoardTypeKX996B, &TRcInstrKX996::Make);
     DDrInstrList::RegisterInstrFactory(BoardTypeKX823, &TRcInstrKX823::Make);
+    DDrInstrList::RegisterInstrFactory(BoardTypeHQxxx, &TRcInstrHQxxx::Make);
 }
