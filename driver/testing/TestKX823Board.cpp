@@ -109,6 +109,11 @@ DDrStatus TestKX823Board::TestCalParam(const TRcChanConf&, const MvCalParam& par
     return DDrStatus(calParamAnswer);
 }
 
+DDrStatus TestKX823Board::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA*, bool& changed)
+{
+    return calibration ? calibration(flags, changed) : DDrStatus();
+}
+
 DDrStatus TestKX823Board::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
 {
     buffer.PutLong(GetSerialNbr());

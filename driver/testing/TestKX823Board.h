@@ -11,6 +11,7 @@
 
 class TRcBoardReadPCI;
 class TRcCalAdcMap;
+class TRcCalFlags;
 class TRcChannelCntrlA;
 class TRcLUVCntrl;
 class TRcSupportCntrl;
@@ -42,6 +43,9 @@ public:
     TRcLUVCntrl* GetLUVCntrl() const override { return m_luv.get(); }
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
     TRcBoardRead* GetBoardReadP(const TRcAcqSetup* acq) override;
+    // A test's calibration of the board when set, else none.
+    DDrStatus Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& changed) override;
+    std::function<DDrStatus(const TRcCalFlags& flags, bool& changed)> calibration;
     // One record: the module's serial number.
     DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
     DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
