@@ -6,9 +6,9 @@
 #include "TRcBoard.h"
 #include "TRcBoardDelay.h"
 #include "TRcInstrAcqStd.h"
-#include "TRcInstrAcqStdSim.h"
 #include "TRcInstrSetup.h"
 #include "TestRcBoardConf.h"
+#include "TestScriptedAcq.h"
 
 TestKX823Instr::TestKX823Instr(const DDrInstrId& identifier) : TRcInstr(identifier) {}
 
@@ -51,8 +51,8 @@ std::unique_ptr<TRcInstrAcq> TestKX823Instr::MakeEngine(const DDrBoards& boards,
 {
     const UTlIniFile& ini = master->GetIniFile();
     if (master->GetIsSimulated()) {
-        return std::make_unique<TRcInstrAcqStdSim>(GetAttrList(), ini, GetStateMachine(), boards, master,
-                                                   conf, visibility, GetSimTrigRateAttr());
+        return std::make_unique<TestScriptedAcq>(GetAttrList(), ini, GetStateMachine(), boards, master, conf,
+                                                 visibility, GetSimTrigRateAttr());
     }
     return std::make_unique<TRcInstrAcqStd>(GetAttrList(), ini, GetStateMachine(), boards, master, conf,
                                             visibility);
