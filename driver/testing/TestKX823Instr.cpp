@@ -42,6 +42,9 @@ DDrStatus TestKX823Instr::Create_Child(const DDrBoards& boards, DDrBoard* master
         return status;
     }
     m_engine = MakeEngine(boards, master, m_conf.get(), visibility);
+    for (TRcBoard* module : modules) {
+        module->SetInstrP(this);
+    }
     return status;
 }
 
