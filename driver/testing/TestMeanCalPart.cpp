@@ -12,8 +12,8 @@ TestMeanCalPart::TestMeanCalPart(const TRcChanDesc& chanDesc)
 {}
 
 TRcCalStatus TestMeanCalPart::Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup&,
-                                        TRcCalibratorMeasuresA& measures, UTlLogFile& logFile,
-                                        int32_t stepIndex, double, DDrCalProgress&)
+                                        TRcCalibratorMeasuresA& measures, UTlLogFile&, int32_t stepIndex,
+                                        double, DDrCalProgress&)
 {
     TRcCalStatus status(TRcCalStatus::CalSucceed);
     measures.AcquireNormal_ForceTrig_WaitEnd(status);
@@ -25,7 +25,7 @@ TRcCalStatus TestMeanCalPart::Calibrate(const TRcCalFlags& flags, const TRcCalSe
     conf.nbrTor = 1;
     double sdev = 0.0;
     status |= measures.ReadTraceAverage(conf, &m_mean, &sdev, TRcCalibratorMeasuresA::AllPositions, "Mean",
-                                        flags, stepIndex, &logFile);
+                                        flags, stepIndex, nullptr);
     return status;
 }
 

@@ -17,6 +17,8 @@
 #include "TRcCalSeq.h"
 #include "TRcInstr.h"
 #include "TRcInstrSetup.h"
+#include "TRcSimChanDig.h"
+#include "TestIniFile.h"
 #include "TestKX823Board.h"
 #include "TestMeanCalPart.h"
 #include "TestSb1Family.h"
@@ -146,14 +148,35 @@ TEST_F(MorvnD1CalibrationFlow, TheTableAndTheDumpsGoToTheCalibrationFolder)
     EXPECT_EQ(lines[0] + "\n", TRcCalSeq::CsvHeader);
     EXPECT_EQ(lines[1].rfind("Channel0,Mean,2.0", 0), 0u) << lines[1];
 
-    int32_t dumps = 0;
+    std::vector<std::filesystem::path> dumps;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_calFolder.Path())) {
         if (entry.path().extension() == ".trc") {
-            ++dumps;
+            dumps.push_back(entry.path());
             EXPECT_EQ(entry.path().parent_path().parent_path().filename(), "CalAcquistions");
         }
     }
-    EXPECT_GE(dumps, 4);
+    ASSERT_EQ(dumps.size(), 4u);
+
+    // A dump played back as a simulated-trace file gives its samples again.
+    std::ifstream dump(dumps.front());
+    std::vector<int32_t> samples;
+    for (std::string line; std::getline(dump, line);) {
+        if (!line.empty() && line[0] != '$') {
+            samples.push_back(std::stoi(line));
+        }
+    }
+    ASSERT_FALSE(samples.empty());
+    const TestIniFile ini("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                          "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+                          dumps.front().string() + "\n");
+    const TRcSimChanDig channel(8, 0, ini);
+    const auto count = static_cast<uint32_t>(samples.size());
+    std::vector<int16_t> first(count);
+    std::vector<int16_t> second(count);
+    ASSERT_EQ(channel.GenWaveFromFile(count, first.data(), second.data()).GetCode(), 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(first[i] >> 8, samples[i]) << i;
+    }
 }
 
 } // namespace morvn_d1_calibration_flow_test
