@@ -9,6 +9,7 @@
 #include "DDrSettlingTime.h"
 #include "HW_Control.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalPartList.h"
 #include "TRcCalSeq.h"
 #include "TRcCalSeqSetup.h"
 #include "TRcCalibratorMeasuresChar.h"
@@ -103,11 +104,30 @@ int32_t TestKX823Board::ReadTDCValue(int32_t segment)
     return tdcPlant ? tdcPlant(segment) : TestRcBoardSlots<TRcBoardZkbus1>::ReadTDCValue(segment);
 }
 
-DDrStatus TestKX823Board::TestCalParam(const TRcChanConf&, const MvCalParam& param, MvFixedFS fullScale,
+DDrStatus TestKX823Board::AcqRunning(bool* running)
+{
+    if (!acqRunningPlant) {
+        return TestRcBoardSlots<TRcBoardZkbus1>::AcqRunning(running);
+    }
+    if (running != nullptr) {
+        *running = acqRunningPlant();
+    }
+    return DDrStatus();
+}
+
+DDrStatus TestKX823Board::TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
                                        MvBandWidthLimit bandwidth, int32_t value5, int32_t value6,
                                        int32_t comparators, int32_t couplAndImp, int32_t* out,
                                        double* outValue)
 {
+    constexpr MvCalParam firstTriggerParam = 6;
+    constexpr MvCalParam lastTriggerParam = 9;
+    if (calibratesParts && param >= firstTriggerParam && param <= lastTriggerParam) {
+        TRcChannelCntrlA* channel = GetChannelCntrl(conf.intChan);
+        return channel != nullptr ? channel->TestCalParam(conf, param, fullScale, bandwidth, value5, value6,
+                                                          comparators, couplAndImp, out, outValue)
+                                  : DDrStatus(MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    }
     calParamArgs = {param, fullScale, bandwidth, value5, value6, comparators, couplAndImp};
     *out = 7;
     *outValue = 0.25;
@@ -138,7 +158,11 @@ DDrStatus TestKX823Board::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConf
 DDrStatus TestKX823Board::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
 {
     buffer.PutLong(GetSerialNbr());
-    return m_meanPartList.CalSaveTo(buffer);
+    DDrStatus status = m_meanPartList.CalSaveTo(buffer);
+    if (calibratesParts && status.GetSeverity() < 2) {
+        status.KeepWorse(GetCalPartList().CalSaveTo(buffer));
+    }
+    return status;
 }
 
 DDrStatus TestKX823Board::CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer)
@@ -146,6 +170,9 @@ DDrStatus TestKX823Board::CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer)
     DDrStatus status = buffer.Get_s32(&m_loadedCalSerial);
     if (status.GetSeverity() < 2) {
         status.KeepWorse(m_meanPartList.CalLoadFrom(buffer));
+    }
+    if (calibratesParts && status.GetSeverity() < 2) {
+        status.KeepWorse(GetCalPartList().CalLoadFrom(buffer));
     }
     return status;
 }

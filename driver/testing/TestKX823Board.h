@@ -56,7 +56,8 @@ public:
     {
         return *m_meanParts.at(static_cast<size_t>(channel));
     }
-    // The module's serial number, then the blocks of its mean parts.
+    // The module's serial number, the blocks of its mean parts, then the
+    // board parts' blocks when they calibrate.
     DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
     DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
     DDrStatus LoadFullStart() override;
@@ -83,6 +84,17 @@ public:
     }
 
     std::function<int32_t(int32_t segment)> tdcPlant;
+
+    // Set by a test whose calibration runs the board's parts: the
+    // calibration file then holds their blocks after the serial number, and
+    // the trigger parameters of the test interface come from the channels'
+    // controls.
+    bool calibratesParts = false;
+
+    // Whether the armed acquisition still runs; a test's plant answers it
+    // when set, else it never runs.
+    DDrStatus AcqRunning(bool* running) override;
+    std::function<bool()> acqRunningPlant;
 
 private:
     TestCalDesc m_calDesc;
