@@ -5,12 +5,16 @@
 #include "TRcBoardModel.h"
 #include "TRcDigitizerModel.h"
 #include "TRcFamilySb1.h"
+#include "TRcInstrHQxxx.h"
 #include "TRcInstrKX823.h"
 
 namespace {
 
 const MvDrvCounterHooks CounterKX823{&TRcInstrKX823::IsInstrKX823, &TRcInstrKX823::HasCounter,
                                      &TRcInstrKX823::ReadCounter};
+const MvDrvAveragerHooks AveragerHQxxx{&TRcInstrHQxxx::IsInstrHQxxx,    &TRcInstrHQxxx::HasAveragerSetup,
+                                       &TRcInstrHQxxx::StartProcessing, &TRcInstrHQxxx::IsProcessing,
+                                       &TRcInstrHQxxx::StopProcessing,  &TRcInstrHQxxx::WaitForProcessing};
 
 } // namespace
 
@@ -21,6 +25,7 @@ void MvDrvLibrary::Register()
     TRcFamilySb1::Register();
     DDrServiceHooks::Install();
     MvDrvFamilyHooks::SetCounter(&CounterKX823);
+    MvDrvFamilyHooks::SetAverager(&AveragerHQxxx);
 }
 
 namespace {

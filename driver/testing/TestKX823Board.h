@@ -11,6 +11,7 @@
 
 class TRcBoardReadPCI;
 class TRcCalAdcMap;
+class TRcCalFlags;
 class TRcChannelCntrlA;
 class TRcLUVCntrl;
 class TRcSupportCntrl;
@@ -42,7 +43,11 @@ public:
     TRcLUVCntrl* GetLUVCntrl() const override { return m_luv.get(); }
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
     TRcBoardRead* GetBoardReadP(const TRcAcqSetup* acq) override;
-    // One record: the module's serial number.
+    // A test's calibration of the board when set, else none.
+    DDrStatus Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& changed) override;
+    std::function<DDrStatus(const TRcCalFlags& flags, bool& changed)> calibration;
+    // The module's serial number, then the parts' blocks when they
+    // calibrate.
     DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
     DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
     DDrStatus LoadFullStart() override;
@@ -69,6 +74,17 @@ public:
     }
 
     std::function<int32_t(int32_t segment)> tdcPlant;
+
+    // Set by a test whose calibration runs the board's parts: the
+    // calibration file then holds their blocks after the serial number, and
+    // the trigger parameters of the test interface come from the channels'
+    // controls.
+    bool calibratesParts = false;
+
+    // Whether the armed acquisition still runs; a test's plant answers it
+    // when set, else it never runs.
+    DDrStatus AcqRunning(bool* running) override;
+    std::function<bool()> acqRunningPlant;
 
 private:
     TestCalDesc m_calDesc;

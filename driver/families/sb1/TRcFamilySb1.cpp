@@ -5,11 +5,13 @@
 #include "DDrInstrList.h"
 #include "TRcBoardKX823.h"
 #include "TRcBoardConfKX996.h"
+#include "TRcBoardHQxxx.h"
 #include "TRcBoardKX996.h"
 #include "TRcDescHQxxx.h"
 #include "TRcDescKX823.h"
 #include "TRcDescKX826.h"
 #include "TRcDescKX996.h"
+#include "TRcInstrHQxxx.h"
 #include "TRcInstrKX823.h"
 #include "TRcInstrKX996.h"
 
@@ -23,7 +25,9 @@ void TRcFamilySb1::Register()
     DDrBoardList::RegisterBoardFactory(BoardTypeKX996, &TRcBoardKX996::Make);
     DDrBoardList::RegisterBoardFactory(BoardTypeKX996B, &TRcBoardKX996::Make);
     DDrBoardList::RegisterBoardFactory(BoardTypeKX823, &TRcBoardKX823::Make);
+    DDrBoardList::RegisterBoardFactory(BoardTypeHQxxx, &TRcBoardHQxxx::Make);
     DDrInstrList::RegisterInstrFactory(BoardTypeKX996, &TRcInstrKX996::Make);
     DDrInstrList::RegisterInstrFactory(BoardTypeKX996B, &TRcInstrKX996::Make);
     DDrInstrList::RegisterInstrFactory(BoardTypeKX823, &TRcInstrKX823::Make);
+    DDrInstrList::RegisterInstrFactory(BoardTypeHQxxx, &TRcInstrHQxxx::Make);
 }

@@ -14,12 +14,14 @@ public:
     static constexpr int32_t DescKindKX823 = 3;
     static constexpr int32_t DescKindHQxxx = 4;
     static constexpr int32_t DescKindKX996 = 5;
-    // The board types of the KX996 boards and of the KX823 boards.
+    // The board types of the KX996 boards, of the KX823 boards and of the
+    // HQxxx averagers.
     static constexpr int32_t BoardTypeKX996 = -4;
     static constexpr int32_t BoardTypeKX996B = -3;
     static constexpr int32_t BoardTypeKX823 = -6;
+    static constexpr int32_t BoardTypeHQxxx = -5;
 
     // The internal-clock scales of the KX996 boards, the descriptor classes
-    // of the four kinds and the KX996 and KX823 board classes.
+    // of the four kinds and the KX996, KX823 and HQxxx board classes.
     static void Register();
 };

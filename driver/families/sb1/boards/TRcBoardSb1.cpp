@@ -34,18 +34,24 @@ DDrStatus TRcBoardSb1::LoadFullStart()
     return GetHW_Control()->Load("Start");
 }
 
-DDrStatus TRcBoardSb1::LoadPartialAndStart(const TRcAcqSetup&)
+DDrStatus TRcBoardSb1::LoadPartialAndStart(const TRcAcqSetup& acq)
 {
     DDrTRcInstr(GetDevice(), "LoadPartialAndStart() for partial reload\n");
     for (int32_t index = 0; TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); ++index) {
         digitizer->ConfigureForSetupReload();
     }
-    if (TRcTimebaseCntrlA* timebase = GetTimebaseCntrl(); timebase != nullptr) {
+    TRcTimebaseCntrlA* timebase = GetTimebaseCntrl();
+    if (timebase != nullptr) {
         timebase->ConfigureForSetupReload();
+    }
+    LoadPreviousProcessingSetup(acq);
+    if (timebase != nullptr) {
         timebase->SetAcqStartBit();
     }
     return GetHW_Control()->Load("ReloadSetup");
 }
+
+void TRcBoardSb1::LoadPreviousProcessingSetup(const TRcAcqSetup&) {}
 
 DDrStatus TRcBoardSb1::AcqStop()
 {

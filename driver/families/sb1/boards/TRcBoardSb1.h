@@ -36,6 +36,9 @@ public:
     TRcChannelCntrlA* GetChannelCntrl(int32_t index) const override;
 
 protected:
+    // Restores, in a partial reload, the words of a board's processing FPGAs
+    // before the start bit is set; a board without any has nothing to do.
+    virtual void LoadPreviousProcessingSetup(const TRcAcqSetup& acq);
     // Adds the parts' words to the register lists in the family order (LUV,
     // channels, digitizers, support, trigger, timebase), then reads the
     // capabilities.

@@ -23,7 +23,6 @@
 #include "MvStatusCodes.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
-#include "TestSb1Family.h"
 #include "TestTempFolder.h"
 
 namespace {
@@ -31,6 +30,9 @@ namespace {
 constexpr const char* SimulationOptions = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
 constexpr int32_t Samples = 256;
 constexpr int32_t Segments = 2;
+// A segment's memory image runs past the samples asked for; the arrays give
+// each segment room for it.
+constexpr int32_t SegmentRoom = 4 * Samples;
 // The trace file's codes, one a line.
 constexpr int8_t Codes[] = {10, -20, 30, 40, -50};
 
@@ -57,10 +59,13 @@ protected:
         for (const int8_t code : Codes) {
             trace += std::to_string(code) + "\n";
         }
-        const std::string traceFile = m_folder.Write("trace.trc", trace);
-        m_folder.Write("MvDrv4.ini", "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
-                                     "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
-                                         traceFile + "\n");
+        m_traceFile = m_folder.Write("trace.trc", trace);
+        // The KX996's FPGAs take the family's bit file of their revision (the
+        // simulated module's is D).
+        m_folder.Write("firmware/KX996_KX915_KX914_RevD.bit",
+                       std::string("MORVANE_HDR_BEGIN\n[version=\"4.5\"]\nMORVANE_HDR_END\n") +
+                           std::string(2000, '\xff'));
+        WriteIni(FirmwareFolderLine());
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
     }
 
@@ -78,10 +83,25 @@ protected:
         const TRcSimChanDig reset(8, 0, off);
     }
 
+    std::string FirmwareFolderLine() const { return "FPGAPATH=" + m_folder.PathOf("firmware") + "\n"; }
+
+    // The ini file plays the trace file, and has the further lines given.
+    void WriteIni(const std::string& more) const
+    {
+        m_folder.Write("MvDrv4.ini", "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                                     "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+                                         m_traceFile + "\n" + more);
+    }
+
+    // The search for modules reports the missing kernel module once; the
+    // open itself then has nothing to report.
     static ViSession Open(const char* resource, const char* options = SimulationOptions)
     {
+        ViInt32 found = 0;
+        EXPECT_TRUE(Opened(Morvn_getNbrInstruments(&found)));
         ViSession handle = 0;
-        EXPECT_TRUE(Opened(MorvnD1_InitWithOptions(resource, VI_FALSE, VI_FALSE, options, &handle)));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_InitWithOptions(resource, VI_FALSE, VI_FALSE, options, &handle))
+            << resource;
         return handle;
     }
 
@@ -118,96 +138,150 @@ protected:
         return request;
     }
 
-    // The samples follow the file's, line after line, from wherever the
-    // segment starts in it.
-    static void ExpectFileOrder(const int8_t* codes, int32_t count, const std::string& what)
+    // The codes of a read in 8 or 16 bits from its first point on, a
+    // segment after another, with the read's status.
+    struct CodeRead
     {
-        const auto* const first = std::find(std::begin(Codes), std::end(Codes), codes[0]);
-        ASSERT_NE(std::end(Codes), first) << what << ": " << int{codes[0]};
+        ViStatus status = VI_SUCCESS;
+        MvDataDescriptor descriptor{};
+        std::vector<int32_t> codes;
+    };
+
+    static CodeRead ReadCodes(ViSession handle, ViInt32 channel, MvReadType type, MvReadDataMode mode,
+                              int32_t segments)
+    {
+        CodeRead read;
+        std::vector<int16_t> wide(SegmentRoom * (Segments + 1));
+        std::vector<int8_t> narrow(SegmentRoom * (Segments + 1));
+        std::vector<MvSegmentDescriptorRaw> descriptors(Segments);
+        const bool sixteen = type == ReadInt16;
+        MvReadParameters request =
+            Request(type, mode, segments, sixteen ? wide.size() * sizeof(int16_t) : narrow.size());
+        read.status = MorvnD1_readData(handle, channel, &request,
+                                       sixteen ? static_cast<void*>(wide.data()) : narrow.data(),
+                                       &read.descriptor, descriptors.data());
+        if (read.status < 0) {
+            return read;
+        }
+        const int32_t first = read.descriptor.indexFirstPoint;
+        for (int32_t i = 0; i < Samples * segments; ++i) {
+            read.codes.push_back(sixteen ? wide[first + i] : narrow[first + i]);
+        }
+        return read;
+    }
+
+    // The samples follow the file's, line after line, from wherever the
+    // segment starts in it; a 16-bit code carries the file's code in its
+    // upper byte.
+    static void ExpectFileOrder(const int32_t* codes, int32_t count, MvReadType type, const std::string& what)
+    {
+        const int32_t scale = type == ReadInt16 ? 256 : 1;
+        const auto* const first = std::find_if(std::begin(Codes), std::end(Codes),
+                                               [&](int8_t code) { return code * scale == codes[0]; });
+        ASSERT_NE(std::end(Codes), first) << what << ": " << codes[0];
         const auto offset = first - std::begin(Codes);
         for (int32_t i = 0; i < count; ++i) {
-            ASSERT_EQ(Codes[(offset + i) % std::size(Codes)], codes[i]) << what << " sample " << i;
+            ASSERT_EQ(Codes[(offset + i) % std::size(Codes)] * scale, codes[i]) << what << " sample " << i;
         }
     }
 
-    // Standard and sequence reads of 8-bit codes, and the same in volts:
+    // Standard and sequence reads of codes, and the same in volts:
     // gain × code − offset.
-    static void ExpectReadsOf(ViSession handle, ViInt32 channel)
+    static void ExpectReadsOf(ViSession handle, ViInt32 channel, MvReadType type)
     {
         const std::string what = "channel " + std::to_string(channel);
-        std::vector<int8_t> codes(Samples * (Segments + 1));
-        std::vector<MvSegmentDescriptorRaw> segments(Segments);
-        MvDataDescriptor descriptor{};
-        MvReadParameters std8 = Request(ReadInt8, ReadModeStdW, 1, codes.size());
-        ASSERT_LE(0, MorvnD1_readData(handle, channel, &std8, codes.data(), &descriptor, segments.data()));
-        ASSERT_EQ(Samples, descriptor.nbrReturnedSamples) << what;
-        ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, Samples, what));
-        const std::vector<int8_t> first(codes.begin() + descriptor.indexFirstPoint,
-                                        codes.begin() + descriptor.indexFirstPoint + Samples);
+        for (const MvReadDataMode mode : {ReadModeStdW, ReadModeSeqW}) {
+            const int32_t segments = mode == ReadModeStdW ? 1 : Segments;
+            const CodeRead read = ReadCodes(handle, channel, type, mode, segments);
+            ASSERT_LE(0, read.status) << what;
+            if (mode == ReadModeStdW) {
+                ASSERT_EQ(Samples, read.descriptor.nbrReturnedSamples) << what;
+            } else {
+                ASSERT_EQ(Segments, read.descriptor.nbrReturnedSegments) << what;
+            }
+            for (int32_t g = 0; g < segments; ++g) {
+                ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(read.codes.data() + g * Samples, Samples, type,
+                                                        what + " segment " + std::to_string(g)));
+            }
 
-        std::vector<double> volts(Samples * (Segments + 1));
-        MvDataDescriptor real{};
-        MvReadParameters std64 = Request(ReadReal64, ReadModeStdW, 1, volts.size() * sizeof(double));
-        ASSERT_LE(0, MorvnD1_readData(handle, channel, &std64, volts.data(), &real, segments.data()));
-        ASSERT_EQ(Samples, real.nbrReturnedSamples);
-        EXPECT_GT(real.vGain, 0.0);
-        for (int32_t i = 0; i < Samples; ++i) {
-            ASSERT_DOUBLE_EQ(real.vGain * first[i] - real.vOffset, volts[real.indexFirstPoint + i]) << i;
-        }
-
-        MvReadParameters seq8 = Request(ReadInt8, ReadModeSeqW, Segments, codes.size());
-        ASSERT_LE(0, MorvnD1_readData(handle, channel, &seq8, codes.data(), &descriptor, segments.data()));
-        ASSERT_EQ(Segments, descriptor.nbrReturnedSegments);
-        for (int32_t g = 0; g < Segments; ++g) {
-            ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint + g * Samples,
-                                                    Samples, what + " segment " + std::to_string(g)));
-        }
-        MvReadParameters seq64 = Request(ReadReal64, ReadModeSeqW, Segments, volts.size() * sizeof(double));
-        ASSERT_LE(0, MorvnD1_readData(handle, channel, &seq64, volts.data(), &real, segments.data()));
-        ASSERT_EQ(Segments, real.nbrReturnedSegments);
-        for (int32_t i = 0; i < Samples * Segments; ++i) {
-            ASSERT_DOUBLE_EQ(real.vGain * codes[descriptor.indexFirstPoint + i] - real.vOffset,
-                             volts[real.indexFirstPoint + i])
-                << i;
+            std::vector<double> volts(SegmentRoom * (Segments + 1));
+            std::vector<MvSegmentDescriptorRaw> descriptors(Segments);
+            MvDataDescriptor real{};
+            MvReadParameters request = Request(ReadReal64, mode, segments, volts.size() * sizeof(double));
+            ASSERT_LE(0,
+                      MorvnD1_readData(handle, channel, &request, volts.data(), &real, descriptors.data()));
+            EXPECT_GT(real.vGain, 0.0);
+            for (int32_t i = 0; i < Samples * segments; ++i) {
+                ASSERT_DOUBLE_EQ(real.vGain * read.codes[i] - real.vOffset, volts[real.indexFirstPoint + i])
+                    << what << " sample " << i;
+            }
         }
     }
 
-    // The library's registrations at load, then the test family over them.
+    // The library's registrations at load.
     struct Registered
     {
         Registered() { MvDrvLibrary::Register(); }
     } m_registered;
-    TestSb1Family m_family;
     TestTempFolder m_folder;
+    std::string m_traceFile;
     std::optional<std::string> m_kept;
 };
 
-TEST_F(MorvnSb1EndToEnd, AKX823AcquiresAndReadsTheTraceFileInEveryMode)
+// Both digitizers of the family by resource name, with the codes they
+// read: 8 bits, and 16 for the KX996's wider converters.
+struct Model
 {
-    const ViSession handle = Open("PCI::KX823");
+    const char* name;
+    MvReadType codes;
+};
+
+constexpr Model Models[] = {{"PCI::KX823", ReadInt8}, {"PCI::KX996", ReadInt16}};
+
+// The model without its "PCI::".
+std::string ModelName(const ::testing::TestParamInfo<Model>& info)
+{
+    return std::string(info.param.name).substr(5);
+}
+
+class MorvnSb1Models : public MorvnSb1EndToEnd, public ::testing::WithParamInterface<Model>
+{
+protected:
+    static ViSession Open() { return MorvnSb1EndToEnd::Open(GetParam().name); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Sb1, MorvnSb1Models, ::testing::ValuesIn(Models), ModelName);
+
+TEST_P(MorvnSb1Models, AcquiresAndReadsTheTraceFileInEveryMode)
+{
+    const ViSession handle = Open();
     ViInt32 channels = 0;
     ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
     ASSERT_GT(channels, 0);
     ASSERT_NO_FATAL_FAILURE(Configure(handle, channels));
     ASSERT_NO_FATAL_FAILURE(Acquire(handle));
+    const MvReadType type = GetParam().codes;
+    EXPECT_EQ(MORVANE_ERROR_DATATYPE,
+              ReadCodes(handle, 1, type == ReadInt8 ? ReadInt16 : ReadInt8, ReadModeStdW, 1).status);
     for (ViInt32 channel = 1; channel <= channels; ++channel) {
-        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel));
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel, type));
     }
     // The memory image of the segments starts nowhere in particular.
-    std::vector<int8_t> images(Samples * Segments * 2);
+    std::vector<int16_t> images(SegmentRoom * Segments);
     std::vector<MvSegmentDescriptorRaw> raw(Segments);
     MvDataDescriptor descriptor{};
-    MvReadParameters request = Request(ReadInt8, ReadModeSeqRawW, Segments, images.size());
+    MvReadParameters request = Request(type, ReadModeSeqRawW, Segments, images.size() * sizeof(int16_t));
     ASSERT_LE(0, MorvnD1_readData(handle, 1, &request, images.data(), &descriptor, raw.data()));
     EXPECT_EQ(Segments, descriptor.nbrReturnedSegments);
     EXPECT_EQ(-1, descriptor.indexFirstPoint);
+    EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
 }
 
 // Without simulated triggers the acquisition runs until another thread
 // forces a trigger, which ends it with data, or stops it.
-TEST_F(MorvnSb1EndToEnd, ASecondThreadForcesATriggerOrStopsTheAcquisition)
+TEST_P(MorvnSb1Models, ASecondThreadForcesATriggerOrStopsTheAcquisition)
 {
-    const ViSession handle = Open("PCI::KX823");
+    const ViSession handle = Open();
     ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
     ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(handle, 0, "simTrigRate", 0.0));
     for (const bool force : {true, false}) {
@@ -227,31 +301,36 @@ TEST_F(MorvnSb1EndToEnd, ASecondThreadForcesATriggerOrStopsTheAcquisition)
 }
 
 // A segment's sums over n acquisitions are n times its codes.
-TEST_F(MorvnSb1EndToEnd, AveragesAndAccumulationsSumTheTraceFile)
+TEST_P(MorvnSb1Models, AveragesAndAccumulationsSumTheTraceFile)
 {
-    const ViSession handle = Open("PCI::KX823");
+    const ViSession handle = Open();
     ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
-    std::vector<int8_t> data(Samples * (Segments + 1));
+    const MvReadType type = GetParam().codes;
+    // The array of the last acquisition's codes, 8 or 16 bits wide.
+    std::vector<int16_t> data(SegmentRoom * (Segments + 1));
+    const auto code = [&](int32_t i) {
+        return type == ReadInt16 ? data[i] : reinterpret_cast<const int8_t*>(data.data())[i];
+    };
     std::vector<ViInt32> sums(Samples);
     MvDataDescriptor descriptor{};
-    MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, data.size());
+    MvReadParameters request = Request(type, ReadModeStdW, 1, data.size() * sizeof(int16_t));
     constexpr ViInt32 Passes = 3;
     ASSERT_EQ(VI_SUCCESS, MorvnD1_averagedData(handle, 1, &request, Passes, VI_FALSE, 1.0, data.data(),
                                                sums.data(), &descriptor, nullptr));
     ASSERT_EQ(Samples, descriptor.nbrReturnedSamples);
-    std::vector<int8_t> codes(Samples);
+    std::vector<int32_t> codes(Samples);
     for (int32_t i = 0; i < Samples; ++i) {
         ASSERT_EQ(0, sums[i] % Passes) << i;
-        codes[i] = static_cast<int8_t>(sums[i] / Passes);
+        codes[i] = sums[i] / Passes;
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data(), Samples, "averaged"));
+    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data(), Samples, type, "averaged"));
     std::fill(sums.begin(), sums.end(), 0);
     for (int32_t call = 0; call < 2; ++call) {
         ASSERT_EQ(VI_SUCCESS, MorvnD1_accumulateData(handle, 1, &request, data.data(), sums.data(),
                                                      &descriptor, nullptr));
     }
     for (int32_t i = 0; i < Samples; ++i) {
-        ASSERT_EQ(2 * data[i], sums[i]) << i;
+        ASSERT_EQ(2 * code(descriptor.indexFirstPoint + i), sums[i]) << i;
     }
 }
 
@@ -262,6 +341,118 @@ TEST_F(MorvnSb1EndToEnd, TheCalibrationFileOfAKX823LoadsBack)
     EXPECT_EQ(VI_SUCCESS, Morvn_calLoad(handle, m_folder.Path().c_str(), 1));
     EXPECT_EQ(MORVANE_ERROR_CAL_FILE_CORRUPTED,
               Morvn_calLoad(handle, m_folder.Write("empty.bin", std::string()).c_str(), 2));
+}
+
+// The KX996 keeps no calibration file: the save is refused and leaves
+// nothing to load.
+TEST_F(MorvnSb1EndToEnd, AKX996SavesNoCalibrationFile)
+{
+    const ViSession handle = Open("PCI::KX996");
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, Morvn_calSave(handle, m_folder.Path().c_str(), 1));
+    EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, Morvn_calLoad(handle, m_folder.Path().c_str(), 1));
+}
+
+// The KX996's two FPGAs take their bit file from the folder the ini names
+// under "FPGAPATH=", which becomes the module's "fpgaPath"; the module then
+// acquires. Without the key the bit file is not found, and the open says so.
+TEST_F(MorvnSb1EndToEnd, AKX996LoadsItsBitFileFromTheIniFolder)
+{
+    const ViSession handle = Open("PCI::KX996");
+    ViInt32 devices = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "LOGDEVNBR1", &devices));
+    ASSERT_EQ(2, devices);
+    for (const std::string device : {"LOGDEVHDRBlock1Dev1", "LOGDEVHDRBlock1Dev2"}) {
+        char text[256] = {};
+        ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, (device + "Path").c_str(), text)) << device;
+        EXPECT_EQ(m_folder.PathOf("firmware/KX996_KX915_KX914_RevD.bit"), text);
+        ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, (device + "S version").c_str(), text))
+            << device;
+        EXPECT_STREQ("4.5", text);
+    }
+    char folder[256] = {};
+    ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeString(handle, 0, "fpgaPath", folder, sizeof folder));
+    EXPECT_EQ(m_folder.PathOf("firmware"), folder);
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
+    ASSERT_NO_FATAL_FAILURE(Acquire(handle));
+}
+
+TEST_F(MorvnSb1EndToEnd, AKX996WithoutTheIniFolderFindsNoBitFile)
+{
+    WriteIni("");
+    ViInt32 found = 0;
+    ASSERT_TRUE(Opened(Morvn_getNbrInstruments(&found)));
+    ViSession handle = 0;
+    EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND,
+              MorvnD1_InitWithOptions("PCI::KX996", VI_FALSE, VI_FALSE, SimulationOptions, &handle));
+    char text[256] = {};
+    EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, Morvn_getInstrumentInfo(handle, "LOGDEVHDRBlock1Dev1Path", text));
+    char folder[256] = {};
+    ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeString(handle, 0, "fpgaPath", folder, sizeof folder));
+    EXPECT_STREQ("", folder);
+}
+
+// Three simulated modules of a model added without an instrument of their
+// own, which the automatic definition joins when the sync bus connects them.
+class MorvnSb1Modules : public MorvnSb1EndToEnd
+{
+protected:
+    static constexpr int32_t Modules = 3;
+
+    static ViInt32 AutoDefine(const char* model, const char* busOptions)
+    {
+        EXPECT_EQ(VI_SUCCESS, Morvn_setSimulationOptions(busOptions));
+        const std::string resource = std::string(model) + "::PHYSICALONLY";
+        for (int32_t module = 0; module < Modules; ++module) {
+            ViSession unused = 0;
+            EXPECT_TRUE(Opened(
+                MorvnD1_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, SimulationOptions, &unused)));
+        }
+        ViInt32 count = 0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_multiInstrAutoDefine("", &count));
+        return count;
+    }
+
+    static ViInt32 ModulesIn(ViSession handle)
+    {
+        ViInt32 modules = 0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &modules));
+        return modules;
+    }
+};
+
+class MorvnSb1JoinedModules : public MorvnSb1Modules, public ::testing::WithParamInterface<Model>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Sb1, MorvnSb1JoinedModules, ::testing::ValuesIn(Models), ModelName);
+
+// The connection test's own instruments leave the modules free, so that
+// one instrument of all three acquires on every channel.
+TEST_P(MorvnSb1JoinedModules, TheBusJoinsThreeModulesIntoOneInstrument)
+{
+    ASSERT_EQ(1, AutoDefine(GetParam().name, "ZKBUSSIM"));
+    const ViSession handle = Open("PCI::INSTR0", "Cal=0,NoSleep=1");
+    EXPECT_EQ(Modules, ModulesIn(handle));
+    ViInt32 slaves = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "nbslaves", &slaves));
+    EXPECT_EQ(Modules - 1, slaves);
+    ViInt32 channels = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, channels));
+    ASSERT_NO_FATAL_FAILURE(Acquire(handle));
+    for (ViInt32 channel = 1; channel <= channels; ++channel) {
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel, GetParam().codes));
+    }
+    const ViSession single = Open(GetParam().name);
+    ViInt32 own = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(single, &own));
+    EXPECT_EQ(Modules * own, channels);
+}
+
+TEST_F(MorvnSb1Modules, UnconnectedKX823ModulesStayThreeInstruments)
+{
+    ASSERT_EQ(Modules, AutoDefine("PCI::KX823", "ZKBUSSIMNOCONNECT"));
+    EXPECT_EQ(1, ModulesIn(Open("PCI::INSTR0", "Cal=0,NoSleep=1")));
 }
 
 } // namespace

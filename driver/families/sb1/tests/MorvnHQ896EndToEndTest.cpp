@@ -1,0 +1,465 @@
+// A simulated HQ896 averager driven through the C interface alone, as a
+// client program does: averaged on board, accumulated further, read as sums
+// and volts with segment descriptors, processed on board and read as gated
+// data. The module's register model answers what the test scripts; every
+// other register reads as its address << 16 and every data read as 0, 1,
+// 2 ...
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Averager.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvD1Processing.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvLibrary.h"
+#include "MvReadTypes.h"
+#include "MvStatusCodes.h"
+#include "TRcSimBoardKXxxx.h"
+#include "TestTempFolder.h"
+
+namespace {
+
+constexpr const char* Hq896Options = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
+// The main status word with the processing-running bits.
+constexpr uint32_t Hq896MainStatus = 0x300;
+constexpr uint32_t Hq896ProcessingRunning = 0x10000000;
+
+// The simulated module of the HQ896, with scripted register reads and a
+// processing wait the test can hold; the last one made is the test's.
+class ScriptedHQ896 : public TRcSimBoardKXxxx
+{
+public:
+    using TRcSimBoardKXxxx::TRcSimBoardKXxxx;
+
+    static std::unique_ptr<DDrDeviceSim> Make(DDrLogFile& logFile, const DDrModel& model,
+                                              const DDrSimOptions& options, const UTlIniFile& iniFile)
+    {
+        auto made = std::make_unique<ScriptedHQ896>(logFile, model, options, iniFile);
+        s_last = made.get();
+        return made;
+    }
+
+    void Script(uint32_t address, uint32_t value)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_registers[address] = value;
+    }
+    void Unscript(uint32_t address)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_registers.erase(address);
+    }
+    // Processing waits block from now until Release.
+    void Hold()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = true;
+    }
+    void AwaitWaiter()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_waiting; });
+    }
+    void Release()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_held = false;
+        m_changed.notify_all();
+    }
+    // What the processing waits answer from now on.
+    void AnswerWaits(uint32_t word)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_waitAnswer = word;
+    }
+    std::optional<uint32_t> LastWait() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastWait;
+    }
+
+    static inline ScriptedHQ896* s_last = nullptr;
+
+protected:
+    void ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing) override
+    {
+        TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto found = m_registers.find(advancing ? address + 4 * i : address);
+            if (found != m_registers.end()) {
+                out[i] = found->second;
+            }
+        }
+    }
+    uint32_t WaitForProcEnd(uint32_t timeoutMs) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_lastWait = timeoutMs;
+        m_waiting = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_held; });
+        m_waiting = false;
+        return m_waitAnswer;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<uint32_t, uint32_t> m_registers;
+    std::optional<uint32_t> m_lastWait;
+    uint32_t m_waitAnswer = 0;
+    bool m_held = false;
+    bool m_waiting = false;
+};
+
+class MorvnHQ896EndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        const char* const kept = std::getenv("MorvaneDxDir");
+        m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
+        std::vector<uint8_t> bitStream(1000, 0x5A);
+        std::fill_n(bitStream.begin(), 4, 0xFF);
+        for (const char* suffix : {"", "_Averager", "_SSR", "_AdvTDC"}) {
+            m_folder.Write(std::string("fw/HQ896_HQ810_HQ836_HQ860") + suffix + ".bit", bitStream);
+        }
+        m_folder.Write("MvDrv4.ini", "FPGAPATH=" + m_folder.PathOf("fw") + "\n");
+        setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
+        MvDrvLibrary::Register();
+        m_previousSim = DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &ScriptedHQ896::Make);
+    }
+
+    void TearDown() override
+    {
+        Morvn_closeAll();
+        Morvn_setSimulationOptions("");
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, m_previousSim);
+        ScriptedHQ896::s_last = nullptr;
+        if (m_kept.has_value()) {
+            setenv("MorvaneDxDir", m_kept->c_str(), 1);
+        } else {
+            unsetenv("MorvaneDxDir");
+        }
+    }
+
+    ViSession Open(const char* resource = "PCI::HQ896")
+    {
+        EXPECT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("Avg SSR+AdvTDC"));
+        ViSession handle = 0;
+        const ViStatus opened = MorvnD1_InitWithOptions(resource, VI_FALSE, VI_FALSE, Hq896Options, &handle);
+        EXPECT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        return handle;
+    }
+
+    // Channel 1 on a full scale of 1 V, averaged in mode 2.
+    ViSession Averaged(int32_t segments, int32_t samples, int32_t waveforms)
+    {
+        const ViSession handle = Open();
+        EXPECT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 2, 0, 0));
+        EXPECT_LE(VI_SUCCESS, MorvnD1_configVertical(handle, 1, 1.0, 0.0, 3, 0));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", samples));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSegments", segments));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrWaveforms", waveforms));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        return handle;
+    }
+    // Where channel 1's averaging stands: its FPGA's registers 12 to 14.
+    static void ScriptPosition(uint32_t waveform, uint32_t segment, uint32_t roundRobin)
+    {
+        ScriptedHQ896::s_last->Script(0x2430, waveform);
+        ScriptedHQ896::s_last->Script(0x2434, segment);
+        ScriptedHQ896::s_last->Script(0x2438, roundRobin);
+    }
+    static MvReadParameters AvgRequest(MvReadType type, int32_t segments, int32_t samples)
+    {
+        MvReadParameters request{};
+        request.dataType = type;
+        request.readMode = ReadModeAvgW;
+        request.nbrSegments = segments;
+        request.nbrSamplesPerSeg = samples;
+        request.dataArraySize = segments * samples * (type == ReadReal64 ? 8 : 4);
+        request.segDescArraySize = segments * static_cast<int32_t>(sizeof(MvSegmentDescriptorAvg));
+        return request;
+    }
+
+    TestTempFolder m_folder;
+    std::optional<std::string> m_kept;
+    DDrDeviceSim::Maker m_previousSim = nullptr;
+};
+
+TEST_F(MorvnHQ896EndToEnd, AveragesOnBoardReadsSumsAndVoltsAndKeepsAccumulating)
+{
+    constexpr int32_t Segments = 2;
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 10;
+    const ViSession handle = Averaged(Segments, Samples, Waveforms);
+    // At the last waveform of the last segment: the averaging is complete.
+    ScriptPosition(Waveforms - 1, Segments - 1, 0);
+    std::vector<int32_t> sums(Segments * Samples);
+    std::vector<MvSegmentDescriptorAvg> segments(Segments);
+    MvReadParameters request = AvgRequest(ReadInt32, Segments, Samples);
+    MvDataDescriptor descriptor{};
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, segments.data()));
+    for (int32_t i = 0; i < Segments * Samples; ++i) {
+        ASSERT_EQ(i, sums[static_cast<size_t>(i)]) << "the register model's data count up";
+    }
+    EXPECT_EQ(Samples, descriptor.nbrReturnedSamples);
+    EXPECT_EQ(Segments, descriptor.nbrReturnedSegments);
+    EXPECT_EQ(Waveforms, descriptor.nbrAveragedWaveforms);
+    EXPECT_EQ(Segments * Waveforms, descriptor.nbrActualTriggersLo);
+    EXPECT_EQ(0, descriptor.nbrActualTriggersHi);
+    for (const MvSegmentDescriptorAvg& segment : segments) {
+        EXPECT_EQ(Waveforms, segment.nbrAveragedInSeg);
+        EXPECT_EQ(0.0, segment.horPos);
+    }
+
+    std::vector<double> volts(Segments * Samples);
+    request = AvgRequest(ReadReal64, Segments, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()));
+    const double step = 1.0 / 256;
+    for (int32_t i = 0; i < Segments * Samples; ++i) {
+        ASSERT_DOUBLE_EQ(i * (step / Waveforms) - 0.5, volts[static_cast<size_t>(i)]) << i;
+    }
+
+    // Mode 2 adds to the sums in memory and leaves the setting as it was.
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_acquireEx(handle, 2, 0, 0, 0));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ViInt32 continuous = -1;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(handle, 0, "ContinuousAccu", &continuous));
+    EXPECT_EQ(0, continuous);
+}
+
+// Stopped after 3 of 10 waveforms in segment 0 of 2: segment 0 holds 3
+// accumulations, segment 1 none yet and is scaled as a complete one.
+TEST_F(MorvnHQ896EndToEnd, StoppedAveragingScalesEachSegmentByItsAccumulations)
+{
+    constexpr int32_t Segments = 2;
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 10;
+    const ViSession handle = Averaged(Segments, Samples, Waveforms);
+    ScriptPosition(2, 0, 0);
+    std::vector<int32_t> sums(Segments * Samples);
+    std::vector<double> volts(Segments * Samples);
+    std::vector<MvSegmentDescriptorAvg> segments(Segments);
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = AvgRequest(ReadInt32, Segments, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, segments.data()));
+    request = AvgRequest(ReadReal64, Segments, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()));
+    EXPECT_EQ(3, descriptor.nbrActualTriggersLo);
+    EXPECT_EQ(3, segments[0].nbrAveragedInSeg);
+    EXPECT_EQ(0, segments[1].nbrAveragedInSeg);
+    const double step = 1.0 / 256;
+    const double accumulations[Segments] = {3, Waveforms};
+    for (int32_t i = 0; i < Segments * Samples; ++i) {
+        const double expected = sums[static_cast<size_t>(i)] * (step / accumulations[i / Samples]) - 0.5;
+        ASSERT_DOUBLE_EQ(expected, volts[static_cast<size_t>(i)]) << i;
+    }
+}
+
+TEST_F(MorvnHQ896EndToEnd, AveragedReadChecksTheRequest)
+{
+    constexpr int32_t Segments = 8;
+    constexpr int32_t Samples = 1024;
+    const ViSession handle = Averaged(Segments, Samples, 10);
+    struct Case
+    {
+        const char* name;
+        void (*change)(MvReadParameters& request);
+        ViStatus expected;
+    } const cases[] = {
+        {"segments 6 to 9 of 8", [](MvReadParameters& r) { r.firstSegment = 6, r.nbrSegments = 4; },
+         MORVANE_WARN_READPARA_NBRSEG_ADAPTED},
+        {"flags", [](MvReadParameters& r) { r.flags = 1; }, MORVANE_WARN_READPARA_FLAGS_ADAPTED},
+        {"samples past the memory", [](MvReadParameters& r) { r.firstSample = 24; },
+         MORVANE_WARN_READPARA_NBRSAMP_ADAPTED},
+        {"39 bytes of descriptors for one segment",
+         [](MvReadParameters& r) { r.nbrSegments = 1, r.segDescArraySize = 39; },
+         MORVANE_ERROR_SEG_DESC_ARRAY},
+        {"first segment -1", [](MvReadParameters& r) { r.firstSegment = -1; }, MORVANE_ERROR_FIRST_SEG},
+        {"first segment 8", [](MvReadParameters& r) { r.firstSegment = 8; }, MORVANE_ERROR_FIRST_SEG},
+        {"no segment", [](MvReadParameters& r) { r.nbrSegments = 0; }, MORVANE_ERROR_NBR_SEG},
+        {"9 segments", [](MvReadParameters& r) { r.nbrSegments = 9; }, MORVANE_ERROR_NBR_SEG},
+        {"array a byte short", [](MvReadParameters& r) { r.dataArraySize -= 1; }, MORVANE_ERROR_DATA_ARRAY},
+        {"array size negative", [](MvReadParameters& r) { r.dataArraySize = -4; }, MORVANE_ERROR_DATA_ARRAY},
+        // 2^30 samples of 8 segments of 4 bytes wrap to 0 in 32 bits.
+        {"wrapping product", [](MvReadParameters& r) { r.nbrSamplesPerSeg = 1 << 30; },
+         MORVANE_ERROR_DATA_ARRAY},
+        {"negative samples", [](MvReadParameters& r) { r.nbrSamplesPerSeg = -1; }, MORVANE_ERROR_NBR_SAMPLE},
+        {"first sample past the memory", [](MvReadParameters& r) { r.firstSample = Samples + 1; },
+         MORVANE_ERROR_FIRST_SAMPLE},
+    };
+    std::vector<int32_t> sums(Segments * Samples);
+    std::vector<MvSegmentDescriptorAvg> segments(Segments);
+    for (const Case& c : cases) {
+        MvReadParameters request = AvgRequest(ReadInt32, Segments, Samples);
+        c.change(request);
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(c.expected,
+                  MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, segments.data()))
+            << c.name;
+        if (c.expected == MORVANE_WARN_READPARA_NBRSEG_ADAPTED) {
+            EXPECT_EQ(2, descriptor.nbrReturnedSegments);
+        }
+    }
+}
+
+TEST_F(MorvnHQ896EndToEnd, ProcessingNeedsAnAveragerAndAcquiredData)
+{
+    const ViSession digitizer = Open("PCI::KX823");
+    EXPECT_EQ(VI_ERROR_PARAMETER1, MorvnD1_processData(digitizer, 1, 0));
+    const ViSession averager = Open();
+    EXPECT_EQ(MORVANE_ERROR_NO_DATA, MorvnD1_processData(averager, 1, 0));
+
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(averager));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(averager, 1000));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_processData(averager, 1, 0));
+    ViBoolean done = VI_FALSE;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_procDone(averager, &done));
+    EXPECT_EQ(VI_TRUE, done) << "the main status shows no processing";
+    EXPECT_EQ(VI_ERROR_PARAMETER2, MorvnD1_procDone(averager, nullptr));
+    // The device is never asked to wait longer than 10 s, nor less than
+    // nothing.
+    const struct
+    {
+        ViInt32 asked;
+        uint32_t waited;
+    } waits[] = {{60000, 10000}, {-5, 0}, {250, 250}};
+    for (const auto& wait : waits) {
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(averager, wait.asked)) << wait.asked;
+        EXPECT_EQ(wait.waited, ScriptedHQ896::s_last->LastWait()) << wait.asked;
+    }
+    // A wait that ran out, and one that could not read the state.
+    ScriptedHQ896::s_last->AnswerWaits(0x8000);
+    EXPECT_EQ(MORVANE_ERROR_PROC_TIMEOUT, MorvnD1_waitForEndOfProcessing(averager, 100));
+    ScriptedHQ896::s_last->AnswerWaits(0xFFFFFFFF);
+    EXPECT_EQ(MORVANE_ERROR_IO_READ, MorvnD1_waitForEndOfProcessing(averager, 100));
+    ScriptedHQ896::s_last->AnswerWaits(0);
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_stopProcessing(averager));
+}
+
+// One thread waits for the processing's end; the instrument's API is free
+// meanwhile for a stop, but refuses a new start while the wait holds it.
+TEST_F(MorvnHQ896EndToEnd, StopsProcessingFromAnotherThreadDuringTheWait)
+{
+    const ViSession handle = Averaged(1, 1024, 4);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+    ScriptedHQ896* const module = ScriptedHQ896::s_last;
+    module->Script(Hq896MainStatus, Hq896ProcessingRunning);
+    module->Hold();
+    ViStatus waited = VI_ERROR_PARAMETER1;
+    std::thread waiter([&] { waited = MorvnD1_waitForEndOfProcessing(handle, 5000); });
+    module->AwaitWaiter();
+    ViBoolean done = VI_TRUE;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_procDone(handle, &done));
+    EXPECT_EQ(VI_FALSE, done);
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, MorvnD1_processData(handle, 1, 0));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_stopProcessing(handle));
+    module->Unscript(Hq896MainStatus);
+    module->Release();
+    waiter.join();
+    EXPECT_EQ(VI_SUCCESS, waited);
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_procDone(handle, &done));
+    EXPECT_EQ(VI_TRUE, done);
+}
+
+TEST_F(MorvnHQ896EndToEnd, GateArraysAreKeptPerChannelAndSizeTheSegmentedRead)
+{
+    const ViSession handle = Open();
+    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 7, 0, 0));
+    const int32_t gates[5][2] = {{0, 16}, {32, 16}, {64, 32}, {128, 8}, {200, 24}};
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_configSetupArray(handle, 1, 0, 5, const_cast<int32_t*>(&gates[0][0])));
+    int32_t read[5][2] = {};
+    ViInt32 returned = -1;
+    EXPECT_EQ(VI_ERROR_PARAMETER3, MorvnD1_getSetupArray(handle, 1, 2, 5, read, &returned));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getSetupArray(handle, 1, 1, 3, read, &returned));
+    EXPECT_EQ(3, returned);
+    EXPECT_EQ(64, read[2][0]);
+    EXPECT_EQ(0, read[3][1]) << "only the objects asked for are copied";
+    // Objects to copy from nowhere: refused, the gates stay.
+    EXPECT_EQ(VI_ERROR_PARAMETER5, MorvnD1_configSetupArray(handle, 1, 0, 2, nullptr));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getSetupArray(handle, 1, 0, 5, read, &returned));
+    EXPECT_EQ(5, returned);
+    EXPECT_EQ(VI_ERROR_PARAMETER2,
+              MorvnD1_configSetupArray(handle, 0, 0, 1, const_cast<int32_t*>(&gates[0][0])));
+    EXPECT_EQ(VI_ERROR_PARAMETER3,
+              MorvnD1_configSetupArray(handle, 1, 2, 1, const_cast<int32_t*>(&gates[0][0])));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    // Gate type 1 (the default): the gates' samples with 8 bytes of header
+    // each, and 8 more; the size comes back in the first family word.
+    constexpr int32_t GatedBytes = (16 + 16 + 32 + 8 + 24) + 5 * 8 + 8;
+    std::vector<int8_t> data(GatedBytes);
+    MvReadParameters request{};
+    request.dataType = ReadInt8;
+    request.readMode = ReadModeSSRW;
+    request.nbrSegments = 1;
+    request.dataArraySize = GatedBytes - 1;
+    MvDataDescriptor descriptor{};
+    EXPECT_EQ(MORVANE_ERROR_DATA_ARRAY,
+              MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr));
+    request.dataArraySize = GatedBytes;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr));
+    EXPECT_EQ(static_cast<uint32_t>(GatedBytes), descriptor.familyWords[0]);
+    EXPECT_EQ(0, descriptor.nbrReturnedSamples);
+    EXPECT_EQ(1, descriptor.nbrReturnedSegments);
+}
+
+// In peak TDC the processing engine serves the readout unless the
+// histograms are made on board: a running processing then holds the
+// histogram read back, the standard engine does not.
+TEST_F(MorvnHQ896EndToEnd, PeakTdcReadsThroughTheEngineTheHistogramModeChooses)
+{
+    const ViSession handle = Open();
+    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 5, 0, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+    ScriptedHQ896::s_last->Script(Hq896MainStatus, Hq896ProcessingRunning);
+    std::vector<int32_t> histogram(256);
+    MvReadParameters request{};
+    request.dataType = ReadInt32;
+    request.readMode = ReadModeHistogram;
+    request.nbrSegments = 1;
+    request.dataArraySize = static_cast<ViInt32>(histogram.size() * sizeof(int32_t));
+    MvDataDescriptor descriptor{};
+    for (const ViInt32 mode : {0, 1}) {
+        ASSERT_LE(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "TdcHistogramMode", mode));
+        MvReadParameters asked = request;
+        const ViStatus read = MorvnD1_readData(handle, 1, &asked, histogram.data(), &descriptor, nullptr);
+        if (mode == 0) {
+            EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_RUNNING, read);
+        } else {
+            EXPECT_NE(MORVANE_ERROR_INSTRUMENT_RUNNING, read);
+        }
+    }
+    // Read mode 4 takes 32-bit peaks only.
+    request.readMode = ReadModePeak;
+    request.dataType = ReadInt16;
+    EXPECT_EQ(MORVANE_ERROR_DATATYPE,
+              MorvnD1_readData(handle, 1, &request, histogram.data(), &descriptor, nullptr));
+}
+
+} // namespace
