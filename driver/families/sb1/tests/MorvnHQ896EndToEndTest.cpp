@@ -29,7 +29,7 @@
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TRcSimBoardKXxxx.h"
-#include "TestTempFolder.h"
+#include "TestHQ896Folder.h"
 
 namespace {
 
@@ -137,12 +137,6 @@ protected:
         DDrIOInterface::Delete(false);
         const char* const kept = std::getenv("MorvaneDxDir");
         m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
-        std::vector<uint8_t> bitStream(1000, 0x5A);
-        std::fill_n(bitStream.begin(), 4, 0xFF);
-        for (const char* suffix : {"", "_Averager", "_SSR", "_AdvTDC"}) {
-            m_folder.Write(std::string("fw/HQ896_HQ810_HQ836_HQ860") + suffix + ".bit", bitStream);
-        }
-        m_folder.Write("MvDrv4.ini", "FPGAPATH=" + m_folder.PathOf("fw") + "\n");
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
         MvDrvLibrary::Register();
         m_previousSim = DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &ScriptedHQ896::Make);
@@ -204,7 +198,7 @@ protected:
         return request;
     }
 
-    TestTempFolder m_folder;
+    TestHQ896Folder m_folder;
     std::optional<std::string> m_kept;
     DDrDeviceSim::Maker m_previousSim = nullptr;
 };
@@ -276,6 +270,28 @@ TEST_F(MorvnHQ896EndToEnd, StoppedAveragingScalesEachSegmentByItsAccumulations)
     for (int32_t i = 0; i < Segments * Samples; ++i) {
         const double expected = sums[static_cast<size_t>(i)] * (step / accumulations[i / Samples]) - 0.5;
         ASSERT_DOUBLE_EQ(expected, volts[static_cast<size_t>(i)]) << i;
+    }
+}
+
+// A marker output on the channel: its sums read in volts without the
+// half-scale offset, and the descriptor's offset is 0.
+TEST_F(MorvnHQ896EndToEnd, MarkerChannelReadsWithoutOffset)
+{
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 4;
+    const ViSession handle = Averaged(1, Samples, Waveforms);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "P1Control", 3));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ScriptPosition(Waveforms - 1, 0, 0);
+    std::vector<double> volts(Samples);
+    MvSegmentDescriptorAvg segment{};
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = AvgRequest(ReadReal64, 1, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, &segment));
+    EXPECT_EQ(0.0, descriptor.vOffset);
+    for (int32_t i = 0; i < Samples; ++i) {
+        ASSERT_DOUBLE_EQ(i * (1.0 / 256 / Waveforms), volts[static_cast<size_t>(i)]) << i;
     }
 }
 
