@@ -478,4 +478,34 @@ TEST_F(MorvnHQ896EndToEnd, PeakTdcReadsThroughTheEngineTheHistogramModeChooses)
               MorvnD1_readData(handle, 1, &request, histogram.data(), &descriptor, nullptr));
 }
 
+// The histograms' size is the board's: a smaller array takes what fits,
+// with a warning.
+TEST_F(MorvnHQ896EndToEnd, HistogramReadTakesTheSizeTheBoardReports)
+{
+    const ViSession handle = Open();
+    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 5, 0, 0));
+    ASSERT_LE(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "TdcHistogramMode", 1));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    std::vector<int32_t> bins(1024);
+    MvReadParameters request{};
+    request.dataType = ReadInt32;
+    request.readMode = ReadModeHistogram;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = 256;
+    request.dataArraySize = static_cast<ViInt32>(bins.size() * sizeof(int32_t));
+    MvDataDescriptor descriptor{};
+    MvReadParameters asked = request;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &asked, bins.data(), &descriptor, nullptr));
+    EXPECT_EQ(1024u, descriptor.familyWords[0]) << "256 bins of 4 bytes";
+    EXPECT_EQ(256, descriptor.nbrReturnedSamples);
+    EXPECT_EQ(1, descriptor.nbrAveragedWaveforms) << "the round robins";
+    asked = request;
+    asked.dataArraySize = 64;
+    ASSERT_EQ(MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED,
+              MorvnD1_readData(handle, 1, &asked, bins.data(), &descriptor, nullptr));
+    EXPECT_EQ(64u, descriptor.familyWords[0]);
+    EXPECT_EQ(16, descriptor.nbrReturnedSamples);
+}
+
 } // namespace
