@@ -34,9 +34,14 @@
 namespace {
 
 constexpr const char* Hq896Options = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
-// The main status word with the processing-running bits.
+// The main control and status register; the status's processing-running
+// bits, and the control's bits that start processing, switch to it
+// automatically and stop it.
 constexpr uint32_t Hq896MainStatus = 0x300;
 constexpr uint32_t Hq896ProcessingRunning = 0x10000000;
+constexpr uint32_t Hq896ProcessingStart = 0x10000000;
+constexpr uint32_t Hq896AutoSwitch = 0x20000000;
+constexpr uint32_t Hq896ProcessingStop = 0x08000000;
 
 // The simulated module of the HQ896, with scripted register reads and a
 // processing wait the test can hold; the last one made is the test's.
@@ -86,6 +91,12 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_waitAnswer = word;
     }
+    // The word last written to the main control register.
+    uint32_t MainControl() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_mainControl;
+    }
     std::optional<uint32_t> LastWait() const
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -106,6 +117,14 @@ protected:
             }
         }
     }
+    void WriteToControlRegister(uint32_t address, uint32_t value) override
+    {
+        TRcSimBoardKXxxx::WriteToControlRegister(address, value);
+        if (address == Hq896MainStatus) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_mainControl = value;
+        }
+    }
     uint32_t WaitForProcEnd(uint32_t timeoutMs) override
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -123,6 +142,7 @@ private:
     std::map<uint32_t, uint32_t> m_registers;
     std::optional<uint32_t> m_lastWait;
     uint32_t m_waitAnswer = 0;
+    uint32_t m_mainControl = 0;
     bool m_held = false;
     bool m_waiting = false;
 };
@@ -352,6 +372,11 @@ TEST_F(MorvnHQ896EndToEnd, ProcessingNeedsAnAveragerAndAcquiredData)
     EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(averager));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(averager, 1000));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_processData(averager, 1, 0));
+    EXPECT_EQ(Hq896ProcessingStart,
+              ScriptedHQ896::s_last->MainControl() & (Hq896ProcessingStart | Hq896AutoSwitch));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_processData(averager, 1, 1));
+    EXPECT_EQ(Hq896AutoSwitch,
+              ScriptedHQ896::s_last->MainControl() & (Hq896ProcessingStart | Hq896AutoSwitch));
     ViBoolean done = VI_FALSE;
     EXPECT_EQ(VI_SUCCESS, MorvnD1_procDone(averager, &done));
     EXPECT_EQ(VI_TRUE, done) << "the main status shows no processing";
@@ -393,6 +418,7 @@ TEST_F(MorvnHQ896EndToEnd, StopsProcessingFromAnotherThreadDuringTheWait)
     EXPECT_EQ(VI_FALSE, done);
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, MorvnD1_processData(handle, 1, 0));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_stopProcessing(handle));
+    EXPECT_NE(0u, module->MainControl() & Hq896ProcessingStop);
     module->Unscript(Hq896MainStatus);
     module->Release();
     waiter.join();
