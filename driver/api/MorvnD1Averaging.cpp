@@ -2,9 +2,9 @@
 // host: acquire, wait and read a number of times, or add the data read now
 // to the caller's sums.
 #include <algorithm>
-#include <chrono>
 #include <optional>
 
+#include "DDrIOInterface.h"
 #include "DDrLog.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvDigitizing.h"
@@ -28,20 +28,24 @@ constexpr int32_t MostInt8Acquisitions = 16777216;
 constexpr int32_t MostCharDataBits = 8;
 constexpr int32_t ErrorSeverity = 2;
 
-// Waits by the wall clock that only time advances, never by the processor
-// time other busy threads add to.
+// Waits by the driver's wait clock, the monotonic one unless a test put its
+// own: only time advances it, never the processor time other busy threads
+// add to. Between two polls the wait sleeps a little, leaving the processor
+// to the others.
 class PassClock
 {
 public:
-    explicit PassClock(double timeout) : m_timeout(timeout), m_start(std::chrono::steady_clock::now()) {}
+    explicit PassClock(double timeout) : m_timeout(timeout), m_start(DDrIOInterface::WaitClockNow()) {}
     bool Expired() const
     {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count() > m_timeout;
+        return static_cast<double>(DDrIOInterface::WaitClockNow() - m_start) * 1e-9 > m_timeout;
     }
+    static void Pause() { DDrIOInterface::SleepAWhile(PollPauseMicroseconds); }
 
 private:
+    static constexpr int32_t PollPauseMicroseconds = 100;
     double m_timeout;
-    std::chrono::steady_clock::time_point m_start;
+    int64_t m_start;
 };
 
 bool BadTimeout(double timeout)
@@ -123,6 +127,7 @@ DDrStatus AveragingPasses(TRcInstr& digitizer, int32_t channel, MvReadParameters
                 passes = 0;
                 return MORVANE_ERROR_ACQ_TIMEOUT;
             }
+            PassClock::Pause();
         }
         status = digitizer.MvDrvD1_readData(channel, &parameters, data, &descriptor, segDescs);
         if (status.GetSeverity() >= ErrorSeverity) {
@@ -309,6 +314,9 @@ ViStatus MorvnD1_averagedWform(ViSession handle, ViInt32 channel, ViInt32 segmen
                 status.KeepWorse(digitizer->AcqRunning(TRcInstr::SetupUser, true, &running));
                 if (running && clock.Expired()) {
                     return DDrStatus(MORVANE_ERROR_ACQ_TIMEOUT);
+                }
+                if (running) {
+                    PassClock::Pause();
                 }
             }
             if (status.GetCode() == VI_SUCCESS) {

@@ -6,7 +6,9 @@
 #include "TRcCalDescA.h"
 #include "TRcCalTimers.h"
 #include "TRcCalTrigMapFile.h"
+#include "TRcCalibratorMeasuresA.h"
 #include "TRcCalibratorTrigger.h"
+#include "TRcChanDesc.h"
 #include "UTlLogFile.h"
 
 TRcCalExtTrigMap::TRcCalExtTrigMap(signed char id, TRcCalTimers& timers, const TRcCalDescA& calDesc,
@@ -16,10 +18,38 @@ TRcCalExtTrigMap::TRcCalExtTrigMap(signed char id, TRcCalTimers& timers, const T
 
 TRcCalExtTrigMap::~TRcCalExtTrigMap() = default;
 
-TRcCalStatus TRcCalExtTrigMap::Calibrate(const TRcCalFlags&, const TRcCalSeqSetup&, TRcCalibratorMeasuresA&,
-                                         UTlLogFile&, int32_t, double, DDrCalProgress&)
+TRcCalStatus TRcCalExtTrigMap::Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup&,
+                                         TRcCalibratorMeasuresA& measures, UTlLogFile& logFile, int32_t,
+                                         double, DDrCalProgress&)
 {
-    return TRcCalStatus(TRcCalStatus::CalNotSupported);
+    const TRcChanDesc* chanDesc = measures.GetDigChanDesc(-1);
+    if (chanDesc == nullptr) {
+        return TRcCalStatus(TRcCalStatus::CalSkipped);
+    }
+    TRcCalStatus result(TRcCalStatus::CalSucceed);
+    const int32_t fullScales = measures.GetNbrExtTrigFullScales();
+    for (int32_t i = 0; i < fullScales; ++i) {
+        const MvFixedFS fullScale = measures.GetExtTrigFullScale(i);
+        for (int32_t comparator = 0; comparator < 2; ++comparator) {
+            for (int32_t coupling = 0; coupling < 2; ++coupling) {
+                GetExtTrig(TRcCalExtTrigIndex(fullScale, comparator, coupling))
+                    ->CalibrateTriggerJIB368(*chanDesc, comparator, coupling, fullScale, &measures, logFile,
+                                             flags, result);
+            }
+        }
+        if (i == 0) {
+            continue;
+        }
+        // Only the first full scale's gain is measured; the others take it.
+        const MvFixedFS first = measures.GetExtTrigFullScale(0);
+        for (int32_t comparator = 0; comparator < 2; ++comparator) {
+            for (int32_t coupling = 0; coupling < 2; ++coupling) {
+                const double gain = GetExtTrig(TRcCalExtTrigIndex(first, comparator, coupling))->GetGain();
+                GetExtTrig(TRcCalExtTrigIndex(fullScale, comparator, coupling))->SetGain(gain);
+            }
+        }
+    }
+    return result;
 }
 
 void TRcCalExtTrigMap::CalClear(TRcCalibratorMeasuresA&, const TRcCalFlags&, const TRcCalSeqSetup&)

@@ -24,7 +24,9 @@ class UTlLogFile;
 // The external-trigger calibrations of a board, one calibrator per key, made
 // on first use with the board's external-trigger constants at the key's full
 // scale. The part that holds it frames its entries with its own identity.
-// Calibrating a step is not built yet and answers not supported.
+// A step calibrates every external full scale of the measurement service,
+// both comparators and both coupling classes each, by the JIB368 method;
+// every full scale after the first takes the first one's gains.
 class TRcCalExtTrigMap
 {
 public:

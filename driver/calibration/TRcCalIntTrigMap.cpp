@@ -37,10 +37,29 @@ TRcCalIntTrigIndex TRcCalIntTrigMap::StepIndex(const TRcCalSeqSetup& setup, cons
         chanDesc.GetIntChanNbr(), comparator, coupling);
 }
 
-TRcCalStatus TRcCalIntTrigMap::Calibrate(const TRcCalFlags&, const TRcCalSeqSetup&, TRcCalibratorMeasuresA&,
-                                         UTlLogFile&, int32_t, double, DDrCalProgress&)
+TRcCalStatus TRcCalIntTrigMap::Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup& setup,
+                                         TRcCalibratorMeasuresA& measures, UTlLogFile& logFile, int32_t,
+                                         double, DDrCalProgress&)
 {
-    return TRcCalStatus(TRcCalStatus::CalNotSupported);
+    const TRcChanDesc* chanDesc = measures.GetDigChanDesc(setup.Get_s32(TRcCalSeqSetupItem::AttrChannel));
+    if (chanDesc == nullptr) {
+        return TRcCalStatus(TRcCalStatus::CalSkipped);
+    }
+    TRcCalStatus result(TRcCalStatus::CalSucceed);
+    for (int32_t comparator = 0; comparator < 2; ++comparator) {
+        for (int32_t coupling = 0; coupling < 2 && !result.IsInterrupted(); ++coupling) {
+            const TRcCalIntTrigIndex index = StepIndex(setup, *chanDesc, comparator, coupling);
+            TRcCalibratorTrigger* calibrator = GetIntTrig(index);
+            if (m_calDesc.GetHasOldTriggers()) {
+                calibrator->CalibrateTrigger(*chanDesc, index.GetFsClass(), &measures, logFile, flags,
+                                             result);
+            } else {
+                calibrator->CalibrateTriggerJIB368(*chanDesc, comparator, index.GetCouplClass(),
+                                                   index.GetFsClass(), &measures, logFile, flags, result);
+            }
+        }
+    }
+    return result;
 }
 
 void TRcCalIntTrigMap::CalClear(TRcCalibratorMeasuresA& measures, const TRcCalFlags&,

@@ -16,7 +16,9 @@ class TRcChanDesc;
 // made on first use with the board's internal-trigger constants. The map
 // enters itself in the board's calibration part list and leaves it when it
 // goes. The file holds each calibrator framed by the map's identity, behind
-// its key. Calibrating a step is not built yet and answers not supported.
+// its key. A step calibrates both comparators, DC then HF-reject coupling
+// each, by the standard method on boards of the old triggers, else by the
+// JIB368 method, until a run is interrupted.
 class TRcCalIntTrigMap : public TRcCal
 {
 public:

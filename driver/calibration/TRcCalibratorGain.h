@@ -84,6 +84,7 @@ public:
     void SetCalConstants(const CalConstants& constants) { calConstants = constants; }
     bool IsConfigured() const { return configured; }
     int32_t GetAdc() const { return adc; }
+    void SetAdc(int32_t number) { adc = number; }
     double GetFullScale() const { return fullScale; }
     double GetFirstSampleRate() const { return firstSampleRate; }
     double GetDcRange() const { return dcRange; }

@@ -87,6 +87,7 @@ public:
     double GetDacRange() const { return dacRange; }
     double GetSigma() const { return sigma; }
     int32_t GetIntChan() const { return intChan; }
+    void SetIntChan(int32_t channel) { intChan = channel; }
 
 private:
     int32_t intChan = -1;

@@ -1,14 +1,37 @@
 #include "TRcCalibratorTrigger.h"
 
 #include "DDrChanSetupA.h"
+#include "DDrSettlingTime.h"
 #include "DDrStatus.h"
+#include "HW_Control.h"
+#include "HW_ListExec.h"
+#include "HW_RegisterA.h"
+#include "MvCalControls.h"
 #include "MvStatusCodes.h"
+#include "TRcBaseCntrl.h"
+#include "TRcBoard.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
+#include "TRcCalFlags.h"
+#include "TRcCalTriggerSettings.h"
+#include "TRcCalibratorMeasuresA.h"
 #include "TRcChanDesc.h"
+#include "TRcChannelCntrlA.h"
+#include "TRcChannelSetup.h"
+#include "TRcInstr.h"
+#include "TRcTbSetup.h"
+#include "TRcTriggerCntrlA.h"
+#include "TRcTriggerSetup.h"
+#include "TRcTriggerSource.h"
 #include "UTlCrt.h"
 #include "UTlFunc.h"
+#include "UTlLogFile.h"
+#include "UTlTimer.h"
 #include "Z_Exception.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -21,9 +44,124 @@ constexpr TRcDescTrigA::TrgCouplAndImp TriggerCouplingAC50 = 4;
 constexpr MvFixedFS TriggerCalOneVolt = 22;
 constexpr MvFixedFS TriggerCalHalfVolt = 20;
 constexpr std::size_t TriggerCsvLineSize = 256;
+constexpr std::size_t TriggerLogLineSize = 1000;
 constexpr double TriggerPercent = 100.0;
+constexpr int32_t TriggerSamples = 10;
+constexpr uint32_t TriggerSettlingMicroseconds = 50;
+constexpr uint32_t TriggerBatchWaitMicroseconds = 200;
+constexpr uint32_t TriggerComparatorState = 0x4000000;
+constexpr int32_t TriggerHighestCode = 255;
+constexpr int32_t TriggerSearchHalfWidth = 64;
+constexpr int32_t TriggerJibCount = 128;
+constexpr int32_t TriggerCentre = 128;
+constexpr int32_t TriggerCentreUpper = 192;
+constexpr int32_t TriggerCentreLower = 64;
+// The gain offsets lie 30 % of the full scale each side of 0 V: 60 % apart.
+constexpr double TriggerGainOffset = 0.3;
+constexpr double TriggerGainSpanPercent = 60.0;
+constexpr int32_t TriggerHysteresisSteps = 5;
+constexpr int32_t TriggerHysteresisMeasure = 128;
+constexpr int32_t TriggerHysteresisNormal = 64;
+constexpr double TriggerDefaultGain = 2.0;
+constexpr MvFixedFS TriggerExtGainFullScale = 27;
+constexpr TRcDescTrigA::TrgSlope TriggerSlopePositive = 0;
+constexpr TRcDescTrigA::TrgSlope TriggerSlopeNegative = 1;
+constexpr TRcDescTrigA::TrgSlope TriggerSlopeSecondComparator = 3;
+constexpr int32_t TriggerSourceDC = 1;
+constexpr int32_t TriggerSourceAC = 2;
+constexpr int32_t TriggerSourceHFRej = 3;
+constexpr int32_t TriggerOriginLow = 88;
+constexpr int32_t TriggerOriginHigh = 168;
+constexpr double TriggerGainLow = 1.5;
+constexpr double TriggerGainHigh = 2.5;
+constexpr double TriggerHysteresisLow = 4.0;
+constexpr double TriggerHysteresisHigh = 24.0;
+constexpr int TriggerAssertLine = 639;
+const char* const TriggerAssertSource = "Products/DeviceDrivers/ZoKOB/TRcCalibratorTrigger";
+const char* const TriggerAssertText =
+    "This error indicates that an negative hysteresis was measured. It should be impossible and will give "
+    "wrong calibration results.\nIt might be caused by spurious triggers, due to very insufficent "
+    "hysteresis, or a trigger malfunction.";
+
+// Ten samples without trigger delay while the levels are searched; the
+// kept values are put back by Restore.
+class TriggerTimeBase
+{
+public:
+    explicit TriggerTimeBase(TRcTbSetup& setup)
+        : m_setup(setup), m_samples(setup.GetMemSamples(UTlVar::Status::Requested)),
+          m_delay(setup.GetDelay(UTlVar::Status::Requested))
+    {
+        m_setup.SetMemSamples(TriggerSamples);
+        m_setup.SetDelay(0.0);
+        m_setup.Update(false);
+    }
+    void Restore() const
+    {
+        m_setup.SetMemSamples(m_samples);
+        m_setup.SetDelay(m_delay);
+        m_setup.Update(false);
+    }
+
+private:
+    TRcTbSetup& m_setup;
+    int32_t m_samples;
+    double m_delay;
+};
+
+// The offset of the channel's calibration setup; the external trigger
+// input has none.
+void TriggerSetOffset(const TRcChanDesc& chanDesc, double volts)
+{
+    if (TRcChannelSetup* channel = chanDesc.GetDigSetupCalP()) {
+        channel->SetOffset(volts);
+        channel->Update();
+    }
+}
+
+// The channel's calibration setup at the full scale and 0 V, with the
+// bandwidth limit of trigger calibrations when asked; none for the external
+// trigger input.
+TRcChannelSetup* TriggerChannelAtZero(const TRcChanDesc& chanDesc, MvFixedFS fullScale, bool bandwidthLimit)
+{
+    TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    if (channel != nullptr) {
+        if (bandwidthLimit) {
+            channel->SetBandWidthLimitForTrigCal();
+        }
+        channel->SetFullScale(fullScale);
+        channel->SetOffset(0.0);
+        channel->Update();
+    }
+    return channel;
+}
+
+double TriggerNegatedOffset(const TRcChanDesc& chanDesc)
+{
+    const TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
+    return channel != nullptr ? -channel->GetOffset() : 0.0;
+}
+
+void TriggerStartTimer(const TRcCalFlags& flags, UTlTimer* timer)
+{
+    if (flags.IsDoTimeMeasures() && timer != nullptr) {
+        timer->Start();
+    }
+}
+
+void TriggerStopTimer(const TRcCalFlags& flags, UTlTimer* timer)
+{
+    if (flags.IsDoTimeMeasures() && timer != nullptr) {
+        timer->Stop();
+    }
+}
 
 } // namespace
+
+const TRcCalibratorTrigger::MeasureValue TRcCalibratorTrigger::s_measures[NbrMeasures] = {
+    {"Measure offset", true},      {"Measure gain upper level", true}, {"Measure gain lower level", true},
+    {"Measure hysteresys", false}, {"Measure AC correction", true},
+};
 
 const TRcCalibratorTrigger::CalConstantsValue TRcCalibratorTrigger::s_allConstants[NbrConstantSets] = {
     {255, 112, 128, 2.5, 0, -1.0},
@@ -220,4 +358,434 @@ std::string& TRcCalibratorTrigger::GetCSVInfo(const std::string& prefix, int32_t
                      verdict.c_str(), m_offsetAC);
     out += prefix + line;
     return out;
+}
+
+int32_t TRcCalibratorTrigger::FindTrigLevelStd(const char* what, const char* slopeName,
+                                               const TRcChanDesc& chanDesc, int32_t first, int32_t step,
+                                               int32_t, int32_t comparator, TRcCalibratorMeasuresA* measures,
+                                               UTlLogFile& log, bool verbose, TRcCalStatus& status)
+{
+    const int32_t maxLevel = GetCalConstantsValue(m_constants).maxLevel;
+    // No step never leaves the first level: no scan.
+    const int32_t steps = step != 0 ? ((step > 0 ? maxLevel : 0) - first) / step : 0;
+    measures->AcquireTrig_ReturnImmediately(status);
+    TRcCalStatus local(TRcCalStatus::CalInProgress);
+    int32_t level = 0;
+    TRcBoard* board = measures->GetBoardP();
+    TRcInstr* instrument = measures->GetInstrP();
+    for (int32_t i = 0; i < steps; ++i) {
+        level = first + i * step;
+        if (board != nullptr) {
+            if (TRcTriggerCntrlA* trigger = board->GetTrigCntrl()) {
+                trigger->SetRawTrigLevel(level, comparator);
+            }
+            if (HW_Control* control = board->GetHW_Control()) {
+                control->Load("TrigLevel");
+            }
+            board->SleepAWhile(DDrSettlingTime(TriggerSettlingMicroseconds));
+        }
+        // The engine marks an acquisition left running as done at its
+        // start: only the board itself tells whether the trigger came.
+        bool running = false;
+        if (instrument != nullptr) {
+            instrument->AcqRunning(TRcInstr::SetupCalibration, true, &running);
+        }
+        if (!running) {
+            // A trigger at the first level tells nothing of where it toggles.
+            if (i != 0) {
+                local = TRcCalStatus(TRcCalStatus::CalSucceed);
+            }
+            break;
+        }
+    }
+    const bool failed = local.Get() != TRcCalStatus::CalSucceed;
+    char line[TriggerLogLineSize] = "";
+    if (failed) {
+        local = TRcCalStatus(TRcCalStatus::CalFailed);
+        UTlCrt::snprintf(
+            line, sizeof line,
+            "FAILED Trigger channel %d, %s %s calibration  (-1 mean external). Level out of bounds.\n",
+            chanDesc.GetUserChanNbr(), what, slopeName);
+        log.Append(line);
+    }
+    if (failed || verbose) {
+        UTlCrt::snprintf(
+            line, sizeof line,
+            "         %s %s first level: %d, step size: %d, nb steps: %d, trigger toggle at: %d\n", what,
+            slopeName, first, step, steps, level);
+        log.Append(line);
+    }
+    status |= local;
+    status |= GetStatus();
+    return level;
+}
+
+void TRcCalibratorTrigger::FindDualLevelsStd(const char* what, TRcTriggerSource* source,
+                                             TRcTriggerSetup* trigSetup, const TRcChanDesc& chanDesc,
+                                             int32_t comparator, int32_t centre, int32_t* pos, int32_t* neg,
+                                             TRcCalibratorMeasuresA* measures, UTlLogFile& log, bool verbose,
+                                             TRcCalStatus& status)
+{
+    const int32_t maxLevel = GetCalConstantsValue(m_constants).maxLevel;
+    const TRcDescTrigA::TrgSlope slope = source->GetTrigSlope();
+    const double level = source->GetTrigLevel();
+    source->SetTrigSlope(TriggerSlopePositive);
+    source->SetTrigLevel(10000.0);
+    trigSetup->Update();
+    const int32_t positive = FindTrigLevelStd(what, "positive slope", chanDesc,
+                                              std::clamp(centre + TriggerSearchHalfWidth, 0, maxLevel), -1, 0,
+                                              comparator, measures, log, verbose, status);
+    source->SetTrigSlope(TriggerSlopeNegative);
+    source->SetTrigLevel(-10000.0);
+    trigSetup->Update();
+    const int32_t negative = FindTrigLevelStd(what, "negative slope", chanDesc,
+                                              std::clamp(centre - TriggerSearchHalfWidth, 0, maxLevel), 1, 0,
+                                              comparator, measures, log, verbose, status);
+    *pos = std::min(positive, maxLevel);
+    *neg = std::max(negative, 0);
+    source->SetTrigSlope(slope);
+    source->SetTrigLevel(level);
+    trigSetup->Update();
+}
+
+TRcCalStatus& TRcCalibratorTrigger::CalibrateTrigger(const TRcChanDesc& chanDesc, MvFixedFS fullScale,
+                                                     TRcCalibratorMeasuresA* measures, UTlLogFile& log,
+                                                     const TRcCalFlags& flags, TRcCalStatus& status)
+{
+    if (status.IsInterrupted() || measures == nullptr || measures->GetTimeBaseSetup() == nullptr) {
+        return status;
+    }
+    TriggerStartTimer(flags, m_timer);
+    const bool verbose = flags.IsVerbose();
+    const TriggerTimeBase timeBase(*measures->GetTimeBaseSetup());
+    TriggerChannelAtZero(chanDesc, fullScale, false);
+    const TRcCalTriggerSettings trigger(*measures, chanDesc);
+    TRcTriggerSource* source = trigger.GetSource();
+    TRcTriggerSetup* trigSetup = trigger.GetSetup();
+    // Without a trigger source for the channel there is nothing to search
+    // with: the calibrator keeps its values.
+    if (source == nullptr) {
+        timeBase.Restore();
+        TriggerStopTimer(flags, m_timer);
+        return status;
+    }
+    trigger.TriggerOnChannel(TriggerSourceDC);
+    measures->Update(false);
+    char line[TriggerLogLineSize] = "";
+    if (verbose) {
+        UTlCrt::snprintf(line, sizeof line, "Trigger level and gain search on Chan: %d\n",
+                         chanDesc.GetUserChanNbr());
+        log.Append(line);
+    }
+    TRcCalStatus working(TRcCalStatus::CalNotSupported);
+    SetStatus(working, -1);
+    const double fullScaleVolts = DDrChanSetupA::ConvertFullScaleToVolts(fullScale);
+    int32_t pos0 = 0;
+    int32_t neg0 = 0;
+    FindDualLevelsStd("offset", source, trigSetup, chanDesc, 0, TriggerCentre, &pos0, &neg0, measures, log,
+                      verbose, working);
+    int32_t pos1 = 0;
+    int32_t neg1 = 0;
+    TriggerSetOffset(chanDesc, -TriggerGainOffset * fullScaleVolts);
+    FindDualLevelsStd("gain upper level", source, trigSetup, chanDesc, 0, TriggerCentreUpper, &pos1, &neg1,
+                      measures, log, verbose, working);
+    int32_t pos2 = 0;
+    int32_t neg2 = 0;
+    TriggerSetOffset(chanDesc, TriggerGainOffset * fullScaleVolts);
+    FindDualLevelsStd("gain lower level", source, trigSetup, chanDesc, 0, TriggerCentreLower, &pos2, &neg2,
+                      measures, log, verbose, working);
+    SetStatus(working, -1);
+    // Levels found by searches cut short are no calibration: the values of
+    // before stay.
+    if (!working.IsInterrupted()) {
+        const double gain = ((pos1 + neg1) / 2 - (pos2 + neg2) / 2) / TriggerGainSpanPercent;
+        CorrectTrigLevel(chanDesc, fullScale, pos0, neg0, pos0, neg0, gain);
+    }
+    trigger.Restore();
+    TriggerSetOffset(chanDesc, 0.0);
+    timeBase.Restore();
+    measures->Update(false);
+    status |= GetStatus();
+    TriggerStopTimer(flags, m_timer);
+    return status;
+}
+
+bool TRcCalibratorTrigger::ScanLevelsJIB368(const TRcChanDesc& chanDesc, int32_t start, int32_t last,
+                                            int32_t step, int32_t count, int32_t comparator,
+                                            TRcCalibratorMeasuresA* measures, int32_t* level)
+{
+    *level = start;
+    TRcBoard* board = measures->GetBoardP();
+    HW_Control* control = board != nullptr ? board->GetHW_Control() : nullptr;
+    if (control == nullptr) {
+        return false;
+    }
+    HW_ListExec list("Trigger Calibration");
+    Wait1us(list, TriggerBatchWaitMicroseconds);
+    const int32_t entries = std::abs(last - start) + 1;
+    std::vector<uint32_t> words(static_cast<size_t>(entries), 0);
+    int32_t value = start;
+    for (int32_t j = 0; j < entries; ++j) {
+        HW_RegisterA* reg = nullptr;
+        if (chanDesc.GetUserChanNbr() >= 0) {
+            if (TRcChannelCntrlA* channel = board->GetChannelCntrl(chanDesc.GetIntChanNbr())) {
+                reg = channel->SetRawTrigLevel(value, comparator);
+            }
+        } else if (TRcTriggerCntrlA* trigger = board->GetTrigCntrl()) {
+            reg = trigger->SetRawTrigLevel(value, comparator);
+        }
+        // A board without the level's register has no comparator to read.
+        if (reg == nullptr) {
+            return false;
+        }
+        Write(list, *reg, reg->RequestedVal());
+        Read(list, TRcBaseCntrl::MainControl1Address, &words[static_cast<size_t>(j)]);
+        value += step;
+    }
+    list.Execute(control->GetDevice());
+    const auto state = [&](int32_t j) {
+        const bool set = (words[static_cast<size_t>(j)] & TriggerComparatorState) != 0;
+        return comparator != 0 ? !set : set;
+    };
+    const int32_t scanned = entries - 1;
+    int32_t j = 0;
+    while (j < scanned && (step > 0 ? state(j) : step < 0 ? !state(j) : true)) {
+        ++j;
+        *level += step;
+    }
+    return j != 0 && j != count && *level > 0 && *level < TriggerHighestCode;
+}
+
+bool TRcCalibratorTrigger::FindTrigLevelJIB368(const MeasType& kind, const char* slopeName,
+                                               const char* chanInfo, const char* trigInfo,
+                                               const TRcChanDesc& chanDesc, int32_t first, int32_t step,
+                                               int32_t count, int32_t comparator,
+                                               TRcCalibratorMeasuresA* measures, UTlLogFile& log,
+                                               bool verbose, TRcCalStatus& status, bool firstTry,
+                                               int32_t* level)
+{
+    if (status.IsInterrupted()) {
+        return false;
+    }
+    const MeasureValue& measure = s_measures[static_cast<uint32_t>(kind) < NbrMeasures ? kind : MeasOffset];
+    if (firstTry) {
+        measures->AddCalFlag(MvCalFEN863TrigCalibration);
+    }
+    measures->AcquireNothing_OnlyLoadRegisters(status);
+    const int32_t last = std::clamp(first + step * count, 0, TriggerHighestCode);
+    const int32_t start = std::clamp(first, 0, TriggerHighestCode);
+    bool found = ScanLevelsJIB368(chanDesc, start, last, step, count, comparator, measures, level);
+    if (!found) {
+        *level = std::abs(start + (last - start) / 2);
+    }
+    const int32_t user = chanDesc.GetUserChanNbr();
+    char line[TriggerLogLineSize] = "";
+    if (verbose) {
+        UTlCrt::snprintf(line, sizeof line,
+                         "         %s%s %s, Offset: %2.2f, Try to toggle from: %d, to: %d -> %s: %d\n",
+                         firstTry ? "" : "RETRY ", measure.name, slopeName, TriggerNegatedOffset(chanDesc),
+                         start, last, found ? "Found" : "FAILED, Use mean value (or ignored later)", *level);
+        log.Append(line);
+    }
+    if (firstTry) {
+        if (!found) {
+            found = FindTrigLevelJIB368(kind, slopeName, chanInfo, trigInfo, chanDesc, first, step, count,
+                                        comparator, measures, log, verbose, status, false, level);
+        }
+        measures->RemoveCalFlag(MvCalFEN863TrigCalibration);
+        return found;
+    }
+    if (!measure.reports) {
+        return found;
+    }
+    if (found) {
+        SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), -1);
+        status |= GetStatus();
+        UTlCrt::snprintf(line, sizeof line,
+                         "Warning TriggerJIB368 calibration retry, %s %s, Chan: %d, %s, comparator: %d, %s\n",
+                         measure.name, slopeName, user, chanInfo, comparator, trigInfo);
+        log.Append(line);
+        return true;
+    }
+    SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), -1);
+    status |= GetStatus();
+    SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), 0);
+    UTlCrt::snprintf(
+        line, sizeof line,
+        "FAILED TriggerJIB368 calibration, %s %s, Chan: %d, %s, Offset: %2.2f[V], comparator: %d, %s\n",
+        measure.name, slopeName, user, chanInfo, TriggerNegatedOffset(chanDesc), comparator, trigInfo);
+    log.Append(line);
+    UTlCrt::snprintf(line, sizeof line, "\t\ttrigger did not toggle between the trigger level %d and %d.\n",
+                     start + step, last - step);
+    log.Append(line);
+    return false;
+}
+
+bool TRcCalibratorTrigger::FindDualLevelsJIB368(const MeasType& kind, const char* chanInfo,
+                                                const char* trigInfo, const TRcChanDesc& chanDesc,
+                                                int32_t comparator, int32_t centre, int32_t* pos,
+                                                int32_t* neg, TRcCalibratorMeasuresA* measures,
+                                                UTlLogFile& log, bool verbose, TRcCalStatus& status)
+{
+    const bool positive =
+        FindTrigLevelJIB368(kind, "pos slope", chanInfo, trigInfo, chanDesc, centre + TriggerSearchHalfWidth,
+                            -1, TriggerJibCount, comparator, measures, log, verbose, status, true, pos);
+    const bool negative =
+        FindTrigLevelJIB368(kind, "neg slope", chanInfo, trigInfo, chanDesc, centre - TriggerSearchHalfWidth,
+                            1, TriggerJibCount, comparator, measures, log, verbose, status, true, neg);
+    return positive && negative;
+}
+
+TRcCalStatus& TRcCalibratorTrigger::CalibrateTriggerJIB368(const TRcChanDesc& chanDesc, int32_t comparator,
+                                                           const TRcDescTrigA::TrgCouplAndImp& coupling,
+                                                           const MvFixedFS& fullScale,
+                                                           TRcCalibratorMeasuresA* measures, UTlLogFile& log,
+                                                           const TRcCalFlags& flags, TRcCalStatus& status)
+{
+    if (status.IsInterrupted() || measures == nullptr || measures->GetTimeBaseSetup() == nullptr) {
+        return status;
+    }
+    TriggerStartTimer(flags, m_timer);
+    const bool verbose = flags.IsVerbose();
+    const TriggerTimeBase timeBase(*measures->GetTimeBaseSetup());
+    const TRcChannelSetup* channel = TriggerChannelAtZero(chanDesc, fullScale, true);
+    const TRcCalTriggerSettings trigger(*measures, chanDesc);
+    TRcTriggerSource* source = trigger.GetSource();
+    TRcTriggerSetup* trigSetup = trigger.GetSetup();
+    if (source == nullptr) {
+        TriggerSetOffset(chanDesc, 0.0);
+        timeBase.Restore();
+        TriggerStopTimer(flags, m_timer);
+        return status;
+    }
+    source->SetTrigSlope(comparator != 0 ? TriggerSlopeSecondComparator : TriggerSlopePositive);
+    trigger.TriggerOnChannel(coupling != 0 ? TriggerSourceHFRej : TriggerSourceDC);
+    source->SetTrigHysteresis(TriggerHysteresisNormal);
+    measures->Update(false);
+    const double fullScaleVolts = DDrChanSetupA::ConvertFullScaleToVolts(
+        channel != nullptr ? channel->GetFullScale(UTlVar::Status::Coherent) : fullScale);
+    const int32_t user = chanDesc.GetUserChanNbr();
+    const std::string chanText = channel != nullptr ? channel->GetSettingsInfo() : std::string();
+    const std::string trigText = trigSetup->GetSettingsInfo(chanDesc);
+    const char* chanInfo = chanText.c_str();
+    const char* trigInfo = trigText.c_str();
+    char line[TriggerLogLineSize] = "";
+    if (verbose) {
+        UTlCrt::snprintf(line, sizeof line, "TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s\n",
+                         user, chanInfo, comparator, trigInfo);
+        log.Append(line);
+    }
+    SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), -1);
+
+    TriggerSetOffset(chanDesc, 0.0);
+    int32_t pos0 = 0;
+    int32_t neg0 = 0;
+    FindDualLevelsJIB368(MeasOffset, chanInfo, trigInfo, chanDesc, comparator, TriggerCentre, &pos0, &neg0,
+                         measures, log, verbose, status);
+
+    double gain = TriggerDefaultGain;
+    if (user > 0 || fullScale == TriggerExtGainFullScale) {
+        int32_t pos = 0;
+        int32_t neg = 0;
+        TriggerSetOffset(chanDesc, -TriggerGainOffset * fullScaleVolts);
+        FindDualLevelsJIB368(MeasGainUpper, chanInfo, trigInfo, chanDesc, comparator, TriggerCentreUpper,
+                             &pos, &neg, measures, log, verbose, status);
+        const int32_t upper = (pos + neg) / 2;
+        TriggerSetOffset(chanDesc, TriggerGainOffset * fullScaleVolts);
+        FindDualLevelsJIB368(MeasGainLower, chanInfo, trigInfo, chanDesc, comparator, TriggerCentreLower,
+                             &pos, &neg, measures, log, verbose, status);
+        const int32_t lower = (pos + neg) / 2;
+        gain = (upper - lower) / TriggerGainSpanPercent;
+    } else if (verbose) {
+        log.Append(
+            "         SKIPPED Measure gain. For this ext trigger FS range, the value is calculated from 5V "
+            "FS range.\n");
+    }
+
+    source->SetTrigHysteresis(TriggerHysteresisMeasure);
+    trigSetup->Update();
+    int32_t hysteresis = 0;
+    for (int32_t i = 0; i < TriggerHysteresisSteps && !status.IsInterrupted(); ++i) {
+        const double fraction = i * 0.8 * 0.25 - 0.4;
+        const int32_t centre = TriggerCentre + static_cast<int32_t>(fraction * 256 / 1.2);
+        TriggerSetOffset(chanDesc, -fraction * fullScaleVolts);
+        int32_t pos = 0;
+        int32_t neg = 0;
+        if (FindDualLevelsJIB368(MeasHysteresis, chanInfo, trigInfo, chanDesc, comparator, centre, &pos, &neg,
+                                 measures, log, verbose, status)) {
+            if (neg - pos < 0) {
+                bool reported = false;
+                UTlFunc::_assert_HW("(neg - pos) >= 0", TriggerAssertSource, TriggerAssertLine,
+                                    TriggerAssertText, reported);
+            }
+            hysteresis = std::max(hysteresis, neg - pos);
+        }
+    }
+    if (hysteresis > 1) {
+        hysteresis -= 1;
+    }
+    const double origin = (pos0 + neg0 - hysteresis) * 0.5;
+    const int32_t originPos = UTlFunc::RoundClip_f64Tos32(origin);
+    const int32_t originNeg = UTlFunc::RoundClip_f64Tos32(origin + hysteresis);
+
+    source->SetCoupling(TriggerSourceAC);
+    source->SetTrigHysteresis(TriggerHysteresisNormal);
+    trigSetup->Update();
+    TriggerSetOffset(chanDesc, 0.0);
+    int32_t acPos = 0;
+    int32_t acNeg = 0;
+    FindDualLevelsJIB368(MeasAC, chanInfo, trigInfo, chanDesc, comparator, TriggerCentre, &acPos, &acNeg,
+                         measures, log, verbose, status);
+
+    if (!status.IsInterrupted()) {
+        // A search that needed its retry keeps its warning or failure: the
+        // record and the correction lines must not claim a clean success
+        // where a level fell back to the middle of its scan.
+        if (GetStatus().Get() == TRcCalStatus::CalInProgress) {
+            SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), -1);
+        }
+        const auto fail = [&](const char* what) {
+            SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), 0);
+            log.Append(what);
+        };
+        // The message shows the level measured, the check the origin made
+        // from it.
+        const auto checkOrigin = [&](int32_t origin, const char* slope, int32_t measured) {
+            if (origin >= TriggerOriginLow && origin <= TriggerOriginHigh) {
+                return;
+            }
+            UTlCrt::snprintf(
+                line, sizeof line,
+                "FAILED TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s, Offset %s level "
+                "out-of-bounds, value: %d[LSB] (must be between 88 and 168)\n",
+                user, chanInfo, comparator, trigInfo, slope, measured);
+            fail(line);
+        };
+        checkOrigin(originPos, "Pos", pos0);
+        checkOrigin(originNeg, "Neg", neg0);
+        if (gain < TriggerGainLow || gain > TriggerGainHigh) {
+            UTlCrt::snprintf(
+                line, sizeof line,
+                "FAILED TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s, Gain out-of-bounds, "
+                "range: %g[-] (must be between 1.5 and 2.5)\n",
+                user, chanInfo, comparator, trigInfo, gain);
+            fail(line);
+        }
+        if (hysteresis < TriggerHysteresisLow || hysteresis > TriggerHysteresisHigh) {
+            UTlCrt::snprintf(line, sizeof line,
+                             "FAILED TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s, Hysteresis "
+                             "out-of-bounds, range: %.2g[LSB] (must be between 4.0 and 24.0)\n",
+                             user, chanInfo, comparator, trigInfo, static_cast<double>(hysteresis));
+            fail(line);
+        }
+        CorrectTrigLevel(chanDesc, fullScale, originPos, originNeg, acPos, acNeg, gain);
+    }
+
+    TriggerSetOffset(chanDesc, 0.0);
+    trigger.Restore();
+    timeBase.Restore();
+    measures->Update(false);
+    status |= GetStatus();
+    TriggerStopTimer(flags, m_timer);
+    return status;
 }

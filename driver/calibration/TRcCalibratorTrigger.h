@@ -13,7 +13,12 @@
 class DDrStatus;
 class TRcCalBinFileBufferIn;
 class TRcCalBinFileBufferOut;
+class TRcCalFlags;
+class TRcCalibratorMeasuresA;
 class TRcChanDesc;
+class TRcTriggerSetup;
+class TRcTriggerSource;
+class UTlLogFile;
 class UTlTimer;
 
 // The calibration of one trigger source, the comparator of an input channel
@@ -37,6 +42,26 @@ public:
         // The full scale (volts) the gain holds at; negative when none.
         double gainFullScale;
     };
+
+    // What a level search measures; the hysteresis search never touches
+    // the verdict.
+    enum MeasType : int32_t
+    {
+        MeasOffset = 0,
+        MeasGainUpper = 1,
+        MeasGainLower = 2,
+        MeasHysteresis = 3,
+        MeasAC = 4,
+    };
+
+    struct MeasureValue
+    {
+        const char* name;
+        bool reports;
+    };
+
+    static constexpr int32_t NbrMeasures = 5;
+    static const MeasureValue s_measures[NbrMeasures];
 
     static constexpr int32_t NbrConstantSets = 3;
     static const CalConstantsValue s_allConstants[NbrConstantSets];
@@ -80,6 +105,48 @@ public:
                              bool fast, bool last) const;
     virtual bool CalibrateMe(const MvFixedFS& fullScale, const MvCalStyle& style) const;
 
+    // The standard method: an armed acquisition stops at the first raw
+    // level that triggers, stepped one code at a time, at 0 V and at -30 %
+    // and +30 % of the full scale.
+    TRcCalStatus& CalibrateTrigger(const TRcChanDesc& chanDesc, MvFixedFS fullScale,
+                                   TRcCalibratorMeasuresA* measures, UTlLogFile& log,
+                                   const TRcCalFlags& flags, TRcCalStatus& status);
+    // The JIB368 method: a batch of level writes, each followed by a read of
+    // the comparator state; origins, gain, hysteresis and AC correction,
+    // checked against fixed bounds. A search's retry that warned or failed
+    // stays in the verdict.
+    TRcCalStatus& CalibrateTriggerJIB368(const TRcChanDesc& chanDesc, int32_t comparator,
+                                         const TRcDescTrigA::TrgCouplAndImp& coupling,
+                                         const MvFixedFS& fullScale, TRcCalibratorMeasuresA* measures,
+                                         UTlLogFile& log, const TRcCalFlags& flags, TRcCalStatus& status);
+
+    // The level at which an armed acquisition stopped, scanning from first
+    // by step (+1 up to the highest level, -1 down to 1); a stop at the
+    // first level fails the search.
+    int32_t FindTrigLevelStd(const char* what, const char* slopeName, const TRcChanDesc& chanDesc,
+                             int32_t first, int32_t step, int32_t unused, int32_t comparator,
+                             TRcCalibratorMeasuresA* measures, UTlLogFile& log, bool verbose,
+                             TRcCalStatus& status);
+    // The positive slope's level searched down from centre + 64, the
+    // negative slope's up from centre - 64; the source's slope and level
+    // are put back.
+    void FindDualLevelsStd(const char* what, TRcTriggerSource* source, TRcTriggerSetup* trigSetup,
+                           const TRcChanDesc& chanDesc, int32_t comparator, int32_t centre, int32_t* pos,
+                           int32_t* neg, TRcCalibratorMeasuresA* measures, UTlLogFile& log, bool verbose,
+                           TRcCalStatus& status);
+    // Whether the comparator state flipped within count steps from first;
+    // the level found, or the middle of the levels scanned. A first try that
+    // finds nothing tries once more.
+    bool FindTrigLevelJIB368(const MeasType& kind, const char* slopeName, const char* chanInfo,
+                             const char* trigInfo, const TRcChanDesc& chanDesc, int32_t first, int32_t step,
+                             int32_t count, int32_t comparator, TRcCalibratorMeasuresA* measures,
+                             UTlLogFile& log, bool verbose, TRcCalStatus& status, bool firstTry,
+                             int32_t* level);
+    bool FindDualLevelsJIB368(const MeasType& kind, const char* chanInfo, const char* trigInfo,
+                              const TRcChanDesc& chanDesc, int32_t comparator, int32_t centre, int32_t* pos,
+                              int32_t* neg, TRcCalibratorMeasuresA* measures, UTlLogFile& log, bool verbose,
+                              TRcCalStatus& status);
+
     // Stores the origins, the gain (per volt of the external input, whose
     // measure is per percent of its full scale) and half the shift the AC
     // coupling gives both slopes, in whole codes.
@@ -96,6 +163,11 @@ public:
                             std::string& out) const;
 
 private:
+    // The levels of one batch of writes and comparator reads.
+    bool ScanLevelsJIB368(const TRcChanDesc& chanDesc, int32_t start, int32_t last, int32_t step,
+                          int32_t count, int32_t comparator, TRcCalibratorMeasuresA* measures,
+                          int32_t* level);
+
     int32_t m_originPos = -1;
     int32_t m_originNeg = -1;
     double m_gain = -1.0;

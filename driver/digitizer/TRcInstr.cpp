@@ -54,6 +54,7 @@ constexpr UTlVar::Status InstrCoherent = UTlVar::Status::Coherent;
 constexpr UTlVar::Status InstrLoaded = UTlVar::Status::Saved;
 constexpr double InstrDefaultSimTrigRate = 1000.0;
 constexpr double InstrCalibrationSimTrigRate = 1e100;
+constexpr int32_t InstrCalTypeAuto = 5;
 constexpr int32_t InstrMaxWaitForEndMs = 10000;
 constexpr int32_t InstrArmPollMicroseconds = 100;
 constexpr size_t InstrInfoKeyBytes = 256;
@@ -1408,6 +1409,10 @@ DDrStatus TRcInstr::CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* c
                                   const std::string& logName, int32_t pass)
 {
     const bool logged = (flags.GetFlags() & DDrCalFlags::LogFileEnabled) != 0;
+    // One device for a channel's calibration, else one per module; a second
+    // family of work for the generators.
+    GetCalProgress().InitDevice(channel != nullptr ? 1u : static_cast<uint32_t>(GetNbrOfModules()));
+    GetCalProgress().InitFamily(CanGenerate() ? 2u : 1u);
     UTlLogFile& log = GetCalLogFile();
     log.Clear();
     log.SetIsForSave(logged);
@@ -1448,20 +1453,27 @@ DDrStatus TRcInstr::CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* c
     return status;
 }
 
-DDrStatus TRcInstr::CalibrateBoards(const TRcCalFlags& flags, const DDrInstrOptions& options, DDrCalProgress&,
-                                    const TRcChanDesc* channel, bool& restart)
+// The automatic calibration runs without showing its progress.
+DDrStatus TRcInstr::CalibrateBoards(const TRcCalFlags& flags, const DDrInstrOptions& options,
+                                    DDrCalProgress& progress, const TRcChanDesc* channel, bool& restart)
 {
+    if (flags.GetType() != InstrCalTypeAuto) {
+        progress.Show();
+    }
     TRcBoardConfA* conf = GetBoardConf();
+    DDrStatus status;
     if (channel != nullptr) {
-        return channel->GetBoardP()->Calibrate(flags, options, conf, restart);
-    }
-    DDrStatus status = m_master->Calibrate(flags, options, conf, restart);
-    for (int32_t i = 0; i < m_nbrSlaves.Get(); ++i) {
-        if (IsCalibrateCancel(status)) {
-            break;
+        status = channel->GetBoardP()->Calibrate(flags, options, conf, restart);
+    } else {
+        status = m_master->Calibrate(flags, options, conf, restart);
+        for (int32_t i = 0; i < m_nbrSlaves.Get(); ++i) {
+            if (IsCalibrateCancel(status)) {
+                break;
+            }
+            status.KeepWorse(m_slaves[i]->Calibrate(flags, options, conf, restart));
         }
-        status.KeepWorse(m_slaves[i]->Calibrate(flags, options, conf, restart));
     }
+    progress.Hide();
     return status;
 }
 

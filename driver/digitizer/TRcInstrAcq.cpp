@@ -110,6 +110,7 @@ DDrStatus TRcInstrAcq::LoadFullAndSleep(TRcInstrSetup* setup, const TRcBoardDela
         settling |= FullLoadSettlingMicroseconds;
     }
     TRcBoard* master = GetMasterP();
+    setup->GetLoadTimer().Start();
     DDrStatus status = master->LoadFullBefore();
     TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadStart;
     for (int32_t i = 0; i < m_nbrSlaves; ++i) {
@@ -121,13 +122,16 @@ DDrStatus TRcInstrAcq::LoadFullAndSleep(TRcInstrSetup* setup, const TRcBoardDela
         *afterStart = afterLoad;
     }
     setup->SetHasBeenLoaded();
+    setup->GetLoadTimer().Stop();
     uint32_t triggerDelay = 0;
     if (const TRcTbSetup* tb = setup->GetTbSetup(); tb != nullptr) {
         triggerDelay =
             static_cast<uint32_t>(std::max(0.0, std::round(tb->GetDelay(UTlVar::Status::Coherent) * 1e6)));
     }
     if (settling.Get() > triggerDelay) {
+        setup->GetSettlingTimer().Start();
         master->SleepAWhile(DDrSettlingTime(settling.Get() - triggerDelay));
+        setup->GetSettlingTimer().Stop();
     }
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include "UTlSetupBase.h"
 #include "UTlStamp.h"
+#include "UTlTimer.h"
 
 #include <array>
 #include <cstdint>
@@ -78,6 +79,9 @@ public:
         return m_changeStamp.IsOlderThan(other.m_changeStamp);
     }
     bool IsVisible() const { return m_visibility.GetLevel() == UTlSetupBase::Visibility::Publish; }
+    // The duration of the full loads, and of the settling sleeps after them.
+    UTlTimer& GetLoadTimer() { return m_loadTimer; }
+    UTlTimer& GetSettlingTimer() { return m_settlingTimer; }
 
     // The setup of an internal channel of the module; a negative channel
     // gives the module's trigger-input channel setup. Null when there is
@@ -165,4 +169,6 @@ private:
     std::unique_ptr<TRcInstrGenSetups> m_genSetups;
     UTlStamp m_changeStamp;
     UTlStamp m_loadStamp;
+    UTlTimer m_loadTimer;
+    UTlTimer m_settlingTimer;
 };

@@ -87,6 +87,17 @@ int32_t TestKX823Board::ReadTDCValue(int32_t segment)
     return tdcPlant ? tdcPlant(segment) : TestRcBoardSlots<TRcBoardZkbus1>::ReadTDCValue(segment);
 }
 
+DDrStatus TestKX823Board::AcqRunning(bool* running)
+{
+    if (!acqRunningPlant) {
+        return TestRcBoardSlots<TRcBoardZkbus1>::AcqRunning(running);
+    }
+    if (running != nullptr) {
+        *running = acqRunningPlant();
+    }
+    return DDrStatus();
+}
+
 DDrStatus TestKX823Board::TestCalParam(const TRcChanConf&, const MvCalParam& param, MvFixedFS fullScale,
                                        MvBandWidthLimit bandwidth, int32_t value5, int32_t value6,
                                        int32_t comparators, int32_t couplAndImp, int32_t* out,
@@ -96,6 +107,11 @@ DDrStatus TestKX823Board::TestCalParam(const TRcChanConf&, const MvCalParam& par
     *out = 7;
     *outValue = 0.25;
     return DDrStatus(calParamAnswer);
+}
+
+DDrStatus TestKX823Board::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA*, bool& changed)
+{
+    return calibration ? calibration(flags, changed) : DDrStatus();
 }
 
 DDrStatus TestKX823Board::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)

@@ -11,6 +11,7 @@
 
 class TRcBoardReadPCI;
 class TRcCalAdcMap;
+class TRcCalFlags;
 class TRcChannelCntrlA;
 class TRcLUVCntrl;
 class TRcSupportCntrl;
@@ -42,6 +43,9 @@ public:
     TRcLUVCntrl* GetLUVCntrl() const override { return m_luv.get(); }
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
     TRcBoardRead* GetBoardReadP(const TRcAcqSetup* acq) override;
+    // A test's calibration of the board when set, else none.
+    DDrStatus Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& changed) override;
+    std::function<DDrStatus(const TRcCalFlags& flags, bool& changed)> calibration;
     // One record: the module's serial number.
     DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
     DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
@@ -69,6 +73,11 @@ public:
     }
 
     std::function<int32_t(int32_t segment)> tdcPlant;
+
+    // Whether the armed acquisition still runs; a test's plant answers it
+    // when set, else it never runs.
+    DDrStatus AcqRunning(bool* running) override;
+    std::function<bool()> acqRunningPlant;
 
 private:
     TestCalDesc m_calDesc;

@@ -2,6 +2,7 @@
 
 #include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
+#include "DDrIOWire.h"
 #include "DDrModelList.h"
 #include "DDrSettlingTime.h"
 #include "DDrSimOptions.h"
@@ -26,6 +27,21 @@ DDrStatus TestKX823Module::DeviceIOControl(uint32_t code, const void* in, uint32
     if (request == IOCTL_ACQEND_WAITFOR && waitFails) {
         return MORVANE_ERROR_IO_READ;
     }
+    if (request == IOCTL_READ_FIXED && in != nullptr && inLength >= 8) {
+        uint32_t words[2] = {static_cast<const uint32_t*>(in)[0], static_cast<const uint32_t*>(in)[1]};
+        DDrIOWire::FromWire(words, 2);
+        if (failingBlockRead && words[0] == *failingBlockRead) {
+            return MORVANE_ERROR_IO_READ;
+        }
+        auto* const answer = static_cast<uint32_t*>(out);
+        if (readScript && answer != nullptr && outLength / 4 >= words[1] &&
+            readScript(words[0], words[1], answer)) {
+            DDrIOWire::ToWire(answer, words[1]);
+            *returned = 4 * words[1];
+            TraceRead(words[0]);
+            return DDrStatus();
+        }
+    }
     if (request == IOCTL_INTRPT_STATUS && out != nullptr && outLength >= 4) {
         *static_cast<uint32_t*>(out) = interruptWord;
         *returned = 4;
@@ -48,12 +64,19 @@ std::vector<std::string> TestKX823Module::Take()
 
 void TestKX823Module::ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing)
 {
+    TraceRead(address);
+    if (!readScript || !readScript(address, count, out)) {
+        TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
+    }
+}
+
+void TestKX823Module::TraceRead(uint32_t address)
+{
     if (record) {
         char line[16];
         std::snprintf(line, sizeof(line), "R %04X", address);
         trace.emplace_back(line);
     }
-    TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
 }
 
 void TestKX823Module::WriteToControlRegister(uint32_t address, uint32_t value)

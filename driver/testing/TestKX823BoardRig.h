@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,15 @@ public:
     // The trace so far, which starts again empty.
     std::vector<std::string> Take();
 
+    // Answers a read the test scripts (true) or leaves it to the register
+    // model (false).
+    using ReadScript = std::function<bool(uint32_t address, uint32_t count, uint32_t* out)>;
+
     uint32_t interruptWord = 0;
     uint32_t waitWord = 0;
+    ReadScript readScript;
+    // Block reads from this address fail with MORVANE_ERROR_IO_READ.
+    std::optional<uint32_t> failingBlockRead;
     // The wait request fails with MORVANE_ERROR_IO_READ.
     bool waitFails = false;
     bool record = true;
@@ -48,6 +56,9 @@ public:
 protected:
     void ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing) override;
     void WriteToControlRegister(uint32_t address, uint32_t value) override;
+
+private:
+    void TraceRead(uint32_t address);
 };
 
 // A KX823-family board of the sync-bus-1 family's own classes on its

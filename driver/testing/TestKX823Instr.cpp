@@ -41,15 +41,21 @@ DDrStatus TestKX823Instr::Create_Child(const DDrBoards& boards, DDrBoard* master
     if (m_user == nullptr || m_calibration == nullptr) {
         return status;
     }
+    m_engine = MakeEngine(boards, master, m_conf.get(), visibility);
+    return status;
+}
+
+std::unique_ptr<TRcInstrAcq> TestKX823Instr::MakeEngine(const DDrBoards& boards, DDrBoard* master,
+                                                        TRcBoardConfA* conf,
+                                                        const DDrBoard::Visibility& visibility)
+{
     const UTlIniFile& ini = master->GetIniFile();
     if (master->GetIsSimulated()) {
-        m_engine = std::make_unique<TRcInstrAcqStdSim>(GetAttrList(), ini, GetStateMachine(), boards, master,
-                                                       m_conf.get(), visibility, GetSimTrigRateAttr());
-    } else {
-        m_engine = std::make_unique<TRcInstrAcqStd>(GetAttrList(), ini, GetStateMachine(), boards, master,
-                                                    m_conf.get(), visibility);
+        return std::make_unique<TRcInstrAcqStdSim>(GetAttrList(), ini, GetStateMachine(), boards, master,
+                                                   conf, visibility, GetSimTrigRateAttr());
     }
-    return status;
+    return std::make_unique<TRcInstrAcqStd>(GetAttrList(), ini, GetStateMachine(), boards, master, conf,
+                                            visibility);
 }
 
 // The engine and the setups go before the boards they read are cleaned.

@@ -30,6 +30,12 @@ public:
     DDrStatus GenerationRunning(bool* running) override;
     DDrStatus ReadTDCHistogramHardware(int32_t channel, int32_t count, int32_t* histogram) override;
 
+protected:
+    // The acquisition engine over the instrument's boards.
+    virtual std::unique_ptr<TRcInstrAcq> MakeEngine(const DDrBoards& boards, DDrBoard* master,
+                                                    TRcBoardConfA* conf,
+                                                    const DDrBoard::Visibility& visibility);
+
 private:
     std::unique_ptr<TestRcBoardConf> m_conf;
     std::unique_ptr<TRcInstrSetup> m_user;

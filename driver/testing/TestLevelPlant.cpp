@@ -1,5 +1,6 @@
 #include "TestLevelPlant.h"
 
+#include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
 
@@ -8,6 +9,25 @@ namespace {
 constexpr int32_t RelativeMidCode = 128;
 
 } // namespace
+
+TRcCalStatus TestLevelPlant::ReadTraceMultiAverage(const TRcChanConf& conf, double* means, const char*,
+                                                   int32_t acqNbr, const TRcCalFlags&, UTlLogFile*)
+{
+    if (failAfterReads >= 0 && static_cast<int32_t>(reads.size()) >= failAfterReads)
+        return TRcCalStatus::CalCancelled;
+    reads.push_back(acqNbr);
+    const TRcChanDesc& channel = *GetDigChanDesc(conf.intChan);
+    const double level = -channel.GetDigSetupCalP()->GetOffset() / GetChannelFullScale(channel);
+    const double common = (offsetTarget - offsetCode()) * offsetLsbPerCode;
+    for (int32_t j = 0; j < conf.nbrAdc && j < TRcChanConf::MaxAdcs; ++j) {
+        const int32_t adc = conf.adcPosOnBoard[j];
+        const auto slot = static_cast<size_t>(adc);
+        const double gain = 1.0 + (adcGainCode(adc) - adcGainTarget[slot]) * gainPerCode;
+        means[conf.adcPosInTrace[j]] = level * adcFullScaleLsb * gain + common + adcMidShift[slot] +
+                                       (adcRelativeCode(adc) - RelativeMidCode) * relativeLsbPerCode;
+    }
+    return TRcCalStatus::CalSucceed;
+}
 
 TRcCalStatus TestLevelPlant::ReadTraceAverage(const TRcChanConf&, double* mean, double* spread,
                                               ADCAverageTraceType position, const char*, const TRcCalFlags&,

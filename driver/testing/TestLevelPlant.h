@@ -2,6 +2,7 @@
 
 #include "TRcCalibratorMeasuresChar.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -14,6 +15,13 @@
 // offset as a level: offset / full scale x adcFullScaleLsb x (1 + (gain code
 // - gainTargetCode) x gainPerCode). A slope of 0 is a dead DAC. After failAfterReads reads (when not
 // negative) every read answers cancelled.
+//
+// Per stream (the joint run's reads), the converter a of a stream reads the
+// offset of its channel as a level over adcFullScaleLsb with the gain of its
+// code, (1 + (adcGainCode(a) - adcGainTarget[a]) x gainPerCode), plus the
+// common mid level (offsetTarget - offset code) x offsetLsbPerCode and its
+// own mid level adcMidShift[a] + (adcRelativeCode(a) - 128) x
+// relativeLsbPerCode.
 class TestLevelPlant : public TRcCalibratorMeasuresChar
 {
 public:
@@ -22,6 +30,8 @@ public:
     TRcCalStatus ReadTraceAverage(const TRcChanConf& conf, double* mean, double* sdev,
                                   ADCAverageTraceType position, const char* name, const TRcCalFlags& flags,
                                   int32_t acqNbr, UTlLogFile* log) override;
+    TRcCalStatus ReadTraceMultiAverage(const TRcChanConf& conf, double* means, const char* name,
+                                       int32_t acqNbr, const TRcCalFlags& flags, UTlLogFile* log) override;
 
     std::function<int32_t()> offsetCode = [] { return 0; };
     std::function<int32_t()> relativeCode = [] { return 128; };
@@ -36,6 +46,10 @@ public:
     double gainPerCode = 0.0;
     double adcFullScaleLsb = 256.0;
     double sdev = 0.25;
+    std::function<int32_t(int32_t adc)> adcGainCode = [](int32_t) { return 128; };
+    std::function<int32_t(int32_t adc)> adcRelativeCode = [](int32_t) { return 128; };
+    std::array<double, 8> adcGainTarget{};
+    std::array<double, 8> adcMidShift{};
     int32_t failAfterReads = -1;
     // The acquisition number of every read, in order.
     std::vector<int32_t> reads;

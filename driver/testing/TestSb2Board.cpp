@@ -80,6 +80,11 @@ TRcTimebaseCntrlA* TestSb2Board::GetTimebaseCntrl() const
     return m_timebase.get();
 }
 
+TestTimebaseCntrl& TestSb2Board::GetTestTimebase() const
+{
+    return *m_timebase;
+}
+
 TRcLUVCntrl* TestSb2Board::GetLUVCntrl() const
 {
     return m_luv.get();
@@ -97,4 +102,23 @@ DDrStatus TestSb2Board::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrS
 {
     ++nbrLoads;
     return TestLoadDigitizers(*this, setup, conf, settling, delay, afterLoad);
+}
+
+DDrStatus TestSb2Board::LoadFullStart()
+{
+    ++nbrStarts;
+    acquiring = true;
+    return DDrStatus();
+}
+
+DDrStatus TestSb2Board::AcqRunning(bool* running)
+{
+    *running = acquiring;
+    return DDrStatus();
+}
+
+DDrStatus TestSb2Board::AcqStop()
+{
+    acquiring = false;
+    return DDrStatus();
 }

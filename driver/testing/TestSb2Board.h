@@ -41,6 +41,12 @@ public:
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
     DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                        const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad) override;
+    // The board keeps acquiring, bank after bank, from its start until it is
+    // stopped.
+    DDrStatus LoadFullStart() override;
+    DDrStatus AcqRunning(bool* running) override;
+    DDrStatus AcqStop() override;
+    TestTimebaseCntrl& GetTestTimebase() const;
 
     // The descriptor of a channel the board was created with; the board has
     // no channel controls to hand them out.
@@ -49,8 +55,10 @@ public:
         return *m_chanDescs.at(static_cast<size_t>(channel));
     }
 
-    // How many full loads the board had since it was made.
+    // How many full loads and starts the board had since it was made.
     int32_t nbrLoads = 0;
+    int32_t nbrStarts = 0;
+    bool acquiring = false;
 
 private:
     std::vector<std::unique_ptr<TRcChanDesc>> m_chanDescs;

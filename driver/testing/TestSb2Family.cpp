@@ -5,6 +5,7 @@
 #include "TestKX823Desc.h"
 #include "TestRcBoardConf.h"
 #include "TestSb2Board.h"
+#include "TestSb2Instr.h"
 
 #include <atomic>
 
@@ -26,7 +27,8 @@ TestSb2Family::TestSb2Family()
       m_previousBoard(DDrBoardList::RegisterBoardFactory(BoardType, &TestSb2Board::Make)),
       m_previousSimBoard(
           DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &TRcSimBoardKXxxx::Make)),
-      m_previousConfHook(TRcBoardZkbus2::GetBoardConfHook())
+      m_previousConfHook(TRcBoardZkbus2::GetBoardConfHook()),
+      m_previousInstr(DDrInstrList::RegisterInstrFactory(BoardType, &TestSb2Instr::Make))
 {
     confsMade = 0;
     TRcBoardZkbus2::SetBoardConfHook(&MakeBoardConf);
@@ -34,6 +36,7 @@ TestSb2Family::TestSb2Family()
 
 TestSb2Family::~TestSb2Family()
 {
+    DDrInstrList::RegisterInstrFactory(BoardType, m_previousInstr);
     TRcBoardZkbus2::SetBoardConfHook(m_previousConfHook);
     DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, m_previousSimBoard);
     DDrBoardList::RegisterBoardFactory(BoardType, m_previousBoard);

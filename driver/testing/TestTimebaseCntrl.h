@@ -1,9 +1,11 @@
 #pragma once
 
+#include "DDrStatus.h"
 #include "TRcTimebaseCntrlA.h"
 
 // The timebase control of a test family's board: the main control block of
-// the base with nothing of a family's own; a new setup codes no word.
+// the base with nothing of a family's own; a new setup codes no word. It
+// counts the memory's moves to its next bank.
 class TestTimebaseCntrl : public TRcTimebaseCntrlA
 {
 public:
@@ -16,4 +18,11 @@ public:
     DDrStatus ForceTriggerHWLike(const HWTrigType& type) override;
     double GetBaseTrigDelayOnZKBus() override { return 0.0; }
     int32_t GetFENCtrl(int32_t) override { return 0; }
+    DDrStatus GoToNextBank() override
+    {
+        ++nbrBankMoves;
+        return DDrStatus();
+    }
+
+    int32_t nbrBankMoves = 0;
 };

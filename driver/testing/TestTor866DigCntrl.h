@@ -27,6 +27,7 @@ public:
     int32_t ConfigureForReset(const TRcBaseCntrl::ResetType& type) override;
     int32_t ConfigureForSetupReload() override;
     void ForcedTriggerSet() override { m_tor.ForcedTriggerSet(); }
+    DDrStatus GoToNextBank() override { return m_tor.GoToNextBank(); }
     DDrStatus ReadDescStd(int32_t segment, bool absolute, const TRcInstrStateMachine& stateMachine,
                           int32_t flags, int64_t* horPos, double* fraction, int32_t* timeStampLo,
                           int32_t* timeStampHi) override;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <future>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,8 +19,14 @@
 #include "MvDrvD1Service.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
+#include "TRcInstr.h"
+#include "TRcInstrAcqStdSim.h"
+#include "TRcInstrSetup.h"
 #include "TestSb1Family.h"
 #include "TestTraceFile.h"
+#include "TestWaitClock.h"
+#include "UTlAttrDouble.h"
+#include "UTlTimer.h"
 
 // A simulated acquisition through the C interface alone: the test family's
 // "KX823" opened with its inputs fed from a trace file, configured,
@@ -339,6 +346,127 @@ TEST_F(MorvnD1AcquisitionFlow, ResetRefusedWhileAnotherThreadWaits)
     other.join();
     EXPECT_EQ(MorvnD1_reset(m_handle), VI_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(Acquire());
+}
+
+// The simulated triggers on the test's wait clock, at the instrument's rate
+// until a moment (microseconds from now) from which none comes: an
+// acquisition that has not ended by then never ends.
+class TriggersUntil : public UTlTimer
+{
+public:
+    TriggersUntil(UTlAttrDouble& rate, int64_t lastMicroseconds)
+        : m_rate(rate), m_last(TestWaitClock::Slept() / 1000 + lastMicroseconds)
+    {}
+
+protected:
+    int64_t Now() const override
+    {
+        const int64_t now = TestWaitClock::Slept() / 1000;
+        if (now >= m_last) {
+            m_rate.Set(0.0, UTlAttrA::Consistency::SetOnly);
+        }
+        return now;
+    }
+
+private:
+    UTlAttrDouble& m_rate;
+    int64_t m_last;
+};
+
+// The waits of the host averaging on a clock that moves only while they
+// sleep: a time-out costs the test nothing and shows where it was counted
+// from.
+class MorvnD1AveragingTimeout : public MorvnD1AcquisitionFlow
+{
+protected:
+    ViStatus Average(ViInt32 passes, ViReal64 timeout)
+    {
+        return MorvnD1_averagedData(m_handle, 1, &m_request, passes, 0, timeout, m_data.data(), m_sums.data(),
+                                    &m_descriptor, nullptr);
+    }
+
+    // The triggers stop the given time from now.
+    void StopTriggersIn(int64_t microseconds) const
+    {
+        auto* const digitizer = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle)));
+        ASSERT_NE(digitizer, nullptr);
+        const TRcAcqSetup& acq = digitizer->GetSetupP(TRcInstr::SetupUser)->GetAcqSetup();
+        auto* const engine =
+            dynamic_cast<TRcInstrAcqStdSim*>(digitizer->GetInstrAcqP(acq, UTlVar::Status::Coherent));
+        if (engine != nullptr) {
+            engine->SetTimer(std::make_unique<TriggersUntil>(digitizer->GetSimTrigRateAttr(), microseconds));
+        }
+        DDrMgr()->ReleaseDDrP(digitizer);
+        ASSERT_NE(engine, nullptr);
+    }
+
+    void ExpectStopped() const
+    {
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 10), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    }
+
+    const TestWaitClock m_clock;
+    std::vector<ViInt8> m_data = std::vector<ViInt8>(Samples + 32);
+    std::vector<ViInt32> m_sums = std::vector<ViInt32>(Samples, 99);
+    MvDataDescriptor m_descriptor{};
+    MvReadParameters m_request = Request(ReadInt8, ReadModeStdW, 1, Samples + 32);
+};
+
+// A trigger every millisecond until the middle of the third pass: two
+// passes complete, the third waits its 10 ms from its own start, stops the
+// acquisition and keeps the two passes' sums, without means.
+TEST_F(MorvnD1AveragingTimeout, ATimeOutInTheThirdPassKeepsTheSumsOfTwo)
+{
+    ASSERT_EQ(MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", 1000.0, 0), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(StopTriggersIn(1000000000));
+    // The first start loads the whole setup; the next shows how long a pass
+    // lasts on the test's clock.
+    ASSERT_EQ(Average(1, 1.0), VI_SUCCESS);
+    int64_t start = TestWaitClock::Slept();
+    ASSERT_EQ(Average(1, 1.0), VI_SUCCESS);
+    const int64_t pass = TestWaitClock::Slept() - start;
+    ASSERT_GE(pass, 1000000);
+
+    ASSERT_NO_FATAL_FAILURE(StopTriggersIn(pass * 5 / 2000));
+    start = TestWaitClock::Slept();
+    EXPECT_EQ(MorvnD1_averagedData(m_handle, 1, &m_request, 10, 1, 0.01, m_data.data(), m_sums.data(),
+                                   &m_descriptor, nullptr),
+              MORVANE_ERROR_ACQ_TIMEOUT);
+    EXPECT_GT(TestWaitClock::Slept() - start, 2 * pass + 10000000);
+    EXPECT_LT(TestWaitClock::Slept() - start, 3 * pass + 10000000);
+    std::vector<ViInt8> halves(m_sums.size());
+    for (size_t i = 0; i < m_sums.size(); ++i) {
+        ASSERT_EQ(m_sums[i] % 2, 0) << i;
+        halves[i] = static_cast<ViInt8>(m_sums[i] / 2);
+    }
+    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(halves.data(), Samples, "sums of two passes"));
+    ExpectStopped();
+}
+
+// With no trigger at all: the averaging stops the acquisition it started and
+// leaves the cleared sums; the single-waveform form leaves it running.
+TEST_F(MorvnD1AveragingTimeout, AnAcquisitionThatNeverEnds)
+{
+    ASSERT_EQ(MorvnD1_setAttrDouble(m_handle, 0, "simTrigRate", 0.0, 0), VI_SUCCESS);
+    const int64_t start = TestWaitClock::Slept();
+    EXPECT_EQ(MorvnD1_averagedData(m_handle, 1, &m_request, 3, 1, 0.05, m_data.data(), m_sums.data(),
+                                   &m_descriptor, nullptr),
+              MORVANE_ERROR_ACQ_TIMEOUT);
+    EXPECT_GT(TestWaitClock::Slept() - start, 50000000);
+    EXPECT_EQ(m_sums, std::vector<ViInt32>(Samples, 0));
+    ExpectStopped();
+
+    ViInt32 returned = 0;
+    ViReal64 interval = 0.0;
+    ViReal64 gain = 0.0;
+    ViReal64 offset = 0.0;
+    EXPECT_EQ(MorvnD1_averagedWform(m_handle, 1, 0, 0, Samples, 2, 0.05, m_data.data(), m_sums.data(),
+                                    &returned, &interval, &gain, &offset),
+              MORVANE_ERROR_ACQ_TIMEOUT);
+    ViBoolean done = 1;
+    ASSERT_EQ(MorvnD1_acqDone(m_handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(MorvnD1_stopAcquisition(m_handle), VI_SUCCESS);
 }
 
 } // namespace morvn_d1_acquisition_flow_test

@@ -6,10 +6,10 @@
 #include "MvStatusCodes.h"
 #include "TRcBoardModel.h"
 #include "TRcDesc.h"
+#include "TRcDescKX823.h"
 #include "TRcSimBoardKXxxx.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
-#include "TestKX823Desc.h"
 #include "TestRcDescKind.h"
 
 #include <memory>
@@ -26,7 +26,7 @@ class TRcSimBoardTest : public ::testing::Test
 {
 protected:
     TRcSimBoardTest()
-        : m_model(DDrModelList::GetModelFromName("KX823")), m_kind(m_model.descKind, &TestKX823Desc::Make),
+        : m_model(DDrModelList::GetModelFromName("KX823")), m_kind(m_model.descKind, &TRcDescKX823::Make),
           m_board(DDrIOInterface::Get()->GetLogFile(), m_model, DDrSimOptions(), m_ini)
     {}
 
@@ -97,7 +97,13 @@ TEST_F(TRcSimBoardTest, DataReadsServeTheMaskedChannel)
     std::vector<uint32_t> out(1);
     uint32_t returned = 0;
     const int32_t last = channels - 1;
-    Batch({1, 0, Write | 0x308, (1u << last) << 16}, out, returned);
+    // The KX823's path selector gives the last of its four converters the
+    // last input (selection 1, bit 27 clear).
+    ASSERT_EQ(4, channels);
+    ASSERT_TRUE(m_board.GetTRcDesc()->GetHasLUV361());
+    Batch({2, 0, Write | 0x308, (1u << last) << 16, Write | TRcSimBoardKXxxx::SelectorAddress,
+           1u << (16 + 2 * last)},
+          out, returned);
     std::vector<uint32_t> data(16, 0);
     const uint32_t read[2] = {0x624, 16};
     ASSERT_EQ(0u, m_board.ReadData(read, 8, data.data(), 64, &returned));

@@ -7,8 +7,12 @@
 #include "TestKX823Board.h"
 #include "TestRcBoardConf.h"
 
-CalibrationTestInstrument::CalibrationTestInstrument()
+CalibrationTestInstrument::CalibrationTestInstrument(DDrDeviceSim::Maker simBoard)
 {
+    // The family puts its predecessor back when it goes, this board too.
+    if (simBoard != nullptr) {
+        DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, simBoard);
+    }
     const DDrStatus open = DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0,
                                              "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
     if (open.GetCode() != VI_SUCCESS && open.GetCode() != MORVANE_ERROR_NO_ACCESS) {
@@ -24,6 +28,7 @@ CalibrationTestInstrument::~CalibrationTestInstrument()
 {
     if (instrument != nullptr) {
         board->tdcPlant = nullptr;
+        board->acqRunningPlant = nullptr;
         DDrMgr()->ReleaseDDrP(instrument);
         DDrMgr()->Close(static_cast<int32_t>(handle));
     }

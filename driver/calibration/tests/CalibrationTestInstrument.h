@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DDrDeviceSim.h"
 #include "TestSb1Family.h"
 
 #include <cstdint>
@@ -11,11 +12,12 @@ class TestRcBoardConf;
 
 // A simulated "KX823" of the test family opened for a calibration test:
 // the instrument, its board, its scripted board configuration and its
-// first channel. Closing deletes the device layer.
+// first channel. Closing deletes the device layer. A test may give the
+// simulated board the module is opened on.
 class CalibrationTestInstrument
 {
 public:
-    CalibrationTestInstrument();
+    explicit CalibrationTestInstrument(DDrDeviceSim::Maker simBoard = nullptr);
     CalibrationTestInstrument(const CalibrationTestInstrument&) = delete;
     CalibrationTestInstrument& operator=(const CalibrationTestInstrument&) = delete;
     ~CalibrationTestInstrument();

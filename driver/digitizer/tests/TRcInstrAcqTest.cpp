@@ -166,6 +166,26 @@ TEST_F(TRcInstrAcqTest, StartsLoadSlavesFirstAndTheMasterLast)
     EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull"}), trace);
 }
 
+// Every full load counts on the setup's load timer; only one that lets the
+// boards settle counts on its settling timer: the first, pending since
+// the initialisation until a start, and one whose board asks for it.
+TEST_F(TRcInstrAcqTest, FullLoadsAndTheirSettlingAreTimedOnTheSetup)
+{
+    TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);
+    TRcInstrAcq::AfterStartType after = 0;
+    const auto load = [&](TRcInstrAcq::StartType start, uint32_t settling, double loads, double settlings) {
+        slave.m_settling = settling;
+        ASSERT_EQ(0, engine.Start(&setup, start, 0, 0, false, &after).GetCode());
+        EXPECT_EQ(loads, setup.GetLoadTimer().GetTotCalls());
+        EXPECT_EQ(settlings, setup.GetSettlingTimer().GetTotCalls());
+        EXPECT_FALSE(setup.GetLoadTimer().IsStarted());
+        EXPECT_FALSE(setup.GetSettlingTimer().IsStarted());
+    };
+    load(TRcInstrAcq::StartNormal, 0, 1.0, 1.0);
+    load(TRcInstrAcq::StartLoadOnly, 0, 2.0, 1.0);
+    load(TRcInstrAcq::StartLoadOnly, 500, 3.0, 2.0);
+}
+
 TEST_F(TRcInstrAcqTest, StoppingNothingTouchesNoBoard)
 {
     TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);

@@ -13,19 +13,19 @@
 #include "MvStatusCodes.h"
 #include "TRcBoardModel.h"
 #include "TRcBoardZkbus1.h"
+#include "TRcDescKX823.h"
 #include "TRcInstr.h"
 #include "TestKX823Board.h"
-#include "TestKX823Desc.h"
 #include "TestSb1Family.h"
 #include "TestTempFolder.h"
 
 namespace {
 
-// The test family's descriptor under a board type no instrument serves.
-class UnservedDesc : public TestKX823Desc
+// The KX823's descriptor under a board type no instrument serves.
+class UnservedDesc : public TRcDescKX823
 {
 public:
-    using TestKX823Desc::TestKX823Desc;
+    using TRcDescKX823::TRcDescKX823;
     static constexpr BoardType Type = static_cast<BoardType>(-2);
 
     BoardType GetBoardType() const override { return Type; }

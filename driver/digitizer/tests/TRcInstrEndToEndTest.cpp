@@ -218,6 +218,42 @@ TEST_F(TRcInstrEndToEnd, StartsRefusedWhileRunning)
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, m_instrument->MvDrvD1_forceTrigEx(1, 0, 0).GetCode());
 }
 
+// The progress shows from the boards' calibration on and hides after it;
+// this one-module digitizer counts one device and one family of work, so a
+// board's first of four steps is a quarter. The automatic calibration
+// never shows it.
+TEST_F(TRcInstrEndToEnd, CalibrationProgressShowsWhileTheBoardsCalibrate)
+{
+    auto* board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+    ASSERT_NE(nullptr, board);
+    const auto progress = [this] {
+        double value = 0.0;
+        EXPECT_EQ(0, m_instrument->GetAttrList().GetAttrDouble(0, "calProgress", &value).GetCode());
+        return value;
+    };
+    std::vector<double> seen;
+    board->calibration = [&](const TRcCalFlags&, bool&) {
+        seen.push_back(progress());
+        m_instrument->GetCalProgress().InitStep(4);
+        m_instrument->GetCalProgress().NextStep();
+        seen.push_back(progress());
+        return DDrStatus();
+    };
+    struct Case
+    {
+        int32_t type;
+        int32_t channel;
+        std::vector<double> seen;
+    };
+    const Case cases[] = {{1, 0, {0.0, 25.0}}, {3, 1, {0.0, 25.0}}, {5, 0, {-1.0, 25.0}}};
+    for (const Case& c : cases) {
+        seen.clear();
+        EXPECT_EQ(0, m_instrument->MvDrv_calibrate(c.type, c.channel, 0).GetCode()) << c.type;
+        EXPECT_EQ(c.seen, seen) << c.type;
+        EXPECT_EQ(-1.0, progress()) << c.type;
+    }
+}
+
 TEST_F(TRcInstrEndToEnd, CalibrationFilesRoundTripAndRefuseWhatDoesNotMatch)
 {
     TestTempFolder folder;

@@ -401,6 +401,11 @@ void DDrIOInterface::SetWaitClock(const WaitClock* clock)
     g_waitClock.store(clock != nullptr ? clock : &MonotonicClock, std::memory_order_release);
 }
 
+int64_t DDrIOInterface::WaitClockNow()
+{
+    return g_waitClock.load(std::memory_order_acquire)->now();
+}
+
 void DDrIOInterface::SleepAWhile(int32_t microseconds)
 {
     if (microseconds <= 0) {

@@ -125,6 +125,8 @@ public:
         void (*sleepUntil)(int64_t deadline);
     };
     static void SetWaitClock(const WaitClock* clock);
+    // Nanoseconds on the clock the waits use.
+    static int64_t WaitClockNow();
 
     void ToggleSafetyLock() { m_safetyLock = !m_safetyLock; }
     bool IsSafetyLockOn() const { return m_safetyLock; }

@@ -54,6 +54,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -80,6 +81,19 @@ constexpr int32_t Kx823NoDataFlags = 4;
 constexpr uint32_t Kx823OptionLogFile = 1U << 0;
 constexpr uint32_t Kx823OptionTimeMeasures = 1U << 5;
 constexpr uint32_t Kx823OptionCalUntilFail = 1U << 7;
+// What a calibration test reads.
+constexpr MvCalParam Kx823ParamOffset = 0;
+constexpr MvCalParam Kx823ParamMasterGain = 1;
+constexpr MvCalParam Kx823ParamAdcRelativeOffset = 2;
+constexpr MvCalParam Kx823ParamAdcGain = 3;
+constexpr MvCalParam Kx823ParamDelay = 4;
+constexpr MvCalParam Kx823ParamInterval = 5;
+constexpr MvCalParam Kx823ParamTriggerGain = 6;
+constexpr MvCalParam Kx823ParamTriggerAc = 9;
+constexpr MvCalParam Kx823ParamSampEfficiency = 10;
+constexpr double Kx823IntervalTolerance = 1e-20;
+constexpr int32_t Kx823CurveDelay = 0;
+constexpr int32_t Kx823CurveCurrentDelays = 1;
 
 enum Kx823CalType : int32_t
 {
@@ -746,15 +760,127 @@ DDrStatus TRcBoardKX823::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA
     return status;
 }
 
-DDrStatus TRcBoardKX823::TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit,
-                                      int32_t, int32_t, int32_t, int32_t, int32_t*, double*)
+// The calibration path-selector setup on the requested channel combination
+// while the work runs, its own combination put back after, also when the
+// work fails.
+DDrStatus TRcBoardKX823::OnCalCombination(int32_t combination1, int32_t combination2,
+                                          const std::function<DDrStatus(TRcLUVSetup&, TRcTbSetup&)>& work)
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    TRcLUVSetup* luv = m_measures ? m_measures->GetLUVSetup() : nullptr;
+    TRcTbSetup* tb = m_measures ? m_measures->GetTimeBaseSetup() : nullptr;
+    if (luv == nullptr || tb == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    int32_t savedConverters = 0;
+    int32_t savedMask = 0;
+    luv->GetChannelCombination(&savedConverters, &savedMask);
+    luv->SetChannelCombination(combination1, combination2);
+    m_measures->Update(false);
+    const DDrStatus status = work(*luv, *tb);
+    luv->SetChannelCombination(savedConverters, savedMask);
+    m_measures->Update(false);
+    return status;
 }
 
-DDrStatus TRcBoardKX823::TestCalCurve(const TRcChanDesc&, int32_t, int32_t, double, int32_t, int32_t, int32_t,
-                                      int32_t, int32_t, double, int32_t, int32_t, int32_t, double, double,
-                                      double*, double*)
+// The board's form of the request carries no sampling interval and not the
+// trigger parts' comparator and coupling: the interval is the one the
+// calibration setup has on the requested combination, and the trigger
+// readings, which would answer for another comparator, are not offered.
+DDrStatus TRcBoardKX823::TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
+                                      MvBandWidthLimit bandwidth, int32_t, int32_t combination1,
+                                      int32_t combination2, int32_t adc, int32_t* out, double* outValue)
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    if (param >= Kx823ParamTriggerGain && param <= Kx823ParamTriggerAc) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    return OnCalCombination(combination1, combination2, [&](TRcLUVSetup& luv, TRcTbSetup& tb) {
+        const double interval = tb.GetSampInterval(UTlVar::Status::Coherent);
+        tb.SetIntCkSampInterval(interval);
+        m_measures->Update(false);
+        const bool byAdc = param >= Kx823ParamAdcRelativeOffset && param <= Kx823ParamDelay;
+        const int32_t channel =
+            byAdc ? TRcLUVCntrl::GetChannelFromADC(m_desc, luv.GetPath(), adc) : conf.intChan;
+        if (channel < 0 || channel >= m_desc.GetNbrOfDigChannels()) {
+            return DDrStatus(byAdc ? MORVANE_ERROR_PARAMETER10 : MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+        }
+        return ReadCalParam(*GetDigChanDesc(channel), param, fullScale, bandwidth, adc, interval, out,
+                            outValue);
+    });
+}
+
+DDrStatus TRcBoardKX823::ReadCalParam(const TRcChanDesc& channel, const MvCalParam& param, MvFixedFS,
+                                      MvBandWidthLimit, int32_t adc, double interval, int32_t* out,
+                                      double* outValue)
+{
+    const TRcChanConf conf = m_measures->GetChanConfCal(channel);
+    // A channel without converters still gets the map's answer for it.
+    DDrStatus status;
+    if ((param == Kx823ParamOffset || param == Kx823ParamMasterGain) && conf.nbrAdc <= 0) {
+        RaiseTo(status, MORVANE_ERROR_PARAMETER9);
+    }
+    if (param <= Kx823ParamDelay && !m_measures->IsCalFreqValid(conf, m_calDesc, interval)) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    switch (param) {
+    case Kx823ParamDelay:
+        if (conf.delayCase <= 0) {
+            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+        }
+        return m_delayMap->TestCalParam(conf, param, adc, out);
+    case Kx823ParamInterval: {
+        TRcTbSetup& tb = *m_measures->GetTimeBaseSetup();
+        tb.SetIntCkSampInterval(interval);
+        m_measures->Update(false);
+        if (std::fabs(tb.GetSampInterval(UTlVar::Status::Coherent) - interval) > Kx823IntervalTolerance) {
+            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+        }
+        if (outValue == nullptr) {
+            return MORVANE_ERROR_PARAMETER14;
+        }
+        *outValue = conf.adcSampleRate > 0.0 ? 1.0 / conf.adcSampleRate : 0.0;
+        return DDrStatus();
+    }
+    case Kx823ParamSampEfficiency:
+        if (out == nullptr) {
+            return MORVANE_ERROR_PARAMETER13;
+        }
+        *out = m_sampEff->GetCorrADCSampEff(conf.path, adc);
+        return DDrStatus();
+    case Kx823ParamOffset:
+    case Kx823ParamMasterGain:
+    case Kx823ParamAdcRelativeOffset:
+    case Kx823ParamAdcGain:
+        RaiseTo(status, MORVANE_ERROR_NOT_SUPPORTED);
+        return status;
+    default:
+        return status;
+    }
+}
+
+// Saves nothing of the user's: the curves run on the calibration setup, put
+// back on its own combination after.
+DDrStatus TRcBoardKX823::TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32_t, double, int32_t,
+                                      int32_t, int32_t combination1, int32_t combination2, int32_t index,
+                                      double interval, int32_t, int32_t, int32_t count, double start,
+                                      double end, double* x, double* y)
+{
+    if (channel.GetIntChanNbr() < 0 || channel.GetIntChanNbr() >= m_desc.GetNbrOfDigChannels()) {
+        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+    }
+    return OnCalCombination(combination1, combination2, [&](TRcLUVSetup& luv, TRcTbSetup& tb) {
+        luv.SetStartStop(false);
+        luv.Update();
+        tb.SetClockState(MvCkInternal, true);
+        tb.SetMemSegments(1);
+        tb.Update(false);
+        switch (kind) {
+        case Kx823CurveDelay:
+            return m_delayMap->TestDelayCurve(*m_measures, channel, luv.GetPath(), index, interval, count,
+                                              start, end, x, y);
+        case Kx823CurveCurrentDelays:
+            return m_delayMap->TestCurrentDelays(*m_measures, channel, luv.GetPath(), interval, count, x, y);
+        default:
+            return DDrStatus(VI_ERROR_PARAMETER3);
+        }
+    });
 }

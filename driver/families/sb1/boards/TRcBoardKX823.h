@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +25,8 @@ class TRcFCounterCntrlStd;
 class TRcFCounterSetup;
 class TRcInstrStateMachine;
 class TRcIoRocket;
+class TRcLUVSetup;
+class TRcTbSetup;
 class TRcTimebaseCntrlStd;
 
 // The board of one KX823-family digitizer on the first synchronisation bus.
@@ -110,6 +113,9 @@ public:
     // Null without a timebase control.
     TRcCalibratorTDC* GetCalTDC() const;
     TRcCalResyncMap* GetCalResync() const;
+    // The board's calibrations of its converters' delays; null before
+    // composition.
+    TRcCalDelayMap* GetCalDelay() const { return m_delayMap.get(); }
 
     uint32_t GetOverloadMask() const { return m_overloadMask; }
     const TRcCalDescKX823A& GetCalDesc() const { return m_calDesc; }
@@ -126,6 +132,11 @@ private:
     DDrStatus AutoCalibrate(const TRcCalFlags& flags, double temperature, bool clockFlag,
                             TRcCalStatus& calStatus);
     bool ExternalClockInUse() const;
+    DDrStatus OnCalCombination(int32_t combination1, int32_t combination2,
+                               const std::function<DDrStatus(TRcLUVSetup&, TRcTbSetup&)>& work);
+    DDrStatus ReadCalParam(const TRcChanDesc& channel, const MvCalParam& param, MvFixedFS fullScale,
+                           MvBandWidthLimit bandwidth, int32_t adc, double interval, int32_t* out,
+                           double* outValue);
 
     TRcCalDescKX823A m_calDesc;
     std::unique_ptr<TRcCalibratorMeasuresA> m_measures;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "DDrCalProgress.h"
 #include "DDrStatus.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
@@ -21,8 +22,10 @@
 #include "TRcCalDescKX996.h"
 #include "TRcCalTimers.h"
 #include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
 #include "TRcCalibratorMeasuresShort.h"
 #include "TRcDesc.h"
+#include "TRcInstr.h"
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TRcTbSetupFine.h"
@@ -59,6 +62,24 @@ constexpr int32_t CalKx996TrigImpedance = 2;
 constexpr int32_t CalKx996LeadSize = 32;
 // A sampling interval the timebase reproduces this closely is taken.
 constexpr double CalKx996IntervalTolerance = 1e-12;
+// The calibration types this board runs.
+constexpr int32_t CalKx996TypeFull = 0;
+constexpr int32_t CalKx996TypeExternalClock = 2;
+constexpr int32_t CalKx996TypeCurrentClock = 3;
+// Each step calibrates the converters twice.
+constexpr int32_t CalKx996Passes = 2;
+// The coupling and impedance a step calibrates on: DC, 50 Ohm.
+constexpr MvCouplAndImp CalKx996CalCoupling = 3;
+// The trigger is calibrated at this memory-controller rate, or at the
+// fastest internal clock.
+constexpr double CalKx996TriggerTorRate = 400e6;
+// The external-clock calibration's delay (samples) and record length.
+constexpr int32_t CalKx996ExtCkDelay = 10;
+constexpr int32_t CalKx996ExtCkSamples = 40000;
+// The FPGA's test ramps read by the converter-order check.
+constexpr auto CalKx996FpgaRamps = static_cast<MvCalControls>(0x8000000u);
+constexpr short CalKx996RampFloor = -32768;
+constexpr double CalKx996MegaHertz = 1e6;
 
 template <typename Value, typename Out> void CalKx996Write(Out* out, Value value)
 {
@@ -269,12 +290,9 @@ DDrStatus TRcCalibratorLikeKX996::OutputCalCorrCSVFile(const char* serial)
     const std::string boardLead = ",,,,,";
     m_tdc->GetCSVInfo(boardLead, text);
     m_delay->GetCSVInfo(boardLead, text);
-    std::array<MvFixedFS, NbrFullScales> fullScales{};
-    const int32_t nbrFullScales =
-        std::min(m_measures->ListFScalesForCalibration(fullScales.data()), NbrFullScales);
+    const std::vector<MvFixedFS> fullScales = CalibrationFullScales(*m_measures);
     for (int32_t channel = 0; channel < NbrChannels(); ++channel) {
-        for (int32_t i = 0; i < nbrFullScales; ++i) {
-            const MvFixedFS fullScale = fullScales[static_cast<size_t>(i)];
+        for (const MvFixedFS fullScale : fullScales) {
             if (!InTable(fullScale, NbrFullScales)) {
                 continue;
             }
@@ -536,4 +554,414 @@ const TRcTbSetup* TRcCalibratorLikeKX996::UserTimebase() const
 {
     const TRcInstrSetup* user = m_measures->GetUserSetupP();
     return user != nullptr ? user->GetTbSetup() : nullptr;
+}
+
+const TRcCalibratorLikeKX996::CalVcoTable& TRcCalibratorLikeKX996::GetCalVcoTable(bool notRevA)
+{
+    // Lowest, highest, synthesizer and step frequencies, converter clock
+    // mode, VCO divider, the three sparsers, interleave, two unused words;
+    // then the VCO steps below the top and the VCO step.
+    static const CalVcoTable tableA = {{
+        {{400e6, 400e6, 200e6, 500e3, 1, 0, 0, 0, 0, 2, 0, 0}, 0, 250e3},
+        {{350e6, 350e6, 200e6, 500e3, 1, 0, 0, 0, 0, 2, 0, 0}, 100, 250e3},
+        {{300e6, 300e6, 200e6, 500e3, 1, 0, 0, 0, 0, 2, 0, 0}, 200, 250e3},
+        {{200e6, 200e6, 200e6, 250e3, 1, 1, 0, 0, 0, 2, 0, 0}, 0, 250e3},
+        {{100e6, 100e6, 200e6, 250e3, 1, 1, 0, 0, 0, 2, 0, 0}, 400, 250e3},
+    }};
+    static const CalVcoTable tableB = {{
+        {{400e6, 400e6, 200e6, 500e3, 1, 0, 0, 0, 0, 2, 0, 0}, 0, 250e3},
+        {{350e6, 350e6, 200e6, 500e3, 1, 0, 0, 0, 0, 2, 0, 0}, 100, 250e3},
+        {{300e6, 300e6, 200e6, 500e3, 1, 0, 0, 0, 0, 2, 0, 0}, 200, 250e3},
+        {{250e6, 250e6, 200e6, 500e3, 1, 0, 0, 0, 0, 2, 0, 0}, 300, 250e3},
+        {{200e6, 200e6, 200e6, 500e3, 1, 0, 0, 0, 0, 2, 0, 0}, 400, 250e3},
+    }};
+    return notRevA ? tableB : tableA;
+}
+
+std::vector<MvFixedFS>
+TRcCalibratorLikeKX996::CalibrationFullScales(const TRcCalibratorMeasuresShort& measures)
+{
+    std::array<MvFixedFS, NbrFullScales> fullScales{};
+    const int32_t count = std::min(measures.ListFScalesForCalibration(fullScales.data()), NbrFullScales);
+    return {fullScales.begin(), fullScales.begin() + std::max(count, 0)};
+}
+
+TRcVcoSetting TRcCalibratorLikeKX996::UserVcoSetting() const
+{
+    const auto* user = dynamic_cast<const TRcTbSetupFine*>(UserTimebase());
+    return user != nullptr ? user->GetVCOSettings() : TRcVcoSetting{};
+}
+
+void TRcCalibratorLikeKX996::TakeUserClock(TRcTbSetup& calibration, const TRcTbSetup& user, MvCkState clock)
+{
+    calibration.SetClockState(clock, true);
+    calibration.SetExtClkThreshold(user.GetExtClkThreshold(UTlVar::Status::Coherent));
+}
+
+void TRcCalibratorLikeKX996::AtFullScale(TRcCalibratorMeasuresShort& measures, MvFixedFS fullScale,
+                                         const TRcChanDesc& chanDesc)
+{
+    measures.SetChannelFullScale(fullScale, chanDesc);
+    measures.SetChannelOffset(0.0, chanDesc);
+}
+
+double TRcCalibratorLikeKX996::BoardTemperature() const
+{
+    return static_cast<double>(m_board->GetTemperature(TRcBoard::TempMainBoard));
+}
+
+DDrStatus TRcCalibratorLikeKX996::Calibrate(const TRcCalFlags& flags, bool* calibrated)
+{
+    // A calibrator that only answers look-ups has nothing to calibrate with.
+    if (m_measures == nullptr || m_board == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    if (calibrated != nullptr) {
+        *calibrated = true;
+    }
+    TRcCalibratorMeasuresShort& measures = *m_measures;
+    ClearCalCorrCSVFile();
+    const std::string serial = m_board->GetSerial();
+    DDrStatus status;
+    measures.SetReadyForCal();
+    m_timers.Reset();
+    switch (flags.GetType()) {
+    case CalKx996TypeFull:
+        status.KeepWorse(CalibrateComplete(measures, flags));
+        break;
+    case CalKx996TypeExternalClock:
+        status.KeepWorse(CalibrateUsingTimeBaseSettings(measures, flags, true));
+        break;
+    case CalKx996TypeCurrentClock: {
+        const TRcTbSetup* user = UserTimebase();
+        const bool external =
+            user != nullptr && user->GetClockState(UTlVar::Status::Coherent) == MvCkExtContinuous;
+        status.KeepWorse(CalibrateUsingTimeBaseSettings(measures, flags, external));
+        break;
+    }
+    default:
+        status.KeepWorse(DDrStatus(MORVANE_ERROR_NOT_SUPPORTED));
+        break;
+    }
+    if (flags.IsLogFileEnabled() && flags.IsDoTimeMeasures()) {
+        m_calLog.Append("\n");
+        m_calLog.Append(measures.GetTimerMeasures().c_str());
+        m_calLog.Append("\n");
+        m_timers.Output(m_calLog);
+    }
+    if (flags.IsCorrLogFileEnabled()) {
+        status.KeepWorse(OutputCalCorrCSVFile(serial.c_str()));
+    }
+    if (TRcBoardConfA* conf = measures.GetBoardConf(); conf != nullptr) {
+        conf->SetIsCalibrationConfig(false, TRcBoardConfA::InterleaveOneAdc);
+    }
+    if (status.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT) {
+        measures.SetReadyForAqc(TRcCalStatus(TRcCalStatus::CalAcquisitionTimeOut));
+    }
+    return status;
+}
+
+DDrStatus TRcCalibratorLikeKX996::CalibrateComplete(TRcCalibratorMeasuresShort& measures,
+                                                    const TRcCalFlags& flags)
+{
+    const double temperature = BoardTemperature();
+    SetClockStateInternal(measures);
+    const int32_t channels = NbrChannels();
+    for (int32_t i = 0; i < channels; ++i) {
+        const TRcChanDesc& chanDesc = *m_board->GetDigChanDesc(i);
+        ClearAllPreviousValues(measures, chanDesc, flags, false);
+        if (flags.IsLogFileEnabled() && flags.IsVerbose() && m_adcsPerChannel >= 2) {
+            AutoCheck(measures, chanDesc, flags);
+        }
+    }
+    if (m_progress != nullptr) {
+        m_progress->InitStep(static_cast<uint32_t>(channels));
+        m_progress->Show();
+    }
+    const std::vector<MvFixedFS> fullScales = CalibrationFullScales(measures);
+    TRcCalStatus calStatus(TRcCalStatus::CalSucceed);
+    for (int32_t i = 0; i < channels && !calStatus.IsInterrupted(); ++i) {
+        const TRcChanDesc& chanDesc = *m_board->GetDigChanDesc(i);
+        for (const MvFixedFS fullScale : fullScales) {
+            CalibrateAtFullScale(measures, fullScale, chanDesc, flags, temperature, calStatus);
+        }
+        if (m_progress != nullptr) {
+            m_progress->NextStep();
+        }
+    }
+    if (!calStatus.IsInterrupted()) {
+        calStatus = measures.AcquireNothing_OnlyLoadRegisters(calStatus);
+    }
+    return calStatus.GetDDrStatus();
+}
+
+DDrStatus TRcCalibratorLikeKX996::CalibrateUsingTimeBaseSettings(TRcCalibratorMeasuresShort& measures,
+                                                                 const TRcCalFlags& flags, bool external)
+{
+    const double temperature = BoardTemperature();
+    if (external) {
+        SetClockStateExternal(measures);
+    } else {
+        SetClockStateInternal(measures);
+    }
+    TRcCalStatus calStatus(TRcCalStatus::CalSucceed);
+    if (flags.GetChannelNbr() != 0) {
+        const TRcInstr* instrument = measures.GetInstrP();
+        const TRcChanDesc* chanDesc =
+            instrument != nullptr ? instrument->GetDigChanDesc(flags.GetChannelNbr()) : nullptr;
+        const TRcInstrSetup* user = measures.GetUserSetupP();
+        if (chanDesc == nullptr || user == nullptr || !user->GetLUVSetup().IsChannelValid(*chanDesc)) {
+            calStatus.Set(TRcCalStatus::CalCannotReadChannel);
+        } else {
+            if (m_progress != nullptr) {
+                m_progress->InitStep(1);
+                m_progress->Show();
+            }
+            CalibratePartial(measures, *chanDesc, flags, temperature, calStatus);
+            if (m_progress != nullptr) {
+                m_progress->NextStep();
+            }
+        }
+        return calStatus.GetDDrStatus();
+    }
+    const int32_t channels = NbrChannels();
+    if (m_progress != nullptr) {
+        m_progress->InitStep(static_cast<uint32_t>(channels));
+        m_progress->Show();
+    }
+    // Every channel gets its turn, also after an interruption.
+    for (int32_t i = 0; i < channels; ++i) {
+        CalibratePartial(measures, *m_board->GetDigChanDesc(i), flags, temperature, calStatus);
+        if (m_progress != nullptr) {
+            m_progress->NextStep();
+        }
+    }
+    return calStatus.GetDDrStatus();
+}
+
+TRcCalStatus& TRcCalibratorLikeKX996::CalibratePartial(TRcCalibratorMeasuresShort& measures,
+                                                       const TRcChanDesc& chanDesc, const TRcCalFlags& flags,
+                                                       double temperature, TRcCalStatus& calStatus)
+{
+    ClearAllPreviousValues(measures, chanDesc, flags, true);
+    const TRcVcoSetting vco = UserVcoSetting();
+    for (const MvFixedFS fullScale : CalibrationFullScales(measures)) {
+        CalibrateAtFullScaleAndVCOSettings(measures, fullScale, chanDesc, flags, vco, true, temperature,
+                                           calStatus);
+    }
+    return calStatus = measures.AcquireNothing_OnlyLoadRegisters(calStatus);
+}
+
+TRcCalStatus& TRcCalibratorLikeKX996::CalibrateAtFullScale(TRcCalibratorMeasuresShort& measures,
+                                                           MvFixedFS fullScale, const TRcChanDesc& chanDesc,
+                                                           const TRcCalFlags& flags, double temperature,
+                                                           TRcCalStatus& calStatus)
+{
+    for (const TRcVcoSetting& vco : GetCalVcoTable(m_boardDesc.GetIsNotRevA())) {
+        CalibrateAtFullScaleAndVCOSettings(measures, fullScale, chanDesc, flags, vco, false, temperature,
+                                           calStatus);
+    }
+    return CalibrateAtFullScaleAndVCOSettings(measures, fullScale, chanDesc, flags, UserVcoSetting(), false,
+                                              temperature, calStatus);
+}
+
+TRcCalStatus& TRcCalibratorLikeKX996::CalibrateAtFullScaleAndVCOSettings(
+    TRcCalibratorMeasuresShort& measures, MvFixedFS fullScale, const TRcChanDesc& chanDesc,
+    const TRcCalFlags& flags, const TRcVcoSetting& vco, bool partial, double temperature,
+    TRcCalStatus& calStatus)
+{
+    measures.AddCalFlag(MvCalUseOwnVCOSettings);
+    measures.SetTimeBaseWithCalibrationVCOSettings(vco);
+    if (TRcChannelSetup* channel = chanDesc.GetDigSetupCalP(); channel != nullptr) {
+        channel->SetOldCouplAndImp(CalKx996CalCoupling);
+    }
+    measures.Update(false);
+    CalibrateConverters(measures, fullScale, chanDesc, flags, vco, partial, temperature, calStatus);
+    measures.RemoveCalFlag(MvCalUseOwnVCOSettings);
+    return calStatus;
+}
+
+void TRcCalibratorLikeKX996::CalibrateConverters(TRcCalibratorMeasuresShort& measures, MvFixedFS fullScale,
+                                                 const TRcChanDesc& chanDesc, const TRcCalFlags& flags,
+                                                 const TRcVcoSetting& vco, bool partial, double temperature,
+                                                 TRcCalStatus& calStatus)
+{
+    const TRcBoardConfA* conf = measures.GetBoardConf();
+    const int32_t channel = chanDesc.GetIntChanNbr();
+    // A channel or full scale without entries has nothing to calibrate.
+    if (conf == nullptr || !InTable(channel, NbrChannels()) || !InTable(fullScale, NbrFullScales)) {
+        return;
+    }
+    const double adcRate = conf->GetADCSampleRate();
+    const double torRate = conf->GetTORSampleRate();
+    const TRcChanConf chanConf = measures.GetChanConfCal(chanDesc);
+    if (torRate > m_maxIntCkFreq && !partial) {
+        return;
+    }
+    const bool slave = measures.IsAnZKBUSSlave();
+    const MvCalStyle style = measures.GetCalibrationStyle();
+    const auto fs = static_cast<size_t>(fullScale);
+    TRcCalibratorOffset& offset = m_offsets[static_cast<size_t>(channel)][fs];
+    const int32_t master = GetRefADCNbr(channel);
+    const int32_t adcs = std::min(m_adcsPerChannel, MaxAdcs - master);
+    for (int32_t pass = 0; pass < CalKx996Passes; ++pass) {
+        if (offset.CalibrateMe(adcRate, fullScale, style, slave, partial)) {
+            if (flags.IsVerbose()) {
+                m_calLog.Printf("------- Loop Nb: %d -------\n", pass + 1);
+            }
+            AtFullScale(measures, fullScale, chanDesc);
+            calStatus = offset.Calibrate(measures, chanConf, m_calLog, flags, temperature, pass, calStatus);
+            for (int32_t i = 0; i < adcs; ++i) {
+                calStatus = m_gains[static_cast<size_t>(master + i)][fs].Calibrate(
+                    measures, 0, i, chanDesc, adcRate, temperature, m_codeRange, m_calLog, flags, pass,
+                    calStatus);
+            }
+            if (m_adcsPerChannel >= 2 && InTable(master, MaxAdcs)) {
+                calStatus = m_relOffsets[static_cast<size_t>(master)][fs].Calibrate(
+                    m_timers.Get(TRcCalTimers::TimerOffsetRelative), measures, 0, 1, chanDesc, m_calLog,
+                    flags, temperature, pass, m_calDesc.GetRelativeOffset(fullScale, 0), calStatus);
+            }
+        }
+        if (m_delay->CalibrateMe(adcRate, fullScale, style, slave, partial) && vco.scale.interleave > 1) {
+            AtFullScale(measures, fullScale, chanDesc);
+            calStatus =
+                m_delay->Calibrate(&measures, chanConf, m_calLog, flags, temperature, pass, calStatus);
+        }
+    }
+    if (m_tdc->CalibrateMe(adcRate, fullScale, style, slave, partial) &&
+        (flags.GetChannelNbr() == 0 || partial)) {
+        AtFullScale(measures, fullScale, chanDesc);
+        calStatus = m_tdc->Calibrate(&measures, m_calLog, flags, chanDesc, false, calStatus);
+    }
+}
+
+void TRcCalibratorLikeKX996::SetClockStateInternal(TRcCalibratorMeasuresShort& measures) const
+{
+    const TRcTbSetup* user = UserTimebase();
+    TRcTbSetup* calibration = measures.GetTimeBaseSetup();
+    if (user == nullptr || calibration == nullptr) {
+        return;
+    }
+    const MvCkState clock = user->GetClockState(UTlVar::Status::Coherent);
+    if (clock != MvCkInternal && clock != MvCkExtRef10MHz) {
+        calibration->SetClockState(MvCkInternal, true);
+        return;
+    }
+    TakeUserClock(*calibration, *user, clock);
+}
+
+void TRcCalibratorLikeKX996::SetClockStateExternal(TRcCalibratorMeasuresShort& measures) const
+{
+    const TRcTbSetup* user = UserTimebase();
+    TRcTbSetup* calibration = measures.GetTimeBaseSetup();
+    if (user == nullptr || calibration == nullptr) {
+        return;
+    }
+    const double input = user->GetExtInputFreq(UTlVar::Status::Coherent);
+    const double sampling = user->GetExtCkSampFreq(UTlVar::Status::Coherent);
+    TakeUserClock(*calibration, *user, MvCkExtContinuous);
+    calibration->SetExtCkFrequencies(input, sampling);
+    calibration->SetMemSamples(CalKx996ExtCkSamples);
+    calibration->Update(false);
+    // On the external clock the delay counts samples from the record's
+    // start ("ckDelay"): the trigger falls that many samples in.
+    const double frequency = calibration->GetExtCkSampFreq(UTlVar::Status::Coherent);
+    if (frequency > 0.0) {
+        calibration->SetDelay((CalKx996ExtCkDelay - calibration->GetMemSamples(UTlVar::Status::Coherent)) /
+                              frequency);
+    }
+    calibration->Update(false);
+}
+
+void TRcCalibratorLikeKX996::ClearAllPreviousValues(TRcCalibratorMeasuresShort& measures,
+                                                    const TRcChanDesc& chanDesc, const TRcCalFlags& flags,
+                                                    bool fast)
+{
+    if (flags.IsKeepPreviousValues()) {
+        return;
+    }
+    if (fast) {
+        measures.Update(false);
+        m_delay->ClearFast(measures.GetChanConfCal(chanDesc));
+    } else {
+        m_delay->Clear();
+    }
+    m_tdc->Clear();
+    const int32_t channel = chanDesc.GetIntChanNbr();
+    if (!InTable(channel, NbrChannels())) {
+        return;
+    }
+    const int32_t master = GetRefADCNbr(channel);
+    const int32_t adcs = std::min(m_adcsPerChannel, MaxAdcs - master);
+    for (const MvFixedFS fullScale : CalibrationFullScales(measures)) {
+        if (!InTable(fullScale, NbrFullScales)) {
+            continue;
+        }
+        const auto fs = static_cast<size_t>(fullScale);
+        m_offsets[static_cast<size_t>(channel)][fs].Clear();
+        for (int32_t i = 0; i < adcs; ++i) {
+            m_relOffsets[static_cast<size_t>(master + i)][fs].Clear();
+            m_gains[static_cast<size_t>(master + i)][fs].Clear();
+        }
+    }
+    m_triggers[static_cast<size_t>(channel)].Clear();
+}
+
+TRcCalibratorLikeKX996::AutoCheckResult TRcCalibratorLikeKX996::CheckFpgaRamps(const short* samples)
+{
+    AutoCheckResult result;
+    const auto falls = [](short sample, short before) {
+        return sample < before && sample != 0 && sample != CalKx996RampFloor;
+    };
+    for (int32_t k = 0; k < NbrAutoCheckSamples / 2; ++k) {
+        const short even = samples[2 * k];
+        const short odd = samples[2 * k + 1];
+        if (even > 0 || odd < 0) {
+            result.orderPassed = false;
+        }
+        if (2 * k > 2 && (falls(even, samples[2 * k - 2]) || falls(odd, samples[2 * k - 1]))) {
+            result.continuityPassed = false;
+        }
+    }
+    return result;
+}
+
+void TRcCalibratorLikeKX996::AutoCheck(TRcCalibratorMeasuresShort& measures, const TRcChanDesc& chanDesc,
+                                       const TRcCalFlags& flags)
+{
+    measures.AddCalFlag(MvCalUseOwnVCOSettings);
+    measures.Update(false);
+    const TRcChanConf chanConf = measures.GetChanConfCal(chanDesc);
+    m_calLog.Printf("Auto check Channel %ld started\n", static_cast<long>(chanConf.userChan));
+    std::vector<TRcVcoSetting> settings(GetCalVcoTable(m_boardDesc.GetIsNotRevA()).begin(),
+                                        GetCalVcoTable(m_boardDesc.GetIsNotRevA()).end());
+    settings.push_back(UserVcoSetting());
+    for (const TRcVcoSetting& vco : settings) {
+        measures.SetTimeBaseWithCalibrationVCOSettings(vco);
+        const double interval = measures.GetSampInterval();
+        char line[CalKx996LeadSize * 4];
+        UTlCrt::snprintf(line, sizeof line,
+                         "\tSR %.0f MS/s: ", interval > 0.0 ? 1.0 / interval / CalKx996MegaHertz : 0.0);
+        std::string text = line;
+        measures.AddCalFlag(CalKx996FpgaRamps);
+        // Only the log tells the outcome: the run's status stays as it is.
+        TRcCalStatus ignored(TRcCalStatus::CalSucceed);
+        measures.AcquireNormal_ForceTrig_WaitEnd(ignored);
+        double average = 0.0;
+        double sigma = 0.0;
+        measures.ReadTraceAverage(chanConf, &average, &sigma, TRcCalibratorMeasuresA::AllPositions,
+                                  "FPGA_Ramps", flags, 1, nullptr);
+        const short* samples = nullptr;
+        measures.ReadTraceAsShort(chanDesc, samples);
+        const AutoCheckResult result = CheckFpgaRamps(samples);
+        measures.RemoveCalFlag(CalKx996FpgaRamps);
+        text += result.orderPassed ? "FPGA Positive->ADC1 Negative->ADC0 Passed"
+                                   : "FPGA Positive->ADC1 Negative->ADC0 FAILED (ADC Order inverted ?)";
+        text += result.continuityPassed ? ", ADC0-ADC1 contigous values Passed"
+                                        : ", ADC0-ADC1 contigous values FAILED (Non ADC's flyers ?)";
+        text += "\n";
+        m_calLog.Append(text.c_str());
+    }
+    measures.RemoveCalFlag(MvCalUseOwnVCOSettings);
+    m_calLog.Append("Auto check ended\n\n");
 }

@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MvChannelCodes.h"
+#include "MvCkState.h"
 #include "TRcCalibratorA.h"
 #include "TRcCalibratorDelay.h"
 #include "TRcCalibratorGain.h"
@@ -14,11 +16,14 @@
 #include "TRcCalibratorOffsetRelative.h"
 #include "TRcCalibratorTDC.h"
 #include "TRcCalibratorTrigger.h"
+#include "TRcVcoSetting.h"
 #include "UTlLogFile.h"
 
 class DDrCalProgress;
 class TRcBoard;
 class TRcCalDescKX996;
+class TRcCalFlags;
+class TRcCalStatus;
 class TRcCalTimers;
 class TRcCalibratorMeasuresShort;
 class TRcDesc;
@@ -42,12 +47,18 @@ public:
     static constexpr int32_t MaxChannels = 8;
     static constexpr int32_t MaxAdcs = 8;
     static constexpr int32_t NbrFullScales = 42;
+    // The clock settings a full calibration steps through.
+    static constexpr int32_t NbrCalVcoSettings = 5;
+    using CalVcoTable = std::array<TRcVcoSetting, NbrCalVcoSettings>;
+    // The samples of the converter-order check.
+    static constexpr int32_t NbrAutoCheckSamples = 9000;
     static constexpr const char* CsvHeader =
         "Imp,Path,BwLimit,Coupling,FScale,DelIndx,IntChan,Nbr,CalCategory,CalName,BoardTemp,Time,IterNb,"
         "Status,Freq,Value\n";
 
     // The service, the board and the progress may be null for a calibrator
-    // that only answers look-ups; the others must outlive the calibrator.
+    // that only answers look-ups (it calibrates nothing); the others must
+    // outlive the calibrator.
     TRcCalibratorLikeKX996(TRcCalibratorMeasuresShort* measures, TRcBoard* board,
                            const TRcCalDescKX996& calDesc, TRcCalTimers& timers, UTlAttrList& attrList,
                            const TRcDesc& desc, UTlLogFile& calLog, DDrCalProgress* progress);
@@ -60,6 +71,10 @@ public:
     static MvFixedFS GetCorrespondingFullScale(MvFixedFS fullScale);
     // Nothing to add: the buffer as it is.
     char* GetInfo(char* buffer, uint32_t size) const;
+
+    // Types 0 (full), 2 (external clock) and 3 (the user's clock); the
+    // correction table is written when the flags ask for it.
+    DDrStatus Calibrate(const TRcCalFlags& flags, bool* calibrated) override;
 
     int32_t GetCorrOffsetDelta(const TRcChanDesc& chanDesc, const TRcCalAdcIndex& index, double adcRate,
                                double offset) const override;
@@ -108,6 +123,51 @@ public:
     bool IsTrigCorrIndicesInvalid(const TRcChanDesc& chanDesc, MvPath path, MvFixedFS fullScale,
                                   int32_t first, int32_t second) const;
 
+    // Every channel at each calibration full scale over the calibration
+    // clock settings and the user's, on the internal clock.
+    DDrStatus CalibrateComplete(TRcCalibratorMeasuresShort& measures, const TRcCalFlags& flags);
+    // The flags' channel, or every channel, at the user's clock setting, on
+    // the external clock or the internal one.
+    DDrStatus CalibrateUsingTimeBaseSettings(TRcCalibratorMeasuresShort& measures, const TRcCalFlags& flags,
+                                             bool external);
+    TRcCalStatus& CalibratePartial(TRcCalibratorMeasuresShort& measures, const TRcChanDesc& chanDesc,
+                                   const TRcCalFlags& flags, double temperature, TRcCalStatus& calStatus);
+    TRcCalStatus& CalibrateAtFullScale(TRcCalibratorMeasuresShort& measures, MvFixedFS fullScale,
+                                       const TRcChanDesc& chanDesc, const TRcCalFlags& flags,
+                                       double temperature, TRcCalStatus& calStatus);
+    // One step: offset, gains, relative offset and delay in two passes,
+    // then the trigger and the TDC, on a clock setting of its own. A full
+    // (not partial) step above the fastest internal clock calibrates
+    // nothing.
+    TRcCalStatus& CalibrateAtFullScaleAndVCOSettings(TRcCalibratorMeasuresShort& measures,
+                                                     MvFixedFS fullScale, const TRcChanDesc& chanDesc,
+                                                     const TRcCalFlags& flags, const TRcVcoSetting& vco,
+                                                     bool partial, double temperature,
+                                                     TRcCalStatus& calStatus);
+    void SetClockStateInternal(TRcCalibratorMeasuresShort& measures) const;
+    void SetClockStateExternal(TRcCalibratorMeasuresShort& measures) const;
+    // Forgets the channel's corrections (fast: the delays of its
+    // converters only) unless the flags keep them.
+    void ClearAllPreviousValues(TRcCalibratorMeasuresShort& measures, const TRcChanDesc& chanDesc,
+                                const TRcCalFlags& flags, bool fast);
+    // Logs, per clock setting, whether the FPGA's test ramps come from the
+    // two converters in order and without stray values.
+    void AutoCheck(TRcCalibratorMeasuresShort& measures, const TRcChanDesc& chanDesc,
+                   const TRcCalFlags& flags);
+
+    // The calibration clock settings: table B on boards past revision A.
+    static const CalVcoTable& GetCalVcoTable(bool notRevA);
+    // The two verdicts of the converter-order check over the first
+    // NbrAutoCheckSamples samples: converter 0 (even samples) negative and
+    // converter 1 positive; each converter's ramp never falling but to 0 or
+    // -32768.
+    struct AutoCheckResult
+    {
+        bool orderPassed = true;
+        bool continuityPassed = true;
+    };
+    static AutoCheckResult CheckFpgaRamps(const short* samples);
+
     // The table of the last calibration, as the correction file holds it.
     const UTlLogFile& GetCorrectionLog() const { return m_logStats; }
 
@@ -118,6 +178,21 @@ private:
     using TriggerRow = std::array<TRcCalibratorTrigger, NbrFullScales>;
 
     static bool InTable(int32_t index, int32_t count) { return index >= 0 && index < count; }
+    // The elementary calibrations of one step on the setting's channel
+    // configuration.
+    void CalibrateConverters(TRcCalibratorMeasuresShort& measures, MvFixedFS fullScale,
+                             const TRcChanDesc& chanDesc, const TRcCalFlags& flags, const TRcVcoSetting& vco,
+                             bool partial, double temperature, TRcCalStatus& calStatus);
+    double BoardTemperature() const;
+    static std::vector<MvFixedFS> CalibrationFullScales(const TRcCalibratorMeasuresShort& measures);
+    // The user timebase's clock setting; a default one without it.
+    TRcVcoSetting UserVcoSetting() const;
+    // The user's clock state and threshold on the calibration timebase.
+    static void TakeUserClock(TRcTbSetup& calibration, const TRcTbSetup& user, MvCkState clock);
+    // The channel at the full scale without offset, as every calibration
+    // measures it.
+    static void AtFullScale(TRcCalibratorMeasuresShort& measures, MvFixedFS fullScale,
+                            const TRcChanDesc& chanDesc);
     // Runs the work on the calibration setup with the channel combination
     // (comb1, comb2) and puts the combination back afterwards.
     DDrStatus OnCombination(int32_t comb1, int32_t comb2,

@@ -377,4 +377,55 @@ TEST_F(MorvnSb1EndToEnd, AKX996WithoutTheIniFolderLoadsNoBitFile)
     EXPECT_STREQ("", folder);
 }
 
+// Three simulated KX823 modules added without an instrument of their own,
+// which the automatic definition joins when the sync bus connects them.
+class MorvnKX823Modules : public MorvnSb1EndToEnd
+{
+protected:
+    static constexpr int32_t Modules = 3;
+
+    static ViInt32 AutoDefine(const char* busOptions)
+    {
+        EXPECT_EQ(VI_SUCCESS, Morvn_setSimulationOptions(busOptions));
+        for (int32_t module = 0; module < Modules; ++module) {
+            ViSession unused = 0;
+            EXPECT_TRUE(Opened(MorvnD1_InitWithOptions("PCI::KX823::PHYSICALONLY", VI_FALSE, VI_FALSE,
+                                                       SimulationOptions, &unused)));
+        }
+        ViInt32 count = 0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_multiInstrAutoDefine("", &count));
+        return count;
+    }
+};
+
+// The connection test's own instruments leave the modules free, so that
+// one instrument of all three acquires on every channel.
+TEST_F(MorvnKX823Modules, TheBusJoinsThreeModulesIntoOneInstrument)
+{
+    ASSERT_EQ(1, AutoDefine("ZKBUSSIM"));
+    const ViSession handle = Open("PCI::INSTR0", "Cal=0,NoSleep=1");
+    ViInt32 value = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &value));
+    EXPECT_EQ(Modules, value);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "nbslaves", &value));
+    EXPECT_EQ(Modules - 1, value);
+    ViInt32 channels = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
+    ASSERT_EQ(4 * Modules, channels);
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, channels));
+    ASSERT_NO_FATAL_FAILURE(Acquire(handle));
+    for (ViInt32 channel = 1; channel <= channels; ++channel) {
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel, ReadInt8));
+    }
+}
+
+TEST_F(MorvnKX823Modules, UnconnectedModulesStayThreeInstruments)
+{
+    ASSERT_EQ(Modules, AutoDefine("ZKBUSSIMNOCONNECT"));
+    const ViSession handle = Open("PCI::INSTR0", "Cal=0,NoSleep=1");
+    ViInt32 value = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &value));
+    EXPECT_EQ(1, value);
+}
+
 } // namespace

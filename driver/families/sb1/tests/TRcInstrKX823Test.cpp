@@ -9,7 +9,9 @@
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
 #include "TRcInstrKX823.h"
+#include "TRcAcqSetup.h"
 #include "TRcInstrSetup.h"
+#include "TRcInstrStateMachine.h"
 #include "UTlAttrList.h"
 
 namespace {
@@ -98,6 +100,39 @@ TEST_F(TRcInstrSb1, TheFactoryMakesTheKX823Instrument)
     ASSERT_NE(nullptr, factory);
     const std::unique_ptr<DDrInstr> instrument(factory(DDrInstrId(0, 0), nullptr));
     EXPECT_NE(nullptr, dynamic_cast<TRcInstrKX823*>(instrument.get()));
+}
+
+// The connection test's hidden instrument has no counter setup, even over a
+// module with a counter: a counter start is refused before anything starts
+// or is loaded, and the user setup keeps its mode. The visible instrument of
+// the same module starts its counter and loads the setup.
+TEST_F(TRcInstrSb1, ACounterStartWithoutACounterSetupIsRefusedWithNothingChanged)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("FreqCntr").GetCode());
+    DDrBoard* const board = AddModule("KX396");
+    ASSERT_NE(nullptr, board);
+    for (const int32_t visibility : {0, 1}) {
+        SCOPED_TRACE(visibility);
+        const bool hidden = visibility == 1;
+        TRcInstrKX823 instrument(DDrInstrId(0, 0));
+        ASSERT_EQ(0, instrument.Create({board}, board, DDrBoard::Visibility{visibility}, true).GetCode());
+        EXPECT_EQ(!hidden, instrument.HasFCounterSetup());
+        TRcInstrSetup* const user = instrument.GetSetupP(TRcInstr::SetupUser);
+        EXPECT_EQ(hidden, user == instrument.GetSetupP(TRcInstr::SetupFCounter));
+        for (const int32_t mode : {0, 2}) {
+            ASSERT_EQ(0, instrument.MvDrvD1_configMode(TRcDescBoardA::AcqFreqCounter, 0, 0).GetCode());
+            ASSERT_TRUE(user->IsDirty());
+            EXPECT_EQ(hidden ? MORVANE_ERROR_NOT_SUPPORTED : VI_SUCCESS,
+                      instrument.AcquisitionStart(mode, 0, 0, 0, true).GetCode())
+                << mode;
+            EXPECT_EQ(!hidden, instrument.GetStateMachine().IsRunning()) << mode;
+            EXPECT_EQ(hidden, user->IsDirty()) << mode;
+            EXPECT_EQ(TRcDescBoardA::AcqFreqCounter,
+                      user->GetAcqSetup().GetAcqMode(UTlVar::Status::Coherent));
+            instrument.AcqStop(TRcInstr::SetupUser);
+        }
+        instrument.Clean();
+    }
 }
 
 } // namespace

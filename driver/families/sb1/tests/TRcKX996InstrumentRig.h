@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "DDrIOInterface.h"
 #include "DDrInstrList.h"
@@ -11,14 +13,30 @@
 #include "TRcBoardModel.h"
 #include "TRcDigitizerModel.h"
 #include "TRcFamilySb1.h"
-#include "TRcInstrZkbus1.h"
+#include "TRcInstrKX996.h"
 
-// The shared sync-bus-1 instrument over KX996 boards with the family's
-// board configuration on the master's calibrator.
-class Kx996TestInstr : public TRcInstrZkbus1
+// The family's KX996 board configuration that keeps every switch in and out
+// of calibration mode.
+class Kx996CalModeConf : public TRcBoardConfKX996
 {
 public:
-    using TRcInstrZkbus1::TRcInstrZkbus1;
+    using TRcBoardConfKX996::TRcBoardConfKX996;
+
+    void SetIsCalibrationConfig(bool isCalibration, InterleaveStatus status) override
+    {
+        calibrationModes.emplace_back(isCalibration, status);
+        TRcBoardConfKX996::SetIsCalibrationConfig(isCalibration, status);
+    }
+
+    std::vector<std::pair<bool, InterleaveStatus>> calibrationModes;
+};
+
+// The KX996 instrument with that board configuration on the master's
+// calibrator.
+class Kx996TestInstr : public TRcInstrKX996
+{
+public:
+    using TRcInstrKX996::TRcInstrKX996;
 
     static DDrInstr* Make(const DDrInstrId& identifier, DDrDevice*) { return new Kx996TestInstr(identifier); }
 
@@ -26,8 +44,8 @@ protected:
     std::unique_ptr<TRcBoardConfA> new_TRcBoardConf(const TRcDesc& desc) override
     {
         const auto* board = dynamic_cast<const TRcBoardKX996*>(GetMasterP());
-        return std::make_unique<TRcBoardConfKX996>(desc, board != nullptr ? board->GetCalibrator() : nullptr,
-                                                   GetAttrList());
+        return std::make_unique<Kx996CalModeConf>(desc, board != nullptr ? board->GetCalibrator() : nullptr,
+                                                  GetAttrList());
     }
 };
 
@@ -36,14 +54,16 @@ protected:
 class Kx996InstrumentRig
 {
 public:
+    // The family's registration comes first: the test instrument replaces
+    // its entries until the rig ends.
     Kx996InstrumentRig()
-        : m_previous(DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996, &Kx996TestInstr::Make)),
-          m_previousB(
-              DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996B, &Kx996TestInstr::Make))
     {
         TRcFamilySb1::Register();
         TRcBoardModel::Register();
         TRcDigitizerModel::Register();
+        m_previous = DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996, &Kx996TestInstr::Make);
+        m_previousB =
+            DDrInstrList::RegisterInstrFactory(TRcFamilySb1::BoardTypeKX996B, &Kx996TestInstr::Make);
         open = DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX996", 0,
                                  "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
         instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(handle)));
@@ -68,6 +88,6 @@ public:
     TRcBoardKX996* board = nullptr;
 
 private:
-    DDrInstrList::InstrFactory m_previous;
-    DDrInstrList::InstrFactory m_previousB;
+    DDrInstrList::InstrFactory m_previous = nullptr;
+    DDrInstrList::InstrFactory m_previousB = nullptr;
 };

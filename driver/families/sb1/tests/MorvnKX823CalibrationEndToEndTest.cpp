@@ -1,0 +1,281 @@
+// A simulated KX823 on its real board calibrated as a client program does
+// it, through the C functions under "CALSIM": the fast and full sequences
+// run step by step, the calibration is saved, loaded back and listed; the
+// calibration test reads answer on the combination they ask for.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DDrCalProgress.h"
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvDrvD1Service.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvLibrary.h"
+#include "MvStatusCodes.h"
+#include "Sb1CalPathFolder.h"
+#include "TRcBoardKX823.h"
+#include "TRcCalFlags.h"
+#include "TRcCalSeqKX823Fast.h"
+#include "TRcCalSeqKX823Full.h"
+#include "TRcCalTimers.h"
+#include "TRcCalibratorLikeKX823A.h"
+#include "TRcCalibratorMeasuresChar.h"
+#include "TRcDesc.h"
+#include "TRcInstr.h"
+#include "TRcInstrSetup.h"
+#include "TRcLUVSetup.h"
+#include "UTlAttrList.h"
+#include "UTlLogFile.h"
+
+namespace kx823_calibration_test {
+
+constexpr const char* SimulationOptions = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
+constexpr ViInt32 LogFileEnabled = 0x1;
+constexpr ViInt32 CorrLogFileEnabled = 0x40;
+constexpr ViInt32 FullCalibration = 0;
+constexpr ViInt32 FastCalibration = 4;
+
+// The text of a file, empty when it cannot be read.
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// "id@MHz" for every step, the frequency only where the step sets one.
+std::vector<std::string> StepsOf(const TRcCalSeq& sequence)
+{
+    std::vector<std::string> steps;
+    for (const TRcCalSeq::Step& step : sequence.GetSteps()) {
+        std::string text = std::to_string(step.first);
+        const double frequency = step.second.Get_f64(TRcCalSeqSetupItem::AttrIntClockFreq);
+        if (frequency > 0.0) {
+            text += "@" + std::to_string(static_cast<int64_t>(frequency / 1e6));
+        }
+        steps.push_back(text);
+    }
+    return steps;
+}
+
+// A simulated KX823 opened through the C functions, its calibration files
+// going to the test's folder; the instrument and its board are looked at
+// directly where a test compares with them.
+class MorvnKX823Calibration : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Close();
+        MvDrvLibrary::Register();
+        Open();
+    }
+
+    void TearDown() override { Close(); }
+
+    static void Close()
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+    }
+
+    void Open()
+    {
+        const ViStatus opened =
+            MorvnD1_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE, SimulationOptions, &m_handle);
+        ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        m_instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(m_handle)));
+        ASSERT_NE(nullptr, m_instrument);
+        m_board = dynamic_cast<TRcBoardKX823*>(m_instrument->GetMasterP());
+        ASSERT_NE(nullptr, m_board);
+    }
+
+    // The calibration log of the last calibration.
+    std::string CalibrationLog() const
+    {
+        return ReadFile(m_folder.Path() + "/sn" + m_board->GetSerial() + "_cal.log");
+    }
+
+    // The steps the log says it found.
+    static int32_t FoundSteps(const std::string& log)
+    {
+        const std::string::size_type at = log.find("Found ");
+        return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 6);
+    }
+
+    // A measurement service of the board on the instrument, for building
+    // the sequences a calibration runs.
+    std::unique_ptr<TRcCalibratorMeasuresChar> Measures() const
+    {
+        auto measures = std::make_unique<TRcCalibratorMeasuresChar>(m_board, m_board->GetBoardDesc());
+        measures->SetInstrP(m_instrument, m_board->GetCalDesc().GetDefaultSettlingTime());
+        return measures;
+    }
+
+    // The channel combination of the calibration setup.
+    std::pair<int32_t, int32_t> CalibrationCombination() const
+    {
+        std::pair<int32_t, int32_t> combination;
+        m_instrument->GetSetupP(TRcInstr::SetupCalibration)
+            ->GetLUVSetup()
+            .GetChannelCombination(&combination.first, &combination.second);
+        return combination;
+    }
+
+    Sb1CalPathFolder m_folder;
+    ViSession m_handle = 0;
+    TRcInstr* m_instrument = nullptr;
+    TRcBoardKX823* m_board = nullptr;
+};
+
+// The fast calibration of channel 1 on the user's path 0 (list 0: 1 GHz,
+// 500 and 400 MHz; list 1 empty, so neither sampling efficiency nor delay):
+// the TDC's resync and TDC at 500 MHz, resync and gain/offset down list 0,
+// gain/offset again at the trigger's bandwidth limit, which is not the
+// user's, the channel's trigger, then the external trigger.
+TEST_F(MorvnKX823Calibration, AFastCalibrationRunsTheChannelsSteps)
+{
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, LogFileEnabled));
+    const std::string log = CalibrationLog();
+    const auto measures = Measures();
+    const TRcCalFlags flags(FastCalibration, 1, LogFileEnabled, m_board->GetDigChanDesc(0));
+    const TRcCalSeqKX823Fast sequence(m_board->GetSerial().c_str(), false, *measures, m_board->GetBoardDesc(),
+                                      m_board->GetCalDesc(), m_board->GetCalPartList(), flags);
+    const std::vector<std::string> steps = StepsOf(sequence);
+    EXPECT_EQ((std::vector<std::string>{"1@500", "0@500", "1@1000", "1@500", "1@400", "3@1000", "3@500",
+                                        "3@400", "3@1000", "3@500", "3@400", "12", "16"}),
+              steps);
+    EXPECT_EQ(static_cast<int32_t>(steps.size()), FoundSteps(log)) << log;
+}
+
+// The full calibration runs the full sequence of the board's paths; its
+// corrections are listed, saved and loaded back into a module opened
+// afresh, which answered as uncalibrated before.
+TEST_F(MorvnKX823Calibration, AFullCalibrationIsListedSavedAndLoadedBack)
+{
+    ASSERT_EQ(VI_SUCCESS,
+              MorvnD1_calibrateEx(m_handle, FullCalibration, 0, LogFileEnabled | CorrLogFileEnabled));
+    const std::string log = CalibrationLog();
+    {
+        const auto measures = Measures();
+        UTlAttrList list{1};
+        TRcCalTimers timers{list};
+        UTlLogFile calLog{"m_calLog", "calLog", 0, 0};
+        DDrCalProgress progress;
+        const TRcCalibratorLikeKX823A calibrator(
+            *measures, m_board->GetCalPartList(), timers, m_board->GetCalDesc(), false, m_board, list,
+            m_board->GetTRcDesc(), calLog, m_board->GetIniFile(), progress);
+        const TRcCalSeqKX823Full sequence(
+            m_board->GetSerial().c_str(), calibrator.GetNbrInputs(), calibrator.GetNbrImpedances(), false,
+            *measures, m_board->GetBoardDesc(), m_board->GetCalDesc(), m_board->GetCalPartList());
+        EXPECT_EQ(static_cast<int32_t>(sequence.GetSteps().size()), FoundSteps(log)) << log;
+    }
+    const std::string csv = ReadFile(m_folder.Path() + "/sn" + m_board->GetSerial() + "_calCorrections.csv");
+    for (const char* lines : {",Delay,DAC,", ",Samp Eff,DAC,", ",TDC Resync,", ",TDC,"}) {
+        EXPECT_NE(std::string::npos, csv.find(lines)) << lines;
+    }
+    const std::string file =
+        m_folder.Path() + "/sn" + std::to_string(m_board->GetSerialNbr()) + "_calVal.bin";
+    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
+    const std::string saved = ReadFile(file);
+    ASSERT_FALSE(saved.empty());
+
+    Morvn_closeAll();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
+    EXPECT_NE(saved, ReadFile(file)) << "a module opened afresh is not calibrated";
+    std::ofstream(file, std::ios::binary) << saved;
+    ASSERT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
+    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
+    EXPECT_EQ(saved, ReadFile(file));
+}
+
+struct CalParamCase
+{
+    ViInt32 selector;
+    ViInt32 converters;
+    ViInt32 used;
+    ViInt32 adc;
+    ViStatus status;
+    ViInt32 out;
+    ViReal64 outValue;
+};
+
+// At 1 ns the user's path 0 has no delay case, two converters per channel
+// (path 1) sample at 500 MHz; the trigger readings need the comparator and
+// coupling the board's form of the request does not carry. The
+// calibration setup is back on its own combination after each read.
+TEST_F(MorvnKX823Calibration, CalibrationTestReadsOnTheRequestedCombination)
+{
+    ASSERT_LE(0, MorvnD1_configHorizontal(m_handle, 1e-9, 0.0));
+    constexpr ViInt32 Untouched = -7;
+    const CalParamCase cases[] = {
+        {4, 1, 15, 0, MORVANE_ERROR_SETUP_NOT_AVAILABLE, Untouched, Untouched},
+        {4, 2, 5, 1, VI_SUCCESS, 128, Untouched},
+        {5, 1, 15, 0, VI_SUCCESS, Untouched, 1e-9},
+        {5, 2, 5, 0, VI_SUCCESS, Untouched, 2e-9},
+        {10, 2, 5, 1, VI_SUCCESS, 0, Untouched},
+        {2, 1, 15, 8, MORVANE_ERROR_PARAMETER10, Untouched, Untouched},
+        {4, 2, 5, -1, MORVANE_ERROR_PARAMETER10, Untouched, Untouched},
+        {6, 1, 15, 0, MORVANE_ERROR_NOT_SUPPORTED, Untouched, Untouched},
+        {9, 1, 15, 0, MORVANE_ERROR_NOT_SUPPORTED, Untouched, Untouched},
+    };
+    const std::pair<int32_t, int32_t> kept = CalibrationCombination();
+    for (const CalParamCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "selector " << c.selector << " combination " << c.converters << "/"
+                                        << c.used << " adc " << c.adc);
+        ViInt32 out = Untouched;
+        ViReal64 outValue = Untouched;
+        EXPECT_EQ(c.status, MorvnD1_readTestCalParam(m_handle, 1, c.selector, 22, 0.0, 0, 0, c.converters,
+                                                     c.used, c.adc, 0.0, 0, 0, &out, &outValue));
+        EXPECT_EQ(c.out, out);
+        EXPECT_DOUBLE_EQ(c.outValue, outValue);
+        EXPECT_EQ(kept, CalibrationCombination());
+    }
+}
+
+// The current delays of two interleaved converters: their number, the
+// interval in ns times it, then their four positions; the delay curve
+// steps the converter's code from the start up. A trigger input, a path
+// without delay case and an unknown kind are refused.
+TEST_F(MorvnKX823Calibration, CalibrationCurvesRunOnAChannelOfTheBoard)
+{
+    constexpr ViInt32 CurrentDelays = 1;
+    constexpr ViInt32 DelayCurve = 0;
+    const std::pair<int32_t, int32_t> kept = CalibrationCombination();
+    std::vector<ViReal64> x(18, -1.0);
+    std::vector<ViReal64> y(18, -1.0);
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_readTestCalCurve(m_handle, 1, CurrentDelays, 0, 0.0, 0, 0, 2, 5, 1, 1e-9, 0,
+                                                   0, 18, 0.0, 255.0, x.data(), y.data()));
+    EXPECT_EQ(2.0, y[0]);
+    EXPECT_DOUBLE_EQ(2.0, y[1]);
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_readTestCalCurve(m_handle, 1, DelayCurve, 0, 0.0, 0, 0, 2, 5, 1, 1e-9, 0, 0,
+                                                   4, 0.0, 255.0, x.data(), y.data()));
+    EXPECT_EQ(0.0, x[0]);
+    EXPECT_LT(x[0], x[1]);
+    EXPECT_LT(x[2], x[3]);
+    // The C function takes digitizer channels only; the board is asked
+    // directly.
+    EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+              m_board
+                  ->TestCalCurve(*m_board->GetDigChanDesc(-1), DelayCurve, 0, 0.0, 0, 0, 2, 5, 1, 1e-9, 0, 0,
+                                 4, 0.0, 255.0, x.data(), y.data())
+                  .GetCode());
+    EXPECT_EQ(MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+              MorvnD1_readTestCalCurve(m_handle, 1, DelayCurve, 0, 0.0, 0, 0, 1, 15, 1, 1e-9, 0, 0, 4, 0.0,
+                                       255.0, x.data(), y.data()));
+    EXPECT_EQ(VI_ERROR_PARAMETER3, MorvnD1_readTestCalCurve(m_handle, 1, 2, 0, 0.0, 0, 0, 2, 5, 1, 1e-9, 0, 0,
+                                                            4, 0.0, 255.0, x.data(), y.data()));
+    EXPECT_EQ(kept, CalibrationCombination());
+}
+
+} // namespace kx823_calibration_test

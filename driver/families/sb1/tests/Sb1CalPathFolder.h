@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "TestTempFolder.h"
+
+// A temporary folder that "MorvaneDxDir" names for the life of the object,
+// whose "MvDrv4.ini" sends calibration logs, lists and files there. A
+// manager made meanwhile reads it.
+class Sb1CalPathFolder
+{
+public:
+    Sb1CalPathFolder()
+    {
+        const char* const kept = std::getenv("MorvaneDxDir");
+        m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
+        m_folder.Write("MvDrv4.ini", "CALPATH=" + m_folder.Path() + "\n");
+        setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
+    }
+
+    ~Sb1CalPathFolder()
+    {
+        if (m_kept.has_value()) {
+            setenv("MorvaneDxDir", m_kept->c_str(), 1);
+        } else {
+            unsetenv("MorvaneDxDir");
+        }
+    }
+
+    Sb1CalPathFolder(const Sb1CalPathFolder&) = delete;
+    Sb1CalPathFolder& operator=(const Sb1CalPathFolder&) = delete;
+
+    const std::string& Path() const { return m_folder.Path(); }
+
+private:
+    TestTempFolder m_folder;
+    std::optional<std::string> m_kept;
+};
