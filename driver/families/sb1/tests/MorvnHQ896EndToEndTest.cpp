@@ -257,6 +257,21 @@ TEST_F(MorvnHQ896EndToEnd, AveragesOnBoardReadsSumsAndVoltsAndKeepsAccumulating)
         ASSERT_DOUBLE_EQ(i * (step / Waveforms) - 0.5, volts[static_cast<size_t>(i)]) << i;
     }
 
+    // The 16-bit reads move half words (the register model's words 0, 1, 2
+    // ... as halves k, 0): read mode 6 steps by the full scale, 5 by 1/256
+    // of it.
+    for (const ViInt32 readMode : {ReadModeSShAvgW, ReadModeShAvgW}) {
+        request = AvgRequest(ReadReal64, Segments, Samples);
+        request.readMode = readMode;
+        ASSERT_EQ(VI_SUCCESS,
+                  MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()));
+        const double halfStep = (readMode == ReadModeSShAvgW ? 1.0 : step) / Waveforms;
+        for (int32_t i = 0; i < Segments * Samples; ++i) {
+            const double raw = i % 2 == 0 ? i / 2 : 0;
+            ASSERT_DOUBLE_EQ(raw * halfStep - 0.5, volts[static_cast<size_t>(i)]) << readMode << " " << i;
+        }
+    }
+
     // Mode 2 adds to the sums in memory and leaves the setting as it was.
     EXPECT_EQ(VI_SUCCESS, MorvnD1_acquireEx(handle, 2, 0, 0, 0));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
