@@ -199,6 +199,16 @@ protected:
         EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
         return handle;
     }
+    // Acquired in peak TDC, histograms made on board or not.
+    ViSession PeakTdc(int32_t histogramMode)
+    {
+        const ViSession handle = Open();
+        EXPECT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 5, 0, 0));
+        EXPECT_LE(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "TdcHistogramMode", histogramMode));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        return handle;
+    }
     // Where channel 1's averaging stands: its FPGA's registers 12 to 14.
     static void ScriptPosition(uint32_t waveform, uint32_t segment, uint32_t roundRobin)
     {
@@ -489,10 +499,7 @@ TEST_F(MorvnHQ896EndToEnd, GateArraysAreKeptPerChannelAndSizeTheSegmentedRead)
 // histogram read back, the standard engine does not.
 TEST_F(MorvnHQ896EndToEnd, PeakTdcReadsThroughTheEngineTheHistogramModeChooses)
 {
-    const ViSession handle = Open();
-    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 5, 0, 0));
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    const ViSession handle = PeakTdc(0);
     ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
     ScriptedHQ896::s_last->Script(Hq896MainStatus, Hq896ProcessingRunning);
     std::vector<int32_t> histogram(256);
@@ -523,11 +530,7 @@ TEST_F(MorvnHQ896EndToEnd, PeakTdcReadsThroughTheEngineTheHistogramModeChooses)
 // with a warning.
 TEST_F(MorvnHQ896EndToEnd, HistogramReadTakesTheSizeTheBoardReports)
 {
-    const ViSession handle = Open();
-    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 5, 0, 0));
-    ASSERT_LE(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "TdcHistogramMode", 1));
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    const ViSession handle = PeakTdc(1);
     std::vector<int32_t> bins(1024);
     MvReadParameters request{};
     request.dataType = ReadInt32;
@@ -547,6 +550,42 @@ TEST_F(MorvnHQ896EndToEnd, HistogramReadTakesTheSizeTheBoardReports)
               MorvnD1_readData(handle, 1, &asked, bins.data(), &descriptor, nullptr));
     EXPECT_EQ(64u, descriptor.familyWords[0]);
     EXPECT_EQ(16, descriptor.nbrReturnedSamples);
+}
+
+// Peak lists after a processing pass: as many peaks as the board reports,
+// 256 when its report is beyond belief, and no more than the array holds.
+TEST_F(MorvnHQ896EndToEnd, PeakReadTakesTheBoardsCountUnlessItIsBeyondBelief)
+{
+    const ViSession handle = PeakTdc(0);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(handle, 1000));
+    std::vector<int32_t> peaks(512);
+    const struct
+    {
+        uint32_t reported;
+        ViInt32 arrayBytes;
+        ViStatus expected;
+        int32_t read;
+    } cases[] = {
+        {100, 2048, VI_SUCCESS, 100},
+        {0x1000000, 2048, VI_SUCCESS, 256},
+        {0x1000000, 512, MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED, 128},
+    };
+    for (const auto& c : cases) {
+        // Register 44 of both FPGAs.
+        ScriptedHQ896::s_last->Script(0x20B0, c.reported);
+        ScriptedHQ896::s_last->Script(0x24B0, c.reported);
+        MvReadParameters request{};
+        request.dataType = ReadInt32;
+        request.readMode = ReadModePeak;
+        request.nbrSegments = 1;
+        request.dataArraySize = c.arrayBytes;
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(c.expected, MorvnD1_readData(handle, 1, &request, peaks.data(), &descriptor, nullptr))
+            << c.reported << " " << c.arrayBytes;
+        EXPECT_EQ(c.read, descriptor.nbrReturnedSamples) << c.reported << " " << c.arrayBytes;
+        EXPECT_EQ(static_cast<uint32_t>(c.read), descriptor.familyWords[0]);
+    }
 }
 
 } // namespace
