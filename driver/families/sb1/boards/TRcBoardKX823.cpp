@@ -403,21 +403,31 @@ double TRcBoardKX823::GetCalTimeEstimateFactor() const
     return m_calDesc.GetCalTimeEstimateFactor();
 }
 
-// The ADC map keeps no time stamp or temperature of its calibration yet: a
-// board answers as one never calibrated, so an automatic calibration runs.
-int64_t TRcBoardKX823::GetLastCalTimeStamp(const TRcChanConf&) const
+// The ADC map keeps the time and temperature of the calibration of a
+// channel's user setting; a configuration of no digital channel has none.
+const TRcChanDesc* TRcBoardKX823::CalibratedChannel(const TRcChanConf& conf) const
 {
-    return 0;
+    return m_adcMap && conf.intChan >= 0 && conf.intChan < m_desc.GetNbrOfDigChannels()
+               ? GetDigChanDesc(conf.intChan)
+               : nullptr;
 }
 
-std::string TRcBoardKX823::GetLastCalTimeStampString(const TRcChanConf&) const
+int64_t TRcBoardKX823::GetLastCalTimeStamp(const TRcChanConf& conf) const
 {
-    return std::string();
+    const TRcChanDesc* channel = CalibratedChannel(conf);
+    return channel != nullptr ? m_adcMap->GetLastCalTimeStamp(*channel, conf) : 0;
 }
 
-double TRcBoardKX823::GetLastCalTemperature(const TRcChanConf&) const
+std::string TRcBoardKX823::GetLastCalTimeStampString(const TRcChanConf& conf) const
 {
-    return 0.0;
+    const TRcChanDesc* channel = CalibratedChannel(conf);
+    return channel != nullptr ? m_adcMap->GetLastCalTimeStampString(*channel, conf) : std::string();
+}
+
+double TRcBoardKX823::GetLastCalTemperature(const TRcChanConf& conf) const
+{
+    const TRcChanDesc* channel = CalibratedChannel(conf);
+    return channel != nullptr ? m_adcMap->GetLastCalTemperature(*channel, conf) : 0.0;
 }
 
 DDrStatus TRcBoardKX823::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
@@ -808,9 +818,9 @@ DDrStatus TRcBoardKX823::TestCalParam(const TRcChanConf& conf, const MvCalParam&
     });
 }
 
-DDrStatus TRcBoardKX823::ReadCalParam(const TRcChanDesc& channel, const MvCalParam& param, MvFixedFS,
-                                      MvBandWidthLimit, int32_t adc, double interval, int32_t* out,
-                                      double* outValue)
+DDrStatus TRcBoardKX823::ReadCalParam(const TRcChanDesc& channel, const MvCalParam& param,
+                                      MvFixedFS fullScale, MvBandWidthLimit bandwidth, int32_t adc,
+                                      double interval, int32_t* out, double* outValue)
 {
     const TRcChanConf conf = m_measures->GetChanConfCal(channel);
     // A channel without converters still gets the map's answer for it.
@@ -850,7 +860,7 @@ DDrStatus TRcBoardKX823::ReadCalParam(const TRcChanDesc& channel, const MvCalPar
     case Kx823ParamMasterGain:
     case Kx823ParamAdcRelativeOffset:
     case Kx823ParamAdcGain:
-        RaiseTo(status, MORVANE_ERROR_NOT_SUPPORTED);
+        status.KeepWorse(m_adcMap->TestCalParam(channel, conf, param, fullScale, bandwidth, adc, out));
         return status;
     default:
         return status;

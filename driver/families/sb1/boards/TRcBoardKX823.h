@@ -132,6 +132,8 @@ private:
     DDrStatus AutoCalibrate(const TRcCalFlags& flags, double temperature, bool clockFlag,
                             TRcCalStatus& calStatus);
     bool ExternalClockInUse() const;
+    // Null when the configuration is of no digital channel.
+    const TRcChanDesc* CalibratedChannel(const TRcChanConf& conf) const;
     DDrStatus OnCalCombination(int32_t combination1, int32_t combination2,
                                const std::function<DDrStatus(TRcLUVSetup&, TRcTbSetup&)>& work);
     DDrStatus ReadCalParam(const TRcChanDesc& channel, const MvCalParam& param, MvFixedFS fullScale,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,7 @@
 #include "TRcCalTimers.h"
 #include "TRcCalibratorLikeKX823A.h"
 #include "TRcCalibratorMeasuresChar.h"
+#include "TRcChanConf.h"
 #include "TRcDesc.h"
 #include "TRcInstr.h"
 #include "TRcInstrSetup.h"
@@ -141,18 +143,21 @@ protected:
 // 500 and 400 MHz; list 1 empty, so neither sampling efficiency nor delay):
 // the TDC's resync and TDC at 500 MHz, resync and gain/offset down list 0,
 // gain/offset again at the trigger's bandwidth limit, which is not the
-// user's, the channel's trigger, then the external trigger.
+// user's, the channel's trigger (user channel 1 is the board's internal
+// channel 3), then the external trigger.
 TEST_F(MorvnKX823Calibration, AFastCalibrationRunsTheChannelsSteps)
 {
     ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, LogFileEnabled));
     const std::string log = CalibrationLog();
     const auto measures = Measures();
-    const TRcCalFlags flags(FastCalibration, 1, LogFileEnabled, m_board->GetDigChanDesc(0));
+    const TRcChanDesc* channel = m_instrument->GetChanDesc(1);
+    ASSERT_NE(nullptr, channel);
+    const TRcCalFlags flags(FastCalibration, 1, LogFileEnabled, channel);
     const TRcCalSeqKX823Fast sequence(m_board->GetSerial().c_str(), false, *measures, m_board->GetBoardDesc(),
                                       m_board->GetCalDesc(), m_board->GetCalPartList(), flags);
     const std::vector<std::string> steps = StepsOf(sequence);
     EXPECT_EQ((std::vector<std::string>{"1@500", "0@500", "1@1000", "1@500", "1@400", "3@1000", "3@500",
-                                        "3@400", "3@1000", "3@500", "3@400", "12", "16"}),
+                                        "3@400", "3@1000", "3@500", "3@400", "15", "16"}),
               steps);
     EXPECT_EQ(static_cast<int32_t>(steps.size()), FoundSteps(log)) << log;
 }
@@ -199,6 +204,58 @@ TEST_F(MorvnKX823Calibration, AFullCalibrationIsListedSavedAndLoadedBack)
     EXPECT_EQ(saved, ReadFile(file));
 }
 
+// The seconds a test puts in force for the calibration-age rule.
+int64_t s_now = 0;
+int64_t TestNow()
+{
+    return s_now;
+}
+
+// Never calibrated, a channel asks for a calibration; a fast calibration of
+// it keeps the time and the board's temperature in the entry of its user
+// setting, so that it asks none until that entry grows older than the
+// limit. The time and temperature travel in the calibration file.
+TEST_F(MorvnKX823Calibration, TheStampAndTemperatureOfTheLastCalibrationDecideWhetherOneIsRequired)
+{
+    const TRcChanDesc& channel = *m_instrument->GetChanDesc(1);
+    const auto userConf = [this, &channel] { return m_instrument->GetChanConfUser(channel); };
+    ViBoolean required = VI_FALSE;
+    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+    EXPECT_EQ(VI_TRUE, required);
+    EXPECT_EQ(0, m_board->GetLastCalTimeStamp(userConf()));
+    EXPECT_EQ("Not calibrated", m_board->GetLastCalTimeStampString(userConf()));
+
+    const int64_t before = std::time(nullptr);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, 0));
+    const int64_t stamp = m_board->GetLastCalTimeStamp(userConf());
+    const double temperature = m_board->GetLastCalTemperature(userConf());
+    EXPECT_NE("Not calibrated", m_board->GetLastCalTimeStampString(userConf()));
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, std::time(nullptr));
+    EXPECT_EQ(m_board->GetTemperature(0), temperature);
+    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+    EXPECT_EQ(VI_FALSE, required);
+    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 2, &required));
+    EXPECT_EQ(VI_TRUE, required) << "another channel was not calibrated";
+
+    s_now = stamp + 7201;
+    const TRcBoard::Clock previous = TRcBoard::SetClock(&TestNow);
+    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+    TRcBoard::SetClock(previous);
+    EXPECT_EQ(VI_TRUE, required) << "two hours later";
+
+    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
+    Morvn_closeAll();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const TRcChanDesc& reopened = *m_instrument->GetChanDesc(1);
+    EXPECT_EQ(0, m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(reopened)));
+    ASSERT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
+    EXPECT_EQ(stamp, m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(reopened)));
+    EXPECT_EQ(temperature, m_board->GetLastCalTemperature(m_instrument->GetChanConfUser(reopened)));
+    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+    EXPECT_EQ(VI_FALSE, required);
+}
+
 struct CalParamCase
 {
     ViInt32 selector;
@@ -210,7 +267,9 @@ struct CalParamCase
     ViReal64 outValue;
 };
 
-// At 1 ns the user's path 0 has no delay case, two converters per channel
+// Uncalibrated, the amplitude readings are the middle codes and no offset
+// correction; a channel outside the combination has no converter. At 1 ns
+// the user's path 0 has no delay case, two converters per channel
 // (path 1) sample at 500 MHz; the trigger readings need the comparator and
 // coupling the board's form of the request does not carry. The
 // calibration setup is back on its own combination after each read.
@@ -219,6 +278,11 @@ TEST_F(MorvnKX823Calibration, CalibrationTestReadsOnTheRequestedCombination)
     ASSERT_LE(0, MorvnD1_configHorizontal(m_handle, 1e-9, 0.0));
     constexpr ViInt32 Untouched = -7;
     const CalParamCase cases[] = {
+        {0, 1, 15, 0, VI_SUCCESS, 0, Untouched},
+        {1, 1, 15, 0, VI_SUCCESS, 128, Untouched},
+        {1, 4, 2, 0, MORVANE_ERROR_PARAMETER9, -1, Untouched},
+        {2, 2, 5, 1, VI_SUCCESS, 128, Untouched},
+        {3, 2, 5, 1, VI_SUCCESS, 128, Untouched},
         {4, 1, 15, 0, MORVANE_ERROR_SETUP_NOT_AVAILABLE, Untouched, Untouched},
         {4, 2, 5, 1, VI_SUCCESS, 128, Untouched},
         {5, 1, 15, 0, VI_SUCCESS, Untouched, 1e-9},
