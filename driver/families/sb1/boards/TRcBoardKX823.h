@@ -113,8 +113,9 @@ public:
     // Null without a timebase control.
     TRcCalibratorTDC* GetCalTDC() const;
     TRcCalResyncMap* GetCalResync() const;
-    // The board's calibrations of its converters' delays; null before
-    // composition.
+    // The board's calibrations of its converters' amplitudes and delays;
+    // null before composition.
+    TRcCalAdcMap* GetCalAdc() const { return m_adcMap.get(); }
     TRcCalDelayMap* GetCalDelay() const { return m_delayMap.get(); }
 
     uint32_t GetOverloadMask() const { return m_overloadMask; }
