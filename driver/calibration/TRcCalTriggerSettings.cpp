@@ -32,6 +32,15 @@ void TRcCalTriggerSettings::TriggerOnChannel(int32_t coupling) const
     }
 }
 
+void TRcCalTriggerSettings::TriggerOnChannelAtZero() const
+{
+    TriggerOnChannel(1);
+    if (m_source != nullptr) {
+        m_source->SetTrigSlope(0);
+        m_source->SetTrigLevel(0.0);
+    }
+}
+
 void TRcCalTriggerSettings::Restore() const
 {
     if (m_setup != nullptr) {

@@ -22,6 +22,9 @@ public:
     TRcTriggerSetup* GetSetup() const { return m_setup; }
     // Class 0 on the channel's pattern, and the source's coupling.
     void TriggerOnChannel(int32_t coupling) const;
+    // Class 0 on the channel's pattern, DC coupling, positive slope at
+    // level 0: the trigger of the TDC measures.
+    void TriggerOnChannelAtZero() const;
     // Puts the kept settings back; the caller updates the setups.
     void Restore() const;
 

@@ -14,7 +14,6 @@
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TRcTbSetup.h"
-#include "TRcTriggerSource.h"
 #include "UTlAttrList.h"
 #include "UTlCrt.h"
 #include "UTlFunc.h"
@@ -460,11 +459,7 @@ TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlL
     frame.Enter();
     const TRcCalTriggerSettings trigger(*measures, chanDesc);
     if (set.softwareMinMax) {
-        trigger.TriggerOnChannel(1);
-        if (TRcTriggerSource* source = trigger.GetSource()) {
-            source->SetTrigSlope(0);
-            source->SetTrigLevel(0.0);
-        }
+        trigger.TriggerOnChannelAtZero();
         measures->Update(false);
     }
     if (!status.IsInterrupted()) {

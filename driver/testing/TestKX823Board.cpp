@@ -9,6 +9,7 @@
 #include "DDrSettlingTime.h"
 #include "HW_Control.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalPartList.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlJIB368.h"
 #include "TRcDesc.h"
@@ -98,11 +99,19 @@ DDrStatus TestKX823Board::AcqRunning(bool* running)
     return DDrStatus();
 }
 
-DDrStatus TestKX823Board::TestCalParam(const TRcChanConf&, const MvCalParam& param, MvFixedFS fullScale,
+DDrStatus TestKX823Board::TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
                                        MvBandWidthLimit bandwidth, int32_t value5, int32_t value6,
                                        int32_t comparators, int32_t couplAndImp, int32_t* out,
                                        double* outValue)
 {
+    constexpr MvCalParam firstTriggerParam = 6;
+    constexpr MvCalParam lastTriggerParam = 9;
+    if (calibratesParts && param >= firstTriggerParam && param <= lastTriggerParam) {
+        TRcChannelCntrlA* channel = GetChannelCntrl(conf.intChan);
+        return channel != nullptr ? channel->TestCalParam(conf, param, fullScale, bandwidth, value5, value6,
+                                                          comparators, couplAndImp, out, outValue)
+                                  : DDrStatus(MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    }
     calParamArgs = {param, fullScale, bandwidth, value5, value6, comparators, couplAndImp};
     *out = 7;
     *outValue = 0.25;
@@ -117,12 +126,16 @@ DDrStatus TestKX823Board::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConf
 DDrStatus TestKX823Board::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
 {
     buffer.PutLong(GetSerialNbr());
-    return DDrStatus();
+    return calibratesParts ? GetCalPartList().CalSaveTo(buffer) : DDrStatus();
 }
 
 DDrStatus TestKX823Board::CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer)
 {
-    return buffer.Get_s32(&m_loadedCalSerial);
+    DDrStatus status = buffer.Get_s32(&m_loadedCalSerial);
+    if (calibratesParts && status.GetSeverity() < 2) {
+        status.KeepWorse(GetCalPartList().CalLoadFrom(buffer));
+    }
+    return status;
 }
 
 // The simulated module serves its samples whenever they are read and ends

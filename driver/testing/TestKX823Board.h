@@ -46,7 +46,8 @@ public:
     // A test's calibration of the board when set, else none.
     DDrStatus Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& changed) override;
     std::function<DDrStatus(const TRcCalFlags& flags, bool& changed)> calibration;
-    // One record: the module's serial number.
+    // The module's serial number, then the parts' blocks when they
+    // calibrate.
     DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
     DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
     DDrStatus LoadFullStart() override;
@@ -73,6 +74,12 @@ public:
     }
 
     std::function<int32_t(int32_t segment)> tdcPlant;
+
+    // Set by a test whose calibration runs the board's parts: the
+    // calibration file then holds their blocks after the serial number, and
+    // the trigger parameters of the test interface come from the channels'
+    // controls.
+    bool calibratesParts = false;
 
     // Whether the armed acquisition still runs; a test's plant answers it
     // when set, else it never runs.

@@ -12,6 +12,7 @@
 #include "UTlTimer.h"
 #include "TRcCalibratorMeasuresChar.h"
 #include "TRcCalibratorTDC.h"
+#include "TRcCalibratorTDCBrisa.h"
 #include "TRcCalibratorTDCFenS863.h"
 #include "TRcCalibratorTDCResynch.h"
 #include "TRcChanConf.h"
@@ -269,6 +270,89 @@ TEST_F(TdcPlantRig, AFenRunCancelledBeforeItsFinalMeasureKeepsTheRate)
     EXPECT_EQ(fen.GetStatus().Get(), TRcCalStatus::CalCancelled);
     EXPECT_EQ(fen.GetRangeIndex(Rate), 3);
     EXPECT_NEAR(fen.GetTimePerBin(Rate), 8e-12, 1e-18);
+}
+
+TEST_F(TdcPlantRig, TheBrisaSearchStepsDownToTheWindowAndKeepsTheFinalWidth)
+{
+    struct Case
+    {
+        const char* what;
+        std::map<int32_t, TestTdcPlant::Codes> codes;
+        int32_t range;
+        TRcCalStatus::MvCalStatus verdict;
+        int32_t iterations;
+        int32_t width;
+    };
+    // Window 9000..16000 of 16384 codes, 8 periods (8 ns at 1 GHz), 500
+    // codes between Sync2 and Sync3; final reads may spread 40 codes.
+    const Case cases[] = {
+        {"top", {{3, {1000, 12000}}}, 3, TRcCalStatus::CalSucceed, 0, 11000},
+        {"upper edge", {{3, {1000, 16001}}, {2, {1000, 16000}}}, 2, TRcCalStatus::CalSucceed, 1, 15000},
+        {"lower edge",
+         {{3, {0, 8999}}, {2, {0, 8999}}, {1, {1000, 9000}}},
+         1,
+         TRcCalStatus::CalSucceed,
+         2,
+         8000},
+        {"exhausted",
+         {{3, {0, 1000}}, {2, {0, 1000}}, {1, {0, 1000}}, {0, {0, 1000}}},
+         0,
+         TRcCalStatus::CalFailed,
+         3,
+         1000},
+        {"spread 40", {{3, {1000, 12000, 40, 0}}}, 3, TRcCalStatus::CalSucceed, 0, 11000},
+        {"spread 41", {{3, {1000, 12000, 41, 0}}}, 3, TRcCalStatus::CalWarningSuccess, 0, 11000},
+    };
+    int32_t board = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRcCalibratorTDCBrisa brisa(nullptr, list, DDrBoardId(board++), 0);
+        UsePlant([&] { return brisa.GetRangeIndex(Rate); });
+        plant->delaySelectCures = false;
+        plant->codes = c.codes;
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        brisa.Calibrate(service.get(), log, flags, *channel, status);
+        EXPECT_EQ(brisa.GetRangeIndex(Rate), c.range);
+        EXPECT_EQ(brisa.GetStatus().Get(), c.verdict);
+        EXPECT_EQ(brisa.GetIterationsNbr(), c.iterations);
+        EXPECT_EQ(status.Get(), c.verdict);
+        EXPECT_EQ(brisa.GetTDCWidth(Rate), c.width);
+        EXPECT_NEAR(brisa.GetTimePerBin(Rate), 8e-9 / c.width, 1e-20);
+    }
+}
+
+TEST_F(TdcPlantRig, ACancelledBrisaRunKeepsTheRate)
+{
+    TRcCalibratorTDCBrisa brisa(nullptr, list, DDrBoardId(0), 0);
+    UsePlant([&] { return brisa.GetRangeIndex(Rate); });
+    plant->codes = {{3, {1000, 12000}}};
+    TRcCalStatus first(TRcCalStatus::CalSucceed);
+    brisa.Calibrate(service.get(), log, flags, *channel, first);
+    ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+    // Cancelled in the final measure of range 2.
+    plant->codes = {{3, {1000, 16383}}, {2, {1000, 12000}}};
+    CancelAfter(plant->reads + 25);
+    TRcCalStatus cancelled(TRcCalStatus::CalSucceed);
+    brisa.Calibrate(service.get(), log, flags, *channel, cancelled);
+    EXPECT_EQ(cancelled.Get(), TRcCalStatus::CalCancelled);
+    EXPECT_EQ(brisa.GetRangeIndex(Rate), 3);
+    EXPECT_EQ(brisa.GetTDCWidth(Rate), 11000);
+}
+
+TEST_F(TdcPlantRig, TheBrisaTdcIsOffOnASlowExternalReference)
+{
+    TRcTbSetup* tb = service->GetTimeBaseSetup();
+    ASSERT_EQ(tb->SetClockState(MvCkExtContinuous, false).GetSeverity(), 0);
+    tb->SetExtCkFrequencies(1e8, 1e8);
+    TRcCalibratorTDCBrisa off(nullptr, list, DDrBoardId(1), 0);
+    UsePlant([&] { return off.GetRangeIndex(Rate); });
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    off.Calibrate(service.get(), log, flags, *channel, status);
+    EXPECT_EQ(plant->reads, 0);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalWarningSuccess);
+    EXPECT_EQ(off.GetRangeIndex(Rate), 0);
+    EXPECT_EQ(off.GetTimePerBin(Rate), 0.0);
+    EXPECT_EQ(off.GetTDCWidth(Rate), 6800);
 }
 
 // The configuration of a resynchronisation step: 2 GS/s of two converters

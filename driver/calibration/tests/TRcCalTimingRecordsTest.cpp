@@ -12,6 +12,7 @@
 #include "TRcCalResyncMap.h"
 #include "TRcCalibratorDelay.h"
 #include "TRcCalibratorTDC.h"
+#include "TRcCalibratorTDCBrisa.h"
 #include "TRcCalibratorTDCFenS863.h"
 #include "TRcChanConf.h"
 #include "TestPartsDesc.h"
@@ -241,9 +242,10 @@ TEST_F(TimingRecords, TdcAnswersBeforeAnyCalibrationComeFromTheConstantSet)
 }
 
 // A FEN863 record: the byte 0 and the range table, then per range 0 to 3
-// the tagged time-per-code, offset, reference-current and delay tables.
+// the tagged time-per-code, offset, reference-current and fourth (delay,
+// tag 6, or width, tag 7) tables.
 CalibrationBytes FenRecord(const std::vector<std::pair<double, double>>& ranges, int32_t range,
-                           const std::vector<std::pair<double, double>>& delays)
+                           const std::vector<std::pair<double, double>>& delays, unsigned char extraTag = 6)
 {
     CalibrationBytes bytes{0};
     AppendTable(bytes, ranges);
@@ -252,7 +254,7 @@ CalibrationBytes FenRecord(const std::vector<std::pair<double, double>>& ranges,
             bytes.push_back(tag);
             AppendTable(bytes, {});
         }
-        bytes.push_back(6);
+        bytes.push_back(extraTag);
         AppendTable(bytes, r == range ? delays : std::vector<std::pair<double, double>>{});
     }
     return bytes;
@@ -293,6 +295,30 @@ TEST_F(TimingRecords, AFenRecordTagsFourTablesPerRangeAndKeepsTheDelaysSign)
     CalibrationBytes badLead = image;
     badLead[0] = 3;
     EXPECT_EQ(Load(badLead, [&](TRcCalBinFileBufferIn& in) { return fresh.CalLoadFrom(in); }).GetCode(),
+              MORVANE_ERROR_CAL_FILE_CORRUPTED);
+}
+
+TEST_F(TimingRecords, ABrisaRecordTagsItsWidthTablesSevenAndStartsAtRange2)
+{
+    TRcCalibratorTDCBrisa brisa(nullptr, list, DDrBoardId(0), 5);
+    EXPECT_EQ(Saved(brisa), FenRecord({}, -1, {}, 7));
+    // Range 2 before any calibration: code 1, 2.5 ps per code, 6800 codes.
+    EXPECT_TRUE(brisa.IsNotCalibratedAtAll());
+    EXPECT_EQ(brisa.GetTDCRangeToUse(1e9), 1);
+    EXPECT_DOUBLE_EQ(brisa.GetTimePerBin(1e9), 2.5e-12);
+    EXPECT_EQ(brisa.GetTDCWidth(1e9), 6800);
+    EXPECT_EQ(brisa.GetTDCRefCurrent(1e9), 63);
+    const CalibrationBytes image = FenRecord({{1e9, 3.0}}, 3, {{1e9, 7000.0}}, 7);
+    EXPECT_EQ(Load(image, [&](TRcCalBinFileBufferIn& in) { return brisa.CalLoadFrom(in); }).GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(Saved(brisa), image);
+    EXPECT_FALSE(brisa.IsNotCalibratedAtAll());
+    EXPECT_EQ(brisa.GetTDCRangeToUse(1e9), 2);
+    EXPECT_EQ(brisa.GetTDCWidth(1e9), 7000);
+    // A FEN863 delay table where the width belongs.
+    TRcCalibratorTDCBrisa fresh(nullptr, list, DDrBoardId(1), 0);
+    EXPECT_EQ(Load(FenRecord({}, 0, {}, 6), [&](TRcCalBinFileBufferIn& in) { return fresh.CalLoadFrom(in); })
+                  .GetCode(),
               MORVANE_ERROR_CAL_FILE_CORRUPTED);
 }
 

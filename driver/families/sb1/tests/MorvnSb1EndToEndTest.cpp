@@ -60,7 +60,12 @@ protected:
             trace += std::to_string(code) + "\n";
         }
         m_traceFile = m_folder.Write("trace.trc", trace);
-        WriteIni("");
+        // The KX996's FPGAs take the family's bit file of their revision (the
+        // simulated module's is D).
+        m_folder.Write("firmware/KX996_KX915_KX914_RevD.bit",
+                       std::string("MORVANE_HDR_BEGIN\n[version=\"4.5\"]\nMORVANE_HDR_END\n") +
+                           std::string(2000, '\xff'));
+        WriteIni(FirmwareFolderLine());
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
     }
 
@@ -78,6 +83,8 @@ protected:
         const TRcSimChanDig reset(8, 0, off);
     }
 
+    std::string FirmwareFolderLine() const { return "FPGAPATH=" + m_folder.PathOf("firmware") + "\n"; }
+
     // The ini file plays the trace file, and has the further lines given.
     void WriteIni(const std::string& more) const
     {
@@ -86,10 +93,15 @@ protected:
                                          m_traceFile + "\n" + more);
     }
 
+    // The search for modules reports the missing kernel module once; the
+    // open itself then has nothing to report.
     static ViSession Open(const char* resource, const char* options = SimulationOptions)
     {
+        ViInt32 found = 0;
+        EXPECT_TRUE(Opened(Morvn_getNbrInstruments(&found)));
         ViSession handle = 0;
-        EXPECT_TRUE(Opened(MorvnD1_InitWithOptions(resource, VI_FALSE, VI_FALSE, options, &handle)));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_InitWithOptions(resource, VI_FALSE, VI_FALSE, options, &handle))
+            << resource;
         return handle;
     }
 
@@ -224,17 +236,21 @@ struct Model
     MvReadType codes;
 };
 
+constexpr Model Models[] = {{"PCI::KX823", ReadInt8}, {"PCI::KX996", ReadInt16}};
+
+// The model without its "PCI::".
+std::string ModelName(const ::testing::TestParamInfo<Model>& info)
+{
+    return std::string(info.param.name).substr(5);
+}
+
 class MorvnSb1Models : public MorvnSb1EndToEnd, public ::testing::WithParamInterface<Model>
 {
 protected:
     static ViSession Open() { return MorvnSb1EndToEnd::Open(GetParam().name); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Sb1, MorvnSb1Models,
-                         ::testing::Values(Model{"PCI::KX823", ReadInt8}, Model{"PCI::KX996", ReadInt16}),
-                         [](const ::testing::TestParamInfo<Model>& info) {
-                             return std::string(info.param.name).substr(5);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sb1, MorvnSb1Models, ::testing::ValuesIn(Models), ModelName);
 
 TEST_P(MorvnSb1Models, AcquiresAndReadsTheTraceFileInEveryMode)
 {
@@ -336,15 +352,11 @@ TEST_F(MorvnSb1EndToEnd, AKX996SavesNoCalibrationFile)
     EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, Morvn_calLoad(handle, m_folder.Path().c_str(), 1));
 }
 
-// The KX996's two FPGAs take the family's bit file of their revision (the
-// simulated module's is D) from the folder the ini names under "FPGAPATH=",
-// which becomes the module's "fpgaPath"; the module then acquires.
+// The KX996's two FPGAs take their bit file from the folder the ini names
+// under "FPGAPATH=", which becomes the module's "fpgaPath"; the module then
+// acquires. Without the key the bit file is not found, and the open says so.
 TEST_F(MorvnSb1EndToEnd, AKX996LoadsItsBitFileFromTheIniFolder)
 {
-    const std::string header = "MORVANE_HDR_BEGIN\n[version=\"4.5\"]\nMORVANE_HDR_END\n";
-    const std::string bitFile =
-        m_folder.Write("firmware/KX996_KX915_KX914_RevD.bit", header + std::string(2000, '\xff'));
-    WriteIni("FPGAPATH=" + m_folder.PathOf("firmware") + "\n");
     const ViSession handle = Open("PCI::KX996");
     ViInt32 devices = 0;
     ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "LOGDEVNBR1", &devices));
@@ -352,7 +364,7 @@ TEST_F(MorvnSb1EndToEnd, AKX996LoadsItsBitFileFromTheIniFolder)
     for (const std::string device : {"LOGDEVHDRBlock1Dev1", "LOGDEVHDRBlock1Dev2"}) {
         char text[256] = {};
         ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, (device + "Path").c_str(), text)) << device;
-        EXPECT_EQ(bitFile, text);
+        EXPECT_EQ(m_folder.PathOf("firmware/KX996_KX915_KX914_RevD.bit"), text);
         ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, (device + "S version").c_str(), text))
             << device;
         EXPECT_STREQ("4.5", text);
@@ -364,12 +376,14 @@ TEST_F(MorvnSb1EndToEnd, AKX996LoadsItsBitFileFromTheIniFolder)
     ASSERT_NO_FATAL_FAILURE(Acquire(handle));
 }
 
-// A bit file in a folder the ini does not name is not looked for: nothing is
-// loaded, and the FPGAs have no header to tell.
-TEST_F(MorvnSb1EndToEnd, AKX996WithoutTheIniFolderLoadsNoBitFile)
+TEST_F(MorvnSb1EndToEnd, AKX996WithoutTheIniFolderFindsNoBitFile)
 {
-    m_folder.Write("firmware/KX996_KX915_KX914_RevD.bit", std::string(2000, '\xff'));
-    const ViSession handle = Open("PCI::KX996");
+    WriteIni("");
+    ViInt32 found = 0;
+    ASSERT_TRUE(Opened(Morvn_getNbrInstruments(&found)));
+    ViSession handle = 0;
+    EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND,
+              MorvnD1_InitWithOptions("PCI::KX996", VI_FALSE, VI_FALSE, SimulationOptions, &handle));
     char text[256] = {};
     EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, Morvn_getInstrumentInfo(handle, "LOGDEVHDRBlock1Dev1Path", text));
     char folder[256] = {};
@@ -377,55 +391,68 @@ TEST_F(MorvnSb1EndToEnd, AKX996WithoutTheIniFolderLoadsNoBitFile)
     EXPECT_STREQ("", folder);
 }
 
-// Three simulated KX823 modules added without an instrument of their own,
-// which the automatic definition joins when the sync bus connects them.
-class MorvnKX823Modules : public MorvnSb1EndToEnd
+// Three simulated modules of a model added without an instrument of their
+// own, which the automatic definition joins when the sync bus connects them.
+class MorvnSb1Modules : public MorvnSb1EndToEnd
 {
 protected:
     static constexpr int32_t Modules = 3;
 
-    static ViInt32 AutoDefine(const char* busOptions)
+    static ViInt32 AutoDefine(const char* model, const char* busOptions)
     {
         EXPECT_EQ(VI_SUCCESS, Morvn_setSimulationOptions(busOptions));
+        const std::string resource = std::string(model) + "::PHYSICALONLY";
         for (int32_t module = 0; module < Modules; ++module) {
             ViSession unused = 0;
-            EXPECT_TRUE(Opened(MorvnD1_InitWithOptions("PCI::KX823::PHYSICALONLY", VI_FALSE, VI_FALSE,
-                                                       SimulationOptions, &unused)));
+            EXPECT_TRUE(Opened(
+                MorvnD1_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, SimulationOptions, &unused)));
         }
         ViInt32 count = 0;
         EXPECT_EQ(VI_SUCCESS, MorvnD1_multiInstrAutoDefine("", &count));
         return count;
     }
+
+    static ViInt32 ModulesIn(ViSession handle)
+    {
+        ViInt32 modules = 0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &modules));
+        return modules;
+    }
 };
+
+class MorvnSb1JoinedModules : public MorvnSb1Modules, public ::testing::WithParamInterface<Model>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Sb1, MorvnSb1JoinedModules, ::testing::ValuesIn(Models), ModelName);
 
 // The connection test's own instruments leave the modules free, so that
 // one instrument of all three acquires on every channel.
-TEST_F(MorvnKX823Modules, TheBusJoinsThreeModulesIntoOneInstrument)
+TEST_P(MorvnSb1JoinedModules, TheBusJoinsThreeModulesIntoOneInstrument)
 {
-    ASSERT_EQ(1, AutoDefine("ZKBUSSIM"));
+    ASSERT_EQ(1, AutoDefine(GetParam().name, "ZKBUSSIM"));
     const ViSession handle = Open("PCI::INSTR0", "Cal=0,NoSleep=1");
-    ViInt32 value = 0;
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &value));
-    EXPECT_EQ(Modules, value);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "nbslaves", &value));
-    EXPECT_EQ(Modules - 1, value);
+    EXPECT_EQ(Modules, ModulesIn(handle));
+    ViInt32 slaves = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "nbslaves", &slaves));
+    EXPECT_EQ(Modules - 1, slaves);
     ViInt32 channels = 0;
     ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
-    ASSERT_EQ(4 * Modules, channels);
     ASSERT_NO_FATAL_FAILURE(Configure(handle, channels));
     ASSERT_NO_FATAL_FAILURE(Acquire(handle));
     for (ViInt32 channel = 1; channel <= channels; ++channel) {
-        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel, ReadInt8));
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel, GetParam().codes));
     }
+    const ViSession single = Open(GetParam().name);
+    ViInt32 own = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(single, &own));
+    EXPECT_EQ(Modules * own, channels);
 }
 
-TEST_F(MorvnKX823Modules, UnconnectedModulesStayThreeInstruments)
+TEST_F(MorvnSb1Modules, UnconnectedKX823ModulesStayThreeInstruments)
 {
-    ASSERT_EQ(Modules, AutoDefine("ZKBUSSIMNOCONNECT"));
-    const ViSession handle = Open("PCI::INSTR0", "Cal=0,NoSleep=1");
-    ViInt32 value = 0;
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &value));
-    EXPECT_EQ(1, value);
+    ASSERT_EQ(Modules, AutoDefine("PCI::KX823", "ZKBUSSIMNOCONNECT"));
+    EXPECT_EQ(1, ModulesIn(Open("PCI::INSTR0", "Cal=0,NoSleep=1")));
 }
 
 } // namespace

@@ -102,6 +102,26 @@ TEST_F(SsrRig, UserGatesGiveTheGateDataSize)
     EXPECT_TRUE(ssr.GetDataRead());
 }
 
+// The averager setup keeps at least one gate, but a list can still come
+// back empty: with both converters on one input the mask names the channel,
+// and a mask naming a channel the setup lacks gives no gates. Such a list
+// sends no block (it has no last word to mark) and still loads the gates:
+// 8 bytes a segment.
+TEST_F(SsrRig, AnEmptyGateListSendsNoBlock)
+{
+    Mode(TRcDescBoardA::AcqSSR);
+    Combine(2, 2);
+    Set("NbrSegments", 4);
+    Set("GateType", 1, 1);
+    Ssr ssr(&board, desc, &device.GetControl());
+    Load(ssr);
+    device.TakeTrace();
+    ssr.SetProcessType(*avg, 0, 0);
+    EXPECT_TRUE(device.blocks.empty());
+    EXPECT_EQ(ssr.GetGateDataSize(0), 8 * 4);
+    EXPECT_EQ(Last(0, 23), 1u);
+}
+
 TEST_F(SsrRig, TimeStampInfoWritesADoubleOverTheCallersValue)
 {
     Ssr ssr(&board, desc, &device.GetControl());

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "DDrCalProgress.h"
+#include "DDrChanSetupA.h"
+#include "DDrDeviceSim.h"
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "HW_RegisterA.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
+#include "TRcCalSeq.h"
+#include "TRcCalSeqSetup.h"
+#include "TRcCalibratorMeasuresChar.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelCntrlA.h"
+#include "TRcChanConf.h"
+#include "TRcChannelSetup.h"
+#include "TRcInstr.h"
+#include "TRcTriggerCntrlA.h"
+#include "TRcTriggerSetup.h"
+#include "TRcTriggerSource.h"
+#include "TestCalDesc.h"
+#include "TestKX823Board.h"
+#include "TestSb1Family.h"
+#include "TestTempFolder.h"
+#include "TestTriggerPlant.h"
+#include "TestTriggerSimBoard.h"
+#include "UTlLogFile.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+// The trigger calibration of the test family's "KX823" through the C
+// interface: its board's simulated module has a trigger comparator behind
+// its registers, and its calibration runs the internal-trigger map of one
+// input channel on the calibration setup.
+namespace morvn_d1_trigger_calibration_test {
+
+constexpr ViInt32 OneVolt = 22;
+// The trigger is calibrated in full-scale classes, 0.5 V the lowest.
+constexpr ViInt32 FiftyOhmClass = 20;
+// The calibration file's full name is given.
+constexpr ViInt32 NamedFile = 2;
+constexpr ViInt32 ParamGain = 6;
+constexpr ViInt32 ParamOffsetPos = 7;
+constexpr ViInt32 ParamOffsetNeg = 8;
+constexpr ViInt32 ParamOffsetAC = 9;
+
+class MorvnD1TriggerCalibration : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MorvnD1_closeAll();
+        DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &TestTriggerSimBoard::Make);
+        const ViStatus open =
+            MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+        // Held, the instrument would refuse the C functions: it stays open
+        // until the test closes it.
+        DDrInstr* held = DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle));
+        m_instrument = dynamic_cast<TRcInstr*>(held);
+        DDrMgr()->ReleaseDDrP(held);
+        ASSERT_NE(m_instrument, nullptr);
+        m_board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+        ASSERT_NE(m_board, nullptr);
+        m_simBoard = dynamic_cast<TestTriggerSimBoard*>(&m_board->GetDevice());
+        ASSERT_NE(m_simBoard, nullptr);
+        m_channel = m_board->GetDigChanDesc(0);
+        ASSERT_NE(m_channel, nullptr);
+        m_user = m_channel->GetUserChanNbr();
+        m_measures = std::make_unique<TRcCalibratorMeasuresChar>(m_board, m_board->GetBoardDesc());
+        m_measures->SetInstrP(m_instrument, 1.0);
+        WirePlant();
+        m_board->calibratesParts = true;
+        m_board->calibration = [this](const TRcCalFlags& flags, bool& changed) {
+            return Calibrate(flags, changed);
+        };
+    }
+
+    void TearDown() override
+    {
+        if (m_board != nullptr) {
+            m_board->calibration = nullptr;
+            m_board->calibratesParts = false;
+        }
+        if (m_simBoard != nullptr) {
+            m_simBoard->plant = nullptr;
+        }
+        m_measures.reset();
+        EXPECT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+        DDrIOInterface::Delete(false);
+    }
+
+    // The plant reads the channel's calibration setup.
+    void WirePlant()
+    {
+        m_plant.jibLevelsAddress = static_cast<uint32_t>(
+            m_board->GetChannelCntrl(m_channel->GetIntChanNbr())->SetRawTrigLevel(255, 0)->GetAddress());
+        m_plant.setting = [this] {
+            TestTriggerPlant::Setting now;
+            const TRcChannelSetup* setup = m_channel->GetDigSetupCalP();
+            now.offsetVolts = setup->GetOffset();
+            now.fullScaleVolts =
+                DDrChanSetupA::ConvertFullScaleToVolts(setup->GetFullScale(UTlVar::Status::Coherent));
+            const TRcTriggerSource* source = m_measures->GetTriggerSetup()->GetSetupOfTrigSource(*m_channel);
+            now.ac = source->GetCoupling() == 2;
+            return now;
+        };
+        m_simBoard->plant = &m_plant;
+    }
+
+    // One step: the channel's internal-trigger map at 1 V with the input,
+    // impedance and path the user's setup has, which the test interface
+    // asks for; its correction lines go to the folder.
+    DDrStatus Calibrate(const TRcCalFlags& flags, bool& changed)
+    {
+        m_measures->SetReadyForCal();
+        const std::string serial = m_board->GetSerial();
+        TRcCalSeq sequence(m_board->GetCalPartList(), serial.c_str());
+        TRcCalSeqSetup step;
+        const TRcChannelSetup& user = *m_channel->GetDigSetupUserP();
+        step.Add_s32(TRcCalSeqSetupItem::AttrInput, user.GetMultiInput());
+        step.Add_s32(TRcCalSeqSetupItem::AttrImpIndex, user.GetCalImpIndex());
+        step.Add_s32(TRcCalSeqSetupItem::AttrFullScale, OneVolt);
+        step.Add_s32(TRcCalSeqSetupItem::AttrPath, m_measures->GetChanConfUser(*m_channel).path);
+        step.Add_s32(TRcCalSeqSetupItem::AttrChannel, m_channel->GetIntChanNbr());
+        sequence.AddStep(static_cast<TRcCal::Id>(TRcCal::IdJib368_00_CalTrigger + m_channel->GetIntChanNbr()),
+                         step);
+        UTlLogFile log("triggerCalLog", "triggerCalLog", 0, 0);
+        DDrCalProgress progress;
+        const TRcCalStatus status = sequence.Execute(flags, *m_measures, log, m_calDesc, 0.0, progress);
+        m_measures->SetReadyForAqc(status);
+        sequence.CalOutputCsv(*m_measures->GetLUVSetup(), CsvPath().c_str());
+        changed = true;
+        return status.GetDDrStatus();
+    }
+
+    std::string CsvPath() const { return m_folder.Path() + "/corrections.csv"; }
+
+    // The trigger parameter of the channel's comparator 0 in DC coupling.
+    ViStatus Param(ViInt32 selector, ViInt32* out, ViReal64* outValue,
+                   ViInt32 fullScale = FiftyOhmClass) const
+    {
+        return MorvnD1_readTestCalParam(m_handle, m_user, selector, fullScale, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0,
+                                        out, outValue);
+    }
+
+    int32_t Origin(ViInt32 selector) const
+    {
+        ViInt32 out = -1;
+        ViReal64 value = 0.0;
+        EXPECT_EQ(Param(selector, &out, &value), VI_SUCCESS);
+        return out;
+    }
+
+    TestSb1Family m_family;
+    TestTempFolder m_folder;
+    TestCalDesc m_calDesc;
+    TestTriggerPlant m_plant;
+    ViSession m_handle = 0;
+    TRcInstr* m_instrument = nullptr;
+    TestKX823Board* m_board = nullptr;
+    TestTriggerSimBoard* m_simBoard = nullptr;
+    // The board's first input and its number in the C interface.
+    const TRcChanDesc* m_channel = nullptr;
+    ViInt32 m_user = 0;
+    std::unique_ptr<TRcCalibratorMeasuresChar> m_measures;
+};
+
+// The plant toggles at L = origin - hysteresis / 2 and L + hysteresis at 0 V:
+// the origins are L + 1 and L + hysteresis (the hysteresis kept is one
+// less), the gain round(30 g) x 2 / 60 and the AC correction (2s - 1) / 2.
+TEST_F(MorvnD1TriggerCalibration, CalibrationConvergesToThePlantAndTheTestInterfaceReadsItBack)
+{
+    m_plant.origin = 130;
+    m_plant.hysteresis = 10;
+    m_plant.codesPerPercent = 1.75;
+    m_plant.acShift = 8;
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    EXPECT_EQ(Origin(ParamOffsetPos), 126);
+    EXPECT_EQ(Origin(ParamOffsetNeg), 135);
+    ViInt32 ac = 0;
+    ViReal64 gain = 0.0;
+    EXPECT_EQ(Param(ParamOffsetAC, &ac, &gain), VI_SUCCESS);
+    EXPECT_EQ(ac, 7);
+    EXPECT_EQ(Param(ParamGain, &ac, &gain), VI_SUCCESS);
+    EXPECT_DOUBLE_EQ(gain, 106 / 60.0);
+
+    std::ifstream csv(CsvPath());
+    std::stringstream text;
+    text << csv.rdbuf();
+    const std::string lines = text.str();
+    EXPECT_NE(lines.find(",Comp 0,Trigger,Offset PosSlope,,,,Succeed,,126\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(",Comp 1,Trigger,Offset NegSlope,,,,Succeed,,135\n"), std::string::npos) << lines;
+}
+
+TEST_F(MorvnD1TriggerCalibration, ASavedCalibrationLoadsBackOverAnotherOne)
+{
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    const int32_t pos = Origin(ParamOffsetPos);
+    const int32_t neg = Origin(ParamOffsetNeg);
+    const std::string file = m_folder.Path() + "/trigger.cal";
+    ASSERT_EQ(Morvn_calSave(m_handle, file.c_str(), NamedFile), VI_SUCCESS);
+    m_plant.origin += 20;
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    ASSERT_EQ(Origin(ParamOffsetPos), pos + 20);
+    ASSERT_EQ(Morvn_calLoad(m_handle, file.c_str(), NamedFile), VI_SUCCESS);
+    EXPECT_EQ(Origin(ParamOffsetPos), pos);
+    EXPECT_EQ(Origin(ParamOffsetNeg), neg);
+}
+
+TEST_F(MorvnD1TriggerCalibration, TheTestInterfaceRefusesAFullScaleOutsideTheInputsTriggerClass)
+{
+    ViInt32 out = 0;
+    ViReal64 value = 0.0;
+    EXPECT_EQ(Param(ParamOffsetPos, &out, &value, OneVolt), MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+}
+
+} // namespace morvn_d1_trigger_calibration_test
