@@ -137,6 +137,9 @@ private:
     const TRcChanDesc* CalibratedChannel(const TRcChanConf& conf) const;
     DDrStatus OnCalCombination(int32_t combination1, int32_t combination2,
                                const std::function<DDrStatus(TRcLUVSetup&, TRcTbSetup&)>& work);
+    DDrStatus ReadTriggerCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
+                                  MvBandWidthLimit bandwidth, int32_t value5, int32_t value6,
+                                  int32_t comparators, int32_t couplAndImp, int32_t* out, double* outValue);
     DDrStatus ReadCalParam(const TRcChanDesc& channel, const MvCalParam& param, MvFixedFS fullScale,
                            MvBandWidthLimit bandwidth, int32_t adc, double interval, int32_t* out,
                            double* outValue);

@@ -31,6 +31,8 @@
 #include "TRcCalibratorLikeKX823A.h"
 #include "TRcCalibratorMeasuresChar.h"
 #include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
 #include "TRcDesc.h"
 #include "TRcInstr.h"
 #include "TRcInstrSetup.h"
@@ -292,9 +294,8 @@ struct CalParamCase
 // Uncalibrated, the amplitude readings are the middle codes and no offset
 // correction; a channel outside the combination has no converter. At 1 ns
 // the user's path 0 has no delay case, two converters per channel
-// (path 1) sample at 500 MHz; the trigger readings need the comparator and
-// coupling the board's form of the request does not carry. The
-// calibration setup is back on its own combination after each read.
+// (path 1) sample at 500 MHz. The calibration setup is back on its own
+// combination after each read.
 TEST_F(MorvnKX823Calibration, CalibrationTestReadsOnTheRequestedCombination)
 {
     ASSERT_LE(0, MorvnD1_configHorizontal(m_handle, 1e-9, 0.0));
@@ -312,8 +313,6 @@ TEST_F(MorvnKX823Calibration, CalibrationTestReadsOnTheRequestedCombination)
         {10, 2, 5, 1, VI_SUCCESS, 0, Untouched},
         {2, 1, 15, 8, MORVANE_ERROR_PARAMETER10, Untouched, Untouched},
         {4, 2, 5, -1, MORVANE_ERROR_PARAMETER10, Untouched, Untouched},
-        {6, 1, 15, 0, MORVANE_ERROR_NOT_SUPPORTED, Untouched, Untouched},
-        {9, 1, 15, 0, MORVANE_ERROR_NOT_SUPPORTED, Untouched, Untouched},
     };
     const std::pair<int32_t, int32_t> kept = CalibrationCombination();
     for (const CalParamCase& c : cases) {
@@ -362,6 +361,34 @@ TEST_F(MorvnKX823Calibration, CalibrationCurvesRunOnAChannelOfTheBoard)
     EXPECT_EQ(VI_ERROR_PARAMETER3, MorvnD1_readTestCalCurve(m_handle, 1, 2, 0, 0.0, 0, 0, 2, 5, 1, 1e-9, 0, 0,
                                                             4, 0.0, 255.0, x.data(), y.data()));
     EXPECT_EQ(kept, CalibrationCombination());
+}
+
+// A trigger reading takes its comparator and coupling where the others
+// take the channel combination: the gain of the channel's trigger at a full
+// scale the trigger calibrates is the default 1.75 codes per volt until a
+// fast calibration of the channel measures it.
+TEST_F(MorvnKX823Calibration, TheTriggerGainOfAChannelIsReadFromItsControl)
+{
+    constexpr ViInt32 TriggerGain = 6;
+    constexpr ViInt32 TriggerFullScale = 20;
+    const auto gainOf = [this](ViInt32 coupling) {
+        ViInt32 out = 0;
+        ViReal64 gain = 0.0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_readTestCalParam(m_handle, 1, TriggerGain, TriggerFullScale, 0.0, 0, 0,
+                                                       0, coupling, 0, 0.0, 0, 0, &out, &gain));
+        return gain;
+    };
+    EXPECT_DOUBLE_EQ(1.75, gainOf(0));
+    EXPECT_DOUBLE_EQ(1.75, gainOf(1));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, 0));
+    EXPECT_NE(1.75, gainOf(0));
+    EXPECT_NE(1.75, gainOf(1));
+    ViInt32 out = 0;
+    ViReal64 gain = 0.0;
+    EXPECT_EQ(
+        MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+        MorvnD1_readTestCalParam(m_handle, 1, TriggerGain, 22, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, &out, &gain))
+        << "a full scale the trigger does not calibrate";
 }
 
 } // namespace kx823_calibration_test
