@@ -177,10 +177,12 @@ public:
                                    int32_t value5, int32_t value6, int32_t combination1, int32_t combination2,
                                    int32_t index, double interval, int32_t value11, int32_t value12,
                                    int32_t count, double start, double end, double* x, double* y) = 0;
-    virtual DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                                   MvBandWidthLimit bandwidth, int32_t value5, int32_t value6,
-                                   int32_t comparators, int32_t couplAndImp, int32_t* out,
-                                   double* outValue) = 0;
+    // A calibration test read of one value: every argument of the service
+    // call as it came, for the board family to interpret.
+    virtual DDrStatus TestCalParam(const TRcChanDesc& channel, int32_t kind, MvFixedFS fullScale,
+                                   double value4, MvBandWidthLimit bandwidth, int32_t value6,
+                                   int32_t combination1, int32_t combination2, int32_t adc, double interval,
+                                   int32_t value11, int32_t value12, int32_t* out, double* outValue) = 0;
     virtual DDrStatus WaitForAcquisitionEnd(const TRcAcqSetup& acq, int32_t timeoutMs) = 0;
     virtual DDrStatus CalLoadFromEeprom(TRcBoardConfA* conf, const TRcCalFlags& flags, TRcCalStatus& status);
     virtual DDrStatus CalSaveToEeprom(TRcBoardConfA* conf, const TRcCalFlags& flags, DDrStatus& status);

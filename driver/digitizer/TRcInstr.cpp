@@ -1663,16 +1663,16 @@ DDrStatus TRcInstr::TestCalCurve(const TRcChanDesc& channel, int32_t kind, int32
     return status;
 }
 
-DDrStatus TRcInstr::TestCalParam(const TRcChanDesc& channel, int32_t selector, MvFixedFS fullScale, double,
-                                 MvBandWidthLimit bandwidth, int32_t value6, int32_t value7,
-                                 int32_t comparators, int32_t couplAndImp, double, int32_t, int32_t,
-                                 int32_t* out, double* outValue)
+DDrStatus TRcInstr::TestCalParam(const TRcChanDesc& channel, int32_t selector, MvFixedFS fullScale,
+                                 double value4, MvBandWidthLimit bandwidth, int32_t value6,
+                                 int32_t combination1, int32_t combination2, int32_t adc, double interval,
+                                 int32_t value11, int32_t value12, int32_t* out, double* outValue)
 {
     GetSetupP(SetupCalibration)->SetInSameState(&UserSetup());
     DDrStatus status;
-    status.KeepWorse(channel.GetBoardP()->TestCalParam(GetChanConfUser(channel), selector, fullScale,
-                                                       bandwidth, value6, value7, comparators, couplAndImp,
-                                                       out, outValue));
+    status.KeepWorse(channel.GetBoardP()->TestCalParam(channel, selector, fullScale, value4, bandwidth,
+                                                       value6, combination1, combination2, adc, interval,
+                                                       value11, value12, out, outValue));
     SetUserSetupChanged();
     return status;
 }

@@ -210,13 +210,11 @@ public:
                            int32_t value5, int32_t value6, int32_t combination1, int32_t combination2,
                            int32_t index, double interval, int32_t value11, int32_t value12, int32_t count,
                            double start, double end, double* x, double* y);
-    // The board's test takes the channel's configuration, the selector, the
-    // full scale, the bandwidth limit and the four integers after it; the
-    // two reals and the last two integers are the caller's only.
+    // The channel's board gets every argument as it came.
     DDrStatus TestCalParam(const TRcChanDesc& channel, int32_t selector, MvFixedFS fullScale, double value4,
-                           MvBandWidthLimit bandwidth, int32_t value6, int32_t value7, int32_t comparators,
-                           int32_t couplAndImp, double value10, int32_t value11, int32_t value12,
-                           int32_t* out, double* outValue);
+                           MvBandWidthLimit bandwidth, int32_t value6, int32_t combination1,
+                           int32_t combination2, int32_t adc, double interval, int32_t value11,
+                           int32_t value12, int32_t* out, double* outValue);
 
     // Information and service access.
     DDrStatus GetOverloadStatus(const char* text, void* value);

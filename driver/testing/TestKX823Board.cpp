@@ -115,20 +115,25 @@ DDrStatus TestKX823Board::AcqRunning(bool* running)
     return DDrStatus();
 }
 
-DDrStatus TestKX823Board::TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                                       MvBandWidthLimit bandwidth, int32_t value5, int32_t value6,
-                                       int32_t comparators, int32_t couplAndImp, int32_t* out,
+DDrStatus TestKX823Board::TestCalParam(const TRcChanDesc& channel, int32_t kind, MvFixedFS fullScale,
+                                       double value4, MvBandWidthLimit bandwidth, int32_t value6,
+                                       int32_t combination1, int32_t combination2, int32_t adc,
+                                       double interval, int32_t value11, int32_t value12, int32_t* out,
                                        double* outValue)
 {
     constexpr MvCalParam firstTriggerParam = 6;
     constexpr MvCalParam lastTriggerParam = 9;
-    if (calibratesParts && param >= firstTriggerParam && param <= lastTriggerParam) {
-        TRcChannelCntrlA* channel = GetChannelCntrl(conf.intChan);
-        return channel != nullptr ? channel->TestCalParam(conf, param, fullScale, bandwidth, value5, value6,
-                                                          comparators, couplAndImp, out, outValue)
-                                  : DDrStatus(MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    if (calibratesParts && kind >= firstTriggerParam && kind <= lastTriggerParam) {
+        TRcChannelCntrlA* control = GetChannelCntrl(channel.GetIntChanNbr());
+        if (control == nullptr || m_measures == nullptr) {
+            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
+        }
+        // The comparator and the coupling come last, as on the product boards.
+        return control->TestCalParam(m_measures->GetChanConfCal(channel), kind, fullScale, bandwidth, value6,
+                                     adc, value11, value12, out, outValue);
     }
-    calParamArgs = {param, fullScale, bandwidth, value5, value6, comparators, couplAndImp};
+    calParamArgs = {kind, fullScale, bandwidth, value6, combination1, combination2, adc, value11, value12};
+    calParamReals = {value4, interval};
     *out = 7;
     *outValue = 0.25;
     return DDrStatus(calParamAnswer);

@@ -67,10 +67,12 @@ public:
 
     // Writes down the arguments from the selector on, answers 7 and 0.25 and
     // the status a test sets (not supported, as the family's default board).
-    DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                           MvBandWidthLimit bandwidth, int32_t value5, int32_t value6, int32_t comparators,
-                           int32_t couplAndImp, int32_t* out, double* outValue) override;
+    DDrStatus TestCalParam(const TRcChanDesc& channel, int32_t kind, MvFixedFS fullScale, double value4,
+                           MvBandWidthLimit bandwidth, int32_t value6, int32_t combination1,
+                           int32_t combination2, int32_t adc, double interval, int32_t value11,
+                           int32_t value12, int32_t* out, double* outValue) override;
     std::vector<int32_t> calParamArgs;
+    std::vector<double> calParamReals;
     int32_t calParamAnswer = MORVANE_ERROR_NOT_SUPPORTED;
 
     // The board's TDC code of a segment; a test's plant answers it when set.

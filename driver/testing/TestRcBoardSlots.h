@@ -48,8 +48,8 @@ public:
     {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    DDrStatus TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit, int32_t,
-                           int32_t, int32_t, int32_t, int32_t*, double*) override
+    DDrStatus TestCalParam(const TRcChanDesc&, int32_t, MvFixedFS, double, MvBandWidthLimit, int32_t, int32_t,
+                           int32_t, int32_t, double, int32_t, int32_t, int32_t*, double*) override
     {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }

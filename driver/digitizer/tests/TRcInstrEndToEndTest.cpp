@@ -139,9 +139,8 @@ TEST_F(TRcInstrEndToEnd, ReadsBeforeAndAfterAnAcquisition)
     EXPECT_EQ(-1, descriptor.indexFirstPoint);
 }
 
-// A calibration test read hands the selector, full scale, bandwidth and the
-// four integers to the channel's board in order, the reals and the last two
-// integers stay the instrument's; the board's answer and warning come back.
+// A calibration test read hands every argument to the channel's board in
+// order; the board's answer and warning come back.
 TEST_F(TRcInstrEndToEnd, CalibrationTestReadReachesTheBoard)
 {
     const TRcChanDesc* channel = m_instrument->GetDigChanDesc(2);
@@ -154,7 +153,8 @@ TEST_F(TRcInstrEndToEnd, CalibrationTestReadReachesTheBoard)
     EXPECT_EQ(m_instrument->TestCalParam(*channel, 3, 4, 1.5, 2, 6, 7, 8, 9, 2.5, 11, 12, &out, &outValue)
                   .GetCode(),
               MORVANE_WARN_NOT_CALIBRATED);
-    EXPECT_EQ(board->calParamArgs, (std::vector<int32_t>{3, 4, 2, 6, 7, 8, 9}));
+    EXPECT_EQ(board->calParamArgs, (std::vector<int32_t>{3, 4, 2, 6, 7, 8, 9, 11, 12}));
+    EXPECT_EQ(board->calParamReals, (std::vector<double>{1.5, 2.5}));
     EXPECT_EQ(out, 7);
     EXPECT_EQ(outValue, 0.25);
 }

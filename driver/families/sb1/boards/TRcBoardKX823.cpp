@@ -792,30 +792,29 @@ DDrStatus TRcBoardKX823::OnCalCombination(int32_t combination1, int32_t combinat
     return status;
 }
 
-// The board's form of the request carries no sampling interval: the
-// amplitude and delay readings take the one the calibration setup has on
-// the requested combination. A trigger reading gets its comparator and
-// coupling where the others get the combination and the converter, so it
-// runs on the user's configuration as it is.
-DDrStatus TRcBoardKX823::TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                                      MvBandWidthLimit bandwidth, int32_t value5, int32_t combination1,
-                                      int32_t combination2, int32_t adc, int32_t* out, double* outValue)
+// Every reading runs on the calibration setup at the requested combination
+// and sampling interval, on the calibration configuration of its channel;
+// the combination is put back after, also on an error.
+DDrStatus TRcBoardKX823::TestCalParam(const TRcChanDesc& channel, int32_t kind, MvFixedFS fullScale, double,
+                                      MvBandWidthLimit bandwidth, int32_t value6, int32_t combination1,
+                                      int32_t combination2, int32_t adc, double interval, int32_t value11,
+                                      int32_t value12, int32_t* out, double* outValue)
 {
-    if (param >= Kx823ParamTriggerGain && param <= Kx823ParamTriggerAc) {
-        return ReadTriggerCalParam(conf, param, fullScale, bandwidth, value5, combination1, combination2, adc,
-                                   out, outValue);
-    }
+    const MvCalParam param = kind;
     return OnCalCombination(combination1, combination2, [&](TRcLUVSetup& luv, TRcTbSetup& tb) {
-        const double interval = tb.GetSampInterval(UTlVar::Status::Coherent);
         tb.SetIntCkSampInterval(interval);
         m_measures->Update(false);
+        if (param >= Kx823ParamTriggerGain && param <= Kx823ParamTriggerAc) {
+            return ReadTriggerCalParam(channel, param, fullScale, bandwidth, value6, adc, value11, value12,
+                                       out, outValue);
+        }
         const bool byAdc = param >= Kx823ParamAdcRelativeOffset && param <= Kx823ParamDelay;
-        const int32_t channel =
-            byAdc ? TRcLUVCntrl::GetChannelFromADC(m_desc, luv.GetPath(), adc) : conf.intChan;
-        if (channel < 0 || channel >= m_desc.GetNbrOfDigChannels()) {
+        const int32_t number =
+            byAdc ? TRcLUVCntrl::GetChannelFromADC(m_desc, luv.GetPath(), adc) : channel.GetIntChanNbr();
+        if (number < 0 || number >= m_desc.GetNbrOfDigChannels()) {
             return DDrStatus(byAdc ? MORVANE_ERROR_PARAMETER10 : MORVANE_ERROR_SETUP_NOT_AVAILABLE);
         }
-        return ReadCalParam(*GetDigChanDesc(channel), param, fullScale, bandwidth, adc, interval, out,
+        return ReadCalParam(*GetDigChanDesc(number), param, fullScale, bandwidth, adc, interval, out,
                             outValue);
     });
 }
@@ -823,20 +822,21 @@ DDrStatus TRcBoardKX823::TestCalParam(const TRcChanConf& conf, const MvCalParam&
 // A trigger input's reading goes to the trigger control; a channel's to the
 // control that triggers on the channels when there is one, else to the
 // channel's own control.
-DDrStatus TRcBoardKX823::ReadTriggerCalParam(const TRcChanConf& conf, const MvCalParam& param,
-                                             MvFixedFS fullScale, MvBandWidthLimit bandwidth, int32_t value5,
-                                             int32_t value6, int32_t comparators, int32_t couplAndImp,
+DDrStatus TRcBoardKX823::ReadTriggerCalParam(const TRcChanDesc& channel, const MvCalParam& param,
+                                             MvFixedFS fullScale, MvBandWidthLimit bandwidth, int32_t value6,
+                                             int32_t adc, int32_t comparators, int32_t couplAndImp,
                                              int32_t* out, double* outValue)
 {
-    if (conf.intChan < 0 || m_channelTrigger != nullptr) {
-        TRcTriggerCntrlA* trigger = conf.intChan < 0 ? m_trigger.get() : m_channelTrigger;
-        return trigger != nullptr ? trigger->TestCalParam(conf, param, fullScale, bandwidth, value5, value6,
+    const TRcChanConf conf = m_measures->GetChanConfCal(channel);
+    const int32_t number = channel.GetIntChanNbr();
+    if (number < 0 || m_channelTrigger != nullptr) {
+        TRcTriggerCntrlA* trigger = number < 0 ? m_trigger.get() : m_channelTrigger;
+        return trigger != nullptr ? trigger->TestCalParam(conf, param, fullScale, bandwidth, value6, adc,
                                                           comparators, couplAndImp, out, outValue)
                                   : DDrStatus(MORVANE_ERROR_SETUP_NOT_AVAILABLE);
     }
-    TRcChannelCntrlA* channel =
-        conf.intChan < m_desc.GetNbrOfDigChannels() ? GetChannelCntrl(conf.intChan) : nullptr;
-    return channel != nullptr ? channel->TestCalParam(conf, param, fullScale, bandwidth, value5, value6,
+    TRcChannelCntrlA* control = number < m_desc.GetNbrOfDigChannels() ? GetChannelCntrl(number) : nullptr;
+    return control != nullptr ? control->TestCalParam(conf, param, fullScale, bandwidth, value6, adc,
                                                       comparators, couplAndImp, out, outValue)
                               : DDrStatus(MORVANE_ERROR_SETUP_NOT_AVAILABLE);
 }

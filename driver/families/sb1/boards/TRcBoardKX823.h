@@ -92,9 +92,10 @@ public:
                            int32_t value5, int32_t value6, int32_t combination1, int32_t combination2,
                            int32_t index, double interval, int32_t value11, int32_t value12, int32_t count,
                            double start, double end, double* x, double* y) override;
-    DDrStatus TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                           MvBandWidthLimit bandwidth, int32_t value5, int32_t value6, int32_t comparators,
-                           int32_t couplAndImp, int32_t* out, double* outValue) override;
+    DDrStatus TestCalParam(const TRcChanDesc& channel, int32_t kind, MvFixedFS fullScale, double value4,
+                           MvBandWidthLimit bandwidth, int32_t value6, int32_t combination1,
+                           int32_t combination2, int32_t adc, double interval, int32_t value11,
+                           int32_t value12, int32_t* out, double* outValue) override;
     DDrStatus WaitForAcquisitionEnd(const TRcAcqSetup& acq, int32_t timeoutMs) override;
     double GetCalTimeEstimateFactor() const override;
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
@@ -137,8 +138,8 @@ private:
     const TRcChanDesc* CalibratedChannel(const TRcChanConf& conf) const;
     DDrStatus OnCalCombination(int32_t combination1, int32_t combination2,
                                const std::function<DDrStatus(TRcLUVSetup&, TRcTbSetup&)>& work);
-    DDrStatus ReadTriggerCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                                  MvBandWidthLimit bandwidth, int32_t value5, int32_t value6,
+    DDrStatus ReadTriggerCalParam(const TRcChanDesc& channel, const MvCalParam& param, MvFixedFS fullScale,
+                                  MvBandWidthLimit bandwidth, int32_t value6, int32_t adc,
                                   int32_t comparators, int32_t couplAndImp, int32_t* out, double* outValue);
     DDrStatus ReadCalParam(const TRcChanDesc& channel, const MvCalParam& param, MvFixedFS fullScale,
                            MvBandWidthLimit bandwidth, int32_t adc, double interval, int32_t* out,

@@ -358,10 +358,15 @@ DDrStatus TRcBoardKX996::TestCalCurve(const TRcChanDesc& channel, int32_t kind, 
                                       y);
 }
 
-// The board's form of the request carries no channel combination, converter
-// or sampling interval for the calibrator's read-outs.
-DDrStatus TRcBoardKX996::TestCalParam(const TRcChanConf&, const MvCalParam&, MvFixedFS, MvBandWidthLimit,
-                                      int32_t, int32_t, int32_t, int32_t, int32_t*, double*)
+DDrStatus TRcBoardKX996::TestCalParam(const TRcChanDesc& channel, int32_t kind, MvFixedFS fullScale,
+                                      double value4, MvBandWidthLimit bandwidth, int32_t value6,
+                                      int32_t combination1, int32_t combination2, int32_t adc,
+                                      double interval, int32_t value11, int32_t value12, int32_t* out,
+                                      double* outValue)
 {
-    return MORVANE_ERROR_NOT_SUPPORTED;
+    if (!m_calibrator) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    return m_calibrator->TestCalParam(channel, kind, fullScale, value4, bandwidth, value6, combination1,
+                                      combination2, adc, interval, value11, value12, out, outValue);
 }

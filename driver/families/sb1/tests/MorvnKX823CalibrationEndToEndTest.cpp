@@ -321,11 +321,32 @@ TEST_F(MorvnKX823Calibration, CalibrationTestReadsOnTheRequestedCombination)
         ViInt32 out = Untouched;
         ViReal64 outValue = Untouched;
         EXPECT_EQ(c.status, MorvnD1_readTestCalParam(m_handle, 1, c.selector, 22, 0.0, 0, 0, c.converters,
-                                                     c.used, c.adc, 0.0, 0, 0, &out, &outValue));
+                                                     c.used, c.adc, 1e-9, 0, 0, &out, &outValue));
         EXPECT_EQ(c.out, out);
         EXPECT_DOUBLE_EQ(c.outValue, outValue);
         EXPECT_EQ(kept, CalibrationCombination());
     }
+}
+
+// The readings run at the sampling interval the caller names, not at the
+// user's: one the board cannot set exactly is refused, and the amplitude
+// readings are refused at a rate the calibration does not cover.
+TEST_F(MorvnKX823Calibration, CalibrationTestReadsRunAtTheRequestedInterval)
+{
+    ASSERT_LE(0, MorvnD1_configHorizontal(m_handle, 1e-9, 0.0));
+    ViInt32 out = -7;
+    ViReal64 outValue = -7.0;
+    EXPECT_EQ(VI_SUCCESS,
+              MorvnD1_readTestCalParam(m_handle, 1, 5, 22, 0.0, 0, 0, 1, 15, 0, 2e-9, 0, 0, &out, &outValue));
+    EXPECT_DOUBLE_EQ(2e-9, outValue);
+    outValue = -7.0;
+    EXPECT_EQ(
+        MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+        MorvnD1_readTestCalParam(m_handle, 1, 5, 22, 0.0, 0, 0, 1, 15, 0, 1.2345e-9, 0, 0, &out, &outValue));
+    EXPECT_EQ(-7.0, outValue);
+    EXPECT_EQ(
+        MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+        MorvnD1_readTestCalParam(m_handle, 1, 0, 22, 0.0, 0, 0, 1, 15, 0, 1.2345e-9, 0, 0, &out, &outValue));
 }
 
 // The current delays of two interleaved converters: their number, the
@@ -363,8 +384,8 @@ TEST_F(MorvnKX823Calibration, CalibrationCurvesRunOnAChannelOfTheBoard)
     EXPECT_EQ(kept, CalibrationCombination());
 }
 
-// A trigger reading takes its comparator and coupling where the others
-// take the channel combination: the gain of the channel's trigger at a full
+// A trigger reading takes its comparator and coupling from the last two
+// integers: the gain of the channel's trigger at a full
 // scale the trigger calibrates is the default 1.75 codes per volt until a
 // fast calibration of the channel measures it.
 TEST_F(MorvnKX823Calibration, TheTriggerGainOfAChannelIsReadFromItsControl)
@@ -375,7 +396,7 @@ TEST_F(MorvnKX823Calibration, TheTriggerGainOfAChannelIsReadFromItsControl)
         ViInt32 out = 0;
         ViReal64 gain = 0.0;
         EXPECT_EQ(VI_SUCCESS, MorvnD1_readTestCalParam(m_handle, 1, TriggerGain, TriggerFullScale, 0.0, 0, 0,
-                                                       0, coupling, 0, 0.0, 0, 0, &out, &gain));
+                                                       1, 15, 0, 1e-9, 0, coupling, &out, &gain));
         return gain;
     };
     EXPECT_DOUBLE_EQ(1.75, gainOf(0));
@@ -387,7 +408,7 @@ TEST_F(MorvnKX823Calibration, TheTriggerGainOfAChannelIsReadFromItsControl)
     ViReal64 gain = 0.0;
     EXPECT_EQ(
         MORVANE_ERROR_SETUP_NOT_AVAILABLE,
-        MorvnD1_readTestCalParam(m_handle, 1, TriggerGain, 22, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, &out, &gain))
+        MorvnD1_readTestCalParam(m_handle, 1, TriggerGain, 22, 0.0, 0, 0, 1, 15, 0, 1e-9, 0, 0, &out, &gain))
         << "a full scale the trigger does not calibrate";
 }
 

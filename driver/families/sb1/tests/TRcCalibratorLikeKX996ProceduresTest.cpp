@@ -605,6 +605,18 @@ TEST(TRcCalibratorLikeKX996Instrument, TheBoardsOwnCalibratorCalibratesThroughTh
     // User channel 1 at the user's clock: its second converter's gain.
     ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(handle, 3, 1, 0));
     EXPECT_NE(uncalibrated, calibrator.GetCorrADCGain(slave, oneVolt, rate));
+    // The service read of that gain reaches the calibrator with the
+    // combination, converter and interval it names.
+    TRcCalibratorMeasuresShort& measures = *rig.board->GetCalMeasures();
+    int32_t converters = 0;
+    int32_t mask = 0;
+    measures.GetLUVSetup()->GetChannelCombination(&converters, &mask);
+    const double interval = measures.GetTimeBaseSetup()->GetSampInterval(UTlVar::Status::Coherent);
+    ViInt32 gain = -7;
+    ViReal64 dacCodes = -7.0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readTestCalParam(handle, 1, 3, 22, 0.0, 0, 0, converters, mask, slave,
+                                                   interval, 0, 0, &gain, &dacCodes));
+    EXPECT_EQ(calibrator.GetCorrADCGain(slave, oneVolt, rate), gain);
     // The instrument acquires again afterwards.
     EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
