@@ -9,7 +9,9 @@
 #include "DDrSettlingTime.h"
 #include "HW_Control.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalDelayMap.h"
 #include "TRcCalPartList.h"
+#include "TRcCalTimers.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlJIB368.h"
 #include "TRcDesc.h"
@@ -106,6 +108,10 @@ DDrStatus TestKX823Board::TestCalParam(const TRcChanConf& conf, const MvCalParam
 {
     constexpr MvCalParam firstTriggerParam = 6;
     constexpr MvCalParam lastTriggerParam = 9;
+    constexpr MvCalParam delayParam = 4;
+    if (m_delayMap != nullptr && param == delayParam) {
+        return m_delayMap->TestCalParam(conf, param, couplAndImp, out);
+    }
     if (calibratesParts && param >= firstTriggerParam && param <= lastTriggerParam) {
         TRcChannelCntrlA* channel = GetChannelCntrl(conf.intChan);
         return channel != nullptr ? channel->TestCalParam(conf, param, fullScale, bandwidth, value5, value6,
@@ -150,8 +156,25 @@ DDrStatus TestKX823Board::LoadPartialAndStart(const TRcAcqSetup&)
     return DDrStatus();
 }
 
+TRcCalDelayMap& TestKX823Board::ListDelayMap(TRcCalibratorDelay::CalConstants set)
+{
+    if (m_delayMap != nullptr) {
+        GetCalPartList().Remove(m_delayMap.get());
+    }
+    m_calDesc.values.delay = set;
+    m_delayMap = std::make_unique<TRcCalDelayMap>(*GetAttrList(), GetParts(), TRcCal::IdBoard_CalDelay,
+                                                  *GetCalTimers()->Get(TRcCalTimers::TimerDelay), m_calDesc,
+                                                  GetTRcDesc());
+    GetCalPartList().Add(m_delayMap.get());
+    return *m_delayMap;
+}
+
 DDrStatus TestKX823Board::Clean_Child()
 {
+    if (m_delayMap != nullptr) {
+        GetCalPartList().Remove(m_delayMap.get());
+        m_delayMap.reset();
+    }
     m_reader.reset();
     m_digitizers.clear();
     m_timebase.reset();
