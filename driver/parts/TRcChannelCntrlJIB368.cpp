@@ -6,7 +6,10 @@
 #include "HW_Reg32BitRO.h"
 #include "HW_Reg32BitWO.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardConfA.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalibratorOffsetRelAndGain.h"
+#include "TRcLUVSetup.h"
 #include "TRcChannelSetup.h"
 
 #include <cstdio>
@@ -119,8 +122,14 @@ DDrSettlingTime TRcChannelCntrlJIB368::ConfigureForNewSetup(const TRcLUVSetup& l
     }
     settling |= m_jib.CodeAmpAndTrigger(luv, channel, trigger, conf, m_chanDesc, correction);
     settling |= m_jib.CodeChanCoupl(nullptr, attenuation, channel, conf, m_chanDesc);
-    // The ADC map holds no offset corrections yet.
-    settling |= m_jib.CodeOffset(nullptr, channel, m_chanDesc, conf, attenuation, 0);
+    // The calibrated offset correction of this setting moves the DAC the
+    // other way; none without a calibration.
+    const TRcCalibratorOffsetRelAndGain* calibration =
+        m_adcMap->Get(TRcCalAdcIndex(channel.GetMultiInput(), channel.GetCalImpIndex(), luv.GetPath(),
+                                     channel.GetBandWidthLimit(), fullScale, conf.GetDelayCase()));
+    const int32_t deltaOffset =
+        calibration != nullptr ? -calibration->GetDeltaOffset(m_chanDesc, conf.GetADCSampleRate()) : 0;
+    settling |= m_jib.CodeOffset(nullptr, channel, m_chanDesc, conf, attenuation, deltaOffset);
     if (m_flatnessDacReg) {
         m_flatnessDacReg->SetVal(impedance == 2 || impedance == 4 ? m_correctionValueA : m_correctionValueB);
     }

@@ -11,7 +11,10 @@
 #include "TRcCalAdcMap.h"
 #include "TRcCalDelayMap.h"
 #include "TRcCalPartList.h"
+#include "TRcCalSeq.h"
+#include "TRcCalSeqSetup.h"
 #include "TRcCalTimers.h"
+#include "TRcCalibratorMeasuresChar.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlJIB368.h"
 #include "TRcDesc.h"
@@ -21,6 +24,7 @@
 #include "TRcTbSetup.h"
 #include "TRcTriggerCntrlStd.h"
 #include "TestLoadDigitizers.h"
+#include "TestMeanCalPart.h"
 #include "TestRcBoardConf.h"
 #include "TestTimebaseCntrl.h"
 #include "TestTor366DigCntrl.h"
@@ -77,7 +81,19 @@ DDrStatus TestKX823Board::Create_Child(UTlLogFile& logFile, DDrCalProgress& prog
     m_reader = std::make_unique<TRcBoardReadPCI>(&GetDevice(), this, &desc,
                                                  m_digitizers.empty() ? nullptr : m_digitizers.front().get(),
                                                  *GetAttrList(), GetIniFile());
+    for (const auto& chanDesc : m_chanDescs) {
+        m_meanParts.push_back(std::make_unique<TestMeanCalPart>(*chanDesc));
+        m_meanPartList.Add(m_meanParts.back().get());
+    }
+    m_measures = std::make_unique<TRcCalibratorMeasuresChar>(this, desc);
     return status;
+}
+
+void TestKX823Board::SetInstrP(TRcInstr* instrument)
+{
+    if (m_measures != nullptr && instrument != nullptr) {
+        m_measures->SetInstrP(instrument, 1.0);
+    }
 }
 
 TRcBoardRead* TestKX823Board::GetBoardReadP(const TRcAcqSetup*)
@@ -126,18 +142,41 @@ DDrStatus TestKX823Board::TestCalParam(const TRcChanConf& conf, const MvCalParam
 
 DDrStatus TestKX823Board::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA*, bool& changed)
 {
-    return calibration ? calibration(flags, changed) : DDrStatus();
+    if (calibration) {
+        return calibration(flags, changed);
+    }
+    // Outside an instrument the board has nothing to measure with.
+    if (m_measures == nullptr || m_measures->GetInstrP() == nullptr) {
+        return DDrStatus();
+    }
+    const std::string serial = GetSerial();
+    TRcCalSeq sequence(m_meanPartList, serial.c_str());
+    for (const auto& part : m_meanParts) {
+        sequence.AddStep(part->GetId(), TRcCalSeqSetup());
+    }
+    m_measures->SetReadyForCal();
+    const TRcCalStatus status =
+        sequence.Execute(flags, *m_measures, *GetCalLogFile(), m_calDesc, 25.0, *GetCalProgress());
+    m_measures->SetReadyForAqc(status);
+    return status.GetDDrStatus();
 }
 
 DDrStatus TestKX823Board::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
 {
     buffer.PutLong(GetSerialNbr());
-    return calibratesParts ? GetCalPartList().CalSaveTo(buffer) : DDrStatus();
+    DDrStatus status = m_meanPartList.CalSaveTo(buffer);
+    if (calibratesParts && status.GetSeverity() < 2) {
+        status.KeepWorse(GetCalPartList().CalSaveTo(buffer));
+    }
+    return status;
 }
 
 DDrStatus TestKX823Board::CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer)
 {
     DDrStatus status = buffer.Get_s32(&m_loadedCalSerial);
+    if (status.GetSeverity() < 2) {
+        status.KeepWorse(m_meanPartList.CalLoadFrom(buffer));
+    }
     if (calibratesParts && status.GetSeverity() < 2) {
         status.KeepWorse(GetCalPartList().CalLoadFrom(buffer));
     }
@@ -175,6 +214,9 @@ DDrStatus TestKX823Board::Clean_Child()
         GetCalPartList().Remove(m_delayMap.get());
         m_delayMap.reset();
     }
+    m_measures.reset();
+    m_meanPartList.Clear();
+    m_meanParts.clear();
     m_reader.reset();
     m_digitizers.clear();
     m_timebase.reset();

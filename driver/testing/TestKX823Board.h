@@ -2,6 +2,7 @@
 
 #include "MvStatusCodes.h"
 #include "TRcBoardZkbus1.h"
+#include "TRcCalPartList.h"
 #include "TRcCalibratorDelay.h"
 #include "TestCalDesc.h"
 #include "TestRcBoardSlots.h"
@@ -14,6 +15,8 @@ class TRcBoardReadPCI;
 class TRcCalAdcMap;
 class TRcCalDelayMap;
 class TRcCalFlags;
+class TRcCalibratorMeasuresChar;
+class TestMeanCalPart;
 class TRcChannelCntrlA;
 class TRcLUVCntrl;
 class TRcSupportCntrl;
@@ -45,11 +48,18 @@ public:
     TRcLUVCntrl* GetLUVCntrl() const override { return m_luv.get(); }
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
     TRcBoardRead* GetBoardReadP(const TRcAcqSetup* acq) override;
-    // A test's calibration of the board when set, else none.
+    // A test's calibration of the board when set, else the board's own: a
+    // sequence of one step per channel, each measuring the channel's mean
+    // code through the measurement service.
     DDrStatus Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& changed) override;
     std::function<DDrStatus(const TRcCalFlags& flags, bool& changed)> calibration;
-    // The module's serial number, then the parts' blocks when they
-    // calibrate.
+    void SetInstrP(TRcInstr* instrument) override;
+    const TestMeanCalPart& GetMeanPart(int32_t channel) const
+    {
+        return *m_meanParts.at(static_cast<size_t>(channel));
+    }
+    // The module's serial number, the blocks of its mean parts, then the
+    // board parts' blocks when they calibrate.
     DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
     DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
     DDrStatus LoadFullStart() override;
@@ -108,5 +118,8 @@ private:
     std::unique_ptr<TestTimebaseCntrl> m_timebase;
     std::vector<std::unique_ptr<TestTor366DigCntrl>> m_digitizers;
     std::unique_ptr<TRcBoardReadPCI> m_reader;
+    std::vector<std::unique_ptr<TestMeanCalPart>> m_meanParts;
+    TRcCalPartList m_meanPartList;
+    std::unique_ptr<TRcCalibratorMeasuresChar> m_measures;
     int32_t m_loadedCalSerial = 0;
 };

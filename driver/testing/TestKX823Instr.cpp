@@ -6,9 +6,9 @@
 #include "TRcBoard.h"
 #include "TRcBoardDelay.h"
 #include "TRcInstrAcqStd.h"
-#include "TRcInstrAcqStdSim.h"
 #include "TRcInstrSetup.h"
 #include "TestRcBoardConf.h"
+#include "TestScriptedAcq.h"
 
 TestKX823Instr::TestKX823Instr(const DDrInstrId& identifier) : TRcInstr(identifier) {}
 
@@ -42,6 +42,9 @@ DDrStatus TestKX823Instr::Create_Child(const DDrBoards& boards, DDrBoard* master
         return status;
     }
     m_engine = MakeEngine(boards, master, m_conf.get(), visibility);
+    for (TRcBoard* module : modules) {
+        module->SetInstrP(this);
+    }
     return status;
 }
 
@@ -51,8 +54,8 @@ std::unique_ptr<TRcInstrAcq> TestKX823Instr::MakeEngine(const DDrBoards& boards,
 {
     const UTlIniFile& ini = master->GetIniFile();
     if (master->GetIsSimulated()) {
-        return std::make_unique<TRcInstrAcqStdSim>(GetAttrList(), ini, GetStateMachine(), boards, master,
-                                                   conf, visibility, GetSimTrigRateAttr());
+        return std::make_unique<TestScriptedAcq>(GetAttrList(), ini, GetStateMachine(), boards, master, conf,
+                                                 visibility, GetSimTrigRateAttr());
     }
     return std::make_unique<TRcInstrAcqStd>(GetAttrList(), ini, GetStateMachine(), boards, master, conf,
                                             visibility);

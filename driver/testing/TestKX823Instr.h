@@ -8,8 +8,8 @@ class TestRcBoardConf;
 
 // The instrument of the test family's "KX823" (board type -6): the
 // digitizer instrument over a scripted board configuration, with the three
-// setups of an instrument and the standard acquisition, simulated when the
-// master is.
+// setups of an instrument and the standard acquisition, simulated (and
+// scriptable, TestScriptedAcq) when the master is.
 class TestKX823Instr : public TRcInstr
 {
 public:

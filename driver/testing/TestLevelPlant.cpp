@@ -10,6 +10,18 @@ constexpr int32_t RelativeMidCode = 128;
 
 } // namespace
 
+void TestLevelPlant::Interleave(TRcChanConf& conf, double adcRate, int32_t n)
+{
+    conf.intChan = 0;
+    conf.adcSampleRate = adcRate;
+    conf.nbrAdc = n;
+    conf.nbrTor = n;
+    for (int32_t j = 0; j < n && j < TRcChanConf::MaxAdcs; ++j) {
+        conf.adcPosOnBoard[j] = j;
+        conf.adcPosInTrace[j] = j;
+    }
+}
+
 TRcCalStatus TestLevelPlant::ReadTraceMultiAverage(const TRcChanConf& conf, double* means, const char*,
                                                    int32_t acqNbr, const TRcCalFlags&, UTlLogFile*)
 {
@@ -36,17 +48,23 @@ TRcCalStatus TestLevelPlant::ReadTraceAverage(const TRcChanConf&, double* mean, 
     if (failAfterReads >= 0 && static_cast<int32_t>(reads.size()) >= failAfterReads)
         return TRcCalStatus::CalCancelled;
     reads.push_back(acqNbr);
-    if (gainCode && position == gainPosition) {
+    *spread = sdev;
+    const auto level = [this] {
         const TRcChanDesc& channel = *GetDigChanDesc(0);
         // The setup holds the offset with the input's sign.
-        const double level = -channel.GetDigSetupCalP()->GetOffset() / GetChannelFullScale(channel);
-        *mean = level * adcFullScaleLsb * (1.0 + (gainCode() - gainTargetCode) * gainPerCode);
-    } else if (position == AllPositions)
+        return -channel.GetDigSetupCalP()->GetOffset() / GetChannelFullScale(channel);
+    };
+    if (gainCode && position == gainPosition) {
+        const double gain = 1.0 + (gainCode() - gainTargetCode) * gainPerCode;
+        *mean = level() * adcFullScaleLsb * gain;
+        *spread = sdev * gain;
+    } else if (gainCode && referenceAtLevel && position == 0)
+        *mean = level() * adcFullScaleLsb;
+    else if (position == AllPositions)
         *mean = (offsetTarget - offsetCode()) * offsetLsbPerCode;
     else if (position == 0)
         *mean = masterMean;
     else
         *mean = masterMean + slaveShift + (relativeCode() - RelativeMidCode) * relativeLsbPerCode;
-    *spread = sdev;
     return TRcCalStatus::CalSucceed;
 }

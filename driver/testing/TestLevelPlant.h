@@ -13,7 +13,9 @@
 // masterMean + slaveShift + (relative code - 128) times relativeLsbPerCode.
 // With gainCode set, the converter at gainPosition reads the channel's
 // offset as a level: offset / full scale x adcFullScaleLsb x (1 + (gain code
-// - gainTargetCode) x gainPerCode). A slope of 0 is a dead DAC. After failAfterReads reads (when not
+// - gainTargetCode) x gainPerCode), and its spread is sdev with the same
+// gain; with referenceAtLevel the reference converter (position 0) reads the
+// level at the ideal gain. A slope of 0 is a dead DAC. After failAfterReads reads (when not
 // negative) every read answers cancelled.
 //
 // Per stream (the joint run's reads), the converter a of a stream reads the
@@ -26,6 +28,10 @@ class TestLevelPlant : public TRcCalibratorMeasuresChar
 {
 public:
     using TRcCalibratorMeasuresChar::TRcCalibratorMeasuresChar;
+
+    // Internal channel 0 at the rate on n interleaved converters 0 .. n - 1,
+    // converter j on stream j.
+    static void Interleave(TRcChanConf& conf, double adcRate, int32_t n);
 
     TRcCalStatus ReadTraceAverage(const TRcChanConf& conf, double* mean, double* sdev,
                                   ADCAverageTraceType position, const char* name, const TRcCalFlags& flags,
@@ -44,6 +50,7 @@ public:
     int32_t gainPosition = 0;
     double gainTargetCode = 0.0;
     double gainPerCode = 0.0;
+    bool referenceAtLevel = false;
     double adcFullScaleLsb = 256.0;
     double sdev = 0.25;
     std::function<int32_t(int32_t adc)> adcGainCode = [](int32_t) { return 128; };

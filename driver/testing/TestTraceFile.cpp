@@ -5,14 +5,14 @@
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 
-TestTraceFile::TestTraceFile()
+TestTraceFile::TestTraceFile(const std::string& moreSettings)
 {
     const char* const kept = std::getenv("MorvaneDxDir");
     m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
     const std::string trace = m_folder.Write("trace.trc", "$FULLSCALE 256\n10\n-20\n30\n40\n-50\n");
     m_folder.Write("MvDrv4.ini", "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
                                  "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
-                                     trace + "\n");
+                                     trace + "\n" + moreSettings);
     setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
 }
 

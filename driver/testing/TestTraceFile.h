@@ -9,13 +9,13 @@
 // 30, 40, -50 at a full scale of 256), turned on by the "MvDrv4.ini" of a
 // temporary folder that "MorvaneDxDir" names for the life of the object. A
 // manager made meanwhile reads the setting; the inputs go back to their
-// own signal afterwards.
+// own signal afterwards. Further lines of the ini file may be given.
 class TestTraceFile
 {
 public:
     static constexpr signed char Codes[] = {10, -20, 30, 40, -50};
 
-    TestTraceFile();
+    explicit TestTraceFile(const std::string& moreSettings = "");
     ~TestTraceFile();
     TestTraceFile(const TestTraceFile&) = delete;
     TestTraceFile& operator=(const TestTraceFile&) = delete;

@@ -5,6 +5,7 @@
 #include "DDrCalProgress.h"
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"

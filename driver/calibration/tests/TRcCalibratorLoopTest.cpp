@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace cal_loop_test {
@@ -241,6 +242,63 @@ TEST_F(MasterGain, ARangeMeasureCutShortLeavesTheRangeUnmeasured)
     EXPECT_EQ(TRcCalStatus::CalCancelled, Run().Get());
     EXPECT_EQ(-1.0, calibrator.GetDcRange());
     EXPECT_EQ(-1.0, calibrator.GetDcRangeSigma());
+}
+
+// The slave at position 1 against a master at the ideal gain.
+class SlaveGain : public MasterGain
+{
+protected:
+    void SetUp() override
+    {
+        MasterGain::SetUp();
+        if (plant == nullptr)
+            return;
+        plant->gainPosition = 1;
+        plant->referenceAtLevel = true;
+    }
+
+    TRcCalStatus RunSlave()
+    {
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        return calibrator.Calibrate(*plant, 0, 1, *channel, Rate, 25.0, 256.0, log, flags, 0, status);
+    }
+};
+
+TEST_F(SlaveGain, BelowOneVoltTheSlaveMatchesTheMastersLevelsAsTheMasterDoesTheIdeal)
+{
+    // The master's swing is the ideal one: the same closed form as the
+    // master's own run.
+    ASSERT_DOUBLE_EQ(0.5, plant->GetChannelFullScale(*channel));
+    EXPECT_EQ(TRcCalStatus::CalSucceed, RunSlave().Get());
+    EXPECT_NEAR(-97.92, calibrator.GetDcRange(), 1e-9);
+    EXPECT_EQ(-1.0, calibrator.GetAcRange());
+    EXPECT_EQ(139, calibrator.GetGain(0, Rate));
+    EXPECT_EQ(1, calibrator.GetIterationsNbr());
+}
+
+TEST_F(SlaveGain, TheAlternatingSignalsRangeIsTheSpreadsChangeOverTheDac)
+{
+    // This measurement service calibrates in style 1, where no slave takes
+    // the alternating method: its range measure is run on its own.
+    ASSERT_NE(0, plant->GetCalibrationStyle());
+    ASSERT_TRUE(plant->SetChannelFullScale(22, *channel));
+    plant->sdev = 10.0;
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    calibrator.MeasureSigmaAndDacRange_Alternative(flags, *channel, *plant, Rate, 1, status);
+    // The spread at code 0 less at 255: -255 x 10 x 0.002 = -5.1, the same
+    // in all three passes; the code is back where it was.
+    EXPECT_NEAR(-5.1, calibrator.GetAcRange(), 1e-9);
+    EXPECT_EQ(0.0, calibrator.GetAcRangeSigma());
+    EXPECT_EQ(-1.0, calibrator.GetDcRange());
+    EXPECT_EQ(128, calibrator.GetGain(0, Rate));
+    EXPECT_EQ(6u, plant->reads.size());
+    EXPECT_EQ(std::string::npos, plant->CalFlagString().find("GenOnDelay"));
+
+    plant->failAfterReads = 8;
+    calibrator.Clear();
+    calibrator.MeasureSigmaAndDacRange_Alternative(flags, *channel, *plant, Rate, 1, status);
+    EXPECT_EQ(TRcCalStatus::CalCancelled, status.Get());
+    EXPECT_EQ(-1.0, calibrator.GetAcRange());
 }
 
 } // namespace cal_loop_test

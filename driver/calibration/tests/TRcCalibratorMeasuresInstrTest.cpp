@@ -11,9 +11,13 @@
 #include "TRcChanDesc.h"
 #include "TRcInstr.h"
 #include "TRcSimChanDig.h"
+#include "TRcInstrSetup.h"
 #include "TestKX823CalInstrument.h"
+#include "TestScriptedAcq.h"
+#include "UTlFunc.h"
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace cal_measures_instr_test {
@@ -36,9 +40,25 @@ protected:
 
     void TearDown() override
     {
+        UTlFunc::SetHWAssertObserver(nullptr);
         TestKX823CalInstrument::TearDown();
         TRcSimChanDig::SetRandomSource(nullptr);
     }
+
+    // The calibration's acquisitions, on a script; hardware reports counted.
+    TestScriptedAcq& Script(const TestScriptedAcq::Script& script)
+    {
+        const TRcAcqSetup& acq = instrument->GetSetupP(TRcInstr::SetupCalibration)->GetAcqSetup();
+        auto* const engine =
+            dynamic_cast<TestScriptedAcq*>(instrument->GetInstrAcqP(acq, UTlVar::Status::Saved));
+        EXPECT_NE(nullptr, engine);
+        engine->SetScript(script);
+        reports = 0;
+        UTlFunc::SetHWAssertObserver([this](const char*, const char*, int, const char*) { ++reports; });
+        return *engine;
+    }
+
+    int32_t reports = 0;
 };
 
 TEST_F(MeasuresOnInstrument, TheReadBackSamplesStandFromElement32)
@@ -118,6 +138,78 @@ TEST_F(MeasuresOnInstrument, ACancelledCalibrationAcquiresAndReadsNothing)
               TRcCalStatus::CalCancelled);
     instrument->GetCalProgress().End();
     EXPECT_FALSE(service.IsCalibrateCancel());
+}
+
+// The wait looks once, then polls at most 20 000 times without pause: an
+// acquisition that stops at the last poll ended in time; one still running
+// then timed out, reported once.
+TEST_F(MeasuresOnInstrument, TheWaitEndsWhenAPollFindsTheAcquisitionStopped)
+{
+    struct Case
+    {
+        int32_t runningPolls;
+        int32_t polls;
+        TRcCalStatus::MvCalStatus verdict;
+    };
+    const Case cases[] = {
+        {0, 1, TRcCalStatus::CalSucceed},
+        {5, 6, TRcCalStatus::CalSucceed},
+        {TRcCalibratorMeasuresA::MaxWaitPolls, TRcCalibratorMeasuresA::MaxWaitPolls + 1,
+         TRcCalStatus::CalSucceed},
+        {TRcCalibratorMeasuresA::MaxWaitPolls + 1, TRcCalibratorMeasuresA::MaxWaitPolls + 1,
+         TRcCalStatus::CalAcquisitionTimeOut},
+        {TestScriptedAcq::Script::Forever, TRcCalibratorMeasuresA::MaxWaitPolls + 1,
+         TRcCalStatus::CalAcquisitionTimeOut},
+    };
+    for (const Case& c : cases) {
+        TestScriptedAcq& engine = Script({c.runningPolls, 0, nullptr});
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        measures->AcqWaitEnd(status);
+        EXPECT_EQ(c.polls, engine.nbrPolls) << c.runningPolls;
+        EXPECT_EQ(c.verdict, status.Get()) << c.runningPolls;
+        EXPECT_EQ(c.verdict == TRcCalStatus::CalSucceed ? 0 : 1, reports) << c.runningPolls;
+    }
+}
+
+// A cancel from another thread while the acquisition never ends: the next
+// poll's check ends the wait, cancelled, not timed out.
+TEST_F(MeasuresOnInstrument, ACancelEndsAWaitThatWouldNeverEnd)
+{
+    instrument->GetCalProgress().Start();
+    TestScriptedAcq& engine =
+        Script({TestScriptedAcq::Script::Forever, 0, [this](int32_t poll) {
+                    if (poll == 7) {
+                        std::thread([this] { instrument->MvDrv_calibrateCancel(); }).join();
+                    }
+                }});
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    measures->AcqWaitEnd(status);
+    EXPECT_EQ(7, engine.nbrPolls);
+    EXPECT_EQ(TRcCalStatus::CalCancelled, status.Get());
+    EXPECT_EQ(0, reports);
+    instrument->GetCalProgress().End();
+}
+
+// While the pre-trigger count runs the trigger is forced again, 60 times at
+// most; whatever the forcing answers, the calibration's status stays.
+TEST_F(MeasuresOnInstrument, AForcedTriggerIsRetriedSixtyTimesAndNeverMerged)
+{
+    struct Case
+    {
+        int32_t refusals;
+        int32_t triggers;
+        int32_t reports;
+    };
+    const Case cases[] = {{0, 1, 0}, {3, 4, 0}, {60, 61, 1}, {1000, 61, 1}};
+    for (const Case& c : cases) {
+        TestScriptedAcq& engine = Script({0, c.refusals, nullptr});
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        measures->AcqForceTrig(status);
+        EXPECT_EQ(c.triggers, engine.nbrForcedTriggers) << c.refusals;
+        EXPECT_EQ(c.reports, reports) << c.refusals;
+        EXPECT_EQ(TRcCalStatus::CalSucceed, status.Get()) << c.refusals;
+        EXPECT_EQ(0, status.GetDriverStatus().GetCode()) << c.refusals;
+    }
 }
 
 } // namespace cal_measures_instr_test

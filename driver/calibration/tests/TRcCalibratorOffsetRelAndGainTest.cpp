@@ -206,16 +206,8 @@ protected:
     // Converters 0 .. n - 1, converter j on stream j.
     TRcChanConf Converters(int32_t n)
     {
-        TRcChanConf& chanConf = conf->values.chanConf;
-        chanConf.intChan = 0;
-        chanConf.adcSampleRate = Rate;
-        chanConf.nbrAdc = n;
-        chanConf.nbrTor = n;
-        for (int32_t j = 0; j < n; ++j) {
-            chanConf.adcPosOnBoard[j] = j;
-            chanConf.adcPosInTrace[j] = j;
-        }
-        return chanConf;
+        TestLevelPlant::Interleave(conf->values.chanConf, Rate, n);
+        return conf->values.chanConf;
     }
 
     // The plant reads the joint calibrator's codes.

@@ -403,21 +403,31 @@ double TRcBoardKX823::GetCalTimeEstimateFactor() const
     return m_calDesc.GetCalTimeEstimateFactor();
 }
 
-// The ADC map keeps no time stamp or temperature of its calibration yet: a
-// board answers as one never calibrated, so an automatic calibration runs.
-int64_t TRcBoardKX823::GetLastCalTimeStamp(const TRcChanConf&) const
+// The ADC map keeps the time and temperature of the calibration of a
+// channel's user setting; a configuration of no digital channel has none.
+const TRcChanDesc* TRcBoardKX823::CalibratedChannel(const TRcChanConf& conf) const
 {
-    return 0;
+    return m_adcMap && conf.intChan >= 0 && conf.intChan < m_desc.GetNbrOfDigChannels()
+               ? GetDigChanDesc(conf.intChan)
+               : nullptr;
 }
 
-std::string TRcBoardKX823::GetLastCalTimeStampString(const TRcChanConf&) const
+int64_t TRcBoardKX823::GetLastCalTimeStamp(const TRcChanConf& conf) const
 {
-    return std::string();
+    const TRcChanDesc* channel = CalibratedChannel(conf);
+    return channel != nullptr ? m_adcMap->GetLastCalTimeStamp(*channel, conf) : 0;
 }
 
-double TRcBoardKX823::GetLastCalTemperature(const TRcChanConf&) const
+std::string TRcBoardKX823::GetLastCalTimeStampString(const TRcChanConf& conf) const
 {
-    return 0.0;
+    const TRcChanDesc* channel = CalibratedChannel(conf);
+    return channel != nullptr ? m_adcMap->GetLastCalTimeStampString(*channel, conf) : std::string();
+}
+
+double TRcBoardKX823::GetLastCalTemperature(const TRcChanConf& conf) const
+{
+    const TRcChanDesc* channel = CalibratedChannel(conf);
+    return channel != nullptr ? m_adcMap->GetLastCalTemperature(*channel, conf) : 0.0;
 }
 
 DDrStatus TRcBoardKX823::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
@@ -782,16 +792,18 @@ DDrStatus TRcBoardKX823::OnCalCombination(int32_t combination1, int32_t combinat
     return status;
 }
 
-// The board's form of the request carries no sampling interval and not the
-// trigger parts' comparator and coupling: the interval is the one the
-// calibration setup has on the requested combination, and the trigger
-// readings, which would answer for another comparator, are not offered.
+// The board's form of the request carries no sampling interval: the
+// amplitude and delay readings take the one the calibration setup has on
+// the requested combination. A trigger reading gets its comparator and
+// coupling where the others get the combination and the converter, so it
+// runs on the user's configuration as it is.
 DDrStatus TRcBoardKX823::TestCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
-                                      MvBandWidthLimit bandwidth, int32_t, int32_t combination1,
+                                      MvBandWidthLimit bandwidth, int32_t value5, int32_t combination1,
                                       int32_t combination2, int32_t adc, int32_t* out, double* outValue)
 {
     if (param >= Kx823ParamTriggerGain && param <= Kx823ParamTriggerAc) {
-        return MORVANE_ERROR_NOT_SUPPORTED;
+        return ReadTriggerCalParam(conf, param, fullScale, bandwidth, value5, combination1, combination2, adc,
+                                   out, outValue);
     }
     return OnCalCombination(combination1, combination2, [&](TRcLUVSetup& luv, TRcTbSetup& tb) {
         const double interval = tb.GetSampInterval(UTlVar::Status::Coherent);
@@ -808,9 +820,30 @@ DDrStatus TRcBoardKX823::TestCalParam(const TRcChanConf& conf, const MvCalParam&
     });
 }
 
-DDrStatus TRcBoardKX823::ReadCalParam(const TRcChanDesc& channel, const MvCalParam& param, MvFixedFS,
-                                      MvBandWidthLimit, int32_t adc, double interval, int32_t* out,
-                                      double* outValue)
+// A trigger input's reading goes to the trigger control; a channel's to the
+// control that triggers on the channels when there is one, else to the
+// channel's own control.
+DDrStatus TRcBoardKX823::ReadTriggerCalParam(const TRcChanConf& conf, const MvCalParam& param,
+                                             MvFixedFS fullScale, MvBandWidthLimit bandwidth, int32_t value5,
+                                             int32_t value6, int32_t comparators, int32_t couplAndImp,
+                                             int32_t* out, double* outValue)
+{
+    if (conf.intChan < 0 || m_channelTrigger != nullptr) {
+        TRcTriggerCntrlA* trigger = conf.intChan < 0 ? m_trigger.get() : m_channelTrigger;
+        return trigger != nullptr ? trigger->TestCalParam(conf, param, fullScale, bandwidth, value5, value6,
+                                                          comparators, couplAndImp, out, outValue)
+                                  : DDrStatus(MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+    }
+    TRcChannelCntrlA* channel =
+        conf.intChan < m_desc.GetNbrOfDigChannels() ? GetChannelCntrl(conf.intChan) : nullptr;
+    return channel != nullptr ? channel->TestCalParam(conf, param, fullScale, bandwidth, value5, value6,
+                                                      comparators, couplAndImp, out, outValue)
+                              : DDrStatus(MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+}
+
+DDrStatus TRcBoardKX823::ReadCalParam(const TRcChanDesc& channel, const MvCalParam& param,
+                                      MvFixedFS fullScale, MvBandWidthLimit bandwidth, int32_t adc,
+                                      double interval, int32_t* out, double* outValue)
 {
     const TRcChanConf conf = m_measures->GetChanConfCal(channel);
     // A channel without converters still gets the map's answer for it.
@@ -850,7 +883,7 @@ DDrStatus TRcBoardKX823::ReadCalParam(const TRcChanDesc& channel, const MvCalPar
     case Kx823ParamMasterGain:
     case Kx823ParamAdcRelativeOffset:
     case Kx823ParamAdcGain:
-        RaiseTo(status, MORVANE_ERROR_NOT_SUPPORTED);
+        status.KeepWorse(m_adcMap->TestCalParam(channel, conf, param, fullScale, bandwidth, adc, out));
         return status;
     default:
         return status;

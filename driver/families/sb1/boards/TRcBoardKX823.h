@@ -113,8 +113,9 @@ public:
     // Null without a timebase control.
     TRcCalibratorTDC* GetCalTDC() const;
     TRcCalResyncMap* GetCalResync() const;
-    // The board's calibrations of its converters' delays; null before
-    // composition.
+    // The board's calibrations of its converters' amplitudes and delays;
+    // null before composition.
+    TRcCalAdcMap* GetCalAdc() const { return m_adcMap.get(); }
     TRcCalDelayMap* GetCalDelay() const { return m_delayMap.get(); }
 
     uint32_t GetOverloadMask() const { return m_overloadMask; }
@@ -132,8 +133,13 @@ private:
     DDrStatus AutoCalibrate(const TRcCalFlags& flags, double temperature, bool clockFlag,
                             TRcCalStatus& calStatus);
     bool ExternalClockInUse() const;
+    // Null when the configuration is of no digital channel.
+    const TRcChanDesc* CalibratedChannel(const TRcChanConf& conf) const;
     DDrStatus OnCalCombination(int32_t combination1, int32_t combination2,
                                const std::function<DDrStatus(TRcLUVSetup&, TRcTbSetup&)>& work);
+    DDrStatus ReadTriggerCalParam(const TRcChanConf& conf, const MvCalParam& param, MvFixedFS fullScale,
+                                  MvBandWidthLimit bandwidth, int32_t value5, int32_t value6,
+                                  int32_t comparators, int32_t couplAndImp, int32_t* out, double* outValue);
     DDrStatus ReadCalParam(const TRcChanDesc& channel, const MvCalParam& param, MvFixedFS fullScale,
                            MvBandWidthLimit bandwidth, int32_t adc, double interval, int32_t* out,
                            double* outValue);

@@ -828,6 +828,12 @@ void TRcCalibratorLikeKX996::CalibrateConverters(TRcCalibratorMeasuresShort& mea
                 m_delay->Calibrate(&measures, chanConf, m_calLog, flags, temperature, pass, calStatus);
         }
     }
+    TRcCalibratorTrigger& trigger = m_triggers[static_cast<size_t>(channel)];
+    const bool triggerAllowed = torRate == CalKx996TriggerTorRate || torRate == m_maxIntCkFreq;
+    if (trigger.CalibrateMe(adcRate, triggerAllowed, fullScale, style, slave, partial)) {
+        AtFullScale(measures, fullScale, chanDesc);
+        calStatus = trigger.CalibrateTrigger(chanDesc, fullScale, &measures, m_calLog, flags, calStatus);
+    }
     if (m_tdc->CalibrateMe(adcRate, fullScale, style, slave, partial) &&
         (flags.GetChannelNbr() == 0 || partial)) {
         AtFullScale(measures, fullScale, chanDesc);

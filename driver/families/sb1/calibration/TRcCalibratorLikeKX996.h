@@ -146,8 +146,9 @@ public:
                                                      TRcCalStatus& calStatus);
     void SetClockStateInternal(TRcCalibratorMeasuresShort& measures) const;
     void SetClockStateExternal(TRcCalibratorMeasuresShort& measures) const;
-    // Forgets the channel's corrections (fast: the delays of its
-    // converters only) unless the flags keep them.
+    // Unless the flags keep them, forgets the channel's offsets, gains,
+    // relative offsets and trigger, the TDC's ranges and the delays (fast:
+    // those of the channel's converters only).
     void ClearAllPreviousValues(TRcCalibratorMeasuresShort& measures, const TRcChanDesc& chanDesc,
                                 const TRcCalFlags& flags, bool fast);
     // Logs, per clock setting, whether the FPGA's test ramps come from the

@@ -26,16 +26,11 @@
 
 namespace {
 
-constexpr int32_t dtCycleFastType = 4;
-constexpr MvFixedFS dtCycleFullScale = 20;
 constexpr int32_t dtCycleScanRounds = 4;
 constexpr int32_t dtCycleScanStep = 85;
 constexpr int32_t dtCycleFinalIteration = 10;
 constexpr double dtCycleFailFactor = 5.0;
 constexpr double dtCycleNoFit = 1e20;
-constexpr int32_t dtCycleOutputCalWaves = 0x4;
-constexpr const char* dtCycleLabel = "Sampling efficiency";
-constexpr const char* dtCycleTraceName = "SampEff";
 
 using AdcMeas = TRcCalibratorSampEffDtCycleAdcMeas;
 
@@ -56,10 +51,7 @@ struct DtCycleRun
     // when there may be one.
     void Progress(const std::string& text) const
     {
-        if (flags.IsVerbose())
-            log.Append(text.c_str());
-        if (flags.IsOutputCalWavesOnCalFailure())
-            tempLog.Append(text.c_str());
+        TRcCalibratorSampEffA::Progress(flags, log, tempLog, text);
     }
 
     void Measure(int32_t acqNbr) const
@@ -67,8 +59,8 @@ struct DtCycleRun
         measures.AcquireNormal_ForceTrig_WaitEnd(result);
         if (result.IsInterrupted())
             return;
-        result |= measures.ReadTraceMultiSigma(conf, data.GetMeanP(), data.GetSdevP(), dtCycleTraceName,
-                                               acqNbr, flags, &log);
+        result |= measures.ReadTraceMultiSigma(conf, data.GetMeanP(), data.GetSdevP(),
+                                               TRcCalibratorSampEffA::TraceName, acqNbr, flags, &log);
         for (AdcMeas& adc : adcs)
             adc.ComputeSigma();
     }
@@ -171,84 +163,10 @@ struct DtCycleRun
 
 TRcCalibratorSampEffDtCycle::TRcCalibratorSampEffDtCycle(const Id& calId, const TRcCalDescKX823A& calDesc,
                                                          UTlTimer* timer, int32_t, int32_t)
-    : TRcCal(calId), m_timer(timer), m_hideErrors(calDesc.GetHideZKBUSSampligEfficiencyErrors())
-{
-    Clear();
-}
+    : TRcCalibratorSampEffA(calId, timer), m_hideErrors(calDesc.GetHideZKBUSSampligEfficiencyErrors())
+{}
 
 TRcCalibratorSampEffDtCycle::~TRcCalibratorSampEffDtCycle() = default;
-
-bool TRcCalibratorSampEffDtCycle::IsInRange(const TRcChanConf& conf)
-{
-    if (conf.path < 0 || conf.path >= NbrPaths || conf.nbrAdc > TRcChanConf::MaxAdcs)
-        return false;
-    for (int32_t i = 0; i < conf.nbrAdc; ++i) {
-        if (conf.adcPosOnBoard[i] < 0 || conf.adcPosOnBoard[i] >= NbrAdcs || conf.adcPosInTrace[i] < 0 ||
-            conf.adcPosInTrace[i] >= NbrAdcs)
-            return false;
-    }
-    return true;
-}
-
-TRcCalibratorSampEffValue& TRcCalibratorSampEffDtCycle::ValueOf(const TRcChanConf& conf, int32_t i)
-{
-    return m_values[static_cast<size_t>(conf.path)][static_cast<size_t>(conf.adcPosOnBoard[i])];
-}
-
-void TRcCalibratorSampEffDtCycle::Clear()
-{
-    for (auto& path : m_values) {
-        for (TRcCalibratorSampEffValue& value : path)
-            value.Clear();
-    }
-}
-
-void TRcCalibratorSampEffDtCycle::ClearFast(const TRcChanConf& conf)
-{
-    if (!IsInRange(conf))
-        return;
-    for (int32_t i = 0; i < conf.nbrAdc; ++i)
-        ValueOf(conf, i).Clear();
-}
-
-void TRcCalibratorSampEffDtCycle::CalClear(TRcCalibratorMeasuresA& measures, const TRcCalFlags& flags,
-                                           const TRcCalSeqSetup& setup)
-{
-    if (flags.GetType() != dtCycleFastType) {
-        Clear();
-        return;
-    }
-    if (const TRcChanDesc* chanDesc = measures.GetDigChanDesc(setup.Get_s32(TRcCalSeqSetupItem::AttrChannel)))
-        ClearFast(measures.GetChanConfCal(*chanDesc));
-}
-
-void TRcCalibratorSampEffDtCycle::SetStatus(const TRcChanConf& conf, const TRcCalStatus& status,
-                                            int32_t iterations)
-{
-    if (!IsInRange(conf))
-        return;
-    for (int32_t i = 0; i < conf.nbrAdc; ++i)
-        ValueOf(conf, i).SetStatus(status, iterations);
-}
-
-bool TRcCalibratorSampEffDtCycle::ContinueCal(const TRcChanConf& conf) const
-{
-    if (!IsInRange(conf))
-        return false;
-    for (int32_t i = 0; i < conf.nbrAdc; ++i) {
-        if (GetValue(conf.path, conf.adcPosOnBoard[i]).IsCalInProgress())
-            return true;
-    }
-    return false;
-}
-
-const TRcCalibratorSampEffValue& TRcCalibratorSampEffDtCycle::GetValue(const MvPath& path, int32_t adc) const
-{
-    static const TRcCalibratorSampEffValue none;
-    if (path < 0 || path >= NbrPaths || adc < 0 || adc >= NbrAdcs)
-        return none;
-    return m_values[static_cast<size_t>(path)][static_cast<size_t>(adc)];
-}
 
 int32_t TRcCalibratorSampEffDtCycle::GetCorrADCSampEff(const MvPath& path, int32_t adc) const
 {
@@ -260,21 +178,11 @@ TRcCalStatus TRcCalibratorSampEffDtCycle::Calibrate(const TRcCalFlags& flags, co
                                                     int32_t, double, DDrCalProgress&)
 {
     TRcCalStatus result(TRcCalStatus::CalNotSupported);
-    const TRcChanDesc* chanDesc = measures.GetDigChanDesc(setup.Get_s32(TRcCalSeqSetupItem::AttrChannel));
+    TRcChanConf conf;
+    MvFixedFS keptFullScale = 0;
+    const TRcChanDesc* chanDesc = BeginRun(flags, setup, measures, conf, keptFullScale);
     if (chanDesc == nullptr)
         return result;
-    const TRcChanConf conf = measures.GetChanConfCal(*chanDesc);
-    if (conf.nbrAdc <= 0 || !IsInRange(conf))
-        return result;
-    const bool timed = flags.IsDoTimeMeasures() && m_timer != nullptr;
-    if (timed)
-        m_timer->Start();
-    SetStatus(conf, TRcCalStatus::CalInProgress, 0);
-    const TRcChannelSetup* calChannel = chanDesc->GetDigSetupCalP();
-    const MvFixedFS keptFullScale =
-        calChannel != nullptr ? calChannel->GetFullScale(UTlVar::Status::Coherent) : 0;
-    measures.SetChannelFullScale(dtCycleFullScale, *chanDesc);
-    measures.SetChannelOffset(0.0, *chanDesc);
 
     UTlLogFile tempLog("SampEffTemp", "SampEffTempAlias", 0, 0);
     TRcCalibratorSampEffDtCycleAdcMeasData data;
@@ -284,14 +192,14 @@ TRcCalStatus TRcCalibratorSampEffDtCycle::Calibrate(const TRcCalFlags& flags, co
         adcs.emplace_back(ValueOf(conf, i), data, conf.adcPosInTrace[i], conf.adcPosOnBoard[i]);
     const DtCycleRun run{flags, conf, measures, logFile, tempLog, data, adcs, result};
     std::string title;
-    run.Progress(
-        ValueOf(conf, 0).GetProgressInfoTitle(title, dtCycleLabel, conf, -1, &measures, conf.adcSampleRate));
+    run.Progress(ValueOf(conf, 0).GetProgressInfoTitle(title, TRcCalibratorSampEffA::Label, conf, -1,
+                                                       &measures, conf.adcSampleRate));
 
     measures.AddCalFlag(MvCalGenOnDelay);
     measures.AcquireNormal_ForceTrig_WaitEnd(result);
     if (!result.IsInterrupted())
-        result |= measures.ReadTraceMultiSigma(conf, data.GetMeanP(), data.GetSdevRefP(), dtCycleTraceName,
-                                               -1, flags, &logFile);
+        result |= measures.ReadTraceMultiSigma(conf, data.GetMeanP(), data.GetSdevRefP(),
+                                               TRcCalibratorSampEffA::TraceName, -1, flags, &logFile);
     measures.RemoveCalFlag(MvCalGenOnDelay);
     measures.AddCalFlag(MvCalGenOnSampEff);
 
@@ -312,34 +220,11 @@ TRcCalStatus TRcCalibratorSampEffDtCycle::Calibrate(const TRcCalFlags& flags, co
             adc.GetValue().SetStatus(TRcCalStatus::CalWarning, iteration);
     }
 
-    bool failureReported = false;
-    for (int32_t i = 0; i < conf.nbrAdc; ++i) {
-        const AdcMeas& adc = adcs[static_cast<size_t>(i)];
-        const TRcCalibratorSampEffValue& value = adc.GetValue();
-        result |= value.GetStatus();
-        if (!value.GetStatus().IsDisplay())
-            continue;
-        std::string line;
-        value.GetFailedCalInfoExt(line, dtCycleLabel, conf, conf.adcPosOnBoard[i], &measures, value.corr,
-                                  AdcMeas::DacCodes, adc.GainDeviation(), Tolerance, "%2.4f", "-",
-                                  dtCycleFailFactor);
-        logFile.Append(line.c_str());
-        if (flags.IsOutputCalWavesOnCalFailure())
-            tempLog.Append(line.c_str());
-        failureReported = true;
-    }
-    measures.SetChannelFullScale(keptFullScale, *chanDesc);
-    measures.RemoveCalFlag(MvCalGenOnSampEff);
-    for (AdcMeas& adc : adcs)
-        adc.GetValue().intChan = conf.intChan;
-    if (failureReported && flags.IsOutputCalWavesOnCalFailure()) {
-        const TRcCalFlags dumpFlags(flags.GetType(), flags.GetChannelNbr(),
-                                    flags.GetFlags() | dtCycleOutputCalWaves, flags.GetChanDesc());
-        measures.ReadTraceMultiSigma(conf, data.GetMeanP(), data.GetSdevP(), dtCycleTraceName, 0, dumpFlags,
-                                     &tempLog);
-    }
-    if (timed)
-        m_timer->Stop();
+    double deviations[TRcChanConf::MaxAdcs] = {};
+    for (size_t i = 0; i < adcs.size(); ++i)
+        deviations[i] = adcs[i].GainDeviation();
+    EndRun(flags, conf, *chanDesc, measures, logFile, tempLog, keptFullScale, MvCalGenOnSampEff, Tolerance,
+           AdcMeas::DacCodes, deviations, data.GetMeanP(), data.GetSdevP(), result);
     return result;
 }
 
@@ -364,9 +249,9 @@ void TRcCalibratorSampEffDtCycle::CalCsvOutput(const TRcLUVSetup& setup, UTlLogF
 DDrStatus TRcCalibratorSampEffDtCycle::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
 {
     DDrStatus result;
-    for (const auto& path : m_values) {
-        for (const TRcCalibratorSampEffValue& value : path)
-            result.KeepWorse(value.CalSaveTo(buffer));
+    for (MvPath path = 0; path < NbrPaths; ++path) {
+        for (int32_t adc = 0; adc < NbrAdcs; ++adc)
+            result.KeepWorse(GetValue(path, adc).CalSaveTo(buffer));
     }
     return result;
 }
@@ -374,9 +259,9 @@ DDrStatus TRcCalibratorSampEffDtCycle::CalSaveTo(TRcCalBinFileBufferOut& buffer)
 DDrStatus TRcCalibratorSampEffDtCycle::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
 {
     DDrStatus result;
-    for (auto& path : m_values) {
-        for (TRcCalibratorSampEffValue& value : path)
-            result.KeepWorse(value.CalLoadFrom(buffer));
+    for (MvPath path = 0; path < NbrPaths; ++path) {
+        for (int32_t adc = 0; adc < NbrAdcs; ++adc)
+            result.KeepWorse(ValueAt(path, adc).CalLoadFrom(buffer));
     }
     return result;
 }

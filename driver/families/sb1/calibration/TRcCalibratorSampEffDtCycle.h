@@ -1,10 +1,8 @@
 #pragma once
 
 #include "MvPath.h"
-#include "TRcCal.h"
-#include "TRcCalibratorSampEffValue.h"
+#include "TRcCalibratorSampEffA.h"
 
-#include <array>
 #include <cstdint>
 
 class TRcCalDescKX823A;
@@ -16,11 +14,9 @@ struct TRcChanConf;
 // deviation on the calibration signal, over a reference measurement, to
 // that of the channel's ADC with the lowest one, without going past the
 // code where the deviation stops falling.
-class TRcCalibratorSampEffDtCycle : public TRcCal
+class TRcCalibratorSampEffDtCycle : public TRcCalibratorSampEffA
 {
 public:
-    static constexpr int32_t NbrPaths = 11;
-    static constexpr int32_t NbrAdcs = 8;
     static constexpr double Tolerance = 0.003;
 
     // The description says whether failures on the sync bus are hidden;
@@ -35,31 +31,15 @@ public:
     TRcCalStatus Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup& setup,
                            TRcCalibratorMeasuresA& measures, UTlLogFile& logFile, int32_t stepIndex,
                            double temperature, DDrCalProgress& progress) override;
-    // A fast calibration clears the step channel's codes, any other all.
-    void CalClear(TRcCalibratorMeasuresA& measures, const TRcCalFlags& flags,
-                  const TRcCalSeqSetup& setup) override;
     // The values of the path in force, calibrated or cleared.
     void CalCsvOutput(const TRcLUVSetup& setup, UTlLogFile& logFile) override;
     // Every path and ADC in order, ten bytes each.
     DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const override;
     DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer) override;
 
-    virtual void Clear();
-    virtual void ClearFast(const TRcChanConf& conf);
-
-    void SetStatus(const TRcChanConf& conf, const TRcCalStatus& status, int32_t iterations);
-    bool ContinueCal(const TRcChanConf& conf) const;
     // 0 for a path or ADC the board does not have.
     int32_t GetCorrADCSampEff(const MvPath& path, int32_t adc) const;
-    const TRcCalibratorSampEffValue& GetValue(const MvPath& path, int32_t adc) const;
 
 private:
-    // Whether the configuration's path and ADC positions lie within the
-    // values and the run's data.
-    static bool IsInRange(const TRcChanConf& conf);
-    TRcCalibratorSampEffValue& ValueOf(const TRcChanConf& conf, int32_t i);
-
-    std::array<std::array<TRcCalibratorSampEffValue, NbrAdcs>, NbrPaths> m_values;
-    UTlTimer* m_timer;
     bool m_hideErrors;
 };

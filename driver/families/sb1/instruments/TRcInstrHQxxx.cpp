@@ -1,5 +1,7 @@
 #include "TRcInstrHQxxx.h"
 
+#include <algorithm>
+
 #include "DDrInstrMutex.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"

@@ -66,8 +66,9 @@ private:
     // Sets the instrument-wide "ContinuousAccu".
     DDrStatus SetContinuousAccu(int32_t value);
 
+    // Outlives the engine that keeps it.
+    TRcInstrStateMachine m_procStateMachine;
     std::unique_ptr<TRcInstrAcqProc> m_procEngine;
     std::unique_ptr<TRcInstrReadHQxxx> m_avgReader;
-    TRcInstrStateMachine m_procStateMachine;
     int32_t m_lastProcFlags = 0;
 };

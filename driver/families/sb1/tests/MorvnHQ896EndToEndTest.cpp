@@ -29,14 +29,19 @@
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TRcSimBoardKXxxx.h"
-#include "TestTempFolder.h"
+#include "TestHQ896Folder.h"
 
 namespace {
 
 constexpr const char* Hq896Options = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
-// The main status word with the processing-running bits.
+// The main control and status register; the status's processing-running
+// bits, and the control's bits that start processing, switch to it
+// automatically and stop it.
 constexpr uint32_t Hq896MainStatus = 0x300;
 constexpr uint32_t Hq896ProcessingRunning = 0x10000000;
+constexpr uint32_t Hq896ProcessingStart = 0x10000000;
+constexpr uint32_t Hq896AutoSwitch = 0x20000000;
+constexpr uint32_t Hq896ProcessingStop = 0x08000000;
 
 // The simulated module of the HQ896, with scripted register reads and a
 // processing wait the test can hold; the last one made is the test's.
@@ -86,6 +91,12 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_waitAnswer = word;
     }
+    // The word last written to the main control register.
+    uint32_t MainControl() const
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_mainControl;
+    }
     std::optional<uint32_t> LastWait() const
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -106,6 +117,14 @@ protected:
             }
         }
     }
+    void WriteToControlRegister(uint32_t address, uint32_t value) override
+    {
+        TRcSimBoardKXxxx::WriteToControlRegister(address, value);
+        if (address == Hq896MainStatus) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_mainControl = value;
+        }
+    }
     uint32_t WaitForProcEnd(uint32_t timeoutMs) override
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -123,6 +142,7 @@ private:
     std::map<uint32_t, uint32_t> m_registers;
     std::optional<uint32_t> m_lastWait;
     uint32_t m_waitAnswer = 0;
+    uint32_t m_mainControl = 0;
     bool m_held = false;
     bool m_waiting = false;
 };
@@ -137,12 +157,6 @@ protected:
         DDrIOInterface::Delete(false);
         const char* const kept = std::getenv("MorvaneDxDir");
         m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
-        std::vector<uint8_t> bitStream(1000, 0x5A);
-        std::fill_n(bitStream.begin(), 4, 0xFF);
-        for (const char* suffix : {"", "_Averager", "_SSR", "_AdvTDC"}) {
-            m_folder.Write(std::string("fw/HQ896_HQ810_HQ836_HQ860") + suffix + ".bit", bitStream);
-        }
-        m_folder.Write("MvDrv4.ini", "FPGAPATH=" + m_folder.PathOf("fw") + "\n");
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
         MvDrvLibrary::Register();
         m_previousSim = DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &ScriptedHQ896::Make);
@@ -185,6 +199,16 @@ protected:
         EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
         return handle;
     }
+    // Acquired in peak TDC, histograms made on board or not.
+    ViSession PeakTdc(int32_t histogramMode)
+    {
+        const ViSession handle = Open();
+        EXPECT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 5, 0, 0));
+        EXPECT_LE(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "TdcHistogramMode", histogramMode));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        return handle;
+    }
     // Where channel 1's averaging stands: its FPGA's registers 12 to 14.
     static void ScriptPosition(uint32_t waveform, uint32_t segment, uint32_t roundRobin)
     {
@@ -204,7 +228,7 @@ protected:
         return request;
     }
 
-    TestTempFolder m_folder;
+    TestHQ896Folder m_folder;
     std::optional<std::string> m_kept;
     DDrDeviceSim::Maker m_previousSim = nullptr;
 };
@@ -243,6 +267,21 @@ TEST_F(MorvnHQ896EndToEnd, AveragesOnBoardReadsSumsAndVoltsAndKeepsAccumulating)
         ASSERT_DOUBLE_EQ(i * (step / Waveforms) - 0.5, volts[static_cast<size_t>(i)]) << i;
     }
 
+    // The 16-bit reads move half words (the register model's words 0, 1, 2
+    // ... as halves k, 0): read mode 6 steps by the full scale, 5 by 1/256
+    // of it.
+    for (const ViInt32 readMode : {ReadModeSShAvgW, ReadModeShAvgW}) {
+        request = AvgRequest(ReadReal64, Segments, Samples);
+        request.readMode = readMode;
+        ASSERT_EQ(VI_SUCCESS,
+                  MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()));
+        const double halfStep = (readMode == ReadModeSShAvgW ? 1.0 : step) / Waveforms;
+        for (int32_t i = 0; i < Segments * Samples; ++i) {
+            const double raw = i % 2 == 0 ? i / 2 : 0;
+            ASSERT_DOUBLE_EQ(raw * halfStep - 0.5, volts[static_cast<size_t>(i)]) << readMode << " " << i;
+        }
+    }
+
     // Mode 2 adds to the sums in memory and leaves the setting as it was.
     EXPECT_EQ(VI_SUCCESS, MorvnD1_acquireEx(handle, 2, 0, 0, 0));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
@@ -276,6 +315,28 @@ TEST_F(MorvnHQ896EndToEnd, StoppedAveragingScalesEachSegmentByItsAccumulations)
     for (int32_t i = 0; i < Segments * Samples; ++i) {
         const double expected = sums[static_cast<size_t>(i)] * (step / accumulations[i / Samples]) - 0.5;
         ASSERT_DOUBLE_EQ(expected, volts[static_cast<size_t>(i)]) << i;
+    }
+}
+
+// A marker output on the channel: its sums read in volts without the
+// half-scale offset, and the descriptor's offset is 0.
+TEST_F(MorvnHQ896EndToEnd, MarkerChannelReadsWithoutOffset)
+{
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 4;
+    const ViSession handle = Averaged(1, Samples, Waveforms);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "P1Control", 3));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ScriptPosition(Waveforms - 1, 0, 0);
+    std::vector<double> volts(Samples);
+    MvSegmentDescriptorAvg segment{};
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = AvgRequest(ReadReal64, 1, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, &segment));
+    EXPECT_EQ(0.0, descriptor.vOffset);
+    for (int32_t i = 0; i < Samples; ++i) {
+        ASSERT_DOUBLE_EQ(i * (1.0 / 256 / Waveforms), volts[static_cast<size_t>(i)]) << i;
     }
 }
 
@@ -336,6 +397,11 @@ TEST_F(MorvnHQ896EndToEnd, ProcessingNeedsAnAveragerAndAcquiredData)
     EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(averager));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(averager, 1000));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_processData(averager, 1, 0));
+    EXPECT_EQ(Hq896ProcessingStart,
+              ScriptedHQ896::s_last->MainControl() & (Hq896ProcessingStart | Hq896AutoSwitch));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_processData(averager, 1, 1));
+    EXPECT_EQ(Hq896AutoSwitch,
+              ScriptedHQ896::s_last->MainControl() & (Hq896ProcessingStart | Hq896AutoSwitch));
     ViBoolean done = VI_FALSE;
     EXPECT_EQ(VI_SUCCESS, MorvnD1_procDone(averager, &done));
     EXPECT_EQ(VI_TRUE, done) << "the main status shows no processing";
@@ -377,6 +443,7 @@ TEST_F(MorvnHQ896EndToEnd, StopsProcessingFromAnotherThreadDuringTheWait)
     EXPECT_EQ(VI_FALSE, done);
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_IN_USE, MorvnD1_processData(handle, 1, 0));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_stopProcessing(handle));
+    EXPECT_NE(0u, module->MainControl() & Hq896ProcessingStop);
     module->Unscript(Hq896MainStatus);
     module->Release();
     waiter.join();
@@ -432,10 +499,7 @@ TEST_F(MorvnHQ896EndToEnd, GateArraysAreKeptPerChannelAndSizeTheSegmentedRead)
 // histogram read back, the standard engine does not.
 TEST_F(MorvnHQ896EndToEnd, PeakTdcReadsThroughTheEngineTheHistogramModeChooses)
 {
-    const ViSession handle = Open();
-    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 5, 0, 0));
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    const ViSession handle = PeakTdc(0);
     ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
     ScriptedHQ896::s_last->Script(Hq896MainStatus, Hq896ProcessingRunning);
     std::vector<int32_t> histogram(256);
@@ -460,6 +524,68 @@ TEST_F(MorvnHQ896EndToEnd, PeakTdcReadsThroughTheEngineTheHistogramModeChooses)
     request.dataType = ReadInt16;
     EXPECT_EQ(MORVANE_ERROR_DATATYPE,
               MorvnD1_readData(handle, 1, &request, histogram.data(), &descriptor, nullptr));
+}
+
+// The histograms' size is the board's: a smaller array takes what fits,
+// with a warning.
+TEST_F(MorvnHQ896EndToEnd, HistogramReadTakesTheSizeTheBoardReports)
+{
+    const ViSession handle = PeakTdc(1);
+    std::vector<int32_t> bins(1024);
+    MvReadParameters request{};
+    request.dataType = ReadInt32;
+    request.readMode = ReadModeHistogram;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = 256;
+    request.dataArraySize = static_cast<ViInt32>(bins.size() * sizeof(int32_t));
+    MvDataDescriptor descriptor{};
+    MvReadParameters asked = request;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &asked, bins.data(), &descriptor, nullptr));
+    EXPECT_EQ(1024u, descriptor.familyWords[0]) << "256 bins of 4 bytes";
+    EXPECT_EQ(256, descriptor.nbrReturnedSamples);
+    EXPECT_EQ(1, descriptor.nbrAveragedWaveforms) << "the round robins";
+    asked = request;
+    asked.dataArraySize = 64;
+    ASSERT_EQ(MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED,
+              MorvnD1_readData(handle, 1, &asked, bins.data(), &descriptor, nullptr));
+    EXPECT_EQ(64u, descriptor.familyWords[0]);
+    EXPECT_EQ(16, descriptor.nbrReturnedSamples);
+}
+
+// Peak lists after a processing pass: as many peaks as the board reports,
+// 256 when its report is beyond belief, and no more than the array holds.
+TEST_F(MorvnHQ896EndToEnd, PeakReadTakesTheBoardsCountUnlessItIsBeyondBelief)
+{
+    const ViSession handle = PeakTdc(0);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_processData(handle, 1, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfProcessing(handle, 1000));
+    std::vector<int32_t> peaks(512);
+    const struct
+    {
+        uint32_t reported;
+        ViInt32 arrayBytes;
+        ViStatus expected;
+        int32_t read;
+    } cases[] = {
+        {100, 2048, VI_SUCCESS, 100},
+        {0x1000000, 2048, VI_SUCCESS, 256},
+        {0x1000000, 512, MORVANE_WARN_ACTUAL_DATASIZE_ADAPTED, 128},
+    };
+    for (const auto& c : cases) {
+        // Register 44 of both FPGAs.
+        ScriptedHQ896::s_last->Script(0x20B0, c.reported);
+        ScriptedHQ896::s_last->Script(0x24B0, c.reported);
+        MvReadParameters request{};
+        request.dataType = ReadInt32;
+        request.readMode = ReadModePeak;
+        request.nbrSegments = 1;
+        request.dataArraySize = c.arrayBytes;
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(c.expected, MorvnD1_readData(handle, 1, &request, peaks.data(), &descriptor, nullptr))
+            << c.reported << " " << c.arrayBytes;
+        EXPECT_EQ(c.read, descriptor.nbrReturnedSamples) << c.reported << " " << c.arrayBytes;
+        EXPECT_EQ(static_cast<uint32_t>(c.read), descriptor.familyWords[0]);
+    }
 }
 
 } // namespace

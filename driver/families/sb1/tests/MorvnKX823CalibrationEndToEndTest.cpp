@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,9 @@
 #include "TRcCalTimers.h"
 #include "TRcCalibratorLikeKX823A.h"
 #include "TRcCalibratorMeasuresChar.h"
+#include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
 #include "TRcDesc.h"
 #include "TRcInstr.h"
 #include "TRcInstrSetup.h"
@@ -88,10 +92,10 @@ protected:
         DDrIOInterface::Delete(false);
     }
 
-    void Open()
+    void Open(const char* resource = "PCI::KX823")
     {
         const ViStatus opened =
-            MorvnD1_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE, SimulationOptions, &m_handle);
+            MorvnD1_InitWithOptions(resource, VI_FALSE, VI_FALSE, SimulationOptions, &m_handle);
         ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
         m_instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(m_handle)));
         ASSERT_NE(nullptr, m_instrument);
@@ -121,6 +125,8 @@ protected:
         return measures;
     }
 
+    void CalibrateFullListSaveAndLoad(const char* resource);
+
     // The channel combination of the calibration setup.
     std::pair<int32_t, int32_t> CalibrationCombination() const
     {
@@ -141,27 +147,32 @@ protected:
 // 500 and 400 MHz; list 1 empty, so neither sampling efficiency nor delay):
 // the TDC's resync and TDC at 500 MHz, resync and gain/offset down list 0,
 // gain/offset again at the trigger's bandwidth limit, which is not the
-// user's, the channel's trigger, then the external trigger.
+// user's, the channel's trigger (user channel 1 is the board's internal
+// channel 3), then the external trigger.
 TEST_F(MorvnKX823Calibration, AFastCalibrationRunsTheChannelsSteps)
 {
     ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, LogFileEnabled));
     const std::string log = CalibrationLog();
     const auto measures = Measures();
-    const TRcCalFlags flags(FastCalibration, 1, LogFileEnabled, m_board->GetDigChanDesc(0));
+    const TRcChanDesc* channel = m_instrument->GetChanDesc(1);
+    ASSERT_NE(nullptr, channel);
+    const TRcCalFlags flags(FastCalibration, 1, LogFileEnabled, channel);
     const TRcCalSeqKX823Fast sequence(m_board->GetSerial().c_str(), false, *measures, m_board->GetBoardDesc(),
                                       m_board->GetCalDesc(), m_board->GetCalPartList(), flags);
     const std::vector<std::string> steps = StepsOf(sequence);
     EXPECT_EQ((std::vector<std::string>{"1@500", "0@500", "1@1000", "1@500", "1@400", "3@1000", "3@500",
-                                        "3@400", "3@1000", "3@500", "3@400", "12", "16"}),
+                                        "3@400", "3@1000", "3@500", "3@400", "15", "16"}),
               steps);
     EXPECT_EQ(static_cast<int32_t>(steps.size()), FoundSteps(log)) << log;
 }
 
-// The full calibration runs the full sequence of the board's paths; its
-// corrections are listed, saved and loaded back into a module opened
-// afresh, which answered as uncalibrated before.
-TEST_F(MorvnKX823Calibration, AFullCalibrationIsListedSavedAndLoadedBack)
+// The full calibration of a model runs the full sequence of the board's
+// paths; its corrections are listed, saved and loaded back into a module
+// opened afresh, which answered as uncalibrated before.
+void MorvnKX823Calibration::CalibrateFullListSaveAndLoad(const char* resource)
 {
+    Morvn_closeAll();
+    ASSERT_NO_FATAL_FAILURE(Open(resource));
     ASSERT_EQ(VI_SUCCESS,
               MorvnD1_calibrateEx(m_handle, FullCalibration, 0, LogFileEnabled | CorrLogFileEnabled));
     const std::string log = CalibrationLog();
@@ -180,7 +191,7 @@ TEST_F(MorvnKX823Calibration, AFullCalibrationIsListedSavedAndLoadedBack)
         EXPECT_EQ(static_cast<int32_t>(sequence.GetSteps().size()), FoundSteps(log)) << log;
     }
     const std::string csv = ReadFile(m_folder.Path() + "/sn" + m_board->GetSerial() + "_calCorrections.csv");
-    for (const char* lines : {",Delay,DAC,", ",Samp Eff,DAC,", ",TDC Resync,", ",TDC,"}) {
+    for (const char* lines : {",Delay,DAC,", ",TDC Resync,", ",TDC,"}) {
         EXPECT_NE(std::string::npos, csv.find(lines)) << lines;
     }
     const std::string file =
@@ -190,13 +201,83 @@ TEST_F(MorvnKX823Calibration, AFullCalibrationIsListedSavedAndLoadedBack)
     ASSERT_FALSE(saved.empty());
 
     Morvn_closeAll();
-    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(Open(resource));
     ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
     EXPECT_NE(saved, ReadFile(file)) << "a module opened afresh is not calibrated";
     std::ofstream(file, std::ios::binary) << saved;
     ASSERT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
     ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
     EXPECT_EQ(saved, ReadFile(file));
+}
+
+// The one-channel model of the family, which takes a few seconds under the
+// sanitizers.
+TEST_F(MorvnKX823Calibration, AFullCalibrationIsListedSavedAndLoadedBack)
+{
+    CalibrateFullListSaveAndLoad("PCI::KX833");
+}
+
+// The four channels of the KX823 on all their paths take about a minute
+// under the sanitizers: the test runs under its own label, which sets the
+// variable.
+TEST_F(MorvnKX823Calibration, TheWholeKX823IsCalibratedListedSavedAndLoadedBack)
+{
+    if (std::getenv("MV_WHOLE_CALIBRATION") == nullptr) {
+        GTEST_SKIP() << "run by the label calibration-whole";
+    }
+    CalibrateFullListSaveAndLoad("PCI::KX823");
+}
+
+// The seconds a test puts in force for the calibration-age rule.
+int64_t s_now = 0;
+int64_t TestNow()
+{
+    return s_now;
+}
+
+// Never calibrated, a channel asks for a calibration; a fast calibration of
+// it keeps the time and the board's temperature in the entry of its user
+// setting, so that it asks none until that entry grows older than the
+// limit. The time and temperature travel in the calibration file.
+TEST_F(MorvnKX823Calibration, TheStampAndTemperatureOfTheLastCalibrationDecideWhetherOneIsRequired)
+{
+    const TRcChanDesc& channel = *m_instrument->GetChanDesc(1);
+    const auto userConf = [this, &channel] { return m_instrument->GetChanConfUser(channel); };
+    ViBoolean required = VI_FALSE;
+    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+    EXPECT_EQ(VI_TRUE, required);
+    EXPECT_EQ(0, m_board->GetLastCalTimeStamp(userConf()));
+    EXPECT_EQ("Not calibrated", m_board->GetLastCalTimeStampString(userConf()));
+
+    const int64_t before = std::time(nullptr);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, 0));
+    const int64_t stamp = m_board->GetLastCalTimeStamp(userConf());
+    const double temperature = m_board->GetLastCalTemperature(userConf());
+    EXPECT_NE("Not calibrated", m_board->GetLastCalTimeStampString(userConf()));
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, std::time(nullptr));
+    EXPECT_EQ(m_board->GetTemperature(0), temperature);
+    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+    EXPECT_EQ(VI_FALSE, required);
+    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 2, &required));
+    EXPECT_EQ(VI_TRUE, required) << "another channel was not calibrated";
+
+    s_now = stamp + 7201;
+    const TRcBoard::Clock previous = TRcBoard::SetClock(&TestNow);
+    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+    TRcBoard::SetClock(previous);
+    EXPECT_EQ(VI_TRUE, required) << "two hours later";
+
+    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
+    Morvn_closeAll();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const TRcChanDesc& reopened = *m_instrument->GetChanDesc(1);
+    EXPECT_EQ(0, m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(reopened)));
+    ASSERT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
+    EXPECT_EQ(stamp, m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(reopened)));
+    EXPECT_EQ(temperature, m_board->GetLastCalTemperature(m_instrument->GetChanConfUser(reopened)));
+    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+    EXPECT_EQ(VI_FALSE, required);
 }
 
 struct CalParamCase
@@ -210,15 +291,21 @@ struct CalParamCase
     ViReal64 outValue;
 };
 
-// At 1 ns the user's path 0 has no delay case, two converters per channel
-// (path 1) sample at 500 MHz; the trigger readings need the comparator and
-// coupling the board's form of the request does not carry. The
-// calibration setup is back on its own combination after each read.
+// Uncalibrated, the amplitude readings are the middle codes and no offset
+// correction; a channel outside the combination has no converter. At 1 ns
+// the user's path 0 has no delay case, two converters per channel
+// (path 1) sample at 500 MHz. The calibration setup is back on its own
+// combination after each read.
 TEST_F(MorvnKX823Calibration, CalibrationTestReadsOnTheRequestedCombination)
 {
     ASSERT_LE(0, MorvnD1_configHorizontal(m_handle, 1e-9, 0.0));
     constexpr ViInt32 Untouched = -7;
     const CalParamCase cases[] = {
+        {0, 1, 15, 0, VI_SUCCESS, 0, Untouched},
+        {1, 1, 15, 0, VI_SUCCESS, 128, Untouched},
+        {1, 4, 2, 0, MORVANE_ERROR_PARAMETER9, -1, Untouched},
+        {2, 2, 5, 1, VI_SUCCESS, 128, Untouched},
+        {3, 2, 5, 1, VI_SUCCESS, 128, Untouched},
         {4, 1, 15, 0, MORVANE_ERROR_SETUP_NOT_AVAILABLE, Untouched, Untouched},
         {4, 2, 5, 1, VI_SUCCESS, 128, Untouched},
         {5, 1, 15, 0, VI_SUCCESS, Untouched, 1e-9},
@@ -226,8 +313,6 @@ TEST_F(MorvnKX823Calibration, CalibrationTestReadsOnTheRequestedCombination)
         {10, 2, 5, 1, VI_SUCCESS, 0, Untouched},
         {2, 1, 15, 8, MORVANE_ERROR_PARAMETER10, Untouched, Untouched},
         {4, 2, 5, -1, MORVANE_ERROR_PARAMETER10, Untouched, Untouched},
-        {6, 1, 15, 0, MORVANE_ERROR_NOT_SUPPORTED, Untouched, Untouched},
-        {9, 1, 15, 0, MORVANE_ERROR_NOT_SUPPORTED, Untouched, Untouched},
     };
     const std::pair<int32_t, int32_t> kept = CalibrationCombination();
     for (const CalParamCase& c : cases) {
@@ -276,6 +361,34 @@ TEST_F(MorvnKX823Calibration, CalibrationCurvesRunOnAChannelOfTheBoard)
     EXPECT_EQ(VI_ERROR_PARAMETER3, MorvnD1_readTestCalCurve(m_handle, 1, 2, 0, 0.0, 0, 0, 2, 5, 1, 1e-9, 0, 0,
                                                             4, 0.0, 255.0, x.data(), y.data()));
     EXPECT_EQ(kept, CalibrationCombination());
+}
+
+// A trigger reading takes its comparator and coupling where the others
+// take the channel combination: the gain of the channel's trigger at a full
+// scale the trigger calibrates is the default 1.75 codes per volt until a
+// fast calibration of the channel measures it.
+TEST_F(MorvnKX823Calibration, TheTriggerGainOfAChannelIsReadFromItsControl)
+{
+    constexpr ViInt32 TriggerGain = 6;
+    constexpr ViInt32 TriggerFullScale = 20;
+    const auto gainOf = [this](ViInt32 coupling) {
+        ViInt32 out = 0;
+        ViReal64 gain = 0.0;
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_readTestCalParam(m_handle, 1, TriggerGain, TriggerFullScale, 0.0, 0, 0,
+                                                       0, coupling, 0, 0.0, 0, 0, &out, &gain));
+        return gain;
+    };
+    EXPECT_DOUBLE_EQ(1.75, gainOf(0));
+    EXPECT_DOUBLE_EQ(1.75, gainOf(1));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, 0));
+    EXPECT_NE(1.75, gainOf(0));
+    EXPECT_NE(1.75, gainOf(1));
+    ViInt32 out = 0;
+    ViReal64 gain = 0.0;
+    EXPECT_EQ(
+        MORVANE_ERROR_SETUP_NOT_AVAILABLE,
+        MorvnD1_readTestCalParam(m_handle, 1, TriggerGain, 22, 0.0, 0, 0, 0, 0, 0, 0.0, 0, 0, &out, &gain))
+        << "a full scale the trigger does not calibrate";
 }
 
 } // namespace kx823_calibration_test

@@ -6,9 +6,15 @@
 
 #include "MvStatusCodes.h"
 #include "TRcBoardKX823.h"
+#include "TRcCalAdcIndex.h"
+#include "TRcCalAdcMap.h"
 #include "TRcCalDelayIndex.h"
 #include "TRcCalDelayMap.h"
 #include "TRcCalibratorDelay.h"
+#include "TRcCalibratorGain.h"
+#include "TRcCalibratorOffsetRelAndGain.h"
+#include "TRcCalibratorOffsetRelative.h"
+#include "TRcChannelSetup.h"
 #include "TestKX823BoardRig.h"
 
 namespace kx823_board_calibration_test {
@@ -61,6 +67,35 @@ TEST(TRcBoardKX823Calibration, DelayEntriesReachTheDelayDacs)
     rig.setup->conf.values.delayCase = 2;
     EXPECT_EQ((Trace{"W 0968 08000000", "W 0948 08000000", "W 0928 08000000", "W 0908 08000000"}),
               LoadWritesTo(rig, delayDacs));
+}
+
+// The gain DACs of the four converters from 0x900 in steps of 32 and their
+// relative offsets shared two by two in 0xB04 and 0xB08 (even converter
+// bits 16-23, odd 24-31) take the codes of the ADC map's entry for the
+// channels' setting, path and delay case at the converters' rate; without
+// an entry they take the middle codes.
+TEST(TRcBoardKX823Calibration, AmplitudeEntriesReachTheGainAndOffsetDacs)
+{
+    TestKX823BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    rig.setup->conf.values.adcSampleRate = 1e9;
+    const std::vector<uint32_t> dacs{0x900, 0x920, 0x940, 0x960, 0xB04, 0xB08};
+    EXPECT_EQ((Trace{"W 0900 08000000", "W 0B04 80800000", "W 0920 08000000", "W 0940 08000000",
+                     "W 0B08 80800000", "W 0960 08000000"}),
+              LoadWritesTo(rig, dacs));
+
+    const TRcChannelSetup& channel = *rig.setup->GetSetupOfChannel_IntNb(rig.board->GetBoardId(), 0);
+    TRcCalibratorOffsetRelAndGain* entry = rig.board->GetCalAdc()->GetCalVal(
+        TRcCalAdcIndex(channel.GetMultiInput(), channel.GetCalImpIndex(), 0, channel.GetBandWidthLimit(),
+                       channel.GetFullScale(UTlVar::Status::Coherent), 0));
+    ASSERT_NE(nullptr, entry);
+    for (int32_t adc = 0; adc < 4; ++adc) {
+        entry->GetGain(adc)->SetGain(adc, 1e9, 90 + adc);
+        entry->GetOffsetRel(adc)->SetDeltaOffset(1e9, 60 + adc);
+    }
+    EXPECT_EQ((Trace{"W 0900 05A00000", "W 0B04 3D3C0000", "W 0920 05B00000", "W 0940 05C00000",
+                     "W 0B08 3F3E0000", "W 0960 05D00000"}),
+              LoadWritesTo(rig, dacs));
 }
 
 } // namespace kx823_board_calibration_test

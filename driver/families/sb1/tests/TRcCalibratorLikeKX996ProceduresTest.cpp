@@ -10,6 +10,8 @@
 
 #include "DDrCalFlags.h"
 #include "DDrModelList.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
 #include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
 #include "TRcCalDescKX996.h"
@@ -98,6 +100,17 @@ protected:
         calibrator = std::make_unique<TRcCalibratorLikeKX996>(
             measures.get(), rig.board, rig.board->GetCalDesc(), timers, list, desc, calLog, nullptr);
     }
+    // A calibrator of a KX996 whose internal clock stops at that many MHz.
+    void BuildWithFastestClock(int32_t megahertz)
+    {
+        calibrator.reset();
+        const DDrModel row = DDrModelList::GetModelFromName("KX996");
+        slowerDesc = std::make_unique<TRcDescKX996>(row.iface, row.devType);
+        slowerDesc->BuildConfiguration("CH", 1, 0, row, nullptr, nullptr);
+        slowerDesc->SetNamed("maxFrqm", megahertz);
+        slowerDesc->SetNamed("maxFrqe", 6);
+        Build(*slowerDesc);
+    }
     static ViInt32 KeepLine(const MvAttrDescStruct*, void* user, ViConstString line)
     {
         static_cast<std::vector<std::string>*>(user)->push_back(line);
@@ -153,6 +166,7 @@ protected:
     TRcCalTimers timers{list};
     UTlLogFile calLog{"m_calLogTest", "calLogTest", 0, 0};
     std::unique_ptr<Kx996StepMeasures> measures;
+    std::unique_ptr<TRcDescKX996> slowerDesc;
     std::unique_ptr<TRcCalibratorLikeKX996> calibrator;
     std::vector<std::string> lines;
     Kx996CalModeConf* conf = nullptr;
@@ -326,12 +340,7 @@ TEST_F(Kx996Procedures, AStepAboveTheFastestInternalClockCalibratesOnlyWhenParti
     const auto& table = TRcCalibratorLikeKX996::GetCalVcoTable(rig.board->GetTRcDesc().GetIsNotRevA());
     // The memory controllers run at 400 MHz on the first row: a board whose
     // internal clock stops below that.
-    const DDrModel row = DDrModelList::GetModelFromName("KX996");
-    TRcDescKX996 slower(row.iface, row.devType);
-    slower.BuildConfiguration("CH", 1, 0, row, nullptr, nullptr);
-    slower.SetNamed("maxFrqm", 300);
-    slower.SetNamed("maxFrqe", 6);
-    Build(slower);
+    BuildWithFastestClock(300);
     for (const bool partial : {false, true}) {
         timers.Reset();
         TRcCalStatus status(TRcCalStatus::CalSucceed);
@@ -343,6 +352,34 @@ TEST_F(Kx996Procedures, AStepAboveTheFastestInternalClockCalibratesOnlyWhenParti
         EXPECT_EQ(partial, CallsOf(TRcCalTimers::TimerDelay) > 0.0) << partial;
         EXPECT_FALSE(conf->HasCalFlag(MvCalUseOwnVCOSettings));
     }
+}
+
+TEST_F(Kx996Procedures, TheTriggerIsCalibratedAt400MHzOrAtTheFastestInternalClock)
+{
+    struct Case
+    {
+        int32_t maxFrqm;
+        std::array<bool, 5> triggerByRow;
+    };
+    // The memory controllers run at the rows' rates, 400 to 200 MHz: at
+    // the fastest clock of 350 MHz the row above it calibrates nothing.
+    const auto& table = TRcCalibratorLikeKX996::GetCalVcoTable(rig.board->GetTRcDesc().GetIsNotRevA());
+    for (const Case& c :
+         {Case{420, {true, false, false, false, false}}, Case{350, {false, true, false, false, false}}}) {
+        BuildWithFastestClock(c.maxFrqm);
+        for (size_t i = 0; i < table.size(); ++i) {
+            timers.Reset();
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            calibrator->CalibrateAtFullScaleAndVCOSettings(
+                *measures, 22, Channel(0), TRcCalFlags(0, 0, DDrCalFlags::DoTimeMeasures, nullptr), table[i],
+                false, 25.0, status);
+            EXPECT_EQ(table[i].scale.maxFreq, conf->GetTORSampleRate()) << i;
+            EXPECT_EQ(c.triggerByRow[i], CallsOf(TRcCalTimers::TimerTrigger) > 0.0) << c.maxFrqm << " " << i;
+        }
+    }
+    // A step at the user's clock calibrates the trigger whatever its rate.
+    Calibrate(3, 1, 0);
+    EXPECT_GT(CallsOf(TRcCalTimers::TimerTrigger), 0.0);
 }
 
 TEST_F(Kx996Procedures, TheExternalClockIsCalibratedWithItsOwnDelayAndRecordLength)
@@ -456,6 +493,121 @@ TEST_F(Kx996Procedures, ClearingForgetsTheChannelsCorrectionsUnlessTheyAreKept)
     EXPECT_EQ(calibrated[2], corrections()[2]);
     calibrator->ClearAllPreviousValues(*measures, calibrated1, TRcCalFlags(0, 0, 0, nullptr), true);
     EXPECT_EQ(uncalibrated, corrections());
+}
+
+} // namespace
+namespace {
+
+std::vector<std::string> SplitCsv(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (const char c : line) {
+        if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+// One calibrator's lines of the correction table: the columns that tell
+// whose they are.
+struct Kx996TableGroup
+{
+    std::string fullScale;
+    std::string channel;
+    std::string nbr;
+    std::string category;
+
+    bool operator==(const Kx996TableGroup&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Kx996TableGroup& group)
+{
+    return out << "[" << group.fullScale << " " << group.channel << " " << group.nbr << " " << group.category
+               << "]";
+}
+
+TEST_F(Kx996Procedures, TheCorrectionTableOfAFullCalibrationListsEachCalibratorInTurn)
+{
+    TestTempFolder folder;
+    ASSERT_EQ(
+        0, rig.instrument->GetAttrList().SetAttrString(0, "CALPATH", folder.Path().c_str(), false).GetCode());
+    Calibrate(0, 0, DDrCalFlags::CorrLogFileEnabled);
+    std::ifstream file(folder.PathOf("sn" + rig.board->GetSerial() + "_calCorrections.csv"));
+    ASSERT_TRUE(file.good());
+    std::string line;
+    std::getline(file, line);
+    EXPECT_EQ(std::string(TRcCalibratorLikeKX996::CsvHeader), line + "\n");
+    // Consecutive lines of one calibrator make one group.
+    std::vector<Kx996TableGroup> groups;
+    while (std::getline(file, line)) {
+        const std::vector<std::string> fields = SplitCsv(line);
+        ASSERT_GE(fields.size(), 9u) << line;
+        // Behind the lead of the board, of a full scale or of the trigger.
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ("", fields[i]) << line;
+        }
+        if (fields[4].empty()) {
+            EXPECT_EQ("", fields[5]) << line;
+        }
+        const Kx996TableGroup group{fields[4], fields[6], fields[7], fields[8]};
+        if (groups.empty() || !(groups.back() == group)) {
+            groups.push_back(group);
+        }
+    }
+    ASSERT_GE(groups.size(), 2u);
+    // The board's TDC and delay lines; the delay's name the converter.
+    EXPECT_EQ("TDC", groups[0].category);
+    size_t next = 1;
+    while (next < groups.size() && groups[next].fullScale.empty() && groups[next].category == "Delay") {
+        ++next;
+    }
+    EXPECT_GT(next, 1u);
+    // Per channel, per calibrated full scale in the service's order: the
+    // channel's offset, then per converter its relative offset (the
+    // channel's first holds the second's) and its gain; then the channel's
+    // trigger.
+    std::vector<Kx996TableGroup> expected;
+    for (const std::string channel : {"0", "1"}) {
+        for (const std::string fullScale : {"1.000", "0.500"}) {
+            const std::string first = channel == "0" ? "ADC 0" : "ADC 2";
+            const std::string second = channel == "0" ? "ADC 1" : "ADC 3";
+            expected.push_back({fullScale, channel, "", "Chan Offset"});
+            expected.push_back({fullScale, channel, second, "ADC Offset"});
+            expected.push_back({fullScale, channel, first, "ADC Gain"});
+            expected.push_back({fullScale, channel, second, "ADC Gain"});
+        }
+        expected.push_back({"", channel, "Comp 0", "Trigger"});
+    }
+    EXPECT_EQ(expected,
+              std::vector<Kx996TableGroup>(groups.begin() + static_cast<std::ptrdiff_t>(next), groups.end()));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TRcCalibratorLikeKX996Instrument, TheBoardsOwnCalibratorCalibratesThroughTheCInterface)
+{
+    Kx996InstrumentRig rig;
+    ASSERT_NE(nullptr, rig.board);
+    const auto handle = static_cast<ViSession>(rig.handle);
+    const TRcCalibratorLikeKX996& calibrator = *rig.board->GetCalibrator();
+    const TRcChanDesc& channel1 = *rig.instrument->GetDigChanDesc(1);
+    const int32_t slave = calibrator.GetRefADCNbr(channel1.GetIntChanNbr()) + 1;
+    const TRcCalAdcIndex oneVolt(0, 0, 0, 0, 22, 0);
+    const double rate = rig.board->GetCalMeasures()->GetChanConfCal(channel1).adcSampleRate;
+    const int32_t uncalibrated = calibrator.GetCorrADCGain(slave, oneVolt, rate);
+
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, MorvnD1_calibrateEx(handle, 1, 0, 0));
+    // User channel 1 at the user's clock: its second converter's gain.
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(handle, 3, 1, 0));
+    EXPECT_NE(uncalibrated, calibrator.GetCorrADCGain(slave, oneVolt, rate));
+    // The instrument acquires again afterwards.
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TestCalPayload.h"
+#include "TestSigmaPlant.h"
 #include "TestTempFolder.h"
 #include "UTlLogFile.h"
 
@@ -26,58 +27,9 @@
 
 namespace samp_eff_dt_cycle_test {
 
-// How an ADC's deviation answers its DAC code: falling by 0.06/256 per code
-// from its deviation at code 0 up to the knee, rising by 0.001 per code
-// past it. The reference measurement answers 1.
-struct AdcPlant
-{
-    double atCode0 = 1.0;
-    int32_t knee = 1000;
-};
-
-constexpr double PlantSlope = 0.06 / 256.0;
-constexpr double PlantRise = 0.001;
-
-// No signal (0 at code 0) stays none.
-double PlantSigma(const AdcPlant& adc, int32_t code)
-{
-    if (adc.atCode0 == 0.0)
-        return 0.0;
-    if (code <= adc.knee)
-        return adc.atCode0 - PlantSlope * code;
-    return adc.atCode0 - PlantSlope * adc.knee + PlantRise * (code - adc.knee);
-}
-
-// The measurement service of the instrument's board whose deviation reads
-// come from the plant, at the codes the calibrator holds for the path and
-// each ADC on the board. From read `cancelAt` on, reads are cancelled.
-class SigmaPlant : public TRcCalibratorMeasuresChar
-{
-public:
-    using TRcCalibratorMeasuresChar::TRcCalibratorMeasuresChar;
-
-    TRcCalStatus ReadTraceMultiSigma(const TRcChanConf& conf, double* means, double* sdevs, const char*,
-                                     int32_t acqNbr, const TRcCalFlags&, UTlLogFile*) override
-    {
-        if (reads++ >= cancelAt)
-            return TRcCalStatus::CalCancelled;
-        acquisitions.push_back(acqNbr);
-        for (int32_t i = 0; i < conf.nbrAdc; ++i) {
-            const int32_t board = conf.adcPosOnBoard[i];
-            const int32_t trace = conf.adcPosInTrace[i];
-            means[trace] = 0.0;
-            sdevs[trace] =
-                acqNbr == -1 ? 1.0 : PlantSigma(adcs[board], calibrator->GetCorrADCSampEff(conf.path, board));
-        }
-        return TRcCalStatus::CalSucceed;
-    }
-
-    const TRcCalibratorSampEffDtCycle* calibrator = nullptr;
-    std::map<int32_t, AdcPlant> adcs;
-    std::vector<int32_t> acquisitions;
-    int32_t reads = 0;
-    int32_t cancelAt = 1000;
-};
+// The deviation falls by 0.06/256 per code up to an ADC's knee and rises by
+// 0.001 per code past it (the plant's defaults).
+using SigmaPlant = TestSigmaPlant;
 
 class DtCycleOnInstrument : public TestKX823CalInstrument
 {
@@ -109,7 +61,9 @@ protected:
 
     TRcCalStatus Run(TRcCalibratorSampEffDtCycle& calibrator, int32_t flagBits = 0)
     {
-        plant->calibrator = &calibrator;
+        plant->code = [&calibrator](MvPath path, int32_t adc) {
+            return calibrator.GetCorrADCSampEff(path, adc);
+        };
         const TRcCalFlags flags(0, 0, flagBits, nullptr);
         return calibrator.Calibrate(flags, step, *plant, log, 0, 25.0, progress);
     }

@@ -2,6 +2,7 @@
 
 #include "MvStatusCodes.h"
 #include "Sb1ControlsRig.h"
+#include "TRcCalibratorOffsetRelAndGain.h"
 #include "TRcChannelCntrlDualJIB368.h"
 #include "TRcChannelCntrlJIB368.h"
 
@@ -96,6 +97,39 @@ TEST(TRcChannelCntrlDualJIB368, BothInputsAreCodedAndLoaded)
             static_cast<uint32_t>(cntrl.GetElement(element).GetChanDesc().GetMezzanineAddress());
         EXPECT_NE(std::string(), TestTraceDevice::WrittenTo(trace, base)) << "element " << element;
     }
+}
+
+TEST(TRcChannelCntrlDualJIB368, TheCalibratedOffsetOfTheSettingMovesTheOffsetDacBack)
+{
+    DualInputRig rig;
+    TRcChannelCntrlDualJIB368& cntrl = *rig.controls[0];
+    const auto offsetDac = [&](int32_t element) {
+        return static_cast<int32_t>(
+            rig.device.LastWritten(
+                static_cast<uint32_t>(cntrl.GetElement(element).GetChanDesc().GetMezzanineAddress() + 16)) >>
+            16);
+    };
+    cntrl.AddToLoadLists(&rig.Control());
+    rig.Code(0, 1);
+    rig.Load("FullSetup");
+    const int32_t uncalibrated[] = {offsetDac(0), offsetDac(1)};
+
+    // The entry of the coded setting: input B, its impedance class, the
+    // path, bandwidth limit 0, 1 V, the configuration's delay case.
+    const TRcChannelSetup& channel = *rig.channels[0];
+    const TRcCalAdcIndex index(1, channel.GetCalImpIndex(), rig.setup->luv.GetPath(), 0, 22,
+                               rig.setup->conf.GetDelayCase());
+    rig.adcMap.GetCalVal(index)->RestoreDeltaOffset(*rig.chanDescs[0], rig.setup->conf.GetADCSampleRate(),
+                                                    100);
+    // Another setting's correction does not apply.
+    rig.adcMap
+        .GetCalVal(TRcCalAdcIndex(0, channel.GetCalImpIndex(), rig.setup->luv.GetPath(), 0, 22,
+                                  rig.setup->conf.GetDelayCase()))
+        ->RestoreDeltaOffset(*rig.chanDescs[0], rig.setup->conf.GetADCSampleRate(), 7);
+    rig.Code(0, 1);
+    rig.Load("FullSetup");
+    EXPECT_EQ(uncalibrated[0] - 100, offsetDac(0));
+    EXPECT_EQ(uncalibrated[1] - 100, offsetDac(1));
 }
 
 TEST(TRcChannelCntrlDualJIB368, CPLDValuesOfBothInputsAreReadAndTheWorseStatusKept)

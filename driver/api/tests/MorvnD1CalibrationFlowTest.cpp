@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
+#include "TRcCalSeq.h"
+#include "TRcInstr.h"
+#include "TRcInstrSetup.h"
+#include "TRcSimChanDig.h"
+#include "TestIniFile.h"
+#include "TestKX823Board.h"
+#include "TestMeanCalPart.h"
+#include "TestSb1Family.h"
+#include "TestScriptedAcq.h"
+#include "TestTempFolder.h"
+#include "TestTraceFile.h"
+
+// A calibration through the C interface alone on the test family's
+// "KX823", its inputs fed from a trace file: the board measures each
+// channel's mean code through the measurement service, in a sequence of one
+// step per channel, and keeps the means in its calibration file.
+namespace morvn_d1_calibration_flow_test {
+
+class MorvnD1CalibrationFlow : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MorvnD1_closeAll();
+        m_trace.emplace("CALPATH=" + m_calFolder.Path() + "\n");
+        ASSERT_NO_FATAL_FAILURE(Open());
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+        EXPECT_FALSE(DDrMgrExist());
+        DDrMgrDelete();
+        m_trace.reset();
+        DDrIOInterface::Delete(false);
+    }
+
+    void Open()
+    {
+        const ViStatus open =
+            MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+    }
+
+    // The instrument's master board, looked up and released again: the
+    // test reads it between calls.
+    TestKX823Board& Board() const
+    {
+        DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle));
+        auto* const board = dynamic_cast<TestKX823Board*>(dynamic_cast<TRcInstr&>(*instrument).GetMasterP());
+        DDrMgr()->ReleaseDDrP(instrument);
+        return *board;
+    }
+
+    std::vector<double> Means() const
+    {
+        std::vector<double> means;
+        for (int32_t channel = 0; channel < 4; ++channel) {
+            means.push_back(Board().GetMeanPart(channel).GetMean());
+        }
+        return means;
+    }
+
+    TestScriptedAcq& Acquisitions() const
+    {
+        DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle));
+        auto& digitizer = dynamic_cast<TRcInstr&>(*instrument);
+        const TRcAcqSetup& acq = digitizer.GetSetupP(TRcInstr::SetupCalibration)->GetAcqSetup();
+        auto* const engine =
+            dynamic_cast<TestScriptedAcq*>(digitizer.GetInstrAcqP(acq, UTlVar::Status::Saved));
+        DDrMgr()->ReleaseDDrP(instrument);
+        return *engine;
+    }
+
+    TestSb1Family m_family;
+    TestTempFolder m_calFolder;
+    std::optional<TestTraceFile> m_trace;
+    ViSession m_handle = 0;
+};
+
+// The file repeats five codes whose mean is 2; a fresh instrument knows no
+// mean until it loads the file the calibration saved.
+TEST_F(MorvnD1CalibrationFlow, CalibratesSavesAndReloadsTheMeans)
+{
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    const std::vector<double> means = Means();
+    for (const double mean : means) {
+        EXPECT_NEAR(mean, 2.0, 0.01);
+    }
+    ASSERT_EQ(Morvn_calSave(m_handle, m_calFolder.Path().c_str(), 1), VI_SUCCESS);
+
+    ASSERT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Means(), std::vector<double>(4, 0.0));
+    ASSERT_EQ(Morvn_calLoad(m_handle, m_calFolder.Path().c_str(), 1), VI_SUCCESS);
+    EXPECT_EQ(Means(), means);
+}
+
+// Another thread asks to cancel at every poll of an acquisition; the
+// requests before the calibration starts are lost, the first inside it
+// ends the run before a channel is measured.
+TEST_F(MorvnD1CalibrationFlow, ACancelFromAnotherThreadEndsTheRun)
+{
+    TestScriptedAcq& acquisitions = Acquisitions();
+    acquisitions.SetScript(TestScriptedAcq::Script{
+        0, 0, [this](int32_t) {
+            std::thread([this] { EXPECT_EQ(Morvn_calibrateCancel(m_handle), VI_SUCCESS); }).join();
+        }});
+    const ViStatus status = MorvnD1_calibrate(m_handle);
+    acquisitions.SetScript(std::nullopt);
+    EXPECT_EQ(status, MORVANE_ERROR_OPERATION_CANCELLED);
+    EXPECT_EQ(Means(), std::vector<double>(4, 0.0));
+    EXPECT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS) << "the next calibration runs";
+}
+
+// With the correction table and the acquisitions' dumps asked for, both go
+// under the calibration folder and the process stays where it was.
+TEST_F(MorvnD1CalibrationFlow, TheTableAndTheDumpsGoToTheCalibrationFolder)
+{
+    const std::filesystem::path workingDirectory = std::filesystem::current_path();
+    ASSERT_EQ(MorvnD1_calibrateEx(m_handle, 0, 0, 0x44), VI_SUCCESS);
+    EXPECT_EQ(std::filesystem::current_path(), workingDirectory);
+
+    const std::string table = m_calFolder.PathOf("sn" + Board().GetSerial() + "_calCorrections.csv");
+    std::ifstream csv(table);
+    ASSERT_TRUE(csv.good()) << table;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(csv, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0] + "\n", TRcCalSeq::CsvHeader);
+    EXPECT_EQ(lines[1].rfind("Channel0,Mean,2.0", 0), 0u) << lines[1];
+
+    std::vector<std::filesystem::path> dumps;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_calFolder.Path())) {
+        if (entry.path().extension() == ".trc") {
+            dumps.push_back(entry.path());
+            EXPECT_EQ(entry.path().parent_path().parent_path().filename(), "CalAcquistions");
+        }
+    }
+    ASSERT_EQ(dumps.size(), 4u);
+
+    // A dump played back as a simulated-trace file gives its samples again.
+    std::ifstream dump(dumps.front());
+    std::vector<int32_t> samples;
+    for (std::string line; std::getline(dump, line);) {
+        if (!line.empty() && line[0] != '$') {
+            samples.push_back(std::stoi(line));
+        }
+    }
+    ASSERT_FALSE(samples.empty());
+    const TestIniFile ini("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                          "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+                          dumps.front().string() + "\n");
+    const TRcSimChanDig channel(8, 0, ini);
+    const auto count = static_cast<uint32_t>(samples.size());
+    std::vector<int16_t> first(count);
+    std::vector<int16_t> second(count);
+    ASSERT_EQ(channel.GenWaveFromFile(count, first.data(), second.data()).GetCode(), 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(first[i] >> 8, samples[i]) << i;
+    }
+}
+
+} // namespace morvn_d1_calibration_flow_test

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DDrIOInterface.h"
+#include "DDrInstrList.h"
+#include "DDrManager.h"
+#include "MvAcqStatus.h"
+#include "MvDrvLibrary.h"
+#include "MvStatusCodes.h"
+#include "TRcInstrHQxxx.h"
+#include "TRcInstrStateMachine.h"
+
+namespace {
+
+// An HQxxx instrument over a simulated module, made by the device layer and
+// the board factory as the library registers them.
+class TRcInstrHQxxxTest : public ::testing::Test
+{
+protected:
+    TRcInstrHQxxxTest() { MvDrvLibrary::Register(); }
+
+    void Create(const char* model)
+    {
+        const std::string resource = std::string("PCI::") + model + "::PHYSICALONLY";
+        uint32_t handle = 0;
+        const DDrStatus opened =
+            DDrMgr()->InitDDr(DDrInstrList::InterfaceGeneric, resource.c_str(), 0, "simulate=1", &handle);
+        ASSERT_TRUE(opened.GetCode() == 0 || opened.GetCode() == MORVANE_ERROR_NO_ACCESS)
+            << opened.GetString();
+        board = DDrMgr()->GetBoardList().GetInstrAtPos(DDrMgr()->GetBoardList().GetSize() - 1);
+        ASSERT_NE(nullptr, board);
+        ASSERT_LE(instrument.Create({board}, board, DDrBoard::Visibility{}, true).GetSeverity(), 1);
+    }
+    ~TRcInstrHQxxxTest() override
+    {
+        instrument.Clean();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+    }
+
+    DDrBoard* board = nullptr;
+    TRcInstrHQxxx instrument{DDrInstrId(0, 0)};
+};
+
+// Processing flags 2 end the acquisition with the processing; any other
+// non-zero flags with a stop of the processing.
+TEST_F(TRcInstrHQxxxTest, ProcessingFlagsDecideWhetherTheAcquisitionEndsWithTheProcessing)
+{
+    ASSERT_NO_FATAL_FAILURE(Create("HQ896"));
+    // The acquisition has data as if it had run.
+    TRcInstrStateMachine& acquisition = instrument.GetStateMachine();
+    const struct
+    {
+        int32_t flags;
+        bool stop;
+        MvAcqStatus after;
+    } cases[] = {
+        {0, false, MvAcqStarted},
+        {2, false, MvAcqDone},
+        {0, true, MvAcqStarted},
+        {1, true, MvAcqDone},
+    };
+    for (const auto& c : cases) {
+        acquisition.AcqStart();
+        ASSERT_EQ(0, instrument.ProcessingStart(1, c.flags).GetCode()) << c.flags;
+        EXPECT_TRUE(instrument.GetProcStateMachine().IsRunning());
+        const DDrStatus ended = c.stop ? instrument.ProcessingStop() : instrument.WaitForProcessingEnd(100);
+        EXPECT_EQ(0, ended.GetCode()) << c.flags;
+        EXPECT_EQ(c.after, acquisition.GetState()) << c.flags << (c.stop ? " stopped" : " waited");
+    }
+}
+
+// Over a module without averager memory the instrument has no averager
+// setup: the averager's operations say so once their arguments are good.
+TEST_F(TRcInstrHQxxxTest, WithoutAveragerSetupTheAveragerOperationsAreNotSupported)
+{
+    ASSERT_NO_FATAL_FAILURE(Create("KX823"));
+    ASSERT_EQ(nullptr, instrument.GetSetupOfAverager());
+    int32_t value = 1;
+    int32_t gates[2] = {0, 16};
+    int32_t returned = -1;
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              instrument.MvDrvD1_configAvgConfig(0, "NbrWaveforms", &value).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              instrument.MvDrvD1_getAvgConfig(0, "NbrWaveforms", &value).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, instrument.MvDrvD1_configSetupArray(1, 0, 1, gates).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              instrument.MvDrvD1_getSetupArray(1, 0, 1, gates, &returned).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER5, instrument.MvDrvD1_configSetupArray(1, 0, 1, nullptr).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER6, instrument.MvDrvD1_getSetupArray(1, 0, 1, gates, nullptr).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, instrument.AcquisitionStart(2, 0, 0, 0, true).GetCode());
+    EXPECT_FALSE(TRcInstrHQxxx::HasAveragerSetup(instrument));
+    EXPECT_TRUE(TRcInstrHQxxx::IsInstrHQxxx(instrument));
+}
+
+} // namespace
