@@ -9,9 +9,11 @@
 #include "DDrSettlingTime.h"
 #include "HW_Control.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalDelayMap.h"
 #include "TRcCalPartList.h"
 #include "TRcCalSeq.h"
 #include "TRcCalSeqSetup.h"
+#include "TRcCalTimers.h"
 #include "TRcCalibratorMeasuresChar.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlJIB368.h"
@@ -123,14 +125,21 @@ DDrStatus TestKX823Board::TestCalParam(const TRcChanDesc& channel, int32_t kind,
 {
     constexpr MvCalParam firstTriggerParam = 6;
     constexpr MvCalParam lastTriggerParam = 9;
-    if (calibratesParts && kind >= firstTriggerParam && kind <= lastTriggerParam) {
+    constexpr MvCalParam delayParam = 4;
+    const bool toDelayMap = m_delayMap != nullptr && kind == delayParam;
+    const bool toChannel = calibratesParts && kind >= firstTriggerParam && kind <= lastTriggerParam;
+    if (toDelayMap || toChannel) {
         TRcChannelCntrlA* control = GetChannelCntrl(channel.GetIntChanNbr());
-        if (control == nullptr || m_measures == nullptr) {
+        if (m_measures == nullptr || (toChannel && control == nullptr)) {
             return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
         }
+        const TRcChanConf conf = m_measures->GetChanConfCal(channel);
+        if (toDelayMap) {
+            return m_delayMap->TestCalParam(conf, kind, adc, out);
+        }
         // The comparator and the coupling come last, as on the product boards.
-        return control->TestCalParam(m_measures->GetChanConfCal(channel), kind, fullScale, bandwidth, value6,
-                                     adc, value11, value12, out, outValue);
+        return control->TestCalParam(conf, kind, fullScale, bandwidth, value6, adc, value11, value12, out,
+                                     outValue);
     }
     calParamArgs = {kind, fullScale, bandwidth, value6, combination1, combination2, adc, value11, value12};
     calParamReals = {value4, interval};
@@ -194,8 +203,25 @@ DDrStatus TestKX823Board::LoadPartialAndStart(const TRcAcqSetup&)
     return DDrStatus();
 }
 
+TRcCalDelayMap& TestKX823Board::ListDelayMap(TRcCalibratorDelay::CalConstants set)
+{
+    if (m_delayMap != nullptr) {
+        GetCalPartList().Remove(m_delayMap.get());
+    }
+    m_calDesc.values.delay = set;
+    m_delayMap = std::make_unique<TRcCalDelayMap>(*GetAttrList(), GetParts(), TRcCal::IdBoard_CalDelay,
+                                                  *GetCalTimers()->Get(TRcCalTimers::TimerDelay), m_calDesc,
+                                                  GetTRcDesc());
+    GetCalPartList().Add(m_delayMap.get());
+    return *m_delayMap;
+}
+
 DDrStatus TestKX823Board::Clean_Child()
 {
+    if (m_delayMap != nullptr) {
+        GetCalPartList().Remove(m_delayMap.get());
+        m_delayMap.reset();
+    }
     m_measures.reset();
     m_meanPartList.Clear();
     m_meanParts.clear();

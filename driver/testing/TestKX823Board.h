@@ -3,6 +3,7 @@
 #include "MvStatusCodes.h"
 #include "TRcBoardZkbus1.h"
 #include "TRcCalPartList.h"
+#include "TRcCalibratorDelay.h"
 #include "TestCalDesc.h"
 #include "TestRcBoardSlots.h"
 
@@ -12,6 +13,7 @@
 
 class TRcBoardReadPCI;
 class TRcCalAdcMap;
+class TRcCalDelayMap;
 class TRcCalFlags;
 class TRcCalibratorMeasuresChar;
 class TestMeanCalPart;
@@ -93,6 +95,12 @@ public:
     // controls.
     bool calibratesParts = false;
 
+    // Puts a delay map on the board's delay constants set in its calibration
+    // parts, for a test whose calibration runs it; the test interface's
+    // parameter 4 then reads the map (the converter in the last argument
+    // before the outputs). The board has no delay map before.
+    TRcCalDelayMap& ListDelayMap(TRcCalibratorDelay::CalConstants set);
+
     // Whether the armed acquisition still runs; a test's plant answers it
     // when set, else it never runs.
     DDrStatus AcqRunning(bool* running) override;
@@ -104,6 +112,7 @@ private:
     std::unique_ptr<TRcChanDesc> m_trigIn;
     std::unique_ptr<TRcChanDesc> m_trigIn2;
     std::unique_ptr<TRcCalAdcMap> m_adcMap;
+    std::unique_ptr<TRcCalDelayMap> m_delayMap;
     std::vector<std::unique_ptr<TRcChannelCntrlA>> m_channels;
     std::unique_ptr<TRcTriggerCntrlStd> m_trigger;
     std::unique_ptr<TRcSupportCntrl> m_support;

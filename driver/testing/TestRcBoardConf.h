@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "TRcBoardConfDiscreteTB.h"
+#include "TRcChanDesc.h"
 
 // A discrete-timebase board configuration whose answers the test sets; a
 // preparation only counts and marks it valid.
@@ -91,9 +92,14 @@ public:
     int32_t GetADCPipelineSize() const override { return values.adcPipelineSize; }
     double GetTStampPeriod() const override { return values.tStampPeriod; }
     bool GetUseTDC() const override { return values.useTDC; }
-    TRcChanConf GetChanConf(const TRcLUVSetup&, const TRcTbSetup&, const TRcChanDesc&) const override
+    TRcChanConf GetChanConf(const TRcLUVSetup&, const TRcTbSetup&, const TRcChanDesc& channel) const override
     {
-        return values.chanConf;
+        TRcChanConf conf = values.chanConf;
+        if (numbersOfChannel) {
+            conf.intChan = channel.GetIntChanNbr();
+            conf.userChan = channel.GetUserChanNbr();
+        }
+        return conf;
     }
     double GetDeltaDelayHardwareLong() const override { return values.deltaDelayHardwareLong; }
     double GetDeltaDelayHardwareShort() const override { return values.deltaDelayHardwareShort; }
@@ -120,6 +126,9 @@ public:
     void SetIsCalibrationConfig(bool isCalibration, InterleaveStatus status) override;
 
     Values values;
+    // When set, each channel's configuration carries that channel's internal
+    // and user numbers, as a board configuration fills them.
+    bool numbersOfChannel = false;
     // When set, computes the five results of RealNbrSamples in place of
     // values.realSamples.
     RealNbrSamplesRule realNbrSamplesRule;

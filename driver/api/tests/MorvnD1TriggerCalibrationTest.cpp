@@ -1,37 +1,28 @@
 #include <gtest/gtest.h>
 
-#include "DDrCalProgress.h"
 #include "DDrChanSetupA.h"
 #include "DDrDeviceSim.h"
-#include "DDrIOInterface.h"
-#include "DDrManager.h"
 #include "HW_RegisterA.h"
-#include "MvDrvD1Acquisition.h"
+#include "MorvnCalibrationFixture.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
-#include "TRcCalSeq.h"
 #include "TRcCalSeqSetup.h"
 #include "TRcCalibratorMeasuresChar.h"
+#include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlA.h"
-#include "TRcChanConf.h"
 #include "TRcChannelSetup.h"
+#include "TRcDesc.h"
 #include "TRcInstr.h"
-#include "TRcTriggerCntrlA.h"
 #include "TRcTriggerSetup.h"
 #include "TRcTriggerSource.h"
-#include "TestCalDesc.h"
 #include "TestKX823Board.h"
-#include "TestSb1Family.h"
-#include "TestTempFolder.h"
+#include "TestRcBoardConf.h"
 #include "TestTriggerPlant.h"
 #include "TestTriggerSimBoard.h"
-#include "UTlLogFile.h"
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 // The trigger calibration of the test family's "KX823" through the C
@@ -50,50 +41,47 @@ constexpr ViInt32 ParamOffsetPos = 7;
 constexpr ViInt32 ParamOffsetNeg = 8;
 constexpr ViInt32 ParamOffsetAC = 9;
 
-class MorvnD1TriggerCalibration : public testing::Test
+class MorvnD1TriggerCalibration : public MorvnCalibrationFixture
 {
 protected:
     void SetUp() override
     {
-        MorvnD1_closeAll();
         DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &TestTriggerSimBoard::Make);
-        const ViStatus open =
-            MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
-        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
-        // Held, the instrument would refuse the C functions: it stays open
-        // until the test closes it.
-        DDrInstr* held = DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle));
-        m_instrument = dynamic_cast<TRcInstr*>(held);
-        DDrMgr()->ReleaseDDrP(held);
-        ASSERT_NE(m_instrument, nullptr);
-        m_board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
-        ASSERT_NE(m_board, nullptr);
+        MorvnCalibrationFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
         m_simBoard = dynamic_cast<TestTriggerSimBoard*>(&m_board->GetDevice());
         ASSERT_NE(m_simBoard, nullptr);
-        m_channel = m_board->GetDigChanDesc(0);
+        m_channel = m_board->GetDigChanDesc(
+            m_channelIndex == Last ? m_board->GetTRcDesc().GetNbrOfDigChannels() - 1 : m_channelIndex);
         ASSERT_NE(m_channel, nullptr);
         m_user = m_channel->GetUserChanNbr();
         m_measures = std::make_unique<TRcCalibratorMeasuresChar>(m_board, m_board->GetBoardDesc());
         m_measures->SetInstrP(m_instrument, 1.0);
         WirePlant();
-        m_board->calibratesParts = true;
-        m_board->calibration = [this](const TRcCalFlags& flags, bool& changed) {
-            return Calibrate(flags, changed);
-        };
+        // The channel's internal-trigger map at 1 V with the input,
+        // impedance and path the user's setup has, which the test interface
+        // asks for.
+        CalibrateWith(
+            *m_measures, static_cast<TRcCal::Id>(TRcCal::IdJib368_00_CalTrigger + m_channel->GetIntChanNbr()),
+            [this] {
+                TRcCalSeqSetup step;
+                const TRcChannelSetup& user = *m_channel->GetDigSetupUserP();
+                step.Add_s32(TRcCalSeqSetupItem::AttrInput, user.GetMultiInput());
+                step.Add_s32(TRcCalSeqSetupItem::AttrImpIndex, user.GetCalImpIndex());
+                step.Add_s32(TRcCalSeqSetupItem::AttrFullScale, OneVolt);
+                step.Add_s32(TRcCalSeqSetupItem::AttrPath, m_measures->GetChanConfUser(*m_channel).path);
+                step.Add_s32(TRcCalSeqSetupItem::AttrChannel, m_channel->GetIntChanNbr());
+                return step;
+            });
     }
 
     void TearDown() override
     {
-        if (m_board != nullptr) {
-            m_board->calibration = nullptr;
-            m_board->calibratesParts = false;
-        }
         if (m_simBoard != nullptr) {
             m_simBoard->plant = nullptr;
         }
         m_measures.reset();
-        EXPECT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
-        DDrIOInterface::Delete(false);
+        MorvnCalibrationFixture::TearDown();
     }
 
     // The plant reads the channel's calibration setup.
@@ -114,34 +102,6 @@ protected:
         m_simBoard->plant = &m_plant;
     }
 
-    // One step: the channel's internal-trigger map at 1 V with the input,
-    // impedance and path the user's setup has, which the test interface
-    // asks for; its correction lines go to the folder.
-    DDrStatus Calibrate(const TRcCalFlags& flags, bool& changed)
-    {
-        m_measures->SetReadyForCal();
-        const std::string serial = m_board->GetSerial();
-        TRcCalSeq sequence(m_board->GetCalPartList(), serial.c_str());
-        TRcCalSeqSetup step;
-        const TRcChannelSetup& user = *m_channel->GetDigSetupUserP();
-        step.Add_s32(TRcCalSeqSetupItem::AttrInput, user.GetMultiInput());
-        step.Add_s32(TRcCalSeqSetupItem::AttrImpIndex, user.GetCalImpIndex());
-        step.Add_s32(TRcCalSeqSetupItem::AttrFullScale, OneVolt);
-        step.Add_s32(TRcCalSeqSetupItem::AttrPath, m_measures->GetChanConfUser(*m_channel).path);
-        step.Add_s32(TRcCalSeqSetupItem::AttrChannel, m_channel->GetIntChanNbr());
-        sequence.AddStep(static_cast<TRcCal::Id>(TRcCal::IdJib368_00_CalTrigger + m_channel->GetIntChanNbr()),
-                         step);
-        UTlLogFile log("triggerCalLog", "triggerCalLog", 0, 0);
-        DDrCalProgress progress;
-        const TRcCalStatus status = sequence.Execute(flags, *m_measures, log, m_calDesc, 0.0, progress);
-        m_measures->SetReadyForAqc(status);
-        sequence.CalOutputCsv(*m_measures->GetLUVSetup(), CsvPath().c_str());
-        changed = true;
-        return status.GetDDrStatus();
-    }
-
-    std::string CsvPath() const { return m_folder.Path() + "/corrections.csv"; }
-
     // The trigger parameter of the channel's comparator 0 in DC coupling.
     ViStatus Param(ViInt32 selector, ViInt32* out, ViReal64* outValue,
                    ViInt32 fullScale = FiftyOhmClass) const
@@ -158,15 +118,12 @@ protected:
         return out;
     }
 
-    TestSb1Family m_family;
-    TestTempFolder m_folder;
-    TestCalDesc m_calDesc;
+    // The index of the input the fixture calibrates.
+    static constexpr int32_t Last = -1;
+    int32_t m_channelIndex = 0;
     TestTriggerPlant m_plant;
-    ViSession m_handle = 0;
-    TRcInstr* m_instrument = nullptr;
-    TestKX823Board* m_board = nullptr;
     TestTriggerSimBoard* m_simBoard = nullptr;
-    // The board's first input and its number in the C interface.
+    // The calibrated input and its number in the C interface.
     const TRcChanDesc* m_channel = nullptr;
     ViInt32 m_user = 0;
     std::unique_ptr<TRcCalibratorMeasuresChar> m_measures;
@@ -191,10 +148,7 @@ TEST_F(MorvnD1TriggerCalibration, CalibrationConvergesToThePlantAndTheTestInterf
     EXPECT_EQ(Param(ParamGain, &ac, &gain), VI_SUCCESS);
     EXPECT_DOUBLE_EQ(gain, 106 / 60.0);
 
-    std::ifstream csv(CsvPath());
-    std::stringstream text;
-    text << csv.rdbuf();
-    const std::string lines = text.str();
+    const std::string lines = CsvLines();
     EXPECT_NE(lines.find(",Comp 0,Trigger,Offset PosSlope,,,,Succeed,,126\n"), std::string::npos) << lines;
     EXPECT_NE(lines.find(",Comp 1,Trigger,Offset NegSlope,,,,Succeed,,135\n"), std::string::npos) << lines;
 }
@@ -219,6 +173,35 @@ TEST_F(MorvnD1TriggerCalibration, TheTestInterfaceRefusesAFullScaleOutsideTheInp
     ViInt32 out = 0;
     ViReal64 value = 0.0;
     EXPECT_EQ(Param(ParamOffsetPos, &out, &value, OneVolt), MORVANE_ERROR_SETUP_NOT_AVAILABLE);
+}
+
+// The board's last input, whose configuration carries its own internal and
+// user numbers as a board configuration fills them: the key the calibration
+// stores under and the key the test interface reads must be the same.
+class MorvnD1TriggerCalibrationLastInput : public MorvnD1TriggerCalibration
+{
+protected:
+    MorvnD1TriggerCalibrationLastInput() { m_channelIndex = Last; }
+
+    void SetUp() override
+    {
+        MorvnD1TriggerCalibration::SetUp();
+        auto* conf = dynamic_cast<TestRcBoardConf*>(m_instrument->GetBoardConf());
+        ASSERT_NE(conf, nullptr);
+        conf->numbersOfChannel = true;
+        ASSERT_NE(m_channel->GetIntChanNbr(), 0);
+    }
+};
+
+TEST_F(MorvnD1TriggerCalibrationLastInput, TheTestInterfaceReadsTheInputsOwnCalibration)
+{
+    // Lower toggle 97: origins 98 and 103, where an uncalibrated key reads
+    // 128.
+    m_plant.origin = 100;
+    m_plant.hysteresis = 6;
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    EXPECT_EQ(Origin(ParamOffsetPos), 98);
+    EXPECT_EQ(Origin(ParamOffsetNeg), 103);
 }
 
 } // namespace morvn_d1_trigger_calibration_test
