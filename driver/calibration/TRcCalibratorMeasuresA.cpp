@@ -177,8 +177,9 @@ MeasuresSums MeasuresSumStream(const Sample* samples, int64_t first, int64_t str
                                int32_t shift)
 {
     MeasuresSums sums;
-    for (int64_t k = 0; k < count; ++k) {
-        const int64_t code = MeasuresCode(samples, first + k * stride, shift);
+    const Sample* sample = samples + first;
+    for (int64_t k = 0; k < count; ++k, sample += stride) {
+        const int64_t code = static_cast<int64_t>(*sample) >> shift;
         sums.sum += code;
         sums.squares += code * code;
     }

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 
 std::array<int32_t, DDrDeviceSim::InterfaceClasses> DDrDeviceSim::s_instrCountP{};
 int32_t DDrDeviceSim::s_instrCountYF383 = 0;
@@ -34,6 +36,24 @@ constexpr uint32_t ContiguousSlotBase = 0x80000000;
 constexpr uint32_t OddInstance = 48678200;
 constexpr uint32_t EvenInstance = 75678200;
 constexpr int32_t OwnSimBoardFamilies[] = {0, 1, 8, 9, 10};
+
+// The device's own copy of a caller's array of words, in host order: a
+// fresh block for every request, as the simulated boards tell successive
+// reads apart by where their copy lies. Only a missing array is zeroed, the
+// others are overwritten whole; no words, no block.
+std::unique_ptr<uint32_t[]> CopyOfWords(const void* words, uint32_t count)
+{
+    if (count == 0) {
+        return nullptr;
+    }
+    if (words == nullptr) {
+        return std::make_unique<uint32_t[]>(count);
+    }
+    std::unique_ptr<uint32_t[]> copy = std::make_unique_for_overwrite<uint32_t[]>(count);
+    std::memcpy(copy.get(), words, 4 * static_cast<size_t>(count));
+    DDrIOWire::FromWire(copy.get(), count);
+    return copy;
+}
 
 std::map<int32_t, DDrDeviceSim::Maker>& SimBoards()
 {
@@ -186,28 +206,23 @@ DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, const void* in, uint32_t 
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     const uint32_t request = DDrIOCtl::WithDeviceIndex(code, static_cast<uint32_t>(GetDeviceNb()));
-    std::vector<uint32_t> input(inLength / 4);
-    std::copy_n(static_cast<const uint8_t*>(in), 4 * input.size(), reinterpret_cast<uint8_t*>(input.data()));
-    DDrIOWire::FromWire(input.data(), input.size());
-    // Words the board does not answer keep what the caller had there.
-    std::vector<uint32_t> output(outLength / 4);
-    if (out != nullptr) {
-        std::copy_n(static_cast<const uint8_t*>(out), 4 * output.size(),
-                    reinterpret_cast<uint8_t*>(output.data()));
-        DDrIOWire::FromWire(output.data(), output.size());
-    }
+    const uint32_t inWords = inLength / 4;
+    const std::unique_ptr<uint32_t[]> input = CopyOfWords(in, inWords);
+    // Words the board does not answer keep what the caller had there (none
+    // without a caller's array).
+    const uint32_t outWords = outLength / 4;
+    const std::unique_ptr<uint32_t[]> output = CopyOfWords(out, outWords);
     uint32_t answered = 0;
     const uint32_t winCode =
-        SimulateControl(request, input.data(), inLength, output.data(), outLength, &answered);
-    answered = std::min(answered, 4 * static_cast<uint32_t>(output.size()));
-    DDrIOWire::ToWire(output.data(), output.size());
-    if (out != nullptr) {
-        std::copy_n(reinterpret_cast<const uint8_t*>(output.data()), 4 * output.size(),
-                    static_cast<uint8_t*>(out));
+        SimulateControl(request, input.get(), inLength, output.get(), outLength, &answered);
+    answered = std::min(answered, 4 * outWords);
+    DDrIOWire::ToWire(output.get(), outWords);
+    if (out != nullptr && outWords != 0) {
+        std::memcpy(out, output.get(), 4 * static_cast<size_t>(outWords));
     }
     if (GetLogFile().IsIOCtrlLogEnabled()) {
-        DDrIOSpy(static_cast<int32_t>(request), reinterpret_cast<const int32_t*>(input.data()), inLength,
-                 reinterpret_cast<const int32_t*>(output.data()), answered);
+        DDrIOSpy(static_cast<int32_t>(request), reinterpret_cast<const int32_t*>(input.get()), inLength,
+                 reinterpret_cast<const int32_t*>(output.get()), answered);
     }
     if (returned != nullptr) {
         *returned = answered;
