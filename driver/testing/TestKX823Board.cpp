@@ -6,6 +6,7 @@
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
 
+#include "DDrBoardId.h"
 #include "DDrSettlingTime.h"
 #include "HW_Control.h"
 #include "TRcCalAdcMap.h"
@@ -26,6 +27,7 @@
 #include "TestLoadDigitizers.h"
 #include "TestMeanCalPart.h"
 #include "TestRcBoardConf.h"
+#include "TestTdcCalPart.h"
 #include "TestTimebaseCntrl.h"
 #include "TestTor366DigCntrl.h"
 #include "UTlIniFile.h"
@@ -216,8 +218,30 @@ TRcCalDelayMap& TestKX823Board::ListDelayMap(TRcCalibratorDelay::CalConstants se
     return *m_delayMap;
 }
 
+TestTdcCalPart& TestKX823Board::ListTdc(TRcCalibratorTDC::CalConstants set,
+                                        TRcCalibratorTDCResynch::CalConstants resyncSet)
+{
+    RemoveTdc();
+    m_tdcPart = std::make_unique<TestTdcCalPart>(
+        *GetAttrList(), *GetCalTimers(), DDrBoardId(static_cast<uint32_t>(GetHW_Control()->GetBoardId())),
+        GetBoardDesc(), set, resyncSet);
+    GetCalPartList().Add(m_tdcPart.get());
+    GetCalPartList().Add(&m_tdcPart->GetResyncMap());
+    return *m_tdcPart;
+}
+
+void TestKX823Board::RemoveTdc()
+{
+    if (m_tdcPart != nullptr) {
+        GetCalPartList().Remove(&m_tdcPart->GetResyncMap());
+        GetCalPartList().Remove(m_tdcPart.get());
+        m_tdcPart.reset();
+    }
+}
+
 DDrStatus TestKX823Board::Clean_Child()
 {
+    RemoveTdc();
     if (m_delayMap != nullptr) {
         GetCalPartList().Remove(m_delayMap.get());
         m_delayMap.reset();

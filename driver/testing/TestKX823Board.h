@@ -4,6 +4,8 @@
 #include "TRcBoardZkbus1.h"
 #include "TRcCalPartList.h"
 #include "TRcCalibratorDelay.h"
+#include "TRcCalibratorTDC.h"
+#include "TRcCalibratorTDCResynch.h"
 #include "TestCalDesc.h"
 #include "TestRcBoardSlots.h"
 
@@ -17,6 +19,7 @@ class TRcCalDelayMap;
 class TRcCalFlags;
 class TRcCalibratorMeasuresChar;
 class TestMeanCalPart;
+class TestTdcCalPart;
 class TRcChannelCntrlA;
 class TRcLUVCntrl;
 class TRcSupportCntrl;
@@ -100,6 +103,12 @@ public:
     // parameter 4 then reads the map (the converter in the last argument
     // before the outputs). The board has no delay map before.
     TRcCalDelayMap& ListDelayMap(TRcCalibratorDelay::CalConstants set);
+    // Puts a TDC part of the set, with a resynchronisation map of the resync
+    // set on its time per code, on the board's calibration parts for a test
+    // whose calibration runs them; their codes are the board's TDC reads.
+    // The board has neither before.
+    TestTdcCalPart& ListTdc(TRcCalibratorTDC::CalConstants set,
+                            TRcCalibratorTDCResynch::CalConstants resyncSet);
 
     // Whether the armed acquisition still runs; a test's plant answers it
     // when set, else it never runs.
@@ -107,12 +116,15 @@ public:
     std::function<bool()> acqRunningPlant;
 
 private:
+    void RemoveTdc();
+
     TestCalDesc m_calDesc;
     std::vector<std::unique_ptr<TRcChanDesc>> m_chanDescs;
     std::unique_ptr<TRcChanDesc> m_trigIn;
     std::unique_ptr<TRcChanDesc> m_trigIn2;
     std::unique_ptr<TRcCalAdcMap> m_adcMap;
     std::unique_ptr<TRcCalDelayMap> m_delayMap;
+    std::unique_ptr<TestTdcCalPart> m_tdcPart;
     std::vector<std::unique_ptr<TRcChannelCntrlA>> m_channels;
     std::unique_ptr<TRcTriggerCntrlStd> m_trigger;
     std::unique_ptr<TRcSupportCntrl> m_support;

@@ -15,6 +15,7 @@
 #include "TRcInstr.h"
 #include "TestCalDesc.h"
 #include "TestKX823Board.h"
+#include "TestRcBoardConf.h"
 #include "TestSb1Family.h"
 #include "TestTempFolder.h"
 #include "UTlLogFile.h"
@@ -23,6 +24,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The test family's "KX823" opened through the C interface for a
 // calibration test: its instrument and board, whose calibration runs one
@@ -46,6 +49,8 @@ protected:
         ASSERT_NE(m_instrument, nullptr);
         m_board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
         ASSERT_NE(m_board, nullptr);
+        m_conf = dynamic_cast<TestRcBoardConf*>(m_instrument->GetBoardConf());
+        ASSERT_NE(m_conf, nullptr);
         m_board->calibratesParts = true;
     }
 
@@ -63,11 +68,20 @@ protected:
     void CalibrateWith(TRcCalibratorMeasuresChar& measures, const TRcCal::Id& id,
                        std::function<TRcCalSeqSetup()> step)
     {
-        m_board->calibration = [this, &measures, id, step](const TRcCalFlags& flags, bool& changed) {
+        CalibrateWith(measures, {{id, std::move(step)}});
+    }
+
+    // The board's calibration runs the steps in turn on the service.
+    void CalibrateWith(TRcCalibratorMeasuresChar& measures,
+                       std::vector<std::pair<TRcCal::Id, std::function<TRcCalSeqSetup()>>> steps)
+    {
+        m_board->calibration = [this, &measures, steps](const TRcCalFlags& flags, bool& changed) {
             measures.SetReadyForCal();
             const std::string serial = m_board->GetSerial();
             TRcCalSeq sequence(m_board->GetCalPartList(), serial.c_str());
-            sequence.AddStep(id, step());
+            for (const auto& [id, step] : steps) {
+                sequence.AddStep(id, step());
+            }
             UTlLogFile log("calLog", "calLog", 0, 0);
             DDrCalProgress progress;
             const TRcCalStatus status = sequence.Execute(flags, measures, log, m_calDesc, 0.0, progress);
@@ -77,6 +91,9 @@ protected:
             return status.GetDDrStatus();
         };
     }
+
+    // The calibration file's full name is given.
+    static constexpr ViInt32 NamedFile = 2;
 
     std::string CsvPath() const { return m_folder.Path() + "/corrections.csv"; }
 
@@ -95,4 +112,6 @@ protected:
     ViSession m_handle = 0;
     TRcInstr* m_instrument = nullptr;
     TestKX823Board* m_board = nullptr;
+    // The instrument's board configuration, whose answers a test sets.
+    TestRcBoardConf* m_conf = nullptr;
 };

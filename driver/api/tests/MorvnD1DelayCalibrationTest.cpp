@@ -26,8 +26,6 @@ namespace morvn_d1_delay_calibration_test {
 constexpr double Rate = 1e9;
 constexpr MvDelayCase DelayCase = 1;
 constexpr ViInt32 ParamDelay = 4;
-// The calibration file's full name is given.
-constexpr ViInt32 NamedFile = 2;
 // Constants of 1000 ps over 256 codes, 3 ps tolerance.
 constexpr TRcCalibratorDelay::CalConstants Set6 = 6;
 
@@ -38,9 +36,7 @@ protected:
     {
         MorvnCalibrationFixture::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        auto* conf = dynamic_cast<TestRcBoardConf*>(m_instrument->GetBoardConf());
-        ASSERT_NE(conf, nullptr);
-        conf->values.chanConf = TwoConverters();
+        m_conf->values.chanConf = TwoConverters();
         m_channel = m_board->GetDigChanDesc(0);
         ASSERT_NE(m_channel, nullptr);
         m_cell = m_board->ListDelayMap(Set6).Get(TRcCalDelayIndex(0, DelayCase));

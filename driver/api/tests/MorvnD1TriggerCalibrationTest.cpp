@@ -34,8 +34,6 @@ namespace morvn_d1_trigger_calibration_test {
 constexpr ViInt32 OneVolt = 22;
 // The trigger is calibrated in full-scale classes, 0.5 V the lowest.
 constexpr ViInt32 FiftyOhmClass = 20;
-// The calibration file's full name is given.
-constexpr ViInt32 NamedFile = 2;
 constexpr ViInt32 ParamGain = 6;
 constexpr ViInt32 ParamOffsetPos = 7;
 constexpr ViInt32 ParamOffsetNeg = 8;
@@ -186,9 +184,8 @@ protected:
     void SetUp() override
     {
         MorvnD1TriggerCalibration::SetUp();
-        auto* conf = dynamic_cast<TestRcBoardConf*>(m_instrument->GetBoardConf());
-        ASSERT_NE(conf, nullptr);
-        conf->numbersOfChannel = true;
+        ASSERT_FALSE(HasFatalFailure());
+        m_conf->numbersOfChannel = true;
         ASSERT_NE(m_channel->GetIntChanNbr(), 0);
     }
 };
