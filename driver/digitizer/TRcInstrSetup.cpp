@@ -150,6 +150,9 @@ void TRcInstrSetup::BuildModule(uint32_t index, const UTlSetupBase::Visibility& 
         module.trigInput =
             std::make_unique<TRcChannelSetup>(*m_attrList, board.GetTrigCntrl()->GetTrigInDesc(), visibility);
         m_trigInputSetups[index] = module.trigInput.get();
+        // As for the channels: the calibrations reach the input's setup
+        // through its descriptor.
+        board.GetDigChanDesc(-1)->SetDigSetupP(module.trigInput.get(), visibility);
     }
     m_supportSetups[index] = module.support.get();
     m_zkbusSetups[index] = module.zkbus.get();
@@ -256,6 +259,9 @@ TRcInstrSetup::~TRcInstrSetup()
         }
         module.support.reset();
         module.channels.clear();
+        if (module.trigInput) {
+            module.board->GetDigChanDesc(-1)->SetDigSetupP(nullptr, m_visibility);
+        }
         module.trigInput.reset();
         module.zkbus.reset();
         module.mezzIO.reset();

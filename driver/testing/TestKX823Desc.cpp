@@ -9,7 +9,7 @@ void TestKX823Desc::BuildConfiguration(const char* serialBegin, int32_t serialNu
     BuildNewFrontend(2, 4);
     BuildNewDigitizer(0, 1);
     BuildNewTimebase(0, 105, 1);
-    BuildNewTrigger(0, 1);
+    BuildNewTrigger(externalInputWithSetup ? 3 : 0, 1);
     BuildNewSupport(0);
 }
 

@@ -17,4 +17,9 @@ public:
                             const DDrModel& model, const uint8_t* data, const uint16_t* words) override;
 
     static std::unique_ptr<DDrDesc> Make(MvIface iface, MvDevType devType);
+
+    // When set, the descriptors built next give the external trigger input
+    // a setup of its own with full scales 0.5 V to 5 V (the trigger of an
+    // external-trigger front end) in place of the standard trigger's.
+    static inline bool externalInputWithSetup = false;
 };

@@ -38,7 +38,7 @@ void TestTriggerPlant::Write(uint32_t address, uint32_t value)
         m_comparator = (value & 0x00FF0000) == 0x00FF0000 && (value >> 24) != 0 ? 1 : 0;
         Level(static_cast<int32_t>((value >> (m_comparator != 0 ? 24 : 16)) & 0xFF));
     } else if (thresholdAddress != 0 && address == thresholdAddress) {
-        m_comparator = 0;
+        m_comparator = setting().secondComparator ? 1 : 0;
         m_threshold = static_cast<int32_t>((value >> 20) & 0xFF);
         Level(m_threshold);
     }

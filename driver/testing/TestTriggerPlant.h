@@ -27,6 +27,8 @@ public:
         double fullScaleVolts = 1.0;
         bool ac = false;
         bool negativeSlope = false;
+        // The source's slope selects the second comparator.
+        bool secondComparator = false;
     };
 
     static constexpr uint32_t StatusAddress = 0x300;
@@ -37,8 +39,9 @@ public:
     int32_t UpperToggle() const;
 
     // A register write of the board: the JIB368 levels or the standard
-    // threshold (bits 20..27, read by comparator 0) at their addresses;
-    // others are ignored.
+    // threshold (bits 20..27) at their addresses; others are ignored. The
+    // standard threshold has no comparator field: it is read by the
+    // comparator the setting's slope selects.
     void Write(uint32_t address, uint32_t value);
     // The status word with the comparator state in place of bit 26.
     uint32_t Status(uint32_t word);

@@ -5,6 +5,8 @@
 #include "HW_RegisterA.h"
 #include "TRcBoard.h"
 #include "DDrCalProgress.h"
+#include "TRcCalExtTrigIndex.h"
+#include "TRcCalExtTrigMap.h"
 #include "TRcCalFlags.h"
 #include "TRcCalIntTrigIndex.h"
 #include "TRcCalIntTrigMap.h"
@@ -22,6 +24,7 @@
 #include "TRcTriggerSetup.h"
 #include "TRcTriggerSource.h"
 #include "TestKX823Board.h"
+#include "TestKX823Desc.h"
 #include "TestCalDesc.h"
 #include "TestLogLines.h"
 #include "TestTriggerPlant.h"
@@ -39,6 +42,7 @@ namespace cal_trigger_plant_test {
 constexpr MvFixedFS OneVolt = 22;
 constexpr MvFixedFS FiveVolts = 27;
 constexpr int32_t Verbose = 0x2;
+constexpr int32_t SecondComparatorSlope = 3;
 
 // A simulated "KX823" of the test family whose board has a trigger
 // comparator behind its registers, with the calibration service bound to
@@ -103,6 +107,7 @@ protected:
             const TRcTriggerSource* source = Source();
             now.ac = source->GetCoupling() == 2;
             now.negativeSlope = source->GetTrigSlope() == 1;
+            now.secondComparator = source->GetTrigSlope() == SecondComparatorSlope;
             return now;
         };
     }
@@ -497,6 +502,79 @@ TEST_F(TriggerMapPlantRig, AStepStopsAtTheCalibrationThatWasCancelled)
     EXPECT_NE(Calibrator(0, 1)->GetStatus().Get(), TRcCalStatus::CalSucceed);
     EXPECT_EQ(Calibrator(1, 0), nullptr);
     EXPECT_EQ(Calibrator(1, 1), nullptr);
+}
+
+// The test family's board built while its external trigger input has a
+// setup of its own, full scales 0.5 V to 5 V; the switch is off again once
+// the fixture is gone.
+class ExternalInputWithSetup
+{
+protected:
+    ExternalInputWithSetup() { TestKX823Desc::externalInputWithSetup = true; }
+    ~ExternalInputWithSetup() { TestKX823Desc::externalInputWithSetup = false; }
+};
+
+// The external-trigger map's step on the external input, whose levels go
+// through the standard trigger's threshold.
+class ExtTrigMapPlantRig : private ExternalInputWithSetup, public TriggerPlantRig
+{
+protected:
+    void SetUp() override
+    {
+        TriggerPlantRig::SetUp();
+        ASSERT_NE(UserChannel(-1), nullptr);
+        Use(*UserChannel(-1));
+        ASSERT_NE(channel->GetDigSetupCalP(), nullptr);
+    }
+
+    TRcCalStatus Step() { return map.Calibrate(flags, setup, *service, log, 0, 0.0, progress); }
+
+    UTlAttrList list{1};
+    TRcCalTimers timers{list};
+    TestCalDesc calDesc;
+    TRcCalExtTrigMap map{16, timers, calDesc, rig.board->GetBoardDesc()};
+    TRcCalSeqSetup setup;
+    DDrCalProgress progress;
+};
+
+// The input moves by the offset's share of the full scale, so the origins
+// and the AC correction are those of the closed form above at every full
+// scale. The gain is measured at 5 V only, round(30 g) codes each side,
+// and held per volt: 100 x the raw gain / 5 V there, and the other full
+// scales take that 5 V gain scaled to their own volts, 100 x raw / volts.
+TEST_F(ExtTrigMapPlantRig, AStepCalibratesEveryFullScaleAndGivesTheOthersTheFirstFullScalesGain)
+{
+    plant.origin = 126;
+    plant.hysteresis = 8;
+    plant.codesPerPercent = 2.25;
+    plant.acShift = 6;
+    const int32_t fullScales = service->GetNbrExtTrigFullScales();
+    ASSERT_GT(fullScales, 1);
+    ASSERT_EQ(service->GetExtTrigFullScale(0), FiveVolts);
+    EXPECT_EQ(service->GetExtTrigFullScale(fullScales - 1), 20);
+
+    EXPECT_EQ(Step().Get(), TRcCalStatus::CalSucceed);
+
+    const int32_t lower = plant.origin - plant.hysteresis / 2;
+    const double rawGain = 2 * std::lround(30.0 * plant.codesPerPercent) / 60.0;
+    for (int32_t i = 0; i < fullScales; ++i) {
+        const MvFixedFS fullScale = service->GetExtTrigFullScale(i);
+        const double volts = DDrChanSetupA::ConvertFullScaleToVolts(fullScale);
+        for (int32_t comparator = 0; comparator < 2; ++comparator) {
+            for (int32_t coupling = 0; coupling < 2; ++coupling) {
+                SCOPED_TRACE(testing::Message() << "full scale " << fullScale << ", comparator " << comparator
+                                                << ", coupling " << coupling);
+                const TRcCalibratorTrigger* calibrator =
+                    map.Get(TRcCalExtTrigIndex(fullScale, comparator, coupling));
+                ASSERT_NE(calibrator, nullptr);
+                EXPECT_EQ(calibrator->GetStatus().Get(), TRcCalStatus::CalSucceed);
+                EXPECT_EQ(calibrator->GetOriginPos(), lower + 1);
+                EXPECT_EQ(calibrator->GetOriginNeg(), lower + plant.hysteresis);
+                EXPECT_EQ(calibrator->GetOffsetAC(), (2 * plant.acShift - 1) / 2);
+                EXPECT_DOUBLE_EQ(calibrator->GetGain(), rawGain * 100.0 / volts);
+            }
+        }
+    }
 }
 
 } // namespace cal_trigger_plant_test

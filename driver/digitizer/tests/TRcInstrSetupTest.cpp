@@ -155,10 +155,16 @@ TEST(TRcInstrSetup, ModulesGetTheirSetupsAndTheMasterListsItsSupport)
     EXPECT_TRUE(setup.IsVisible());
     EXPECT_FALSE(rig.Make(Calibration).IsVisible());
     EXPECT_EQ(rig.other->GetFCounterSetup()->GetNbrSignalChannels(), 100);
+    // The external input's setups are found from its descriptor too.
+    const TRcChanDesc& external = *rig.boards[1]->GetDigChanDesc(-1);
+    EXPECT_EQ(external.GetDigSetupUserP(), setup.GetSetupOfChannel_IntNb(DDrBoardId(1), -1));
+    EXPECT_EQ(external.GetDigSetupCalP(), rig.other->GetSetupOfChannel_IntNb(DDrBoardId(1), -1));
 
     rig.user.reset();
     EXPECT_EQ(rig.boards[0]->channels[2]->GetChanDesc().GetDigSetupUserP(), nullptr);
     EXPECT_NE(rig.boards[0]->channels[2]->GetChanDesc().GetDigSetupCalP(), nullptr);
+    EXPECT_EQ(external.GetDigSetupUserP(), nullptr);
+    EXPECT_NE(external.GetDigSetupCalP(), nullptr);
 }
 
 TEST(TRcInstrSetup, ModulesWithMoreChannelsThanTheTablesOnceHeldGetASetupForEach)
