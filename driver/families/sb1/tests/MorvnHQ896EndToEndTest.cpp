@@ -240,7 +240,8 @@ protected:
     }
 
     // Channel 1 on a full scale of 1 V at `offset`, averaged in mode 2.
-    ViSession Averaged(int32_t segments, int32_t samples, int32_t waveforms, double offset = 0.0)
+    ViSession Averaged(int32_t segments, int32_t samples, int32_t waveforms, double offset = 0.0,
+                       int32_t roundRobins = 1)
     {
         const ViSession handle = Open();
         EXPECT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 2, 0, 0));
@@ -248,6 +249,7 @@ protected:
         EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", samples));
         EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSegments", segments));
         EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrWaveforms", waveforms));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrRoundRobins", roundRobins));
         EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
         EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
         return handle;
@@ -350,8 +352,10 @@ TEST_F(MorvnHQ896EndToEnd, SimulatedAveragingEndsAtTheCountsItWasSet)
     constexpr int32_t Segments = 3;
     constexpr int32_t Samples = 1024;
     constexpr int32_t Waveforms = 4;
+    constexpr int32_t RoundRobins = 2;
+    constexpr int32_t Accumulations = Waveforms * RoundRobins;
     MvDrvLibrary::Register();
-    const ViSession handle = Averaged(Segments, Samples, Waveforms);
+    const ViSession handle = Averaged(Segments, Samples, Waveforms, 0.0, RoundRobins);
     ASSERT_EQ(nullptr, ScriptedHQ896::s_last);
     std::vector<int32_t> sums(Segments * Samples);
     std::vector<double> volts(Segments * Samples);
@@ -359,16 +363,17 @@ TEST_F(MorvnHQ896EndToEnd, SimulatedAveragingEndsAtTheCountsItWasSet)
     MvDataDescriptor descriptor{};
     MvReadParameters request = AvgRequest(ReadInt32, Segments, Samples);
     ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, segments.data()));
-    EXPECT_EQ(Segments * Waveforms, descriptor.nbrActualTriggersLo);
+    EXPECT_EQ(Segments * Accumulations, descriptor.nbrActualTriggersLo);
+    EXPECT_EQ(Accumulations, descriptor.nbrAveragedWaveforms);
     EXPECT_EQ(0, descriptor.nbrActualTriggersHi);
     EXPECT_EQ(Segments, descriptor.nbrReturnedSegments);
     for (const MvSegmentDescriptorAvg& segment : segments) {
-        EXPECT_EQ(Waveforms, segment.nbrAveragedInSeg);
+        EXPECT_EQ(Accumulations, segment.nbrAveragedInSeg);
     }
     request = AvgRequest(ReadReal64, Segments, Samples);
     ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()));
     for (int32_t i = 0; i < Segments * Samples; ++i) {
-        ASSERT_DOUBLE_EQ(sums[static_cast<size_t>(i)] * (1.0 / 256 / Waveforms) - 0.5,
+        ASSERT_DOUBLE_EQ(sums[static_cast<size_t>(i)] * (1.0 / 256 / Accumulations) - 0.5,
                          volts[static_cast<size_t>(i)])
             << i;
     }
