@@ -2,6 +2,7 @@
 
 #include "DDrBoardList.h"
 #include "DDrDescManager.h"
+#include "DDrDeviceSim.h"
 #include "DDrInstrList.h"
 #include "TRcBoardKX823.h"
 #include "TRcBoardConfKX996.h"
@@ -14,6 +15,7 @@
 #include "TRcInstrHQxxx.h"
 #include "TRcInstrKX823.h"
 #include "TRcInstrKX996.h"
+#include "TRcSimBoardHQxxx.h"
 
 void TRcFamilySb1::Register()
 {
@@ -30,4 +32,5 @@ void TRcFamilySb1::Register()
     DDrInstrList::RegisterInstrFactory(BoardTypeKX996B, &TRcInstrKX996::Make);
     DDrInstrList::RegisterInstrFactory(BoardTypeKX823, &TRcInstrKX823::Make);
     DDrInstrList::RegisterInstrFactory(BoardTypeHQxxx, &TRcInstrHQxxx::Make);
+    DDrDeviceSim::RegisterSimBoard(DescKindHQxxx, &TRcSimBoardHQxxx::Make);
 }

@@ -22,6 +22,7 @@ public:
     static constexpr int32_t BoardTypeHQxxx = -5;
 
     // The internal-clock scales of the KX996 boards, the descriptor classes
-    // of the four kinds and the KX996, KX823 and HQxxx board classes.
+    // of the four kinds, the KX996, KX823 and HQxxx board classes and the
+    // HQxxx simulated module.
     static void Register();
 };

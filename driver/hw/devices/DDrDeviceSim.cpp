@@ -35,7 +35,7 @@ constexpr std::array<uint32_t, DDrDeviceSim::CrateSlots> CrateSlot{15, 14, 13, 9
 constexpr uint32_t ContiguousSlotBase = 0x80000000;
 constexpr uint32_t OddInstance = 48678200;
 constexpr uint32_t EvenInstance = 75678200;
-constexpr int32_t OwnSimBoardFamilies[] = {0, 1, 8, 9, 10};
+constexpr int32_t OwnSimBoardFamilies[] = {0, 1, 4, 8, 9, 10};
 
 // The device's own copy of a caller's array of words, in host order: a
 // fresh block for every request, as the simulated boards tell successive

@@ -108,23 +108,41 @@ DDrStatus TRcBoardReadHQxxx::ReadHqWform(const TRcInstrSetup& setup, const TRcIn
                               UTlFunc::Clip_s64Tos32(count), buffer, timer, UTlFunc::Clip_s32Tos8(readMode)));
 }
 
-DDrStatus TRcBoardReadHQxxx::ReadAvgCurrentPos(const TRcInstrSetup& setup, const TRcChanDesc& channel,
-                                               int64_t* triggers, int32_t* roundRobin, int32_t* segment,
-                                               int32_t* waveform)
+DDrStatus TRcBoardReadHQxxx::ReadPosition(const TRcInstrSetup& setup, const TRcChanDesc& channel,
+                                          int64_t* triggers, TRcAveragerCntrlA::CurAvgPos* position) const
 {
     TRcAveragerCntrlA* control = Control(setup);
     const TRcAveragerSetupHQxxx* avg = setup.GetSetupOfAveragerHQxxx();
     if (control == nullptr || avg == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    int64_t count = 0;
-    TRcAveragerCntrlA::CurAvgPos position;
-    const int32_t result = control->ReadAvgTriggers(*avg, channel, &count, &position);
+    const int32_t result = control->ReadAvgTriggers(*avg, channel, triggers, position);
     if (result < 0) {
         return DDrStatus(result);
     }
     if (result == 0) {
         return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    int32_t waveforms = 0;
+    avg->GetAttribute(channel.GetUserChanNbr(), "NbrWaveforms", &waveforms, HqLoaded);
+    // The registers' words are unsigned: one read as a negative number is
+    // as impossible as one past its count.
+    if (position->waveform < 0 || position->waveform >= waveforms || position->segment < 0 ||
+        position->segment >= HqLoadedSegments(setup) || position->roundRobin < 0) {
+        return MORVANE_ERROR_IO_READ;
+    }
+    return DDrStatus();
+}
+
+DDrStatus TRcBoardReadHQxxx::ReadAvgCurrentPos(const TRcInstrSetup& setup, const TRcChanDesc& channel,
+                                               int64_t* triggers, int32_t* roundRobin, int32_t* segment,
+                                               int32_t* waveform)
+{
+    int64_t count = 0;
+    TRcAveragerCntrlA::CurAvgPos position;
+    const DDrStatus status = ReadPosition(setup, channel, &count, &position);
+    if (status.GetSeverity() >= 2) {
+        return status;
     }
     if (triggers != nullptr) {
         *triggers = count;
@@ -175,15 +193,10 @@ DDrStatus TRcBoardReadHQxxx::GetActualNbrTriggers(const TRcInstrSetup& setup,
     int64_t triggers = HqLoadedSegments(setup);
     DDrStatus status;
     if (active && !done && m_hqDesc->GetAvgrVariant() == 2 && mode == TRcDescBoardA::AcqAverager) {
-        const TRcAveragerSetupHQxxx* avg = setup.GetSetupOfAveragerHQxxx();
-        TRcAveragerCntrlA* control = Control(setup);
-        if (control == nullptr || avg == nullptr) {
-            return MORVANE_ERROR_NOT_SUPPORTED;
-        }
         TRcAveragerCntrlA::CurAvgPos position;
-        const int32_t result = control->ReadAvgTriggers(*avg, channel, &triggers, &position);
-        if (result < 0) {
-            return DDrStatus(result);
+        const DDrStatus read = ReadPosition(setup, channel, &triggers, &position);
+        if (read.GetSeverity() >= 2 && read.GetCode() != MORVANE_ERROR_NOT_SUPPORTED) {
+            return read;
         }
     }
     if (count != nullptr) {

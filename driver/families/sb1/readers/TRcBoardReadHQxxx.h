@@ -1,11 +1,11 @@
 #pragma once
 
+#include "TRcAveragerCntrlA.h"
 #include "TRcBoardReadPCI.h"
 #include "TRcDescBoardA.h"
 
 #include <cstdint>
 
-class TRcAveragerCntrlA;
 class TRcAcqSetup;
 struct MvSegmentDescriptorAvg;
 
@@ -50,7 +50,10 @@ public:
                           MvReadType readType, int32_t flags, int32_t segment, int64_t first, int64_t count,
                           void* buffer, int64_t bufferBytes, int8_t** dataStart, TRcReadDataTimer& timer);
     // The triggers counted so far and the averaging position, its words last
-    // first (round robin, segment, waveform); every output may be null.
+    // first (round robin, segment, waveform); every output may be null. A
+    // position the loaded "NbrSegments" and "NbrWaveforms" cannot give (a
+    // segment or waveform outside them, a negative round robin) answers
+    // MORVANE_ERROR_IO_READ and no output.
     DDrStatus ReadAvgCurrentPos(const TRcInstrSetup& setup, const TRcChanDesc& channel, int64_t* triggers,
                                 int32_t* roundRobin, int32_t* segment, int32_t* waveform);
     // The time stamps of `nbrSegments` segments from `firstSegment` on.
@@ -63,6 +66,10 @@ public:
 
 private:
     TRcAveragerCntrlA* Control(const TRcInstrSetup& setup) const;
+    // The control's trigger count and position, checked as ReadAvgCurrentPos
+    // says.
+    DDrStatus ReadPosition(const TRcInstrSetup& setup, const TRcChanDesc& channel, int64_t* triggers,
+                           TRcAveragerCntrlA::CurAvgPos* position) const;
     // The control of a transfer into `buffer`, after pointing `dataStart`
     // (when given) at the buffer.
     TRcAveragerCntrlA* TransferControl(const TRcInstrSetup& setup, void* buffer, int8_t** dataStart) const;

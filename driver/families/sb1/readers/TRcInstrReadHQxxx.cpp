@@ -345,7 +345,13 @@ DDrStatus TRcInstrReadHQxxx::ReadProcessed(Request& read)
     return status;
 }
 
-DDrStatus TRcInstrReadHQxxx::Transfer(Request& read, int64_t count, bool tdc)
+int8_t* TRcInstrReadHQxxx::SegmentStart(const Request& read, int64_t n, int64_t bytes)
+{
+    return static_cast<int8_t*>(read.params.dataArray) + n * read.request.nbrSamplesPerSeg * bytes;
+}
+
+DDrStatus TRcInstrReadHQxxx::Transfer(Request& read, int32_t segment, int64_t count, bool tdc,
+                                      int8_t* destination)
 {
     TRcReadParams& params = read.params;
     if (params.dataArray == nullptr) {
@@ -361,10 +367,10 @@ DDrStatus TRcInstrReadHQxxx::Transfer(Request& read, int64_t count, bool tdc)
     if (!tdc && type == ReadReal64) {
         type = read.reader->GetNativeSampleType(*params.setup, *params.chanDesc, request.readMode);
     }
+    const int64_t arrayLeft = request.dataArraySize - (destination - static_cast<int8_t*>(params.dataArray));
     return (read.reader->*road)(*params.setup, *params.stateMachine, *params.chanDesc, params.chanConf,
-                                request.readMode, type, static_cast<int32_t>(request.flags),
-                                request.firstSegment, request.firstSample, count, params.dataArray,
-                                request.dataArraySize, &dataStart, read.timer);
+                                request.readMode, type, static_cast<int32_t>(request.flags), segment,
+                                request.firstSample, count, destination, arrayLeft, &dataStart, read.timer);
 }
 
 DDrStatus TRcInstrReadHQxxx::ReadAvgWform(Request& read)
@@ -378,9 +384,18 @@ DDrStatus TRcInstrReadHQxxx::ReadAvgWform(Request& read)
     const TRcChanDesc& chanDesc = *params.chanDesc;
     const int64_t samples = request.nbrSamplesPerSeg;
     const int64_t values = samples * request.nbrSegments;
-    DDrStatus status = Transfer(read, values, false);
-    if (status.GetSeverity() > 1) {
-        return status;
+    // Read modes 5 and 6 move 16-bit halves of the sums, the others the
+    // 32-bit sums.
+    const bool shortSums = request.readMode == ReadModeShAvgW || request.readMode == ReadModeSShAvgW;
+    const int32_t nativeBits = shortSums ? 16 : 32;
+    const int64_t nativeBytes = nativeBits / 8;
+    DDrStatus status;
+    for (int32_t n = 0; params.dataArray != nullptr && n < request.nbrSegments; ++n) {
+        status.KeepWorse(
+            Transfer(read, request.firstSegment + n, samples, false, SegmentStart(read, n, nativeBytes)));
+        if (status.GetSeverity() > 1) {
+            return status;
+        }
     }
     if (params.segDescArray != nullptr) {
         status.KeepWorse(read.reader->ReadAvgSegDesc(
@@ -391,9 +406,15 @@ DDrStatus TRcInstrReadHQxxx::ReadAvgWform(Request& read)
     int32_t roundRobin = 0;
     int32_t current = 0;
     int32_t waveform = 0;
-    const bool positionKnown =
-        read.reader->ReadAvgCurrentPos(setup, chanDesc, &triggers, &roundRobin, &current, &waveform)
-            .GetSeverity() <= 1;
+    const DDrStatus position =
+        read.reader->ReadAvgCurrentPos(setup, chanDesc, &triggers, &roundRobin, &current, &waveform);
+    // A design without position registers leaves the position unknown; one
+    // whose registers read what the setup cannot give leaves nothing to
+    // scale or count by.
+    if (position.GetCode() == MORVANE_ERROR_IO_READ) {
+        return position;
+    }
+    const bool positionKnown = position.GetSeverity() <= 1;
 
     const TRcAveragerSetupHQxxx& avg = read.avg;
     const int32_t channel = chanDesc.GetUserChanNbr();
@@ -410,7 +431,9 @@ DDrStatus TRcInstrReadHQxxx::ReadAvgWform(Request& read)
     double fullScale = channelSetup != nullptr
                            ? DDrChanSetupA::ConvertFullScaleToVolts(channelSetup->GetFullScale(InstrHqLoaded))
                            : 0.0;
-    const double offset = channelSetup != nullptr ? channelSetup->GetOffset(InstrHqLoaded) : 0.0;
+    // The user's vertical offset, which volts = raw x vGain - vOffset
+    // subtracts; the setup keeps it negated.
+    const double offset = ChannelOffsetVolts(setup, chanDesc);
     const bool inverted = InstrHqValue(avg, channel, "InvertData", InstrHqCurrent) > 0;
     if (inverted) {
         fullScale = -fullScale;
@@ -427,23 +450,19 @@ DDrStatus TRcInstrReadHQxxx::ReadAvgWform(Request& read)
 
     if (request.dataType == ReadReal64 && params.dataArray != nullptr) {
         const double offsetTerm = marker ? 0.0 : fullScale / 2 + offset;
-        const bool shortSums = request.readMode == ReadModeShAvgW || request.readMode == ReadModeSShAvgW;
         const double step = request.readMode == ReadModeSShAvgW ? fullScale : fullScale / 256;
-        const int32_t nativeBits = shortSums ? 16 : 32;
-        const int64_t nativeBytes = nativeBits / 8;
         const bool flag = shortSums ? marker : true;
-        auto* data = static_cast<int8_t*>(params.dataArray);
         const bool complete = triggers == accumulations * avg.GetMemSegments(InstrHqLoaded);
         if (positionKnown && !complete) {
             for (int64_t n = request.nbrSegments - 1; n >= 0; --n) {
                 const int64_t done = inSegment(request.firstSegment + static_cast<int32_t>(n));
                 const double scale = step / (done > 0 ? static_cast<double>(done) : perSum);
-                ExpandToReal64(data + n * samples * nativeBytes, data + n * samples * 8, scale, offsetTerm,
-                               static_cast<uint32_t>(samples), nativeBits, flag);
+                ExpandToReal64(SegmentStart(read, n, nativeBytes), SegmentStart(read, n, sizeof(double)),
+                               scale, offsetTerm, static_cast<uint32_t>(samples), nativeBits, flag);
             }
         } else {
-            ExpandToReal64(data, data, step / perSum, offsetTerm, static_cast<uint32_t>(values), nativeBits,
-                           flag);
+            ExpandToReal64(params.dataArray, params.dataArray, step / perSum, offsetTerm,
+                           static_cast<uint32_t>(values), nativeBits, flag);
         }
     }
 
@@ -453,7 +472,7 @@ DDrStatus TRcInstrReadHQxxx::ReadAvgWform(Request& read)
         descriptor->sampInterval = LoadedSampInterval(setup);
         const double gain = chanDesc.GetVGain(ReadInt8);
         descriptor->vGain = inverted ? -gain : gain;
-        descriptor->vOffset = marker ? 0.0 : -offset;
+        descriptor->vOffset = marker ? 0.0 : offset;
         int32_t acquired = 0;
         status.KeepWorse(
             read.reader->GetNbrAcquiredSegments(setup, *params.stateMachine, chanDesc, &acquired));
@@ -506,7 +525,8 @@ void TRcInstrReadHQxxx::ClearSegDescs(const Request& read)
 
 DDrStatus TRcInstrReadHQxxx::ReadShaped(Request& read, const Shape& shape, const Fill& fill)
 {
-    DDrStatus status = Transfer(read, shape.count, shape.tdc);
+    DDrStatus status = Transfer(read, read.request.firstSegment, shape.count, shape.tdc,
+                                static_cast<int8_t*>(read.params.dataArray));
     if (status.GetSeverity() > 1) {
         return status;
     }

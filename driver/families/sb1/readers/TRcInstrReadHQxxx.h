@@ -70,9 +70,16 @@ private:
     DDrStatus ReadTDCSSRWform(Request& read);
     DDrStatus ReadTDCHisto(Request& read);
     DDrStatus ReadTDCPeakPic(Request& read);
-    // The board's transfer of `count` samples of the request's type through
-    // the gated or the TDC road.
-    DDrStatus Transfer(Request& read, int64_t count, bool tdc);
+    // The board's transfer of `count` samples of the request's type from
+    // `segment` on, through the gated or the TDC road, into `destination`
+    // of the caller's array.
+    DDrStatus Transfer(Request& read, int32_t segment, int64_t count, bool tdc, int8_t* destination);
+    // Where requested segment `n` starts in the caller's array when each
+    // sample takes `bytes` bytes. The averaged read moves each segment as a
+    // block of its own there, as the averager keeps segment s at
+    // firstSample + s x "NbrSamples", and scales it there by the
+    // accumulations of that segment.
+    static int8_t* SegmentStart(const Request& read, int64_t n, int64_t bytes);
     // Transfer, the shared descriptor fields, the read's own and the
     // cleared segment descriptors.
     DDrStatus ReadShaped(Request& read, const Shape& shape, const Fill& fill);

@@ -1,12 +1,16 @@
 // A simulated HQ896 averager driven through the C interface alone, as a
 // client program does: averaged on board, accumulated further, read as sums
 // and volts with segment descriptors, processed on board and read as gated
-// data. The module's register model answers what the test scripts; every
-// other register reads as its address << 16 and every data read as 0, 1,
-// 2 ...
+// data. The module's register model answers what the test scripts, else
+// what the simulated HQ896 answers (the averaging position of the counts
+// a load set; every other register its address << 16). Its averager memory
+// holds at each sample address the address itself; every other data read
+// answers 0, 1, 2 ...
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +33,8 @@
 #include "MvDrvLibrary.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
-#include "TRcSimBoardKXxxx.h"
+#include "TRcFamilySb1.h"
+#include "TRcSimBoardHQxxx.h"
 #include "TestHQ896Folder.h"
 
 namespace {
@@ -43,12 +49,22 @@ constexpr uint32_t Hq896ProcessingStart = 0x10000000;
 constexpr uint32_t Hq896AutoSwitch = 0x20000000;
 constexpr uint32_t Hq896ProcessingStop = 0x08000000;
 
-// The simulated module of the HQ896, with scripted register reads and a
-// processing wait the test can hold; the last one made is the test's.
-class ScriptedHQ896 : public TRcSimBoardKXxxx
+// The averager port's modes that move sums (32-bit words) and 16-bit
+// halves of them.
+constexpr uint32_t Hq896PortSums = 0x100;
+constexpr uint32_t Hq896PortHighHalves = 0x300;
+constexpr uint32_t Hq896PortLowHalves = 0x200;
+constexpr int32_t Hq896RegPort = 0;
+constexpr int32_t Hq896RegPortAddress = 1;
+constexpr int32_t Hq896RegPortMode = 2;
+
+// The simulated module of the HQ896, with scripted register reads, an
+// address-aware averager memory and a processing wait the test can hold;
+// the last one made is the test's.
+class ScriptedHQ896 : public TRcSimBoardHQxxx
 {
 public:
-    using TRcSimBoardKXxxx::TRcSimBoardKXxxx;
+    using TRcSimBoardHQxxx::TRcSimBoardHQxxx;
 
     static std::unique_ptr<DDrDeviceSim> Make(DDrLogFile& logFile, const DDrModel& model,
                                               const DDrSimOptions& options, const UTlIniFile& iniFile)
@@ -103,12 +119,40 @@ public:
         return m_lastWait;
     }
 
+    // A read at an FPGA's port in a sums mode answers the sample addresses
+    // from the port's address on: word i of a sums read is sample
+    // address / 4 + i, a halves read packs samples address / 2 + 2i and the
+    // next.
+    uint32_t ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
+                      uint32_t* returned) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        int32_t fpga = 0;
+        while (inLength >= 8 && fpga < MaxFpgas && input[0] != RegisterAddress(fpga, Hq896RegPort)) {
+            ++fpga;
+        }
+        const auto f = static_cast<size_t>(fpga);
+        if (inLength < 8 || fpga == MaxFpgas ||
+            (m_portMode[f] != Hq896PortSums && m_portMode[f] != Hq896PortHighHalves &&
+             m_portMode[f] != Hq896PortLowHalves)) {
+            lock.unlock();
+            return TRcSimBoardHQxxx::ReadData(input, inLength, output, outLength, returned);
+        }
+        const uint32_t words = std::min(input[1], outLength / 4);
+        for (uint32_t i = 0; i < words; ++i) {
+            const uint32_t half = m_portAddress[f] / 2 + 2 * i;
+            output[i] = m_portMode[f] == Hq896PortSums ? m_portAddress[f] / 4 + i : half | (half + 1) << 16;
+        }
+        *returned = 4 * words;
+        return words < input[1] ? WinBufferTooSmall : WinSuccess;
+    }
+
     static inline ScriptedHQ896* s_last = nullptr;
 
 protected:
     void ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing) override
     {
-        TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
+        TRcSimBoardHQxxx::ReadFromControlRegister(out, address, count, advancing);
         const std::lock_guard<std::mutex> lock(m_mutex);
         for (uint32_t i = 0; i < count; ++i) {
             const auto found = m_registers.find(advancing ? address + 4 * i : address);
@@ -119,10 +163,17 @@ protected:
     }
     void WriteToControlRegister(uint32_t address, uint32_t value) override
     {
-        TRcSimBoardKXxxx::WriteToControlRegister(address, value);
+        TRcSimBoardHQxxx::WriteToControlRegister(address, value);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         if (address == Hq896MainStatus) {
-            const std::lock_guard<std::mutex> lock(m_mutex);
             m_mainControl = value;
+        }
+        for (int32_t fpga = 0; fpga < MaxFpgas; ++fpga) {
+            if (address == RegisterAddress(fpga, Hq896RegPortAddress)) {
+                m_portAddress[static_cast<size_t>(fpga)] = value;
+            } else if (address == RegisterAddress(fpga, Hq896RegPortMode)) {
+                m_portMode[static_cast<size_t>(fpga)] = value;
+            }
         }
     }
     uint32_t WaitForProcEnd(uint32_t timeoutMs) override
@@ -145,6 +196,8 @@ private:
     uint32_t m_mainControl = 0;
     bool m_held = false;
     bool m_waiting = false;
+    std::array<uint32_t, MaxFpgas> m_portAddress{};
+    std::array<uint32_t, MaxFpgas> m_portMode{};
 };
 
 class MorvnHQ896EndToEnd : public ::testing::Test
@@ -159,7 +212,7 @@ protected:
         m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
         MvDrvLibrary::Register();
-        m_previousSim = DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &ScriptedHQ896::Make);
+        m_previousSim = DDrDeviceSim::RegisterSimBoard(TRcFamilySb1::DescKindHQxxx, &ScriptedHQ896::Make);
     }
 
     void TearDown() override
@@ -168,7 +221,7 @@ protected:
         Morvn_setSimulationOptions("");
         DDrMgrDelete();
         DDrIOInterface::Delete(false);
-        DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, m_previousSim);
+        DDrDeviceSim::RegisterSimBoard(TRcFamilySb1::DescKindHQxxx, m_previousSim);
         ScriptedHQ896::s_last = nullptr;
         if (m_kept.has_value()) {
             setenv("MorvaneDxDir", m_kept->c_str(), 1);
@@ -186,15 +239,17 @@ protected:
         return handle;
     }
 
-    // Channel 1 on a full scale of 1 V, averaged in mode 2.
-    ViSession Averaged(int32_t segments, int32_t samples, int32_t waveforms)
+    // Channel 1 on a full scale of 1 V at `offset`, averaged in mode 2.
+    ViSession Averaged(int32_t segments, int32_t samples, int32_t waveforms, double offset = 0.0,
+                       int32_t roundRobins = 1)
     {
         const ViSession handle = Open();
         EXPECT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 2, 0, 0));
-        EXPECT_LE(VI_SUCCESS, MorvnD1_configVertical(handle, 1, 1.0, 0.0, 3, 0));
+        EXPECT_LE(VI_SUCCESS, MorvnD1_configVertical(handle, 1, 1.0, offset, 3, 0));
         EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", samples));
         EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSegments", segments));
         EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrWaveforms", waveforms));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrRoundRobins", roundRobins));
         EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
         EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
         return handle;
@@ -247,7 +302,7 @@ TEST_F(MorvnHQ896EndToEnd, AveragesOnBoardReadsSumsAndVoltsAndKeepsAccumulating)
     MvDataDescriptor descriptor{};
     ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, segments.data()));
     for (int32_t i = 0; i < Segments * Samples; ++i) {
-        ASSERT_EQ(i, sums[static_cast<size_t>(i)]) << "the register model's data count up";
+        ASSERT_EQ(i, sums[static_cast<size_t>(i)]) << "each sum is its sample's address";
     }
     EXPECT_EQ(Samples, descriptor.nbrReturnedSamples);
     EXPECT_EQ(Segments, descriptor.nbrReturnedSegments);
@@ -267,9 +322,8 @@ TEST_F(MorvnHQ896EndToEnd, AveragesOnBoardReadsSumsAndVoltsAndKeepsAccumulating)
         ASSERT_DOUBLE_EQ(i * (step / Waveforms) - 0.5, volts[static_cast<size_t>(i)]) << i;
     }
 
-    // The 16-bit reads move half words (the register model's words 0, 1, 2
-    // ... as halves k, 0): read mode 6 steps by the full scale, 5 by 1/256
-    // of it.
+    // The 16-bit reads move half words, each the sample's address: read
+    // mode 6 steps by the full scale, 5 by 1/256 of it.
     for (const ViInt32 readMode : {ReadModeSShAvgW, ReadModeShAvgW}) {
         request = AvgRequest(ReadReal64, Segments, Samples);
         request.readMode = readMode;
@@ -277,7 +331,7 @@ TEST_F(MorvnHQ896EndToEnd, AveragesOnBoardReadsSumsAndVoltsAndKeepsAccumulating)
                   MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()));
         const double halfStep = (readMode == ReadModeSShAvgW ? 1.0 : step) / Waveforms;
         for (int32_t i = 0; i < Segments * Samples; ++i) {
-            const double raw = i % 2 == 0 ? i / 2 : 0;
+            const double raw = i;
             ASSERT_DOUBLE_EQ(raw * halfStep - 0.5, volts[static_cast<size_t>(i)]) << readMode << " " << i;
         }
     }
@@ -288,6 +342,176 @@ TEST_F(MorvnHQ896EndToEnd, AveragesOnBoardReadsSumsAndVoltsAndKeepsAccumulating)
     ViInt32 continuous = -1;
     EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(handle, 0, "ContinuousAccu", &continuous));
     EXPECT_EQ(0, continuous);
+}
+
+// The library's own simulated HQ896 answers the averaging position the
+// acquisition set: at its end every segment holds all its waveforms, so
+// the volts are the sums over all of them.
+TEST_F(MorvnHQ896EndToEnd, SimulatedAveragingEndsAtTheCountsItWasSet)
+{
+    constexpr int32_t Segments = 3;
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 4;
+    constexpr int32_t RoundRobins = 2;
+    constexpr int32_t Accumulations = Waveforms * RoundRobins;
+    MvDrvLibrary::Register();
+    const ViSession handle = Averaged(Segments, Samples, Waveforms, 0.0, RoundRobins);
+    ASSERT_EQ(nullptr, ScriptedHQ896::s_last);
+    std::vector<int32_t> sums(Segments * Samples);
+    std::vector<double> volts(Segments * Samples);
+    std::vector<MvSegmentDescriptorAvg> segments(Segments);
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = AvgRequest(ReadInt32, Segments, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, segments.data()));
+    EXPECT_EQ(Segments * Accumulations, descriptor.nbrActualTriggersLo);
+    EXPECT_EQ(Accumulations, descriptor.nbrAveragedWaveforms);
+    EXPECT_EQ(0, descriptor.nbrActualTriggersHi);
+    EXPECT_EQ(Segments, descriptor.nbrReturnedSegments);
+    for (const MvSegmentDescriptorAvg& segment : segments) {
+        EXPECT_EQ(Accumulations, segment.nbrAveragedInSeg);
+    }
+    request = AvgRequest(ReadReal64, Segments, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()));
+    for (int32_t i = 0; i < Segments * Samples; ++i) {
+        ASSERT_DOUBLE_EQ(sums[static_cast<size_t>(i)] * (1.0 / 256 / Accumulations) - 0.5,
+                         volts[static_cast<size_t>(i)])
+            << i;
+    }
+}
+
+// Position registers that read what the setup cannot give leave nothing
+// to scale the sums by: the read answers an error.
+TEST_F(MorvnHQ896EndToEnd, AnImpossibleAveragingPositionFailsTheRead)
+{
+    constexpr int32_t Segments = 2;
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 10;
+    const ViSession handle = Averaged(Segments, Samples, Waveforms);
+    const struct
+    {
+        uint32_t waveform;
+        uint32_t segment;
+    } positions[] = {{Waveforms, 0}, {0, Segments}, {0x24300000, 0x24340000}};
+    std::vector<double> volts(Segments * Samples);
+    std::vector<MvSegmentDescriptorAvg> segments(Segments);
+    for (const auto& position : positions) {
+        ScriptPosition(position.waveform, position.segment, 0);
+        MvDataDescriptor descriptor{};
+        MvReadParameters request = AvgRequest(ReadReal64, Segments, Samples);
+        EXPECT_EQ(MORVANE_ERROR_IO_READ,
+                  MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()))
+            << position.waveform << " " << position.segment;
+    }
+}
+
+// Any part of the segments (first segment, first sample, samples) reads
+// what the same part of a read of them all holds: each segment's own sums,
+// and, with the averaging stopped partway, its volts scaled by its own
+// accumulations.
+TEST_F(MorvnHQ896EndToEnd, PartialAveragedReadsAgreeWithTheWholeRead)
+{
+    constexpr int32_t Segments = 4;
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 10;
+    const ViSession handle = Averaged(Segments, Samples, Waveforms);
+    // In segment 2 at its 6th waveform: segments 0 and 1 hold 10, 2 holds
+    // 6, 3 none yet.
+    ScriptPosition(5, 2, 0);
+    std::vector<MvSegmentDescriptorAvg> segments(Segments);
+    MvDataDescriptor descriptor{};
+    std::vector<int32_t> allSums(Segments * Samples);
+    MvReadParameters request = AvgRequest(ReadInt32, Segments, Samples);
+    ASSERT_EQ(VI_SUCCESS,
+              MorvnD1_readData(handle, 1, &request, allSums.data(), &descriptor, segments.data()));
+    for (int32_t i = 0; i < Segments * Samples; ++i) {
+        ASSERT_EQ(i, allSums[static_cast<size_t>(i)]) << "each sum is its sample's address";
+    }
+    std::vector<double> allVolts(Segments * Samples);
+    request = AvgRequest(ReadReal64, Segments, Samples);
+    ASSERT_EQ(VI_SUCCESS,
+              MorvnD1_readData(handle, 1, &request, allVolts.data(), &descriptor, segments.data()));
+
+    std::mt19937 random(20261217);
+    for (int32_t trial = 0; trial < 24; ++trial) {
+        const int32_t first = std::uniform_int_distribution<int32_t>(0, Segments - 1)(random);
+        const int32_t count = std::uniform_int_distribution<int32_t>(1, Segments - first)(random);
+        const int32_t firstSample = std::uniform_int_distribution<int32_t>(0, Samples - 1)(random);
+        const int32_t samples = std::uniform_int_distribution<int32_t>(1, Samples - firstSample)(random);
+        const std::string label = std::to_string(first) + "+" + std::to_string(count) + " from " +
+                                  std::to_string(firstSample) + " x " + std::to_string(samples);
+        for (const MvReadType type : {ReadInt32, ReadReal64}) {
+            request = AvgRequest(type, count, samples);
+            request.firstSegment = first;
+            request.firstSample = firstSample;
+            std::vector<double> volts(static_cast<size_t>(count * samples));
+            std::vector<int32_t> sums(static_cast<size_t>(count * samples));
+            void* const data = type == ReadInt32 ? static_cast<void*>(sums.data()) : volts.data();
+            ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, data, &descriptor, segments.data()))
+                << label;
+            EXPECT_EQ(samples, descriptor.nbrReturnedSamples) << label;
+            EXPECT_EQ(count, descriptor.nbrReturnedSegments) << label;
+            for (int32_t n = 0; n < count; ++n) {
+                for (int32_t i = 0; i < samples; ++i) {
+                    const auto whole = static_cast<size_t>((first + n) * Samples + firstSample + i);
+                    const auto part = static_cast<size_t>(n * samples + i);
+                    if (type == ReadInt32) {
+                        ASSERT_EQ(allSums[whole], sums[part]) << label << " segment " << n << " sample " << i;
+                    } else {
+                        ASSERT_DOUBLE_EQ(allVolts[whole], volts[part])
+                            << label << " segment " << n << " sample " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// At a vertical offset the averaged volts are the mean code's volts less
+// the offset the read's descriptor gives, the offset a digitizer read of
+// the same channel gives too.
+TEST_F(MorvnHQ896EndToEnd, AveragedVoltsSubtractTheVerticalOffsetAsDigitizerReadsDo)
+{
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 4;
+    constexpr double Offset = 0.1;
+    const ViSession handle = Averaged(1, Samples, Waveforms, Offset);
+    std::vector<int32_t> sums(Samples);
+    std::vector<double> volts(Samples);
+    MvSegmentDescriptorAvg segment{};
+    MvDataDescriptor averaged{};
+    MvReadParameters request = AvgRequest(ReadInt32, 1, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &averaged, &segment));
+    request = AvgRequest(ReadReal64, 1, Samples);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, volts.data(), &averaged, &segment));
+    EXPECT_NEAR(Offset, std::abs(averaged.vOffset), 1e-12);
+    for (int32_t i = 0; i < Samples; ++i) {
+        const double mean = sums[static_cast<size_t>(i)] / static_cast<double>(Waveforms);
+        ASSERT_NEAR(mean * averaged.vGain - 0.5 - averaged.vOffset, volts[static_cast<size_t>(i)], 1e-12)
+            << i;
+    }
+
+    ASSERT_LE(VI_SUCCESS, MorvnD1_configMode(handle, 0, 0, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    std::vector<int8_t> codes(Samples + 64);
+    std::vector<double> digitized(Samples + 64);
+    MvSegmentDescriptor digitizerSegment{};
+    MvDataDescriptor raw{};
+    MvDataDescriptor real{};
+    MvReadParameters digitizer{};
+    digitizer.dataType = ReadInt8;
+    digitizer.readMode = ReadModeStdW;
+    digitizer.nbrSegments = 1;
+    digitizer.nbrSamplesPerSeg = Samples;
+    digitizer.dataArraySize = static_cast<ViInt32>(codes.size());
+    digitizer.segDescArraySize = sizeof digitizerSegment;
+    ASSERT_LE(VI_SUCCESS, MorvnD1_readData(handle, 1, &digitizer, codes.data(), &raw, &digitizerSegment));
+    digitizer.dataType = ReadReal64;
+    digitizer.dataArraySize = static_cast<ViInt32>(digitized.size() * sizeof(double));
+    ASSERT_LE(VI_SUCCESS,
+              MorvnD1_readData(handle, 1, &digitizer, digitized.data(), &real, &digitizerSegment));
+    EXPECT_EQ(averaged.vOffset, raw.vOffset);
+    EXPECT_EQ(averaged.vOffset, real.vOffset);
 }
 
 // Stopped after 3 of 10 waveforms in segment 0 of 2: segment 0 holds 3

@@ -176,7 +176,7 @@ TEST(TRcBoardReadHQxxx, PassesItsArgumentsClipped)
 TEST(TRcBoardReadHQxxx, PassesTheControlsAnswersOn)
 {
     HQBoardRig hq;
-    hq.Configure(TRcDescBoardA::AcqAverager);
+    hq.Configure(TRcDescBoardA::AcqAverager, {{"NbrSegments", 9}, {"NbrWaveforms", 8}});
     SpiedReader spied(hq, false);
     SpyControl& control = spied.first;
     control.answer = MORVANE_ERROR_IO_READ;
@@ -215,6 +215,60 @@ TEST(TRcBoardReadHQxxx, PassesTheControlsAnswersOn)
     control.answer = 0;
     EXPECT_EQ(0, spied.reader.GetDataSize(*hq.setup, hq.Chan(0), params, &size).GetCode());
     EXPECT_EQ(640, size);
+}
+
+// The position registers of a 4-segment run of 10 waveforms read as what
+// the run can reach, or the read answers MORVANE_ERROR_IO_READ and hands
+// out nothing: the trigger reads of a running average fail alike.
+TEST(TRcBoardReadHQxxx, RefusesAPositionTheSetupCannotGive)
+{
+    constexpr int32_t Segments = 4;
+    constexpr int32_t Waveforms = 10;
+    const struct
+    {
+        TRcAveragerCntrlA::CurAvgPos position;
+        ViStatus expected;
+    } cases[] = {
+        {{0, 0, 0}, VI_SUCCESS},
+        {{Waveforms - 1, Segments - 1, 0}, VI_SUCCESS},
+        {{Waveforms - 1, Segments - 1, 1000}, VI_SUCCESS},
+        {{Waveforms, 0, 0}, MORVANE_ERROR_IO_READ},
+        {{0, Segments, 0}, MORVANE_ERROR_IO_READ},
+        {{-1, 0, 0}, MORVANE_ERROR_IO_READ},
+        {{0, -1, 0}, MORVANE_ERROR_IO_READ},
+        {{0, 0, -1}, MORVANE_ERROR_IO_READ},
+        // What registers 12 to 14 of the second FPGA read on a module that
+        // answers every register with its address << 16.
+        {{0x24300000, 0x24340000, 0x24380000}, MORVANE_ERROR_IO_READ},
+    };
+    HQBoardRig hq;
+    hq.Configure(TRcDescBoardA::AcqAverager, {{"NbrSegments", Segments}, {"NbrWaveforms", Waveforms}});
+    SpiedReader spied(hq, false);
+    SpyControl& control = spied.first;
+    control.answer = 1;
+    control.triggers = 5;
+    hq.stateMachine.AcqStart();
+    for (const auto& c : cases) {
+        control.position = c.position;
+        int64_t triggers = -1;
+        int32_t words[3] = {-1, -1, -1};
+        const std::string label = std::to_string(c.position.waveform) + " " +
+                                  std::to_string(c.position.segment) + " " +
+                                  std::to_string(c.position.roundRobin);
+        EXPECT_EQ(
+            c.expected,
+            spied.reader.ReadAvgCurrentPos(*hq.setup, hq.Chan(0), &triggers, &words[0], &words[1], &words[2])
+                .GetCode())
+            << label;
+        EXPECT_EQ(c.expected == VI_SUCCESS ? 5 : -1, triggers) << label;
+        EXPECT_EQ(c.expected == VI_SUCCESS ? c.position.waveform : -1, words[2]) << label;
+        triggers = -1;
+        EXPECT_EQ(
+            c.expected,
+            spied.reader.GetActualNbrTriggers(*hq.setup, hq.stateMachine, hq.Chan(0), &triggers).GetCode())
+            << label;
+        EXPECT_EQ(c.expected == VI_SUCCESS ? 5 : -1, triggers) << label;
+    }
 }
 
 struct SegmentsCase

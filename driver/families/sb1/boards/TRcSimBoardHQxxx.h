@@ -1,0 +1,49 @@
+#pragma once
+
+#include "TRcSimBoardKXxxx.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// The simulated module of the HQxxx averagers: the register model of the
+// family's digitizers, and of each averager FPGA the counts an averaging
+// load sets. A simulated acquisition is over as soon as it starts, so the
+// averaging-position registers answer the position of the last trigger of
+// those counts: last waveform, last segment, last round robin. Before any
+// load they answer the first position.
+class TRcSimBoardHQxxx : public TRcSimBoardKXxxx
+{
+public:
+    // The averager FPGAs' registers: 256 words from 0x2000, 0x400 bytes
+    // apart per FPGA.
+    static constexpr uint32_t FpgaBase = 0x2000;
+    static constexpr uint32_t FpgaStride = 0x400;
+    static constexpr int32_t MaxFpgas = 4;
+    // The averaging position: waveform, segment and round robin.
+    static constexpr int32_t RegPosWaveform = 12;
+    // The counts less one: round robins, segments and waveforms.
+    static constexpr int32_t RegRoundRobins = 51;
+    static constexpr int32_t RegSegments = 52;
+    static constexpr int32_t RegWaveforms = 53;
+
+    using TRcSimBoardKXxxx::TRcSimBoardKXxxx;
+
+    // None for a model whose descriptor is not a digitizer descriptor.
+    static std::unique_ptr<DDrDeviceSim> Make(DDrLogFile& logFile, const DDrModel& model,
+                                              const DDrSimOptions& options, const UTlIniFile& iniFile);
+
+    static uint32_t RegisterAddress(int32_t fpga, int32_t number);
+
+protected:
+    void ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing) override;
+    void WriteToControlRegister(uint32_t address, uint32_t value) override;
+
+private:
+    // The FPGA and register number of an address, or false.
+    static bool Locate(uint32_t address, int32_t* fpga, int32_t* number);
+
+    // Per FPGA: the round robins, segments and waveforms less one, as the
+    // last load wrote them.
+    std::array<std::array<uint32_t, 3>, MaxFpgas> m_lastPosition{};
+};
