@@ -72,8 +72,11 @@ public:
 
     // Entries while the next byte is the map's id; a key out of its ranges
     // ends the load as a corrupted file before any calibrator is touched.
+    // Kept values hold every entry the map had.
     DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer) override
     {
+        if (buffer.IsKeptValues())
+            m_entries.clear();
         DDrStatus result;
         while (GoesOn(result) && IsMyId(buffer)) {
             signed char tag = 0;

@@ -39,6 +39,10 @@ DDrStatus BufferInFileError(UTlFile& file, int32_t fallback)
 
 TRcCalBinFileBufferIn::TRcCalBinFileBufferIn() = default;
 
+TRcCalBinFileBufferIn::TRcCalBinFileBufferIn(const unsigned char* bytes, uint32_t size)
+    : data(bytes, bytes + size), keptValues(true)
+{}
+
 TRcCalBinFileBufferIn::~TRcCalBinFileBufferIn() = default;
 
 DDrStatus TRcCalBinFileBufferIn::Open(const std::string& path)
@@ -49,6 +53,7 @@ DDrStatus TRcCalBinFileBufferIn::Open(const std::string& path)
     masterSerial = 0;
     driverVersion.clear();
     name.clear();
+    keptValues = false;
     DDrStatus status = Load(path);
     if (BufferInIsError(status))
         return status;

@@ -27,6 +27,8 @@ public:
     static constexpr uint32_t MaxLineLength = 1000;
 
     TRcCalBinFileBufferIn();
+    // Values the driver kept aside in memory itself: no header, no checksum.
+    TRcCalBinFileBufferIn(const unsigned char* bytes, uint32_t size);
     ~TRcCalBinFileBufferIn();
     TRcCalBinFileBufferIn(const TRcCalBinFileBufferIn&) = delete;
     TRcCalBinFileBufferIn& operator=(const TRcCalBinFileBufferIn&) = delete;
@@ -43,6 +45,9 @@ public:
     DDrStatus Get_f32(float* value);
     DDrStatus Get_f64(double* value);
     bool IsAtEnd() const;
+    // Kept values put a part's whole calibration back: a part that makes
+    // entries as it loads forgets first those the kept values do not hold.
+    bool IsKeptValues() const { return keptValues; }
 
     uint32_t GetPosition() const { return position; }
     uint32_t GetSize() const { return static_cast<uint32_t>(data.size()); }
@@ -66,4 +71,5 @@ private:
     int32_t masterSerial = 0;
     std::string driverVersion;
     std::string name;
+    bool keptValues = false;
 };

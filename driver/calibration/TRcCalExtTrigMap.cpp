@@ -3,6 +3,7 @@
 #include "DDrChanSetupA.h"
 #include "MvStatusCodes.h"
 #include "TRcCal.h"
+#include "TRcCalBinFileBufferIn.h"
 #include "TRcCalDescA.h"
 #include "TRcCalTimers.h"
 #include "TRcCalTrigMapFile.h"
@@ -79,6 +80,10 @@ DDrStatus TRcCalExtTrigMap::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
 
 DDrStatus TRcCalExtTrigMap::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
 {
+    // Kept values hold every entry the map had.
+    if (buffer.IsKeptValues()) {
+        m_entries.clear();
+    }
     return TRcCalTrigMapFile::Load<TRcCalExtTrigIndex>(
         buffer, static_cast<unsigned char>(m_id),
         [this](const TRcCalExtTrigIndex& index) { return GetExtTrig(index); });

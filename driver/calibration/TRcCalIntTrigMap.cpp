@@ -98,6 +98,10 @@ DDrStatus TRcCalIntTrigMap::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
 
 DDrStatus TRcCalIntTrigMap::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
 {
+    // Kept values hold every entry the map had.
+    if (buffer.IsKeptValues()) {
+        m_entries.clear();
+    }
     return TRcCalTrigMapFile::Load<TRcCalIntTrigIndex>(
         buffer, static_cast<unsigned char>(id),
         [this](const TRcCalIntTrigIndex& index) { return GetIntTrig(index); });

@@ -3,9 +3,13 @@
 #include "DDrCalProgress.h"
 #include "MvStatusCodes.h"
 #include "TRcCalFlags.h"
+#include "TRcCalKeptValues.h"
 #include "TRcCalPartList.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "UTlLogFile.h"
+
+#include <iterator>
+#include <set>
 
 namespace {
 
@@ -43,6 +47,8 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
                                 const TRcCalDescA& calDesc, double temperature, DDrCalProgress& progress)
 {
     TRcCalStatus result(TRcCalStatus::CalSucceed);
+    TRcCalKeptValues kept;
+    KeepValues(kept);
     if (!flags.IsKeepPreviousValues() && flags.GetType() != seqTypeReduced)
         CalClear(flags, measures, calDesc);
     if (SeqCountsSteps(flags)) {
@@ -50,18 +56,19 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
         log.Printf("Found %d steps to calibrate.\n", static_cast<int>(steps.size()));
     }
     int32_t stepIndex = 0;
-    for (const Step& step : steps) {
-        if (result.IsInterrupted())
-            break;
-        TRcCal* part = partList.Get(step.first);
+    auto step = steps.begin();
+    for (; step != steps.end() && !result.IsInterrupted(); ++step) {
+        TRcCal* part = partList.Get(step->first);
         if (part != nullptr) {
-            result |= step.second.Execute(measures, calDesc);
-            result |= part->Calibrate(flags, step.second, measures, log, stepIndex, temperature, progress);
+            result |= step->second.Execute(measures, calDesc);
+            result |= part->Calibrate(flags, step->second, measures, log, stepIndex, temperature, progress);
         }
         if (SeqCountsSteps(flags))
             progress.NextStep();
         ++stepIndex;
     }
+    if (result.IsInterrupted())
+        result |= PutBackValues(kept, std::prev(step));
     if (flags.IsCorrLogFileEnabled()) {
         const TRcLUVSetup* luvSetup = measures.GetLUVSetup();
         if (luvSetup == nullptr)
@@ -70,6 +77,30 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
             result |= CalOutputCsv(*luvSetup, GetCsvPath(measures.GetCalibrationPath()).c_str());
     }
     return result;
+}
+
+void TRcCalSeq::KeepValues(TRcCalKeptValues& kept) const
+{
+    for (const Step& step : steps) {
+        const TRcCal* part = partList.Get(step.first);
+        if (part != nullptr && !kept.IsKept(part->GetId()))
+            kept.Keep(part->GetId(),
+                      [part](TRcCalBinFileBufferOut& buffer) { return part->CalSaveTo(buffer); });
+    }
+}
+
+DDrStatus TRcCalSeq::PutBackValues(const TRcCalKeptValues& kept,
+                                   std::list<Step>::const_iterator unfinished) const
+{
+    DDrStatus status;
+    std::set<TRcCal::Id> putBack;
+    for (; unfinished != steps.end(); ++unfinished) {
+        TRcCal* part = partList.Get(unfinished->first);
+        if (part != nullptr && putBack.insert(part->GetId()).second)
+            status.KeepWorse(kept.PutBack(
+                part->GetId(), [part](TRcCalBinFileBufferIn& buffer) { return part->CalLoadFrom(buffer); }));
+    }
+    return status;
 }
 
 DDrStatus TRcCalSeq::CalOutputCsv(const TRcLUVSetup& luvSetup, const char* path)

@@ -12,6 +12,7 @@
 class DDrCalProgress;
 class TRcCalDescA;
 class TRcCalFlags;
+class TRcCalKeptValues;
 class TRcCalPartList;
 class TRcCalibratorMeasuresA;
 class TRcLUVSetup;
@@ -19,8 +20,9 @@ class UTlLogFile;
 
 // One calibration run of a board: the steps, each a part with the settings
 // to apply before it calibrates, run in order until the end or until a step
-// is interrupted (cancelled or timed out). The board families fill the
-// steps in their own sequences.
+// is interrupted (cancelled or timed out). An interrupted run leaves the
+// parts it did not finish with the values they had before it. The board
+// families fill the steps in their own sequences.
 class TRcCalSeq
 {
 public:
@@ -52,4 +54,11 @@ protected:
     std::list<Step> steps;
     const TRcCalPartList& partList;
     const char* serial;
+
+private:
+    // The values of every part a step names, before anything is cleared.
+    void KeepValues(TRcCalKeptValues& kept) const;
+    // A part keeps new values only when all its steps ran: the part of the
+    // interrupted step and of every later step gets its kept values back.
+    DDrStatus PutBackValues(const TRcCalKeptValues& kept, std::list<Step>::const_iterator unfinished) const;
 };

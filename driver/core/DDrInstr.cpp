@@ -128,7 +128,7 @@ DDrStatus DDrInstr::Init(const DDrInstrOptions& options, bool reset)
 DDrStatus DDrInstr::Clean()
 {
     DDrStatus status;
-    if (m_options.m_calFileAuto) {
+    if (m_options.m_calFileAuto && !m_calInterrupted) {
         std::string const folder = CalibrationFolder(m_calPath.Get());
         UTlFile::mkdir(folder.c_str());
         status.KeepWorse(MvDrv_calSave(folder.c_str(), 1));

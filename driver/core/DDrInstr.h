@@ -107,6 +107,9 @@ public:
     // The text of "VERSIONUSERDRIVER": comma-separated fields.
     std::string GetVersionUserDriver() const { return GetVersionDll(); }
     std::string GetVersionKernelDriver() const { return m_versionKernelDriver.Get(); }
+    // After an interrupted calibration the cleaning saves no file
+    // automatically, until a calibration ends uninterrupted.
+    void SetCalInterrupted(bool interrupted) { m_calInterrupted = interrupted; }
 
 private:
     const char* GetVersionDll() const;
@@ -121,6 +124,7 @@ private:
     UTlAttrString m_calPath;
     // Read by look-ups that do not hold the init mutex.
     std::atomic<bool> m_ready{false};
+    bool m_calInterrupted = false;
     DDrInstrId m_identifier;
     std::string m_name;
 };

@@ -21,6 +21,7 @@
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
+#include "TRcCalKeptValues.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
@@ -1395,6 +1396,7 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
         status.KeepWorse(CalibratePass(calFlags, chanDesc, logName, pass));
         ++pass;
     } while ((flags & DDrCalFlags::CalUntilFail) != 0 && status.GetSeverity() == 0);
+    SetCalInterrupted(IsCalibrateCancel(status));
     GetCalProgress().End();
     m_simTrigRate.Set(rate, UTlAttrA::Consistency::SetOnly);
     if (status.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT) {
@@ -1552,7 +1554,7 @@ DDrStatus TRcInstr::MvDrv_calSave(const char* text, int32_t flags) const
 DDrStatus TRcInstr::OnCalFile(const char* text, int32_t flags,
                               const std::function<DDrStatus(const std::string&)>& operation) const
 {
-    if (flags >= InstrCalFileFlagLimit) {
+    if (flags < 0 || flags >= InstrCalFileFlagLimit) {
         return VI_ERROR_PARAMETER3;
     }
     std::string name;
@@ -1643,8 +1645,26 @@ DDrStatus TRcInstr::CalLoadFrom(const std::string& fileName) const
     if (current.size() < 2 || saved.size() < 2 || current[0] != saved[0] || current[1] != saved[1]) {
         return MORVANE_ERROR_CAL_FILE_VERSION;
     }
+    // A file that does not load whole changes nothing: every module's
+    // values are kept first and put back when any module fails.
+    TRcCalKeptValues kept;
+    for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
+        TRcBoard* board = m_modules[module];
+        const DDrStatus keep = kept.Keep(
+            module, [board](TRcCalBinFileBufferOut& buffer) { return board->CalSaveToBuffer(buffer); });
+        if (InstrIsError(keep)) {
+            return keep;
+        }
+    }
     for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
         status.KeepWorse(m_modules[module]->CalLoadFromBuffer(file));
+    }
+    if (InstrIsError(status)) {
+        for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
+            TRcBoard* board = m_modules[module];
+            status.KeepWorse(kept.PutBack(
+                module, [board](TRcCalBinFileBufferIn& buffer) { return board->CalLoadFromBuffer(buffer); }));
+        }
     }
     SetUserSetupChanged();
     return status;

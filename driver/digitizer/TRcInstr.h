@@ -282,6 +282,7 @@ private:
     DDrStatus OnCalFile(const char* text, int32_t flags,
                         const std::function<DDrStatus(const std::string&)>& operation) const;
     DDrStatus CalSaveTo(const std::string& fileName, int32_t flags) const;
+    // All or nothing: a module that fails puts every module's values back.
     DDrStatus CalLoadFrom(const std::string& fileName) const;
     int32_t ReadCal(const TRcChanDesc& channel, MvReadType type, void* buffer, uint32_t size);
 

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +30,7 @@
 #include "TestScriptedAcq.h"
 #include "TestTempFolder.h"
 #include "TestTraceFile.h"
+#include "UTlCrc.h"
 
 // A calibration through the C interface alone on the test family's
 // "KX823", its inputs fed from a trace file: the board measures each
@@ -51,11 +57,32 @@ protected:
         DDrIOInterface::Delete(false);
     }
 
-    void Open()
+    void Open(const char* options = "simulate=1,CalSim=1,Cal=0,NoSleep=1")
     {
-        const ViStatus open =
-            MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
+        const ViStatus open = MorvnD1_InitWithOptions("PCI::KX823", 0, 0, options, &m_handle);
         ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+    }
+
+    // Closes and opens again with the calibration file handled automatically.
+    void ReopenWithAutoFile()
+    {
+        ASSERT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(Open("simulate=1,CalSim=1,Cal=0,NoSleep=1,CalFileAuto=1"));
+    }
+
+    // Another thread asks to cancel at every poll of an acquisition: the
+    // first request inside a calibration ends it before a channel is
+    // measured.
+    ViStatus CalibrateCancelled()
+    {
+        TestScriptedAcq& acquisitions = Acquisitions();
+        acquisitions.SetScript(TestScriptedAcq::Script{
+            0, 0, [this](int32_t) {
+                std::thread([this] { EXPECT_EQ(Morvn_calibrateCancel(m_handle), VI_SUCCESS); }).join();
+            }});
+        const ViStatus status = MorvnD1_calibrate(m_handle);
+        acquisitions.SetScript(std::nullopt);
+        return status;
     }
 
     // The instrument's master board, looked up and released again: the
@@ -112,21 +139,90 @@ TEST_F(MorvnD1CalibrationFlow, CalibratesSavesAndReloadsTheMeans)
     EXPECT_EQ(Means(), means);
 }
 
-// Another thread asks to cancel at every poll of an acquisition; the
-// requests before the calibration starts are lost, the first inside it
-// ends the run before a channel is measured.
+// The requests to cancel before the calibration starts are lost, the
+// first inside it ends the run.
 TEST_F(MorvnD1CalibrationFlow, ACancelFromAnotherThreadEndsTheRun)
 {
-    TestScriptedAcq& acquisitions = Acquisitions();
-    acquisitions.SetScript(TestScriptedAcq::Script{
-        0, 0, [this](int32_t) {
-            std::thread([this] { EXPECT_EQ(Morvn_calibrateCancel(m_handle), VI_SUCCESS); }).join();
-        }});
-    const ViStatus status = MorvnD1_calibrate(m_handle);
-    acquisitions.SetScript(std::nullopt);
-    EXPECT_EQ(status, MORVANE_ERROR_OPERATION_CANCELLED);
+    EXPECT_EQ(CalibrateCancelled(), MORVANE_ERROR_OPERATION_CANCELLED);
     EXPECT_EQ(Means(), std::vector<double>(4, 0.0));
     EXPECT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS) << "the next calibration runs";
+}
+
+// An earlier calibration, saved as the instrument closed and loaded as it
+// opened again, survives a cancelled one: the means stay, the closing
+// saves no file over them and the next opening loads them again.
+TEST_F(MorvnD1CalibrationFlow, ACancelAfterAnEarlierCalibrationKeepsItsValuesAndTheirFile)
+{
+    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    const std::vector<double> means = Means();
+    ASSERT_NE(means, std::vector<double>(4, 0.0));
+    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+    ASSERT_EQ(Means(), means);
+    const std::filesystem::path file = std::filesystem::path(m_calFolder.Path()) / "Data" /
+                                       ("sn" + std::to_string(Board().GetSerialNbr()) + "_calVal.bin");
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+    // Dated back, so that a save of the same values still shows.
+    const auto dated = std::filesystem::last_write_time(file) - std::chrono::hours(1);
+    std::filesystem::last_write_time(file, dated);
+
+    EXPECT_EQ(CalibrateCancelled(), MORVANE_ERROR_OPERATION_CANCELLED);
+    EXPECT_EQ(Means(), means);
+    ASSERT_NO_FATAL_FAILURE(ReopenWithAutoFile());
+    EXPECT_EQ(std::filesystem::last_write_time(file), dated) << "saved after an interrupted calibration";
+    EXPECT_EQ(Means(), means);
+}
+
+// The file's bytes after its header line and checksum.
+size_t PayloadStart(const std::vector<uint8_t>& file)
+{
+    const std::string end = "MORVANE_HDR_END\n";
+    const auto found = std::search(file.begin(), file.end(), end.begin(), end.end());
+    return static_cast<size_t>(found - file.begin()) + end.size() + 4;
+}
+
+// A file whose payload was cut short under a valid checksum loads nothing,
+// wherever the cut falls: the first module's serial, a mean, the last
+// separator.
+TEST_F(MorvnD1CalibrationFlow, AFileCutShortUnderAValidChecksumChangesNoValue)
+{
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    const std::vector<double> means = Means();
+    const std::string saved = m_calFolder.PathOf("saved.bin");
+    ASSERT_EQ(Morvn_calSave(m_handle, saved.c_str(), 2), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    std::ifstream in(saved, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t payload = PayloadStart(file);
+    ASSERT_LT(payload, file.size());
+    // Serial, then per channel: identity, mean, separator.
+    for (const size_t length : {size_t{0}, size_t{2}, size_t{4 + 10 + 10 + 3}, file.size() - payload - 1}) {
+        std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(payload + length));
+        const UTlCrc crc;
+        const uint32_t sum = crc.Calculate(reinterpret_cast<const signed char*>(cut.data() + payload),
+                                           static_cast<unsigned>(length));
+        for (size_t i = 0; i < 4; ++i) {
+            cut[payload - 4 + i] = static_cast<uint8_t>(sum >> (8 * i));
+        }
+        const std::string path = m_calFolder.Write("cut.bin", cut);
+        EXPECT_EQ(Morvn_calLoad(m_handle, path.c_str(), 2), MORVANE_ERROR_CAL_BUFFER_OUT_OF_BOUNDS) << length;
+        EXPECT_EQ(Means(), std::vector<double>(4, 0.0)) << length;
+    }
+    ASSERT_EQ(Morvn_calLoad(m_handle, saved.c_str(), 2), VI_SUCCESS);
+    EXPECT_EQ(Means(), means);
+}
+
+// Negative flags are refused: they would name a file in the working folder.
+TEST_F(MorvnD1CalibrationFlow, NegativeFileFlagsAreRefused)
+{
+    const std::filesystem::path inWorkingFolder =
+        "sn" + std::to_string(Board().GetSerialNbr()) + "_calVal.bin";
+    for (const ViInt32 flags : {-4, -128, std::numeric_limits<ViInt32>::min()}) {
+        EXPECT_EQ(Morvn_calSave(m_handle, nullptr, flags), VI_ERROR_PARAMETER3) << flags;
+        EXPECT_EQ(Morvn_calLoad(m_handle, nullptr, flags), VI_ERROR_PARAMETER3) << flags;
+    }
+    EXPECT_FALSE(std::filesystem::exists(inWorkingFolder));
 }
 
 // With the correction table and the acquisitions' dumps asked for, both go

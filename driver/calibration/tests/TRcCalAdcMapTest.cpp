@@ -4,6 +4,7 @@
 #include "DDrPartList.h"
 #include "MvStatusCodes.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
 #include "TRcCalSeqSetup.h"
@@ -192,6 +193,37 @@ TEST_F(AdcMapOnInstrument, TheBlockIsIdKeyCalibratorIdPerEntryInKeyOrder)
         EXPECT_EQ(MORVANE_ERROR_CAL_FILE_CORRUPTED, rejected.CalLoadFrom(bad.in).GetCode()) << c.offset;
         EXPECT_NE(nullptr, rejected.Get(TRcCalAdcIndex(0, 1, 0, 4, 20, 0))) << c.offset;
     }
+}
+
+// Values the driver kept in memory put the map back whole: an entry made
+// since is forgotten, a changed one gets its values back. A file's entries
+// still add to the map's.
+TEST_F(AdcMapOnInstrument, KeptValuesPutTheMapBackWithoutTheEntriesMadeSince)
+{
+    const TRcCalAdcIndex kept(1, 0, 0, 2, 22, 3);
+    const TRcCalAdcIndex made(0, 1, 0, 4, 20, 0);
+    map->GetCalVal(kept)->RestoreADCGain(2, Rate, 140);
+    TRcCalBinFileBufferOut out;
+    ASSERT_EQ(0, map->CalSaveTo(out).GetCode());
+    const std::vector<uint8_t> before = TestCalPayload::BytesOf(out);
+
+    map->GetCalVal(made);
+    map->GetCalVal(kept)->RestoreADCGain(2, Rate, 90);
+    TRcCalBinFileBufferIn back(before.data(), static_cast<uint32_t>(before.size()));
+    EXPECT_EQ(0, map->CalLoadFrom(back).GetCode());
+    EXPECT_EQ(nullptr, map->Get(made));
+    EXPECT_EQ(140, map->Get(kept)->GetADCGain(2, Rate));
+    TRcCalBinFileBufferOut again;
+    ASSERT_EQ(0, map->CalSaveTo(again).GetCode());
+    EXPECT_EQ(before, TestCalPayload::BytesOf(again));
+
+    map->GetCalVal(made);
+    std::vector<uint8_t> image = before;
+    image.push_back(0x0A);
+    TestCalPayload file;
+    ASSERT_EQ(0, file.Open(image).GetCode());
+    EXPECT_EQ(0, map->CalLoadFrom(file.in).GetCode());
+    EXPECT_NE(nullptr, map->Get(made));
 }
 
 TEST_F(AdcMapOnInstrument, TestCalParamReadsOneValueAndRefusesAConverterOutsideTheSlots)

@@ -2,6 +2,8 @@
 
 #include "DDrCalProgress.h"
 #include "MvStatusCodes.h"
+#include "TRcCalBinFileBufferIn.h"
+#include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
 #include "TRcCalPartList.h"
 #include "TRcCalSeq.h"
@@ -170,12 +172,12 @@ TEST_F(SeqRig, AnInterruptedStepEndsTheRunWithTheWorstVerdict)
          {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay})
         sequence.AddStep(id, TRcCalSeqSetup());
     EXPECT_EQ(Run(0, DDrCalFlags::KeepPreviousValues).Get(), TRcCalStatus::CalCancelled);
-    EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "calibrate 4 step 1"}));
+    EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "calibrate 4 step 1", "load 4", "load 5"}));
 
     journal.clear();
     parts[1]->verdict = TRcCalStatus(TRcCalStatus::CalAcquisitionTimeOut);
     EXPECT_EQ(Run(5, DDrCalFlags::KeepPreviousValues).Get(), TRcCalStatus::CalAcquisitionTimeOut);
-    EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "calibrate 4 step 1"}));
+    EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "calibrate 4 step 1", "load 4", "load 5"}));
 
     // A failure is no interruption.
     journal.clear();
@@ -199,6 +201,85 @@ TEST_F(SeqRig, StepsOfUnlistedPartsAndChannelSettingsWithoutAChannelAreSkipped)
                                 "calibrate 5 step 2"}));
 }
 
+// A part holding one value: cleared to 0, calibrated to a new value, which
+// an interrupted step leaves half made.
+class ValuePart : public TRcCal
+{
+public:
+    ValuePart(Id calId, double former) : TRcCal(calId), value(former) {}
+
+    TRcCalStatus Calibrate(const TRcCalFlags&, const TRcCalSeqSetup&, TRcCalibratorMeasuresA&, UTlLogFile&,
+                           int32_t, double, DDrCalProgress&) override
+    {
+        value = verdict.IsInterrupted() ? -1.0 : value + 100.0 * static_cast<double>(id);
+        return verdict;
+    }
+    void CalClear(TRcCalibratorMeasuresA&, const TRcCalFlags&, const TRcCalSeqSetup&) override
+    {
+        value = 0.0;
+    }
+    void CalCsvOutput(const TRcLUVSetup&, UTlLogFile&) override {}
+    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const override
+    {
+        buffer.PutDouble(value);
+        return DDrStatus();
+    }
+    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer) override { return buffer.Get_f64(&value); }
+
+    double value;
+    TRcCalStatus verdict{TRcCalStatus::CalSucceed};
+};
+
+// Parts 3, 4, 5 and 6 hold 3, 4, 5 and 6 before a run of the steps 3, 4,
+// 5, 4, 6 in which part 5 gives the verdict: after an interruption a part
+// keeps new values only when all its steps ran, the others keep what they
+// had, cleared or not; a failure is no interruption.
+TEST(TRcCalSeq, AnInterruptedRunLeavesThePartsItDidNotFinishAsTheyWere)
+{
+    struct Case
+    {
+        TRcCalStatus::MvCalStatus verdict;
+        int32_t flagBits;
+        std::vector<double> after;
+    };
+    const std::vector<Case> cases = {
+        {TRcCalStatus::CalCancelled, 0, {300.0, 4.0, 5.0, 6.0}},
+        {TRcCalStatus::CalAcquisitionTimeOut, 0, {300.0, 4.0, 5.0, 6.0}},
+        {TRcCalStatus::CalCancelled, DDrCalFlags::KeepPreviousValues, {303.0, 4.0, 5.0, 6.0}},
+        {TRcCalStatus::CalFailed, 0, {300.0, 800.0, 500.0, 600.0}},
+        {TRcCalStatus::CalFailed, DDrCalFlags::KeepPreviousValues, {303.0, 804.0, 505.0, 606.0}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<ValuePart>> parts;
+        TRcCalPartList partList;
+        TRcCalSeq sequence(partList, "123");
+        for (const TRcCal::Id id : {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias,
+                                    TRcCal::IdBoard_CalDelay, TRcCal::IdBoard_CalSampEfficiency}) {
+            parts.push_back(std::make_unique<ValuePart>(id, static_cast<double>(id)));
+            partList.Add(parts.back().get());
+        }
+        parts[2]->verdict = TRcCalStatus(c.verdict);
+        for (const TRcCal::Id id :
+             {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalDelay,
+              TRcCal::IdBoard_CalIbias, TRcCal::IdBoard_CalSampEfficiency})
+            sequence.AddStep(id, TRcCalSeqSetup());
+        Journal journal;
+        TestPartsDesc desc;
+        TestCalMeasures measures{desc, journal};
+        TestCalDesc calDesc;
+        UTlLogFile log{"m_calLog", "calLog", 0, 0};
+        DDrCalProgress progress;
+        progress.Start();
+        const TRcCalStatus result =
+            sequence.Execute(TRcCalFlags(0, 0, c.flagBits, nullptr), measures, log, calDesc, 35.0, progress);
+        EXPECT_EQ(result.Get(), c.verdict);
+        std::vector<double> values;
+        for (const auto& part : parts)
+            values.push_back(part->value);
+        EXPECT_EQ(values, c.after) << "verdict " << c.verdict << ", flags " << c.flagBits;
+    }
+}
+
 std::vector<std::string> CsvLines(const std::string& path)
 {
     std::ifstream file(path);
@@ -219,7 +300,7 @@ TEST_F(SeqRig, TheCorrectionTableListsEveryPartAlsoAfterAnInterruption)
 
     EXPECT_EQ(Run(0, DDrCalFlags::CorrLogFileEnabled | DDrCalFlags::KeepPreviousValues).Get(),
               TRcCalStatus::CalCancelled);
-    EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "csv 3", "csv 5", "csv 31"}));
+    EXPECT_EQ(journal, (Journal{"calibrate 3 step 0", "load 3", "load 5", "csv 3", "csv 5", "csv 31"}));
     EXPECT_EQ(
         CsvLines(folder.PathOf("sn123_calCorrections.csv")),
         (std::vector<std::string>{

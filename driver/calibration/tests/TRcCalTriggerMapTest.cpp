@@ -285,6 +285,63 @@ TEST_F(TrigMapRig, TriggerMapsFrameEachEntryWithTheirIdentityAroundKeyAndRecord)
     EXPECT_EQ(extReloaded.Get(TRcCalExtTrigIndex(22, 1, 1))->GetOriginPos(), 120);
 }
 
+// Values the driver kept in memory put a map back whole: entries made
+// since are forgotten, changed ones get their values back. A file's
+// entries still add to the map's.
+TEST_F(TrigMapRig, KeptValuesPutATriggerMapBackWithoutTheEntriesMadeSince)
+{
+    const TRcChanDesc channel(boardDesc, boardDesc, nullptr, 0, 1, -1);
+    TRcCalIntTrigMap internal(parts, timers, calDesc, TRcCal::IdJib368_01_CalTrigger);
+    TRcCalExtTrigMap external(TRcCal::IdTrigExt1_CalTrigger, timers, calDesc, boardDesc);
+    const TRcCalIntTrigIndex intKept(1, 1, 25, 2, 3, 1, 1);
+    const TRcCalIntTrigIndex intMade(0, 0, 20, 0, 0, 0, 0);
+    const TRcCalExtTrigIndex extKept(22, 1, 4);
+    const TRcCalExtTrigIndex extMade(20, 0, 0);
+    SetTrigger(*internal.GetIntTrig(intKept), channel);
+    SetTrigger(*external.GetExtTrig(extKept), channel);
+    struct Map
+    {
+        const char* name;
+        std::function<DDrStatus(TRcCalBinFileBufferOut&)> save;
+        std::function<DDrStatus(TRcCalBinFileBufferIn&)> load;
+        std::function<void()> change;
+        std::function<bool()> hasMade;
+    };
+    const std::vector<Map> maps = {
+        {"internal", [&](TRcCalBinFileBufferOut& out) { return internal.CalSaveTo(out); },
+         [&](TRcCalBinFileBufferIn& in) { return internal.CalLoadFrom(in); },
+         [&] {
+             internal.GetIntTrig(intMade);
+             internal.GetIntTrig(intKept)->Clear();
+         },
+         [&] { return internal.Get(intMade) != nullptr; }},
+        {"external", [&](TRcCalBinFileBufferOut& out) { return external.CalSaveTo(out); },
+         [&](TRcCalBinFileBufferIn& in) { return external.CalLoadFrom(in); },
+         [&] {
+             external.GetExtTrig(extMade);
+             external.GetExtTrig(extKept)->Clear();
+         },
+         [&] { return external.Get(extMade) != nullptr; }},
+    };
+    for (const Map& map : maps) {
+        TRcCalBinFileBufferOut kept;
+        ASSERT_EQ(map.save(kept).GetCode(), VI_SUCCESS) << map.name;
+        const CalibrationBytes before = CalibrationBytesOf(kept);
+        map.change();
+        TRcCalBinFileBufferIn back(before.data(), static_cast<uint32_t>(before.size()));
+        EXPECT_EQ(map.load(back).GetCode(), VI_SUCCESS) << map.name;
+        EXPECT_FALSE(map.hasMade()) << map.name;
+        TRcCalBinFileBufferOut after;
+        ASSERT_EQ(map.save(after).GetCode(), VI_SUCCESS) << map.name;
+        EXPECT_EQ(CalibrationBytesOf(after), before) << map.name;
+
+        map.change();
+        uint32_t read = 0;
+        EXPECT_EQ(Load(before, map.load, &read).GetCode(), VI_SUCCESS) << map.name;
+        EXPECT_TRUE(map.hasMade()) << map.name;
+    }
+}
+
 TEST_F(TrigMapRig, AKeyValueOutOfItsRangeCorruptsTheFileAndMakesNoCalibrator)
 {
     struct Case
