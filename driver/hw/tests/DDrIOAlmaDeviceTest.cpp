@@ -180,6 +180,26 @@ TEST_F(DDrIOAlmaDeviceTest, ConcurrentWaitsEndAsTheirOwn)
     EXPECT_EQ(first & 0x04008000, 0x04000000u) << "the other wait's timer did not end this one";
 }
 
+// Both modules signal on the same vector, which wakes every wait of it:
+// the first module's wait, woken by the second module's end, finds its own
+// cause clear and waits on until its own module ends.
+TEST_F(DDrIOAlmaDeviceTest, AnotherModulesInterruptLeavesTheWaitWaiting)
+{
+    ASSERT_EQ(rig.modules[0]->BoardInterruptEnable(), 0u);
+    uint32_t first = 0;
+    std::thread waiter([&] { first = Wait(0, 0); });
+    // The wait enables its module's cause once it has registered.
+    while (rig.modules[0]->BoardInterruptEnable() == 0) {
+        std::this_thread::yield();
+    }
+    rig.modules[1]->SignalProcessingEnd();
+    const uint32_t second = Wait(1, 0);
+    EXPECT_EQ(second & 0x04008000, 0x04000000u);
+    rig.modules[0]->SignalProcessingEnd();
+    waiter.join();
+    EXPECT_EQ(first & 0x04008000, 0x04000000u) << "ended by its own module, not by the other's";
+}
+
 TEST_F(DDrIOAlmaDeviceTest, ARefusedInterruptIsAHardwareFailure)
 {
     rig.node.Refuse(AlmaNode::VmeIntrSet, 1);
