@@ -130,14 +130,15 @@ TRcBoardReadOptions TRcBoardZkbus::MakeReadOptions(int32_t flags) const
     return options;
 }
 
-bool TRcBoardZkbus::LoadedControllers(const TRcChanDesc& channel, int32_t& count, int32_t* controllers) const
+bool TRcBoardZkbus::LoadedControllers(const TRcChanDesc& channel, int32_t& count, int32_t* controllers,
+                                      int32_t size) const
 {
     count = 0;
     const TRcLUVCntrl* luv = GetLUVCntrl();
     if (luv == nullptr) {
         return false;
     }
-    luv->GetLoadedDigitizerNbrs(channel, &count, controllers);
+    luv->GetLoadedDigitizerNbrs(channel, &count, controllers, size);
     return count > 0;
 }
 
@@ -179,7 +180,7 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
 {
     timer.StopChecks_StartPrepareRead();
     int32_t count = 0;
-    if (!LoadedControllers(channel, count, nullptr)) {
+    if (!LoadedControllers(channel, count, nullptr, 0)) {
         return MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL;
     }
     const auto address = reinterpret_cast<uintptr_t>(buffer);
@@ -191,7 +192,7 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
         return MORVANE_ERROR_BUFFER_NOT_64BITS_ALIGNED;
     }
     std::vector<int32_t> controllers(static_cast<size_t>(count));
-    LoadedControllers(channel, count, controllers.data());
+    LoadedControllers(channel, count, controllers.data(), static_cast<int32_t>(controllers.size()));
     int32_t pattern = 0;
     for (int32_t index : controllers) {
         TRcDigitizerCntrlA* digitizer = GetDigCntrl(index);
@@ -231,11 +232,11 @@ DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadTyp
         timer->StopChecks_StartPrepareRead();
     }
     int32_t count = 0;
-    if (!LoadedControllers(channel, count, nullptr)) {
+    if (!LoadedControllers(channel, count, nullptr, 0)) {
         return MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL;
     }
     std::vector<int32_t> controllers(static_cast<size_t>(count));
-    LoadedControllers(channel, count, controllers.data());
+    LoadedControllers(channel, count, controllers.data(), static_cast<int32_t>(controllers.size()));
     int32_t lead = 0;
     int32_t pattern = 0;
     for (int32_t index : controllers) {

@@ -74,7 +74,8 @@ protected:
 
 private:
     // The digitizer controllers loaded with the channel; false when none.
-    bool LoadedControllers(const TRcChanDesc& channel, int32_t& count, int32_t* controllers) const;
+    bool LoadedControllers(const TRcChanDesc& channel, int32_t& count, int32_t* controllers,
+                           int32_t size) const;
     DDrStatus ReadPort(const char* kind, uint32_t address, uint32_t words, void* buffer,
                        TRcReadDataTimer* timer);
 

@@ -275,11 +275,12 @@ void TRcLUVCntrl::GetADCNbrs(const TRcChanDesc& chanDesc, const TRcDescBoardA& b
 }
 
 void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath path,
-                                         const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers)
+                                         const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers,
+                                         int32_t size)
 {
     int32_t found = 0;
     const auto append = [&](int32_t digitizer) {
-        if (digitizers != nullptr) {
+        if (digitizers != nullptr && found < size) {
             digitizers[found] = digitizer;
         }
         ++found;
@@ -300,10 +301,10 @@ void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath 
     }
 }
 
-void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcChanDesc& chanDesc, int32_t* count,
-                                         int32_t* digitizers) const
+void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers,
+                                         int32_t size) const
 {
-    GetLoadedDigitizerNbrs(*m_boardDesc, m_path, chanDesc, count, digitizers);
+    GetLoadedDigitizerNbrs(*m_boardDesc, m_path, chanDesc, count, digitizers, size);
 }
 
 int32_t TRcLUVCntrl::ComputeReadChannel(TRcDescBoardA::Combination combination, int32_t adc, uint32_t word)

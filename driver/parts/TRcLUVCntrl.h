@@ -51,11 +51,14 @@ public:
     // The ADCs (up to 8) that digitize the channel.
     static void GetADCNbrs(const TRcChanDesc& chanDesc, const TRcDescBoardA& boardDesc, MvPath path,
                            int32_t* count, int32_t* adcs);
-    // The digitizers loaded with the channel; the array holds one entry per
-    // digitizer of the board.
+    // The digitizers loaded with the channel: the count of all of them, and
+    // the first ones in the array as far as its size reaches (a null array
+    // takes none).
     static void GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath path,
-                                       const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers);
-    void GetLoadedDigitizerNbrs(const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers) const;
+                                       const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers,
+                                       int32_t size);
+    void GetLoadedDigitizerNbrs(const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers,
+                                int32_t size) const;
     // The channel an ADC reads under a selector word.
     static int32_t ComputeReadChannel(TRcDescBoardA::Combination combination, int32_t adc, uint32_t word);
 

@@ -376,14 +376,16 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
                 const auto i = static_cast<size_t>(device);
                 std::string& recorded = m_loadedNames[static_cast<size_t>(block)][i];
                 if (flashIndex > 0) {
-                    status.KeepWorse(ConfigLogicDevice(
+                    const DDrStatus loaded = ConfigLogicDevice(
                         DDrLogicDevId(DDrLogicDevId::PROTOCOL_FPGA, block + 1, device + 1, flashIndex),
-                        nullptr, SupportProgram));
-                    recorded = names[i];
+                        nullptr, SupportProgram);
+                    status.KeepWorse(loaded);
+                    Record(recorded, names[i], loaded);
                     continue;
                 }
                 const DDrLogicDevId id(DDrLogicDevId::PROTOCOL_FPGA, block + 1, device + 1, 0);
-                status.KeepWorse(ConfigLogicDevice(id, names[i].c_str(), SupportProgram));
+                DDrStatus loaded = ConfigLogicDevice(id, names[i].c_str(), SupportProgram);
+                status.KeepWorse(loaded);
                 if (status.GetCode() == MORVANE_ERROR_FILE_NOT_FOUND) {
                     if (GetFpgaPath().empty()) {
                         SetFpgaPath(RetrieveFilePathFromIniFile().c_str(), UTlAttrA::Consistency::SetOnly);
@@ -392,14 +394,15 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
                     const std::string retried = path.empty() ? bases[i] : path + "/" + bases[i];
                     if (retried != names[i]) {
                         names[i] = retried;
-                        status.Set(ConfigLogicDevice(id, retried.c_str(), SupportProgram).GetCode(), false);
+                        loaded = ConfigLogicDevice(id, retried.c_str(), SupportProgram);
+                        status.Set(loaded.GetCode(), false);
                     }
                 }
                 if (status.GetSeverity() > 1 && !recorded.empty()) {
-                    ConfigLogicDevice(id, recorded.c_str(), SupportProgram);
+                    loaded = ConfigLogicDevice(id, recorded.c_str(), SupportProgram);
                     names[i] = recorded;
                 }
-                recorded = names[i];
+                Record(recorded, names[i], loaded);
             }
             reprogrammed += count;
         }
@@ -412,6 +415,14 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
         ReloadFamilyRegisters();
     }
     return status.GetCode();
+}
+
+// Only a device that took its file holds it: a failed load leaves the name
+// unrecorded, so that the next update loads the device again and reports
+// what it finds.
+void TRcSupportCntrl::Record(std::string& recorded, const std::string& name, const DDrStatus& loaded)
+{
+    recorded = loaded.GetSeverity() > 1 ? std::string() : name;
 }
 
 // The firmware of that family starts with two of its registers set.

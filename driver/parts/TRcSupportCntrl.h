@@ -76,8 +76,10 @@ public:
     // change (or every block when forced): from files, or with a flash
     // index above 0 from the on-board flash, -1 keeping what each device
     // was loaded from. A file not found is sought once more in "fpgaPath";
-    // after an error the file loaded before is loaded again. Returns a
-    // status code.
+    // after an error the file loaded before is loaded again. A device
+    // records only a name it took, so one whose load failed is loaded again
+    // (and the failure reported again) by the next update. Returns a status
+    // code.
     int32_t UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t flashIndex, bool force, bool simulated,
                         bool* changed);
     // Operation 0 or 3 programs, 1 clears.
@@ -115,6 +117,7 @@ private:
     void MakeTemperatureSensors();
     std::string FamilyFileName(const char* family) const;
     std::string NewFileName(int32_t block, int32_t device, const std::string& base, int32_t flashIndex) const;
+    static void Record(std::string& recorded, const std::string& name, const DDrStatus& loaded);
     void ReloadFamilyRegisters();
     int32_t BlockOfInfoKey(const char* rest) const;
     int32_t GetHeaderInfo(const char* key, const char* upper, void* value);

@@ -1874,7 +1874,8 @@ DDrStatus TRcTOR866::WriteLookUpTable(const TRcTOR866LookUpTable& table)
     DDrStatus status;
     if (table.GetId() != m_lastLookUpTableId || !table.GetLoaded()) {
         status = MemoryLookupWrite(-1, 0, LookUpEntries, table.GetValues());
-        m_lastLookUpTableId = table.GetId();
+        // A table that did not arrive is written again next time.
+        m_lastLookUpTableId = status.GetSeverity() < 2 ? table.GetId() : -1;
     }
     m_lookUpTableLoaded = true;
     return status;

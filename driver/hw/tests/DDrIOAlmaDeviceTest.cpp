@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 #include <vector>
@@ -29,7 +30,23 @@ DDrVmeAlarm::Interval Shorten(DDrVmeAlarm::Interval requested)
     return {0, 2000};
 }
 
-} // namespace
+// The node's calls, with the interrupt waits that have entered the node
+// counted.
+class WaitCountingPort : public TestAlmaPort
+{
+public:
+    using TestAlmaPort::TestAlmaPort;
+
+    int Ioctl(int descriptor, unsigned long request, void* argument) override
+    {
+        if (request == AlmaNode::VmeIntrWait) {
+            ++waits;
+        }
+        return TestAlmaPort::Ioctl(descriptor, request, argument);
+    }
+
+    std::atomic<int> waits{0};
+};
 
 class DDrIOAlmaDeviceTest : public ::testing::Test
 {
@@ -61,7 +78,8 @@ protected:
     }
 
     TestVmeRig rig{{3, 4}, 0x8000, TestVmeRig::LargeMemoryWords};
-    AlmaDriver driver{rig.port};
+    WaitCountingPort port{rig.node};
+    AlmaDriver driver{port};
 };
 
 TEST_F(DDrIOAlmaDeviceTest, DmaReadsChoosePathAndModeAndSplitIntoChunks)
@@ -180,6 +198,34 @@ TEST_F(DDrIOAlmaDeviceTest, ConcurrentWaitsEndAsTheirOwn)
     EXPECT_EQ(first & 0x04008000, 0x04000000u) << "the other wait's timer did not end this one";
 }
 
+// Both modules signal on the same vector, which wakes every wait of it:
+// the first module's wait, woken by the second module's end, finds its own
+// cause clear and waits on until its own module ends.
+TEST_F(DDrIOAlmaDeviceTest, AnotherModulesInterruptLeavesTheWaitWaiting)
+{
+    uint32_t first = 0;
+    std::atomic<bool> ended{false};
+    std::thread waiter([&] {
+        first = Wait(0, 0);
+        ended = true;
+    });
+    while (port.waits.load() < 1) {
+        std::this_thread::yield();
+    }
+    rig.modules[1]->SignalProcessingEnd();
+    const uint32_t second = Wait(1, 0);
+    EXPECT_EQ(second & 0x04008000, 0x04000000u);
+    // The second module's wait was the second to enter the node; the first
+    // module's wait, woken with it, either waits again or has ended.
+    while (port.waits.load() < 3 && !ended.load()) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(ended.load());
+    rig.modules[0]->SignalProcessingEnd();
+    waiter.join();
+    EXPECT_EQ(first & 0x04008000, 0x04000000u) << "ended by its own module, not by the other's";
+}
+
 TEST_F(DDrIOAlmaDeviceTest, ARefusedInterruptIsAHardwareFailure)
 {
     rig.node.Refuse(AlmaNode::VmeIntrSet, 1);
@@ -231,3 +277,5 @@ TEST_F(DDrIOAlmaDeviceTest, ConfigurationAccessesOfTwoThreadsKeepTheirWindows)
     }
     EXPECT_EQ(failures.load(), 0);
 }
+
+} // namespace

@@ -1,7 +1,7 @@
 #include "DDrAlmaBridge.h"
 
+#include "DDrAlmaInterruptWait.h"
 #include "DDrIOWire.h"
-#include "DDrVmeAlarm.h"
 #include "MvStatusCodes.h"
 
 #include <algorithm>
@@ -214,18 +214,18 @@ int32_t DDrAlmaBridge::IntrWait(int32_t vector, int32_t hundredths)
     if (hundredths < 0) {
         return OutOfRange;
     }
-    const int interrupt = m_node->VmeIntrSet(vector);
-    if (interrupt < 0) {
+    DDrAlmaInterruptWait wait(*m_node, vector);
+    if (!wait.Registered()) {
         return UD_ERROR_VME_INTERRUPT_FAILURE;
     }
-    int32_t answer = 0;
-    {
-        const DDrVmeAlarm alarm({hundredths / 100, hundredths % 100 * 10000});
-        const int result = alarm.Failed() ? -1 : m_node->VmeIntrWait(interrupt);
-        if (result < 0) {
-            answer = alarm.Expired() ? UD_ERROR_VME_INTERRUPT_TIMEOUT : UD_ERROR_VME_INTERRUPT_FAILURE;
-        }
+    // The caller names only the vector: any interrupt on it is its own.
+    switch (wait.Wait({hundredths / 100, hundredths % 100 * 10000}, [] { return true; })) {
+    case DDrAlmaInterruptWait::End::Cause:
+        return 0;
+    case DDrAlmaInterruptWait::End::TimeOut:
+        return UD_ERROR_VME_INTERRUPT_TIMEOUT;
+    case DDrAlmaInterruptWait::End::Failure:
+        break;
     }
-    m_node->VmeIntrClr(interrupt);
-    return answer;
+    return UD_ERROR_VME_INTERRUPT_FAILURE;
 }

@@ -1,7 +1,7 @@
 #include "DDrIOAlmaDevice.h"
 
+#include "DDrAlmaInterruptWait.h"
 #include "DDrIOAlmaLibrary.h"
-#include "DDrVmeAlarm.h"
 #include "DDrIOCtl.h"
 #include "MvStatusCodes.h"
 
@@ -121,27 +121,30 @@ uint32_t DDrIOAlmaDevice::WaitProcEnd(const Control& control)
         return BufferTooSmall;
     }
     const uint32_t milliseconds = control.In(0);
-    DDrAlmaNode& node = m_alma->Node();
-    const int interrupt = node.VmeIntrSet(ProcessingVector);
-    if (interrupt < 0) {
-        return static_cast<uint32_t>(MORVANE_ERROR_HW_FAILURE);
-    }
-    m_alma->HoldLevel(ProcessingLevel);
-    Write32(1, InterruptControlRegister, InterruptEnables);
-    Write32(2, InterruptBlock, ProcessingEndCause);
-    int result = 0;
-    {
-        const DDrVmeAlarm alarm({milliseconds / 1000, milliseconds % 1000 * 1000});
-        result = alarm.Failed() ? -1 : node.VmeIntrWait(interrupt);
-    }
-    uint32_t unused = 0;
-    Read32(1, InterruptControlRegister, &unused);
     uint32_t status = 0;
-    Read32(2, InterruptBlock, &status);
-    Write32(2, InterruptAcknowledge, AcknowledgeProcessingEnd);
-    node.VmeIntrClr(interrupt);
+    DDrAlmaInterruptWait::End end = DDrAlmaInterruptWait::End::Failure;
+    {
+        DDrAlmaInterruptWait wait(m_alma->Node(), ProcessingVector);
+        if (!wait.Registered()) {
+            return static_cast<uint32_t>(MORVANE_ERROR_HW_FAILURE);
+        }
+        m_alma->HoldLevel(ProcessingLevel);
+        Write32(1, InterruptControlRegister, InterruptEnables);
+        Write32(2, InterruptBlock, ProcessingEndCause);
+        // Every module of the crate signals on the same vector.
+        const auto processingEnded = [this] {
+            uint32_t word = 0;
+            Read32(2, InterruptBlock, &word);
+            return (word & ProcessingEndCause) != 0;
+        };
+        end = wait.Wait({milliseconds / 1000, milliseconds % 1000 * 1000}, processingEnded);
+        uint32_t unused = 0;
+        Read32(1, InterruptControlRegister, &unused);
+        Read32(2, InterruptBlock, &status);
+        Write32(2, InterruptAcknowledge, AcknowledgeProcessingEnd);
+    }
     m_alma->ReleaseLevel(ProcessingLevel);
-    if (result < 0 || (status & ProcessingEndCause) == 0) {
+    if (end != DDrAlmaInterruptWait::End::Cause || (status & ProcessingEndCause) == 0) {
         status |= DDrIOCtl::WaitTimeOutBit;
     }
     control.Out(0, status);

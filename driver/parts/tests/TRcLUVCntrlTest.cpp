@@ -245,13 +245,21 @@ TEST(TRcLUVCntrl, TheADCsAndDigitizersOfAChannel)
     ASSERT_EQ(count, 2);
     EXPECT_EQ(found[0], 0);
     EXPECT_EQ(found[1], 1);
-    rig.cntrl->GetLoadedDigitizerNbrs(channel1, &count, found);
+    rig.cntrl->GetLoadedDigitizerNbrs(channel1, &count, found, 8);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(found[1], 1);
+    // A smaller array takes the first ones and the count tells of all.
+    int32_t first[2] = {-1, -1};
+    rig.cntrl->GetLoadedDigitizerNbrs(channel1, &count, first, 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(first[0], 0);
+    EXPECT_EQ(first[1], -1);
+    rig.cntrl->GetLoadedDigitizerNbrs(channel1, &count, nullptr, 8);
+    EXPECT_EQ(count, 2);
     EXPECT_EQ(rig.cntrl->GetChannelFromDigitizerNbr(3), 3);
 
     rig.desc.values.chanCombination = 0;
-    TRcLUVCntrl::GetLoadedDigitizerNbrs(rig.desc, 2, channel1, &count, found);
+    TRcLUVCntrl::GetLoadedDigitizerNbrs(rig.desc, 2, channel1, &count, found, 8);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(found[0], 1);
 

@@ -171,14 +171,32 @@ TEST(TRcSupportCntrl, AFailedLoadLoadsThePreviousFileAgainAndReturnsTheError)
     EXPECT_EQ(cntrl.GetFPGA(1, 0)->GetHdrInfo("Path", path).GetCode(), VI_SUCCESS);
     EXPECT_EQ(std::string(path), before[2]);
 
-    // A first load that fails has nothing to go back to.
+    // A first load that fails has nothing to go back to and records
+    // nothing: every later update tries again and reports, until the files
+    // are there.
     FirmwareRig empty;
     empty.Cntrl().SetFpgaPath(empty.folder.string().c_str(), UTlAttrA::Consistency::SetOnly);
-    EXPECT_EQ(empty.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), MORVANE_ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(empty.Loaded()[0], empty.InFolder("TST100FPGA1.bit"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        changed = false;
+        EXPECT_EQ(empty.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), MORVANE_ERROR_FILE_NOT_FOUND)
+            << attempt;
+        EXPECT_TRUE(changed) << attempt;
+        EXPECT_EQ(empty.Loaded(), (std::vector<std::string>{"", "", ""})) << attempt;
+    }
+    empty.Put("TST100FPGA2.bit");
+    EXPECT_EQ(empty.Update(TRcDescBoardA::AcqDigitizer, -1, false, &changed), MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(empty.Loaded(), (std::vector<std::string>{"", empty.InFolder("TST100FPGA2.bit"), ""}));
+    empty.Put("TST100FPGA1.bit");
+    empty.Put("TST100FPGA3.bit");
+    EXPECT_EQ(empty.Update(TRcDescBoardA::AcqDigitizer, -1, false, &changed), VI_SUCCESS);
+    EXPECT_EQ(empty.Loaded(),
+              (std::vector<std::string>{empty.InFolder("TST100FPGA1.bit"), empty.InFolder("TST100FPGA2.bit"),
+                                        empty.InFolder("TST100FPGA3.bit")}));
+    EXPECT_EQ(empty.Update(TRcDescBoardA::AcqDigitizer, -1, false, &changed), VI_SUCCESS);
+    EXPECT_FALSE(changed);
 }
 
-TEST(TRcSupportCntrl, FlashLoadsAreRecordedWithTheirPrefixWhichAFlashIndexOfMinusOneKeeps)
+TEST(TRcSupportCntrl, AFailedFlashLoadIsNotRecordedAndADeviceProgrammedFromTheFlashIsKept)
 {
     FirmwareRig rig;
     for (const char* name : {"TST100FPGA1.bit", "TST100FPGA2.bit", "TST100FPGA3.bit"}) {
@@ -187,16 +205,16 @@ TEST(TRcSupportCntrl, FlashLoadsAreRecordedWithTheirPrefixWhichAFlashIndexOfMinu
     TRcSupportCntrl& cntrl = rig.Cntrl();
     cntrl.SetFpgaPath(rig.folder.string().c_str(), UTlAttrA::Consistency::SetOnly);
     bool changed = false;
-    // The devices take no image from the flash without a file.
+    // The devices take no image from the flash without a file: nothing is
+    // recorded as loaded from it, and the next update loads the files.
     EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 2, false, &changed), MORVANE_ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(rig.Loaded(), (std::vector<std::string>{"FLASH::TST100FPGA1.bit", "FLASH::TST100FPGA2.bit",
-                                                      "FLASH::TST100FPGA3.bit"}));
+    EXPECT_EQ(rig.Loaded(), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, -1, false, &changed), VI_SUCCESS);
-    EXPECT_FALSE(changed);
-    EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS);
     EXPECT_TRUE(changed);
     EXPECT_EQ(rig.Loaded()[2], rig.InFolder("TST100FPGA3.bit"));
+    EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), VI_SUCCESS);
+    EXPECT_FALSE(changed);
 
     // A device marked as programmed from the flash is not loaded from a file.
     cntrl.GetFPGA(1, 0)->SetProgrammedFromFlash(1, 2);

@@ -688,6 +688,23 @@ TEST_F(Tor866Rig, LookUpWritesInQuarters)
     EXPECT_EQ(Count(device.TakeTrace(), "W 104C"), 1024u);
     EXPECT_EQ(chip.WriteLookUpTable(table).GetCode(), VI_SUCCESS);
     EXPECT_EQ(Count(device.TakeTrace(), "W 104C"), 0u);
+
+    // A write that failed part way leaves neither table in the chip: both
+    // are written again.
+    TRcTOR866LookUpTable other(9, 8, false);
+    other.SetLoaded(true);
+    device.FailRequest(1, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(chip.WriteLookUpTable(other).GetCode(), MORVANE_ERROR_IO_WRITE);
+    device.TakeTrace();
+    EXPECT_EQ(chip.WriteLookUpTable(table).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Count(device.TakeTrace(), "W 104C"), 1024u);
+    device.FailRequest(1, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(chip.WriteLookUpTable(other).GetCode(), MORVANE_ERROR_IO_WRITE);
+    device.TakeTrace();
+    EXPECT_EQ(chip.WriteLookUpTable(other).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Count(device.TakeTrace(), "W 104C"), 1024u);
+    EXPECT_EQ(chip.WriteLookUpTable(other).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Count(device.TakeTrace(), "W 104C"), 0u);
 }
 
 TEST_F(Tor866Rig, StatusTextInBitOrder)

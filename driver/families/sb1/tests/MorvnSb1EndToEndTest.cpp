@@ -376,19 +376,35 @@ TEST_F(MorvnSb1EndToEnd, AKX996LoadsItsBitFileFromTheIniFolder)
     ASSERT_NO_FATAL_FAILURE(Acquire(handle));
 }
 
+// The open without the bit file leaves a working handle to FPGAs that hold
+// no firmware: every configuration tries the file again and says it is not
+// found. Once the folder is given, the next configuration loads it and the
+// module acquires.
 TEST_F(MorvnSb1EndToEnd, AKX996WithoutTheIniFolderFindsNoBitFile)
 {
     WriteIni("");
     ViInt32 found = 0;
     ASSERT_TRUE(Opened(Morvn_getNbrInstruments(&found)));
     ViSession handle = 0;
-    EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND,
+    ASSERT_EQ(MORVANE_ERROR_FILE_NOT_FOUND,
               MorvnD1_InitWithOptions("PCI::KX996", VI_FALSE, VI_FALSE, SimulationOptions, &handle));
+    ASSERT_NE(0u, handle);
     char text[256] = {};
     EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, Morvn_getInstrumentInfo(handle, "LOGDEVHDRBlock1Dev1Path", text));
     char folder[256] = {};
     ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeString(handle, 0, "fpgaPath", folder, sizeof folder));
     EXPECT_STREQ("", folder);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, MorvnD1_configVertical(handle, 1, 1.0, 0.0, 3, 0)) << attempt;
+    }
+
+    ASSERT_EQ(VI_SUCCESS,
+              Morvn_setAttributeString(handle, 0, "fpgaPath", m_folder.PathOf("firmware").c_str()));
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
+    ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "LOGDEVHDRBlock1Dev2Path", text));
+    EXPECT_EQ(m_folder.PathOf("firmware/KX996_KX915_KX914_RevD.bit"), text);
+    ASSERT_NO_FATAL_FAILURE(Acquire(handle));
+    EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
 }
 
 // Three simulated modules of a model added without an instrument of their

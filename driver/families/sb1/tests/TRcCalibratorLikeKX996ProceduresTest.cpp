@@ -594,6 +594,12 @@ TEST(TRcCalibratorLikeKX996Instrument, TheBoardsOwnCalibratorCalibratesThroughTh
     Kx996InstrumentRig rig;
     ASSERT_NE(nullptr, rig.board);
     const auto handle = static_cast<ViSession>(rig.handle);
+    // The FPGAs take their bit file with the calibration's setup: one whose
+    // file is missing would fail every configuration.
+    const TestTempFolder firmware;
+    firmware.Write("KX996_KX915_KX914_RevD.bit",
+                   std::string("MORVANE_HDR_BEGIN\nMORVANE_HDR_END\n") + std::string(2000, '\xff'));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_setAttributeString(handle, 0, "fpgaPath", firmware.Path().c_str()));
     const TRcCalibratorLikeKX996& calibrator = *rig.board->GetCalibrator();
     const TRcChanDesc& channel1 = *rig.instrument->GetDigChanDesc(1);
     const int32_t slave = calibrator.GetRefADCNbr(channel1.GetIntChanNbr()) + 1;
