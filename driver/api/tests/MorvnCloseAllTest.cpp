@@ -10,6 +10,7 @@
 
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "TestFamilies.h"
@@ -45,7 +46,7 @@ private:
 };
 
 // Threads make calls whose call lines and status lines go to the driver log,
-// and read a driver-wide attribute, while this one makes a manager and
+// and read driver-wide attributes, while this one makes a manager and
 // closes all again and again, each time deleting the manager and the device
 // layer with the log: no thread's line or attribute reaches a log that is
 // being freed. With the API lines on (the callback channel formats every
@@ -58,6 +59,7 @@ TEST(MorvnCloseAll, NeverFreesTheLogUnderAnotherThreadsCall)
     constexpr int32_t Threads = 6;
     constexpr int32_t Rounds = 400;
     constexpr ViSession NoInstrument = 0x12345;
+    constexpr ViSession DriverWide = 0xFFFFFFFFu;
     std::atomic<int32_t> running{Threads};
     std::vector<std::thread> threads;
     for (int32_t index = 0; index < Threads; ++index) {
@@ -66,6 +68,9 @@ TEST(MorvnCloseAll, NeverFreesTheLogUnderAnotherThreadsCall)
                 ViInt32 value = 0;
                 EXPECT_EQ(Morvn_getNbrChannels(NoInstrument, &value), VI_ERROR_PARAMETER1);
                 EXPECT_EQ(Morvn_getAttributeLong(0, 0, "logApiEnabled", &value), VI_SUCCESS);
+                char text[64] = {};
+                EXPECT_EQ(Morvn_getAttributeString(0, 0, "VERSIONSVN", text, sizeof text), VI_SUCCESS);
+                EXPECT_EQ(MorvnD1_getAttrString(DriverWide, 0, "VERSIONSVN", text, sizeof text), VI_SUCCESS);
             }
             running.fetch_sub(1);
         });
