@@ -14,6 +14,7 @@
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "TestFamilies.h"
+#include "TestTempFolder.h"
 
 namespace {
 
@@ -93,6 +94,9 @@ TEST(MorvnCloseAll, NeverFreesTheLogUnderAnotherThreadsCall)
 // closes. Each close takes the simulated module's device along.
 TEST(MorvnCloseAll, HandlesOfOpensWithErrorsThatAreNotCriticalCloseAndLeaveNoDevice)
 {
+    // An ini file of the environment could name a folder with the bit file.
+    const TestTempFolder empty;
+    const ScopedEnvironment iniFolder("MorvaneDxDir", empty.Path().c_str());
     DDrMgrDelete();
     DDrIOInterface::Delete(false);
     // The discovery's own status (no kernel module) would outrank the first
