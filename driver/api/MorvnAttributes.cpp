@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "DDrIOInterface.h"
 #include "DDrLog.h"
 #include "MvDrvFrame.h"
 #include "MvDrvGeneric.h"
@@ -38,6 +39,7 @@ ViStatus GetText(const char* format, ViSession handle, ViInt32 channel, ViConstS
                  ViInt32 bufferSize)
 {
     if (DriverWide(handle)) {
+        const DDrIOInterface::Hold layer;
         return MvDrv_GetAttribute(nullptr, channel, name, buffer, bufferSize).GetCode();
     }
     DDrLogApi(MvDrvFrame::Device(handle), format, handle, channel, MvDrvFrame::Text(name),

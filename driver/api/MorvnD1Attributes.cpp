@@ -3,6 +3,7 @@
 // store runs no Update here.
 #include <cstdint>
 
+#include "DDrIOInterface.h"
 #include "DDrLog.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvFrame.h"
@@ -69,7 +70,8 @@ ViStatus MorvnD1_getAttrString(ViSession handle, ViInt32 channel, ViConstString 
                                ViInt32 bufferSize)
 {
     if (handle == DriverWideHandle) {
-        return MvDrv_AttrList(nullptr).GetAttrString(channel, name, buffer, bufferSize).GetCode();
+        const DDrIOInterface::Hold layer;
+        return layer->GetAttrString(channel, name, buffer, bufferSize).GetCode();
     }
     DDrLogApi(MvDrvFrame::Device(handle), "(OBSOLETE) MorvnD1_getAttrString(0x%x, %d, '%s', %p, %d)\n",
               handle, channel, MvDrvFrame::Text(name), static_cast<void*>(buffer), bufferSize);

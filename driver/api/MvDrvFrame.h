@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "DDrIOInterface.h"
 #include "DDrInstr.h"
 #include "DDrStatus.h"
 #include "LockedInstrumentPtrT.h"
@@ -78,10 +79,12 @@ public:
 
     // The frame of an attribute function: work(nullptr) on the driver-wide
     // list, without look-up, lock or suspension test, when the handle names
-    // it; work(instrument) inside the frame otherwise.
+    // it; work(instrument) inside the frame otherwise. The driver-wide list is
+    // the device layer's, held against a close-all on another thread.
     template <typename Work> static int32_t RunOnList(bool driverWide, uint32_t handle, Work work)
     {
         if (driverWide) {
+            const DDrIOInterface::Hold layer;
             return DDrStatus(work(nullptr)).DDrLogApi_status();
         }
         return Run(handle,

@@ -75,7 +75,8 @@ DDrStatus MvDrv_GetAllAttrDescriptors(DDrInstr* instrument, const MvAttrDescStru
 DDrStatus MvDrv_SetAttrOption(DDrInstr& instrument, const char* option, int32_t value);
 
 // The attribute list an attribute function works on: the instrument's, or
-// the driver-wide one for no instrument.
+// the driver-wide one for no instrument, which the caller holds
+// (DDrIOInterface::Hold).
 UTlAttrList& MvDrv_AttrList(DDrInstr* instrument);
 
 // Runs the instrument's Update after a store and merges its errors into the

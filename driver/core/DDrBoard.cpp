@@ -45,7 +45,14 @@ DDrBoard::DDrBoard(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap
     RefreshIdentity();
 }
 
-DDrBoard::~DDrBoard() = default;
+// A board destroyed without a clean leaves no attribute of its own in the
+// list it was created on, which outlives it.
+DDrBoard::~DDrBoard()
+{
+    if (m_status > NotCreated) {
+        WithdrawIdentity();
+    }
+}
 
 void DDrBoard::RefreshIdentity()
 {
@@ -149,15 +156,8 @@ DDrStatus DDrBoard::Create(UTlAttrList& list, UTlLogFile& logFile, DDrCalProgres
     return status;
 }
 
-DDrStatus DDrBoard::Clean()
+void DDrBoard::WithdrawIdentity()
 {
-    DDrStatus status;
-    if (m_status < Created) {
-        return status;
-    }
-    if (!m_device.IsOpen()) {
-        status.KeepWorse(m_device.Open());
-    }
     if (m_attrList != nullptr) {
         for (UTlAttrA* attribute :
              {static_cast<UTlAttrA*>(&m_serialNbr), static_cast<UTlAttrA*>(&m_serialNbrStr),
@@ -177,6 +177,18 @@ DDrStatus DDrBoard::Clean()
     if (m_role != RoleSlave && m_attrList != nullptr) {
         m_attrList->RemoveAttribute(&m_isSimulated);
     }
+}
+
+DDrStatus DDrBoard::Clean()
+{
+    DDrStatus status;
+    if (m_status < Created) {
+        return status;
+    }
+    if (!m_device.IsOpen()) {
+        status.KeepWorse(m_device.Open());
+    }
+    WithdrawIdentity();
     status.KeepWorse(Clean_Child());
     m_hwControl.reset();
     m_status = NotCreated;

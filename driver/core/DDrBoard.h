@@ -110,6 +110,8 @@ public:
 private:
     int32_t GetIsSimulatedValue() const { return GetIsSimulated() ? 1 : 0; }
     void SetIdentityPrefix(bool add);
+    // Takes the identity attributes out of the instrument's list.
+    void WithdrawIdentity();
     void RefreshIdentity();
 
     DDrDevice& m_device;

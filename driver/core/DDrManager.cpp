@@ -611,26 +611,44 @@ DDrStatus DDrManager::Close(int32_t handle)
     if (instrument->IsSuspended()) {
         return MORVANE_ERROR_INVALID_HANDLE;
     }
-    const DDrInstrId identifier = instrument->GetId();
-    DDrBoard* const master = instrument->GetMasterP();
-    const bool single = instrument->IsSingleInstrument();
+    const ClosingInstr closing = NoteClosing(*instrument);
     DDrStatus status = m_instrList.DestroyInstr(instrument);
-    const bool destroyed = m_instrList.GetMap(DDrInstrList::InterfaceGeneric).count(identifier) == 0;
-    if (destroyed && single && master != nullptr && master->GetIsSimulated()) {
-        DDrDevice* const device = &master->GetDevice();
-        m_boardList.Destroy(master);
-        DDrIOInterface::Get()->delete_DDrDevice(device);
-    }
+    ReleaseClosedModule(closing);
     return status;
 }
 
+DDrManager::ClosingInstr DDrManager::NoteClosing(const DDrInstr& instrument)
+{
+    return {instrument.GetId(), instrument.GetMasterP(), instrument.IsSingleInstrument()};
+}
+
+void DDrManager::ReleaseClosedModule(const ClosingInstr& closing)
+{
+    const bool destroyed = m_instrList.GetMap(DDrInstrList::InterfaceGeneric).count(closing.identifier) == 0;
+    if (destroyed && closing.single && closing.master != nullptr && closing.master->GetIsSimulated()) {
+        DDrDevice* const device = &closing.master->GetDevice();
+        m_boardList.Destroy(closing.master);
+        DDrIOInterface::Get()->delete_DDrDevice(device);
+    }
+}
+
+// Each closed instrument releases its module as a close does, whether or not
+// an instrument in use stays: otherwise every simulated module opened while
+// one stays would hold a board until the board list is full.
 DDrStatus DDrManager::CloseAll(const InterfaceType& type)
 {
     const InitLocker lock;
     if (!lock.Owns()) {
         return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
+    std::vector<ClosingInstr> closing;
+    for (const auto& [identifier, instrument] : m_instrList.GetMap(type)) {
+        closing.push_back(NoteClosing(*instrument));
+    }
     DDrStatus status = m_instrList.DestroyAll(type);
+    for (const ClosingInstr& instrument : closing) {
+        ReleaseClosedModule(instrument);
+    }
     if (m_instrList.GetSize(DDrInstrList::InterfaceGeneric) == 0) {
         m_boardList.DestroyAll();
     }

@@ -98,6 +98,18 @@ public:
     int32_t GetPowerState() const { return m_powerState.load(); }
 
 private:
+    // What a close keeps of an instrument to release its module afterwards.
+    struct ClosingInstr
+    {
+        DDrInstrId identifier;
+        DDrBoard* master;
+        bool single;
+    };
+
+    static ClosingInstr NoteClosing(const DDrInstr& instrument);
+    // Once the instrument is gone, a single simulated module goes with it:
+    // its board and its device, which no discovery finds again.
+    void ReleaseClosedModule(const ClosingInstr& closing);
     DDrStatus OpenIdentified(const DDrInstrId& identifier, const DDrInstrOptions& options);
     DDrStatus DefineZkbus1Group(DDrBoards& group);
     DDrStatus DefineConnectedGroup(int32_t busType, DDrBoards& group, bool& stop);

@@ -8,7 +8,11 @@
 
 MV_BEGIN_C_DECLS
 
-/* Opening, closing and the models: no instrument is looked up. */
+/* Opening, closing and the models: no instrument is looked up. An open's
+ * error that is not critical still writes a working handle (a simulated
+ * module without its bit file answers 0xBFFA4800 with one); only a critical
+ * error leaves the handle unwritten. Set the handle to 0 before the call and
+ * close whatever handle the open wrote, whatever its status. */
 MV_EXPORT ViStatus MorvnD1_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
                                            ViConstString options, ViSession* handle);
 MV_EXPORT ViStatus MorvnD1_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,

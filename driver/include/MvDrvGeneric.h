@@ -22,6 +22,10 @@ MV_EXPORT ViStatus Morvn_getModelList(ViInt32 devType, ViChar* buffer, ViInt32 b
 MV_EXPORT ViStatus Morvn_getModelOptions(ViConstString modelName, ViChar* buffer, ViInt32 bufferSize);
 MV_EXPORT ViStatus Morvn_setSimulationOptions(ViConstString options);
 MV_EXPORT ViStatus Morvn_powerSystem(ViInt32 powerState, ViInt32 reserved);
+/* An error that is not critical still writes a working handle (a simulated
+ * module without its bit file answers 0xBFFA4800 with one); only a critical
+ * error leaves the handle unwritten. Set the handle to 0 before the call and
+ * close whatever handle the open wrote, whatever its status. */
 MV_EXPORT ViStatus Morvn_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
                                          ViConstString options, ViSession* handle);
 MV_EXPORT ViStatus Morvn_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset,

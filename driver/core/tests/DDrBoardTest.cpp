@@ -105,6 +105,26 @@ TEST_F(BoardBase, RolesDecideTheAliases)
     }
 }
 
+// A board destroyed without a clean takes its identity attributes out of the
+// list, which would otherwise keep them past the board's end.
+TEST_F(BoardBase, ABoardDestroyedUncleanedWithdrawsItsAttributes)
+{
+    for (const DDrBoard::BoardRole role : {DDrBoard::RoleNone, DDrBoard::RoleMaster, DDrBoard::RoleSlave}) {
+        const std::unique_ptr<TestDevice> device = MakeDevice(78);
+        {
+            TestBoard board(*device, m_ini, m_geoMap, 1);
+            ASSERT_EQ(0, board.Create(m_list, m_log, m_progress, role, 1, {}, 0, 0).GetCode());
+            ASSERT_TRUE(HasAlias("ZKBUS_1_SERIALNB") || HasAlias("SERIALNB")) << role;
+        }
+        for (const char* alias : {"SERIALNB", "BUSNB", "SLOTNB", "POSINCRATE", "CRATENB", "ISSIMULATED",
+                                  "ISMASTER", "ZKBUS_1_SERIALNB", "ZKBUS_1_ISMASTER", "ZKBUS_1_CRATENB"}) {
+            EXPECT_FALSE(HasAlias(alias)) << role << " " << alias;
+        }
+        char bus[32] = {};
+        EXPECT_NE(0, m_list.GetAttrString(1 << 24, "BUSTYPE", bus, sizeof bus).GetCode()) << role;
+    }
+}
+
 TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice)
 {
     const std::unique_ptr<TestDevice> device = MakeDevice(5);

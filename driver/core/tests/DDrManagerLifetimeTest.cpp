@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "DDrIOInterface.h"
 #include "DDrInstr.h"
 #include "DDrManager.h"
 #include "DDrManagerHolder.h"
@@ -153,6 +154,35 @@ TEST_F(ManagerLifetime, CloseAllOfOneFamilyKeepsTheBoardsAndTheManager)
 
     EXPECT_EQ(1, CloseAllAsTheCFunctionDoes(DDrInstrList::InterfaceTdc));
     EXPECT_FALSE(DDrMgrExist());
+}
+
+// A close-all that leaves an instrument of another family frees the closed
+// simulated modules' boards and devices, as a close does: opens of simulated
+// modules, each closed by a close-all, never fill the board list.
+TEST_F(ManagerLifetime, CloseAllThatLeavesAnInstrumentFreesTheClosedSimulatedModules)
+{
+    TestFamilies::AddModule("JR596", 3, 1, 3);
+    uint32_t converter = 0;
+    ASSERT_EQ(0,
+              DDrMgr()->InitDDr(DDrInstrList::InterfaceTdc, "PCI::INSTR0", 0, "cal=0", &converter).GetCode());
+    const uint32_t devices = DDrIOInterface::Get()->GetNbrOfDevices();
+    const int32_t boards = DDrMgr()->GetBoardList().GetSize();
+    uint32_t handles[2] = {};
+    for (int32_t round = 0; round <= DDrManager::MaxBoards; ++round) {
+        for (uint32_t& handle : handles) {
+            ASSERT_EQ(0, DDrMgr()
+                             ->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::KX823", 0,
+                                       "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle)
+                             .GetCode())
+                << round;
+        }
+        ASSERT_EQ(0, CloseAllAsTheCFunctionDoes(DDrInstrList::InterfaceDigitizer)) << round;
+        ASSERT_EQ(devices, DDrIOInterface::Get()->GetNbrOfDevices()) << round;
+        ASSERT_EQ(boards, DDrMgr()->GetBoardList().GetSize()) << round;
+    }
+    EXPECT_EQ(nullptr, TestFamilies::Instr(static_cast<int32_t>(handles[0])));
+    ASSERT_NE(nullptr, TestFamilies::Instr(static_cast<int32_t>(converter)));
+    EXPECT_EQ(1, CloseAllAsTheCFunctionDoes(DDrInstrList::InterfaceTdc));
 }
 
 } // namespace

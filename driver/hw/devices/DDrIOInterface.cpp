@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <iterator>
 #include <mutex>
+#include <shared_mutex>
 
 #include "DDrAttrIviInherent.h"
 #include "DDrDevice.h"
@@ -72,6 +73,51 @@ UTlMutex& SingletonGuard()
     return guard;
 }
 
+// Held shared by the singleton's holds, and exclusively while it is deleted.
+std::shared_mutex& Lifetime()
+{
+    static std::shared_mutex lifetime;
+    return lifetime;
+}
+
+// A thread's holds: only its first one takes the lifetime guard, so a line
+// written inside another (the calibration echo) does not lock again.
+thread_local int32_t t_holds = 0;
+
+void TakeHold()
+{
+    if (t_holds++ == 0) {
+        Lifetime().lock_shared();
+    }
+}
+
+void DropHold()
+{
+    if (--t_holds == 0) {
+        Lifetime().unlock_shared();
+    }
+}
+
+// The deleting thread waits for the holds in flight, and counts as holding
+// the singleton so that the lines it writes while the layer comes down reach
+// its log.
+class Retirement
+{
+public:
+    Retirement()
+    {
+        Lifetime().lock();
+        ++t_holds;
+    }
+    ~Retirement()
+    {
+        --t_holds;
+        Lifetime().unlock();
+    }
+    Retirement(const Retirement&) = delete;
+    Retirement& operator=(const Retirement&) = delete;
+};
+
 int64_t MonotonicNow()
 {
     timespec now{};
@@ -94,7 +140,8 @@ std::atomic<const DDrIOInterface::WaitClock*> g_waitClock{&MonotonicClock};
 
 void ApiLine(int32_t number, const char* format, va_list arguments)
 {
-    DDrLogFile& log = DDrIOInterface::Get()->GetLogFile();
+    const DDrIOInterface::Hold layer;
+    DDrLogFile& log = layer->GetLogFile();
     if (log.IsApiCallLogEnabled()) {
         log.AddAPI(number, format, arguments);
     }
@@ -102,7 +149,8 @@ void ApiLine(int32_t number, const char* format, va_list arguments)
 
 void ManagerLine(const char* format, va_list arguments)
 {
-    DDrLogFile& log = DDrIOInterface::Get()->GetLogFile();
+    const DDrIOInterface::Hold layer;
+    DDrLogFile& log = layer->GetLogFile();
     if (log.IsDDrManagerLogEnabled()) {
         log.AddDDrManager(format, arguments);
     }
@@ -178,9 +226,30 @@ DDrStatus DDrIOInterface::Delete(bool notifyLost)
     }
     status.KeepWorse(instance->CloseAllDevices());
     status.KeepWorse(instance->GetLogFile().Save());
+    const Retirement retirement;
     delete instance;
     s_ddrIOP.store(nullptr, std::memory_order_release);
     return status;
+}
+
+DDrIOInterface::Hold::Hold()
+{
+    for (;;) {
+        TakeHold();
+        m_instance = s_ddrIOP.load(std::memory_order_acquire);
+        if (m_instance != nullptr) {
+            return;
+        }
+        // Built outside the hold: the deletion holds the singleton's guard
+        // while it waits for the holds.
+        DropHold();
+        Get();
+    }
+}
+
+DDrIOInterface::Hold::~Hold()
+{
+    DropHold();
 }
 
 DDrIOInterface::DDrIOInterface()

@@ -136,6 +136,26 @@ public:
 
     DDrLogFile& GetLogFile() { return *m_logFile; }
 
+    // The singleton for a short use from any thread that holds no lock that
+    // orders it (a log line, a driver-wide attribute): built when needed, it
+    // stays alive while the hold lasts, since its deletion waits until no
+    // hold is left. A thread may hold it again inside a hold, and the
+    // deleting thread holds it through the deletion.
+    class Hold
+    {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+        DDrIOInterface& operator*() const { return *m_instance; }
+        DDrIOInterface* operator->() const { return m_instance; }
+
+    private:
+        DDrIOInterface* m_instance = nullptr;
+    };
+
 private:
     DDrIOInterface();
     ~DDrIOInterface() override;

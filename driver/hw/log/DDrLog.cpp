@@ -8,11 +8,6 @@
 
 namespace {
 
-DDrLogFile& TheLog()
-{
-    return DDrIOInterface::Get()->GetLogFile();
-}
-
 int32_t NumberOf(const DDrDevice* device)
 {
     return device != nullptr ? device->GetDeviceNb() : DDrLogFile::NoDevice;
@@ -22,7 +17,8 @@ int32_t NumberOf(const DDrDevice* device)
 
 // Every writer checks its switch before it touches the arguments.
 #define MV_LOG_CATEGORY(IS_ON, WRITE, LAST_FIXED)                                                            \
-    DDrLogFile& log = TheLog();                                                                              \
+    const DDrIOInterface::Hold layer;                                                                        \
+    DDrLogFile& log = layer->GetLogFile();                                                                   \
     if (!log.IS_ON()) {                                                                                      \
         return;                                                                                              \
     }                                                                                                        \
@@ -90,45 +86,45 @@ void DDrLogUser(const char* format, ...)
 
 bool DDrLog::IsApiCallLogEnabled()
 {
-    return TheLog().IsApiCallLogEnabled();
+    return DDrIOInterface::Hold()->GetLogFile().IsApiCallLogEnabled();
 }
 bool DDrLog::IsIOCtrlLogEnabled()
 {
-    return TheLog().IsIOCtrlLogEnabled();
+    return DDrIOInterface::Hold()->GetLogFile().IsIOCtrlLogEnabled();
 }
 bool DDrLog::IsRegistersLogEnabled()
 {
-    return TheLog().IsRegistersLogEnabled();
+    return DDrIOInterface::Hold()->GetLogFile().IsRegistersLogEnabled();
 }
 bool DDrLog::IsCalibrationLogEnabled()
 {
-    return TheLog().IsCalibrationLogEnabled();
+    return DDrIOInterface::Hold()->GetLogFile().IsCalibrationLogEnabled();
 }
 bool DDrLog::IsTorLogEnabled()
 {
-    return TheLog().IsTorLogEnabled();
+    return DDrIOInterface::Hold()->GetLogFile().IsTorLogEnabled();
 }
 bool DDrLog::IsErrLogEnabled()
 {
-    return TheLog().IsErrLogEnabled();
+    return DDrIOInterface::Hold()->GetLogFile().IsErrLogEnabled();
 }
 bool DDrLog::IsTRcInstrLogEnabled()
 {
-    return TheLog().IsTRcInstrLogEnabled();
+    return DDrIOInterface::Hold()->GetLogFile().IsTRcInstrLogEnabled();
 }
 bool DDrLog::IsDDrManagerLogEnabled()
 {
-    return TheLog().IsDDrManagerLogEnabled();
+    return DDrIOInterface::Hold()->GetLogFile().IsDDrManagerLogEnabled();
 }
 bool DDrLog::IsVmeLogEnabled()
 {
-    return TheLog().IsVmeLogEnabled();
+    return DDrIOInterface::Hold()->GetLogFile().IsVmeLogEnabled();
 }
 bool DDrLog::IsUserLogEnabled()
 {
-    return TheLog().IsUserLogEnabled();
+    return DDrIOInterface::Hold()->GetLogFile().IsUserLogEnabled();
 }
 void DDrLog::SetIsRegLogEnabled(bool enabled)
 {
-    TheLog().SetIsRegLogEnabled(enabled);
+    DDrIOInterface::Hold()->GetLogFile().SetIsRegLogEnabled(enabled);
 }

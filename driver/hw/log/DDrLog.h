@@ -7,8 +7,9 @@
 class DDrDevice;
 
 // The driver log's categories. Each writer reaches the log through the
-// device layer singleton (creating it when needed) and formats nothing while
-// its category is off.
+// device layer singleton (creating it when needed), holds it until its line
+// is written, so that a close-all on another thread cannot free it meanwhile,
+// and formats nothing while its category is off.
 void DDrLogApi(int32_t number, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void DDrLogIOCtrl(int32_t number, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void DDrLogReg(const DDrDevice* device, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvDrvD1Service.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
+#include "TestFamilies.h"
+#include "TestTempFolder.h"
+
+namespace {
+
+constexpr const char* SimulationOptions = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name)
+    {
+        const char* const previous = std::getenv(name);
+        m_kept = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_kept.has_value()) {
+            setenv(m_name, m_kept->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_kept;
+};
+
+// Threads make calls whose call lines and status lines go to the driver log,
+// and read driver-wide attributes, while this one makes a manager and
+// closes all again and again, each time deleting the manager and the device
+// layer with the log: no thread's line or attribute reaches a log that is
+// being freed. With the API lines on (the callback channel formats every
+// line, with no callback to call), the threads queue on the log's mutex.
+TEST(MorvnCloseAll, NeverFreesTheLogUnderAnotherThreadsCall)
+{
+    const ScopedEnvironment apiLines("MVDRV_APISPY", "1");
+    const ScopedEnvironment callbackChannel("MVDRV_SPYCBK", "1");
+    const TestFamilies families;
+    constexpr int32_t Threads = 6;
+    constexpr int32_t Rounds = 400;
+    constexpr ViSession NoInstrument = 0x12345;
+    constexpr ViSession DriverWide = 0xFFFFFFFFu;
+    std::atomic<int32_t> running{Threads};
+    std::vector<std::thread> threads;
+    for (int32_t index = 0; index < Threads; ++index) {
+        threads.emplace_back([&] {
+            for (int32_t round = 0; round < Rounds; ++round) {
+                ViInt32 value = 0;
+                EXPECT_EQ(Morvn_getNbrChannels(NoInstrument, &value), VI_ERROR_PARAMETER1);
+                EXPECT_EQ(Morvn_getAttributeLong(0, 0, "logApiEnabled", &value), VI_SUCCESS);
+                char text[64] = {};
+                EXPECT_EQ(Morvn_getAttributeString(0, 0, "VERSIONSVN", text, sizeof text), VI_SUCCESS);
+                EXPECT_EQ(MorvnD1_getAttrString(DriverWide, 0, "VERSIONSVN", text, sizeof text), VI_SUCCESS);
+            }
+            running.fetch_sub(1);
+        });
+    }
+    int32_t deletions = 0;
+    while (running.load() > 0) {
+        ViInt32 count = 0;
+        Morvn_getNbrInstruments(&count);
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+        deletions += DDrMgrExist() ? 0 : 1;
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_GT(deletions, 0);
+}
+
+// The trap of an open whose error is not critical: a simulated KX996 that
+// finds no bit file answers 0xBFFA4800 with a working handle, which the caller
+// closes. Each close takes the simulated module's device along.
+TEST(MorvnCloseAll, HandlesOfOpensWithErrorsThatAreNotCriticalCloseAndLeaveNoDevice)
+{
+    // An ini file of the environment could name a folder with the bit file.
+    const TestTempFolder empty;
+    const ScopedEnvironment iniFolder("MorvaneDxDir", empty.Path().c_str());
+    DDrMgrDelete();
+    DDrIOInterface::Delete(false);
+    // The discovery's own status (no kernel module) would outrank the first
+    // open's.
+    ViInt32 count = 0;
+    Morvn_getNbrInstruments(&count);
+    constexpr int32_t Opens = 200;
+    for (int32_t round = 0; round < Opens; ++round) {
+        ViSession handle = 0;
+        const ViStatus open = Morvn_InitWithOptions("PCI::KX996", 0, 0, SimulationOptions, &handle);
+        ASSERT_EQ(open, MORVANE_ERROR_FILE_NOT_FOUND) << round;
+        ASSERT_NE(handle, 0u) << round;
+        if (round == 0) {
+            ViInt32 channels = 0;
+            EXPECT_EQ(Morvn_getNbrChannels(handle, &channels), VI_SUCCESS);
+            EXPECT_GT(channels, 0);
+        }
+        ASSERT_EQ(Morvn_close(handle), VI_SUCCESS) << round;
+    }
+    EXPECT_EQ(DDrIOInterface::Get()->GetNbrOfDevices(), 0u);
+    EXPECT_EQ(DDrMgr()->GetNbrUsedDevices(), 0);
+    EXPECT_EQ(DDrMgr()->GetBoardList().GetSize(), 0);
+    EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+}
+
+} // namespace
