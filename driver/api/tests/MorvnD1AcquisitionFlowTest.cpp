@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DDrIOInterface.h"
@@ -257,6 +259,47 @@ TEST_F(MorvnD1AcquisitionFlow, WaveformAndSequenceFunctions)
     EXPECT_EQ(MorvnD1_readCharWformW(m_handle, 1, 0, 0, Samples, wform.data(), &returned, &first, &horPos,
                                      &interval, &gain, &offset, &stampLo, &stampHi),
               MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// A resumed control or a reset leaves the memory ready but invalid: the
+// older sequence reads refuse it as the readout does. One segment is read,
+// which the default memory a reset brings back holds as well.
+TEST_F(MorvnD1AcquisitionFlow, SequenceReadsRefuseInvalidatedData)
+{
+    const ViInt32 arraySize = Samples * (Segments + 1);
+    std::vector<ViInt8> codes(static_cast<size_t>(arraySize));
+    std::vector<ViReal64> volts(static_cast<size_t>(arraySize));
+    ViReal64 interval = 0.0;
+    ViReal64 gain = 0.0;
+    ViReal64 offset = 0.0;
+    const auto readAll = [&](ViStatus expected, const std::string& what) {
+        MvReadParameters request = Request(ReadInt8, ReadModeSeqW, 1, arraySize);
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(MorvnD1_readData(m_handle, 1, &request, codes.data(), &descriptor, nullptr), expected)
+            << what;
+        EXPECT_EQ(MorvnD1_readCharSequence(m_handle, 1, 0, 1, 0, Samples, Samples, arraySize, codes.data(),
+                                           nullptr, &interval, &gain, &offset, nullptr, nullptr),
+                  expected)
+            << what;
+        EXPECT_EQ(MorvnD1_readRealSequence(m_handle, 1, 0, 1, 0, Samples, Samples, arraySize, volts.data(),
+                                           nullptr, &interval, nullptr, nullptr),
+                  expected)
+            << what;
+    };
+    const std::pair<const char*, std::function<ViStatus()>> invalidations[] = {
+        {"resume",
+         [this] {
+             const ViStatus suspended = Morvn_suspendControl(m_handle);
+             return suspended < 0 ? suspended : Morvn_resumeControl(m_handle);
+         }},
+        {"reset", [this] { return Morvn_reset(m_handle); }},
+    };
+    for (const auto& [what, invalidate] : invalidations) {
+        ASSERT_NO_FATAL_FAILURE(Acquire());
+        readAll(VI_SUCCESS, what);
+        ASSERT_LE(invalidate(), MORVANE_WARN_SETUP_ADAPTED) << what;
+        readAll(MORVANE_ERROR_NO_DATA, what);
+    }
 }
 
 // The file repeats five codes, so a segment's sums over n passes are n times
