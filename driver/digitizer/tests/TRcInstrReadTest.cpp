@@ -353,6 +353,15 @@ TEST_F(TRcInstrReadTest, SequencesOfAnEmptyImageAreRefused)
         EXPECT_EQ(MORVANE_ERROR_NO_DATA, Read(request, data.data(), &descriptor, records.data()).GetCode())
             << mode;
     }
+    double interval = 0.0;
+    double gain = 0.0;
+    double offset = 0.0;
+    EXPECT_EQ(MORVANE_ERROR_NO_DATA,
+              readerStd
+                  .ReadSequence(rig.setup, &reader, rig.chanDesc, params.chanConf, 0, 4, 0, 8, 8, ReadInt8,
+                                static_cast<int32_t>(data.size()), data.data(), nullptr, &interval, &gain,
+                                &offset, nullptr, nullptr, rig.sqnce, rig.timer, rig.stateMachine)
+                  .GetCode());
 }
 
 TEST_F(TRcInstrReadTest, UnwrappedSegmentsNeverExceedTheirImage)
