@@ -147,6 +147,10 @@ DDrStatus TRcBoardReadPCI::ReadMultiSegment(const TRcInstrSetup& setup, const TR
     if (dataPointer != nullptr) {
         *dataPointer = static_cast<int8_t*>(data);
     }
+    // A controller without a segment image has nothing to move.
+    if (imageBytes <= 0) {
+        return MORVANE_ERROR_NO_DATA;
+    }
     const int64_t words = int64_t{nbrSegments} * imageBytes / 4;
     return m_board->ReadSequence(readType, flags, channel, firstSegment,
                                  static_cast<uint32_t>(std::clamp<int64_t>(words, 0, UINT32_MAX)), data,

@@ -1323,6 +1323,11 @@ DDrStatus TRcInstr::ReadSequence(const TRcChanDesc& channel, uint32_t firstSegme
     if (!ready) {
         return MORVANE_ERROR_INSTRUMENT_RUNNING;
     }
+    // A resumed control or a reset leaves the memory ready but no longer
+    // valid, as the readout road finds it too.
+    if (m_stateMachine->GetDataValid() == TRcInstrStateMachine::DataInvalid) {
+        return MORVANE_ERROR_NO_DATA;
+    }
     TRcInstrSetup& setup = UserSetup();
     const TRcAcqSetup& acq = setup.GetAcqSetup();
     const TRcChanConf conf = GetBoardConf()->GetChanConf(setup.GetLUVSetup(), *setup.GetTbSetup(), channel);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "MvStatusCodes.h"
@@ -271,23 +272,37 @@ void TRcInstrRead::ExpandToReal64(const void* source, void* destination, double 
     }
 }
 
-void TRcInstrRead::Circular2Linear(void* destination, const void* source, uint32_t bytesPerSample,
-                                   uint32_t segments, uint32_t imageBytes, int32_t stride, int32_t samples,
-                                   const int64_t* startIndices)
+DDrStatus TRcInstrRead::Circular2Linear(void* destination, const void* source, uint32_t bytesPerSample,
+                                        uint32_t segments, uint32_t imageBytes, int32_t stride,
+                                        int32_t samples, const int64_t* startIndices)
 {
-    auto* target = static_cast<int8_t*>(destination);
-    const auto* image = static_cast<const int8_t*>(source);
+    auto* const target = static_cast<int8_t*>(destination);
+    const auto* const images = static_cast<const int8_t*>(source);
     const int64_t wanted = int64_t{bytesPerSample} * samples;
-    for (uint32_t segment = 0; segment < segments; ++segment) {
+    const int64_t step = int64_t{bytesPerSample} * stride;
+    // Waveforms that advance faster than the images go from the last one
+    // down, so that no waveform lands on an image still to be unwrapped.
+    const bool downwards = step > int64_t{imageBytes};
+    std::vector<int8_t> head;
+    for (uint32_t k = 0; k < segments; ++k) {
+        const uint32_t segment = downwards ? segments - 1 - k : k;
+        const int8_t* const image = images + int64_t{segment} * imageBytes;
+        int8_t* const waveform = target + int64_t{segment} * step;
         const int64_t startByte = int64_t{bytesPerSample} * startIndices[segment];
         const int64_t first = std::min<int64_t>(imageBytes - startByte, wanted);
-        // The images lie behind the waveforms in the same array: the
-        // copies may overlap.
-        std::memmove(target, image + startByte, static_cast<size_t>(first));
-        std::memmove(target + first, image, static_cast<size_t>(wanted - first));
-        image += imageBytes;
-        target += int64_t{bytesPerSample} * stride;
+        // The waveform may cover its own image's head, which the second
+        // piece comes from: the head goes aside before the first piece moves.
+        try {
+            head.assign(image, image + (wanted - first));
+        } catch (const std::bad_alloc&) {
+            return MORVANE_ERROR_OUT_OF_MEMORY;
+        }
+        std::memmove(waveform, image + startByte, static_cast<size_t>(first));
+        if (!head.empty()) {
+            std::memcpy(waveform + first, head.data(), head.size());
+        }
     }
+    return DDrStatus();
 }
 
 DDrStatus TRcInstrRead::ReadSequence(const TRcInstrSetup& setup, TRcBoardRead* reader,
@@ -315,18 +330,19 @@ DDrStatus TRcInstrRead::ReadSequence(const TRcInstrSetup& setup, TRcBoardRead* r
         break;
     }
     const int64_t needed = (int64_t{nbrSegments} + 1) * imageBytes * (readType == ReadInt8 ? 1 : 8);
-    const int64_t imagesBytes = int64_t{nbrSegments} * imageBytes;
     const int64_t unwrappedBytes = int64_t{nativeBytes} * segmentStride * nbrSegments;
+    if (imageBytes <= 0) {
+        return MORVANE_ERROR_NO_DATA;
+    }
     // The unwrapped waveforms must not reach past the array either.
-    if (arraySize < 0 || arrayBytes < needed || unwrappedBytes > arrayBytes || imageBytes <= 0) {
+    if (arraySize < 0 || arrayBytes < needed || unwrappedBytes > arrayBytes) {
         return MORVANE_ERROR_BUFFER_OVERFLOW;
     }
     auto* array = static_cast<int8_t*>(data);
-    const int64_t imageOffset = (arrayBytes - imagesBytes) / 4 * 4;
     int8_t* dataPointer = array;
-    const DDrStatus status = reader->ReadMultiSegment(
-        setup, stateMachine, channel, conf, ReadModeSeqW, readType, 0, firstSegment, nbrSegments, address,
-        array + imageOffset, static_cast<uint32_t>(arrayBytes - imageOffset), &dataPointer, timer);
+    DDrStatus status = reader->ReadMultiSegment(setup, stateMachine, channel, conf, ReadModeSeqW, readType, 0,
+                                                firstSegment, nbrSegments, address, array,
+                                                static_cast<uint32_t>(arrayBytes), &dataPointer, timer);
 
     std::vector<int64_t> starts(nbrSegments);
     const int64_t imageSamples = imageBytes / nativeBytes;
@@ -336,8 +352,9 @@ DDrStatus TRcInstrRead::ReadSequence(const TRcInstrSetup& setup, TRcBoardRead* r
                 ? (firstSample + address.GetStartIndex(static_cast<int32_t>(firstSegment + j))) % imageSamples
                 : 0;
     }
-    Circular2Linear(array, array + imageOffset, nativeBytes, nbrSegments, static_cast<uint32_t>(imageBytes),
-                    segmentStride, samplesPerSegment, starts.data());
+    status.KeepWorse(Circular2Linear(array, array, nativeBytes, nbrSegments,
+                                     static_cast<uint32_t>(imageBytes), segmentStride, samplesPerSegment,
+                                     starts.data()));
 
     const double interval = LoadedSampInterval(setup);
     const double volts = ChannelOffsetVolts(setup, channel);
@@ -359,7 +376,7 @@ DDrStatus TRcInstrRead::ReadSequence(const TRcInstrSetup& setup, TRcBoardRead* r
     if (readType == ReadReal64) {
         ExpandToReal64(array, array, *gain, volts,
                        static_cast<uint32_t>(int64_t{segmentStride} * nbrSegments),
-                       channel.GetNbrOfDataBits(), false);
+                       channel.GetNbrOfDataBits(), true);
     }
     return status;
 }

@@ -74,10 +74,12 @@ public:
     static void ExpandToReal64(const void* source, void* destination, double gain, double offset,
                                uint32_t count, int32_t dataBits, bool signed16);
     // Unwraps the circular images of consecutive segments (imageBytes each)
-    // into linear waveforms of `samples` samples every `stride` samples.
-    static void Circular2Linear(void* destination, const void* source, uint32_t bytesPerSample,
-                                uint32_t segments, uint32_t imageBytes, int32_t stride, int32_t samples,
-                                const int64_t* startIndices);
+    // into linear waveforms of `samples` samples every `stride` samples. The
+    // images lie apart from the waveforms or at their start, where the raw
+    // transfer leaves them; a waveform never holds more than its image.
+    static DDrStatus Circular2Linear(void* destination, const void* source, uint32_t bytesPerSample,
+                                     uint32_t segments, uint32_t imageBytes, int32_t stride, int32_t samples,
+                                     const int64_t* startIndices);
 
 protected:
     // A step goes on while the merged severity is success or warning.

@@ -87,6 +87,9 @@ DDrStatus TRcInstrReadStd::CheckMemSettings(TRcReadParams& params)
     const int64_t imageSamples = params.channelReader->GetNbrBytesInSegmentImage(
                                      *params.setup, *params.chanDesc, request.readMode, type) /
                                  TRcBoardRead::GetBytesPerSample(type);
+    if (imageSamples <= 0) {
+        return MORVANE_ERROR_NO_DATA;
+    }
     if (request.nbrSamplesPerSeg > imageSamples) {
         request.nbrSamplesPerSeg = static_cast<int32_t>(imageSamples);
         status.KeepWorse(MORVANE_WARN_READPARA_NBRSAMP_ADAPTED);
@@ -149,6 +152,9 @@ DDrStatus TRcInstrReadStd::CheckBuffers(TRcReadParams& params)
     }
     const int64_t imageBytes = params.channelReader->GetNbrBytesInSegmentImage(
         *params.setup, *params.chanDesc, request.readMode, request.dataType);
+    if (imageBytes <= 0) {
+        return MORVANE_ERROR_NO_DATA;
+    }
     const int64_t needed =
         request.readMode == ReadModeSeqRawW
             ? imageBytes * segments
@@ -240,14 +246,12 @@ DDrStatus TRcInstrReadStd::ReadSeqWform(TRcReadParams& params, TRcReadDataTimer&
         if (imagesBytes > request.dataArraySize) {
             return MORVANE_ERROR_BUFFER_OVERFLOW;
         }
-        // Behind the waveforms' room, so that unwrapping from the array
-        // start never overtakes the images it reads.
-        const int64_t imageOffset = raw || !unwrap ? 0 : (request.dataArraySize - imagesBytes) / 8 * 8;
-        int8_t* images = array + imageOffset;
+        // At the array start in every mode: the unwrapping then never
+        // overtakes an image it has still to read.
         status.KeepWorse(params.channelReader->ReadMultiSegment(
             *params.setup, *params.stateMachine, *params.chanDesc, params.chanConf, request.readMode, type,
-            static_cast<int32_t>(request.flags), first, segments, *params.sqnceAddress, images,
-            static_cast<uint32_t>(request.dataArraySize - imageOffset), &dataPointer, timer));
+            static_cast<int32_t>(request.flags), first, segments, *params.sqnceAddress, array,
+            static_cast<uint32_t>(request.dataArraySize), &dataPointer, timer));
         if (!GoesOn(status)) {
             return status;
         }
@@ -259,9 +263,13 @@ DDrStatus TRcInstrReadStd::ReadSeqWform(TRcReadParams& params, TRcReadDataTimer&
                 starts[j] = imageSamples > 0 ? index % imageSamples : 0;
             }
             if (!raw) {
-                Circular2Linear(array, images, static_cast<uint32_t>(bytesPerSample), segments,
-                                static_cast<uint32_t>(imageBytes), request.segmentOffset,
-                                request.nbrSamplesPerSeg, starts.data());
+                status.KeepWorse(Circular2Linear(array, array, static_cast<uint32_t>(bytesPerSample),
+                                                 segments, static_cast<uint32_t>(imageBytes),
+                                                 request.segmentOffset, request.nbrSamplesPerSeg,
+                                                 starts.data()));
+                if (!GoesOn(status)) {
+                    return status;
+                }
                 dataPointer = array;
             }
         }

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DDrIOInterface.h"
@@ -257,6 +261,104 @@ TEST_F(MorvnD1AcquisitionFlow, WaveformAndSequenceFunctions)
     EXPECT_EQ(MorvnD1_readCharWformW(m_handle, 1, 0, 0, Samples, wform.data(), &returned, &first, &horPos,
                                      &interval, &gain, &offset, &stampLo, &stampHi),
               MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// Sequences of codes and volts with random segments, first sample, samples
+// and stride, each into the smallest array the read accepts, equal the raw
+// images from the start indices their descriptors give. They start at
+// segment 0: the simulated module plays its trace from there whatever
+// segment a read starts at.
+TEST_F(MorvnD1AcquisitionFlow, SequenceReadsEqualTheRawImages)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    std::vector<ViInt8> images(static_cast<size_t>(Samples * (Segments + 1)));
+    std::vector<MvSegmentDescriptorRaw> raw(Segments);
+    MvDataDescriptor rawDescriptor{};
+    MvReadParameters image =
+        Request(ReadInt8, ReadModeSeqRawW, Segments, static_cast<ViInt32>(images.size()));
+    ASSERT_EQ(MorvnD1_readData(m_handle, 1, &image, images.data(), &rawDescriptor, raw.data()), VI_SUCCESS);
+    const int64_t imageSamples = raw[0].actualSegmentSize;
+    ASSERT_GT(imageSamples, 0);
+    std::mt19937 random(823);
+    const auto uniform = [&random](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    for (int32_t trial = 0; trial < 40; ++trial) {
+        const MvReadType type = uniform(0, 1) == 0 ? ReadInt8 : ReadReal64;
+        const int64_t width = type == ReadInt8 ? 1 : 8;
+        const int32_t segments = uniform(1, Segments);
+        MvReadParameters request = Request(type, ReadModeSeqW, segments, 0);
+        request.firstSample = uniform(0, Samples - 1);
+        request.nbrSamplesPerSeg = uniform(1, Samples - request.firstSample);
+        request.segmentOffset = uniform(request.nbrSamplesPerSeg, 3 * Samples);
+        const int64_t smallest =
+            std::max(imageSamples * (segments + 1), width * segments * request.segmentOffset);
+        request.dataArraySize = static_cast<ViInt32>(smallest);
+        std::vector<int8_t> data(static_cast<size_t>(smallest));
+        MvDataDescriptor descriptor{};
+        const std::string what = "trial " + std::to_string(trial);
+        ASSERT_EQ(MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, nullptr), VI_SUCCESS)
+            << what;
+        ASSERT_EQ(descriptor.indexFirstPoint, 0) << what;
+        for (int32_t j = 0; j < segments; ++j) {
+            const MvSegmentDescriptorRaw& segment = raw[static_cast<size_t>(j)];
+            for (int32_t k = 0; k < request.nbrSamplesPerSeg; ++k) {
+                const int64_t position = (segment.indexFirstPoint + request.firstSample + k) % imageSamples;
+                const ViInt8 code = images[static_cast<size_t>(j * imageSamples + position)];
+                const int64_t index = int64_t{j} * request.segmentOffset + k;
+                double value = 0.0;
+                if (type == ReadInt8) {
+                    value = data[static_cast<size_t>(index)];
+                } else {
+                    std::memcpy(&value, data.data() + index * width, sizeof value);
+                }
+                const double expected =
+                    type == ReadInt8 ? code : descriptor.vGain * code - descriptor.vOffset;
+                ASSERT_DOUBLE_EQ(expected, value) << what << " segment " << j << " sample " << k;
+            }
+        }
+    }
+}
+
+// A resumed control or a reset leaves the memory ready but invalid: the
+// older sequence reads refuse it as the readout does. One segment is read,
+// which the default memory a reset brings back holds as well.
+TEST_F(MorvnD1AcquisitionFlow, SequenceReadsRefuseInvalidatedData)
+{
+    const ViInt32 arraySize = Samples * (Segments + 1);
+    std::vector<ViInt8> codes(static_cast<size_t>(arraySize));
+    std::vector<ViReal64> volts(static_cast<size_t>(arraySize));
+    ViReal64 interval = 0.0;
+    ViReal64 gain = 0.0;
+    ViReal64 offset = 0.0;
+    const auto readAll = [&](ViStatus expected, const std::string& what) {
+        MvReadParameters request = Request(ReadInt8, ReadModeSeqW, 1, arraySize);
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(MorvnD1_readData(m_handle, 1, &request, codes.data(), &descriptor, nullptr), expected)
+            << what;
+        EXPECT_EQ(MorvnD1_readCharSequence(m_handle, 1, 0, 1, 0, Samples, Samples, arraySize, codes.data(),
+                                           nullptr, &interval, &gain, &offset, nullptr, nullptr),
+                  expected)
+            << what;
+        EXPECT_EQ(MorvnD1_readRealSequence(m_handle, 1, 0, 1, 0, Samples, Samples, arraySize, volts.data(),
+                                           nullptr, &interval, nullptr, nullptr),
+                  expected)
+            << what;
+    };
+    const std::pair<const char*, std::function<ViStatus()>> invalidations[] = {
+        {"resume",
+         [this] {
+             const ViStatus suspended = Morvn_suspendControl(m_handle);
+             return suspended < 0 ? suspended : Morvn_resumeControl(m_handle);
+         }},
+        {"reset", [this] { return Morvn_reset(m_handle); }},
+    };
+    for (const auto& [what, invalidate] : invalidations) {
+        ASSERT_NO_FATAL_FAILURE(Acquire());
+        readAll(VI_SUCCESS, what);
+        ASSERT_LE(invalidate(), MORVANE_WARN_SETUP_ADAPTED) << what;
+        readAll(MORVANE_ERROR_NO_DATA, what);
+    }
 }
 
 // The file repeats five codes, so a segment's sums over n passes are n times

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "MvStatusCodes.h"
 #include "TRcBoardReadPCI.h"
@@ -36,7 +37,7 @@ public:
         }
         return answer;
     }
-    int32_t NbrBytesInSegmentImage(int32_t type) const override { return 256 * (type + 1); }
+    int32_t NbrBytesInSegmentImage(int32_t type) const override { return imageScale * (type + 1); }
     int32_t ReadNbrAcquiredSegments(bool, bool) override
     {
         ++countReads;
@@ -44,6 +45,7 @@ public:
     }
 
     DDrStatus answer;
+    int32_t imageScale = 256;
     int32_t descriptorReads = 0;
     int32_t countReads = 0;
 };
@@ -121,6 +123,24 @@ TEST_F(TRcBoardReadPCITest, ImagesAndSampleTypesFollowTheController)
     EXPECT_EQ(1, TRcBoardRead::GetBytesPerSample(ReadInt8));
     EXPECT_EQ(4, TRcBoardRead::GetBytesPerSample(ReadInt32));
     EXPECT_EQ(8, TRcBoardRead::GetBytesPerSample(7));
+}
+
+// A controller without a segment image (none, or none answering) moves
+// nothing and says so.
+TEST_F(TRcBoardReadPCITest, ASequenceWithoutSegmentImageHasNoData)
+{
+    std::vector<int8_t> data(1024);
+    for (const int32_t scale : {0, -1}) {
+        digitizer.imageScale = scale;
+        int8_t* dataPointer = nullptr;
+        EXPECT_EQ(MORVANE_ERROR_NO_DATA,
+                  reader
+                      .ReadMultiSegment(rig.setup, rig.stateMachine, rig.chanDesc, rig.params.chanConf,
+                                        ReadModeSeqW, ReadInt8, 0, 0, 2, rig.sqnce, data.data(),
+                                        static_cast<uint32_t>(data.size()), &dataPointer, rig.timer)
+                      .GetCode())
+            << scale;
+    }
 }
 
 } // namespace

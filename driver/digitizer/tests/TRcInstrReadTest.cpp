@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "MvStatusCodes.h"
@@ -336,6 +338,32 @@ TEST_F(TRcInstrReadTest, RawSequencesCarryTheirStartsInUnalignedDescriptors)
     }
 }
 
+// A board without a segment image has no sequence to give, with or without
+// unwrapping.
+TEST_F(TRcInstrReadTest, SequencesOfAnEmptyImageAreRefused)
+{
+    reader.imageSamples = 0;
+    std::vector<int8_t> data(64 * 5);
+    std::vector<int8_t> records(28 * 4);
+    for (const MvReadDataMode mode : {ReadModeSeqW, ReadModeSeqRawW}) {
+        MvReadParameters request = Request(ReadInt8, mode, 4, 8);
+        request.dataArraySize = static_cast<int32_t>(data.size());
+        request.segDescArraySize = static_cast<int32_t>(records.size());
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(MORVANE_ERROR_NO_DATA, Read(request, data.data(), &descriptor, records.data()).GetCode())
+            << mode;
+    }
+    double interval = 0.0;
+    double gain = 0.0;
+    double offset = 0.0;
+    EXPECT_EQ(MORVANE_ERROR_NO_DATA,
+              readerStd
+                  .ReadSequence(rig.setup, &reader, rig.chanDesc, params.chanConf, 0, 4, 0, 8, 8, ReadInt8,
+                                static_cast<int32_t>(data.size()), data.data(), nullptr, &interval, &gain,
+                                &offset, nullptr, nullptr, rig.sqnce, rig.timer, rig.stateMachine)
+                  .GetCode());
+}
+
 TEST_F(TRcInstrReadTest, UnwrappedSegmentsNeverExceedTheirImage)
 {
     MvReadParameters request = Request(ReadInt8, ReadModeSeqW, 1, 64);
@@ -349,6 +377,79 @@ TEST_F(TRcInstrReadTest, UnwrappedSegmentsNeverExceedTheirImage)
     params.request.segmentOffset = 64;
     EXPECT_EQ(MORVANE_WARN_READPARA_NBRSAMP_ADAPTED, readerStd.CheckMemSettings(params).GetCode());
     EXPECT_EQ(32, params.request.nbrSamplesPerSeg);
+}
+
+// Random sequences of codes and volts over an 8-segment memory: image
+// length, start indices, first segment and sample, number of samples and
+// stride (from the samples to past two images), each unwrapped into the
+// smallest array the read accepts. Every segment equals its raw image read
+// from the start index the raw descriptor gives.
+TEST(TRcInstrReadSequence, EveryUnwrappedReadEqualsTheRawImages)
+{
+    constexpr int32_t MemSegments = 8;
+    TestRcReadout rig(64, MemSegments);
+    RcBoardReadDouble board(rig.list, rig.ini);
+    rig.UseReader(board);
+    std::mt19937 random(1217);
+    const auto uniform = [&random](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    for (int32_t trial = 0; trial < 600; ++trial) {
+        board.imageSamples = uniform(2, 48);
+        board.starts.resize(MemSegments);
+        for (int64_t& start : board.starts) {
+            start = uniform(0, board.imageSamples - 1);
+        }
+
+        std::vector<int8_t> images(static_cast<size_t>(MemSegments * board.imageSamples));
+        std::vector<MvSegmentDescriptorRaw> raw(MemSegments);
+        MvReadParameters rawRequest = TestRcReadout::Request(ReadInt8, ReadModeSeqRawW, MemSegments, 0);
+        rawRequest.dataArraySize = static_cast<int32_t>(images.size());
+        rawRequest.segDescArraySize = static_cast<int32_t>(raw.size() * TRcInstrReadStd::SegDescRawBytes);
+        MvDataDescriptor rawDescriptor{};
+        ASSERT_EQ(0, rig.Read(rawRequest, images.data(), &rawDescriptor, raw.data()).GetCode());
+
+        const MvReadType type = uniform(0, 1) == 0 ? ReadInt8 : ReadReal64;
+        const int32_t firstSegment = uniform(0, MemSegments - 1);
+        const int32_t segments = uniform(1, MemSegments - firstSegment);
+        MvReadParameters request = TestRcReadout::Request(type, ReadModeSeqW, segments, 0);
+        request.firstSegment = firstSegment;
+        request.firstSample = uniform(0, 63);
+        request.nbrSamplesPerSeg = uniform(0, std::min(board.imageSamples, 64 - request.firstSample));
+        request.segmentOffset =
+            uniform(std::max(request.nbrSamplesPerSeg, 1), request.nbrSamplesPerSeg + 2 * board.imageSamples);
+        const int64_t imageBytes = board.imageSamples;
+        const int64_t smallest =
+            std::max(imageBytes * (segments + 1),
+                     int64_t{TRcBoardRead::GetBytesPerSample(type)} * segments * request.segmentOffset);
+        request.dataArraySize = static_cast<int32_t>(smallest);
+        std::vector<int8_t> data(static_cast<size_t>(smallest));
+        MvDataDescriptor descriptor{};
+        const std::string what = "trial " + std::to_string(trial);
+        ASSERT_EQ(0, rig.Read(request, data.data(), &descriptor, nullptr).GetCode()) << what;
+        ASSERT_EQ(request.nbrSamplesPerSeg, descriptor.nbrReturnedSamples) << what;
+
+        for (int32_t j = 0; j < segments; ++j) {
+            const int32_t segment = firstSegment + j;
+            const MvSegmentDescriptorRaw& image = raw[static_cast<size_t>(segment)];
+            for (int32_t k = 0; k < request.nbrSamplesPerSeg; ++k) {
+                const int64_t position =
+                    (image.indexFirstPoint + request.firstSample + k) % image.actualSegmentSize;
+                const int8_t code =
+                    images[static_cast<size_t>(int64_t{segment} * board.imageSamples + position)];
+                const int64_t index = int64_t{j} * request.segmentOffset + k;
+                if (type == ReadInt8) {
+                    ASSERT_EQ(code, data[static_cast<size_t>(index)])
+                        << what << " segment " << segment << " sample " << k;
+                } else {
+                    double volts = 0.0;
+                    std::memcpy(&volts, data.data() + index * 8, sizeof volts);
+                    ASSERT_DOUBLE_EQ(descriptor.vGain * code - descriptor.vOffset, volts)
+                        << what << " segment " << segment << " sample " << k;
+                }
+            }
+        }
+    }
 }
 
 TEST(TRcInstrRead, ExpandToReal64RunsInPlaceFromTheLastElement)
@@ -409,6 +510,47 @@ TEST(TRcInstrRead, Circular2LinearCopiesInOneOrTwoPieces)
     std::vector<int8_t> waveforms(12, -1);
     TRcInstrRead::Circular2Linear(waveforms.data(), images.data(), 1, 2, 8, 6, 4, starts);
     EXPECT_EQ((std::vector<int8_t>{0, 1, 2, 3, -1, -1, 16, 17, 10, 11, -1, -1}), waveforms);
+}
+
+// The images at the start of the array the waveforms go to, as the
+// sequence reads leave them, for every sample width: whatever the stride,
+// each waveform holds its image from the start index on.
+TEST(TRcInstrRead, Circular2LinearUnwrapsInPlace)
+{
+    std::mt19937 random(414);
+    const auto uniform = [&random](int32_t low, int32_t high) {
+        return std::uniform_int_distribution<int32_t>(low, high)(random);
+    };
+    for (int32_t trial = 0; trial < 2000; ++trial) {
+        const uint32_t width = 1U << uniform(0, 2);
+        const int32_t segments = uniform(1, 10);
+        const int32_t imageSamples = uniform(1, 40);
+        const int32_t samples = uniform(0, imageSamples);
+        const int32_t stride = uniform(std::max(samples, 1), samples + 2 * imageSamples);
+        const int64_t imageBytes = int64_t{width} * imageSamples;
+        std::vector<int64_t> starts(static_cast<size_t>(segments));
+        for (int64_t& start : starts) {
+            start = uniform(0, imageSamples - 1);
+        }
+        std::vector<int8_t> array(
+            static_cast<size_t>(std::max(imageBytes * (segments + 1), int64_t{width} * segments * stride)));
+        for (int8_t& byte : array) {
+            byte = static_cast<int8_t>(uniform(-128, 127));
+        }
+        const std::vector<int8_t> images(array.begin(), array.begin() + segments * imageBytes);
+        ASSERT_EQ(0, TRcInstrRead::Circular2Linear(
+                         array.data(), array.data(), width, static_cast<uint32_t>(segments),
+                         static_cast<uint32_t>(imageBytes), stride, samples, starts.data())
+                         .GetCode());
+        for (int32_t j = 0; j < segments; ++j) {
+            for (int64_t byte = 0; byte < int64_t{width} * samples; ++byte) {
+                const int64_t from = (width * starts[static_cast<size_t>(j)] + byte) % imageBytes;
+                ASSERT_EQ(images[static_cast<size_t>(j * imageBytes + from)],
+                          array[static_cast<size_t>(int64_t{j} * stride * width + byte)])
+                    << "trial " << trial << " segment " << j << " byte " << byte;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -277,6 +277,40 @@ TEST_P(MorvnSb1Models, AcquiresAndReadsTheTraceFileInEveryMode)
     EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
 }
 
+// The three reads of a sequence in volts give the same volts, the trace
+// file's negative codes below zero on the 16-bit converters as well.
+TEST_P(MorvnSb1Models, TheSequenceReadsInVoltsAgree)
+{
+    const ViSession handle = Open();
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
+    ASSERT_NO_FATAL_FAILURE(Acquire(handle));
+    const auto arraySize = static_cast<ViInt32>(SegmentRoom * (Segments + 1));
+    std::vector<double> readData(static_cast<size_t>(arraySize));
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = Request(ReadReal64, ReadModeSeqW, Segments, readData.size() * sizeof(double));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, readData.data(), &descriptor, nullptr));
+    ASSERT_EQ(0, descriptor.indexFirstPoint);
+
+    std::vector<double> sequence(readData.size());
+    std::vector<double> sequenceW(readData.size());
+    std::vector<ViReal64> positions(Segments);
+    std::vector<ViUInt32> stampsLo(Segments);
+    std::vector<ViUInt32> stampsHi(Segments);
+    ViReal64 interval = 0.0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readRealSequence(handle, 1, 0, Segments, 0, Samples, Samples, arraySize,
+                                                   sequence.data(), positions.data(), &interval,
+                                                   stampsLo.data(), stampsHi.data()));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readRealSequenceW(handle, 1, 0, Segments, 0, Samples, Samples, arraySize,
+                                                    sequenceW.data(), positions.data(), &interval,
+                                                    stampsLo.data(), stampsHi.data()));
+    const double lowest = *std::min_element(readData.begin(), readData.begin() + Samples * Segments);
+    EXPECT_LT(lowest, 0.0);
+    for (int32_t i = 0; i < Samples * Segments; ++i) {
+        ASSERT_DOUBLE_EQ(readData[i], sequence[i]) << "sample " << i;
+        ASSERT_DOUBLE_EQ(readData[i], sequenceW[i]) << "sample " << i;
+    }
+}
+
 // Without simulated triggers the acquisition runs until another thread
 // forces a trigger, which ends it with data, or stops it.
 TEST_P(MorvnSb1Models, ASecondThreadForcesATriggerOrStopsTheAcquisition)
