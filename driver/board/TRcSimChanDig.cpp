@@ -118,6 +118,7 @@ struct SineWave
     }
     double Exact(double t) const { return amplitude * std::sin(angularFrequency * t); }
     double FastError() const { return std::fabs(amplitude) * FastSineError; }
+    double Peak() const { return std::fabs(amplitude); }
 };
 
 // A wave whose formula is cheap: its one form is exact.
@@ -129,6 +130,7 @@ template <double (*Shape)(double amplitude, double cycles)> struct FormulaWave
     double Fast(double t) const { return Exact(t); }
     double Exact(double t) const { return Shape(amplitude, frequency * t); }
     double FastError() const { return 0.0; }
+    double Peak() const { return std::fabs(amplitude); }
 };
 
 double Square(double amplitude, double cycles)
@@ -429,9 +431,10 @@ double TRcSimChanDig::Noise() const
     return m_noise;
 }
 
-// The fast form of the wave gives each sample unless a position within its
-// error of the exact one may have another code: then the exact form gives
-// it, with the same random values. So the samples are those of the exact
+// The fast form of the wave, over the full scale by a multiply with its
+// inverse, gives each sample unless a position within its error of the
+// exact one may have another code: then the exact form divided by the full
+// scale gives it, with the same random values. So the samples are those of the exact
 // formulas, and nearly all come at the fast form's cost. The work goes in
 // blocks, one step at a time over the block, so that the long chain of
 // operations of one sample overlaps those of its neighbours.
@@ -441,9 +444,14 @@ void TRcSimChanDig::Synthesise(uint32_t count, double samplingInterval, double d
 {
     constexpr uint32_t Block = 256;
     const Converter converter{static_cast<int64_t>(m_half), m_range, Noise() * 3.0 / m_range, m_codeStep};
-    // The error of a position: that of the wave over the full scale, in
-    // codes, doubled for the roundings on the way.
-    const double error = 2.0 * m_range * wave.FastError() / std::fabs(m_fullScale);
+    // The error of a position: that of the wave and of the inverse (a few
+    // units in the last place of the value), over the full scale, in codes,
+    // doubled for the roundings on the way.
+    constexpr double InverseError = 1e-14;
+    const double inverse = 1.0 / m_fullScale;
+    const double error = 2.0 * m_range *
+                         (wave.FastError() + (wave.Peak() + std::fabs(m_offset)) * InverseError) /
+                         std::fabs(m_fullScale);
     std::array<double, Block> times;
     std::array<double, Block> values;
     std::array<int32_t, 2 * Block> randoms;
@@ -455,7 +463,7 @@ void TRcSimChanDig::Synthesise(uint32_t count, double samplingInterval, double d
             t += samplingInterval;
         }
         for (uint32_t i = 0; i < size; ++i) {
-            values[i] = (wave.Fast(times[i]) + m_offset) / m_fullScale;
+            values[i] = (wave.Fast(times[i]) + m_offset) * inverse;
         }
         for (uint32_t i = 0; i < 2 * size; ++i) {
             randoms[i] = converter.noise > 0.0 ? draw() : 0;

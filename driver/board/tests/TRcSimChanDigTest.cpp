@@ -231,6 +231,23 @@ TEST_F(TRcSimChanDigTest, SynthesisGivesTheSamplesOfThePlainFormulas)
     }
 }
 
+// A value exactly on a code edge: 0.0634765625 V over 1.3 V is 12.5 codes
+// of 8 bits, which rounds up to code 13; a product with the inverse of 1.3
+// lies just below the edge and would give 12.
+TEST_F(TRcSimChanDigTest, AValueOnACodeEdgeGetsTheCodeOfTheDivision)
+{
+    const TestIniFile ini;
+    TRcSimChanDig channel(8, 2, ini);
+    ASSERT_EQ(1, channel.GetWaveType());
+    ASSERT_DOUBLE_EQ(0.15, channel.GetAmplitude());
+    channel.SetVertical(1.3, 0.0634765625 - channel.GetAmplitude());
+    TRcSimChanDig::SetRandomSource(&NoNoise);
+    Synthesis synthesis{std::vector<int16_t>(64), std::vector<int16_t>(64)};
+    channel.GenWave(64, 1e-9, 0.0, synthesis.a.data(), synthesis.b.data());
+    EXPECT_EQ(std::vector<int16_t>(64, 13 * 256), synthesis.a);
+    EXPECT_EQ(synthesis.a, synthesis.b);
+}
+
 // Without a source put in place, each channel draws from its own generator:
 // channels of the same seed repeat each other's noise, and one of another
 // seed (the same wave) does not.
