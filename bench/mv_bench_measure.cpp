@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "MvMeasStd.h"
@@ -162,8 +163,11 @@ void RunAgainstPlainLoop(benchmark::State& state, const std::vector<const std::v
     state.counters["ratio_to_4_accumulator_loop"] = Median(fourRatios);
 }
 
+constexpr const char* baseline = "baseline: min/max/mean pass, scalar and with 4 accumulators";
+
 void BM_OneWaveformMeasurementsInOneCall(benchmark::State& state)
 {
+    state.SetLabel(baseline);
     std::vector<ViInt32> functions;
     for (ViInt32 function = 0; function < oneWaveformCount; ++function) {
         functions.push_back(function);
@@ -192,7 +196,7 @@ BENCHMARK(BM_OneWaveformMeasurementsInOneCall)->UseManualTime()->Unit(benchmark:
 void BM_TwoWaveformMeasurement(benchmark::State& state)
 {
     const auto function = static_cast<ViInt32>(state.range(0));
-    state.SetLabel(function == chToChDeltaT ? "ChToChDeltaT" : "PhaseAngle");
+    state.SetLabel(std::string(function == chToChDeltaT ? "ChToChDeltaT; " : "PhaseAngle; ") + baseline);
     const std::vector<double> samples = PulseTrain(0);
     const std::vector<double> reference = PulseTrain(referenceDelay);
     const double level = 50;

@@ -32,6 +32,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start, std::chrono::st
 
 void BM_Synthesis(benchmark::State& state)
 {
+    state.SetLabel("baseline: the C library's sine over the same times");
     const TestIniFile ini;
     TRcSimChanDig channel(8, SineSeed, ini);
     const auto count = static_cast<uint32_t>(state.range(0));
