@@ -2,13 +2,16 @@
 // the log off, the whole C entry (call line, look-up, API lock, suspension
 // test, argument test, operation, status line, release).
 //
-// The reference is what the call cannot do without: an uncontended
-// recursive lock and unlock around the same virtual call. Each iteration
+// The reference is what the call cannot do without: an uncontended lock and
+// unlock around the same virtual call, one row with a recursive mutex (the
+// kind the API lock is) and one with a plain std::mutex. Each iteration
 // runs a batch of calls and a batch of references, timed apart in the same
-// loop; "ratio_to_lock_and_call" is their quotient (the goal is at most 3).
-// Both run in a process that has had a second thread, as a caller's has.
+// loop; "ratio_to_lock_and_call" is their quotient (the goal is at most 3
+// against the recursive one). Both run in a process that has had a second
+// thread, as a caller's has.
 #include "DDrInstr.h"
 #include "DDrManager.h"
+#include "MvBenchLockedCall.h"
 #include "MvDrvGeneric.h"
 #include "TestFamilies.h"
 
@@ -23,15 +26,9 @@ namespace {
 
 constexpr int Batch = 256;
 
-void LockedVirtualCall(std::recursive_mutex& mutex, DDrInstr* instrument)
+template <typename Mutex> void BM_ExportedCall(benchmark::State& state)
 {
-    DDrInstr* volatile target = instrument;
-    const std::lock_guard lock(mutex);
-    benchmark::DoNotOptimize(target->MvDrv_getNumberOfChannels());
-}
-
-void BM_ExportedCall(benchmark::State& state)
-{
+    state.SetLabel(MvBenchLockedCallLabel<Mutex>());
     // glibc leaves the bus lock out of its mutexes while a process has never
     // had a second thread; a threaded caller always pays it.
     std::thread second([] {});
@@ -44,7 +41,7 @@ void BM_ExportedCall(benchmark::State& state)
         return;
     }
     DDrInstr* const instrument = DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(handle));
-    std::recursive_mutex mutex;
+    Mutex mutex;
     std::chrono::duration<double> calls{0};
     std::chrono::duration<double> references{0};
     ViInt32 channels = 0;
@@ -55,7 +52,7 @@ void BM_ExportedCall(benchmark::State& state)
         }
         const auto middle = std::chrono::steady_clock::now();
         for (int call = 0; call < Batch; ++call) {
-            LockedVirtualCall(mutex, instrument);
+            MvBenchLockedCall(mutex, instrument);
         }
         calls += middle - start;
         references += std::chrono::steady_clock::now() - middle;
@@ -71,6 +68,7 @@ void BM_ExportedCall(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ExportedCall);
+BENCHMARK_TEMPLATE(BM_ExportedCall, std::recursive_mutex);
+BENCHMARK_TEMPLATE(BM_ExportedCall, std::mutex);
 
 BENCHMARK_MAIN();

@@ -3,16 +3,19 @@
 // the API lock, the operation, the status line and the release. The
 // operation is trivial, so the frame is all that is measured.
 //
-// The reference is what a frame cannot do without: an uncontended recursive
-// lock and unlock around the same virtual call. Each iteration runs a batch
-// of frames and a batch of references, timed apart in the same loop, and
-// "ratio_to_lock_and_call" is their quotient (the goal is at most 3). Both
-// run in a process that has had a second thread, as a caller's has.
+// The reference is what a frame cannot do without: an uncontended lock and
+// unlock around the same virtual call, one row with a recursive mutex (the
+// kind the API lock is) and one with a plain std::mutex. Each iteration runs
+// a batch of frames and a batch of references, timed apart in the same
+// loop, and "ratio_to_lock_and_call" is their quotient (the goal is at most
+// 3 against the recursive one). Both run in a process that has had a
+// second thread, as a caller's has.
 #include "DDrInstr.h"
 #include "DDrLog.h"
 #include "DDrManager.h"
 #include "DDrStatus.h"
 #include "LockedInstrumentPtrT.h"
+#include "MvBenchLockedCall.h"
 #include "TestFamilies.h"
 
 #include <benchmark/benchmark.h>
@@ -45,15 +48,9 @@ int32_t CallThroughFrame(int32_t handle)
     return DDrStatus().DDrLogApi_status();
 }
 
-void LockedVirtualCall(std::recursive_mutex& mutex, DDrInstr* instrument)
+template <typename Mutex> void BM_CallFrame(benchmark::State& state)
 {
-    DDrInstr* volatile target = instrument;
-    const std::lock_guard lock(mutex);
-    benchmark::DoNotOptimize(target->MvDrv_getNumberOfChannels());
-}
-
-void BM_CallFrame(benchmark::State& state)
-{
+    state.SetLabel(MvBenchLockedCallLabel<Mutex>());
     // As in every program that calls the library from more than one thread:
     // glibc leaves the bus lock out of its mutexes while a process has never
     // had a second thread, which would make the reference a lock that no
@@ -63,7 +60,7 @@ void BM_CallFrame(benchmark::State& state)
     const TestFamilies families;
     const int32_t handle = OpenSimulated(families);
     DDrInstr* const instrument = DDrMgr()->GetUnlockedDDrP(handle);
-    std::recursive_mutex mutex;
+    Mutex mutex;
     std::chrono::duration<double> frames{0};
     std::chrono::duration<double> references{0};
     for (auto _ : state) {
@@ -73,7 +70,7 @@ void BM_CallFrame(benchmark::State& state)
         }
         const auto middle = std::chrono::steady_clock::now();
         for (int call = 0; call < Batch; ++call) {
-            LockedVirtualCall(mutex, instrument);
+            MvBenchLockedCall(mutex, instrument);
         }
         frames += middle - start;
         references += std::chrono::steady_clock::now() - middle;
@@ -88,6 +85,7 @@ void BM_CallFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CallFrame);
+BENCHMARK_TEMPLATE(BM_CallFrame, std::recursive_mutex);
+BENCHMARK_TEMPLATE(BM_CallFrame, std::mutex);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,10 @@
 // Waveform files in HDF5: one acquisition of 4 channels × 1000 segments ×
 // 1000 16-bit samples written and read back through the storage, in MB/s of
 // samples, each beside a plain sequential write of the same bytes to a file
-// of the same folder, timed in the same iteration.
+// of the same folder, timed in the same iteration. Baseline: that raw
+// write, one write call per segment. Beside the wall-time ratio, the ratio of
+// the process's CPU times ("cpu_ratio_to_raw_write"), which the share of a
+// loaded machine that other programs take does not move.
 #include <benchmark/benchmark.h>
 
 #include "MVP_FileStorageHDF5.h"
@@ -14,6 +17,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <ctime>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -133,33 +138,51 @@ private:
     std::vector<const void*> m_pointers;
 };
 
-double SecondsOf(const std::function<void()>& work)
+double ProcessCpuSeconds()
 {
-    const Clock::time_point start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-void Report(benchmark::State& state, double seconds, double rawSeconds)
+// Wall and CPU seconds of some work, added to the totals; the wall seconds.
+struct Timings
+{
+    double wall = 0.0;
+    double cpu = 0.0;
+
+    double Add(const std::function<void()>& work)
+    {
+        const double cpuStart = ProcessCpuSeconds();
+        const Clock::time_point start = Clock::now();
+        work();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        wall += seconds;
+        cpu += ProcessCpuSeconds() - cpuStart;
+        return seconds;
+    }
+};
+
+void Report(benchmark::State& state, const Timings& storage, const Timings& raw)
 {
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["MB/s"] = bytesPerAcquisition * iterations / seconds / 1e6;
-    state.counters["raw_write_MB/s"] = bytesPerAcquisition * iterations / rawSeconds / 1e6;
-    state.counters["ratio_to_raw_write"] = rawSeconds / seconds;
+    state.counters["MB/s"] = bytesPerAcquisition * iterations / storage.wall / 1e6;
+    state.counters["raw_write_MB/s"] = bytesPerAcquisition * iterations / raw.wall / 1e6;
+    state.counters["ratio_to_raw_write"] = raw.wall / storage.wall;
+    state.counters["cpu_ratio_to_raw_write"] = raw.cpu / storage.cpu;
 }
 
 void BM_Hdf5WriteAcquisition(benchmark::State& state)
 {
+    state.SetLabel("baseline: raw sequential write");
     Acquisition acquisition;
-    double seconds = 0.0;
-    double rawSeconds = 0.0;
+    Timings storage;
+    Timings raw;
     for (auto _ : state) {
-        rawSeconds += SecondsOf([&] { acquisition.WriteRaw(); });
-        const double hdf5 = SecondsOf([&] { acquisition.Write(); });
-        seconds += hdf5;
-        state.SetIterationTime(hdf5);
+        raw.Add([&] { acquisition.WriteRaw(); });
+        state.SetIterationTime(storage.Add([&] { acquisition.Write(); }));
     }
-    Report(state, seconds, rawSeconds);
+    Report(state, storage, raw);
 }
 BENCHMARK(BM_Hdf5WriteAcquisition)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -169,16 +192,15 @@ void BM_Hdf5ReadAcquisition(benchmark::State& state)
     acquisition.Write();
     std::vector<std::vector<int16_t>> into(size_t{channelCount} * segmentCount,
                                            std::vector<int16_t>(sampleCount));
-    double seconds = 0.0;
-    double rawSeconds = 0.0;
+    state.SetLabel("baseline: raw sequential write");
+    Timings storage;
+    Timings raw;
     for (auto _ : state) {
-        rawSeconds += SecondsOf([&] { acquisition.WriteRaw(); });
-        const double hdf5 = SecondsOf([&] { acquisition.Read(into); });
+        raw.Add([&] { acquisition.WriteRaw(); });
+        state.SetIterationTime(storage.Add([&] { acquisition.Read(into); }));
         benchmark::DoNotOptimize(into.front().data());
-        seconds += hdf5;
-        state.SetIterationTime(hdf5);
     }
-    Report(state, seconds, rawSeconds);
+    Report(state, storage, raw);
 }
 BENCHMARK(BM_Hdf5ReadAcquisition)->UseManualTime()->Unit(benchmark::kMillisecond);
 

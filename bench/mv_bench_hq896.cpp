@@ -6,7 +6,9 @@
 // each segment holds, descriptors) in bytes per second of the caller's
 // array, beside a memcpy of the same number of bytes from a source the same
 // size timed in the same iterations ("memcpys": how many copies one read
-// costs).
+// costs). Baseline: memcpy between two buffers each placed at a page
+// boundary plus one cache line, as the library's buffers are, from a warm
+// source; the caller's array is placed alike.
 //
 // BM_ProcessingCycle: processing cycles per second (MorvnD1_processData,
 // MorvnD1_waitForEndOfProcessing, MorvnD1_readData of the sums), beside an
@@ -16,6 +18,7 @@
 // costs).
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "MvBenchPlacedBuffer.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Averager.h"
 #include "MvDrvD1Config.h"
@@ -114,10 +117,11 @@ void BM_AveragedReal64(benchmark::State& state)
     }
     const int32_t samples = instrument.Samples();
     const size_t bytes = static_cast<size_t>(samples) * Segments * sizeof(double);
-    std::vector<double> data(static_cast<size_t>(samples) * Segments);
+    state.SetLabel("baseline: placed memcpy");
+    MvBenchPlacedBuffer data(bytes, 0);
     std::vector<MvSegmentDescriptorAvg> segments(Segments);
-    std::vector<uint8_t> source(bytes, 1);
-    std::vector<uint8_t> copy(bytes);
+    const MvBenchPlacedBuffer source(bytes, 1);
+    MvBenchPlacedBuffer copy(bytes, 0);
     MvDataDescriptor descriptor{};
     Clock::duration reads{};
     Clock::duration copies{};
@@ -125,11 +129,11 @@ void BM_AveragedReal64(benchmark::State& state)
         MvReadParameters request = AveragedRead(ReadReal64, samples, bytes);
         const auto start = Clock::now();
         const ViStatus read =
-            MorvnD1_readData(instrument.Handle(), 1, &request, data.data(), &descriptor, segments.data());
-        benchmark::DoNotOptimize(data.data());
+            MorvnD1_readData(instrument.Handle(), 1, &request, data.Data(), &descriptor, segments.data());
+        benchmark::DoNotOptimize(data.Data());
         const auto middle = Clock::now();
-        std::memcpy(copy.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(copy.data());
+        std::memcpy(copy.Data(), source.Data(), bytes);
+        benchmark::DoNotOptimize(copy.Data());
         benchmark::ClobberMemory();
         const auto end = Clock::now();
         if (read < VI_SUCCESS) {

@@ -1,15 +1,24 @@
 // Cost of the standard waveform measurements on a long record, beside a
 // plain one-pass minimum/maximum/mean loop over the same samples, timed in
 // the same benchmark loop: the loop is the least any pass over the samples
-// costs. One benchmark calls the 23 one-waveform measurements in one call;
-// one more for each two-waveform measurement runs the loop over both of its
-// records.
+// costs that adds them in order, as the measurements' sums must. Beside it,
+// the same pass with four accumulators ("ratio_to_4_accumulator_loop"), which
+// a pass free to reorder its sums would cost. One benchmark calls the 23
+// one-waveform measurements in one call; one more for each two-waveform
+// measurement runs the loops over both of its records.
+//
+// The times are the thread's CPU time, so that a share of a loaded machine
+// taken by other programs between two timings does not count; the reported
+// time per iteration is the wall time of the measurement.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "MvMeasStd.h"
@@ -64,17 +73,53 @@ MinMaxMean PlainLoop(const std::vector<double>& samples)
     return result;
 }
 
-double SecondsSince(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::time_point end)
+// Four independent chains of minimum, maximum and sum, joined at the end.
+MinMaxMean FourAccumulatorLoop(const std::vector<double>& samples)
 {
-    return std::chrono::duration<double>(end - start).count();
+    constexpr size_t Accumulators = 4;
+    std::array<double, Accumulators> minimum;
+    std::array<double, Accumulators> maximum;
+    std::array<double, Accumulators> sum{};
+    minimum.fill(samples[0]);
+    maximum.fill(samples[0]);
+    const size_t whole = samples.size() / Accumulators * Accumulators;
+    for (size_t k = 0; k < whole; k += Accumulators) {
+        for (size_t lane = 0; lane < Accumulators; ++lane) {
+            const double sample = samples[k + lane];
+            minimum[lane] = sample < minimum[lane] ? sample : minimum[lane];
+            maximum[lane] = sample > maximum[lane] ? sample : maximum[lane];
+            sum[lane] += sample;
+        }
+    }
+    for (size_t k = whole; k < samples.size(); ++k) {
+        minimum[0] = samples[k] < minimum[0] ? samples[k] : minimum[0];
+        maximum[0] = samples[k] > maximum[0] ? samples[k] : maximum[0];
+        sum[0] += samples[k];
+    }
+    MinMaxMean result{*std::min_element(minimum.begin(), minimum.end()),
+                      *std::max_element(maximum.begin(), maximum.end()), 0.0};
+    result.mean = (sum[0] + sum[1] + sum[2] + sum[3]) / static_cast<double>(samples.size());
+    return result;
 }
 
-// Times the plain loop over the given records and then the measurement in
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double>& values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Times the plain loops over the given records and then the measurement in
 // every iteration, so each ratio compares them under the same machine load;
-// the reported ratio is the median of the iterations' ratios, which a burst
-// of load on a shared machine does not move, and the reported time is that
-// of the measurement. The measurement returns false when a status is not
-// success.
+// the reported ratios are the medians of the iterations' ratios, which a
+// burst of load on a shared machine does not move. The measurement returns
+// false when a status is not success.
 template <typename Measurement>
 void RunAgainstPlainLoop(benchmark::State& state, const std::vector<const std::vector<double>*>& records,
                          Measurement measure)
@@ -85,30 +130,44 @@ void RunAgainstPlainLoop(benchmark::State& state, const std::vector<const std::v
     }
     double measurementSeconds = 0.0;
     double loopSeconds = 0.0;
+    double fourSeconds = 0.0;
     std::vector<double> ratios;
+    std::vector<double> fourRatios;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         for (const std::vector<double>* record : records) {
             benchmark::DoNotOptimize(PlainLoop(*record));
         }
-        const auto looped = std::chrono::steady_clock::now();
+        const double looped = ThreadSeconds();
+        for (const std::vector<double>* record : records) {
+            benchmark::DoNotOptimize(FourAccumulatorLoop(*record));
+        }
+        const double fourLooped = ThreadSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(measure());
-        const auto measured = std::chrono::steady_clock::now();
-        loopSeconds += SecondsSince(start, looped);
-        measurementSeconds += SecondsSince(looped, measured);
-        ratios.push_back(SecondsSince(looped, measured) / SecondsSince(start, looped));
-        state.SetIterationTime(SecondsSince(looped, measured));
+        const auto wallEnd = std::chrono::steady_clock::now();
+        const double measured = ThreadSeconds();
+        loopSeconds += looped - start;
+        fourSeconds += fourLooped - looped;
+        measurementSeconds += measured - fourLooped;
+        ratios.push_back((measured - fourLooped) / (looped - start));
+        fourRatios.push_back((measured - fourLooped) / (fourLooped - looped));
+        state.SetIterationTime(std::chrono::duration<double>(wallEnd - wallStart).count());
     }
     const double samples = static_cast<double>(state.iterations()) * sampleCount * records.size();
     state.SetItemsProcessed(static_cast<int64_t>(samples));
     state.counters["ns_per_sample"] = measurementSeconds * 1e9 / samples;
     state.counters["loop_ns_per_sample"] = loopSeconds * 1e9 / samples;
-    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-    state.counters["ratio_to_loop"] = ratios[ratios.size() / 2];
+    state.counters["4_accumulator_loop_ns_per_sample"] = fourSeconds * 1e9 / samples;
+    state.counters["ratio_to_loop"] = Median(ratios);
+    state.counters["ratio_to_4_accumulator_loop"] = Median(fourRatios);
 }
+
+constexpr const char* baseline = "baseline: min/max/mean pass, scalar and with 4 accumulators";
 
 void BM_OneWaveformMeasurementsInOneCall(benchmark::State& state)
 {
+    state.SetLabel(baseline);
     std::vector<ViInt32> functions;
     for (ViInt32 function = 0; function < oneWaveformCount; ++function) {
         functions.push_back(function);
@@ -137,7 +196,7 @@ BENCHMARK(BM_OneWaveformMeasurementsInOneCall)->UseManualTime()->Unit(benchmark:
 void BM_TwoWaveformMeasurement(benchmark::State& state)
 {
     const auto function = static_cast<ViInt32>(state.range(0));
-    state.SetLabel(function == chToChDeltaT ? "ChToChDeltaT" : "PhaseAngle");
+    state.SetLabel(std::string(function == chToChDeltaT ? "ChToChDeltaT; " : "PhaseAngle; ") + baseline);
     const std::vector<double> samples = PulseTrain(0);
     const std::vector<double> reference = PulseTrain(referenceDelay);
     const double level = 50;

@@ -9,15 +9,21 @@
 // so is the copy's source. The test family cannot enter the shared library,
 // so the driver is linked statically.
 //
+// Baseline: memcpy between two buffers each placed at a page boundary plus
+// one cache line, as the library's buffers are, from a warm source; the
+// caller's array is placed alike.
+//
 // And the host averaging, MorvnD1_averagedData over a number of
 // acquisitions, beside a plain summing pass of as many arrays of codes.
 #include "DDrIOInterface.h"
+#include "MvBenchPlacedBuffer.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TestSb1Family.h"
+#include "TestWaitClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +31,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -83,14 +90,17 @@ void BM_ReadData(benchmark::State& state, MvReadType type, size_t bytesPerSample
         state.SkipWithError("the simulated module did not acquire");
         return;
     }
+    state.SetLabel(type == ReadReal64 ? "baseline: placed memcpy; int8 to double scaling loop"
+                                      : "baseline: placed memcpy");
     const size_t bytes = static_cast<size_t>(samples) * bytesPerSample;
-    std::vector<uint8_t> data((static_cast<size_t>(samples) + SpareSamples) * bytesPerSample);
-    std::vector<uint8_t> source(bytes, 1);
-    std::vector<uint8_t> copy(bytes);
+    MvBenchPlacedBuffer data((static_cast<size_t>(samples) + SpareSamples) * bytesPerSample, 0);
+    const MvBenchPlacedBuffer source(bytes, 1);
+    MvBenchPlacedBuffer copy(bytes, 0);
     const bool volts = type == ReadReal64;
-    std::vector<int8_t> codes(volts ? static_cast<size_t>(samples) : 0, 3);
-    std::vector<double> scaled(codes.size());
-    MvReadParameters request = StandardRead(type, samples, data.size());
+    const size_t codeCount = volts ? static_cast<size_t>(samples) : 0;
+    MvBenchPlacedBuffer codes(codeCount, 3);
+    MvBenchPlacedBuffer scaled(codeCount * sizeof(double), 0);
+    MvReadParameters request = StandardRead(type, samples, data.Size());
     MvDataDescriptor descriptor{};
     Clock::duration reads{};
     Clock::duration copies{};
@@ -98,20 +108,22 @@ void BM_ReadData(benchmark::State& state, MvReadType type, size_t bytesPerSample
     for (auto _ : state) {
         const auto start = Clock::now();
         const ViStatus read =
-            MorvnD1_readData(instrument.Handle(), 1, &request, data.data(), &descriptor, nullptr);
-        benchmark::DoNotOptimize(data.data());
+            MorvnD1_readData(instrument.Handle(), 1, &request, data.Data(), &descriptor, nullptr);
+        benchmark::DoNotOptimize(data.Data());
         const auto middle = Clock::now();
-        std::memcpy(copy.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(copy.data());
+        std::memcpy(copy.Data(), source.Data(), bytes);
+        benchmark::DoNotOptimize(copy.Data());
         benchmark::ClobberMemory();
         const auto end = Clock::now();
         if (volts) {
             const double gain = descriptor.vGain;
             const double offset = descriptor.vOffset;
-            for (size_t i = 0; i < codes.size(); ++i) {
-                scaled[i] = gain * codes[i] - offset;
+            const int8_t* const from = codes.As<int8_t>();
+            double* const to = scaled.As<double>();
+            for (size_t i = 0; i < codeCount; ++i) {
+                to[i] = gain * from[i] - offset;
             }
-            benchmark::DoNotOptimize(scaled.data());
+            benchmark::DoNotOptimize(to);
             benchmark::ClobberMemory();
             scalings += Clock::now() - end;
         }
@@ -151,9 +163,21 @@ BENCHMARK(BM_ReadReal64)->Arg(4096)->Arg(1 << 14)->Arg(1 << 16);
 // wait, read of 8-bit codes and the sum of each into the caller's sums),
 // beside a plain pass that adds the same number of arrays of the same
 // codes into 32-bit sums, in the same iterations ("summing_passes": how many
-// such passes one call costs).
+// such passes one call costs). The waits for the end of each acquisition run
+// on the test clock, which moves to a wait's deadline at once, so the wall
+// time is the work, not the polls' sleeps; the CPU time of the process per
+// acquisition stands beside the wall time, and "slept_us" tells how long the
+// polls would have slept per acquisition on the real clock.
+double ProcessCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_AveragedData(benchmark::State& state)
 {
+    const TestWaitClock clock;
     const auto samples = static_cast<int32_t>(state.range(0));
     const auto acquisitions = static_cast<int32_t>(state.range(1));
     const AcquiredInstrument instrument(samples);
@@ -161,27 +185,34 @@ void BM_AveragedData(benchmark::State& state)
         state.SkipWithError("the simulated module did not acquire");
         return;
     }
-    std::vector<int8_t> data(static_cast<size_t>(samples) + SpareSamples);
-    std::vector<int32_t> sums(static_cast<size_t>(samples));
-    std::vector<int8_t> codes(static_cast<size_t>(samples), 3);
-    std::vector<int32_t> plainSums(static_cast<size_t>(samples));
-    MvReadParameters request = StandardRead(ReadInt8, samples, data.size());
+    state.SetLabel("baseline: plain int8 to int32 summing passes");
+    MvBenchPlacedBuffer data(static_cast<size_t>(samples) + SpareSamples, 0);
+    MvBenchPlacedBuffer sums(static_cast<size_t>(samples) * sizeof(int32_t), 0);
+    MvBenchPlacedBuffer codes(static_cast<size_t>(samples), 3);
+    MvBenchPlacedBuffer plainSums(static_cast<size_t>(samples) * sizeof(int32_t), 0);
+    const int8_t* const from = codes.As<int8_t>();
+    int32_t* const to = plainSums.As<int32_t>();
+    MvReadParameters request = StandardRead(ReadInt8, samples, data.Size());
     MvDataDescriptor descriptor{};
     Clock::duration averages{};
     Clock::duration passes{};
+    double cpuSeconds = 0.0;
+    const int64_t sleptBefore = TestWaitClock::Slept();
     for (auto _ : state) {
+        const double cpuStart = ProcessCpuSeconds();
         const auto start = Clock::now();
         const ViStatus averaged =
-            MorvnD1_averagedData(instrument.Handle(), 1, &request, acquisitions, VI_FALSE, 1.0, data.data(),
-                                 sums.data(), &descriptor, nullptr);
-        benchmark::DoNotOptimize(sums.data());
+            MorvnD1_averagedData(instrument.Handle(), 1, &request, acquisitions, VI_FALSE, 1.0, data.Data(),
+                                 sums.As<ViInt32>(), &descriptor, nullptr);
+        benchmark::DoNotOptimize(sums.Data());
         const auto middle = Clock::now();
-        std::fill(plainSums.begin(), plainSums.end(), 0);
+        cpuSeconds += ProcessCpuSeconds() - cpuStart;
+        std::fill(to, to + samples, 0);
         for (int32_t pass = 0; pass < acquisitions; ++pass) {
-            for (size_t i = 0; i < codes.size(); ++i) {
-                plainSums[i] += codes[i];
+            for (int32_t i = 0; i < samples; ++i) {
+                to[i] += from[i];
             }
-            benchmark::DoNotOptimize(plainSums.data());
+            benchmark::DoNotOptimize(to);
         }
         benchmark::ClobberMemory();
         const auto end = Clock::now();
@@ -192,12 +223,17 @@ void BM_AveragedData(benchmark::State& state)
         averages += middle - start;
         passes += end - middle;
     }
-    const double added = static_cast<double>(state.iterations()) * samples * acquisitions;
+    const double acquired = static_cast<double>(state.iterations()) * acquisitions;
+    const double added = acquired * samples;
     state.SetItemsProcessed(static_cast<int64_t>(added));
     const double averageSeconds = std::chrono::duration<double>(averages).count();
     const double passSeconds = std::chrono::duration<double>(passes).count();
     state.counters["samples_per_s"] = averageSeconds > 0.0 ? added / averageSeconds : 0.0;
     state.counters["summing_passes"] = passSeconds > 0.0 ? averageSeconds / passSeconds : 0.0;
+    state.counters["wall_us_per_acquisition"] = acquired > 0.0 ? averageSeconds * 1e6 / acquired : 0.0;
+    state.counters["cpu_us_per_acquisition"] = acquired > 0.0 ? cpuSeconds * 1e6 / acquired : 0.0;
+    state.counters["slept_us"] =
+        acquired > 0.0 ? static_cast<double>(TestWaitClock::Slept() - sleptBefore) * 1e-3 / acquired : 0.0;
 }
 BENCHMARK(BM_AveragedData)->Args({4096, 16})->Args({1 << 16, 16});
 

@@ -2,10 +2,14 @@
 // samples per second, beside the sines alone of the same samples; and a
 // standard waveform read from a simulated board into a caller's array, in
 // bytes per second beside a memory copy of the same bytes timed in the same
-// iterations.
+// iterations. Baseline of the synthesis: the sines alone; of the read:
+// memcpy between two buffers each placed at a page boundary plus one cache
+// line, as the library's buffers are, from a warm source, the caller's
+// array placed alike.
 #include <benchmark/benchmark.h>
 
 #include "DDrStatus.h"
+#include "MvBenchPlacedBuffer.h"
 #include "TRcSimBoardKXxxx.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
@@ -28,8 +32,9 @@ double SecondsSince(std::chrono::steady_clock::time_point start, std::chrono::st
 
 void BM_Synthesis(benchmark::State& state)
 {
+    state.SetLabel("baseline: the C library's sine over the same times");
     const TestIniFile ini;
-    const TRcSimChanDig channel(8, SineSeed, ini);
+    TRcSimChanDig channel(8, SineSeed, ini);
     const auto count = static_cast<uint32_t>(state.range(0));
     std::vector<int16_t> a(count);
     std::vector<int16_t> b(count);
@@ -58,6 +63,8 @@ void BM_Synthesis(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(samples));
     state.counters["samples_per_s"] = samples / synthesisSeconds;
     state.counters["synthesis_to_sines"] = sineSeconds / synthesisSeconds;
+    state.counters["ns_per_sample"] = synthesisSeconds * 1e9 / samples;
+    state.counters["sine_ns_per_sample"] = sineSeconds * 1e9 / samples;
 }
 BENCHMARK(BM_Synthesis)->UseManualTime()->Arg(4096)->Arg(1 << 20);
 
@@ -68,23 +75,24 @@ void BM_ReadArray(benchmark::State& state)
         state.SkipWithError("the simulated board did not open");
         return;
     }
+    state.SetLabel("baseline: placed memcpy");
     const auto samples = static_cast<int32_t>(state.range(0));
-    std::vector<int8_t> buffer(static_cast<size_t>(samples) + 64);
-    std::vector<int8_t> source(static_cast<size_t>(samples), 1);
-    std::vector<int8_t> copy(static_cast<size_t>(samples));
+    MvBenchPlacedBuffer buffer(static_cast<size_t>(samples) + 64, 0);
+    const MvBenchPlacedBuffer source(static_cast<size_t>(samples), 1);
+    MvBenchPlacedBuffer copy(static_cast<size_t>(samples), 0);
     double readSeconds = 0.0;
     double copySeconds = 0.0;
     for (auto _ : state) {
         int8_t* start = nullptr;
         const auto readStart = std::chrono::steady_clock::now();
-        if (rig.ReadArray(0, samples, buffer.data(), &start).GetSeverity() > 1) {
+        if (rig.ReadArray(0, samples, buffer.As<int8_t>(), &start).GetSeverity() > 1) {
             state.SkipWithError("the read failed");
             return;
         }
         benchmark::DoNotOptimize(start);
         const auto copyStart = std::chrono::steady_clock::now();
-        std::memcpy(copy.data(), source.data(), static_cast<size_t>(samples));
-        benchmark::DoNotOptimize(copy.data());
+        std::memcpy(copy.Data(), source.Data(), static_cast<size_t>(samples));
+        benchmark::DoNotOptimize(copy.Data());
         benchmark::ClobberMemory();
         const auto copyEnd = std::chrono::steady_clock::now();
         readSeconds += SecondsSince(readStart, copyStart);

@@ -3,7 +3,11 @@
 // (TRcBoardZkbus2::ReadArray: the controllers' readout preparation, the
 // port read of the simulated module) in bytes per second of the caller's
 // array, beside a memcpy of the same number of bytes timed in the same
-// iterations ("memcpys": how many copies one read costs).
+// iterations ("memcpys": how many copies one read costs). Baseline: memcpy
+// between two buffers each placed at a page boundary plus one cache line,
+// as the library's buffers are, from a warm source; the caller's array is
+// placed alike.
+#include "MvBenchPlacedBuffer.h"
 #include "TRcChanConf.h"
 #include "TestSb2Board.h"
 #include "TestSb2Rig.h"
@@ -13,7 +17,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -27,11 +30,12 @@ void BM_ReadArray(benchmark::State& state)
         state.SkipWithError("the simulated board did not open");
         return;
     }
+    state.SetLabel("baseline: placed memcpy");
     const auto bytes = static_cast<size_t>(samples);
     // Room for the alignment and the words a native transfer rounds up to.
-    std::vector<int8_t> data(bytes + 64);
-    std::vector<uint8_t> source(bytes, 1);
-    std::vector<uint8_t> copy(bytes);
+    MvBenchPlacedBuffer data(bytes + 64, 0);
+    const MvBenchPlacedBuffer source(bytes, 1);
+    MvBenchPlacedBuffer copy(bytes, 0);
     const TRcChanConf conf;
     const TRcChanDesc& channel = rig.board->GetChanDesc(1);
     double readSeconds = 0.0;
@@ -39,12 +43,12 @@ void BM_ReadArray(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         int8_t* first = nullptr;
-        const DDrStatus read =
-            rig.board->ReadArray(0, 0, channel, conf, 0, 0, samples, 8, data.data(), 0, &first, nullptr);
-        benchmark::DoNotOptimize(data.data());
+        const DDrStatus read = rig.board->ReadArray(0, 0, channel, conf, 0, 0, samples, 8, data.As<int8_t>(),
+                                                    0, &first, nullptr);
+        benchmark::DoNotOptimize(data.Data());
         const auto middle = Clock::now();
-        std::memcpy(copy.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(copy.data());
+        std::memcpy(copy.Data(), source.Data(), bytes);
+        benchmark::DoNotOptimize(copy.Data());
         benchmark::ClobberMemory();
         if (read.GetSeverity() > 1 || first == nullptr) {
             state.SkipWithError("the read failed");

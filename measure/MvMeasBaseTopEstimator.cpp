@@ -100,11 +100,7 @@ int32_t MvMeasBaseTopEstimator::SlotByDivision(double sample) const
     return bin >= -1 && bin <= m_binCount ? bin + FirstBinSlot : Uncounted;
 }
 
-// A run of samples at one level falls into one bin, and the increments of a
-// single histogram would each wait for the one before; neighbouring samples
-// count in separate lane histograms instead, added up at the end. Raw bins
-// -1 and binCount count as the first and the last bin.
-void MvMeasBaseTopEstimator::FillHistogram(int32_t binCount)
+void MvMeasBaseTopEstimator::SetBinCount(int32_t binCount)
 {
     m_binCount = binCount;
     m_binWidth = (m_maximum - m_minimum) / binCount;
@@ -114,6 +110,23 @@ void MvMeasBaseTopEstimator::FillHistogram(int32_t binCount)
     m_multiply = std::isnormal(m_binWidth);
     m_lowReciprocal = (1.0 - reciprocalMargin) / m_binWidth;
     m_highReciprocal = (1.0 + reciprocalMargin) / m_binWidth;
+}
+
+// Raw bins -1 and binCount count as the first and the last bin.
+void MvMeasBaseTopEstimator::CountBins()
+{
+    m_counts.fill(0);
+    for (int32_t bin = -1; bin <= m_binCount; ++bin) {
+        m_counts[std::clamp(bin, 0, m_binCount - 1)] += m_rawCounts[bin + FirstBinSlot];
+    }
+}
+
+// A run of samples at one level falls into one bin, and the increments of a
+// single histogram would each wait for the one before; neighbouring samples
+// count in separate lane histograms instead, added up at the end.
+void MvMeasBaseTopEstimator::FillHistogram(int32_t binCount)
+{
+    SetBinCount(binCount);
     LaneCounts lanes{};
     const int32_t count = m_waveform.Count();
     for (int32_t first = 0; first < count;) {
@@ -127,10 +140,30 @@ void MvMeasBaseTopEstimator::FillHistogram(int32_t binCount)
             m_rawCounts[slot] += lane[slot];
         }
     }
-    m_counts.fill(0);
-    for (int32_t bin = -1; bin <= binCount; ++bin) {
-        m_counts[std::clamp(bin, 0, binCount - 1)] += m_rawCounts[bin + FirstBinSlot];
+    CountBins();
+}
+
+// With a normal width the coarser width is the finer one times a power of
+// two, exactly, and so is every sample's quotient: the coarser raw bin is
+// the finer one divided by the factor, truncated toward zero as the bins
+// are. Every sample that is a number lies between the extremes, within raw
+// bins 0 to binCount of both, so the samples no bin counts stay the same.
+// Without multiplies the samples are binned again.
+void MvMeasBaseTopEstimator::Coarsen(int32_t binCount)
+{
+    if (!m_multiply) {
+        FillHistogram(binCount);
+        return;
     }
+    const int32_t factor = m_binCount / binCount;
+    std::array<int64_t, Slots> coarser{};
+    for (int32_t bin = -1; bin <= m_binCount; ++bin) {
+        coarser[bin / factor + FirstBinSlot] += m_rawCounts[bin + FirstBinSlot];
+    }
+    coarser[Uncounted] = m_rawCounts[Uncounted];
+    SetBinCount(binCount);
+    m_rawCounts = coarser;
+    CountBins();
 }
 
 // Without multiplies (a width that is not a normal number) the division
@@ -199,7 +232,7 @@ void MvMeasBaseTopEstimator::ChooseBinCount()
     const int32_t usedBins = CountUsedBins();
     for (const int32_t coarser : {32, 64, 128}) {
         if (usedBins <= coarser) {
-            FillHistogram(coarser);
+            Coarsen(coarser);
             return;
         }
     }

@@ -55,7 +55,11 @@ private:
     MvMeasBaseTop Fallback() const;
     int32_t RawBin(double sample) const;
     int32_t SlotByDivision(double sample) const;
+    void SetBinCount(int32_t binCount);
+    void CountBins();
     void FillHistogram(int32_t binCount);
+    // The histogram of a coarser bin count, from the finer one filled.
+    void Coarsen(int32_t binCount);
     void CountBlock(int32_t first, int32_t end, LaneCounts& lanes) const;
     bool MultipliedSlots(const double* samples, int32_t size, std::array<int32_t, BlockSize>& slots) const;
     int32_t CountUsedBins() const;

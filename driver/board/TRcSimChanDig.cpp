@@ -6,6 +6,7 @@
 #include "UTlIniFile.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -41,11 +42,165 @@ TraceSettings& Settings()
     return settings;
 }
 
+// Null while the channels' own generators are in force.
 std::atomic<TRcSimChanDig::RandomSource>& RandomSourceInForce()
 {
-    static std::atomic<TRcSimChanDig::RandomSource> source{&std::rand};
+    static std::atomic<TRcSimChanDig::RandomSource> source{nullptr};
     return source;
 }
+
+// The first state of a channel's generator, spread from its seed.
+uint64_t FirstRandomState(int32_t seed)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(seed)) * 0xD1342543DE82EF95ull;
+}
+
+// The sine of the waves, sin(x), in two ways: the C library's, which defines
+// the samples, and a faster one for arguments below FastSineLimit, within
+// FastSineError of it. The fast one takes x to the nearest multiple n of
+// pi/2 in three parts (each product with n is exact, as every part has at
+// most 33 significant bits and n < 2^20), then the classic polynomials of
+// sine and cosine on the remainder, chosen by the quadrant.
+constexpr double FastSineLimit = 0x1p20;
+constexpr double FastSineError = 1e-13;
+constexpr double TwoOverPi = 6.36619772367581382433e-01;
+constexpr double PiOver2Part1 = 1.57079632673412561417e+00;
+constexpr double PiOver2Part2 = 6.07710050630396597660e-11;
+constexpr double PiOver2Part3 = 2.02226624871116645580e-21;
+// Adding and taking away 1.5 * 2^52 rounds to the nearest integer.
+constexpr double RoundingShift = 0x1.8p52;
+
+[[gnu::always_inline]] inline double SineOfRemainder(double r)
+{
+    const double z = r * r;
+    const double p = 8.33333333332248946124e-03 +
+                     z * (-1.98412698298579493134e-04 +
+                          z * (2.75573137070700676789e-06 +
+                               z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)));
+    return r + z * r * (-1.66666666666666324348e-01 + z * p);
+}
+
+[[gnu::always_inline]] inline double CosineOfRemainder(double r)
+{
+    const double z = r * r;
+    const double p =
+        z * (4.16666666666666019037e-02 +
+             z * (-1.38888888888741095749e-03 +
+                  z * (2.48015872894767294178e-05 +
+                       z * (-2.75573143513906633035e-07 +
+                            z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))));
+    const double half = 0.5 * z;
+    const double w = 1.0 - half;
+    return w + (((1.0 - w) - half) + z * p);
+}
+
+[[gnu::always_inline]] inline double FastSine(double x)
+{
+    const double n = (x * TwoOverPi + RoundingShift) - RoundingShift;
+    const double r = ((x - n * PiOver2Part1) - n * PiOver2Part2) - n * PiOver2Part3;
+    const auto quadrant = static_cast<int64_t>(n) & 3;
+    const double value = (quadrant & 1) != 0 ? CosineOfRemainder(r) : SineOfRemainder(r);
+    return (quadrant & 2) != 0 ? -value : value;
+}
+
+// The waves of the Parts' formulas. Each gives the signal at a time, and
+// tells how far from the exact signal its fast form may lie; the exact
+// form is that of the formulas.
+struct SineWave
+{
+    double amplitude;
+    double angularFrequency;
+
+    double Fast(double t) const
+    {
+        const double x = angularFrequency * t;
+        return std::fabs(x) < FastSineLimit ? amplitude * FastSine(x) : Exact(t);
+    }
+    double Exact(double t) const { return amplitude * std::sin(angularFrequency * t); }
+    double FastError() const { return std::fabs(amplitude) * FastSineError; }
+    double Peak() const { return std::fabs(amplitude); }
+};
+
+// A wave whose formula is cheap: its one form is exact.
+template <double (*Shape)(double amplitude, double cycles)> struct FormulaWave
+{
+    double amplitude;
+    double frequency;
+
+    double Fast(double t) const { return Exact(t); }
+    double Exact(double t) const { return Shape(amplitude, frequency * t); }
+    double FastError() const { return 0.0; }
+    double Peak() const { return std::fabs(amplitude); }
+};
+
+double Square(double amplitude, double cycles)
+{
+    return cycles - std::floor(cycles) < 0.5 ? amplitude : -amplitude;
+}
+
+// The remainder of a division by 1 is the number less its integer part,
+// exactly (and not a number for an infinite one), as fmod gives it.
+double Triangle(double amplitude, double cycles)
+{
+    const double u = std::fabs(cycles - std::trunc(cycles));
+    return u < 0.5 ? 4.0 * amplitude * (u - 0.25) : -4.0 * amplitude * (u - 0.75);
+}
+
+// A position floored, and its fraction above the floor. Positions up to
+// 2^40 are floored by their truncation, moved down for a negative fraction;
+// beyond it every position lies outside the codes. One that is not a number
+// has floor 0 and a fraction that is not a number either.
+struct Floored
+{
+    int64_t floor;
+    double fraction;
+};
+
+[[gnu::always_inline]] inline Floored FloorOf(double position)
+{
+    if (std::isnan(position)) [[unlikely]] {
+        return Floored{0, position};
+    }
+    constexpr double Limit = 0x1p40;
+    const double limited = position < -Limit ? -Limit : (position > Limit ? Limit : position);
+    auto floor = static_cast<int64_t>(limited);
+    floor -= static_cast<double>(floor) > limited ? 1 : 0;
+    return Floored{floor, limited - static_cast<double>(floor)};
+}
+
+// The converter: the code of a value in full scales with the noise of a
+// random value, floor(range x + 0.5) limited to -half ... half - 1.
+struct Converter
+{
+    int64_t half;
+    double range;
+    double noise;
+    int32_t codeStep;
+
+    [[gnu::always_inline]] double Position(double value, int32_t random) const
+    {
+        double x = value;
+        if (noise > 0.0) {
+            x += noise * (random - static_cast<double>(TRcSimChanDig::NoNoise)) * TwoToMinus31;
+        }
+        return range * x + 0.5;
+    }
+
+    // A full scale of 0 V gives no number: the code of 0 V, as a floor of 0
+    // gives it.
+    [[gnu::always_inline]] int16_t Code(const Floored& position) const
+    {
+        const int64_t code = std::clamp(position.floor, -half, half - 1);
+        return static_cast<int16_t>(static_cast<int32_t>(code) * codeStep);
+    }
+
+    // True when a position within the error of this one may have another
+    // floor (always for one that is not a number).
+    [[gnu::always_inline]] static bool NearCodeEdge(const Floored& position, double error)
+    {
+        return !(position.fraction > error && position.fraction < 1.0 - error);
+    }
+};
 
 bool Near(double value, double target)
 {
@@ -123,7 +278,8 @@ int32_t ReadFullScale(std::string_view header)
 
 TRcSimChanDig::TRcSimChanDig(int32_t bits, int32_t seed, const UTlIniFile& ini)
     : m_amplitude(0.05 * (seed % 5 + 1)), m_frequency(195000.0 * (seed % 20 + 1)), m_waveType((seed + 2) % 3),
-      m_bits(std::clamp(bits, 1, 16))
+      m_bits(std::clamp(bits, 1, 16)), m_half(std::ldexp(1.0, m_bits - 1)), m_range(2.0 * m_half),
+      m_codeStep(1 << (16 - m_bits)), m_randomState(FirstRandomState(seed))
 {
     m_noise = 0.3 * std::ldexp(1.0, m_bits - 8);
     TraceSettings& settings = Settings();
@@ -142,12 +298,24 @@ TRcSimChanDig::~TRcSimChanDig() = default;
 
 TRcSimChanDig::RandomSource TRcSimChanDig::SetRandomSource(RandomSource source)
 {
-    return RandomSourceInForce().exchange(source != nullptr ? source : &std::rand);
+    return RandomSourceInForce().exchange(source);
 }
 
 int TRcSimChanDig::Random()
 {
-    return RandomSourceInForce().load()();
+    const RandomSource source = RandomSourceInForce().load();
+    return source != nullptr ? source() : std::rand();
+}
+
+// SplitMix64: the state only steps by a constant, so successive draws do
+// not wait for each other, and the mix of each step gives its upper 31 bits.
+int32_t TRcSimChanDig::NextRandom()
+{
+    m_randomState += 0x9E3779B97F4A7C15ull;
+    uint64_t z = m_randomState;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<int32_t>((z ^ (z >> 31)) >> 33);
 }
 
 int32_t TRcSimChanDig::GetFileMode()
@@ -263,39 +431,79 @@ double TRcSimChanDig::Noise() const
     return m_noise;
 }
 
-int16_t TRcSimChanDig::Sample(double value, double noise) const
+// The fast form of the wave, over the full scale by a multiply with its
+// inverse, gives each sample unless a position within its error of the
+// exact one may have another code: then the exact form divided by the full
+// scale gives it, with the same random values. So the samples are those of the exact
+// formulas, and nearly all come at the fast form's cost. The work goes in
+// blocks, one step at a time over the block, so that the long chain of
+// operations of one sample overlaps those of its neighbours.
+template <typename Wave, typename Draw>
+void TRcSimChanDig::Synthesise(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b,
+                               const Wave& wave, Draw draw) const
 {
-    const double half = std::ldexp(1.0, m_bits - 1);
-    const double range = 2.0 * half;
-    double x = value;
-    if (noise > 0.0) {
-        x += noise * (Random() - static_cast<double>(NoNoise)) * TwoToMinus31;
+    constexpr uint32_t Block = 256;
+    const Converter converter{static_cast<int64_t>(m_half), m_range, Noise() * 3.0 / m_range, m_codeStep};
+    // The error of a position: that of the wave and of the inverse (a few
+    // units in the last place of the value), over the full scale, in codes,
+    // doubled for the roundings on the way.
+    constexpr double InverseError = 1e-14;
+    const double inverse = 1.0 / m_fullScale;
+    const double error = 2.0 * m_range *
+                         (wave.FastError() + (wave.Peak() + std::fabs(m_offset)) * InverseError) /
+                         std::fabs(m_fullScale);
+    std::array<double, Block> times;
+    std::array<double, Block> values;
+    std::array<int32_t, 2 * Block> randoms;
+    double t = delay;
+    for (uint32_t first = 0; first < count; first += Block) {
+        const uint32_t size = std::min(Block, count - first);
+        for (uint32_t i = 0; i < size; ++i) {
+            times[i] = t;
+            t += samplingInterval;
+        }
+        for (uint32_t i = 0; i < size; ++i) {
+            values[i] = (wave.Fast(times[i]) + m_offset) * inverse;
+        }
+        for (uint32_t i = 0; i < 2 * size; ++i) {
+            randoms[i] = converter.noise > 0.0 ? draw() : 0;
+        }
+        for (uint32_t i = 0; i < size; ++i) {
+            Floored positionA = FloorOf(converter.Position(values[i], randoms[2 * i]));
+            Floored positionB = FloorOf(converter.Position(values[i], randoms[2 * i + 1]));
+            if (error > 0.0 && (Converter::NearCodeEdge(positionA, error) ||
+                                Converter::NearCodeEdge(positionB, error))) [[unlikely]] {
+                const double exact = (wave.Exact(times[i]) + m_offset) / m_fullScale;
+                positionA = FloorOf(converter.Position(exact, randoms[2 * i]));
+                positionB = FloorOf(converter.Position(exact, randoms[2 * i + 1]));
+            }
+            a[first + i] = converter.Code(positionA);
+            b[first + i] = converter.Code(positionB);
+        }
     }
-    // A full scale of 0 V gives no number: the code of 0 V.
-    const double code = std::isnan(x) ? 0.0 : std::clamp(std::floor(range * x + 0.5), -half, half - 1.0);
-    return static_cast<int16_t>(static_cast<int32_t>(code) * (1 << (16 - m_bits)));
 }
 
-void TRcSimChanDig::GenWave(uint32_t count, double samplingInterval, double delay, int16_t* a,
-                            int16_t* b) const
+template <typename Draw>
+void TRcSimChanDig::SynthesiseWith(uint32_t count, double samplingInterval, double delay, int16_t* a,
+                                   int16_t* b, Draw draw) const
 {
-    const double noise = Noise() * 3.0 / std::ldexp(1.0, m_bits);
-    double t = delay;
-    for (uint32_t j = 0; j < count; ++j) {
-        double s = 0.0;
-        if (m_waveType == 0) {
-            s = m_amplitude * std::sin(TwoPi * m_frequency * t);
-        } else if (m_waveType == 1) {
-            const double phase = m_frequency * t;
-            s = phase - std::floor(phase) < 0.5 ? m_amplitude : -m_amplitude;
-        } else {
-            const double u = std::fabs(std::fmod(m_frequency * t, 1.0));
-            s = u < 0.5 ? 4.0 * m_amplitude * (u - 0.25) : -4.0 * m_amplitude * (u - 0.75);
-        }
-        const double v = (s + m_offset) / m_fullScale;
-        a[j] = Sample(v, noise);
-        b[j] = Sample(v, noise);
-        t += samplingInterval;
+    if (m_waveType == 0) {
+        Synthesise(count, samplingInterval, delay, a, b, SineWave{m_amplitude, TwoPi * m_frequency}, draw);
+    } else if (m_waveType == 1) {
+        Synthesise(count, samplingInterval, delay, a, b, FormulaWave<Square>{m_amplitude, m_frequency}, draw);
+    } else {
+        Synthesise(count, samplingInterval, delay, a, b, FormulaWave<Triangle>{m_amplitude, m_frequency},
+                   draw);
+    }
+}
+
+void TRcSimChanDig::GenWave(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b)
+{
+    const RandomSource source = RandomSourceInForce().load();
+    if (source != nullptr) {
+        SynthesiseWith(count, samplingInterval, delay, a, b, source);
+    } else {
+        SynthesiseWith(count, samplingInterval, delay, a, b, [this] { return NextRandom(); });
     }
 }
 

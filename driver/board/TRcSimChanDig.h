@@ -19,8 +19,9 @@ class UTlIniFile;
 // next read generate them again.
 //
 // The trace-file settings are class-wide: the ini file last read by a
-// channel's construction wins. The random source is class-wide too, the C
-// library's rand() unless a test puts another in place.
+// channel's construction wins. Each channel draws its noise from a generator
+// of its own, seeded by its seed, so that channels synthesising at once never
+// share a lock; a test can put one class-wide source in place of them all.
 class TRcSimChanDig
 {
 public:
@@ -47,13 +48,16 @@ public:
     // since serves that read's buffer again.
     DDrStatus GetWave(uint32_t nbrWords, int32_t samplesPerWord, void* destination, bool remember);
     DDrStatus MakeWave(uint32_t count);
-    void GenWave(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b) const;
+    void GenWave(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b);
     // Both buffers get the file's samples, without noise.
     DDrStatus GenWaveFromFile(uint32_t count, int16_t* a, int16_t* b) const;
     double Noise() const;
 
-    // Returns the source it replaces.
+    // Null puts the channels' own generators back in force. Returns the
+    // source it replaces (null for the channels' own).
     static RandomSource SetRandomSource(RandomSource source);
+    // A value of the source in force, of the C library's rand() without
+    // one: the seeds of the channels of a simulated board.
     static int Random();
     // 1: the simulated-trace file feeds the channels.
     static int32_t GetFileMode();
@@ -72,7 +76,15 @@ public:
     bool IsChanged() const { return m_changed; }
 
 private:
-    int16_t Sample(double value, double noise) const;
+    // A value from 0 to 0x7FFFFFFF, as rand() gives, from the channel's own
+    // generator.
+    int32_t NextRandom();
+    template <typename Wave, typename Draw>
+    void Synthesise(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b,
+                    const Wave& wave, Draw draw) const;
+    template <typename Draw>
+    void SynthesiseWith(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b,
+                        Draw draw) const;
 
     bool m_changed = true;
     double m_fullScale = 1.0;
@@ -85,6 +97,12 @@ private:
     int32_t m_waveType;
     uint32_t m_capacity = 0;
     int32_t m_bits;
+    // The converter's codes from -half to half - 1 over the full scale, each
+    // shifted to the top bits of a 16-bit sample by the code step.
+    double m_half;
+    double m_range;
+    int32_t m_codeStep;
+    uint64_t m_randomState;
     std::unique_ptr<int16_t[]> m_bufferA;
     std::unique_ptr<int16_t[]> m_bufferB;
     bool m_nextIsA = true;

@@ -214,14 +214,33 @@ MVP_Hdf5Handle CreateInstrument(MVP_Hdf5Writer& writer, const QString& serialNum
     return instrument;
 }
 
+// A writer makes thousands of objects (a dataset per segment), each written
+// once and closed at once: kept in the metadata cache after their close,
+// they only make it grow and flush in small pieces, which costs more than
+// the writes. Evicted at their close, each goes out whole. Where the
+// property cannot be made, the defaults serve.
+MVP_Hdf5Handle WritingAccess()
+{
+    MVP_Hdf5Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+    if (access.IsValid() && H5Pset_evict_on_close(access.Id(), 1) < 0) {
+        return {};
+    }
+    return access;
+}
+
 } // namespace
 
 MVP_FileStorageHDF5::MVP_FileStorageHDF5(const QString& path, bool create)
     : MVP_FileStorage(path, create), m_file(-1)
 {
     const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(path));
-    m_file = create ? H5Fcreate(name.constData(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT)
-                    : H5Fopen(name.constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (create) {
+        const MVP_Hdf5Handle access = WritingAccess();
+        m_file = H5Fcreate(name.constData(), H5F_ACC_TRUNC, H5P_DEFAULT,
+                           access.IsValid() ? access.Id() : H5P_DEFAULT);
+    } else {
+        m_file = H5Fopen(name.constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    }
     if (m_file < 0) {
         m_file = -1;
     }

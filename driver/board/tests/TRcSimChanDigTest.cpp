@@ -6,7 +6,9 @@
 #include "TestTempFolder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,133 @@ TEST_F(TRcSimChanDigTest, TenBitSamplesAndRememberedReads)
     EXPECT_NE(copy, other) << "another array gets the other buffer";
     channel.SetVertical(0.5, 0.0);
     EXPECT_TRUE(channel.IsChanged());
+}
+
+// A source of the C library's range whose sequence a test can restart.
+uint32_t sourceState = 0;
+int RestartableSource()
+{
+    sourceState = sourceState * 1103515245u + 12345u;
+    return static_cast<int>(sourceState >> 1);
+}
+
+struct Synthesis
+{
+    std::vector<int16_t> a;
+    std::vector<int16_t> b;
+    bool operator==(const Synthesis&) const = default;
+};
+
+// The formulas of the waves and the converter as they stand, one sample at a
+// time with the C library's sine and remainder, drawing from the source in
+// force as the channel does.
+Synthesis PlainSynthesis(const TRcSimChanDig& channel, uint32_t count, double dt, double t0)
+{
+    const double range = std::ldexp(1.0, channel.GetBits());
+    const double half = range / 2.0;
+    const double noise = channel.Noise() * 3.0 / range;
+    const auto sample = [&](double v) {
+        double x = v;
+        if (noise > 0.0) {
+            x += noise * (TRcSimChanDig::Random() - static_cast<double>(TRcSimChanDig::NoNoise)) /
+                 2147483648.0;
+        }
+        const double code = std::isnan(x) ? 0.0 : std::clamp(std::floor(range * x + 0.5), -half, half - 1.0);
+        return static_cast<int16_t>(static_cast<int32_t>(code) * (1 << (16 - channel.GetBits())));
+    };
+    const double amplitude = channel.GetAmplitude();
+    const double frequency = channel.GetFrequency();
+    Synthesis synthesis{std::vector<int16_t>(count), std::vector<int16_t>(count)};
+    double t = t0;
+    for (uint32_t j = 0; j < count; ++j) {
+        double s = 0.0;
+        if (channel.GetWaveType() == 0) {
+            s = amplitude * std::sin(6.283185308 * frequency * t);
+        } else if (channel.GetWaveType() == 1) {
+            s = frequency * t - std::floor(frequency * t) < 0.5 ? amplitude : -amplitude;
+        } else {
+            const double u = std::fabs(std::fmod(frequency * t, 1.0));
+            s = u < 0.5 ? 4.0 * amplitude * (u - 0.25) : -4.0 * amplitude * (u - 0.75);
+        }
+        const double v = (s + channel.GetOffset()) / channel.GetFullScale();
+        synthesis.a[j] = sample(v);
+        synthesis.b[j] = sample(v);
+        t += dt;
+    }
+    return synthesis;
+}
+
+// The channel's synthesis takes shortcuts (a faster sine, the floor by
+// truncation); on random settings, with noise and without, it gives the
+// samples of the plain formulas, bit for bit, waves of every type, long
+// records whose sine arguments pass the fast sine's range, full scales of
+// 0 V and others whose codes clip.
+TEST_F(TRcSimChanDigTest, SynthesisGivesTheSamplesOfThePlainFormulas)
+{
+    std::mt19937 random(2024u);
+    const auto pick = [&random](const std::vector<double>& values) {
+        return values[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random)];
+    };
+    const TestIniFile ini;
+    for (int32_t trial = 0; trial < 300; ++trial) {
+        const auto bits = static_cast<int32_t>(pick({1, 8, 10, 12, 14, 16}));
+        const auto seed = std::uniform_int_distribution<int32_t>(0, 59)(random);
+        TRcSimChanDig channel(bits, seed, ini);
+        const double fullScale = pick({0.05, 0.1, 0.2, 0.5, 1.0, 2.0, 0.0, 0.013, 1e-4});
+        const double offset = fullScale * std::uniform_real_distribution<double>(-0.6, 0.6)(random);
+        channel.SetVertical(fullScale, offset);
+        const double dt = pick({1e-9, 2.5e-10, 3.3e-8, 1e-6, 1e-3});
+        const double t0 = dt * std::uniform_real_distribution<double>(-100.0, 100.0)(random);
+        const uint32_t count = 1500;
+        SCOPED_TRACE(testing::Message() << "bits " << bits << " seed " << seed << " full scale " << fullScale
+                                        << " offset " << offset << " dt " << dt << " t0 " << t0);
+        for (const TRcSimChanDig::RandomSource source : {&RestartableSource, &NoNoise}) {
+            TRcSimChanDig::SetRandomSource(source);
+            sourceState = static_cast<uint32_t>(trial);
+            Synthesis synthesised{std::vector<int16_t>(count), std::vector<int16_t>(count)};
+            channel.GenWave(count, dt, t0, synthesised.a.data(), synthesised.b.data());
+            sourceState = static_cast<uint32_t>(trial);
+            ASSERT_TRUE(PlainSynthesis(channel, count, dt, t0) == synthesised);
+        }
+    }
+}
+
+// A value exactly on a code edge: 0.0634765625 V over 1.3 V is 12.5 codes
+// of 8 bits, which rounds up to code 13; a product with the inverse of 1.3
+// lies just below the edge and would give 12.
+TEST_F(TRcSimChanDigTest, AValueOnACodeEdgeGetsTheCodeOfTheDivision)
+{
+    const TestIniFile ini;
+    TRcSimChanDig channel(8, 2, ini);
+    ASSERT_EQ(1, channel.GetWaveType());
+    ASSERT_DOUBLE_EQ(0.15, channel.GetAmplitude());
+    channel.SetVertical(1.3, 0.0634765625 - channel.GetAmplitude());
+    TRcSimChanDig::SetRandomSource(&NoNoise);
+    Synthesis synthesis{std::vector<int16_t>(64), std::vector<int16_t>(64)};
+    channel.GenWave(64, 1e-9, 0.0, synthesis.a.data(), synthesis.b.data());
+    EXPECT_EQ(std::vector<int16_t>(64, 13 * 256), synthesis.a);
+    EXPECT_EQ(synthesis.a, synthesis.b);
+}
+
+// Without a source put in place, each channel draws from its own generator:
+// channels of the same seed repeat each other's noise, and one of another
+// seed (the same wave) does not.
+TEST_F(TRcSimChanDigTest, EachChannelDrawsItsOwnNoise)
+{
+    const TestIniFile ini;
+    const auto synthesise = [](TRcSimChanDig& channel) {
+        Synthesis synthesis{std::vector<int16_t>(4096), std::vector<int16_t>(4096)};
+        channel.GenWave(4096, 1e-9, 0.0, synthesis.a.data(), synthesis.b.data());
+        return synthesis;
+    };
+    TRcSimChanDig first(12, SineSeed, ini);
+    TRcSimChanDig twin(12, SineSeed, ini);
+    TRcSimChanDig other(12, SineSeed + 60, ini);
+    const Synthesis fromFirst = synthesise(first);
+    EXPECT_TRUE(fromFirst == synthesise(twin));
+    EXPECT_FALSE(fromFirst == synthesise(other));
+    EXPECT_NE(fromFirst.a, fromFirst.b);
+    EXPECT_FALSE(fromFirst == synthesise(first)) << "the generator goes on";
 }
 
 } // namespace simchan_test

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -591,6 +592,11 @@ namespace {
 
 TEST(TRcCalibratorLikeKX996Instrument, TheBoardsOwnCalibratorCalibratesThroughTheCInterface)
 {
+    // The simulated converters' waves come from the seeds rand() gives their
+    // channels: a fixed start gives them the same waves whatever tests ran
+    // before in the process, waves whose gains the calibration can tell
+    // apart.
+    std::srand(1);
     Kx996InstrumentRig rig;
     ASSERT_NE(nullptr, rig.board);
     const auto handle = static_cast<ViSession>(rig.handle);
