@@ -76,7 +76,10 @@ static int Configure(ViSession handle)
                   "MorvnD1_configTrigSource");
 }
 
-/* A trigger that does not come in time is forced. */
+/* A trigger that does not come in time is forced. A simulated module ends
+ * its acquisition with the forced trigger itself, so the wait after it may
+ * find the acquisition over and answer that the instrument is already
+ * stopped. */
 static int Acquire(ViSession handle)
 {
     if (Failed(handle, MorvnD1_acquire(handle), "MorvnD1_acquire")) {
@@ -86,9 +89,12 @@ static int Acquire(ViSession handle)
     if (wait != MORVANE_ERROR_ACQ_TIMEOUT) {
         return Failed(handle, wait, "MorvnD1_waitForEndOfAcquisition");
     }
-    return Failed(handle, MorvnD1_forceTrig(handle), "MorvnD1_forceTrig") ||
-           Failed(handle, MorvnD1_waitForEndOfAcquisition(handle, WAIT_MS),
-                  "MorvnD1_waitForEndOfAcquisition");
+    if (Failed(handle, MorvnD1_forceTrig(handle), "MorvnD1_forceTrig")) {
+        return 1;
+    }
+    const ViStatus forced = MorvnD1_waitForEndOfAcquisition(handle, WAIT_MS);
+    return forced != MORVANE_ERROR_INSTRUMENT_STOPPED &&
+           Failed(handle, forced, "MorvnD1_waitForEndOfAcquisition");
 }
 
 static int ReadVolts(ViSession handle, ViReal64* volts, MvDataDescriptor* descriptor,

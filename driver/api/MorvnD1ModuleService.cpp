@@ -254,18 +254,14 @@ ViStatus MorvnD1_configTDCmode(ViSession handle, ViUInt16 flag, ViInt32 mask)
     });
 }
 
-// Returns what the restoration reports, failures included.
+// Returns what the restoration reports, failures included; an offset that
+// is not finite or lies beyond the timebase's delays, or a scale that is not
+// finite, is refused before anything is restored.
 ViStatus MorvnD1_restoreInternalRegisters(ViSession handle, ViReal64 delayOffset, ViReal64 delayScale)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_restoreInternalRegisters(0x%x, %f, %f)\n", handle,
               delayOffset, delayScale);
     return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr&) {
-        if (UTlFunc::IsNan(delayOffset)) {
-            return DDrStatus(VI_ERROR_PARAMETER2);
-        }
-        if (UTlFunc::IsNan(delayScale)) {
-            return DDrStatus(VI_ERROR_PARAMETER3);
-        }
         return digitizer.RestoreRegisters(delayOffset, delayScale);
     });
 }

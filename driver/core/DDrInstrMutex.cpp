@@ -1,5 +1,7 @@
 #include "DDrInstrMutex.h"
 
+#include <algorithm>
+
 #include "DDrIOInterface.h"
 #include "UTlFunc.h"
 
@@ -15,6 +17,7 @@ int32_t DDrInstrMutex::LockAPI()
     }
     m_waiting.fetch_add(1);
     m_apiMutex.lock();
+    TakeHold();
     // The hold is counted before the wait is forgotten, so the users never
     // read 0 on the way in.
     m_depth.store(m_depth.load(std::memory_order_relaxed) + 1);
@@ -36,18 +39,44 @@ void DDrInstrMutex::AwaitLastRelease()
     }
 }
 
+void DDrInstrMutex::TakeHold()
+{
+    if (m_ownerLevels++ == 0) {
+        m_owner.store(std::this_thread::get_id());
+    }
+}
+
+void DDrInstrMutex::DropHold()
+{
+    if (--m_ownerLevels == 0) {
+        m_owner.store(std::thread::id());
+    }
+}
+
 int32_t DDrInstrMutex::UnlockBeforeInterrupt()
 {
-    if (m_enabled) {
+    if (m_enabled && m_owner.load() == std::this_thread::get_id()) {
+        m_interruptWaiters.push_back(std::this_thread::get_id());
+        DropHold();
         m_apiMutex.unlock();
     }
     return GetUsers();
 }
 
+// Whether this thread gave up a level is known only under the lock: one
+// that did keeps the lock, one that did not leaves it as it found it.
 int32_t DDrInstrMutex::LockAfterInterrupt()
 {
     if (m_enabled) {
         m_apiMutex.lock();
+        const auto waiter =
+            std::find(m_interruptWaiters.begin(), m_interruptWaiters.end(), std::this_thread::get_id());
+        if (waiter != m_interruptWaiters.end()) {
+            m_interruptWaiters.erase(waiter);
+            TakeHold();
+        } else {
+            m_apiMutex.unlock();
+        }
     }
     return GetUsers();
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #include "UTlMutex.h"
 
@@ -31,6 +33,7 @@ public:
         if (!m_apiMutex.tryLock()) {
             return false;
         }
+        TakeHold();
         m_depth.store(m_depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return true;
     }
@@ -40,6 +43,7 @@ public:
     {
         if (m_enabled) {
             m_depth.store(m_depth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            DropHold();
             m_apiMutex.unlock();
         }
     }
@@ -48,6 +52,9 @@ public:
     // left the lock's memory (a hold ends as "not in use" a moment before its
     // release of the mutex is over).
     void AwaitLastRelease();
+    // A wait for an interrupt gives up one level of the lock meanwhile and
+    // takes it back after. A caller that does not hold the lock has nothing
+    // to give up, and gets nothing back.
     int32_t UnlockBeforeInterrupt();
     int32_t LockAfterInterrupt();
     bool CheckLocks(UseCheckType type);
@@ -60,8 +67,19 @@ public:
     int32_t GetUsers() const;
 
 private:
+    // The holder's levels of the API mutex, counted by the holder itself.
+    void TakeHold();
+    void DropHold();
+
     bool m_enabled = true;
     UTlMutex m_apiMutex;
+    // The thread that holds the API mutex (none while it is free) and its
+    // levels: a thread reads its own identity here only while it holds it.
+    std::atomic<std::thread::id> m_owner{};
+    int32_t m_ownerLevels = 0;
+    // The threads that gave up a level for an interrupt wait and will take
+    // it back; changed only by the holder of the API mutex.
+    std::vector<std::thread::id> m_interruptWaiters;
     // Callers of LockAPI that have not got the lock yet.
     std::atomic<int32_t> m_waiting{0};
     // Holds taken through LockAPI and not yet released, over all threads;

@@ -1168,8 +1168,19 @@ bool TRcInstr::GetCurrentAcquisitionStatus(int32_t module)
     return running;
 }
 
+// The offset corrects the trigger delay, so it lies within the delays the
+// timebase can take, of either sign; beyond them every position of the
+// record would be moved off it.
 DDrStatus TRcInstr::RestoreRegisters(double delayOffset, double delayScale)
 {
+    const TRcTbSetup* tb = UserSetup().GetTbSetup();
+    const double delayRange = tb != nullptr ? std::max(-tb->MinPossibleDelay(), tb->MaxPossibleDelay()) : 0.0;
+    if (!std::isfinite(delayOffset) || (tb != nullptr && std::fabs(delayOffset) > delayRange)) {
+        return VI_ERROR_PARAMETER2;
+    }
+    if (!std::isfinite(delayScale)) {
+        return VI_ERROR_PARAMETER3;
+    }
     const TRcBoardDelay delay(delayOffset, delayScale);
     return CoherentEngine(SetupUser)->RestoreRegisters(&UserSetup(), delay);
 }

@@ -187,11 +187,17 @@ DDrStatus TRcInstrAcq::StopBoards(const TRcInstrSetup& setup, bool standard)
         }
         return status;
     }
-    m_stateMachine.AcqStop();
-    if (acq.GetIsContinuous(UTlVar::Status::Saved)) {
-        status.KeepWorse(master->Reset(setup, TRcBaseCntrl::ResetType{2}));
-    }
+    status.KeepWorse(BoardsStopped(setup));
     return status;
+}
+
+DDrStatus TRcInstrAcq::BoardsStopped(const TRcInstrSetup& setup)
+{
+    m_stateMachine.AcqStop();
+    if (setup.GetAcqSetup().GetIsContinuous(UTlVar::Status::Saved)) {
+        return GetMasterP()->Reset(setup, TRcBaseCntrl::ResetType{2});
+    }
+    return DDrStatus();
 }
 
 DDrStatus TRcInstrAcq::RunningOfMaster(bool readHardware, bool followState, bool* running)

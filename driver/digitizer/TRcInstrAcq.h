@@ -94,6 +94,9 @@ protected:
     // running test and turns a reset into at least a hardware-timeout
     // warning; the bank engine does neither.
     DDrStatus StopBoards(const TRcInstrSetup& setup, bool standard);
+    // What follows once the boards have stopped: the state machine stops, and
+    // the master of a continuous acquisition gives up its banks.
+    DDrStatus BoardsStopped(const TRcInstrSetup& setup);
     // The running flag, from the master when the state machine runs or
     // the hardware is asked. A poll follows the answer into the state
     // machine (armed or done, data ready) unless followState is false; a

@@ -1,5 +1,6 @@
 #include "TRcInstrAcqStdSim.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,6 +11,14 @@
 #include "TRcInstrStateMachine.h"
 #include "UTlAttrDouble.h"
 #include "UTlTimer.h"
+
+namespace {
+
+// A waiter looks this often whether another thread ended the simulated
+// acquisition (microseconds).
+constexpr double SimWaitSlice = 20000.0;
+
+} // namespace
 
 TRcInstrAcqStdSim::TRcInstrAcqStdSim(UTlAttrList& list, const UTlIniFile& iniFile,
                                      TRcInstrStateMachine& stateMachine, const DDrBoards& boards,
@@ -64,19 +73,32 @@ DDrStatus TRcInstrAcqStdSim::Start(TRcInstrSetup* setup, const StartType& start,
     return status;
 }
 
-DDrStatus TRcInstrAcqStdSim::Stop(const TRcInstrSetup& setup)
+void TRcInstrAcqStdSim::StopTimer()
 {
     if (m_timer->IsStarted()) {
         m_timer->Stop();
+        m_endsBeforeTrigger.fetch_add(1);
     }
-    return TRcInstrAcqStd::Stop(setup);
+}
+
+// The simulated acquisition runs until its trigger, whatever the board
+// says: a stop before then stops the board and leaves the acquisition
+// stopped, not ended.
+DDrStatus TRcInstrAcqStdSim::Stop(const TRcInstrSetup& setup)
+{
+    const bool beforeTrigger = GetStateMachine().IsRunning() && !TimerElapsed();
+    StopTimer();
+    if (!beforeTrigger) {
+        return TRcInstrAcqStd::Stop(setup);
+    }
+    DDrStatus status = GetMasterP()->AcqStop();
+    status.KeepWorse(BoardsStopped(setup));
+    return status;
 }
 
 DDrStatus TRcInstrAcqStdSim::RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay)
 {
-    if (m_timer->IsStarted()) {
-        m_timer->Stop();
-    }
+    StopTimer();
     return TRcInstrAcqStd::RestoreRegisters(setup, delay);
 }
 
@@ -114,30 +136,44 @@ DDrStatus TRcInstrAcqStdSim::ForceTrigger(const TRcAcqSetup& acq, int32_t type, 
                                           int32_t flags)
 {
     if (m_timer->IsStarted()) {
-        m_timer->Stop();
+        StopTimer();
         GetStateMachine().Done();
         return DDrStatus();
     }
     return TRcInstrAcqStd::ForceTrigger(acq, type, modifier, flags);
 }
 
+bool TRcInstrAcqStdSim::SleepUnlessEnded(DDrInstrMutex* mutex, double microseconds)
+{
+    const uint32_t ends = m_endsBeforeTrigger.load();
+    mutex->UnlockBeforeInterrupt();
+    for (double left = microseconds; left > 0.0 && m_endsBeforeTrigger.load() == ends; left -= SimWaitSlice) {
+        GetMasterP()->SleepAWhile(
+            DDrSettlingTime(static_cast<uint32_t>(std::lround(std::min(left, SimWaitSlice)))));
+    }
+    mutex->LockAfterInterrupt();
+    return m_endsBeforeTrigger.load() != ends;
+}
+
+// While the simulated acquisition waits for its trigger, the waiter sleeps
+// in its place; a stop or a forced trigger from another thread meanwhile
+// ends the wait as it ends the acquisition, and the answer is then the
+// stopped acquisition's, as on a board.
 DDrStatus TRcInstrAcqStdSim::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
 {
     if (m_timer->IsStarted()) {
         m_timer->Stop();
         const double remaining = TriggerPeriod() - static_cast<double>(m_timer->GetTotalTime());
         const double budget = static_cast<double>(timeoutMs) * 1000.0;
-        if (remaining > budget) {
-            m_timer->Start();
-            mutex->UnlockBeforeInterrupt();
-            GetMasterP()->SleepAWhile(DDrSettlingTime(static_cast<uint32_t>(budget)));
-            mutex->LockAfterInterrupt();
-            return MORVANE_ERROR_ACQ_TIMEOUT;
-        }
         if (remaining > 0.0) {
-            mutex->UnlockBeforeInterrupt();
-            GetMasterP()->SleepAWhile(DDrSettlingTime(static_cast<uint32_t>(std::lround(remaining))));
-            mutex->LockAfterInterrupt();
+            m_timer->Start();
+            const bool timeOut = remaining > budget;
+            if (!SleepUnlessEnded(mutex, timeOut ? budget : remaining)) {
+                if (timeOut) {
+                    return MORVANE_ERROR_ACQ_TIMEOUT;
+                }
+                m_timer->Stop();
+            }
         }
     }
     if (GetStateMachine().IsRunning()) {

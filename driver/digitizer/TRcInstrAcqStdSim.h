@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "TRcInstrAcqStd.h"
@@ -37,7 +39,15 @@ private:
     // Microseconds between two simulated triggers.
     double TriggerPeriod() const;
     bool TimerElapsed();
+    // Ends the simulated acquisition before its trigger, for a waiter too.
+    void StopTimer();
+    // Sleeps that long with the API lock given up, unless another thread
+    // ends the simulated acquisition meanwhile; tells whether one did.
+    bool SleepUnlessEnded(DDrInstrMutex* mutex, double microseconds);
 
     const UTlAttrDouble& m_simTrigRate;
     std::unique_ptr<UTlTimer> m_timer;
+    // Counts the simulated acquisitions ended before their trigger; read by
+    // a waiter that has given up the API lock.
+    std::atomic<uint32_t> m_endsBeforeTrigger{0};
 };

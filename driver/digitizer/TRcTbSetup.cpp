@@ -292,7 +292,10 @@ DDrStatus TRcTbSetup::Update(bool)
 void TRcTbSetup::UpdateMemoryLimits()
 {
     m_memPerBank = MemDepthPerBank(m_memUsage.Get() == MemoryInternal);
-    m_memSegments.SetLimits(1, MaxMemSegments());
+    // A record too long for a single segment keeps one segment and is
+    // shortened to fit it, rather than leaving an acquisition of nothing;
+    // only a board without memory has no segment.
+    m_memSegments.SetLimits(1, std::max(MaxMemSegments(), m_memPerBank > 0 ? 1 : 0));
     m_memSegments.Update();
     m_memSamples.SetLimits(1, TbClipCount(MaxMemSamples()));
     m_memSamples.Update();
@@ -684,6 +687,13 @@ uint64_t TRcTbSetup::RealSamplesPerSegment(const UTlVar::Status& status) const
     return real;
 }
 
+uint64_t TRcTbSetup::StartOnTrigOverhead(uint64_t converters, uint64_t group) const
+{
+    return converters * TbStartOnTrigSamples *
+               static_cast<uint64_t>(std::max(m_boardDesc.GetNbrOfADCsPerChannel(), 0)) +
+           group;
+}
+
 int32_t TRcTbSetup::MaxMemSegments() const
 {
     const uint64_t converters =
@@ -703,11 +713,11 @@ int32_t TRcTbSetup::MaxMemSegments() const
     const auto group = static_cast<uint64_t>(std::max(GetAcqGroup(TbView::Coherent), 0));
     int64_t count = 0;
     if (m_acqSetup.GetStartOnTrig(TbView::Coherent)) {
+        // Each segment holds its record and the overhead once, as the
+        // longest record is counted.
         const uint64_t perSegment =
-            static_cast<uint64_t>(std::max(m_memSamples.Get(), 0)) *
-            (converters * TbStartOnTrigSamples *
-                 static_cast<uint64_t>(std::max(m_boardDesc.GetNbrOfADCsPerChannel(), 0)) +
-             group);
+            static_cast<uint64_t>(banks) *
+            (static_cast<uint64_t>(std::max(m_memSamples.Get(), 0)) + StartOnTrigOverhead(converters, group));
         count = perSegment == 0
                     ? 0
                     : static_cast<int64_t>(std::min<uint64_t>(total / perSegment, TbLargestCount));
@@ -745,10 +755,7 @@ uint64_t TRcTbSetup::MaxMemSamples() const
     }
     const auto group = static_cast<uint64_t>(std::max(GetAcqGroup(TbView::Coherent), 0));
     if (m_acqSetup.GetStartOnTrig(TbView::Coherent) || GetClockState(TbView::Coherent) == MvCkExtStartStop) {
-        const uint64_t overhead =
-            converters * TbStartOnTrigSamples *
-                static_cast<uint64_t>(std::max(m_boardDesc.GetNbrOfADCsPerChannel(), 0)) +
-            group;
+        const uint64_t overhead = StartOnTrigOverhead(converters, group);
         return share > overhead ? share - overhead : 0;
     }
     uint64_t nominal = share;

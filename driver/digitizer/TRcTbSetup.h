@@ -199,6 +199,8 @@ private:
     int32_t IsHighResSampleRateValue() const { return GetIsHighResSampleRate() ? 1 : 0; }
     int32_t TimebaseType() const;
     uint64_t MemDepthPerBank(bool limitToInternal) const;
+    // Samples that a start-on-trigger segment takes beside its record.
+    uint64_t StartOnTrigOverhead(uint64_t converters, uint64_t group) const;
     // Segments, record length and delays within the memory's limits.
     void UpdateMemoryLimits();
     // The records of the external clock of a combine factor, at most 22.

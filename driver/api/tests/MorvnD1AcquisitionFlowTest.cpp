@@ -21,6 +21,7 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
+#include "MvDrvLibrary.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TRcInstr.h"
@@ -42,6 +43,58 @@ constexpr ViInt32 Samples = 64;
 constexpr ViInt32 Segments = 3;
 constexpr const signed char (&Codes)[5] = TestTraceFile::Codes;
 
+// The samples follow the file's, line after line, from wherever the
+// segment starts in it.
+template <typename T> void ExpectFileOrder(const T* codes, int32_t count, const std::string& what)
+{
+    ASSERT_GT(count, 0) << what;
+    const auto* const first = std::find(std::begin(Codes), std::end(Codes), codes[0]);
+    ASSERT_NE(std::end(Codes), first) << what << ": " << static_cast<int>(codes[0]);
+    const auto offset = first - std::begin(Codes);
+    for (int32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(Codes[(offset + i) % std::size(Codes)], codes[i]) << what << " sample " << i;
+    }
+}
+
+// Segments of that many samples, each at the stride of its record, into an
+// array of that many bytes with a descriptor for every segment.
+MvReadParameters RecordRequest(MvReadType type, MvReadDataMode mode, ViInt32 segments, ViInt32 samples,
+                               ViInt32 bytes)
+{
+    MvReadParameters request{};
+    request.dataType = type;
+    request.readMode = mode;
+    request.nbrSegments = segments;
+    request.nbrSamplesPerSeg = samples;
+    request.segmentOffset = samples;
+    request.dataArraySize = bytes;
+    request.segDescArraySize =
+        segments * static_cast<ViInt32>(mode == ReadModeSeqRawW ? sizeof(MvSegmentDescriptorRaw)
+                                                                : sizeof(MvSegmentDescriptor));
+    return request;
+}
+
+// The simulated KX823 with its inputs fed from the trace file; without the
+// kernel module the search reports no access and the module opens all the
+// same.
+void OpenTracedKX823(ViSession* handle)
+{
+    const ViStatus open =
+        MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
+}
+
+// The memory takes the records and segments asked for as they are.
+void ConfigMemoryAsAsked(ViSession handle, ViInt32 samples, ViInt32 segments)
+{
+    ASSERT_LE(MorvnD1_configMemory(handle, samples, segments), MORVANE_WARN_SETUP_ADAPTED);
+    ViInt32 kept = 0;
+    ViInt32 keptSegments = 0;
+    ASSERT_EQ(MorvnD1_getMemory(handle, &kept, &keptSegments), VI_SUCCESS);
+    ASSERT_EQ(kept, samples);
+    ASSERT_EQ(keptSegments, segments);
+}
+
 class MorvnD1AcquisitionFlow : public testing::Test
 {
 protected:
@@ -50,15 +103,8 @@ protected:
         // The manager reads its settings when the first call makes it.
         MorvnD1_closeAll();
         m_trace.emplace();
-        const ViStatus open =
-            MorvnD1_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
-        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << open;
-        ASSERT_LE(MorvnD1_configMemory(m_handle, Samples, Segments), MORVANE_WARN_SETUP_ADAPTED);
-        ViInt32 samples = 0;
-        ViInt32 segments = 0;
-        ASSERT_EQ(MorvnD1_getMemory(m_handle, &samples, &segments), VI_SUCCESS);
-        ASSERT_EQ(samples, Samples);
-        ASSERT_EQ(segments, Segments);
+        ASSERT_NO_FATAL_FAILURE(OpenTracedKX823(&m_handle));
+        ASSERT_NO_FATAL_FAILURE(ConfigMemoryAsAsked(m_handle, Samples, Segments));
     }
 
     void TearDown() override
@@ -78,32 +124,9 @@ protected:
         ASSERT_EQ(done, 1);
     }
 
-    // The samples follow the file's, line after line, from wherever the
-    // segment starts in it.
-    template <typename T> static void ExpectFileOrder(const T* codes, int32_t count, const std::string& what)
-    {
-        ASSERT_GT(count, 0) << what;
-        const auto* const first = std::find(std::begin(Codes), std::end(Codes), codes[0]);
-        ASSERT_NE(std::end(Codes), first) << what << ": " << static_cast<int>(codes[0]);
-        const auto offset = first - std::begin(Codes);
-        for (int32_t i = 0; i < count; ++i) {
-            ASSERT_EQ(Codes[(offset + i) % std::size(Codes)], codes[i]) << what << " sample " << i;
-        }
-    }
-
     static MvReadParameters Request(MvReadType type, MvReadDataMode mode, ViInt32 segments, ViInt32 bytes)
     {
-        MvReadParameters request{};
-        request.dataType = type;
-        request.readMode = mode;
-        request.nbrSegments = segments;
-        request.nbrSamplesPerSeg = Samples;
-        request.segmentOffset = Samples;
-        request.dataArraySize = bytes;
-        request.segDescArraySize =
-            segments * static_cast<ViInt32>(mode == ReadModeSeqRawW ? sizeof(MvSegmentDescriptorRaw)
-                                                                    : sizeof(MvSegmentDescriptor));
-        return request;
+        return RecordRequest(type, mode, segments, Samples, bytes);
     }
 
     TestSb1Family m_family;
@@ -421,7 +444,14 @@ TEST_F(MorvnD1AcquisitionFlow, StopEndsARunningAcquisition)
     ASSERT_EQ(MorvnD1_acqDone(m_handle, &done), VI_SUCCESS);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(MorvnD1_stopAcquisition(m_handle), VI_SUCCESS);
+    ViInt32 state = -1;
+    ViUInt16 locked = 1;
+    ViInt32 third = 0;
+    ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
+    EXPECT_EQ(state, 1) << "stopped, not ended";
     EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 10), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    ASSERT_EQ(MorvnD1_getAcqStatus(m_handle, &state, &locked, &third), VI_SUCCESS);
+    EXPECT_EQ(state, 1);
     // A single bank has none to free.
     EXPECT_EQ(MorvnD1_freeBank(m_handle, 0), MORVANE_ERROR_SETUP_NOT_AVAILABLE);
     EXPECT_EQ(MorvnD1_acquireExUnlock(m_handle), VI_SUCCESS);
@@ -448,6 +478,64 @@ TEST_F(MorvnD1AcquisitionFlow, ResetRefusedWhileAnotherThreadWaits)
     other.join();
     EXPECT_EQ(MorvnD1_reset(m_handle), VI_SUCCESS);
     ASSERT_NO_FATAL_FAILURE(Acquire());
+}
+
+// The product's simulated KX823, whose mode offers start on trigger, with
+// its inputs fed from the trace file.
+class MorvnD1StartOnTrigger : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MorvnD1_closeAll();
+        MvDrvLibrary::Register();
+        m_trace.emplace();
+        ASSERT_NO_FATAL_FAILURE(OpenTracedKX823(&m_handle));
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+        DDrMgrDelete();
+        m_trace.reset();
+        DDrIOInterface::Delete(false);
+    }
+
+    std::optional<TestTraceFile> m_trace;
+    ViSession m_handle = 0;
+};
+
+// Start on trigger: each segment takes its record and an overhead, and
+// four segments of 10 000 samples fit the module's memory. They are
+// acquired and read as a sequence, every segment in the file's order.
+TEST_F(MorvnD1StartOnTrigger, RecordsOfTenThousandSamplesAreAcquiredAndRead)
+{
+    constexpr ViInt32 LongRecord = 10000;
+    constexpr ViInt32 LongSegments = 4;
+    ASSERT_EQ(MorvnD1_configMode(m_handle, 0, 0, 1), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(ConfigMemoryAsAsked(m_handle, LongRecord, LongSegments));
+    ASSERT_EQ(MorvnD1_acquire(m_handle), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS);
+    ViInt32 acquired = 0;
+    ASSERT_EQ(MorvnD1_reportNbrAcquiredSegments(m_handle, &acquired), VI_SUCCESS);
+    EXPECT_EQ(acquired, LongSegments);
+
+    // The transfer places each segment's image, record and overhead, in the
+    // array before it moves the records into place.
+    constexpr ViInt32 ImageRoom = LongRecord + 4096;
+    std::vector<ViInt8> codes(static_cast<size_t>(ImageRoom * (LongSegments + 1)));
+    std::vector<MvSegmentDescriptor> segDescs(LongSegments);
+    MvDataDescriptor descriptor{};
+    MvReadParameters request =
+        RecordRequest(ReadInt8, ReadModeSeqW, LongSegments, LongRecord, static_cast<ViInt32>(codes.size()));
+    ASSERT_EQ(MorvnD1_readData(m_handle, 1, &request, codes.data(), &descriptor, segDescs.data()),
+              VI_SUCCESS);
+    ASSERT_EQ(descriptor.nbrReturnedSegments, LongSegments);
+    ASSERT_EQ(descriptor.nbrReturnedSamples, LongRecord);
+    for (int32_t g = 0; g < LongSegments; ++g) {
+        ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint + g * LongRecord,
+                                                LongRecord, "segment " + std::to_string(g)));
+    }
 }
 
 // The simulated triggers on the test's wait clock, at the instrument's rate

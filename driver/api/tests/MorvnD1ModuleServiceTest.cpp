@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "MvStatusCodes.h"
 #include "TRcBoardConfA.h"
 #include "TRcInstr.h"
+#include "TRcInstrSetup.h"
+#include "TRcTbSetup.h"
 
 // The service functions of the engineering program on the test family's
 // simulated "KX823": their argument tests in order, the module selection,
@@ -158,6 +161,17 @@ TEST_F(MorvnD1ModuleService, BadArgumentsAnswerTheirPosition)
         {"restore NaN scale",
          [](ViSession h) { return MorvnD1_restoreInternalRegisters(h, 0.0, std::nan("")); },
          VI_ERROR_PARAMETER3},
+        {"restore infinite offset",
+         [](ViSession h) { return MorvnD1_restoreInternalRegisters(h, HUGE_VAL, 0.0); }, VI_ERROR_PARAMETER2},
+        {"restore negative infinite offset",
+         [](ViSession h) { return MorvnD1_restoreInternalRegisters(h, -HUGE_VAL, 0.0); },
+         VI_ERROR_PARAMETER2},
+        {"restore offset of 1e300 s",
+         [](ViSession h) { return MorvnD1_restoreInternalRegisters(h, 1e300, 0.0); }, VI_ERROR_PARAMETER2},
+        {"restore offset of -1e300 s",
+         [](ViSession h) { return MorvnD1_restoreInternalRegisters(h, -1e300, 0.0); }, VI_ERROR_PARAMETER2},
+        {"restore infinite scale",
+         [](ViSession h) { return MorvnD1_restoreInternalRegisters(h, 0.0, HUGE_VAL); }, VI_ERROR_PARAMETER3},
     };
     for (const MorvnCase& c : cases) {
         EXPECT_EQ(c.call(m_handle), c.expected) << c.what;
@@ -208,6 +222,25 @@ TEST_F(MorvnD1ModuleService, CalibrationRangesReadingsAndController)
     ViAddr controller = nullptr;
     ASSERT_EQ(MorvnD1_getHWControl(m_handle, &controller), VI_SUCCESS);
     EXPECT_NE(controller, nullptr);
+}
+
+// The delay offset corrects the trigger delay: up to the longest delay the
+// timebase takes, of either sign, it is restored; a step beyond is refused.
+TEST_F(MorvnD1ModuleService, RestoreTakesOffsetsWithinTheTimebasesDelays)
+{
+    DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(m_handle));
+    const TRcTbSetup* const tb =
+        dynamic_cast<TRcInstr&>(*instrument).GetSetupP(TRcInstr::SetupUser)->GetTbSetup();
+    ASSERT_NE(tb, nullptr);
+    const double range = std::max(-tb->MinPossibleDelay(), tb->MaxPossibleDelay());
+    DDrMgr()->ReleaseDDrP(instrument);
+    ASSERT_GT(range, 0.0);
+    for (const double offset : {range, -range, 0.0}) {
+        EXPECT_NE(MorvnD1_restoreInternalRegisters(m_handle, offset, 1e-12), VI_ERROR_PARAMETER2) << offset;
+    }
+    for (const double offset : {std::nextafter(range, HUGE_VAL), -std::nextafter(range, HUGE_VAL)}) {
+        EXPECT_EQ(MorvnD1_restoreInternalRegisters(m_handle, offset, 1e-12), VI_ERROR_PARAMETER2) << offset;
+    }
 }
 
 // The master is module 0; the text after "::" goes to the module.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "DDrInstrMutex.h"
@@ -57,6 +58,58 @@ TEST(DDrInstrMutex, WaitForInterruptLetsAnotherCallerIn)
     EXPECT_TRUE(heldTwiceSeen);
     mutex.LockAfterInterrupt();
     EXPECT_EQ(0, mutex.UnlockAPI());
+}
+
+// A wait for an interrupt by a caller that does not hold the lock gives
+// nothing up, whoever holds it, and takes nothing: after it the lock is as
+// free as before. The caller either holds nothing or, nested, two levels.
+TEST(DDrInstrMutex, WaitForInterruptWithoutTheLockTakesNothing)
+{
+    DDrInstrMutex mutex;
+    const auto freeForAnother = [&mutex] {
+        bool taken = false;
+        std::thread other([&] {
+            taken = mutex.TryLockAPI();
+            if (taken) {
+                mutex.UnlockAPI();
+            }
+        });
+        other.join();
+        return taken;
+    };
+    mutex.UnlockBeforeInterrupt();
+    mutex.LockAfterInterrupt();
+    EXPECT_TRUE(freeForAnother());
+    EXPECT_EQ(0, mutex.GetUsers());
+
+    // Held by another thread meanwhile: its hold stays whole.
+    std::promise<void> held;
+    std::promise<void> waited;
+    std::thread holder([&] {
+        mutex.LockAPI();
+        held.set_value();
+        waited.get_future().wait();
+        EXPECT_TRUE(mutex.IsAPIInUse(0, DDrInstrMutex::AnyUser));
+        mutex.UnlockAPI();
+    });
+    held.get_future().wait();
+    mutex.UnlockBeforeInterrupt();
+    EXPECT_FALSE(mutex.TryLockAPI());
+    waited.set_value();
+    mutex.LockAfterInterrupt();
+    holder.join();
+    EXPECT_TRUE(freeForAnother());
+
+    // Nested twice: one level is given up and taken back.
+    mutex.LockAPI();
+    mutex.LockAPI();
+    mutex.UnlockBeforeInterrupt();
+    EXPECT_FALSE(freeForAnother());
+    mutex.LockAfterInterrupt();
+    EXPECT_EQ(1, mutex.UnlockAPI());
+    EXPECT_FALSE(freeForAnother());
+    EXPECT_EQ(0, mutex.UnlockAPI());
+    EXPECT_TRUE(freeForAnother());
 }
 
 TEST(DDrInstrMutex, DisabledLockIsNeverInUse)

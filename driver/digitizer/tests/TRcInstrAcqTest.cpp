@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DDrIOInterface.h"
 #include "DDrInstrMutex.h"
 #include "MvStatusCodes.h"
 #include "RcSetupTestSupport.h"
@@ -115,9 +120,22 @@ private:
     int64_t& m_now;
 };
 
+class TRcInstrAcqTest;
+
+// The simulated engine on the master alone, with its trigger rate.
+struct RcSimEngine
+{
+    RcSimEngine(TRcInstrAcqTest& test, double triggerRate);
+
+    UTlAttrDouble rate;
+    TRcInstrAcqStdSim engine;
+};
+
 class TRcInstrAcqTest : public ::testing::Test
 {
 protected:
+    friend struct RcSimEngine;
+
     TRcInstrAcqTest() : desc(RcDesc::Digitizer()), setup(list, *desc), master(0, trace), slave(1, trace)
     {
         boards = {&master, &slave};
@@ -139,6 +157,13 @@ protected:
     TRcInstrStateMachine stateMachine;
     DDrBoard::Visibility visibility;
 };
+
+RcSimEngine::RcSimEngine(TRcInstrAcqTest& test, double triggerRate)
+    : rate(triggerRate, "simTrigRate", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+           MvAttrVisibilityPublic, 0, "simTrigRate"),
+      engine(test.list, test.ini, test.stateMachine, DDrBoards{&test.master}, &test.master, &test.setup.conf,
+             test.visibility, rate)
+{}
 
 TEST_F(TRcInstrAcqTest, StartsLoadSlavesFirstAndTheMasterLast)
 {
@@ -229,10 +254,9 @@ TEST_F(TRcInstrAcqTest, AStopDuringTheWaitLeavesTheStateStopped)
 
 TEST_F(TRcInstrAcqTest, TheSimulatedEngineWaitsForItsTriggerRate)
 {
-    UTlAttrDouble rate(10.0, "simTrigRate", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
-                       MvAttrVisibilityPublic, 0, "simTrigRate");
-    TRcInstrAcqStdSim engine(list, ini, stateMachine, DDrBoards{&master}, &master, &setup.conf, visibility,
-                             rate);
+    RcSimEngine sim(*this, 10.0);
+    UTlAttrDouble& rate = sim.rate;
+    TRcInstrAcqStdSim& engine = sim.engine;
     int64_t now = 0;
     engine.SetTimer(std::make_unique<RcSteppedTimer>(now));
     DDrInstrMutex mutex;
@@ -259,6 +283,102 @@ TEST_F(TRcInstrAcqTest, TheSimulatedEngineWaitsForItsTriggerRate)
     bool running = false;
     engine.Running(setup.acq, false, &running);
     EXPECT_TRUE(running);
+}
+
+// The device layer's waits on a clock that stands still until the test
+// opens the gate; then each wait ends at its deadline at once. A waiter
+// thus sleeps until another thread has done its part, however long its
+// time-out, and costs the test no time.
+class RcGatedWaitClock
+{
+public:
+    RcGatedWaitClock()
+    {
+        s_open = false;
+        DDrIOInterface::SetWaitClock(&m_clock);
+    }
+    ~RcGatedWaitClock() { DDrIOInterface::SetWaitClock(nullptr); }
+    RcGatedWaitClock(const RcGatedWaitClock&) = delete;
+    RcGatedWaitClock& operator=(const RcGatedWaitClock&) = delete;
+
+    void Open()
+    {
+        const std::lock_guard<std::mutex> lock(s_mutex);
+        s_open = true;
+        s_opened.notify_all();
+    }
+
+private:
+    static int64_t Now() { return s_now.load(); }
+    static void SleepUntil(int64_t deadline)
+    {
+        std::unique_lock<std::mutex> lock(s_mutex);
+        s_opened.wait(lock, [] { return s_open; });
+        s_now.store(std::max(s_now.load(), deadline));
+    }
+
+    static inline std::atomic<int64_t> s_now{0};
+    static inline std::mutex s_mutex;
+    static inline std::condition_variable s_opened;
+    static inline bool s_open = false;
+    const DDrIOInterface::WaitClock m_clock{&Now, &SleepUntil};
+};
+
+// A stop from another thread while the simulated acquisition still waits
+// for its trigger ends the wait at once: the waiter answers as for a board
+// that was stopped, and the acquisition stays stopped. Without triggers the
+// wait would last its whole 10 s.
+TEST_F(TRcInstrAcqTest, AStopEndsTheWaitOnTheSimulatedEngine)
+{
+    RcSimEngine sim(*this, 0.0);
+    TRcInstrAcqStdSim& engine = sim.engine;
+    TRcInstrAcq::AfterStartType after = 0;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    master.GetDevice().SetNoSleep(false);
+    RcGatedWaitClock clock;
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    std::thread stopper([&] {
+        mutex.LockAPI();
+        EXPECT_EQ(0, engine.Stop(setup).GetCode());
+        mutex.UnlockAPI();
+        clock.Open();
+    });
+    EXPECT_EQ(0, engine.WaitForEnd(&mutex, setup.acq, 10000).GetCode());
+    mutex.UnlockAPI();
+    stopper.join();
+    EXPECT_EQ(MvAcqStopped, stateMachine.GetState());
+    EXPECT_TRUE(stateMachine.IsStoppedByUser());
+    EXPECT_EQ(0, mutex.GetUsers());
+}
+
+// The simulated board ends its acquisition at once; the simulation runs
+// on until its trigger. A stop before the trigger stops the board and
+// leaves the acquisition stopped, and a later state poll keeps it so; a
+// stop after the trigger finds the acquisition ended and leaves it so.
+TEST_F(TRcInstrAcqTest, AStopOnTheSimulatedEngineBeforeTheTriggerLeavesItStopped)
+{
+    RcSimEngine sim(*this, 10.0);
+    TRcInstrAcqStdSim& engine = sim.engine;
+    int64_t now = 0;
+    engine.SetTimer(std::make_unique<RcSteppedTimer>(now));
+    TRcInstrAcq::AfterStartType after = 0;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    master.m_running = false;
+    trace.clear();
+    EXPECT_EQ(0, engine.Stop(setup).GetCode());
+    EXPECT_EQ((Trace{"MAcqStop"}), trace);
+    EXPECT_EQ(MvAcqStopped, stateMachine.GetState());
+    EXPECT_EQ(0, engine.ReadState().GetCode());
+    EXPECT_EQ(MvAcqStopped, stateMachine.GetState());
+
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    master.m_running = false;
+    now += 100000;
+    trace.clear();
+    EXPECT_EQ(0, engine.Stop(setup).GetCode());
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(MvAcqDone, stateMachine.GetState());
 }
 
 } // namespace

@@ -95,7 +95,7 @@ TEST(TRcTbSetupMemory, ReservedGroupsBeyondTheMemory)
     EXPECT_EQ(0u, rig.tb().MaxMemSamples());
     EXPECT_EQ(0, rig.tb().MaxMemSegments());
     EXPECT_EQ(0, rig.client.Long("samples"));
-    EXPECT_EQ(0, rig.client.Long("segments"));
+    EXPECT_EQ(1, rig.client.Long("segments")) << "the count of segments stays at least 1";
     // Reserved groups that come with long records only: a segment fits, its
     // record does not.
     rig.setups.conf.realNbrSamplesRule = [](const TestRcBoardConf::RealNbrSamplesCall& call) {
@@ -110,10 +110,18 @@ TEST(TRcTbSetupMemory, ReservedGroupsBeyondTheMemory)
 TEST(TRcTbSetupMemory, StartOnTriggerOverhead)
 {
     // Two converters on one channel, one converter each, no demultiplexing:
-    // an acquisition group of 2 and an overhead of 2 x 640 + 2 samples.
-    const std::pair<uint32_t, uint64_t> cases[] = {{1282, 0}, {1283, 1}, {5000, 3718}};
-    for (const auto& [memory, record] : cases) {
-        auto desc = MemBoard(memory, 1);
+    // an acquisition group of 2 and an overhead of 2 x 640 + 2 samples per
+    // segment. Two segments of one sample are asked for: a memory too small
+    // for both keeps one segment, with the longest record that it holds.
+    struct Case
+    {
+        uint32_t memory;
+        int32_t segments;
+        uint64_t record;
+    };
+    const Case cases[] = {{1282, 1, 1282}, {1283, 2, 1}, {5000, 2, 3718}};
+    for (const Case& c : cases) {
+        auto desc = MemBoard(c.memory, 1);
         desc->Field("stOnTrig", 1).Field("chIleave", 1).Field("nbrDigChan", 2);
         MemRig rig(*desc);
         rig.client.SetLong("input", 0x1);
@@ -123,8 +131,40 @@ TEST(TRcTbSetupMemory, StartOnTriggerOverhead)
         rig.setups.acq.SetAcqModeFlags(static_cast<TRcAcqSetup::AcqModeFlag>(1));
         rig.setups.Update();
         ASSERT_TRUE(rig.setups.acq.GetStartOnTrig(RcView::Coherent));
-        ASSERT_EQ(2, rig.client.Long("segments")) << "two records of one sample and their overheads fit";
-        EXPECT_EQ(record, rig.tb().MaxMemSamples()) << memory;
+        EXPECT_EQ(c.segments, rig.client.Long("segments")) << c.memory;
+        EXPECT_EQ(c.record, rig.tb().MaxMemSamples()) << c.memory;
+    }
+}
+
+// The longest record and the most segments agree: the memory of a channel
+// holds that many segments of that record, each with its overhead, and not
+// one segment or one sample more.
+TEST(TRcTbSetupMemory, StartOnTriggerRecordsAndSegmentsAgree)
+{
+    constexpr uint64_t overhead = 2 * 640 + 2;
+    constexpr uint32_t memory = 100000;
+    auto desc = MemBoard(memory, 1);
+    desc->Field("stOnTrig", 1).Field("chIleave", 1).Field("nbrDigChan", 2);
+    MemRig rig(*desc);
+    rig.client.SetLong("input", 0x1);
+    rig.setups.acq.SetAcqModeFlags(static_cast<TRcAcqSetup::AcqModeFlag>(1));
+    rig.setups.Update();
+    ASSERT_TRUE(rig.setups.acq.GetStartOnTrig(RcView::Coherent));
+    const uint64_t total = 2 * uint64_t{memory};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> records(1, 60000);
+    for (int32_t trial = 0; trial < 40; ++trial) {
+        const int32_t samples = records(random);
+        rig.client.SetLong("segments", 1);
+        rig.client.SetLong("samples", samples);
+        ASSERT_EQ(samples, rig.client.Long("samples"));
+        const int32_t segments = rig.tb().MaxMemSegments();
+        EXPECT_EQ(static_cast<int32_t>(total / (samples + overhead)), segments) << samples;
+        rig.client.SetLong("segments", segments);
+        ASSERT_EQ(segments, rig.client.Long("segments"));
+        EXPECT_LE(static_cast<uint64_t>(samples), rig.tb().MaxMemSamples()) << samples;
+        EXPECT_GT((static_cast<uint64_t>(segments) + 1) * (static_cast<uint64_t>(samples) + overhead), total)
+            << "one more segment would not hold the record";
     }
 }
 

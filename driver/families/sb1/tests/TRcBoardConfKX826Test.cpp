@@ -182,7 +182,10 @@ TEST(TRcBoardConfKX826, TheDelayPlacesTheTriggerAndAStartOnTriggerKeepsTheSample
     rig.setup->acq.SetAcqModeFlags(TRcDescBoardA::FlagStartOnTrig);
     rig.Prepare();
     if (rig.setup->acq.GetStartOnTrig(Current)) {
-        const int64_t pre = (samples + group - 1) / group;
+        // The record the memory holds with start on trigger.
+        const int64_t onTrigger = rig.setup->tb->GetMemSamples(Current);
+        ASSERT_GT(onTrigger, 0);
+        const int64_t pre = (onTrigger + group - 1) / group;
         EXPECT_EQ(static_cast<uint64_t>(pre), conf.GetTorPreTrigPerTOR());
         EXPECT_EQ(3u, conf.GetTorPostTrigPerTOR());
         EXPECT_EQ(static_cast<uint64_t>(pre + rig.setup->luv.GetTotNbrTORsPerSignal() * 320 / group),
