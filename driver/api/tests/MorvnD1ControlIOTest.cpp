@@ -2,6 +2,7 @@
 
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
