@@ -41,36 +41,88 @@ if(MV_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
+# Test files that start threads of their own; their tests are the ones
+# ThreadSanitizer has to see.
+set(MV_THREAD_START_PATTERN "std::(thread|jthread|async)|QThread|QtConcurrent|pthread_create|InterruptController")
+
+if(MV_BUILD_TESTS)
+  # Builds the test executables of the files that start threads, and nothing
+  # they do not need (scripts/test builds it under ThreadSanitizer).
+  add_custom_target(threaded-tests)
+endif()
+
 # mv_add_test_module(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>...
 #                    [SHARDS <count>])
 # One GoogleTest executable per module, carrying the module's labels, so
-# `ctest -L <label>` runs one subsystem. Its sources are compiled in unity
-# batches of MV_TEST_UNITY_BATCH_SIZE files, so no batch sets the critical
-# path of a parallel build. A module whose tests take longer than a few
-# seconds is run as <count> ctest entries (<name>-<i>of<count>), each running
-# its share of the tests through GoogleTest's sharding, so that no entry bounds
-# the test phase.
+# `ctest -L <label>` runs one subsystem. The module's test files that start
+# threads (MV_THREAD_START_PATTERN) make a second executable, named with
+# "ThreadedTests" for "Tests" (MvKmodThreadedTests), whose entries also carry
+# the label "threaded", so that ThreadSanitizer builds and runs only those;
+# files without tests (rigs, fixtures) go into both. Sources are compiled in
+# unity batches of MV_TEST_UNITY_BATCH_SIZE files, so no batch sets the
+# critical path of a parallel build. A module whose tests take longer than a
+# few seconds is run as <count> ctest entries per executable
+# (<name>-<i>of<count>), each running its share of the tests through
+# GoogleTest's sharding, so that no entry bounds the test phase.
 function(mv_add_test_module name)
   cmake_parse_arguments(ARG "" "SHARDS" "LABELS;SOURCES;LIBRARIES" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${MV_TEST_UNITY_BATCH_SIZE})
+  set(plain_sources)
+  set(threaded_sources)
+  set(shared_sources)
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    if(NOT EXISTS ${path})
+      # Generator expressions (object libraries) serve every test.
+      list(APPEND shared_sources ${source})
+      continue()
+    endif()
+    file(STRINGS ${path} tests REGEX "^(TYPED_)?TEST(_F|_P)?\\(" LIMIT_COUNT 1)
+    file(STRINGS ${path} thread_starts REGEX "${MV_THREAD_START_PATTERN}" LIMIT_COUNT 1)
+    if(NOT tests)
+      list(APPEND shared_sources ${source})
+    elseif(thread_starts)
+      list(APPEND threaded_sources ${source})
+    else()
+      list(APPEND plain_sources ${source})
+    endif()
+  endforeach()
   set(environment "QT_QPA_PLATFORM=offscreen")
   if(MV_SANITIZE MATCHES "address")
     list(APPEND environment "ASAN_OPTIONS=detect_leaks=1")
   endif()
-  if(NOT ARG_SHARDS OR ARG_SHARDS LESS_EQUAL 1)
+  if(threaded_sources)
+    string(REGEX REPLACE "Tests$" "" threaded_name ${name})
+    string(APPEND threaded_name "ThreadedTests")
+    mv_add_test_executable(${threaded_name} "${ARG_LABELS};threaded" "${environment}" "${ARG_SHARDS}"
+      SOURCES ${threaded_sources} ${shared_sources} LIBRARIES ${ARG_LIBRARIES})
+    add_dependencies(threaded-tests ${threaded_name})
+  endif()
+  if(plain_sources)
+    mv_add_test_executable(${name} "${ARG_LABELS}" "${environment}" "${ARG_SHARDS}"
+      SOURCES ${plain_sources} ${shared_sources} LIBRARIES ${ARG_LIBRARIES})
+  endif()
+endfunction()
+
+# mv_add_test_executable(<name> <labels> <environment> <shards> SOURCES <file>...
+#                        LIBRARIES <lib>...): one test executable of a module
+# and its ctest entries.
+function(mv_add_test_executable name labels environment shards)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${MV_TEST_UNITY_BATCH_SIZE})
+  if(NOT shards OR shards LESS_EQUAL 1)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
     return()
   endif()
-  math(EXPR last "${ARG_SHARDS} - 1")
+  math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
-    set(test ${name}-${number}of${ARG_SHARDS})
+    set(test ${name}-${number}of${shards})
     add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}"
-      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    set_tests_properties(${test} PROPERTIES LABELS "${labels}"
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
 

@@ -15,7 +15,9 @@ function(mv_install_headers)
   install(FILES ${ARGN} DESTINATION ${MV_INSTALL_INCLUDEDIR})
   foreach(header IN LISTS ARGN)
     get_filename_component(name ${header} NAME)
+    get_filename_component(path ${header} ABSOLUTE)
     set_property(GLOBAL APPEND PROPERTY MV_INSTALLED_HEADERS ${name})
+    set_property(GLOBAL APPEND PROPERTY MV_INSTALLED_HEADER_PATHS ${path})
   endforeach()
 endfunction()
 
@@ -47,7 +49,45 @@ function(mv_finish_install)
     DESTINATION ${MV_INSTALL_CMAKEDIR})
   if(MV_BUILD_TESTS)
     mv_add_install_tests()
+    mv_add_headers_alone_check()
   endif()
+endfunction()
+
+# A user may include any one public header first and alone: each compiles
+# alone as C99 and as C++, and every record it names by its tag
+# ("struct MvReadParameters*" in a function) is complete there, so that the
+# caller can fill it. The check is an object library of one translation
+# unit per header and language: a header that fails it fails the build. The
+# installed headers lie in one folder; their source folders together stand
+# for it.
+function(mv_add_headers_alone_check)
+  get_property(headers GLOBAL PROPERTY MV_INSTALLED_HEADER_PATHS)
+  set(sources)
+  set(folders)
+  foreach(header IN LISTS headers)
+    get_filename_component(name ${header} NAME)
+    get_filename_component(stem ${header} NAME_WE)
+    get_filename_component(folder ${header} DIRECTORY)
+    list(APPEND folders ${folder})
+    file(READ ${header} text)
+    string(REGEX MATCHALL "struct [A-Za-z_][A-Za-z0-9_]*" tagged "${text}")
+    list(REMOVE_DUPLICATES tagged)
+    set(content "#include \"${name}\"\n\ntypedef char ${stem}CompilesAlone;\n")
+    foreach(record IN LISTS tagged)
+      string(REPLACE "struct " "" tag ${record})
+      string(APPEND content "typedef char ${tag}IsComplete[sizeof(struct ${tag}) > 0 ? 1 : -1];\n")
+    endforeach()
+    foreach(extension c cpp)
+      set(source ${PROJECT_BINARY_DIR}/headers-alone/${stem}.${extension})
+      file(CONFIGURE OUTPUT ${source} CONTENT "${content}" @ONLY)
+      list(APPEND sources ${source})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  add_library(MvHeadersAlone OBJECT ${sources})
+  target_include_directories(MvHeadersAlone PRIVATE ${folders})
+  set_target_properties(MvHeadersAlone PROPERTIES UNITY_BUILD OFF C_STANDARD 99 C_EXTENSIONS OFF)
+  target_compile_options(MvHeadersAlone PRIVATE -Wall -Wextra -Werror -pedantic-errors)
 endfunction()
 
 # mv_add_install_consumer(<library> <source>): a small C99 program on one

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MvExport.h"
+#include "MvReadTypes.h"
 #include "MvVisaTypes.h"
 
 MV_BEGIN_C_DECLS
@@ -66,12 +67,10 @@ MV_EXPORT ViStatus MorvnD1_freeBank(ViSession handle, ViInt32 reserved);
 MV_EXPORT ViStatus MorvnD1_reportNbrAcquiredSegments(ViSession handle, ViInt32* nbrSegments);
 
 /* Readout into the caller's arrays, with the read records of the readout
- * (struct MvReadParameters, struct MvDataDescriptor: 60 and 64 bytes of
- * 32-bit words and doubles). The LV forms take the address of a handle to
- * the segment-descriptor block (*arrayHandle points to a pointer to a block
- * whose first 32-bit word is the dimension, the elements following it). */
-struct MvReadParameters;
-struct MvDataDescriptor;
+ * (MvReadParameters, MvDataDescriptor of MvReadTypes.h). The LV forms take
+ * the address of a handle to the segment-descriptor block (*arrayHandle
+ * points to a pointer to a block whose first 32-bit word is the dimension,
+ * the elements following it). */
 MV_EXPORT ViStatus MorvnD1_readData(ViSession handle, ViInt32 channel, struct MvReadParameters* parameters,
                                     ViAddr data, struct MvDataDescriptor* descriptor, ViAddr segDescs);
 MV_EXPORT ViStatus MorvnD1_readDataLV(ViSession handle, ViInt32 channel, struct MvReadParameters* parameters,

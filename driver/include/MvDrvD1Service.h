@@ -62,9 +62,21 @@ MV_EXPORT ViStatus MorvnD1_testSRAM(ViSession handle, ViConstString moduleText, 
 MV_EXPORT ViStatus MorvnD1_testDDrMemory(ViSession handle, ViConstString moduleText, ViInt32 pass,
                                          ViInt32 firstOffset, ViInt32 secondOffset, ViInt32 reserved,
                                          ViInt32* result1, ViInt32* result2);
-/* Eight rows of nine window values and eight rows of two margin records
- * (24 bytes each), the latter passed as a pointer to the first record. */
-struct MvTOR166CaptureMarginInfo;
+/* One port's margin in one direction (direction 0 the lower, 1 the upper)
+ * found by the capture-window test: -1 in the first four fields where no
+ * data error appeared. */
+typedef struct MvTOR166CaptureMarginInfo
+{
+    ViInt32 nbrSteps;      /* delay taps moved when the first data error appeared */
+    ViInt32 failIndex;     /* capture entry (1-4087) of that error */
+    ViInt32 failValue;     /* value read there (16 bits, sign-extended) */
+    ViInt32 expectedValue; /* value expected there (9-bit count) */
+    ViInt32 bufferSize;    /* input: bytes the buffer holds, taken as 0 to 8192 */
+    ViInt16* buffer;       /* input, may be null: the port's samples at the failing step */
+} MvTOR166CaptureMarginInfo;
+
+/* Eight rows of nine window values and eight rows of two margin records,
+ * the latter passed as a pointer to the first record. */
 MV_EXPORT ViStatus MorvnD1_testAdcCaptureWindow(ViSession handle, ViConstString moduleText,
                                                 ViInt32 (*windows)[9],
                                                 struct MvTOR166CaptureMarginInfo* margins);

@@ -3,9 +3,10 @@
 #include "Z_Property.h"
 
 #include <QByteArray>
-#include <QDateTime>
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
 MV_StatusEmitter::MV_StatusEmitter(const QString& name)
@@ -76,10 +77,20 @@ void MV_StatusEmitter::Message(const QString& text)
 
 QString MV_StatusEmitter::FormatLogLine(QChar letter, const QString& message) const
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return QStringLiteral("%1\t[%2 %3]\t%4\t%5")
-        .arg(QString(letter), now.date().toString(Qt::ISODate),
-             now.time().toString(QStringLiteral("hh:mm:ss.zzz")), message, objectName());
+    // Emitters report from any thread, several at once: the local time is
+    // broken down into a record of this call (localtime_r), never through the
+    // C library's shared one.
+    const auto now = std::chrono::system_clock::now();
+    const auto wholeSecond = std::chrono::floor<std::chrono::seconds>(now);
+    const std::time_t secondsSinceEpoch = std::chrono::system_clock::to_time_t(wholeSecond);
+    std::tm local{};
+    localtime_r(&secondsSinceEpoch, &local);
+    char dateAndTime[32] = {};
+    std::strftime(dateAndTime, sizeof dateAndTime, "%Y-%m-%d %H:%M:%S", &local);
+    const auto millisecond = std::chrono::duration_cast<std::chrono::milliseconds>(now - wholeSecond).count();
+    return QStringLiteral("%1\t[%2.%3]\t%4\t%5")
+        .arg(QString(letter), QLatin1String(dateAndTime),
+             QStringLiteral("%1").arg(millisecond, 3, 10, QLatin1Char('0')), message, objectName());
 }
 
 void MV_StatusEmitter::slot_help(const QString& help_page)

@@ -26,15 +26,11 @@ class MorvnD1ModuleService : public MorvnSb1Fixture
 protected:
     ViUInt32 m_word = 0;
     ViInt32 m_windows[8][9] = {};
-    // Eight rows of two records of six 32-bit fields.
-    alignas(8) unsigned char m_margins[8 * 2 * 24] = {};
+    MvTOR166CaptureMarginInfo m_margins[8][2] = {};
     ViReal64 m_x = 0.0;
     ViReal64 m_y = 0.0;
 
-    struct MvTOR166CaptureMarginInfo* Margins()
-    {
-        return reinterpret_cast<struct MvTOR166CaptureMarginInfo*>(m_margins);
-    }
+    MvTOR166CaptureMarginInfo* Margins() { return &m_margins[0][0]; }
 };
 
 TEST_F(MorvnD1ModuleService, BadArgumentsAnswerTheirPosition)

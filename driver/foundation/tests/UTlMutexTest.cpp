@@ -8,6 +8,19 @@
 
 namespace {
 
+// GCC and Clang name a ThreadSanitizer build differently.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool underThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool underThreadSanitizer = true;
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+#else
+constexpr bool underThreadSanitizer = false;
+#endif
+
 bool TryLockFromOtherThread(UTlMutex& mutex)
 {
     bool taken = false;
@@ -48,6 +61,10 @@ TEST(UTlMutexTest, TryLockByTheHolderAddsALevel)
 
 TEST(UTlMutexTest, UnlockByAThreadThatDoesNotHoldItFails)
 {
+    if (underThreadSanitizer) {
+        GTEST_SKIP() << "ThreadSanitizer reports the unlock by a thread that does not hold the mutex, "
+                        "which this test makes on purpose";
+    }
     UTlMutex mutex("held");
     mutex.lock();
     int result = 0;

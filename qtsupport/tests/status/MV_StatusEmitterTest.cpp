@@ -4,10 +4,14 @@
 #include "Z_Property.h"
 #include "QtPrinters.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -107,4 +111,38 @@ TEST(MV_StatusEmitter, HelpRequestsPassThrough)
     QObject::connect(&emitter, &MV_StatusEmitter::sig_help, [&pages](const QString& page) { pages << page; });
     emitter.slot_help(QStringLiteral("index.html"));
     EXPECT_EQ(pages, QStringList{"index.html"});
+}
+
+TEST(MV_StatusEmitter, LinesFormattedOnSeveralThreadsAtOnceCarryTheLocalTimeOfTheCall)
+{
+    constexpr int threadCount = 4;
+    constexpr int lineCount = 200;
+    const MV_StatusEmitter emitter(QStringLiteral("Emitter"));
+    std::vector<QStringList> lines(threadCount);
+    const QDateTime before = QDateTime::currentDateTime();
+    {
+        std::vector<std::jthread> workers;
+        for (QStringList& own : lines) {
+            workers.emplace_back([&emitter, &own] {
+                for (int k = 0; k < lineCount; ++k) {
+                    own << emitter.FormatLogLine(QLatin1Char('I'), QString::number(k));
+                }
+            });
+        }
+    }
+    const QDateTime after = QDateTime::currentDateTime();
+    static const QRegularExpression form(QStringLiteral("^I\\t\\[(.{23})\\]\\t(\\d+)\\tEmitter$"));
+    for (const QStringList& own : lines) {
+        ASSERT_EQ(own.size(), lineCount);
+        for (int k = 0; k < lineCount; ++k) {
+            const QRegularExpressionMatch match = form.match(own[k]);
+            ASSERT_TRUE(match.hasMatch()) << own[k].toStdString();
+            EXPECT_EQ(match.captured(2).toInt(), k);
+            const QDateTime stamp =
+                QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+            ASSERT_TRUE(stamp.isValid()) << own[k].toStdString();
+            EXPECT_LE(before, stamp) << own[k].toStdString();
+            EXPECT_LE(stamp, after) << own[k].toStdString();
+        }
+    }
 }

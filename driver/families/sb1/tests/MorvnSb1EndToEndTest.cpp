@@ -16,6 +16,7 @@
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvD1Trigger.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
