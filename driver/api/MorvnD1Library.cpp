@@ -97,7 +97,7 @@ ViStatus MorvnD1_getModelList(ViChar* list, ViInt32 listSize)
     if (listSize < 1) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER2);
     }
-    return DDrIOInterface::Get()->GetModelList(MvDevTypeDigitizer, list, listSize).DDrLogApi_status();
+    return DDrIOInterface::Hold()->GetModelList(MvDevTypeDigitizer, list, listSize).DDrLogApi_status();
 }
 
 ViStatus MorvnD1_getModelOptions(ViConstString modelName, ViChar* options, ViInt32 optionsSize)
@@ -113,7 +113,7 @@ ViStatus MorvnD1_getModelOptions(ViConstString modelName, ViChar* options, ViInt
     if (optionsSize < 1) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER3);
     }
-    return DDrIOInterface::Get()->GetModelOptions(modelName, options, optionsSize).DDrLogApi_status();
+    return DDrIOInterface::Hold()->GetModelOptions(modelName, options, optionsSize).DDrLogApi_status();
 }
 
 ViStatus MorvnD1_getNbrPhysicalInstruments(ViInt32* count)

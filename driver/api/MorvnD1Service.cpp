@@ -16,7 +16,7 @@ ViStatus MorvnD1_getVersion(ViSession handle, ViInt32 versionItem, ViInt32* vers
     {
         const DDrManagerHolder manager;
         if (MvDrvSafetyKey::Matches(manager->GetIniFile(), handle, versionItem)) {
-            DDrIOInterface::Get()->ToggleSafetyLock();
+            DDrIOInterface::Hold()->ToggleSafetyLock();
             return VI_SUCCESS;
         }
     }

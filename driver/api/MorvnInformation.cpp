@@ -61,7 +61,7 @@ ViStatus Morvn_getVersion(ViSession handle, ViInt32 versionItem, ViInt32* versio
     if (key) {
         DDrLogApi(-1, "Morvn_getVersion(0x%s, %s, %p)\n", "********", "********",
                   static_cast<void*>(version));
-        DDrIOInterface::Get()->ToggleSafetyLock();
+        DDrIOInterface::Hold()->ToggleSafetyLock();
     } else {
         DDrLogApi(MvDrvFrame::Device(handle), "Morvn_getVersion(0x%x, %d, %p)\n", handle, versionItem,
                   static_cast<void*>(version));

@@ -14,7 +14,7 @@ namespace {
 template <typename Work> ViStatus ByAddress(ViSession handle, MvDrvFrame::Suspension suspension, Work work)
 {
     const MvDrvInstrument instrument(static_cast<int32_t>(handle));
-    if (DDrIOInterface::Get()->IsSafetyLockOn()) {
+    if (DDrIOInterface::Hold()->IsSafetyLockOn()) {
         return MvDrvFrame::Refuse(MORVANE_ERROR_NO_ACCESS);
     }
     if (!instrument) {

@@ -39,7 +39,7 @@ DDrDevice* MvDrvDeviceService::OpenDevice(int32_t index)
 
 bool MvDrvDeviceService::SafetyLockOn()
 {
-    return DDrIOInterface::Get()->IsSafetyLockOn();
+    return DDrIOInterface::Hold()->IsSafetyLockOn();
 }
 
 bool MvDrvDeviceService::InZone(DDrDevice& device, Zone zone, int32_t offset)
