@@ -2,6 +2,7 @@
 
 #include "CpldTestRig.h"
 #include "DDrLogicDevCPLDMain.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 
 #include <atomic>
@@ -259,7 +260,7 @@ TEST_P(DDrLogicDevCPLDOpenocdTest, OpenocdAndTheKitShiftTheSameScansAndGiveTheSa
 {
     const std::string openocd = FindOpenocd();
     if (openocd.empty()) {
-        GTEST_SKIP() << "openocd is not installed (scripts/setup installs it)";
+        MV_SKIP_FOR_MISSING_TOOL() << "openocd is not installed (scripts/setup installs it)";
     }
     const OracleCase& c = GetParam();
     CpldTestRig rig;

@@ -2,6 +2,7 @@
 #include "MVP_TraceDataReply.h"
 
 #include "ExternalTool.h"
+#include "MissingTool.h"
 #include "TestFolder.h"
 
 #include <QFile>
@@ -111,7 +112,7 @@ TEST(MVP_TraceDataReply, PythonStructReadsTheImages)
 {
     const QString python = ExternalTool::Python({QStringLiteral("struct")});
     if (python.isEmpty()) {
-        GTEST_SKIP() << "/usr/bin/python3 is missing";
+        MV_SKIP_FOR_MISSING_TOOL() << "/usr/bin/python3 is missing";
     }
     TestFolder folder;
     TraceMetaData::Image image{};

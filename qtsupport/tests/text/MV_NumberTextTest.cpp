@@ -1,6 +1,7 @@
 #include "MV_NumberText.h"
 
 #include "ExternalTool.h"
+#include "MissingTool.h"
 #include "TestFolder.h"
 
 #include <QFile>
@@ -210,7 +211,7 @@ TEST(MV_NumberText, AProcessLocaleWithADecimalCommaChangesNothing)
 {
     TestFolder folder;
     if (!MakeCommaLocale(folder)) {
-        GTEST_SKIP() << "localedef or the locale sources are missing";
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
     }
     ::setenv("LOCPATH", folder.Path().toLocal8Bit().constData(), 1);
     ASSERT_NE(::setlocale(LC_ALL, "comma"), nullptr);

@@ -5,6 +5,7 @@
 
 #include "DigitizerTestFile.h"
 #include "ExternalTool.h"
+#include "MissingTool.h"
 #include "MVP_DelaySettingsRecord.h"
 #include "MVP_TimeDataRecord.h"
 #include "TestFolder.h"
@@ -139,7 +140,7 @@ TestFolder* MVP_FileStorageHDF5Tools::folder = nullptr;
 TEST_F(MVP_FileStorageHDF5Tools, H5dumpShowsTheDigitizerLayout)
 {
     if (ExternalTool::H5dump().isEmpty()) {
-        GTEST_SKIP() << "h5dump (hdf5-tools) is missing";
+        MV_SKIP_FOR_MISSING_TOOL() << "h5dump (hdf5-tools) is missing";
     }
     const QString file = Digitizer(2);
     const QString header = Dump(file, "-g", QStringLiteral("/Header"));
@@ -198,7 +199,7 @@ TEST_F(MVP_FileStorageHDF5Tools, H5dumpShowsTheDigitizerLayout)
 TEST_F(MVP_FileStorageHDF5Tools, H5dumpShowsTheTimeDataAndDelayLayouts)
 {
     if (ExternalTool::H5dump().isEmpty()) {
-        GTEST_SKIP() << "h5dump (hdf5-tools) is missing";
+        MV_SKIP_FOR_MISSING_TOOL() << "h5dump (hdf5-tools) is missing";
     }
     const QString timeData = Dump(TimeDataFile(), "-g", QStringLiteral("/"));
     for (const QString& part :
@@ -229,7 +230,7 @@ TEST_F(MVP_FileStorageHDF5Tools, H5dumpShowsTheTimeDataAndDelayLayouts)
 TEST_F(MVP_FileStorageHDF5Tools, H5pyReadsEveryFile)
 {
     if (ExternalTool::Python({QStringLiteral("h5py")}).isEmpty()) {
-        GTEST_SKIP() << "h5py under /usr/bin/python3 (python3-h5py) is missing";
+        MV_SKIP_FOR_MISSING_TOOL() << "h5py under /usr/bin/python3 (python3-h5py) is missing";
     }
     const QStringList listing = H5pyListing({Digitizer(2), Digitizer(8), TimeDataFile(), DelayFile()});
     ExpectLines(listing, {"I16.h5 G Header", "I16.h5 G Header/Instrument/Channel.ch2",

@@ -5,6 +5,7 @@
 #include "MV_DoubleEditor.h"
 #include "MV_IntEditor.h"
 #include "MV_SBProgress.h"
+#include "MissingTool.h"
 #include "QtPrinters.h"
 
 #include <QDir>
@@ -18,15 +19,15 @@
 
 // These checks need the X11 platform with its key bindings and fonts,
 // under an X server (the build runs them under xvfb-run); elsewhere they
-// report themselves skipped.
+// report themselves skipped, or failed where every tool is required.
 class MV_X11Test : public testing::Test
 {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-            GTEST_SKIP() << "needs an X server: xvfb-run and xauth (platform "
-                         << QGuiApplication::platformName().toStdString() << ")";
+            MV_SKIP_FOR_MISSING_TOOL() << "needs an X server: xvfb-run and xauth (platform "
+                                       << QGuiApplication::platformName().toStdString() << ")";
         }
     }
 
