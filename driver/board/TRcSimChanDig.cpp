@@ -374,9 +374,14 @@ DDrStatus TRcSimChanDig::GetWave(uint32_t nbrWords, int32_t samplesPerWord, void
         m_nextIsA = !m_nextIsA;
     }
     if (perWord == 4) {
-        auto* bytes = static_cast<uint8_t*>(destination);
-        for (uint32_t i = 0; i < count; ++i) {
-            bytes[i] = static_cast<uint8_t>(static_cast<uint16_t>(source[i]) >> 8);
+        const uint8_t* const top = TopBytes(source, count);
+        if (top != nullptr) {
+            std::memcpy(destination, top, count);
+        } else {
+            auto* bytes = static_cast<uint8_t*>(destination);
+            for (uint32_t i = 0; i < count; ++i) {
+                bytes[i] = static_cast<uint8_t>(static_cast<uint16_t>(source[i]) >> 8);
+            }
         }
     } else if (perWord == 2) {
         std::memcpy(destination, source, sizeof(int16_t) * count);
@@ -391,9 +396,29 @@ DDrStatus TRcSimChanDig::GetWave(uint32_t nbrWords, int32_t samplesPerWord, void
     return DDrStatus();
 }
 
+const uint8_t* TRcSimChanDig::TopBytes(const int16_t* source, uint32_t count)
+{
+    const bool a = source == m_bufferA.get();
+    std::unique_ptr<uint8_t[]>& top = a ? m_topA : m_topB;
+    uint32_t& converted = a ? m_topCountA : m_topCountB;
+    if (top == nullptr) {
+        top.reset(new (std::nothrow) uint8_t[m_capacity]);
+        if (top == nullptr) {
+            return nullptr;
+        }
+    }
+    for (uint32_t i = converted; i < count; ++i) {
+        top[i] = static_cast<uint8_t>(static_cast<uint16_t>(source[i]) >> 8);
+    }
+    converted = std::max(converted, count);
+    return top.get();
+}
+
 DDrStatus TRcSimChanDig::MakeWave(uint32_t count)
 {
     m_changed = true;
+    m_topCountA = 0;
+    m_topCountB = 0;
     if (m_capacity < count) {
         std::unique_ptr<int16_t[]> a(new (std::nothrow) int16_t[count + SpareSamples]());
         std::unique_ptr<int16_t[]> b(new (std::nothrow) int16_t[count + SpareSamples]());
@@ -402,6 +427,8 @@ DDrStatus TRcSimChanDig::MakeWave(uint32_t count)
         }
         m_bufferA = std::move(a);
         m_bufferB = std::move(b);
+        m_topA.reset();
+        m_topB.reset();
         m_capacity = count;
         m_lastServed = nullptr;
     }

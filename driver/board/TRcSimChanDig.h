@@ -51,6 +51,9 @@ public:
     void GenWave(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b);
     // Both buffers get the file's samples, without noise.
     DDrStatus GenWaveFromFile(uint32_t count, int16_t* a, int16_t* b) const;
+    // The top bytes of the source's first count samples, converted where
+    // not yet; null when no room can be had.
+    const uint8_t* TopBytes(const int16_t* source, uint32_t count);
     double Noise() const;
 
     // Null puts the channels' own generators back in force. Returns the
@@ -105,6 +108,12 @@ private:
     uint64_t m_randomState;
     std::unique_ptr<int16_t[]> m_bufferA;
     std::unique_ptr<int16_t[]> m_bufferB;
+    // The top bytes of each buffer's first samples, which 8-bit reads copy
+    // whole: a wave is converted once, not at every read.
+    std::unique_ptr<uint8_t[]> m_topA;
+    std::unique_ptr<uint8_t[]> m_topB;
+    uint32_t m_topCountA = 0;
+    uint32_t m_topCountB = 0;
     bool m_nextIsA = true;
     const void* m_lastDestination = nullptr;
     const int16_t* m_lastServed = nullptr;

@@ -25,6 +25,8 @@ uint32_t TestSimBoard::ReadData(const uint32_t* input, uint32_t inLength, uint32
     }
     const uint32_t address = input[0] / 4;
     const uint32_t count = input[1];
+    lastReadOutput = output;
+    lastReadOutLength = outLength;
     if (outLength / 4 < count) {
         return WinBufferTooSmall;
     }

@@ -43,6 +43,9 @@ public:
     uint32_t lastTimeout = 0;
     std::optional<uint32_t> kernelVersion;
     bool versionFails = false;
+    // Where the last data read was answered and how many bytes it had.
+    const uint32_t* lastReadOutput = nullptr;
+    uint32_t lastReadOutLength = 0;
 
 private:
     void WriteRegister(uint32_t operation, uint32_t address, uint32_t value);

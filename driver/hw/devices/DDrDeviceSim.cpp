@@ -11,6 +11,8 @@
 #include "UTlFunc.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -207,22 +209,44 @@ DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, const void* in, uint32_t 
     }
     const uint32_t request = DDrIOCtl::WithDeviceIndex(code, static_cast<uint32_t>(GetDeviceNb()));
     const uint32_t inWords = inLength / 4;
-    const std::unique_ptr<uint32_t[]> input = CopyOfWords(in, inWords);
-    // Words the board does not answer keep what the caller had there (none
-    // without a caller's array).
     const uint32_t outWords = outLength / 4;
-    const std::unique_ptr<uint32_t[]> output = CopyOfWords(out, outWords);
+    // A caller's request of whole words in host order that the answer does
+    // not overwrite the board reads where it lies.
+    const auto inAddress = reinterpret_cast<uintptr_t>(in);
+    const auto outAddress = reinterpret_cast<uintptr_t>(out);
+    const bool inputInPlace = std::endian::native == std::endian::little && in != nullptr && inWords != 0 &&
+                              inAddress % alignof(uint32_t) == 0 &&
+                              (out == nullptr || inAddress + 4 * uint64_t{inWords} <= outAddress ||
+                               outAddress + 4 * uint64_t{outWords} <= inAddress);
+    std::unique_ptr<uint32_t[]> inputCopy;
+    const uint32_t* input = static_cast<const uint32_t*>(in);
+    if (!inputInPlace) {
+        inputCopy = CopyOfWords(in, inWords);
+        input = inputCopy.get();
+    }
+    // Words the board does not answer keep what the caller had there (none
+    // without a caller's array). A caller's array of whole words the board
+    // answers in place: a read then costs no copy of its samples.
+    const bool inPlace =
+        out != nullptr && outWords != 0 && outAddress % alignof(uint32_t) == 0 && !GetRememberReads();
+    std::unique_ptr<uint32_t[]> copy;
+    uint32_t* output = static_cast<uint32_t*>(out);
+    if (inPlace) {
+        DDrIOWire::FromWire(output, outWords);
+    } else {
+        copy = CopyOfWords(out, outWords);
+        output = copy.get();
+    }
     uint32_t answered = 0;
-    const uint32_t winCode =
-        SimulateControl(request, input.get(), inLength, output.get(), outLength, &answered);
+    const uint32_t winCode = SimulateControl(request, input, inLength, output, outLength, &answered);
     answered = std::min(answered, 4 * outWords);
-    DDrIOWire::ToWire(output.get(), outWords);
-    if (out != nullptr && outWords != 0) {
-        std::memcpy(out, output.get(), 4 * static_cast<size_t>(outWords));
+    DDrIOWire::ToWire(output, outWords);
+    if (!inPlace && out != nullptr && outWords != 0) {
+        std::memcpy(out, output, 4 * static_cast<size_t>(outWords));
     }
     if (GetLogFile().IsIOCtrlLogEnabled()) {
-        DDrIOSpy(static_cast<int32_t>(request), reinterpret_cast<const int32_t*>(input.get()), inLength,
-                 reinterpret_cast<const int32_t*>(output.get()), answered);
+        DDrIOSpy(static_cast<int32_t>(request), reinterpret_cast<const int32_t*>(input), inLength,
+                 reinterpret_cast<const int32_t*>(output), answered);
     }
     if (returned != nullptr) {
         *returned = answered;

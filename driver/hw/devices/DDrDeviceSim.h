@@ -58,6 +58,10 @@ public:
     // The wait result word, bit 15 set on time-out.
     virtual uint32_t WaitForAcqEnd(uint32_t timeoutMs) = 0;
     virtual uint32_t WaitForProcEnd(uint32_t timeoutMs) = 0;
+    // A board that serves repeated reads into the same array the same wave
+    // tells reads apart by where the device's copy of the array lies, so it
+    // always gets a copy of its own.
+    virtual bool GetRememberReads() const { return false; }
 
     DDrDesc* GetDDrDescP() const { return m_simDescriptor.get(); }
     const DDrModel& GetModel() const { return m_model; }

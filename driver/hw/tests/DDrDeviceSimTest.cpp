@@ -15,6 +15,7 @@
 #include "TestSimBoard.h"
 #include "UTlIniFile.h"
 
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -154,6 +155,45 @@ TEST_F(DeviceLayerTest, SimulatedRequestsGoToTheBoardOnlyWhileOpen)
     EXPECT_EQ(board->GetVersion(&version).GetCode(), VI_SUCCESS);
     EXPECT_EQ(version, 0xFFFFu);
     EXPECT_EQ(board->ReadWriteConfEEPROM(reinterpret_cast<int32_t*>(words), 4, 1, false), VI_SUCCESS);
+}
+
+// A read stages nothing in the device when the caller's array holds whole
+// words: the board answers into it. Any other array goes through a copy of
+// the read's own length, and both keep the words the board does not answer.
+TEST_F(DeviceLayerTest, SimulatedReadsAnswerAnArrayOfWordsInPlaceAndOthersThroughACopy)
+{
+    TestSimBoard* board = NewSim(Model(SimFamily, MvIface(0)));
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->Open().GetCode(), VI_SUCCESS);
+    std::iota(board->Memory().begin(), board->Memory().end(), 100u);
+    constexpr uint32_t Words = 6;
+    constexpr uint32_t Kept = 0xDEADBEEFu;
+    for (const size_t shift : {size_t{0}, size_t{1}, size_t{2}}) {
+        SCOPED_TRACE(shift);
+        alignas(uint32_t) uint8_t bytes[4 * (Words + 2)];
+        uint32_t* const array = reinterpret_cast<uint32_t*>(bytes);
+        uint8_t* const start = bytes + shift;
+        for (uint32_t k = 0; k <= Words; ++k) {
+            std::memcpy(start + 4 * k, &Kept, 4);
+        }
+        uint32_t returned = 0;
+        ASSERT_EQ(board->Read(reinterpret_cast<uint32_t*>(start), 8, Words - 1, &returned, 0), VI_SUCCESS);
+        EXPECT_EQ(returned, 4 * (Words - 1));
+        if (shift == 0) {
+            EXPECT_EQ(board->lastReadOutput, array) << "answered in the caller's array";
+        } else {
+            EXPECT_NE(board->lastReadOutput, reinterpret_cast<const uint32_t*>(start));
+            EXPECT_EQ(board->lastReadOutLength, 4 * (Words - 1)) << "the copy is the read's length, no more";
+        }
+        for (uint32_t k = 0; k < Words - 1; ++k) {
+            uint32_t word = 0;
+            std::memcpy(&word, start + 4 * k, 4);
+            EXPECT_EQ(word, 102u + k);
+        }
+        uint32_t after = 0;
+        std::memcpy(&after, start + 4 * (Words - 1), 4);
+        EXPECT_EQ(after, Kept);
+    }
 }
 
 TEST_F(DeviceLayerTest, FindDevicesCreatesPciAndPcieDevicesOnce)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -309,6 +310,33 @@ TEST_P(MorvnSb1Models, TheSequenceReadsInVoltsAgree)
     for (int32_t i = 0; i < Samples * Segments; ++i) {
         ASSERT_DOUBLE_EQ(readData[i], sequence[i]) << "sample " << i;
         ASSERT_DOUBLE_EQ(readData[i], sequenceW[i]) << "sample " << i;
+    }
+}
+
+// A standard read in volts into an array of any alignment gives the volts
+// of the codes: the device answers an array of whole words in place and
+// any other through a copy, and the volts come from the codes in the array.
+TEST_P(MorvnSb1Models, AStandardReadInVoltsIsTheSameWhereverTheArrayLies)
+{
+    const ViSession handle = Open();
+    ASSERT_NO_FATAL_FAILURE(Configure(handle, 1));
+    ASSERT_NO_FATAL_FAILURE(Acquire(handle));
+    const CodeRead read = ReadCodes(handle, 1, GetParam().codes, ReadModeStdW, 1);
+    ASSERT_LE(0, read.status);
+    constexpr size_t Bytes = sizeof(double) * Samples;
+    for (const size_t shift : {size_t{0}, size_t{1}, size_t{4}, size_t{7}}) {
+        SCOPED_TRACE(shift);
+        std::vector<double> room(Samples + 1);
+        auto* const array = reinterpret_cast<uint8_t*>(room.data()) + shift;
+        MvDataDescriptor descriptor{};
+        MvReadParameters request = Request(ReadReal64, ReadModeStdW, 1, Bytes);
+        ASSERT_LE(0, MorvnD1_readData(handle, 1, &request, array, &descriptor, nullptr));
+        ASSERT_EQ(0, descriptor.indexFirstPoint);
+        for (int32_t i = 0; i < Samples; ++i) {
+            double volts = 0.0;
+            std::memcpy(&volts, array + sizeof(double) * i, sizeof volts);
+            ASSERT_DOUBLE_EQ(descriptor.vGain * read.codes[i] - descriptor.vOffset, volts) << "sample " << i;
+        }
     }
 }
 
