@@ -231,11 +231,13 @@ MVP_Hdf5Handle WritingAccess()
 // The names of a group live in nodes of a tree, by default of at most 8
 // names each: a channel of a thousand segments makes over a hundred nodes,
 // each a separate entry of the metadata cache that every close above walks
-// through. Nodes of up to 512 names make a few dozen for a whole
-// acquisition. The node size is a field of the file's superblock of every
-// version: readers find the same objects. Where the property cannot be
-// made, the defaults serve.
-constexpr unsigned groupNodeHalf = 256;
+// through. Nodes of up to 128 names make a few dozen for a whole
+// acquisition and take nearly all of that cost away; larger ones gain no
+// more and make every group with members larger on disk (5 KB a node). The
+// node size is a field of the file's superblock of every version: readers
+// find the same objects. Where the property cannot be made, the defaults
+// serve.
+constexpr unsigned groupNodeHalf = 64;
 constexpr unsigned groupTreeHalf = 16;
 
 MVP_Hdf5Handle WritingCreation()

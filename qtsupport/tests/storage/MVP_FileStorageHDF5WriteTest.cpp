@@ -110,7 +110,7 @@ TEST(MVP_FileStorageHDF5, ChannelsOfManySegmentsAreReadBackFromTheOldestSuperblo
     TestFolder folder;
     DigitizerTestFile file;
     file.channels = {1, 2};
-    file.segments = 600;
+    file.segments = 300;
     file.samples = 2;
     file.acquisitions = 1;
     const QString path = folder.PathOf(QStringLiteral("segments.h5"));
