@@ -228,6 +228,27 @@ MVP_Hdf5Handle WritingAccess()
     return access;
 }
 
+// The names of a group live in nodes of a tree, by default of at most 8
+// names each: a channel of a thousand segments makes over a hundred nodes,
+// each a separate entry of the metadata cache that every close above walks
+// through. Nodes of up to 128 names make a few dozen for a whole
+// acquisition and take nearly all of that cost away; larger ones gain no
+// more and make every group with members larger on disk (5 KB a node). The
+// node size is a field of the file's superblock of every version: readers
+// find the same objects. Where the property cannot be made, the defaults
+// serve.
+constexpr unsigned groupNodeHalf = 64;
+constexpr unsigned groupTreeHalf = 16;
+
+MVP_Hdf5Handle WritingCreation()
+{
+    MVP_Hdf5Handle creation(H5Pcreate(H5P_FILE_CREATE), H5Pclose);
+    if (creation.IsValid() && H5Pset_sym_k(creation.Id(), groupTreeHalf, groupNodeHalf) < 0) {
+        return {};
+    }
+    return creation;
+}
+
 } // namespace
 
 MVP_FileStorageHDF5::MVP_FileStorageHDF5(const QString& path, bool create)
@@ -235,8 +256,9 @@ MVP_FileStorageHDF5::MVP_FileStorageHDF5(const QString& path, bool create)
 {
     const QByteArray name = QFile::encodeName(QDir::toNativeSeparators(path));
     if (create) {
+        const MVP_Hdf5Handle creation = WritingCreation();
         const MVP_Hdf5Handle access = WritingAccess();
-        m_file = H5Fcreate(name.constData(), H5F_ACC_TRUNC, H5P_DEFAULT,
+        m_file = H5Fcreate(name.constData(), H5F_ACC_TRUNC, creation.IsValid() ? creation.Id() : H5P_DEFAULT,
                            access.IsValid() ? access.Id() : H5P_DEFAULT);
     } else {
         m_file = H5Fopen(name.constData(), H5F_ACC_RDONLY, H5P_DEFAULT);

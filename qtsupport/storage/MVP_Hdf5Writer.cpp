@@ -123,11 +123,13 @@ void MVP_Hdf5Writer::Attribute(const MVP_Hdf5Handle& object, const char* name, h
     if (Failed()) {
         return;
     }
-    const MVP_Hdf5Handle space(H5Screate(H5S_SCALAR), H5Sclose);
+    if (!m_scalar.IsValid()) {
+        m_scalar = MVP_Hdf5Handle(H5Screate(H5S_SCALAR), H5Sclose);
+    }
     MVP_Hdf5Handle attribute;
-    if (space.IsValid() && object.IsValid()) {
+    if (m_scalar.IsValid() && object.IsValid()) {
         attribute = MVP_Hdf5Handle(
-            H5Acreate2(object.Id(), name, fileType, space.Id(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+            H5Acreate2(object.Id(), name, fileType, m_scalar.Id(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
     }
     if (!attribute.IsValid() || H5Awrite(attribute.Id(), memoryType, value) < 0) {
         Fail(

@@ -47,4 +47,6 @@ private:
 
     hid_t m_file;
     QString m_failure;
+    // The space of every attribute, made once: a writer states thousands.
+    MVP_Hdf5Handle m_scalar;
 };

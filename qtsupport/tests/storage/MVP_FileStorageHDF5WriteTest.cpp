@@ -102,6 +102,34 @@ TEST(MVP_FileStorageHDF5, DigitizerFilesOfEverySampleSizeAreReadBack)
     }
 }
 
+// More segments than one node of the acquisition group's name tree holds:
+// the nodes split, every segment is still found, and the file keeps the
+// oldest superblock, which every reader of the format understands.
+TEST(MVP_FileStorageHDF5, ChannelsOfManySegmentsAreReadBackFromTheOldestSuperblock)
+{
+    TestFolder folder;
+    DigitizerTestFile file;
+    file.channels = {1, 2};
+    file.segments = 300;
+    file.samples = 2;
+    file.acquisitions = 1;
+    const QString path = folder.PathOf(QStringLiteral("segments.h5"));
+    file.Write(path);
+    {
+        MVP_FileStorageHDF5 storage(path, false);
+        ASSERT_TRUE(storage.IsOpen());
+        for (const int channel : file.channels) {
+            CheckTrace(file, storage, channel, 1);
+        }
+    }
+    const hid_t opened = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(opened, 0);
+    H5F_info2_t info{};
+    EXPECT_GE(H5Fget_info2(opened, &info), 0);
+    EXPECT_EQ(info.super.version, 0U);
+    H5Fclose(opened);
+}
+
 TEST(MVP_FileStorageHDF5, ChannelHeadersAreFoundByNumberOrByPositionInNameOrder)
 {
     TestFolder folder;
