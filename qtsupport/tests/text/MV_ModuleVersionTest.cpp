@@ -27,12 +27,12 @@ TEST(MV_ModuleVersion, TheBuildGivesOurBinariesTheirVersion)
     const QString self = QCoreApplication::applicationFilePath();
     const MV_ModuleVersion version(self);
     EXPECT_EQ(version.FilePath(), self.toUpper());
-    EXPECT_EQ(version.FileName(), QStringLiteral("MVQTSUPPORTTEXTTESTS"));
+    EXPECT_EQ(version.FileName(), QStringLiteral("MVQTSUPPORTTESTS"));
     EXPECT_EQ(version.FileVersion(), QStringLiteral(MV_PROJECT_VERSION));
     EXPECT_EQ(version.ProductVersion(), QStringLiteral(MV_PROJECT_VERSION));
     EXPECT_EQ(version.CompanyName(), QStringLiteral("Vornell"));
     EXPECT_EQ(version.ProductName(), QStringLiteral("Morvane"));
-    EXPECT_EQ(version.OriginalFilename(), QStringLiteral("MvQtSupportTextTests"));
+    EXPECT_EQ(version.OriginalFilename(), QStringLiteral("MvQtSupportTests"));
     EXPECT_EQ(version.Comments(), QStringLiteral("N/A"));
     EXPECT_EQ(version.Translation(), 0x040904B0u);
 }
