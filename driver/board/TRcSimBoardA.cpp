@@ -73,8 +73,9 @@ uint32_t TRcSimBoardA::ReadData(const uint32_t* input, uint32_t inLength, uint32
             output[i] = i;
         }
     } else {
+        const void* const array = GetCallerArray() != nullptr ? GetCallerArray() : output;
         const DDrStatus status = m_digChannels[static_cast<size_t>(channel)]->GetWave(
-            words, ComputeNbrSamplesPerLong(), output, m_rememberReads);
+            words, ComputeNbrSamplesPerLong(), output, m_rememberReads ? array : nullptr);
         if (status.GetSeverity() > 1) {
             return static_cast<uint32_t>(status.GetCode());
         }

@@ -33,7 +33,8 @@ public:
     // Every input; the segment count is not used.
     void SetHorizontal(int32_t nbrSamples, int32_t segments, double samplingInterval, double delay);
     // While a simulated calibration runs, repeated reads into the same array
-    // are served the same wave.
+    // (the caller's through the request protocol, the output block of a
+    // direct read) are served the same wave.
     void SetRememberReads(bool remember) { m_rememberReads = remember; }
     bool GetRememberReads() const override { return m_rememberReads; }
     int32_t GetNbrDigChannels() const { return m_nbrDigChannels; }

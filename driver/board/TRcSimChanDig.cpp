@@ -349,7 +349,8 @@ void TRcSimChanDig::SetHorizontal(int32_t nbrSamples, double samplingInterval, d
     }
 }
 
-DDrStatus TRcSimChanDig::GetWave(uint32_t nbrWords, int32_t samplesPerWord, void* destination, bool remember)
+DDrStatus TRcSimChanDig::GetWave(uint32_t nbrWords, int32_t samplesPerWord, void* destination,
+                                 const void* rememberedAs)
 {
     const int32_t perWord = samplesPerWord == 4 || samplesPerWord == 2 ? samplesPerWord : 1;
     const uint64_t wanted = static_cast<uint64_t>(nbrWords) * static_cast<uint64_t>(perWord);
@@ -357,10 +358,10 @@ DDrStatus TRcSimChanDig::GetWave(uint32_t nbrWords, int32_t samplesPerWord, void
         return MORVANE_ERROR_OUT_OF_MEMORY;
     }
     const auto count = static_cast<uint32_t>(wanted);
-    // The destination is the device's copy of the caller's array, which may
-    // lie where an earlier one lay: the wave served last is served again
-    // rather than trusting what the destination holds.
-    const bool again = remember && destination == m_lastDestination && !m_changed &&
+    // The destination may be a fresh copy standing for the remembered array:
+    // the wave served last is served again rather than trusting what the
+    // destination holds.
+    const bool again = rememberedAs != nullptr && rememberedAs == m_lastDestination && !m_changed &&
                        m_lastServed != nullptr && m_capacity >= count;
     const int16_t* source = m_lastServed;
     if (!again) {
@@ -391,8 +392,8 @@ DDrStatus TRcSimChanDig::GetWave(uint32_t nbrWords, int32_t samplesPerWord, void
             words[i] = static_cast<uint32_t>(static_cast<uint16_t>(source[i])) << 16;
         }
     }
-    m_lastDestination = remember ? destination : nullptr;
-    m_lastServed = remember ? source : nullptr;
+    m_lastDestination = rememberedAs;
+    m_lastServed = rememberedAs != nullptr ? source : nullptr;
     return DDrStatus();
 }
 

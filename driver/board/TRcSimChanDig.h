@@ -43,10 +43,16 @@ public:
     void SetHorizontal(int32_t nbrSamples, double samplingInterval, double delay);
     // Fills the destination with nbrWords words of samples: four 8-bit
     // samples per word (the top bytes), two 16-bit samples, or (any other
-    // value) one sample per word in the upper half. Remembered, a read into
-    // the destination of the last remembered read with nothing changed
-    // since serves that read's buffer again.
-    DDrStatus GetWave(uint32_t nbrWords, int32_t samplesPerWord, void* destination, bool remember);
+    // value) one sample per word in the upper half. A read remembered as an
+    // array (not null) that the last remembered read was remembered as, with
+    // nothing changed since, serves that read's buffer again: the
+    // destination may be a copy standing for that array.
+    DDrStatus GetWave(uint32_t nbrWords, int32_t samplesPerWord, void* destination, const void* rememberedAs);
+    // Remembered, a read is remembered as its destination.
+    DDrStatus GetWave(uint32_t nbrWords, int32_t samplesPerWord, void* destination, bool remember)
+    {
+        return GetWave(nbrWords, samplesPerWord, destination, remember ? destination : nullptr);
+    }
     DDrStatus MakeWave(uint32_t count);
     void GenWave(uint32_t count, double samplingInterval, double delay, int16_t* a, int16_t* b);
     // Both buffers get the file's samples, without noise.

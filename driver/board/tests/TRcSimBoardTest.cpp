@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
 #include "DDrModelList.h"
 #include "DDrSimOptions.h"
@@ -116,6 +117,36 @@ TEST_F(TRcSimBoardTest, DataReadsServeTheMaskedChannel)
     EXPECT_EQ(expected[0] & 0xFFFF, data[0] & 0xFFFF) << "the masked channel's wave";
     TRcSimChanDig::SetRandomSource(nullptr);
     EXPECT_EQ(0u, m_board.WaitForAcqEnd(100)) << "no wait entry: at once";
+}
+
+// The device answers a read in a fresh copy of the caller's array, whose
+// place the allocator chooses: a calibration's repeated reads into its one
+// array are served the same wave wherever the copies lie, and reads into
+// two arrays the two waves, even when their copies share a place.
+TEST_F(TRcSimBoardTest, RememberedReadsGoByTheCallersArrayNotByTheDevicesCopy)
+{
+    ASSERT_EQ(0, m_board.Open().GetCode());
+    std::vector<uint32_t> out(1);
+    uint32_t returned = 0;
+    Batch({1, 0, Write | 0x308, 1u << 16}, out, returned);
+    m_board.GetInputChannel(0)->SetHorizontal(64, 1e-9, 0.0);
+    m_board.SetRememberReads(true);
+    const uint32_t read[2] = {0x624, 16};
+    const auto readInto = [&](std::vector<uint32_t>& array) {
+        array.assign(16, 0);
+        return m_board.DeviceIOControl(IOCTL_READ, read, 8, array.data(), 64, &returned).GetCode();
+    };
+    std::vector<uint32_t> calibration;
+    ASSERT_EQ(0, readInto(calibration));
+    const std::vector<uint32_t> first = calibration;
+    // A block of the copy's size taken meanwhile moves the next copy.
+    const auto taken = std::make_unique<uint32_t[]>(16);
+    ASSERT_EQ(0, readInto(calibration));
+    EXPECT_EQ(first, calibration) << "the same array: the same wave";
+    std::vector<uint32_t> other;
+    ASSERT_EQ(0, readInto(other));
+    EXPECT_NE(first, other) << "another array: the other wave, by its noise";
+    m_board.SetRememberReads(false);
 }
 
 TEST(TRcSimBoardFactory, TheOtherFamiliesGetTheRegisterModelOfADigitizerDescriptor)

@@ -39,10 +39,14 @@ constexpr uint32_t OddInstance = 48678200;
 constexpr uint32_t EvenInstance = 75678200;
 constexpr int32_t OwnSimBoardFamilies[] = {0, 1, 4, 8, 9, 10};
 
+// The caller's output array of the request in progress on this thread.
+thread_local const void* t_callerArray = nullptr;
+
 // The device's own copy of a caller's array of words, in host order: a
-// fresh block for every request, as the simulated boards tell successive
-// reads apart by where their copy lies. Only a missing array is zeroed, the
-// others are overwritten whole; no words, no block.
+// fresh block for every request, whose place says nothing of the caller's
+// array (a freed block's place is taken again or not as the allocator
+// chooses). Only a missing array is zeroed, the others are overwritten
+// whole; no words, no block.
 std::unique_ptr<uint32_t[]> CopyOfWords(const void* words, uint32_t count)
 {
     if (count == 0) {
@@ -238,7 +242,10 @@ DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, const void* in, uint32_t 
         output = copy.get();
     }
     uint32_t answered = 0;
+    const void* const outerArray = t_callerArray;
+    t_callerArray = out;
     const uint32_t winCode = SimulateControl(request, input, inLength, output, outLength, &answered);
+    t_callerArray = outerArray;
     answered = std::min(answered, 4 * outWords);
     DDrIOWire::ToWire(output, outWords);
     if (!inPlace && out != nullptr && outWords != 0) {
@@ -252,6 +259,11 @@ DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, const void* in, uint32_t 
         *returned = answered;
     }
     return UTlFunc::WinToMorvaneError(winCode);
+}
+
+const void* DDrDeviceSim::GetCallerArray()
+{
+    return t_callerArray;
 }
 
 uint32_t DDrDeviceSim::SimulateControl(uint32_t code, const uint32_t* in, uint32_t inLength, uint32_t* out,

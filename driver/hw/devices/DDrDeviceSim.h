@@ -78,6 +78,13 @@ public:
     static std::unique_ptr<DDrDeviceSim> NewSimBoard(DDrLogFile& logFile, const DDrModel& model,
                                                      const DDrSimOptions& options, const UTlIniFile& iniFile);
 
+protected:
+    // The caller's output array of the request this thread has in progress
+    // through DeviceIOControl, null outside one. The output block the board
+    // answers in is a fresh copy of it, lying wherever the allocator puts it:
+    // a board that tells reads apart by their array looks at this one.
+    static const void* GetCallerArray();
+
 private:
     uint32_t SimulateControl(uint32_t code, const uint32_t* in, uint32_t inLength, uint32_t* out,
                              uint32_t outLength, uint32_t* returned);

@@ -594,9 +594,11 @@ TEST(TRcCalibratorLikeKX996Instrument, TheBoardsOwnCalibratorCalibratesThroughTh
 {
     // The simulated converters' waves come from the seeds rand() gives their
     // channels: a fixed start gives them the same waves whatever tests ran
-    // before in the process, waves whose gains the calibration can tell
-    // apart.
-    std::srand(1);
+    // before in the process. The simulation has no gain, so only the waves
+    // tell the converters' gains apart, and about half the starts give a
+    // wave whose second converter's spread lies within the gain's tolerance
+    // of the first's: this one gives one beyond it.
+    std::srand(2);
     Kx996InstrumentRig rig;
     ASSERT_NE(nullptr, rig.board);
     const auto handle = static_cast<ViSession>(rig.handle);
