@@ -36,7 +36,7 @@ public:
     // (the caller's through the request protocol, the output block of a
     // direct read) are served the same wave.
     void SetRememberReads(bool remember) { m_rememberReads = remember; }
-    bool GetRememberReads() const override { return m_rememberReads; }
+    bool GetRememberReads() const { return m_rememberReads; }
     int32_t GetNbrDigChannels() const { return m_nbrDigChannels; }
     int32_t GetNbrGenChannels() const { return m_nbrGenChannels; }
     int32_t GetWaitDelay() const { return m_waitDelay; }

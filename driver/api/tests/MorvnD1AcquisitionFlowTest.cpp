@@ -27,6 +27,7 @@
 #include "TRcInstr.h"
 #include "TRcInstrAcqStdSim.h"
 #include "TRcInstrSetup.h"
+#include "TestRcReadout.h"
 #include "TestSb1Family.h"
 #include "TestTraceFile.h"
 #include "TestWaitClock.h"
@@ -61,12 +62,7 @@ template <typename T> void ExpectFileOrder(const T* codes, int32_t count, const 
 MvReadParameters RecordRequest(MvReadType type, MvReadDataMode mode, ViInt32 segments, ViInt32 samples,
                                ViInt32 bytes)
 {
-    MvReadParameters request{};
-    request.dataType = type;
-    request.readMode = mode;
-    request.nbrSegments = segments;
-    request.nbrSamplesPerSeg = samples;
-    request.segmentOffset = samples;
+    MvReadParameters request = TestRcReadout::Request(type, mode, segments, samples);
     request.dataArraySize = bytes;
     request.segDescArraySize =
         segments * static_cast<ViInt32>(mode == ReadModeSeqRawW ? sizeof(MvSegmentDescriptorRaw)

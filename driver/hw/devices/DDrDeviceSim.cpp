@@ -231,8 +231,7 @@ DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, const void* in, uint32_t 
     // Words the board does not answer keep what the caller had there (none
     // without a caller's array). A caller's array of whole words the board
     // answers in place: a read then costs no copy of its samples.
-    const bool inPlace =
-        out != nullptr && outWords != 0 && outAddress % alignof(uint32_t) == 0 && !GetRememberReads();
+    const bool inPlace = out != nullptr && outWords != 0 && outAddress % alignof(uint32_t) == 0;
     std::unique_ptr<uint32_t[]> copy;
     uint32_t* output = static_cast<uint32_t*>(out);
     if (inPlace) {

@@ -58,10 +58,6 @@ public:
     // The wait result word, bit 15 set on time-out.
     virtual uint32_t WaitForAcqEnd(uint32_t timeoutMs) = 0;
     virtual uint32_t WaitForProcEnd(uint32_t timeoutMs) = 0;
-    // A board that serves repeated reads into the same array the same wave
-    // tells reads apart by where the device's copy of the array lies, so it
-    // always gets a copy of its own.
-    virtual bool GetRememberReads() const { return false; }
 
     DDrDesc* GetDDrDescP() const { return m_simDescriptor.get(); }
     const DDrModel& GetModel() const { return m_model; }
@@ -81,8 +77,8 @@ public:
 protected:
     // The caller's output array of the request this thread has in progress
     // through DeviceIOControl, null outside one. The output block the board
-    // answers in is a fresh copy of it, lying wherever the allocator puts it:
-    // a board that tells reads apart by their array looks at this one.
+    // answers in may be a fresh copy of it, lying wherever the allocator puts
+    // it: a board that tells reads apart by their array looks at this one.
     static const void* GetCallerArray();
 
 private:
