@@ -129,6 +129,13 @@ DTmSupportSetupTDC::DTmSupportSetupTDC(UTlAttrList& attributes, const DTmDesc& d
     }
     InitCorrections();
     for (UTlAttrA* attribute : Published()) {
+        m_attributes.AddAttribute(attribute);
+    }
+}
+
+DTmSupportSetupTDC::~DTmSupportSetupTDC()
+{
+    for (UTlAttrA* attribute : Published()) {
         m_attributes.RemoveAttribute(attribute);
     }
 }
