@@ -69,7 +69,7 @@ bool ParseCorrections(const char* text, std::array<uint8_t, DTmSupportCntrlStd::
 
 DTmSupportCntrlStd::DTmSupportCntrlStd(UTlAttrList& attributes, const DTmDesc& desc, HW_Control& control)
     : m_desc(desc), m_control(control), m_attributes(attributes),
-      m_fpgaPath("m_fpgaPath", MvAttrAccessReadWrite, MvAttrCategoryInternal, 2),
+      m_fpgaPath("m_fpgaPath", MvAttrAccessReadWrite, MvAttrCategoryInternal, 2, "fpgaPath"),
       m_cpldWork(std::make_unique<HW_Reg32Bit>(&control, "CpldWork", 0x200C)),
       m_temperature(std::make_unique<HW_Reg32Bit>(&control, "Temperature", 0x21D0)),
       m_fpgaVersion(std::make_unique<HW_Reg32BitRO>(&control, "FPGA Version", 0x2180)),
