@@ -49,11 +49,10 @@ uint32_t TestTdcModule::ReadData(const uint32_t* input, uint32_t inLength, uint3
         return WinBufferTooSmall;
     }
     Line("read %04X %u", input[0], count);
-    uint32_t served = 0;
-    for (; served < count && served < data.size(); ++served) {
-        output[served] = data[served];
+    for (uint32_t word = 0; word < count; ++word) {
+        output[word] = word < data.size() ? data[word] : 0;
     }
-    *returned = 4 * served;
+    *returned = 4 * count;
     return WinSuccess;
 }
 
@@ -98,6 +97,9 @@ uint32_t TestTdcModule::ReadWriteRegs(const uint32_t* input, uint32_t inLength, 
 uint32_t TestTdcModule::WaitForAcqEnd(uint32_t timeoutMs)
 {
     lastTimeout = timeoutMs;
+    if (duringWait) {
+        duringWait();
+    }
     return waitWord;
 }
 

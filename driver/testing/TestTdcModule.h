@@ -3,6 +3,7 @@
 #include "DDrDeviceSim.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@
 // register write ("W 2110 00000001"), register read ("R 2118") and data read
 // ("read 2000 26") while it records. Registers read back what was last
 // written unless the test scripts their reads (the values in turn, then the
-// last one again); data reads answer the words of `data` from its start,
+// last one again); data reads answer the words of `data` from its start (0 past its end),
 // and the end-of-acquisition wait answers `waitWord`.
 class TestTdcModule : public DDrDeviceSim
 {
@@ -41,6 +42,8 @@ public:
 
     std::vector<uint32_t> data;
     uint32_t waitWord = 0;
+    // Runs inside the end-of-acquisition wait.
+    std::function<void()> duringWait;
     uint32_t lastTimeout = 0;
     bool record = true;
     std::vector<std::string> trace;

@@ -22,6 +22,9 @@ DDrStatus DTmReadoutTDC::ReadDevice(uint32_t* buffer, uint32_t address, uint32_t
     if (available == 0) {
         return MORVANE_ERROR_NO_DATA;
     }
+    if (units == 0) {
+        return DDrStatus();
+    }
     const auto words = static_cast<int32_t>(static_cast<uint64_t>(units) * unitSize / 4);
     auto* const device = dynamic_cast<DDrDevice*>(&m_control.GetDevice());
     if (device == nullptr) {
