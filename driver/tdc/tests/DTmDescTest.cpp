@@ -260,6 +260,9 @@ TEST(DTmDesc, OtherModelsGetOnlyTheirCorrections)
     EXPECT_EQ(none->GetTdcCorrections(bytes, 5), 5);
     EXPECT_EQ(none->GetTdcCorrections(nullptr, 13), 0);
     EXPECT_EQ(none->GetTdcCorrections(bytes, -1), 0);
+    // A descriptor of another class has no correction bytes.
+    const DDrDescPCI plain(MvIfaceExtraLongLoad, MvDevTypeTdc);
+    EXPECT_EQ(plain.GetTdcCorrections(bytes, 13), 0);
 }
 
 TEST(DTmDesc, VersionsAndInformationTexts)
