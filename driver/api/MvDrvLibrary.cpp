@@ -1,6 +1,7 @@
 #include "MvDrvLibrary.h"
 
 #include "DDrServiceHooks.h"
+#include "DTmFamily.h"
 #include "MvDrvFamilyHooks.h"
 #include "TRcBoardModel.h"
 #include "TRcDigitizerModel.h"
@@ -23,6 +24,7 @@ void MvDrvLibrary::Register()
     TRcDigitizerModel::Register();
     TRcBoardModel::Register();
     TRcFamilySb1::Register();
+    DTmFamily::Register();
     DDrServiceHooks::Install();
     MvDrvFamilyHooks::SetCounter(&CounterKX823);
     MvDrvFamilyHooks::SetAverager(&AveragerHQxxx);

@@ -156,3 +156,8 @@ uint32_t DDrDescA::CrcOfWords(const UTlCrc& crc, const int32_t* image, int32_t c
     }
     return static_cast<uint32_t>(crc.Calculate(bytes.data(), static_cast<unsigned>(bytes.size())));
 }
+
+int32_t DDrDescA::GetTdcCorrections(uint8_t*, int32_t) const
+{
+    return 0;
+}

@@ -38,6 +38,10 @@ public:
     virtual bool IsOptionPresent(const MvModelOption& option) const = 0;
     virtual bool IsCompatible(const DDrDescA& other) const = 0;
     virtual void AddOption(const MvModelOption& option) = 0;
+    // The factory correction bytes of a time-to-digital module, at most
+    // `size` of them copied into `bytes`; answers how many it copied, none
+    // for a descriptor without them.
+    virtual int32_t GetTdcCorrections(uint8_t* bytes, int32_t size) const;
 
     void Lock() { m_locked = true; }
     void Unlock() { m_locked = false; }

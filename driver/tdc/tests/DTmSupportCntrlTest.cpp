@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include "DDrBitfileManager.h"
+#include "DDrLogicDevFPGA.h"
+#include "DDrStatus.h"
+#include "DTmSupportCntrlStd.h"
+#include "DTmTestDesc.h"
+#include "HW_Control.h"
+#include "MvStatusCodes.h"
+#include "TestTempFolder.h"
+#include "TestTraceDevice.h"
+#include "UTlAttrList.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+// A built descriptor whose four logic-device counts are the given ones, as
+// a module's EEPROM may hold them (4 bits each).
+std::unique_ptr<DTmDesc> DescWithDevices(const char* model, std::array<uint32_t, 4> counts)
+{
+    const auto built = MakeTdcDesc(model);
+    std::array<int32_t, 128> image{};
+    built->CodeIntoRaw(image.data());
+    image[70] = static_cast<int32_t>(counts[0] << 16 | counts[1] << 20 | counts[2] << 24 | counts[3] << 28);
+    auto desc = std::make_unique<DTmDesc>(MvIfaceExtraLongLoad, MvDevTypeTdc);
+    desc->DecodeFromRaw(image.data());
+    return desc;
+}
+
+std::vector<uint8_t> BitStream()
+{
+    std::vector<uint8_t> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 37 + 12);
+    }
+    std::fill_n(bytes.begin(), 4, 0xFF);
+    return bytes;
+}
+
+class SupportCntrlRig
+{
+public:
+    explicit SupportCntrlRig(std::unique_ptr<DTmDesc> descriptor,
+                             DDrDevice::BusType bus = DDrDevice::BusSimulated)
+        : desc(std::move(descriptor)), device(bus), cntrl(list, *desc, device.GetControl())
+    {
+        cntrl.AddToLoadLists(&device.GetControl());
+        // The first search reads the configured folders; the test's folder
+        // comes after them.
+        char scratch[8];
+        DDrBitfileManager::FindFpgaFilePath(*desc, scratch, sizeof scratch);
+        DDrBitfileManager::AddSearchPath(folder.Path().c_str());
+        device.TakeTrace();
+    }
+    ~SupportCntrlRig() { DDrBitfileManager::RemoveSearchPath(folder.Path().c_str()); }
+
+    TestTempFolder folder;
+    std::unique_ptr<DTmDesc> desc;
+    TestTraceDevice device;
+    UTlAttrList list{1};
+    DTmSupportCntrlStd cntrl;
+};
+
+struct NameCase
+{
+    const char* name;
+    int32_t code;
+    DTmSupportCntrlStd::DeviceKind kind;
+    int32_t block;
+    int32_t device;
+};
+
+TEST(DTmSupportCntrlStd, DeviceNames)
+{
+    using S = DTmSupportCntrlStd;
+    const NameCase table[] = {
+        {"Block1DevAll", 0, S::KindFpgaBlock, 1, 0},
+        {"block3dev12", 0, S::KindFpgaBlock, 3, 12},
+        {"EEPROM1DEV1", 0, S::KindEeprom, 1, 1},
+        {"eeprom1dev2", 0, S::KindEeprom, 1, 2},
+        {"CPLD1DEV3", 0, S::KindFrontEndCpld, 0, 3},
+        {"cpld2devall", 0, S::KindMainCpld, 0, 0},
+        {"Block12Dev1", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
+        {"Block1Dev0", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
+        {"Block1Dev-2", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
+        {"Flash1Dev1", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
+        {"CPLD3Dev1", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
+        {"", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
+        {nullptr, MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
+    };
+    for (const NameCase& row : table) {
+        SCOPED_TRACE(row.name != nullptr ? row.name : "(null)");
+        S::DeviceName parsed{};
+        EXPECT_EQ(S::ExtractDeviceType(row.name, parsed).GetCode(), row.code);
+        if (row.code == 0) {
+            EXPECT_EQ(parsed.kind, row.kind);
+            EXPECT_EQ(parsed.device, row.device);
+            if (row.kind >= S::KindEeprom) {
+                EXPECT_EQ(parsed.block, row.block);
+            }
+        }
+    }
+}
+
+struct InfoCase
+{
+    const char* key;
+    int32_t code;
+    int32_t value;
+};
+
+TEST(DTmSupportCntrlStd, InformationKeys)
+{
+    SupportCntrlRig rig(DescWithDevices("JR596", {2, 1, 0, 0}));
+    const InfoCase table[] = {
+        {"logdevnbr1", 0, 2},
+        {"LOGDEVNBR2", 0, 1},
+        {"LOGDEVNBR5", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
+        {"LOGDEVNBR0", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
+        {"LOGDEVTYPE1", 0, MvFPGATypeXC2VP20},
+        {"LogDevType3", 0, 0},
+        {"LOGDEVUSERREGS1", 0, -2},
+        // A block without logic devices answers as one without firmware.
+        {"LOGDEVUSERREGS3", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
+        {"LOGDEVUSERREGS4", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
+        {"LOGDEVHDREEPROM1DEV1S name", MORVANE_ERROR_NOT_SUPPORTED, -1},
+        {"LOGDEVHDRBLOCK1DEV3S name", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
+        {"LOGDEVHDRBLOCK1DEVAS name", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
+        {"VERSION", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
+    };
+    for (const InfoCase& row : table) {
+        SCOPED_TRACE(row.key);
+        int32_t value = -1;
+        EXPECT_EQ(rig.cntrl.GetInfo(row.key, &value).GetCode(), row.code);
+        if (row.value != -2) {
+            EXPECT_EQ(value, row.value);
+        }
+    }
+    char name[256] = {};
+    EXPECT_EQ(rig.cntrl.GetInfo("LOGDEVTYPESTRING1", name).GetCode(), 0);
+    char expected[256] = {};
+    DDrLogicDevFPGA::GetFPGATypeString(MvFPGATypeXC2VP20, expected);
+    EXPECT_STREQ(name, expected);
+}
+
+// The descriptor's 4-bit count may say 15 devices; a block's row of
+// last-loaded names holds 8, and so does the block.
+TEST(DTmSupportCntrlStd, ABlockHoldsAtMostEightDevices)
+{
+    SupportCntrlRig rig(DescWithDevices("JR596", {15, 0, 0, 0}));
+    rig.folder.Write("JR596.bit", BitStream());
+    EXPECT_EQ(rig.cntrl.GetNbrDevices(0), 8);
+    int32_t count = 0;
+    rig.cntrl.GetInfo("LOGDEVNBR1", &count);
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(rig.cntrl.GetLogicDevice(0, 8), nullptr);
+    EXPECT_EQ(rig.cntrl.UpdateFpga(true, true).GetCode(), 0);
+    for (int32_t index = 0; index < 8; ++index) {
+        EXPECT_EQ(rig.cntrl.GetLastLoaded(0, index), rig.folder.PathOf("JR596.bit"));
+        EXPECT_EQ(rig.cntrl.GetLastLoaded(1, index), "");
+    }
+}
+
+TEST(DTmSupportCntrlStd, UpdateLoadsAgainOnlyWhatChangedOrFailed)
+{
+    SupportCntrlRig rig(MakeTdcDesc("JR596"));
+    rig.folder.Write("JR596.bit", BitStream());
+    EXPECT_EQ(rig.cntrl.UpdateFpga(true, false).GetCode(), 0);
+    EXPECT_EQ(rig.cntrl.GetLastLoaded(0, 0), rig.folder.PathOf("JR596.bit"));
+    const Trace first = rig.device.TakeTrace();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(rig.cntrl.UpdateFpga(true, false).GetCode(), 0);
+    EXPECT_TRUE(rig.device.TakeTrace().empty());
+    EXPECT_EQ(rig.cntrl.UpdateFpga(true, true).GetCode(), 0);
+    EXPECT_EQ(rig.device.TakeTrace(), first);
+}
+
+// A load that fails leaves no path behind, so the next update tries again
+// rather than succeeding on an unprogrammed FPGA.
+TEST(DTmSupportCntrlStd, AFailedLoadIsNotRecordedAsLoaded)
+{
+    {
+        SupportCntrlRig rig(MakeTdcDesc("JR596"), DDrDevice::BusPCI);
+        rig.folder.Write("JR596.bit", BitStream());
+        const DDrStatus first = rig.cntrl.UpdateFpga(false, true);
+        EXPECT_GT(first.GetSeverity(), 1);
+        EXPECT_EQ(rig.cntrl.GetLastLoaded(0, 0), "");
+        rig.device.TakeTrace();
+        EXPECT_EQ(rig.cntrl.UpdateFpga(false, false).GetCode(), first.GetCode());
+        EXPECT_FALSE(rig.device.TakeTrace().empty());
+    }
+    // A simulated module's load errors count 0: here no bit file is found.
+    SupportCntrlRig simulated(MakeTdcDesc("JR596"));
+    EXPECT_EQ(simulated.cntrl.UpdateFpga(true, true).GetCode(), 0);
+    EXPECT_EQ(simulated.cntrl.GetLastLoaded(0, 0), "");
+}
+
+TEST(DTmSupportCntrlStd, ConfigLogicDeviceByModifier)
+{
+    SupportCntrlRig rig(MakeTdcDesc("JR596"));
+    const std::string file = rig.folder.Write("user.bit", BitStream());
+    EXPECT_EQ(
+        rig.cntrl.ConfigLogicDevice("Block1Dev1", rig.folder.PathOf("none.bit").c_str(), 0, false).GetCode(),
+        MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(rig.cntrl.ConfigLogicDevice("Block1Dev1", "", 0, false).GetCode(),
+              MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(rig.device.TakeTrace().empty());
+    rig.device.Script(0x2180, {0x12345678});
+    rig.device.Script(0x030C, {0xABCD0000});
+    EXPECT_EQ(rig.cntrl.ConfigLogicDevice("block1devall", file.c_str(), 0, false).GetCode(), 0);
+    const Trace loaded = rig.device.TakeTrace();
+    // The load ends with the versions read by the control's initialisation.
+    ASSERT_GE(loaded.size(), 5u);
+    EXPECT_EQ(Trace(loaded.end() - 5, loaded.end()),
+              (Trace{"W 200C 00000001", "R 030C = ABCD0000", "R 043C = 00000000", "R 047C = 00000000",
+                     "R 2180 = 12345678"}));
+    EXPECT_EQ(rig.cntrl.GetFpgaVersion(), 0x12345678u);
+    EXPECT_EQ(rig.cntrl.GetMainCpldVersion(), 0xABCDu);
+    EXPECT_EQ(rig.cntrl.ConfigLogicDevice("Block1Dev2", file.c_str(), 0, false).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(rig.cntrl.ConfigLogicDevice("Block5DevAll", file.c_str(), 0, false).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(rig.cntrl.ConfigLogicDevice("EEPROM1Dev1", file.c_str(), 0, false).GetCode(), 0);
+    EXPECT_EQ(rig.cntrl.ConfigLogicDevice("Block1DevAll", nullptr, 1, false).GetCode(), 0);
+    EXPECT_EQ(rig.cntrl.ConfigLogicDevice("Block1DevAll", "/some/where", 2, false).GetCode(), 0);
+    EXPECT_EQ(rig.cntrl.GetFpgaPath(), "/some/where");
+    EXPECT_EQ(rig.cntrl.SetFpgaPath("other").GetCode(), 0);
+    EXPECT_EQ(rig.cntrl.ConfigLogicDevice("Block1DevAll", file.c_str(), 4, false).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_NE(FindAttribute(rig.list, "fpgaPath"), nullptr);
+}
+
+struct CorrectionCase
+{
+    const char* device;
+    const char* text;
+    int32_t code;
+};
+
+TEST(DTmSupportCntrlStd, CorrectionTextsAreCheckedBeforeTheModule)
+{
+    SupportCntrlRig rig(MakeTdcDesc("JR596"));
+    const char* const good = "1 2 3 4 5 6 7 8 9 10 11 12 13";
+    const CorrectionCase table[] = {
+        // The trace device has no descriptor of its own to store them in.
+        {"eeprom1dev1", good, MORVANE_ERROR_INTERNAL_DEVICENO_INVALID},
+        {"EEPROM1DEV2", good, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"EEPROM2DEV1", good, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"Block1Dev1", good, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"EEPROMDEV1", good, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"EEPROM1DEV1", "1 2 3 4 5 6 7 8 9 10 11 12 256", MORVANE_ERROR_INVALID_CHARS_IN_PATH},
+        {"EEPROM1DEV1", "-1 2 3 4 5 6 7 8 9 10 11 12 13", MORVANE_ERROR_INVALID_CHARS_IN_PATH},
+        {"EEPROM1DEV1", "1 2 3 4 5 6 7 8 9 10 11 12", MORVANE_ERROR_INVALID_CHARS_IN_PATH},
+        {"EEPROM1DEV1", "1 2 3 4 5 6 7 8 9 10 11 12 13 14", MORVANE_ERROR_INVALID_CHARS_IN_PATH},
+        {"EEPROM1DEV1", "1 2 3 4 5 6 7 8 9 10 11 12 x", MORVANE_ERROR_INVALID_CHARS_IN_PATH},
+        {"EEPROM1DEV1", nullptr, MORVANE_ERROR_INVALID_CHARS_IN_PATH},
+    };
+    for (const CorrectionCase& row : table) {
+        SCOPED_TRACE(std::string(row.device) + ": " + (row.text != nullptr ? row.text : "(null)"));
+        EXPECT_EQ(rig.cntrl.ConfigLogicDevice(row.device, row.text, 3, false).GetCode(), row.code);
+    }
+    EXPECT_TRUE(rig.device.TakeTrace().empty());
+}
+
+TEST(DTmSupportCntrlStd, LogicDeviceAccessAndTemperature)
+{
+    SupportCntrlRig rig(MakeTdcDesc("JR596"));
+    int32_t data[2] = {};
+    EXPECT_EQ(rig.cntrl.LogicDeviceIO("EEPROM1Dev1", 0, 2, data, 0, 0, false).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(rig.cntrl.LogicDeviceIO("CPLD1Dev1", 0, 2, data, 0, 0, false).GetCode(), 0);
+    EXPECT_EQ(rig.cntrl.LogicDeviceIO("Block2Dev1", 0, 2, data, 0, 0, false).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(rig.cntrl.LogicDeviceIO("Bloc2Dev1", 0, 2, data, 0, 0, false).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+    const std::pair<uint32_t, double> temperatures[] = {{0x1FF0, -1.0}, {0x0190, 25.0}, {0xFFFF0010, 1.0}};
+    for (const auto& [word, celsius] : temperatures) {
+        rig.device.Script(0x21D0, {word});
+        double value = 0;
+        EXPECT_EQ(rig.cntrl.ReadTemperature(0, &value).GetCode(), 0);
+        EXPECT_EQ(value, celsius);
+    }
+    EXPECT_EQ(rig.cntrl.ReadTemperature(1, nullptr).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+} // namespace
