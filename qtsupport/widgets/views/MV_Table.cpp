@@ -58,10 +58,18 @@ MV_Table::MV_Table(QWidget* parent, const char* name) : QTableWidget(0, 0, paren
         header->viewport()->installEventFilter(this);
     }
     connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &MV_Table::slot_columnPositionChanged);
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int logical, int, int) { columnWidthChanged(ShownColumn(logical)); });
-    connect(verticalHeader(), &QHeaderView::sectionResized, this,
-            [this](int row, int, int) { rowHeightChanged(row); });
+    // A section hidden or shown again passes through the size 0: no size of
+    // its own to keep.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int from, int to) {
+        if (from != 0 && to != 0) {
+            columnWidthChanged(ShownColumn(logical));
+        }
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int from, int to) {
+        if (from != 0 && to != 0) {
+            rowHeightChanged(row);
+        }
+    });
     connect(this, &QTableWidget::currentCellChanged, this,
             [this](int row, int logical, int, int) { slot_currentChanged(row, ShownColumn(logical)); });
     connect(this, &QTableWidget::itemSelectionChanged, this, &MV_Table::slot_selectionChanged);

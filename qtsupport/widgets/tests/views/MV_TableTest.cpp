@@ -297,8 +297,15 @@ TEST_F(MV_TableTest, ColumnTooltipsFollowTheMouse)
     EXPECT_TRUE(table.horizontalHeader()->toolTip().isEmpty());
 }
 
+// Hiding and showing pass through the size 0 and keep the sizes stored.
 TEST_F(MV_TableTest, WidthsAndHeightsGoIntoTheConfigurations)
 {
+    table.hideRow(3);
+    table.showRow(3);
+    table.hideColumn(1);
+    table.showColumn(1);
+    EXPECT_EQ(MV_PropertyHeight(Row(3)), 20);
+    EXPECT_EQ(MV_PropertyWidth(Column(1)), 100);
     table.setColumnWidth(1, 123);
     EXPECT_EQ(MV_PropertyWidth(Column(1)), 123);
     table.setRowHeight(2, 31);
