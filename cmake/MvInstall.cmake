@@ -24,10 +24,13 @@ endfunction()
 # mv_install_library(<target> [HEADERS <file>...])
 # Installs a shared library of the package with its own public headers (the
 # driver's common headers come with Morvane::Headers) and writes its
-# pkg-config file; the library joins the CMake package's targets.
+# pkg-config file; the library joins the CMake package's targets. Its version
+# file (mv_add_version_file) lies beside it, in the build and installed.
 function(mv_install_library target)
   cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
   install(TARGETS ${target} EXPORT MorvaneTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  mv_add_version_file(${target})
+  install(FILES "$<TARGET_FILE:${target}>.version" DESTINATION ${CMAKE_INSTALL_LIBDIR})
   mv_install_headers(${ARG_HEADERS})
   set(MV_PC_LIBRARY ${target})
   file(RELATIVE_PATH MV_PC_PREFIX /prefix/${MV_INSTALL_PKGCONFIGDIR} /prefix)

@@ -4,7 +4,8 @@
 
 // The few calls of the Windows API that the Qt support classes make, as
 // this machine's stand-in serves them: the performance counter and Sleep,
-// file version resources, the Windows version and one registry value.
+// file version resources, the Windows version and one registry value, and
+// the libraries loaded by name that list the modules of the process.
 using BOOL = int;
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -17,7 +18,11 @@ using LPVOID = void*;
 using LPCVOID = const void*;
 using LPCSTR = const char*;
 using LPBYTE = BYTE*;
+using LPSTR = char*;
 using HKEY = struct Win32RegistryKey*;
+using HANDLE = void*;
+using HMODULE = struct Win32Module*;
+using FARPROC = void (*)();
 using REGSAM = DWORD;
 
 union LARGE_INTEGER
@@ -33,6 +38,27 @@ struct OSVERSIONINFOA
     DWORD dwBuildNumber;
     DWORD dwPlatformId;
     char szCSDVersion[128];
+};
+
+inline constexpr DWORD MAX_PATH = 260;
+inline constexpr DWORD MAX_MODULE_NAME32 = 255;
+inline constexpr DWORD TH32CS_SNAPMODULE = 0x00000008;
+inline const HANDLE INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
+// One loaded module as tool help lists it; dwSize must hold the record's
+// size (548 bytes where pointers have 32 bits).
+struct MODULEENTRY32
+{
+    DWORD dwSize;
+    DWORD th32ModuleID;
+    DWORD th32ProcessID;
+    DWORD GlblcntUsage;
+    DWORD ProccntUsage;
+    BYTE* modBaseAddr;
+    DWORD modBaseSize;
+    HMODULE hModule;
+    char szModule[MAX_MODULE_NAME32 + 1];
+    char szExePath[MAX_PATH];
 };
 
 inline constexpr BOOL FALSE = 0;
@@ -57,3 +83,19 @@ BOOL GetVersionExA(OSVERSIONINFOA* info);
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegCloseKey(HKEY key);
+
+// Libraries by name: "kernel32" serves CreateToolhelp32Snapshot,
+// Module32First, Module32Next and CloseHandle, "psapi" EnumProcessModules
+// and GetModuleFileNameExA; a LibraryHold takes either, or one function,
+// away.
+HMODULE LoadLibraryA(LPCSTR fileName);
+FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+BOOL FreeLibrary(HMODULE module);
+HANDLE GetCurrentProcess();
+DWORD GetCurrentProcessId();
+BOOL CloseHandle(HANDLE handle);
+
+using CreateToolhelp32SnapshotFunction = HANDLE (*)(DWORD flags, DWORD processId);
+using Module32Function = BOOL (*)(HANDLE snapshot, MODULEENTRY32* entry);
+using EnumProcessModulesFunction = BOOL (*)(HANDLE process, HMODULE* modules, DWORD size, LPDWORD needed);
+using GetModuleFileNameExAFunction = DWORD (*)(HANDLE process, HMODULE module, LPSTR fileName, DWORD size);

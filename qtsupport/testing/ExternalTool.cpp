@@ -5,7 +5,12 @@
 
 QString ExternalTool::H5dump()
 {
-    const QString path = QStringLiteral("/usr/bin/h5dump");
+    return SystemProgram(QStringLiteral("h5dump"));
+}
+
+QString ExternalTool::SystemProgram(const QString& name)
+{
+    const QString path = QStringLiteral("/usr/bin/") + name;
     return QFileInfo(path).isExecutable() ? path : QString();
 }
 

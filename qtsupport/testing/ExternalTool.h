@@ -17,6 +17,8 @@ public:
 
     // The path of a program, empty when it is not installed.
     static QString H5dump();
+    // A program of the system's own folder (poppler's pdfinfo, pdftotext).
+    static QString SystemProgram(const QString& name);
     // Debian's /usr/bin/python3 when it can import every module named,
     // otherwise empty.
     static QString Python(const QStringList& modules);

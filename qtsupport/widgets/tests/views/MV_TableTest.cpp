@@ -1,0 +1,486 @@
+#include "MV_Table.h"
+
+#include "MV_TableColumnConfig.h"
+#include "MV_TableFunctions.h"
+#include "MV_TableRowConfig.h"
+#include "ModalAnswer.h"
+#include "QtPrinters.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QList<MV_TableRowConfig*> RowConfigs(int count)
+{
+    QList<MV_TableRowConfig*> configs;
+    for (int row = 0; row < count; ++row) {
+        configs.append(new MV_TableRowConfig(Z_String(QStringLiteral("r%1").arg(row).toLatin1().constData()),
+                                             QStringLiteral("Row %1").arg(row)));
+    }
+    return configs;
+}
+
+QList<MV_TableColumnConfig*> ColumnConfigs(int count)
+{
+    QList<MV_TableColumnConfig*> configs;
+    for (int column = 0; column < count; ++column) {
+        configs.append(
+            new MV_TableColumnConfig(Z_String(QStringLiteral("c%1").arg(column).toLatin1().constData()),
+                                     QStringLiteral("Col %1").arg(column)));
+    }
+    return configs;
+}
+
+QStringList Names(std::initializer_list<int> rows)
+{
+    QStringList names;
+    for (const int row : rows) {
+        names.append(QStringLiteral("r%1").arg(row));
+    }
+    return names;
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, position, widget->mapToGlobal(position), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+// A shown table of five rows and three columns, all shown, with an item in
+// every cell.
+class MV_TableTest : public testing::Test
+{
+protected:
+    MV_TableTest()
+    {
+        const QList<MV_TableRowConfig*> rows = RowConfigs(5);
+        MV_TableSetRowConfigs(table, &rows);
+        const QList<MV_TableColumnConfig*> columns = ColumnConfigs(3);
+        MV_TableSetColumnConfigs(table, &columns);
+        MV_TableShowRows(table, Names({0, 1, 2, 3, 4}));
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                table.setItem(row, column,
+                              new QTableWidgetItem(QStringLiteral("%1.%2").arg(row).arg(column)));
+            }
+        }
+        table.resize(600, 300);
+        table.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&table));
+    }
+
+    MV_TableRowConfig& Row(int index) { return *table.RowConfigs().at(index); }
+    MV_TableColumnConfig& Column(int index) { return *table.ColumnConfigs().at(index); }
+    MV_Table::Cell Current() const { return {table.currentRow(), table.CurrentShownColumn()}; }
+
+    MV_Table table;
+};
+
+TEST_F(MV_TableTest, Construction)
+{
+    MV_Table fresh(nullptr, "counter");
+    EXPECT_EQ(fresh.objectName(), QStringLiteral("counter"));
+    EXPECT_EQ(fresh.rowCount(), 0);
+    EXPECT_EQ(fresh.sizeHint(), QSize(600, 200));
+    EXPECT_EQ(fresh.minimumSizeHint(), QSize(50, 30));
+    EXPECT_EQ(fresh.LastValidCell(), (MV_Table::Cell{-1, -1}));
+    EXPECT_FALSE(fresh.ShowNamesInTooltips());
+    EXPECT_FALSE(MV_Table::columnTooltips);
+    ASSERT_NE(fresh.ColumnMenu(), nullptr);
+    EXPECT_EQ(fresh.ColumnMenu()->objectName(), QStringLiteral("m_popupMenuP"));
+    EXPECT_EQ(fresh.ColumnMenu()->title(), QStringLiteral("Show/Hide"));
+    EXPECT_EQ(fresh.verticalHeader()->palette().color(QPalette::Inactive, QPalette::Button),
+              QColor(176, 233, 187));
+    fresh.SetColumnPopupMenu(false);
+    EXPECT_EQ(fresh.ColumnMenu(), nullptr);
+    // Without row configurations the current cell does not move.
+    fresh.setRowCount(3);
+    fresh.setColumnCount(2);
+    fresh.setCurrentCell(1, 1);
+    EXPECT_EQ(fresh.currentRow(), -1);
+}
+
+TEST_F(MV_TableTest, NewRowsStartHiddenAndShowByName)
+{
+    const QList<MV_TableRowConfig*> rows = RowConfigs(3);
+    MV_TableSetRowConfigs(table, &rows);
+    ASSERT_EQ(table.rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(MV_PropertyPos(Row(row)), row);
+        EXPECT_FALSE(MV_PropertyShow(Row(row)));
+        EXPECT_TRUE(table.isRowHidden(row));
+    }
+    EXPECT_EQ(MV_TableRowLabels(table), (QStringList{"Row 0", "Row 1", "Row 2"}));
+    MV_TableShowRows(table, {QStringLiteral("r2"), QStringLiteral("r1"), QStringLiteral("none")});
+    EXPECT_TRUE(table.isRowHidden(0));
+    EXPECT_FALSE(table.isRowHidden(1));
+    EXPECT_FALSE(table.isRowHidden(2));
+    EXPECT_TRUE(MV_PropertyShow(Row(2)));
+    MV_TableHideRows(table, {QStringLiteral("r1")});
+    EXPECT_TRUE(table.isRowHidden(1));
+    EXPECT_EQ(MV_TableRowNames(table), (QStringList{"r0", "r1", "r2"}));
+    MV_TableSetRowConfigs(table, nullptr);
+    EXPECT_EQ(table.rowCount(), 0);
+    EXPECT_TRUE(table.RowConfigs().isEmpty());
+}
+
+// A hidden row is stepped over in the direction of the move; a row number
+// without a configuration stops the move.
+TEST_F(MV_TableTest, CurrentCellSkipsHiddenRows)
+{
+    table.hideRow(3);
+    table.setCurrentCell(2, 0);
+    ASSERT_EQ(Current(), (MV_Table::Cell{2, 0}));
+    table.setCurrentCell(3, 0);
+    EXPECT_EQ(Current(), (MV_Table::Cell{4, 0}));
+    table.setCurrentCell(3, 0);
+    EXPECT_EQ(Current(), (MV_Table::Cell{2, 0}));
+    QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(Current(), (MV_Table::Cell{4, 0}));
+    EXPECT_EQ(table.LastValidCell(), (MV_Table::Cell{4, 0}));
+
+    table.hideRow(4);
+    table.setCurrentCell(2, 0);
+    table.setCurrentCell(3, 0);
+    EXPECT_EQ(Current(), (MV_Table::Cell{2, 0}));
+    // A row without a configuration: Qt moves onto it, the table back.
+    table.showRow(4);
+    table.setRowCount(6);
+    table.setCurrentCell(4, 0);
+    QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(Current(), (MV_Table::Cell{4, 0}));
+    QTest::keyClick(&table, Qt::Key_Home);
+    EXPECT_EQ(Current(), (MV_Table::Cell{0, 0}));
+    QTest::keyClick(&table, Qt::Key_End);
+    EXPECT_EQ(Current(), (MV_Table::Cell{0, 0}));
+    table.removeRow(5);
+    QTest::keyClick(&table, Qt::Key_End);
+    EXPECT_EQ(Current(), (MV_Table::Cell{4, 0}));
+    QTest::keyClick(&table, Qt::Key_PageUp);
+    EXPECT_EQ(Current().row, 0);
+}
+
+TEST_F(MV_TableTest, FirstValidCellAndMouseRelease)
+{
+    table.hideColumn(0);
+    table.hideRow(0);
+    MV_TableGoToFirstValidCell(table);
+    EXPECT_EQ(Current(), (MV_Table::Cell{1, 1}));
+    EXPECT_FALSE(MV_TableCurrentCellValid(table, 0, 1));
+    EXPECT_FALSE(MV_TableCurrentCellValid(table, 1, 0));
+    EXPECT_FALSE(MV_TableCurrentCellValid(table, 1, 7));
+    EXPECT_TRUE(MV_TableCurrentCellValid(table, 2, 2));
+}
+
+// Spans live on the view: a covered cell has no item and leads to its
+// anchor; the arrows step over the whole span.
+TEST_F(MV_TableTest, SpansAreEnteredAtTheirAnchor)
+{
+    table.setSpan(1, 0, 2, 2);
+    EXPECT_EQ(table.SpanAnchor(2, 1), (MV_Table::Cell{1, 0}));
+    EXPECT_EQ(table.SpanAnchor(3, 1), (MV_Table::Cell{3, 1}));
+    table.setCurrentCell(0, 2);
+    table.QTableWidget::setCurrentCell(2, 1);
+    EXPECT_EQ(Current(), (MV_Table::Cell{1, 0}));
+    QTest::keyClick(&table, Qt::Key_Right);
+    EXPECT_EQ(Current(), (MV_Table::Cell{1, 2}));
+    table.setCurrentCell(1, 0);
+    QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(Current(), (MV_Table::Cell{3, 0}));
+    table.setCurrentCell(1, 0);
+    QTest::keyClick(&table, Qt::Key_Up);
+    EXPECT_EQ(Current(), (MV_Table::Cell{0, 0}));
+    // Removing the row of the anchor ends the span.
+    table.removeRow(1);
+    EXPECT_EQ(table.rowSpan(1, 0), 1);
+    EXPECT_EQ(table.columnSpan(1, 0), 1);
+}
+
+TEST_F(MV_TableTest, LeftMarginFollowsTheDragWithinItsLimits)
+{
+    QWidget* header = table.verticalHeader()->viewport();
+    const int margin = table.LeftMargin();
+    SendMouse(header, QEvent::MouseMove, {margin - 2, 10}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(table.cursor().shape(), Qt::SplitHCursor);
+    struct Case
+    {
+        int x;
+        int margin;
+    };
+    for (const Case test : {Case{5, 20}, Case{500, 300}, Case{120, 120}}) {
+        SendMouse(header, QEvent::MouseMove, {test.x, 10}, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(table.LeftMargin(), test.margin) << test.x;
+    }
+    SendMouse(header, QEvent::MouseButtonRelease, {120, 10}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(table.cursor().shape(), Qt::ArrowCursor);
+    SendMouse(header, QEvent::MouseMove, {2, 10}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(table.cursor().shape(), Qt::ArrowCursor);
+    SendMouse(header, QEvent::MouseMove, {2, 10}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(table.LeftMargin(), 120);
+}
+
+// Right-clicking the column header pops the Show/Hide menu; in a dialog it
+// has no tear-off handle. Unchecking an item hides its column.
+TEST_F(MV_TableTest, ColumnMenuInADialog)
+{
+    QDialog dialog;
+    auto* inner = new MV_Table(&dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(inner);
+    const QList<MV_TableRowConfig*> rows = RowConfigs(2);
+    MV_TableSetRowConfigs(*inner, &rows);
+    MV_TableShowRows(*inner, Names({0, 1}));
+    const QList<MV_TableColumnConfig*> columns = ColumnConfigs(3);
+    MV_TableSetColumnConfigs(*inner, &columns);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QStringList texts;
+    bool tearOff = true;
+    ModalAnswer::Next([&texts, &tearOff](QWidget* popup) {
+        auto* menu = qobject_cast<QMenu*>(popup);
+        ASSERT_NE(menu, nullptr);
+        tearOff = menu->isTearOffEnabled();
+        for (QAction* action : menu->actions()) {
+            texts.append(action->text());
+            EXPECT_TRUE(action->isChecked());
+        }
+        menu->actions().at(1)->trigger();
+        menu->close();
+    });
+    const QPoint point(inner->horizontalHeader()->sectionViewportPosition(0) + 5, 5);
+    SendMouse(inner->horizontalHeader()->viewport(), QEvent::MouseButtonRelease, point, Qt::RightButton,
+              Qt::NoButton);
+    ASSERT_TRUE(QTest::qWaitFor([&texts] { return !texts.isEmpty(); }));
+    EXPECT_FALSE(tearOff);
+    EXPECT_EQ(texts, (QStringList{"Col 0", "Col 1", "Col 2"}));
+    EXPECT_TRUE(inner->isColumnHidden(1));
+    EXPECT_FALSE(MV_PropertyShow(*inner->ColumnConfigs().at(1)));
+    EXPECT_EQ(inner->currentRow(), 0);
+
+    EXPECT_TRUE(table.ColumnMenu()->isTearOffEnabled());
+    MV_TableSetColumnShown(table, 2, false);
+    MV_TableRebuildColumnMenu(table);
+    EXPECT_FALSE(table.ColumnMenu()->actions().at(2)->isChecked());
+    EXPECT_EQ(table.ColumnMenu()->actions().at(2)->data().toInt(), 2);
+}
+
+TEST_F(MV_TableTest, ColumnTooltipsFollowTheMouse)
+{
+    MV_Table::columnTooltips = true;
+    QWidget* header = table.horizontalHeader()->viewport();
+    SendMouse(header, QEvent::MouseMove, {table.horizontalHeader()->sectionViewportPosition(1) + 5, 5},
+              Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(table.horizontalHeader()->toolTip(), QStringLiteral("<b>c1</b><br>"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(header, &leave);
+    EXPECT_TRUE(table.horizontalHeader()->toolTip().isEmpty());
+    table.ColumnMenu()->actions().at(2)->hover();
+    EXPECT_EQ(table.ColumnMenu()->toolTip(), QStringLiteral("<b>c2</b><br>"));
+    MV_Table::columnTooltips = false;
+    table.ColumnMenu()->actions().at(0)->hover();
+    EXPECT_TRUE(table.ColumnMenu()->toolTip().isEmpty());
+    SendMouse(header, QEvent::MouseMove, {5, 5}, Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(table.horizontalHeader()->toolTip().isEmpty());
+}
+
+// Hiding and showing pass through the size 0 and keep the sizes stored.
+TEST_F(MV_TableTest, WidthsAndHeightsGoIntoTheConfigurations)
+{
+    table.hideRow(3);
+    table.showRow(3);
+    table.hideColumn(1);
+    table.showColumn(1);
+    EXPECT_EQ(MV_PropertyHeight(Row(3)), 20);
+    EXPECT_EQ(MV_PropertyWidth(Column(1)), 100);
+    table.setColumnWidth(1, 123);
+    EXPECT_EQ(MV_PropertyWidth(Column(1)), 123);
+    table.setRowHeight(2, 31);
+    EXPECT_EQ(MV_PropertyHeight(Row(2)), 31);
+    table.item(0, 0)->setText(QStringLiteral("a rather long text in the first column"));
+    table.adjustColumn(0);
+    table.resizeColumnToContents(2);
+    const int fitted = table.columnWidth(2);
+    table.adjustColumn(2);
+    EXPECT_EQ(table.columnWidth(2), fitted + 15);
+    EXPECT_EQ(MV_PropertyWidth(Column(2)), fitted + 15);
+    EXPECT_GT(MV_PropertyWidth(Column(0)), 100);
+}
+
+TEST_F(MV_TableTest, SwapKeepsHeadersWithTheirRows)
+{
+    table.swapRows(1, 4, false);
+    EXPECT_EQ(MV_TableRowLabel(table, 1), QStringLiteral("Row 4"));
+    EXPECT_EQ(MV_TableRowLabel(table, 4), QStringLiteral("Row 1"));
+    EXPECT_EQ(table.item(1, 0)->text(), QStringLiteral("4.0"));
+    EXPECT_EQ(MV_PropertyPos(Row(1)), 4);
+    EXPECT_EQ(MV_PropertyPos(Row(4)), 1);
+    EXPECT_EQ(MV_TableRowNameAt(table, 1), QStringLiteral("r4"));
+}
+
+// The sort moves whole rows: configurations follow their items; a row
+// without items takes a row left over.
+TEST_F(MV_TableTest, SortMovesTheConfigurationsWithTheirRows)
+{
+    const QStringList keys = {"d", "b", "e", "a", "c"};
+    for (int row = 0; row < 5; ++row) {
+        table.item(row, 1)->setText(keys.at(row));
+    }
+    delete table.takeItem(2, 0);
+    delete table.takeItem(2, 1);
+    delete table.takeItem(2, 2);
+    table.hideRow(4);
+    table.sortColumn(1, true, false);
+    EXPECT_EQ(table.horizontalHeader()->sortIndicatorSection(), 1);
+    EXPECT_EQ(MV_TableRowLabels(table), (QStringList{"Row 3", "Row 1", "Row 4", "Row 0", "Row 2"}));
+    EXPECT_EQ(MV_PropertyPos(Row(3)), 0);
+    EXPECT_EQ(MV_PropertyPos(Row(2)), 4);
+    EXPECT_TRUE(table.isRowHidden(2));
+    EXPECT_FALSE(table.isRowHidden(4));
+    EXPECT_EQ(table.item(0, 0)->text(), QStringLiteral("3.0"));
+}
+
+// Names and header labels reach the same rows, whatever swaps and sorts
+// moved them.
+TEST_F(MV_TableTest, NameAndLabelLookUpsAgreeAfterRandomMoves)
+{
+    QRandomGenerator random(63);
+    for (int step = 0; step < 40; ++step) {
+        if (random.bounded(2) == 0) {
+            table.swapRows(random.bounded(5), random.bounded(5), false);
+        } else {
+            for (int row = 0; row < 5; ++row) {
+                table.item(row, 2)->setText(QString::number(random.bounded(1000)));
+            }
+            table.sortColumn(2, random.bounded(2) == 0, true);
+        }
+        for (int row = 0; row < 5; ++row) {
+            const QString name = QStringLiteral("r%1").arg(row);
+            ASSERT_EQ(MV_TableRowIndex(table, name, false),
+                      MV_TableRowIndex(table, QStringLiteral("Row %1").arg(row), true))
+                << "step " << step;
+            ASSERT_EQ(MV_TableRowNameAt(table, MV_TableRowIndex(table, name, false)), name);
+        }
+    }
+}
+
+TEST_F(MV_TableTest, RemovingARowRenumbersNothing)
+{
+    table.removeRow(2);
+    EXPECT_EQ(table.RowConfigs().size(), 4);
+    EXPECT_EQ(MV_PropertyPos(Row(2)), 3);
+    EXPECT_EQ(MV_TableRowByPos(table, 2), nullptr);
+    EXPECT_EQ(MV_TableRowLabels(table), (QStringList{"Row 0", "Row 1", "Row 3", "Row 4"}));
+    table.removeColumn(0);
+    EXPECT_EQ(table.ColumnConfigs().size(), 2);
+    EXPECT_EQ(MV_PropertyPos(Column(0)), 1);
+}
+
+// After the user moves a column, "pos", show and hide, widths and labels
+// follow the places the user sees.
+TEST_F(MV_TableTest, AMovedColumnKeepsFollowingWhatTheUserSees)
+{
+    table.horizontalHeader()->moveSection(0, 2);
+    EXPECT_EQ(MV_TableColumnLabels(table), (QStringList{"Col 1", "Col 2", "Col 0"}));
+    EXPECT_EQ(MV_PropertyPos(Column(0)), 2);
+    EXPECT_EQ(MV_PropertyPos(Column(1)), 0);
+    EXPECT_EQ(MV_TableColumnIndex(table, QStringLiteral("c0"), false), 2);
+    EXPECT_EQ(MV_TableColumnIndex(table, QStringLiteral("Col 0"), true), 2);
+    EXPECT_EQ(table.ColumnMenu()->actions().last()->text(), QStringLiteral("Col 0"));
+    table.hideColumn(2);
+    EXPECT_TRUE(table.isColumnHidden(0));
+    EXPECT_FALSE(MV_PropertyShow(Column(0)));
+    table.showColumn(2);
+    table.setColumnWidth(0, 140);
+    EXPECT_EQ(MV_PropertyWidth(Column(0)), 140);
+    const QPoint point(table.horizontalHeader()->sectionViewportPosition(0) + 3, 3);
+    EXPECT_EQ(MV_TableColumnAt(table, point), &Column(0));
+    table.setCurrentCell(1, 2);
+    EXPECT_EQ(table.currentColumn(), 0);
+    EXPECT_EQ(Current(), (MV_Table::Cell{1, 2}));
+}
+
+TEST_F(MV_TableTest, SelectionOfConfiguredCells)
+{
+    EXPECT_FALSE(MV_TableIsCellSelected(table, 0, 0, true));
+    table.hideRow(1);
+    MV_SelectConfiguredCells(table, false);
+    EXPECT_TRUE(MV_TableIsCellSelected(table, 0, 2, false));
+    EXPECT_FALSE(MV_TableIsCellSelected(table, 1, 0, false));
+    MV_SelectConfiguredCells(table, true);
+    EXPECT_TRUE(MV_TableIsCellSelected(table, 4, 2, false));
+    EXPECT_TRUE(MV_TableIsCellSelected(table, 1, 1, false));
+    ASSERT_EQ(table.selectedRanges().size(), 1);
+    EXPECT_EQ(table.selectedRanges().first().bottomRow(), 4);
+    EXPECT_EQ(table.selectedRanges().first().rightColumn(), 2);
+    table.setCurrentCell(3, 1);
+    table.clearSelection();
+    table.setRangeSelected(QTableWidgetSelectionRange(0, 0, 0, 0), true);
+    EXPECT_TRUE(MV_TableIsCellSelected(table, 3, 1, true));
+    EXPECT_FALSE(MV_TableIsCellSelected(table, 3, 1, false));
+}
+
+TEST_F(MV_TableTest, RowsAndColumnsByNameAndPlace)
+{
+    MV_TableEnableRows(table, {QStringLiteral("r1")}, false);
+    EXPECT_FALSE(table.item(1, 2)->flags().testFlag(Qt::ItemIsEnabled));
+    EXPECT_TRUE(table.item(0, 2)->flags().testFlag(Qt::ItemIsEnabled));
+    MV_TableEnableRows(table, {QStringLiteral("r1")}, true);
+    EXPECT_TRUE(table.item(1, 2)->flags().testFlag(Qt::ItemIsEnabled));
+    MV_TableAddRow(table, new MV_TableRowConfig("extra", QStringLiteral("Extra")));
+    MV_TableAddRow(table, nullptr);
+    EXPECT_EQ(table.rowCount(), 6);
+    EXPECT_EQ(MV_TableRowIndex(table, QStringLiteral("extra"), false), 5);
+    MV_TableAddColumnByName(table, QStringLiteral("c9"));
+    EXPECT_EQ(MV_TableColumnLabel(table, 3), QStringLiteral("c9"));
+    EXPECT_EQ(table.ColumnMenu()->actions().size(), 4);
+    EXPECT_EQ(MV_TableColumnByText(table, QStringLiteral("Col 1"), true), &Column(1));
+    EXPECT_EQ(MV_TableColumnByText(table, QStringLiteral("c1"), false), &Column(1));
+    EXPECT_EQ(MV_TableColumnByText(table, QStringLiteral("c1"), true), nullptr);
+    EXPECT_EQ(MV_TableRowByName(table, QStringLiteral("r3")), &Row(3));
+    EXPECT_EQ(MV_TableRowIndex(table, QStringLiteral("none"), true), -1);
+    MV_SetPropertyText(Row(0), QStringLiteral("First"));
+    MV_TableRefreshRowLabels(table);
+    EXPECT_EQ(MV_TableRowLabel(table, 0), QStringLiteral("First"));
+    const QPoint point(5, table.verticalHeader()->sectionViewportPosition(2) + 3);
+    EXPECT_EQ(MV_TableRowAt(table, point), &Row(2));
+}
+
+// A column whose width is still unknown takes the width the header gives
+// it; replacing the columns keeps the current row.
+TEST_F(MV_TableTest, ReplacedColumnsArePlacedByTheirConfigurations)
+{
+    table.setCurrentCell(3, 2);
+    QList<MV_TableColumnConfig*> columns = ColumnConfigs(2);
+    MV_SetPropertyWidth(*columns.at(0), 55);
+    MV_SetPropertyShow(*columns.at(1), false);
+    MV_SetPropertyPos(*columns.at(0), 1);
+    MV_SetPropertyPos(*columns.at(1), 0);
+    MV_TableSetColumnConfigs(table, &columns);
+    MV_TableSetColumnConfigs(table, nullptr);
+    EXPECT_EQ(table.columnCount(), 2);
+    EXPECT_EQ(MV_TableColumnLabels(table), (QStringList{"Col 1", "Col 0"}));
+    EXPECT_EQ(table.columnWidth(1), 55);
+    EXPECT_TRUE(table.isColumnHidden(0));
+    EXPECT_EQ(Current(), (MV_Table::Cell{3, 1}));
+
+    auto* unknown = new MV_TableColumnConfig("u", Z_Property(Z_String("bare")));
+    unknown->AddProperty("width", static_cast<int32_t>(-1));
+    QList<MV_TableColumnConfig*> one{unknown};
+    MV_TableSetColumnConfigs(table, &one);
+    EXPECT_EQ(MV_PropertyWidth(*unknown), table.columnWidth(0));
+    EXPECT_GT(MV_PropertyWidth(*unknown), 0);
+}

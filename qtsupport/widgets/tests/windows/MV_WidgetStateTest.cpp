@@ -1,0 +1,212 @@
+#include "MV_PropertyFile.h"
+#include "MV_WidgetGeometry.h"
+
+#include "QtPrinters.h"
+#include "TestFolder.h"
+#include "Z_Property.h"
+
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+int IntegerAt(const Z_Property& tree, const char* path)
+{
+    return tree.ValueAsInteger(-999, path, -1);
+}
+
+std::string ChildNames(const Z_Property& meta)
+{
+    std::string names;
+    for (const Z_Property* child = meta.Children(); child != nullptr; child = child->Next()) {
+        names += (names.empty() ? "" : " ") + std::string(child->Name().Data());
+    }
+    return names;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteContents(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(MV_WidgetStateTest, SavesShowGeometryAndMaximizedInOrder)
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("SettingsEditor"));
+    window.setGeometry(30, 40, 300, 200);
+    Z_Property tree(Z_String("Windows"));
+    EXPECT_FALSE(MV_SaveWidgetGeometry(nullptr, tree));
+    ASSERT_TRUE(MV_SaveWidgetGeometry(&window, tree));
+    const Z_Property* state = tree.MetaProperty("SettingsEditor", 1);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(ChildNames(*state), "Show Geometry IsMaximized");
+    EXPECT_EQ(ChildNames(*state->MetaProperty("Geometry", 1)), "Left Top Width Height");
+    EXPECT_EQ(IntegerAt(tree, "SettingsEditor.Show"), 0);
+    EXPECT_EQ(IntegerAt(tree, "SettingsEditor.Geometry.Left"), 30);
+    EXPECT_EQ(IntegerAt(tree, "SettingsEditor.Geometry.Top"), 40);
+    EXPECT_EQ(IntegerAt(tree, "SettingsEditor.Geometry.Width"), 300);
+    EXPECT_EQ(IntegerAt(tree, "SettingsEditor.Geometry.Height"), 200);
+    EXPECT_EQ(IntegerAt(tree, "SettingsEditor.IsMaximized"), 0);
+}
+
+// A maximized window lies a few pixels off the screen; it is kept no
+// further out than -4 (a window not yet shown keeps the place it was
+// given, where a platform would move it).
+TEST(MV_WidgetStateTest, MaximizedWindowOffTheScreenIsSavedAtMinusFour)
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("Main"));
+    window.resize(1296, 1040);
+    window.move(-8, -8);
+    window.setWindowState(Qt::WindowMaximized);
+    ASSERT_EQ(window.pos(), QPoint(-8, -8));
+    Z_Property tree(Z_String("Windows"));
+    ASSERT_TRUE(MV_SaveWidgetGeometry(&window, tree));
+    EXPECT_EQ(IntegerAt(tree, "Main.Geometry.Left"), -4);
+    EXPECT_EQ(IntegerAt(tree, "Main.Geometry.Top"), -4);
+    EXPECT_EQ(IntegerAt(tree, "Main.Geometry.Width"), 1296);
+    EXPECT_EQ(IntegerAt(tree, "Main.IsMaximized"), 1);
+
+    window.setWindowState(Qt::WindowNoState);
+    window.move(-8, -8);
+    Z_Property plain(Z_String("Windows"));
+    ASSERT_TRUE(MV_SaveWidgetGeometry(&window, plain));
+    EXPECT_EQ(IntegerAt(plain, "Main.Geometry.Left"), -8);
+    EXPECT_EQ(IntegerAt(plain, "Main.IsMaximized"), 0);
+}
+
+// Inside an MDI area the sub-window's frame holds the position; restoring
+// shows a hidden frame and moves it.
+TEST(MV_WidgetStateTest, MdiChildKeepsThePositionOfItsFrame)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    auto* child = new QWidget;
+    child->setObjectName(QStringLiteral("Counter"));
+    QMdiSubWindow* frame = area.addSubWindow(child);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    frame->move(50, 60);
+    child->resize(200, 100);
+    Z_Property tree(Z_String("Windows"));
+    ASSERT_TRUE(MV_SaveWidgetGeometry(child, tree));
+    EXPECT_EQ(IntegerAt(tree, "Counter.Geometry.Left"), 50);
+    EXPECT_EQ(IntegerAt(tree, "Counter.Geometry.Top"), 60);
+    frame->hide();
+    frame->move(0, 0);
+    child->resize(120, 80);
+    ASSERT_TRUE(MV_RestoreWidgetGeometry(child, tree));
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->pos(), QPoint(50, 60));
+    EXPECT_EQ(child->size(), QSize(200, 100));
+}
+
+TEST(MV_WidgetStateTest, RestoresAWidgetFromItsBranch)
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("Setups"));
+    std::unique_ptr<Z_Property> tree = Z_Property::FromText(
+        "[Other=[Setups=[Show=1][Geometry=[Left=11][Top=22][Width=333][Height=144]][IsMaximized=0]]]");
+    ASSERT_TRUE(MV_RestoreWidgetGeometry(&window, *tree));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.pos(), QPoint(11, 22));
+    EXPECT_EQ(window.size(), QSize(333, 144));
+    EXPECT_FALSE(window.isMaximized());
+}
+
+// Without "Geometry" position and size stay; the widget is shown and not
+// maximized. A widget whose name has no branch is left alone.
+TEST(MV_WidgetStateTest, MissingGeometryOrBranchChangesNothingElse)
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("Setups"));
+    window.setGeometry(15, 25, 250, 150);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect before = window.geometry();
+    std::unique_ptr<Z_Property> bare = Z_Property::FromText("[Setups=[Show=1]]");
+    ASSERT_TRUE(MV_RestoreWidgetGeometry(&window, *bare));
+    EXPECT_EQ(window.geometry(), before);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMaximized());
+
+    QWidget other;
+    other.setObjectName(QStringLiteral("Nowhere"));
+    other.setGeometry(1, 2, 100, 50);
+    EXPECT_FALSE(MV_RestoreWidgetGeometry(&other, *bare));
+    EXPECT_EQ(other.geometry(), QRect(1, 2, 100, 50));
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_FALSE(MV_RestoreWidgetGeometry(nullptr, *bare));
+}
+
+TEST(MV_WidgetStateTest, PropertyFileRoundTrip)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("state.MvConfig"));
+    QWidget window;
+    window.setObjectName(QStringLiteral("Main"));
+    window.setGeometry(12, 34, 320, 240);
+    Z_Property tree(Z_String("Root"));
+    ASSERT_TRUE(MV_SaveWidgetGeometry(&window, tree));
+    tree.AddProperty("Language", Z_String("fr"));
+    ASSERT_TRUE(MV_WritePropertyFile(tree, path));
+    EXPECT_TRUE(Contents(path).endsWith('\n'));
+    EXPECT_FALSE(Contents(path).contains("Root"));
+
+    std::unique_ptr<Z_Property> read(MV_ReadPropertyFile(path));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ValueAsString("", "Language", -1), Z_String("fr"));
+    QWidget restored;
+    restored.setObjectName(QStringLiteral("Main"));
+    ASSERT_TRUE(MV_RestoreWidgetGeometry(&restored, *read));
+    EXPECT_EQ(restored.geometry(), QRect(12, 34, 320, 240));
+    EXPECT_FALSE(restored.isVisible());
+}
+
+TEST(MV_WidgetStateTest, ReadingAMissingFileGivesNull)
+{
+    TestFolder folder;
+    EXPECT_EQ(MV_ReadPropertyFile(folder.PathOf(QStringLiteral("missing.MvConfig"))), nullptr);
+}
+
+// Trees without children write nothing; a file that cannot be written is a
+// failure, and what was at the path stays.
+TEST(MV_WidgetStateTest, WritingFailsWithoutChildrenOrAPlaceAndKeepsTheOldFile)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("kept.MvConfig"));
+    WriteContents(path, "[old=1]\n");
+    Z_Property empty(Z_String("Root"));
+    EXPECT_FALSE(MV_WritePropertyFile(empty, path));
+    Z_Property value(Z_String("Root"), static_cast<int32_t>(5));
+    EXPECT_FALSE(MV_WritePropertyFile(value, path));
+    EXPECT_EQ(Contents(path), QByteArray("[old=1]\n"));
+
+    Z_Property tree(Z_String("Root"));
+    tree.AddProperty("new", static_cast<int32_t>(2));
+    EXPECT_FALSE(MV_WritePropertyFile(tree, folder.PathOf(QStringLiteral("no/such/folder/file.MvConfig"))));
+    const QString folderInPlace = folder.PathOf(QStringLiteral("place"));
+    ASSERT_TRUE(QDir(folder.Path()).mkdir(QStringLiteral("place")));
+    EXPECT_FALSE(MV_WritePropertyFile(tree, folderInPlace));
+    EXPECT_TRUE(QFileInfo(folderInPlace).isDir());
+    EXPECT_EQ(Contents(path), QByteArray("[old=1]\n"));
+    ASSERT_TRUE(MV_WritePropertyFile(tree, path));
+    EXPECT_EQ(Contents(path), QByteArray("[new=2]\n"));
+}

@@ -1,0 +1,209 @@
+#include "MV_ModulesVersionTable.h"
+
+#include "MV_ModuleVersion.h"
+#include "MV_OsVersion.h"
+#include "Win32Api.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTreeWidgetItemIterator>
+
+#include <array>
+
+namespace {
+
+constexpr int ColumnCount = 5;
+constexpr int MinimumHeight = 150;
+constexpr size_t ModuleTableSize = 4096;
+
+// The last part of a path, after '/' or '\'.
+QString FileNameOf(const QString& text)
+{
+    const qsizetype separator =
+        std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
+    return text.mid(separator + 1);
+}
+
+template <typename Function> Function Resolve(HMODULE library, const char* name)
+{
+    return reinterpret_cast<Function>(GetProcAddress(library, name));
+}
+
+} // namespace
+
+MV_ModulesVersionTable::MV_ModulesVersionTable(QWidget* parent, bool doubleClickTogglesPaths)
+    : MV_ListView(parent)
+{
+    setObjectName(QStringLiteral("MV_ModulesVersionTable"));
+    setMinimumHeight(MinimumHeight);
+    setRootIsDecorated(false);
+    setFocusPolicy(Qt::NoFocus);
+    setHeaderLabels(
+        {tr("Modules"), tr("File version"), tr("Product version"), tr("Company name"), tr("Product name")});
+    setSortingEnabled(true);
+    sortByColumn(1, Qt::AscendingOrder);
+    header()->setSortIndicatorShown(true);
+    if (doubleClickTogglesPaths) {
+        connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { dcAction(0, 0, 0, QPoint()); });
+    }
+    RefreshModules();
+}
+
+MV_ModulesVersionTable::~MV_ModulesVersionTable()
+{
+    qDeleteAll(m_loaded);
+}
+
+void MV_ModulesVersionTable::Insert(const QString& path)
+{
+    auto* module = new MV_ModuleVersion(path);
+    m_loaded.insert(module->FileName(), module);
+}
+
+void MV_ModulesVersionTable::RefreshModules()
+{
+    qDeleteAll(m_loaded);
+    m_loaded.clear();
+    MV_OsVersion os;
+    os.Read();
+    if (os.IsWindowsNt4()) {
+        ReadByProcessStatus();
+    } else {
+        ReadByToolHelp();
+    }
+}
+
+void MV_ModulesVersionTable::ReadByToolHelp()
+{
+    HMODULE kernel = LoadLibraryA("kernel32");
+    if (kernel == nullptr) {
+        return;
+    }
+    const auto snapshot = Resolve<CreateToolhelp32SnapshotFunction>(kernel, "CreateToolhelp32Snapshot");
+    const auto first = Resolve<Module32Function>(kernel, "Module32First");
+    const auto next = Resolve<Module32Function>(kernel, "Module32Next");
+    HANDLE modules = snapshot != nullptr && first != nullptr && next != nullptr
+                         ? snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId())
+                         : INVALID_HANDLE_VALUE;
+    if (modules != INVALID_HANDLE_VALUE) {
+        MODULEENTRY32 entry{};
+        entry.dwSize = sizeof(entry);
+        for (BOOL more = first(modules, &entry); more; more = next(modules, &entry)) {
+            Insert(QString::fromLocal8Bit(entry.szExePath));
+        }
+        CloseHandle(modules);
+    }
+    FreeLibrary(kernel);
+}
+
+void MV_ModulesVersionTable::ReadByProcessStatus()
+{
+    HMODULE psapi = LoadLibraryA("psapi");
+    if (psapi == nullptr) {
+        return;
+    }
+    const auto enumerate = Resolve<EnumProcessModulesFunction>(psapi, "EnumProcessModules");
+    const auto name = Resolve<GetModuleFileNameExAFunction>(psapi, "GetModuleFileNameExA");
+    std::array<HMODULE, ModuleTableSize> modules{};
+    DWORD needed = 0;
+    if (enumerate != nullptr && name != nullptr &&
+        enumerate(GetCurrentProcess(), modules.data(), static_cast<DWORD>(sizeof(modules)), &needed)) {
+        const size_t count = std::min<size_t>(needed / sizeof(HMODULE), ModuleTableSize);
+        for (size_t index = 0; index < count; ++index) {
+            std::array<char, MAX_PATH> path{};
+            if (name(GetCurrentProcess(), modules[index], path.data(), MAX_PATH) != 0) {
+                Insert(QString::fromLocal8Bit(path.data()));
+            }
+        }
+    }
+    FreeLibrary(psapi);
+}
+
+const MV_ModuleVersion* MV_ModulesVersionTable::Module(const QString& fileName) const
+{
+    return m_loaded.value(fileName, nullptr);
+}
+
+QStringList MV_ModulesVersionTable::AllModules() const
+{
+    return m_loaded.uniqueKeys();
+}
+
+void MV_ModulesVersionTable::SetModules(const QStringList& names)
+{
+    m_modules.clear();
+    if (names.isEmpty()) {
+        for (const MV_ModuleVersion* module : std::as_const(m_loaded)) {
+            const QString& company = module->CompanyName();
+            if (company.contains(QLatin1String("Morvane")) || company.contains(QLatin1String("Vornell"))) {
+                m_modules.append(module->FileName().toUpper());
+            }
+        }
+    } else {
+        for (const QString& name : names) {
+            m_modules.append(name.toUpper());
+        }
+    }
+    // The application's module is its executable, named without ".exe" here.
+    const QString application = QCoreApplication::applicationName().toUpper();
+    if (!m_modules.contains(application)) {
+        m_modules.append(application);
+    }
+}
+
+void MV_ModulesVersionTable::slot_displayModules(bool all)
+{
+    RefreshModules();
+    clear();
+    setSortingEnabled(false);
+    for (const QString& name : all ? AllModules() : m_modules) {
+        const MV_ModuleVersion* module = Module(name);
+        if (module == nullptr) {
+            continue;
+        }
+        new QTreeWidgetItem(this,
+                            {m_fullPath ? module->FilePath() : module->FileName(), module->FileVersion(),
+                             module->ProductVersion(), module->CompanyName(), module->ProductName()});
+    }
+    setSortingEnabled(true);
+    sortItems(0, Qt::AscendingOrder);
+    for (int column = 0; column < ColumnCount; ++column) {
+        resizeColumnToContents(column);
+    }
+}
+
+void MV_ModulesVersionTable::slot_displayFullPath(bool full)
+{
+    m_fullPath = full;
+    // A sorted view would move the rows under the walk.
+    setSortingEnabled(false);
+    for (QTreeWidgetItemIterator row(this); *row != nullptr; ++row) {
+        if (const MV_ModuleVersion* module = Module(FileNameOf((*row)->text(0))); module != nullptr) {
+            (*row)->setText(0, full ? module->FilePath() : module->FileName());
+        }
+    }
+    setSortingEnabled(true);
+    resizeColumnToContents(0);
+}
+
+void MV_ModulesVersionTable::dcAction(int, int, int, QPoint)
+{
+    slot_displayFullPath(!m_fullPath);
+}
+
+void MV_ModulesVersionTable::CopyToClipboard()
+{
+    if (topLevelItemCount() == 0) {
+        return;
+    }
+    const QString line = QStringLiteral("%1\t%2\t%3\t%4\t%5\n");
+    const QTreeWidgetItem* titles = headerItem();
+    QString text =
+        line.arg(titles->text(0), titles->text(1), titles->text(2), titles->text(3), titles->text(4));
+    for (QTreeWidgetItemIterator row(this); *row != nullptr; ++row) {
+        text += line.arg((*row)->text(0), (*row)->text(1), (*row)->text(2), (*row)->text(3), (*row)->text(4));
+    }
+    QGuiApplication::clipboard()->setText(text);
+}

@@ -1,0 +1,563 @@
+#include "MV_Table.h"
+
+#include "MV_TableColumnConfig.h"
+#include "MV_TableFunctions.h"
+#include "MV_TableRowConfig.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSet>
+#include <QToolTip>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+bool MV_Table::columnTooltips = false;
+
+namespace {
+
+constexpr int AdjustedExtraWidth = 15;
+constexpr int MinimumLeftMargin = 20;
+constexpr int MaximumLeftMargin = 300;
+constexpr int SplitZone = 5;
+const QColor rowHeaderColour(176, 233, 187);
+
+// A row and a column that a key press should go to, searched from a cell in
+// one direction: the first whose configuration is shown; none when the
+// search reaches a number without a configuration.
+template <typename Find> int ShownFrom(int start, int step, Find find)
+{
+    for (int index = start;; index += step) {
+        const MV_TableHeaderConfig* config = find(index);
+        if (config == nullptr) {
+            return -1;
+        }
+        if (MV_PropertyShow(*config)) {
+            return index;
+        }
+    }
+}
+
+} // namespace
+
+MV_Table::MV_Table(QWidget* parent, const char* name) : QTableWidget(0, 0, parent)
+{
+    if (name != nullptr) {
+        setObjectName(QString::fromLatin1(name));
+    }
+    QPalette palette = verticalHeader()->palette();
+    palette.setColor(QPalette::All, QPalette::Button, rowHeaderColour);
+    verticalHeader()->setPalette(palette);
+    SetColumnPopupMenu(true);
+    // Mouse events of a header reach its viewport.
+    for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+        header->viewport()->setMouseTracking(true);
+        header->viewport()->installEventFilter(this);
+    }
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, this, &MV_Table::slot_columnPositionChanged);
+    // A section hidden or shown again passes through the size 0: no size of
+    // its own to keep.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int from, int to) {
+        if (from != 0 && to != 0) {
+            columnWidthChanged(ShownColumn(logical));
+        }
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int row, int from, int to) {
+        if (from != 0 && to != 0) {
+            rowHeightChanged(row);
+        }
+    });
+    connect(this, &QTableWidget::currentCellChanged, this,
+            [this](int row, int logical, int, int) { slot_currentChanged(row, ShownColumn(logical)); });
+    connect(this, &QTableWidget::itemSelectionChanged, this, &MV_Table::slot_selectionChanged);
+}
+
+MV_Table::~MV_Table()
+{
+    delete m_columnMenu;
+    qDeleteAll(m_rowConfigs);
+    qDeleteAll(m_columnConfigs);
+}
+
+QSize MV_Table::sizeHint() const
+{
+    return {600, 200};
+}
+
+QSize MV_Table::minimumSizeHint() const
+{
+    return {50, 30};
+}
+
+int MV_Table::LeftMargin() const
+{
+    return verticalHeader()->width();
+}
+
+int MV_Table::LogicalColumn(int column) const
+{
+    return horizontalHeader()->logicalIndex(column);
+}
+
+int MV_Table::ShownColumn(int logical) const
+{
+    return horizontalHeader()->visualIndex(logical);
+}
+
+int MV_Table::CurrentShownColumn() const
+{
+    return currentColumn() < 0 ? -1 : ShownColumn(currentColumn());
+}
+
+// Qt answers the size of the span that covers a cell for each of its
+// cells; in row order the first cell of a span is its anchor.
+MV_Table::Cell MV_Table::SpanAnchor(int row, int column) const
+{
+    const int logical = LogicalColumn(column);
+    QSet<std::pair<int, int>> covered;
+    for (int anchorRow = 0; anchorRow <= row; ++anchorRow) {
+        for (int anchorColumn = 0; anchorColumn < columnCount(); ++anchorColumn) {
+            const int rows = rowSpan(anchorRow, anchorColumn);
+            const int columns = columnSpan(anchorRow, anchorColumn);
+            if ((rows == 1 && columns == 1) || covered.contains({anchorRow, anchorColumn})) {
+                continue;
+            }
+            if (row < anchorRow + rows && logical >= anchorColumn && logical < anchorColumn + columns) {
+                return {anchorRow, ShownColumn(anchorColumn)};
+            }
+            for (int spanRow = anchorRow; spanRow < anchorRow + rows; ++spanRow) {
+                for (int spanColumn = anchorColumn; spanColumn < anchorColumn + columns; ++spanColumn) {
+                    covered.insert({spanRow, spanColumn});
+                }
+            }
+        }
+    }
+    return {row, column};
+}
+
+void MV_Table::SetColumnPopupMenu(bool on)
+{
+    if (!on) {
+        delete m_columnMenu;
+        m_columnMenu = nullptr;
+        return;
+    }
+    if (m_columnMenu != nullptr) {
+        return;
+    }
+    m_columnMenu = new QMenu(tr("Show/Hide"), this);
+    m_columnMenu->setObjectName(QStringLiteral("m_popupMenuP"));
+    connect(m_columnMenu, &QMenu::triggered, this,
+            [this](QAction* action) { slot_showHideColumn(action->data().toInt()); });
+    connect(m_columnMenu, &QMenu::hovered, this,
+            [this](QAction* action) { slot_popupMenuColumnTooltip(action->data().toInt()); });
+}
+
+bool MV_Table::ShowInColumnMenu(const MV_TableColumnConfig*) const
+{
+    return true;
+}
+
+void MV_Table::adjustColumn(int col)
+{
+    const int first = col == -1 ? 0 : col;
+    const int last = col == -1 ? columnCount() - 1 : col;
+    for (int column = first; column <= last; ++column) {
+        const int logical = LogicalColumn(column);
+        resizeColumnToContents(logical);
+        setColumnWidth(logical, columnWidth(logical) + AdjustedExtraWidth);
+    }
+}
+
+void MV_Table::SetRowShown(int row, bool shown)
+{
+    if (row == -1) {
+        for (int index = 0; index < rowCount(); ++index) {
+            setRowHidden(index, !shown);
+        }
+        for (MV_TableRowConfig* config : std::as_const(m_rowConfigs)) {
+            MV_SetPropertyShow(*config, shown);
+        }
+        return;
+    }
+    setRowHidden(row, !shown);
+    if (MV_TableRowConfig* config = MV_TableRowByPos(*this, row); config != nullptr) {
+        MV_SetPropertyShow(*config, shown);
+    }
+}
+
+// A column's flag goes to the configuration of its label.
+void MV_Table::SetColumnShown(int col, bool shown)
+{
+    if (col == -1) {
+        for (int index = 0; index < columnCount(); ++index) {
+            setColumnHidden(index, !shown);
+        }
+        for (MV_TableColumnConfig* config : std::as_const(m_columnConfigs)) {
+            MV_SetPropertyShow(*config, shown);
+        }
+        return;
+    }
+    setColumnHidden(LogicalColumn(col), !shown);
+    if (MV_TableColumnConfig* config = MV_TableColumnByText(*this, MV_TableColumnLabel(*this, col), true);
+        config != nullptr) {
+        MV_SetPropertyShow(*config, shown);
+    }
+}
+
+void MV_Table::hideRow(int row)
+{
+    SetRowShown(row, false);
+}
+
+void MV_Table::showRow(int row)
+{
+    SetRowShown(row, true);
+}
+
+void MV_Table::hideColumn(int col)
+{
+    SetColumnShown(col, false);
+}
+
+void MV_Table::showColumn(int col)
+{
+    SetColumnShown(col, true);
+}
+
+void MV_Table::setCurrentCell(int row, int col)
+{
+    if (row == currentRow() && col == CurrentShownColumn()) {
+        return;
+    }
+    const int foundRow = ShownFrom(row, row > currentRow() ? 1 : -1,
+                                   [this](int index) { return MV_TableRowByPos(*this, index); });
+    if (foundRow < 0) {
+        return;
+    }
+    const int foundColumn = ShownFrom(col, col > CurrentShownColumn() ? 1 : -1,
+                                      [this](int index) { return MV_TableColumnByPos(*this, index); });
+    if (foundColumn < 0) {
+        return;
+    }
+    clearSelection();
+    QTableWidget::setCurrentCell(foundRow, LogicalColumn(foundColumn));
+}
+
+void MV_Table::columnWidthChanged(int col)
+{
+    if (m_columnConfigs.isEmpty()) {
+        return;
+    }
+    if (MV_TableColumnConfig* config = MV_TableColumnByText(*this, MV_TableColumnLabel(*this, col), true);
+        config != nullptr) {
+        MV_SetPropertyWidth(*config, columnWidth(LogicalColumn(col)));
+    }
+}
+
+void MV_Table::rowHeightChanged(int row)
+{
+    if (m_rowConfigs.isEmpty()) {
+        return;
+    }
+    const QString label = MV_TableRowLabel(*this, row);
+    for (MV_TableRowConfig* config : std::as_const(m_rowConfigs)) {
+        if (MV_PropertyLabel(*config) == label) {
+            MV_SetPropertyHeight(*config, rowHeight(row));
+            return;
+        }
+    }
+}
+
+QAction* MV_Table::MenuAction(int id) const
+{
+    if (m_columnMenu == nullptr) {
+        return nullptr;
+    }
+    const QList<QAction*> actions = m_columnMenu->actions();
+    const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                    [id](const QAction* action) { return action->data().toInt() == id; });
+    return found != actions.cend() ? *found : nullptr;
+}
+
+void MV_Table::slot_showHideColumn(int item)
+{
+    if (m_columnConfigs.isEmpty() || m_columnMenu == nullptr || item == columnCount()) {
+        return;
+    }
+    const QAction* action = MenuAction(item);
+    const bool checked = action != nullptr && action->isChecked();
+    const int column = MV_TableColumnIndex(*this, action != nullptr ? action->text() : QString(), true);
+    if (checked) {
+        showColumn(column);
+    } else {
+        hideColumn(column);
+    }
+    MV_TableGoToFirstValidCell(*this);
+}
+
+void MV_Table::slot_popupMenuColumnTooltip(int item)
+{
+    if (!columnTooltips) {
+        if (m_columnMenu != nullptr) {
+            m_columnMenu->setToolTip(QString());
+        }
+        return;
+    }
+    if (m_columnConfigs.isEmpty() || m_columnMenu == nullptr) {
+        return;
+    }
+    if (item == columnCount()) {
+        QToolTip::hideText();
+        m_columnMenu->setToolTip(QString());
+        return;
+    }
+    const QAction* action = MenuAction(item);
+    const MV_TableColumnConfig* config =
+        action != nullptr ? MV_TableColumnByText(*this, action->text(), true) : nullptr;
+    if (config != nullptr) {
+        m_columnMenu->setToolTip(MV_HeaderTooltip(*config, m_showNamesInTooltips));
+    }
+}
+
+void MV_Table::slot_columnPositionChanged(int, int, int)
+{
+    if (m_columnConfigs.isEmpty()) {
+        return;
+    }
+    const QStringList labels = MV_TableColumnLabels(*this);
+    for (MV_TableColumnConfig* config : std::as_const(m_columnConfigs)) {
+        MV_SetPropertyPos(*config, static_cast<int>(labels.indexOf(MV_PropertyLabel(*config))));
+    }
+    MV_TableRebuildColumnMenu(*this);
+}
+
+void MV_Table::slot_currentChanged(int row, int col)
+{
+    if (row < 0 || col < 0) {
+        return;
+    }
+    const Cell anchor = SpanAnchor(row, col);
+    if (anchor != Cell{row, col}) {
+        setCurrentCell(anchor.row, anchor.column);
+    }
+    if (MV_TableCurrentCellValid(*this, row, col)) {
+        m_lastValidCell = {row, col};
+    } else {
+        setCurrentCell(m_lastValidCell.row, m_lastValidCell.column);
+    }
+}
+
+void MV_Table::slot_selectionChanged() {}
+
+void MV_Table::swapRows(int row1, int row2, bool)
+{
+    MV_TableRowConfig* first = MV_TableRowByPos(*this, row1);
+    MV_TableRowConfig* second = MV_TableRowByPos(*this, row2);
+    for (int column = 0; column < columnCount(); ++column) {
+        QTableWidgetItem* item1 = takeItem(row1, column);
+        QTableWidgetItem* item2 = takeItem(row2, column);
+        setItem(row1, column, item2);
+        setItem(row2, column, item1);
+    }
+    QTableWidgetItem* header1 = takeVerticalHeaderItem(row1);
+    QTableWidgetItem* header2 = takeVerticalHeaderItem(row2);
+    setVerticalHeaderItem(row1, header2);
+    setVerticalHeaderItem(row2, header1);
+    if (first != nullptr && second != nullptr) {
+        MV_SetPropertyPos(*first, row2);
+        MV_SetPropertyPos(*second, row1);
+    }
+}
+
+// Qt sorts the items, not the rows: afterwards each row configuration
+// follows one of its row's items; the configurations of rows without items
+// take the rows left over, in order.
+void MV_Table::sortColumn(int column, bool ascending, bool)
+{
+    const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    horizontalHeader()->setSortIndicatorShown(true);
+    horizontalHeader()->setSortIndicator(LogicalColumn(column), order);
+    std::map<MV_TableRowConfig*, QTableWidgetItem*> witnesses;
+    for (MV_TableRowConfig* config : std::as_const(m_rowConfigs)) {
+        const int row = MV_PropertyPos(*config);
+        for (int logical = 0; row >= 0 && row < rowCount() && logical < columnCount(); ++logical) {
+            if (QTableWidgetItem* found = item(row, logical); found != nullptr) {
+                witnesses[config] = found;
+                break;
+            }
+        }
+    }
+    sortItems(LogicalColumn(column), order);
+    QList<bool> taken(rowCount(), false);
+    for (const auto& [config, witness] : witnesses) {
+        taken[witness->row()] = true;
+    }
+    int leftOver = 0;
+    for (MV_TableRowConfig* config : std::as_const(m_rowConfigs)) {
+        int row = -1;
+        if (const auto found = witnesses.find(config); found != witnesses.end()) {
+            row = found->second->row();
+        } else {
+            while (leftOver < rowCount() && taken[leftOver]) {
+                ++leftOver;
+            }
+            if (leftOver == rowCount()) {
+                continue;
+            }
+            row = leftOver;
+            taken[leftOver] = true;
+        }
+        MV_SetPropertyPos(*config, row);
+        MV_TableSetRowLabel(*this, row, MV_PropertyLabel(*config));
+        setRowHidden(row, !MV_PropertyShow(*config));
+    }
+}
+
+void MV_Table::removeRow(int row)
+{
+    if (MV_TableRowConfig* config = MV_TableRowByPos(*this, row); config != nullptr) {
+        m_rowConfigs.removeOne(config);
+        delete config;
+    }
+    for (int column = 0; column < columnCount(); ++column) {
+        if (rowSpan(row, column) > 1 || columnSpan(row, column) > 1) {
+            setSpan(row, column, 1, 1);
+        }
+    }
+    QTableWidget::removeRow(row);
+}
+
+void MV_Table::removeColumn(int column)
+{
+    if (MV_TableColumnConfig* config = MV_TableColumnByPos(*this, column); config != nullptr) {
+        m_columnConfigs.removeOne(config);
+        delete config;
+    }
+    const int logical = LogicalColumn(column);
+    for (int row = 0; row < rowCount(); ++row) {
+        if (rowSpan(row, logical) > 1 || columnSpan(row, logical) > 1) {
+            setSpan(row, logical, 1, 1);
+        }
+    }
+    QTableWidget::removeColumn(logical);
+}
+
+void MV_Table::SetTableCursor(Qt::CursorShape shape)
+{
+    if (cursor().shape() != shape) {
+        setCursor(shape);
+    }
+}
+
+void MV_Table::HorizontalHeaderEvent(QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton && m_columnMenu != nullptr && !m_columnConfigs.isEmpty()) {
+            m_columnMenu->popup(horizontalHeader()->viewport()->mapToGlobal(mouse->position().toPoint()));
+        }
+    } else if (event->type() == QEvent::MouseMove && columnTooltips) {
+        const QPoint point = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (const MV_TableColumnConfig* config = MV_TableColumnAt(*this, point); config != nullptr) {
+            QToolTip::hideText();
+            horizontalHeader()->setToolTip(MV_HeaderTooltip(*config, m_showNamesInTooltips));
+        }
+    } else if (event->type() == QEvent::Leave && columnTooltips) {
+        QToolTip::hideText();
+        horizontalHeader()->setToolTip(QString());
+    }
+}
+
+void MV_Table::VerticalHeaderEvent(QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const int x = mouse->position().toPoint().x();
+        if (mouse->buttons() == Qt::LeftButton && cursor().shape() == Qt::SplitHCursor) {
+            verticalHeader()->setFixedWidth(std::clamp(x, MinimumLeftMargin, MaximumLeftMargin));
+        } else {
+            SetTableCursor(x > LeftMargin() - SplitZone ? Qt::SplitHCursor : Qt::ArrowCursor);
+        }
+    } else if (event->type() == QEvent::Leave || event->type() == QEvent::MouseButtonRelease) {
+        SetTableCursor(Qt::ArrowCursor);
+    }
+}
+
+// Every header event goes on to the header.
+bool MV_Table::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == horizontalHeader()->viewport()) {
+        HorizontalHeaderEvent(event);
+    } else if (watched == verticalHeader()->viewport()) {
+        VerticalHeaderEvent(event);
+    }
+    return QTableWidget::eventFilter(watched, event);
+}
+
+void MV_Table::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!MV_TableCurrentCellValid(*this, currentRow(), CurrentShownColumn())) {
+        MV_TableGoToFirstValidCell(*this);
+    }
+    QTableWidget::mouseReleaseEvent(event);
+}
+
+void MV_Table::keyPressEvent(QKeyEvent* event)
+{
+    const int row = currentRow();
+    const int column = CurrentShownColumn();
+    const int logical = currentColumn();
+    const int rows = row >= 0 && logical >= 0 ? rowSpan(row, logical) : 1;
+    const int columns = row >= 0 && logical >= 0 ? columnSpan(row, logical) : 1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (columns >= 2) {
+            setCurrentCell(row, column - 1);
+            return;
+        }
+        break;
+    case Qt::Key_Up:
+        if (rows >= 2) {
+            setCurrentCell(row - 1, column);
+            return;
+        }
+        break;
+    case Qt::Key_Right:
+        if (columns >= 2) {
+            setCurrentCell(row, column + columns);
+            return;
+        }
+        break;
+    case Qt::Key_Down:
+        if (rows >= 2) {
+            setCurrentCell(row + rows, column);
+            return;
+        }
+        break;
+    case Qt::Key_PageUp:
+        QTableWidget::keyPressEvent(event);
+        if (currentRow() == row) {
+            MV_TableGoToFirstRow(*this);
+        }
+        return;
+    case Qt::Key_Home:
+        MV_TableGoToFirstRow(*this);
+        return;
+    case Qt::Key_PageDown:
+        QTableWidget::keyPressEvent(event);
+        if (currentRow() == row) {
+            MV_TableGoToLastRow(*this);
+        }
+        return;
+    case Qt::Key_End:
+        MV_TableGoToLastRow(*this);
+        return;
+    default:
+        break;
+    }
+    QTableWidget::keyPressEvent(event);
+}

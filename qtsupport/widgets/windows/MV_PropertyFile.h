@@ -1,0 +1,15 @@
+#pragma once
+
+class QString;
+class Z_Property;
+
+// A property tree in a text file: the children of the tree, in the
+// property-tree syntax, the tree's own name left out.
+//
+// Null when the file cannot be opened; a syntax error reaches the caller
+// as the property reader's exception. The caller owns the tree.
+Z_Property* MV_ReadPropertyFile(const QString& path);
+// False for a tree without children or a value, and when the file cannot
+// be opened, written or put in place; the file is replaced whole, so a
+// failure leaves what was there.
+bool MV_WritePropertyFile(Z_Property& tree, const QString& path);

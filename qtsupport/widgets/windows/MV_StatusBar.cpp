@@ -1,0 +1,132 @@
+#include "MV_StatusBar.h"
+
+#include "MV_Label.h"
+#include "MV_ProgressBar.h"
+
+#include <QEvent>
+#include <QPixmap>
+#include <QTimer>
+
+#include "MV_StatusPicture.xpm"
+
+namespace {
+constexpr int PictureWidth = 128;
+constexpr int PictureHeight = 25;
+} // namespace
+
+MV_StatusBar::MV_StatusBar(QWidget* parent)
+    : QStatusBar(parent), m_message(new MV_Label(this)), m_progress(new MV_ProgressBar(this)),
+      m_info(new MV_Label(this)), m_picture(new MV_Label(this)), m_clearTimer(new QTimer(this)),
+      m_normalFont(m_message->font()), m_normalPalette(m_message->palette())
+{
+    setSizeGripEnabled(false);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    m_picture->setFixedSize(PictureWidth, PictureHeight);
+    m_picture->setPixmap(QPixmap(mvStatusPicture));
+    addWidget(m_message, 5);
+    addWidget(m_progress, 4);
+    addWidget(m_info, 1);
+    addPermanentWidget(m_picture, 0);
+    m_message->installEventFilter(this);
+    m_clearTimer->setSingleShot(true);
+    connect(m_clearTimer, &QTimer::timeout, this, &MV_StatusBar::slot_clearStatus);
+}
+
+void MV_StatusBar::ShowStatusText(const QString& text)
+{
+    m_message->setFont(m_normalFont);
+    m_message->setPalette(m_normalPalette);
+    m_message->show();
+    m_message->setText(text);
+    m_message->repaint();
+}
+
+void MV_StatusBar::ShowEmphasised(const QString& text)
+{
+    QFont bold = m_message->font();
+    bold.setBold(true);
+    m_message->show();
+    m_message->setFont(bold);
+    m_message->setText(text);
+    m_message->repaint();
+}
+
+void MV_StatusBar::slot_message(const QString& msg, int ms)
+{
+    ShowStatusText(msg);
+    m_clearTimer->start(ms);
+}
+
+void MV_StatusBar::slot_status(const QString& status)
+{
+    ShowStatusText(status);
+}
+
+void MV_StatusBar::slot_log(const QString& msg)
+{
+    const QStringList fields = msg.split(QLatin1Char('\t'));
+    if (fields.size() < 2) {
+        return;
+    }
+    const QString& severity = fields.first();
+    const QString& message = fields.at(fields.size() - 2);
+    if (severity == QLatin1String("W")) {
+        ShowEmphasised(message);
+    } else if (severity == QLatin1String("E")) {
+        QPalette alarm = m_message->palette();
+        alarm.setColor(QPalette::Window, Qt::red);
+        alarm.setColor(QPalette::WindowText, Qt::yellow);
+        // A label paints a background of its own only when asked to.
+        m_message->setAutoFillBackground(true);
+        m_message->setPalette(alarm);
+        ShowEmphasised(message);
+    }
+}
+
+void MV_StatusBar::slot_clearStatus()
+{
+    m_message->clear();
+}
+
+void MV_StatusBar::slot_setProgress(int max, const QString& status)
+{
+    m_progress->show();
+    ShowStatusText(status);
+    m_progress->setMaximum(max);
+}
+
+void MV_StatusBar::slot_progress(int current_index, const QString& current_status)
+{
+    if (!current_status.isEmpty()) {
+        ShowStatusText(current_status);
+    }
+    m_progress->setValue(current_index);
+    m_progress->repaint();
+}
+
+void MV_StatusBar::slot_resetProgress()
+{
+    m_message->setPalette(m_normalPalette);
+    m_message->clear();
+    m_message->repaint();
+    m_progress->reset();
+    m_progress->repaint();
+    m_progress->hide();
+}
+
+void MV_StatusBar::slot_sbInfo(const QString& info)
+{
+    m_info->show();
+    m_info->setText(info);
+    m_info->repaint();
+}
+
+bool MV_StatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_message && event->type() == QEvent::MouseButtonDblClick) {
+        slot_resetProgress();
+        return true;
+    }
+    return QStatusBar::eventFilter(watched, event);
+}

@@ -1,0 +1,92 @@
+#include "MV_WidgetGeometry.h"
+
+#include "Z_Property.h"
+
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// A maximized top-level window lies a few pixels off the screen; its
+// position is kept no further out than this.
+constexpr int MaximizedLimit = -4;
+
+QMdiSubWindow* FrameOf(QWidget* widget)
+{
+    return qobject_cast<QMdiSubWindow*>(widget->parentWidget());
+}
+
+Z_String NameOf(const QWidget* widget)
+{
+    return Z_String(widget->objectName().toLocal8Bit().constData());
+}
+
+} // namespace
+
+void MV_SaveGeometry(QWidget* widget, Z_Property& target)
+{
+    int left = widget->x();
+    int top = widget->y();
+    if (const QMdiSubWindow* frame = FrameOf(widget); frame != nullptr) {
+        left = frame->x();
+        top = frame->y();
+    } else if (widget->isMaximized()) {
+        left = std::max(left, MaximizedLimit);
+        top = std::max(top, MaximizedLimit);
+    }
+    Z_Property geometry(Z_String("Geometry"));
+    geometry.AddProperty("Left", static_cast<int32_t>(left));
+    geometry.AddProperty("Top", static_cast<int32_t>(top));
+    geometry.AddProperty("Width", static_cast<int32_t>(widget->geometry().width()));
+    geometry.AddProperty("Height", static_cast<int32_t>(widget->geometry().height()));
+    target.AddProperty(geometry);
+}
+
+void MV_RestoreGeometry(QWidget* widget, Z_Property& source)
+{
+    const int left = source.ValueAsInteger(widget->x(), "Geometry.Left", -1);
+    const int top = source.ValueAsInteger(widget->y(), "Geometry.Top", -1);
+    const int width = source.ValueAsInteger(widget->width(), "Geometry.Width", -1);
+    const int height = source.ValueAsInteger(widget->height(), "Geometry.Height", -1);
+    if (QMdiSubWindow* frame = FrameOf(widget); frame != nullptr) {
+        if (frame->isHidden()) {
+            frame->show();
+        }
+        frame->move(left, top);
+    } else {
+        widget->move(left, top);
+    }
+    widget->resize(width, height);
+}
+
+bool MV_SaveWidgetGeometry(QWidget* widget, Z_Property& target)
+{
+    if (widget == nullptr) {
+        return false;
+    }
+    Z_Property state(NameOf(widget));
+    state.AddProperty("Show", static_cast<int32_t>(widget->isVisible() ? 1 : 0));
+    MV_SaveGeometry(widget, state);
+    state.AddProperty("IsMaximized", static_cast<int32_t>(widget->isMaximized() ? 1 : 0));
+    target.AddProperty(state);
+    return true;
+}
+
+bool MV_RestoreWidgetGeometry(QWidget* widget, Z_Property& source)
+{
+    if (widget == nullptr) {
+        return false;
+    }
+    Z_Property* state = source.MetaProperty(NameOf(widget), -1);
+    if (state == nullptr) {
+        return false;
+    }
+    MV_RestoreGeometry(widget, *state);
+    widget->setVisible(state->ValueAsBool("Show", true));
+    if (state->ValueAsBool("IsMaximized", false)) {
+        widget->showMaximized();
+    }
+    return true;
+}
