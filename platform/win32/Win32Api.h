@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
-// The few calls of the Windows API that the Qt support classes make, as
-// this machine's stand-in serves them: the performance counter and Sleep,
-// file version resources, the Windows version and one registry value.
+// The few calls of the Windows API that the Qt support classes and the
+// instrument server make, as this machine's stand-in serves them: the
+// performance counter and Sleep, file version resources, the Windows version,
+// one registry value and the free space of a folder.
 using BOOL = int;
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -12,6 +13,7 @@ using DWORD = uint32_t;
 using LONG = int32_t;
 using UINT = unsigned int;
 using LONGLONG = int64_t;
+using ULONGLONG = uint64_t;
 using LPDWORD = DWORD*;
 using LPVOID = void*;
 using LPCVOID = const void*;
@@ -23,6 +25,11 @@ using REGSAM = DWORD;
 union LARGE_INTEGER
 {
     LONGLONG QuadPart;
+};
+
+union ULARGE_INTEGER
+{
+    ULONGLONG QuadPart;
 };
 
 struct OSVERSIONINFOA
@@ -57,3 +64,8 @@ BOOL GetVersionExA(OSVERSIONINFOA* info);
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegCloseKey(HKEY key);
+
+// The bytes free to the caller, the folder's whole size and its free bytes;
+// any out pointer may be null.
+BOOL GetDiskFreeSpaceExA(LPCSTR directoryName, ULARGE_INTEGER* freeBytesAvailable, ULARGE_INTEGER* totalBytes,
+                         ULARGE_INTEGER* totalFreeBytes);
