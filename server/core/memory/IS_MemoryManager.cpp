@@ -8,6 +8,9 @@
 #include "Z_Sleep.h"
 #include "Z_Timer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr double drainSeconds = 3.0;
@@ -29,13 +32,15 @@ IS_MemoryManager* IS_MemoryManager::instance()
 IS_MemoryManager::Layout IS_MemoryManager::LayoutOf(uint64_t dataElements, int32_t segmentCount,
                                                     int32_t bytesPerElement, int32_t headerBytesPerSegment)
 {
-    Layout layout = {0, 0, false};
-    if (segmentCount < 0 || bytesPerElement < 0 || headerBytesPerSegment < 0 ||
-        __builtin_mul_overflow(dataElements, static_cast<uint64_t>(bytesPerElement), &layout.dataSize)) {
-        return layout;
+    // Sizes past 64 bits stay at the largest number, which no allocation
+    // gives: the request then fails like any other that is too large.
+    Layout layout = {UINT64_MAX, 0, segmentCount >= 0 && bytesPerElement >= 0 && headerBytesPerSegment >= 0};
+    if (__builtin_mul_overflow(dataElements, static_cast<uint64_t>(std::max(bytesPerElement, 0)),
+                               &layout.dataSize)) {
+        layout.dataSize = UINT64_MAX;
     }
-    layout.headerSize = static_cast<uint64_t>(segmentCount) * static_cast<uint64_t>(headerBytesPerSegment);
-    layout.valid = layout.dataSize <= UINT64_MAX / 2 && layout.headerSize <= UINT64_MAX / 4;
+    layout.headerSize = static_cast<uint64_t>(std::max(segmentCount, 0)) *
+                        static_cast<uint64_t>(std::max(headerBytesPerSegment, 0));
     return layout;
 }
 
@@ -59,7 +64,10 @@ std::shared_ptr<Array> IS_MemoryManager::Replace(const QString& name, const Layo
                                                  const uint8_t* descriptorTemplate, Extra... extra)
 {
     Release(name);
-    const uint64_t stride = IS_DataArray::DescriptorSize + layout.dataSize + layout.headerSize;
+    uint64_t stride = UINT64_MAX;
+    if (__builtin_add_overflow(layout.dataSize, layout.headerSize + IS_DataArray::DescriptorSize, &stride)) {
+        stride = UINT64_MAX;
+    }
     uint8_t* block =
         m_allocator.Allocate(name, nullptr, stride, 1, static_cast<uint64_t>(std::max(slotCount, 0)));
     if (block == nullptr) {

@@ -255,18 +255,18 @@ void IS_Waveform::ResetPersistence(bool reset)
         return;
     }
     m_matrix.reset();
-    int64_t cells =
-        static_cast<int64_t>(std::max(m_columns, 0.0)) * static_cast<int64_t>(std::max(m_rows, 0.0));
+    // Counted in reals: the factors come from a request and their product
+    // may pass any integer.
+    double cells = std::max(m_columns, 0.0) * std::max(m_rows, 0.0);
     m_perSegment = m_mode == 1;
     const uint8_t* first = SlotDescriptor(0);
     if (m_perSegment && first != nullptr) {
         cells *= std::max(MVP_LittleEndian::Int32(first + 8), int32_t{0});
     }
-    if (cells < 1 || cells > MaxMatrixCells) {
-        cells = 1;
-    }
-    m_matrix.reset(new (std::nothrow) uint8_t[static_cast<size_t>(cells)]());
-    m_matrixLength = m_matrix ? cells : 0;
+    const int64_t length =
+        cells < 1.0 || cells > static_cast<double>(MaxMatrixCells) ? 1 : static_cast<int64_t>(cells);
+    m_matrix.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length)]());
+    m_matrixLength = m_matrix ? length : 0;
     m_resetPending = false;
 }
 
