@@ -7,7 +7,14 @@
 
 #include <QString>
 
-DriverTestFactory::DriverTestFactory(int32_t instrumentClass) : ScriptedFactory(instrumentClass, {}) {}
+DriverTestFactory::DriverTestFactory(int32_t instrumentClass) : ScriptedFactory(instrumentClass, {})
+{
+    // The first search of a process reports the missing kernel module; the
+    // server's detection always searches before a simulated instrument is
+    // opened, so the factory does too.
+    ViInt32 found = 0;
+    Morvn_getNbrInstruments(&found);
+}
 
 int32_t DriverTestFactory::Detect(IS_InstrumentList& list)
 {

@@ -53,5 +53,14 @@ int32_t ScriptedFactory::CreateSimulatedModule(const IS_InstrumentDefinition& de
 std::unique_ptr<IS_InstrumentBase>
 ScriptedFactory::CreateInstrument(std::unique_ptr<IS_IdentityBase> identity)
 {
-    return std::make_unique<ScriptedInstrument>(std::move(identity));
+    const int32_t modules = identity->NbrModules();
+    const int32_t serial = identity->SerialNumber();
+    auto instrument = std::make_unique<ScriptedInstrument>(std::move(identity));
+    for (int32_t module = 1; module < modules; ++module) {
+        ScriptedIdentity::Record slave;
+        slave.serialNumber = 10 * serial + module;
+        slave.module = true;
+        instrument->AddSlave(std::make_unique<ScriptedIdentity>(slave));
+    }
+    return instrument;
 }

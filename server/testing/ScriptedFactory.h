@@ -10,7 +10,8 @@
 
 // A factory of one class whose "hardware" is the list of identities a test
 // gives it: Detect appends those the list does not hold yet (by handle), and
-// each simulated definition becomes one more identity of its model.
+// each simulated definition becomes one more identity. An instrument of n
+// modules gets n - 1 slave identities, serial numbers 10 × its own + 1 ...
 class ScriptedFactory : public IS_InstrumentFactoryBase
 {
 public:
