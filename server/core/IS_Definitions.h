@@ -52,9 +52,4 @@ public:
     {
         AutoSetupStandard = 0
     };
-
-    // The class text of an identity: "UnknownClass", "D1Class", "G2Class",
-    // "T3Class", "IviScopeClass", "DDGenClass"; null for the classes that
-    // write none (4, 6 and any other value).
-    static const char* ClassText(int32_t instrumentClass);
 };

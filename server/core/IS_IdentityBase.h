@@ -64,7 +64,6 @@ protected:
     int32_t m_moduleNumber = -1;
     uint8_t m_moduleFlag = 0;
     Z_String m_driverKind;
-    int32_t m_reserved = 0;
     int32_t m_busNumber = -1;
     int32_t m_slotNumber = -1;
     // Not given by every source (a module's crate, a scope without

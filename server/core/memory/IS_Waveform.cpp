@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -105,10 +107,6 @@ IS_Waveform::IS_Waveform(const QString& name, uint8_t* block, uint8_t* dataBase,
         break;
     }
     }
-    const int64_t span = static_cast<int64_t>(m_maxRaw) - m_minRaw;
-    m_rawSpan = static_cast<int32_t>(std::min<int64_t>(span, std::numeric_limits<int32_t>::max()));
-    m_span3Percent = static_cast<int32_t>(span * 3 / 100);
-    m_span25Percent = static_cast<int32_t>(span * 25 / 100);
 }
 
 IS_Waveform::~IS_Waveform() = default;
@@ -286,8 +284,28 @@ void IS_Waveform::AccumulatePersistence(int32_t slot)
     const auto rows = static_cast<int64_t>(m_rows);
     const auto columns = static_cast<int64_t>(m_columns);
     const auto length = static_cast<double>(m_matrixLength);
+    // The row of a value, -1 when the value is not counted.
+    const auto rowOf = [&](double value) -> int64_t {
+        if (!(value < m_firstRowValue && value > m_lastRowValue)) {
+            return -1;
+        }
+        const double row = std::trunc((value - m_firstRowValue) / m_rowStep);
+        return row >= 0.0 && row < length ? static_cast<int64_t>(row) : -1;
+    };
     WithSampleType(layout.sampleSize, [&](auto type) {
         using Sample = decltype(type);
+        // Samples of one or two bytes take few values: their rows are worked
+        // out once per call, by the same arithmetic.
+        constexpr bool tabled = std::is_integral_v<Sample> && sizeof(Sample) <= 2;
+        std::vector<int64_t> rowTable;
+        if constexpr (tabled) {
+            rowTable.resize(size_t{1} << (8 * sizeof(Sample)));
+            for (int32_t raw = std::numeric_limits<Sample>::min(); raw <= std::numeric_limits<Sample>::max();
+                 ++raw) {
+                rowTable[static_cast<size_t>(raw - std::numeric_limits<Sample>::min())] =
+                    rowOf(static_cast<double>(raw) * gain + offset);
+            }
+        }
         for (int32_t k = 0; k < layout.segments; ++k) {
             const uint8_t* data = Data(k, slot);
             const uint8_t* header = SegmentHeader(k, slot);
@@ -298,19 +316,23 @@ void IS_Waveform::AccumulatePersistence(int32_t slot)
                 continue;
             }
             for (int32_t i = 0; i < layout.samples; ++i) {
-                const double value = static_cast<double>(SampleAt<Sample>(data, i)) * gain + offset;
-                if (!(value < m_firstRowValue && value > m_lastRowValue)) {
+                const Sample raw = SampleAt<Sample>(data, i);
+                int64_t row = 0;
+                if constexpr (tabled) {
+                    row = rowTable[static_cast<size_t>(raw - std::numeric_limits<Sample>::min())];
+                } else {
+                    row = rowOf(static_cast<double>(raw) * gain + offset);
+                }
+                if (row < 0) {
                     continue;
                 }
                 const double time = i / meta.samplingFrequency + position + baseTime;
                 const double column = std::trunc((time - m_firstColumnTime) / m_columnStep);
-                const double row = std::trunc((value - m_firstRowValue) / m_rowStep);
                 // Also false for a position that is not a finite number.
-                if (!(column >= 0.0 && column < length && row >= 0.0 && row < length)) {
+                if (!(column >= 0.0 && column < length)) {
                     continue;
                 }
-                const int64_t cell = static_cast<int64_t>(column) * rows + static_cast<int64_t>(row) +
-                                     static_cast<int64_t>(plane);
+                const int64_t cell = static_cast<int64_t>(column) * rows + row + static_cast<int64_t>(plane);
                 if (cell >= 0 && cell < m_matrixLength && m_matrix[static_cast<size_t>(cell)] != 255) {
                     ++m_matrix[static_cast<size_t>(cell)];
                 }

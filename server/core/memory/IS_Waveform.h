@@ -69,9 +69,6 @@ private:
 
     int32_t m_maxRaw = 0;
     int32_t m_minRaw = 0;
-    int32_t m_rawSpan = 0;
-    int32_t m_span3Percent = 0;
-    int32_t m_span25Percent = 0;
     int32_t m_rangeStatus = -4;
     int32_t m_evaluatedAcquisition = 0;
     int32_t m_samplesPerSegment = 0;

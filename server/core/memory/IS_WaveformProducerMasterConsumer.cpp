@@ -10,7 +10,6 @@ IS_WaveformProducerMasterConsumer::IS_WaveformProducerMasterConsumer(const QStri
 void IS_WaveformProducerMasterConsumer::ResetIndexes()
 {
     m_masterIndex = 0;
-    m_secondIndex = 0;
 }
 
 void IS_WaveformProducerMasterConsumer::Take(int32_t block)

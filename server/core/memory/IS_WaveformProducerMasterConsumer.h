@@ -28,6 +28,5 @@ private:
     int32_t Next(int32_t block) const { return (block + 1) % m_blockCount; }
 
     int32_t m_masterIndex = 0;
-    int32_t m_secondIndex = 0;
     std::vector<int32_t> m_previousStates;
 };

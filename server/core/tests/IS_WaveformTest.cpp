@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 // A waveform over a plain buffer: slots of `segments` segments of `samples`
@@ -363,4 +364,81 @@ TEST(IS_Waveform, TheDescriptorTakesTheProducersValuesAndTheRecordsReals)
     EXPECT_FALSE(rig.waveform.MetadataChanged(group.data(), 1));
     MVP_LittleEndian::PutInt32(group.data() + 44, 11);
     EXPECT_TRUE(rig.waveform.MetadataChanged(group.data(), 1));
+}
+
+namespace {
+
+// The matrix as the accumulation's rule gives it, written plainly.
+std::vector<uint8_t> ReferenceMatrix(const IS_Waveform& waveform, int32_t slot, int32_t segments,
+                                     int32_t samples, double firstTime, double timeStep, double firstValue,
+                                     double valueStep, bool perSegment, int64_t columns, int64_t rows,
+                                     int64_t length)
+{
+    std::vector<uint8_t> matrix(static_cast<size_t>(length));
+    MVP_TraceDataReply::TraceMetaData::Image image;
+    waveform.CopySegmentDescriptor(image.data(), slot);
+    const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+    const double factor = meta.attenuation * meta.scaleFactor * meta.scale2ndFactor;
+    const double lastValue = firstValue + valueStep * static_cast<double>(rows);
+    for (int32_t k = 0; k < segments; ++k) {
+        const double position = MVP_LittleEndian::Double(waveform.SegmentHeader(k, slot));
+        for (int32_t i = 0; i < samples; ++i) {
+            int16_t raw = 0;
+            std::memcpy(&raw, waveform.Data(k, slot) + 2 * i, 2);
+            const double value = raw * (meta.gain * factor) + (meta.offset * factor + meta.scaleOffset);
+            if (!(value < firstValue && value > lastValue)) {
+                continue;
+            }
+            const double time = i / meta.samplingFrequency + position +
+                                (meta.timeOffset + meta.time2ndOffset + meta.time3rdOffset + meta.delay);
+            const double column = std::trunc((time - firstTime) / timeStep);
+            const double row = std::trunc((value - firstValue) / valueStep);
+            if (column < 0 || row < 0) {
+                continue;
+            }
+            const int64_t cell = static_cast<int64_t>(column) * rows + static_cast<int64_t>(row) +
+                                 (perSegment ? k * columns * rows : 0);
+            if (cell < length && matrix[static_cast<size_t>(cell)] != 255) {
+                ++matrix[static_cast<size_t>(cell)];
+            }
+        }
+    }
+    return matrix;
+}
+
+} // namespace
+
+TEST(IS_Waveform, TheAccumulationAgreesWithThePlainRuleOnRandomCases)
+{
+    std::mt19937 random(53u);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 20; ++round) {
+        const int32_t segments = 1 + static_cast<int32_t>(random() % 4);
+        const int32_t samples = 50 + static_cast<int32_t>(random() % 200);
+        WaveformRig rig(2, segments, samples);
+        for (int32_t k = 0; k < segments; ++k) {
+            MVP_LittleEndian::PutDouble(rig.waveform.SegmentHeader(k, 0), unit(random) * 1e-8);
+            for (int32_t i = 0; i < samples; ++i) {
+                rig.Set<int16_t>(k, 0, i, static_cast<int16_t>(random() % 65536 - 32768));
+            }
+        }
+        rig.SetReal(0, 64, 1.0 / 32768.0 * (0.5 + unit(random)));
+        rig.SetReal(0, 72, unit(random) - 0.5);
+        rig.SetReal(0, 32, unit(random) * 1e-8);
+        const bool perSegment = random() % 2 == 0;
+        const int32_t columns = 10 + static_cast<int32_t>(random() % 100);
+        const int32_t rows = 10 + static_cast<int32_t>(random() % 100);
+        const double timeStep = (samples * 1e-9 + 3e-8) / columns;
+        const double valueStep = -2.0 / rows;
+        const auto part = PersistencePart(0.0, timeStep, 1.0, valueStep, perSegment ? 1 : 0, columns, rows);
+        rig.waveform.SetPersistenceParameters(part.data());
+        rig.waveform.ResetPersistence(false);
+        rig.waveform.AccumulatePersistence(0);
+        const int64_t length = rig.waveform.MatrixLength();
+        const std::vector<uint8_t> expected =
+            ReferenceMatrix(rig.waveform, 0, segments, samples, 0.0, timeStep, 1.0, valueStep, perSegment,
+                            columns, rows, length);
+        ASSERT_EQ(expected, std::vector<uint8_t>(rig.waveform.Matrix(), rig.waveform.Matrix() + length))
+            << round;
+    }
 }
