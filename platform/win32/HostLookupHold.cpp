@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace {
 std::mutex hostHoldMutex;
@@ -9,19 +10,26 @@ std::optional<std::string> hostHeldName;
 std::map<std::string, std::vector<std::string>> hostHeldAddresses;
 } // namespace
 
+struct HostLookupHold::State
+{
+    std::optional<std::string> name;
+    std::map<std::string, std::vector<std::string>> addresses;
+};
+
 HostLookupHold::HostLookupHold(std::string hostName,
                                std::map<std::string, std::vector<std::string>> addresses)
+    : m_previous(std::make_unique<State>())
 {
     const std::lock_guard lock(hostHoldMutex);
-    hostHeldName = std::move(hostName);
-    hostHeldAddresses = std::move(addresses);
+    m_previous->name = std::exchange(hostHeldName, std::move(hostName));
+    m_previous->addresses = std::exchange(hostHeldAddresses, std::move(addresses));
 }
 
 HostLookupHold::~HostLookupHold()
 {
     const std::lock_guard lock(hostHoldMutex);
-    hostHeldName.reset();
-    hostHeldAddresses.clear();
+    hostHeldName = std::move(m_previous->name);
+    hostHeldAddresses = std::move(m_previous->addresses);
 }
 
 bool HostLookupHold::HostName(std::string& name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostLookupHold.h"
 #include "QtPrinters.h"
 
 #include <QString>
@@ -10,8 +11,9 @@
 
 #include <optional>
 
-// What a server test runs in: a fresh home folder (where the simulation
-// file goes by default), a driver folder named by MorvaneDxDir with the
+// What a server test runs in: host names on a hold ("bench-host" at
+// 10.1.2.3 and loopback), a fresh home folder (where the simulation file
+// goes by default), a driver folder named by MorvaneDxDir with the
 // "MvDrv4.ini" and bit files that a simulated KX996 needs, an empty settings
 // store, empty server tables and no server, option store or open driver
 // instrument left from another test.
@@ -33,6 +35,7 @@ protected:
     static QStringList Messages(const QStringList& lines, const QString& containing);
 
 private:
+    HostLookupHold m_hosts{"bench-host", {{"bench-host", {"10.1.2.3", "127.0.0.1"}}}};
     QTemporaryDir m_folder;
     std::optional<QByteArray> m_keptHome;
     std::optional<QByteArray> m_keptDriverFolder;

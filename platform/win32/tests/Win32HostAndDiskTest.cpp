@@ -86,4 +86,13 @@ TEST(Win32Sockets, AHoldAnswersItsNamesAndNothingElse)
     EXPECT_STREQ("scope-7", scope->h_name);
     EXPECT_EQ(nullptr, Winsock::gethostbyname("localhost"));
     EXPECT_EQ(nullptr, Winsock::gethostbyname(nullptr));
+    {
+        const HostLookupHold inner("inner", {});
+        ASSERT_EQ(0, Winsock::gethostname(name.data(), name.size()));
+        EXPECT_STREQ("inner", name.data());
+        EXPECT_EQ(nullptr, Winsock::gethostbyname("scope-7"));
+    }
+    ASSERT_EQ(0, Winsock::gethostname(name.data(), name.size()));
+    EXPECT_STREQ("bench-host", name.data());
+    EXPECT_NE(nullptr, Winsock::gethostbyname("scope-7"));
 }

@@ -71,8 +71,6 @@ protected:
         Morvn_getInstrumentData(handle, model.data(), &serial, &bus, &slot);
         return serial;
     }
-
-    HostLookupHold m_hosts{"bench-host", {{"bench-host", {"10.1.2.3", "127.0.0.1"}}}};
 };
 
 TEST_F(IS_InstrumentServerTest, WithoutHardwareTheDefaultSimulatedKX823IsAnnouncedAsIdZero)
