@@ -39,7 +39,7 @@ int32_t IS_Collector::ReportDriverStatus(const QString& text, int32_t status)
     Morvn_errorMessage(0, status, message.data(), static_cast<ViInt32>(message.size()));
     const QString messageText = QString::fromLatin1(message.data());
     {
-        const QMutexLocker lock(&m_lastMessageMutex);
+        const std::lock_guard lock(m_lastMessageMutex);
         m_lastMessage = messageText;
     }
     const QString line = QStringLiteral("%1 %2").arg(text, messageText);
@@ -53,6 +53,6 @@ int32_t IS_Collector::ReportDriverStatus(const QString& text, int32_t status)
 
 QString IS_Collector::LastMessage() const
 {
-    const QMutexLocker lock(&m_lastMessageMutex);
+    const std::lock_guard lock(m_lastMessageMutex);
     return m_lastMessage;
 }

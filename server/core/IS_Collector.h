@@ -2,7 +2,7 @@
 
 #include "MV_StatusCollector.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +31,6 @@ public:
 private:
     IS_Collector();
 
-    mutable QMutex m_lastMessageMutex;
+    mutable std::mutex m_lastMessageMutex;
     QString m_lastMessage;
 };

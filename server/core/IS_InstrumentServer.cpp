@@ -251,7 +251,7 @@ int64_t IS_InstrumentServer::CheckDiskSpace(const QString& folder, uint64_t byte
 {
     uint64_t reserved = 0;
     {
-        const QMutexLocker lock(&m_sharedMutex);
+        const std::lock_guard lock(m_sharedMutex);
         reserved = (m_reservedBytes[folder] += bytes);
     }
     ULARGE_INTEGER available = {};
@@ -263,7 +263,7 @@ int64_t IS_InstrumentServer::CheckDiskSpace(const QString& folder, uint64_t byte
 
 void IS_InstrumentServer::ClearReservedBytes()
 {
-    const QMutexLocker lock(&m_sharedMutex);
+    const std::lock_guard lock(m_sharedMutex);
     m_reservedBytes.clear();
 }
 
@@ -271,7 +271,7 @@ QString IS_InstrumentServer::GeneratedFileName(const IS_IdentityBase& identity) 
 {
     QString format;
     {
-        const QMutexLocker lock(&m_sharedMutex);
+        const std::lock_guard lock(m_sharedMutex);
         format = IS_Options::instance()->Value(QStringLiteral("GeneratedFiles/FilenameFormat")).toString();
     }
     QString name;

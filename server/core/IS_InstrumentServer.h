@@ -5,7 +5,7 @@
 #include "IS_InstrumentList.h"
 #include "IS_RightsManager.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QString>
 
@@ -96,7 +96,7 @@ private:
     bool m_started = false;
     std::unique_ptr<MV_StatusEmitter> m_emitter;
     IS_InstrumentList m_instruments;
-    mutable QMutex m_sharedMutex;
+    mutable std::mutex m_sharedMutex;
     std::map<QString, uint64_t> m_reservedBytes;
     IS_RightsManager m_rights;
     QThread* m_autoStoreThread = nullptr;

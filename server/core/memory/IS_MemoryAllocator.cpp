@@ -20,7 +20,7 @@ IS_MemoryAllocator::~IS_MemoryAllocator() = default;
 uint8_t* IS_MemoryAllocator::Allocate(const QString& name, uint8_t** address, uint64_t blockSize,
                                       uint64_t elementSize, uint64_t blockCount)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     uint64_t total = 0;
     const bool fits = !__builtin_mul_overflow(blockSize, elementSize, &total) &&
                       !__builtin_mul_overflow(total, blockCount, &total) &&
@@ -53,7 +53,7 @@ uint8_t* IS_MemoryAllocator::Allocate(const QString& name, uint8_t** address, ui
 
 void IS_MemoryAllocator::Free(uint8_t* block)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     const auto entry = m_addresses.find(block);
     if (block == nullptr || entry == m_addresses.end()) {
         return;
@@ -66,6 +66,6 @@ void IS_MemoryAllocator::Free(uint8_t* block)
 
 uint64_t IS_MemoryAllocator::AllocatedBytes() const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_allocated;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 #include <QString>
 
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
     MV_StatusEmitter* Emitter() const { return m_emitter.get(); }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::map<uint8_t*, uint8_t*> m_addresses;
     std::map<uint8_t*, uint64_t> m_sizes;
     uint64_t m_allocated = 0;

@@ -87,7 +87,7 @@ std::shared_ptr<IS_Waveform> IS_MemoryManager::WaveformArray(const QString& name
                                                              int32_t converterBits, int32_t slotCount,
                                                              int32_t layoutFlag)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     const Layout layout = LayoutOf(dataElements, segmentCount, bytesPerElement, headerBytesPerSegment);
     if (!layout.valid) {
         return nullptr;
@@ -114,7 +114,7 @@ std::shared_ptr<IS_DataArray> IS_MemoryManager::DataArray(const QString& name, u
                                                           const uint8_t* descriptorTemplate,
                                                           int32_t slotCount)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     const Layout layout = LayoutOf(dataElements, segmentCount, bytesPerElement, headerBytesPerSegment);
     if (!layout.valid) {
         return nullptr;
@@ -154,7 +154,7 @@ IS_MemoryManager::ProducerConsumer(const QString& name, bool masterConsumer, int
                 }
                 Z_Sleep(0);
             }
-            const QMutexLocker lock(&m_mutex);
+            const std::lock_guard lock(m_mutex);
             const auto entry = m_pools.find(name);
             if (entry != m_pools.end() && entry->second == existing) {
                 m_pools.erase(entry);
@@ -163,7 +163,7 @@ IS_MemoryManager::ProducerConsumer(const QString& name, bool masterConsumer, int
     }
     std::shared_ptr<IS_WaveformProducerConsumerBase> pool;
     {
-        const QMutexLocker lock(&m_mutex);
+        const std::lock_guard lock(m_mutex);
         std::shared_ptr<IS_WaveformProducerConsumerBase>& registered = m_pools[name];
         if (!registered) {
             registered = CreatePool(name, masterConsumer, blockCount);
@@ -176,7 +176,7 @@ IS_MemoryManager::ProducerConsumer(const QString& name, bool masterConsumer, int
 
 std::shared_ptr<IS_WaveformProducerConsumerBase> IS_MemoryManager::FindPool(const QString& name)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     const auto entry = m_pools.find(name);
     return entry != m_pools.end() ? entry->second : nullptr;
 }
@@ -188,14 +188,14 @@ std::shared_ptr<IS_Waveform> IS_MemoryManager::FindWaveform(const QString& name)
 
 std::shared_ptr<IS_DataArray> IS_MemoryManager::FindDataArray(const QString& name)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     const auto entry = m_arrays.find(name);
     return entry != m_arrays.end() ? entry->second : nullptr;
 }
 
 void IS_MemoryManager::Release(const QString& name)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     const auto entry = m_arrays.find(name);
     if (entry != m_arrays.end()) {
         ReleaseArray(*entry->second);
@@ -205,7 +205,7 @@ void IS_MemoryManager::Release(const QString& name)
 void IS_MemoryManager::ReleaseArray(const IS_DataArray& array)
 {
     std::shared_ptr<IS_DataArray> last;
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     const auto entry = m_arrays.find(array.Name());
     if (entry != m_arrays.end() && entry->second.get() == &array) {
         // The array goes after the manager's lock: with the last holder its

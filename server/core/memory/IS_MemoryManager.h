@@ -2,7 +2,7 @@
 
 #include "IS_MemoryAllocator.h"
 
-#include <QRecursiveMutex>
+#include <mutex>
 #include <QString>
 
 #include <cstdint>
@@ -70,7 +70,7 @@ private:
     static std::shared_ptr<IS_WaveformProducerConsumerBase>
     CreatePool(const QString& name, bool masterConsumer, int32_t blockCount);
 
-    QRecursiveMutex m_mutex;
+    std::recursive_mutex m_mutex;
     std::map<QString, std::shared_ptr<IS_WaveformProducerConsumerBase>> m_pools;
     std::map<QString, std::shared_ptr<IS_DataArray>> m_arrays;
     IS_MemoryAllocator m_allocator;

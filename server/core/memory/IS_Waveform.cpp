@@ -226,7 +226,7 @@ bool IS_Waveform::Envelope(int32_t segment, int32_t slot, int32_t samplesPerSegm
 
 bool IS_Waveform::SetPersistenceParameters(const uint8_t* part)
 {
-    const QMutexLocker lock(&m_persistenceMutex);
+    const std::lock_guard lock(m_persistenceMutex);
     if (part != nullptr && std::memcmp(part, m_persistencePart.data(), m_persistencePart.size()) != 0) {
         std::memcpy(m_persistencePart.data(), part, m_persistencePart.size());
         m_resetPending = true;
@@ -245,7 +245,7 @@ bool IS_Waveform::SetPersistenceParameters(const uint8_t* part)
 
 void IS_Waveform::ResetPersistence(bool reset)
 {
-    const QMutexLocker lock(&m_persistenceMutex);
+    const std::lock_guard lock(m_persistenceMutex);
     if (reset) {
         m_resetPending = true;
     }
@@ -270,7 +270,7 @@ void IS_Waveform::ResetPersistence(bool reset)
 
 void IS_Waveform::AccumulatePersistence(int32_t slot)
 {
-    const QMutexLocker lock(&m_persistenceMutex);
+    const std::lock_guard lock(m_persistenceMutex);
     SlotLayout layout;
     if (!m_persistenceOn || !m_matrix || !LayoutOf(slot, layout) || !std::isfinite(m_columnStep) ||
         !std::isfinite(m_rowStep) || m_columnStep == 0.0 || m_rowStep == 0.0) {
@@ -345,13 +345,13 @@ void IS_Waveform::AccumulatePersistence(int32_t slot)
 // Both take the mutex, as the acquisition thread may be counting.
 void IS_Waveform::StopPersistence()
 {
-    const QMutexLocker lock(&m_persistenceMutex);
+    const std::lock_guard lock(m_persistenceMutex);
     m_persistenceOn = false;
     m_persistencePart.fill(0);
 }
 
 void IS_Waveform::RequestPersistenceReset()
 {
-    const QMutexLocker lock(&m_persistenceMutex);
+    const std::lock_guard lock(m_persistenceMutex);
     m_resetPending = true;
 }

@@ -2,7 +2,7 @@
 
 #include "IS_DataArray.h"
 
-#include <QMutex>
+#include <mutex>
 
 #include <array>
 #include <cstdint>
@@ -76,7 +76,7 @@ private:
     double m_gain = 0.0;
     double m_offset = 0.0;
 
-    QMutex m_persistenceMutex;
+    std::mutex m_persistenceMutex;
     bool m_resetPending = false;
     bool m_persistenceOn = false;
     std::array<uint8_t, PersistencePartSize> m_persistencePart = {};

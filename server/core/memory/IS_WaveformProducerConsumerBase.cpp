@@ -11,7 +11,7 @@ IS_WaveformProducerConsumerBase::~IS_WaveformProducerConsumerBase() = default;
 
 bool IS_WaveformProducerConsumerBase::Reset()
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     m_enabled = 0;
     if (std::find(m_states.begin(), m_states.end(), InUse) != m_states.end()) {
         return false;
@@ -24,14 +24,14 @@ bool IS_WaveformProducerConsumerBase::Reset()
 
 bool IS_WaveformProducerConsumerBase::AllBlocksFree() const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_enabled == 0 &&
            std::all_of(m_states.begin(), m_states.end(), [](int32_t s) { return s == Free; });
 }
 
 void IS_WaveformProducerConsumerBase::ReleaseBlock(int32_t block)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (IsBlock(block) && m_states[static_cast<size_t>(block)] == InUse) {
         m_states[static_cast<size_t>(block)] = Free;
     }
@@ -39,24 +39,24 @@ void IS_WaveformProducerConsumerBase::ReleaseBlock(int32_t block)
 
 bool IS_WaveformProducerConsumerBase::IsCurrentBlockFilled() const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_states[static_cast<size_t>(CurrentIndex())] == Filled;
 }
 
 void IS_WaveformProducerConsumerBase::Enable()
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     m_enabled = 1;
 }
 
 bool IS_WaveformProducerConsumerBase::IsEnabled() const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return m_enabled != 0;
 }
 
 int32_t IS_WaveformProducerConsumerBase::StateOf(int32_t block) const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return IsBlock(block) ? m_states[static_cast<size_t>(block)] : -1;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 #include <QString>
 
 #include <cstdint>
@@ -57,7 +57,7 @@ protected:
     // Puts the kind's own indexes back to 0. Called under the mutex.
     virtual void ResetIndexes() = 0;
 
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     QString m_name;
     int32_t m_blockCount;
     int32_t m_producerIndex = 0;

@@ -9,7 +9,7 @@ IS_WaveformProducerConsumerStd::IS_WaveformProducerConsumerStd(const QString& na
 
 int32_t IS_WaveformProducerConsumerStd::AcquireForWrite()
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (m_enabled == 0) {
         return -1;
     }
@@ -26,7 +26,7 @@ int32_t IS_WaveformProducerConsumerStd::AcquireForWrite()
 
 void IS_WaveformProducerConsumerStd::Publish(int32_t block)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (!IsBlock(block)) {
         return;
     }
@@ -37,7 +37,7 @@ void IS_WaveformProducerConsumerStd::Publish(int32_t block)
 
 int32_t IS_WaveformProducerConsumerStd::AcquireForRead(bool)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (m_enabled == 0 || m_states[static_cast<size_t>(m_lastPublished)] != Filled) {
         return -1;
     }
@@ -47,7 +47,7 @@ int32_t IS_WaveformProducerConsumerStd::AcquireForRead(bool)
 
 void IS_WaveformProducerConsumerStd::ReleaseRead(int32_t block, bool)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (IsBlock(block)) {
         m_states[static_cast<size_t>(block)] = Filled;
     }

@@ -21,7 +21,7 @@ void IS_WaveformProducerMasterConsumer::Take(int32_t block)
 
 int32_t IS_WaveformProducerMasterConsumer::AcquireForWrite()
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     const int32_t state = m_states[static_cast<size_t>(m_producerIndex)];
     if (m_enabled == 0 || state == InUse || state == Filled) {
         return -1;
@@ -32,7 +32,7 @@ int32_t IS_WaveformProducerMasterConsumer::AcquireForWrite()
 
 void IS_WaveformProducerMasterConsumer::Publish(int32_t)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     const auto index = static_cast<size_t>(m_producerIndex);
     m_previousStates[index] = m_states[index];
     m_states[index] = Filled;
@@ -41,7 +41,7 @@ void IS_WaveformProducerMasterConsumer::Publish(int32_t)
 
 int32_t IS_WaveformProducerMasterConsumer::AcquireForRead(bool master)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (m_enabled == 0) {
         return -1;
     }
@@ -63,7 +63,7 @@ int32_t IS_WaveformProducerMasterConsumer::AcquireForRead(bool master)
 
 void IS_WaveformProducerMasterConsumer::ReleaseRead(int32_t block, bool master)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (master) {
         const auto index = static_cast<size_t>(m_masterIndex);
         m_states[index] = Consumed;

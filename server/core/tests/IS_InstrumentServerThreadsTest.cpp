@@ -1,6 +1,7 @@
 #include "DiskSpaceHold.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
+#include "IS_Options.h"
 #include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
@@ -15,6 +16,8 @@ using IS_InstrumentServerThreadsTest = ServerFixture;
 // up from their threads while the server's thread appends instruments.
 TEST_F(IS_InstrumentServerThreadsTest, MachineThreadsReadWhatTheServerThreadChanges)
 {
+    // The library makes its option store as it loads, in the host's thread.
+    IS_Options::instance();
     IS_InstrumentServer& server = *IS_InstrumentServer::instance();
     const DiskSpaceHold disk(uint64_t{1} << 40);
     ScriptedIdentity::Record record;

@@ -8,14 +8,14 @@ IS_InstrumentList::~IS_InstrumentList() = default;
 
 void IS_InstrumentList::Append(std::unique_ptr<IS_InstrumentBase> instrument)
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     instrument->SetInstrumentId(static_cast<int32_t>(m_instruments.size()));
     m_instruments.push_back(std::move(instrument));
 }
 
 IS_InstrumentBase* IS_InstrumentList::At(int32_t id) const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (id < 0 || static_cast<size_t>(id) >= m_instruments.size()) {
         return nullptr;
     }
@@ -24,19 +24,19 @@ IS_InstrumentBase* IS_InstrumentList::At(int32_t id) const
 
 int32_t IS_InstrumentList::Size() const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return static_cast<int32_t>(m_instruments.size());
 }
 
 std::vector<std::unique_ptr<IS_InstrumentBase>> IS_InstrumentList::TakeAll()
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     return std::exchange(m_instruments, {});
 }
 
 void IS_InstrumentList::ForEach(const std::function<bool(IS_InstrumentBase&)>& visit) const
 {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     for (const auto& instrument : m_instruments) {
         if (!visit(*instrument)) {
             return;

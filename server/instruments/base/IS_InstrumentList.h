@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +33,7 @@ public:
     void ForEach(const std::function<bool(IS_InstrumentBase&)>& visit) const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<IS_InstrumentBase>> m_instruments;
 };
 
