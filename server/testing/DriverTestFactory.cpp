@@ -1,6 +1,7 @@
 #include "DriverTestFactory.h"
 
 #include "IS_IdentityMv.h"
+#include "IS_InstrumentBase.h"
 #include "IS_InstrumentDefinition.h"
 #include "IS_InstrumentList.h"
 #include "MvDrvGeneric.h"
