@@ -2,10 +2,11 @@
 
 #include <cstdint>
 
-// The few calls of the Windows API that the Qt support classes make, as
-// this machine's stand-in serves them: the performance counter and Sleep,
-// file version resources, the Windows version and one registry value, and
-// the libraries loaded by name that list the modules of the process.
+// The few calls of the Windows API that the Qt support classes and the
+// instrument server make, as this machine's stand-in serves them: the
+// performance counter and Sleep, file version resources, the Windows version,
+// one registry value, the free space of a folder, and the libraries loaded by
+// name that list the modules of the process.
 using BOOL = int;
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -13,6 +14,7 @@ using DWORD = uint32_t;
 using LONG = int32_t;
 using UINT = unsigned int;
 using LONGLONG = int64_t;
+using ULONGLONG = uint64_t;
 using LPDWORD = DWORD*;
 using LPVOID = void*;
 using LPCVOID = const void*;
@@ -28,6 +30,11 @@ using REGSAM = DWORD;
 union LARGE_INTEGER
 {
     LONGLONG QuadPart;
+};
+
+union ULARGE_INTEGER
+{
+    ULONGLONG QuadPart;
 };
 
 struct OSVERSIONINFOA
@@ -99,3 +106,8 @@ using CreateToolhelp32SnapshotFunction = HANDLE (*)(DWORD flags, DWORD processId
 using Module32Function = BOOL (*)(HANDLE snapshot, MODULEENTRY32* entry);
 using EnumProcessModulesFunction = BOOL (*)(HANDLE process, HMODULE* modules, DWORD size, LPDWORD needed);
 using GetModuleFileNameExAFunction = DWORD (*)(HANDLE process, HMODULE module, LPSTR fileName, DWORD size);
+
+// The bytes free to the caller, the folder's whole size and its free bytes;
+// any out pointer may be null.
+BOOL GetDiskFreeSpaceExA(LPCSTR directoryName, ULARGE_INTEGER* freeBytesAvailable, ULARGE_INTEGER* totalBytes,
+                         ULARGE_INTEGER* totalFreeBytes);

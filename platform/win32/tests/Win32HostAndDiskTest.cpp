@@ -1,0 +1,98 @@
+#include "DiskSpaceHold.h"
+#include "HostLookupHold.h"
+#include "Win32Api.h"
+#include "Win32Sockets.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string> AddressTexts(const hostent* entry)
+{
+    std::vector<std::string> texts;
+    for (char** address = entry->h_addr_list; *address != nullptr; ++address) {
+        std::array<char, INET_ADDRSTRLEN> text = {};
+        inet_ntop(AF_INET, *address, text.data(), text.size());
+        texts.emplace_back(text.data());
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(Win32DiskSpace, AnswersTheFileSystemsFreeSpaceOrAHeldOne)
+{
+    ULARGE_INTEGER available = {};
+    ULARGE_INTEGER total = {};
+    ULARGE_INTEGER free = {};
+    ASSERT_EQ(TRUE, GetDiskFreeSpaceExA("/tmp", &available, &total, &free));
+    struct statvfs info = {};
+    ASSERT_EQ(0, statvfs("/tmp", &info));
+    EXPECT_EQ(uint64_t{info.f_frsize} * info.f_blocks, total.QuadPart);
+    EXPECT_LE(available.QuadPart, free.QuadPart);
+    EXPECT_EQ(FALSE, GetDiskFreeSpaceExA("/no/such/folder/here", &available, nullptr, nullptr));
+    {
+        const DiskSpaceHold hold(uint64_t{5} << 40);
+        ASSERT_EQ(TRUE, GetDiskFreeSpaceExA("/no/such/folder/here", &available, nullptr, nullptr));
+        EXPECT_EQ(uint64_t{5} << 40, available.QuadPart);
+    }
+    {
+        const DiskSpaceHold hold(std::nullopt);
+        EXPECT_EQ(FALSE, GetDiskFreeSpaceExA("/tmp", &available, nullptr, nullptr));
+    }
+}
+
+TEST(Win32Sockets, TheOwnNameResolvesToTheInterfacesLoopbackLast)
+{
+    std::array<char, 256> name = {};
+    ASSERT_EQ(0, Winsock::gethostname(name.data(), name.size()));
+    std::array<char, 256> system = {};
+    ASSERT_EQ(0, ::gethostname(system.data(), system.size()));
+    EXPECT_STREQ(system.data(), name.data());
+    EXPECT_EQ(Winsock::SOCKET_ERROR, Winsock::gethostname(name.data(), 1));
+
+    const hostent* own = Winsock::gethostbyname(name.data());
+    ASSERT_NE(nullptr, own);
+    EXPECT_EQ(AF_INET, own->h_addrtype);
+    const std::vector<std::string> texts = AddressTexts(own);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ("127.0.0.1", texts.back());
+    for (const std::string& text : texts) {
+        EXPECT_NE("127.0.1.1", text);
+    }
+}
+
+TEST(Win32Sockets, AHoldAnswersItsNamesAndNothingElse)
+{
+    const HostLookupHold hold("bench-host",
+                              {{"scope-7", {"192.168.5.17", "10.0.0.2"}}, {"bench-host", {"10.1.2.3"}}});
+    std::array<char, 256> name = {};
+    ASSERT_EQ(0, Winsock::gethostname(name.data(), name.size()));
+    EXPECT_STREQ("bench-host", name.data());
+    const hostent* scope = Winsock::gethostbyname("scope-7");
+    ASSERT_NE(nullptr, scope);
+    EXPECT_EQ((std::vector<std::string>{"192.168.5.17", "10.0.0.2"}), AddressTexts(scope));
+    EXPECT_STREQ("scope-7", scope->h_name);
+    EXPECT_EQ(nullptr, Winsock::gethostbyname("localhost"));
+    EXPECT_EQ(nullptr, Winsock::gethostbyname(nullptr));
+    {
+        const HostLookupHold inner("inner", {});
+        ASSERT_EQ(0, Winsock::gethostname(name.data(), name.size()));
+        EXPECT_STREQ("inner", name.data());
+        EXPECT_EQ(nullptr, Winsock::gethostbyname("scope-7"));
+    }
+    ASSERT_EQ(0, Winsock::gethostname(name.data(), name.size()));
+    EXPECT_STREQ("bench-host", name.data());
+    EXPECT_NE(nullptr, Winsock::gethostbyname("scope-7"));
+}

@@ -1,0 +1,58 @@
+#include "IS_Collector.h"
+
+#include "IS_Status.h"
+#include "MV_ModuleVersion.h"
+#include "MvDrvGeneric.h"
+#include "Z_Exception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <array>
+#include <new>
+
+IS_Collector::IS_Collector() : MV_StatusCollector(QStringLiteral("Server Collector")) {}
+
+IS_Collector* IS_Collector::instance()
+{
+    static IS_Collector* const collector = new (std::nothrow) IS_Collector();
+    if (collector == nullptr) {
+        throw Z_Exception("IS_Collector instantiation failed.", IS_Status::InstantiationFailed);
+    }
+    return collector;
+}
+
+void IS_Collector::OpenLogFile(const QString& path, bool append)
+{
+    MV_StatusCollector::OpenLogFile(path, append);
+    const QString program = QCoreApplication::instance() != nullptr
+                                ? QCoreApplication::applicationDirPath() + QStringLiteral("/MvServer5.exe")
+                                : QStringLiteral("MvServer5.exe");
+    const MV_ModuleVersion version(program);
+    Log(QStringLiteral("%1, version: %2")
+            .arg(QDir::toNativeSeparators(version.FilePath()), version.FileVersion()));
+}
+
+int32_t IS_Collector::ReportDriverStatus(const QString& text, int32_t status)
+{
+    std::array<char, 256> message = {};
+    Morvn_errorMessage(0, status, message.data(), static_cast<ViInt32>(message.size()));
+    const QString messageText = QString::fromLatin1(message.data());
+    {
+        const std::lock_guard lock(m_lastMessageMutex);
+        m_lastMessage = messageText;
+    }
+    const QString line = QStringLiteral("%1 %2").arg(text, messageText);
+    if (status < 0) {
+        Error(line);
+    } else if (status != IS_Status::DriverSetupAdapted) {
+        Warning(line);
+    }
+    return status;
+}
+
+QString IS_Collector::LastMessage() const
+{
+    const std::lock_guard lock(m_lastMessageMutex);
+    return m_lastMessage;
+}

@@ -1,0 +1,123 @@
+#include "IS_InstrumentSimulatedList.h"
+
+#include "IS_Definitions.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr const char* defaultModel = "KX823";
+
+std::unique_ptr<Z_Property> DefaultTree()
+{
+    auto root = std::make_unique<Z_Property>("IS_Simulation");
+    root->AddProperty("n", int32_t{1});
+    Z_Property* entry = root->AddProperty("instr1");
+    entry->AddProperty("model", Z_String(defaultModel));
+    entry->AddProperty("options", Z_String(""));
+    entry->AddProperty("nbModules", int32_t{1});
+    return root;
+}
+
+std::unique_ptr<Z_Property> ReadTree(QFile& file)
+{
+    const QByteArray text = file.readAll();
+    file.close();
+    try {
+        return Z_Property::FromCStringPrivate(text.constData(), nullptr);
+    } catch (const Z_Exception&) {
+        return nullptr;
+    }
+}
+
+bool IsFilled(const std::unique_ptr<Z_Property>& tree)
+{
+    return tree && tree->Type() != Z_Property::Z_PropertyType::Invalid;
+}
+
+// A child of a list, looked for among its direct children only (a path
+// search from the node itself would also step into its siblings' lists).
+const Z_Property* ChildOf(const Z_Property& list, const char* name)
+{
+    const Z_Property* children = list.Children();
+    return children != nullptr ? children->Property(name, 0) : nullptr;
+}
+
+IS_InstrumentDefinition DefinitionOf(const Z_Property& root, int32_t index)
+{
+    const Z_String name = Z_String("instr") + Z_String(index);
+    const Z_Property* entry = ChildOf(root, name.Data());
+    if (entry == nullptr) {
+        return IS_InstrumentDefinition(QString::fromLatin1(defaultModel), {}, 1);
+    }
+    if (entry->Type() == Z_Property::Z_PropertyType::String) {
+        return IS_InstrumentDefinition(QString::fromLatin1(entry->ValueAsString().Data()), {}, 1);
+    }
+    const Z_Property* model = ChildOf(*entry, "model");
+    const Z_Property* option = ChildOf(*entry, "options");
+    const Z_Property* modules = ChildOf(*entry, "nbModules");
+    QStringList options;
+    if (option != nullptr) {
+        options.append(QString::fromLatin1(option->ValueAsString().Data()));
+    }
+    return IS_InstrumentDefinition(
+        QString::fromLatin1(model != nullptr ? model->ValueAsString().Data() : defaultModel), options,
+        modules != nullptr ? modules->ValueAsInteger() : 1);
+}
+
+} // namespace
+
+IS_InstrumentSimulatedList::IS_InstrumentSimulatedList(const QString& path)
+{
+    std::unique_ptr<Z_Property> tree;
+    QFile file(path);
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+        tree = ReadTree(file);
+        m_valid = IsFilled(tree);
+    } else {
+        tree = DefaultTree();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            m_valid = true;
+            Z_String text;
+            tree->AsString(text);
+            file.write(text.Data());
+            file.close();
+        }
+    }
+    if (!IsFilled(tree)) {
+        return;
+    }
+    // An entry of the wrong type makes the file unusable, as one that does
+    // not parse.
+    try {
+        const Z_Property* countNode = ChildOf(*tree, "n");
+        const int32_t count =
+            std::min(countNode != nullptr ? countNode->ValueAsInteger() : 1, MaxDefinitions);
+        for (int32_t index = 1; index <= count; ++index) {
+            m_definitions.append(DefinitionOf(*tree, index));
+        }
+    } catch (const Z_Exception&) {
+        m_definitions.clear();
+    }
+}
+
+IS_InstrumentSimulatedList::~IS_InstrumentSimulatedList() = default;
+
+QList<IS_InstrumentDefinition> IS_InstrumentSimulatedList::DefinitionsOfClass(int32_t instrumentClass) const
+{
+    QList<IS_InstrumentDefinition> result;
+    for (const IS_InstrumentDefinition& definition : m_definitions) {
+        if (instrumentClass == IS_Definitions::AllClasses || definition.Class() == instrumentClass) {
+            result.append(definition);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,162 @@
+#include "IS_RightsManager.h"
+
+#include "IS_Definitions.h"
+
+namespace {
+
+const QString readOnly = QStringLiteral("READ_ONLY");
+const QString readWrite = QStringLiteral("READ_WRITE");
+const QString protectedRight = QStringLiteral("PROTECTED");
+
+bool IsMasterRight(const QString& right)
+{
+    return right == readWrite || right == protectedRight;
+}
+
+} // namespace
+
+IS_RightsManager::IS_RightsManager(Instruments instruments) : m_instruments(std::move(instruments)) {}
+
+IS_RightsManager::~IS_RightsManager() = default;
+
+int32_t IS_RightsManager::RegisterClient()
+{
+    QStringList rights;
+    const int32_t count = m_instruments.count ? m_instruments.count() : 0;
+    for (int32_t k = 0; k < count; ++k) {
+        rights.append(readOnly);
+    }
+    int32_t id = 1;
+    while (m_rights.contains(id)) {
+        ++id;
+    }
+    m_rights[id] = rights;
+    ++m_registered;
+    return id;
+}
+
+void IS_RightsManager::UnregisterClient(int32_t client)
+{
+    const auto entry = m_rights.find(client);
+    if (entry == m_rights.end()) {
+        return;
+    }
+    for (int32_t instrument = 0; instrument < entry->second.size(); ++instrument) {
+        if (MasterOf(instrument) == client) {
+            EmitMaster(instrument, client, false);
+        }
+    }
+    --m_registered;
+    m_rights.erase(client);
+}
+
+bool IS_RightsManager::RequestControl(int32_t client, int32_t instrument)
+{
+    if (client == 0) {
+        return true;
+    }
+    if (!IsRegistered(client)) {
+        return false;
+    }
+    if (StoredRight(client, instrument) == readWrite) {
+        return true;
+    }
+    const int32_t master = MasterOf(instrument);
+    if (master != 0 && master != client) {
+        Store(client, instrument, readOnly);
+        return false;
+    }
+    EmitMaster(instrument, client, true);
+    Store(client, instrument, readWrite);
+    return true;
+}
+
+QString IS_RightsManager::AccessMode(int32_t client, int32_t instrument) const
+{
+    if (client == 0) {
+        return readWrite;
+    }
+    return StoredRight(client, instrument);
+}
+
+bool IS_RightsManager::SetAccessMode(int32_t client, int32_t instrument, int32_t mode, bool force)
+{
+    if (client == 0) {
+        return true;
+    }
+    if (!IsRegistered(client) || !HasInstrument(instrument)) {
+        return false;
+    }
+    if (mode == IS_Definitions::AccessReadOnly) {
+        if (IsMasterRight(StoredRight(client, instrument))) {
+            EmitMaster(instrument, client, false);
+        }
+        Store(client, instrument, readOnly);
+        return true;
+    }
+    if (mode != IS_Definitions::AccessReadWrite && mode != IS_Definitions::AccessProtected) {
+        return false;
+    }
+    const int32_t master = MasterOf(instrument);
+    if (master != 0 && master != client) {
+        if (StoredRight(master, instrument) != readWrite || !force) {
+            return false;
+        }
+        Store(master, instrument, readOnly);
+    }
+    Store(client, instrument, mode == IS_Definitions::AccessReadWrite ? readWrite : protectedRight);
+    EmitMaster(instrument, client, true);
+    return true;
+}
+
+int32_t IS_RightsManager::MasterOf(int32_t instrument) const
+{
+    for (const auto& [client, rights] : m_rights) {
+        if (instrument >= 0 && instrument < rights.size() && IsMasterRight(rights[instrument])) {
+            return client;
+        }
+    }
+    return 0;
+}
+
+bool IS_RightsManager::IsRegistered(int32_t client) const
+{
+    return m_rights.contains(client);
+}
+
+bool IS_RightsManager::HasInstrument(int32_t instrument) const
+{
+    return m_instruments.identityAt && m_instruments.identityAt(instrument) != nullptr;
+}
+
+QString IS_RightsManager::StoredRight(int32_t client, int32_t instrument) const
+{
+    const auto entry = m_rights.find(client);
+    if (entry == m_rights.end() || instrument < 0 || instrument >= entry->second.size()) {
+        return readOnly;
+    }
+    return entry->second[instrument];
+}
+
+void IS_RightsManager::Store(int32_t client, int32_t instrument, const QString& right)
+{
+    const auto entry = m_rights.find(client);
+    if (entry == m_rights.end() || !HasInstrument(instrument)) {
+        return;
+    }
+    QStringList& rights = entry->second;
+    const int32_t count = m_instruments.count ? m_instruments.count() : 0;
+    while (rights.size() < count) {
+        rights.append(readOnly);
+    }
+    rights[instrument] = right;
+}
+
+void IS_RightsManager::EmitMaster(int32_t instrument, int32_t client, bool master)
+{
+    const IS_IdentityBase* identity =
+        m_instruments.identityAt ? m_instruments.identityAt(instrument) : nullptr;
+    if (identity != nullptr) {
+        emit sig_SetInstrumentMaster(*identity, client, master);
+    }
+}

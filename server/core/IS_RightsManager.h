@@ -1,0 +1,57 @@
+#pragma once
+
+#include "IS_IdentityBase.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+// The access of every registered network client to every instrument of the
+// server: "READ_ONLY", "READ_WRITE" or "PROTECTED". The client holding one
+// of the last two is the instrument's master; only the master may change
+// it, and a "PROTECTED" master cannot be displaced. Client 0, the
+// in-process caller, is never registered and always has "READ_WRITE".
+// A right is stored only for a registered client and an instrument the
+// server has; a client's list grows with "READ_ONLY" to the server's size.
+class IS_RightsManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the manager reads of the server: its instrument count and the
+    // identity of an instrument (null for an index without one).
+    struct Instruments
+    {
+        std::function<int32_t()> count;
+        std::function<const IS_IdentityBase*(int32_t)> identityAt;
+    };
+
+    explicit IS_RightsManager(Instruments instruments);
+    ~IS_RightsManager() override;
+
+    int32_t RegisterClient();
+    void UnregisterClient(int32_t client);
+    bool RequestControl(int32_t client, int32_t instrument);
+    QString AccessMode(int32_t client, int32_t instrument) const;
+    bool SetAccessMode(int32_t client, int32_t instrument, int32_t mode, bool force);
+    int32_t MasterOf(int32_t instrument) const;
+    int32_t RegisteredCount() const { return m_registered; }
+
+signals:
+    void sig_SetInstrumentMaster(IS_IdentityBase identity, int32_t client, bool master);
+
+private:
+    bool IsRegistered(int32_t client) const;
+    bool HasInstrument(int32_t instrument) const;
+    QString StoredRight(int32_t client, int32_t instrument) const;
+    void Store(int32_t client, int32_t instrument, const QString& right);
+    void EmitMaster(int32_t instrument, int32_t client, bool master);
+
+    Instruments m_instruments;
+    std::map<int32_t, QStringList> m_rights;
+    int32_t m_registered = 0;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class IS_InstrumentFactoryBase;
+class QThread;
+
+// The tables through which the server core reaches the classes above it:
+// the concrete factories, the delay generator's library loader, the
+// auto-store thread and the client library's server options text. Each is
+// filled by its owner when the library loads (before the server starts);
+// an empty entry means the owner is not there.
+class IS_ServerHooks
+{
+public:
+    using FactoryMaker = std::function<std::unique_ptr<IS_InstrumentFactoryBase>()>;
+
+    // The factory of an instrument class (1, 3, 4, 5 or 7).
+    static void SetFactoryMaker(int instrumentClass, FactoryMaker maker);
+    // Null when no maker is entered for the class.
+    static std::unique_ptr<IS_InstrumentFactoryBase> MakeFactory(int instrumentClass);
+
+    // The delay generator's vendor library: made (and loaded when present)
+    // by the server's construction, asked whether it is loaded by the
+    // detection, dropped (unloaded) by the server's destruction.
+    struct DelayGeneratorLoader
+    {
+        std::function<void()> create;
+        std::function<bool()> isLoaded;
+        std::function<void()> destroy;
+    };
+    static void SetDelayGeneratorLoader(DelayGeneratorLoader loader);
+    static void CreateDelayGeneratorLoader();
+    static bool IsDelayGeneratorLoaded();
+    static void DestroyDelayGeneratorLoader();
+
+    // The auto-store thread singleton, made and started on first use; it
+    // may throw when it cannot start. Null without an entry.
+    static void SetAutoStoreThread(std::function<QThread*()> take);
+    static QThread* TakeAutoStoreThread();
+
+    // The server options text that the host handed the client library;
+    // null when there is none.
+    static void SetServerOptionsText(std::function<const char*()> text);
+    static const char* ServerOptionsText();
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "IS_DataArray.h"
+
+#include <mutex>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+// A channel's waveform array: the data array with the raw-value limits of
+// the channel's converter, the range status of the latest acquisition and
+// a persistence matrix that counts where samples fell (time columns, value
+// rows, 8-bit cells that stop at 255).
+class IS_Waveform : public IS_DataArray
+{
+public:
+    // The largest matrix made: a request asking more gets one cell.
+    static constexpr int64_t MaxMatrixCells = int64_t{1} << 28;
+    static constexpr int32_t MaxEnvelopeIndexes = 10000;
+    static constexpr int32_t PersistencePartSize = 48;
+
+    // Converter bits of 0 or less (unreadable) count as 16.
+    IS_Waveform(const QString& name, uint8_t* block, uint8_t* dataBase, uint64_t dataSize,
+                uint64_t headerSize, int32_t descriptorSize, const uint8_t* descriptorTemplate,
+                int32_t converterBits, int32_t slotCount, IS_MemoryAllocator* allocator);
+    ~IS_Waveform() override;
+
+    void FillDescriptor(int32_t slot, int32_t acquisitionNumber, int32_t segmentCount,
+                        const uint8_t* acquisitionRecord) override;
+    bool MetadataChanged(const uint8_t* traceGroup, int32_t slot) const override;
+
+    int32_t MaxRawValueOfConverter() const { return m_maxRaw; }
+    int32_t MinRawValueOfConverter() const { return m_minRaw; }
+    // The extreme raw samples over all segments of a slot.
+    int64_t MaxRawValue(int32_t slot) const;
+    int64_t MinRawValue(int32_t slot) const;
+    // 0-100: the share of the converter range in use; -1 overflow, -2
+    // underflow, -3 both, -4 not evaluated yet.
+    void UpdateRangeStatus(int32_t slot);
+    int32_t RangeStatus() const { return m_rangeStatus; }
+
+    // Minimum and maximum of the samples between successive indexes, two
+    // samples of the slot's type per interval.
+    bool Envelope(int32_t segment, int32_t slot, int32_t samplesPerSegment, const int32_t* indexes,
+                  int32_t count, uint8_t* destination) const;
+
+    // The 48-byte persistence part of a trace request; gives whether a
+    // reset is pending.
+    bool SetPersistenceParameters(const uint8_t* part);
+    void ResetPersistence(bool reset);
+    void AccumulatePersistence(int32_t slot);
+    void StopPersistence();
+    void RequestPersistenceReset();
+    const uint8_t* Matrix() const { return m_matrix.get(); }
+    int64_t MatrixLength() const { return m_matrixLength; }
+    bool IsPersistenceOn() const { return m_persistenceOn; }
+
+    // Set by the producer of the data.
+    void SetSamplesPerSegment(int32_t samples) { m_samplesPerSegment = samples; }
+    void SetSamplingInterval(double interval) { m_samplingInterval = interval; }
+    void SetGain(double gain) { m_gain = gain; }
+    void SetOffset(double offset) { m_offset = offset; }
+
+private:
+    // The smallest and the largest raw sample of a slot.
+    std::pair<int64_t, int64_t> RawExtremes(int32_t slot) const;
+
+    int32_t m_maxRaw = 0;
+    int32_t m_minRaw = 0;
+    int32_t m_rangeStatus = -4;
+    int32_t m_evaluatedAcquisition = 0;
+    int32_t m_samplesPerSegment = 0;
+    double m_samplingInterval = 0.0;
+    double m_gain = 0.0;
+    double m_offset = 0.0;
+
+    std::mutex m_persistenceMutex;
+    bool m_resetPending = false;
+    bool m_persistenceOn = false;
+    std::array<uint8_t, PersistencePartSize> m_persistencePart = {};
+    double m_columnStep = 0.0;
+    double m_rowStep = 0.0;
+    double m_firstColumnTime = 0.0;
+    double m_firstRowValue = 0.0;
+    double m_rows = 0.0;
+    double m_columns = 0.0;
+    double m_lastRowValue = 0.0;
+    int64_t m_matrixLength = 0;
+    bool m_perSegment = false;
+    int32_t m_mode = 2;
+    std::unique_ptr<uint8_t[]> m_matrix;
+};

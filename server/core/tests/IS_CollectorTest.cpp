@@ -1,0 +1,62 @@
+#include "IS_Collector.h"
+#include "IS_ReportError.h"
+#include "IS_Status.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
+#include "ServerFixture.h"
+
+#include <QFile>
+
+#include <array>
+
+using IS_CollectorTest = ServerFixture;
+
+TEST_F(IS_CollectorTest, DriverStatusesAreLoggedBySeverityWithTheDriversMessage)
+{
+    IS_Collector& collector = *IS_Collector::instance();
+    EXPECT_EQ("Server Collector", collector.objectName());
+    EXPECT_EQ(&collector, IS_Collector::instance());
+    const auto message = [](ViStatus status) {
+        std::array<ViChar, 256> text = {};
+        Morvn_errorMessage(0, status, text.data(), static_cast<ViInt32>(text.size()));
+        return QString::fromLatin1(text.data());
+    };
+    struct Case
+    {
+        ViStatus status;
+        const char* letter;
+    };
+    const Case cases[] = {
+        {MORVANE_ERROR_NO_ACCESS, "E"}, {VI_SUCCESS_MAX_CNT, "W"}, {IS_Status::DriverSetupAdapted, ""}};
+    for (const Case& c : cases) {
+        TakeLines();
+        EXPECT_EQ(c.status, IS_ReportError(QStringLiteral("Morvn_close"), c.status, __FILE__, __LINE__));
+        EXPECT_EQ(message(c.status), collector.LastMessage());
+        QStringList raw;
+        collector.TakeMessages(raw);
+        if (*c.letter == '\0') {
+            EXPECT_TRUE(raw.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(1, raw.size());
+        const QStringList fields = raw[0].split(QLatin1Char('\t'));
+        EXPECT_EQ(QString::fromLatin1(c.letter), fields[0]);
+        EXPECT_EQ("Morvn_close " + message(c.status), fields[2]);
+    }
+    collector.ReportDriverStatus(QStringLiteral("x"), MORVANE_ERROR_NO_ACCESS);
+    TakeLines();
+    EXPECT_EQ(0, IS_ReportError(QStringLiteral("nothing"), 0, __FILE__, __LINE__));
+    EXPECT_TRUE(TakeLines().isEmpty());
+    EXPECT_EQ(message(MORVANE_ERROR_NO_ACCESS), collector.LastMessage());
+}
+
+TEST_F(IS_CollectorTest, OpeningTheLogNamesTheServerProgramsVersion)
+{
+    IS_Collector::instance()->OpenLogFile(PathOf(QStringLiteral("server.MvLog")), false);
+    QFile log(PathOf(QStringLiteral("server.MvLog")));
+    // The collector keeps its first log for its lifetime, which another
+    // test of the run may have opened already.
+    if (log.open(QIODevice::ReadOnly)) {
+        EXPECT_TRUE(log.readAll().contains("MVSERVER5.EXE, version: N/A"));
+    }
+}

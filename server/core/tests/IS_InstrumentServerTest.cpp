@@ -1,0 +1,406 @@
+#include "DiskSpaceHold.h"
+#include "DriverTestFactory.h"
+#include "HostLookupHold.h"
+#include "IS_Definitions.h"
+#include "IS_IdentityMv.h"
+#include "IS_InstrumentServer.h"
+#include "IS_InstrumentSimulatedList.h"
+#include "IS_Options.h"
+#include "IS_ServerHooks.h"
+#include "MvDrvGeneric.h"
+#include "ScriptedFactory.h"
+#include "ScriptedInstrument.h"
+#include "ServerFixture.h"
+#include "ServerSignalRecorder.h"
+
+#include <QFile>
+
+#include <array>
+#include <stdexcept>
+
+class IS_InstrumentServerTest : public ServerFixture
+{
+protected:
+    static ScriptedIdentity::Record Record(uint32_t handle, int32_t serial, int32_t instrumentClass,
+                                           const char* model = "KX996", int32_t channels = 2)
+    {
+        ScriptedIdentity::Record record;
+        record.handle = handle;
+        record.serialNumber = serial;
+        record.model = model;
+        record.instrumentClass = instrumentClass;
+        record.channels = channels;
+        return record;
+    }
+
+    static void ScriptedClass(int32_t instrumentClass, std::vector<ScriptedIdentity::Record> hardware)
+    {
+        IS_ServerHooks::SetFactoryMaker(instrumentClass, [instrumentClass, hardware] {
+            return std::make_unique<ScriptedFactory>(instrumentClass, hardware);
+        });
+    }
+
+    static void DriverDigitizers()
+    {
+        IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class, [] {
+            return std::make_unique<DriverTestFactory>(IS_Definitions::D1Class);
+        });
+    }
+
+    static void SetOption(const char* key, const QVariant& value)
+    {
+        IS_Options::instance()->SetValue(QString::fromLatin1(key), value);
+    }
+
+    QString SimulationFile() const { return HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig"); }
+
+    void WriteSimulationFile(const QByteArray& text) const
+    {
+        QDir().mkpath(QFileInfo(SimulationFile()).absolutePath());
+        QFile file(SimulationFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    static int32_t DriverSerial(uint32_t handle)
+    {
+        std::array<ViChar, 256> model = {};
+        ViInt32 serial = -1;
+        ViInt32 bus = 0;
+        ViInt32 slot = 0;
+        Morvn_getInstrumentData(handle, model.data(), &serial, &bus, &slot);
+        return serial;
+    }
+};
+
+TEST_F(IS_InstrumentServerTest, WithoutHardwareTheDefaultSimulatedKX823IsAnnouncedAsIdZero)
+{
+    DriverDigitizers();
+    SetOption("StartUp/SimulationIfNoInstr", 1);
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    ServerSignalRecorder recorder(server);
+    TakeLines();
+    server.Start(false);
+
+    EXPECT_TRUE(QFile::exists(SimulationFile()));
+    ASSERT_EQ(1, server.NbrInstruments(IS_Definitions::AllClasses));
+    const IS_InstrumentBase* instrument = server.InstrumentAt(0);
+    ASSERT_NE(nullptr, instrument);
+    EXPECT_EQ(0, instrument->InstrumentId());
+    EXPECT_STREQ("KX823", instrument->Identity().Model().Data());
+    EXPECT_STREQ("KX823", instrument->Identity().Name().Data());
+    const int32_t serial = DriverSerial(instrument->Handle());
+    EXPECT_EQ(serial, instrument->Identity().SerialNumber());
+
+    const QStringList lines = Messages(TakeLines(), QStringLiteral("\tInstrument Server"));
+    EXPECT_EQ((QStringList{"---- Instruments detection -----", "0 physical instrument(s) found",
+                           "1 simulated instrument(s) found"}),
+              lines);
+    const QString sn = QString::number(serial);
+    EXPECT_EQ((QStringList{"sig_ServerTask(Starting Instrument Server ...)", "sig_AddInstrument(" + sn + ")",
+                           "sig_SetInstrumentCalibState(" + sn + ",Not calibrated !,1)",
+                           "sig_SetInstrumentMaster(" + sn + ",0,0)", "sig_ArrangeInstrumentInCrates(1)",
+                           "sig_ServerTask(Starting Communication Server ...)",
+                           "sig_ServerTask(Starting Autostore thread ...)",
+                           "sig_ServerTask(Server ready on bench-host (10.1.2.3))", "sig_started()"}),
+              recorder.Take());
+    EXPECT_TRUE(server.IsStarted());
+}
+
+TEST_F(IS_InstrumentServerTest, ASimulationFileOfAKX823AndAKX996GivesIdsZeroAndOne)
+{
+    DriverDigitizers();
+    WriteSimulationFile("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=[model=\"KX996\"][nbModules=1]]]");
+    SetOption("StartUp/SimulationMode", 1);
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.Start(false);
+    ASSERT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+    const char* const models[] = {"KX823", "KX996"};
+    for (int32_t id = 0; id < 2; ++id) {
+        const IS_InstrumentBase& instrument = *server.InstrumentAt(id);
+        EXPECT_EQ(id, instrument.InstrumentId());
+        EXPECT_STREQ(models[id], instrument.Identity().Model().Data());
+        EXPECT_EQ(DriverSerial(instrument.Handle()), instrument.Identity().SerialNumber());
+        EXPECT_LT(0, instrument.Identity().NbrChannels());
+        // The identity read again through the driver is the same.
+        const IS_IdentityMv again(instrument.Handle(), IS_Definitions::D1Class);
+        EXPECT_EQ(again.Eeprom(), instrument.Identity().Eeprom());
+    }
+    EXPECT_EQ(2, server.NbrInstruments(IS_Definitions::D1Class));
+    EXPECT_EQ(0, server.NbrInstruments(IS_Definitions::G2Class));
+}
+
+TEST_F(IS_InstrumentServerTest, PhysicalInstrumentsComeFirstAndSimulatedOnesFollow)
+{
+    ScriptedClass(IS_Definitions::D1Class, {Record(11, 101, 1), Record(12, 102, 1)});
+    SetOption("StartUp/SimulationMode", 1);
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.Start(false);
+    ASSERT_EQ(3, server.NbrInstruments(IS_Definitions::AllClasses));
+    EXPECT_EQ(101, server.InstrumentAt(0)->Identity().SerialNumber());
+    EXPECT_EQ(102, server.InstrumentAt(1)->Identity().SerialNumber());
+    EXPECT_EQ(2, server.InstrumentAt(2)->InstrumentId());
+    EXPECT_STREQ("KX996", server.InstrumentAt(0)->Identity().Name().Data());
+    EXPECT_STREQ("KX996_1", server.InstrumentAt(1)->Identity().Name().Data());
+    EXPECT_EQ((QStringList{"2 physical instrument(s) found", "1 simulated instrument(s) found"}),
+              Messages(TakeLines(), QStringLiteral("instrument(s) found")));
+    // Without the simulation mode, hardware leaves the simulation out.
+    SetOption("StartUp/SimulationMode", 0);
+    SetOption("StartUp/SimulationIfNoInstr", 1);
+    server.DetectInstruments();
+    EXPECT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+}
+
+TEST_F(IS_InstrumentServerTest, FactoriesDetectInTheirOrderAndTheDelayGeneratorOnlyWhenLoaded)
+{
+    for (const int32_t instrumentClass : {7, 5, 4, 3, 1}) {
+        ScriptedClass(instrumentClass, {Record(static_cast<uint32_t>(instrumentClass), 200 + instrumentClass,
+                                               instrumentClass)});
+    }
+    bool loaded = false;
+    int created = 0;
+    int destroyed = 0;
+    IS_ServerHooks::SetDelayGeneratorLoader(
+        {[&] { ++created; }, [&] { return loaded; }, [&] { ++destroyed; }});
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    EXPECT_EQ(1, created);
+    const auto classes = [&server] {
+        std::vector<int32_t> found;
+        for (int32_t id = 0; id < server.NbrInstruments(IS_Definitions::AllClasses); ++id) {
+            found.push_back(server.InstrumentAt(id)->Identity().Class());
+        }
+        return found;
+    };
+    server.DetectInstruments();
+    EXPECT_EQ((std::vector<int32_t>{1, 3, 5}), classes());
+    loaded = true;
+    server.DetectInstruments();
+    EXPECT_EQ((std::vector<int32_t>{1, 3, 5, 7}), classes());
+    EXPECT_EQ(1, server.NbrInstruments(IS_Definitions::DDGenClass));
+    delete &server;
+    EXPECT_EQ(1, destroyed);
+}
+
+TEST_F(IS_InstrumentServerTest, MultiModuleDriverInstrumentsAnnounceTheirSlaves)
+{
+    for (const int32_t instrumentClass : {1, 5}) {
+        ScriptedIdentity::Record record =
+            Record(static_cast<uint32_t>(instrumentClass), 10 * instrumentClass, instrumentClass);
+        record.modules = 3;
+        ScriptedClass(instrumentClass, {record});
+    }
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    ServerSignalRecorder recorder(server);
+    server.DetectInstruments();
+    EXPECT_EQ((QStringList{"sig_AddInstrument(10)", "sig_SetInstrumentCalibState(10,Not calibrated !,1)",
+                           "sig_SetInstrumentMaster(10,0,0)", "sig_AddSlaveInstrument(101,10)",
+                           "sig_AddSlaveInstrument(102,10)", "sig_AddInstrument(50)",
+                           "sig_SetInstrumentCalibState(50,Not calibrated !,1)",
+                           "sig_SetInstrumentMaster(50,0,0)", "sig_ArrangeInstrumentInCrates(1)"}),
+              recorder.Take());
+}
+
+TEST_F(IS_InstrumentServerTest, AnAddedSimulatedInstrumentIsAppendedAndAnnounced)
+{
+    DriverDigitizers();
+    ScriptedClass(IS_Definitions::G4Class, {});
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.AppendInstrument(
+        std::make_unique<ScriptedInstrument>(std::make_unique<ScriptedIdentity>(Record(1, 5, 5))));
+    ServerSignalRecorder recorder(server);
+    server.slot_AddSimulatedInstrument(IS_InstrumentDefinition(QStringLiteral("KX823"), {}, 1));
+    ASSERT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+    const IS_InstrumentBase& added = *server.InstrumentAt(1);
+    EXPECT_STREQ("KX823", added.Identity().Model().Data());
+    const QString sn = QString::number(added.Identity().SerialNumber());
+    EXPECT_EQ((QStringList{"sig_AddInstrument(" + sn + ")",
+                           "sig_SetInstrumentCalibState(" + sn + ",Not calibrated !,1)",
+                           "sig_SetInstrumentMaster(" + sn + ",0,0)"}),
+              recorder.Take());
+    // A generator goes to the generator factory, which the detection never asks.
+    server.slot_AddSimulatedInstrument(IS_InstrumentDefinition(QStringLiteral("ZNT8966"), {}, 1));
+    EXPECT_EQ(3, server.NbrInstruments(IS_Definitions::AllClasses));
+    EXPECT_EQ(IS_Definitions::G4Class, server.InstrumentAt(2)->Identity().Class());
+    // A definition the driver cannot open adds nothing.
+    server.slot_AddSimulatedInstrument(IS_InstrumentDefinition(QStringLiteral("NOSUCHMODEL"), {}, 1));
+    EXPECT_EQ(3, server.NbrInstruments(IS_Definitions::AllClasses));
+    EXPECT_EQ(3, recorder.Take().size());
+}
+
+TEST_F(IS_InstrumentServerTest, GeneratedFileNamesTakeTheirPartsInOneOrderAndOnlySafeCharacters)
+{
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    ScriptedIdentity::Record record = Record(1, 4321, 1, "KX996");
+    record.positionInCrate = 7;
+    ScriptedIdentity identity(record);
+    identity.SetName(2);
+    const std::pair<const char*, const char*> cases[] = {
+        {"instrName_sn_chx", "KX996_2_4321"},
+        {"sn_srv", "bench-host_4321"},
+        {"chx_slot_instrName", "7_KX996_2"},
+        {"srv_slot_instrName_sn", "bench-host_7_KX996_2_4321"},
+        {"SN_SRV", ""},
+        {"", ""},
+    };
+    for (const auto& [format, expected] : cases) {
+        SetOption("GeneratedFiles/FilenameFormat", QString::fromLatin1(format));
+        EXPECT_EQ(expected, server.GeneratedFileName(identity)) << format;
+    }
+    SetOption("GeneratedFiles/FilenameFormat", QStringLiteral("instrName"));
+    const std::pair<const char*, const char*> names[] = {{"../../etc/x y", ".._.._etc_x_y"},
+                                                         {"..", "__"},
+                                                         {".", "_"},
+                                                         {"a\\\\b:c*d", "a__b_c_d"},
+                                                         {"ok-1.2_3", "ok-1.2_3"}};
+    for (const auto& [name, expected] : names) {
+        identity.SetNameText(name);
+        EXPECT_EQ(expected, server.GeneratedFileName(identity)) << name;
+    }
+}
+
+TEST_F(IS_InstrumentServerTest, AnUnsafeHostNameIsMadeSafeToo)
+{
+    const HostLookupHold hosts("lab/host one", {});
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    SetOption("GeneratedFiles/FilenameFormat", QStringLiteral("srv_sn"));
+    EXPECT_EQ("lab_host_one_5", server.GeneratedFileName(ScriptedIdentity(Record(1, 5, 1))));
+    EXPECT_EQ("", server.HostAddress());
+}
+
+TEST_F(IS_InstrumentServerTest, ReservationsAddUpPerFolderTextUntilARunClearsThem)
+{
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    {
+        const DiskSpaceHold disk(uint64_t{20000});
+        EXPECT_EQ(19000, server.CheckDiskSpace(QStringLiteral("/data"), 1000));
+        EXPECT_EQ(18000, server.CheckDiskSpace(QStringLiteral("/data"), 1000));
+        EXPECT_EQ(19500, server.CheckDiskSpace(QStringLiteral("/data/"), 500));
+        server.ClearReservedBytes();
+        EXPECT_EQ(19000, server.CheckDiskSpace(QStringLiteral("/data"), 1000));
+    }
+    {
+        // An unreadable free space counts as none, so the callers refuse.
+        const DiskSpaceHold disk(std::nullopt);
+        EXPECT_EQ(-2000, server.CheckDiskSpace(QStringLiteral("/data"), 1000));
+    }
+    EXPECT_LT(0, server.CheckDiskSpace(PathOf(QStringLiteral("")), 0));
+}
+
+TEST_F(IS_InstrumentServerTest, InstrumentsAreFoundByIdByClassAndByDataSource)
+{
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.AppendInstrument(
+        std::make_unique<ScriptedInstrument>(std::make_unique<ScriptedIdentity>(Record(1, 11, 1))));
+    server.AppendInstrument(std::make_unique<ScriptedInstrument>(
+        std::make_unique<ScriptedIdentity>(Record(2, 22, 3, "JR596", 4))));
+    EXPECT_EQ(nullptr, server.InstrumentAt(-1));
+    EXPECT_EQ(nullptr, server.InstrumentAt(2));
+    EXPECT_EQ(1, server.InstrumentAt(1)->InstrumentId());
+    EXPECT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+    EXPECT_EQ(1, server.NbrInstruments(IS_Definitions::T3Class));
+    EXPECT_EQ(0, server.NbrInstruments(IS_Definitions::G2Class));
+    int32_t channel = 0;
+    EXPECT_EQ(server.InstrumentAt(1), server.FindDataSource(QStringLiteral("CHS::22::ch4"), channel));
+    EXPECT_EQ(4, channel);
+    EXPECT_EQ(server.InstrumentAt(0), server.FindDataSource(QStringLiteral("CHS::11::ch1"), channel));
+    EXPECT_EQ(1, channel);
+    for (const char* name : {"CHS::22::ch5", "CHS::22::ch0", "CHS::1::ch1", "CHS::11::ch1 "}) {
+        channel = -7;
+        EXPECT_EQ(nullptr, server.FindDataSource(QString::fromLatin1(name), channel)) << name;
+        EXPECT_EQ(-7, channel);
+    }
+    EXPECT_EQ(server.InstrumentAt(1), IS_FindById(server.Instruments(), 2));
+    EXPECT_EQ(nullptr, IS_FindById(server.Instruments(), 3));
+}
+
+TEST_F(IS_InstrumentServerTest, ClientsAreRegisteredAndTheirMasteryIsForwarded)
+{
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.AppendInstrument(
+        std::make_unique<ScriptedInstrument>(std::make_unique<ScriptedIdentity>(Record(1, 11, 1))));
+    ServerSignalRecorder recorder(server);
+    EXPECT_EQ(1, server.NewClient(QStringLiteral("10.0.0.9")));
+    EXPECT_EQ(0, server.ClientCount());
+    EXPECT_FALSE(server.HasMaster(0));
+    EXPECT_EQ("", server.MasterClientName(0));
+    EXPECT_TRUE(server.RightsManager().RequestControl(1, 0));
+    EXPECT_TRUE(server.HasMaster(0));
+    EXPECT_EQ("Unknown", server.MasterClientName(0));
+    server.ClientDisconnected(1);
+    EXPECT_FALSE(server.HasMaster(0));
+    EXPECT_EQ((QStringList{"sig_NewClientConnected(1,10.0.0.9)", "sig_SetInstrumentMaster(11,1,1)",
+                           "sig_ClientDisconnected(1)", "sig_SetInstrumentMaster(11,1,0)"}),
+              recorder.Take());
+}
+
+TEST_F(IS_InstrumentServerTest, TheActiveMachineAnswersForItsInstrument)
+{
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    int deletions = 0;
+    auto owned = std::make_unique<ScriptedInstrument>(std::make_unique<ScriptedIdentity>(Record(1, 11, 1)),
+                                                      &deletions);
+    ScriptedInstrument& instrument = *owned;
+    server.AppendInstrument(std::move(owned));
+    server.AppendInstrument(std::make_unique<ScriptedInstrument>(
+        std::make_unique<ScriptedIdentity>(Record(2, 12, 1)), &deletions));
+    instrument.Machine().SetBusy(true);
+    instrument.Machine().SetCommandName(QStringLiteral("Calibration"));
+    EXPECT_TRUE(server.IsInstrumentBusy(0));
+    EXPECT_FALSE(server.IsInstrumentBusy(1));
+    EXPECT_FALSE(server.IsInstrumentBusy(2));
+    EXPECT_EQ("Calibration", server.CommandNameOf(0));
+    EXPECT_EQ("Stop", server.CommandNameOf(1));
+    EXPECT_EQ("", server.CommandNameOf(-1));
+    EXPECT_EQ(0, instrument.Machine().StopCount());
+    server.ClearInstruments();
+    EXPECT_EQ(2, deletions);
+    EXPECT_EQ(0, server.NbrInstruments(IS_Definitions::AllClasses));
+}
+
+TEST_F(IS_InstrumentServerTest, VersionsComeFromTheFirstDriverInstrument)
+{
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    EXPECT_EQ("?.?", server.IODriverVersion());
+    EXPECT_EQ("x.x.x.x", server.DriverVersion());
+    server.AppendInstrument(
+        std::make_unique<ScriptedInstrument>(std::make_unique<ScriptedIdentity>(Record(1, 5, 5))));
+    EXPECT_EQ("?.?", server.IODriverVersion());
+
+    DriverDigitizers();
+    server.slot_AddSimulatedInstrument(IS_InstrumentDefinition(QStringLiteral("KX823"), {}, 1));
+    const uint32_t handle = server.InstrumentAt(1)->Handle();
+    ViInt32 word = 0;
+    ASSERT_EQ(0, Morvn_getVersion(handle, 1, &word));
+    const auto bits = static_cast<uint32_t>(word);
+    EXPECT_EQ(QStringLiteral("%1.%2")
+                  .arg(static_cast<int16_t>(bits >> 16))
+                  .arg(static_cast<int16_t>(bits & 0xFFFF)),
+              server.IODriverVersion());
+    std::array<ViChar, 256> text = {};
+    ASSERT_EQ(0, Morvn_getInstrumentInfo(handle, "VERSIONUSERDRIVER", text.data()));
+    EXPECT_EQ(QString::fromLatin1(text.data()).replace(QStringLiteral(", "), QStringLiteral(".")),
+              server.DriverVersion());
+    EXPECT_FALSE(server.DriverVersion().contains(QLatin1Char(' ')));
+}
+
+TEST_F(IS_InstrumentServerTest, TheStartTakesTheAutoStoreThreadAndStopsAtAFailure)
+{
+    int taken = 0;
+    IS_ServerHooks::SetAutoStoreThread([&]() -> decltype(IS_ServerHooks::TakeAutoStoreThread()) {
+        if (++taken == 1) {
+            throw std::runtime_error("Instrument State Machine start failed");
+        }
+        return nullptr;
+    });
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    ServerSignalRecorder recorder(server);
+    EXPECT_THROW(server.Start(false), std::runtime_error);
+    EXPECT_FALSE(server.IsStarted());
+    EXPECT_FALSE(recorder.Take().contains(QStringLiteral("sig_started()")));
+    server.Start(true);
+    EXPECT_TRUE(server.IsStarted());
+    EXPECT_EQ(2, taken);
+    const QStringList seen = recorder.Take();
+    EXPECT_EQ("sig_ServerTask(Restarting Instrument Server ...)", seen.front());
+    EXPECT_EQ("sig_started()", seen.back());
+}

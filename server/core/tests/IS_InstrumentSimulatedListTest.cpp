@@ -1,0 +1,111 @@
+#include "IS_Definitions.h"
+#include "IS_InstrumentSimulatedList.h"
+#include "ServerFixture.h"
+#include "Z_Property.h"
+
+#include <QFile>
+
+class IS_InstrumentSimulatedListTest : public ServerFixture
+{
+protected:
+    QString Write(const QByteArray& text)
+    {
+        const QString path = PathOf(QStringLiteral("sim.MvConfig"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+};
+
+TEST_F(IS_InstrumentSimulatedListTest, AMissingFileIsWrittenWithOneKX823)
+{
+    const QString path = PathOf(QStringLiteral("new/folder/IS_simulation.MvConfig"));
+    const IS_InstrumentSimulatedList list(path);
+    EXPECT_TRUE(list.IsValid());
+    ASSERT_EQ(1, list.Definitions().size());
+    const IS_InstrumentDefinition& definition = list.Definitions().front();
+    EXPECT_EQ("KX823", definition.Name());
+    EXPECT_EQ(1, definition.NbrModules());
+    EXPECT_EQ(QStringList{QString()}, definition.Options());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::unique_ptr<Z_Property> tree = Z_Property::FromText(file.readAll().constData());
+    ASSERT_TRUE(tree);
+    EXPECT_STREQ("IS_Simulation", tree->Name().Data());
+    EXPECT_EQ(1, tree->ValueAsInteger(0, "n", 1));
+    EXPECT_STREQ("KX823", tree->ValueAsString("", "instr1.model", 2).Data());
+    EXPECT_EQ(1, tree->ValueAsInteger(0, "instr1.nbModules", 2));
+
+    // Read back, the written file gives the same list.
+    const IS_InstrumentSimulatedList again(path);
+    ASSERT_EQ(1, again.Definitions().size());
+    EXPECT_EQ(QStringList{QString()}, again.Definitions().front().Options());
+}
+
+TEST_F(IS_InstrumentSimulatedListTest, EntriesArePlainModelsOrListsAndMissingOnesAreKX823)
+{
+    const IS_InstrumentSimulatedList list(
+        Write("[IS_Simulation=[n=4][instr1=\"KX823\"][instr2=[model=\"JR596\"][nbModules=1]]"
+              "[instr3=[options=\"ext\"][nbModules=3]]]"));
+    ASSERT_EQ(4, list.Definitions().size());
+    const auto& d = list.Definitions();
+    EXPECT_EQ("KX823", d[0].Name());
+    EXPECT_TRUE(d[0].Options().isEmpty());
+    EXPECT_EQ(IS_Definitions::D1Class, d[0].Class());
+    EXPECT_EQ("JR596", d[1].Name());
+    EXPECT_EQ(IS_Definitions::T3Class, d[1].Class());
+    EXPECT_TRUE(d[1].Options().isEmpty());
+    EXPECT_EQ("KX823", d[2].Name());
+    EXPECT_EQ(QStringList{"ext"}, d[2].Options());
+    EXPECT_EQ(3, d[2].NbrModules());
+    EXPECT_EQ("KX823", d[3].Name());
+    EXPECT_EQ(1, d[3].NbrModules());
+
+    EXPECT_EQ(1, list.DefinitionsOfClass(IS_Definitions::T3Class).size());
+    EXPECT_EQ(3, list.DefinitionsOfClass(IS_Definitions::D1Class).size());
+    EXPECT_EQ(4, list.DefinitionsOfClass(IS_Definitions::AllClasses).size());
+    EXPECT_TRUE(list.DefinitionsOfClass(IS_Definitions::G4Class).isEmpty());
+}
+
+TEST_F(IS_InstrumentSimulatedListTest, AnEntryReadsOnlyItsOwnKeys)
+{
+    const IS_InstrumentSimulatedList list(
+        Write("[IS_Simulation=[n=2][instr1=[nbModules=2]][instr2=[model=\"ZNT8966\"][options=\"a\"]]]"));
+    ASSERT_EQ(2, list.Definitions().size());
+    EXPECT_EQ("KX823", list.Definitions()[0].Name());
+    EXPECT_TRUE(list.Definitions()[0].Options().isEmpty());
+    EXPECT_EQ(IS_Definitions::G4Class, list.Definitions()[1].Class());
+}
+
+TEST_F(IS_InstrumentSimulatedListTest, TheCountIsClippedToTheModulesTheDriverHolds)
+{
+    const IS_InstrumentSimulatedList huge(Write("[IS_Simulation=[n=2147483647]]"));
+    EXPECT_EQ(IS_InstrumentSimulatedList::MaxDefinitions, huge.Definitions().size());
+    const IS_InstrumentSimulatedList none(Write("[IS_Simulation=[n=-5]]"));
+    EXPECT_TRUE(none.Definitions().isEmpty());
+    EXPECT_TRUE(none.IsValid());
+}
+
+TEST_F(IS_InstrumentSimulatedListTest, UnusableFilesGiveNoInstruments)
+{
+    for (const char* text : {"", "[IS_Simulation=[n=1][c[=2]]", "[IS_Simulation=[n=\"two\"]]",
+                             "[IS_Simulation=[instr1=[nbModules=\"two\"]]]"}) {
+        SCOPED_TRACE(text);
+        const IS_InstrumentSimulatedList list(Write(text));
+        EXPECT_TRUE(list.Definitions().isEmpty());
+    }
+}
+
+TEST(IS_InstrumentDefinition, TheClassFollowsTheFirstLetterWithItsCase)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {"ZNT8966", IS_Definitions::G4Class}, {"znt8966", IS_Definitions::D1Class},
+        {"JR596", IS_Definitions::T3Class},   {"jr596", IS_Definitions::D1Class},
+        {"KX996", IS_Definitions::D1Class},   {"", IS_Definitions::D1Class},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(expected, IS_InstrumentDefinition(QString::fromLatin1(name), {}, 1).Class()) << name;
+    }
+}

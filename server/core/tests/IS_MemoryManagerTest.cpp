@@ -1,0 +1,175 @@
+#include "DescriptorTemplate.h"
+#include "IS_DataArray.h"
+#include "IS_MemoryManager.h"
+#include "IS_Waveform.h"
+#include "IS_WaveformProducerConsumerStd.h"
+#include "IS_WaveformProducerMasterConsumer.h"
+#include "MVP_LittleEndian.h"
+#include "ServerFixture.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
+#include <cstring>
+
+// Every test names its arrays and pools afresh: the manager lives for the
+// whole process.
+class IS_MemoryManagerTest : public ServerFixture
+{
+protected:
+    static QString Unique(const char* what)
+    {
+        static std::atomic<int> counter = 0;
+        return QStringLiteral("%1::%2").arg(QString::fromLatin1(what)).arg(++counter);
+    }
+
+    // Samples × segments two-byte samples, 16-byte headers, 3 slots.
+    static std::shared_ptr<IS_Waveform> Waveform(const QString& name, int32_t segments, int32_t samples,
+                                                 int32_t flag = 0)
+    {
+        const auto image = DescriptorTemplate(2, segments, samples);
+        return IS_MemoryManager::instance()->WaveformArray(name, static_cast<uint64_t>(samples) * segments,
+                                                           segments, 2, 16, image.data(), 12, 3, flag);
+    }
+
+    IS_MemoryManager& m_manager = *IS_MemoryManager::instance();
+};
+
+TEST_F(IS_MemoryManagerTest, TheSameLayoutReusesTheArrayAndRewritesItsDescriptors)
+{
+    const QString name = Unique("CHS::7::ch1");
+    const auto first = Waveform(name, 4, 100);
+    ASSERT_TRUE(first);
+    const QStringList allocated = Messages(TakeLines(), QStringLiteral("\tMemory Manager"));
+    ASSERT_EQ(1, allocated.size());
+    const uint64_t stride = 480 + 800 + 64;
+    EXPECT_TRUE(allocated[0].startsWith(QStringLiteral("Allocated ")));
+    EXPECT_TRUE(
+        allocated[0].endsWith(QStringLiteral(" memory buffer for %1 composed by 3 block(s) of %2 elements of "
+                                             "1 byte(s) size")
+                                  .arg(name)
+                                  .arg(stride)))
+        << allocated[0].toStdString();
+
+    MVP_LittleEndian::PutInt32(first->SlotDescriptor(2) + 4, 77);
+    const auto again = Waveform(name, 4, 100);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(0, MVP_LittleEndian::Int32(again->SlotDescriptor(2) + 4));
+    EXPECT_TRUE(Messages(TakeLines(), QStringLiteral("Allocated")).isEmpty());
+    // Fewer samples fit the slots as well.
+    EXPECT_EQ(first, Waveform(name, 4, 90));
+
+    const auto more = Waveform(name, 5, 100);
+    ASSERT_TRUE(more);
+    EXPECT_NE(first, more);
+    EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("Allocated ")).size());
+    EXPECT_EQ(more, m_manager.FindWaveform(name));
+    const auto flagged = Waveform(name, 5, 100, 1);
+    EXPECT_NE(more, flagged);
+    EXPECT_EQ(1, flagged->LayoutFlag());
+}
+
+TEST_F(IS_MemoryManagerTest, ASlotIsReusedWhenItHoldsTheNewDataAndHeaders)
+{
+    const QString name = Unique("plain");
+    const auto image = DescriptorTemplate(1, 1, 1000);
+    const auto first = m_manager.DataArray(name, 1000, 1, 1, 16, image.data(), 2);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(1000u, first->DataSize());
+    EXPECT_EQ(16u, first->HeaderSize());
+    EXPECT_EQ(first, m_manager.DataArray(name, 1000, 1, 1, 16, image.data(), 2));
+    EXPECT_EQ(first, m_manager.DataArray(name, 500, 1, 1, 16, image.data(), 2));
+    // More headers, or data that would run into the headers, do not fit.
+    EXPECT_NE(first, m_manager.DataArray(name, 990, 2, 1, 16, image.data(), 2));
+    const auto second = m_manager.FindDataArray(name);
+    EXPECT_NE(second, m_manager.DataArray(name, 1100, 1, 1, 16, image.data(), 2));
+    EXPECT_NE(nullptr, m_manager.FindDataArray(name));
+    EXPECT_EQ(nullptr, m_manager.FindWaveform(name));
+}
+
+TEST_F(IS_MemoryManagerTest, AReleasedArrayStaysWholeForTheReaderThatHoldsIt)
+{
+    const QString name = Unique("CHS::8::ch2");
+    const uint64_t before = m_manager.Allocator().AllocatedBytes();
+    std::shared_ptr<IS_Waveform> reader = Waveform(name, 2, 64);
+    ASSERT_TRUE(reader->Allocate(64, 2, 2, 16, 1));
+    std::memset(reader->Data(1, 1), 0x5A, 128);
+    const uint64_t held = m_manager.Allocator().AllocatedBytes();
+    EXPECT_LT(before, held);
+
+    m_manager.Release(name);
+    EXPECT_EQ(nullptr, m_manager.FindDataArray(name));
+    // The reader's block is still there: AddressSanitizer would report a
+    // read of freed memory.
+    EXPECT_EQ(0x5A, reader->Data(1, 1)[127]);
+    EXPECT_EQ(held, m_manager.Allocator().AllocatedBytes());
+
+    // A new array under the name does not disturb the old one either.
+    const auto replacement = Waveform(name, 2, 64);
+    EXPECT_NE(reader, replacement);
+    EXPECT_EQ(0x5A, reader->Data(1, 1)[0]);
+    reader.reset();
+    EXPECT_EQ(held, m_manager.Allocator().AllocatedBytes());
+    m_manager.ReleaseArray(*replacement);
+    EXPECT_EQ(held, m_manager.Allocator().AllocatedBytes());
+}
+
+TEST_F(IS_MemoryManagerTest, TheLastHolderGivesTheBlockBack)
+{
+    const QString name = Unique("CHS::9::ch1");
+    const uint64_t before = m_manager.Allocator().AllocatedBytes();
+    auto array = Waveform(name, 1, 32);
+    m_manager.Release(name);
+    EXPECT_LT(before, m_manager.Allocator().AllocatedBytes());
+    array.reset();
+    EXPECT_EQ(before, m_manager.Allocator().AllocatedBytes());
+    // Releasing an array that is no longer registered changes nothing.
+    auto other = Waveform(name, 1, 32);
+    const auto stale = Waveform(Unique("stale"), 1, 32);
+    m_manager.ReleaseArray(*stale);
+    EXPECT_EQ(other, m_manager.FindWaveform(name));
+}
+
+TEST_F(IS_MemoryManagerTest, NoMemoryGivesNullAfterTheOldArrayWasReleased)
+{
+    const QString name = Unique("huge");
+    ASSERT_TRUE(Waveform(name, 1, 32));
+    TakeLines();
+    const auto image = DescriptorTemplate(2, 1024, 1);
+    EXPECT_EQ(nullptr, m_manager.WaveformArray(name, uint64_t{1} << 62, 1024, 2, 16, image.data(), 12, 3, 0));
+    EXPECT_EQ(nullptr, m_manager.FindDataArray(name));
+    EXPECT_EQ(nullptr, m_manager.DataArray(name, uint64_t{1} << 61, 1, 2, 16, image.data(), 4));
+    const QStringList failures = Messages(TakeLines(), QStringLiteral("Failed to allocate"));
+    ASSERT_EQ(2, failures.size());
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("memory buffer for %1").arg(name)));
+}
+
+TEST_F(IS_MemoryManagerTest, PoolsAreKeptByKindAndReplacedWhenTheKindChanges)
+{
+    const QString name = Unique("pool");
+    EXPECT_EQ(nullptr, m_manager.FindPool(name));
+    const auto standard = m_manager.ProducerConsumer(name, false, 9);
+    ASSERT_TRUE(dynamic_cast<IS_WaveformProducerConsumerStd*>(standard.get()));
+    EXPECT_EQ(2, standard->BlockCount());
+    EXPECT_TRUE(standard->IsEnabled());
+    standard->Reset();
+    EXPECT_EQ(standard, m_manager.ProducerConsumer(name, false, 5));
+    EXPECT_TRUE(standard->IsEnabled());
+
+    // A reader keeps the standard pool it holds while it is replaced.
+    standard->Publish(standard->AcquireForWrite());
+    const int32_t held = standard->AcquireForRead(false);
+    ASSERT_EQ(0, held);
+    standard->ReleaseRead(held, false);
+    const auto master = m_manager.ProducerConsumer(name, true, 3);
+    ASSERT_TRUE(dynamic_cast<IS_WaveformProducerMasterConsumer*>(master.get()));
+    EXPECT_EQ(3, master->BlockCount());
+    EXPECT_EQ(master, m_manager.FindPool(name));
+    EXPECT_FALSE(standard->IsEnabled());
+    EXPECT_TRUE(standard->AllBlocksFree());
+
+    EXPECT_EQ(master, m_manager.ProducerConsumer(name, true, 3));
+    const auto longer = m_manager.ProducerConsumer(name, true, 4);
+    EXPECT_NE(master, longer);
+    EXPECT_EQ(4, longer->BlockCount());
+}

@@ -1,0 +1,144 @@
+#include "DescriptorTemplate.h"
+#include "IS_MemoryManager.h"
+#include "IS_Waveform.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MVP_LittleEndian.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t blocks = 3;
+constexpr int32_t samples = 256;
+
+// The block's samples all hold its acquisition number's low byte, and its
+// descriptor the number: a reader sees a whole acquisition or none.
+bool IsWhole(const IS_Waveform& waveform, int32_t block, int32_t& acquisition)
+{
+    acquisition = MVP_LittleEndian::Int32(waveform.SlotDescriptor(block) + 4);
+    const uint8_t* data = waveform.Data(0, block);
+    for (int32_t i = 0; i < samples; ++i) {
+        if (data[i] != static_cast<uint8_t>(acquisition)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// A producer thread fills a master-consumer pool; the master consumes every
+// acquisition in order while a latest-block reader reads whole ones.
+TEST(IS_MemoryThreads, AProducerFeedsTheMasterAndALatestBlockReader)
+{
+    IS_MemoryManager& manager = *IS_MemoryManager::instance();
+    const auto image = DescriptorTemplate(1, 1, samples);
+    const auto waveform = manager.WaveformArray(QStringLiteral("CHS::4242::ch1"), samples, 1, 1, 16,
+                                                image.data(), 8, blocks, 0);
+    ASSERT_TRUE(waveform);
+    for (int32_t block = 0; block < blocks; ++block) {
+        ASSERT_TRUE(waveform->Allocate(samples, 1, 1, 16, block));
+    }
+    const auto pool = manager.ProducerConsumer(QStringLiteral("4242"), true, blocks);
+    constexpr int32_t acquisitions = 300;
+    std::atomic<bool> done = false;
+
+    std::thread producer([&] {
+        for (int32_t n = 1; n <= acquisitions;) {
+            const int32_t block = pool->AcquireForWrite();
+            if (block < 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            std::memset(waveform->Data(0, block), static_cast<uint8_t>(n), samples);
+            waveform->FillDescriptor(block, n, 1, nullptr);
+            pool->Publish(block);
+            ++n;
+        }
+    });
+    std::atomic<int32_t> latestReads = 0;
+    std::atomic<bool> latestWhole = true;
+    std::thread reader([&] {
+        int32_t last = 0;
+        while (!done) {
+            const int32_t block = manager.FindPool(QStringLiteral("4242"))->AcquireForRead(false);
+            if (block < 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            int32_t acquisition = 0;
+            const bool whole = IsWhole(*waveform, block, acquisition);
+            pool->ReleaseRead(block, false);
+            latestWhole = latestWhole && whole && acquisition >= last;
+            last = acquisition;
+            ++latestReads;
+        }
+    });
+
+    std::vector<int32_t> consumed;
+    bool masterWhole = true;
+    while (static_cast<int32_t>(consumed.size()) < acquisitions) {
+        const int32_t block = pool->AcquireForRead(true);
+        if (block < 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        int32_t acquisition = 0;
+        masterWhole = IsWhole(*waveform, block, acquisition) && masterWhole;
+        consumed.push_back(acquisition);
+        pool->ReleaseRead(block, true);
+    }
+    producer.join();
+    done = true;
+    reader.join();
+
+    EXPECT_TRUE(masterWhole);
+    EXPECT_TRUE(latestWhole);
+    for (int32_t n = 1; n <= acquisitions; ++n) {
+        ASSERT_EQ(n, consumed[static_cast<size_t>(n - 1)]);
+    }
+    manager.Release(QStringLiteral("CHS::4242::ch1"));
+}
+
+// Arrays are asked for, found and released from several threads at once:
+// each writer owns its names, as a state machine owns its channels, and the
+// readers keep what they found whole while it is released or replaced.
+TEST(IS_MemoryThreads, ArraysAreSharedSafelyBetweenThreads)
+{
+    IS_MemoryManager& manager = *IS_MemoryManager::instance();
+    const auto image = DescriptorTemplate(1, 1, 64);
+    std::atomic<bool> whole = true;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round) {
+                const QString name = QStringLiteral("CHS::shared::ch%1").arg(round % 4);
+                const bool owner = (round % 4) / 2 == t / 2;
+                if (t % 2 == 0 && owner) {
+                    const auto array =
+                        manager.WaveformArray(name, 64 + (round % 3) * 64, 1, 1, 16, image.data(), 8, 2, 0);
+                    if (array && array->Allocate(64, 1, 1, 16, 0)) {
+                        std::memset(array->Data(0, 0), t, 64);
+                    }
+                } else if (const auto found = manager.FindWaveform(name); found && t % 2 == 1) {
+                    whole = whole && found->Name() == name && found->SlotCount() == 2;
+                    if (round % 7 == 0) {
+                        manager.ReleaseArray(*found);
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_TRUE(whole);
+    for (int channel = 0; channel < 4; ++channel) {
+        manager.Release(QStringLiteral("CHS::shared::ch%1").arg(channel));
+    }
+}

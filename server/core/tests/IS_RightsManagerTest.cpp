@@ -1,0 +1,186 @@
+#include "IS_Definitions.h"
+#include "IS_RightsManager.h"
+#include "ScriptedIdentity.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// A manager over a server of n instruments whose serial numbers are 100 + i.
+class IS_RightsManagerTest : public testing::Test
+{
+protected:
+    explicit IS_RightsManagerTest(int32_t instruments = 3)
+    {
+        for (int32_t k = 0; k < instruments; ++k) {
+            Add();
+        }
+    }
+
+    void Add()
+    {
+        ScriptedIdentity::Record record;
+        record.serialNumber = 100 + static_cast<int32_t>(m_identities.size());
+        m_identities.push_back(std::make_unique<ScriptedIdentity>(record));
+    }
+
+    // (serial, client, master) of every master signal so far.
+    std::vector<std::tuple<int32_t, int32_t, bool>> Signals()
+    {
+        std::vector<std::tuple<int32_t, int32_t, bool>> seen;
+        for (const QList<QVariant>& call : m_spy) {
+            seen.emplace_back(call[0].value<IS_IdentityBase>().SerialNumber(), call[1].value<int32_t>(),
+                              call[2].toBool());
+        }
+        m_spy.clear();
+        return seen;
+    }
+
+    std::vector<std::unique_ptr<ScriptedIdentity>> m_identities;
+    IS_RightsManager m_manager{
+        IS_RightsManager::Instruments{[this] { return static_cast<int32_t>(m_identities.size()); },
+                                      [this](int32_t id) -> const IS_IdentityBase* {
+                                          return id >= 0 && static_cast<size_t>(id) < m_identities.size()
+                                                     ? m_identities[static_cast<size_t>(id)].get()
+                                                     : nullptr;
+                                      }}};
+    QSignalSpy m_spy{&m_manager, &IS_RightsManager::sig_SetInstrumentMaster};
+};
+
+using Tuple = std::tuple<int32_t, int32_t, bool>;
+
+TEST_F(IS_RightsManagerTest, IdsAreTheSmallestFreeFromOne)
+{
+    EXPECT_EQ(1, m_manager.RegisterClient());
+    EXPECT_EQ(2, m_manager.RegisterClient());
+    m_manager.UnregisterClient(1);
+    EXPECT_EQ(1, m_manager.RegisterClient());
+    EXPECT_EQ(3, m_manager.RegisterClient());
+    EXPECT_EQ(3, m_manager.RegisteredCount());
+    m_manager.UnregisterClient(7);
+    EXPECT_EQ(3, m_manager.RegisteredCount());
+}
+
+TEST_F(IS_RightsManagerTest, TheFirstRequestMakesTheMasterAndTheOtherIsRefused)
+{
+    m_manager.RegisterClient();
+    m_manager.RegisterClient();
+    EXPECT_TRUE(m_manager.RequestControl(2, 1));
+    EXPECT_EQ(std::vector<Tuple>{Tuple(101, 2, true)}, Signals());
+    EXPECT_EQ(2, m_manager.MasterOf(1));
+    EXPECT_EQ("READ_WRITE", m_manager.AccessMode(2, 1));
+    EXPECT_FALSE(m_manager.RequestControl(1, 1));
+    EXPECT_EQ("READ_ONLY", m_manager.AccessMode(1, 1));
+    EXPECT_TRUE(Signals().empty());
+    // The master asking again is simply granted.
+    EXPECT_TRUE(m_manager.RequestControl(2, 1));
+    EXPECT_TRUE(Signals().empty());
+}
+
+TEST_F(IS_RightsManagerTest, AForcedRequestTakesOverReadWriteButNotProtected)
+{
+    m_manager.RegisterClient();
+    m_manager.RegisterClient();
+    ASSERT_TRUE(m_manager.SetAccessMode(2, 0, IS_Definitions::AccessReadWrite, false));
+    EXPECT_FALSE(m_manager.SetAccessMode(1, 0, IS_Definitions::AccessReadWrite, false));
+    Signals();
+    EXPECT_TRUE(m_manager.SetAccessMode(1, 0, IS_Definitions::AccessReadWrite, true));
+    // The displaced master is not told.
+    EXPECT_EQ(std::vector<Tuple>{Tuple(100, 1, true)}, Signals());
+    EXPECT_EQ("READ_ONLY", m_manager.AccessMode(2, 0));
+    EXPECT_EQ(1, m_manager.MasterOf(0));
+
+    ASSERT_TRUE(m_manager.SetAccessMode(1, 2, IS_Definitions::AccessProtected, false));
+    EXPECT_EQ("PROTECTED", m_manager.AccessMode(1, 2));
+    EXPECT_FALSE(m_manager.SetAccessMode(2, 2, IS_Definitions::AccessReadWrite, true));
+    EXPECT_FALSE(m_manager.RequestControl(2, 2));
+    // Its own request turns the protected right into read-write.
+    EXPECT_TRUE(m_manager.RequestControl(1, 2));
+    EXPECT_EQ("READ_WRITE", m_manager.AccessMode(1, 2));
+}
+
+TEST_F(IS_RightsManagerTest, ReadOnlyGivesUpMasteryAndBadModesOrInstrumentsAreRefused)
+{
+    m_manager.RegisterClient();
+    ASSERT_TRUE(m_manager.SetAccessMode(1, 0, IS_Definitions::AccessProtected, false));
+    Signals();
+    EXPECT_TRUE(m_manager.SetAccessMode(1, 0, IS_Definitions::AccessReadOnly, false));
+    EXPECT_EQ(std::vector<Tuple>{Tuple(100, 1, false)}, Signals());
+    EXPECT_EQ(0, m_manager.MasterOf(0));
+    const std::pair<int32_t, int32_t> refused[] = {{0, 3}, {0, -1}, {-1, 1}, {3, 1}, {99, 1}};
+    for (const auto& [instrument, mode] : refused) {
+        EXPECT_FALSE(m_manager.SetAccessMode(1, instrument, mode, true)) << instrument << " " << mode;
+    }
+    EXPECT_TRUE(Signals().empty());
+}
+
+TEST_F(IS_RightsManagerTest, TheInProcessCallerAlwaysReadsWritesAndStoresNothing)
+{
+    m_manager.RegisterClient();
+    EXPECT_TRUE(m_manager.RequestControl(0, 0));
+    EXPECT_EQ("READ_WRITE", m_manager.AccessMode(0, 0));
+    EXPECT_TRUE(m_manager.SetAccessMode(0, 0, IS_Definitions::AccessProtected, false));
+    EXPECT_TRUE(m_manager.SetAccessMode(0, 0, 42, false));
+    EXPECT_EQ(0, m_manager.MasterOf(0));
+    EXPECT_TRUE(m_manager.RequestControl(1, 0));
+    EXPECT_TRUE(Signals().size() == 1);
+}
+
+TEST_F(IS_RightsManagerTest, UnregisteringAMasterReleasesEachOfItsInstruments)
+{
+    m_manager.RegisterClient();
+    m_manager.RequestControl(1, 0);
+    m_manager.SetAccessMode(1, 2, IS_Definitions::AccessProtected, false);
+    Signals();
+    m_manager.UnregisterClient(1);
+    EXPECT_EQ((std::vector<Tuple>{Tuple(100, 1, false), Tuple(102, 1, false)}), Signals());
+    EXPECT_EQ(0, m_manager.MasterOf(0));
+    EXPECT_EQ(0, m_manager.MasterOf(2));
+}
+
+TEST_F(IS_RightsManagerTest, OnlyRegisteredClientsGetRights)
+{
+    m_manager.RegisterClient();
+    m_manager.RegisterClient();
+    m_manager.UnregisterClient(1);
+    m_manager.UnregisterClient(2);
+    // Client 3 lies within "registered + 1" of a manager that once had two
+    // clients, yet was never registered.
+    for (const int32_t client : {1, 2, 3, -1}) {
+        EXPECT_FALSE(m_manager.RequestControl(client, 0)) << client;
+        EXPECT_FALSE(m_manager.SetAccessMode(client, 0, IS_Definitions::AccessReadWrite, true)) << client;
+        EXPECT_EQ("READ_ONLY", m_manager.AccessMode(client, 0)) << client;
+    }
+    EXPECT_EQ(0, m_manager.MasterOf(0));
+    EXPECT_TRUE(Signals().empty());
+}
+
+TEST_F(IS_RightsManagerTest, NoRightIsStoredForAnIndexWithoutInstrument)
+{
+    m_manager.RegisterClient();
+    m_manager.RegisterClient();
+    for (const int32_t instrument : {-1, 3, 1000000}) {
+        EXPECT_TRUE(m_manager.RequestControl(1, instrument)) << instrument;
+        EXPECT_FALSE(m_manager.SetAccessMode(1, instrument, IS_Definitions::AccessProtected, false))
+            << instrument;
+        EXPECT_EQ(0, m_manager.MasterOf(instrument)) << instrument;
+        EXPECT_EQ("READ_ONLY", m_manager.AccessMode(1, instrument)) << instrument;
+        // Nobody masters it, so the other client is granted as well.
+        EXPECT_TRUE(m_manager.RequestControl(2, instrument)) << instrument;
+    }
+    EXPECT_TRUE(Signals().empty());
+}
+
+TEST_F(IS_RightsManagerTest, AnInstrumentAddedAfterRegistrationGrowsTheList)
+{
+    m_manager.RegisterClient();
+    Add();
+    EXPECT_EQ("READ_ONLY", m_manager.AccessMode(1, 3));
+    EXPECT_TRUE(m_manager.SetAccessMode(1, 3, IS_Definitions::AccessProtected, false));
+    EXPECT_EQ("PROTECTED", m_manager.AccessMode(1, 3));
+    EXPECT_EQ(1, m_manager.MasterOf(3));
+    EXPECT_EQ("READ_ONLY", m_manager.AccessMode(1, 2));
+}

@@ -1,0 +1,444 @@
+#include "DescriptorTemplate.h"
+#include "IS_Waveform.h"
+#include "MVP_LittleEndian.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+// A waveform over a plain buffer: slots of `segments` segments of `samples`
+// samples of `sampleSize` bytes, 16-byte segment headers, laid out.
+class WaveformRig
+{
+public:
+    WaveformRig(int32_t sampleSize, int32_t segments, int32_t samples, int32_t bits = 14,
+                int32_t slotCount = 2)
+        : m_dataSize(static_cast<uint64_t>(sampleSize) * segments * samples), m_headerSize(16ull * segments),
+          m_buffer(slotCount * (480 + m_dataSize + m_headerSize)),
+          m_template(DescriptorTemplate(sampleSize, segments, samples)),
+          waveform(QStringLiteral("CHS::1::ch1"), m_buffer.data(), m_buffer.data(), m_dataSize, m_headerSize,
+                   480, m_template.data(), bits, slotCount, nullptr)
+    {
+        for (int32_t slot = 0; slot < slotCount; ++slot) {
+            EXPECT_TRUE(waveform.Allocate(samples, sampleSize, segments, 16, slot));
+        }
+    }
+
+    template <typename Sample> void Set(int32_t segment, int32_t slot, int32_t index, Sample value)
+    {
+        std::memcpy(waveform.Data(segment, slot) + index * sizeof(Sample), &value, sizeof(Sample));
+    }
+    void SetAcquisition(int32_t slot, int32_t number)
+    {
+        MVP_LittleEndian::PutInt32(waveform.SlotDescriptor(slot) + 4, number);
+    }
+    void SetReal(int32_t slot, size_t offset, double value)
+    {
+        MVP_LittleEndian::PutDouble(waveform.SlotDescriptor(slot) + offset, value);
+    }
+
+private:
+    uint64_t m_dataSize;
+    uint64_t m_headerSize;
+    std::vector<uint8_t> m_buffer;
+    MVP_TraceDataReply::TraceMetaData::Image m_template;
+
+public:
+    IS_Waveform waveform;
+};
+
+TEST(IS_Waveform, RawLimitsFollowTheSampleSizeAndTheConverter)
+{
+    struct Case
+    {
+        int32_t sampleSize;
+        int32_t bits;
+        int32_t max;
+        int32_t min;
+    };
+    const Case cases[] = {
+        {1, 8, 127, -128},
+        {2, 10, 32704, -32705},
+        {2, 14, 32764, -32765},
+        {2, 16, 32767, -32768},
+        // An unreadable resolution counts as 16 bits.
+        {2, 0, 32767, -32768},
+        {2, -2, 32767, -32768},
+        {2, std::numeric_limits<int32_t>::min(), 32767, -32768},
+        {4, 24, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()},
+        {8, 0, 1, -1},
+    };
+    for (const Case& c : cases) {
+        const WaveformRig rig(c.sampleSize, 1, 10, c.bits);
+        EXPECT_EQ(c.max, rig.waveform.MaxRawValueOfConverter()) << c.sampleSize << " " << c.bits;
+        EXPECT_EQ(c.min, rig.waveform.MinRawValueOfConverter()) << c.sampleSize << " " << c.bits;
+    }
+}
+
+TEST(IS_Waveform, TheRangeStatusTellsOverflowUnderflowOrTheShareInUse)
+{
+    struct Case
+    {
+        int16_t low;
+        int16_t high;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {-100, 32764, -1}, {-32765, 100, -2}, {-32765, 32764, -3}, {-16000, 16765, 50}, {0, 0, 0}};
+    int32_t acquisition = 0;
+    for (const Case& c : cases) {
+        WaveformRig rig(2, 3, 10);
+        EXPECT_EQ(-4, rig.waveform.RangeStatus());
+        rig.Set<int16_t>(0, 1, 9, c.low);
+        rig.Set<int16_t>(2, 1, 0, c.high);
+        rig.SetAcquisition(1, ++acquisition);
+        rig.waveform.UpdateRangeStatus(1);
+        EXPECT_EQ(c.status, rig.waveform.RangeStatus()) << c.low << " " << c.high;
+        EXPECT_EQ(c.high, rig.waveform.MaxRawValue(1));
+        EXPECT_EQ(c.low, rig.waveform.MinRawValue(1));
+    }
+}
+
+TEST(IS_Waveform, TheRangeStatusIsEvaluatedOncePerAcquisition)
+{
+    WaveformRig rig(2, 1, 20);
+    rig.SetAcquisition(0, 3);
+    rig.waveform.UpdateRangeStatus(0);
+    EXPECT_EQ(0, rig.waveform.RangeStatus());
+    rig.Set<int16_t>(0, 0, 5, 32764);
+    rig.waveform.UpdateRangeStatus(0);
+    EXPECT_EQ(0, rig.waveform.RangeStatus());
+    rig.SetAcquisition(0, 4);
+    rig.waveform.UpdateRangeStatus(0);
+    EXPECT_EQ(-1, rig.waveform.RangeStatus());
+}
+
+TEST(IS_Waveform, ExtremesOfASlotWithoutSegmentsAreTheTypesOpposites)
+{
+    const std::tuple<int32_t, int64_t, int64_t> cases[] = {
+        {1, -128, 127},
+        {2, -32768, 32767},
+        {4, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()},
+        {8, 0, 0}};
+    for (const auto& [size, max, min] : cases) {
+        WaveformRig rig(size, 1, 10);
+        MVP_LittleEndian::PutInt32(rig.waveform.SlotDescriptor(0) + 8, 0);
+        EXPECT_EQ(max, rig.waveform.MaxRawValue(0)) << size;
+        EXPECT_EQ(min, rig.waveform.MinRawValue(0)) << size;
+    }
+}
+
+TEST(IS_Waveform, ScansOfTenSamplesAStepAgreeWithAPlainScan)
+{
+    srand(7);
+    for (const int32_t samples : {10, 40, 37, 1}) {
+        WaveformRig rig(2, 2, samples);
+        int16_t low = std::numeric_limits<int16_t>::max();
+        int16_t high = std::numeric_limits<int16_t>::min();
+        for (int32_t k = 0; k < 2; ++k) {
+            for (int32_t i = 0; i < samples; ++i) {
+                const auto value = static_cast<int16_t>(rand() % 65536 - 32768);
+                rig.Set<int16_t>(k, 0, i, value);
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+        }
+        EXPECT_EQ(high, rig.waveform.MaxRawValue(0)) << samples;
+        EXPECT_EQ(low, rig.waveform.MinRawValue(0)) << samples;
+    }
+}
+
+TEST(IS_Waveform, AnEnvelopeGivesEachIntervalsMinimumAndMaximum)
+{
+    WaveformRig rig(2, 1, 10);
+    const int16_t values[] = {5, -3, 8, 2, 2, 9, -7, 0, 1, 4};
+    for (int32_t i = 0; i < 10; ++i) {
+        rig.Set<int16_t>(0, 0, i, values[i]);
+    }
+    const int32_t indexes[] = {0, 2, 5, 9, 3};
+    int16_t out[8] = {};
+    ASSERT_TRUE(rig.waveform.Envelope(0, 0, 10, indexes, 5, reinterpret_cast<uint8_t*>(out)));
+    const int16_t expected[] = {
+        -3, 8, 2, 9, -7, 9, std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min()};
+    EXPECT_EQ(std::vector<int16_t>(std::begin(expected), std::end(expected)),
+              std::vector<int16_t>(out, out + 8));
+
+    const int32_t outside[] = {0, 10};
+    EXPECT_FALSE(rig.waveform.Envelope(0, 0, 10, outside, 2, reinterpret_cast<uint8_t*>(out)));
+    const int32_t negative[] = {-1, 3};
+    EXPECT_FALSE(rig.waveform.Envelope(0, 0, 10, negative, 2, reinterpret_cast<uint8_t*>(out)));
+    std::vector<int32_t> many(10001, 0);
+    std::vector<int16_t> wide(20002);
+    EXPECT_FALSE(
+        rig.waveform.Envelope(0, 0, 10, many.data(), 10001, reinterpret_cast<uint8_t*>(wide.data())));
+    EXPECT_TRUE(rig.waveform.Envelope(0, 0, 10, many.data(), 10000, reinterpret_cast<uint8_t*>(wide.data())));
+    // More samples than the slot holds, or a segment it lacks, are refused.
+    EXPECT_FALSE(rig.waveform.Envelope(0, 0, 11, indexes, 2, reinterpret_cast<uint8_t*>(out)));
+    EXPECT_FALSE(rig.waveform.Envelope(1, 0, 10, indexes, 2, reinterpret_cast<uint8_t*>(out)));
+}
+
+TEST(IS_Waveform, EmptyIntervalsOfRealsGiveTheLargestFiniteValues)
+{
+    WaveformRig rig(8, 1, 4);
+    const int32_t indexes[] = {3, 1};
+    double out[2] = {};
+    ASSERT_TRUE(rig.waveform.Envelope(0, 0, 4, indexes, 2, reinterpret_cast<uint8_t*>(out)));
+    EXPECT_EQ(std::numeric_limits<double>::max(), out[0]);
+    EXPECT_EQ(-std::numeric_limits<double>::max(), out[1]);
+}
+
+// Persistence parts: first-column time, column step, first-row value, row
+// step, mode, columns, rows.
+std::array<uint8_t, 48> PersistencePart(double firstTime, double timeStep, double firstValue,
+                                        double valueStep, int32_t mode, int32_t columns, int32_t rows)
+{
+    std::array<uint8_t, 48> part = {};
+    MVP_LittleEndian::PutDouble(part.data(), firstTime);
+    MVP_LittleEndian::PutDouble(part.data() + 8, timeStep);
+    MVP_LittleEndian::PutDouble(part.data() + 16, firstValue);
+    MVP_LittleEndian::PutDouble(part.data() + 24, valueStep);
+    MVP_LittleEndian::PutInt32(part.data() + 32, mode);
+    MVP_LittleEndian::PutInt32(part.data() + 40, columns);
+    MVP_LittleEndian::PutInt32(part.data() + 44, rows);
+    return part;
+}
+
+TEST(IS_Waveform, APerSegmentMatrixHasAPlanePerSegment)
+{
+    WaveformRig rig(2, 4, 10);
+    const auto part = PersistencePart(0.0, 1e-9, 100.0, -1.0, 1, 100, 64);
+    EXPECT_TRUE(rig.waveform.SetPersistenceParameters(part.data()));
+    rig.waveform.ResetPersistence(false);
+    EXPECT_EQ(25600, rig.waveform.MatrixLength());
+    // The same parameters again need no reset.
+    EXPECT_FALSE(rig.waveform.SetPersistenceParameters(part.data()));
+    const auto whole = PersistencePart(0.0, 1e-9, 100.0, -1.0, 0, 100, 64);
+    EXPECT_TRUE(rig.waveform.SetPersistenceParameters(whole.data()));
+    rig.waveform.ResetPersistence(false);
+    EXPECT_EQ(6400, rig.waveform.MatrixLength());
+}
+
+TEST(IS_Waveform, SamplesFallIntoTheirCellsWhichStopAt255)
+{
+    WaveformRig rig(2, 2, 10);
+    // Sample i of segment k: value 90 - i at time i s.
+    rig.SetReal(0, 24, 1.0);
+    for (int32_t k = 0; k < 2; ++k) {
+        for (int32_t i = 0; i < 10; ++i) {
+            rig.Set<int16_t>(k, 0, i, static_cast<int16_t>(90 - i));
+        }
+    }
+    // Sample 0 of segment 1 holds the first-row value: not counted.
+    rig.Set<int16_t>(1, 0, 0, 100);
+    const auto part = PersistencePart(0.0, 1.0, 100.0, -1.0, 1, 10, 64);
+    rig.waveform.SetPersistenceParameters(part.data());
+    rig.waveform.ResetPersistence(false);
+    rig.waveform.AccumulatePersistence(0);
+    const uint8_t* matrix = rig.waveform.Matrix();
+    int64_t counted = 0;
+    for (int64_t cell = 0; cell < rig.waveform.MatrixLength(); ++cell) {
+        counted += matrix[cell];
+    }
+    EXPECT_EQ(19, counted);
+    // Column i, row 10 + i (value 90 - i lies 10 + i rows below 100).
+    for (int32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(1, matrix[i * 64 + 10 + i]) << i;
+    }
+    EXPECT_EQ(0, matrix[640 + 10]);
+    EXPECT_EQ(1, matrix[640 + 64 + 11]);
+    for (int run = 0; run < 300; ++run) {
+        rig.waveform.AccumulatePersistence(0);
+    }
+    EXPECT_EQ(255, rig.waveform.Matrix()[10]);
+}
+
+TEST(IS_Waveform, StepsAndPositionsThatAreNoNumbersCountNothing)
+{
+    struct Case
+    {
+        double timeStep;
+        double valueStep;
+        double position;
+    };
+    const Case cases[] = {{0.0, -1.0, 0.0},
+                          {1e-9, 0.0, 0.0},
+                          {std::nan(""), -1.0, 0.0},
+                          {1e-9, -std::numeric_limits<double>::infinity(), 0.0},
+                          {1e-9, -1.0, std::nan("")},
+                          {1e-9, -1.0, std::numeric_limits<double>::infinity()},
+                          // Columns far beyond the matrix.
+                          {1e-300, -1.0, 1e10},
+                          {1e-9, -1.0, -1e-6}};
+    for (const Case& c : cases) {
+        WaveformRig rig(2, 1, 10);
+        MVP_LittleEndian::PutDouble(rig.waveform.SegmentHeader(0, 0), c.position);
+        const auto part = PersistencePart(0.0, c.timeStep, 100.0, c.valueStep, 0, 10, 64);
+        rig.waveform.SetPersistenceParameters(part.data());
+        rig.waveform.ResetPersistence(false);
+        rig.waveform.AccumulatePersistence(0);
+        int64_t counted = 0;
+        for (int64_t cell = 0; cell < rig.waveform.MatrixLength(); ++cell) {
+            counted += rig.waveform.Matrix()[cell];
+        }
+        EXPECT_EQ(0, counted) << c.timeStep << " " << c.valueStep << " " << c.position;
+    }
+}
+
+TEST(IS_Waveform, AMatrixTooLargeOrEmptyHasOneCell)
+{
+    WaveformRig rig(2, 1024, 1);
+    for (const auto& part :
+         {PersistencePart(0, 1, 0, -1, 1, 2000000000, 2000000000), PersistencePart(0, 1, 0, -1, 0, -5, 64),
+          PersistencePart(0, 1, 0, -1, 0, 0, 0)}) {
+        rig.waveform.SetPersistenceParameters(part.data());
+        rig.waveform.ResetPersistence(false);
+        EXPECT_EQ(1, rig.waveform.MatrixLength());
+        rig.waveform.AccumulatePersistence(0);
+    }
+}
+
+TEST(IS_Waveform, StoppingForgetsTheParametersAndAResetCanBeAsked)
+{
+    WaveformRig rig(2, 1, 10);
+    const auto part = PersistencePart(0.0, 1e-9, 100.0, -1.0, 0, 10, 64);
+    rig.waveform.SetPersistenceParameters(part.data());
+    rig.waveform.ResetPersistence(false);
+    EXPECT_FALSE(rig.waveform.SetPersistenceParameters(part.data()));
+    rig.waveform.RequestPersistenceReset();
+    EXPECT_TRUE(rig.waveform.SetPersistenceParameters(part.data()));
+    rig.waveform.ResetPersistence(false);
+    rig.waveform.StopPersistence();
+    EXPECT_FALSE(rig.waveform.IsPersistenceOn());
+    EXPECT_TRUE(rig.waveform.SetPersistenceParameters(part.data()));
+}
+
+TEST(IS_Waveform, TheDescriptorTakesTheProducersValuesAndTheRecordsReals)
+{
+    WaveformRig rig(2, 3, 10);
+    rig.waveform.SetSamplesPerSegment(10);
+    rig.waveform.SetSamplingInterval(0.5e-9);
+    rig.waveform.SetGain(2.5);
+    rig.waveform.SetOffset(0.25);
+    rig.waveform.SetTime(QDateTime(QDate(2026, 12, 17), QTime(17, 5, 6, 789)));
+    std::array<uint8_t, 64> record = {};
+    for (size_t k = 1; k < 8; ++k) {
+        MVP_LittleEndian::PutDouble(record.data() + 8 * k, static_cast<double>(k));
+    }
+    rig.waveform.FillDescriptor(1, 42, 3, record.data());
+    MVP_TraceDataReply::TraceMetaData::Image image;
+    ASSERT_TRUE(rig.waveform.CopySegmentDescriptor(image.data(), 1));
+    const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+    EXPECT_EQ(1, meta.filled);
+    EXPECT_EQ(42, meta.acquisitionNumber);
+    EXPECT_EQ(3, meta.nbrSegments);
+    EXPECT_EQ(10, meta.nbrSamples);
+    EXPECT_DOUBLE_EQ(2e9, meta.samplingFrequency);
+    EXPECT_EQ(2.5, meta.gain);
+    EXPECT_EQ(-0.25, meta.offset);
+    EXPECT_EQ(5.0, meta.timeOffset);
+    EXPECT_EQ(6.0, meta.time2ndOffset);
+    EXPECT_EQ(7.0, meta.time3rdOffset);
+    EXPECT_EQ(2.0, meta.attenuation);
+    EXPECT_EQ(3.0, meta.scaleFactor);
+    EXPECT_EQ(4.0, meta.scale2ndFactor);
+    EXPECT_EQ(1.0, meta.scaleOffset);
+    EXPECT_EQ(2026, meta.year);
+    EXPECT_EQ(789, meta.millisecond);
+    EXPECT_EQ(0, meta.reserved);
+
+    // A trace group with the same seven values has nothing new.
+    std::array<uint8_t, 56> group = {};
+    MVP_LittleEndian::PutDouble(group.data(), meta.samplingFrequency);
+    MVP_LittleEndian::PutDouble(group.data() + 8, meta.delay);
+    MVP_LittleEndian::PutDouble(group.data() + 16, 5.0);
+    MVP_LittleEndian::PutDouble(group.data() + 24, 6.0);
+    MVP_LittleEndian::PutDouble(group.data() + 32, 7.0);
+    MVP_LittleEndian::PutInt32(group.data() + 40, 3);
+    MVP_LittleEndian::PutInt32(group.data() + 44, 10);
+    EXPECT_FALSE(rig.waveform.MetadataChanged(group.data(), 1));
+    MVP_LittleEndian::PutInt32(group.data() + 44, 11);
+    EXPECT_TRUE(rig.waveform.MetadataChanged(group.data(), 1));
+}
+
+namespace {
+
+// The matrix as the accumulation's rule gives it, written plainly.
+std::vector<uint8_t> ReferenceMatrix(const IS_Waveform& waveform, int32_t slot, int32_t segments,
+                                     int32_t samples, double firstTime, double timeStep, double firstValue,
+                                     double valueStep, bool perSegment, int64_t columns, int64_t rows,
+                                     int64_t length)
+{
+    std::vector<uint8_t> matrix(static_cast<size_t>(length));
+    MVP_TraceDataReply::TraceMetaData::Image image;
+    waveform.CopySegmentDescriptor(image.data(), slot);
+    const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+    const double factor = meta.attenuation * meta.scaleFactor * meta.scale2ndFactor;
+    const double lastValue = firstValue + valueStep * static_cast<double>(rows);
+    for (int32_t k = 0; k < segments; ++k) {
+        const double position = MVP_LittleEndian::Double(waveform.SegmentHeader(k, slot));
+        for (int32_t i = 0; i < samples; ++i) {
+            int16_t raw = 0;
+            std::memcpy(&raw, waveform.Data(k, slot) + 2 * i, 2);
+            const double value = raw * (meta.gain * factor) + (meta.offset * factor + meta.scaleOffset);
+            if (!(value < firstValue && value > lastValue)) {
+                continue;
+            }
+            const double time = i / meta.samplingFrequency + position +
+                                (meta.timeOffset + meta.time2ndOffset + meta.time3rdOffset + meta.delay);
+            const double column = std::trunc((time - firstTime) / timeStep);
+            const double row = std::trunc((value - firstValue) / valueStep);
+            if (column < 0 || row < 0) {
+                continue;
+            }
+            const int64_t cell = static_cast<int64_t>(column) * rows + static_cast<int64_t>(row) +
+                                 (perSegment ? k * columns * rows : 0);
+            if (cell < length && matrix[static_cast<size_t>(cell)] != 255) {
+                ++matrix[static_cast<size_t>(cell)];
+            }
+        }
+    }
+    return matrix;
+}
+
+} // namespace
+
+TEST(IS_Waveform, TheAccumulationAgreesWithThePlainRuleOnRandomCases)
+{
+    std::mt19937 random(53u);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 20; ++round) {
+        const int32_t segments = 1 + static_cast<int32_t>(random() % 4);
+        const int32_t samples = 50 + static_cast<int32_t>(random() % 200);
+        WaveformRig rig(2, segments, samples);
+        for (int32_t k = 0; k < segments; ++k) {
+            MVP_LittleEndian::PutDouble(rig.waveform.SegmentHeader(k, 0), unit(random) * 1e-8);
+            for (int32_t i = 0; i < samples; ++i) {
+                rig.Set<int16_t>(k, 0, i, static_cast<int16_t>(random() % 65536 - 32768));
+            }
+        }
+        rig.SetReal(0, 64, 1.0 / 32768.0 * (0.5 + unit(random)));
+        rig.SetReal(0, 72, unit(random) - 0.5);
+        rig.SetReal(0, 32, unit(random) * 1e-8);
+        const bool perSegment = random() % 2 == 0;
+        const int32_t columns = 10 + static_cast<int32_t>(random() % 100);
+        const int32_t rows = 10 + static_cast<int32_t>(random() % 100);
+        const double timeStep = (samples * 1e-9 + 3e-8) / columns;
+        const double valueStep = -2.0 / rows;
+        const auto part = PersistencePart(0.0, timeStep, 1.0, valueStep, perSegment ? 1 : 0, columns, rows);
+        rig.waveform.SetPersistenceParameters(part.data());
+        rig.waveform.ResetPersistence(false);
+        rig.waveform.AccumulatePersistence(0);
+        const int64_t length = rig.waveform.MatrixLength();
+        const std::vector<uint8_t> expected =
+            ReferenceMatrix(rig.waveform, 0, segments, samples, 0.0, timeStep, 1.0, valueStep, perSegment,
+                            columns, rows, length);
+        ASSERT_EQ(expected, std::vector<uint8_t>(rig.waveform.Matrix(), rig.waveform.Matrix() + length))
+            << round;
+    }
+}

@@ -1,0 +1,128 @@
+#include "ServerFixture.h"
+
+#include "IS_Collector.h"
+#include "IS_InstrumentServer.h"
+#include "IS_IviScopeCalls.h"
+#include "IS_Options.h"
+#include "IS_ServerHooks.h"
+#include "MvDrvGeneric.h"
+#include "QtTestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+namespace {
+
+std::optional<QByteArray> Swap(const char* variable, const QString& value)
+{
+    std::optional<QByteArray> kept;
+    if (qEnvironmentVariableIsSet(variable)) {
+        kept = qgetenv(variable);
+    }
+    qputenv(variable, value.toLocal8Bit());
+    return kept;
+}
+
+void Restore(const char* variable, const std::optional<QByteArray>& kept)
+{
+    if (kept) {
+        qputenv(variable, *kept);
+    } else {
+        qunsetenv(variable);
+    }
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void ClearTables()
+{
+    for (const int instrumentClass : {1, 3, 4, 5, 7}) {
+        IS_ServerHooks::SetFactoryMaker(instrumentClass, nullptr);
+    }
+    IS_ServerHooks::SetDelayGeneratorLoader({});
+    IS_ServerHooks::SetAutoStoreThread(nullptr);
+    IS_ServerHooks::SetServerOptionsText(nullptr);
+    IS_IviScopeCalls::Uninstall();
+}
+
+void ClearSettings()
+{
+    QDir(QtTestEnvironment::UserSettingsFolder()).removeRecursively();
+    QDir(QtTestEnvironment::SystemSettingsFolder()).removeRecursively();
+}
+
+} // namespace
+
+void ServerFixture::SetUp()
+{
+    ASSERT_TRUE(m_folder.isValid());
+    QDir().mkpath(HomePath());
+    m_keptHome = Swap("HOME", HomePath());
+    const QString driver = PathOf(QStringLiteral("driver"));
+    // The KX996's FPGAs take the family's bit file of their revision.
+    WriteFile(driver + QStringLiteral("/firmware/KX996_KX915_KX914_RevD.bit"),
+              QByteArray("MORVANE_HDR_BEGIN\n[version=\"4.5\"]\nMORVANE_HDR_END\n") +
+                  QByteArray(2000, '\xff'));
+    WriteFile(driver + QStringLiteral("/MvDrv4.ini"),
+              QStringLiteral("FPGAPATH=%1/firmware\n").arg(driver).toLocal8Bit());
+    m_keptDriverFolder = Swap("MorvaneDxDir", driver);
+    ClearTables();
+    ClearSettings();
+    IS_Options::s_appName = QStringLiteral("MvServer");
+    TakeLines();
+}
+
+void ServerFixture::TearDown()
+{
+    IS_InstrumentServer* server = IS_InstrumentServer::instance();
+    server->ClearInstruments();
+    delete server;
+    IS_Options::destroy();
+    Morvn_closeAll();
+    ClearTables();
+    ClearSettings();
+    Restore("HOME", m_keptHome);
+    Restore("MorvaneDxDir", m_keptDriverFolder);
+}
+
+void ServerFixture::StoreOption(const QString& key, const QVariant& value)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
+                       QStringLiteral("Morvane"));
+    settings.beginGroup(IS_Options::s_appName);
+    settings.beginGroup(QStringLiteral("MvISl"));
+    settings.setValue(key, value);
+    settings.sync();
+}
+
+QStringList ServerFixture::TakeLines()
+{
+    QStringList raw;
+    IS_Collector::instance()->TakeMessages(raw);
+    QStringList lines;
+    for (const QString& line : raw) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() >= 4) {
+            lines.append(fields[2] + QLatin1Char('\t') + fields[3]);
+        }
+    }
+    return lines;
+}
+
+QStringList ServerFixture::Messages(const QStringList& lines, const QString& containing)
+{
+    QStringList messages;
+    for (const QString& line : lines) {
+        if (line.contains(containing)) {
+            messages.append(line.section(QLatin1Char('\t'), 0, 0));
+        }
+    }
+    return messages;
+}

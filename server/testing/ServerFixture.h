@@ -1,0 +1,42 @@
+#pragma once
+
+#include "HostLookupHold.h"
+#include "QtPrinters.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+// What a server test runs in: host names on a hold ("bench-host" at
+// 10.1.2.3 and loopback), a fresh home folder (where the simulation file
+// goes by default), a driver folder named by MorvaneDxDir with the
+// "MvDrv4.ini" and bit files that a simulated KX996 needs, an empty settings
+// store, empty server tables and no server, option store or open driver
+// instrument left from another test.
+class ServerFixture : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString HomePath() const { return m_folder.filePath(QStringLiteral("home")); }
+    QString PathOf(const QString& name) const { return m_folder.filePath(name); }
+    // Writes a value into the settings store where the server's options
+    // read it, before the option store is made.
+    static void StoreOption(const QString& key, const QVariant& value);
+    // The collector's lines since the test began (or the last call): the
+    // message and the emitter's name of each, "message\temitter".
+    static QStringList TakeLines();
+    // The messages of the lines that contain the text.
+    static QStringList Messages(const QStringList& lines, const QString& containing);
+
+private:
+    HostLookupHold m_hosts{"bench-host", {{"bench-host", {"10.1.2.3", "127.0.0.1"}}}};
+    QTemporaryDir m_folder;
+    std::optional<QByteArray> m_keptHome;
+    std::optional<QByteArray> m_keptDriverFolder;
+};
