@@ -111,6 +111,10 @@ const std::vector<uint32_t>& Glt9066Card::Writes(uint32_t address) const
 
 void Glt9066Card::Read(uint32_t address, uint32_t* words, uint32_t count)
 {
+    if (address == BankPortData && m_pinned.count(address) == 0) {
+        MovePort(words, count, false);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         words[i] = ReadWord(address);
     }
@@ -118,8 +122,33 @@ void Glt9066Card::Read(uint32_t address, uint32_t* words, uint32_t count)
 
 void Glt9066Card::Write(uint32_t address, const uint32_t* words, uint32_t count)
 {
+    if (address == BankPortData && !m_tracing && m_writes.count(address) == 0) {
+        MovePort(const_cast<uint32_t*>(words), count, true);
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         WriteWord(address, words[i]);
+    }
+}
+
+// A block through the bank port, page by page.
+void Glt9066Card::MovePort(uint32_t* words, uint32_t count, bool write)
+{
+    auto& pages = m_ddr2[m_words[BankPortSelect / 4] & 1];
+    uint32_t done = 0;
+    while (done < count) {
+        const uint32_t word = m_portAddress / 4;
+        const uint32_t within = word % WordsPerPage;
+        const uint32_t run = std::min(count - done, WordsPerPage - within);
+        auto& page = pages[word / WordsPerPage];
+        page.resize(WordsPerPage);
+        if (write) {
+            std::copy_n(words + done, run, page.begin() + within);
+        } else {
+            std::copy_n(page.begin() + within, run, words + done);
+        }
+        done += run;
+        m_portAddress += 4 * run;
     }
 }
 
@@ -445,6 +474,9 @@ uint32_t Glt9066Card::ReadWord(uint32_t address)
 
 void Glt9066Card::WriteWord(uint32_t address, uint32_t value)
 {
+    if (m_tracing) {
+        m_trace.push_back({address, value});
+    }
     if (const auto recorded = m_writes.find(address); recorded != m_writes.end()) {
         recorded->second.push_back(value);
     }

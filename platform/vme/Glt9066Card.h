@@ -82,6 +82,19 @@ public:
     // The words written to a register, in order, while recording.
     const std::vector<uint32_t>& Writes(uint32_t address) const;
     void Record(uint32_t address) { m_writes[address]; }
+    // Every write to the direct window, in order, while tracing.
+    struct Access
+    {
+        uint32_t address;
+        uint32_t value;
+        bool operator==(const Access&) const = default;
+    };
+    void Trace(bool on)
+    {
+        m_tracing = on;
+        m_trace.clear();
+    }
+    const std::vector<Access>& Traced() const { return m_trace; }
     void Pin(uint32_t address, uint32_t value) { m_pinned[address] = value; }
     void Unpin(uint32_t address) { m_pinned.erase(address); }
 
@@ -130,6 +143,7 @@ private:
     };
 
     uint32_t ReadWord(uint32_t address);
+    void MovePort(uint32_t* words, uint32_t count, bool write);
     void WriteWord(uint32_t address, uint32_t value);
     bool Ddr2Open() const { return m_words[0x2624 / 4] == 1; }
     bool ControllerRegister(uint32_t address, uint32_t& bank, uint32_t& offset) const;
@@ -149,6 +163,8 @@ private:
     std::vector<uint32_t> m_words;
     std::map<uint32_t, uint32_t> m_pinned;
     std::map<uint32_t, std::vector<uint32_t>> m_writes;
+    bool m_tracing = false;
+    std::vector<Access> m_trace;
     pcimodel::FlashController m_flash;
     pcimodel::SerialEepromSpi m_eeprom;
 
