@@ -389,6 +389,10 @@ uint32_t Glt9066Card::ReadMezzanine(uint32_t address)
 void Glt9066Card::WriteMezzanine(uint32_t address, uint32_t value)
 {
     m_words[address / 4] = value;
+    if (address == 0x4200 && (value & 0x10000) != 0) {
+        // The mezzanine's reset ends a running acquisition.
+        m_acquiring = false;
+    }
     if (m_mezzanine == Mezzanine::Frt9566) {
         if (address == 0x4220) {
             m_acquiring = (value & 0x10000) != 0;
