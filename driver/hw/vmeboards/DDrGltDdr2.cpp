@@ -34,11 +34,7 @@ int32_t DDrGltDdr2::Init() const
             return -1;
         }
     }
-    m_window.Write(BankA + Command, 1);
-    m_window.Write(BankB + Command, 1);
-    const bool seen = PollEither(1);
-    Close();
-    return seen ? 0 : -1;
+    return CommandBoth(1, 1);
 }
 
 int32_t DDrGltDdr2::GetLock() const
@@ -47,9 +43,14 @@ int32_t DDrGltDdr2::GetLock() const
         return -1;
     }
     Open();
-    m_window.Write(BankA + Command, 0x400);
-    m_window.Write(BankB + Command, 0x400);
-    const bool seen = PollEither(0x1001);
+    return CommandBoth(0x400, 0x1001);
+}
+
+int32_t DDrGltDdr2::CommandBoth(uint32_t command, uint32_t mask) const
+{
+    m_window.Write(BankA + Command, command);
+    m_window.Write(BankB + Command, command);
+    const bool seen = PollEither(mask);
     Close();
     return seen ? 0 : -1;
 }

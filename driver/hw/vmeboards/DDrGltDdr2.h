@@ -49,6 +49,9 @@ private:
     // Polls both statuses at most 100 times, 50 ms apart, until `mask`
     // shows in either.
     bool PollEither(uint32_t mask) const;
+    // The command to both controllers, the poll for `mask`, the host access
+    // closed: 0 when seen, else -1.
+    int32_t CommandBoth(uint32_t command, uint32_t mask) const;
     int32_t Block(int32_t bank, uint32_t address, const uint32_t* write, uint32_t* read) const;
     void SetLanes(uint32_t command, const uint32_t* words) const;
 

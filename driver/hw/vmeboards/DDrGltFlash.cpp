@@ -324,7 +324,7 @@ int32_t DDrGltFlash::WriteFpgaArea(int32_t slot, int32_t fpga, const uint8_t* da
     }
 }
 
-int32_t DDrGltFlash::WriteData(int32_t area, const uint8_t* data, const int32_t* size) const
+int32_t DDrGltFlash::CheckDataArea(int32_t area, const void* data, const int32_t* size) const
 {
     if (area != 1 && area != 2) {
         return UD_ERROR_FLASH_INVALID_AREA;
@@ -332,7 +332,12 @@ int32_t DDrGltFlash::WriteData(int32_t area, const uint8_t* data, const int32_t*
     if (m_window.IsNull() || data == nullptr || size == nullptr || *size < 0) {
         return -1;
     }
-    const int32_t checked = CheckInit();
+    return CheckInit();
+}
+
+int32_t DDrGltFlash::WriteData(int32_t area, const uint8_t* data, const int32_t* size) const
+{
+    const int32_t checked = CheckDataArea(area, data, size);
     if (checked != 0) {
         return checked;
     }
@@ -357,13 +362,7 @@ int32_t DDrGltFlash::WriteData(int32_t area, const uint8_t* data, const int32_t*
 
 int32_t DDrGltFlash::ReadData(int32_t area, uint8_t* data, const int32_t* size) const
 {
-    if (area != 1 && area != 2) {
-        return UD_ERROR_FLASH_INVALID_AREA;
-    }
-    if (m_window.IsNull() || data == nullptr || size == nullptr || *size < 0) {
-        return -1;
-    }
-    const int32_t checked = CheckInit();
+    const int32_t checked = CheckDataArea(area, data, size);
     if (checked != 0) {
         return checked;
     }

@@ -66,6 +66,9 @@ private:
     // status.
     uint32_t WaitWhileBusy(uint32_t status, int32_t polls, int32_t microseconds) const;
     int32_t ReadTableBody(uint16_t* table, bool checked) const;
+    // A data area's number, the caller's buffer and size, then the
+    // controller's check.
+    int32_t CheckDataArea(int32_t area, const void* data, const int32_t* size) const;
     static int32_t FindSpare(const uint16_t* table, int32_t count);
     // Up to 16 records of the area table, all `count` records drained.
     int32_t ReadAreaTable(MvGltFlashArea* items, int32_t count, bool checkBytes) const;

@@ -167,6 +167,17 @@ int32_t DDrGltSelfTest::LinkResults(const char* link, uint32_t status, uint32_t 
     return failed;
 }
 
+int32_t DDrGltSelfTest::LockLinkDcms(uint32_t keep, uint32_t controlA, uint32_t controlB) const
+{
+    const uint32_t dcm = m_window.Read(DDrGltBringUp::CommDcm);
+    m_window.Write(DDrGltBringUp::CommDcm, dcm & keep);
+    m_window.Write(controlA, 0x30000);
+    m_window.Write(controlB, 0x30000);
+    m_window.Write(DDrGltBringUp::CommDcm, dcm | 0x1FF0000, 300000);
+    const uint32_t locked = m_window.Read(DDrGltBringUp::CommDcm);
+    return Check((locked & 0x1FF000F) == 0x1FF000F, "DCMs are locked (%08x)", locked);
+}
+
 int32_t DDrGltSelfTest::Hsdl() const
 {
     if (m_window.IsNull()) {
@@ -201,13 +212,7 @@ int32_t DDrGltSelfTest::Odl(int32_t frameMs, int32_t frames) const
         return -1;
     }
     Test(9, "Test the ODL loopback (%d frames of %d ms)", frames, frameMs);
-    const uint32_t dcm = m_window.Read(DDrGltBringUp::CommDcm);
-    m_window.Write(DDrGltBringUp::CommDcm, dcm & 0xBF0000);
-    m_window.Write(0x2730, 0x30000);
-    m_window.Write(0x2740, 0x30000);
-    m_window.Write(DDrGltBringUp::CommDcm, dcm | 0x1FF0000, 300000);
-    const uint32_t locked = m_window.Read(DDrGltBringUp::CommDcm);
-    int32_t failed = Check((locked & 0x1FF000F) == 0x1FF000F, "DCMs are locked (%08x)", locked);
+    int32_t failed = LockLinkDcms(0xBF0000, 0x2730, 0x2740);
     m_window.Write(0x2730, 0x130000);
     m_window.Write(0x2740, 0x130000, 300000);
     m_window.Write(0x2734, 0xE00000);
@@ -232,13 +237,7 @@ int32_t DDrGltSelfTest::Bdl(int32_t frameMs, int32_t frames) const
         return -1;
     }
     Test(9, "Test the BDL (%d frames of %d ms)", frames, frameMs);
-    const uint32_t dcm = m_window.Read(DDrGltBringUp::CommDcm);
-    m_window.Write(DDrGltBringUp::CommDcm, dcm & 0x15F0000);
-    m_window.Write(0x2710, 0x30000);
-    m_window.Write(0x2720, 0x30000);
-    m_window.Write(DDrGltBringUp::CommDcm, dcm | 0x1FF0000, 300000);
-    const uint32_t locked = m_window.Read(DDrGltBringUp::CommDcm);
-    int32_t failed = Check((locked & 0x1FF000F) == 0x1FF000F, "DCMs are locked (%08x)", locked);
+    int32_t failed = LockLinkDcms(0x15F0000, 0x2710, 0x2720);
     m_window.Write(0x2714, 0x3E00000);
     m_window.Write(0x2724, 0x3E00000);
     const uint32_t a = m_window.Read(0x2714);

@@ -41,6 +41,9 @@ private:
     static int32_t Test(int32_t count, const char* format, ...) __attribute__((format(printf, 2, 3)));
     static int32_t Check(bool ok, const char* format, ...);
     bool BitfileValid(uint32_t statusRegister, uint32_t expected) const;
+    // The COMM clock managers relocked around the links' controls; the
+    // check's result.
+    int32_t LockLinkDcms(uint32_t keep, uint32_t controlA, uint32_t controlB) const;
     // Polls links' statuses until bit 31 shows in both, within a limit of
     // 100 ms waits.
     void WaitSelfTests(uint32_t statusA, uint32_t statusB, int32_t limit) const;
