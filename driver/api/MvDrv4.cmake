@@ -13,7 +13,8 @@ set(MV_DRV4_API_HEADERS
   MvDrvD1Averager.h
   MvDrvD1Trigger.h
   MvDrvA0Devices.h
-  MvVmeBridge.h)
+  MvVmeBridge.h
+  MvVmeBoards.h)
 
 set(MV_DRV4_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include)
 set(MV_DRV4_HEADER_PATHS)

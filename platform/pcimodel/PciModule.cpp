@@ -121,6 +121,9 @@ PciModule::Access PciModule::WriteControl(uint32_t address, uint32_t value)
         return Access::Done;
     }
     m_control[address / 4] = value;
+    if (m_hook != nullptr) {
+        m_hook->ControlWritten(address, value);
+    }
     if (address == EepromControlRegister) {
         m_eeprom.Drive((value & EepromChipSelectBit) != 0, (value & EepromClockBit) != 0,
                        (value & EepromDataInBit) != 0);
@@ -160,6 +163,8 @@ PciModule::Access PciModule::ReadFixed(uint32_t address, uint32_t* words, uint32
     }
     if (!Answers()) {
         std::fill_n(words, count, 0xFFFFFFFFu);
+    } else if (m_hook != nullptr) {
+        m_hook->Read(address, words, count);
     } else if (IsBlockWord(address, 0)) {
         std::lock_guard lock(m_eventMutex);
         std::fill_n(words, count, m_blockPending);
@@ -193,6 +198,10 @@ PciModule::Access PciModule::WriteFixed(uint32_t address, const uint32_t* words,
         return Access::BadAddress;
     }
     if (count == 0 || !Answers()) {
+        return Access::Done;
+    }
+    if (m_hook != nullptr) {
+        m_hook->Write(address, words, count);
         return Access::Done;
     }
     const uint32_t last = words[count - 1];
@@ -459,8 +468,9 @@ bool PciModule::LineAsserted() const
     if (!m_present || (m_interruptControl & PciInterruptEnableBit) == 0) {
         return false;
     }
-    const bool local =
-        (m_interruptControl & LocalInterruptEnableBit) != 0 && (m_blockPending & m_blockEnable) != 0;
+    const bool requested =
+        (m_blockPending & m_blockEnable) != 0 || (m_hook != nullptr && m_hook->InterruptRequested());
+    const bool local = (m_interruptControl & LocalInterruptEnableBit) != 0 && requested;
     const bool dma = (m_interruptControl & DmaInterruptEnableBit) != 0 && m_dmaInterrupt;
     return local || dma;
 }

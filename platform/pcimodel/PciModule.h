@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BridgeDmaEngine.h"
+#include "DirectWindowHook.h"
 #include "JtagChain.h"
 #include "SerialEeprom93C66.h"
 
@@ -168,6 +169,11 @@ public:
     // Called when the interrupt line goes active; set before the module is
     // used and never changed afterwards.
     void SetInterruptLine(std::function<void()> line);
+    // Hands the direct window to a board's logic (null gives it back); set
+    // before the module is used. The hook calls HookInterruptChanged when its
+    // interrupt request changes.
+    void SetDirectWindowHook(DirectWindowHook* hook) { m_hook = hook; }
+    void HookInterruptChanged() { UpdateInterruptLine(); }
     // A module taken off the bus answers every read with all ones.
     void SetPresent(bool present);
     void StallDma(bool stalled);
@@ -220,6 +226,7 @@ private:
     uint32_t m_blockPending = 0;
     bool m_dmaInterrupt = false;
     BridgeDmaEngine m_dma;
+    DirectWindowHook* m_hook = nullptr;
 };
 
 } // namespace pcimodel

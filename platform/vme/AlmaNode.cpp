@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t CrcsrModifier = 0x2F;
 constexpr uint32_t ToMemoryBit = 1u << 30;
 constexpr uint32_t NameBytes = 12;
-constexpr uint32_t MaxLevel = 7;
+constexpr uint32_t LevelMask = 0xFF;
 
 uint32_t Modifier(uint64_t mode)
 {
@@ -140,12 +140,14 @@ int AlmaNode::Serve(uint32_t request, uint64_t* words)
         words[1] = MaxChannels;
         return 0;
     case VmeIntControl: {
-        const uint64_t level = words[0];
-        if (level < 1 || level > MaxLevel) {
+        // A set of levels, bit n for level n.
+        const uint64_t levels = words[0];
+        if (levels > LevelMask || (levels & LevelMask & ~1u) == 0) {
             return Fail(EINVAL);
         }
+        const auto mask = static_cast<uint32_t>(levels) & LevelMask & ~1u;
         const std::lock_guard lock(m_interruptMutex);
-        m_enabledLevels = words[1] != 0 ? m_enabledLevels | (1u << level) : m_enabledLevels & ~(1u << level);
+        m_enabledLevels = words[1] != 0 ? m_enabledLevels | mask : m_enabledLevels & ~mask;
         Deliver();
         return 0;
     }

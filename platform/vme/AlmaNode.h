@@ -27,6 +27,8 @@ class VmeCrate;
 // and the base at 20, little-endian. Interrupt waits block until the
 // interrupt of their vector arrives or a signal interrupts them (EINTR); an
 // interrupt is held until a wait of its vector on an enabled level takes it.
+// Interrupt control takes a set of levels, bit n for level n (2 is level 1,
+// 0xFE levels 1 to 7).
 // Failures are -1 with errno, as the system calls report them.
 class AlmaNode
 {

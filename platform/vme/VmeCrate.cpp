@@ -11,8 +11,16 @@ Tsi148Slot& VmeCrate::Insert(uint32_t slot, std::shared_ptr<pcimodel::PciModule>
 {
     pcimodel::PciModule& pci = *module;
     m_slots.at(slot) = std::make_unique<Tsi148Slot>(slot, std::move(module), setup);
-    pci.SetInterruptLine([this] {
-        if (m_interruptHandler) {
+    pci.SetInterruptLine([this, &pci] {
+        if (!m_interruptHandler) {
+            return;
+        }
+        uint32_t identity = 0;
+        pci.ReadControl(InterruptIdRegister, identity);
+        const uint32_t level = (identity >> 8) & 7;
+        if (level != 0) {
+            m_interruptHandler(level, identity & 0xFF);
+        } else {
             m_interruptHandler(InterruptLevel, InterruptVector);
         }
     });

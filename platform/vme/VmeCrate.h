@@ -18,13 +18,16 @@ namespace vmemodel {
 // mapped window.
 //
 // A module's interrupt goes out on one level with one vector, which the
-// crate passes to its interrupt handler (the bridge of the host).
+// crate passes to its interrupt handler (the bridge of the host): the level
+// in bits 8-10 and the vector in bits 0-7 of the module's bridge register
+// 0xC8, or level 1 and vector 0x10 while that level is 0.
 class VmeCrate
 {
 public:
     static constexpr uint32_t Slots = 21;
-    static constexpr uint32_t InterruptLevel = 2;
+    static constexpr uint32_t InterruptLevel = 1;
     static constexpr uint32_t InterruptVector = 0x10;
+    static constexpr uint32_t InterruptIdRegister = 0xC8;
 
     using InterruptHandler = std::function<void(uint32_t level, uint32_t vector)>;
 

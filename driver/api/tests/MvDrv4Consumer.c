@@ -15,6 +15,7 @@
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "MvVisaTypes.h"
+#include "MvVmeBoards.h"
 #include "MvVmeBridge.h"
 
 #include <stdio.h>
@@ -122,9 +123,19 @@ static void vme_bridge_and_devices(void)
     check(MorvnA0_findDevices(2, &count) == VI_ERROR_PARAMETER1, "MorvnA0_findDevices checks its selection");
 }
 
+static void vme_boards(void)
+{
+    ViUInt16 table[4] = {0x0C00, 0x0800, 0x0001, 0x0C03};
+    check(glt9066_init(NULL) == -1, "a board function refuses a null window");
+    check(complete_translation_table(table, 4) == 0 && table[1] == 0x0C01 && table[2] == 1,
+          "the bad block takes the spare");
+    check(rw_read_pci32_blt() == -1, "no PCI block transfer");
+}
+
 int main(void)
 {
     vme_bridge_and_devices();
+    vme_boards();
     status_texts();
     model_lists();
     driver_wide_attributes();

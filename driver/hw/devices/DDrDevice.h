@@ -90,6 +90,10 @@ public:
     virtual DDrInstrId GetFutureInstrID() const = 0;
     // Only devices with a companion module transfer through it.
     virtual DDrStatus DmaToCompanionSlot(uint32_t bytes, uint32_t request, void* destination);
+    // The board context of the module's board functions (MvVmeBoards.h):
+    // its register window mapped in this process, null when the device has
+    // none.
+    virtual void* GetBoardLibraryHandle() const { return nullptr; }
     virtual DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                       uint32_t outLength, uint32_t* returned) = 0;
 

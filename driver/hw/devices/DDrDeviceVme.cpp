@@ -73,6 +73,23 @@ DDrStatus DDrDeviceVme::DeviceIOControl(uint32_t code, const void* in, uint32_t 
     return status;
 }
 
+void* DDrDeviceVme::GetBoardLibraryHandle() const
+{
+    const auto* const driver = dynamic_cast<const DDrIOVmeDriver*>(m_driver);
+    const DDrIORWDevice* const device =
+        driver != nullptr ? driver->FindDevice(static_cast<int32_t>(m_handle)) : nullptr;
+    if (device == nullptr) {
+        return nullptr;
+    }
+    const auto& windows = device->GetResourceRecord().windows;
+    uint8_t* const registers = windows[1].pointer;
+    if (registers == nullptr || windows[1].size != 0x8000 || windows[0].pointer != registers + 0x8000 ||
+        windows[2].pointer != registers + 0x8100) {
+        return nullptr;
+    }
+    return registers;
+}
+
 int32_t DDrDeviceVme::ReadBar2Zone(uint32_t address, uint32_t* value)
 {
     const auto* const driver = dynamic_cast<const DDrIOVmeDriver*>(m_driver);

@@ -26,6 +26,10 @@ public:
     DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
                               uint32_t* returned) override;
 
+    // Window 1 as its bridge library mapped it, when windows 0 and 2 follow
+    // it at 0x8000 and 0x8100 as the board functions expect; else null.
+    void* GetBoardLibraryHandle() const override;
+
     // One word of the third window of the module's bridge device; the value
     // is written only when the read succeeded.
     int32_t ReadBar2Zone(uint32_t address, uint32_t* value);

@@ -60,6 +60,9 @@ public:
     // servers accept and the device classification recognises; the module
     // descriptor's word 0 carries it (DDrDesc::VendorIdMaker).
     static constexpr uint16_t VendorId = 0x4D56;
+    // The maker's IEEE manufacturer identifier, which a VME module's
+    // configuration ROM carries.
+    static constexpr uint32_t IeeeManufacturerId = 0x004D56;
 
     // The code of a request for one of several devices behind one node.
     static constexpr uint32_t WithDeviceIndex(uint32_t code, uint32_t index)

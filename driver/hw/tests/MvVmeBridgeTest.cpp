@@ -186,7 +186,7 @@ TEST_F(MvVmeBridgeTest, AnExistingDeviceChannelIsUsedAndLeftAllocated)
 TEST_F(MvVmeBridgeTest, InterruptWaitsAnswerHowTheyEnded)
 {
     SetUpModule();
-    EXPECT_EQ(io_alma_intr_enable(3), 0) << "level 3 & 0xFE enables level 2";
+    EXPECT_EQ(io_alma_intr_enable(3), 0) << "3 & 0xFE enables level 1";
     rig.modules[0]->WriteControl(0x68, 0x900);
     rig.modules[0]->WriteDirect(0x304, 0x04000000);
     rig.modules[0]->SignalProcessingEnd();

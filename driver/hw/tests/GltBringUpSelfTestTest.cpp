@@ -1,0 +1,261 @@
+#include "DDrIOCtl.h"
+#include "Glt9066Card.h"
+#include "MvStatusCodes.h"
+#include "MvVmeBoards.h"
+#include "MvVmeBridge.h"
+#include "TestGltRig.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Access = vmemodel::Glt9066Card::Access;
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+size_t Count(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.compare(0, prefix.size(), prefix) == 0;
+    }));
+}
+
+} // namespace
+
+class GltBringUpTest : public ::testing::Test
+{
+protected:
+    TestGltRig rig;
+};
+
+TEST_F(GltBringUpTest, InitWritesTheBoardsSequenceAndChecksTheClockDividers)
+{
+    rig.card->Trace(true);
+    ASSERT_EQ(glt9066_init(rig.regs), 0);
+    const std::vector<Access> expected{
+        {0x300, 0x20000},    {0x300, 0},          {0x300, 0x40000},     {0x300, 0},
+        {0x330, 0x2000000},  {0x330, 0},          {0x30C, 0x400A0000},  {0x1A00, 0x1E330000},
+        {0x1A38, 0x6F30000}, {0xB30, 0x82200000}, {0xB2C, 0x1FFE8300},  {0xB28, 0x1FFE8200},
+        {0xB20, 0x400},      {0xB24, 0x20190100}, {0xB34, 0},           {0xB34, 0x100000},
+        {0xB80, 0x300000},   {0xB80, 0x100000},   {0xB84, 0x10000},     {0xB88, 0},
+        {0xB8C, 0},          {0xB90, 0x3000000},  {0xB94, 0x2020000},   {0xB9C, 0x220000},
+        {0xBA0, 0x220000},   {0xBA4, 0x80000000}, {0xBA8, 0x220000},    {0xBAC, 0x220000},
+        {0xB98, 0x5000000},  {0xBB0, 0},          {0xBB4, 0x10000},     {0xBB4, 0x10000},
+        {0x10AC, 0},         {0x10B4, 0},         {0x10A0, 0x40FF0007}, {0x1064, 0x161212},
+        {0x11AC, 0},         {0x11B4, 0},         {0x11A0, 0x40FF0007}, {0x1164, 0x161212},
+        {0xB60, 0x80000000}, {0xB68, 0x80000000}};
+    EXPECT_EQ(rig.card->Traced(), expected);
+    const int64_t before = TestWaitClock::Slept();
+    rig.card->Pin(0xBA8, 0x220001);
+    EXPECT_EQ(glt9066_init(rig.regs), -1);
+    EXPECT_GE(TestWaitClock::Slept() - before, 510000000) << "the board's waits, 10 ms and 500 ms among them";
+    rig.card->Unpin(0xBA8);
+    rig.card->Pin(0xBAC, 0);
+    EXPECT_EQ(glt9066_init(rig.regs), -2);
+    EXPECT_EQ(glt9066_init(nullptr), -1);
+}
+
+TEST_F(GltBringUpTest, FpgasLoadFromTheirSlotsAreasAndReportTheirFaults)
+{
+    auto& flash = rig.card->Flash();
+    for (uint32_t zone = 0; zone < 14; ++zone) {
+        flash.SetZone(zone, {1, 2, 3});
+    }
+    EXPECT_EQ(glt9066_fpga_load(rig.regs, 1, 2), 0);
+    EXPECT_EQ(glt9066_fpga_load(rig.regs, 7, 1), 0);
+    EXPECT_EQ(flash.Loads(), (std::vector<uint32_t>{7, 6}));
+    EXPECT_EQ(rig.card->Register(0xC18), 0x80060000u);
+    flash.SetZone(3, {});
+    EXPECT_EQ(glt9066_fpga_load(rig.regs, 4, 1), UD_ERROR_FPGA_LOAD_DONE_ERROR);
+    struct Case
+    {
+        uint32_t outcome;
+        ViInt32 expected;
+    };
+    for (const Case& c : {Case{0x20, UD_ERROR_FPGA_LOAD_INIT_ERROR}, Case{0x100000, UD_ERROR_FLASH_RBN_ERROR},
+                          Case{0x80, UD_ERROR_FPGA_LOADING_TIMEOUT}}) {
+        flash.SetLoadOutcome(c.outcome);
+        EXPECT_EQ(glt9066_fpga_load(rig.regs, 1, 1), c.expected);
+    }
+    flash.SetLoadOutcome(0);
+    rig.card->Pin(0xC00, 0x10000);
+    EXPECT_EQ(glt9066_fpga_load(rig.regs, 1, 1), UD_ERROR_FPGA_CONFIG_FAILURE);
+    rig.card->Pin(0xC94, 0x42000B);
+    EXPECT_EQ(glt9066_fpga_load(rig.regs, 1, 1), UD_ERROR_FLASH_INIT_FAILURE);
+}
+
+TEST_F(GltBringUpTest, TheClockManagersLockInEitherProcState)
+{
+    EXPECT_EQ(glt9066_lock_dcm(rig.regs), 0);
+    rig.card->Pin(0x2280, 0x1E000C);
+    EXPECT_EQ(glt9066_lock_dcm(rig.regs), 0);
+    rig.card->Pin(0x2280, 0x1E0008);
+    EXPECT_EQ(glt9066_lock_dcm(rig.regs), -1);
+    rig.card->Unpin(0x2280);
+    rig.card->Pin(0x2680, 0x1FF0007);
+    EXPECT_EQ(glt9066_lock_dcm(rig.regs), -2);
+}
+
+TEST_F(GltBringUpTest, TemperaturesInWholeDegrees)
+{
+    struct Case
+    {
+        uint32_t value;
+        int32_t degrees;
+    };
+    for (const Case& c : {Case{400u << 16, 25}, Case{2401u << 16, 999}, Case{2400u << 16, 150},
+                          Case{(1u << 28) | (3696u << 16), -25}, Case{(1u << 28) | (3700u << 16), -999},
+                          Case{(1u << 28) | (4090u << 16), -999}, Case{1u << 28, -256}, Case{15u << 16, 0}}) {
+        rig.card->Pin(0xB68, c.value);
+        int32_t degrees = 12345;
+        ASSERT_EQ(glt9066_read_temperature(rig.regs, 2, &degrees), 0);
+        EXPECT_EQ(degrees, c.degrees) << std::hex << c.value;
+    }
+    int32_t degrees = 0;
+    ASSERT_EQ(glt9066_read_temperature(rig.regs, 1, &degrees), 0);
+    EXPECT_EQ(degrees, 25);
+    EXPECT_EQ(glt9066_read_temperature(rig.regs, 1, nullptr), -1);
+}
+
+TEST_F(GltBringUpTest, FpgaNumbersOutsideTheirRangeAreRefused)
+{
+    rig.card->Trace(true);
+    for (const int32_t fpga : {0, 4, -1}) {
+        EXPECT_EQ(glt9066_fpga_reset(rig.regs, fpga), -1);
+        EXPECT_EQ(glt9066_bist_vme_intr(rig.regs, fpga == 0 ? -1 : fpga), -1);
+    }
+    EXPECT_TRUE(rig.card->Traced().empty());
+    EXPECT_EQ(glt9066_fpga_reset(rig.regs, 3), 0);
+    EXPECT_EQ(rig.card->Traced(), (std::vector<Access>{{0xC28, 0x90060000}, {0xC28, 0x80060000}}));
+}
+
+class GltSelfTestTest : public ::testing::Test
+{
+protected:
+    std::vector<std::string> Run(const std::function<void()>& test)
+    {
+        testing::internal::CaptureStdout();
+        test();
+        return Lines(testing::internal::GetCapturedStdout());
+    }
+
+    TestGltRig rig;
+};
+
+TEST_F(GltSelfTestTest, ReportLinesCarryTheirPrefixAndCount)
+{
+    const auto lines = Run([] {
+        EXPECT_EQ(glt9066_bist_report_test(3, "Test %s", "x"), 0);
+        EXPECT_EQ(glt9066_bist_report_check(1, "a %d", 1), 0);
+        EXPECT_EQ(glt9066_bist_report_check(0, "b %d", 2), 1);
+        EXPECT_EQ(glt9066_bist_report_pass("c"), 0);
+        EXPECT_EQ(glt9066_bist_report_fail("d"), 1);
+        EXPECT_EQ(glt9066_bist_report_skip("e"), 0);
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{"TEST: Test x [3]", "PASS: a 1", "FAIL: b 2", "PASS: c",
+                                               "FAIL: d", "SKIP: e"}));
+}
+
+TEST_F(GltSelfTestTest, TheWholeSelfTestPassesOnAHealthyCard)
+{
+    const auto lines = Run([this] { EXPECT_EQ(glt9066_bist(rig.regs, TestGltRig::Data), 0); });
+    EXPECT_EQ(Count(lines, "FAIL: "), 0u);
+    EXPECT_EQ(Count(lines, "TEST: "), 10u);
+    EXPECT_EQ(Count(lines, "PASS: "), 12u + 9u + 9u + 8u + 32u + 32u + 100u + 10u + 20u + 7u);
+    EXPECT_EQ(lines[0], "TEST: Test the HSDL [12]");
+    EXPECT_EQ(lines[1], "PASS: HSDL A COMM to PROC receiving OK (00000001)");
+}
+
+TEST_F(GltSelfTestTest, InjectedFaultsShowAsFailedChecks)
+{
+    rig.card->Pin(0x26D0, 0x12);
+    rig.card->Pin(0x2748, 0x3);
+    rig.card->Pin(0x2724, 0x1F0000);
+    rig.card->FailPattern(1, 2);
+    std::vector<std::string> lines = Run([this] { EXPECT_EQ(glt9066_bist_hsdl(rig.regs), 1); });
+    EXPECT_EQ(lines[12], "FAIL: HSDL B PROC to COMM error count (18)");
+    lines = Run([this] { EXPECT_EQ(glt9066_bist_odl(rig.regs, 50, 10), 1); });
+    EXPECT_EQ(lines[0], "TEST: Test the ODL loopback (10 frames of 50 ms) [9]");
+    EXPECT_EQ(lines[9], "FAIL: ODL B SelfTest error count (3).");
+    lines = Run([this] { EXPECT_EQ(glt9066_bist_bdl(rig.regs, 50, 10), 2); });
+    EXPECT_EQ(lines[7], "FAIL: BDL B SelfTest status (001f0000).");
+    EXPECT_EQ(lines[8], "FAIL: BDL B SelfTest number of frames (0).");
+    lines = Run([this] { EXPECT_EQ(glt9066_bist_ddr2(rig.regs), 0); });
+    EXPECT_EQ(lines[6], "FAIL: DDR2 memory bank B self test pattern 2 (a2)");
+    EXPECT_EQ(Count(lines, "PASS: "), 7u);
+}
+
+TEST_F(GltSelfTestTest, InterruptsArriveOnEveryVectorFromEachFpga)
+{
+    for (const int32_t fpga : {1, 2, 3}) {
+        const auto lines = Run([this, fpga] { EXPECT_EQ(glt9066_bist_vme_intr(rig.regs, fpga), 0); });
+        ASSERT_EQ(lines.size(), 33u);
+        EXPECT_EQ(Count(lines, "PASS: "), 32u) << fpga;
+        EXPECT_EQ(lines.back(), std::string("PASS: Interrupt received from FPGA ") +
+                                    (fpga == 3   ? "Ctrl"
+                                     : fpga == 1 ? "PROC"
+                                                 : "COMM") +
+                                    ", vector f8");
+    }
+    const auto lines =
+        Run([] { EXPECT_EQ(glt9066_bist_vme_intr_timeout(), UD_ERROR_VME_INTERRUPT_TIMEOUT); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"TEST: Test the VME interrupt timeout [1]",
+                                               "PASS: Interrupt not received (bffb00ff)"}));
+    const auto zero = Run([this] { glt9066_bist_vme_intr(rig.regs, 0); });
+    EXPECT_EQ(zero[0], "TEST: Test the VME interrupt timeout [1]");
+}
+
+TEST_F(GltSelfTestTest, BurstsCompareWhatTheyWroteAndCheckTheBitfile)
+{
+    for (const int32_t mode : {0, 1, 2, 3, 4, 5}) {
+        const auto lines = Run(
+            [this, mode] { EXPECT_EQ(glt9066_bist_vme_burst_fifo(rig.regs, TestGltRig::Data, 2, mode), 0); });
+        EXPECT_EQ(Count(lines, "PASS: "), 2u) << mode;
+    }
+    const auto zero =
+        Run([this] { EXPECT_EQ(glt9066_bist_vme_burst_fifo(rig.regs, TestGltRig::Data, 0, 0), 0); });
+    EXPECT_EQ(zero,
+              (std::vector<std::string>{"TEST: Test VME bursts for Write And Read in FPGA PROC FIFO [0]"}));
+    const auto ddr2 =
+        Run([this] { EXPECT_EQ(glt9066_bist_vme_burst_ddr2(rig.regs, TestGltRig::Data, 2, 0), 0); });
+    EXPECT_EQ(ddr2[0], "TEST: Test VME bursts for Write And Read in FPGA COMM DDR2 memory [4]");
+    EXPECT_EQ(Count(ddr2, "PASS: "), 4u);
+    rig.card->Pin(0x2318, 0x40);
+    rig.card->Pin(0x2708, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(glt9066_bist_vme_burst_fifo(rig.regs, TestGltRig::Data, 3, 0), 1);
+    EXPECT_EQ(glt9066_bist_vme_burst_ddr2(rig.regs, TestGltRig::Data, 3, 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ERROR: The bitfile does not seem to be valid (00000040)\n"
+              "ERROR: The bitfile does not seem to be valid (00000000)\n");
+}
+
+TEST_F(GltSelfTestTest, TheConfigurationRomIsCheckedByteByByte)
+{
+    auto lines = Run([this] { EXPECT_EQ(glt9066_bist_vme_rom(rig.regs), 0); });
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(Count(lines, "PASS: "), 7u);
+    EXPECT_EQ(lines[7], "PASS: Manufacturer ID (004d56)");
+    EXPECT_EQ(vmemodel::Glt9066Card::ManufacturerId, DDrIOCtl::IeeeManufacturerId);
+    std::array<uint8_t, 256> image{};
+    ASSERT_EQ(get_config(rig.regs, image.data()), 0);
+    EXPECT_EQ(image[31], 'C');
+    EXPECT_EQ(image[28], 0) << "most significant byte first";
+    rig.vme.crate.Slot(3)->Bar2()[5] = 0x04;
+    lines = Run([this] { glt9066_bist_vme_rom(rig.regs); });
+    EXPECT_EQ(Count(lines, "FAIL: "), 2u) << "the width and the checksum";
+    EXPECT_EQ(lines[4], "FAIL: CSR data access width (04)");
+}

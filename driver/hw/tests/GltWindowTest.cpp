@@ -1,0 +1,57 @@
+#include "Glt9066Card.h"
+#include "MvVmeBoards.h"
+#include "MvVmeBridge.h"
+#include "TestGltRig.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+class GltWindowTest : public ::testing::Test
+{
+protected:
+    TestGltRig rig;
+};
+
+TEST_F(GltWindowTest, DelaysWaitOnTheDeviceLayersClockAtEveryLength)
+{
+    // Delays below a millisecond used to count loop steps without a clock.
+    for (const int32_t microseconds : {1, 30, 999, 1000, 250000}) {
+        const int64_t before = TestWaitClock::Slept();
+        EXPECT_EQ(rw_delay_us(microseconds), 0);
+        EXPECT_EQ(TestWaitClock::Slept() - before, int64_t{microseconds} * 1000) << microseconds;
+    }
+    const int64_t before = TestWaitClock::Slept();
+    EXPECT_EQ(rw_delay_us(-5), 0);
+    EXPECT_EQ(TestWaitClock::Slept(), before);
+}
+
+TEST_F(GltWindowTest, MezzanineAccessesWaitAroundEveryWord)
+{
+    rig.card->Trace(true);
+    int64_t before = TestWaitClock::Slept();
+    EXPECT_EQ(rw_write_mezzanine_pci32(rig.regs, 0x4204, 0x77, "0x4204"), 0);
+    EXPECT_EQ(TestWaitClock::Slept() - before, 30000);
+    EXPECT_EQ(rig.card->Traced().size(), 1u);
+    before = TestWaitClock::Slept();
+    EXPECT_EQ(rw_read_mezzanine_pci32(rig.regs, 0x4204, nullptr), 0x77u);
+    EXPECT_EQ(TestWaitClock::Slept() - before, 60000) << "a read discarded, then the one kept";
+    EXPECT_EQ(rw_write_mezzanine_pci32(nullptr, 0x4204, 0, "x"), -1);
+    EXPECT_EQ(rw_read_pci32_blt(), -1);
+    EXPECT_EQ(rw_write_pci32_blt(), -1);
+}
+
+TEST_F(GltWindowTest, BurstsReachTheInternalRegisterThroughTheDataWindow)
+{
+    std::vector<uint32_t> words{1, 2, 3, 4, 5};
+    io_vme_write32(static_cast<uint8_t*>(rig.regs) + 0x2208, 0x82);
+    ASSERT_EQ(rw_burst_write_reg32(rig.regs, 0x2200, TestGltRig::Data, words.data(), 5), 0);
+    EXPECT_EQ(rig.card->Buffer(1, 0x82), words);
+    std::vector<uint32_t> read(5);
+    io_vme_write32(static_cast<uint8_t*>(rig.regs) + 0x2204, 0);
+    ASSERT_EQ(rw_burst_read_reg32(rig.regs, 0x2200, TestGltRig::Data, read.data(), 5), 0);
+    EXPECT_EQ(read, words);
+    EXPECT_EQ(rw_burst_read_reg32(rig.regs, 0x2200, TestGltRig::Data, read.data(), -1), -1);
+    EXPECT_EQ(rw_burst_read_reg32(rig.regs, 0x2200, TestGltRig::Data, nullptr, 5), -1);
+    EXPECT_EQ(rw_burst_write_reg32(nullptr, 0x2200, TestGltRig::Data, words.data(), 5), -1);
+}

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "DirectWindowHook.h"
+#include "FlashController.h"
+#include "SerialEepromSpi.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace pcimodel {
+class PciModule;
+}
+
+namespace vmemodel {
+
+class Tsi148Slot;
+
+// A GLT9066 carrier board with its FRT1066 or FRT9566 mezzanine, as the
+// direct window (32 KB) of the module behind a crate slot's bridge shows it:
+// the flash storage controller, the serial EEPROM on register 0xB14 (select
+// field in bits 20 and up 0 or 1: both reach it), the DDR2 bank port and the
+// two bank controllers (0x2680-0x26B8 while register 0x2624 holds 1; else
+// the COMM clock managers and links answer there), the clock managers,
+// internal links and their self-tests, the PROC FIFO and the FPGA buffer
+// ports, the interrupt triggers of the three FPGAs, the temperature sensors
+// and the mezzanine's registers with its lookup and FIR engines. The VME
+// configuration ROM lies in the bridge's third window.
+//
+// Interrupts: a trigger of FPGA 1 or 2 (0x2350, 0x2750 <- 0x20000B0) or bit
+// 31 of the bridge's interrupt control register (FPGA 3) makes an interrupt
+// pending; register 0x304 enables it (bit 26) or acknowledges it (bit 31);
+// the bridge's register 0xC8 gives its level and vector.
+//
+// Every register not named keeps the last word written. Faults: any
+// register can be pinned to a value that reads return.
+class Glt9066Card : public pcimodel::DirectWindowHook
+{
+public:
+    enum class Mezzanine
+    {
+        Frt1066,
+        Frt9566
+    };
+    static constexpr uint32_t WindowBytes = 0x8000;
+    static constexpr uint32_t EepromRegister = 0xB14;
+    static constexpr uint32_t ManufacturerId = 0x004D56;
+    static constexpr uint32_t Lanes = 8;
+    static constexpr uint32_t NominalCoarse = 4;
+    static constexpr uint32_t NominalFine = 6;
+
+    struct Tap
+    {
+        int32_t coarse = NominalCoarse;
+        int32_t fine = NominalFine;
+    };
+
+    // Takes over the module's direct window.
+    Glt9066Card(std::shared_ptr<pcimodel::PciModule> module, Mezzanine mezzanine);
+    ~Glt9066Card() override;
+    Glt9066Card(const Glt9066Card&) = delete;
+    Glt9066Card& operator=(const Glt9066Card&) = delete;
+
+    // Fills the slot's third window with the VME configuration ROM.
+    void InstallRom(Tsi148Slot& slot) const;
+    static std::array<uint32_t, 64> RomWords(uint32_t manufacturerId);
+
+    void Read(uint32_t address, uint32_t* words, uint32_t count) override;
+    void Write(uint32_t address, const uint32_t* words, uint32_t count) override;
+    void ControlWritten(uint32_t address, uint32_t value) override;
+    bool InterruptRequested() const override;
+
+    pcimodel::FlashController& Flash() { return m_flash; }
+    pcimodel::SerialEepromSpi& Eeprom() { return m_eeprom; }
+    Mezzanine GetMezzanine() const { return m_mezzanine; }
+
+    // The last word written to a register (as stored, whatever reads give).
+    uint32_t Register(uint32_t address) const { return m_words.at(address / 4); }
+    // The words written to a register, in order, while recording.
+    const std::vector<uint32_t>& Writes(uint32_t address) const;
+    void Record(uint32_t address) { m_writes[address]; }
+    // Every write to the direct window, in order, while tracing.
+    struct Access
+    {
+        uint32_t address;
+        uint32_t value;
+        bool operator==(const Access&) const = default;
+    };
+    void Trace(bool on)
+    {
+        m_tracing = on;
+        m_trace.clear();
+    }
+    const std::vector<Access>& Traced() const { return m_trace; }
+    void Pin(uint32_t address, uint32_t value) { m_pinned[address] = value; }
+    void Unpin(uint32_t address) { m_pinned.erase(address); }
+
+    uint32_t Ddr2Word(uint32_t bank, uint32_t address) const;
+    void SetDdr2Word(uint32_t bank, uint32_t address, uint32_t word);
+    Tap LaneTap(uint32_t bank, uint32_t lane) const { return m_controllers.at(bank).taps.at(lane); }
+    // Polls a bank controller stays busy after a block command, or never
+    // ends it.
+    void SetBlockNeverEnds(bool never) { m_blockNeverEnds = never; }
+    // A self-test pattern that fails on a bank.
+    void FailPattern(uint32_t bank, uint32_t pattern)
+    {
+        m_controllers.at(bank).failingPatterns |= 1u << pattern;
+    }
+
+    // The words an FPGA buffer holds (FPGA 1 at 0x2200, any other at 0x3200).
+    void SetBuffer(uint32_t fpga, uint32_t select, std::vector<uint32_t> words);
+    const std::vector<uint32_t>& Buffer(uint32_t fpga, uint32_t select);
+    void SetFillNeverEnds(bool never) { m_fillNeverEnds = never; }
+
+    // The mezzanine's tables as last loaded.
+    const std::vector<int16_t>& LookupTable(uint32_t table) const { return m_lookup.at(table); }
+    const std::vector<int16_t>& FirCoefficients() const { return m_fir; }
+    uint32_t FirStart() const { return m_firStart; }
+    uint32_t Gain(uint32_t input) const { return m_gains.at(input); }
+    uint32_t Offset(uint32_t input) const { return m_offsets.at(input); }
+    bool Acquiring() const { return m_acquiring; }
+    uint32_t InterruptsRaised() const { return m_interruptsRaised; }
+
+private:
+    struct Controller
+    {
+        uint32_t status = 0;
+        uint32_t identity = 0;
+        uint32_t blockAddress = 0;
+        std::vector<uint32_t> blockWrite;
+        std::vector<uint32_t> blockRead;
+        uint32_t busyReads = 0;
+        uint32_t failingPatterns = 0;
+        std::array<Tap, Lanes> taps{};
+    };
+    struct Engine
+    {
+        bool busy = false;
+        uint32_t received = 0;
+    };
+
+    uint32_t ReadWord(uint32_t address);
+    void MovePort(uint32_t* words, uint32_t count, bool write);
+    void WriteWord(uint32_t address, uint32_t value);
+    bool Ddr2Open() const { return m_words[0x2624 / 4] == 1; }
+    bool ControllerRegister(uint32_t address, uint32_t& bank, uint32_t& offset) const;
+    uint32_t ReadController(uint32_t bank, uint32_t offset);
+    void WriteController(uint32_t bank, uint32_t offset, uint32_t value);
+    void Command(Controller& controller, uint32_t bank, uint32_t value);
+    uint32_t ReadLink(uint32_t address) const;
+    uint32_t ReadMezzanine(uint32_t address);
+    void WriteMezzanine(uint32_t address, uint32_t value);
+    uint32_t ReadPort(uint32_t base);
+    void WritePort(uint32_t base, uint32_t value);
+    std::vector<uint32_t>& PortBuffer(uint32_t base);
+    void SetPending(bool pending);
+
+    std::shared_ptr<pcimodel::PciModule> m_module;
+    Mezzanine m_mezzanine;
+    std::vector<uint32_t> m_words;
+    std::map<uint32_t, uint32_t> m_pinned;
+    std::map<uint32_t, std::vector<uint32_t>> m_writes;
+    bool m_tracing = false;
+    std::vector<Access> m_trace;
+    pcimodel::FlashController m_flash;
+    pcimodel::SerialEepromSpi m_eeprom;
+
+    std::array<std::map<uint32_t, std::vector<uint32_t>>, 2> m_ddr2;
+    uint32_t m_portAddress = 0;
+    std::array<Controller, 2> m_controllers{};
+    bool m_blockNeverEnds = false;
+
+    std::map<uint32_t, std::vector<uint32_t>> m_buffers;
+    std::map<uint32_t, uint32_t> m_readPointers;
+    bool m_fillNeverEnds = false;
+    bool m_filled = false;
+
+    std::atomic<bool> m_pending{false};
+    std::atomic<uint32_t> m_interruptEnable{0};
+    uint32_t m_interruptsRaised = 0;
+
+    Engine m_lookupEngine;
+    Engine m_firEngine;
+    std::array<std::vector<int16_t>, 4> m_lookup;
+    uint32_t m_lookupTable = 0;
+    std::vector<int16_t> m_fir;
+    uint32_t m_firStart = 0;
+    std::array<uint32_t, 8> m_gains{};
+    std::array<uint32_t, 8> m_offsets{};
+    bool m_acquiring = false;
+};
+
+} // namespace vmemodel
