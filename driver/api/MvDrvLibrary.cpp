@@ -5,6 +5,7 @@
 #include "TRcBoardModel.h"
 #include "TRcDigitizerModel.h"
 #include "TRcFamilySb1.h"
+#include "TRcFamilySb2.h"
 #include "TRcInstrHQxxx.h"
 #include "TRcInstrKX823.h"
 
@@ -23,6 +24,7 @@ void MvDrvLibrary::Register()
     TRcDigitizerModel::Register();
     TRcBoardModel::Register();
     TRcFamilySb1::Register();
+    TRcFamilySb2::Register();
     DDrServiceHooks::Install();
     MvDrvFamilyHooks::SetCounter(&CounterKX823);
     MvDrvFamilyHooks::SetAverager(&AveragerHQxxx);

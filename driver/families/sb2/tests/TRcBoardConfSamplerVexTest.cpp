@@ -123,7 +123,7 @@ SvxFields SvxExpected(const std::string& table, int32_t row)
     return found == rows.end() ? SvxFields{-1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0} : found->second;
 }
 
-SvxFields FieldsOf(const TRcSamplerVexRow& row)
+SvxFields FieldsOf(const TRcTor866Row& row)
 {
     return {row.vcoFrequency, row.vcoDivider,  row.fenOutputMode,  row.sparserBin,
             row.sparserDec,   row.sparserFive, row.torInputMode,   row.torSlaveMode,
@@ -173,7 +173,7 @@ TEST(TRcBoardConfSamplerVex, EveryRateAndSparsingSelectsItsDocumentedRow)
 TEST(TRcBoardConfSamplerVex, FourControllersOnRowsOfTwoPerConverterUseEveryOtherPlace)
 {
     const auto desc = SvxDesc(false);
-    const TRcSamplerVexRow row =
+    const TRcTor866Row row =
         TRcBoardConfSamplerVex::Row(*desc, TRcBoardConfRules::FindRow(MvCkInternal, 107, 0, 0), 4);
     EXPECT_EQ(1, row.delayCase);
     EXPECT_EQ(1, row.invertDataOrder);
