@@ -178,17 +178,6 @@ void TRcBoardConfKV3966::GetDelayCase(const TRcLUVSetup& luvSetup, const TRcTbSe
     }
 }
 
-TRcChanConf TRcBoardConfKV3966::GetChanConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                                            const TRcChanDesc& chanDesc) const
-{
-    MvDelayCase delayCase = 0;
-    int32_t interleave = 0;
-    std::array<int32_t, TRcBoardConfRules::MaxPositions> torMap{};
-    GetDelayCase(luvSetup, tbSetup, &delayCase, &interleave, torMap);
-    return TRcBoardConfRules::ChanConf(m_desc, luvSetup, tbSetup, chanDesc, GetADCSampleRate(), delayCase,
-                                       interleave, torMap, false);
-}
-
 double TRcBoardConfKV3966::GetHoldOffByTimeResolution(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
                                                       const TRcAcqSetup& acqSetup) const
 {

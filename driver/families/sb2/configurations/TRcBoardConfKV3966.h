@@ -16,8 +16,6 @@ public:
     TRcBoardConfKV3966(const TRcDesc& desc, const TRcCalibratorTDCFenS863* calTdc, UTlAttrList& attrList);
 
     double GetTORSampleRate() const override { return m_torSampleRate; }
-    TRcChanConf GetChanConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                            const TRcChanDesc& chanDesc) const override;
     double GetHoldOffByTimeResolution(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
                                       const TRcAcqSetup& acqSetup) const override;
     DDrStatus PrepareBoardConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
@@ -27,7 +25,7 @@ public:
     // converters and the places of the controllers in the trace.
     void GetDelayCase(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup, MvDelayCase* delayCase,
                       int32_t* interleave,
-                      std::array<int32_t, TRcBoardConfRules::MaxPositions>& torMap) const;
+                      std::array<int32_t, TRcBoardConfRules::MaxPositions>& torMap) const override;
     using TRcBoardConfTor866Rows::GetDelayCase;
 
     // The row of a table place for 1 or 2 converters per channel; another

@@ -192,17 +192,6 @@ void TRcBoardConfKX858::GetDelayCase(const TRcLUVSetup& luvSetup, const TRcTbSet
     TorPlaces(tors, row.torsPerAdc, interleave, torMap);
 }
 
-TRcChanConf TRcBoardConfKX858::GetChanConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                                           const TRcChanDesc& chanDesc) const
-{
-    MvDelayCase delayCase = 0;
-    int32_t interleave = 0;
-    std::array<int32_t, TRcBoardConfRules::MaxPositions> torMap{};
-    GetDelayCase(luvSetup, tbSetup, &delayCase, &interleave, torMap);
-    return TRcBoardConfRules::ChanConf(m_desc, luvSetup, tbSetup, chanDesc, GetADCSampleRate(), delayCase,
-                                       interleave, torMap, false);
-}
-
 double TRcBoardConfKX858::GetHoldOffByTimeResolution(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
                                                      const TRcAcqSetup& acqSetup) const
 {

@@ -19,8 +19,6 @@ public:
     TRcBoardConfKX858(const TRcDesc& desc, const TRcCalibratorTDCFenS863* calTdc, const UTlIniFile& ini,
                       UTlAttrList& attrList);
 
-    TRcChanConf GetChanConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                            const TRcChanDesc& chanDesc) const override;
     double GetHoldOffByTimeResolution(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
                                       const TRcAcqSetup& acqSetup) const override;
     // A row of VCO code -1 keeps the time-stamp period of the preparation
@@ -32,7 +30,7 @@ public:
     // setups select.
     void GetDelayCase(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup, MvDelayCase* delayCase,
                       int32_t* interleave,
-                      std::array<int32_t, TRcBoardConfRules::MaxPositions>& torMap) const;
+                      std::array<int32_t, TRcBoardConfRules::MaxPositions>& torMap) const override;
     using TRcBoardConfTor866Rows::GetDelayCase;
 
     // The row of a table place for 1, 2 or 4 controllers per signal; another

@@ -89,17 +89,6 @@ void TRcBoardConfSamplerVex::GetDelayCase(
     TorPlaces(tors, row.torsPerAdc, nbrTor, posInTrace);
 }
 
-TRcChanConf TRcBoardConfSamplerVex::GetChanConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                                                const TRcChanDesc& chanDesc) const
-{
-    MvDelayCase delayCase = 0;
-    int32_t nbrTor = 0;
-    std::array<int32_t, TRcBoardConfRules::MaxPositions> positions{};
-    GetDelayCase(luvSetup, tbSetup, &delayCase, &nbrTor, positions);
-    return TRcBoardConfRules::ChanConf(m_desc, luvSetup, tbSetup, chanDesc, GetADCSampleRate(), delayCase,
-                                       nbrTor, positions, false);
-}
-
 double TRcBoardConfSamplerVex::GetHoldOffByTimeResolution(const TRcLUVSetup&, const TRcTbSetup&,
                                                           const TRcAcqSetup&) const
 {

@@ -20,8 +20,6 @@ public:
     TRcBoardConfSamplerVex(const TRcDesc& desc, const UTlIniFile& ini, const TRcCalibratorTDCFenS863* calTdc,
                            UTlAttrList& attrList);
 
-    TRcChanConf GetChanConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
-                            const TRcChanDesc& chanDesc) const override;
     double GetHoldOffByTimeResolution(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
                                       const TRcAcqSetup& acqSetup) const override;
     DDrStatus PrepareBoardConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
@@ -31,7 +29,7 @@ public:
     // setups select.
     void GetDelayCase(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup, MvDelayCase* delayCase,
                       int32_t* nbrTor,
-                      std::array<int32_t, TRcBoardConfRules::MaxPositions>& posInTrace) const;
+                      std::array<int32_t, TRcBoardConfRules::MaxPositions>& posInTrace) const override;
     using TRcBoardConfTor866Rows::GetDelayCase;
 
     // The settings row of a table place for the controllers per signal.

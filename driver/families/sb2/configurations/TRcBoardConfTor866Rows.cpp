@@ -76,3 +76,14 @@ int32_t TRcBoardConfTor866Rows::GetTorTDCSynchro() const
 {
     return TRcBoardConfRules::TDCSynchro(*this, m_tdcSynchro);
 }
+
+TRcChanConf TRcBoardConfTor866Rows::GetChanConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
+                                                const TRcChanDesc& chanDesc) const
+{
+    MvDelayCase delayCase = 0;
+    int32_t interleave = 0;
+    std::array<int32_t, TRcBoardConfRules::MaxPositions> torMap{};
+    GetDelayCase(luvSetup, tbSetup, &delayCase, &interleave, torMap);
+    return TRcBoardConfRules::ChanConf(m_desc, luvSetup, tbSetup, chanDesc, GetADCSampleRate(), delayCase,
+                                       interleave, torMap, false);
+}

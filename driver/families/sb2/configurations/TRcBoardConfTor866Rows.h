@@ -27,6 +27,17 @@ public:
     int32_t GetSparserCountMaskTDC() const override { return m_sparserCountMaskTDC; }
     bool GetUseTDC() const override { return m_useTDC; }
     int32_t GetVcoFrequency() const override { return m_vcoFrequency; }
+    // The channel's converters on the path, placed as the row the setups
+    // select places its controllers.
+    TRcChanConf GetChanConf(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup,
+                            const TRcChanDesc& chanDesc) const override;
+
+    // The delay case, the interleave of the controllers and their places in
+    // the trace of the row the setups select.
+    virtual void GetDelayCase(const TRcLUVSetup& luvSetup, const TRcTbSetup& tbSetup, MvDelayCase* delayCase,
+                              int32_t* interleave,
+                              std::array<int32_t, TRcBoardConfRules::MaxPositions>& torMap) const = 0;
+    using TRcBoardConfTor866::GetDelayCase;
 
 protected:
     // The TDC calibrator may be null: the TDC then adds no range delay.
