@@ -13,15 +13,8 @@ TRcCalSeqKX823Fast::TRcCalSeqKX823Fast(const char* serial, bool ddrPresent, TRcC
     : TRcCalSeqKX823(parts, serial)
 {
     AddDDRAndTdc(ddrPresent, measures, calDesc);
-    if (flags.GetChannelNbr() != 0) {
-        if (const TRcChanDesc* chanDesc = flags.GetChanDesc())
-            AddChannel_Fast(*chanDesc, calDesc, measures);
-    } else {
-        for (int32_t channel = 0; channel < boardDesc.GetNbrOfDigChannels(); ++channel) {
-            if (const TRcChanDesc* chanDesc = measures.GetDigChanDesc(channel))
-                AddChannel_Fast(*chanDesc, calDesc, measures);
-        }
-    }
+    for (const TRcChanDesc* chanDesc : ChannelsToCalibrate(flags, measures, boardDesc))
+        AddChannel_Fast(*chanDesc, calDesc, measures);
     AddExtTrigOfBoard(boardDesc);
 }
 

@@ -2,6 +2,7 @@
 
 #include "TRcBoard.h"
 #include "TRcCalDescA.h"
+#include "TRcCalFlags.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
@@ -137,6 +138,23 @@ void TRcCalSeqSteps::AddTrigger(const TRcCalSeqSetup& setup, TRcCalibratorMeasur
     const int32_t channel = chanDesc.GetIntChanNbr();
     if (channel >= 0 && channel < seqStepsChannelTriggers)
         AddStep(static_cast<TRcCal::Id>(TRcCal::IdJib368_00_CalTrigger + channel), step);
+}
+
+std::vector<const TRcChanDesc*> TRcCalSeqSteps::ChannelsToCalibrate(const TRcCalFlags& flags,
+                                                                    TRcCalibratorMeasuresA& measures,
+                                                                    const TRcDescBoardA& boardDesc)
+{
+    std::vector<const TRcChanDesc*> channels;
+    if (flags.GetChannelNbr() != 0) {
+        if (const TRcChanDesc* chanDesc = flags.GetChanDesc())
+            channels.push_back(chanDesc);
+        return channels;
+    }
+    for (int32_t channel = 0; channel < boardDesc.GetNbrOfDigChannels(); ++channel) {
+        if (const TRcChanDesc* chanDesc = measures.GetDigChanDesc(channel))
+            channels.push_back(chanDesc);
+    }
+    return channels;
 }
 
 std::vector<const TRcChanDesc*> TRcCalSeqSteps::ChannelsInUse(TRcCalibratorMeasuresA& measures)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class TRcCalDescA;
+class TRcCalFlags;
 class TRcCalibratorMeasuresA;
 class TRcChanDesc;
 class TRcDescBoardA;
@@ -61,6 +62,11 @@ protected:
     // The external trigger, unless the board's trigger type is 1 or 3.
     void AddExtTrigOfBoard(const TRcDescBoardA& boardDesc);
 
+    // The channel a fast calibration names, or every digitizer channel when
+    // it names none.
+    static std::vector<const TRcChanDesc*> ChannelsToCalibrate(const TRcCalFlags& flags,
+                                                               TRcCalibratorMeasuresA& measures,
+                                                               const TRcDescBoardA& boardDesc);
     // The channels of the calibration combination, ascending; the path must
     // be set on the measures first.
     static std::vector<const TRcChanDesc*> ChannelsInUse(TRcCalibratorMeasuresA& measures);

@@ -34,15 +34,8 @@ TRcCalSeqKX858ExtCk::TRcCalSeqKX858ExtCk(const char* serial, int32_t nbrMemories
     measures.SetTimeBaseConfigExtCk(TRcCalibratorMeasuresA::ExtCkUser);
     TRcCalSeqSetup user;
     user.Add_s32(TRcCalSeqSetupItem::AttrExtClockFreq, TRcCalibratorMeasuresA::ExtCkUser);
-    if (!allChannels) {
-        if (const TRcChanDesc* chanDesc = flags.GetChanDesc())
-            AddChannel_ExtCk(user, *chanDesc, calDesc, measures);
-    } else {
-        for (int32_t channel = 0; channel < boardDesc.GetNbrOfDigChannels(); ++channel) {
-            if (const TRcChanDesc* chanDesc = measures.GetDigChanDesc(channel))
-                AddChannel_ExtCk(user, *chanDesc, calDesc, measures);
-        }
-    }
+    for (const TRcChanDesc* chanDesc : ChannelsToCalibrate(flags, measures, boardDesc))
+        AddChannel_ExtCk(user, *chanDesc, calDesc, measures);
     if (allChannels)
         AddExtTrigOfBoard(boardDesc);
 }

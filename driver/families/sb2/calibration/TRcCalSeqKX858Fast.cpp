@@ -14,15 +14,8 @@ TRcCalSeqKX858Fast::TRcCalSeqKX858Fast(const char* serial, int32_t nbrMemories, 
     : TRcCalSeqKX858(serial, parts)
 {
     AddFrameStart(nbrMemories, generator, measures, calDesc);
-    if (flags.GetChannelNbr() != 0) {
-        if (const TRcChanDesc* chanDesc = flags.GetChanDesc())
-            AddChannel_Fast(*chanDesc, calDesc, measures);
-    } else {
-        for (int32_t channel = 0; channel < boardDesc.GetNbrOfDigChannels(); ++channel) {
-            if (const TRcChanDesc* chanDesc = measures.GetDigChanDesc(channel))
-                AddChannel_Fast(*chanDesc, calDesc, measures);
-        }
-    }
+    for (const TRcChanDesc* chanDesc : ChannelsToCalibrate(flags, measures, boardDesc))
+        AddChannel_Fast(*chanDesc, calDesc, measures);
     AddExtTrigOfBoard(boardDesc);
 }
 

@@ -287,17 +287,18 @@ TEST(TRcBoardConfKX858, RatesPeriodsAndDeltaDelayByHand)
 
 TEST(TRcBoardConfKX858, GeneratorBoardsUseTheirOwnClockOutputMode)
 {
-    Kx858Rig rig("KX858");
-    for (const int32_t boardType : {1, -9}) {
-        const int32_t kind = boardType == 1 ? 1 : 0;
-        rig.desc->SetNamed("board", kind);
-        if (rig.desc->GetBoardType() != boardType) {
-            continue;
-        }
-        for (MvSampRate rate : {98, 105, 107}) {
-            rig.SetRate(rate);
+    Kx858Rig rig("KX888");
+    ASSERT_EQ(0, rig.setup->luv.SetChannelCombination(1, 1).GetSeverity());
+    rig.desc->SetNamed("dmxType", 1);
+    for (const int32_t board : {1, 0}) {
+        rig.desc->SetNamed("board", board);
+        rig.desc->SetNamed("fpgaLnk", 0);
+        ASSERT_EQ(board == 1 ? 1 : -2, rig.desc->GetBoardType());
+        for (MvSampRate rate : {98, 105, 107, 109, 111}) {
+            ASSERT_EQ(rate, rig.SetRate(rate));
             rig.Prepare(*rig.kx858);
-            EXPECT_EQ(6, rig.kx858->GetFenOutputMode()) << boardType << "/" << rate;
+            const int32_t row = TestTor866Expected("internal 4", rate)[2];
+            EXPECT_EQ(board == 1 ? 6 : row, rig.kx858->GetFenOutputMode()) << board << "/" << rate;
         }
     }
 }

@@ -419,4 +419,19 @@ TEST(TRcTimebaseCntrlLikeKX858, GeneratorWordsByReferenceClockProcessorAndMode)
     }
 }
 
+TEST(TRcTimebaseCntrlLikeKX858, ASetupWithoutGeneratorSetupsTakesTheInternalReferenceClock)
+{
+    Kx858TimebaseRig rig;
+    rig.Cntrl();
+    TestRcInstrSetup plain(rig.setupList, rig.desc);
+    ASSERT_EQ(nullptr, plain.GetGEnTimebaseSetup());
+    TestPartsDesc genDesc;
+    GEnCommonCntrl common;
+    GEnCaliber caliber;
+    HW_ListExec list("GenSetup");
+    rig.cntrl->GetFEN863().ConfigureForGenSetup(&list, plain, genDesc, common, caliber);
+    list.Execute(rig.device);
+    EXPECT_EQ(genDesc.IsProcessor() ? 0x3800000u : 0x3A00000u, rig.device.LastWritten(ClockSelection));
+}
+
 } // namespace timebase_kx858_test
