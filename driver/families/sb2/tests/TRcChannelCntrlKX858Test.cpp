@@ -193,11 +193,22 @@ TEST(TRcChannelCntrlKX858, AnEvenChannelCodesItsConverterWithThePartnerSetupOfTh
     const Trace first = controlWords(rig.Load(rig.device));
     EXPECT_EQ(converterWords(partner, own), first);
 
-    // Without a new partner setup the converter keeps its words.
-    partner.SetFullScale(own.GetFullScale(UTlVar::Status::Coherent));
-    partner.Update();
+    // Without a new partner setup the converter is not coded: a word put
+    // in its first register stays; with one it is coded again.
+    const uint32_t converterControl = Kx858ChannelRig::Addresses(rig.Load(rig.reference)).front();
+    HW_RegisterA* control = nullptr;
+    for (HW_RegisterA* reg : rig.device.GetControl().GetRegisters()) {
+        if (static_cast<uint32_t>(reg->GetAddress()) == converterControl)
+            control = reg;
+    }
+    ASSERT_NE(nullptr, control);
+    const uint32_t coded = control->RequestedVal();
+    control->SetVal(0x12345678);
     cntrl.ConfigureForNewSetup(rig.setup->luv, own, rig.setup->trigger, rig.setup->conf, nullptr);
-    EXPECT_EQ(first, controlWords(rig.Load(rig.device)));
+    EXPECT_EQ(0x12345678u, control->RequestedVal());
+    cntrl.SetChan1Setup(&partner);
+    cntrl.ConfigureForNewSetup(rig.setup->luv, own, rig.setup->trigger, rig.setup->conf, nullptr);
+    EXPECT_EQ(coded, control->RequestedVal());
 }
 
 TEST(TRcChannelCntrlKX858, CompositesPassTheChannelOperationsToTheFrontEnd)
