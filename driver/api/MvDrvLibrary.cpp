@@ -6,6 +6,7 @@
 #include "TRcBoardModel.h"
 #include "TRcDigitizerModel.h"
 #include "TRcFamilySb1.h"
+#include "TRcFamilySb2.h"
 #include "TRcInstrHQxxx.h"
 #include "TRcInstrKX823.h"
 
@@ -24,6 +25,7 @@ void MvDrvLibrary::Register()
     TRcDigitizerModel::Register();
     TRcBoardModel::Register();
     TRcFamilySb1::Register();
+    TRcFamilySb2::Register();
     DTmFamily::Register();
     DDrServiceHooks::Install();
     MvDrvFamilyHooks::SetCounter(&CounterKX823);

@@ -102,6 +102,8 @@ public:
     }
     DDrStatus SetClockState(MvCkState state, bool unused);
     DDrStatus SetTrigHoldByTimeValue(double seconds);
+    // The coherent hold-off time, seconds.
+    double GetTrigHoldByTimeValue() const { return m_trigHoldByTimeValue.Get(); }
     // The maximum delay between channels, which the memory layout provides for.
     DDrStatus SetMaxInterChannelDelay(double seconds);
 

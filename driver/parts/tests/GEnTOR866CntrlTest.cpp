@@ -12,7 +12,7 @@
 #include "TestIniFile.h"
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
-#include "TRcInstrGenSetups.h"
+#include "TestGenSetup.h"
 #include "TestTraceDevice.h"
 #include "UTlAttrList.h"
 
@@ -25,51 +25,6 @@ namespace gen_tor866_test {
 using Trace = std::vector<std::string>;
 
 constexpr uint32_t Chip0 = 0x1000;
-
-// The generator timebase and channel 0 of a one-module generator.
-class GenSetups : public TRcInstrGenSetups
-{
-public:
-    DDrStatus UpdateTimebase() override { return DDrStatus(); }
-    DDrStatus UpdateModule(uint32_t) override { return DDrStatus(); }
-    void SaveSetup() override {}
-    void BackAnnotate() override {}
-    void Copy(const TRcInstrGenSetups&) override {}
-    void CopyChannels(const TRcInstrGenSetups&, uint32_t) override {}
-    GEnChannelSetup* GetSetupOfGEnChannel_IntNb(uint32_t module, int32_t channel) const override
-    {
-        return module == 0 && channel == 0 ? &m_channel : nullptr;
-    }
-    GEnTimebaseSetup* GetGEnTimebaseSetup() const override { return &m_timebase; }
-
-    mutable GEnTimebaseSetup m_timebase;
-    mutable GEnChannelSetup m_channel;
-};
-
-class GenSetup : public TestRcInstrSetup
-{
-public:
-    GenSetup(UTlAttrList& list, const TRcDesc& desc)
-        : TestRcInstrSetup(list, desc), timebase(*GetGenSetups().GetGEnTimebaseSetup()),
-          channel(*GetGenSetups().GetSetupOfGEnChannel_IntNb(0, 0))
-    {}
-
-    GEnTimebaseSetup& timebase;
-    GEnChannelSetup& channel;
-
-private:
-    TRcInstrGenSetups& GetGenSetups()
-    {
-        if (m_own == nullptr) {
-            auto setups = std::make_unique<GenSetups>();
-            m_own = setups.get();
-            SetGenSetups(std::move(setups));
-        }
-        return *m_own;
-    }
-
-    GenSetups* m_own = nullptr;
-};
 
 class GenRig : public ::testing::Test
 {
@@ -98,7 +53,7 @@ protected:
     TestIniFile ini;
     TRcTOR866 tor{list, ini, desc, &device.GetControl(), nullptr, 0, 0, false};
     GEnTOR866Cntrl gen{desc, &device.GetControl(), &tor, 0, false};
-    GenSetup setup{setupList, desc};
+    TestGenSetup setup{setupList, desc};
     GEnCommonCntrl common;
     GEnCaliber caliber;
 };

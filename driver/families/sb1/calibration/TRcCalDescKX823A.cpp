@@ -7,12 +7,6 @@
 
 namespace {
 
-constexpr MvCalImpIndex calDescKx823OneMegOhm = 1;
-constexpr MvCalImpIndex calDescKx823FiftyOhm = 0;
-// On the 1 MOhm input, full scales below this one use group 3, up to the
-// next group 2.
-constexpr MvFixedFS calDescKx823Group2From = 14;
-constexpr MvFixedFS calDescKx823Group2UpTo = 17;
 constexpr double calDescKx823TdcFrequency = 500e6;
 constexpr double calDescKx823SampEffFrequency = 1e9;
 
@@ -62,8 +56,6 @@ const std::array<TRcCalDescKX823A, TRcCalDescKX823A::NbrCalTypes> calDescKx823Ty
 
 } // namespace
 
-const std::set<double> TRcCalDescKX823A::s_noFrequencies;
-
 TRcCalDescKX823A::TRcCalDescKX823A() = default;
 
 TRcCalDescKX823A::TRcCalDescKX823A(CalType calType, const Group& group1, const Group& group2,
@@ -76,29 +68,25 @@ TRcCalDescKX823A::TRcCalDescKX823A(CalType calType, const Group& group1, const G
                                    bool hideAllFailures, int32_t defaultSettlingTime,
                                    const double* frequencyTable, int32_t frequencyCount, int32_t nbrPoints,
                                    int32_t nbrPointsImp0)
-    : m_calType(calType), m_group1(group1), m_group2(group2), m_group3(group3), m_ibias(ibias), m_tdc(tdc),
-      m_tdcResynch(tdcResynch), m_delay(delay), m_internalTrigger(internalTrigger),
-      m_externalTrigger(externalTrigger), m_skipDelay(skipDelay),
+    : TRcCalDescGroups(group1, group2, group3, frequencyTable, frequencyCount, nbrPoints, nbrPointsImp0),
+      m_calType(calType), m_ibias(ibias), m_tdc(tdc), m_tdcResynch(tdcResynch), m_delay(delay),
+      m_internalTrigger(internalTrigger), m_externalTrigger(externalTrigger), m_skipDelay(skipDelay),
       m_hideZkbusSampEffErrors(hideZkbusSampEffErrors), m_skipSampEffCal(skipSampEffCal),
       m_hasOldTriggers(hasOldTriggers), m_hideAllFailures(hideAllFailures),
-      m_defaultSettlingTime(defaultSettlingTime), m_frequencyTable(frequencyTable),
-      m_frequencyCount(frequencyTable != nullptr ? std::max(frequencyCount, 0) : 0), m_nbrPoints(nbrPoints),
-      m_nbrPointsImp0(nbrPointsImp0)
+      m_defaultSettlingTime(defaultSettlingTime)
 {}
 
 TRcCalDescKX823A::TRcCalDescKX823A(const CalType& calType) : TRcCalDescKX823A(GetCalDesc(calType)) {}
 
-TRcCalDescKX823A::TRcCalDescKX823A(const TRcCalDescKX823A& other) : TRcCalDescA()
+TRcCalDescKX823A::TRcCalDescKX823A(const TRcCalDescKX823A& other) : TRcCalDescGroups()
 {
     *this = other;
 }
 
 TRcCalDescKX823A& TRcCalDescKX823A::operator=(const TRcCalDescKX823A& other)
 {
+    AssignGroups(other);
     m_calType = other.m_calType;
-    m_group1 = other.m_group1;
-    m_group2 = other.m_group2;
-    m_group3 = other.m_group3;
     m_ibias = other.m_ibias;
     m_tdc = other.m_tdc;
     m_tdcResynch = other.m_tdcResynch;
@@ -111,11 +99,6 @@ TRcCalDescKX823A& TRcCalDescKX823A::operator=(const TRcCalDescKX823A& other)
     m_hasOldTriggers = other.m_hasOldTriggers;
     m_hideAllFailures = other.m_hideAllFailures;
     m_defaultSettlingTime = other.m_defaultSettlingTime;
-    m_frequencyTable = other.m_frequencyTable;
-    m_frequencyCount = other.m_frequencyCount;
-    m_nbrPoints = other.m_nbrPoints;
-    m_nbrPointsImp0 = other.m_nbrPointsImp0;
-    m_frequencyLists = other.m_frequencyLists;
     return *this;
 }
 
@@ -126,41 +109,9 @@ const TRcCalDescKX823A& TRcCalDescKX823A::GetCalDesc(CalType calType)
     return calDescKx823Types[static_cast<size_t>(std::clamp(calType, 0, NbrCalTypes - 1))];
 }
 
-const TRcCalDescKX823A::Group& TRcCalDescKX823A::GroupOf(const MvFixedFS& fullScale,
-                                                         const MvCalImpIndex& impIndex) const
-{
-    if (impIndex != calDescKx823OneMegOhm || fullScale > calDescKx823Group2UpTo)
-        return m_group1;
-    return fullScale < calDescKx823Group2From ? m_group3 : m_group2;
-}
-
-TRcCalibratorOffset::CalConstants TRcCalDescKX823A::GetAbsoluteOffset(const MvFixedFS& fullScale,
-                                                                      const MvCalImpIndex& impIndex) const
-{
-    return GroupOf(fullScale, impIndex).offset;
-}
-
 double TRcCalDescKX823A::GetCalTimeEstimateFactor() const
 {
     return 1.0;
-}
-
-TRcCalibratorOffsetRelative::CalConstants
-TRcCalDescKX823A::GetRelativeOffset(const MvFixedFS& fullScale, const MvCalImpIndex& impIndex) const
-{
-    return GroupOf(fullScale, impIndex).relativeOffset;
-}
-
-TRcCalibratorGain::CalConstants TRcCalDescKX823A::GetGainMaster(const MvFixedFS& fullScale,
-                                                                const MvCalImpIndex& impIndex) const
-{
-    return GroupOf(fullScale, impIndex).gainMaster;
-}
-
-TRcCalibratorGain::CalConstants TRcCalDescKX823A::GetGainSlave(const MvFixedFS& fullScale,
-                                                               const MvCalImpIndex& impIndex) const
-{
-    return GroupOf(fullScale, impIndex).gainSlave;
 }
 
 TRcCalibratorIBias::CalConstants TRcCalDescKX823A::GetIbias() const
@@ -171,15 +122,6 @@ TRcCalibratorIBias::CalConstants TRcCalDescKX823A::GetIbias() const
 void TRcCalDescKX823A::GetTDCFrequencies(std::set<double>& frequencies) const
 {
     frequencies.insert(calDescKx823TdcFrequency);
-}
-
-const std::set<double>& TRcCalDescKX823A::GetCalibrationFrequencies(const MvPath& path, Freq kind) const
-{
-    if (kind != FreqGainOffsetResync && kind != FreqDelaySampEff)
-        return s_noFrequencies;
-    const FrequencyLists& lists = m_frequencyLists[static_cast<size_t>(kind)];
-    const auto found = lists.find(path);
-    return found != lists.end() ? found->second : s_noFrequencies;
 }
 
 TRcCalibratorDelay::CalConstants TRcCalDescKX823A::GetDelay() const
@@ -195,16 +137,6 @@ TRcCalibratorTrigger::CalConstants TRcCalDescKX823A::GetInternalTrigger() const
 TRcCalibratorTrigger::CalConstants TRcCalDescKX823A::GetExternalTrigger() const
 {
     return m_externalTrigger;
-}
-
-int32_t TRcCalDescKX823A::GetNbrPoints(const MvCalImpIndex& impIndex) const
-{
-    return impIndex == calDescKx823FiftyOhm ? m_nbrPointsImp0 : m_nbrPoints;
-}
-
-bool TRcCalDescKX823A::GetIsPointsXNbrADCS(const MvFixedFS& fullScale, const MvCalImpIndex& impIndex) const
-{
-    return impIndex == calDescKx823OneMegOhm && fullScale <= calDescKx823Group2UpTo;
 }
 
 int32_t TRcCalDescKX823A::GetDefaultSettlingTime() const
@@ -230,17 +162,4 @@ bool TRcCalDescKX823A::GetHasOldTriggers() const
 double TRcCalDescKX823A::GetAdcFreqForSampEffCal() const
 {
     return calDescKx823SampEffFrequency;
-}
-
-void TRcCalDescKX823A::BuildCalFrequecyLists(TRcCalibratorMeasuresA& measures, const TRcDescBoardA& boardDesc)
-{
-    const std::set<double> candidates(m_frequencyTable, m_frequencyTable + m_frequencyCount);
-    for (MvPath path = 0; path < boardDesc.GetNbrPath(); ++path) {
-        measures.SetPath(path);
-        measures.Update(true);
-        m_frequencyLists[FreqGainOffsetResync][path] =
-            measures.RemoveInvalidFreq(candidates, TRcCalibratorMeasuresA::FreqFilterNone);
-        m_frequencyLists[FreqDelaySampEff][path] =
-            measures.RemoveInvalidFreq(candidates, TRcCalibratorMeasuresA::FreqFilterDelayCase);
-    }
 }

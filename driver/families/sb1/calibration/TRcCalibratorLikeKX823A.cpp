@@ -1,7 +1,5 @@
 #include "TRcCalibratorLikeKX823A.h"
 
-#include "DDrCalProgress.h"
-#include "MvStatusCodes.h"
 #include "TRcBoard.h"
 #include "TRcCalDescKX823A.h"
 #include "TRcCalFlags.h"
@@ -10,22 +8,13 @@
 #include "TRcCalSeqKX823Full.h"
 #include "TRcCalSeqKX823LUV.h"
 #include "TRcCalibratorMeasuresA.h"
+#include "TRcCalibratorRun.h"
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
-#include "TRcInstrSetup.h"
-#include "TRcLUVSetup.h"
 
 namespace {
 
-constexpr int32_t calKx823AutoType = 5;
 constexpr int32_t calKx823DualInputs = 2;
-
-// The path of the user's setup; 0 while the service is bound to none.
-MvPath CalKx823UserPath(const TRcCalibratorMeasuresA& measures)
-{
-    const TRcInstrSetup* user = measures.GetUserSetupP();
-    return user != nullptr ? user->GetLUVSetup().GetPath() : 0;
-}
 
 } // namespace
 
@@ -49,49 +38,37 @@ TRcCalibratorLikeKX823A::TRcCalibratorLikeKX823A(TRcCalibratorMeasuresA& measure
 DDrStatus TRcCalibratorLikeKX823A::CalibrateFull(const char* serial, const TRcCalFlags& flags,
                                                  double temperature, TRcCalStatus& status)
 {
-    if (m_progress.IsCalibrateCancel())
-        return MORVANE_ERROR_OPERATION_CANCELLED;
-    m_measures.SetReadyForCal();
-    {
+    return TRcCalibratorRun::Guarded(m_progress, m_measures, status, true, [&] {
         TRcCalSeqKX823Full sequence(serial, m_nbrInputs, m_nbrImpedances, m_ddrPresent, m_measures, m_desc,
                                     m_calDesc, m_parts);
-        status |= sequence.Execute(flags, m_measures, m_logFile, m_calDesc, temperature, m_progress);
-    }
-    m_measures.SetReadyForAqc(status);
-    return status.GetDDrStatus();
+        return sequence.Execute(flags, m_measures, m_logFile, m_calDesc, temperature, m_progress);
+    });
 }
 
 DDrStatus TRcCalibratorLikeKX823A::CalibrateLUV(const char* serial, const TRcCalFlags& flags,
                                                 double temperature, TRcCalStatus& status)
 {
-    if (m_progress.IsCalibrateCancel())
-        return MORVANE_ERROR_OPERATION_CANCELLED;
-    m_measures.SetReadyForCal();
-    {
-        TRcCalSeqKX823LUV sequence(serial, CalKx823UserPath(m_measures), m_nbrInputs, m_nbrImpedances,
-                                   m_ddrPresent, m_measures, m_desc, m_calDesc, m_parts);
-        status |= sequence.Execute(flags, m_measures, m_logFile, m_calDesc, temperature, m_progress);
-    }
-    m_measures.SetReadyForAqc(status);
-    return status.GetDDrStatus();
+    return TRcCalibratorRun::Guarded(m_progress, m_measures, status, true, [&] {
+        TRcCalSeqKX823LUV sequence(serial, TRcCalibratorRun::UserPath(m_measures), m_nbrInputs,
+                                   m_nbrImpedances, m_ddrPresent, m_measures, m_desc, m_calDesc, m_parts);
+        return sequence.Execute(flags, m_measures, m_logFile, m_calDesc, temperature, m_progress);
+    });
 }
 
 DDrStatus TRcCalibratorLikeKX823A::CalibrateFast(const char* serial, const TRcCalFlags& flags,
                                                  double temperature, TRcCalStatus& status, bool externalClock)
 {
-    m_measures.SetReadyForCal();
-    status |= externalClock ? CalibrateFastChanExtCk(serial, flags)
-                            : CalibrateFastChanIntCk(serial, flags, temperature);
-    m_measures.SetReadyForAqc(status);
-    return status.GetDDrStatus();
+    return TRcCalibratorRun::Guarded(m_progress, m_measures, status, false, [&] {
+        return externalClock ? CalibrateFastChanExtCk(serial, flags)
+                             : CalibrateFastChanIntCk(serial, flags, temperature);
+    });
 }
 
 TRcCalStatus TRcCalibratorLikeKX823A::CalibrateFastChanIntCk(const char* serial, const TRcCalFlags& flags,
                                                              double temperature)
 {
     TRcCalStatus result(TRcCalStatus::CalSucceed);
-    if (flags.GetType() != calKx823AutoType)
-        m_progress.Show();
+    TRcCalibratorRun::ShowUnlessAuto(flags, m_progress);
     TRcCalSeqKX823Fast sequence(serial, m_ddrPresent, m_measures, m_desc, m_calDesc, m_parts, flags);
     result |= sequence.Execute(flags, m_measures, m_logFile, m_calDesc, temperature, m_progress);
     return result;
@@ -100,9 +77,8 @@ TRcCalStatus TRcCalibratorLikeKX823A::CalibrateFastChanIntCk(const char* serial,
 TRcCalStatus TRcCalibratorLikeKX823A::CalibrateFastChanExtCk(const char* serial, const TRcCalFlags& flags)
 {
     TRcCalStatus result(TRcCalStatus::CalSucceed);
-    if (flags.GetType() != calKx823AutoType)
-        m_progress.Show();
-    m_measures.SetPath(CalKx823UserPath(m_measures));
+    TRcCalibratorRun::ShowUnlessAuto(flags, m_progress);
+    m_measures.SetPath(TRcCalibratorRun::UserPath(m_measures));
     if (!m_measures.SetTimeBaseConfigExtCk(TRcCalibratorMeasuresA::ExtCkInputIfFast)) {
         result |= TRcCalStatus::CalCouldNotCalibrate;
         return result;

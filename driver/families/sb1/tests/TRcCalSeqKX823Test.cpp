@@ -15,6 +15,7 @@
 #include "TRcZkbus2ConfigStruct.h"
 #include "TRcZkbusSetup.h"
 #include "TestCalDesc.h"
+#include "TestCalSeqSteps.h"
 #include "TestRcDescField.h"
 
 #include <cstdint>
@@ -46,48 +47,6 @@ public:
     std::set<double> gainFrequencies;
     std::set<double> delayFrequencies;
 };
-
-// "id" and, when the step sets a clock, "@frequency".
-std::string StepName(const TRcCalSeq::Step& step)
-{
-    std::ostringstream text;
-    text << step.first;
-    if (step.second.Get_f64(TRcCalSeqSetupItem::AttrIntClockFreq) != 0.0)
-        text << '@' << step.second.Get_f64(TRcCalSeqSetupItem::AttrIntClockFreq);
-    return text.str();
-}
-
-std::vector<std::string> StepNames(const TRcCalSeq& sequence)
-{
-    std::vector<std::string> names;
-    for (const TRcCalSeq::Step& step : sequence.GetSteps())
-        names.push_back(StepName(step));
-    return names;
-}
-
-// The settings of a step in the order they apply: "attribute=value ...".
-std::string Settings(const TRcCalSeqSetup& setup)
-{
-    std::ostringstream text;
-    for (const TRcCalSeqSetupItem& item : setup.GetItems()) {
-        text << (text.tellp() > 0 ? " " : "") << item.attribute << '=';
-        if (item.kind == TRcCalSeqSetupItem::KindF64)
-            text << item.valueF64;
-        else
-            text << item.valueS32;
-    }
-    return text.str();
-}
-
-std::vector<const TRcCalSeq::Step*> StepsOf(const TRcCalSeq& sequence, TRcCal::Id id)
-{
-    std::vector<const TRcCalSeq::Step*> found;
-    for (const TRcCalSeq::Step& step : sequence.GetSteps()) {
-        if (step.first == id)
-            found.push_back(&step);
-    }
-    return found;
-}
 
 class SeqOnInstrument : public TestKX823CalInstrument
 {
@@ -152,20 +111,21 @@ TEST_F(SeqOnInstrument, AFastCalibrationOfOneChannelRunsTheStepsInTheirOrder)
     const std::vector<std::string> expected = {"31",      "1@5e+08", "0@5e+08", "1@1e+09",
                                                "1@5e+08", "3@1e+09", "3@5e+08", "6@1e+09",
                                                "5@1e+09", "12",      "16"};
-    EXPECT_EQ(expected, StepNames(sequence));
+    EXPECT_EQ(expected, TestStepNames(sequence));
     // The TDC's resynchronisation runs on channel 0 of path 0; the channel
     // steps carry the user's settings of the channel.
     const auto& steps = sequence.GetSteps();
     auto step = std::next(steps.begin());
-    EXPECT_EQ("1=0 2=5e+08 3=0", Settings(step->second));
-    EXPECT_EQ("1=0 2=5e+08", Settings(std::next(step)->second));
+    EXPECT_EQ("1=0 2=5e+08 3=0", TestStepSettings(step->second));
+    EXPECT_EQ("1=0 2=5e+08", TestStepSettings(std::next(step)->second));
     const TRcChannelSetup& user = *board->GetDigChanDesc(0)->GetDigSetupUserP();
     std::ostringstream channel;
     channel << "1=0 0=" << user.GetMultiInput() << " 5=" << user.GetFullScale(UTlVar::Status::Coherent)
             << " 4=" << user.GetCalImpIndex() << " 3=0 7=" << user.GetBandWidthLimit();
     EXPECT_EQ(channel.str() + " 2=1e+09",
-              Settings(StepsOf(sequence, TRcCal::IdBoard_CalAdcGainOffset)[0]->second));
-    EXPECT_EQ(channel.str(), Settings(StepsOf(sequence, TRcCal::IdJib368_00_CalTrigger)[0]->second));
+              TestStepSettings(TestStepsOf(sequence, TRcCal::IdBoard_CalAdcGainOffset)[0]->second));
+    EXPECT_EQ(channel.str(),
+              TestStepSettings(TestStepsOf(sequence, TRcCal::IdJib368_00_CalTrigger)[0]->second));
 }
 
 TEST_F(SeqOnInstrument, ATriggerBandwidthUnlikeTheUsersAddsASecondGainPassAndLeadsTheLaterSteps)
@@ -174,7 +134,7 @@ TEST_F(SeqOnInstrument, ATriggerBandwidthUnlikeTheUsersAddsASecondGainPassAndLea
     const MvBandWidthLimit userLimit = board->GetDigChanDesc(0)->GetDigSetupUserP()->GetBandWidthLimit();
     const TRcCalSeqKX823Fast sequence("1", false, *measures, board->GetBoardDesc(), calDesc, parts,
                                       *channel0);
-    const auto gain = StepsOf(sequence, TRcCal::IdBoard_CalAdcGainOffset);
+    const auto gain = TestStepsOf(sequence, TRcCal::IdBoard_CalAdcGainOffset);
     ASSERT_EQ(4u, gain.size());
     EXPECT_EQ(userLimit, gain[0]->second.Get_s32(TRcCalSeqSetupItem::AttrBwLimit));
     const int32_t triggerLimit = gain[2]->second.Get_s32(TRcCalSeqSetupItem::AttrBwLimit);
@@ -184,8 +144,8 @@ TEST_F(SeqOnInstrument, ATriggerBandwidthUnlikeTheUsersAddsASecondGainPassAndLea
     EXPECT_EQ(TRcCalSeqSetupItem::AttrBwLimit, std::prev(items.end(), 2)->attribute);
     for (const TRcCal::Id id :
          {TRcCal::IdBoard_CalSampEfficiency, TRcCal::IdBoard_CalDelay, TRcCal::IdTrigger_CalTrigger}) {
-        ASSERT_EQ(1u, StepsOf(sequence, id).size()) << id;
-        EXPECT_EQ(triggerLimit, StepsOf(sequence, id)[0]->second.Get_s32(TRcCalSeqSetupItem::AttrBwLimit))
+        ASSERT_EQ(1u, TestStepsOf(sequence, id).size()) << id;
+        EXPECT_EQ(triggerLimit, TestStepsOf(sequence, id)[0]->second.Get_s32(TRcCalSeqSetupItem::AttrBwLimit))
             << id;
     }
 }
@@ -208,7 +168,7 @@ TEST_F(SeqOnInstrument, TheTriggerTypeChoosesTheTriggerStepsAndTheExternalTrigge
                                           *channel0);
         EXPECT_EQ(c.trigger, std::next(sequence.GetSteps().rbegin(), c.externalTrigger ? 1 : 0)->first)
             << c.triggerType;
-        EXPECT_EQ(c.externalTrigger ? 1u : 0u, StepsOf(sequence, TRcCal::IdTrigExt1_CalTrigger).size())
+        EXPECT_EQ(c.externalTrigger ? 1u : 0u, TestStepsOf(sequence, TRcCal::IdTrigExt1_CalTrigger).size())
             << c.triggerType;
     }
 }
@@ -220,16 +180,16 @@ TEST_F(SeqOnInstrument, ANamedChannelIsTheOnlyOneCalibrated)
     const TRcCalFlags oneChannel(4, 2, 0, channel2);
     const TRcCalSeqKX823Fast named("1", false, *measures, board->GetBoardDesc(), calDesc, parts, oneChannel);
     std::set<int32_t> channels;
-    for (const auto* step : StepsOf(named, TRcCal::IdBoard_CalAdcGainOffset))
+    for (const auto* step : TestStepsOf(named, TRcCal::IdBoard_CalAdcGainOffset))
         channels.insert(step->second.Get_s32(TRcCalSeqSetupItem::AttrChannel));
     EXPECT_EQ(std::set<int32_t>{2}, channels);
-    EXPECT_EQ(1u, StepsOf(named, TRcCal::IdJib368_02_CalTrigger).size());
+    EXPECT_EQ(1u, TestStepsOf(named, TRcCal::IdJib368_02_CalTrigger).size());
 
     // Without a channel, every channel of the user's combination.
     const TRcCalSeqKX823Fast all("1", false, *measures, board->GetBoardDesc(), calDesc, parts, allChannels);
     for (const TRcCal::Id id : {TRcCal::IdJib368_00_CalTrigger, TRcCal::IdJib368_01_CalTrigger,
                                 TRcCal::IdJib368_02_CalTrigger, TRcCal::IdJib368_03_CalTrigger})
-        EXPECT_EQ(1u, StepsOf(all, id).size()) << id;
+        EXPECT_EQ(1u, TestStepsOf(all, id).size()) << id;
 }
 
 TEST_F(SeqOnInstrument, TheSamplingEfficiencyStepNeedsTheExactFrequencyInTheDelayList)
@@ -252,7 +212,7 @@ TEST_F(SeqOnInstrument, TheSamplingEfficiencyStepNeedsTheExactFrequencyInTheDela
         calDesc.values.skipSampEffCal = c.skip;
         const TRcCalSeqKX823Fast sequence("1", false, *measures, board->GetBoardDesc(), calDesc, parts,
                                           *channel0);
-        const auto sampEff = StepsOf(sequence, TRcCal::IdBoard_CalSampEfficiency);
+        const auto sampEff = TestStepsOf(sequence, TRcCal::IdBoard_CalSampEfficiency);
         ASSERT_EQ(c.expected ? 1u : 0u, sampEff.size()) << c.nbrTor;
         if (c.expected) {
             EXPECT_EQ(1e9 * c.nbrTor, sampEff[0]->second.Get_f64(TRcCalSeqSetupItem::AttrIntClockFreq));
@@ -269,10 +229,10 @@ TEST_F(SeqOnInstrument, AClockSlaveHasNoTdcNoResynchronisationAndNoExternalClock
     const TRcCalSeqKX823ExtCk extCk("1", *measures, parts);
     for (const TRcCalSeqKX823* sequence :
          {static_cast<const TRcCalSeqKX823*>(&fast), static_cast<const TRcCalSeqKX823*>(&full)}) {
-        EXPECT_TRUE(StepsOf(*sequence, TRcCal::IdFEN863_BaseBoard_CalTDC).empty());
-        EXPECT_TRUE(StepsOf(*sequence, TRcCal::IdFEN863_BaseBoard_CalResync).empty());
+        EXPECT_TRUE(TestStepsOf(*sequence, TRcCal::IdFEN863_BaseBoard_CalTDC).empty());
+        EXPECT_TRUE(TestStepsOf(*sequence, TRcCal::IdFEN863_BaseBoard_CalResync).empty());
         EXPECT_EQ(TRcCal::IdDDrMemory00, sequence->GetSteps().front().first);
-        EXPECT_FALSE(StepsOf(*sequence, TRcCal::IdBoard_CalAdcGainOffset).empty());
+        EXPECT_FALSE(TestStepsOf(*sequence, TRcCal::IdBoard_CalAdcGainOffset).empty());
     }
     EXPECT_TRUE(extCk.GetSteps().empty());
 }
@@ -280,9 +240,9 @@ TEST_F(SeqOnInstrument, AClockSlaveHasNoTdcNoResynchronisationAndNoExternalClock
 TEST_F(SeqOnInstrument, TheExternalClockSequenceIsResyncTdcResync)
 {
     const TRcCalSeqKX823ExtCk sequence("1", *measures, parts);
-    ASSERT_EQ((std::vector<std::string>{"1", "0", "1"}), StepNames(sequence));
+    ASSERT_EQ((std::vector<std::string>{"1", "0", "1"}), TestStepNames(sequence));
     for (const TRcCalSeq::Step& step : sequence.GetSteps())
-        EXPECT_EQ("1=0 8=3 3=0", Settings(step.second));
+        EXPECT_EQ("1=0 8=3 3=0", TestStepSettings(step.second));
 }
 
 TEST_F(SeqOnInstrument, TheFullSequenceWalksChannelsAndFullScalesFromTheHighestDown)
@@ -295,10 +255,10 @@ TEST_F(SeqOnInstrument, TheFullSequenceWalksChannelsAndFullScalesFromTheHighestD
     ASSERT_GT(fullScales.size(), 1u);
 
     // TDC, then the path's resynchronisation once, on its first channel.
-    const auto resync = StepsOf(sequence, TRcCal::IdFEN863_BaseBoard_CalResync);
+    const auto resync = TestStepsOf(sequence, TRcCal::IdFEN863_BaseBoard_CalResync);
     ASSERT_EQ(3u, resync.size());
-    EXPECT_EQ("1=0 3=0 2=1e+09", Settings(resync[1]->second));
-    EXPECT_EQ("1=0 3=0 2=5e+08", Settings(resync[2]->second));
+    EXPECT_EQ("1=0 3=0 2=1e+09", TestStepSettings(resync[1]->second));
+    EXPECT_EQ("1=0 3=0 2=5e+08", TestStepSettings(resync[2]->second));
 
     // Every gain step is followed by its input-bias step; within a channel
     // the full scales fall and the clock falls within each full scale.
@@ -308,7 +268,7 @@ TEST_F(SeqOnInstrument, TheFullSequenceWalksChannelsAndFullScalesFromTheHighestD
         if (step.first == TRcCal::IdBoard_CalIbias) {
             ASSERT_NE(nullptr, previous);
             EXPECT_EQ(TRcCal::IdBoard_CalAdcGainOffset, previous->first);
-            EXPECT_EQ(Settings(previous->second), Settings(step.second));
+            EXPECT_EQ(TestStepSettings(previous->second), TestStepSettings(step.second));
         }
         if (step.first == TRcCal::IdBoard_CalAdcGainOffset &&
             step.second.Get_f64(TRcCalSeqSetupItem::AttrIntClockFreq) == 1e9)
@@ -326,10 +286,10 @@ TEST_F(SeqOnInstrument, TheFullSequenceWalksChannelsAndFullScalesFromTheHighestD
     EXPECT_EQ(3, order.back().first);
 
     // Each channel ends with its sampling-efficiency and delay steps.
-    const auto delay = StepsOf(sequence, TRcCal::IdBoard_CalDelay);
+    const auto delay = TestStepsOf(sequence, TRcCal::IdBoard_CalDelay);
     ASSERT_EQ(4u, delay.size());
-    EXPECT_EQ("1=0 3=1 2=1e+09", Settings(delay[1]->second));
-    EXPECT_EQ(4u, StepsOf(sequence, TRcCal::IdBoard_CalSampEfficiency).size());
+    EXPECT_EQ("1=0 3=1 2=1e+09", TestStepSettings(delay[1]->second));
+    EXPECT_EQ(4u, TestStepsOf(sequence, TRcCal::IdBoard_CalSampEfficiency).size());
 }
 
 TEST_F(SeqOnInstrument, AChannelWithoutOneMegOhmFullScalesGetsNoImpedance1Steps)
@@ -349,7 +309,7 @@ TEST_F(SeqOnInstrument, AChannelWithoutOneMegOhmFullScalesGetsNoImpedance1Steps)
 
     const TRcCalSeqKX823LUV sequence("1", 0, 1, 2, false, *measures, board->GetBoardDesc(), calDesc, parts);
     std::set<std::pair<int32_t, int32_t>> impedances;
-    for (const auto* step : StepsOf(sequence, TRcCal::IdBoard_CalAdcGainOffset))
+    for (const auto* step : TestStepsOf(sequence, TRcCal::IdBoard_CalAdcGainOffset))
         impedances.emplace(step->second.Get_s32(TRcCalSeqSetupItem::AttrChannel),
                            step->second.Get_s32(TRcCalSeqSetupItem::AttrImpIndex));
     const std::set<std::pair<int32_t, int32_t>> expected = {{0, 0}, {0, 1}, {1, 0}, {2, 0}, {3, 0}};

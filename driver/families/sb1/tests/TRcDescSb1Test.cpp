@@ -17,124 +17,13 @@
 #include "TRcDescKX826.h"
 #include "TRcDescKX996.h"
 #include "TRcFamilySb1.h"
+#include "TestDescRecipe.h"
 
 namespace {
 
-using Image = std::array<int32_t, 128>;
-
-Image ImageOf(const DDrDesc& desc)
+const TestDescRecipe& Kx996Recipe()
 {
-    Image image{};
-    desc.CodeIntoRaw(image.data());
-    return image;
-}
-
-// The building steps of a model as the tables of the family list them, run
-// on a plain descriptor: "F which,count" front end, "D which,count"
-// digitizer, "T which,rate,bus" timebase, "G which,count" trigger, "S which"
-// support, "B which,combination[,count]" the class's board variant,
-// "L which" its delay set, "name=value", "name[i]=value", "name|=bits",
-// "chN=delay" (channel -1 the external trigger) and "since=major.minor.build".
-struct Sb1Recipe
-{
-    // Board variants (with "#" the count) and delay sets of a class.
-    std::map<int32_t, std::string> boards;
-    std::map<int32_t, std::string> delays;
-    bool boardTakesCount = true;
-
-    void Run(TRcDesc& desc, const std::string& steps, int32_t count = 0) const
-    {
-        std::istringstream stream(steps);
-        std::string step;
-        while (stream >> step) {
-            RunStep(desc, step, count);
-        }
-    }
-
-private:
-    static std::vector<int32_t> Numbers(const std::string& text)
-    {
-        std::vector<int32_t> numbers;
-        std::istringstream stream(text);
-        std::string item;
-        while (std::getline(stream, item, ',')) {
-            numbers.push_back(std::stoi(item));
-        }
-        return numbers;
-    }
-
-    void RunStep(TRcDesc& desc, const std::string& step, int32_t count) const
-    {
-        const std::size_t equal = step.find('=');
-        if (equal == std::string::npos) {
-            RunBlock(desc, step[0], Numbers(step.substr(1)));
-            return;
-        }
-        std::string name = step.substr(0, equal);
-        std::string value = step.substr(equal + 1);
-        if (name == "since") {
-            std::replace(value.begin(), value.end(), '.', ',');
-            const std::vector<int32_t> parts = Numbers(value);
-            desc.BuildNewSupportedSince(static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1]),
-                                        static_cast<uint8_t>(parts[2]));
-        } else if (name.rfind("ch", 0) == 0 && name != "chIleave") {
-            desc.SetTrigChannelDelay(std::stoi(name.substr(2)), static_cast<int16_t>(std::stoi(value)));
-        } else if (name.back() == '|') {
-            desc.AddNamedBits(name.substr(0, name.size() - 1).c_str(), std::stoi(value));
-        } else {
-            int32_t index = 0;
-            const std::size_t bracket = name.find('[');
-            if (bracket != std::string::npos) {
-                index = std::stoi(name.substr(bracket + 1));
-                name = name.substr(0, bracket);
-            }
-            desc.SetNamed(name.c_str(), value == "#" ? count : std::stoi(value), index);
-        }
-    }
-
-    void RunBlock(TRcDesc& desc, char block, const std::vector<int32_t>& args) const
-    {
-        switch (block) {
-        case 'F':
-            desc.BuildNewFrontend(args[0], args[1]);
-            break;
-        case 'D':
-            desc.BuildNewDigitizer(args[0], args[1]);
-            break;
-        case 'T':
-            desc.BuildNewTimebase(args[0], args[1], args[2]);
-            break;
-        case 'G':
-            desc.BuildNewTrigger(args[0], args[1]);
-            break;
-        case 'S':
-            desc.BuildNewSupport(args[0]);
-            break;
-        case 'B': {
-            const auto found = boards.find(args[0]);
-            if (found != boards.end()) {
-                Run(desc, found->second, boardTakesCount ? args[2] : 0);
-            }
-            desc.SetNamed("chIleave", args[1]);
-            break;
-        }
-        case 'L':
-            for (int32_t index = 0; index < 4; ++index) {
-                desc.SetNamed("trDelAdj", 0, index);
-            }
-            if (const auto found = delays.find(args[0]); found != delays.end()) {
-                Run(desc, found->second);
-            }
-            break;
-        default:
-            FAIL() << "unknown step " << block;
-        }
-    }
-};
-
-const Sb1Recipe& Kx996Recipe()
-{
-    static const Sb1Recipe recipe{
+    static const TestDescRecipe recipe{
         {{0, "S1 G2,1 nbrDevs[0]=# devType0=2 devRegs0=0 devProg[0]=1 isNotRevA=1 lowFrqIl=0 luv361=0 "
              "board=0"}},
         {{0, "ch-1=-400"}},
@@ -142,9 +31,9 @@ const Sb1Recipe& Kx996Recipe()
     return recipe;
 }
 
-const Sb1Recipe& Kx823Recipe()
+const TestDescRecipe& Kx823Recipe()
 {
-    static const Sb1Recipe recipe{
+    static const TestDescRecipe recipe{
         {{0, "G3,2 S2 luv361=1 board=0"},
          {1, "S2 G3,2 luv361=0 TemperConf=1 calType=4 FEAutoDetct=1 calSignInFE=1 board=0"},
          {2, "S2 nbrDevs[0]=# devType0=12 devRegs0=1 devProg[0]=1 stOnTrig=0 FEAutoDetct=1 feType=6 "
@@ -161,9 +50,9 @@ const Sb1Recipe& Kx823Recipe()
     return recipe;
 }
 
-const Sb1Recipe& Kx826Recipe()
+const TestDescRecipe& Kx826Recipe()
 {
-    static const Sb1Recipe recipe{
+    static const TestDescRecipe recipe{
         {{0, "G0,1 S0 luv361=0 board=0"}},
         {{0, "trDelAdj[0]=-750 trDelAdj[1]=-1800 trDelAdj[2]=-2300"},
          {1, "trDelAdj[0]=-1470 trDelAdj[1]=-2610 trDelAdj[2]=-3200"},
@@ -174,9 +63,9 @@ const Sb1Recipe& Kx826Recipe()
     return recipe;
 }
 
-const Sb1Recipe& HqRecipe()
+const TestDescRecipe& HqRecipe()
 {
-    static const Sb1Recipe recipe{
+    static const TestDescRecipe recipe{
         {{0, "G3,1 S1 luv361=1 board=0"},
          {1, "G3,1 S1 luv361=1 board=0"},
          {2, "S1 nbrDevs[0]=# devType0=1 devRegs0=0 devProg[0]=0 luv361=0 board=0"},
@@ -194,7 +83,7 @@ const Sb1Recipe& HqRecipe()
 struct Sb1Row
 {
     const char* model;
-    const Sb1Recipe& recipe;
+    const TestDescRecipe& recipe;
     const char* steps;
 };
 
@@ -317,13 +206,6 @@ std::unique_ptr<TRcDesc> Sb1Reference(const DDrModel& model, const Sb1Row& row)
     return desc;
 }
 
-std::string SupportedSince(const DDrDesc& desc)
-{
-    return std::to_string(desc.GetSupportedSinceDriverVer_Major()) + "." +
-           std::to_string(desc.GetSupportedSinceDriverVer_Minor()) + "." +
-           std::to_string(desc.GetSupportedSinceDriverVer_Release());
-}
-
 class TRcDescSb1 : public testing::Test
 {
 protected:
@@ -337,8 +219,8 @@ TEST_F(TRcDescSb1, EveryModelRowBuildsAsTheFamilyTablesList)
         const std::unique_ptr<TRcDesc> desc = Sb1Make(model);
         desc->BuildConfiguration("CH", 7, 0, model, nullptr, nullptr);
         const std::unique_ptr<TRcDesc> expected = Sb1Reference(model, row);
-        EXPECT_EQ(ImageOf(*expected), ImageOf(*desc)) << row.model;
-        EXPECT_EQ(SupportedSince(*expected), SupportedSince(*desc)) << row.model;
+        EXPECT_EQ(TestDescImageOf(*expected), TestDescImageOf(*desc)) << row.model;
+        EXPECT_EQ(TestDescSupportedSince(*expected), TestDescSupportedSince(*desc)) << row.model;
         EXPECT_EQ(expected->GetNamed("trcVersn"), desc->GetVersionTRcEeprom()) << row.model;
     }
 }
@@ -352,13 +234,13 @@ TEST_F(TRcDescSb1, TheFactoryBuildsAndDecodesEachModelInItsFamilyClassUnchanged)
         }
         const std::unique_ptr<DDrDesc> built =
             DDrDescManager::new_DDrDesc("CH", 7, 0, model, nullptr, nullptr);
-        const Image image = ImageOf(*built);
+        const TestDescImage image = TestDescImageOf(*built);
         const std::unique_ptr<DDrDesc> decoded = DDrDescManager::new_DDrDesc(image.data());
         EXPECT_EQ(typeid(*built), typeid(*decoded)) << row.model;
         EXPECT_EQ(typeid(*Sb1Make(model)), typeid(*built)) << row.model;
-        EXPECT_EQ(image, ImageOf(*decoded)) << row.model;
+        EXPECT_EQ(image, TestDescImageOf(*decoded)) << row.model;
         EXPECT_TRUE(built->IsSameVersion(*decoded)) << row.model;
-        EXPECT_EQ(SupportedSince(*built), SupportedSince(*decoded)) << row.model;
+        EXPECT_EQ(TestDescSupportedSince(*built), TestDescSupportedSince(*decoded)) << row.model;
     }
 }
 
@@ -367,7 +249,7 @@ TEST_F(TRcDescSb1, TheValuesTheTablesNameReadBackThroughTheirAccessors)
     const DDrModel kx396hz = DDrModelList::GetModelFromName("KX396HZ");
     TRcDescKX823 desc(kx396hz.iface, kx396hz.devType);
     desc.BuildConfiguration("CH", 7, 0, kx396hz, nullptr, nullptr);
-    EXPECT_EQ("4.13.0", SupportedSince(desc));
+    EXPECT_EQ("4.13.0", TestDescSupportedSince(desc));
     EXPECT_EQ(9, desc.GetDefaultFrontendType());
     EXPECT_EQ(12, desc.GetChanCombination());
     EXPECT_EQ(7, desc.GetVersionTRcEeprom());
@@ -380,7 +262,7 @@ TEST_F(TRcDescSb1, TheValuesTheTablesNameReadBackThroughTheirAccessors)
     plain.BuildConfiguration("CH", 7, 0, kx396, nullptr, nullptr);
     TRcDesc base(kx396.iface, kx396.devType);
     base.BuildConfiguration("CH", 7, 0, kx396, nullptr, nullptr);
-    EXPECT_EQ(SupportedSince(base), SupportedSince(plain));
+    EXPECT_EQ(TestDescSupportedSince(base), TestDescSupportedSince(plain));
 
     const DDrModel kob767 = DDrModelList::GetModelFromName("KOB767");
     TRcDescKX823 kob(kob767.iface, kob767.devType);
@@ -441,7 +323,7 @@ TEST_F(TRcDescSb1, ARowOfAnotherTableKeepsTheBaseConfiguration)
                                            : TRcFamilySb1::DescKindKX996;
         const std::unique_ptr<TRcDesc> desc = Sb1Make(model);
         desc->BuildConfiguration("CH", 7, 0, model, nullptr, nullptr);
-        EXPECT_EQ(ImageOf(base), ImageOf(*desc)) << modelName << " as " << className;
+        EXPECT_EQ(TestDescImageOf(base), TestDescImageOf(*desc)) << modelName << " as " << className;
     }
 }
 

@@ -12,123 +12,13 @@
 #include "TRcBoardConfSamplerVex.h"
 #include "TRcDescKX823.h"
 #include "TestRateTables.h"
+#include "TestTor866RateTables.h"
 #include "TRcTbSetupDiscrete.h"
 #include "TestIniFile.h"
 #include "TestRcSetups.h"
 #include "UTlAttrList.h"
 
 namespace {
-
-using SvxFields = TestRateFields;
-using SvxTable = TestRateTable;
-
-// The SamplerVex settings tables as the front end's documentation lists
-// them: row, VCO code, divide-by-four, output mode, power-of-two, decimal
-// and five sparsers, input mode, slave mode, controllers per converter,
-// delay case, reverse order.
-constexpr const char* SvxDocumented = R"(
-# internal 1
-95 -1 1 0 0 0 1 2 -1 1 0 0
-96 1 1 0 1 0 1 0 -1 1 0 0
-97 1 1 0 1 0 1 2 -1 1 0 0
-98 1 1 0 0 0 1 0 -1 1 0 0
-99 1 1 0 2 0 0 0 -1 1 0 0
-100 1 1 0 0 0 1 2 -1 1 0 0
-101 1 1 0 1 0 0 0 -1 1 0 0
-102 -1 1 0 0 0 0 2 -1 1 0 0
-103 1 1 0 0 0 0 0 -1 1 0 0
-104 -1 1 0 0 0 0 2 -1 1 0 0
-105 1 1 0 0 0 0 2 -1 1 0 0
-106 -1 0 0 0 0 0 2 -1 1 0 0
-107 1 0 0 0 0 0 2 -1 1 0 0
-108 -1 0 0 0 0 0 -1 -1 1 0 0
-109 -1 0 0 0 0 0 -1 -1 1 0 0
-110 -1 0 0 0 0 0 -1 -1 1 0 0
-111 -1 0 0 0 0 0 -1 -1 1 0 0
-112 -1 0 0 0 0 0 -1 -1 1 0 0
-# internal 2
-95 -1 1 0 1 0 1 0 1 2 0 0
-96 1 1 0 3 0 1 2 2 2 0 0
-97 -1 1 0 1 0 1 2 1 2 0 0
-98 1 1 0 2 0 1 2 2 2 0 0
-99 1 1 0 4 0 0 2 2 2 0 0
-100 1 1 0 1 0 1 2 2 2 0 0
-101 1 1 0 3 0 0 2 2 2 0 0
-102 -1 1 0 0 0 0 0 1 2 0 0
-103 1 1 0 2 0 0 2 2 2 0 0
-104 -1 1 0 0 0 0 0 1 2 0 0
-105 1 1 0 1 0 0 2 2 2 0 0
-106 -1 0 0 0 0 0 0 1 2 1 0
-107 1 1 1 0 0 0 2 -1 1 1 0
-108 -1 0 1 0 0 0 2 -1 1 1 0
-109 1 0 0 0 0 0 2 -1 1 2 0
-110 -1 0 0 0 0 0 -1 -1 1 0 0
-111 -1 0 0 0 0 0 -1 -1 1 0 0
-112 -1 0 0 0 0 0 -1 -1 1 0 0
-# internal 4
-95 1 1 0 2 0 1 2 2 4 0 0
-96 1 1 0 4 0 1 2 2 4 0 0
-97 -1 0 0 0 0 0 -1 -1 4 0 0
-98 1 1 0 3 0 1 2 2 4 0 0
-99 1 1 0 4 0 0 0 0 4 0 0
-100 1 1 0 2 0 1 2 2 4 0 0
-101 1 1 0 4 0 0 2 2 4 0 0
-102 -1 1 0 1 0 0 2 2 4 0 0
-103 1 1 0 3 0 0 2 2 4 0 0
-104 -1 1 0 0 0 0 2 2 4 0 0
-105 1 1 0 2 0 0 2 2 4 0 0
-106 -1 1 2 0 0 0 2 2 2 1 0
-107 1 1 2 1 0 0 2 2 2 1 1
-108 -1 0 3 0 0 0 2 -1 1 0 0
-109 1 1 3 0 0 0 2 -1 1 2 0
-110 -1 0 3 0 0 0 2 -1 1 0 0
-111 1 0 0 0 0 0 2 -1 1 3 0
-112 -1 0 0 0 0 0 -1 -1 1 0 0
-# external
-0 3 0 0 0 0 0 2 -1 1 0 0
-1 3 0 0 0 0 0 0 -1 1 0 0
-2 3 0 0 1 0 0 0 -1 1 0 0
-3 3 0 0 2 0 0 0 -1 1 0 0
-4 3 0 0 1 0 1 0 -1 1 0 0
-# vco 1
-0 3 0 0 0 0 0 2 -1 1 0 0
-1 3 1 0 0 0 0 2 -1 1 0 0
-2 3 1 0 0 0 0 0 -1 1 0 0
-3 3 1 0 1 0 0 0 -1 1 0 0
-4 3 1 0 0 0 1 0 -1 1 0 0
-# vco 2
-0 3 0 1 0 0 0 2 -1 1 2 0
-1 3 1 1 0 0 0 2 -1 1 1 0
-2 3 1 0 1 0 0 2 2 2 0 0
-3 3 1 0 2 0 0 2 2 2 0 0
-4 3 1 0 1 0 1 2 2 2 0 0
-# vco 4
-0 3 0 3 0 0 0 2 -1 1 3 0
-1 3 1 3 0 0 0 2 -1 1 2 0
-2 3 1 2 1 0 0 2 2 2 1 1
-3 3 1 0 2 0 0 2 2 4 0 0
-4 3 1 0 1 0 1 2 2 4 0 0
-)";
-
-const std::map<std::string, SvxTable>& SvxTables()
-{
-    static const std::map<std::string, SvxTable> tables = ParseTestRateTables(SvxDocumented);
-    return tables;
-}
-
-SvxFields SvxExpected(const std::string& table, int32_t row)
-{
-    const SvxTable& rows = SvxTables().at(table);
-    const auto found = rows.find(row);
-    return found == rows.end() ? SvxFields{-1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0} : found->second;
-}
-
-SvxFields FieldsOf(const TRcSamplerVexRow& row)
-{
-    return {row.vcoFrequency, row.vcoDivider,  row.fenOutputMode,  row.sparserBin,
-            row.sparserDec,   row.sparserFive, row.torInputMode,   row.torSlaveMode,
-            row.torsPerAdc,   row.delayCase,   row.invertDataOrder};
-}
 
 constexpr UTlVar::Status SvxNow = UTlVar::Status::Coherent;
 
@@ -149,23 +39,23 @@ TEST(TRcBoardConfSamplerVex, EveryRateAndSparsingSelectsItsDocumentedRow)
         for (const int32_t tors : {1, 2, 3, 4}) {
             const std::string suffix = std::to_string(tors == 2 || tors == 4 ? tors : 1);
             for (MvSampRate rate = 95; rate <= 115; ++rate) {
-                EXPECT_EQ(SvxExpected("internal " + suffix, rate),
-                          FieldsOf(TRcBoardConfSamplerVex::Row(
+                EXPECT_EQ(TestTor866Expected("internal " + suffix, rate),
+                          TestTor866FieldsOf(TRcBoardConfSamplerVex::Row(
                               *desc, Rules::FindRow(MvCkInternal, rate, 0, 0), tors)))
                     << rate << "/" << tors;
             }
-            EXPECT_EQ(
-                SvxExpected("internal " + suffix, 101),
-                FieldsOf(TRcBoardConfSamplerVex::Row(*desc, Rules::FindRow(MvCkInternal, 94, 0, 0), tors)));
+            EXPECT_EQ(TestTor866Expected("internal " + suffix, 101),
+                      TestTor866FieldsOf(
+                          TRcBoardConfSamplerVex::Row(*desc, Rules::FindRow(MvCkInternal, 94, 0, 0), tors)));
             for (int32_t sparsing = -1; sparsing <= 5; ++sparsing) {
-                EXPECT_EQ(SvxExpected(viaVco ? "vco " + suffix : "external", sparsing),
-                          FieldsOf(TRcBoardConfSamplerVex::Row(
+                EXPECT_EQ(TestTor866Expected(viaVco ? "vco " + suffix : "external", sparsing),
+                          TestTor866FieldsOf(TRcBoardConfSamplerVex::Row(
                               *desc, Rules::FindRow(MvCkExtContinuous, 105, sparsing, 0), tors)))
                     << sparsing << "/" << tors << "/" << viaVco;
             }
-            EXPECT_EQ(SvxExpected("external", 0),
-                      FieldsOf(TRcBoardConfSamplerVex::Row(*desc, Rules::FindRow(MvCkExtStartStop, 105, 2, 1),
-                                                           tors)));
+            EXPECT_EQ(TestTor866Expected("external", 0),
+                      TestTor866FieldsOf(TRcBoardConfSamplerVex::Row(
+                          *desc, Rules::FindRow(MvCkExtStartStop, 105, 2, 1), tors)));
         }
     }
 }
@@ -173,7 +63,7 @@ TEST(TRcBoardConfSamplerVex, EveryRateAndSparsingSelectsItsDocumentedRow)
 TEST(TRcBoardConfSamplerVex, FourControllersOnRowsOfTwoPerConverterUseEveryOtherPlace)
 {
     const auto desc = SvxDesc(false);
-    const TRcSamplerVexRow row =
+    const TRcTor866Row row =
         TRcBoardConfSamplerVex::Row(*desc, TRcBoardConfRules::FindRow(MvCkInternal, 107, 0, 0), 4);
     EXPECT_EQ(1, row.delayCase);
     EXPECT_EQ(1, row.invertDataOrder);

@@ -4,13 +4,13 @@
 
 #include "MvDelayCase.h"
 
-// The settings a SamplerVex front end programs for one sampling rate or
+// The settings a sync-bus-2 board programs for one sampling rate or
 // external clock scale: oscillator (VCO frequency code 1 the 1 GHz family,
 // 3 the external clock, -1 a rate the table does not support) and its
 // divide-by-four, the clock distribution's output mode, the memory
 // controllers' sparsers, input and slave modes and controllers per
 // converter, the delay case and whether the data come in reverse order.
-struct TRcSamplerVexRow
+struct TRcTor866Row
 {
     int8_t vcoFrequency;
     int8_t vcoDivider;
@@ -25,5 +25,5 @@ struct TRcSamplerVexRow
     int8_t invertDataOrder;
 
     // What a rate or scale outside the tables reads.
-    static constexpr TRcSamplerVexRow NotSupported() { return {-1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}; }
+    static constexpr TRcTor866Row NotSupported() { return {-1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}; }
 };

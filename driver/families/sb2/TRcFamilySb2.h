@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+// The sync-bus-2 digitizer family as the layers below it meet it: what it
+// enters in their tables. Whoever loads the library calls Register once,
+// before any descriptor is decoded; an explicit call, so that no linker
+// drops the family from a static library.
+class TRcFamilySb2
+{
+public:
+    // The model table's descriptor kind of the KX858 descriptor class.
+    static constexpr int32_t DescKindKX858 = 6;
+
+    // The KX858 descriptor class.
+    static void Register();
+};

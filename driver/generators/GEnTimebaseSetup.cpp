@@ -1,0 +1,13 @@
+#include "GEnTimebaseSetup.h"
+
+bool GEnTimebaseSetup::SetRefClockSource(int32_t source)
+{
+    for (const int32_t known :
+         {RefClkInternal, RefClkExternal, RefClkRtsi, RefClkExternalClock, RefClkStartStopClock}) {
+        if (source == known) {
+            m_refClockSource = source;
+            return true;
+        }
+    }
+    return false;
+}
