@@ -267,6 +267,20 @@ TEST_F(Glt9066Rig, AFailedOrCancelledCalibrationKeepsTheStoredCaliber)
          },
          TRcCalStatus::CalFailed,
          "FAILED, DDR2 Bank A, Couldn't find valid delay values for DDR2 (Failed Bytes: 0x21).\n"},
+        {"final move cannot run",
+         [this] {
+             controller.pass = [](uint32_t, int32_t x, int32_t y) {
+                 return std::abs(x - 20) <= 4 && std::abs(y - 20) <= 4;
+             };
+             controller.onSelfTest = [this] {
+                 if (controller.selfTests == 1024) {
+                     // After the last scan test: the step up, the next
+                     // column, the delay reset, then the final move.
+                     device.FailRequest(3, MORVANE_ERROR_IO_WRITE);
+                 }
+             };
+         },
+         TRcCalStatus::CalFailed, "FAILED, DDR2 Bank A, DDR2 final self test returned 0xbffa48a0.\n"},
         {"cancel",
          [this] {
              controller.onSelfTest = [this] {
