@@ -4,6 +4,7 @@
 #include "MvDrvFamilyHooks.h"
 #include "TRcBoardModel.h"
 #include "TRcDigitizerModel.h"
+#include "TRcFamilyQuad.h"
 #include "TRcFamilySb1.h"
 #include "TRcInstrHQxxx.h"
 #include "TRcInstrKX823.h"
@@ -23,6 +24,7 @@ void MvDrvLibrary::Register()
     TRcDigitizerModel::Register();
     TRcBoardModel::Register();
     TRcFamilySb1::Register();
+    TRcFamilyQuad::Register();
     DDrServiceHooks::Install();
     MvDrvFamilyHooks::SetCounter(&CounterKX823);
     MvDrvFamilyHooks::SetAverager(&AveragerHQxxx);

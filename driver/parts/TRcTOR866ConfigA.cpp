@@ -33,10 +33,15 @@ constexpr uint32_t Tor866GenSetting = 0x04000000 | (10u << 16) | 0x8000 | 3u;
 
 } // namespace
 
+const char* TRcTOR866ConfigA::GetTypeName(int32_t type)
+{
+    const bool known = type >= Invalid && type <= Generator;
+    return Tor866ConfigNames[known ? type : Invalid];
+}
+
 const std::string& TRcTOR866ConfigA::GetInfo()
 {
-    const bool known = m_type >= Invalid && m_type <= Generator;
-    m_text = Tor866ConfigNames[known ? m_type : Invalid];
+    m_text = GetTypeName(m_type);
     return m_text;
 }
 

@@ -45,6 +45,9 @@ public:
     // Stores and returns the type's name, "Invalid" for a value outside the
     // types.
     const std::string& GetInfo();
+    // The name of a type, "Invalid" for a value outside the types; the
+    // memory controllers that wire their ports the same way share it.
+    static const char* GetTypeName(int32_t type);
 
     void EnablePortA();
     void EnablePortB0B1_ckB0B1();
