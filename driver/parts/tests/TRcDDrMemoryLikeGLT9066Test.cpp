@@ -7,6 +7,7 @@
 #include "TRcDDrMemoryLikeGLT9066.h"
 #include "TRcLUVSetup.h"
 #include "TestCalPayload.h"
+#include "TestDDr2Controller.h"
 
 #include <array>
 #include <bit>
@@ -17,93 +18,7 @@
 
 namespace glt9066_test {
 
-using Delays = std::array<GEnMemoryDDR2DelayPerByte, 8>;
-
-// Bank A's DDR2 controller behind the paged registers of the communication
-// FPGA: lane delays that follow the step commands, a self-test that fails
-// the lanes whose delays lie outside their passing zone, and the access
-// lock.
-struct Glt9066Controller
-{
-    enum Role
-    {
-        Control,
-        Status,
-        Configuration,
-        ErrorCount,
-        Dcm
-    };
-
-    std::function<bool(uint32_t lane, int32_t x, int32_t y)> pass = [](uint32_t, int32_t, int32_t) {
-        return true;
-    };
-    Delays delays{};
-    bool grantLock = true;
-    uint32_t dcm = 0xBF000F;
-    std::function<void()> onSelfTest;
-    int32_t selfTests = 0;
-    // Step commands per request of the device.
-    std::map<uint32_t, int32_t> stepsPerRequest;
-
-    bool initialised = false;
-    bool locked = false;
-    uint32_t failed = 0;
-
-    uint32_t FailedLanes() const
-    {
-        uint32_t mask = 0;
-        for (uint32_t lane = 0; lane < 8; ++lane) {
-            if (!pass(lane, delays[lane].x, delays[lane].y)) {
-                mask |= 1u << lane;
-            }
-        }
-        return mask;
-    }
-    void Write(Role role, uint32_t value, uint32_t request)
-    {
-        if (role != Control) {
-            return;
-        }
-        const uint32_t lane = (value >> 16) & 7;
-        if ((value & 0xFF000000) == 0xFF000000) {
-            delays[lane].x = static_cast<int8_t>(delays[lane].x + ((value & 0x400000) != 0 ? 1 : -1));
-            ++stepsPerRequest[request];
-        } else if ((value & 0x300000) != 0) {
-            delays[lane].y = static_cast<int8_t>(delays[lane].y + ((value & 0x100000) != 0 ? 1 : -1));
-            ++stepsPerRequest[request];
-        } else if ((value & 0x80000) != 0) {
-            delays[lane] = {7, 10};
-        } else if (value == 0x1) {
-            initialised = true;
-        } else if (value == 0x400) {
-            locked = grantLock;
-        } else if (value == 0x800) {
-            locked = false;
-        } else if (value == 0x238 || value == 0x38) {
-            ++selfTests;
-            failed = FailedLanes();
-            if (onSelfTest) {
-                onSelfTest();
-            }
-        }
-    }
-    uint32_t Read(Role role) const
-    {
-        switch (role) {
-        case Status:
-            return (initialised ? 1u : 0u) | (locked ? 1u << 12 : 0u) | (failed == 0 ? 1u << 9 : 0u) |
-                   failed << 16;
-        case Configuration:
-            return 0x56;
-        case ErrorCount:
-            return static_cast<uint32_t>(std::popcount(failed));
-        case Dcm:
-            return dcm;
-        default:
-            return 0;
-        }
-    }
-};
+using Delays = TestDDr2Controller::Delays;
 
 class Glt9066Rig : public DDrMemoryTestRig
 {
@@ -112,12 +27,12 @@ protected:
         : DDrMemoryTestRig(bus), comm(desc, &device.GetControl()),
           memory(parts, calParts, attributes, &device.GetControl(), &comm, TRcDDrMemoryA::PositionAB)
     {
-        const std::pair<DDrFpgaFirmwareGltComm::Register, Glt9066Controller::Role> roles[] = {
-            {DDrFpgaFirmwareGltComm::DDrCtrlA, Glt9066Controller::Control},
-            {DDrFpgaFirmwareGltComm::DDrStatusA, Glt9066Controller::Status},
-            {DDrFpgaFirmwareGltComm::DDrMemCfgA, Glt9066Controller::Configuration},
-            {DDrFpgaFirmwareGltComm::DDrErrCountA, Glt9066Controller::ErrorCount},
-            {DDrFpgaFirmwareGltComm::DcmCS, Glt9066Controller::Dcm}};
+        const std::pair<DDrFpgaFirmwareGltComm::Register, TestDDr2Controller::Role> roles[] = {
+            {DDrFpgaFirmwareGltComm::DDrCtrlA, TestDDr2Controller::Control},
+            {DDrFpgaFirmwareGltComm::DDrStatusA, TestDDr2Controller::Status},
+            {DDrFpgaFirmwareGltComm::DDrMemCfgA, TestDDr2Controller::Configuration},
+            {DDrFpgaFirmwareGltComm::DDrErrCountA, TestDDr2Controller::ErrorCount},
+            {DDrFpgaFirmwareGltComm::DcmCS, TestDDr2Controller::Dcm}};
         for (const auto& [reg, role] : roles) {
             const auto* paged = dynamic_cast<HW_RegInd32Bit*>(comm.GetRegP(reg));
             pageAddress = static_cast<uint32_t>(paged->GetIndirectRegAddrP()->GetAddress());
@@ -162,10 +77,10 @@ protected:
         return true;
     }
 
-    Glt9066Controller controller;
+    TestDDr2Controller controller;
     uint32_t pageAddress = 0;
     uint32_t page = 0;
-    std::map<std::pair<uint32_t, uint32_t>, Glt9066Controller::Role> places;
+    std::map<std::pair<uint32_t, uint32_t>, TestDDr2Controller::Role> places;
     DDrFpgaFirmwareGltComm comm;
     TRcDDrMemoryLikeGLT9066 memory;
 };
