@@ -1,6 +1,8 @@
 #pragma once
 
+#include "MvCombineFactor.h"
 #include "TRcBoardConfFineTB.h"
+#include "TRcExtCkScale.h"
 #include "UTlAttrCoherentDouble.h"
 #include "UTlAttrDouble.h"
 
