@@ -1,5 +1,5 @@
 #include "DDrFpgaFirmwareGltComm.h"
-#include "DDrMemoryTestRig.h"
+#include "DDr2MemoryTestRig.h"
 #include "HW_ListExec.h"
 #include "HW_RegInd32Bit.h"
 #include "MvStatusCodes.h"
@@ -7,7 +7,6 @@
 #include "TRcDDrMemoryLikeGLT9066.h"
 #include "TRcLUVSetup.h"
 #include "TestCalPayload.h"
-#include "TestDDr2Controller.h"
 
 #include <array>
 #include <bit>
@@ -18,21 +17,19 @@
 
 namespace glt9066_test {
 
-using Delays = TestDDr2Controller::Delays;
-
-class Glt9066Rig : public DDrMemoryTestRig
+class Glt9066Rig : public DDr2MemoryTestRig
 {
 protected:
     explicit Glt9066Rig(DDrDevice::BusType bus = DDrDevice::BusPCI)
-        : DDrMemoryTestRig(bus), comm(desc, &device.GetControl()),
+        : DDr2MemoryTestRig(bus), comm(desc, &device.GetControl()),
           memory(parts, calParts, attributes, &device.GetControl(), &comm, TRcDDrMemoryA::PositionAB)
     {
-        const std::pair<DDrFpgaFirmwareGltComm::Register, TestDDr2Controller::Role> roles[] = {
-            {DDrFpgaFirmwareGltComm::DDrCtrlA, TestDDr2Controller::Control},
-            {DDrFpgaFirmwareGltComm::DDrStatusA, TestDDr2Controller::Status},
-            {DDrFpgaFirmwareGltComm::DDrMemCfgA, TestDDr2Controller::Configuration},
-            {DDrFpgaFirmwareGltComm::DDrErrCountA, TestDDr2Controller::ErrorCount},
-            {DDrFpgaFirmwareGltComm::DcmCS, TestDDr2Controller::Dcm}};
+        const std::pair<DDrFpgaFirmwareGltComm::Register, pcimodel::Ddr2Controller::Role> roles[] = {
+            {DDrFpgaFirmwareGltComm::DDrCtrlA, pcimodel::Ddr2Controller::Control},
+            {DDrFpgaFirmwareGltComm::DDrStatusA, pcimodel::Ddr2Controller::Status},
+            {DDrFpgaFirmwareGltComm::DDrMemCfgA, pcimodel::Ddr2Controller::Configuration},
+            {DDrFpgaFirmwareGltComm::DDrErrCountA, pcimodel::Ddr2Controller::ErrorCount},
+            {DDrFpgaFirmwareGltComm::DcmCS, pcimodel::Ddr2Controller::Dcm}};
         for (const auto& [reg, role] : roles) {
             const auto* paged = dynamic_cast<HW_RegInd32Bit*>(comm.GetRegP(reg));
             pageAddress = static_cast<uint32_t>(paged->GetIndirectRegAddrP()->GetAddress());
@@ -53,34 +50,11 @@ protected:
         };
     }
 
-    // Lane by lane, the memory passes inside a square around its own
-    // centre.
-    void PassAround(const Delays& centres, int32_t half)
-    {
-        controller.pass = [=](uint32_t lane, int32_t x, int32_t y) {
-            return std::abs(x - centres[lane].x) <= half && std::abs(y - centres[lane].y) <= half;
-        };
-    }
-    GEnMemoryDDR2Caliber Caliber() const
-    {
-        GEnMemoryDDR2Caliber caliber;
-        memory.GetCaliber(&caliber);
-        return caliber;
-    }
-    bool HardwareAt(const GEnMemoryDDR2Caliber& caliber) const
-    {
-        for (int32_t lane = 0; lane < 8; ++lane) {
-            if (!(controller.delays[lane] == caliber[lane])) {
-                return false;
-            }
-        }
-        return true;
-    }
+    GEnMemoryDDR2Caliber Caliber() const { return CaliberOf(memory); }
 
-    TestDDr2Controller controller;
     uint32_t pageAddress = 0;
     uint32_t page = 0;
-    std::map<std::pair<uint32_t, uint32_t>, TestDDr2Controller::Role> places;
+    std::map<std::pair<uint32_t, uint32_t>, pcimodel::Ddr2Controller::Role> places;
     DDrFpgaFirmwareGltComm comm;
     TRcDDrMemoryLikeGLT9066 memory;
 };
@@ -128,7 +102,7 @@ TEST_F(Glt9066Rig, EachLaneIsCentredInItsOwnZone)
     EXPECT_EQ(Calibrate(memory, false).Get(), TRcCalStatus::CalSucceed) << Log();
     const GEnMemoryDDR2Caliber caliber = Caliber();
     for (int32_t lane = 0; lane < 8; ++lane) {
-        EXPECT_EQ(caliber[lane], centres[lane]) << lane;
+        EXPECT_EQ(caliber[lane], (GEnMemoryDDR2DelayPerByte{centres[lane].x, centres[lane].y})) << lane;
     }
     EXPECT_TRUE(HardwareAt(caliber));
     EXPECT_EQ(memory.GetXCalWindow(), 5);

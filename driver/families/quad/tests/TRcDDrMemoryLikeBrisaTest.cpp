@@ -1,4 +1,4 @@
-#include "DDrMemoryTestRig.h"
+#include "DDr2MemoryTestRig.h"
 #include "HW_ListExec.h"
 #include "HW_Reg32Bit.h"
 #include "MvStatusCodes.h"
@@ -6,7 +6,6 @@
 #include "TRcDDrMemoryLikeBrisa.h"
 #include "TRcFpgaFirmwareBrisa.h"
 #include "TestCalPayload.h"
-#include "TestDDr2Controller.h"
 
 #include <cstdlib>
 #include <functional>
@@ -14,27 +13,25 @@
 
 namespace brisa_ddr2_test {
 
-using Delays = TestDDr2Controller::Delays;
-
 // Bank A or B of a Brisa board behind the firmware's registers.
-class BrisaDDr2Rig : public DDrMemoryTestRig
+class BrisaDDr2Rig : public DDr2MemoryTestRig
 {
 protected:
     explicit BrisaDDr2Rig(DDrDevice::BusType bus = DDrDevice::BusPCI,
                           TRcDDrMemoryA::ControllerPosition position = TRcDDrMemoryA::PositionAB)
-        : DDrMemoryTestRig(bus), firmware(&device.GetControl(), 3, 0),
+        : DDr2MemoryTestRig(bus), firmware(&device.GetControl(), 3, 0),
           memory(parts, calParts, attributes, &device.GetControl(), &firmware, position)
     {
         const bool bankA = position == TRcDDrMemoryA::PositionAB;
-        const std::pair<TRcFpgaFirmwareBrisa::Register, TestDDr2Controller::Role> roles[] = {
+        const std::pair<TRcFpgaFirmwareBrisa::Register, pcimodel::Ddr2Controller::Role> roles[] = {
             {bankA ? TRcFpgaFirmwareBrisa::DDrCtrlA : TRcFpgaFirmwareBrisa::DDrCtrlB,
-             TestDDr2Controller::Control},
+             pcimodel::Ddr2Controller::Control},
             {bankA ? TRcFpgaFirmwareBrisa::DDrStatusA : TRcFpgaFirmwareBrisa::DDrStatusB,
-             TestDDr2Controller::Status},
+             pcimodel::Ddr2Controller::Status},
             {bankA ? TRcFpgaFirmwareBrisa::DDrMemCfgA : TRcFpgaFirmwareBrisa::DDrMemCfgB,
-             TestDDr2Controller::Configuration},
+             pcimodel::Ddr2Controller::Configuration},
             {bankA ? TRcFpgaFirmwareBrisa::DDrErrCountA : TRcFpgaFirmwareBrisa::DDrErrCountB,
-             TestDDr2Controller::ErrorCount}};
+             pcimodel::Ddr2Controller::ErrorCount}};
         for (const auto& [reg, role] : roles) {
             places[static_cast<uint32_t>(firmware.GetRegP(reg)->GetAddress())] = role;
         }
@@ -51,30 +48,9 @@ protected:
         };
     }
 
-    void PassAround(const Delays& centres, int32_t half)
-    {
-        controller.pass = [=](uint32_t lane, int32_t x, int32_t y) {
-            return std::abs(x - centres[lane].x) <= half && std::abs(y - centres[lane].y) <= half;
-        };
-    }
-    GEnMemoryDDR2Caliber Caliber() const
-    {
-        GEnMemoryDDR2Caliber caliber;
-        memory.GetCaliber(&caliber);
-        return caliber;
-    }
-    bool HardwareAt(const GEnMemoryDDR2Caliber& caliber) const
-    {
-        for (int32_t lane = 0; lane < 8; ++lane) {
-            if (!(controller.delays[lane] == caliber[lane])) {
-                return false;
-            }
-        }
-        return true;
-    }
+    GEnMemoryDDR2Caliber Caliber() const { return CaliberOf(memory); }
 
-    TestDDr2Controller controller;
-    std::map<uint32_t, TestDDr2Controller::Role> places;
+    std::map<uint32_t, pcimodel::Ddr2Controller::Role> places;
     TRcFpgaFirmwareBrisa firmware;
     TRcDDrMemoryLikeBrisa memory;
 };
@@ -121,7 +97,7 @@ TEST_F(BrisaDDr2Rig, EachLaneIsCentredInItsZoneAndTheWindowsArePublished)
     EXPECT_EQ(Calibrate(memory, false).Get(), TRcCalStatus::CalSucceed) << Log();
     const GEnMemoryDDR2Caliber caliber = Caliber();
     for (int32_t lane = 0; lane < 8; ++lane) {
-        EXPECT_EQ(caliber[lane], centres[lane]) << lane;
+        EXPECT_EQ(caliber[lane], (GEnMemoryDDR2DelayPerByte{centres[lane].x, centres[lane].y})) << lane;
         EXPECT_EQ(memory.GetXCalWindowOfByte(static_cast<uint32_t>(lane)), 6) << lane;
     }
     int32_t window = 0;

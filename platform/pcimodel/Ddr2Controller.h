@@ -1,20 +1,27 @@
 #pragma once
 
-#include "GEnMemoryDDR2Caliber.h"
-
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <functional>
 #include <map>
 
-// A DDR2 controller inside an FPGA, behind whatever registers its firmware
-// gives it: lane delays that follow the step commands, a self-test that fails
-// the lanes whose delays lie outside their passing zone, and the access
-// lock.
-struct TestDDr2Controller
+namespace pcimodel {
+
+// A DDR2 controller inside a module's FPGA, behind whatever registers its
+// firmware gives it: eight byte lanes whose X and Y delays follow the step
+// commands (a reset puts them at 7 and 10), a self-test that fails the lanes
+// whose delays lie outside the pass map, the configuration read-back, the
+// start, the self-test error counter and the access lock.
+struct Ddr2Controller
 {
-    using Delays = std::array<GEnMemoryDDR2DelayPerByte, 8>;
+    struct LaneDelays
+    {
+        int8_t x = 0;
+        int8_t y = 0;
+        bool operator==(const LaneDelays&) const = default;
+    };
+    using Delays = std::array<LaneDelays, 8>;
 
     enum Role
     {
@@ -95,3 +102,5 @@ struct TestDDr2Controller
         }
     }
 };
+
+} // namespace pcimodel
