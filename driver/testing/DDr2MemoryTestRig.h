@@ -4,7 +4,11 @@
 #include "Ddr2Controller.h"
 #include "GEnMemoryDDR2Caliber.h"
 
+#include "MvStatusCodes.h"
+
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 
 // A DDR2 controller inside an FPGA under calibration: the controller model
@@ -40,6 +44,67 @@ protected:
             }
         }
         return true;
+    }
+
+    // A calibration that does not succeed keeps the stored caliber, on the
+    // hardware too.
+    struct KeepCase
+    {
+        const char* name;
+        std::function<void()> arrange;
+        TRcCalStatus::MvCalStatus expected;
+        const char* line;
+    };
+    template <typename Memory>
+    void ExpectStoredCaliberKept(Memory& memory, const GEnMemoryDDR2Caliber& stored,
+                                 std::initializer_list<KeepCase> cases)
+    {
+        for (const KeepCase& c : cases) {
+            controller.selfTests = 0;
+            controller.onSelfTest = nullptr;
+            lines.clear();
+            c.arrange();
+            EXPECT_EQ(Calibrate(memory).Get(), c.expected) << c.name << Log();
+            EXPECT_TRUE(Logged(c.line)) << c.name << Log();
+            EXPECT_EQ(CaliberOf(memory), stored) << c.name;
+            EXPECT_TRUE(HardwareAt(stored)) << c.name;
+        }
+    }
+    // The lane never passes; the others pass around (10, 10).
+    std::function<void()> DeadLane(uint32_t dead)
+    {
+        return [this, dead] {
+            controller.pass = [dead](uint32_t lane, int32_t x, int32_t y) {
+                return lane != dead && std::abs(x - 10) <= 4 && std::abs(y - 10) <= 4;
+            };
+        };
+    }
+    // Everything passes; the user cancels during the scan.
+    std::function<void()> CancelDuringScan()
+    {
+        return [this] {
+            controller.pass = [](uint32_t, int32_t, int32_t) { return true; };
+            controller.onSelfTest = [this] {
+                if (controller.selfTests == 100) {
+                    progress.Cancel();
+                }
+            };
+        };
+    }
+    // The lanes pass around (20, 20); the request that many requests after
+    // the last scan test fails.
+    std::function<void()> FailAfterScan(uint32_t requests)
+    {
+        return [this, requests] {
+            controller.pass = [](uint32_t, int32_t x, int32_t y) {
+                return std::abs(x - 20) <= 4 && std::abs(y - 20) <= 4;
+            };
+            controller.onSelfTest = [this, requests] {
+                if (controller.selfTests == 1024) {
+                    device.FailRequest(requests, MORVANE_ERROR_IO_WRITE);
+                }
+            };
+        };
     }
 
     pcimodel::Ddr2Controller controller;

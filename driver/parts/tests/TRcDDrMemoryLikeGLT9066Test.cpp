@@ -127,69 +127,27 @@ TEST_F(Glt9066Rig, AFailedOrCancelledCalibrationKeepsTheStoredCaliber)
     HW_ListExec unused("unused");
     ASSERT_EQ(memory.Reset(unused).GetCode(), VI_SUCCESS);
     ASSERT_EQ(memory.SetCaliber(stored).GetCode(), VI_SUCCESS);
-    struct Case
-    {
-        const char* name;
-        std::function<void()> arrange;
-        TRcCalStatus::MvCalStatus expected;
-        const char* line;
+    const auto finalTestFails = [this] {
+        controller.pass = [](uint32_t, int32_t x, int32_t y) {
+            return std::abs(x - 10) <= 4 && std::abs(y - 10) <= 4;
+        };
+        controller.onSelfTest = [this] {
+            if (controller.selfTests == 1025) {
+                controller.failed = 0x21;
+            }
+        };
     };
-    const Case cases[] = {
-        {"lane without zone",
-         [this] {
-             controller.pass = [](uint32_t lane, int32_t x, int32_t y) {
-                 return lane != 3 && std::abs(x - 10) <= 4 && std::abs(y - 10) <= 4;
-             };
-         },
-         TRcCalStatus::CalFailed,
-         "FAILED, DDR2 Bank A, Couldn't find valid delay values for byte 3 of DDR2.\n"},
-        {"final test fails",
-         [this] {
-             controller.pass = [](uint32_t, int32_t x, int32_t y) {
-                 return std::abs(x - 10) <= 4 && std::abs(y - 10) <= 4;
-             };
-             controller.onSelfTest = [this] {
-                 if (controller.selfTests == 1025) {
-                     controller.failed = 0x21;
-                 }
-             };
-         },
-         TRcCalStatus::CalFailed,
-         "FAILED, DDR2 Bank A, Couldn't find valid delay values for DDR2 (Failed Bytes: 0x21).\n"},
-        {"final move cannot run",
-         [this] {
-             controller.pass = [](uint32_t, int32_t x, int32_t y) {
-                 return std::abs(x - 20) <= 4 && std::abs(y - 20) <= 4;
-             };
-             controller.onSelfTest = [this] {
-                 if (controller.selfTests == 1024) {
-                     // After the last scan test: the step up, the next
-                     // column, the delay reset, then the final move.
-                     device.FailRequest(3, MORVANE_ERROR_IO_WRITE);
-                 }
-             };
-         },
-         TRcCalStatus::CalFailed, "FAILED, DDR2 Bank A, DDR2 final self test returned 0xbffa48a0.\n"},
-        {"cancel",
-         [this] {
-             controller.onSelfTest = [this] {
-                 if (controller.selfTests == 100) {
-                     progress.Cancel();
-                 }
-             };
-         },
-         TRcCalStatus::CalCancelled, "\tFound caliber: {{0, 0}"},
-    };
-    for (const Case& c : cases) {
-        controller.selfTests = 0;
-        controller.onSelfTest = nullptr;
-        lines.clear();
-        c.arrange();
-        EXPECT_EQ(Calibrate(memory).Get(), c.expected) << c.name << Log();
-        EXPECT_TRUE(Logged(c.line)) << c.name << Log();
-        EXPECT_EQ(Caliber(), stored) << c.name;
-        EXPECT_TRUE(HardwareAt(stored)) << c.name;
-    }
+    ExpectStoredCaliberKept(
+        memory, stored,
+        {{"lane without zone", DeadLane(3), TRcCalStatus::CalFailed,
+          "FAILED, DDR2 Bank A, Couldn't find valid delay values for byte 3 of DDR2.\n"},
+         {"final test fails", finalTestFails, TRcCalStatus::CalFailed,
+          "FAILED, DDR2 Bank A, Couldn't find valid delay values for DDR2 (Failed Bytes: 0x21).\n"},
+         // After the last scan test: the step up, the next column, the delay
+         // reset, then the final move.
+         {"final move cannot run", FailAfterScan(3), TRcCalStatus::CalFailed,
+          "FAILED, DDR2 Bank A, DDR2 final self test returned 0xbffa48a0.\n"},
+         {"cancel", CancelDuringScan(), TRcCalStatus::CalCancelled, "\tFound caliber: {{0, 0}"}});
 }
 
 TEST_F(Glt9066Rig, ControllerTroubleFailsTheCalibrationWithItsLine)

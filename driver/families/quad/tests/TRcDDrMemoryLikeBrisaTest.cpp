@@ -142,57 +142,15 @@ TEST_F(BrisaDDr2Rig, ADeadLaneOrACancelKeepsTheStoredSet)
     HW_ListExec unused("unused");
     ASSERT_EQ(memory.Reset(unused).GetCode(), VI_SUCCESS);
     ASSERT_EQ(memory.SetCaliber(stored).GetCode(), VI_SUCCESS);
-    struct Case
-    {
-        const char* name;
-        std::function<void()> arrange;
-        TRcCalStatus::MvCalStatus expected;
-        const char* line;
-    };
-    const Case cases[] = {
-        {"dead lane",
-         [this] {
-             controller.pass = [](uint32_t lane, int32_t x, int32_t y) {
-                 return lane != 3 && std::abs(x - 10) <= 4 && std::abs(y - 10) <= 4;
-             };
-         },
-         TRcCalStatus::CalFailed,
-         "FAILED, DDR2 Bank A, Couldn't find valid delay values for byte 3 of DDR2.\n"},
-        {"cancel",
-         [this] {
-             controller.pass = [](uint32_t, int32_t, int32_t) { return true; };
-             controller.onSelfTest = [this] {
-                 if (controller.selfTests == 100) {
-                     progress.Cancel();
-                 }
-             };
-         },
-         TRcCalStatus::CalCancelled, "\tFound caliber: {{0, 0}, {0, 0}"},
-        {"final move cannot run",
-         [this] {
-             controller.pass = [](uint32_t, int32_t x, int32_t y) {
-                 return std::abs(x - 20) <= 4 && std::abs(y - 20) <= 4;
-             };
-             controller.onSelfTest = [this] {
-                 if (controller.selfTests == 1024) {
-                     // The step up, the next column in two parts, the delay
-                     // reset, then the final move.
-                     device.FailRequest(4, MORVANE_ERROR_IO_WRITE);
-                 }
-             };
-         },
-         TRcCalStatus::CalFailed, "FAILED, DDR2 Bank A, DDR2 final self test returned 0xbffa48a0.\n"},
-    };
-    for (const Case& c : cases) {
-        controller.selfTests = 0;
-        controller.onSelfTest = nullptr;
-        lines.clear();
-        c.arrange();
-        EXPECT_EQ(Calibrate(memory).Get(), c.expected) << c.name << Log();
-        EXPECT_TRUE(Logged(c.line)) << c.name << Log();
-        EXPECT_EQ(Caliber(), stored) << c.name;
-        EXPECT_TRUE(HardwareAt(stored)) << c.name;
-    }
+    ExpectStoredCaliberKept(
+        memory, stored,
+        {{"dead lane", DeadLane(3), TRcCalStatus::CalFailed,
+          "FAILED, DDR2 Bank A, Couldn't find valid delay values for byte 3 of DDR2.\n"},
+         {"cancel", CancelDuringScan(), TRcCalStatus::CalCancelled, "\tFound caliber: {{0, 0}, {0, 0}"},
+         // The step up, the next column in two parts, the delay reset, then
+         // the final move.
+         {"final move cannot run", FailAfterScan(4), TRcCalStatus::CalFailed,
+          "FAILED, DDR2 Bank A, DDR2 final self test returned 0xbffa48a0.\n"}});
 }
 
 TEST_F(BrisaDDr2Rig, NoLockOrNoControllerFailsWithItsLine)
