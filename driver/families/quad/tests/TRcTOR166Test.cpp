@@ -469,6 +469,44 @@ TEST_F(Tor166Rig, AFullConfigurationCodesTheSetupIntoTheList)
     EXPECT_EQ(offset, 0);
 }
 
+// The register writes of a full configuration, in their order, for one and
+// for two signals per controller.
+TEST_F(Tor166Rig, FullConfigurationGoldenTraces)
+{
+    struct Case
+    {
+        int32_t signals;
+        int32_t interleave;
+        std::vector<std::string> trace;
+    };
+    const Case cases[] = {
+        {1, 1, {"W 1148 00000000", "W 10A4 00000010", "W 10A8 00000B00", "W 1110 00000000",
+                "W 1118 0000FF58", "W 1140 00000000", "W 1120 00000000", "W 1124 00000000",
+                "W 1128 00000000", "W 112C 00000000", "W 1130 00000000", "W 1134 00000000",
+                "W 1138 00000000", "W 113C 00000000", "W 10AC 00000000", "W 10D4 00000000",
+                "W 10C8 00000040", "W 10BC 00001FF0", "W 10E0 00000005", "W 10E4 00000006"}},
+        {2, 4, {"W 1148 00000000", "W 10A4 00000010", "W 10A8 00000B31", "W 1110 00000000",
+                "W 1118 0000FF58", "W 1140 00000002", "W 1120 00000000", "W 1124 00000000",
+                "W 1128 00000000", "W 112C 00000000", "W 1130 00000000", "W 1134 00000000",
+                "W 1138 00000000", "W 113C 00000000", "W 10AC 00000000", "W 10D4 00000000",
+                "W 10C8 00000040", "W 10BC 00001FF0", "W 10E0 00000005", "W 10E4 00000006"}},
+    };
+    for (const Case& c : cases) {
+        Setups().conf.values.torSegmentDepth = 64;
+        Setups().conf.values.torPreTrig = 5;
+        Setups().conf.values.torPostTrig = 6;
+        Setups().conf.values.torSparserBin = 1;
+        Setups().conf.values.nbrSignalsPerTOR = c.signals;
+        Setups().conf.values.interleaveFactor = c.interleave;
+        ASSERT_EQ(Setups().tb->GetMemSegments(UTlVar::Status::Coherent), 1);
+        device.TakeTrace();
+        Configure(Tor());
+        EXPECT_EQ(device.TakeTrace(), c.trace) << c.signals;
+        tors[0].reset();
+        setup.reset();
+    }
+}
+
 // The mend: a board descriptor without a converter count and a memory
 // option divide by one.
 TEST_F(Tor166Rig, NoConverterCountStillSizesTheExternalMemory)
