@@ -433,10 +433,10 @@ void TRcTOR166::CalcPrePostTrigger(const TRcTbSetup& tbSetup, const TRcLUVSetup&
     const int64_t d =
         std::isfinite(samples) && std::fabs(samples) < 9.0e18 ? static_cast<int64_t>(samples) : 0;
     const int64_t s = d + m;
-    postTrig = s > 0 ? (s + g - 2) / g : (s - 1) / g;
-    preTrig = static_cast<int64_t>(nbrGroup) - postTrig;
-    postTrig = std::max<int64_t>(postTrig, 0);
-    preTrig = std::max<int64_t>(preTrig, 0);
+    // A trigger before the record leaves no post-trigger group and all the
+    // groups before it, never more than the record holds.
+    postTrig = std::max<int64_t>(s > 0 ? (s + g - 2) / g : (s - 1) / g, 0);
+    preTrig = std::max<int64_t>(static_cast<int64_t>(nbrGroup) - postTrig, 0);
 }
 
 int64_t TRcTOR166::NbrBytesInSegmentImage(int32_t withDataBits) const

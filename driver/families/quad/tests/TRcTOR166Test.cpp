@@ -507,6 +507,29 @@ TEST_F(Tor166Rig, FullConfigurationGoldenTraces)
     }
 }
 
+// A software delay far beyond the record puts the trigger before it: no
+// post-trigger group, and no more pre-trigger groups than the record has.
+TEST_F(Tor166Rig, ALargeNegativeDelayLeavesNoPostTriggerGroup)
+{
+    TestRcInstrSetup& s = Setups();
+    ASSERT_LT(s.Update().GetSeverity(), 2);
+    ASSERT_GT(s.tb->GetSampInterval(UTlVar::Status::Coherent), 0.0);
+    UTlAttrCoherentDouble soft("soft", MvAttrAccessReadWrite, MvAttrCategoryInternal, 0);
+    soft.Init(0.0, -1e8, 1e8);
+    soft.Set(1.0, UTlAttrA::Consistency::UpdateAttribute);
+    int64_t pre = -1;
+    int64_t post = -1;
+    uint64_t groups = 0;
+    TRcTOR166::CalcPrePostTrigger(*s.tb, s.luv, s.acq, setupDesc, soft, pre, post, groups);
+    EXPECT_GT(groups, 0u);
+    EXPECT_EQ(post, 0);
+    EXPECT_EQ(pre, static_cast<int64_t>(groups));
+    soft.Set(0.0, UTlAttrA::Consistency::UpdateAttribute);
+    TRcTOR166::CalcPrePostTrigger(*s.tb, s.luv, s.acq, setupDesc, soft, pre, post, groups);
+    EXPECT_GE(post, 0);
+    EXPECT_EQ(pre + post, static_cast<int64_t>(groups));
+}
+
 // The mend: a board descriptor without a converter count and a memory
 // option divide by one.
 TEST_F(Tor166Rig, NoConverterCountStillSizesTheExternalMemory)
