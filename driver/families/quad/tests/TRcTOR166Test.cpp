@@ -11,6 +11,7 @@
 #include "TestRcSetups.h"
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -298,6 +299,51 @@ TEST_F(Tor166Rig, TriggerPointsBeforeTheFirstConfigurationAreZero)
     EXPECT_EQ(position, 0.0);
     EXPECT_EQ(low, 0);
     EXPECT_EQ(high, 0);
+}
+
+// After a configuration: the trigger line in samples plus the whole samples
+// of the TDC and the delay, within the segment; the position is the
+// fraction left, in (-1, 0]; a simulated module's trigger point is 0.
+TEST_F(Tor166Rig, TriggerPointsOfAConfiguredController)
+{
+    Setups().conf.values.torSegmentDepth = 64;
+    Setups().conf.values.tStampPeriod = 1e-9;
+    Configure(Tor());
+    const int64_t group = Tor().GetAcqGroup();
+    const int64_t segment = group * 64;
+    ASSERT_GT(segment, 0);
+    TOR166Descriptor descriptor;
+    descriptor.words = {3, 100, 0, 0x10200, 0x40000000, 0, 0, 0};
+    int64_t point = 0;
+    double position = 1.0;
+    int32_t low = 0;
+    int32_t high = 0;
+    Tor().ExtractTriggerPnt(&descriptor, stateMachine, 0, 0, &point, &position, &low, &high);
+    const double interval = Setups().tb->GetSampInterval(UTlVar::Status::Coherent);
+    const double x = 2.25 + Setups().tb->GetDelay(UTlVar::Status::Coherent) / interval;
+    const int64_t whole = static_cast<int64_t>(std::floor(x));
+    EXPECT_EQ(point, ((3 * group + whole) % segment + segment) % segment);
+    EXPECT_DOUBLE_EQ(position, whole - x);
+    EXPECT_GT(position, -1.0);
+    EXPECT_LE(position, 0.0);
+    EXPECT_EQ(low, static_cast<int32_t>(100 * 1000 - std::llround(x * interval * 1e12)));
+    // Bit 0 of the read flags leaves the TDC and the correction out.
+    Tor().ExtractTriggerPnt(&descriptor, stateMachine, 1, 0, &point, &position, &low, &high);
+    EXPECT_EQ(low, 100 * 1000);
+    descriptor.words[3] = 0x200;
+    Tor().ExtractTriggerPnt(&descriptor, stateMachine, 0, 0, &point, &position, &low, &high);
+    EXPECT_DOUBLE_EQ(position, std::floor(x - 2.25) - (x - 2.25)) << "no valid bit, no TDC";
+}
+
+TEST_F(Tor166Simulated, ASimulatedTriggerPointIsZero)
+{
+    Setups().conf.values.torSegmentDepth = 64;
+    Configure(Tor());
+    TOR166Descriptor descriptor;
+    descriptor.words = {3, 100, 0, 0x10200, 0x40000000, 0, 0, 0};
+    int64_t point = 7;
+    Tor().ExtractTriggerPnt(&descriptor, stateMachine, 0, 0, &point, nullptr, nullptr, nullptr);
+    EXPECT_EQ(point, 0);
 }
 
 TEST_F(Tor166Rig, TimeStampWrapsCountOnlyForAcquiredDataOfRisingSegments)
