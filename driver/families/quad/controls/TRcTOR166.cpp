@@ -249,20 +249,7 @@ TRcTOR166ConfigA::Type TRcTOR166::ConfigKind(int32_t totPerSignal, int32_t perAd
                                    : TRcTOR866ConfigA::Single_x1;
     }
     const int32_t position = totPerSignal > 0 && perAdc > 0 ? (m_index % totPerSignal) % perAdc : 0;
-    if (position == 0) {
-        return TRcTOR866ConfigA::CascadedMaster;
-    }
-    const bool last = position >= perAdc - 1;
-    switch (m_index) {
-    case 1:
-        return last ? TRcTOR866ConfigA::CascadedSlave_Pos1_Last : TRcTOR866ConfigA::CascadedSlave_Pos1;
-    case 2:
-        return last ? TRcTOR866ConfigA::CascadedSlave_Pos2_Last : TRcTOR866ConfigA::CascadedSlave_Pos2;
-    case 3:
-        return TRcTOR866ConfigA::CascadedSlave_Pos3_Last;
-    default:
-        return TRcTOR866ConfigA::Invalid;
-    }
+    return TRcTOR866ConfigA::CascadeType(position, perAdc, m_index);
 }
 
 DDrStatus TRcTOR166::ConfFull(HW_ListExec& list, const TRcInstrSetup& setup, const TRcBoardConfA& conf)
