@@ -5,6 +5,7 @@
 #include "MvDrvFamilyHooks.h"
 #include "TRcBoardModel.h"
 #include "TRcDigitizerModel.h"
+#include "TRcFamilyQuad.h"
 #include "TRcFamilySb1.h"
 #include "TRcFamilySb2.h"
 #include "TRcInstrHQxxx.h"
@@ -27,6 +28,7 @@ void MvDrvLibrary::Register()
     TRcFamilySb1::Register();
     TRcFamilySb2::Register();
     DTmFamily::Register();
+    TRcFamilyQuad::Register();
     DDrServiceHooks::Install();
     MvDrvFamilyHooks::SetCounter(&CounterKX823);
     MvDrvFamilyHooks::SetAverager(&AveragerHQxxx);

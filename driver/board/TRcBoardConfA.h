@@ -89,6 +89,9 @@ public:
     void RemoveCalFlag(const MvCalControls& flag) { m_calFlags &= ~static_cast<uint32_t>(flag); }
     // True when any bit of the flag is set.
     bool HasCalFlag(const MvCalControls& flag) const { return (m_calFlags & flag) != 0; }
+    // The low four calibration-control bits: the TDC synchronisation a
+    // calibration forces.
+    int32_t GetCalSynchroBits() const { return static_cast<int32_t>(m_calFlags & 0xF); }
     // The names of the set bits joined by "+", "NoFlags" when none is set.
     std::string CalFlagString() const;
 

@@ -152,6 +152,11 @@ public:
     // External clock.
     DDrStatus SetExtCkFrequencies(double inputFreq, double samplingFreq);
     double GetExtCkSampFreq(const UTlVar::Status& status) const;
+    // The external-clock record chosen by "extSparsing".
+    int32_t GetExtClkSampIndex(const UTlVar::Status& status) const
+    {
+        return m_extClkSampIndex.GetEnum(status);
+    }
     // The frequency at the external clock input ("extInputFreq"), Hz.
     double GetExtInputFreq(const UTlVar::Status& status) const;
     int32_t GetNearestIndexExtCkContinuous(const MvCombineFactor& factor, double baseFreq, double wantedFreq,

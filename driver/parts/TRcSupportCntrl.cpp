@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +57,14 @@ constexpr uint32_t SupportPxiRef10MHz = 0x10000;
 constexpr uint32_t SupportPxiSettling = 20000;
 constexpr int32_t SupportFamilyRegister1 = 0x2028;
 constexpr int32_t SupportFamilyRegister2 = 0x2428;
+
+// A function-local static: ready before any constructor runs, whatever the
+// order of static initialisation.
+std::atomic<TRcSupportCntrl::RegConf3Maker>& SupportRegConf3Maker()
+{
+    static std::atomic<TRcSupportCntrl::RegConf3Maker> maker{nullptr};
+    return maker;
+}
 
 bool SupportIsOneOf(const char* model, std::initializer_list<const char*> names)
 {
@@ -183,6 +192,11 @@ void TRcSupportCntrl::MakeTemperatureSensors()
     }
 }
 
+TRcSupportCntrl::RegConf3Maker TRcSupportCntrl::SetRegConf3Maker(RegConf3Maker maker)
+{
+    return SupportRegConf3Maker().exchange(maker);
+}
+
 // The devices of register configuration 3 are made by their family.
 std::unique_ptr<DDrLogicDevFpgaA> TRcSupportCntrl::MakeDevice(DDrPartList& partList,
                                                               TRcCalPartList& calPartList, int32_t block,
@@ -204,7 +218,8 @@ std::unique_ptr<DDrLogicDevFpgaA> TRcSupportCntrl::MakeDevice(DDrPartList& partL
         return std::make_unique<DDrLogicDevFpgaGltProc>(m_control, *m_boardDesc, type, prog);
     }
     if (regConf == SupportRegConfBrisa) {
-        return nullptr;
+        const RegConf3Maker maker = SupportRegConf3Maker().load();
+        return maker != nullptr ? maker(m_control, index, type, regConf, prog) : nullptr;
     }
     return std::make_unique<DDrLogicDevFPGA>(m_control, index, type, regConf, prog);
 }

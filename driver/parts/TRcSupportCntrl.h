@@ -48,6 +48,15 @@ public:
     static constexpr int32_t NbrBlocks = 4;
     static constexpr int32_t MaxDevicesPerBlock = 8;
 
+    // The FPGAs of register configuration 3 belong to the family that uses
+    // it, which installs their maker when the library loads.
+    using RegConf3Maker = std::unique_ptr<DDrLogicDevFpgaA> (*)(HW_Control* control, int32_t fpgaNbr,
+                                                                const MvFPGAType& fpgaType,
+                                                                const MvFPGARegConf& regConf,
+                                                                const MvFPGAProg& progMode);
+    // Returns the maker it replaces; without one such blocks get no device.
+    static RegConf3Maker SetRegConf3Maker(RegConf3Maker maker);
+
     TRcSupportCntrl(DDrPartList& partList, TRcCalPartList& calPartList, UTlAttrList& attrList,
                     const TRcDescBoardA& boardDesc, const TRcDescSupportA& supportDesc, HW_Control* control,
                     const UTlIniFile& iniFile, const std::string& modelName);

@@ -564,24 +564,8 @@ DDrSettlingTime TRcTOR866::NewSetup(const TRcLUVSetup& luv, const TRcZkbusSetup&
         } else if (m_nbrTORsPerSignal == 4) {
             type = TRcTOR866ConfigA::Interlaced_x4;
         }
-    } else if (const int32_t r = m_indexInSignal % AtLeastOne(perAdc); r == 0) {
-        type = TRcTOR866ConfigA::CascadedMaster;
     } else {
-        const bool last = r >= perAdc - 1;
-        switch (m_chip) {
-        case 1:
-            type = last ? TRcTOR866ConfigA::CascadedSlave_Pos1_Last : TRcTOR866ConfigA::CascadedSlave_Pos1;
-            break;
-        case 2:
-            type = last ? TRcTOR866ConfigA::CascadedSlave_Pos2_Last : TRcTOR866ConfigA::CascadedSlave_Pos2;
-            break;
-        case 3:
-            type = TRcTOR866ConfigA::CascadedSlave_Pos3_Last;
-            break;
-        default:
-            type = TRcTOR866ConfigA::Invalid;
-            break;
-        }
+        type = TRcTOR866ConfigA::CascadeType(m_indexInSignal % AtLeastOne(perAdc), perAdc, m_chip);
     }
     if (timebase == Tor866TimebaseQW1066) {
         m_config = TRcTOR866ConfigQW1066(type, conf);

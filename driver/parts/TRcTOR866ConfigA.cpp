@@ -33,10 +33,33 @@ constexpr uint32_t Tor866GenSetting = 0x04000000 | (10u << 16) | 0x8000 | 3u;
 
 } // namespace
 
+const char* TRcTOR866ConfigA::GetTypeName(int32_t type)
+{
+    const bool known = type >= Invalid && type <= Generator;
+    return Tor866ConfigNames[known ? type : Invalid];
+}
+
+TRcTOR866ConfigA::Type TRcTOR866ConfigA::CascadeType(int32_t position, int32_t perAdc, int32_t index)
+{
+    if (position == 0) {
+        return CascadedMaster;
+    }
+    const bool last = position >= perAdc - 1;
+    switch (index) {
+    case 1:
+        return last ? CascadedSlave_Pos1_Last : CascadedSlave_Pos1;
+    case 2:
+        return last ? CascadedSlave_Pos2_Last : CascadedSlave_Pos2;
+    case 3:
+        return CascadedSlave_Pos3_Last;
+    default:
+        return Invalid;
+    }
+}
+
 const std::string& TRcTOR866ConfigA::GetInfo()
 {
-    const bool known = m_type >= Invalid && m_type <= Generator;
-    m_text = Tor866ConfigNames[known ? m_type : Invalid];
+    m_text = GetTypeName(m_type);
     return m_text;
 }
 

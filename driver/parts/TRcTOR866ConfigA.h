@@ -45,6 +45,13 @@ public:
     // Stores and returns the type's name, "Invalid" for a value outside the
     // types.
     const std::string& GetInfo();
+    // The name of a type, "Invalid" for a value outside the types; the
+    // memory controllers that wire their ports the same way share it.
+    static const char* GetTypeName(int32_t type);
+    // The place of a controller in a cascade of perAdc controllers per
+    // converter: the master at position 0, else the slave type of its index
+    // on the board (Invalid past index 3).
+    static Type CascadeType(int32_t position, int32_t perAdc, int32_t index);
 
     void EnablePortA();
     void EnablePortB0B1_ckB0B1();

@@ -165,6 +165,8 @@ PciModule::Access PciModule::ReadFixed(uint32_t address, uint32_t* words, uint32
         std::fill_n(words, count, 0xFFFFFFFFu);
     } else if (m_hook != nullptr) {
         m_hook->Read(address, words, count);
+    } else if (m_registerLogic != nullptr && m_registerLogic->Read(address, words, count)) {
+        return Access::Done;
     } else if (IsBlockWord(address, 0)) {
         std::lock_guard lock(m_eventMutex);
         std::fill_n(words, count, m_blockPending);
@@ -223,6 +225,11 @@ PciModule::Access PciModule::WriteFixed(uint32_t address, const uint32_t* words,
         m_interruptStatus = last;
     }
     m_direct[address / 4] = last;
+    if (m_registerLogic != nullptr) {
+        for (uint32_t i = 0; i < count; ++i) {
+            m_registerLogic->Written(address, words[i]);
+        }
+    }
     return Access::Done;
 }
 

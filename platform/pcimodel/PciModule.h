@@ -116,6 +116,18 @@ public:
     static constexpr uint32_t PowerStateMask = 0x3;
     static constexpr uint32_t PowerStateD3 = 0x3;
 
+    // The logic behind part of the direct window (an FPGA's registers): it
+    // answers the reads it serves and sees every word written, after the
+    // window has stored it.
+    class RegisterLogic
+    {
+    public:
+        virtual ~RegisterLogic() = default;
+        // False for an address the logic does not serve.
+        virtual bool Read(uint32_t address, uint32_t* words, uint32_t count) = 0;
+        virtual void Written(uint32_t address, uint32_t value) = 0;
+    };
+
     explicit PciModule(const Setup& setup);
     PciModule(const PciModule&) = delete;
     PciModule& operator=(const PciModule&) = delete;
@@ -176,6 +188,8 @@ public:
     void HookInterruptChanged() { UpdateInterruptLine(); }
     // A module taken off the bus answers every read with all ones.
     void SetPresent(bool present);
+    // Set before the module is used; null for none.
+    void AttachRegisterLogic(RegisterLogic* logic) { m_registerLogic = logic; }
     void StallDma(bool stalled);
     bool DmaAborted() const;
     uint32_t DmaTransfers() const;
@@ -219,6 +233,7 @@ private:
     uint32_t m_interruptStatus = 0;
 
     std::atomic<bool> m_present{true};
+    RegisterLogic* m_registerLogic = nullptr;
     std::function<void()> m_interruptLine;
     bool m_lineAsserted = false;
     uint32_t m_interruptControl = 0;

@@ -1,5 +1,5 @@
 #include "DDrFpgaFirmwareGltComm.h"
-#include "DDrMemoryTestRig.h"
+#include "DDr2MemoryTestRig.h"
 #include "HW_ListExec.h"
 #include "HW_RegInd32Bit.h"
 #include "MvStatusCodes.h"
@@ -17,107 +17,19 @@
 
 namespace glt9066_test {
 
-using Delays = std::array<GEnMemoryDDR2DelayPerByte, 8>;
-
-// Bank A's DDR2 controller behind the paged registers of the communication
-// FPGA: lane delays that follow the step commands, a self-test that fails
-// the lanes whose delays lie outside their passing zone, and the access
-// lock.
-struct Glt9066Controller
-{
-    enum Role
-    {
-        Control,
-        Status,
-        Configuration,
-        ErrorCount,
-        Dcm
-    };
-
-    std::function<bool(uint32_t lane, int32_t x, int32_t y)> pass = [](uint32_t, int32_t, int32_t) {
-        return true;
-    };
-    Delays delays{};
-    bool grantLock = true;
-    uint32_t dcm = 0xBF000F;
-    std::function<void()> onSelfTest;
-    int32_t selfTests = 0;
-    // Step commands per request of the device.
-    std::map<uint32_t, int32_t> stepsPerRequest;
-
-    bool initialised = false;
-    bool locked = false;
-    uint32_t failed = 0;
-
-    uint32_t FailedLanes() const
-    {
-        uint32_t mask = 0;
-        for (uint32_t lane = 0; lane < 8; ++lane) {
-            if (!pass(lane, delays[lane].x, delays[lane].y)) {
-                mask |= 1u << lane;
-            }
-        }
-        return mask;
-    }
-    void Write(Role role, uint32_t value, uint32_t request)
-    {
-        if (role != Control) {
-            return;
-        }
-        const uint32_t lane = (value >> 16) & 7;
-        if ((value & 0xFF000000) == 0xFF000000) {
-            delays[lane].x = static_cast<int8_t>(delays[lane].x + ((value & 0x400000) != 0 ? 1 : -1));
-            ++stepsPerRequest[request];
-        } else if ((value & 0x300000) != 0) {
-            delays[lane].y = static_cast<int8_t>(delays[lane].y + ((value & 0x100000) != 0 ? 1 : -1));
-            ++stepsPerRequest[request];
-        } else if ((value & 0x80000) != 0) {
-            delays[lane] = {7, 10};
-        } else if (value == 0x1) {
-            initialised = true;
-        } else if (value == 0x400) {
-            locked = grantLock;
-        } else if (value == 0x800) {
-            locked = false;
-        } else if (value == 0x238 || value == 0x38) {
-            ++selfTests;
-            failed = FailedLanes();
-            if (onSelfTest) {
-                onSelfTest();
-            }
-        }
-    }
-    uint32_t Read(Role role) const
-    {
-        switch (role) {
-        case Status:
-            return (initialised ? 1u : 0u) | (locked ? 1u << 12 : 0u) | (failed == 0 ? 1u << 9 : 0u) |
-                   failed << 16;
-        case Configuration:
-            return 0x56;
-        case ErrorCount:
-            return static_cast<uint32_t>(std::popcount(failed));
-        case Dcm:
-            return dcm;
-        default:
-            return 0;
-        }
-    }
-};
-
-class Glt9066Rig : public DDrMemoryTestRig
+class Glt9066Rig : public DDr2MemoryTestRig
 {
 protected:
     explicit Glt9066Rig(DDrDevice::BusType bus = DDrDevice::BusPCI)
-        : DDrMemoryTestRig(bus), comm(desc, &device.GetControl()),
+        : DDr2MemoryTestRig(bus), comm(desc, &device.GetControl()),
           memory(parts, calParts, attributes, &device.GetControl(), &comm, TRcDDrMemoryA::PositionAB)
     {
-        const std::pair<DDrFpgaFirmwareGltComm::Register, Glt9066Controller::Role> roles[] = {
-            {DDrFpgaFirmwareGltComm::DDrCtrlA, Glt9066Controller::Control},
-            {DDrFpgaFirmwareGltComm::DDrStatusA, Glt9066Controller::Status},
-            {DDrFpgaFirmwareGltComm::DDrMemCfgA, Glt9066Controller::Configuration},
-            {DDrFpgaFirmwareGltComm::DDrErrCountA, Glt9066Controller::ErrorCount},
-            {DDrFpgaFirmwareGltComm::DcmCS, Glt9066Controller::Dcm}};
+        const std::pair<DDrFpgaFirmwareGltComm::Register, pcimodel::Ddr2Controller::Role> roles[] = {
+            {DDrFpgaFirmwareGltComm::DDrCtrlA, pcimodel::Ddr2Controller::Control},
+            {DDrFpgaFirmwareGltComm::DDrStatusA, pcimodel::Ddr2Controller::Status},
+            {DDrFpgaFirmwareGltComm::DDrMemCfgA, pcimodel::Ddr2Controller::Configuration},
+            {DDrFpgaFirmwareGltComm::DDrErrCountA, pcimodel::Ddr2Controller::ErrorCount},
+            {DDrFpgaFirmwareGltComm::DcmCS, pcimodel::Ddr2Controller::Dcm}};
         for (const auto& [reg, role] : roles) {
             const auto* paged = dynamic_cast<HW_RegInd32Bit*>(comm.GetRegP(reg));
             pageAddress = static_cast<uint32_t>(paged->GetIndirectRegAddrP()->GetAddress());
@@ -138,34 +50,11 @@ protected:
         };
     }
 
-    // Lane by lane, the memory passes inside a square around its own
-    // centre.
-    void PassAround(const Delays& centres, int32_t half)
-    {
-        controller.pass = [=](uint32_t lane, int32_t x, int32_t y) {
-            return std::abs(x - centres[lane].x) <= half && std::abs(y - centres[lane].y) <= half;
-        };
-    }
-    GEnMemoryDDR2Caliber Caliber() const
-    {
-        GEnMemoryDDR2Caliber caliber;
-        memory.GetCaliber(&caliber);
-        return caliber;
-    }
-    bool HardwareAt(const GEnMemoryDDR2Caliber& caliber) const
-    {
-        for (int32_t lane = 0; lane < 8; ++lane) {
-            if (!(controller.delays[lane] == caliber[lane])) {
-                return false;
-            }
-        }
-        return true;
-    }
+    GEnMemoryDDR2Caliber Caliber() const { return CaliberOf(memory); }
 
-    Glt9066Controller controller;
     uint32_t pageAddress = 0;
     uint32_t page = 0;
-    std::map<std::pair<uint32_t, uint32_t>, Glt9066Controller::Role> places;
+    std::map<std::pair<uint32_t, uint32_t>, pcimodel::Ddr2Controller::Role> places;
     DDrFpgaFirmwareGltComm comm;
     TRcDDrMemoryLikeGLT9066 memory;
 };
@@ -213,7 +102,7 @@ TEST_F(Glt9066Rig, EachLaneIsCentredInItsOwnZone)
     EXPECT_EQ(Calibrate(memory, false).Get(), TRcCalStatus::CalSucceed) << Log();
     const GEnMemoryDDR2Caliber caliber = Caliber();
     for (int32_t lane = 0; lane < 8; ++lane) {
-        EXPECT_EQ(caliber[lane], centres[lane]) << lane;
+        EXPECT_EQ(caliber[lane], (GEnMemoryDDR2DelayPerByte{centres[lane].x, centres[lane].y})) << lane;
     }
     EXPECT_TRUE(HardwareAt(caliber));
     EXPECT_EQ(memory.GetXCalWindow(), 5);
@@ -238,55 +127,27 @@ TEST_F(Glt9066Rig, AFailedOrCancelledCalibrationKeepsTheStoredCaliber)
     HW_ListExec unused("unused");
     ASSERT_EQ(memory.Reset(unused).GetCode(), VI_SUCCESS);
     ASSERT_EQ(memory.SetCaliber(stored).GetCode(), VI_SUCCESS);
-    struct Case
-    {
-        const char* name;
-        std::function<void()> arrange;
-        TRcCalStatus::MvCalStatus expected;
-        const char* line;
+    const auto finalTestFails = [this] {
+        controller.pass = [](uint32_t, int32_t x, int32_t y) {
+            return std::abs(x - 10) <= 4 && std::abs(y - 10) <= 4;
+        };
+        controller.onSelfTest = [this] {
+            if (controller.selfTests == 1025) {
+                controller.failed = 0x21;
+            }
+        };
     };
-    const Case cases[] = {
-        {"lane without zone",
-         [this] {
-             controller.pass = [](uint32_t lane, int32_t x, int32_t y) {
-                 return lane != 3 && std::abs(x - 10) <= 4 && std::abs(y - 10) <= 4;
-             };
-         },
-         TRcCalStatus::CalFailed,
-         "FAILED, DDR2 Bank A, Couldn't find valid delay values for byte 3 of DDR2.\n"},
-        {"final test fails",
-         [this] {
-             controller.pass = [](uint32_t, int32_t x, int32_t y) {
-                 return std::abs(x - 10) <= 4 && std::abs(y - 10) <= 4;
-             };
-             controller.onSelfTest = [this] {
-                 if (controller.selfTests == 1025) {
-                     controller.failed = 0x21;
-                 }
-             };
-         },
-         TRcCalStatus::CalFailed,
-         "FAILED, DDR2 Bank A, Couldn't find valid delay values for DDR2 (Failed Bytes: 0x21).\n"},
-        {"cancel",
-         [this] {
-             controller.onSelfTest = [this] {
-                 if (controller.selfTests == 100) {
-                     progress.Cancel();
-                 }
-             };
-         },
-         TRcCalStatus::CalCancelled, "\tFound caliber: {{0, 0}"},
-    };
-    for (const Case& c : cases) {
-        controller.selfTests = 0;
-        controller.onSelfTest = nullptr;
-        lines.clear();
-        c.arrange();
-        EXPECT_EQ(Calibrate(memory).Get(), c.expected) << c.name << Log();
-        EXPECT_TRUE(Logged(c.line)) << c.name << Log();
-        EXPECT_EQ(Caliber(), stored) << c.name;
-        EXPECT_TRUE(HardwareAt(stored)) << c.name;
-    }
+    ExpectStoredCaliberKept(
+        memory, stored,
+        {{"lane without zone", DeadLane(3), TRcCalStatus::CalFailed,
+          "FAILED, DDR2 Bank A, Couldn't find valid delay values for byte 3 of DDR2.\n"},
+         {"final test fails", finalTestFails, TRcCalStatus::CalFailed,
+          "FAILED, DDR2 Bank A, Couldn't find valid delay values for DDR2 (Failed Bytes: 0x21).\n"},
+         // After the last scan test: the step up, the next column, the delay
+         // reset, then the final move.
+         {"final move cannot run", FailAfterScan(3), TRcCalStatus::CalFailed,
+          "FAILED, DDR2 Bank A, DDR2 final self test returned 0xbffa48a0.\n"},
+         {"cancel", CancelDuringScan(), TRcCalStatus::CalCancelled, "\tFound caliber: {{0, 0}"}});
 }
 
 TEST_F(Glt9066Rig, ControllerTroubleFailsTheCalibrationWithItsLine)

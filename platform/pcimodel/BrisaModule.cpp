@@ -1,0 +1,117 @@
+#include "BrisaModule.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pcimodel {
+
+namespace {
+
+constexpr uint32_t BrisaSramTestShort = 0x1B;
+constexpr uint32_t BrisaSramTestLong = 0x2B;
+constexpr uint32_t BrisaSramPassed = 0x1C0;
+constexpr uint32_t BrisaSramFailed = 0x0C0;
+constexpr uint32_t BrisaHistogramStart = 0x2;
+constexpr uint32_t BrisaResyncStart = 0x20;
+constexpr uint32_t BrisaDdr2Roles[] = {0, 1, 2, 8};
+
+} // namespace
+
+bool BrisaModule::Ddr2Place(uint32_t address, Ddr2Controller*& bank, Ddr2Controller::Role& role)
+{
+    for (auto [base, controller] : {std::pair{DDrBankA, &bankA}, std::pair{DDrBankB, &bankB}}) {
+        for (uint32_t index = 0; index < 4; ++index) {
+            if (address == base + 4 * BrisaDdr2Roles[index]) {
+                bank = controller;
+                role = static_cast<Ddr2Controller::Role>(index);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool BrisaModule::Read(uint32_t address, uint32_t* words, uint32_t count)
+{
+    if (address == IndData) {
+        const std::vector<uint32_t>& buffer = buffers[m_bufferId];
+        const uint32_t available =
+            m_position < buffer.size() ? static_cast<uint32_t>(buffer.size()) - m_position : 0;
+        const uint32_t served = std::min(count, available);
+        if (served > 0) {
+            std::memcpy(words, buffer.data() + m_position, 4ull * served);
+        }
+        std::fill(words + served, words + count, 0u);
+        m_position += count;
+        return true;
+    }
+    Ddr2Controller* bank = nullptr;
+    Ddr2Controller::Role role = Ddr2Controller::Control;
+    const bool ddr2 = Ddr2Place(address, bank, role);
+    const bool served = ddr2 || address == FirmwareVersion || address == SRamTestCS ||
+                        address == SRamTestErrPos || address == SRamTestErrVal || address == SysMonStatus ||
+                        (address >= SysMonValue0 && address < SysMonValue0 + 32) || address == TrigStatus1 ||
+                        address == TrigStatus2;
+    if (!served) {
+        return false;
+    }
+    ++m_reads;
+    std::fill_n(words, count, ddr2 ? bank->Read(role) : ReadOne(address));
+    return true;
+}
+
+uint32_t BrisaModule::ReadOne(uint32_t address)
+{
+    switch (address) {
+    case FirmwareVersion:
+        return firmwareVersion;
+    case SRamTestCS:
+        return m_sramStatus;
+    case SRamTestErrPos:
+        return sramErrorPosition;
+    case SRamTestErrVal:
+        return sramErrorValue;
+    case SysMonStatus:
+        return sysMonStatus;
+    case TrigStatus1:
+        return tdcValue < 0 ? 0u : 0x80000000u | ((static_cast<uint32_t>(tdcValue) & 0x3FFF) << 16);
+    case TrigStatus2:
+        return (m_histogramComplete ? 0x2u : 0u) | (m_resyncDone ? 0x4u : 0u);
+    default:
+        return sysMonValues[(address - SysMonValue0) / 4];
+    }
+}
+
+void BrisaModule::Written(uint32_t address, uint32_t value)
+{
+    Ddr2Controller* bank = nullptr;
+    Ddr2Controller::Role role = Ddr2Controller::Control;
+    if (Ddr2Place(address, bank, role)) {
+        bank->Write(role, value, m_reads);
+        return;
+    }
+    switch (address) {
+    case IndBufId:
+        m_bufferId = value;
+        break;
+    case IndAddr:
+        m_position = value / 4;
+        break;
+    case SRamTestCS:
+        m_sramStatus = value;
+        break;
+    case SRamTestCmd:
+        if (value == 1 && (m_sramStatus == BrisaSramTestShort || m_sramStatus == BrisaSramTestLong)) {
+            m_sramStatus = sramFails ? BrisaSramFailed : BrisaSramPassed;
+        }
+        break;
+    case TrigControl2:
+        m_histogramComplete = (value & BrisaHistogramStart) != 0 && !histogramStuck;
+        m_resyncDone = (value & BrisaResyncStart) != 0 && !resyncStuck;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace pcimodel

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Ddr2Controller.h"
+#include "PciModule.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace pcimodel {
+
+// The FPGA logic of a Brisa PCIe module behind its direct window, as far as
+// the driver reads it back: the firmware version, the indirect buffers read
+// through the indirect data register, the SRAM test, the two DDR2 banks
+// (each a Ddr2Controller on its pass map), the system monitor and the
+// TOR166's trigger status (TDC value, histogram completion, trigger
+// resynchronisation). Faults are set on the public members.
+class BrisaModule : public PciModule::RegisterLogic
+{
+public:
+    // The firmware's registers (FPGA 0) and the TOR166's.
+    static constexpr uint32_t IndData = 0x8000;
+    static constexpr uint32_t IndAddr = 0x8004;
+    static constexpr uint32_t IndBufId = 0x8008;
+    static constexpr uint32_t FirmwareVersion = 0x8014;
+    static constexpr uint32_t SRamTestErrPos = 0x8038;
+    static constexpr uint32_t SRamTestErrVal = 0x803C;
+    static constexpr uint32_t SRamTestCS = 0x8040;
+    static constexpr uint32_t SRamTestCmd = 0x8044;
+    static constexpr uint32_t SysMonStatus = 0x8104;
+    static constexpr uint32_t SysMonValue0 = 0x8108;
+    static constexpr uint32_t DDrBankA = 0x8680;
+    static constexpr uint32_t DDrBankB = 0x86A4;
+    static constexpr uint32_t TrigStatus1 = 0x1114;
+    static constexpr uint32_t TrigControl2 = 0x1118;
+    static constexpr uint32_t TrigStatus2 = 0x111C;
+
+    // Type 21 (two DDR2 controllers), version 1.20.
+    uint32_t firmwareVersion = 0x01141500;
+    // Indirect buffers by identifier; an IndAddr write sets the byte address
+    // the next data read starts at.
+    std::map<uint32_t, std::vector<uint32_t>> buffers;
+    // The SRAM test fails at this position with this value.
+    bool sramFails = false;
+    uint32_t sramErrorPosition = 0;
+    uint32_t sramErrorValue = 0;
+    uint32_t sysMonStatus = 0;
+    uint32_t sysMonValues[8] = {};
+    Ddr2Controller bankA;
+    Ddr2Controller bankB;
+    // The TDC value TrigStatus1 shows (valid); negative: none.
+    int32_t tdcValue = -1;
+    // The histogram never completes; the resynchronisation never ends.
+    bool histogramStuck = false;
+    bool resyncStuck = false;
+
+    bool Read(uint32_t address, uint32_t* words, uint32_t count) override;
+    void Written(uint32_t address, uint32_t value) override;
+
+    uint32_t GetSelectedBuffer() const { return m_bufferId; }
+    uint32_t GetReads() const { return m_reads; }
+
+private:
+    // The bank and register role of an address of the DDR2 block.
+    bool Ddr2Place(uint32_t address, Ddr2Controller*& bank, Ddr2Controller::Role& role);
+    uint32_t ReadOne(uint32_t address);
+
+    uint32_t m_bufferId = 0;
+    uint32_t m_position = 0;
+    uint32_t m_sramStatus = 0;
+    bool m_histogramComplete = false;
+    bool m_resyncDone = false;
+    uint32_t m_reads = 0;
+};
+
+} // namespace pcimodel
