@@ -53,9 +53,11 @@ endif()
 
 # mv_relative_unity(<target> <batch size>)
 # Compiles the target's sources in unity batches that include each source by
-# its path from the source root, not by the absolute path CMake's own batches
-# carry: a batch then reads the same in every clone, so the compiler cache
-# serves a second clone in direct mode, without running the preprocessor.
+# its path from the batch, not by the absolute path CMake's own batches
+# carry: a batch then reads the same in every clone whose build folder lies
+# where the presets put it, so the compiler cache serves a second clone in
+# direct mode, without running the preprocessor. No include path is added,
+# so a folder still sees only the headers of its own level and below.
 # Does nothing where unity builds are off. Sources CMake would leave out of
 # its batches (generated ones, those marked SKIP_UNITY_BUILD_INCLUSION) are
 # compiled on their own, as CMake compiles them. May be called from any
@@ -91,7 +93,7 @@ function(mv_relative_unity target batch_size)
       list(APPEND kept ${path})
       continue()
     endif()
-    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    file(RELATIVE_PATH relative ${folder} ${path})
     string(APPEND batch "#include \"${relative}\"\n")
     math(EXPR filled "${index} % ${batch_size} + 1")
     math(EXPR index "${index} + 1")
@@ -108,7 +110,6 @@ function(mv_relative_unity target batch_size)
     list(APPEND kept ${folder}/unity_${number}.cpp)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF SOURCES "${kept}")
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # mv_relative_unity_everywhere()
