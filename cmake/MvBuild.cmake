@@ -53,27 +53,47 @@ endif()
 
 # mv_relative_unity(<target> <batch size>)
 # Compiles the target's sources in unity batches that include each source by
-# its path from the source root, not by the absolute path CMake's own batches
-# carry: a batch then reads the same in every clone, so the compiler cache
-# serves a second clone in direct mode, without running the preprocessor.
-# Does nothing where unity builds are off.
+# its path from the batch, not by the absolute path CMake's own batches
+# carry: a batch then reads the same in every clone whose build folder lies
+# where the presets put it, so the compiler cache serves a second clone in
+# direct mode, without running the preprocessor. No include path is added,
+# so a folder still sees only the headers of its own level and below.
+# Does nothing where unity builds are off. Sources CMake would leave out of
+# its batches (generated ones, those marked SKIP_UNITY_BUILD_INCLUSION) are
+# compiled on their own, as CMake compiles them. May be called from any
+# folder: paths are taken from the target's own folders.
 function(mv_relative_unity target batch_size)
   get_target_property(unity ${target} UNITY_BUILD)
   if(NOT unity)
     return()
   endif()
+  if(NOT batch_size MATCHES "^[0-9]+$")
+    # CMake's default.
+    set(batch_size 8)
+  elseif(batch_size EQUAL 0)
+    # CMake's 0: one batch for all.
+    set(batch_size 1000000)
+  endif()
   get_target_property(sources ${target} SOURCES)
-  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}.unity)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set(folder ${binary_dir}/${target}.unity)
   set(kept)
   set(batch)
   set(index 0)
   foreach(source IN LISTS sources)
-    get_filename_component(path ${source} ABSOLUTE)
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${source_dir})
     if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS ${path})
       list(APPEND kept ${source})
       continue()
     endif()
-    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(generated ${path} TARGET_DIRECTORY ${target} GENERATED)
+    if(skip OR generated)
+      list(APPEND kept ${path})
+      continue()
+    endif()
+    file(RELATIVE_PATH relative ${folder} ${path})
     string(APPEND batch "#include \"${relative}\"\n")
     math(EXPR filled "${index} % ${batch_size} + 1")
     math(EXPR index "${index} + 1")
@@ -90,7 +110,35 @@ function(mv_relative_unity target batch_size)
     list(APPEND kept ${folder}/unity_${number}.cpp)
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD OFF SOURCES "${kept}")
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# mv_relative_unity_everywhere()
+# Called once, after every folder is added: gives every other target that is
+# built in unity batches (the libraries, the driver's folders, benchmarks)
+# the batches of mv_relative_unity, of the batch size it has. A target whose
+# moc or uic reads its sources keeps CMake's batches, since moc finds a
+# class's header through the class's source.
+function(mv_relative_unity_everywhere)
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      get_target_property(moc ${target} AUTOMOC)
+      get_target_property(uic ${target} AUTOUIC)
+      if(moc OR uic)
+        continue()
+      endif()
+      get_target_property(batch_size ${target} UNITY_BUILD_BATCH_SIZE)
+      mv_relative_unity(${target} "${batch_size}")
+    endforeach()
+  endwhile()
 endfunction()
 
 # mv_add_test_module(<name> LABELS <label>... SOURCES <file>... LIBRARIES <lib>...

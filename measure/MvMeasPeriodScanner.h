@@ -2,7 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "MvMeasStd.h"
 #include "MvMeasWaveform.h"
@@ -22,17 +27,35 @@
 // All is inline, so a scanner local to the scanning loop keeps its state in
 // registers, and whether it sums is fixed when it is compiled, so a loop
 // that needs no sums does not carry them.
+//
+// A scan may also hand samples over two at a time: it asks whether either of
+// the two would meet a threshold, and only when neither does adds them both,
+// their squares computed together (the sum and the sum of squares are the
+// lanes of one pair, each added in sample order as one at a time would add
+// it).
 template <bool Summing> class MvMeasPeriodScanner
 {
 public:
+    // Two neighbouring samples, a sample with its square, or the mask of a
+    // comparison of two (all ones where it holds).
+    using Pair = double __attribute__((vector_size(16)));
+
+    static Pair Load(const double* samples)
+    {
+        Pair pair;
+        std::memcpy(&pair, samples, sizeof pair);
+        return pair;
+    }
+    static Pair Broadcast(double value) { return Pair{value, value}; }
+
     // Before the start, leaving the band at or above the high level is being
     // above the double just below it.
     MvMeasPeriodScanner(double level, double hysteresis)
         : m_refused(hysteresis < 0.0), m_level(level), m_low(level - hysteresis), m_high(level + hysteresis)
     {
         if (!m_refused) {
-            m_aboveLevel = std::nextafter(m_high, -std::numeric_limits<double>::infinity());
-            m_atOrBelowLevel = m_low;
+            m_aboveLevel = Broadcast(std::nextafter(m_high, -std::numeric_limits<double>::infinity()));
+            m_atOrBelowLevel = Broadcast(m_low);
         }
     }
 
@@ -40,13 +63,31 @@ public:
     // them afresh.
     void Add(int32_t index, double sample)
     {
-        const double mirrored = m_sign * sample;
-        if (mirrored > m_aboveLevel || mirrored <= m_atOrBelowLevel) [[unlikely]] {
+        const double mirrored = m_sign[0] * sample;
+        if (mirrored > m_aboveLevel[0] || mirrored <= m_atOrBelowLevel[0]) [[unlikely]] {
             Event(index, sample);
         }
         if constexpr (Summing) {
-            m_sums.sum += sample;
-            m_sums.sumOfSquares += sample * sample;
+            m_sums += Pair{sample, sample * sample};
+        }
+    }
+
+#if defined(__SSE2__)
+    // Where either of two samples meets a threshold: the pair then goes
+    // through Add one sample at a time.
+    Pair Events(Pair samples) const
+    {
+        const Pair mirrored = m_sign * samples;
+        return _mm_or_pd(_mm_cmplt_pd(m_aboveLevel, mirrored), _mm_cmple_pd(mirrored, m_atOrBelowLevel));
+    }
+#endif
+
+    // Two samples that meet no threshold, each with its square.
+    void AddQuiet([[maybe_unused]] Pair first, [[maybe_unused]] Pair second)
+    {
+        if constexpr (Summing) {
+            m_sums += first;
+            m_sums += second;
         }
     }
 
@@ -71,21 +112,22 @@ private:
     {
         if (!m_started) {
             m_started = true;
-            m_sign = sample >= m_high ? -1.0 : 1.0;
+            m_sign = Broadcast(sample >= m_high ? -1.0 : 1.0);
         } else if (m_armed) {
             m_periods.lastCrossing = index;
             if (m_crossed) {
                 ++m_periods.periodCount;
-                m_periods.sums = m_sums;
+                m_periods.sums = MvMeasSums{m_sums[0], m_sums[1]};
             } else {
                 m_periods.firstCrossing = index;
                 m_crossed = true;
-                m_sums = MvMeasSums{};
+                m_sums = Pair{};
             }
         }
         m_armed = !m_armed;
-        m_aboveLevel = m_armed ? m_sign * m_level : never;
-        m_atOrBelowLevel = m_armed ? never : m_sign * (m_sign > 0.0 ? m_low : m_high);
+        const double sign = m_sign[0];
+        m_aboveLevel = Broadcast(m_armed ? sign * m_level : never);
+        m_atOrBelowLevel = Broadcast(m_armed ? never : sign * (sign > 0.0 ? m_low : m_high));
     }
 
     bool m_refused;
@@ -95,9 +137,11 @@ private:
     double m_level;
     double m_low;
     double m_high;
-    double m_sign = 1.0;
-    double m_aboveLevel = never;
-    double m_atOrBelowLevel = never;
-    MvMeasSums m_sums;
+    // Both lanes alike, for the test of two samples at once.
+    Pair m_sign = Broadcast(1.0);
+    Pair m_aboveLevel = Broadcast(never);
+    Pair m_atOrBelowLevel = Broadcast(never);
+    // The sum and the sum of squares.
+    Pair m_sums{};
     MvMeasPeriods m_periods;
 };

@@ -10,51 +10,95 @@ MvMeasWaveform::MvMeasWaveform(const double* samples, int32_t count, double inte
 {}
 
 namespace {
+using Pair = MvMeasPeriodScanner<false>::Pair;
+
+// A record scan without a period scan beside it.
+struct NoPeriods
+{
+#if defined(__SSE2__)
+    Pair Events(Pair) const
+    {
+        return Pair{};
+    }
+#endif
+    void AddQuiet(Pair, Pair) {}
+    void Add(int32_t, double) {}
+};
+
 // Only a strictly greater or smaller sample replaces an extreme, so each
 // index is that of the first occurrence; a sample that is not a number never
 // replaces one. The extremes and the sums share the pass: the sums are added
 // in sample order, as a pass of their own would add them, and the rare new
-// extremes cost nothing beside the additions' latency. They take one rare
-// branch for both, and their indexes go straight to the result: selecting
-// without a branch would chain each sample to the comparison before it.
-// Every sample is also handed to eachSample.
-template <bool Summing, typename EachSample>
-ViStatus ScanSamples(const double* samples, int32_t count, MvMeasRecordScan& scan, EachSample eachSample)
+// extremes cost nothing beside the additions' latency. Every sample is also
+// handed to the period scan. The sum and the sum of squares are the two
+// lanes of one pair, each added in sample order.
+//
+// Where the processor compares two doubles at once, the samples go two at a
+// time: one test of both finds whether either makes a new extreme or an
+// event of the period scan, and only then do the two go one by one.
+// Otherwise neither changes the extremes or the period scan's state, so
+// testing both against the state before the first is what one by one would
+// do, and the pair's squares are computed together. Comparisons with a value
+// that is not a number fail in both forms.
+template <bool Summing, typename Periods>
+ViStatus ScanSamples(const double* samples, int32_t count, MvMeasRecordScan& scan, Periods& periods)
 {
     scan = MvMeasRecordScan{};
     if (count < 1) {
         return MVMEAS_ERR_NO_SAMPLES;
     }
-    double minimum = samples[0];
-    double maximum = samples[0];
-    MvMeasSums sums;
-    for (int32_t index = 0; index < count; ++index) {
-        const double sample = samples[index];
-        if ((sample > maximum) | (sample < minimum)) [[unlikely]] {
-            if (sample > maximum) {
-                maximum = sample;
+    // Both lanes alike, for the test of two samples at once.
+    Pair minimum = Pair{samples[0], samples[0]};
+    Pair maximum = minimum;
+    Pair sums{};
+    const auto one = [&](int32_t index, double sample) {
+        if ((sample > maximum[0]) | (sample < minimum[0])) [[unlikely]] {
+            if (sample > maximum[0]) {
+                maximum = Pair{sample, sample};
                 scan.maxIndex = index;
             } else {
-                minimum = sample;
+                minimum = Pair{sample, sample};
                 scan.minIndex = index;
             }
         }
         if constexpr (Summing) {
-            sums.sum += sample;
-            sums.sumOfSquares += sample * sample;
+            sums += Pair{sample, sample * sample};
         }
-        eachSample(index, sample);
+        periods.Add(index, sample);
+    };
+    int32_t index = 0;
+#if defined(__SSE2__)
+    for (; index + 1 < count; index += 2) {
+        const Pair pair = MvMeasPeriodScanner<false>::Load(samples + index);
+        const Pair extremes = _mm_or_pd(_mm_cmplt_pd(maximum, pair), _mm_cmplt_pd(pair, minimum));
+        if (_mm_movemask_pd(_mm_or_pd(extremes, periods.Events(pair))) != 0) [[unlikely]] {
+            one(index, pair[0]);
+            one(index + 1, pair[1]);
+            continue;
+        }
+        const Pair squares = pair * pair;
+        const Pair first = __builtin_shufflevector(pair, squares, 0, 2);
+        const Pair second = __builtin_shufflevector(pair, squares, 1, 3);
+        if constexpr (Summing) {
+            sums += first;
+            sums += second;
+        }
+        periods.AddQuiet(first, second);
     }
-    scan.sums = sums;
+#endif
+    for (; index < count; ++index) {
+        one(index, samples[index]);
+    }
+    scan.sums = MvMeasSums{sums[0], sums[1]};
     return MVMEAS_SUCCESS;
 }
 } // namespace
 
 ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan, bool sums) const
 {
-    const auto nothingMore = [](int32_t, double) {};
-    return sums ? ScanSamples<true>(m_samples, m_count, scan, nothingMore)
-                : ScanSamples<false>(m_samples, m_count, scan, nothingMore);
+    NoPeriods none;
+    return sums ? ScanSamples<true>(m_samples, m_count, scan, none)
+                : ScanSamples<false>(m_samples, m_count, scan, none);
 }
 
 ViStatus MvMeasWaveform::ScanRecord(MvMeasRecordScan& scan, bool sums, const MvMeasPeriodRequest& request,
@@ -73,8 +117,7 @@ ViStatus MvMeasWaveform::ScanRecordAndPeriods(MvMeasRecordScan& scan, const MvMe
                                               MvMeasPeriods& periods, ViStatus& periodsStatus) const
 {
     MvMeasPeriodScanner<SummingPeriods> scanner(request.level, request.hysteresis);
-    const ViStatus status = ScanSamples<Summing>(
-        m_samples, m_count, scan, [&scanner](int32_t index, double sample) { scanner.Add(index, sample); });
+    const ViStatus status = ScanSamples<Summing>(m_samples, m_count, scan, scanner);
     periodsStatus = scanner.Finish(periods);
     return status;
 }

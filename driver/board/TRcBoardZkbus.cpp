@@ -142,6 +142,25 @@ bool TRcBoardZkbus::LoadedControllers(const TRcChanDesc& channel, int32_t& count
     return count > 0;
 }
 
+std::span<const int32_t> TRcBoardZkbus::Controllers::List() const
+{
+    const auto size = static_cast<size_t>(count);
+    return size > few.size() ? std::span<const int32_t>(more) : std::span<const int32_t>(few.data(), size);
+}
+
+bool TRcBoardZkbus::LoadedControllers(const TRcChanDesc& channel, Controllers& controllers) const
+{
+    const auto room = static_cast<int32_t>(controllers.few.size());
+    if (!LoadedControllers(channel, controllers.count, controllers.few.data(), room)) {
+        return false;
+    }
+    if (controllers.count > room) {
+        controllers.more.resize(static_cast<size_t>(controllers.count));
+        LoadedControllers(channel, controllers.count, controllers.more.data(), controllers.count);
+    }
+    return true;
+}
+
 DDrStatus TRcBoardZkbus::ReadPort(const char* kind, uint32_t address, uint32_t words, void* buffer,
                                   TRcReadDataTimer* timer)
 {
@@ -179,8 +198,8 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
                                       void* buffer, TRcReadDataTimer& timer)
 {
     timer.StopChecks_StartPrepareRead();
-    int32_t count = 0;
-    if (!LoadedControllers(channel, count, nullptr, 0)) {
+    Controllers loaded;
+    if (!LoadedControllers(channel, loaded)) {
         return MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL;
     }
     const auto address = reinterpret_cast<uintptr_t>(buffer);
@@ -191,8 +210,7 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
     } else if (address % 8 != 0) {
         return MORVANE_ERROR_BUFFER_NOT_64BITS_ALIGNED;
     }
-    std::vector<int32_t> controllers(static_cast<size_t>(count));
-    LoadedControllers(channel, count, controllers.data(), static_cast<int32_t>(controllers.size()));
+    const std::span<const int32_t> controllers = loaded.List();
     int32_t pattern = 0;
     for (int32_t index : controllers) {
         TRcDigitizerCntrlA* digitizer = GetDigCntrl(index);
@@ -231,12 +249,11 @@ DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadTyp
     if (timer != nullptr) {
         timer->StopChecks_StartPrepareRead();
     }
-    int32_t count = 0;
-    if (!LoadedControllers(channel, count, nullptr, 0)) {
+    Controllers loaded;
+    if (!LoadedControllers(channel, loaded)) {
         return MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL;
     }
-    std::vector<int32_t> controllers(static_cast<size_t>(count));
-    LoadedControllers(channel, count, controllers.data(), static_cast<int32_t>(controllers.size()));
+    const std::span<const int32_t> controllers = loaded.List();
     int32_t lead = 0;
     int32_t pattern = 0;
     for (int32_t index : controllers) {

@@ -2,8 +2,11 @@
 
 #include "TRcBoard.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 class HW_Reg32BitRO;
 class TRcBoardReadOptions;
@@ -73,9 +76,20 @@ protected:
     const TRcDesc& m_desc;
 
 private:
+    // The digitizer controllers loaded with a channel, kept on the stack
+    // while there are few: every readout asks for them.
+    struct Controllers
+    {
+        std::array<int32_t, 8> few{};
+        std::vector<int32_t> more;
+        int32_t count = 0;
+        std::span<const int32_t> List() const;
+    };
+
     // The digitizer controllers loaded with the channel; false when none.
     bool LoadedControllers(const TRcChanDesc& channel, int32_t& count, int32_t* controllers,
                            int32_t size) const;
+    bool LoadedControllers(const TRcChanDesc& channel, Controllers& controllers) const;
     DDrStatus ReadPort(const char* kind, uint32_t address, uint32_t words, void* buffer,
                        TRcReadDataTimer* timer);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <type_traits>
+#include <typeinfo>
 
 #include "DDrInstr.h"
 #include "DDrManager.h"
@@ -30,12 +31,26 @@ public:
     explicit operator bool() const { return m_family != nullptr; }
 
 private:
+    // A cross-cast costs more than the rest of a short call's frame. Every
+    // family derives from DDrInstr alone, so whether an instrument is of the
+    // family depends on its class only: that is remembered, per thread, for
+    // the last class seen.
     static Instrument* Cast(DDrInstr* instrument)
     {
         if constexpr (std::is_same_v<Instrument, DDrInstr>) {
             return instrument;
         } else {
-            return dynamic_cast<Instrument*>(instrument);
+            if (instrument == nullptr) {
+                return nullptr;
+            }
+            thread_local const std::type_info* t_lastClass = nullptr;
+            thread_local bool t_lastIsFamily = false;
+            const std::type_info& instrumentClass = typeid(*instrument);
+            if (&instrumentClass != t_lastClass) {
+                t_lastIsFamily = dynamic_cast<Instrument*>(instrument) != nullptr;
+                t_lastClass = &instrumentClass;
+            }
+            return t_lastIsFamily ? static_cast<Instrument*>(instrument) : nullptr;
         }
     }
 

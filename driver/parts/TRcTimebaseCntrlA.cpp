@@ -80,7 +80,8 @@ TimebaseModuleSetups TimebaseSetupsOf(const TRcInstrSetup& setup, const HW_Contr
 TRcTimebaseCntrlA::TRcTimebaseCntrlA(const TRcDescBoardA& desc, HW_Control* control, const UTlIniFile& ini)
     : TRcBaseCntrl(control, desc.GetTimebaseType(), ini), m_descBoard(&desc), m_statusList("Status"),
       m_listControl(control), m_mainControl3(std::make_unique<HW_Reg32BitWO>(
-                                  control, "Main Control Register 3", TimebaseMainControl3Address))
+                                  control, "Main Control Register 3", TimebaseMainControl3Address)),
+      m_readoutList("PrepareForDataReadout")
 {
     ::Read(m_statusList, *m_mainStatus1, nullptr);
 }
@@ -210,9 +211,9 @@ DDrStatus TRcTimebaseCntrlA::DataReadout(HW_ListExec& list, int32_t pattern)
 
 DDrStatus TRcTimebaseCntrlA::PrepareForDataReadout(int32_t pattern)
 {
-    HW_ListExec list("PrepareForDataReadout");
-    ::Write(list, *m_mainControl3, ReadoutWord(pattern));
-    return list.Execute(m_listControl->GetDevice());
+    m_readoutList.Clear();
+    ::Write(m_readoutList, *m_mainControl3, ReadoutWord(pattern));
+    return m_readoutList.Execute(m_listControl->GetDevice());
 }
 
 void TRcTimebaseCntrlA::CodeMainControl1(HW_ListExec* list, const TRcInstrSetup& setup,

@@ -80,6 +80,10 @@ protected:
     std::unique_ptr<HW_Reg32BitWO> m_mainControl3;
 
 private:
+    // The list of every readout, kept so that its storage lasts from one
+    // readout to the next.
+    HW_ListExec m_readoutList;
+
     void RequestCommand(uint32_t bit);
     DDrStatus Query(bool* answer, bool value) const;
     static uint32_t ReadoutWord(int32_t pattern);

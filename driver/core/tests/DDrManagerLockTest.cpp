@@ -13,6 +13,7 @@
 #include "TestFamilies.h"
 #include "TestInstr.h"
 #include "TestWaitClock.h"
+#include "TRcInstr.h"
 
 namespace {
 
@@ -66,6 +67,29 @@ TEST_F(ManagerLock, HolderReleasesOnScopeExitAndChecksTheFamily)
     EXPECT_EQ(instrument, atPos);
     DDrMgr()->ReleaseDDrP(atPos);
     DDrMgr()->ReleaseDDrP(nullptr);
+    EXPECT_EQ(0, instrument->GetMutex().GetUsers());
+}
+
+// The holder remembers per thread whether the last class it saw is of its
+// family; the answer must stay the cast's, whichever family is asked in turn
+// and on whichever thread.
+TEST_F(ManagerLock, FamilyCheckAnswersAsTheCastOnEveryThread)
+{
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    const auto check = [&] {
+        for (int32_t round = 0; round < 3; ++round) {
+            const LockedInstrumentPtrT<DDrInstrD1> digitizer(m_first);
+            EXPECT_EQ(static_cast<DDrInstrD1*>(instrument), digitizer.Get());
+            const LockedInstrumentPtrT<TRcInstr> other(m_first);
+            EXPECT_FALSE(other);
+            EXPECT_EQ(instrument, other.GetInstr());
+            const LockedInstrumentPtrT<TestInstr> own(m_second);
+            EXPECT_EQ(TestFamilies::Instr(m_second), own.Get());
+        }
+    };
+    check();
+    std::thread other(check);
+    other.join();
     EXPECT_EQ(0, instrument->GetMutex().GetUsers());
 }
 

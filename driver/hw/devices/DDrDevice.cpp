@@ -14,6 +14,7 @@
 #include "MvStatusCodes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -100,11 +101,22 @@ void DDrDevice::LogLine(const char* format, ...)
 DDrStatus DDrDevice::Request(uint32_t code, const uint32_t* in, uint32_t inWords, uint32_t* out,
                              uint32_t outWords, uint32_t* returned)
 {
-    std::vector<uint32_t> input(in, in + inWords);
-    DDrIOWire::ToWire(input.data(), input.size());
+    // The request block goes as it lies when it is already in wire order and
+    // the answer cannot overwrite it; otherwise the device gets a copy.
+    const auto inAddress = reinterpret_cast<uintptr_t>(in);
+    const auto outAddress = reinterpret_cast<uintptr_t>(out);
+    const bool asItLies = std::endian::native == std::endian::little &&
+                          (out == nullptr || inAddress + 4 * uint64_t{inWords} <= outAddress ||
+                           outAddress + 4 * uint64_t{outWords} <= inAddress);
+    std::vector<uint32_t> copy;
+    const uint32_t* input = inWords == 0 ? nullptr : in;
+    if (!asItLies && inWords != 0) {
+        copy.assign(in, in + inWords);
+        DDrIOWire::ToWire(copy.data(), copy.size());
+        input = copy.data();
+    }
     uint32_t returnedBytes = 0;
-    const DDrStatus status = DeviceIOControl(code, input.empty() ? nullptr : input.data(), 4 * inWords, out,
-                                             4 * outWords, &returnedBytes);
+    const DDrStatus status = DeviceIOControl(code, input, 4 * inWords, out, 4 * outWords, &returnedBytes);
     if (out != nullptr) {
         DDrIOWire::FromWire(out, outWords);
     }

@@ -232,7 +232,11 @@ void HW_Control::XListAdd(HW_RegisterA& reg, HWDirectIO selector, uint32_t value
         reg.SetVal(value);
     }
     XListAppend(entry.operation | address, value);
-    HW_LogReg(m_device, entry.format, address, reg.GetName().c_str(), value);
+    // Asked first: the direct list is built before every readout, mostly
+    // with the log off.
+    if (m_device.IsRegLogEnabled()) {
+        HW_LogReg(m_device, entry.format, address, reg.GetName().c_str(), value);
+    }
 }
 
 void HW_Control::XListAdd(uint32_t address, HWDirectIO selector, uint32_t value)

@@ -4,7 +4,6 @@
 
 #include "DDrIOCtl.h"
 #include "HW_DeviceA.h"
-#include "HW_RegInd32Bit.h"
 #include "HW_RegisterA.h"
 #include "MvStatusCodes.h"
 
@@ -16,6 +15,14 @@ constexpr uint32_t FrontEndReadWait = 30;
 constexpr uint32_t SettlingWrappedBit = 0x80000000;
 // The output block's length in bytes is a 32-bit number.
 constexpr uint64_t MaxResultWords = UINT32_MAX / 4;
+
+void AddPageSelectOf(HW_ListExec& list, HW_RegisterA& reg)
+{
+    uint32_t page = 0;
+    if (HW_RegisterA* const pageRegister = reg.GetPageRegister(&page); pageRegister != nullptr) {
+        list.AddPageSel(*pageRegister, page);
+    }
+}
 
 } // namespace
 
@@ -82,7 +89,9 @@ bool HW_ListExec::IsSkipped(const Command& command) const
 
 bool HW_ListExec::BuildRequest(size_t first, size_t end)
 {
-    m_request.assign(2, 0);
+    m_request.clear();
+    m_request.reserve(2 + 2 * (end - first));
+    m_request.resize(2);
     m_results.clear();
     uint32_t kept = 0;
     uint64_t reads = 0;
@@ -112,9 +121,16 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device)
 
 DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* settlingTimer)
 {
-    HW_LogReg(device, "--- HW_ListExec List: '%s' ---\n", m_name.c_str());
+    // The per-command lines are formatted only while the log is on; a list
+    // sent with the log off costs no formatting calls.
+    m_logging = device.IsRegLogEnabled();
+    if (m_logging) {
+        HW_LogReg(device, "--- HW_ListExec List: '%s' ---\n", m_name);
+    }
     if (m_commands.empty()) {
-        HW_LogReg(device, "List is empty\n");
+        if (m_logging) {
+            HW_LogReg(device, "List is empty\n");
+        }
         return DDrStatus();
     }
     DDrStatus status;
@@ -146,7 +162,9 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* 
             settlingTimer->Stop();
         }
     }
-    HW_LogReg(device, "-------------------------------------------------\n");
+    if (m_logging) {
+        HW_LogReg(device, "-------------------------------------------------\n");
+    }
     return status;
 }
 
@@ -159,8 +177,10 @@ void HW_ListExec::Distribute(HW_DeviceA& device, size_t first, size_t end, uint3
         if (DDrIOCtl::IsReadOperation(command.operation)) {
             DistributeRead(device, command, cursor, returnedWords);
         } else if ((command.operation & DDrIOCtl::OperationMask) == DDR_WAIT_1USEC) {
-            HW_LogReg(device, "Wait %d usec%s\n", static_cast<int32_t>(command.value),
-                      command.comment.c_str());
+            if (m_logging) {
+                HW_LogReg(device, "Wait %d usec%s\n", static_cast<int32_t>(command.value),
+                          command.comment.c_str());
+            }
         } else {
             DistributeWrite(device, command, failed);
         }
@@ -187,8 +207,10 @@ void HW_ListExec::DistributeRead(HW_DeviceA& device, const Command& command, uin
             if (command.result != nullptr) {
                 *command.result = m_results[cursor];
             }
-            HW_LogReg(device, "0x%04X: %s: 0x%08X -> Read%s\n", command.address,
-                      command.reg->GetName().c_str(), command.reg->GetReadVal(), command.comment.c_str());
+            if (m_logging) {
+                HW_LogReg(device, "0x%04X: %s: 0x%08X -> Read%s\n", command.address,
+                          command.reg->GetName().c_str(), command.reg->GetReadVal(), command.comment.c_str());
+            }
         } else if (words > 0) {
             command.reg->IOFailed();
         }
@@ -199,7 +221,7 @@ void HW_ListExec::DistributeRead(HW_DeviceA& device, const Command& command, uin
         if (command.value > words) {
             std::fill_n(command.result + words, command.value - words, 0u);
         }
-        if (available > 0) {
+        if (available > 0 && m_logging) {
             HW_LogReg(device, "0x%04X: <Undefined Register> 0x%08X -> Read%s\n", command.address,
                       m_results[cursor], command.comment.c_str());
         }
@@ -209,17 +231,21 @@ void HW_ListExec::DistributeRead(HW_DeviceA& device, const Command& command, uin
 
 void HW_ListExec::DistributeWrite(HW_DeviceA& device, const Command& command, bool failed)
 {
+    const bool skipped = IsSkipped(command);
+    if (command.reg != nullptr && !skipped && !failed) {
+        command.reg->Loaded();
+    }
+    if (!m_logging) {
+        return;
+    }
     if (command.reg == nullptr) {
         HW_LogReg(device, "0x%04X: <Undefined Register>: Write -> 0x%08X%s\n", command.address, command.value,
                   command.comment.c_str());
-    } else if (IsSkipped(command)) {
+    } else if (skipped) {
         HW_LogReg(device, "0x%04X: %s: Write -> 0x%08X%s SKIPPED (Locked at 0x%08X)\n", command.address,
                   command.reg->GetName().c_str(), command.value, command.comment.c_str(),
                   command.reg->GetLoadedVal());
     } else {
-        if (!failed) {
-            command.reg->Loaded();
-        }
         HW_LogReg(device, "0x%04X: %s: Write -> 0x%08X%s\n", command.address, command.reg->GetName().c_str(),
                   command.value, command.comment.c_str());
     }
@@ -227,9 +253,7 @@ void HW_ListExec::DistributeWrite(HW_DeviceA& device, const Command& command, bo
 
 void Read(HW_ListExec& list, HW_RegisterA& reg, uint32_t* result, const char* comment)
 {
-    if (auto* indirect = dynamic_cast<HW_RegInd32Bit*>(&reg); indirect && indirect->GetIndirectRegAddrP()) {
-        list.AddPageSel(*indirect->GetIndirectRegAddrP(), indirect->GetIndirectAddress());
-    }
+    AddPageSelectOf(list, reg);
     list.AddCmd(reg, DDR_READ_DEV_FIXED, 1, result, comment);
 }
 
@@ -240,9 +264,7 @@ void Read(HW_ListExec& list, uint32_t address, uint32_t* result, const char* com
 
 void Write(HW_ListExec& list, HW_RegisterA& reg, uint32_t value, const char* comment)
 {
-    if (auto* indirect = dynamic_cast<HW_RegInd32Bit*>(&reg); indirect && indirect->GetIndirectRegAddrP()) {
-        list.AddPageSel(*indirect->GetIndirectRegAddrP(), indirect->GetIndirectAddress());
-    }
+    AddPageSelectOf(list, reg);
     list.AddCmd(reg, DDR_WRITE_DEV, value, nullptr, comment);
 }
 

@@ -36,6 +36,8 @@ public:
 
     static constexpr size_t MaxChunk = 299;
 
+    // The name is kept as given: it outlives the list (a literal, or the
+    // name a caller's caller passed on).
     explicit HW_ListExec(const char* name);
 
     // The register takes the value as its requested value first (a read
@@ -66,12 +68,13 @@ private:
     void DistributeRead(HW_DeviceA& device, const Command& command, uint32_t& cursor, uint32_t returnedWords);
     void DistributeWrite(HW_DeviceA& device, const Command& command, bool failed);
 
-    std::string m_name;
+    const char* m_name;
     DDrSettlingTime m_settling;
     std::vector<Command> m_commands;
     std::vector<uint32_t> m_request;
     std::vector<uint32_t> m_results;
     std::map<int32_t, uint32_t> m_pageSelect;
+    bool m_logging = false;
 };
 
 // Merges a status by keeping the larger code, read as unsigned: the rule of

@@ -10,6 +10,12 @@ HW_RegInd32Bit::HW_RegInd32Bit(HW_Control* set, HW_RegisterA* addressRegister, u
       m_indirectAddress(indirectAddress), m_defaultIndirectAddress(defaultIndirectAddress)
 {}
 
+HW_RegisterA* HW_RegInd32Bit::GetPageRegister(uint32_t* page) const
+{
+    *page = m_indirectAddress;
+    return m_addressRegister;
+}
+
 void HW_RegInd32Bit::SelectPage(uint32_t page) const
 {
     HW_Control* set = GetControl();

@@ -17,6 +17,7 @@ public:
     DDrStatus Set(int32_t value, const Consistency& consistency) override;
     int32_t Size() const override;
     int32_t SetVal(uint32_t value) override;
+    HW_RegisterA* GetPageRegister(uint32_t* page) const override;
 
     HW_RegisterA* GetIndirectRegAddrP() const { return m_addressRegister; }
     uint32_t GetIndirectAddress() const { return m_indirectAddress; }

@@ -55,6 +55,11 @@ HW_RegisterA::~HW_RegisterA()
     }
 }
 
+HW_RegisterA* HW_RegisterA::GetPageRegister(uint32_t*) const
+{
+    return nullptr;
+}
+
 void HW_RegisterA::AssignVoidPointer(void*) const {}
 
 int32_t HW_RegisterA::Get() const

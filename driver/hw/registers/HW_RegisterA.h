@@ -40,6 +40,9 @@ public:
     virtual void IOFailed();
     // A read of the register came back.
     virtual void Read(uint32_t value);
+    // The register a list writes `*page` into before it reaches this one;
+    // null for a register reached directly.
+    virtual HW_RegisterA* GetPageRegister(uint32_t* page) const;
 
     int32_t GetAddress() const { return m_address; }
     uint32_t GetLoadedVal() const { return m_loadedVal; }
