@@ -1,5 +1,6 @@
 #include "MvDrvLibrary.h"
 
+#include "AWgFamily.h"
 #include "DDrServiceHooks.h"
 #include "DTmFamily.h"
 #include "MvDrvFamilyHooks.h"
@@ -25,6 +26,7 @@ void MvDrvLibrary::Register()
     TRcBoardModel::Register();
     TRcFamilySb1::Register();
     DTmFamily::Register();
+    AWgFamily::Register();
     DDrServiceHooks::Install();
     MvDrvFamilyHooks::SetCounter(&CounterKX823);
     MvDrvFamilyHooks::SetAverager(&AveragerHQxxx);
