@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AWgCommonCntrlStd.h"
-#include "AWgTestDesc.h"
+#include "AWgTestRig.h"
 #include "AWgTriggerCntrlStd.h"
 #include "AWgTriggerSetupStd.h"
 #include "AWgTriggerSource.h"
@@ -14,15 +14,6 @@
 #include <memory>
 
 namespace {
-
-std::unique_ptr<AWgDesc> DescWith(std::initializer_list<std::pair<AWgDesc::Item, int32_t>> values)
-{
-    auto desc = MakeAWgDesc("NF866");
-    for (const auto& [item, value] : values) {
-        desc->Set(item, value);
-    }
-    return desc;
-}
 
 struct PatternCase
 {
@@ -49,7 +40,7 @@ TEST(AWgTriggerSetupStd, PatternsMustNameExistingSourcesOnly)
         {31, static_cast<int32_t>(0x80000000u), MORVANE_ERROR_SETUP_NOT_AVAILABLE},
     };
     for (const PatternCase& test : Cases) {
-        const auto desc = DescWith({{AWgDesc::NbrTrig, test.nbrTrig}});
+        const auto desc = AWgDescWith({{AWgDesc::NbrTrig, test.nbrTrig}});
         AWgTriggerSetupStd setup(*desc);
         EXPECT_EQ(setup.SetTrigSrcPattern(test.pattern).GetCode(), test.code)
             << test.nbrTrig << " sources, pattern " << test.pattern;
@@ -60,7 +51,7 @@ TEST(AWgTriggerSetupStd, PatternsMustNameExistingSourcesOnly)
 
 TEST(AWgTriggerSetupStd, SourceCountsAndNumbers)
 {
-    const auto none = DescWith({{AWgDesc::NbrTrig, -5}});
+    const auto none = AWgDescWith({{AWgDesc::NbrTrig, -5}});
     AWgTriggerSetupStd empty(*none);
     EXPECT_EQ(empty.GetNbrTrigSources(), 0);
     EXPECT_EQ(empty.GetAllSourcesMask(), 0u);
@@ -78,7 +69,7 @@ TEST(AWgTriggerSetupStd, SourceCountsAndNumbers)
     EXPECT_EQ(setup.GetSetupOfTrigSource(0), nullptr);
     EXPECT_EQ(setup.GetSetupOfTrigSource(1), nullptr);
 
-    const auto many = DescWith({{AWgDesc::NbrTrig, 127}});
+    const auto many = AWgDescWith({{AWgDesc::NbrTrig, 127}});
     AWgTriggerSetupStd large(*many);
     EXPECT_EQ(large.GetAllSourcesMask(), 0xFFFFFFFFu);
     EXPECT_NE(large.GetSetupOfTrigSource(-127), nullptr);
@@ -94,7 +85,7 @@ TEST(AWgTriggerSetupStd, ClassIsClampedThenAdaptedToTheAvailableOnes)
     EXPECT_EQ(setup.SetTrigClass(-1).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
     EXPECT_EQ(setup.SetTrigClass(7).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
 
-    const auto all = DescWith({{AWgDesc::TrClass, 7}});
+    const auto all = AWgDescWith({{AWgDesc::TrClass, 7}});
     AWgTriggerSetupStd wide(*all);
     wide.SetTrigClass(7);
     wide.Update();
@@ -130,7 +121,7 @@ TEST(AWgTriggerSource, LevelRangeIsHalfTheDescriptorsTowardZero)
 {
     constexpr RangeCase Cases[] = {{6000, 3000.0}, {7, 3.0}, {-7, -3.0}, {0, 0.0}};
     for (const RangeCase& test : Cases) {
-        const auto desc = DescWith({{AWgDesc::TrigRng, test.trigRng}});
+        const auto desc = AWgDescWith({{AWgDesc::TrigRng, test.trigRng}});
         AWgTriggerSource source(*desc);
         EXPECT_EQ(source.GetLevelRange(), test.range) << test.trigRng;
     }
@@ -156,7 +147,7 @@ TEST(AWgTriggerSource, CouplingsAndSlopesFollowTheDescriptorBits)
     EXPECT_EQ(source.Coupling().Get(), 3);
     EXPECT_STREQ(source.Coupling().ConvertToString(3), "DC50 ");
 
-    const auto bare = DescWith({{AWgDesc::TrCoup, 0}, {AWgDesc::TrSlope, 0}});
+    const auto bare = AWgDescWith({{AWgDesc::TrCoup, 0}, {AWgDesc::TrSlope, 0}});
     AWgTriggerSource first(*bare);
     EXPECT_TRUE(first.IsCouplingAvailable(0));
     EXPECT_FALSE(first.IsCouplingAvailable(1));
