@@ -160,7 +160,7 @@ struct FoldCase
 
 TEST(AWgCommonCntrlStd, SlowRatesFoldOntoTheFirstDecade)
 {
-    constexpr FoldCase Cases[] = {{76, 83, 98}, {63, 84, 104}, {82, 89, 98}, {0, 84, 96 + 4096}};
+    constexpr FoldCase Cases[] = {{76, 83, 98}, {63, 84, 104}, {82, 89, 98}, {7, 84, 96 + 2048}};
     const auto desc = EveryRate();
     for (const FoldCase& test : Cases) {
         const AWgCommonCntrlStd conf = Prepared(*desc, test.rate);
