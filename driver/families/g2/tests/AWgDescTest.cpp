@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <random>
 #include <string>
 
 namespace {
@@ -82,6 +83,55 @@ TEST(AWgDesc, DecodingTheImageGivesEveryItemBack)
     }
     EXPECT_TRUE(decoded.IsValid());
     EXPECT_TRUE(decoded.IsSameVersion(*built));
+}
+
+// On interface 2 "offRange" elements 8 to 13 fall on words 98 and 99, where
+// the common descriptor's six-character serial prefix is coded after them
+// and wins.
+bool SharesTheSerialPrefix(MvIface iface, AWgDesc::Item item, int32_t element)
+{
+    return iface == MvIfaceExtraLongLoad && item == AWgDesc::OffRange && element >= 8 && element <= 13;
+}
+
+// Random values of every item survive coding and decoding on both interface
+// kinds, each read back with its width's sign.
+TEST(AWgDesc, RandomValuesRoundTripOnBothInterfaces)
+{
+    // The prefix, not the generator's bytes, is what those words hold.
+    const auto named = MakeAWgDesc("NF866", {}, MvIfaceExtraLongLoad);
+    const Image coded = CodedImage(*named);
+    EXPECT_EQ(coded[98], 0x464E);
+    std::mt19937 random(866);
+    for (MvIface iface : {MvIfaceStandardLoad, MvIfaceExtraLongLoad}) {
+        for (int32_t round = 0; round < 20; ++round) {
+            AWgDesc built(iface, MvDevTypeDigitizerGeneratorG2);
+            for (int32_t item = 0; item < AWgDesc::NbrItems; ++item) {
+                const auto which = static_cast<AWgDesc::Item>(item);
+                for (int32_t element = 0; element < built.Var(which).GetArraySize(); ++element) {
+                    built.Set(which, static_cast<int32_t>(random()), element);
+                }
+            }
+            Image image{};
+            built.CodeIntoRaw(image.data());
+            AWgDesc decoded(iface, MvDevTypeDigitizerGeneratorG2);
+            decoded.DecodeFromRaw(image.data());
+            for (int32_t item = 0; item < AWgDesc::NbrItems; ++item) {
+                const auto which = static_cast<AWgDesc::Item>(item);
+                const DDrDescVarA& var = built.Var(which);
+                const bool inImage = var.GetAddressBase() < DDrDescVarA::NbrRawWords;
+                for (int32_t element = 0; element < var.GetArraySize(); ++element) {
+                    if (SharesTheSerialPrefix(iface, which, element)) {
+                        continue;
+                    }
+                    const int32_t width = var.GetNbBits();
+                    const uint32_t mask = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
+                    const auto bits = static_cast<uint32_t>(built.Get(which, element)) & mask;
+                    EXPECT_EQ(static_cast<uint32_t>(decoded.Get(which, element)) & mask, inImage ? bits : 0u)
+                        << var.GetName() << "[" << element << "] on interface " << iface;
+                }
+            }
+        }
+    }
 }
 
 TEST(AWgDesc, InterfaceKind2MovesEveryItemFiveWordsUp)
