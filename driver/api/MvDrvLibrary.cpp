@@ -1,5 +1,6 @@
 #include "MvDrvLibrary.h"
 
+#include "AWgFamily.h"
 #include "DDrServiceHooks.h"
 #include "DTmFamily.h"
 #include "MvDrvFamilyHooks.h"
@@ -29,6 +30,7 @@ void MvDrvLibrary::Register()
     TRcFamilySb2::Register();
     DTmFamily::Register();
     TRcFamilyQuad::Register();
+    AWgFamily::Register();
     DDrServiceHooks::Install();
     MvDrvFamilyHooks::SetCounter(&CounterKX823);
     MvDrvFamilyHooks::SetAverager(&AveragerHQxxx);

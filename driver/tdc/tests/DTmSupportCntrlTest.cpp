@@ -7,6 +7,7 @@
 #include "DTmTestDesc.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
+#include "TestBitStream.h"
 #include "TestTempFolder.h"
 #include "TestTraceDevice.h"
 #include "UTlAttrList.h"
@@ -32,16 +33,6 @@ std::unique_ptr<DTmDesc> DescWithDevices(const char* model, std::array<uint32_t,
     auto desc = std::make_unique<DTmDesc>(MvIfaceExtraLongLoad, MvDevTypeTdc);
     desc->DecodeFromRaw(image.data());
     return desc;
-}
-
-std::vector<uint8_t> BitStream()
-{
-    std::vector<uint8_t> bytes(1000);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<uint8_t>(i * 37 + 12);
-    }
-    std::fill_n(bytes.begin(), 4, 0xFF);
-    return bytes;
 }
 
 class SupportCntrlRig
@@ -155,7 +146,7 @@ TEST(DTmSupportCntrlStd, InformationKeys)
 TEST(DTmSupportCntrlStd, ABlockHoldsAtMostEightDevices)
 {
     SupportCntrlRig rig(DescWithDevices("JR596", {15, 0, 0, 0}));
-    rig.folder.Write("JR596.bit", BitStream());
+    rig.folder.Write("JR596.bit", TestBitStream());
     EXPECT_EQ(rig.cntrl.GetNbrDevices(0), 8);
     int32_t count = 0;
     rig.cntrl.GetInfo("LOGDEVNBR1", &count);
@@ -171,7 +162,7 @@ TEST(DTmSupportCntrlStd, ABlockHoldsAtMostEightDevices)
 TEST(DTmSupportCntrlStd, UpdateLoadsAgainOnlyWhatChangedOrFailed)
 {
     SupportCntrlRig rig(MakeTdcDesc("JR596"));
-    rig.folder.Write("JR596.bit", BitStream());
+    rig.folder.Write("JR596.bit", TestBitStream());
     EXPECT_EQ(rig.cntrl.UpdateFpga(true, false).GetCode(), 0);
     EXPECT_EQ(rig.cntrl.GetLastLoaded(0, 0), rig.folder.PathOf("JR596.bit"));
     const Trace first = rig.device.TakeTrace();
@@ -188,7 +179,7 @@ TEST(DTmSupportCntrlStd, AFailedLoadIsNotRecordedAsLoaded)
 {
     {
         SupportCntrlRig rig(MakeTdcDesc("JR596"), DDrDevice::BusPCI);
-        rig.folder.Write("JR596.bit", BitStream());
+        rig.folder.Write("JR596.bit", TestBitStream());
         const DDrStatus first = rig.cntrl.UpdateFpga(false, true);
         EXPECT_GT(first.GetSeverity(), 1);
         EXPECT_EQ(rig.cntrl.GetLastLoaded(0, 0), "");
@@ -205,7 +196,7 @@ TEST(DTmSupportCntrlStd, AFailedLoadIsNotRecordedAsLoaded)
 TEST(DTmSupportCntrlStd, ConfigLogicDeviceByModifier)
 {
     SupportCntrlRig rig(MakeTdcDesc("JR596"));
-    const std::string file = rig.folder.Write("user.bit", BitStream());
+    const std::string file = rig.folder.Write("user.bit", TestBitStream());
     EXPECT_EQ(
         rig.cntrl.ConfigLogicDevice("Block1Dev1", rig.folder.PathOf("none.bit").c_str(), 0, false).GetCode(),
         MORVANE_ERROR_FILE_NOT_FOUND);

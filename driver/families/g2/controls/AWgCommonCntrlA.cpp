@@ -1,0 +1,3 @@
+#include "AWgCommonCntrlA.h"
+
+AWgCommonCntrlA::~AWgCommonCntrlA() = default;

@@ -1,0 +1,3 @@
+#include "AWgSupportCntrlA.h"
+
+AWgSupportCntrlA::~AWgSupportCntrlA() = default;

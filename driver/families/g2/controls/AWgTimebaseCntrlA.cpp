@@ -1,0 +1,3 @@
+#include "AWgTimebaseCntrlA.h"
+
+AWgTimebaseCntrlA::~AWgTimebaseCntrlA() = default;

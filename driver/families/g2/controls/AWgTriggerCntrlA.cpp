@@ -1,0 +1,3 @@
+#include "AWgTriggerCntrlA.h"
+
+AWgTriggerCntrlA::~AWgTriggerCntrlA() = default;

@@ -1,0 +1,3 @@
+#include "AWgTimebaseSetupA.h"
+
+AWgTimebaseSetupA::~AWgTimebaseSetupA() = default;

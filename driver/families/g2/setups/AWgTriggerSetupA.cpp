@@ -1,0 +1,3 @@
+#include "AWgTriggerSetupA.h"
+
+AWgTriggerSetupA::~AWgTriggerSetupA() = default;
