@@ -5,6 +5,7 @@
 #include "DDrSimOptions.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
+#include "TestSafetyKey.h"
 #include "TestSimBoard.h"
 #include "UTlAttrList.h"
 #include "UTlIniFile.h"
@@ -27,6 +28,7 @@ protected:
         EXPECT_LE(board.Open().GetSeverity(), 1);
     }
 
+    TestSafetyKey key;
     UTlIniFile ini;
     TestSimBoard board;
 };
