@@ -40,15 +40,7 @@ protected:
           eeprom(std::make_unique<Kx858>(attributes, &control, *desc))
     {}
 
-    uint32_t Word(uint32_t word) const
-    {
-        const auto& chip = device.moduleEeproms[0];
-        uint32_t value = 0;
-        for (uint32_t k = 0; k < 4; ++k) {
-            value = value << 8 | chip.Byte(4 * word + k);
-        }
-        return value;
-    }
+    uint32_t Word(uint32_t word) const { return device.ModuleWord(word); }
     int32_t Attribute(const char* name)
     {
         int32_t value = 0;
