@@ -13,6 +13,7 @@ set(MV_DRV4_API_HEADERS
   MvDrvD1Averager.h
   MvDrvD1Trigger.h
   MvDrvA0Devices.h
+  MvDrvA0Eeprom.h
   MvVmeBridge.h
   MvVmeBoards.h)
 

@@ -1,5 +1,6 @@
 #include "DDrLogicDevEEPROM_SPI.h"
 
+#include "DDrIOInterface.h"
 #include "DDrLog.h"
 #include "DDrStatus.h"
 #include "HW_Control.h"
@@ -258,6 +259,11 @@ int32_t DDrLogicDevEEPROM_SPI::Write(int32_t address, uint32_t count, int32_t da
     }
     if (values == nullptr) {
         return MORVANE_ERROR_DATA_ARRAY;
+    }
+    // Boards forward clients' requests here: the contents change only with
+    // the service key given.
+    if (DDrIOInterface::Get()->IsSafetyLockOn()) {
+        return MORVANE_ERROR_NO_ACCESS;
     }
     const std::vector<uint8_t> bytes = SpiBytesOf(values, count, dataSize);
     const auto start = 4 * static_cast<uint32_t>(address);

@@ -2,6 +2,7 @@
 #include "DDrIOInterface.h"
 #include "KernelModule.h"
 #include "MvDrvA0Devices.h"
+#include "MvDrvA0Eeprom.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"
 #include "MvStatusCodes.h"
@@ -318,4 +319,71 @@ TEST_F(MorvnA0DevicesTest, ASecondSearchReportsAndCloseAllAllowsANewOne)
     EXPECT_EQ(count, 2);
     EXPECT_EQ(MorvnA0_findDevices(1, &count), MORVANE_ERROR_ALREADY_OPEN)
         << "the VISA search is the same search";
+}
+
+// A service program's round trip through exported functions only: an image
+// built for a model is written to a crate module once the key is given,
+// read back, interpreted, and shown by a new search.
+TEST_F(MorvnA0DevicesTest, ABuiltImageIsWrittenReadBackAndInterpreted)
+{
+    ViInt32 version = 0;
+    const auto toggleLock = [&version] {
+        Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &version);
+    };
+    const ViUInt8 corrections[13] = {};
+    std::array<ViInt32, 128> image{};
+    ViInt32 serialAddress = 0;
+    ASSERT_EQ(MorvnA0_eepromBuildEx(1, "AB", 4321, 77, "M8M", corrections, nullptr, image.data(), 512,
+                                    &serialAddress),
+              MORVANE_ERROR_NO_ACCESS);
+    toggleLock();
+    ASSERT_EQ(MorvnA0_eepromBuildEx(1, "AB", 4321, 77, "M8M", corrections, nullptr, image.data(), 512,
+                                    &serialAddress),
+              VI_SUCCESS);
+    toggleLock();
+    EXPECT_EQ(MorvnA0_deviceEepromWrite(0, 0, 0, image.data(), 512), MORVANE_ERROR_NO_ACCESS);
+    toggleLock();
+    ASSERT_EQ(MorvnA0_deviceEepromWrite(0, 0, 0, image.data(), 512), VI_SUCCESS);
+
+    std::array<ViInt32, 128> read{};
+    ASSERT_EQ(MorvnA0_deviceEepromRead(0, 0, 1, read.data(), 512), VI_SUCCESS);
+    EXPECT_EQ(read, image);
+    ViInt32 model = 0;
+    ViInt32 serialNumber = 0;
+    ViInt32 cpld = 0;
+    char serial[8];
+    char options[64];
+    char tdc[13];
+    char versionText[16];
+    ASSERT_EQ(MorvnA0_eepromInterpretEx(read.data(), 512, &model, serial, sizeof serial, &serialNumber, &cpld,
+                                        options, sizeof options, tdc, sizeof tdc, nullptr, 0, versionText,
+                                        sizeof versionText),
+              VI_SUCCESS);
+    EXPECT_EQ(model, 1);
+    EXPECT_STREQ(serial, "AB");
+    EXPECT_EQ(serialNumber, 4321);
+    EXPECT_EQ(cpld, 77);
+    EXPECT_STREQ(options, "M8M");
+    char layout[16];
+    ASSERT_EQ(MorvnA0_eepromGetInfo(1, 0, layout, sizeof layout), VI_SUCCESS);
+    EXPECT_STREQ(versionText, layout);
+
+    ASSERT_EQ(MorvnA0_deviceCloseAll(), VI_SUCCESS);
+    UsePorts();
+    ViInt32 count = 0;
+    ASSERT_EQ(MorvnA0_findDevices(0, &count), VI_SUCCESS);
+    std::vector<char> text(4096);
+    ASSERT_EQ(MorvnA0_showDevices(0, &count, text.data(), 4096), VI_SUCCESS);
+    EXPECT_EQ(std::string(text.data()).rfind("\\SBS0\\VME0\\INSTR3,KV360,0x0,", 0), 0u);
+    EXPECT_NE(std::string(text.data()).find(",AB4321,"), std::string::npos) << text.data();
+
+    toggleLock();
+    MvModelInfo info{};
+    char names[256];
+    ViUInt32 index = 1;
+    while (MorvnA0_eepromGetMvModel(index, &info, names, sizeof names) == VI_SUCCESS) {
+        ++index;
+    }
+    EXPECT_EQ(index, 92u);
+    EXPECT_EQ(MorvnA0_eepromGetMvModel(index, &info, names, sizeof names), VI_ERROR_PARAMETER1);
 }

@@ -3,6 +3,7 @@
 #include "MvAttributes.h"
 #include "MvChannelCodes.h"
 #include "MvDrvA0Devices.h"
+#include "MvDrvA0Eeprom.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Averager.h"
 #include "MvDrvD1Config.h"
@@ -123,6 +124,14 @@ static void vme_bridge_and_devices(void)
     check(MorvnA0_findDevices(2, &count) == VI_ERROR_PARAMETER1, "MorvnA0_findDevices checks its selection");
 }
 
+static void eeprom_images(void)
+{
+    char text[16];
+    check(MorvnA0_eepromGetInfo(1, 0, text, sizeof text) == VI_SUCCESS && strcmp(text, "C06-D02") == 0,
+          "MorvnA0_eepromGetInfo gives the layout version");
+    check(MorvnA0_eepromGetMvModel(92, NULL, NULL, 0) == VI_ERROR_PARAMETER1, "the model table ends at 91");
+}
+
 static void vme_boards(void)
 {
     ViUInt16 table[4] = {0x0C00, 0x0800, 0x0001, 0x0C03};
@@ -136,6 +145,7 @@ int main(void)
 {
     vme_bridge_and_devices();
     vme_boards();
+    eeprom_images();
     status_texts();
     model_lists();
     driver_wide_attributes();

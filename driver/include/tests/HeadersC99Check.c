@@ -8,6 +8,7 @@
 #include "MvVisaTypes.h"
 #include "MvVmeBridge.h"
 #include "MvDrvA0Devices.h"
+#include "MvDrvA0Eeprom.h"
 
 #include <stddef.h>
 #include <stdio.h>
@@ -80,6 +81,17 @@ static int check_read_records(void)
     return failures;
 }
 
+static int check_model_record(void)
+{
+    int failures = 0;
+    failures += check(offsetof(MvModelInfo, modelIndex) == sizeof(ViConstString) &&
+                          offsetof(MvModelInfo, cpldNbrInEeprom) == sizeof(ViConstString) + 28 &&
+                          offsetof(MvModelInfo, reserved) == sizeof(ViConstString) + 32,
+                      "model record: a native name pointer, then the fields in order");
+    failures += check(sizeof(MvModelInfo) == (sizeof(ViConstString) == 8 ? 48 : 40), "model record size");
+    return failures;
+}
+
 int main(void)
 {
     int failures = 0;
@@ -98,6 +110,7 @@ int main(void)
     failures += check_attribute_records();
     failures += check_channel_and_read_codes();
     failures += check_read_records();
+    failures += check_model_record();
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -118,4 +118,6 @@ TEST(DDrFpgaFirmwareQW9566SimulatedTest, ASimulatedModulesBoardFunctionsCannotFa
     HW_ListExec list("caller");
     EXPECT_EQ(model.Init(list).GetCode(), VI_SUCCESS);
     EXPECT_TRUE(rig.card->Acquiring()) << "the sequence ran to its start";
+    // The I/O interface the run made holds the rig's bridge port: it goes first.
+    EXPECT_EQ(DDrIOInterface::Delete(false).GetCode(), VI_SUCCESS);
 }

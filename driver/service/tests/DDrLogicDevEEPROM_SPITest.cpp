@@ -6,6 +6,7 @@
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "SpiEepromTestDevice.h"
+#include "TestSafetyKey.h"
 
 #include <gtest/gtest.h>
 
@@ -43,10 +44,24 @@ protected:
         return values;
     }
 
+    TestSafetyKey key;
     SpiEepromTestDevice device;
     HW_Control control;
     Spi eeprom;
 };
+
+TEST_F(EepromSpiTest, WritesAreRefusedWhileTheSafetyLockIsOn)
+{
+    const int32_t value = 0x12345678;
+    ASSERT_EQ(eeprom.Write(4, 1, 32, Verified, &value), VI_SUCCESS);
+    DDrIOInterface::Get()->ToggleSafetyLock();
+    const int32_t other = 0x0BADCAFE;
+    EXPECT_EQ(eeprom.Write(4, 1, 32, Verified, &other), MORVANE_ERROR_NO_ACCESS);
+    EXPECT_EQ(eeprom.Write(8192, 1, 32, Verified, &other), VI_ERROR_PARAMETER3) << "arguments come first";
+    EXPECT_EQ(Chip().WriteCycles().size(), 1u) << "no write cycle reached the chip";
+    EXPECT_EQ(ReadBack(4, 1, 32), std::vector<int32_t>{value}) << "reads stay open";
+    DDrIOInterface::Get()->ToggleSafetyLock();
+}
 
 TEST_F(EepromSpiTest, SizesOfTheEeprom)
 {

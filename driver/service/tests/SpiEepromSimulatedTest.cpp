@@ -1,13 +1,16 @@
 #include "DDrIOInterface.h"
 #include "DDrLogicDevEEPROM_SPI.h"
+#include "DDrLogicDevEEPROM_SPI_GLT.h"
 #include "DDrLogicDevEEPROM_SPI_KX826.h"
 #include "DDrModelList.h"
 #include "DDrSimOptions.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
+#include "TestSafetyKey.h"
 #include "TestSimBoard.h"
 #include "UTlAttrList.h"
 #include "UTlIniFile.h"
+#include "driver/board/tests/TRcDescTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@ protected:
         EXPECT_LE(board.Open().GetSeverity(), 1);
     }
 
+    TestSafetyKey key;
     UTlIniFile ini;
     TestSimBoard board;
 };
@@ -58,6 +62,23 @@ TEST_F(SpiEepromSimulatedTest, TheBridgeSpiEepromIsWrittenAndReadBack)
     ASSERT_EQ(eeprom.GetConf(back.data(), 2), VI_SUCCESS);
     EXPECT_EQ(back, values);
     EXPECT_EQ(board.bridgeEeprom.Byte(4), 0xCA);
+}
+
+// Without a board-library window a simulated module answers as an FRT9566
+// EEPROM without record, and its writes succeed.
+TEST_F(SpiEepromSimulatedTest, ASimulatedModuleWithoutWindowKeepsNoGainsOrOffsets)
+{
+    RcImage image = RcDigitizerImage();
+    const std::unique_ptr<TRcDesc> desc = RcDecoded(image.Field(78, 8, 8, 6));
+    UTlAttrList attributes(1);
+    HW_Control control(board, 1, nullptr);
+    DDrLogicDevEEPROM_SPI_GLT eeprom(attributes, &control, *desc, 2);
+    std::vector<int32_t> values(8, -1);
+    EXPECT_EQ(eeprom.ReadADCGainOffset(8, values.data()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(values, std::vector<int32_t>(8, 0));
+    const std::vector<int32_t> written{1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(eeprom.WriteADCGainOffset(8, written.data()).GetCode(), VI_SUCCESS)
+        << "a simulated module never reports a difference";
 }
 
 } // namespace spi_eeprom_simulated_test

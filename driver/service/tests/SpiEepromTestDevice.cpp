@@ -95,3 +95,12 @@ int32_t SpiEepromTestDevice::Write(const uint32_t* buffer, uint32_t address, int
     }
     return 0;
 }
+
+uint32_t SpiEepromTestDevice::ModuleWord(uint32_t word) const
+{
+    uint32_t value = 0;
+    for (uint32_t k = 0; k < 4; ++k) {
+        value = value << 8 | moduleEeproms[0].Byte(4 * word + k);
+    }
+    return value;
+}

@@ -29,6 +29,9 @@ public:
     // switches the register log off silences it.
     bool IsRegLogEnabled() const override;
     void LogReg(const std::string& line) override;
+    // The 32-bit value at a word address of the first module chip, its
+    // bytes most significant first.
+    uint32_t ModuleWord(uint32_t word) const;
 
     std::vector<pcimodel::SerialEepromSpi> moduleEeproms;
     pcimodel::SerialEepromSpi bridgeEeprom;
