@@ -9,7 +9,7 @@
 #include "TRcSerializedCal.h"
 #include "TestSafetyKey.h"
 #include "UTlAttrList.h"
-#include "driver/board/tests/TRcDescTestSupport.h"
+#include "TRcDescTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "TRcTOR866LookUpTable.h"
 #include "TestSafetyKey.h"
 #include "UTlAttrList.h"
-#include "driver/board/tests/TRcDescTestSupport.h"
+#include "TRcDescTestSupport.h"
 
 #include <gtest/gtest.h>
 

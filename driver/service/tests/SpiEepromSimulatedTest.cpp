@@ -10,7 +10,7 @@
 #include "TestSimBoard.h"
 #include "UTlAttrList.h"
 #include "UTlIniFile.h"
-#include "driver/board/tests/TRcDescTestSupport.h"
+#include "TRcDescTestSupport.h"
 
 #include <gtest/gtest.h>
 
