@@ -13,6 +13,7 @@ set(MV_DRV4_API_HEADERS
   MvDrvD1Averager.h
   MvDrvD1Trigger.h
   MvDrvA0Devices.h
+  MvDrvT3.h
   MvVmeBridge.h)
 
 set(MV_DRV4_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include)
