@@ -14,7 +14,7 @@
 
 namespace {
 
-DTmParametersTDC MakeCalParameters()
+DTmParametersTDC MakeRampCalParameters()
 {
     DTmParametersTDC block = DTmParametersTDC::Default;
     for (DTmParametersTDC::Timing& timing : block.timings) {
@@ -51,7 +51,7 @@ int32_t GridCode(int32_t base, int32_t index, int32_t count, int32_t span)
 } // namespace
 
 DTmCalibratorTDC::DTmCalibratorTDC(DTmCalibratorMeasures* measures, DDrCalProgress& progress, UTlLogFile& log)
-    : DTmCalibratorA(progress, log), m_calParameters(MakeCalParameters()), m_measures(measures),
+    : DTmCalibratorA(progress, log), m_calParameters(MakeRampCalParameters()), m_measures(measures),
       m_flags(0, 0, 0)
 {}
 

@@ -76,17 +76,6 @@ void StoreReversed(uint8_t* out, const std::array<Value, DTmConversion::ValuesPe
     }
 }
 
-UTlFittedSine FitSine(const DTmSine& sine, const DTmCaliberSine& caliber, int32_t channel)
-{
-    UTlFitterSineParam param;
-    caliber.GetFitterParam(channel, &param);
-    std::array<int32_t, FittedSamples> samples{};
-    for (int32_t i = 0; i < FittedSamples; ++i) {
-        samples[static_cast<size_t>(i)] = sine.samples[static_cast<size_t>(FirstFittedSample + i)];
-    }
-    return UTlFitSine(samples.data(), FittedSamples, param);
-}
-
 } // namespace
 
 DDrStatus DTmConversion::RampsToInt32(MvT3DataDescriptor& dataDesc, const DTmParametersTDC& parameters)
@@ -172,6 +161,17 @@ DDrStatus DTmConversion::SinesToReal64(MvT3DataDescriptor& dataDesc, const DTmPa
     }
     Finish(dataDesc, events, 8, 0);
     return 0;
+}
+
+UTlFittedSine DTmConversion::FitSine(const DTmSine& sine, const DTmCaliberSine& caliber, int32_t channel)
+{
+    UTlFitterSineParam param;
+    caliber.GetFitterParam(channel, &param);
+    std::array<int32_t, FittedSamples> samples{};
+    for (int32_t i = 0; i < FittedSamples; ++i) {
+        samples[static_cast<size_t>(i)] = sine.samples[static_cast<size_t>(FirstFittedSample + i)];
+    }
+    return UTlFitSine(samples.data(), FittedSamples, param);
 }
 
 bool DTmConversion::IsValid(const UTlFittedSine& fit)

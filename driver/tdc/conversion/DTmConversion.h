@@ -4,6 +4,7 @@
 #include "MvDrvT3.h"
 
 class DTmCaliberSine;
+struct DTmSine;
 struct DTmParametersTDC;
 struct UTlFittedSine;
 
@@ -32,6 +33,9 @@ public:
     // parameters of the caliber.
     static DDrStatus SinesToReal64(MvT3DataDescriptor& dataDesc, const DTmParametersTDC& parameters,
                                    const DTmCaliberSine& caliber);
+    // The fit of a sine's samples 3 to 27 (bytes 7 to 31) with the caliber's
+    // parameters of a timing channel.
+    static UTlFittedSine FitSine(const DTmSine& sine, const DTmCaliberSine& caliber, int32_t channel);
     // Whether a sine fit is usable for a time.
     static bool IsValid(const UTlFittedSine& fit);
 };
