@@ -14,6 +14,7 @@ set(MV_DRV4_API_HEADERS
   MvDrvD1Trigger.h
   MvDrvA0Devices.h
   MvDrvA0Eeprom.h
+  MvDrvT3.h
   MvVmeBridge.h
   MvVmeBoards.h)
 

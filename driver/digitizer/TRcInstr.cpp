@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DDrCalLogName.h"
 #include "DDrDesc.h"
 #include "DDrDevice.h"
 #include "DDrLogicDevId.h"
@@ -98,21 +99,6 @@ std::string InstrUpperCased(const char* text)
 bool InstrStartsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// A serial text from the module's EEPROM as one component of a file name:
-// anything but letters, digits, '-' and '_' becomes '_', so it can neither
-// leave the calibration folder nor hide the file.
-std::string InstrSafePathComponent(const std::string& text)
-{
-    std::string safe = text;
-    for (char& c : safe) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) == 0 && c != '-' && c != '_') {
-            c = '_';
-        }
-    }
-    return safe;
 }
 
 // The channel when it is of the kind asked.
@@ -1402,7 +1388,7 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
     const double rate = m_simTrigRate.Get();
     m_simTrigRate.Set(InstrCalibrationSimTrigRate, UTlAttrA::Consistency::SetOnly);
     const TRcCalFlags calFlags(type, channel, flags, chanDesc);
-    const std::string logName = "sn" + InstrSafePathComponent(m_master->GetDesc().GetSerial()) + "_cal.log";
+    const std::string logName = DDrCalLogName(m_master->GetDesc().GetSerial());
     GetCalProgress().Start();
     int32_t pass = 1;
     do {

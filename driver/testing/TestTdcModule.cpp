@@ -129,9 +129,9 @@ uint32_t TestTdcModule::Written(uint32_t address) const
 }
 
 TestTdcModuleEntry::TestTdcModuleEntry()
-    : m_previous(DDrDeviceSim::RegisterSimBoard(DTmFamily::DescKindTDC, &TestTdcModule::Make))
 {
     DTmFamily::Register();
+    m_previous = DDrDeviceSim::RegisterSimBoard(DTmFamily::DescKindTDC, &TestTdcModule::Make);
 }
 
 TestTdcModuleEntry::~TestTdcModuleEntry()

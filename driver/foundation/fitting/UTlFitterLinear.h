@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UTlFitLinear.h"
+
 #include <utility>
 #include <vector>
 
@@ -32,21 +34,7 @@ private:
 
 template <typename Pairs> UTlFitterLinear::Line UTlFitterLinear::FitLine(const Pairs& pairs)
 {
-    const double n = static_cast<double>(pairs.size());
-    double sumX = 0.0;
-    double sumY = 0.0;
-    for (const auto& [x, y] : pairs) {
-        sumX += x;
-        sumY += y;
-    }
-    const double meanX = sumX / n;
-    const double meanY = sumY / n;
-    double sxy = 0.0;
-    double sxx = 0.0;
-    for (const auto& [x, y] : pairs) {
-        sxy += (x - meanX) * (y - meanY);
-        sxx += (x - meanX) * (x - meanX);
-    }
-    const double slope = sxy / sxx;
-    return {slope, meanY - slope * meanX};
+    const UTlFitLinear::Sums sums = UTlFitLinear::SumsOf(std::begin(pairs), std::end(pairs));
+    const double slope = sums.sxy / sums.sxx;
+    return {slope, sums.meanY - slope * sums.meanX};
 }

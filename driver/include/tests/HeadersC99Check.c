@@ -9,6 +9,7 @@
 #include "MvVmeBridge.h"
 #include "MvDrvA0Devices.h"
 #include "MvDrvA0Eeprom.h"
+#include "MvDrvT3.h"
 
 #include <stddef.h>
 #include <stdio.h>
@@ -92,6 +93,26 @@ static int check_model_record(void)
     return failures;
 }
 
+/* One 64-bit layout of the time-to-digital read records, for every program
+ * that passes them on. */
+static int check_tdc_read_records(void)
+{
+    int failures = 0;
+    failures += check(sizeof(MvT3ReadParameters) == 40 && sizeof(MvT3DataDescriptor) == 40,
+                      "time-to-digital read records are 40 bytes");
+    failures += check(
+        offsetof(MvT3ReadParameters, dataSizeInBytes) == 8 && offsetof(MvT3ReadParameters, reserved1) == 12 &&
+            offsetof(MvT3ReadParameters, dataType) == 16 && offsetof(MvT3ReadParameters, readMode) == 20 &&
+            offsetof(MvT3ReadParameters, reserved4) == 32,
+        "read parameter offsets");
+    failures += check(
+        offsetof(MvT3DataDescriptor, nbrValues) == 8 && offsetof(MvT3DataDescriptor, valueSize) == 12 &&
+            offsetof(MvT3DataDescriptor, valueType) == 16 && offsetof(MvT3DataDescriptor, readFlags) == 20 &&
+            offsetof(MvT3DataDescriptor, reserved3) == 32,
+        "data descriptor offsets");
+    return failures;
+}
+
 int main(void)
 {
     int failures = 0;
@@ -111,6 +132,7 @@ int main(void)
     failures += check_channel_and_read_codes();
     failures += check_read_records();
     failures += check_model_record();
+    failures += check_tdc_read_records();
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -5,6 +5,11 @@
 #include "DDrInstrMutex.h"
 #include "DDrSettlingTime.h"
 #include "DDrStatus.h"
+#include "DDrCalFlags.h"
+#include "DDrCalProgress.h"
+#include "DTmCalibratorMeasures.h"
+#include "DTmCalibratorSine.h"
+#include "DTmCalibratorTDC.h"
 #include "DTmChannelCntrlStd.h"
 #include "DTmDesc.h"
 #include "DTmHit.h"
@@ -21,6 +26,7 @@
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
 #include "UTlDebug.h"
+#include "UTlLogFile.h"
 
 #include <algorithm>
 #include <array>
@@ -149,8 +155,8 @@ bool DTmBoardTDC::ZKBUSConnectionExistWith(DDrBoard*, const DDrSimOptions&)
     return false;
 }
 
-DDrStatus DTmBoardTDC::Create_Child(UTlLogFile&, DDrCalProgress&, const BoardRole&, const Visibility&,
-                                    int32_t, int32_t)
+DDrStatus DTmBoardTDC::Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole&,
+                                    const Visibility&, int32_t, int32_t)
 {
     // A module whose descriptor is not a time-to-digital one gets no parts.
     if (m_desc == nullptr || GetHW_Control() == nullptr || GetAttrList() == nullptr) {
@@ -174,11 +180,20 @@ DDrStatus DTmBoardTDC::Create_Child(UTlLogFile&, DDrCalProgress&, const BoardRol
         m_memory = std::make_unique<DTmMemoryCntrlTDC>(attributes, *m_desc, control);
         m_memory->AddToLoadLists(&control);
     }
+    m_measures = std::make_unique<DTmCalibratorMeasures>(this);
+    if (IsModel(DTmDesc::ModelJR598)) {
+        m_calibratorSine = std::make_unique<DTmCalibratorSine>(m_measures.get(), progress, logFile);
+    } else {
+        m_calibratorTDC = std::make_unique<DTmCalibratorTDC>(m_measures.get(), progress, logFile);
+    }
     return DDrStatus();
 }
 
 DDrStatus DTmBoardTDC::Clean_Child()
 {
+    m_calibratorTDC.reset();
+    m_calibratorSine.reset();
+    m_measures.reset();
     m_memory.reset();
     m_channel.reset();
     m_readout.reset();
@@ -645,6 +660,36 @@ DDrStatus DTmBoardTDC::SetCaliber(const DTmCaliberTDC& caliber)
     GetDevice().SleepAWhile(CaliberSettlingMicroseconds);
     if (!IsError(status)) {
         m_caliber = caliber;
+    }
+    return status;
+}
+
+DDrStatus DTmBoardTDC::Calibrate(const DTmParametersTDC& parameters, const DDrCalFlags& flags,
+                                 DDrCalProgress& /*progress*/, UTlLogFile& log)
+{
+    DDrStatus status;
+    if (flags.IsLogFileEnabled()) {
+        double celsius = 0.0;
+        ReadTemperature(0, &celsius);
+        std::array<char, 256> options{};
+        GetEnabledOptionsInfo(options.data());
+        std::string version;
+        GetDesc().GetEepromVersion(version);
+        // The degree sign in ISO 8859-1, as the log files have always had it.
+        log.Printf("--- Calibrating: %s, sn%s, DevOpt: '%s', Temp: %d [\xB0"
+                   "c]\n    Eeprom: %s, FPGA Ver: 0x%x, Bus: %d, Dev: %d, Crate: %d, Pos: %d\n\n",
+                   GetName().c_str(), GetSerial().c_str(), options.data(), static_cast<int32_t>(celsius),
+                   version.c_str(), m_support != nullptr ? m_support->GetFpgaVersion() : 0u, GetBusNbr(),
+                   GetSlotNbr(), GetCrateNbr(), GetPosInCrate());
+    }
+    if (m_calibratorTDC != nullptr) {
+        status.KeepWorse(m_calibratorTDC->Calibrate(parameters, flags, &m_caliber));
+    } else {
+        m_caliber = DTmCaliberTDC(DTmCaliberTDC::DefaultCode, DTmCaliberTDC::DefaultCode);
+    }
+    status.KeepWorse(SetCaliber(m_caliber));
+    if (m_calibratorSine != nullptr) {
+        status.KeepWorse(m_calibratorSine->Calibrate(parameters, flags, &m_caliberSine));
     }
     return status;
 }

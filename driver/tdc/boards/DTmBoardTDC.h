@@ -8,7 +8,11 @@
 #include "DTmCaliberTDC.h"
 #include "MvAcqStatus.h"
 
+class DDrCalFlags;
 class DDrInstrMutex;
+class DTmCalibratorMeasures;
+class DTmCalibratorSine;
+class DTmCalibratorTDC;
 class DTmChannelCntrlStd;
 class DTmDesc;
 class DTmMemoryCntrlTDC;
@@ -103,6 +107,11 @@ public:
     DDrStatus ReadHits(DTmHit* hits, uint32_t* count, uint32_t* flags = nullptr);
 
     DDrStatus SetCaliber(const DTmCaliberTDC& caliber);
+    // The calibration of the model (ramps on JR596 and JR576, sines on
+    // JR598) from the parameters of the instrument; the calibers it finds
+    // replace the board's only when it succeeds.
+    DDrStatus Calibrate(const DTmParametersTDC& parameters, const DDrCalFlags& flags,
+                        DDrCalProgress& progress, UTlLogFile& log);
     DDrStatus ReadTemperature(int32_t sensor, double* celsius);
     DDrStatus GetVersion(int32_t item, uint32_t* value);
     DDrStatus SetLEDColor(int32_t color);
@@ -145,6 +154,9 @@ private:
     std::unique_ptr<DTmReadoutTDC> m_readout;
     std::unique_ptr<DTmChannelCntrlStd> m_channel;
     std::unique_ptr<DTmSupportCntrlStd> m_support;
+    std::unique_ptr<DTmCalibratorMeasures> m_measures;
+    std::unique_ptr<DTmCalibratorTDC> m_calibratorTDC;
+    std::unique_ptr<DTmCalibratorSine> m_calibratorSine;
     DTmCaliberTDC m_caliber;
     DTmCaliberSine m_caliberSine;
     bool m_fpgaLoaded = false;

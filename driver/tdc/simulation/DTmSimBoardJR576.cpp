@@ -1,0 +1,39 @@
+#include "DTmSimBoardJR576.h"
+
+#include <algorithm>
+
+void DTmSimBoardJR576::PostReadReg(uint32_t address)
+{
+    if (address == RegExtMemStatus1) {
+        SetRegister(RegExtMemStatus1, 0x100000);
+    }
+}
+
+void DTmSimBoardJR576::PreWriteReg(uint32_t address, uint32_t value)
+{
+    if (address == RegExtMemControl && (value & 0x10) != 0) {
+        SetRegister(RegExtMemStatus1, 0);
+    }
+    DTmSimBoardTDC::PreWriteReg(address, value);
+}
+
+void DTmSimBoardJR576::CreateData()
+{
+    const uint32_t hitEvents = (Register(RegMaxHitCount) & 0x1FFFFF) / RecordsPerEvent;
+    const uint32_t countEvents = Register(RegMaxEventCount) & 0xFFFFF;
+    const bool memoryFull = (Register(RegExtMemControl) & 0x2000) != 0 || hitEvents < countEvents;
+    const uint32_t events = std::min(memoryFull ? hitEvents : countEvents, MaxEvents);
+    const uint32_t reason = memoryFull ? 2 : 1;
+    const bool samples = (Register(RegCalibration) & 4) != 0;
+    uint32_t* words = PrepareBuffer(static_cast<size_t>(events) * RecordsPerEvent + 1);
+    for (uint32_t event = 0; event < events; ++event) {
+        const int32_t first = event % 2 == 0 ? 1 : 2;
+        for (int32_t record = 0; record < static_cast<int32_t>(RecordsPerEvent); ++record) {
+            const DTmSimChannelTDC& channel = Channel(record == 0 ? 0 : first + 2 * (record - 1));
+            *words++ = samples ? channel.CreateSample() : channel.CreateHit();
+        }
+    }
+    *words = Trailer + reason;
+    const uint32_t bytes = events * RecordsPerEvent * 4 + 4;
+    SetRegister(RegExtMemStatus2, (Register(RegExtMemStatus2) & ~0x7FFFFFu) | (bytes & 0x7FFFFF));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "DTmSimBoardTDC.h"
+
+// The simulated JR576: events of seven hits (or calibration samples when
+// "Calibration" bit 2 is set) in the external memory, ended by a trailer
+// word; the event and hit limits choose their number, and "ExtMemStatus2*"
+// gives their size in bytes. It also answers the memory self-test.
+class DTmSimBoardJR576 : public DTmSimBoardTDC
+{
+public:
+    static constexpr uint32_t RegExtMemControl = 0x21A0;
+    static constexpr uint32_t RegExtMemStatus1 = 0x21A8;
+    static constexpr uint32_t RegExtMemStatus2 = 0x21AC;
+    static constexpr uint32_t RegMaxEventCount = 0x21B8;
+    static constexpr uint32_t RegMaxHitCount = 0x21BC;
+    static constexpr uint32_t RecordsPerEvent = 7;
+    // The most events whose bytes the 23-bit size field still holds.
+    static constexpr uint32_t MaxEvents = 299592;
+    static constexpr uint32_t Trailer = 0xF0000000;
+
+protected:
+    void PostReadReg(uint32_t address) override;
+    void PreWriteReg(uint32_t address, uint32_t value) override;
+    void CreateData() override;
+};

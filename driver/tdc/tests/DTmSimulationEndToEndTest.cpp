@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "DTmHit.h"
+#include "DTmRamp.h"
+#include "DTmSimulatedBoardTest.h"
+
+#include <vector>
+
+namespace {
+
+TEST_F(DTmSimulatedBoardTest, JR596FullMemoryOfRampsAroundTheStopsMean)
+{
+    Make("JR596");
+    DTmParametersTDC parameters = DTmParametersTDC::MakeDefault();
+    parameters.startCountFlag = 1;
+    parameters.timingEnable = 0x1FFF;
+    Acquire(parameters);
+    std::vector<DTmRamp> ramps(512 * 13);
+    auto count = static_cast<uint32_t>(ramps.size());
+    ASSERT_EQ(board->ReadRamps(ramps.data(), &count).GetCode(), 0);
+    ASSERT_EQ(count, 512u * 13);
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t channel = k % 13;
+        ASSERT_EQ(ramps[k].GetChannel(), channel) << k;
+        if (channel != 0) {
+            // 500 ns in 5 ns periods, with the start jitter of up to 5 ns.
+            ASSERT_NEAR(ramps[k].coarse, 100, 2) << k;
+        }
+    }
+}
+
+// A memory of 8 MiB switched on size would hold 299593 events, whose
+// 8388608 bytes the 23-bit size reads as none: the module makes one fewer.
+TEST_F(DTmSimulatedBoardTest, JR576FullMemoryReadsItsHits)
+{
+    Make("JR576");
+    DTmParametersTDC parameters = DTmParametersTDC::MakeDefault();
+    parameters.switchEnable = 4;
+    parameters.sizeMemory = 8388608;
+    parameters.timingEnable = 0x1FFF;
+    Acquire(parameters);
+    std::vector<DTmHit> hits(299593 * 7 + 1);
+    auto count = static_cast<uint32_t>(hits.size());
+    ASSERT_EQ(board->ReadHits(hits.data(), &count).GetCode(), 0);
+    ASSERT_EQ(count, 299592u * 7 + 1);
+    EXPECT_EQ(hits[count - 1].word, 0xF0000002u);
+    EXPECT_EQ(hits[7 * 1000 + 6].GetInput(), 6u);
+}
+
+} // namespace
