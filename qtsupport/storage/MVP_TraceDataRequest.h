@@ -49,6 +49,9 @@ public:
     std::optional<MVP_TraceGroup> FirstGroup() const;
     // The persistence part at offset 56 for kind 3, when whole in the block.
     std::optional<MVP_PersistencePart> PersistencePart() const;
+    // The persistence part's 48 bytes, for a block whose PersistencePart is
+    // there.
+    const uint8_t* PersistenceAddress() const { return data + HeaderSize; }
 
 private:
     const uint8_t* data;

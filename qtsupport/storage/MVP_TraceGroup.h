@@ -19,6 +19,7 @@ public:
     // least ImageSize).
     MVP_TraceGroup(const uint8_t* at, size_t available) : at(at), available(available) {}
 
+    const uint8_t* Address() const { return at; }
     double SamplingFrequency() const;
     double Delay() const;
     double TimeOffset() const;
