@@ -3,6 +3,8 @@
 #include "IS_ServiceReply.h"
 #include "IS_Status.h"
 
+#include <QPointer>
+
 IS_SocketServer::IS_SocketServer(qintptr descriptor, QObject* parent) : QTcpSocket(parent)
 {
     // Room for one whole frame and the next header: the kernel holds the
@@ -62,7 +64,11 @@ bool IS_SocketServer::ReadBody()
     }
     body = read(static_cast<qint64>(header.bodyLength));
     headerPending = true;
+    const QPointer<IS_SocketServer> alive(this);
     emit sig_NewIncomingRequest(*this, static_cast<qint64>(body.size()));
+    if (!alive) {
+        return false;
+    }
     body.clear();
     return true;
 }

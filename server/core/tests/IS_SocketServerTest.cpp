@@ -240,3 +240,17 @@ TEST_F(SocketServerTest, UnreadRepliesStopTheReading)
     ASSERT_EQ(bodies.size(), 1u);
     EXPECT_EQ(bodies[0], "held");
 }
+
+// A receiver that deletes the socket while it is announced ends the reading
+// there, with the frames behind it unread.
+TEST_F(SocketServerTest, AReceiverMayDeleteTheSocket)
+{
+    auto client = Connect();
+    QObject::connect(sockets[0], &IS_SocketServer::sig_NewIncomingRequest,
+                     [](IS_SocketServer& socket, qint64) { delete &socket; });
+    client->write(Frame(0, 0, 0, "one") + Frame(0, 0, 0, "two"));
+    ASSERT_TRUE(WaitForBodies(1));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, waitMs));
+    EXPECT_EQ(bodies.size(), 1u);
+}
