@@ -1,6 +1,9 @@
 #include "MVP_TraceDataReply.h"
 
 #include "MVP_LittleEndian.h"
+#include "MVP_MemBlock.h"
+#include "MVP_SegmentEntry.h"
+#include "MVP_TraceDataRequest.h"
 
 #include <QByteArray>
 
@@ -114,4 +117,83 @@ void MVP_TraceDataReply::TraceMetaData::SetText(Text& field, const char* text, s
         std::min({length, TextSize - 1, static_cast<size_t>(std::find(text, text + length, '\0') - text)});
     std::memcpy(field.data(), text, kept);
     std::fill(field.begin() + static_cast<ptrdiff_t>(kept), field.end(), '\0');
+}
+
+MVP_TraceDataReply::MVP_TraceDataReply(const uint8_t* data, size_t received)
+    : data(data), size(MVP_MemBlock::ReceivedSize(data, received, HeaderSize, Tag))
+{}
+
+int32_t MVP_TraceDataReply::ReplyKind() const
+{
+    return IsWellFormed() ? MVP_LittleEndian::Int32(data + 44) : 0;
+}
+
+int32_t MVP_TraceDataReply::RequestKind() const
+{
+    return IsWellFormed() ? MVP_LittleEndian::Int32(data + 48) : -1;
+}
+
+const uint8_t* MVP_TraceDataReply::Within(uint64_t offset, uint64_t length) const
+{
+    return IsWellFormed() && offset + length <= size ? data + offset : nullptr;
+}
+
+const uint8_t* MVP_TraceDataReply::Metadata() const
+{
+    const int32_t kind = ReplyKind();
+    return kind == MetadataOnly || kind == MetadataWithData ? Within(HeaderSize, TraceMetaData::ImageSize)
+                                                            : nullptr;
+}
+
+uint64_t MVP_TraceDataReply::EntryCountOffset() const
+{
+    if (ReplyKind() != MetadataWithData) {
+        return 0;
+    }
+    switch (RequestKind()) {
+    case MVP_TraceDataRequest::TraceData:
+        return HeaderSize + TraceMetaData::ImageSize;
+    case MVP_TraceDataRequest::TraceDataTwoDescriptors:
+        return HeaderSize + 2 * TraceMetaData::ImageSize;
+    default:
+        return 0;
+    }
+}
+
+int32_t MVP_TraceDataReply::EntryCount() const
+{
+    const uint64_t offset = EntryCountOffset();
+    const uint8_t* at = offset == 0 ? nullptr : Within(offset, 4);
+    return at == nullptr ? 0 : MVP_LittleEndian::Int32(at);
+}
+
+const uint8_t* MVP_TraceDataReply::Entry(int32_t n) const
+{
+    if (n < 0 || n >= EntryCount()) {
+        return nullptr;
+    }
+    return Within(EntryCountOffset() + 4 + MVP_SegmentEntry::ImageSize * static_cast<uint64_t>(n),
+                  MVP_SegmentEntry::ImageSize);
+}
+
+const uint8_t* MVP_TraceDataReply::Samples() const
+{
+    if (ReplyKind() != MetadataWithData) {
+        return nullptr;
+    }
+    if (RequestKind() == MVP_TraceDataRequest::Persistence) {
+        return Within(HeaderSize + TraceMetaData::ImageSize + PersistenceHeaderSize, 0);
+    }
+    const uint64_t offset = EntryCountOffset();
+    const int32_t count = EntryCount();
+    return offset == 0 || count < 0
+               ? nullptr
+               : Within(offset + 4 + MVP_SegmentEntry::ImageSize * static_cast<uint64_t>(count), 0);
+}
+
+const uint8_t* MVP_TraceDataReply::PersistenceHeader() const
+{
+    return ReplyKind() == MetadataWithData && RequestKind() == MVP_TraceDataRequest::Persistence
+               ? Within(HeaderSize + TraceMetaData::ImageSize, PersistenceHeaderSize)
+               : nullptr;
 }

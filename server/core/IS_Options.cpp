@@ -98,6 +98,9 @@ void IS_Options::RegisterKeys()
         {"Network/Ports/UDPBroadcast", 6543},
         {"Network/Ports/UDPRegistering", 6545},
         {"Network/LogIncomingRequest", 0},
+        // Every local IPv4 address; one address keeps the server off the
+        // other networks of the host.
+        {"Network/BindAddress", QStringLiteral("0.0.0.0")},
         {"Language", QStringLiteral("en")},
         {"SimulationFilePath", simulationFile},
         {"StartUp/EnableDMA", 1},

@@ -9,6 +9,8 @@ namespace IS_Status {
 // Information replies of the instruments and state machines ("Stopped" and
 // the like).
 inline constexpr int32_t Information = 0x000A2002;
+// A frame that announces a request in several packets.
+inline constexpr uint32_t MultiPacketRefused = 0x800A1001u;
 inline constexpr uint32_t InstantiationFailed = 0x800A2003u;
 inline constexpr uint32_t MissingIdentity = 0x800A2100u;
 inline constexpr uint32_t AllBlocksBusy = 0x800A2810u;

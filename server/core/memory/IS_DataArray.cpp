@@ -1,5 +1,6 @@
 #include "IS_DataArray.h"
 
+#include "IS_DataArrayRspConstructor.h"
 #include "IS_MemoryAllocator.h"
 #include "MVP_LittleEndian.h"
 
@@ -39,6 +40,12 @@ IS_DataArray::IS_DataArray(const QString& name, uint8_t* block, uint8_t* dataBas
         m_slots.push_back(block + static_cast<uint64_t>(slot) * SlotStride());
     }
     SetAllDescriptors(descriptorTemplate);
+    m_responseConstructor = std::make_unique<IS_DataArrayRspConstructor>(*this);
+}
+
+void IS_DataArray::SetResponseConstructor(std::unique_ptr<IS_DataArrayRspConstructor> constructor)
+{
+    m_responseConstructor = std::move(constructor);
 }
 
 IS_DataArray::~IS_DataArray()

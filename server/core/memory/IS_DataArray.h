@@ -4,8 +4,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class IS_DataArrayRspConstructor;
 class IS_MemoryAllocator;
 
 // One channel's acquired data: a memory block carved into slots (one per
@@ -55,6 +57,8 @@ public:
     void SetLayoutFlag(int32_t flag) { m_layoutFlag = flag; }
     int32_t LayoutFlag() const { return m_layoutFlag; }
     const QString& Name() const { return m_name; }
+    // The constructor of the replies to trace requests about this array.
+    IS_DataArrayRspConstructor& ResponseConstructor() const { return *m_responseConstructor; }
     void SetTime(const QDateTime& time) { m_timeStamp = time; }
     const QDateTime& Time() const { return m_timeStamp; }
     int32_t SlotCount() const { return m_slotCount; }
@@ -63,6 +67,7 @@ public:
     uint64_t SlotStride() const { return DescriptorSize + m_dataSize + m_headerSize; }
 
 protected:
+    void SetResponseConstructor(std::unique_ptr<IS_DataArrayRspConstructor> constructor);
     bool IsSlot(int32_t slot) const { return slot >= 0 && slot < m_slotCount; }
     // Segments, samples per segment and bytes per sample of a slot as its
     // descriptor says, when its segments lie within the slot.
@@ -92,4 +97,5 @@ private:
     std::vector<uint8_t*> m_dataAddresses;
     std::vector<uint8_t*> m_headerAddresses;
     IS_MemoryAllocator* m_allocator;
+    std::unique_ptr<IS_DataArrayRspConstructor> m_responseConstructor;
 };

@@ -1,5 +1,6 @@
 #include "IS_Waveform.h"
 
+#include "IS_WaveformResponseConstructor.h"
 #include "MVP_LittleEndian.h"
 #include "MVP_TraceDataReply.h"
 
@@ -83,6 +84,7 @@ IS_Waveform::IS_Waveform(const QString& name, uint8_t* block, uint8_t* dataBase,
     : IS_DataArray(name, block, dataBase, dataSize, headerSize, descriptorSize, descriptorTemplate, slotCount,
                    allocator)
 {
+    SetResponseConstructor(std::make_unique<IS_WaveformResponseConstructor>(*this));
     const int32_t sampleSize =
         descriptorTemplate != nullptr ? MVP_LittleEndian::Int32(descriptorTemplate + 16) : 2;
     switch (sampleSize) {

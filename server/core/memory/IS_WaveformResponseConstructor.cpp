@@ -1,0 +1,153 @@
+#include "IS_WaveformResponseConstructor.h"
+
+#include "IS_Waveform.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MVP_LittleEndian.h"
+#include "MVP_SegmentEntry.h"
+#include "MVP_TraceDataReply.h"
+#include "MVP_TraceDataReplyBuilder.h"
+#include "MVP_TraceDataRequest.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+IS_WaveformResponseConstructor::IS_WaveformResponseConstructor(IS_Waveform& waveform)
+    : IS_DataArrayRspConstructor(waveform), waveform(waveform)
+{}
+
+int32_t IS_WaveformResponseConstructor::BuildReply(const MVP_TraceDataRequest& request,
+                                                   MVP_TraceDataReplyBuilder& reply, int32_t slot)
+{
+    if (request.IsWellFormed() && request.Kind() == MVP_TraceDataRequest::Persistence) {
+        return BuildPersistenceReply(request, reply, slot);
+    }
+    return IS_DataArrayRspConstructor::BuildReply(request, reply, slot);
+}
+
+bool IS_WaveformResponseConstructor::PersistenceFits(const MVP_PersistencePart& part, int32_t segments)
+{
+    const auto usableStep = [](double step) { return std::isfinite(step) && step != 0.0; };
+    if (!usableStep(part.ColumnStep()) || !usableStep(part.RowStep()) ||
+        !std::isfinite(part.FirstColumnTime()) || !std::isfinite(part.FirstRowValue()) ||
+        part.NbrColumns() < 1 || part.NbrRows() < 1) {
+        return false;
+    }
+    const int64_t planes = part.Mode() == MVP_PersistencePart::PlanePerSegment ? std::max(segments, 1) : 1;
+    const int64_t cells = int64_t{part.NbrColumns()} * part.NbrRows();
+    return cells <= MaxPersistenceCells && cells * planes <= MaxPersistenceCells;
+}
+
+int32_t IS_WaveformResponseConstructor::BuildPersistenceReply(const MVP_TraceDataRequest& request,
+                                                              MVP_TraceDataReplyBuilder& reply, int32_t slot)
+{
+    const auto part = request.PersistencePart();
+    if (!part) {
+        return NothingToSend;
+    }
+    WriteHeader(reply, MVP_TraceDataReply::MetadataWithData, request);
+    if (part->Mode() == MVP_PersistencePart::Stop) {
+        waveform.StopPersistence();
+        return Acknowledged;
+    }
+    if (part->Mode() == MVP_PersistencePart::Clear) {
+        waveform.RequestPersistenceReset();
+        return Acknowledged;
+    }
+    const HeldSlot held(slot == -1 ? Pool() : nullptr, slot);
+    SlotFacts facts;
+    if (!Facts(held.Slot(), facts) || facts.acquisitionNumber < request.MinimumAcquisition() ||
+        !PersistenceFits(*part, facts.segments) || !AppendDescriptor(reply, held.Slot())) {
+        return NothingToSend;
+    }
+    std::array<uint8_t, MVP_TraceDataReply::PersistenceHeaderSize> header{};
+    MVP_LittleEndian::PutInt32(&header[4], part->NbrColumns());
+    MVP_LittleEndian::PutInt32(&header[12], part->NbrRows());
+    if (reply.Append(header.data(), header.size()) == nullptr) {
+        return NothingToSend;
+    }
+    std::array<uint8_t, MVP_PersistencePart::ImageSize> partImage{};
+    std::memcpy(partImage.data(), request.PersistenceAddress(), partImage.size());
+    if (waveform.SetPersistenceParameters(partImage.data())) {
+        waveform.ResetPersistence(false);
+        waveform.AccumulatePersistence(held.Slot());
+    }
+    const int64_t length = waveform.MatrixLength();
+    if (length < 0 || length > std::numeric_limits<uint32_t>::max() ||
+        reply.Append(waveform.Matrix(), static_cast<uint32_t>(length)) == nullptr) {
+        return NothingToSend;
+    }
+    return Sent;
+}
+
+bool IS_WaveformResponseConstructor::WriteEnvelope(MVP_TraceDataReplyBuilder& reply,
+                                                   const MVP_TracePart& part, int32_t slot,
+                                                   const SlotFacts& facts) const
+{
+    const int64_t bytes = PartBytes(part, facts);
+    const int32_t n = part.IndexCount();
+    if (bytes <= 0) {
+        return false;
+    }
+    std::vector<int32_t> indexes(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+        indexes[static_cast<size_t>(k)] = part.Index(k);
+    }
+    uint8_t* destination = reply.Reserve(static_cast<uint32_t>(bytes));
+    if (destination == nullptr) {
+        return false;
+    }
+    if (!waveform.Envelope(part.Segment(), slot, facts.samples, indexes.data(), n, destination)) {
+        std::memset(destination, 0, static_cast<size_t>(bytes));
+        return false;
+    }
+    return true;
+}
+
+bool IS_WaveformResponseConstructor::WriteGroupData(MVP_TraceDataReplyBuilder& reply,
+                                                    const MVP_TraceGroup& group, int32_t slot)
+{
+    if (!waveform.IsValid()) {
+        return false;
+    }
+    std::optional<HeldSlot> held;
+    SlotFacts facts;
+    std::vector<MVP_TracePart> parts;
+    if (!ReadGroup(group, slot, held, facts, parts)) {
+        return false;
+    }
+    int64_t total = int64_t{reply.Size()} + 4;
+    for (const MVP_TracePart& part : parts) {
+        const int64_t bytes = PartBytes(part, facts);
+        if (bytes < 0 ||
+            (part.Kind() == MVP_TracePart::Envelope && part.IndexCount() > IS_Waveform::MaxEnvelopeIndexes)) {
+            return false;
+        }
+        total += static_cast<int64_t>(MVP_SegmentEntry::ImageSize) + bytes;
+    }
+    if (total > std::numeric_limits<uint32_t>::max() || !AppendWord(reply, group.PartCount())) {
+        return false;
+    }
+    for (const MVP_TracePart& part : parts) {
+        MVP_SegmentEntry::Image entry{};
+        MVP_LittleEndian::PutInt32(&entry[0], part.Segment());
+        MVP_LittleEndian::PutInt32(&entry[4], facts.SegmentBytes());
+        const uint8_t* header = waveform.SegmentHeader(part.Segment(), held->Slot());
+        if (header != nullptr) {
+            std::memcpy(&entry[8], header, 16);
+        }
+        reply.Append(entry.data(), entry.size());
+    }
+    bool written = false;
+    for (const MVP_TracePart& part : parts) {
+        if (part.Kind() == MVP_TracePart::DataRange) {
+            written = WriteDataRange(reply, part, held->Slot(), facts) || written;
+        } else if (part.Kind() == MVP_TracePart::Envelope) {
+            written = WriteEnvelope(reply, part, held->Slot(), facts) || written;
+        }
+    }
+    waveform.UpdateRangeStatus(held->Slot());
+    return written;
+}

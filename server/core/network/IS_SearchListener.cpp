@@ -1,0 +1,113 @@
+#include "IS_SearchListener.h"
+
+#include "IS_Collector.h"
+#include "IS_Options.h"
+#include "IS_ServerIdentity.h"
+#include "MV_StatusEmitter.h"
+#include "Z_Property.h"
+#include "Z_String.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+namespace {
+
+const QString magic = QStringLiteral("Morvane Server5");
+const QString oldMagic = QStringLiteral("Morvane Server");
+
+bool LogRequests()
+{
+    return IS_Options::instance()->Value(QStringLiteral("Network/LogIncomingRequest")).toInt() != 0;
+}
+
+} // namespace
+
+IS_SearchListener::IS_SearchListener(const IS_ServerIdentity& identity, std::function<int()> clientCount)
+    : identity(identity), clientCount(std::move(clientCount)),
+      emitter(std::make_unique<MV_StatusEmitter>(QStringLiteral("Communication broadcast manager"))),
+      socket(std::make_unique<QUdpSocket>())
+{
+    IS_Collector::instance()->AddSource(emitter.get(), MV_StatusCollector::Everything);
+    connect(socket.get(), &QUdpSocket::errorOccurred, this, &IS_SearchListener::slot_error);
+    const int port = identity.UdpPort().toInt();
+    bound = socket->bind(QHostAddress(identity.BindAddress()), static_cast<quint16>(port),
+                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    if (bound) {
+        connect(socket.get(), &QUdpSocket::readyRead, this, &IS_SearchListener::slot_processPendingDatagrams);
+        emitter->Info(QStringLiteral("The broadcast listener UDP socket is binded to port %1").arg(port));
+    } else {
+        emitter->Error(
+            QStringLiteral("Failed to bind the broadcast listener UDP socket to port %1").arg(port));
+    }
+}
+
+IS_SearchListener::~IS_SearchListener() = default;
+
+void IS_SearchListener::Close()
+{
+    socket->close();
+}
+
+void IS_SearchListener::slot_processPendingDatagrams()
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        Answer(datagram.data(), datagram.senderAddress());
+    }
+}
+
+void IS_SearchListener::Answer(const QByteArray& datagram, const QHostAddress& sender)
+{
+    const qsizetype end = datagram.indexOf('\0');
+    const QStringList fields =
+        QString::fromLatin1(end < 0 ? datagram : datagram.left(end)).split(QStringLiteral("::"));
+    const QString requestMagic = fields.value(0);
+    const auto replyPort = static_cast<quint16>(fields.value(1).toUInt());
+    const QString addresses = fields.value(2);
+    if (requestMagic != magic) {
+        if (requestMagic == oldMagic) {
+            if (!oldClients.contains(addresses) && oldClients.size() < MaxOldClients) {
+                oldClients.append(addresses);
+                emitter->Warning(
+                    QStringLiteral("Received a request from an old version of client %1").arg(addresses));
+            }
+        } else {
+            emitter->Error(
+                QStringLiteral("Received an unknown request from %1 (%2)").arg(addresses, requestMagic));
+        }
+        return;
+    }
+    const bool log = LogRequests();
+    if (log) {
+        emitter->Info(QStringLiteral("Received valid incoming request from %1 (port to reply %2)")
+                          .arg(addresses)
+                          .arg(replyPort));
+    }
+    QUdpSocket replySocket;
+    const QByteArray reply = Reply();
+    const QString destination = sender.toString();
+    if (replySocket.writeDatagram(reply, sender, replyPort) != reply.size()) {
+        emitter->Error(QStringLiteral("Failed to send response to the request of client %1 on port %2")
+                           .arg(destination)
+                           .arg(replyPort));
+    } else if (log) {
+        emitter->Info(
+            QStringLiteral("Sent response to client %1 on port %2").arg(destination).arg(replyPort));
+    }
+}
+
+QByteArray IS_SearchListener::Reply() const
+{
+    Z_Property reply("Server identity");
+    identity.AddTo(reply);
+    reply.AddProperty("Clients connected", Z_String(QByteArray::number(clientCount()).constData()));
+    Z_String text;
+    reply.AsString(text);
+    return QByteArray(text.Data());
+}
+
+void IS_SearchListener::slot_error(QAbstractSocket::SocketError)
+{
+    IS_Collector::instance()->Error(socket->errorString());
+}

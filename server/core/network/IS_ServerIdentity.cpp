@@ -1,0 +1,56 @@
+#include "IS_ServerIdentity.h"
+
+#include "IS_Collector.h"
+#include "IS_HostLookup.h"
+#include "IS_Options.h"
+#include "MV_ModuleVersion.h"
+#include "MV_StatusEmitter.h"
+#include "Z_Property.h"
+#include "Z_String.h"
+
+#include <QHostAddress>
+
+namespace {
+
+const QString everyAddress = QStringLiteral("0.0.0.0");
+
+Z_String Text(const QString& text)
+{
+    return Z_String(text.toUtf8().constData());
+}
+
+} // namespace
+
+IS_ServerIdentity::IS_ServerIdentity(const QString& driverVersion, const QString& ioDriverVersion)
+    : emitter(std::make_unique<MV_StatusEmitter>(QStringLiteral("IS_ServerIdentity"))),
+      driverVersion(driverVersion), ioDriverVersion(ioDriverVersion)
+{
+    IS_Collector::instance()->AddSource(emitter.get(), MV_StatusCollector::Everything);
+    IS_Options* options = IS_Options::instance();
+    tcpPort = options->Value(QStringLiteral("Network/Ports/TCP")).toString();
+    udpPort = options->Value(QStringLiteral("Network/Ports/UDPBroadcast")).toString();
+    bindAddress = options->Value(QStringLiteral("Network/BindAddress")).toString();
+    if (QHostAddress(bindAddress).isNull()) {
+        emitter->Error(
+            QStringLiteral("The bind address '%1' is not an IPv4 address: every local address is bound")
+                .arg(bindAddress));
+        bindAddress = everyAddress;
+    }
+    hostName = IS_HostLookup::LocalHostName();
+    address = bindAddress == everyAddress ? IS_HostLookup::FirstAddress(hostName) : bindAddress;
+    serverVersion = MV_ModuleVersion(QStringLiteral("MvServer5.exe")).FileVersion();
+}
+
+IS_ServerIdentity::~IS_ServerIdentity() = default;
+
+void IS_ServerIdentity::AddTo(Z_Property& property) const
+{
+    property.AddProperty("Version", Z_String(ProtocolVersion));
+    property.AddProperty("Hostname", Text(hostName));
+    property.AddProperty("Address", Text(address));
+    property.AddProperty("TCP Port", Text(tcpPort));
+    property.AddProperty("UDP Port", Text(udpPort));
+    property.AddProperty("Server version", Text(serverVersion));
+    property.AddProperty("Driver version", Text(driverVersion));
+    property.AddProperty("IODriver version", Text(ioDriverVersion));
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class MV_StatusEmitter;
+class Z_Property;
+
+// The identity a server gives the clients that look for it: protocol
+// version, host, address, ports and versions, read once when built. The
+// address is the bound one ("Network/BindAddress") when that names one
+// address, else the host's first IPv4 address.
+class IS_ServerIdentity
+{
+public:
+    static constexpr const char* ProtocolVersion = "5";
+
+    // The driver and kernel-driver versions are the server's.
+    IS_ServerIdentity(const QString& driverVersion, const QString& ioDriverVersion);
+    ~IS_ServerIdentity();
+    IS_ServerIdentity(const IS_ServerIdentity&) = delete;
+    IS_ServerIdentity& operator=(const IS_ServerIdentity&) = delete;
+
+    // Adds "Version", "Hostname", "Address", "TCP Port", "UDP Port",
+    // "Server version", "Driver version" and "IODriver version", in that
+    // order, as string children.
+    void AddTo(Z_Property& property) const;
+
+    const QString& HostName() const { return hostName; }
+    const QString& Address() const { return address; }
+    const QString& TcpPort() const { return tcpPort; }
+    const QString& UdpPort() const { return udpPort; }
+    // The address both listeners bind, "0.0.0.0" for every local one.
+    const QString& BindAddress() const { return bindAddress; }
+
+private:
+    std::unique_ptr<MV_StatusEmitter> emitter;
+    QString tcpPort;
+    QString udpPort;
+    QString bindAddress;
+    QString hostName;
+    QString address;
+    QString serverVersion;
+    QString driverVersion;
+    QString ioDriverVersion;
+};

@@ -1,0 +1,108 @@
+#include "IS_SocketServer.h"
+
+#include "IS_ServiceReply.h"
+#include "IS_Status.h"
+
+#include <QPointer>
+
+IS_SocketServer::IS_SocketServer(qintptr descriptor, QObject* parent) : QTcpSocket(parent)
+{
+    // Room for one whole frame and the next header: the kernel holds the
+    // rest until the reader has taken what it has.
+    setReadBufferSize(2 * qint64{MaxBodyLength});
+    connect(this, &QTcpSocket::readyRead, this, &IS_SocketServer::slot_ReadIncomingData);
+    connect(this, &QTcpSocket::bytesWritten, this, &IS_SocketServer::slot_ReadIncomingData);
+    connect(this, &QTcpSocket::disconnected, this, &IS_SocketServer::slot_ConnectionClosed);
+    connect(this, &QTcpSocket::errorOccurred, this, &IS_SocketServer::slot_ConnectionError);
+    setSocketDescriptor(descriptor);
+}
+
+IS_SocketServer::~IS_SocketServer()
+{
+    disconnect(this, nullptr, this, nullptr);
+    abort();
+}
+
+void IS_SocketServer::slot_ReadIncomingData()
+{
+    while (state() == QAbstractSocket::ConnectedState && bytesToWrite() <= MaxUnsentBytes) {
+        const bool progressed = bytesToSkip > 0 ? SkipRefusedBody()
+                                : headerPending ? ReadHeader()
+                                                : ReadBody();
+        if (!progressed) {
+            return;
+        }
+    }
+}
+
+bool IS_SocketServer::ReadHeader()
+{
+    if (bytesAvailable() < static_cast<qint64>(IS_FrameHeader::Size)) {
+        return false;
+    }
+    IS_FrameHeader::Image image{};
+    read(reinterpret_cast<char*>(image.data()), static_cast<qint64>(image.size()));
+    header = IS_FrameHeader::FromImage(image.data());
+    if (header.bodyLength > MaxBodyLength) {
+        disconnectFromHost();
+        return false;
+    }
+    if (header.IsMultiPacket()) {
+        bytesToSkip = header.bodyLength;
+        SendReply(IS_ServiceReply::Error(static_cast<int32_t>(IS_Status::MultiPacketRefused),
+                                         QStringLiteral("Server can't Receive Multi-Packet in a Request")));
+        return true;
+    }
+    headerPending = false;
+    return true;
+}
+
+bool IS_SocketServer::ReadBody()
+{
+    if (bytesAvailable() < static_cast<qint64>(header.bodyLength)) {
+        return false;
+    }
+    body = read(static_cast<qint64>(header.bodyLength));
+    headerPending = true;
+    const QPointer<IS_SocketServer> alive(this);
+    emit sig_NewIncomingRequest(*this, static_cast<qint64>(body.size()));
+    if (!alive) {
+        return false;
+    }
+    body.clear();
+    return true;
+}
+
+bool IS_SocketServer::SkipRefusedBody()
+{
+    const qint64 skipped = skip(bytesToSkip);
+    if (skipped <= 0) {
+        return false;
+    }
+    bytesToSkip -= skipped;
+    return true;
+}
+
+void IS_SocketServer::SendReply(const QByteArray& reply)
+{
+    const IS_FrameHeader replyHeader{header.word0, 0, header.word2, static_cast<uint32_t>(reply.size())};
+    IS_FrameHeader::Image image{};
+    replyHeader.ToImage(image);
+    write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+    write(reply);
+}
+
+void IS_SocketServer::CloseSocket()
+{
+    emit sig_CloseSocket(this);
+}
+
+void IS_SocketServer::slot_ConnectionClosed()
+{
+    emit sig_ConnectionClosed(this);
+}
+
+void IS_SocketServer::slot_ConnectionError(QAbstractSocket::SocketError)
+{
+    emit sig_CloseSocket(this);
+}

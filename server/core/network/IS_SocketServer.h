@@ -1,0 +1,65 @@
+#pragma once
+
+#include "IS_FrameHeader.h"
+
+#include <QByteArray>
+#include <QTcpSocket>
+
+#include <cstdint>
+
+// One accepted TCP connection: cuts the incoming bytes into frames and
+// announces each whole request, and writes reply frames. It never waits for
+// data: a peer that sends slowly is served when its bytes are there, so it
+// holds no one else. A body over MaxBodyLength closes the connection; while
+// the peer leaves more than MaxUnsentBytes of replies unread, nothing more
+// is read from it.
+class IS_SocketServer : public QTcpSocket
+{
+    Q_OBJECT
+
+public:
+    static constexpr uint32_t MaxBodyLength = 1u << 20;
+    static constexpr qint64 MaxUnsentBytes = qint64{64} << 20;
+
+    IS_SocketServer(qintptr descriptor, QObject* parent);
+    ~IS_SocketServer() override;
+
+    int32_t ClientId() const { return clientId; }
+    void SetClientId(int32_t id) { clientId = id; }
+    bool IsAsynchronous() const { return asynchronous; }
+    void SetSynchronous() { asynchronous = false; }
+    // The last header's words 0 and 2.
+    int32_t Word0() const { return header.word0; }
+    int32_t Word2() const { return header.word2; }
+    // The body of the request being announced.
+    const QByteArray& Body() const { return body; }
+
+    // Writes one reply frame: words 0 and 2 of the last request, packet
+    // code 0, the body's length and the body.
+    void SendReply(const QByteArray& reply);
+    void CloseSocket();
+
+signals:
+    void sig_NewIncomingRequest(IS_SocketServer& socket, qint64 length);
+    void sig_CloseSocket(IS_SocketServer* socket);
+    void sig_ConnectionClosed(IS_SocketServer* socket);
+
+private slots:
+    void slot_ReadIncomingData();
+    void slot_ConnectionClosed();
+    void slot_ConnectionError(QAbstractSocket::SocketError error);
+
+private:
+    // One step of the reader: whether it took bytes and may go on.
+    bool ReadHeader();
+    bool ReadBody();
+    bool SkipRefusedBody();
+
+    int32_t clientId = 0;
+    bool asynchronous = true;
+    bool headerPending = true;
+    IS_FrameHeader header{};
+    QByteArray body;
+    // The bytes of a refused multi-packet body still to be dropped.
+    qint64 bytesToSkip = 0;
+};

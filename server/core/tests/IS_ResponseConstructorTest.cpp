@@ -1,0 +1,283 @@
+#include "DescriptorTemplate.h"
+#include "IS_DataArrayRspConstructor.h"
+#include "IS_MemoryManager.h"
+#include "IS_Waveform.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "IS_WaveformResponseConstructor.h"
+#include "MVP_LittleEndian.h"
+#include "MVP_TraceDataReply.h"
+#include "MVP_TraceDataReplyBuilder.h"
+#include "MVP_TraceDataRequest.h"
+#include "MVP_TraceDataRequestBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using LE = MVP_LittleEndian;
+
+// A waveform of 4 segments of 1000 two-byte samples in 2 slots, registered
+// with the memory manager beside its instrument's standard pool. Slot s
+// holds acquisition 10 + s and sample k of segment g is g·1000 + k.
+class ResponseConstructorTest : public ::testing::Test
+{
+protected:
+    static constexpr int32_t segments = 4;
+    static constexpr int32_t samples = 1000;
+
+    void SetUp() override
+    {
+        static std::atomic<int> counter = 0;
+        serial = QStringLiteral("RSP%1").arg(++counter);
+        const auto image = DescriptorTemplate(2, segments, samples);
+        waveform = IS_MemoryManager::instance()->WaveformArray(QStringLiteral("CHS::%1::ch1").arg(serial),
+                                                               uint64_t{samples} * segments, segments, 2, 16,
+                                                               image.data(), 14, 2, 0);
+        ASSERT_TRUE(waveform);
+        pool = IS_MemoryManager::instance()->ProducerConsumer(serial, false, 2);
+        ASSERT_TRUE(pool);
+        for (int32_t slot = 0; slot < 2; ++slot) {
+            ASSERT_TRUE(waveform->Allocate(samples, 2, segments, 16, slot));
+            LE::PutInt32(waveform->SlotDescriptor(slot), 1);
+            LE::PutInt32(waveform->SlotDescriptor(slot) + 4, 10 + slot);
+            for (int32_t segment = 0; segment < segments; ++segment) {
+                for (int32_t k = 0; k < samples; ++k) {
+                    const auto value = static_cast<int16_t>(segment * 1000 + k);
+                    std::memcpy(waveform->Data(segment, slot) + 2 * k, &value, 2);
+                }
+            }
+        }
+        constructor = dynamic_cast<IS_WaveformResponseConstructor*>(&waveform->ResponseConstructor());
+        ASSERT_NE(constructor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        IS_MemoryManager::instance()->Release(QStringLiteral("CHS::%1::ch1").arg(serial));
+        IS_MemoryManager::instance()->Release(serial);
+    }
+
+    // A trace request whose cached metadata are the slot's.
+    void BeginTrace(MVP_TraceDataRequestBuilder& request, uint32_t minimumAcquisition = 0, int32_t slot = 0)
+    {
+        const auto meta = Meta(slot);
+        request.Begin(MVP_TraceDataRequest::TraceData);
+        request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, static_cast<int32_t>(minimumAcquisition)});
+        request.AddTraceGroup(meta.nbrSegments, meta.samplingFrequency, meta.delay, meta.timeOffset,
+                              meta.time2ndOffset, meta.time3rdOffset, meta.nbrSamples);
+    }
+
+    MVP_TraceDataReply::TraceMetaData Meta(int32_t slot) const
+    {
+        MVP_TraceDataReply::TraceMetaData::Image image{};
+        std::memcpy(image.data(), waveform->SlotDescriptor(slot), image.size());
+        return MVP_TraceDataReply::TraceMetaData::FromImage(image);
+    }
+
+    int32_t Build(const MVP_TraceDataRequestBuilder& request, int32_t slot = 0)
+    {
+        return constructor->BuildReply(MVP_TraceDataRequest(request.Data(), request.Size()), reply, slot);
+    }
+
+    QString serial;
+    std::shared_ptr<IS_Waveform> waveform;
+    std::shared_ptr<IS_WaveformProducerConsumerBase> pool;
+    IS_WaveformResponseConstructor* constructor = nullptr;
+    MVP_TraceDataReplyBuilder reply;
+};
+
+TEST_F(ResponseConstructorTest, AMetadataRequestAlwaysGetsHeaderAndDescriptor)
+{
+    MVP_TraceDataRequestBuilder request;
+    request.Begin(MVP_TraceDataRequest::Metadata);
+    request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, -1});
+    ASSERT_EQ(Build(request), IS_DataArrayRspConstructor::Sent);
+    ASSERT_EQ(reply.Size(), 532u);
+    const MVP_TraceDataReply view(reply.Data(), reply.Size());
+    EXPECT_EQ(view.ReplyKind(), MVP_TraceDataReply::MetadataWithData);
+    EXPECT_EQ(view.RequestKind(), MVP_TraceDataRequest::Metadata);
+    EXPECT_EQ(std::memcmp(view.Metadata(), waveform->SlotDescriptor(0), 480), 0);
+    EXPECT_EQ(LE::Int32(reply.Data() + 12), 1);
+    EXPECT_EQ(LE::Int32(reply.Data() + 40), 8);
+}
+
+TEST_F(ResponseConstructorTest, OldDataAndChangedMetadata)
+{
+    MVP_TraceDataRequestBuilder request;
+    BeginTrace(request, 11);
+    request.AddDataRange(0, 0, 10);
+    EXPECT_EQ(Build(request), IS_DataArrayRspConstructor::NothingToSend);
+    EXPECT_EQ(Build(request, 1), IS_DataArrayRspConstructor::Sent);
+
+    const auto meta = Meta(0);
+    request.Begin(MVP_TraceDataRequest::TraceData);
+    request.AddTraceGroup(segments, meta.samplingFrequency * 2, meta.delay, meta.timeOffset,
+                          meta.time2ndOffset, meta.time3rdOffset, samples);
+    request.AddDataRange(0, 0, 10);
+    ASSERT_EQ(Build(request), IS_DataArrayRspConstructor::Sent);
+    EXPECT_EQ(reply.Size(), 532u);
+    EXPECT_EQ(MVP_TraceDataReply(reply.Data(), reply.Size()).ReplyKind(), MVP_TraceDataReply::MetadataOnly);
+}
+
+TEST_F(ResponseConstructorTest, DataRangeAndEnvelopeOnOneSegment)
+{
+    MVP_TraceDataRequestBuilder request;
+    BeginTrace(request);
+    request.AddDataRange(2, 100, 100);
+    std::vector<int32_t> indexes;
+    for (int32_t k = 0; k <= 10; ++k) {
+        indexes.push_back(k * 99);
+    }
+    request.AddEnvelope(2, indexes.data(), static_cast<int32_t>(indexes.size()));
+    ASSERT_EQ(Build(request), IS_DataArrayRspConstructor::Sent);
+    ASSERT_EQ(reply.Size(), 532u + 4 + 2 * 24 + 200 + 40);
+    const MVP_TraceDataReply view(reply.Data(), reply.Size());
+    ASSERT_EQ(view.EntryCount(), 2);
+    EXPECT_EQ(LE::Int32(view.Entry(0)), 2);
+    EXPECT_EQ(LE::Int32(view.Entry(1) + 4), 2000);
+    const uint8_t* samplesAt = view.Samples();
+    ASSERT_NE(samplesAt, nullptr);
+    for (int32_t k = 0; k < 100; ++k) {
+        int16_t value = 0;
+        std::memcpy(&value, samplesAt + 2 * k, 2);
+        ASSERT_EQ(value, 2100 + k);
+    }
+    int16_t firstMin = 0;
+    std::memcpy(&firstMin, samplesAt + 200, 2);
+    EXPECT_EQ(firstMin, 2000);
+}
+
+// Crafted parts and persistence requests: each is refused before any room
+// is reserved, never read or written outside the slot.
+TEST_F(ResponseConstructorTest, PartsOutsideTheSlotAreRefused)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t segment;
+        int32_t first;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"segment 5 of 4", 5, 0, 10},
+        {"negative segment", -1, 0, 10},
+        {"negative first", 0, -1, 10},
+        {"past the segment", 0, 990, 11},
+        {"huge count", 0, 1, std::numeric_limits<int32_t>::max()},
+        {"first and count past 32 bits", 0, std::numeric_limits<int32_t>::max(),
+         std::numeric_limits<int32_t>::max()},
+    };
+    for (const Case& c : cases) {
+        MVP_TraceDataRequestBuilder request;
+        BeginTrace(request);
+        request.AddDataRange(c.segment, c.first, c.count);
+        EXPECT_EQ(Build(request), IS_DataArrayRspConstructor::NothingToSend) << c.what;
+        EXPECT_LT(reply.Capacity(), 4096u) << c.what;
+    }
+    for (const int32_t badIndex : {-1, samples, std::numeric_limits<int32_t>::max()}) {
+        MVP_TraceDataRequestBuilder request;
+        BeginTrace(request);
+        const std::array<int32_t, 3> indexes{0, badIndex, 10};
+        request.AddEnvelope(0, indexes.data(), 3);
+        EXPECT_EQ(Build(request), IS_DataArrayRspConstructor::NothingToSend) << badIndex;
+    }
+    MVP_TraceDataRequestBuilder request;
+    BeginTrace(request);
+    request.AddDataRange(0, 0, 10);
+    LE::PutInt32(request.Data() + 56 + 48, 1000000);
+    EXPECT_EQ(Build(request), IS_DataArrayRspConstructor::NothingToSend);
+}
+
+TEST_F(ResponseConstructorTest, PersistenceClearThenAccumulate)
+{
+    MVP_TraceDataRequestBuilder request;
+    request.Begin(MVP_TraceDataRequest::Persistence);
+    request.AddPersistenceMatrix(3, 0, 1e-9, 100, 40000, -100, 50);
+    ASSERT_EQ(Build(request), IS_DataArrayRspConstructor::Acknowledged);
+    EXPECT_EQ(reply.Size(), 52u);
+
+    request.Begin(MVP_TraceDataRequest::Persistence);
+    request.AddPersistenceMatrix(0, 0, 1e-9, 100, 40000, -100, 50);
+    ASSERT_EQ(Build(request), IS_DataArrayRspConstructor::Sent);
+    const MVP_TraceDataReply view(reply.Data(), reply.Size());
+    ASSERT_NE(view.PersistenceHeader(), nullptr);
+    EXPECT_EQ(LE::Int32(view.PersistenceHeader() + 4), 100);
+    EXPECT_EQ(LE::Int32(view.PersistenceHeader() + 12), 50);
+    EXPECT_EQ(reply.Size(), 548u + static_cast<uint32_t>(waveform->MatrixLength()));
+    EXPECT_GT(waveform->MatrixLength(), 0);
+}
+
+TEST_F(ResponseConstructorTest, UnusablePersistencePartsAreRefused)
+{
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        double columnStep;
+        int32_t columns;
+        double rowStep;
+        int32_t rows;
+    };
+    const Case cases[] = {
+        {"NaN column step", 0, nan, 10, 1, 10},
+        {"zero row step", 0, 1, 10, 0, 10},
+        {"infinite row step", 0, 1, 10, inf, 10},
+        {"no column", 0, 1, 0, 1, 10},
+        {"negative rows", 0, 1, 10, 1, -3},
+        {"2^31 - 1 columns", 0, 1, std::numeric_limits<int32_t>::max(), 1, 1},
+        {"over 16 Mi cells", 0, 1, 4097, 1, 4096},
+        {"16 Mi cells in each of 4 planes", 1, 1, 4096, 1, 4096},
+    };
+    for (const Case& c : cases) {
+        MVP_TraceDataRequestBuilder request;
+        request.Begin(MVP_TraceDataRequest::Persistence);
+        request.AddPersistenceMatrix(c.mode, 0, c.columnStep, c.columns, 0, c.rowStep, c.rows);
+        EXPECT_EQ(Build(request), IS_DataArrayRspConstructor::NothingToSend) << c.what;
+    }
+}
+
+TEST_F(ResponseConstructorTest, SlotMinusOneReadsTheLatestPublishedBlock)
+{
+    MVP_TraceDataRequestBuilder request;
+    BeginTrace(request);
+    request.AddDataRange(0, 0, 10);
+    const auto group = MVP_TraceDataRequest(request.Data(), request.Size()).FirstGroup();
+    ASSERT_TRUE(group);
+    EXPECT_FALSE(constructor->WriteGroupData(reply, *group, -1));
+    EXPECT_EQ(Build(request, -1), IS_DataArrayRspConstructor::NothingToSend);
+
+    const int32_t block = pool->AcquireForWrite();
+    ASSERT_EQ(block, 0);
+    pool->Publish(block);
+    MVP_TraceDataRequestBuilder metadata;
+    metadata.Begin(MVP_TraceDataRequest::Metadata);
+    ASSERT_EQ(Build(metadata, -1), IS_DataArrayRspConstructor::Sent);
+    EXPECT_EQ(LE::Int32(reply.Data() + 52 + 4), 10);
+    ASSERT_EQ(Build(request, -1), IS_DataArrayRspConstructor::Sent);
+    EXPECT_EQ(pool->StateOf(block), IS_WaveformProducerConsumerBase::Filled);
+}
+
+TEST_F(ResponseConstructorTest, APlainArrayAnswersItsFirstDataRange)
+{
+    IS_DataArrayRspConstructor plain(*waveform);
+    MVP_TraceDataRequestBuilder request;
+    BeginTrace(request);
+    request.AddDataRange(1, 5, 3);
+    ASSERT_EQ(plain.BuildReply(MVP_TraceDataRequest(request.Data(), request.Size()), reply, 0),
+              IS_DataArrayRspConstructor::Sent);
+    ASSERT_EQ(reply.Size(), 532u + 4 + 24 + 6);
+    int16_t value = 0;
+    std::memcpy(&value, reply.Data() + 532 + 28, 2);
+    EXPECT_EQ(value, 1005);
+    request.Begin(MVP_TraceDataRequest::Persistence);
+    request.AddPersistenceMatrix(1, 0, 1, 1, 0, 1, 1);
+    EXPECT_EQ(plain.BuildReply(MVP_TraceDataRequest(request.Data(), request.Size()), reply, 0),
+              IS_DataArrayRspConstructor::NothingToSend);
+}

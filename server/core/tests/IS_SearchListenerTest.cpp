@@ -1,0 +1,129 @@
+#include "IS_SearchListener.h"
+#include "IS_ServerIdentity.h"
+#include "ServerFixture.h"
+
+#include "Z_Property.h"
+#include "Z_String.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <memory>
+
+namespace {
+
+// A free loopback UDP port, never one of the defaults.
+quint16 FreeUdpPort()
+{
+    QUdpSocket probe;
+    EXPECT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    return probe.localPort();
+}
+
+} // namespace
+
+// A discovery listener on loopback and a client socket whose replies are
+// read back.
+class SearchListenerTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        port = FreeUdpPort();
+        StoreOption(QStringLiteral("Network/Ports/UDPBroadcast"), port);
+        StoreOption(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
+        StoreOption(QStringLiteral("Network/Ports/TCP"), 7001);
+        identity = std::make_unique<IS_ServerIdentity>(QStringLiteral("4.17"), QStringLiteral("1.2"));
+        listener = std::make_unique<IS_SearchListener>(*identity, [] { return 3; });
+        ASSERT_TRUE(listener->IsBound());
+        ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
+    }
+
+    void TearDown() override
+    {
+        listener.reset();
+        identity.reset();
+        ServerFixture::TearDown();
+    }
+
+    void Send(const QByteArray& request) { client.writeDatagram(request, QHostAddress::LocalHost, port); }
+
+    // The replies that arrive within a short wait.
+    std::vector<QByteArray> Replies(size_t expected)
+    {
+        std::vector<QByteArray> replies;
+        (void)QTest::qWaitFor(
+            [&] {
+                while (client.hasPendingDatagrams()) {
+                    replies.push_back(client.receiveDatagram().data());
+                }
+                return replies.size() >= expected;
+            },
+            expected == 0 ? 100 : 5000);
+        return replies;
+    }
+
+    QByteArray Request(const QString& addresses) const
+    {
+        return QStringLiteral("Morvane Server5::%1::%2").arg(client.localPort()).arg(addresses).toLatin1();
+    }
+
+    quint16 port = 0;
+    std::unique_ptr<IS_ServerIdentity> identity;
+    std::unique_ptr<IS_SearchListener> listener;
+    QUdpSocket client;
+};
+
+TEST_F(SearchListenerTest, AValidRequestGetsTheIdentityAtTheSenderOnly)
+{
+    // The listed addresses are not destinations: only the sender is answered.
+    Send(Request(QStringLiteral("10.9.9.9,127.0.0.1,")));
+    const auto replies = Replies(1);
+    ASSERT_EQ(replies.size(), 1u);
+    const auto reply = Z_Property::FromText(replies[0].constData());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(std::string(reply->Name().Data()), "Server identity");
+    const auto value = [&](const char* key) {
+        const Z_String* text = reply->StringChild(key, 1);
+        return text == nullptr ? std::string("<none>") : std::string(text->Data());
+    };
+    EXPECT_EQ(value("Version"), "5");
+    EXPECT_EQ(value("Address"), "127.0.0.1");
+    EXPECT_EQ(value("TCP Port"), "7001");
+    EXPECT_EQ(value("UDP Port"), std::to_string(port));
+    EXPECT_EQ(value("Driver version"), "4.17");
+    EXPECT_EQ(value("IODriver version"), "1.2");
+    EXPECT_EQ(value("Clients connected"), "3");
+    EXPECT_TRUE(Replies(0).empty());
+}
+
+// Old and unknown requests are refused without ending discovery: the valid
+// request behind them is still answered.
+TEST_F(SearchListenerTest, StrayDatagramsDoNotEndDiscovery)
+{
+    Send("Morvane Server::1::old-client");
+    Send("Morvane Server::1::old-client");
+    Send("morvane server5::1::");
+    Send(QByteArray("Morvane Server5::1::\0tail", 25));
+    Send(Request(QString()));
+    const auto replies = Replies(1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_TRUE(Replies(0).empty());
+    const QStringList lines = TakeLines();
+    EXPECT_EQ(Messages(lines, QStringLiteral("old version of client old-client")).size(), 1);
+    EXPECT_EQ(Messages(lines, QStringLiteral("unknown request")).size(), 1);
+}
+
+TEST_F(SearchListenerTest, OldClientTextsAreBounded)
+{
+    for (int k = 0; k < IS_SearchListener::MaxOldClients + 10; ++k) {
+        Send(QStringLiteral("Morvane Server::1::client-%1").arg(k).toLatin1());
+    }
+    Send(Request(QString()));
+    ASSERT_EQ(Replies(1).size(), 1u);
+    EXPECT_EQ(Messages(TakeLines(), QStringLiteral("old version of client")).size(),
+              IS_SearchListener::MaxOldClients);
+}

@@ -1,0 +1,256 @@
+#include "IS_FrameHeader.h"
+#include "IS_ListenerServer.h"
+#include "IS_ServiceReply.h"
+#include "IS_SocketServer.h"
+#include "IS_Status.h"
+
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int waitMs = 5000;
+
+QByteArray Frame(int32_t word0, int32_t packetCode, int32_t word2, const QByteArray& body)
+{
+    IS_FrameHeader::Image image{};
+    IS_FrameHeader{word0, packetCode, word2, static_cast<uint32_t>(body.size())}.ToImage(image);
+    return QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())) +
+           body;
+}
+
+} // namespace
+
+// A listener on a free loopback port, the server side of each connection
+// and the bodies announced on it.
+class SocketServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        listener = std::make_unique<IS_ListenerServer>(QHostAddress::LocalHost, 0, 1, nullptr,
+                                                       QStringLiteral("MorvaneServer"));
+        ASSERT_TRUE(listener->isListening());
+        QObject::connect(listener.get(), &IS_ListenerServer::sig_NewClientConnected,
+                         [this](IS_SocketServer* socket) {
+                             sockets.push_back(socket);
+                             QObject::connect(socket, &IS_SocketServer::sig_NewIncomingRequest,
+                                              [this](IS_SocketServer& from, qint64 length) {
+                                                  EXPECT_EQ(length, from.Body().size());
+                                                  bodies.push_back(from.Body());
+                                                  words2.push_back(from.Word2());
+                                              });
+                         });
+    }
+
+    std::unique_ptr<QTcpSocket> Connect()
+    {
+        auto client = std::make_unique<QTcpSocket>();
+        const size_t before = sockets.size();
+        client->connectToHost(QHostAddress::LocalHost, listener->serverPort());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sockets.size() > before; }, waitMs));
+        return client;
+    }
+
+    bool WaitForBodies(size_t count)
+    {
+        return QTest::qWaitFor([&] { return bodies.size() >= count; }, waitMs);
+    }
+
+    // The reply frames a client has received whole, taken from it.
+    static std::vector<std::pair<IS_FrameHeader, QByteArray>> Replies(QTcpSocket& client, size_t count)
+    {
+        std::vector<std::pair<IS_FrameHeader, QByteArray>> replies;
+        QByteArray pending;
+        (void)QTest::qWaitFor(
+            [&] {
+                pending += client.readAll();
+                while (pending.size() >= 16) {
+                    const IS_FrameHeader header =
+                        IS_FrameHeader::FromImage(reinterpret_cast<const uint8_t*>(pending.constData()));
+                    if (pending.size() < 16 + static_cast<qsizetype>(header.bodyLength)) {
+                        break;
+                    }
+                    replies.emplace_back(header, pending.mid(16, header.bodyLength));
+                    pending.remove(0, 16 + header.bodyLength);
+                }
+                return replies.size() >= count;
+            },
+            waitMs);
+        return replies;
+    }
+
+    std::unique_ptr<IS_ListenerServer> listener;
+    std::vector<IS_SocketServer*> sockets;
+    std::vector<QByteArray> bodies;
+    std::vector<int32_t> words2;
+};
+
+TEST(IS_FrameHeader, BigEndianWordsRoundTrip)
+{
+    IS_FrameHeader::Image image{};
+    IS_FrameHeader{1, -1, 0x01020304, 0xA0B0C0D0u}.ToImage(image);
+    const IS_FrameHeader::Image expected{0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF,
+                                         1, 2, 3, 4, 0xA0, 0xB0, 0xC0, 0xD0};
+    EXPECT_EQ(image, expected);
+    const IS_FrameHeader back = IS_FrameHeader::FromImage(image.data());
+    EXPECT_EQ(back.word0, 1);
+    EXPECT_EQ(back.packetCode, -1);
+    EXPECT_EQ(back.word2, 0x01020304);
+    EXPECT_EQ(back.bodyLength, 0xA0B0C0D0u);
+}
+
+TEST(IS_ServiceReply, BracketsInMessagesDoNotChangeTheReplyShape)
+{
+    const QByteArray error =
+        IS_ServiceReply::Error(static_cast<int32_t>(0x800A2202u), QStringLiteral("a]]["));
+    EXPECT_TRUE(error.contains("status=-2146819582")) << error.toStdString();
+    EXPECT_FALSE(error.contains("a]][")) << error.toStdString();
+    EXPECT_TRUE(IS_ServiceReply::Value(QStringLiteral("12")).contains("msg=\"12\""));
+}
+
+TEST_F(SocketServerTest, FramesAreAnnouncedInOrderWithTheirBodies)
+{
+    auto client = Connect();
+    client->write(Frame(0, 0, 7, "first") + Frame(0, 1, 8, QByteArray()) + Frame(1, 4, 9, "third"));
+    ASSERT_TRUE(WaitForBodies(3));
+    EXPECT_EQ(bodies, (std::vector<QByteArray>{"first", QByteArray(), "third"}));
+    EXPECT_EQ(words2, (std::vector<int32_t>{7, 8, 9}));
+    EXPECT_EQ(sockets[0]->Word2(), 9);
+
+    sockets[0]->SendReply("answer");
+    const auto replies = Replies(*client, 1);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].first.word0, 1);
+    EXPECT_EQ(replies[0].first.packetCode, 0);
+    EXPECT_EQ(replies[0].first.word2, 9);
+    EXPECT_EQ(replies[0].second, "answer");
+}
+
+TEST_F(SocketServerTest, AHeaderInTwoPiecesIsReadWhenWhole)
+{
+    auto client = Connect();
+    const QByteArray frame = Frame(0, -1, 3, "body");
+    client->write(frame.left(10));
+    client->flush();
+    QTest::qWait(20);
+    EXPECT_TRUE(bodies.empty());
+    client->write(frame.mid(10, 8));
+    client->flush();
+    QTest::qWait(20);
+    EXPECT_TRUE(bodies.empty());
+    client->write(frame.mid(18));
+    ASSERT_TRUE(WaitForBodies(1));
+    EXPECT_EQ(bodies[0], "body");
+}
+
+TEST_F(SocketServerTest, MultiPacketFramesAreRefusedAndTheirBodiesSkipped)
+{
+    auto client = Connect();
+    for (const int32_t packetCode : {2, 3}) {
+        client->write(Frame(0, packetCode, 5, Frame(0, 0, 0, "not a header")) + Frame(0, 0, 6, "next"));
+    }
+    ASSERT_TRUE(WaitForBodies(2));
+    EXPECT_EQ(bodies, (std::vector<QByteArray>{"next", "next"}));
+    const auto replies = Replies(*client, 2);
+    ASSERT_EQ(replies.size(), 2u);
+    for (const auto& [header, body] : replies) {
+        EXPECT_EQ(header.word2, 5);
+        EXPECT_EQ(body,
+                  IS_ServiceReply::Error(static_cast<int32_t>(IS_Status::MultiPacketRefused),
+                                         QStringLiteral("Server can't Receive Multi-Packet in a Request")));
+        EXPECT_TRUE(body.contains("-2146824191"));
+    }
+}
+
+TEST_F(SocketServerTest, ABodyOverOneMebibyteClosesTheConnection)
+{
+    auto client = Connect();
+    IS_FrameHeader::Image image{};
+    IS_FrameHeader{0, 0, 0, IS_SocketServer::MaxBodyLength + 1}.ToImage(image);
+    client->write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+    QSignalSpy closed(sockets[0], &IS_SocketServer::sig_ConnectionClosed);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, waitMs));
+    EXPECT_TRUE(bodies.empty());
+
+    // A body of exactly the bound is served.
+    auto second = Connect();
+    second->write(Frame(0, 0, 0, QByteArray(IS_SocketServer::MaxBodyLength, 'x')));
+    ASSERT_TRUE(WaitForBodies(1));
+    EXPECT_EQ(bodies[0].size(), static_cast<qsizetype>(IS_SocketServer::MaxBodyLength));
+}
+
+// A peer that trickles half a frame holds no one: another client's frames
+// are announced meanwhile, and the trickled frame when it is whole.
+TEST_F(SocketServerTest, ATricklingPeerHoldsNoOne)
+{
+    auto trickling = Connect();
+    auto other = Connect();
+    const QByteArray slow = Frame(0, 0, 1, "slow");
+    trickling->write(slow.left(5));
+    for (int k = 0; k < 20; ++k) {
+        other->write(Frame(0, 0, 2, QByteArray::number(k)));
+    }
+    ASSERT_TRUE(WaitForBodies(20));
+    EXPECT_EQ(bodies.back(), "19");
+    trickling->write(slow.mid(5));
+    ASSERT_TRUE(WaitForBodies(21));
+    EXPECT_EQ(bodies.back(), "slow");
+}
+
+TEST_F(SocketServerTest, AfterStopAcceptingConnectionsAreClosed)
+{
+    listener->StopAccepting();
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, listener->serverPort());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, waitMs));
+    EXPECT_TRUE(sockets.empty());
+}
+
+// A client that leaves its replies unread is not read until they drain.
+TEST_F(SocketServerTest, UnreadRepliesStopTheReading)
+{
+    auto client = Connect();
+    client->setReadBufferSize(1);
+    const QByteArray big(1 << 20, 'r');
+    // More than the bound stays unsent whatever the kernel's buffers take.
+    for (qint64 sent = 0; sent <= IS_SocketServer::MaxUnsentBytes + (qint64{16} << 20); sent += big.size()) {
+        sockets[0]->SendReply(big);
+    }
+    client->write(Frame(0, 0, 0, "held"));
+    client->flush();
+    QTest::qWait(50);
+    EXPECT_TRUE(bodies.empty());
+    client->setReadBufferSize(0);
+    (void)QTest::qWaitFor(
+        [&] {
+            client->readAll();
+            return !bodies.empty();
+        },
+        waitMs);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], "held");
+}
+
+// A receiver that deletes the socket while it is announced ends the reading
+// there, with the frames behind it unread.
+TEST_F(SocketServerTest, AReceiverMayDeleteTheSocket)
+{
+    auto client = Connect();
+    QObject::connect(sockets[0], &IS_SocketServer::sig_NewIncomingRequest,
+                     [](IS_SocketServer& socket, qint64) { delete &socket; });
+    client->write(Frame(0, 0, 0, "one") + Frame(0, 0, 0, "two"));
+    ASSERT_TRUE(WaitForBodies(1));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, waitMs));
+    EXPECT_EQ(bodies.size(), 1u);
+}
