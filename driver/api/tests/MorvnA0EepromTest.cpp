@@ -271,7 +271,8 @@ TEST_F(MorvnA0EepromTest, ATimeToDigitalImageKeepsItsThirteenCorrections)
     EXPECT_EQ(back.corrections, SomeCorrections);
     EXPECT_EQ(back.version, "C06-T02");
     EXPECT_EQ(LayoutVersion(JR596), "C06-T02");
-    EXPECT_EQ(LayoutVersion(KX858), "C06");
+    EXPECT_EQ(LayoutVersion(KX858).substr(0, 5), "C06-D")
+        << "a digitizer names its own section, not a time-to-digital one";
 
     // The buffer holds 13 bytes at least; the 14th stays untouched.
     std::array<char, 14> bytes;
