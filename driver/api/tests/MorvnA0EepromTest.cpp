@@ -439,3 +439,68 @@ TEST_F(MorvnA0EepromTest, CallsAreLoggedWithNullTextsPrinted)
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected[i].size())), expected[i]);
     }
 }
+
+// The images of the time-to-digital converters carry their 13 correction
+// bytes, whatever the model.
+TEST_F(MorvnA0EepromTest, EveryTimeToDigitalModelKeepsItsCorrections)
+{
+    ReleaseLock();
+    for (const ViUInt32 model : {88u, 89u, 90u}) {
+        SCOPED_TRACE(model);
+        Image image{};
+        Corrections corrections{};
+        for (std::size_t i = 0; i < corrections.size(); ++i) {
+            corrections[i] = static_cast<ViUInt8>(model * 3 + i * 17);
+        }
+        ASSERT_EQ(Build(model, "TD", 7000 + model, 0, nullptr, image, corrections), VI_SUCCESS);
+        const Interpreted back = Interpret(image);
+        EXPECT_EQ(back.status, VI_SUCCESS);
+        EXPECT_EQ(back.model, static_cast<ViInt32>(model));
+        EXPECT_EQ(back.serialNumber, static_cast<ViInt32>(7000 + model));
+        EXPECT_EQ(back.corrections, corrections);
+        EXPECT_EQ(back.version, "C06-T02");
+        EXPECT_EQ(LayoutVersion(model), "C06-T02");
+    }
+}
+
+// The second-generation generators' images hold the generator section, which
+// the options change, and read back with their model, serial and options.
+TEST_F(MorvnA0EepromTest, GeneratorImagesCarryTheirSectionAndOptions)
+{
+    ReleaseLock();
+    constexpr ViUInt32 NF866 = 46;
+    constexpr ViUInt32 NF863 = 47;
+    Image plain{};
+    ASSERT_EQ(Build(NF866, "GN", 4242, 0, nullptr, plain), VI_SUCCESS);
+    Interpreted back = Interpret(plain);
+    EXPECT_EQ(back.status, VI_SUCCESS);
+    EXPECT_EQ(back.model, static_cast<ViInt32>(NF866));
+    EXPECT_EQ(back.serialNumber, 4242);
+    EXPECT_EQ(back.serial.substr(0, 2), "GN");
+    EXPECT_EQ(back.options, "");
+
+    Image optioned{};
+    ASSERT_EQ(Build(NF863, "GN", 4243, 0, "AC_Out,M8M", optioned), VI_SUCCESS);
+    back = Interpret(optioned);
+    EXPECT_EQ(back.status, VI_SUCCESS);
+    EXPECT_EQ(back.model, static_cast<ViInt32>(NF863));
+    // The options read back in the model's option order.
+    EXPECT_TRUE(back.options == "AC_Out,M8M" || back.options == "M8M,AC_Out") << back.options;
+
+    Image unoptioned{};
+    ASSERT_EQ(Build(NF863, "GN", 4243, 0, nullptr, unoptioned), VI_SUCCESS);
+    bool sectionDiffers = false;
+    for (std::size_t word = 88; word < 128; ++word) {
+        sectionDiffers = sectionDiffers || optioned[word] != unoptioned[word];
+    }
+    EXPECT_TRUE(sectionDiffers) << "the options change the generator section";
+
+    char text[512] = {};
+    ASSERT_EQ(MorvnA0_eepromGetVarsInfo(plain.data(), 512, 88, text, sizeof text), VI_SUCCESS);
+    for (const char* name : {"feType", "nbrChan", "coupl", "varGain"}) {
+        EXPECT_NE(std::strstr(text, name), nullptr) << name << " in " << text;
+    }
+    const std::string version = LayoutVersion(NF866);
+    ASSERT_GE(version.size(), 4u);
+    EXPECT_EQ(version.substr(version.size() - 4), "-G03") << version;
+}
