@@ -3,7 +3,10 @@
 #include "DDrModelList.h"
 #include "KernelModule.h"
 #include "MvDrvA0Devices.h"
+#include "MvDrvA0Eeprom.h"
+#include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
+#include "MvDrvSafetyLock.h"
 #include "MvStatusCodes.h"
 #include "TRcDescBrisa.h"
 #include "TestKmodPort.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace brisa_end_to_end_test {
@@ -89,6 +93,53 @@ TEST_F(MorvnBrisaEndToEndTest, ASearchFindsBothModulesAndDescribesThemAsBrisaBoa
         ASSERT_EQ(MorvnA0_deviceCloseAll(), 0);
         UsePorts();
     }
+}
+
+// An image built by the library and written through it turns the second
+// module into an R3659E663 that the next search finds and reads back.
+TEST_F(MorvnBrisaEndToEndTest, AnImageBuiltAndWrittenThroughTheLibraryIsFoundAfterANewSearch)
+{
+    ViInt32 count = 0;
+    ASSERT_EQ(MorvnA0_findDevices(0, &count), VI_SUCCESS);
+    ASSERT_EQ(count, 2);
+    ViInt32 key = 0;
+    const auto toggleLock = [&key] {
+        Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &key);
+    };
+    const ViUInt8 corrections[13] = {};
+    std::array<ViInt32, 128> image{};
+    ViInt32 serialAddress = 0;
+    toggleLock();
+    ASSERT_EQ(MorvnA0_eepromBuildEx(TRcDescBrisa::ModelR3659E663, "BQ", 812, 0, "M256M", corrections, nullptr,
+                                    image.data(), 512, &serialAddress),
+              VI_SUCCESS);
+    ASSERT_EQ(MorvnA0_deviceEepromWrite(1, 0, 0, image.data(), 512), VI_SUCCESS);
+    ASSERT_EQ(MorvnA0_deviceCloseAll(), 0);
+    UsePorts();
+    // The device layer made anew engages the lock again; a re-read needs it released.
+    toggleLock();
+
+    ASSERT_EQ(MorvnA0_findDevices(0, &count), VI_SUCCESS);
+    ASSERT_EQ(count, 2);
+    EXPECT_NE(Info(1, 7).find("Options: M256M"), std::string::npos) << Info(1, 7);
+    std::array<ViInt32, 128> read{};
+    ASSERT_EQ(MorvnA0_deviceEepromRead(1, 0, 1, read.data(), 512), VI_SUCCESS);
+    ViInt32 model = 0;
+    ViInt32 serialNumber = 0;
+    ViInt32 cpld = 0;
+    char serial[8] = {};
+    char options[64] = {};
+    char tdc[13] = {};
+    char version[16] = {};
+    ASSERT_EQ(MorvnA0_eepromInterpretEx(read.data(), 512, &model, serial, sizeof serial, &serialNumber, &cpld,
+                                        options, sizeof options, tdc, sizeof tdc, nullptr, 0, version,
+                                        sizeof version),
+              VI_SUCCESS);
+    EXPECT_EQ(model, static_cast<ViInt32>(TRcDescBrisa::ModelR3659E663));
+    EXPECT_STREQ(serial, "BQ");
+    EXPECT_EQ(serialNumber, 812);
+    EXPECT_STREQ(options, "M256M");
+    EXPECT_STREQ(version, "C06-D04");
 }
 
 } // namespace brisa_end_to_end_test
