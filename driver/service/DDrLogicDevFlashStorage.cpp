@@ -44,17 +44,6 @@ constexpr int32_t ShortWait = 4;
 constexpr int32_t ZoneWait = 100;
 constexpr int32_t ClearWait = 1000;
 
-bool IsError(int32_t code)
-{
-    return DDrStatus(code).GetSeverity() > 1;
-}
-
-// The larger of two codes, compared as the status words they are.
-int32_t AtLeast(int32_t code, int32_t floor)
-{
-    return static_cast<uint32_t>(floor) > static_cast<uint32_t>(code) ? floor : code;
-}
-
 bool IsIdleState(uint32_t state)
 {
     const uint32_t low = state & 0x3F;
@@ -64,6 +53,16 @@ bool IsIdleState(uint32_t state)
 } // namespace flash_storage_detail
 
 using namespace flash_storage_detail;
+
+bool DDrLogicDevFlashStorage::IsErrorCode(int32_t code)
+{
+    return DDrStatus(code).GetSeverity() > 1;
+}
+
+int32_t DDrLogicDevFlashStorage::AtLeastCode(int32_t code, int32_t floor)
+{
+    return static_cast<uint32_t>(floor) > static_cast<uint32_t>(code) ? floor : code;
+}
 
 DDrLogicDevFlashStorage::DDrLogicDevFlashStorage(DDrDevProgress& progress,
                                                  DDrLogicDevFlashRegisters* registers, uint32_t)
@@ -338,7 +337,7 @@ int32_t DDrLogicDevFlashStorage::InternalReadZone(int32_t zone)
     }
     std::vector<uint8_t> page(PageBytes);
     for (;;) {
-        const uint32_t count = std::min(m_remaining, PageBytes);
+        const uint32_t count = std::min(RemainingBytes(), PageBytes);
         for (uint32_t k = 0; k < count; ++k) {
             page[k] = static_cast<uint8_t>(m_registers.ReadDataRegisterSingle());
         }
@@ -370,7 +369,7 @@ int32_t DDrLogicDevFlashStorage::InternalWriteZone(int32_t zone)
         return code;
     }
     m_registers.WriteToProcComSoftRegister(static_cast<uint32_t>(zone) << ZoneShift | WriteCommand, nullptr);
-    m_progress.InitStep(m_remaining / PageBytes + 1);
+    m_progress.InitStep(RemainingBytes() / PageBytes + 1);
     m_progress.Show();
     std::vector<uint8_t> page(PageBytes);
     for (uint32_t pages = 0; pages < MaxPages; ++pages) {
@@ -450,14 +449,14 @@ DDrStatus DDrLogicDevFlashStorage::WriteZone(int32_t* data, uint32_t words, int3
         code = UpdateTranslationTable().GetCode();
         SetDataObject(data, 4 * words);
         const int32_t retry = InternalWriteZone(zone);
-        code = IsError(retry) || !IsError(code) ? retry : code;
+        code = IsErrorCode(retry) || !IsErrorCode(code) ? retry : code;
     }
-    if (IsError(code)) {
+    if (IsErrorCode(code)) {
         return code;
     }
     std::vector<int32_t> back(words);
     SetDataObject(back.data(), 4 * words);
-    if (const int32_t read = InternalReadZone(zone); IsError(read)) {
+    if (const int32_t read = InternalReadZone(zone); IsErrorCode(read)) {
         return read;
     }
     if (!std::equal(back.begin(), back.end(), data)) {
@@ -501,10 +500,10 @@ DDrStatus DDrLogicDevFlashStorage::ClearTranslationTable()
             "This error indicates that the FLASH is NOT waiting for a translation table update, after a "
             "reset TBL.\nIt is not the expected state, and it probably express a serious problem with "
             "this FLASH device.");
-        code = AtLeast(code, MORVANE_ERROR_FLASH_FAILURE);
+        code = AtLeastCode(code, MORVANE_ERROR_FLASH_FAILURE);
     }
     const int32_t update = UpdateTranslationTable().GetCode();
-    return IsError(code) ? code : update;
+    return IsErrorCode(code) ? code : update;
 }
 
 DDrStatus DDrLogicDevFlashStorage::InitFlash(bool* fromBackplane)
@@ -532,7 +531,7 @@ DDrStatus DDrLogicDevFlashStorage::InitFlash(bool* fromBackplane)
     bool idle = false;
     IsIdle(&idle);
     if (*fromBackplane) {
-        code = AtLeast(code, CheckAutoloadStatus(control).GetCode());
+        code = AtLeastCode(code, CheckAutoloadStatus(control).GetCode());
     }
     if (!*fromBackplane) {
         m_registers.SleepAWhile(500000);
@@ -547,7 +546,7 @@ DDrStatus DDrLogicDevFlashStorage::InitFlash(bool* fromBackplane)
                 "This error indicates that the FLASH did not return in an 'idle' state, even after a "
                 "'reset'.\nIt is an unexpected behaviour, which probably express a serious problem with "
                 "this FLASH device.");
-            code = AtLeast(code, MORVANE_ERROR_FLASH_FAILURE);
+            code = AtLeastCode(code, MORVANE_ERROR_FLASH_FAILURE);
         }
     }
     return code;

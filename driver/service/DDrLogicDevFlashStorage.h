@@ -68,7 +68,13 @@ public:
 protected:
     // The zones this storage may reach.
     virtual bool IsOwnZone(int32_t zone) const;
+    // The bytes the data object still takes or gives.
+    virtual uint32_t RemainingBytes() const { return m_remaining; }
     DDrLogicDevFlashRegisters& Registers() { return m_registers; }
+    static bool IsErrorCode(int32_t code);
+    // The larger of two codes, compared as the status words they are: a
+    // status that becomes at least `floor`.
+    static int32_t AtLeastCode(int32_t code, int32_t floor);
 
 private:
     int32_t CheckZone(int32_t zone);
