@@ -6,12 +6,14 @@
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "TestSafetyKey.h"
+#include "UTlFunc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace flash_storage_test {
@@ -201,6 +203,22 @@ TEST_F(FlashStorageTest, TheFirmwareVersionIsAlwaysTerminated)
     char small[3] = {'x', 'x', 'x'};
     storage.FirmwareVersion(small, 3);
     EXPECT_STREQ(small, "1.");
+}
+
+TEST_F(FlashStorageTest, TheStartUpCheckReportsAControllerThatStaysBusy)
+{
+    std::vector<std::string> messages;
+    const UTlFunc::HWAssertObserver previous = UTlFunc::SetHWAssertObserver(
+        [&messages](const char*, const char*, int, const char* message) { messages.emplace_back(message); });
+    bool fromBackplane = true;
+    EXPECT_EQ(storage.InitFlash(&fromBackplane).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(fromBackplane);
+    EXPECT_TRUE(messages.empty());
+    device.flash.SetState(0);
+    EXPECT_EQ(storage.InitFlash(&fromBackplane).GetCode(), MORVANE_ERROR_FLASH_FAILURE);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("did not return in an 'idle' state, even after a 'reset'"), std::string::npos);
+    UTlFunc::SetHWAssertObserver(previous);
 }
 
 TEST(FlashRegistersTest, PollWaitsFollowTheTimeout)
