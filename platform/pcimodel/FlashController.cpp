@@ -87,6 +87,9 @@ uint32_t FlashController::Status()
     if ((m_events & WriteFailureBit) != 0) {
         status |= (m_failedBlock & 0x1FF) << FailedBlockShift;
     }
+    if (m_mode == Mode::ReceiveTable) {
+        status |= ReadyForTableBit;
+    }
     if (m_readFault) {
         status |= ReadFaultBit;
     }
@@ -202,8 +205,14 @@ void FlashController::WriteData(uint8_t byte)
         }
     } else if (m_mode == Mode::WriteZone && m_zoneBytes < MaxZoneBytes) {
         m_zones[m_zone].push_back(byte);
-        if (++m_zoneBytes % PageBytes == 0) {
+        ++m_zoneBytes;
+        const bool zoneFull = m_zoneBytes == m_zoneSizes[m_zone];
+        if (m_zoneBytes % PageBytes == 0 || zoneFull) {
             ProgramPage();
+        }
+        if (zoneFull && m_mode == Mode::WriteZone) {
+            m_mode = Mode::Idle;
+            m_events |= WriteEndBit;
         }
     }
 }
@@ -213,7 +222,7 @@ void FlashController::ProgramPage()
     ++m_pagesWritten;
     m_busyLeft = m_busyReads;
     m_pageStuck = m_pagesNeverEnd;
-    const uint32_t block = BlockOf(m_zone, m_zoneBytes / PageBytes - 1);
+    const uint32_t block = BlockOf(m_zone, (m_zoneBytes - 1) / PageBytes);
     const auto failing = std::find(m_failingBlocks.begin(), m_failingBlocks.end(), block);
     if (failing == m_failingBlocks.end()) {
         return;

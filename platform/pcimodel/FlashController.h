@@ -22,9 +22,10 @@ namespace pcimodel {
 // and a table read-out; the next command or control word clears it.
 //
 // Zone writes are programmed page by page (2048 bytes); each byte sent is
-// kept at once. Faults: a block that fails its next page write, a controller
-// busy for some status reads after each step or for ever (with or without
-// the device error bit), a read fault, another zone count or state.
+// kept at once, and the byte that fills the zone's size ends the write
+// (bit 7). Bit 2 shows the controller ready to receive a table. Faults: a block that fails its next page
+// write, a controller busy for some status reads after each step or for ever (with or without the device
+// error bit), a read fault, another zone count or state.
 class FlashController
 {
 public:
@@ -45,6 +46,7 @@ public:
 
     static constexpr uint32_t WaitsForTableBit = 1u << 0;
     static constexpr uint32_t TableLoadedBit = 1u << 1;
+    static constexpr uint32_t ReadyForTableBit = 1u << 2;
     static constexpr uint32_t LoadNoDoneBit = 1u << 4;
     static constexpr uint32_t LoadNoInitBit = 1u << 5;
     static constexpr uint32_t LoadedBit = 1u << 6;

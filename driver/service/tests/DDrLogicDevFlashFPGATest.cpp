@@ -1,0 +1,117 @@
+#include "DDrLogicDevFlashFPGA.h"
+
+#include "DDrDevProgress.h"
+#include "DDrLogicDevFlashRegisters.h"
+#include "FlashTestDevice.h"
+#include "HW_Control.h"
+#include "MvStatusCodes.h"
+#include "TestSafetyKey.h"
+#include "UTlFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace flash_fpga_test {
+
+class FlashFpgaTest : public testing::Test
+{
+protected:
+    FlashFpgaTest() : control(device, 1, nullptr), registers(&control), fpga(progress, &registers)
+    {
+        previous = std::filesystem::current_path();
+        folder = std::filesystem::temp_directory_path() / ("flash-fpga-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+        device.flash.SetZoneSize(13, 64);
+        device.flash.SetZoneSize(0, 64);
+    }
+    ~FlashFpgaTest() override
+    {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+
+    static void WriteFile(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::vector<uint8_t> ReadFile(const char* name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A header, the run of 0xFF that ends it, then `count` image bytes.
+    static std::vector<uint8_t> Configuration(uint32_t count)
+    {
+        std::vector<uint8_t> bytes{'h', 'e', 'a', 'd', 0xFF, 0xFF, 0xFF, 0xFF};
+        for (uint32_t k = 0; k < count; ++k) {
+            bytes.push_back(static_cast<uint8_t>(k + 1));
+        }
+        return bytes;
+    }
+
+    TestSafetyKey key;
+    std::filesystem::path previous;
+    std::filesystem::path folder;
+    FlashTestDevice device;
+    HW_Control control;
+    DDrDevProgress progress;
+    DDrLogicDevFlashRegisters registers;
+    DDrLogicDevFlashFPGA fpga;
+};
+
+TEST_F(FlashFpgaTest, ImagesMapOntoTheirZones)
+{
+    EXPECT_EQ(fpga.LocationToZone(7, 2), 13);
+    EXPECT_EQ(fpga.LocationToZone(3, 2), 9);
+    EXPECT_EQ(fpga.LocationToZone(1, 1), 0);
+    EXPECT_EQ(fpga.LocationToZone(7, 1), 6);
+}
+
+TEST_F(FlashFpgaTest, AnImageIsStoredPaddedAndCopiedBack)
+{
+    WriteFile("image.bit", Configuration(10));
+    ASSERT_EQ(fpga.LoadFlash("image.bit", 2, 7).GetCode(), VI_SUCCESS);
+    std::vector<uint8_t> expected = Configuration(10);
+    expected.erase(expected.begin(), expected.begin() + 8);
+    expected.resize(64, 0xFF);
+    EXPECT_EQ(device.flash.Zone(13), expected);
+    EXPECT_EQ(ReadFile("FPGA2Configuration7.bin"), expected);
+}
+
+TEST_F(FlashFpgaTest, ImageSizesAreCheckedAgainstTheZone)
+{
+    WriteFile("fits.bit", Configuration(64));
+    EXPECT_EQ(fpga.LoadFlash("fits.bit", 1, 1).GetCode(), VI_SUCCESS);
+    WriteFile("large.bit", Configuration(65));
+    EXPECT_EQ(fpga.LoadFlash("large.bit", 1, 1).GetCode(), MORVANE_ERROR_NO_DATA);
+    WriteFile("headless.bit", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3});
+    EXPECT_EQ(fpga.LoadFlash("headless.bit", 1, 1).GetCode(), MORVANE_ERROR_NO_DATA);
+    EXPECT_EQ(fpga.LoadFlash(nullptr, 1, 1).GetCode(), VI_ERROR_PARAMETER3);
+    EXPECT_NE(fpga.LoadFlash("missing.bit", 1, 1).GetSeverity(), 0);
+}
+
+TEST_F(FlashFpgaTest, RemoveHeaderCountsFromTheFifthByte)
+{
+    WriteFile("five.bit", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 7});
+    UTlFile file(false);
+    ASSERT_TRUE(file.fopen("five.bit", "rb"));
+    EXPECT_EQ(DDrLogicDevFlashFPGA::RemoveHeader(file), 5u);
+    file.fclose();
+}
+
+TEST_F(FlashFpgaTest, AnEmptyFlashLoadsNothing)
+{
+    device.flash.AwaitTable();
+    EXPECT_EQ(fpga.ProgramFPGA(1, 1).GetCode(), MORVANE_ERROR_FLASH_EMPTY);
+    EXPECT_TRUE(device.flash.Loads().empty());
+}
+
+} // namespace flash_fpga_test

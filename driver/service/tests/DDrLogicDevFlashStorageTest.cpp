@@ -1,0 +1,252 @@
+#include "DDrLogicDevFlashStorage.h"
+
+#include "DDrDevProgress.h"
+#include "DDrLogicDevFlashRegisters.h"
+#include "FlashTestDevice.h"
+#include "HW_Control.h"
+#include "MvStatusCodes.h"
+#include "TestSafetyKey.h"
+#include "UTlFunc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace flash_storage_test {
+
+using Storage = DDrLogicDevFlashStorage;
+using Controller = pcimodel::FlashController;
+
+constexpr uint32_t DataZoneWords = 0x2000 / 4;
+
+// The data zones of a controller on a module's registers.
+class FlashStorageTest : public testing::Test
+{
+protected:
+    FlashStorageTest() : control(device, 1, nullptr), registers(&control), storage(progress, &registers, 0) {}
+
+    std::vector<int32_t> RandomWords(uint32_t count, uint32_t seed)
+    {
+        std::mt19937 random(seed);
+        std::vector<int32_t> words(count);
+        for (int32_t& word : words) {
+            word = static_cast<int32_t>(random());
+        }
+        return words;
+    }
+
+    FlashTestDevice device;
+    HW_Control control;
+    DDrDevProgress progress;
+    DDrLogicDevFlashRegisters registers;
+    Storage storage;
+};
+
+class FlashStorageKeyTest : public FlashStorageTest
+{
+protected:
+    TestSafetyKey key;
+};
+
+TEST_F(FlashStorageKeyTest, AZoneIsWrittenReadBackAndErased)
+{
+    uint32_t words = 0;
+    ASSERT_EQ(storage.LocationSizeInWords(2, &words, 1).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(words, DataZoneWords);
+    std::vector<int32_t> data = RandomWords(words, 7);
+    ASSERT_EQ(storage.WriteZone(data.data(), words, 2).GetCode(), VI_SUCCESS);
+    const std::vector<uint8_t>& bytes = device.flash.Zone(15);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24,
+              static_cast<uint32_t>(data[0]))
+        << "least significant byte first";
+    std::vector<int32_t> back(words, 0);
+    ASSERT_EQ(storage.ReadZone(back.data(), words, 2).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(storage.EraseZone(2).GetCode(), VI_SUCCESS);
+}
+
+TEST_F(FlashStorageKeyTest, AWordCountThatDoesNotFitTheZoneIsRefused)
+{
+    std::vector<int32_t> data(DataZoneWords + 1, 1);
+    const uint32_t commands = device.commands;
+    EXPECT_EQ(storage.WriteZone(data.data(), DataZoneWords - 1, 1).GetCode(), VI_ERROR_PARAMETER4);
+    EXPECT_EQ(storage.WriteZone(data.data(), DataZoneWords + 1, 1).GetCode(), VI_ERROR_PARAMETER4);
+    EXPECT_EQ(storage.ReadZone(data.data(), DataZoneWords - 1, 1).GetCode(), VI_ERROR_PARAMETER4);
+    EXPECT_EQ(device.commands, commands);
+    EXPECT_EQ(device.flash.PagesWritten(), 0u);
+}
+
+TEST_F(FlashStorageKeyTest, ZonesOutsideTheStorageNeverReachTheController)
+{
+    const uint32_t commands = device.commands;
+    for (const int32_t zone : {-1, 0, 13, 16, 30}) {
+        SCOPED_TRACE(zone);
+        storage.SetDataObject(nullptr, 0);
+        EXPECT_EQ(storage.InternalReadZone(zone), MORVANE_ERROR_PARAM_STRING_INVALID);
+        EXPECT_EQ(storage.InternalWriteZone(zone), MORVANE_ERROR_PARAM_STRING_INVALID);
+        EXPECT_EQ(storage.InternalEraseZone(zone), MORVANE_ERROR_PARAM_STRING_INVALID);
+    }
+    device.flash.SetZoneCount(15);
+    EXPECT_EQ(storage.InternalEraseZone(15), MORVANE_ERROR_PARAM_STRING_INVALID) << "not below register 4";
+    device.flash.SetZoneCount(17);
+    EXPECT_EQ(storage.InternalEraseZone(14), MORVANE_ERROR_FLASH_FAILURE);
+    uint32_t bytes = 1;
+    EXPECT_EQ(storage.LocationSizeInBytes(1, &bytes, 1).GetCode(), MORVANE_ERROR_FLASH_FAILURE);
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(device.commands, commands);
+}
+
+TEST_F(FlashStorageTest, WritesErasesAndTableClearsNeedTheKey)
+{
+    std::vector<int32_t> data(DataZoneWords, 5);
+    const uint32_t commands = device.commands;
+    EXPECT_EQ(storage.WriteZone(data.data(), DataZoneWords, 1).GetCode(), MORVANE_ERROR_NO_ACCESS);
+    EXPECT_EQ(storage.EraseZone(1).GetCode(), MORVANE_ERROR_NO_ACCESS);
+    EXPECT_EQ(storage.ClearTranslationTable().GetCode(), MORVANE_ERROR_NO_ACCESS);
+    EXPECT_EQ(device.commands, commands);
+    EXPECT_EQ(device.flash.TablesReceived(), 0u);
+    std::vector<int32_t> back(DataZoneWords, 0);
+    EXPECT_EQ(storage.ReadZone(back.data(), DataZoneWords, 1).GetCode(), VI_SUCCESS) << "reads stay open";
+}
+
+TEST_F(FlashStorageKeyTest, AReadThatNeverEndsTimesOut)
+{
+    device.flash.SetZoneSize(14, 8);
+    std::vector<int32_t> data{1, 2};
+    ASSERT_EQ(storage.WriteZone(data.data(), 2, 1).GetCode(), VI_SUCCESS);
+    device.flash.SetZoneSize(14, 0x2000);
+    std::vector<int32_t> back(2, 0);
+    storage.SetDataObject(back.data(), 8);
+    EXPECT_EQ(storage.InternalReadZone(14), MORVANE_ERROR_FLASH_ACCESS_TIMEOUT);
+    EXPECT_EQ(back, data);
+    EXPECT_LE(device.waitedMicroseconds, 200000u);
+}
+
+TEST_F(FlashStorageKeyTest, AStuckControllerTimesOut)
+{
+    device.flash.SetStuckBusy(true, false);
+    std::vector<int32_t> data(DataZoneWords, 5);
+    EXPECT_EQ(storage.WriteZone(data.data(), DataZoneWords, 1).GetCode(), MORVANE_ERROR_FLASH_ACCESS_TIMEOUT);
+}
+
+TEST_F(FlashStorageKeyTest, ABadBlockMidWriteIsReplacedAndTheWriteRetried)
+{
+    device.flash.FailBlockOnWrite(Controller::BlockOf(14, 2));
+    std::vector<int32_t> data = RandomWords(DataZoneWords, 3);
+    ASSERT_EQ(storage.WriteZone(data.data(), DataZoneWords, 1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(storage.GetReplacedBlocks(), 1);
+    EXPECT_EQ(device.flash.TablesReceived(), 1u);
+    const uint16_t entry = device.flash.Table()[Controller::BlockOf(14, 2)];
+    EXPECT_EQ(entry & Storage::GoodBit, 0);
+    EXPECT_EQ(device.flash.Table()[entry & Storage::BlockMask] & 0xC00, 0xC00);
+    std::vector<int32_t> back(DataZoneWords, 0);
+    ASSERT_EQ(storage.ReadZone(back.data(), DataZoneWords, 1).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(back, data);
+}
+
+TEST_F(FlashStorageKeyTest, AClearedTableIsRebuiltAndSent)
+{
+    ASSERT_EQ(storage.ClearTranslationTable().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(device.flash.TablesReceived(), 1u);
+}
+
+TEST(FlashStorageTableTest, ABadBlockTakesTheHighestFreeGoodBlock)
+{
+    std::vector<uint16_t> table(Storage::TableEntries);
+    for (int32_t i = 0; i < Storage::TableEntries; ++i) {
+        table[i] = static_cast<uint16_t>(Storage::GoodBit);
+    }
+    table[5] = 0;
+    int32_t replaced = -1;
+    ASSERT_EQ(Storage::CompleteTranslationTable(table.data(), Storage::TableEntries, &replaced), 0);
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(table[5], 1023);
+    EXPECT_EQ(table[1023], 1023 | 0xC00);
+    EXPECT_EQ(table[7], 7 | Storage::GoodBit);
+    table[0] = 0;
+    EXPECT_EQ(Storage::CompleteTranslationTable(table.data(), Storage::TableEntries, &replaced),
+              MORVANE_ERROR_FLASH_WRITE);
+    std::vector<uint16_t> allBad(Storage::TableEntries, 0);
+    allBad[0] = Storage::GoodBit;
+    EXPECT_EQ(Storage::CompleteTranslationTable(allBad.data(), Storage::TableEntries, &replaced),
+              MORVANE_ERROR_FLASH_WRITE);
+}
+
+TEST_F(FlashStorageTest, ZoneSizesComeFromTheZoneTable)
+{
+    struct Case
+    {
+        uint32_t bytes;
+        uint32_t words;
+    };
+    for (const Case c : {Case{0x100000, 262144}, Case{0x100001, 262145}, Case{0, 0}}) {
+        device.flash.SetZoneSize(14, c.bytes);
+        uint32_t bytes = 1;
+        uint32_t words = 1;
+        ASSERT_EQ(storage.LocationSizeInBytes(1, &bytes, 1).GetCode(), VI_SUCCESS);
+        ASSERT_EQ(storage.LocationSizeInWords(1, &words, 1).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(words, c.words);
+    }
+}
+
+TEST_F(FlashStorageTest, TheFirmwareVersionIsAlwaysTerminated)
+{
+    char text[8] = "xxxxxxx";
+    ASSERT_EQ(storage.FirmwareVersion(text, sizeof(text)).GetCode(), VI_SUCCESS);
+    EXPECT_STREQ(text, "1.2") << "the model's version 0x00010002";
+    char small[3] = {'x', 'x', 'x'};
+    storage.FirmwareVersion(small, 3);
+    EXPECT_STREQ(small, "1.");
+}
+
+TEST_F(FlashStorageTest, TheStartUpCheckReportsAControllerThatStaysBusy)
+{
+    std::vector<std::string> messages;
+    const UTlFunc::HWAssertObserver previous = UTlFunc::SetHWAssertObserver(
+        [&messages](const char*, const char*, int, const char* message) { messages.emplace_back(message); });
+    bool fromBackplane = true;
+    EXPECT_EQ(storage.InitFlash(&fromBackplane).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(fromBackplane);
+    EXPECT_TRUE(messages.empty());
+    device.flash.SetState(0);
+    EXPECT_EQ(storage.InitFlash(&fromBackplane).GetCode(), MORVANE_ERROR_FLASH_FAILURE);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("did not return in an 'idle' state, even after a 'reset'"), std::string::npos);
+    UTlFunc::SetHWAssertObserver(previous);
+}
+
+TEST(FlashRegistersTest, PollWaitsFollowTheTimeout)
+{
+    EXPECT_EQ(DDrLogicDevFlashRegisters::PollWait(4), 40u);
+    EXPECT_EQ(DDrLogicDevFlashRegisters::PollWait(2100), 9999u);
+    EXPECT_EQ(DDrLogicDevFlashRegisters::PollWait(0), 1u);
+    EXPECT_EQ(DDrLogicDevFlashRegisters::PollWait(-1), 1u);
+}
+
+TEST(FlashStorageAutoloadTest, AutoloadBitsGiveTheirStatus)
+{
+    struct Case
+    {
+        uint32_t control;
+        int32_t code;
+    };
+    for (const Case c : {Case{0, VI_SUCCESS}, Case{1u << 5, MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_INIT},
+                         Case{1u << 5 | 1u << 25 | 1u << 4, MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_INIT},
+                         Case{1u << 4, MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_DONE},
+                         Case{1u << 4 | 1u << 25, MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_DONE}}) {
+        FlashTestDevice device;
+        HW_Control control(device, 1, nullptr);
+        DDrLogicDevFlashRegisters registers(&control);
+        DDrDevProgress progress;
+        const Storage storage(progress, &registers, 0);
+        EXPECT_EQ(storage.CheckAutoloadStatus(c.control).GetCode(), c.code) << std::hex << c.control;
+    }
+}
+
+} // namespace flash_storage_test
