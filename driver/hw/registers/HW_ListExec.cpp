@@ -125,7 +125,7 @@ DDrStatus HW_ListExec::Execute(HW_DeviceA& device, UTlTimer* ioTimer, UTlTimer* 
     // sent with the log off costs no formatting calls.
     m_logging = device.IsRegLogEnabled();
     if (m_logging) {
-        HW_LogReg(device, "--- HW_ListExec List: '%s' ---\n", m_name);
+        HW_LogReg(device, "--- HW_ListExec List: '%s' ---\n", m_name.c_str());
     }
     if (m_commands.empty()) {
         if (m_logging) {

@@ -36,8 +36,8 @@ public:
 
     static constexpr size_t MaxChunk = 299;
 
-    // The name is kept as given: it outlives the list (a literal, or the
-    // name a caller's caller passed on).
+    // The list keeps its own copy of the name: callers build names in
+    // temporaries (a firmware's list names carry its prefix).
     explicit HW_ListExec(const char* name);
 
     // The register takes the value as its requested value first (a read
@@ -68,7 +68,7 @@ private:
     void DistributeRead(HW_DeviceA& device, const Command& command, uint32_t& cursor, uint32_t returnedWords);
     void DistributeWrite(HW_DeviceA& device, const Command& command, bool failed);
 
-    const char* m_name;
+    std::string m_name;
     DDrSettlingTime m_settling;
     std::vector<Command> m_commands;
     std::vector<uint32_t> m_request;

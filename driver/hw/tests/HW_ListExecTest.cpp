@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using Layout = kmod::KernelModule::Layout;
@@ -248,6 +249,17 @@ TEST_F(HW_ListExecTest, TheExecutionLogNamesEveryCommand)
         "-------------------------------------------------\n",
     };
     EXPECT_EQ(rig.device->regLog, expected);
+}
+
+// Firmware lists are named by a prefix and a role built in a temporary;
+// the list's log line still names it when the list runs later.
+TEST_F(HW_ListExecTest, AListNamedFromATemporaryKeepsItsName)
+{
+    rig.device->regLogEnabled = true;
+    HW_ListExec list(std::string("QW1066_Processing_LoadFull").c_str());
+    ASSERT_EQ(list.Execute(*rig.device).GetCode(), VI_SUCCESS);
+    ASSERT_FALSE(rig.device->regLog.empty());
+    EXPECT_EQ(rig.device->regLog.front(), "--- HW_ListExec List: 'QW1066_Processing_LoadFull' ---\n");
 }
 
 namespace {
