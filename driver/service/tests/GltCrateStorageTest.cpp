@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -111,6 +113,39 @@ TEST_F(GltCrateStorageTest, ABadBlockMidWriteIsReplacedAndTheWriteRetried)
     std::vector<uint8_t> library(DataZoneBytes);
     ASSERT_EQ(glt9066_flash_read_data(Window(), 2, library.data(), &DataZoneBytes), 0);
     EXPECT_EQ(library, bytes);
+}
+
+TEST_F(GltCrateStorageTest, ZoneSizesAndTheTableAgreeWithTheBoardLibrary)
+{
+    std::mt19937 random(23);
+    for (uint32_t zone = 0; zone < 16; ++zone) {
+        Flash().SetZoneSize(zone, static_cast<uint32_t>(random()) >> 8);
+    }
+    Flash().SetZoneSize(14, 4096);
+    Flash().FailBlockOnWrite(Controller::BlockOf(14, 0));
+    std::vector<int32_t> words(Flash().ZoneSize(14) / 4 + 1);
+    storage->SetDataObject(words.data(), Flash().ZoneSize(14));
+    ASSERT_EQ(storage->InternalWriteZone(14), MORVANE_ERROR_FLASH_WRITE);
+    ASSERT_EQ(storage->UpdateTranslationTable().GetCode(), VI_SUCCESS);
+    std::array<uint16_t, 1024> table{};
+    ASSERT_EQ(glt9066_flash_read_table(Window(), table.data()), 0);
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), Flash().Table().begin()));
+    EXPECT_EQ(table[Controller::BlockOf(14, 0)] & DDrLogicDevFlashStorage::GoodBit, 0);
+
+    std::array<MvGltFlashArea, 16> areas{};
+    ASSERT_EQ(glt9066_flash_read_info(Window(), areas.data()), 0);
+    for (const int32_t location : {1, 2}) {
+        uint32_t bytes = 0;
+        ASSERT_EQ(storage->LocationSizeInBytes(location, &bytes, 1).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(bytes, areas[static_cast<size_t>(location + 13)].size) << location;
+    }
+    for (const uint32_t image : {1u, 7u, 8u, 14u}) {
+        const uint32_t number = (image - 1) / 7 + 1;
+        const auto configuration = static_cast<int32_t>((image - 1) % 7 + 1);
+        uint32_t bytes = 0;
+        ASSERT_EQ(fpga->LocationSizeInBytes(configuration, &bytes, number).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(bytes, areas[image - 1].size) << number << "/" << configuration;
+    }
 }
 
 TEST_F(GltCrateStorageTest, ImagesAgreeWithTheBoardLibraryAndLoad)
