@@ -562,7 +562,9 @@ int32_t IS_InstrumentServer::AttributesList(int32_t id, QStringList& names)
     if (instrument == nullptr) {
         return Signed(IS_Status::InvalidInstrumentId);
     }
-    return instrument->AttributeNames(names);
+    // The instrument answers the number of names, never a failure.
+    instrument->AttributeNames(names);
+    return 0;
 }
 
 QString IS_InstrumentServer::GetAttrRanges(int32_t id, const QStringList& names, QStringList& ranges)
