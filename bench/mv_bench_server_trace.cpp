@@ -321,6 +321,8 @@ void TraceTransfer(benchmark::State& state)
 BENCHMARK(TraceTransfer)
     ->Arg(1 << 20)
     ->Arg(4 << 20)
+    ->Arg(8 << 20)
+    ->Arg(12 << 20)
     ->Arg(16 << 20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
