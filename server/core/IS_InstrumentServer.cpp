@@ -257,7 +257,9 @@ int32_t IS_InstrumentServer::ClientCount() const
 
 int32_t IS_InstrumentServer::CallingClient() const
 {
-    if (!m_communicationServer || QThread::currentThread() != thread()) {
+    // Another thread must not even look at the network side, which only
+    // the server's thread changes.
+    if (QThread::currentThread() != thread() || !m_communicationServer) {
         return 0;
     }
     return m_communicationServer->CurrentClientId();
