@@ -241,6 +241,18 @@ TEST_F(CommunicationServerTest, AnotherThreadsCallDuringADispatchIsNotTheRemoteC
     EXPECT_EQ(0, server->RightsManager().MasterOf(1));
 }
 
+TEST_F(CommunicationServerTest, AServiceTextThatDoesNotParseGetsTheParsersErrorAndEndsTheDispatch)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    first->Scripted().reply = QStringLiteral("[[x=1]");
+    const auto reply = client->Command(QStringLiteral("Continue"), {QStringLiteral("0")});
+    EXPECT_EQ(static_cast<int32_t>(0x800A1201u), Status(reply)) << Text(reply).toStdString();
+    EXPECT_EQ(0, server->CallingClient());
+    EXPECT_EQ(QStringLiteral("2"),
+              Message(client->Command(QStringLiteral("NbrInstruments"), {QStringLiteral("1")})));
+}
+
 TEST_F(CommunicationServerTest, ADisconnectedClientFreesItsInstrumentsAndSockets)
 {
     auto a = Client();
