@@ -58,6 +58,9 @@ void ScriptedInstrument::FinishCalibration(const QDateTime& when)
 QString ScriptedInstrument::Called(const QString& call)
 {
     m_record.calls.append(call);
+    if (m_script.during) {
+        m_script.during();
+    }
     return m_script.reply;
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -36,6 +37,8 @@ public:
         // machine turns busy and the calibration time is taken when the
         // test sets it idle.
         QString calibrationReply;
+        // Runs inside every recorded operation (Continue, Run ...).
+        std::function<void()> during;
     };
     // What the instrument was asked, in order ("Run 2", "Configure <text>" ...).
     struct Record
