@@ -33,6 +33,7 @@ protected:
         return handle;
     }
 
+public:
     // A read request of an array, its size in bytes, a data type and a read
     // mode.
     static MvT3ReadParameters Request(void* array, ViUInt32 bytes, ViInt32 dataType, ViInt32 readMode)
