@@ -198,4 +198,31 @@ TEST_F(MorvnT3Flow, JR576ReadsTheHitsOfABank)
     EXPECT_EQ(Morvn_calibrate(handle), VI_SUCCESS);
 }
 
+// A reset rebuilds the instrument on its module: refused while the
+// acquisition lock is held, then the settings are the defaults again and
+// the converter acquires.
+TEST_F(MorvnT3Flow, ResetRebuildsTheInstrument)
+{
+    const ViSession handle = Open("PCI::JR596");
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_acquireEx(handle, 0, 1, 0, 0), VI_SUCCESS);
+    EXPECT_EQ(Morvn_reset(handle), MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+    ASSERT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_acquireExUnlock(handle), VI_SUCCESS);
+    ASSERT_EQ(Morvn_reset(handle), VI_SUCCESS);
+    ViInt32 mode = -1;
+    ViInt32 modifier = -1;
+    ViInt32 flags = -1;
+    ASSERT_EQ(MorvnT3_getMode(handle, &mode, &modifier, &flags), VI_SUCCESS);
+    EXPECT_EQ(modifier, 0);
+    AcquireAndWait(handle);
+    // The raw ramps (8 bytes each) are read into the array first.
+    std::vector<ViInt32> times(RecordsPerEvent * 2);
+    const MvT3ReadParameters request =
+        Request(nullptr, static_cast<ViUInt32>(times.size() * sizeof(ViInt32)), 2, 0);
+    MvT3DataDescriptor descriptor{};
+    ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
+    EXPECT_EQ(descriptor.nbrValues, Stops);
+}
+
 } // namespace
