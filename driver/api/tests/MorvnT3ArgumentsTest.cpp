@@ -5,6 +5,7 @@
 #include "TestSb1Family.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -389,5 +390,17 @@ TEST_F(MorvnT3Arguments, AnUnalignedArrayIsNeverWrittenPastItsEnd)
         EXPECT_EQ(descriptor.valueSize, 8);
     }
 }
+
+// The read records have one 64-bit layout, the same as the C99 check finds:
+// the address, then seven 32-bit fields in order, 40 bytes.
+static_assert(sizeof(MvT3ReadParameters) == 40 && sizeof(MvT3DataDescriptor) == 40);
+static_assert(offsetof(MvT3ReadParameters, dataSizeInBytes) == 8 &&
+              offsetof(MvT3ReadParameters, reserved1) == 12 && offsetof(MvT3ReadParameters, dataType) == 16 &&
+              offsetof(MvT3ReadParameters, readMode) == 20 && offsetof(MvT3ReadParameters, reserved2) == 24 &&
+              offsetof(MvT3ReadParameters, reserved4) == 32);
+static_assert(offsetof(MvT3DataDescriptor, nbrValues) == 8 && offsetof(MvT3DataDescriptor, valueSize) == 12 &&
+              offsetof(MvT3DataDescriptor, valueType) == 16 &&
+              offsetof(MvT3DataDescriptor, readFlags) == 20 &&
+              offsetof(MvT3DataDescriptor, reserved1) == 24 && offsetof(MvT3DataDescriptor, reserved3) == 32);
 
 } // namespace morvn_t3_arguments_test
