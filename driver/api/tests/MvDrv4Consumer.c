@@ -139,6 +139,7 @@ static void time_to_digital(void)
               descriptor.nbrValues == 12 && descriptor.valueType == 0,
           "MorvnT3_readDataReal64 gives the 12 times of the event");
     open = Morvn_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,cal=0,nosleep=1", &digitizer);
+    check(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS, "a simulated KX823 opens beside it");
     check(MorvnT3_acquire(digitizer) == VI_ERROR_PARAMETER1,
           "a digitizer is not a time-to-digital converter");
     check(Morvn_closeAll() == VI_SUCCESS, "close-all");
