@@ -549,17 +549,17 @@ DDrStatus DTmInstrTDC::SetDoubleIfDiffers(const char* name, double value)
     return attribute->Set(value, UTlAttrA::Consistency::UpdateAttribute);
 }
 
-int32_t DTmInstrTDC::GetLong(const char* name) const
+int32_t DTmInstrTDC::GetLong(const char* name)
 {
     int32_t value = 0;
-    const_cast<DTmInstrTDC*>(this)->GetAttrList().GetAttrLong(0, name, &value);
+    GetAttrList().GetAttrLong(0, name, &value);
     return value;
 }
 
-double DTmInstrTDC::GetDouble(const char* name) const
+double DTmInstrTDC::GetDouble(const char* name)
 {
     double value = 0.0;
-    const_cast<DTmInstrTDC*>(this)->GetAttrList().GetAttrDouble(0, name, &value);
+    GetAttrList().GetAttrDouble(0, name, &value);
     return value;
 }
 

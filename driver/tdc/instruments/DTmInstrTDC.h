@@ -130,8 +130,8 @@ private:
     // updating the modified stamp; the status of the set, or success.
     DDrStatus SetLongIfDiffers(const char* name, int32_t value);
     DDrStatus SetDoubleIfDiffers(const char* name, double value);
-    int32_t GetLong(const char* name) const;
-    double GetDouble(const char* name) const;
+    int32_t GetLong(const char* name);
+    double GetDouble(const char* name);
     DDrStatus LoadSetupsIfChanged();
     DDrStatus WaitUntilArmed(DDrStatus status);
     DDrStatus CalibrateBoard(int32_t type, int32_t flags);
