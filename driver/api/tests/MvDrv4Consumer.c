@@ -10,6 +10,7 @@
 #include "MvDrvD1Processing.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvD1Trigger.h"
+#include "MvDrvG2.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"
 #include "MvExport.h"

@@ -38,7 +38,7 @@ constexpr int32_t NbrVersionItems = 5;
 
 bool IsBoardError(const DDrStatus& status)
 {
-    return status.GetSeverity() > 2;
+    return status.GetSeverity() >= 2;
 }
 
 std::string UpperKey(const char* key)
@@ -438,7 +438,7 @@ DDrStatus AWgBoardNF86x::Calibrate(const TRcCalFlags& flags, const DDrInstrOptio
         return MORVANE_ERROR_INSTRUMENT_RUNNING;
     }
     DDrStatus result = TRcBoardKX823::Calibrate(flags, options, conf, changed);
-    if (result.GetSeverity() <= 2) {
+    if (result.GetSeverity() <= 1) {
         result.KeepWorse(DDrStatus(m_calibrator->Calibrate().GetCode()));
     }
     SetDirty();
@@ -472,10 +472,10 @@ DDrStatus AWgBoardNF86x::ConfigLogicDevice(const char* device, const char* file,
         return m_support->ConfigLogicDevice(device, file, 1, simulated);
     }
     std::string path = file != nullptr ? file : "";
-    if (UTlFile::FileExist(path) == 0) {
+    if (UTlFile::FileExist(path) != VI_SUCCESS) {
         path = GetIniFile().GetValue("FPGAPATH=") + "/" + path;
     }
-    if (UTlFile::FileExist(path) == 0) {
+    if (UTlFile::FileExist(path) != VI_SUCCESS) {
         return MORVANE_ERROR_FILE_NOT_FOUND;
     }
     return m_support->ConfigLogicDevice(device, path.c_str(), modifier, simulated);

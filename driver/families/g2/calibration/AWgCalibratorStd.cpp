@@ -27,7 +27,7 @@ constexpr double ExpectedSpanFactor = 0.75;
 // An error ends the run; a warning is kept.
 bool EndsCalibration(const DDrStatus& status)
 {
-    return status.GetSeverity() > 2;
+    return status.GetSeverity() >= 2;
 }
 
 } // namespace
