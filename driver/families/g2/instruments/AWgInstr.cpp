@@ -131,8 +131,11 @@ DDrStatus AWgInstr::GenerationStop()
 {
     DDrStatus result = m_board->GenerationStop();
     const TRcAcqSetup& acq = GetSetupP(SetupUser)->GetAcqSetup();
+    // The instrument's stop reaches the board's and ends the acquisition in
+    // the instrument's state too, which a stop of the board alone would
+    // leave running.
     if (acq.GetAcqMode(UTlVar::Status::Saved) == 1) {
-        result.KeepWorse(m_board->AcqStop());
+        result.KeepWorse(AcqStop(SetupUser));
     }
     return result;
 }
