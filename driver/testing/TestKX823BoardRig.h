@@ -48,6 +48,8 @@ public:
     std::optional<uint32_t> failingBlockRead;
     // The wait request fails with MORVANE_ERROR_IO_READ.
     bool waitFails = false;
+    // Register-list requests fail with MORVANE_ERROR_IO_WRITE.
+    bool listsFail = false;
     bool record = true;
     uint32_t requests = 0;
     uint64_t writes = 0;
