@@ -214,7 +214,8 @@ TEST_F(HW_ControlTest, PublicFixedAddressWriteTakesTheCallersWords)
     EXPECT_EQ(rig.ListRequests().size(), 3u) << "600 words in lists of at most 299";
     EXPECT_EQ(rig.Direct(0x74), 599u);
     rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO});
-    EXPECT_EQ(control.WriteFixedAddress(0x74, many.data(), many.size()).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(control.WriteFixedAddress(0x74, many.data(), many.size()).GetCode(),
+              MORVANE_ERROR_IO_DEVICE_OFF);
 }
 
 TEST_F(HW_ControlTest, SleepAWhileGoesToTheDevice)
