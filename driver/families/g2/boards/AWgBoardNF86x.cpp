@@ -34,7 +34,8 @@ constexpr int32_t TemperatureCoarseStep = 8;
 constexpr int32_t TemperatureCoarseEnd = 104;
 constexpr int32_t TemperatureFineTries = 9;
 constexpr int32_t TemperatureWindowTries = 7;
-constexpr int32_t NbrVersionItems = 5;
+constexpr int32_t GeneratorVersionItem = 3;
+constexpr int32_t CpldVersionItem = 4;
 
 bool IsBoardError(const DDrStatus& status)
 {
@@ -528,33 +529,19 @@ int32_t AWgBoardNF86x::GetTemperature()
     return above + window / 2;
 }
 
+// The generator section's version and the support control's CPLD version
+// in place of the digitizer board's.
 DDrStatus AWgBoardNF86x::GetVersion(int32_t item, int32_t* version)
 {
-    if (item < 0 || item >= NbrVersionItems) {
-        return VI_ERROR_PARAMETER2;
-    }
-    switch (item) {
-    case 1: {
-        uint32_t kernel = 0;
-        GetDevice().GetVersion(&kernel);
-        *version = static_cast<int32_t>(((kernel & 0xFF00u) << 8) | (kernel & 0xFFu));
-        break;
-    }
-    case 2:
-        *version = m_desc->GetVersionCommonEEPROM();
-        break;
-    case 3:
+    if (item == GeneratorVersionItem && version != nullptr) {
         *version = m_desc->Get(AWgDesc::AwgVersn);
-        break;
-    case 4:
-        *version = m_desc->GetVersionCPLD() != -1 ? m_desc->GetVersionCPLD()
-                                                  : static_cast<int32_t>(m_support->GetCPLDVersion());
-        break;
-    default:
-        *version = 0;
-        break;
+        return DDrStatus();
     }
-    return DDrStatus();
+    if (item == CpldVersionItem && version != nullptr && m_desc->GetVersionCPLD() == -1) {
+        *version = static_cast<int32_t>(m_support->GetCPLDVersion());
+        return DDrStatus();
+    }
+    return TRcBoardKX823::GetVersion(item, version);
 }
 
 DDrStatus AWgBoardNF86x::GetGenInstrumentInfo(const char* key, void* result)

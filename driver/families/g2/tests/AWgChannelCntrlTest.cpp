@@ -9,6 +9,7 @@
 #include "AWgTimebaseSetupStd.h"
 #include "DDrStatus.h"
 #include "HW_Control.h"
+#include "AWgTraceRig.h"
 #include "TestTraceDevice.h"
 
 #include <string>
@@ -30,7 +31,7 @@ public:
     int32_t entry = 0;
 };
 
-class ChannelRig
+class ChannelRig : public AWgTraceRig
 {
 public:
     explicit ChannelRig(std::unique_ptr<AWgDesc> descriptor, int32_t channel = 0, int32_t entries = 42)
@@ -48,20 +49,7 @@ public:
         return cntrl.ConfigureForNewSetup(setup, timebase, conf, calibrator);
     }
 
-    Trace Load(const char* list)
-    {
-        device.GetControl().Load(list);
-        return device.TakeTrace();
-    }
-
-    Trace Read(const char* list)
-    {
-        device.GetControl().Read(list);
-        return device.TakeTrace();
-    }
-
     std::unique_ptr<AWgDesc> desc;
-    TestTraceDevice device;
     FixedCalibrator calibrator;
     AWgTimebaseSetupStd timebase;
     AWgChannelSetupStd setup;

@@ -6,6 +6,7 @@
 #include "AWgTestRig.h"
 #include "AWgTimebaseSetupStd.h"
 #include "HW_Control.h"
+#include "AWgTraceRig.h"
 #include "TestTraceDevice.h"
 
 #include <string>
@@ -17,7 +18,7 @@ using Trace = std::vector<std::string>;
 
 // A memory controller on a recording device with the setups it codes from;
 // "memory" above 131072 samples a DAC makes the large-memory record.
-class MemoryRig
+class MemoryRig : public AWgTraceRig
 {
 public:
     explicit MemoryRig(std::unique_ptr<AWgDesc> descriptor, int32_t index = 0)
@@ -34,20 +35,7 @@ public:
         memory.ConfigureForNewSetup(channel, timebase, conf);
     }
 
-    Trace Load(const char* list)
-    {
-        device.GetControl().Load(list);
-        return device.TakeTrace();
-    }
-
-    Trace Read(const char* list)
-    {
-        device.GetControl().Read(list);
-        return device.TakeTrace();
-    }
-
     std::unique_ptr<AWgDesc> desc;
-    TestTraceDevice device;
     AWgTimebaseSetupStd timebase;
     AWgChannelSetupStd channel;
     AWgCommonCntrlStd conf;
