@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,6 +31,24 @@ TEST_F(MorvnG2Flow, OpenCountAndClose)
     const ViStatus recount = MorvnG2_getNbrPhysicalInstruments(&count);
     EXPECT_TRUE(recount == VI_SUCCESS || recount == MORVANE_ERROR_NO_ACCESS) << std::hex << recount;
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(MorvnG2Flow, OpeningWithTheResetFlagResetsWithoutCalibrating)
+{
+    ViSession handle = 0;
+    const ViStatus open = MorvnG2_InitWithOptions("PCI::NF866", 0, 1, Options, &handle);
+    EXPECT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    EXPECT_EQ(MorvnG2_startGeneration(handle), VI_SUCCESS);
+}
+
+TEST_F(MorvnG2Flow, OpeningWithoutTheBitFileFails)
+{
+    std::remove(m_folder.PathOf("fw/NF866DefaultFPGA1.bit").c_str());
+    ViSession handle = 0;
+    // The search's missing kernel module outranks the missing file on a
+    // first opening; a second one reports the file.
+    EXPECT_LT(MorvnG2_InitWithOptions("PCI::NF866", 0, 0, Options, &handle), VI_SUCCESS);
+    EXPECT_EQ(MorvnG2_InitWithOptions("PCI::NF866", 0, 0, Options, &handle), MORVANE_ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(MorvnG2Flow, HorizontalSettingsReadBack)
@@ -188,6 +207,8 @@ TEST_F(MorvnG2Flow, CalibrateResetAndKeys)
     EXPECT_GT(value, 0);
     EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, "TemperatureX", &value), VI_SUCCESS);
     EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, "NbrTriggersX", &value), MORVANE_ERROR_PARAM_STRING_INVALID);
+    // A key the generator board does not know goes to the digitizer level.
+    EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, "CalTime", &value), VI_SUCCESS);
     EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, "LogDevNbr1", &value), VI_SUCCESS);
     EXPECT_EQ(value, 1);
     ViInt32 count = 0;
