@@ -142,6 +142,21 @@ static void vme_boards(void)
     check(rw_read_pci32_blt() == -1, "no PCI block transfer");
 }
 
+static void generators_without_instruments(void)
+{
+    ViInt32 version = 0;
+    char message[256];
+    check(MorvnG2_getNbrPhysicalInstruments(NULL) == VI_ERROR_PARAMETER1,
+          "a generator count needs its variable");
+    check(MorvnG2_startGeneration(0x7777) == VI_ERROR_PARAMETER1, "no generator behind an unknown handle");
+    check(MorvnG2_waitForEndOfGeneration(0x7777, 10) == VI_ERROR_PARAMETER1,
+          "the wait is a plain C function");
+    check(MorvnG2_getVersion(0x7777, 1, &version) == VI_ERROR_PARAMETER1, "no version of an unknown handle");
+    check(MorvnG2_errorMessage(0, VI_ERROR_PARAMETER2, message) == VI_SUCCESS &&
+              strcmp(message, "ERROR: Parameter 2 out of range") == 0,
+          "a generator status message");
+}
+
 int main(void)
 {
     vme_bridge_and_devices();
@@ -151,6 +166,7 @@ int main(void)
     model_lists();
     driver_wide_attributes();
     open_and_close();
+    generators_without_instruments();
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }
