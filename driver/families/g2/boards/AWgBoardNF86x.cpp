@@ -59,8 +59,13 @@ bool KeyStartsWith(const std::string& text, const char* prefix)
 // Four 8-bit samples a word, the first in bits 0 to 7.
 uint32_t PackBytes(const uint8_t* samples, int64_t first, int64_t count)
 {
+    if (first + 4 <= count) {
+        const uint8_t* four = samples + first;
+        return static_cast<uint32_t>(four[0]) | static_cast<uint32_t>(four[1]) << 8 |
+               static_cast<uint32_t>(four[2]) << 16 | static_cast<uint32_t>(four[3]) << 24;
+    }
     uint32_t word = 0;
-    for (int64_t i = 0; i < 4 && first + i < count; ++i) {
+    for (int64_t i = 0; first + i < count; ++i) {
         word |= static_cast<uint32_t>(samples[first + i]) << (8 * i);
     }
     return word;
