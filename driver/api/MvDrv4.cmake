@@ -15,6 +15,7 @@ set(MV_DRV4_API_HEADERS
   MvDrvA0Devices.h
   MvDrvA0Eeprom.h
   MvDrvT3.h
+  MvDrvG2.h
   MvVmeBridge.h
   MvVmeBoards.h)
 

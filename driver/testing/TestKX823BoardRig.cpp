@@ -27,6 +27,13 @@ DDrStatus TestKX823Module::DeviceIOControl(uint32_t code, const void* in, uint32
     if (request == IOCTL_ACQEND_WAITFOR && waitFails) {
         return MORVANE_ERROR_IO_READ;
     }
+    if (request == IOCTL_READ_WRITE && listsFail) {
+        return MORVANE_ERROR_IO_WRITE;
+    }
+    if (servesBlockWrites && (request == IOCTL_WRITE_BLK_FIXED || request == IOCTL_WRITE_DMA)) {
+        blockWriteBytes += request == IOCTL_WRITE_DMA ? outLength : inLength;
+        return DDrStatus();
+    }
     if (request == IOCTL_READ_FIXED && in != nullptr && inLength >= 8) {
         uint32_t words[2] = {static_cast<const uint32_t*>(in)[0], static_cast<const uint32_t*>(in)[1]};
         DDrIOWire::FromWire(words, 2);

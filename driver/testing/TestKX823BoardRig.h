@@ -33,6 +33,7 @@ public:
     DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
                               uint32_t* returned) override;
     uint32_t WaitForAcqEnd(uint32_t timeoutMs) override;
+    bool ServesBlockWrites() const override { return servesBlockWrites; }
 
     // The trace so far, which starts again empty.
     std::vector<std::string> Take();
@@ -48,6 +49,12 @@ public:
     std::optional<uint32_t> failingBlockRead;
     // The wait request fails with MORVANE_ERROR_IO_READ.
     bool waitFails = false;
+    // Register-list requests fail with MORVANE_ERROR_IO_WRITE.
+    bool listsFail = false;
+    // Block writes are taken (and counted in blockWriteBytes), as a module
+    // on a kernel driver takes them.
+    bool servesBlockWrites = false;
+    uint64_t blockWriteBytes = 0;
     bool record = true;
     uint32_t requests = 0;
     uint64_t writes = 0;

@@ -10,6 +10,7 @@
 #include "MvDrvD1Processing.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvD1Trigger.h"
+#include "MvDrvG2.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"
 #include "MvDrvT3.h"
@@ -171,6 +172,21 @@ static void vme_boards(void)
     check(rw_read_pci32_blt() == -1, "no PCI block transfer");
 }
 
+static void generators_without_instruments(void)
+{
+    ViInt32 version = 0;
+    char message[256];
+    check(MorvnG2_getNbrPhysicalInstruments(NULL) == VI_ERROR_PARAMETER1,
+          "a generator count needs its variable");
+    check(MorvnG2_startGeneration(0x7777) == VI_ERROR_PARAMETER1, "no generator behind an unknown handle");
+    check(MorvnG2_waitForEndOfGeneration(0x7777, 10) == VI_ERROR_PARAMETER1,
+          "the wait is a plain C function");
+    check(MorvnG2_getVersion(0x7777, 1, &version) == VI_ERROR_PARAMETER1, "no version of an unknown handle");
+    check(MorvnG2_errorMessage(0, VI_ERROR_PARAMETER2, message) == VI_SUCCESS &&
+              strcmp(message, "ERROR: Parameter 2 out of range") == 0,
+          "a generator status message");
+}
+
 int main(void)
 {
     vme_bridge_and_devices();
@@ -181,6 +197,7 @@ int main(void)
     driver_wide_attributes();
     open_and_close();
     time_to_digital();
+    generators_without_instruments();
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

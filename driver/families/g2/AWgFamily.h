@@ -1,7 +1,8 @@
 #pragma once
 
 // The second-generation generators NF866 and NF863: enters their descriptor
-// class for descriptor kind 10. Called by the shared library's load and by
+// class and simulated module for descriptor kind 10, and their board and
+// instrument for board type -7. Called by the shared library's load and by
 // the test programs that need the family.
 class AWgFamily
 {

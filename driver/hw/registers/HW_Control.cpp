@@ -5,9 +5,11 @@
 #include "HW_DeviceA.h"
 #include "HW_ListExec.h"
 #include "HW_RegisterA.h"
+#include "MvStatusCodes.h"
 #include "UTlAttrList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -312,28 +314,38 @@ DDrStatus HW_Control::XListWriteFixedAddress()
     }
     // The device's result is handed on: a lost block write must not read as
     // a success to a caller that programs a memory through it.
-    const uint32_t address = first & DDrIOCtl::AddressMask;
-    const DDrStatus status =
-        m_device.ServesBlockWrites()
-            ? DDrStatus(m_device.Write(block.data(), address, static_cast<int32_t>(block.size()), 0))
-            : WriteBlockAsList(address, block);
+    const DDrStatus status = WriteFixedAddress(first & DDrIOCtl::AddressMask, block.data(), block.size());
     HW_LogReg(m_device, "XListWriteFixedAddress executed\n");
     XListClr();
     return status;
 }
 
-DDrStatus HW_Control::WriteBlockAsList(uint32_t address, const std::vector<uint32_t>& block)
+DDrStatus HW_Control::WriteFixedAddress(uint32_t address, const uint32_t* words, size_t count)
+{
+    if (count == 0) {
+        return DDrStatus();
+    }
+    if (m_device.ServesBlockWrites()) {
+        if (count > static_cast<size_t>(INT32_MAX)) {
+            return MORVANE_ERROR_BUFFER_OVERFLOW;
+        }
+        return DDrStatus(m_device.Write(words, address, static_cast<int32_t>(count), 0));
+    }
+    return WriteBlockAsList(address, words, count);
+}
+
+DDrStatus HW_Control::WriteBlockAsList(uint32_t address, const uint32_t* words, size_t count)
 {
     int32_t code = 0;
-    for (size_t first = 0; first < block.size() && DDrStatus(code).GetSeverity() <= 1; first += MaxChunk) {
-        const size_t count = std::min(MaxChunk, block.size() - first);
+    for (size_t first = 0; first < count && DDrStatus(code).GetSeverity() <= 1; first += MaxChunk) {
+        const size_t chunk = std::min(MaxChunk, count - first);
         m_chunkInput[1] = 0;
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < chunk; ++i) {
             m_chunkInput[2 + 2 * i] = DDR_WRITE_DEV | address;
-            m_chunkInput[3 + 2 * i] = block[first + i];
+            m_chunkInput[3 + 2 * i] = words[first + i];
         }
         uint32_t returnedBytes = 0;
-        SendChunk(count, nullptr, &returnedBytes, code);
+        SendChunk(chunk, nullptr, &returnedBytes, code);
     }
     return DDrStatus(code);
 }

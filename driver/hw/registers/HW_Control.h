@@ -84,6 +84,10 @@ public:
     // block write; a wait becomes one more write of the previous value. A
     // device without block writes gets the same words as list writes.
     DDrStatus XListWriteFixedAddress();
+    // Writes `count` words to one register address as one block: the
+    // device's block write when it serves them, else list writes in chunks.
+    // The device's status is handed on.
+    DDrStatus WriteFixedAddress(uint32_t address, const uint32_t* words, size_t count);
     uint32_t XListReadCount() const { return m_directReads; }
     uint32_t XListSize() const { return m_directCommands; }
 
@@ -92,7 +96,7 @@ public:
 private:
     void XListAppend(uint32_t operation, uint32_t value);
     void SendChunk(size_t words, uint32_t* results, uint32_t* returnedBytes, int32_t& code);
-    DDrStatus WriteBlockAsList(uint32_t address, const std::vector<uint32_t>& block);
+    DDrStatus WriteBlockAsList(uint32_t address, const uint32_t* words, size_t count);
 
     HW_DeviceA& m_device;
     std::vector<HW_RegisterA*> m_registers;

@@ -194,6 +194,30 @@ TEST_F(HW_ControlTest, WithoutBlockWritesTheFixedAddressBlockGoesAsListWritesUpT
     EXPECT_EQ(control.XListSize(), 0u);
 }
 
+TEST_F(HW_ControlTest, PublicFixedAddressWriteTakesTheCallersWords)
+{
+    const std::vector<uint32_t> words{7, 8, 9};
+    EXPECT_EQ(control.WriteFixedAddress(0x70, words.data(), words.size()).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(rig.device->blockWrites.size(), 1u);
+    EXPECT_EQ(rig.device->blockWrites[0].address, 0x70u);
+    EXPECT_EQ(rig.device->blockWrites[0].words, words);
+    EXPECT_EQ(control.WriteFixedAddress(0x70, nullptr, 0).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.device->blockWrites.size(), 1u) << "no words, no write";
+
+    rig.device->servesBlockWrites = false;
+    std::vector<uint32_t> many(600);
+    for (size_t i = 0; i < many.size(); ++i) {
+        many[i] = static_cast<uint32_t>(i);
+    }
+    EXPECT_EQ(control.WriteFixedAddress(0x74, many.data(), many.size()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.device->blockWrites.size(), 1u);
+    EXPECT_EQ(rig.ListRequests().size(), 3u) << "600 words in lists of at most 299";
+    EXPECT_EQ(rig.Direct(0x74), 599u);
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO});
+    EXPECT_EQ(control.WriteFixedAddress(0x74, many.data(), many.size()).GetCode(),
+              MORVANE_ERROR_IO_DEVICE_OFF);
+}
+
 TEST_F(HW_ControlTest, SleepAWhileGoesToTheDevice)
 {
     control.SleepAWhile(250);

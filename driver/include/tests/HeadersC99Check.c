@@ -10,6 +10,7 @@
 #include "MvDrvA0Devices.h"
 #include "MvDrvA0Eeprom.h"
 #include "MvDrvT3.h"
+#include "MvDrvG2.h"
 
 #include <stddef.h>
 #include <stdio.h>

@@ -1,0 +1,3 @@
+#include "AWgCalibratorA.h"
+
+AWgCalibratorA::~AWgCalibratorA() = default;

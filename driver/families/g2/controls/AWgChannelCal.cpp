@@ -1,0 +1,3 @@
+#include "AWgChannelCal.h"
+
+AWgChannelCal::~AWgChannelCal() = default;

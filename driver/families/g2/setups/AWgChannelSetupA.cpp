@@ -1,0 +1,3 @@
+#include "AWgChannelSetupA.h"
+
+AWgChannelSetupA::~AWgChannelSetupA() = default;

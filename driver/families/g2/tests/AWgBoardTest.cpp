@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AWgBoardNF86x.h"
+#include "AWgCalibratorStd.h"
+#include "AWgChannelCntrlStd.h"
+#include "AWgChannelSetupStd.h"
+#include "AWgDesc.h"
+#include "AWgFamily.h"
+#include "AWgTimebaseSetupStd.h"
+#include "DDrInstrMutex.h"
+#include "MvStatusCodes.h"
+#include "TestKX823BoardRig.h"
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+std::unique_ptr<TRcBoardKX823> MakeGenBoard(DDrDevice& device, const UTlIniFile& ini, const DDrGeoMap& map)
+{
+    return std::make_unique<AWgBoardNF86x>(device, ini, map);
+}
+
+// A generator board of the model on the recording module; the build hook
+// changes the generator section first.
+class GenRig
+{
+public:
+    using Items = std::vector<std::pair<AWgDesc::Item, int32_t>>;
+
+    explicit GenRig(const char* model = "NF866", const Items& items = {})
+        : rig((AWgFamily::Register(), model),
+              [items](TRcDesc& desc) {
+                  for (const auto& [item, value] : items) {
+                      dynamic_cast<AWgDesc&>(desc).Set(item, value);
+                  }
+              },
+              0, &MakeGenBoard),
+          board(dynamic_cast<AWgBoardNF86x&>(*rig.board))
+    {
+        rig.sim->Take();
+    }
+
+    Trace Take() { return rig.sim->Take(); }
+
+    TestKX823BoardRig rig;
+    AWgBoardNF86x& board;
+};
+
+// The writes of a trace to one address, in order.
+Trace WritesTo(const Trace& trace, uint32_t address)
+{
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "W %04X ", address);
+    Trace found;
+    for (const std::string& line : trace) {
+        if (line.rfind(prefix, 0) == 0) {
+            found.push_back(line.substr(7));
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(AWgBoardNF86x, CreatesTheGeneratorParts)
+{
+    GenRig gen;
+    ASSERT_EQ(gen.rig.created.GetCode(), VI_SUCCESS);
+    EXPECT_EQ(gen.board.GetNbrOfChannels(), 1);
+    EXPECT_NE(gen.board.GetCalibrator(), nullptr);
+    EXPECT_EQ(gen.board.GetNbrDACBits(1), 8);
+}
+
+TEST(AWgBoardNF86x, UserChannelsRunInReverse)
+{
+    GenRig gen("NF866", {{AWgDesc::NbrChan, 2}});
+    ASSERT_EQ(gen.rig.created.GetCode(), VI_SUCCESS);
+    for (auto [user, internal] : {std::pair{1, 1}, {2, 0}, {3, 1}, {0, 1}, {-4, 1}}) {
+        EXPECT_EQ(gen.board.InternalChannel(user), internal) << user;
+    }
+    EXPECT_EQ(gen.board.GetSetupOfChannel(2), gen.board.GetSetupOfChannel(2));
+    EXPECT_NE(gen.board.GetSetupOfChannel(1), gen.board.GetSetupOfChannel(2));
+}
+
+TEST(AWgBoardNF86x, RefusesAModuleWithoutChannelsOrDacs)
+{
+    for (auto item : {AWgDesc::NbrChan, AWgDesc::NDACsCh}) {
+        for (int32_t value : {0, -1}) {
+            GenRig gen("NF866", {{item, value}});
+            EXPECT_EQ(gen.rig.created.GetCode(), MORVANE_ERROR_UNSUPPORTED_DEVICE) << item << " " << value;
+            EXPECT_EQ(gen.board.GetNbrOfChannels(), 0);
+        }
+    }
+}
+
+TEST(AWgBoardNF86x, RefusesADigitizerDescriptor)
+{
+    TestKX823BoardRig rig("KX823", {}, 0, &MakeGenBoard);
+    EXPECT_EQ(rig.created.GetCode(), MORVANE_ERROR_UNSUPPORTED_DEVICE);
+}
+
+TEST(AWgBoardNF86x, WriteArrayPacksOnlyTheSamplesGiven)
+{
+    GenRig gen;
+    // Exactly five samples: reading a sixth would be caught.
+    const std::vector<uint8_t> bytes{0x01, 0x02, 0x03, 0x04, 0x05};
+    EXPECT_EQ(gen.board.WriteArray(0, 0, 0, 5, 8, bytes.data()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(WritesTo(gen.Take(), 0x520), (Trace{"04030201", "00000005"}));
+    const std::vector<uint16_t> words{0x1111, 0x2222, 0x3333, 0x4444, 0x3FFF};
+    EXPECT_EQ(gen.board.WriteArray(0, 0, 0, 5, 14, words.data()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(WritesTo(gen.Take(), 0x520), (Trace{"22221111", "44443333", "00003FFF"}));
+}
+
+TEST(AWgBoardNF86x, WriteArrayGoldenTrace)
+{
+    GenRig gen;
+    gen.board.GetGenTimebaseSetup()->SetNomSamples(1024);
+    gen.board.Update();
+    const std::vector<uint8_t> bytes(8, 0x80);
+    EXPECT_EQ(gen.board.WriteArray(0, 2, 32, 8, 8, bytes.data()).GetCode(), VI_SUCCESS);
+    // Segment 2 of 64 units, offset 32 bytes: unit 130, byte 0x820. The
+    // preparation goes twice; the samples follow at the raw data port.
+    const Trace prepare{"W 0500 00000001", "W 0500 00000000", "W 0508 00100040",
+                        "W 0510 00000000", "W 0518 00000820", "W 051C 00000820"};
+    Trace expected = prepare;
+    expected.insert(expected.end(), prepare.begin(), prepare.end());
+    expected.push_back("W 0520 80808080");
+    expected.push_back("W 0520 80808080");
+    EXPECT_EQ(gen.Take(), expected);
+}
+
+TEST(AWgBoardNF86x, WriteArrayReportsTheModulesStatus)
+{
+    GenRig gen;
+    const std::vector<uint8_t> bytes(4, 0);
+    gen.rig.sim->listsFail = true;
+    EXPECT_EQ(gen.board.WriteArray(0, 0, 0, 4, 8, bytes.data()).GetCode(), MORVANE_ERROR_IO_WRITE);
+    gen.rig.sim->listsFail = false;
+    EXPECT_EQ(gen.board.WriteArray(1, 0, 0, 4, 8, bytes.data()).GetCode(), VI_ERROR_PARAMETER2);
+    EXPECT_EQ(gen.board.WriteArray(0, -1, 0, 4, 8, bytes.data()).GetCode(), VI_ERROR_PARAMETER3);
+    EXPECT_EQ(gen.board.WriteArray(0, 0, 0, -1, 8, bytes.data()).GetCode(), VI_ERROR_PARAMETER5);
+    EXPECT_EQ(gen.board.WriteArray(0, 0, 0, 4, 8, nullptr).GetCode(), VI_ERROR_PARAMETER7);
+}
+
+TEST(AWgBoardNF86x, EightBitSamplesForAWiderDacAreRefused)
+{
+    GenRig gen("NF866", {{AWgDesc::NbrBits, 14}});
+    const std::vector<uint8_t> bytes(4, 0);
+    EXPECT_EQ(gen.board.WriteWform(1, 0, 4, 0, bytes.data()).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_TRUE(gen.Take().empty());
+}
+
+TEST(AWgBoardNF86x, FullStartThenReloadStart)
+{
+    GenRig gen;
+    EXPECT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    const Trace full = gen.Take();
+    EXPECT_TRUE(gen.board.IsRunningFlagSet());
+    // The output switches on: the start waits, then sets the start bit.
+    EXPECT_EQ(WritesTo(full, 0x880), (Trace{"00010000"}));
+    EXPECT_EQ(WritesTo(full, 0x340), (Trace{"00000000", "00010000"}));
+    EXPECT_FALSE(WritesTo(full, 0x500).empty());
+
+    EXPECT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    const Trace reload = gen.Take();
+    // Main Status polled (the simulated generation has ended), then the
+    // reload: the memory controller's eight registers and Main Control.
+    EXPECT_EQ(reload.front(), "R 0340");
+    EXPECT_TRUE(WritesTo(reload, 0x880).empty());
+    EXPECT_EQ(WritesTo(reload, 0x500).size(), 2u);
+    EXPECT_EQ(WritesTo(reload, 0x340), (Trace{"00010000"}));
+}
+
+TEST(AWgBoardNF86x, StopForcedTriggerAndReset)
+{
+    GenRig gen;
+    gen.rig.sim->readScript = [](uint32_t address, uint32_t, uint32_t* out) {
+        if (address == 0x340) {
+            out[0] = 0x10000;
+            return true;
+        }
+        return false;
+    };
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    gen.Take();
+    EXPECT_EQ(gen.board.GenerationForceTrigger().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(gen.Take(), (Trace{"R 0340", "W 0500 000C6008"}));
+    EXPECT_EQ(gen.board.GenerationStop().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(gen.Take(), (Trace{"R 0340", "W 0340 00800000"}));
+    EXPECT_FALSE(gen.board.IsRunningFlagSet());
+    EXPECT_TRUE(gen.board.IsStoppedFlagSet());
+    EXPECT_EQ(gen.board.GenerationForceTrigger().GetCode(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_EQ(gen.board.Reset().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(gen.Take(),
+              (Trace{"W 0500 00000001", "W 0340 00020000", "W 0500 00000001", "W 0340 00020000"}));
+}
+
+TEST(AWgBoardNF86x, FailedLoadsAreReportedAndAFailedStopKeepsRunning)
+{
+    GenRig gen;
+    gen.rig.sim->readScript = [](uint32_t address, uint32_t, uint32_t* out) {
+        out[0] = address == 0x340 ? 0x10000 : 0;
+        return address == 0x340;
+    };
+    gen.rig.sim->listsFail = true;
+    EXPECT_EQ(gen.board.GenerationStart().GetCode(), MORVANE_ERROR_IO_WRITE);
+    EXPECT_FALSE(gen.board.IsRunningFlagSet());
+    gen.rig.sim->listsFail = false;
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    ASSERT_TRUE(gen.board.GenerationRunning());
+    // The status poll before the stop goes through; the stop's load fails.
+    gen.rig.sim->readScript = [&gen](uint32_t address, uint32_t, uint32_t* out) {
+        if (address != 0x340) {
+            return false;
+        }
+        out[0] = 0x10000;
+        gen.rig.sim->listsFail = true;
+        return true;
+    };
+    EXPECT_EQ(gen.board.GenerationStop().GetCode(), MORVANE_ERROR_IO_WRITE);
+    EXPECT_TRUE(gen.board.IsRunningFlagSet());
+    EXPECT_EQ(gen.board.GenerationForceTrigger().GetCode(), MORVANE_ERROR_IO_WRITE);
+}
+
+TEST(AWgBoardNF86x, WaitClipsItsTimeOutAndReadsTheStatusWord)
+{
+    GenRig gen;
+    DDrInstrMutex mutex;
+    struct WaitCase
+    {
+        uint32_t word;
+        int32_t code;
+        bool running;
+    };
+    for (const WaitCase& test :
+         {WaitCase{0, VI_SUCCESS, false}, WaitCase{0x8000, MORVANE_ERROR_ACQ_TIMEOUT, true},
+          WaitCase{0x18000, MORVANE_ERROR_OVERLOAD, true},
+          WaitCase{0x100000, MORVANE_ERROR_OVERLOAD, false}}) {
+        gen.rig.sim->readScript = [](uint32_t address, uint32_t, uint32_t* out) {
+            out[0] = 0x10000;
+            return address == 0x340;
+        };
+        ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+        gen.rig.sim->waitWord = test.word;
+        mutex.LockAPI();
+        EXPECT_EQ(gen.board.WaitForGenerationEnd(mutex, 50000).GetCode(), test.code) << test.word;
+        mutex.UnlockAPI();
+        EXPECT_EQ(gen.board.IsRunningFlagSet(), test.running) << test.word;
+        gen.rig.sim->readScript = {};
+        gen.board.GenerationStop();
+    }
+    gen.rig.sim->readScript = [](uint32_t address, uint32_t, uint32_t* out) {
+        out[0] = 0x10000;
+        return address == 0x340;
+    };
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    gen.rig.sim->waitFails = true;
+    mutex.LockAPI();
+    EXPECT_EQ(gen.board.WaitForGenerationEnd(mutex, -5).GetCode(), MORVANE_ERROR_IO_READ);
+    mutex.UnlockAPI();
+    EXPECT_TRUE(gen.board.IsRunningFlagSet());
+}
+
+TEST(AWgBoardNF86x, TemperatureSearchWithTheThresholdBitStuck)
+{
+    GenRig gen;
+    gen.rig.sim->interruptWord = 0x200000;
+    EXPECT_EQ(gen.board.GetTemperature(), 105 + 7 / 2);
+    gen.rig.sim->interruptWord = 0x600000;
+    EXPECT_EQ(gen.board.GetTemperature(), 105);
+    gen.rig.sim->interruptWord = 0;
+    EXPECT_EQ(gen.board.GetTemperature(), 3);
+}
+
+TEST(AWgBoardNF86x, VersionItemsAndKeys)
+{
+    GenRig gen("NF863");
+    int32_t version = -1;
+    EXPECT_EQ(gen.board.GetVersion(5, &version).GetCode(), VI_ERROR_PARAMETER2);
+    EXPECT_EQ(version, -1);
+    EXPECT_EQ(gen.board.GetVersion(0, &version).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(gen.board.GetVersion(3, &version).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(version, 3);
+    int32_t value = -1;
+    EXPECT_EQ(gen.board.GetGenInstrumentInfo("nbrtriggers", &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(value, 3);
+    EXPECT_EQ(gen.board.GetGenInstrumentInfo("nbrtriggersx", &value).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(gen.board.GetGenInstrumentInfo("InterruptStatus", &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(gen.board.GetGenInstrumentInfo("TrigLevelRange", &value).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_EQ(gen.board.GetGenInstrumentInfo("Other", &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "AWgChannelSetupStd.h"
+#include "AWgTestRig.h"
+#include "MvStatusCodes.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// One full scale (index 22, 1 V) in the 50-ohm set and none in the other,
+// "DC50" the only coupling.
+std::unique_ptr<AWgDesc> OneVoltDesc(int32_t varGain)
+{
+    return AWgDescWith({{AWgDesc::FsSeq, 1},
+                        {AWgDesc::MinFS50, 22},
+                        {AWgDesc::MaxFS50, 22},
+                        {AWgDesc::MinFSInf, 0},
+                        {AWgDesc::MaxFSInf, 0},
+                        {AWgDesc::Coupl, 8},
+                        {AWgDesc::VarGain, varGain}});
+}
+
+// Full scales 8, 10 and 13 only, with offset ranges 0.1, 1 and 10 V.
+std::unique_ptr<AWgDesc> ThreeScalesDesc()
+{
+    auto desc = AWgDescWith({{AWgDesc::FsSeq, 1},
+                             {AWgDesc::MinFS50, 8},
+                             {AWgDesc::MaxFS50, 13},
+                             {AWgDesc::MinFSInf, 8},
+                             {AWgDesc::MaxFSInf, 13},
+                             {AWgDesc::Coupl, 8}});
+    desc->Set(AWgDesc::OffRange, 10, 0);
+    desc->Set(AWgDesc::OffRange, 19, 1);
+    desc->Set(AWgDesc::OffRange, 28, 2);
+    return desc;
+}
+
+} // namespace
+
+TEST(AWgChannelSetupStd, TablesOfFullScalesAndOffsetRanges)
+{
+    const auto& fs = AWgChannelSetupStd::FullScaleVolts;
+    EXPECT_EQ(fs[0], 0.0);
+    for (auto [index, volts] : {std::pair{1, 0.001},
+                                {8, 0.01},
+                                {15, 0.1},
+                                {22, 1.0},
+                                {29, 10.0},
+                                {36, 100.0},
+                                {41, 500.0},
+                                {2, 0.0015}}) {
+        EXPECT_NEAR(fs[static_cast<size_t>(index)], volts, volts * 1e-12) << index;
+    }
+    const auto& off = AWgChannelSetupStd::OffsetRangeVolts;
+    for (auto [index, volts] :
+         {std::pair{0, 0.0}, {1, 0.01}, {10, 0.1}, {19, 1.0}, {28, 10.0}, {37, 100.0}, {45, 800.0}}) {
+        EXPECT_NEAR(off[static_cast<size_t>(index)], volts, volts * 1e-12) << index;
+    }
+}
+
+TEST(AWgChannelSetupStd, SingleFiftyOhmScaleMovesTheCouplingAndGain)
+{
+    for (int32_t varGain : {0, 1}) {
+        AWgChannelSetupStd setup(*OneVoltDesc(varGain), 0);
+        EXPECT_EQ(setup.GetNbrAvailableFScales(), 1);
+        EXPECT_TRUE(setup.IsAvailableFScale(22));
+        EXPECT_FALSE(setup.IsAvailableFScale(21));
+        setup.Update();
+        EXPECT_EQ(setup.GetCoupling(), AWgChannelSetupA::CouplingDC50);
+        EXPECT_EQ(setup.SetFullScale(1.2).GetCode(), VI_SUCCESS);
+        setup.Update();
+        EXPECT_EQ(setup.GetFixScale(), 22);
+        EXPECT_DOUBLE_EQ(setup.GetFullScale(), varGain == 1 ? 1.2 : 1.0);
+    }
+}
+
+TEST(AWgChannelSetupStd, ConversionsRunOverTheWholeTable)
+{
+    AWgChannelSetupStd setup(*OneVoltDesc(0), 0);
+    EXPECT_EQ(setup.ConvertVoltsToFullScale(0.0016), 2);
+    EXPECT_EQ(setup.ConvertVoltsToFullScale(1e9), 41);
+    EXPECT_EQ(setup.ConvertVoltsToFullScale(-3.0), 0);
+    EXPECT_DOUBLE_EQ(setup.ConvertFullScaleToVolts(41), 500.0);
+    EXPECT_EQ(setup.ConvertFullScaleToVolts(42), 0.0);
+    EXPECT_EQ(setup.ConvertFullScaleToVolts(-1), 0.0);
+    setup.SetFixScale(2);
+    setup.Update();
+    EXPECT_EQ(setup.GetFixScale(), 22);
+}
+
+TEST(AWgChannelSetupStd, OffsetRangesFollowTheAvailableScales)
+{
+    AWgChannelSetupStd setup(*ThreeScalesDesc(), 0);
+    EXPECT_NEAR(setup.GetOffsetRange(8), 0.1, 1e-7);
+    EXPECT_NEAR(setup.GetOffsetRange(10), 1.0, 1e-7);
+    EXPECT_NEAR(setup.GetOffsetRange(13), 10.0, 1e-6);
+    EXPECT_EQ(setup.GetOffsetRange(9), 0.0);
+    setup.SetFixScale(10);
+    setup.SetOffset(5.0);
+    setup.Update();
+    EXPECT_NEAR(setup.GetOffset(), 1.0, 1e-7);
+    setup.SetOffset(std::numeric_limits<double>::quiet_NaN());
+    setup.Update();
+    EXPECT_NEAR(setup.GetOffset(), 1.0, 1e-7);
+}
+
+TEST(AWgChannelSetupStd, OffsetRangeElementOutsideTheTableGivesNoRange)
+{
+    for (int32_t code : {-1, 46, 127}) {
+        auto desc = ThreeScalesDesc();
+        desc->Set(AWgDesc::OffRange, code, 1);
+        AWgChannelSetupStd setup(*desc, 0);
+        EXPECT_EQ(setup.GetOffsetRange(10), 0.0) << code;
+        EXPECT_NEAR(setup.GetOffsetRange(13), 10.0, 1e-6);
+    }
+}
+
+TEST(AWgChannelSetupStd, InformationRequests)
+{
+    AWgChannelSetupStd setup(*ThreeScalesDesc(), 0);
+    int32_t count = 0;
+    EXPECT_EQ(setup.GetInfo("CHVFSR#", &count).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(count, 3);
+    double value = -1.0;
+    EXPECT_EQ(setup.GetInfo("CHVFSR1", &value).GetCode(), VI_SUCCESS);
+    EXPECT_DOUBLE_EQ(value, 0.02);
+    EXPECT_EQ(setup.GetInfo("CHVOFFRANGE2", &value).GetCode(), VI_SUCCESS);
+    EXPECT_NEAR(value, 10.0, 1e-6);
+    for (const char* silent : {"CHVFSR7", "CHVFSR", "CHVFSRX", "CHVFSR99999999999999999999"}) {
+        value = -1.0;
+        EXPECT_EQ(setup.GetInfo(silent, &value).GetCode(), VI_SUCCESS) << silent;
+        EXPECT_EQ(value, -1.0) << silent;
+    }
+    EXPECT_EQ(setup.GetInfo("CHVXYZ", &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+}
+
+TEST(AWgChannelSetupStd, EnumerationSettersAdaptOutOfRangeCodes)
+{
+    AWgChannelSetupStd setup(*MakeAWgDesc("NF866"), 0);
+    EXPECT_EQ(setup.SetCoupling(-1).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
+    EXPECT_EQ(setup.SetCoupling(9).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
+    EXPECT_EQ(setup.SetFilter(1).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
+    EXPECT_EQ(setup.SetFixScale(42).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
+    EXPECT_EQ(setup.SetCoupling(3).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(setup.SetFullScale(std::numeric_limits<double>::quiet_NaN()).GetCode(), VI_SUCCESS);
+    setup.Update();
+    EXPECT_TRUE(std::isfinite(setup.GetFullScale()));
+}
