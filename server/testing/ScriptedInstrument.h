@@ -39,6 +39,8 @@ public:
     int32_t GetChannelEnable(int32_t channel, double* value, Z_String* text) override;
 
     ScriptedStateMachine& Machine() { return m_machine; }
+    // Leaves the instrument without active machine, as before its first.
+    void DetachMachine() { SetStateMachine(nullptr); }
     // What ActivateStateMachine answers (the kinds asked are recorded).
     void SetActivationReply(const QString& reply) { m_activationReply = reply; }
     const std::vector<int32_t>& ActivatedKinds() const { return m_activated; }
@@ -47,6 +49,7 @@ public:
     using IS_InstrumentBase::AddChannelInfo;
     using IS_InstrumentBase::AddTrSrcInfo;
     using IS_InstrumentBase::ClearRecords;
+    using IS_InstrumentBase::Reply;
 
 private:
     ScriptedStateMachine m_machine;
