@@ -82,29 +82,39 @@ TEST_F(IS_InstrumentStateTest, RecoveryInformationIsKeptAsACopy)
 // unlocked (ThreadSanitizer shows it).
 TEST_F(IS_InstrumentStateTest, WorkersWriteWhileTheServerCopies)
 {
+    Z_Property info(Z_String("RecoveryInfo"));
+    const auto work = [&](int round) {
+        probe->CountAcquisition();
+        probe->CountTriggeredAcquisition();
+        probe->SetModuleTemperature(round % 2, 40.0 + round % 5);
+        probe->SetCalibrationTime(QDateTime::currentDateTime(), round % 2 == 0);
+        info.AddProperty("round", round);
+        probe->SetRecoveryInfo(info);
+    };
+    const auto copy = [&] {
+        IS_InstrumentStateBase state(0);
+        probe->CopyState(state, 1);
+        Z_Property tree(Z_String("calInfo"));
+        probe->CalibrationInfoAsProperty(tree);
+        const Z_Property recovery = probe->RecoveryInfo();
+        (void)probe->LastAcquisitionTime();
+    };
+    // The C library sets its time zone up on the first local times, under a
+    // lock ThreadSanitizer does not see.
+    work(0);
+    copy();
     std::atomic<bool> done = false;
     std::thread worker([&] {
-        Z_Property info(Z_String("RecoveryInfo"));
-        for (int round = 0; round < 300; ++round) {
-            probe->CountAcquisition();
-            probe->CountTriggeredAcquisition();
-            probe->SetModuleTemperature(round % 2, 40.0 + round % 5);
-            probe->SetCalibrationTime(QDateTime::currentDateTime(), round % 2 == 0);
-            info.AddProperty("round", round);
-            probe->SetRecoveryInfo(info);
+        for (int round = 1; round <= 300; ++round) {
+            work(round);
         }
         done = true;
     });
     int copies = 0;
     while (!done || copies == 0) {
-        IS_InstrumentStateBase copy(0);
-        probe->CopyState(copy, 1);
-        Z_Property tree(Z_String("calInfo"));
-        probe->CalibrationInfoAsProperty(tree);
-        const Z_Property recovery = probe->RecoveryInfo();
-        (void)probe->LastAcquisitionTime();
+        copy();
         ++copies;
     }
     worker.join();
-    EXPECT_EQ(300, probe->AcquisitionCount());
+    EXPECT_EQ(301, probe->AcquisitionCount());
 }
