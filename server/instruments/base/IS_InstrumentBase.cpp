@@ -20,6 +20,7 @@
 #include "Z_Timer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QThread>
@@ -42,11 +43,6 @@ constexpr unsigned long IdleWaitMs = 40;
 QString ToQString(const Z_String& text)
 {
     return QString::fromLatin1(text.Data());
-}
-
-Z_String ToZString(const QString& text)
-{
-    return Z_String(text.toLatin1().constData());
 }
 
 bool IsOn(const Z_String& text)
@@ -104,9 +100,14 @@ IS_InstrumentBase::~IS_InstrumentBase()
     m_emitter.reset();
 }
 
+QString IS_InstrumentBase::DataDirectoryText() const
+{
+    return QFile::decodeName(m_dataDirectory.Data());
+}
+
 void IS_InstrumentBase::SetDataDirectoryPath(const QString& path)
 {
-    m_dataDirectory = ToZString(QDir::toNativeSeparators(path));
+    m_dataDirectory = Z_String(QFile::encodeName(QDir::toNativeSeparators(path)).constData());
 }
 
 QString IS_InstrumentBase::Reply(const char* kind, int32_t status, const QString& message)
@@ -524,7 +525,7 @@ QString IS_InstrumentBase::RunOnStateMachines(int32_t mode)
     }
     if (singleShot) {
         IS_InstrumentServer::instance()->ClearReservedBytes();
-        const QDir destination(ToQString(m_dataDirectory));
+        const QDir destination(DataDirectoryText());
         const QString folder = SafeFolderName(ToQString(m_runName));
         if (!destination.exists(folder)) {
             destination.mkpath(folder);
@@ -1231,19 +1232,19 @@ int32_t IS_InstrumentBase::AutoStoreEnable(int32_t, double*, Z_String* text)
 
 int32_t IS_InstrumentBase::SetDataDirectory(int32_t, double*, Z_String* text)
 {
-    QString path = ToQString(*text);
+    QString path = QFile::decodeName(text->Data());
     while (path.endsWith(QLatin1Char('/'))) {
         path.chop(1);
     }
     while (path.endsWith(QLatin1Char('\\'))) {
         path.chop(1);
     }
-    const QFileInfo info(QDir(ToQString(m_dataDirectory)), path);
+    const QFileInfo info(QDir(DataDirectoryText()), path);
     if (info.exists()) {
         SetDataDirectoryPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
         return 0;
     }
-    if (QDir(ToQString(m_dataDirectory)).mkpath(path)) {
+    if (QDir(DataDirectoryText()).mkpath(path)) {
         const QString created = info.absoluteFilePath();
         ReportInfo(QObject::tr("New data destination directory %1 created").arg(created));
         SetDataDirectoryPath(created);

@@ -285,7 +285,9 @@ private:
     // carries that cannot apply.
     void WriteCounted(const Z_Property* property, const Z_String& prefix);
     QString ValueText(int32_t status, double value, const Z_String& text, bool notSupportedIsNa) const;
+    // The data directory is kept in the file system's encoding.
     void SetDataDirectoryPath(const QString& path);
+    QString DataDirectoryText() const;
     template <typename Action> int32_t OnChannel(int32_t number, Action action);
     template <typename Action> int32_t OnSource(int32_t number, Action action);
     template <typename Action> int32_t WriteChannel(int32_t number, Action action);

@@ -69,6 +69,7 @@ TEST_F(IS_InstrumentConfigurationTest, AnInvalidConfigurationWritesNothing)
     const Z_Property empty;
     EXPECT_EQ(QStringLiteral("[error=[status=-2146819833][msg=\"Configuration invalid!\"]]"),
               probe->Configure(&empty));
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146819833][msg=\"Configuration invalid!\"]]"), Configure(""));
     EXPECT_TRUE(Recording().Writes().isEmpty());
 }
 

@@ -189,6 +189,7 @@ TEST_F(IS_InstrumentSettingsMvTest, NextAndAllowedValuesFollowTheDriversTables)
     EXPECT_TRUE(settings->IsAllowedValue(kx823, 1, "chFullScale", 2.0));
     EXPECT_TRUE(settings->IsAllowedValue(kx823, 1, "chFullScale", 2.5));
     EXPECT_EQ(1.0, settings->NextAllowedValue(kx823, 1, "chOffset", 1.0));
+    EXPECT_EQ(101.0, settings->NextAllowedValue(kx823, 0, "samples", 100.0));
     EXPECT_EQ(DBL_MAX, settings->NextAllowedValue(kx823, 1, "chOffset", 6.0));
     EXPECT_TRUE(settings->IsAllowedValue(kx823, 1, "chOffset", -5.0));
     EXPECT_FALSE(settings->IsAllowedValue(kx823, 1, "chOffset", 5.5));
