@@ -30,7 +30,7 @@ inline constexpr int32_t UnsupportedMode = static_cast<int32_t>(0x800A210Au);
 // range table (information).
 inline constexpr int32_t NotSupported = static_cast<int32_t>(0x800A2301u);
 inline constexpr int32_t NoRange = static_cast<int32_t>(0x800A2302u);
-inline constexpr int32_t ReadOnly = static_cast<int32_t>(0x800A2304u);
+inline constexpr int32_t AttributeReadOnly = static_cast<int32_t>(0x800A2304u);
 inline constexpr int32_t UnknownValueType = static_cast<int32_t>(0x800A2701u);
 inline constexpr int32_t NoRangeTable = 0x000A2006;
 // Settings: no attribute of the name, not a software attribute.

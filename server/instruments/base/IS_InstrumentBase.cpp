@@ -767,7 +767,7 @@ void IS_InstrumentBase::WriteCounted(const Z_Property* property, const Z_String&
         (name == Z_String("model") || name == Z_String("trSources"))) {
         return;
     }
-    if (status == IS_Status::ReadOnly) {
+    if (status == IS_Status::AttributeReadOnly) {
         const Z_String qualified = prefix + name;
         double current = -DBL_MAX;
         Z_String currentText;

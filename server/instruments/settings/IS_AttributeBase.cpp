@@ -114,7 +114,7 @@ int32_t IS_AttributeBase::Set(IS_InstrumentBase* instrument, uint32_t handle, in
                               Z_String* text)
 {
     if (m_readOnly) {
-        return IS_Status::ReadOnly;
+        return IS_Status::AttributeReadOnly;
     }
     if (m_numberFromText) {
         if (!NumberFromText(*text, value)) {
@@ -148,7 +148,7 @@ int32_t IS_AttributeBase::Range(IS_InstrumentBase* instrument, uint32_t, int32_t
     out->AddProperty("name", m_name);
     if (m_readOnly) {
         out->AddProperty("rangeType", Z_String("readOnly"));
-        return IS_Status::ReadOnly;
+        return IS_Status::AttributeReadOnly;
     }
     if (!m_range || m_range->Type() == Z_Property::Z_PropertyType::Invalid) {
         out->AddProperty("rangeType", Z_String("noRange"));

@@ -100,7 +100,7 @@ int32_t IS_AttributeMv::Set(IS_InstrumentBase* instrument, uint32_t handle, int3
                             Z_String* text)
 {
     if (IsReadOnly()) {
-        return IS_Status::ReadOnly;
+        return IS_Status::AttributeReadOnly;
     }
     const int32_t status = Write(handle, channel, value, text);
     if (status == 0 && m_postSetHook != nullptr && instrument != nullptr) {
@@ -187,7 +187,7 @@ int32_t IS_AttributeMv::Range(IS_InstrumentBase*, uint32_t handle, int32_t chann
     out->AddProperty("prefix", Z_String(m_category == MvAttrCategoryChannel ? "channel" : "none"));
     if (IsReadOnly()) {
         out->AddProperty("rangeType", Z_String("readOnly"));
-        return IS_Status::ReadOnly;
+        return IS_Status::AttributeReadOnly;
     }
     if (!m_hasRangeTable) {
         out->AddProperty("rangeType", Z_String("noRange"));

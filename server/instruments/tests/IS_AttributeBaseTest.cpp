@@ -4,6 +4,7 @@
 #include "IS_AttributeSoftwareNumeric.h"
 #include "IS_AttributeSoftwareString.h"
 #include "IS_AttributeString.h"
+#include "IS_InstrumentSettingsBase.h"
 #include "IS_Status.h"
 #include "ProbeInstrument.h"
 #include "ServerFixture.h"
@@ -136,7 +137,7 @@ TEST_F(IS_AttributeBaseTest, ReadOnlyAndMissingAccessorsAreRefusedWithoutLocking
     IS_AttributeInfoString info("tbSetupName", &IS_InstrumentBase::TimebaseSetupName);
     double value = 0.0;
     Z_String text = "x";
-    EXPECT_EQ(IS_Status::ReadOnly, info.Set(instrument.get(), 77, 0, &value, &text));
+    EXPECT_EQ(IS_Status::AttributeReadOnly, info.Set(instrument.get(), 77, 0, &value, &text));
     EXPECT_EQ(0, instrument->locks);
     EXPECT_TRUE(info.IsReadOnly());
     IS_AttributeSoftwareString getterOnly("trComment", nullptr, &IS_InstrumentBase::TrComment, nullptr,
@@ -150,7 +151,7 @@ TEST_F(IS_AttributeBaseTest, RangesOfReadOnlyUndescribedAndDescribedAttributes)
 {
     IS_AttributeInfoString info("tbSetupName", &IS_InstrumentBase::TimebaseSetupName);
     Z_Property readOnly(Z_String("attrRange"));
-    EXPECT_EQ(IS_Status::ReadOnly, info.Range(instrument.get(), 77, 0, &readOnly));
+    EXPECT_EQ(IS_Status::AttributeReadOnly, info.Range(instrument.get(), 77, 0, &readOnly));
     EXPECT_EQ("[name=\"tbSetupName\"]\n[rangeType=\"readOnly\"]", FirstChildText(readOnly));
 
     Z_Property none(Z_String("attrRange"));
@@ -237,4 +238,39 @@ TEST_F(IS_AttributeBaseTest, NumericAttributesRefuseTextsThatAreNoNumbers)
     Z_String text = "HIGH";
     EXPECT_EQ(0, general.Set(instrument.get(), 77, 1, &value, &text));
     EXPECT_EQ(3.0, instrument->written);
+}
+
+TEST(IS_RangeDescriptorTest, FromTheRangePropertyElseTheDefaultTextElseNone)
+{
+    const std::unique_ptr<Z_Property> file =
+        Z_Property::FromText("[ranges=[chOffset=[attrType='double'][rangeType='ranges']]]");
+    const auto found =
+        IS_InstrumentSettingsBase::RangeDescriptor(file.get(), "chOffset", "[attrType='long']");
+    ASSERT_NE(nullptr, found);
+    EXPECT_STREQ("chOffset", found->Name().Data());
+    EXPECT_STREQ("ranges", found->ValueAsString("", "rangeType", -1).Data());
+    const auto fallback =
+        IS_InstrumentSettingsBase::RangeDescriptor(file.get(), "chGain", "[attrType='long']");
+    ASSERT_NE(nullptr, fallback);
+    EXPECT_STREQ("long", fallback->ValueAsString().Data());
+    EXPECT_EQ(nullptr, IS_InstrumentSettingsBase::RangeDescriptor(nullptr, "chGain", nullptr));
+}
+
+TEST(IS_SettingsNameTest, QualifiedNamesSplitAtTheFirstClosingBracket)
+{
+    struct Case
+    {
+        const char* qualified;
+        const char* prefix;
+        const char* name;
+    };
+    for (const Case& item : {Case{"<ch2>chOffset", "<ch2>", "chOffset"}, Case{"chOffset", "", "chOffset"},
+                             Case{"<ch2chOffset", "", "<ch2chOffset"}, Case{"<info>a>b", "<info>", "a>b"},
+                             Case{"x<0>y", "x<0>", "y"}}) {
+        Z_String prefix;
+        Z_String name;
+        IS_InstrumentSettingsBase::SplitName(item.qualified, prefix, name);
+        EXPECT_STREQ(item.prefix, prefix.Data()) << item.qualified;
+        EXPECT_STREQ(item.name, name.Data()) << item.qualified;
+    }
 }

@@ -261,7 +261,7 @@ TEST_F(IS_InstrumentBaseTest, TheChangeCounterCountsValueChangesOnly)
     EXPECT_EQ(2, settings.ChangeCounter());
     EXPECT_EQ(IS_Status::UnknownAttribute, probe->SetAttributeValueText("nothing", "1"));
     EXPECT_EQ(IS_Status::UnknownAttribute, probe->SetAttributeValueText("<ch1chScaleFactor", "1"));
-    EXPECT_EQ(IS_Status::ReadOnly, probe->SetAttributeValueText("tbSetupName", "x"));
+    EXPECT_EQ(IS_Status::AttributeReadOnly, probe->SetAttributeValueText("tbSetupName", "x"));
     EXPECT_EQ(2, settings.ChangeCounter());
     probe->answer = -3;
     EXPECT_EQ(-3, probe->SetAttributeValueText("<ch1>chScaleFactor", "4"));

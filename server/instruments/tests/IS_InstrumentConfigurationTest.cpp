@@ -146,9 +146,9 @@ TEST_F(IS_InstrumentConfigurationTest, WhatTheServersOwnTreeCarriesIsNoFailure)
     for (const char* name : {"model", "trSources", "<ch1>model"}) {
         Recording().SetStatus(QString::fromLatin1(name), IS_Status::UnknownAttribute);
     }
-    Recording().SetStatus(QStringLiteral("serial"), IS_Status::ReadOnly);
+    Recording().SetStatus(QStringLiteral("serial"), IS_Status::AttributeReadOnly);
     Recording().SetStored(QStringLiteral("serial"), 0.0, "CH0001");
-    Recording().SetStatus(QStringLiteral("count"), IS_Status::ReadOnly);
+    Recording().SetStatus(QStringLiteral("count"), IS_Status::AttributeReadOnly);
     Recording().SetStored(QStringLiteral("count"), 4.0);
     EXPECT_EQ(QStringLiteral("info 0 0,4"),
               Counts(Configure("[model=\"PROBE\"][trSources=6][serial=\"ch0001\"][count=4]")));

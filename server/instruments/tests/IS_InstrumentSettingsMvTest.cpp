@@ -175,7 +175,7 @@ TEST_F(IS_InstrumentSettingsMvTest, EachTableTypeGivesItsRangeDescriptor)
               settings->GetRangeByName(kx823, kx823->Handle(), "simTrigRate", &none));
     EXPECT_STREQ("noRange", none.ValueAsString("", "rangeType", -1).Data());
     Z_Property readOnly(Z_String("attrRange"));
-    EXPECT_EQ(IS_Status::ReadOnly,
+    EXPECT_EQ(IS_Status::AttributeReadOnly,
               settings->GetRangeByName(kx823, kx823->Handle(), "<ch1>chType", &readOnly));
     EXPECT_STREQ("readOnly", readOnly.ValueAsString("", "rangeType", -1).Data());
     EXPECT_STREQ("string", readOnly.ValueAsString("", "attrType", -1).Data());
