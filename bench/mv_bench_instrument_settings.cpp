@@ -36,7 +36,6 @@ public:
         CreateSettings();
     }
 
-    Z_Property& IdentityAsProperty(Z_Property& property) override { return property; }
     void ChannelMetadata(TraceMetaData&, int32_t) override {}
     QString ActivateStateMachine(int32_t) override { return QString(); }
     QString Run(int32_t mode) override { return RunOnStateMachines(mode); }

@@ -227,8 +227,8 @@ DDrStatus DDrLogicDevFlashFPGA::InternalProgram(uint32_t zone, uint32_t)
     if ((control & FpgaWaitsForTableBit) != 0) {
         return MORVANE_ERROR_FLASH_EMPTY;
     }
-    if (!IsOwnZone(static_cast<int32_t>(zone))) {
-        return MORVANE_ERROR_PARAM_STRING_INVALID;
+    if (const int32_t check = CheckZone(static_cast<int32_t>(zone)); check != 0) {
+        return check;
     }
     uint32_t readBack = 0;
     registers.WriteToProcComSoftRegister(zone << FpgaZoneShift | FpgaLoadCommand, &readBack);

@@ -75,9 +75,11 @@ protected:
     // The larger of two codes, compared as the status words they are: a
     // status that becomes at least `floor`.
     static int32_t AtLeastCode(int32_t code, int32_t floor);
+    // A status code: the zone is this storage's and below the controller's
+    // zone count.
+    int32_t CheckZone(int32_t zone);
 
 private:
-    int32_t CheckZone(int32_t zone);
     // A write or erase needs the safety lock released as well.
     int32_t CheckZoneChange(int32_t zone);
     int32_t SizeOfZone(int32_t zone, uint32_t* bytes);

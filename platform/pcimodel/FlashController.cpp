@@ -93,6 +93,15 @@ uint32_t FlashController::Status()
     if (m_readFault) {
         status |= ReadFaultBit;
     }
+    if (m_pendingLoad != 0) {
+        if (m_loadReadsLeft == 0) {
+            m_events |= m_pendingLoad;
+            status |= m_pendingLoad;
+            m_pendingLoad = 0;
+        } else if (m_loadReadsLeft != LoadNeverEnds) {
+            --m_loadReadsLeft;
+        }
+    }
     if (m_stuckBusy || m_pageStuck) {
         return status | BusyBit | (m_deviceError ? DeviceErrorBit : 0);
     }
@@ -108,6 +117,7 @@ void FlashController::ClearEvents()
     m_events = 0;
     m_busyLeft = m_busyReads;
     m_pageStuck = false;
+    m_pendingLoad = 0;
 }
 
 void FlashController::Command(uint32_t value)
@@ -127,8 +137,9 @@ void FlashController::Command(uint32_t value)
         m_mode = Mode::Idle;
         m_loads.push_back(m_zone);
         const uint32_t outcome =
-            m_loadOutcome != 0 ? m_loadOutcome : (m_zones[m_zone].empty() ? LoadNoDoneBit : LoadedBit);
-        m_events |= outcome | (m_zone >= 7 ? SecondFpgaBit : 0);
+            m_loadOutcome != 0 ? m_loadOutcome : LoadedBit | (m_zones[m_zone].empty() ? LoadNoDoneBit : 0);
+        m_pendingLoad = outcome | (m_zone >= 7 ? SecondFpgaBit : 0);
+        m_loadReadsLeft = m_loadReads;
     } else if ((value & 1) != 0) {
         m_mode = Mode::Idle;
         m_zones[m_zone].clear();
@@ -204,7 +215,7 @@ void FlashController::WriteData(uint8_t byte)
             ++m_tablesReceived;
         }
     } else if (m_mode == Mode::WriteZone && m_zoneBytes < MaxZoneBytes) {
-        m_zones[m_zone].push_back(byte);
+        m_zones[m_zone].push_back(m_zoneBytes == m_corruptPosition ? byte ^ 1 : byte);
         ++m_zoneBytes;
         const bool zoneFull = m_zoneBytes == m_zoneSizes[m_zone];
         if (m_zoneBytes % PageBytes == 0 || zoneFull) {

@@ -23,9 +23,17 @@ namespace pcimodel {
 //
 // Zone writes are programmed page by page (2048 bytes); each byte sent is
 // kept at once, and the byte that fills the zone's size ends the write
-// (bit 7). Bit 2 shows the controller ready to receive a table. Faults: a block that fails its next page
-// write, a controller busy for some status reads after each step or for ever (with or without the device
-// error bit), a read fault, another zone count or state.
+// (bit 7). Bit 2 shows the controller ready to receive a table.
+//
+// An FPGA load runs for some status reads after its command (one by
+// default, so the read-back that follows the command sees it running), then
+// finishes (bit 6); a zone that holds nothing adds "no done" (bit 4), since
+// a load that fails finishes as well.
+//
+// Faults: a block that fails its next page write, a controller busy for some
+// status reads after each step or for ever (with or without the device error
+// bit), a read fault, a byte stored wrong, another zone count or state,
+// another load outcome.
 class FlashController
 {
 public:
@@ -90,9 +98,15 @@ public:
     void SetReadFault(bool fault) { m_readFault = fault; }
     void SetZoneCount(uint32_t count) { m_zoneCount = count; }
     void SetState(uint32_t state) { m_state = state; }
-    // Status bits an FPGA load ends with (0: bit 6 when the zone holds data,
-    // else bit 4).
+    // Status bits an FPGA load ends with (0: bit 6, with bit 4 when the zone
+    // holds nothing).
     void SetLoadOutcome(uint32_t bits) { m_loadOutcome = bits; }
+    // The status reads a load runs for; for ever: the load never ends.
+    void SetLoadReads(uint32_t reads) { m_loadReads = reads; }
+    static constexpr uint32_t LoadNeverEnds = UINT32_MAX;
+    // The byte at `position` of every zone written from now on is kept with
+    // its lowest bit flipped.
+    void CorruptByte(uint32_t position) { m_corruptPosition = position; }
 
 private:
     enum class Mode
@@ -138,6 +152,10 @@ private:
     uint32_t m_zoneCount = Zones;
     uint32_t m_state = IdleState;
     uint32_t m_loadOutcome = 0;
+    uint32_t m_loadReads = 1;
+    uint32_t m_loadReadsLeft = 0;
+    uint32_t m_pendingLoad = 0;
+    uint32_t m_corruptPosition = UINT32_MAX;
     std::vector<uint32_t> m_failingBlocks;
     std::vector<uint32_t> m_loads;
     uint32_t m_pagesWritten = 0;

@@ -1,20 +1,33 @@
 #include "IS_InstrumentServer.h"
 
 #include "IS_Collector.h"
+#include "IS_CommunicationServer.h"
 #include "IS_Definitions.h"
 #include "IS_HostLookup.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentFactoryBase.h"
+#include "IS_InstrumentSettingsBase.h"
 #include "IS_InstrumentSimulatedList.h"
+#include "IS_MemoryManager.h"
+#include "IS_Waveform.h"
 #include "IS_Options.h"
 #include "IS_ReportError.h"
 #include "IS_ServerHooks.h"
+#include "IS_ServiceReply.h"
+#include "IS_Status.h"
 #include "MV_StatusEmitter.h"
 #include "MvDrvGeneric.h"
 #include "Win32Api.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+#include "Z_String.h"
+#include "Z_Timer.h"
 
+#include <QDebug>
 #include <QRegularExpression>
+#include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -79,10 +92,18 @@ IS_InstrumentServer::IS_InstrumentServer()
     connect(&m_rights, &IS_RightsManager::sig_SetInstrumentMaster, this,
             &IS_InstrumentServer::sig_SetInstrumentMaster);
     IS_ServerHooks::CreateDelayGeneratorLoader();
+    m_calibrationTimer.setParent(this);
+    m_calibrationTimer.setObjectName(QStringLiteral("CalibrationProcessingTimer"));
+    m_calibrationTimer.setSingleShot(true);
+    connect(&m_calibrationTimer, &QTimer::timeout, this,
+            &IS_InstrumentServer::slot_CalibrationProcessingTimer);
 }
 
 IS_InstrumentServer::~IS_InstrumentServer()
 {
+    // The network side goes first: closing its clients unregisters them
+    // here.
+    m_communicationServer.reset();
     if (theServer == this) {
         theServer = nullptr;
     }
@@ -103,8 +124,17 @@ void IS_InstrumentServer::Start(bool restart)
     emit sig_ServerTask(tr("%1 Instrument Server ...").arg(what));
     DetectInstruments();
     emit sig_ServerTask(tr("%1 Communication Server ...").arg(what));
+    m_communicationServer.reset();
+    m_communicationServer = std::make_unique<IS_CommunicationServer>(DriverVersion(), IODriverVersion());
+    const QString failure = m_communicationServer->Start();
+    if (!failure.isEmpty()) {
+        m_emitter->Error(failure);
+    }
     emit sig_ServerTask(tr("%1 Autostore thread ...").arg(what));
     m_autoStoreThread = IS_ServerHooks::TakeAutoStoreThread();
+    if (!restart && IS_Options::instance()->Value(QStringLiteral("StartUp/CalOnStart")).toInt() != 0) {
+        ScheduleCalibrationOnStart();
+    }
     m_started = true;
     emit sig_ServerTask(tr("Server ready on %1 (%2)").arg(m_hostName, m_hostAddress));
     emit sig_started();
@@ -222,7 +252,15 @@ void IS_InstrumentServer::ClientDisconnected(int32_t client)
 
 int32_t IS_InstrumentServer::ClientCount() const
 {
-    return 0;
+    return m_communicationServer ? m_communicationServer->ClientCount() : 0;
+}
+
+int32_t IS_InstrumentServer::CallingClient() const
+{
+    if (!m_communicationServer || QThread::currentThread() != thread()) {
+        return 0;
+    }
+    return m_communicationServer->CurrentClientId();
 }
 
 bool IS_InstrumentServer::HasMaster(int32_t id) const
@@ -232,7 +270,11 @@ bool IS_InstrumentServer::HasMaster(int32_t id) const
 
 QString IS_InstrumentServer::MasterClientName(int32_t id) const
 {
-    return HasMaster(id) ? QStringLiteral("Unknown") : QString();
+    if (!HasMaster(id)) {
+        return QString();
+    }
+    return m_communicationServer ? m_communicationServer->ClientAddress(m_rights.MasterOf(id))
+                                 : QStringLiteral("Unknown");
 }
 
 bool IS_InstrumentServer::IsInstrumentBusy(int32_t id) const
@@ -353,4 +395,625 @@ void IS_InstrumentServer::slot_AddSimulatedInstrument(IS_InstrumentDefinition de
     if (factory->Detect(m_instruments) == 0 && m_instruments.Size() > before) {
         Announce(*m_instruments.At(m_instruments.Size() - 1));
     }
+}
+
+namespace {
+
+int32_t Signed(uint32_t status)
+{
+    return static_cast<int32_t>(status);
+}
+
+QString InvalidId()
+{
+    return IS_ServiceReply::Error(Signed(IS_Status::InvalidInstrumentId),
+                                  IS_InstrumentServer::tr("Invalid instrument ID"));
+}
+
+QString ReadOnlyText()
+{
+    return QStringLiteral("Instrument is read-only, another client is the master.");
+}
+
+QString Utf8(const Z_String& text)
+{
+    return QString::fromUtf8(text.Data());
+}
+
+Z_String ZText(const QString& text)
+{
+    return Z_String(text.toUtf8().constData());
+}
+
+// The text of all children of a meta property.
+QString ChildrenText(const Z_Property& top)
+{
+    const Z_Property* first = top.Children();
+    if (first == nullptr) {
+        return QString();
+    }
+    Z_String text;
+    first->AsString(text);
+    return Utf8(text);
+}
+
+QString AutoStoreNotReady()
+{
+    return IS_ServiceReply::Warning(Signed(IS_Status::StorageNotReady),
+                                    IS_InstrumentServer::tr("Storage State Machine is not ready."));
+}
+
+// A decimal id text; anything else names no instrument.
+int32_t DecimalId(const QString& text)
+{
+    bool ok = false;
+    const int32_t id = text.toInt(&ok, 10);
+    return ok ? id : -1;
+}
+
+} // namespace
+
+IS_InstrumentBase* IS_InstrumentServer::CheckId(int32_t id, QString& reply) const
+{
+    IS_InstrumentBase* instrument = InstrumentAt(id);
+    if (instrument == nullptr) {
+        reply = InvalidId();
+    }
+    return instrument;
+}
+
+IS_InstrumentBase* IS_InstrumentServer::CheckInstrument(int32_t id, QString& reply) const
+{
+    IS_InstrumentBase* instrument = CheckId(id, reply);
+    if (instrument != nullptr && instrument->IsMachineBusy()) {
+        reply =
+            IS_ServiceReply::Error(Signed(IS_Status::InstrumentBusy),
+                                   tr("Cannot access instrument while busy. ") + instrument->CommandName());
+        return nullptr;
+    }
+    return instrument;
+}
+
+bool IS_InstrumentServer::WriteCheck(int32_t id)
+{
+    return m_rights.RequestControl(CallingClient(), id);
+}
+
+QString IS_InstrumentServer::ReadInstrument(int32_t id,
+                                            const std::function<QString(IS_InstrumentBase&)>& operation,
+                                            Check check)
+{
+    QString reply;
+    IS_InstrumentBase* instrument = check == Check::Lookup ? CheckInstrument(id, reply) : CheckId(id, reply);
+    return instrument != nullptr ? operation(*instrument) : reply;
+}
+
+QString IS_InstrumentServer::ChangeInstrument(int32_t id,
+                                              const std::function<QString(IS_InstrumentBase&)>& operation,
+                                              Check check)
+{
+    return ReadInstrument(
+        id,
+        [&](IS_InstrumentBase& instrument) {
+            if (!WriteCheck(id)) {
+                return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
+            }
+            return operation(instrument);
+        },
+        check);
+}
+
+bool IS_InstrumentServer::StopAndWait(IS_InstrumentBase& instrument)
+{
+    constexpr double baseSeconds = 2.0;
+    const double limit =
+        baseSeconds +
+        IS_Options::instance()->Value(QStringLiteral("Performance/IRQTimeout")).toDouble() / 1000.0;
+    instrument.Stop();
+    Z_Timer timer;
+    timer.Mark(0);
+    while (instrument.CommandName() != QLatin1String("Stop")) {
+        if (timer.Elapsed(0) >= limit) {
+            return false;
+        }
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+QString IS_InstrumentServer::Identity(int32_t id)
+{
+    return ReadInstrument(id, [](IS_InstrumentBase& instrument) {
+        Z_Property top("top");
+        instrument.Identity().ToProperty(top);
+        return ChildrenText(top);
+    });
+}
+
+QString IS_InstrumentServer::Configuration(int32_t id)
+{
+    return ReadInstrument(id, [](IS_InstrumentBase& instrument) { return instrument.SettingsText(); });
+}
+
+QString IS_InstrumentServer::Configure(int32_t id, const QString& configuration)
+{
+    return ChangeInstrument(
+        id, [&](IS_InstrumentBase& instrument) { return instrument.Configure(configuration); });
+}
+
+QString IS_InstrumentServer::SystemConfiguration()
+{
+    Z_Property top("top");
+    m_instruments.ForEach([&](IS_InstrumentBase& instrument) {
+        Z_Property* config = top.AddProperty("instrumentConfig");
+        instrument.IdentityAsProperty(*config);
+        if (IS_InstrumentSettingsBase* settings = instrument.Settings()) {
+            settings->AppendSettings(*config, &instrument);
+        }
+        return true;
+    });
+    return ChildrenText(top);
+}
+
+int32_t IS_InstrumentServer::AttributesList(int32_t id, QStringList& names)
+{
+    names.clear();
+    IS_InstrumentBase* instrument = InstrumentAt(id);
+    if (instrument == nullptr) {
+        return Signed(IS_Status::InvalidInstrumentId);
+    }
+    return instrument->AttributeNames(names);
+}
+
+QString IS_InstrumentServer::GetAttrRanges(int32_t id, const QStringList& names, QStringList& ranges)
+{
+    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
+        ranges.clear();
+        for (const QString& name : names) {
+            ranges.append(instrument.AttributeRangeText(name));
+        }
+        return IS_ServiceReply::Info(0, QStringLiteral("%1 ranges read").arg(names.size()));
+    });
+}
+
+QString IS_InstrumentServer::GetAttrValues(int32_t id, const QStringList& names, QStringList& values)
+{
+    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
+        values.clear();
+        for (const QString& name : names) {
+            try {
+                values.append(instrument.AttributeValueText(name));
+            } catch (const Z_Exception&) {
+                qDebug("GetAttribute of %s failed!", qUtf8Printable(name));
+                values.append(QStringLiteral("n/a"));
+            }
+        }
+        return QString();
+    });
+}
+
+QString IS_InstrumentServer::SetAttrValues(int32_t id, const QStringList& names, const QStringList& values)
+{
+    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
+        if (values.size() < names.size()) {
+            return IS_ServiceReply::Error(
+                Signed(IS_Status::InvalidRequest),
+                tr("The request '%1' is invalid.").arg(QStringLiteral("SetAttrValues")));
+        }
+        for (qsizetype index = 0; index < names.size(); ++index) {
+            instrument.SetAttributeValueText(names[index], values[index]);
+        }
+        return QString();
+    });
+}
+
+QString IS_InstrumentServer::GetAttribute(int32_t id, const QString& name)
+{
+    QString reply;
+    IS_InstrumentBase* instrument = CheckId(id, reply);
+    if (instrument == nullptr) {
+        return reply;
+    }
+    if (instrument->IsMachineBusy()) {
+        const QString stored = StoredAttributeValue(id, name);
+        if (stored.contains(QLatin1String("error")) || stored.contains(QLatin1String("n/a"))) {
+            return IS_ServiceReply::Error(Signed(IS_Status::InstrumentBusy),
+                                          tr("Cannot access instrument while busy."));
+        }
+        return stored;
+    }
+    try {
+        return instrument->AttributeValueText(name);
+    } catch (const Z_Exception&) {
+        qDebug("GetAttribute of %s failed!", qUtf8Printable(name));
+        return QStringLiteral("n/a");
+    }
+}
+
+QString IS_InstrumentServer::SetAttribute(int32_t id, const QString& name, const QString& value)
+{
+    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
+        if (!WriteCheck(id)) {
+            return IS_ServiceReply::Warning(Signed(IS_Status::ReadOnly), ReadOnlyText());
+        }
+        const int32_t status = instrument.SetAttributeValueText(name, value);
+        const QString message = QStringLiteral("Failed to set value %1 to attribute %2").arg(value, name);
+        if (status < 0) {
+            return IS_ServiceReply::Error(status, message);
+        }
+        return status > 0 ? IS_ServiceReply::Warning(status, message) : QString();
+    });
+}
+
+QString IS_InstrumentServer::StoredAttributeValue(int32_t id, const QString& name)
+{
+    QString reply;
+    IS_InstrumentBase* instrument = CheckId(id, reply);
+    return instrument != nullptr ? instrument->SoftwareAttributeValueText(name) : reply;
+}
+
+QString IS_InstrumentServer::SetActiveStateMachine(int32_t id, int32_t kind)
+{
+    return ChangeInstrument(
+        id, [&](IS_InstrumentBase& instrument) { return instrument.ActivateStateMachine(kind); });
+}
+
+QString IS_InstrumentServer::Run(int32_t id, int32_t mode)
+{
+    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
+        if (instrument.CommandName() == QLatin1String("Finder") && !StopAndWait(instrument)) {
+            return IS_ServiceReply::Error(Signed(IS_Status::CannotExitMode),
+                                          tr("Cannot exit from Instrument Finder mode."));
+        }
+        return instrument.Run(mode);
+    });
+}
+
+QString IS_InstrumentServer::Stop(int32_t id)
+{
+    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) { return instrument.Stop(); });
+}
+
+QString IS_InstrumentServer::Continue(int32_t id)
+{
+    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) { return instrument.Continue(); });
+}
+
+QString IS_InstrumentServer::InstrumentFinder(int32_t id, int32_t value)
+{
+    return ChangeInstrument(
+        id, [&](IS_InstrumentBase& instrument) { return instrument.InstrumentFinder(value); });
+}
+
+QString IS_InstrumentServer::Unlock(int32_t id)
+{
+    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
+        const QString answer = instrument.Unlock();
+        const IS_IdentityBase& identity = instrument.Identity();
+        const QString prefix = IS_ServiceReply::Escaped(
+            QStringLiteral("%1 %2: ").arg(Utf8(identity.Name())).arg(identity.SerialNumber()));
+        // Inside the message's quotes when the reply is a reply form, else in
+        // front of the plain text.
+        const qsizetype message = answer.indexOf(QLatin1String("msg=\""));
+        if (message < 0) {
+            return prefix + answer;
+        }
+        QString decorated = answer;
+        decorated.insert(message + 5, prefix);
+        return decorated;
+    });
+}
+
+QString IS_InstrumentServer::LockFrontPanel(int32_t id, bool lock)
+{
+    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
+        instrument.LockFrontPanel(lock);
+        return QString();
+    });
+}
+
+QString IS_InstrumentServer::AutoSetup(int32_t id, int32_t mode, int32_t channel)
+{
+    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
+        if (instrument.IsAcquisitionArmed()) {
+            return tr("Instrument locked");
+        }
+        if (!WriteCheck(id)) {
+            return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
+        }
+        return instrument.AutoSetup(mode, channel);
+    });
+}
+
+QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
+{
+    return ReadInstrument(id, [&](IS_InstrumentBase& instrument) {
+        if (!instrument.SupportsCalibration()) {
+            return IS_ServiceReply::Warning(IS_Status::CalibrationNotSupported,
+                                            tr("Calibration not supported on instrument s/n %1")
+                                                .arg(instrument.Identity().SerialNumber()));
+        }
+        CancelCalibrationOnStart();
+        if (!WriteCheck(id)) {
+            return IS_ServiceReply::Error(Signed(IS_Status::ReadOnly), ReadOnlyText());
+        }
+        if (instrument.IsProtected()) {
+            return IS_ServiceReply::Error(Signed(IS_Status::InstrumentBusy), tr("Instrument is protected."));
+        }
+        const QString previous = instrument.CommandName();
+        if (previous != QLatin1String("Stop") && !StopAndWait(instrument)) {
+            return IS_ServiceReply::Error(Signed(IS_Status::CannotExitMode),
+                                          tr("Cannot exit from Calibration mode."));
+        }
+        m_calibrationQueue.push_back(
+            CalibrationRequest{id, instrument.CalibrationTime(), instrument.StateTime(), fast, previous});
+        if (!m_calibrationTimer.isActive()) {
+            StartCalibrationTimer(50);
+        }
+        return QString();
+    });
+}
+
+QString IS_InstrumentServer::State(int32_t id)
+{
+    QString reply;
+    IS_InstrumentBase* instrument = CheckId(id, reply);
+    if (instrument == nullptr) {
+        return reply;
+    }
+    Z_Property top("top");
+    FillInstrumentState(*instrument, CallingClient(), *top.AddProperty("instrumentState"));
+    return ChildrenText(top);
+}
+
+QString IS_InstrumentServer::InstrumentsState(int32_t client, const QStringList& ids, Z_Property& property)
+{
+    Z_Property* states = property.AddProperty("instrumentsState");
+    auto fill = [&](IS_InstrumentBase& instrument) {
+        FillInstrumentState(instrument, client, *states->AddProperty("instrumentState"));
+    };
+    if (ids.isEmpty()) {
+        m_instruments.ForEach([&](IS_InstrumentBase& instrument) {
+            fill(instrument);
+            return true;
+        });
+        return QString();
+    }
+    for (const QString& text : ids) {
+        if (IS_InstrumentBase* instrument = InstrumentAt(DecimalId(text))) {
+            fill(*instrument);
+        }
+    }
+    return QString();
+}
+
+void IS_InstrumentServer::FillInstrumentState(IS_InstrumentBase& instrument, int32_t client,
+                                              Z_Property& property)
+{
+    const int32_t id = instrument.InstrumentId();
+    instrument.UpdateState(true);
+    instrument.CalibrationInfoAsProperty(property);
+    const QString right = m_rights.AccessMode(client, id);
+    QString shown = QStringLiteral("NO_RW_CLIENT");
+    if (HasMaster(id)) {
+        property.AddProperty("clientMasterName", ZText(MasterClientName(id)));
+        shown = right;
+    }
+    property.AddProperty("clientRightState", ZText(shown));
+    if (shown == QLatin1String("READ_ONLY")) {
+        // The state record writes its keys as texts: the integer takes the
+        // key's place rather than its value.
+        if (property.Property("ReadOnlyAttrs", 1) != nullptr) {
+            property.DeleteProperty("ReadOnlyAttrs");
+        }
+        property.AddProperty("ReadOnlyAttrs", int32_t{1});
+    }
+    const IS_IdentityBase& identity = instrument.Identity();
+    Z_Property* channels = property.AddProperty("channelsState");
+    channels->AddProperty("nbChannels", identity.NbrChannels());
+    std::shared_ptr<IS_Waveform> last;
+    for (int32_t channel = 1; channel <= identity.NbrChannels(); ++channel) {
+        const auto waveform =
+            std::dynamic_pointer_cast<IS_Waveform>(IS_MemoryManager::instance()->FindDataArray(
+                QStringLiteral("CHS::%1::ch%2").arg(identity.SerialNumber()).arg(channel)));
+        channels->AddProperty(ZText(QStringLiteral("channel%1").arg(channel)),
+                              waveform ? waveform->RangeStatus() : int32_t{-4});
+        if (waveform) {
+            last = waveform;
+        }
+    }
+    if (last && (last->MaxRawValueOfConverter() != 0 || last->MinRawValueOfConverter() != 0)) {
+        channels->AddProperty("maxADCValue", last->MaxRawValueOfConverter());
+        channels->AddProperty("minADCValue", last->MinRawValueOfConverter());
+    }
+}
+
+QString IS_InstrumentServer::GetRecoveryInfo(int32_t id)
+{
+    return ChangeInstrument(
+        id,
+        [](IS_InstrumentBase& instrument) {
+            Z_String text;
+            instrument.RecoveryInfo().AsString(text);
+            return Utf8(text);
+        },
+        Check::IdOnly);
+}
+
+QString IS_InstrumentServer::SetRecoveryInfo(int32_t id, const QString& text)
+{
+    return ChangeInstrument(
+        id,
+        [&](IS_InstrumentBase& instrument) {
+            std::unique_ptr<Z_Property> tree;
+            try {
+                tree = Z_Property::FromCStringPrivate(text.toUtf8().constData(), nullptr);
+            } catch (const Z_Exception&) {
+                tree.reset();
+            }
+            if (!tree) {
+                return IS_ServiceReply::Error(Signed(IS_Status::RecoveryInfoRefused),
+                                              tr("Unable to load recovery info for instrument %1.")
+                                                  .arg(instrument.Identity().SerialNumber()));
+            }
+            instrument.SetRecoveryInfo(*tree);
+            return QString();
+        },
+        Check::IdOnly);
+}
+
+QString IS_InstrumentServer::SetAccessMode(int32_t client, int32_t id, int32_t mode, bool force)
+{
+    return IS_ServiceReply::Value(m_rights.SetAccessMode(client, id, mode, force)
+                                      ? tr("Access mode changed")
+                                      : tr("Unable to change your Access Mode"));
+}
+
+QString IS_InstrumentServer::GetAccessMode(int32_t client, int32_t id)
+{
+    return m_rights.AccessMode(client, id);
+}
+
+QString IS_InstrumentServer::AutoStoreActivate(const QStringList& ids)
+{
+    const int32_t client = CallingClient();
+    bool refused = false;
+    for (const QString& text : ids) {
+        refused = !m_rights.RequestControl(client, DecimalId(text)) || refused;
+    }
+    if (refused) {
+        return IS_ServiceReply::Error(Signed(IS_Status::AlreadyMastered),
+                                      tr("At least one instrument has already a master"));
+    }
+    for (const QString& text : ids) {
+        if (IsInstrumentBusy(DecimalId(text))) {
+            return IS_ServiceReply::Error(
+                Signed(IS_Status::InstrumentBusy),
+                tr("At least one instrument is currently busy (e.g. calibrating, etc.)"));
+        }
+    }
+    return AutoStoreNotReady();
+}
+
+QString IS_InstrumentServer::AutoStoreDesactivate()
+{
+    return AutoStoreNotReady();
+}
+
+QString IS_InstrumentServer::AutoStoreState()
+{
+    return AutoStoreNotReady();
+}
+
+QString IS_InstrumentServer::AutoStoreSetParameters(int32_t, int32_t)
+{
+    return AutoStoreNotReady();
+}
+
+void IS_InstrumentServer::StartCalibrationTimer(int milliseconds)
+{
+    m_calibrationTimer.start(milliseconds);
+}
+
+void IS_InstrumentServer::ScheduleCalibrationOnStart()
+{
+    m_calibrationOnStartTimer = new QTimer(this);
+    m_calibrationOnStartTimer->setObjectName(QStringLiteral("CalibrationOnStartTimer"));
+    m_calibrationOnStartTimer->setSingleShot(true);
+    connect(m_calibrationOnStartTimer, &QTimer::timeout, this,
+            &IS_InstrumentServer::slot_delayedCalibrationOnStart);
+    const int delay = IS_Options::instance()->Value(QStringLiteral("StartUp/CalOnStartDelay")).toInt();
+    int interval = 3000;
+    if (delay > 0) {
+        m_emitter->Info(tr("Calibration on start will be started in %1 minutes").arg(delay));
+        interval = delay * 60000;
+    }
+    m_calibrationOnStartTimer->start(interval);
+}
+
+void IS_InstrumentServer::CancelCalibrationOnStart()
+{
+    if (m_calibrationOnStartTimer == nullptr || !m_calibrationOnStartTimer->isActive()) {
+        return;
+    }
+    m_calibrationOnStartTimer->stop();
+    delete m_calibrationOnStartTimer;
+    m_calibrationOnStartTimer = nullptr;
+    m_emitter->Warning(tr("Calibration on start has been cancelled by Calibrate/FastCal"));
+}
+
+void IS_InstrumentServer::slot_delayedCalibrationOnStart()
+{
+    delete m_calibrationOnStartTimer;
+    m_calibrationOnStartTimer = nullptr;
+    for (int32_t id = 0; id < m_instruments.Size(); ++id) {
+        Calibrate(id, false);
+    }
+}
+
+void IS_InstrumentServer::slot_CalibrationProcessingTimer()
+{
+    // A request whose instrument has gone is dropped, so it cannot stall
+    // the ones behind it.
+    while (!m_calibrationQueue.empty() && InstrumentAt(m_calibrationQueue.front().id) == nullptr) {
+        m_calibrationQueue.pop_front();
+        m_calibrationRunning = false;
+        m_calibrationRemainingMs = 0;
+    }
+    if (m_calibrationQueue.empty()) {
+        return;
+    }
+    const CalibrationRequest request = m_calibrationQueue.front();
+    IS_InstrumentBase& instrument = *InstrumentAt(request.id);
+    const IS_IdentityBase& identity = instrument.Identity();
+    if (!m_calibrationRunning) {
+        const QString answer = instrument.StartCalibration(request.fast);
+        if (answer.contains(QLatin1String("error"))) {
+            emit sig_SetInstrumentCalibState(identity, tr("Calibration failed!"), true);
+            m_emitter->Error(tr("Unable to calibrate instrument s/n: %1").arg(identity.SerialNumber()));
+            m_calibrationQueue.pop_front();
+        } else {
+            m_calibrationRemainingMs = request.expectedMs;
+            m_calibrationRunning = true;
+        }
+    } else {
+        m_calibrationRemainingMs -= 1000;
+        emit m_emitter->sig_progress(request.expectedMs - m_calibrationRemainingMs, QString());
+        emit sig_ServerTask(tr("Calibrating instrument %1 [%2]: %3 s remaining ...")
+                                .arg(Utf8(identity.Name()))
+                                .arg(identity.SerialNumber())
+                                .arg(std::max(m_calibrationRemainingMs / 1000, 1)));
+        if (!instrument.IsMachineBusy()) {
+            EndCalibration(instrument, request);
+        }
+    }
+    if (!m_calibrationQueue.empty()) {
+        StartCalibrationTimer(m_calibrationRunning ? 1000 : 20);
+    }
+}
+
+void IS_InstrumentServer::EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request)
+{
+    const IS_IdentityBase& identity = instrument.Identity();
+    const QDateTime calibrated = instrument.StateTime();
+    if (calibrated.isValid() && calibrated != request.lastCalibration) {
+        emit sig_SetInstrumentCalibState(identity, tr("Calibrated"), false);
+    } else {
+        emit sig_SetInstrumentCalibState(identity, tr("Calibration failed!"), true);
+    }
+    emit m_emitter->sig_resetProgress();
+    emit sig_ServerTask(tr("Server ready on %1 (%2)").arg(m_hostName, m_hostAddress));
+    instrument.IsCalibrationFresh(true, true);
+    if (request.previousCommand == QLatin1String("Single Mode")) {
+        instrument.Run(1);
+    } else if (request.previousCommand == QLatin1String("Normal Mode")) {
+        instrument.Run(2);
+    } else if (request.previousCommand == QLatin1String("Auto Mode")) {
+        instrument.Run(3);
+    } else {
+        instrument.Stop();
+    }
+    m_calibrationQueue.pop_front();
+    m_calibrationRunning = false;
+    m_calibrationRemainingMs = 0;
 }

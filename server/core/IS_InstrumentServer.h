@@ -6,17 +6,24 @@
 #include "IS_RightsManager.h"
 
 #include <mutex>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
+class IS_CommunicationServer;
 class IS_InstrumentBase;
 class IS_InstrumentFactoryBase;
 class MV_StatusEmitter;
 class QThread;
+class Z_Property;
 
 // The in-process instrument server, one per process: it finds the
 // instruments at start (the detection factories of each class, then the
@@ -25,7 +32,14 @@ class QThread;
 // thread of the host's event loop; the state machines and the auto-store
 // thread call CheckDiskSpace, ClearReservedBytes, GeneratedFileName and
 // InstrumentAt from theirs, which is why the reservations, the list and the
-// file name format are guarded.
+// file name format are guarded. The auto-store thread also calls
+// GetAttribute, SetAttribute and Stop: a call from any thread but the
+// server's is the in-process caller (client 0), which never touches the
+// rights map.
+//
+// The services answer a reply text: empty, a property text, a value or one
+// of the reply forms of IS_ServiceReply. The caller is the client of the
+// command being dispatched, 0 outside a dispatch.
 class IS_InstrumentServer : public QObject
 {
     Q_OBJECT
@@ -49,12 +63,59 @@ public:
 
     int32_t NewClient(const QString& address);
     void ClientDisconnected(int32_t client);
-    // The network side is not there yet: no client is connected.
     int32_t ClientCount() const;
     bool HasMaster(int32_t id) const;
-    // "Unknown" while the master's socket cannot be asked; empty without a
-    // master.
+    // The master's address, "Unknown" when its socket is gone; empty
+    // without a master.
     QString MasterClientName(int32_t id) const;
+    // Null before the start and when the network side could not start.
+    IS_CommunicationServer* CommunicationServer() const { return m_communicationServer.get(); }
+    // The client of the command being dispatched; 0 outside a dispatch and
+    // for every call from another thread.
+    int32_t CallingClient() const;
+
+    // Services.
+    QString Identity(int32_t id);
+    QString Configuration(int32_t id);
+    QString Configure(int32_t id, const QString& configuration);
+    QString SystemConfiguration();
+    int32_t AttributesList(int32_t id, QStringList& names);
+    QString GetAttrRanges(int32_t id, const QStringList& names, QStringList& ranges);
+    QString GetAttrValues(int32_t id, const QStringList& names, QStringList& values);
+    // Fewer values than names writes nothing and answers the invalid
+    // request error.
+    QString SetAttrValues(int32_t id, const QStringList& names, const QStringList& values);
+    QString GetAttribute(int32_t id, const QString& name);
+    QString SetAttribute(int32_t id, const QString& name, const QString& value);
+    QString StoredAttributeValue(int32_t id, const QString& name);
+    QString SetActiveStateMachine(int32_t id, int32_t kind);
+    QString Run(int32_t id, int32_t mode);
+    QString Stop(int32_t id);
+    QString Continue(int32_t id);
+    QString InstrumentFinder(int32_t id, int32_t value);
+    QString Unlock(int32_t id);
+    QString LockFrontPanel(int32_t id, bool lock);
+    QString AutoSetup(int32_t id, int32_t mode, int32_t channel);
+    QString Calibrate(int32_t id, bool fast);
+    QString State(int32_t id);
+    QString InstrumentsState(int32_t client, const QStringList& ids, Z_Property& property);
+    QString GetRecoveryInfo(int32_t id);
+    QString SetRecoveryInfo(int32_t id, const QString& text);
+    QString SetAccessMode(int32_t client, int32_t id, int32_t mode, bool force);
+    QString GetAccessMode(int32_t client, int32_t id);
+    // Without the auto-store thread's operations these answer that the
+    // storage state machine is not ready.
+    QString AutoStoreActivate(const QStringList& ids);
+    QString AutoStoreDesactivate();
+    QString AutoStoreState();
+    QString AutoStoreSetParameters(int32_t blocks, int32_t mode);
+    void FillInstrumentState(IS_InstrumentBase& instrument, int32_t client, Z_Property& property);
+
+    // Calibration on start: every instrument is asked to calibrate once,
+    // "StartUp/CalOnStartDelay" minutes (3 s when not above 0) after the
+    // start.
+    void ScheduleCalibrationOnStart();
+    int32_t PendingCalibrations() const { return static_cast<int32_t>(m_calibrationQueue.size()); }
     IS_RightsManager& RightsManager() { return m_rights; }
 
     bool IsInstrumentBusy(int32_t id) const;
@@ -87,8 +148,44 @@ signals:
 public slots:
     void slot_AddSimulatedInstrument(IS_InstrumentDefinition definition);
 
+private slots:
+    void slot_CalibrationProcessingTimer();
+    void slot_delayedCalibrationOnStart();
+
 private:
+    struct CalibrationRequest
+    {
+        int32_t id;
+        int32_t expectedMs;
+        QDateTime lastCalibration;
+        bool fast;
+        QString previousCommand;
+    };
+
     IS_InstrumentServer();
+    // The lookup: the instrument, or null and the error reply.
+    IS_InstrumentBase* CheckInstrument(int32_t id, QString& reply) const;
+    // The id check alone.
+    IS_InstrumentBase* CheckId(int32_t id, QString& reply) const;
+    // Makes the caller the master when it may change the instrument.
+    bool WriteCheck(int32_t id);
+    // The lookup (or the id check alone), then the operation.
+    enum class Check
+    {
+        Lookup,
+        IdOnly
+    };
+    QString ReadInstrument(int32_t id, const std::function<QString(IS_InstrumentBase&)>& operation,
+                           Check check = Check::Lookup);
+    // The same and the write check, then the operation.
+    QString ChangeInstrument(int32_t id, const std::function<QString(IS_InstrumentBase&)>& operation,
+                             Check check = Check::Lookup);
+    // Stops the instrument and waits until its machine reads "Stop", at
+    // most 2000 ms plus "Performance/IRQTimeout"; false when it did not.
+    bool StopAndWait(IS_InstrumentBase& instrument);
+    void CancelCalibrationOnStart();
+    void StartCalibrationTimer(int milliseconds);
+    void EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request);
     void Announce(const IS_InstrumentBase& instrument);
     // The first instrument on the driver library (classes 1, 3, 4).
     const IS_InstrumentBase* FirstDriverInstrument() const;
@@ -99,7 +196,13 @@ private:
     mutable std::mutex m_sharedMutex;
     std::map<QString, uint64_t> m_reservedBytes;
     IS_RightsManager m_rights;
+    std::unique_ptr<IS_CommunicationServer> m_communicationServer;
     QThread* m_autoStoreThread = nullptr;
+    std::deque<CalibrationRequest> m_calibrationQueue;
+    QTimer m_calibrationTimer;
+    QTimer* m_calibrationOnStartTimer = nullptr;
+    bool m_calibrationRunning = false;
+    int32_t m_calibrationRemainingMs = 0;
     QString m_hostName;
     QString m_hostAddress;
 };

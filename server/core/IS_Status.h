@@ -25,9 +25,10 @@ inline constexpr int32_t NegativeChannel = static_cast<int32_t>(0x800A2104u);
 inline constexpr int32_t ConfigurationInvalid = static_cast<int32_t>(0x800A2107u);
 inline constexpr int32_t InvalidStateMachine = static_cast<int32_t>(0x800A2109u);
 inline constexpr int32_t UnsupportedMode = static_cast<int32_t>(0x800A210Au);
-// Attributes: no accessor for the direction, no range descriptor, read
-// only, a driver attribute of no known type; a driver attribute without
-// range table (information).
+// Attributes: no accessor for the direction (an operation the
+// instrument's class does not have), no range descriptor, read only, a
+// driver attribute of no known type; a driver attribute without range table
+// (information).
 inline constexpr int32_t NotSupported = static_cast<int32_t>(0x800A2301u);
 inline constexpr int32_t NoRange = static_cast<int32_t>(0x800A2302u);
 inline constexpr int32_t AttributeReadOnly = static_cast<int32_t>(0x800A2304u);
@@ -37,6 +38,18 @@ inline constexpr int32_t NoRangeTable = 0x000A2006;
 inline constexpr int32_t UnknownAttribute = static_cast<int32_t>(0x800A2501u);
 inline constexpr int32_t NotSoftwareAttribute = static_cast<int32_t>(0x800A2503u);
 inline constexpr uint32_t AllBlocksBusy = 0x800A2810u;
+inline constexpr uint32_t InvalidInstrumentId = 0x800A2201u;
+// A command that is not in the table or lacks a parameter.
+inline constexpr uint32_t InvalidRequest = 0x800A2202u;
+// A service text that should have been a property.
+inline constexpr uint32_t InvalidReplyText = 0x800A2203u;
+inline constexpr uint32_t ReadOnly = 0x800A2204u;
+inline constexpr uint32_t CannotExitMode = 0x800A2404u;
+inline constexpr uint32_t RecoveryInfoRefused = 0x800A2405u;
+inline constexpr uint32_t StorageNotReady = 0x800A2803u;
+inline constexpr uint32_t InstrumentBusy = 0x800A2909u;
+inline constexpr uint32_t AlreadyMastered = 0x800A2A01u;
+inline constexpr int32_t CalibrationNotSupported = 0x000A2005;
 // The IVI engine's "function not supported": a call of the IviScope class
 // whose library or function is not there.
 inline constexpr int32_t IviFunctionNotAvailable = static_cast<int32_t>(0xBFFA0011u);

@@ -1,5 +1,6 @@
 #include "ProbeInstrument.h"
 
+#include "RecordingSettings.h"
 #include "ScriptedIdentity.h"
 #include "Z_Property.h"
 
@@ -17,8 +18,9 @@ ScriptedIdentity::Record ProbeRecord(int32_t channels)
 } // namespace
 
 ProbeInstrument::ProbeInstrument(int32_t channels, SettingsMaker settings)
-    : ScriptedInstrument(std::make_unique<ScriptedIdentity>(ProbeRecord(channels)), nullptr,
-                         std::move(settings))
+    : ScriptedInstrument(
+          std::make_unique<ScriptedIdentity>(ProbeRecord(channels)), nullptr,
+          settings ? std::move(settings) : [] { return std::make_unique<RecordingSettings>(); })
 {}
 
 int32_t ProbeInstrument::LockSession()

@@ -2,7 +2,8 @@
 
 #include "ScriptedInstrument.h"
 
-// A scripted instrument that counts its session locks and the calls of a
+// A scripted instrument with settings (recording ones unless a test gives
+// others), so the services' operations are the base's own, that counts its session locks and the calls of a
 // few accessors (the channel scale factor pair, the threshold range
 // builder), answers them with what a test set, and may call every status
 // worth a retry.

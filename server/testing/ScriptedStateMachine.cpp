@@ -13,6 +13,9 @@ QString ScriptedStateMachine::RequestStop()
 {
     ++m_stops;
     m_stopRequested = true;
+    if (!m_stubborn) {
+        SetCommandName(QStringLiteral("Stop"));
+    }
     return InfoReply(QStringLiteral("Stopped"));
 }
 

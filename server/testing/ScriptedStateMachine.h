@@ -8,8 +8,9 @@
 #include <atomic>
 
 // A state machine that answers what the test set, and counts the stops,
-// settings changes and runs it was asked for. Its thread never runs. A
-// test may let it reach "idle" only after a number of state questions.
+// settings changes and runs it was asked for. A stop makes its command
+// "Stop" unless the test made it stubborn. Its thread never runs. A test
+// may let it reach "idle" only after a number of state questions.
 class ScriptedStateMachine : public IS_StateMachineBase
 {
 public:
@@ -30,6 +31,7 @@ public:
 
     void SetCommandName(const QString& name);
     void SetBusy(bool busy) { m_busy = busy; }
+    void SetStubborn(bool stubborn) { m_stubborn = stubborn; }
     void SetLocked(bool locked) { m_locked = locked; }
     void SetRunning(bool running) { m_running = running; }
     // The current state's name, and how many questions for it pass before
@@ -52,6 +54,7 @@ private:
     QString m_runDirectory;
     QStringList m_calls;
     std::atomic<bool> m_busy = false;
+    std::atomic<bool> m_stubborn = false;
     std::atomic<bool> m_locked = false;
     std::atomic<bool> m_running = false;
     std::atomic<bool> m_stopRequested = false;

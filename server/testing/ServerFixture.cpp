@@ -10,7 +10,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QSettings>
+#include <QTcpServer>
+#include <QUdpSocket>
 
 namespace {
 
@@ -76,6 +79,11 @@ void ServerFixture::SetUp()
     ClearTables();
     ClearSettings();
     IS_Options::s_appName = QStringLiteral("MvServer");
+    // A test that starts the server listens on loopback at ports the system
+    // picks, never on the defaults.
+    StoreOption(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
+    StoreOption(QStringLiteral("Network/Ports/TCP"), 0);
+    StoreOption(QStringLiteral("Network/Ports/UDPBroadcast"), 0);
     TakeLines();
 }
 
@@ -98,7 +106,11 @@ void ServerFixture::StoreOption(const QString& key, const QVariant& value)
                        QStringLiteral("Morvane"));
     settings.beginGroup(IS_Options::s_appName);
     settings.beginGroup(QStringLiteral("MvISl"));
-    settings.setValue(key, value);
+    if (value.isValid()) {
+        settings.setValue(key, value);
+    } else {
+        settings.remove(key);
+    }
     settings.sync();
 }
 
@@ -125,4 +137,22 @@ QStringList ServerFixture::Messages(const QStringList& lines, const QString& con
         }
     }
     return messages;
+}
+
+quint16 ServerFixture::StartServerOnLoopback()
+{
+    QTcpServer tcpProbe;
+    QUdpSocket udpProbe;
+    EXPECT_TRUE(tcpProbe.listen(QHostAddress::LocalHost, 0));
+    EXPECT_TRUE(udpProbe.bind(QHostAddress::LocalHost, 0));
+    const quint16 tcpPort = tcpProbe.serverPort();
+    m_udpPort = udpProbe.localPort();
+    tcpProbe.close();
+    udpProbe.close();
+    IS_Options* options = IS_Options::instance();
+    options->SetValue(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
+    options->SetValue(QStringLiteral("Network/Ports/TCP"), tcpPort);
+    options->SetValue(QStringLiteral("Network/Ports/UDPBroadcast"), m_udpPort);
+    IS_InstrumentServer::instance()->Start(false);
+    return tcpPort;
 }

@@ -15,7 +15,8 @@
 // 10.1.2.3 and loopback), a fresh home folder (where the simulation file
 // goes by default), a driver folder named by MorvaneDxDir with the
 // "MvDrv4.ini" and bit files that a simulated KX996 needs, an empty settings
-// store, empty server tables and no server, option store or open driver
+// store (but for the network options: loopback, ports the system picks),
+// empty server tables and no server, option store or open driver
 // instrument left from another test.
 class ServerFixture : public testing::Test
 {
@@ -26,8 +27,15 @@ protected:
     QString HomePath() const { return m_folder.filePath(QStringLiteral("home")); }
     QString PathOf(const QString& name) const { return m_folder.filePath(name); }
     // Writes a value into the settings store where the server's options
-    // read it, before the option store is made.
+    // read it, before the option store is made; an invalid value removes
+    // the key, so that its default holds.
     static void StoreOption(const QString& key, const QVariant& value);
+    // Starts the server with both listeners on 127.0.0.1 at free ports
+    // (never the defaults) and gives the TCP port; the UDP port is kept in
+    // UdpPort.
+    quint16 StartServerOnLoopback();
+    quint16 UdpPort() const { return m_udpPort; }
+
     // The collector's lines since the test began (or the last call): the
     // message and the emitter's name of each, "message\temitter".
     static QStringList TakeLines();
@@ -39,4 +47,5 @@ private:
     QTemporaryDir m_folder;
     std::optional<QByteArray> m_keptHome;
     std::optional<QByteArray> m_keptDriverFolder;
+    quint16 m_udpPort = 0;
 };

@@ -1,18 +1,14 @@
-#include "DDrAlmaNode.h"
 #include "DDrDeviceVme.h"
 #include "DDrFpgaFirmwareQW9566.h"
 #include "DDrIOInterface.h"
 #include "Glt9066Card.h"
 #include "HW_ListExec.h"
-#include "KernelModule.h"
 #include "MvStatusCodes.h"
 #include "MvVmeBoards.h"
 #include "MvVmeBridge.h"
+#include "TestGltCrateDevice.h"
 #include "TestGltRig.h"
-#include "TestKmodPort.h"
 #include "TestTraceDevice.h"
-#include "TestVmeRig.h"
-#include "TestWaitClock.h"
 
 #include <gtest/gtest.h>
 
@@ -40,31 +36,11 @@ private:
 class DDrFpgaFirmwareQW9566BoardTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(DDrIOInterface::Delete(false).GetCode(), 0);
-        DDrIOInterface::Get()->SetVmeBridgePort(rig.port);
-        DDrIOInterface::Get()->SetKernelModulePort(kernelPort);
-        ASSERT_EQ(DDrIOInterface::Get()->FindDevices(DDrIOInterface::FindAll).GetCode(), 0);
-        for (const auto& found : DDrIOInterface::Get()->GetDevicesMap()) {
-            if (auto* const vme = dynamic_cast<DDrDeviceVme*>(found.second)) {
-                device = vme;
-            }
-        }
-        ASSERT_NE(device, nullptr);
-    }
-    void TearDown() override
-    {
-        DDrIOInterface::Delete(false);
-        DDrAlmaNode::SetProcessPort(nullptr);
-    }
+    void SetUp() override { ASSERT_NE(device, nullptr); }
 
-    const TestWaitClock clock;
-    TestVmeRig rig{{3}};
-    vmemodel::Glt9066Card card{rig.modules[0], Mezzanine::Frt9566};
-    kmod::KernelModule kernel{kmod::KernelModule::Layout::SingleNode};
-    TestKmodPort kernelPort{kernel};
-    DDrDeviceVme* device = nullptr;
+    TestGltCrateDevice crate{Mezzanine::Frt9566};
+    vmemodel::Glt9066Card& card = crate.card;
+    DDrDeviceVme* device = crate.device;
 };
 
 TEST_F(DDrFpgaFirmwareQW9566BoardTest, TheCardsWindowIsTheBoardContext)

@@ -114,4 +114,68 @@ TEST_F(FlashFpgaTest, AnEmptyFlashLoadsNothing)
     EXPECT_TRUE(device.flash.Loads().empty());
 }
 
+// The controller loads an FPGA from a zone while the driver waits; the
+// load's result bits give the status.
+TEST_F(FlashFpgaTest, AnFpgaIsLoadedFromItsImage)
+{
+    using Controller = pcimodel::FlashController;
+    device.flash.SetZone(0, {1, 2, 3});
+    device.flash.SetZone(10, {1, 2, 3});
+    struct Case
+    {
+        uint32_t fpga;
+        uint32_t configuration;
+        uint32_t outcome;
+        uint32_t loadReads;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 1, VI_SUCCESS},
+        {2, 4, 0, 5, VI_SUCCESS},
+        {1, 2, 0, 1, MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_DONE},
+        {2, 1, 0, 1, MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_DONE},
+        {1, 1, Controller::LoadedBit | Controller::LoadNoInitBit, 1, MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_INIT},
+        {2, 4, Controller::LoadNoInitBit, 1, MORVANE_ERROR_FPGA_2_FLASHLOAD_NO_INIT},
+        {1, 1, 0, 0, MORVANE_ERROR_FLASH_FAILURE},
+        {1, 1, 0, Controller::LoadNeverEnds, MORVANE_ERROR_FLASH_ACCESS_TIMEOUT},
+        {1, 1, Controller::LoadNoDoneBit, 1, MORVANE_ERROR_FLASH_ACCESS_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fpga << "/" << c.configuration << " outcome " << c.outcome);
+        device.flash.SetLoadOutcome(c.outcome);
+        device.flash.SetLoadReads(c.loadReads);
+        device.sleptMicroseconds = 0;
+        device.waitedMicroseconds = 0;
+        EXPECT_EQ(fpga.ProgramFPGA(c.fpga, c.configuration).GetCode(), c.code);
+        EXPECT_EQ(device.flash.Loads().back(), c.configuration + 7 * c.fpga - 8);
+        EXPECT_EQ(device.sleptMicroseconds, 312500);
+        EXPECT_LE(device.waitedMicroseconds, 1020000u) << "a second of polls at most";
+    }
+}
+
+TEST_F(FlashFpgaTest, LoadsFromZonesTheControllerLacksNeverReachIt)
+{
+    device.flash.SetZoneCount(5);
+    const uint32_t commands = device.commands;
+    EXPECT_EQ(fpga.ProgramFPGA(1, 6).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID) << "zone 5";
+    EXPECT_EQ(fpga.ProgramFPGA(3, 1).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID) << "zone 14";
+    EXPECT_EQ(fpga.ProgramFPGA(0, 1).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    device.flash.SetZoneCount(17);
+    EXPECT_EQ(fpga.ProgramFPGA(1, 1).GetCode(), MORVANE_ERROR_FLASH_FAILURE);
+    EXPECT_EQ(device.commands, commands);
+    EXPECT_TRUE(device.flash.Loads().empty());
+    device.flash.SetZoneCount(16);
+    EXPECT_EQ(fpga.ProgramFPGA(1, 5).GetCode(), MORVANE_ERROR_FPGA_1_FLASHLOAD_NO_DONE);
+}
+
+TEST_F(FlashFpgaTest, AnImageReadBackDifferentIsAWriteFailure)
+{
+    WriteFile("image.bit", Configuration(20));
+    device.flash.CorruptByte(7);
+    EXPECT_EQ(fpga.LoadFlash("image.bit", 1, 1).GetCode(), MORVANE_ERROR_FLASH_WRITE);
+    EXPECT_FALSE(std::filesystem::exists("FPGA1Configuration1.bin")) << "no copy of a failed image";
+    device.flash.CorruptByte(40);
+    EXPECT_EQ(fpga.LoadFlash("image.bit", 1, 1).GetCode(), VI_SUCCESS) << "the padding is not compared";
+}
+
 } // namespace flash_fpga_test

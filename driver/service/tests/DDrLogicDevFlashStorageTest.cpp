@@ -149,6 +149,18 @@ TEST_F(FlashStorageKeyTest, ABadBlockMidWriteIsReplacedAndTheWriteRetried)
     EXPECT_EQ(back, data);
 }
 
+TEST_F(FlashStorageKeyTest, AZoneReadBackDifferentIsAWriteFailure)
+{
+    std::vector<int32_t> data = RandomWords(DataZoneWords, 11);
+    for (const uint32_t position : {0u, 0x1FFFu}) {
+        SCOPED_TRACE(position);
+        device.flash.CorruptByte(position);
+        EXPECT_EQ(storage.WriteZone(data.data(), DataZoneWords, 2).GetCode(), MORVANE_ERROR_FLASH_WRITE);
+    }
+    device.flash.CorruptByte(UINT32_MAX);
+    EXPECT_EQ(storage.WriteZone(data.data(), DataZoneWords, 2).GetCode(), VI_SUCCESS);
+}
+
 TEST_F(FlashStorageKeyTest, AClearedTableIsRebuiltAndSent)
 {
     ASSERT_EQ(storage.ClearTranslationTable().GetCode(), VI_SUCCESS);

@@ -69,3 +69,45 @@ TEST(FlashControllerTest, TheTablesComeLowByteFirst)
     EXPECT_EQ(bytes[8], 0x78u);
     EXPECT_EQ(bytes[11], 0x12u);
 }
+
+TEST(FlashControllerTest, AnFpgaLoadRunsForSomeStatusReadsThenFinishes)
+{
+    constexpr uint32_t Outcome = 0x2000070;
+    struct Case
+    {
+        uint32_t zone;
+        uint32_t reads;
+        bool empty;
+        uint32_t outcome;
+    };
+    for (const Case& c : {Case{0, 1, false, 0x40}, Case{9, 3, false, 0x2000040}, Case{2, 0, true, 0x50},
+                          Case{13, 2, true, 0x2000050}}) {
+        SCOPED_TRACE(c.zone);
+        FlashController flash;
+        flash.SetZone(c.zone, c.empty ? std::vector<uint8_t>{} : std::vector<uint8_t>{1, 2});
+        flash.SetLoadReads(c.reads);
+        flash.Write(FlashController::CommandRegister, c.zone << 28 | 0x2000000);
+        for (uint32_t read = 0; read < c.reads; ++read) {
+            EXPECT_EQ(flash.Read(FlashController::ControlRegister) & Outcome, 0u) << "still loading";
+        }
+        EXPECT_EQ(flash.Read(FlashController::ControlRegister) & Outcome, c.outcome);
+        EXPECT_EQ(flash.Read(FlashController::ControlRegister) & Outcome, c.outcome)
+            << "until the next command";
+        EXPECT_EQ(flash.Loads(), std::vector<uint32_t>{c.zone});
+    }
+}
+
+TEST(FlashControllerTest, ALoadThatNeverEndsAndACorruptByteAreFaults)
+{
+    FlashController flash;
+    flash.SetLoadReads(FlashController::LoadNeverEnds);
+    flash.Write(FlashController::CommandRegister, 0x2000000);
+    for (int read = 0; read < 1000; ++read) {
+        ASSERT_EQ(flash.Read(FlashController::ControlRegister) & 0x70u, 0u);
+    }
+    flash.CorruptByte(1);
+    flash.SetZoneSize(14, 4);
+    flash.Write(FlashController::CommandRegister, 0xE4000000);
+    Send(flash, 4, 0x10);
+    EXPECT_EQ(flash.Zone(14), (std::vector<uint8_t>{0x10, 0x11, 0x10, 0x10}));
+}

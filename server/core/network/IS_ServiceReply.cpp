@@ -1,30 +1,46 @@
 #include "IS_ServiceReply.h"
 
-#include "Z_Property.h"
-#include "Z_String.h"
-
 namespace {
 
-QByteArray Text(const Z_Property& reply)
+QString Form(const char* kind, int32_t status, const QString& text)
 {
-    Z_String text;
-    reply.AsString(text);
-    return QByteArray(text.Data());
+    return QStringLiteral("[%1=[status=%2][msg=\"%3\"]]")
+        .arg(QLatin1String(kind))
+        .arg(status)
+        .arg(IS_ServiceReply::Escaped(text));
 }
 
 } // namespace
 
-QByteArray IS_ServiceReply::Value(const QString& text)
+QString IS_ServiceReply::Escaped(const QString& text)
 {
-    Z_Property reply("value");
-    reply.AddProperty("msg", Z_String(text.toUtf8().constData()));
-    return Text(reply);
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('[') || c == QLatin1Char(']')) {
+            escaped += QLatin1Char('\\');
+        }
+        escaped += c;
+    }
+    return escaped;
 }
 
-QByteArray IS_ServiceReply::Error(int32_t status, const QString& text)
+QString IS_ServiceReply::Value(const QString& text)
 {
-    Z_Property reply("error");
-    reply.AddProperty("status", status);
-    reply.AddProperty("msg", Z_String(text.toUtf8().constData()));
-    return Text(reply);
+    return QStringLiteral("[value=[msg=\"%1\"]]").arg(Escaped(text));
+}
+
+QString IS_ServiceReply::Error(int32_t status, const QString& text)
+{
+    return Form("error", status, text);
+}
+
+QString IS_ServiceReply::Warning(int32_t status, const QString& text)
+{
+    return Form("warning", status, text);
+}
+
+QString IS_ServiceReply::Info(int32_t status, const QString& text)
+{
+    return Form("info", status, text);
 }

@@ -50,7 +50,8 @@ bool IS_SocketServer::ReadHeader()
     if (header.IsMultiPacket()) {
         bytesToSkip = header.bodyLength;
         SendReply(IS_ServiceReply::Error(static_cast<int32_t>(IS_Status::MultiPacketRefused),
-                                         QStringLiteral("Server can't Receive Multi-Packet in a Request")));
+                                         QStringLiteral("Server can't Receive Multi-Packet in a Request"))
+                      .toUtf8());
         return true;
     }
     headerPending = false;

@@ -21,6 +21,9 @@ protected:
 
 TEST_F(IS_OptionsTest, LogsTheDefaultsInOrderUnderItsOwnName)
 {
+    for (const char* key : {"Network/Ports/TCP", "Network/Ports/UDPBroadcast"}) {
+        StoreOption(QString::fromLatin1(key), QVariant());
+    }
     IS_Options::instance();
     const QStringList lines = Messages(TakeLines(), QStringLiteral("\tInstrument Server Options"));
     const QString simulationFile = QDir::toNativeSeparators(HomePath() + "/MvServer/IS_simulation.MvConfig");

@@ -109,8 +109,7 @@ TEST(IS_FrameHeader, BigEndianWordsRoundTrip)
 
 TEST(IS_ServiceReply, BracketsInMessagesDoNotChangeTheReplyShape)
 {
-    const QByteArray error =
-        IS_ServiceReply::Error(static_cast<int32_t>(0x800A2202u), QStringLiteral("a]]["));
+    const QString error = IS_ServiceReply::Error(static_cast<int32_t>(0x800A2202u), QStringLiteral("a]]["));
     EXPECT_TRUE(error.contains("status=-2146819582")) << error.toStdString();
     EXPECT_FALSE(error.contains("a]][")) << error.toStdString();
     EXPECT_TRUE(IS_ServiceReply::Value(QStringLiteral("12")).contains("msg=\"12\""));
@@ -165,7 +164,8 @@ TEST_F(SocketServerTest, MultiPacketFramesAreRefusedAndTheirBodiesSkipped)
         EXPECT_EQ(header.word2, 5);
         EXPECT_EQ(body,
                   IS_ServiceReply::Error(static_cast<int32_t>(IS_Status::MultiPacketRefused),
-                                         QStringLiteral("Server can't Receive Multi-Packet in a Request")));
+                                         QStringLiteral("Server can't Receive Multi-Packet in a Request"))
+                      .toUtf8());
         EXPECT_TRUE(body.contains("-2146824191"));
     }
 }

@@ -40,9 +40,16 @@ constexpr int32_t TemperatureTolerance = 3;
 constexpr int IdleQuestions = 9;
 constexpr unsigned long IdleWaitMs = 40;
 
+// Texts cross to the services in UTF-8, which the driver's ASCII names and
+// values are.
 QString ToQString(const Z_String& text)
 {
-    return QString::fromLatin1(text.Data());
+    return QString::fromUtf8(text.Data());
+}
+
+Z_String ToZString(const QString& text)
+{
+    return Z_String(text.toUtf8().constData());
 }
 
 bool IsOn(const Z_String& text)
@@ -220,6 +227,11 @@ const IS_IdentityBase* IS_InstrumentBase::SlaveIdentity(int32_t) const
     return nullptr;
 }
 
+Z_Property& IS_InstrumentBase::IdentityAsProperty(Z_Property& property) const
+{
+    return m_identity->ToProperty(property);
+}
+
 Z_Property& IS_InstrumentBase::CalibrationInfoAsProperty(Z_Property& property)
 {
     property.AddProperty("sn", Z_String(m_identity->SerialNumber()));
@@ -246,7 +258,7 @@ bool IS_InstrumentBase::SupportsCalibration() const
     return false;
 }
 
-int32_t IS_InstrumentBase::CalibrationTime()
+int32_t IS_InstrumentBase::CalibrationTime() const
 {
     return 0;
 }
@@ -256,10 +268,10 @@ bool IS_InstrumentBase::IsStateMachineActive(int32_t) const
     return false;
 }
 
-QString IS_InstrumentBase::StartCalibration(uint8_t fast)
+QString IS_InstrumentBase::StartCalibration(bool fast)
 {
     m_lastCalInError = 0;
-    return m_stateMachine != nullptr ? m_stateMachine->Calibrate(fast != 0) : QString();
+    return m_stateMachine != nullptr ? m_stateMachine->Calibrate(fast) : QString();
 }
 
 QString IS_InstrumentBase::InstrumentFinder(int32_t value)
@@ -280,17 +292,17 @@ int32_t IS_InstrumentBase::IsFrontPanelLocked(uint8_t& locked)
     return 0;
 }
 
-int32_t IS_InstrumentBase::LockFrontPanel(uint8_t)
+int32_t IS_InstrumentBase::LockFrontPanel(bool)
 {
     return 0;
 }
 
-void IS_InstrumentBase::UpdateState(uint8_t full)
+void IS_InstrumentBase::UpdateState(bool full)
 {
     if (m_stateMachine == nullptr) {
         return;
     }
-    if (full != 0) {
+    if (full) {
         const bool running = m_stateMachine->IsAcquisitionRunning();
         const bool locked = m_stateMachine->IsLocked();
         const QString command = m_stateMachine->CommandName();
@@ -308,7 +320,7 @@ void IS_InstrumentBase::UpdateState(uint8_t full)
     m_state->SetCurrentState(stateName);
 }
 
-IS_InstrumentStateBase& IS_InstrumentBase::CopyState(IS_InstrumentStateBase& target, uint8_t full)
+IS_InstrumentStateBase& IS_InstrumentBase::CopyState(IS_InstrumentStateBase& target, bool full)
 {
     UpdateState(full);
     const std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -746,6 +758,11 @@ QString IS_InstrumentBase::ConfigureFromText(const QString& text)
     return ConfigureSuspended(parsed.get());
 }
 
+QString IS_InstrumentBase::Configure(const QString& configuration)
+{
+    return ConfigureFromText(configuration);
+}
+
 QString IS_InstrumentBase::ConfigureFromProperty(const Z_Property& property)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -1013,12 +1030,12 @@ int32_t IS_InstrumentBase::SetAttributeFromProperty(const Z_Property* property, 
     return m_settings->SetValueByName(this, m_handle, prefix + property->Name(), &value, &text);
 }
 
-int32_t IS_InstrumentBase::SetAttributeValueText(const Z_String& name, const Z_String& value)
+int32_t IS_InstrumentBase::SetAttributeValueText(const QString& name, const QString& value)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    double number = value.AsDouble();
-    Z_String text = value;
-    return m_settings->SetValueByName(this, m_handle, name, &number, &text);
+    Z_String text = ToZString(value);
+    double number = text.AsDouble();
+    return m_settings->SetValueByName(this, m_handle, ToZString(name), &number, &text);
 }
 
 int32_t IS_InstrumentBase::SetAttributeText(const Z_String& name, double value, const Z_String& text)
@@ -1062,16 +1079,18 @@ QString IS_InstrumentBase::ValueText(int32_t status, double value, const Z_Strin
     }
 }
 
-QString IS_InstrumentBase::AttributeValueText(const Z_String& name)
+QString IS_InstrumentBase::AttributeValueText(const QString& qualifiedName)
 {
+    const Z_String name = ToZString(qualifiedName);
     double value = -DBL_MAX;
     Z_String text;
     const int32_t status = m_settings->GetValueByName(this, m_handle, name, &value, &text);
     return ValueText(status, value, text, true);
 }
 
-QString IS_InstrumentBase::SoftwareAttributeValueText(const Z_String& name)
+QString IS_InstrumentBase::SoftwareAttributeValueText(const QString& qualifiedName)
 {
+    const Z_String name = ToZString(qualifiedName);
     double value = -DBL_MAX;
     Z_String text;
     const int32_t status = m_settings->GetSoftwareValueByName(this, m_handle, name, &value, &text);
@@ -1109,8 +1128,9 @@ bool IS_InstrumentBase::AttributeReadable(const Z_String& name, int32_t channel)
     return m_settings->GetValue(this, m_handle, channel, name, &value, &text) == 0;
 }
 
-QString IS_InstrumentBase::AttributeRangeText(const Z_String& name)
+QString IS_InstrumentBase::AttributeRangeText(const QString& qualifiedName)
 {
+    const Z_String name = ToZString(qualifiedName);
     Z_Property range(Z_String("attrRange"));
     const int32_t status = m_settings->GetRangeByName(this, m_handle, name, &range);
     if (status == IS_Status::UnknownAttribute) {

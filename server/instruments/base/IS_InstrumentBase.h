@@ -57,26 +57,27 @@ public:
     // null outside 0 .. NbrSlaveModules - 1), for the announcement.
     virtual int32_t NbrSlaveModules() const;
     virtual const IS_IdentityBase* SlaveIdentity(int32_t index) const;
-    virtual Z_Property& IdentityAsProperty(Z_Property& property) = 0;
+    // The identity's keys; the instrument classes add theirs.
+    virtual Z_Property& IdentityAsProperty(Z_Property& property) const;
     virtual Z_Property& CalibrationInfoAsProperty(Z_Property& property);
     virtual void ChannelMetadata(TraceMetaData& metadata, int32_t channel) = 0;
     virtual bool IsChannelValid(int32_t channel);
     virtual bool SupportsCalibration() const;
-    virtual int32_t CalibrationTime();
+    virtual int32_t CalibrationTime() const;
     virtual QString ActivateStateMachine(int32_t kind) = 0;
     virtual bool IsStateMachineActive(int32_t kind) const;
     virtual QString Run(int32_t mode) = 0;
     virtual QString Unlock() = 0;
     virtual QString AutoSetup(int32_t mode, int32_t channel) = 0;
-    virtual QString StartCalibration(uint8_t fast);
+    virtual QString StartCalibration(bool fast);
     virtual QString InstrumentFinder(int32_t value);
     virtual bool HasFrontPanelLock() const;
     virtual int32_t IsFrontPanelLocked(uint8_t& locked);
-    virtual int32_t LockFrontPanel(uint8_t lock);
+    virtual int32_t LockFrontPanel(bool lock);
     virtual void SetLEDColor(int32_t colour) = 0;
     virtual int32_t LEDColor() = 0;
-    virtual void UpdateState(uint8_t full);
-    virtual IS_InstrumentStateBase& CopyState(IS_InstrumentStateBase& target, uint8_t full);
+    virtual void UpdateState(bool full);
+    virtual IS_InstrumentStateBase& CopyState(IS_InstrumentStateBase& target, bool full);
     virtual int32_t OnFullScaleChanged(int32_t channel);
     virtual int32_t OnOffsetChanged(int32_t channel);
     virtual void CreateSettings();
@@ -154,11 +155,11 @@ public:
     // The active machine's answers; without one: an empty reply, an empty
     // name, not busy, not armed, not protected.
     QString Stop();
-    QString Continue();
+    virtual QString Continue();
     QString CommandName() const;
     bool IsMachineBusy() const;
-    bool IsAcquisitionArmed() const;
-    bool IsProtected() const;
+    virtual bool IsAcquisitionArmed() const;
+    virtual bool IsProtected() const;
     void NotifyAttributeChange();
     QString SetActiveStateMachine(IS_StateMachineBase* machine);
     bool ConfigurationChanged(int32_t& counter);
@@ -168,15 +169,16 @@ public:
     void SetCalibrationTemperature(int32_t module, int32_t temperature, bool fast);
     void SetCalibrationFailed();
     void SetModuleTemperature(int32_t module, double temperature);
-    QDateTime StateTime() const;
+    // The later of the last full and fast calibrations; invalid if none.
+    virtual QDateTime StateTime() const;
     // Never-calibrated instruments are not fresh.
-    bool IsCalibrationFresh(bool check, bool withTemperature);
+    virtual bool IsCalibrationFresh(bool check, bool withTemperature);
     void InvalidateFastCal();
     bool IsChannelUsed(int32_t channel);
     bool ChannelExists(int32_t channel);
     void ReleaseChannelArrays();
     Z_Property& SettingsAsProperty(Z_Property& property);
-    QString SettingsText();
+    virtual QString SettingsText();
     QString StateMachineErrorText() const;
     Z_Property RecoveryInfo() const;
     void SetRecoveryInfo(const Z_Property& info);
@@ -190,21 +192,24 @@ public:
 
     // Configuration and attribute access by name.
     QString ConfigureFromText(const QString& text);
+    // The services' Configure: the text form.
+    virtual QString Configure(const QString& configuration);
     QString ConfigureFromProperty(const Z_Property& property);
     QString Configure(const Z_Property* property);
     int32_t SetAttributeFromProperty(const Z_Property* property, const Z_String& prefix);
-    int32_t SetAttributeValueText(const Z_String& name, const Z_String& value);
+    virtual int32_t SetAttributeValueText(const QString& name, const QString& value);
     int32_t SetAttributeText(const Z_String& name, double value, const Z_String& text);
     int32_t SetChannelAttribute(int32_t channel, const Z_String& name, double value, const Z_String& text);
     void SetChannelAttributeLong(const Z_String& name, int32_t value, int32_t channel);
-    QString AttributeValueText(const Z_String& name);
-    QString SoftwareAttributeValueText(const Z_String& name);
+    virtual QString AttributeValueText(const QString& name);
+    virtual QString SoftwareAttributeValueText(const QString& name);
     QString ChannelAttributeValueText(const Z_String& name, int32_t channel);
     int32_t AttributeLong(const Z_String& name, int32_t channel);
     double AttributeDouble(const Z_String& name, int32_t channel);
     bool AttributeReadable(const Z_String& name, int32_t channel);
-    QString AttributeRangeText(const Z_String& name);
-    int32_t AttributeNames(QStringList& names);
+    virtual QString AttributeRangeText(const QString& name);
+    // The number of names.
+    virtual int32_t AttributeNames(QStringList& names);
     double ChannelMinValue(int32_t channel);
     double ChannelMaxValue(int32_t channel);
     void SetUpdatesEnabled(bool enabled);

@@ -65,7 +65,7 @@ TEST_F(IS_InstrumentConfigurationTest, ValuesAtTheTopAreWrittenAndWrappersIgnore
 TEST_F(IS_InstrumentConfigurationTest, AnInvalidConfigurationWritesNothing)
 {
     EXPECT_EQ(QStringLiteral("[error=[status=-2146819833][msg=\"Configuration invalid!\"]]"),
-              probe->Configure(nullptr));
+              probe->Configure(static_cast<const Z_Property*>(nullptr)));
     const Z_Property empty;
     EXPECT_EQ(QStringLiteral("[error=[status=-2146819833][msg=\"Configuration invalid!\"]]"),
               probe->Configure(&empty));
@@ -190,7 +190,7 @@ TEST_F(IS_InstrumentRunTest, ModesOutsideOneToFiveAreRefused)
         EXPECT_EQ(QStringLiteral("[error=[status=-2146819830][msg=\"Unsupported mode '%1'\"]]").arg(mode),
                   probe->Run(mode));
     }
-    EXPECT_TRUE(probe->ActivatedKinds().empty());
+    EXPECT_TRUE(probe->Recorded().calls.isEmpty());
 }
 
 TEST_F(IS_InstrumentRunTest, LiveModesRunOnTheLiveMachine)
@@ -198,10 +198,12 @@ TEST_F(IS_InstrumentRunTest, LiveModesRunOnTheLiveMachine)
     for (const int32_t mode : {1, 2, 3}) {
         EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run %1\"]]").arg(mode), probe->Run(mode));
     }
-    EXPECT_EQ((std::vector<int32_t>{0, 0, 0}), probe->ActivatedKinds());
+    EXPECT_EQ((QStringList{QStringLiteral("Activate 0"), QStringLiteral("Activate 0"),
+                           QStringLiteral("Activate 0")}),
+              probe->Recorded().calls);
     EXPECT_TRUE(probe->Machine().RunDirectory().isEmpty());
     const QString refused = probe->Reply("error", -1, QStringLiteral("no machine"));
-    probe->SetActivationReply(refused);
+    probe->Scripted().reply = refused;
     EXPECT_EQ(refused, probe->Run(2));
 }
 
@@ -218,7 +220,7 @@ TEST_F(IS_InstrumentRunTest, SingleShotsClearTheReservationsAndGetTheirFolder)
     EXPECT_EQ(data + QStringLiteral("/exp1"), probe->Machine().RunDirectory());
     EXPECT_TRUE(QDir(data + QStringLiteral("/exp1")).exists());
     EXPECT_EQ(19000, server.CheckDiskSpace(QStringLiteral("/data"), 1000));
-    EXPECT_EQ(std::vector<int32_t>{1}, probe->ActivatedKinds());
+    EXPECT_EQ(QStringList{QStringLiteral("Activate 1")}, probe->Recorded().calls);
 }
 
 // The experiment name is a client's text: it names one folder inside the

@@ -1,0 +1,115 @@
+#include "IS_CommManager.h"
+
+#include "IS_Collector.h"
+#include "IS_DataArray.h"
+#include "IS_DataArrayRspConstructor.h"
+#include "IS_FrameHeader.h"
+#include "IS_MemoryManager.h"
+#include "IS_ServiceReply.h"
+#include "IS_SocketServer.h"
+#include "IS_Status.h"
+#include "MVP_TraceDataReplyBuilder.h"
+#include "MVP_TraceDataRequest.h"
+#include "MV_StatusEmitter.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+#include "Z_String.h"
+
+namespace {
+
+// The latest block of the instrument's pool.
+constexpr int32_t LatestSlot = -1;
+
+QByteArray InvalidService()
+{
+    return IS_ServiceReply::Error(static_cast<int32_t>(IS_Status::InvalidRequest),
+                                  QStringLiteral("The service requested is invalid."))
+        .toUtf8();
+}
+
+} // namespace
+
+IS_CommManager::IS_CommManager(QObject* owner)
+    : QObject(owner), emitter(std::make_unique<MV_StatusEmitter>(QStringLiteral("Communication Manager")))
+{
+    IS_Collector::instance()->AddSource(emitter.get(), MV_StatusCollector::Everything);
+}
+
+IS_CommManager::~IS_CommManager() = default;
+
+void IS_CommManager::SetActive(bool on)
+{
+    active = on;
+}
+
+void IS_CommManager::SendTraceRequest(QObject*, const QByteArray&, const QString&, bool) {}
+
+void IS_CommManager::slot_ProcessNewRequest(IS_SocketServer& socket, qint64)
+{
+    if (!active) {
+        emitter->Warning(QStringLiteral("Refused to proceed request for client id '%1' (%2)")
+                             .arg(socket.ClientId())
+                             .arg(socket.localAddress().toString()));
+        return;
+    }
+    switch (socket.Word0()) {
+    case IS_FrameHeader::CommandKind:
+        socket.SendReply(CommandReply(socket));
+        break;
+    case IS_FrameHeader::TraceRequestKind:
+        socket.SendReply(TraceReply(socket.Body()));
+        break;
+    default:
+        socket.SendReply(InvalidService());
+        break;
+    }
+}
+
+QByteArray IS_CommManager::CommandReply(IS_SocketServer& socket)
+{
+    std::unique_ptr<Z_Property> request;
+    try {
+        request = Z_Property::FromCStringPrivate(socket.Body().constData(), nullptr);
+    } catch (const Z_Exception& failure) {
+        return IS_ServiceReply::Error(static_cast<int32_t>(failure.ErrorCode()),
+                                      QString::fromUtf8(failure.ErrorMessage().Data()))
+            .toUtf8();
+    }
+    if (!request) {
+        return InvalidService();
+    }
+    Z_Property response("response");
+    emit sig_ProcessControlRequest(*request, response, socket);
+    const Z_Property* reply = response.Children();
+    if (reply == nullptr) {
+        return InvalidService();
+    }
+    Z_String text;
+    reply->AsString(text);
+    return QByteArray(text.Data());
+}
+
+QByteArray IS_CommManager::TraceReply(const QByteArray& body)
+{
+    const qsizetype zero = body.indexOf('\0');
+    if (zero < 0) {
+        return QByteArray();
+    }
+    const std::shared_ptr<IS_DataArray> array =
+        IS_MemoryManager::instance()->FindDataArray(QString::fromUtf8(body.left(zero)));
+    if (!array) {
+        return QByteArray();
+    }
+    const auto* block = reinterpret_cast<const uint8_t*>(body.constData() + zero + 1);
+    const MVP_TraceDataRequest request(block, static_cast<size_t>(body.size() - zero - 1));
+    if (!request.IsWellFormed()) {
+        return QByteArray();
+    }
+    MVP_TraceDataReplyBuilder reply;
+    const int32_t result = array->ResponseConstructor().BuildReply(request, reply, LatestSlot);
+    return result == IS_DataArrayRspConstructor::NothingToSend ? QByteArray() : reply.Bytes();
+}
+
+void IS_CommManager::slot_ProcessStoredAsynchronousRequest() {}
+
+void IS_CommManager::slot_CloseSocket(IS_SocketServer*) {}

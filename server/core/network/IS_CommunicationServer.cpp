@@ -1,0 +1,845 @@
+#include "IS_CommunicationServer.h"
+
+#include "IS_Collector.h"
+#include "IS_Definitions.h"
+#include "IS_InstrumentServer.h"
+#include "IS_ListenerServer.h"
+#include "IS_Options.h"
+#include "IS_SearchListener.h"
+#include "IS_ServerIdentity.h"
+#include "IS_ServiceReply.h"
+#include "IS_SocketServer.h"
+#include "IS_SplitText.h"
+#include "IS_Status.h"
+#include "MV_StatusEmitter.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+#include "Z_String.h"
+
+#include <QHostAddress>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace {
+
+// The command names in dispatch order.
+constexpr std::array<const char*, IS_CommunicationServer::CommandCount> commandNames = {
+    "GetID",
+    "SetAccessMode",
+    "SystemConfiguration",
+    "GetAccessMode",
+    "NbrInstruments",
+    "AttributesList",
+    "GetAttrRanges",
+    "GetAttributeValue",
+    "SetAttributeValue",
+    "Configure",
+    "InstrumentConfiguration",
+    "GetAttrValues",
+    "SetAttrValues",
+    "Run",
+    "Stop",
+    "DataSourceExists",
+    "CalibrateInstrument",
+    "InstrumentFinder",
+    "InstrumentState",
+    "InstrumentIdentity",
+    "RegisterSocket",
+    "UnlockInstrument",
+    "AutoStoreActivate",
+    "AutoStoreDesactivate",
+    "AutoStoreSetParameters",
+    "AutoStoreState",
+    "InstrumentsState",
+    "AutoSetupInstrument",
+    "InstrumentSaveRecoveryInfo",
+    "InstrumentLoadRecoveryInfo",
+    "SetActiveStateMachine",
+    "Continue",
+    "SetOption",
+    "LockFrontPanel",
+};
+
+constexpr int32_t searchDepth = 2;
+
+IS_InstrumentServer& Server()
+{
+    return *IS_InstrumentServer::instance();
+}
+
+Z_String ZText(const QString& text)
+{
+    return Z_String(text.toUtf8().constData());
+}
+
+// A parameter's text; a number written without quotes counts as its text.
+std::optional<QString> Param(const Z_Property& request, const char* name)
+{
+    const Z_Property* child = request.Property(name, searchDepth);
+    if (child == nullptr) {
+        return std::nullopt;
+    }
+    if (const Z_String* text = child->StringValue()) {
+        return QString::fromUtf8(text->Data());
+    }
+    if (const int32_t* number = child->IntegerValue()) {
+        return QString::number(*number);
+    }
+    return std::nullopt;
+}
+
+// The text read with base detection in 64 bits; no number, or one beyond
+// 32 bits, names nothing (-1), never 0.
+int32_t Integer(const QString& text)
+{
+    const QByteArray bytes = text.trimmed().toLatin1();
+    if (bytes.isEmpty()) {
+        return -1;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(bytes.constData(), &end, 0);
+    if (end == bytes.constData() || errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
+        return -1;
+    }
+    return static_cast<int32_t>(value);
+}
+
+QStringList List(const QString& text)
+{
+    return IS_SplitText(text, QStringLiteral("@@"), 0);
+}
+
+// Adds the properties the text gives (a copy takes a node's following
+// siblings with it); false when it gives none. A malformed text throws the
+// parser's exception.
+bool AddProperty(Z_Property& reply, const QString& text)
+{
+    const std::unique_ptr<Z_Property> tree =
+        Z_Property::FromCStringPrivate(text.toUtf8().constData(), nullptr);
+    if (!tree) {
+        return false;
+    }
+    reply.AddProperty(*tree);
+    return true;
+}
+
+void AddText(Z_Property& reply, const QString& text)
+{
+    AddProperty(reply, text);
+}
+
+void ValueReply(Z_Property& reply, const QString& text)
+{
+    AddText(reply, IS_ServiceReply::Value(text));
+}
+
+void ErrorReply(Z_Property& reply, uint32_t status, const QString& text)
+{
+    AddText(reply, IS_ServiceReply::Error(static_cast<int32_t>(status), text));
+}
+
+void Invalid(Z_Property& reply, const QString& name)
+{
+    ErrorReply(reply, IS_Status::InvalidRequest, QStringLiteral("The request '%1' is invalid.").arg(name));
+}
+
+void PV(Z_Property& reply, const QString& text)
+{
+    if (!AddProperty(reply, text)) {
+        ValueReply(reply, text);
+    }
+}
+
+void PE(Z_Property& reply, const QString& text)
+{
+    if (!AddProperty(reply, text)) {
+        ErrorReply(reply, IS_Status::InvalidReplyText, text);
+    }
+}
+
+void NV(Z_Property& reply, const QString& text)
+{
+    if (!text.isEmpty()) {
+        PV(reply, text);
+    }
+}
+
+void P(Z_Property& reply, const QString& text)
+{
+    AddProperty(reply, text);
+}
+
+void StringValue(Z_Property& reply, const QString& text)
+{
+    reply.AddProperty("value", ZText(text));
+}
+
+// The texts of Param1 .. Param<count>; none, and the invalid-request reply
+// naming the command, when one is absent.
+std::optional<std::vector<QString>> Params(const Z_Property& request, Z_Property& reply,
+                                           const QString& command, int count)
+{
+    static constexpr std::array<const char*, 3> names = {"Param1", "Param2", "Param3"};
+    std::vector<QString> params;
+    for (int index = 0; index < count; ++index) {
+        const std::optional<QString> text = Param(request, names[static_cast<size_t>(index)]);
+        if (!text) {
+            Invalid(reply, command);
+            return std::nullopt;
+        }
+        params.push_back(*text);
+    }
+    return params;
+}
+
+} // namespace
+
+const char* IS_CommunicationServer::CommandName(int index)
+{
+    return index >= 0 && index < CommandCount ? commandNames[static_cast<size_t>(index)] : nullptr;
+}
+
+IS_CommunicationServer::IS_CommunicationServer(const QString& driverVersion, const QString& ioDriverVersion)
+    : identity(std::make_unique<IS_ServerIdentity>(driverVersion, ioDriverVersion)),
+      emitter(std::make_unique<MV_StatusEmitter>(QStringLiteral("Communication server"))), manager(this)
+{
+    IS_Collector::instance()->AddSource(emitter.get(), MV_StatusCollector::Everything);
+    connect(&manager, &IS_CommManager::sig_ProcessControlRequest, this,
+            &IS_CommunicationServer::slot_AnalyseMessage);
+    handlers = {&IS_CommunicationServer::GetID,
+                &IS_CommunicationServer::SetAccessMode,
+                &IS_CommunicationServer::SystemConfiguration,
+                &IS_CommunicationServer::GetAccessMode,
+                &IS_CommunicationServer::NbrInstruments,
+                &IS_CommunicationServer::AttributesList,
+                &IS_CommunicationServer::GetAttrRanges,
+                &IS_CommunicationServer::GetAttributeValue,
+                &IS_CommunicationServer::SetAttributeValue,
+                &IS_CommunicationServer::Configure,
+                &IS_CommunicationServer::InstrumentConfiguration,
+                &IS_CommunicationServer::GetAttrValues,
+                &IS_CommunicationServer::SetAttrValues,
+                &IS_CommunicationServer::Run,
+                &IS_CommunicationServer::StopInstrument,
+                &IS_CommunicationServer::DataSourceExists,
+                &IS_CommunicationServer::CalibrateInstrument,
+                &IS_CommunicationServer::InstrumentFinder,
+                &IS_CommunicationServer::InstrumentState,
+                &IS_CommunicationServer::InstrumentIdentity,
+                &IS_CommunicationServer::RegisterSocket,
+                &IS_CommunicationServer::UnlockInstrument,
+                &IS_CommunicationServer::AutoStoreActivate,
+                &IS_CommunicationServer::AutoStoreDesactivate,
+                &IS_CommunicationServer::AutoStoreSetParameters,
+                &IS_CommunicationServer::AutoStoreState,
+                &IS_CommunicationServer::InstrumentsState,
+                &IS_CommunicationServer::AutoSetupInstrument,
+                &IS_CommunicationServer::SaveRecoveryInfo,
+                &IS_CommunicationServer::LoadRecoveryInfo,
+                &IS_CommunicationServer::SetActiveStateMachine,
+                &IS_CommunicationServer::Continue,
+                &IS_CommunicationServer::SetOption,
+                &IS_CommunicationServer::LockFrontPanel};
+    for (int index = 0; index < CommandCount; ++index) {
+        commandIndex.insert(QString::fromLatin1(commandNames[static_cast<size_t>(index)]), index);
+    }
+}
+
+IS_CommunicationServer::~IS_CommunicationServer()
+{
+    Stop();
+}
+
+QString IS_CommunicationServer::Start()
+{
+    listener = new IS_ListenerServer(QHostAddress(identity->BindAddress()),
+                                     static_cast<quint16>(identity->TcpPort().toUInt()), 1, this,
+                                     QStringLiteral("MorvaneServer"));
+    if (!listener->isListening()) {
+        emitter->Error(QStringLiteral("TCP Server cannot be started on %1 (IP:%2) (Port: %3)")
+                           .arg(identity->HostName(), identity->Address(), identity->TcpPort()));
+        return QStringLiteral("Unable to start the TCP Server");
+    }
+    connect(listener, &IS_ListenerServer::sig_NewClientConnected, this,
+            &IS_CommunicationServer::slot_NewClientConnected);
+    emitter->Info(QStringLiteral("TCP Server started on %1 (IP:%2) (Port: %3)")
+                      .arg(identity->HostName(), identity->Address(), identity->TcpPort()));
+    searchListener = std::make_unique<IS_SearchListener>(*identity, [this] { return ClientCount(); });
+    if (searchListener->IsBound()) {
+        emitter->Info(QStringLiteral("UDP server started on %1 (IP:%2) Port: %3")
+                          .arg(identity->HostName(), identity->Address(), identity->UdpPort()));
+    }
+    manager.SetActive(true);
+    return QString();
+}
+
+void IS_CommunicationServer::Stop()
+{
+    if (listener != nullptr) {
+        listener->StopAccepting();
+    }
+    if (searchListener) {
+        searchListener->Close();
+    }
+    manager.SetActive(false);
+    std::vector<int32_t> ids;
+    for (const IS_SocketServer* socket : sockets) {
+        if (std::find(ids.begin(), ids.end(), socket->ClientId()) == ids.end()) {
+            ids.push_back(socket->ClientId());
+        }
+    }
+    for (const int32_t id : ids) {
+        CloseClientSockets(id);
+    }
+    LogConnections();
+    delete listener;
+    listener = nullptr;
+    searchListener.reset();
+}
+
+quint16 IS_CommunicationServer::ListeningPort() const
+{
+    return listener != nullptr && listener->isListening() ? listener->serverPort() : 0;
+}
+
+IS_SocketServer* IS_CommunicationServer::SocketOfClient(int32_t id) const
+{
+    const auto found = std::find_if(sockets.begin(), sockets.end(),
+                                    [id](const IS_SocketServer* socket) { return socket->ClientId() == id; });
+    return found != sockets.end() ? *found : nullptr;
+}
+
+IS_SocketServer* IS_CommunicationServer::SynchronousSocketOf(int32_t id) const
+{
+    const auto found = std::find_if(sockets.begin(), sockets.end(), [id](const IS_SocketServer* socket) {
+        return socket->ClientId() == id && !socket->IsAsynchronous();
+    });
+    return found != sockets.end() ? *found : nullptr;
+}
+
+bool IS_CommunicationServer::HasAsynchronousSocket(int32_t id) const
+{
+    return std::any_of(sockets.begin(), sockets.end(), [id](const IS_SocketServer* socket) {
+        return socket->ClientId() == id && socket->IsAsynchronous();
+    });
+}
+
+QString IS_CommunicationServer::ClientAddress(int32_t id) const
+{
+    const IS_SocketServer* socket = SocketOfClient(id);
+    return socket != nullptr ? socket->peerAddress().toString() : QStringLiteral("Unknown");
+}
+
+void IS_CommunicationServer::CloseClientSockets(int32_t id)
+{
+    std::vector<IS_SocketServer*> collected;
+    for (IS_SocketServer* socket : sockets) {
+        if (socket->ClientId() != id) {
+            continue;
+        }
+        if (socket->IsAsynchronous()) {
+            collected.insert(collected.begin(), socket);
+        } else {
+            collected.push_back(socket);
+        }
+    }
+    for (IS_SocketServer* socket : collected) {
+        // Its close announcement must not come back here as a lost socket.
+        socket->disconnect(this);
+        manager.slot_CloseSocket(socket);
+        socket->CloseSocket();
+        RemoveSocket(socket);
+    }
+}
+
+void IS_CommunicationServer::RemoveSocket(IS_SocketServer* socket)
+{
+    const auto listed = std::find(sockets.begin(), sockets.end(), socket);
+    const int32_t id = socket->ClientId();
+    const bool synchronous = !socket->IsAsynchronous();
+    const QString kind = synchronous ? QStringLiteral("synchronous") : QStringLiteral("asynchronous");
+    if (id != 0) {
+        const QString address = ClientAddress(id);
+        if (synchronous && SynchronousSocketOf(id) == socket) {
+            Server().ClientDisconnected(id);
+        }
+        if (listed != sockets.end()) {
+            sockets.erase(listed);
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+        }
+        emitter->Info(QStringLiteral("The %1 socket of client id '%2' (%3) has been removed")
+                          .arg(kind)
+                          .arg(id)
+                          .arg(address));
+        return;
+    }
+    if (listed != sockets.end()) {
+        sockets.erase(listed);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        emitter->Warning(QStringLiteral("The %1 socket of an unknown client has been removed").arg(kind));
+    }
+}
+
+void IS_CommunicationServer::LogConnections()
+{
+    QString line = QStringLiteral("%1 client(s), %2 socket(s)").arg(ClientCount()).arg(SocketCount());
+    if (currentClientId > 0) {
+        line += QStringLiteral(", current client id = %1 address = %2")
+                    .arg(currentClientId)
+                    .arg(ClientAddress(currentClientId));
+    }
+    emitter->Info(line);
+}
+
+void IS_CommunicationServer::SendTraceRequest(QObject* reference, const QByteArray& request,
+                                              const QString& traceName, bool flag)
+{
+    manager.SendTraceRequest(reference, request, traceName, flag);
+}
+
+void IS_CommunicationServer::slot_NewClientConnected(IS_SocketServer* socket)
+{
+    connect(socket, &IS_SocketServer::sig_ConnectionClosed, &manager, &IS_CommManager::slot_CloseSocket);
+    connect(socket, &IS_SocketServer::sig_NewIncomingRequest, &manager,
+            &IS_CommManager::slot_ProcessNewRequest);
+    connect(socket, &IS_SocketServer::sig_ConnectionClosed, this, &IS_CommunicationServer::slot_SocketLost);
+    connect(socket, &IS_SocketServer::sig_CloseSocket, this, &IS_CommunicationServer::slot_SocketLost);
+    sockets.push_back(socket);
+}
+
+void IS_CommunicationServer::slot_SocketLost(IS_SocketServer* socket)
+{
+    if (std::find(sockets.begin(), sockets.end(), socket) == sockets.end()) {
+        return;
+    }
+    const int32_t id = socket->ClientId();
+    if (id != 0 && SynchronousSocketOf(id) == socket) {
+        CloseClientSockets(id);
+    } else {
+        RemoveSocket(socket);
+    }
+}
+
+int32_t IS_CommunicationServer::CallerOf(const IS_SocketServer& socket) const
+{
+    const int32_t id = socket.ClientId();
+    return id > 0 && !socket.IsAsynchronous() ? id : UnknownCaller;
+}
+
+void IS_CommunicationServer::slot_AnalyseMessage(Z_Property& prop, Z_Property& response,
+                                                 IS_SocketServer& socket)
+{
+    const std::optional<QString> function = Param(prop, "Function");
+    Z_Property& reply = *response.AddProperty("Param1");
+    const auto found = function ? commandIndex.constFind(*function) : commandIndex.constEnd();
+    if (found == commandIndex.constEnd()) {
+        ErrorReply(reply, IS_Status::InvalidRequest, QStringLiteral("The service requested is invalid."));
+    } else {
+        currentClientId = CallerOf(socket);
+        currentSocket = &socket;
+        try {
+            (this->*handlers[static_cast<size_t>(found.value())])(prop, reply);
+        } catch (const Z_Exception& failure) {
+            reply.DeleteValue();
+            ErrorReply(reply, failure.ErrorCode(), QString::fromUtf8(failure.ErrorMessage().Data()));
+        }
+        currentClientId = 0;
+        currentSocket = nullptr;
+    }
+    emitter->Message(reply);
+}
+
+void IS_CommunicationServer::GetID(const Z_Property&, Z_Property& reply)
+{
+    // A socket that has an id keeps it: asking again registers nothing.
+    if (currentSocket->ClientId() == 0) {
+        currentSocket->SetClientId(Server().NewClient(currentSocket->peerAddress().toString()));
+        currentSocket->SetSynchronous();
+    }
+    ValueReply(reply, QString::number(currentSocket->ClientId()));
+}
+
+void IS_CommunicationServer::SetAccessMode(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("SetAccessMode"), 3);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& mode = (*params)[1];
+    const QString& force = (*params)[2];
+    P(reply, Server().SetAccessMode(currentClientId, Integer(id), Integer(mode), Integer(force) != 0));
+}
+
+void IS_CommunicationServer::SystemConfiguration(const Z_Property&, Z_Property& reply)
+{
+    NV(reply, Server().SystemConfiguration());
+}
+
+void IS_CommunicationServer::GetAccessMode(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("GetAccessMode"), 1);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    NV(reply, Server().GetAccessMode(currentClientId, Integer(id)));
+}
+
+void IS_CommunicationServer::NbrInstruments(const Z_Property& request, Z_Property& reply)
+{
+    if (!Param(request, "Param1")) {
+        return Invalid(reply, QStringLiteral("NbrInstruments"));
+    }
+    ValueReply(reply, QString::number(Server().NbrInstruments(IS_Definitions::AllClasses)));
+}
+
+void IS_CommunicationServer::AttributesList(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("AttributesList "), 1);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    QStringList names;
+    Server().AttributesList(Integer(id), names);
+    const QString joined = names.join(QStringLiteral("@@"));
+    if (joined.isEmpty()) {
+        return Invalid(reply, QStringLiteral("AttributesList"));
+    }
+    StringValue(reply, joined);
+}
+
+void IS_CommunicationServer::GetAttrRanges(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("GetAttrRanges"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& names = (*params)[1];
+    QStringList ranges;
+    Server().GetAttrRanges(Integer(id), List(names), ranges);
+    Z_Property* list = reply.AddProperty("List");
+    list->AddProperty("listCount", static_cast<int32_t>(ranges.size()));
+    bool failed = false;
+    for (qsizetype index = 0; index < ranges.size(); ++index) {
+        Z_Property entry(ZText(QString::number(index)));
+        if (AddProperty(entry, ranges[index])) {
+            list->AddProperty(entry);
+        } else {
+            failed = true;
+        }
+    }
+    if (failed) {
+        Invalid(reply, QStringLiteral("GetAttrRanges"));
+    }
+}
+
+void IS_CommunicationServer::GetAttributeValue(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("GetAttributeValue"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& name = (*params)[1];
+    StringValue(reply, Server().GetAttribute(Integer(id), name));
+}
+
+void IS_CommunicationServer::SetAttributeValue(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("SetAttributeValue"), 3);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& name = (*params)[1];
+    const QString& value = (*params)[2];
+    P(reply, Server().SetAttribute(Integer(id), name, value));
+}
+
+void IS_CommunicationServer::Configure(const Z_Property& request, Z_Property& reply)
+{
+    const auto id = Param(request, "Param1");
+    const Z_Property* configuration = request.MetaProperty("Param2", searchDepth);
+    if (!id || configuration == nullptr) {
+        return Invalid(reply, QStringLiteral("Configure"));
+    }
+    Z_String text;
+    configuration->AsString(text);
+    PV(reply, Server().Configure(Integer(*id), QString::fromUtf8(text.Data())));
+}
+
+void IS_CommunicationServer::InstrumentConfiguration(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("InstrumentConfiguration"), 1);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    PV(reply, Server().Configuration(Integer(id)));
+}
+
+void IS_CommunicationServer::GetAttrValues(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("GetAttrValues"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& names = (*params)[1];
+    QStringList values;
+    const QString text = Server().GetAttrValues(Integer(id), List(names), values);
+    if (!text.isEmpty()) {
+        return P(reply, text);
+    }
+    const QString joined = values.join(QStringLiteral("@@"));
+    if (joined.isEmpty()) {
+        return Invalid(reply, QStringLiteral("GetAttrValues"));
+    }
+    StringValue(reply, joined);
+}
+
+void IS_CommunicationServer::SetAttrValues(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("SetAttrValues"), 3);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& names = (*params)[1];
+    const QString& values = (*params)[2];
+    P(reply, Server().SetAttrValues(Integer(id), List(names), List(values)));
+}
+
+void IS_CommunicationServer::Run(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("Run"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& mode = (*params)[1];
+    PE(reply, Server().Run(Integer(id), Integer(mode)));
+}
+
+void IS_CommunicationServer::StopInstrument(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("Stop"), 1);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    PV(reply, Server().Stop(Integer(id)));
+}
+
+void IS_CommunicationServer::DataSourceExists(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("Waveform "), 1);
+    if (!params) {
+        return;
+    }
+    const QString& name = (*params)[0];
+    int32_t channel = 0;
+    ValueReply(reply,
+               Server().FindDataSource(name, channel) != nullptr ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IS_CommunicationServer::CalibrateInstrument(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("CalibrateInstrument"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& fast = (*params)[1];
+    PV(reply, Server().Calibrate(Integer(id), Integer(fast) != 0));
+}
+
+void IS_CommunicationServer::InstrumentFinder(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("InstrumentFinder"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& value = (*params)[1];
+    PV(reply, Server().InstrumentFinder(Integer(id), Integer(value)));
+}
+
+void IS_CommunicationServer::InstrumentState(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("InstrumentState"), 1);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    PV(reply, Server().State(Integer(id)));
+}
+
+void IS_CommunicationServer::InstrumentIdentity(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("InstrumentIdentity"), 1);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    PV(reply, Server().Identity(Integer(id)));
+}
+
+void IS_CommunicationServer::RegisterSocket(const Z_Property& request, Z_Property&)
+{
+    const auto text = Param(request, "Param1");
+    if (!text || currentSocket->ClientId() != 0) {
+        return;
+    }
+    // Only a registered client's second socket, from the same address as
+    // its synchronous one, may take its id.
+    const int32_t id = Integer(*text);
+    const IS_SocketServer* synchronous = id > 0 ? SynchronousSocketOf(id) : nullptr;
+    if (synchronous == nullptr || HasAsynchronousSocket(id) ||
+        synchronous->peerAddress() != currentSocket->peerAddress()) {
+        return;
+    }
+    currentSocket->SetClientId(id);
+}
+
+void IS_CommunicationServer::UnlockInstrument(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("UnlockInstrument"), 1);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    PV(reply, Server().Unlock(Integer(id)));
+}
+
+void IS_CommunicationServer::AutoStoreActivate(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("AutoStoreActivate"), 1);
+    if (!params) {
+        return;
+    }
+    const QString& ids = (*params)[0];
+    PV(reply, Server().AutoStoreActivate(List(ids)));
+}
+
+void IS_CommunicationServer::AutoStoreDesactivate(const Z_Property&, Z_Property& reply)
+{
+    PV(reply, Server().AutoStoreDesactivate());
+}
+
+void IS_CommunicationServer::AutoStoreSetParameters(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("AutoStoreSetParameters"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& blocks = (*params)[0];
+    const QString& mode = (*params)[1];
+    PV(reply, Server().AutoStoreSetParameters(Integer(blocks), Integer(mode)));
+}
+
+void IS_CommunicationServer::AutoStoreState(const Z_Property&, Z_Property& reply)
+{
+    P(reply, Server().AutoStoreState());
+}
+
+void IS_CommunicationServer::InstrumentsState(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("InstrumentsState"), 1);
+    if (!params) {
+        return;
+    }
+    const QString& ids = (*params)[0];
+    Server().InstrumentsState(currentClientId, List(ids), reply);
+}
+
+void IS_CommunicationServer::AutoSetupInstrument(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("AutoSetup"), 3);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& mode = (*params)[1];
+    const QString& channel = (*params)[2];
+    PV(reply, Server().AutoSetup(Integer(id), Integer(mode), Integer(channel)));
+}
+
+void IS_CommunicationServer::SaveRecoveryInfo(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("InstrumentSaveRecoveryInfo"), 1);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    PV(reply, Server().GetRecoveryInfo(Integer(id)));
+}
+
+void IS_CommunicationServer::LoadRecoveryInfo(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("InstrumentLoadRecoveryInfo"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& text = (*params)[1];
+    PV(reply, Server().SetRecoveryInfo(Integer(id), text));
+}
+
+void IS_CommunicationServer::SetActiveStateMachine(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("SetActiveStateMachine"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& kind = (*params)[1];
+    PE(reply, Server().SetActiveStateMachine(Integer(id), Integer(kind)));
+}
+
+void IS_CommunicationServer::Continue(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("Continue"), 1);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    PV(reply, Server().Continue(Integer(id)));
+}
+
+void IS_CommunicationServer::SetOption(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("SetOption"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& name = (*params)[0];
+    const QString& value = (*params)[1];
+    if (name == QLatin1String("hasFreshCalibTempCheck")) {
+        IS_Options::instance()->SetValue(name, value.toInt(nullptr, 10));
+    }
+}
+
+void IS_CommunicationServer::LockFrontPanel(const Z_Property& request, Z_Property& reply)
+{
+    const auto params = Params(request, reply, QStringLiteral("LockFrontPanel"), 2);
+    if (!params) {
+        return;
+    }
+    const QString& id = (*params)[0];
+    const QString& lock = (*params)[1];
+    PV(reply, Server().LockFrontPanel(Integer(id), Integer(lock) != 0));
+}

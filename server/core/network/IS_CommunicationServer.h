@@ -1,0 +1,121 @@
+#pragma once
+
+#include "IS_CommManager.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class IS_ListenerServer;
+class IS_SearchListener;
+class IS_ServerIdentity;
+class IS_SocketServer;
+class MV_StatusEmitter;
+class Z_Property;
+
+// The network front end of the instrument server: the UDP discovery
+// listener, the TCP listener with the client sockets it accepted, the
+// request manager and the dispatch of the 34 commands to the server's
+// services. A client holds two sockets, its synchronous socket (the one
+// that asked "GetID") and its asynchronous one ("RegisterSocket"). The
+// caller of a command is the id of the socket it came on when that is its
+// client's synchronous socket, else -1, which may read but change nothing.
+// A socket whose peer goes is removed; losing a synchronous socket closes
+// its client's sockets and unregisters the client.
+class IS_CommunicationServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int CommandCount = 34;
+    // The caller of a command that did not come on a client's synchronous
+    // socket.
+    static constexpr int32_t UnknownCaller = -1;
+
+    // The name of a command by its index in the dispatch table.
+    static const char* CommandName(int index);
+
+    IS_CommunicationServer(const QString& driverVersion, const QString& ioDriverVersion);
+    ~IS_CommunicationServer() override;
+
+    // Empty on success, else "Unable to start the TCP Server".
+    QString Start();
+    const IS_ServerIdentity& Identity() const { return *identity; }
+    int ClientCount() const { return SocketCount() / 2; }
+    int SocketCount() const { return static_cast<int>(sockets.size()); }
+    int32_t CurrentClientId() const { return currentClientId; }
+    IS_SocketServer* SocketOfClient(int32_t id) const;
+    QString ClientAddress(int32_t id) const;
+    void CloseClientSockets(int32_t id);
+    void RemoveSocket(IS_SocketServer* socket);
+    void LogConnections();
+    void SendTraceRequest(QObject* reference, const QByteArray& request, const QString& traceName, bool flag);
+    IS_CommManager& Manager() { return manager; }
+    // The port the TCP listener listens on, 0 when it does not.
+    quint16 ListeningPort() const;
+
+private slots:
+    void slot_NewClientConnected(IS_SocketServer* socket);
+    void slot_AnalyseMessage(Z_Property& prop, Z_Property& response, IS_SocketServer& socket);
+    void slot_SocketLost(IS_SocketServer* socket);
+
+private:
+    using Handler = void (IS_CommunicationServer::*)(const Z_Property& request, Z_Property& reply);
+
+    void Stop();
+    int32_t CallerOf(const IS_SocketServer& socket) const;
+    IS_SocketServer* SynchronousSocketOf(int32_t id) const;
+    bool HasAsynchronousSocket(int32_t id) const;
+
+    void GetID(const Z_Property& request, Z_Property& reply);
+    void SetAccessMode(const Z_Property& request, Z_Property& reply);
+    void SystemConfiguration(const Z_Property& request, Z_Property& reply);
+    void GetAccessMode(const Z_Property& request, Z_Property& reply);
+    void NbrInstruments(const Z_Property& request, Z_Property& reply);
+    void AttributesList(const Z_Property& request, Z_Property& reply);
+    void GetAttrRanges(const Z_Property& request, Z_Property& reply);
+    void GetAttributeValue(const Z_Property& request, Z_Property& reply);
+    void SetAttributeValue(const Z_Property& request, Z_Property& reply);
+    void Configure(const Z_Property& request, Z_Property& reply);
+    void InstrumentConfiguration(const Z_Property& request, Z_Property& reply);
+    void GetAttrValues(const Z_Property& request, Z_Property& reply);
+    void SetAttrValues(const Z_Property& request, Z_Property& reply);
+    void Run(const Z_Property& request, Z_Property& reply);
+    void StopInstrument(const Z_Property& request, Z_Property& reply);
+    void DataSourceExists(const Z_Property& request, Z_Property& reply);
+    void CalibrateInstrument(const Z_Property& request, Z_Property& reply);
+    void InstrumentFinder(const Z_Property& request, Z_Property& reply);
+    void InstrumentState(const Z_Property& request, Z_Property& reply);
+    void InstrumentIdentity(const Z_Property& request, Z_Property& reply);
+    void RegisterSocket(const Z_Property& request, Z_Property& reply);
+    void UnlockInstrument(const Z_Property& request, Z_Property& reply);
+    void AutoStoreActivate(const Z_Property& request, Z_Property& reply);
+    void AutoStoreDesactivate(const Z_Property& request, Z_Property& reply);
+    void AutoStoreSetParameters(const Z_Property& request, Z_Property& reply);
+    void AutoStoreState(const Z_Property& request, Z_Property& reply);
+    void InstrumentsState(const Z_Property& request, Z_Property& reply);
+    void AutoSetupInstrument(const Z_Property& request, Z_Property& reply);
+    void SaveRecoveryInfo(const Z_Property& request, Z_Property& reply);
+    void LoadRecoveryInfo(const Z_Property& request, Z_Property& reply);
+    void SetActiveStateMachine(const Z_Property& request, Z_Property& reply);
+    void Continue(const Z_Property& request, Z_Property& reply);
+    void SetOption(const Z_Property& request, Z_Property& reply);
+    void LockFrontPanel(const Z_Property& request, Z_Property& reply);
+
+    std::unique_ptr<IS_ServerIdentity> identity;
+    std::unique_ptr<MV_StatusEmitter> emitter;
+    IS_ListenerServer* listener = nullptr;
+    std::unique_ptr<IS_SearchListener> searchListener;
+    IS_CommManager manager;
+    std::vector<IS_SocketServer*> sockets;
+    int32_t currentClientId = 0;
+    IS_SocketServer* currentSocket = nullptr;
+    QHash<QString, int> commandIndex;
+    std::array<Handler, CommandCount> handlers{};
+};

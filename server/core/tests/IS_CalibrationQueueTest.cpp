@@ -1,0 +1,176 @@
+#include "IS_InstrumentServer.h"
+#include "IS_Options.h"
+#include "ScriptedInstrument.h"
+#include "ServerFixture.h"
+#include "ServerSignalRecorder.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QTimer>
+
+// Scripted instruments that can calibrate (5 s expected) on a server that
+// did not start; the test fires the timers itself.
+class CalibrationQueueTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        server = IS_InstrumentServer::instance();
+        first = &Calibrating(11);
+        second = &Calibrating(12);
+        recorder = std::make_unique<ServerSignalRecorder>(*server);
+    }
+
+    void TearDown() override
+    {
+        recorder.reset();
+        ServerFixture::TearDown();
+    }
+
+    ScriptedInstrument& Calibrating(int32_t serial)
+    {
+        ScriptedInstrument& instrument = ScriptedInstrument::AppendTo(*server, serial);
+        instrument.Scripted().supportsCalibration = true;
+        instrument.Scripted().calibrationTime = 5000;
+        instrument.Scripted().reply = QStringLiteral("[info=[status=663554][msg=\"Normal\"]]");
+        return instrument;
+    }
+
+    QTimer* ProcessingTimer() const
+    {
+        return server->findChild<QTimer*>(QStringLiteral("CalibrationProcessingTimer"));
+    }
+    QTimer* OnStartTimer() const
+    {
+        return server->findChild<QTimer*>(QStringLiteral("CalibrationOnStartTimer"));
+    }
+
+    void Shot()
+    {
+        QMetaObject::invokeMethod(server, "slot_CalibrationProcessingTimer", Qt::DirectConnection);
+    }
+
+    QStringList Tasks()
+    {
+        QStringList tasks;
+        for (const QString& signal : recorder->Take()) {
+            if (signal.startsWith(QLatin1String("sig_ServerTask")) ||
+                signal.startsWith(QLatin1String("sig_SetInstrumentCalibState"))) {
+                tasks.append(signal);
+            }
+        }
+        return tasks;
+    }
+
+    IS_InstrumentServer* server = nullptr;
+    ScriptedInstrument* first = nullptr;
+    ScriptedInstrument* second = nullptr;
+    std::unique_ptr<ServerSignalRecorder> recorder;
+};
+
+TEST_F(CalibrationQueueTest, ACalibrationCountsDownUntilTheMachineIsIdleAndResumesTheRunMode)
+{
+    first->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+    EXPECT_EQ(QString(), server->Calibrate(0, true));
+    EXPECT_EQ(1, first->Machine().StopCount());
+    ASSERT_TRUE(ProcessingTimer()->isActive());
+    EXPECT_EQ(50, ProcessingTimer()->interval());
+    Shot();
+    EXPECT_EQ((QStringList{"Calibrate 1"}), first->Recorded().calls);
+    EXPECT_EQ(1000, ProcessingTimer()->interval());
+    EXPECT_EQ(QStringLiteral(
+                  "[error=[status=-2146817783][msg=\"Cannot access instrument while busy. Calibration\"]]"),
+              server->Calibrate(0, false));
+    Tasks();
+    for (int shot = 0; shot < 5; ++shot) {
+        Shot();
+    }
+    const QStringList countdown = Tasks();
+    ASSERT_EQ(5, countdown.size());
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_TRUE(countdown[k].contains(QStringLiteral(": %1 s remaining").arg(std::max(4 - k, 1))))
+            << countdown[k].toStdString();
+    }
+    first->FinishCalibration(QDateTime::currentDateTime());
+    Shot();
+    const QStringList ended = Tasks();
+    EXPECT_TRUE(ended.contains(QStringLiteral("sig_SetInstrumentCalibState(11,Calibrated,0)")))
+        << ended.join('|').toStdString();
+    EXPECT_EQ(QStringLiteral("Run 2"), first->Recorded().calls.last());
+    EXPECT_EQ(0, server->PendingCalibrations());
+    Shot();
+    EXPECT_EQ(QStringLiteral("Run 2"), first->Recorded().calls.last());
+}
+
+TEST_F(CalibrationQueueTest, TwoRequestsRunInTurnAndAFailedStartIsDropped)
+{
+    first->Scripted().calibrationReply = QStringLiteral("[error=[status=-1][msg=\"no\"]]");
+    server->Calibrate(0, false);
+    server->Calibrate(1, false);
+    EXPECT_EQ(2, server->PendingCalibrations());
+    Shot();
+    EXPECT_EQ(1, server->PendingCalibrations());
+    EXPECT_TRUE(Tasks().contains(QStringLiteral("sig_SetInstrumentCalibState(11,Calibration failed!,1)")));
+    EXPECT_EQ(20, ProcessingTimer()->interval());
+    EXPECT_FALSE(Messages(TakeLines(), QStringLiteral("Unable to calibrate instrument s/n: 11")).isEmpty());
+    Shot();
+    EXPECT_EQ((QStringList{"Calibrate 0"}), second->Recorded().calls);
+    // Ends without a new calibration time: failed, the stop resumed.
+    second->Machine().SetBusy(false);
+    Shot();
+    EXPECT_TRUE(Tasks().contains(QStringLiteral("sig_SetInstrumentCalibState(12,Calibration failed!,1)")));
+    EXPECT_EQ(1, second->Machine().StopCount());
+}
+
+TEST_F(CalibrationQueueTest, ARequestWhoseInstrumentWentIsDroppedAndTheNextOneRuns)
+{
+    server->Calibrate(1, false);
+    server->Calibrate(0, false);
+    server->ClearInstruments();
+    ScriptedInstrument& only = Calibrating(21);
+    Shot();
+    EXPECT_EQ((QStringList{"Calibrate 0"}), only.Recorded().calls);
+    EXPECT_EQ(1, server->PendingCalibrations());
+}
+
+TEST_F(CalibrationQueueTest, UnsupportedOrProtectedInstrumentsAreNotQueued)
+{
+    first->Scripted().supportsCalibration = false;
+    EXPECT_EQ(
+        QStringLiteral("[warning=[status=663557][msg=\"Calibration not supported on instrument s/n 11\"]]"),
+        server->Calibrate(0, false));
+    second->Scripted().isProtected = true;
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146817783][msg=\"Instrument is protected.\"]]"),
+              server->Calibrate(1, false));
+    second->Scripted().isProtected = false;
+    second->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+    second->Machine().SetStubborn(true);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 0);
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146819068][msg=\"Cannot exit from Calibration mode.\"]]"),
+              server->Calibrate(1, false));
+    EXPECT_EQ(0, server->PendingCalibrations());
+}
+
+TEST_F(CalibrationQueueTest, CalibrationOnStartAsksEveryInstrumentOnceAndACalibrateCancelsIt)
+{
+    IS_Options::instance()->SetValue(QStringLiteral("StartUp/CalOnStartDelay"), 2);
+    server->ScheduleCalibrationOnStart();
+    ASSERT_NE(nullptr, OnStartTimer());
+    EXPECT_EQ(120000, OnStartTimer()->interval());
+    EXPECT_FALSE(
+        Messages(TakeLines(), QStringLiteral("Calibration on start will be started in 2 minutes")).isEmpty());
+    server->Calibrate(0, false);
+    EXPECT_EQ(nullptr, OnStartTimer());
+    EXPECT_FALSE(
+        Messages(TakeLines(), QStringLiteral("Calibration on start has been cancelled by Calibrate/FastCal"))
+            .isEmpty());
+
+    IS_Options::instance()->SetValue(QStringLiteral("StartUp/CalOnStartDelay"), 0);
+    server->ScheduleCalibrationOnStart();
+    ASSERT_NE(nullptr, OnStartTimer());
+    EXPECT_EQ(3000, OnStartTimer()->interval());
+    QMetaObject::invokeMethod(server, "slot_delayedCalibrationOnStart", Qt::DirectConnection);
+    EXPECT_EQ(nullptr, OnStartTimer());
+    EXPECT_EQ(3, server->PendingCalibrations());
+}

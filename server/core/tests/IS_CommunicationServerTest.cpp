@@ -1,0 +1,424 @@
+#include "IS_CommunicationServer.h"
+#include "IS_FrameHeader.h"
+#include "IS_InstrumentServer.h"
+#include "IS_Options.h"
+#include "IS_RightsManager.h"
+#include "IS_SocketServer.h"
+#include "ScriptedIdentity.h"
+#include "ScriptedInstrument.h"
+#include "ServerFixture.h"
+#include "ServerTestClient.h"
+#include "Z_Property.h"
+#include "Z_String.h"
+
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+// A started server on loopback with two scripted instruments (serial
+// numbers 11 and 12, attributes "a" and "b") and its clients.
+class CommunicationServerTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        port = StartServerOnLoopback();
+        server = IS_InstrumentServer::instance();
+        ASSERT_NE(nullptr, server->CommunicationServer());
+        ASSERT_EQ(port, server->CommunicationServer()->ListeningPort());
+        first = &Add(11);
+        second = &Add(12);
+    }
+
+    ScriptedInstrument& Add(int32_t serial)
+    {
+        ScriptedInstrument& instrument = ScriptedInstrument::AppendTo(*server, serial);
+        instrument.Scripted().attributes = {{QStringLiteral("a"), QStringLiteral("1")},
+                                            {QStringLiteral("b"), QStringLiteral("two")}};
+        return instrument;
+    }
+
+    std::unique_ptr<ServerTestClient> Client()
+    {
+        auto client = std::make_unique<ServerTestClient>(port);
+        EXPECT_TRUE(client->IsConnected());
+        return client;
+    }
+
+    static QString Text(const std::unique_ptr<Z_Property>& reply)
+    {
+        if (!reply) {
+            return QStringLiteral("<no reply>");
+        }
+        const Z_Property* first = reply->Children();
+        if (first == nullptr) {
+            return QString();
+        }
+        Z_String text;
+        first->AsString(text);
+        return QString::fromUtf8(text.Data()).simplified();
+    }
+
+    static QString Message(const std::unique_ptr<Z_Property>& reply)
+    {
+        const Z_String* message = reply ? reply->StringChild("msg", -1) : nullptr;
+        return message != nullptr ? QString::fromUtf8(message->Data()) : QStringLiteral("<none>");
+    }
+
+    static int32_t Status(const std::unique_ptr<Z_Property>& reply)
+    {
+        const int32_t* status = reply ? reply->FindInteger("status") : nullptr;
+        return status != nullptr ? *status : 0;
+    }
+
+    bool WaitForSockets(int count) const
+    {
+        return QTest::qWaitFor([&] { return server->CommunicationServer()->SocketCount() == count; }, 5000);
+    }
+
+    quint16 port = 0;
+    IS_InstrumentServer* server = nullptr;
+    ScriptedInstrument* first = nullptr;
+    ScriptedInstrument* second = nullptr;
+};
+
+TEST_F(CommunicationServerTest, UnknownCommandsAndMissingParametersGetTheInvalidRequestError)
+{
+    auto client = Client();
+    struct Case
+    {
+        QString function;
+        QString message;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("stop"), QStringLiteral("The service requested is invalid.")},
+          Case{QStringLiteral("Nothing"), QStringLiteral("The service requested is invalid.")},
+          Case{QStringLiteral("Stop"), QStringLiteral("The request 'Stop' is invalid.")},
+          Case{QStringLiteral("DataSourceExists"), QStringLiteral("The request 'Waveform ' is invalid.")},
+          Case{QStringLiteral("AutoSetupInstrument"), QStringLiteral("The request 'AutoSetup' is invalid.")},
+          Case{QStringLiteral("NbrInstruments"), QStringLiteral("The request 'NbrInstruments' is invalid.")},
+          Case{QStringLiteral("AttributesList"), QStringLiteral("The request 'AttributesList ' is invalid.")},
+          Case{QStringLiteral("SetOption"), QStringLiteral("The request 'SetOption' is invalid.")}}) {
+        SCOPED_TRACE(c.function.toStdString());
+        const auto reply = client->Command(c.function);
+        EXPECT_EQ(c.message, Message(reply));
+        EXPECT_EQ(-2146819582, Status(reply));
+    }
+    const auto noFunction = Z_Property::FromCStringPrivate(
+        [&] {
+            client->SendFrame(IS_FrameHeader::CommandKind, 0, 0, "[request=[Param1=\"0\"]]");
+            return client->NextReply()->second;
+        }()
+            .constData(),
+        nullptr);
+    EXPECT_EQ(QStringLiteral("The service requested is invalid."), Message(noFunction));
+}
+
+TEST_F(CommunicationServerTest, IntegerParametersAreReadWithBaseDetectionAndNeverDefaultToZero)
+{
+    auto client = Client();
+    struct Case
+    {
+        QString id;
+        QString serial;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("1"), QStringLiteral("12")}, Case{QStringLiteral("0x1"), QStringLiteral("12")},
+          Case{QStringLiteral("01"), QStringLiteral("12")}, Case{QStringLiteral("0"), QStringLiteral("11")},
+          Case{QStringLiteral("4294967296"), QString()}, Case{QStringLiteral("0x100000000"), QString()},
+          Case{QStringLiteral("abc"), QString()}, Case{QStringLiteral("-1"), QString()}}) {
+        SCOPED_TRACE(c.id.toStdString());
+        const auto reply = client->Command(QStringLiteral("InstrumentIdentity"), {c.id});
+        if (c.serial.isEmpty()) {
+            EXPECT_EQ(QStringLiteral("Invalid instrument ID"), Message(reply));
+        } else {
+            EXPECT_TRUE(Text(reply).contains(QStringLiteral("sn=") + c.serial) ||
+                        Text(reply).contains(QStringLiteral("serialNumber=") + c.serial))
+                << Text(reply).toStdString();
+        }
+    }
+}
+
+TEST_F(CommunicationServerTest, GetIdRegistersOnceAndAnsweredIdsCountClients)
+{
+    auto a = Client();
+    auto b = Client();
+    EXPECT_EQ(1, a->Register());
+    EXPECT_EQ(1, a->Register());
+    EXPECT_EQ(2, b->Register());
+    EXPECT_EQ(2, server->RightsManager().RegisteredCount());
+    EXPECT_EQ(QStringLiteral("2"),
+              Message(a->Command(QStringLiteral("NbrInstruments"), {QStringLiteral("x")})));
+}
+
+TEST_F(CommunicationServerTest, RegisterSocketBindsOnlyASecondSocketOfARegisteredClient)
+{
+    auto synchronous = Client();
+    auto asynchronous = Client();
+    auto intruder = Client();
+    ASSERT_EQ(1, synchronous->Register());
+    // Unregistered ids and a client that has its second socket are refused.
+    intruder->SendFrame(
+        0, 0, 0, ServerTestClient::CommandText(QStringLiteral("RegisterSocket"), {QStringLiteral("5")}));
+    asynchronous->SendFrame(
+        0, 0, 0, ServerTestClient::CommandText(QStringLiteral("RegisterSocket"), {QStringLiteral("0x1")}));
+    ASSERT_TRUE(intruder->NextReply());
+    ASSERT_TRUE(asynchronous->NextReply());
+    intruder->SendFrame(
+        0, 0, 0, ServerTestClient::CommandText(QStringLiteral("RegisterSocket"), {QStringLiteral("01")}));
+    ASSERT_TRUE(intruder->NextReply());
+    IS_CommunicationServer& network = *server->CommunicationServer();
+    EXPECT_EQ(3, network.SocketCount());
+    EXPECT_EQ(1, network.ClientCount());
+    int bound = 0;
+    for (IS_SocketServer* socket : server->CommunicationServer()->findChildren<IS_SocketServer*>()) {
+        bound += socket->ClientId() == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(2, bound);
+    // The bound asynchronous socket may read but never changes anything.
+    EXPECT_EQ(QStringLiteral("Instrument is read-only, another client is the master."),
+              Message(asynchronous->Command(QStringLiteral("Stop"), {QStringLiteral("0")})));
+}
+
+TEST_F(CommunicationServerTest, TheFirstWriterBecomesMasterAndTheOtherReadsOnly)
+{
+    auto a = Client();
+    auto b = Client();
+    ASSERT_EQ(1, a->Register());
+    ASSERT_EQ(2, b->Register());
+    EXPECT_TRUE(Message(a->Command(QStringLiteral("Stop"), {QStringLiteral("0")}))
+                    .contains(QLatin1String("Stopped")));
+    EXPECT_EQ(1, server->RightsManager().MasterOf(0));
+    const auto refused = b->Command(QStringLiteral("Stop"), {QStringLiteral("0")});
+    EXPECT_EQ(-2146819580, Status(refused));
+    const QString state = Text(b->Command(QStringLiteral("InstrumentState"), {QStringLiteral("0")}));
+    EXPECT_TRUE(state.contains(QLatin1String("[clientRightState=\"READ_ONLY\"]"))) << state.toStdString();
+    EXPECT_TRUE(state.contains(QLatin1String("[ReadOnlyAttrs=1]")));
+    EXPECT_TRUE(state.contains(QLatin1String("[clientMasterName=\"127.0.0.1\"]")));
+    EXPECT_EQ(QStringLiteral("READ_ONLY"),
+              Message(b->Command(QStringLiteral("GetAccessMode"), {QStringLiteral("0")})));
+    EXPECT_EQ(QStringLiteral("Unable to change your Access Mode"),
+              Message(b->Command(QStringLiteral("SetAccessMode"),
+                                 {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("0")})));
+    EXPECT_EQ(QStringLiteral("Access mode changed"),
+              Message(b->Command(QStringLiteral("SetAccessMode"),
+                                 {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1")})));
+    EXPECT_EQ(2, server->RightsManager().MasterOf(0));
+}
+
+TEST_F(CommunicationServerTest, ASocketWithoutClientIdMayReadButNeverBecomesMaster)
+{
+    auto anonymous = Client();
+    EXPECT_EQ(QStringLiteral("Instrument is read-only, another client is the master."),
+              Message(anonymous->Command(QStringLiteral("Stop"), {QStringLiteral("0")})));
+    EXPECT_EQ(0, server->RightsManager().MasterOf(0));
+    EXPECT_EQ(0, first->Machine().StopCount());
+    const auto value =
+        anonymous->Command(QStringLiteral("GetAttributeValue"), {QStringLiteral("0"), QStringLiteral("b")});
+    EXPECT_EQ(QStringLiteral("[value=\"two\"]"), Text(value));
+}
+
+TEST_F(CommunicationServerTest, ADisconnectedClientFreesItsInstrumentsAndSockets)
+{
+    auto a = Client();
+    auto second = Client();
+    ASSERT_EQ(1, a->Register());
+    second->SendFrame(0, 0, 0,
+                      ServerTestClient::CommandText(QStringLiteral("RegisterSocket"), {QStringLiteral("1")}));
+    ASSERT_TRUE(second->NextReply());
+    a->Command(QStringLiteral("Stop"), {QStringLiteral("1")});
+    ASSERT_EQ(1, server->RightsManager().MasterOf(1));
+    ASSERT_EQ(1, server->ClientCount());
+    a->Socket().disconnectFromHost();
+    ASSERT_TRUE(WaitForSockets(0));
+    EXPECT_EQ(0, server->RightsManager().MasterOf(1));
+    EXPECT_EQ(0, server->RightsManager().RegisteredCount());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !second->IsConnected(); }, 5000));
+    const QStringList removed = Messages(TakeLines(), QStringLiteral("has been removed"));
+    EXPECT_EQ(2, removed.size());
+    auto third = Client();
+    EXPECT_EQ(1, third->Register());
+}
+
+TEST_F(CommunicationServerTest, CommandsShapeTheirRepliesAsTheTableSays)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    const auto ranges =
+        client->Command(QStringLiteral("GetAttrRanges"), {QStringLiteral("0"), QStringLiteral("a@@b@@@@c")});
+    ASSERT_TRUE(ranges);
+    EXPECT_EQ(3, ranges->ValueAsInteger(0, "List.listCount", -1));
+    EXPECT_NE(nullptr, ranges->MetaProperty("List.1", -1));
+    EXPECT_EQ(nullptr, ranges->MetaProperty("List.2", -1));
+    EXPECT_EQ(QStringLiteral("The request 'GetAttrRanges' is invalid."), Message(ranges));
+
+    EXPECT_EQ(QStringLiteral("[value=\"1@@two@@n/a\"]"),
+              Text(client->Command(QStringLiteral("GetAttrValues"),
+                                   {QStringLiteral("0"), QStringLiteral("a@@b@@z")})));
+    EXPECT_EQ(QStringLiteral("[value=\"a@@b\"]"),
+              Text(client->Command(QStringLiteral("AttributesList"), {QStringLiteral("0")})));
+    EXPECT_EQ(QString(),
+              Text(client->Command(QStringLiteral("SetAttrValues"),
+                                   {QStringLiteral("0"), QStringLiteral("a@@b"), QStringLiteral("5@@6")})));
+    EXPECT_EQ((QStringList{"a=5", "b=6"}), first->Recorded().writes);
+    EXPECT_EQ(QStringLiteral("Continue"), [&] {
+        first->Scripted().reply = QString();
+        const QString text = Text(client->Command(QStringLiteral("Continue"), {QStringLiteral("0")}));
+        return text == QStringLiteral("[value= [msg=\"\"]]") ? first->Recorded().calls.last() : text;
+    }());
+    first->Scripted().reply = QStringLiteral("Run refused");
+    const auto run = client->Command(QStringLiteral("Run"), {QStringLiteral("0"), QStringLiteral("2")});
+    EXPECT_EQ(-2146819581, Status(run));
+    EXPECT_EQ(QStringLiteral("Run refused"), Message(run));
+    EXPECT_EQ(QStringLiteral("0"),
+              Message(client->Command(QStringLiteral("DataSourceExists"), {QStringLiteral("CHS::11::ch3")})));
+    EXPECT_EQ(QStringLiteral("1"),
+              Message(client->Command(QStringLiteral("DataSourceExists"), {QStringLiteral("CHS::11::ch2")})));
+    EXPECT_EQ(QString(), Text(client->Command(QStringLiteral("SetOption"),
+                                              {QStringLiteral("other"), QStringLiteral("0")})));
+    EXPECT_EQ(QString(),
+              Text(client->Command(QStringLiteral("SetOption"),
+                                   {QStringLiteral("hasFreshCalibTempCheck"), QStringLiteral("0")})));
+    EXPECT_EQ(0, IS_Options::instance()->Value(QStringLiteral("hasFreshCalibTempCheck")).toInt());
+    const QString configuration = Text(client->Command(QStringLiteral("SystemConfiguration")));
+    EXPECT_EQ(2, configuration.count(QLatin1String("[instrumentConfig="))) << configuration.toStdString();
+}
+
+TEST_F(CommunicationServerTest, EveryCommandOfTheTableIsAnswered)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    EXPECT_STREQ("GetID", IS_CommunicationServer::CommandName(0));
+    EXPECT_STREQ("RegisterSocket", IS_CommunicationServer::CommandName(20));
+    EXPECT_STREQ("LockFrontPanel", IS_CommunicationServer::CommandName(33));
+    EXPECT_EQ(nullptr, IS_CommunicationServer::CommandName(34));
+    QStringList functions;
+    for (int index = 0; index < IS_CommunicationServer::CommandCount; ++index) {
+        functions.append(QString::fromLatin1(IS_CommunicationServer::CommandName(index)));
+    }
+    EXPECT_EQ(34, QSet<QString>(functions.begin(), functions.end()).size());
+    for (const QString& function : functions) {
+        SCOPED_TRACE(function.toStdString());
+        const QString reply = client->CommandReplyText(
+            function, {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
+        EXPECT_TRUE(reply.startsWith(QLatin1String("[Param1="))) << reply.toStdString();
+        EXPECT_FALSE(reply.contains(QLatin1String("The service requested is invalid.")))
+            << reply.toStdString();
+    }
+    const QString configure = client->CommandReplyText(QStringLiteral("Configure"), {QStringLiteral("1")});
+    EXPECT_TRUE(configure.contains(QLatin1String("The request 'Configure' is invalid.")));
+    client->SendFrame(0, 0, 0, "[request=[Function=\"Configure\"][Param1=\"0\"][Param2=[x=1]]]");
+    ASSERT_TRUE(client->NextReply());
+    EXPECT_TRUE(first->Recorded().calls.last().startsWith(QLatin1String("Configure [Param2=")));
+}
+
+TEST_F(CommunicationServerTest, BadAndCutFramesAreAnsweredWithoutHarm)
+{
+    auto client = Client();
+    struct Case
+    {
+        int32_t kind;
+        QByteArray body;
+        int32_t status;
+    };
+    for (const Case& c :
+         {Case{7, "[request=[Function=\"GetID\"]]", -2146819582}, Case{0, "no property here", -2146819582},
+          Case{0, "[[Function=\"GetID\"]", static_cast<int32_t>(0x800A1201u)},
+          Case{0, QByteArray(), -2146819582}}) {
+        SCOPED_TRACE(c.body.toStdString());
+        client->SendFrame(c.kind, 0, 9, c.body);
+        const auto reply = client->NextReply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(c.kind, reply->first.word0);
+        EXPECT_EQ(9, reply->first.word2);
+        EXPECT_EQ(0, reply->first.packetCode);
+        const auto tree = Z_Property::FromCStringPrivate(reply->second.constData(), nullptr);
+        EXPECT_EQ(c.status, Status(tree)) << reply->second.toStdString();
+    }
+    // A header and body in pieces with the event loop running between them.
+    QByteArray frame;
+    {
+        const QByteArray body =
+            ServerTestClient::CommandText(QStringLiteral("NbrInstruments"), {QStringLiteral("1")});
+        IS_FrameHeader::Image image{};
+        IS_FrameHeader{0, 0, 3, static_cast<uint32_t>(body.size())}.ToImage(image);
+        frame = QByteArray(reinterpret_cast<const char*>(image.data()), 16) + body;
+    }
+    for (qsizetype offset = 0; offset < frame.size(); offset += 7) {
+        client->Socket().write(frame.mid(offset, 7));
+        QTest::qWait(1);
+    }
+    const auto reply = client->NextReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(3, reply->first.word2);
+    EXPECT_TRUE(reply->second.contains("msg=\"2\""));
+    // A body over 1 MiB closes the connection.
+    client->SendFrame(0, 0, 0, QByteArray(IS_SocketServer::MaxBodyLength + 1, 'x'));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !client->IsConnected(); }, 5000));
+    EXPECT_TRUE(WaitForSockets(0));
+}
+
+TEST_F(CommunicationServerTest, AClientThatNeverReadsOrTricklesHoldsNoOneElse)
+{
+    auto silent = Client();
+    auto trickling = Client();
+    auto busy = Client();
+    const QByteArray request = ServerTestClient::CommandText(QStringLiteral("SystemConfiguration"), {});
+    for (int k = 0; k < 2000; ++k) {
+        silent->SendFrame(0, 0, k, request);
+    }
+    const QByteArray half =
+        ServerTestClient::CommandText(QStringLiteral("NbrInstruments"), {QStringLiteral("1")});
+    IS_FrameHeader::Image image{};
+    IS_FrameHeader{0, 0, 0, static_cast<uint32_t>(half.size())}.ToImage(image);
+    trickling->Socket().write(reinterpret_cast<const char*>(image.data()), 16);
+    trickling->Socket().write(half.left(5));
+    for (int k = 0; k < 50; ++k) {
+        busy->SendFrame(
+            0, 0, k, ServerTestClient::CommandText(QStringLiteral("NbrInstruments"), {QStringLiteral("1")}));
+        const auto reply = busy->NextReply();
+        ASSERT_TRUE(reply) << k;
+        EXPECT_EQ(k, reply->first.word2);
+    }
+    trickling->Socket().write(half.mid(5));
+    const auto late = trickling->NextReply();
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(late->second.contains("msg=\"2\""));
+}
+
+TEST_F(CommunicationServerTest, TraceRequestsForUnknownNamesGetAnEmptyReply)
+{
+    auto client = Client();
+    const auto unknown = client->TraceRequest(QStringLiteral("CHS::99::ch1"), QByteArray(56, '\0'));
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(IS_FrameHeader::TraceRequestKind, unknown->first.word0);
+    EXPECT_TRUE(unknown->second.isEmpty());
+    client->SendFrame(IS_FrameHeader::TraceRequestKind, 0, 0, "no zero byte");
+    const auto cut = client->NextReply();
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->second.isEmpty());
+}
+
+TEST_F(CommunicationServerTest, StoppingTheNetworkRemovesAsynchronousSocketsFirst)
+{
+    auto a = Client();
+    auto b = Client();
+    auto stranger = Client();
+    ASSERT_EQ(1, a->Register());
+    b->SendFrame(0, 0, 0,
+                 ServerTestClient::CommandText(QStringLiteral("RegisterSocket"), {QStringLiteral("1")}));
+    ASSERT_TRUE(b->NextReply());
+    TakeLines();
+    server->Start(true);
+    const QStringList lines = TakeLines();
+    const QStringList removed = Messages(lines, QStringLiteral("has been removed"));
+    ASSERT_EQ(3, removed.size()) << removed.join('|').toStdString();
+    EXPECT_TRUE(removed[0].startsWith(QLatin1String("The asynchronous socket of client id '1'")))
+        << removed.join('|').toStdString();
+    EXPECT_TRUE(removed[1].startsWith(QLatin1String("The synchronous socket of client id '1'")));
+    EXPECT_TRUE(removed[2].startsWith(QLatin1String("The asynchronous socket of an unknown client")));
+    EXPECT_EQ(0, server->RightsManager().RegisteredCount());
+    EXPECT_EQ(0, server->CommunicationServer()->SocketCount());
+}

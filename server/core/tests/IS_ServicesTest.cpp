@@ -1,0 +1,281 @@
+#include "IS_Definitions.h"
+#include "IS_InstrumentServer.h"
+#include "IS_Options.h"
+#include "IS_ServiceReply.h"
+#include "ScriptedIdentity.h"
+#include "ScriptedInstrument.h"
+#include "ServerFixture.h"
+#include "ServerSignalRecorder.h"
+#include "Z_Property.h"
+#include "Z_String.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <memory>
+
+// Two scripted instruments (serial numbers 11 and 12) on a server that did
+// not start; every call is in-process (client 0).
+class IS_ServicesTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        server = IS_InstrumentServer::instance();
+        first = &Add(11);
+        second = &Add(12);
+    }
+
+    ScriptedInstrument& Add(int32_t serial) { return ScriptedInstrument::AppendTo(*server, serial); }
+
+    static QString InvalidId()
+    {
+        return QStringLiteral("[error=[status=-2146819583][msg=\"Invalid instrument ID\"]]");
+    }
+
+    IS_InstrumentServer* server = nullptr;
+    ScriptedInstrument* first = nullptr;
+    ScriptedInstrument* second = nullptr;
+};
+
+TEST_F(IS_ServicesTest, EveryServiceNamingAnInstrumentRefusesIdsOutsideTheList)
+{
+    QStringList list;
+    Z_Property property("top");
+    for (const int32_t id : {-1, 2}) {
+        SCOPED_TRACE(id);
+        const QStringList replies = {server->Identity(id),
+                                     server->Configuration(id),
+                                     server->Configure(id, QStringLiteral("[a=1]")),
+                                     server->GetAttrRanges(id, {}, list),
+                                     server->GetAttrValues(id, {}, list),
+                                     server->SetAttrValues(id, {}, {}),
+                                     server->GetAttribute(id, QStringLiteral("a")),
+                                     server->SetAttribute(id, QStringLiteral("a"), QStringLiteral("1")),
+                                     server->StoredAttributeValue(id, QStringLiteral("a")),
+                                     server->SetActiveStateMachine(id, 0),
+                                     server->Run(id, 2),
+                                     server->Stop(id),
+                                     server->Continue(id),
+                                     server->InstrumentFinder(id, 1),
+                                     server->Unlock(id),
+                                     server->LockFrontPanel(id, true),
+                                     server->AutoSetup(id, 0, 0),
+                                     server->Calibrate(id, false),
+                                     server->State(id),
+                                     server->GetRecoveryInfo(id),
+                                     server->SetRecoveryInfo(id, QStringLiteral("[a=1]"))};
+        for (const QString& reply : replies) {
+            EXPECT_EQ(InvalidId(), reply);
+        }
+        EXPECT_EQ(static_cast<int32_t>(0x800A2201u), server->AttributesList(id, list));
+    }
+    EXPECT_TRUE(first->Recorded().calls.isEmpty());
+}
+
+TEST_F(IS_ServicesTest, ABusyInstrumentRefusesLookupsWithItsCommandButStillAnswersState)
+{
+    first->Scripted().attributes = {{QStringLiteral("a"), QStringLiteral("1.5")}};
+    first->Machine().SetBusy(true);
+    first->Machine().SetCommandName(QStringLiteral("Calibration"));
+    const QString busy = QStringLiteral(
+        "[error=[status=-2146817783][msg=\"Cannot access instrument while busy. Calibration\"]]");
+    EXPECT_EQ(busy, server->Stop(0));
+    EXPECT_EQ(busy, server->Identity(0));
+    EXPECT_EQ(QStringLiteral("1.5"), server->GetAttribute(0, QStringLiteral("a")));
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146817783][msg=\"Cannot access instrument while busy.\"]]"),
+              server->GetAttribute(0, QStringLiteral("missing")));
+    EXPECT_TRUE(server->State(0).contains(QLatin1String("clientRightState")));
+    QStringList names;
+    EXPECT_EQ(1, server->AttributesList(0, names));
+}
+
+TEST_F(IS_ServicesTest, AttributeServicesReadWriteAndReport)
+{
+    first->Scripted().attributes = {{QStringLiteral("a"), QStringLiteral("1")},
+                                    {QStringLiteral("b"), QStringLiteral("two")}};
+    first->Scripted().failingReads = {QStringLiteral("b")};
+    QStringList values;
+    EXPECT_EQ(QString(), server->GetAttrValues(
+                             0, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, values));
+    EXPECT_EQ((QStringList{"1", "n/a", "n/a"}), values);
+    QStringList ranges;
+    EXPECT_EQ(
+        QStringLiteral("[info=[status=0][msg=\"3 ranges read\"]]"),
+        server->GetAttrRanges(0, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, ranges));
+    EXPECT_EQ(3, ranges.size());
+    EXPECT_EQ(QString(), server->SetAttribute(0, QStringLiteral("a"), QStringLiteral("5")));
+    EXPECT_EQ(QStringLiteral("5"), server->GetAttribute(0, QStringLiteral("a")));
+
+    struct Case
+    {
+        int32_t status;
+        QString reply;
+    };
+    for (const Case& c :
+         {Case{5, QStringLiteral("[warning=[status=5][msg=\"Failed to set value 7 to attribute a\"]]")},
+          Case{-3, QStringLiteral("[error=[status=-3][msg=\"Failed to set value 7 to attribute a\"]]")}}) {
+        first->Scripted().writeStatus = c.status;
+        EXPECT_EQ(c.reply, server->SetAttribute(0, QStringLiteral("a"), QStringLiteral("7")));
+    }
+}
+
+TEST_F(IS_ServicesTest, FewerValuesThanNamesWritesNothing)
+{
+    const QString reply =
+        server->SetAttrValues(0, {QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("1")});
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146819582][msg=\"The request 'SetAttrValues' is invalid.\"]]"),
+              reply);
+    EXPECT_TRUE(first->Recorded().writes.isEmpty());
+    EXPECT_EQ(QString(),
+              server->SetAttrValues(0, {QStringLiteral("a"), QStringLiteral("b")},
+                                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ((QStringList{"a=1", "b=2"}), first->Recorded().writes);
+}
+
+TEST_F(IS_ServicesTest, ValuesAndNamesInRepliesCannotChangeTheirShape)
+{
+    first->Scripted().writeStatus = -1;
+    const QString reply = server->SetAttribute(0, QStringLiteral("a]][x=[y"), QStringLiteral("]"));
+    const std::unique_ptr<Z_Property> tree =
+        Z_Property::FromCStringPrivate(reply.toUtf8().constData(), nullptr);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(nullptr, tree->Next());
+    const Z_String* message = tree->StringChild("msg", 1);
+    ASSERT_NE(nullptr, message);
+    EXPECT_STREQ("Failed to set value ] to attribute a]][x=[y", message->Data());
+}
+
+TEST_F(IS_ServicesTest, UnlockPutsNameAndSerialInsideTheMessageOrInFront)
+{
+    first->Identity().SetNameText("KX996");
+    first->Scripted().reply =
+        QStringLiteral("[error=[status=-2146817789][msg=\"Instrument is currently Calibrating.\"]]");
+    EXPECT_EQ(QStringLiteral(
+                  "[error=[status=-2146817789][msg=\"KX996 11: Instrument is currently Calibrating.\"]]"),
+              server->Unlock(0));
+    first->Scripted().reply = QStringLiteral("Function not supported in Live mode");
+    EXPECT_EQ(QStringLiteral("KX996 11: Function not supported in Live mode"), server->Unlock(0));
+}
+
+TEST_F(IS_ServicesTest, RunOutOfFinderStopsFirst)
+{
+    first->Machine().SetCommandName(QStringLiteral("Finder"));
+    EXPECT_EQ(QString(), server->Run(0, 2));
+    EXPECT_EQ(1, first->Machine().StopCount());
+    EXPECT_EQ((QStringList{"Run 2"}), first->Recorded().calls);
+}
+
+// The stop-and-wait holds the server's thread: it gives up after 2 s plus
+// the interrupt wait, not 2000 s.
+TEST_F(IS_ServicesTest, AMachineThatNeverStopsEndsTheWaitAfterTwoSecondsAndTheInterruptWait)
+{
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/IRQTimeout"), 100);
+    first->Machine().SetCommandName(QStringLiteral("Finder"));
+    first->Machine().SetStubborn(true);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(
+        QStringLiteral("[error=[status=-2146819068][msg=\"Cannot exit from Instrument Finder mode.\"]]"),
+        server->Run(0, 2));
+    EXPECT_GE(clock.elapsed(), 2100);
+    EXPECT_LT(clock.elapsed(), 3500);
+    EXPECT_TRUE(first->Recorded().calls.isEmpty());
+    EXPECT_EQ(0, server->PendingCalibrations());
+}
+
+TEST_F(IS_ServicesTest, AutoSetupOfAnArmedInstrumentIsLocked)
+{
+    first->Scripted().armed = true;
+    EXPECT_EQ(QStringLiteral("Instrument locked"), server->AutoSetup(0, 1, 2));
+    first->Scripted().armed = false;
+    first->Scripted().reply = QStringLiteral("Not supported");
+    EXPECT_EQ(QStringLiteral("Not supported"), server->AutoSetup(0, 1, 2));
+    EXPECT_EQ((QStringList{"AutoSetup 1 2"}), first->Recorded().calls);
+}
+
+TEST_F(IS_ServicesTest, RecoveryInformationRoundTripsAndABadTextIsRefused)
+{
+    EXPECT_EQ(QString(), server->SetRecoveryInfo(0, QStringLiteral("[RecoveryInfo=[run=\"r1\"][count=3]]")));
+    const QString saved = server->GetRecoveryInfo(0);
+    EXPECT_TRUE(saved.contains(QLatin1String("count=3"))) << saved.toStdString();
+    const QString refused = QStringLiteral(
+        "[error=[status=-2146819067][msg=\"Unable to load recovery info for instrument 11.\"]]");
+    EXPECT_EQ(refused, server->SetRecoveryInfo(0, QString()));
+    EXPECT_EQ(refused, server->SetRecoveryInfo(0, QStringLiteral("[[a=1]")));
+    EXPECT_EQ(saved, server->GetRecoveryInfo(0));
+}
+
+TEST_F(IS_ServicesTest, StatesListTheAskedInstrumentsWithTheirChannels)
+{
+    Z_Property all("Param1");
+    server->InstrumentsState(0, {}, all);
+    Z_Property some("Param1");
+    server->InstrumentsState(0, {QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("x")}, some);
+    auto count = [](const Z_Property& property) {
+        int n = 0;
+        for (const Z_Property* child = property.MetaProperty("instrumentsState", 1)->Children();
+             child != nullptr; child = child->Next()) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(2, count(all));
+    EXPECT_EQ(1, count(some));
+    const QString state = server->State(1);
+    EXPECT_TRUE(state.contains(QLatin1String("[sn=\"12\"]"))) << state.toStdString();
+    EXPECT_TRUE(state.contains(QLatin1String("[clientRightState=\"NO_RW_CLIENT\"]"))) << state.toStdString();
+    EXPECT_TRUE(state.contains(QLatin1String("[nbChannels=2]")));
+    EXPECT_TRUE(state.contains(QLatin1String("[channel2=-4]")));
+}
+
+TEST_F(IS_ServicesTest, AutoStoreAnswersNotReadyWithoutItsThreadAndChecksBusyFirst)
+{
+    const QString notReady =
+        QStringLiteral("[warning=[status=-2146818045][msg=\"Storage State Machine is not ready.\"]]");
+    EXPECT_EQ(notReady, server->AutoStoreActivate({QStringLiteral("0")}));
+    EXPECT_EQ(notReady, server->AutoStoreDesactivate());
+    EXPECT_EQ(notReady, server->AutoStoreState());
+    EXPECT_EQ(notReady, server->AutoStoreSetParameters(3, 1));
+    second->Machine().SetBusy(true);
+    EXPECT_EQ(
+        QStringLiteral("[error=[status=-2146817783][msg=\"At least one instrument is currently busy (e.g. "
+                       "calibrating, etc.)\"]]"),
+        server->AutoStoreActivate({QStringLiteral("0"), QStringLiteral("1")}));
+}
+
+// The auto-store thread's calls are in-process: they never reach the
+// rights map, whatever the server's thread is dispatching.
+TEST_F(IS_ServicesTest, CallsFromAnotherThreadAreTheInProcessCaller)
+{
+    first->Scripted().attributes = {{QStringLiteral("a"), QStringLiteral("1")}};
+    QString set;
+    QString stop;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        set = server->SetAttribute(0, QStringLiteral("a"), QStringLiteral("2"));
+        stop = server->Stop(0);
+    }));
+    thread->start();
+    thread->wait();
+    EXPECT_EQ(QString(), set);
+    EXPECT_TRUE(stop.contains(QLatin1String("Stopped")));
+    EXPECT_EQ(0, server->RightsManager().MasterOf(0));
+}
+
+TEST_F(IS_ServicesTest, SystemConfigurationHasOneEntryPerInstrument)
+{
+    const QString text = server->SystemConfiguration();
+    EXPECT_EQ(2, text.count(QLatin1String("[instrumentConfig=")));
+    server->ClearInstruments();
+    EXPECT_EQ(QString(), server->SystemConfiguration());
+}
+
+TEST_F(IS_ServicesTest, AccessModeServicesAnswerValueReplies)
+{
+    EXPECT_EQ(QStringLiteral("[value=[msg=\"Access mode changed\"]]"), server->SetAccessMode(0, 0, 1, false));
+    EXPECT_EQ(QStringLiteral("[value=[msg=\"Unable to change your Access Mode\"]]"),
+              server->SetAccessMode(5, 0, 1, false));
+    EXPECT_EQ(QStringLiteral("READ_WRITE"), server->GetAccessMode(0, 0));
+    EXPECT_EQ(QStringLiteral("READ_ONLY"), server->GetAccessMode(-1, 0));
+}
