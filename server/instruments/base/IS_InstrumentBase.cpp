@@ -59,6 +59,18 @@ bool IsOn(const Z_String& text)
     return lower == Z_String("on") || lower == Z_String("1");
 }
 
+int32_t Store(Z_String& member, const Z_String& value)
+{
+    member = value;
+    return 0;
+}
+
+int32_t Give(const Z_String& member, Z_String* text)
+{
+    *text = member;
+    return 0;
+}
+
 Z_String CommentOrDash(const Z_String& text)
 {
     return text.IsEmpty() ? Z_String("-") : text;
@@ -1198,44 +1210,37 @@ int32_t IS_InstrumentBase::SetInstrumentName(int32_t, double*, Z_String* text)
 
 int32_t IS_InstrumentBase::InstrumentName(int32_t, double*, Z_String* text)
 {
-    *text = m_identity->Name();
-    return 0;
+    return Give(m_identity->Name(), text);
 }
 
 int32_t IS_InstrumentBase::SetInstrumentSetupName(int32_t, double*, Z_String* text)
 {
-    m_instrSetupName = SafeSetupName(*text);
-    return 0;
+    return Store(m_instrSetupName, SafeSetupName(*text));
 }
 
 int32_t IS_InstrumentBase::InstrumentSetupName(int32_t, double*, Z_String* text)
 {
-    *text = m_instrSetupName;
-    return 0;
+    return Give(m_instrSetupName, text);
 }
 
 int32_t IS_InstrumentBase::SetInstrComment(int32_t, double*, Z_String* text)
 {
-    m_instrComment = CommentOrDash(*text);
-    return 0;
+    return Store(m_instrComment, CommentOrDash(*text));
 }
 
 int32_t IS_InstrumentBase::InstrComment(int32_t, double*, Z_String* text)
 {
-    *text = m_instrComment;
-    return 0;
+    return Give(m_instrComment, text);
 }
 
 int32_t IS_InstrumentBase::SetRunName(int32_t, double*, Z_String* text)
 {
-    m_runName = *text;
-    return 0;
+    return Store(m_runName, *text);
 }
 
 int32_t IS_InstrumentBase::RunName(int32_t, double*, Z_String* text)
 {
-    *text = m_runName;
-    return 0;
+    return Give(m_runName, text);
 }
 
 int32_t IS_InstrumentBase::SetAutoStoreEnable(int32_t, double*, Z_String* text)
@@ -1276,56 +1281,47 @@ int32_t IS_InstrumentBase::SetDataDirectory(int32_t, double*, Z_String* text)
 
 int32_t IS_InstrumentBase::DataDirectory(int32_t, double*, Z_String* text)
 {
-    *text = m_dataDirectory;
-    return 0;
+    return Give(m_dataDirectory, text);
 }
 
 int32_t IS_InstrumentBase::SetTimebaseSetupName(int32_t, double*, Z_String* text)
 {
-    m_tbSetupName = SafeSetupName(*text);
-    return 0;
+    return Store(m_tbSetupName, SafeSetupName(*text));
 }
 
 int32_t IS_InstrumentBase::TimebaseSetupName(int32_t, double*, Z_String* text)
 {
-    *text = m_tbSetupName;
-    return 0;
+    return Give(m_tbSetupName, text);
 }
 
 int32_t IS_InstrumentBase::SetTbComment(int32_t, double*, Z_String* text)
 {
-    m_tbComment = CommentOrDash(*text);
-    return 0;
+    return Store(m_tbComment, CommentOrDash(*text));
 }
 
 int32_t IS_InstrumentBase::TbComment(int32_t, double*, Z_String* text)
 {
-    *text = m_tbComment;
-    return 0;
+    return Give(m_tbComment, text);
 }
 
 int32_t IS_InstrumentBase::SetTriggerSetupName(int32_t, double*, Z_String* text)
 {
-    m_trSetupName = SafeSetupName(*text);
-    return 0;
+    return Store(m_trSetupName, SafeSetupName(*text));
 }
 
 int32_t IS_InstrumentBase::TriggerSetupName(int32_t, double*, Z_String* text)
 {
-    *text = m_trSetupName;
-    return 0;
+    return Give(m_trSetupName, text);
 }
 
 int32_t IS_InstrumentBase::SetTrComment(int32_t, double*, Z_String* text)
 {
-    m_trComment = CommentOrDash(*text);
-    return 0;
+    return Store(m_trComment, CommentOrDash(*text));
 }
 
 int32_t IS_InstrumentBase::TrComment(int32_t, double*, Z_String* text)
 {
-    *text = m_trComment;
-    return 0;
+    return Give(m_trComment, text);
 }
 
 int32_t IS_InstrumentBase::SetChannelName(int32_t number, double*, Z_String* text)
