@@ -104,8 +104,11 @@ std::vector<uint8_t> Frame(int32_t kind, const std::vector<uint8_t>& body)
 {
     IS_FrameHeader::Image image{};
     IS_FrameHeader{kind, 0, 0, static_cast<uint32_t>(body.size())}.ToImage(image);
-    std::vector<uint8_t> frame(image.begin(), image.end());
-    frame.insert(frame.end(), body.begin(), body.end());
+    std::vector<uint8_t> frame(image.size() + body.size());
+    std::memcpy(frame.data(), image.data(), image.size());
+    if (!body.empty()) {
+        std::memcpy(frame.data() + image.size(), body.data(), body.size());
+    }
     return frame;
 }
 
@@ -318,6 +321,8 @@ void TraceTransfer(benchmark::State& state)
 BENCHMARK(TraceTransfer)
     ->Arg(1 << 20)
     ->Arg(4 << 20)
+    ->Arg(8 << 20)
+    ->Arg(12 << 20)
     ->Arg(16 << 20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

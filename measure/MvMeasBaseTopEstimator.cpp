@@ -197,9 +197,11 @@ void MvMeasBaseTopEstimator::CountBlock(int32_t first, int32_t end, LaneCounts& 
 // extremes, so both products lie between 0 and binCount + 1, and one that is
 // not a number takes an offset two bins below the minimum, where the products
 // truncate to -1 and -2. Next to a bin edge the slot is Divided: the division
-// decides. True when some slot is.
-bool MvMeasBaseTopEstimator::MultipliedSlots(const double* samples, int32_t size,
-                                             std::array<int32_t, BlockSize>& slots) const
+// decides. True when some slot is. Built for the processor's wider vectors
+// too, where it has them: the same operations on more samples at once.
+[[gnu::target_clones("avx2", "default")]] bool
+MvMeasBaseTopEstimator::MultipliedSlots(const double* samples, int32_t size,
+                                        std::array<int32_t, BlockSize>& slots) const
 {
     const double minimum = m_minimum;
     const double notANumberOffset = -2.0 * m_binWidth;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -40,13 +39,18 @@ public:
     // comparison of two (all ones where it holds).
     using Pair = double __attribute__((vector_size(16)));
 
+#if defined(__SSE2__)
+    // An unaligned load straight into a register: a copy through memory
+    // leaves the pair in memory, and every use loads it again.
     static Pair Load(const double* samples)
     {
-        Pair pair;
-        std::memcpy(&pair, samples, sizeof pair);
-        return pair;
+        return _mm_loadu_pd(samples);
     }
-    static Pair Broadcast(double value) { return Pair{value, value}; }
+#endif
+    static Pair Broadcast(double value)
+    {
+        return Pair{value, value};
+    }
 
     // Before the start, leaving the band at or above the high level is being
     // above the double just below it.

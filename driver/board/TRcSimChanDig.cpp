@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -94,27 +95,71 @@ constexpr double RoundingShift = 0x1.8p52;
     return w + (((1.0 - w) - half) + z * p);
 }
 
-[[gnu::always_inline]] inline double FastSine(double x)
+// One of two values by a mask rather than a branch: a compiler keeps a
+// conditional expression of doubles as a branch where the arithmetic around
+// it could raise a floating-point exception, and a loop with a branch does
+// not run in vector registers.
+[[gnu::always_inline]] inline double Select(bool condition, double whenTrue, double whenFalse)
 {
-    const double n = (x * TwoOverPi + RoundingShift) - RoundingShift;
-    const double r = ((x - n * PiOver2Part1) - n * PiOver2Part2) - n * PiOver2Part3;
-    const auto quadrant = static_cast<int64_t>(n) & 3;
-    const double value = (quadrant & 1) != 0 ? CosineOfRemainder(r) : SineOfRemainder(r);
-    return (quadrant & 2) != 0 ? -value : value;
+    const uint64_t mask = 0 - static_cast<uint64_t>(condition);
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(whenTrue) & mask) |
+                                 (std::bit_cast<uint64_t>(whenFalse) & ~mask));
 }
 
-// The waves of the Parts' formulas. Each gives the signal at a time, and
-// tells how far from the exact signal its fast form may lie; the exact
-// form is that of the formulas.
+// Branch-free, so that a loop of it runs in vector registers: both
+// polynomials are evaluated and the quadrant picks one by a mask, and flips
+// the sign bit for the lower half. The quadrant is n's lowest bits, which
+// the rounding leaves in the lowest bits of the shifted value (in two's
+// complement for a negative n).
+[[gnu::always_inline]] inline double FastSine(double x)
+{
+    const double shifted = x * TwoOverPi + RoundingShift;
+    const double n = shifted - RoundingShift;
+    const double r = ((x - n * PiOver2Part1) - n * PiOver2Part2) - n * PiOver2Part3;
+    const uint64_t quadrant = std::bit_cast<uint64_t>(shifted);
+    const double value = Select((quadrant & 1) != 0, CosineOfRemainder(r), SineOfRemainder(r));
+    return std::bit_cast<double>(std::bit_cast<uint64_t>(value) ^ ((quadrant & 2) << 62));
+}
+
+// The values of a block of a sine wave over the full scale, by the fast
+// sine; returns non-zero when an argument lies outside its range (or is not
+// a number), whose value must then come from the C library's sine. The flag
+// is as wide as a double so that the loop vectorises; the processor's wider
+// vectors are used where it has them (no contraction into fused
+// multiply-adds, so every clone gives the same values).
+[[gnu::target_clones("avx2", "default")]] int64_t FastSineValues(const double* __restrict times,
+                                                                 uint32_t size, double amplitude,
+                                                                 double angularFrequency, double offset,
+                                                                 double inverse, double* __restrict values)
+{
+    int64_t outside = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        const double x = angularFrequency * times[i];
+        values[i] = (amplitude * FastSine(x) + offset) * inverse;
+        outside |= std::fabs(x) < FastSineLimit ? 0 : 1;
+    }
+    return outside;
+}
+
+// The waves of the formulas. Each gives the values of a block of
+// times over the full scale (with a multiply by its inverse), and tells how
+// far from the exact signal that value may lie; the exact form is that of
+// the formulas.
 struct SineWave
 {
     double amplitude;
     double angularFrequency;
 
-    double Fast(double t) const
+    void Values(const double* times, uint32_t size, double offset, double inverse, double* values) const
     {
-        const double x = angularFrequency * t;
-        return std::fabs(x) < FastSineLimit ? amplitude * FastSine(x) : Exact(t);
+        if (FastSineValues(times, size, amplitude, angularFrequency, offset, inverse, values) == 0) {
+            return;
+        }
+        for (uint32_t i = 0; i < size; ++i) {
+            if (!(std::fabs(angularFrequency * times[i]) < FastSineLimit)) {
+                values[i] = (Exact(times[i]) + offset) * inverse;
+            }
+        }
     }
     double Exact(double t) const { return amplitude * std::sin(angularFrequency * t); }
     double FastError() const { return std::fabs(amplitude) * FastSineError; }
@@ -127,7 +172,12 @@ template <double (*Shape)(double amplitude, double cycles)> struct FormulaWave
     double amplitude;
     double frequency;
 
-    double Fast(double t) const { return Exact(t); }
+    void Values(const double* times, uint32_t size, double offset, double inverse, double* values) const
+    {
+        for (uint32_t i = 0; i < size; ++i) {
+            values[i] = (Exact(times[i]) + offset) * inverse;
+        }
+    }
     double Exact(double t) const { return Shape(amplitude, frequency * t); }
     double FastError() const { return 0.0; }
     double Peak() const { return std::fabs(amplitude); }
@@ -146,61 +196,83 @@ double Triangle(double amplitude, double cycles)
     return u < 0.5 ? 4.0 * amplitude * (u - 0.25) : -4.0 * amplitude * (u - 0.75);
 }
 
-// A position floored, and its fraction above the floor. Positions up to
-// 2^40 are floored by their truncation, moved down for a negative fraction;
-// beyond it every position lies outside the codes. One that is not a number
-// has floor 0 and a fraction that is not a number either.
-struct Floored
+// A position quantised: its code (floored, limited to the codes, 0 for one
+// that is not a number) and its fraction above the floor. Positions are
+// first limited to 2^40, beyond which every one lies outside the codes, and
+// floored by rounding to the nearest integer and stepping down where that
+// lies above; all in doubles, so that a loop of it vectorises.
+struct Quantised
 {
-    int64_t floor;
+    double code;
     double fraction;
 };
-
-[[gnu::always_inline]] inline Floored FloorOf(double position)
-{
-    if (std::isnan(position)) [[unlikely]] {
-        return Floored{0, position};
-    }
-    constexpr double Limit = 0x1p40;
-    const double limited = position < -Limit ? -Limit : (position > Limit ? Limit : position);
-    auto floor = static_cast<int64_t>(limited);
-    floor -= static_cast<double>(floor) > limited ? 1 : 0;
-    return Floored{floor, limited - static_cast<double>(floor)};
-}
 
 // The converter: the code of a value in full scales with the noise of a
 // random value, floor(range x + 0.5) limited to -half ... half - 1.
 struct Converter
 {
-    int64_t half;
+    double lowest;
+    double highest;
     double range;
     double noise;
     int32_t codeStep;
 
+    // Without noise no random value is drawn: the term added is then -0,
+    // which leaves every value as it is.
     [[gnu::always_inline]] double Position(double value, int32_t random) const
     {
-        double x = value;
-        if (noise > 0.0) {
-            x += noise * (random - static_cast<double>(TRcSimChanDig::NoNoise)) * TwoToMinus31;
-        }
-        return range * x + 0.5;
+        return range *
+                   (value + noise * (random - static_cast<double>(TRcSimChanDig::NoNoise)) * TwoToMinus31) +
+               0.5;
     }
 
-    // A full scale of 0 V gives no number: the code of 0 V, as a floor of 0
-    // gives it.
-    [[gnu::always_inline]] int16_t Code(const Floored& position) const
+    [[gnu::always_inline]] Quantised Quantise(double position) const
     {
-        const int64_t code = std::clamp(position.floor, -half, half - 1);
-        return static_cast<int16_t>(static_cast<int32_t>(code) * codeStep);
+        constexpr double Limit = 0x1p40;
+        const double limited = Select(position < -Limit, -Limit, Select(position > Limit, Limit, position));
+        const double rounded = (limited + RoundingShift) - RoundingShift;
+        const double floor = rounded - Select(rounded > limited, 1.0, 0.0);
+        const double clipped = Select(floor < lowest, lowest, Select(floor > highest, highest, floor));
+        return Quantised{Select(clipped == clipped, clipped, 0.0), limited - floor};
+    }
+
+    // A full scale of 0 V gives no number: the code of 0 V.
+    [[gnu::always_inline]] int16_t Sample(const Quantised& quantised) const
+    {
+        return static_cast<int16_t>(static_cast<int32_t>(quantised.code) * codeStep);
     }
 
     // True when a position within the error of this one may have another
     // floor (always for one that is not a number).
-    [[gnu::always_inline]] static bool NearCodeEdge(const Floored& position, double error)
+    [[gnu::always_inline]] static bool NearCodeEdge(const Quantised& quantised, double error, double farEdge)
     {
-        return !(position.fraction > error && position.fraction < 1.0 - error);
+        return !((quantised.fraction > error) & (quantised.fraction < farEdge));
     }
 };
+
+// The codes of a block of values with their random values; returns non-zero
+// when a position lies near a code edge, whose codes must then come from
+// the exact value.
+[[gnu::target_clones("avx2", "default")]] int64_t
+Convert(const Converter& converter, const double* __restrict values, const int32_t* __restrict randomsA,
+        const int32_t* __restrict randomsB, uint32_t size, double error, int16_t* __restrict a,
+        int16_t* __restrict b)
+{
+    const Converter local = converter;
+    const double farEdge = 1.0 - error;
+    int64_t near = 0;
+    for (uint32_t i = 0; i < size; ++i) {
+        const Quantised positionA = local.Quantise(local.Position(values[i], randomsA[i]));
+        const Quantised positionB = local.Quantise(local.Position(values[i], randomsB[i]));
+        a[i] = local.Sample(positionA);
+        b[i] = local.Sample(positionB);
+        near |= Converter::NearCodeEdge(positionA, error, farEdge) |
+                        Converter::NearCodeEdge(positionB, error, farEdge)
+                    ? 1
+                    : 0;
+    }
+    return error > 0.0 ? near : 0;
+}
 
 bool Near(double value, double target)
 {
@@ -471,7 +543,8 @@ void TRcSimChanDig::Synthesise(uint32_t count, double samplingInterval, double d
                                const Wave& wave, Draw draw) const
 {
     constexpr uint32_t Block = 256;
-    const Converter converter{static_cast<int64_t>(m_half), m_range, Noise() * 3.0 / m_range, m_codeStep};
+    const double noise = Noise() * 3.0 / m_range;
+    const Converter converter{-m_half, m_half - 1.0, m_range, noise > 0.0 ? noise : 0.0, m_codeStep};
     // The error of a position: that of the wave and of the inverse (a few
     // units in the last place of the value), over the full scale, in codes,
     // doubled for the roundings on the way.
@@ -482,31 +555,33 @@ void TRcSimChanDig::Synthesise(uint32_t count, double samplingInterval, double d
                          std::fabs(m_fullScale);
     std::array<double, Block> times;
     std::array<double, Block> values;
-    std::array<int32_t, 2 * Block> randoms;
+    std::array<int32_t, Block> randomsA{};
+    std::array<int32_t, Block> randomsB{};
     double t = delay;
     for (uint32_t first = 0; first < count; first += Block) {
         const uint32_t size = std::min(Block, count - first);
         for (uint32_t i = 0; i < size; ++i) {
             times[i] = t;
             t += samplingInterval;
-        }
-        for (uint32_t i = 0; i < size; ++i) {
-            values[i] = (wave.Fast(times[i]) + m_offset) * inverse;
-        }
-        for (uint32_t i = 0; i < 2 * size; ++i) {
-            randoms[i] = converter.noise > 0.0 ? draw() : 0;
-        }
-        for (uint32_t i = 0; i < size; ++i) {
-            Floored positionA = FloorOf(converter.Position(values[i], randoms[2 * i]));
-            Floored positionB = FloorOf(converter.Position(values[i], randoms[2 * i + 1]));
-            if (error > 0.0 && (Converter::NearCodeEdge(positionA, error) ||
-                                Converter::NearCodeEdge(positionB, error))) [[unlikely]] {
-                const double exact = (wave.Exact(times[i]) + m_offset) / m_fullScale;
-                positionA = FloorOf(converter.Position(exact, randoms[2 * i]));
-                positionB = FloorOf(converter.Position(exact, randoms[2 * i + 1]));
+            if (converter.noise > 0.0) {
+                randomsA[i] = draw();
+                randomsB[i] = draw();
             }
-            a[first + i] = converter.Code(positionA);
-            b[first + i] = converter.Code(positionB);
+        }
+        wave.Values(times.data(), size, m_offset, inverse, values.data());
+        if (Convert(converter, values.data(), randomsA.data(), randomsB.data(), size, error, a + first,
+                    b + first) == 0) [[likely]] {
+            continue;
+        }
+        for (uint32_t i = 0; i < size; ++i) {
+            const Quantised positionA = converter.Quantise(converter.Position(values[i], randomsA[i]));
+            const Quantised positionB = converter.Quantise(converter.Position(values[i], randomsB[i]));
+            if (Converter::NearCodeEdge(positionA, error, 1.0 - error) ||
+                Converter::NearCodeEdge(positionB, error, 1.0 - error)) {
+                const double exact = (wave.Exact(times[i]) + m_offset) / m_fullScale;
+                a[first + i] = converter.Sample(converter.Quantise(converter.Position(exact, randomsA[i])));
+                b[first + i] = converter.Sample(converter.Quantise(converter.Position(exact, randomsB[i])));
+            }
         }
     }
 }

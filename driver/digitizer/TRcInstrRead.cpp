@@ -28,11 +28,14 @@ constexpr uint32_t ReadExpandLeadSamples = 16;
 
 // Raw samples convert in blocks through local buffers, so the conversion
 // loop vectorises and neither the lead before the samples nor the caller's
-// array needs any alignment.
+// array needs any alignment. It is built for AVX2 as well, where the
+// processor has it: the same multiplies and subtractions (never fused), on
+// more samples at once.
 constexpr uint32_t ReadExpandBlockSamples = 512;
 
 template <typename Raw>
-void ReadConvertBlock(const void* source, int8_t* volts, double gain, double offset, uint32_t count)
+[[gnu::target_clones("avx2", "default")]] void ReadConvertBlock(const void* source, int8_t* volts,
+                                                                double gain, double offset, uint32_t count)
 {
     const auto* raw = static_cast<const int8_t*>(source);
     for (uint32_t k = 0; k < count; ++k) {
@@ -76,13 +79,19 @@ void ReadExpandInPlace(const void* source, void* destination, double gain, doubl
         aside = large.data();
     }
     std::memcpy(aside, raw, asideCount * sizeof(Raw));
-    // From the top down: a block's doubles reach no raw sample below it.
+    // From the top down: a block's doubles reach no raw sample below it. A
+    // block whose doubles lie wholly above its own raw samples converts
+    // straight from them; one whose doubles overlap them, from a copy.
     std::array<Raw, ReadExpandBlockSamples> block;
     for (uint32_t end = count; end > asideCount;) {
         const uint32_t begin = end - std::min(end - asideCount, ReadExpandBlockSamples);
-        std::memcpy(block.data(), raw + size_t{begin} * sizeof(Raw), size_t{end - begin} * sizeof(Raw));
-        ReadConvertBlock<Raw>(block.data(), volts + size_t{begin} * sizeof(double), gain, offset,
-                              end - begin);
+        const int8_t* from = raw + size_t{begin} * sizeof(Raw);
+        if (destinationAddress + uint64_t{begin} * sizeof(double) <
+            sourceAddress + uint64_t{end} * sizeof(Raw)) {
+            std::memcpy(block.data(), from, size_t{end - begin} * sizeof(Raw));
+            from = reinterpret_cast<const int8_t*>(block.data());
+        }
+        ReadConvertBlock<Raw>(from, volts + size_t{begin} * sizeof(double), gain, offset, end - begin);
         end = begin;
     }
     for (uint32_t begin = 0; begin < asideCount; begin += ReadExpandBlockSamples) {

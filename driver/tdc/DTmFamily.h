@@ -1,8 +1,8 @@
 #pragma once
 
 // The time-to-digital converters: enters their descriptor class (descriptor
-// kind 8), simulated device (family code 8) and board class (board type -8)
-// in the factory tables. Called by
+// kind 8), simulated device (family code 8), board class and instrument (board
+// type -8) in the factory tables. Called by
 // the shared library's load and by the test programs that need the family.
 class DTmFamily
 {

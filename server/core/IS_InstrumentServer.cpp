@@ -257,7 +257,9 @@ int32_t IS_InstrumentServer::ClientCount() const
 
 int32_t IS_InstrumentServer::CallingClient() const
 {
-    if (!m_communicationServer || QThread::currentThread() != thread()) {
+    // Another thread must not even look at the network side, which only
+    // the server's thread changes.
+    if (QThread::currentThread() != thread() || !m_communicationServer) {
         return 0;
     }
     return m_communicationServer->CurrentClientId();
@@ -562,7 +564,9 @@ int32_t IS_InstrumentServer::AttributesList(int32_t id, QStringList& names)
     if (instrument == nullptr) {
         return Signed(IS_Status::InvalidInstrumentId);
     }
-    return instrument->AttributeNames(names);
+    // The instrument answers the number of names, never a failure.
+    instrument->AttributeNames(names);
+    return 0;
 }
 
 QString IS_InstrumentServer::GetAttrRanges(int32_t id, const QStringList& names, QStringList& ranges)

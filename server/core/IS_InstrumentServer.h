@@ -79,6 +79,7 @@ public:
     QString Configuration(int32_t id);
     QString Configure(int32_t id, const QString& configuration);
     QString SystemConfiguration();
+    // 0, or 0x800A2201 without such an instrument.
     int32_t AttributesList(int32_t id, QStringList& names);
     QString GetAttrRanges(int32_t id, const QStringList& names, QStringList& ranges);
     QString GetAttrValues(int32_t id, const QStringList& names, QStringList& values);

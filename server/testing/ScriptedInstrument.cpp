@@ -80,6 +80,9 @@ void ScriptedInstrument::SetChannelEnableText(const char* text, int32_t status)
 QString ScriptedInstrument::Called(const QString& call)
 {
     m_record.calls.append(call);
+    if (m_script.during) {
+        m_script.during();
+    }
     return m_script.reply;
 }
 

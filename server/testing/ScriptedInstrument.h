@@ -44,6 +44,8 @@ public:
         // machine turns busy and the calibration time is taken when the
         // test sets it idle.
         QString calibrationReply;
+        // Runs inside every recorded operation (Continue, Run ...).
+        std::function<void()> during;
     };
     // What the instrument was asked, in order ("Run 2", "Configure <text>" ...).
     struct Record

@@ -12,6 +12,7 @@
 #include "MvDrvD1Trigger.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"
+#include "MvDrvT3.h"
 #include "MvExport.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
@@ -115,6 +116,35 @@ static void open_and_close(void)
     check(Morvn_closeAll() == VI_SUCCESS, "close-all");
 }
 
+/* A simulated time-to-digital converter through the MorvnT3_ functions:
+ * configured, acquired and read as reals. */
+static void time_to_digital(void)
+{
+    ViSession handle = 0;
+    ViSession digitizer = 0;
+    ViReal64 times[13 * 4];
+    MvT3ReadParameters request;
+    MvT3DataDescriptor descriptor;
+    ViBoolean done = 0;
+    ViStatus open = Morvn_InitWithOptions("PCI::JR596", 0, 0, "simulate=1,cal=0,nosleep=1", &handle);
+    check(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS, "a simulated JR596 opens");
+    check(MorvnT3_configMode(handle, 1, 0, 0) == VI_SUCCESS, "MorvnT3_configMode");
+    check(MorvnT3_acquire(handle) == VI_SUCCESS, "MorvnT3_acquire");
+    check(MorvnT3_waitForEndOfAcquisition(handle, 1000) == VI_SUCCESS, "MorvnT3_waitForEndOfAcquisition");
+    check(MorvnT3_acqDone(handle, &done) == VI_SUCCESS && done == 1, "MorvnT3_acqDone");
+    memset(&request, 0, sizeof request);
+    request.dataSizeInBytes = sizeof times;
+    request.dataType = 3;
+    check(MorvnT3_readDataReal64(handle, 0, &request, times, &descriptor) == VI_SUCCESS &&
+              descriptor.nbrValues == 12 && descriptor.valueType == 0,
+          "MorvnT3_readDataReal64 gives the 12 times of the event");
+    open = Morvn_InitWithOptions("PCI::KX823", 0, 0, "simulate=1,cal=0,nosleep=1", &digitizer);
+    check(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS, "a simulated KX823 opens beside it");
+    check(MorvnT3_acquire(digitizer) == VI_ERROR_PARAMETER1,
+          "a digitizer is not a time-to-digital converter");
+    check(Morvn_closeAll() == VI_SUCCESS, "close-all");
+}
+
 static void vme_bridge_and_devices(void)
 {
     ViInt32 count = -1;
@@ -150,6 +180,7 @@ int main(void)
     model_lists();
     driver_wide_attributes();
     open_and_close();
+    time_to_digital();
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

@@ -466,7 +466,7 @@ TEST(TRcInstrRead, ExpandToReal64RunsInPlaceFromTheLastElement)
         {12, false, 2, 30}, {20, true, 4, 0}, {20, true, 4, 135},
     };
     for (const Case& c : cases) {
-        for (const uint32_t count : {1U, 5U, 40U, 1500U}) {
+        for (const uint32_t count : {1U, 5U, 40U, 1500U, 5000U}) {
             std::vector<double> array(count + 32);
             auto* bytes = reinterpret_cast<int8_t*>(array.data());
             std::vector<double> expected(count);

@@ -19,6 +19,7 @@
 #include <QHostAddress>
 
 #include <algorithm>
+#include <exception>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -452,6 +453,9 @@ void IS_CommunicationServer::slot_AnalyseMessage(Z_Property& prop, Z_Property& r
         } catch (const Z_Exception& failure) {
             reply.DeleteValue();
             ErrorReply(reply, failure.ErrorCode(), QString::fromUtf8(failure.ErrorMessage().Data()));
+        } catch (const std::exception& failure) {
+            reply.DeleteValue();
+            ErrorReply(reply, IS_Status::InvalidReplyText, QString::fromUtf8(failure.what()));
         }
         currentClientId = 0;
         currentSocket = nullptr;

@@ -15,6 +15,9 @@ IS_SocketServer::IS_SocketServer(qintptr descriptor, QObject* parent) : QTcpSock
     connect(this, &QTcpSocket::disconnected, this, &IS_SocketServer::slot_ConnectionClosed);
     connect(this, &QTcpSocket::errorOccurred, this, &IS_SocketServer::slot_ConnectionError);
     setSocketDescriptor(descriptor);
+    // Requests and replies alternate: a reply's last segment must not wait
+    // for the peer's acknowledgement.
+    setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
 IS_SocketServer::~IS_SocketServer()

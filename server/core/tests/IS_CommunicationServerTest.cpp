@@ -13,6 +13,7 @@
 
 #include <QSet>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -218,6 +219,38 @@ TEST_F(CommunicationServerTest, ASocketWithoutClientIdMayReadButNeverBecomesMast
     const auto value =
         anonymous->Command(QStringLiteral("GetAttributeValue"), {QStringLiteral("0"), QStringLiteral("b")});
     EXPECT_EQ(QStringLiteral("[value=\"two\"]"), Text(value));
+}
+
+// The auto-store thread calls the services while a command of a remote
+// client may be dispatched: it stays the in-process caller.
+TEST_F(CommunicationServerTest, AnotherThreadsCallDuringADispatchIsNotTheRemoteClients)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    QString written;
+    first->Scripted().during = [&] {
+        std::unique_ptr<QThread> autoStore(QThread::create(
+            [&] { written = server->SetAttribute(1, QStringLiteral("a"), QStringLiteral("9")); }));
+        autoStore->start();
+        autoStore->wait();
+    };
+    client->Command(QStringLiteral("Continue"), {QStringLiteral("0")});
+    EXPECT_EQ(QString(), written);
+    EXPECT_EQ((QStringList{"a=9"}), second->Recorded().writes);
+    EXPECT_EQ(1, server->RightsManager().MasterOf(0));
+    EXPECT_EQ(0, server->RightsManager().MasterOf(1));
+}
+
+TEST_F(CommunicationServerTest, AServiceTextThatDoesNotParseGetsTheParsersErrorAndEndsTheDispatch)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    first->Scripted().reply = QStringLiteral("[[x=1]");
+    const auto reply = client->Command(QStringLiteral("Continue"), {QStringLiteral("0")});
+    EXPECT_EQ(static_cast<int32_t>(0x800A1201u), Status(reply)) << Text(reply).toStdString();
+    EXPECT_EQ(0, server->CallingClient());
+    EXPECT_EQ(QStringLiteral("2"),
+              Message(client->Command(QStringLiteral("NbrInstruments"), {QStringLiteral("1")})));
 }
 
 TEST_F(CommunicationServerTest, ADisconnectedClientFreesItsInstrumentsAndSockets)

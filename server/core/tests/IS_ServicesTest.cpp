@@ -88,7 +88,8 @@ TEST_F(IS_ServicesTest, ABusyInstrumentRefusesLookupsWithItsCommandButStillAnswe
               server->GetAttribute(0, QStringLiteral("missing")));
     EXPECT_TRUE(server->State(0).contains(QLatin1String("clientRightState")));
     QStringList names;
-    EXPECT_EQ(1, server->AttributesList(0, names));
+    EXPECT_EQ(0, server->AttributesList(0, names));
+    EXPECT_EQ((QStringList{"a"}), names);
 }
 
 TEST_F(IS_ServicesTest, AttributeServicesReadWriteAndReport)

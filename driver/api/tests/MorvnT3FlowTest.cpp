@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "DTmCalibratorTDC.h"
+#include "DTmSample.h"
+#include "MorvnT3Fixture.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+constexpr ViInt32 Stops = 12;
+constexpr ViInt32 RecordsPerEvent = 13;
+constexpr double MeanStop = 500e-9;
+constexpr double InvalidReal = 1e10;
+constexpr ViInt32 InvalidInt = 0;
+constexpr double TickSeconds = 50e-12;
+constexpr ViInt32 JR596Events = 512;
+
+using MorvnT3Flow = MorvnT3Fixture;
+
+// Acquires once and waits for the end.
+void AcquireAndWait(ViSession handle)
+{
+    ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+    ViBoolean done = 0;
+    ASSERT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 1);
+}
+
+// The times of a full JR596 memory as reals and as integers: 12 values an
+// event, each within a tolerance of the stops' mean or marked invalid;
+// with validOnly, none may be invalid.
+void ExpectJR596Times(ViSession handle, double tolerance, bool validOnly)
+{
+    std::vector<ViReal64> reals(JR596Events * RecordsPerEvent);
+    const MvT3ReadParameters realRequest =
+        MorvnT3Fixture::Request(nullptr, static_cast<ViUInt32>(reals.size() * sizeof(ViReal64)), 3, 0);
+    MvT3DataDescriptor descriptor{};
+    ASSERT_EQ(MorvnT3_readDataReal64(handle, 0, &realRequest, reals.data(), &descriptor), VI_SUCCESS);
+    EXPECT_EQ(descriptor.nbrValues, JR596Events * Stops);
+    EXPECT_EQ(descriptor.valueType, 0);
+    EXPECT_EQ(descriptor.valueSize, 8);
+    EXPECT_EQ(descriptor.dataPtr, reals.data());
+    int32_t invalid = 0;
+    for (ViInt32 index = 0; index < descriptor.nbrValues; ++index) {
+        const double time = reals[index];
+        invalid += time == InvalidReal ? 1 : 0;
+        EXPECT_TRUE(time == InvalidReal || std::fabs(time - MeanStop) <= tolerance) << index << ": " << time;
+    }
+    EXPECT_TRUE(!validOnly || invalid == 0) << invalid << " invalid";
+
+    std::vector<ViInt32> integers(JR596Events * RecordsPerEvent * 2);
+    const MvT3ReadParameters intRequest =
+        MorvnT3Fixture::Request(nullptr, static_cast<ViUInt32>(integers.size() * sizeof(ViInt32)), 2, 0);
+    ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &intRequest, integers.data(), &descriptor), VI_SUCCESS);
+    EXPECT_EQ(descriptor.nbrValues, JR596Events * Stops);
+    EXPECT_EQ(descriptor.valueType, 1);
+    EXPECT_EQ(descriptor.valueSize, 4);
+    for (ViInt32 index = 0; index < descriptor.nbrValues; ++index) {
+        const ViInt32 ticks = integers[index];
+        EXPECT_TRUE((!validOnly && ticks == InvalidInt) ||
+                    std::fabs(ticks * TickSeconds - MeanStop) <= tolerance)
+            << index << ": " << ticks;
+        // Both reads convert the same records.
+        EXPECT_EQ(ticks == InvalidInt, reals[index] == InvalidReal) << index;
+    }
+}
+
+// A JR596 with a start count of 512: times of a full memory, raw ramps,
+// calibration, then only valid times, and calibration-mode samples whose
+// ramps sit where the calibration put them.
+TEST_F(MorvnT3Flow, JR596MeasuresCalibratesAndMeasuresAgain)
+{
+    const ViSession handle = Open("PCI::JR596");
+    ViInt32 channels = 0;
+    ASSERT_EQ(Morvn_getNbrChannels(handle, &channels), VI_SUCCESS);
+    EXPECT_EQ(channels, Stops);
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
+    AcquireAndWait(handle);
+    ExpectJR596Times(handle, 5e-9, false);
+
+    std::vector<uint8_t> raw(JR596Events * RecordsPerEvent * 8);
+    const MvT3ReadParameters rawRequest = Request(raw.data(), static_cast<ViUInt32>(raw.size()), 3, 30);
+    MvT3DataDescriptor descriptor{};
+    ASSERT_EQ(MorvnT3_readData(handle, 0, &rawRequest, &descriptor), VI_SUCCESS);
+    EXPECT_EQ(descriptor.valueType, 0x8001);
+    EXPECT_EQ(descriptor.valueSize, 8);
+    EXPECT_EQ(descriptor.nbrValues, JR596Events * RecordsPerEvent);
+
+    ASSERT_EQ(Morvn_calibrate(handle), VI_SUCCESS);
+    AcquireAndWait(handle);
+    ExpectJR596Times(handle, 5e-9, true);
+
+    ASSERT_EQ(MorvnT3_configMode(handle, 0, 1, 0), VI_SUCCESS);
+    AcquireAndWait(handle);
+    std::vector<DTmSample> samples(DTmCalibratorTDC::SamplesPerAcq);
+    const MvT3ReadParameters sampleRequest =
+        Request(samples.data(), static_cast<ViUInt32>(samples.size() * sizeof(DTmSample)), 3, 31);
+    ASSERT_EQ(MorvnT3_readData(handle, 0, &sampleRequest, &descriptor), VI_SUCCESS);
+    EXPECT_EQ(descriptor.valueType, 0x8000);
+    ASSERT_GT(descriptor.nbrValues, 0);
+    std::array<double, DTmCalibratorTDC::NbrTimings> sums{};
+    std::array<double, DTmCalibratorTDC::NbrTimings> differences{};
+    ASSERT_EQ(DTmCalibratorTDC::CalcAcqStats(samples.data(), static_cast<uint32_t>(descriptor.nbrValues),
+                                             &sums, &differences)
+                  .GetCode(),
+              0);
+    for (int32_t timing = 1; timing < DTmCalibratorTDC::NbrTimings; ++timing) {
+        EXPECT_NEAR(differences[timing], 100.0, 1.0) << timing;
+        EXPECT_NEAR(sums[timing], 255.0, 10.0) << timing;
+    }
+}
+
+// A JR598 calibrates its sines; its times are then all valid, and the fitted
+// frequencies lie around the module's 141 MHz.
+TEST_F(MorvnT3Flow, JR598CalibratesItsSines)
+{
+    const ViSession handle = Open("PCI::JR598");
+    ASSERT_EQ(Morvn_calibrate(handle), VI_SUCCESS);
+    // The answer is a text of 13 numbers.
+    std::array<char, 256> text{};
+    ASSERT_EQ(Morvn_getInstrumentInfo(handle, "SINEFITFREQUENCIES", text.data()), VI_SUCCESS);
+    std::istringstream numbers(text.data());
+    std::vector<double> frequencies;
+    for (double frequency = 0.0; numbers >> frequency;) {
+        frequencies.push_back(frequency);
+    }
+    ASSERT_EQ(frequencies.size(), 13u) << text.data();
+    for (const double frequency : frequencies) {
+        EXPECT_GT(frequency, 1.3e8);
+        EXPECT_LT(frequency, 1.5e8);
+    }
+    ViReal64 resolution = 0.0;
+    ASSERT_EQ(Morvn_getInstrumentInfo(handle, "TDCResolution", &resolution), VI_SUCCESS);
+    EXPECT_EQ(resolution, 5e-12);
+
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
+    AcquireAndWait(handle);
+    std::vector<ViReal64> times(64 * RecordsPerEvent * 4);
+    const MvT3ReadParameters request =
+        Request(nullptr, static_cast<ViUInt32>(times.size() * sizeof(double)), 3, 0);
+    MvT3DataDescriptor descriptor{};
+    ASSERT_EQ(MorvnT3_readDataReal64(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
+    EXPECT_EQ(descriptor.nbrValues, 64 * Stops);
+    for (ViInt32 index = 0; index < descriptor.nbrValues; ++index) {
+        EXPECT_NEAR(times[index], MeanStop, 10e-9) << index;
+    }
+    // Integer times do not exist for sines.
+    std::vector<ViInt32> integers(64 * RecordsPerEvent * 8);
+    const MvT3ReadParameters intRequest =
+        Request(nullptr, static_cast<ViUInt32>(integers.size() * sizeof(ViInt32)), 2, 0);
+    EXPECT_EQ(MorvnT3_readDataInt32(handle, 0, &intRequest, integers.data(), &descriptor),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(descriptor.nbrValues, 0);
+}
+
+// A JR576 in time-of-flight mode switching banks every 100 events: the hits
+// of a bank in order, a forced trigger, and a calibration after the stop.
+TEST_F(MorvnT3Flow, JR576ReadsTheHitsOfABank)
+{
+    const ViSession handle = Open("PCI::JR576");
+    ASSERT_EQ(MorvnT3_configMode(handle, 2, 1, 0), VI_SUCCESS);
+    ViInt32 switchEnable = 0;
+    ViInt32 countEvent = 0;
+    ViInt32 sizeMemory = 0;
+    ViInt32 reserved = 0;
+    ASSERT_EQ(MorvnT3_getMemorySwitch(handle, nullptr, nullptr, &sizeMemory, &reserved), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_configMemorySwitch(handle, 2, 100, sizeMemory, 0), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_getMemorySwitch(handle, &switchEnable, &countEvent, nullptr, &reserved), VI_SUCCESS);
+    EXPECT_EQ(switchEnable, 2);
+    EXPECT_EQ(countEvent, 100);
+    ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+
+    std::vector<uint32_t> hits(1024);
+    const MvT3ReadParameters request =
+        Request(hits.data(), static_cast<ViUInt32>(hits.size() * sizeof(uint32_t)), 2, 1);
+    MvT3DataDescriptor descriptor{};
+    ASSERT_EQ(MorvnT3_readData(handle, 0, &request, &descriptor), VI_SUCCESS);
+    EXPECT_EQ(descriptor.valueType, 3);
+    EXPECT_EQ(descriptor.valueSize, 4);
+    ASSERT_EQ(descriptor.nbrValues, 701);
+    for (int32_t event = 0; event < 100; ++event) {
+        for (uint32_t input = 1; input <= 6; ++input) {
+            EXPECT_EQ(hits[event * 7 + input] >> 28, input) << event;
+        }
+    }
+    EXPECT_EQ(hits[700], 0xF0000001u);
+
+    EXPECT_EQ(MorvnT3_forceTrig(handle, 0, 0, 0), VI_SUCCESS);
+    EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
+    EXPECT_EQ(Morvn_calibrate(handle), VI_SUCCESS);
+}
+
+// A reset rebuilds the instrument on its module: refused while the
+// acquisition lock is held, then the settings are the defaults again and
+// the converter acquires.
+TEST_F(MorvnT3Flow, ResetRebuildsTheInstrument)
+{
+    const ViSession handle = Open("PCI::JR596");
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_acquireEx(handle, 0, 1, 0, 0), VI_SUCCESS);
+    EXPECT_EQ(Morvn_reset(handle), MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+    ASSERT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1000), VI_SUCCESS);
+    ASSERT_EQ(MorvnT3_acquireExUnlock(handle), VI_SUCCESS);
+    ASSERT_EQ(Morvn_reset(handle), VI_SUCCESS);
+    ViInt32 mode = -1;
+    ViInt32 modifier = -1;
+    ViInt32 flags = -1;
+    ASSERT_EQ(MorvnT3_getMode(handle, &mode, &modifier, &flags), VI_SUCCESS);
+    EXPECT_EQ(modifier, 0);
+    AcquireAndWait(handle);
+    // The raw ramps (8 bytes each) are read into the array first.
+    std::vector<ViInt32> times(RecordsPerEvent * 2);
+    const MvT3ReadParameters request =
+        Request(nullptr, static_cast<ViUInt32>(times.size() * sizeof(ViInt32)), 2, 0);
+    MvT3DataDescriptor descriptor{};
+    ASSERT_EQ(MorvnT3_readDataInt32(handle, 0, &request, times.data(), &descriptor), VI_SUCCESS);
+    EXPECT_EQ(descriptor.nbrValues, Stops);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "MorvnT3Fixture.h"
+#include "TestTdcModule.h"
+
+#include <future>
+#include <thread>
+
+// The end-of-acquisition wait gives up the instrument's lock: another thread
+// polls and stops the acquisition meanwhile, and the waiting call then
+// reports that the operation was stopped.
+namespace {
+
+using MorvnT3Threaded = MorvnT3Fixture;
+
+// A JR596 on the recording module, whose wait blocks until the test releases
+// it.
+TEST_F(MorvnT3Threaded, AStopFromAnotherThreadEndsTheWait)
+{
+    const TestTdcModuleEntry entry;
+    const ViSession handle = Open("PCI::JR596");
+    TestTdcModule* const module = TestTdcModule::Last();
+    ASSERT_NE(module, nullptr);
+    ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+
+    std::promise<void> waiting;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    module->duringWait = [&waiting, released] {
+        waiting.set_value();
+        released.wait();
+    };
+    std::future<ViStatus> waited =
+        std::async(std::launch::async, [handle] { return MorvnT3_waitForEndOfAcquisition(handle, 1000); });
+    waiting.get_future().wait();
+
+    ViInt32 state = -1;
+    ViBoolean locked = 1;
+    ViInt32 third = 0;
+    EXPECT_EQ(MorvnT3_getAcqStatus(handle, &state, &locked, &third), VI_SUCCESS);
+    EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
+    release.set_value();
+    EXPECT_EQ(waited.get(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    module->duringWait = nullptr;
+
+    ViBoolean done = 0;
+    EXPECT_EQ(MorvnT3_acqDone(handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(MorvnT3_waitForEndOfAcquisition(handle, 1), MORVANE_ERROR_INSTRUMENT_STOPPED);
+}
+
+// Two threads acquire, wait, poll and read the simulated converter at once:
+// each call runs whole under the lock, and the simulated module is
+// guarded per request.
+TEST_F(MorvnT3Threaded, PollingWhileAnotherThreadAcquires)
+{
+    const ViSession handle = Open("PCI::JR596");
+    ASSERT_EQ(MorvnT3_configMode(handle, 1, 1, 0), VI_SUCCESS);
+    std::thread poller([handle] {
+        for (int poll = 0; poll < 200; ++poll) {
+            ViInt32 state = 0;
+            ViBoolean locked = 0;
+            ViInt32 third = 0;
+            const ViStatus status = MorvnT3_getAcqStatus(handle, &state, &locked, &third);
+            EXPECT_GE(status, VI_SUCCESS) << status;
+        }
+    });
+    for (int run = 0; run < 5; ++run) {
+        ASSERT_EQ(MorvnT3_acquire(handle), VI_SUCCESS);
+        const ViStatus waited = MorvnT3_waitForEndOfAcquisition(handle, 1000);
+        EXPECT_EQ(waited, VI_SUCCESS);
+        EXPECT_EQ(MorvnT3_stopAcquisition(handle), VI_SUCCESS);
+    }
+    poller.join();
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "DDrBoardList.h"
+#include "DDrDevice.h"
+#include "DDrGeoMap.h"
+#include "DDrIOInterface.h"
+#include "DDrInstrId.h"
+#include "DDrInstrOptions.h"
+#include "DDrModelList.h"
+#include "DDrSimOptions.h"
+#include "DTmBoardTDC.h"
+#include "DTmDesc.h"
+#include "DTmFamily.h"
+#include "DTmInstrTDC.h"
+#include "MvStatusCodes.h"
+#include "TestIniFile.h"
+#include "TestTdcModule.h"
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A time-to-digital instrument of a model on its simulated module (or, with
+// recording, on the recording module), created and initialised as the
+// manager does without sleeps.
+class DTmInstrRig
+{
+public:
+    explicit DTmInstrRig(const char* model, bool recording = false)
+    {
+        DTmFamily::Register();
+        if (recording) {
+            m_entry.emplace();
+        }
+        DDrDevice* device = nullptr;
+        EXPECT_EQ(
+            DDrIOInterface::Get()
+                ->new_DDrDeviceSim(DDrModelList::GetModelFromName(model), DDrSimOptions(), m_ini, device)
+                .GetSeverity(),
+            0);
+        device->SetNoSleep(true);
+        DDrBoard* made = nullptr;
+        DDrInstrId identifier(1, 0);
+        EXPECT_EQ(m_boards.Create(*device, identifier, m_ini, m_geoMap, made).GetCode(), 0);
+        board = dynamic_cast<DTmBoardTDC*>(made);
+        instr.reset(static_cast<DTmInstrTDC*>(DTmInstrTDC::Make(identifier, device)));
+        created = instr->Create(DDrBoards{board}, board, DDrBoard::Visibility{}, true);
+        DDrInstrOptions options;
+        options.m_noSleep = true;
+        options.m_calibrateAtOpen = false;
+        initialised = instr->Init(options, false);
+    }
+    DTmInstrRig(const DTmInstrRig&) = delete;
+    DTmInstrRig& operator=(const DTmInstrRig&) = delete;
+    ~DTmInstrRig()
+    {
+        instr->Clean();
+        instr.reset();
+        m_boards.DestroyAll();
+        DDrIOInterface::Delete(false);
+    }
+
+    std::optional<TestTdcModuleEntry> m_entry;
+    TestIniFile m_ini;
+    DDrGeoMap m_geoMap{m_ini};
+    DDrBoardList m_boards;
+    DTmBoardTDC* board = nullptr;
+    std::unique_ptr<DTmInstrTDC> instr;
+    DDrStatus created;
+    DDrStatus initialised;
+};
+
+TEST(DTmInstrTDC, IsCreatedAndInitialisedOnEachModel)
+{
+    struct Model
+    {
+        const char* name;
+        int32_t stops;
+        double resolution;
+    };
+    for (const Model& model :
+         {Model{"JR596", 12, 5e-11}, Model{"JR576", 6, 5e-11}, Model{"JR598", 12, 5e-12}}) {
+        SCOPED_TRACE(model.name);
+        DTmInstrRig rig(model.name);
+        EXPECT_EQ(rig.created.GetCode(), 0);
+        EXPECT_EQ(rig.initialised.GetCode(), 0);
+        EXPECT_FALSE(rig.instr->IsSuspended());
+        EXPECT_EQ(rig.instr->MvDrv_getNumberOfChannels(), model.stops);
+        EXPECT_EQ(rig.instr->GetMasterP(), rig.board);
+        double resolution = 0.0;
+        EXPECT_EQ(rig.instr->MvDrv_getInstrumentInfo("tdcResolution", &resolution).GetCode(), 0);
+        EXPECT_EQ(resolution, model.resolution);
+        int32_t estimate = 0;
+        EXPECT_EQ(rig.instr->MvDrv_getInstrumentInfo("CALTIMEANYTHING", &estimate).GetCode(), 0);
+        EXPECT_EQ(estimate, rig.instr->GetCalibrationTimeEstimate());
+        // One byte written over a 32-bit 0.
+        int32_t upToDate = -1;
+        EXPECT_EQ(rig.instr->MvDrv_getInstrumentInfo("IsDtmEepromUpToDate", &upToDate).GetCode(), 0);
+        EXPECT_EQ(upToDate, 1);
+        int32_t version = -1;
+        EXPECT_EQ(rig.instr->MvDrv_getVersion(3, &version).GetCode(), 0);
+        EXPECT_EQ(version, 2);
+        EXPECT_EQ(rig.instr->MvDrv_getVersion(6, &version).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(version, 2);
+        // Setups of inputs 0 to N, -1 the common input, -2 the veto.
+        EXPECT_EQ(rig.instr->GetSetupOfChannel(-1), rig.instr->GetSetupOfChannel(0));
+        EXPECT_NE(rig.instr->GetSetupOfChannel(-2), nullptr);
+        EXPECT_NE(rig.instr->GetSetupOfChannel(model.stops), nullptr);
+        EXPECT_EQ(rig.instr->GetSetupOfChannel(model.stops + 1), nullptr);
+        EXPECT_EQ(rig.instr->GetSetupOfChannel(-3), nullptr);
+        // The factory corrections are in the current parameters.
+        for (int32_t index = 0; index < DTmParametersTDC::NbrTimings; ++index) {
+            EXPECT_EQ(rig.instr->GetCurrentParameters().corrections[index],
+                      rig.board->GetDTmDesc()->GetCorrection(index));
+        }
+    }
+}
+
+// The two flag conversions through the coupling agree on random input sets:
+// timing flags made from input flags give the same input flags back.
+TEST(DTmInstrTDC, TimingAndInputFlagsAgree)
+{
+    std::mt19937 random(102);
+    for (const char* model : {"JR596", "JR576"}) {
+        SCOPED_TRACE(model);
+        DTmInstrRig rig(model);
+        const int32_t inputs = rig.instr->MvDrv_getNumberOfChannels();
+        const uint32_t allInputs = (2u << inputs) - 1;
+        EXPECT_EQ(rig.instr->MakeInputFlags(), allInputs);
+        for (int trial = 0; trial < 50; ++trial) {
+            const uint32_t inputFlags = random() & allInputs;
+            const uint32_t timingFlags = rig.instr->MakeTimingFlags(inputFlags);
+            EXPECT_EQ(rig.instr->MakeInputFlags(timingFlags), inputFlags) << inputFlags;
+        }
+    }
+}
+
+TEST(DTmInstrTDC, ConfigModeByModel)
+{
+    {
+        DTmInstrRig rig("JR576");
+        EXPECT_EQ(rig.instr->ConfigMode(1, 0, 0).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(rig.instr->ConfigMode(2, 0, 0).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(rig.instr->ConfigMode(2, 1, 0).GetCode(), 0);
+        int32_t mode = -1;
+        int32_t modifier = -1;
+        int32_t flags = -1;
+        EXPECT_EQ(rig.instr->GetMode(&mode, &modifier, &flags).GetCode(), 0);
+        EXPECT_EQ(mode, 2);
+        EXPECT_EQ(modifier, 1);
+        EXPECT_EQ(rig.instr->ConfigMemorySwitch(3, 1, 1).GetCode(), VI_ERROR_PARAMETER2);
+        EXPECT_EQ(rig.instr->OperationStart(0, 1, 0, 0, false).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateIdle);
+    }
+    {
+        DTmInstrRig rig("JR598");
+        EXPECT_EQ(rig.instr->ConfigMode(1, 1, 0).GetCode(), 0);
+        int32_t mode = -1;
+        int32_t modifier = -1;
+        int32_t flags = -1;
+        EXPECT_EQ(rig.instr->GetMode(&mode, &modifier, &flags).GetCode(), 0);
+        EXPECT_EQ(modifier, 1);
+        EXPECT_EQ(rig.instr->ConfigMemorySwitch(1, 1, 1).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(rig.instr->ConfigMode(1, 0, 0).GetCode(), 0);
+        EXPECT_EQ(rig.instr->GetMode(&mode, &modifier, &flags).GetCode(), 0);
+        EXPECT_EQ(modifier, 0);
+    }
+}
+
+// The operation cycle on a JR596: a second start, the lock, a read while
+// running and after the end of the wait, a stop.
+TEST(DTmInstrTDC, StartsReadsAndStops)
+{
+    DTmInstrRig rig("JR596");
+    EXPECT_EQ(rig.instr->OperationStart(0, 1, 0, 0, false).GetCode(), 0);
+    EXPECT_TRUE(rig.instr->AcqIsLocked());
+    EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), MORVANE_ERROR_INSTRUMENT_RUNNING);
+    EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateRunning);
+    EXPECT_EQ(rig.instr->MvDrv_calibrate(0, 0, 0).GetCode(), MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+    EXPECT_EQ(rig.instr->Reset().GetCode(), MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+
+    std::vector<uint32_t> words(64);
+    MvT3ReadParameters request{words.data(), 256, 0, 2, 30, 0, 0, 0};
+    MvT3DataDescriptor descriptor{};
+    EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), MORVANE_ERROR_INSTRUMENT_RUNNING);
+    bool running = false;
+    EXPECT_EQ(rig.instr->OperationRunning(&running).GetCode(), 0);
+    EXPECT_TRUE(running);
+    // The simulated module makes its data in the wait.
+    EXPECT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+    EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
+    EXPECT_EQ(rig.instr->OperationRunning(&running).GetCode(), 0);
+    EXPECT_FALSE(running);
+    EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0);
+    EXPECT_EQ(descriptor.valueType, 0x8001);
+    EXPECT_EQ(descriptor.nbrValues, 13);
+    EXPECT_EQ(rig.instr->AcqUnlock().GetCode(), 0);
+    EXPECT_FALSE(rig.instr->AcqIsLocked());
+    EXPECT_EQ(rig.instr->OperationStop().GetCode(), 0);
+    EXPECT_EQ(rig.instr->WaitForOperationEnd(1).GetCode(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_EQ(rig.instr->MvDrv_calibrate(10, 0, 0).GetCode(), VI_ERROR_PARAMETER2);
+    EXPECT_EQ(rig.instr->MvDrv_calibrate(0, 1, 0).GetCode(), VI_ERROR_PARAMETER3);
+    EXPECT_EQ(rig.instr->MvDrv_calibrate(0, 0, 4).GetCode(), VI_ERROR_PARAMETER4);
+}
+
+// A wait that times out on an armed module leaves the operation running;
+// the stop ends it.
+TEST(DTmInstrTDC, AWaitThatTimesOutLeavesTheOperationRunning)
+{
+    constexpr uint32_t WaitTimedOut = 1u << 15;
+    DTmInstrRig rig("JR596", true);
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    TestTdcModule* const module = TestTdcModule::Last();
+    ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+    ASSERT_EQ(rig.board->GetState(), DTmBoardTDC::StateArmed);
+    module->waitWord = WaitTimedOut;
+    EXPECT_EQ(rig.instr->WaitForOperationEnd(5).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT);
+    EXPECT_EQ(module->lastTimeout, 5u);
+    EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateRunning);
+    EXPECT_EQ(rig.instr->OperationStop().GetCode(), 0);
+    EXPECT_EQ(rig.instr->GetOperationState(), DTmInstrTDC::StateEnded);
+}
+
+// The settings are loaded into the module only when they changed since the
+// last start.
+TEST(DTmInstrTDC, ASecondStartWithoutChangesLoadsNothing)
+{
+    DTmInstrRig rig("JR596", true);
+    TestTdcModule* const module = TestTdcModule::Last();
+    ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+    ASSERT_EQ(rig.instr->OperationStop().GetCode(), 0);
+    module->Take();
+    ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+    ASSERT_EQ(rig.instr->OperationStop().GetCode(), 0);
+    const std::vector<std::string> unchanged = module->Take();
+    rig.instr->SetModifiedFlag();
+    ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+    const std::vector<std::string> changed = module->Take();
+    EXPECT_LT(unchanged.size(), changed.size());
+}
+
+} // namespace
