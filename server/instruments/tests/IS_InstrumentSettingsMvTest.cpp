@@ -304,3 +304,43 @@ TEST_F(IS_InstrumentSettingsMvTest, SetupNamesAreGeneratedInWritingOrderWhileCha
     settings->AppendSettings(again, kx823);
     EXPECT_STREQ("n/a", again.Children()->Children()->Name().Data());
 }
+
+// A time-to-digital converter (class 3): no analog items in its channel
+// setups, the common and veto sources first, and the pair "trActivated",
+// "trThres1" for its channel sources.
+TEST_F(IS_InstrumentSettingsMvTest, TheTreeOfATimeToDigitalConverter)
+{
+    ScriptedInstrument* jr596 = Open("JR596", 3);
+    ASSERT_NE(nullptr, jr596);
+    const QString text = jr596->SettingsText();
+    for (const char* analog : {"[chOffset=", "[chFullScale=", "[chCoupling=", "[trLevel1=", "[trThres2="}) {
+        EXPECT_FALSE(text.contains(QString::fromLatin1(analog))) << analog;
+    }
+    const std::unique_ptr<Z_Property> tree = Z_Property::FromText(text.toLatin1().constData());
+    ASSERT_NE(nullptr, tree);
+    const Z_Property* trigger = tree->MetaChild("triggerConfig.triggerSetup", -1);
+    ASSERT_NE(nullptr, trigger);
+    std::vector<std::string> sources;
+    for (const Z_Property* node = trigger->Children(); node != nullptr; node = node->Next()) {
+        const Z_String* word =
+            node->Children() != nullptr ? node->Children()->StringChild("trSource", 0) : nullptr;
+        if (word == nullptr) {
+            continue;
+        }
+        sources.emplace_back(word->Data());
+        if (word->Data()[0] == 'c' && word->Data()[1] == 'h') {
+            const Z_Property* setup = node->MetaChild("trSourceSetup", 1);
+            ASSERT_NE(nullptr, setup);
+            EXPECT_STREQ("trActivated", setup->Children()->Name().Data());
+            EXPECT_STREQ("trThres1", setup->Children()->Next()->Name().Data());
+        }
+    }
+    const int32_t channels = jr596->Identity().NbrChannels();
+    ASSERT_EQ(static_cast<size_t>(channels) + 2, sources.size());
+    EXPECT_EQ("common", sources[0]);
+    EXPECT_EQ("veto", sources[1]);
+    EXPECT_EQ("ch" + std::to_string(channels), sources[2]);
+    EXPECT_EQ(channels + 2, trigger->ValueAsInteger(0, "trSources", 1));
+    const QString reply = jr596->ConfigureFromText(text);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+}
