@@ -549,8 +549,8 @@ QString IS_InstrumentServer::SystemConfiguration()
     m_instruments.ForEach([&](IS_InstrumentBase& instrument) {
         Z_Property* config = top.AddProperty("instrumentConfig");
         instrument.IdentityAsProperty(*config);
-        if (const IS_InstrumentSettingsBase* settings = instrument.Settings()) {
-            settings->AppendSettings(*config);
+        if (IS_InstrumentSettingsBase* settings = instrument.Settings()) {
+            settings->AppendSettings(*config, &instrument);
         }
         return true;
     });
@@ -805,11 +805,12 @@ void IS_InstrumentServer::FillInstrumentState(IS_InstrumentBase& instrument, int
     }
     property.AddProperty("clientRightState", ZText(shown));
     if (shown == QLatin1String("READ_ONLY")) {
+        // The state record writes its keys as texts: the integer takes the
+        // key's place rather than its value.
         if (property.Property("ReadOnlyAttrs", 1) != nullptr) {
-            property.ReplaceValue("ReadOnlyAttrs", int32_t{1});
-        } else {
-            property.AddProperty("ReadOnlyAttrs", int32_t{1});
+            property.DeleteProperty("ReadOnlyAttrs");
         }
+        property.AddProperty("ReadOnlyAttrs", int32_t{1});
     }
     const IS_IdentityBase& identity = instrument.Identity();
     Z_Property* channels = property.AddProperty("channelsState");

@@ -13,8 +13,30 @@ inline constexpr int32_t Information = 0x000A2002;
 inline constexpr uint32_t MultiPacketRefused = 0x800A1001u;
 inline constexpr uint32_t InstantiationFailed = 0x800A2003u;
 inline constexpr uint32_t MissingIdentity = 0x800A2100u;
-// An operation the instrument's class does not have.
-inline constexpr uint32_t NotSupported = 0x800A2301u;
+// Instruments: a state machine that cannot be changed, a number without a
+// channel or trigger-source record, a class without settings, a negative
+// channel where only channels apply, a configuration that is no property,
+// a missing state machine, a run mode outside 1-5.
+inline constexpr int32_t StateMachineNotChanged = static_cast<int32_t>(0x800A2001u);
+inline constexpr int32_t PropertyNotWritable = static_cast<int32_t>(0x800A2004u);
+inline constexpr int32_t NoRecord = static_cast<int32_t>(0x800A2102u);
+inline constexpr int32_t UnknownInstrumentClass = static_cast<int32_t>(0x800A2103u);
+inline constexpr int32_t NegativeChannel = static_cast<int32_t>(0x800A2104u);
+inline constexpr int32_t ConfigurationInvalid = static_cast<int32_t>(0x800A2107u);
+inline constexpr int32_t InvalidStateMachine = static_cast<int32_t>(0x800A2109u);
+inline constexpr int32_t UnsupportedMode = static_cast<int32_t>(0x800A210Au);
+// Attributes: no accessor for the direction (an operation the
+// instrument's class does not have), no range descriptor, read only, a
+// driver attribute of no known type; a driver attribute without range table
+// (information).
+inline constexpr int32_t NotSupported = static_cast<int32_t>(0x800A2301u);
+inline constexpr int32_t NoRange = static_cast<int32_t>(0x800A2302u);
+inline constexpr int32_t AttributeReadOnly = static_cast<int32_t>(0x800A2304u);
+inline constexpr int32_t UnknownValueType = static_cast<int32_t>(0x800A2701u);
+inline constexpr int32_t NoRangeTable = 0x000A2006;
+// Settings: no attribute of the name, not a software attribute.
+inline constexpr int32_t UnknownAttribute = static_cast<int32_t>(0x800A2501u);
+inline constexpr int32_t NotSoftwareAttribute = static_cast<int32_t>(0x800A2503u);
 inline constexpr uint32_t AllBlocksBusy = 0x800A2810u;
 inline constexpr uint32_t InvalidInstrumentId = 0x800A2201u;
 // A command that is not in the table or lacks a parameter.

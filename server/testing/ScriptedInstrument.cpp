@@ -1,14 +1,30 @@
 #include "ScriptedInstrument.h"
 
+#include "IS_ChannelInfo.h"
 #include "IS_IdentityBase.h"
+#include "IS_IdentityMv.h"
 #include "IS_InstrumentServer.h"
-#include "ScriptedIdentity.h"
+#include "IS_InstrumentSettingsMv.h"
 #include "IS_Status.h"
+#include "IS_TrSrcInfo.h"
+#include "RecordingSettings.h"
+#include "ScriptedIdentity.h"
 #include "Z_Exception.h"
 
-ScriptedInstrument::ScriptedInstrument(std::unique_ptr<IS_IdentityBase> identity, int* deletions)
-    : IS_InstrumentBase(std::move(identity)), m_deletions(deletions)
+ScriptedInstrument::ScriptedInstrument(std::unique_ptr<IS_IdentityBase> identity, int* deletions,
+                                       SettingsMaker settings)
+    : IS_InstrumentBase(std::move(identity)), m_deletions(deletions), m_settingsMaker(std::move(settings))
 {
+    m_real = m_settingsMaker != nullptr || dynamic_cast<const IS_IdentityMv*>(&Identity()) != nullptr;
+    CreateSettings();
+    const int32_t channels = Identity().NbrChannels();
+    for (int32_t channel = 1; channel <= channels; ++channel) {
+        AddChannelInfo(std::make_unique<IS_ChannelInfo>(channel));
+        AddTrSrcInfo(std::make_unique<IS_TrSrcInfo>(channel, true, true));
+    }
+    for (int32_t input = 1; input <= Identity().ConfigurableExternalTriggers(); ++input) {
+        AddTrSrcInfo(std::make_unique<IS_TrSrcInfo>(-input, true, true));
+    }
     SetStateMachine(&m_machine);
 }
 
@@ -55,6 +71,12 @@ void ScriptedInstrument::FinishCalibration(const QDateTime& when)
     m_machine.SetBusy(false);
 }
 
+void ScriptedInstrument::SetChannelEnableText(const char* text, int32_t status)
+{
+    m_enableText = text;
+    m_enableStatus = status;
+}
+
 QString ScriptedInstrument::Called(const QString& call)
 {
     m_record.calls.append(call);
@@ -66,11 +88,39 @@ QString ScriptedInstrument::Called(const QString& call)
 
 QString ScriptedInstrument::Continue()
 {
-    return Called(QStringLiteral("Continue"));
+    return m_real ? IS_InstrumentBase::Continue() : Called(QStringLiteral("Continue"));
+}
+
+bool ScriptedInstrument::IsAcquisitionArmed() const
+{
+    return m_real ? IS_InstrumentBase::IsAcquisitionArmed() : m_script.armed;
+}
+
+bool ScriptedInstrument::IsProtected() const
+{
+    return m_real ? IS_InstrumentBase::IsProtected() : m_script.isProtected;
+}
+
+bool ScriptedInstrument::SupportsCalibration() const
+{
+    return m_real ? IS_InstrumentBase::SupportsCalibration() : m_script.supportsCalibration;
+}
+
+int32_t ScriptedInstrument::CalibrationTime() const
+{
+    return m_real ? IS_InstrumentBase::CalibrationTime() : m_script.calibrationTime;
+}
+
+QDateTime ScriptedInstrument::StateTime() const
+{
+    return m_real ? IS_InstrumentBase::StateTime() : m_script.lastCalibration;
 }
 
 QString ScriptedInstrument::StartCalibration(bool fast)
 {
+    if (m_real) {
+        return IS_InstrumentBase::StartCalibration(fast);
+    }
     m_record.calls.append(QStringLiteral("Calibrate %1").arg(fast ? 1 : 0));
     if (!m_script.calibrationReply.contains(QLatin1String("error"))) {
         m_machine.SetCommandName(QStringLiteral("Calibration"));
@@ -86,7 +136,7 @@ QString ScriptedInstrument::ActivateStateMachine(int32_t kind)
 
 QString ScriptedInstrument::Run(int32_t mode)
 {
-    return Called(QStringLiteral("Run %1").arg(mode));
+    return m_real ? RunOnStateMachines(mode) : Called(QStringLiteral("Run %1").arg(mode));
 }
 
 QString ScriptedInstrument::Unlock()
@@ -112,11 +162,15 @@ int32_t ScriptedInstrument::LockFrontPanel(bool lock)
 
 QString ScriptedInstrument::Configure(const QString& configuration)
 {
-    return Called(QStringLiteral("Configure ") + configuration);
+    return m_real ? IS_InstrumentBase::Configure(configuration)
+                  : Called(QStringLiteral("Configure ") + configuration);
 }
 
 QString ScriptedInstrument::SettingsText()
 {
+    if (m_real) {
+        return IS_InstrumentBase::SettingsText();
+    }
     QString text;
     for (const auto& [name, value] : m_script.attributes) {
         text += QStringLiteral("[%1=\"%2\"]").arg(name, value);
@@ -126,6 +180,9 @@ QString ScriptedInstrument::SettingsText()
 
 int32_t ScriptedInstrument::AttributeNames(QStringList& names)
 {
+    if (m_real) {
+        return IS_InstrumentBase::AttributeNames(names);
+    }
     names.clear();
     for (const auto& entry : m_script.attributes) {
         names.append(entry.first);
@@ -135,6 +192,9 @@ int32_t ScriptedInstrument::AttributeNames(QStringList& names)
 
 QString ScriptedInstrument::AttributeRangeText(const QString& name)
 {
+    if (m_real) {
+        return IS_InstrumentBase::AttributeRangeText(name);
+    }
     if (m_script.attributes.count(name) == 0) {
         return QString();
     }
@@ -143,6 +203,9 @@ QString ScriptedInstrument::AttributeRangeText(const QString& name)
 
 QString ScriptedInstrument::AttributeValueText(const QString& name)
 {
+    if (m_real) {
+        return IS_InstrumentBase::AttributeValueText(name);
+    }
     if (m_script.failingReads.contains(name)) {
         throw Z_Exception("read failed", IS_Status::NotSupported);
     }
@@ -152,15 +215,40 @@ QString ScriptedInstrument::AttributeValueText(const QString& name)
 
 QString ScriptedInstrument::SoftwareAttributeValueText(const QString& name)
 {
+    if (m_real) {
+        return IS_InstrumentBase::SoftwareAttributeValueText(name);
+    }
     const auto found = m_script.attributes.find(name);
     return found != m_script.attributes.end() ? found->second : QStringLiteral("error");
 }
 
 int32_t ScriptedInstrument::SetAttributeValueText(const QString& name, const QString& value)
 {
+    if (m_real) {
+        return IS_InstrumentBase::SetAttributeValueText(name, value);
+    }
     m_record.writes.append(name + QLatin1Char('=') + value);
     if (m_script.writeStatus == 0) {
         m_script.attributes[name] = value;
     }
     return m_script.writeStatus;
+}
+
+void ScriptedInstrument::ChannelMetadata(TraceMetaData&, int32_t) {}
+
+std::unique_ptr<IS_InstrumentSettingsBase> ScriptedInstrument::NewClassSettings()
+{
+    if (m_settingsMaker) {
+        return m_settingsMaker();
+    }
+    if (dynamic_cast<const IS_IdentityMv*>(&Identity()) != nullptr) {
+        return std::make_unique<IS_InstrumentSettingsMv>(Handle());
+    }
+    return std::make_unique<RecordingSettings>();
+}
+
+int32_t ScriptedInstrument::GetChannelEnable(int32_t, double*, Z_String* text)
+{
+    *text = m_enableText;
+    return m_enableStatus;
 }

@@ -14,13 +14,20 @@
 class IS_IdentityBase;
 class IS_InstrumentServer;
 
-// An instrument with its own scripted state machine and the slave
-// identities a test gives it. Its attributes are a map; every operation
-// the services call answers what the script says and is recorded. A
-// counter outside it learns when it goes.
+// An instrument with its own scripted state machine, the slave identities
+// a test gives it, and a channel record and a trigger-source record for
+// each of its identity's channels and external inputs. Scripted, its
+// attributes are a map and every operation the services call answers what
+// the script says and is recorded. With settings (those a test makes, or
+// the driver-library settings over the handle of an instrument the driver
+// opened) the services' operations are the instrument base's own; the
+// machine operations stay scripted. A counter outside it learns when it
+// goes.
 class ScriptedInstrument : public IS_InstrumentBase
 {
 public:
+    using SettingsMaker = std::function<std::unique_ptr<IS_InstrumentSettingsBase>()>;
+
     struct Script
     {
         std::map<QString, QString> attributes;
@@ -47,7 +54,8 @@ public:
         QStringList writes;
     };
 
-    explicit ScriptedInstrument(std::unique_ptr<IS_IdentityBase> identity, int* deletions = nullptr);
+    explicit ScriptedInstrument(std::unique_ptr<IS_IdentityBase> identity, int* deletions = nullptr,
+                                SettingsMaker settings = nullptr);
     // A "KX996" of that serial number (also its handle) and two channels,
     // appended to the server's list.
     static ScriptedInstrument& AppendTo(IS_InstrumentServer& server, int32_t serial);
@@ -57,18 +65,24 @@ public:
     int32_t NbrSlaveModules() const override;
     const IS_IdentityBase* SlaveIdentity(int32_t index) const override;
     ScriptedStateMachine& Machine() { return m_machine; }
+    // Leaves the instrument without active machine, as before its first.
+    void DetachMachine() { SetStateMachine(nullptr); }
     Script& Scripted() { return m_script; }
     const Record& Recorded() const { return m_record; }
+    // True when the services' operations are the base's own.
+    bool HasRealSettings() const { return m_real; }
     // Ends a calibration the way the machine would: idle, with a new
     // calibration time.
     void FinishCalibration(const QDateTime& when);
+    // The text GetChannelEnable gives, and its status.
+    void SetChannelEnableText(const char* text, int32_t status = 0);
 
     QString Continue() override;
-    bool IsAcquisitionArmed() const override { return m_script.armed; }
-    bool IsProtected() const override { return m_script.isProtected; }
-    bool SupportsCalibration() const override { return m_script.supportsCalibration; }
-    int32_t CalibrationTime() const override { return m_script.calibrationTime; }
-    QDateTime StateTime() const override { return m_script.lastCalibration; }
+    bool IsAcquisitionArmed() const override;
+    bool IsProtected() const override;
+    bool SupportsCalibration() const override;
+    int32_t CalibrationTime() const override;
+    QDateTime StateTime() const override;
     QString StartCalibration(bool fast) override;
     QString ActivateStateMachine(int32_t kind) override;
     QString Run(int32_t mode) override;
@@ -83,6 +97,17 @@ public:
     QString AttributeValueText(const QString& name) override;
     QString SoftwareAttributeValueText(const QString& name) override;
     int32_t SetAttributeValueText(const QString& name, const QString& value) override;
+    void ChannelMetadata(TraceMetaData& metadata, int32_t channel) override;
+    void SetLEDColor(int32_t colour) override { m_colour = colour; }
+    int32_t LEDColor() override { return m_colour; }
+    std::unique_ptr<IS_InstrumentSettingsBase> NewClassSettings() override;
+    int32_t GetChannelEnable(int32_t channel, double* value, Z_String* text) override;
+
+    using IS_InstrumentBase::AddChannelInfo;
+    using IS_InstrumentBase::AddTrSrcInfo;
+    using IS_InstrumentBase::ClearRecords;
+    using IS_InstrumentBase::Configure;
+    using IS_InstrumentBase::Reply;
 
 private:
     QString Called(const QString& call);
@@ -90,6 +115,11 @@ private:
     ScriptedStateMachine m_machine;
     std::vector<std::unique_ptr<IS_IdentityBase>> m_slaves;
     int* m_deletions;
+    SettingsMaker m_settingsMaker;
+    bool m_real = false;
     Script m_script;
     Record m_record;
+    int32_t m_colour = 0;
+    Z_String m_enableText = "enabled";
+    int32_t m_enableStatus = 0;
 };

@@ -1,46 +1,232 @@
 #include "IS_InstrumentBase.h"
 
+#include "IS_ChannelInfo.h"
+#include "IS_Definitions.h"
+#include "IS_Collector.h"
 #include "IS_IdentityBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_InstrumentSettingsBase.h"
+#include "IS_InstrumentStateBase.h"
+#include "IS_MemoryManager.h"
+#include "IS_RoundToDigits.h"
 #include "IS_StateMachineBase.h"
 #include "IS_Status.h"
+#include "IS_TrSrcInfo.h"
+#include "MV_StatusCollector.h"
+#include "MV_StatusEmitter.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
 #include "Z_Exception.h"
-#include "Z_Property.h"
+#include "Z_Timer.h"
 
-#include <string>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QThread>
+
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
 
 namespace {
 
-QString NotSupported()
+constexpr int32_t FreshSeconds = 86400;
+constexpr int32_t TemperatureTolerance = 3;
+constexpr int IdleQuestions = 9;
+constexpr unsigned long IdleWaitMs = 40;
+
+// Texts cross to the services in UTF-8, which the driver's ASCII names and
+// values are.
+QString ToQString(const Z_String& text)
 {
-    return QStringLiteral("Not supported");
+    return QString::fromUtf8(text.Data());
+}
+
+Z_String ToZString(const QString& text)
+{
+    return Z_String(text.toUtf8().constData());
+}
+
+bool IsOn(const Z_String& text)
+{
+    Z_String lower = text;
+    lower.ToLower();
+    return lower == Z_String("on") || lower == Z_String("1");
+}
+
+int32_t Store(Z_String& member, const Z_String& value)
+{
+    member = value;
+    return 0;
+}
+
+int32_t Give(const Z_String& member, Z_String* text)
+{
+    *text = member;
+    return 0;
+}
+
+Z_String CommentOrDash(const Z_String& text)
+{
+    return text.IsEmpty() ? Z_String("-") : text;
+}
+
+// The experiment name names one folder inside the destination.
+QString SafeFolderName(const QString& name)
+{
+    QString safe = name;
+    safe.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    if (safe == QLatin1String(".") || safe == QLatin1String("..")) {
+        return QStringLiteral("_");
+    }
+    return safe;
 }
 
 } // namespace
 
 IS_InstrumentBase::IS_InstrumentBase(std::unique_ptr<IS_IdentityBase> identity)
-    : m_identity(std::move(identity)), m_recoveryInfo(std::make_unique<Z_Property>("RecoveryInfo"))
+    : m_identity(std::move(identity))
 {
     if (!m_identity) {
-        throw Z_Exception("Missing instrument identity", IS_Status::MissingIdentity, __FILE__, __LINE__);
+        const QString text = QObject::tr("No identity for the instrument");
+        IS_Collector::instance()->Error(text);
+        throw Z_Exception(text.toLatin1().constData(), IS_Status::MissingIdentity, __FILE__, __LINE__);
     }
     m_handle = m_identity->DriverHandle();
+    m_emitter = std::make_unique<MV_StatusEmitter>(
+        QStringLiteral("%1 %2").arg(ToQString(m_identity->Model())).arg(m_identity->SerialNumber()));
+    IS_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::Everything);
+    QString home = QDir::homePath();
+    if (!home.endsWith(QLatin1Char('/')) && !home.endsWith(QLatin1Char('\\'))) {
+        home += QLatin1Char('/');
+    }
+    const QString data = home + QStringLiteral("MvData");
+    SetDataDirectoryPath(QDir().mkpath(data) ? data : home);
 }
 
-IS_InstrumentBase::~IS_InstrumentBase() = default;
-
-QString IS_InstrumentBase::Stop()
+IS_InstrumentBase::~IS_InstrumentBase()
 {
-    return m_stateMachine != nullptr ? m_stateMachine->RequestStop() : QString();
+    ReleaseChannelArrays();
+    ClearRecords();
+    m_identity.reset();
+    m_state.reset();
+    m_settings.reset();
+    m_emitter.reset();
 }
 
-QString IS_InstrumentBase::CommandName() const
+QString IS_InstrumentBase::DataDirectoryText() const
 {
-    return m_stateMachine != nullptr ? m_stateMachine->CommandName() : QString();
+    return QFile::decodeName(m_dataDirectory.Data());
 }
 
-bool IS_InstrumentBase::IsMachineBusy() const
+void IS_InstrumentBase::SetDataDirectoryPath(const QString& path)
 {
-    return m_stateMachine != nullptr && m_stateMachine->IsBusy();
+    m_dataDirectory = Z_String(QFile::encodeName(QDir::toNativeSeparators(path)).constData());
+}
+
+QString IS_InstrumentBase::Reply(const char* kind, int32_t status, const QString& message)
+{
+    return QStringLiteral("[%1=[status=%2][msg=\"%3\"]]").arg(QLatin1String(kind)).arg(status).arg(message);
+}
+
+void IS_InstrumentBase::ReportError(const QString& text) const
+{
+    m_emitter->Error(text);
+}
+
+void IS_InstrumentBase::ReportInfo(const QString& text) const
+{
+    m_emitter->Info(text);
+}
+
+Z_String IS_InstrumentBase::SafeSetupName(const Z_String& name)
+{
+    Z_String safe = name;
+    safe.Replace('[', '_');
+    safe.Replace(']', '_');
+    safe.Replace('=', '_');
+    return safe;
+}
+
+void IS_InstrumentBase::AddChannelInfo(std::unique_ptr<IS_ChannelInfo> info)
+{
+    const int32_t number = info->Number();
+    m_channels[number] = std::move(info);
+}
+
+void IS_InstrumentBase::AddTrSrcInfo(std::unique_ptr<IS_TrSrcInfo> info)
+{
+    const int32_t number = info->Number();
+    m_triggerSources[number] = std::move(info);
+}
+
+void IS_InstrumentBase::ClearRecords()
+{
+    m_triggerSources.clear();
+    m_channels.clear();
+}
+
+// The record accessors: a number without record gives 0x800A2102; channel
+// texts read "n/a" and writes are ignored for numbers <= 0.
+template <typename Action> int32_t IS_InstrumentBase::OnChannel(int32_t number, Action action)
+{
+    IS_ChannelInfo* info = ChannelInfo(number);
+    if (info == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    action(*info);
+    return 0;
+}
+
+template <typename Action> int32_t IS_InstrumentBase::OnSource(int32_t number, Action action)
+{
+    IS_TrSrcInfo* info = TrSrcInfo(number);
+    if (info == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    action(*info);
+    return 0;
+}
+
+template <typename Action> int32_t IS_InstrumentBase::WriteChannel(int32_t number, Action action)
+{
+    return number <= 0 ? 0 : OnChannel(number, action);
+}
+
+template <typename Field> int32_t IS_InstrumentBase::ReadChannel(int32_t number, Z_String* text, Field field)
+{
+    if (number <= 0) {
+        *text = "n/a";
+        return 0;
+    }
+    return OnChannel(number, [&](IS_ChannelInfo& info) { *text = field(info); });
+}
+
+// Virtual operations with the base's answers.
+
+int32_t IS_InstrumentBase::LockSession()
+{
+    return 0;
+}
+
+int32_t IS_InstrumentBase::UnlockSession()
+{
+    return 0;
+}
+
+bool IS_InstrumentBase::IsRetryStatus(int32_t)
+{
+    return false;
+}
+
+bool IS_InstrumentBase::IsSlaveModule() const
+{
+    return false;
 }
 
 int32_t IS_InstrumentBase::NbrSlaveModules() const
@@ -53,36 +239,31 @@ const IS_IdentityBase* IS_InstrumentBase::SlaveIdentity(int32_t) const
     return nullptr;
 }
 
-QString IS_InstrumentBase::Continue()
-{
-    return QString();
-}
-
-bool IS_InstrumentBase::IsAcquisitionArmed() const
-{
-    return false;
-}
-
-bool IS_InstrumentBase::IsProtected() const
-{
-    return false;
-}
-
 Z_Property& IS_InstrumentBase::IdentityAsProperty(Z_Property& property) const
 {
-    m_identity->ToProperty(property);
-    return property;
+    return m_identity->ToProperty(property);
 }
 
 Z_Property& IS_InstrumentBase::CalibrationInfoAsProperty(Z_Property& property)
 {
-    property.AddProperty("sn", Z_String(std::to_string(m_identity->SerialNumber()).c_str()));
-    property.AddProperty("hasFreshCalibration", int32_t{IsCalibrationFresh(true, true) ? 1 : 0});
-    property.AddProperty("lastCalInError", int32_t{0});
-    return property;
+    property.AddProperty("sn", Z_String(m_identity->SerialNumber()));
+    property.AddProperty("hasFreshCalibration", IsCalibrationFresh(true, true) ? 1 : 0);
+    property.AddProperty("lastCalInError", static_cast<int32_t>(m_lastCalInError));
+    const QString error = StateMachineErrorText();
+    if (!error.isEmpty()) {
+        const std::unique_ptr<Z_Property> parsed = Z_Property::FromText(error.toLatin1().constData());
+        if (parsed) {
+            property.AddProperty(*parsed);
+        }
+    }
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_state->AsProperty(property);
 }
 
-void IS_InstrumentBase::UpdateState(bool) {}
+bool IS_InstrumentBase::IsChannelValid(int32_t channel)
+{
+    return channel > 0 && IsChannelUsed(channel) && ChannelExists(channel);
+}
 
 bool IS_InstrumentBase::SupportsCalibration() const
 {
@@ -94,44 +275,33 @@ int32_t IS_InstrumentBase::CalibrationTime() const
     return 0;
 }
 
-QDateTime IS_InstrumentBase::StateTime() const
-{
-    return QDateTime();
-}
-
-bool IS_InstrumentBase::IsCalibrationFresh(bool, bool)
+bool IS_InstrumentBase::IsStateMachineActive(int32_t) const
 {
     return false;
 }
 
-QString IS_InstrumentBase::StartCalibration(bool)
+QString IS_InstrumentBase::StartCalibration(bool fast)
 {
-    return QString();
+    m_lastCalInError = 0;
+    return m_stateMachine != nullptr ? m_stateMachine->Calibrate(fast) : QString();
 }
 
-QString IS_InstrumentBase::ActivateStateMachine(int32_t)
+QString IS_InstrumentBase::InstrumentFinder(int32_t value)
 {
-    return NotSupported();
+    return m_stateMachine != nullptr ? m_stateMachine->InstrumentFinder(value) : QString();
 }
 
-QString IS_InstrumentBase::Run(int32_t)
+bool IS_InstrumentBase::HasFrontPanelLock() const
 {
-    return NotSupported();
+    return false;
 }
 
-QString IS_InstrumentBase::Unlock()
+int32_t IS_InstrumentBase::IsFrontPanelLocked(uint8_t& locked)
 {
-    return NotSupported();
-}
-
-QString IS_InstrumentBase::AutoSetup(int32_t, int32_t)
-{
-    return NotSupported();
-}
-
-QString IS_InstrumentBase::InstrumentFinder(int32_t)
-{
-    return NotSupported();
+    locked = 1;
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_state->SetFrontPanelLock(1);
+    return 0;
 }
 
 int32_t IS_InstrumentBase::LockFrontPanel(bool)
@@ -139,48 +309,1123 @@ int32_t IS_InstrumentBase::LockFrontPanel(bool)
     return 0;
 }
 
-QString IS_InstrumentBase::Configure(const QString&)
+void IS_InstrumentBase::UpdateState(bool full)
 {
-    return NotSupported();
+    if (m_stateMachine == nullptr) {
+        return;
+    }
+    if (full) {
+        const bool running = m_stateMachine->IsAcquisitionRunning();
+        const bool locked = m_stateMachine->IsLocked();
+        const QString command = m_stateMachine->CommandName();
+        const QDateTime calibration = StateTime();
+        const std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_state->Update(m_acquisitionCount, m_triggerCount, m_lastAcquisition, calibration, command,
+                        locked ? 1 : 0, running ? 1 : 0);
+    }
+    const QString stateName = m_stateMachine->StateName(IS_StateMachineBase::CurrentState);
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    auto counter = static_cast<int32_t>(m_state->ConfigChangedEventCounter());
+    if (ConfigurationChanged(counter)) {
+        m_state->SetConfigChangedEventCounter(static_cast<uint32_t>(counter));
+    }
+    m_state->SetCurrentState(stateName);
+}
+
+IS_InstrumentStateBase& IS_InstrumentBase::CopyState(IS_InstrumentStateBase& target, bool full)
+{
+    UpdateState(full);
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    target.CopyFrom(*m_state);
+    return target;
+}
+
+int32_t IS_InstrumentBase::OnFullScaleChanged(int32_t)
+{
+    return 0;
+}
+
+int32_t IS_InstrumentBase::OnOffsetChanged(int32_t)
+{
+    return 0;
+}
+
+void IS_InstrumentBase::CreateSettings()
+{
+    m_settings = NewClassSettings();
+    if (!m_settings) {
+        throw Z_Exception("Unknown Instrument class", IS_Status::UnknownInstrumentClass, __FILE__, __LINE__);
+    }
+    m_state = CreateState();
+}
+
+std::unique_ptr<IS_InstrumentStateBase> IS_InstrumentBase::CreateState()
+{
+    return std::make_unique<IS_InstrumentStateBase>(m_identity->NbrModules());
+}
+
+int32_t IS_InstrumentBase::GetChannelEnable(int32_t, double*, Z_String* text)
+{
+    *text = "enabled";
+    return 0;
+}
+
+void IS_InstrumentBase::RefreshChannels() {}
+
+int32_t IS_InstrumentBase::ReadTemperature()
+{
+    return 0;
+}
+
+int32_t IS_InstrumentBase::ChannelUseText(int32_t channel, double*, Z_String* text)
+{
+    return ReadChannel(channel, text,
+                       [](const IS_ChannelInfo& info) { return Z_String(info.IsUsed() ? "on" : "off"); });
+}
+
+int32_t IS_InstrumentBase::ModuleSerialNumber(int32_t number, double* value, Z_String*)
+{
+    return OnSource(number, [&](IS_TrSrcInfo& info) { *value = info.ModuleSerialNumber(); });
+}
+
+#define IS_NOT_SUPPORTED_ACCESSOR(operation)                                                                 \
+    int32_t IS_InstrumentBase::operation(int32_t, double*, Z_String*)                                        \
+    {                                                                                                        \
+        return IS_Status::NotSupported;                                                                      \
+    }
+#define IS_NOT_SUPPORTED_RANGE(operation)                                                                    \
+    int32_t IS_InstrumentBase::operation(int32_t, Z_Property*)                                               \
+    {                                                                                                        \
+        return IS_Status::NotSupported;                                                                      \
+    }
+
+IS_NOT_SUPPORTED_ACCESSOR(SetStoreFormat)
+IS_NOT_SUPPORTED_ACCESSOR(StoreFormat)
+IS_NOT_SUPPORTED_ACCESSOR(NbrBufferBlocks)
+IS_NOT_SUPPORTED_ACCESSOR(SetNbrBufferBlocks)
+IS_NOT_SUPPORTED_ACCESSOR(SetSamplingInterval)
+IS_NOT_SUPPORTED_ACCESSOR(SamplingInterval)
+IS_NOT_SUPPORTED_RANGE(SamplingIntervalRange)
+IS_NOT_SUPPORTED_ACCESSOR(SetExtSamplingRate)
+IS_NOT_SUPPORTED_ACCESSOR(ExtSamplingRate)
+IS_NOT_SUPPORTED_RANGE(ExtSamplingRateRange)
+IS_NOT_SUPPORTED_ACCESSOR(SetTimeWindow)
+IS_NOT_SUPPORTED_ACCESSOR(GetTimeWindow)
+IS_NOT_SUPPORTED_RANGE(TimeWindowRange)
+IS_NOT_SUPPORTED_ACCESSOR(SetThresholdUnit)
+IS_NOT_SUPPORTED_ACCESSOR(ThresholdUnit)
+IS_NOT_SUPPORTED_RANGE(ThresholdUnitRange)
+IS_NOT_SUPPORTED_RANGE(ThresholdRange)
+IS_NOT_SUPPORTED_ACCESSOR(SetThreshold1)
+IS_NOT_SUPPORTED_ACCESSOR(Threshold1)
+IS_NOT_SUPPORTED_RANGE(Threshold1Range)
+IS_NOT_SUPPORTED_ACCESSOR(SetThreshold2)
+IS_NOT_SUPPORTED_ACCESSOR(Threshold2)
+IS_NOT_SUPPORTED_RANGE(Threshold2Range)
+IS_NOT_SUPPORTED_ACCESSOR(SetRelThreshold1)
+IS_NOT_SUPPORTED_ACCESSOR(RelThreshold1)
+IS_NOT_SUPPORTED_RANGE(RelThreshold1Range)
+IS_NOT_SUPPORTED_ACCESSOR(SetRelThreshold2)
+IS_NOT_SUPPORTED_ACCESSOR(RelThreshold2)
+IS_NOT_SUPPORTED_RANGE(RelThreshold2Range)
+IS_NOT_SUPPORTED_RANGE(RelThresholdRange)
+IS_NOT_SUPPORTED_ACCESSOR(SetChAttenuation)
+IS_NOT_SUPPORTED_ACCESSOR(ChAttenuation)
+IS_NOT_SUPPORTED_ACCESSOR(SetChTimeOffset)
+IS_NOT_SUPPORTED_ACCESSOR(ChTimeOffset)
+IS_NOT_SUPPORTED_ACCESSOR(SetChTime2ndOffset)
+IS_NOT_SUPPORTED_ACCESSOR(ChTime2ndOffset)
+IS_NOT_SUPPORTED_ACCESSOR(SetChTime3rdOffset)
+IS_NOT_SUPPORTED_ACCESSOR(ChTime3rdOffset)
+IS_NOT_SUPPORTED_ACCESSOR(SetChBaseline)
+IS_NOT_SUPPORTED_ACCESSOR(ChBaseline)
+IS_NOT_SUPPORTED_ACCESSOR(SetChHysteresis)
+IS_NOT_SUPPORTED_ACCESSOR(ChHysteresis)
+IS_NOT_SUPPORTED_ACCESSOR(SetChScaleFactor)
+IS_NOT_SUPPORTED_ACCESSOR(ChScaleFactor)
+IS_NOT_SUPPORTED_ACCESSOR(SetChScale2ndFactor)
+IS_NOT_SUPPORTED_ACCESSOR(ChScale2ndFactor)
+IS_NOT_SUPPORTED_ACCESSOR(SetChScaleOffset)
+IS_NOT_SUPPORTED_ACCESSOR(ChScaleOffset)
+IS_NOT_SUPPORTED_ACCESSOR(DataFormat)
+IS_NOT_SUPPORTED_ACCESSOR(SetDataFormat)
+
+#undef IS_NOT_SUPPORTED_ACCESSOR
+#undef IS_NOT_SUPPORTED_RANGE
+
+int32_t IS_InstrumentBase::SetChUnits(int32_t channel, double*, Z_String* text)
+{
+    return WriteChannel(channel, [&](IS_ChannelInfo& info) { info.SetUnit(*text); });
+}
+
+int32_t IS_InstrumentBase::ChUnits(int32_t channel, double*, Z_String* text)
+{
+    return ReadChannel(channel, text, [](const IS_ChannelInfo& info) { return info.Unit(); });
+}
+
+// The active state machine.
+
+QString IS_InstrumentBase::Stop()
+{
+    return m_stateMachine != nullptr ? m_stateMachine->RequestStop() : QString();
+}
+
+QString IS_InstrumentBase::Continue()
+{
+    return m_stateMachine != nullptr ? m_stateMachine->Continue() : QString();
+}
+
+QString IS_InstrumentBase::CommandName() const
+{
+    return m_stateMachine != nullptr ? m_stateMachine->CommandName() : QString();
+}
+
+bool IS_InstrumentBase::IsMachineBusy() const
+{
+    return m_stateMachine != nullptr && m_stateMachine->IsBusy();
+}
+
+bool IS_InstrumentBase::IsAcquisitionArmed() const
+{
+    return m_stateMachine != nullptr && m_stateMachine->IsLocked();
+}
+
+bool IS_InstrumentBase::IsProtected() const
+{
+    return m_stateMachine != nullptr && m_stateMachine->IsProtected();
+}
+
+void IS_InstrumentBase::NotifyAttributeChange()
+{
+    if (m_stateMachine != nullptr) {
+        m_stateMachine->SettingsChanged();
+    }
+}
+
+QString IS_InstrumentBase::SetActiveStateMachine(IS_StateMachineBase* machine)
+{
+    if (machine == nullptr) {
+        return Reply("error", IS_Status::InvalidStateMachine,
+                     QObject::tr("Cannot change to an invalid State Machine"));
+    }
+    if (m_stateMachine == nullptr) {
+        m_stateMachine = machine;
+        return Reply("info", IS_Status::Information, QObject::tr("Initialized the State Machine"));
+    }
+    const QString idle = QStringLiteral("idle");
+    if (m_stateMachine->StateName(IS_StateMachineBase::CurrentState) == QLatin1String("calibrating")) {
+        return Reply("error", IS_Status::StateMachineNotChanged,
+                     QObject::tr("Instrument is calibrating - Cannot change State Machine"));
+    }
+    m_stateMachine->RequestStop();
+    for (int question = 0; question < IdleQuestions; ++question) {
+        if (m_stateMachine->StateName(IS_StateMachineBase::CurrentState) == idle) {
+            break;
+        }
+        QThread::msleep(IdleWaitMs);
+    }
+    if (m_stateMachine->StateName(IS_StateMachineBase::CurrentState) != idle) {
+        return Reply("error", IS_Status::StateMachineNotChanged, QObject::tr("Cannot change State Machine"));
+    }
+    m_stateMachine = machine;
+    return Reply("info", IS_Status::Information, QObject::tr("Activated the State Machine"));
+}
+
+bool IS_InstrumentBase::ConfigurationChanged(int32_t& counter)
+{
+    return m_settings->ChangedSince(counter);
+}
+
+QString IS_InstrumentBase::RunOnStateMachines(int32_t mode)
+{
+    if (mode < IS_Definitions::RunSingle || mode > IS_Definitions::RunSingleShot) {
+        return Reply("error", IS_Status::UnsupportedMode, QObject::tr("Unsupported mode '%1'").arg(mode));
+    }
+    const bool singleShot = mode >= IS_Definitions::RunRead;
+    const QString reply = ActivateStateMachine(singleShot ? IS_Definitions::SingleShotStateMachine
+                                                          : IS_Definitions::LiveStateMachine);
+    if (reply.contains(QLatin1String("error"))) {
+        return reply;
+    }
+    if (singleShot) {
+        IS_InstrumentServer::instance()->ClearReservedBytes();
+        const QDir destination(DataDirectoryText());
+        const QString folder = SafeFolderName(ToQString(m_runName));
+        if (!destination.exists(folder)) {
+            destination.mkpath(folder);
+        }
+        if (m_stateMachine != nullptr) {
+            m_stateMachine->SetRunDirectory(QDir::toNativeSeparators(destination.filePath(folder)));
+        }
+    }
+    return m_stateMachine != nullptr ? m_stateMachine->Run(mode) : reply;
+}
+
+// Calibration bookkeeping.
+
+void IS_InstrumentBase::SetCalibrationTime(const QDateTime& time, bool fast)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const std::lock_guard<std::mutex> stateLock(m_stateMutex);
+    m_state->SetCalibrationTime(time, fast);
+}
+
+void IS_InstrumentBase::SetCalibrationTemperature(int32_t module, int32_t temperature, bool fast)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (module < 0 || module >= m_identity->NbrModules()) {
+        return;
+    }
+    const std::lock_guard<std::mutex> stateLock(m_stateMutex);
+    m_state->SetCalibrationTemperature(module, temperature, fast);
+}
+
+void IS_InstrumentBase::SetCalibrationFailed()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    {
+        const std::lock_guard<std::mutex> stateLock(m_stateMutex);
+        m_state->ClearCalibration();
+    }
+    m_lastCalInError = 1;
+}
+
+void IS_InstrumentBase::SetModuleTemperature(int32_t module, double temperature)
+{
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_state->SetModuleTemperature(module, temperature);
+}
+
+QDateTime IS_InstrumentBase::StateTime() const
+{
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_state->LatestCalibrationTime();
+}
+
+bool IS_InstrumentBase::IsCalibrationFresh(bool check, bool withTemperature)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (!check) {
+        return m_hasFreshCalibration != 0;
+    }
+    const std::lock_guard<std::mutex> stateLock(m_stateMutex);
+    m_hasFreshCalibration = 0;
+    const QDateTime calibrated = m_state->CalibrationTime();
+    if (calibrated.isValid() && calibrated.secsTo(QDateTime::currentDateTime()) < FreshSeconds) {
+        m_hasFreshCalibration = 1;
+    }
+    if (m_hasFreshCalibration != 0 && withTemperature) {
+        const bool fastIsLater = m_state->LastFastCalibration() > m_state->LastCalibration();
+        for (int32_t module = 0; module < m_state->NbrModules(); ++module) {
+            const int32_t reference =
+                fastIsLater ? m_state->LastFastCalTemperature(module) : m_state->LastCalTemperature(module);
+            if (std::abs(static_cast<int64_t>(m_state->Temperature(module)) - reference) >
+                TemperatureTolerance) {
+                m_hasFreshCalibration = 0;
+                break;
+            }
+        }
+    }
+    return m_hasFreshCalibration != 0;
+}
+
+void IS_InstrumentBase::InvalidateFastCal()
+{
+    QDateTime fast;
+    {
+        const std::lock_guard<std::mutex> lock(m_stateMutex);
+        fast = m_state->LastFastCalibration();
+        m_state->ClearFastCal();
+    }
+    if (fast.isValid()) {
+        ReportInfo(QStringLiteral("%1 %2 (%3): FastCal (timestamp %4) no more valid (Conf. changed.)")
+                       .arg(ToQString(m_identity->Model()))
+                       .arg(m_identity->SerialNumber())
+                       .arg(ToQString(m_identity->Name()))
+                       .arg(fast.time().toString(QStringLiteral("hh:mm:ss"))));
+    }
+}
+
+bool IS_InstrumentBase::IsChannelUsed(int32_t channel)
+{
+    double value = 0.0;
+    Z_String text;
+    if (GetChannelEnable(channel, &value, &text) != 0) {
+        return false;
+    }
+    return !text.IsEmpty() && text.Data()[0] == 'e';
+}
+
+bool IS_InstrumentBase::ChannelExists(int32_t channel)
+{
+    if (channel <= 0) {
+        return false;
+    }
+    IS_ChannelInfo* info = ChannelInfo(channel);
+    if (info == nullptr) {
+        ReportError(QObject::tr("No channel info for ch%1").arg(channel));
+        return false;
+    }
+    return info->IsUsed();
+}
+
+void IS_InstrumentBase::ReleaseChannelArrays()
+{
+    const auto count = static_cast<int32_t>(m_channels.size());
+    for (int32_t index = 0; index < count; ++index) {
+        IS_MemoryManager::instance()->Release(
+            QStringLiteral("CHS::%1::ch%2").arg(m_identity->SerialNumber()).arg(index + 1));
+    }
+}
+
+Z_Property& IS_InstrumentBase::SettingsAsProperty(Z_Property& property)
+{
+    property.DeleteValue();
+    return m_settings->AppendSettings(property, this);
 }
 
 QString IS_InstrumentBase::SettingsText()
 {
-    return QString();
+    Z_Property top(Z_String("top"));
+    m_settings->AppendSettings(top, this);
+    const Z_Property* first = top.Children();
+    if (first == nullptr) {
+        return QString();
+    }
+    Z_String text;
+    return ToQString(first->AsString(text));
 }
 
-int32_t IS_InstrumentBase::AttributeNames(QStringList& names)
+QString IS_InstrumentBase::StateMachineErrorText() const
 {
-    names.clear();
-    return 0;
-}
-
-QString IS_InstrumentBase::AttributeRangeText(const QString&)
-{
-    return QStringLiteral("[attrRange=[rangeType=\"invalid\"]]");
-}
-
-QString IS_InstrumentBase::AttributeValueText(const QString&)
-{
-    return QStringLiteral("n/a");
-}
-
-QString IS_InstrumentBase::SoftwareAttributeValueText(const QString&)
-{
-    return QStringLiteral("error");
-}
-
-int32_t IS_InstrumentBase::SetAttributeValueText(const QString&, const QString&)
-{
-    return static_cast<int32_t>(IS_Status::NotSupported);
+    return m_stateMachine != nullptr ? m_stateMachine->ErrorProperty() : QString();
 }
 
 Z_Property IS_InstrumentBase::RecoveryInfo() const
 {
-    return *m_recoveryInfo;
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_recoveryInfo;
 }
 
 void IS_InstrumentBase::SetRecoveryInfo(const Z_Property& info)
 {
-    *m_recoveryInfo = info;
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_recoveryInfo = info;
+}
+
+void IS_InstrumentBase::CountTriggeredAcquisition()
+{
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    ++m_triggerCount;
+}
+
+void IS_InstrumentBase::CountAcquisition()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    ++m_acquisitionCount;
+    m_lastAcquisition = now;
+}
+
+int32_t IS_InstrumentBase::AcquisitionCount() const
+{
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_acquisitionCount;
+}
+
+QDateTime IS_InstrumentBase::LastAcquisitionTime() const
+{
+    const std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_lastAcquisition;
+}
+
+IS_ChannelInfo* IS_InstrumentBase::ChannelInfo(int32_t channel) const
+{
+    const auto found = m_channels.find(channel);
+    return found != m_channels.end() ? found->second.get() : nullptr;
+}
+
+IS_TrSrcInfo* IS_InstrumentBase::TrSrcInfo(int32_t number) const
+{
+    const auto found = m_triggerSources.find(number);
+    return found != m_triggerSources.end() ? found->second.get() : nullptr;
+}
+
+// Configuration.
+
+QString IS_InstrumentBase::ConfigureSuspended(const Z_Property* property)
+{
+    Morvn_setAttrOption(m_handle, "disableUpdate", 1);
+    SetUpdatesEnabled(false);
+    const QString reply = Configure(property);
+    Morvn_setAttrOption(m_handle, "disableUpdate", 0);
+    SetUpdatesEnabled(true);
+    return reply;
+}
+
+QString IS_InstrumentBase::ConfigureFromText(const QString& text)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const std::unique_ptr<Z_Property> parsed = Z_Property::FromText(text.toLatin1().constData());
+    return ConfigureSuspended(parsed.get());
+}
+
+QString IS_InstrumentBase::Configure(const QString& configuration)
+{
+    return ConfigureFromText(configuration);
+}
+
+QString IS_InstrumentBase::ConfigureFromProperty(const Z_Property& property)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const Z_Property* input = property.Property(Z_String("input"), -1);
+    if (input != nullptr) {
+        SetAttributeText(Z_String("input"), 0.0, input->ValueAsString());
+    }
+    return ConfigureSuspended(&property);
+}
+
+void IS_InstrumentBase::WriteCounted(const Z_Property* property, const Z_String& prefix)
+{
+    const int32_t status = SetAttributeFromProperty(property, prefix);
+    if (status >= 0) {
+        return;
+    }
+    const Z_String& name = property->Name();
+    if (status == IS_Status::UnknownAttribute && prefix.IsEmpty() &&
+        (name == Z_String("model") || name == Z_String("trSources"))) {
+        return;
+    }
+    if (status == IS_Status::AttributeReadOnly) {
+        const Z_String qualified = prefix + name;
+        double current = -DBL_MAX;
+        Z_String currentText;
+        if (m_settings->GetValueByName(this, m_handle, qualified, &current, &currentText) == 0) {
+            const bool text = property->Type() == Z_Property::Z_PropertyType::String;
+            const bool same = text ? strcasecmp(property->ValueAsString().Data(), currentText.Data()) == 0
+                                   : currentText.IsEmpty() && IS_RoundToDigits(property->ValueAsReal(),
+                                                                               IS_ReportedDigits) == current;
+            if (same) {
+                return;
+            }
+        }
+    }
+    ++m_configureFailures;
+}
+
+QString IS_InstrumentBase::Configure(const Z_Property* property)
+{
+    if (property == nullptr || property->Type() == Z_Property::Z_PropertyType::Invalid) {
+        return Reply("error", IS_Status::ConfigurationInvalid, QStringLiteral("Configuration invalid!"));
+    }
+    Z_Timer timer;
+    timer.Mark(0);
+    int32_t attributes = 0;
+    int32_t channels = 0;
+    m_configureFailures = 0;
+    const Z_Property* entries = property;
+    const Z_Property* instrumentSetup = property->Property(Z_String("instrumentSetup"), -1);
+    if (instrumentSetup != nullptr && instrumentSetup->Type() == Z_Property::Z_PropertyType::Meta) {
+        const Z_Property* setup = instrumentSetup->Children();
+        Z_String name = setup != nullptr ? setup->Name() : Z_String();
+        double unused = 0.0;
+        SetInstrumentSetupName(0, &unused, &name);
+        ++attributes;
+        entries = setup != nullptr ? setup->Children() : nullptr;
+    }
+    const Z_String none;
+    for (const Z_Property* entry = entries; entry != nullptr; entry = entry->Next()) {
+        const Z_String& name = entry->Name();
+        if (entry->Type() == Z_Property::Z_PropertyType::Meta) {
+            if (name == Z_String("combineConfig")) {
+                for (const Z_Property* child = entry->Children(); child != nullptr; child = child->Next()) {
+                    WriteCounted(child, none);
+                    ++attributes;
+                }
+            } else if (name == Z_String("channelConfig")) {
+                attributes += ConfigureChannel(entry->Children(), *property);
+                ++channels;
+            } else if (name == Z_String("timebaseConfig")) {
+                attributes += ConfigureTimebase(entry->Children(), *property);
+            } else if (name == Z_String("triggerConfig")) {
+                attributes += ConfigureTrigger(entry->Children(), *property);
+            }
+            continue;
+        }
+        if (entry->Type() == Z_Property::Z_PropertyType::Integer &&
+            (name == Z_String("modules") || name == Z_String("channels"))) {
+            continue;
+        }
+        WriteCounted(entry, none);
+        ++attributes;
+    }
+    m_settings->MarkUnchanged();
+    const QString elapsed = QString::number(timer.Elapsed(0) * 1000.0, 'g', 6);
+    const QString head = QStringLiteral("%1 %2 (%3) configured: %4 channels, %5 attributes set")
+                             .arg(ToQString(m_identity->Model()))
+                             .arg(m_identity->SerialNumber())
+                             .arg(ToQString(m_identity->Name()))
+                             .arg(channels)
+                             .arg(attributes);
+    if (m_configureFailures == 0) {
+        return Reply("info", 0, QStringLiteral("%1 (%2 ms)").arg(head, elapsed));
+    }
+    return Reply("warning", IS_Status::PropertyNotWritable,
+                 QStringLiteral("%1, %2 failed (%3 ms)").arg(head).arg(m_configureFailures).arg(elapsed));
+}
+
+namespace {
+
+struct Setup
+{
+    Z_String name;
+    const Z_Property* attributes = nullptr;
+};
+
+// A setup given in place (the first child of the meta entry) or by name,
+// its attributes then found under "<kind>.<name>" in the whole
+// configuration.
+Setup FindSetup(const Z_Property* block, const Z_Property& whole, const char* kind, const char* nameEntry)
+{
+    Setup setup;
+    if (block == nullptr) {
+        return setup;
+    }
+    const Z_Property* inPlace = block->Property(Z_String(kind), -1);
+    if (inPlace != nullptr && inPlace->Type() == Z_Property::Z_PropertyType::Meta) {
+        const Z_Property* first = inPlace->Children();
+        if (first != nullptr) {
+            setup.name = first->Name();
+            setup.attributes = first->Children();
+        }
+        return setup;
+    }
+    const Z_String* named = block->FindString(Z_String(nameEntry));
+    if (named != nullptr) {
+        setup.name = *named;
+        const Z_Property* found = whole.Property(Z_String(kind) + Z_String(".") + *named, -1);
+        if (found != nullptr && found->Type() == Z_Property::Z_PropertyType::Meta) {
+            setup.attributes = found->Children();
+        }
+    }
+    return setup;
+}
+
+// "ch%d" gives the number, "ext%d" its negation, any other text (and a
+// number past 32 bits) 0.
+int32_t SourceNumber(const Z_String& source)
+{
+    const char* text = source.Data();
+    int32_t sign = 0;
+    if (std::strncmp(text, "ch", 2) == 0) {
+        text += 2;
+        sign = 1;
+    } else if (std::strncmp(text, "ext", 3) == 0) {
+        text += 3;
+        sign = -1;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(text, &end, 10);
+    if (sign == 0 || end == text || errno == ERANGE || number > INT32_MAX || number < -INT32_MAX) {
+        return 0;
+    }
+    return static_cast<int32_t>(sign * number);
+}
+
+const Z_Property* FindStringProperty(const Z_Property* block, const char* name)
+{
+    const Z_Property* found = block->Property(Z_String(name), -1);
+    return found != nullptr && found->Type() == Z_Property::Z_PropertyType::String ? found : nullptr;
+}
+
+} // namespace
+
+int32_t IS_InstrumentBase::ConfigureChannel(const Z_Property* block, const Z_Property& whole)
+{
+    const int32_t* channel = block != nullptr ? block->FindInteger(Z_String("channel")) : nullptr;
+    if (channel == nullptr) {
+        return 0;
+    }
+    int32_t count = 0;
+    Z_String prefix;
+    prefix.Format("<ch%d>", *channel);
+    for (const char* entry : {"channelName", "channelUse"}) {
+        const Z_Property* found = FindStringProperty(block, entry);
+        if (found != nullptr) {
+            WriteCounted(found, prefix);
+            ++count;
+        }
+    }
+    Setup setup = FindSetup(block, whole, "channelSetup", "chSetupName");
+    double unused = 0.0;
+    SetChannelSetupName(*channel, &unused, &setup.name);
+    ++count;
+    for (const Z_Property* attribute = setup.attributes; attribute != nullptr;
+         attribute = attribute->Next()) {
+        WriteCounted(attribute, prefix);
+        ++count;
+    }
+    return count;
+}
+
+int32_t IS_InstrumentBase::ConfigureTimebase(const Z_Property* block, const Z_Property& whole)
+{
+    Setup setup = FindSetup(block, whole, "timebaseSetup", "tbSetupName");
+    double unused = 0.0;
+    SetTimebaseSetupName(0, &unused, &setup.name);
+    int32_t count = 1;
+    for (const Z_Property* attribute = setup.attributes; attribute != nullptr;
+         attribute = attribute->Next()) {
+        WriteCounted(attribute, Z_String());
+        ++count;
+    }
+    return count;
+}
+
+int32_t IS_InstrumentBase::ConfigureTrigger(const Z_Property* block, const Z_Property& whole)
+{
+    Setup setup = FindSetup(block, whole, "triggerSetup", "trSetupName");
+    double unused = 0.0;
+    SetTriggerSetupName(0, &unused, &setup.name);
+    int32_t count = 1;
+    for (const Z_Property* child = setup.attributes; child != nullptr; child = child->Next()) {
+        if (child->Type() == Z_Property::Z_PropertyType::Meta) {
+            if (child->Name() == Z_String("trSourceConfig")) {
+                count += ConfigureTriggerSource(child->Children(), whole);
+            }
+            continue;
+        }
+        WriteCounted(child, Z_String());
+        ++count;
+    }
+    return count;
+}
+
+int32_t IS_InstrumentBase::ConfigureTriggerSource(const Z_Property* block, const Z_Property& whole)
+{
+    const Z_String* source = block != nullptr ? block->FindString(Z_String("trSource")) : nullptr;
+    if (source == nullptr) {
+        return 0;
+    }
+    const int32_t number = SourceNumber(*source);
+    const Z_String prefix = Z_String("<") + *source + Z_String(">");
+    const Z_Property* channelName = FindStringProperty(block, "channelName");
+    if (channelName != nullptr) {
+        WriteCounted(channelName, prefix);
+    }
+    Setup setup = FindSetup(block, whole, "trSourceSetup", "trSrcSetupName");
+    double unused = 0.0;
+    SetTrSrcSetupName(number, &unused, &setup.name);
+    int32_t count = 1;
+    for (const Z_Property* attribute = setup.attributes; attribute != nullptr;
+         attribute = attribute->Next()) {
+        WriteCounted(attribute, prefix);
+        ++count;
+    }
+    return count;
+}
+
+int32_t IS_InstrumentBase::SetAttributeFromProperty(const Z_Property* property, const Z_String& prefix)
+{
+    if (property == nullptr || property->Type() == Z_Property::Z_PropertyType::Invalid ||
+        property->Type() == Z_Property::Z_PropertyType::Meta) {
+        return IS_Status::PropertyNotWritable;
+    }
+    double value = 0.0;
+    Z_String text;
+    if (property->Type() == Z_Property::Z_PropertyType::String) {
+        text = property->ValueAsString();
+    } else {
+        value = property->ValueAsReal();
+    }
+    return m_settings->SetValueByName(this, m_handle, prefix + property->Name(), &value, &text);
+}
+
+int32_t IS_InstrumentBase::SetAttributeValueText(const QString& name, const QString& value)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    Z_String text = ToZString(value);
+    double number = text.AsDouble();
+    return m_settings->SetValueByName(this, m_handle, ToZString(name), &number, &text);
+}
+
+int32_t IS_InstrumentBase::SetAttributeText(const Z_String& name, double value, const Z_String& text)
+{
+    Z_String copy = text;
+    return m_settings->SetValueByName(this, m_handle, name, &value, &copy);
+}
+
+int32_t IS_InstrumentBase::SetChannelAttribute(int32_t channel, const Z_String& name, double value,
+                                               const Z_String& text)
+{
+    Z_String copy = text;
+    return m_settings->SetValue(this, m_handle, channel, name, &value, &copy);
+}
+
+void IS_InstrumentBase::SetChannelAttributeLong(const Z_String& name, int32_t value, int32_t channel)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    double number = value;
+    Z_String text;
+    m_settings->SetValue(this, m_handle, channel, name, &number, &text);
+}
+
+QString IS_InstrumentBase::ValueText(int32_t status, double value, const Z_String& text,
+                                     bool notSupportedIsNa) const
+{
+    if (status == 0) {
+        return text.IsEmpty() ? QString::number(value, 'g', IS_ReportedDigits) : ToQString(text);
+    }
+    switch (status) {
+    case IS_Status::NoRecord:
+    case IS_Status::NegativeChannel:
+    case IS_Status::UnknownAttribute:
+    case MORVANE_ERROR_ATTR_NOT_FOUND:
+    case MORVANE_ERROR_ATTR_WRONG_TYPE:
+        return QStringLiteral("n/a");
+    case IS_Status::NotSupported:
+        return notSupportedIsNa ? QStringLiteral("n/a") : QStringLiteral("error");
+    default:
+        return QStringLiteral("error");
+    }
+}
+
+QString IS_InstrumentBase::AttributeValueText(const QString& qualifiedName)
+{
+    const Z_String name = ToZString(qualifiedName);
+    double value = -DBL_MAX;
+    Z_String text;
+    const int32_t status = m_settings->GetValueByName(this, m_handle, name, &value, &text);
+    return ValueText(status, value, text, true);
+}
+
+QString IS_InstrumentBase::SoftwareAttributeValueText(const QString& qualifiedName)
+{
+    const Z_String name = ToZString(qualifiedName);
+    double value = -DBL_MAX;
+    Z_String text;
+    const int32_t status = m_settings->GetSoftwareValueByName(this, m_handle, name, &value, &text);
+    return ValueText(status, value, text, false);
+}
+
+QString IS_InstrumentBase::ChannelAttributeValueText(const Z_String& name, int32_t channel)
+{
+    double value = -DBL_MAX;
+    Z_String text;
+    const int32_t status = m_settings->GetValue(this, m_handle, channel, name, &value, &text);
+    return ValueText(status, value, text, false);
+}
+
+int32_t IS_InstrumentBase::AttributeLong(const Z_String& name, int32_t channel)
+{
+    double value = INT32_MIN;
+    Z_String text;
+    m_settings->GetValue(this, m_handle, channel, name, &value, &text);
+    return value >= INT32_MIN && value <= INT32_MAX ? static_cast<int32_t>(value) : INT32_MIN;
+}
+
+double IS_InstrumentBase::AttributeDouble(const Z_String& name, int32_t channel)
+{
+    double value = -DBL_MAX;
+    Z_String text;
+    m_settings->GetValue(this, m_handle, channel, name, &value, &text);
+    return value;
+}
+
+bool IS_InstrumentBase::AttributeReadable(const Z_String& name, int32_t channel)
+{
+    double value = 0.0;
+    Z_String text;
+    return m_settings->GetValue(this, m_handle, channel, name, &value, &text) == 0;
+}
+
+QString IS_InstrumentBase::AttributeRangeText(const QString& qualifiedName)
+{
+    const Z_String name = ToZString(qualifiedName);
+    Z_Property range(Z_String("attrRange"));
+    const int32_t status = m_settings->GetRangeByName(this, m_handle, name, &range);
+    if (status == IS_Status::UnknownAttribute) {
+        range.AddProperty("rangeType", Z_String("invalid"));
+    } else if (status == IS_Status::NoRecord) {
+        if (range.Property(Z_String("rangeType"), 0) != nullptr) {
+            range.DeleteProperty(Z_String("rangeType"));
+        }
+        const int32_t count = range.ValueAsInteger(0, Z_String("count"), 0);
+        for (int32_t entry = 1; entry <= count; ++entry) {
+            if (range.Property(Z_String(entry), 0) != nullptr) {
+                range.DeleteProperty(Z_String(entry));
+            }
+        }
+        if (range.Property(Z_String("count"), 0) != nullptr) {
+            range.DeleteProperty(Z_String("count"));
+        }
+    }
+    Z_String text;
+    return ToQString(range.AsString(text));
+}
+
+int32_t IS_InstrumentBase::AttributeNames(QStringList& names)
+{
+    return m_settings->AttributeNames(names);
+}
+
+double IS_InstrumentBase::ChannelMinValue(int32_t channel)
+{
+    const IS_ChannelInfo* info = ChannelInfo(channel);
+    if (info == nullptr) {
+        return -1.0;
+    }
+    const double factor = info->AttenuationFactor() * info->ScaleFactor() * info->Scale2ndFactor();
+    const double fullScale = AttributeDouble("chFullScale", channel) * factor;
+    const double offset = AttributeDouble("chOffset", channel) * factor + info->ScaleOffset();
+    return offset - fullScale / 2.0;
+}
+
+double IS_InstrumentBase::ChannelMaxValue(int32_t channel)
+{
+    const IS_ChannelInfo* info = ChannelInfo(channel);
+    if (info == nullptr) {
+        return 1.0;
+    }
+    const double factor = info->AttenuationFactor() * info->ScaleFactor() * info->Scale2ndFactor();
+    const double fullScale = AttributeDouble("chFullScale", channel) * factor;
+    const double offset = AttributeDouble("chOffset", channel) * factor + info->ScaleOffset();
+    return offset + fullScale / 2.0;
+}
+
+void IS_InstrumentBase::SetUpdatesEnabled(bool enabled)
+{
+    m_updatesEnabled = enabled ? 1 : 0;
+    RefreshChannels();
+}
+
+// Accessors of the instrument's own attributes.
+
+int32_t IS_InstrumentBase::SetInstrumentName(int32_t, double*, Z_String* text)
+{
+    m_identity->SetNameText(*text);
+    return 0;
+}
+
+int32_t IS_InstrumentBase::InstrumentName(int32_t, double*, Z_String* text)
+{
+    return Give(m_identity->Name(), text);
+}
+
+int32_t IS_InstrumentBase::SetInstrumentSetupName(int32_t, double*, Z_String* text)
+{
+    return Store(m_instrSetupName, SafeSetupName(*text));
+}
+
+int32_t IS_InstrumentBase::InstrumentSetupName(int32_t, double*, Z_String* text)
+{
+    return Give(m_instrSetupName, text);
+}
+
+int32_t IS_InstrumentBase::SetInstrComment(int32_t, double*, Z_String* text)
+{
+    return Store(m_instrComment, CommentOrDash(*text));
+}
+
+int32_t IS_InstrumentBase::InstrComment(int32_t, double*, Z_String* text)
+{
+    return Give(m_instrComment, text);
+}
+
+int32_t IS_InstrumentBase::SetRunName(int32_t, double*, Z_String* text)
+{
+    return Store(m_runName, *text);
+}
+
+int32_t IS_InstrumentBase::RunName(int32_t, double*, Z_String* text)
+{
+    return Give(m_runName, text);
+}
+
+int32_t IS_InstrumentBase::SetAutoStoreEnable(int32_t, double*, Z_String* text)
+{
+    m_autoStoreEnabled = IsOn(*text) ? 1 : 0;
+    return 0;
+}
+
+int32_t IS_InstrumentBase::AutoStoreEnable(int32_t, double*, Z_String* text)
+{
+    *text = m_autoStoreEnabled != 0 ? "on" : "off";
+    return 0;
+}
+
+int32_t IS_InstrumentBase::SetDataDirectory(int32_t, double*, Z_String* text)
+{
+    QString path = QFile::decodeName(text->Data());
+    while (path.endsWith(QLatin1Char('/'))) {
+        path.chop(1);
+    }
+    while (path.endsWith(QLatin1Char('\\'))) {
+        path.chop(1);
+    }
+    const QFileInfo info(QDir(DataDirectoryText()), path);
+    if (info.exists()) {
+        SetDataDirectoryPath(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+        return 0;
+    }
+    if (QDir(DataDirectoryText()).mkpath(path)) {
+        const QString created = info.absoluteFilePath();
+        ReportInfo(QObject::tr("New data destination directory %1 created").arg(created));
+        SetDataDirectoryPath(created);
+    } else {
+        ReportError(QObject::tr("Creation of directory %1 failed").arg(path));
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentBase::DataDirectory(int32_t, double*, Z_String* text)
+{
+    return Give(m_dataDirectory, text);
+}
+
+int32_t IS_InstrumentBase::SetTimebaseSetupName(int32_t, double*, Z_String* text)
+{
+    return Store(m_tbSetupName, SafeSetupName(*text));
+}
+
+int32_t IS_InstrumentBase::TimebaseSetupName(int32_t, double*, Z_String* text)
+{
+    return Give(m_tbSetupName, text);
+}
+
+int32_t IS_InstrumentBase::SetTbComment(int32_t, double*, Z_String* text)
+{
+    return Store(m_tbComment, CommentOrDash(*text));
+}
+
+int32_t IS_InstrumentBase::TbComment(int32_t, double*, Z_String* text)
+{
+    return Give(m_tbComment, text);
+}
+
+int32_t IS_InstrumentBase::SetTriggerSetupName(int32_t, double*, Z_String* text)
+{
+    return Store(m_trSetupName, SafeSetupName(*text));
+}
+
+int32_t IS_InstrumentBase::TriggerSetupName(int32_t, double*, Z_String* text)
+{
+    return Give(m_trSetupName, text);
+}
+
+int32_t IS_InstrumentBase::SetTrComment(int32_t, double*, Z_String* text)
+{
+    return Store(m_trComment, CommentOrDash(*text));
+}
+
+int32_t IS_InstrumentBase::TrComment(int32_t, double*, Z_String* text)
+{
+    return Give(m_trComment, text);
+}
+
+int32_t IS_InstrumentBase::SetChannelName(int32_t number, double*, Z_String* text)
+{
+    if (number > 0) {
+        return OnChannel(number, [&](IS_ChannelInfo& info) { info.SetName(*text); });
+    }
+    return OnSource(number, [&](IS_TrSrcInfo& info) { info.SetName(*text); });
+}
+
+int32_t IS_InstrumentBase::ChannelName(int32_t number, double*, Z_String* text)
+{
+    if (number > 0) {
+        return OnChannel(number, [&](IS_ChannelInfo& info) { *text = info.Name(); });
+    }
+    return OnSource(number, [&](IS_TrSrcInfo& info) { *text = info.Name(); });
+}
+
+int32_t IS_InstrumentBase::SetChannelSetupName(int32_t number, double*, Z_String* text)
+{
+    IS_ChannelInfo* info = number > 0 ? ChannelInfo(number) : nullptr;
+    if (info != nullptr) {
+        info->SetSetupName(SafeSetupName(*text));
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentBase::ChannelSetupName(int32_t number, double*, Z_String* text)
+{
+    return ReadChannel(number, text, [](const IS_ChannelInfo& info) { return info.SetupName(); });
+}
+
+int32_t IS_InstrumentBase::SetChannelComment(int32_t number, double*, Z_String* text)
+{
+    return WriteChannel(number, [&](IS_ChannelInfo& info) { info.SetComment(*text); });
+}
+
+int32_t IS_InstrumentBase::ChannelComment(int32_t number, double*, Z_String* text)
+{
+    return ReadChannel(number, text, [](const IS_ChannelInfo& info) { return info.Comment(); });
+}
+
+int32_t IS_InstrumentBase::SetChannelUse(int32_t number, double*, Z_String* text)
+{
+    return WriteChannel(number, [&](IS_ChannelInfo& info) { info.SetUsed(IsOn(*text)); });
+}
+
+int32_t IS_InstrumentBase::SetTrSrcSetupName(int32_t number, double*, Z_String* text)
+{
+    return OnSource(number, [&](IS_TrSrcInfo& info) { info.SetSetupName(SafeSetupName(*text)); });
+}
+
+int32_t IS_InstrumentBase::TrSrcSetupName(int32_t number, double*, Z_String* text)
+{
+    return OnSource(number, [&](IS_TrSrcInfo& info) { *text = info.SetupName(); });
+}
+
+int32_t IS_InstrumentBase::SetTrSrcComment(int32_t number, double*, Z_String* text)
+{
+    return OnSource(number, [&](IS_TrSrcInfo& info) { info.SetComment(*text); });
+}
+
+int32_t IS_InstrumentBase::TrSrcComment(int32_t number, double*, Z_String* text)
+{
+    return OnSource(number, [&](IS_TrSrcInfo& info) { *text = info.Comment(); });
+}
+
+int32_t IS_InstrumentBase::VRange(int32_t channel, double* value, Z_String*)
+{
+    if (channel < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    *value = AttributeDouble("chFullScale", channel);
+    return 0;
+}
+
+int32_t IS_InstrumentBase::VRangeRange(int32_t channel, Z_Property* out)
+{
+    return m_settings->GetRange(this, m_handle, channel, "chFullScale", out);
+}
+
+// A full scale that the hardware reaches only by moving the offset is
+// raised to the next allowed one until the offset set by the user holds
+// again; the steps end when no larger value is allowed, when the table
+// gives no step, and after MaxVRangeSteps.
+int32_t IS_InstrumentBase::SetVRange(int32_t channel, double* value, Z_String* text)
+{
+    if (channel < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    const double oldOffset = AttributeDouble("chOffset", channel);
+    double fullScale = *value;
+    SetChannelAttribute(channel, "chFullScale", fullScale, *text);
+    for (int32_t step = 0;
+         step < MaxVRangeSteps && AttributeDouble("chOffset", channel) != oldOffset && fullScale < DBL_MAX;
+         ++step) {
+        const double asked = fullScale + 0.001;
+        const double next = m_settings->NextAllowedValue(this, channel, "chFullScale", asked);
+        if (next == asked || !(next > fullScale)) {
+            break;
+        }
+        fullScale = next;
+        SetChannelAttribute(channel, "chFullScale", fullScale, Z_String());
+        SetChannelAttribute(channel, "chOffset", oldOffset, Z_String());
+    }
+    return 0;
 }

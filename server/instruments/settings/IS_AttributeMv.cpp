@@ -1,0 +1,213 @@
+#include "IS_AttributeMv.h"
+
+#include "IS_InstrumentBase.h"
+#include "IS_RoundToDigits.h"
+#include "IS_Status.h"
+#include "MvAttributes.h"
+#include "MvDrvGeneric.h"
+#include "Z_Property.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr size_t TextBufferSize = 256;
+constexpr unsigned CoercedDigits = 15;
+
+bool FitsInt32(double value)
+{
+    return value > -2147483649.0 && value < 2147483648.0;
+}
+
+const char* TypeName(int32_t type)
+{
+    switch (type) {
+    case IS_AttributeMv::Integer:
+        return "long";
+    case IS_AttributeMv::Real:
+        return "double";
+    case IS_AttributeMv::Text:
+        return "string";
+    default:
+        return "unknown";
+    }
+}
+
+void AppendEntry(Z_Property& out, int32_t tableType, const IviRangeTableEntry& entry, int32_t number)
+{
+    const Z_String key(number);
+    switch (tableType) {
+    case IVI_VAL_DISCRETE:
+        out.AddProperty(key, Z_String(entry.cmdString != nullptr ? entry.cmdString : ""));
+        break;
+    case IVI_VAL_COERCED:
+        out.AddProperty(key, Z_String(entry.coercedValue, CoercedDigits));
+        break;
+    case IVI_VAL_RANGED: {
+        Z_Property* item = out.AddProperty(key);
+        item->AddProperty("min", IS_RoundToDigits(entry.discreteOrMinValue, IS_ReportedDigits));
+        item->AddProperty("max", IS_RoundToDigits(entry.maxValue, IS_ReportedDigits));
+        item->AddProperty("step", IS_RoundToDigits(entry.coercedValue, IS_ReportedDigits));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+IS_AttributeMv::IS_AttributeMv(const Z_String& name, const MvAttrDescStruct& descriptor, bool anySource)
+    : IS_AttributeBase(name, nullptr, nullptr, nullptr, nullptr),
+      m_valueType(descriptor.type == Integer && descriptor.hasStringValue ? Text : descriptor.type),
+      m_access(descriptor.access), m_category(descriptor.category),
+      m_perChannel(descriptor.category == MvAttrCategoryChannel),
+      m_hasRangeTable(descriptor.hasRangeTable != 0), m_anySource(anySource)
+{
+    SetReadOnly(m_access == MvAttrAccessReadOnly);
+}
+
+Z_Property& IS_AttributeMv::PropertyOf(Z_Property& out, IS_InstrumentBase*, uint32_t handle, int32_t channel)
+{
+    const char* name = Name().Data();
+    if (m_valueType == Integer) {
+        ViInt32 value = 0;
+        if (Morvn_getAttributeLong(handle, channel, name, &value) == 0) {
+            out.AddProperty(Name(), static_cast<int32_t>(value));
+        }
+    } else if (m_valueType == Real) {
+        ViReal64 value = 0.0;
+        if (Morvn_getAttributeDouble(handle, channel, name, &value) == 0) {
+            out.AddProperty(Name(), IS_RoundToDigits(value, IS_ReportedDigits));
+        }
+    } else if (m_valueType == Text) {
+        std::array<ViChar, TextBufferSize> buffer{};
+        if (Morvn_getAttributeString(handle, channel, name, buffer.data(), TextBufferSize) == 0) {
+            out.AddProperty(Name(), Z_String(buffer.data()));
+        }
+    }
+    return out;
+}
+
+int32_t IS_AttributeMv::Set(IS_InstrumentBase* instrument, uint32_t handle, const Z_String& prefix,
+                            double* value, Z_String* text)
+{
+    return Set(instrument, handle, ChannelOf(prefix), value, text);
+}
+
+int32_t IS_AttributeMv::Set(IS_InstrumentBase* instrument, uint32_t handle, int32_t channel, double* value,
+                            Z_String* text)
+{
+    if (IsReadOnly()) {
+        return IS_Status::AttributeReadOnly;
+    }
+    const int32_t status = Write(handle, channel, value, text);
+    if (status == 0 && m_postSetHook != nullptr && instrument != nullptr) {
+        return (instrument->*m_postSetHook)(channel);
+    }
+    return status;
+}
+
+int32_t IS_AttributeMv::Write(uint32_t handle, int32_t channel, double* value, Z_String* text) const
+{
+    const char* name = Name().Data();
+    if (m_valueType == Text) {
+        return Morvn_setAttributeString(handle, channel, name, text->Data());
+    }
+    if (m_valueType != Integer && m_valueType != Real) {
+        return IS_Status::UnknownValueType;
+    }
+    if (!NumberFromText(*text, value) || std::isnan(*value)) {
+        return IS_Status::PropertyNotWritable;
+    }
+    text->Clear();
+    if (m_valueType == Real) {
+        return Morvn_setAttributeDouble(handle, channel, name, *value);
+    }
+    if (!FitsInt32(*value)) {
+        return IS_Status::PropertyNotWritable;
+    }
+    return Morvn_setAttributeLong(handle, channel, name, static_cast<ViInt32>(*value));
+}
+
+int32_t IS_AttributeMv::Get(IS_InstrumentBase* instrument, uint32_t handle, const Z_String& prefix,
+                            double* value, Z_String* text)
+{
+    return Get(instrument, handle, ChannelOfPrefix(prefix), value, text);
+}
+
+int32_t IS_AttributeMv::Get(IS_InstrumentBase*, uint32_t handle, int32_t channel, double* value,
+                            Z_String* text)
+{
+    if (!m_perChannel) {
+        if (channel < 0 && !m_anySource) {
+            *text = "n/a";
+            return 0;
+        }
+        channel = 0;
+    }
+    const char* name = Name().Data();
+    if (m_valueType == Integer) {
+        ViInt32 number = 0;
+        const ViStatus status = Morvn_getAttributeLong(handle, channel, name, &number);
+        *value = status == 0 ? static_cast<double>(number) : 0.0;
+        return status;
+    }
+    if (m_valueType == Real) {
+        ViReal64 number = 0.0;
+        const ViStatus status = Morvn_getAttributeDouble(handle, channel, name, &number);
+        if (status == 0) {
+            *value = number;
+        }
+        return status;
+    }
+    if (m_valueType == Text) {
+        std::array<ViChar, TextBufferSize> buffer{};
+        const ViStatus status =
+            Morvn_getAttributeString(handle, channel, name, buffer.data(), TextBufferSize);
+        if (status == 0) {
+            *text = buffer.data();
+        }
+        return status;
+    }
+    return IS_Status::UnknownValueType;
+}
+
+int32_t IS_AttributeMv::Range(IS_InstrumentBase* instrument, uint32_t handle, const Z_String& prefix,
+                              Z_Property* out)
+{
+    return Range(instrument, handle, ChannelOf(prefix), out);
+}
+
+int32_t IS_AttributeMv::Range(IS_InstrumentBase*, uint32_t handle, int32_t channel, Z_Property* out)
+{
+    out->AddProperty("name", Name());
+    out->AddProperty("attrType", Z_String(TypeName(m_valueType)));
+    out->AddProperty("prefix", Z_String(m_category == MvAttrCategoryChannel ? "channel" : "none"));
+    if (IsReadOnly()) {
+        out->AddProperty("rangeType", Z_String("readOnly"));
+        return IS_Status::AttributeReadOnly;
+    }
+    if (!m_hasRangeTable) {
+        out->AddProperty("rangeType", Z_String("noRange"));
+        return IS_Status::NoRangeTable;
+    }
+    IviRangeTable table{};
+    const ViStatus status = Morvn_getAttributeRangeTable(handle, channel, Name().Data(), &table);
+    if (status != 0) {
+        return status;
+    }
+    const char* kind = table.type == IVI_VAL_RANGED                                      ? "ranges"
+                       : table.type == IVI_VAL_DISCRETE || table.type == IVI_VAL_COERCED ? "discrete"
+                                                                                         : "";
+    out->AddProperty("rangeType", Z_String(kind));
+    int32_t count = 0;
+    for (const IviRangeTableEntry* entry = table.rangeValues;
+         entry != nullptr && entry->cmdString != IVI_RANGE_TABLE_END_STRING; ++entry) {
+        ++count;
+        AppendEntry(*out, table.type, *entry, count);
+    }
+    out->AddProperty("count", count);
+    return 0;
+}

@@ -1,0 +1,15 @@
+#include "IS_AttributeSoftwareNumeric.h"
+
+IS_AttributeSoftwareNumeric::IS_AttributeSoftwareNumeric(const Z_String& name, Accessor setter,
+                                                         Accessor getter, const char* range,
+                                                         RangeBuilder rangeBuilder)
+    : IS_AttributeBase(name, setter, getter, range, rangeBuilder)
+{
+    SetNumberFromText(true);
+}
+
+Z_Property& IS_AttributeSoftwareNumeric::PropertyOf(Z_Property& out, IS_InstrumentBase* instrument,
+                                                    uint32_t handle, int32_t channel)
+{
+    return AppendNumber(out, instrument, handle, channel, true);
+}

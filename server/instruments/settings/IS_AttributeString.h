@@ -1,0 +1,15 @@
+#pragma once
+
+#include "IS_AttributeBase.h"
+
+// A general text attribute reached through plain functions or operations of
+// the instrument.
+class IS_AttributeString : public IS_AttributeBase
+{
+public:
+    IS_AttributeString(const Z_String& name, Function setFunction, Function getFunction);
+    IS_AttributeString(const Z_String& name, Accessor setter, Accessor getter, const char* range,
+                       RangeBuilder rangeBuilder);
+    Z_Property& PropertyOf(Z_Property& out, IS_InstrumentBase* instrument, uint32_t handle,
+                           int32_t channel) override;
+};

@@ -1,0 +1,257 @@
+#include "IS_InstrumentSettingsBase.h"
+
+#include "IS_AttributeBase.h"
+#include "IS_AttributeSoftwareNumeric.h"
+#include "IS_AttributeSoftwareString.h"
+#include "IS_Collector.h"
+#include "IS_GetInstrumentInfoValue.h"
+#include "IS_InstrumentBase.h"
+#include "IS_RoundToDigits.h"
+#include "IS_Status.h"
+#include "MV_StatusCollector.h"
+#include "MV_StatusEmitter.h"
+#include "Z_Property.h"
+
+#include <QString>
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+double Rounded(double value)
+{
+    return IS_RoundToDigits(value, IS_ReportedDigits);
+}
+
+bool IsInformationPrefix(const Z_String& prefix)
+{
+    return prefix == Z_String("<0>") || prefix == Z_String("<info>");
+}
+
+bool IsSoftware(const IS_AttributeBase& attribute)
+{
+    return dynamic_cast<const IS_AttributeSoftwareNumeric*>(&attribute) != nullptr ||
+           dynamic_cast<const IS_AttributeSoftwareString*>(&attribute) != nullptr;
+}
+
+} // namespace
+
+IS_InstrumentSettingsBase::IS_InstrumentSettingsBase()
+    : m_emitter(std::make_unique<MV_StatusEmitter>(QStringLiteral("IS_InstrumentSettingsBase")))
+{
+    IS_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::Everything);
+}
+
+IS_InstrumentSettingsBase::~IS_InstrumentSettingsBase()
+{
+    m_emitter.reset();
+    m_index.clear();
+    m_attributes.clear();
+}
+
+void IS_InstrumentSettingsBase::SplitName(const Z_String& qualifiedName, Z_String& prefix, Z_String& name)
+{
+    const char* text = qualifiedName.Data();
+    const char* close = std::strchr(text, '>');
+    if (std::strchr(text, '<') == nullptr || close == nullptr) {
+        prefix = Z_String();
+        name = qualifiedName;
+        return;
+    }
+    const auto prefixLength = static_cast<unsigned>(close - text + 1);
+    prefix = Z_String(text, prefixLength);
+    name = Z_String(close + 1);
+}
+
+void IS_InstrumentSettingsBase::Insert(std::unique_ptr<IS_AttributeBase> attribute)
+{
+    const std::string key(attribute->Name().Data());
+    const auto found = m_index.find(key);
+    if (found != m_index.end()) {
+        m_attributes[found->second] = std::move(attribute);
+        return;
+    }
+    m_index.emplace(key, m_attributes.size());
+    m_attributes.push_back(std::move(attribute));
+}
+
+IS_AttributeBase* IS_InstrumentSettingsBase::FindAttribute(const Z_String& name) const
+{
+    const auto found = m_index.find(std::string(name.Data()));
+    return found != m_index.end() ? m_attributes[found->second].get() : nullptr;
+}
+
+template <typename Where>
+int32_t IS_InstrumentSettingsBase::Write(IS_AttributeBase& attribute, IS_InstrumentBase* instrument,
+                                         uint32_t handle, const Where& where, double* value, Z_String* text)
+{
+    *value = Rounded(*value);
+    const bool software = IsSoftware(attribute);
+    double old = 0.0;
+    Z_String oldText;
+    const int32_t readStatus = attribute.Get(instrument, handle, where, &old, &oldText);
+    if (readStatus != 0) {
+        return readStatus;
+    }
+    const int32_t status = attribute.Set(instrument, handle, where, value, text);
+    if (status != 0) {
+        return status;
+    }
+    const bool changed = text->IsEmpty() && Rounded(old) != Rounded(*value)
+                             ? true
+                             : strcasecmp(text->Data(), oldText.Data()) != 0;
+    if (changed) {
+        if (!software) {
+            instrument->NotifyAttributeChange();
+            instrument->InvalidateFastCal();
+        }
+        ++m_changeCounter;
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentSettingsBase::SetValueByName(IS_InstrumentBase* instrument, uint32_t handle,
+                                                  const Z_String& qualifiedName, double* value,
+                                                  Z_String* text)
+{
+    Z_String prefix;
+    Z_String name;
+    SplitName(qualifiedName, prefix, name);
+    IS_AttributeBase* attribute = FindAttribute(name);
+    if (attribute == nullptr) {
+        return IS_Status::UnknownAttribute;
+    }
+    return Write(*attribute, instrument, handle, prefix, value, text);
+}
+
+int32_t IS_InstrumentSettingsBase::SetValue(IS_InstrumentBase* instrument, uint32_t handle, int32_t channel,
+                                            const Z_String& name, double* value, Z_String* text)
+{
+    IS_AttributeBase* attribute = FindAttribute(name);
+    if (attribute == nullptr) {
+        return IS_Status::UnknownAttribute;
+    }
+    return Write(*attribute, instrument, handle, channel, value, text);
+}
+
+template <typename Where>
+int32_t IS_InstrumentSettingsBase::ReadRounded(IS_InstrumentBase* instrument, uint32_t handle,
+                                               const Where& where, const Z_String& name, double* value,
+                                               Z_String* text)
+{
+    IS_AttributeBase* attribute = FindAttribute(name);
+    if (attribute == nullptr) {
+        return IS_Status::UnknownAttribute;
+    }
+    const int32_t status = attribute->Get(instrument, handle, where, value, text);
+    *value = Rounded(*value);
+    return status;
+}
+
+int32_t IS_InstrumentSettingsBase::GetValueByPrefix(IS_InstrumentBase* instrument, uint32_t handle,
+                                                    const Z_String& prefix, const Z_String& name,
+                                                    double* value, Z_String* text)
+{
+    return ReadRounded(instrument, handle, prefix, name, value, text);
+}
+
+int32_t IS_InstrumentSettingsBase::GetValue(IS_InstrumentBase* instrument, uint32_t handle, int32_t channel,
+                                            const Z_String& name, double* value, Z_String* text)
+{
+    return ReadRounded(instrument, handle, channel, name, value, text);
+}
+
+int32_t IS_InstrumentSettingsBase::GetValueByName(IS_InstrumentBase* instrument, uint32_t handle,
+                                                  const Z_String& qualifiedName, double* value,
+                                                  Z_String* text)
+{
+    Z_String prefix;
+    Z_String name;
+    SplitName(qualifiedName, prefix, name);
+    if (IsInformationPrefix(prefix)) {
+        text->Clear();
+        return IS_ReadInstrumentInfoItem(handle, name.Data(), value);
+    }
+    return GetValueByPrefix(instrument, handle, prefix, name, value, text);
+}
+
+int32_t IS_InstrumentSettingsBase::GetSoftwareValueByName(IS_InstrumentBase* instrument, uint32_t handle,
+                                                          const Z_String& qualifiedName, double* value,
+                                                          Z_String* text)
+{
+    Z_String prefix;
+    Z_String name;
+    SplitName(qualifiedName, prefix, name);
+    if (IsInformationPrefix(prefix)) {
+        return IS_Status::NotSoftwareAttribute;
+    }
+    IS_AttributeBase* attribute = FindAttribute(name);
+    if (attribute == nullptr) {
+        return IS_Status::UnknownAttribute;
+    }
+    if (dynamic_cast<IS_AttributeSoftwareNumeric*>(attribute) != nullptr) {
+        return ReadRounded(instrument, handle, prefix, name, value, text);
+    }
+    if (dynamic_cast<IS_AttributeSoftwareString*>(attribute) != nullptr) {
+        return attribute->Get(instrument, handle, prefix, value, text);
+    }
+    return IS_Status::NotSoftwareAttribute;
+}
+
+int32_t IS_InstrumentSettingsBase::GetRange(IS_InstrumentBase* instrument, uint32_t handle, int32_t channel,
+                                            const Z_String& name, Z_Property* out)
+{
+    IS_AttributeBase* attribute = FindAttribute(name);
+    return attribute != nullptr ? attribute->Range(instrument, handle, channel, out)
+                                : IS_Status::UnknownAttribute;
+}
+
+int32_t IS_InstrumentSettingsBase::GetRangeByName(IS_InstrumentBase* instrument, uint32_t handle,
+                                                  const Z_String& qualifiedName, Z_Property* out)
+{
+    Z_String prefix;
+    Z_String name;
+    SplitName(qualifiedName, prefix, name);
+    IS_AttributeBase* attribute = FindAttribute(name);
+    return attribute != nullptr ? attribute->Range(instrument, handle, prefix, out)
+                                : IS_Status::UnknownAttribute;
+}
+
+int32_t IS_InstrumentSettingsBase::AttributeNames(QStringList& names)
+{
+    names.clear();
+    for (const auto& attribute : m_attributes) {
+        if (!attribute->IsHidden()) {
+            names.append(QString::fromLatin1(attribute->Name().Data()));
+        }
+    }
+    return static_cast<int32_t>(names.size());
+}
+
+bool IS_InstrumentSettingsBase::ChangedSince(int32_t& seen)
+{
+    if (seen == m_changeCounter) {
+        return false;
+    }
+    seen = m_changeCounter;
+    return true;
+}
+
+void IS_InstrumentSettingsBase::MarkUnchanged()
+{
+    m_unchangedMark = m_changeCounter;
+}
+
+std::unique_ptr<Z_Property> IS_InstrumentSettingsBase::RangeDescriptor(const Z_Property* ranges,
+                                                                       const Z_String& name,
+                                                                       const char* defaultText)
+{
+    if (ranges != nullptr) {
+        const Z_Property* found = ranges->MetaProperty(name, -1);
+        if (found != nullptr) {
+            return std::make_unique<Z_Property>(*found);
+        }
+    }
+    return defaultText != nullptr ? Z_Property::FromText(defaultText) : nullptr;
+}

@@ -1,0 +1,487 @@
+#include "DiskSpaceHold.h"
+#include "IS_AttributeInfoString.h"
+#include "IS_AttributeSecondaryNumeric.h"
+#include "IS_AttributeSoftwareString.h"
+#include "IS_ChannelInfo.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_InstrumentStateBase.h"
+#include "IS_MemoryManager.h"
+#include "IS_Status.h"
+#include "IS_TrSrcInfo.h"
+#include "MV_StatusEmitter.h"
+#include "ProbeInstrument.h"
+#include "RecordingSettings.h"
+#include "ServerFixture.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <array>
+#include <cfloat>
+#include <climits>
+
+// Settings whose dictionary a test fills.
+class DictionarySettings : public RecordingSettings
+{
+public:
+    using IS_InstrumentSettingsBase::Insert;
+    int32_t SetValueByName(IS_InstrumentBase* instrument, uint32_t handle, const Z_String& qualifiedName,
+                           double* value, Z_String* text) override
+    {
+        return IS_InstrumentSettingsBase::SetValueByName(instrument, handle, qualifiedName, value, text);
+    }
+    int32_t GetValueByName(IS_InstrumentBase* instrument, uint32_t handle, const Z_String& qualifiedName,
+                           double* value, Z_String* text) override
+    {
+        return IS_InstrumentSettingsBase::GetValueByName(instrument, handle, qualifiedName, value, text);
+    }
+    int32_t GetValue(IS_InstrumentBase* instrument, uint32_t handle, int32_t channel, const Z_String& name,
+                     double* value, Z_String* text) override
+    {
+        return IS_InstrumentSettingsBase::GetValue(instrument, handle, channel, name, value, text);
+    }
+};
+
+class IS_InstrumentBaseTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        probe = std::make_unique<ProbeInstrument>();
+    }
+
+    void TearDown() override
+    {
+        probe.reset();
+        ServerFixture::TearDown();
+    }
+
+    RecordingSettings& Recording() { return *dynamic_cast<RecordingSettings*>(probe->Settings()); }
+
+    QString Configure(const char* text) { return probe->ConfigureFromText(QString::fromLatin1(text)); }
+
+    // A probe whose settings hold the scale factor (changes the hardware),
+    // the instrument comment (software) and a read-only setup name.
+    void WithDictionary()
+    {
+        probe = std::make_unique<ProbeInstrument>(2, [] {
+            auto settings = std::make_unique<DictionarySettings>();
+            settings->Insert(std::make_unique<IS_AttributeSecondaryNumeric>(
+                "chScaleFactor", &IS_InstrumentBase::SetChScaleFactor, &IS_InstrumentBase::ChScaleFactor,
+                nullptr, nullptr));
+            settings->Insert(std::make_unique<IS_AttributeSoftwareString>(
+                "instrComment", &IS_InstrumentBase::SetInstrComment, &IS_InstrumentBase::InstrComment,
+                nullptr, nullptr));
+            settings->Insert(std::make_unique<IS_AttributeInfoString>("tbSetupName",
+                                                                      &IS_InstrumentBase::TimebaseSetupName));
+            return settings;
+        });
+    }
+
+    std::unique_ptr<ProbeInstrument> probe;
+};
+
+TEST_F(IS_InstrumentBaseTest, AMissingIdentityIsReportedAndRefused)
+{
+    try {
+        ScriptedInstrument instrument(nullptr);
+        FAIL() << "constructed without identity";
+    } catch (const Z_Exception& error) {
+        EXPECT_EQ(IS_Status::MissingIdentity, error.ErrorCode());
+    }
+    EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("No identity for the instrument")).size());
+}
+
+TEST_F(IS_InstrumentBaseTest, ANewInstrumentHasTheDocumentedDefaults)
+{
+    EXPECT_STREQ("Run1", probe->RunNameText().Data());
+    double unused = 0.0;
+    for (const auto getter : {&IS_InstrumentBase::InstrumentSetupName, &IS_InstrumentBase::TimebaseSetupName,
+                              &IS_InstrumentBase::TriggerSetupName}) {
+        Z_String text;
+        EXPECT_EQ(0, (probe.get()->*getter)(0, &unused, &text));
+        EXPECT_STREQ("none", text.Data());
+    }
+    for (const auto getter :
+         {&IS_InstrumentBase::InstrComment, &IS_InstrumentBase::TbComment, &IS_InstrumentBase::TrComment}) {
+        Z_String text;
+        EXPECT_EQ(0, (probe.get()->*getter)(0, &unused, &text));
+        EXPECT_STREQ("-", text.Data());
+    }
+    EXPECT_EQ(3, probe->NbrBufferBlocksValue());
+    EXPECT_EQ(0u, probe->StoreFormatValue());
+    EXPECT_FALSE(probe->IsAutoStoreEnabled());
+    EXPECT_EQ(-1, probe->InstrumentId());
+    EXPECT_TRUE(probe->UpdatesEnabled());
+    const QString data = QDir::toNativeSeparators(HomePath() + QStringLiteral("/MvData"));
+    EXPECT_EQ(data, QString::fromLatin1(probe->DataDirectoryPath().Data()));
+    EXPECT_TRUE(QDir(data).exists());
+    EXPECT_EQ(QStringLiteral("PROBE 4242"), probe->Emitter()->objectName());
+}
+
+TEST_F(IS_InstrumentBaseTest, SwitchingStateMachines)
+{
+    ScriptedStateMachine next;
+    EXPECT_EQ(
+        QStringLiteral("[error=[status=-2146819831][msg=\"Cannot change to an invalid State Machine\"]]"),
+        probe->SetActiveStateMachine(nullptr));
+    probe->Machine().SetStateName(QStringLiteral("calibrating"));
+    EXPECT_EQ(
+        QStringLiteral("[error=[status=-2146820095][msg=\"Instrument is calibrating - Cannot change State "
+                       "Machine\"]]"),
+        probe->SetActiveStateMachine(&next));
+    EXPECT_EQ(0, probe->Machine().StopCount());
+    probe->Machine().SetStateName(QStringLiteral("running"), 2);
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Activated the State Machine\"]]"),
+              probe->SetActiveStateMachine(&next));
+    EXPECT_EQ(1, probe->Machine().StopCount());
+    EXPECT_EQ(&next, probe->ActiveStateMachine());
+    probe->DetachMachine();
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Initialized the State Machine\"]]"),
+              probe->SetActiveStateMachine(&probe->Machine()));
+    EXPECT_EQ(1, probe->Machine().StopCount());
+}
+
+TEST_F(IS_InstrumentBaseTest, AMachineThatStaysBusyAfterTheStopKeepsItsPlace)
+{
+    ScriptedStateMachine next;
+    probe->Machine().SetStateName(QStringLiteral("running"), -1);
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146820095][msg=\"Cannot change State Machine\"]]"),
+              probe->SetActiveStateMachine(&next));
+    EXPECT_EQ(&probe->Machine(), probe->ActiveStateMachine());
+    EXPECT_EQ(1, probe->Machine().StopCount());
+}
+
+class IS_InstrumentFreshnessTest : public IS_InstrumentBaseTest
+{
+protected:
+    // A full calibration that old, and one later fast one when asked, with
+    // the module temperatures at each; the state update stores the newest.
+    void Calibrate(int64_t ageSeconds, std::array<int32_t, 2> fullTemperatures,
+                   std::optional<std::array<int32_t, 2>> fastTemperatures = std::nullopt)
+    {
+        const QDateTime full = QDateTime::currentDateTime().addSecs(-ageSeconds);
+        probe->SetCalibrationTime(full, false);
+        for (int32_t module = 0; module < 2; ++module) {
+            probe->SetCalibrationTemperature(module, fullTemperatures[static_cast<size_t>(module)], false);
+        }
+        if (fastTemperatures) {
+            probe->SetCalibrationTime(full.addSecs(1), true);
+            for (int32_t module = 0; module < 2; ++module) {
+                probe->SetCalibrationTemperature(module, (*fastTemperatures)[static_cast<size_t>(module)],
+                                                 true);
+            }
+        }
+        probe->UpdateState(1);
+    }
+
+    void Now(int32_t first, int32_t second)
+    {
+        probe->SetModuleTemperature(0, first);
+        probe->SetModuleTemperature(1, second);
+    }
+};
+
+TEST_F(IS_InstrumentFreshnessTest, FreshForADayWithinThreeDegrees)
+{
+    Now(40, 42);
+    Calibrate(86398, {41, 40});
+    EXPECT_TRUE(probe->IsCalibrationFresh(true, true));
+    Calibrate(86400, {41, 40});
+    EXPECT_FALSE(probe->IsCalibrationFresh(true, true));
+    Calibrate(10, {41, 38});
+    EXPECT_FALSE(probe->IsCalibrationFresh(true, true));
+    EXPECT_TRUE(probe->IsCalibrationFresh(true, false));
+    EXPECT_TRUE(probe->IsCalibrationFresh(false, true));
+}
+
+TEST_F(IS_InstrumentFreshnessTest, ALaterFastCalibrationGivesTheReferenceTemperatures)
+{
+    Now(50, 50);
+    Calibrate(100, {40, 40}, std::array<int32_t, 2>{49, 51});
+    EXPECT_TRUE(probe->IsCalibrationFresh(true, true));
+    Calibrate(100, {50, 50}, std::array<int32_t, 2>{40, 40});
+    EXPECT_FALSE(probe->IsCalibrationFresh(true, true));
+}
+
+// A calibration time never set used to read as age 0: the instrument that
+// never calibrated counted as freshly calibrated.
+TEST_F(IS_InstrumentFreshnessTest, ANeverCalibratedInstrumentIsNotFresh)
+{
+    Now(IS_InstrumentStateBase::NoTemperature, IS_InstrumentStateBase::NoTemperature);
+    probe->UpdateState(1);
+    EXPECT_FALSE(probe->IsCalibrationFresh(true, true));
+    EXPECT_FALSE(probe->IsCalibrationFresh(true, false));
+    Calibrate(5, {40, 40});
+    probe->SetCalibrationFailed();
+    probe->UpdateState(1);
+    EXPECT_FALSE(probe->IsCalibrationFresh(true, false));
+    EXPECT_TRUE(probe->HasLastCalibrationError());
+    probe->StartCalibration(1);
+    EXPECT_FALSE(probe->HasLastCalibrationError());
+    EXPECT_EQ(QStringList{QStringLiteral("Calibrate 1")}, probe->Machine().Calls());
+}
+
+TEST_F(IS_InstrumentBaseTest, ValueChangingWritesTellTheMachineAndEndTheFastCalibrationOnce)
+{
+    WithDictionary();
+    probe->SetCalibrationTime(QDateTime::currentDateTime(), true);
+    TakeLines();
+    probe->reading = 1.0;
+    EXPECT_EQ(0, probe->SetAttributeValueText("instrComment", "new comment"));
+    EXPECT_EQ(0, probe->Machine().SettingsChangeCount());
+    EXPECT_TRUE(probe->StateTime().isValid());
+    EXPECT_EQ(0, probe->SetAttributeValueText("<ch1>chScaleFactor", "1"));
+    EXPECT_EQ(0, probe->Machine().SettingsChangeCount());
+    EXPECT_EQ(0, probe->SetAttributeValueText("<ch1>chScaleFactor", "2"));
+    EXPECT_EQ(1, probe->Machine().SettingsChangeCount());
+    probe->reading = 2.0;
+    EXPECT_EQ(0, probe->SetAttributeValueText("<ch1>chScaleFactor", "3"));
+    EXPECT_EQ(2, probe->Machine().SettingsChangeCount());
+    EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("FastCal")).size());
+    EXPECT_FALSE(probe->StateTime().isValid());
+}
+
+TEST_F(IS_InstrumentBaseTest, TheChangeCounterCountsValueChangesOnly)
+{
+    WithDictionary();
+    IS_InstrumentSettingsBase& settings = *probe->Settings();
+    int32_t seen = 0;
+    EXPECT_TRUE(settings.ChangedSince(seen));
+    EXPECT_EQ(1, seen);
+    EXPECT_FALSE(settings.ChangedSince(seen));
+    EXPECT_EQ(0, probe->SetAttributeValueText("instrComment", "-"));
+    EXPECT_EQ(0, probe->SetAttributeValueText("instrComment", "ON"));
+    EXPECT_EQ(0, probe->SetAttributeValueText("instrComment", "on"));
+    EXPECT_EQ(2, settings.ChangeCounter());
+    EXPECT_EQ(IS_Status::UnknownAttribute, probe->SetAttributeValueText("nothing", "1"));
+    EXPECT_EQ(IS_Status::UnknownAttribute, probe->SetAttributeValueText("<ch1chScaleFactor", "1"));
+    EXPECT_EQ(IS_Status::AttributeReadOnly, probe->SetAttributeValueText("tbSetupName", "x"));
+    EXPECT_EQ(2, settings.ChangeCounter());
+    probe->answer = -3;
+    EXPECT_EQ(-3, probe->SetAttributeValueText("<ch1>chScaleFactor", "4"));
+    EXPECT_EQ(1, probe->calls);
+    EXPECT_EQ(2, settings.ChangeCounter());
+}
+
+TEST_F(IS_InstrumentBaseTest, ReadsGiveTextsNaErrorOrThePresetValue)
+{
+    WithDictionary();
+    probe->reading = 123.4567890123456;
+    EXPECT_EQ(QStringLiteral("123.456789012"), probe->AttributeValueText("<ch1>chScaleFactor"));
+    EXPECT_EQ(QStringLiteral("n/a"), probe->AttributeValueText("missing"));
+    EXPECT_EQ(INT32_MIN, probe->AttributeLong("missing", 1));
+    EXPECT_EQ(-DBL_MAX, probe->AttributeDouble("missing", 1));
+    EXPECT_FALSE(probe->AttributeReadable("missing", 1));
+    EXPECT_TRUE(probe->AttributeReadable("chScaleFactor", 1));
+    EXPECT_EQ(QStringLiteral("-"), probe->SoftwareAttributeValueText("instrComment"));
+    EXPECT_EQ(QStringLiteral("error"), probe->SoftwareAttributeValueText("chScaleFactor"));
+    probe->answer = IS_Status::NotSupported;
+    EXPECT_EQ(QStringLiteral("n/a"), probe->AttributeValueText("chScaleFactor"));
+    EXPECT_EQ(QStringLiteral("error"), probe->ChannelAttributeValueText("chScaleFactor", 1));
+    EXPECT_EQ(QStringLiteral("[attrRange=\n [rangeType=\"invalid\"]]"), probe->AttributeRangeText("missing"));
+}
+
+TEST_F(IS_InstrumentBaseTest, ChannelTestsAndTheirReport)
+{
+    EXPECT_TRUE(probe->IsChannelValid(1));
+    EXPECT_FALSE(probe->IsChannelValid(0));
+    probe->ChannelInfo(2)->SetUsed(false);
+    EXPECT_FALSE(probe->IsChannelValid(2));
+    for (const char* text : {"disabled", ""}) {
+        probe->SetChannelEnableText(text);
+        EXPECT_FALSE(probe->IsChannelUsed(1)) << text;
+    }
+    probe->SetChannelEnableText("enabled", -1);
+    EXPECT_FALSE(probe->IsChannelUsed(1));
+    TakeLines();
+    EXPECT_FALSE(probe->ChannelExists(9));
+    EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("No channel info for ch9")).size());
+}
+
+TEST_F(IS_InstrumentBaseTest, ReleasingTheChannelArraysFreesOneArrayPerChannelRecord)
+{
+    probe = std::make_unique<ProbeInstrument>(4);
+    const std::array<uint8_t, 480> header{};
+    for (int channel = 1; channel <= 5; ++channel) {
+        ASSERT_NE(nullptr,
+                  IS_MemoryManager::instance()->DataArray(QStringLiteral("CHS::4242::ch%1").arg(channel), 100,
+                                                          1, 1, 16, header.data(), 1));
+    }
+    probe->ReleaseChannelArrays();
+    for (int channel = 1; channel <= 4; ++channel) {
+        EXPECT_EQ(nullptr, IS_MemoryManager::instance()->FindDataArray(
+                               QStringLiteral("CHS::4242::ch%1").arg(channel)));
+    }
+    EXPECT_NE(nullptr, IS_MemoryManager::instance()->FindDataArray(QStringLiteral("CHS::4242::ch5")));
+    IS_MemoryManager::instance()->Release(QStringLiteral("CHS::4242::ch5"));
+}
+
+TEST_F(IS_InstrumentBaseTest, InstrumentLevelAccessors)
+{
+    double unused = 0.0;
+    Z_String empty;
+    probe->SetInstrComment(0, &unused, &empty);
+    Z_String text;
+    probe->InstrComment(0, &unused, &text);
+    EXPECT_STREQ("-", text.Data());
+    struct Case
+    {
+        const char* given;
+        const char* stored;
+    };
+    for (const Case& item :
+         {Case{"ON", "on"}, Case{"1", "on"}, Case{"true", "off"}, Case{"On", "on"}, Case{"yes", "off"}}) {
+        Z_String given = item.given;
+        probe->SetAutoStoreEnable(0, &unused, &given);
+        probe->AutoStoreEnable(0, &unused, &text);
+        EXPECT_STREQ(item.stored, text.Data()) << item.given;
+    }
+    Z_String name = "renamed";
+    probe->SetInstrumentName(0, &unused, &name);
+    EXPECT_STREQ("renamed", probe->Identity().Name().Data());
+}
+
+TEST_F(IS_InstrumentBaseTest, RecordAccessorsByNumber)
+{
+    probe->AddTrSrcInfo(std::make_unique<IS_TrSrcInfo>(-1, true, true));
+    double unused = 0.0;
+    Z_String name = "first input";
+    EXPECT_EQ(0, probe->SetChannelName(-1, &unused, &name));
+    EXPECT_STREQ("first input", probe->TrSrcInfo(-1)->Name().Data());
+    name = "second";
+    EXPECT_EQ(0, probe->SetChannelName(2, &unused, &name));
+    EXPECT_STREQ("second", probe->ChannelInfo(2)->Name().Data());
+    EXPECT_EQ(IS_Status::NoRecord, probe->SetChannelName(9, &unused, &name));
+    EXPECT_EQ(IS_Status::NoRecord, probe->ChannelName(-5, &unused, &name));
+    for (const auto getter : {&IS_InstrumentBase::ChannelSetupName, &IS_InstrumentBase::ChannelComment,
+                              &IS_InstrumentBase::ChannelUseText, &IS_InstrumentBase::ChUnits}) {
+        Z_String text;
+        EXPECT_EQ(0, (probe.get()->*getter)(0, &unused, &text));
+        EXPECT_STREQ("n/a", text.Data());
+    }
+    Z_String off = "off";
+    EXPECT_EQ(0, probe->SetChannelUse(0, &unused, &off));
+    EXPECT_EQ(0, probe->SetChannelComment(0, &unused, &off));
+    EXPECT_TRUE(probe->ChannelInfo(1)->IsUsed());
+    EXPECT_EQ(0, probe->SetChannelUse(1, &unused, &off));
+    EXPECT_FALSE(probe->ChannelInfo(1)->IsUsed());
+    probe->TrSrcInfo(2)->SetModuleSerialNumber(17);
+    EXPECT_EQ(0, probe->ModuleSerialNumber(2, &unused, &name));
+    EXPECT_EQ(17.0, unused);
+    EXPECT_EQ(IS_Status::NoRecord, probe->ModuleSerialNumber(-7, &unused, &name));
+    EXPECT_EQ(IS_Status::NegativeChannel, probe->VRange(-1, &unused, &name));
+    EXPECT_EQ(IS_Status::NegativeChannel, probe->SetVRange(-1, &unused, &name));
+}
+
+// Setup names become node names of the settings tree, whose text form does
+// not escape them: brackets and "=" would forge entries clients read.
+TEST_F(IS_InstrumentBaseTest, SetupNamesAreStoredWithoutTheTreesSyntax)
+{
+    double unused = 0.0;
+    Z_String forged = "a][rnDestination=/etc][b";
+    probe->SetChannelSetupName(1, &unused, &forged);
+    EXPECT_STREQ("a__rnDestination_/etc__b", probe->ChannelInfo(1)->SetupName().Data());
+    Z_String text;
+    for (const auto setter :
+         {&IS_InstrumentBase::SetInstrumentSetupName, &IS_InstrumentBase::SetTimebaseSetupName,
+          &IS_InstrumentBase::SetTriggerSetupName, &IS_InstrumentBase::SetTrSrcSetupName}) {
+        Z_String name = "x=[y]";
+        EXPECT_EQ(0, (probe.get()->*setter)(1, &unused, &name));
+    }
+    probe->InstrumentSetupName(0, &unused, &text);
+    EXPECT_STREQ("x__y_", text.Data());
+    EXPECT_STREQ("x__y_", probe->TrSrcInfo(1)->SetupName().Data());
+}
+
+TEST_F(IS_InstrumentBaseTest, TheDataDestination)
+{
+    double unused = 0.0;
+    const QString data = QString::fromLatin1(probe->DataDirectoryPath().Data());
+    QFile file(data + QStringLiteral("/file.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Z_String path = (data + QStringLiteral("/file.txt")).toLatin1().constData();
+    probe->SetDataDirectory(0, &unused, &path);
+    EXPECT_EQ(data, QString::fromLatin1(probe->DataDirectoryPath().Data()));
+    TakeLines();
+    Z_String relative = "runs//";
+    probe->SetDataDirectory(0, &unused, &relative);
+    EXPECT_EQ(data + QStringLiteral("/runs"), QString::fromLatin1(probe->DataDirectoryPath().Data()));
+    EXPECT_TRUE(QDir(data + QStringLiteral("/runs")).exists());
+    EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("New data destination directory")).size());
+    Z_String blocked = (data + QStringLiteral("/file.txt/below")).toLatin1().constData();
+    probe->SetDataDirectory(0, &unused, &blocked);
+    EXPECT_EQ(data + QStringLiteral("/runs"), QString::fromLatin1(probe->DataDirectoryPath().Data()));
+    EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("Creation of directory")).size());
+}
+
+TEST_F(IS_InstrumentBaseTest, TheChannelsValueSpanFollowsItsFactors)
+{
+    Recording().SetStored(QStringLiteral("<ch1>chFullScale"), 2.0);
+    Recording().SetStored(QStringLiteral("<ch1>chOffset"), 0.5);
+    probe->ChannelInfo(1)->SetAttenuation(20.0);
+    probe->ChannelInfo(1)->SetScaleOffset(1.0);
+    EXPECT_EQ(-4.0, probe->ChannelMinValue(1));
+    EXPECT_EQ(16.0, probe->ChannelMaxValue(1));
+    EXPECT_EQ(-1.0, probe->ChannelMinValue(7));
+    EXPECT_EQ(1.0, probe->ChannelMaxValue(7));
+}
+
+class IS_InstrumentVRangeTest : public IS_InstrumentBaseTest
+{
+protected:
+    // The offset reads as set only once the full scale reached `holds`.
+    void OffsetHoldsFrom(double holds)
+    {
+        Recording().SetStored(QStringLiteral("<ch1>chOffset"), 0.25);
+        auto fullScale = std::make_shared<double>(0.0);
+        Recording().SetOnWrite([this, holds, fullScale](int32_t, const QString& name, double value) {
+            if (name == QLatin1String("chFullScale")) {
+                *fullScale = value;
+            }
+            Recording().SetStored(QStringLiteral("<ch1>chOffset"), *fullScale >= holds ? 0.25 : 0.0);
+        });
+    }
+
+    void Set(double fullScale)
+    {
+        double value = fullScale;
+        Z_String text;
+        EXPECT_EQ(0, probe->SetVRange(1, &value, &text));
+    }
+};
+
+TEST_F(IS_InstrumentVRangeTest, TheFullScaleStepsUpUntilTheOffsetHolds)
+{
+    OffsetHoldsFrom(2.0);
+    Recording().SetNext([](double value) { return value < 1.0 ? 1.0 : value < 2.0 ? 2.0 : 5.0; });
+    Set(0.5);
+    EXPECT_EQ((QStringList{QStringLiteral("<ch1>chFullScale=0.5|"), QStringLiteral("<ch1>chFullScale=1|"),
+                           QStringLiteral("<ch1>chOffset=0.25|"), QStringLiteral("<ch1>chFullScale=2|"),
+                           QStringLiteral("<ch1>chOffset=0.25|")}),
+              Recording().Writes());
+}
+
+// Without a range table the next allowed value is the value asked
+// (+0.001 a pass, up to 1.8e308), and the scopes answer 0.0: the loop held
+// the server thread for good. It ends when the next value brings nothing.
+TEST_F(IS_InstrumentVRangeTest, StepsEndWhenTheNextValueBringsNothing)
+{
+    OffsetHoldsFrom(DBL_MAX);
+    Set(1.0);
+    EXPECT_EQ(1, Recording().NextCalls());
+    Recording().SetNext([](double) { return 0.0; });
+    OffsetHoldsFrom(DBL_MAX);
+    Set(1.0);
+    EXPECT_EQ(2, Recording().NextCalls());
+    Recording().SetNext([](double value) { return value + 1.0; });
+    OffsetHoldsFrom(DBL_MAX);
+    Set(1.0);
+    EXPECT_EQ(2 + IS_InstrumentBase::MaxVRangeSteps, Recording().NextCalls());
+}

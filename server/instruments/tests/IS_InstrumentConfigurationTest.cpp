@@ -1,0 +1,246 @@
+#include "DiskSpaceHold.h"
+#include "IS_InstrumentServer.h"
+#include "IS_Status.h"
+#include "ProbeInstrument.h"
+#include "RecordingSettings.h"
+#include "ServerFixture.h"
+#include "Z_Property.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+// The walk over a configuration tree, counted on settings that record each
+// write; and the shared run.
+class IS_InstrumentConfigurationTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        probe = std::make_unique<ProbeInstrument>(4);
+    }
+
+    void TearDown() override
+    {
+        probe.reset();
+        ServerFixture::TearDown();
+    }
+
+    RecordingSettings& Recording() { return *dynamic_cast<RecordingSettings*>(probe->Settings()); }
+
+    QString Configure(const char* text) { return probe->ConfigureFromText(QString::fromLatin1(text)); }
+
+    // "channels, attributes[, failed]" of an information or warning reply.
+    static QString Counts(const QString& reply)
+    {
+        static const QRegularExpression pattern(QString::fromLatin1(
+            R"re(^\[(info|warning)=\[status=(-?\d+)\]\[msg="PROBE 4242 \(\) configured: (\d+) channels, (\d+) attributes set(, (\d+) failed)? \([0-9.e+-]+ ms\)"\]\]$)re"));
+        const QRegularExpressionMatch match = pattern.match(reply);
+        if (!match.hasMatch()) {
+            return reply;
+        }
+        QString counts = QStringLiteral("%1 %2 %3,%4")
+                             .arg(match.captured(1), match.captured(2), match.captured(3), match.captured(4));
+        if (match.capturedLength(6) > 0) {
+            counts += QStringLiteral(",%1").arg(match.captured(6));
+        }
+        return counts;
+    }
+
+    std::unique_ptr<ProbeInstrument> probe;
+};
+
+TEST_F(IS_InstrumentConfigurationTest, ValuesAtTheTopAreWrittenAndWrappersIgnored)
+{
+    EXPECT_EQ(QStringLiteral("info 0 0,1"), Counts(Configure("[a=1]")));
+    EXPECT_EQ(QStringList{QStringLiteral("a=1|")}, Recording().Writes());
+    EXPECT_EQ(QStringLiteral("info 0 0,0"), Counts(Configure("[wrapper=[b=2][c=\"x\"]]")));
+    EXPECT_EQ(QStringLiteral("info 0 0,2"),
+              Counts(Configure("[modules=2][channels=4][modules=\"two\"][r=0.5]")));
+    EXPECT_EQ(
+        (QStringList{QStringLiteral("a=1|"), QStringLiteral("modules=0|two"), QStringLiteral("r=0.5|")}),
+        Recording().Writes());
+}
+
+TEST_F(IS_InstrumentConfigurationTest, AnInvalidConfigurationWritesNothing)
+{
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146819833][msg=\"Configuration invalid!\"]]"),
+              probe->Configure(static_cast<const Z_Property*>(nullptr)));
+    const Z_Property empty;
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146819833][msg=\"Configuration invalid!\"]]"),
+              probe->Configure(&empty));
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146819833][msg=\"Configuration invalid!\"]]"), Configure(""));
+    EXPECT_TRUE(Recording().Writes().isEmpty());
+}
+
+TEST_F(IS_InstrumentConfigurationTest, ChannelBlocksCountTheirNamesSetupNameAndAttributes)
+{
+    EXPECT_EQ(QStringLiteral("info 0 2,7"),
+              Counts(Configure("[instrumentSetup=[mine=[channelConfig=[channelName=\"x\"]]"
+                               "[channelConfig=[channel=2][channelName=\"left\"][channelUse=\"on\"]"
+                               "[channelSetup=[fast=[chOffset=0.1][chFullScale=2][chCoupling=\"AC\"]]]]]]")));
+    EXPECT_EQ((QStringList{QStringLiteral("<ch2>channelName=0|left"), QStringLiteral("<ch2>channelUse=0|on"),
+                           QStringLiteral("<ch2>chOffset=0.1|"), QStringLiteral("<ch2>chFullScale=2|"),
+                           QStringLiteral("<ch2>chCoupling=0|AC")}),
+              Recording().Writes());
+    EXPECT_STREQ("fast", probe->ChannelInfo(2)->SetupName().Data());
+    double unused = 0.0;
+    Z_String name;
+    probe->InstrumentSetupName(0, &unused, &name);
+    EXPECT_STREQ("mine", name.Data());
+}
+
+TEST_F(IS_InstrumentConfigurationTest, SetupsNamedByTextComeFromTheirSectionAnywhere)
+{
+    EXPECT_EQ(QStringLiteral("info 0 2,4"),
+              Counts(Configure("[channelConfig=[channel=1][chSetupName=\"slow\"]]"
+                               "[channelConfig=[channel=3][chSetupName=\"unknown\"]]"
+                               "[library=[channelSetup=[slow=[chOffset=0.2][chFullScale=1]]]]")));
+    EXPECT_EQ((QStringList{QStringLiteral("<ch1>chOffset=0.2|"), QStringLiteral("<ch1>chFullScale=1|")}),
+              Recording().Writes());
+    EXPECT_STREQ("slow", probe->ChannelInfo(1)->SetupName().Data());
+    EXPECT_STREQ("unknown", probe->ChannelInfo(3)->SetupName().Data());
+}
+
+TEST_F(IS_InstrumentConfigurationTest, TriggerSourcesByWordWithTheirPrefix)
+{
+    probe->AddTrSrcInfo(std::make_unique<IS_TrSrcInfo>(-2, true, true));
+    EXPECT_EQ(
+        QStringLiteral("info 0 0,10"),
+        Counts(Configure("[triggerConfig=[triggerSetup=[edge=[trClass=\"Edge\"]"
+                         "[trSourceConfig=[trSource=\"ext2\"][channelName=\"aux\"]"
+                         "[trSourceSetup=[s1=[trSlope=\"Neg\"][trLevel1=0.5][trCoupling=\"DC\"]]]]"
+                         "[trSourceConfig=[trSource=\"veto\"][trSourceSetup=[s2=[trThres1=0.1]]]]"
+                         "[trSourceConfig=[trSource=\"ch99999999999\"][trSourceSetup=[s3=[trSlope=\"Pos\"]]]]"
+                         "[trSourceConfig=[trSourceSetup=[s4=[trSlope=\"Pos\"]]]]"
+                         "[other=[x=1]]]]]")));
+    EXPECT_EQ((QStringList{QStringLiteral("trClass=0|Edge"), QStringLiteral("<ext2>channelName=0|aux"),
+                           QStringLiteral("<ext2>trSlope=0|Neg"), QStringLiteral("<ext2>trLevel1=0.5|"),
+                           QStringLiteral("<ext2>trCoupling=0|DC"), QStringLiteral("<veto>trThres1=0.1|"),
+                           QStringLiteral("<ch99999999999>trSlope=0|Pos")}),
+              Recording().Writes());
+    EXPECT_STREQ("s1", probe->TrSrcInfo(-2)->SetupName().Data());
+    double unused = 0.0;
+    Z_String name;
+    probe->TriggerSetupName(0, &unused, &name);
+    EXPECT_STREQ("edge", name.Data());
+}
+
+// Failed writes used to be counted among the attributes set and answered as
+// plain information, which clients neither show nor read.
+TEST_F(IS_InstrumentConfigurationTest, FailedWritesMakeAWarningWithTheirCount)
+{
+    Recording().SetStatus(QStringLiteral("bad"), IS_Status::UnknownAttribute);
+    Recording().SetStatus(QStringLiteral("<ch1>chOffset"), -5);
+    Recording().SetStatus(QStringLiteral("coerced"), 0x3FFA4E00);
+    EXPECT_EQ(QStringLiteral("warning -2146820092 1,5,2"),
+              Counts(Configure(
+                  "[bad=1][coerced=2][good=3][channelConfig=[channel=1][channelSetup=[s=[chOffset=9]]]]")));
+    EXPECT_EQ(QStringLiteral("info 0 0,1"), Counts(Configure("[coerced=2]")));
+}
+
+// The tree the server writes carries "model", "trSources" and read-only
+// values: writing it back is no failure while they hold their value.
+TEST_F(IS_InstrumentConfigurationTest, WhatTheServersOwnTreeCarriesIsNoFailure)
+{
+    for (const char* name : {"model", "trSources", "<ch1>model"}) {
+        Recording().SetStatus(QString::fromLatin1(name), IS_Status::UnknownAttribute);
+    }
+    Recording().SetStatus(QStringLiteral("serial"), IS_Status::AttributeReadOnly);
+    Recording().SetStored(QStringLiteral("serial"), 0.0, "CH0001");
+    Recording().SetStatus(QStringLiteral("count"), IS_Status::AttributeReadOnly);
+    Recording().SetStored(QStringLiteral("count"), 4.0);
+    EXPECT_EQ(QStringLiteral("info 0 0,4"),
+              Counts(Configure("[model=\"PROBE\"][trSources=6][serial=\"ch0001\"][count=4]")));
+    EXPECT_EQ(QStringLiteral("warning -2146820092 0,2,2"), Counts(Configure("[serial=\"CH0002\"][count=5]")));
+    EXPECT_EQ(QStringLiteral("warning -2146820092 1,2,1"),
+              Counts(Configure("[channelConfig=[channel=1][channelSetup=[s=[model=\"x\"]]]]")));
+}
+
+TEST_F(IS_InstrumentConfigurationTest, AConfigurationIsTheNewReference)
+{
+    int32_t seen = 0;
+    probe->ConfigurationChanged(seen);
+    EXPECT_TRUE(probe->Settings()->IsChangedSinceMark());
+    Configure("[a=1]");
+    EXPECT_FALSE(probe->Settings()->IsChangedSinceMark());
+    EXPECT_TRUE(probe->UpdatesEnabled());
+    EXPECT_THROW(Configure("[broken"), Z_Exception);
+    EXPECT_TRUE(probe->Mutex().try_lock());
+    probe->Mutex().unlock();
+}
+
+TEST_F(IS_InstrumentConfigurationTest, AnInputEntryIsWrittenFirst)
+{
+    const std::unique_ptr<Z_Property> tree =
+        Z_Property::FromText("[a=1][combineConfig=[input=\"Ch1\"][b=2]]");
+    EXPECT_EQ(QStringLiteral("info 0 0,3"), Counts(probe->ConfigureFromProperty(*tree)));
+    EXPECT_EQ((QStringList{QStringLiteral("input=0|Ch1"), QStringLiteral("a=1|"),
+                           QStringLiteral("input=0|Ch1"), QStringLiteral("b=2|")}),
+              Recording().Writes());
+}
+
+class IS_InstrumentRunTest : public IS_InstrumentConfigurationTest
+{
+};
+
+TEST_F(IS_InstrumentRunTest, ModesOutsideOneToFiveAreRefused)
+{
+    for (const int32_t mode : {0, 6, -1}) {
+        EXPECT_EQ(QStringLiteral("[error=[status=-2146819830][msg=\"Unsupported mode '%1'\"]]").arg(mode),
+                  probe->Run(mode));
+    }
+    EXPECT_TRUE(probe->Recorded().calls.isEmpty());
+}
+
+TEST_F(IS_InstrumentRunTest, LiveModesRunOnTheLiveMachine)
+{
+    for (const int32_t mode : {1, 2, 3}) {
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run %1\"]]").arg(mode), probe->Run(mode));
+    }
+    EXPECT_EQ((QStringList{QStringLiteral("Activate 0"), QStringLiteral("Activate 0"),
+                           QStringLiteral("Activate 0")}),
+              probe->Recorded().calls);
+    EXPECT_TRUE(probe->Machine().RunDirectory().isEmpty());
+    const QString refused = probe->Reply("error", -1, QStringLiteral("no machine"));
+    probe->Scripted().reply = refused;
+    EXPECT_EQ(refused, probe->Run(2));
+}
+
+TEST_F(IS_InstrumentRunTest, SingleShotsClearTheReservationsAndGetTheirFolder)
+{
+    const DiskSpaceHold disk(uint64_t{20000});
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    server.CheckDiskSpace(QStringLiteral("/data"), 5000);
+    double unused = 0.0;
+    Z_String experiment = "exp1";
+    probe->SetRunName(0, &unused, &experiment);
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run 5\"]]"), probe->Run(5));
+    const QString data = QString::fromLatin1(probe->DataDirectoryPath().Data());
+    EXPECT_EQ(data + QStringLiteral("/exp1"), probe->Machine().RunDirectory());
+    EXPECT_TRUE(QDir(data + QStringLiteral("/exp1")).exists());
+    EXPECT_EQ(19000, server.CheckDiskSpace(QStringLiteral("/data"), 1000));
+    EXPECT_EQ(QStringList{QStringLiteral("Activate 1")}, probe->Recorded().calls);
+}
+
+// The experiment name is a client's text: it names one folder inside the
+// destination, never a path out of it.
+TEST_F(IS_InstrumentRunTest, TheExperimentNameNamesOneFolderOfTheDestination)
+{
+    const QString data = QString::fromLatin1(probe->DataDirectoryPath().Data());
+    struct Case
+    {
+        const char* name;
+        const char* folder;
+    };
+    for (const Case& item :
+         {Case{"../../escape", ".._.._escape"}, Case{"..", "_"}, Case{".", "_"}, Case{"a\\b/c", "a_b_c"}}) {
+        double unused = 0.0;
+        Z_String experiment = item.name;
+        probe->SetRunName(0, &unused, &experiment);
+        probe->Run(4);
+        EXPECT_EQ(data + QLatin1Char('/') + QLatin1String(item.folder), probe->Machine().RunDirectory())
+            << item.name;
+    }
+    EXPECT_FALSE(QDir(data + QStringLiteral("/../../escape")).exists());
+}

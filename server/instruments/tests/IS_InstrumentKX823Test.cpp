@@ -1,0 +1,58 @@
+#include "DriverInstrumentFixture.h"
+#include "IS_InstrumentSettingsBase.h"
+#include "ScriptedInstrument.h"
+#include "Z_Property.h"
+
+#include <QRegularExpression>
+
+// A simulated KX823 configured with the settings tree it wrote: the
+// server's own configuration text applies clean, a changed value takes,
+// an unknown name is the one failure.
+class IS_InstrumentKX823Test : public DriverInstrumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DriverInstrumentFixture::SetUp();
+        kx823 = Open("KX823");
+        ASSERT_NE(nullptr, kx823);
+    }
+
+    ScriptedInstrument* kx823 = nullptr;
+};
+
+TEST_F(IS_InstrumentKX823Test, ItsOwnTreeConfiguresBackClean)
+{
+    const QString tree = kx823->SettingsText();
+    const QString reply = kx823->ConfigureFromText(tree);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0][msg=\"KX823 "))) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(QStringLiteral("configured: 4 channels, "))) << reply.toStdString();
+    EXPECT_FALSE(reply.contains(QStringLiteral("failed"))) << reply.toStdString();
+}
+
+TEST_F(IS_InstrumentKX823Test, AChangedOffsetTakesAndAnUnknownNameIsTheOneFailure)
+{
+    QString tree = kx823->SettingsText();
+    const qsizetype first = tree.indexOf(QStringLiteral("[chOffset=0.]"));
+    ASSERT_LE(0, first);
+    tree.replace(first, 13, QStringLiteral("[chOffset=0.25]"));
+    EXPECT_TRUE(kx823->ConfigureFromText(tree).startsWith(QStringLiteral("[info=[status=0]")));
+    EXPECT_EQ(0.25, kx823->AttributeDouble("chOffset", 4));
+    EXPECT_EQ(0.0, kx823->AttributeDouble("chOffset", 3));
+    tree.replace(QStringLiteral("[banks=1]"), QStringLiteral("[banks=1][noSuchAttribute=3]"));
+    const QString reply = kx823->ConfigureFromText(tree);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[warning=[status=-2146820092]"))) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(QRegularExpression(QStringLiteral("attributes set, 1 failed \\("))))
+        << reply.toStdString();
+}
+
+TEST_F(IS_InstrumentKX823Test, AQuotedNumberConfiguresItsValueAndAWordIsRefused)
+{
+    EXPECT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=\"2000\"][trDelay=\"1e-6\"]"))
+                    .startsWith(QStringLiteral("[info=")));
+    EXPECT_EQ(2000, kx823->AttributeLong("samples", 0));
+    EXPECT_EQ(1e-6, kx823->AttributeDouble("trDelay", 0));
+    const QString reply = kx823->ConfigureFromText(QStringLiteral("[samples=\"many\"]"));
+    EXPECT_TRUE(reply.contains(QStringLiteral("1 failed"))) << reply.toStdString();
+    EXPECT_EQ(2000, kx823->AttributeLong("samples", 0));
+}

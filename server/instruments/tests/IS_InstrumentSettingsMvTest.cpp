@@ -1,0 +1,346 @@
+#include "DriverInstrumentFixture.h"
+#include "IS_AttributeMv.h"
+#include "IS_GetInstrumentInfoValue.h"
+#include "IS_InstrumentSettingsMv.h"
+#include "IS_Status.h"
+#include "MvAttributes.h"
+#include "MvStatusCodes.h"
+#include "ScriptedInstrument.h"
+#include "Z_Property.h"
+
+#include <cfloat>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+MvAttrDescStruct Descriptor(const char* name, int32_t type, int32_t visibility = MvAttrVisibilityPublic)
+{
+    MvAttrDescStruct descriptor{};
+    descriptor.name = name;
+    descriptor.type = type;
+    descriptor.access = MvAttrAccessReadWrite;
+    descriptor.category = MvAttrCategoryChannel;
+    descriptor.visibility = visibility;
+    return descriptor;
+}
+
+// A handle the driver does not know: no descriptors, no tables.
+constexpr uint32_t UnknownHandle = 0x7FFFFFF0u;
+
+} // namespace
+
+class IS_InstrumentSettingsMvTest : public DriverInstrumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DriverInstrumentFixture::SetUp();
+        kx823 = Open("KX823");
+        ASSERT_NE(nullptr, kx823);
+        settings = kx823->Settings();
+    }
+
+    int32_t Write(const char* name, double value, const char* text = "")
+    {
+        double number = value;
+        Z_String given = text;
+        return settings->SetValueByName(kx823, kx823->Handle(), name, &number, &given);
+    }
+
+    ScriptedInstrument* kx823 = nullptr;
+    IS_InstrumentSettingsBase* settings = nullptr;
+};
+
+TEST(IS_InstrumentSettingsMvNamesTest, HiddenNamesByCaseRuleAndBeginning)
+{
+    struct Case
+    {
+        const char* name;
+        bool hidden;
+    };
+    for (const Case& item :
+         {Case{"SERIALNB", true}, Case{"SeRiAlNb", true}, Case{"fpgapath", true}, Case{"temperature", true},
+          Case{"TEMPERATURE 1", true}, Case{"Temperatures", true}, Case{"ChannelCount", true},
+          Case{"channelcount", false}, Case{"trLevel1", true}, Case{"TRLEVEL1", false},
+          Case{"ZKBUS_0_SLOTNB", true}, Case{"zkbus_0", false}, Case{"calProgress", true},
+          Case{"Calibrate", false}, Case{"CorrectionX", true}, Case{"correction", false},
+          Case{"chOffset", false}, Case{"SERIALNBSTR", false}}) {
+        EXPECT_EQ(item.hidden, IS_InstrumentSettingsMv::IsHiddenName(item.name)) << item.name;
+    }
+}
+
+TEST_F(IS_InstrumentSettingsMvTest, DescriptorsAreStrippedOfTheirWordAndTheFirstOfANameWins)
+{
+    IS_InstrumentSettingsMv own(UnknownHandle);
+    QStringList names;
+    EXPECT_EQ(0, own.AttributeNames(names));
+    own.AddDriverAttribute(Descriptor("<mod>chOffset", MvAttrTypeDouble));
+    own.AddDriverAttribute(Descriptor("<other>chOffset", MvAttrTypeLong));
+    own.AddDriverAttribute(Descriptor("private", MvAttrTypeLong, MvAttrVisibilityPrivate));
+    own.AddDriverAttribute(Descriptor("sourcePattern", MvAttrTypeLong));
+    own.AddDriverAttribute(Descriptor("validatePattern", MvAttrTypeLong));
+    own.AddDriverAttribute(Descriptor("SERIALNB", MvAttrTypeLong));
+    EXPECT_EQ(1, own.AttributeNames(names));
+    EXPECT_EQ(QStringList{QStringLiteral("chOffset")}, names);
+    const auto* offset = dynamic_cast<IS_AttributeMv*>(own.FindAttribute("chOffset"));
+    ASSERT_NE(nullptr, offset);
+    EXPECT_EQ(IS_AttributeMv::Real, offset->ValueTypeOf());
+    EXPECT_EQ(nullptr, own.FindAttribute("private"));
+    EXPECT_EQ(nullptr, own.FindAttribute("sourcePattern"));
+    ASSERT_NE(nullptr, own.FindAttribute("SERIALNB"));
+    EXPECT_TRUE(own.FindAttribute("SERIALNB")->IsHidden());
+}
+
+TEST_F(IS_InstrumentSettingsMvTest, ClientsSeeNoHiddenNameButHiddenAttributesAnswer)
+{
+    QStringList names;
+    const int32_t count = kx823->AttributeNames(names);
+    EXPECT_EQ(names.size(), count);
+    for (const QString& name : names) {
+        EXPECT_FALSE(IS_InstrumentSettingsMv::IsHiddenName(name.toLatin1().constData()))
+            << name.toStdString();
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("chFullScale")));
+    EXPECT_FALSE(names.contains(QStringLiteral("sourcePattern")));
+    EXPECT_FALSE(names.contains(QStringLiteral("SERIALNB")));
+    EXPECT_EQ(QStringLiteral("chConnectorName"), names.first());
+    EXPECT_NE(QStringLiteral("n/a"), kx823->AttributeValueText("SERIALNB"));
+    EXPECT_NE(QStringLiteral("error"), kx823->AttributeValueText("SERIALNB"));
+}
+
+TEST_F(IS_InstrumentSettingsMvTest, StringFormIntegersAreReadWrittenAndDescribedAsText)
+{
+    const auto* coupling = dynamic_cast<IS_AttributeMv*>(settings->FindAttribute("chCoupling"));
+    ASSERT_NE(nullptr, coupling);
+    EXPECT_EQ(IS_AttributeMv::Text, coupling->ValueTypeOf());
+    EXPECT_EQ(QStringLiteral("DC"), kx823->AttributeValueText("<ch2>chCoupling"));
+    EXPECT_EQ(0, Write("<ch2>chCoupling", 0.0, "AC"));
+    EXPECT_EQ(QStringLiteral("AC"), kx823->AttributeValueText("<ch2>chCoupling"));
+    EXPECT_EQ(QStringLiteral("DC"), kx823->AttributeValueText("<ch1>chCoupling"));
+    EXPECT_TRUE(
+        kx823->AttributeRangeText("<ch2>chCoupling").contains(QStringLiteral("[attrType=\"string\"]")));
+}
+
+TEST_F(IS_InstrumentSettingsMvTest, IntegerWritesTruncateAndRefuseWhatIsNoThirtyTwoBitNumber)
+{
+    EXPECT_EQ(0, Write("segments", 2.9));
+    EXPECT_EQ(2, kx823->AttributeLong("segments", 0));
+    EXPECT_EQ(0, Write("segments", 0.0, "3"));
+    EXPECT_EQ(3, kx823->AttributeLong("segments", 0));
+    for (const double bad : {5e9, -5e9, std::nan("")}) {
+        EXPECT_EQ(IS_Status::PropertyNotWritable, Write("segments", bad)) << bad;
+    }
+    for (const char* bad : {"abc", "nan", "4 segments"}) {
+        EXPECT_EQ(IS_Status::PropertyNotWritable, Write("segments", 0.0, bad)) << bad;
+    }
+    EXPECT_EQ(3, kx823->AttributeLong("segments", 0));
+    EXPECT_EQ(IS_Status::PropertyNotWritable, Write("<ch1>chOffset", 0.0, "0.1V"));
+    EXPECT_EQ(0, Write("<ch1>chOffset", 0.0, "0.5"));
+    EXPECT_EQ(0.5, kx823->AttributeDouble("chOffset", 1));
+}
+
+TEST_F(IS_InstrumentSettingsMvTest, ModuleLevelAttributesReadTheModuleAndAnswerNaForSources)
+{
+    const QString module = kx823->ChannelAttributeValueText("samplingFreq", 0);
+    EXPECT_EQ(module, kx823->ChannelAttributeValueText("samplingFreq", 3));
+    EXPECT_EQ(QStringLiteral("n/a"), kx823->ChannelAttributeValueText("samplingFreq", -1));
+    EXPECT_EQ(QStringLiteral("Edge"), kx823->ChannelAttributeValueText("trClass", -1));
+    EXPECT_EQ(0, Write("<ch2>samples", 2000.0));
+    EXPECT_EQ(2000, kx823->AttributeLong("samples", 0));
+}
+
+TEST_F(IS_InstrumentSettingsMvTest, EachTableTypeGivesItsRangeDescriptor)
+{
+    Z_Property coerced(Z_String("attrRange"));
+    EXPECT_EQ(0, settings->GetRangeByName(kx823, kx823->Handle(), "<ch1>chFullScale", &coerced));
+    EXPECT_STREQ("discrete", coerced.ValueAsString("", "rangeType", -1).Data());
+    EXPECT_STREQ("5.000000000000000e-02", coerced.ValueAsString("", "1", -1).Data());
+    EXPECT_EQ(7, coerced.ValueAsInteger(0, "count", -1));
+
+    Z_Property discrete(Z_String("attrRange"));
+    EXPECT_EQ(0, settings->GetRangeByName(kx823, kx823->Handle(), "<ch1>chCoupling", &discrete));
+    EXPECT_STREQ("discrete", discrete.ValueAsString("", "rangeType", -1).Data());
+    EXPECT_STREQ("DC", discrete.ValueAsString("", "1", -1).Data());
+
+    Z_Property ranged(Z_String("attrRange"));
+    EXPECT_EQ(0, settings->GetRangeByName(kx823, kx823->Handle(), "<ch1>chOffset", &ranged));
+    EXPECT_STREQ("ranges", ranged.ValueAsString("", "rangeType", -1).Data());
+    EXPECT_EQ(-5.0, ranged.ValueAsReal(0.0, "1.min", -1));
+    EXPECT_EQ(5.0, ranged.ValueAsReal(0.0, "1.max", -1));
+
+    Z_Property none(Z_String("attrRange"));
+    EXPECT_EQ(IS_Status::NoRangeTable,
+              settings->GetRangeByName(kx823, kx823->Handle(), "simTrigRate", &none));
+    EXPECT_STREQ("noRange", none.ValueAsString("", "rangeType", -1).Data());
+    Z_Property readOnly(Z_String("attrRange"));
+    EXPECT_EQ(IS_Status::AttributeReadOnly,
+              settings->GetRangeByName(kx823, kx823->Handle(), "<ch1>chType", &readOnly));
+    EXPECT_STREQ("readOnly", readOnly.ValueAsString("", "rangeType", -1).Data());
+    EXPECT_STREQ("string", readOnly.ValueAsString("", "attrType", -1).Data());
+}
+
+TEST_F(IS_InstrumentSettingsMvTest, NextAndAllowedValuesFollowTheDriversTables)
+{
+    EXPECT_EQ(2.0, settings->NextAllowedValue(kx823, 1, "chFullScale", 1.5));
+    EXPECT_EQ(5.0, settings->NextAllowedValue(kx823, 1, "chFullScale", 5.0));
+    EXPECT_EQ(DBL_MAX, settings->NextAllowedValue(kx823, 1, "chFullScale", 6.0));
+    EXPECT_TRUE(settings->IsAllowedValue(kx823, 1, "chFullScale", 2.0));
+    EXPECT_TRUE(settings->IsAllowedValue(kx823, 1, "chFullScale", 2.5));
+    EXPECT_EQ(1.0, settings->NextAllowedValue(kx823, 1, "chOffset", 1.0));
+    EXPECT_EQ(101.0, settings->NextAllowedValue(kx823, 0, "samples", 100.0));
+    EXPECT_EQ(DBL_MAX, settings->NextAllowedValue(kx823, 1, "chOffset", 6.0));
+    EXPECT_TRUE(settings->IsAllowedValue(kx823, 1, "chOffset", -5.0));
+    EXPECT_FALSE(settings->IsAllowedValue(kx823, 1, "chOffset", 5.5));
+    EXPECT_EQ(0.75, settings->NextAllowedValue(kx823, 1, "simTrigRate", 0.75));
+    EXPECT_TRUE(settings->IsAllowedValue(kx823, 1, "simTrigRate", 0.75));
+}
+
+// The driver answers some information items with texts longer than the
+// 32-bit storage the reads used to hand it ("VERSIONUSERDRIVER" takes 13
+// bytes): AddressSanitizer reports the overrun without the 256-byte buffer.
+TEST_F(IS_InstrumentSettingsMvTest, InformationItemsAreReadIntoRoomForTheLongestAnswer)
+{
+    double value = -1.0;
+    Z_String text = "left";
+    EXPECT_EQ(0, settings->GetValueByName(kx823, kx823->Handle(), "<info>VERSIONUSERDRIVER", &value, &text));
+    EXPECT_TRUE(text.IsEmpty());
+    int32_t word = 0;
+    std::memcpy(&word, "4, 1", sizeof(word));
+    EXPECT_EQ(word, value);
+    EXPECT_EQ(0,
+              settings->GetValueByName(kx823, kx823->Handle(), "<0>NbrModulesInInstrument", &value, &text));
+    EXPECT_EQ(1.0, value);
+    EXPECT_EQ(IS_Status::NotSoftwareAttribute,
+              settings->GetSoftwareValueByName(kx823, kx823->Handle(), "<info>NbrModulesInInstrument", &value,
+                                               &text));
+    Z_String item = "SERIALNBSTR";
+    EXPECT_EQ(0, IS_GetInstrumentInfoValue(kx823->Handle(), 0, &value, &item));
+    EXPECT_TRUE(item.IsEmpty());
+    std::memcpy(&word, "CH00", sizeof(word));
+    EXPECT_EQ(word, value);
+}
+
+TEST_F(IS_InstrumentSettingsMvTest, TheTreeLayoutOfTheKX823)
+{
+    Z_Property top(Z_String("top"));
+    settings->AppendSettings(top, kx823);
+    const Z_Property* setup = top.Children()->Children();
+    ASSERT_NE(nullptr, setup);
+    std::vector<std::string> entries;
+    for (const Z_Property* entry = setup->Children(); entry != nullptr; entry = entry->Next()) {
+        entries.emplace_back(entry->Name().Data());
+    }
+    const std::vector<std::string> expected = {"banks",
+                                               "ctrlIOTrOutLevel",
+                                               "ctrlIOTrOutResync",
+                                               "ctrlIOPxiRef10MHz",
+                                               "ctrlIOPxiStar",
+                                               "ctrlIOBSignal",
+                                               "ctrlIOASignal",
+                                               "modeOption",
+                                               "mode",
+                                               "CALPATH",
+                                               "combineConfig",
+                                               "channels",
+                                               "modules",
+                                               "model",
+                                               "channelConfig",
+                                               "channelConfig",
+                                               "channelConfig",
+                                               "channelConfig",
+                                               "timebaseConfig",
+                                               "triggerConfig"};
+    EXPECT_EQ(expected, entries);
+    EXPECT_EQ(4, setup->ValueAsInteger(0, "channelConfig.channel", -1));
+    EXPECT_EQ(6, setup->ValueAsInteger(0, "trSources", -1));
+    const Z_Property* trigger = setup->MetaChild("triggerConfig.triggerSetup", -1);
+    ASSERT_NE(nullptr, trigger);
+    std::vector<std::string> sources;
+    for (const Z_Property* node = trigger->Children(); node != nullptr; node = node->Next()) {
+        const Z_String* word =
+            node->Children() != nullptr ? node->Children()->StringChild("trSource", 0) : nullptr;
+        if (word != nullptr) {
+            sources.emplace_back(word->Data());
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"ext2", "ext1", "ch4", "ch3", "ch2", "ch1"}), sources);
+}
+
+// Names are generated in writing order with consecutive numbers of the
+// process-wide count while the settings changed since the last mark.
+TEST_F(IS_InstrumentSettingsMvTest, SetupNamesAreGeneratedInWritingOrderWhileChanged)
+{
+    Z_Property top(Z_String("top"));
+    settings->AppendSettings(top, kx823);
+    std::vector<std::string> names;
+    std::vector<int> numbers;
+    const std::function<void(const Z_Property*)> visit = [&](const Z_Property* node) {
+        for (; node != nullptr; node = node->Next()) {
+            const std::string name = node->Name().Data();
+            const size_t space = name.find(' ');
+            if (node->Type() == Z_Property::Z_PropertyType::Meta && space != std::string::npos) {
+                names.push_back(name.substr(0, space));
+                numbers.push_back(std::stoi(name.substr(space + 1)));
+            }
+            if (node->Type() == Z_Property::Z_PropertyType::Meta) {
+                visit(node->Children());
+            }
+        }
+    };
+    visit(top.Children());
+    const std::vector<std::string> kinds = {
+        "instrumentSetup", "channelSetup",  "channelSetup",  "channelSetup",  "channelSetup",
+        "timebaseSetup",   "triggerSetup",  "trSourceSetup", "trSourceSetup", "trSourceSetup",
+        "trSourceSetup",   "trSourceSetup", "trSourceSetup"};
+    EXPECT_EQ(kinds, names);
+    ASSERT_EQ(kinds.size(), numbers.size());
+    for (size_t index = 1; index < numbers.size(); ++index) {
+        EXPECT_EQ(numbers[index - 1] + 1, numbers[index]);
+    }
+    settings->MarkUnchanged();
+    Z_Property again(Z_String("top"));
+    settings->AppendSettings(again, kx823);
+    EXPECT_STREQ("n/a", again.Children()->Children()->Name().Data());
+}
+
+// A time-to-digital converter (class 3): no analog items in its channel
+// setups, the common and veto sources first, and the pair "trActivated",
+// "trThres1" for its channel sources.
+TEST_F(IS_InstrumentSettingsMvTest, TheTreeOfATimeToDigitalConverter)
+{
+    ScriptedInstrument* jr596 = Open("JR596", 3);
+    ASSERT_NE(nullptr, jr596);
+    const QString text = jr596->SettingsText();
+    for (const char* analog : {"[chOffset=", "[chFullScale=", "[chCoupling=", "[trLevel1=", "[trThres2="}) {
+        EXPECT_FALSE(text.contains(QString::fromLatin1(analog))) << analog;
+    }
+    const std::unique_ptr<Z_Property> tree = Z_Property::FromText(text.toLatin1().constData());
+    ASSERT_NE(nullptr, tree);
+    const Z_Property* trigger = tree->MetaChild("triggerConfig.triggerSetup", -1);
+    ASSERT_NE(nullptr, trigger);
+    std::vector<std::string> sources;
+    for (const Z_Property* node = trigger->Children(); node != nullptr; node = node->Next()) {
+        const Z_String* word =
+            node->Children() != nullptr ? node->Children()->StringChild("trSource", 0) : nullptr;
+        if (word == nullptr) {
+            continue;
+        }
+        sources.emplace_back(word->Data());
+        if (word->Data()[0] == 'c' && word->Data()[1] == 'h') {
+            const Z_Property* setup = node->MetaChild("trSourceSetup", 1);
+            ASSERT_NE(nullptr, setup);
+            EXPECT_STREQ("trActivated", setup->Children()->Name().Data());
+            EXPECT_STREQ("trThres1", setup->Children()->Next()->Name().Data());
+        }
+    }
+    const int32_t channels = jr596->Identity().NbrChannels();
+    ASSERT_EQ(static_cast<size_t>(channels) + 2, sources.size());
+    EXPECT_EQ("common", sources[0]);
+    EXPECT_EQ("veto", sources[1]);
+    EXPECT_EQ("ch" + std::to_string(channels), sources[2]);
+    EXPECT_EQ(channels + 2, trigger->ValueAsInteger(0, "trSources", 1));
+    const QString reply = jr596->ConfigureFromText(text);
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+}
