@@ -314,6 +314,29 @@ TEST(TRcBoardKX858, EepromTableRefusedUnderTheSafetyLock)
     EXPECT_EQ(writes, rig.sim->writes);
 }
 
+// A converter's table counts as written only when every controller took
+// it: after a failed write the next preparation writes it again.
+TEST(TRcBoardKX858, LookUpTableMarkedWrittenOnlyAfterGoodWrites)
+{
+    TestKX858BoardRig rig("KX858", [](TRcDesc& desc) {
+        TestRcDescField(desc, "addEEPROM", 1);
+        TestRcDescField(desc, "dmxType", 1);
+    });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_GT(rig.board->GetTRcDesc().GetDemuxType(), 0);
+    std::vector<int32_t> table(1024, 5);
+    ASSERT_EQ(VI_SUCCESS, rig.board->WriteLookUpTable(0, 0.0, 1, 1024, table.data()).GetCode());
+    TRcTOR866LookUpTable* cached = rig.board->GetSpiEeprom()->GetTor866LookUp(0);
+    ASSERT_NE(nullptr, cached);
+    ASSERT_FALSE(cached->GetLoaded());
+    rig.sim->Close();
+    rig.LoadFull();
+    EXPECT_FALSE(cached->GetLoaded()) << "the write failed on a closed module";
+    ASSERT_LE(rig.sim->Open().GetSeverity(), 1);
+    ASSERT_LE(rig.LoadFull().GetSeverity(), 1);
+    EXPECT_TRUE(cached->GetLoaded());
+}
+
 // The logic-device access tests its array, then its direction.
 TEST(TRcBoardKX858, LogicDeviceArguments)
 {
