@@ -220,9 +220,9 @@ DDrStatus TRcBoardKX858::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
         } else {
             m_measures = std::make_unique<TRcCalibratorMeasuresShort>(this, m_desc, 1);
         }
+        // Each board reads the key from its own ini file; absent, it is 0.
         int32_t noSampEff = 0;
-        m_noSampEff = GetIniFile().GetValueAsLong(NoSampEffKey, noSampEff) && noSampEff != 0;
-        if (m_noSampEff) {
+        if (GetIniFile().GetValueAsLong(NoSampEffKey, noSampEff) && noSampEff != 0) {
             m_calDesc.DisableSamplEffCal();
         }
         const int32_t banks = extMem ? m_desc.GetNbrPossibleDDrBanks() : 0;

@@ -156,5 +156,4 @@ private:
     std::unique_ptr<TRcTriggerCntrlA> m_trigger;
     std::unique_ptr<TRcBoardReadPCI> m_reader;
     TRcCalTemperatureCache m_temperature;
-    bool m_noSampEff = false;
 };

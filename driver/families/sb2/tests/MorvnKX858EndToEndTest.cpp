@@ -10,6 +10,7 @@
 #include <optional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -158,6 +159,33 @@ TEST_F(MorvnKX858EndToEnd, LookUpTableArgumentsAndTheCacheTarget)
     EXPECT_EQ(VI_ERROR_PARAMETER5, MorvnD1_writeLookUpTable(handle, 0, 0.0, 1, 1023, table.data()));
     EXPECT_EQ(VI_ERROR_PARAMETER2, MorvnD1_writeLookUpTable(handle, -1, 0.0, 1, 1024, table.data()));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_writeLookUpTable(handle, 0, 0.0, 1, 1024, table.data()));
+}
+
+// Without a trigger of its own the acquisition ends when another thread
+// forces one; a stop from another thread ends the next one.
+TEST_F(MorvnKX858EndToEnd, ForceAndStopFromASecondThread)
+{
+    const ViSession handle = Open("PCI::KX858");
+    ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(handle, 0, "simTrigRate", 0.0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, MorvnD1_waitForEndOfAcquisition(handle, 10));
+    ViStatus forced = VI_ERROR_PARAMETER1;
+    std::thread forcing([handle, &forced] { forced = MorvnD1_forceTrig(handle); });
+    forcing.join();
+    EXPECT_EQ(VI_SUCCESS, forced);
+    ViBoolean done = VI_FALSE;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+    EXPECT_EQ(VI_TRUE, done);
+
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ViStatus stopped = VI_ERROR_PARAMETER1;
+    std::thread stopping([handle, &stopped] { stopped = MorvnD1_stopAcquisition(handle); });
+    stopping.join();
+    EXPECT_EQ(VI_SUCCESS, stopped);
+    done = VI_FALSE;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+    EXPECT_EQ(VI_TRUE, done);
 }
 
 // Three modules on the simulated bus become one instrument that acquires

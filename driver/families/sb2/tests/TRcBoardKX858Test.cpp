@@ -262,6 +262,26 @@ TEST(TRcBoardKX858, AutomaticCalibrationCachesTheTemperature)
     TRcCalTemperatureCache::SetMonotonicClock(previous);
 }
 
+// The sampling-efficiency switch of the ini file holds for its own board:
+// a later board without the key keeps the description's calibration.
+TEST(TRcBoardKX858, NoSampEffKeyHoldsPerBoard)
+{
+    bool skippedBefore = false;
+    {
+        TestKX858BoardRig plain;
+        ASSERT_LE(plain.created.GetSeverity(), 1);
+        skippedBefore = plain.board->GetCalDesc().GetSkipSampEffCal();
+    }
+    {
+        TestKX858BoardRig switched("KX858", {}, 0, "TRCCALKX858_NO_SAMPEFF=1\n");
+        ASSERT_LE(switched.created.GetSeverity(), 1);
+        EXPECT_TRUE(switched.board->GetCalDesc().GetSkipSampEffCal());
+    }
+    TestKX858BoardRig later;
+    ASSERT_LE(later.created.GetSeverity(), 1);
+    EXPECT_EQ(skippedBefore, later.board->GetCalDesc().GetSkipSampEffCal());
+}
+
 // The look-up table write tests its arguments in order; the cache target
 // takes a table without touching the EEPROM.
 TEST(TRcBoardKX858, LookUpTableArguments)
