@@ -228,6 +228,32 @@ TEST(TRcBoardKX858, WithoutCalibratorCalibrationAndTestsAreNotSupported)
                   .GetCode());
 }
 
+// Calibration by type on a board with its calibrator: the current
+// frequency and the load from the EEPROM are not supported and run nothing,
+// types from 8 on do nothing at all; none counts as done.
+TEST(TRcBoardKX858, CalibrationTypesThatRunNothing)
+{
+    TestKX858BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_NE(nullptr, rig.board->GetCalibrator());
+    const struct
+    {
+        int32_t type;
+        int32_t expected;
+    } cases[] = {{3, MORVANE_ERROR_NOT_SUPPORTED},
+                 {7, MORVANE_ERROR_NOT_SUPPORTED},
+                 {8, VI_SUCCESS},
+                 {12, VI_SUCCESS}};
+    for (const auto& c : cases) {
+        bool done = true;
+        EXPECT_EQ(
+            c.expected,
+            rig.board->Calibrate_Child(TRcCalFlags(c.type, 0, 0, nullptr), rig.conf.get(), done).GetCode())
+            << c.type;
+        EXPECT_FALSE(done) << c.type;
+    }
+}
+
 int64_t s_seconds = 0;
 
 int64_t TestSeconds()
