@@ -17,6 +17,7 @@
 #include "TRcTOR866LookUpTable.h"
 #include "TestKX858BoardRig.h"
 #include "TestRcDescField.h"
+#include "TestSafetyKey.h"
 
 #include <cstdint>
 #include <string>
@@ -381,6 +382,29 @@ TEST(TRcBoardKX858, LookUpTableMarkedWrittenOnlyAfterGoodWrites)
     ASSERT_LE(rig.sim->Open().GetSeverity(), 1);
     ASSERT_LE(rig.LoadFull().GetSeverity(), 1);
     EXPECT_TRUE(cached->GetLoaded());
+}
+
+// With the safety lock released a table goes into the module's SPI EEPROM
+// and reads back through the logic device, after the board reloaded it.
+TEST(TRcBoardKX858, EepromTableWrittenWithTheLockReleasedReadsBack)
+{
+    TestKX858BoardRig rig("KX858", [](TRcDesc& desc) { TestRcDescField(desc, "addEEPROM", 1); });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    rig.sim->spiEeprom =
+        std::make_unique<pcimodel::SerialEepromSpi>(pcimodel::SerialEepromSpi::ModuleRegisterLines(0));
+    std::vector<int32_t> table(1024);
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i] = static_cast<int32_t>((i * 37) & 0xFFFF);
+    }
+    {
+        const TestSafetyKey key;
+        ASSERT_EQ(VI_SUCCESS, rig.board->WriteLookUpTable(2, 0.0, 0, 1024, table.data()).GetCode());
+    }
+    DDrLogicDevId id;
+    ASSERT_EQ(VI_SUCCESS, id.ExtractDeviceType("EEPROM2DEV1LOOKUP2").GetCode());
+    std::vector<int32_t> read(1024, -1);
+    ASSERT_EQ(VI_SUCCESS, rig.board->LogicDeviceIO(id, 0, 1024, read.data(), 0, 0, false).GetCode());
+    EXPECT_EQ(table, read);
 }
 
 // The logic-device access tests its array, then its direction.
