@@ -2,7 +2,9 @@
  * library MvDrv4, configures channel 1 and an edge trigger on it, acquires
  * one waveform, reads it in volts, measures it with the standard
  * measurements of MvMeasStd and writes time and volts to a text file (the
- * first argument, else "mv_example_acquire.txt" in the current folder).
+ * first argument, else "mv_example_acquire.txt" in the current folder). A
+ * second argument names another simulated module to open, such as
+ * "PCI::KX858".
  * Plain C99 on the public headers and the two shared libraries only; no
  * hardware is needed. */
 #include "MvDrvD1Acquisition.h"
@@ -16,7 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#define RESOURCE "PCI::KX823"
+#define DEFAULT_RESOURCE "PCI::KX823"
 #define SIMULATION_OPTIONS "simulate=1,CalSim=1,Cal=0,NoSleep=1"
 #define CHANNEL 1
 #define FULL_SCALE_VOLTS 1.0
@@ -55,9 +57,9 @@ static int MeasFailed(ViStatus status, const char* call)
 
 /* Without the kernel module the search for physical modules reports that it
  * found no access; the simulated module opens all the same. */
-static ViStatus Open(ViSession* handle)
+static ViStatus Open(const char* resource, ViSession* handle)
 {
-    const ViStatus status = Morvn_InitWithOptions(RESOURCE, VI_FALSE, VI_FALSE, SIMULATION_OPTIONS, handle);
+    const ViStatus status = Morvn_InitWithOptions(resource, VI_FALSE, VI_FALSE, SIMULATION_OPTIONS, handle);
     return status == MORVANE_ERROR_NO_ACCESS && *handle != 0 ? VI_SUCCESS : status;
 }
 
@@ -221,11 +223,12 @@ static void PrintSummary(ViSession handle, const MvDataDescriptor* descriptor, V
 int main(int argc, char** argv)
 {
     const char* path = argc > 1 ? argv[1] : "mv_example_acquire.txt";
+    const char* resource = argc > 2 ? argv[2] : DEFAULT_RESOURCE;
     static ViReal64 data[SAMPLE_COUNT + SPARE_SAMPLES];
     MvDataDescriptor descriptor = {0};
     MvSegmentDescriptor segment = {0};
     ViSession handle = 0;
-    if (Failed(0, Open(&handle), "Morvn_InitWithOptions")) {
+    if (Failed(0, Open(resource, &handle), "Morvn_InitWithOptions")) {
         return 1;
     }
     int failed = Configure(handle) || Acquire(handle) || ReadVolts(handle, data, &descriptor, &segment);

@@ -11,6 +11,7 @@
 #include "TRcFamilySb2.h"
 #include "TRcInstrHQxxx.h"
 #include "TRcInstrKX823.h"
+#include "TRcInstrKX858.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ const MvDrvCounterHooks CounterKX823{&TRcInstrKX823::IsInstrKX823, &TRcInstrKX82
 const MvDrvAveragerHooks AveragerHQxxx{&TRcInstrHQxxx::IsInstrHQxxx,    &TRcInstrHQxxx::HasAveragerSetup,
                                        &TRcInstrHQxxx::StartProcessing, &TRcInstrHQxxx::IsProcessing,
                                        &TRcInstrHQxxx::StopProcessing,  &TRcInstrHQxxx::WaitForProcessing};
+const MvDrvLookUpTableHooks LookUpTableKX858{&TRcInstrKX858::IsInstrKX858,
+                                             &TRcInstrKX858::WriteLookUpTableOf};
 
 } // namespace
 
@@ -34,6 +37,7 @@ void MvDrvLibrary::Register()
     DDrServiceHooks::Install();
     MvDrvFamilyHooks::SetCounter(&CounterKX823);
     MvDrvFamilyHooks::SetAverager(&AveragerHQxxx);
+    MvDrvFamilyHooks::SetLookUpTable(&LookUpTableKX858);
 }
 
 namespace {

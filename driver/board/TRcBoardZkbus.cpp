@@ -9,6 +9,7 @@
 #include "MvStatusCodes.h"
 #include "TRcBoardReadOptions.h"
 #include "TRcChanDesc.h"
+#include "TRcChannelCntrlA.h"
 #include "TRcDesc.h"
 #include "TRcDigitizerCntrlA.h"
 #include "TRcInstrSetup.h"
@@ -16,6 +17,7 @@
 #include "TRcReadDataTimer.h"
 #include "TRcSupportCntrl.h"
 #include "TRcTimebaseCntrlA.h"
+#include "UTlTimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +28,8 @@
 namespace {
 
 constexpr int32_t ZkbusInterfaceAligned64 = 3;
+// What a failed CPLD version read leaves in the version.
+constexpr uint32_t ZkbusNoVersion = 0xFFFF;
 
 void ZkbusRaiseCode(DDrStatus& status, int32_t code)
 {
@@ -361,4 +365,56 @@ DDrStatus TRcBoardZkbus::TestDDrMemory(const char* name, int32_t pass, int32_t o
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }
     return digitizer->TestDDrMemory(pass, offset1, offset2, result1, result2);
+}
+
+DDrStatus TRcBoardZkbus::SelfTest()
+{
+    UTlTimer timer;
+    timer.Start();
+    DDrStatus selfTest;
+    if (GetDesc().GetInterfaceType() != 0) {
+        int32_t version = static_cast<int32_t>(ZkbusNoVersion);
+        selfTest.KeepWorse(GetCPLDVersion(&version));
+        if (static_cast<uint32_t>(version) == ZkbusNoVersion) {
+            ZkbusRaiseCode(selfTest, MORVANE_ERROR_HW_FAILURE);
+        }
+    }
+    for (int32_t channel = 0; channel < m_desc.GetNbrOfDigChannels(); ++channel) {
+        const TRcChannelCntrlA* control = GetChannelCntrl(channel);
+        if (control != nullptr && control->GetChanDesc().GetHasAnError()) {
+            ZkbusRaiseCode(selfTest, MORVANE_ERROR_HW_FAILURE + control->GetChanDesc().GetUserChanNbr());
+        }
+    }
+    for (int32_t index = 0; index < m_desc.GetNbrOfDigitizers(); ++index) {
+        if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
+            selfTest.KeepWorse(digitizer->SelfCheck());
+        }
+    }
+    timer.Stop();
+    if (GetDevice().IsRegLogEnabled()) {
+        char line[512];
+        std::snprintf(line, sizeof line, "Selftest performed with status '%s' in %s",
+                      DDrStatus::GetStatusString(selfTest.GetCode()).c_str(),
+                      timer.GetTotalTimeString(UTlTimer::HideName));
+        GetDevice().LogReg(line);
+    }
+    return selfTest;
+}
+
+DDrStatus TRcBoardZkbus::SetDigitizerLock(bool lock, bool& lockState)
+{
+    TRcDigitizerCntrlA* digitizer = m_desc.GetNbrOfDigitizers() > 0 ? GetDigCntrl(0) : nullptr;
+    if (digitizer == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    const DDrStatus status = lock ? digitizer->AcqLock() : digitizer->AcqUnlock();
+    if (status.GetSeverity() <= 1) {
+        lockState = lock;
+        return status;
+    }
+    if (GetIsSimulated()) {
+        lockState = lock;
+        return DDrStatus();
+    }
+    return status;
 }

@@ -72,6 +72,14 @@ protected:
     virtual int32_t SampleSize(MvReadType type, int32_t nbrDataBits) const = 0;
     // Whether the memory test has an external memory to test.
     virtual bool HasMemoryToTest() const = 0;
+    // The self-test of an initialisation: the CPLD version read, the
+    // channels' front-end errors and the digitizers' self checks, logged
+    // with its time.
+    DDrStatus SelfTest();
+    // Locks or unlocks the acquisition through digitizer 0 and keeps the
+    // state in lockState; a simulated module keeps the lock the driver
+    // asked for even when the controller refuses.
+    DDrStatus SetDigitizerLock(bool lock, bool& lockState);
 
     const TRcDesc& m_desc;
 

@@ -22,11 +22,9 @@
 #include "TRcTimebaseCntrlA.h"
 #include "TRcZkbusSetup.h"
 #include "UTlIniFile.h"
-#include "UTlTimer.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -82,33 +80,14 @@ int32_t TRcBoardZkbus1::GetMaxNbrZkbusModules() const
     }
 }
 
-DDrStatus TRcBoardZkbus1::SetLock(bool lock)
-{
-    TRcDigitizerCntrlA* digitizer = m_desc.GetNbrOfDigitizers() > 0 ? GetDigCntrl(0) : nullptr;
-    if (digitizer == nullptr) {
-        return MORVANE_ERROR_NOT_SUPPORTED;
-    }
-    const DDrStatus status = lock ? digitizer->AcqLock() : digitizer->AcqUnlock();
-    if (status.GetSeverity() <= 1) {
-        m_locked = lock;
-        return status;
-    }
-    // A simulated module keeps the lock the driver asked for.
-    if (GetIsSimulated()) {
-        m_locked = lock;
-        return DDrStatus();
-    }
-    return status;
-}
-
 DDrStatus TRcBoardZkbus1::AcqLock()
 {
-    return SetLock(true);
+    return SetDigitizerLock(true, m_locked);
 }
 
 DDrStatus TRcBoardZkbus1::AcqUnlock()
 {
-    return SetLock(false);
+    return SetDigitizerLock(false, m_locked);
 }
 
 DDrStatus TRcBoardZkbus1::InitBoard(const char* listName, const TRcInstrSetup& setup)
@@ -128,40 +107,6 @@ DDrStatus TRcBoardZkbus1::InitBoard(const char* listName, const TRcInstrSetup& s
         settling |= support->ConfigureForInit(list, setup);
     }
     return list.Execute(GetDevice());
-}
-
-DDrStatus TRcBoardZkbus1::SelfTest()
-{
-    UTlTimer timer;
-    timer.Start();
-    DDrStatus selfTest;
-    if (GetDesc().GetInterfaceType() != 0) {
-        int32_t version = static_cast<int32_t>(NoVersion);
-        selfTest.KeepWorse(GetCPLDVersion(&version));
-        if (static_cast<uint32_t>(version) == NoVersion) {
-            RaiseCode(selfTest, MORVANE_ERROR_HW_FAILURE);
-        }
-    }
-    for (int32_t channel = 0; channel < m_desc.GetNbrOfDigChannels(); ++channel) {
-        const TRcChannelCntrlA* control = GetChannelCntrl(channel);
-        if (control != nullptr && control->GetChanDesc().GetHasAnError()) {
-            RaiseCode(selfTest, MORVANE_ERROR_HW_FAILURE + control->GetChanDesc().GetUserChanNbr());
-        }
-    }
-    for (int32_t index = 0; index < m_desc.GetNbrOfDigitizers(); ++index) {
-        if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
-            selfTest.KeepWorse(digitizer->SelfCheck());
-        }
-    }
-    timer.Stop();
-    if (GetDevice().IsRegLogEnabled()) {
-        char line[512];
-        std::snprintf(line, sizeof line, "Selftest performed with status '%s' in %s",
-                      DDrStatus::GetStatusString(selfTest.GetCode()).c_str(),
-                      timer.GetTotalTimeString(UTlTimer::HideName));
-        GetDevice().LogReg(line);
-    }
-    return selfTest;
 }
 
 DDrStatus TRcBoardZkbus1::Init_Child(const TRcInstrSetup& setup, bool flag)

@@ -58,9 +58,6 @@ protected:
     bool HasMemoryToTest() const override;
 
 private:
-    DDrStatus SetLock(bool lock);
-    DDrStatus SelfTest();
-
     int32_t m_maxDevices = DefaultMaxDevices;
     bool m_locked = false;
 };

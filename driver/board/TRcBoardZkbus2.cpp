@@ -361,6 +361,10 @@ DDrStatus TRcBoardZkbus2::GetZKBUS2Connected(const DDrSimOptions& options, DDrBo
     boards.erase(std::remove_if(boards.begin(), boards.end(),
                                 [&](const DDrBoard* board) { return Contains(connected, board); }),
                  boards.end());
+    // The setup holds the channels of the boards, which their cleaning
+    // deletes: it goes first.
+    setup.reset();
+    conf.reset();
     for (TRcBoard* board : table) {
         if (!Contains(connected, board)) {
             status.KeepWorse(board->Clean());

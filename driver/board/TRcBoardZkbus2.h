@@ -6,6 +6,7 @@
 #include <memory>
 
 class TRcBoardConfA;
+class TRcCalibratorTDCFenS863;
 
 // The base of the boards that chain over the second synchronisation bus (the
 // KX858 digitizers and their variants, the GLT9066 boards and the generators
@@ -43,6 +44,13 @@ public:
     bool IsKernelCompatible(bool strict) const override;
     bool IsZKBUSCompatibleWith(const TRcBoard* other) const override;
     virtual DDrStatus InitFlash(bool* done);
+    // The TDC calibrator the board configuration of the family needs; null
+    // when the board has none.
+    virtual const TRcCalibratorTDCFenS863* GetCalTdc() const = 0;
+    // Writes a converter's look-up table; target 0 the board's EEPROM and
+    // the cache, target 1 the cache alone.
+    virtual DDrStatus WriteLookUpTable(int32_t adc, double value, int32_t target, int32_t count,
+                                       const int32_t* data) = 0;
 
     // Finds the boards wired to the first board of the group; those that
     // join leave the group for the chain, the first board first. Every board

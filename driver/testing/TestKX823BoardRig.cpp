@@ -12,6 +12,7 @@
 #include "TRcDesc.h"
 #include "TRcFamilySb1.h"
 
+#include <algorithm>
 #include <cstdio>
 
 TestKX823Module::TestKX823Module(const char* model, const UTlIniFile& ini)
@@ -72,6 +73,10 @@ std::vector<std::string> TestKX823Module::Take()
 void TestKX823Module::ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing)
 {
     TraceRead(address);
+    if (spiEeprom && address == SpiEepromRegister) {
+        std::fill(out, out + count, spiEeprom->ReadRegister());
+        return;
+    }
     if (!readScript || !readScript(address, count, out)) {
         TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
     }
@@ -93,6 +98,10 @@ void TestKX823Module::WriteToControlRegister(uint32_t address, uint32_t value)
         char line[24];
         std::snprintf(line, sizeof(line), "W %04X %08X", address, value);
         trace.emplace_back(line);
+    }
+    if (spiEeprom && address == SpiEepromRegister) {
+        spiEeprom->WriteRegister(value);
+        return;
     }
     TRcSimBoardKXxxx::WriteToControlRegister(address, value);
 }

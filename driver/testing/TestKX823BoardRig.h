@@ -4,6 +4,7 @@
 #include "DDrGeoMap.h"
 #include "DDrStatus.h"
 #include "TRcBoard.h"
+#include "SerialEepromSpi.h"
 #include "TRcSimBoardKXxxx.h"
 #include "TestIniFile.h"
 #include "TestRcSetups.h"
@@ -28,6 +29,8 @@ class TRcDesc;
 class TestKX823Module : public TRcSimBoardKXxxx
 {
 public:
+    static constexpr uint32_t SpiEepromRegister = 0xB14;
+
     TestKX823Module(const char* model, const UTlIniFile& ini);
 
     DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
@@ -56,6 +59,8 @@ public:
     bool servesBlockWrites = false;
     uint64_t blockWriteBytes = 0;
     bool record = true;
+    // When set, the chip on the module's SPI EEPROM register.
+    std::unique_ptr<pcimodel::SerialEepromSpi> spiEeprom;
     uint32_t requests = 0;
     uint64_t writes = 0;
     std::vector<std::string> trace;

@@ -28,6 +28,11 @@ public:
     TRcChannelCntrlA* GetChannelCntrl(int32_t) const override { return nullptr; }
     TRcLUVCntrl* GetLUVCntrl() const override { return nullptr; }
     TRcDigitizerCntrlA* GetDigCntrl(int32_t) const override { return nullptr; }
+    const TRcCalibratorTDCFenS863* GetCalTdc() const override { return nullptr; }
+    DDrStatus WriteLookUpTable(int32_t, double, int32_t, int32_t, const int32_t*) override
+    {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
 
     TestSimBoard& GetSimBoard() { return *m_simBoard; }
     int32_t SampleSizeOf(MvReadType type, int32_t nbrDataBits) const { return SampleSize(type, nbrDataBits); }

@@ -39,6 +39,11 @@ public:
     TRcChannelCntrlA* GetChannelCntrl(int32_t) const override { return nullptr; }
     TRcLUVCntrl* GetLUVCntrl() const override;
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
+    const TRcCalibratorTDCFenS863* GetCalTdc() const override { return nullptr; }
+    DDrStatus WriteLookUpTable(int32_t, double, int32_t, int32_t, const int32_t*) override
+    {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
     DDrStatus LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                        const TRcBoardDelay* delay, TRcBoard::AfterLoadType* afterLoad) override;
     // The board keeps acquiring, bank after bank, from its start until it is

@@ -11,7 +11,10 @@ class TRcFamilySb2
 public:
     // The model table's descriptor kind of the KX858 descriptor class.
     static constexpr int32_t DescKindKX858 = 6;
+    // The board type of the KX858 descriptors.
+    static constexpr int32_t BoardTypeKX858 = -2;
 
-    // The KX858 descriptor class.
+    // The KX858 descriptor, board and instrument classes, and the board
+    // configuration the sync-bus-2 base's chain detection loads.
     static void Register();
 };

@@ -17,6 +17,7 @@
 #include "TRcBoardDelay.h"
 #include "TRcBoardReadPCI.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalAutoRule.h"
 #include "TRcCalDelayMap.h"
 #include "TRcCalFlags.h"
 #include "TRcCalIbiasMap.h"
@@ -53,7 +54,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -118,15 +118,6 @@ constexpr Kx823ServiceRegister Kx823ServiceRegisters[] = {
     {"KOB7xx Test Register 1", 0x100}, {"KOB7xx Test Register 2", 0x104},
 };
 
-int64_t SteadySeconds()
-{
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-TRcBoardKX823::MonotonicClock s_monotonicClock = &SteadySeconds;
-
 // Bits 16 up for the channels and bit 20 for the external trigger; the
 // shift is bounded so that any channel count gives a defined mask.
 uint32_t OverloadMaskOf(int32_t nbrChannels)
@@ -159,13 +150,6 @@ TRcBoardKX823::~TRcBoardKX823() = default;
 DDrBoard* TRcBoardKX823::Make(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
 {
     return new TRcBoardKX823(device, iniFile, geoMap);
-}
-
-TRcBoardKX823::MonotonicClock TRcBoardKX823::SetMonotonicClock(MonotonicClock clock)
-{
-    const MonotonicClock previous = s_monotonicClock;
-    s_monotonicClock = clock != nullptr ? clock : &SteadySeconds;
-    return previous;
 }
 
 DDrStatus TRcBoardKX823::Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
@@ -639,15 +623,7 @@ bool TRcBoardKX823::ExternalClockInUse() const
 
 double TRcBoardKX823::ReadTemperature(int32_t type)
 {
-    if (type != CalAutomatic) {
-        return GetTemperature(TempMainBoard);
-    }
-    const int64_t now = s_monotonicClock();
-    if (!m_lastTemperatureTime || now - *m_lastTemperatureTime > TemperatureCacheSeconds) {
-        m_lastTemperature = GetTemperature(TempMainBoard);
-        m_lastTemperatureTime = now;
-    }
-    return m_lastTemperature;
+    return m_temperature.Get(type, [this] { return static_cast<double>(GetTemperature(TempMainBoard)); });
 }
 
 DDrStatus TRcBoardKX823::AutoCalibrate(const TRcCalFlags& flags, double temperature, bool clockFlag,
@@ -656,23 +632,10 @@ DDrStatus TRcBoardKX823::AutoCalibrate(const TRcCalFlags& flags, double temperat
     calStatus.Set(TRcCalStatus::CalSkipped);
     const TRcInstrSetup* user =
         m_instrument != nullptr ? m_instrument->GetSetupP(TRcInstr::SetupUser) : nullptr;
-    DDrStatus status;
-    uint16_t required = 0;
-    if (flags.GetChannelNbr() != 0) {
-        if (flags.GetChanDesc() != nullptr && m_measures) {
-            status.KeepWorse(CalRequired(m_measures->GetChanConfUser(*flags.GetChanDesc()), &required,
-                                         AutoCalMaxAgeSeconds));
-        }
-    } else if (user != nullptr && m_measures) {
-        for (int32_t index = 0; index < m_desc.GetNbrOfDigChannels() && required == 0; ++index) {
-            const TRcChanDesc* channel = GetDigChanDesc(index);
-            if (channel != nullptr && user->GetLUVSetup().IsChannelValid(*channel)) {
-                status.KeepWorse(
-                    CalRequired(m_measures->GetChanConfUser(*channel), &required, AutoCalMaxAgeSeconds));
-            }
-        }
-    }
-    if (required != 0 && m_calibrator) {
+    bool required = false;
+    DDrStatus status = TRcCalAutoRule::Required(*this, m_measures.get(), user, flags,
+                                                m_desc.GetNbrOfDigChannels(), required);
+    if (required && m_calibrator) {
         status.KeepWorse(
             m_calibrator->CalibrateFast(GetSerial().c_str(), flags, temperature, calStatus, clockFlag));
     }

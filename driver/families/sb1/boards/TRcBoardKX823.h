@@ -2,12 +2,12 @@
 
 #include "TRcBoardSb1.h"
 #include "TRcCalDescKX823A.h"
+#include "TRcCalTemperatureCache.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class DDrLogicDevEEPROM_SPI_KX826;
@@ -42,19 +42,10 @@ public:
     static constexpr int32_t MaxDigChannels = MaxChannelCntrls;
     static constexpr uint32_t ExtTriggerOverload = 0x100000;
     static constexpr int32_t DeviceInitValue = 0x304;
-    // An automatic calibration reads the temperature at most this often.
-    static constexpr int64_t TemperatureCacheSeconds = 60;
-    static constexpr int32_t AutoCalMaxAgeSeconds = 7200;
-
-    // Seconds of a clock that never goes back; tests put another in place.
-    using MonotonicClock = int64_t (*)();
-
     TRcBoardKX823(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
     ~TRcBoardKX823() override;
 
     static DDrBoard* Make(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
-    // Returns the clock it replaces.
-    static MonotonicClock SetMonotonicClock(MonotonicClock clock);
 
     DDrStatus Clean_Child() override;
     // Refuses a descriptor with more digital channels than the board has
@@ -166,7 +157,6 @@ private:
     std::unique_ptr<DDrLogicDevEEPROM_SPI_KX826> m_tdcEeprom;
     std::vector<std::unique_ptr<HW_Reg32Bit>> m_serviceRegisters;
     uint32_t m_overloadMask;
-    std::optional<int64_t> m_lastTemperatureTime;
-    double m_lastTemperature = 0.0;
+    TRcCalTemperatureCache m_temperature;
     TRcInstr* m_instrument = nullptr;
 };

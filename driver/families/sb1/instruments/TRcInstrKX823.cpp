@@ -1,6 +1,5 @@
 #include "TRcInstrKX823.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "MvStatusCodes.h"
@@ -8,12 +7,10 @@
 #include "TRcBoardConfKX396.h"
 #include "TRcBoardConfKX826.h"
 #include "TRcBoardKX823.h"
-#include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
 #include "TRcFCounterSetup.h"
 #include "TRcInstrSetup.h"
-#include "UTlAttrList.h"
 
 namespace {
 
@@ -23,7 +20,9 @@ constexpr int32_t TimebaseKX396 = 4;
 
 } // namespace
 
-TRcInstrKX823::TRcInstrKX823(const DDrInstrId& identifier) : TRcInstrZkbus1(identifier) {}
+TRcInstrKX823::TRcInstrKX823(const DDrInstrId& identifier)
+    : TRcInstrZkbus1(identifier), m_calAttributes(*this)
+{}
 
 TRcInstrKX823::~TRcInstrKX823() = default;
 
@@ -51,84 +50,15 @@ DDrStatus TRcInstrKX823::Create_Child(const DDrBoards& boards, DDrBoard* master,
 {
     const DDrStatus status = TRcInstrZkbus1::Create_Child(boards, master, visibility, skipChecks);
     if (status.GetSeverity() <= 2) {
-        AddCalAttributes();
+        m_calAttributes.Add();
     }
     return status;
 }
 
 DDrStatus TRcInstrKX823::Clean_Child()
 {
-    RemoveCalAttributes();
+    m_calAttributes.Remove();
     return TRcInstrZkbus1::Clean_Child();
-}
-
-void TRcInstrKX823::AddCalAttributes()
-{
-    for (int32_t channel = 1; channel <= MaxUserChannels; ++channel) {
-        if (GetChanDesc(channel) == nullptr) {
-            continue;
-        }
-        const auto index = static_cast<size_t>(channel - 1);
-        m_calTimeStamps[index] = std::make_unique<LongAttr>(
-            this, &TRcInstrKX823::GetLastCalTimeStamp, nullptr, channel, "m_lastCalTimestampFunc",
-            MvAttrAccessReadOnly, MvAttrCategoryChannel, MvAttrVisibilityPublic, channel, "calTimestamp");
-        m_calTimeStampStrings[index] = std::make_unique<StringAttr>(
-            this, &TRcInstrKX823::GetLastCalTimeStampString, nullptr, channel, "m_lastCalTimestampStringFunc",
-            MvAttrAccessReadOnly, MvAttrCategoryChannel, MvAttrVisibilityPublic, channel,
-            "calTimestampString");
-        m_calTemperatures[index] = std::make_unique<DoubleAttr>(
-            this, &TRcInstrKX823::GetLastCalTemperature, nullptr, channel, "m_lastCalTemperatureFunc",
-            MvAttrAccessReadOnly, MvAttrCategoryChannel, MvAttrVisibilityPublic, channel, "calTemperature");
-        GetAttrList().AddAttribute(m_calTimeStamps[index].get());
-        GetAttrList().AddAttribute(m_calTimeStampStrings[index].get());
-        GetAttrList().AddAttribute(m_calTemperatures[index].get());
-    }
-}
-
-void TRcInstrKX823::RemoveCalAttributes()
-{
-    for (size_t index = 0; index < m_calTimeStamps.size(); ++index) {
-        for (UTlAttrA* attribute : {static_cast<UTlAttrA*>(m_calTimeStamps[index].get()),
-                                    static_cast<UTlAttrA*>(m_calTimeStampStrings[index].get()),
-                                    static_cast<UTlAttrA*>(m_calTemperatures[index].get())}) {
-            if (attribute != nullptr) {
-                GetAttrList().RemoveAttribute(attribute);
-            }
-        }
-        m_calTimeStamps[index].reset();
-        m_calTimeStampStrings[index].reset();
-        m_calTemperatures[index].reset();
-    }
-}
-
-int32_t TRcInstrKX823::GetLastCalTimeStamp(int32_t channel) const
-{
-    const TRcChanDesc* chanDesc = GetChanDesc(channel);
-    if (chanDesc == nullptr || chanDesc->GetBoardP() == nullptr) {
-        return 0;
-    }
-    const int64_t stamp = chanDesc->GetBoardP()->GetLastCalTimeStamp(GetChanConfUser(*chanDesc));
-    return static_cast<int32_t>(std::clamp<int64_t>(stamp, INT32_MIN, INT32_MAX));
-}
-
-const char* TRcInstrKX823::GetLastCalTimeStampString(int32_t channel) const
-{
-    const TRcChanDesc* chanDesc = GetChanDesc(channel);
-    if (chanDesc == nullptr || chanDesc->GetBoardP() == nullptr || channel < 1 || channel > MaxUserChannels) {
-        return "";
-    }
-    std::string& text = m_calTimeStampTexts[static_cast<size_t>(channel - 1)];
-    text = chanDesc->GetBoardP()->GetLastCalTimeStampString(GetChanConfUser(*chanDesc));
-    return text.c_str();
-}
-
-double TRcInstrKX823::GetLastCalTemperature(int32_t channel) const
-{
-    const TRcChanDesc* chanDesc = GetChanDesc(channel);
-    if (chanDesc == nullptr || chanDesc->GetBoardP() == nullptr) {
-        return 0.0;
-    }
-    return chanDesc->GetBoardP()->GetLastCalTemperature(GetChanConfUser(*chanDesc));
 }
 
 DDrStatus TRcInstrKX823::AcquisitionStart(int32_t mode, int32_t flags, int32_t parameters, int32_t reserved,

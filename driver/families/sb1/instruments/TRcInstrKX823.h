@@ -1,13 +1,9 @@
 #pragma once
 
-#include <array>
 #include <memory>
-#include <string>
 
+#include "TRcCalChannelAttributes.h"
 #include "TRcInstrZkbus1.h"
-#include "UTlAttrDoubleFunctionChan.h"
-#include "UTlAttrLongFunctionChan.h"
-#include "UTlAttrStringFunctionChan.h"
 
 class TRcBoardKX823;
 class TRcChanDesc;
@@ -22,9 +18,6 @@ class TRcFCounterSetup;
 class TRcInstrKX823 : public TRcInstrZkbus1
 {
 public:
-    // The attribute arrays take user channels 1 to this.
-    static constexpr int32_t MaxUserChannels = 160;
-
     explicit TRcInstrKX823(const DDrInstrId& identifier);
     ~TRcInstrKX823() override;
 
@@ -38,12 +31,6 @@ public:
 
     DDrStatus ReadFCounter(double* result);
 
-    // Of the user channel's board, for its user configuration; nothing for a
-    // channel the instrument does not have.
-    int32_t GetLastCalTimeStamp(int32_t channel) const;
-    const char* GetLastCalTimeStampString(int32_t channel) const;
-    double GetLastCalTemperature(int32_t channel) const;
-
     // The frequency-counter entries of the C interface.
     static bool IsInstrKX823(const DDrInstr& instrument);
     static bool HasCounter(const DDrInstr& instrument);
@@ -53,10 +40,6 @@ protected:
     std::unique_ptr<TRcBoardConfA> new_TRcBoardConf(const TRcDesc& desc) override;
 
 private:
-    using LongAttr = UTlAttrLongFunctionChan<TRcInstrKX823>;
-    using StringAttr = UTlAttrStringFunctionChan<TRcInstrKX823>;
-    using DoubleAttr = UTlAttrDoubleFunctionChan<TRcInstrKX823>;
-
     // The counter's setups, the master and the signal channel.
     struct CounterParts
     {
@@ -68,12 +51,6 @@ private:
 
     CounterParts FindCounterParts() const;
     DDrStatus StartFCounter();
-    void AddCalAttributes();
-    void RemoveCalAttributes();
 
-    std::array<std::unique_ptr<LongAttr>, MaxUserChannels> m_calTimeStamps;
-    std::array<std::unique_ptr<StringAttr>, MaxUserChannels> m_calTimeStampStrings;
-    std::array<std::unique_ptr<DoubleAttr>, MaxUserChannels> m_calTemperatures;
-    // The texts the string attributes hand out, kept until the next read.
-    mutable std::array<std::string, MaxUserChannels> m_calTimeStampTexts;
+    TRcCalChannelAttributes m_calAttributes;
 };

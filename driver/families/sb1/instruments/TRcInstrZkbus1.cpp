@@ -1,15 +1,11 @@
 #include "TRcInstrZkbus1.h"
 
-#include <vector>
-
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcBoard.h"
 #include "TRcBoardConfA.h"
 #include "TRcBoardDelay.h"
 #include "TRcDesc.h"
-#include "TRcInstrAcqStd.h"
-#include "TRcInstrAcqStdSim.h"
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TRcTbSetup.h"
@@ -44,47 +40,15 @@ DDrStatus TRcInstrZkbus1::Create_Child(const DDrBoards& boards, DDrBoard* master
     if (m_boardConf == nullptr) {
         return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
     }
-    const UTlIniFile& ini = master->GetIniFile();
-    if (master->GetIsSimulated()) {
-        m_engine = std::make_unique<TRcInstrAcqStdSim>(GetAttrList(), ini, GetStateMachine(), boards, master,
-                                                       m_boardConf.get(), visibility, GetSimTrigRateAttr());
-    } else {
-        m_engine = std::make_unique<TRcInstrAcqStd>(GetAttrList(), ini, GetStateMachine(), boards, master,
-                                                    m_boardConf.get(), visibility);
-    }
+    m_engine = TRcInstrSetupTrio::MakeStdEngine(*this, boards, master, m_boardConf.get(), visibility);
     const bool hidden = visibility.m_flag == HiddenInstrument;
-    const DDrStatus setups = CreateSetups(hidden);
-    if (setups.GetSeverity() > 2 || m_userSetup == nullptr) {
+    const DDrStatus setups = m_setups.Create(*this, m_boardConf.get(), hidden);
+    if (setups.GetSeverity() > 2 || m_setups.User() == nullptr) {
         return setups.GetSeverity() > 2 ? setups : DDrStatus(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
     }
     SetZkbusRoles(master, hidden);
     TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyAtStart;
-    m_userSetup->Update(false, false, true, apply);
-    return status;
-}
-
-// Every setup is made from the same modules; a setup that cannot be made
-// fails the creation rather than leave the instrument without it.
-DDrStatus TRcInstrZkbus1::CreateSetups(bool hidden)
-{
-    std::vector<TRcBoard*> modules;
-    for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
-        modules.push_back(GetModule(module));
-    }
-    const auto count = static_cast<uint32_t>(modules.size());
-    const auto masterIndex = static_cast<uint32_t>(GetMasterModuleNbr());
-    const auto create = [&](const UTlSetupBase::Visibility& level, std::unique_ptr<TRcInstrSetup>& setup) {
-        return TRcInstrSetup::Create(GetAttrList(), modules.data(), count, masterIndex, m_boardConf.get(),
-                                     level, setup);
-    };
-    DDrStatus status = create(UTlSetupBase::Visibility::Publish, m_userSetup);
-    if (hidden || status.GetSeverity() > 2) {
-        return status;
-    }
-    if (GetModule(GetMasterModuleNbr())->GetBoardDesc().GetFCounterType() != 0) {
-        status.KeepWorse(create(UTlSetupBase::Visibility::Private, m_fcounterSetup));
-    }
-    status.KeepWorse(create(UTlSetupBase::Visibility::Calibration, m_calibrationSetup));
+    m_setups.User()->Update(false, false, true, apply);
     return status;
 }
 
@@ -96,7 +60,7 @@ void TRcInstrZkbus1::SetZkbusRoles(DDrBoard* master, bool hidden)
         if (!hidden) {
             board->SetInstrP(this);
         }
-        TRcZkbusSetup* zkbus = m_userSetup->GetZkbusSetup(board->GetBoardId());
+        TRcZkbusSetup* zkbus = m_setups.User()->GetZkbusSetup(board->GetBoardId());
         if (zkbus == nullptr) {
             continue;
         }
@@ -123,20 +87,18 @@ DDrStatus TRcInstrZkbus1::Clean_Child()
         if (board == nullptr) {
             continue;
         }
-        if (m_userSetup != nullptr) {
-            if (TRcZkbusSetup* zkbus = m_userSetup->GetZkbusSetup(board->GetBoardId()); zkbus != nullptr) {
+        if (TRcInstrSetup* user = m_setups.User(); user != nullptr) {
+            if (TRcZkbusSetup* zkbus = user->GetZkbusSetup(board->GetBoardId()); zkbus != nullptr) {
                 zkbus->SetZKBus2Config({ZKBusNotUsed, 0, 0});
             }
             if (!board->IsDeviceOpen()) {
                 status.KeepWorse(board->OpenDevice());
             }
-            status.KeepWorse(board->Reset(*m_userSetup));
+            status.KeepWorse(board->Reset(*user));
         }
         board->RestoreOriginalMemDepth();
     }
-    m_calibrationSetup.reset();
-    m_userSetup.reset();
-    m_fcounterSetup.reset();
+    m_setups.Reset();
     m_engine.reset();
     const TRcBoard* master = created ? GetModule(GetMasterModuleNbr()) : nullptr;
     if (master == nullptr || master->GetBoardDesc().GetTimebaseType() != 0) {
@@ -175,13 +137,7 @@ TRcInstrAcq* TRcInstrZkbus1::GetInstrAcqP(const TRcAcqSetup&, const UTlVar::Stat
 
 TRcInstrSetup* TRcInstrZkbus1::GetSetupP(const SetupType& type) const
 {
-    if (type == SetupCalibration && m_calibrationSetup != nullptr) {
-        return m_calibrationSetup.get();
-    }
-    if (type == SetupFCounter && m_fcounterSetup != nullptr) {
-        return m_fcounterSetup.get();
-    }
-    return m_userSetup.get();
+    return m_setups.Get(type);
 }
 
 int32_t TRcInstrZkbus1::GetMaxNbrZkbusModules() const

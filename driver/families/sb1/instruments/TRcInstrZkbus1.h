@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "TRcInstr.h"
+#include "TRcInstrSetupTrio.h"
 
 class TRcDesc;
 
@@ -37,7 +38,7 @@ public:
     DDrStatus ReadTDCHistogramHardware(int32_t channel, int32_t count, int32_t* histogram) override;
 
     // Whether the instrument has a frequency-counter setup of its own.
-    bool HasFCounterSetup() const { return m_fcounterSetup != nullptr; }
+    bool HasFCounterSetup() const { return m_setups.Private() != nullptr; }
 
 protected:
     // The family's board configuration for the master's descriptor; null
@@ -47,16 +48,13 @@ protected:
     // configuration was prepared for the setup.
     virtual void PrepareDelayCalibration(const TRcInstrSetup& setup, TRcBoardConfA& boardConf) const;
 
-    TRcInstrSetup& GetUserSetup() const { return *m_userSetup; }
-    TRcInstrSetup* GetFCounterSetupP() const { return m_fcounterSetup.get(); }
+    TRcInstrSetup& GetUserSetup() const { return *m_setups.User(); }
+    TRcInstrSetup* GetFCounterSetupP() const { return m_setups.Private(); }
 
 private:
-    DDrStatus CreateSetups(bool hidden);
     void SetZkbusRoles(DDrBoard* master, bool hidden);
 
     std::unique_ptr<TRcBoardConfA> m_boardConf;
     std::unique_ptr<TRcInstrAcq> m_engine;
-    std::unique_ptr<TRcInstrSetup> m_userSetup;
-    std::unique_ptr<TRcInstrSetup> m_calibrationSetup;
-    std::unique_ptr<TRcInstrSetup> m_fcounterSetup;
+    TRcInstrSetupTrio m_setups;
 };

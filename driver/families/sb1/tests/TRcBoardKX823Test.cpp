@@ -9,6 +9,7 @@
 #include "DDrLogicDevId.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardKX823.h"
+#include "TRcCalTemperatureCache.h"
 #include "TRcCalFlags.h"
 #include "TRcCalStatus.h"
 #include "HW_Control.h"
@@ -296,7 +297,8 @@ int64_t TestSeconds()
 // nothing and reports success.
 TEST(TRcBoardKX823, AutomaticCalibrationCachesTheTemperature)
 {
-    const TRcBoardKX823::MonotonicClock previous = TRcBoardKX823::SetMonotonicClock(&TestSeconds);
+    const TRcCalTemperatureCache::MonotonicClock previous =
+        TRcCalTemperatureCache::SetMonotonicClock(&TestSeconds);
     BoardRig rig;
     const TRcCalFlags automatic(5, 0, 0, nullptr);
     bool done = true;
@@ -319,7 +321,7 @@ TEST(TRcBoardKX823, AutomaticCalibrationCachesTheTemperature)
     // Other types read it every time.
     EXPECT_EQ(requestsOf(TRcCalFlags(3, 0, 0, nullptr)), reading);
     EXPECT_EQ(requestsOf(TRcCalFlags(3, 0, 0, nullptr)), reading);
-    TRcBoardKX823::SetMonotonicClock(previous);
+    TRcCalTemperatureCache::SetMonotonicClock(previous);
 }
 
 TEST(TRcBoardKX823, CalibrationByType)

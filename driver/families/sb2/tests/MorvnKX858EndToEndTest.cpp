@@ -1,0 +1,219 @@
+// Simulated KX858-family modules on the family's own classes, driven only
+// through the C interface as a client program does: opened by resource
+// name, configured, acquired, waited for, read in codes and volts, given
+// look-up tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <algorithm>
+#include <optional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvD1Processing.h"
+#include "MvDrvD1Service.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvLibrary.h"
+#include "MvStatusCodes.h"
+#include "TestRcReadout.h"
+#include "TestTraceFile.h"
+
+namespace kx858_e2e {
+
+constexpr ViInt32 Samples = 256;
+constexpr const char* Options = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
+
+// The samples follow the file's, line after line, from wherever the
+// record starts in it; a 16-bit code holds the file's code in its high
+// byte.
+void ExpectFileOrder(const ViInt16* codes, ViInt32 count, bool wide)
+{
+    const auto& file = TestTraceFile::Codes;
+    const auto codeOf = [wide](ViInt16 sample) { return wide ? sample >> 8 : sample; };
+    const auto* const first = std::find(std::begin(file), std::end(file), codeOf(codes[0]));
+    ASSERT_NE(std::end(file), first) << codes[0];
+    const auto offset = first - std::begin(file);
+    for (ViInt32 i = 0; i < count; ++i) {
+        ASSERT_EQ(file[(offset + i) % std::size(file)], codeOf(codes[i])) << "sample " << i;
+    }
+}
+
+class MorvnKX858EndToEnd : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        m_trace.emplace();
+        MvDrvLibrary::Register();
+    }
+
+    void TearDown() override
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        m_trace.reset();
+    }
+
+    static ViSession Open(const std::string& resource)
+    {
+        ViSession handle = 0;
+        const ViStatus opened =
+            MorvnD1_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, Options, &handle);
+        EXPECT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        return handle;
+    }
+
+    std::optional<TestTraceFile> m_trace;
+};
+
+// The codes of a read follow the file, and the volts of the same record
+// are the codes times the gain less the offset.
+void ExpectReadsOf(ViSession handle, ViInt32 channel, ViInt32 kept)
+{
+    // Codes of 16 bits where the module offers them, else of 8.
+    std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+    MvSegmentDescriptor segment{};
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
+    request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
+    request.segDescArraySize = sizeof(MvSegmentDescriptor);
+    const bool wide =
+        MorvnD1_readData(handle, channel, &request, codes.data(), &descriptor, &segment) == VI_SUCCESS;
+    if (!wide) {
+        std::vector<ViInt8> narrow(codes.size());
+        request = TestRcReadout::Request(ReadInt8, ReadModeStdW, 1, kept);
+        request.dataArraySize = static_cast<ViInt32>(narrow.size());
+        request.segDescArraySize = sizeof(MvSegmentDescriptor);
+        ASSERT_EQ(VI_SUCCESS,
+                  MorvnD1_readData(handle, channel, &request, narrow.data(), &descriptor, &segment))
+            << channel;
+        std::copy(narrow.begin(), narrow.end(), codes.begin());
+    }
+    ASSERT_GT(descriptor.nbrReturnedSamples, 0);
+    ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, descriptor.nbrReturnedSamples, wide);
+    std::vector<ViReal64> volts(static_cast<size_t>(kept) + 64);
+    MvDataDescriptor real{};
+    MvReadParameters realRequest = TestRcReadout::Request(ReadReal64, ReadModeStdW, 1, kept);
+    realRequest.dataArraySize = static_cast<ViInt32>(volts.size() * sizeof(ViReal64));
+    realRequest.segDescArraySize = sizeof(MvSegmentDescriptor);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, channel, &realRequest, volts.data(), &real, &segment));
+    ASSERT_EQ(real.nbrReturnedSamples, descriptor.nbrReturnedSamples);
+    for (ViInt32 i = 0; i < descriptor.nbrReturnedSamples; ++i) {
+        const ViInt16 code = codes[static_cast<size_t>(descriptor.indexFirstPoint + i)];
+        ASSERT_DOUBLE_EQ(descriptor.vGain * code - descriptor.vOffset,
+                         volts[static_cast<size_t>(real.indexFirstPoint + i)])
+            << "channel " << channel << " sample " << i << (wide ? " of 16 bits" : " of 8 bits");
+    }
+}
+
+// Acquires one record on every channel and reads each of them.
+void AcquireAndReadEveryChannel(ViSession handle)
+{
+    ViInt32 channels = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
+    ASSERT_GT(channels, 0);
+    ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ViInt32 kept = 0;
+    ViInt32 segments = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemory(handle, &kept, &segments));
+    for (ViInt32 channel = 1; channel <= channels; ++channel) {
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel, kept)) << "channel " << channel;
+    }
+}
+
+TEST_P(MorvnKX858EndToEnd, AcquiresAndReadsEveryChannelInCodesAndVolts)
+{
+    const ViSession handle = Open(std::string("PCI::") + GetParam());
+    ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MorvnKX858EndToEnd,
+                         ::testing::Values("KX858", "KX808", "KX888", "KV3966", "R3623EHZ3", "KV3066"));
+
+// The C function tests its real argument first, the board then its target,
+// its converter and its count; a table for the cache alone is taken.
+TEST_F(MorvnKX858EndToEnd, LookUpTableArgumentsAndTheCacheTarget)
+{
+    const ViSession handle = Open("PCI::KX858");
+    std::vector<ViInt32> table(1024);
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i] = static_cast<ViInt32>(i * 64);
+    }
+    EXPECT_EQ(VI_ERROR_PARAMETER3, MorvnD1_writeLookUpTable(handle, 0, std::nan(""), 1, 1024, table.data()));
+    EXPECT_EQ(VI_ERROR_PARAMETER4, MorvnD1_writeLookUpTable(handle, 0, 0.0, 2, 1024, table.data()));
+    EXPECT_EQ(MORVANE_ERROR_DATA_ARRAY, MorvnD1_writeLookUpTable(handle, 0, 0.0, 1, 1024, nullptr));
+    EXPECT_EQ(VI_ERROR_PARAMETER5, MorvnD1_writeLookUpTable(handle, 0, 0.0, 1, 1023, table.data()));
+    EXPECT_EQ(VI_ERROR_PARAMETER2, MorvnD1_writeLookUpTable(handle, -1, 0.0, 1, 1024, table.data()));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_writeLookUpTable(handle, 0, 0.0, 1, 1024, table.data()));
+}
+
+// Without a trigger of its own the acquisition ends when another thread
+// forces one; a stop from another thread ends the next one.
+TEST_F(MorvnKX858EndToEnd, ForceAndStopFromASecondThread)
+{
+    const ViSession handle = Open("PCI::KX858");
+    ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(handle, 0, "simTrigRate", 0.0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    EXPECT_EQ(MORVANE_ERROR_ACQ_TIMEOUT, MorvnD1_waitForEndOfAcquisition(handle, 10));
+    ViStatus forced = VI_ERROR_PARAMETER1;
+    std::thread forcing([handle, &forced] { forced = MorvnD1_forceTrig(handle); });
+    forcing.join();
+    EXPECT_EQ(VI_SUCCESS, forced);
+    ViBoolean done = VI_FALSE;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+    EXPECT_EQ(VI_TRUE, done);
+
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ViStatus stopped = VI_ERROR_PARAMETER1;
+    std::thread stopping([handle, &stopped] { stopped = MorvnD1_stopAcquisition(handle); });
+    stopping.join();
+    EXPECT_EQ(VI_SUCCESS, stopped);
+    done = VI_FALSE;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+    EXPECT_EQ(VI_TRUE, done);
+}
+
+// Three modules on the simulated bus become one instrument that acquires
+// on every channel; with the bus unconnected each stays alone.
+TEST_F(MorvnKX858EndToEnd, TheBusJoinsThreeModulesIntoOneInstrument)
+{
+    for (const auto& [options, instruments] : {std::pair<const char*, ViInt32>{"ZKBUSSIMNOCONNECT", 3},
+                                               std::pair<const char*, ViInt32>{"ZKBUSSIM", 1}}) {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions(options));
+        for (int32_t module = 0; module < 3; ++module) {
+            ViSession unused = 0;
+            const ViStatus opened =
+                MorvnD1_InitWithOptions("PCI::KX858::PHYSICALONLY", VI_FALSE, VI_FALSE, Options, &unused);
+            ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        }
+        ViInt32 count = 0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_multiInstrAutoDefine("", &count));
+        EXPECT_EQ(instruments, count) << options;
+    }
+    ViSession handle = 0;
+    ASSERT_EQ(VI_SUCCESS,
+              MorvnD1_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0,NoSleep=1", &handle));
+    ViInt32 modules = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NbrModulesInInstrument", &modules));
+    EXPECT_EQ(3, modules);
+    ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+}
+
+} // namespace kx858_e2e

@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include "DDrDevice.h"
+#include "DDrIOInterface.h"
+#include "DDrLogicDevEEPROM_SPI_KX858.h"
+#include "DDrLogicDevId.h"
+#include "HW_Reg32BitWO.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardKX858.h"
+#include "TRcCalFlags.h"
+#include "TRcCalTemperatureCache.h"
+#include "TRcChanDesc.h"
+#include "TRcDesc.h"
+#include "TRcDigitizerCntrlLikeKV3966DDrMemory.h"
+#include "TRcDigitizerCntrlLikeKX858DDrMemory.h"
+#include "TRcTOR866.h"
+#include "TRcTOR866LookUpTable.h"
+#include "TestKX858BoardRig.h"
+#include "TestRcDescField.h"
+#include "TestSafetyKey.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kx858_board {
+
+bool HasExtMem(const TRcDesc& desc)
+{
+    return TRcTOR866::HasExternalMemory(static_cast<TRcDescBoardA::AcqMode>(0),
+                                        static_cast<TRcDescBoardA::AcqModeFlag>(4), desc);
+}
+
+// The digitizer controls by digitizer type, parity and external memory: the
+// even digitizer of a pair with memory owns it, odd KV3966 digitizers work
+// through digitizer 0.
+TEST(TRcBoardKX858, DigitizerControlsByTypeParityAndMemory)
+{
+    for (const int32_t type : {2, 3, 5, 8}) {
+        TestKX858BoardRig rig("KX858", [type](TRcDesc& desc) {
+            TestRcDescField(desc, "digType", type);
+            TestRcDescField(desc, "nADCsCh", 2);
+            TestRcDescField(desc, "nbrDigChan", 2);
+        });
+        ASSERT_LE(rig.created.GetSeverity(), 1) << type;
+        const TRcDesc& desc = rig.board->GetTRcDesc();
+        const bool extMem = HasExtMem(desc);
+        ASSERT_GE(desc.GetNbrOfDigitizers(), 2) << type;
+        for (int32_t j = 0; j < desc.GetNbrOfDigitizers(); ++j) {
+            TRcDigitizerCntrlA* control = rig.board->GetDigCntrl(j);
+            ASSERT_NE(nullptr, control) << type << " " << j;
+            const bool even = j % 2 == 0;
+            const std::string where = "type " + std::to_string(type) + " digitizer " + std::to_string(j);
+            if (type == 5 || type == 8) {
+                auto* kv = dynamic_cast<TRcDigitizerCntrlLikeKV3966*>(control);
+                ASSERT_NE(nullptr, kv) << where;
+                EXPECT_EQ(even && extMem,
+                          dynamic_cast<TRcDigitizerCntrlLikeKV3966DDrMemory*>(control) != nullptr)
+                    << where;
+                EXPECT_EQ(-1, kv->GetTORCtrl(j)) << where;
+            } else {
+                auto* kx = dynamic_cast<TRcDigitizerCntrlLikeKX858*>(control);
+                ASSERT_NE(nullptr, kx) << where;
+                EXPECT_EQ(type == 2 && even && extMem,
+                          dynamic_cast<TRcDigitizerCntrlLikeKX858DDrMemory*>(control) != nullptr)
+                    << where;
+                EXPECT_EQ(0, kx->GetTORCtrl(j)) << where;
+                EXPECT_EQ(1 << j, kx->GetDataSourcePattern()) << where;
+            }
+        }
+    }
+}
+
+// On a board of combination 11 an odd KV3966 digitizer owns no controller:
+// it answers through digitizer 0, and what an absent controller would be
+// asked succeeds without writing.
+TEST(TRcBoardKX858, Kv3966WithoutControllerWorksThroughDigitizerZero)
+{
+    TestKX858BoardRig rig("KX858", [](TRcDesc& desc) {
+        TestRcDescField(desc, "digType", 5);
+        TestRcDescField(desc, "chIleave", 11);
+        TestRcDescField(desc, "nADCsCh", 2);
+        TestRcDescField(desc, "nbrDigChan", 2);
+    });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_EQ(11, rig.board->GetTRcDesc().GetChanCombination());
+    auto* first = dynamic_cast<TRcDigitizerCntrlLikeKV3966*>(rig.board->GetDigCntrl(0));
+    auto* second = dynamic_cast<TRcDigitizerCntrlLikeKV3966*>(rig.board->GetDigCntrl(1));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(2, first->GetNbrControllers());
+    EXPECT_EQ(0, second->GetNbrControllers());
+    EXPECT_EQ(first->GetDataSourcePattern(), second->GetDataSourcePattern());
+    EXPECT_EQ(0b11, first->GetDataSourcePattern());
+    EXPECT_EQ(first->NbrBytesInSegmentImage(1), second->NbrBytesInSegmentImage(1));
+    EXPECT_EQ(-1, second->GetFormattedPortAddress());
+    EXPECT_EQ(-1, second->ReadNbrAcquiredSegments(false, false));
+    EXPECT_EQ(-1, second->ReadTDCValue(0));
+    DDrLogicDevId id;
+    int32_t word = 0;
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, second->InternalDeviceIO(id, 0, 1, &word, 0, 0).GetCode());
+    const uint64_t writes = rig.sim->writes;
+    EXPECT_EQ(VI_SUCCESS, second->AcqLock().GetCode());
+    EXPECT_FALSE(second->AcqIsLocked());
+    EXPECT_EQ(writes, rig.sim->writes);
+}
+
+// Counts that would reach past the board's parts refuse the board before a
+// part is made; no converter per channel counts as one.
+TEST(TRcBoardKX858, CountsPastThePartsAreRefusedBeforeAnyPart)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t digType;
+        int32_t adcs;
+        int32_t channels;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"nine channels", 2, 1, 9, true},
+        {"eight channels", 2, 1, 8, false},
+        {"no converter per channel", 3, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        TestKX858BoardRig rig("KX858", [&c](TRcDesc& desc) {
+            TestRcDescField(desc, "digType", c.digType);
+            TestRcDescField(desc, "nADCsCh", c.adcs);
+            TestRcDescField(desc, "nbrDigChan", c.channels);
+        });
+        if (c.refused) {
+            EXPECT_EQ(MORVANE_ERROR_UNSUPPORTED_DEVICE, rig.created.GetCode()) << c.what;
+            EXPECT_EQ(nullptr, rig.board->GetLUVCntrl()) << c.what;
+            EXPECT_EQ(nullptr, rig.board->GetDigCntrl(0)) << c.what;
+            EXPECT_EQ(nullptr, rig.board->GetCalAdc()) << c.what;
+        } else {
+            EXPECT_LE(rig.created.GetSeverity(), 1) << c.what;
+            EXPECT_NE(nullptr, rig.board->GetLUVCntrl()) << c.what;
+        }
+    }
+}
+
+// With the LUV361 selector two digitizers share an offset DAC: the even one
+// in bits 16-23, the odd one in bits 24-31; without a calibration entry
+// both codes and the gain are the nominal 128.
+TEST(TRcBoardKX858, SharedOffsetDacHoldsBothDigitizersCodes)
+{
+    TestKX858BoardRig rig("KX858", [](TRcDesc& desc) {
+        TestRcDescField(desc, "luv361", 1);
+        TestRcDescField(desc, "digType", 2);
+    });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    auto* even = dynamic_cast<TRcDigitizerCntrlLikeKX858*>(rig.board->GetDigCntrl(0));
+    auto* odd = dynamic_cast<TRcDigitizerCntrlLikeKX858*>(rig.board->GetDigCntrl(1));
+    ASSERT_NE(nullptr, even);
+    ASSERT_NE(nullptr, odd);
+    ASSERT_EQ(even->GetOffsetDac(), odd->GetOffsetDac());
+    ASSERT_LE(rig.LoadFull().GetSeverity(), 1);
+    EXPECT_EQ(0x80800000u, even->GetOffsetDac()->RequestedVal() & 0xFFFF0000u);
+    EXPECT_EQ(0x8000000u, even->GetGainDac()->RequestedVal());
+    EXPECT_EQ(0x8000000u, odd->GetGainDac()->RequestedVal());
+}
+
+// A simulated module's lock never fails: the state follows the request.
+TEST(TRcBoardKX858, LockOnASimulatedModuleFollowsTheRequest)
+{
+    TestKX858BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    EXPECT_EQ(VI_SUCCESS, rig.board->AcqLock().GetCode());
+    EXPECT_TRUE(rig.board->AcqIsLocked());
+    EXPECT_EQ(VI_SUCCESS, rig.board->AcqUnlock().GetCode());
+    EXPECT_FALSE(rig.board->AcqIsLocked());
+}
+
+// DMA allowed is DMA for every read; refused on a module of interface 5
+// off the VISA buses, the bridge's kind with transfer size 1.
+TEST(TRcBoardKX858, DmaPermissionKeepsTheBoardsIntent)
+{
+    TestKX858BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    DDrDevice::DMALimitType limit = DDrDevice::DMANever;
+    DDrDevice::DMATransferSize size = -1;
+    rig.sim->GetDMAPermission(&limit, &size);
+    EXPECT_EQ(DDrDevice::DMAAlways, limit) << "created with DMA allowed";
+    EXPECT_EQ(0, size);
+    rig.board->SetDMAPermission(false);
+    rig.sim->GetDMAPermission(&limit, &size);
+    EXPECT_EQ(DDrDevice::DMAFrom2WordsSetBridge, limit);
+    EXPECT_EQ(1, size);
+    rig.board->SetDMAPermission(true);
+    rig.sim->GetDMAPermission(&limit, &size);
+    EXPECT_EQ(DDrDevice::DMAAlways, limit);
+}
+
+// A board without the family calibrator and the measurement service (made
+// for the chain detection) refuses what needs them and runs nothing.
+TEST(TRcBoardKX858, WithoutCalibratorCalibrationAndTestsAreNotSupported)
+{
+    TestKX858BoardRig rig("KX858", {}, 1);
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_EQ(nullptr, rig.board->GetCalibrator());
+    ASSERT_EQ(nullptr, rig.board->GetMeasures());
+    for (const int32_t type : {0, 1, 2, 4, 5, 6}) {
+        bool done = true;
+        const uint32_t before = rig.sim->requests;
+        EXPECT_EQ(
+            MORVANE_ERROR_NOT_SUPPORTED,
+            rig.board->Calibrate_Child(TRcCalFlags(type, 0, 0, nullptr), rig.conf.get(), done).GetCode())
+            << type;
+        EXPECT_FALSE(done) << type;
+        EXPECT_EQ(before, rig.sim->requests) << "type " << type << " touched the module";
+    }
+    bool done = true;
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              rig.board->Calibrate_Child(TRcCalFlags(3, 0, 0, nullptr), rig.conf.get(), done).GetCode());
+    EXPECT_EQ(VI_SUCCESS,
+              rig.board->Calibrate_Child(TRcCalFlags(8, 0, 0, nullptr), rig.conf.get(), done).GetCode());
+    EXPECT_FALSE(done);
+    const TRcChanDesc& channel = *rig.board->GetDigChanDesc(0);
+    int32_t out = 0;
+    double outValue = 0.0;
+    EXPECT_EQ(
+        MORVANE_ERROR_NOT_SUPPORTED,
+        rig.board->TestCalParam(channel, 0, 0, 0.0, 0, 0, 1, 1, 0, 1e-9, 0, 0, &out, &outValue).GetCode());
+    double a = 0.0;
+    double b = 0.0;
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              rig.board->TestCalCurve(channel, 0, 0, 0.0, 0, 0, 1, 1, 0, 1e-9, 0, 0, 1, 0.0, 1.0, &a, &b)
+                  .GetCode());
+}
+
+// Calibration by type on a board with its calibrator: the current
+// frequency and the load from the EEPROM are not supported and run nothing,
+// types from 8 on do nothing at all; none counts as done.
+TEST(TRcBoardKX858, CalibrationTypesThatRunNothing)
+{
+    TestKX858BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_NE(nullptr, rig.board->GetCalibrator());
+    const struct
+    {
+        int32_t type;
+        int32_t expected;
+    } cases[] = {{3, MORVANE_ERROR_NOT_SUPPORTED},
+                 {7, MORVANE_ERROR_NOT_SUPPORTED},
+                 {8, VI_SUCCESS},
+                 {12, VI_SUCCESS}};
+    for (const auto& c : cases) {
+        bool done = true;
+        EXPECT_EQ(
+            c.expected,
+            rig.board->Calibrate_Child(TRcCalFlags(c.type, 0, 0, nullptr), rig.conf.get(), done).GetCode())
+            << c.type;
+        EXPECT_FALSE(done) << c.type;
+    }
+}
+
+int64_t s_seconds = 0;
+
+int64_t TestSeconds()
+{
+    return s_seconds;
+}
+
+// An automatic calibration reads the temperature at most once a minute on
+// the injected clock; the first one after construction always reads it.
+TEST(TRcBoardKX858, AutomaticCalibrationCachesTheTemperature)
+{
+    const TRcCalTemperatureCache::MonotonicClock previous =
+        TRcCalTemperatureCache::SetMonotonicClock(&TestSeconds);
+    TestKX858BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_NE(nullptr, rig.board->GetCalibrator());
+    const TRcCalFlags automatic(5, 0, 0, nullptr);
+    bool done = true;
+    auto requestsOf = [&](const TRcCalFlags& flags) {
+        const uint32_t before = rig.sim->requests;
+        rig.board->Calibrate_Child(flags, rig.conf.get(), done);
+        return rig.sim->requests - before;
+    };
+    s_seconds = 5000;
+    const uint32_t reading = requestsOf(automatic);
+    EXPECT_GT(reading, 0u);
+    EXPECT_FALSE(done);
+    s_seconds = 5060;
+    EXPECT_EQ(0u, requestsOf(automatic)) << "within 60 s";
+    s_seconds = 5061;
+    EXPECT_EQ(reading, requestsOf(automatic));
+    TRcCalTemperatureCache::SetMonotonicClock(previous);
+}
+
+// The sampling-efficiency switch of the ini file holds for its own board:
+// a later board without the key keeps the description's calibration.
+TEST(TRcBoardKX858, NoSampEffKeyHoldsPerBoard)
+{
+    bool skippedBefore = false;
+    {
+        TestKX858BoardRig plain;
+        ASSERT_LE(plain.created.GetSeverity(), 1);
+        skippedBefore = plain.board->GetCalDesc().GetSkipSampEffCal();
+    }
+    {
+        TestKX858BoardRig switched("KX858", {}, 0, "TRCCALKX858_NO_SAMPEFF=1\n");
+        ASSERT_LE(switched.created.GetSeverity(), 1);
+        EXPECT_TRUE(switched.board->GetCalDesc().GetSkipSampEffCal());
+    }
+    TestKX858BoardRig later;
+    ASSERT_LE(later.created.GetSeverity(), 1);
+    EXPECT_EQ(skippedBefore, later.board->GetCalDesc().GetSkipSampEffCal());
+}
+
+// The look-up table write tests its arguments in order; the cache target
+// takes a table without touching the EEPROM.
+TEST(TRcBoardKX858, LookUpTableArguments)
+{
+    TestKX858BoardRig rig("KX858", [](TRcDesc& desc) { TestRcDescField(desc, "addEEPROM", 1); });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_NE(nullptr, rig.board->GetSpiEeprom());
+    std::vector<int32_t> table(1024, 7);
+    struct Case
+    {
+        int32_t adc;
+        int32_t target;
+        int32_t count;
+        const int32_t* data;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 2, 1024, nullptr, MORVANE_ERROR_DATA_ARRAY},  {0, 2, 1024, table.data(), VI_ERROR_PARAMETER4},
+        {-1, 1, 1024, table.data(), VI_ERROR_PARAMETER2}, {64, 0, 1024, table.data(), VI_ERROR_PARAMETER2},
+        {0, 1, 1023, table.data(), VI_ERROR_PARAMETER5},  {0, 0, 1023, table.data(), VI_ERROR_PARAMETER5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.expected, rig.board->WriteLookUpTable(c.adc, 0.0, c.target, c.count, c.data).GetCode())
+            << c.adc << " " << c.target << " " << c.count;
+    }
+    const uint64_t writes = rig.sim->writes;
+    EXPECT_EQ(VI_SUCCESS, rig.board->WriteLookUpTable(0, 0.0, 1, 1024, table.data()).GetCode());
+    EXPECT_EQ(writes, rig.sim->writes) << "the cache alone";
+    EXPECT_EQ(7u, rig.board->GetSpiEeprom()->GetTor866LookUp(0)->GetValues()[1023]);
+}
+
+// The EEPROM target is refused while the safety lock is on and writes
+// nothing; the cache keeps its table.
+TEST(TRcBoardKX858, EepromTableRefusedUnderTheSafetyLock)
+{
+    TestKX858BoardRig rig("KX858", [](TRcDesc& desc) { TestRcDescField(desc, "addEEPROM", 1); });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_TRUE(DDrIOInterface::Get()->IsSafetyLockOn());
+    std::vector<int32_t> cached(1024, 3);
+    ASSERT_EQ(VI_SUCCESS, rig.board->WriteLookUpTable(1, 0.0, 1, 1024, cached.data()).GetCode());
+    std::vector<int32_t> table(1024, 9);
+    const uint64_t writes = rig.sim->writes;
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, rig.board->WriteLookUpTable(1, 0.0, 0, 1024, table.data()).GetCode());
+    EXPECT_EQ(writes, rig.sim->writes);
+    EXPECT_EQ(3u, rig.board->GetSpiEeprom()->GetTor866LookUp(1)->GetValues()[0]);
+    DDrLogicDevId id;
+    ASSERT_EQ(VI_SUCCESS, id.ExtractDeviceType("EEPROM2DEV1LOOKUP1").GetCode());
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS,
+              rig.board->LogicDeviceIO(id, 0, 1024, table.data(), 1, 0, false).GetCode());
+    EXPECT_EQ(writes, rig.sim->writes);
+}
+
+// A converter's table counts as written only when every controller took
+// it: after a failed write the next preparation writes it again.
+TEST(TRcBoardKX858, LookUpTableMarkedWrittenOnlyAfterGoodWrites)
+{
+    TestKX858BoardRig rig("KX858", [](TRcDesc& desc) {
+        TestRcDescField(desc, "addEEPROM", 1);
+        TestRcDescField(desc, "dmxType", 1);
+    });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_GT(rig.board->GetTRcDesc().GetDemuxType(), 0);
+    std::vector<int32_t> table(1024, 5);
+    ASSERT_EQ(VI_SUCCESS, rig.board->WriteLookUpTable(0, 0.0, 1, 1024, table.data()).GetCode());
+    TRcTOR866LookUpTable* cached = rig.board->GetSpiEeprom()->GetTor866LookUp(0);
+    ASSERT_NE(nullptr, cached);
+    ASSERT_FALSE(cached->GetLoaded());
+    rig.sim->Close();
+    rig.LoadFull();
+    EXPECT_FALSE(cached->GetLoaded()) << "the write failed on a closed module";
+    ASSERT_LE(rig.sim->Open().GetSeverity(), 1);
+    ASSERT_LE(rig.LoadFull().GetSeverity(), 1);
+    EXPECT_TRUE(cached->GetLoaded());
+}
+
+// With the safety lock released a table goes into the module's SPI EEPROM
+// and reads back through the logic device, after the board reloaded it.
+TEST(TRcBoardKX858, EepromTableWrittenWithTheLockReleasedReadsBack)
+{
+    TestKX858BoardRig rig("KX858", [](TRcDesc& desc) { TestRcDescField(desc, "addEEPROM", 1); });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    rig.sim->spiEeprom =
+        std::make_unique<pcimodel::SerialEepromSpi>(pcimodel::SerialEepromSpi::ModuleRegisterLines(0));
+    std::vector<int32_t> table(1024);
+    for (size_t i = 0; i < table.size(); ++i) {
+        table[i] = static_cast<int32_t>((i * 37) & 0xFFFF);
+    }
+    {
+        const TestSafetyKey key;
+        ASSERT_EQ(VI_SUCCESS, rig.board->WriteLookUpTable(2, 0.0, 0, 1024, table.data()).GetCode());
+    }
+    DDrLogicDevId id;
+    ASSERT_EQ(VI_SUCCESS, id.ExtractDeviceType("EEPROM2DEV1LOOKUP2").GetCode());
+    std::vector<int32_t> read(1024, -1);
+    ASSERT_EQ(VI_SUCCESS, rig.board->LogicDeviceIO(id, 0, 1024, read.data(), 0, 0, false).GetCode());
+    EXPECT_EQ(table, read);
+}
+
+// The logic-device access tests its array, then its direction.
+TEST(TRcBoardKX858, LogicDeviceArguments)
+{
+    TestKX858BoardRig rig("KX858", [](TRcDesc& desc) { TestRcDescField(desc, "addEEPROM", 1); });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    DDrLogicDevId id;
+    ASSERT_EQ(VI_SUCCESS, id.ExtractDeviceType("EEPROM2DEV1").GetCode());
+    int32_t word = 0;
+    EXPECT_EQ(VI_ERROR_PARAMETER5, rig.board->LogicDeviceIO(id, 0, 1, nullptr, 0, 0, false).GetCode());
+    EXPECT_EQ(VI_ERROR_PARAMETER6, rig.board->LogicDeviceIO(id, 0, 1, &word, 2, 0, false).GetCode());
+    EXPECT_NE(VI_ERROR_PARAMETER5, rig.board->LogicDeviceIO(id, 0, 1, nullptr, 0, 4, false).GetCode());
+}
+
+} // namespace kx858_board
