@@ -7,6 +7,7 @@
 #include "TRcCalPartList.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
+#include "MvDrvD1Service.h"
 #include "MvModelOption.h"
 #include "MvStatusCodes.h"
 #include "TRcCalFlags.h"
@@ -17,6 +18,7 @@
 #include "TRcFpgaFirmwareBrisa.h"
 #include "TRcSystemMonitor.h"
 #include "TRcTOR166.h"
+#include "TRcTOR166AdcPort.h"
 #include "TestCalMeasures.h"
 #include "TestIniFile.h"
 #include "TestKmodRig.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -171,6 +174,93 @@ TEST_F(BrisaStandInTest, MonitorAndTriggerStatus)
     EXPECT_EQ(tor.ResyncTrigger().GetCode(), VI_SUCCESS);
     logic.resyncStuck = true;
     EXPECT_EQ(tor.ResyncTrigger().GetCode(), MORVANE_ERROR_TOR_RESYNC_ADJUSTMENT);
+}
+
+class BrisaCaptureWindowTest : public BrisaStandInTest
+{
+protected:
+    BrisaCaptureWindowTest()
+        : tor(parts, attributes, ini, Desc(), Desc(), &device->GetControl(), nullptr, firmware.get(), 0, 4)
+    {
+        for (uint32_t port = 0; port < 4; ++port) {
+            logic.adcPorts[port].lowerWindow = 3 + static_cast<int32_t>(port);
+            logic.adcPorts[port].upperWindow = 5;
+            logic.adcPorts[port].idelay0 = port;
+        }
+    }
+    bool TapsRestored() const
+    {
+        return std::all_of(std::begin(logic.adcPorts), std::end(logic.adcPorts),
+                           [](const pcimodel::BrisaModule::AdcPort& port) { return port.tap == 0; });
+    }
+
+    TestIniFile ini;
+    TRcTOR166 tor;
+    std::array<MvTOR166CaptureMarginInfo[2], 8> margins{};
+};
+
+TEST_F(BrisaCaptureWindowTest, TheBoardOrderCalibratesThePortsAndFindsEachPortsMargins)
+{
+    HW_ListExec reset("reset");
+    tor.ConfigureForAdcPortReset(reset);
+    ASSERT_EQ(reset.Execute(*device).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateWindowCapture().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateWordAlignment().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateChannelAlignment().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.GetAdcPort(3).GetAttribute(0).Get(), 3);
+
+    std::array<int16_t, 4100> samples{};
+    samples.back() = 0x5A5;
+    margins[1][1].buffer = samples.data();
+    margins[1][1].bufferSize = 100000;
+    margins[2][0].bufferSize = -4;
+    EXPECT_EQ(tor.TestAdcCaptureWindow(nullptr, margins.data()).GetCode(), VI_SUCCESS);
+    for (int32_t port = 0; port < 4; ++port) {
+        for (int32_t direction = 0; direction < 2; ++direction) {
+            const MvTOR166CaptureMarginInfo& margin = margins[static_cast<size_t>(port)][direction];
+            const int32_t entry = 100 + 10 * port;
+            EXPECT_EQ(margin.nbrSteps, direction == 0 ? 3 + port : 5) << port << " " << direction;
+            EXPECT_EQ(margin.failIndex, entry) << port;
+            EXPECT_EQ(margin.failValue, -1) << "0xFFFF reads sign-extended";
+            EXPECT_EQ(margin.expectedValue, (37 * port + entry) & 0x1FF) << port;
+        }
+    }
+    EXPECT_EQ(margins[6][0].nbrSteps, -1) << "ports the controller lacks keep -1";
+    EXPECT_EQ(margins[1][1].bufferSize, 8192);
+    EXPECT_EQ(margins[2][0].bufferSize, 0);
+    EXPECT_EQ(samples[0], 37);
+    EXPECT_EQ(samples[4095], (37 + 4095) & 0x1FF);
+    EXPECT_EQ(samples[4096], 0) << "at most 4096 values are copied";
+    EXPECT_EQ(samples.back(), 0x5A5);
+    EXPECT_TRUE(TapsRestored());
+}
+
+TEST_F(BrisaCaptureWindowTest, APortCleanForSixtyFourTapsFailsTheTestWithTheDelaysRestored)
+{
+    logic.adcPorts[2].upperWindow = 65;
+    std::array<int32_t[9], 8> points{};
+    EXPECT_EQ(tor.TestAdcCaptureWindow(points.data(), margins.data()).GetCode(),
+              MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
+    EXPECT_EQ(margins[2][0].nbrSteps, 5);
+    EXPECT_EQ(margins[2][1].nbrSteps, -1);
+    EXPECT_EQ(margins[2][1].failIndex, -1);
+    EXPECT_EQ(margins[1][1].nbrSteps, 5) << "the other ports still record theirs";
+    EXPECT_EQ(points[0][0], -1) << "never calibrated";
+    EXPECT_EQ(points[7][8], -1);
+    EXPECT_TRUE(TapsRestored());
+}
+
+TEST_F(BrisaCaptureWindowTest, FaultsOfThePortsAnswerTheirCodes)
+{
+    logic.captureFifoStuck = true;
+    EXPECT_EQ(tor.TestAdcCaptureWindow(nullptr, margins.data()).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT);
+    EXPECT_TRUE(TapsRestored());
+    EXPECT_EQ(tor.TestAdcCaptureWindow(nullptr, nullptr).GetCode(), MORVANE_ERROR_DATA_ARRAY);
+    logic.adcCalResults = 0x1;
+    EXPECT_EQ(tor.CalibrateWindowCapture().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.CalibrateWordAlignment().GetCode(), MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
+    logic.adcCalStuck = true;
+    EXPECT_EQ(tor.CalibrateWindowCapture().GetCode(), MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
 }
 
 } // namespace brisa_standin_test
