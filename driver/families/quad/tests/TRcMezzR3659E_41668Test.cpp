@@ -3,6 +3,7 @@
 #include "MvStatusCodes.h"
 #include "TRcADCQuad_EV8AQ160.h"
 #include "TRcADCQuad_EV8AQ160ConfigMezz41668.h"
+#include "TRcCalAdcMap.h"
 #include "TRcCalDescBrisa.h"
 #include "TRcCalTimers.h"
 #include "TRcCalibratorDelay.h"
