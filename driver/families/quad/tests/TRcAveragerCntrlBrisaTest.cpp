@@ -9,7 +9,10 @@
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrlA.h"
 #include "TRcInstrSetup.h"
+#include "TRcDesc.h"
+#include "TRcTbSetup.h"
 #include "TestRcBoardConf.h"
+#include "TestRcDescField.h"
 #include "TestRcSetupBoard.h"
 
 #include <memory>
@@ -225,4 +228,25 @@ TEST_F(AveragerRig, PeakTdcDescriptorTimeStamp)
     EXPECT_EQ(cntrl.ReadSegDescAvg(0, 1, descriptor).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
 }
 
+// A descriptor with no converters per channel makes the acquisition group
+// 0: the averager counts it as 1 instead of dividing by it.
+TEST_F(AveragerRig, AnAcquisitionGroupOfZeroCountsAsOne)
+{
+    setup.reset();
+    TestRcDescField(dynamic_cast<TRcDesc&>(board->GetDesc()), "nADCsCh", 0);
+    TRcBoard* boards[] = {board.get()};
+    ASSERT_EQ(
+        TRcInstrSetup::Create(setupList, boards, 1, 0, &conf, UTlSetupBase::Visibility::Publish, setup).GetCode(),
+        0);
+    Mode(TRcAveragerCntrlBrisa::ModeAverager);
+    ASSERT_EQ(setup->GetTbSetup()->GetAcqGroup(Current), 0);
+    Configure();
+    const TRcAveragerSetupBrisa& averager = *setup->GetSetupOfAveragerBrisa();
+    EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnSegLength),
+              static_cast<uint32_t>(averager.GetMemSamples(Current) - 1) & 0xFFFFFF);
+    EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnStartDelay),
+              static_cast<uint32_t>(averager.GetStartDelay(Current)) & 0x3FFFFF);
+}
+
 } // namespace brisa_averager_test
+
