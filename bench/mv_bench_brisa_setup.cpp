@@ -51,11 +51,11 @@ public:
         m_device->SetNoSleep(true);
         m_device->Open();
         const auto& desc = dynamic_cast<const TRcDescBrisa&>(*m_device->GetDesc());
-        m_timebase = std::make_unique<TRcTimebaseCntrlBrisa>(m_parts, m_calParts, m_timers, m_calDesc, m_attributes,
-                                                             desc, &m_device->GetControl(), m_ini);
-        m_mezzanine = std::make_unique<TRcMezzR3659E_41668>(m_attributes, nullptr, m_parts, m_calParts, m_timers,
-                                                            m_calDesc, desc, desc, &m_device->GetControl(), 0, 0,
-                                                            1, -1);
+        m_timebase = std::make_unique<TRcTimebaseCntrlBrisa>(
+            m_parts, m_calParts, m_timers, m_calDesc, m_attributes, desc, &m_device->GetControl(), m_ini);
+        m_mezzanine = std::make_unique<TRcMezzR3659E_41668>(m_attributes, nullptr, m_parts, m_calParts,
+                                                            m_timers, m_calDesc, desc, desc,
+                                                            &m_device->GetControl(), 0, 0, 1, -1);
         m_setup.AddChannel(*m_mezzanine->GetChanDesc(0));
         m_setup.AddChannel(*m_mezzanine->GetChanDesc(1));
         m_setup.Update();

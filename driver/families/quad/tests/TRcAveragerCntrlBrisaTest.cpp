@@ -235,9 +235,9 @@ TEST_F(AveragerRig, AnAcquisitionGroupOfZeroCountsAsOne)
     setup.reset();
     TestRcDescField(dynamic_cast<TRcDesc&>(board->GetDesc()), "nADCsCh", 0);
     TRcBoard* boards[] = {board.get()};
-    ASSERT_EQ(
-        TRcInstrSetup::Create(setupList, boards, 1, 0, &conf, UTlSetupBase::Visibility::Publish, setup).GetCode(),
-        0);
+    ASSERT_EQ(TRcInstrSetup::Create(setupList, boards, 1, 0, &conf, UTlSetupBase::Visibility::Publish, setup)
+                  .GetCode(),
+              0);
     Mode(TRcAveragerCntrlBrisa::ModeAverager);
     ASSERT_EQ(setup->GetTbSetup()->GetAcqGroup(Current), 0);
     Configure();
@@ -249,4 +249,3 @@ TEST_F(AveragerRig, AnAcquisitionGroupOfZeroCountsAsOne)
 }
 
 } // namespace brisa_averager_test
-
