@@ -195,6 +195,16 @@ bool TRcCalSeqBrisa::UseTriggerBandwidth(const TRcChanDesc& channel, const UserC
     return true;
 }
 
+void TRcCalSeqBrisa::AddBanksAndChannels(const CalibrateWhichDDR& which, const TRcCalFlags& flags,
+                                         TRcCalibratorMeasuresA& measures, const TRcDescBoardA& boardDesc,
+                                         const std::function<void(const TRcChanDesc&)>& addChannel)
+{
+    AddDDR(which);
+    for (const TRcChanDesc* channel : ChannelsToCalibrate(flags, measures, boardDesc)) {
+        addChannel(*channel);
+    }
+}
+
 std::vector<const TRcChanDesc*> TRcCalSeqBrisa::ChannelsToCalibrate(const TRcCalFlags& flags,
                                                                     TRcCalibratorMeasuresA& measures,
                                                                     const TRcDescBoardA& boardDesc)

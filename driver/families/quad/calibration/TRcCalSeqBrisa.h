@@ -7,6 +7,7 @@
 #include "TRcCalSeqSetup.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TRcCalDescBrisa;
@@ -62,6 +63,11 @@ protected:
     static bool UseTriggerBandwidth(const TRcChanDesc& channel, const UserChannel& user,
                                     TRcCalSeqSetup& setup);
     // The channel the flags name, or every digitizer channel.
+    // The DDR2 banks, then the builder on the channel the flags name or on
+    // every digitizer channel.
+    void AddBanksAndChannels(const CalibrateWhichDDR& which, const TRcCalFlags& flags,
+                             TRcCalibratorMeasuresA& measures, const TRcDescBoardA& boardDesc,
+                             const std::function<void(const TRcChanDesc&)>& addChannel);
     static std::vector<const TRcChanDesc*> ChannelsToCalibrate(const TRcCalFlags& flags,
                                                                TRcCalibratorMeasuresA& measures,
                                                                const TRcDescBoardA& boardDesc);

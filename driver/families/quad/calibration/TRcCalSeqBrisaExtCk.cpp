@@ -12,10 +12,8 @@ TRcCalSeqBrisaExtCk::TRcCalSeqBrisaExtCk(const char* name, const TRcCalPartList&
                                          const TRcCalDescBrisa& calDesc, const TRcCalFlags& flags)
     : TRcCalSeqBrisa(name, parts)
 {
-    AddDDR(which);
-    for (const TRcChanDesc* channel : ChannelsToCalibrate(flags, measures, boardDesc)) {
-        AddChannel_ExtCk(*channel, calDesc, measures);
-    }
+    AddBanksAndChannels(which, flags, measures, boardDesc,
+                        [&](const TRcChanDesc& channel) { AddChannel_ExtCk(channel, calDesc, measures); });
     if (!measures.IsAnZKBUSSlave()) {
         TRcCalSeqSetup input;
         input.Add_s32(TRcCalSeqSetupItem::AttrExtClockFreq, TRcCalibratorMeasuresA::ExtCkInput);

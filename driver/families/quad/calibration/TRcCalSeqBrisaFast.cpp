@@ -12,10 +12,8 @@ TRcCalSeqBrisaFast::TRcCalSeqBrisaFast(const char* name, const TRcCalPartList& p
                                        const TRcCalDescBrisa& calDesc, const TRcCalFlags& flags)
     : TRcCalSeqBrisa(name, parts)
 {
-    AddDDR(which);
-    for (const TRcChanDesc* channel : ChannelsToCalibrate(flags, measures, boardDesc)) {
-        AddChannel_Fast(*channel, calDesc, measures);
-    }
+    AddBanksAndChannels(which, flags, measures, boardDesc,
+                        [&](const TRcChanDesc& channel) { AddChannel_Fast(channel, calDesc, measures); });
     if (!measures.IsAnZKBUSSlave()) {
         AddTdc(TRcCalSeqSetup(), measures, boardDesc, calDesc);
     }
