@@ -19,6 +19,11 @@
 #include "TRcSystemMonitor.h"
 #include "TRcTOR166.h"
 #include "TRcTOR166AdcPort.h"
+#include "TRcCalDescBrisa.h"
+#include "TRcCalTimers.h"
+#include "TRcMezzR3659E_41668.h"
+#include "TRcTimebaseCntrlBrisa.h"
+#include "TestRcSetups.h"
 #include "TestCalMeasures.h"
 #include "TestIniFile.h"
 #include "TestKmodRig.h"
@@ -261,6 +266,55 @@ TEST_F(BrisaCaptureWindowTest, FaultsOfThePortsAnswerTheirCodes)
     EXPECT_EQ(tor.CalibrateWordAlignment().GetCode(), MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
     logic.adcCalStuck = true;
     EXPECT_EQ(tor.CalibrateWindowCapture().GetCode(), MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
+}
+
+// The parts a Brisa board composes, on the stand-in in the board's order: a
+// new setup coded and executed (the clock restarts for new FEN863 words
+// only), then the port calibrations framed by the mezzanine's test signals
+// and the trigger resynchronisation, then the capture-window test.
+TEST_F(BrisaCaptureWindowTest, ABoardsPartsInTheBoardsOrder)
+{
+    TRcCalTimers timers{attributes};
+    TRcCalDescBrisa calDesc{1};
+    TRcTimebaseCntrlBrisa timebase(parts, calParts, timers, calDesc, attributes, Desc(),
+                                   &device->GetControl(), ini);
+    TRcMezzR3659E_41668 mezzanine(attributes, nullptr, parts, calParts, timers, calDesc, Desc(), Desc(),
+                                  &device->GetControl(), 0, 0, 1, -1);
+    TestPartsDesc setupDesc;
+    UTlAttrList setupList{1};
+    TestRcInstrSetup setup{setupList, setupDesc};
+    setup.AddChannel(*mezzanine.GetChanDesc(0));
+    setup.AddChannel(*mezzanine.GetChanDesc(1));
+    ASSERT_LT(setup.Update().GetSeverity(), 2);
+    for (const TRcTimebaseCntrlA::RequiredOperation expected : {2, 1}) {
+        HW_ListExec list("FullSetup");
+        TRcTimebaseCntrlA::RequiredOperation required = 0;
+        timebase.ConfigureForNewSetup(&list, setup, setup.conf, nullptr, &required);
+        EXPECT_EQ(mezzanine.ConfFull(list, setup, setup.conf).GetCode(), MORVANE_WARN_NOT_CALIBRATED);
+        EXPECT_EQ(list.Execute(*device).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(required, expected);
+    }
+
+    HW_ListExec prepare("prepare");
+    mezzanine.ConfigureForTorWindowCaptureCal(prepare);
+    tor.ConfigureForAdcPortReset(prepare);
+    timebase.ConfigureForAdcReset(prepare);
+    ASSERT_EQ(prepare.Execute(*device).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateWindowCapture().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateWordAlignment().GetCode(), VI_SUCCESS);
+    HW_ListExec align("align");
+    mezzanine.ConfigureForTorChannelAlignCal(align);
+    timebase.ConfigureForAdcReset(align);
+    ASSERT_EQ(align.Execute(*device).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateChannelAlignment().GetCode(), VI_SUCCESS);
+    HW_ListExec end("end");
+    mezzanine.EndTorAdcPortCal(end);
+    timebase.ConfigureForAdcReset(end);
+    ASSERT_EQ(end.Execute(*device).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.ResyncTrigger().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.TestAdcCaptureWindow(nullptr, margins.data()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(margins[3][0].nbrSteps, 6);
+    EXPECT_TRUE(TapsRestored());
 }
 
 } // namespace brisa_standin_test
