@@ -7,6 +7,8 @@
 #include "TRcCalDescBrisa.h"
 #include "TRcCalTimers.h"
 #include "TRcCalibratorDelay.h"
+#include "TRcCalibratorOffsetRelAndGain.h"
+#include "TRcChannelSetup.h"
 #include "TRcChanConf.h"
 #include "TRcChannelCntrlJibManConst.h"
 #include "TRcMezzR3659E_41668.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +192,35 @@ TEST_F(MezzanineRig, TestSignalsPowerAndTemperature)
     double degrees = 0.0;
     EXPECT_EQ(mezzanine.GetAdcTemperature(1, degrees).GetCode(), MORVANE_ERROR_NO_DATA);
     EXPECT_EQ(degrees, -1.0);
+}
+
+// Calibrated cores take the calibration's gain, clipped to a byte; with
+// every core calibrated and delay case 0 nothing warns.
+TEST_F(MezzanineRig, CalibratedCoresClipTheirGain)
+{
+    ASSERT_LT(setup.Update().GetSeverity(), 2);
+    const double rate = setup.conf.GetADCSampleRate();
+    for (int32_t channel = 0; channel < 2; ++channel) {
+        const TRcChannelSetup& chan = *setup.GetSetupOfChannel_IntNb(DDrBoardId(0), channel);
+        TRcCalibratorOffsetRelAndGain* calibration = mezzanine.GetAdcMap().GetCalVal(TRcCalAdcIndex(
+            chan.GetMultiInput(), chan.GetCalImpIndex(), setup.luv.GetPath(), chan.GetBandWidthLimit(),
+            chan.GetFullScale(UTlVar::Status::Coherent), setup.conf.GetDelayCase()));
+        ASSERT_NE(calibration, nullptr);
+        for (int32_t core = 0; core < 4; ++core) {
+            calibration->RestoreADCGain(core, rate, core < 2 ? 300 : 100 + core);
+        }
+    }
+    DDrStatus status;
+    const Trace trace = ConfigureAdc(status);
+    EXPECT_EQ(status.GetCode(), VI_SUCCESS);
+    const auto gains = [&] {
+        Trace found;
+        std::copy_if(trace.begin(), trace.end(), std::back_inserter(found),
+                     [](const std::string& line) { return line.rfind("W 4228 ", 0) == 0; });
+        return found;
+    }();
+    EXPECT_EQ(gains, (Trace{Line("W", 0x4228, 255), Line("W", 0x4228, 255), Line("W", 0x4228, 102),
+                            Line("W", 0x4228, 103)}));
 }
 
 } // namespace brisa_mezzanine_test
