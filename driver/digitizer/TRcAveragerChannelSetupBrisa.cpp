@@ -133,7 +133,7 @@ DDrStatus TRcAveragerChannelSetupBrisa::Update()
     const DDrStatus threshold = m_threshold.Update();
     const double level = m_threshold.Get();
     const int32_t index = GetThresholdIndex();
-    if (!GetInvertData()) {
+    if (GetInvertData(UTlVar::Status::Coherent) == 0) {
         if (averager && offset > level) {
             m_noiseBaseScale.Init(offset - fullScale / 2, level, index + 1);
         } else {
@@ -151,10 +151,10 @@ DDrStatus TRcAveragerChannelSetupBrisa::Update()
     m_peakHystValidDelta.SetScales(1, &m_peakScale);
     const DDrStatus start = m_peakHystStartDelta.Update();
     const DDrStatus valid = m_peakHystValidDelta.Update();
-    if (GetThresholdEnabled()) {
+    if (GetThresholdEnabled(UTlVar::Status::Coherent) != 0) {
         status.KeepWorse(threshold);
     }
-    if (GetNoiseBaseEnabled()) {
+    if (GetNoiseBaseEnabled(UTlVar::Status::Coherent) != 0) {
         status.KeepWorse(noiseBase);
     }
     if (m_acqSetup != nullptr &&
@@ -227,4 +227,44 @@ int32_t TRcAveragerChannelSetupBrisa::GetValidPeakAdcCodes() const
 int32_t TRcAveragerChannelSetupBrisa::GetStartPeakAdcCodes() const
 {
     return 1 + IndexOnScale(m_peakHystStartDelta);
+}
+
+DDrStatus TRcAveragerChannelSetupBrisa::SetIncrement(Increment value)
+{
+    return m_TDCHistogramIncr.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerChannelSetupBrisa::SetInvertData(InvertData value)
+{
+    return m_invertData.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerChannelSetupBrisa::SetNoiseBaseEnabled(NoiseBaseEnabled value)
+{
+    return m_noiseBaseEnabled.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerChannelSetupBrisa::SetNoiseBase(double value)
+{
+    return m_noiseBase.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerChannelSetupBrisa::SetThresholdEnabled(ThresholdEnabled value)
+{
+    return m_thresholdEnabled.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerChannelSetupBrisa::SetThreshold(double value)
+{
+    return m_threshold.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerChannelSetupBrisa::SetStartPeak(double value)
+{
+    return m_peakHystStartDelta.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerChannelSetupBrisa::SetValidPeak(double value)
+{
+    return m_peakHystValidDelta.Set(value, UTlAttrA::Consistency::UpdateAttribute);
 }

@@ -37,12 +37,57 @@ public:
     // The peak hysteresis in converter codes.
     int32_t GetValidPeakAdcCodes() const;
     int32_t GetStartPeakAdcCodes() const;
-    int32_t GetTDCHistogramIncr() const { return m_TDCHistogramIncr.Get(); }
-    bool GetInvertData() const { return m_invertData.Get() != 0; }
-    bool GetNoiseBaseEnabled() const { return m_noiseBaseEnabled.Get() != 0; }
-    bool GetThresholdEnabled() const { return m_thresholdEnabled.Get() != 0; }
-    double GetThreshold() const { return m_threshold.Get(); }
-    double GetNoiseBase() const { return m_noiseBase.Get(); }
+
+    enum Increment : int32_t
+    {
+        IncrementByOne = 1,
+        IncrementByValue = 2
+    };
+    enum InvertData : int32_t
+    {
+        InvertDataOff = 0,
+        InvertDataOn = 1
+    };
+    enum NoiseBaseEnabled : int32_t
+    {
+        NoiseBaseEnabledOff = 0,
+        NoiseBaseEnabledOn = 1
+    };
+    enum ThresholdEnabled : int32_t
+    {
+        ThresholdEnabledOff = 0,
+        ThresholdEnabledOn = 1
+    };
+
+    // Each setting's requested (0), current (1) or saved (2) value. A
+    // setter stores the request and brings the setting's current value to
+    // it within its limits, answering MORVANE_WARN_SETUP_ADAPTED when that
+    // differs; the setup as a whole is the caller's to update.
+    int32_t GetIncrement(const UTlVar::Status& status) const
+    {
+        return m_TDCHistogramIncr.GetVar().Get(status);
+    }
+    DDrStatus SetIncrement(Increment value);
+    int32_t GetInvertData(const UTlVar::Status& status) const { return m_invertData.GetVar().Get(status); }
+    DDrStatus SetInvertData(InvertData value);
+    int32_t GetNoiseBaseEnabled(const UTlVar::Status& status) const
+    {
+        return m_noiseBaseEnabled.GetVar().Get(status);
+    }
+    DDrStatus SetNoiseBaseEnabled(NoiseBaseEnabled value);
+    double GetNoiseBase(const UTlVar::Status& status) const { return m_noiseBase.Get(status); }
+    DDrStatus SetNoiseBase(double value);
+    int32_t GetThresholdEnabled(const UTlVar::Status& status) const
+    {
+        return m_thresholdEnabled.GetVar().Get(status);
+    }
+    DDrStatus SetThresholdEnabled(ThresholdEnabled value);
+    double GetThreshold(const UTlVar::Status& status) const { return m_threshold.Get(status); }
+    DDrStatus SetThreshold(double value);
+    double GetStartPeak(const UTlVar::Status& status) const { return m_peakHystStartDelta.Get(status); }
+    DDrStatus SetStartPeak(double value);
+    double GetValidPeak(const UTlVar::Status& status) const { return m_peakHystValidDelta.Get(status); }
+    DDrStatus SetValidPeak(double value);
 
 private:
     static constexpr size_t NbrAttributes = 8;

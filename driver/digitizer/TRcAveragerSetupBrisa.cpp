@@ -274,3 +274,43 @@ TRcAveragerSetupA& TRcAveragerSetupBrisa::Copy(const TRcAveragerSetupA& other)
     }
     return *this;
 }
+
+DDrStatus TRcAveragerSetupBrisa::SetTrigAlways(TrigAlways value)
+{
+    return m_trigAlways.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerSetupBrisa::SetSyncOnTrigOutSync(SyncOnTrigOutSync value)
+{
+    return m_syncOnTrigOutSync.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerSetupBrisa::SetDitherEnable(DitherEnable value)
+{
+    return m_ditherEnable.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerSetupBrisa::SetDitherForce(DitherForce value)
+{
+    return m_ditherForce.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerSetupBrisa::SetDitherRange(int32_t value)
+{
+    return m_ditherRange.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerSetupBrisa::SetInterpEnable(InterpEnable value)
+{
+    return m_interpEnable.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerSetupBrisa::SetHistoResoHorz(int32_t value)
+{
+    return m_histoResoHorz.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}
+
+DDrStatus TRcAveragerSetupBrisa::SetHistoResoVert(int32_t value)
+{
+    return m_histoResoVert.Set(value, UTlAttrA::Consistency::UpdateAttribute);
+}

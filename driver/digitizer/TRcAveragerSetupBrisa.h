@@ -58,14 +58,62 @@ public:
     TRcAveragerSetupA& Copy(const TRcAveragerSetupA& other) override;
 
     int32_t GetNbrRoundRobins() const { return m_nbrRoundRobins.Get(); }
-    int32_t GetDitherRange() const { return m_ditherRange.Get(); }
-    bool GetTrigAlways() const { return m_trigAlways.Get() != 0; }
-    bool GetSyncOnTrigOutSync() const { return m_syncOnTrigOutSync.Get() != 0; }
-    bool GetDitherEnable() const { return m_ditherEnable.Get() != 0; }
-    bool GetDitherForce() const { return m_ditherForce.Get() != 0; }
-    bool GetInterpEnable() const { return m_interpEnable.Get() != 0; }
-    int32_t GetHistoResoHorz() const { return m_histoResoHorz.Get(); }
-    int32_t GetHistoResoVert() const { return m_histoResoVert.Get(); }
+
+    enum TrigAlways : int32_t
+    {
+        TrigAlwaysOff = 0,
+        TrigAlwaysOn = 1
+    };
+    enum SyncOnTrigOutSync : int32_t
+    {
+        SyncOnTrigOutSyncOff = 0,
+        SyncOnTrigOutSyncOn = 1
+    };
+    enum DitherEnable : int32_t
+    {
+        DitherEnableOff = 0,
+        DitherEnableOn = 1
+    };
+    enum DitherForce : int32_t
+    {
+        DitherForceOff = 0,
+        DitherForceOn = 1
+    };
+    enum InterpEnable : int32_t
+    {
+        InterpEnableOff = 0,
+        InterpEnableOn = 1
+    };
+
+    // Each setting's requested (0), current (1) or saved (2) value. A
+    // setter stores the request and brings the setting's current value to
+    // it within its limits, answering MORVANE_WARN_SETUP_ADAPTED when that
+    // differs; the setup as a whole is the caller's to update.
+    int32_t GetTrigAlways(const UTlVar::Status& status) const { return m_trigAlways.GetVar().Get(status); }
+    DDrStatus SetTrigAlways(TrigAlways value);
+    int32_t GetSyncOnTrigOutSync(const UTlVar::Status& status) const
+    {
+        return m_syncOnTrigOutSync.GetVar().Get(status);
+    }
+    DDrStatus SetSyncOnTrigOutSync(SyncOnTrigOutSync value);
+    int32_t GetDitherEnable(const UTlVar::Status& status) const
+    {
+        return m_ditherEnable.GetVar().Get(status);
+    }
+    DDrStatus SetDitherEnable(DitherEnable value);
+    int32_t GetDitherForce(const UTlVar::Status& status) const { return m_ditherForce.GetVar().Get(status); }
+    DDrStatus SetDitherForce(DitherForce value);
+    int32_t GetDitherRange(const UTlVar::Status& status) const { return m_ditherRange.Get(status); }
+    DDrStatus SetDitherRange(int32_t value);
+    int32_t GetInterpEnable(const UTlVar::Status& status) const
+    {
+        return m_interpEnable.GetVar().Get(status);
+    }
+    DDrStatus SetInterpEnable(InterpEnable value);
+    int32_t GetHistoResoHorz(const UTlVar::Status& status) const { return m_histoResoHorz.Get(status); }
+    DDrStatus SetHistoResoHorz(int32_t value);
+    int32_t GetHistoResoVert(const UTlVar::Status& status) const { return m_histoResoVert.Get(status); }
+    DDrStatus SetHistoResoVert(int32_t value);
 
 private:
     static constexpr size_t NbrAttributes = 14;

@@ -64,7 +64,8 @@ MV_EXPORT ViStatus MorvnD1_testDDrMemory(ViSession handle, ViConstString moduleT
                                          ViInt32* result1, ViInt32* result2);
 /* One port's margin in one direction (direction 0 the lower, 1 the upper)
  * found by the capture-window test: -1 in the first four fields where no
- * data error appeared. */
+ * data error appeared. Five 32-bit fields and a pointer: 32 bytes with the
+ * pointer at offset 24 on 64-bit machines. */
 typedef struct MvTOR166CaptureMarginInfo
 {
     ViInt32 nbrSteps;      /* delay taps moved when the first data error appeared */

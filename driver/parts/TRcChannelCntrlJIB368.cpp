@@ -139,24 +139,34 @@ DDrSettlingTime TRcChannelCntrlJIB368::ConfigureForNewSetup(const TRcLUVSetup& l
 DDrStatus TRcChannelCntrlJIB368::RetrieveCPLDValues()
 {
     HW_ListExec list("RetrieveCPLDValues");
-    uint32_t reads[6] = {};
-    HW_RegisterA* const registers[6] = {m_attFactorsReg.get(),  m_attFactorsReg.get(), m_correctionRegA.get(),
-                                        m_correctionRegB.get(), m_intStatusReg.get(),  m_intStatusReg.get()};
-    for (size_t read = 0; read < 6; ++read) {
-        ::Read(list, *registers[read], &reads[read]);
-        ::Wait1us(list, ChannelCPLDWait);
-    }
+    CPLDReads reads{};
+    AddCPLDReads(list, reads);
     ::Wait1us(list, ChannelDacSettling,
               " <- Ensure the settling time of the DAC's is elapsed before leaving");
     const DDrStatus status = list.Execute(m_control->GetDevice());
     if (status.GetSeverity() > 1) {
         return status;
     }
+    TakeCPLDValues(reads);
+    return status;
+}
+
+void TRcChannelCntrlJIB368::AddCPLDReads(HW_ListExec& list, CPLDReads& reads)
+{
+    HW_RegisterA* const registers[6] = {m_attFactorsReg.get(),  m_attFactorsReg.get(), m_correctionRegA.get(),
+                                        m_correctionRegB.get(), m_intStatusReg.get(),  m_intStatusReg.get()};
+    for (size_t read = 0; read < reads.size(); ++read) {
+        ::Read(list, *registers[read], &reads[read]);
+        ::Wait1us(list, ChannelCPLDWait);
+    }
+}
+
+void TRcChannelCntrlJIB368::TakeCPLDValues(const CPLDReads& reads)
+{
     const auto code = static_cast<int32_t>((reads[1] >> 16) & 0xFF);
     m_attenuationCorrection = 1.0 + (code - 128) * 0.065 / 128.0;
     m_correctionValueA = reads[3];
     m_correctionValueB = reads[4];
-    return status;
 }
 
 int32_t TRcChannelCntrlJIB368::CPLDField(HW_RegisterA* reg, uint32_t shift, uint32_t mask)

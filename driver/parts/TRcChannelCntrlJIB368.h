@@ -4,6 +4,7 @@
 #include "TRcJib368.h"
 
 #include <cstdint>
+#include <array>
 #include <memory>
 
 class HW_Reg32Bit;
@@ -60,7 +61,15 @@ public:
     uint32_t GetCorrectionValueB() const { return m_correctionValueB; }
     TRcJib368& GetJib() { return m_jib; }
 
-private:
+protected:
+    // The attenuation factors, the two correction registers and the
+    // interrupt status, each read twice or once as the CPLD answers.
+    using CPLDReads = std::array<uint32_t, 6>;
+
+    // Adds the six reads, each followed by the CPLD's 30 us.
+    void AddCPLDReads(HW_ListExec& list, CPLDReads& reads);
+    // The correction factor and the two DAC constants from the reads.
+    void TakeCPLDValues(const CPLDReads& reads);
     bool IsFrontEnd4() const { return m_chanDesc.GetFrontEndType() == FrontEnd50And1MOhm; }
     // The register's field after a double read, -1 when the read failed.
     int32_t CPLDField(HW_RegisterA* reg, uint32_t shift, uint32_t mask);

@@ -128,7 +128,8 @@ DDrSettlingTime TRcJib368::CodeAmpRegister(HW_ListExec* list, const MvBandWidthL
 
 DDrSettlingTime TRcJib368::CodeAmpAndTrigger(const TRcLUVSetup& luv, const TRcChannelSetup& channel,
                                              const TRcTriggerSetup& trigger, const TRcBoardConfA& conf,
-                                             const TRcChanDesc& chanDesc, double levelCorrection)
+                                             const TRcChanDesc& chanDesc, double levelCorrection,
+                                             HW_ListExec* list, DDrStatus* levelStatus)
 {
     const MvFixedFS fullScale = channel.GetFullScale(UTlVar::Status::Coherent);
     const int32_t input = channel.GetMultiInput();
@@ -152,15 +153,19 @@ DDrSettlingTime TRcJib368::CodeAmpAndTrigger(const TRcLUVSetup& luv, const TRcCh
     }
     const MvCalImpIndex impIndex = channel.GetCalImpIndex();
     const DDrSettlingTime settling = CodeAmpRegister(
-        nullptr, TRcChannelCntrlA::RestrictBw(channel.GetBandWidthLimit(), impIndex, fullScale, chanDesc),
+        list, TRcChannelCntrlA::RestrictBw(channel.GetBandWidthLimit(), impIndex, fullScale, chanDesc),
         fullScale, trigCoupling, chanDesc, conf);
-    CodeTrigMode(nullptr, slope, hysteresis, inUse);
+    CodeTrigMode(list, slope, hysteresis, inUse);
     if (inUse) {
         const MvPath path = luv.GetPath();
         const int32_t intChan = chanDesc.GetIntChanNbr();
-        CodeTrigLevel(nullptr, TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 0, trigCoupling),
-                      TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 1, trigCoupling), slope,
-                      level1, level2, levelCorrection);
+        const DDrStatus status = CodeTrigLevel(
+            list, TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 0, trigCoupling),
+            TRcCalIntTrigIndex(input, impIndex, fullScale, path, intChan, 1, trigCoupling), slope, level1,
+            level2, levelCorrection);
+        if (levelStatus != nullptr) {
+            levelStatus->KeepWorse(status);
+        }
     }
     return settling;
 }

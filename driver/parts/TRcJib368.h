@@ -70,10 +70,13 @@ public:
     // The amplifier and the input's internal trigger of a channel's setups:
     // the channel's trigger source, not in use on the input a two-input
     // channel does not select, its levels scaled by the correction. Returns
-    // the amplifier's settling; the trigger's does not count.
+    // the amplifier's settling; the trigger's does not count. Given a list
+    // the words go into it, and given a status the trigger level's coding
+    // is merged into it.
     DDrSettlingTime CodeAmpAndTrigger(const TRcLUVSetup& luv, const TRcChannelSetup& channel,
                                       const TRcTriggerSetup& trigger, const TRcBoardConfA& conf,
-                                      const TRcChanDesc& chanDesc, double levelCorrection);
+                                      const TRcChanDesc& chanDesc, double levelCorrection,
+                                      HW_ListExec* list = nullptr, DDrStatus* levelStatus = nullptr);
     // Requests a raw level of a comparator (the other comparator's field
     // takes a fixed value); returns the register for the caller to load.
     HW_RegisterA* SetRawTrigLevel(int32_t level, int32_t comparator);

@@ -17,6 +17,7 @@ TestRcSetupBoard::TestRcSetupBoard(uint32_t index, const TestRcBoardShape& shape
           TestRcDescField(desc, "trClass", 0x7F);
           TestRcDescField(desc, "mode", shape.mezzClocks ? 1u : 0u, TRcDescBoardA::AcqMezzIOClocks);
           TestRcDescField(desc, "mode", shape.peakTdc ? 1u : 0u, TRcDescBoardA::AcqPeakTDC);
+          TestRcDescField(desc, "mode", shape.averager ? 1u : 0u, TRcDescBoardA::AcqAverager);
           TestRcDescField(desc, "avgMem", static_cast<uint32_t>(shape.avgMem));
       })
 {

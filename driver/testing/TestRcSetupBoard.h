@@ -29,6 +29,8 @@ struct TestRcBoardShape
     bool mezzanine = true;
     // The module offers the "PeakTDC" acquisition mode.
     bool peakTdc = false;
+    // The module offers the "Averager" acquisition mode.
+    bool averager = false;
     // The averager memory the EEPROM gives (0: no averager).
     int32_t avgMem = 0;
 };

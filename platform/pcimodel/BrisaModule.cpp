@@ -14,6 +14,15 @@ constexpr uint32_t BrisaSramFailed = 0x0C0;
 constexpr uint32_t BrisaHistogramStart = 0x2;
 constexpr uint32_t BrisaResyncStart = 0x20;
 constexpr uint32_t BrisaDdr2Roles[] = {0, 1, 2, 8};
+constexpr uint32_t BrisaAdcPortsReset = 0x8;
+constexpr uint32_t BrisaAdcCalStart = 0xFF005F10;
+constexpr uint32_t BrisaAdcCalComplete = 0x8;
+constexpr uint32_t BrisaFifoReset = 0x80;
+constexpr uint32_t BrisaFifoStore = 0x40;
+constexpr uint32_t BrisaFifoFull = 0x80000000;
+constexpr uint32_t BrisaMoveDown = 0x1FF1;
+constexpr uint32_t BrisaMoveUp = 0x1FF2;
+constexpr uint32_t BrisaAlignmentOffset = 0x10;
 
 } // namespace
 
@@ -29,6 +38,57 @@ bool BrisaModule::Ddr2Place(uint32_t address, Ddr2Controller*& bank, Ddr2Control
         }
     }
     return false;
+}
+
+bool BrisaModule::AdcPortPlace(uint32_t address, uint32_t& port, uint32_t& offset) const
+{
+    if (address < AdcPort0 || address >= AdcPort0 + AdcPorts * AdcPortStride) {
+        return false;
+    }
+    port = (address - AdcPort0) / AdcPortStride;
+    offset = (address - AdcPort0) % AdcPortStride;
+    return true;
+}
+
+void BrisaModule::AdcPortControlWritten(uint32_t value)
+{
+    if (value == BrisaAdcPortsReset) {
+        m_adcPortStatus = 0;
+        return;
+    }
+    if ((value & ~0x7u) == BrisaAdcCalStart) {
+        m_adcPortStatus &= ~BrisaAdcCalComplete;
+        if (!adcCalStuck) {
+            m_adcPortStatus |= BrisaAdcCalComplete | (value & adcCalResults & 0x7u);
+        }
+        return;
+    }
+    if ((value & BrisaFifoReset) != 0) {
+        m_adcPortStatus &= ~BrisaFifoFull;
+        buffers[CaptureFifo].clear();
+    }
+    if ((value & BrisaFifoStore) != 0 && !captureFifoStuck) {
+        FillCaptureFifo();
+        m_adcPortStatus |= BrisaFifoFull;
+    }
+}
+
+void BrisaModule::FillCaptureFifo()
+{
+    std::vector<uint32_t>& fifo = buffers[CaptureFifo];
+    fifo.assign(CaptureFifoEntries * AdcPorts / 2, 0);
+    for (uint32_t port = 0; port < AdcPorts; ++port) {
+        const AdcPort& adc = adcPorts[port];
+        const bool broken = adc.tap <= -adc.lowerWindow || adc.tap >= adc.upperWindow;
+        for (uint32_t entry = 0; entry < CaptureFifoEntries; ++entry) {
+            uint32_t value = (37 * port + entry) & 0x1FF;
+            if (broken && entry == captureBreakEntry + 10 * port) {
+                value = 0xFFFF;
+            }
+            const uint32_t half = entry * AdcPorts + port;
+            fifo[half / 2] |= value << (16 * (half % 2));
+        }
+    }
 }
 
 bool BrisaModule::Read(uint32_t address, uint32_t* words, uint32_t count)
@@ -48,8 +108,11 @@ bool BrisaModule::Read(uint32_t address, uint32_t* words, uint32_t count)
     Ddr2Controller* bank = nullptr;
     Ddr2Controller::Role role = Ddr2Controller::Control;
     const bool ddr2 = Ddr2Place(address, bank, role);
-    const bool served = ddr2 || address == FirmwareVersion || address == SRamTestCS ||
-                        address == SRamTestErrPos || address == SRamTestErrVal || address == SysMonStatus ||
+    uint32_t port = 0;
+    uint32_t offset = 0;
+    const bool served = ddr2 || AdcPortPlace(address, port, offset) || address == AdcPortControl ||
+                        address == FirmwareVersion || address == SRamTestCS || address == SRamTestErrPos ||
+                        address == SRamTestErrVal || address == SysMonStatus ||
                         (address >= SysMonValue0 && address < SysMonValue0 + 32) || address == TrigStatus1 ||
                         address == TrigStatus2;
     if (!served) {
@@ -77,9 +140,21 @@ uint32_t BrisaModule::ReadOne(uint32_t address)
         return tdcValue < 0 ? 0u : 0x80000000u | ((static_cast<uint32_t>(tdcValue) & 0x3FFF) << 16);
     case TrigStatus2:
         return (m_histogramComplete ? 0x2u : 0u) | (m_resyncDone ? 0x4u : 0u);
+    case AdcPortControl:
+        return m_adcPortStatus;
     default:
-        return sysMonValues[(address - SysMonValue0) / 4];
+        break;
     }
+    uint32_t port = 0;
+    uint32_t offset = 0;
+    if (AdcPortPlace(address, port, offset)) {
+        const AdcPort& adc = adcPorts[port];
+        return offset == 0x8    ? adc.idelay0
+               : offset == 0xC  ? adc.idelay1
+               : offset == 0x10 ? adc.alignmentStatus
+                                : 0;
+    }
+    return sysMonValues[(address - SysMonValue0) / 4];
 }
 
 void BrisaModule::Written(uint32_t address, uint32_t value)
@@ -90,7 +165,18 @@ void BrisaModule::Written(uint32_t address, uint32_t value)
         bank->Write(role, value, m_reads);
         return;
     }
+    uint32_t port = 0;
+    uint32_t offset = 0;
+    if (AdcPortPlace(address, port, offset)) {
+        if (offset == BrisaAlignmentOffset) {
+            adcPorts[port].tap += value == BrisaMoveDown ? -1 : value == BrisaMoveUp ? 1 : 0;
+        }
+        return;
+    }
     switch (address) {
+    case AdcPortControl:
+        AdcPortControlWritten(value);
+        break;
     case IndBufId:
         m_bufferId = value;
         break;

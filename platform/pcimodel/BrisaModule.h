@@ -14,7 +14,8 @@ namespace pcimodel {
 // through the indirect data register, the SRAM test, the two DDR2 banks
 // (each a Ddr2Controller on its pass map), the system monitor and the
 // TOR166's trigger status (TDC value, histogram completion, trigger
-// resynchronisation). Faults are set on the public members.
+// resynchronisation) and its ADC ports (calibration status, delay taps and
+// the capture FIFO). Faults are set on the public members.
 class BrisaModule : public PciModule::RegisterLogic
 {
 public:
@@ -34,6 +35,28 @@ public:
     static constexpr uint32_t TrigStatus1 = 0x1114;
     static constexpr uint32_t TrigControl2 = 0x1118;
     static constexpr uint32_t TrigStatus2 = 0x111C;
+    // ADC Port Control (written) and ADC Port Status (read) share the
+    // address; each port has five status registers, the last of which is
+    // written as its Alignment Set.
+    static constexpr uint32_t AdcPortControl = 0x1000;
+    static constexpr uint32_t AdcPort0 = 0x1004;
+    static constexpr uint32_t AdcPortStride = 0x14;
+    static constexpr uint32_t AdcPorts = 8;
+    static constexpr uint32_t CaptureFifo = 16;
+    static constexpr uint32_t CaptureFifoEntries = 4096;
+
+    struct AdcPort
+    {
+        uint32_t alignmentStatus = 0;
+        uint32_t idelay0 = 0;
+        uint32_t idelay1 = 0;
+        // Taps the port's delays moved from the calibrated position.
+        int32_t tap = 0;
+        // The captured ramp breaks once the delays moved this many taps down
+        // (lower) or up (upper).
+        int32_t lowerWindow = 8;
+        int32_t upperWindow = 8;
+    };
 
     // Type 21 (two DDR2 controllers), version 1.20.
     uint32_t firmwareVersion = 0x01141500;
@@ -53,6 +76,15 @@ public:
     // The histogram never completes; the resynchronisation never ends.
     bool histogramStuck = false;
     bool resyncStuck = false;
+    AdcPort adcPorts[AdcPorts];
+    // The port calibrations never complete; the result bits (window 0x1,
+    // words 0x2, channels 0x4) a calibration may set; the FIFO never fills.
+    bool adcCalStuck = false;
+    uint32_t adcCalResults = 0x7;
+    bool captureFifoStuck = false;
+    // The entry at which a broken ramp shows its error (port p at entry +
+    // 10 p), with the value 0xFFFF.
+    uint32_t captureBreakEntry = 100;
 
     bool Read(uint32_t address, uint32_t* words, uint32_t count) override;
     void Written(uint32_t address, uint32_t value) override;
@@ -64,12 +96,16 @@ private:
     // The bank and register role of an address of the DDR2 block.
     bool Ddr2Place(uint32_t address, Ddr2Controller*& bank, Ddr2Controller::Role& role);
     uint32_t ReadOne(uint32_t address);
+    bool AdcPortPlace(uint32_t address, uint32_t& port, uint32_t& offset) const;
+    void AdcPortControlWritten(uint32_t value);
+    void FillCaptureFifo();
 
     uint32_t m_bufferId = 0;
     uint32_t m_position = 0;
     uint32_t m_sramStatus = 0;
     bool m_histogramComplete = false;
     bool m_resyncDone = false;
+    uint32_t m_adcPortStatus = 0;
     uint32_t m_reads = 0;
 };
 

@@ -21,6 +21,7 @@
 #include "MvVmeBoards.h"
 #include "MvVmeBridge.h"
 
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -187,8 +188,24 @@ static void generators_without_instruments(void)
           "a generator status message");
 }
 
+/* The margin record holds a pointer after five 32-bit fields: 32 bytes with
+ * the pointer at 24 on 64 bits, 24 bytes on 32 bits. */
+typedef char
+    margin_record_size_checked[sizeof(MvTOR166CaptureMarginInfo) == (sizeof(void*) == 8 ? 32 : 24) ? 1 : -1];
+typedef char margin_buffer_offset_checked
+    [offsetof(MvTOR166CaptureMarginInfo, buffer) == (sizeof(void*) == 8 ? 24 : 20) ? 1 : -1];
+
+static void record_layouts(void)
+{
+    MvTOR166CaptureMarginInfo margins[8][2];
+    check(sizeof margins == 16 * sizeof(MvTOR166CaptureMarginInfo),
+          "margin records are packed in rows of two");
+    check(offsetof(MvTOR166CaptureMarginInfo, bufferSize) == 16, "bufferSize follows four 32-bit fields");
+}
+
 int main(void)
 {
+    record_layouts();
     vme_bridge_and_devices();
     vme_boards();
     eeprom_images();

@@ -8,6 +8,7 @@
 #include "TestRcBoard.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace averager_brisa_test {
@@ -132,13 +133,13 @@ TEST(TRcAveragerSetupBrisa, CopySaveAndBackAnnotateTakeEveryValue)
     rig.list.SetAttrLong(0, "axDitherRange", 40, false);
     rig.list.SetAttrLong(0, "axTrigAlways", 1, false);
     setup.Update();
-    EXPECT_EQ(setup.GetDitherRange(), 31);
+    EXPECT_EQ(setup.GetDitherRange(UTlVar::Status::Coherent), 31);
     UTlAttrList otherList(1);
     auto copy = std::make_unique<TRcAveragerSetupBrisa>(otherList, rig.desc, rig.board, rig.acq, rig.luv,
                                                         RcCalibration);
     copy->Copy(setup);
-    EXPECT_EQ(copy->GetDitherRange(), 31);
-    EXPECT_TRUE(copy->GetTrigAlways());
+    EXPECT_EQ(copy->GetDitherRange(UTlVar::Status::Coherent), 31);
+    EXPECT_TRUE(copy->GetTrigAlways(UTlVar::Status::Coherent));
     setup.SaveSetup();
     EXPECT_EQ(setup.GetMemSamples(RcView::Saved), setup.GetMemSamples(RcView::Coherent));
     setup.BackAnnotate();
@@ -166,10 +167,10 @@ TEST(TRcAveragerChannelSetupBrisa, TheEmptyIncrementIsNeverOfferedAndPeaksCountI
 {
     ChannelRig rig;
     TRcAveragerChannelSetupBrisa& channel = *rig.channel;
-    EXPECT_EQ(channel.GetTDCHistogramIncr(), 2);
+    EXPECT_EQ(channel.GetIncrement(UTlVar::Status::Coherent), 2);
     rig.list.SetAttrLong(rig.user, "chAxTDCHistoIncr", 0, false);
     channel.Update();
-    EXPECT_EQ(channel.GetTDCHistogramIncr(), 1);
+    EXPECT_EQ(channel.GetIncrement(UTlVar::Status::Coherent), 1);
     EXPECT_EQ(channel.GetValidPeakAdcCodes(), 5);
     EXPECT_EQ(channel.GetStartPeakAdcCodes(), 5);
     const int32_t codes = 1 << std::clamp(rig.chanDesc.GetNbrOfDataBits(), 1, 16);
@@ -187,16 +188,17 @@ TEST(TRcAveragerChannelSetupBrisa, InTheAveragerTheNoiseBaseNeedsTheThresholdAnd
     rig.Mode(TRcDescBoardA::AcqAverager);
     rig.list.SetAttrLong(rig.user, "chAxNoiseBaseEnable", 1, false);
     channel.Update();
-    EXPECT_FALSE(channel.GetNoiseBaseEnabled());
+    EXPECT_FALSE(channel.GetNoiseBaseEnabled(UTlVar::Status::Coherent));
     rig.list.SetAttrLong(rig.user, "chAxThresholdEnable", 1, false);
     rig.list.SetAttrDouble(rig.user, "chAxThreshold", -1e6, false);
     rig.list.SetAttrDouble(rig.user, "chAxNoiseBase", 1e6, false);
     channel.Update();
     channel.Update();
-    EXPECT_TRUE(channel.GetNoiseBaseEnabled());
+    EXPECT_TRUE(channel.GetNoiseBaseEnabled(UTlVar::Status::Coherent));
     EXPECT_EQ(channel.GetThresholdIndex(), 0);
     // The threshold at its lowest point leaves a noise base of one point.
-    EXPECT_DOUBLE_EQ(channel.GetNoiseBase(), channel.GetThreshold());
+    EXPECT_DOUBLE_EQ(channel.GetNoiseBase(UTlVar::Status::Coherent),
+                     channel.GetThreshold(UTlVar::Status::Coherent));
     EXPECT_EQ(channel.GetNoiseBaseIndex(), 0);
 
     // Outside the averager the noise base is always offered and spans the
@@ -204,8 +206,8 @@ TEST(TRcAveragerChannelSetupBrisa, InTheAveragerTheNoiseBaseNeedsTheThresholdAnd
     rig.Mode(TRcDescBoardA::AcqPeakTDC);
     rig.list.SetAttrLong(rig.user, "chAxThresholdEnable", 0, false);
     channel.Update();
-    EXPECT_TRUE(channel.GetNoiseBaseEnabled());
-    EXPECT_LE(channel.GetNoiseBase(), channel.GetOffset());
+    EXPECT_TRUE(channel.GetNoiseBaseEnabled(UTlVar::Status::Coherent));
+    EXPECT_LE(channel.GetNoiseBase(UTlVar::Status::Coherent), channel.GetOffset());
 }
 
 TEST(TRcAveragerChannelSetupBrisa, CopyTakesTheValuesAndTheScalesOfAnotherBrisaChannel)
@@ -219,12 +221,100 @@ TEST(TRcAveragerChannelSetupBrisa, CopyTakesTheValuesAndTheScalesOfAnotherBrisaC
     TRcAveragerChannelSetupBrisa copy(otherList, rig.chanDesc, RcCalibration);
     copy.Copy(*rig.channel);
     rig.channel.reset();
-    EXPECT_TRUE(copy.GetInvertData());
-    EXPECT_TRUE(copy.GetThresholdEnabled());
+    EXPECT_TRUE(copy.GetInvertData(UTlVar::Status::Coherent));
+    EXPECT_TRUE(copy.GetThresholdEnabled(UTlVar::Status::Coherent));
     copy.SaveSetup();
     copy.BackAnnotate();
     copy.AssignSetupDependencies(rig.acq);
-    EXPECT_TRUE(copy.GetInvertData());
+    EXPECT_TRUE(copy.GetInvertData(UTlVar::Status::Coherent));
+}
+
+// Every module setting through its setter and the three kinds of value:
+// the request at once, the current value adapted, the saved value at the
+// next save.
+TEST(TRcAveragerSetupBrisa, TypedAccessorsOfEveryModuleSetting)
+{
+    BrisaRig rig;
+    TRcAveragerSetupBrisa& setup = rig.Make();
+    rig.Mode(TRcDescBoardA::AcqPeakTDC);
+    using Setup = TRcAveragerSetupBrisa;
+    struct Case
+    {
+        const char* name;
+        std::function<DDrStatus()> set;
+        std::function<int32_t(const UTlVar::Status&)> get;
+        int32_t asked;
+        int32_t current;
+    };
+    const Case cases[] = {
+        {"trigAlways", [&] { return setup.SetTrigAlways(Setup::TrigAlwaysOn); },
+         [&](const UTlVar::Status& s) { return setup.GetTrigAlways(s); }, 1, 1},
+        {"sync", [&] { return setup.SetSyncOnTrigOutSync(Setup::SyncOnTrigOutSyncOn); },
+         [&](const UTlVar::Status& s) { return setup.GetSyncOnTrigOutSync(s); }, 1, 1},
+        {"ditherEnable", [&] { return setup.SetDitherEnable(Setup::DitherEnableOn); },
+         [&](const UTlVar::Status& s) { return setup.GetDitherEnable(s); }, 1, 1},
+        {"ditherForce", [&] { return setup.SetDitherForce(Setup::DitherForceOn); },
+         [&](const UTlVar::Status& s) { return setup.GetDitherForce(s); }, 1, 1},
+        {"ditherRange", [&] { return setup.SetDitherRange(40); },
+         [&](const UTlVar::Status& s) { return setup.GetDitherRange(s); }, 40, 31},
+        {"interp", [&] { return setup.SetInterpEnable(Setup::InterpEnableOn); },
+         [&](const UTlVar::Status& s) { return setup.GetInterpEnable(s); }, 1, 1},
+        {"horz", [&] { return setup.SetHistoResoHorz(3); },
+         [&](const UTlVar::Status& s) { return setup.GetHistoResoHorz(s); }, 3, 3},
+        {"vert", [&] { return setup.SetHistoResoVert(9); },
+         [&](const UTlVar::Status& s) { return setup.GetHistoResoVert(s); }, 9, 4},
+    };
+    for (const Case& c : cases) {
+        const int32_t saved = c.get(UTlVar::Status::Saved);
+        const DDrStatus status = c.set();
+        EXPECT_EQ(status.GetCode(), c.asked == c.current ? VI_SUCCESS : MORVANE_WARN_SETUP_ADAPTED) << c.name;
+        EXPECT_EQ(c.get(UTlVar::Status::Requested), c.asked) << c.name;
+        EXPECT_EQ(c.get(UTlVar::Status::Coherent), c.current) << c.name;
+        EXPECT_EQ(c.get(UTlVar::Status::Saved), saved) << c.name << ": saved at the next load only";
+    }
+    setup.SaveSetup();
+    EXPECT_EQ(setup.GetInterpEnable(UTlVar::Status::Saved), 1);
+    EXPECT_EQ(setup.GetDitherRange(UTlVar::Status::Saved), 31);
+}
+
+TEST(TRcAveragerChannelSetupBrisa, TypedAccessorsOfEveryChannelSetting)
+{
+    ChannelRig rig;
+    TRcAveragerChannelSetupBrisa& channel = *rig.channel;
+    rig.Mode(TRcDescBoardA::AcqPeakTDC);
+    using Setup = TRcAveragerChannelSetupBrisa;
+    EXPECT_EQ(channel.SetIncrement(static_cast<Setup::Increment>(0)).GetCode(), MORVANE_WARN_SETUP_ADAPTED);
+    EXPECT_NE(channel.GetIncrement(UTlVar::Status::Coherent), 0) << "the empty increment is never current";
+    EXPECT_EQ(channel.SetIncrement(Setup::IncrementByOne).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(channel.GetIncrement(UTlVar::Status::Coherent), 1);
+    EXPECT_EQ(channel.SetInvertData(Setup::InvertDataOn).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(channel.GetInvertData(UTlVar::Status::Requested), 1);
+    EXPECT_EQ(channel.GetInvertData(UTlVar::Status::Saved), 0);
+    EXPECT_EQ(channel.SetThresholdEnabled(Setup::ThresholdEnabledOn).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(channel.GetThresholdEnabled(UTlVar::Status::Coherent), 1);
+    EXPECT_EQ(channel.SetNoiseBaseEnabled(Setup::NoiseBaseEnabledOn).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(channel.GetNoiseBaseEnabled(UTlVar::Status::Coherent), 1);
+    struct Case
+    {
+        const char* name;
+        std::function<DDrStatus(double)> set;
+        std::function<double(const UTlVar::Status&)> get;
+    };
+    const Case cases[] = {
+        {"noise", [&](double v) { return channel.SetNoiseBase(v); },
+         [&](const UTlVar::Status& s) { return channel.GetNoiseBase(s); }},
+        {"threshold", [&](double v) { return channel.SetThreshold(v); },
+         [&](const UTlVar::Status& s) { return channel.GetThreshold(s); }},
+        {"start", [&](double v) { return channel.SetStartPeak(v); },
+         [&](const UTlVar::Status& s) { return channel.GetStartPeak(s); }},
+        {"valid", [&](double v) { return channel.SetValidPeak(v); },
+         [&](const UTlVar::Status& s) { return channel.GetValidPeak(s); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.set(1e6).GetCode(), MORVANE_WARN_SETUP_ADAPTED) << c.name;
+        EXPECT_EQ(c.get(UTlVar::Status::Requested), 1e6) << c.name;
+        EXPECT_LT(c.get(UTlVar::Status::Coherent), 1e6) << c.name;
+    }
 }
 
 } // namespace averager_brisa_test

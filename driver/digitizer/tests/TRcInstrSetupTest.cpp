@@ -435,9 +435,9 @@ TEST(TRcInstrSetup, ABrisaModuleGetsItsAveragerSetupOnceTheFamilyGaveItsFirmware
         rig.Mode(TRcDescBoardA::AcqPeakTDC);
         rig.list.SetAttrLong(0, "axDitherRange", 5, false);
         rig.Update();
-        EXPECT_EQ(user.GetSetupOfAveragerBrisa()->GetDitherRange(), 5);
+        EXPECT_EQ(user.GetSetupOfAveragerBrisa()->GetDitherRange(UTlVar::Status::Coherent), 5);
         cal.Copy(user);
-        EXPECT_EQ(cal.GetSetupOfAveragerBrisa()->GetDitherRange(), 5);
+        EXPECT_EQ(cal.GetSetupOfAveragerBrisa()->GetDitherRange(UTlVar::Status::Coherent), 5);
         TestRcBoardShape digitizer;
         digitizer.mezzanine = false;
         InstrRig plain({digitizer});

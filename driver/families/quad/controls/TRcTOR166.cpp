@@ -8,6 +8,7 @@
 #include "HW_Reg32Bit.h"
 #include "HW_Reg32BitRO.h"
 #include "HW_Reg32BitWO.h"
+#include "MvDrvD1Service.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcBoardConfA.h"
@@ -871,4 +872,316 @@ void TRcTOR166::GetBytesEnabled(int32_t nbrChannels, int32_t channel, bool swap,
         break;
     }
     mask = masks != nullptr && channel >= 0 && channel < 4 ? masks[channel] : -1;
+}
+
+namespace {
+
+constexpr uint32_t Tor166EnableClkDiv = 0x00000010;
+constexpr uint32_t Tor166StartWindowCal = 0xFF005F11;
+constexpr uint32_t Tor166StartWordCal = 0xFF005F12;
+constexpr uint32_t Tor166StartChannelCal = 0xFF005F14;
+constexpr uint32_t Tor166WindowFound = 0x1;
+constexpr uint32_t Tor166WordsAligned = 0x2;
+constexpr uint32_t Tor166ChannelsAligned = 0x4;
+constexpr uint32_t Tor166CalComplete = 0x8;
+constexpr uint32_t Tor166FifoFull = 0x80000000;
+constexpr uint32_t Tor166FifoReset = 0x80;
+constexpr uint32_t Tor166FifoStore = 0x40;
+constexpr int32_t Tor166CalPolls = 1000;
+constexpr int32_t Tor166WindowCalWait = 50;
+constexpr uint32_t Tor166MoveDown = 0x1FF1;
+constexpr uint32_t Tor166MoveUp = 0x1FF2;
+constexpr int32_t Tor166FifoChecks = 9;
+constexpr uint32_t Tor166FifoCheckWait = 1000;
+constexpr uint32_t Tor166FifoStepWait = 10;
+constexpr uint32_t Tor166FifoWords = 0x4000;
+constexpr int32_t Tor166FifoEntries = 4088;
+constexpr int32_t Tor166EntryHalfWords = 8;
+constexpr int32_t Tor166MaxTaps = 64;
+constexpr int32_t Tor166MaxBufferBytes = 8192;
+constexpr int32_t Tor166CalPoints = 9;
+constexpr int32_t Tor166NegMargin = 9;
+constexpr int32_t Tor166PosMargin = 10;
+
+// Six bits per line: bits 0-4 in the first idelay word, bits 5-7 and the
+// overflow bit in the second.
+int32_t Tor166CalPoint(uint32_t idelay0, uint32_t idelay1, int32_t line)
+{
+    const uint32_t word = line < 5 ? idelay0 : idelay1;
+    const int32_t field = line < 5 ? line : line - 5;
+    return static_cast<int32_t>((word >> (6 * field)) & 0x3F);
+}
+
+// The 16-bit value of a port in a FIFO entry, sign-extended: each entry
+// holds one value per port, in port order, the lower half of a word first.
+int32_t Tor166FifoValue(const std::vector<uint32_t>& fifo, int32_t entry, int32_t port)
+{
+    const size_t half = static_cast<size_t>(entry) * Tor166EntryHalfWords + static_cast<size_t>(port);
+    const uint32_t word = fifo[half / 2];
+    return static_cast<int16_t>(static_cast<uint16_t>((half % 2) != 0 ? word >> 16 : word));
+}
+
+// Follows the port's ramp (a 9-bit count) from entry 0 and records the
+// first entry that breaks it, with the port's captured values when the
+// caller gave a buffer.
+void Tor166RecordCaptureError(const std::vector<uint32_t>& fifo, int32_t port, int32_t steps,
+                              MvTOR166CaptureMarginInfo& margin)
+{
+    int32_t expected = Tor166FifoValue(fifo, 0, port);
+    for (int32_t entry = 1; entry < Tor166FifoEntries; ++entry) {
+        expected = (expected + 1) & 0x1FF;
+        const int32_t value = Tor166FifoValue(fifo, entry, port);
+        if (value == expected) {
+            continue;
+        }
+        margin.nbrSteps = steps;
+        margin.failIndex = entry;
+        margin.failValue = value;
+        margin.expectedValue = expected;
+        if (margin.buffer != nullptr) {
+            for (int32_t index = 0; index < margin.bufferSize / 2; ++index) {
+                margin.buffer[index] = static_cast<ViInt16>(Tor166FifoValue(fifo, index, port));
+            }
+        }
+        return;
+    }
+}
+
+void Tor166RaiseAdjustment(DDrStatus& result)
+{
+    HW_KeepLargerCode(result, DDrStatus(MORVANE_ERROR_TOR_ADC_ADJUSTMENT));
+}
+
+} // namespace
+
+DDrStatus TRcTOR166::WaitForAdcPortCalEnd(HW_ListExec& list, uint32_t& status, int32_t waitUs)
+{
+    list.Clear();
+    status = 0;
+    if (waitUs > 0) {
+        Wait1us(list, static_cast<uint32_t>(waitUs));
+    }
+    Read(list, GetRegister(AdcPortStatus), &status, " -> Check for Cal Complete");
+    DDrStatus result;
+    const bool simulated = IsSimulated();
+    int32_t executions = 0;
+    while (executions < Tor166CalPolls && (status & Tor166CalComplete) == 0 && !Tor166IsError(result)) {
+        result.KeepWorse(list.Execute(m_control->GetDevice()));
+        ++executions;
+        if (simulated) {
+            status |= Tor166CalComplete;
+        }
+    }
+    list.Clear();
+    for (const auto& port : m_ports) {
+        Read(list, port->GetRegister(TRcTOR166AdcPort::AlignmentStatus), nullptr);
+        Read(list, port->GetRegister(TRcTOR166AdcPort::Idelay0Status), nullptr);
+        Read(list, port->GetRegister(TRcTOR166AdcPort::Idelay1Status), nullptr);
+    }
+    result.KeepWorse(Execute(list));
+    if (executions == Tor166CalPolls && (status & Tor166CalComplete) == 0) {
+        Tor166RaiseAdjustment(result);
+    }
+    return result;
+}
+
+void TRcTOR166::LogAdcPortFailure(uint32_t status) const
+{
+    uint32_t values[4][3] = {};
+    for (size_t port = 0; port < 4 && port < m_ports.size(); ++port) {
+        values[port][0] = m_ports[port]->GetRegister(TRcTOR166AdcPort::AlignmentStatus).GetReadVal();
+        values[port][1] = m_ports[port]->GetRegister(TRcTOR166AdcPort::Idelay0Status).GetReadVal();
+        values[port][2] = m_ports[port]->GetRegister(TRcTOR166AdcPort::Idelay1Status).GetReadVal();
+    }
+    DDrLogTOR(nullptr,
+              "TOR166 Window Capture Calibration failed!\n    ADC Port Status     = 0x%08x\n"
+              "    Port 0 Align Status = 0x%08x, idelay0 = 0x%08x, idelay1 = 0x%08x\n"
+              "    Port 1 Align Status = 0x%08x, idelay0 = 0x%08x, idelay1 = 0x%08x\n"
+              "    Port 2 Align Status = 0x%08x, idelay0 = 0x%08x, idelay1 = 0x%08x\n"
+              "    Port 3 Align Status = 0x%08x, idelay0 = 0x%08x, idelay1 = 0x%08x\n",
+              status, values[0][0], values[0][1], values[0][2], values[1][0], values[1][1], values[1][2],
+              values[2][0], values[2][1], values[2][2], values[3][0], values[3][1], values[3][2]);
+}
+
+DDrStatus TRcTOR166::CalibrateWindowCapture()
+{
+    HW_ListExec list(Tor166Text("TOR166 #%i Cal. Window Capture", m_index).c_str());
+    Write(list, GetRegister(AdcPortControl), Tor166EnableClkDiv, " -> Enable CLKDIV");
+    Write(list, GetRegister(AdcPortControl), Tor166StartWindowCal, " -> Start Cal");
+    DDrStatus result = Execute(list);
+    if (Tor166IsError(result)) {
+        return result;
+    }
+    uint32_t status = 0;
+    result.KeepWorse(WaitForAdcPortCalEnd(list, status, Tor166WindowCalWait));
+    if ((status & Tor166WindowFound) == 0 && !IsSimulated()) {
+        Tor166RaiseAdjustment(result);
+    }
+    if (Tor166IsError(result)) {
+        LogAdcPortFailure(status);
+    }
+    return result;
+}
+
+bool TRcTOR166::StartAdcPortCal(const std::string& name, const char* check, uint32_t prerequisites,
+                                uint32_t command, uint32_t resultBit, uint32_t& status, DDrStatus& result)
+{
+    HW_ListExec list(name.c_str());
+    Read(list, GetRegister(AdcPortStatus), &status, check);
+    result = Execute(list);
+    const bool simulated = IsSimulated();
+    if (!simulated && (status & prerequisites) != prerequisites) {
+        result = MORVANE_ERROR_TOR_ADC_ADJUSTMENT;
+        return false;
+    }
+    Write(list, GetRegister(AdcPortControl), command, " -> Start Cal");
+    result.KeepWorse(Execute(list));
+    if (Tor166IsError(result)) {
+        return false;
+    }
+    result.KeepWorse(WaitForAdcPortCalEnd(list, status, 1));
+    if ((status & resultBit) == 0 && !simulated) {
+        Tor166RaiseAdjustment(result);
+    }
+    return true;
+}
+
+DDrStatus TRcTOR166::CalibrateWordAlignment()
+{
+    uint32_t status = 0;
+    DDrStatus result;
+    if (StartAdcPortCal(Tor166Text("TOR166 #%i Cal. Word Align", m_index), " -> Check Window Captured",
+                        Tor166WindowFound, Tor166StartWordCal, Tor166WordsAligned, status, result) &&
+        Tor166IsError(result)) {
+        LogAdcPortFailure(status);
+    }
+    return result;
+}
+
+DDrStatus TRcTOR166::CalibrateChannelAlignment()
+{
+    uint32_t status = 0;
+    DDrStatus result;
+    if (!StartAdcPortCal(Tor166Text("TOR166 #%i Cal. Channel Align", m_index), " -> Check Word Aligned",
+                         Tor166WindowFound | Tor166WordsAligned, Tor166StartChannelCal, Tor166ChannelsAligned,
+                         status, result)) {
+        return result;
+    }
+    HW_ListExec list(Tor166Text("TOR166 #%i Cal. Channel Align", m_index).c_str());
+    for (const auto& port : m_ports) {
+        Read(list, port->GetRegister(TRcTOR166AdcPort::Idelay0Status), nullptr);
+        Read(list, port->GetRegister(TRcTOR166AdcPort::Idelay1Status), nullptr);
+    }
+    result.KeepWorse(Execute(list));
+    for (const auto& port : m_ports) {
+        const uint32_t idelay0 = port->GetRegister(TRcTOR166AdcPort::Idelay0Status).GetReadVal();
+        const uint32_t idelay1 = port->GetRegister(TRcTOR166AdcPort::Idelay1Status).GetReadVal();
+        for (int32_t line = 0; line < Tor166CalPoints; ++line) {
+            port->GetAttribute(line).Set(Tor166CalPoint(idelay0, idelay1, line),
+                                         UTlAttrA::Consistency::UpdateAttribute);
+        }
+        port->GetAttribute(Tor166NegMargin).Set(-1, UTlAttrA::Consistency::UpdateAttribute);
+        port->GetAttribute(Tor166PosMargin).Set(-1, UTlAttrA::Consistency::UpdateAttribute);
+    }
+    if (Tor166IsError(result)) {
+        LogAdcPortFailure(status);
+    }
+    return result;
+}
+
+DDrStatus TRcTOR166::TestAdcCaptureWindow(int32_t (*calPoints)[9], MvTOR166CaptureMarginInfo (*margins)[2])
+{
+    if (margins == nullptr) {
+        return MORVANE_ERROR_DATA_ARRAY;
+    }
+    if (calPoints != nullptr) {
+        for (int32_t port = 0; port < MaxAdcPorts; ++port) {
+            std::fill_n(calPoints[port], Tor166CalPoints, -1);
+        }
+        for (const auto& port : m_ports) {
+            for (int32_t line = 0; line < Tor166CalPoints; ++line) {
+                calPoints[port->GetPort()][line] = port->GetAttribute(line).Get();
+            }
+        }
+    }
+    for (int32_t port = 0; port < MaxAdcPorts; ++port) {
+        for (int32_t direction = 0; direction < 2; ++direction) {
+            MvTOR166CaptureMarginInfo& margin = margins[port][direction];
+            margin.nbrSteps = -1;
+            margin.failIndex = -1;
+            margin.failValue = -1;
+            margin.expectedValue = -1;
+            margin.bufferSize = std::clamp(margin.bufferSize, 0, Tor166MaxBufferBytes);
+        }
+    }
+    std::vector<uint32_t> fifo(Tor166FifoWords);
+    DDrStatus result;
+    for (int32_t direction = 0; direction < 2 && !Tor166IsError(result); ++direction) {
+        if (!TestCaptureDirection(direction, margins, fifo, result)) {
+            Tor166RaiseAdjustment(result);
+        }
+    }
+    return result;
+}
+
+bool TRcTOR166::TestCaptureDirection(int32_t direction, MvTOR166CaptureMarginInfo (*margins)[2],
+                                     std::vector<uint32_t>& fifo, DDrStatus& result)
+{
+    uint32_t status = 0;
+    HW_ListExec check("Check FIFO Full");
+    Wait1us(check, Tor166FifoCheckWait);
+    Read(check, GetRegister(AdcPortStatus), &status, " -> Check FIFO Full");
+    HW_RegisterA& control = GetRegister(AdcPortControl);
+    const uint32_t held = control.RequestedVal() & ~(Tor166FifoReset | Tor166FifoStore);
+    HW_ListExec step("Test ADC Capture Window");
+    for (const auto& port : m_ports) {
+        Write(step, port->GetRegister(TRcTOR166AdcPort::AlignmentSet),
+              direction == 0 ? Tor166MoveDown : Tor166MoveUp, " -> Move Idelay");
+    }
+    Wait1us(step, Tor166FifoStepWait);
+    Write(step, control, held | Tor166FifoReset, " -> Reset FIFO");
+    Wait1us(step, Tor166FifoStepWait);
+    Write(step, control, held | Tor166FifoStore, " -> Start storing to FIFO");
+    Write(step, control, held, " -> Clear FIFO store bit");
+    const bool simulated = IsSimulated();
+    int32_t steps = 0;
+    bool complete = false;
+    bool ended = false;
+    while (!ended) {
+        result.KeepWorse(step.Execute(m_control->GetDevice()));
+        ++steps;
+        status = 0;
+        for (int32_t checks = 0; checks < Tor166FifoChecks && (status & Tor166FifoFull) == 0; ++checks) {
+            result.KeepWorse(check.Execute(m_control->GetDevice()));
+        }
+        if ((status & Tor166FifoFull) == 0 && !simulated) {
+            HW_KeepLargerCode(result, DDrStatus(MORVANE_ERROR_ACQ_TIMEOUT));
+            complete = true;
+            break;
+        }
+        result.KeepWorse(m_firmware->ReadIndirectBuffer(CaptureFifoBuffer, 0, Tor166FifoWords, fifo.data(),
+                                                        nullptr, nullptr));
+        if (Tor166IsError(result)) {
+            break;
+        }
+        bool allFailed = true;
+        for (const auto& port : m_ports) {
+            MvTOR166CaptureMarginInfo& margin = margins[port->GetPort()][direction];
+            if (margin.nbrSteps < 0) {
+                Tor166RecordCaptureError(fifo, port->GetPort(), steps, margin);
+            }
+            allFailed = allFailed && margin.nbrSteps >= 0;
+        }
+        complete = allFailed;
+        ended = allFailed || steps >= Tor166MaxTaps || Tor166IsError(result);
+    }
+    step.Clear();
+    for (int32_t restored = 0; restored < steps; ++restored) {
+        for (const auto& port : m_ports) {
+            Write(step, port->GetRegister(TRcTOR166AdcPort::AlignmentSet),
+                  direction == 0 ? Tor166MoveUp : Tor166MoveDown, " -> Restore Idelay");
+        }
+    }
+    result.KeepWorse(Execute(step));
+    return complete;
 }

@@ -31,6 +31,7 @@ class TRcTimebaseCntrlBrisa;
 class UTlAttrCoherentDouble;
 class UTlAttrList;
 class UTlIniFile;
+struct MvTOR166CaptureMarginInfo;
 
 // The TOR166 acquisition and memory controller inside the FPGA of the
 // Brisa boards: it writes the ADC ports' streams as segments into its
@@ -88,6 +89,7 @@ public:
     static constexpr int32_t ExtMemWords = 0x4000000;
     static constexpr uint32_t DescriptorBuffer = 1;
     static constexpr uint32_t HistogramBuffer = 33;
+    static constexpr uint32_t CaptureFifoBuffer = 16;
 
     TRcTOR166(DDrPartList& parts, UTlAttrList& attributes, const UTlIniFile& ini,
               const TRcDescBoardA& boardDesc, const DDrDesc& moduleDesc, HW_Control* control,
@@ -149,6 +151,20 @@ public:
     DDrStatus ResyncTrigger();
     void ConfigureForAdcPortReset(HW_ListExec& list);
 
+    // The three ADC-port calibrations; each builds and executes its own
+    // lists and answers MORVANE_ERROR_TOR_ADC_ADJUSTMENT when it does not
+    // complete or its result bit stays clear (never on a simulated device).
+    DDrStatus CalibrateWindowCapture();
+    DDrStatus CalibrateWordAlignment();
+    DDrStatus CalibrateChannelAlignment();
+    // Polls "ADC Port Status" (into status) until the calibration completes,
+    // then reads every port's alignment and delay status.
+    DDrStatus WaitForAdcPortCalEnd(HW_ListExec& list, uint32_t& status, int32_t waitUs);
+    // Moves every port's delays tap by tap down, then up, until the captured
+    // ramp breaks, records where in the margins (8 ports x 2 directions) and
+    // restores the delays. calPoints (8 ports x 9 lines) may be null.
+    DDrStatus TestAdcCaptureWindow(int32_t (*calPoints)[9], MvTOR166CaptureMarginInfo (*margins)[2]);
+
     DDrStatus InternalDeviceIO(int32_t offset, uint32_t nbrWords, int32_t* buffer, int32_t direction,
                                int32_t zone);
     DDrStatus MemoryRead(bool, int32_t line, uint32_t nbrWords, bool external, bool restore, int32_t* buffer);
@@ -190,6 +206,15 @@ private:
     void ConfigureDelayCorrection(HW_ListExec& list, double adcSampleRate);
     TRcTOR166ConfigA::Type ConfigKind(int32_t totPerSignal, int32_t perAdc) const;
     bool IsSimulated() const;
+    void LogAdcPortFailure(uint32_t status) const;
+    // Checks the prerequisite bits, starts the calibration and waits for
+    // it; false when it never started.
+    bool StartAdcPortCal(const std::string& name, const char* check, uint32_t prerequisites, uint32_t command,
+                         uint32_t resultBit, uint32_t& status, DDrStatus& result);
+    // One direction of the capture-window test; false when it ended
+    // incomplete.
+    bool TestCaptureDirection(int32_t direction, MvTOR166CaptureMarginInfo (*margins)[2],
+                              std::vector<uint32_t>& fifo, DDrStatus& result);
     DDrStatus Execute(HW_ListExec& list) const;
     int64_t SegmentSamples() const { return static_cast<int64_t>(m_acqGroup) * m_segmentDepth; }
 

@@ -7,6 +7,7 @@
 #include "TRcCalPartList.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
+#include "MvDrvD1Service.h"
 #include "MvModelOption.h"
 #include "MvStatusCodes.h"
 #include "TRcCalFlags.h"
@@ -17,6 +18,12 @@
 #include "TRcFpgaFirmwareBrisa.h"
 #include "TRcSystemMonitor.h"
 #include "TRcTOR166.h"
+#include "TRcTOR166AdcPort.h"
+#include "TRcCalDescBrisa.h"
+#include "TRcCalTimers.h"
+#include "TRcMezzR3659E_41668.h"
+#include "TRcTimebaseCntrlBrisa.h"
+#include "TestRcSetups.h"
 #include "TestCalMeasures.h"
 #include "TestIniFile.h"
 #include "TestKmodRig.h"
@@ -27,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -171,6 +179,142 @@ TEST_F(BrisaStandInTest, MonitorAndTriggerStatus)
     EXPECT_EQ(tor.ResyncTrigger().GetCode(), VI_SUCCESS);
     logic.resyncStuck = true;
     EXPECT_EQ(tor.ResyncTrigger().GetCode(), MORVANE_ERROR_TOR_RESYNC_ADJUSTMENT);
+}
+
+class BrisaCaptureWindowTest : public BrisaStandInTest
+{
+protected:
+    BrisaCaptureWindowTest()
+        : tor(parts, attributes, ini, Desc(), Desc(), &device->GetControl(), nullptr, firmware.get(), 0, 4)
+    {
+        for (uint32_t port = 0; port < 4; ++port) {
+            logic.adcPorts[port].lowerWindow = 3 + static_cast<int32_t>(port);
+            logic.adcPorts[port].upperWindow = 5;
+            logic.adcPorts[port].idelay0 = port;
+        }
+    }
+    bool TapsRestored() const
+    {
+        return std::all_of(std::begin(logic.adcPorts), std::end(logic.adcPorts),
+                           [](const pcimodel::BrisaModule::AdcPort& port) { return port.tap == 0; });
+    }
+
+    TestIniFile ini;
+    TRcTOR166 tor;
+    std::array<MvTOR166CaptureMarginInfo[2], 8> margins{};
+};
+
+TEST_F(BrisaCaptureWindowTest, TheBoardOrderCalibratesThePortsAndFindsEachPortsMargins)
+{
+    HW_ListExec reset("reset");
+    tor.ConfigureForAdcPortReset(reset);
+    ASSERT_EQ(reset.Execute(*device).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateWindowCapture().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateWordAlignment().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateChannelAlignment().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.GetAdcPort(3).GetAttribute(0).Get(), 3);
+
+    std::array<int16_t, 4100> samples{};
+    samples.back() = 0x5A5;
+    margins[1][1].buffer = samples.data();
+    margins[1][1].bufferSize = 100000;
+    margins[2][0].bufferSize = -4;
+    EXPECT_EQ(tor.TestAdcCaptureWindow(nullptr, margins.data()).GetCode(), VI_SUCCESS);
+    for (int32_t port = 0; port < 4; ++port) {
+        for (int32_t direction = 0; direction < 2; ++direction) {
+            const MvTOR166CaptureMarginInfo& margin = margins[static_cast<size_t>(port)][direction];
+            const int32_t entry = 100 + 10 * port;
+            EXPECT_EQ(margin.nbrSteps, direction == 0 ? 3 + port : 5) << port << " " << direction;
+            EXPECT_EQ(margin.failIndex, entry) << port;
+            EXPECT_EQ(margin.failValue, -1) << "0xFFFF reads sign-extended";
+            EXPECT_EQ(margin.expectedValue, (37 * port + entry) & 0x1FF) << port;
+        }
+    }
+    EXPECT_EQ(margins[6][0].nbrSteps, -1) << "ports the controller lacks keep -1";
+    EXPECT_EQ(margins[1][1].bufferSize, 8192);
+    EXPECT_EQ(margins[2][0].bufferSize, 0);
+    EXPECT_EQ(samples[0], 37);
+    EXPECT_EQ(samples[4095], (37 + 4095) & 0x1FF);
+    EXPECT_EQ(samples[4096], 0) << "at most 4096 values are copied";
+    EXPECT_EQ(samples.back(), 0x5A5);
+    EXPECT_TRUE(TapsRestored());
+}
+
+TEST_F(BrisaCaptureWindowTest, APortCleanForSixtyFourTapsFailsTheTestWithTheDelaysRestored)
+{
+    logic.adcPorts[2].upperWindow = 65;
+    std::array<int32_t[9], 8> points{};
+    EXPECT_EQ(tor.TestAdcCaptureWindow(points.data(), margins.data()).GetCode(),
+              MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
+    EXPECT_EQ(margins[2][0].nbrSteps, 5);
+    EXPECT_EQ(margins[2][1].nbrSteps, -1);
+    EXPECT_EQ(margins[2][1].failIndex, -1);
+    EXPECT_EQ(margins[1][1].nbrSteps, 5) << "the other ports still record theirs";
+    EXPECT_EQ(points[0][0], -1) << "never calibrated";
+    EXPECT_EQ(points[7][8], -1);
+    EXPECT_TRUE(TapsRestored());
+}
+
+TEST_F(BrisaCaptureWindowTest, FaultsOfThePortsAnswerTheirCodes)
+{
+    logic.captureFifoStuck = true;
+    EXPECT_EQ(tor.TestAdcCaptureWindow(nullptr, margins.data()).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT);
+    EXPECT_TRUE(TapsRestored());
+    EXPECT_EQ(tor.TestAdcCaptureWindow(nullptr, nullptr).GetCode(), MORVANE_ERROR_DATA_ARRAY);
+    logic.adcCalResults = 0x1;
+    EXPECT_EQ(tor.CalibrateWindowCapture().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.CalibrateWordAlignment().GetCode(), MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
+    logic.adcCalStuck = true;
+    EXPECT_EQ(tor.CalibrateWindowCapture().GetCode(), MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
+}
+
+// The parts a Brisa board composes, on the stand-in in the board's order: a
+// new setup coded and executed (the clock restarts for new FEN863 words
+// only), then the port calibrations framed by the mezzanine's test signals
+// and the trigger resynchronisation, then the capture-window test.
+TEST_F(BrisaCaptureWindowTest, ABoardsPartsInTheBoardsOrder)
+{
+    TRcCalTimers timers{attributes};
+    TRcCalDescBrisa calDesc{1};
+    TRcTimebaseCntrlBrisa timebase(parts, calParts, timers, calDesc, attributes, Desc(),
+                                   &device->GetControl(), ini);
+    TRcMezzR3659E_41668 mezzanine(attributes, nullptr, parts, calParts, timers, calDesc, Desc(), Desc(),
+                                  &device->GetControl(), 0, 0, 1, -1);
+    TestPartsDesc setupDesc;
+    UTlAttrList setupList{1};
+    TestRcInstrSetup setup{setupList, setupDesc};
+    setup.AddChannel(*mezzanine.GetChanDesc(0));
+    setup.AddChannel(*mezzanine.GetChanDesc(1));
+    ASSERT_LT(setup.Update().GetSeverity(), 2);
+    for (const TRcTimebaseCntrlA::RequiredOperation expected : {2, 1}) {
+        HW_ListExec list("FullSetup");
+        TRcTimebaseCntrlA::RequiredOperation required = 0;
+        timebase.ConfigureForNewSetup(&list, setup, setup.conf, nullptr, &required);
+        EXPECT_EQ(mezzanine.ConfFull(list, setup, setup.conf).GetCode(), MORVANE_WARN_NOT_CALIBRATED);
+        EXPECT_EQ(list.Execute(*device).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(required, expected);
+    }
+
+    HW_ListExec prepare("prepare");
+    mezzanine.ConfigureForTorWindowCaptureCal(prepare);
+    tor.ConfigureForAdcPortReset(prepare);
+    timebase.ConfigureForAdcReset(prepare);
+    ASSERT_EQ(prepare.Execute(*device).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateWindowCapture().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateWordAlignment().GetCode(), VI_SUCCESS);
+    HW_ListExec align("align");
+    mezzanine.ConfigureForTorChannelAlignCal(align);
+    timebase.ConfigureForAdcReset(align);
+    ASSERT_EQ(align.Execute(*device).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(tor.CalibrateChannelAlignment().GetCode(), VI_SUCCESS);
+    HW_ListExec end("end");
+    mezzanine.EndTorAdcPortCal(end);
+    timebase.ConfigureForAdcReset(end);
+    ASSERT_EQ(end.Execute(*device).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.ResyncTrigger().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.TestAdcCaptureWindow(nullptr, margins.data()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(margins[3][0].nbrSteps, 6);
+    EXPECT_TRUE(TapsRestored());
 }
 
 } // namespace brisa_standin_test

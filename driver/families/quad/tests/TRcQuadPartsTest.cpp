@@ -13,20 +13,6 @@
 
 namespace brisa_parts_test {
 
-// The timebase control as far as this family builds it: the configuration
-// of a new setup is the board's, so the double answers nothing.
-class TestTimebaseBrisa : public TRcTimebaseCntrlBrisa
-{
-public:
-    using TRcTimebaseCntrlBrisa::TRcTimebaseCntrlBrisa;
-
-    DDrSettlingTime ConfigureForNewSetup(HW_ListExec*, const TRcInstrSetup&, const TRcBoardConfA&,
-                                         const TRcCalibratorA*, RequiredOperation*) override
-    {
-        return DDrSettlingTime();
-    }
-};
-
 class TRcQuadPartsTest : public BrisaRig
 {
 protected:
@@ -37,7 +23,8 @@ protected:
 
 TEST_F(TRcQuadPartsTest, TheTimebaseOwnsItsChipsAndAnswersTheTdcOfTheCalibrator)
 {
-    TestTimebaseBrisa timebase(parts, calParts, timers, calDesc, attributes, desc, &device.GetControl(), ini);
+    TRcTimebaseCntrlBrisa timebase(parts, calParts, timers, calDesc, attributes, desc, &device.GetControl(),
+                                   ini);
     EXPECT_EQ(timebase.GetExtClockLevel().GetAddress(), 0xA14);
     EXPECT_EQ(timebase.GetBaseTrigDelayOnZKBus(), 0.0);
     EXPECT_EQ(timebase.GetFENCtrl(0), 0);
@@ -57,8 +44,8 @@ TEST_F(TRcQuadPartsTest, TheTimebaseOwnsItsChipsAndAnswersTheTdcOfTheCalibrator)
 TEST_F(TRcQuadPartsTest, TheExternalClockLevelMovesWithTheTriggerType)
 {
     TRcDescBrisa other(MvIface{}, MvDevTypeDigitizer);
-    TestTimebaseBrisa timebase(parts, calParts, timers, calDesc, attributes, other, &device.GetControl(),
-                               ini);
+    TRcTimebaseCntrlBrisa timebase(parts, calParts, timers, calDesc, attributes, other, &device.GetControl(),
+                                   ini);
     EXPECT_EQ(timebase.GetExtClockLevel().GetAddress(), 0xA38);
 }
 

@@ -1,5 +1,6 @@
 #include "BrisaRig.h"
 #include "HW_ListExec.h"
+#include "MvDrvD1Service.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardReadOptions.h"
 #include "TRcChanDesc.h"
@@ -12,6 +13,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -619,6 +622,128 @@ TEST_F(Tor166Rig, CascadedControllersNameTheirPlace)
         setup.reset();
         tors[static_cast<size_t>(c.index)].reset();
     }
+}
+
+static_assert(sizeof(MvTOR166CaptureMarginInfo) == 32 && offsetof(MvTOR166CaptureMarginInfo, buffer) == 24,
+              "the margin record crosses the C interface: five 32-bit fields, padding, a pointer");
+
+// Port p's registers of controller 0: Idelay 0 Status, Idelay 1 Status,
+// Alignment Status/Set.
+constexpr uint32_t PortRegister(int32_t port, uint32_t offset)
+{
+    return 0x1004 + 0x14 * static_cast<uint32_t>(port) + offset;
+}
+
+TEST_F(Tor166Rig, WindowCaptureGoldenTrace)
+{
+    TRcTOR166& tor = Tor();
+    device.Script(0x1000, {0, 0x9});
+    ASSERT_EQ(tor.CalibrateWindowCapture().GetCode(), VI_SUCCESS);
+    std::vector<std::string> expected = {"W 1000 00000010",   "W 1000 FF005F11", "wait 50",
+                                         "R 1000 = 00000000", "wait 50",         "R 1000 = 00000009"};
+    for (int32_t port = 0; port < 4; ++port) {
+        for (uint32_t offset : {0x10u, 0x08u, 0x0Cu}) {
+            char line[32];
+            std::snprintf(line, sizeof line, "R %04X = 00000000", PortRegister(port, offset));
+            expected.emplace_back(line);
+        }
+    }
+    EXPECT_EQ(device.TakeTrace(), expected);
+}
+
+// Each calibration against the ADC Port Status words it reads in turn: a
+// prerequisite missing stops before the start command; a result bit missing
+// or a calibration that never completes is an adjustment error.
+TEST_F(Tor166Rig, CalibrationsCheckTheirStatusBits)
+{
+    enum Step
+    {
+        Window,
+        Word,
+        Channel
+    };
+    struct Case
+    {
+        Step step;
+        std::vector<uint32_t> status;
+        int32_t code;
+        bool started;
+    };
+    const Case cases[] = {
+        {Window, {0x9}, VI_SUCCESS, true},
+        {Window, {0x8}, MORVANE_ERROR_TOR_ADC_ADJUSTMENT, true},
+        {Window, {0x1}, MORVANE_ERROR_TOR_ADC_ADJUSTMENT, true},
+        {Word, {0x0}, MORVANE_ERROR_TOR_ADC_ADJUSTMENT, false},
+        {Word, {0x1, 0xB}, VI_SUCCESS, true},
+        {Word, {0x1, 0x9}, MORVANE_ERROR_TOR_ADC_ADJUSTMENT, true},
+        {Word, {0x1, 0x3}, MORVANE_ERROR_TOR_ADC_ADJUSTMENT, true},
+        {Channel, {0x1}, MORVANE_ERROR_TOR_ADC_ADJUSTMENT, false},
+        {Channel, {0x2}, MORVANE_ERROR_TOR_ADC_ADJUSTMENT, false},
+        {Channel, {0x3, 0xF}, VI_SUCCESS, true},
+        {Channel, {0x3, 0xB}, MORVANE_ERROR_TOR_ADC_ADJUSTMENT, true},
+    };
+    const uint32_t starts[] = {0xFF005F11, 0xFF005F12, 0xFF005F14};
+    for (const Case& c : cases) {
+        tors[0].reset();
+        TRcTOR166& tor = Tor();
+        device.Script(0x1000, c.status);
+        device.TakeTrace();
+        const DDrStatus status = c.step == Window ? tor.CalibrateWindowCapture()
+                                 : c.step == Word ? tor.CalibrateWordAlignment()
+                                                  : tor.CalibrateChannelAlignment();
+        EXPECT_EQ(status.GetCode(), c.code) << c.step << " " << c.status.back();
+        char start[32];
+        std::snprintf(start, sizeof start, "W 1000 %08X", starts[c.step]);
+        EXPECT_EQ(Traced(start), c.started) << c.step << " " << c.status.back();
+    }
+}
+
+TEST_F(Tor166Rig, ChannelAlignmentSetsTheCalibrationPointsAndResetsTheMargins)
+{
+    TRcTOR166& tor = Tor();
+    device.Script(0x1000, {0x3, 0xF});
+    // Bits 0-4 are 1, 2, 3, 4, 5; bits 5-7 and the overflow 40, 41, 42, 63.
+    device.Script(PortRegister(2, 0x08), {1u | 2u << 6 | 3u << 12 | 4u << 18 | 5u << 24 | 0xC0000000u});
+    device.Script(PortRegister(2, 0x0C), {40u | 41u << 6 | 42u << 12 | 63u << 18 | 0xFF000000u});
+    tor.GetAdcPort(2).GetAttribute(9).Set(7, UTlAttrA::Consistency::UpdateAttribute);
+    ASSERT_EQ(tor.CalibrateChannelAlignment().GetCode(), VI_SUCCESS);
+    const int32_t expected[] = {1, 2, 3, 4, 5, 40, 41, 42, 63, -1, -1};
+    for (int32_t index = 0; index < TRcTOR166AdcPort::NbrAttributes; ++index) {
+        EXPECT_EQ(tor.GetAdcPort(2).GetAttribute(index).Get(), expected[index]) << index;
+        EXPECT_EQ(tor.GetAdcPort(1).GetAttribute(index).Get(), index < 9 ? 0 : -1) << index;
+    }
+}
+
+TEST_F(Tor166Rig, ACalibrationThatNeverCompletesGivesUpAfterItsPolls)
+{
+    TRcTOR166& tor = Tor();
+    device.Script(0x1000, {0x1});
+    EXPECT_EQ(tor.CalibrateWordAlignment().GetCode(), MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
+    size_t polls = 0;
+    for (const std::string& line : device.TakeTrace()) {
+        polls += line == "R 1000 = 00000001" ? 1 : 0;
+    }
+    EXPECT_EQ(polls, 1u + 1000u);
+}
+
+TEST_F(Tor166Simulated, CalibrationsOnASimulatedDeviceCheckNoBits)
+{
+    TRcTOR166& tor = Tor();
+    device.Script(PortRegister(0, 0x0C), {17u << 18});
+    EXPECT_EQ(tor.CalibrateWindowCapture().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.CalibrateWordAlignment().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.CalibrateChannelAlignment().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(tor.GetAdcPort(0).GetAttribute(8).Get(), 17);
+    std::array<int32_t[9], 8> points{};
+    std::array<MvTOR166CaptureMarginInfo[2], 8> margins{};
+    EXPECT_EQ(tor.TestAdcCaptureWindow(points.data(), margins.data()).GetCode(), VI_SUCCESS)
+        << "a FIFO read of zeros breaks the ramp at once";
+    EXPECT_EQ(points[0][8], 17);
+    EXPECT_EQ(points[4][0], -1) << "the controller has four ports";
+    EXPECT_EQ(margins[3][1].nbrSteps, 1);
+    EXPECT_EQ(margins[3][1].failIndex, 1);
+    EXPECT_EQ(margins[3][1].expectedValue, 1);
+    EXPECT_EQ(margins[5][0].nbrSteps, -1);
 }
 
 } // namespace brisa_tor166_test

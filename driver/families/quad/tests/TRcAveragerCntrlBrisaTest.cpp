@@ -1,0 +1,251 @@
+#include "BrisaRig.h"
+#include "HW_ListExec.h"
+#include "MvStatusCodes.h"
+#include "TRcAcqSetup.h"
+#include "TRcAveragerChannelSetupBrisa.h"
+#include "TRcAveragerCntrlBrisa.h"
+#include "TRcAveragerSetupBrisa.h"
+#include "TRcBoardReadOptions.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelCntrlA.h"
+#include "TRcInstrSetup.h"
+#include "TRcDesc.h"
+#include "TRcTbSetup.h"
+#include "TestRcBoardConf.h"
+#include "TestRcDescField.h"
+#include "TestRcSetupBoard.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brisa_averager_test {
+
+constexpr UTlVar::Status Current = UTlVar::Status::Coherent;
+
+// The averager control of a Brisa board on the recording device, with the
+// setups of a one-module Brisa instrument (averager and peak/TDC modes).
+class AveragerRig : public BrisaRig
+{
+protected:
+    AveragerRig() : conf(setupList), cntrl(&device.GetControl(), &firmware)
+    {
+        setupList.SetAttrOption("disableUpdate", 1, nullptr);
+        TRcAveragerSetupBrisa::SetFirmwareMemoryHook(
+            [](const TRcBoard&, const TRcDescBoardA::AcqMode&) { return uint64_t{1} << 20; });
+        TestRcBoardShape shape;
+        shape.mezzanine = false;
+        shape.demux = 2;
+        shape.peakTdc = true;
+        shape.channels = 2;
+        shape.averager = true;
+        board = std::make_unique<TestRcSetupBoard>(0, shape, 1);
+        TRcBoard* boards[] = {board.get()};
+        EXPECT_EQ(
+            TRcInstrSetup::Create(setupList, boards, 1, 0, &conf, UTlSetupBase::Visibility::Publish, setup)
+                .GetCode(),
+            0);
+    }
+    ~AveragerRig() override { TRcAveragerSetupBrisa::SetFirmwareMemoryHook(nullptr); }
+
+    void Mode(int32_t mode)
+    {
+        setupList.SetAttrLong(0, "mode", mode, false);
+        Update();
+        ASSERT_EQ(setup->GetAcqSetup().GetAcqMode(Current), mode);
+    }
+    void Update()
+    {
+        TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
+        EXPECT_EQ(setup->Update(false, false, false, apply).GetCode() & 0x80000000, 0);
+    }
+    TRcAveragerChannelSetupBrisa* Channel(int32_t intChan) const
+    {
+        return dynamic_cast<TRcAveragerChannelSetupBrisa*>(
+            setup->GetSetupOfChannel_IntNb(DDrBoardId(0), intChan));
+    }
+    void Configure()
+    {
+        HW_ListExec list("averager");
+        EXPECT_EQ(cntrl.ConfigureForNewSetup(list, *setup, conf, nullptr).Get(), 0u);
+        device.TakeTrace();
+        ASSERT_EQ(list.Execute(device).GetCode(), VI_SUCCESS);
+    }
+    uint32_t Written(TRcFpgaFirmwareBrisa::Register reg) const { return device.LastWritten(Address(reg)); }
+
+    UTlAttrList setupList{1};
+    TestRcBoardConf conf;
+    std::unique_ptr<TestRcSetupBoard> board;
+    std::unique_ptr<TRcInstrSetup> setup;
+    TRcAveragerCntrlBrisa cntrl;
+};
+
+TEST_F(AveragerRig, AnalyzerWordsOfTheAveragerMode)
+{
+    Mode(TRcAveragerCntrlBrisa::ModeAverager);
+    TRcAveragerSetupBrisa& averager = *setup->GetSetupOfAveragerBrisa();
+    ASSERT_NE(Channel(0), nullptr);
+    averager.SetDitherRange(40);
+    averager.SetTrigAlways(TRcAveragerSetupBrisa::TrigAlwaysOn);
+    averager.SetDitherEnable(TRcAveragerSetupBrisa::DitherEnableOn);
+    averager.SetNbrWaveforms(1000);
+    Update();
+    Configure();
+    EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnMainCntrl), 3u | 1u << 5 | 31u << 8 | 1u << 15);
+    EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnAcqNbr),
+              static_cast<uint32_t>(averager.GetNbrWaveforms(Current) - 1));
+    EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnSegNbr),
+              static_cast<uint32_t>(averager.GetMemSegments(Current) - 1));
+    const int32_t group = std::max(setup->GetTbSetup()->GetAcqGroup(Current), 1);
+    EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnSegLength),
+              static_cast<uint32_t>(averager.GetMemSamples(Current) / group - 1) & 0xFFFFFF);
+    EXPECT_EQ(cntrl.GetAcqMode(), TRcAveragerCntrlBrisa::ModeAverager);
+
+    setupList.SetAttrLong(0, "mode", 0, false);
+    Update();
+    Configure();
+    EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnMainCntrl), 0u) << "no processing disables the analyzer";
+}
+
+// The two register sets by path: path 1 both from internal channel 1, path
+// 2 both from channel 0, else set 1 from channel 1 and set 2 from channel 0.
+TEST_F(AveragerRig, ChannelSetupsByPath)
+{
+    TRcAveragerChannelSetupBrisa* pair[2] = {nullptr, nullptr};
+    cntrl.GetChannelSetupsToUse(*setup, pair);
+    EXPECT_EQ(pair[0], Channel(1));
+    EXPECT_EQ(pair[1], Channel(0));
+}
+
+TEST_F(AveragerRig, CountsAfterAStop)
+{
+    Mode(TRcAveragerCntrlBrisa::ModeAverager);
+    setup->GetSetupOfAveragerBrisa()->SetMemSegments(8);
+    Update();
+    Configure();
+    const int32_t segments = setup->GetSetupOfAveragerBrisa()->GetMemSegments(Current);
+    const int32_t waveforms = setup->GetSetupOfAveragerBrisa()->GetNbrWaveforms(Current);
+    struct Case
+    {
+        uint32_t seg;
+        uint32_t cyc;
+        uint32_t acq;
+        int32_t acquired;
+    };
+    for (const Case& c :
+         {Case{3, 0, 0, 3}, Case{3, 0, 5, 4}, Case{0xFF000003, 0, 5, 4}, Case{1, 2, 0, segments}}) {
+        cntrl.InvalidateStopPos();
+        device.Script(Address(TRcFpgaFirmwareBrisa::AnCurSeg), {c.seg});
+        device.Script(Address(TRcFpgaFirmwareBrisa::AnCurCycle), {c.cyc});
+        device.Script(Address(TRcFpgaFirmwareBrisa::AnCurAcq), {c.acq});
+        int32_t count = -1;
+        EXPECT_EQ(cntrl.ReadNbrAcquiredSegments(false, true, &count).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(count, c.acquired) << c.seg << " " << c.acq;
+        int64_t total = -1;
+        EXPECT_EQ(cntrl.GetTotalNbrTriggers(false, true, &total).GetCode(), VI_SUCCESS);
+        const int64_t seg = c.seg & 0xFFFFFF;
+        EXPECT_EQ(total, int64_t{waveforms} * segments * c.cyc + waveforms * seg + c.acq);
+        int32_t inSegment = -1;
+        EXPECT_EQ(cntrl.GetNbrTriggersInSeg(static_cast<int32_t>(seg), false, true, &inSegment).GetCode(),
+                  VI_SUCCESS);
+        EXPECT_EQ(inSegment, static_cast<int32_t>(c.acq + c.cyc * waveforms));
+    }
+    EXPECT_EQ(cntrl.ReadNbrAcquiredSegments(false, true, nullptr).GetCode(), VI_SUCCESS);
+    int32_t count = 0;
+    EXPECT_EQ(cntrl.ReadNbrAcquiredSegments(true, false, &count).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(count, segments);
+}
+
+TEST_F(AveragerRig, ReadPreparationAndDescriptors)
+{
+    Mode(TRcAveragerCntrlBrisa::ModeAverager);
+    Update();
+    Configure();
+    const TRcChanDesc& chanDesc = board->GetChannelCntrl(0)->GetChanDesc();
+    const TRcBoardReadOptions options;
+    uint64_t address = 0;
+    int32_t offset = -1;
+    HW_ListExec list("read");
+    const int32_t samples = setup->GetSetupOfAveragerBrisa()->GetMemSamples(Current);
+    EXPECT_EQ(cntrl.PrepareForDataReadout(options, 1, 3, 1, 0, chanDesc, &address, &offset, list).GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(address + static_cast<uint64_t>(offset), uint64_t(samples + 3) * 2);
+    EXPECT_EQ(address % 8, 0u);
+    EXPECT_EQ(cntrl.PrepareForDataReadout(options, 0, 5, 1, 2, chanDesc, &address, &offset, list).GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(address, 16u);
+    EXPECT_EQ(offset, 4);
+    EXPECT_EQ(cntrl.PrepareForDataReadout(options, 0, 0, 1, 7, chanDesc, &address, &offset, list).GetCode(),
+              MORVANE_ERROR_READMODE);
+
+    TRcAveragerSegDescBrisa descriptors[2];
+    EXPECT_EQ(cntrl.ReadSegDescPeakTDC(0, 1, descriptors).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(cntrl.ReadSegDescAvg(-1, 1, descriptors).GetCode(), MORVANE_ERROR_NBR_SEG);
+    EXPECT_EQ(cntrl.ReadSegDescAvg(0, 0, descriptors).GetCode(), MORVANE_ERROR_NBR_SEG);
+}
+
+// Inverted data count the threshold from the top; the noise code is n - m
+// in the averager (m the inverted threshold up to 127, else 128) and
+// n - 128 in peak/TDC mode.
+TEST_F(AveragerRig, InvertedNoiseAndThresholdCodes)
+{
+    for (const int32_t mode : {TRcAveragerCntrlBrisa::ModeAverager, TRcAveragerCntrlBrisa::ModePeakTDC}) {
+        for (const double threshold : {-1e6, 1e6}) {
+            Mode(mode);
+            TRcAveragerChannelSetupBrisa& channel = *Channel(0);
+            channel.SetInvertData(TRcAveragerChannelSetupBrisa::InvertDataOn);
+            channel.SetThresholdEnabled(TRcAveragerChannelSetupBrisa::ThresholdEnabledOn);
+            channel.SetThreshold(threshold);
+            Update();
+            Configure();
+            const int32_t t = channel.GetThresholdIndex();
+            const int32_t n = channel.GetNoiseBaseIndex();
+            const int32_t inverted = 255 - t;
+            const int32_t middle =
+                mode == TRcAveragerCntrlBrisa::ModeAverager && inverted <= 127 ? inverted : 128;
+            const uint32_t expected = (static_cast<uint32_t>(inverted) & 0xFFFF) |
+                                      ((static_cast<uint32_t>(n - middle) & 0xFFFF) << 16);
+            EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::RtpNsaThreshCh2), expected) << mode << " " << t;
+            EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::RtpMainCntrlCh2) & 0x3u, 0x3u);
+        }
+    }
+    EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::PTdcMainCntrlCh1),
+              Channel(1)->GetIncrement(Current) == TRcAveragerChannelSetupBrisa::IncrementByOne ? 3u : 1u);
+}
+
+TEST_F(AveragerRig, PeakTdcDescriptorTimeStamp)
+{
+    conf.values.tStampPeriod = 1e-9;
+    Mode(TRcAveragerCntrlBrisa::ModePeakTDC);
+    Configure();
+    device.Script(Address(TRcFpgaFirmwareBrisa::PTdcDescriptor1), {1000});
+    device.Script(Address(TRcFpgaFirmwareBrisa::PTdcDescriptor2), {0x00AB0001});
+    TRcAveragerSegDescBrisa descriptor[2];
+    ASSERT_EQ(cntrl.ReadSegDescPeakTDC(0, 1, descriptor).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(descriptor[0].timeStampPs, ((uint64_t{1} << 32) + 1000) * 1000);
+    EXPECT_EQ(descriptor[0].status, 0xAB);
+    EXPECT_EQ(cntrl.ReadSegDescPeakTDC(0, 2, descriptor).GetCode(), MORVANE_ERROR_NBR_SEG);
+    EXPECT_EQ(cntrl.ReadSegDescAvg(0, 1, descriptor).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// A descriptor with no converters per channel makes the acquisition group
+// 0: the averager counts it as 1 instead of dividing by it.
+TEST_F(AveragerRig, AnAcquisitionGroupOfZeroCountsAsOne)
+{
+    setup.reset();
+    TestRcDescField(dynamic_cast<TRcDesc&>(board->GetDesc()), "nADCsCh", 0);
+    TRcBoard* boards[] = {board.get()};
+    ASSERT_EQ(TRcInstrSetup::Create(setupList, boards, 1, 0, &conf, UTlSetupBase::Visibility::Publish, setup)
+                  .GetCode(),
+              0);
+    Mode(TRcAveragerCntrlBrisa::ModeAverager);
+    ASSERT_EQ(setup->GetTbSetup()->GetAcqGroup(Current), 0);
+    Configure();
+    const TRcAveragerSetupBrisa& averager = *setup->GetSetupOfAveragerBrisa();
+    EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnSegLength),
+              static_cast<uint32_t>(averager.GetMemSamples(Current) - 1) & 0xFFFFFF);
+    EXPECT_EQ(Written(TRcFpgaFirmwareBrisa::AnStartDelay),
+              static_cast<uint32_t>(averager.GetStartDelay(Current)) & 0x3FFFFF);
+}
+
+} // namespace brisa_averager_test
