@@ -8,6 +8,15 @@
 #include "MvMeasStd.h"
 #include "MvMeasWaveform.h"
 
+// Built for AVX2 as well, the loader choosing by the processor; once only
+// under ThreadSanitizer, which instruments the resolver that chooses, run by
+// the loader before the sanitizer's runtime is up.
+#if defined(__SANITIZE_THREAD__)
+#define MV_MEAS_CPU_CLONES
+#else
+#define MV_MEAS_CPU_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
 namespace {
 // Ends within this share of the full range of the extremes count as the
 // base and top levels when the histogram has no clear main modes.
@@ -199,9 +208,8 @@ void MvMeasBaseTopEstimator::CountBlock(int32_t first, int32_t end, LaneCounts& 
 // truncate to -1 and -2. Next to a bin edge the slot is Divided: the division
 // decides. True when some slot is. Built for the processor's wider vectors
 // too, where it has them: the same operations on more samples at once.
-[[gnu::target_clones("avx2", "default")]] bool
-MvMeasBaseTopEstimator::MultipliedSlots(const double* samples, int32_t size,
-                                        std::array<int32_t, BlockSize>& slots) const
+MV_MEAS_CPU_CLONES bool MvMeasBaseTopEstimator::MultipliedSlots(const double* samples, int32_t size,
+                                                                std::array<int32_t, BlockSize>& slots) const
 {
     const double minimum = m_minimum;
     const double notANumberOffset = -2.0 * m_binWidth;

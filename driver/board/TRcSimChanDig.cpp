@@ -1,6 +1,7 @@
 #include "TRcSimChanDig.h"
 
 #include "MvStatusCodes.h"
+#include "UTlCpuClones.h"
 #include "UTlFile.h"
 #include "UTlFunc.h"
 #include "UTlIniFile.h"
@@ -127,10 +128,9 @@ constexpr double RoundingShift = 0x1.8p52;
 // is as wide as a double so that the loop vectorises; the processor's wider
 // vectors are used where it has them (no contraction into fused
 // multiply-adds, so every clone gives the same values).
-[[gnu::target_clones("avx2", "default")]] int64_t FastSineValues(const double* __restrict times,
-                                                                 uint32_t size, double amplitude,
-                                                                 double angularFrequency, double offset,
-                                                                 double inverse, double* __restrict values)
+UTL_CPU_CLONES int64_t FastSineValues(const double* __restrict times, uint32_t size, double amplitude,
+                                      double angularFrequency, double offset, double inverse,
+                                      double* __restrict values)
 {
     int64_t outside = 0;
     for (uint32_t i = 0; i < size; ++i) {
@@ -253,10 +253,9 @@ struct Converter
 // The codes of a block of values with their random values; returns non-zero
 // when a position lies near a code edge, whose codes must then come from
 // the exact value.
-[[gnu::target_clones("avx2", "default")]] int64_t
-Convert(const Converter& converter, const double* __restrict values, const int32_t* __restrict randomsA,
-        const int32_t* __restrict randomsB, uint32_t size, double error, int16_t* __restrict a,
-        int16_t* __restrict b)
+UTL_CPU_CLONES int64_t Convert(const Converter& converter, const double* __restrict values,
+                               const int32_t* __restrict randomsA, const int32_t* __restrict randomsB,
+                               uint32_t size, double error, int16_t* __restrict a, int16_t* __restrict b)
 {
     const Converter local = converter;
     const double farEdge = 1.0 - error;

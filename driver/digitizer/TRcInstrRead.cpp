@@ -18,6 +18,7 @@
 #include "TRcSqnceAddress.h"
 #include "TRcTbSetup.h"
 #include "TRcWformAddress.h"
+#include "UTlCpuClones.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ constexpr uint32_t ReadExpandLeadSamples = 16;
 constexpr uint32_t ReadExpandBlockSamples = 512;
 
 template <typename Raw>
-[[gnu::target_clones("avx2", "default")]] void ReadConvertBlock(const void* source, int8_t* volts,
-                                                                double gain, double offset, uint32_t count)
+UTL_CPU_CLONES void ReadConvertBlock(const void* source, int8_t* volts, double gain, double offset,
+                                     uint32_t count)
 {
     const auto* raw = static_cast<const int8_t*>(source);
     for (uint32_t k = 0; k < count; ++k) {

@@ -1,0 +1,12 @@
+#pragma once
+
+// Marks a hot loop to be built twice, for AVX2 and for the baseline
+// processor, the loader choosing one by the processor it runs on. Under
+// ThreadSanitizer it is built once: the sanitizer instruments the resolver
+// that makes the choice, and the loader runs that resolver before the
+// sanitizer's runtime is up, which crashes every program at start.
+#if defined(__SANITIZE_THREAD__)
+#define UTL_CPU_CLONES
+#else
+#define UTL_CPU_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
