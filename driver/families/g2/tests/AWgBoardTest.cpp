@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -153,6 +154,28 @@ TEST(AWgBoardNF86x, EightBitSamplesForAWiderDacAreRefused)
     const std::vector<uint8_t> bytes(4, 0);
     EXPECT_EQ(gen.board.WriteWform(1, 0, 4, 0, bytes.data()).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_TRUE(gen.Take().empty());
+}
+
+TEST(AWgBoardNF86x, WriteSequenceWritesNothingAndIsRefusedWhileGenerating)
+{
+    GenRig gen;
+    const std::array<int32_t, 6> numbers{1, 2, 3, 4, 5, 6};
+    const std::vector<uint8_t> oneSample(1, 0x7F);
+    // The count is not held against the data: nothing of it is read.
+    EXPECT_EQ(gen.board.WriteSequence(1, numbers, 0, 1000000, oneSample.data()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(gen.board.WriteSequence(0, numbers, 1, -1, nullptr).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(gen.Take().empty());
+
+    gen.rig.sim->readScript = [](uint32_t address, uint32_t, uint32_t* out) {
+        out[0] = address == 0x340 ? 0x10000 : 0;
+        return address == 0x340;
+    };
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    gen.Take();
+    EXPECT_EQ(gen.board.WriteSequence(1, numbers, 0, 1, oneSample.data()).GetCode(),
+              MORVANE_ERROR_INSTRUMENT_RUNNING);
+    // Only the Main Status poll that finds the generation running.
+    EXPECT_EQ(gen.Take(), (Trace{"R 0340"}));
 }
 
 TEST(AWgBoardNF86x, FullStartThenReloadStart)
