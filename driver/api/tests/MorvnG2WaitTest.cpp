@@ -8,6 +8,7 @@
 #include "AWgSimulatedAW.h"
 #include "DDrDeviceSim.h"
 #include "MorvnG2Fixture.h"
+#include "MvDrvD1Acquisition.h"
 
 // A simulated generator whose generation runs until the test lets it end:
 // the Main Status shows it running and the wait for its end holds until
@@ -123,4 +124,36 @@ TEST_F(MorvnG2Wait, AnotherThreadStopsWhileOneWaits)
     m_held.Release();
     waiter.join();
     EXPECT_EQ(waited, VI_SUCCESS);
+}
+
+// The acquisition beside a generation starts in the one mode a running
+// generation lets through.
+TEST_F(MorvnG2Wait, ModeThreeAcquiresWhileTheGenerationRuns)
+{
+    const ViSession handle = Open("NF866");
+    ASSERT_EQ(MorvnG2_configMode(handle, 3, 1, 0), VI_SUCCESS);
+    const ViStatus start = MorvnG2_startGeneration(handle);
+    EXPECT_GE(start, VI_SUCCESS) << std::hex << start;
+    ViBoolean done = 1;
+    EXPECT_EQ(MorvnG2_genDone(handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 0);
+    m_held.Release();
+    EXPECT_EQ(MorvnG2_stopGeneration(handle), VI_SUCCESS);
+}
+
+TEST_F(MorvnG2Wait, AFailingAcquisitionStartMakesTheGenerationStartAnError)
+{
+    const ViSession handle = Open("NF866");
+    ASSERT_EQ(MorvnG2_configMode(handle, 3, 1, 0), VI_SUCCESS);
+    // A program's locked acquisition refuses the generation's own start.
+    constexpr ViInt32 LockFlag = 1;
+    ASSERT_GE(MorvnD1_acquireEx(handle, 0, LockFlag, 0, 0), VI_SUCCESS);
+    ASSERT_EQ(MorvnD1_stopAcquisition(handle), VI_SUCCESS);
+    EXPECT_EQ(MorvnG2_startGeneration(handle), MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED);
+    ViBoolean done = 1;
+    EXPECT_EQ(MorvnG2_genDone(handle, &done), VI_SUCCESS);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(MorvnD1_acquireExUnlock(handle), VI_SUCCESS);
+    m_held.Release();
+    EXPECT_EQ(MorvnG2_stopGeneration(handle), VI_SUCCESS);
 }

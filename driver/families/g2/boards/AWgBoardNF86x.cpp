@@ -382,7 +382,7 @@ DDrStatus AWgBoardNF86x::WriteWform(int32_t userChannel, int32_t segment, int64_
     return WriteArray(InternalChannel(userChannel), segment, 0, nbrSamples, bits, samples);
 }
 
-DDrStatus AWgBoardNF86x::WriteSequence()
+DDrStatus AWgBoardNF86x::WriteSequence(int32_t, const std::array<int32_t, 6>&, int32_t, int64_t, const void*)
 {
     return GenerationRunning() ? DDrStatus(MORVANE_ERROR_INSTRUMENT_RUNNING) : DDrStatus();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,7 +80,10 @@ public:
     // fit the channel's DAC width.
     DDrStatus WriteWform(int32_t userChannel, int32_t segment, int64_t nbrSamples, int32_t readType,
                          const void* samples);
-    DDrStatus WriteSequence();
+    // The modules have no sequencer memory to take a sequence: the arguments
+    // are not read and nothing is written.
+    DDrStatus WriteSequence(int32_t userChannel, const std::array<int32_t, 6>& numbers, int32_t readType,
+                            int64_t count, const void* data);
     // Writes the samples four a word (up to 8 bits) or two a word, reading
     // only the samples given.
     DDrStatus WriteArray(int32_t channel, int32_t segment, int64_t offset, int64_t nbrSamples, int32_t bits,

@@ -122,7 +122,7 @@ DDrStatus AWgInstr::GenerationStart()
     DDrStatus result = m_board->GenerationStart();
     const TRcAcqSetup& acq = GetSetupP(SetupUser)->GetAcqSetup();
     if (acq.GetAcqMode(UTlVar::Status::Coherent) == 1) {
-        result.KeepWorse(TRcInstrKX823::AcquisitionStart(0, GenerationAcqStartFlags, 0, 0, false));
+        result.KeepWorse(TRcInstrKX823::AcquisitionStart(GenerationAcqStartMode, 0, 0, 0, false));
     }
     return result;
 }
@@ -180,9 +180,10 @@ DDrStatus AWgInstr::WaitForGenerationEnd(int32_t timeoutMs)
     return m_board->WaitForGenerationEnd(GetMutex(), timeoutMs);
 }
 
-DDrStatus AWgInstr::WriteSequence()
+DDrStatus AWgInstr::WriteSequence(int32_t channel, const std::array<int32_t, 6>& numbers, int32_t readType,
+                                  int64_t count, const void* data)
 {
-    return m_board->WriteSequence();
+    return m_board->WriteSequence(channel, numbers, readType, count, data);
 }
 
 DDrStatus AWgInstr::WriteWform(int32_t channel, int32_t segment, int64_t nbrSamples, int32_t readType,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "TRcInstrKX823.h"
@@ -17,8 +18,9 @@ class UTlSetupBase;
 class AWgInstr : public TRcInstrKX823
 {
 public:
-    // The start flags of the acquisition that runs beside a generation.
-    static constexpr int32_t GenerationAcqStartFlags = 256;
+    // The start mode of the acquisition that runs beside a generation: the
+    // one start mode a running generation lets through.
+    static constexpr int32_t GenerationAcqStartMode = 256;
 
     explicit AWgInstr(const DDrInstrId& identifier);
     ~AWgInstr() override;
@@ -54,7 +56,8 @@ public:
     DDrStatus PowerDevice(bool on);
     DDrStatus SetTemperatureThreshold(double threshold);
     DDrStatus WaitForGenerationEnd(int32_t timeoutMs);
-    DDrStatus WriteSequence();
+    DDrStatus WriteSequence(int32_t channel, const std::array<int32_t, 6>& numbers, int32_t readType,
+                            int64_t count, const void* data);
     DDrStatus WriteWform(int32_t channel, int32_t segment, int64_t nbrSamples, int32_t readType,
                          const void* samples);
 

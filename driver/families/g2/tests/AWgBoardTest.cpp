@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -155,6 +156,28 @@ TEST(AWgBoardNF86x, EightBitSamplesForAWiderDacAreRefused)
     EXPECT_TRUE(gen.Take().empty());
 }
 
+TEST(AWgBoardNF86x, WriteSequenceWritesNothingAndIsRefusedWhileGenerating)
+{
+    GenRig gen;
+    const std::array<int32_t, 6> numbers{1, 2, 3, 4, 5, 6};
+    const std::vector<uint8_t> oneSample(1, 0x7F);
+    // The count is not held against the data: nothing of it is read.
+    EXPECT_EQ(gen.board.WriteSequence(1, numbers, 0, 1000000, oneSample.data()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(gen.board.WriteSequence(0, numbers, 1, -1, nullptr).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(gen.Take().empty());
+
+    gen.rig.sim->readScript = [](uint32_t address, uint32_t, uint32_t* out) {
+        out[0] = address == 0x340 ? 0x10000 : 0;
+        return address == 0x340;
+    };
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    gen.Take();
+    EXPECT_EQ(gen.board.WriteSequence(1, numbers, 0, 1, oneSample.data()).GetCode(),
+              MORVANE_ERROR_INSTRUMENT_RUNNING);
+    // Only the Main Status poll that finds the generation running.
+    EXPECT_EQ(gen.Take(), (Trace{"R 0340"}));
+}
+
 TEST(AWgBoardNF86x, FullStartThenReloadStart)
 {
     GenRig gen;
@@ -174,6 +197,33 @@ TEST(AWgBoardNF86x, FullStartThenReloadStart)
     EXPECT_TRUE(WritesTo(reload, 0x880).empty());
     EXPECT_EQ(WritesTo(reload, 0x500).size(), 2u);
     EXPECT_EQ(WritesTo(reload, 0x340), (Trace{"00010000"}));
+}
+
+TEST(AWgBoardNF86x, FullAndReloadStartGoldenTraces)
+{
+    GenRig gen;
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    // The digitizer side's full setup, then the generator's: channel and DAC
+    // registers, memory controller, clock registers, special command and
+    // generation mode, and Main Control cleared before its start bit.
+    const Trace full{
+        "W 0C78 00000000", "W 0C74 00000000", "W 0C74 00000000", "W 0C74 00000000", "W 0C74 00000000",
+        "W 0C74 00000000", "W 0C74 00000000", "W 0C74 00000000", "W 0C74 00000000", "W 0C74 00000000",
+        "W 0C74 00000000", "W 0C74 00000000", "W 0C74 00000000", "W 0C7C 00000000", "W 0800 00000000",
+        "W 0804 00000000", "W 0900 00000000", "W 0400 00000001", "W 0404 00000000", "W 0408 00000000",
+        "W 040C 00000000", "W 0410 00000000", "W 042C 00000000", "W 0430 00000000", "W 0400 00000000",
+        "W 0A04 00000000", "W 0A18 00000000", "W 0A00 00000000", "W 0A10 00000000", "W 0A08 00000000",
+        "W 0A14 00000000", "W 0A90 00000000", "W 0A40 00000000", "W 0A44 00000000", "W 030C 00000000",
+        "W 0300 00060000", "W 0880 00010000", "W 0884 08000000", "W 0980 08000000", "W 0500 00000001",
+        "W 0504 00001111", "W 0508 00100007", "W 050C 00000000", "W 0510 00000271", "W 052C 00000271",
+        "W 0530 00000001", "W 0500 000C6000", "W 0A60 008C0000", "W 0A64 007F0000", "W 0A68 00F60000",
+        "W 0A6C 00030000", "W 034C 01840000", "W 0350 01100000", "W 0340 00000000", "W 0340 00010000"};
+    EXPECT_EQ(gen.Take(), full);
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    const Trace reload{"R 0340",          "W 0500 00000001", "W 0504 00001111", "W 0508 00100007",
+                       "W 050C 00000000", "W 0510 00000271", "W 052C 00000271", "W 0530 00000001",
+                       "W 0500 000C6000", "W 0340 00010000"};
+    EXPECT_EQ(gen.Take(), reload);
 }
 
 TEST(AWgBoardNF86x, StopForcedTriggerAndReset)
