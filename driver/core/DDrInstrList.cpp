@@ -245,6 +245,10 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
     if (status.GetSeverity() == 3) {
         DDrLogDDrManager("FAILED to build virtual instrument with Id: 0x%x (subId: 0x%x), error '%s'\n", id,
                          subId, status.GetString().c_str());
+        // A refusal may come after the instrument created its modules and
+        // parts on them: it gives them back before it goes, or the modules
+        // would keep pointing into it and stay marked as taken.
+        created->Clean();
         delete created;
         return status;
     }

@@ -217,6 +217,9 @@ DDrStatus TRcInstr::Create_Child(const DDrBoards& boards, DDrBoard* masterBoard,
         status.KeepWorse(board->Create(GetAttrList(), GetCalLogFile(), GetCalProgress(), role,
                                        static_cast<uint32_t>(j), visibility, firstChannel, firstTrigger));
         if (status.GetSeverity() > 2) {
+            // A module that refused stays created, pointing into this
+            // instrument, which never counts it among its modules.
+            board->Clean();
             return status;
         }
         board->AddChannels(m_channelsByNumber, m_channelsByName, m_boardsByNumber);

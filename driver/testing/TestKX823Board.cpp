@@ -9,6 +9,7 @@
 #include "DDrBoardId.h"
 #include "DDrSettlingTime.h"
 #include "HW_Control.h"
+#include "MvStatusCodes.h"
 #include "TRcCalAdcMap.h"
 #include "TRcCalDelayMap.h"
 #include "TRcCalPartList.h"
@@ -49,6 +50,9 @@ DDrStatus TestKX823Board::Create_Child(UTlLogFile& logFile, DDrCalProgress& prog
     DDrStatus status = TRcBoardZkbus1::Create_Child(logFile, progress, role, visibility, value1, value2);
     if (status.GetSeverity() > 1) {
         return status;
+    }
+    if (refuseCreation) {
+        return MORVANE_ERROR_UNSUPPORTED_DEVICE;
     }
     HW_Control* control = GetHW_Control();
     const TRcDesc& desc = GetTRcDesc();

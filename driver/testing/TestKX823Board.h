@@ -40,6 +40,9 @@ public:
     ~TestKX823Board() override;
 
     static DDrBoard* Make(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
+    // When set, the board refuses its creation (unsupported device) after
+    // the sync-bus-1 base has registered its attributes in the instrument.
+    static inline bool refuseCreation = false;
 
     DDrStatus Clean_Child() override;
     DDrStatus Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,

@@ -127,6 +127,41 @@ TEST_F(InstrRegistry, UnknownBoardTypeBuildsNothing)
     delete board;
 }
 
+// An instrument that refuses after it created its module.
+class RefusingInstr : public TestInstr
+{
+public:
+    using TestInstr::TestInstr;
+
+    static DDrInstr* Make(const DDrInstrId& identifier, DDrDevice*) { return new RefusingInstr(identifier); }
+
+    DDrStatus Create_Child(const DDrBoards& boards, DDrBoard* master, const DDrBoard::Visibility& visibility,
+                           bool placementAccepted) override
+    {
+        TestInstr::Create_Child(boards, master, visibility, placementAccepted);
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+};
+
+// The refused instrument gives its module back before it is deleted: the
+// module is not left created, pointing into the deleted instrument.
+TEST_F(InstrRegistry, ARefusedInstrumentIsCleanedBeforeItGoes)
+{
+    DDrBoard* const board = AddBoard("KX823", 10);
+    const int32_t boardType = board->GetDesc().GetBoardType();
+    const DDrInstrList::InstrFactory previous =
+        DDrInstrList::RegisterInstrFactory(boardType, &RefusingInstr::Make);
+    DDrInstr* instrument = nullptr;
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              m_list.CreateInstrSingle(board, false, instrument, nullptr).GetCode());
+    DDrInstrList::RegisterInstrFactory(boardType, previous);
+    EXPECT_EQ(nullptr, instrument);
+    EXPECT_EQ(0, m_list.GetSize(DDrInstrList::InterfaceGeneric));
+    EXPECT_EQ(DDrBoard::NotCreated, board->GetStatus());
+    EXPECT_EQ(1, dynamic_cast<TestBoard&>(*board).GetCleanCount());
+    m_boards.DestroyAll();
+}
+
 TEST_F(InstrRegistry, FactoryLookUpByBoardType)
 {
     const DDrInstrList::InstrFactory factory = [](const DDrInstrId& identifier, DDrDevice*) -> DDrInstr* {

@@ -14,6 +14,7 @@
 #include "TRcInstrSetup.h"
 #include "TRcInstrZkbus1.h"
 #include "TRcZkbusSetup.h"
+#include "TestKX823Board.h"
 #include "TestRcBoardConf.h"
 #include "TestSb1Family.h"
 
@@ -29,10 +30,16 @@ public:
     static DDrInstr* Make(const DDrInstrId& identifier, DDrDevice*) { return new Zkbus1Instr(identifier); }
 
     int32_t delayPreparations = 0;
+    // A master the family has no board configuration for: the instrument
+    // is refused after its modules were created.
+    static inline bool withoutBoardConf = false;
 
 protected:
     std::unique_ptr<TRcBoardConfA> new_TRcBoardConf(const TRcDesc&) override
     {
+        if (withoutBoardConf) {
+            return nullptr;
+        }
         auto conf = std::make_unique<TestRcBoardConf>(GetAttrList());
         conf->realNbrSamplesRule = TestRcBoardConf::ExactSegments();
         conf->values.deltaDelayHardwareLong = 1e-9;
@@ -62,6 +69,8 @@ protected:
         DDrMgrDelete();
         DDrIOInterface::Delete(false);
         DDrInstrList::RegisterInstrFactory(TestSb1Family::BoardType, m_previous);
+        Zkbus1Instr::withoutBoardConf = false;
+        TestKX823Board::refuseCreation = false;
     }
 
     static Zkbus1Instr* OpenSingle()
@@ -179,6 +188,64 @@ TEST_F(TRcInstrZkbus1Test, TheConnectionTestLeavesTheModulesFree)
     EXPECT_EQ(
         0, DDrMgr()->MultiInstrumentAutoDefine(DDrInstrList::InterfaceDigitizer, nullptr, &count).GetCode());
     EXPECT_EQ(1, count);
+}
+
+// A refused instrument gives its modules back cleaned: none stays created
+// for a deleted instrument (pointing at its freed attribute list) or marked
+// as a member of a combination, and the next instrument takes them. The
+// instrument refuses after its modules were created, or a module refuses
+// its own creation after registering its attributes.
+struct Refusal
+{
+    const char* name;
+    bool* flag;
+    int32_t code;
+};
+
+const Refusal Refusals[] = {
+    {"instrument", &Zkbus1Instr::withoutBoardConf, MORVANE_ERROR_INTERNAL_DEVICENO_INVALID},
+    {"module", &TestKX823Board::refuseCreation, MORVANE_ERROR_UNSUPPORTED_DEVICE},
+};
+
+TEST_F(TRcInstrZkbus1Test, ARefusedSingleInstrumentLeavesItsModuleFree)
+{
+    const std::vector<DDrBoard*> boards = AddModules(1);
+    const DDrBoard::BoardStatus before = boards[0]->GetStatus();
+    DDrInstrList& list = DDrMgr()->GetInstrList();
+    for (const Refusal& refusal : Refusals) {
+        SCOPED_TRACE(refusal.name);
+        DDrInstr* instrument = nullptr;
+        *refusal.flag = true;
+        EXPECT_EQ(refusal.code, list.CreateInstrSingle(boards[0], false, instrument, nullptr).GetCode());
+        EXPECT_EQ(nullptr, instrument);
+        EXPECT_EQ(before, boards[0]->GetStatus());
+        *refusal.flag = false;
+        ASSERT_EQ(0, list.CreateInstrSingle(boards[0], false, instrument, nullptr).GetCode());
+        EXPECT_EQ(DDrBoard::InUse, boards[0]->GetStatus());
+        EXPECT_EQ(0, list.DestroyInstr(instrument).GetCode());
+    }
+}
+
+TEST_F(TRcInstrZkbus1Test, ARefusedChainLeavesItsModulesFree)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    const std::vector<DDrBoard*> boards = AddModules(2);
+    const DDrBoard::BoardStatus before = boards[0]->GetStatus();
+    for (const Refusal& refusal : Refusals) {
+        SCOPED_TRACE(refusal.name);
+        DDrInstrId identifier;
+        *refusal.flag = true;
+        EXPECT_EQ(refusal.code, DDrMgr()->MultiInstrumentDefine({boards[0], boards[1]}, boards[0],
+                                                                &identifier, true, false, false));
+        for (const DDrBoard* board : boards) {
+            EXPECT_EQ(before, board->GetStatus());
+        }
+        *refusal.flag = false;
+        Zkbus1Instr* const instrument = Define({boards[0], boards[1]}, boards[0], identifier);
+        ASSERT_NE(nullptr, instrument);
+        EXPECT_EQ(DDrBoard::InUseCombined, boards[1]->GetStatus());
+        EXPECT_EQ(0, DDrMgr()->Close(identifier.GetId()).GetCode());
+    }
 }
 
 } // namespace

@@ -70,22 +70,16 @@ DDrStatus TRcInstrKX858::Create_Child(const DDrBoards& boards, DDrBoard* master,
     if (status.GetSeverity() > 2) {
         return status;
     }
-    // A refused instrument is deleted without being cleaned: it gives its
-    // modules back before it answers.
-    const auto refuse = [this](int32_t code) {
-        Clean_Child();
-        return DDrStatus(code);
-    };
     auto* zkbus2 = dynamic_cast<TRcBoardZkbus2*>(GetMasterP());
     if (zkbus2 == nullptr) {
-        return refuse(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
+        return MORVANE_ERROR_INTERNAL_DEVICENO_INVALID;
     }
     const TRcDesc& desc = zkbus2->GetTRcDesc();
     m_boardConf = new_TRcBoardConf(desc, zkbus2->GetIniFile(), zkbus2->GetCalTdc(), GetAttrList());
     // The board's preparation and the instrument's reads need a board
     // configuration wherever a board digitizes.
     if (m_boardConf == nullptr && CanDigitize()) {
-        return refuse(MORVANE_ERROR_UNSUPPORTED_DEVICE);
+        return MORVANE_ERROR_UNSUPPORTED_DEVICE;
     }
     m_engine = TRcInstrSetupTrio::MakeStdEngine(*this, boards, master, m_boardConf.get(), visibility);
     m_sarEngine = std::make_unique<TRcInstrAcqSar>(GetAttrList(), master->GetIniFile(), GetStateMachine(),
@@ -93,7 +87,7 @@ DDrStatus TRcInstrKX858::Create_Child(const DDrBoards& boards, DDrBoard* master,
     const bool hidden = visibility.m_flag == HiddenInstrument;
     const DDrStatus setups = m_setups.Create(*this, m_boardConf.get(), hidden);
     if (setups.GetSeverity() > 2 || m_setups.User() == nullptr) {
-        return refuse(setups.GetSeverity() > 2 ? setups.GetCode() : MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
+        return setups.GetSeverity() > 2 ? setups : DDrStatus(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
     }
     SetZkbus2Configs(master, hidden);
     TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyAtStart;
