@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <iterator>
 #include <string>
@@ -66,11 +68,11 @@ protected:
         m_trace.reset();
     }
 
-    static ViSession Open(const std::string& resource)
+    static ViSession Open(const std::string& resource, const char* options = Options)
     {
         ViSession handle = 0;
         const ViStatus opened =
-            MorvnD1_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, Options, &handle);
+            MorvnD1_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, options, &handle);
         EXPECT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
         return handle;
     }
@@ -184,6 +186,47 @@ TEST_F(MorvnKX858EndToEnd, ForceAndStopFromASecondThread)
     stopping.join();
     EXPECT_EQ(VI_SUCCESS, stopped);
     done = VI_FALSE;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+    EXPECT_EQ(VI_TRUE, done);
+}
+
+// The wait gives the instrument up while it waits: a trigger forced from
+// another thread meanwhile reaches the module and ends the wait long before
+// its time-out. The module sleeps in its wait here (without "NoSleep" the
+// simulated wait lasts until the end or the time-out; with it, it answers
+// the time-out at once). Were the instrument held through the wait, the
+// force would wait for the time-out and the wait would end with it.
+TEST_F(MorvnKX858EndToEnd, AForceFromASecondThreadEndsAWaitInProgress)
+{
+    const ViSession handle = Open("PCI::KX858", "simulate=1,CalSim=1,Cal=0");
+    ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(handle, 0, "simTrigRate", 0.0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> ended{false};
+    ViStatus waited = VI_ERROR_PARAMETER1;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread waiter([&] {
+        waiting = true;
+        waited = MorvnD1_waitForEndOfAcquisition(handle, 5000);
+        ended = true;
+    });
+    while (!waiting) {
+        std::this_thread::yield();
+    }
+    // Forces until the wait ends; those after the first find the
+    // acquisition stopped.
+    ViStatus forced = VI_SUCCESS;
+    while (!ended) {
+        forced = MorvnD1_forceTrig(handle);
+        std::this_thread::yield();
+    }
+    waiter.join();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(MORVANE_ERROR_ACQ_TIMEOUT, waited);
+    EXPECT_LT(took, std::chrono::seconds(4));
+    EXPECT_TRUE(forced == VI_SUCCESS || forced == MORVANE_ERROR_INSTRUMENT_STOPPED) << std::hex << forced;
+    ViBoolean done = VI_FALSE;
     ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
     EXPECT_EQ(VI_TRUE, done);
 }
