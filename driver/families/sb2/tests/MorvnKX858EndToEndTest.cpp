@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DDrIOInterface.h"
+#include "DDrInstr.h"
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
@@ -25,6 +26,9 @@
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardKX858.h"
+#include "TRcCalibratorMeasuresA.h"
+#include "TRcLUVSetup.h"
 #include "TestRcReadout.h"
 #include "TestTraceFile.h"
 
@@ -229,6 +233,52 @@ TEST_F(MorvnKX858EndToEnd, AForceFromASecondThreadEndsAWaitInProgress)
     ViBoolean done = VI_FALSE;
     ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
     EXPECT_EQ(VI_TRUE, done);
+}
+
+// A test read or test curve runs on the combination it names and gives the
+// calibration setup's own combination back on every way out: a value read,
+// a refused converter, a frequency the configuration cannot take, an
+// unknown curve.
+TEST_F(MorvnKX858EndToEnd, TestReadsRestoreTheChannelCombination)
+{
+    const ViSession handle = Open("PCI::KX858");
+    DDrInstr* instrument = DDrMgr()->GetDDrP(handle);
+    ASSERT_NE(nullptr, instrument);
+    auto* board = dynamic_cast<TRcBoardKX858*>(instrument->GetMasterP());
+    DDrMgr()->ReleaseDDrP(instrument);
+    ASSERT_NE(nullptr, board);
+    ASSERT_NE(nullptr, board->GetMeasures());
+    const TRcLUVSetup& luv = *board->GetMeasures()->GetLUVSetup();
+    const auto combination = [&luv] {
+        std::pair<int32_t, int32_t> now{-1, -1};
+        luv.GetChannelCombination(&now.first, &now.second);
+        return now;
+    };
+    const std::pair<int32_t, int32_t> saved = combination();
+    struct ReadCase
+    {
+        ViInt32 param;
+        ViInt32 adc;
+        ViReal64 interval;
+    };
+    for (const ReadCase& c : std::vector<ReadCase>{
+             {0, 0, 1e-9}, {2, 99, 1e-9}, {0, 0, 1.0}, {5, 0, 1e-9}, {10, 0, 1e-9}, {11, 0, 1e-9}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "param " << c.param << " adc " << c.adc << " interval " << c.interval);
+        ViInt32 out = 0;
+        ViReal64 outValue = 0.0;
+        MorvnD1_readTestCalParam(handle, 1, c.param, 0, 0.0, 0, 0, 2, 3, c.adc, c.interval, 0, 0, &out,
+                                 &outValue);
+        EXPECT_EQ(saved, combination());
+    }
+    for (const ViInt32 kind : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "curve kind " << kind);
+        std::vector<ViReal64> x(4);
+        std::vector<ViReal64> y(4);
+        MorvnD1_readTestCalCurve(handle, 1, kind, 0, 0.0, 0, 0, 2, 3, 0, 1e-9, 0, 0, 4, 0.0, 1.0, x.data(),
+                                 y.data());
+        EXPECT_EQ(saved, combination());
+    }
 }
 
 // Three modules on the simulated bus become one instrument that acquires
