@@ -55,6 +55,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -684,10 +685,16 @@ DDrStatus TRcBoardKX858::WriteLookUpTables(const TRcInstrSetup& setup, const TRc
             if (table == nullptr) {
                 continue;
             }
+            // adcTor counts the digitizers the converter feeds; adcTorData
+            // lists them.
             DDrStatus tableStatus;
-            const int32_t digitizer = chanConf.adcTor[adc];
-            if (TRcDigitizerCntrlA* control = GetDigCntrl(digitizer); control != nullptr) {
-                tableStatus.KeepWorse(control->WriteLookUpTableInTOR(*table, digitizer));
+            const int32_t listed = std::clamp(chanConf.adcTor[adc], 0,
+                                              static_cast<int32_t>(std::size(chanConf.adcTorData[adc])));
+            for (int32_t slot = 0; slot < listed; ++slot) {
+                const int32_t digitizer = chanConf.adcTorData[adc][slot];
+                if (TRcDigitizerCntrlA* control = GetDigCntrl(digitizer); control != nullptr) {
+                    tableStatus.KeepWorse(control->WriteLookUpTableInTOR(*table, digitizer));
+                }
             }
             status.KeepWorse(tableStatus);
             if (tableStatus.GetSeverity() < 2) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <iterator>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "DDrIOInterface.h"
+#include "DDrInstr.h"
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
@@ -23,6 +26,9 @@
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardKX858.h"
+#include "TRcCalibratorMeasuresA.h"
+#include "TRcLUVSetup.h"
 #include "TestRcReadout.h"
 #include "TestTraceFile.h"
 
@@ -66,11 +72,11 @@ protected:
         m_trace.reset();
     }
 
-    static ViSession Open(const std::string& resource)
+    static ViSession Open(const std::string& resource, const char* options = Options)
     {
         ViSession handle = 0;
         const ViStatus opened =
-            MorvnD1_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, Options, &handle);
+            MorvnD1_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, options, &handle);
         EXPECT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
         return handle;
     }
@@ -186,6 +192,93 @@ TEST_F(MorvnKX858EndToEnd, ForceAndStopFromASecondThread)
     done = VI_FALSE;
     ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
     EXPECT_EQ(VI_TRUE, done);
+}
+
+// The wait gives the instrument up while it waits: a trigger forced from
+// another thread meanwhile reaches the module and ends the wait long before
+// its time-out. The module sleeps in its wait here (without "NoSleep" the
+// simulated wait lasts until the end or the time-out; with it, it answers
+// the time-out at once). Were the instrument held through the wait, the
+// force would wait for the time-out and the wait would end with it.
+TEST_F(MorvnKX858EndToEnd, AForceFromASecondThreadEndsAWaitInProgress)
+{
+    const ViSession handle = Open("PCI::KX858", "simulate=1,CalSim=1,Cal=0");
+    ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeDouble(handle, 0, "simTrigRate", 0.0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> ended{false};
+    ViStatus waited = VI_ERROR_PARAMETER1;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread waiter([&] {
+        waiting = true;
+        waited = MorvnD1_waitForEndOfAcquisition(handle, 5000);
+        ended = true;
+    });
+    while (!waiting) {
+        std::this_thread::yield();
+    }
+    // Forces until the wait ends; those after the first find the
+    // acquisition stopped.
+    ViStatus forced = VI_SUCCESS;
+    while (!ended) {
+        forced = MorvnD1_forceTrig(handle);
+        std::this_thread::yield();
+    }
+    waiter.join();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(MORVANE_ERROR_ACQ_TIMEOUT, waited);
+    EXPECT_LT(took, std::chrono::seconds(4));
+    EXPECT_TRUE(forced == VI_SUCCESS || forced == MORVANE_ERROR_INSTRUMENT_STOPPED) << std::hex << forced;
+    ViBoolean done = VI_FALSE;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(handle, &done));
+    EXPECT_EQ(VI_TRUE, done);
+}
+
+// A test read or test curve runs on the combination it names and gives the
+// calibration setup's own combination back on every way out: a value read,
+// a refused converter, a frequency the configuration cannot take, an
+// unknown curve.
+TEST_F(MorvnKX858EndToEnd, TestReadsRestoreTheChannelCombination)
+{
+    const ViSession handle = Open("PCI::KX858");
+    DDrInstr* instrument = DDrMgr()->GetDDrP(handle);
+    ASSERT_NE(nullptr, instrument);
+    auto* board = dynamic_cast<TRcBoardKX858*>(instrument->GetMasterP());
+    DDrMgr()->ReleaseDDrP(instrument);
+    ASSERT_NE(nullptr, board);
+    ASSERT_NE(nullptr, board->GetMeasures());
+    const TRcLUVSetup& luv = *board->GetMeasures()->GetLUVSetup();
+    const auto combination = [&luv] {
+        std::pair<int32_t, int32_t> now{-1, -1};
+        luv.GetChannelCombination(&now.first, &now.second);
+        return now;
+    };
+    const std::pair<int32_t, int32_t> saved = combination();
+    struct ReadCase
+    {
+        ViInt32 param;
+        ViInt32 adc;
+        ViReal64 interval;
+    };
+    for (const ReadCase& c : std::vector<ReadCase>{
+             {0, 0, 1e-9}, {2, 99, 1e-9}, {0, 0, 1.0}, {5, 0, 1e-9}, {10, 0, 1e-9}, {11, 0, 1e-9}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "param " << c.param << " adc " << c.adc << " interval " << c.interval);
+        ViInt32 out = 0;
+        ViReal64 outValue = 0.0;
+        MorvnD1_readTestCalParam(handle, 1, c.param, 0, 0.0, 0, 0, 2, 3, c.adc, c.interval, 0, 0, &out,
+                                 &outValue);
+        EXPECT_EQ(saved, combination());
+    }
+    for (const ViInt32 kind : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "curve kind " << kind);
+        std::vector<ViReal64> x(4);
+        std::vector<ViReal64> y(4);
+        MorvnD1_readTestCalCurve(handle, 1, kind, 0, 0.0, 0, 0, 2, 3, 0, 1e-9, 0, 0, 4, 0.0, 1.0, x.data(),
+                                 y.data());
+        EXPECT_EQ(saved, combination());
+    }
 }
 
 // Three modules on the simulated bus become one instrument that acquires

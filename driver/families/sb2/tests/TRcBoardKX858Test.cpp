@@ -19,6 +19,7 @@
 #include "TestRcDescField.h"
 #include "TestSafetyKey.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -421,3 +422,32 @@ TEST(TRcBoardKX858, LogicDeviceArguments)
 }
 
 } // namespace kx858_board
+
+// Each converter's table goes into the digitizer its channel configuration
+// lists for it (one TOR866 per converter on a KX858), once: a second full
+// load leaves the tables the controllers hold.
+TEST(TRcBoardKX858, LookUpTablesReachEachListedDigitizerOnce)
+{
+    // The look-up ports (address 0x48, data 0x4C) of the four TOR866s.
+    const auto lookUpPorts = [](const std::vector<std::string>& trace) {
+        std::vector<std::string> ports;
+        for (const std::string& line : trace) {
+            const uint32_t address = static_cast<uint32_t>(std::stoul(line.substr(2, 4), nullptr, 16));
+            if (line.rfind("W ", 0) == 0 && address >= 0x1000 && address < 0x1400 &&
+                ((address & 0xFF) == 0x48 || (address & 0xFF) == 0x4C)) {
+                ports.push_back(line.substr(2, 4));
+            }
+        }
+        return ports;
+    };
+    TestKX858BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    rig.sim->Take();
+    ASSERT_LE(rig.LoadFull().GetSeverity(), 1);
+    std::vector<std::string> ports = lookUpPorts(rig.sim->Take());
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+    EXPECT_EQ(ports,
+              (std::vector<std::string>{"1048", "104C", "1248", "124C", "1148", "114C", "1348", "134C"}));
+    ASSERT_LE(rig.LoadFull().GetSeverity(), 1);
+    EXPECT_TRUE(lookUpPorts(rig.sim->Take()).empty()) << "a table was written again";
+}
