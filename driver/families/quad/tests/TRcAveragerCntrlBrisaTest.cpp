@@ -1,3 +1,4 @@
+#include "BrisaAveragerInstrument.h"
 #include "BrisaRig.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
@@ -25,26 +26,14 @@ constexpr UTlVar::Status Current = UTlVar::Status::Coherent;
 
 // The averager control of a Brisa board on the recording device, with the
 // setups of a one-module Brisa instrument (averager and peak/TDC modes).
-class AveragerRig : public BrisaRig
+class AveragerRig : public BrisaRig, public BrisaAveragerInstrument
 {
 protected:
-    AveragerRig() : conf(setupList), cntrl(&device.GetControl(), &firmware)
+    AveragerRig() : cntrl(&device.GetControl(), &firmware)
     {
-        setupList.SetAttrOption("disableUpdate", 1, nullptr);
         TRcAveragerSetupBrisa::SetFirmwareMemoryHook(
             [](const TRcBoard&, const TRcDescBoardA::AcqMode&) { return uint64_t{1} << 20; });
-        TestRcBoardShape shape;
-        shape.mezzanine = false;
-        shape.demux = 2;
-        shape.peakTdc = true;
-        shape.channels = 2;
-        shape.averager = true;
-        board = std::make_unique<TestRcSetupBoard>(0, shape, 1);
-        TRcBoard* boards[] = {board.get()};
-        EXPECT_EQ(
-            TRcInstrSetup::Create(setupList, boards, 1, 0, &conf, UTlSetupBase::Visibility::Publish, setup)
-                .GetCode(),
-            0);
+        CreateSetup();
     }
     ~AveragerRig() override { TRcAveragerSetupBrisa::SetFirmwareMemoryHook(nullptr); }
 
@@ -73,10 +62,6 @@ protected:
     }
     uint32_t Written(TRcFpgaFirmwareBrisa::Register reg) const { return device.LastWritten(Address(reg)); }
 
-    UTlAttrList setupList{1};
-    TestRcBoardConf conf;
-    std::unique_ptr<TestRcSetupBoard> board;
-    std::unique_ptr<TRcInstrSetup> setup;
     TRcAveragerCntrlBrisa cntrl;
 };
 
@@ -234,10 +219,8 @@ TEST_F(AveragerRig, AnAcquisitionGroupOfZeroCountsAsOne)
 {
     setup.reset();
     TestRcDescField(dynamic_cast<TRcDesc&>(board->GetDesc()), "nADCsCh", 0);
-    TRcBoard* boards[] = {board.get()};
-    ASSERT_EQ(TRcInstrSetup::Create(setupList, boards, 1, 0, &conf, UTlSetupBase::Visibility::Publish, setup)
-                  .GetCode(),
-              0);
+    CreateSetup();
+    ASSERT_NE(setup, nullptr);
     Mode(TRcAveragerCntrlBrisa::ModeAverager);
     ASSERT_EQ(setup->GetTbSetup()->GetAcqGroup(Current), 0);
     Configure();
