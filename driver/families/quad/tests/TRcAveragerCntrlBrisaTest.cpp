@@ -16,6 +16,8 @@
 #include "TestRcDescField.h"
 #include "TestRcSetupBoard.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,6 +213,38 @@ TEST_F(AveragerRig, PeakTdcDescriptorTimeStamp)
     EXPECT_EQ(descriptor[0].status, 0xAB);
     EXPECT_EQ(cntrl.ReadSegDescPeakTDC(0, 2, descriptor).GetCode(), MORVANE_ERROR_NBR_SEG);
     EXPECT_EQ(cntrl.ReadSegDescAvg(0, 1, descriptor).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// An averaged segment's descriptor: the 48-bit counter of its two words
+// times the truncated period in picoseconds, and the status byte of the
+// second word, read from the descriptor buffer at eight addresses a segment.
+TEST_F(AveragerRig, AveragedSegmentDescriptorsFromTheDescriptorBuffer)
+{
+    ASSERT_EQ(Create(Version(3, 2, 0)).GetCode(), VI_SUCCESS) << "the firmware model makes its SRAM part";
+    conf.values.tStampPeriod = 250.9e-12;
+    Mode(TRcAveragerCntrlBrisa::ModeAverager);
+    setup->GetSetupOfAveragerBrisa()->SetMemSegments(2);
+    Update();
+    Configure();
+    const int32_t segments = setup->GetSetupOfAveragerBrisa()->GetMemSegments(Current);
+    const int32_t first = segments - 1;
+    device.Script(Address(TRcFpgaFirmwareBrisa::IndData), {0xFFFFFFFF, 0x12ABFFFF, 7, 0x00010000});
+    device.TakeTrace();
+    TRcAveragerSegDescBrisa descriptors[2];
+    const int32_t count = std::min(segments, 2);
+    ASSERT_EQ(cntrl.ReadSegDescAvg(segments - count, count, descriptors).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(descriptors[0].timeStampPs, ((uint64_t{1} << 48) - 1) * 250);
+    EXPECT_EQ(descriptors[0].status, 0xAB);
+    if (count == 2) {
+        EXPECT_EQ(descriptors[1].timeStampPs, 7u * 250);
+        EXPECT_EQ(descriptors[1].status, 0x01);
+    }
+    char start[32];
+    std::snprintf(start, sizeof start, "W %04X %08X", Address(TRcFpgaFirmwareBrisa::IndAddr),
+                  static_cast<uint32_t>(segments - count) * 8);
+    EXPECT_TRUE(Traced(start)) << start;
+    EXPECT_EQ(cntrl.ReadSegDescAvg(first, 2, descriptors).GetCode(), MORVANE_ERROR_NBR_SEG);
+    EXPECT_EQ(cntrl.ReadSegDescAvg(0, 1, nullptr).GetCode(), MORVANE_ERROR_DATA_ARRAY);
 }
 
 // A descriptor with no converters per channel makes the acquisition group
