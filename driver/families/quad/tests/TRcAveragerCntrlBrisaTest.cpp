@@ -223,27 +223,31 @@ TEST_F(AveragerRig, AveragedSegmentDescriptorsFromTheDescriptorBuffer)
     ASSERT_EQ(Create(Version(3, 2, 0)).GetCode(), VI_SUCCESS) << "the firmware model makes its SRAM part";
     conf.values.tStampPeriod = 250.9e-12;
     Mode(TRcAveragerCntrlBrisa::ModeAverager);
-    setup->GetSetupOfAveragerBrisa()->SetMemSegments(2);
-    Update();
     Configure();
-    const int32_t segments = setup->GetSetupOfAveragerBrisa()->GetMemSegments(Current);
-    const int32_t first = segments - 1;
-    device.Script(Address(TRcFpgaFirmwareBrisa::IndData), {0xFFFFFFFF, 0x12ABFFFF, 7, 0x00010000});
-    device.TakeTrace();
-    TRcAveragerSegDescBrisa descriptors[2];
-    const int32_t count = std::min(segments, 2);
-    ASSERT_EQ(cntrl.ReadSegDescAvg(segments - count, count, descriptors).GetCode(), VI_SUCCESS);
-    EXPECT_EQ(descriptors[0].timeStampPs, ((uint64_t{1} << 48) - 1) * 250);
-    EXPECT_EQ(descriptors[0].status, 0xAB);
-    if (count == 2) {
-        EXPECT_EQ(descriptors[1].timeStampPs, 7u * 250);
-        EXPECT_EQ(descriptors[1].status, 0x01);
+    const int32_t last = setup->GetSetupOfAveragerBrisa()->GetMemSegments(Current) - 1;
+    struct Case
+    {
+        uint32_t low;
+        uint32_t high;
+        uint64_t timeStampPs;
+        uint8_t status;
+    };
+    for (const Case& c :
+         {Case{0xFFFFFFFF, 0x12ABFFFF, ((uint64_t{1} << 48) - 1) * 250, 0xAB},
+          Case{7, 0x00010000, 7u * 250, 0x01}, Case{0, 0xFFFF0001, (uint64_t{1} << 32) * 250, 0xFF}}) {
+        device.Script(Address(TRcFpgaFirmwareBrisa::IndData), {c.low, c.high});
+        device.TakeTrace();
+        TRcAveragerSegDescBrisa descriptor[1];
+        ASSERT_EQ(cntrl.ReadSegDescAvg(last, 1, descriptor).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(descriptor[0].timeStampPs, c.timeStampPs) << std::hex << c.high;
+        EXPECT_EQ(descriptor[0].status, c.status) << std::hex << c.high;
+        char start[32];
+        std::snprintf(start, sizeof start, "W %04X %08X", Address(TRcFpgaFirmwareBrisa::IndAddr),
+                      static_cast<uint32_t>(last) * 8);
+        EXPECT_TRUE(Traced(start)) << start;
     }
-    char start[32];
-    std::snprintf(start, sizeof start, "W %04X %08X", Address(TRcFpgaFirmwareBrisa::IndAddr),
-                  static_cast<uint32_t>(segments - count) * 8);
-    EXPECT_TRUE(Traced(start)) << start;
-    EXPECT_EQ(cntrl.ReadSegDescAvg(first, 2, descriptors).GetCode(), MORVANE_ERROR_NBR_SEG);
+    TRcAveragerSegDescBrisa descriptors[2];
+    EXPECT_EQ(cntrl.ReadSegDescAvg(last, 2, descriptors).GetCode(), MORVANE_ERROR_NBR_SEG);
     EXPECT_EQ(cntrl.ReadSegDescAvg(0, 1, nullptr).GetCode(), MORVANE_ERROR_DATA_ARRAY);
 }
 
