@@ -164,6 +164,34 @@ std::string TRcMezzR3659E_41668::GetLastCalTimeStampString(const TRcChanConf& co
                               : "Not calibrated";
 }
 
+TRcCalStatus TRcMezzR3659E_41668::Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup& setup,
+                                            TRcCalibratorMeasuresA& measures, UTlLogFile& logFile,
+                                            int32_t stepIndex, double temperature, DDrCalProgress& progress)
+{
+    return m_adcMap->Calibrate(flags, setup, measures, logFile, stepIndex, temperature, progress);
+}
+
+void TRcMezzR3659E_41668::CalClear(TRcCalibratorMeasuresA& measures, const TRcCalFlags& flags,
+                                   const TRcCalSeqSetup& setup)
+{
+    m_adcMap->CalClear(measures, flags, setup);
+}
+
+DDrStatus TRcMezzR3659E_41668::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
+{
+    return m_adcMap->CalSaveTo(buffer);
+}
+
+DDrStatus TRcMezzR3659E_41668::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
+{
+    return m_adcMap->CalLoadFrom(buffer);
+}
+
+void TRcMezzR3659E_41668::CalCsvOutput(const TRcLUVSetup& setup, UTlLogFile& logFile)
+{
+    m_adcMap->CalCsvOutput(setup, logFile);
+}
+
 double TRcMezzR3659E_41668::GetLastCalTemperature(const TRcChanConf& conf) const
 {
     const TRcChannelCntrlJibManConst* channel = FrontEndOf(conf);

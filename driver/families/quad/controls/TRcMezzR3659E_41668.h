@@ -6,18 +6,26 @@
 #include <array>
 #include <memory>
 
+class DDrCalProgress;
 class HW_Reg32BitRO;
 class HW_Reg32BitWO;
 class TRcADCQuad_EV8AQ160;
 class TRcBoard;
 class TRcCalAdcMap;
+class TRcCalBinFileBufferIn;
+class TRcCalBinFileBufferOut;
 class TRcCalDescA;
+class TRcCalFlags;
 class TRcCalPartList;
+class TRcCalSeqSetup;
+class TRcCalStatus;
 class TRcCalTimers;
 class TRcChannelCntrlJibManConst;
 class TRcDescBoardA;
 class TRcDescChanA;
+class TRcLUVSetup;
 class UTlAttrList;
+class UTlLogFile;
 
 // The acquisition mezzanine of the Brisa boards: two input channels on
 // Jib368 front ends digitized by one EV8AQ160 quad ADC, with the ADC gain
@@ -69,6 +77,16 @@ public:
                              double* out2) override;
     DDrStatus TestCurrentDelays(TRcCalibratorMeasuresA& measures, const TRcChanDesc& chanDesc, MvPath path,
                                 double sampInterval, int32_t n, double* out1, double* out2) override;
+
+    // The calibration of the mezzanine's converters is its gain and offset
+    // map's: each of these forwards to it.
+    TRcCalStatus Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup& setup,
+                           TRcCalibratorMeasuresA& measures, UTlLogFile& logFile, int32_t stepIndex,
+                           double temperature, DDrCalProgress& progress);
+    void CalClear(TRcCalibratorMeasuresA& measures, const TRcCalFlags& flags, const TRcCalSeqSetup& setup);
+    DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const;
+    DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer);
+    void CalCsvOutput(const TRcLUVSetup& setup, UTlLogFile& logFile);
 
     TRcADCQuad_EV8AQ160& GetAdc() const { return *m_adc; }
     TRcCalAdcMap& GetAdcMap() const { return *m_adcMap; }

@@ -1,3 +1,4 @@
+#include "BrisaAveragerInstrument.h"
 #include "BrisaRig.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
@@ -15,6 +16,8 @@
 #include "TestRcDescField.h"
 #include "TestRcSetupBoard.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,26 +28,14 @@ constexpr UTlVar::Status Current = UTlVar::Status::Coherent;
 
 // The averager control of a Brisa board on the recording device, with the
 // setups of a one-module Brisa instrument (averager and peak/TDC modes).
-class AveragerRig : public BrisaRig
+class AveragerRig : public BrisaRig, public BrisaAveragerInstrument
 {
 protected:
-    AveragerRig() : conf(setupList), cntrl(&device.GetControl(), &firmware)
+    AveragerRig() : cntrl(&device.GetControl(), &firmware)
     {
-        setupList.SetAttrOption("disableUpdate", 1, nullptr);
         TRcAveragerSetupBrisa::SetFirmwareMemoryHook(
             [](const TRcBoard&, const TRcDescBoardA::AcqMode&) { return uint64_t{1} << 20; });
-        TestRcBoardShape shape;
-        shape.mezzanine = false;
-        shape.demux = 2;
-        shape.peakTdc = true;
-        shape.channels = 2;
-        shape.averager = true;
-        board = std::make_unique<TestRcSetupBoard>(0, shape, 1);
-        TRcBoard* boards[] = {board.get()};
-        EXPECT_EQ(
-            TRcInstrSetup::Create(setupList, boards, 1, 0, &conf, UTlSetupBase::Visibility::Publish, setup)
-                .GetCode(),
-            0);
+        CreateSetup();
     }
     ~AveragerRig() override { TRcAveragerSetupBrisa::SetFirmwareMemoryHook(nullptr); }
 
@@ -73,10 +64,6 @@ protected:
     }
     uint32_t Written(TRcFpgaFirmwareBrisa::Register reg) const { return device.LastWritten(Address(reg)); }
 
-    UTlAttrList setupList{1};
-    TestRcBoardConf conf;
-    std::unique_ptr<TestRcSetupBoard> board;
-    std::unique_ptr<TRcInstrSetup> setup;
     TRcAveragerCntrlBrisa cntrl;
 };
 
@@ -228,16 +215,50 @@ TEST_F(AveragerRig, PeakTdcDescriptorTimeStamp)
     EXPECT_EQ(cntrl.ReadSegDescAvg(0, 1, descriptor).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
 }
 
+// An averaged segment's descriptor: the 48-bit counter of its two words
+// times the truncated period in picoseconds, and the status byte of the
+// second word, read from the descriptor buffer at eight addresses a segment.
+TEST_F(AveragerRig, AveragedSegmentDescriptorsFromTheDescriptorBuffer)
+{
+    ASSERT_EQ(Create(Version(3, 2, 0)).GetCode(), VI_SUCCESS) << "the firmware model makes its SRAM part";
+    conf.values.tStampPeriod = 250.9e-12;
+    Mode(TRcAveragerCntrlBrisa::ModeAverager);
+    Configure();
+    const int32_t last = setup->GetSetupOfAveragerBrisa()->GetMemSegments(Current) - 1;
+    struct Case
+    {
+        uint32_t low;
+        uint32_t high;
+        uint64_t timeStampPs;
+        uint8_t status;
+    };
+    for (const Case& c :
+         {Case{0xFFFFFFFF, 0x12ABFFFF, ((uint64_t{1} << 48) - 1) * 250, 0xAB},
+          Case{7, 0x00010000, 7u * 250, 0x01}, Case{0, 0xFFFF0001, (uint64_t{1} << 32) * 250, 0xFF}}) {
+        device.Script(Address(TRcFpgaFirmwareBrisa::IndData), {c.low, c.high});
+        device.TakeTrace();
+        TRcAveragerSegDescBrisa descriptor[1];
+        ASSERT_EQ(cntrl.ReadSegDescAvg(last, 1, descriptor).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(descriptor[0].timeStampPs, c.timeStampPs) << std::hex << c.high;
+        EXPECT_EQ(descriptor[0].status, c.status) << std::hex << c.high;
+        char start[32];
+        std::snprintf(start, sizeof start, "W %04X %08X", Address(TRcFpgaFirmwareBrisa::IndAddr),
+                      static_cast<uint32_t>(last) * 8);
+        EXPECT_TRUE(Traced(start)) << start;
+    }
+    TRcAveragerSegDescBrisa descriptors[2];
+    EXPECT_EQ(cntrl.ReadSegDescAvg(last, 2, descriptors).GetCode(), MORVANE_ERROR_NBR_SEG);
+    EXPECT_EQ(cntrl.ReadSegDescAvg(0, 1, nullptr).GetCode(), MORVANE_ERROR_DATA_ARRAY);
+}
+
 // A descriptor with no converters per channel makes the acquisition group
 // 0: the averager counts it as 1 instead of dividing by it.
 TEST_F(AveragerRig, AnAcquisitionGroupOfZeroCountsAsOne)
 {
     setup.reset();
     TestRcDescField(dynamic_cast<TRcDesc&>(board->GetDesc()), "nADCsCh", 0);
-    TRcBoard* boards[] = {board.get()};
-    ASSERT_EQ(TRcInstrSetup::Create(setupList, boards, 1, 0, &conf, UTlSetupBase::Visibility::Publish, setup)
-                  .GetCode(),
-              0);
+    CreateSetup();
+    ASSERT_NE(setup, nullptr);
     Mode(TRcAveragerCntrlBrisa::ModeAverager);
     ASSERT_EQ(setup->GetTbSetup()->GetAcqGroup(Current), 0);
     Configure();

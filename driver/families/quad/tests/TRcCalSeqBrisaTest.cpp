@@ -9,13 +9,16 @@
 #include "TRcCalSeqBrisaLUV.h"
 #include "TRcCalSeqBrisaMini.h"
 #include "TRcCalTimers.h"
+#include "TRcCalBinFileBufferOut.h"
 #include "TRcCalibratorBrisa.h"
+#include "TRcCalibratorMeasuresChar.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
 #include "TRcDescBrisa.h"
 #include "TRcZkbus2ConfigStruct.h"
 #include "TRcZkbusSetup.h"
 #include "TestCalPart.h"
+#include "TestCalPayload.h"
 #include "TestCalSeqSteps.h"
 #include "TestIniFile.h"
 #include "TestKX823CalInstrument.h"
@@ -145,36 +148,75 @@ TEST_F(BrisaSeqTest, ExternalClockStepsNoFrequencyAndItsTdcOnTheInput)
     EXPECT_EQ(TestStepsOf(slave, TRcCal::IdFEN863_BaseBoard_CalTDC).size(), 0u);
 }
 
-// The calibrator runs the built sequence on the parts in step order.
-TEST_F(BrisaSeqTest, TheCalibratorRunsItsSequencesOnTheParts)
+// A measurement service whose time base refuses every external clock.
+class RefusingMeasures : public TRcCalibratorMeasuresChar
 {
+public:
+    using TRcCalibratorMeasuresChar::TRcCalibratorMeasuresChar;
+
+    bool SetTimeBaseConfigExtCk(const ExtCkFreqType&) override
+    {
+        ++asked;
+        return false;
+    }
+
+    int32_t asked = 0;
+};
+
+// The Brisa calibrator on parts that journal their calls and hold a record
+// each.
+class BrisaCalibratorTest : public BrisaSeqTest
+{
+protected:
+    void SetUp() override
+    {
+        BrisaSeqTest::SetUp();
+        uint8_t record = 0x10;
+        for (const TRcCal::Id id :
+             {TRcCal::IdFEN863_BaseBoard_CalTDC, TRcCal::IdMezzanine00, TRcCal::IdAdc_Delay,
+              TRcCal::IdJib368_00_CalTrigger, TRcCal::IdDDrMemory00, TRcCal::IdDDrMemory01}) {
+            calParts.push_back(std::make_unique<TestCalPart>(id, journal));
+            calParts.back()->block = {record, static_cast<uint8_t>(record + 1), 0x0A};
+            record = static_cast<uint8_t>(record + 0x10);
+            parts.Add(calParts.back().get());
+        }
+    }
+    std::unique_ptr<TRcCalibratorBrisa> MakeCalibrator(TRcCalibratorMeasuresA& service)
+    {
+        return std::make_unique<TRcCalibratorBrisa>(service, parts, timers, calDesc, board, attributes, brisa,
+                                                    log, ini, progress);
+    }
+    Names Calibrated() const
+    {
+        Names calibrated;
+        std::copy_if(journal.begin(), journal.end(), std::back_inserter(calibrated),
+                     [](const std::string& line) { return line.rfind("calibrate", 0) == 0; });
+        return calibrated;
+    }
+
     std::vector<std::string> journal;
     std::vector<std::unique_ptr<TestCalPart>> calParts;
-    for (const TRcCal::Id id :
-         {TRcCal::IdFEN863_BaseBoard_CalTDC, TRcCal::IdMezzanine00, TRcCal::IdAdc_Delay,
-          TRcCal::IdJib368_00_CalTrigger, TRcCal::IdDDrMemory00, TRcCal::IdDDrMemory01}) {
-        calParts.push_back(std::make_unique<TestCalPart>(id, journal));
-        parts.Add(calParts.back().get());
-    }
     UTlAttrList attributes{1};
     TRcCalTimers timers{attributes};
     TestIniFile ini;
     UTlLogFile log{"m_calLog", "calLog", 0, 0};
     DDrCalProgress progress;
-    TRcCalibratorBrisa calibrator(*measures, parts, timers, calDesc, board, attributes, brisa, log, ini,
-                                  progress);
-    EXPECT_EQ(calibrator.GetNbrImpedances(), board->GetDigChanDesc(0)->GetFullScales1M().empty() ? 1 : 2);
+};
 
-    EXPECT_EQ(calibrator.CalibrateMini("1").GetCode(), VI_SUCCESS);
+// The calibrator runs the built sequence on the parts in step order.
+TEST_F(BrisaCalibratorTest, TheCalibratorRunsItsSequencesOnTheParts)
+{
+    const std::unique_ptr<TRcCalibratorBrisa> calibrator = MakeCalibrator(*measures);
+    EXPECT_EQ(calibrator->GetNbrImpedances(), board->GetDigChanDesc(0)->GetFullScales1M().empty() ? 1 : 2);
+
+    EXPECT_EQ(calibrator->CalibrateMini("1").GetCode(), VI_SUCCESS);
     EXPECT_EQ(journal, (Names{"calibrate 0 step 0", "calibrate 0 step 1"}));
     EXPECT_DOUBLE_EQ(calParts[0]->setups.front().Get_f64(TRcCalSeqSetupItem::AttrIntClockFreq), 1e9);
 
     journal.clear();
     TRcCalStatus status(TRcCalStatus::CalSucceed);
-    EXPECT_EQ(calibrator.CalibrateFast("1", *channel0, 25.0, 2, status, false).GetCode(), VI_SUCCESS);
-    Names calibrated;
-    std::copy_if(journal.begin(), journal.end(), std::back_inserter(calibrated),
-                 [](const std::string& line) { return line.rfind("calibrate", 0) == 0; });
+    EXPECT_EQ(calibrator->CalibrateFast("1", *channel0, 25.0, 2, status, false).GetCode(), VI_SUCCESS);
+    const Names calibrated = Calibrated();
     ASSERT_GE(calibrated.size(), 4u);
     EXPECT_EQ(calibrated[0], "calibrate 31 step 0");
     EXPECT_EQ(calibrated[1], "calibrate 32 step 1");
@@ -183,12 +225,50 @@ TEST_F(BrisaSeqTest, TheCalibratorRunsItsSequencesOnTheParts)
     progress.Start();
     progress.Cancel();
     journal.clear();
-    EXPECT_EQ(calibrator.CalibrateFull("1", allChannels, 25.0, 2, status).GetCode(),
+    EXPECT_EQ(calibrator->CalibrateFull("1", allChannels, 25.0, 2, status).GetCode(),
               MORVANE_ERROR_OPERATION_CANCELLED);
-    EXPECT_EQ(calibrator.CalibrateLUV("1", allChannels, 25.0, 2, status).GetCode(),
+    EXPECT_EQ(calibrator->CalibrateLUV("1", allChannels, 25.0, 2, status).GetCode(),
               MORVANE_ERROR_OPERATION_CANCELLED);
     EXPECT_TRUE(journal.empty()) << "a pending cancel touches nothing";
     progress.End();
+}
+
+// The records the parts hold after a full calibration are saved in
+// identity order and load back into the same parts.
+TEST_F(BrisaCalibratorTest, RecordsAfterAFullCalibrationAreSavedAndReloaded)
+{
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    ASSERT_EQ(MakeCalibrator(*measures)->CalibrateFull("1", allChannels, 25.0, 2, status).GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+    EXPECT_FALSE(Calibrated().empty());
+    TRcCalBinFileBufferOut out;
+    ASSERT_EQ(parts.CalSaveTo(out).GetCode(), VI_SUCCESS);
+    TestCalPayload file;
+    ASSERT_EQ(file.Open(out).GetCode(), VI_SUCCESS);
+    journal.clear();
+    ASSERT_EQ(parts.CalLoadFrom(file.in).GetCode(), VI_SUCCESS);
+    Names loads;
+    for (const std::unique_ptr<TestCalPart>& part : calParts) {
+        EXPECT_EQ(part->loaded, part->block) << part->id;
+    }
+    std::copy_if(journal.begin(), journal.end(), std::back_inserter(loads),
+                 [](const std::string& line) { return line.rfind("load", 0) == 0; });
+    EXPECT_EQ(loads, (Names{"load 0", "load 8", "load 11", "load 12", "load 31", "load 32"}));
+}
+
+// An external clock the service refuses ends the fast calibration in state
+// 2 before any step, and asks nothing more of the time base.
+TEST_F(BrisaCalibratorTest, ARefusedExternalClockEndsInStateTwoWithoutAStep)
+{
+    RefusingMeasures refusing(board, board->GetBoardDesc());
+    refusing.SetInstrP(instrument, 1.0);
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    const DDrStatus result = MakeCalibrator(refusing)->CalibrateFast("1", *channel0, 25.0, 2, status, true);
+    EXPECT_EQ(status.Get(), TRcCalStatus::CalCouldNotCalibrate);
+    EXPECT_EQ(result.GetCode(), TRcCalStatus(TRcCalStatus::CalCouldNotCalibrate).GetDDrStatus().GetCode());
+    EXPECT_EQ(refusing.asked, 1);
+    EXPECT_TRUE(Calibrated().empty()) << journal.front();
 }
 
 } // namespace brisa_cal_seq_test

@@ -3,7 +3,11 @@
 #include "MvStatusCodes.h"
 #include "TRcADCQuad_EV8AQ160.h"
 #include "TRcADCQuad_EV8AQ160ConfigMezz41668.h"
+#include "DDrCalProgress.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalBinFileBufferOut.h"
+#include "TRcCalFlags.h"
+#include "TRcCalSeqSetup.h"
 #include "TRcCalDescBrisa.h"
 #include "TRcCalTimers.h"
 #include "TRcCalibratorDelay.h"
@@ -12,8 +16,11 @@
 #include "TRcChanConf.h"
 #include "TRcChannelCntrlJibManConst.h"
 #include "TRcMezzR3659E_41668.h"
+#include "TestCalMeasures.h"
+#include "TestCalPayload.h"
 #include "TestPartsDesc.h"
 #include "TestRcSetups.h"
+#include "UTlLogFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -221,6 +228,47 @@ TEST_F(MezzanineRig, CalibratedCoresClipTheirGain)
     }();
     EXPECT_EQ(gains, (Trace{Line("W", 0x4228, 255), Line("W", 0x4228, 255), Line("W", 0x4228, 102),
                             Line("W", 0x4228, 103)}));
+}
+
+// The mezzanine's calibration is its map's: saved, cleared and loaded
+// through the mezzanine, the map holds what it would through its own calls.
+TEST_F(MezzanineRig, CalibrationForwardsToTheMap)
+{
+    const double rate = setup.conf.GetADCSampleRate();
+    const TRcCalAdcIndex index(0, 0, 0, 0, 22, 0);
+    mezzanine.GetAdcMap().GetCalVal(index)->RestoreADCGain(2, rate, 140);
+    const auto saved = [](const auto& part) {
+        TRcCalBinFileBufferOut out;
+        EXPECT_EQ(part.CalSaveTo(out).GetCode(), VI_SUCCESS);
+        return TestCalPayload::BytesOf(out);
+    };
+    const std::vector<uint8_t> before = saved(mezzanine);
+    EXPECT_EQ(before, saved(mezzanine.GetAdcMap()));
+
+    mezzanine.GetAdcMap().GetCalVal(index)->RestoreADCGain(2, rate, 90);
+    TestCalPayload file;
+    ASSERT_EQ(file.Open(before).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(mezzanine.CalLoadFrom(file.in).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(mezzanine.GetAdcMap().Get(index)->GetADCGain(2, rate), 140);
+
+    std::vector<std::string> journal;
+    TestCalMeasures measures(setupDesc, journal);
+    const TRcCalFlags flags(0, -1, 0, nullptr);
+    const TRcCalSeqSetup step;
+    mezzanine.CalClear(measures, flags, step);
+    const std::vector<uint8_t> cleared = saved(mezzanine);
+    TestCalPayload again;
+    ASSERT_EQ(again.Open(before).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(mezzanine.GetAdcMap().CalLoadFrom(again.in).GetCode(), VI_SUCCESS);
+    mezzanine.GetAdcMap().CalClear(measures, flags, step);
+    EXPECT_EQ(cleared, saved(mezzanine.GetAdcMap()));
+
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+    DDrCalProgress progress;
+    EXPECT_EQ(mezzanine.Calibrate(flags, step, measures, log, 0, 25.0, progress).Get(),
+              TRcCalStatus::CalNotSupported)
+        << "a step naming no channel of the board";
+    mezzanine.CalCsvOutput(setup.luv, log);
 }
 
 } // namespace brisa_mezzanine_test

@@ -152,6 +152,31 @@ TEST_F(BrisaTimebaseRig, TriggerSourceFunctionAndSyncWords)
     }
 }
 
+// Hold-off by events sets bits 30-31, hold-off by time bit 31 alone; either
+// makes the Trigger Function word 0x140000.
+TEST_F(BrisaTimebaseRig, HoldOffBitsOfTheTriggerWords)
+{
+    struct Case
+    {
+        int32_t holdType;
+        double holdTime;
+        uint32_t bits;
+        uint32_t function;
+    };
+    for (const Case& c : {Case{0, 0.0, 0x0, 0}, Case{0, 1e-3, 0x80000000u, 0x140000},
+                          Case{1, 0.0, 0xC0000000u, 0x140000}, Case{1, 1e-3, 0xC0000000u, 0x140000}}) {
+        ASSERT_EQ(setup.trigger.SetTrigHoldType(c.holdType).GetSeverity(), 0);
+        setup.trigger.Update();
+        ASSERT_EQ(setup.trigger.GetTrigHoldType(), c.holdType);
+        ASSERT_EQ(setup.tb->SetTrigHoldByTimeValue(c.holdTime).GetSeverity(), 0);
+        Code();
+        ASSERT_EQ(setup.tb->GetTrigHoldByTimeValue(), c.holdTime) << "the descriptor offers hold-off by time";
+        const std::string label = std::to_string(c.holdType) + " " + std::to_string(c.holdTime);
+        EXPECT_EQ(device.LastWritten(TriggerSource) & 0xC0000000u, c.bits) << label;
+        EXPECT_EQ(device.LastWritten(TriggerFunction), c.function) << label;
+    }
+}
+
 TEST_F(BrisaTimebaseRig, AnUncalibratedTdcWarnsAndCodesWhatItAnswers)
 {
     EXPECT_EQ(Code().GetCode(), MORVANE_WARN_NOT_CALIBRATED);
