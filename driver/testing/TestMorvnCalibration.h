@@ -5,14 +5,18 @@
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
+#include "TRcBoard.h"
+#include "TRcChanDesc.h"
 #include "TRcInstr.h"
 #include "TestCalPathFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -103,8 +107,60 @@ protected:
         EXPECT_EQ(saved, ReadFile(file));
     }
 
+    // Never calibrated, channel 1 of the open module asks for a
+    // calibration; a fast calibration of it keeps the time and the board's
+    // temperature in the entry of its user setting, so that it asks none
+    // until that entry grows older than the limit. The time and temperature
+    // travel in the calibration file into a module of the resource opened
+    // afresh.
+    void ExpectTheLastCalibrationDecidesWhetherOneIsRequired(const char* resource)
+    {
+        const TRcChanDesc& channel = *m_instrument->GetChanDesc(1);
+        const auto userConf = [this, &channel] { return m_instrument->GetChanConfUser(channel); };
+        ViBoolean required = VI_FALSE;
+        ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+        EXPECT_EQ(VI_TRUE, required);
+        EXPECT_EQ(0, m_board->GetLastCalTimeStamp(userConf()));
+        EXPECT_EQ("Not calibrated", m_board->GetLastCalTimeStampString(userConf()));
+
+        const int64_t before = std::time(nullptr);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, 0));
+        const int64_t stamp = m_board->GetLastCalTimeStamp(userConf());
+        const double temperature = m_board->GetLastCalTemperature(userConf());
+        EXPECT_NE("Not calibrated", m_board->GetLastCalTimeStampString(userConf()));
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, std::time(nullptr));
+        EXPECT_EQ(m_board->GetTemperature(0), temperature);
+        ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+        EXPECT_EQ(VI_FALSE, required);
+        ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 2, &required));
+        EXPECT_EQ(VI_TRUE, required) << "another channel was not calibrated";
+
+        s_now = stamp + 7201;
+        const TRcBoard::Clock previous = TRcBoard::SetClock(&Now);
+        ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+        TRcBoard::SetClock(previous);
+        EXPECT_EQ(VI_TRUE, required) << "two hours later";
+
+        ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
+        Morvn_closeAll();
+        ASSERT_NO_FATAL_FAILURE(Open(resource));
+        const TRcChanDesc& reopened = *m_instrument->GetChanDesc(1);
+        EXPECT_EQ(0, m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(reopened)));
+        ASSERT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
+        EXPECT_EQ(stamp, m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(reopened)));
+        EXPECT_EQ(temperature, m_board->GetLastCalTemperature(m_instrument->GetChanConfUser(reopened)));
+        ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+        EXPECT_EQ(VI_FALSE, required);
+    }
+
     TestCalPathFolder m_folder;
     ViSession m_handle = 0;
     TRcInstr* m_instrument = nullptr;
     Board* m_board = nullptr;
+
+private:
+    // The seconds a test puts in force for the calibration-age rule.
+    static inline int64_t s_now = 0;
+    static int64_t Now() { return s_now; }
 };

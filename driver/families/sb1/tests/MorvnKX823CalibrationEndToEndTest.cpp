@@ -161,56 +161,9 @@ TEST_F(MorvnKX823Calibration, TheWholeKX823IsCalibratedListedSavedAndLoadedBack)
     CalibrateFullListSaveAndLoad("PCI::KX823");
 }
 
-// The seconds a test puts in force for the calibration-age rule.
-int64_t s_now = 0;
-int64_t TestNow()
-{
-    return s_now;
-}
-
-// Never calibrated, a channel asks for a calibration; a fast calibration of
-// it keeps the time and the board's temperature in the entry of its user
-// setting, so that it asks none until that entry grows older than the
-// limit. The time and temperature travel in the calibration file.
 TEST_F(MorvnKX823Calibration, TheStampAndTemperatureOfTheLastCalibrationDecideWhetherOneIsRequired)
 {
-    const TRcChanDesc& channel = *m_instrument->GetChanDesc(1);
-    const auto userConf = [this, &channel] { return m_instrument->GetChanConfUser(channel); };
-    ViBoolean required = VI_FALSE;
-    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
-    EXPECT_EQ(VI_TRUE, required);
-    EXPECT_EQ(0, m_board->GetLastCalTimeStamp(userConf()));
-    EXPECT_EQ("Not calibrated", m_board->GetLastCalTimeStampString(userConf()));
-
-    const int64_t before = std::time(nullptr);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, 0));
-    const int64_t stamp = m_board->GetLastCalTimeStamp(userConf());
-    const double temperature = m_board->GetLastCalTemperature(userConf());
-    EXPECT_NE("Not calibrated", m_board->GetLastCalTimeStampString(userConf()));
-    EXPECT_GE(stamp, before);
-    EXPECT_LE(stamp, std::time(nullptr));
-    EXPECT_EQ(m_board->GetTemperature(0), temperature);
-    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
-    EXPECT_EQ(VI_FALSE, required);
-    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 2, &required));
-    EXPECT_EQ(VI_TRUE, required) << "another channel was not calibrated";
-
-    s_now = stamp + 7201;
-    const TRcBoard::Clock previous = TRcBoard::SetClock(&TestNow);
-    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
-    TRcBoard::SetClock(previous);
-    EXPECT_EQ(VI_TRUE, required) << "two hours later";
-
-    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
-    Morvn_closeAll();
-    ASSERT_NO_FATAL_FAILURE(Open("PCI::KX823"));
-    const TRcChanDesc& reopened = *m_instrument->GetChanDesc(1);
-    EXPECT_EQ(0, m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(reopened)));
-    ASSERT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
-    EXPECT_EQ(stamp, m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(reopened)));
-    EXPECT_EQ(temperature, m_board->GetLastCalTemperature(m_instrument->GetChanConfUser(reopened)));
-    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
-    EXPECT_EQ(VI_FALSE, required);
+    ExpectTheLastCalibrationDecidesWhetherOneIsRequired("PCI::KX823");
 }
 
 struct CalParamCase

@@ -70,6 +70,15 @@ TEST_F(MorvnKX858Calibration, AFastCalibrationOfChannel1RunsTheStepsOfItsSequenc
     EXPECT_EQ(static_cast<int32_t>(expected.size()), FoundSteps(CalibrationLog())) << CalibrationLog();
 }
 
+// The board's calibration accessors give the time and temperature of a
+// channel's last calibration to the calibration-age rule and carry them
+// through the calibration file.
+TEST_F(MorvnKX858Calibration, TheStampAndTemperatureOfTheLastCalibrationDecideWhetherOneIsRequired)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::KX858"));
+    ExpectTheLastCalibrationDecidesWhetherOneIsRequired("PCI::KX858");
+}
+
 // The one-channel model of the family is calibrated in full; its
 // corrections are listed and saved, a module opened afresh answers as
 // uncalibrated until it loads the file, and then saves it byte for byte.
