@@ -142,7 +142,8 @@ void RaiseTo(DDrStatus& status, int32_t code)
 } // namespace
 
 TRcBoardKX823::TRcBoardKX823(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
-    : TRcBoardSb1(device, iniFile, geoMap), m_overloadMask(OverloadMaskOf(m_desc.GetNbrOfDigChannels()))
+    : TRcBoardCalAccessors(device, iniFile, geoMap),
+      m_overloadMask(OverloadMaskOf(m_desc.GetNbrOfDigChannels()))
 {}
 
 TRcBoardKX823::~TRcBoardKX823() = default;
@@ -387,43 +388,6 @@ double TRcBoardKX823::GetCalTimeEstimateFactor() const
     return m_calDesc.GetCalTimeEstimateFactor();
 }
 
-// The ADC map keeps the time and temperature of the calibration of a
-// channel's user setting; a configuration of no digital channel has none.
-const TRcChanDesc* TRcBoardKX823::CalibratedChannel(const TRcChanConf& conf) const
-{
-    return m_adcMap && conf.intChan >= 0 && conf.intChan < m_desc.GetNbrOfDigChannels()
-               ? GetDigChanDesc(conf.intChan)
-               : nullptr;
-}
-
-int64_t TRcBoardKX823::GetLastCalTimeStamp(const TRcChanConf& conf) const
-{
-    const TRcChanDesc* channel = CalibratedChannel(conf);
-    return channel != nullptr ? m_adcMap->GetLastCalTimeStamp(*channel, conf) : 0;
-}
-
-std::string TRcBoardKX823::GetLastCalTimeStampString(const TRcChanConf& conf) const
-{
-    const TRcChanDesc* channel = CalibratedChannel(conf);
-    return channel != nullptr ? m_adcMap->GetLastCalTimeStampString(*channel, conf) : std::string();
-}
-
-double TRcBoardKX823::GetLastCalTemperature(const TRcChanConf& conf) const
-{
-    const TRcChanDesc* channel = CalibratedChannel(conf);
-    return channel != nullptr ? m_adcMap->GetLastCalTemperature(*channel, conf) : 0.0;
-}
-
-DDrStatus TRcBoardKX823::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
-{
-    return GetCalPartList().CalSaveTo(buffer);
-}
-
-DDrStatus TRcBoardKX823::CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer)
-{
-    return GetCalPartList().CalLoadFrom(buffer);
-}
-
 void TRcBoardKX823::SetInstrP(TRcInstr* instrument)
 {
     m_instrument = instrument;
@@ -619,11 +583,6 @@ bool TRcBoardKX823::ExternalClockInUse() const
         m_instrument != nullptr ? m_instrument->GetSetupP(TRcInstr::SetupUser) : nullptr;
     return user != nullptr && user->GetTbSetup() != nullptr &&
            user->GetTbSetup()->GetClockState(UTlVar::Status::Coherent) == MvCkExtContinuous;
-}
-
-double TRcBoardKX823::ReadTemperature(int32_t type)
-{
-    return m_temperature.Get(type, [this] { return static_cast<double>(GetTemperature(TempMainBoard)); });
 }
 
 DDrStatus TRcBoardKX823::AutoCalibrate(const TRcCalFlags& flags, double temperature, bool clockFlag,

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TRcBoardCalAccessors.h"
 #include "TRcBoardSb1.h"
 #include "TRcCalDescKX823A.h"
-#include "TRcCalTemperatureCache.h"
 
 #include <array>
 #include <cstdint>
@@ -36,7 +36,7 @@ class TRcTimebaseCntrlStd;
 // setup, starts, stops and force-triggers an acquisition, waits for its end
 // with the overloads of its channels, and drives the family's calibration.
 // The averager and the second-generation generator boards build on it.
-class TRcBoardKX823 : public TRcBoardSb1
+class TRcBoardKX823 : public TRcBoardCalAccessors<TRcBoardSb1>
 {
 public:
     static constexpr int32_t MaxDigChannels = MaxChannelCntrls;
@@ -56,11 +56,6 @@ public:
     DDrStatus Init_Child(const TRcInstrSetup& setup, bool flag) override;
 
     DDrStatus Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& done) override;
-    DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
-    DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
-    int64_t GetLastCalTimeStamp(const TRcChanConf& conf) const override;
-    std::string GetLastCalTimeStampString(const TRcChanConf& conf) const override;
-    double GetLastCalTemperature(const TRcChanConf& conf) const override;
     int32_t GetInstrumentInfo(const TRcInstrSetup& setup, const TRcChanDesc* channel, const char* query,
                               void* out) override;
     double GetTDCTimePerBin(double sampleRate) const override;
@@ -107,7 +102,7 @@ public:
     TRcCalResyncMap* GetCalResync() const;
     // The board's calibrations of its converters' amplitudes and delays;
     // null before composition.
-    TRcCalAdcMap* GetCalAdc() const { return m_adcMap.get(); }
+    TRcCalAdcMap* GetCalAdc() const override { return m_adcMap.get(); }
     TRcCalDelayMap* GetCalDelay() const { return m_delayMap.get(); }
 
     uint32_t GetOverloadMask() const { return m_overloadMask; }
@@ -119,14 +114,11 @@ private:
     void MakeDigitizerControls();
     void MakeTriggerControl();
     void MakeServiceRegisters();
-    double ReadTemperature(int32_t type);
     DDrStatus CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA* conf, double temperature,
                               bool clockFlag, TRcCalStatus& calStatus);
     DDrStatus AutoCalibrate(const TRcCalFlags& flags, double temperature, bool clockFlag,
                             TRcCalStatus& calStatus);
     bool ExternalClockInUse() const;
-    // Null when the configuration is of no digital channel.
-    const TRcChanDesc* CalibratedChannel(const TRcChanConf& conf) const;
     DDrStatus OnCalCombination(int32_t combination1, int32_t combination2,
                                const std::function<DDrStatus(TRcLUVSetup&, TRcTbSetup&)>& work);
     DDrStatus ReadTriggerCalParam(const TRcChanDesc& channel, const MvCalParam& param, MvFixedFS fullScale,
@@ -157,6 +149,5 @@ private:
     std::unique_ptr<DDrLogicDevEEPROM_SPI_KX826> m_tdcEeprom;
     std::vector<std::unique_ptr<HW_Reg32Bit>> m_serviceRegisters;
     uint32_t m_overloadMask;
-    TRcCalTemperatureCache m_temperature;
     TRcInstr* m_instrument = nullptr;
 };

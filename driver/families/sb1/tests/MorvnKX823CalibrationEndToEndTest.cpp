@@ -22,7 +22,6 @@
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
-#include "Sb1CalPathFolder.h"
 #include "TRcBoardKX823.h"
 #include "TRcCalFlags.h"
 #include "TRcCalSeqKX823Fast.h"
@@ -38,22 +37,10 @@
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "UTlAttrList.h"
+#include "TestMorvnCalibration.h"
 #include "UTlLogFile.h"
 
 namespace kx823_calibration_test {
-
-constexpr const char* SimulationOptions = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
-constexpr ViInt32 LogFileEnabled = 0x1;
-constexpr ViInt32 CorrLogFileEnabled = 0x40;
-constexpr ViInt32 FullCalibration = 0;
-constexpr ViInt32 FastCalibration = 4;
-
-// The text of a file, empty when it cannot be read.
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // "id@MHz" for every step, the frequency only where the step sets one.
 std::vector<std::string> StepsOf(const TRcCalSeq& sequence)
@@ -70,50 +57,14 @@ std::vector<std::string> StepsOf(const TRcCalSeq& sequence)
     return steps;
 }
 
-// A simulated KX823 opened through the C functions, its calibration files
-// going to the test's folder; the instrument and its board are looked at
-// directly where a test compares with them.
-class MorvnKX823Calibration : public ::testing::Test
+// A simulated KX823 opened through the C functions.
+class MorvnKX823Calibration : public TestMorvnCalibration<TRcBoardKX823>
 {
 protected:
     void SetUp() override
     {
-        Close();
-        MvDrvLibrary::Register();
-        Open();
-    }
-
-    void TearDown() override { Close(); }
-
-    static void Close()
-    {
-        Morvn_closeAll();
-        DDrMgrDelete();
-        DDrIOInterface::Delete(false);
-    }
-
-    void Open(const char* resource = "PCI::KX823")
-    {
-        const ViStatus opened =
-            MorvnD1_InitWithOptions(resource, VI_FALSE, VI_FALSE, SimulationOptions, &m_handle);
-        ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
-        m_instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(m_handle)));
-        ASSERT_NE(nullptr, m_instrument);
-        m_board = dynamic_cast<TRcBoardKX823*>(m_instrument->GetMasterP());
-        ASSERT_NE(nullptr, m_board);
-    }
-
-    // The calibration log of the last calibration.
-    std::string CalibrationLog() const
-    {
-        return ReadFile(m_folder.Path() + "/sn" + m_board->GetSerial() + "_cal.log");
-    }
-
-    // The steps the log says it found.
-    static int32_t FoundSteps(const std::string& log)
-    {
-        const std::string::size_type at = log.find("Found ");
-        return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 6);
+        TestMorvnCalibration::SetUp();
+        Open("PCI::KX823");
     }
 
     // A measurement service of the board on the instrument, for building
@@ -136,11 +87,6 @@ protected:
             .GetChannelCombination(&combination.first, &combination.second);
         return combination;
     }
-
-    Sb1CalPathFolder m_folder;
-    ViSession m_handle = 0;
-    TRcInstr* m_instrument = nullptr;
-    TRcBoardKX823* m_board = nullptr;
 };
 
 // The fast calibration of channel 1 on the user's path 0 (list 0: 1 GHz,
@@ -190,24 +136,11 @@ void MorvnKX823Calibration::CalibrateFullListSaveAndLoad(const char* resource)
             *measures, m_board->GetBoardDesc(), m_board->GetCalDesc(), m_board->GetCalPartList());
         EXPECT_EQ(static_cast<int32_t>(sequence.GetSteps().size()), FoundSteps(log)) << log;
     }
-    const std::string csv = ReadFile(m_folder.Path() + "/sn" + m_board->GetSerial() + "_calCorrections.csv");
+    const std::string csv = CorrectionTable();
     for (const char* lines : {",Delay,DAC,", ",TDC Resync,", ",TDC,"}) {
         EXPECT_NE(std::string::npos, csv.find(lines)) << lines;
     }
-    const std::string file =
-        m_folder.Path() + "/sn" + std::to_string(m_board->GetSerialNbr()) + "_calVal.bin";
-    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
-    const std::string saved = ReadFile(file);
-    ASSERT_FALSE(saved.empty());
-
-    Morvn_closeAll();
-    ASSERT_NO_FATAL_FAILURE(Open(resource));
-    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
-    EXPECT_NE(saved, ReadFile(file)) << "a module opened afresh is not calibrated";
-    std::ofstream(file, std::ios::binary) << saved;
-    ASSERT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
-    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
-    EXPECT_EQ(saved, ReadFile(file));
+    ExpectSavedLoadedAndSavedAgainUnchanged(resource);
 }
 
 // The one-channel model of the family, which takes a few seconds under the
@@ -228,56 +161,9 @@ TEST_F(MorvnKX823Calibration, TheWholeKX823IsCalibratedListedSavedAndLoadedBack)
     CalibrateFullListSaveAndLoad("PCI::KX823");
 }
 
-// The seconds a test puts in force for the calibration-age rule.
-int64_t s_now = 0;
-int64_t TestNow()
-{
-    return s_now;
-}
-
-// Never calibrated, a channel asks for a calibration; a fast calibration of
-// it keeps the time and the board's temperature in the entry of its user
-// setting, so that it asks none until that entry grows older than the
-// limit. The time and temperature travel in the calibration file.
 TEST_F(MorvnKX823Calibration, TheStampAndTemperatureOfTheLastCalibrationDecideWhetherOneIsRequired)
 {
-    const TRcChanDesc& channel = *m_instrument->GetChanDesc(1);
-    const auto userConf = [this, &channel] { return m_instrument->GetChanConfUser(channel); };
-    ViBoolean required = VI_FALSE;
-    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
-    EXPECT_EQ(VI_TRUE, required);
-    EXPECT_EQ(0, m_board->GetLastCalTimeStamp(userConf()));
-    EXPECT_EQ("Not calibrated", m_board->GetLastCalTimeStampString(userConf()));
-
-    const int64_t before = std::time(nullptr);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, 0));
-    const int64_t stamp = m_board->GetLastCalTimeStamp(userConf());
-    const double temperature = m_board->GetLastCalTemperature(userConf());
-    EXPECT_NE("Not calibrated", m_board->GetLastCalTimeStampString(userConf()));
-    EXPECT_GE(stamp, before);
-    EXPECT_LE(stamp, std::time(nullptr));
-    EXPECT_EQ(m_board->GetTemperature(0), temperature);
-    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
-    EXPECT_EQ(VI_FALSE, required);
-    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 2, &required));
-    EXPECT_EQ(VI_TRUE, required) << "another channel was not calibrated";
-
-    s_now = stamp + 7201;
-    const TRcBoard::Clock previous = TRcBoard::SetClock(&TestNow);
-    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
-    TRcBoard::SetClock(previous);
-    EXPECT_EQ(VI_TRUE, required) << "two hours later";
-
-    ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
-    Morvn_closeAll();
-    ASSERT_NO_FATAL_FAILURE(Open());
-    const TRcChanDesc& reopened = *m_instrument->GetChanDesc(1);
-    EXPECT_EQ(0, m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(reopened)));
-    ASSERT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
-    EXPECT_EQ(stamp, m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(reopened)));
-    EXPECT_EQ(temperature, m_board->GetLastCalTemperature(m_instrument->GetChanConfUser(reopened)));
-    ASSERT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
-    EXPECT_EQ(VI_FALSE, required);
+    ExpectTheLastCalibrationDecidesWhetherOneIsRequired("PCI::KX823");
 }
 
 struct CalParamCase

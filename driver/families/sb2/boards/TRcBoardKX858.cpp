@@ -144,7 +144,7 @@ int32_t ChannelOfDigitizer(const TRcDesc& desc, int32_t digitizer)
 } // namespace
 
 TRcBoardKX858::TRcBoardKX858(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
-    : TRcBoardZkbus2(device, iniFile, geoMap)
+    : TRcBoardCalAccessors(device, iniFile, geoMap)
 {}
 
 TRcBoardKX858::~TRcBoardKX858() = default;
@@ -555,41 +555,6 @@ double TRcBoardKX858::GetCalTimeEstimateFactor() const
     return m_calDesc.GetCalTimeEstimateFactor();
 }
 
-const TRcChanDesc* TRcBoardKX858::CalibratedChannel(const TRcChanConf& conf) const
-{
-    return m_adcMap && conf.intChan >= 0 && conf.intChan < m_desc.GetNbrOfDigChannels()
-               ? GetDigChanDesc(conf.intChan)
-               : nullptr;
-}
-
-int64_t TRcBoardKX858::GetLastCalTimeStamp(const TRcChanConf& conf) const
-{
-    const TRcChanDesc* channel = CalibratedChannel(conf);
-    return channel != nullptr ? m_adcMap->GetLastCalTimeStamp(*channel, conf) : 0;
-}
-
-std::string TRcBoardKX858::GetLastCalTimeStampString(const TRcChanConf& conf) const
-{
-    const TRcChanDesc* channel = CalibratedChannel(conf);
-    return channel != nullptr ? m_adcMap->GetLastCalTimeStampString(*channel, conf) : std::string();
-}
-
-double TRcBoardKX858::GetLastCalTemperature(const TRcChanConf& conf) const
-{
-    const TRcChanDesc* channel = CalibratedChannel(conf);
-    return channel != nullptr ? m_adcMap->GetLastCalTemperature(*channel, conf) : 0.0;
-}
-
-DDrStatus TRcBoardKX858::CalSaveToBuffer(TRcCalBinFileBufferOut& buffer)
-{
-    return GetCalPartList().CalSaveTo(buffer);
-}
-
-DDrStatus TRcBoardKX858::CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer)
-{
-    return GetCalPartList().CalLoadFrom(buffer);
-}
-
 void TRcBoardKX858::SetInstrP(TRcInstr* instrument)
 {
     if (m_measures) {
@@ -950,8 +915,7 @@ DDrStatus TRcBoardKX858::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA
             channel->GetDigSetupCalP()->SetCoupling(coupling == 0 ? 1 : coupling);
         }
     }
-    const double temperature =
-        m_temperature.Get(type, [this] { return static_cast<double>(GetTemperature(TempMainBoard)); });
+    const double temperature = ReadTemperature(type);
     TRcCalStatus calStatus(TRcCalStatus::CalNotSupported);
     GetCalTimers()->Reset();
     DDrStatus status = CalibrateByType(flags, conf, temperature, calStatus);

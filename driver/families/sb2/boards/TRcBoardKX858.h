@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TRcBoardCalAccessors.h"
 #include "TRcBoardZkbus2.h"
 #include "TRcCalDescKX858.h"
-#include "TRcCalTemperatureCache.h"
 
 #include <array>
 #include <cstdint>
@@ -31,7 +31,7 @@ class TRcTimebaseCntrlLikeKX858;
 // behaviour: the parts' words go onto the register lists in that order. It
 // codes and loads a setup, starts, stops, locks and force-triggers an
 // acquisition, answers calibration requests and the service operations.
-class TRcBoardKX858 : public TRcBoardZkbus2
+class TRcBoardKX858 : public TRcBoardCalAccessors<TRcBoardZkbus2>
 {
 public:
     static constexpr int32_t MaxDigChannels = 8;
@@ -61,11 +61,6 @@ public:
     DDrStatus AcqUnlock() override;
     bool AcqIsLocked() override { return m_acqLocked; }
     DDrStatus Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& done) override;
-    DDrStatus CalLoadFromBuffer(TRcCalBinFileBufferIn& buffer) override;
-    DDrStatus CalSaveToBuffer(TRcCalBinFileBufferOut& buffer) override;
-    int64_t GetLastCalTimeStamp(const TRcChanConf& conf) const override;
-    std::string GetLastCalTimeStampString(const TRcChanConf& conf) const override;
-    double GetLastCalTemperature(const TRcChanConf& conf) const override;
     double GetTDCTimePerBin(double sampleRate) const override;
     TRcTriggerCntrlA* GetTrigCntrl() const override { return m_trigger.get(); }
     TRcSupportCntrl* GetSupportCntrl() const override { return m_support.get(); }
@@ -119,7 +114,7 @@ public:
     TRcCalibratorMeasuresA* GetMeasures() const { return m_measures.get(); }
     TRcCalibratorLikeKX858* GetCalibrator() const { return m_calibrator.get(); }
     DDrLogicDevEEPROM_SPI_KX858* GetSpiEeprom() const { return m_spiEeprom.get(); }
-    TRcCalAdcMap* GetCalAdc() const { return m_adcMap.get(); }
+    TRcCalAdcMap* GetCalAdc() const override { return m_adcMap.get(); }
 
 private:
     bool CountsFitTheParts() const;
@@ -132,7 +127,6 @@ private:
     DDrStatus CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA* conf, double temperature,
                               TRcCalStatus& calStatus);
     bool ExternalClockInUse() const;
-    const TRcChanDesc* CalibratedChannel(const TRcChanConf& conf) const;
     DDrStatus ReadCalParam(const TRcChanDesc& channel, int32_t param, MvFixedFS fullScale,
                            MvBandWidthLimit bandwidth, int32_t p6, int32_t adc, double interval, int32_t p11,
                            int32_t p12, int32_t* out, double* outValue);
@@ -155,5 +149,4 @@ private:
     std::unique_ptr<TRcChanDesc> m_trigIn2;
     std::unique_ptr<TRcTriggerCntrlA> m_trigger;
     std::unique_ptr<TRcBoardReadPCI> m_reader;
-    TRcCalTemperatureCache m_temperature;
 };

@@ -9,10 +9,10 @@
 // A temporary folder that "MorvaneDxDir" names for the life of the object,
 // whose "MvDrv4.ini" sends calibration logs, lists and files there. A
 // manager made meanwhile reads it.
-class Sb1CalPathFolder
+class TestCalPathFolder
 {
 public:
-    Sb1CalPathFolder()
+    TestCalPathFolder()
     {
         const char* const kept = std::getenv("MorvaneDxDir");
         m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
@@ -20,7 +20,7 @@ public:
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
     }
 
-    ~Sb1CalPathFolder()
+    ~TestCalPathFolder()
     {
         if (m_kept.has_value()) {
             setenv("MorvaneDxDir", m_kept->c_str(), 1);
@@ -29,8 +29,8 @@ public:
         }
     }
 
-    Sb1CalPathFolder(const Sb1CalPathFolder&) = delete;
-    Sb1CalPathFolder& operator=(const Sb1CalPathFolder&) = delete;
+    TestCalPathFolder(const TestCalPathFolder&) = delete;
+    TestCalPathFolder& operator=(const TestCalPathFolder&) = delete;
 
     const std::string& Path() const { return m_folder.Path(); }
 
