@@ -635,6 +635,8 @@ int32_t IS_StateMachineBase::StopProducerConsumer()
 
 void IS_StateMachineBase::Wake()
 {
+    // A rest seen from now on is the one after this command.
+    m_resting = false;
     m_wakeUp.wakeAll();
 }
 
