@@ -14,7 +14,7 @@
 namespace {
 
 constexpr unsigned long HandOffWaitMs = 5000;
-constexpr int Commands = 3000;
+constexpr int Commands = 5000;
 
 // A machine whose calibration only counts: the worker passes through
 // "calibrating" and back to idle as fast as it can, so that the next
@@ -36,8 +36,10 @@ public:
             return EnterCalibrating();
         }
         if (m_state == Calibrating) {
+            SetIdle();
+            // Counted once idle, so that the next command comes while the
+            // worker is on its way to its wait.
             ++served;
-            return SetIdle();
         }
         return 0;
     }
