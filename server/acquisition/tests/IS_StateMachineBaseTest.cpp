@@ -3,7 +3,7 @@
 #include "IS_WaveformProducerConsumerBase.h"
 #include "IS_StateMachineDefault.h"
 #include "MvStatusCodes.h"
-#include "ScriptedIdentity.h"
+#include "MachineTestIdentity.h"
 #include "ScriptedInstrument.h"
 #include "Z_Property.h"
 
@@ -53,11 +53,7 @@ class IS_StateMachineBaseTest : public ::testing::Test
 protected:
     IS_StateMachineBaseTest()
     {
-        ScriptedIdentity::Record record;
-        record.serialNumber = 7700;
-        record.model = "JR596";
-        record.channels = 3;
-        instrument = std::make_unique<ScriptedInstrument>(std::make_unique<ScriptedIdentity>(record));
+        instrument = std::make_unique<ScriptedInstrument>(MachineTestIdentity(7700, "JR596", 3));
         instrument->Identity().SetNameText(Z_String("tdc"));
         machine = std::make_unique<RecordingMachine>(*instrument);
         EXPECT_TRUE(machine->WaitForRest(CalibrationWaitMs));

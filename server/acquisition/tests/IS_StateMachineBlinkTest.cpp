@@ -1,5 +1,5 @@
 #include "IS_StateMachineBase.h"
-#include "ScriptedIdentity.h"
+#include "MachineTestIdentity.h"
 #include "ScriptedInstrument.h"
 
 #include <gtest/gtest.h>
@@ -76,11 +76,7 @@ public:
 // calibration is refused.
 TEST(IS_StateMachineBlinkTest, ACycleShowsItsPulsesThenThePause)
 {
-    ScriptedIdentity::Record record;
-    record.serialNumber = 5100;
-    record.model = "KX823";
-    record.channels = 2;
-    LedInstrument instrument(std::make_unique<ScriptedIdentity>(record));
+    LedInstrument instrument(MachineTestIdentity(5100, "KX823", 2));
     BlinkingMachine machine(instrument);
     ASSERT_TRUE(machine.WaitForRest(BlinkWaitMs));
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Blinking\"]]"), machine.InstrumentFinder(0));

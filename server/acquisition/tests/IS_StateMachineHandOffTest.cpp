@@ -1,5 +1,5 @@
 #include "IS_StateMachineBase.h"
-#include "ScriptedIdentity.h"
+#include "MachineTestIdentity.h"
 #include "ScriptedInstrument.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +56,7 @@ public:
 
 TEST(IS_StateMachineHandOffTest, CommandsGivenBetweenStepsAreAllServed)
 {
-    ScriptedIdentity::Record record;
-    record.serialNumber = 4400;
-    record.model = "KX823";
-    record.channels = 4;
-    ScriptedInstrument instrument(std::make_unique<ScriptedIdentity>(record));
+    ScriptedInstrument instrument(MachineTestIdentity(4400, "KX823", 4));
     CountingMachine machine(instrument);
     ASSERT_TRUE(machine.WaitForRest(HandOffWaitMs));
     EXPECT_TRUE(machine.FlagsClear());

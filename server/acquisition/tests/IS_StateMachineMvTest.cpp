@@ -2,7 +2,7 @@
 #include "IS_StateMachineMvD1SingleShot.h"
 #include "IS_StateMachineMvT3SingleCommonStart.h"
 #include "IS_StateMachineMvT3SingleShot.h"
-#include "ScriptedIdentity.h"
+#include "MachineTestIdentity.h"
 #include "ScriptedInstrument.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,7 @@ constexpr unsigned long FamilyWaitMs = 5000;
 
 std::unique_ptr<ScriptedInstrument> MakeInstrument()
 {
-    ScriptedIdentity::Record record;
-    record.serialNumber = 8100;
-    record.model = "KX823";
-    record.channels = 4;
-    return std::make_unique<ScriptedInstrument>(std::make_unique<ScriptedIdentity>(record));
+    return std::make_unique<ScriptedInstrument>(MachineTestIdentity(8100, "KX823", 4));
 }
 
 using MachineMaker = std::function<std::unique_ptr<IS_StateMachineBase>(IS_InstrumentBase&)>;
