@@ -1,41 +1,233 @@
 #pragma once
 
+#include "Z_Timer.h"
+
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class IS_InstrumentBase;
+class IS_MemoryManager;
+class IS_WaveformProducerConsumerBase;
 
 // The base of the acquisition state machines: one worker thread per
 // machine performs an instrument's long operations while client requests
-// only store a command and are answered at once. Declared here with what
-// the server and the instrument base call; the machines complete it.
+// only store a command and are answered at once. The worker moves the
+// machine through its states by the families' Step until a step sets the
+// command back to 0.
+//
+// Hand-off: a command operation checks the state, stores its parameter and
+// the command and wakes the worker, all under the wait mutex; the worker
+// sets its rest state and tests for a pending command under the same mutex
+// before it waits, so a command given while the worker is between its last
+// step and its wait is still served. The words both threads touch are
+// atomic; the error record is guarded by a lock of its own and copied whole.
 class IS_StateMachineBase : public QThread
 {
 public:
     // StateName's argument for the current state.
     static constexpr int32_t CurrentState = 27;
 
-    // The information reply "Stopped" once the machine was asked to stop.
-    virtual QString RequestStop() = 0;
-    virtual QString Continue() = 0;
-    // The name of the current command ("Stop", "Normal Mode" ...).
-    virtual QString CommandName() const = 0;
+    enum State : int32_t
+    {
+        Stopped = 0,
+        Idle = 1,
+        UnlockInstrument = 2,
+        Calibrating = 3,
+        ReadingTemperature = 4,
+        AcquisitionComplete = 5,
+        HardwareFailure = 6,
+        AcquisitionIncompleteAck = 7,
+        CheckInstrument = 8,
+        PreparingAcquisition = 9,
+        CheckingArm = 10,
+        AcquisitionRunning = 11,
+        AcquisitionSaved = 12,
+        ForceSecondReading = 13,
+        SavedToDestination = 14,
+        CheckFilesSaved = 15,
+        ReadyForRecovery = 16,
+        Error = 17,
+        StartingAcquisition = 18,
+        AcquisitionStarted = 19,
+        DataReady = 20,
+        Blinking = 21,
+        InAutoSetup = 22,
+        PreparingGeneration = 23,
+        GenerationRunning = 24,
+        GenerationComplete = 25,
+        StartingGeneration = 26
+    };
+
+    enum Command : int32_t
+    {
+        NoCommand = 0,
+        SingleMode = 1,
+        NormalMode = 2,
+        AutoMode = 3,
+        Finder = 4,
+        SingleShot = 5,
+        ReadMode = 6,
+        Calibration = 7,
+        Temperature = 8,
+        Unlocking = 9,
+        AutoSetupCommand = 10
+    };
+
+    // Fills the fields from the instrument and the server options; does not
+    // start the thread (the families' constructors call Start last).
+    explicit IS_StateMachineBase(IS_InstrumentBase& instrument);
+    // Does not stop the thread: the families' destructors call StopThread
+    // first.
+    ~IS_StateMachineBase() override;
+    IS_StateMachineBase(const IS_StateMachineBase&) = delete;
+    IS_StateMachineBase& operator=(const IS_StateMachineBase&) = delete;
+
+    // True while the current command must not be interrupted.
+    virtual bool IsBusy() const = 0;
+    virtual bool IsLocked() const;
+    virtual bool IsAcquisitionRunning() const;
+    // True makes the server refuse changes to the instrument.
+    virtual bool IsProtected() const;
+    // The folder of a single-shot run, before the run.
+    virtual void SetRunDirectory(const QString& path);
+    virtual QString Run(int32_t mode) = 0;
+    virtual QString UpdateTemperature();
+    virtual QString Calibrate(bool fast);
+    virtual QString InstrumentFinder(int32_t count);
+    virtual QString Unlock();
+    // A setting other than a software attribute changed its value.
+    virtual void SettingsChanged();
+    virtual int32_t SetIdle();
     // The name of a state ("idle", "calibrating" ...); CurrentState names
     // the current one.
-    virtual QString StateName(int32_t state) const = 0;
-    // True while the machine calibrates or runs an auto-setup.
-    virtual bool IsBusy() const = 0;
-    virtual bool IsLocked() const = 0;
-    virtual bool IsAcquisitionRunning() const = 0;
-    // True makes the server refuse changes to the instrument.
-    virtual bool IsProtected() const = 0;
-    // A setting other than a software attribute changed its value.
-    virtual void SettingsChanged() = 0;
-    virtual QString Calibrate(bool fast) = 0;
-    virtual QString InstrumentFinder(int32_t count) = 0;
-    virtual QString Run(int32_t mode) = 0;
-    // The folder of a single-shot run, before the run.
-    virtual void SetRunDirectory(const QString& path) = 0;
-    // The text of the error property of the last failure, empty without one.
-    virtual QString ErrorProperty() const = 0;
+    virtual QString StateName(int32_t state) const;
+    // The name of the current command ("Stop", "Normal Mode" ...).
+    virtual QString CommandName() const;
+    virtual int32_t StartThread();
+    virtual int32_t Start();
+    virtual int32_t EnterCalibrating();
+    virtual int32_t EnterReadingTemperature();
+    virtual int32_t EnterBlinking();
+    virtual int32_t EnterUnlocking();
+    virtual int32_t EnterStartingAcquisition();
+    // Ends the worker; false at once when it does not run.
+    virtual bool StopThread();
+    virtual int32_t Fail(int32_t status);
+    virtual int32_t EnterHardwareFailure();
+    virtual int32_t ReadTemperature();
+    virtual int32_t UnlockAcquisition();
+    virtual int32_t CalibrationStep();
+    virtual int32_t BlinkStep();
+    virtual QString Terminate();
+    virtual int32_t IsHardwareFailure();
+    // One step of the current state.
+    virtual int32_t Step() = 0;
+    virtual int32_t ReadAcquisitionStatus();
+    virtual QString FormatMessage(const QString& text, const QString& context) const;
+    virtual void ReleaseCurrentBlock();
+    virtual int32_t ReportLastError();
+    virtual void HandleError(int32_t status);
+
+    // The information reply "Stopped" once the machine was asked to stop.
+    virtual QString RequestStop();
+    virtual QString Continue();
+    int32_t DataTypeFromAdcBits() const;
+    // The text of the "ServerOnError" property of the last failure, whole;
+    // empty without one.
+    virtual QString ErrorProperty() const;
+    void StatusText(int32_t status, const QString& message);
+    int32_t StopProducerConsumer();
+
+    int32_t StateValue() const { return m_state; }
+    int32_t CommandValue() const { return m_command; }
+    // Waits until the worker rests in its wait for a command; false when
+    // it did not within the time.
+    bool WaitForRest(unsigned long milliseconds);
+
+protected:
+    // The worker loop.
+    void run() override;
+
+    // The smallest family's work: calibration and temperature from idle.
+    int32_t DefaultStep();
+    // The plain reply of an operation a machine does not offer yet.
+    static QString NotImplemented();
+    // The families' constructors end with it: Start, and a Z_FatalException
+    // of the message with Start's code when it fails.
+    void StartOrThrow(const char* message, const char* file, int line);
+    // Runs the action under the wait mutex.
+    template <typename Action> auto UnderWaitLock(Action action)
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        return action();
+    }
+    // Wakes the worker; called under the wait mutex.
+    void Wake();
+    // The one driver call of a calibration of that type.
+    virtual int32_t CalibrateWithType(int32_t calType);
+
+    // Instrument and surroundings.
+    IS_InstrumentBase& m_instrument;
+    const int32_t m_channelCount;
+    IS_MemoryManager* m_memoryManager;
+
+    // Words the server thread and the worker share.
+    std::atomic<int32_t> m_command{NoCommand};
+    std::atomic<int32_t> m_state{Stopped};
+    std::vector<uint8_t> m_channelFlags;
+    std::atomic<int32_t> m_currentBlock{0};
+    std::atomic<bool> m_settingsChanged{false};
+    std::atomic<bool> m_stopRequested{true};
+    std::atomic<bool> m_exitRequested{false};
+    std::atomic<bool> m_temperatureRequested{false};
+    std::atomic<bool> m_hardwareTimeout{false};
+    std::atomic<bool> m_acquisitionDone{false};
+    std::atomic<bool> m_continueRequested{false};
+    std::atomic<bool> m_fastCalibration{false};
+    const int32_t m_calExFlags;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeUp;
+    const uint32_t m_driverHandle;
+    std::atomic<bool> m_locked{false};
+    const int32_t m_adcBits;
+    int32_t m_sampleSize = 1;
+    int32_t m_dataType = 0;
+    bool m_readoutFlag = false;
+    const int32_t m_enableIrq;
+    const int32_t m_enableSleep;
+    const int32_t m_sleepValue;
+    const int32_t m_irqTimeout;
+    std::atomic<int32_t> m_blinkCount{-1};
+    int32_t m_blinkRemaining = -1;
+    int32_t m_blinkPhase = 0;
+    Z_Timer m_timer;
+
+private:
+    // A state transition under the wait mutex; gives 0.
+    template <typename Transition> int32_t Move(Transition transition);
+    // The calibration types a fast calibration tries in turn.
+    int32_t FastCalibration();
+    int32_t ReportedCalibration(int32_t calType);
+    void ReadCalibrationTemperatures();
+    void ReadModuleTemperature(int32_t module, const char* name);
+    std::shared_ptr<IS_WaveformProducerConsumerBase> FindPool() const;
+    QString Refusal(int32_t status, const QString& message) const;
+
+    // Signalled when the worker rests (waits for a command) or ends.
+    std::condition_variable m_restReached;
+    bool m_resting = false;
+
+    // The last error, written whole by StatusText and copied whole by
+    // ErrorProperty.
+    mutable std::mutex m_errorMutex;
+    int32_t m_errorState = Error;
+    int32_t m_errorStatus = 0;
+    QString m_errorText;
 };

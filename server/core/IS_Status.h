@@ -48,6 +48,20 @@ inline constexpr uint32_t CannotExitMode = 0x800A2404u;
 inline constexpr uint32_t RecoveryInfoRefused = 0x800A2405u;
 inline constexpr uint32_t StorageNotReady = 0x800A2803u;
 inline constexpr uint32_t InstrumentBusy = 0x800A2909u;
+// State machines: a worker thread that did not start, a machine that is
+// not ready for a command, a pool that cannot be stopped; the entries of
+// the machines' error table.
+inline constexpr int32_t ThreadNotStarted = static_cast<int32_t>(0x800A2401u);
+inline constexpr int32_t MachineNotReady = static_cast<int32_t>(0x800A290Au);
+inline constexpr int32_t CannotStopPool = static_cast<int32_t>(0x800A2811u);
+inline constexpr int32_t NoActiveChannel = static_cast<int32_t>(0x800A291Du);
+inline constexpr int32_t DataArrayNotCreated = static_cast<int32_t>(0x800A2920u);
+inline constexpr int32_t MultiHitNotSupported = static_cast<int32_t>(0x800A2921u);
+inline constexpr int32_t TriggerStatusNotCleared = static_cast<int32_t>(0x800A2952u);
+inline constexpr int32_t NoMemoryBlocks = -1;
+inline constexpr int32_t NullPointer = 0x000A2004;
+// The IVI engine's "connection lost" as the driver library passes it on.
+inline constexpr int32_t IviConnectionLost = static_cast<int32_t>(0xBFFA0006u);
 inline constexpr uint32_t AlreadyMastered = 0x800A2A01u;
 inline constexpr int32_t CalibrationNotSupported = 0x000A2005;
 // The IVI engine's "function not supported": a call of the IviScope class

@@ -13,7 +13,8 @@
 
 ScriptedInstrument::ScriptedInstrument(std::unique_ptr<IS_IdentityBase> identity, int* deletions,
                                        SettingsMaker settings)
-    : IS_InstrumentBase(std::move(identity)), m_deletions(deletions), m_settingsMaker(std::move(settings))
+    : IS_InstrumentBase(std::move(identity)), m_machine(*this), m_deletions(deletions),
+      m_settingsMaker(std::move(settings))
 {
     m_real = m_settingsMaker != nullptr || dynamic_cast<const IS_IdentityMv*>(&Identity()) != nullptr;
     CreateSettings();

@@ -9,6 +9,8 @@ QString InfoReply(const QString& message)
 }
 } // namespace
 
+ScriptedStateMachine::ScriptedStateMachine(IS_InstrumentBase& instrument) : IS_StateMachineBase(instrument) {}
+
 QString ScriptedStateMachine::RequestStop()
 {
     ++m_stops;

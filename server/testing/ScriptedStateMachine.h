@@ -14,6 +14,8 @@
 class ScriptedStateMachine : public IS_StateMachineBase
 {
 public:
+    explicit ScriptedStateMachine(IS_InstrumentBase& instrument);
+
     QString RequestStop() override;
     QString Continue() override;
     QString CommandName() const override;
@@ -28,6 +30,7 @@ public:
     QString Run(int32_t mode) override;
     void SetRunDirectory(const QString& path) override;
     QString ErrorProperty() const override;
+    int32_t Step() override { return 0; }
 
     void SetCommandName(const QString& name);
     void SetBusy(bool busy) { m_busy = busy; }

@@ -1,4 +1,5 @@
 #include "DDrGeoMap.h"
+#include "DDrGeoMapHook.h"
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
@@ -37,13 +38,6 @@ constexpr std::array<GeoMapSlot, 20> geoMapCrateSlots = {{
     {9, 1, 15},  {10, 1, 14}, {11, 1, 13}, {12, 1, 9},  {13, 1, 11}, {14, 1, 10}, {15, 2, 4},
     {16, 2, 15}, {17, 2, 14}, {18, 2, 13}, {19, 2, 12}, {20, 2, 11}, {21, 2, 10},
 }};
-
-// The flags of the platform's scan of PCI-to-PCI bridges. Linux offers the
-// library no such scan, so no crate is ever detected here.
-DDrGeoMap::BusFlags GeoMapPlatformBusFlags()
-{
-    return {};
-}
 
 Z_String GeoMapNumbered(const char* word, int32_t number)
 {
@@ -127,7 +121,7 @@ DDrGeoMap::~DDrGeoMap() = default;
 DDrStatus DDrGeoMap::Load()
 {
     entries.clear();
-    FillListAuto(GeoMapPlatformBusFlags(), entries);
+    FillListAuto(DDrGeoMapHook::BusFlags(), entries);
     DDrStatus result;
     std::string path;
     if (FindGeoMapFile(geoMapFileName, path).GetSeverity() < 2)

@@ -126,7 +126,7 @@ TEST_F(IS_InstrumentBaseTest, ANewInstrumentHasTheDocumentedDefaults)
 
 TEST_F(IS_InstrumentBaseTest, SwitchingStateMachines)
 {
-    ScriptedStateMachine next;
+    ScriptedStateMachine next(*probe);
     EXPECT_EQ(
         QStringLiteral("[error=[status=-2146819831][msg=\"Cannot change to an invalid State Machine\"]]"),
         probe->SetActiveStateMachine(nullptr));
@@ -149,7 +149,7 @@ TEST_F(IS_InstrumentBaseTest, SwitchingStateMachines)
 
 TEST_F(IS_InstrumentBaseTest, AMachineThatStaysBusyAfterTheStopKeepsItsPlace)
 {
-    ScriptedStateMachine next;
+    ScriptedStateMachine next(*probe);
     probe->Machine().SetStateName(QStringLiteral("running"), -1);
     EXPECT_EQ(QStringLiteral("[error=[status=-2146820095][msg=\"Cannot change State Machine\"]]"),
               probe->SetActiveStateMachine(&next));

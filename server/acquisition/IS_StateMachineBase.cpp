@@ -1,0 +1,713 @@
+#include "IS_StateMachineBase.h"
+
+#include "IS_Collector.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentStateBase.h"
+#include "IS_MemoryManager.h"
+#include "IS_Options.h"
+#include "IS_ReportError.h"
+#include "IS_ServiceReply.h"
+#include "IS_Status.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
+#include "Z_FatalException.h"
+#include "Z_Property.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QTime>
+
+#include <array>
+#include <chrono>
+#include <climits>
+
+namespace {
+
+constexpr unsigned long StartWaitMs = 300;
+constexpr unsigned long StopWaitMs = 1000;
+constexpr double PoolStopSeconds = 3.0;
+constexpr unsigned long BlinkSleepMs = 20;
+// The colours of the finder blink: between pulses, the pulse, after a cycle.
+constexpr int32_t BlinkDark = 0;
+constexpr int32_t BlinkPulse = 1;
+constexpr int32_t BlinkPause = 2;
+
+int32_t OptionValue(const char* key)
+{
+    return IS_Options::instance()->Value(QLatin1String(key)).toInt();
+}
+
+const std::array<const char*, 27>& StateNames()
+{
+    static const std::array<const char*, 27> names = {"stopped",
+                                                      "idle",
+                                                      "unlock instrument",
+                                                      "calibrating",
+                                                      "reading temp",
+                                                      "acq complete",
+                                                      "hardware failure",
+                                                      "acq incomplete ack",
+                                                      "check instrument",
+                                                      "preparing acquisition",
+                                                      "checking arm",
+                                                      "acquisition running",
+                                                      "acquistion saved",
+                                                      "force second reading",
+                                                      "acquisition saved to destination",
+                                                      "check files saved",
+                                                      "ready for recovery",
+                                                      "error",
+                                                      "starting acq",
+                                                      "acq started",
+                                                      "data ready",
+                                                      "blinking",
+                                                      "in auto setup",
+                                                      "PreparingGen",
+                                                      "GenerationRunning",
+                                                      "GenerationComplete",
+                                                      "StartingGeneration"};
+    return names;
+}
+
+const std::array<const char*, 11>& CommandNames()
+{
+    static const std::array<const char*, 11> names = {
+        "Stop",      "Single Mode", "Normal Mode", "Auto Mode", "Finder",   "SingleShot",
+        "Read Mode", "Calibration", "Temperature", "Unlock",    "AutoSetup"};
+    return names;
+}
+
+QString ErrorMessage(int32_t status)
+{
+    switch (status) {
+    case static_cast<int32_t>(IS_Status::InstantiationFailed):
+        return QObject::tr("Memory allocation failed!");
+    case static_cast<int32_t>(IS_Status::AllBlocksBusy):
+        return QObject::tr("No available block for the producer, all blocks busy!");
+    case IS_Status::CannotStopPool:
+        return QObject::tr("Cannot stop the waveform producer/consumer!");
+    case IS_Status::NoActiveChannel:
+        return QObject::tr("You must active at least one channel!");
+    case IS_Status::DataArrayNotCreated:
+        return QObject::tr("Unable to create the data array");
+    case IS_Status::MultiHitNotSupported:
+        return QObject::tr(
+            "Multi-hit is not supported.Change the configuration of the instrument to Single-hit");
+    case IS_Status::TriggerStatusNotCleared:
+        return QObject::tr("Trigger status not cleared!");
+    case IS_Status::NoMemoryBlocks:
+        return QObject::tr("No memory blocks available!");
+    case IS_Status::NullPointer:
+        return QObject::tr("Null pointer!");
+    default:
+        return QObject::tr("Unrecognized error. Please contact Vornell support");
+    }
+}
+
+} // namespace
+
+IS_StateMachineBase::IS_StateMachineBase(IS_InstrumentBase& instrument)
+    : QThread(nullptr), m_instrument(instrument), m_channelCount(instrument.Identity().NbrChannels()),
+      m_memoryManager(IS_MemoryManager::instance()),
+      m_channelFlags(static_cast<size_t>(std::max(0, m_channelCount)), 0),
+      m_calExFlags(OptionValue("calExFlags")), m_driverHandle(instrument.Handle()),
+      m_adcBits(instrument.Settings() != nullptr ? instrument.AttributeLong(Z_String("NBRADCBITS"), 0)
+                                                 : INT32_MIN),
+      m_enableIrq(OptionValue("Performance/EnableIRQ")),
+      m_enableSleep(OptionValue("Performance/EnableSleep")),
+      m_sleepValue(OptionValue("Performance/SleepValue")), m_irqTimeout(OptionValue("Performance/IRQTimeout"))
+{}
+
+IS_StateMachineBase::~IS_StateMachineBase() = default;
+
+bool IS_StateMachineBase::IsLocked() const
+{
+    return m_locked;
+}
+
+bool IS_StateMachineBase::IsAcquisitionRunning() const
+{
+    return false;
+}
+
+bool IS_StateMachineBase::IsProtected() const
+{
+    return false;
+}
+
+void IS_StateMachineBase::SetRunDirectory(const QString&) {}
+
+QString IS_StateMachineBase::Refusal(int32_t status, const QString& message) const
+{
+    return IS_ServiceReply::Warning(status, message);
+}
+
+QString IS_StateMachineBase::UpdateTemperature()
+{
+    return UnderWaitLock([this] {
+        if (!isRunning() || m_state == Stopped || m_state == HardwareFailure) {
+            return Refusal(IS_Status::MachineNotReady, QObject::tr("Instrument State Machine is not ready"));
+        }
+        m_temperatureRequested = true;
+        if (m_command != NoCommand || m_state != Idle) {
+            return Refusal(IS_Status::MachineNotReady, QObject::tr("Single shot state machine is busy"));
+        }
+        m_command = Temperature;
+        Wake();
+        return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Updating temperature"));
+    });
+}
+
+QString IS_StateMachineBase::Calibrate(bool fast)
+{
+    return UnderWaitLock([this, fast] {
+        if (!isRunning() || m_state == Stopped) {
+            return Refusal(IS_Status::MachineNotReady, QObject::tr("Instrument State Machine is not ready"));
+        }
+        if (m_state != Idle) {
+            return Refusal(static_cast<int32_t>(IS_Status::InstrumentBusy),
+                           QObject::tr("Instrument is currently busy"));
+        }
+        m_fastCalibration = fast;
+        m_command = Calibration;
+        Wake();
+        return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Calibrating"));
+    });
+}
+
+QString IS_StateMachineBase::InstrumentFinder(int32_t count)
+{
+    return UnderWaitLock([this, count] {
+        if (!isRunning() || m_state == Stopped) {
+            return Refusal(IS_Status::MachineNotReady, QObject::tr("Instrument State Machine is not ready"));
+        }
+        if (m_state != Idle && m_state != Blinking) {
+            return Refusal(static_cast<int32_t>(IS_Status::InstrumentBusy),
+                           QObject::tr("Instrument is currently busy"));
+        }
+        m_blinkCount = count;
+        m_command = Finder;
+        Wake();
+        return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Blinking"));
+    });
+}
+
+QString IS_StateMachineBase::Unlock()
+{
+    return QStringLiteral("Unlock currently not implemented.");
+}
+
+void IS_StateMachineBase::SettingsChanged() {}
+
+int32_t IS_StateMachineBase::SetIdle()
+{
+    UnderWaitLock([this] {
+        m_command = NoCommand;
+        m_state = Idle;
+    });
+    return 0;
+}
+
+QString IS_StateMachineBase::StateName(int32_t state) const
+{
+    const int32_t named = state == CurrentState ? m_state.load() : state;
+    if (named < 0 || named >= static_cast<int32_t>(StateNames().size())) {
+        return QStringLiteral("unknown");
+    }
+    return QLatin1String(StateNames()[static_cast<size_t>(named)]);
+}
+
+QString IS_StateMachineBase::CommandName() const
+{
+    const int32_t command = m_command;
+    if (command < 0 || command >= static_cast<int32_t>(CommandNames().size())) {
+        return QString();
+    }
+    return QLatin1String(CommandNames()[static_cast<size_t>(command)]);
+}
+
+int32_t IS_StateMachineBase::StartThread()
+{
+    if (isRunning()) {
+        return 0;
+    }
+    start(QThread::InheritPriority);
+    // The worker reports its rest state; waiting for it on the condition
+    // spares the caller a poll.
+    std::unique_lock lock(m_wakeMutex);
+    m_restReached.wait_for(lock, std::chrono::milliseconds(StartWaitMs),
+                           [this] { return m_state != Stopped || !isRunning(); });
+    lock.unlock();
+    return isRunning() ? 0 : IS_Status::ThreadNotStarted;
+}
+
+int32_t IS_StateMachineBase::Start()
+{
+    return StartThread();
+}
+
+bool IS_StateMachineBase::WaitForRest(unsigned long milliseconds)
+{
+    std::unique_lock lock(m_wakeMutex);
+    return m_restReached.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                  [this] { return m_resting; });
+}
+
+template <typename Transition> int32_t IS_StateMachineBase::Move(Transition transition)
+{
+    UnderWaitLock(transition);
+    return 0;
+}
+
+int32_t IS_StateMachineBase::EnterCalibrating()
+{
+    return Move([this] {
+        if (m_state == Idle || m_state == ReadingTemperature) {
+            m_state = Calibrating;
+        }
+    });
+}
+
+int32_t IS_StateMachineBase::EnterReadingTemperature()
+{
+    return Move([this] {
+        if (m_state == Idle || m_state == DataReady) {
+            m_state = ReadingTemperature;
+        }
+    });
+}
+
+int32_t IS_StateMachineBase::EnterBlinking()
+{
+    return Move([this] {
+        if (m_state == Idle) {
+            m_state = Blinking;
+            m_blinkPhase = 0;
+        }
+    });
+}
+
+int32_t IS_StateMachineBase::EnterUnlocking()
+{
+    return Move([this] {
+        if (m_state == Idle) {
+            m_state = UnlockInstrument;
+        }
+    });
+}
+
+int32_t IS_StateMachineBase::EnterStartingAcquisition()
+{
+    return Move([this] {
+        if (m_state == Idle) {
+            m_state = StartingAcquisition;
+        }
+    });
+}
+
+bool IS_StateMachineBase::StopThread()
+{
+    if (!isRunning()) {
+        return false;
+    }
+    UnderWaitLock([this] { m_exitRequested = true; });
+    do {
+        UnderWaitLock([this] { Wake(); });
+    } while (!wait(QDeadlineTimer(StopWaitMs)));
+    return true;
+}
+
+int32_t IS_StateMachineBase::Fail(int32_t status)
+{
+    HandleError(status);
+    UnderWaitLock([this] { m_state = Error; });
+    return 0;
+}
+
+int32_t IS_StateMachineBase::EnterHardwareFailure()
+{
+    UnderWaitLock([this] {
+        m_state = HardwareFailure;
+        m_command = NoCommand;
+    });
+    return 0;
+}
+
+int32_t IS_StateMachineBase::ReadTemperature()
+{
+    const int32_t status = m_instrument.ReadTemperature();
+    m_temperatureRequested = false;
+    return status;
+}
+
+int32_t IS_StateMachineBase::UnlockAcquisition()
+{
+    return 0;
+}
+
+int32_t IS_StateMachineBase::CalibrateWithType(int32_t calType)
+{
+    return Morvn_calibrateEx(m_driverHandle, calType, 0, m_calExFlags);
+}
+
+int32_t IS_StateMachineBase::ReportedCalibration(int32_t calType)
+{
+    return IS_ReportError(QStringLiteral("CalibrateEx:"), CalibrateWithType(calType), __FILE__, __LINE__);
+}
+
+int32_t IS_StateMachineBase::FastCalibration()
+{
+    if (m_instrument.AttributeValueText(QStringLiteral("ckType")) != QLatin1String("ExtCkContinuous")) {
+        // The driver's best fast calibration first; the full one when it
+        // supports none.
+        for (const int32_t calType : {4, 3, 1}) {
+            const int32_t status = CalibrateWithType(calType);
+            if (status != MORVANE_ERROR_NOT_SUPPORTED) {
+                return IS_ReportError(QStringLiteral("CalibrateEx:"), status, __FILE__, __LINE__);
+            }
+        }
+        return ReportedCalibration(0);
+    }
+    bool number = false;
+    const int32_t mode = m_instrument.AttributeValueText(QStringLiteral("calExtCkModes")).toInt(&number, 10);
+    switch (number ? mode : 0) {
+    case 4:
+        return ReportedCalibration(2);
+    case 5:
+        if (!m_instrument.StateTime().isValid()) {
+            ReportedCalibration(0);
+        }
+        return ReportedCalibration(2);
+    default:
+        return ReportedCalibration(0);
+    }
+}
+
+void IS_StateMachineBase::ReadModuleTemperature(int32_t module, const char* name)
+{
+    ViInt32 value = IS_InstrumentStateBase::NoTemperature;
+    const int32_t status = Morvn_getInstrumentInfo(m_driverHandle, name, &value);
+    IS_ReportError(QStringLiteral("getInstrumentInfo('Temperature'):"), status, __FILE__, __LINE__);
+    // A failed query writes nothing; the module then has no value.
+    if (status < 0) {
+        value = IS_InstrumentStateBase::NoTemperature;
+    }
+    m_instrument.SetCalibrationTemperature(module, value, m_fastCalibration);
+    m_instrument.SetModuleTemperature(module, value);
+}
+
+void IS_StateMachineBase::ReadCalibrationTemperatures()
+{
+    const IS_IdentityBase& identity = m_instrument.Identity();
+    if (m_instrument.NbrSlaveModules() > 0 || identity.IsSimulated()) {
+        if (identity.IsSimulated()) {
+            return;
+        }
+        for (int32_t module = 0; module < identity.NbrModules(); ++module) {
+            ReadModuleTemperature(module,
+                                  QStringLiteral("Temperature %1").arg(module).toLatin1().constData());
+        }
+        return;
+    }
+    ReadModuleTemperature(0, "Temperature");
+}
+
+int32_t IS_StateMachineBase::CalibrationStep()
+{
+    if (m_locked) {
+        IS_Collector::instance()->Error(
+            FormatMessage(QObject::tr("Unable to calibrate instrument! (Instrument locked)"), QString()));
+        return 0;
+    }
+    const bool fast = m_fastCalibration;
+    const int32_t result = fast ? FastCalibration() : ReportedCalibration(0);
+    const QString kind = fast ? QStringLiteral("fastCal") : QStringLiteral("full");
+    const QString stamp = QTime::currentTime().toString(Qt::TextDate);
+    if (result != 0) {
+        IS_Collector::instance()->Error(FormatMessage(
+            QObject::tr("Calibration failed! (calType: %1, timestamp: %2)").arg(kind, stamp), QString()));
+        m_instrument.SetCalibrationFailed();
+        return result;
+    }
+    IS_Collector::instance()->Info(FormatMessage(
+        QObject::tr("Calibration done! (calType: %1, timestamp: %2)").arg(kind, stamp), QString()));
+    m_instrument.SetCalibrationTime(QDateTime::currentDateTime(), fast);
+    ReadCalibrationTemperatures();
+    return result;
+}
+
+int32_t IS_StateMachineBase::BlinkStep()
+{
+    switch (m_blinkPhase) {
+    case 0:
+        m_instrument.SetLEDColor(BlinkDark);
+        m_blinkPhase = 2;
+        m_timer.Mark(1);
+        m_blinkRemaining = std::max(0, m_blinkCount.load());
+        break;
+    case 2:
+        if (m_timer.Elapsed(1) > 0.4) {
+            m_instrument.SetLEDColor(BlinkPulse);
+            m_timer.Mark(1);
+            m_blinkPhase = 1;
+        }
+        break;
+    case 1:
+        if (m_timer.Elapsed(1) > 0.3) {
+            m_timer.Mark(1);
+            if (m_blinkRemaining > 0) {
+                --m_blinkRemaining;
+            }
+            const bool more = m_blinkRemaining > 0;
+            m_instrument.SetLEDColor(more ? BlinkDark : BlinkPause);
+            m_blinkPhase = more ? 2 : 3;
+        }
+        break;
+    case 3:
+        if (m_timer.Elapsed(1) > 1.0) {
+            m_blinkPhase = 0;
+        }
+        break;
+    default:
+        break;
+    }
+    QThread::msleep(BlinkSleepMs);
+    return 0;
+}
+
+QString IS_StateMachineBase::Terminate()
+{
+    StopThread();
+    return QStringLiteral("Thread stopped");
+}
+
+int32_t IS_StateMachineBase::IsHardwareFailure()
+{
+    int32_t status = 0;
+    int32_t state = 0;
+    {
+        const std::lock_guard lock(m_errorMutex);
+        status = m_errorStatus;
+        state = m_errorState;
+    }
+    const bool lost = status == MORVANE_ERROR_IO_READ || status == IS_Status::IviConnectionLost ||
+                      status == VI_ERROR_CONN_LOST ||
+                      (status == MORVANE_ERROR_READ_TIMEOUT && state == AcquisitionComplete &&
+                       ReadAcquisitionStatus() == MORVANE_ERROR_IO_READ);
+    if (!lost) {
+        return 0;
+    }
+    const std::lock_guard lock(m_errorMutex);
+    m_errorStatus = MORVANE_ERROR_IO_READ;
+    return m_errorStatus;
+}
+
+int32_t IS_StateMachineBase::ReadAcquisitionStatus()
+{
+    return 0;
+}
+
+QString IS_StateMachineBase::FormatMessage(const QString& text, const QString& context) const
+{
+    const IS_IdentityBase& identity = m_instrument.Identity();
+    return QStringLiteral("%1 (%2 s/n %3) %4\n%5")
+        .arg(QString::fromUtf8(identity.Name().Data()), QString::fromUtf8(identity.Model().Data()),
+             QString::number(identity.SerialNumber()), context.isEmpty() ? StateName(CurrentState) : context,
+             text);
+}
+
+std::shared_ptr<IS_WaveformProducerConsumerBase> IS_StateMachineBase::FindPool() const
+{
+    return m_memoryManager->FindPool(QString::number(m_instrument.Identity().SerialNumber()));
+}
+
+void IS_StateMachineBase::ReleaseCurrentBlock()
+{
+    if (const auto pool = FindPool()) {
+        pool->ReleaseBlock(m_currentBlock);
+    }
+}
+
+int32_t IS_StateMachineBase::ReportLastError()
+{
+    int32_t status = 0;
+    QString text;
+    {
+        const std::lock_guard lock(m_errorMutex);
+        status = m_errorStatus;
+        text = m_errorText;
+    }
+    if (status > 0) {
+        IS_Collector::instance()->Warning(FormatMessage(text, QString()));
+    } else if (status < 0) {
+        IS_Collector::instance()->Error(FormatMessage(text, QString()));
+    }
+    return 0;
+}
+
+void IS_StateMachineBase::HandleError(int32_t status)
+{
+    if (status != 0) {
+        StatusText(status, ErrorMessage(status));
+    }
+}
+
+QString IS_StateMachineBase::RequestStop()
+{
+    m_stopRequested = true;
+    return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Stopped"));
+}
+
+QString IS_StateMachineBase::Continue()
+{
+    m_continueRequested = true;
+    return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Continue"));
+}
+
+int32_t IS_StateMachineBase::DataTypeFromAdcBits() const
+{
+    if (m_adcBits == 8) {
+        return 0;
+    }
+    return m_adcBits > 16 ? 2 : 1;
+}
+
+QString IS_StateMachineBase::ErrorProperty() const
+{
+    int32_t state = 0;
+    int32_t status = 0;
+    QString text;
+    {
+        const std::lock_guard lock(m_errorMutex);
+        state = m_errorState;
+        status = m_errorStatus;
+        text = m_errorText;
+    }
+    if (status == 0) {
+        return QString();
+    }
+    Z_Property property(Z_String("ServerOnError"));
+    property.AddProperty(Z_String("state"), state);
+    property.AddProperty(Z_String("status"), status);
+    property.AddProperty(Z_String("log"), Z_String(text.toUtf8().constData()));
+    Z_String written;
+    property.AsString(written);
+    return QString::fromUtf8(written.Data());
+}
+
+void IS_StateMachineBase::StatusText(int32_t status, const QString& message)
+{
+    const QString code =
+        QStringLiteral("%1").arg(static_cast<uint32_t>(status), 8, 16, QLatin1Char('0')).toUpper();
+    const QString text = message + QStringLiteral("\nError code: 0x%1").arg(code) +
+                         QStringLiteral("\nRun mode: %1").arg(CommandName()) +
+                         QStringLiteral("\nCurrent state: %1").arg(StateName(CurrentState)) +
+                         QStringLiteral("\nLocked state: %1").arg(m_locked ? 1 : 0);
+    const std::lock_guard lock(m_errorMutex);
+    m_errorState = m_state;
+    m_errorStatus = status;
+    m_errorText = text;
+}
+
+int32_t IS_StateMachineBase::StopProducerConsumer()
+{
+    const auto pool = FindPool();
+    if (!pool) {
+        return 0;
+    }
+    Z_Timer timer;
+    timer.Mark(1);
+    while (!pool->Reset() && timer.Elapsed(1) <= PoolStopSeconds) {
+        QThread::yieldCurrentThread();
+    }
+    return pool->AllBlocksFree() ? 0 : IS_Status::CannotStopPool;
+}
+
+void IS_StateMachineBase::Wake()
+{
+    // A rest seen from now on is the one after this command.
+    m_resting = false;
+    m_wakeUp.notify_all();
+}
+
+void IS_StateMachineBase::run()
+{
+    ReadAcquisitionStatus();
+    for (;;) {
+        {
+            std::unique_lock lock(m_wakeMutex);
+            if (m_state != HardwareFailure) {
+                m_state = Idle;
+            }
+            // A command given since the last step is served without a wait.
+            while (m_command == NoCommand && !m_exitRequested) {
+                m_resting = true;
+                m_restReached.notify_all();
+                m_wakeUp.wait(lock);
+                m_resting = false;
+            }
+            if (m_exitRequested) {
+                break;
+            }
+        }
+        do {
+            const int32_t status = Step();
+            if (status != 0) {
+                UnderWaitLock([this] { m_command = NoCommand; });
+                HandleError(status);
+                ReportLastError();
+            }
+        } while (m_command != NoCommand && !m_exitRequested);
+    }
+    UnderWaitLock([this] {
+        m_exitRequested = false;
+        m_state = Stopped;
+        m_restReached.notify_all();
+    });
+}
+
+int32_t IS_StateMachineBase::DefaultStep()
+{
+    switch (m_state) {
+    case Idle:
+        if (m_command == Calibration) {
+            return EnterCalibrating();
+        }
+        if (m_command == Temperature) {
+            return EnterReadingTemperature();
+        }
+        return 0;
+    case Calibrating: {
+        const int32_t status = CalibrationStep();
+        return status != 0 ? Fail(status) : SetIdle();
+    }
+    case ReadingTemperature:
+        if (m_temperatureRequested) {
+            ReadTemperature();
+        }
+        return m_command == Temperature ? SetIdle() : 0;
+    case Error:
+        // A failed calibration leaves the command set: without this the
+        // worker would step in "error" for ever and refuse every command.
+        ReportLastError();
+        return IsHardwareFailure() != 0 ? EnterHardwareFailure() : SetIdle();
+    default:
+        return 0;
+    }
+}
+
+QString IS_StateMachineBase::NotImplemented()
+{
+    return QStringLiteral("Not implemented");
+}
+
+void IS_StateMachineBase::StartOrThrow(const char* message, const char* file, int line)
+{
+    const int32_t status = Start();
+    if (status != 0) {
+        throw Z_FatalException(message, static_cast<uint32_t>(status), file, line);
+    }
+}
