@@ -41,11 +41,18 @@ bool HasContent(const Z_Property* property)
            property->Children() != nullptr;
 }
 
-// The "name" of a range answer becomes that of the asking attribute.
-void RenameRange(Z_Property& range, const Z_Property& asking)
+// A direct child of a meta property.
+Z_Property* ChildOf(Z_Property& meta, const Z_String& name)
 {
-    const Z_String* name = asking.StringChild(Z_String("name"), 0);
-    range.ReplaceValue(Z_String("name"), name != nullptr ? *name : Z_String("not found"));
+    Z_Property* first = meta.Children();
+    return first != nullptr ? first->Property(name, 0) : nullptr;
+}
+
+// The "name" of a range answer becomes that of the asking attribute.
+void RenameRange(Z_Property& range, Z_Property& asking)
+{
+    const Z_Property* name = ChildOf(asking, Z_String("name"));
+    range.ReplaceValue(Z_String("name"), name != nullptr ? name->ValueAsString() : Z_String("not found"));
 }
 
 double NumberAt(const Z_Property& range, const char* path)
@@ -177,10 +184,15 @@ int32_t IS_InstrumentMvD1::GetChannelEnable(int32_t channel, double*, Z_String* 
     }
     const int32_t perModule = Identity().NbrChannels() / std::max(1, Identity().NbrModules());
     const int32_t inModule = perModule > 0 ? (channel - 1) % perModule + 1 : channel;
-    const QRegularExpression pattern(QStringLiteral("(ch%1\\D|ch%1\\b)").arg(inModule),
-                                     QRegularExpression::CaseInsensitiveOption);
-    *text = pattern.match(input).hasMatch() ? "enabled" : "disabled";
+    *text = InputNamesChannel(input, inModule) ? "enabled" : "disabled";
     return 0;
+}
+
+bool IS_InstrumentMvD1::InputNamesChannel(const QString& input, int32_t channelInModule)
+{
+    const QRegularExpression pattern(QStringLiteral("(ch%1\\D|ch%1\\b)").arg(channelInModule),
+                                     QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(input).hasMatch();
 }
 
 void IS_InstrumentMvD1::RefreshChannels()
@@ -575,11 +587,13 @@ int32_t IS_InstrumentMvD1::ConvertedRange(const char* attribute, Z_Property* out
         return IS_Status::NoRange;
     }
     RenameRange(range, *out);
-    if (range.ValueAsString(Z_String(), Z_String("rangeType"), 0) != Z_String("discrete")) {
+    const Z_Property* type = ChildOf(range, Z_String("rangeType"));
+    if (type == nullptr || type->ValueAsString() != Z_String("discrete")) {
         return 0;
     }
-    for (int32_t entry = range.ValueAsInteger(0, Z_String("count"), 0); entry >= 1; --entry) {
-        Z_Property* node = range.Property(Z_String(entry), 0);
+    const Z_Property* count = ChildOf(range, Z_String("count"));
+    for (int32_t entry = count != nullptr ? count->ValueAsInteger() : 0; entry >= 1; --entry) {
+        Z_Property* node = ChildOf(range, Z_String(entry));
         const double value = node != nullptr ? node->ValueAsReal() : 0.0;
         if (value > 0.0) {
             node->ReplaceValue(Z_String(convert(value), ConvertedDigits));

@@ -83,6 +83,9 @@ public:
     int32_t ChScaleOffset(int32_t channel, double* value, Z_String* text) override;
     int32_t DataFormat(int32_t channel, double* value, Z_String* text) override;
 
+    // Whether the "input" text names the channel of a module: "ch" and its
+    // number, not followed by a digit (any letter case).
+    static bool InputNamesChannel(const QString& input, int32_t channelInModule);
     // Re-derives the percent levels of a channel from its thresholds in
     // volts while its unit is "V".
     int32_t RefreshChannel(int32_t channel);
