@@ -55,10 +55,26 @@ void RenameRange(Z_Property& range, Z_Property& asking)
     range.ReplaceValue(Z_String("name"), name != nullptr ? name->ValueAsString() : Z_String("not found"));
 }
 
+// Range entries come as numbers or as number texts ("5.0e-02").
+double NumberOf(const Z_Property* node)
+{
+    if (node == nullptr) {
+        return 0.0;
+    }
+    switch (node->Type()) {
+    case Z_Property::Z_PropertyType::Integer:
+    case Z_Property::Z_PropertyType::Real:
+        return node->ValueAsReal();
+    case Z_Property::Z_PropertyType::String:
+        return node->ValueAsString().AsDouble();
+    default:
+        return 0.0;
+    }
+}
+
 double NumberAt(const Z_Property& range, const char* path)
 {
-    const Z_Property* node = range.Property(Z_String(path), -1);
-    return node != nullptr ? node->ValueAsReal() : 0.0;
+    return NumberOf(range.Property(Z_String(path), -1));
 }
 
 } // namespace
@@ -594,7 +610,7 @@ int32_t IS_InstrumentMvD1::ConvertedRange(const char* attribute, Z_Property* out
     const Z_Property* count = ChildOf(range, Z_String("count"));
     for (int32_t entry = count != nullptr ? count->ValueAsInteger() : 0; entry >= 1; --entry) {
         Z_Property* node = ChildOf(range, Z_String(entry));
-        const double value = node != nullptr ? node->ValueAsReal() : 0.0;
+        const double value = NumberOf(node);
         if (value > 0.0) {
             node->ReplaceValue(Z_String(convert(value), ConvertedDigits));
         }
