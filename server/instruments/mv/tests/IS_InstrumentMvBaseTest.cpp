@@ -2,6 +2,7 @@
 #include "IS_ChannelInfo.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentMvBase.h"
+#include "IS_InstrumentStateBase.h"
 #include "IS_TrSrcInfo.h"
 #include "MvInstrumentFixture.h"
 #include "RecordingSettings.h"
@@ -158,6 +159,11 @@ TEST_F(IS_InstrumentMvBaseTest, AThreeModuleChainNamesItsRecordsAndTagsEachModul
         ASSERT_NE(nullptr, chain->TrSrcInfo(-input));
         EXPECT_EQ(static_cast<uint32_t>(serialOfModule[module]),
                   chain->TrSrcInfo(-input)->ModuleSerialNumber());
+    }
+    IS_InstrumentStateBase state(3);
+    chain->CopyState(state, true);
+    for (int32_t module = 0; module < 3; ++module) {
+        EXPECT_NE(-999, state.Temperature(module)) << module;
     }
     Z_Property top(Z_String("top"));
     chain->IdentityAsProperty(top);

@@ -187,6 +187,17 @@ TEST_F(IS_InstrumentMvD1Test, StoreFormatTimeWindowAndSamplingIntervalFollowThei
     EXPECT_EQ(1.5, Read("<ch1>chTimeOffset"));
 }
 
+TEST_F(IS_InstrumentMvD1Test, ModuleSerialAndDataFormatAnswerForSourcesAndChannelsOnly)
+{
+    EXPECT_EQ(QString::number(kx823->Identity().SerialNumber()),
+              kx823->AttributeValueText(QStringLiteral("<ext1>snModule")));
+    EXPECT_EQ(QStringLiteral("n/a"), kx823->AttributeValueText(QStringLiteral("<ch9>snModule")));
+    EXPECT_EQ(QStringLiteral("8"), kx823->AttributeValueText(QStringLiteral("<ch1>dataFormat")));
+    EXPECT_EQ(QStringLiteral("n/a"), kx823->AttributeValueText(QStringLiteral("<ext1>dataFormat")));
+    EXPECT_EQ(static_cast<int32_t>(0x800A2304u),
+              kx823->SetAttributeValueText(QStringLiteral("<ch1>snModule"), QStringLiteral("3")));
+}
+
 TEST_F(IS_InstrumentMvD1Test, ATimeWindowWriteGivesTheDriversStatus)
 {
     // Every successful write answered failure before.

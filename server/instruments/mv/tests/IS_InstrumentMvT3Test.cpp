@@ -172,6 +172,11 @@ TEST_F(IS_InstrumentMvT3Test, AGeneratorSupportsNeitherRunsNorUnlockingAndKeepsI
     EXPECT_FALSE(generator.IsStateMachineActive(2));
     EXPECT_TRUE(generator.ActivateStateMachine(2).startsWith(QStringLiteral("[info=")));
     EXPECT_EQ(machine, generator.ActiveStateMachine());
+    // The identity block names no class for the generators' class 4.
+    Z_Property top(Z_String("top"));
+    generator.IdentityAsProperty(top);
+    EXPECT_EQ(nullptr, top.Children()->Property(Z_String("class"), 0));
+    EXPECT_NE(nullptr, top.Children()->Property(Z_String("ZKBus"), 0));
     QStringList names;
     generator.AttributeNames(names);
     EXPECT_TRUE(names.contains(QStringLiteral("chUnits")));
