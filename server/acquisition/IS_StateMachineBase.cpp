@@ -17,11 +17,11 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QMutexLocker>
 #include <QObject>
 #include <QTime>
 
 #include <array>
+#include <chrono>
 #include <climits>
 
 namespace {
@@ -237,11 +237,10 @@ int32_t IS_StateMachineBase::StartThread()
     start(QThread::InheritPriority);
     // The worker reports its rest state; waiting for it on the condition
     // spares the caller a poll.
-    QDeadlineTimer deadline(StartWaitMs);
-    UnderWaitLock([this, &deadline] {
-        while (m_state == Stopped && isRunning() && m_restReached.wait(&m_wakeMutex, deadline)) {
-        }
-    });
+    std::unique_lock lock(m_wakeMutex);
+    m_restReached.wait_for(lock, std::chrono::milliseconds(StartWaitMs),
+                           [this] { return m_state != Stopped || !isRunning(); });
+    lock.unlock();
     return isRunning() ? 0 : IS_Status::ThreadNotStarted;
 }
 
@@ -252,15 +251,9 @@ int32_t IS_StateMachineBase::Start()
 
 bool IS_StateMachineBase::WaitForRest(unsigned long milliseconds)
 {
-    QDeadlineTimer deadline(milliseconds);
-    return UnderWaitLock([this, &deadline] {
-        while (!m_resting) {
-            if (!m_restReached.wait(&m_wakeMutex, deadline)) {
-                return m_resting;
-            }
-        }
-        return true;
-    });
+    std::unique_lock lock(m_wakeMutex);
+    return m_restReached.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                  [this] { return m_resting; });
 }
 
 template <typename Transition> int32_t IS_StateMachineBase::Move(Transition transition)
@@ -496,7 +489,7 @@ int32_t IS_StateMachineBase::IsHardwareFailure()
     int32_t status = 0;
     int32_t state = 0;
     {
-        const QMutexLocker lock(&m_errorMutex);
+        const std::lock_guard lock(m_errorMutex);
         status = m_errorStatus;
         state = m_errorState;
     }
@@ -507,7 +500,7 @@ int32_t IS_StateMachineBase::IsHardwareFailure()
     if (!lost) {
         return 0;
     }
-    const QMutexLocker lock(&m_errorMutex);
+    const std::lock_guard lock(m_errorMutex);
     m_errorStatus = MORVANE_ERROR_IO_READ;
     return m_errorStatus;
 }
@@ -543,7 +536,7 @@ int32_t IS_StateMachineBase::ReportLastError()
     int32_t status = 0;
     QString text;
     {
-        const QMutexLocker lock(&m_errorMutex);
+        const std::lock_guard lock(m_errorMutex);
         status = m_errorStatus;
         text = m_errorText;
     }
@@ -588,7 +581,7 @@ QString IS_StateMachineBase::ErrorProperty() const
     int32_t status = 0;
     QString text;
     {
-        const QMutexLocker lock(&m_errorMutex);
+        const std::lock_guard lock(m_errorMutex);
         state = m_errorState;
         status = m_errorStatus;
         text = m_errorText;
@@ -613,7 +606,7 @@ void IS_StateMachineBase::StatusText(int32_t status, const QString& message)
                          QStringLiteral("\nRun mode: %1").arg(CommandName()) +
                          QStringLiteral("\nCurrent state: %1").arg(StateName(CurrentState)) +
                          QStringLiteral("\nLocked state: %1").arg(m_locked ? 1 : 0);
-    const QMutexLocker lock(&m_errorMutex);
+    const std::lock_guard lock(m_errorMutex);
     m_errorState = m_state;
     m_errorStatus = status;
     m_errorText = text;
@@ -635,7 +628,9 @@ int32_t IS_StateMachineBase::StopProducerConsumer()
 
 void IS_StateMachineBase::Wake()
 {
-    m_wakeUp.wakeAll();
+    // A rest seen from now on is the one after this command.
+    m_resting = false;
+    m_wakeUp.notify_all();
 }
 
 void IS_StateMachineBase::run()
@@ -643,15 +638,15 @@ void IS_StateMachineBase::run()
     ReadAcquisitionStatus();
     for (;;) {
         {
-            const QMutexLocker lock(&m_wakeMutex);
+            std::unique_lock lock(m_wakeMutex);
             if (m_state != HardwareFailure) {
                 m_state = Idle;
             }
             // A command given since the last step is served without a wait.
             while (m_command == NoCommand && !m_exitRequested) {
                 m_resting = true;
-                m_restReached.wakeAll();
-                m_wakeUp.wait(&m_wakeMutex);
+                m_restReached.notify_all();
+                m_wakeUp.wait(lock);
                 m_resting = false;
             }
             if (m_exitRequested) {
@@ -670,7 +665,7 @@ void IS_StateMachineBase::run()
     UnderWaitLock([this] {
         m_exitRequested = false;
         m_state = Stopped;
-        m_restReached.wakeAll();
+        m_restReached.notify_all();
     });
 }
 

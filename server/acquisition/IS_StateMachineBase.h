@@ -2,14 +2,14 @@
 
 #include "Z_Timer.h"
 
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class IS_InstrumentBase;
@@ -165,7 +165,7 @@ protected:
     // Runs the action under the wait mutex.
     template <typename Action> auto UnderWaitLock(Action action)
     {
-        const QMutexLocker lock(&m_wakeMutex);
+        const std::lock_guard lock(m_wakeMutex);
         return action();
     }
     // Wakes the worker; called under the wait mutex.
@@ -192,8 +192,8 @@ protected:
     std::atomic<bool> m_continueRequested{false};
     std::atomic<bool> m_fastCalibration{false};
     const int32_t m_calExFlags;
-    QMutex m_wakeMutex;
-    QWaitCondition m_wakeUp;
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeUp;
     const uint32_t m_driverHandle;
     std::atomic<bool> m_locked{false};
     const int32_t m_adcBits;
@@ -221,12 +221,12 @@ private:
     QString Refusal(int32_t status, const QString& message) const;
 
     // Signalled when the worker rests (waits for a command) or ends.
-    QWaitCondition m_restReached;
+    std::condition_variable m_restReached;
     bool m_resting = false;
 
     // The last error, written whole by StatusText and copied whole by
     // ErrorProperty.
-    mutable QMutex m_errorMutex;
+    mutable std::mutex m_errorMutex;
     int32_t m_errorState = Error;
     int32_t m_errorStatus = 0;
     QString m_errorText;

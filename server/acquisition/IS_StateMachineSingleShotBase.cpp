@@ -1,7 +1,5 @@
 #include "IS_StateMachineSingleShotBase.h"
 
-#include <QMutexLocker>
-
 IS_StateMachineSingleShotBase::IS_StateMachineSingleShotBase(IS_InstrumentBase& instrument)
     : IS_StateMachineBase(instrument)
 {}
@@ -25,12 +23,12 @@ bool IS_StateMachineSingleShotBase::IsProtected() const
 
 void IS_StateMachineSingleShotBase::SetRunDirectory(const QString& path)
 {
-    const QMutexLocker lock(&m_runDirectoryMutex);
+    const std::lock_guard lock(m_runDirectoryMutex);
     m_runDirectory = path;
 }
 
 QString IS_StateMachineSingleShotBase::RunDirectory() const
 {
-    const QMutexLocker lock(&m_runDirectoryMutex);
+    const std::lock_guard lock(m_runDirectoryMutex);
     return m_runDirectory;
 }

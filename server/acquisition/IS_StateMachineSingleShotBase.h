@@ -28,6 +28,6 @@ protected:
 
 private:
     // Written by the server thread before a run, read by the worker.
-    mutable QMutex m_runDirectoryMutex;
+    mutable std::mutex m_runDirectoryMutex;
     QString m_runDirectory;
 };

@@ -1,5 +1,7 @@
 #include "IS_Collector.h"
 
+#include "IS_DriverErrorMessage.h"
+
 #include "IS_Status.h"
 #include "MV_ModuleVersion.h"
 #include "MvDrvGeneric.h"
@@ -36,7 +38,7 @@ void IS_Collector::OpenLogFile(const QString& path, bool append)
 int32_t IS_Collector::ReportDriverStatus(const QString& text, int32_t status)
 {
     std::array<char, 256> message = {};
-    Morvn_errorMessage(0, status, message.data(), static_cast<ViInt32>(message.size()));
+    IS_DriverErrorMessage(status, message.data(), static_cast<int32_t>(message.size()));
     const QString messageText = QString::fromLatin1(message.data());
     {
         const std::lock_guard lock(m_lastMessageMutex);

@@ -1,4 +1,5 @@
 #include "IS_InstrumentServer.h"
+#include "IS_ScanPciBridges.h"
 
 #include "IS_Collector.h"
 #include "IS_CommunicationServer.h"
@@ -84,6 +85,9 @@ IS_InstrumentServer::IS_InstrumentServer()
                                              }}),
       m_hostName(IS_HostLookup::LocalHostName())
 {
+    // The geographic maps the server builds place the crates whose bridges
+    // the registry lists.
+    DDrGeoMap::SetBusFlagsHook(&IS_FlagPciBridgeBuses);
     qRegisterMetaType<IS_IdentityBase>();
     qRegisterMetaType<IS_InstrumentDefinition>();
     qRegisterMetaType<int32_t>("int32_t");

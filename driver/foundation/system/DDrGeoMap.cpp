@@ -9,6 +9,7 @@
 #include "Z_String.h"
 
 #include <array>
+#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -38,11 +39,17 @@ constexpr std::array<GeoMapSlot, 20> geoMapCrateSlots = {{
     {16, 2, 15}, {17, 2, 14}, {18, 2, 13}, {19, 2, 12}, {20, 2, 11}, {21, 2, 10},
 }};
 
-// The flags of the platform's scan of PCI-to-PCI bridges. Linux offers the
-// library no such scan, so no crate is ever detected here.
+std::atomic<DDrGeoMap::BusFlagsHook> geoMapBusFlagsHook{nullptr};
+
+// The flags of the platform's scan of PCI-to-PCI bridges, from the hook a
+// program installed; none without one.
 DDrGeoMap::BusFlags GeoMapPlatformBusFlags()
 {
-    return {};
+    DDrGeoMap::BusFlags flags;
+    if (const DDrGeoMap::BusFlagsHook hook = geoMapBusFlagsHook.load()) {
+        hook(flags);
+    }
+    return flags;
 }
 
 Z_String GeoMapNumbered(const char* word, int32_t number)
@@ -115,6 +122,11 @@ DDrStatus GeoMapFillFromTree(const Z_Property& tree, DDrGeoMap::Entries& entries
 }
 
 } // namespace
+
+void DDrGeoMap::SetBusFlagsHook(BusFlagsHook hook)
+{
+    geoMapBusFlagsHook = hook;
+}
 
 DDrGeoMap::DDrGeoMap(const UTlIniFile& iniFile) : iniFile(iniFile)
 {

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr unsigned long RestWaitMs = 5000;
+constexpr unsigned long FamilyWaitMs = 5000;
 
 std::unique_ptr<ScriptedInstrument> MakeInstrument()
 {
@@ -47,7 +47,7 @@ TEST(IS_StateMachineMvTest, EveryFamilyMachineStartsIdleAndAnswersWhatItDoesNotD
         SCOPED_TRACE(name);
         const auto instrument = MakeInstrument();
         const auto machine = make(*instrument);
-        ASSERT_TRUE(machine->WaitForRest(RestWaitMs));
+        ASSERT_TRUE(machine->WaitForRest(FamilyWaitMs));
         EXPECT_TRUE(machine->isRunning());
         EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
         EXPECT_EQ(QStringLiteral("Not implemented"), machine->Run(2));

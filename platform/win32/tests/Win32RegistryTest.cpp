@@ -1,0 +1,142 @@
+#include "OsVersionHold.h"
+#include "RegistryHold.h"
+#include "Win32Api.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+HKEY Opened(HKEY parent, const char* path)
+{
+    HKEY key = nullptr;
+    return RegOpenKeyExA(parent, path, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS ? key : nullptr;
+}
+
+} // namespace
+
+TEST(Win32Registry, IsEmptyUnlessATestHoldsATree)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM", 0, KEY_QUERY_VALUE, &key));
+    DWORD values = 7;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              RegQueryInfoKeyA(HKEY_LOCAL_MACHINE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               &values, nullptr, nullptr, nullptr, nullptr));
+    {
+        RegistryHold hold;
+        hold.AddKey("SYSTEM\\Enum");
+        key = Opened(HKEY_LOCAL_MACHINE, "system\\ENUM");
+        ASSERT_NE(nullptr, key);
+        EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+    }
+    EXPECT_EQ(nullptr, Opened(HKEY_LOCAL_MACHINE, "SYSTEM\\Enum"));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, RegOpenKeyExA(HKEY_LOCAL_MACHINE, nullptr, 0, KEY_QUERY_VALUE, &key));
+}
+
+TEST(Win32Registry, EnumeratesSubkeysAndValuesInTheirOrder)
+{
+    RegistryHold hold;
+    hold.AddKey("Top\\Beta");
+    hold.AddKey("Top\\alpha\\Deep");
+    hold.SetValue("Top", "", {1, 2, 3});
+    hold.SetValue("Top", "Named", {'t', 'e', 'x', 't', 0}, REG_SZ);
+    const HKEY top = Opened(HKEY_LOCAL_MACHINE, "Top");
+    ASSERT_NE(nullptr, top);
+
+    std::array<char, 16> className{};
+    DWORD classSize = className.size();
+    DWORD subkeys = 0;
+    DWORD longestKey = 0;
+    DWORD values = 0;
+    DWORD longestName = 0;
+    DWORD longestValue = 0;
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegQueryInfoKeyA(top, className.data(), &classSize, nullptr, &subkeys, &longestKey, nullptr,
+                               &values, &longestName, &longestValue, nullptr, nullptr));
+    EXPECT_EQ(2u, subkeys);
+    EXPECT_EQ(5u, longestKey);
+    EXPECT_EQ(2u, values);
+    EXPECT_EQ(5u, longestName);
+    EXPECT_EQ(5u, longestValue);
+
+    std::vector<std::string> names;
+    std::array<char, 8> name{};
+    DWORD length = name.size();
+    for (DWORD index = 0;
+         RegEnumKeyExA(top, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+         ++index, length = name.size()) {
+        names.emplace_back(name.data(), length);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Beta", "alpha"}), names);
+    length = name.size();
+    EXPECT_EQ(ERROR_NO_MORE_ITEMS,
+              RegEnumKeyExA(top, 2, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+    length = 4;
+    EXPECT_EQ(ERROR_MORE_DATA,
+              RegEnumKeyExA(top, 1, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+
+    length = name.size();
+    DWORD type = 0;
+    std::array<uint8_t, 8> data{};
+    DWORD dataSize = data.size();
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegEnumValueA(top, 0, name.data(), &length, nullptr, &type, data.data(), &dataSize));
+    EXPECT_STREQ("", name.data());
+    EXPECT_EQ(REG_BINARY, type);
+    EXPECT_EQ(3u, dataSize);
+    length = name.size();
+    ASSERT_EQ(ERROR_SUCCESS, RegEnumValueA(top, 1, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_STREQ("Named", name.data());
+    length = name.size();
+    EXPECT_EQ(ERROR_NO_MORE_ITEMS,
+              RegEnumValueA(top, 2, name.data(), &length, nullptr, nullptr, nullptr, nullptr));
+
+    const HKEY deep = Opened(top, "ALPHA\\deep");
+    ASSERT_NE(nullptr, deep);
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(deep));
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(top));
+}
+
+TEST(Win32Registry, QueriesAValueWithTheSizeProtocol)
+{
+    RegistryHold hold;
+    hold.SetValue("Key", "Bytes", {9, 8, 7, 6});
+    const HKEY key = Opened(HKEY_LOCAL_MACHINE, "Key");
+    ASSERT_NE(nullptr, key);
+    DWORD size = 0;
+    DWORD type = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "bytes", nullptr, &type, nullptr, &size));
+    EXPECT_EQ(4u, size);
+    EXPECT_EQ(REG_BINARY, type);
+    std::array<uint8_t, 4> data{};
+    size = 3;
+    EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueExA(key, "Bytes", nullptr, nullptr, data.data(), &size));
+    EXPECT_EQ(4u, size);
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, "Bytes", nullptr, nullptr, data.data(), &size));
+    EXPECT_EQ((std::array<uint8_t, 4>{9, 8, 7, 6}), data);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(key, "Other", nullptr, nullptr, data.data(), &size));
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+}
+
+// The product type an OsVersionHold gives stays readable beside a held tree.
+TEST(Win32Registry, KeepsTheVersionHoldsProductTypeBesideAHeldTree)
+{
+    RegistryHold hold;
+    hold.SetValue("SYSTEM\\Other", "Value", {1});
+    OsVersionHold version(OSVERSIONINFOA{}, "ServerNT");
+    const HKEY options = Opened(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions");
+    ASSERT_NE(nullptr, options);
+    std::array<char, 16> value{};
+    DWORD size = value.size();
+    ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(options, "ProductType", nullptr, nullptr,
+                                              reinterpret_cast<BYTE*>(value.data()), &size));
+    EXPECT_STREQ("ServerNT", value.data());
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(options));
+    const HKEY other = Opened(HKEY_LOCAL_MACHINE, "SYSTEM\\Other");
+    ASSERT_NE(nullptr, other);
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(other));
+}

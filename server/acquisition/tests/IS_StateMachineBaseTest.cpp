@@ -1,0 +1,218 @@
+#include "IS_InstrumentStateBase.h"
+#include "IS_StateMachineDefault.h"
+#include "MvStatusCodes.h"
+#include "ScriptedIdentity.h"
+#include "ScriptedInstrument.h"
+#include "Z_Property.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long CalibrationWaitMs = 5000;
+constexpr int32_t Unsupported = MORVANE_ERROR_NOT_SUPPORTED;
+
+} // namespace
+
+// A default machine whose calibration calls answer what the test set and
+// are recorded. The driver handle is no instrument's, so every other
+// driver query (the temperatures) fails.
+class RecordingMachine : public IS_StateMachineDefault
+{
+public:
+    using IS_StateMachineDefault::IS_StateMachineDefault;
+    ~RecordingMachine() override { StopThread(); }
+
+    std::map<int32_t, int32_t> answers;
+    std::vector<int32_t> calTypes;
+
+protected:
+    int32_t CalibrateWithType(int32_t calType) override
+    {
+        calTypes.push_back(calType);
+        const auto found = answers.find(calType);
+        return found != answers.end() ? found->second : 0;
+    }
+};
+
+class IS_StateMachineBaseTest : public ::testing::Test
+{
+protected:
+    IS_StateMachineBaseTest()
+    {
+        ScriptedIdentity::Record record;
+        record.serialNumber = 7700;
+        record.model = "JR596";
+        record.channels = 3;
+        instrument = std::make_unique<ScriptedInstrument>(std::make_unique<ScriptedIdentity>(record));
+        instrument->Identity().SetNameText(Z_String("tdc"));
+        machine = std::make_unique<RecordingMachine>(*instrument);
+        EXPECT_TRUE(machine->WaitForRest(CalibrationWaitMs));
+    }
+
+    std::vector<int32_t> Calibrated(bool fast)
+    {
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Calibrating\"]]"), machine->Calibrate(fast));
+        EXPECT_TRUE(machine->WaitForRest(CalibrationWaitMs));
+        return machine->calTypes;
+    }
+
+    std::unique_ptr<IS_InstrumentStateBase> State()
+    {
+        auto state = instrument->CreateState();
+        instrument->CopyState(*state, true);
+        return state;
+    }
+
+    std::unique_ptr<ScriptedInstrument> instrument;
+    std::unique_ptr<RecordingMachine> machine;
+};
+
+TEST_F(IS_StateMachineBaseTest, StatesAndCommandsAreNamedAsClientsReadThem)
+{
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(QStringLiteral("acquistion saved"), machine->StateName(12));
+    EXPECT_EQ(QStringLiteral("StartingGeneration"), machine->StateName(26));
+    EXPECT_EQ(QStringLiteral("unknown"), machine->StateName(28));
+    EXPECT_EQ(QStringLiteral("unknown"), machine->StateName(-1));
+    EXPECT_EQ(QStringLiteral("Stop"), machine->CommandName());
+    EXPECT_EQ(QStringLiteral("Not implemented"), machine->Run(1));
+    EXPECT_EQ(QStringLiteral("Not implemented"), machine->InstrumentFinder(2));
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+}
+
+TEST_F(IS_StateMachineBaseTest, AStoppedMachineRefusesCommandsAndStopsOnce)
+{
+    EXPECT_TRUE(machine->StopThread());
+    EXPECT_FALSE(machine->StopThread());
+    const QString notReady =
+        QStringLiteral("[warning=[status=-2146817782][msg=\"Instrument State Machine is not ready\"]]");
+    EXPECT_EQ(notReady, machine->Calibrate(false));
+    EXPECT_EQ(notReady, machine->UpdateTemperature());
+    EXPECT_EQ(QStringLiteral("Thread stopped"), machine->Terminate());
+    EXPECT_TRUE(machine->calTypes.empty());
+}
+
+TEST_F(IS_StateMachineBaseTest, AFullCalibrationIsType0AndFailedTemperatureQueriesStoreNoValue)
+{
+    instrument->SetCalibrationTemperature(0, 25, false);
+    instrument->SetModuleTemperature(0, 25);
+    EXPECT_EQ(std::vector<int32_t>{0}, Calibrated(false));
+    const auto state = State();
+    EXPECT_EQ(IS_InstrumentStateBase::NoTemperature, state->LastCalTemperature(0));
+    EXPECT_EQ(IS_InstrumentStateBase::NoTemperature, state->Temperature(0));
+    EXPECT_TRUE(machine->ErrorProperty().isEmpty());
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+}
+
+// Without "ExtCkContinuous" the fast calibration tries the types 4, 3 and
+// 1 while the driver does not support them, then the full one.
+TEST_F(IS_StateMachineBaseTest, FastCalibrationFallsBackThroughTheTypesTheDriverSupports)
+{
+    struct Case
+    {
+        std::map<int32_t, int32_t> answers;
+        std::vector<int32_t> calls;
+        bool failed;
+    };
+    const std::vector<Case> cases = {
+        {{}, {4}, false},
+        {{{4, Unsupported}}, {4, 3}, false},
+        {{{4, Unsupported}, {3, Unsupported}}, {4, 3, 1}, false},
+        {{{4, Unsupported}, {3, Unsupported}, {1, Unsupported}}, {4, 3, 1, 0}, false},
+        {{{4, Unsupported}, {3, Unsupported}, {1, Unsupported}, {0, Unsupported}}, {4, 3, 1, 0}, true},
+        {{{4, Unsupported}, {3, MORVANE_ERROR_READ_TIMEOUT}}, {4, 3}, true},
+    };
+    instrument->Scripted().attributes[QStringLiteral("ckType")] = QStringLiteral("Internal");
+    for (const Case& item : cases) {
+        machine->answers = item.answers;
+        machine->calTypes.clear();
+        EXPECT_EQ(item.calls, Calibrated(true));
+        EXPECT_EQ(item.failed, !machine->ErrorProperty().isEmpty());
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    }
+}
+
+// A calibration that loses the instrument leaves the machine in "hardware
+// failure", where it refuses every command.
+TEST_F(IS_StateMachineBaseTest, ALostInstrumentEndsInHardwareFailure)
+{
+    machine->answers = {{0, VI_ERROR_CONN_LOST}};
+    Calibrated(false);
+    EXPECT_EQ(QStringLiteral("hardware failure"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("[status=-1074116447]")));
+    EXPECT_EQ(QStringLiteral("[warning=[status=-2146817783][msg=\"Instrument is currently busy\"]]"),
+              machine->Calibrate(false));
+    EXPECT_EQ(QStringLiteral("[warning=[status=-2146817782][msg=\"Instrument State Machine is not ready\"]]"),
+              machine->UpdateTemperature());
+}
+
+TEST_F(IS_StateMachineBaseTest, FastCalibrationOnAContinuousExternalClockFollowsItsMode)
+{
+    struct Case
+    {
+        const char* mode;
+        bool calibratedBefore;
+        std::vector<int32_t> calls;
+    };
+    const std::vector<Case> cases = {
+        {"1", false, {0}}, {"4", false, {2}},    {"5", false, {0, 2}}, {"5", true, {2}},
+        {"7", false, {0}}, {"five", false, {0}}, {"", true, {0}},
+    };
+    instrument->Scripted().attributes[QStringLiteral("ckType")] = QStringLiteral("ExtCkContinuous");
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.mode);
+        instrument->Scripted().attributes[QStringLiteral("calExtCkModes")] = QLatin1String(item.mode);
+        instrument->Scripted().lastCalibration =
+            item.calibratedBefore ? QDateTime::currentDateTime() : QDateTime();
+        machine->calTypes.clear();
+        EXPECT_EQ(item.calls, Calibrated(true));
+    }
+}
+
+// The error record reaches the clients whole, however long its text, so
+// that it parses back.
+TEST_F(IS_StateMachineBaseTest, TheErrorPropertyCarriesTheWholeRecord)
+{
+    const QString message = QStringLiteral("A message long enough to pass any fixed buffer. ").repeated(8);
+    machine->StatusText(MORVANE_ERROR_IO_READ, message);
+    const QString text = machine->ErrorProperty();
+    ASSERT_GT(text.size(), 250);
+    const auto parsed = Z_Property::FromText(text.toUtf8().constData());
+    ASSERT_NE(nullptr, parsed);
+    EXPECT_EQ(Z_String("ServerOnError"), parsed->Name());
+    const QString expected =
+        message + QStringLiteral("\nError code: 0xBFFA48A1\nRun mode: Stop\nCurrent state: "
+                                 "idle\nLocked state: 0");
+    EXPECT_EQ(expected, QString::fromUtf8(parsed->ValueAsString(Z_String(), Z_String("log")).Data()));
+    EXPECT_EQ(MORVANE_ERROR_IO_READ, parsed->ValueAsInteger(0, Z_String("status")));
+    EXPECT_EQ(1, parsed->ValueAsInteger(0, Z_String("state")));
+}
+
+TEST_F(IS_StateMachineBaseTest, ErrorsAreRecordedWithTheMessagesOfTheTable)
+{
+    const std::vector<std::pair<int32_t, const char*>> cases = {
+        {-1, "No memory blocks available!\nError code: 0xFFFFFFFF"},
+        {0x000A2004, "Null pointer!\nError code: 0x000A2004"},
+        {0x000A2005, "Unrecognized error. Please contact Vornell support\nError code: 0x000A2005"},
+        {static_cast<int32_t>(0x800A291Du), "You must active at least one channel!"},
+        {static_cast<int32_t>(0x800A2921u),
+         "Multi-hit is not supported.Change the configuration of the instrument to Single-hit"},
+    };
+    for (const auto& [status, expected] : cases) {
+        machine->HandleError(status);
+        EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String(expected)))
+            << machine->ErrorProperty().toStdString();
+    }
+    machine->HandleError(0);
+    EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("Multi-hit")));
+}
