@@ -16,8 +16,8 @@
 #include <QObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <string>
 

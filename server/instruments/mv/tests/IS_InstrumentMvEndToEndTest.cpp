@@ -1,6 +1,7 @@
 #include "ExternalTool.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentBase.h"
+#include "IS_InstrumentDefinition.h"
 #include "IS_InstrumentFactoryMvD1.h"
 #include "IS_InstrumentFactoryMvT3.h"
 #include "IS_InstrumentServer.h"
