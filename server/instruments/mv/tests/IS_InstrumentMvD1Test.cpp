@@ -177,6 +177,13 @@ TEST_F(IS_InstrumentMvD1Test, StoreFormatTimeWindowAndSamplingIntervalFollowThei
     ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("samples"), QStringLiteral("1000")));
     EXPECT_EQ(1e-6, Read("timeWindow"));
     EXPECT_EQ(1e-9, Read("samplingIntv"));
+    // The time window ranges from one interval to ten records.
+    const std::unique_ptr<Z_Property> window =
+        Z_Property::FromText(kx823->AttributeRangeText(QStringLiteral("timeWindow")).toLatin1().constData());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(1e-9, window->ValueAsReal(0.0, Z_String("min"), -1));
+    EXPECT_EQ(1e-5, window->ValueAsReal(0.0, Z_String("max"), -1));
+    EXPECT_EQ(1e-9, window->ValueAsReal(0.0, Z_String("step"), -1));
     EXPECT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("samplingIntv"), QStringLiteral("2e-9")));
     EXPECT_EQ(5e8, kx823->AttributeDouble("samplingFreq", 0));
     double value = 1.5;
