@@ -26,7 +26,8 @@ public:
     enum StateMachine : int32_t
     {
         LiveStateMachine = 0,
-        SingleShotStateMachine = 1
+        SingleShotStateMachine = 1,
+        DefaultStateMachine = 2
     };
 
     enum StorageMode : int32_t

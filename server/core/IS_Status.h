@@ -23,6 +23,13 @@ inline constexpr int32_t NoRecord = static_cast<int32_t>(0x800A2102u);
 inline constexpr int32_t UnknownInstrumentClass = static_cast<int32_t>(0x800A2103u);
 inline constexpr int32_t NegativeChannel = static_cast<int32_t>(0x800A2104u);
 inline constexpr int32_t ConfigurationInvalid = static_cast<int32_t>(0x800A2107u);
+// The driver-library instruments: an auto-setup outside the live machine or
+// on a channel that is not in use, a state machine the model does not have,
+// an unlock refused while the instrument calibrates.
+inline constexpr int32_t AutoSetupOnlyLive = static_cast<int32_t>(0x800A2105u);
+inline constexpr int32_t ChannelNotActive = static_cast<int32_t>(0x800A2106u);
+inline constexpr int32_t StateMachineNotSupported = static_cast<int32_t>(0x800A2108u);
+inline constexpr int32_t UnlockWhileCalibrating = static_cast<int32_t>(0x800A2903u);
 inline constexpr int32_t InvalidStateMachine = static_cast<int32_t>(0x800A2109u);
 inline constexpr int32_t UnsupportedMode = static_cast<int32_t>(0x800A210Au);
 // Attributes: no accessor for the direction (an operation the

@@ -280,6 +280,11 @@ bool IS_InstrumentBase::IsStateMachineActive(int32_t) const
     return false;
 }
 
+QString IS_InstrumentBase::AutoSetup(int32_t, int32_t)
+{
+    return QStringLiteral("Not supported");
+}
+
 QString IS_InstrumentBase::StartCalibration(bool fast)
 {
     m_lastCalInError = 0;

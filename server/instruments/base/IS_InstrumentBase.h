@@ -68,7 +68,9 @@ public:
     virtual bool IsStateMachineActive(int32_t kind) const;
     virtual QString Run(int32_t mode) = 0;
     virtual QString Unlock() = 0;
-    virtual QString AutoSetup(int32_t mode, int32_t channel) = 0;
+    // The plain text "Not supported" (not a reply property): instruments
+    // without auto-setup keep it.
+    virtual QString AutoSetup(int32_t mode, int32_t channel);
     virtual QString StartCalibration(bool fast);
     virtual QString InstrumentFinder(int32_t value);
     virtual bool HasFrontPanelLock() const;

@@ -7,6 +7,7 @@
 #include "IS_GetInstrumentInfoValue.h"
 #include "IS_InstrumentBase.h"
 #include "IS_RoundToDigits.h"
+#include "IS_SoftwareSettingsBase.h"
 #include "IS_Status.h"
 #include "MV_StatusCollector.h"
 #include "MV_StatusEmitter.h"
@@ -74,6 +75,15 @@ void IS_InstrumentSettingsBase::Insert(std::unique_ptr<IS_AttributeBase> attribu
     }
     m_index.emplace(key, m_attributes.size());
     m_attributes.push_back(std::move(attribute));
+}
+
+void IS_InstrumentSettingsBase::TakeOverSoftwareAttributes(IS_SoftwareSettingsBase& software)
+{
+    for (std::unique_ptr<IS_AttributeBase>& attribute : software.TakeAttributes()) {
+        if (FindAttribute(attribute->Name()) == nullptr) {
+            Insert(std::move(attribute));
+        }
+    }
 }
 
 IS_AttributeBase* IS_InstrumentSettingsBase::FindAttribute(const Z_String& name) const

@@ -12,6 +12,7 @@
 
 class IS_AttributeBase;
 class IS_InstrumentBase;
+class IS_SoftwareSettingsBase;
 class MV_StatusEmitter;
 class Z_Property;
 
@@ -77,6 +78,10 @@ protected:
     // Inserts under the attribute's name, replacing (and deleting) one of
     // that name.
     void Insert(std::unique_ptr<IS_AttributeBase> attribute);
+    // Takes each software attribute whose name the dictionary does not hold
+    // yet (an attribute of the driver or the family wins); the others stay
+    // with the software settings and go with them.
+    void TakeOverSoftwareAttributes(IS_SoftwareSettingsBase& software);
 
 private:
     // Writes after reading the old value; counts a change and tells the

@@ -1,0 +1,186 @@
+#include "IS_InstrumentFactoryMvBase.h"
+
+#include "IS_Definitions.h"
+#include "IS_IdentityMv.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentDefinition.h"
+#include "IS_InstrumentFactoryMvD1.h"
+#include "IS_InstrumentFactoryMvG4.h"
+#include "IS_InstrumentFactoryMvT3.h"
+#include "IS_InstrumentList.h"
+#include "IS_ReportError.h"
+#include "IS_ServerHooks.h"
+#include "MV_StatusEmitter.h"
+#include "MvDrvGeneric.h"
+
+#include <QObject>
+
+#include <array>
+#include <cstring>
+#include <exception>
+
+namespace {
+
+constexpr int32_t MessageSize = 512;
+constexpr const char* SimulatedOpenOptions = "simulate=1,cal=0";
+
+void SetSimulationOptions(const QString& options)
+{
+    IS_ReportError(QStringLiteral("Morvn_setSimulationOptions"),
+                   Morvn_setSimulationOptions(options.toLatin1().constData()), __FILE__, __LINE__);
+}
+
+} // namespace
+
+IS_InstrumentFactoryMvBase::IS_InstrumentFactoryMvBase(const QString& name) : IS_InstrumentFactoryBase(name)
+{}
+
+void IS_InstrumentFactoryMvBase::RegisterFactories()
+{
+    IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class,
+                                    [] { return std::make_unique<IS_InstrumentFactoryMvD1>(); });
+    IS_ServerHooks::SetFactoryMaker(IS_Definitions::T3Class,
+                                    [] { return std::make_unique<IS_InstrumentFactoryMvT3>(); });
+    IS_ServerHooks::SetFactoryMaker(IS_Definitions::G4Class,
+                                    [] { return std::make_unique<IS_InstrumentFactoryMvG4>(); });
+}
+
+QString IS_InstrumentFactoryMvBase::StatusText(uint32_t handle, int32_t status)
+{
+    std::array<ViChar, MessageSize> message = {};
+    Morvn_errorMessage(handle, status, message.data(), MessageSize);
+    message.back() = '\0';
+    const QString text = QString::fromLatin1(message.data());
+    for (const QLatin1String start : {QLatin1String("ERROR: "), QLatin1String("WARNING: ")}) {
+        if (text.startsWith(start)) {
+            return text.mid(start.size());
+        }
+    }
+    return text;
+}
+
+int32_t IS_InstrumentFactoryMvBase::NbrInstruments(int32_t* count)
+{
+    ViInt32 found = 0;
+    const ViStatus status = Morvn_getNbrInstruments(&found);
+    *count = found;
+    return IS_ReportError(QStringLiteral("Morvn_getNbrInstruments"), status, __FILE__, __LINE__);
+}
+
+int32_t IS_InstrumentFactoryMvBase::AutoDefineInstruments(int32_t* count)
+{
+    return NbrInstruments(count);
+}
+
+int32_t IS_InstrumentFactoryMvBase::OpenInstrument(const char* resource, bool identityQuery, bool reset,
+                                                   const char* options, uint32_t* handle)
+{
+    ViSession session = 0;
+    const ViStatus status = Morvn_InitWithOptions(resource, identityQuery ? VI_TRUE : VI_FALSE,
+                                                  reset ? VI_TRUE : VI_FALSE, options, &session);
+    *handle = session;
+    return IS_ReportError(QStringLiteral("Morvn_InitWithOptions"), status, __FILE__, __LINE__);
+}
+
+int32_t IS_InstrumentFactoryMvBase::AcceptedDeviceType() const
+{
+    switch (InstrumentClass()) {
+    case IS_Definitions::D1Class:
+        return 1;
+    case IS_Definitions::T3Class:
+        return 4;
+    case IS_Definitions::G4Class:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_InstrumentFactoryMvBase::Detect(IS_InstrumentList& list)
+{
+    int32_t count = 0;
+    const int32_t status = m_zkBusEnabled != 0 ? AutoDefineInstruments(&count) : NbrInstruments(&count);
+    if (status != 0) {
+        return status;
+    }
+    const QByteArray options = QStringLiteral("DMA=%1,cal=0").arg(m_dmaEnabled != 0 ? 1 : 0).toLatin1();
+    for (int32_t index = 0; index < count; ++index) {
+        ViInt32 deviceType = 0;
+        Morvn_getDevTypeByIndex(index, &deviceType);
+        const int32_t accepted = AcceptedDeviceType();
+        if (accepted != 0 && deviceType != accepted) {
+            continue;
+        }
+        DetectIndex(list, index, options);
+    }
+    return 0;
+}
+
+void IS_InstrumentFactoryMvBase::DetectIndex(IS_InstrumentList& list, int32_t index,
+                                             const QByteArray& options)
+{
+    const QString resource = QStringLiteral("PCI::INSTR%1").arg(index);
+    const QString failed = QObject::tr("InitWithOptions for %1 failed").arg(resource);
+    uint32_t handle = 0;
+    const int32_t status =
+        OpenInstrument(resource.toLatin1().constData(), false, false, options.constData(), &handle);
+    if (status < 0) {
+        Emitter()->Error(QStringLiteral("%1: %2").arg(failed, StatusText(0, status)));
+        // A failed open may still have written a live handle: it is closed
+        // unless an instrument of the list holds it.
+        if (handle != 0 && IS_FindById(list, handle) == nullptr) {
+            Morvn_close(handle);
+        }
+        return;
+    }
+    if (IS_FindById(list, handle) != nullptr) {
+        Emitter()->Log(QObject::tr("An instrument with handle %1 already registered. Skipped creation of %2.")
+                           .arg(handle)
+                           .arg(resource));
+        return;
+    }
+    try {
+        std::unique_ptr<IS_InstrumentBase> instrument =
+            CreateInstrument(std::make_unique<IS_IdentityMv>(handle, InstrumentClass()));
+        if (!instrument) {
+            return;
+        }
+        IS_InstrumentBase& added = *instrument;
+        list.Append(std::move(instrument));
+        NameInstrument(list, added);
+        const IS_IdentityBase& identity = added.Identity();
+        const QString optionText =
+            identity.OptionsText().isEmpty() ? QObject::tr("None") : identity.OptionsText();
+        Emitter()->Info(
+            QObject::tr("Instrument[%1] model: %2, s/n: %3, options: %4, firmware (EEPROM/CPLD): %5/%6")
+                .arg(added.InstrumentId())
+                .arg(QString::fromLatin1(identity.Model().Data()))
+                .arg(identity.SerialNumber())
+                .arg(optionText, identity.Eeprom())
+                .arg(identity.CpldVersion()));
+    } catch (const std::exception&) {
+        Emitter()->Error(failed);
+    }
+}
+
+int32_t IS_InstrumentFactoryMvBase::CreateSimulatedModule(const IS_InstrumentDefinition& definition,
+                                                          uint32_t* handle)
+{
+    const QString joined = definition.Options().join(QLatin1Char(','));
+    if (!definition.Options().isEmpty()) {
+        SetSimulationOptions(joined);
+    }
+    QString resource = QStringLiteral("PCI::%1").arg(definition.Name());
+    if (definition.NbrModules() < 2) {
+        return OpenInstrument(resource.toLatin1().constData(), false, false, SimulatedOpenOptions, handle);
+    }
+    resource += QStringLiteral("::PHYSICALONLY");
+    const QString chained =
+        definition.Options().isEmpty() ? QStringLiteral("ZKBUSSIM") : QStringLiteral("ZKBUSSIM,") + joined;
+    int32_t status = 0;
+    for (int32_t module = 0; module < definition.NbrModules(); ++module) {
+        SetSimulationOptions(chained);
+        status = OpenInstrument(resource.toLatin1().constData(), false, false, SimulatedOpenOptions, handle);
+    }
+    return status;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "IS_InstrumentFactoryBase.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// A detection factory of the driver library: it counts the driver's
+// instruments (joining the modules of synchronisation-bus chains first when
+// "StartUp/EnableZKBus" asks for it), opens each one of its class's device
+// type without calibration, makes its instrument, appends it to the
+// server's list, names and reports it; and it declares simulated
+// instruments to the driver.
+class IS_InstrumentFactoryMvBase : public IS_InstrumentFactoryBase
+{
+public:
+    explicit IS_InstrumentFactoryMvBase(const QString& name);
+
+    int32_t Detect(IS_InstrumentList& list) override;
+    // One module: a simulated instrument; more: as many simulated modules
+    // on the synchronisation bus, which the next detection joins.
+    int32_t CreateSimulatedModule(const IS_InstrumentDefinition& definition, uint32_t* handle) override;
+
+    // The driver's message of a status, without its "ERROR: " or
+    // "WARNING: " start.
+    virtual QString StatusText(uint32_t handle, int32_t status);
+    virtual int32_t NbrInstruments(int32_t* count);
+    virtual int32_t AutoDefineInstruments(int32_t* count);
+    virtual int32_t OpenInstrument(const char* resource, bool identityQuery, bool reset, const char* options,
+                                   uint32_t* handle);
+    virtual int32_t ModelList(char* buffer, int32_t size) = 0;
+
+    // Enters the digitizer, time-to-digital and generator factories in the
+    // server's factory table (classes 1, 3 and 4).
+    static void RegisterFactories();
+
+protected:
+    // The driver's device type of the class's instruments; 0 accepts any.
+    int32_t AcceptedDeviceType() const;
+
+private:
+    // Opens, makes, appends, names and reports the instrument of index i.
+    void DetectIndex(IS_InstrumentList& list, int32_t index, const QByteArray& options);
+};

@@ -1,0 +1,706 @@
+#include "IS_InstrumentMvD1.h"
+
+#include "IS_ChannelInfo.h"
+#include "IS_Definitions.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentSettingsBase.h"
+#include "IS_InstrumentSettingsMvD1.h"
+#include "IS_RoundToDigits.h"
+#include "IS_StateMachineMvD1Live.h"
+#include "IS_StateMachineMvD1SingleShot.h"
+#include "IS_Status.h"
+#include "IS_TrSrcInfo.h"
+#include "MvDrvD1Config.h"
+#include "Z_Property.h"
+
+#include <QObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int32_t ThresholdDigits = 8;
+constexpr int32_t VoltDecimals = 6;
+constexpr int32_t PercentDecimals = 4;
+constexpr int32_t AttenuationDigits = 6;
+constexpr ViInt32 MostSamples = 1000000000;
+constexpr int32_t ConvertedDigits = 15;
+
+double Volts(double value)
+{
+    return IS_RoundToDigits(value, ThresholdDigits, VoltDecimals);
+}
+
+bool HasContent(const Z_Property* property)
+{
+    return property != nullptr && property->Type() == Z_Property::Z_PropertyType::Meta &&
+           property->Children() != nullptr;
+}
+
+// A direct child of a meta property.
+Z_Property* ChildOf(Z_Property& meta, const Z_String& name)
+{
+    Z_Property* first = meta.Children();
+    return first != nullptr ? first->Property(name, 0) : nullptr;
+}
+
+// The "name" of a range answer becomes that of the asking attribute.
+void RenameRange(Z_Property& range, Z_Property& asking)
+{
+    const Z_Property* name = ChildOf(asking, Z_String("name"));
+    range.ReplaceValue(Z_String("name"), name != nullptr ? name->ValueAsString() : Z_String("not found"));
+}
+
+// Range entries come as numbers or as number texts ("5.0e-02").
+double NumberOf(const Z_Property* node)
+{
+    if (node == nullptr) {
+        return 0.0;
+    }
+    switch (node->Type()) {
+    case Z_Property::Z_PropertyType::Integer:
+    case Z_Property::Z_PropertyType::Real:
+        return node->ValueAsReal();
+    case Z_Property::Z_PropertyType::String:
+        return node->ValueAsString().AsDouble();
+    default:
+        return 0.0;
+    }
+}
+
+double NumberAt(const Z_Property& range, const char* path)
+{
+    return NumberOf(range.Property(Z_String(path), -1));
+}
+
+} // namespace
+
+namespace {
+
+// Per threshold level: the driver attribute, the record's value in volts
+// and its readable flag.
+struct Level
+{
+    const char* attribute;
+    void (IS_TrSrcInfo::*store)(double);
+    double (IS_TrSrcInfo::*stored)() const;
+    bool (IS_TrSrcInfo::*readable)() const;
+};
+
+const Level& LevelOf(int32_t level)
+{
+    static const std::array<Level, 2> levels = {{
+        {"trLevel1", &IS_TrSrcInfo::SetThreshold1, &IS_TrSrcInfo::Threshold1,
+         &IS_TrSrcInfo::IsLevel1Readable},
+        {"trLevel2", &IS_TrSrcInfo::SetThreshold2, &IS_TrSrcInfo::Threshold2,
+         &IS_TrSrcInfo::IsLevel2Readable},
+    }};
+    return levels[level == 1 ? 1 : 0];
+}
+
+} // namespace
+
+IS_InstrumentMvD1::IS_InstrumentMvD1(std::unique_ptr<IS_IdentityBase> identity)
+    : IS_InstrumentMvBase(std::move(identity))
+{
+    IS_InstrumentMvBase::CreateSettings();
+    ReadTemperature();
+    m_liveMachine = std::make_unique<IS_StateMachineMvD1Live>(*this);
+    WaitForWorker(*m_liveMachine);
+    ActivateStateMachine(IS_Definitions::LiveStateMachine);
+    m_singleShotMachine = std::make_unique<IS_StateMachineMvD1SingleShot>(*this);
+    WaitForWorker(*m_singleShotMachine);
+}
+
+IS_InstrumentMvD1::~IS_InstrumentMvD1()
+{
+    m_liveMachine.reset();
+    m_singleShotMachine.reset();
+    SetStateMachine(nullptr);
+}
+
+QString IS_InstrumentMvD1::ActivateStateMachine(int32_t kind)
+{
+    if ((kind != IS_Definitions::LiveStateMachine && kind != IS_Definitions::SingleShotStateMachine) ||
+        IsStateMachineActive(kind)) {
+        return NoChangeReply();
+    }
+    if (kind == IS_Definitions::LiveStateMachine) {
+        return SetActiveStateMachine(m_liveMachine.get());
+    }
+    return SetActiveStateMachine(m_singleShotMachine.get());
+}
+
+bool IS_InstrumentMvD1::IsStateMachineActive(int32_t kind) const
+{
+    const IS_StateMachineBase* active = ActiveStateMachine();
+    if (active == nullptr) {
+        return false;
+    }
+    if (kind == IS_Definitions::LiveStateMachine) {
+        return active == m_liveMachine.get();
+    }
+    if (kind == IS_Definitions::SingleShotStateMachine) {
+        return active == m_singleShotMachine.get();
+    }
+    return false;
+}
+
+QString IS_InstrumentMvD1::Run(int32_t mode)
+{
+    return RunOnStateMachines(mode);
+}
+
+QString IS_InstrumentMvD1::Unlock()
+{
+    return UnlockOnto(*m_singleShotMachine);
+}
+
+QString IS_InstrumentMvD1::AutoSetup(int32_t mode, int32_t channel)
+{
+    if (!IsStateMachineActive(IS_Definitions::LiveStateMachine)) {
+        return Reply("warning", IS_Status::AutoSetupOnlyLive,
+                     QObject::tr("Auto Setup supported only in Live mode"));
+    }
+    if (channel == 0 || (ChannelExists(channel) && IsChannelUsed(channel))) {
+        return m_liveMachine->AutoSetup(mode, channel);
+    }
+    return Reply("warning", IS_Status::ChannelNotActive, QStringLiteral("Channel is not active"));
+}
+
+int32_t IS_InstrumentMvD1::OnFullScaleChanged(int32_t channel)
+{
+    return UpdatesEnabled() ? RefreshChannel(channel) : 0;
+}
+
+int32_t IS_InstrumentMvD1::OnOffsetChanged(int32_t channel)
+{
+    return UpdatesEnabled() ? RefreshChannel(channel) : 0;
+}
+
+std::unique_ptr<IS_InstrumentSettingsBase> IS_InstrumentMvD1::NewClassSettings()
+{
+    return std::make_unique<IS_InstrumentSettingsMvD1>(Handle());
+}
+
+int32_t IS_InstrumentMvD1::GetChannelEnable(int32_t channel, double*, Z_String* text)
+{
+    if (channel < 1) {
+        *text = "n/a";
+        return 0;
+    }
+    const QString input = AttributeValueText(QStringLiteral("input"));
+    if (input == QLatin1String("all")) {
+        *text = "enabled";
+        return 0;
+    }
+    const int32_t perModule = Identity().NbrChannels() / std::max(1, Identity().NbrModules());
+    const int32_t inModule = perModule > 0 ? (channel - 1) % perModule + 1 : channel;
+    *text = InputNamesChannel(input, inModule) ? "enabled" : "disabled";
+    return 0;
+}
+
+bool IS_InstrumentMvD1::InputNamesChannel(const QString& input, int32_t channelInModule)
+{
+    const QRegularExpression pattern(QStringLiteral("(ch%1\\D|ch%1\\b)").arg(channelInModule),
+                                     QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(input).hasMatch();
+}
+
+void IS_InstrumentMvD1::RefreshChannels()
+{
+    if (!UpdatesEnabled()) {
+        return;
+    }
+    for (int32_t channel = 1; channel <= Identity().NbrChannels(); ++channel) {
+        RefreshChannel(channel);
+    }
+}
+
+int32_t IS_InstrumentMvD1::RefreshChannel(int32_t channel)
+{
+    const IS_TrSrcInfo* source = TrSrcInfo(channel);
+    if (source == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    if (source->ThresholdUnit() == Z_String("V")) {
+        for (int32_t level = 0; level < 2; ++level) {
+            SetThreshold(level, channel, (source->*LevelOf(level).stored)());
+        }
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::ReadTemperature()
+{
+    constexpr int32_t NoTemperature = -999;
+    if (NbrSlaveModules() == 0) {
+        return ReadModuleTemperature("Temperature", 0, NoTemperature);
+    }
+    int32_t status = 0;
+    for (int32_t module = 0; module < Identity().NbrModules(); ++module) {
+        const std::string item = "Temperature " + std::to_string(module);
+        status = ReadModuleTemperature(item.c_str(), module, NoTemperature);
+    }
+    return status;
+}
+
+int32_t IS_InstrumentMvD1::SetStoreFormat(int32_t, double*, Z_String* text)
+{
+    text->ToLower();
+    if (std::strncmp(text->Data(), "single", 6) == 0) {
+        SetStoreFormatValue(0);
+    } else if (std::strncmp(text->Data(), "1 acq", 5) == 0) {
+        SetStoreFormatValue(1);
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::StoreFormat(int32_t, double*, Z_String* text)
+{
+    const uint32_t format = StoreFormatValue();
+    *text = format == 0 ? "Single File" : (format == 1 ? "1 Acq per File" : "?");
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::NbrBufferBlocks(int32_t channel, double* value, Z_String* text)
+{
+    if (channel < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    if (NbrBufferBlocksValue() <= 0) {
+        *text = "?";
+    } else {
+        *value = NbrBufferBlocksValue();
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::SetNbrBufferBlocks(int32_t, double* value, Z_String*)
+{
+    if (!(*value > INT32_MIN - 1.0 && *value < INT32_MAX + 1.0)) {
+        return IS_Status::PropertyNotWritable;
+    }
+    SetNbrBufferBlocksValue(static_cast<int32_t>(*value));
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::SetSamplingInterval(int32_t, double* value, Z_String*)
+{
+    SetAttributeText("samplingFreq", 1.0 / *value, Z_String());
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::SamplingInterval(int32_t channel, double* value, Z_String* text)
+{
+    if (channel < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    const double frequency = AttributeDouble("samplingFreq", 0);
+    if (frequency > 0.0) {
+        *value = 1.0 / frequency;
+    } else {
+        *text = "?";
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::SamplingIntervalRange(int32_t, Z_Property* out)
+{
+    return ConvertedRange("samplingFreq", out, [](double frequency) { return 1.0 / frequency; });
+}
+
+double IS_InstrumentMvD1::ExternalClockProduct()
+{
+    return AttributeDouble("extInputFreq", 0) * AttributeDouble("extCkRatio", 0) *
+           AttributeDouble("convertersPerChan", 0);
+}
+
+int32_t IS_InstrumentMvD1::SetExtSamplingRate(int32_t, double* value, Z_String*)
+{
+    SetAttributeText("extSparsing", ExternalClockProduct() / *value, Z_String());
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::ExtSamplingRate(int32_t channel, double* value, Z_String*)
+{
+    if (channel < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    *value = AttributeDouble("extSamplingFreq", 0);
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::ExtSamplingRateRange(int32_t, Z_Property* out)
+{
+    const double product = ExternalClockProduct();
+    return ConvertedRange("extSparsing", out, [product](double sparsing) { return product / sparsing; });
+}
+
+int32_t IS_InstrumentMvD1::SetTimeWindow(int32_t, double* value, Z_String*)
+{
+    ViReal64 interval = 0.0;
+    ViInt32 samples = 0;
+    const ViStatus status = MorvnD1_bestSampInterval(Handle(), MostSamples, *value, &interval, &samples);
+    if (status < 0 || interval <= 0.0) {
+        return status;
+    }
+    SetAttributeText("samplingFreq", 1.0 / interval, Z_String());
+    SetAttributeText("samples", samples, Z_String());
+    return status;
+}
+
+int32_t IS_InstrumentMvD1::GetTimeWindow(int32_t channel, double* value, Z_String* text)
+{
+    if (channel < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    const double frequency = AttributeDouble("samplingFreq", 0);
+    const int32_t samples = AttributeLong("samples", 0);
+    if (frequency > 0.0 && samples > 0) {
+        *value = samples / frequency;
+    } else {
+        *text = "?";
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::TimeWindowRange(int32_t, Z_Property* out)
+{
+    if (!HasContent(out)) {
+        return IS_Status::NoRange;
+    }
+    const double interval = AttributeDouble("samplingIntv", 0);
+    const int32_t samples = AttributeLong("samples", 0);
+    out->ReplaceValue(Z_String("min"), interval);
+    out->ReplaceValue(Z_String("max"), samples * interval * 10.0);
+    out->ReplaceValue(Z_String("step"), interval);
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::SetThresholdUnit(int32_t channel, double*, Z_String* text)
+{
+    IS_TrSrcInfo* source = TrSrcInfo(channel);
+    if (source == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    source->SetThresholdUnit(*text);
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::ThresholdUnit(int32_t channel, double*, Z_String* text)
+{
+    const IS_TrSrcInfo* source = TrSrcInfo(channel);
+    if (source == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    bool number = false;
+    ChannelAttributeValueText("trLevel1", channel).toDouble(&number);
+    if (!number) {
+        *text = "n/a";
+        return IS_Status::NegativeChannel;
+    }
+    *text = source->ThresholdUnit();
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::ThresholdUnitRange(int32_t channel, Z_Property* out)
+{
+    if (!HasContent(out)) {
+        return IS_Status::NoRange;
+    }
+    out->ReplaceValue(Z_String("count"), channel < 1 ? 1 : 2);
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::ThresholdRange(int32_t channel, Z_Property* out)
+{
+    if (TrSrcInfo(channel) == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    Z_Property range(Z_String("attrRange"));
+    if (Settings()->GetRange(this, Handle(), channel, "trLevel1", &range) != 0 || !HasContent(&range)) {
+        return IS_Status::NoRange;
+    }
+    RenameRange(range, *out);
+    double minimum = NumberAt(range, "min");
+    double maximum = NumberAt(range, "max");
+    double step = NumberAt(range, "step");
+    if (channel <= 0) {
+        minimum /= 1000.0;
+        maximum /= 1000.0;
+        step /= 1000.0;
+    } else {
+        const double fullScale = AttributeDouble("chFullScale", channel);
+        const double offset = AttributeDouble("chOffset", channel);
+        minimum = minimum / 100.0 * fullScale + offset;
+        maximum = offset + fullScale * maximum / 100.0;
+        step = fullScale * step / 100.0;
+    }
+    range.ReplaceValue(Z_String("min"), Volts(minimum));
+    range.ReplaceValue(Z_String("max"), Volts(maximum));
+    range.ReplaceValue(Z_String("step"), Volts(step));
+    out->AddProperty(range);
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::SetThreshold(int32_t levelNumber, int32_t channel, double value)
+{
+    const Level& level = LevelOf(levelNumber);
+    IS_TrSrcInfo* source = TrSrcInfo(channel);
+    if (source == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    const double volts = Volts(value);
+    (source->*level.store)(volts);
+    double driverLevel = 0.0;
+    if (channel <= 0) {
+        driverLevel = volts * 1000.0;
+    } else {
+        const double fullScale = AttributeDouble("chFullScale", channel);
+        const double offset = AttributeDouble("chOffset", channel);
+        driverLevel = fullScale > 0.0 ? (volts - offset) * 100.0 / fullScale : 0.0;
+        driverLevel = IS_RoundToDigits(driverLevel, ThresholdDigits);
+    }
+    SetChannelAttribute(channel, level.attribute, driverLevel, Z_String());
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::Threshold(int32_t levelNumber, int32_t channel, double* value)
+{
+    const IS_TrSrcInfo* source = TrSrcInfo(channel);
+    if (source == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    const Level& level = LevelOf(levelNumber);
+    if (!(source->*level.readable)()) {
+        return IS_Status::NegativeChannel;
+    }
+    const double driverLevel = AttributeDouble(level.attribute, channel);
+    if (channel <= 0) {
+        *value = Volts(driverLevel / 1000.0);
+    } else {
+        *value = Volts(driverLevel / 100.0 * AttributeDouble("chFullScale", channel) +
+                       AttributeDouble("chOffset", channel));
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::SetRelThreshold(int32_t levelNumber, int32_t channel, double value)
+{
+    IS_TrSrcInfo* source = TrSrcInfo(channel);
+    if (source == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    if (channel <= 0) {
+        return IS_Status::NegativeChannel;
+    }
+    const Level& level = LevelOf(levelNumber);
+    const double percent = IS_RoundToDigits(value, ThresholdDigits, PercentDecimals);
+    (source->*level.store)(Volts(percent / 100.0 * AttributeDouble("chFullScale", channel) +
+                                 AttributeDouble("chOffset", channel)));
+    SetChannelAttribute(channel, level.attribute, percent, Z_String());
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::RelThreshold(int32_t levelNumber, int32_t channel, double* value)
+{
+    const IS_TrSrcInfo* source = TrSrcInfo(channel);
+    if (source == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    const Level& level = LevelOf(levelNumber);
+    if (!(source->*level.readable)() || channel <= 0) {
+        return IS_Status::NegativeChannel;
+    }
+    *value = IS_RoundToDigits(AttributeDouble(level.attribute, channel), ThresholdDigits, PercentDecimals);
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::SetThreshold1(int32_t channel, double* value, Z_String*)
+{
+    return SetThreshold(0, channel, *value);
+}
+
+int32_t IS_InstrumentMvD1::Threshold1(int32_t channel, double* value, Z_String*)
+{
+    return Threshold(0, channel, value);
+}
+
+int32_t IS_InstrumentMvD1::Threshold1Range(int32_t channel, Z_Property* out)
+{
+    return ThresholdRange(channel, out);
+}
+
+int32_t IS_InstrumentMvD1::SetThreshold2(int32_t channel, double* value, Z_String*)
+{
+    return SetThreshold(1, channel, *value);
+}
+
+int32_t IS_InstrumentMvD1::Threshold2(int32_t channel, double* value, Z_String*)
+{
+    return Threshold(1, channel, value);
+}
+
+int32_t IS_InstrumentMvD1::Threshold2Range(int32_t channel, Z_Property* out)
+{
+    return ThresholdRange(channel, out);
+}
+
+int32_t IS_InstrumentMvD1::SetRelThreshold1(int32_t channel, double* value, Z_String*)
+{
+    return SetRelThreshold(0, channel, *value);
+}
+
+int32_t IS_InstrumentMvD1::RelThreshold1(int32_t channel, double* value, Z_String*)
+{
+    return RelThreshold(0, channel, value);
+}
+
+int32_t IS_InstrumentMvD1::RelThreshold1Range(int32_t channel, Z_Property* out)
+{
+    return RelThresholdRange(channel, out);
+}
+
+int32_t IS_InstrumentMvD1::SetRelThreshold2(int32_t channel, double* value, Z_String*)
+{
+    return SetRelThreshold(1, channel, *value);
+}
+
+int32_t IS_InstrumentMvD1::RelThreshold2(int32_t channel, double* value, Z_String*)
+{
+    return RelThreshold(1, channel, value);
+}
+
+int32_t IS_InstrumentMvD1::RelThreshold2Range(int32_t channel, Z_Property* out)
+{
+    return RelThresholdRange(channel, out);
+}
+
+int32_t IS_InstrumentMvD1::RelThresholdRange(int32_t channel, Z_Property* out)
+{
+    if (TrSrcInfo(channel) == nullptr || channel <= 0) {
+        return IS_Status::NoRecord;
+    }
+    Z_Property range(Z_String("attrRange"));
+    if (Settings()->GetRange(this, Handle(), channel, "trLevel1", &range) != 0 || !HasContent(&range)) {
+        return IS_Status::NoRange;
+    }
+    RenameRange(range, *out);
+    out->AddProperty(range);
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::ConvertedRange(const char* attribute, Z_Property* out,
+                                          const std::function<double(double)>& convert)
+{
+    Z_Property range(Z_String("attrRange"));
+    if (Settings()->GetRangeByName(this, Handle(), attribute, &range) != 0 || !HasContent(&range)) {
+        return IS_Status::NoRange;
+    }
+    RenameRange(range, *out);
+    const Z_Property* type = ChildOf(range, Z_String("rangeType"));
+    if (type == nullptr || type->ValueAsString() != Z_String("discrete")) {
+        return 0;
+    }
+    const Z_Property* count = ChildOf(range, Z_String("count"));
+    for (int32_t entry = count != nullptr ? count->ValueAsInteger() : 0; entry >= 1; --entry) {
+        Z_Property* node = ChildOf(range, Z_String(entry));
+        const double value = NumberOf(node);
+        if (value > 0.0) {
+            node->ReplaceValue(Z_String(convert(value), ConvertedDigits));
+        }
+    }
+    out->AddProperty(range);
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::SetChAttenuation(int32_t channel, double* value, Z_String*)
+{
+    if (channel <= 0) {
+        return 0;
+    }
+    IS_ChannelInfo* info = ChannelInfo(channel);
+    if (info == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    info->SetAttenuation(IS_RoundToDigits(*value, AttenuationDigits));
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::ChAttenuation(int32_t channel, double* value, Z_String* text)
+{
+    if (channel <= 0) {
+        *text = "n/a";
+        return 0;
+    }
+    const IS_ChannelInfo* info = ChannelInfo(channel);
+    if (info == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    *value = IS_RoundToDigits(info->Attenuation(), AttenuationDigits);
+    return 0;
+}
+
+int32_t IS_InstrumentMvD1::SetChBaseline(int32_t channel, double* value, Z_String*)
+{
+    return SetRecordValue(channel, *value, &IS_ChannelInfo::SetBaseline);
+}
+
+int32_t IS_InstrumentMvD1::ChBaseline(int32_t channel, double* value, Z_String* text)
+{
+    return RecordValue(channel, value, text, &IS_ChannelInfo::Baseline);
+}
+
+int32_t IS_InstrumentMvD1::SetChHysteresis(int32_t channel, double* value, Z_String*)
+{
+    return SetRecordValue(channel, *value, &IS_ChannelInfo::SetHysteresis);
+}
+
+int32_t IS_InstrumentMvD1::ChHysteresis(int32_t channel, double* value, Z_String* text)
+{
+    return RecordValue(channel, value, text, &IS_ChannelInfo::Hysteresis);
+}
+
+int32_t IS_InstrumentMvD1::SetChScaleFactor(int32_t channel, double* value, Z_String*)
+{
+    return SetRecordValue(channel, *value, &IS_ChannelInfo::SetScaleFactor);
+}
+
+int32_t IS_InstrumentMvD1::ChScaleFactor(int32_t channel, double* value, Z_String* text)
+{
+    return RecordValue(channel, value, text, &IS_ChannelInfo::ScaleFactor);
+}
+
+int32_t IS_InstrumentMvD1::SetChScale2ndFactor(int32_t channel, double* value, Z_String*)
+{
+    return SetRecordValue(channel, *value, &IS_ChannelInfo::SetScale2ndFactor);
+}
+
+int32_t IS_InstrumentMvD1::ChScale2ndFactor(int32_t channel, double* value, Z_String* text)
+{
+    return RecordValue(channel, value, text, &IS_ChannelInfo::Scale2ndFactor);
+}
+
+int32_t IS_InstrumentMvD1::SetChScaleOffset(int32_t channel, double* value, Z_String*)
+{
+    return SetRecordValue(channel, *value, &IS_ChannelInfo::SetScaleOffset);
+}
+
+int32_t IS_InstrumentMvD1::ChScaleOffset(int32_t channel, double* value, Z_String* text)
+{
+    return RecordValue(channel, value, text, &IS_ChannelInfo::ScaleOffset);
+}
+
+int32_t IS_InstrumentMvD1::DataFormat(int32_t channel, double* value, Z_String*)
+{
+    if (channel < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    *value = AttributeLong("NBRADCBITS", channel);
+    return 0;
+}

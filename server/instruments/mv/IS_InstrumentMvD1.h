@@ -1,0 +1,107 @@
+#pragma once
+
+#include "IS_InstrumentMvBase.h"
+
+#include <functional>
+
+class IS_StateMachineMvD1Live;
+class IS_StateMachineMvD1SingleShot;
+
+// A digitizer or averager of the driver library: a live and a single-shot
+// state machine, one of them active (the live one after construction), and
+// the digitizers' software attributes: run storage, buffer blocks, the
+// sampling interval, external sampling rate and time window, trigger
+// thresholds in volts and in percent of full scale (thresholds in volts
+// follow changes of full scale and offset), and the channel scaling values.
+class IS_InstrumentMvD1 : public IS_InstrumentMvBase
+{
+public:
+    explicit IS_InstrumentMvD1(std::unique_ptr<IS_IdentityBase> identity);
+    ~IS_InstrumentMvD1() override;
+
+    // 0 the live machine, 1 the single-shot machine; any other kind, and the
+    // active one, need no change.
+    QString ActivateStateMachine(int32_t kind) override;
+    bool IsStateMachineActive(int32_t kind) const override;
+    QString Run(int32_t mode) override;
+    // Leaves the live machine (unless it calibrates) for the single-shot
+    // machine and gives that machine's unlock reply.
+    QString Unlock() override;
+    QString AutoSetup(int32_t mode, int32_t channel) override;
+    int32_t OnFullScaleChanged(int32_t channel) override;
+    int32_t OnOffsetChanged(int32_t channel) override;
+    std::unique_ptr<IS_InstrumentSettingsBase> NewClassSettings() override;
+    // "enabled" when the "input" text is "all" or names the channel's
+    // number within its module ("ch1" not followed by a digit).
+    int32_t GetChannelEnable(int32_t channel, double* value, Z_String* text) override;
+    void RefreshChannels() override;
+    // The temperature of each module; -999 for a module whose query fails.
+    int32_t ReadTemperature() override;
+
+    int32_t SetStoreFormat(int32_t channel, double* value, Z_String* text) override;
+    int32_t StoreFormat(int32_t channel, double* value, Z_String* text) override;
+    int32_t NbrBufferBlocks(int32_t channel, double* value, Z_String* text) override;
+    int32_t SetNbrBufferBlocks(int32_t channel, double* value, Z_String* text) override;
+    int32_t SetSamplingInterval(int32_t channel, double* value, Z_String* text) override;
+    int32_t SamplingInterval(int32_t channel, double* value, Z_String* text) override;
+    int32_t SamplingIntervalRange(int32_t channel, Z_Property* out) override;
+    int32_t SetExtSamplingRate(int32_t channel, double* value, Z_String* text) override;
+    int32_t ExtSamplingRate(int32_t channel, double* value, Z_String* text) override;
+    int32_t ExtSamplingRateRange(int32_t channel, Z_Property* out) override;
+    // Gives the status of the driver's choice of interval and samples.
+    int32_t SetTimeWindow(int32_t channel, double* value, Z_String* text) override;
+    int32_t GetTimeWindow(int32_t channel, double* value, Z_String* text) override;
+    int32_t TimeWindowRange(int32_t channel, Z_Property* out) override;
+    int32_t SetThresholdUnit(int32_t channel, double* value, Z_String* text) override;
+    int32_t ThresholdUnit(int32_t channel, double* value, Z_String* text) override;
+    int32_t ThresholdUnitRange(int32_t channel, Z_Property* out) override;
+    int32_t ThresholdRange(int32_t channel, Z_Property* out) override;
+    int32_t SetThreshold1(int32_t channel, double* value, Z_String* text) override;
+    int32_t Threshold1(int32_t channel, double* value, Z_String* text) override;
+    int32_t Threshold1Range(int32_t channel, Z_Property* out) override;
+    int32_t SetThreshold2(int32_t channel, double* value, Z_String* text) override;
+    int32_t Threshold2(int32_t channel, double* value, Z_String* text) override;
+    int32_t Threshold2Range(int32_t channel, Z_Property* out) override;
+    int32_t SetRelThreshold1(int32_t channel, double* value, Z_String* text) override;
+    int32_t RelThreshold1(int32_t channel, double* value, Z_String* text) override;
+    int32_t RelThreshold1Range(int32_t channel, Z_Property* out) override;
+    int32_t SetRelThreshold2(int32_t channel, double* value, Z_String* text) override;
+    int32_t RelThreshold2(int32_t channel, double* value, Z_String* text) override;
+    int32_t RelThreshold2Range(int32_t channel, Z_Property* out) override;
+    int32_t RelThresholdRange(int32_t channel, Z_Property* out) override;
+    int32_t SetChAttenuation(int32_t channel, double* value, Z_String* text) override;
+    int32_t ChAttenuation(int32_t channel, double* value, Z_String* text) override;
+    int32_t SetChBaseline(int32_t channel, double* value, Z_String* text) override;
+    int32_t ChBaseline(int32_t channel, double* value, Z_String* text) override;
+    int32_t SetChHysteresis(int32_t channel, double* value, Z_String* text) override;
+    int32_t ChHysteresis(int32_t channel, double* value, Z_String* text) override;
+    int32_t SetChScaleFactor(int32_t channel, double* value, Z_String* text) override;
+    int32_t ChScaleFactor(int32_t channel, double* value, Z_String* text) override;
+    int32_t SetChScale2ndFactor(int32_t channel, double* value, Z_String* text) override;
+    int32_t ChScale2ndFactor(int32_t channel, double* value, Z_String* text) override;
+    int32_t SetChScaleOffset(int32_t channel, double* value, Z_String* text) override;
+    int32_t ChScaleOffset(int32_t channel, double* value, Z_String* text) override;
+    int32_t DataFormat(int32_t channel, double* value, Z_String* text) override;
+
+    // Whether the "input" text names the channel of a module: "ch" and its
+    // number, not followed by a digit (any letter case).
+    static bool InputNamesChannel(const QString& input, int32_t channelInModule);
+    // Re-derives the percent levels of a channel from its thresholds in
+    // volts while its unit is "V".
+    int32_t RefreshChannel(int32_t channel);
+
+private:
+    // The thresholds of level 1 or 2 ("trLevel1", "trLevel2").
+    int32_t SetThreshold(int32_t level, int32_t channel, double value);
+    int32_t Threshold(int32_t level, int32_t channel, double* value);
+    int32_t SetRelThreshold(int32_t level, int32_t channel, double value);
+    int32_t RelThreshold(int32_t level, int32_t channel, double* value);
+    // The range of a driver attribute appended to out, its discrete entries
+    // converted.
+    int32_t ConvertedRange(const char* attribute, Z_Property* out,
+                           const std::function<double(double)>& convert);
+    double ExternalClockProduct();
+
+    std::unique_ptr<IS_StateMachineMvD1Live> m_liveMachine;
+    std::unique_ptr<IS_StateMachineMvD1SingleShot> m_singleShotMachine;
+};

@@ -1,0 +1,229 @@
+#include "IS_Definitions.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentDefinition.h"
+#include "IS_InstrumentFactoryMvD1.h"
+#include "IS_InstrumentFactoryMvG4.h"
+#include "IS_InstrumentFactoryMvT3.h"
+#include "IS_InstrumentMvD1.h"
+#include "IS_ServerHooks.h"
+#include "MV_StatusEmitter.h"
+#include "MvDrvGeneric.h"
+#include "MvInstrumentFixture.h"
+#include "MvStatusCodes.h"
+#include "QuickFactory.h"
+#include "Z_Exception.h"
+
+#include <array>
+#include <functional>
+
+namespace {
+
+// A digitizer factory that counts its joins of chains and lets a test
+// change what its opens and its instrument making give.
+class ProbeFactory : public QuickFactory<IS_InstrumentFactoryMvD1>
+{
+public:
+    int32_t AutoDefineInstruments(int32_t* count) override
+    {
+        ++joins;
+        return IS_InstrumentFactoryMvD1::AutoDefineInstruments(count);
+    }
+    int32_t OpenInstrument(const char* resource, bool identityQuery, bool reset, const char* options,
+                           uint32_t* handle) override
+    {
+        const int32_t status = QuickFactory<IS_InstrumentFactoryMvD1>::OpenInstrument(resource, identityQuery,
+                                                                                      reset, options, handle);
+        return openStatus != 0 ? openStatus : status;
+    }
+    std::unique_ptr<IS_InstrumentBase> CreateInstrument(std::unique_ptr<IS_IdentityBase> identity) override
+    {
+        if (make) {
+            return make(std::move(identity));
+        }
+        return IS_InstrumentFactoryMvD1::CreateInstrument(std::move(identity));
+    }
+
+    int joins = 0;
+    int32_t openStatus = 0;
+    std::function<std::unique_ptr<IS_InstrumentBase>(std::unique_ptr<IS_IdentityBase>)> make;
+};
+
+IS_InstrumentDefinition Definition(const char* model, int32_t modules = 1, const QStringList& options = {})
+{
+    return IS_InstrumentDefinition(QString::fromLatin1(model), options, modules);
+}
+
+bool IsOpen(uint32_t handle)
+{
+    ViInt32 channels = 0;
+    return Morvn_getNbrChannels(handle, &channels) == 0;
+}
+
+} // namespace
+
+class IS_InstrumentFactoryMvTest : public MvInstrumentFixture
+{
+protected:
+    // The driver's first search of a process answers that the kernel module
+    // is missing, as the server's physical pass sees it.
+    void SetUp() override
+    {
+        MvInstrumentFixture::SetUp();
+        ViInt32 count = 0;
+        Morvn_getNbrInstruments(&count);
+    }
+};
+
+TEST_F(IS_InstrumentFactoryMvTest, ThreeDigitizersOfOneModelAreNamedInDetectionOrderAndReported)
+{
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    for (int copy = 0; copy < 3; ++copy) {
+        ASSERT_LE(0, factory.CreateSimulatedModule(Definition("KX823"), &handle));
+    }
+    EXPECT_EQ(0, factory.Detect(list));
+    ASSERT_EQ(3, list.Size());
+    for (int32_t id = 0; id < 3; ++id) {
+        EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentMvD1*>(list.At(id)));
+    }
+    EXPECT_EQ(Z_String("KX823"), list.At(0)->Identity().Name());
+    EXPECT_EQ(Z_String("KX823_1"), list.At(1)->Identity().Name());
+    EXPECT_EQ(Z_String("KX823_2"), list.At(2)->Identity().Name());
+    const QStringList opens = factory.opens.mid(3);
+    EXPECT_EQ((QStringList{"PCI::INSTR0|DMA=1,cal=0", "PCI::INSTR1|DMA=1,cal=0", "PCI::INSTR2|DMA=1,cal=0"}),
+              opens);
+    const IS_IdentityBase& first = list.At(0)->Identity();
+    const QStringList reports = Messages(TakeLines(), QStringLiteral("Instrument[0]"));
+    ASSERT_EQ(1, reports.size());
+    EXPECT_EQ(
+        QStringLiteral("Instrument[0] model: KX823, s/n: %1, options: None, firmware (EEPROM/CPLD): %2/%3")
+            .arg(first.SerialNumber())
+            .arg(first.Eeprom())
+            .arg(first.CpldVersion()),
+        reports[0]);
+    EXPECT_EQ(1, factory.joins);
+
+    // A second detection makes nothing new and says why in the log.
+    QStringList logged;
+    QObject::connect(factory.Emitter(), &MV_StatusEmitter::sig_log,
+                     [&logged](const QString& line) { logged.append(line); });
+    EXPECT_EQ(0, factory.Detect(list));
+    EXPECT_EQ(3, list.Size());
+    ASSERT_EQ(3, logged.size());
+    EXPECT_TRUE(logged[1].startsWith(QLatin1Char('L')));
+    EXPECT_TRUE(logged[1].contains(
+        QStringLiteral("An instrument with handle %1 already registered. Skipped creation of PCI::INSTR1.")
+            .arg(list.At(1)->Handle())))
+        << logged[1].toStdString();
+}
+
+TEST_F(IS_InstrumentFactoryMvTest, TheOptionsChooseDmaAndWhetherChainsAreJoined)
+{
+    StoreOption(QStringLiteral("StartUp/EnableDMA"), 0);
+    StoreOption(QStringLiteral("StartUp/EnableZKBus"), 0);
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    factory.CreateSimulatedModule(Definition("KX823"), &handle);
+    EXPECT_EQ(0, factory.Detect(list));
+    EXPECT_EQ(1, list.Size());
+    EXPECT_EQ(0, factory.joins);
+    EXPECT_EQ(QStringLiteral("PCI::INSTR0|DMA=0,cal=0"), factory.opens.last());
+}
+
+TEST_F(IS_InstrumentFactoryMvTest, AChainIsDeclaredModuleByModuleAndJoinedByTheNextDetection)
+{
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    EXPECT_LE(0, factory.CreateSimulatedModule(Definition("KX823", 3, {"A=1", "B=2"}), &handle));
+    EXPECT_EQ(QStringList(3, QStringLiteral("PCI::KX823::PHYSICALONLY|simulate=1,cal=0")), factory.opens);
+    factory.Detect(list);
+    ASSERT_EQ(1, list.Size());
+    EXPECT_EQ(3, list.At(0)->Identity().NbrModules());
+    EXPECT_EQ(2, list.At(0)->NbrSlaveModules());
+}
+
+TEST_F(IS_InstrumentFactoryMvTest, EachFactoryTakesOnlyItsDeviceType)
+{
+    IS_InstrumentFactoryMvT3 tdcFactory;
+    QuickFactory<IS_InstrumentFactoryMvD1> digitizerFactory;
+    uint32_t handle = 0;
+    ASSERT_LE(0,
+              QuickFactory<IS_InstrumentFactoryMvT3>().CreateSimulatedModule(Definition("JR596"), &handle));
+    digitizerFactory.Detect(list);
+    EXPECT_EQ(0, list.Size());
+    tdcFactory.Detect(list);
+    ASSERT_EQ(1, list.Size());
+    EXPECT_EQ(IS_Definitions::T3Class, list.At(0)->Identity().Class());
+    EXPECT_EQ(handle, list.At(0)->Handle());
+}
+
+TEST_F(IS_InstrumentFactoryMvTest, AFailedOpenIsReportedAndItsLiveHandleClosedUnlessTheListHoldsIt)
+{
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    factory.CreateSimulatedModule(Definition("KX823"), &handle);
+    factory.openStatus = MORVANE_ERROR_INVALID_HANDLE;
+    factory.Detect(list);
+    EXPECT_EQ(0, list.Size());
+    EXPECT_EQ(QStringList{QStringLiteral("InitWithOptions for PCI::INSTR0 failed: Invalid Handle")},
+              Messages(TakeLines(), QStringLiteral("InitWithOptions")));
+    EXPECT_FALSE(IsOpen(handle));
+
+    factory.CreateSimulatedModule(Definition("KX823"), &handle);
+    factory.openStatus = 0;
+    factory.Detect(list);
+    ASSERT_EQ(1, list.Size());
+    factory.openStatus = MORVANE_ERROR_INVALID_HANDLE;
+    factory.Detect(list);
+    EXPECT_TRUE(IsOpen(list.At(0)->Handle()));
+}
+
+TEST_F(IS_InstrumentFactoryMvTest, AnInstrumentThatCannotBeMadeIsReportedAndSkipped)
+{
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    factory.CreateSimulatedModule(Definition("KX823"), &handle);
+    factory.make = [](std::unique_ptr<IS_IdentityBase>) -> std::unique_ptr<IS_InstrumentBase> {
+        throw Z_Exception("Unknown Instrument class", 0x800A2103u, __FILE__, __LINE__);
+    };
+    factory.Detect(list);
+    EXPECT_EQ(0, list.Size());
+    EXPECT_EQ(QStringList{QStringLiteral("InitWithOptions for PCI::INSTR0 failed")},
+              Messages(TakeLines(), QStringLiteral("InitWithOptions")));
+    factory.make = [](std::unique_ptr<IS_IdentityBase>) { return std::unique_ptr<IS_InstrumentBase>(); };
+    factory.Detect(list);
+    EXPECT_EQ(0, list.Size());
+}
+
+TEST_F(IS_InstrumentFactoryMvTest, DriverMessagesLoseTheirSeverityAndModelListsComeByDeviceType)
+{
+    IS_InstrumentFactoryMvD1 digitizers;
+    EXPECT_EQ(QStringLiteral("Invalid Handle"), digitizers.StatusText(0, MORVANE_ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(digitizers.StatusText(0, MORVANE_WARN_SETUP_ADAPTED).startsWith(QStringLiteral("WARNING")));
+    std::array<char, 4096> models = {};
+    EXPECT_EQ(0, digitizers.ModelList(models.data(), static_cast<int32_t>(models.size())));
+    EXPECT_TRUE(QString::fromLatin1(models.data()).contains(QStringLiteral("KX823")));
+    EXPECT_EQ(static_cast<int32_t>(0xBFFC0003u), digitizers.ModelList(models.data(), 0));
+    IS_InstrumentFactoryMvT3 converters;
+    EXPECT_EQ(0, converters.ModelList(models.data(), static_cast<int32_t>(models.size())));
+    EXPECT_TRUE(QString::fromLatin1(models.data()).contains(QStringLiteral("JR596")));
+}
+
+TEST_F(IS_InstrumentFactoryMvTest, TheFactoriesEnterClassesOneThreeAndFourInTheServersTable)
+{
+    IS_InstrumentFactoryMvBase::RegisterFactories();
+    struct Case
+    {
+        int instrumentClass;
+        const char* name;
+    };
+    for (const Case& item : {Case{1, "Morvane Digitizer/Averager factory"},
+                             Case{3, "Morvane Time Counter factory"}, Case{4, "Morvane Generator factory"}}) {
+        const auto factory = IS_ServerHooks::MakeFactory(item.instrumentClass);
+        ASSERT_TRUE(factory) << item.instrumentClass;
+        EXPECT_EQ(item.instrumentClass, factory->InstrumentClass());
+        EXPECT_EQ(QString::fromLatin1(item.name), factory->Emitter()->objectName());
+    }
+    EXPECT_FALSE(IS_ServerHooks::MakeFactory(5));
+}

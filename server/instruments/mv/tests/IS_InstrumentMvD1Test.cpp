@@ -1,0 +1,232 @@
+#include "IS_ChannelInfo.h"
+#include "IS_Definitions.h"
+#include "IS_IdentityMv.h"
+#include "IS_InstrumentMvD1.h"
+#include "IS_InstrumentStateBase.h"
+#include "IS_Status.h"
+#include "IS_TrSrcInfo.h"
+#include "MvDrvGeneric.h"
+#include "MvInstrumentFixture.h"
+#include "ScriptedStateMachine.h"
+#include "Z_Property.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+// A digitizer whose active machine a test may replace by a scripted one.
+class SwitchableKX823 : public IS_InstrumentMvD1
+{
+public:
+    using IS_InstrumentMvD1::IS_InstrumentMvD1;
+    using IS_InstrumentMvD1::SetStateMachine;
+};
+
+int32_t StatusOf(const QString& reply)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QStringLiteral("status=(-?\\d+)")).match(reply);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+} // namespace
+
+class IS_InstrumentMvD1Test : public MvInstrumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        MvInstrumentFixture::SetUp();
+        kx823 = dynamic_cast<IS_InstrumentMvD1*>(Open("KX823"));
+        ASSERT_NE(nullptr, kx823);
+    }
+
+    double Read(const char* qualifiedName) { return kx823->AttributeValueText(qualifiedName).toDouble(); }
+
+    IS_InstrumentMvD1* kx823 = nullptr;
+};
+
+TEST_F(IS_InstrumentMvD1Test, TheLiveMachineIsActiveAndOnlyKindsZeroAndOneSwitch)
+{
+    EXPECT_TRUE(kx823->IsStateMachineActive(IS_Definitions::LiveStateMachine));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"No need to change the State Machine\"]]"),
+              kx823->ActivateStateMachine(0));
+    EXPECT_EQ(kx823->ActivateStateMachine(0), kx823->ActivateStateMachine(7));
+    EXPECT_TRUE(kx823->IsStateMachineActive(IS_Definitions::LiveStateMachine));
+    EXPECT_TRUE(kx823->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+    EXPECT_TRUE(kx823->IsStateMachineActive(IS_Definitions::SingleShotStateMachine));
+    EXPECT_FALSE(kx823->IsStateMachineActive(IS_Definitions::LiveStateMachine));
+    EXPECT_FALSE(kx823->IsStateMachineActive(2));
+    // The shared run: modes 1-3 on the live machine, which answers for now
+    // that it does not run yet; other modes are refused.
+    EXPECT_EQ(QStringLiteral("Not implemented"), kx823->Run(2));
+    EXPECT_TRUE(kx823->IsStateMachineActive(IS_Definitions::LiveStateMachine));
+    EXPECT_EQ(static_cast<int32_t>(0x800A210Au), StatusOf(kx823->Run(9)));
+}
+
+TEST_F(IS_InstrumentMvD1Test, AutoSetupGoesToTheLiveMachineForAllOrUsedChannelsOnly)
+{
+    EXPECT_EQ(QStringLiteral("Not implemented"), kx823->AutoSetup(0, 0));
+    EXPECT_EQ(QStringLiteral("Not implemented"), kx823->AutoSetup(0, 3));
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch3>channelUse"), QStringLiteral("off")));
+    EXPECT_EQ(QStringLiteral("Not implemented"), kx823->AutoSetup(0, 0));
+    EXPECT_EQ(QStringLiteral("[warning=[status=-2146819834][msg=\"Channel is not active\"]]"),
+              kx823->AutoSetup(0, 3));
+    EXPECT_EQ(static_cast<int32_t>(0x800A2106u), StatusOf(kx823->AutoSetup(0, 9)));
+    kx823->ActivateStateMachine(1);
+    EXPECT_EQ(-2146819835, StatusOf(kx823->AutoSetup(0, 0)));
+}
+
+TEST_F(IS_InstrumentMvD1Test, UnlockLeavesACalibratingMachineAndOtherwiseStopsItForTheSingleShotMachine)
+{
+    std::unique_ptr<IS_IdentityBase> identity = std::make_unique<IS_IdentityMv>(kx823->Handle(), 1);
+    SwitchableKX823 second(std::move(identity));
+    ScriptedStateMachine scripted(second);
+    second.SetStateMachine(&scripted);
+    scripted.SetCommandName(QStringLiteral("Calibration"));
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146817789][msg=\"Instrument is currently Calibrating.\"]]"),
+              second.Unlock());
+    EXPECT_EQ(&scripted, second.ActiveStateMachine());
+    EXPECT_EQ(0, scripted.StopCount());
+    scripted.SetCommandName(QStringLiteral("Normal Mode"));
+    EXPECT_EQ(QStringLiteral("Unlock currently not implemented."), second.Unlock());
+    EXPECT_EQ(1, scripted.StopCount());
+    EXPECT_TRUE(second.IsStateMachineActive(IS_Definitions::SingleShotStateMachine));
+    second.SetStateMachine(nullptr);
+}
+
+TEST(IS_InstrumentMvD1Input, TheInputTextNamesAChannelNotFollowedByADigit)
+{
+    struct Case
+    {
+        const char* input;
+        int32_t channel;
+        bool named;
+    };
+    for (const Case& item :
+         {Case{"ch1ch3", 1, true}, Case{"ch1ch3", 2, false}, Case{"ch1ch3", 3, true},
+          Case{"ch1ch3", 4, false}, Case{"ch10", 1, false}, Case{"ch10", 10, true}, Case{"CH2", 2, true},
+          Case{"Ch1Ch2Ch3Ch4", 4, true}, Case{"ch12", 2, false}, Case{"ch2 ", 2, true}, Case{"", 1, false}}) {
+        EXPECT_EQ(item.named,
+                  IS_InstrumentMvD1::InputNamesChannel(QString::fromLatin1(item.input), item.channel))
+            << item.input << " " << item.channel;
+    }
+}
+
+TEST_F(IS_InstrumentMvD1Test, ThresholdsInVoltsBecomeLevelsInPercentOrMillivolts)
+{
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("0.5")));
+    double value = 0.25;
+    Z_String text;
+    EXPECT_EQ(0, kx823->SetThreshold1(2, &value, &text));
+    EXPECT_EQ(0.25, kx823->TrSrcInfo(2)->Threshold1());
+    EXPECT_EQ(50.0, kx823->AttributeDouble("trLevel1", 2));
+    EXPECT_EQ(0.25, Read("<ch2>trThres1"));
+    // A new full scale keeps the threshold in volts: the level follows.
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+    EXPECT_EQ(25.0, kx823->AttributeDouble("trLevel1", 2));
+    EXPECT_EQ(0.25, Read("<ch2>trThres1"));
+
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chFullScale"), QStringLiteral("1")));
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch1>chOffset"), QStringLiteral("0.1")));
+    value = 12.345678;
+    EXPECT_EQ(0, kx823->SetRelThreshold1(1, &value, &text));
+    EXPECT_EQ(12.3457, kx823->AttributeDouble("trLevel1", 1));
+    EXPECT_EQ(0.223457, kx823->TrSrcInfo(1)->Threshold1());
+    EXPECT_EQ(12.3457, Read("<ch1>trRelThres1"));
+    EXPECT_EQ(static_cast<int32_t>(0x800A2104u), kx823->SetRelThreshold1(-1, &value, &text));
+    EXPECT_EQ(static_cast<int32_t>(0x800A2102u), kx823->SetThreshold1(7, &value, &text));
+
+    value = 0.3;
+    EXPECT_EQ(0, kx823->SetThreshold1(-1, &value, &text));
+    EXPECT_EQ(0.3, kx823->TrSrcInfo(-1)->Threshold1());
+    EXPECT_EQ(kx823->AttributeDouble("trLevel1", -1) / 1000.0, Read("<ext1>trThres1"));
+}
+
+TEST_F(IS_InstrumentMvD1Test, TheThresholdRangeIsTheLevelRangeInVoltsUnderTheAskingName)
+{
+    const QString text = kx823->AttributeRangeText(QStringLiteral("<ch1>trThres1"));
+    const std::unique_ptr<Z_Property> range = Z_Property::FromText(text.toLatin1().constData());
+    ASSERT_TRUE(range);
+    const Z_Property* outer = range->MetaProperty(Z_String("attrRange"), -1);
+    const Z_Property* inner =
+        outer != nullptr ? outer->Children()->MetaProperty(Z_String("attrRange"), 0) : nullptr;
+    ASSERT_NE(nullptr, inner) << text.toStdString();
+    EXPECT_EQ(Z_String("trThres1"), inner->Children()->ValueAsString(Z_String(), Z_String("name"), 0));
+    const double fullScale = kx823->AttributeDouble("chFullScale", 1);
+    EXPECT_EQ(-fullScale / 2.0, inner->ValueAsReal(0.0, Z_String("min"), -1));
+    EXPECT_EQ(fullScale / 2.0, inner->ValueAsReal(0.0, Z_String("max"), -1));
+}
+
+TEST_F(IS_InstrumentMvD1Test, StoreFormatTimeWindowAndSamplingIntervalFollowTheirTexts)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    for (const Case& item : {Case{"Single File", "Single File"}, Case{"1 Acquisition/File", "1 Acq per File"},
+                             Case{"Other", "1 Acq per File"}, Case{"SINGLE", "Single File"}}) {
+        EXPECT_EQ(
+            0, kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QString::fromLatin1(item.text)));
+        EXPECT_EQ(QString::fromLatin1(item.expected),
+                  kx823->AttributeValueText(QStringLiteral("rnStoreFormat")));
+    }
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("samplingFreq"), QStringLiteral("1e9")));
+    ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("samples"), QStringLiteral("1000")));
+    EXPECT_EQ(1e-6, Read("timeWindow"));
+    EXPECT_EQ(1e-9, Read("samplingIntv"));
+    // The time window ranges from one interval to ten records.
+    const std::unique_ptr<Z_Property> window =
+        Z_Property::FromText(kx823->AttributeRangeText(QStringLiteral("timeWindow")).toLatin1().constData());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(1e-9, window->ValueAsReal(0.0, Z_String("min"), -1));
+    EXPECT_EQ(1e-5, window->ValueAsReal(0.0, Z_String("max"), -1));
+    EXPECT_EQ(1e-9, window->ValueAsReal(0.0, Z_String("step"), -1));
+    EXPECT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("samplingIntv"), QStringLiteral("2e-9")));
+    EXPECT_EQ(5e8, kx823->AttributeDouble("samplingFreq", 0));
+    double value = 1.5;
+    Z_String text;
+    EXPECT_EQ(0, kx823->SetChTimeOffset(0, &value, &text));
+    EXPECT_EQ(0.0, kx823->ChannelInfo(1)->TimeOffset());
+    EXPECT_EQ(0, kx823->SetChTimeOffset(1, &value, &text));
+    EXPECT_EQ(1.5, Read("<ch1>chTimeOffset"));
+}
+
+TEST_F(IS_InstrumentMvD1Test, ModuleSerialAndDataFormatAnswerForSourcesAndChannelsOnly)
+{
+    EXPECT_EQ(QString::number(kx823->Identity().SerialNumber()),
+              kx823->AttributeValueText(QStringLiteral("<ext1>snModule")));
+    EXPECT_EQ(QStringLiteral("n/a"), kx823->AttributeValueText(QStringLiteral("<ch9>snModule")));
+    EXPECT_EQ(QStringLiteral("8"), kx823->AttributeValueText(QStringLiteral("<ch1>dataFormat")));
+    EXPECT_EQ(QStringLiteral("n/a"), kx823->AttributeValueText(QStringLiteral("<ext1>dataFormat")));
+    EXPECT_EQ(static_cast<int32_t>(0x800A2304u),
+              kx823->SetAttributeValueText(QStringLiteral("<ch1>snModule"), QStringLiteral("3")));
+}
+
+TEST_F(IS_InstrumentMvD1Test, ATimeWindowWriteGivesTheDriversStatus)
+{
+    // Every successful write answered failure before.
+    EXPECT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("timeWindow"), QStringLiteral("2e-6")));
+    EXPECT_NEAR(2e-6, Read("timeWindow"), 1e-9);
+    double value = std::nan("");
+    Z_String text;
+    const ViInt32 before = kx823->AttributeLong("samples", 0);
+    EXPECT_EQ(static_cast<int32_t>(0xBFFC0003u), kx823->SetTimeWindow(0, &value, &text));
+    EXPECT_EQ(before, kx823->AttributeLong("samples", 0));
+}
+
+TEST_F(IS_InstrumentMvD1Test, AFailedTemperatureQueryStoresNoTemperature)
+{
+    IS_InstrumentStateBase state(1);
+    kx823->CopyState(state, true);
+    ASSERT_NE(-999, state.Temperature(0));
+    std::unique_ptr<IS_IdentityBase> identity = std::make_unique<IS_IdentityMv>(kx823->Handle(), 1);
+    IS_InstrumentMvD1 second(std::move(identity));
+    Morvn_close(kx823->Handle());
+    EXPECT_NE(0, second.ReadTemperature());
+    second.CopyState(state, true);
+    EXPECT_EQ(-999, state.Temperature(0));
+    EXPECT_EQ(0, second.CalibrationTime());
+}

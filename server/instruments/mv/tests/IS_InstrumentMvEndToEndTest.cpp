@@ -1,0 +1,268 @@
+#include "ExternalTool.h"
+#include "IS_Definitions.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentDefinition.h"
+#include "IS_InstrumentFactoryMvD1.h"
+#include "IS_InstrumentFactoryMvT3.h"
+#include "IS_InstrumentServer.h"
+#include "IS_ServerHooks.h"
+#include "QuickFactory.h"
+#include "ServerFixture.h"
+#include "ServerTestClient.h"
+#include "Z_Property.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+class IS_InstrumentMvEndToEndTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        WriteHQ896BitFiles();
+        IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class, [] {
+            return std::make_unique<QuickFactory<IS_InstrumentFactoryMvD1>>();
+        });
+        IS_ServerHooks::SetFactoryMaker(IS_Definitions::T3Class, [] {
+            return std::make_unique<QuickFactory<IS_InstrumentFactoryMvT3>>();
+        });
+        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile simulation(file);
+        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
+        simulation.write("[IS_Simulation=[n=10][instr1=\"KX823\"][instr2=\"KX823\"][instr3=\"KX823\"]"
+                         "[instr4=[model=\"KX996\"][nbModules=1]][instr5=\"HQ896\"][instr6=\"KX858\"]"
+                         "[instr7=[model=\"KX823\"][nbModules=3]][instr8=\"JR596\"][instr9=\"JR598\"]"
+                         "[instr10=\"JR576\"]]");
+        simulation.close();
+        StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
+        port = StartServerOnLoopback();
+        server = IS_InstrumentServer::instance();
+        client = std::make_unique<ServerTestClient>(port);
+        ASSERT_TRUE(client->IsConnected());
+        ASSERT_LE(0, client->Register());
+    }
+
+    void TearDown() override
+    {
+        client.reset();
+        ServerFixture::TearDown();
+    }
+
+    // The HQ896's FPGAs take one bit file per acquisition mode.
+    void WriteHQ896BitFiles()
+    {
+        QByteArray stream(1000, '\x5A');
+        stream.replace(0, 4, QByteArray(4, '\xFF'));
+        for (const char* suffix : {"", "_Averager", "_SSR", "_AdvTDC"}) {
+            QFile bits(PathOf(
+                QStringLiteral("driver/firmware/HQ896_HQ810_HQ836_HQ860%1.bit").arg(QLatin1String(suffix))));
+            ASSERT_TRUE(bits.open(QIODevice::WriteOnly));
+            bits.write(stream);
+        }
+    }
+
+    quint16 port = 0;
+    IS_InstrumentServer* server = nullptr;
+    std::unique_ptr<ServerTestClient> client;
+};
+
+namespace {
+
+// A client of Python's standard library alone: asks the server at the TCP
+// port given for the identity of instrument 0 and prints its serial number,
+// class and modules.
+const char* const identityScript = R"py(
+import re, socket, struct, sys
+tcp = socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=10)
+def receive(n):
+    data = b''
+    while len(data) < n:
+        chunk = tcp.recv(n - len(data))
+        if not chunk:
+            raise SystemExit('connection closed')
+        data += chunk
+    return data
+def command(function, *params):
+    body = '[request=[Function="%s"][ClientID=0]' % function
+    body += ''.join('[Param%d="%s"]' % (i + 1, p) for i, p in enumerate(params)) + ']'
+    tcp.sendall(struct.pack('>iiiI', 0, 0, 0, len(body)) + body.encode())
+    kind, code, word2, n = struct.unpack('>iiiI', receive(16))
+    return receive(n).decode()
+identity = command('InstrumentIdentity', '0')
+print(*[re.search(r'\[%s="?([^"\]]+)"?\]' % key, identity).group(1) for key in ('sn', 'class', 'modules')])
+)py";
+
+QString Flat(const QString& text)
+{
+    return QString(text).remove(QLatin1Char('\n')).remove(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST_F(IS_InstrumentMvEndToEndTest, TheServerDetectsNamesAndReportsTheSimulatedInstruments)
+{
+    const QStringList lines = TakeLines();
+    EXPECT_EQ(1, Messages(lines, QStringLiteral("0 physical instrument(s) found")).size());
+    EXPECT_EQ(1, Messages(lines, QStringLiteral("10 simulated instrument(s) found")).size());
+    ASSERT_EQ(10, server->NbrInstruments(IS_Definitions::AllClasses));
+    QStringList names;
+    int digitizers = 0;
+    int converters = 0;
+    for (int32_t id = 0; id < 10; ++id) {
+        const std::unique_ptr<Z_Property> identity =
+            client->Command(QStringLiteral("InstrumentIdentity"), {QString::number(id)});
+        ASSERT_NE(nullptr, identity);
+        const int32_t instrumentClass = identity->ValueAsInteger(0, Z_String("class"), -1);
+        digitizers += instrumentClass == IS_Definitions::D1Class ? 1 : 0;
+        converters += instrumentClass == IS_Definitions::T3Class ? 1 : 0;
+        names.append(QString::fromLatin1(identity->ValueAsString(Z_String(), Z_String("name"), -1).Data()));
+    }
+    EXPECT_EQ(7, digitizers);
+    EXPECT_EQ(3, converters);
+    // The chain is joined first and named after its model; every KX823 then
+    // counts it, as its name begins with theirs.
+    EXPECT_EQ((QStringList{"KX823 x3", "KX823_1", "KX823_2", "KX823_3", "KX996", "HQ896", "KX858", "JR596",
+                           "JR598", "JR576"}),
+              names);
+    IS_InstrumentBase* chain = server->InstrumentAt(0);
+    ASSERT_EQ(2, chain->NbrSlaveModules());
+    const int32_t master = chain->Identity().SerialNumber();
+    for (int32_t channel = 1; channel <= 12; ++channel) {
+        const int32_t module = (channel - 1) / 4;
+        const QString expected = module == chain->Identity().ModuleNumber()
+                                     ? QString::number(master)
+                                     : QString::number((chain->SlaveIdentity(0)->ModuleNumber() == module
+                                                            ? chain->SlaveIdentity(0)
+                                                            : chain->SlaveIdentity(1))
+                                                           ->SerialNumber());
+        const std::unique_ptr<Z_Property> value =
+            client->Command(QStringLiteral("GetAttributeValue"),
+                            {QStringLiteral("0"), QStringLiteral("<ch%1>snModule").arg(channel)});
+        ASSERT_NE(nullptr, value);
+        EXPECT_EQ(expected,
+                  QString::fromLatin1(value->ValueAsString(Z_String(), Z_String("value"), -1).Data()))
+            << channel;
+    }
+}
+
+TEST_F(IS_InstrumentMvEndToEndTest, AttributesThresholdsAndRangesAnswerOverTheNetwork)
+{
+    const QStringList names =
+        Flat(client->CommandReplyText(QStringLiteral("AttributesList"), {QStringLiteral("1")}))
+            .section(QLatin1Char('"'), 1, 1)
+            .split(QStringLiteral("@@"));
+    for (const char* name :
+         {"snModule", "dataFormat", "timeWindow", "trThres1", "samplingIntv", "chOffset"}) {
+        EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+    }
+    for (const char* name : {"chVRange", "trLevel1", "rnExpName"}) {
+        EXPECT_FALSE(names.contains(QString::fromLatin1(name))) << name;
+    }
+    const auto value = [this](const char* name) {
+        const std::unique_ptr<Z_Property> reply = client->Command(
+            QStringLiteral("GetAttributeValue"), {QStringLiteral("1"), QString::fromLatin1(name)});
+        return reply ? reply->ValueAsString(Z_String(), Z_String("value"), -1) : Z_String("<none>");
+    };
+    ASSERT_EQ(Z_String("5"), value("<ch1>chFullScale"));
+    EXPECT_EQ(QString(), Flat(client->CommandReplyText(QStringLiteral("SetAttributeValue"),
+                                                       {QStringLiteral("1"), QStringLiteral("<ch1>trThres1"),
+                                                        QStringLiteral("0.5")}))
+                             .remove(QStringLiteral("[Param1=]")));
+    EXPECT_EQ(Z_String("10"), value("<ch1>trLevel1"));
+    client->Command(QStringLiteral("SetAttributeValue"),
+                    {QStringLiteral("1"), QStringLiteral("<ch1>chFullScale"), QStringLiteral("2")});
+    EXPECT_EQ(Z_String("25"), value("<ch1>trLevel1"));
+    EXPECT_EQ(Z_String("0.5"), value("<ch1>trThres1"));
+
+    const std::unique_ptr<Z_Property> ranges = client->Command(
+        QStringLiteral("GetAttrRanges"), {QStringLiteral("1"), QStringLiteral("samplingIntv")});
+    ASSERT_NE(nullptr, ranges);
+    const Z_Property* outer = ranges->MetaProperty(Z_String("attrRange"), -1);
+    const Z_Property* inner =
+        outer != nullptr ? outer->Children()->MetaProperty(Z_String("attrRange"), 0) : nullptr;
+    ASSERT_NE(nullptr, inner);
+    EXPECT_EQ(Z_String("discrete"), inner->Children()->ValueAsString(Z_String(), Z_String("rangeType"), 0));
+    const double first = inner->Children()->ValueAsString(Z_String(), Z_String("1"), 0).AsDouble();
+    EXPECT_GT(first, 0.0);
+    EXPECT_LT(first, 1.0);
+}
+
+TEST_F(IS_InstrumentMvEndToEndTest, EveryFamilysConfigurationConfiguresItBackClean)
+{
+    for (const int32_t id : {0, 1, 4, 5, 6, 7, 9}) {
+        const std::unique_ptr<Z_Property> configuration =
+            client->Command(QStringLiteral("InstrumentConfiguration"), {QString::number(id)});
+        ASSERT_NE(nullptr, configuration) << id;
+        const Z_Property* setup = configuration->MetaProperty(Z_String("instrumentSetup"), -1);
+        ASSERT_NE(nullptr, setup) << id;
+        Z_String text;
+        setup->AsString(text);
+        const QString tree = QString::fromUtf8(text.Data());
+        if (id == 9) {
+            for (const char* item : {"tcAux1Signal", "tcTimeoutMode", "tcVetoSignal", "tcCountEventSwitch"}) {
+                EXPECT_TRUE(tree.contains(QStringLiteral("[%1=").arg(QLatin1String(item)))) << item;
+            }
+        }
+        const QString request =
+            QStringLiteral("[request=[Function=\"Configure\"][ClientID=0][Param1=\"%1\"][Param2=%2]]")
+                .arg(id)
+                .arg(tree);
+        client->SendFrame(IS_FrameHeader::CommandKind, 0, 0, request.toUtf8());
+        const auto frame = client->NextReply(20000);
+        ASSERT_TRUE(frame) << id;
+        const QString reply = QString::fromUtf8(frame->second);
+        EXPECT_TRUE(reply.contains(QStringLiteral("[info="))) << id << ": " << reply.toStdString();
+        EXPECT_FALSE(reply.contains(QStringLiteral("failed"))) << id << ": " << reply.toStdString();
+    }
+}
+
+TEST_F(IS_InstrumentMvEndToEndTest, AKX823CalibratesAndTheConvertersSwitchAndUnlockByModel)
+{
+    const QString calibrating = Flat(client->CommandReplyText(QStringLiteral("CalibrateInstrument"),
+                                                              {QStringLiteral("1"), QStringLiteral("0")}));
+    EXPECT_FALSE(calibrating.contains(QStringLiteral("error"))) << calibrating.toStdString();
+    IS_InstrumentBase* kx823 = server->InstrumentAt(1);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return kx823->StateTime().isValid() && !kx823->IsMachineBusy(); }, 20000));
+    const std::unique_ptr<Z_Property> state =
+        client->Command(QStringLiteral("InstrumentState"), {QStringLiteral("1")});
+    ASSERT_NE(nullptr, state);
+    EXPECT_EQ(1, state->ValueAsInteger(0, Z_String("hasFreshCalibration"), -1));
+    EXPECT_EQ(Z_String("idle"), state->ValueAsString(Z_String(), Z_String("CurrentState"), -1));
+    EXPECT_EQ(0, state->ValueAsInteger(-1, Z_String("lastCalInError"), -1));
+
+    const auto reply = [this](const char* function, std::vector<std::optional<QString>> params) {
+        return Flat(client->CommandReplyText(QString::fromLatin1(function), params));
+    };
+    EXPECT_TRUE(reply("SetActiveStateMachine", {QStringLiteral("7"), QStringLiteral("1")})
+                    .contains(QStringLiteral("[info=[status=663554][msg=\"ActivatedtheStateMachine\"]]")));
+    EXPECT_TRUE(reply("UnlockInstrument", {QStringLiteral("7")})
+                    .contains(QStringLiteral("Unlockcurrentlynotimplemented.")));
+    EXPECT_TRUE(reply("SetActiveStateMachine", {QStringLiteral("8"), QStringLiteral("1")})
+                    .contains(QStringLiteral("[status=-2146819832]")));
+    const QString refused = reply("UnlockInstrument", {QStringLiteral("8")});
+    EXPECT_TRUE(refused.contains(QStringLiteral("[error=[status=-2146819832]"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("'SingleShot'StateMachinenotsupportedforJR598model")))
+        << refused.toStdString();
+    EXPECT_TRUE(reply("SetActiveStateMachine", {QStringLiteral("9"), QStringLiteral("0")})
+                    .contains(QStringLiteral("'SingleStartCommon'StateMachinenotsupportedforJR576model")));
+}
+
+TEST_F(IS_InstrumentMvEndToEndTest, PythonsStandardLibraryReadsAnIdentity)
+{
+    const QString python = ExternalTool::Python({QStringLiteral("socket"), QStringLiteral("struct")});
+    if (python.isEmpty()) {
+        GTEST_SKIP() << "no Python";
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(identityScript), QString::number(port)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
+    const QString output = QString::fromUtf8(process.readAll()).trimmed();
+    EXPECT_EQ(0, process.exitCode()) << output.toStdString();
+    EXPECT_EQ(QStringLiteral("%1 1 3").arg(server->InstrumentAt(0)->Identity().SerialNumber()), output);
+}
