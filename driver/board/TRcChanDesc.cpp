@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "TRcBoard.h"
 #include "TRcChannelSetup.h"
@@ -339,7 +338,9 @@ void TRcChanDesc::SetDigSetupP(TRcChannelSetup* setup, const UTlSetupBase::Visib
     }
 }
 
-// Converters of 8 bits and fewer read as real numbers scale like bytes.
+// Converters of 8 bits and fewer read as real numbers scale like bytes. The
+// steps are exact powers of two, so a product is the scaled value itself,
+// without a library call on every read.
 double TRcChanDesc::GetVGain(const MvReadType& readType) const
 {
     if (m_digSetupUser == nullptr) {
@@ -348,15 +349,18 @@ double TRcChanDesc::GetVGain(const MvReadType& readType) const
     const double fullScale =
         DDrChanSetupA::ConvertFullScaleToVolts(m_digSetupUser->GetFullScale(UTlVar::Status::Saved));
     constexpr int32_t byteBits = 8;
+    constexpr double byteStep = 0x1p-8;
+    constexpr double wordStep = 0x1p-16;
+    constexpr double longStep = 0x1p-32;
     switch (readType) {
     case ReadInt8:
-        return std::ldexp(fullScale, -8);
+        return fullScale * byteStep;
     case ReadInt32:
-        return std::ldexp(fullScale, -32);
+        return fullScale * longStep;
     case ReadReal64:
-        return std::ldexp(fullScale, m_nbrOfDataBits <= byteBits ? -8 : -16);
+        return fullScale * (m_nbrOfDataBits <= byteBits ? byteStep : wordStep);
     default:
-        return std::ldexp(fullScale, -16);
+        return fullScale * wordStep;
     }
 }
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t MezzanineAddresses[] = {0x900, 0x920, 0x940, 0x980, 0x4000, 0x4020, 0x4040, 0x4080};
-constexpr uint32_t AcquisitionAddresses[] = {0x10A0, 0x11A0, 0x12A0, 0x13A0, 0x14A0, 0x15A0, 0x16A0, 0x17A0};
 constexpr uint32_t ChannelDataPorts[] = {0x624, 0x1850};
 constexpr uint32_t OtherDataPorts[] = {0xCD4, 0x2200, 0x2600};
 constexpr uint32_t StatusWords[] = {1, 0, 0x80000000, 0, 0};
@@ -40,18 +38,41 @@ std::unique_ptr<DDrDeviceSim> TRcSimBoardKXxxx::Make(DDrLogFile& logFile, const 
 
 void TRcSimBoardKXxxx::WriteToControlRegister(uint32_t address, uint32_t value)
 {
-    if (address == ChannelMaskAddress) {
+    // A switch: every register list of a readout passes its writes here.
+    switch (address) {
+    case ChannelMaskAddress:
         m_channelMask = (value >> 16) & 0xFF;
-    } else if (address == DemuxAddress) {
+        break;
+    case DemuxAddress:
         if (m_desc->GetDemuxType() == 0) {
             m_demuxWord = value;
         }
-    } else if (OneOf(MezzanineAddresses, address)) {
+        break;
+    case 0x900:
+    case 0x920:
+    case 0x940:
+    case 0x980:
+    case 0x4000:
+    case 0x4020:
+    case 0x4040:
+    case 0x4080:
         m_mezzanineWord = value;
-    } else if (address == SelectorAddress) {
+        break;
+    case SelectorAddress:
         m_selectorWord = value;
-    } else if (OneOf(AcquisitionAddresses, address)) {
+        break;
+    case 0x10A0:
+    case 0x11A0:
+    case 0x12A0:
+    case 0x13A0:
+    case 0x14A0:
+    case 0x15A0:
+    case 0x16A0:
+    case 0x17A0:
         m_acquisitionWord = value;
+        break;
+    default:
+        break;
     }
 }
 

@@ -64,6 +64,7 @@ void TRcReadDataTimer::NextPhase(Phase phase)
     m_phase = phase;
     if (UTlTimer* timer = Timer(phase); timer != nullptr) {
         timer->Start();
+        m_timed = true;
     }
 }
 
@@ -74,11 +75,13 @@ void TRcReadDataTimer::StartOverall()
     }
     if (UTlTimer* overall = Timer(PhaseOverall); overall != nullptr) {
         overall->Start();
+        m_timed = true;
     }
     m_nbrBytes.Set(0.0, UTlAttrA::Consistency::SetOnly);
     if (UTlTimer* between = Timer(PhaseBetween); between != nullptr) {
         between->Stop();
         between->Start();
+        m_timed = true;
     }
 }
 
@@ -90,6 +93,7 @@ void TRcReadDataTimer::StartReadStatus()
     m_phase = PhaseReadStatus;
     if (UTlTimer* timer = Timer(PhaseReadStatus); timer != nullptr) {
         timer->Start();
+        m_timed = true;
     }
 }
 
@@ -149,7 +153,11 @@ const DDrStatus& TRcReadDataTimer::ExitReadData(const DDrStatus& status)
 void TRcReadDataTimer::StopOverall()
 {
     if (!IsEnabled()) {
-        Reset();
+        // Timers only run while enabled: once reset they stay so, and the
+        // reads that follow cost no resets.
+        if (m_timed) {
+            Reset();
+        }
         return;
     }
     if (UTlTimer* overall = Timer(PhaseOverall); overall != nullptr) {
@@ -164,6 +172,7 @@ void TRcReadDataTimer::Reset()
             timer->Reset();
         }
     }
+    m_timed = false;
 }
 
 void TRcReadDataTimer::AddAttributes(UTlAttrList& list)

@@ -76,6 +76,8 @@ private:
     UTlAttrDouble m_nbrBytes;
     UTlAttrStringFunction<TRcReadDataTimer> m_timerString;
     Phase m_phase = PhaseNone;
+    // Whether a timer was started since the last reset.
+    bool m_timed = false;
     std::array<std::unique_ptr<UTlTimer>, NbrTimers> m_timers;
     mutable std::string m_summary;
 };

@@ -100,6 +100,27 @@ TEST_F(ReadTimerTest, DisabledItTimesNothingAndEachReadEndResets)
     EXPECT_EQ(Runs(timer), "00000000");
 }
 
+// Each way a phase timer starts counts as timing: the first read end after
+// disabling resets it, whichever timers ran, however often it was enabled.
+TEST_F(ReadTimerTest, DisablingAgainResetsWhateverRanSince)
+{
+    for (int round = 0; round < 2; ++round) {
+        Enable(true);
+        timer.StartReadStatus();
+        timer.StopReadStatus_StartReadDescriptors();
+        ASSERT_EQ(Runs(timer), "00110000");
+        Enable(false);
+        timer.StopOverall();
+        EXPECT_EQ(Runs(timer), "00000000") << "round " << round;
+    }
+    Enable(true);
+    timer.StartOverall();
+    timer.StopOverall();
+    Enable(false);
+    timer.StopOverall();
+    EXPECT_EQ(Runs(timer), "00000000");
+}
+
 TEST_F(ReadTimerTest, SummaryAndAttributes)
 {
     const std::string summary = timer.GetString();

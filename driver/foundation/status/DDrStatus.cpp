@@ -448,13 +448,6 @@ constexpr uint32_t DescriptionBufferSize = 512;
 
 } // namespace
 
-DDrStatus::DDrStatus(int32_t code, bool criticalRequest)
-{
-    if (code != 0 || criticalRequest) {
-        Set(code, criticalRequest);
-    }
-}
-
 void DDrStatus::Set(int32_t code, bool criticalRequest)
 {
     if (code == m_code && criticalRequest == m_criticalRequest) {
@@ -477,20 +470,6 @@ void DDrStatus::Reset()
 {
     m_code = 0;
     m_severity = 0;
-}
-
-void DDrStatus::KeepWorse(const DDrStatus& other)
-{
-    if (other.m_criticalRequest) {
-        m_criticalRequest = true;
-    }
-    if (other.m_severity > m_severity) {
-        m_code = other.m_code;
-        m_severity = other.m_severity;
-    } else if (other.m_severity == m_severity &&
-               static_cast<uint32_t>(other.m_code) >= static_cast<uint32_t>(m_code)) {
-        m_code = other.m_code;
-    }
 }
 
 std::string DDrStatus::GetString() const

@@ -23,11 +23,30 @@ public:
 
     DDrStatus() = default;
     // Not explicit: operations return bare codes wherever a status is expected.
-    DDrStatus(int32_t code, bool criticalRequest = false);
+    // Success, the most frequent result, is made inline: the merges of every
+    // operation's result stay cheap.
+    DDrStatus(int32_t code, bool criticalRequest = false)
+    {
+        if (code != 0 || criticalRequest) {
+            Set(code, criticalRequest);
+        }
+    }
 
     void Set(int32_t code, bool criticalRequest);
     void Reset();
-    void KeepWorse(const DDrStatus& other);
+    void KeepWorse(const DDrStatus& other)
+    {
+        if (other.m_criticalRequest) {
+            m_criticalRequest = true;
+        }
+        if (other.m_severity > m_severity) {
+            m_code = other.m_code;
+            m_severity = other.m_severity;
+        } else if (other.m_severity == m_severity &&
+                   static_cast<uint32_t>(other.m_code) >= static_cast<uint32_t>(m_code)) {
+            m_code = other.m_code;
+        }
+    }
 
     int32_t GetCode() const { return m_code; }
     int32_t GetSeverity() const { return m_severity; }

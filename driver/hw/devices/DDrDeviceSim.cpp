@@ -257,7 +257,7 @@ DDrStatus DDrDeviceSim::DeviceIOControl(uint32_t code, const void* in, uint32_t 
     if (returned != nullptr) {
         *returned = answered;
     }
-    return UTlFunc::WinToMorvaneError(winCode);
+    return winCode == WinSuccess ? DDrStatus() : DDrStatus(UTlFunc::WinToMorvaneError(winCode));
 }
 
 const void* DDrDeviceSim::GetCallerArray()

@@ -1,7 +1,5 @@
 #include "DDrIOWire.h"
 
-#include <bit>
-
 void DDrIOWire::Store32(uint8_t* bytes, uint32_t value)
 {
     for (int i = 0; i < 4; ++i) {
@@ -24,23 +22,4 @@ void DDrIOWire::Store64(uint8_t* bytes, uint64_t value)
 uint64_t DDrIOWire::Load64(const uint8_t* bytes)
 {
     return static_cast<uint64_t>(Load32(bytes)) | static_cast<uint64_t>(Load32(bytes + 4)) << 32;
-}
-
-void DDrIOWire::ToWire(uint32_t* words, size_t count)
-{
-    if constexpr (std::endian::native != std::endian::little) {
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t value = words[i];
-            Store32(reinterpret_cast<uint8_t*>(words + i), value);
-        }
-    }
-}
-
-void DDrIOWire::FromWire(uint32_t* words, size_t count)
-{
-    if constexpr (std::endian::native != std::endian::little) {
-        for (size_t i = 0; i < count; ++i) {
-            words[i] = Load32(reinterpret_cast<const uint8_t*>(words + i));
-        }
-    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,23 @@ public:
     static void Store64(uint8_t* bytes, uint64_t value);
     static uint64_t Load64(const uint8_t* bytes);
 
-    static void ToWire(uint32_t* words, size_t count);
-    static void FromWire(uint32_t* words, size_t count);
+    // Inline: every request turns its blocks, and on a little-endian host
+    // the turn is no work at all.
+    static void ToWire(uint32_t* words, size_t count)
+    {
+        if constexpr (std::endian::native != std::endian::little) {
+            for (size_t i = 0; i < count; ++i) {
+                const uint32_t value = words[i];
+                Store32(reinterpret_cast<uint8_t*>(words + i), value);
+            }
+        }
+    }
+    static void FromWire(uint32_t* words, size_t count)
+    {
+        if constexpr (std::endian::native != std::endian::little) {
+            for (size_t i = 0; i < count; ++i) {
+                words[i] = Load32(reinterpret_cast<const uint8_t*>(words + i));
+            }
+        }
+    }
 };
