@@ -31,6 +31,9 @@ public:
 
 class TestGenSetup : public TestRcInstrSetup
 {
+    // Set before the references below, which are made through it.
+    TestGenSetups* m_own = nullptr;
+
 public:
     TestGenSetup(UTlAttrList& list, const TRcDesc& desc)
         : TestRcInstrSetup(list, desc), timebase(*GetGenSetups().GetGEnTimebaseSetup()),
@@ -50,6 +53,4 @@ private:
         }
         return *m_own;
     }
-
-    TestGenSetups* m_own = nullptr;
 };
