@@ -57,20 +57,6 @@ uint32_t ModeCode(int32_t mode)
     return mode >= 0 && mode < static_cast<int32_t>(std::size(Codes)) ? Codes[mode] : 0;
 }
 
-// Rounded and clipped to a signed 32-bit value; a quotient that is not a
-// number (no auxiliary DAC frequency) gives 0.
-uint32_t DdsWord(double frequency, double auxiliary)
-{
-    const double steps = std::floor(frequency * MezzDdsScale / auxiliary);
-    if (std::isnan(steps)) {
-        return 0;
-    }
-    const double clipped =
-        std::clamp(std::round(steps), static_cast<double>(std::numeric_limits<int32_t>::min()),
-                   static_cast<double>(std::numeric_limits<int32_t>::max()));
-    return static_cast<uint32_t>(static_cast<int32_t>(clipped));
-}
-
 } // namespace
 
 TRcMezzIOCntrl::TRcMezzIOCntrl(const TRcDescBoardA& desc, HW_Control* control, DDrPartList& parts,
@@ -217,4 +203,16 @@ void TRcMezzIOCntrl::MezzIOGenChange(HW_ListExec& list, const TRcMezzIOSetup& se
                              ((static_cast<uint32_t>(setup.GetDacPeriod()) & 0xFFu) << 16) | MezzGenFlags;
     WriteIf(list, m_dacCs, control, " -> Set GEN Mode and Values");
     WriteIf(list, m_dacDds, DdsWord(setup.GetDacFreq(), setup.GetFreqDacAux()), " -> Frequency for DDS mode");
+}
+
+uint32_t TRcMezzIOCntrl::DdsWord(double frequency, double auxiliary)
+{
+    const double steps = std::floor(frequency * MezzDdsScale / auxiliary);
+    if (!std::isfinite(steps)) {
+        return 0;
+    }
+    const double clipped =
+        std::clamp(std::round(steps), static_cast<double>(std::numeric_limits<int32_t>::min()),
+                   static_cast<double>(std::numeric_limits<int32_t>::max()));
+    return static_cast<uint32_t>(static_cast<int32_t>(clipped));
 }

@@ -41,6 +41,11 @@ public:
 
     int32_t GetNbrAdcs() const { return m_nbrAdcs; }
 
+    // The DDS word of a sine frequency: floor(frequency 2^29 / auxiliary DAC
+    // frequency), rounded and clipped to a signed 32-bit value; a quotient
+    // that is not a finite number (no auxiliary frequency) gives 0.
+    static uint32_t DdsWord(double frequency, double auxiliary);
+
 private:
     DDrStatus Execute(HW_ListExec& list) const;
     void ConfigAdc(HW_ListExec& list, int32_t adc);

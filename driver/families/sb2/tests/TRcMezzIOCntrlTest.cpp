@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -169,3 +170,65 @@ TEST(TRcMezzIOCntrl, AFailedExecutionIsMergedIntoTheResult)
 }
 
 } // namespace mezz_io_cntrl_test
+
+namespace mezz_io_gen_test {
+
+using mezz_io_cntrl_test::MezzRig;
+using mezz_io_cntrl_test::Trace;
+using Proc = DDrFpgaFirmwareGltProc;
+
+TEST(TRcMezzIOCntrl, TheGeneratorWordsOfEachModeAndTheDdsFrequency)
+{
+    MezzRig rig(false);
+    UTlAttrList list{1};
+    list.SetAttrOption("disableUpdate", 1, nullptr);
+    TRcMezzIOSetup setup(list, rig.desc, DDrBoardId(0),
+                         UTlSetupBase::Visibility(UTlSetupBase::Visibility::Publish));
+    const uint32_t codes[] = {0, 6, 1, 2, 3, 5, 4, 0};
+    for (int32_t mode = 0; mode < 8; ++mode) {
+        SCOPED_TRACE(mode);
+        list.SetAttrLong(0, "mezzIOGenMode", mode, false);
+        list.SetAttrLong(0, "mezzIOGenFixedVal", 0x1234, false);
+        list.SetAttrLong(0, "mezzIOGenPeriod", 0x1FF, false);
+        list.SetAttrDouble(0, "mezzIOGenSinusDDSFreq", 1e6, false);
+        bool changed = false;
+        setup.Update(false, &changed);
+        HW_ListExec gen("gen");
+        rig.cntrl->MezzIOGenChange(gen, setup);
+        gen.Execute(rig.device);
+        const Trace trace = rig.device.TakeTrace();
+        const uint32_t mezzMode = static_cast<uint32_t>(setup.GetGenMode());
+        const uint32_t expected = codes[mezzMode < 8 ? mezzMode : 7] |
+                                  ((static_cast<uint32_t>(setup.GetDacVal()) & 0xFFFu) << 4) |
+                                  ((static_cast<uint32_t>(setup.GetDacPeriod()) & 0xFFu) << 16) | 0x0E000000u;
+        EXPECT_EQ(std::vector<uint32_t>{expected}, rig.Written(trace, Proc::DacCS));
+        const double steps = std::floor(setup.GetDacFreq() * 536870912.0 / setup.GetFreqDacAux());
+        EXPECT_EQ(std::vector<uint32_t>{static_cast<uint32_t>(static_cast<int32_t>(steps))},
+                  rig.Written(trace, Proc::DacDDs));
+    }
+}
+
+TEST(TRcMezzIOCntrl, TheDdsWordIsClippedAndNeverCastFromANonNumber)
+{
+    const struct
+    {
+        double frequency;
+        double auxiliary;
+        uint32_t word;
+    } cases[] = {
+        {1e6, 8.4e7, 6391320},
+        {0.0, 8.4e7, 0},
+        {1e6, 0.0, 0},
+        {0.0, 0.0, 0},
+        {-1e6, 0.0, 0},
+        {4.2e7, 1.0, 0x7FFFFFFF},
+        {-4.2e7, 1.0, 0x80000000},
+        {std::nan(""), 8.4e7, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.word, TRcMezzIOCntrl::DdsWord(c.frequency, c.auxiliary))
+            << c.frequency << " " << c.auxiliary;
+    }
+}
+
+} // namespace mezz_io_gen_test
