@@ -1,6 +1,7 @@
 #include "MvDrvLibrary.h"
 
 #include "AWgFamily.h"
+#include "GEnFamily.h"
 #include "DDrServiceHooks.h"
 #include "DTmFamily.h"
 #include "MvDrvFamilyHooks.h"
@@ -34,6 +35,7 @@ void MvDrvLibrary::Register()
     DTmFamily::Register();
     TRcFamilyQuad::Register();
     AWgFamily::Register();
+    GEnFamily::Register();
     DDrServiceHooks::Install();
     MvDrvFamilyHooks::SetCounter(&CounterKX823);
     MvDrvFamilyHooks::SetAverager(&AveragerHQxxx);

@@ -2,10 +2,14 @@
 
 #include <cstdint>
 
-// The setup of one generator channel; for now the settings the memory
-// controller's generator control reads: interpolation ("chInterpolated"),
-// output enable ("chOutputEnabled"), operation mode ("chOperationMode") and
-// the arbitrary-waveform handle ("chArbWaveformHandle").
+// The setup of one generator channel; for now the settings the channel's
+// parts read: interpolation ("chInterpolated"), output enable
+// ("chOutputEnabled"), operation mode ("chOperationMode"), the
+// arbitrary-waveform handle ("chArbWaveformHandle"), the standard function
+// ("chFuncWaveform" 1 sine, 2 square, 3 triangle, 4 ramp up, 5 ramp down,
+// 6 constant; "chFuncAmplitude" and "chFuncDCOffset" in volts,
+// "chFuncFrequency" in Hz, "chFuncStartPhase" in degrees) and the frequency
+// of the FPGA generation modes ("chFpgaFrequency").
 class GEnChannelSetup
 {
 public:
@@ -18,7 +22,24 @@ public:
     void SetOperationMode(int32_t mode) { m_operationMode = mode; }
     void SetArbWaveformHandle(int32_t handle) { m_arbWaveformHandle = handle; }
 
+    // The standard function's waveform, amplitude, DC offset, frequency and
+    // start phase.
+    struct StdFunction
+    {
+        int32_t waveform = 1;
+        double amplitude = 0.4;
+        double offset = 0.0;
+        double frequency = 100e6;
+        double startPhase = 0.0;
+    };
+    const StdFunction& GetStdFunction() const { return m_stdFunction; }
+    void SetStdFunction(const StdFunction& function) { m_stdFunction = function; }
+    double GetFpgaFrequency() const { return m_fpgaFrequency; }
+    void SetFpgaFrequency(double frequency) { m_fpgaFrequency = frequency; }
+
 private:
+    StdFunction m_stdFunction;
+    double m_fpgaFrequency = 100e6;
     bool m_interpolated = false;
     bool m_outputEnabled = false;
     int32_t m_operationMode = 0;

@@ -11,3 +11,11 @@ bool GEnTimebaseSetup::SetRefClockSource(int32_t source)
     }
     return false;
 }
+
+double GEnTimebaseSetup::GetFrequencySamples() const
+{
+    constexpr double InternalSampleClock = 1e9;
+    return m_refClockSource == RefClkExternalClock || m_refClockSource == RefClkStartStopClock
+               ? m_extClockFrequency
+               : InternalSampleClock;
+}

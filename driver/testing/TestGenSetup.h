@@ -6,10 +6,12 @@
 #include "TRcInstrGenSetups.h"
 #include "TestRcSetups.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
-// The generator timebase and channel 0 of a one-module generator.
+// The generator timebase and channels 0 and 1 of a one-module generator;
+// channel 1 is there only when a test says so.
 class TestGenSetups : public TRcInstrGenSetups
 {
 public:
@@ -21,24 +23,35 @@ public:
     void CopyChannels(const TRcInstrGenSetups&, uint32_t) override {}
     GEnChannelSetup* GetSetupOfGEnChannel_IntNb(uint32_t module, int32_t channel) const override
     {
-        return module == 0 && channel == 0 ? &m_channel : nullptr;
+        if (module != 0 || channel < 0 || channel > 1 || !present[static_cast<size_t>(channel)]) {
+            return nullptr;
+        }
+        return channel == 0 ? &m_channel : &m_channel1;
     }
     GEnTimebaseSetup* GetGEnTimebaseSetup() const override { return &m_timebase; }
 
     mutable GEnTimebaseSetup m_timebase;
     mutable GEnChannelSetup m_channel;
+    mutable GEnChannelSetup m_channel1;
+    std::array<bool, 2> present{true, false};
 };
 
 class TestGenSetup : public TestRcInstrSetup
 {
+    // Set before the references below, which are made through it.
+    TestGenSetups* m_own = nullptr;
+
 public:
     TestGenSetup(UTlAttrList& list, const TRcDesc& desc)
         : TestRcInstrSetup(list, desc), timebase(*GetGenSetups().GetGEnTimebaseSetup()),
-          channel(*GetGenSetups().GetSetupOfGEnChannel_IntNb(0, 0))
+          channel(*GetGenSetups().GetSetupOfGEnChannel_IntNb(0, 0)), channel1(m_own->m_channel1),
+          present(m_own->present)
     {}
 
     GEnTimebaseSetup& timebase;
     GEnChannelSetup& channel;
+    GEnChannelSetup& channel1;
+    std::array<bool, 2>& present;
 
 private:
     TRcInstrGenSetups& GetGenSetups()
@@ -50,6 +63,4 @@ private:
         }
         return *m_own;
     }
-
-    TestGenSetups* m_own = nullptr;
 };

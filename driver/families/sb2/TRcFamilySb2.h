@@ -11,10 +11,13 @@ class TRcFamilySb2
 public:
     // The model table's descriptor kind of the KX858 descriptor class.
     static constexpr int32_t DescKindKX858 = 6;
+    // The model table's descriptor kind of the GLT9066 descriptor class.
+    static constexpr int32_t DescKindGLT9066 = 7;
     // The board type of the KX858 descriptors.
     static constexpr int32_t BoardTypeKX858 = -2;
 
-    // The KX858 descriptor, board and instrument classes, and the board
+    // The KX858 descriptor, board and instrument classes, the GLT9066
+    // descriptor class, and the board
     // configuration the sync-bus-2 base's chain detection loads.
     static void Register();
 };

@@ -2,6 +2,7 @@
 
 #include "DDrDescVarArray.h"
 #include "DDrModel.h"
+#include "GEnMemoryOption.h"
 #include "MvModelOption.h"
 #include "UTlCrt.h"
 
@@ -65,33 +66,10 @@ std::unique_ptr<DDrDescVarA> MakeVar(DDrDescVarMap& map, const ItemRow& row, MvI
                                                 Relocating, false, iface, devType);
 }
 
-struct MemoryOption
-{
-    uint32_t id;
-    int32_t memory;
-    int32_t maxSegs;
-};
-
-constexpr MemoryOption MemoryOptions[] = {{10, 0x100000, 2000},
-                                          {11, 0x200000, 4000},
-                                          {12, 0x400000, 8000},
-                                          {13, 0x800000, 8000},
-                                          {14, 0x1000000, 8000}};
-
 constexpr uint32_t OptionZkBus = 52;
 constexpr uint32_t OptionBatteryBackup = 54;
 constexpr uint32_t OptionAcOutput = 77;
 constexpr int32_t CouplingsAcOutput = 16;
-
-const MemoryOption* FindMemoryOption(const MvModelOption& option)
-{
-    for (const MemoryOption& memory : MemoryOptions) {
-        if (memory.id == option.id) {
-            return &memory;
-        }
-    }
-    return nullptr;
-}
 
 constexpr AWgDesc::Item DevTypes[AWgDesc::NbrLogicBlocks] = {AWgDesc::DevType0, AWgDesc::DevType1,
                                                              AWgDesc::DevType2, AWgDesc::DevType3};
@@ -292,7 +270,7 @@ bool AWgDesc::IsSameVersion(const DDrDescA& other) const
 bool AWgDesc::IsOptionPresent(const MvModelOption& option) const
 {
     bool present = false;
-    if (const MemoryOption* memory = FindMemoryOption(option)) {
+    if (const GEnMemoryOption* memory = GEnMemoryOption::Find(option)) {
         present = Get(Memory) == memory->memory;
     } else if (option.id == OptionZkBus) {
         present = Get(ZkBus) != 0;
@@ -306,7 +284,7 @@ bool AWgDesc::IsOptionPresent(const MvModelOption& option) const
 
 void AWgDesc::AddOption(const MvModelOption& option)
 {
-    if (const MemoryOption* memory = FindMemoryOption(option)) {
+    if (const GEnMemoryOption* memory = GEnMemoryOption::Find(option)) {
         Set(Memory, memory->memory);
         Set(MaxSegs, memory->maxSegs);
     } else if (option.id == OptionZkBus) {

@@ -88,6 +88,11 @@ public:
     int32_t GetReadBank() const { return m_readBank; }
     uint32_t GetWriteBankRef() const { return m_writeBankRef; }
 
+protected:
+    // The derived timebases reset the TOR866 controllers and switch
+    // generation through it.
+    HW_Reg32Bit& GetMainControl13() const { return *m_mainControl13; }
+
 private:
     // The ADC delays of the configuration's delay cell at its converter
     // rate.

@@ -1,0 +1,22 @@
+#include "SignatureAD973x.h"
+
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+std::ostream& operator<<(std::ostream& stream, const SignatureAD973x& signature)
+{
+    stream << '[' << std::hex << std::setfill('0');
+    const uint32_t words[] = {signature.lvdsRise, signature.lvdsFall, signature.syncRise, signature.syncFall};
+    for (size_t index = 0; index < std::size(words); ++index) {
+        stream << (index == 0 ? "" : ",") << std::setw(8) << words[index];
+    }
+    return stream << ']' << std::dec << std::setfill(' ');
+}
+
+std::string string_of(const SignatureAD973x& signature)
+{
+    std::ostringstream text;
+    text << signature;
+    return text.str();
+}

@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GEnCaliber.h"
+#include "GEnChannelCntrl.h"
+#include "DDrPartList.h"
+#include "GEnChannelSetup.h"
+#include "GEnCommonCntrl.h"
+#include "GEnTimebaseSetup.h"
+#include "HW_ListExec.h"
+#include "MvStatusCodes.h"
+#include "TRcChanDesc.h"
+#include "TestGenSetup.h"
+#include "TestIniFile.h"
+#include "TestPartsDesc.h"
+#include "TestTraceDevice.h"
+#include "UTlAttrList.h"
+
+namespace gen_channel_test {
+
+// The buffer search over a grid of sample clocks, interpolation and
+// frequencies, as a brute-force search in numpy finds it: the first
+// smallest distance in the order (ceiling of length 1, floor of length 1,
+// ceiling of length 2 ...), then short buffers raised fourfold.
+struct SearchCase
+{
+    double fs;
+    int interpolated;
+    double frequency;
+    int32_t blocks;
+    int32_t periods;
+    double exact;
+};
+
+const SearchCase SearchCases[] = {
+    {1000000000, 0, 1000000, 375, 3, 3},
+    {1000000000, 0, 3300000, 1250, 33, 33},
+    {1000000000, 0, 7700000, 1250, 77, 77},
+    {1000000000, 0, 10000000, 425, 34, 34},
+    {1000000000, 0, 12500000, 10, 1, 1},
+    {1000000000, 0, 25000000, 5, 1, 1},
+    {1000000000, 0, 33000000, 125, 33, 33},
+    {1000000000, 0, 66600000, 625, 333, 333},
+    {1000000000, 0, 100000000, 5, 4, 4},
+    {1000000000, 0, 123456700, 81, 80, 79.999941600000014},
+    {1000000000, 0, 125000000, 4, 4, 4},
+    {1000000000, 0, 150000000, 5, 6, 6},
+    {1000000000, 0, 200000000, 5, 8, 8},
+    {1000000000, 0, 250000000, 4, 8, 8},
+    {1000000000, 0, 333000000, 1125, 2997, 2997},
+    {1000000000, 0, 499000000, 375, 1497, 1497},
+    {1000000000, 1, 1000000, 375, 6, 6},
+    {1000000000, 1, 3300000, 625, 33, 33},
+    {1000000000, 1, 7700000, 625, 77, 77},
+    {1000000000, 1, 10000000, 425, 68, 68},
+    {1000000000, 1, 12500000, 5, 1, 1},
+    {1000000000, 1, 25000000, 5, 2, 2},
+    {1000000000, 1, 33000000, 125, 66, 66},
+    {1000000000, 1, 66600000, 625, 666, 666},
+    {1000000000, 1, 100000000, 5, 8, 8},
+    {1000000000, 1, 123456700, 8545, 16879, 16879.000024000001},
+    {1000000000, 1, 125000000, 4, 8, 8},
+    {1000000000, 1, 150000000, 5, 12, 12},
+    {1000000000, 1, 200000000, 5, 16, 16},
+    {1000000000, 1, 250000000, 4, 16, 16},
+    {1000000000, 1, 333000000, 1125, 5994, 5994},
+    {1000000000, 1, 499000000, 375, 2994, 2994},
+    {300000000, 0, 1000000, 75, 2, 2},
+    {300000000, 0, 3300000, 125, 11, 11},
+    {300000000, 0, 7700000, 375, 77, 77},
+    {300000000, 0, 10000000, 15, 4, 4},
+    {300000000, 0, 12500000, 12, 4, 4},
+    {300000000, 0, 25000000, 12, 8, 8},
+    {300000000, 0, 33000000, 25, 22, 22},
+    {300000000, 0, 66600000, 375, 666, 666},
+    {300000000, 0, 100000000, 12, 32, 32},
+    {300000000, 0, 123456700, 5127, 16879, 16879.000024000001},
+    {300000000, 0, 125000000, 12, 40, 40},
+    {300000000, 0, 150000000, 4, 16, 16},
+    {300000000, 1, 1000000, 75, 4, 4},
+    {300000000, 1, 3300000, 125, 22, 22},
+    {300000000, 1, 7700000, 375, 154, 154},
+    {300000000, 1, 10000000, 15, 8, 8},
+    {300000000, 1, 12500000, 12, 8, 8},
+    {300000000, 1, 25000000, 12, 16, 16},
+    {300000000, 1, 33000000, 25, 44, 44},
+    {300000000, 1, 66600000, 375, 1332, 1332},
+    {300000000, 1, 100000000, 12, 64, 64},
+    {300000000, 1, 123456700, 16276, 107167, 107166.99995733333},
+    {300000000, 1, 125000000, 12, 80, 80},
+    {300000000, 1, 150000000, 4, 32, 32},
+};
+
+// Each waveform kind sample for sample as numpy computes it: 125 MHz on
+// 1 GS/s, 0.3 V, offset 0.05 V, start phase 45 degrees; and 100 MHz with
+// interpolation, 0.5 V, offset -0.1 V, start phase -90 degrees.
+struct WaveCase
+{
+    int32_t waveform;
+    std::vector<int16_t> samples;
+};
+
+const WaveCase WavesPlain[] = {
+    {1, {15540,  21298,  15540,  1638,   -12263, -18021, -12263, 1638,   15540,  21298,  15540,
+         1638,   -12263, -18021, -12263, 1638,   15540,  21298,  15540,  1638,   -12263, -18021,
+         -12263, 1638,   15540,  21298,  15540,  1638,   -12263, -18021, -12263, 1638}},
+    {2, {-18021, -18021, -18021, 21298,  21298,  21298,  21298,  -18021, -18021, -18021, -18021,
+         21298,  21298,  21298,  21298,  -18021, -18021, -18021, -18021, 21298,  21298,  21298,
+         21298,  -18021, -18021, -18021, -18021, 21298,  21298,  21298,  21298,  -18021}},
+    {3, {11468, 21298, 11468,  1638,  -8191, -18021, -8191, 1638,   11468, 21298, 11468,
+         1638,  -8191, -18021, -8191, 1638,  11468,  21298, 11468,  1638,  -8191, -18021,
+         -8191, 1638,  11468,  21298, 11468, 1638,   -8191, -18021, -8191, 1638}},
+    {4, {6553,   11468,  16383, -18021, -13106, -8191,  -3276,  1638,  6553,   11468,  16383,
+         -18021, -13106, -8191, -3276,  1638,   6553,   11468,  16383, -18021, -13106, -8191,
+         -3276,  1638,   6553,  11468,  16383,  -18021, -13106, -8191, -3276,  1638}},
+    {5, {-3276, -8191, -13106, 21298, 16383,  11468, 6553,  1638,   -3276, -8191, -13106,
+         21298, 16383, 11468,  6553,  1638,   -3276, -8191, -13106, 21298, 16383, 11468,
+         6553,  1638,  -3276,  -8191, -13106, 21298, 16383, 11468,  6553,  1638}},
+    {6, {1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638,
+         1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638, 1638}},
+};
+
+const WaveCase WavesInterpolated[] = {
+    {1, {-32768, -13402, 23232, 23232, -13402, -32768, -13402, 23232, 23232, -13402,
+         -32768, -13402, 23232, 23232, -13402, -32768, -13402, 23232, 23232, -13402,
+         -32768, -13402, 23232, 23232, -13402, -32768, -13402, 23232, 23232, -13402,
+         -32768, -13402, 23232, 23232, -13402, -32768, -13402, 23232, 23232, -13402}},
+    {2, {29490, 29490, -32768, -32768, 29490, 29490, 29490, -32768, -32768, 29490,
+         29490, 29490, -32768, -32768, 29490, 29490, 29490, -32768, -32768, 29490,
+         29490, 29490, -32768, -32768, 29490, 29490, 29490, -32768, -32768, 29490,
+         29490, 29490, -32768, -32768, 29490, 29490, 29490, -32768, -32768, 29490}},
+    {3, {-32768, -9830, 16383, 16383, -9830, -32768, -9830, 16383, 16383, -9830,
+         -32768, -9830, 16383, 16383, -9830, -32768, -9830, 16383, 16383, -9830,
+         -32768, -9830, 16383, 16383, -9830, -32768, -9830, 16383, 16383, -9830,
+         -32768, -9830, 16383, 16383, -9830, -32768, -9830, 16383, 16383, -9830}},
+    {4, {-19660, -6553, 6553, 19660, -32766, -19660, -6553, 6553, 19660, -32767,
+         -19660, -6553, 6553, 19660, -32767, -19660, -6553, 6553, 19660, -32767,
+         -19660, -6553, 6553, 19660, -32767, -19660, -6553, 6553, 19660, -32767,
+         -19660, -6553, 6553, 19660, -32767, -19660, -6553, 6553, 19660, -32766}},
+    {5, {13106, 0, -13106, -26213, 26213, 13106, 0, -13106, -26213, 26213, 13106, 0, -13106, -26213, 26213,
+         13106, 0, -13106, -26213, 26213, 13106, 0, -13106, -26213, 26213, 13106, 0, -13106, -26213, 26213,
+         13106, 0, -13106, -26213, 26213, 13106, 0, -13106, -26213, 26213}},
+    {6, {-3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276,
+         -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276,
+         -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276}},
+};
+
+GEnChannelSetup Channel(double frequency, bool interpolated)
+{
+    GEnChannelSetup channel;
+    GEnChannelSetup::StdFunction function;
+    function.frequency = frequency;
+    channel.SetStdFunction(function);
+    channel.SetInterpolated(interpolated);
+    return channel;
+}
+
+GEnTimebaseSetup Timebase(double fs)
+{
+    GEnTimebaseSetup timebase;
+    timebase.SetExtClockFrequency(fs);
+    timebase.SetRefClockSource(fs == 1e9 ? GEnTimebaseSetup::RefClkInternal
+                                         : GEnTimebaseSetup::RefClkExternalClock);
+    return timebase;
+}
+
+TEST(GEnChannelCntrl, TheBufferSearchAgreesWithABruteForceSearch)
+{
+    for (const SearchCase& c : SearchCases) {
+        SCOPED_TRACE(std::to_string(c.fs) + " " + std::to_string(c.interpolated) + " " +
+                     std::to_string(c.frequency));
+        const GEnStdFuncParams params = GEnChannelCntrl::ComputeStandardWaveformParams(
+            Channel(c.frequency, c.interpolated != 0), Timebase(c.fs));
+        EXPECT_EQ(c.blocks, params.blocks);
+        EXPECT_EQ(c.periods, params.periods);
+        EXPECT_DOUBLE_EQ(c.exact, params.exactPeriods);
+    }
+}
+
+TEST(GEnChannelCntrl, TheSearchOfTheEdgeCases)
+{
+    const struct
+    {
+        double fs;
+        bool interpolated;
+        double frequency;
+        int32_t blocks;
+        int32_t periods;
+    } cases[] = {
+        {1e9, false, 100e6, 5, 4},
+        {1e9, true, 100e6, 5, 8},
+        {1e9, false, 125e6, 4, 4},
+        {1e9, false, 25e6, 5, 1},
+        {1e9, false, 500e6, 4, 16},
+        // Below one period in the longest buffer: one period there.
+        {1e9, false, 1e9 / 131072, 16383, 1},
+        // A sample clock of 0: four blocks and no period.
+        {0.0, false, 0.0, 4, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frequency);
+        const GEnStdFuncParams params = GEnChannelCntrl::ComputeStandardWaveformParams(
+            Channel(c.frequency, c.interpolated), Timebase(c.fs));
+        EXPECT_EQ(c.blocks, params.blocks);
+        EXPECT_EQ(c.periods, params.periods);
+    }
+    EXPECT_EQ(std::vector<int16_t>(32, 0),
+              GEnChannelCntrl::SynthesizeStandardWaveform(Channel(0.0, false), Timebase(0.0)));
+}
+
+void ExpectWaves(const WaveCase* cases, size_t count, double frequency, bool interpolated, double amplitude,
+                 double offset, double phase)
+{
+    for (size_t index = 0; index < count; ++index) {
+        const WaveCase& c = cases[index];
+        GEnChannelSetup channel = Channel(frequency, interpolated);
+        channel.SetStdFunction({c.waveform, amplitude, offset, frequency, phase});
+        EXPECT_EQ(c.samples, GEnChannelCntrl::SynthesizeStandardWaveform(channel, Timebase(1e9)))
+            << c.waveform;
+    }
+}
+
+TEST(GEnChannelCntrl, EachWaveformAgreesWithNumpySampleForSample)
+{
+    ExpectWaves(WavesPlain, std::size(WavesPlain), 125e6, false, 0.3, 0.05, 45.0);
+    ExpectWaves(WavesInterpolated, std::size(WavesInterpolated), 100e6, true, 0.5, -0.1, -90.0);
+}
+
+TEST(GEnChannelCntrl, CodesTruncateTowardZeroAndStopAt32766)
+{
+    GEnChannelSetup channel = Channel(125e6, false);
+    channel.SetStdFunction({1, 0.5, 0.0, 125e6, 0.0});
+    const std::vector<int16_t> period{0, 23169, 32766, 23169, 0, -23169, -32767, -23169};
+    std::vector<int16_t> samples = GEnChannelCntrl::SynthesizeStandardWaveform(channel, Timebase(1e9));
+    ASSERT_EQ(32u, samples.size());
+    EXPECT_EQ(period, std::vector<int16_t>(samples.begin(), samples.begin() + 8));
+    channel.SetStdFunction({6, 0.4, 0.5, 125e6, 0.0});
+    EXPECT_EQ(std::vector<int16_t>(32, 16383),
+              GEnChannelCntrl::SynthesizeStandardWaveform(channel, Timebase(1e9)));
+    channel.SetStdFunction({6, 0.4, -0.5, 125e6, 0.0});
+    EXPECT_EQ(std::vector<int16_t>(32, -16383),
+              GEnChannelCntrl::SynthesizeStandardWaveform(channel, Timebase(1e9)));
+
+    GEnChannelSetup once = Channel(100e6, false);
+    once.SetStdFunction({6, 0.4, 0.5, 100e6, 0.0});
+    once.SetOperationMode(1);
+    samples = GEnChannelCntrl::SynthesizeStandardWaveform(once, Timebase(1e9));
+    ASSERT_EQ(40u, samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(i < 10 ? 16383 : 0, samples[i]) << i;
+    }
+    EXPECT_EQ((std::vector<uint32_t>{0x00028001, 0xFFFF7FFE}),
+              GEnChannelCntrl::PackSamples({-32767, 2, 32766, -1}));
+}
+
+// A generator channel 0 of one board on a device that writes its accesses
+// down.
+class ChannelRig
+{
+public:
+    ChannelRig() : cntrl(parts, list, desc, chanDesc, ini, &device.GetControl()) {}
+
+    TestTraceDevice device;
+    TestPartsDesc desc;
+    UTlAttrList list{1};
+    UTlAttrList setupList{1};
+    TestIniFile ini;
+    DDrPartList parts;
+    TRcChanDesc chanDesc{desc, desc, nullptr, 0, 1, -1};
+    GEnChannelCntrl cntrl;
+    TestGenSetup setup{setupList, desc};
+    GEnCommonCntrl common;
+    GEnCaliber caliber;
+};
+
+TEST(GEnChannelCntrl, TheSetupFillsTheChannelRecordByOutputMode)
+{
+    const struct
+    {
+        int32_t outputMode;
+        int32_t length;
+        int32_t periods;
+    } cases[] = {{0, 5, 4}, {1, 3, 1}, {501, 0, 1}, {7, 128, 1}};
+    for (const auto& c : cases) {
+        ChannelRig rig;
+        rig.setup.timebase.SetOutputMode(c.outputMode);
+        rig.setup.channel.SetOutputEnabled(true);
+        rig.setup.channel.SetOperationMode(1);
+        rig.setup.channel.SetInterpolated(true);
+        rig.setup.channel.SetStdFunction({1, 0.4, 0.0, 50e6, 0.0});
+        DDrStatus status;
+        HW_ListExec list("GenSetup");
+        EXPECT_EQ(100u,
+                  rig.cntrl.ConfigureForGenSetup(&list, rig.setup, rig.common, rig.caliber, status).Get());
+        EXPECT_EQ(VI_SUCCESS, status.GetCode()) << c.outputMode;
+        const GEnCommonCntrl::Record& record = rig.common.GetRecord(0);
+        EXPECT_EQ(c.length, record.length) << c.outputMode;
+        EXPECT_EQ(c.periods, record.periods) << c.outputMode;
+        EXPECT_TRUE(record.enabled);
+        EXPECT_TRUE(record.interpolated);
+        EXPECT_EQ(1, record.opMode);
+    }
+}
+
+// A waveform that never reached the memory is reported by the setup.
+TEST(GEnChannelCntrl, TheSetupReportsAFailedWaveformWrite)
+{
+    ChannelRig healthy;
+    DDrStatus status;
+    healthy.cntrl.ConfigureForGenSetup(nullptr, healthy.setup, healthy.common, healthy.caliber, status);
+    ASSERT_EQ(VI_SUCCESS, status.GetCode());
+    ASSERT_EQ(1u, healthy.device.blocks.size()) << "the standard waveform is written as one block";
+    EXPECT_EQ(20u, healthy.device.blocks[0].size());
+
+    ChannelRig failing;
+    failing.device.FailRequest(0, static_cast<int32_t>(MORVANE_ERROR_IO_WRITE));
+    failing.cntrl.ConfigureForGenSetup(nullptr, failing.setup, failing.common, failing.caliber, status);
+    EXPECT_EQ(MORVANE_ERROR_IO_WRITE, status.GetCode());
+}
+
+TEST(GEnChannelCntrl, TheDataDelayLimitsOfTwentyBits)
+{
+    ChannelRig rig;
+    rig.cntrl.SetDmyMinMax(3, -7, 12);
+    EXPECT_EQ(-7, rig.cntrl.GetDmyMin(3));
+    EXPECT_EQ(12, rig.cntrl.GetDmyMax(3));
+    rig.cntrl.SetDmyMinMax(20, 1, 2);
+    EXPECT_EQ(static_cast<int32_t>(0x80000000u), rig.cntrl.GetDmyMax(20));
+    EXPECT_EQ(static_cast<int32_t>(0x80000000u), rig.cntrl.GetDmyMin(-1));
+    UTlAttrA* attribute = nullptr;
+    EXPECT_EQ(0, rig.list.GetAttr(0, "Ch0 bit3 DMY max", MvAttrVisibilityPrivate, attribute).GetCode());
+    EXPECT_EQ(-1, rig.cntrl.GetCPLDInfo(2));
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              rig.cntrl.TestCalParam({}, {}, {}, {}, 0, 0, 0, 0, nullptr, nullptr).GetCode());
+}
+
+} // namespace gen_channel_test
