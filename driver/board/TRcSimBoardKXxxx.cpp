@@ -1,5 +1,6 @@
 #include "TRcSimBoardKXxxx.h"
 
+#include "SerialEepromSpi.h"
 #include "TRcDesc.h"
 #include "TRcLUVCntrl.h"
 
@@ -13,6 +14,9 @@ constexpr uint32_t OtherDataPorts[] = {0xCD4, 0x2200, 0x2600};
 constexpr uint32_t StatusWords[] = {1, 0, 0x80000000, 0, 0};
 constexpr int32_t Combination11 = 11;
 constexpr int32_t TimebaseType4 = 4;
+// The sync-bus-2, GLT and generator descriptor kinds: their boards keep
+// look-up tables and calibrations in a second EEPROM.
+constexpr int32_t SecondEepromKinds[] = {6, 7, 9};
 
 template <size_t N> bool OneOf(const uint32_t (&addresses)[N], uint32_t address)
 {
@@ -24,7 +28,16 @@ template <size_t N> bool OneOf(const uint32_t (&addresses)[N], uint32_t address)
 TRcSimBoardKXxxx::TRcSimBoardKXxxx(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
                                    const UTlIniFile& iniFile)
     : TRcSimBoardA(logFile, model, options, iniFile), m_desc(dynamic_cast<const TRcDesc*>(GetDDrDescP()))
-{}
+{
+    if (std::find(std::begin(SecondEepromKinds), std::end(SecondEepromKinds), model.descKind) !=
+        std::end(SecondEepromKinds)) {
+        m_secondEeprom =
+            std::make_unique<pcimodel::SerialEepromSpi>(pcimodel::SerialEepromSpi::ModuleRegisterLines(0));
+        m_secondEeprom->SetBusyStatusReads(0);
+    }
+}
+
+TRcSimBoardKXxxx::~TRcSimBoardKXxxx() = default;
 
 std::unique_ptr<DDrDeviceSim> TRcSimBoardKXxxx::Make(DDrLogFile& logFile, const DDrModel& model,
                                                      const DDrSimOptions& options, const UTlIniFile& iniFile)
@@ -40,6 +53,11 @@ void TRcSimBoardKXxxx::WriteToControlRegister(uint32_t address, uint32_t value)
 {
     // A switch: every register list of a readout passes its writes here.
     switch (address) {
+    case SpiEepromAddress:
+        if (m_secondEeprom) {
+            m_secondEeprom->WriteRegister(value);
+        }
+        break;
     case ChannelMaskAddress:
         m_channelMask = (value >> 16) & 0xFF;
         break;
@@ -79,7 +97,9 @@ void TRcSimBoardKXxxx::WriteToControlRegister(uint32_t address, uint32_t value)
 void TRcSimBoardKXxxx::ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count,
                                                bool /*advancing*/)
 {
-    if (address == CapabilitiesAddress && count == 1) {
+    if (address == SpiEepromAddress && m_secondEeprom) {
+        std::fill_n(out, count, m_secondEeprom->ReadRegister());
+    } else if (address == CapabilitiesAddress && count == 1) {
         out[0] = Capabilities;
     } else if (address == StatusAddress && count == std::size(StatusWords)) {
         std::copy(std::begin(StatusWords), std::end(StatusWords), out);

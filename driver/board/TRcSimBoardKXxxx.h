@@ -7,12 +7,18 @@
 
 class TRcDesc;
 
+namespace pcimodel {
+class SerialEepromSpi;
+}
+
 // The register model of the simulated PCI digitizers of the families that
 // have no simulated board of their own: it keeps the words written to the
 // channel-mask, demultiplexer, mezzanine, acquisition and path-selector
 // registers, answers the board-capability and two status reads, and picks
 // from those words the input a data read at the formatted data ports
-// serves. Until the driver writes them, reads serve channel 0.
+// serves. Until the driver writes them, reads serve channel 0. Boards of
+// the descriptor kinds that keep data in a second EEPROM have a blank one
+// behind SpiEepromAddress that answers the SPI instructions at once.
 class TRcSimBoardKXxxx : public TRcSimBoardA
 {
 public:
@@ -22,9 +28,11 @@ public:
     static constexpr uint32_t CapabilitiesAddress = 0x31C;
     static constexpr uint32_t Capabilities = 0xC0030000;
     static constexpr uint32_t StatusAddress = 0x1058;
+    static constexpr uint32_t SpiEepromAddress = 0xB14;
 
     TRcSimBoardKXxxx(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
                      const UTlIniFile& iniFile);
+    ~TRcSimBoardKXxxx() override;
 
     // The simulated board of the families without one of their own; none
     // for a model whose descriptor is not a digitizer descriptor.
@@ -38,6 +46,8 @@ public:
     uint32_t GetDemuxWord() const { return m_demuxWord; }
     uint32_t GetMezzanineWord() const { return m_mezzanineWord; }
     uint32_t GetAcquisitionWord() const { return m_acquisitionWord; }
+    // Null on boards without a second EEPROM.
+    pcimodel::SerialEepromSpi* GetSecondEeprom() const { return m_secondEeprom.get(); }
 
 protected:
     void ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing) override;
@@ -47,6 +57,7 @@ protected:
 
 private:
     const TRcDesc* m_desc;
+    std::unique_ptr<pcimodel::SerialEepromSpi> m_secondEeprom;
     uint32_t m_selectorWord = 0xFFFFFFFF;
     uint32_t m_demuxWord = 0xFFFFFFFF;
     uint32_t m_mezzanineWord = 0xFFFFFFFF;

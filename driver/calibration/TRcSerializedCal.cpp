@@ -11,16 +11,30 @@ constexpr uint32_t serializedGenChannelTag = 0xE0010000;
 constexpr uint32_t serializedDigChannelTag = 0xE0020000;
 constexpr std::size_t serializedBoardWords = 10;
 constexpr std::size_t serializedWordsPerChannel = 5;
-constexpr int32_t serializedFieldMax = 0xFFFF;
+constexpr int32_t serializedGainMax = 0xFFFF;
+constexpr int32_t serializedOffsetMin = -0x8000;
+constexpr int32_t serializedOffsetMax = 0x7FFF;
 
-uint32_t SerializedField(int32_t value)
+uint32_t SerializedGain(int32_t value)
 {
-    return static_cast<uint32_t>(std::clamp(value, 0, serializedFieldMax));
+    return static_cast<uint32_t>(std::clamp(value, 0, serializedGainMax));
 }
 
-bool SerializedFieldClipped(int32_t value)
+// Offsets are signed DAC-code deltas: two's complement in the low half.
+uint32_t SerializedOffset(int32_t value)
 {
-    return value < 0 || value > serializedFieldMax;
+    return static_cast<uint16_t>(
+        static_cast<int16_t>(std::clamp(value, serializedOffsetMin, serializedOffsetMax)));
+}
+
+bool SerializedOffsetClipped(int32_t value)
+{
+    return value < serializedOffsetMin || value > serializedOffsetMax;
+}
+
+int32_t SerializedSignedOffset(uint32_t word)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(word & 0xFFFFu));
 }
 
 uint32_t SerializedByte(int8_t value, int shift)
@@ -114,13 +128,13 @@ int32_t TRcSerializedCal::SetDigChannelCal(int32_t channel, const DigChannelCalI
         return check;
     const std::size_t slot = SlotWord(channel);
     words[slot] = Tag(serializedDigChannelTag);
-    words[slot + 1] = (SerializedField(info->gain2GHz) << 16) | SerializedField(info->offset2GHz);
-    words[slot + 2] = (SerializedField(info->gain1GHz) << 16) | SerializedField(info->offset1GHz);
+    words[slot + 1] = (SerializedGain(info->gain2GHz) << 16) | SerializedOffset(info->offset2GHz);
+    words[slot + 2] = (SerializedGain(info->gain1GHz) << 16) | SerializedOffset(info->offset1GHz);
     words[slot + 3] = 0;
     words[slot + 4] = 0;
     // Clipped gains are harmless; a clipped offset shifts the signal.
     const bool offsetClipped =
-        SerializedFieldClipped(info->offset2GHz) || SerializedFieldClipped(info->offset1GHz);
+        SerializedOffsetClipped(info->offset2GHz) || SerializedOffsetClipped(info->offset1GHz);
     return offsetClipped ? MORVANE_WARN_NUMERIC_OVERFLOW : VI_SUCCESS;
 }
 
@@ -133,9 +147,9 @@ int32_t TRcSerializedCal::GetDigChannelCal(int32_t channel, DigChannelCalInfo* i
     if (words[slot] != Tag(serializedDigChannelTag))
         return MORVANE_ERROR_EEPROM2_DATA_INVALID;
     info->gain2GHz = static_cast<int32_t>(words[slot + 1] >> 16);
-    info->offset2GHz = static_cast<int32_t>(words[slot + 1] & 0xFFFFu);
+    info->offset2GHz = SerializedSignedOffset(words[slot + 1]);
     info->gain1GHz = static_cast<int32_t>(words[slot + 2] >> 16);
-    info->offset1GHz = static_cast<int32_t>(words[slot + 2] & 0xFFFFu);
+    info->offset1GHz = SerializedSignedOffset(words[slot + 2]);
     return VI_SUCCESS;
 }
 

@@ -209,7 +209,9 @@ uint32_t Glt9066Card::ReadPort(uint32_t base)
 {
     const std::vector<uint32_t>& buffer = PortBuffer(base);
     uint32_t& pointer = m_readPointers[base];
-    const uint32_t word = pointer < buffer.size() ? buffer[pointer] : 0;
+    const uint32_t word = pointer < buffer.size()
+                              ? buffer[pointer]
+                              : MemoryWord(base == ProcPort ? 1 : 2, m_words[(base + 8) / 4], pointer);
     ++pointer;
     return (m_words[(base + 8) / 4] & SwapBit) != 0 ? Swapped(word) : word;
 }

@@ -111,7 +111,14 @@ public:
     }
 
     // The words an FPGA buffer holds (FPGA 1 at 0x2200, any other at 0x3200).
+    // Past the words set or written, the memory behind a read port holds at
+    // each index the word that names it: the index in the upper half (the
+    // sample a reader takes), the FPGA and the buffer select in the lower.
     void SetBuffer(uint32_t fpga, uint32_t select, std::vector<uint32_t> words);
+    static uint32_t MemoryWord(uint32_t fpga, uint32_t select, uint32_t index)
+    {
+        return ((index & 0xFFFFu) << 16) | ((fpga & 0xFFu) << 8) | (select & 0xFFu);
+    }
     const std::vector<uint32_t>& Buffer(uint32_t fpga, uint32_t select);
     void SetFillNeverEnds(bool never) { m_fillNeverEnds = never; }
 

@@ -9,6 +9,7 @@
 #include "TRcDesc.h"
 #include "TRcDescKX823.h"
 #include "TRcSimBoardKXxxx.h"
+#include "SerialEepromSpi.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 #include "TestRcDescKind.h"
@@ -147,6 +148,72 @@ TEST_F(TRcSimBoardTest, RememberedReadsGoByTheCallersArrayNotByTheDevicesCopy)
     ASSERT_EQ(0, readInto(other));
     EXPECT_NE(first, other) << "another array: the other wave, by its noise";
     m_board.SetRememberReads(false);
+}
+
+// One SPI transaction on the lines of 0xB14 as a register batch: select
+// field 1 (device index 0), mode 0, every bit read back after its falling
+// edge; answers the bytes clocked in after the `sent` ones.
+std::vector<uint8_t> SpiTransaction(TRcSimBoardKXxxx& board, const std::vector<uint8_t>& sent,
+                                    size_t answered)
+{
+    constexpr uint32_t ReadFixed = 0x20000000;
+    constexpr uint32_t Address = TRcSimBoardKXxxx::SpiEepromAddress;
+    constexpr uint32_t Select = 1u << 20;
+    constexpr uint32_t Deselect = 1u << 18;
+    constexpr uint32_t Clock = 1u << 19;
+    constexpr uint32_t DataIn = 1u << 17;
+    constexpr uint32_t DataOut = 1u << 16;
+    std::vector<uint32_t> ops;
+    const size_t bits = 8 * (sent.size() + answered);
+    for (size_t bit = 0; bit < bits; ++bit) {
+        const size_t byte = bit / 8;
+        const bool one = byte < sent.size() && ((sent[byte] >> (7 - bit % 8)) & 1) != 0;
+        const uint32_t word = Select | (one ? DataIn : 0u);
+        ops.insert(ops.end(), {Write | Address, word, ReadFixed | Address, 1, Write | Address, word | Clock});
+    }
+    ops.insert(ops.end(), {Write | Address, Select | Deselect});
+    std::vector<uint32_t> input{static_cast<uint32_t>(ops.size() / 2), static_cast<uint32_t>(bits)};
+    input.insert(input.end(), ops.begin(), ops.end());
+    std::vector<uint32_t> out(bits, 0);
+    uint32_t returned = 0;
+    EXPECT_EQ(0u, board.ReadWriteRegs(input.data(), static_cast<uint32_t>(4 * input.size()), out.data(),
+                                      static_cast<uint32_t>(4 * out.size()), &returned));
+    std::vector<uint8_t> bytes(answered, 0);
+    for (size_t k = 0; k < 8 * answered; ++k) {
+        if ((out[8 * sent.size() + k] & DataOut) != 0) {
+            bytes[k / 8] = static_cast<uint8_t>(bytes[k / 8] | (0x80u >> (k % 8)));
+        }
+    }
+    return bytes;
+}
+
+// The sync-bus-2, GLT and generator kinds keep data in a second EEPROM: a
+// blank 32 KiB chip whose writes end at once, so the first status read
+// after a write already reports it done.
+TEST(TRcSimBoardSecondEeprom, TheKindsWithASecondEepromAnswerItsSpiInstructions)
+{
+    const TestIniFile ini;
+    for (const char* name : {"FRT1066", "KX858", "QNT9066"}) {
+        SCOPED_TRACE(name);
+        const DDrModel model = DDrModelList::GetModelFromName(name);
+        const TestRcDescKind kind(model.descKind, &TRcDescKX823::Make);
+        TRcSimBoardKXxxx board(DDrIOInterface::Get()->GetLogFile(), model, DDrSimOptions(), ini);
+        ASSERT_NE(nullptr, board.GetSecondEeprom());
+        EXPECT_EQ((std::vector<uint8_t>{0xFF, 0xFF}), SpiTransaction(board, {0x03, 0x7F, 0xFE}, 2))
+            << "blank at the end of the image";
+        SpiTransaction(board, {0x06}, 0);
+        EXPECT_EQ((std::vector<uint8_t>{0x02}), SpiTransaction(board, {0x05}, 1)) << "write enabled";
+        SpiTransaction(board, {0x02, 0x01, 0x00, 0x12, 0x34, 0x56}, 0);
+        EXPECT_EQ((std::vector<uint8_t>{0x00}), SpiTransaction(board, {0x05}, 1)) << "written at once";
+        EXPECT_EQ((std::vector<uint8_t>{0xFF, 0x12, 0x34, 0x56, 0xFF}),
+                  SpiTransaction(board, {0x03, 0x00, 0xFF}, 5));
+        EXPECT_EQ(0x34, board.GetSecondEeprom()->Byte(0x101));
+    }
+
+    const DDrModel model = DDrModelList::GetModelFromName("KX823");
+    const TestRcDescKind kind(model.descKind, &TRcDescKX823::Make);
+    TRcSimBoardKXxxx board(DDrIOInterface::Get()->GetLogFile(), model, DDrSimOptions(), ini);
+    EXPECT_EQ(nullptr, board.GetSecondEeprom()) << "kind " << model.descKind;
 }
 
 TEST(TRcSimBoardFactory, TheOtherFamiliesGetTheRegisterModelOfADigitizerDescriptor)

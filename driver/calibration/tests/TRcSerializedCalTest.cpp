@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using Serialized = TRcSerializedCal;
 
 TEST(TRcSerializedCal, HasTenBoardWordsAndFivePerChannel)
@@ -35,26 +37,67 @@ TEST(TRcSerializedCal, PacksTheDdr2RecordsFourPerWord)
     EXPECT_EQ(block.SetBoardCal(nullptr), VI_ERROR_PARAMETER1);
 }
 
-TEST(TRcSerializedCal, DigitizerValuesAreClippedToSixteenBits)
+TEST(TRcSerializedCal, DigitizerGainsAreUnsignedAndOffsetsSignedSixteenBits)
 {
     Serialized block(3, Serialized::Version1);
-    const Serialized::DigChannelCalInfo values{70000, 1234, 42, 65535};
+    const Serialized::DigChannelCalInfo values{70000, 1234, 42, 32767};
     EXPECT_EQ(block.SetDigChannelCal(2, &values), VI_SUCCESS);
     EXPECT_EQ(block.GetWords()[20], 0xE0020001u);
     EXPECT_EQ(block.GetWords()[21], (65535u << 16) | 1234u);
-    EXPECT_EQ(block.GetWords()[22], (42u << 16) | 65535u);
+    EXPECT_EQ(block.GetWords()[22], (42u << 16) | 32767u);
 
     Serialized::DigChannelCalInfo read;
     EXPECT_EQ(block.GetDigChannelCal(2, &read), VI_SUCCESS);
     EXPECT_EQ(read.gain2GHz, 65535);
     EXPECT_EQ(read.offset2GHz, 1234);
     EXPECT_EQ(read.gain1GHz, 42);
-    EXPECT_EQ(read.offset1GHz, 65535);
+    EXPECT_EQ(read.offset1GHz, 32767);
+}
 
-    const Serialized::DigChannelCalInfo negativeOffset{100, -1, 100, 100};
-    EXPECT_EQ(block.SetDigChannelCal(0, &negativeOffset), MORVANE_WARN_NUMERIC_OVERFLOW);
-    EXPECT_EQ(block.GetDigChannelCal(0, &read), VI_SUCCESS);
-    EXPECT_EQ(read.offset2GHz, 0);
+// Offsets are signed DAC-code deltas that the correction subtracts: a negative
+// one must come back negative, not as zero.
+TEST(TRcSerializedCal, DigitizerOffsetsKeepTheirSignAndClipToSixteenBits)
+{
+    struct Case
+    {
+        int32_t offset;
+        uint32_t field;
+        int32_t read;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {-1, 0xFFFFu, -1, VI_SUCCESS},
+        {-250, 0xFF06u, -250, VI_SUCCESS},
+        {-32768, 0x8000u, -32768, VI_SUCCESS},
+        {-32769, 0x8000u, -32768, MORVANE_WARN_NUMERIC_OVERFLOW},
+        {0, 0x0000u, 0, VI_SUCCESS},
+        {32767, 0x7FFFu, 32767, VI_SUCCESS},
+        {32768, 0x7FFFu, 32767, MORVANE_WARN_NUMERIC_OVERFLOW},
+        {65535, 0x7FFFu, 32767, MORVANE_WARN_NUMERIC_OVERFLOW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Serialized block(1, Serialized::Version1);
+        const Serialized::DigChannelCalInfo values{100, c.offset, 200, -c.offset / 2};
+        EXPECT_EQ(block.SetDigChannelCal(0, &values), c.status);
+        EXPECT_EQ(block.GetWords()[11], (100u << 16) | c.field);
+        Serialized::DigChannelCalInfo read;
+        ASSERT_EQ(block.GetDigChannelCal(0, &read), VI_SUCCESS);
+        EXPECT_EQ(read.gain2GHz, 100);
+        EXPECT_EQ(read.offset2GHz, c.read);
+        EXPECT_EQ(read.gain1GHz, 200);
+        EXPECT_EQ(read.offset1GHz, std::clamp(-c.offset / 2, -32768, 32767));
+    }
+
+    // Gains stay unsigned: a negative gain clips to zero without a warning.
+    Serialized block(1, Serialized::Version1);
+    const Serialized::DigChannelCalInfo negativeGain{-5, 3, 0x1FFFF, -3};
+    EXPECT_EQ(block.SetDigChannelCal(0, &negativeGain), VI_SUCCESS);
+    Serialized::DigChannelCalInfo read;
+    ASSERT_EQ(block.GetDigChannelCal(0, &read), VI_SUCCESS);
+    EXPECT_EQ(read.gain2GHz, 0);
+    EXPECT_EQ(read.gain1GHz, 65535);
+    EXPECT_EQ(read.offset1GHz, -3);
 }
 
 TEST(TRcSerializedCal, GeneratorCorrectionsAreSignedNibbles)

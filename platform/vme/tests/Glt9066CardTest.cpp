@@ -73,3 +73,34 @@ TEST(Glt9066CardTest, TheDdr2ControllersAnswerOnlyWhileOpen)
     module->ReadDirect(0x2684, word);
     EXPECT_EQ(word & 0x1001u, 0x1001u);
 }
+
+// Past the words a test set, each FPGA buffer behind a read port holds the
+// words that name their source and index, so a reader's unscrambling shows.
+TEST(Glt9066CardTest, TheReadPortsMemoriesNameTheirSourceAndIndex)
+{
+    const auto module = Module();
+    vmemodel::Glt9066Card card(module, vmemodel::Glt9066Card::Mezzanine::Frt1066);
+    card.SetBuffer(1, 0x81, {0x12345678, 0x9ABCDEF0});
+    struct Port
+    {
+        uint32_t base;
+        uint32_t fpga;
+        uint32_t select;
+    };
+    for (const Port& port : {Port{0x2200, 1, 0x81}, Port{0x3200, 2, 0x80}, Port{0x2200, 1, 0x83}}) {
+        SCOPED_TRACE(port.select);
+        module->WriteDirect(port.base + 8, port.select);
+        module->WriteDirect(port.base + 4, 0);
+        std::vector<uint32_t> read(6);
+        for (uint32_t& word : read) {
+            module->ReadDirect(port.base, word);
+        }
+        for (uint32_t k = 0; k < read.size(); ++k) {
+            const bool set = port.select == 0x81 && k < 2;
+            EXPECT_EQ(read[k], set ? (k == 0 ? 0x12345678u : 0x9ABCDEF0u)
+                                   : vmemodel::Glt9066Card::MemoryWord(port.fpga, port.select, k))
+                << k;
+        }
+    }
+    EXPECT_EQ(vmemodel::Glt9066Card::MemoryWord(2, 0x81, 0x10005), 0x00050281u);
+}

@@ -10,6 +10,7 @@
 #include "TRcCalSeqKX858LUV.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
+#include "TRcInstrSetup.h"
 #include "TRcZkbus2ConfigStruct.h"
 #include "TRcZkbusSetup.h"
 #include "TestCalSeqSteps.h"

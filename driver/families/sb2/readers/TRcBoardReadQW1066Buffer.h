@@ -1,0 +1,55 @@
+#pragma once
+
+#include "DDrStatus.h"
+#include "MvPath.h"
+
+#include <cstdint>
+#include <vector>
+
+// The two word buffers into which the QW1066 readers transfer both
+// acquisition memories (or both FIFOs) of a board, and the routines that pick
+// one channel's samples out of them. Each word holds one sample in its upper
+// 16 bits. A fill reduces every word index modulo the length of the circular
+// segment image; an index that still falls outside the buffer refuses the
+// whole fill before anything is written.
+class TRcBoardReadQW1066Buffer
+{
+public:
+    enum Buffer : int32_t
+    {
+        Buffer0 = 0,
+        Buffer1 = 1
+    };
+
+    explicit TRcBoardReadQW1066Buffer(int32_t words);
+    virtual ~TRcBoardReadQW1066Buffer();
+
+    uint32_t* GetDataP(Buffer buffer);
+    const uint32_t* GetDataP(Buffer buffer) const;
+    static constexpr int32_t GetElementSize() { return 4; }
+    int32_t GetNbrWords() const { return m_words; }
+
+    // Path 0: one ADC per channel, four channels over the two buffers.
+    DDrStatus Combine1_FRT1066Fill(int32_t internalChannel, int64_t start, int32_t count, uint32_t length,
+                                   int16_t* out) const;
+    // Paths 1 to 6: two ADCs on one channel, one buffer each.
+    DDrStatus Combine2_FRT1066Fill(int32_t internalChannel, MvPath path, int64_t start, int32_t count,
+                                   uint32_t length, int16_t* out) const;
+    // Paths 7 to 10: four ADCs on one channel, the buffers in turn.
+    DDrStatus Combine4_FRT1066Fill(int64_t start, int32_t count, uint32_t length, int16_t* out) const;
+    // Boards of 8 digitizer channels: four channels in turn in each buffer.
+    DDrStatus Combine1_FRT9566Fill(int32_t internalChannel, int64_t start, int32_t count, uint32_t length,
+                                   int16_t* out) const;
+
+private:
+    struct Source
+    {
+        Buffer buffer;
+        int64_t word;
+    };
+
+    template <class WordOf> DDrStatus Fill(int32_t count, uint32_t length, WordOf wordOf, int16_t* out) const;
+
+    int32_t m_words;
+    std::vector<uint32_t> m_buffers[2];
+};

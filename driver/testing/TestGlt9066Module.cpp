@@ -1,0 +1,148 @@
+#include "TestGlt9066Module.h"
+
+#include "DDrModel.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+std::atomic<TestGlt9066Module*> s_last{nullptr};
+
+} // namespace
+
+TestGlt9066Module::TestGlt9066Module(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
+                                     const UTlIniFile& iniFile)
+    : TRcSimBoardKXxxx(logFile, model, options, iniFile)
+{}
+
+void TestGlt9066Module::ScriptStatus(uint32_t address, std::vector<uint32_t> words)
+{
+    const std::lock_guard lock(m_mutex);
+    m_status[address] = std::deque<uint32_t>(words.begin(), words.end());
+}
+
+void TestGlt9066Module::ScriptWaits(uint32_t waitsBeforeEnd)
+{
+    const std::lock_guard lock(m_mutex);
+    m_waitsBeforeEnd = waitsBeforeEnd;
+    m_waitsSeen = 0;
+    m_ended = false;
+}
+
+void TestGlt9066Module::End()
+{
+    const std::lock_guard lock(m_mutex);
+    m_ended = true;
+}
+
+void TestGlt9066Module::RewindPorts()
+{
+    const std::lock_guard lock(m_mutex);
+    m_portIndex.clear();
+}
+
+std::vector<TestGlt9066Module::Write> TestGlt9066Module::Writes() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_writes;
+}
+
+std::vector<TestGlt9066Module::Read> TestGlt9066Module::Reads() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_reads;
+}
+
+uint32_t TestGlt9066Module::WaitsSeen() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_waitsSeen;
+}
+
+void TestGlt9066Module::ClearRecords()
+{
+    const std::lock_guard lock(m_mutex);
+    m_writes.clear();
+    m_reads.clear();
+}
+
+uint32_t TestGlt9066Module::ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output,
+                                     uint32_t outLength, uint32_t* returned)
+{
+    if (input == nullptr || inLength < 8) {
+        return WinInvalidParameter;
+    }
+    const uint32_t port = input[0];
+    const uint32_t count = input[1];
+    const std::lock_guard lock(m_mutex);
+    m_reads.push_back({port, count});
+    uint32_t& index = m_portIndex[port];
+    const uint32_t fit = std::min(count, outLength / 4);
+    for (uint32_t k = 0; k < fit; ++k) {
+        output[k] = MemoryWord(port, index++);
+    }
+    *returned = 4 * fit;
+    return fit < count ? WinBufferTooSmall : WinSuccess;
+}
+
+uint32_t TestGlt9066Module::WaitForAcqEnd(uint32_t /*timeoutMs*/)
+{
+    const std::lock_guard lock(m_mutex);
+    ++m_waitsSeen;
+    return m_ended || m_waitsSeen > m_waitsBeforeEnd ? 1 : 0;
+}
+
+void TestGlt9066Module::ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count,
+                                                bool advancing)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto scripted = m_status.find(address);
+            scripted != m_status.end() && !scripted->second.empty()) {
+            std::deque<uint32_t>& words = scripted->second;
+            for (uint32_t k = 0; k < count; ++k) {
+                out[k] = words.front();
+                if (words.size() > 1) {
+                    words.pop_front();
+                }
+            }
+            return;
+        }
+    }
+    TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
+}
+
+void TestGlt9066Module::WriteToControlRegister(uint32_t address, uint32_t value)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_writes.push_back({address, value});
+    }
+    TRcSimBoardKXxxx::WriteToControlRegister(address, value);
+}
+
+TestGlt9066Module::Registration::Registration()
+    : m_previous(DDrDeviceSim::RegisterSimBoard(
+          DDrDeviceSim::OtherFamilies,
+          [](DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
+             const UTlIniFile& iniFile) -> std::unique_ptr<DDrDeviceSim> {
+              auto module = std::make_unique<TestGlt9066Module>(logFile, model, options, iniFile);
+              if (module->GetTRcDesc() == nullptr) {
+                  return nullptr;
+              }
+              s_last = module.get();
+              return module;
+          }))
+{}
+
+TestGlt9066Module::Registration::~Registration()
+{
+    DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, m_previous);
+    s_last = nullptr;
+}
+
+TestGlt9066Module* TestGlt9066Module::Registration::Last()
+{
+    return s_last;
+}

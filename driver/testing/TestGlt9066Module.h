@@ -1,0 +1,92 @@
+#pragma once
+
+#include "TRcSimBoardKXxxx.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class DDrModel;
+
+// A simulated GLT9066 module that records what the driver sends: every
+// register write in order, every data read with its port and word count.
+// Register reads answer scripted status words (each read takes the next; the
+// last one stays), data reads the words of the memory behind the port, which
+// name the port and the word's index (a port's index runs on across reads
+// until rewound); the second EEPROM is the blank SPI chip of the simulated
+// board. A wait for the end of an acquisition answers 1 (ended) once its
+// wait clock has run the scripted number of waits or another thread called
+// End, 0 before. Registration enters it and puts back the simulated board it
+// replaced.
+class TestGlt9066Module : public TRcSimBoardKXxxx
+{
+public:
+    struct Write
+    {
+        uint32_t address;
+        uint32_t value;
+        bool operator==(const Write&) const = default;
+    };
+    struct Read
+    {
+        uint32_t port;
+        uint32_t words;
+        bool operator==(const Read&) const = default;
+    };
+
+    TestGlt9066Module(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
+                      const UTlIniFile& iniFile);
+
+    static uint32_t MemoryWord(uint32_t port, uint32_t index)
+    {
+        return ((index & 0xFFFFu) << 16) | (port & 0xFFFFu);
+    }
+
+    void ScriptStatus(uint32_t address, std::vector<uint32_t> words);
+    // How many waits report no end before one reports it.
+    void ScriptWaits(uint32_t waitsBeforeEnd);
+    // Ends the waits, from any thread.
+    void End();
+    void RewindPorts();
+    std::vector<Write> Writes() const;
+    std::vector<Read> Reads() const;
+    uint32_t WaitsSeen() const;
+    void ClearRecords();
+
+    uint32_t ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
+                      uint32_t* returned) override;
+    uint32_t WaitForAcqEnd(uint32_t timeoutMs) override;
+
+    // Makes the device layer create this module for simulated modules of
+    // the families without a simulated board of their own while it lives.
+    class Registration
+    {
+    public:
+        Registration();
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+        ~Registration();
+        // The module the device layer made last; null before.
+        static TestGlt9066Module* Last();
+
+    private:
+        DDrDeviceSim::Maker m_previous;
+    };
+
+protected:
+    void ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool advancing) override;
+    void WriteToControlRegister(uint32_t address, uint32_t value) override;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<Write> m_writes;
+    std::vector<Read> m_reads;
+    std::map<uint32_t, std::deque<uint32_t>> m_status;
+    std::map<uint32_t, uint32_t> m_portIndex;
+    uint32_t m_waitsBeforeEnd = 0;
+    uint32_t m_waitsSeen = 0;
+    bool m_ended = false;
+};
