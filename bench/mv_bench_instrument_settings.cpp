@@ -9,12 +9,10 @@
 #include "IS_AttributeMv.h"
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentBase.h"
+#include "MvBenchServerMain.h"
 #include "IS_InstrumentSettingsMv.h"
 #include "MvDrvGeneric.h"
 #include "Z_Property.h"
-
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <array>
@@ -199,12 +197,5 @@ BENCHMARK(Configuration)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    // The instrument makes its data folder in the home folder.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return MvBenchServerMain(argc, argv);
 }

@@ -9,11 +9,9 @@
 
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
+#include "MvBenchServerMain.h"
 #include "IS_InstrumentSettingsBase.h"
 #include "IS_StateMachineDefault.h"
-
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -149,13 +147,5 @@ BENCHMARK(CommandHandOff)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    // The instrument makes its data folder in the home folder, the options
-    // their store there.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return MvBenchServerMain(argc, argv);
 }

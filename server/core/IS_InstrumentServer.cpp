@@ -1,4 +1,5 @@
 #include "IS_InstrumentServer.h"
+#include "DDrGeoMapHook.h"
 #include "IS_ScanPciBridges.h"
 
 #include "IS_Collector.h"
@@ -87,7 +88,7 @@ IS_InstrumentServer::IS_InstrumentServer()
 {
     // The geographic maps the server builds place the crates whose bridges
     // the registry lists.
-    DDrGeoMap::SetBusFlagsHook(&IS_FlagPciBridgeBuses);
+    DDrGeoMapHook::Install(&IS_FlagPciBridgeBuses);
     qRegisterMetaType<IS_IdentityBase>();
     qRegisterMetaType<IS_InstrumentDefinition>();
     qRegisterMetaType<int32_t>("int32_t");

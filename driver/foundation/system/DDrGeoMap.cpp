@@ -1,4 +1,5 @@
 #include "DDrGeoMap.h"
+#include "DDrGeoMapHook.h"
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
@@ -9,7 +10,6 @@
 #include "Z_String.h"
 
 #include <array>
-#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -38,19 +38,6 @@ constexpr std::array<GeoMapSlot, 20> geoMapCrateSlots = {{
     {9, 1, 15},  {10, 1, 14}, {11, 1, 13}, {12, 1, 9},  {13, 1, 11}, {14, 1, 10}, {15, 2, 4},
     {16, 2, 15}, {17, 2, 14}, {18, 2, 13}, {19, 2, 12}, {20, 2, 11}, {21, 2, 10},
 }};
-
-std::atomic<DDrGeoMap::BusFlagsHook> geoMapBusFlagsHook{nullptr};
-
-// The flags of the platform's scan of PCI-to-PCI bridges, from the hook a
-// program installed; none without one.
-DDrGeoMap::BusFlags GeoMapPlatformBusFlags()
-{
-    DDrGeoMap::BusFlags flags;
-    if (const DDrGeoMap::BusFlagsHook hook = geoMapBusFlagsHook.load()) {
-        hook(flags);
-    }
-    return flags;
-}
 
 Z_String GeoMapNumbered(const char* word, int32_t number)
 {
@@ -123,11 +110,6 @@ DDrStatus GeoMapFillFromTree(const Z_Property& tree, DDrGeoMap::Entries& entries
 
 } // namespace
 
-void DDrGeoMap::SetBusFlagsHook(BusFlagsHook hook)
-{
-    geoMapBusFlagsHook = hook;
-}
-
 DDrGeoMap::DDrGeoMap(const UTlIniFile& iniFile) : iniFile(iniFile)
 {
     // A map that cannot be read leaves the default places; the driver runs on.
@@ -139,7 +121,7 @@ DDrGeoMap::~DDrGeoMap() = default;
 DDrStatus DDrGeoMap::Load()
 {
     entries.clear();
-    FillListAuto(GeoMapPlatformBusFlags(), entries);
+    FillListAuto(DDrGeoMapHook::BusFlags(), entries);
     DDrStatus result;
     std::string path;
     if (FindGeoMapFile(geoMapFileName, path).GetSeverity() < 2)

@@ -25,13 +25,6 @@ public:
     using BusFlags = std::bitset<BusFlagCount>;
     // Bus number, then device number.
     using Entries = std::map<int32_t, std::map<int32_t, DDrGeoMapEntry>>;
-    // Flags the buses of the chassis bridges a platform scan finds.
-    using BusFlagsHook = void (*)(BusFlags& busFlags);
-
-    // The scan a program offers the maps it builds (the instrument server's
-    // registry scan); without one no crate is detected. The driver library
-    // installs none.
-    static void SetBusFlagsHook(BusFlagsHook hook);
 
     explicit DDrGeoMap(const UTlIniFile& iniFile);
     virtual ~DDrGeoMap();

@@ -1,4 +1,5 @@
 #include "DDrGeoMap.h"
+#include "DDrGeoMapHook.h"
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
 #include "UTlIniFile.h"
@@ -93,6 +94,23 @@ TEST_F(GeoMap, WithoutAMapFileModulesGetTheDefaultPlace)
     std::string path = "unchanged";
     EXPECT_EQ(map.FindGeoMapFile("MvGeo.map", path).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(path, "unchanged");
+}
+
+// A program's scan of the chassis bridges places their crates before the
+// map file is read; without a scan no crate is detected.
+TEST_F(GeoMap, TheInstalledBridgeScanPlacesItsCrates)
+{
+    const auto ini = EmptyIni();
+    DDrGeoMapHook::Install([](DDrGeoMap::BusFlags& flags) {
+        flags.set(20);
+        flags.set(21);
+    });
+    const DDrGeoMap scanned(*ini);
+    DDrGeoMapHook::Install(nullptr);
+    EXPECT_EQ(PlaceOf(scanned, 20, 15), Place(2, 121000));
+    EXPECT_EQ(PlaceOf(scanned, 22, 12), Place(19, 121000));
+    const DDrGeoMap plain(*ini);
+    EXPECT_EQ(PlaceOf(plain, 20, 15), Place(2, 20));
 }
 
 TEST_F(GeoMap, MapFilePlacesItsModulesOnly)

@@ -1,4 +1,6 @@
 #include "IS_InstrumentStateBase.h"
+#include "IS_MemoryManager.h"
+#include "IS_WaveformProducerConsumerBase.h"
 #include "IS_StateMachineDefault.h"
 #include "MvStatusCodes.h"
 #include "ScriptedIdentity.h"
@@ -31,6 +33,8 @@ class RecordingMachine : public IS_StateMachineDefault
 public:
     using IS_StateMachineDefault::IS_StateMachineDefault;
     ~RecordingMachine() override { StopThread(); }
+
+    void HoldBlock(int32_t block) { m_currentBlock = block; }
 
     std::map<int32_t, int32_t> answers;
     std::vector<int32_t> calTypes;
@@ -215,4 +219,23 @@ TEST_F(IS_StateMachineBaseTest, ErrorsAreRecordedWithTheMessagesOfTheTable)
     }
     machine->HandleError(0);
     EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("Multi-hit")));
+}
+
+// The pool is found under the serial number: the held block goes back, and
+// a pool without a block in use stops at once.
+TEST_F(IS_StateMachineBaseTest, TheHeldBlockIsReleasedAndThePoolStopped)
+{
+    EXPECT_EQ(0, machine->StopProducerConsumer());
+    IS_MemoryManager& manager = *IS_MemoryManager::instance();
+    const auto pool = manager.ProducerConsumer(QStringLiteral("7700"), false, 2);
+    ASSERT_NE(nullptr, pool);
+    const int32_t block = pool->AcquireForWrite();
+    ASSERT_GE(block, 0);
+    EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, pool->StateOf(block));
+    machine->HoldBlock(block);
+    machine->ReleaseCurrentBlock();
+    EXPECT_EQ(IS_WaveformProducerConsumerBase::Free, pool->StateOf(block));
+    EXPECT_EQ(0, machine->StopProducerConsumer());
+    EXPECT_FALSE(pool->IsEnabled());
+    manager.Release(QStringLiteral("7700"));
 }

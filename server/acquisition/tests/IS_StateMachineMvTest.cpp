@@ -55,6 +55,15 @@ TEST(IS_StateMachineMvTest, EveryFamilyMachineStartsIdleAndAnswersWhatItDoesNotD
         EXPECT_EQ(QStringLiteral("Unlock currently not implemented."), machine->Unlock());
         EXPECT_EQ(QStringLiteral("Stop"), machine->CommandName());
         EXPECT_FALSE(machine->IsBusy());
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Updating temperature\"]]"),
+                  machine->UpdateTemperature());
+        ASSERT_TRUE(machine->WaitForRest(FamilyWaitMs));
+        // The handle is no instrument's: the calibration fails, is recorded
+        // and the machine goes back to idle.
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Calibrating\"]]"), machine->Calibrate(false));
+        ASSERT_TRUE(machine->WaitForRest(FamilyWaitMs));
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+        EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("[state=3]")));
         EXPECT_TRUE(machine->StopThread());
         EXPECT_EQ(QStringLiteral("stopped"), machine->StateName(IS_StateMachineBase::CurrentState));
     }
