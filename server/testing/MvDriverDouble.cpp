@@ -98,4 +98,36 @@ ViStatus Morvn_getAttributeLong(ViSession handle, ViInt32 channel, ViConstString
                                                                     name, value);
 }
 
+ViStatus MorvnD1_acquire(ViSession handle)
+{
+    return MvDriverDouble::Answer<decltype(MorvnD1_acquire)>("MorvnD1_acquire", handle);
+}
+
+ViStatus MorvnD1_waitForEndOfAcquisition(ViSession handle, ViInt32 timeoutMs)
+{
+    return MvDriverDouble::Answer<decltype(MorvnD1_waitForEndOfAcquisition)>(
+        "MorvnD1_waitForEndOfAcquisition", handle, timeoutMs);
+}
+
+ViStatus MorvnD1_acqDone(ViSession handle, ViBoolean* done)
+{
+    return MvDriverDouble::Answer<decltype(MorvnD1_acqDone)>("MorvnD1_acqDone", handle, done);
+}
+
+ViStatus MorvnD1_forceTrig(ViSession handle)
+{
+    return MvDriverDouble::Answer<decltype(MorvnD1_forceTrig)>("MorvnD1_forceTrig", handle);
+}
+
+ViStatus MorvnD1_getAcqStatus(ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* third)
+{
+    return MvDriverDouble::Answer<decltype(MorvnD1_getAcqStatus)>("MorvnD1_getAcqStatus", handle, state,
+                                                                  locked, third);
+}
+
+ViStatus MorvnD1_stopAcquisition(ViSession handle)
+{
+    return MvDriverDouble::Answer<decltype(MorvnD1_stopAcquisition)>("MorvnD1_stopAcquisition", handle);
+}
+
 } // extern "C"

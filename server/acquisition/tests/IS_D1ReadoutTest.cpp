@@ -2,6 +2,7 @@
 #include "IS_D1Readout.h"
 #include "IS_IdentityBase.h"
 #include "IS_MemoryManager.h"
+#include "InstrumentMemory.h"
 #include "IS_StateMachineMvD1Live.h"
 #include "IS_Status.h"
 #include "IS_Waveform.h"
@@ -73,6 +74,9 @@ protected:
     {
         readout.reset();
         machine.reset();
+        if (kx823 != nullptr) {
+            InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
+        }
         MvDriverDouble::Reset();
         DriverInstrumentFixture::TearDown();
     }
