@@ -39,8 +39,6 @@ public:
     // on in auto mode.
     QString AutoSetup(int32_t mode, int32_t channel);
 
-    const IS_D1Readout& Readout() const { return m_readout; }
-
 private:
     int32_t IdleStep();
     int32_t ReadingTemperatureStep();

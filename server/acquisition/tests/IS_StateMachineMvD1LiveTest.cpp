@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -164,13 +165,24 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnOverloadEndsTheRunWithTheDriversError)
 
 TEST_F(IS_StateMachineMvD1LiveTest, ASettingsChangeStopsPreparesAgainAndGoesOnInTheSameMode)
 {
+    // The samples each read asks for, seen from the driver's side.
+    std::atomic<int32_t> requestedSamples{0};
+    using ReadData = decltype(MorvnD1_readData);
+    MvDriverDouble::Replace<ReadData>(
+        "MorvnD1_readData", 0,
+        [&requestedSamples](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                            MvDataDescriptor* descriptor, ViAddr segments) {
+            requestedSamples = parameters->nbrSamplesPerSeg;
+            return MvDriverDouble::Driver<ReadData>("MorvnD1_readData")(handle, channel, parameters, data,
+                                                                        descriptor, segments);
+        });
     machine->Run(2);
     ASSERT_TRUE(AcquiresFrom(0));
+    EXPECT_EQ(200, requestedSamples);
     ASSERT_TRUE(
         kx823->ConfigureFromText(QStringLiteral("[samples=300]")).startsWith(QStringLiteral("[info=")));
     machine->SettingsChanged();
-    ASSERT_TRUE(
-        Eventually([&] { return machine->Readout().Descriptor(1).readParameters.nbrSamplesPerSeg == 300; }));
+    ASSERT_TRUE(Eventually([&] { return requestedSamples == 300; }));
     const int32_t count = kx823->AcquisitionCount();
     ASSERT_TRUE(AcquiresFrom(count));
     EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
