@@ -367,7 +367,8 @@ int32_t IS_StateMachineMvD1Live::AutoSetupStep()
     Z_Timer timer;
     timer.Mark(1);
     const int32_t channel = m_autoSetupChannel;
-    const int32_t status = 0;
+    // Without the instrument's auto-setup object there is nothing to
+    // measure: the step succeeds.
     const double seconds = timer.Elapsed(1);
     const IS_IdentityBase& identity = m_instrument.Identity();
     const QString model = QString::fromLatin1(identity.Model().Data());
@@ -380,7 +381,7 @@ int32_t IS_StateMachineMvD1Live::AutoSetupStep()
         IS_Collector::instance()->Info(QStringLiteral("Auto setup on %1 %2 successful (%3 s)")
                                            .arg(model, serial, QString::number(seconds)));
     }
-    return status;
+    return 0;
 }
 
 int32_t IS_StateMachineMvD1Live::EndAutoSetup()
