@@ -699,6 +699,57 @@ int32_t IS_StateMachineBase::DefaultStep()
     }
 }
 
+QString IS_StateMachineBase::LiveRun(int32_t mode)
+{
+    return UnderWaitLock([this, mode] {
+        if (!isRunning()) {
+            return Refusal(IS_Status::MachineNotReady,
+                           QObject::tr("Instrument state machine is not running"));
+        }
+        if (m_state == Stopped) {
+            return Refusal(IS_Status::MachineNotReady,
+                           QObject::tr("Instrument state machine is in Stopped state"));
+        }
+        constexpr int32_t commands[] = {SingleMode, NormalMode, AutoMode, ReadMode};
+        if (mode >= 1 && mode <= static_cast<int32_t>(std::size(commands))) {
+            m_command = commands[mode - 1];
+        }
+        if (m_state == Idle) {
+            Wake();
+            return IS_ServiceReply::Info(IS_Status::Information,
+                                         QObject::tr("Running (%1)").arg(CommandName()));
+        }
+        return IS_ServiceReply::Info(IS_Status::Information,
+                                     QObject::tr("Run mode changed to (%1)").arg(CommandName()));
+    });
+}
+
+int32_t IS_StateMachineBase::EnterDataReady()
+{
+    return Move([this] {
+        if (m_state == AcquisitionComplete) {
+            m_state = DataReady;
+        }
+    });
+}
+
+int32_t IS_StateMachineBase::EnterNextAcquisition()
+{
+    return Move([this] {
+        if (m_state == ReadingTemperature) {
+            m_state = StartingAcquisition;
+        }
+    });
+}
+
+void IS_StateMachineBase::ClearError()
+{
+    const std::lock_guard lock(m_errorMutex);
+    m_errorState = Idle;
+    m_errorStatus = 0;
+    m_errorText.clear();
+}
+
 QString IS_StateMachineBase::NotImplemented()
 {
     return QStringLiteral("Not implemented");

@@ -157,6 +157,16 @@ protected:
 
     // The smallest family's work: calibration and temperature from idle.
     int32_t DefaultStep();
+    // Run of the live machines: modes 1-3 run single, normal and auto
+    // acquisitions, 4 the read mode; another mode keeps the command. Wakes
+    // an idle worker; a running loop picks the new command up itself.
+    QString LiveRun(int32_t mode);
+    // The live machines' transitions: a read acquisition (acq complete to
+    // data ready) and the next one (reading temp to starting acq).
+    int32_t EnterDataReady();
+    int32_t EnterNextAcquisition();
+    // Forgets the last error, as a machine does when it is idle again.
+    void ClearError();
     // The plain reply of an operation a machine does not offer yet.
     static QString NotImplemented();
     // The families' constructors end with it: Start, and a Z_FatalException

@@ -1,8 +1,36 @@
 #include "IS_StateMachineMvD1Live.h"
 
+#include "IS_Collector.h"
+#include "IS_DriverErrorMessage.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentMvBase.h"
+#include "IS_ReportError.h"
+#include "IS_ServiceReply.h"
+#include "IS_Status.h"
+#include "MvDrvD1Acquisition.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <array>
+#include <mutex>
+
+namespace {
+
+constexpr ViStatus AcquisitionTimeout = static_cast<ViStatus>(0xBFFA4900u);
+constexpr ViStatus InstrumentAlreadyStopped = static_cast<ViStatus>(0xBFFA48C6u);
+
+} // namespace
+
 IS_StateMachineMvD1Live::IS_StateMachineMvD1Live(IS_InstrumentBase& instrument)
-    : IS_StateMachineBase(instrument)
+    : IS_StateMachineBase(instrument),
+      m_readout(IS_D1Readout::Variant::Live,
+                IS_D1Readout::Machine{*this, instrument, m_driverHandle, m_channelFlags, m_adcBits},
+                m_channelCount),
+      m_configuration("Configuration")
 {
+    m_channelFlags.assign(static_cast<size_t>(m_channelCount), 0);
     StartOrThrow("Instrument State Machine start failed", "MorvaneIS4_/IS_StateMachineMvD1Live", __LINE__);
 }
 
@@ -15,22 +43,350 @@ bool IS_StateMachineMvD1Live::IsBusy() const
 {
     return m_command == Calibration || m_command == AutoSetupCommand;
 }
-QString IS_StateMachineMvD1Live::Run(int32_t)
+
+QString IS_StateMachineMvD1Live::Run(int32_t mode)
 {
-    return NotImplemented();
+    return LiveRun(mode);
 }
 
-QString IS_StateMachineMvD1Live::InstrumentFinder(int32_t)
+QString IS_StateMachineMvD1Live::Unlock()
 {
-    return NotImplemented();
+    return QStringLiteral("Function not supported in Live mode");
 }
 
-QString IS_StateMachineMvD1Live::AutoSetup(int32_t, int32_t)
+void IS_StateMachineMvD1Live::SettingsChanged()
 {
-    return NotImplemented();
+    if (m_state != Idle) {
+        m_settingsChanged = true;
+    }
+}
+
+int32_t IS_StateMachineMvD1Live::EnterCalibrating()
+{
+    return m_command == ReadMode ? 0 : IS_StateMachineBase::EnterCalibrating();
+}
+
+int32_t IS_StateMachineMvD1Live::EnterStartingAcquisition()
+{
+    return m_command == ReadMode ? 0 : IS_StateMachineBase::EnterStartingAcquisition();
+}
+
+int32_t IS_StateMachineMvD1Live::ReadAcquisitionStatus()
+{
+    ViInt32 state = 0;
+    ViBoolean locked = 0;
+    ViInt32 third = 0;
+    const int32_t status = MorvnD1_getAcqStatus(m_driverHandle, &state, &locked, &third);
+    IS_ReportError(QStringLiteral("getAcqStatus :"), status, __FILE__, __LINE__);
+    m_locked = locked != 0;
+    return status;
+}
+
+void IS_StateMachineMvD1Live::HandleError(int32_t status)
+{
+    if (status == 0 || dynamic_cast<IS_InstrumentMvBase*>(&m_instrument) == nullptr) {
+        return;
+    }
+    std::array<char, 256> message = {};
+    const int32_t asked = IS_DriverErrorMessage(status, message.data(), static_cast<int32_t>(message.size()));
+    const QString text =
+        QString::fromLatin1(message.data(), static_cast<qsizetype>(strnlen(message.data(), 256)));
+    if (asked != 0 || text.contains(QLatin1String("Unknown"))) {
+        IS_StateMachineBase::HandleError(status);
+    } else {
+        StatusText(status, text);
+    }
 }
 
 int32_t IS_StateMachineMvD1Live::Step()
 {
-    return DefaultStep();
+    switch (m_state) {
+    case Idle:
+        return IdleStep();
+    case Calibrating: {
+        const int32_t status = CalibrationStep();
+        return status != 0 ? Fail(status) : SetIdle();
+    }
+    case ReadingTemperature:
+        return ReadingTemperatureStep();
+    case AcquisitionComplete:
+        return AcquisitionCompleteStep();
+    case Error:
+        return ErrorStep();
+    case StartingAcquisition: {
+        const int32_t status = Acquire();
+        return status != 0 ? Fail(status) : EnterAcquisitionStarted();
+    }
+    case AcquisitionStarted:
+        if (m_stopRequested) {
+            return StopAcquisition();
+        }
+        if (m_settingsChanged) {
+            return AbortAcquisition();
+        }
+        return WaitForEndOfAcquisition();
+    case DataReady:
+        return EnterReadingTemperature();
+    case Blinking:
+        if (m_stopRequested) {
+            m_instrument.SetLEDColor(0);
+            return SetIdle();
+        }
+        return BlinkStep();
+    case InAutoSetup:
+        AutoSetupStep();
+        return EndAutoSetup();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineMvD1Live::IdleStep()
+{
+    m_stopRequested = false;
+    ClearError();
+    const int32_t status = ReadAcquisitionStatus();
+    if (status != 0) {
+        return Fail(status);
+    }
+    switch (m_command) {
+    case SingleMode:
+    case NormalMode:
+    case AutoMode:
+        return EnterStartingAcquisition();
+    case Finder:
+        return EnterBlinking();
+    case ReadMode:
+        // Nothing is read in live mode: the command ends here so that the
+        // worker rests again.
+        return SetIdle();
+    case Calibration:
+        return EnterCalibrating();
+    case Temperature:
+        return EnterReadingTemperature();
+    case AutoSetupCommand:
+        return EnterAutoSetup();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineMvD1Live::ReadingTemperatureStep()
+{
+    int32_t temperature = 0;
+    if (m_temperatureRequested) {
+        temperature = ReadTemperature();
+    }
+    if (m_stopRequested) {
+        return StopAcquisition();
+    }
+    switch (m_command) {
+    case SingleMode:
+    case ReadMode:
+        return SetIdle();
+    case NormalMode:
+    case AutoMode:
+        return EnterNextAcquisition();
+    case Calibration:
+        return EnterCalibrating();
+    case Temperature:
+        return temperature != 0 ? Fail(temperature) : SetIdle();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineMvD1Live::AcquisitionCompleteStep()
+{
+    if (m_stopRequested) {
+        return StopAcquisition();
+    }
+    if (m_settingsChanged) {
+        return AbortAcquisition();
+    }
+    bool blockTaken = true;
+    const int32_t status = m_readout.ReadBlock(blockTaken, m_forcedTrigger);
+    m_currentBlock = m_readout.CurrentBlock();
+    if (status != 0) {
+        return Fail(status);
+    }
+    if (blockTaken) {
+        return EnterDataReady();
+    }
+    const auto pool = m_memoryManager->FindPool(QString::number(m_instrument.Identity().SerialNumber()));
+    if (pool && pool->AllBlocksFree()) {
+        // Someone stopped the pool under the run (the auto-store taking it
+        // over): the next start prepares the pool the settings ask for.
+        m_readoutFlag = false;
+        return AbortAcquisition();
+    }
+    QThread::yieldCurrentThread();
+    return 0;
+}
+
+int32_t IS_StateMachineMvD1Live::ErrorStep()
+{
+    ReleaseCurrentBlock();
+    ReportLastError();
+    if (IsHardwareFailure() != 0) {
+        return EnterHardwareFailure();
+    }
+    return StopAcquisition();
+}
+
+int32_t IS_StateMachineMvD1Live::Acquire()
+{
+    const std::lock_guard lock(m_instrument.Mutex());
+    const int32_t status = MorvnD1_acquire(m_driverHandle);
+    IS_ReportError(QStringLiteral("Acquire:"), status, __FILE__, __LINE__);
+    if (status != 0) {
+        return status;
+    }
+    m_triggerTimer.Mark(1);
+    if (m_instrument.ConfigurationChanged(m_settingsCounter) || !m_readoutFlag) {
+        m_instrument.SettingsAsProperty(m_configuration);
+        const int32_t prepared = m_readout.Prepare();
+        m_readoutFlag = m_readout.IsPrepared();
+        m_dataType = m_readout.DataType();
+        m_sampleSize = m_readout.SampleSize();
+        return prepared;
+    }
+    return 0;
+}
+
+int32_t IS_StateMachineMvD1Live::EnterAcquisitionStarted()
+{
+    m_forcedTrigger = false;
+    m_settingsChanged = false;
+    m_state = AcquisitionStarted;
+    return 0;
+}
+
+int32_t IS_StateMachineMvD1Live::WaitForEndOfAcquisition()
+{
+    if (m_enableSleep != 0) {
+        QThread::msleep(static_cast<unsigned long>(m_sleepValue));
+    }
+    if (m_enableIrq == 0) {
+        ViBoolean done = 0;
+        if (MorvnD1_acqDone(m_driverHandle, &done) == 0) {
+            if (done != 0) {
+                EndOfAcquisition();
+            } else {
+                ForceTriggerWhenDue();
+            }
+        }
+        return 0;
+    }
+    const int32_t status = MorvnD1_waitForEndOfAcquisition(m_driverHandle, m_irqTimeout);
+    if (status != AcquisitionTimeout) {
+        IS_ReportError(QStringLiteral("Wait For EndOfAcq:"), status, __FILE__, __LINE__);
+    }
+    if (status == 0 || status == InstrumentAlreadyStopped) {
+        EndOfAcquisition();
+        return 0;
+    }
+    if (status == AcquisitionTimeout) {
+        ForceTriggerWhenDue();
+        return 0;
+    }
+    return Fail(status);
+}
+
+void IS_StateMachineMvD1Live::EndOfAcquisition()
+{
+    m_instrument.CountAcquisition();
+    if (!m_forcedTrigger) {
+        m_instrument.CountTriggeredAcquisition();
+    }
+    m_state = AcquisitionComplete;
+}
+
+void IS_StateMachineMvD1Live::ForceTriggerWhenDue()
+{
+    if (m_command == AutoMode && m_triggerTimer.Elapsed(1) > ForcedTriggerSeconds) {
+        MorvnD1_forceTrig(m_driverHandle);
+        m_triggerTimer.Mark(1);
+        m_forcedTrigger = true;
+    }
+}
+
+int32_t IS_StateMachineMvD1Live::StopAcquisition()
+{
+    UnderWaitLock([this] { m_command = NoCommand; });
+    return AbortAcquisition();
+}
+
+int32_t IS_StateMachineMvD1Live::AbortAcquisition()
+{
+    const int32_t status = MorvnD1_stopAcquisition(m_driverHandle);
+    IS_ReportError(QStringLiteral("Stop Acquisition:"), status, __FILE__, __LINE__);
+    if (status == 0) {
+        UnderWaitLock([this] { m_state = Idle; });
+    }
+    return status;
+}
+
+QString IS_StateMachineMvD1Live::AutoSetup(int32_t mode, int32_t channel)
+{
+    if (!isRunning() || m_state == Stopped) {
+        return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
+                                        QObject::tr("Instrument State Machine is not ready"));
+    }
+    m_autoSetupWasAuto = m_command == AutoMode;
+    RequestStop();
+    for (int32_t wait = 1; m_state != Idle || !WaitForRest(0); ++wait) {
+        if (wait > AutoSetupWaits) {
+            return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InstrumentBusy),
+                                            QObject::tr("Instrument is currently busy"));
+        }
+        QThread::msleep(AutoSetupWaitMs);
+    }
+    return UnderWaitLock([this, mode, channel] {
+        m_autoSetupMode = mode;
+        m_autoSetupChannel = channel;
+        m_command = AutoSetupCommand;
+        Wake();
+        return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Auto Setup done"));
+    });
+}
+
+int32_t IS_StateMachineMvD1Live::EnterAutoSetup()
+{
+    UnderWaitLock([this] {
+        if (m_command != ReadMode && m_state == Idle) {
+            m_state = InAutoSetup;
+        }
+    });
+    return 0;
+}
+
+int32_t IS_StateMachineMvD1Live::AutoSetupStep()
+{
+    const std::lock_guard lock(m_instrument.Mutex());
+    Z_Timer timer;
+    timer.Mark(1);
+    const int32_t channel = m_autoSetupChannel;
+    // Without the instrument's auto-setup object there is nothing to
+    // measure: the step succeeds.
+    const double seconds = timer.Elapsed(1);
+    const IS_IdentityBase& identity = m_instrument.Identity();
+    const QString model = QString::fromLatin1(identity.Model().Data());
+    const QString serial = QString::number(identity.SerialNumber());
+    if (channel != 0) {
+        IS_Collector::instance()->Info(
+            QStringLiteral("Auto setup on %1 %2 channel %3 successful (%4 s)")
+                .arg(model, serial, QString::number(channel), QString::number(seconds)));
+    } else {
+        IS_Collector::instance()->Info(QStringLiteral("Auto setup on %1 %2 successful (%3 s)")
+                                           .arg(model, serial, QString::number(seconds)));
+    }
+    return 0;
+}
+
+int32_t IS_StateMachineMvD1Live::EndAutoSetup()
+{
+    const int32_t status = AbortAcquisition();
+    UnderWaitLock([this] { m_command = AutoMode; });
+    return status;
 }

@@ -1,14 +1,26 @@
 #pragma once
 
+#include "IS_D1Readout.h"
 #include "IS_StateMachineBase.h"
+#include "Z_Property.h"
+#include "Z_Timer.h"
+
+#include <atomic>
 
 // The live machine of a digitizer on the driver library: single, normal and
-// auto runs, read mode, the finder blink and the auto-setup. For now it does
-// the default machine's work (calibration, temperature) and answers "Not
-// implemented" to runs, the finder and the auto-setup.
+// auto runs (a trigger forced in auto mode when none comes), each
+// acquisition read into the channel waveform arrays and published through
+// the instrument's pool; read mode, the finder blink, calibration,
+// temperature and the auto-setup.
 class IS_StateMachineMvD1Live : public IS_StateMachineBase
 {
 public:
+    // Seconds without a trigger after which auto mode forces one.
+    static constexpr double ForcedTriggerSeconds = 0.25;
+    // An auto-setup waits this often this long for the machine to stop.
+    static constexpr int32_t AutoSetupWaits = 3;
+    static constexpr unsigned long AutoSetupWaitMs = 250;
+
     // Starts the worker; throws Z_FatalException "Instrument State Machine start failed" with the code
     // when it does not start.
     explicit IS_StateMachineMvD1Live(IS_InstrumentBase& instrument);
@@ -16,7 +28,39 @@ public:
 
     bool IsBusy() const override;
     QString Run(int32_t mode) override;
-    QString InstrumentFinder(int32_t count) override;
-    QString AutoSetup(int32_t mode, int32_t channel);
+    QString Unlock() override;
+    void SettingsChanged() override;
+    int32_t EnterCalibrating() override;
+    int32_t EnterStartingAcquisition() override;
     int32_t Step() override;
+    int32_t ReadAcquisitionStatus() override;
+    void HandleError(int32_t status) override;
+    // Stops a run, then auto-sets the channel (0: all) up from idle and goes
+    // on in auto mode.
+    QString AutoSetup(int32_t mode, int32_t channel);
+
+private:
+    int32_t IdleStep();
+    int32_t ReadingTemperatureStep();
+    int32_t AcquisitionCompleteStep();
+    int32_t ErrorStep();
+    int32_t Acquire();
+    int32_t EnterAcquisitionStarted();
+    int32_t WaitForEndOfAcquisition();
+    void EndOfAcquisition();
+    void ForceTriggerWhenDue();
+    int32_t StopAcquisition();
+    int32_t AbortAcquisition();
+    int32_t EnterAutoSetup();
+    int32_t AutoSetupStep();
+    int32_t EndAutoSetup();
+
+    IS_D1Readout m_readout;
+    int32_t m_settingsCounter = 0;
+    bool m_forcedTrigger = false;
+    Z_Property m_configuration;
+    std::atomic<int32_t> m_autoSetupMode{0};
+    std::atomic<int32_t> m_autoSetupChannel{0};
+    std::atomic<bool> m_autoSetupWasAuto{false};
+    Z_Timer m_triggerTimer;
 };

@@ -1,4 +1,3 @@
-#include "IS_StateMachineMvD1Live.h"
 #include "IS_StateMachineMvD1SingleShot.h"
 #include "IS_StateMachineMvT3SingleCommonStart.h"
 #include "IS_StateMachineMvT3SingleShot.h"
@@ -35,7 +34,6 @@ template <typename Machine> MachineMaker Maker()
 TEST(IS_StateMachineMvTest, EveryFamilyMachineStartsIdleAndAnswersWhatItDoesNotDoYet)
 {
     const std::vector<std::pair<const char*, MachineMaker>> machines = {
-        {"D1 live", Maker<IS_StateMachineMvD1Live>()},
         {"D1 single shot", Maker<IS_StateMachineMvD1SingleShot>()},
         {"T3 common start", Maker<IS_StateMachineMvT3SingleCommonStart>()},
         {"T3 single shot", Maker<IS_StateMachineMvT3SingleShot>()}};
@@ -63,7 +61,4 @@ TEST(IS_StateMachineMvTest, EveryFamilyMachineStartsIdleAndAnswersWhatItDoesNotD
         EXPECT_TRUE(machine->StopThread());
         EXPECT_EQ(QStringLiteral("stopped"), machine->StateName(IS_StateMachineBase::CurrentState));
     }
-    const auto instrument = MakeInstrument();
-    IS_StateMachineMvD1Live live(*instrument);
-    EXPECT_EQ(QStringLiteral("Not implemented"), live.AutoSetup(0, 0));
 }

@@ -104,6 +104,24 @@ uint8_t* IS_DataArray::Data(int32_t segment, int32_t slot) const
                            static_cast<size_t>(slot)];
 }
 
+bool IS_DataArray::AdvanceDataOffset(int32_t segment, int32_t slot, int32_t sampleSize)
+{
+    uint8_t* const address = Data(segment, slot);
+    const int64_t first = m_dataDescriptor.indexFirstPoint;
+    if (address == nullptr || first < 0 || sampleSize <= 0) {
+        return false;
+    }
+    const uint64_t advance = static_cast<uint64_t>(first) * static_cast<uint64_t>(sampleSize);
+    const uint64_t offset =
+        static_cast<uint64_t>(address - (m_slots[static_cast<size_t>(slot)] + DescriptorSize));
+    if (offset + advance >= m_dataSize) {
+        return false;
+    }
+    m_dataAddresses[static_cast<size_t>(segment) * static_cast<size_t>(m_slotCount) +
+                    static_cast<size_t>(slot)] = address + advance;
+    return true;
+}
+
 uint8_t* IS_DataArray::SegmentHeader(int32_t segment, int32_t slot) const
 {
     if (!IsSlot(slot) || segment < 0 || segment >= m_segmentCapacity) {

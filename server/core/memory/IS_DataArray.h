@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MvReadTypes.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -46,6 +48,10 @@ public:
     bool Allocate(int32_t samplesPerSegment, int32_t bytesPerSample, int32_t segmentCount,
                   int32_t headerBytesPerSegment, int32_t slot);
     uint8_t* Data(int32_t segment, int32_t slot) const;
+    // Moves a segment's data address to the first valid sample the last
+    // read gave (the data descriptor's first point); false, nothing moved,
+    // when that sample lies outside the slot's data.
+    bool AdvanceDataOffset(int32_t segment, int32_t slot, int32_t sampleSize);
     uint8_t* SegmentHeader(int32_t segment, int32_t slot) const;
     uint8_t* SlotDescriptor(int32_t slot) const;
     bool CopySegmentDescriptor(uint8_t* destination, int32_t slot) const;
@@ -60,6 +66,8 @@ public:
     // The constructor of the replies to trace requests about this array.
     IS_DataArrayRspConstructor& ResponseConstructor() const { return *m_responseConstructor; }
     void SetTime(const QDateTime& time) { m_timeStamp = time; }
+    // The one descriptor every read into the array fills.
+    MvDataDescriptor& DataDescriptor() { return m_dataDescriptor; }
     const QDateTime& Time() const { return m_timeStamp; }
     int32_t SlotCount() const { return m_slotCount; }
     uint64_t DataSize() const { return m_dataSize; }
@@ -85,6 +93,7 @@ private:
     int32_t m_layoutFlag = 0;
     QString m_name;
     QDateTime m_timeStamp;
+    MvDataDescriptor m_dataDescriptor = {};
     int32_t m_slotCount;
     uint8_t* m_block;
     uint8_t* m_dataBase;

@@ -10,9 +10,11 @@
 #include "ScriptedStateMachine.h"
 #include "Z_Property.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -58,22 +60,39 @@ TEST_F(IS_InstrumentMvD1Test, TheLiveMachineIsActiveAndOnlyKindsZeroAndOneSwitch
     EXPECT_TRUE(kx823->IsStateMachineActive(IS_Definitions::SingleShotStateMachine));
     EXPECT_FALSE(kx823->IsStateMachineActive(IS_Definitions::LiveStateMachine));
     EXPECT_FALSE(kx823->IsStateMachineActive(2));
-    // The shared run: modes 1-3 on the live machine, which answers for now
-    // that it does not run yet; other modes are refused.
-    EXPECT_EQ(QStringLiteral("Not implemented"), kx823->Run(2));
+    // The shared run: modes 1-3 on the live machine; other modes are
+    // refused.
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), kx823->Run(2));
     EXPECT_TRUE(kx823->IsStateMachineActive(IS_Definitions::LiveStateMachine));
+    kx823->Stop();
     EXPECT_EQ(static_cast<int32_t>(0x800A210Au), StatusOf(kx823->Run(9)));
 }
 
 TEST_F(IS_InstrumentMvD1Test, AutoSetupGoesToTheLiveMachineForAllOrUsedChannelsOnly)
 {
-    EXPECT_EQ(QStringLiteral("Not implemented"), kx823->AutoSetup(0, 0));
-    EXPECT_EQ(QStringLiteral("Not implemented"), kx823->AutoSetup(0, 3));
+    const QString done = QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]");
+    // An auto-setup goes on in auto mode; the next one stops that run once
+    // it acquires.
+    const auto acquiresAgain = [this] {
+        const int32_t count = kx823->AcquisitionCount();
+        QElapsedTimer timer;
+        timer.start();
+        while (kx823->AcquisitionCount() <= count && timer.elapsed() < 10000) {
+            std::this_thread::yield();
+        }
+        return kx823->AcquisitionCount() > count;
+    };
+    EXPECT_EQ(done, kx823->AutoSetup(0, 0));
+    ASSERT_TRUE(acquiresAgain());
+    EXPECT_EQ(done, kx823->AutoSetup(0, 3));
+    ASSERT_TRUE(acquiresAgain());
     ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch3>channelUse"), QStringLiteral("off")));
-    EXPECT_EQ(QStringLiteral("Not implemented"), kx823->AutoSetup(0, 0));
+    EXPECT_EQ(done, kx823->AutoSetup(0, 0));
+    ASSERT_TRUE(acquiresAgain());
     EXPECT_EQ(QStringLiteral("[warning=[status=-2146819834][msg=\"Channel is not active\"]]"),
               kx823->AutoSetup(0, 3));
     EXPECT_EQ(static_cast<int32_t>(0x800A2106u), StatusOf(kx823->AutoSetup(0, 9)));
+    kx823->Stop();
     kx823->ActivateStateMachine(1);
     EXPECT_EQ(-2146819835, StatusOf(kx823->AutoSetup(0, 0)));
 }

@@ -1,0 +1,93 @@
+#include "MVP_WaveformFileSummary.h"
+
+#include "MVP_FileStorageHDF5.h"
+#include "MVP_Hdf5Handle.h"
+#include "MVP_StorageStatus.h"
+#include "MVP_WriteOnlyFileStorage.h"
+
+#include <hdf5.h>
+
+#include <QDir>
+
+namespace {
+
+// The attribute when it is scalar and of that class.
+bool IsScalarOfClass(hid_t location, const char* name, H5T_class_t wanted)
+{
+    if (H5Aexists(location, name) <= 0) {
+        return false;
+    }
+    const MVP_Hdf5Handle attribute(H5Aopen(location, name, H5P_DEFAULT), H5Aclose);
+    const MVP_Hdf5Handle type(H5Aget_type(attribute.Id()), H5Tclose);
+    const MVP_Hdf5Handle space(H5Aget_space(attribute.Id()), H5Sclose);
+    return attribute.IsValid() && type.IsValid() && space.IsValid() && H5Tget_class(type.Id()) == wanted &&
+           H5Sget_simple_extent_ndims(space.Id()) == 0;
+}
+
+bool ReadInt(hid_t location, const char* name, int& value)
+{
+    int32_t read = 0;
+    if (!IsScalarOfClass(location, name, H5T_INTEGER) ||
+        MVP_FileStorageHDF5::ReadIntAttribute(location, name, read) != 0) {
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+bool ReadText(hid_t location, const char* name, QString& value)
+{
+    return IsScalarOfClass(location, name, H5T_STRING) &&
+           MVP_FileStorageHDF5::ReadStringAttribute(location, name, value) == 0;
+}
+
+} // namespace
+
+MVP_WaveformFileSummary::~MVP_WaveformFileSummary()
+{
+    if (m_fileId >= 0) {
+        H5Fclose(m_fileId);
+    }
+}
+
+QString MVP_WaveformFileSummary::Open(const QString& path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    if (m_fileId >= 0) {
+        H5Fclose(m_fileId);
+        m_fileId = -1;
+    }
+    if (H5check() >= 0) {
+        H5E_BEGIN_TRY
+        {
+            m_fileId = H5Fopen(native.toLocal8Bit().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        }
+        H5E_END_TRY
+    }
+    if (m_fileId < 0) {
+        return MVP_WriteOnlyFileStorage::ErrorText(MVP_StorageStatus::FileCorrupted,
+                                                   QStringLiteral("Cannot open %1").arg(native));
+    }
+    bool read = false;
+    // A missing attribute is an answer here, not a fault to print.
+    H5E_BEGIN_TRY
+    {
+        read = ReadSummary();
+    }
+    H5E_END_TRY
+    return read ? QString()
+                : MVP_WriteOnlyFileStorage::ErrorText(MVP_StorageStatus::FileCorrupted,
+                                                      QStringLiteral("File corrupted"));
+}
+
+bool MVP_WaveformFileSummary::ReadSummary()
+{
+    const MVP_Hdf5Handle header(H5Gopen2(m_fileId, "/Header", H5P_DEFAULT), H5Gclose);
+    if (!header.IsValid() || !ReadInt(header.Id(), "nAcquisitions", acquisitionCount) ||
+        !ReadInt(header.Id(), "nChannels", channelCount)) {
+        return false;
+    }
+    const MVP_Hdf5Handle instrument(H5Gopen2(m_fileId, "Header/Instrument", H5P_DEFAULT), H5Gclose);
+    return instrument.IsValid() && ReadText(instrument.Id(), "serialNumber", serialNumber) &&
+           ReadText(instrument.Id(), "instrumentName", instrumentName);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <H5Ipublic.h>
+#include <QString>
+
+// What a client needs to list the waveforms of a waveform file: its
+// channel and acquisition counts and the instrument's serial number and
+// name. The file stays open until the summary goes.
+class MVP_WaveformFileSummary
+{
+public:
+    MVP_WaveformFileSummary() = default;
+    ~MVP_WaveformFileSummary();
+    MVP_WaveformFileSummary(const MVP_WaveformFileSummary&) = delete;
+    MVP_WaveformFileSummary& operator=(const MVP_WaveformFileSummary&) = delete;
+
+    // Empty on success; otherwise "[error=[status=-2146799615][msg=...]]"
+    // with "Cannot open %1" (the native path) or "File corrupted".
+    QString Open(const QString& path);
+
+    int channelCount = 0;
+    int acquisitionCount = 0;
+    QString serialNumber;
+    QString instrumentName;
+
+private:
+    bool ReadSummary();
+
+    hid_t m_fileId = -1;
+};

@@ -1,0 +1,112 @@
+#include "MVP_WaveformFileSummary.h"
+
+#include "DigitizerTestFile.h"
+#include "ExternalTool.h"
+#include "Hdf5Craft.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+TEST(MVP_WaveformFileSummary, AServerFileGivesItsCountsSerialAndName)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("run.h5"));
+    DigitizerTestFile file;
+    file.channels = {1, 2, 3};
+    file.acquisitions = 2;
+    file.Write(path);
+    MVP_WaveformFileSummary summary;
+    ASSERT_EQ(QString(), summary.Open(path));
+    EXPECT_EQ(3, summary.channelCount);
+    EXPECT_EQ(2, summary.acquisitionCount);
+    EXPECT_EQ(QStringLiteral("SN1234"), summary.serialNumber);
+    EXPECT_EQ(QStringLiteral("Digitizer"), summary.instrumentName);
+}
+
+// A file made by h5py with the server's header layout reads the same.
+TEST(MVP_WaveformFileSummary, AFileOfH5pyReads)
+{
+    const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
+    if (python.isEmpty()) {
+        GTEST_SKIP() << "Python with h5py is not installed";
+    }
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("h5py.h5"));
+    const auto result = ExternalTool::RunPython(python, QStringLiteral(R"(
+import sys, h5py, numpy
+with h5py.File(sys.argv[1], "w") as f:
+    header = f.create_group("Header")
+    header.attrs["nAcquisitions"] = numpy.int32(7)
+    header.attrs["nChannels"] = numpy.int32(4)
+    instrument = header.create_group("Instrument")
+    instrument.attrs["serialNumber"] = numpy.bytes_("10400")
+    instrument.attrs["instrumentName"] = numpy.bytes_("Bench digitizer")
+)"),
+                                                {path});
+    ASSERT_EQ(0, result.exitCode) << result.output.toStdString();
+    MVP_WaveformFileSummary summary;
+    ASSERT_EQ(QString(), summary.Open(path));
+    EXPECT_EQ(4, summary.channelCount);
+    EXPECT_EQ(7, summary.acquisitionCount);
+    EXPECT_EQ(QStringLiteral("10400"), summary.serialNumber);
+    EXPECT_EQ(QStringLiteral("Bench digitizer"), summary.instrumentName);
+}
+
+TEST(MVP_WaveformFileSummary, ATextFileCannotBeOpened)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("text.h5"));
+    QFile text(path);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a waveform file\n");
+    text.close();
+    MVP_WaveformFileSummary summary;
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146799615][msg=\"Cannot open %1\"]]")
+                  .arg(QDir::toNativeSeparators(path)),
+              summary.Open(path));
+    EXPECT_EQ(0, summary.channelCount);
+}
+
+// A missing attribute or one of another kind is a corrupted file; the
+// counts read before it stay as read.
+TEST(MVP_WaveformFileSummary, MissingOrForeignAttributesAreACorruptedFile)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("crafted.h5"));
+    struct Case
+    {
+        const char* name;
+        std::function<void(const Hdf5Craft&)> craft;
+        int acquisitions;
+    };
+    const Case cases[] = {
+        {"no acquisitions",
+         [](const Hdf5Craft& craft) {
+             H5Adelete_by_name(craft.File(), "/Header", "nAcquisitions", H5P_DEFAULT);
+         },
+         0},
+        {"real channels", [](const Hdf5Craft& craft) { craft.Double("/Header", "nChannels", 3.0); }, 2},
+        {"array channels",
+         [](const Hdf5Craft& craft) {
+             const int32_t pair[2] = {1, 2};
+             craft.Attribute("/Header", "nChannels", H5T_STD_I32LE, {2}, pair);
+         },
+         2},
+        {"numeric name",
+         [](const Hdf5Craft& craft) { craft.Double("/Header/Instrument", "instrumentName", 1.0); }, 2},
+        {"no instrument", [](const Hdf5Craft& craft) { craft.Delete("/Header/Instrument"); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DigitizerTestFile().Write(path);
+        c.craft(Hdf5Craft(path));
+        MVP_WaveformFileSummary summary;
+        EXPECT_EQ(fileCorrupted, summary.Open(path));
+        EXPECT_EQ(c.acquisitions, summary.acquisitionCount);
+    }
+}

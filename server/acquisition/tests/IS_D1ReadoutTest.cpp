@@ -1,0 +1,309 @@
+#include "DriverInstrumentFixture.h"
+#include "IS_D1Readout.h"
+#include "IS_IdentityBase.h"
+#include "IS_MemoryManager.h"
+#include "InstrumentMemory.h"
+#include "IS_StateMachineMvD1Live.h"
+#include "IS_Status.h"
+#include "IS_Waveform.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MvDriverDouble.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvGeneric.h"
+#include "ScriptedInstrument.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr ViStatus FailedRead = static_cast<ViStatus>(0xBFFA4E05u);
+
+using ReadData = decltype(MorvnD1_readData);
+
+void ReplaceReadData(std::function<ReadData> answer)
+{
+    MvDriverDouble::Replace<ReadData>("MorvnD1_readData", 0, std::move(answer));
+}
+
+ViStatus ReadNothing(ViSession, ViInt32, MvReadParameters*, ViAddr, MvDataDescriptor* descriptor, ViAddr)
+{
+    descriptor->nbrReturnedSamples = 100;
+    return 0;
+}
+
+// The instrument answers more segments than the simulation allows.
+void AnswerSegments(int32_t segments)
+{
+    using GetLong = decltype(Morvn_getAttributeLong);
+    MvDriverDouble::Replace<GetLong>(
+        "Morvn_getAttributeLong", 0,
+        [segments](ViSession handle, ViInt32 channel, ViConstString name, ViInt32* value) {
+            if (std::string_view(name) == "segments") {
+                *value = segments;
+                return ViStatus{0};
+            }
+            return MvDriverDouble::Driver<GetLong>("Morvn_getAttributeLong")(handle, channel, name, value);
+        });
+}
+
+} // namespace
+
+// A simulated KX823 with its live machine and a read-out of either variant
+// over the driver double.
+class IS_D1ReadoutTest : public DriverInstrumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DriverInstrumentFixture::SetUp();
+        MvDriverDouble::Reset();
+        kx823 = Open("KX823");
+        ASSERT_NE(nullptr, kx823);
+        machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
+        flags.assign(4, 0);
+    }
+
+    void TearDown() override
+    {
+        readout.reset();
+        machine.reset();
+        if (kx823 != nullptr) {
+            InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
+        }
+        MvDriverDouble::Reset();
+        DriverInstrumentFixture::TearDown();
+    }
+
+    void MakeReadout(IS_D1Readout::Variant variant)
+    {
+        readout = std::make_unique<IS_D1Readout>(
+            variant, IS_D1Readout::Machine{*machine, *kx823, kx823->Handle(), flags, 8}, 4);
+    }
+
+    void Configure(int32_t samples, int32_t segments)
+    {
+        const QString text = QStringLiteral("[samples=%1][segments=%2]").arg(samples).arg(segments);
+        const QString reply = kx823->ConfigureFromText(text);
+        ASSERT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+        ASSERT_EQ(segments, kx823->AttributeLong("segments", 0)) << reply.toStdString();
+    }
+
+    void Acquire()
+    {
+        ASSERT_EQ(0, MorvnD1_acquire(kx823->Handle()));
+        ASSERT_EQ(0, MorvnD1_waitForEndOfAcquisition(kx823->Handle(), 2000));
+        kx823->CountAcquisition();
+    }
+
+    std::shared_ptr<IS_WaveformProducerConsumerBase> Pool() const
+    {
+        return IS_MemoryManager::instance()->FindPool(QString::number(kx823->Identity().SerialNumber()));
+    }
+
+    std::shared_ptr<IS_Waveform> Waveform(int32_t channel) const
+    {
+        return IS_MemoryManager::instance()->FindWaveform(
+            QStringLiteral("CHS::%1::ch%2").arg(kx823->Identity().SerialNumber()).arg(channel));
+    }
+
+    ScriptedInstrument* kx823 = nullptr;
+    std::unique_ptr<IS_StateMachineMvD1Live> machine;
+    std::vector<uint8_t> flags;
+    std::unique_ptr<IS_D1Readout> readout;
+};
+
+TEST_F(IS_D1ReadoutTest, TwoHundredSegmentsReadOneByOneAndMoreInOneCall)
+{
+    MakeReadout(IS_D1Readout::Variant::Live);
+    Configure(100, 200);
+    struct Case
+    {
+        int32_t segments;
+        int32_t readMode;
+        int32_t callsPerChannel;
+    };
+    for (const Case& c : {Case{200, 0, 200}, Case{201, 1, 1}}) {
+        SCOPED_TRACE(c.segments);
+        MvDriverDouble::Reset();
+        AnswerSegments(c.segments);
+        ASSERT_EQ(0, readout->Prepare());
+        EXPECT_EQ(c.readMode, readout->ReadMode());
+        if (c.readMode == 0) {
+            EXPECT_EQ(IS_D1Readout::LivePad, readout->SegmentPad());
+        }
+        EXPECT_EQ(100 + readout->SegmentPad(), readout->SegmentLength());
+        const IS_D1ReadoutDescriptor& descriptor = readout->Descriptor(1);
+        EXPECT_EQ(c.segments, descriptor.nbrSegments);
+        EXPECT_EQ(c.readMode, descriptor.readParameters.readMode);
+        EXPECT_EQ(c.readMode == 0 ? 1 : c.segments, descriptor.readParameters.nbrSegments);
+        EXPECT_EQ(c.segments * 16, descriptor.readParameters.segDescArraySize);
+        EXPECT_EQ(readout->TotalSamples(c.segments, 100, readout->SegmentPad()) * readout->SampleSize(),
+                  descriptor.readParameters.dataArraySize);
+        Acquire();
+        ReplaceReadData(ReadNothing);
+        bool blockTaken = false;
+        ASSERT_EQ(0, readout->ReadBlock(blockTaken, false));
+        EXPECT_TRUE(blockTaken);
+        int32_t active = 0;
+        for (const uint8_t flag : flags) {
+            active += flag;
+        }
+        EXPECT_LT(0, active);
+        EXPECT_EQ(active * c.callsPerChannel, MvDriverDouble::Calls("MorvnD1_readData"));
+        EXPECT_TRUE(Pool()->IsCurrentBlockFilled());
+    }
+}
+
+TEST_F(IS_D1ReadoutTest, AReadFillsTheBlockAndTheWaveformFromTheDriversDescriptor)
+{
+    MakeReadout(IS_D1Readout::Variant::Live);
+    Configure(100, 2);
+    ASSERT_EQ(0, readout->Prepare());
+    Acquire();
+    bool blockTaken = false;
+    ASSERT_EQ(0, readout->ReadBlock(blockTaken, false));
+    const auto waveform = Waveform(1);
+    EXPECT_EQ(100, waveform->DataDescriptor().nbrReturnedSamples);
+    EXPECT_LT(0.0, waveform->DataDescriptor().sampInterval);
+    const int32_t block = Pool()->AcquireForRead(false);
+    ASSERT_EQ(readout->CurrentBlock(), block);
+    const auto metadata = IS_InstrumentBase::TraceMetaData::FromImage([&] {
+        IS_InstrumentBase::TraceMetaData::Image image = {};
+        std::copy_n(waveform->SlotDescriptor(block), image.size(), image.begin());
+        return image;
+    }());
+    EXPECT_EQ(kx823->AcquisitionCount(), metadata.acquisitionNumber);
+    EXPECT_EQ(2, metadata.nbrSegments);
+    EXPECT_EQ(100, metadata.nbrSamples);
+    EXPECT_EQ(readout->Descriptor(1).attenuationFactor, metadata.attenuation);
+    Pool()->ReleaseRead(block, false);
+}
+
+// Each segment's call gets a buffer that starts at the segment: it may
+// only write the bytes from there to the end of the channel's data.
+TEST_F(IS_D1ReadoutTest, EachSegmentDeclaresTheBytesLeftFromItsStart)
+{
+    MakeReadout(IS_D1Readout::Variant::Live);
+    Configure(100, 5);
+    ASSERT_EQ(0, readout->Prepare());
+    Acquire();
+    const int64_t total = readout->Descriptor(1).readParameters.dataArraySize;
+    const int64_t segmentBytes = int64_t{readout->SegmentLength()} * readout->SampleSize();
+    std::vector<std::pair<int32_t, int64_t>> declared;
+    MvDriverDouble::Reset();
+    ReplaceReadData(
+        [&](ViSession, ViInt32 channel, MvReadParameters* parameters, ViAddr, MvDataDescriptor*, ViAddr) {
+            if (channel == 1) {
+                declared.emplace_back(parameters->firstSegment, parameters->dataArraySize);
+            }
+            return ViStatus{0};
+        });
+    bool blockTaken = false;
+    ASSERT_EQ(0, readout->ReadBlock(blockTaken, false));
+    ASSERT_EQ(5u, declared.size());
+    for (const auto& [segment, bytes] : declared) {
+        EXPECT_EQ(total - segment * segmentBytes, bytes) << segment;
+    }
+}
+
+// A failed segment anywhere fails the block, and a block not read whole
+// goes back to the pool instead of reaching the clients.
+TEST_F(IS_D1ReadoutTest, TheFirstFailedSegmentFailsTheBlockAndTheBlockIsGivenBack)
+{
+    MakeReadout(IS_D1Readout::Variant::Live);
+    Configure(100, 4);
+    ASSERT_EQ(0, readout->Prepare());
+    for (const int32_t failing : {1, 2, 4}) {
+        SCOPED_TRACE(failing);
+        Acquire();
+        MvDriverDouble::Reset();
+        MvDriverDouble::ReplaceStatus("MorvnD1_readData", failing, FailedRead);
+        bool blockTaken = false;
+        EXPECT_EQ(FailedRead, readout->ReadBlock(blockTaken, false));
+        EXPECT_FALSE(Pool()->IsCurrentBlockFilled());
+        for (int32_t block = 0; block < Pool()->BlockCount(); ++block) {
+            EXPECT_EQ(IS_WaveformProducerConsumerBase::Free, Pool()->StateOf(block));
+        }
+        EXPECT_GT(0, Pool()->AcquireForRead(false));
+    }
+}
+
+TEST_F(IS_D1ReadoutTest, TheFirstValidSampleMovesTheSegmentsDataAddressWithinTheSlotOnly)
+{
+    MakeReadout(IS_D1Readout::Variant::Live);
+    Configure(100, 3);
+    ASSERT_EQ(0, readout->Prepare());
+    Acquire();
+    struct Case
+    {
+        int32_t indexFirstPoint;
+        bool moves;
+    };
+    const auto waveform = Waveform(1);
+    for (const Case& c : {Case{0, true}, Case{7, true}, Case{-1, false}, Case{1 << 30, false}}) {
+        SCOPED_TRACE(c.indexFirstPoint);
+        MvDriverDouble::Reset();
+        ReplaceReadData(
+            [&](ViSession, ViInt32, MvReadParameters*, ViAddr, MvDataDescriptor* descriptor, ViAddr) {
+                descriptor->indexFirstPoint = c.indexFirstPoint;
+                descriptor->nbrReturnedSamples = 100;
+                return ViStatus{0};
+            });
+        bool blockTaken = false;
+        ASSERT_EQ(0, readout->ReadBlock(blockTaken, false));
+        const int32_t block = readout->CurrentBlock();
+        waveform->Allocate(readout->SegmentLength(), readout->SampleSize(), 3, 16, block);
+        const uint8_t* const start = waveform->Data(2, block);
+        waveform->DataDescriptor().indexFirstPoint = c.indexFirstPoint;
+        EXPECT_EQ(c.moves, waveform->AdvanceDataOffset(2, block, readout->SampleSize()));
+        EXPECT_EQ(c.moves ? start + c.indexFirstPoint * readout->SampleSize() : start,
+                  waveform->Data(2, block));
+    }
+}
+
+TEST_F(IS_D1ReadoutTest, AForcedTriggerClearsTheSegmentDescriptors)
+{
+    MakeReadout(IS_D1Readout::Variant::Live);
+    Configure(100, 3);
+    ASSERT_EQ(0, readout->Prepare());
+    ReplaceReadData([](ViSession, ViInt32, MvReadParameters*, ViAddr, MvDataDescriptor*, ViAddr header) {
+        std::fill_n(static_cast<uint8_t*>(header), 16, uint8_t{0x5A});
+        return ViStatus{0};
+    });
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced);
+        Acquire();
+        bool blockTaken = false;
+        ASSERT_EQ(0, readout->ReadBlock(blockTaken, forced));
+        const uint8_t* const header = Waveform(1)->SegmentHeader(1, readout->CurrentBlock());
+        EXPECT_EQ(forced ? 0 : 0x5A, header[15]);
+    }
+}
+
+// The single-shot read keeps its block for the saving steps, also after a
+// failed read; the live read publishes it.
+TEST_F(IS_D1ReadoutTest, TheSingleShotReadKeepsItsBlock)
+{
+    MakeReadout(IS_D1Readout::Variant::SingleShot);
+    Configure(100, 3);
+    flags = {1, 0, 1, 0};
+    ASSERT_EQ(0, readout->Prepare(1000));
+    EXPECT_EQ(1100, readout->SegmentLength());
+    EXPECT_EQ(nullptr, Waveform(2));
+    Acquire();
+    bool blockTaken = false;
+    ASSERT_EQ(0, readout->ReadBlock(blockTaken, false));
+    EXPECT_FALSE(Pool()->IsCurrentBlockFilled());
+    EXPECT_FALSE(Pool()->AllBlocksFree());
+    Pool()->Publish(readout->CurrentBlock());
+    MvDriverDouble::ReplaceStatus("MorvnD1_readData", 0, FailedRead);
+    EXPECT_EQ(FailedRead, readout->ReadBlock(blockTaken, false));
+    EXPECT_EQ(IS_WaveformProducerConsumerBase::InUse, Pool()->StateOf(readout->CurrentBlock()));
+}

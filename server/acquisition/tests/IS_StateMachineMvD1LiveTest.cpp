@@ -1,0 +1,214 @@
+#include "DriverInstrumentFixture.h"
+#include "IS_Collector.h"
+#include "IS_IdentityBase.h"
+#include "IS_MemoryManager.h"
+#include "InstrumentMemory.h"
+#include "IS_Options.h"
+#include "IS_StateMachineMvD1Live.h"
+#include "IS_Waveform.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MvDriverDouble.h"
+#include "MvDrvD1Acquisition.h"
+#include "ScriptedInstrument.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int64_t PatienceMs = 10000;
+constexpr unsigned long RestMs = 10000;
+constexpr ViStatus OverloadDetected = static_cast<ViStatus>(0xBFFA4901u);
+
+bool Eventually(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > PatienceMs) {
+            return false;
+        }
+        QThread::yieldCurrentThread();
+    }
+    return true;
+}
+
+} // namespace
+
+// The live machine on a simulated KX823 (no sleeps), its driver calls
+// counted by the driver double.
+class IS_StateMachineMvD1LiveTest : public DriverInstrumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DriverInstrumentFixture::SetUp();
+        MvDriverDouble::Reset();
+        kx823 = Open("KX823");
+        ASSERT_NE(nullptr, kx823);
+        ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=200][segments=2]"))
+                        .startsWith(QStringLiteral("[info=")));
+        machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+    }
+
+    void TearDown() override
+    {
+        machine.reset();
+        if (kx823 != nullptr) {
+            InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
+        }
+        MvDriverDouble::Reset();
+        DriverInstrumentFixture::TearDown();
+    }
+
+    std::shared_ptr<IS_WaveformProducerConsumerBase> Pool() const
+    {
+        return IS_MemoryManager::instance()->FindPool(QString::number(kx823->Identity().SerialNumber()));
+    }
+
+    bool AcquiresFrom(int32_t count)
+    {
+        return Eventually([&] { return kx823->AcquisitionCount() >= count + 2; });
+    }
+
+    void StopAndRest()
+    {
+        machine->RequestStop();
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    }
+
+    ScriptedInstrument* kx823 = nullptr;
+    std::unique_ptr<IS_StateMachineMvD1Live> machine;
+};
+
+TEST_F(IS_StateMachineMvD1LiveTest, NormalModeRunsUntilStopAndAModeChangeDoesNotRestart)
+{
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), machine->Run(2));
+    ASSERT_TRUE(AcquiresFrom(0));
+    ASSERT_TRUE(Eventually([&] { return Pool() && Pool()->IsCurrentBlockFilled(); }));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Auto Mode)\"]]"),
+              machine->Run(3));
+    EXPECT_EQ(IS_StateMachineBase::AutoMode, machine->CommandValue());
+    const int32_t count = kx823->AcquisitionCount();
+    ASSERT_TRUE(AcquiresFrom(count));
+    StopAndRest();
+    EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+}
+
+TEST_F(IS_StateMachineMvD1LiveTest, SingleModeAcquiresOnceAndReadModeNotAtAll)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t acquisitions;
+    };
+    for (const Case& c : {Case{1, 1}, Case{4, 0}}) {
+        SCOPED_TRACE(c.mode);
+        const int32_t before = kx823->AcquisitionCount();
+        machine->Run(c.mode);
+        ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::NoCommand; }));
+        ASSERT_TRUE(machine->WaitForRest(RestMs));
+        EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+        EXPECT_EQ(before + c.acquisitions, kx823->AcquisitionCount());
+    }
+    EXPECT_EQ(QStringLiteral("Function not supported in Live mode"), machine->Unlock());
+}
+
+// Without triggers auto mode forces them; the forced acquisitions carry
+// no segment times.
+TEST_F(IS_StateMachineMvD1LiveTest, AutoModeForcesTriggersThatLeaveNoSegmentTimes)
+{
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[simTrigRate=0]")).startsWith(QStringLiteral("[info=")));
+    machine->Run(3);
+    ASSERT_TRUE(AcquiresFrom(0));
+    StopAndRest();
+    EXPECT_LE(2, MvDriverDouble::Calls("MorvnD1_forceTrig"));
+    const auto waveform = IS_MemoryManager::instance()->FindWaveform(
+        QStringLiteral("CHS::%1::ch1").arg(kx823->Identity().SerialNumber()));
+    ASSERT_NE(nullptr, waveform);
+    const int32_t block = Pool()->AcquireForRead(false);
+    ASSERT_LE(0, block);
+    const uint8_t* const header = waveform->SegmentHeader(1, block);
+    ASSERT_NE(nullptr, header);
+    EXPECT_EQ(std::vector<uint8_t>(16, 0), std::vector<uint8_t>(header, header + 16));
+    Pool()->ReleaseRead(block, false);
+}
+
+TEST_F(IS_StateMachineMvD1LiveTest, AnOverloadEndsTheRunWithTheDriversError)
+{
+    // The interrupt wait is the one that reports an overload.
+    machine.reset();
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 1);
+    machine = std::make_unique<IS_StateMachineMvD1Live>(*kx823);
+    IS_Options::instance()->SetValue(QStringLiteral("Performance/EnableIRQ"), 0);
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    MvDriverDouble::ReplaceStatus("MorvnD1_waitForEndOfAcquisition", 2, OverloadDetected);
+    machine->Run(2);
+    ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::NoCommand; }));
+    ASSERT_TRUE(machine->WaitForRest(RestMs));
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    // The scripted instrument is no driver-library instrument: the error is
+    // reported, not recorded with the driver's message.
+    EXPECT_TRUE(IS_Collector::instance()->LastMessage().contains(QLatin1String("Overload")))
+        << IS_Collector::instance()->LastMessage().toStdString();
+    EXPECT_EQ(1, kx823->AcquisitionCount());
+}
+
+TEST_F(IS_StateMachineMvD1LiveTest, ASettingsChangeStopsPreparesAgainAndGoesOnInTheSameMode)
+{
+    // The samples each read asks for, seen from the driver's side.
+    std::atomic<int32_t> requestedSamples{0};
+    using ReadData = decltype(MorvnD1_readData);
+    MvDriverDouble::Replace<ReadData>(
+        "MorvnD1_readData", 0,
+        [&requestedSamples](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                            MvDataDescriptor* descriptor, ViAddr segments) {
+            requestedSamples = parameters->nbrSamplesPerSeg;
+            return MvDriverDouble::Driver<ReadData>("MorvnD1_readData")(handle, channel, parameters, data,
+                                                                        descriptor, segments);
+        });
+    machine->Run(2);
+    ASSERT_TRUE(AcquiresFrom(0));
+    EXPECT_EQ(200, requestedSamples);
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[samples=300]")).startsWith(QStringLiteral("[info=")));
+    machine->SettingsChanged();
+    ASSERT_TRUE(Eventually([&] { return requestedSamples == 300; }));
+    const int32_t count = kx823->AcquisitionCount();
+    ASSERT_TRUE(AcquiresFrom(count));
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+    StopAndRest();
+}
+
+// A pool stopped under the run (as the auto-store's start does) makes the
+// machine start the mode again and prepare a pool, instead of waiting for
+// a block for ever.
+TEST_F(IS_StateMachineMvD1LiveTest, APoolStoppedUnderTheRunIsPreparedAgain)
+{
+    machine->Run(2);
+    ASSERT_TRUE(AcquiresFrom(0));
+    const auto pool = Pool();
+    ASSERT_TRUE(Eventually([&] { return pool->Reset(); }));
+    const int32_t count = kx823->AcquisitionCount();
+    ASSERT_TRUE(Eventually([&] { return Pool() && Pool()->IsEnabled(); }));
+    ASSERT_TRUE(AcquiresFrom(count));
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+    StopAndRest();
+}
+
+TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupFromIdleGoesOnInAutoMode)
+{
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Auto Setup done\"]]"), machine->AutoSetup(0, 0));
+    ASSERT_TRUE(Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::AutoMode; }));
+    ASSERT_TRUE(AcquiresFrom(0));
+    StopAndRest();
+}
