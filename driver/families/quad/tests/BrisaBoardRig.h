@@ -6,6 +6,7 @@
 #include "DDrDevicePcie.h"
 #include "DDrGeoMap.h"
 #include "DDrIOInterface.h"
+#include "DDrInstrOptions.h"
 #include "DDrModelList.h"
 #include "DDrSettlingTime.h"
 #include "MvModelOption.h"
@@ -63,11 +64,12 @@ public:
     using Image = TestModuleImage::Image;
     using Build = std::function<void(Image& image)>;
 
-    // The descriptor fields the tests change, in word 33 of the image.
-    static void SetNbrDigChannels(Image& image, uint32_t channels) { SetByte(image, 0, channels); }
-    static void SetTimebaseType(Image& image, uint32_t type) { SetByte(image, 16, type); }
+    // The descriptor fields the tests change, each a byte of the image.
+    static void SetNbrDigChannels(Image& image, uint32_t channels) { SetByte(image, 33, 0, channels); }
+    static void SetTimebaseType(Image& image, uint32_t type) { SetByte(image, 33, 16, type); }
+    static void SetAdcsPerChannel(Image& image, uint32_t adcs) { SetByte(image, 43, 16, adcs); }
 
-    explicit BrisaBoardRig(const Build& build = {}, int32_t visibility = 0)
+    explicit BrisaBoardRig(const Build& build = {}, int32_t visibility = 0, bool memory = true)
         : rig(kmod::KernelModule::Layout::PerDeviceNodes, 2), geoMap(ini)
     {
         TRcFamilyQuad::Register();
@@ -75,7 +77,9 @@ public:
         TRcDescBrisa written(MvIface{}, MvDevTypeDigitizer);
         written.BuildConfiguration("C06", 4, 0, DDrModelList::GetModel(TRcDescBrisa::ModelR3659E663), nullptr,
                                    nullptr);
-        written.AddOption(DDrModelList::GetOption(TRcDescBrisa::OptionM256M));
+        if (memory) {
+            written.AddOption(DDrModelList::GetOption(TRcDescBrisa::OptionM256M));
+        }
         Image image{};
         written.CodeIntoRaw(image.data());
         if (build) {
@@ -111,6 +115,15 @@ public:
         DDrIOInterface::Delete(false);
     }
 
+    // The initialisation of a module the instrument opens.
+    DDrStatus Init()
+    {
+        DDrInstrOptions options;
+        options.m_noSleep = true;
+        DDrStatus status = board->Init(options, false);
+        status.KeepWorse(board->Init_Child(*setup, false));
+        return status;
+    }
     TRcDescBrisa& Desc() const { return dynamic_cast<TRcDescBrisa&>(*device->GetDesc()); }
     DDrStatus LoadFull(TRcBoard::AfterLoadType* afterLoad = nullptr)
     {
@@ -120,11 +133,11 @@ public:
                                afterLoad != nullptr ? afterLoad : &after);
     }
 
-    static void SetByte(Image& image, int32_t shift, uint32_t value)
+    static void SetByte(Image& image, size_t index, int32_t shift, uint32_t value)
     {
-        auto word = static_cast<uint32_t>(image[33]);
+        auto word = static_cast<uint32_t>(image[index]);
         word = (word & ~(0xFFu << shift)) | ((value & 0xFFu) << shift);
-        image[33] = static_cast<int32_t>(word);
+        image[index] = static_cast<int32_t>(word);
     }
 
     BrisaRecordingModule logic;
