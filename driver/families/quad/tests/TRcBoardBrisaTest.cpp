@@ -1,6 +1,7 @@
 #include "BrisaBoardRig.h"
 #include "MvStatusCodes.h"
 #include "DDrLogicDevId.h"
+#include "HW_ListExec.h"
 #include "MvDrvD1Service.h"
 #include "TRcCalFlags.h"
 #include "TRcCalibratorMeasuresA.h"
@@ -363,6 +364,70 @@ TEST_F(BrisaBoardTest, ASequenceBufferMustBe64BitAligned)
                   .GetCode(),
               MORVANE_ERROR_BUFFER_NOT_64BITS_ALIGNED);
     EXPECT_EQ(rig.logic.GetReads(), reads);
+}
+
+} // namespace brisa_board_test
+
+namespace brisa_board_test {
+
+// The words of a new setup in the board's order: support, timebase (with
+// the clock stopped and started again for new FEN863 words), trigger, the
+// three control I/O, TOR166, mezzanine, firmware model and averager.
+constexpr const char* FullSetupTrace = "W 0A18 80000000\nW 0300 00400000\nW 030C 42020000\nW 1A00 1E330000\n"
+                                       "W 1A38 06930000\nW 1A04 23800000\nW 1A0C 00000000\nW 1A10 00FF0000\n"
+                                       "W 1A30 00000000\nW 1A2C 00020000\nW 1A34 7F620000\nW 1B00 E7400000\n"
+                                       "W 1A08 02040000\nW 0A14 08000000\nW 0320 00000000\nW 0324 00000001\n"
+                                       "W 032C 00000000\nW 0330 00000000\nW 0330 10000000\nW 0A00 00020000\n"
+                                       "W 0A10 08000000\nW 0A08 00000000\nW 0A70 00000000\nW 0A74 00000000\n"
+                                       "W 0A78 00000000\nW 1148 00000000\nW 10A4 00000010\nW 10A8 00000B01\n"
+                                       "W 1110 1A900000\nW 1118 268CFF58\nW 1140 00000002\nW 1120 00000000\n"
+                                       "W 1124 00000000\nW 1128 00000000\nW 112C 00000000\nW 1130 00000000\n"
+                                       "W 1134 00000000\nW 1138 00000000\nW 113C 00000000\nW 10AC 00000000\n"
+                                       "W 10D4 00000000\nW 10C8 0000013C\nW 10BC 0000FFE0\nW 10E0 00000003\n"
+                                       "W 10E4 00000139\nW 4000 00040000\nW 4008 10800000\nW 400C 16000000\n"
+                                       "W 4010 80000000\nW 4020 00040000\nW 4028 14800000\nW 4024 80800000\n"
+                                       "W 402C 16000000\nW 4030 80000000\nW 4204 000003C6\nW 423C 00000001\n"
+                                       "W 4228 00000080\nW 4220 00000050\nW 4230 00000080\nW 4240 000000A8\n"
+                                       "W 423C 00000002\nW 4228 00000080\nW 4220 00000050\nW 4230 00000080\n"
+                                       "W 4240 000000A8\nW 423C 00000003\nW 4228 00000080\nW 4220 00000050\n"
+                                       "W 4230 00000080\nW 4240 000000A8\nW 423C 00000004\nW 4228 00000080\n"
+                                       "W 4220 00000050\nW 4230 00000080\nW 4240 000000A8\nW 8020 000F0001\n"
+                                       "W 8680 00000800\nW 86A4 00000800\nW 8060 00000000\n";
+
+// The same setup again: the clock runs on.
+std::string SameSetupTrace()
+{
+    std::string trace = FullSetupTrace;
+    const std::string stop = "W 0330 00000000\n";
+    trace.replace(trace.find(stop), stop.size(), "W 0330 10000000\n");
+    return trace;
+}
+
+TEST_F(BrisaBoardTest, TheFullSetupListGivesTheGoldenTraces)
+{
+    const auto prepared = [this](int32_t expectedRequired) {
+        HW_ListExec list("FullSetup");
+        int32_t required = 0;
+        EXPECT_LT(Board().AcqPrepareAll(list, *rig.setup, *rig.conf, nullptr, required).GetSeverity(), 2);
+        EXPECT_EQ(required, expectedRequired);
+        EXPECT_LT(list.Execute(*rig.device).GetSeverity(), 2);
+        std::string trace;
+        for (const std::string& line : rig.logic.TakeWrites()) {
+            trace += line + "\n";
+        }
+        return trace;
+    };
+    EXPECT_EQ(prepared(2), FullSetupTrace);
+    EXPECT_EQ(prepared(1), SameSetupTrace());
+    EXPECT_LT(Board().Reset(*rig.setup, 0).GetSeverity(), 2);
+    rig.logic.TakeWrites();
+    EXPECT_EQ(prepared(2), FullSetupTrace);
+    std::array<MvTOR166CaptureMarginInfo, 16> margins{};
+    EXPECT_LT(Board().TestAdcCaptureWindow("TOR0", nullptr, margins.data()).GetSeverity(), 2);
+    rig.logic.TakeWrites();
+    EXPECT_EQ(prepared(2), FullSetupTrace);
+    EXPECT_EQ(Board().GetCurrentPath(), rig.setup->GetLUVSetup().GetPath());
+    EXPECT_EQ(Board().GetCurrentAcqMode(), 0);
 }
 
 } // namespace brisa_board_test
