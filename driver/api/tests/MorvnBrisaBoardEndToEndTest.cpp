@@ -1,0 +1,165 @@
+// A simulated Brisa module ("PCI::R3659E663") driven through the C interface
+// as a client program does, with the test instrument of board type 2 over
+// the Brisa board: acquired, waited for, read in the digitizer mode,
+// calibrated, asked for its information keys and its service tests.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvD1Service.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvLibrary.h"
+#include "MvStatusCodes.h"
+#include "TestBrisaInstr.h"
+#include "TestTraceFile.h"
+
+namespace brisa_board_e2e {
+
+constexpr const char* Options = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
+constexpr ViInt32 Samples = 256;
+
+class MorvnBrisaBoardEndToEnd : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        m_trace.emplace();
+        MvDrvLibrary::Register();
+        m_family.emplace();
+        const ViStatus opened =
+            MorvnD1_InitWithOptions("PCI::R3659E663", VI_FALSE, VI_FALSE, Options, &m_handle);
+        ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        ASSERT_NE(m_handle, 0u);
+    }
+    void TearDown() override
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        m_family.reset();
+        m_trace.reset();
+    }
+    void Acquire()
+    {
+        ASSERT_LE(MorvnD1_configMemory(m_handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+        // The module is not calibrated (Cal=0): a warning.
+        const ViStatus acquired = MorvnD1_acquire(m_handle);
+        ASSERT_TRUE(acquired == VI_SUCCESS || acquired == MORVANE_WARN_NOT_CALIBRATED)
+            << std::hex << acquired;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+    }
+
+    std::optional<TestTraceFile> m_trace;
+    std::optional<TestBrisaFamily> m_family;
+    ViSession m_handle = 0;
+};
+
+TEST_F(MorvnBrisaBoardEndToEnd, OpensAcquiresAndWaits)
+{
+    ViInt32 channels = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(m_handle, &channels));
+    EXPECT_EQ(channels, 2);
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    ViBoolean done = VI_FALSE;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(m_handle, &done));
+    EXPECT_EQ(done, VI_TRUE);
+}
+
+TEST_F(MorvnBrisaBoardEndToEnd, InformationKeysOfTheBoard)
+{
+    ViInt32 function = -1;
+    EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(m_handle, "MAINFIRMWAREFUNCTION", &function));
+    EXPECT_GE(function, 0);
+    EXPECT_LE(function, 31);
+    ViInt32 temperature = -1000;
+    EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(m_handle, "TEMPERATURE", &temperature));
+    EXPECT_GT(temperature, -100);
+}
+
+TEST_F(MorvnBrisaBoardEndToEnd, FastAndFullCalibrations)
+{
+    EXPECT_LT(MorvnD1_calibrateEx(m_handle, 4, 0, 0), MORVANE_WARN_SETUP_ADAPTED + 1);
+    EXPECT_LT(MorvnD1_calibrateEx(m_handle, 0, 0, 0), MORVANE_WARN_SETUP_ADAPTED + 1);
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+}
+
+TEST_F(MorvnBrisaBoardEndToEnd, TheServiceTestsReachTheBoard)
+{
+    ViUInt32 position = 0;
+    ViUInt32 value = 0;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_testSRAM(m_handle, "BLOCK1DEV1", 0, 0x5A5A5A5A, &position, &value));
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              MorvnD1_testSRAM(m_handle, "TOR0", 0, 0, &position, &value));
+    ViInt32 result1 = 0;
+    ViInt32 result2 = 0;
+    // The module has no memory option.
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              MorvnD1_testDDrMemory(m_handle, "TOR0", 0, 0, 0, 0, &result1, &result2));
+    std::array<ViInt32[9], 8> windows{};
+    std::array<MvTOR166CaptureMarginInfo, 16> margins{};
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_testAdcCaptureWindow(m_handle, "TOR0", windows.data(), margins.data()));
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              MorvnD1_testAdcCaptureWindow(m_handle, "TOR1", windows.data(), margins.data()));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_adjustTorAdcCapture(m_handle, "TOR0"));
+    ViInt32 out = -1;
+    ViReal64 outValue = -1.0;
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, MorvnD1_readTestCalParam(m_handle, 1, 10, 0, 0.0, 0, 0, 1, 1, 0,
+                                                                    2.5e-10, 0, 0, &out, &outValue));
+    EXPECT_EQ(out, 0);
+    ViReal64 x = 0.0;
+    ViReal64 y = 0.0;
+    EXPECT_EQ(VI_ERROR_PARAMETER3, MorvnD1_readTestCalCurve(m_handle, 1, 2, 0, 0.0, 0, 0, 1, 1, 0, 2.5e-10, 0,
+                                                            0, 0, 0.0, 0.0, &x, &y));
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+}
+
+// The calibration-parameter test on the calibration setups: the sampling
+// interval must be one the setup takes; an ADC that feeds no channel is
+// refused; selector 5 answers the converters' sampling period.
+TEST_F(MorvnBrisaBoardEndToEnd, CalibrationParameterTestsByType)
+{
+    struct Case
+    {
+        ViInt32 selector;
+        ViInt32 adc;
+        ViReal64 interval;
+        ViStatus code;
+    };
+    const Case cases[] = {
+        {5, 0, 5e-10, VI_SUCCESS},
+        {5, 0, 3.3e-10, MORVANE_ERROR_SETUP_NOT_AVAILABLE},
+        {2, 7, 5e-10, MORVANE_ERROR_PARAMETER10},
+        {2, -1, 5e-10, MORVANE_ERROR_PARAMETER10},
+        {10, 0, 5e-10, MORVANE_ERROR_NOT_SUPPORTED},
+        {11, 0, 5e-10, VI_SUCCESS},
+        {-3, 0, 5e-10, VI_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        ViInt32 out = -1;
+        ViReal64 value = -1.0;
+        EXPECT_EQ(c.code, MorvnD1_readTestCalParam(m_handle, 1, c.selector, 0, 0.0, 0, 0, 1, 1, c.adc,
+                                                   c.interval, 0, 0, &out, &value))
+            << c.selector << " " << c.interval;
+        if (c.selector == 5) {
+            if (c.code == VI_SUCCESS) {
+                EXPECT_GE(value, c.interval);
+            } else {
+                EXPECT_EQ(value, -1.0);
+            }
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+}
+
+} // namespace brisa_board_e2e
