@@ -1,4 +1,9 @@
-#include "BrisaBoardRig.h"
+#include "DDrDevicePcie.h"
+#include "TRcBoardBrisa.h"
+#include "TRcBoardConfA.h"
+#include "TRcDescBrisa.h"
+#include "TRcInstrSetup.h"
+#include "TestBrisaBoardRig.h"
 #include "MvStatusCodes.h"
 #include "DDrLogicDevId.h"
 #include "HW_ListExec.h"
@@ -22,7 +27,7 @@
 
 namespace brisa_board_test {
 
-using Image = BrisaBoardRig::Image;
+using Image = TestBrisaBoardRig::Image;
 
 // A board made, initialised and loaded once, its writes taken.
 class BrisaBoardTest : public testing::Test
@@ -30,6 +35,7 @@ class BrisaBoardTest : public testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_LT(rig.opened.GetSeverity(), 2);
         ASSERT_LT(rig.created.GetSeverity(), 2) << std::hex << rig.created.GetCode();
         ASSERT_LT(rig.Init().GetSeverity(), 2);
         rig.logic.TakeWrites();
@@ -43,7 +49,7 @@ protected:
     }
     TRcBoardBrisa& Board() { return *rig.board; }
 
-    BrisaBoardRig rig;
+    TestBrisaBoardRig rig;
 };
 
 TEST_F(BrisaBoardTest, CreationBuildsEveryPartAndLeavesDmaOn)
@@ -84,7 +90,7 @@ TEST_F(BrisaBoardTest, CreationBuildsEveryPartAndLeavesDmaOn)
 
 TEST(BrisaBoardCreationTest, AHiddenBoardHasNoCalibrationAndRefusesTheCalibrationServices)
 {
-    BrisaBoardRig rig({}, 1);
+    TestBrisaBoardRig rig({}, 1);
     ASSERT_LT(rig.created.GetSeverity(), 2);
     TRcBoardBrisa& board = *rig.board;
     EXPECT_EQ(board.GetMeasures(), nullptr);
@@ -122,7 +128,7 @@ TEST(BrisaBoardCreationTest, ChannelsBeyondTheMezzanineAreRefusedBeforeAnyPart)
         bool refused;
     };
     for (const Case c : {Case{0, false}, Case{1, false}, Case{2, false}, Case{3, true}, Case{8, true}}) {
-        BrisaBoardRig rig([&](Image& image) { BrisaBoardRig::SetNbrDigChannels(image, c.channels); });
+        TestBrisaBoardRig rig([&](Image& image) { TestBrisaBoardRig::SetNbrDigChannels(image, c.channels); });
         ASSERT_EQ(rig.Desc().GetNbrOfDigChannels(), static_cast<int32_t>(c.channels));
         if (c.refused) {
             EXPECT_EQ(rig.created.GetCode(), MORVANE_ERROR_UNSUPPORTED_DEVICE) << c.channels;
@@ -143,7 +149,7 @@ TEST(BrisaBoardCreationTest, ChannelsBeyondTheMezzanineAreRefusedBeforeAnyPart)
 TEST(BrisaBoardCreationTest, WithoutTheBrisaTimebaseNothingDrivesTheClock)
 {
     for (const uint32_t type : {1u, 3u, 12u}) {
-        BrisaBoardRig rig([&](Image& image) { BrisaBoardRig::SetTimebaseType(image, type); });
+        TestBrisaBoardRig rig([&](Image& image) { TestBrisaBoardRig::SetTimebaseType(image, type); });
         ASSERT_LT(rig.created.GetSeverity(), 2) << type;
         TRcBoardBrisa& board = *rig.board;
         EXPECT_EQ(board.GetTimebaseCntrl(), nullptr);
@@ -181,7 +187,7 @@ TEST(BrisaBoardCreationTest, WithoutTheBrisaTimebaseNothingDrivesTheClock)
 TEST(BrisaBoardCreationTest, AMemoryResetCountsAtLeastOneConverterPerChannel)
 {
     for (const uint32_t adcs : {0u, 1u, 2u}) {
-        BrisaBoardRig rig([&](Image& image) { BrisaBoardRig::SetAdcsPerChannel(image, adcs); });
+        TestBrisaBoardRig rig([&](Image& image) { TestBrisaBoardRig::SetAdcsPerChannel(image, adcs); });
         ASSERT_LT(rig.created.GetSeverity(), 2) << adcs;
         ASSERT_EQ(rig.Desc().GetNbrOfADCsPerChannel(), static_cast<int32_t>(adcs));
         EXPECT_LT(rig.board->ResetMemory(*rig.setup).GetSeverity(), 2) << adcs;
@@ -345,7 +351,7 @@ TEST_F(BrisaBoardTest, TheDdrTestNeedsTheFirstTor)
 
 TEST(BrisaBoardCreationTest, WithoutMemoryTheDdrTestIsNotSupported)
 {
-    BrisaBoardRig rig({}, 0, false);
+    TestBrisaBoardRig rig({}, 0, false);
     ASSERT_LT(rig.created.GetSeverity(), 2);
     int32_t a = 0;
     int32_t b = 0;
