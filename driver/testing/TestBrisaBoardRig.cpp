@@ -17,7 +17,7 @@ TestBrisaBoardRig::TestBrisaBoardRig(const Build& build, int32_t visibility, boo
     : rig(kmod::KernelModule::Layout::PerDeviceNodes, 2), geoMap(ini)
 {
     TRcFamilyQuad::Register();
-    rig.modules[1]->AttachRegisterLogic(&logic);
+    logic.Attach(*rig.modules[1]);
     TRcDescBrisa written(MvIface{}, MvDevTypeDigitizer);
     written.BuildConfiguration("C06", 4, 0, DDrModelList::GetModel(TRcDescBrisa::ModelR3659E663), nullptr,
                                nullptr);

@@ -8,6 +8,7 @@
 #include "DDrLogicDevId.h"
 #include "HW_ListExec.h"
 #include "MvDrvD1Service.h"
+#include "TRcAcqSetup.h"
 #include "TRcCalFlags.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcLUVSetup.h"
@@ -434,6 +435,71 @@ TEST_F(BrisaBoardTest, TheFullSetupListGivesTheGoldenTraces)
     EXPECT_EQ(prepared(2), FullSetupTrace);
     EXPECT_EQ(Board().GetCurrentPath(), rig.setup->GetLUVSetup().GetPath());
     EXPECT_EQ(Board().GetCurrentAcqMode(), 0);
+}
+
+// The self check reads the PCI Express device and link status; a fatal
+// error outranks a link training error.
+TEST_F(BrisaBoardTest, SelfCheckCodes)
+{
+    struct Case
+    {
+        bool fatal;
+        bool training;
+        ViStatus code;
+    };
+    for (const Case c :
+         {Case{false, false, VI_SUCCESS}, Case{true, false, MORVANE_ERROR_SELFCHECK_PCIE_DEVICE},
+          Case{false, true, MORVANE_ERROR_SELFCHECK_PCIE_LINK},
+          Case{true, true, MORVANE_ERROR_SELFCHECK_PCIE_DEVICE}}) {
+        rig.logic.SetFatalErrorDetected(c.fatal);
+        rig.logic.SetLinkTrainingError(c.training);
+        EXPECT_EQ(Board().SelfCheck().GetCode(), c.code) << c.fatal << c.training;
+        EXPECT_EQ(rig.Init().GetCode(), c.code) << "the initialisation's self-test";
+    }
+}
+
+// A version word that cannot be read (all ones) is a hardware failure of the
+// initialisation's self-test.
+TEST_F(BrisaBoardTest, AnUnreadableCpldVersionFailsTheSelfTest)
+{
+    ASSERT_NE(rig.Desc().GetInterfaceType(), 0);
+    rig.logic.mainControlVersion = 0xFFFFFFFF;
+    EXPECT_EQ(rig.Init().GetCode(), MORVANE_ERROR_HW_FAILURE);
+    rig.logic.mainControlVersion = 0x00071A00;
+    EXPECT_LT(rig.Init().GetSeverity(), 2);
+}
+
+// The interrupt status of the wait: the end, the time-out bit, all ones.
+TEST_F(BrisaBoardTest, WaitStatusesMapToCodes)
+{
+    const TRcAcqSetup& acq = rig.setup->GetAcqSetup();
+    rig.logic.EndAcquisition();
+    EXPECT_EQ(Board().WaitForAcquisitionEnd(acq, 0).GetCode(), VI_SUCCESS);
+    rig.logic.acquisitionNeverEnds = true;
+    rig.logic.EndAcquisition();
+    EXPECT_EQ(Board().WaitForAcquisitionEnd(acq, 0).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT);
+    rig.rig.modules[1]->SetPresent(false);
+    EXPECT_EQ(Board().WaitForAcquisitionEnd(acq, 0).GetCode(), MORVANE_ERROR_IO_READ);
+    rig.rig.modules[1]->SetPresent(true);
+}
+
+// The acquisition modes the main control's function code offers, and the
+// DDR controllers its version word counts.
+TEST_F(BrisaBoardTest, ModeMaskAndDdrControllersFromTheVersionWord)
+{
+    struct Case
+    {
+        uint32_t function;
+        int32_t mask;
+        bool ddr;
+    };
+    for (const Case c :
+         {Case{20, 0x5, true}, Case{21, 0x5, true}, Case{16, 0x21, false}, Case{17, 0x21, false},
+          Case{26, 0x1, false}, Case{0, 0x1, false}, Case{24, 0x1, true}}) {
+        rig.logic.mainControlVersion = 0x00070000 | (c.function << 8) | 0xFF;
+        EXPECT_EQ(Board().GetAcqModeMask(), c.mask) << c.function;
+        EXPECT_EQ(Board().HasDdrController(), c.ddr) << c.function;
+    }
 }
 
 } // namespace brisa_board_test
