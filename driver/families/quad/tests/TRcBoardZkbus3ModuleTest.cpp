@@ -6,11 +6,13 @@
 #include "DDrModelList.h"
 #include "MvModelOption.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardReadPCIe.h"
 #include "TRcDescBrisa.h"
 #include "TRcFamilyQuad.h"
 #include "TestIniFile.h"
 #include "TestKmodRig.h"
 #include "TestModuleImage.h"
+#include "TestRcReadout.h"
 #include "TestZkbus3Board.h"
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
@@ -100,6 +102,36 @@ TEST_F(TRcBoardZkbus3Module, VersionWordFromTheMainControl)
     logic.mainControlVersion = 0xFFFFFFFF;
     EXPECT_EQ(board->GetCPLDVersion(&version).GetCode(), VI_SUCCESS);
     EXPECT_EQ(version, 0xFFFF) << "what a module gone reads";
+}
+
+// On a real module the descriptors come from the board as it reads them,
+// once per segment; a failed read leaves the cache to be read again.
+TEST_F(TRcBoardZkbus3Module, ThePCIeReaderPassesTheBoardsDescriptorsOn)
+{
+    TestRcReadout rig(64, 4);
+    TRcBoardReadPCIe reader(board.get(), &board->GetBoardDesc(), rig.list, rig.ini);
+    TRcWformAddress& address = rig.wform;
+    EXPECT_EQ(reader.ReadDescStd(rig.setup, rig.stateMachine, 0, 2, address).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(address.Holds(2));
+    EXPECT_EQ(address.m_startIndex, 201);
+    EXPECT_EQ(address.m_horPos, 0.5);
+    EXPECT_EQ(address.m_timeStampLo, 2u);
+    EXPECT_EQ(address.m_timeStampHi, 1002u);
+    reader.ReadDescStd(rig.setup, rig.stateMachine, 0, 2, address);
+    EXPECT_EQ(board->nbrDescStdReads, 1);
+
+    board->descStatus = MORVANE_ERROR_IO_READ;
+    EXPECT_EQ(reader.ReadDescStd(rig.setup, rig.stateMachine, 0, 3, address).GetCode(),
+              MORVANE_ERROR_IO_READ);
+    EXPECT_FALSE(address.Holds(3));
+    TRcSqnceAddress& sequence = rig.sqnce;
+    EXPECT_EQ(reader.ReadDescSeq(rig.setup, rig.stateMachine, 0, sequence).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_FALSE(sequence.IsValid());
+    board->descStatus = DDrStatus();
+    EXPECT_EQ(reader.ReadDescSeq(rig.setup, rig.stateMachine, 0, sequence).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(sequence.GetStartIndex(3), 301);
+    EXPECT_EQ(sequence.GetTimeStampHi(3), 1003u);
+    EXPECT_EQ(board->nbrDescSeqReads, 2);
 }
 
 } // namespace zkbus3_module_test
