@@ -4,7 +4,9 @@
 // calibrated, asked for its information keys and its service tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,8 +19,10 @@
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
+#include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TestBrisaInstr.h"
+#include "TestRcReadout.h"
 #include "TestTraceFile.h"
 
 namespace brisa_board_e2e {
@@ -160,6 +164,101 @@ TEST_F(MorvnBrisaBoardEndToEnd, CalibrationParameterTestsByType)
         }
     }
     ASSERT_NO_FATAL_FAILURE(Acquire());
+}
+
+// The samples follow the file's, from wherever the record starts in it.
+void ExpectFileOrder(const ViInt8* codes, ViInt32 count, const char* what)
+{
+    const auto& file = TestTraceFile::Codes;
+    const auto* const first = std::find(std::begin(file), std::end(file), codes[0]);
+    ASSERT_NE(std::end(file), first) << what << " " << static_cast<int32_t>(codes[0]);
+    const auto offset = first - std::begin(file);
+    for (ViInt32 i = 0; i < count; ++i) {
+        ASSERT_EQ(file[(offset + i) % std::size(file)], codes[i]) << what << " sample " << i;
+    }
+}
+
+MvReadParameters Request(MvReadType type, MvReadDataMode mode, ViInt32 segments, ViInt32 samples,
+                         size_t bytes)
+{
+    MvReadParameters request = TestRcReadout::Request(type, mode, segments, samples);
+    request.dataArraySize = static_cast<ViInt32>(bytes);
+    request.segDescArraySize =
+        segments * static_cast<ViInt32>(mode == ReadModeSeqRawW ? sizeof(MvSegmentDescriptorRaw)
+                                                                : sizeof(MvSegmentDescriptor));
+    return request;
+}
+
+// Digitizer-mode reads of one segment (8-bit codes, the module's, and
+// volts), of a sequence and of the raw memory image. Without DDR memory the
+// module keeps one segment.
+TEST_F(MorvnBrisaBoardEndToEnd, ReadsOfTheDigitizerModeFollowTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    ViInt32 kept = 0;
+    ViInt32 segments = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemory(m_handle, &kept, &segments));
+    ASSERT_GT(kept, 0);
+    ASSERT_GT(segments, 0);
+
+    // A sequence array holds room for the alignment of every segment.
+    std::vector<ViInt8> codes((static_cast<size_t>(kept) + 1024) * static_cast<size_t>(segments));
+    std::vector<MvSegmentDescriptor> segDescs(static_cast<size_t>(segments));
+    MvDataDescriptor descriptor{};
+    MvReadParameters one = Request(ReadInt8, ReadModeStdW, 1, kept, codes.size());
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(m_handle, 1, &one, codes.data(), &descriptor, segDescs.data()));
+    ASSERT_EQ(descriptor.nbrReturnedSamples, kept);
+    ASSERT_NO_FATAL_FAILURE(ExpectFileOrder(codes.data() + descriptor.indexFirstPoint, kept, "segment"));
+    std::vector<ViReal64> volts(static_cast<size_t>(kept) + 64);
+    MvDataDescriptor real{};
+    MvReadParameters inVolts = Request(ReadReal64, ReadModeStdW, 1, kept, volts.size() * sizeof(ViReal64));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(m_handle, 1, &inVolts, volts.data(), &real, segDescs.data()));
+    ASSERT_EQ(real.nbrReturnedSamples, kept);
+    for (ViInt32 i = 0; i < kept; ++i) {
+        ASSERT_DOUBLE_EQ(descriptor.vGain * codes[static_cast<size_t>(descriptor.indexFirstPoint + i)] -
+                             descriptor.vOffset,
+                         volts[static_cast<size_t>(real.indexFirstPoint + i)])
+            << "sample " << i;
+    }
+
+    MvReadParameters sequence = Request(ReadInt8, ReadModeSeqW, segments, kept, codes.size());
+    ASSERT_EQ(VI_SUCCESS,
+              MorvnD1_readData(m_handle, 1, &sequence, codes.data(), &descriptor, segDescs.data()));
+    ASSERT_EQ(descriptor.nbrReturnedSegments, segments);
+    for (ViInt32 g = 0; g < segments; ++g) {
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectFileOrder(codes.data() + descriptor.indexFirstPoint + g * kept, kept, "sequence segment"));
+    }
+
+    std::vector<MvSegmentDescriptorRaw> raw(static_cast<size_t>(segments));
+    MvReadParameters image = Request(ReadInt8, ReadModeSeqRawW, segments, kept, codes.size());
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(m_handle, 1, &image, codes.data(), &descriptor, raw.data()));
+    EXPECT_EQ(descriptor.indexFirstPoint, -1);
+    EXPECT_EQ(descriptor.nbrReturnedSegments, segments);
+}
+
+// Reads of one to five samples into arrays of exactly that size: whatever
+// the transfer moves stays inside (the sanitizers watch).
+TEST_F(MorvnBrisaBoardEndToEnd, TheShortestArraysStayInside)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    for (ViInt32 samples = 1; samples <= 5; ++samples) {
+        MvSegmentDescriptor segment{};
+        MvDataDescriptor descriptor{};
+        std::vector<ViReal64> volts(static_cast<size_t>(samples));
+        MvReadParameters request =
+            Request(ReadReal64, ReadModeStdW, 1, samples, volts.size() * sizeof(ViReal64));
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(m_handle, 1, &request, volts.data(), &descriptor, &segment))
+            << samples;
+        EXPECT_EQ(descriptor.nbrReturnedSamples, samples);
+        // Codes land where the transfer puts them: an array without room
+        // for the alignment is refused.
+        std::vector<ViInt8> codes(static_cast<size_t>(samples));
+        MvReadParameters narrow = Request(ReadInt8, ReadModeStdW, 1, samples, codes.size());
+        EXPECT_EQ(MORVANE_ERROR_DATA_ARRAY,
+                  MorvnD1_readData(m_handle, 1, &narrow, codes.data(), &descriptor, &segment))
+            << samples;
+    }
 }
 
 } // namespace brisa_board_e2e

@@ -13,6 +13,7 @@
 #include "TRcAveragerCntrlBrisa.h"
 #include "TRcBoardConfA.h"
 #include "TRcBoardReadOptions.h"
+#include "TRcBoardReadPCIe.h"
 #include "TRcCalAutoRule.h"
 #include "TRcCalFlags.h"
 #include "TRcCalPartList.h"
@@ -238,6 +239,7 @@ DDrStatus TRcBoardBrisa::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
     if (m_timebase) {
         status.KeepWorse(m_timebase->ReadCapabilities());
     }
+    m_reader = std::make_unique<TRcBoardReadPCIe>(this, &m_brisaDesc, attributes, GetIniFile());
     if (m_firmware != nullptr) {
         m_sysMon = std::make_unique<TRcSystemMonitor>(attributes, *m_firmware);
     }
@@ -253,6 +255,7 @@ DDrStatus TRcBoardBrisa::Clean_Child()
         status.KeepWorse(PowerDevice(false));
     }
     m_sysMon.reset();
+    m_reader.reset();
     for (auto& mezzanine : m_mezzanines) {
         mezzanine.reset();
     }
@@ -887,7 +890,7 @@ TRcChannelCntrlA* TRcBoardBrisa::GetChannelCntrl(int32_t index) const
 
 TRcBoardRead* TRcBoardBrisa::GetBoardReadP(const TRcAcqSetup*)
 {
-    return nullptr;
+    return m_reader.get();
 }
 
 int64_t TRcBoardBrisa::GetLastCalTimeStamp(const TRcChanConf& conf) const

@@ -13,7 +13,7 @@
 class HW_ListExec;
 class HW_Reg32BitWO;
 class TRcAveragerCntrlBrisa;
-class TRcBoardReadBrisa;
+class TRcBoardReadPCIe;
 class TRcBoardReadOptions;
 class TRcCalibratorBrisa;
 class TRcCalibratorMeasuresA;
@@ -219,6 +219,7 @@ private:
     std::array<std::unique_ptr<HW_Reg32BitWO>, 3> m_slowIO;
     TRcFpgaFirmwareBrisa* m_firmware = nullptr;
     std::unique_ptr<TRcSystemMonitor> m_sysMon;
+    std::unique_ptr<TRcBoardReadPCIe> m_reader;
     int32_t m_currentPath = -1;
     int32_t m_currentAcqMode = 0;
     TRcCalTemperatureCache m_temperature;

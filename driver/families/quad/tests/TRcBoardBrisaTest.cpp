@@ -61,6 +61,7 @@ TEST_F(BrisaBoardTest, CreationBuildsEveryPartAndLeavesDmaOn)
     EXPECT_NE(board.GetFirmware(), nullptr);
     EXPECT_NE(board.GetMezzanine(0), nullptr);
     EXPECT_EQ(board.GetMezzanine(1), nullptr);
+    EXPECT_NE(board.GetBoardReadP(nullptr), nullptr);
     EXPECT_NE(board.GetMeasures(), nullptr);
     EXPECT_NE(board.GetCalibrator(), nullptr);
     EXPECT_NE(board.GetSystemMonitor(), nullptr);
