@@ -512,7 +512,7 @@ DDrStatus TRcBoardBrisa::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDr
     list.Clear();
     AfterLoadType after = AfterLoadStart;
     if (required == RequiredFull) {
-        UTlTimer& adjustTimer = setup->GetLoadTimer();
+        UTlTimer& adjustTimer = setup->GetTorAdjustTimer();
         adjustTimer.Start();
         DDrStatus adjusted;
         for (int32_t attempt = 0; attempt < AdjustTries; ++attempt) {
@@ -523,7 +523,7 @@ DDrStatus TRcBoardBrisa::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDr
         }
         adjustTimer.Stop();
         SetIfWorse(status, adjusted.GetCode());
-        after = static_cast<AfterLoadType>(2);
+        after = AfterLoadCaptureAdjusted;
     }
     // The timebase remembered the FEN863 words when it coded them: a load
     // that failed must not let the next identical setup skip the clock

@@ -201,7 +201,7 @@ TEST(BrisaBoardCreationTest, AMemoryResetCountsAtLeastOneConverterPerChannel)
 // after a reset or a capture-window test the next load restarts it again.
 TEST_F(BrisaBoardTest, TheCaptureIsAdjustedWhenTheClockRestarts)
 {
-    EXPECT_EQ(Load(), 2);
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
     const std::vector<std::string> first = rig.logic.TakeWrites();
     EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
     const std::vector<std::string> second = rig.logic.TakeWrites();
@@ -209,13 +209,13 @@ TEST_F(BrisaBoardTest, TheCaptureIsAdjustedWhenTheClockRestarts)
 
     EXPECT_LT(Board().Reset(*rig.setup, 0).GetSeverity(), 2);
     rig.logic.TakeWrites();
-    EXPECT_EQ(Load(), 2);
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
     EXPECT_EQ(rig.logic.TakeWrites(), first);
 
     std::array<MvTOR166CaptureMarginInfo, 16> margins{};
     EXPECT_LT(Board().TestAdcCaptureWindow("TOR0", nullptr, margins.data()).GetSeverity(), 2);
     rig.logic.TakeWrites();
-    EXPECT_EQ(Load(), 2);
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
     EXPECT_EQ(rig.logic.TakeWrites(), first);
     EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
     EXPECT_EQ(rig.logic.TakeWrites(), second);
@@ -228,9 +228,9 @@ TEST_F(BrisaBoardTest, AFailedFullLoadForgetsTheClockWords)
     rig.logic.adcCalStuck = true;
     TRcBoard::AfterLoadType after = TRcBoard::AfterLoadNothing;
     EXPECT_EQ(rig.LoadFull(&after).GetCode(), MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
-    EXPECT_EQ(after, 2);
+    EXPECT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
     rig.logic.adcCalStuck = false;
-    EXPECT_EQ(Load(), 2);
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
     EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
 }
 
@@ -305,7 +305,7 @@ TEST_F(BrisaBoardTest, CalibrationTypesThatCalibrateNothing)
         EXPECT_FALSE(calibrated) << c.type;
     }
     // Nothing was calibrated: the clock runs on.
-    EXPECT_EQ(Load(), 2);
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
     EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
 }
 
