@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "DDrIOInterface.h"
+#include "DDrInstr.h"
+#include "DDrSettlingTime.h"
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
@@ -21,6 +23,11 @@
 #include "MvDrvLibrary.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardBrisa.h"
+#include "TRcCalFlags.h"
+#include "TRcCalibratorMeasuresA.h"
+#include "TRcInstr.h"
+#include "TRcLUVSetup.h"
 #include "TestBrisaInstr.h"
 #include "TestRcReadout.h"
 #include "TestTraceFile.h"
@@ -62,6 +69,29 @@ protected:
         ASSERT_TRUE(acquired == VI_SUCCESS || acquired == MORVANE_WARN_NOT_CALIBRATED)
             << std::hex << acquired;
         ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+    }
+
+    // The instrument behind the handle and its board.
+    TRcInstr& Instrument()
+    {
+        DDrInstr* instrument = DDrMgr()->GetDDrP(m_handle);
+        DDrMgr()->ReleaseDDrP(instrument);
+        return dynamic_cast<TRcInstr&>(*instrument);
+    }
+    TRcBoardBrisa& Board() { return dynamic_cast<TRcBoardBrisa&>(*Instrument().GetMasterP()); }
+    // What a full load of the user setup does after it, straight on the
+    // board.
+    int32_t LoadUserSetup()
+    {
+        TRcInstr& instrument = Instrument();
+        DDrSettlingTime settling;
+        TRcBoard::AfterLoadType after = TRcBoard::AfterLoadNothing;
+        EXPECT_LT(Board()
+                      .LoadFull(instrument.GetSetupP(TRcInstr::SetupUser), instrument.GetBoardConf(),
+                                &settling, nullptr, &after)
+                      .GetSeverity(),
+                  2);
+        return after;
     }
 
     std::optional<TestTraceFile> m_trace;
@@ -259,6 +289,42 @@ TEST_F(MorvnBrisaBoardEndToEnd, TheShortestArraysStayInside)
                   MorvnD1_readData(m_handle, 1, &narrow, codes.data(), &descriptor, &segment))
             << samples;
     }
+}
+
+// A calibration that calibrated, and a calibration-curve test, leave the
+// clock to be restarted and the capture adjusted at the next full load; the
+// curve test gives the combination back.
+TEST_F(MorvnBrisaBoardEndToEnd, CalibrationsAndCurveTestsRestartTheClock)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadStart);
+    // Outside the instrument's calibration frame the fast calibration runs
+    // but does not succeed; it calibrated all the same.
+    bool calibrated = false;
+    Board().Calibrate_Child(TRcCalFlags(4, 0, 0, nullptr), Instrument().GetBoardConf(), calibrated);
+    EXPECT_TRUE(calibrated);
+    EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadCaptureAdjusted);
+    EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadStart);
+
+    const TRcLUVSetup& luv = *Board().GetMeasures()->GetLUVSetup();
+    int32_t converters = -1;
+    int32_t mask = -1;
+    luv.GetChannelCombination(&converters, &mask);
+    // Room for what the curves write: the points, or the converters'
+    // delays after two words.
+    std::array<ViReal64, 64> x{};
+    std::array<ViReal64, 64> y{};
+    for (const ViInt32 kind : {2, 0, 1}) {
+        MorvnD1_readTestCalCurve(m_handle, 1, kind, 0, 0.0, 0, 0, 2, 3, 0, 5e-10, 0, 0, 4, 0.0, 0.0, x.data(),
+                                 y.data());
+        int32_t nowConverters = -2;
+        int32_t nowMask = -2;
+        luv.GetChannelCombination(&nowConverters, &nowMask);
+        EXPECT_EQ(nowConverters, converters) << kind;
+        EXPECT_EQ(nowMask, mask) << kind;
+        EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadCaptureAdjusted) << kind;
+    }
+    EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadStart);
 }
 
 } // namespace brisa_board_e2e
