@@ -13,7 +13,7 @@
 #include "TRcAveragerCntrlBrisa.h"
 #include "TRcBoardConfA.h"
 #include "TRcBoardReadOptions.h"
-#include "TRcBoardReadPCIe.h"
+#include "TRcBoardReadBrisa.h"
 #include "TRcCalAutoRule.h"
 #include "TRcCalFlags.h"
 #include "TRcCalPartList.h"
@@ -239,8 +239,10 @@ DDrStatus TRcBoardBrisa::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
     if (m_timebase) {
         status.KeepWorse(m_timebase->ReadCapabilities());
     }
-    m_reader = std::make_unique<TRcBoardReadPCIe>(this, &m_brisaDesc, attributes, GetIniFile());
+    // Both read through the firmware's registers.
     if (m_firmware != nullptr) {
+        m_reader = std::make_unique<TRcBoardReadBrisa>(this, m_firmware, m_averager.get(), m_tor.get(),
+                                                       &m_brisaDesc, attributes, GetIniFile());
         m_sysMon = std::make_unique<TRcSystemMonitor>(attributes, *m_firmware);
     }
     SetIfWorse(status, GetDevice().Initialize(DeviceInitValue).GetCode());
@@ -1267,18 +1269,6 @@ DDrStatus TRcBoardBrisa::TestDDrMemory(const char* name, int32_t a, int32_t b, i
     return m_firmware->TestDDrMemory(a, b, c, out1, out2);
 }
 
-TRcBoardReadOptions TRcBoardBrisa::MakeReadOptions(int32_t flags) const
-{
-    TRcBoardReadOptions options;
-    options.readFlags = flags;
-    GetDevice().GetDMAPermission(&options.dmaLimit, &options.dmaTransferSize);
-    options.portAddress =
-        m_firmware != nullptr
-            ? static_cast<uint32_t>(m_firmware->GetRegP(TRcFpgaFirmwareBrisa::IndData)->GetAddress())
-            : 0;
-    return options;
-}
-
 DDrStatus TRcBoardBrisa::PrepareForDataReadout(const TRcChanDesc& channel, const TRcBoardReadOptions& options,
                                                int32_t segment, int64_t offset, MvReadType type,
                                                MvReadDataMode mode, uint64_t* address, int32_t* skip,
@@ -1317,7 +1307,10 @@ DDrStatus TRcBoardBrisa::ReadArray(MvReadType type, int32_t flags, const TRcChan
                                    int32_t nbrSamples, int32_t nbrDataBits, void* buffer,
                                    int64_t segmentAddress, int8_t** dataStart, TRcReadDataTimer* timer)
 {
-    const TRcBoardReadOptions options = MakeReadOptions(flags);
+    if (!m_reader) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    const TRcBoardReadOptions options = m_reader->MakeReadOptions(flags);
     if (timer != nullptr) {
         timer->StopChecks_StartPrepareRead();
     }
@@ -1352,7 +1345,10 @@ DDrStatus TRcBoardBrisa::ReadSequence(MvReadType type, int32_t flags, const TRcC
                                       uint32_t firstSegment, uint32_t nbrWords, void* buffer,
                                       TRcReadDataTimer& timer)
 {
-    const TRcBoardReadOptions options = MakeReadOptions(flags);
+    if (!m_reader) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    const TRcBoardReadOptions options = m_reader->MakeReadOptions(flags);
     timer.StopChecks_StartPrepareRead();
     if (!IsAligned(buffer, 8)) {
         return MORVANE_ERROR_BUFFER_NOT_64BITS_ALIGNED;

@@ -13,7 +13,7 @@
 class HW_ListExec;
 class HW_Reg32BitWO;
 class TRcAveragerCntrlBrisa;
-class TRcBoardReadPCIe;
+class TRcBoardReadBrisa;
 class TRcBoardReadOptions;
 class TRcCalibratorBrisa;
 class TRcCalibratorMeasuresA;
@@ -171,9 +171,6 @@ public:
     DDrStatus ReadIndirectBuffer(const TRcFpgaFirmwareBrisa::BufferId& buffer, uint32_t address,
                                  uint32_t nbrWords, uint32_t* data, HW_ListExec* list,
                                  TRcReadDataTimer* timer);
-    // The read options of a read: the flags, the device's DMA permission
-    // and the firmware's indirect data register.
-    TRcBoardReadOptions MakeReadOptions(int32_t flags) const;
 
     const TRcDescBrisa& GetBrisaDesc() const { return m_brisaDesc; }
     const TRcCalDescBrisa* GetCalDesc() const { return m_calDesc.get(); }
@@ -185,6 +182,7 @@ public:
     TRcCalibratorMeasuresA* GetMeasures() const { return m_measures.get(); }
     TRcCalibratorBrisa* GetCalibrator() const { return m_calibrator.get(); }
     TRcSystemMonitor* GetSystemMonitor() const { return m_sysMon.get(); }
+    TRcBoardReadBrisa* GetBoardRead() const { return m_reader.get(); }
     int32_t GetCurrentPath() const { return m_currentPath; }
     int32_t GetCurrentAcqMode() const { return m_currentAcqMode; }
 
@@ -219,7 +217,7 @@ private:
     std::array<std::unique_ptr<HW_Reg32BitWO>, 3> m_slowIO;
     TRcFpgaFirmwareBrisa* m_firmware = nullptr;
     std::unique_ptr<TRcSystemMonitor> m_sysMon;
-    std::unique_ptr<TRcBoardReadPCIe> m_reader;
+    std::unique_ptr<TRcBoardReadBrisa> m_reader;
     int32_t m_currentPath = -1;
     int32_t m_currentAcqMode = 0;
     TRcCalTemperatureCache m_temperature;
