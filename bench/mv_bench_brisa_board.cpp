@@ -1,8 +1,9 @@
 // The Brisa board on the modelled module behind the kernel module's
 // stand-in: a sequence read of the digitizer mode through the board
 // (channel check, TOR166 and timebase preparation, the firmware's indirect
-// buffer) in bytes per second beside a memcpy of the same bytes from a
-// source evicted from every cache, timed in the same iterations; and the
+// buffer) and an averaged block through the board read-out, in bytes per
+// second beside a memcpy of the same bytes from a source evicted from every
+// cache, timed in the same iterations; and the
 // calling thread's CPU time of a full load beside a partial reload and
 // start of the same setup, in the same iterations.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,9 @@
 #include "MvBenchStreamRead.h"
 #include "TRcAcqSetup.h"
 #include "TRcBoardBrisa.h"
+#include "TRcBoardReadBrisa.h"
+#include "TRcChanConf.h"
+#include "TRcInstrStateMachine.h"
 #include "TRcChanDesc.h"
 #include "TRcInstrSetup.h"
 #include "TRcReadDataTimer.h"
@@ -71,6 +75,46 @@ void BM_ReadSequence(benchmark::State& state)
                                    read, words});
 }
 BENCHMARK(BM_ReadSequence)->UseManualTime()->Arg(1 << 20);
+
+// An averaged block of 32-bit words (read type 2) from the firmware's
+// average buffer, through the board read-out.
+void BM_ReadAverage(benchmark::State& state)
+{
+    TestBrisaBoardRig rig;
+    if (!Ready(rig) || rig.board->GetBoardRead() == nullptr) {
+        state.SkipWithError("the board was not made");
+        return;
+    }
+    const auto words = static_cast<uint32_t>(state.range(0) / 4);
+    std::vector<uint32_t>& buffer = rig.logic.buffers[TRcBoardReadBrisa::BufferAverage];
+    buffer.resize(2 * static_cast<size_t>(words));
+    std::iota(buffer.begin(), buffer.end(), 0u);
+    TRcBoardReadBrisa& reader = *rig.board->GetBoardRead();
+    const TRcChanDesc& channel = *rig.board->GetDigChanDesc(0);
+    const TRcInstrStateMachine stateMachine;
+    const TRcChanConf conf{};
+    const auto read = [&](uint32_t* destination, uint32_t count) {
+        int8_t* first = nullptr;
+        return reader.ReadAverage(*rig.setup, stateMachine, channel, conf, MvReadDataMode{2}, MvReadType{2},
+                                  0, 0, 0, count, destination, 4 * static_cast<int64_t>(count), &first,
+                                  nullptr)
+                       .GetSeverity() < 2 &&
+               first == reinterpret_cast<int8_t*>(destination);
+    };
+    std::vector<uint32_t> probe(2);
+    if (!read(probe.data(), 2) || probe[0] + words > buffer.size()) {
+        state.SkipWithError("the averaged read failed");
+        return;
+    }
+    const uint32_t first = probe[0];
+    MvBenchReadAgainstCopy(state, {[&](uint32_t, uint32_t count) {
+                                       const uint32_t* const source = buffer.data() + first;
+                                       MvBenchEvictFromCaches(source, 4ull * count);
+                                       return source;
+                                   },
+                                   read, words});
+}
+BENCHMARK(BM_ReadAverage)->UseManualTime()->Arg(1 << 20);
 
 // The full load codes every part and executes "FullSetup"; the partial
 // reload codes the TOR166, the averager and the timebase and starts.
