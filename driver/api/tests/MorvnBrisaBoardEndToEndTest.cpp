@@ -24,7 +24,10 @@
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardBrisa.h"
+#include "TRcAveragerCntrlBrisa.h"
+#include "TRcBoardReadBrisa.h"
 #include "TRcCalFlags.h"
+#include "TRcChanConf.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcInstr.h"
 #include "TRcLUVSetup.h"
@@ -325,6 +328,56 @@ TEST_F(MorvnBrisaBoardEndToEnd, CalibrationsAndCurveTestsRestartTheClock)
         EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadCaptureAdjusted) << kind;
     }
     EXPECT_EQ(LoadUserSetup(), TRcBoard::AfterLoadStart);
+}
+
+// Below the instrument: averaged blocks of 32-bit words come from the
+// firmware's buffer in whole 8-byte words, starting where the buffer's
+// simulated ramp starts, into arrays at either alignment of exactly the
+// size the read-out asks for; descriptors and counts of the digitizer mode.
+TEST_F(MorvnBrisaBoardEndToEnd, AveragedBlocksDescriptorsAndCountsBelowTheInstrument)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    TRcInstr& instrument = Instrument();
+    TRcBoardReadBrisa& reader = *Board().GetBoardRead();
+    const TRcInstrSetup& setup = *instrument.GetSetupP(TRcInstr::SetupUser);
+    const TRcChanDesc& channel = *Board().GetDigChanDesc(0);
+    const TRcChanConf conf{};
+    for (const ViInt32 samples : {1, 2, 7, 64}) {
+        for (const size_t lead : {size_t{0}, size_t{1}}) {
+            // The array the read-out asks for, 8 bytes and the samples, ends
+            // where the allocation ends; it starts at 0 or at 4 modulo 8.
+            std::vector<uint32_t> storage(lead + static_cast<size_t>(samples) + 2);
+            uint32_t* const data = storage.data() + lead;
+            const int64_t bytes = 8 + 4 * static_cast<int64_t>(samples);
+            int8_t* first = nullptr;
+            ASSERT_EQ(VI_SUCCESS,
+                      reader
+                          .ReadAverage(setup, instrument.GetStateMachine(), channel, conf, ReadModeAvgW,
+                                       ReadInt32, 0, 0, 0, samples, data, bytes, &first, nullptr)
+                          .GetCode())
+                << samples << " at " << lead;
+            ASSERT_NE(first, nullptr);
+            const auto* words = reinterpret_cast<const uint32_t*>(first);
+            ASSERT_GE(first, reinterpret_cast<int8_t*>(data));
+            for (ViInt32 i = 1; i < samples; ++i) {
+                ASSERT_EQ(words[i], words[0] + static_cast<uint32_t>(i)) << samples << " at " << lead;
+            }
+        }
+    }
+    // The module loaded the digitizer mode: no averaged descriptors.
+    std::array<TRcAveragerSegDescBrisa, 4> descriptors{};
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
+              reader.ReadDescAvg(setup, instrument.GetStateMachine(), 1, 0, 4, descriptors.data()).GetCode());
+    int32_t segments = -1;
+    EXPECT_EQ(
+        VI_SUCCESS,
+        reader.GetNbrAcquiredSegments(setup, instrument.GetStateMachine(), channel, &segments).GetCode());
+    EXPECT_EQ(segments, 1);
+    int32_t triggers = -1;
+    EXPECT_EQ(
+        VI_SUCCESS,
+        reader.GetNbrTriggersInSeg(0, setup, instrument.GetStateMachine(), channel, &triggers).GetCode());
+    EXPECT_EQ(triggers, 1);
 }
 
 } // namespace brisa_board_e2e
