@@ -62,11 +62,16 @@ struct MvTOR166CaptureMarginInfo;
 class TRcBoard : public DDrBoard
 {
 public:
-    // What the instrument does after a full load.
+    // What the instrument does after a full load: the engine hands it on
+    // as its after-start type, and any but 1 calls the instrument's
+    // after-start step.
     enum AfterLoadType : int32_t
     {
         AfterLoadNothing = 0,
         AfterLoadStart = 1,
+        // The load restarted the sampling clock and re-adjusted the
+        // acquisition controller's capture of the converters.
+        AfterLoadCaptureAdjusted = 2,
     };
     using ChannelsByNumber = std::map<int32_t, const TRcChanDesc*>;
     using ChannelsByName = std::map<std::string, const TRcChanDesc*>;

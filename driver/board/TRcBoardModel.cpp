@@ -4,6 +4,7 @@
 #include "DDrManager.h"
 #include "TRcBoardZkbus1.h"
 #include "TRcBoardZkbus2.h"
+#include "TRcBoardZkbus3.h"
 #include "TRcSimBoardKXxxx.h"
 
 void TRcBoardModel::Register()
@@ -14,4 +15,7 @@ void TRcBoardModel::Register()
     DDrManager::SetZkbusHooks(1, &TRcBoardZkbus1::GetMaster, nullptr);
     // Sync-bus-2 chains are found by the detection around their first board.
     DDrManager::SetZkbusHooks(2, &TRcBoardZkbus2::GetMaster, &TRcBoardZkbus2::GetZKBUS2Connected);
+    // Sync-bus-3 boards chain one module at most; the detection still runs
+    // so that a wired neighbour is reported.
+    DDrManager::SetZkbusHooks(3, &TRcBoardZkbus3::GetMaster, &TRcBoardZkbus3::GetZKBUS3Connected);
 }

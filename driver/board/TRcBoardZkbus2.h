@@ -24,15 +24,6 @@ public:
     using BoardConfHook = TRcBoardConfA* (*)(const TRcDesc& desc, const UTlIniFile& iniFile,
                                              UTlAttrList& list);
 
-    static constexpr int32_t ModeNotUsed = 0;
-    static constexpr int32_t ModeSlaveFromRight = 4;
-    static constexpr int32_t ModeSlaveFromLeft = 5;
-    static constexpr int32_t ModeMasterToLeft = 6;
-    static constexpr int32_t ModeMasterToRight = 7;
-    static constexpr int32_t TriggerRepetitions = 11;
-    static constexpr uint32_t TriggerSettlingUs = 1000;
-    static constexpr size_t MaxDetectedBoards = 20;
-
     // The descriptor must be a digitizer descriptor; any other throws
     // std::bad_cast.
     TRcBoardZkbus2(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);

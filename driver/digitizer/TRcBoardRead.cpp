@@ -1,6 +1,29 @@
 #include "TRcBoardRead.h"
 
+#include "MvStatusCodes.h"
+#include "TRcAcqSetup.h"
+#include "TRcBoard.h"
 #include "TRcChanDesc.h"
+#include "TRcInstrSetup.h"
+#include "TRcInstrStateMachine.h"
+#include "TRcSqnceAddress.h"
+#include "TRcTbSetup.h"
+#include "TRcWformAddress.h"
+#include "UTlFunc.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UTlVar::Status ReadLoaded = UTlVar::Status::Saved;
+
+int32_t LoadedSegments(const TRcInstrSetup& setup)
+{
+    const TRcTbSetup* tb = setup.GetTbSetup();
+    return tb != nullptr ? tb->GetMemSegments(ReadLoaded) : 0;
+}
+
+} // namespace
 
 TRcBoardRead::TRcBoardRead(UTlAttrList&, const UTlIniFile&) {}
 
@@ -40,4 +63,91 @@ int32_t TRcBoardRead::GetBytesPerSample(const MvReadType& readType)
     default:
         return 8;
     }
+}
+
+DDrStatus TRcBoardRead::CachedDescStd(const TRcInstrSetup& setup, int32_t segment, TRcWformAddress& address,
+                                      bool simulated, const DescStdReader& read)
+{
+    if (address.Holds(segment)) {
+        return DDrStatus();
+    }
+    const bool startOnTrigger = setup.GetAcqSetup().GetStartOnTrig(ReadLoaded);
+    DDrStatus status = read(startOnTrigger, &address.m_startIndex, &address.m_horPos, &address.m_timeStampLo,
+                            &address.m_timeStampHi);
+    if (simulated) {
+        address.m_startIndex = 0;
+        address.m_horPos = 0.0;
+        address.m_timeStampLo = 0;
+        address.m_timeStampHi = 0;
+        status = DDrStatus();
+    }
+    if (status.GetSeverity() <= 1) {
+        address.m_valid = true;
+        address.m_segment = segment;
+    }
+    return status;
+}
+
+DDrStatus TRcBoardRead::CachedDescSeq(const TRcInstrSetup& setup, TRcSqnceAddress& address, bool simulated,
+                                      const DescSeqReader& read)
+{
+    if (address.IsValid()) {
+        return DDrStatus();
+    }
+    const int32_t segments = LoadedSegments(setup);
+    DDrStatus status = address.Reserve(segments);
+    if (status.GetSeverity() > 1) {
+        return status;
+    }
+    status.KeepWorse(read(segments, setup.GetAcqSetup().GetStartOnTrig(ReadLoaded), address));
+    if (simulated) {
+        address.Clear(segments);
+        status = DDrStatus();
+    }
+    if (status.GetSeverity() <= 1) {
+        address.SetValid();
+    }
+    return status;
+}
+
+int32_t TRcBoardRead::CountAcquiredSegments(const TRcInstrSetup& setup,
+                                            const TRcInstrStateMachine& stateMachine,
+                                            const SegmentCounter& ask)
+{
+    const TRcTbSetup* tb = setup.GetTbSetup();
+    const bool oneBank = tb == nullptr || tb->GetMemBanks(ReadLoaded) <= 1;
+    const bool stopped = stateMachine.IsStoppedByUser();
+    const bool running = stateMachine.IsRunning();
+    if ((stopped || running) && (!stateMachine.IsDataReady() || oneBank)) {
+        return ask(running, stopped);
+    }
+    return LoadedSegments(setup);
+}
+
+DDrStatus TRcBoardRead::ReadSegmentThrough(TRcBoard& board, const TRcChanDesc& channel,
+                                           const TRcChanConf& conf, MvReadType readType, int32_t flags,
+                                           int32_t segment, int64_t firstSample, int64_t nbrSamples,
+                                           const TRcWformAddress& address, void* data, int8_t** dataPointer,
+                                           TRcReadDataTimer& timer)
+{
+    return board.ReadArray(readType, flags, channel, conf, segment,
+                           static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(firstSample)),
+                           UTlFunc::Clip_s64Tos32(nbrSamples), channel.GetNbrOfDataBits(), data,
+                           address.m_startIndex, dataPointer, &timer);
+}
+
+DDrStatus TRcBoardRead::ReadSegmentsThrough(TRcBoard& board, int64_t imageBytes, const TRcChanDesc& channel,
+                                            MvReadType readType, int32_t flags, uint32_t firstSegment,
+                                            uint32_t nbrSegments, void* data, int8_t** dataPointer,
+                                            TRcReadDataTimer& timer)
+{
+    if (dataPointer != nullptr) {
+        *dataPointer = static_cast<int8_t*>(data);
+    }
+    if (imageBytes <= 0) {
+        return MORVANE_ERROR_NO_DATA;
+    }
+    const int64_t words = int64_t{nbrSegments} * imageBytes / 4;
+    return board.ReadSequence(readType, flags, channel, firstSegment,
+                              static_cast<uint32_t>(std::clamp<int64_t>(words, 0, UINT32_MAX)), data, timer);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "DDrStatus.h"
 #include "MvReadTypes.h"
 
+class TRcBoard;
 class TRcChanDesc;
 class TRcInstrSetup;
 class TRcInstrStateMachine;
@@ -61,4 +63,35 @@ public:
 
     // 1, 2 and 4 for the integer types, 8 for any other value.
     static int32_t GetBytesPerSample(const MvReadType& readType);
+
+protected:
+    // What the memory readers share whoever reads the board (a digitizer
+    // controller or the board itself): the descriptor caches (a cached
+    // descriptor is not read again; a simulated board's read as zeros and
+    // succeed), the acquired-segment count (the configured one unless an
+    // interrupted acquisition must be asked) and the sample transfers
+    // through the board.
+    using DescStdReader = std::function<DDrStatus(bool startOnTrigger, int64_t* startIndex, double* horPos,
+                                                  uint32_t* timeStampLo, uint32_t* timeStampHi)>;
+    using DescSeqReader =
+        std::function<DDrStatus(int32_t segments, bool startOnTrigger, TRcSqnceAddress& address)>;
+    using SegmentCounter = std::function<int32_t(bool running, bool stoppedByUser)>;
+
+    static DDrStatus CachedDescStd(const TRcInstrSetup& setup, int32_t segment, TRcWformAddress& address,
+                                   bool simulated, const DescStdReader& read);
+    static DDrStatus CachedDescSeq(const TRcInstrSetup& setup, TRcSqnceAddress& address, bool simulated,
+                                   const DescSeqReader& read);
+    static int32_t CountAcquiredSegments(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
+                                         const SegmentCounter& ask);
+    static DDrStatus ReadSegmentThrough(TRcBoard& board, const TRcChanDesc& channel, const TRcChanConf& conf,
+                                        MvReadType readType, int32_t flags, int32_t segment,
+                                        int64_t firstSample, int64_t nbrSamples,
+                                        const TRcWformAddress& address, void* data, int8_t** dataPointer,
+                                        TRcReadDataTimer& timer);
+    // The images of imageBytes bytes each, counted in 32-bit words; no
+    // image, no data.
+    static DDrStatus ReadSegmentsThrough(TRcBoard& board, int64_t imageBytes, const TRcChanDesc& channel,
+                                         MvReadType readType, int32_t flags, uint32_t firstSegment,
+                                         uint32_t nbrSegments, void* data, int8_t** dataPointer,
+                                         TRcReadDataTimer& timer);
 };

@@ -1,31 +1,11 @@
 #include "TRcBoardReadPCI.h"
 
-#include <algorithm>
-
 #include "MvStatusCodes.h"
-#include "TRcAcqSetup.h"
 #include "TRcBoard.h"
-#include "TRcChanDesc.h"
 #include "TRcDesc.h"
 #include "TRcDigitizerCntrlA.h"
-#include "TRcInstrSetup.h"
-#include "TRcInstrStateMachine.h"
 #include "TRcSqnceAddress.h"
-#include "TRcTbSetup.h"
 #include "TRcWformAddress.h"
-#include "UTlFunc.h"
-
-namespace {
-
-constexpr UTlVar::Status PciLoaded = UTlVar::Status::Saved;
-
-int32_t PciLoadedSegments(const TRcInstrSetup& setup)
-{
-    const TRcTbSetup* tb = setup.GetTbSetup();
-    return tb != nullptr ? tb->GetMemSegments(PciLoaded) : 0;
-}
-
-} // namespace
 
 TRcBoardReadPCI::TRcBoardReadPCI(DDrDevice* device, TRcBoard* board, const TRcDesc* desc,
                                  TRcDigitizerCntrlA* digitizer, UTlAttrList& list, const UTlIniFile& iniFile)
@@ -36,16 +16,11 @@ DDrStatus TRcBoardReadPCI::GetNbrAcquiredSegments(const TRcInstrSetup& setup,
                                                   const TRcInstrStateMachine& stateMachine,
                                                   const TRcChanDesc&, int32_t* count)
 {
-    int32_t segments = PciLoadedSegments(setup);
-    const TRcTbSetup* tb = setup.GetTbSetup();
-    const bool oneBank = tb == nullptr || tb->GetMemBanks(PciLoaded) <= 1;
-    const bool stopped = stateMachine.IsStoppedByUser();
-    const bool running = stateMachine.IsRunning();
-    if ((stopped || running) && (!stateMachine.IsDataReady() || oneBank)) {
-        segments = m_desc->GetNbrOfDigitizers() >= 1 && m_digitizer != nullptr
-                       ? m_digitizer->ReadNbrAcquiredSegments(running, stopped)
-                       : 0;
-    }
+    const int32_t segments = CountAcquiredSegments(setup, stateMachine, [this](bool running, bool stopped) {
+        return m_desc->GetNbrOfDigitizers() >= 1 && m_digitizer != nullptr
+                   ? m_digitizer->ReadNbrAcquiredSegments(running, stopped)
+                   : 0;
+    });
     if (count != nullptr) {
         *count = segments;
     }
@@ -61,66 +36,38 @@ int32_t TRcBoardReadPCI::GetNbrBytesInSegmentImage(const TRcInstrSetup&, const T
 DDrStatus TRcBoardReadPCI::ReadDescStd(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                        int32_t flags, int32_t segment, TRcWformAddress& address)
 {
-    if (address.Holds(segment)) {
-        return DDrStatus();
-    }
-    const bool startOnTrigger = setup.GetAcqSetup().GetStartOnTrig(PciLoaded);
-    DDrStatus status;
-    int32_t timeStampLo = 0;
-    int32_t timeStampHi = 0;
-    if (m_digitizer != nullptr) {
-        status.KeepWorse(m_digitizer->ReadDescStd(segment, startOnTrigger, stateMachine, flags,
-                                                  &address.m_startIndex, &address.m_horPos, &timeStampLo,
-                                                  &timeStampHi));
-    } else {
-        status = MORVANE_ERROR_NOT_SUPPORTED;
-    }
-    address.m_timeStampLo = static_cast<uint32_t>(timeStampLo);
-    address.m_timeStampHi = static_cast<uint32_t>(timeStampHi);
-    if (m_board->GetIsSimulated()) {
-        address.m_startIndex = 0;
-        address.m_horPos = 0.0;
-        address.m_timeStampLo = 0;
-        address.m_timeStampHi = 0;
-        status = DDrStatus();
-    }
-    if (status.GetSeverity() <= 1) {
-        address.m_valid = true;
-        address.m_segment = segment;
-    }
-    return status;
+    return CachedDescStd(setup, segment, address, m_board->GetIsSimulated(),
+                         [&](bool startOnTrigger, int64_t* startIndex, double* horPos, uint32_t* timeStampLo,
+                             uint32_t* timeStampHi) {
+                             if (m_digitizer == nullptr) {
+                                 return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+                             }
+                             int32_t lo = 0;
+                             int32_t hi = 0;
+                             const DDrStatus status = m_digitizer->ReadDescStd(
+                                 segment, startOnTrigger, stateMachine, flags, startIndex, horPos, &lo, &hi);
+                             *timeStampLo = static_cast<uint32_t>(lo);
+                             *timeStampHi = static_cast<uint32_t>(hi);
+                             return status;
+                         });
 }
 
 DDrStatus TRcBoardReadPCI::ReadDescSeq(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                        int32_t flags, TRcSqnceAddress& address)
 {
-    if (address.IsValid()) {
-        return DDrStatus();
-    }
-    const int32_t segments = PciLoadedSegments(setup);
-    DDrStatus status = address.Reserve(segments);
-    if (status.GetSeverity() > 1) {
-        return status;
-    }
-    const bool startOnTrigger = setup.GetAcqSetup().GetStartOnTrig(PciLoaded);
-    if (m_digitizer != nullptr) {
-        // The controller writes the time stamps as signed words into the
-        // cache's unsigned ones.
-        status.KeepWorse(m_digitizer->ReadDescSeq(m_device, segments, startOnTrigger, stateMachine, flags,
-                                                  address.GetStartIndices(), address.GetHorPos(),
-                                                  reinterpret_cast<int32_t*>(address.GetTimeStampsLo()),
-                                                  reinterpret_cast<int32_t*>(address.GetTimeStampsHi())));
-    } else {
-        status = MORVANE_ERROR_NOT_SUPPORTED;
-    }
-    if (m_board->GetIsSimulated()) {
-        address.Clear(segments);
-        status = DDrStatus();
-    }
-    if (status.GetSeverity() <= 1) {
-        address.SetValid();
-    }
-    return status;
+    return CachedDescSeq(setup, address, m_board->GetIsSimulated(),
+                         [&](int32_t segments, bool startOnTrigger, TRcSqnceAddress& cache) {
+                             if (m_digitizer == nullptr) {
+                                 return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+                             }
+                             // The controller writes the time stamps as signed words
+                             // into the cache's unsigned ones.
+                             return m_digitizer->ReadDescSeq(
+                                 m_device, segments, startOnTrigger, stateMachine, flags,
+                                 cache.GetStartIndices(), cache.GetHorPos(),
+                                 reinterpret_cast<int32_t*>(cache.GetTimeStampsLo()),
+                                 reinterpret_cast<int32_t*>(cache.GetTimeStampsHi()));
+                         });
 }
 
 DDrStatus TRcBoardReadPCI::ReadSingleSegment(const TRcInstrSetup&, const TRcInstrStateMachine&,
@@ -130,10 +77,8 @@ DDrStatus TRcBoardReadPCI::ReadSingleSegment(const TRcInstrSetup&, const TRcInst
                                              TRcWformAddress& address, void* data, uint32_t,
                                              int8_t** dataPointer, TRcReadDataTimer& timer)
 {
-    return m_board->ReadArray(readType, flags, channel, conf, segment,
-                              static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(firstSample)),
-                              UTlFunc::Clip_s64Tos32(nbrSamples), channel.GetNbrOfDataBits(), data,
-                              address.m_startIndex, dataPointer, &timer);
+    return ReadSegmentThrough(*m_board, channel, conf, readType, flags, segment, firstSample, nbrSamples,
+                              address, data, dataPointer, timer);
 }
 
 DDrStatus TRcBoardReadPCI::ReadMultiSegment(const TRcInstrSetup& setup, const TRcInstrStateMachine&,
@@ -143,16 +88,6 @@ DDrStatus TRcBoardReadPCI::ReadMultiSegment(const TRcInstrSetup& setup, const TR
                                             void* data, uint32_t, int8_t** dataPointer,
                                             TRcReadDataTimer& timer)
 {
-    const int64_t imageBytes = GetNbrBytesInSegmentImage(setup, channel, readMode, readType);
-    if (dataPointer != nullptr) {
-        *dataPointer = static_cast<int8_t*>(data);
-    }
-    // A controller without a segment image has nothing to move.
-    if (imageBytes <= 0) {
-        return MORVANE_ERROR_NO_DATA;
-    }
-    const int64_t words = int64_t{nbrSegments} * imageBytes / 4;
-    return m_board->ReadSequence(readType, flags, channel, firstSegment,
-                                 static_cast<uint32_t>(std::clamp<int64_t>(words, 0, UINT32_MAX)), data,
-                                 timer);
+    return ReadSegmentsThrough(*m_board, GetNbrBytesInSegmentImage(setup, channel, readMode, readType),
+                               channel, readType, flags, firstSegment, nbrSegments, data, dataPointer, timer);
 }

@@ -79,9 +79,11 @@ public:
         return m_changeStamp.IsOlderThan(other.m_changeStamp);
     }
     bool IsVisible() const { return m_visibility.GetLevel() == UTlSetupBase::Visibility::Publish; }
-    // The duration of the full loads, and of the settling sleeps after them.
+    // The duration of the full loads, of the settling sleeps after them and
+    // of the capture adjustments a load runs after restarting the clock.
     UTlTimer& GetLoadTimer() { return m_loadTimer; }
     UTlTimer& GetSettlingTimer() { return m_settlingTimer; }
+    UTlTimer& GetTorAdjustTimer() { return m_torAdjustTimer; }
 
     // The setup of an internal channel of the module; a negative channel
     // gives the module's trigger-input channel setup. Null when there is
@@ -171,4 +173,5 @@ private:
     UTlStamp m_loadStamp;
     UTlTimer m_loadTimer;
     UTlTimer m_settlingTimer;
+    UTlTimer m_torAdjustTimer;
 };

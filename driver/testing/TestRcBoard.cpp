@@ -6,12 +6,13 @@
 #include "DDrStatus.h"
 #include "TRcDesc.h"
 
-TestRcModule::TestRcModule(const char* model, const Build& build, const std::string& iniLines)
+TestRcModule::TestRcModule(const char* model, const Build& build, const std::string& iniLines,
+                           const DDrSimOptions& options)
     : m_kind(DDrModelList::GetModelFromName(model).descKind), m_ini(iniLines), m_geoMap(m_ini), m_list(1),
       m_log("m_testRcLog", "testRcLog", 0, 0)
 {
-    m_simBoard = std::make_unique<TestSimBoard>(
-        DDrIOInterface::Get()->GetLogFile(), DDrModelList::GetModelFromName(model), DDrSimOptions(), m_ini);
+    m_simBoard = std::make_unique<TestSimBoard>(DDrIOInterface::Get()->GetLogFile(),
+                                                DDrModelList::GetModelFromName(model), options, m_ini);
     // The image the device reads when it opens is coded from this one.
     build(dynamic_cast<TRcDesc&>(*m_simBoard->GetDDrDescP()));
     m_simBoard->Open();

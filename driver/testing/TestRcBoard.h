@@ -7,6 +7,7 @@
 
 #include "DDrCalProgress.h"
 #include "DDrGeoMap.h"
+#include "DDrSimOptions.h"
 #include "TRcBoard.h"
 #include "TestRcBoardSlots.h"
 #include "TestIniFile.h"
@@ -26,7 +27,8 @@ public:
     using Build = std::function<void(TRcDesc& desc)>;
 
 protected:
-    TestRcModule(const char* model, const Build& build, const std::string& iniLines = {});
+    TestRcModule(const char* model, const Build& build, const std::string& iniLines = {},
+                 const DDrSimOptions& options = DDrSimOptions());
     TestRcModule(const TestRcModule&) = delete;
     TestRcModule& operator=(const TestRcModule&) = delete;
     ~TestRcModule();

@@ -111,10 +111,10 @@ bool BrisaModule::Read(uint32_t address, uint32_t* words, uint32_t count)
     uint32_t port = 0;
     uint32_t offset = 0;
     const bool served = ddr2 || AdcPortPlace(address, port, offset) || address == AdcPortControl ||
-                        address == FirmwareVersion || address == SRamTestCS || address == SRamTestErrPos ||
-                        address == SRamTestErrVal || address == SysMonStatus ||
-                        (address >= SysMonValue0 && address < SysMonValue0 + 32) || address == TrigStatus1 ||
-                        address == TrigStatus2;
+                        address == FirmwareVersion || address == MainControlVersion || address == AcqLock ||
+                        address == SRamTestCS || address == SRamTestErrPos || address == SRamTestErrVal ||
+                        address == SysMonStatus || (address >= SysMonValue0 && address < SysMonValue0 + 32) ||
+                        address == TrigStatus1 || address == TrigStatus2;
     if (!served) {
         return false;
     }
@@ -128,6 +128,10 @@ uint32_t BrisaModule::ReadOne(uint32_t address)
     switch (address) {
     case FirmwareVersion:
         return firmwareVersion;
+    case MainControlVersion:
+        return mainControlVersion;
+    case AcqLock:
+        return acqLockStuckAt.value_or(m_acqLock);
     case SRamTestCS:
         return m_sramStatus;
     case SRamTestErrPos:
@@ -180,6 +184,9 @@ void BrisaModule::Written(uint32_t address, uint32_t value)
     case IndBufId:
         m_bufferId = value;
         break;
+    case AcqLock:
+        m_acqLock = value;
+        break;
     case IndAddr:
         m_position = value / 4;
         break;
@@ -197,6 +204,36 @@ void BrisaModule::Written(uint32_t address, uint32_t value)
         break;
     default:
         break;
+    }
+}
+
+void BrisaModule::Attach(PciModule& module)
+{
+    m_module = &module;
+    module.AttachRegisterLogic(this);
+}
+
+void BrisaModule::SetConfigBit(uint32_t offset, uint32_t bit, bool set)
+{
+    uint32_t word = 0;
+    m_module->ReadConfig(offset, word);
+    m_module->WriteConfig(offset, set ? word | bit : word & ~bit);
+}
+
+void BrisaModule::SetFatalErrorDetected(bool set)
+{
+    SetConfigBit(DeviceControlStatus, FatalErrorDetectedBit, set);
+}
+
+void BrisaModule::SetLinkTrainingError(bool set)
+{
+    SetConfigBit(LinkControlStatus, LinkTrainingErrorBit, set);
+}
+
+void BrisaModule::EndAcquisition()
+{
+    if (!acquisitionNeverEnds) {
+        m_module->SignalAcquisitionEnd();
     }
 }
 

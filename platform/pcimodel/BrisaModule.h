@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace pcimodel {
@@ -15,10 +16,27 @@ namespace pcimodel {
 // (each a Ddr2Controller on its pass map), the system monitor and the
 // TOR166's trigger status (TDC value, histogram completion, trigger
 // resynchronisation) and its ADC ports (calibration status, delay taps and
-// the capture FIFO). Faults are set on the public members.
+// the capture FIFO); the main control's version word and acquisition lock;
+// once attached to its module, the PCI Express device and link status in
+// the configuration space and the end of an acquisition. Faults are set on
+// the public members and by the fault operations.
 class BrisaModule : public PciModule::RegisterLogic
 {
 public:
+    // The main control's registers.
+    static constexpr uint32_t MainControlVersion = 0x30C;
+    static constexpr uint32_t AcqLock = 0x370;
+    // The value the main control takes as the acquisition lock; the driver
+    // writes the same one.
+    static constexpr uint32_t AcqLockPattern = 0x4C4F434B;
+    // PCI Express device status (bit 2: fatal error detected) and link
+    // status (bit 10: link training error) in the configuration space, in
+    // the upper halves of these words.
+    static constexpr uint32_t DeviceControlStatus = 0x68;
+    static constexpr uint32_t LinkControlStatus = 0x70;
+    static constexpr uint32_t FatalErrorDetectedBit = 1u << 18;
+    static constexpr uint32_t LinkTrainingErrorBit = 1u << 26;
+
     // The firmware's registers (FPGA 0) and the TOR166's.
     static constexpr uint32_t IndData = 0x8000;
     static constexpr uint32_t IndAddr = 0x8004;
@@ -60,6 +78,12 @@ public:
 
     // Type 21 (two DDR2 controllers), version 1.20.
     uint32_t firmwareVersion = 0x01141500;
+    // Version 7, function code 26.
+    uint32_t mainControlVersion = 0x00071A00;
+    // The lock register reads back this value in place of the one written.
+    std::optional<uint32_t> acqLockStuckAt;
+    // EndAcquisition signals nothing: the wait times out.
+    bool acquisitionNeverEnds = false;
     // Indirect buffers by identifier; an IndAddr write sets the byte address
     // the next data read starts at.
     std::map<uint32_t, std::vector<uint32_t>> buffers;
@@ -89,6 +113,17 @@ public:
     bool Read(uint32_t address, uint32_t* words, uint32_t count) override;
     void Written(uint32_t address, uint32_t value) override;
 
+    // Serves the module's direct window and reaches its configuration
+    // space and interrupts; set before the module is used.
+    void Attach(PciModule& module);
+    // The PCI Express status bits the self-check reads; attached only.
+    void SetFatalErrorDetected(bool set);
+    void SetLinkTrainingError(bool set);
+    // The acquisition has ended: the module's end-of-acquisition interrupt,
+    // unless the fault holds it back; attached only.
+    void EndAcquisition();
+    bool IsAcqLocked() const { return m_acqLock == AcqLockPattern; }
+
     uint32_t GetSelectedBuffer() const { return m_bufferId; }
     uint32_t GetReads() const { return m_reads; }
 
@@ -99,6 +134,7 @@ private:
     bool AdcPortPlace(uint32_t address, uint32_t& port, uint32_t& offset) const;
     void AdcPortControlWritten(uint32_t value);
     void FillCaptureFifo();
+    void SetConfigBit(uint32_t offset, uint32_t bit, bool set);
 
     uint32_t m_bufferId = 0;
     uint32_t m_position = 0;
@@ -107,6 +143,8 @@ private:
     bool m_resyncDone = false;
     uint32_t m_adcPortStatus = 0;
     uint32_t m_reads = 0;
+    uint32_t m_acqLock = 0;
+    PciModule* m_module = nullptr;
 };
 
 } // namespace pcimodel

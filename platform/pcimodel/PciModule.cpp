@@ -308,6 +308,9 @@ uint32_t PciModule::WaitFor(bool& event, std::chrono::milliseconds timeout)
     std::unique_lock lock(m_eventMutex);
     const bool arrived = m_eventChanged.wait_for(lock, timeout, [&event] { return event; });
     event = false;
+    if (!m_present) {
+        return 0xFFFFFFFF;
+    }
     return (m_interruptStatus & ~TimeOutBit) | (arrived ? 0 : TimeOutBit);
 }
 

@@ -161,7 +161,8 @@ public:
     void SignalAcquisitionEnd();
     void SignalProcessingEnd();
     // The interrupt register after the event, or after the time-out with
-    // TimeOutBit set. Each event is consumed by one wait.
+    // TimeOutBit set; all ones from a module taken off the bus. Each event
+    // is consumed by one wait.
     uint32_t WaitForAcquisitionEnd(std::chrono::milliseconds timeout);
     uint32_t WaitForProcessingEnd(std::chrono::milliseconds timeout);
     uint32_t InterruptStatus() const;

@@ -57,7 +57,7 @@ public:
     {
         Note("LoadFull");
         *settling |= m_settling;
-        *afterLoad = TRcBoard::AfterLoadStart;
+        *afterLoad = m_afterLoad;
         return DDrStatus();
     }
     DDrStatus LoadFullStart() override
@@ -97,6 +97,7 @@ public:
     bool m_running = false;
     bool m_neverStops = false;
     uint32_t m_settling = 0;
+    TRcBoard::AfterLoadType m_afterLoad = TRcBoard::AfterLoadStart;
     DDrStatus m_waitStatus;
     std::function<void()> m_duringWait;
 
@@ -209,6 +210,23 @@ TEST_F(TRcInstrAcqTest, FullLoadsAndTheirSettlingAreTimedOnTheSetup)
     load(TRcInstrAcq::StartNormal, 0, 1.0, 1.0);
     load(TRcInstrAcq::StartLoadOnly, 0, 2.0, 1.0);
     load(TRcInstrAcq::StartLoadOnly, 500, 3.0, 2.0);
+}
+
+// The master's after-load type, a re-adjusted capture among them, is the
+// engine's after-start type; a slave's is not.
+TEST_F(TRcInstrAcqTest, TheMastersAfterLoadTypeIsTheAfterStartType)
+{
+    TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);
+    slave.m_afterLoad = TRcBoard::AfterLoadCaptureAdjusted;
+    TRcInstrAcq::AfterStartType after = 0;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartLoadOnly, 0, 0, false, &after).GetCode());
+    EXPECT_EQ(after, TRcBoard::AfterLoadStart);
+    master.m_afterLoad = TRcBoard::AfterLoadCaptureAdjusted;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartLoadOnly, 0, 0, false, &after).GetCode());
+    EXPECT_EQ(after, 2);
+    EXPECT_FALSE(setup.GetTorAdjustTimer().IsStarted());
+    EXPECT_EQ(setup.GetTorAdjustTimer().GetTotCalls(), 0.0)
+        << "the engine leaves the adjustment to the board";
 }
 
 TEST_F(TRcInstrAcqTest, StoppingNothingTouchesNoBoard)

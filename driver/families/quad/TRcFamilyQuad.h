@@ -13,7 +13,9 @@ public:
     // also the family code of its simulated module.
     static constexpr int32_t DescKindBrisa = 0;
 
-    // The Brisa descriptor class, its simulated module and the maker of the
-    // FPGA devices of register configuration 3.
+    // The Brisa descriptor class, its simulated module, the maker of the
+    // FPGA devices of register configuration 3, the Brisa board for board
+    // type 2, the board configuration the sync-bus-3 detection loads with
+    // and the firmware memory the averager setups are bounded by.
     static void Register();
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -86,6 +87,92 @@ TEST_F(BrisaModuleTest, TriggerStatusAnswersTheStartsUnlessStuck)
     EXPECT_EQ(Read(pcimodel::BrisaModule::SysMonStatus), 0xB680u);
     EXPECT_EQ(Read(pcimodel::BrisaModule::SysMonValue0 + 12), 9u);
     EXPECT_EQ(Read(pcimodel::BrisaModule::FirmwareVersion), 0x01141500u);
+}
+
+} // namespace
+
+namespace {
+
+// The module with the logic attached to it, so that the logic reaches its
+// configuration space and interrupts.
+class BrisaModuleAttachedTest : public testing::Test
+{
+protected:
+    BrisaModuleAttachedTest() : module(AttachedSetup()) { logic.Attach(module); }
+
+    static pcimodel::PciModule::Setup AttachedSetup()
+    {
+        pcimodel::PciModule::Setup setup;
+        setup.bus = pcimodel::PciModule::Bus::Pcie;
+        return setup;
+    }
+    uint32_t Direct(uint32_t address)
+    {
+        uint32_t value = 0;
+        EXPECT_EQ(module.ReadDirect(address, value), pcimodel::PciModule::Access::Done);
+        return value;
+    }
+    uint32_t Config(uint32_t offset)
+    {
+        uint32_t value = 0;
+        EXPECT_EQ(module.ReadConfig(offset, value), pcimodel::PciModule::Access::Done);
+        return value;
+    }
+
+    pcimodel::BrisaModule logic;
+    pcimodel::PciModule module;
+};
+
+TEST_F(BrisaModuleAttachedTest, TheLockReadsBackWhatWasWrittenUnlessStuck)
+{
+    EXPECT_NE(pcimodel::BrisaModule::AcqLockPattern, 0u);
+    module.WriteDirect(pcimodel::BrisaModule::AcqLock, pcimodel::BrisaModule::AcqLockPattern);
+    EXPECT_EQ(Direct(pcimodel::BrisaModule::AcqLock), pcimodel::BrisaModule::AcqLockPattern);
+    EXPECT_TRUE(logic.IsAcqLocked());
+    module.WriteDirect(pcimodel::BrisaModule::AcqLock, 0);
+    EXPECT_EQ(Direct(pcimodel::BrisaModule::AcqLock), 0u);
+    EXPECT_FALSE(logic.IsAcqLocked());
+    logic.acqLockStuckAt = 0x12345678;
+    module.WriteDirect(pcimodel::BrisaModule::AcqLock, pcimodel::BrisaModule::AcqLockPattern);
+    EXPECT_EQ(Direct(pcimodel::BrisaModule::AcqLock), 0x12345678u);
+    EXPECT_TRUE(logic.IsAcqLocked()) << "the write itself still reached the firmware";
+}
+
+TEST_F(BrisaModuleAttachedTest, VersionWordAndPcieStatus)
+{
+    EXPECT_EQ(Direct(pcimodel::BrisaModule::MainControlVersion), 0x00071A00u);
+    logic.mainControlVersion = 0xFFFFFFFF;
+    EXPECT_EQ(Direct(pcimodel::BrisaModule::MainControlVersion), 0xFFFFFFFFu);
+
+    const uint32_t device = Config(pcimodel::BrisaModule::DeviceControlStatus);
+    const uint32_t link = Config(pcimodel::BrisaModule::LinkControlStatus);
+    EXPECT_EQ(device & pcimodel::BrisaModule::FatalErrorDetectedBit, 0u);
+    EXPECT_EQ(link & pcimodel::BrisaModule::LinkTrainingErrorBit, 0u);
+    logic.SetFatalErrorDetected(true);
+    logic.SetLinkTrainingError(true);
+    EXPECT_EQ(Config(pcimodel::BrisaModule::DeviceControlStatus),
+              device | pcimodel::BrisaModule::FatalErrorDetectedBit);
+    EXPECT_EQ(Config(pcimodel::BrisaModule::LinkControlStatus),
+              link | pcimodel::BrisaModule::LinkTrainingErrorBit);
+    logic.SetFatalErrorDetected(false);
+    logic.SetLinkTrainingError(false);
+    EXPECT_EQ(Config(pcimodel::BrisaModule::DeviceControlStatus), device);
+    EXPECT_EQ(Config(pcimodel::BrisaModule::LinkControlStatus), link);
+}
+
+// The interrupt status of the wait: the acquisition's end, the time-out bit
+// when it never ends, all ones from a module off the bus.
+TEST_F(BrisaModuleAttachedTest, InterruptStatusOfTheWait)
+{
+    logic.EndAcquisition();
+    EXPECT_EQ(module.WaitForAcquisitionEnd(std::chrono::milliseconds(0)),
+              pcimodel::PciModule::AcquisitionEndBit);
+    logic.acquisitionNeverEnds = true;
+    logic.EndAcquisition();
+    EXPECT_NE(module.WaitForAcquisitionEnd(std::chrono::milliseconds(0)) & pcimodel::PciModule::TimeOutBit,
+              0u);
+    module.SetPresent(false);
+    EXPECT_EQ(module.WaitForAcquisitionEnd(std::chrono::milliseconds(0)), 0xFFFFFFFFu);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "TRcCalibratorBrisa.h"
 #include "TRcCalibratorMeasuresChar.h"
 #include "TRcChanDesc.h"
+#include "TRcInstrSetup.h"
 #include "TRcChannelSetup.h"
 #include "TRcDescBrisa.h"
 #include "TRcZkbus2ConfigStruct.h"

@@ -1,3 +1,4 @@
+#include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
 #include "PartsTestBoard.h"

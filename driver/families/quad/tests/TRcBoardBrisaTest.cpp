@@ -1,0 +1,506 @@
+#include "DDrDevicePcie.h"
+#include "TRcBoardBrisa.h"
+#include "TRcBoardConfA.h"
+#include "TRcDescBrisa.h"
+#include "TRcInstrSetup.h"
+#include "TestBrisaBoardRig.h"
+#include "MvStatusCodes.h"
+#include "DDrLogicDevId.h"
+#include "HW_ListExec.h"
+#include "MvDrvD1Service.h"
+#include "TRcAcqSetup.h"
+#include "TRcCalFlags.h"
+#include "TRcCalibratorMeasuresA.h"
+#include "TRcLUVSetup.h"
+#include "TRcMezzanineA.h"
+#include "TRcReadDataTimer.h"
+#include "TRcTOR166.h"
+#include "TRcTbSetup.h"
+#include "TRcTimebaseCntrlBrisa.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brisa_board_test {
+
+using Image = TestBrisaBoardRig::Image;
+
+// A board made, initialised and loaded once, its writes taken.
+class BrisaBoardTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_LT(rig.opened.GetSeverity(), 2);
+        ASSERT_LT(rig.created.GetSeverity(), 2) << std::hex << rig.created.GetCode();
+        ASSERT_LT(rig.Init().GetSeverity(), 2);
+        rig.logic.TakeWrites();
+    }
+    // The after-load type of a full load, which must succeed.
+    int32_t Load()
+    {
+        TRcBoard::AfterLoadType after = TRcBoard::AfterLoadNothing;
+        EXPECT_LT(rig.LoadFull(&after).GetSeverity(), 2);
+        return after;
+    }
+    TRcBoardBrisa& Board() { return *rig.board; }
+
+    TestBrisaBoardRig rig;
+};
+
+TEST_F(BrisaBoardTest, CreationBuildsEveryPartAndLeavesDmaOn)
+{
+    TRcBoardBrisa& board = Board();
+    EXPECT_NE(board.GetTimebaseBrisa(), nullptr);
+    EXPECT_NE(board.GetTor(), nullptr);
+    EXPECT_NE(board.GetFirmware(), nullptr);
+    EXPECT_NE(board.GetMezzanine(0), nullptr);
+    EXPECT_EQ(board.GetMezzanine(1), nullptr);
+    EXPECT_NE(board.GetBoardReadP(nullptr), nullptr);
+    EXPECT_NE(board.GetMeasures(), nullptr);
+    EXPECT_NE(board.GetCalibrator(), nullptr);
+    EXPECT_NE(board.GetSystemMonitor(), nullptr);
+    EXPECT_NE(board.GetChannelCntrl(0), nullptr);
+    EXPECT_NE(board.GetChannelCntrl(1), nullptr);
+    EXPECT_EQ(board.GetChannelCntrl(2), nullptr);
+    EXPECT_EQ(board.GetChannelCntrl(-1), nullptr);
+    EXPECT_EQ(board.GetZKBusType(), 0);
+    EXPECT_EQ(board.GetMaxNbrZkbusModules(), 1);
+    EXPECT_FALSE(board.IsZKBUSCompatibleWith(&board));
+    EXPECT_EQ(board.ReadSparSvValue(0), -1);
+    EXPECT_EQ(board.GetCalTimeEstimateFactor(), 1.0);
+    EXPECT_EQ(board.WriteLookUpTable(0, 0.0, 0, 0, nullptr).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    // The device writes every DMA chunk's word count where the firmware
+    // reads it.
+    EXPECT_EQ(board.GetFirmware()->GetRegP(TRcFpgaFirmwareBrisa::IndSize)->GetAddress(),
+              static_cast<int32_t>(DDrDevice::DMALengthRegister));
+    DDrDevice::DMALimitType limit = DDrDevice::DMANever;
+    DDrDevice::DMATransferSize size = -1;
+    rig.device->GetDMAPermission(&limit, &size);
+    EXPECT_EQ(limit, DDrDevice::DMAAlways);
+    EXPECT_EQ(size, 0);
+    board.SetDMAPermission(true);
+    rig.device->GetDMAPermission(&limit, &size);
+    EXPECT_EQ(limit, DDrDevice::DMANever);
+    EXPECT_EQ(size, 1);
+}
+
+TEST(BrisaBoardCreationTest, AHiddenBoardHasNoCalibrationAndRefusesTheCalibrationServices)
+{
+    TestBrisaBoardRig rig({}, 1);
+    ASSERT_LT(rig.created.GetSeverity(), 2);
+    TRcBoardBrisa& board = *rig.board;
+    EXPECT_EQ(board.GetMeasures(), nullptr);
+    EXPECT_EQ(board.GetCalibrator(), nullptr);
+    board.SetInstrP(nullptr);
+    bool calibrated = true;
+    const TRcCalFlags flags(0, 0, 0, nullptr);
+    EXPECT_EQ(board.Calibrate_Child(flags, rig.conf.get(), calibrated).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(calibrated);
+    const TRcChanDesc& channel = *board.GetDigChanDesc(0);
+    int32_t out = 0;
+    double value = 0.0;
+    EXPECT_EQ(board
+                  .TestCalParam(channel, 5, MvFixedFS{}, 0.0, MvBandWidthLimit{}, 0, 1, 1, 0, 2.5e-10, 0, 0,
+                                &out, &value)
+                  .GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    double x = 0.0;
+    double y = 0.0;
+    EXPECT_EQ(
+        board.TestCalCurve(channel, 0, 0, 0.0, 0, 0, 1, 1, 0, 2.5e-10, 0, 0, 0, 0.0, 0.0, &x, &y).GetCode(),
+        MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(board.CalibrateMini().GetCode(), VI_SUCCESS);
+}
+
+// More digitizer channels than the mezzanine's two channel controls would
+// reach the others through null: the board refuses the descriptor before it
+// makes any part, as the other families' boards do.
+TEST(BrisaBoardCreationTest, ChannelsBeyondTheMezzanineAreRefusedBeforeAnyPart)
+{
+    struct Case
+    {
+        uint32_t channels;
+        bool refused;
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{2, false}, Case{3, true}, Case{8, true}}) {
+        TestBrisaBoardRig rig([&](Image& image) { TestBrisaBoardRig::SetNbrDigChannels(image, c.channels); });
+        ASSERT_EQ(rig.Desc().GetNbrOfDigChannels(), static_cast<int32_t>(c.channels));
+        if (c.refused) {
+            EXPECT_EQ(rig.created.GetCode(), MORVANE_ERROR_UNSUPPORTED_DEVICE) << c.channels;
+            EXPECT_EQ(rig.board->GetTor(), nullptr);
+            EXPECT_EQ(rig.board->GetSupportCntrl(), nullptr);
+            EXPECT_EQ(rig.board->GetMezzanine(0), nullptr);
+            EXPECT_EQ(rig.board->GetChannelCntrl(3), nullptr);
+        } else {
+            EXPECT_LT(rig.created.GetSeverity(), 2) << c.channels;
+            EXPECT_LT(rig.Init().GetSeverity(), 2) << c.channels;
+        }
+    }
+}
+
+// A timebase type other than 11 gives no timebase control: what would drive
+// it answers MORVANE_ERROR_NOT_SUPPORTED and writes nothing; the board's
+// own guards (initialisation, reset, power) skip the clock.
+TEST(BrisaBoardCreationTest, WithoutTheBrisaTimebaseNothingDrivesTheClock)
+{
+    for (const uint32_t type : {1u, 3u, 12u}) {
+        TestBrisaBoardRig rig([&](Image& image) { TestBrisaBoardRig::SetTimebaseType(image, type); });
+        ASSERT_LT(rig.created.GetSeverity(), 2) << type;
+        TRcBoardBrisa& board = *rig.board;
+        EXPECT_EQ(board.GetTimebaseCntrl(), nullptr);
+        EXPECT_LT(rig.Init().GetSeverity(), 2);
+        EXPECT_LT(board.Reset(*rig.setup, 0).GetSeverity(), 2);
+        EXPECT_LT(board.PowerDevice(false).GetSeverity(), 2);
+        rig.logic.TakeWrites();
+        bool running = true;
+        bool pre = true;
+        bool post = true;
+        EXPECT_EQ(board.AcqRunning(&running).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(board.ReadState(running, pre, post).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(board.AcqStop().GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(board.LoadFullStart().GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(board.LoadPartialAndStart(rig.setup->GetAcqSetup()).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(board.LoadFreeBank(*rig.setup).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        bool ready = false;
+        EXPECT_EQ(board.AcqSARDataReady(rig.setup->GetAcqSetup(), &ready).GetCode(),
+                  MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(board.AcqForceTrigger(rig.setup->GetAcqSetup(), 1, 0, 0).GetCode(),
+                  MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(rig.LoadFull().GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(board.AdjustTorAdcCapture("TOR0").GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        std::array<MvTOR166CaptureMarginInfo, 16> margins{};
+        EXPECT_EQ(board.TestAdcCaptureWindow("TOR0", nullptr, margins.data()).GetCode(),
+                  MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_TRUE(rig.logic.TakeWrites().empty()) << type;
+        EXPECT_EQ(board.GetTDCTimePerBin(2e9), 0.0);
+        EXPECT_EQ(board.CalibrateMini().GetCode(), VI_SUCCESS);
+    }
+}
+
+// The memory reset divides the samples per channel by the converters per
+// channel, which the EEPROM may hold as 0.
+TEST(BrisaBoardCreationTest, AMemoryResetCountsAtLeastOneConverterPerChannel)
+{
+    for (const uint32_t adcs : {0u, 1u, 2u}) {
+        TestBrisaBoardRig rig([&](Image& image) { TestBrisaBoardRig::SetAdcsPerChannel(image, adcs); });
+        ASSERT_LT(rig.created.GetSeverity(), 2) << adcs;
+        ASSERT_EQ(rig.Desc().GetNbrOfADCsPerChannel(), static_cast<int32_t>(adcs));
+        EXPECT_LT(rig.board->ResetMemory(*rig.setup).GetSeverity(), 2) << adcs;
+    }
+}
+
+// The timebase remembers the FEN863 words when it codes them: the first load
+// restarts the clock and adjusts the capture, an identical one does not;
+// after a reset or a capture-window test the next load restarts it again.
+TEST_F(BrisaBoardTest, TheCaptureIsAdjustedWhenTheClockRestarts)
+{
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
+    const std::vector<std::string> first = rig.logic.TakeWrites();
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
+    const std::vector<std::string> second = rig.logic.TakeWrites();
+    EXPECT_LT(second.size(), first.size());
+
+    EXPECT_LT(Board().Reset(*rig.setup, 0).GetSeverity(), 2);
+    rig.logic.TakeWrites();
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
+    EXPECT_EQ(rig.logic.TakeWrites(), first);
+
+    std::array<MvTOR166CaptureMarginInfo, 16> margins{};
+    EXPECT_LT(Board().TestAdcCaptureWindow("TOR0", nullptr, margins.data()).GetSeverity(), 2);
+    rig.logic.TakeWrites();
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
+    EXPECT_EQ(rig.logic.TakeWrites(), first);
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
+    EXPECT_EQ(rig.logic.TakeWrites(), second);
+}
+
+// A full load whose capture adjustment fails must not let the next load of
+// the same setup skip the clock restart.
+TEST_F(BrisaBoardTest, AFailedFullLoadForgetsTheClockWords)
+{
+    rig.logic.adcCalStuck = true;
+    TRcBoard::AfterLoadType after = TRcBoard::AfterLoadNothing;
+    EXPECT_EQ(rig.LoadFull(&after).GetCode(), MORVANE_ERROR_TOR_ADC_ADJUSTMENT);
+    EXPECT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
+    rig.logic.adcCalStuck = false;
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
+}
+
+TEST_F(BrisaBoardTest, PowerOffIsTheSameWhateverTheFlag)
+{
+    EXPECT_LT(Board().PowerDevice(false).GetSeverity(), 2);
+    const std::vector<std::string> off = rig.logic.TakeWrites();
+    EXPECT_FALSE(off.empty());
+    EXPECT_LT(Board().PowerDevice(true).GetSeverity(), 2);
+    EXPECT_EQ(rig.logic.TakeWrites(), off);
+}
+
+TEST_F(BrisaBoardTest, AResetOfTypeTwoTouchesNothing)
+{
+    EXPECT_EQ(Board().Reset(*rig.setup, 2).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(rig.logic.TakeWrites().empty());
+}
+
+TEST_F(BrisaBoardTest, TemperatureSourcesOfEmptySlotsAndUnservedOnesAnswerMinusOne)
+{
+    for (const int32_t source : {3, 4, 5, 6, 7, 8, 9}) {
+        EXPECT_EQ(Board().GetTemperature(source), -1) << source;
+    }
+    double adc = 0.0;
+    Board().GetMezzanine(0)->GetAdcTemperature(0, adc);
+    EXPECT_EQ(Board().GetTemperature(2), static_cast<int32_t>(std::lround(adc)));
+}
+
+// The TOR names: only block 0 reaches the TOR166.
+TEST_F(BrisaBoardTest, TorNamesOfAnotherBlockOrOtherDevicesAreRefused)
+{
+    for (const char* name : {"TOR1", "BLOCK1DEV1", "", "XYZ"}) {
+        EXPECT_EQ(Board().AdjustTorAdcCapture(name).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID) << name;
+        std::array<MvTOR166CaptureMarginInfo, 16> margins{};
+        EXPECT_EQ(Board().TestAdcCaptureWindow(name, nullptr, margins.data()).GetCode(),
+                  MORVANE_ERROR_PARAM_STRING_INVALID)
+            << name;
+    }
+    EXPECT_EQ(Board().AdjustTorAdcCapture(nullptr).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
+    DDrLogicDevId tor1;
+    ASSERT_LT(tor1.ExtractDeviceType("TOR1").GetSeverity(), 2);
+    int32_t word = 0;
+    EXPECT_EQ(Board().LogicDeviceIO(tor1, 0, 1, &word, 0, 0, true).GetCode(),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+    EXPECT_LT(Board().AdjustTorAdcCapture("TOR0").GetSeverity(), 2);
+}
+
+TEST_F(BrisaBoardTest, TheHistogramIsReadOnlyWhole)
+{
+    std::vector<int8_t> data(TRcBoardBrisa::HistogramBytes + 1);
+    const uint32_t reads = rig.logic.GetReads();
+    for (const uint32_t bytes : {0u, 16383u, 16385u}) {
+        EXPECT_EQ(Board().ReadTDCHistogramHardware(data.data(), bytes).GetCode(), VI_ERROR_PARAMETER4)
+            << bytes;
+    }
+    EXPECT_EQ(rig.logic.GetReads(), reads);
+    EXPECT_TRUE(rig.logic.TakeWrites().empty());
+}
+
+TEST_F(BrisaBoardTest, CalibrationTypesThatCalibrateNothing)
+{
+    struct Case
+    {
+        int32_t type;
+        ViStatus code;
+    };
+    for (const Case c : {Case{3, MORVANE_ERROR_NOT_SUPPORTED}, Case{7, MORVANE_ERROR_NOT_SUPPORTED},
+                         Case{8, VI_SUCCESS}, Case{-1, VI_SUCCESS}}) {
+        bool calibrated = true;
+        const TRcCalFlags flags(c.type, 0, 0, nullptr);
+        EXPECT_EQ(Board().Calibrate_Child(flags, rig.conf.get(), calibrated).GetCode(), c.code) << c.type;
+        EXPECT_FALSE(calibrated) << c.type;
+    }
+    // Nothing was calibrated: the clock runs on.
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadCaptureAdjusted);
+    EXPECT_EQ(Load(), TRcBoard::AfterLoadStart);
+}
+
+TEST_F(BrisaBoardTest, ACancelledCalibrationDoesNothing)
+{
+    rig.progress.Start();
+    rig.progress.Cancel();
+    bool calibrated = true;
+    EXPECT_EQ(Board().Calibrate_Child(TRcCalFlags(0, 0, 0, nullptr), rig.conf.get(), calibrated).GetCode(),
+              MORVANE_ERROR_OPERATION_CANCELLED);
+    rig.progress.End();
+    EXPECT_FALSE(calibrated);
+    EXPECT_TRUE(rig.logic.TakeWrites().empty());
+}
+
+TEST_F(BrisaBoardTest, TheSramTestOfTheFirmware)
+{
+    uint32_t position = 0;
+    uint32_t value = 0;
+    EXPECT_EQ(Board().TestSRAM("BLOCK1DEV1", 0, 0x5A5A5A5A, &position, &value).GetCode(), VI_SUCCESS);
+    rig.logic.sramFails = true;
+    rig.logic.sramErrorPosition = 12;
+    rig.logic.sramErrorValue = 0xBEEF;
+    EXPECT_EQ(Board().TestSRAM("BLOCK1DEV1", 1, 0x5A5A5A5A, &position, &value).GetCode(),
+              MORVANE_ERROR_SELFCHECK_MEMORY);
+    EXPECT_EQ(position, 12u);
+    EXPECT_EQ(value, 0xBEEFu);
+    for (const char* name : {"TOR0", "BLOCK9DEV1", "BLOCK1DEV9", "", "EEPROM1DEV1"}) {
+        EXPECT_EQ(Board().TestSRAM(name, 0, 0, &position, &value).GetCode(),
+                  MORVANE_ERROR_PARAM_STRING_INVALID)
+            << name;
+    }
+}
+
+TEST_F(BrisaBoardTest, TheDdrTestNeedsTheFirstTor)
+{
+    int32_t a = 0;
+    int32_t b = 0;
+    for (const char* name : {"TOR1", "TOR", "BLOCK1DEV1", ""}) {
+        EXPECT_EQ(Board().TestDDrMemory(name, 0, 0, 0, &a, &b).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID)
+            << name;
+    }
+    EXPECT_LT(Board().TestDDrMemory("TOR0", 0, 0, 0, &a, &b).GetSeverity(), 2);
+}
+
+TEST(BrisaBoardCreationTest, WithoutMemoryTheDdrTestIsNotSupported)
+{
+    TestBrisaBoardRig rig({}, 0, false);
+    ASSERT_LT(rig.created.GetSeverity(), 2);
+    int32_t a = 0;
+    int32_t b = 0;
+    EXPECT_EQ(rig.board->TestDDrMemory("TOR0", 0, 0, 0, &a, &b).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(rig.board->HasDdrController());
+}
+
+TEST_F(BrisaBoardTest, ASequenceBufferMustBe64BitAligned)
+{
+    alignas(8) std::array<uint32_t, 8> words{};
+    TRcReadDataTimer timer;
+    const uint32_t reads = rig.logic.GetReads();
+    EXPECT_EQ(Board()
+                  .ReadSequence(MvReadType{}, 0, *Board().GetDigChanDesc(0), 0, 4,
+                                reinterpret_cast<int8_t*>(words.data()) + 4, timer)
+                  .GetCode(),
+              MORVANE_ERROR_BUFFER_NOT_64BITS_ALIGNED);
+    EXPECT_EQ(rig.logic.GetReads(), reads);
+}
+
+} // namespace brisa_board_test
+
+namespace brisa_board_test {
+
+// The words of a new setup in the board's order: support, timebase (with
+// the clock stopped and started again for new FEN863 words), trigger, the
+// three control I/O, TOR166, mezzanine, firmware model and averager.
+constexpr const char* FullSetupTrace = "W 0A18 80000000\nW 0300 00400000\nW 030C 42020000\nW 1A00 1E330000\n"
+                                       "W 1A38 06930000\nW 1A04 23800000\nW 1A0C 00000000\nW 1A10 00FF0000\n"
+                                       "W 1A30 00000000\nW 1A2C 00020000\nW 1A34 7F620000\nW 1B00 E7400000\n"
+                                       "W 1A08 02040000\nW 0A14 08000000\nW 0320 00000000\nW 0324 00000001\n"
+                                       "W 032C 00000000\nW 0330 00000000\nW 0330 10000000\nW 0A00 00020000\n"
+                                       "W 0A10 08000000\nW 0A08 00000000\nW 0A70 00000000\nW 0A74 00000000\n"
+                                       "W 0A78 00000000\nW 1148 00000000\nW 10A4 00000010\nW 10A8 00000B01\n"
+                                       "W 1110 1A900000\nW 1118 268CFF58\nW 1140 00000002\nW 1120 00000000\n"
+                                       "W 1124 00000000\nW 1128 00000000\nW 112C 00000000\nW 1130 00000000\n"
+                                       "W 1134 00000000\nW 1138 00000000\nW 113C 00000000\nW 10AC 00000000\n"
+                                       "W 10D4 00000000\nW 10C8 0000013C\nW 10BC 0000FFE0\nW 10E0 00000003\n"
+                                       "W 10E4 00000139\nW 4000 00040000\nW 4008 10800000\nW 400C 16000000\n"
+                                       "W 4010 80000000\nW 4020 00040000\nW 4028 14800000\nW 4024 80800000\n"
+                                       "W 402C 16000000\nW 4030 80000000\nW 4204 000003C6\nW 423C 00000001\n"
+                                       "W 4228 00000080\nW 4220 00000050\nW 4230 00000080\nW 4240 000000A8\n"
+                                       "W 423C 00000002\nW 4228 00000080\nW 4220 00000050\nW 4230 00000080\n"
+                                       "W 4240 000000A8\nW 423C 00000003\nW 4228 00000080\nW 4220 00000050\n"
+                                       "W 4230 00000080\nW 4240 000000A8\nW 423C 00000004\nW 4228 00000080\n"
+                                       "W 4220 00000050\nW 4230 00000080\nW 4240 000000A8\nW 8020 000F0001\n"
+                                       "W 8680 00000800\nW 86A4 00000800\nW 8060 00000000\n";
+
+// The same setup again: the clock runs on.
+std::string SameSetupTrace()
+{
+    std::string trace = FullSetupTrace;
+    const std::string stop = "W 0330 00000000\n";
+    trace.replace(trace.find(stop), stop.size(), "W 0330 10000000\n");
+    return trace;
+}
+
+TEST_F(BrisaBoardTest, TheFullSetupListGivesTheGoldenTraces)
+{
+    const auto prepared = [this](int32_t expectedRequired) {
+        HW_ListExec list("FullSetup");
+        int32_t required = 0;
+        EXPECT_LT(Board().AcqPrepareAll(list, *rig.setup, *rig.conf, nullptr, required).GetSeverity(), 2);
+        EXPECT_EQ(required, expectedRequired);
+        EXPECT_LT(list.Execute(*rig.device).GetSeverity(), 2);
+        std::string trace;
+        for (const std::string& line : rig.logic.TakeWrites()) {
+            trace += line + "\n";
+        }
+        return trace;
+    };
+    EXPECT_EQ(prepared(2), FullSetupTrace);
+    EXPECT_EQ(prepared(1), SameSetupTrace());
+    EXPECT_LT(Board().Reset(*rig.setup, 0).GetSeverity(), 2);
+    rig.logic.TakeWrites();
+    EXPECT_EQ(prepared(2), FullSetupTrace);
+    std::array<MvTOR166CaptureMarginInfo, 16> margins{};
+    EXPECT_LT(Board().TestAdcCaptureWindow("TOR0", nullptr, margins.data()).GetSeverity(), 2);
+    rig.logic.TakeWrites();
+    EXPECT_EQ(prepared(2), FullSetupTrace);
+    EXPECT_EQ(Board().GetCurrentPath(), rig.setup->GetLUVSetup().GetPath());
+    EXPECT_EQ(Board().GetCurrentAcqMode(), 0);
+}
+
+// The self check reads the PCI Express device and link status; a fatal
+// error outranks a link training error.
+TEST_F(BrisaBoardTest, SelfCheckCodes)
+{
+    struct Case
+    {
+        bool fatal;
+        bool training;
+        ViStatus code;
+    };
+    for (const Case c :
+         {Case{false, false, VI_SUCCESS}, Case{true, false, MORVANE_ERROR_SELFCHECK_PCIE_DEVICE},
+          Case{false, true, MORVANE_ERROR_SELFCHECK_PCIE_LINK},
+          Case{true, true, MORVANE_ERROR_SELFCHECK_PCIE_DEVICE}}) {
+        rig.logic.SetFatalErrorDetected(c.fatal);
+        rig.logic.SetLinkTrainingError(c.training);
+        EXPECT_EQ(Board().SelfCheck().GetCode(), c.code) << c.fatal << c.training;
+        EXPECT_EQ(rig.Init().GetCode(), c.code) << "the initialisation's self-test";
+    }
+}
+
+// A version word that cannot be read (all ones) is a hardware failure of the
+// initialisation's self-test.
+TEST_F(BrisaBoardTest, AnUnreadableCpldVersionFailsTheSelfTest)
+{
+    ASSERT_NE(rig.Desc().GetInterfaceType(), 0);
+    rig.logic.mainControlVersion = 0xFFFFFFFF;
+    EXPECT_EQ(rig.Init().GetCode(), MORVANE_ERROR_HW_FAILURE);
+    rig.logic.mainControlVersion = 0x00071A00;
+    EXPECT_LT(rig.Init().GetSeverity(), 2);
+}
+
+// The interrupt status of the wait: the end, the time-out bit, all ones.
+TEST_F(BrisaBoardTest, WaitStatusesMapToCodes)
+{
+    const TRcAcqSetup& acq = rig.setup->GetAcqSetup();
+    rig.logic.EndAcquisition();
+    EXPECT_EQ(Board().WaitForAcquisitionEnd(acq, 0).GetCode(), VI_SUCCESS);
+    rig.logic.acquisitionNeverEnds = true;
+    rig.logic.EndAcquisition();
+    EXPECT_EQ(Board().WaitForAcquisitionEnd(acq, 0).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT);
+    rig.rig.modules[1]->SetPresent(false);
+    EXPECT_EQ(Board().WaitForAcquisitionEnd(acq, 0).GetCode(), MORVANE_ERROR_IO_READ);
+    rig.rig.modules[1]->SetPresent(true);
+}
+
+// The acquisition modes the main control's function code offers, and the
+// DDR controllers its version word counts.
+TEST_F(BrisaBoardTest, ModeMaskAndDdrControllersFromTheVersionWord)
+{
+    struct Case
+    {
+        uint32_t function;
+        int32_t mask;
+        bool ddr;
+    };
+    for (const Case c :
+         {Case{20, 0x5, true}, Case{21, 0x5, true}, Case{16, 0x21, false}, Case{17, 0x21, false},
+          Case{26, 0x1, false}, Case{0, 0x1, false}, Case{24, 0x1, true}}) {
+        rig.logic.mainControlVersion = 0x00070000 | (c.function << 8) | 0xFF;
+        EXPECT_EQ(Board().GetAcqModeMask(), c.mask) << c.function;
+        EXPECT_EQ(Board().HasDdrController(), c.ddr) << c.function;
+    }
+}
+
+} // namespace brisa_board_test
