@@ -20,6 +20,7 @@
 #include "TestBrisaBoardRig.h"
 
 #include <ctime>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -42,28 +43,19 @@ bool Ready(TestBrisaBoardRig& rig)
     return rig.opened.GetSeverity() < 2 && rig.created.GetSeverity() < 2 && rig.Init().GetSeverity() < 2;
 }
 
-void BM_ReadSequence(benchmark::State& state)
+// Streams the words of a firmware buffer that `read` moves, against the
+// copy: the buffer holds twice the words of a ramp, and the first word a
+// probe reads tells where the read starts in it.
+void ReadBufferAgainstCopy(benchmark::State& state, TestBrisaBoardRig& rig, uint32_t bufferId,
+                           const std::function<bool(uint32_t* destination, uint32_t count)>& read)
 {
-    TestBrisaBoardRig rig;
-    if (!Ready(rig)) {
-        state.SkipWithError("the board was not made");
-        return;
-    }
     const auto words = static_cast<uint32_t>(state.range(0) / 4);
-    // Twice the words, a ramp: the first word read tells where the read
-    // starts in the buffer.
-    std::vector<uint32_t>& buffer = rig.logic.buffers[SequenceBuffer];
+    std::vector<uint32_t>& buffer = rig.logic.buffers[bufferId];
     buffer.resize(2 * static_cast<size_t>(words));
     std::iota(buffer.begin(), buffer.end(), 0u);
-    TRcBoardBrisa& board = *rig.board;
-    const TRcChanDesc& channel = *board.GetDigChanDesc(0);
-    const auto read = [&](uint32_t* destination, uint32_t count) {
-        TRcReadDataTimer timer;
-        return board.ReadSequence(MvReadType{}, 0, channel, 0, count, destination, timer).GetSeverity() < 2;
-    };
     std::vector<uint32_t> probe(2);
     if (!read(probe.data(), 2) || probe[0] + words > buffer.size()) {
-        state.SkipWithError("the sequence read failed");
+        state.SkipWithError("the read failed");
         return;
     }
     const uint32_t first = probe[0];
@@ -73,6 +65,22 @@ void BM_ReadSequence(benchmark::State& state)
                                        return source;
                                    },
                                    read, words});
+}
+
+void BM_ReadSequence(benchmark::State& state)
+{
+    TestBrisaBoardRig rig;
+    if (!Ready(rig)) {
+        state.SkipWithError("the board was not made");
+        return;
+    }
+    TRcBoardBrisa& board = *rig.board;
+    const TRcChanDesc& channel = *board.GetDigChanDesc(0);
+    const auto read = [&](uint32_t* destination, uint32_t count) {
+        TRcReadDataTimer timer;
+        return board.ReadSequence(MvReadType{}, 0, channel, 0, count, destination, timer).GetSeverity() < 2;
+    };
+    ReadBufferAgainstCopy(state, rig, SequenceBuffer, read);
 }
 BENCHMARK(BM_ReadSequence)->UseManualTime()->Arg(1 << 20);
 
@@ -85,10 +93,6 @@ void BM_ReadAverage(benchmark::State& state)
         state.SkipWithError("the board was not made");
         return;
     }
-    const auto words = static_cast<uint32_t>(state.range(0) / 4);
-    std::vector<uint32_t>& buffer = rig.logic.buffers[TRcBoardReadBrisa::BufferAverage];
-    buffer.resize(2 * static_cast<size_t>(words));
-    std::iota(buffer.begin(), buffer.end(), 0u);
     TRcBoardReadBrisa& reader = *rig.board->GetBoardRead();
     const TRcChanDesc& channel = *rig.board->GetDigChanDesc(0);
     const TRcInstrStateMachine stateMachine;
@@ -101,18 +105,7 @@ void BM_ReadAverage(benchmark::State& state)
                        .GetSeverity() < 2 &&
                first == reinterpret_cast<int8_t*>(destination);
     };
-    std::vector<uint32_t> probe(2);
-    if (!read(probe.data(), 2) || probe[0] + words > buffer.size()) {
-        state.SkipWithError("the averaged read failed");
-        return;
-    }
-    const uint32_t first = probe[0];
-    MvBenchReadAgainstCopy(state, {[&](uint32_t, uint32_t count) {
-                                       const uint32_t* const source = buffer.data() + first;
-                                       MvBenchEvictFromCaches(source, 4ull * count);
-                                       return source;
-                                   },
-                                   read, words});
+    ReadBufferAgainstCopy(state, rig, TRcBoardReadBrisa::BufferAverage, read);
 }
 BENCHMARK(BM_ReadAverage)->UseManualTime()->Arg(1 << 20);
 
