@@ -271,4 +271,68 @@ TEST_F(MorvnBrisaInstrEndToEnd, PeakTdcHistogramAndLastTrace)
     EXPECT_EQ(descriptor.nbrAveragedWaveforms, 1);
 }
 
+TEST_F(MorvnBrisaInstrEndToEnd, AveragedReadRequestsAreCheckedBeforeAnyTransfer)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSEGMENTS", 2)));
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+    ViInt32 samples = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    struct Case
+    {
+        ViInt32 segments;
+        ViInt32 firstSample;
+        ViInt32 count;
+        ViInt32 dataBytesLess;
+        ViStatus expected;
+    };
+    const Case cases[] = {
+        // Exactly 8 bytes beyond the samples are enough; one less is not.
+        {1, 0, samples, 0, VI_SUCCESS},
+        {1, 0, samples, 1, MORVANE_ERROR_DATA_ARRAY},
+        // Several segments are read whole.
+        {2, 0, samples, 0, VI_SUCCESS},
+        {2, 1, samples - 1, 0, MORVANE_ERROR_NBR_SEG},
+        {2, 0, samples - 1, 0, MORVANE_ERROR_NBR_SEG},
+    };
+    for (const Case& row : cases) {
+        const int64_t bytes = 8 + int64_t{row.count} * row.segments * 4 - row.dataBytesLess;
+        std::vector<int8_t> data(static_cast<size_t>(bytes) + 16);
+        MvReadParameters request{};
+        request.dataType = ReadInt32;
+        request.readMode = ReadModeAvgW;
+        request.nbrSegments = row.segments;
+        request.firstSample = row.firstSample;
+        request.nbrSamplesPerSeg = row.count;
+        request.dataArraySize = static_cast<ViInt32>(bytes);
+        MvDataDescriptor descriptor{};
+        const ViStatus read = MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, nullptr);
+        if (row.expected == VI_SUCCESS) {
+            EXPECT_TRUE(Accepted(read)) << std::hex << read << " " << row.segments << "/" << row.firstSample;
+            EXPECT_GT(descriptor.nbrAveragedWaveforms, 0);
+        } else {
+            EXPECT_EQ(read, row.expected) << row.segments << "/" << row.firstSample << "/" << row.count;
+        }
+    }
+    // A data descriptor alone is still filled.
+    MvReadParameters request{};
+    request.dataType = ReadInt32;
+    request.readMode = ReadModeAvgW;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = samples;
+    MvDataDescriptor descriptor{};
+    EXPECT_TRUE(Accepted(MorvnD1_readData(m_handle, 1, &request, nullptr, &descriptor, nullptr)));
+    EXPECT_EQ(descriptor.nbrReturnedSamples, samples);
+}
+
+TEST_F(MorvnBrisaInstrEndToEnd, ARunningAveragerTakesAForcedTriggerAndAStop)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 2, 0, 0)));
+    ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+    const ViStatus forced = MorvnD1_forceTrigEx(m_handle, 0, 0, 0);
+    EXPECT_TRUE(forced == VI_SUCCESS || forced == MORVANE_ERROR_INSTRUMENT_STOPPED) << std::hex << forced;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_forceTrigEx(m_handle, 0, 0, 0));
+}
+
 } // namespace brisa_instr_e2e
