@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "DDrAvgValueType.h"
 #include "DDrLog.h"
 #include "MvDrvD1Averager.h"
 #include "MvDrvFrame.h"
@@ -59,11 +60,11 @@ DDrStatus ArrayTests(const AveragerInstr& instrument, int32_t channel, uint32_t 
     return DDrStatus();
 }
 
-} // namespace
-
 // The call line shows the handle in decimal and the value read as a 32-bit
-// integer.
-ViStatus MorvnD1_configAvgConfig(ViSession handle, ViUInt32 channel, ViConstString name, ViAddr value)
+// integer. The typed functions give their storage type, the plain one
+// leaves it to the name.
+ViStatus ConfigAvgConfig(ViSession handle, ViUInt32 channel, ViConstString name, ViAddr value,
+                         DDrAvgValueType type)
 {
     if (value == nullptr) {
         DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_configAvgConfig(%d, %d, \"%s\", *%p)\n", handle,
@@ -79,24 +80,12 @@ ViStatus MorvnD1_configAvgConfig(ViSession handle, ViUInt32 channel, ViConstStri
             return refused;
         }
         return instrument->MvDrvD1_configAvgConfig(static_cast<int32_t>(channel), UpperName(name).Get(),
-                                                   value);
+                                                   value, type);
     });
 }
 
-ViStatus MorvnD1_configAvgConfigInt32(ViSession handle, ViUInt32 channel, ViConstString name, ViInt32 value)
-{
-    return MorvnD1_configAvgConfig(handle, channel, name, &value);
-}
-
-ViStatus MorvnD1_configAvgConfigReal64(ViSession handle, ViUInt32 channel, ViConstString name, ViReal64 value)
-{
-    if (UTlFunc::IsNan(value)) {
-        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
-    }
-    return MorvnD1_configAvgConfig(handle, channel, name, &value);
-}
-
-ViStatus MorvnD1_getAvgConfig(ViSession handle, ViUInt32 channel, ViConstString name, ViAddr value)
+ViStatus GetAvgConfig(ViSession handle, ViUInt32 channel, ViConstString name, ViAddr value,
+                      DDrAvgValueType type)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getAvgConfig(0x%x, %d, '%s', %p)\n", handle, channel,
               MvDrvFrame::Text(name), value);
@@ -107,18 +96,44 @@ ViStatus MorvnD1_getAvgConfig(ViSession handle, ViUInt32 channel, ViConstString 
         if (value == nullptr) {
             return DDrStatus(VI_ERROR_PARAMETER4);
         }
-        return instrument->MvDrvD1_getAvgConfig(static_cast<int32_t>(channel), UpperName(name).Get(), value);
+        return instrument->MvDrvD1_getAvgConfig(static_cast<int32_t>(channel), UpperName(name).Get(), value,
+                                                type);
     });
+}
+
+} // namespace
+
+ViStatus MorvnD1_configAvgConfig(ViSession handle, ViUInt32 channel, ViConstString name, ViAddr value)
+{
+    return ConfigAvgConfig(handle, channel, name, value, DDrAvgValueType::ByName);
+}
+
+ViStatus MorvnD1_configAvgConfigInt32(ViSession handle, ViUInt32 channel, ViConstString name, ViInt32 value)
+{
+    return ConfigAvgConfig(handle, channel, name, &value, DDrAvgValueType::Int32);
+}
+
+ViStatus MorvnD1_configAvgConfigReal64(ViSession handle, ViUInt32 channel, ViConstString name, ViReal64 value)
+{
+    if (UTlFunc::IsNan(value)) {
+        return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
+    }
+    return ConfigAvgConfig(handle, channel, name, &value, DDrAvgValueType::Real64);
+}
+
+ViStatus MorvnD1_getAvgConfig(ViSession handle, ViUInt32 channel, ViConstString name, ViAddr value)
+{
+    return GetAvgConfig(handle, channel, name, value, DDrAvgValueType::ByName);
 }
 
 ViStatus MorvnD1_getAvgConfigInt32(ViSession handle, ViUInt32 channel, ViConstString name, ViInt32* value)
 {
-    return MorvnD1_getAvgConfig(handle, channel, name, value);
+    return GetAvgConfig(handle, channel, name, value, DDrAvgValueType::Int32);
 }
 
 ViStatus MorvnD1_getAvgConfigReal64(ViSession handle, ViUInt32 channel, ViConstString name, ViReal64* value)
 {
-    return MorvnD1_getAvgConfig(handle, channel, name, value);
+    return GetAvgConfig(handle, channel, name, value, DDrAvgValueType::Real64);
 }
 
 // Objects to store need an array to come from.

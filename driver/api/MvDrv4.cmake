@@ -17,7 +17,8 @@ set(MV_DRV4_API_HEADERS
   MvDrvT3.h
   MvDrvG2.h
   MvVmeBridge.h
-  MvVmeBoards.h)
+  MvVmeBoards.h
+  MvDrvA0SelfTests.h)
 
 set(MV_DRV4_HEADER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include)
 set(MV_DRV4_HEADER_PATHS)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DDrAvgValueType.h"
 #include "DDrInstr.h"
 
 struct MvDataDescriptor;
@@ -16,7 +17,8 @@ public:
     virtual DDrStatus MvDrvD1_acqDone(uint16_t* done) = 0;
     virtual DDrStatus MvDrvD1_acquireEx(int32_t mode, int32_t flags, int32_t parameters,
                                         int32_t reserved) = 0;
-    virtual DDrStatus MvDrvD1_configAvgConfig(int32_t channel, const char* name, void* value) = 0;
+    virtual DDrStatus MvDrvD1_configAvgConfig(int32_t channel, const char* name, void* value,
+                                              DDrAvgValueType type) = 0;
     virtual DDrStatus MvDrvD1_configHorizontal(double sampInterval, double delay) = 0;
     virtual DDrStatus MvDrvD1_configMemoryEx(uint32_t samplesHigh, uint32_t samplesLow, int32_t segments,
                                              int32_t banks, int32_t flags) = 0;
@@ -25,7 +27,8 @@ public:
     virtual DDrStatus MvDrvD1_configVertical(int32_t channel, double fullScale, double offset,
                                              int32_t coupling, int32_t bandwidth) = 0;
     virtual DDrStatus MvDrvD1_forceTrigEx(int32_t type, int32_t modifier, int32_t flags) = 0;
-    virtual DDrStatus MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value) = 0;
+    virtual DDrStatus MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value,
+                                           DDrAvgValueType type) = 0;
     virtual DDrStatus MvDrvD1_getHorizontal(double* sampInterval, double* delay) = 0;
     virtual DDrStatus MvDrvD1_getMode(int32_t* mode, int32_t* modifier, int32_t* flags) = 0;
     virtual DDrStatus MvDrvD1_getMemoryEx(uint32_t* samplesHigh, uint32_t* samplesLow, int32_t* segments,

@@ -851,6 +851,16 @@ DDrStatus TRcAveragerSetupHQxxx::GetAttribute(int32_t channel, const char* name,
     return DDrStatus();
 }
 
+DDrStatus TRcAveragerSetupHQxxx::CheckValueType(const char* name, DDrAvgValueType type)
+{
+    const Parameter* parameter = ExtractAttribute(name);
+    if (parameter == nullptr || type == DDrAvgValueType::ByName ||
+        parameter->real == (type == DDrAvgValueType::Real64)) {
+        return DDrStatus();
+    }
+    return VI_ERROR_PARAMETER4;
+}
+
 DDrStatus TRcAveragerSetupHQxxx::GetAttributeHW(int32_t channel, const char* name, int32_t* value) const
 {
     const Parameter* parameter = ExtractAttribute(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DDrAvgValueType.h"
 #include "TRcAveragerSetupA.h"
 #include "UTlAttrCoherentEnum.h"
 #include "UTlAttrCoherentLong.h"
@@ -74,6 +75,10 @@ public:
     DDrStatus SetAttribute(int32_t channel, const char* name, const void* value);
     DDrStatus GetAttribute(int32_t channel, const char* name, void* value,
                            const UTlVar::Status& status) const;
+    // A known name whose value is of the other type than the caller's
+    // storage: VI_ERROR_PARAMETER4. Unknown names are left to the set and
+    // get.
+    static DDrStatus CheckValueType(const char* name, DDrAvgValueType type);
     // The hardware code of a level parameter.
     DDrStatus GetAttributeHW(int32_t channel, const char* name, int32_t* value) const;
 

@@ -775,12 +775,12 @@ DDrStatus TRcInstr::MvDrvD1_getMode(int32_t* mode, int32_t* modifier, int32_t* f
     return DDrStatus();
 }
 
-DDrStatus TRcInstr::MvDrvD1_configAvgConfig(int32_t, const char*, void*)
+DDrStatus TRcInstr::MvDrvD1_configAvgConfig(int32_t, const char*, void*, DDrAvgValueType)
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
-DDrStatus TRcInstr::MvDrvD1_getAvgConfig(int32_t, const char*, void*)
+DDrStatus TRcInstr::MvDrvD1_getAvgConfig(int32_t, const char*, void*, DDrAvgValueType)
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }

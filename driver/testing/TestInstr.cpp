@@ -241,7 +241,8 @@ DDrStatus TestInstr::MvDrvD1_acquireEx(int32_t /*mode*/, int32_t /*flags*/, int3
     return DDrStatus();
 }
 
-DDrStatus TestInstr::MvDrvD1_configAvgConfig(int32_t /*channel*/, const char* /*name*/, void* /*value*/)
+DDrStatus TestInstr::MvDrvD1_configAvgConfig(int32_t /*channel*/, const char* /*name*/, void* /*value*/,
+                                             DDrAvgValueType /*type*/)
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
@@ -279,7 +280,8 @@ DDrStatus TestInstr::MvDrvD1_forceTrigEx(int32_t /*type*/, int32_t /*modifier*/,
     return DDrStatus();
 }
 
-DDrStatus TestInstr::MvDrvD1_getAvgConfig(int32_t /*channel*/, const char* /*name*/, void* /*value*/)
+DDrStatus TestInstr::MvDrvD1_getAvgConfig(int32_t /*channel*/, const char* /*name*/, void* /*value*/,
+                                          DDrAvgValueType /*type*/)
 {
     return MORVANE_ERROR_NOT_SUPPORTED;
 }

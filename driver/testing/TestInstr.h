@@ -62,7 +62,8 @@ public:
 
     DDrStatus MvDrvD1_acqDone(uint16_t* done) override;
     DDrStatus MvDrvD1_acquireEx(int32_t mode, int32_t flags, int32_t parameters, int32_t reserved) override;
-    DDrStatus MvDrvD1_configAvgConfig(int32_t channel, const char* name, void* value) override;
+    DDrStatus MvDrvD1_configAvgConfig(int32_t channel, const char* name, void* value,
+                                      DDrAvgValueType type) override;
     DDrStatus MvDrvD1_configHorizontal(double sampInterval, double delay) override;
     DDrStatus MvDrvD1_configMemoryEx(uint32_t samplesHigh, uint32_t samplesLow, int32_t segments,
                                      int32_t banks, int32_t flags) override;
@@ -71,7 +72,8 @@ public:
     DDrStatus MvDrvD1_configVertical(int32_t channel, double fullScale, double offset, int32_t coupling,
                                      int32_t bandwidth) override;
     DDrStatus MvDrvD1_forceTrigEx(int32_t type, int32_t modifier, int32_t flags) override;
-    DDrStatus MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value) override;
+    DDrStatus MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value,
+                                   DDrAvgValueType type) override;
     DDrStatus MvDrvD1_getHorizontal(double* sampInterval, double* delay) override;
     DDrStatus MvDrvD1_getMode(int32_t* mode, int32_t* modifier, int32_t* flags) override;
     DDrStatus MvDrvD1_getMemoryEx(uint32_t* samplesHigh, uint32_t* samplesLow, int32_t* segments,

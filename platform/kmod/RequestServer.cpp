@@ -1,5 +1,6 @@
 #include "RequestServer.h"
 
+#include "BusyWaitClock.h"
 #include "PciModule.h"
 #include "Requests.h"
 #include "Wire.h"
@@ -22,13 +23,6 @@ constexpr int Success = 0;
 int Result(PciModule::Access access)
 {
     return access == PciModule::Access::Done ? Success : EINVAL;
-}
-
-void BusyWaitMicroseconds(uint32_t microseconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
-    while (std::chrono::steady_clock::now() < end) {
-    }
 }
 
 // Word blocks move between the module and the caller's buffer without a
@@ -278,7 +272,7 @@ int RequestServer::Operation(uint32_t operation, uint32_t value, Block& block, u
         return error == Success ? StoreResult(word, block, stored, results) : error;
     }
     case requests::Wait1us:
-        BusyWaitMicroseconds(value);
+        BusyWaitClock::Stall(value);
         return Success;
     case requests::WriteConfig:
         return Result(m_module.WriteConfig(address, value));

@@ -1,6 +1,6 @@
 // A simulated Brisa module ("PCI::R3659E663") driven through the C interface
-// as a client program does, with the test instrument of board type 2 over
-// the Brisa board: acquired, waited for, read in the digitizer mode,
+// as a client program does, with the family's instrument over the Brisa
+// board: acquired, waited for, read in the digitizer mode,
 // calibrated, asked for its information keys and its service tests.
 #include <gtest/gtest.h>
 
@@ -31,7 +31,6 @@
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcInstr.h"
 #include "TRcLUVSetup.h"
-#include "TestBrisaInstr.h"
 #include "TestRcReadout.h"
 #include "TestTraceFile.h"
 
@@ -50,7 +49,6 @@ protected:
         DDrIOInterface::Delete(false);
         m_trace.emplace();
         MvDrvLibrary::Register();
-        m_family.emplace();
         const ViStatus opened =
             MorvnD1_InitWithOptions("PCI::R3659E663", VI_FALSE, VI_FALSE, Options, &m_handle);
         ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
@@ -61,7 +59,6 @@ protected:
         Morvn_closeAll();
         DDrMgrDelete();
         DDrIOInterface::Delete(false);
-        m_family.reset();
         m_trace.reset();
     }
     void Acquire()
@@ -98,7 +95,6 @@ protected:
     }
 
     std::optional<TestTraceFile> m_trace;
-    std::optional<TestBrisaFamily> m_family;
     ViSession m_handle = 0;
 };
 

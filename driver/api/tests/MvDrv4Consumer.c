@@ -4,6 +4,7 @@
 #include "MvChannelCodes.h"
 #include "MvDrvA0Devices.h"
 #include "MvDrvA0Eeprom.h"
+#include "MvDrvA0SelfTests.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Averager.h"
 #include "MvDrvD1Config.h"
@@ -203,6 +204,23 @@ static void record_layouts(void)
     check(offsetof(MvTOR166CaptureMarginInfo, bufferSize) == 16, "bufferSize follows four 32-bit fields");
 }
 
+static int self_test_lines = 0;
+
+static int count_self_test_line(const char* text)
+{
+    (void)text;
+    ++self_test_lines;
+    return 0;
+}
+
+static void self_tests_refuse_bad_arguments(void)
+{
+    MvSelfTestLogCallback callback = count_self_test_line;
+    check(MorvnA0_testSimInstr_LogCb(3, "KX823", "", callback) == VI_ERROR_PARAMETER1, "self-test type 3");
+    check(MorvnA0_testSimInstr(0, NULL, NULL) == VI_ERROR_PARAMETER2, "self-test without a model");
+    check(self_test_lines == 0, "refused self-tests report nothing");
+}
+
 int main(void)
 {
     record_layouts();
@@ -215,6 +233,7 @@ int main(void)
     open_and_close();
     time_to_digital();
     generators_without_instruments();
+    self_tests_refuse_bad_arguments();
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;
 }

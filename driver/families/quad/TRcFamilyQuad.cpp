@@ -3,6 +3,7 @@
 #include "DDrBoardList.h"
 #include "DDrDescManager.h"
 #include "DDrDeviceSim.h"
+#include "DDrInstrList.h"
 #include "DDrLogicDevFpgaBrisa.h"
 #include "TRcAveragerSetupBrisa.h"
 #include "TRcBoardBrisa.h"
@@ -34,6 +35,7 @@ void TRcFamilyQuad::Register()
     DDrDeviceSim::RegisterSimBoard(DescKindBrisa, &TRcSimBoardBrisa::Make);
     TRcSupportCntrl::SetRegConf3Maker(&DDrLogicDevFpgaBrisa::Make);
     DDrBoardList::RegisterBoardFactory(TRcDescBrisa::BoardTypeBrisa, &TRcBoardBrisa::Make);
+    DDrInstrList::RegisterInstrFactory(TRcDescBrisa::BoardTypeBrisa, &TRcInstrBrisa::Make);
     TRcBoardZkbus3::SetBoardConfHook(&TRcInstrBrisa::new_TRcBoardConf);
     TRcAveragerSetupBrisa::SetFirmwareMemoryHook(&BrisaFirmwareMemory);
 }

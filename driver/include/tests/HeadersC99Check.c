@@ -9,6 +9,7 @@
 #include "MvVmeBridge.h"
 #include "MvDrvA0Devices.h"
 #include "MvDrvA0Eeprom.h"
+#include "MvDrvA0SelfTests.h"
 #include "MvDrvT3.h"
 #include "MvDrvG2.h"
 

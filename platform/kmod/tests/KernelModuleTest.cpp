@@ -1,3 +1,4 @@
+#include "BusyWaitClock.h"
 #include "KernelModule.h"
 #include "PciModule.h"
 
@@ -7,11 +8,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <numeric>
 #include <thread>
 #include <vector>
 
+using kmod::BusyWaitClock;
 using kmod::KernelModule;
 using pcimodel::PciModule;
 
@@ -240,6 +243,23 @@ TEST_F(KernelModuleTest, ListOperationsRunInOrderAndEchoDirectWritesOnPciBridges
     const Reply empty = Call(kernel, descriptor, ReadWrite, Words({0, 0}), 0);
     EXPECT_EQ(empty.result, 0);
     EXPECT_EQ(empty.returned, 0u);
+}
+
+// With a clock held, the waits of a list pass its time instead of spinning:
+// a wait of a minute costs nothing, and the clock shows it.
+TEST_F(KernelModuleTest, ListWaitsPassTheTimeOfAHeldClock)
+{
+    const BusyWaitClock clock;
+    const int descriptor = OpenDevice(0);
+    const auto start = std::chrono::steady_clock::now();
+    const Reply reply = Call(kernel, descriptor, ReadWrite,
+                             Words({3, 0, 0x50000000, 60000000, 0x00000100, 0xCAFE, 0x50000000, 1000}), 0);
+    EXPECT_EQ(reply.result, 0);
+    EXPECT_EQ(clock.Waited(), 60001000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    uint32_t written = 0;
+    pci->ReadDirect(0x100, written);
+    EXPECT_EQ(written, 0xCAFEu);
 }
 
 TEST_F(KernelModuleTest, ListRequestsFailAsTheProtocolSays)

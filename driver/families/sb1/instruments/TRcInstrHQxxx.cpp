@@ -83,20 +83,28 @@ DDrStatus TRcInstrHQxxx::UpdateAfter(const DDrStatus& change)
     return change;
 }
 
-DDrStatus TRcInstrHQxxx::MvDrvD1_configAvgConfig(int32_t channel, const char* name, void* value)
+DDrStatus TRcInstrHQxxx::MvDrvD1_configAvgConfig(int32_t channel, const char* name, void* value,
+                                                 DDrAvgValueType type)
 {
     TRcAveragerSetupHQxxx* const avg = GetSetupOfAverager();
     if (avg == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
+    if (const DDrStatus refused = TRcAveragerSetupHQxxx::CheckValueType(name, type); refused.GetCode() != 0) {
+        return refused;
+    }
     return UpdateAfter(avg->SetAttribute(channel, name, value));
 }
 
-DDrStatus TRcInstrHQxxx::MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value)
+DDrStatus TRcInstrHQxxx::MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value,
+                                              DDrAvgValueType type)
 {
     const TRcAveragerSetupHQxxx* const avg = GetSetupOfAverager();
     if (avg == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    if (const DDrStatus refused = TRcAveragerSetupHQxxx::CheckValueType(name, type); refused.GetCode() != 0) {
+        return refused;
     }
     return DDrStatus(avg->GetAttribute(channel, name, value, UTlVar::Status::Coherent).GetCode());
 }

@@ -28,9 +28,11 @@ public:
     DDrStatus Create_Child(const DDrBoards& boards, DDrBoard* master, const DDrBoard::Visibility& visibility,
                            bool skipChecks) override;
     DDrStatus Init_Child(const DDrInstrOptions& options, bool flag) override;
-    DDrStatus MvDrvD1_configAvgConfig(int32_t channel, const char* name, void* value) override;
+    DDrStatus MvDrvD1_configAvgConfig(int32_t channel, const char* name, void* value,
+                                      DDrAvgValueType type) override;
     DDrStatus MvDrvD1_configSetupArray(int32_t channel, int32_t type, int32_t count, void* data) override;
-    DDrStatus MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value) override;
+    DDrStatus MvDrvD1_getAvgConfig(int32_t channel, const char* name, void* value,
+                                   DDrAvgValueType type) override;
     DDrStatus MvDrvD1_getSetupArray(int32_t channel, int32_t type, int32_t count, void* data,
                                     int32_t* outCount) override;
     // Mode 2 keeps accumulating onto the sums in memory.

@@ -80,10 +80,11 @@ TEST_F(TRcInstrHQxxxTest, WithoutAveragerSetupTheAveragerOperationsAreNotSupport
     int32_t value = 1;
     int32_t gates[2] = {0, 16};
     int32_t returned = -1;
+    EXPECT_EQ(
+        MORVANE_ERROR_NOT_SUPPORTED,
+        instrument.MvDrvD1_configAvgConfig(0, "NbrWaveforms", &value, DDrAvgValueType::ByName).GetCode());
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
-              instrument.MvDrvD1_configAvgConfig(0, "NbrWaveforms", &value).GetCode());
-    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
-              instrument.MvDrvD1_getAvgConfig(0, "NbrWaveforms", &value).GetCode());
+              instrument.MvDrvD1_getAvgConfig(0, "NbrWaveforms", &value, DDrAvgValueType::ByName).GetCode());
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, instrument.MvDrvD1_configSetupArray(1, 0, 1, gates).GetCode());
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
               instrument.MvDrvD1_getSetupArray(1, 0, 1, gates, &returned).GetCode());

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DDrModelList.h"
+#include "MvDrvA0SelfTests.h"
+#include "MvDrvGeneric.h"
+#include "MorvnLibraryFixture.h"
+#include "MvStatusCodes.h"
+
+namespace morvn_a0_self_tests_test {
+
+using Lines = MorvnReportLines;
+
+// Whether the runs of whole models are asked for: each model calibrates in
+// every acquisition mode, tens of seconds under the sanitizers.
+bool ModelRunsWanted(const char* variable)
+{
+    const char* const value = std::getenv(variable);
+    return value != nullptr && std::string(value) == "1";
+}
+
+class MorvnA0SelfTestsTest : public MorvnLibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        MorvnLibraryFixture::SetUp();
+        Lines::lines.clear();
+    }
+};
+
+TEST_F(MorvnA0SelfTestsTest, ArgumentErrorsAreReturnedBeforeAnyReport)
+{
+    struct Case
+    {
+        ViInt32 type;
+        const char* model;
+        const char* option;
+        ViStatus expected;
+    };
+    const Case cases[] = {
+        {3, "KX823", "", VI_ERROR_PARAMETER1},      {-1, "KX823", "", VI_ERROR_PARAMETER1},
+        {0, nullptr, "", VI_ERROR_PARAMETER2},      {1, nullptr, "M32M", VI_ERROR_PARAMETER2},
+        {1, "KX823", nullptr, VI_ERROR_PARAMETER3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MorvnA0_testSimInstr_LogCb(c.type, c.model, c.option, &Lines::Keep), c.expected) << c.type;
+    }
+    EXPECT_EQ(MorvnA0_testSimInstr(3, "KX823", ""), VI_ERROR_PARAMETER1);
+    EXPECT_TRUE(Lines::lines.empty());
+}
+
+TEST_F(MorvnA0SelfTestsTest, AnInstrumentThatIsNotOpenIsRefusedBeforeAnyReport)
+{
+    EXPECT_LT(MorvnA0_testRealInstr_LogCb(12345, &Lines::Keep), VI_SUCCESS);
+    EXPECT_TRUE(Lines::lines.empty());
+}
+
+TEST_F(MorvnA0SelfTestsTest, OneModelWithOneOptionIsSimulatedSuccessfully)
+{
+    if (!ModelRunsWanted("MV_SELFTEST_MODELS")) {
+        GTEST_SKIP() << "runs under a label of its own";
+    }
+    char names[4096] = {};
+    ASSERT_EQ(Morvn_getModelOptions("KX823", names, sizeof names), VI_SUCCESS);
+    const std::string options(names);
+    const std::string option = options.substr(0, options.find(','));
+    EXPECT_EQ(MorvnA0_testSimInstr_LogCb(1, "KX823", option.c_str(), &Lines::Keep), VI_SUCCESS)
+        << Lines::Failures();
+    ASSERT_GE(Lines::lines.size(), 4u);
+    EXPECT_EQ(Lines::lines.front(), "// Test instrument KX823\n");
+    EXPECT_EQ(Lines::Count("Testing KX823 " + option + "\n"), 1u);
+    EXPECT_EQ(Lines::Count("PASS: KX823 " + option + " simulated successfully\n"), 1u);
+    EXPECT_EQ(Lines::lines.back().compare(0, 5, "Time:"), 0);
+    EXPECT_NE(Lines::lines.back().find(" [sec]"), std::string::npos);
+    EXPECT_EQ(Lines::Failures(), "");
+}
+
+// An instrument the caller opened is tested as a real one: described by
+// model and serial, and left open.
+TEST_F(MorvnA0SelfTestsTest, OneModelWithOneOptionOpenedByTheCallerIsTestedLikeARealOne)
+{
+    if (!ModelRunsWanted("MV_SELFTEST_MODELS")) {
+        GTEST_SKIP() << "runs under a label of its own";
+    }
+    const ViSession handle = OpenSimulated("PCI::KX823");
+    char name[32] = {};
+    ViInt32 serial = 0;
+    ViInt32 bus = 0;
+    ViInt32 slot = 0;
+    ASSERT_EQ(Morvn_getInstrumentData(handle, name, &serial, &bus, &slot), VI_SUCCESS);
+    const std::string description = std::string(name) + " SN" + std::to_string(serial);
+    EXPECT_EQ(MorvnA0_testRealInstr_LogCb(handle, &Lines::Keep), VI_SUCCESS) << Lines::Failures();
+    EXPECT_EQ(Lines::lines.front(), "Testing " + description + "\n");
+    EXPECT_EQ(Lines::lines.back(), "PASS: " + description + " tested successfully\n");
+    EXPECT_EQ(Lines::Failures(), "");
+    EXPECT_EQ(Morvn_getInstrumentData(handle, name, &serial, &bus, &slot), VI_SUCCESS);
+}
+
+TEST_F(MorvnA0SelfTestsTest, OneModelIsTestedWithoutOptionsWithAllAndWithEachButFpga1M)
+{
+    if (!ModelRunsWanted("MV_SELFTEST_MODELS")) {
+        GTEST_SKIP() << "runs under a label of its own";
+    }
+    char names[4096] = {};
+    ASSERT_EQ(Morvn_getModelOptions("KX823", names, sizeof names), VI_SUCCESS);
+    const std::string options(names);
+    EXPECT_EQ(MorvnA0_testSimInstr_LogCb(0, "KX823", nullptr, &Lines::Keep), VI_SUCCESS) << Lines::Failures();
+    EXPECT_EQ(Lines::Count("Testing KX823 \n"), 1u);
+    EXPECT_EQ(Lines::Count("Testing KX823 " + options + "\n"), 1u);
+    EXPECT_EQ(Lines::Count("PASS: KX823 simulated successfully\n"), 1u);
+    size_t alone = 0;
+    size_t start = 0;
+    for (size_t comma = options.find(','); start <= options.size(); comma = options.find(',', start)) {
+        const std::string option = options.substr(start, comma == std::string::npos ? comma : comma - start);
+        alone += option == "FPGA1M" ? 0 : 1;
+        EXPECT_EQ(Lines::Count("Testing KX823 " + option + "\n"), option == "FPGA1M" ? 0u : 1u) << option;
+        start = comma == std::string::npos ? options.size() + 1 : comma + 1;
+    }
+    EXPECT_EQ(Lines::Count("Testing "), 2 + (alone > 1 ? alone : 0));
+}
+
+TEST_F(MorvnA0SelfTestsTest, TheReadDataTestPasses)
+{
+    EXPECT_EQ(MorvnA0_testReadData_LogCb(&Lines::Keep), VI_SUCCESS) << Lines::Failures();
+    EXPECT_EQ(Lines::Count("PASS: readData(instrId, 1, &readParam, dataP, &dataDesc, &segList) Status -> "
+                           "'MORVANE_ERROR_DATATYPE'\n"),
+              1u);
+    EXPECT_EQ(Lines::Count("PASS: dataDesc.indexFirstPoint == -1\n"), 2u);
+    EXPECT_EQ(Lines::Count("PASS: 'actualSegmentSize' is equal to 'tbSegmentPad + nbrSamples'\n"), 1u);
+    EXPECT_EQ(Lines::Count("Test '"), 6u);
+    EXPECT_EQ(Lines::Failures(), "");
+}
+
+TEST_F(MorvnA0SelfTestsTest, TheErrorMessageTestPasses)
+{
+    EXPECT_EQ(MorvnA0_testErrorMessage_LogCb(&Lines::Keep), VI_SUCCESS) << Lines::Failures();
+    EXPECT_EQ(Lines::Count("PASS: String is 'NULL' terminated\n"), 2u);
+    EXPECT_EQ(Lines::Count("PASS: String is 'ERROR: Acquisition timeout'\n"), 1u);
+    EXPECT_EQ(Lines::Count("PASS: String length is 26\n"), 1u);
+    EXPECT_EQ(
+        Lines::Count("PASS: String is 'ERROR: File was not found 'CheckIfWeDetectThat\\ThisPathIsInvalid' "
+                     "(No such file or directory)'\n"),
+        1u);
+    EXPECT_EQ(Lines::Failures(), "");
+}
+
+// With no module found, the timing tests report it and time nothing.
+TEST_F(MorvnA0SelfTestsTest, WithoutAModuleTheTimingTestsFailAndTimeNothing)
+{
+    for (const auto test : {&MorvnA0_testWait1us_LogCb, &MorvnA0_testBenchmark_LogCb}) {
+        Lines::lines.clear();
+        EXPECT_EQ(test(&Lines::Keep), MORVANE_ERROR_UNKNOWN_ERROR);
+        EXPECT_EQ(Lines::Count("FAIL: Found 0 Instrument(s) (Note: This test need at least one physical "
+                               "instrument)\n"),
+                  1u);
+        EXPECT_EQ(Lines::Count("Kernel Transition"), 0u);
+        for (const std::string& line : Lines::lines) {
+            EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+        }
+    }
+}
+
+// Every model the test covers, while another user of the library holds an
+// instrument open: the test closes only what it opened, so that instrument
+// stays open. Models whose families are not built yet fail.
+TEST_F(MorvnA0SelfTestsTest, AllModelsAreSimulatedAndOtherInstrumentsStayOpen)
+{
+    if (!ModelRunsWanted("MV_SELFTEST_MODELS")) {
+        GTEST_SKIP() << "runs under a label of its own";
+    }
+    const ViSession other = OpenSimulated("PCI::KX858");
+    MorvnA0_testSimInstr_LogCb(2, nullptr, nullptr, &Lines::Keep);
+    EXPECT_EQ(Lines::lines.front(),
+              "// Tests All simulated instruments (each one must be able to be simulated)\n");
+    ViInt32 simulated = 0;
+    EXPECT_EQ(Morvn_getInstrumentInfo(other, "ISSIMULATED", &simulated), VI_SUCCESS);
+    EXPECT_EQ(simulated, 1);
+    // Each failure line names its model first: only the models of the
+    // families not built yet fail.
+    std::set<std::string> unbuilt;
+    for (uint32_t index = 77; index <= 83; ++index) {
+        unbuilt.insert(DDrModelList::GetModel(index).name);
+    }
+    for (const std::string& line : Lines::lines) {
+        if (line.compare(0, 6, "FAIL: ") == 0) {
+            const std::string model = line.substr(6, line.find(' ', 6) - 6);
+            EXPECT_EQ(unbuilt.count(model), 1u) << line;
+        }
+    }
+}
+
+} // namespace morvn_a0_self_tests_test

@@ -1,0 +1,338 @@
+// The Brisa instrument through the C interface on a simulated
+// "PCI::R3659E663": the averager keywords, the channel rules, the forced
+// trigger, the logic device "TDC", the calibration attributes, and the
+// averaged and peak-TDC reads.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Averager.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvLibrary.h"
+#include "MvReadTypes.h"
+#include "MvStatusCodes.h"
+#include "TestTraceFile.h"
+
+#include <optional>
+
+namespace brisa_instr_e2e {
+
+constexpr const char* Options = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
+
+class MorvnBrisaInstrEndToEnd : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        m_trace.emplace();
+        MvDrvLibrary::Register();
+        // The model options of a module that averages and histograms.
+        ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("M256M PeakTDC Avg"));
+        const ViStatus opened =
+            MorvnD1_InitWithOptions("PCI::R3659E663", VI_FALSE, VI_FALSE, Options, &m_handle);
+        ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        ASSERT_NE(m_handle, 0u);
+    }
+    void TearDown() override
+    {
+        Morvn_closeAll();
+        Morvn_setSimulationOptions("");
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        m_trace.reset();
+    }
+    static bool Accepted(ViStatus status)
+    {
+        return status == VI_SUCCESS || status == MORVANE_WARN_SETUP_ADAPTED ||
+               status == MORVANE_WARN_NOT_CALIBRATED;
+    }
+    void AcquireMode(ViInt32 mode)
+    {
+        ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, mode, 0, 0)));
+        ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+    }
+
+    std::optional<TestTraceFile> m_trace;
+    ViSession m_handle = 0;
+};
+
+TEST_F(MorvnBrisaInstrEndToEnd, KeywordsAreSetAdaptedAndReadBack)
+{
+    struct Case
+    {
+        const char* name;
+        ViInt32 value;
+    };
+    // Any case, and further characters after a keyword, select it.
+    for (const Case& row : {Case{"nbrSegments", 2}, Case{"NbrSegmentsXY", 3}, Case{"NBRWAVEFORMS", 16},
+                            Case{"InvertData", 1}, Case{"NoiseBaseEnable", 1}, Case{"TrigAlways", 1},
+                            Case{"DitherEnable", 1}, Case{"InterpEnable", 1}}) {
+        ViInt32 value = row.value;
+        const ViStatus set = MorvnD1_configAvgConfig(m_handle, 1, row.name, &value);
+        ASSERT_TRUE(set == VI_SUCCESS || set == MORVANE_WARN_SETUP_ADAPTED) << row.name << std::hex << set;
+        ViInt32 back = -1;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, row.name, &back)) << row.name;
+        if (set == VI_SUCCESS) {
+            EXPECT_EQ(back, row.value) << row.name;
+        } else {
+            EXPECT_NE(back, row.value) << row.name;
+        }
+    }
+    // A sample count the setup cannot take is adapted and read back adapted.
+    const ViStatus odd = MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 1001);
+    ViInt32 samples = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    EXPECT_EQ(odd == MORVANE_WARN_SETUP_ADAPTED, samples != 1001);
+    EXPECT_TRUE(odd == VI_SUCCESS || odd == MORVANE_WARN_SETUP_ADAPTED) << std::hex << odd;
+    // Reals through the untyped entry take 8 bytes.
+    double threshold = 0.01;
+    const ViStatus real = MorvnD1_configAvgConfig(m_handle, 2, "THRESHOLD", &threshold);
+    EXPECT_TRUE(real == VI_SUCCESS || real == MORVANE_WARN_SETUP_ADAPTED) << std::hex << real;
+    double readBack = -1.0;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigReal64(m_handle, 2, "THRESHOLD", &readBack));
+    EXPECT_EQ(real == VI_SUCCESS, readBack == threshold);
+}
+
+TEST_F(MorvnBrisaInstrEndToEnd, NamesChannelsAndStorageTypes)
+{
+    ViInt32 word = 0;
+    double real = 0.0;
+    // "NOISEBASEENABLE" stands before "NOISEBASE"; the typed entries refuse
+    // the other storage untouched.
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NOISEBASEENABLE", &word));
+    struct Guarded
+    {
+        ViInt32 value;
+        ViInt32 guard;
+    } guarded{0x5A5A5A5A, 0x12345678};
+    EXPECT_EQ(VI_ERROR_PARAMETER4, MorvnD1_getAvgConfigInt32(m_handle, 1, "NOISEBASE", &guarded.value));
+    EXPECT_EQ(guarded.value, 0x5A5A5A5A);
+    EXPECT_EQ(guarded.guard, 0x12345678);
+    EXPECT_EQ(VI_ERROR_PARAMETER4, MorvnD1_configAvgConfigInt32(m_handle, 1, "THRESHOLD", 1));
+    EXPECT_EQ(VI_ERROR_PARAMETER4, MorvnD1_getAvgConfigReal64(m_handle, 1, "NBRSEGMENTS", &real));
+    EXPECT_EQ(VI_ERROR_PARAMETER4, MorvnD1_configAvgConfigReal64(m_handle, 1, "NBRSEGMENTS", 2.0));
+    // Channel 0 is channel 1.
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 0, "INVERTDATA", 1)));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "INVERTDATA", &word));
+    EXPECT_EQ(word, 1);
+    // "STOPDELAY" is whole when read.
+    EXPECT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "STOPDELAYX", 0)));
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              MorvnD1_getAvgConfigInt32(m_handle, 1, "STOPDELAYX", &word));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "STOPDELAY", &word));
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, MorvnD1_getAvgConfigInt32(m_handle, 1, "NOSUCH", &word));
+}
+
+TEST_F(MorvnBrisaInstrEndToEnd, ForcedTriggerOfAStoppedInstrumentAndCalibrationAttributes)
+{
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_forceTrigEx(m_handle, 0, 0, 0));
+    ViInt32 stamp = -1;
+    EXPECT_EQ(VI_SUCCESS, Morvn_getAttributeLong(m_handle, 1, "calTimestamp", &stamp));
+    // Read-only: the attribute layer refuses the write.
+    EXPECT_NE(VI_SUCCESS, Morvn_setAttributeDouble(m_handle, 1, "calTemperature", 20.0));
+}
+
+TEST_F(MorvnBrisaInstrEndToEnd, TheTdcDeviceIsReadInternallyOnly)
+{
+    std::vector<ViInt32> histogram(4096, -1);
+    char name[] = "TDC";
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              MorvnD1_logicDeviceIO(m_handle, name, 0, 4096, histogram.data(), 0, 0));
+    EXPECT_EQ(VI_ERROR_PARAMETER5, Morvn_logicDeviceIO(m_handle, name, 0, 4096, nullptr, 0, 0));
+    EXPECT_EQ(VI_ERROR_PARAMETER6, Morvn_logicDeviceIO(m_handle, name, 0, 4096, histogram.data(), 1, 0));
+    EXPECT_EQ(VI_ERROR_PARAMETER7, Morvn_logicDeviceIO(m_handle, name, 0, 4096, histogram.data(), 0, 1));
+    // The library's logic-device entries are outside callers; only its
+    // internal entry reads the histogram, 4096 words of it.
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              Morvn_logicDeviceIO(m_handle, name, 0, 4096, histogram.data(), 0, 0));
+    const ViStatus read = Morvn_internalDeviceIO(m_handle, name, 0, 4096, histogram.data(), 0, 0);
+    EXPECT_TRUE(Accepted(read)) << std::hex << read;
+    EXPECT_EQ(VI_ERROR_PARAMETER4, Morvn_internalDeviceIO(m_handle, name, 0, 4095, histogram.data(), 0, 0));
+    char indexed[] = "TDC1";
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              Morvn_internalDeviceIO(m_handle, indexed, 0, 4096, histogram.data(), 0, 0));
+}
+
+TEST_F(MorvnBrisaInstrEndToEnd, AveragedWaveformsWithDescriptors)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSEGMENTS", 1)));
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+    ViInt32 samples = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    std::vector<ViInt32> data(static_cast<size_t>(samples) + 2);
+    MvReadParameters request{};
+    request.dataType = ReadInt32;
+    request.readMode = ReadModeAvgW;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = samples;
+    request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt32));
+    request.segDescArraySize = sizeof(MvSegmentDescriptorAvg);
+    MvDataDescriptor descriptor{};
+    MvSegmentDescriptorAvg segment{};
+    const ViStatus read = MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment);
+    ASSERT_TRUE(Accepted(read)) << std::hex << read;
+    EXPECT_EQ(descriptor.nbrReturnedSamples, samples);
+    EXPECT_EQ(descriptor.familyWords[0], static_cast<ViUInt32>(samples) * 4);
+    const ViInt32* words = data.data() + descriptor.indexFirstPoint;
+    for (ViInt32 i = 1; i < samples; ++i) {
+        ASSERT_EQ(words[i], words[0] + i) << i;
+    }
+    // Flags are adapted and the read goes on; a descriptor array one byte
+    // short is refused.
+    request.flags = 1;
+    EXPECT_EQ(MORVANE_WARN_READPARA_FLAGS_ADAPTED,
+              MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment));
+    request.flags = 0;
+    request.segDescArraySize = sizeof(MvSegmentDescriptorAvg) - 1;
+    EXPECT_EQ(MORVANE_ERROR_SEG_DESC_ARRAY,
+              MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment));
+    // Histograms belong to mode 5.
+    request.segDescArraySize = sizeof(MvSegmentDescriptorAvg);
+    request.readMode = ReadModeHistogram;
+    EXPECT_EQ(MORVANE_ERROR_READMODE,
+              MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment));
+}
+
+TEST_F(MorvnBrisaInstrEndToEnd, PreAccumulatedIntegersAndRealsAgreeOnRandomRequests)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configVertical(m_handle, 1, 0.5, 0.1, 3, 0)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+    ViInt32 samples = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    std::mt19937 random(58);
+    for (int round = 0; round < 8; ++round) {
+        const ViInt32 first = std::uniform_int_distribution<ViInt32>(0, samples - 1)(random);
+        const ViInt32 count = std::uniform_int_distribution<ViInt32>(1, samples - first)(random);
+        MvReadParameters request{};
+        request.readMode = ReadModeStdW;
+        request.nbrSegments = 1;
+        request.firstSample = first;
+        request.nbrSamplesPerSeg = count;
+        std::vector<int16_t> codes(static_cast<size_t>(count) + 32);
+        request.dataType = ReadInt16;
+        request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(int16_t));
+        MvDataDescriptor codeDesc{};
+        const ViStatus readCodes = MorvnD1_readData(m_handle, 1, &request, codes.data(), &codeDesc, nullptr);
+        ASSERT_TRUE(Accepted(readCodes)) << std::hex << readCodes;
+        std::vector<double> volts(static_cast<size_t>(count) + 32);
+        request.dataType = ReadReal64;
+        request.dataArraySize = static_cast<ViInt32>(volts.size() * sizeof(double));
+        MvDataDescriptor voltDesc{};
+        const ViStatus readVolts = MorvnD1_readData(m_handle, 1, &request, volts.data(), &voltDesc, nullptr);
+        ASSERT_TRUE(Accepted(readVolts)) << std::hex << readVolts;
+        EXPECT_EQ(voltDesc.indexFirstPoint, 0);
+        for (ViInt32 i = 0; i < count; ++i) {
+            const double expected =
+                codes[static_cast<size_t>(codeDesc.indexFirstPoint + i)] * codeDesc.vGain - codeDesc.vOffset;
+            ASSERT_NEAR(volts[static_cast<size_t>(i)], expected, 1e-9) << first << "+" << i;
+        }
+    }
+}
+
+TEST_F(MorvnBrisaInstrEndToEnd, PeakTdcHistogramAndLastTrace)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(5));
+    ViInt32 samples = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    std::vector<ViInt32> histogram(static_cast<size_t>(samples) + 2);
+    MvReadParameters request{};
+    request.dataType = ReadInt32;
+    request.readMode = ReadModeHistogram;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = samples;
+    request.dataArraySize = static_cast<ViInt32>(histogram.size() * sizeof(ViInt32));
+    request.segDescArraySize = sizeof(MvSegmentDescriptor);
+    MvDataDescriptor descriptor{};
+    MvSegmentDescriptor segment{};
+    const ViStatus read = MorvnD1_readData(m_handle, 1, &request, histogram.data(), &descriptor, &segment);
+    EXPECT_TRUE(Accepted(read)) << std::hex << read;
+    std::vector<int8_t> trace(static_cast<size_t>(samples) + 32);
+    request.dataType = ReadInt8;
+    request.readMode = ReadModeStdW;
+    request.dataArraySize = static_cast<ViInt32>(trace.size());
+    const ViStatus last = MorvnD1_readData(m_handle, 1, &request, trace.data(), &descriptor, &segment);
+    EXPECT_TRUE(Accepted(last)) << std::hex << last;
+    EXPECT_EQ(descriptor.nbrAveragedWaveforms, 1);
+}
+
+TEST_F(MorvnBrisaInstrEndToEnd, AveragedReadRequestsAreCheckedBeforeAnyTransfer)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSEGMENTS", 2)));
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+    ViInt32 samples = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    struct Case
+    {
+        ViInt32 segments;
+        ViInt32 firstSample;
+        ViInt32 count;
+        ViInt32 dataBytesLess;
+        ViStatus expected;
+    };
+    const Case cases[] = {
+        // Exactly 8 bytes beyond the samples are enough; one less is not.
+        {1, 0, samples, 0, VI_SUCCESS},
+        {1, 0, samples, 1, MORVANE_ERROR_DATA_ARRAY},
+        // Several segments are read whole.
+        {2, 0, samples, 0, VI_SUCCESS},
+        {2, 1, samples - 1, 0, MORVANE_ERROR_NBR_SEG},
+        {2, 0, samples - 1, 0, MORVANE_ERROR_NBR_SEG},
+    };
+    for (const Case& row : cases) {
+        const int64_t bytes = 8 + int64_t{row.count} * row.segments * 4 - row.dataBytesLess;
+        std::vector<int8_t> data(static_cast<size_t>(bytes) + 16);
+        MvReadParameters request{};
+        request.dataType = ReadInt32;
+        request.readMode = ReadModeAvgW;
+        request.nbrSegments = row.segments;
+        request.firstSample = row.firstSample;
+        request.nbrSamplesPerSeg = row.count;
+        request.dataArraySize = static_cast<ViInt32>(bytes);
+        MvDataDescriptor descriptor{};
+        const ViStatus read = MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, nullptr);
+        if (row.expected == VI_SUCCESS) {
+            EXPECT_TRUE(Accepted(read)) << std::hex << read << " " << row.segments << "/" << row.firstSample;
+            EXPECT_GT(descriptor.nbrAveragedWaveforms, 0);
+        } else {
+            EXPECT_EQ(read, row.expected) << row.segments << "/" << row.firstSample << "/" << row.count;
+        }
+    }
+    // A data descriptor alone is still filled.
+    MvReadParameters request{};
+    request.dataType = ReadInt32;
+    request.readMode = ReadModeAvgW;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = samples;
+    MvDataDescriptor descriptor{};
+    EXPECT_TRUE(Accepted(MorvnD1_readData(m_handle, 1, &request, nullptr, &descriptor, nullptr)));
+    EXPECT_EQ(descriptor.nbrReturnedSamples, samples);
+}
+
+TEST_F(MorvnBrisaInstrEndToEnd, ARunningAveragerTakesAForcedTriggerAndAStop)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 2, 0, 0)));
+    ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+    const ViStatus forced = MorvnD1_forceTrigEx(m_handle, 0, 0, 0);
+    EXPECT_TRUE(forced == VI_SUCCESS || forced == MORVANE_ERROR_INSTRUMENT_STOPPED) << std::hex << forced;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_forceTrigEx(m_handle, 0, 0, 0));
+}
+
+} // namespace brisa_instr_e2e

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "TRcInstrAcq.h"
+
+class TRcBoardBrisa;
+
+// The acquisition engine of the Brisa instrument: loads the setup into the
+// slaves and then the master, starts, polls, waits for, triggers and stops
+// the acquisition on the boards' shared steps. A start after a full load
+// that re-adjusted the master's capture is left to AfterStart, which starts
+// the user setup. A stop that never ends resets the boards.
+class TRcInstrAcqBrisa : public TRcInstrAcq
+{
+public:
+    // Boards that are not Brisa boards leave a null entry.
+    TRcInstrAcqBrisa(UTlAttrList& list, const UTlIniFile& iniFile, TRcInstrStateMachine& stateMachine,
+                     const DDrBoards& boards, DDrBoard* master, TRcBoardConfA* boardConf,
+                     const DDrBoard::Visibility& visibility);
+    ~TRcInstrAcqBrisa() override;
+
+    DDrStatus AfterStart(TRcInstrSetup* setup, TRcInstrSetup* second, const StartType& start,
+                         const AfterStartType& afterStart, bool measuresEnabled) override;
+    DDrStatus Start(TRcInstrSetup* setup, const StartType& start, int32_t processingType,
+                    int32_t processingFlags, bool measuresEnabled, AfterStartType* afterStart) override;
+    DDrStatus ForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier, int32_t flags) override;
+    DDrStatus Running(const TRcAcqSetup& acq, bool readHardware, bool* running) override;
+    DDrStatus DataReady(const TRcAcqSetup& acq, bool* ready) override;
+    DDrStatus Stop(const TRcInstrSetup& setup) override;
+    DDrStatus RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay) override;
+    DDrStatus WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs) override;
+    TRcBoard* GetSlaveP(int32_t index) const override;
+    TRcBoard* GetMasterP() const override;
+
+    virtual DDrStatus LoadPartialAndStart(const TRcAcqSetup& acq);
+    virtual DDrStatus LoadFullStart();
+    // Hands the next bank to every board; the data of the last one is no
+    // longer ready.
+    DDrStatus LoadFreeBank(const TRcInstrSetup& setup);
+    DDrStatus LoadFull(TRcInstrSetup* setup, AfterStartType* afterStart);
+
+    TRcBoardBrisa* GetBrisaMaster() const { return m_master; }
+
+private:
+    TRcBoardBrisa* m_master = nullptr;
+    std::array<TRcBoardBrisa*, MaxSlaves> m_slaves{};
+};
