@@ -35,6 +35,13 @@ constexpr uint32_t FlushBit = 0x8000000;
 constexpr uint32_t ClearAdcRising = 0x10000;
 constexpr uint32_t ClearAdcFalling = 0x20000;
 constexpr uint32_t MainStatus = 0x4200;
+constexpr uint32_t AdcControl = 0x22FC;
+constexpr uint32_t SecondAdcControl = 0x229C;
+constexpr uint32_t ProcPageSelector = 0x2224;
+constexpr uint32_t AdcEmpty = 1;
+constexpr uint32_t AdcFull = 2;
+constexpr uint32_t AdcFlush = 0x40000000;
+constexpr uint32_t AdcStart = 0x80000000;
 constexpr uint32_t InterruptCause = 0x4000000;
 constexpr uint32_t AcknowledgeBit = 0x80000000;
 constexpr uint32_t InterruptControl = 0x68;
@@ -202,6 +209,35 @@ void Glt9066Card::StartAcquisition()
 {
     m_acquiring = true;
     m_runningLeft = m_runningReads;
+}
+
+Glt9066Card::Adc* Glt9066Card::MezzanineAdc(uint32_t address)
+{
+    const uint32_t page = m_words[ProcPageSelector / 4];
+    if (address == AdcControl && page == 0) {
+        return &m_adcs[0];
+    }
+    return address == SecondAdcControl && page == 1 ? &m_adcs[1] : nullptr;
+}
+
+uint32_t Glt9066Card::ReadAdc(Adc& adc)
+{
+    if ((adc.status & AdcStart) != 0 && !Countdown(adc.readsToFull)) {
+        adc.status = (adc.status & ~AdcEmpty) | AdcFull;
+    }
+    return adc.status;
+}
+
+void Glt9066Card::WriteAdc(Adc& adc, uint32_t value)
+{
+    if (value == AdcFlush) {
+        adc.status = AdcFlush | AdcEmpty;
+    } else if (value == AdcStart) {
+        adc.status = AdcStart | AdcEmpty;
+        adc.readsToFull = m_adcFillReads;
+    } else {
+        adc.status = value;
+    }
 }
 
 // Whether a state that lasts a count of reads still shows on this one.
@@ -567,6 +603,9 @@ uint32_t Glt9066Card::ReadWord(uint32_t address)
     if (ControllerRegister(address, bank, offset)) {
         return ReadController(bank, offset);
     }
+    if (Adc* adc = MezzanineAdc(address); adc != nullptr) {
+        return ReadAdc(*adc);
+    }
     if (const uint32_t* paged = PageWord(address); paged != nullptr) {
         return *paged;
     }
@@ -624,6 +663,9 @@ void Glt9066Card::WriteWord(uint32_t address, uint32_t value)
         *PageWord(address) = value;
         WriteController(bank, offset, value);
         return;
+    }
+    if (Adc* adc = MezzanineAdc(address); adc != nullptr) {
+        WriteAdc(*adc, value);
     }
     if (uint32_t* paged = PageWord(address); paged != nullptr) {
         *paged = value;

@@ -53,7 +53,10 @@ class Tsi148Slot;
 // records the ClearADC edges, rising at that trigger and falling when the
 // engine is disabled after it, both cleared by a FIFO flush (bit 27); the
 // COMM link to DDR2 (0x270C) shows its two states busy (bits 12-15) for a
-// set number of reads; register 0x300, which the request server polls,
+// set number of reads; the mezzanine I/O ADC words (0x22FC on page 0,
+// 0x229C on page 1 of FPGA 1) read EMPTY and FLUSH (bits 0, 30) after a
+// flush and FULL (bit 1) a set number of reads after a start (bit 31);
+// register 0x300, which the request server polls,
 // shows bit 16 while an acquisition runs, for a set number of its reads.
 //
 // Every register not named keeps the last word written. Faults: any
@@ -167,6 +170,8 @@ public:
     // default); EndAcquisition ends it at once, from any thread.
     void SetRunningReads(uint32_t reads) { m_runningReads = reads; }
     void EndAcquisition() { m_runningLeft = 0; }
+    // Reads of a started mezzanine I/O ADC before its FIFO is full.
+    void SetAdcFillReads(uint32_t reads) { m_adcFillReads = reads; }
     // Reads of the DDR2 link that show it busy, from now on.
     void SetDdr2BusyReads(uint32_t reads) { m_ddr2BusyLeft = reads; }
     uint32_t InterruptsRaised() const { return m_interruptsRaised; }
@@ -185,6 +190,11 @@ private:
         uint32_t errorCount = 0;
         std::array<Tap, Lanes> taps{};
         std::array<Eye, Lanes> eyes{};
+    };
+    struct Adc
+    {
+        uint32_t status = 0;
+        uint32_t readsToFull = 0;
     };
     struct Engine
     {
@@ -213,6 +223,9 @@ private:
     void StartAcquisition();
     void WriteAcquisitionControl(uint32_t value);
     static bool Countdown(uint32_t& left);
+    Adc* MezzanineAdc(uint32_t address);
+    uint32_t ReadAdc(Adc& adc);
+    void WriteAdc(Adc& adc, uint32_t value);
 
     std::shared_ptr<pcimodel::PciModule> m_module;
     Mezzanine m_mezzanine;
@@ -252,6 +265,8 @@ private:
     std::atomic<uint32_t> m_runningLeft{0};
     uint32_t m_ddr2BusyLeft = 0;
     uint32_t m_clearAdcEdges = 0;
+    std::array<Adc, 2> m_adcs{};
+    uint32_t m_adcFillReads = 0;
 };
 
 } // namespace vmemodel

@@ -294,3 +294,34 @@ TEST(Glt9066CardTest, TheWaitWordShowsTheAcquisitionRunning)
     EXPECT_EQ(c.Read(0x300) & 0x10000u, 0u);
     EXPECT_TRUE(c.card.Acquiring()) << "the mezzanine's state stays";
 }
+
+// The mezzanine I/O acquisition flushes each ADC, checks it empty and
+// flushed, starts it and polls until its FIFO is full.
+TEST(Glt9066CardTest, TheMezzanineAdcsFillAfterTheReadsSet)
+{
+    Card c;
+    struct Adc
+    {
+        uint32_t page;
+        uint32_t address;
+    };
+    c.card.SetAdcFillReads(2);
+    for (const Adc& adc : {Adc{0, 0x22FC}, Adc{1, 0x229C}}) {
+        SCOPED_TRACE(adc.address);
+        c.Write(0x2224, adc.page);
+        c.Write(adc.address, 0);
+        c.Write(adc.address, 0x40000000);
+        EXPECT_EQ(c.Read(adc.address), 0x40000001u);
+        c.Write(adc.address, 0x80000000);
+        std::vector<uint32_t> full;
+        for (int k = 0; k < 4; ++k) {
+            full.push_back(c.Read(adc.address) & 3);
+        }
+        EXPECT_EQ(full, (std::vector<uint32_t>{1, 1, 2, 2}));
+        c.Write(adc.address, 0);
+        EXPECT_EQ(c.Read(adc.address), 0u);
+    }
+    c.Write(0x2224, 1);
+    c.Write(0x22FC, 0x40000000);
+    EXPECT_EQ(c.Read(0x22FC), 0x40000000u) << "page 1 keeps a plain word there";
+}
