@@ -4,6 +4,7 @@
 #include "Tsi148Slot.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace vmemodel {
 
@@ -22,6 +23,25 @@ constexpr uint32_t FifoReset = 0x2324;
 constexpr uint32_t FillFirst = 0x2310;
 constexpr uint32_t FillSecond = 0x2314;
 constexpr uint32_t InterruptBlock = 0x304;
+constexpr uint32_t PollStatus = 0x300;
+constexpr uint32_t RunningBit = 0x10000;
+constexpr uint32_t HsdlToDdr2 = 0x270C;
+constexpr uint32_t Ddr2LinkBusy = 0xF000;
+constexpr uint32_t FifoEmptyBit = 1;
+constexpr uint32_t FifoStoppedBit = 2;
+constexpr uint32_t EngineEnable = 0x40000000;
+constexpr uint32_t ForceTrigger = 0x50000000;
+constexpr uint32_t FlushBit = 0x8000000;
+constexpr uint32_t ClearAdcRising = 0x10000;
+constexpr uint32_t ClearAdcFalling = 0x20000;
+constexpr uint32_t MainStatus = 0x4200;
+constexpr uint32_t AdcControl = 0x22FC;
+constexpr uint32_t SecondAdcControl = 0x229C;
+constexpr uint32_t ProcPageSelector = 0x2224;
+constexpr uint32_t AdcEmpty = 1;
+constexpr uint32_t AdcFull = 2;
+constexpr uint32_t AdcFlush = 0x40000000;
+constexpr uint32_t AdcStart = 0x80000000;
 constexpr uint32_t InterruptCause = 0x4000000;
 constexpr uint32_t AcknowledgeBit = 0x80000000;
 constexpr uint32_t InterruptControl = 0x68;
@@ -34,6 +54,16 @@ constexpr uint32_t BlockDoneBit = 0x10;
 constexpr uint32_t TestBusyBit = 0x100;
 constexpr uint32_t TestPassBit = 0x200;
 constexpr uint32_t TestBusyReads = 2;
+constexpr uint32_t TestCannotRunBit = 0x400;
+constexpr uint32_t TestResultMask = 0x00FF0700;
+constexpr uint32_t ShortSelfTest = 0x238;
+constexpr uint32_t LongSelfTest = 0x38;
+constexpr uint32_t LockBits = 0x1001;
+constexpr uint32_t ControllerBytes = 0x24;
+constexpr uint32_t PageSelector = 0x24;
+constexpr uint32_t PagedFirst = 0x80;
+constexpr uint32_t PagedEnd = 0x200;
+constexpr std::array<uint32_t, 2> FpgaBases{0x2200, 0x2600};
 
 struct Link
 {
@@ -175,6 +205,67 @@ void Glt9066Card::SetPending(bool pending)
     m_module->HookInterruptChanged();
 }
 
+void Glt9066Card::StartAcquisition()
+{
+    m_acquiring = true;
+    m_runningLeft = m_runningReads;
+}
+
+Glt9066Card::Adc* Glt9066Card::MezzanineAdc(uint32_t address)
+{
+    const uint32_t page = m_words[ProcPageSelector / 4];
+    if (address == AdcControl && page == 0) {
+        return &m_adcs[0];
+    }
+    return address == SecondAdcControl && page == 1 ? &m_adcs[1] : nullptr;
+}
+
+uint32_t Glt9066Card::ReadAdc(Adc& adc)
+{
+    if ((adc.status & AdcStart) != 0 && !Countdown(adc.readsToFull)) {
+        adc.status = (adc.status & ~AdcEmpty) | AdcFull;
+    }
+    return adc.status;
+}
+
+void Glt9066Card::WriteAdc(Adc& adc, uint32_t value)
+{
+    if (value == AdcFlush) {
+        adc.status = AdcFlush | AdcEmpty;
+    } else if (value == AdcStart) {
+        adc.status = AdcStart | AdcEmpty;
+        adc.readsToFull = m_adcFillReads;
+    } else {
+        adc.status = value;
+    }
+}
+
+// Whether a state that lasts a count of reads still shows on this one.
+bool Glt9066Card::Countdown(uint32_t& left)
+{
+    if (left == 0) {
+        return false;
+    }
+    --left;
+    return true;
+}
+
+void Glt9066Card::WriteAcquisitionControl(uint32_t value)
+{
+    if ((value & FlushBit) != 0) {
+        m_clearAdcEdges = 0;
+    }
+    if ((value & EngineEnable) == 0) {
+        if ((m_clearAdcEdges & ClearAdcRising) != 0) {
+            m_clearAdcEdges |= ClearAdcFalling;
+        }
+        m_filled = false;
+    } else if ((value & ForceTrigger) == ForceTrigger) {
+        m_clearAdcEdges |= ClearAdcRising;
+        m_filled = !m_fillNeverEnds;
+    }
+}
+
 uint32_t Glt9066Card::Ddr2Word(uint32_t bank, uint32_t address) const
 {
     const auto& pages = m_ddr2.at(bank & 1);
@@ -227,8 +318,8 @@ bool Glt9066Card::ControllerRegister(uint32_t address, uint32_t& bank, uint32_t&
         return false;
     }
     for (uint32_t b = 0; b < 2; ++b) {
-        const uint32_t base = b == 0 ? 0x2680 : 0x26A4;
-        if (address >= base && address < base + 0x18) {
+        const uint32_t base = b == 0 ? 0x2680 : 0x2680 + ControllerBytes;
+        if (address >= base && address < base + ControllerBytes) {
             bank = b;
             offset = address - base;
             return true;
@@ -256,8 +347,10 @@ uint32_t Glt9066Card::ReadController(uint32_t bank, uint32_t offset)
         controller.blockRead.erase(controller.blockRead.begin());
         return word;
     }
+    case 0x20:
+        return controller.errorCount;
     default:
-        return m_words[((bank == 0 ? 0x2680 : 0x26A4) + offset) / 4];
+        return *PageWord(0x2680 + bank * ControllerBytes + offset);
     }
 }
 
@@ -303,7 +396,8 @@ void Glt9066Card::Command(Controller& controller, uint32_t bank, uint32_t value)
         controller.status |= 1;
         break;
     case 0x400:
-        controller.status |= 0x1001;
+    case 0x1400:
+        controller.status |= LockBits;
         break;
     case 0x800:
         controller.status &= ~0x1000u;
@@ -324,18 +418,79 @@ void Glt9066Card::Command(Controller& controller, uint32_t bank, uint32_t value)
         break;
     case 0x20:
     case 0x28:
-    case 0x30:
-    case 0x38: {
+    case 0x30: {
         const uint32_t pattern = (value - 0x20) / 8;
-        const bool pass = (controller.failingPatterns & (1u << pattern)) == 0;
-        controller.status = (controller.status & 0xFF00FCFF) | TestBusyBit | (pass ? TestPassBit : 0) |
-                            ((0xA0 + pattern) << 16);
-        controller.busyReads = TestBusyReads;
+        SelfTest(controller, 0xA0 + pattern, (controller.failingPatterns & (1u << pattern)) == 0);
+        break;
+    }
+    case LongSelfTest:
+    case ShortSelfTest: {
+        const uint32_t failures = LaneFailures(controller);
+        const bool patternPasses = value == ShortSelfTest || (controller.failingPatterns & (1u << 3)) == 0;
+        SelfTest(controller, failures, failures == 0 && patternPasses);
         break;
     }
     default:
         break;
     }
+}
+
+uint32_t Glt9066Card::LaneFailures(const Controller& controller) const
+{
+    uint32_t failures = 0;
+    for (uint32_t lane = 0; lane < Lanes; ++lane) {
+        const Tap& tap = controller.taps[lane];
+        const Eye& eye = controller.eyes[lane];
+        if (tap.coarse < eye.coarseLow || tap.coarse > eye.coarseHigh || tap.fine < eye.fineLow ||
+            tap.fine > eye.fineHigh) {
+            failures |= 1u << lane;
+        }
+    }
+    return failures;
+}
+
+void Glt9066Card::SelfTest(Controller& controller, uint32_t result, bool pass)
+{
+    controller.status &= ~TestResultMask;
+    if (controller.testCannotRun) {
+        controller.status |= TestCannotRunBit;
+        controller.busyReads = 0;
+        return;
+    }
+    controller.status |= TestBusyBit | (pass ? TestPassBit : 0) | (result << 16);
+    controller.errorCount = pass ? 0 : static_cast<uint32_t>(std::popcount(result & 0xFF));
+    controller.busyReads = TestBusyReads;
+}
+
+uint32_t* Glt9066Card::PageWord(uint32_t address)
+{
+    for (const uint32_t base : FpgaBases) {
+        if (address < base + PagedFirst || address >= base + PagedEnd) {
+            continue;
+        }
+        const uint32_t page = m_words[(base + PageSelector) / 4];
+        if (page == 0) {
+            return nullptr;
+        }
+        auto& words = m_pages[{base, page}];
+        words.resize((PagedEnd - PagedFirst) / 4);
+        return &words[(address - base - PagedFirst) / 4];
+    }
+    return nullptr;
+}
+
+uint32_t Glt9066Card::PagedRegister(uint32_t address, uint32_t page) const
+{
+    if (page == 0) {
+        return Register(address);
+    }
+    for (const uint32_t base : FpgaBases) {
+        const auto words = m_pages.find({base, page});
+        if (address >= base + PagedFirst && address < base + PagedEnd && words != m_pages.end()) {
+            return words->second[(address - base - PagedFirst) / 4];
+        }
+    }
+    return 0;
 }
 
 uint32_t Glt9066Card::ReadLink(uint32_t address) const
@@ -374,9 +529,8 @@ uint32_t Glt9066Card::ReadMezzanine(uint32_t address)
 {
     const bool frt1066 = m_mezzanine == Mezzanine::Frt1066;
     switch (address) {
-    case 0x4200:
-        return frt1066 ? m_words[address / 4]
-                       : (m_words[address / 4] & ~0x30000u) | (m_acquiring ? 0x10000 : 0);
+    case MainStatus:
+        return (m_words[address / 4] & ~0x30000u) | (frt1066 ? m_clearAdcEdges : (m_acquiring ? 0x10000 : 0));
     case 0x4234:
         return frt1066 ? (m_lookupEngine.busy ? EngineBusy : 0) : m_words[address / 4];
     case 0x4238:
@@ -399,7 +553,7 @@ void Glt9066Card::WriteMezzanine(uint32_t address, uint32_t value)
         if (address == 0x4220) {
             m_acquiring = (value & 0x10000) != 0;
         } else if (address == 0x4228 && (value & 0x10000) != 0) {
-            m_acquiring = true;
+            StartAcquisition();
         } else if (address == 0x4240) {
             const uint32_t input = (value >> 16) & 7;
             if ((value & 0x10000000) != 0) {
@@ -449,6 +603,12 @@ uint32_t Glt9066Card::ReadWord(uint32_t address)
     if (ControllerRegister(address, bank, offset)) {
         return ReadController(bank, offset);
     }
+    if (Adc* adc = MezzanineAdc(address); adc != nullptr) {
+        return ReadAdc(*adc);
+    }
+    if (const uint32_t* paged = PageWord(address); paged != nullptr) {
+        return *paged;
+    }
     if (address >= 0x4000 && address < 0x4500) {
         return ReadMezzanine(address);
     }
@@ -470,7 +630,14 @@ uint32_t Glt9066Card::ReadWord(uint32_t address)
         return ReadPort(address);
     case FillFirst:
     case FillSecond:
-        return stored | (m_filled ? 2 : 0);
+        return stored | (m_filled ? FifoStoppedBit : FifoEmptyBit);
+    case HsdlToDdr2:
+        return (stored & ~Ddr2LinkBusy) | (Countdown(m_ddr2BusyLeft) ? Ddr2LinkBusy : 0);
+    case PollStatus: {
+        uint32_t left = m_runningLeft;
+        const bool running = left > 0 && m_runningLeft.compare_exchange_strong(left, left - 1);
+        return (stored & ~RunningBit) | (running ? RunningBit : 0);
+    }
     case InterruptBlock:
         return m_pending ? InterruptCause : 0;
     default:
@@ -493,8 +660,15 @@ void Glt9066Card::WriteWord(uint32_t address, uint32_t value)
         return;
     }
     if (ControllerRegister(address, bank, offset)) {
-        m_words[address / 4] = value;
+        *PageWord(address) = value;
         WriteController(bank, offset, value);
+        return;
+    }
+    if (Adc* adc = MezzanineAdc(address); adc != nullptr) {
+        WriteAdc(*adc, value);
+    }
+    if (uint32_t* paged = PageWord(address); paged != nullptr) {
+        *paged = value;
         return;
     }
     if (address >= 0x4000 && address < 0x4500) {
@@ -531,11 +705,7 @@ void Glt9066Card::WriteWord(uint32_t address, uint32_t value)
         break;
     case FillFirst:
     case FillSecond:
-        if ((value & 0x40000000) == 0) {
-            m_filled = false;
-        } else if (address == FillFirst && (value & 0x50600008) == 0x50600008) {
-            m_filled = !m_fillNeverEnds;
-        }
+        WriteAcquisitionControl(value);
         break;
     case 0x2350:
     case 0x2750:
@@ -553,7 +723,7 @@ void Glt9066Card::WriteWord(uint32_t address, uint32_t value)
         break;
     case 0x360:
         if ((value & 0x10000) != 0) {
-            m_acquiring = true;
+            StartAcquisition();
         }
         break;
     default:

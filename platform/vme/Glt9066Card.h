@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pcimodel {
@@ -23,7 +24,7 @@ class Tsi148Slot;
 // direct window (32 KB) of the module behind a crate slot's bridge shows it:
 // the flash storage controller, the serial EEPROM on register 0xB14 (select
 // field in bits 20 and up 0 or 1: both reach it), the DDR2 bank port and the
-// two bank controllers (0x2680-0x26B8 while register 0x2624 holds 1; else
+// two bank controllers (0x2680-0x26C4 while register 0x2624 holds 1; else
 // the COMM clock managers and links answer there), the clock managers,
 // internal links and their self-tests, the PROC FIFO and the FPGA buffer
 // ports, the interrupt triggers of the three FPGAs, the temperature sensors
@@ -34,6 +35,29 @@ class Tsi148Slot;
 // 31 of the bridge's interrupt control register (FPGA 3) makes an interrupt
 // pending; register 0x304 enables it (bit 26) or acknowledges it (bit 31);
 // the bridge's register 0xC8 gives its level and vector.
+//
+// Paged registers: each FPGA (PROC at 0x2200, COMM at 0x2600) shows the
+// page its selector (base + 0x24) names at base + 0x80 to base + 0x1FC; page
+// 0 holds the registers named above, every other page its own words.
+//
+// DDR2 controllers: a self-test stays busy (bit 8) for a few status reads
+// and reports its pass in bit 9. The short and long tests (0x238, 0x38) give
+// the byte lanes whose delays lie outside their data eye in bits 16-23 and
+// in the error-count register; the pattern tests (0x20, 0x28, 0x30) give
+// 0xA0 + their pattern there. A test that cannot run sets bit 10 instead. Commands 0x400 and 0x1400 take the
+// access lock (bits 0 and 12), 0x800 gives it back.
+//
+// Status words: the acquisition controls of FPGA 1 (0x2310, 0x2314) echo
+// their word with the FIFO empty (bit 0) until a force trigger (bits 30 and
+// 28) fills it, then stopped (bit 1); the FRT1066 main status (0x4200)
+// records the ClearADC edges, rising at that trigger and falling when the
+// engine is disabled after it, both cleared by a FIFO flush (bit 27); the
+// COMM link to DDR2 (0x270C) shows its two states busy (bits 12-15) for a
+// set number of reads; the mezzanine I/O ADC words (0x22FC on page 0,
+// 0x229C on page 1 of FPGA 1) read EMPTY and FLUSH (bits 0, 30) after a
+// flush and FULL (bit 1) a set number of reads after a start (bit 31);
+// register 0x300, which the request server polls,
+// shows bit 16 while an acquisition runs, for a set number of its reads.
 //
 // Every register not named keeps the last word written. Faults: any
 // register can be pinned to a value that reads return.
@@ -101,6 +125,19 @@ public:
     uint32_t Ddr2Word(uint32_t bank, uint32_t address) const;
     void SetDdr2Word(uint32_t bank, uint32_t address, uint32_t word);
     Tap LaneTap(uint32_t bank, uint32_t lane) const { return m_controllers.at(bank).taps.at(lane); }
+    // The delays, inclusive, at which a byte lane reads its data right.
+    struct Eye
+    {
+        int32_t coarseLow = 0;
+        int32_t coarseHigh = 8;
+        int32_t fineLow = 0;
+        int32_t fineHigh = 12;
+    };
+    void SetEye(uint32_t bank, uint32_t lane, Eye eye) { m_controllers.at(bank).eyes.at(lane) = eye; }
+    // The self-tests of a bank fail to run.
+    void SetTestCannotRun(uint32_t bank, bool cannot) { m_controllers.at(bank).testCannotRun = cannot; }
+    // The word of a paged register (page 0: as Register gives).
+    uint32_t PagedRegister(uint32_t address, uint32_t page) const;
     // Polls a bank controller stays busy after a block command, or never
     // ends it.
     void SetBlockNeverEnds(bool never) { m_blockNeverEnds = never; }
@@ -129,6 +166,14 @@ public:
     uint32_t Gain(uint32_t input) const { return m_gains.at(input); }
     uint32_t Offset(uint32_t input) const { return m_offsets.at(input); }
     bool Acquiring() const { return m_acquiring; }
+    // Reads of 0x300 that show the started acquisition running (none by
+    // default); EndAcquisition ends it at once, from any thread.
+    void SetRunningReads(uint32_t reads) { m_runningReads = reads; }
+    void EndAcquisition() { m_runningLeft = 0; }
+    // Reads of a started mezzanine I/O ADC before its FIFO is full.
+    void SetAdcFillReads(uint32_t reads) { m_adcFillReads = reads; }
+    // Reads of the DDR2 link that show it busy, from now on.
+    void SetDdr2BusyReads(uint32_t reads) { m_ddr2BusyLeft = reads; }
     uint32_t InterruptsRaised() const { return m_interruptsRaised; }
 
 private:
@@ -141,7 +186,15 @@ private:
         std::vector<uint32_t> blockRead;
         uint32_t busyReads = 0;
         uint32_t failingPatterns = 0;
+        bool testCannotRun = false;
+        uint32_t errorCount = 0;
         std::array<Tap, Lanes> taps{};
+        std::array<Eye, Lanes> eyes{};
+    };
+    struct Adc
+    {
+        uint32_t status = 0;
+        uint32_t readsToFull = 0;
     };
     struct Engine
     {
@@ -153,6 +206,9 @@ private:
     void MovePort(uint32_t* words, uint32_t count, bool write);
     void WriteWord(uint32_t address, uint32_t value);
     bool Ddr2Open() const { return m_words[0x2624 / 4] == 1; }
+    uint32_t* PageWord(uint32_t address);
+    uint32_t LaneFailures(const Controller& controller) const;
+    void SelfTest(Controller& controller, uint32_t result, bool pass);
     bool ControllerRegister(uint32_t address, uint32_t& bank, uint32_t& offset) const;
     uint32_t ReadController(uint32_t bank, uint32_t offset);
     void WriteController(uint32_t bank, uint32_t offset, uint32_t value);
@@ -164,11 +220,18 @@ private:
     void WritePort(uint32_t base, uint32_t value);
     std::vector<uint32_t>& PortBuffer(uint32_t base);
     void SetPending(bool pending);
+    void StartAcquisition();
+    void WriteAcquisitionControl(uint32_t value);
+    static bool Countdown(uint32_t& left);
+    Adc* MezzanineAdc(uint32_t address);
+    uint32_t ReadAdc(Adc& adc);
+    void WriteAdc(Adc& adc, uint32_t value);
 
     std::shared_ptr<pcimodel::PciModule> m_module;
     Mezzanine m_mezzanine;
     std::vector<uint32_t> m_words;
     std::map<uint32_t, uint32_t> m_pinned;
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> m_pages;
     std::map<uint32_t, std::vector<uint32_t>> m_writes;
     bool m_tracing = false;
     std::vector<Access> m_trace;
@@ -198,6 +261,12 @@ private:
     std::array<uint32_t, 8> m_gains{};
     std::array<uint32_t, 8> m_offsets{};
     bool m_acquiring = false;
+    uint32_t m_runningReads = 0;
+    std::atomic<uint32_t> m_runningLeft{0};
+    uint32_t m_ddr2BusyLeft = 0;
+    uint32_t m_clearAdcEdges = 0;
+    std::array<Adc, 2> m_adcs{};
+    uint32_t m_adcFillReads = 0;
 };
 
 } // namespace vmemodel

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -103,4 +104,224 @@ TEST(Glt9066CardTest, TheReadPortsMemoriesNameTheirSourceAndIndex)
         }
     }
     EXPECT_EQ(vmemodel::Glt9066Card::MemoryWord(2, 0x81, 0x10005), 0x00050281u);
+}
+
+namespace {
+
+struct Card
+{
+    std::shared_ptr<pcimodel::PciModule> module = Module();
+    vmemodel::Glt9066Card card{module, vmemodel::Glt9066Card::Mezzanine::Frt1066};
+
+    uint32_t Read(uint32_t address) const
+    {
+        uint32_t word = 0;
+        module->ReadDirect(address, word);
+        return word;
+    }
+    void Write(uint32_t address, uint32_t word) const { module->WriteDirect(address, word); }
+    // Runs a self-test on a bank and reads its status once the test ended.
+    uint32_t SelfTest(uint32_t bank, uint32_t command) const
+    {
+        const uint32_t control = bank == 0 ? 0x2680 : 0x26A4;
+        Write(control, command);
+        uint32_t status = Read(control + 4);
+        for (int reads = 0; (status & 0x100) != 0 && reads < 10; ++reads) {
+            status = Read(control + 4);
+        }
+        return status;
+    }
+};
+
+} // namespace
+
+// Each FPGA's selector picks the page its paged registers show; page 0
+// keeps the clock managers and links, the other pages words of their own.
+TEST(Glt9066CardTest, PagedRegistersKeepAWordPerPage)
+{
+    const Card c;
+    struct Case
+    {
+        uint32_t selector;
+        uint32_t address;
+    };
+    const Case cases[] = {{0x2224, 0x229C}, {0x2224, 0x2330}, {0x2624, 0x270C}, {0x2624, 0x2698}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.address);
+        for (uint32_t page = 0; page < 3; ++page) {
+            c.Write(k.selector, page);
+            c.Write(k.address, 0x100 * k.address + page + 1);
+        }
+        for (const uint32_t page : {2u, 0u, 1u}) {
+            c.Write(k.selector, page);
+            EXPECT_EQ(c.Read(k.address), 0x100 * k.address + page + 1) << page;
+            EXPECT_EQ(c.card.PagedRegister(k.address, page), 0x100 * k.address + page + 1) << page;
+        }
+        c.Write(k.selector, 0);
+    }
+    c.Write(0x2680, 0x1FF0000);
+    c.Write(0x2624, 1);
+    c.Write(0x2680, 0x400);
+    c.Write(0x2624, 0);
+    EXPECT_EQ(c.Read(0x2680), 0x1FF000Fu) << "bank A's command leaves the clock manager as it was";
+    EXPECT_EQ(c.Read(0x2200 + 0x7C), 0u) << "below the paged registers";
+}
+
+TEST(Glt9066CardTest, TheAccessLockIsHeldBetweenTakeAndRelease)
+{
+    const Card c;
+    c.Write(0x2624, 1);
+    for (const uint32_t take : {0x400u, 0x1400u}) {
+        SCOPED_TRACE(take);
+        c.Write(0x26A4, 1);
+        c.Write(0x26A4, take);
+        EXPECT_EQ(c.Read(0x26A8) & 0x1001u, 0x1001u);
+        c.Write(0x26A4, 0x800);
+        EXPECT_EQ(c.Read(0x26A8) & 0x1001u, 0x1u);
+    }
+}
+
+// The self-tests report the lanes whose delays lie outside their eye, as a
+// calibration scan of the delays finds them.
+TEST(Glt9066CardTest, TheSelfTestsReportTheLanesOutsideTheirEye)
+{
+    Card c;
+    c.Write(0x2624, 1);
+    for (const uint32_t command : {0x38u, 0x238u}) {
+        SCOPED_TRACE(command);
+        const uint32_t status = c.SelfTest(0, command);
+        EXPECT_EQ(status & 0xFF0700u, 0x200u) << "nominal delays lie in the default eye";
+        EXPECT_EQ(c.Read(0x26A0), 0u);
+    }
+    c.card.SetEye(0, 3, {5, 8, 0, 12});
+    c.card.SetEye(0, 6, {0, 8, 7, 9});
+    EXPECT_EQ(c.SelfTest(0, 0x38) & 0xFF0700u, 0x480000u);
+    EXPECT_EQ(c.Read(0x26A0), 2u) << "one error per lane";
+    EXPECT_EQ(c.SelfTest(1, 0x38) & 0xFF0700u, 0x200u) << "the other bank keeps its own eyes";
+
+    // Lane 3's coarse delay up by one step, lane 6's fine delay up by one.
+    c.Write(0x2680, 0xFF430000);
+    c.Write(0x2680, 0x00160000);
+    EXPECT_EQ(c.SelfTest(0, 0x238) & 0xFF0700u, 0x200u);
+    for (int step = 0; step < 4; ++step) {
+        c.Write(0x2680, 0xFF430000);
+    }
+    EXPECT_EQ(c.SelfTest(0, 0x238) & 0xFF0700u, 0x80000u) << "coarse 9 is past the eye";
+    EXPECT_EQ(c.card.LaneTap(0, 3).coarse, 9);
+
+    c.card.FailPattern(1, 3);
+    EXPECT_EQ(c.SelfTest(1, 0x38) & 0xFF0700u, 0u) << "the long test runs pattern 3";
+    EXPECT_EQ(c.SelfTest(1, 0x238) & 0xFF0700u, 0x200u);
+    EXPECT_EQ(c.SelfTest(1, 0x28) & 0xFF0700u, 0xA10200u) << "a pattern test names its pattern";
+
+    c.card.SetTestCannotRun(1, true);
+    EXPECT_EQ(c.SelfTest(1, 0x38) & 0xFF0700u, 0x400u) << "not busy, no pass, no lanes";
+}
+
+TEST(Glt9066CardTest, ASelfTestStaysBusyForAFewReads)
+{
+    const Card c;
+    c.Write(0x2624, 1);
+    c.Write(0x2680, 0x238);
+    std::vector<uint32_t> busy;
+    for (int k = 0; k < 3; ++k) {
+        busy.push_back(c.Read(0x2684) & 0x300);
+    }
+    EXPECT_EQ(busy, (std::vector<uint32_t>{0x300, 0x200, 0x200}));
+}
+
+// The words the engines poll follow a load, a force trigger and a stop:
+// FIFO empty, then stopped; the ClearADC edges of the FRT1066 main status.
+TEST(Glt9066CardTest, TheEngineStatusWordsFollowLoadTriggerAndStop)
+{
+    Card c;
+    struct Step
+    {
+        uint32_t value;
+        uint32_t fifo;
+        uint32_t edges;
+    };
+    const Step steps[] = {
+        {0x40200000, 0x1, 0},       {0x50000000, 0x2, 0x10000}, {0, 0x1, 0x30000},
+        {0x8000000, 0x1, 0},        {0x40600008, 0x1, 0},       {0x50600008, 0x2, 0x10000},
+        {0x40600008, 0x2, 0x10000}, {8, 0x1, 0x30000},          {0x8000008, 0x1, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.value);
+        c.Write(0x2310, step.value);
+        c.Write(0x2314, step.value);
+        EXPECT_EQ(c.Read(0x2310), step.value | step.fifo);
+        EXPECT_EQ(c.Read(0x2314), step.value | step.fifo);
+        EXPECT_EQ(c.Read(0x4200) & 0x30000u, step.edges);
+    }
+    c.card.SetFillNeverEnds(true);
+    c.Write(0x2310, 0x50000000);
+    EXPECT_EQ(c.Read(0x2310) & 3u, 1u) << "a fill that never ends stays empty";
+}
+
+TEST(Glt9066CardTest, TheDdr2LinkShowsBusyForTheReadsSet)
+{
+    Card c;
+    c.Write(0x270C, 0x0C);
+    c.card.SetDdr2BusyReads(2);
+    std::vector<uint32_t> words;
+    for (int k = 0; k < 3; ++k) {
+        words.push_back(c.Read(0x270C));
+    }
+    EXPECT_EQ(words, (std::vector<uint32_t>{0xF00C, 0xF00C, 0x0C}));
+}
+
+// The request server's wait polls bit 16 of 0x300 until the acquisition
+// ends: after the reads set, or when another thread ends it.
+TEST(Glt9066CardTest, TheWaitWordShowsTheAcquisitionRunning)
+{
+    Card c;
+    c.Write(0x300, 0x20000);
+    c.Write(0x360, 0x10000);
+    EXPECT_EQ(c.Read(0x300), 0x20000u) << "no running reads set: ended at once";
+    c.card.SetRunningReads(2);
+    c.Write(0x360, 0x10000);
+    std::vector<uint32_t> words;
+    for (int k = 0; k < 3; ++k) {
+        words.push_back(c.Read(0x300));
+    }
+    EXPECT_EQ(words, (std::vector<uint32_t>{0x30000, 0x30000, 0x20000}));
+    c.card.SetRunningReads(1000000);
+    c.Write(0x360, 0x10000);
+    EXPECT_EQ(c.Read(0x300) & 0x10000u, 0x10000u);
+    std::thread ender([&] { c.card.EndAcquisition(); });
+    ender.join();
+    EXPECT_EQ(c.Read(0x300) & 0x10000u, 0u);
+    EXPECT_TRUE(c.card.Acquiring()) << "the mezzanine's state stays";
+}
+
+// The mezzanine I/O acquisition flushes each ADC, checks it empty and
+// flushed, starts it and polls until its FIFO is full.
+TEST(Glt9066CardTest, TheMezzanineAdcsFillAfterTheReadsSet)
+{
+    Card c;
+    struct Adc
+    {
+        uint32_t page;
+        uint32_t address;
+    };
+    c.card.SetAdcFillReads(2);
+    for (const Adc& adc : {Adc{0, 0x22FC}, Adc{1, 0x229C}}) {
+        SCOPED_TRACE(adc.address);
+        c.Write(0x2224, adc.page);
+        c.Write(adc.address, 0);
+        c.Write(adc.address, 0x40000000);
+        EXPECT_EQ(c.Read(adc.address), 0x40000001u);
+        c.Write(adc.address, 0x80000000);
+        std::vector<uint32_t> full;
+        for (int k = 0; k < 4; ++k) {
+            full.push_back(c.Read(adc.address) & 3);
+        }
+        EXPECT_EQ(full, (std::vector<uint32_t>{1, 1, 2, 2}));
+        c.Write(adc.address, 0);
+        EXPECT_EQ(c.Read(adc.address), 0u);
+    }
+    c.Write(0x2224, 1);
+    c.Write(0x22FC, 0x40000000);
+    EXPECT_EQ(c.Read(0x22FC), 0x40000000u) << "page 1 keeps a plain word there";
 }
