@@ -10,7 +10,7 @@
 
 namespace {
 
-std::shared_ptr<pcimodel::PciModule> Module()
+std::shared_ptr<pcimodel::PciModule> CardModule()
 {
     pcimodel::PciModule::Setup setup;
     setup.directWindowSize = vmemodel::Glt9066Card::WindowBytes;
@@ -37,7 +37,7 @@ TEST(Glt9066CardTest, ItsInterruptComesOnTheLevelAndVectorOfTheBridgeRegister)
         level = l;
         vector = v;
     });
-    const auto module = Module();
+    const auto module = CardModule();
     vmemodel::Glt9066Card card(module, vmemodel::Glt9066Card::Mezzanine::Frt1066);
     crate.Insert(4, module);
     module->WriteControl(0xC8, 0x5A8);
@@ -60,7 +60,7 @@ TEST(Glt9066CardTest, ItsInterruptComesOnTheLevelAndVectorOfTheBridgeRegister)
 
 TEST(Glt9066CardTest, TheDdr2ControllersAnswerOnlyWhileOpen)
 {
-    const auto module = Module();
+    const auto module = CardModule();
     vmemodel::Glt9066Card card(module, vmemodel::Glt9066Card::Mezzanine::Frt9566);
     module->WriteDirect(0x2680, 0x1FF0000);
     uint32_t word = 0;
@@ -79,7 +79,7 @@ TEST(Glt9066CardTest, TheDdr2ControllersAnswerOnlyWhileOpen)
 // words that name their source and index, so a reader's unscrambling shows.
 TEST(Glt9066CardTest, TheReadPortsMemoriesNameTheirSourceAndIndex)
 {
-    const auto module = Module();
+    const auto module = CardModule();
     vmemodel::Glt9066Card card(module, vmemodel::Glt9066Card::Mezzanine::Frt1066);
     card.SetBuffer(1, 0x81, {0x12345678, 0x9ABCDEF0});
     struct Port
@@ -110,7 +110,7 @@ namespace {
 
 struct Card
 {
-    std::shared_ptr<pcimodel::PciModule> module = Module();
+    std::shared_ptr<pcimodel::PciModule> module = CardModule();
     vmemodel::Glt9066Card card{module, vmemodel::Glt9066Card::Mezzanine::Frt1066};
 
     uint32_t Read(uint32_t address) const
