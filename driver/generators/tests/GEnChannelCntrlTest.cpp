@@ -341,3 +341,25 @@ TEST(GEnChannelCntrl, TheDataDelayLimitsOfTwentyBits)
 }
 
 } // namespace gen_channel_test
+
+namespace gen_channel_test {
+
+TEST(GEnChannelCntrl, TheChannelControlMakesTheGeneratorSetupOfItsOwnChannel)
+{
+    ChannelRig rig;
+    UTlAttrList list{1};
+    std::unique_ptr<GEnChannelSetup> user(
+        TRcChannelCntrlA::GetNewGenSetup(list, &rig.cntrl, UTlSetupBase::Visibility::Publish));
+    ASSERT_NE(nullptr, user);
+    EXPECT_EQ(user.get(), rig.cntrl.GetChanDesc().GetGenSetupUserP());
+    EXPECT_EQ(rig.cntrl.GetChanDesc().GetUserChanNbr(), user->GetUserChanNbr());
+    EXPECT_EQ(rig.cntrl.GetChanDesc().GetNbrOfDataBits(), user->GetGenDACBits());
+    EXPECT_EQ(nullptr, rig.cntrl.GetChanDesc().GetGenSetupCalP());
+
+    std::unique_ptr<GEnChannelSetup> calibration(
+        TRcChannelCntrlA::GetNewGenSetup(list, &rig.cntrl, UTlSetupBase::Visibility::Calibration));
+    EXPECT_EQ(calibration.get(), rig.cntrl.GetChanDesc().GetGenSetupCalP());
+    EXPECT_EQ(user.get(), rig.cntrl.GetChanDesc().GetGenSetupUserP());
+}
+
+} // namespace gen_channel_test
