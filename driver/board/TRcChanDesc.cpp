@@ -323,6 +323,15 @@ void TRcChanDesc::Overlay(FrontEndType kind)
     *this = overlaid;
 }
 
+void TRcChanDesc::SetGenSetupP(GEnChannelSetup* setup, const UTlSetupBase::Visibility& visibility)
+{
+    if (visibility.GetLevel() == UTlSetupBase::Visibility::Publish) {
+        m_genSetupUser = setup;
+    } else {
+        m_genSetupCal = setup;
+    }
+}
+
 void TRcChanDesc::SetDigSetupP(TRcChannelSetup* setup, const UTlSetupBase::Visibility& visibility)
 {
     switch (visibility.GetLevel()) {

@@ -98,6 +98,8 @@ public:
     // Where the channel control keeps the digitizer setup of a visibility:
     // the user's, the calibration's, or (any other) the frequency counter's.
     void SetDigSetupP(TRcChannelSetup* setup, const UTlSetupBase::Visibility& visibility);
+    // The user setup when published, else the calibration setup.
+    void SetGenSetupP(GEnChannelSetup* setup, const UTlSetupBase::Visibility& visibility);
 
     bool GetHas700MHzBWAt100V() const { return m_frontEndType != 4; }
     // Whether the pattern names this channel, the module bits aside.

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "UTlSetupBase.h"
+
 #include <cstdint>
+
+class TRcChanDesc;
+class UTlAttrList;
 
 // The setup of one generator channel; for now the settings the channel's
 // parts read: interpolation ("chInterpolated"), output enable
@@ -13,6 +18,14 @@
 class GEnChannelSetup
 {
 public:
+    GEnChannelSetup() = default;
+    // The setup of the channel the descriptor names, with its DAC's bits.
+    GEnChannelSetup(UTlAttrList& attrList, const TRcChanDesc& chanDesc,
+                    const UTlSetupBase::Visibility& visibility);
+
+    int32_t GetUserChanNbr() const { return m_userChanNbr; }
+    int32_t GetGenDACBits() const { return m_genDacBits; }
+
     bool GetInterpolated() const { return m_interpolated; }
     bool GetOutputEnabled() const { return m_outputEnabled; }
     int32_t GetOperationMode() const { return m_operationMode; }
@@ -44,4 +57,6 @@ private:
     bool m_outputEnabled = false;
     int32_t m_operationMode = 0;
     int32_t m_arbWaveformHandle = 0;
+    int32_t m_userChanNbr = 0;
+    int32_t m_genDacBits = 0;
 };

@@ -1,5 +1,7 @@
 #include "TRcChannelCntrlA.h"
 
+#include "GEnChannelSetup.h"
+
 #include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "HW_Reg32BitRO.h"
@@ -130,10 +132,16 @@ TRcChannelSetup* TRcChannelCntrlA::GetNewDigSetup(UTlAttrList& list, TRcChanDesc
     return setup;
 }
 
-GEnChannelSetup* TRcChannelCntrlA::GetNewGenSetup(UTlAttrList&, TRcChannelCntrlA*,
-                                                  const UTlSetupBase::Visibility&)
+GEnChannelSetup* TRcChannelCntrlA::GetNewGenSetup(UTlAttrList& list, TRcChannelCntrlA* cntrl,
+                                                  const UTlSetupBase::Visibility& visibility)
 {
-    return nullptr;
+    if (cntrl == nullptr) {
+        return nullptr;
+    }
+    TRcChanDesc& chanDesc = cntrl->GetChanDesc();
+    auto* setup = new GEnChannelSetup(list, chanDesc, visibility);
+    chanDesc.SetGenSetupP(setup, visibility);
+    return setup;
 }
 
 TRcChanDesc TRcChannelCntrlA::GetAutoDetectedFe(TRcBoard* board, const TRcDescBoardA& boardDesc,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,12 +159,12 @@ GEnChannelSetup Channel(double frequency, bool interpolated)
     return channel;
 }
 
-GEnTimebaseSetup Timebase(double fs)
+std::unique_ptr<GEnTimebaseSetup> Timebase(double fs)
 {
-    GEnTimebaseSetup timebase;
-    timebase.SetExtClockFrequency(fs);
-    timebase.SetRefClockSource(fs == 1e9 ? GEnTimebaseSetup::RefClkInternal
-                                         : GEnTimebaseSetup::RefClkExternalClock);
+    auto timebase = std::make_unique<GEnTimebaseSetup>();
+    timebase->SetExtClockFrequency(fs);
+    timebase->SetRefClockSource(fs == 1e9 ? GEnTimebaseSetup::RefClkInternal
+                                          : GEnTimebaseSetup::RefClkExternalClock);
     return timebase;
 }
 
@@ -173,7 +174,7 @@ TEST(GEnChannelCntrl, TheBufferSearchAgreesWithABruteForceSearch)
         SCOPED_TRACE(std::to_string(c.fs) + " " + std::to_string(c.interpolated) + " " +
                      std::to_string(c.frequency));
         const GEnStdFuncParams params = GEnChannelCntrl::ComputeStandardWaveformParams(
-            Channel(c.frequency, c.interpolated != 0), Timebase(c.fs));
+            Channel(c.frequency, c.interpolated != 0), *Timebase(c.fs));
         EXPECT_EQ(c.blocks, params.blocks);
         EXPECT_EQ(c.periods, params.periods);
         EXPECT_DOUBLE_EQ(c.exact, params.exactPeriods);
@@ -203,12 +204,12 @@ TEST(GEnChannelCntrl, TheSearchOfTheEdgeCases)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frequency);
         const GEnStdFuncParams params = GEnChannelCntrl::ComputeStandardWaveformParams(
-            Channel(c.frequency, c.interpolated), Timebase(c.fs));
+            Channel(c.frequency, c.interpolated), *Timebase(c.fs));
         EXPECT_EQ(c.blocks, params.blocks);
         EXPECT_EQ(c.periods, params.periods);
     }
     EXPECT_EQ(std::vector<int16_t>(32, 0),
-              GEnChannelCntrl::SynthesizeStandardWaveform(Channel(0.0, false), Timebase(0.0)));
+              GEnChannelCntrl::SynthesizeStandardWaveform(Channel(0.0, false), *Timebase(0.0)));
 }
 
 void ExpectWaves(const WaveCase* cases, size_t count, double frequency, bool interpolated, double amplitude,
@@ -218,7 +219,7 @@ void ExpectWaves(const WaveCase* cases, size_t count, double frequency, bool int
         const WaveCase& c = cases[index];
         GEnChannelSetup channel = Channel(frequency, interpolated);
         channel.SetStdFunction({c.waveform, amplitude, offset, frequency, phase});
-        EXPECT_EQ(c.samples, GEnChannelCntrl::SynthesizeStandardWaveform(channel, Timebase(1e9)))
+        EXPECT_EQ(c.samples, GEnChannelCntrl::SynthesizeStandardWaveform(channel, *Timebase(1e9)))
             << c.waveform;
     }
 }
@@ -234,20 +235,20 @@ TEST(GEnChannelCntrl, CodesTruncateTowardZeroAndStopAt32766)
     GEnChannelSetup channel = Channel(125e6, false);
     channel.SetStdFunction({1, 0.5, 0.0, 125e6, 0.0});
     const std::vector<int16_t> period{0, 23169, 32766, 23169, 0, -23169, -32767, -23169};
-    std::vector<int16_t> samples = GEnChannelCntrl::SynthesizeStandardWaveform(channel, Timebase(1e9));
+    std::vector<int16_t> samples = GEnChannelCntrl::SynthesizeStandardWaveform(channel, *Timebase(1e9));
     ASSERT_EQ(32u, samples.size());
     EXPECT_EQ(period, std::vector<int16_t>(samples.begin(), samples.begin() + 8));
     channel.SetStdFunction({6, 0.4, 0.5, 125e6, 0.0});
     EXPECT_EQ(std::vector<int16_t>(32, 16383),
-              GEnChannelCntrl::SynthesizeStandardWaveform(channel, Timebase(1e9)));
+              GEnChannelCntrl::SynthesizeStandardWaveform(channel, *Timebase(1e9)));
     channel.SetStdFunction({6, 0.4, -0.5, 125e6, 0.0});
     EXPECT_EQ(std::vector<int16_t>(32, -16383),
-              GEnChannelCntrl::SynthesizeStandardWaveform(channel, Timebase(1e9)));
+              GEnChannelCntrl::SynthesizeStandardWaveform(channel, *Timebase(1e9)));
 
     GEnChannelSetup once = Channel(100e6, false);
     once.SetStdFunction({6, 0.4, 0.5, 100e6, 0.0});
     once.SetOperationMode(1);
-    samples = GEnChannelCntrl::SynthesizeStandardWaveform(once, Timebase(1e9));
+    samples = GEnChannelCntrl::SynthesizeStandardWaveform(once, *Timebase(1e9));
     ASSERT_EQ(40u, samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
         EXPECT_EQ(i < 10 ? 16383 : 0, samples[i]) << i;
@@ -283,7 +284,9 @@ TEST(GEnChannelCntrl, TheSetupFillsTheChannelRecordByOutputMode)
         int32_t outputMode;
         int32_t length;
         int32_t periods;
-    } cases[] = {{0, 5, 4}, {1, 3, 1}, {501, 0, 1}, {7, 128, 1}};
+        // An output mode out of the list is adapted to the nearest one offered
+        // (7 to the arbitrary waveform) before any control reads it.
+    } cases[] = {{0, 5, 4}, {1, 3, 1}, {501, 0, 1}, {7, 3, 1}};
     for (const auto& c : cases) {
         ChannelRig rig;
         rig.setup.timebase.SetOutputMode(c.outputMode);
@@ -335,6 +338,28 @@ TEST(GEnChannelCntrl, TheDataDelayLimitsOfTwentyBits)
     EXPECT_EQ(-1, rig.cntrl.GetCPLDInfo(2));
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED,
               rig.cntrl.TestCalParam({}, {}, {}, {}, 0, 0, 0, 0, nullptr, nullptr).GetCode());
+}
+
+} // namespace gen_channel_test
+
+namespace gen_channel_test {
+
+TEST(GEnChannelCntrl, TheChannelControlMakesTheGeneratorSetupOfItsOwnChannel)
+{
+    ChannelRig rig;
+    UTlAttrList list{1};
+    std::unique_ptr<GEnChannelSetup> user(
+        TRcChannelCntrlA::GetNewGenSetup(list, &rig.cntrl, UTlSetupBase::Visibility::Publish));
+    ASSERT_NE(nullptr, user);
+    EXPECT_EQ(user.get(), rig.cntrl.GetChanDesc().GetGenSetupUserP());
+    EXPECT_EQ(rig.cntrl.GetChanDesc().GetUserChanNbr(), user->GetUserChanNbr());
+    EXPECT_EQ(rig.cntrl.GetChanDesc().GetNbrOfDataBits(), user->GetGenDACBits());
+    EXPECT_EQ(nullptr, rig.cntrl.GetChanDesc().GetGenSetupCalP());
+
+    std::unique_ptr<GEnChannelSetup> calibration(
+        TRcChannelCntrlA::GetNewGenSetup(list, &rig.cntrl, UTlSetupBase::Visibility::Calibration));
+    EXPECT_EQ(calibration.get(), rig.cntrl.GetChanDesc().GetGenSetupCalP());
+    EXPECT_EQ(user.get(), rig.cntrl.GetChanDesc().GetGenSetupUserP());
 }
 
 } // namespace gen_channel_test

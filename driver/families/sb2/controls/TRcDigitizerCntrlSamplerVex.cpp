@@ -117,8 +117,9 @@ TRcDigitizerCntrlSamplerVex::TRcDigitizerCntrlSamplerVex(
     MakeAdcRegisters(control, base);
     char fenName[32];
     std::snprintf(fenName, sizeof fenName, "Ch%1ld FEN863", static_cast<long>(index));
-    m_fen863 = std::make_unique<TRcFEN863KX858>(attrList, parts, timers, calDesc, control, SamplerDelayNaming,
-                                                fenName, base + Fen863Offset, NbrAdcs, false, false);
+    m_fen863 =
+        std::make_unique<TRcFEN863KX858>(attrList, parts, timers, calDesc, control, SamplerDelayNaming,
+                                         fenName, base + Fen863Offset, NbrAdcs, false, false, Fen863PartId);
     m_tor = std::make_unique<TRcTOR866>(attrList, ini, desc, control, baseCntrl, index, index, false);
     MakeBlockRegisters(control, base);
 }

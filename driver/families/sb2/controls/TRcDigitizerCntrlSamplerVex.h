@@ -34,6 +34,8 @@ public:
     static constexpr uint32_t BlockBase = 0x4000;
     static constexpr uint32_t BlockStride = 0x400;
     static constexpr uint32_t Fen863Offset = 0x280;
+    // The sampler's FEN863 part registers apart from a timebase's.
+    static constexpr int32_t Fen863PartId = 2;
     static constexpr int32_t NbrAdcs = 4;
     static constexpr int32_t AdcDelay = 5664;
     static constexpr int32_t NbrClkDivRegs = 14;

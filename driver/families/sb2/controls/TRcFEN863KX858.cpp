@@ -120,8 +120,8 @@ uint32_t Fen858GenClockSelection(int32_t refClockSource, bool processor)
 TRcFEN863KX858::TRcFEN863KX858(UTlAttrList& attrList, DDrPartList& parts, const TRcCalTimers& timers,
                                const TRcCalDescKX858& calDesc, HW_Control* control,
                                const DelayRegisterNaming& naming, const std::string& name, uint32_t base,
-                               uint32_t nbrConverters, bool hasTac, bool extraClockOut)
-    : TRcFEN863(attrList, parts, PartId, control, naming, name.c_str(), base, nbrConverters, hasTac,
+                               uint32_t nbrConverters, bool hasTac, bool extraClockOut, TRcPart::Id partId)
+    : TRcFEN863(attrList, parts, partId, control, naming, name.c_str(), base, nbrConverters, hasTac,
                 extraClockOut),
       TRcCal(IdFEN863_BaseBoard_CalTDC),
       m_calTdc(timers.Get(Fen858Timer), attrList, DDrBoardId(static_cast<uint32_t>(Fen858Module(control))),

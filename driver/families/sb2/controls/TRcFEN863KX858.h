@@ -22,7 +22,8 @@ class TRcDescBoardA;
 class TRcFEN863KX858 : public TRcFEN863, public TRcCal
 {
 public:
-    // The part id of the chip among the board's parts.
+    // The part id of the chip among the board's parts, unless the board
+    // gives another.
     static constexpr TRcPart::Id PartId = 1;
 
     // The TDC calibrator takes the timer of the TDC, the board's module and
@@ -31,7 +32,7 @@ public:
     TRcFEN863KX858(UTlAttrList& attrList, DDrPartList& parts, const TRcCalTimers& timers,
                    const TRcCalDescKX858& calDesc, HW_Control* control, const DelayRegisterNaming& naming,
                    const std::string& name, uint32_t base, uint32_t nbrConverters, bool hasTac,
-                   bool extraClockOut);
+                   bool extraClockOut, TRcPart::Id partId = PartId);
     ~TRcFEN863KX858() override;
 
     DDrStatus ConfFull(HW_ListExec& list, const TRcInstrSetup& setup, const TRcBoardConfA& conf) override;

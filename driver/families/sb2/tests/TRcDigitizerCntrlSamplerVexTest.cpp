@@ -18,6 +18,7 @@
 #include "TRcCalFlags.h"
 #include "TRcCalSeqSetup.h"
 #include "TestCalMeasures.h"
+#include "TRcFEN863KX858.h"
 #include "TestIniFile.h"
 #include "UTlLogFile.h"
 
@@ -114,6 +115,19 @@ TEST(TRcDigitizerCntrlSamplerVex, AnotherDigitizersRequestIsRefusedAndCalibratio
     EXPECT_EQ(TRcCalStatus::CalSkipped, status.Get());
     EXPECT_TRUE(rig.device.TakeTrace().empty());
     EXPECT_TRUE(journal.empty());
+}
+
+} // namespace digitizer_sampler_test
+
+namespace digitizer_sampler_test {
+
+TEST(TRcDigitizerCntrlSamplerVex, ItsFen863RegistersUnderItsOwnPartId)
+{
+    for (const int32_t index : {0, 3}) {
+        SamplerRig rig(index);
+        EXPECT_EQ(2, rig.cntrl.GetFEN863().TRcPart::GetId()) << index;
+        EXPECT_NE(TRcFEN863KX858::PartId, rig.cntrl.GetFEN863().TRcPart::GetId());
+    }
 }
 
 } // namespace digitizer_sampler_test

@@ -208,6 +208,34 @@ TEST(TRcMezzIOCntrl, TheGeneratorWordsOfEachModeAndTheDdsFrequency)
     }
 }
 
+TEST(TRcMezzIOCntrl, GoldenGeneratorWordsOfModesZeroToSeven)
+{
+    MezzRig rig(false);
+    UTlAttrList list{1};
+    list.SetAttrOption("disableUpdate", 1, nullptr);
+    TRcMezzIOSetup setup(list, rig.desc, DDrBoardId(0),
+                         UTlSetupBase::Visibility(UTlSetupBase::Visibility::Publish));
+    // Fixed value 0x123, period 0xAB, 1 MHz on the synchronous 84 MHz clock;
+    // mode 7 is beyond the list and is held at its last entry, 6.
+    const uint32_t words[8] = {0x0EAB1230, 0x0EAB1236, 0x0EAB1231, 0x0EAB1232,
+                               0x0EAB1233, 0x0EAB1235, 0x0EAB1234, 0x0EAB1234};
+    for (int32_t mode = 0; mode < 8; ++mode) {
+        SCOPED_TRACE(mode);
+        list.SetAttrLong(0, "mezzIOGenMode", mode, false);
+        list.SetAttrLong(0, "mezzIOGenFixedVal", 0x123, false);
+        list.SetAttrLong(0, "mezzIOGenPeriod", 0xAB, false);
+        list.SetAttrDouble(0, "mezzIOGenSinusDDSFreq", 1e6, false);
+        bool changed = false;
+        setup.Update(false, &changed);
+        HW_ListExec gen("gen");
+        rig.cntrl->MezzIOGenChange(gen, setup);
+        gen.Execute(rig.device);
+        const Trace trace = rig.device.TakeTrace();
+        EXPECT_EQ(std::vector<uint32_t>{words[mode]}, rig.Written(trace, Proc::DacCS));
+        EXPECT_EQ(std::vector<uint32_t>{6391320u}, rig.Written(trace, Proc::DacDDs));
+    }
+}
+
 TEST(TRcMezzIOCntrl, TheDdsWordIsClippedAndNeverCastFromANonNumber)
 {
     const struct

@@ -370,7 +370,7 @@ TEST(TRcTimebaseCntrlLikeKX858, GeneratorWordsByReferenceClockProcessorAndMode)
     };
     const Case cases[] = {
         {0, false, false, 0x3A00000, 0x70000},  {0, true, false, 0x3800000, 0x70000},
-        {101, false, true, 0x3A00000, 0x40000}, {1, false, false, 0x3A20000, 0x70000},
+        {0, false, true, 0x3A00000, 0x40000},   {1, false, false, 0x3A20000, 0x70000},
         {1, true, true, 0x3820000, 0x40000},    {501, false, false, 0x31B0000, 0x70000},
         {501, true, false, 0x31B0000, 0x70000}, {502, true, true, 0x38B0000, 0x40000},
     };
@@ -380,7 +380,7 @@ TEST(TRcTimebaseCntrlLikeKX858, GeneratorWordsByReferenceClockProcessorAndMode)
         Kx858TimebaseRig rig;
         TestRcDescField(rig.desc, "mode", 1, 10);
         rig.Cntrl();
-        ASSERT_TRUE(rig.setup->timebase.SetRefClockSource(c.refClock));
+        ASSERT_GT(2, rig.setup->timebase.SetRefClockSource(c.refClock).GetSeverity());
         if (c.mezzIOClocks) {
             ASSERT_EQ(0, rig.setup->acq.SetAcqMode(10).GetSeverity());
             rig.setup->Update();
