@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -246,4 +247,40 @@ TEST_F(IS_AutoSetupMvD1Test, TheLiveMachineRestoresAFailedAutoSetupAndConfigures
     EXPECT_TRUE(
         kx823->ConfigureFromText(QStringLiteral("[samples=400]")).startsWith(QStringLiteral("[info=")));
     EXPECT_NE(before, Settings());
+}
+
+TEST_F(IS_AutoSetupMvD1Test, AnAutoModeRunWithoutAChannelsArrayMeasuresNothing)
+{
+    kx823->SetAttributeValueText(QStringLiteral("<ch1>channelUse"), QStringLiteral("On"));
+    kx823->SetAttributeValueText(QStringLiteral("<ch2>channelUse"), QStringLiteral("Off"));
+    ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=200][segments=1]"))
+                    .startsWith(QStringLiteral("[info=")));
+    std::atomic<int32_t> setupReads{0};
+    MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
+        "MorvnD1_readData", 0,
+        [&setupReads](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                      MvDataDescriptor* descriptor, ViAddr segments) {
+            if (parameters->nbrSamplesPerSeg == IS_AutoSetupMvD1::FastSamples) {
+                ++setupReads;
+            }
+            return MvDriverDouble::Driver<decltype(MorvnD1_readData)>("MorvnD1_readData")(
+                handle, channel, parameters, data, descriptor, segments);
+        });
+    EXPECT_TRUE(kx823->Run(3).startsWith(QStringLiteral("[info=")));
+    QElapsedTimer timer;
+    timer.start();
+    while (kx823->AcquisitionCount() < 2 && timer.elapsed() < PatienceMs) {
+        QThread::yieldCurrentThread();
+    }
+    ASSERT_GE(kx823->AcquisitionCount(), 2);
+    // Channel 2 has no array: the all-channel auto-setup stops at once and
+    // the machine goes on in auto mode.
+    EXPECT_TRUE(kx823->AutoSetup(0, 0).startsWith(QStringLiteral("[info=")));
+    const int32_t count = kx823->AcquisitionCount();
+    while (kx823->AcquisitionCount() < count + 2 && timer.elapsed() < PatienceMs) {
+        QThread::yieldCurrentThread();
+    }
+    EXPECT_GE(kx823->AcquisitionCount(), count + 2);
+    kx823->Stop();
+    EXPECT_EQ(0, setupReads.load());
 }
