@@ -67,6 +67,12 @@ inline constexpr int32_t MultiHitNotSupported = static_cast<int32_t>(0x800A2921u
 inline constexpr int32_t TriggerStatusNotCleared = static_cast<int32_t>(0x800A2952u);
 inline constexpr int32_t NoMemoryBlocks = -1;
 inline constexpr int32_t NullPointer = 0x000A2004;
+// The digitizer auto-setup: an acquisition or a read failed, one channel or
+// all channels did not converge.
+inline constexpr int32_t AutoSetupAcquisitionFailed = static_cast<int32_t>(0x800A2B01u);
+inline constexpr int32_t AutoSetupReadFailed = static_cast<int32_t>(0x800A2B02u);
+inline constexpr int32_t AutoSetupChannelNotConverged = static_cast<int32_t>(0x800A2B03u);
+inline constexpr int32_t AutoSetupAllNotConverged = static_cast<int32_t>(0x800A2B04u);
 // The IVI engine's "connection lost" as the driver library passes it on.
 inline constexpr int32_t IviConnectionLost = static_cast<int32_t>(0xBFFA0006u);
 inline constexpr uint32_t AlreadyMastered = 0x800A2A01u;

@@ -44,6 +44,12 @@ const IS_D1ReadoutDescriptor& IS_D1Readout::Descriptor(int32_t channel) const
     return m_descriptors.at(static_cast<size_t>(channel - 1));
 }
 
+const IS_Waveform* IS_D1Readout::Waveform(int32_t channel) const
+{
+    const size_t index = static_cast<size_t>(channel) - 1;
+    return channel >= 1 && index < m_waveforms.size() ? m_waveforms[index].get() : nullptr;
+}
+
 int64_t IS_D1Readout::TotalSamples(int64_t segments, int64_t samples, int64_t pad) const
 {
     if (m_variant == Variant::Live && m_readMode == 1) {

@@ -68,6 +68,9 @@ public:
     int32_t DataType() const { return m_dataType; }
     int32_t SampleSize() const { return m_sampleSize; }
     const IS_D1ReadoutDescriptor& Descriptor(int32_t channel) const;
+    // The channel's waveform array; null before the read-out was prepared
+    // for it or for a channel out of range.
+    const IS_Waveform* Waveform(int32_t channel) const;
     // The element count of a channel's data in this variant's read mode.
     int64_t TotalSamples(int64_t segments, int64_t samples, int64_t pad) const;
     // Marks the read-out as to be prepared again.

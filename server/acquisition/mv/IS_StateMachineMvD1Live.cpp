@@ -1,10 +1,12 @@
 #include "IS_StateMachineMvD1Live.h"
 
+#include "IS_AutoSetupMvD1.h"
 #include "IS_Collector.h"
 #include "IS_DriverErrorMessage.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentMvBase.h"
+#include "IS_InstrumentMvD1.h"
 #include "IS_ReportError.h"
 #include "IS_ServiceReply.h"
 #include "IS_Status.h"
@@ -15,6 +17,7 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -367,9 +370,44 @@ int32_t IS_StateMachineMvD1Live::AutoSetupStep()
     Z_Timer timer;
     timer.Mark(1);
     const int32_t channel = m_autoSetupChannel;
-    // Without the instrument's auto-setup object there is nothing to
-    // measure: the step succeeds.
+    const int32_t mode = m_autoSetupMode;
+    const auto* digitizer = dynamic_cast<IS_InstrumentMvD1*>(&m_instrument);
+    IS_AutoSetupMvD1* autoSetup = digitizer != nullptr ? digitizer->AutoSetupObject() : nullptr;
+    // The waveforms of the last auto-mode run are used only when the
+    // machine was acquiring in auto mode; a channel measures without.
+    int32_t status = 0;
+    if (channel != 0) {
+        const IS_Waveform* waveform = nullptr;
+        if (m_autoSetupWasAuto) {
+            waveform = m_readout.Waveform(channel);
+            if (waveform == nullptr) {
+                return IS_Status::NullPointer;
+            }
+        }
+        if (autoSetup != nullptr) {
+            status = autoSetup->AutoSetupChannel(channel, mode, waveform);
+        }
+    } else {
+        std::vector<const IS_Waveform*> waveforms;
+        if (m_autoSetupWasAuto) {
+            for (int32_t number = 1; number <= m_channelCount; ++number) {
+                waveforms.push_back(m_readout.Waveform(number));
+                if (waveforms.back() == nullptr) {
+                    return IS_Status::NullPointer;
+                }
+            }
+        }
+        if (autoSetup != nullptr) {
+            status = autoSetup->AutoSetupAll(mode, m_autoSetupWasAuto ? &waveforms : nullptr);
+        }
+    }
     const double seconds = timer.Elapsed(1);
+    if (status != 0) {
+        IS_Collector::instance()->Error(
+            QStringLiteral("Auto setup failed with error 0x%1 (%2 s)")
+                .arg(QString::number(static_cast<uint32_t>(status), 16).toUpper(), QString::number(seconds)));
+        return status;
+    }
     const IS_IdentityBase& identity = m_instrument.Identity();
     const QString model = QString::fromLatin1(identity.Model().Data());
     const QString serial = QString::number(identity.SerialNumber());

@@ -783,6 +783,11 @@ QString IS_InstrumentBase::Configure(const QString& configuration)
 QString IS_InstrumentBase::ConfigureFromProperty(const Z_Property& property)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
+    return ConfigureFromPropertyLocked(property);
+}
+
+QString IS_InstrumentBase::ConfigureFromPropertyLocked(const Z_Property& property)
+{
     const Z_Property* input = property.Property(Z_String("input"), -1);
     if (input != nullptr) {
         SetAttributeText(Z_String("input"), 0.0, input->ValueAsString());

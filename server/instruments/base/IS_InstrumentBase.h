@@ -197,6 +197,12 @@ public:
     // The services' Configure: the text form.
     virtual QString Configure(const QString& configuration);
     QString ConfigureFromProperty(const Z_Property& property);
+    // The same for a caller that already holds Mutex(), which is not
+    // recursive.
+    QString ConfigureFromPropertyLocked(const Z_Property& property);
+    // Writes a timebase setup (given in place or by name within whole);
+    // the caller holds Mutex(). Gives the number of attributes written.
+    int32_t ConfigureTimebase(const Z_Property* block, const Z_Property& whole);
     QString Configure(const Z_Property* property);
     int32_t SetAttributeFromProperty(const Z_Property* property, const Z_String& prefix);
     virtual int32_t SetAttributeValueText(const QString& name, const QString& value);
@@ -283,7 +289,6 @@ protected:
 
 private:
     int32_t ConfigureChannel(const Z_Property* block, const Z_Property& whole);
-    int32_t ConfigureTimebase(const Z_Property* block, const Z_Property& whole);
     int32_t ConfigureTrigger(const Z_Property* block, const Z_Property& whole);
     int32_t ConfigureTriggerSource(const Z_Property* block, const Z_Property& whole);
     QString ConfigureSuspended(const Z_Property* property);

@@ -1,5 +1,6 @@
 #include "IS_InstrumentMvD1.h"
 
+#include "IS_AutoSetupMvD1.h"
 #include "IS_ChannelInfo.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityBase.h"
@@ -114,12 +115,14 @@ IS_InstrumentMvD1::IS_InstrumentMvD1(std::unique_ptr<IS_IdentityBase> identity)
     ActivateStateMachine(IS_Definitions::LiveStateMachine);
     m_singleShotMachine = std::make_unique<IS_StateMachineMvD1SingleShot>(*this);
     WaitForWorker(*m_singleShotMachine);
+    m_autoSetup = std::make_unique<IS_AutoSetupMvD1>(*this);
 }
 
 IS_InstrumentMvD1::~IS_InstrumentMvD1()
 {
     m_liveMachine.reset();
     m_singleShotMachine.reset();
+    m_autoSetup.reset();
     SetStateMachine(nullptr);
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class IS_AutoSetupMvD1;
 class IS_StateMachineMvD1Live;
 class IS_StateMachineMvD1SingleShot;
 
@@ -83,6 +84,10 @@ public:
     int32_t ChScaleOffset(int32_t channel, double* value, Z_String* text) override;
     int32_t DataFormat(int32_t channel, double* value, Z_String* text) override;
 
+    // The auto-setup the live machine runs; null while the constructor has
+    // not made it yet.
+    IS_AutoSetupMvD1* AutoSetupObject() const { return m_autoSetup.get(); }
+
     // Whether the "input" text names the channel of a module: "ch" and its
     // number, not followed by a digit (any letter case).
     static bool InputNamesChannel(const QString& input, int32_t channelInModule);
@@ -104,4 +109,5 @@ private:
 
     std::unique_ptr<IS_StateMachineMvD1Live> m_liveMachine;
     std::unique_ptr<IS_StateMachineMvD1SingleShot> m_singleShotMachine;
+    std::unique_ptr<IS_AutoSetupMvD1> m_autoSetup;
 };

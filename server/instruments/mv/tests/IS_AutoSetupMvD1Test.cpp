@@ -1,0 +1,286 @@
+#include "IS_AutoSetupMvD1.h"
+#include "IS_InstrumentMvD1.h"
+#include "IS_InstrumentSettingsBase.h"
+#include "IS_Status.h"
+#include "MvDriverDouble.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvInstrumentFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+constexpr ViStatus ReadFailure = static_cast<ViStatus>(0xBFFA4A00u);
+constexpr int64_t PatienceMs = 10000;
+
+// Raw extremes a scripted read returns for a channel's n-th read (from 0).
+using Signal = std::function<std::pair<int64_t, int64_t>(int32_t channel, int32_t read)>;
+
+} // namespace
+
+// The auto-setup on a simulated KX823 whose reads the driver double
+// scripts: every read returns a ramp between the extremes the test gives.
+class IS_AutoSetupMvD1Test : public MvInstrumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        MvInstrumentFixture::SetUp();
+        MvDriverDouble::Reset();
+        kx823 = dynamic_cast<IS_InstrumentMvD1*>(Open("KX823"));
+        ASSERT_NE(nullptr, kx823);
+        autoSetup = std::make_unique<IS_AutoSetupMvD1>(*kx823);
+    }
+
+    void TearDown() override
+    {
+        autoSetup.reset();
+        MvDriverDouble::Reset();
+        MvInstrumentFixture::TearDown();
+    }
+
+    void Script(Signal signal)
+    {
+        MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
+            "MorvnD1_readData", 0,
+            [this, signal = std::move(signal)](ViSession, ViInt32 channel, MvReadParameters* parameters,
+                                               ViAddr data, MvDataDescriptor* descriptor, ViAddr) {
+                const auto [low, high] = signal(channel, reads[channel]++);
+                const int32_t count = parameters->nbrSamplesPerSeg;
+                const int32_t size = parameters->dataType == 0 ? 1 : (parameters->dataType == 1 ? 2 : 4);
+                auto* bytes = static_cast<uint8_t*>(data);
+                for (int32_t index = 0; index < count; ++index) {
+                    const int64_t value = low + (high - low) * index / (count - 1);
+                    const auto narrow8 = static_cast<int8_t>(value);
+                    const auto narrow16 = static_cast<int16_t>(value);
+                    const auto narrow32 = static_cast<int32_t>(value);
+                    const void* source = size == 1 ? static_cast<const void*>(&narrow8)
+                                                   : (size == 2 ? static_cast<const void*>(&narrow16)
+                                                                : static_cast<const void*>(&narrow32));
+                    std::memcpy(bytes + static_cast<ptrdiff_t>(index) * size, source,
+                                static_cast<size_t>(size));
+                }
+                descriptor->nbrReturnedSamples = count;
+                descriptor->indexFirstPoint = 0;
+                return ViStatus{0};
+            });
+    }
+
+    // Under the instrument's mutex, as the live machine's worker runs it.
+    int32_t SetupChannel(int32_t channel)
+    {
+        const std::lock_guard lock(kx823->Mutex());
+        return autoSetup->AutoSetupChannel(channel, 0, nullptr);
+    }
+
+    int32_t SetupAll()
+    {
+        const std::lock_guard lock(kx823->Mutex());
+        return autoSetup->AutoSetupAll(0, nullptr);
+    }
+
+    // The instrument's settings; the setups' names count the reads and are
+    // left out.
+    QString Settings() const
+    {
+        return kx823->SettingsText().replace(QRegularExpression(QStringLiteral("Setup \\d+=")),
+                                             QStringLiteral("Setup="));
+    }
+
+    double Value(const char* name, int32_t channel)
+    {
+        return kx823->AttributeDouble(Z_String(name), channel);
+    }
+
+    IS_InstrumentMvD1* kx823 = nullptr;
+    std::unique_ptr<IS_AutoSetupMvD1> autoSetup;
+    std::map<int32_t, int32_t> reads;
+};
+
+TEST_F(IS_AutoSetupMvD1Test, CodesFollowTheConverterAndOffsetsRoundToSixDigits)
+{
+    EXPECT_EQ(autoSetup->MaxCode() - autoSetup->MinCode(), autoSetup->Range());
+    const int32_t bits = kx823->AttributeLong(Z_String("NBRADCBITS"), 0);
+    if (bits > 8 && bits <= 16) {
+        EXPECT_EQ(1, autoSetup->SampleCode());
+        EXPECT_EQ(32767 - ((1 << (16 - bits)) - 1), autoSetup->MaxCode());
+        EXPECT_EQ(((1 << (16 - bits)) - 1) - 32768, autoSetup->MinCode());
+    }
+    struct Case
+    {
+        double value;
+        double rounded;
+    };
+    for (const Case& item : {Case{0.0123456789, 0.012346}, Case{-1.23456789, -1.23457}, Case{0.0, 0.0},
+                             Case{123456.789, 123457.0}, Case{1e-9, 0.0}}) {
+        EXPECT_DOUBLE_EQ(item.rounded, IS_AutoSetupMvD1::RoundOffset(item.value)) << item.value;
+    }
+}
+
+TEST_F(IS_AutoSetupMvD1Test, ModesOtherThanZeroChangeNothing)
+{
+    const QString before = Settings();
+    EXPECT_EQ(0, autoSetup->AutoSetupChannel(1, 1, nullptr));
+    EXPECT_EQ(0, autoSetup->AutoSetupAll(2, nullptr));
+    EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_acquire"));
+    EXPECT_EQ(before, Settings());
+}
+
+TEST_F(IS_AutoSetupMvD1Test, AnUnclippedSignalIsFittedThenDoneAfterTwoPasses)
+{
+    const int64_t quarter = autoSetup->Range() / 4;
+    Script([quarter](int32_t, int32_t) { return std::make_pair(-quarter, quarter / 2); });
+    EXPECT_EQ(0, SetupChannel(1));
+    EXPECT_EQ(4, MvDriverDouble::Calls("MorvnD1_acquire"));
+    const IS_AutoSetupMvD1::UChannelValues* record = autoSetup->Channel(1);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(1, record->adjusted);
+    EXPECT_EQ(1, record->done);
+    EXPECT_DOUBLE_EQ(static_cast<double>(quarter / 2 + quarter), record->span);
+    // The full scale narrowed from the largest one to the signal's span.
+    EXPECT_LT(Value("chFullScale", 1),
+              kx823->Settings()->NextAllowedValue(kx823, 1, Z_String("chFullScale"), 50000));
+}
+
+TEST_F(IS_AutoSetupMvD1Test, AFlatSignalAtTheTopNeverConvergesAndTheTimebaseReturns)
+{
+    const double samples = Value("samples", 0);
+    const double frequency = Value("samplingFreq", 0);
+    const int64_t top = autoSetup->MaxCode();
+    Script([top](int32_t, int32_t) { return std::make_pair(top, top); });
+    EXPECT_EQ(IS_Status::AutoSetupChannelNotConverged, SetupChannel(2));
+    EXPECT_EQ(2 * IS_AutoSetupMvD1::Passes, MvDriverDouble::Calls("MorvnD1_acquire"));
+    EXPECT_EQ(0, autoSetup->Channel(2)->adjusted);
+    EXPECT_DOUBLE_EQ(samples, Value("samples", 0));
+    EXPECT_DOUBLE_EQ(frequency, Value("samplingFreq", 0));
+}
+
+TEST_F(IS_AutoSetupMvD1Test, ASignalClippedAtTheBottomOnlyMovesTheOffset)
+{
+    const int64_t bottom = autoSetup->MinCode();
+    const int64_t range = autoSetup->Range();
+    // Clipped in the first pass, then a narrow unclipped signal.
+    Script([bottom, range](int32_t, int32_t read) {
+        return read < 2 ? std::make_pair(bottom, bottom + range / 2) : std::make_pair(-range / 8, range / 8);
+    });
+    EXPECT_EQ(0, SetupChannel(1));
+    // One clipped pass fits nothing, then two unclipped ones.
+    EXPECT_EQ(6, MvDriverDouble::Calls("MorvnD1_acquire"));
+    EXPECT_EQ(1, autoSetup->Channel(1)->done);
+}
+
+TEST_F(IS_AutoSetupMvD1Test, AFailingReadRestoresEverySettingUnderTheHeldMutex)
+{
+    const int64_t quarter = autoSetup->Range() / 4;
+    Script([quarter](int32_t, int32_t) { return std::make_pair(-quarter, quarter); });
+    for (const int32_t failing : {1, 2, 3, 4}) {
+        SCOPED_TRACE(failing);
+        const QString before = Settings();
+        MvDriverDouble::Reset();
+        reads.clear();
+        Script([quarter](int32_t, int32_t) { return std::make_pair(-quarter, quarter); });
+        MvDriverDouble::ReplaceStatus("MorvnD1_readData", failing, ReadFailure);
+        EXPECT_EQ(IS_Status::AutoSetupReadFailed, SetupChannel(1));
+        EXPECT_EQ(before, Settings());
+    }
+    MvDriverDouble::Reset();
+    MvDriverDouble::ReplaceStatus("MorvnD1_waitForEndOfAcquisition", 0, ReadFailure);
+    const QString before = Settings();
+    EXPECT_EQ(IS_Status::AutoSetupAcquisitionFailed, SetupAll());
+    EXPECT_EQ(before, Settings());
+}
+
+TEST_F(IS_AutoSetupMvD1Test, TheTriggerMovesToTheChannelWithAWideSignal)
+{
+    const int64_t range = autoSetup->Range();
+    const int64_t bottom = autoSetup->MinCode();
+    for (int32_t channel = 1; channel <= 4; ++channel) {
+        kx823->SetAttributeValueText(QStringLiteral("<ch%1>channelUse").arg(channel), QStringLiteral("On"));
+    }
+    // Channel 3 is clipped in the first pass, then spans half the range;
+    // the others carry a small signal.
+    Script([range, bottom](int32_t channel, int32_t read) {
+        if (channel != 3) {
+            return std::make_pair(-range / 40, range / 40);
+        }
+        return read < 2 ? std::make_pair(bottom, bottom + range / 3) : std::make_pair(-range / 4, range / 4);
+    });
+    EXPECT_EQ(0, SetupAll());
+    for (int32_t channel = 1; channel <= 4; ++channel) {
+        if (kx823->ChannelExists(channel) && kx823->IsChannelUsed(channel)) {
+            EXPECT_EQ(1, autoSetup->Channel(channel)->done) << channel;
+        }
+    }
+    EXPECT_EQ(QStringLiteral("On"), kx823->ChannelAttributeValueText(Z_String("trSrcEnabled"), 3));
+}
+
+TEST_F(IS_AutoSetupMvD1Test, TheLiveMachineRestoresAFailedAutoSetupAndConfiguresAgain)
+{
+    const QString before = Settings();
+    MvDriverDouble::ReplaceStatus("MorvnD1_readData", 0, ReadFailure);
+    EXPECT_TRUE(kx823->AutoSetup(0, 1).startsWith(QStringLiteral("[info=")));
+    // The worker's restore must leave the instrument's mutex free.
+    QElapsedTimer timer;
+    timer.start();
+    while (MvDriverDouble::Calls("MorvnD1_readData") == 0 && timer.elapsed() < PatienceMs) {
+        QThread::yieldCurrentThread();
+    }
+    std::unique_lock lock(kx823->Mutex(), std::defer_lock);
+    while (!lock.try_lock() && timer.elapsed() < PatienceMs) {
+        QThread::yieldCurrentThread();
+    }
+    ASSERT_TRUE(lock.owns_lock());
+    lock.unlock();
+    kx823->Stop();
+    MvDriverDouble::Reset();
+    EXPECT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[samples=400]")).startsWith(QStringLiteral("[info=")));
+    EXPECT_NE(before, Settings());
+}
+
+TEST_F(IS_AutoSetupMvD1Test, AnAutoModeRunWithoutAChannelsArrayMeasuresNothing)
+{
+    kx823->SetAttributeValueText(QStringLiteral("<ch1>channelUse"), QStringLiteral("On"));
+    kx823->SetAttributeValueText(QStringLiteral("<ch2>channelUse"), QStringLiteral("Off"));
+    ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=200][segments=1]"))
+                    .startsWith(QStringLiteral("[info=")));
+    std::atomic<int32_t> setupReads{0};
+    MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
+        "MorvnD1_readData", 0,
+        [&setupReads](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                      MvDataDescriptor* descriptor, ViAddr segments) {
+            if (parameters->nbrSamplesPerSeg == IS_AutoSetupMvD1::FastSamples) {
+                ++setupReads;
+            }
+            return MvDriverDouble::Driver<decltype(MorvnD1_readData)>("MorvnD1_readData")(
+                handle, channel, parameters, data, descriptor, segments);
+        });
+    EXPECT_TRUE(kx823->Run(3).startsWith(QStringLiteral("[info=")));
+    QElapsedTimer timer;
+    timer.start();
+    while (kx823->AcquisitionCount() < 2 && timer.elapsed() < PatienceMs) {
+        QThread::yieldCurrentThread();
+    }
+    ASSERT_GE(kx823->AcquisitionCount(), 2);
+    // Channel 2 has no array: the all-channel auto-setup stops at once and
+    // the machine goes on in auto mode.
+    EXPECT_TRUE(kx823->AutoSetup(0, 0).startsWith(QStringLiteral("[info=")));
+    const int32_t count = kx823->AcquisitionCount();
+    while (kx823->AcquisitionCount() < count + 2 && timer.elapsed() < PatienceMs) {
+        QThread::yieldCurrentThread();
+    }
+    EXPECT_GE(kx823->AcquisitionCount(), count + 2);
+    kx823->Stop();
+    EXPECT_EQ(0, setupReads.load());
+}
