@@ -80,33 +80,6 @@ const std::array<const char*, 11>& CommandNames()
     return names;
 }
 
-QString ErrorMessage(int32_t status)
-{
-    switch (status) {
-    case static_cast<int32_t>(IS_Status::InstantiationFailed):
-        return QObject::tr("Memory allocation failed!");
-    case static_cast<int32_t>(IS_Status::AllBlocksBusy):
-        return QObject::tr("No available block for the producer, all blocks busy!");
-    case IS_Status::CannotStopPool:
-        return QObject::tr("Cannot stop the waveform producer/consumer!");
-    case IS_Status::NoActiveChannel:
-        return QObject::tr("You must active at least one channel!");
-    case IS_Status::DataArrayNotCreated:
-        return QObject::tr("Unable to create the data array");
-    case IS_Status::MultiHitNotSupported:
-        return QObject::tr(
-            "Multi-hit is not supported.Change the configuration of the instrument to Single-hit");
-    case IS_Status::TriggerStatusNotCleared:
-        return QObject::tr("Trigger status not cleared!");
-    case IS_Status::NoMemoryBlocks:
-        return QObject::tr("No memory blocks available!");
-    case IS_Status::NullPointer:
-        return QObject::tr("Null pointer!");
-    default:
-        return QObject::tr("Unrecognized error. Please contact Vornell support");
-    }
-}
-
 } // namespace
 
 IS_StateMachineBase::IS_StateMachineBase(IS_InstrumentBase& instrument)
@@ -546,6 +519,33 @@ int32_t IS_StateMachineBase::ReportLastError()
         IS_Collector::instance()->Error(FormatMessage(text, QString()));
     }
     return 0;
+}
+
+QString IS_StateMachineBase::ErrorMessage(int32_t status)
+{
+    switch (status) {
+    case static_cast<int32_t>(IS_Status::InstantiationFailed):
+        return QObject::tr("Memory allocation failed!");
+    case static_cast<int32_t>(IS_Status::AllBlocksBusy):
+        return QObject::tr("No available block for the producer, all blocks busy!");
+    case IS_Status::CannotStopPool:
+        return QObject::tr("Cannot stop the waveform producer/consumer!");
+    case IS_Status::NoActiveChannel:
+        return QObject::tr("You must active at least one channel!");
+    case IS_Status::DataArrayNotCreated:
+        return QObject::tr("Unable to create the data array");
+    case IS_Status::MultiHitNotSupported:
+        return QObject::tr(
+            "Multi-hit is not supported.Change the configuration of the instrument to Single-hit");
+    case IS_Status::TriggerStatusNotCleared:
+        return QObject::tr("Trigger status not cleared!");
+    case IS_Status::NoMemoryBlocks:
+        return QObject::tr("No memory blocks available!");
+    case IS_Status::NullPointer:
+        return QObject::tr("Null pointer!");
+    default:
+        return QObject::tr("Unrecognized error. Please contact Vornell support");
+    }
 }
 
 void IS_StateMachineBase::HandleError(int32_t status)

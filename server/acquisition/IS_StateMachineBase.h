@@ -134,6 +134,8 @@ public:
     virtual void ReleaseCurrentBlock();
     virtual int32_t ReportLastError();
     virtual void HandleError(int32_t status);
+    // The message of a status in the machines' error table.
+    static QString ErrorMessage(int32_t status);
 
     // The information reply "Stopped" once the machine was asked to stop.
     virtual QString RequestStop();

@@ -901,22 +901,36 @@ QString IS_InstrumentServer::AutoStoreActivate(const QStringList& ids)
                 tr("At least one instrument is currently busy (e.g. calibrating, etc.)"));
         }
     }
-    return AutoStoreNotReady();
+    const auto& store = IS_ServerHooks::AutoStore();
+    if (m_autoStoreThread == nullptr || !store.activate) {
+        return AutoStoreNotReady();
+    }
+    QList<IS_InstrumentBase*> instruments;
+    for (const QString& text : ids) {
+        if (IS_InstrumentBase* instrument = InstrumentAt(DecimalId(text))) {
+            instruments.append(instrument);
+        }
+    }
+    return store.activate(instruments);
 }
 
 QString IS_InstrumentServer::AutoStoreDesactivate()
 {
-    return AutoStoreNotReady();
+    const auto& store = IS_ServerHooks::AutoStore();
+    return m_autoStoreThread != nullptr && store.deactivate ? store.deactivate() : AutoStoreNotReady();
 }
 
 QString IS_InstrumentServer::AutoStoreState()
 {
-    return AutoStoreNotReady();
+    const auto& store = IS_ServerHooks::AutoStore();
+    return m_autoStoreThread != nullptr && store.state ? store.state() : AutoStoreNotReady();
 }
 
-QString IS_InstrumentServer::AutoStoreSetParameters(int32_t, int32_t)
+QString IS_InstrumentServer::AutoStoreSetParameters(int32_t count, int32_t mode)
 {
-    return AutoStoreNotReady();
+    const auto& store = IS_ServerHooks::AutoStore();
+    return m_autoStoreThread != nullptr && store.setParameters ? store.setParameters(count, mode)
+                                                               : AutoStoreNotReady();
 }
 
 void IS_InstrumentServer::StartCalibrationTimer(int milliseconds)

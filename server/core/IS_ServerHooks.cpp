@@ -11,6 +11,7 @@ struct Tables
     std::map<int, IS_ServerHooks::FactoryMaker> factoryMakers;
     IS_ServerHooks::DelayGeneratorLoader delayGeneratorLoader;
     std::function<QThread*()> autoStoreThread;
+    IS_ServerHooks::AutoStoreOperations autoStore;
     std::function<const char*()> serverOptionsText;
 };
 
@@ -69,6 +70,16 @@ void IS_ServerHooks::SetAutoStoreThread(std::function<QThread*()> take)
 QThread* IS_ServerHooks::TakeAutoStoreThread()
 {
     return TheTables().autoStoreThread ? TheTables().autoStoreThread() : nullptr;
+}
+
+void IS_ServerHooks::SetAutoStoreOperations(AutoStoreOperations operations)
+{
+    TheTables().autoStore = std::move(operations);
+}
+
+const IS_ServerHooks::AutoStoreOperations& IS_ServerHooks::AutoStore()
+{
+    return TheTables().autoStore;
 }
 
 void IS_ServerHooks::SetServerOptionsText(std::function<const char*()> text)

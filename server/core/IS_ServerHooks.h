@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+
+#include <cstdint>
 #include <functional>
 #include <memory>
 
+class IS_InstrumentBase;
 class IS_InstrumentFactoryBase;
 class QThread;
 
@@ -39,6 +44,19 @@ public:
     // may throw when it cannot start. Null without an entry.
     static void SetAutoStoreThread(std::function<QThread*()> take);
     static QThread* TakeAutoStoreThread();
+    // The auto-store's operations behind the services AutoStoreActivate,
+    // AutoStoreDesactivate, AutoStoreSetParameters and AutoStoreState;
+    // each answers a reply text. Empty members: the services answer that
+    // the storage is not ready.
+    struct AutoStoreOperations
+    {
+        std::function<QString(const QList<IS_InstrumentBase*>&)> activate;
+        std::function<QString()> deactivate;
+        std::function<QString(int32_t count, int32_t mode)> setParameters;
+        std::function<QString()> state;
+    };
+    static void SetAutoStoreOperations(AutoStoreOperations operations);
+    static const AutoStoreOperations& AutoStore();
 
     // The server options text that the host handed the client library;
     // null when there is none.

@@ -54,6 +54,11 @@ inline constexpr uint32_t ReadOnly = 0x800A2204u;
 inline constexpr uint32_t CannotExitMode = 0x800A2404u;
 inline constexpr uint32_t RecoveryInfoRefused = 0x800A2405u;
 inline constexpr uint32_t StorageNotReady = 0x800A2803u;
+// The auto-store: a run already going, a pool it cannot take over, a
+// "temp" folder it cannot make.
+inline constexpr uint32_t StorageRunning = 0x800A2804u;
+inline constexpr int32_t StorageCannotStart = static_cast<int32_t>(0x800A2805u);
+inline constexpr int32_t StorageNoTempFolder = static_cast<int32_t>(0x800A2806u);
 inline constexpr uint32_t InstrumentBusy = 0x800A2909u;
 // State machines: a worker thread that did not start, a machine that is
 // not ready for a command, a pool that cannot be stopped; the entries of

@@ -76,8 +76,9 @@ Z_String CommentOrDash(const Z_String& text)
     return text.IsEmpty() ? Z_String("-") : text;
 }
 
-// The experiment name names one folder inside the destination.
-QString SafeFolderName(const QString& name)
+} // namespace
+
+QString IS_InstrumentBase::SafeFolderName(const QString& name)
 {
     QString safe = name;
     safe.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
@@ -86,8 +87,6 @@ QString SafeFolderName(const QString& name)
     }
     return safe;
 }
-
-} // namespace
 
 IS_InstrumentBase::IS_InstrumentBase(std::unique_ptr<IS_IdentityBase> identity)
     : m_identity(std::move(identity))

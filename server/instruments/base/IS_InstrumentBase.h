@@ -145,6 +145,9 @@ public:
 
     // Server side.
     int32_t InstrumentId() const { return m_instrumentId; }
+    // A client's experiment name as one folder inside a destination: no
+    // separators, never "." or "..".
+    static QString SafeFolderName(const QString& name);
     void SetInstrumentId(int32_t id) { m_instrumentId = id; }
     uint32_t Handle() const { return m_handle; }
     IS_IdentityBase& Identity() { return *m_identity; }

@@ -1,0 +1,712 @@
+#include "IS_StorageStateMachine.h"
+
+#include "IS_Collector.h"
+#include "IS_DataArray.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_InstrumentStorageConfiguration.h"
+#include "IS_MemoryManager.h"
+#include "IS_Options.h"
+#include "IS_ServerHooks.h"
+#include "IS_ServiceReply.h"
+#include "IS_StateMachineBase.h"
+#include "IS_Status.h"
+#include "IS_WaveformProducerMasterConsumer.h"
+#include "MVP_FileStorageHDF5.h"
+#include "MVP_SegmentEntry.h"
+#include "MVP_StorageStatus.h"
+#include "MV_StatusEmitter.h"
+#include "MvReadTypes.h"
+#include "Z_Exception.h"
+#include "Z_FatalException.h"
+#include "Z_Property.h"
+#include "Z_String.h"
+#include "Z_Timer.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned long StopWaitMs = 1000;
+constexpr int StartWaitMs = 5000;
+constexpr double PoolStopSeconds = 3.0;
+constexpr unsigned long ModeTwoWaitMs = 50;
+
+int32_t OptionValue(const char* key)
+{
+    return IS_Options::instance()->Value(QLatin1String(key)).toInt();
+}
+
+Z_String ToZ(const QString& text)
+{
+    return Z_String(text.toUtf8().constData());
+}
+
+double LittleEndianDouble(const uint8_t* bytes)
+{
+    uint64_t word = 0;
+    for (int i = 7; i >= 0; --i) {
+        word = word << 8 | bytes[i];
+    }
+    double value = 0;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+uint32_t LittleEndianWord(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+void SetAutoStoreEnable(IS_InstrumentBase& instrument, const char* value)
+{
+    instrument.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QLatin1String(value));
+}
+
+void StopInstrument(IS_InstrumentBase& instrument)
+{
+    if (IS_StateMachineBase* machine = instrument.ActiveStateMachine()) {
+        machine->RequestStop();
+    }
+}
+
+} // namespace
+
+IS_StorageStateMachine* IS_StorageStateMachine::instance()
+{
+    static IS_StorageStateMachine* const machine = new IS_StorageStateMachine();
+    return machine;
+}
+
+void IS_StorageStateMachine::RegisterWithServer()
+{
+    IS_ServerHooks::SetAutoStoreThread([] { return static_cast<QThread*>(instance()); });
+    IS_ServerHooks::SetAutoStoreOperations(
+        {[](const QList<IS_InstrumentBase*>& instruments) { return instance()->Activate(instruments); },
+         [] { return instance()->Deactivate(); },
+         [](int32_t count, int32_t mode) { return instance()->SetParameters(count, mode); },
+         [] { return instance()->StateProperty(); }});
+}
+
+IS_StorageStateMachine::IS_StorageStateMachine()
+    : QThread(nullptr), m_enableSleep(OptionValue("Performance/EnableSleep")),
+      m_sleepValue(OptionValue("Performance/SleepValue")),
+      m_emitter(std::make_unique<MV_StatusEmitter>(QStringLiteral("Autostore")))
+{
+    IS_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::Everything);
+    const int32_t status = StartThread();
+    if (status != 0) {
+        throw Z_FatalException("Instrument State Machine start failed", static_cast<uint32_t>(status),
+                               "MorvaneIS4_/IS_StorageStateMachine", 114);
+    }
+}
+
+IS_StorageStateMachine::~IS_StorageStateMachine()
+{
+    StopThread();
+}
+
+int32_t IS_StorageStateMachine::StartThread()
+{
+    start(QThread::InheritPriority);
+    std::unique_lock lock(m_wakeMutex);
+    m_wakeUp.wait_for(lock, std::chrono::milliseconds(StartWaitMs),
+                      [this] { return m_state != Stopped || !isRunning(); });
+    return isRunning() ? 0 : IS_Status::ThreadNotStarted;
+}
+
+void IS_StorageStateMachine::StopThread()
+{
+    if (!isRunning()) {
+        return;
+    }
+    do {
+        const std::lock_guard lock(m_wakeMutex);
+        m_exitRequested = true;
+        m_wakeUp.notify_all();
+    } while (!wait(QDeadlineTimer(StopWaitMs)));
+}
+
+QString IS_StorageStateMachine::Activate(const QList<IS_InstrumentBase*>& instruments)
+{
+    const std::lock_guard lock(m_wakeMutex);
+    if (!isRunning() || m_state == Stopped) {
+        return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::StorageNotReady),
+                                        QObject::tr("Storage State Machine is not ready."));
+    }
+    if (m_state != Idle || m_activationPending) {
+        return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::StorageRunning),
+                                        QObject::tr("Storage process is currently running."));
+    }
+    m_instruments = instruments;
+    m_activationPending = true;
+    m_wakeUp.notify_all();
+    return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Running Autostore mode."));
+}
+
+QString IS_StorageStateMachine::Deactivate()
+{
+    m_leaveRequested = true;
+    return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Exiting Autostore mode"));
+}
+
+QString IS_StorageStateMachine::SetParameters(int32_t count, int32_t mode)
+{
+    if (!isRunning() || m_state == Stopped) {
+        return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::StorageNotReady),
+                                        QObject::tr("Storage State Machine is not ready."));
+    }
+    m_acquisitionCount = count;
+    m_storageMode = mode;
+    m_readyToStore = mode == 1;
+    QList<IS_InstrumentBase*> instruments;
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        instruments = m_instruments;
+    }
+    for (IS_InstrumentBase* instrument : instruments) {
+        instrument->SetChannelAttributeLong(Z_String("nbBufferBlocks"), mode == 1 ? 3 : count, 0);
+    }
+    return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("AutoStorage parameters changed."));
+}
+
+QString IS_StorageStateMachine::StateProperty()
+{
+    Z_Property root(Z_String("Autostore Thread State"));
+    auto* triggers = root.AddProperty(Z_String("NbTriggersWroteToDisk"));
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        for (const auto& configuration : m_configurations) {
+            triggers->AddProperty(ToZ(configuration->serialText), configuration->stored);
+        }
+    }
+    const int32_t state = m_state;
+    QString text;
+    if (state == Stopped) {
+        text = QStringLiteral("Stopped");
+    } else if (state == Idle) {
+        text = QStringLiteral("Idle");
+    } else if (state >= StartingStorage && state <= StorageComplete) {
+        text = QStringLiteral("Running");
+    }
+    root.AddProperty(Z_String("State"), ToZ(text));
+    Z_String written;
+    root.AsString(written);
+    return QString::fromUtf8(written.Data());
+}
+
+QString IS_StorageStateMachine::StorageStateName(int32_t state)
+{
+    static const std::array<const char*, 7> names = {"stopped",           "idle",
+                                                     "starting storage",  "wait an acquisition",
+                                                     "write acquisition", "prepare for next acquisition",
+                                                     "storage complete"};
+    if (state < 0 || state >= static_cast<int32_t>(names.size())) {
+        return QStringLiteral("unknown state");
+    }
+    return QString::fromLatin1(names.at(static_cast<size_t>(state)));
+}
+
+bool IS_StorageStateMachine::WaitForIdle(unsigned long milliseconds)
+{
+    std::unique_lock lock(m_wakeMutex);
+    return m_wakeUp.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                             [this] { return m_state == Idle && !m_activationPending && m_runFinished; });
+}
+
+int32_t IS_StorageStateMachine::LastErrorStatus() const
+{
+    const std::lock_guard lock(m_errorMutex);
+    return m_errorStatus;
+}
+
+QString IS_StorageStateMachine::LastErrorText() const
+{
+    const std::lock_guard lock(m_errorMutex);
+    return m_errorText;
+}
+
+void IS_StorageStateMachine::run()
+{
+    while (!m_exitRequested) {
+        {
+            std::unique_lock lock(m_wakeMutex);
+            m_state = Idle;
+            m_wakeUp.notify_all();
+            m_wakeUp.wait(lock, [this] { return m_exitRequested || m_activationPending; });
+            if (m_exitRequested) {
+                break;
+            }
+            m_activationPending = false;
+            m_runFinished = false;
+        }
+        while (!m_exitRequested) {
+            const int32_t status = Step();
+            if (status != 0) {
+                HandleError(status);
+                ReportLastError();
+                CompleteRun();
+                break;
+            }
+            if (m_runFinished) {
+                break;
+            }
+        }
+    }
+    const std::lock_guard lock(m_wakeMutex);
+    RemoveConfigurations();
+    m_exitRequested = false;
+    m_state = Stopped;
+    m_runFinished = true;
+    m_wakeUp.notify_all();
+}
+
+int32_t IS_StorageStateMachine::Step()
+{
+    switch (m_state) {
+    case Idle:
+        m_leaveRequested = false;
+        m_runFinished = false;
+        if (m_storageMode == 1 || m_storageMode == 2) {
+            m_state = StartingStorage;
+        } else {
+            m_runFinished = true;
+        }
+        return 0;
+    case StartingStorage: {
+        const int32_t status = StartRun();
+        if (status == 0) {
+            m_emitter->Info(QObject::tr("Autostore process started !"));
+            m_state = WaitAcquisition;
+        }
+        return status;
+    }
+    case WaitAcquisition: {
+        if (m_leaveRequested) {
+            m_emitter->Info(QObject::tr("Exiting Autostore mode"));
+            m_state = StorageComplete;
+            return 0;
+        }
+        bool ready = false;
+        const int32_t status = WaitForAcquisition(ready);
+        if (status != 0) {
+            return status;
+        }
+        if (m_allStored) {
+            m_emitter->Info(QObject::tr("Autostore process terminated !"));
+            m_state = StorageComplete;
+        } else if (ready) {
+            m_state = WriteAcquisition;
+        }
+        return 0;
+    }
+    case WriteAcquisition: {
+        bool written = false;
+        const int32_t status = WriteBlock(written);
+        if (status == 0) {
+            m_state = written ? PrepareNext : WaitAcquisition;
+        }
+        return status;
+    }
+    case PrepareNext: {
+        const int32_t status = PrepareNextAcquisition();
+        if (status == 0) {
+            m_state = WaitAcquisition;
+        }
+        return status;
+    }
+    case StorageComplete:
+        return CompleteRun();
+    default:
+        return 0;
+    }
+}
+
+QString IS_StorageStateMachine::Header(const QString& name, const QString& serial) const
+{
+    return QStringLiteral("%1 [%2] Autostore").arg(name, serial);
+}
+
+int32_t IS_StorageStateMachine::StartFailure(IS_InstrumentBase& instrument, const QString& message,
+                                             int32_t status)
+{
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        RemoveConfigurations();
+    }
+    const QString header = Header(instrument.ChannelAttributeValueText(Z_String("name"), 0),
+                                  QString::number(instrument.Identity().SerialNumber()));
+    m_emitter->Error(QStringLiteral("%1 \n %2").arg(header, message));
+    return status;
+}
+
+int32_t IS_StorageStateMachine::StartRun()
+{
+    m_runStamp =
+        QDateTime::currentDateTime().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('_'));
+    QList<IS_InstrumentBase*> instruments;
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        instruments = m_instruments;
+    }
+    for (IS_InstrumentBase* instrument : instruments) {
+        const QString format = instrument->AttributeValueText(QStringLiteral("rnStoreFormat"));
+        const QString destination = instrument->AttributeValueText(QStringLiteral("rnDestination"));
+        const QDir directory(destination);
+        if (!directory.exists(QStringLiteral("temp")) && !directory.mkdir(QStringLiteral("temp"))) {
+            return StartFailure(*instrument, QObject::tr("Unable to create temp directory."),
+                                IS_Status::StorageNoTempFolder);
+        }
+        auto configuration =
+            std::make_unique<IS_InstrumentStorageConfiguration>(*instrument, format, destination);
+        if (const auto pool = IS_MemoryManager::instance()->FindPool(configuration->serialText)) {
+            Z_Timer timer;
+            timer.Mark(1);
+            while (!pool->Reset() && timer.Elapsed(1) <= PoolStopSeconds) {
+                QThread::yieldCurrentThread();
+            }
+            if (!pool->AllBlocksFree()) {
+                return StartFailure(*instrument, QObject::tr("Unable to start the AutoStore process."),
+                                    IS_Status::StorageCannotStart);
+            }
+        }
+        configuration->startCount = instrument->AcquisitionCount();
+        {
+            const std::lock_guard lock(m_wakeMutex);
+            m_configurations.push_back(std::move(configuration));
+        }
+        SetAutoStoreEnable(*instrument, "on");
+    }
+    m_allStored = false;
+    return 0;
+}
+
+IS_InstrumentStorageConfiguration* IS_StorageStateMachine::Current() const
+{
+    if (m_position < 0 || m_position >= static_cast<int32_t>(m_configurations.size())) {
+        return nullptr;
+    }
+    return m_configurations.at(static_cast<size_t>(m_position)).get();
+}
+
+int32_t IS_StorageStateMachine::WaitForAcquisition(bool& ready)
+{
+    ready = false;
+    if (m_enableSleep != 0) {
+        QThread::msleep(static_cast<unsigned long>(std::max(0, m_sleepValue)));
+    }
+    if (!m_readyToStore) {
+        bool allIn = true;
+        for (const auto& configuration : m_configurations) {
+            if (configuration->instrument->AcquisitionCount() <
+                configuration->startCount + m_acquisitionCount) {
+                allIn = false;
+            }
+        }
+        if (allIn) {
+            m_readyToStore = true;
+            for (const auto& configuration : m_configurations) {
+                StopInstrument(*configuration->instrument);
+            }
+        } else {
+            QThread::msleep(ModeTwoWaitMs);
+        }
+        return 0;
+    }
+    const auto count = static_cast<int32_t>(m_configurations.size());
+    int32_t next = m_position + 1;
+    if (next >= count || m_configurations.at(static_cast<size_t>(next))->done) {
+        const auto open = std::find_if(m_configurations.begin(), m_configurations.end(),
+                                       [](const auto& configuration) { return !configuration->done; });
+        if (open == m_configurations.end()) {
+            m_allStored = true;
+            return 0;
+        }
+        next = static_cast<int32_t>(open - m_configurations.begin());
+    }
+    m_position = next;
+    IS_InstrumentStorageConfiguration& configuration = *Current();
+    if (configuration.target != configuration.stored) {
+        const auto pool = std::dynamic_pointer_cast<IS_WaveformProducerMasterConsumer>(
+            IS_MemoryManager::instance()->FindPool(configuration.serialText));
+        if (pool && !pool->AllBlocksFree()) {
+            ready = pool->IsCurrentBlockFilled();
+        }
+        if (ready && configuration.target == -1) {
+            const std::lock_guard lock(m_wakeMutex);
+            configuration.stored = 0;
+            configuration.target = m_acquisitionCount;
+        }
+        return 0;
+    }
+    FinishConfiguration(configuration);
+    return 0;
+}
+
+void IS_StorageStateMachine::FinishConfiguration(IS_InstrumentStorageConfiguration& configuration)
+{
+    StopInstrument(*configuration.instrument);
+    SetAutoStoreEnable(*configuration.instrument, "off");
+    configuration.file.reset();
+    configuration.done = true;
+}
+
+void IS_StorageStateMachine::StorageFailure(const QString& text)
+{
+    m_failureText = text;
+}
+
+int32_t IS_StorageStateMachine::WriteBlock(bool& written)
+{
+    written = false;
+    IS_InstrumentStorageConfiguration* configuration = Current();
+    const auto pool = configuration != nullptr
+                          ? IS_MemoryManager::instance()->FindPool(configuration->serialText)
+                          : nullptr;
+    if (!pool) {
+        return IS_Status::NullPointer;
+    }
+    int32_t block = pool->AcquireForRead(true);
+    while (block < 0) {
+        // The block seen filled may never come: a stopped pool, a left run
+        // or the thread ending gives the wait up without counting.
+        if (!pool->IsEnabled() || m_leaveRequested || m_exitRequested) {
+            return 0;
+        }
+        QThread::yieldCurrentThread();
+        block = pool->AcquireForRead(true);
+    }
+    int32_t status = 0;
+    for (int32_t index = 0; index < static_cast<int32_t>(configuration->channelKeys.size()) && status == 0;
+         ++index) {
+        try {
+            status = WriteChannel(*configuration, block, index);
+        } catch (const Z_Exception& exception) {
+            StorageFailure(QString::fromUtf8(exception.ErrorMessage().Data()));
+            status = static_cast<int32_t>(exception.ErrorCode());
+        }
+    }
+    pool->ReleaseRead(block, true);
+    if (status != 0) {
+        return status;
+    }
+    configuration->newFile = false;
+    written = true;
+    return 0;
+}
+
+int32_t IS_StorageStateMachine::WriteChannel(IS_InstrumentStorageConfiguration& configuration, int32_t block,
+                                             int32_t index)
+{
+    const QString& key = configuration.channelKeys.at(index);
+    const auto array = IS_MemoryManager::instance()->FindDataArray(key);
+    MVP_FileStorageHDF5::TraceMetaData::Image image = {};
+    if (!array || !array->CopySegmentDescriptor(image.data(), block)) {
+        return IS_Status::NullPointer;
+    }
+    const auto metadata = MVP_FileStorageHDF5::TraceMetaData::FromImage(image);
+    const bool first = index == 0;
+    if (configuration.newFile && first) {
+        const QString path = QDir::toNativeSeparators(
+            configuration.destination + QStringLiteral("/temp/") +
+            QStringLiteral("%1_%2.%3")
+                .arg(IS_InstrumentServer::instance()->GeneratedFileName(configuration.instrument->Identity()))
+                .arg(configuration.stored)
+                .arg(QStringLiteral("h5")));
+        configuration.file = std::make_unique<MVP_FileStorageHDF5>(path, true);
+        if (!configuration.file->IsOpen()) {
+            configuration.file.reset();
+            StorageFailure(QObject::tr("Cannot open %1").arg(path));
+            return MVP_StorageStatus::FileCorrupted;
+        }
+        QString failure = configuration.file->WriteHeader(
+            configuration.serialText, configuration.activeChannels,
+            configuration.OneAcquisitionPerFile() ? 1 : configuration.target, metadata);
+        if (failure.isEmpty() && !configuration.OneAcquisitionPerFile()) {
+            failure = configuration.file->CreateAcquisitionGroups(configuration.target);
+        }
+        if (!failure.isEmpty()) {
+            StorageFailure(failure);
+            return MVP_StorageStatus::FileCorrupted;
+        }
+    }
+    if (!configuration.file) {
+        return IS_Status::NullPointer;
+    }
+    m_emitter->Debug(QStringLiteral("Store the Acquisition %1 for ch %2 of instr sn%3 (time: %4:%5:%6.%7)")
+                         .arg(configuration.stored)
+                         .arg(MVP_FileStorageHDF5::TraceMetaData::TextOf(metadata.channelName))
+                         .arg(configuration.serialText)
+                         .arg(metadata.hour)
+                         .arg(metadata.minute)
+                         .arg(metadata.second)
+                         .arg(metadata.millisecond));
+    const int32_t channel = IS_InstrumentStorageConfiguration::ChannelOfKey(key);
+    if (configuration.newFile) {
+        const QString failure = configuration.file->WriteChannelHeader(channel, metadata);
+        if (!failure.isEmpty()) {
+            StorageFailure(failure);
+            return MVP_StorageStatus::FileCorrupted;
+        }
+    }
+    const int32_t segments = std::max(0, metadata.nbrSegments);
+    std::vector<MVP_SegmentEntry> entries(static_cast<size_t>(segments));
+    std::vector<const void*> buffers(static_cast<size_t>(segments));
+    const int64_t bytes = int64_t{metadata.nbrSamples} * metadata.sampleSize;
+    for (int32_t segment = 0; segment < segments; ++segment) {
+        const uint8_t* header = array->SegmentHeader(segment, block);
+        const uint8_t* data = array->Data(segment, block);
+        if (header == nullptr || data == nullptr) {
+            return IS_Status::NullPointer;
+        }
+        MVP_SegmentEntry& entry = entries.at(static_cast<size_t>(segment));
+        entry.segmentIndex = segment;
+        entry.byteCount = static_cast<int32_t>(std::clamp<int64_t>(bytes, 0, INT32_MAX));
+        entry.t0 = LittleEndianDouble(header);
+        entry.timeStampLow = LittleEndianWord(header + offsetof(MvSegmentDescriptor, timeStampLo));
+        entry.timeStampHigh = LittleEndianWord(header + offsetof(MvSegmentDescriptor, timeStampHi));
+        buffers.at(static_cast<size_t>(segment)) = data;
+    }
+    const QString failure =
+        configuration.SingleFile()
+            ? configuration.file->WriteAcquisitionChannel(configuration.stored + 1, channel, metadata,
+                                                          entries.data(), buffers.data(), first)
+            : configuration.file->WriteAcquisition(1, channel, metadata, entries.data(), buffers.data());
+    if (!failure.isEmpty()) {
+        StorageFailure(failure);
+        return MVP_StorageStatus::FileCorrupted;
+    }
+    return 0;
+}
+
+int32_t IS_StorageStateMachine::PrepareNextAcquisition()
+{
+    IS_InstrumentStorageConfiguration* configuration = Current();
+    if (configuration == nullptr) {
+        return IS_Status::NullPointer;
+    }
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        ++configuration->stored;
+    }
+    if (configuration->stored < configuration->target && configuration->OneAcquisitionPerFile()) {
+        configuration->file.reset();
+        configuration->newFile = true;
+    }
+    return 0;
+}
+
+int32_t IS_StorageStateMachine::CompleteRun()
+{
+    for (const auto& configuration : m_configurations) {
+        if (!configuration->done) {
+            FinishConfiguration(*configuration);
+        }
+    }
+    for (const auto& configuration : m_configurations) {
+        const QString runName =
+            IS_InstrumentBase::SafeFolderName(
+                configuration->instrument->AttributeValueText(QStringLiteral("rnExpName"))) +
+            QLatin1Char('_') + m_runStamp;
+        const QString header = Header(configuration->name, configuration->serialText);
+        QDir destination(configuration->destination);
+        if (!destination.exists()) {
+            m_emitter->Error(
+                QStringLiteral("%1 \n %2")
+                    .arg(header,
+                         QObject::tr("Unable to find run directory: %1.").arg(configuration->destination)));
+            continue;
+        }
+        QDir temp(destination.filePath(QStringLiteral("temp")));
+        if (!temp.exists()) {
+            continue;
+        }
+        if (temp.entryList(QDir::Files).isEmpty()) {
+            destination.rmdir(QStringLiteral("temp"));
+        } else if (!destination.rename(QStringLiteral("temp"), runName)) {
+            m_emitter->Error(
+                QStringLiteral("%1 \n %2")
+                    .arg(header,
+                         QObject::tr("Unable to rename %1 to %2.").arg(temp.absolutePath(), runName)));
+        }
+    }
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        RemoveConfigurations();
+        m_readyToStore = true;
+        m_leaveRequested = false;
+        m_runFinished = true;
+        m_state = Idle;
+        m_wakeUp.notify_all();
+    }
+    return 0;
+}
+
+void IS_StorageStateMachine::RemoveConfigurations()
+{
+    m_configurations.clear();
+    m_position = -1;
+}
+
+void IS_StorageStateMachine::HandleError(int32_t status)
+{
+    const QString message =
+        m_failureText.isEmpty() ? IS_StateMachineBase::ErrorMessage(status) : m_failureText;
+    m_failureText.clear();
+    RecordError(status, message);
+}
+
+void IS_StorageStateMachine::RecordError(int32_t status, const QString& message)
+{
+    const QString code =
+        QStringLiteral("%1").arg(static_cast<uint32_t>(status), 8, 16, QLatin1Char('0')).toUpper();
+    const QString text = message + QStringLiteral("\nError code: 0x%1").arg(code) +
+                         QStringLiteral("\nCurrent state: %1").arg(StorageStateName(m_state));
+    const std::lock_guard lock(m_errorMutex);
+    m_errorState = m_state;
+    m_errorStatus = status;
+    m_errorText = text;
+}
+
+void IS_StorageStateMachine::ReportLastError()
+{
+    int32_t status = 0;
+    int32_t state = 0;
+    QString text;
+    {
+        const std::lock_guard lock(m_errorMutex);
+        status = m_errorStatus;
+        state = m_errorState;
+        text = m_errorText;
+    }
+    if (status == 0) {
+        return;
+    }
+    const QString message = FormatMessage(text, StorageStateName(state));
+    if (status < 0) {
+        m_emitter->Error(message);
+    } else {
+        m_emitter->Warning(message);
+    }
+}
+
+QString IS_StorageStateMachine::FormatMessage(const QString& text, const QString& context) const
+{
+    const QString where = context.isEmpty() ? StorageStateName(m_state) : context;
+    const IS_InstrumentStorageConfiguration* configuration = Current();
+    if (configuration == nullptr) {
+        return QStringLiteral("No current instrument. %1\n%2").arg(where, text);
+    }
+    return QStringLiteral("%1 (%2 s/n %3) %4\n%5")
+        .arg(configuration->name, configuration->model, configuration->serialText, where, text);
+}

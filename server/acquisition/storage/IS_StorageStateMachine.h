@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class IS_InstrumentBase;
+class IS_InstrumentStorageConfiguration;
+class MV_StatusEmitter;
+
+// The auto-store: the master consumer of the pools of the instruments of a
+// run. Its worker takes their filled blocks in order, writes them to HDF5
+// files in "temp" under each instrument's destination and gives them back;
+// a complete run renames "temp" after the experiment and the run's start.
+//
+// Hand-off: Activate stores the instruments and the pending activation and
+// wakes the worker under the wait mutex; the worker tests for a pending
+// activation under the same mutex before it waits, so no wake is lost. The
+// configurations are changed by the worker and read by StateProperty, both
+// under the wait mutex; the flags and counts both threads touch are atomic.
+// An error ends the run where it stands and then completes it, so no
+// instrument stays auto-stored and no file stays open.
+class IS_StorageStateMachine : public QThread
+{
+public:
+    enum State : int32_t
+    {
+        Stopped = 0,
+        Idle = 1,
+        StartingStorage = 2,
+        WaitAcquisition = 3,
+        WriteAcquisition = 4,
+        PrepareNext = 5,
+        StorageComplete = 6
+    };
+
+    // The process's machine, made and started on first use; throws
+    // Z_FatalException when its worker does not start.
+    static IS_StorageStateMachine* instance();
+    // Enters the process's machine in the server core's auto-store table.
+    static void RegisterWithServer();
+
+    // Reads the options and starts the worker; throws Z_FatalException
+    // "Instrument State Machine start failed" when it does not run.
+    IS_StorageStateMachine();
+    ~IS_StorageStateMachine() override;
+    IS_StorageStateMachine(const IS_StorageStateMachine&) = delete;
+    IS_StorageStateMachine& operator=(const IS_StorageStateMachine&) = delete;
+
+    QString Activate(const QList<IS_InstrumentBase*>& instruments);
+    QString Deactivate();
+    QString SetParameters(int32_t count, int32_t mode);
+    QString StateProperty();
+    static QString StorageStateName(int32_t state);
+
+    int32_t StateValue() const { return m_state; }
+    // Waits until the worker rests idle with no activation pending; false
+    // when it did not within the time.
+    bool WaitForIdle(unsigned long milliseconds);
+    // The last error's status and text (0 and empty without one).
+    int32_t LastErrorStatus() const;
+    QString LastErrorText() const;
+
+protected:
+    void run() override;
+
+private:
+    int32_t Step();
+    int32_t StartRun();
+    int32_t WaitForAcquisition(bool& ready);
+    // written is false when the wait for the block ended without one.
+    int32_t WriteBlock(bool& written);
+    int32_t WriteChannel(IS_InstrumentStorageConfiguration& configuration, int32_t block, int32_t index);
+    int32_t PrepareNextAcquisition();
+    int32_t CompleteRun();
+    int32_t StartThread();
+    void StopThread();
+    void FinishConfiguration(IS_InstrumentStorageConfiguration& configuration);
+    void RemoveConfigurations();
+    IS_InstrumentStorageConfiguration* Current() const;
+    // A run-start failure: configurations removed, an error entry.
+    int32_t StartFailure(IS_InstrumentBase& instrument, const QString& message, int32_t status);
+    void StorageFailure(const QString& text);
+    void HandleError(int32_t status);
+    void RecordError(int32_t status, const QString& message);
+    void ReportLastError();
+    QString FormatMessage(const QString& text, const QString& context) const;
+    QString Header(const QString& name, const QString& serial) const;
+
+    std::atomic<bool> m_exitRequested{false};
+    std::atomic<bool> m_runFinished{true};
+    std::atomic<bool> m_leaveRequested{false};
+    std::atomic<bool> m_allStored{false};
+    std::atomic<int32_t> m_state{Stopped};
+    QString m_runStamp;
+    std::atomic<int32_t> m_storageMode{1};
+    std::atomic<bool> m_readyToStore{true};
+    std::atomic<int32_t> m_acquisitionCount{1};
+    std::mutex m_wakeMutex;
+    std::condition_variable m_wakeUp;
+    bool m_activationPending = false;
+    std::vector<std::unique_ptr<IS_InstrumentStorageConfiguration>> m_configurations;
+    int32_t m_position = -1;
+    const int32_t m_enableSleep;
+    const int32_t m_sleepValue;
+    QList<IS_InstrumentBase*> m_instruments;
+    mutable std::mutex m_errorMutex;
+    int32_t m_errorState = 7;
+    int32_t m_errorStatus = 0;
+    QString m_errorText;
+    // A storage failure's own message, taken by HandleError.
+    QString m_failureText;
+    std::unique_ptr<MV_StatusEmitter> m_emitter;
+};
