@@ -39,10 +39,12 @@ void BM_StandardFunction(benchmark::State& state)
     const TRcChanDesc chanDesc(desc, desc, nullptr, 0, 1, -1);
     GEnChannelCntrl cntrl(parts, list, desc, chanDesc, ini, &device.GetControl());
     GEnTimebaseSetup timebase;
-    GEnChannelSetup channel;
+    GEnChannelSetup channel(list, chanDesc, UTlSetupBase::Visibility::Private);
+    channel.SetTimebaseSetup(&timebase);
+    channel.Update();
     // One period longer than the longest buffer: the search ends on it.
-    const double frequency = timebase.GetFrequencySamples() / 131072.0;
-    channel.SetStdFunction({1, 0.4, 0.0, frequency, 0.0});
+    const double frequency = timebase.GetFrequencySamples() / GEnChannelSetup::MaxSamplesPerPeriod;
+    channel.SetStandardFunction(1, 0.4, 0.0, frequency, 0.0);
     const GEnStdFuncParams params = GEnChannelCntrl::ComputeStandardWaveformParams(channel, timebase);
     const auto samples = static_cast<size_t>(params.blocks) * 8;
     std::vector<int16_t> reference(samples);

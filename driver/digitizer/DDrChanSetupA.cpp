@@ -4,6 +4,9 @@
 #include "TRcChanDesc.h"
 #include "UTlAttrList.h"
 #include "UTlCoherentEnum.h"
+#include "UTlCrt.h"
+
+#include <cstring>
 
 const char* const DDrChanSetupA::l_couplingText[3] = {"Gnd", "DC", "AC"};
 const char* const DDrChanSetupA::l_impedanceText[5] = {"Gnd", "1M", "50", "1M with 50 entry",
@@ -116,4 +119,24 @@ const UTlCoherentEnum& DDrChanSetupA::InitFullScaleForConversion()
     static const UTlCoherentEnum conversion(DefaultFullScale, NbrFullScales, false, nullptr, nullptr,
                                             l_doubleFullScale);
     return conversion;
+}
+
+MvFixedFS DDrChanSetupA::NthOfferedFullScale(const char* text, const FullScaleList& offered)
+{
+    if (text == nullptr) {
+        return -2;
+    }
+    if (std::strchr(text, '#') != nullptr) {
+        return -1;
+    }
+    int32_t wanted = 0;
+    if (UTlCrt::sscanf_s32(text, &wanted) != 1 || wanted < 0) {
+        return -2;
+    }
+    for (MvFixedFS code = 0; code < NbrFullScales; ++code) {
+        if (offered[static_cast<std::size_t>(code)] && wanted-- == 0) {
+            return code;
+        }
+    }
+    return -2;
 }

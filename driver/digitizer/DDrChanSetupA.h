@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "MvChannelCodes.h"
@@ -64,6 +65,14 @@ public:
     static double ConvertFullScaleToVolts(MvFixedFS code);
     // The full-scale table as one process-wide enumeration, made once.
     static const UTlCoherentEnum& InitFullScaleForConversion();
+
+protected:
+    using FullScaleList = std::array<bool, NbrFullScales>;
+
+    // The code of the n-th full scale a channel offers, n read from the
+    // text as a decimal number and counted from 0 at the smallest; -1 for
+    // a text with "#" (asking the count), -2 for none.
+    static MvFixedFS NthOfferedFullScale(const char* text, const FullScaleList& offered);
 
 private:
     UTlAttrList& m_attrList;

@@ -358,22 +358,7 @@ DDrStatus TRcChannelSetup::SetOffsetRange(MvFixedFS fullScale, double volts)
 
 MvFixedFS TRcChannelSetup::ExtractFScaleIndex(const char* text) const
 {
-    if (text == nullptr) {
-        return -2;
-    }
-    if (std::strchr(text, '#') != nullptr) {
-        return -1;
-    }
-    int32_t wanted = 0;
-    if (UTlCrt::sscanf_s32(text, &wanted) != 1 || wanted < 0) {
-        return -2;
-    }
-    for (MvFixedFS code = 0; code < NbrFullScales; ++code) {
-        if (m_fullScalesAny[static_cast<std::size_t>(code)] && wanted-- == 0) {
-            return code;
-        }
-    }
-    return -2;
+    return NthOfferedFullScale(text, m_fullScalesAny);
 }
 
 // The text after a word starts at a fixed place of the name; a name too

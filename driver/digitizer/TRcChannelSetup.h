@@ -78,8 +78,6 @@ public:
     MvFixedFS ExtractFScaleIndex(const char* text) const;
 
 private:
-    using FullScaleList = std::array<bool, NbrFullScales>;
-
     std::array<UTlAttrCoherentA*, 6> CoherentAttributes();
     void FillListFScalesForCalibration();
     void AddFullScales(const TRcDescChanA::FullScaleMap& fullScales, FullScaleList& list);

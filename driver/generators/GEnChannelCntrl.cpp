@@ -363,7 +363,7 @@ GEnStdFuncParams GEnChannelCntrl::ComputeStandardWaveformParams(const GEnChannel
 std::vector<int16_t> GEnChannelCntrl::SynthesizeStandardWaveform(const GEnChannelSetup& channel,
                                                                  const GEnTimebaseSetup& timebase)
 {
-    const GEnChannelSetup::StdFunction& function = channel.GetStdFunction();
+    const GEnChannelSetup::StdFunction function = channel.GetStdFunction();
     const GEnStdFuncParams params = ComputeStandardWaveformParams(channel, timebase);
     const auto count = static_cast<size_t>(params.blocks) * GenSamplesPerBlock;
     std::vector<int16_t> samples(count, 0);

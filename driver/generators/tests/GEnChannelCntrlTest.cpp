@@ -149,32 +149,46 @@ const WaveCase WavesInterpolated[] = {
          -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276, -3276}},
 };
 
-GEnChannelSetup Channel(double frequency, bool interpolated)
+// A channel setup linked to a timebase of a sample clock (the internal one
+// at 1 GHz, else the external clock), updated so that its frequency range
+// follows that clock, then given a sine of a frequency.
+class StdFunctionRig
 {
-    GEnChannelSetup channel;
-    GEnChannelSetup::StdFunction function;
-    function.frequency = frequency;
-    channel.SetStdFunction(function);
-    channel.SetInterpolated(interpolated);
-    return channel;
-}
+public:
+    StdFunctionRig(double fs, bool interpolated, double frequency)
+    {
+        timebase.SetExtClockFrequency(fs);
+        timebase.SetRefClockSource(fs == 1e9 ? GEnTimebaseSetup::RefClkInternal
+                                             : GEnTimebaseSetup::RefClkExternalClock);
+        channel.SetTimebaseSetup(&timebase);
+        channel.Update();
+        channel.SetInterpolated(interpolated);
+        channel.SetStandardFunction(1, 0.4, 0.0, frequency, 0.0);
+    }
+    GEnStdFuncParams Search() const
+    {
+        return GEnChannelCntrl::ComputeStandardWaveformParams(channel, timebase);
+    }
+    std::vector<int16_t> Samples() const
+    {
+        return GEnChannelCntrl::SynthesizeStandardWaveform(channel, timebase);
+    }
 
-std::unique_ptr<GEnTimebaseSetup> Timebase(double fs)
-{
-    auto timebase = std::make_unique<GEnTimebaseSetup>();
-    timebase->SetExtClockFrequency(fs);
-    timebase->SetRefClockSource(fs == 1e9 ? GEnTimebaseSetup::RefClkInternal
-                                          : GEnTimebaseSetup::RefClkExternalClock);
-    return timebase;
-}
+    TestPartsDesc desc;
+    UTlAttrList list{1};
+    TRcChanDesc chanDesc{desc, desc, nullptr, 0, 1, -1};
+    GEnTimebaseSetup timebase;
+    GEnChannelSetup channel{list, chanDesc, UTlSetupBase::Visibility::Private};
+};
 
 TEST(GEnChannelCntrl, TheBufferSearchAgreesWithABruteForceSearch)
 {
     for (const SearchCase& c : SearchCases) {
         SCOPED_TRACE(std::to_string(c.fs) + " " + std::to_string(c.interpolated) + " " +
                      std::to_string(c.frequency));
-        const GEnStdFuncParams params = GEnChannelCntrl::ComputeStandardWaveformParams(
-            Channel(c.frequency, c.interpolated != 0), *Timebase(c.fs));
+        const StdFunctionRig rig(c.fs, c.interpolated != 0, c.frequency);
+        ASSERT_EQ(c.frequency, rig.channel.GetStdFunction().frequency) << "inside the range of the clock";
+        const GEnStdFuncParams params = rig.Search();
         EXPECT_EQ(c.blocks, params.blocks);
         EXPECT_EQ(c.periods, params.periods);
         EXPECT_DOUBLE_EQ(c.exact, params.exactPeriods);
@@ -203,13 +217,13 @@ TEST(GEnChannelCntrl, TheSearchOfTheEdgeCases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frequency);
-        const GEnStdFuncParams params = GEnChannelCntrl::ComputeStandardWaveformParams(
-            Channel(c.frequency, c.interpolated), *Timebase(c.fs));
+        const StdFunctionRig rig(c.fs, c.interpolated, c.frequency);
+        ASSERT_EQ(c.frequency, rig.channel.GetStdFunction().frequency);
+        const GEnStdFuncParams params = rig.Search();
         EXPECT_EQ(c.blocks, params.blocks);
         EXPECT_EQ(c.periods, params.periods);
     }
-    EXPECT_EQ(std::vector<int16_t>(32, 0),
-              GEnChannelCntrl::SynthesizeStandardWaveform(Channel(0.0, false), *Timebase(0.0)));
+    EXPECT_EQ(std::vector<int16_t>(32, 0), StdFunctionRig(0.0, false, 0.0).Samples());
 }
 
 void ExpectWaves(const WaveCase* cases, size_t count, double frequency, bool interpolated, double amplitude,
@@ -217,10 +231,10 @@ void ExpectWaves(const WaveCase* cases, size_t count, double frequency, bool int
 {
     for (size_t index = 0; index < count; ++index) {
         const WaveCase& c = cases[index];
-        GEnChannelSetup channel = Channel(frequency, interpolated);
-        channel.SetStdFunction({c.waveform, amplitude, offset, frequency, phase});
-        EXPECT_EQ(c.samples, GEnChannelCntrl::SynthesizeStandardWaveform(channel, *Timebase(1e9)))
-            << c.waveform;
+        StdFunctionRig rig(1e9, interpolated, frequency);
+        ASSERT_EQ(VI_SUCCESS,
+                  rig.channel.SetStandardFunction(c.waveform, amplitude, offset, frequency, phase).GetCode());
+        EXPECT_EQ(c.samples, rig.Samples()) << c.waveform;
     }
 }
 
@@ -232,23 +246,21 @@ TEST(GEnChannelCntrl, EachWaveformAgreesWithNumpySampleForSample)
 
 TEST(GEnChannelCntrl, CodesTruncateTowardZeroAndStopAt32766)
 {
-    GEnChannelSetup channel = Channel(125e6, false);
-    channel.SetStdFunction({1, 0.5, 0.0, 125e6, 0.0});
+    StdFunctionRig rig(1e9, false, 125e6);
+    rig.channel.SetStandardFunction(1, 0.5, 0.0, 125e6, 0.0);
     const std::vector<int16_t> period{0, 23169, 32766, 23169, 0, -23169, -32767, -23169};
-    std::vector<int16_t> samples = GEnChannelCntrl::SynthesizeStandardWaveform(channel, *Timebase(1e9));
+    std::vector<int16_t> samples = rig.Samples();
     ASSERT_EQ(32u, samples.size());
     EXPECT_EQ(period, std::vector<int16_t>(samples.begin(), samples.begin() + 8));
-    channel.SetStdFunction({6, 0.4, 0.5, 125e6, 0.0});
-    EXPECT_EQ(std::vector<int16_t>(32, 16383),
-              GEnChannelCntrl::SynthesizeStandardWaveform(channel, *Timebase(1e9)));
-    channel.SetStdFunction({6, 0.4, -0.5, 125e6, 0.0});
-    EXPECT_EQ(std::vector<int16_t>(32, -16383),
-              GEnChannelCntrl::SynthesizeStandardWaveform(channel, *Timebase(1e9)));
+    rig.channel.SetStandardFunction(6, 0.4, 0.5, 125e6, 0.0);
+    EXPECT_EQ(std::vector<int16_t>(32, 16383), rig.Samples());
+    rig.channel.SetStandardFunction(6, 0.4, -0.5, 125e6, 0.0);
+    EXPECT_EQ(std::vector<int16_t>(32, -16383), rig.Samples());
 
-    GEnChannelSetup once = Channel(100e6, false);
-    once.SetStdFunction({6, 0.4, 0.5, 100e6, 0.0});
-    once.SetOperationMode(1);
-    samples = GEnChannelCntrl::SynthesizeStandardWaveform(once, *Timebase(1e9));
+    StdFunctionRig once(1e9, false, 100e6);
+    once.channel.SetStandardFunction(6, 0.4, 0.5, 100e6, 0.0);
+    once.channel.SetOperationMode(1);
+    samples = once.Samples();
     ASSERT_EQ(40u, samples.size());
     for (size_t i = 0; i < samples.size(); ++i) {
         EXPECT_EQ(i < 10 ? 16383 : 0, samples[i]) << i;
@@ -293,7 +305,7 @@ TEST(GEnChannelCntrl, TheSetupFillsTheChannelRecordByOutputMode)
         rig.setup.channel.SetOutputEnabled(true);
         rig.setup.channel.SetOperationMode(1);
         rig.setup.channel.SetInterpolated(true);
-        rig.setup.channel.SetStdFunction({1, 0.4, 0.0, 50e6, 0.0});
+        rig.setup.channel.SetStandardFunction(1, 0.4, 0.0, 50e6, 0.0);
         DDrStatus status;
         HW_ListExec list("GenSetup");
         EXPECT_EQ(100u,

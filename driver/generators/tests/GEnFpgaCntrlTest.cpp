@@ -32,6 +32,9 @@ public:
         setup.present = {channel0, channel1};
         setup.timebase.SetOutputMode(GEnFpgaCntrl::OutputFpga);
         setup.timebase.SetFpgaMode(fpgaMode);
+        // The FPGA frequency ranges follow the mode.
+        setup.channel.Update();
+        setup.channel1.Update();
         setup.channel.SetFpgaFrequency(f0);
         setup.channel1.SetFpgaFrequency(f1);
         setup.channel1.SetInterpolated(true);

@@ -1,0 +1,15 @@
+#include "GEnCalSeq.h"
+
+namespace {
+
+constexpr int32_t genSeqMemories = 2;
+
+} // namespace
+
+GEnCalSeq::GEnCalSeq(const char* serial, const TRcCalPartList& parts) : TRcCalSeqKX858(serial, parts)
+{
+    AddDDR(genSeqMemories);
+    AddGEn();
+}
+
+GEnCalSeq::~GEnCalSeq() = default;
