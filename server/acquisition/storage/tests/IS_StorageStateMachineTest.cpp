@@ -1,4 +1,12 @@
 #include "DriverInstrumentFixture.h"
+#include "ExternalTool.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_StateMachineBase.h"
+#include "MVP_WaveformFileSummary.h"
+#include "MvDriverDouble.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvInstrumentFixture.h"
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentSettingsMvD1.h"
 #include "IS_MemoryManager.h"
@@ -15,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -150,4 +159,149 @@ TEST_F(IS_StorageStateMachineTest, AnotherModeStoresNothing)
     ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
     ASSERT_TRUE(storage->WaitForIdle(IdleMs));
     EXPECT_FALSE(QDir(destination.filePath(QStringLiteral("temp"))).exists());
+}
+
+namespace {
+
+// Prints, for each file given, its acquisitions (in order) and for each
+// the channels and the distinct codes of its segments:
+// "<acquisition>:<channel>=<code>,<code> ..." per line.
+const char* const CodesScript = R"py(
+import sys, h5py, numpy
+for path in sys.argv[1:]:
+    with h5py.File(path, "r") as f:
+        numbers = sorted(int(name.split(".")[1]) for name in f if name.startswith("Acquisition."))
+        for number in numbers:
+            group = f["Acquisition.%d" % number]
+            channels = {}
+            for name in group:
+                if name.startswith("Segment."):
+                    channel = int(name.split(".")[2][2:])
+                    channels.setdefault(channel, set()).update(numpy.unique(group[name][()]).tolist())
+            print("%d:%s" % (number, " ".join("%d=%s" % (c, ",".join(str(v) for v in sorted(channels[c])))
+                                              for c in sorted(channels))))
+)py";
+
+} // namespace
+
+// The auto-store of a simulated KX823 made by the digitizer's own factory,
+// running its live machine (no sleeps). Every read fills the samples with
+// the instrument's acquisition count, so a file shows which acquisition it
+// holds.
+class IS_StorageLiveRunTest : public MvInstrumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        MvInstrumentFixture::SetUp();
+        MvDriverDouble::Reset();
+        ASSERT_TRUE(destination.isValid());
+        kx823 = Open("KX823");
+        ASSERT_NE(nullptr, kx823);
+        ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                        .startsWith(QStringLiteral("[info=")));
+        kx823->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+        kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+        MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
+            "MorvnD1_readData", 0,
+            [this](ViSession, ViInt32, MvReadParameters* parameters, ViAddr data,
+                   MvDataDescriptor* descriptor, ViAddr) {
+                const int32_t size = parameters->dataType == 0 ? 1 : (parameters->dataType == 1 ? 2 : 4);
+                const int32_t code = kx823->AcquisitionCount();
+                auto* bytes = static_cast<uint8_t*>(data);
+                for (int32_t index = 0; index < parameters->nbrSamplesPerSeg; ++index) {
+                    std::memset(bytes + static_cast<ptrdiff_t>(index) * size, 0, static_cast<size_t>(size));
+                    bytes[static_cast<ptrdiff_t>(index) * size] = static_cast<uint8_t>(code);
+                }
+                descriptor->nbrReturnedSamples = parameters->nbrSamplesPerSeg;
+                descriptor->indexFirstPoint = 0;
+                return ViStatus{0};
+            });
+        storage = std::make_unique<IS_StorageStateMachine>();
+    }
+
+    void TearDown() override
+    {
+        storage.reset();
+        MvInstrumentFixture::TearDown();
+        MvDriverDouble::Reset();
+    }
+
+    // Stores a run of count acquisitions in the mode and format given and
+    // waits for its end.
+    void StoreRun(int32_t count, int32_t mode, const char* format)
+    {
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
+        ASSERT_TRUE(storage->SetParameters(count, mode).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+        EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+    }
+
+    // The run's folder "exp_<stamp>" and its files, by name.
+    QStringList RunFiles(QDir& run) const
+    {
+        const QStringList runs = QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (runs.size() != 1 || !runs.first().startsWith(QLatin1String("exp_"))) {
+            ADD_FAILURE() << runs.join(QLatin1Char(' ')).toStdString();
+            return {};
+        }
+        run = QDir(destination.filePath(runs.first()));
+        return run.entryList(QDir::Files, QDir::Name);
+    }
+
+    QString FileName(int32_t stored) const
+    {
+        return QStringLiteral("%1_%2.h5")
+            .arg(IS_InstrumentServer::instance()->GeneratedFileName(kx823->Identity()))
+            .arg(stored);
+    }
+
+    // The codes h5py reads from the files, one line per acquisition.
+    static QStringList Codes(const QStringList& paths)
+    {
+        const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
+        if (python.isEmpty()) {
+            return {QStringLiteral("no h5py")};
+        }
+        const auto result = ExternalTool::RunPython(python, QLatin1String(CodesScript), paths);
+        EXPECT_EQ(0, result.exitCode) << result.output.toStdString();
+        return result.output.trimmed().split(QLatin1Char('\n'));
+    }
+
+    // The line of an acquisition whose four channels hold one code.
+    static QString Line(int32_t number, int32_t code)
+    {
+        return QStringLiteral("%1:1=%2 2=%2 3=%2 4=%2").arg(number).arg(code);
+    }
+
+    QTemporaryDir destination;
+    IS_InstrumentBase* kx823 = nullptr;
+    std::unique_ptr<IS_StorageStateMachine> storage;
+};
+
+// Each acquisition in a file of its own (_0, _1, _2), each as acquisition
+// 1; the three are consecutive acquisitions of the run.
+TEST_F(IS_StorageLiveRunTest, OneAcquisitionPerFileWritesThreeFiles)
+{
+    StoreRun(3, 1, "1 Acquisition/File");
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ((QStringList{FileName(0), FileName(1), FileName(2)}), files);
+    QStringList paths;
+    for (const QString& file : files) {
+        paths.append(run.filePath(file));
+        MVP_WaveformFileSummary summary;
+        ASSERT_EQ(QString(), summary.Open(run.filePath(file)));
+        EXPECT_EQ(1, summary.acquisitionCount);
+        EXPECT_EQ(4, summary.channelCount);
+        EXPECT_EQ(QString::number(kx823->Identity().SerialNumber()), summary.serialNumber);
+    }
+    const QStringList codes = Codes(paths);
+    ASSERT_EQ(3, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
+    const int32_t first =
+        codes.first().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_EQ((QStringList{Line(1, first), Line(1, first + 1), Line(1, first + 2)}), codes);
 }
