@@ -305,3 +305,87 @@ TEST_F(IS_StorageLiveRunTest, OneAcquisitionPerFileWritesThreeFiles)
         codes.first().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0).toInt();
     EXPECT_EQ((QStringList{Line(1, first), Line(1, first + 1), Line(1, first + 2)}), codes);
 }
+
+// One file holds acquisitions 1 to 3, consecutive acquisitions of the run.
+TEST_F(IS_StorageLiveRunTest, SingleFileHoldsTheRunsAcquisitionsInOrder)
+{
+    StoreRun(3, 1, "Single File");
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(QStringList{FileName(0)}, files);
+    MVP_WaveformFileSummary summary;
+    ASSERT_EQ(QString(), summary.Open(run.filePath(files.first())));
+    EXPECT_EQ(3, summary.acquisitionCount);
+    EXPECT_EQ(4, summary.channelCount);
+    const QStringList codes = Codes({run.filePath(files.first())});
+    ASSERT_EQ(3, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
+    const int32_t first =
+        codes.first().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_EQ((QStringList{Line(1, first), Line(2, first + 1), Line(3, first + 2)}), codes);
+}
+
+// Mode 2 lets the instrument acquire the count into a pool of as many
+// blocks, stops it, then stores them: the first acquisitions after the
+// store took the pool over.
+TEST_F(IS_StorageLiveRunTest, ModeTwoStoresTheAcquisitionsItWaitedFor)
+{
+    StoreRun(3, 2, "Single File");
+    EXPECT_EQ(QStringLiteral("3"), kx823->AttributeValueText(QStringLiteral("nbBufferBlocks")));
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    EXPECT_EQ(IS_StateMachineBase::NoCommand, kx823->ActiveStateMachine()->CommandValue());
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(QStringList{FileName(0)}, files);
+    const QStringList codes = Codes({run.filePath(files.first())});
+    ASSERT_EQ(3, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
+    const int32_t first =
+        codes.first().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0).toInt();
+    EXPECT_EQ((QStringList{Line(1, first), Line(2, first + 1), Line(3, first + 2)}), codes);
+}
+
+// A file that cannot be made (a folder holds its name) ends the run with
+// the storage's status and "Cannot open", and the run is completed: the
+// instrument leaves the auto-store and stops.
+TEST_F(IS_StorageLiveRunTest, AFailedCreateEndsTheRunWithTheStoragesStatus)
+{
+    const QString blocked = destination.filePath(QStringLiteral("temp/") + FileName(0));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+    storage->SetParameters(3, 1);
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    ASSERT_TRUE(Eventually([&] { return storage->LastErrorStatus() != 0; }));
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_EQ(static_cast<int32_t>(0x800A7001u), storage->LastErrorStatus());
+    EXPECT_TRUE(storage->LastErrorText().startsWith(
+        QStringLiteral("Cannot open %1").arg(QDir::toNativeSeparators(blocked))))
+        << storage->LastErrorText().toStdString();
+    EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    EXPECT_EQ(IS_StateMachineBase::NoCommand, kx823->ActiveStateMachine()->CommandValue());
+    EXPECT_EQ(IdleProperty, storage->StateProperty());
+}
+
+// The experiment's name comes from a client: separators and dot names do
+// not lead the run's folder out of the destination.
+TEST_F(IS_StorageLiveRunTest, TheRunFolderStaysInTheDestination)
+{
+    for (const char* name : {"../up", "..", "a\\..\\b"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir parent;
+        ASSERT_TRUE(parent.isValid());
+        const QString inner = parent.filePath(QStringLiteral("inner"));
+        ASSERT_TRUE(QDir().mkpath(inner));
+        kx823->SetAttributeValueText(QStringLiteral("rnDestination"), inner);
+        kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QLatin1String(name));
+        StoreRun(1, 1, "Single File");
+        EXPECT_EQ(QStringList{QStringLiteral("inner")},
+                  QDir(parent.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        const QStringList runs = QDir(inner).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        ASSERT_EQ(1, runs.size());
+        EXPECT_EQ(1, QDir(inner + QLatin1Char('/') + runs.first()).entryList(QDir::Files).size());
+        EXPECT_FALSE(runs.first().contains(QLatin1Char('/')) || runs.first().contains(QLatin1Char('\\')));
+        kx823->ActiveStateMachine()->RequestStop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    }
+}
