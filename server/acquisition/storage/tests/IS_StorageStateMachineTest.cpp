@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -271,6 +272,23 @@ protected:
         return result.output.trimmed().split(QLatin1Char('\n'));
     }
 
+    // The file holds acquisitions 1 to count, consecutive acquisitions of
+    // the instrument.
+    static void ExpectConsecutive(const QString& path, int32_t count)
+    {
+        const QStringList codes = Codes({path});
+        ASSERT_EQ(count, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
+        const int32_t first = FirstCode(codes);
+        for (int32_t number = 1; number <= count; ++number) {
+            EXPECT_EQ(Line(number, first + number - 1), codes.at(number - 1));
+        }
+    }
+
+    static int32_t FirstCode(const QStringList& codes)
+    {
+        return codes.first().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0).toInt();
+    }
+
     // The line of an acquisition whose four channels hold one code.
     static QString Line(int32_t number, int32_t code)
     {
@@ -301,8 +319,7 @@ TEST_F(IS_StorageLiveRunTest, OneAcquisitionPerFileWritesThreeFiles)
     }
     const QStringList codes = Codes(paths);
     ASSERT_EQ(3, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
-    const int32_t first =
-        codes.first().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0).toInt();
+    const int32_t first = FirstCode(codes);
     EXPECT_EQ((QStringList{Line(1, first), Line(1, first + 1), Line(1, first + 2)}), codes);
 }
 
@@ -317,11 +334,7 @@ TEST_F(IS_StorageLiveRunTest, SingleFileHoldsTheRunsAcquisitionsInOrder)
     ASSERT_EQ(QString(), summary.Open(run.filePath(files.first())));
     EXPECT_EQ(3, summary.acquisitionCount);
     EXPECT_EQ(4, summary.channelCount);
-    const QStringList codes = Codes({run.filePath(files.first())});
-    ASSERT_EQ(3, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
-    const int32_t first =
-        codes.first().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0).toInt();
-    EXPECT_EQ((QStringList{Line(1, first), Line(2, first + 1), Line(3, first + 2)}), codes);
+    ExpectConsecutive(run.filePath(files.first()), 3);
 }
 
 // Mode 2 lets the instrument acquire the count into a pool of as many
@@ -336,11 +349,7 @@ TEST_F(IS_StorageLiveRunTest, ModeTwoStoresTheAcquisitionsItWaitedFor)
     QDir run;
     const QStringList files = RunFiles(run);
     ASSERT_EQ(QStringList{FileName(0)}, files);
-    const QStringList codes = Codes({run.filePath(files.first())});
-    ASSERT_EQ(3, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
-    const int32_t first =
-        codes.first().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0).toInt();
-    EXPECT_EQ((QStringList{Line(1, first), Line(2, first + 1), Line(3, first + 2)}), codes);
+    ExpectConsecutive(run.filePath(files.first()), 3);
 }
 
 // A file that cannot be made (a folder holds its name) ends the run with
@@ -388,4 +397,45 @@ TEST_F(IS_StorageLiveRunTest, TheRunFolderStaysInTheDestination)
         kx823->ActiveStateMachine()->RequestStop();
         ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
     }
+}
+
+// The parameters come before the activation names the instruments (as a
+// client sends them): the pool must still hold a mode-2 run of more
+// acquisitions than the three blocks an instrument starts with.
+TEST_F(IS_StorageLiveRunTest, ModeTwoHoldsMoreAcquisitionsThanTheDefaultBlocks)
+{
+    StoreRun(5, 2, "Single File");
+    EXPECT_EQ(QStringLiteral("5"), kx823->AttributeValueText(QStringLiteral("nbBufferBlocks")));
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(QStringList{FileName(0)}, files);
+    ExpectConsecutive(run.filePath(files.first()), 5);
+}
+
+// A mode-2 store taking the pool over from a running instrument: an
+// acquisition under way when the pool stops is counted without reaching a
+// block, and the run still stores the count.
+TEST_F(IS_StorageLiveRunTest, ModeTwoTakesThePoolOverFromARunningInstrument)
+{
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+    kx823->Run(2);
+    ASSERT_TRUE(Eventually([&] { return kx823->AcquisitionCount() >= 3; }));
+    // Slow acquisitions, so that the store's start lands in one.
+    std::atomic<bool> slow{true};
+    MvDriverDouble::Replace<decltype(MorvnD1_acqDone)>(
+        "MorvnD1_acqDone", 0, [&slow](ViSession handle, ViBoolean* done) {
+            if (slow) {
+                QThread::msleep(20);
+            }
+            return MvDriverDouble::Driver<decltype(MorvnD1_acqDone)>("MorvnD1_acqDone")(handle, done);
+        });
+    ASSERT_TRUE(storage->SetParameters(3, 2).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    slow = false;
+    EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(QStringList{FileName(0)}, files);
+    ExpectConsecutive(run.filePath(files.first()), 3);
 }
