@@ -667,6 +667,8 @@ int32_t IS_StorageStateMachine::CompleteRun()
     {
         const std::lock_guard lock(m_wakeMutex);
         RemoveConfigurations();
+        // The instruments may go once the run is over.
+        m_instruments.clear();
         m_readyToStore = true;
         m_leaveRequested = false;
         m_runFinished = true;

@@ -1,0 +1,181 @@
+#include "ExternalTool.h"
+#include "IS_Definitions.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentFactoryMvD1.h"
+#include "IS_InstrumentServer.h"
+#include "IS_ServerHooks.h"
+#include "IS_StateMachineBase.h"
+#include "IS_StorageStateMachine.h"
+#include "PythonServerClient.h"
+#include "QuickFactory.h"
+#include "ServerFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+// A client of Python's standard library: stores a run of three
+// acquisitions of instrument 0 in the format given, then reads the files
+// of the run's folder with h5py and prints, per file, its name and per
+// acquisition the distinct codes of its segments.
+const char* const AutoStoreScript = R"py(
+import os, sys, time
+import h5py, numpy
+port, destination, store_format = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+connect(port)
+def expect(reply, text):
+    if text not in reply:
+        raise SystemExit('%s not in %s' % (text, reply))
+command('GetID')
+command('SetAttributeValue', '0', 'rnDestination', destination)
+command('SetAttributeValue', '0', 'rnExpName', 'exp')
+command('SetAttributeValue', '0', 'rnStoreFormat', store_format)
+expect(command('AutoStoreSetParameters', '3', '1'), 'AutoStorage parameters changed.')
+expect(command('AutoStoreActivate', '0'), 'Running Autostore mode.')
+command('Run', '0', '2')
+deadline = time.time() + 20
+runs = []
+while time.time() < deadline:
+    runs = [name for name in os.listdir(destination) if name.startswith('exp_')]
+    if runs and 'Idle' in command('AutoStoreState'):
+        break
+    time.sleep(0.01)
+else:
+    raise SystemExit('the store did not end: ' + command('AutoStoreState'))
+command('Stop', '0')
+folder = os.path.join(destination, runs[0])
+for name in sorted(os.listdir(folder)):
+    with h5py.File(os.path.join(folder, name), 'r') as f:
+        numbers = sorted(int(group.split('.')[1]) for group in f if group.startswith('Acquisition.'))
+        codes = []
+        for number in numbers:
+            group = f['Acquisition.%d' % number]
+            values = set()
+            for dataset in group:
+                if dataset.startswith('Segment.'):
+                    values.update(numpy.unique(group[dataset][()]).tolist())
+            codes.append('%d=%s' % (number, ','.join(str(v) for v in sorted(values))))
+        print(name, ' '.join(codes))
+)py";
+
+constexpr int ScriptMs = 60000;
+
+} // namespace
+
+// The server on libMvDrv4.so with one simulated KX823 whose inputs come
+// from a trace file of five codes, its auto-store entered in the server
+// core's table, driven by a client of Python's standard library.
+class IS_AutoStoreEndToEndTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
+        if (python.isEmpty()) {
+            GTEST_SKIP() << "Python with h5py is not installed";
+        }
+        ASSERT_TRUE(destination.isValid());
+        WriteTraceFile();
+        IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class, [] {
+            return std::make_unique<QuickFactory<IS_InstrumentFactoryMvD1>>();
+        });
+        IS_StorageStateMachine::RegisterWithServer();
+        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile simulation(file);
+        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
+        simulation.write("[IS_Simulation=[n=1][instr1=\"KX823\"]]");
+        simulation.close();
+        StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
+        port = StartServerOnLoopback();
+        ASSERT_EQ(1, IS_InstrumentServer::instance()->NbrInstruments(IS_Definitions::AllClasses));
+    }
+
+    // The driver's simulated inputs read the trace file its ini file names.
+    void WriteTraceFile()
+    {
+        const QString trace = PathOf(QStringLiteral("driver/trace.trc"));
+        QFile traceFile(trace);
+        ASSERT_TRUE(traceFile.open(QIODevice::WriteOnly));
+        traceFile.write("$FULLSCALE 256\n10\n-20\n30\n40\n-50\n");
+        traceFile.close();
+        QFile ini(PathOf(QStringLiteral("driver/MvDrv4.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write(QStringLiteral("TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\n"
+                                 "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=%1\n")
+                      .arg(trace)
+                      .toLocal8Bit());
+    }
+
+    void TearDown() override
+    {
+        if (IS_StorageStateMachine::instance()->StateValue() != IS_StorageStateMachine::Idle) {
+            IS_StorageStateMachine::instance()->Deactivate();
+        }
+        IS_StorageStateMachine::instance()->WaitForIdle(ScriptMs);
+        ServerFixture::TearDown();
+    }
+
+    // The script's lines: per file its name and per acquisition the codes.
+    QStringList Store(const char* format)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(python, {QStringLiteral("-c"), PythonServerClient(AutoStoreScript),
+                               QString::number(port), destination.path(), QLatin1String(format)});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, ScriptMs));
+        const QString output = QString::fromUtf8(process.readAll()).trimmed();
+        EXPECT_EQ(0, process.exitCode()) << output.toStdString();
+        return output.split(QLatin1Char('\n'));
+    }
+
+    // The trace file's codes as the converter gives them, in order.
+    QString TraceCodes() const
+    {
+        IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
+        const int32_t bits = kx823->AttributeLong(Z_String("NBRADCBITS"), 0);
+        const int32_t shift = bits <= 8 ? 0 : 16 - 8;
+        QStringList codes;
+        for (const int code : {-50, -20, 10, 30, 40}) {
+            codes.append(QString::number(code * (1 << shift)));
+        }
+        return codes.join(QLatin1Char(','));
+    }
+
+    QString FileName(int32_t stored) const
+    {
+        return QStringLiteral("%1_%2.h5")
+            .arg(IS_InstrumentServer::instance()->GeneratedFileName(
+                IS_InstrumentServer::instance()->InstrumentAt(0)->Identity()))
+            .arg(stored);
+    }
+
+    QString python;
+    QTemporaryDir destination;
+    quint16 port = 0;
+};
+
+TEST_F(IS_AutoStoreEndToEndTest, OneAcquisitionPerFileStoresThreeFilesOfTheTracesCodes)
+{
+    const QStringList lines = Store("1 Acquisition/File");
+    const QString codes = TraceCodes();
+    EXPECT_EQ(
+        (QStringList{FileName(0) + QStringLiteral(" 1=") + codes, FileName(1) + QStringLiteral(" 1=") + codes,
+                     FileName(2) + QStringLiteral(" 1=") + codes}),
+        lines);
+}
+
+TEST_F(IS_AutoStoreEndToEndTest, ASingleFileHoldsAcquisitionsOneToThree)
+{
+    const QStringList lines = Store("Single File");
+    const QString codes = TraceCodes();
+    EXPECT_EQ(QStringList{QStringLiteral("%1 1=%2 2=%2 3=%2").arg(FileName(0), codes)}, lines);
+}
