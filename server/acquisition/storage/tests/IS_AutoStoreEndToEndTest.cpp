@@ -6,9 +6,12 @@
 #include "IS_ServerHooks.h"
 #include "IS_StateMachineBase.h"
 #include "IS_StorageStateMachine.h"
+#include "MvDriverDouble.h"
 #include "PythonServerClient.h"
 #include "QuickFactory.h"
 #include "ServerFixture.h"
+#include "ServerTestClient.h"
+#include "Z_Property.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,4 +181,55 @@ TEST_F(IS_AutoStoreEndToEndTest, ASingleFileHoldsAcquisitionsOneToThree)
     const QStringList lines = Store("Single File");
     const QString codes = TraceCodes();
     EXPECT_EQ(QStringList{QStringLiteral("%1 1=%2 2=%2 3=%2").arg(FileName(0), codes)}, lines);
+}
+
+// Run modes over the network: a single run ends idle; without triggers
+// auto mode forces them; a full scale set while running and an auto-setup
+// leave the instrument acquiring in auto mode.
+TEST_F(IS_AutoStoreEndToEndTest, RunModesOverTheNetwork)
+{
+    ServerTestClient client(port);
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_LE(0, client.Register());
+    IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
+    IS_StateMachineBase* machine = kx823->ActiveStateMachine();
+    ASSERT_NE(nullptr, machine);
+    const auto acquiresFrom = [&](int32_t count) {
+        return QTest::qWaitFor([&] { return kx823->AcquisitionCount() >= count + 2; }, ScriptMs);
+    };
+
+    client.Command(QStringLiteral("Run"), {QStringLiteral("0"), QStringLiteral("1")});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return kx823->AcquisitionCount() == 1 &&
+                   machine->CommandValue() == IS_StateMachineBase::NoCommand;
+        },
+        ScriptMs));
+    ASSERT_TRUE(machine->WaitForRest(ScriptMs));
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+
+    client.Command(QStringLiteral("SetAttributeValue"),
+                   {QStringLiteral("0"), QStringLiteral("simTrigRate"), QStringLiteral("0")});
+    const int32_t forced = MvDriverDouble::Calls("MorvnD1_forceTrig");
+    client.Command(QStringLiteral("Run"), {QStringLiteral("0"), QStringLiteral("3")});
+    ASSERT_TRUE(acquiresFrom(1));
+    EXPECT_LE(forced + 2, MvDriverDouble::Calls("MorvnD1_forceTrig"));
+
+    client.Command(QStringLiteral("SetAttributeValue"),
+                   {QStringLiteral("0"), QStringLiteral("<ch1>chFullScale"), QStringLiteral("2")});
+    EXPECT_EQ(Z_String("2"), client
+                                 .Command(QStringLiteral("GetAttributeValue"),
+                                          {QStringLiteral("0"), QStringLiteral("<ch1>chFullScale")})
+                                 ->ValueAsString(Z_String(), Z_String("value"), -1));
+    ASSERT_TRUE(acquiresFrom(kx823->AcquisitionCount()));
+    EXPECT_EQ(IS_StateMachineBase::AutoMode, machine->CommandValue());
+
+    EXPECT_TRUE(client
+                    .CommandReplyText(QStringLiteral("AutoSetupInstrument"),
+                                      {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")})
+                    .contains(QLatin1String("Auto Setup done")));
+    ASSERT_TRUE(acquiresFrom(kx823->AcquisitionCount()));
+    EXPECT_EQ(IS_StateMachineBase::AutoMode, machine->CommandValue());
+    client.Command(QStringLiteral("Stop"), {QStringLiteral("0")});
+    ASSERT_TRUE(machine->WaitForRest(ScriptMs));
 }
