@@ -92,8 +92,10 @@ double TimeLiveAcquisitions(IS_InstrumentMvD1& digitizer, int32_t count)
     return Seconds(start);
 }
 
+// The time of the plain loop; failure is the status of the first call
+// that failed (0 none).
 double TimePlainAcquisitions(IS_InstrumentMvD1& digitizer, const std::vector<int32_t>& channels,
-                             int32_t count, std::vector<uint8_t>& buffer)
+                             int32_t count, std::vector<uint8_t>& buffer, ViStatus& failure)
 {
     const int32_t size = SampleSize(digitizer);
     MvReadParameters parameters = {};
@@ -108,13 +110,18 @@ double TimePlainAcquisitions(IS_InstrumentMvD1& digitizer, const std::vector<int
     std::array<uint8_t, 16> segment = {};
     const ViSession handle = digitizer.Handle();
     const Clock::time_point start = Clock::now();
-    for (int32_t acquisition = 0; acquisition < count; ++acquisition) {
-        MorvnD1_acquire(handle);
+    failure = 0;
+    for (int32_t acquisition = 0; acquisition < count && failure == 0; ++acquisition) {
+        failure = MorvnD1_acquire(handle);
         ViBoolean done = 0;
-        while (MorvnD1_acqDone(handle, &done) == 0 && done == 0) {
+        while (failure == 0 && done == 0) {
+            failure = MorvnD1_acqDone(handle, &done);
         }
         for (const int32_t channel : channels) {
-            MorvnD1_readData(handle, channel, &parameters, buffer.data(), &descriptor, segment.data());
+            if (failure == 0) {
+                failure = MorvnD1_readData(handle, channel, &parameters, buffer.data(), &descriptor,
+                                           segment.data());
+            }
         }
     }
     return Seconds(start);
@@ -144,7 +151,15 @@ void LiveLoop(benchmark::State& state)
         const double live = TimeLiveAcquisitions(digitizer, Acquisitions);
         machine.RequestStop();
         machine.WaitForRest(RestMs);
-        const double plain = TimePlainAcquisitions(digitizer, channels, Acquisitions, buffer);
+        ViStatus failure = 0;
+        const double plain = TimePlainAcquisitions(digitizer, channels, Acquisitions, buffer, failure);
+        if (failure != 0) {
+            state.SkipWithError(QStringLiteral("a plain call failed: 0x%1")
+                                    .arg(static_cast<uint32_t>(failure), 8, 16, QLatin1Char('0'))
+                                    .toLatin1()
+                                    .constData());
+            break;
+        }
         state.SetIterationTime(live);
         ratios.push_back(plain / live);
         acquisitions += Acquisitions;
