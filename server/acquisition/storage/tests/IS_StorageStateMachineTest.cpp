@@ -153,6 +153,20 @@ TEST_F(IS_StorageStateMachineTest, AChannelArrayGoneIsANullPointerAndCompletesTh
     EXPECT_EQ(IdleProperty, storage->StateProperty());
 }
 
+// A completed run forgets its instruments: parameters set after one of
+// them went touch nothing of it.
+TEST_F(IS_StorageStateMachineTest, ParametersAfterARunLeaveItsInstrumentsAlone)
+{
+    ActivateAndWait();
+    storage->Deactivate();
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
+    instrument.reset();
+    kx823 = nullptr;
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"AutoStorage parameters changed.\"]]"),
+              storage->SetParameters(5, 2));
+}
+
 TEST_F(IS_StorageStateMachineTest, AnotherModeStoresNothing)
 {
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"AutoStorage parameters changed.\"]]"),
