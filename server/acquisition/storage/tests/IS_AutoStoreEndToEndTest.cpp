@@ -3,6 +3,12 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentFactoryMvD1.h"
 #include "IS_InstrumentServer.h"
+#include "IS_MemoryManager.h"
+#include "IS_Waveform.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MVP_TraceDataReply.h"
+#include "MVP_TraceDataRequest.h"
+#include "MVP_TraceDataRequestBuilder.h"
 #include "IS_ServerHooks.h"
 #include "IS_StateMachineBase.h"
 #include "IS_StorageStateMachine.h"
@@ -21,6 +27,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -66,6 +73,15 @@ for name in sorted(os.listdir(folder)):
                     values.update(numpy.unique(group[dataset][()]).tolist())
             codes.append('%d=%s' % (number, ','.join(str(v) for v in sorted(values))))
         print(name, ' '.join(codes))
+)py";
+
+// Sends the trace request of the hex block given for the trace named and
+// prints the reply's hex.
+const char* const TraceScript = R"py(
+import sys
+connect(int(sys.argv[1]))
+kind, word2, reply = frame(1, sys.argv[2].encode() + b'\0' + bytes.fromhex(sys.argv[3]), 7)
+print(reply.hex())
 )py";
 
 constexpr int ScriptMs = 60000;
@@ -127,17 +143,26 @@ protected:
         ServerFixture::TearDown();
     }
 
-    // The script's lines: per file its name and per acquisition the codes.
-    QStringList Store(const char* format)
+    // Runs a client script with the server's port before its arguments,
+    // serving meanwhile; its output.
+    QString RunClient(const char* script, const QStringList& arguments)
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(python, {QStringLiteral("-c"), PythonServerClient(AutoStoreScript),
-                               QString::number(port), destination.path(), QLatin1String(format)});
+        process.start(python,
+                      QStringList{QStringLiteral("-c"), PythonServerClient(script), QString::number(port)} +
+                          arguments);
         EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, ScriptMs));
         const QString output = QString::fromUtf8(process.readAll()).trimmed();
         EXPECT_EQ(0, process.exitCode()) << output.toStdString();
-        return output.split(QLatin1Char('\n'));
+        return output;
+    }
+
+    // The script's lines: per file its name and per acquisition the codes.
+    QStringList Store(const char* format)
+    {
+        return RunClient(AutoStoreScript, {destination.path(), QLatin1String(format)})
+            .split(QLatin1Char('\n'));
     }
 
     // The trace file's codes as the converter gives them, in order.
@@ -232,4 +257,65 @@ TEST_F(IS_AutoStoreEndToEndTest, RunModesOverTheNetwork)
     EXPECT_EQ(IS_StateMachineBase::AutoMode, machine->CommandValue());
     client.Command(QStringLiteral("Stop"), {QStringLiteral("0")});
     ASSERT_TRUE(machine->WaitForRest(ScriptMs));
+}
+
+// A normal run read meanwhile by a trace request of the Python client: the
+// samples of channel 1 are the trace file's codes, in its order.
+TEST_F(IS_AutoStoreEndToEndTest, ATraceRequestDuringANormalRunGivesTheTraceFilesCodes)
+{
+    ServerTestClient client(port);
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_LE(0, client.Register());
+    IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
+    client.Command(QStringLiteral("Run"), {QStringLiteral("0"), QStringLiteral("2")});
+    const QString serial = QString::number(kx823->Identity().SerialNumber());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto pool = IS_MemoryManager::instance()->FindPool(serial);
+            return kx823->AcquisitionCount() >= 2 && pool && pool->IsCurrentBlockFilled();
+        },
+        ScriptMs));
+    const QString name = QStringLiteral("CHS::%1::ch1").arg(serial);
+    const auto waveform = IS_MemoryManager::instance()->FindWaveform(name);
+    ASSERT_NE(nullptr, waveform);
+    const auto pool = IS_MemoryManager::instance()->FindPool(serial);
+    const int32_t block = pool->AcquireForRead(false);
+    ASSERT_LE(0, block);
+    MVP_TraceDataReply::TraceMetaData::Image image{};
+    std::memcpy(image.data(), waveform->SlotDescriptor(block), image.size());
+    pool->ReleaseRead(block, false);
+    const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+    MVP_TraceDataRequestBuilder request;
+    request.Begin(MVP_TraceDataRequest::TraceData);
+    request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
+    request.AddTraceGroup(meta.nbrSegments, meta.samplingFrequency, meta.delay, meta.timeOffset,
+                          meta.time2ndOffset, meta.time3rdOffset, meta.nbrSamples);
+    request.AddDataRange(0, 0, 5);
+    const QByteArray requestBytes(reinterpret_cast<const char*>(request.Data()),
+                                  static_cast<qsizetype>(request.Size()));
+
+    const QString output = RunClient(TraceScript, {name, QString::fromLatin1(requestBytes.toHex())});
+    client.Command(QStringLiteral("Stop"), {QStringLiteral("0")});
+    const QByteArray bytes = QByteArray::fromHex(output.toLatin1());
+    const MVP_TraceDataReply reply(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                   static_cast<size_t>(bytes.size()));
+    ASSERT_EQ(MVP_TraceDataReply::MetadataWithData, reply.ReplyKind()) << output.toStdString();
+    const uint8_t* samples = reply.Samples();
+    ASSERT_NE(nullptr, samples);
+    const int32_t size = meta.sampleSize;
+    QStringList codes;
+    for (int32_t index = 0; index < 5; ++index) {
+        int16_t value = 0;
+        if (size == 1) {
+            value = static_cast<int8_t>(samples[index]);
+        } else {
+            std::memcpy(&value, samples + static_cast<ptrdiff_t>(index) * 2, 2);
+        }
+        codes.append(QString::number(value));
+    }
+    const int32_t scale = size == 1 ? 1 : 1 << 8;
+    EXPECT_EQ(
+        QStringList({QString::number(10 * scale), QString::number(-20 * scale), QString::number(30 * scale),
+                     QString::number(40 * scale), QString::number(-50 * scale)}),
+        codes);
 }
