@@ -68,6 +68,20 @@ uint32_t LittleEndianWord(const uint8_t* bytes)
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
+// The filled blocks of an instrument's master-consumer pool: the
+// acquisitions a mode-2 run holds. An acquisition counted while the store
+// took the pool over never reaches one.
+int32_t FilledBlocks(const QString& serial)
+{
+    const auto pool = std::dynamic_pointer_cast<IS_WaveformProducerMasterConsumer>(
+        IS_MemoryManager::instance()->FindPool(serial));
+    int32_t filled = 0;
+    for (int32_t block = 0; pool && block < pool->BlockCount(); ++block) {
+        filled += pool->StateOf(block) == IS_WaveformProducerConsumerBase::Filled ? 1 : 0;
+    }
+    return filled;
+}
+
 void SetAutoStoreEnable(IS_InstrumentBase& instrument, const char* value)
 {
     instrument.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QLatin1String(value));
@@ -175,9 +189,15 @@ QString IS_StorageStateMachine::SetParameters(int32_t count, int32_t mode)
         instruments = m_instruments;
     }
     for (IS_InstrumentBase* instrument : instruments) {
-        instrument->SetChannelAttributeLong(Z_String("nbBufferBlocks"), mode == 1 ? 3 : count, 0);
+        SetBufferBlocks(*instrument);
     }
     return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("AutoStorage parameters changed."));
+}
+
+void IS_StorageStateMachine::SetBufferBlocks(IS_InstrumentBase& instrument) const
+{
+    instrument.SetChannelAttributeLong(Z_String("nbBufferBlocks"),
+                                       m_storageMode == 1 ? 3 : m_acquisitionCount.load(), 0);
 }
 
 QString IS_StorageStateMachine::StateProperty()
@@ -385,6 +405,9 @@ int32_t IS_StorageStateMachine::StartRun()
             const std::lock_guard lock(m_wakeMutex);
             m_configurations.push_back(std::move(configuration));
         }
+        // The parameters may have come before this run's instruments were
+        // known: the pool the machine prepares next must hold the run.
+        SetBufferBlocks(*instrument);
         SetAutoStoreEnable(*instrument, "on");
     }
     m_allStored = false;
@@ -409,7 +432,8 @@ int32_t IS_StorageStateMachine::WaitForAcquisition(bool& ready)
         bool allIn = true;
         for (const auto& configuration : m_configurations) {
             if (configuration->instrument->AcquisitionCount() <
-                configuration->startCount + m_acquisitionCount) {
+                    configuration->startCount + m_acquisitionCount ||
+                FilledBlocks(configuration->serialText) < m_acquisitionCount) {
                 allIn = false;
             }
         }
@@ -643,6 +667,8 @@ int32_t IS_StorageStateMachine::CompleteRun()
     {
         const std::lock_guard lock(m_wakeMutex);
         RemoveConfigurations();
+        // The instruments may go once the run is over.
+        m_instruments.clear();
         m_readyToStore = true;
         m_leaveRequested = false;
         m_runFinished = true;

@@ -83,6 +83,8 @@ private:
     int32_t StartThread();
     void StopThread();
     void FinishConfiguration(IS_InstrumentStorageConfiguration& configuration);
+    // "nbBufferBlocks" for the mode: 3 in mode 1, the count in mode 2.
+    void SetBufferBlocks(IS_InstrumentBase& instrument) const;
     void RemoveConfigurations();
     IS_InstrumentStorageConfiguration* Current() const;
     // A run-start failure: configurations removed, an error entry.

@@ -11,6 +11,7 @@
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MVP_LittleEndian.h"
 #include "MvDrvGeneric.h"
+#include "PythonServerClient.h"
 #include "ServerFixture.h"
 #include "Z_Exception.h"
 
@@ -37,23 +38,7 @@ udp.settimeout(10)
 udp.sendto(('Morvane Server5::%d::127.0.0.1' % udp.getsockname()[1]).encode(), ('127.0.0.1', udp_port))
 identity = udp.recvfrom(65536)[0].decode()
 tcp_port = int(re.search(r'\[TCP Port="?(\d+)"?\]', identity).group(1))
-tcp = socket.create_connection(('127.0.0.1', tcp_port), timeout=10)
-def receive(n):
-    data = b''
-    while len(data) < n:
-        chunk = tcp.recv(n - len(data))
-        if not chunk:
-            raise SystemExit('connection closed')
-        data += chunk
-    return data
-def frame(kind, body, word2=0):
-    tcp.sendall(struct.pack('>iiiI', kind, 0, word2, len(body)) + body)
-    k, code, w2, n = struct.unpack('>iiiI', receive(16))
-    return k, w2, receive(n)
-def command(function, *params):
-    body = '[request=[Function="%s"][ClientID=0]' % function
-    body += ''.join('[Param%d="%s"]' % (i + 1, p) for i, p in enumerate(params)) + ']'
-    return frame(0, body.encode())[2].decode()
+connect(tcp_port)
 def message(text):
     return re.search(r'msg="([^"]*)"', text).group(1)
 print('id', message(command('GetID')))
@@ -165,7 +150,7 @@ TEST_F(EndToEndTest, APythonClientDiscoversTheServerAndRunsCommandsAndATraceRequ
     }
     ExternalTool::Result result{-1, QString()};
     std::unique_ptr<QThread> client(QThread::create([&] {
-        result = ExternalTool::RunPython(python, QString::fromLatin1(clientScript),
+        result = ExternalTool::RunPython(python, PythonServerClient(clientScript),
                                          {QString::number(UdpPort()), TraceName()});
     }));
     client->start();

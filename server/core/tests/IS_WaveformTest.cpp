@@ -1,6 +1,6 @@
-#include "DescriptorTemplate.h"
 #include "IS_Waveform.h"
 #include "MVP_LittleEndian.h"
+#include "WaveformRig.h"
 
 #include <gtest/gtest.h>
 
@@ -11,47 +11,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-
-// A waveform over a plain buffer: slots of `segments` segments of `samples`
-// samples of `sampleSize` bytes, 16-byte segment headers, laid out.
-class WaveformRig
-{
-public:
-    WaveformRig(int32_t sampleSize, int32_t segments, int32_t samples, int32_t bits = 14,
-                int32_t slotCount = 2)
-        : m_dataSize(static_cast<uint64_t>(sampleSize) * segments * samples), m_headerSize(16ull * segments),
-          m_buffer(slotCount * (480 + m_dataSize + m_headerSize)),
-          m_template(DescriptorTemplate(sampleSize, segments, samples)),
-          waveform(QStringLiteral("CHS::1::ch1"), m_buffer.data(), m_buffer.data(), m_dataSize, m_headerSize,
-                   480, m_template.data(), bits, slotCount, nullptr)
-    {
-        for (int32_t slot = 0; slot < slotCount; ++slot) {
-            EXPECT_TRUE(waveform.Allocate(samples, sampleSize, segments, 16, slot));
-        }
-    }
-
-    template <typename Sample> void Set(int32_t segment, int32_t slot, int32_t index, Sample value)
-    {
-        std::memcpy(waveform.Data(segment, slot) + index * sizeof(Sample), &value, sizeof(Sample));
-    }
-    void SetAcquisition(int32_t slot, int32_t number)
-    {
-        MVP_LittleEndian::PutInt32(waveform.SlotDescriptor(slot) + 4, number);
-    }
-    void SetReal(int32_t slot, size_t offset, double value)
-    {
-        MVP_LittleEndian::PutDouble(waveform.SlotDescriptor(slot) + offset, value);
-    }
-
-private:
-    uint64_t m_dataSize;
-    uint64_t m_headerSize;
-    std::vector<uint8_t> m_buffer;
-    MVP_TraceDataReply::TraceMetaData::Image m_template;
-
-public:
-    IS_Waveform waveform;
-};
 
 TEST(IS_Waveform, RawLimitsFollowTheSampleSizeAndTheConverter)
 {

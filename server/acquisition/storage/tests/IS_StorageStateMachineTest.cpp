@@ -1,4 +1,12 @@
 #include "DriverInstrumentFixture.h"
+#include "ExternalTool.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_StateMachineBase.h"
+#include "MVP_WaveformFileSummary.h"
+#include "MvDriverDouble.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvInstrumentFixture.h"
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentSettingsMvD1.h"
 #include "IS_MemoryManager.h"
@@ -15,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -143,6 +153,20 @@ TEST_F(IS_StorageStateMachineTest, AChannelArrayGoneIsANullPointerAndCompletesTh
     EXPECT_EQ(IdleProperty, storage->StateProperty());
 }
 
+// A completed run forgets its instruments: parameters set after one of
+// them went touch nothing of it.
+TEST_F(IS_StorageStateMachineTest, ParametersAfterARunLeaveItsInstrumentsAlone)
+{
+    ActivateAndWait();
+    storage->Deactivate();
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    InstrumentMemory::Release(kx823->Identity().SerialNumber(), 4);
+    instrument.reset();
+    kx823 = nullptr;
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"AutoStorage parameters changed.\"]]"),
+              storage->SetParameters(5, 2));
+}
+
 TEST_F(IS_StorageStateMachineTest, AnotherModeStoresNothing)
 {
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"AutoStorage parameters changed.\"]]"),
@@ -150,4 +174,282 @@ TEST_F(IS_StorageStateMachineTest, AnotherModeStoresNothing)
     ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
     ASSERT_TRUE(storage->WaitForIdle(IdleMs));
     EXPECT_FALSE(QDir(destination.filePath(QStringLiteral("temp"))).exists());
+}
+
+namespace {
+
+// Prints, for each file given, its acquisitions (in order) and for each
+// the channels and the distinct codes of its segments:
+// "<acquisition>:<channel>=<code>,<code> ..." per line.
+const char* const CodesScript = R"py(
+import sys, h5py, numpy
+for path in sys.argv[1:]:
+    with h5py.File(path, "r") as f:
+        numbers = sorted(int(name.split(".")[1]) for name in f if name.startswith("Acquisition."))
+        for number in numbers:
+            group = f["Acquisition.%d" % number]
+            channels = {}
+            for name in group:
+                if name.startswith("Segment."):
+                    channel = int(name.split(".")[2][2:])
+                    channels.setdefault(channel, set()).update(numpy.unique(group[name][()]).tolist())
+            print("%d:%s" % (number, " ".join("%d=%s" % (c, ",".join(str(v) for v in sorted(channels[c])))
+                                              for c in sorted(channels))))
+)py";
+
+} // namespace
+
+// The auto-store of a simulated KX823 made by the digitizer's own factory,
+// running its live machine (no sleeps). Every read fills the samples with
+// the instrument's acquisition count, so a file shows which acquisition it
+// holds.
+class IS_StorageLiveRunTest : public MvInstrumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        MvInstrumentFixture::SetUp();
+        MvDriverDouble::Reset();
+        ASSERT_TRUE(destination.isValid());
+        kx823 = Open("KX823");
+        ASSERT_NE(nullptr, kx823);
+        ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=64][segments=2]"))
+                        .startsWith(QStringLiteral("[info=")));
+        kx823->SetAttributeValueText(QStringLiteral("rnDestination"), destination.path());
+        kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QStringLiteral("exp"));
+        MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
+            "MorvnD1_readData", 0,
+            [this](ViSession, ViInt32, MvReadParameters* parameters, ViAddr data,
+                   MvDataDescriptor* descriptor, ViAddr) {
+                const int32_t size = parameters->dataType == 0 ? 1 : (parameters->dataType == 1 ? 2 : 4);
+                const int32_t code = kx823->AcquisitionCount();
+                auto* bytes = static_cast<uint8_t*>(data);
+                for (int32_t index = 0; index < parameters->nbrSamplesPerSeg; ++index) {
+                    std::memset(bytes + static_cast<ptrdiff_t>(index) * size, 0, static_cast<size_t>(size));
+                    bytes[static_cast<ptrdiff_t>(index) * size] = static_cast<uint8_t>(code);
+                }
+                descriptor->nbrReturnedSamples = parameters->nbrSamplesPerSeg;
+                descriptor->indexFirstPoint = 0;
+                return ViStatus{0};
+            });
+        storage = std::make_unique<IS_StorageStateMachine>();
+    }
+
+    void TearDown() override
+    {
+        storage.reset();
+        MvInstrumentFixture::TearDown();
+        MvDriverDouble::Reset();
+    }
+
+    // Stores a run of count acquisitions in the mode and format given and
+    // waits for its end.
+    void StoreRun(int32_t count, int32_t mode, const char* format)
+    {
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
+        ASSERT_TRUE(storage->SetParameters(count, mode).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+        EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+        EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+    }
+
+    // The run's folder "exp_<stamp>" and its files, by name.
+    QStringList RunFiles(QDir& run) const
+    {
+        const QStringList runs = QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (runs.size() != 1 || !runs.first().startsWith(QLatin1String("exp_"))) {
+            ADD_FAILURE() << runs.join(QLatin1Char(' ')).toStdString();
+            return {};
+        }
+        run = QDir(destination.filePath(runs.first()));
+        return run.entryList(QDir::Files, QDir::Name);
+    }
+
+    QString FileName(int32_t stored) const
+    {
+        return QStringLiteral("%1_%2.h5")
+            .arg(IS_InstrumentServer::instance()->GeneratedFileName(kx823->Identity()))
+            .arg(stored);
+    }
+
+    // The codes h5py reads from the files, one line per acquisition.
+    static QStringList Codes(const QStringList& paths)
+    {
+        const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
+        if (python.isEmpty()) {
+            return {QStringLiteral("no h5py")};
+        }
+        const auto result = ExternalTool::RunPython(python, QLatin1String(CodesScript), paths);
+        EXPECT_EQ(0, result.exitCode) << result.output.toStdString();
+        return result.output.trimmed().split(QLatin1Char('\n'));
+    }
+
+    // The file holds acquisitions 1 to count, consecutive acquisitions of
+    // the instrument.
+    static void ExpectConsecutive(const QString& path, int32_t count)
+    {
+        const QStringList codes = Codes({path});
+        ASSERT_EQ(count, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
+        const int32_t first = FirstCode(codes);
+        for (int32_t number = 1; number <= count; ++number) {
+            EXPECT_EQ(Line(number, first + number - 1), codes.at(number - 1));
+        }
+    }
+
+    static int32_t FirstCode(const QStringList& codes)
+    {
+        return codes.first().section(QLatin1Char('='), 1, 1).section(QLatin1Char(' '), 0, 0).toInt();
+    }
+
+    // The line of an acquisition whose four channels hold one code.
+    static QString Line(int32_t number, int32_t code)
+    {
+        return QStringLiteral("%1:1=%2 2=%2 3=%2 4=%2").arg(number).arg(code);
+    }
+
+    QTemporaryDir destination;
+    IS_InstrumentBase* kx823 = nullptr;
+    std::unique_ptr<IS_StorageStateMachine> storage;
+};
+
+// Each acquisition in a file of its own (_0, _1, _2), each as acquisition
+// 1; the three are consecutive acquisitions of the run.
+TEST_F(IS_StorageLiveRunTest, OneAcquisitionPerFileWritesThreeFiles)
+{
+    StoreRun(3, 1, "1 Acquisition/File");
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ((QStringList{FileName(0), FileName(1), FileName(2)}), files);
+    QStringList paths;
+    for (const QString& file : files) {
+        paths.append(run.filePath(file));
+        MVP_WaveformFileSummary summary;
+        ASSERT_EQ(QString(), summary.Open(run.filePath(file)));
+        EXPECT_EQ(1, summary.acquisitionCount);
+        EXPECT_EQ(4, summary.channelCount);
+        EXPECT_EQ(QString::number(kx823->Identity().SerialNumber()), summary.serialNumber);
+    }
+    const QStringList codes = Codes(paths);
+    ASSERT_EQ(3, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
+    const int32_t first = FirstCode(codes);
+    EXPECT_EQ((QStringList{Line(1, first), Line(1, first + 1), Line(1, first + 2)}), codes);
+}
+
+// One file holds acquisitions 1 to 3, consecutive acquisitions of the run.
+TEST_F(IS_StorageLiveRunTest, SingleFileHoldsTheRunsAcquisitionsInOrder)
+{
+    StoreRun(3, 1, "Single File");
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(QStringList{FileName(0)}, files);
+    MVP_WaveformFileSummary summary;
+    ASSERT_EQ(QString(), summary.Open(run.filePath(files.first())));
+    EXPECT_EQ(3, summary.acquisitionCount);
+    EXPECT_EQ(4, summary.channelCount);
+    ExpectConsecutive(run.filePath(files.first()), 3);
+}
+
+// Mode 2 lets the instrument acquire the count into a pool of as many
+// blocks, stops it, then stores them: the first acquisitions after the
+// store took the pool over.
+TEST_F(IS_StorageLiveRunTest, ModeTwoStoresTheAcquisitionsItWaitedFor)
+{
+    StoreRun(3, 2, "Single File");
+    EXPECT_EQ(QStringLiteral("3"), kx823->AttributeValueText(QStringLiteral("nbBufferBlocks")));
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    EXPECT_EQ(IS_StateMachineBase::NoCommand, kx823->ActiveStateMachine()->CommandValue());
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(QStringList{FileName(0)}, files);
+    ExpectConsecutive(run.filePath(files.first()), 3);
+}
+
+// A file that cannot be made (a folder holds its name) ends the run with
+// the storage's status and "Cannot open", and the run is completed: the
+// instrument leaves the auto-store and stops.
+TEST_F(IS_StorageLiveRunTest, AFailedCreateEndsTheRunWithTheStoragesStatus)
+{
+    const QString blocked = destination.filePath(QStringLiteral("temp/") + FileName(0));
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+    storage->SetParameters(3, 1);
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    ASSERT_TRUE(Eventually([&] { return storage->LastErrorStatus() != 0; }));
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_EQ(static_cast<int32_t>(0x800A7001u), storage->LastErrorStatus());
+    EXPECT_TRUE(storage->LastErrorText().startsWith(
+        QStringLiteral("Cannot open %1").arg(QDir::toNativeSeparators(blocked))))
+        << storage->LastErrorText().toStdString();
+    EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    EXPECT_EQ(IS_StateMachineBase::NoCommand, kx823->ActiveStateMachine()->CommandValue());
+    EXPECT_EQ(IdleProperty, storage->StateProperty());
+}
+
+// The experiment's name comes from a client: separators and dot names do
+// not lead the run's folder out of the destination.
+TEST_F(IS_StorageLiveRunTest, TheRunFolderStaysInTheDestination)
+{
+    for (const char* name : {"../up", "..", "a\\..\\b"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir parent;
+        ASSERT_TRUE(parent.isValid());
+        const QString inner = parent.filePath(QStringLiteral("inner"));
+        ASSERT_TRUE(QDir().mkpath(inner));
+        kx823->SetAttributeValueText(QStringLiteral("rnDestination"), inner);
+        kx823->SetAttributeValueText(QStringLiteral("rnExpName"), QLatin1String(name));
+        StoreRun(1, 1, "Single File");
+        EXPECT_EQ(QStringList{QStringLiteral("inner")},
+                  QDir(parent.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        const QStringList runs = QDir(inner).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        ASSERT_EQ(1, runs.size());
+        EXPECT_EQ(1, QDir(inner + QLatin1Char('/') + runs.first()).entryList(QDir::Files).size());
+        EXPECT_FALSE(runs.first().contains(QLatin1Char('/')) || runs.first().contains(QLatin1Char('\\')));
+        kx823->ActiveStateMachine()->RequestStop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    }
+}
+
+// The parameters come before the activation names the instruments (as a
+// client sends them): the pool must still hold a mode-2 run of more
+// acquisitions than the three blocks an instrument starts with.
+TEST_F(IS_StorageLiveRunTest, ModeTwoHoldsMoreAcquisitionsThanTheDefaultBlocks)
+{
+    StoreRun(5, 2, "Single File");
+    EXPECT_EQ(QStringLiteral("5"), kx823->AttributeValueText(QStringLiteral("nbBufferBlocks")));
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(QStringList{FileName(0)}, files);
+    ExpectConsecutive(run.filePath(files.first()), 5);
+}
+
+// A mode-2 store taking the pool over from a running instrument: an
+// acquisition under way when the pool stops is counted without reaching a
+// block, and the run still stores the count.
+TEST_F(IS_StorageLiveRunTest, ModeTwoTakesThePoolOverFromARunningInstrument)
+{
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+    kx823->Run(2);
+    ASSERT_TRUE(Eventually([&] { return kx823->AcquisitionCount() >= 3; }));
+    // Slow acquisitions, so that the store's start lands in one.
+    std::atomic<bool> slow{true};
+    MvDriverDouble::Replace<decltype(MorvnD1_acqDone)>(
+        "MorvnD1_acqDone", 0, [&slow](ViSession handle, ViBoolean* done) {
+            if (slow) {
+                QThread::msleep(20);
+            }
+            return MvDriverDouble::Driver<decltype(MorvnD1_acqDone)>("MorvnD1_acqDone")(handle, done);
+        });
+    ASSERT_TRUE(storage->SetParameters(3, 2).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << storage->StateValue();
+    slow = false;
+    EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(QStringList{FileName(0)}, files);
+    ExpectConsecutive(run.filePath(files.first()), 3);
 }

@@ -5,6 +5,7 @@
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvInstrumentFixture.h"
+#include "WaveformRig.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,24 @@ protected:
     double Value(const char* name, int32_t channel)
     {
         return kx823->AttributeDouble(Z_String(name), channel);
+    }
+
+    // A one-slot waveform of the instrument's converter whose samples run
+    // from low to high, its range status evaluated.
+    std::unique_ptr<WaveformRig> WaveformFrom(int64_t low, int64_t high)
+    {
+        const int32_t bits = kx823->AttributeLong(Z_String("NBRADCBITS"), 0);
+        auto rig = std::make_unique<WaveformRig>(bits <= 8 ? 1 : 2, 1, 2, bits, 1);
+        if (bits <= 8) {
+            rig->Set<int8_t>(0, 0, 0, static_cast<int8_t>(low));
+            rig->Set<int8_t>(0, 0, 1, static_cast<int8_t>(high));
+        } else {
+            rig->Set<int16_t>(0, 0, 0, static_cast<int16_t>(low));
+            rig->Set<int16_t>(0, 0, 1, static_cast<int16_t>(high));
+        }
+        rig->SetAcquisition(0, 1);
+        rig->waveform.UpdateRangeStatus(0);
+        return rig;
     }
 
     IS_InstrumentMvD1* kx823 = nullptr;
@@ -283,4 +302,40 @@ TEST_F(IS_AutoSetupMvD1Test, AnAutoModeRunWithoutAChannelsArrayMeasuresNothing)
     EXPECT_GE(kx823->AcquisitionCount(), count + 2);
     kx823->Stop();
     EXPECT_EQ(0, setupReads.load());
+}
+
+// A waveform of the last auto-mode run spanning more than a quarter of the
+// range is fitted from its extremes without an acquisition: the offset to
+// its centre, the full scale to its span, an edge trigger on the channel.
+// One spanning less is measured.
+TEST_F(IS_AutoSetupMvD1Test, AWaveformOverAQuarterOfTheRangeIsFittedWithoutMeasuring)
+{
+    const int64_t range = autoSetup->Range();
+    const auto wide = WaveformFrom(-range / 4, range / 8);
+    ASSERT_GT(wide->waveform.RangeStatus(), IS_AutoSetupMvD1::UsableOccupancy);
+    const double fullScale = Value("chFullScale", 2);
+    const double offset = Value("chOffset", 2);
+    {
+        const std::lock_guard lock(kx823->Mutex());
+        EXPECT_EQ(0, autoSetup->AutoSetupChannel(2, 0, &wide->waveform));
+    }
+    EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_acquire"));
+    const double centre = static_cast<double>(range / 8 - range / 4) / static_cast<double>(range) / 2.0;
+    EXPECT_DOUBLE_EQ(IS_AutoSetupMvD1::RoundOffset(centre * fullScale + offset), Value("chOffset", 2));
+    const double span = static_cast<double>(range / 8 + range / 4);
+    EXPECT_DOUBLE_EQ(kx823->Settings()->NextAllowedValue(kx823, 2, Z_String("chFullScale"),
+                                                         span / static_cast<double>(range) * fullScale),
+                     Value("chFullScale", 2));
+    EXPECT_EQ(QStringLiteral("On"), kx823->ChannelAttributeValueText(Z_String("trSrcEnabled"), 2));
+    EXPECT_EQ(QStringLiteral("Edge"), kx823->ChannelAttributeValueText(Z_String("trClass"), 0));
+
+    const int64_t quarter = range / 4;
+    Script([quarter](int32_t, int32_t) { return std::make_pair(-quarter, quarter / 2); });
+    const auto narrow = WaveformFrom(-range / 10, range / 10);
+    ASSERT_LE(narrow->waveform.RangeStatus(), IS_AutoSetupMvD1::UsableOccupancy);
+    {
+        const std::lock_guard lock(kx823->Mutex());
+        EXPECT_EQ(0, autoSetup->AutoSetupChannel(2, 0, &narrow->waveform));
+    }
+    EXPECT_LT(0, MvDriverDouble::Calls("MorvnD1_acquire"));
 }

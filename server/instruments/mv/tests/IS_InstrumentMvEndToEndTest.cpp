@@ -6,6 +6,7 @@
 #include "IS_InstrumentFactoryMvT3.h"
 #include "IS_InstrumentServer.h"
 #include "IS_ServerHooks.h"
+#include "PythonServerClient.h"
 #include "QuickFactory.h"
 #include "ServerFixture.h"
 #include "ServerTestClient.h"
@@ -76,22 +77,8 @@ namespace {
 // port given for the identity of instrument 0 and prints its serial number,
 // class and modules.
 const char* const identityScript = R"py(
-import re, socket, struct, sys
-tcp = socket.create_connection(('127.0.0.1', int(sys.argv[1])), timeout=10)
-def receive(n):
-    data = b''
-    while len(data) < n:
-        chunk = tcp.recv(n - len(data))
-        if not chunk:
-            raise SystemExit('connection closed')
-        data += chunk
-    return data
-def command(function, *params):
-    body = '[request=[Function="%s"][ClientID=0]' % function
-    body += ''.join('[Param%d="%s"]' % (i + 1, p) for i, p in enumerate(params)) + ']'
-    tcp.sendall(struct.pack('>iiiI', 0, 0, 0, len(body)) + body.encode())
-    kind, code, word2, n = struct.unpack('>iiiI', receive(16))
-    return receive(n).decode()
+import re, sys
+connect(int(sys.argv[1]))
 identity = command('InstrumentIdentity', '0')
 print(*[re.search(r'\[%s="?([^"\]]+)"?\]' % key, identity).group(1) for key in ('sn', 'class', 'modules')])
 )py";
@@ -260,7 +247,7 @@ TEST_F(IS_InstrumentMvEndToEndTest, PythonsStandardLibraryReadsAnIdentity)
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(python, {QStringLiteral("-c"), QString::fromLatin1(identityScript), QString::number(port)});
+    process.start(python, {QStringLiteral("-c"), PythonServerClient(identityScript), QString::number(port)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 30000));
     const QString output = QString::fromUtf8(process.readAll()).trimmed();
     EXPECT_EQ(0, process.exitCode()) << output.toStdString();
