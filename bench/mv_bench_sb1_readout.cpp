@@ -1,17 +1,16 @@
-// The whole exported readout of a simulated "KX823" of the test family
-// (MorvnD1_readData: call frame, checks, engine, board reader of the
-// sync-bus-1 base and, for volts, the conversion) beside memcpy, as
-// MvBenchReadData times it. The test family cannot enter the shared
-// library, so the driver is linked statically.
+// The whole exported readout of a simulated "KX823" of the family's own
+// classes, as a user's program gets it (MorvnD1_readData: call frame,
+// checks, engine, the board's reader and, for volts, the conversion) beside
+// memcpy, as MvBenchReadData times it.
 //
 // And the host averaging, MorvnD1_averagedData over a number of
 // acquisitions, beside a plain summing pass of as many arrays of codes.
 #include "MvBenchPlacedBuffer.h"
 #include "MvBenchReadData.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvLibrary.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
-#include "TestSb1Family.h"
 #include "TestWaitClock.h"
 
 #include <benchmark/benchmark.h>
@@ -25,26 +24,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An instrument of the test family that has acquired one segment.
-struct AcquiredInstrument
-{
-    explicit AcquiredInstrument(int32_t samples) : instrument("PCI::KX823", samples) {}
-
-    TestSb1Family family;
-    MvBenchAcquiredInstrument instrument;
-};
+constexpr const char* Resource = "PCI::KX823";
 
 void BM_ReadInt8(benchmark::State& state)
 {
-    const AcquiredInstrument acquired(static_cast<int32_t>(state.range(0)));
-    MvBenchReadData(state, acquired.instrument, ReadInt8, sizeof(int8_t));
+    MvDrvLibrary::Register();
+    const MvBenchAcquiredInstrument instrument(Resource, static_cast<int32_t>(state.range(0)));
+    MvBenchReadData(state, instrument, ReadInt8, sizeof(int8_t));
 }
 BENCHMARK(BM_ReadInt8)->Arg(4096)->Arg(1 << 14)->Arg(1 << 16);
 
 void BM_ReadReal64(benchmark::State& state)
 {
-    const AcquiredInstrument acquired(static_cast<int32_t>(state.range(0)));
-    MvBenchReadData(state, acquired.instrument, ReadReal64, sizeof(double));
+    MvDrvLibrary::Register();
+    const MvBenchAcquiredInstrument instrument(Resource, static_cast<int32_t>(state.range(0)));
+    MvBenchReadData(state, instrument, ReadReal64, sizeof(double));
 }
 BENCHMARK(BM_ReadReal64)->Arg(4096)->Arg(1 << 14)->Arg(1 << 16);
 
@@ -69,8 +63,8 @@ void BM_AveragedData(benchmark::State& state)
     const TestWaitClock clock;
     const auto samples = static_cast<int32_t>(state.range(0));
     const auto acquisitions = static_cast<int32_t>(state.range(1));
-    const AcquiredInstrument family(samples);
-    const MvBenchAcquiredInstrument& instrument = family.instrument;
+    MvDrvLibrary::Register();
+    const MvBenchAcquiredInstrument instrument(Resource, samples);
     if (!instrument.IsReady()) {
         state.SkipWithError("the simulated module did not acquire");
         return;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "DDrStatus.h"
 #include "MvReadTypes.h"
+#include "UTlFunctionRef.h"
 
 class TRcBoard;
 class TRcChanDesc;
@@ -71,11 +71,12 @@ protected:
     // succeed), the acquired-segment count (the configured one unless an
     // interrupted acquisition must be asked) and the sample transfers
     // through the board.
-    using DescStdReader = std::function<DDrStatus(bool startOnTrigger, int64_t* startIndex, double* horPos,
-                                                  uint32_t* timeStampLo, uint32_t* timeStampHi)>;
+    // The readers are called, never kept: a read builds no heap copy of them.
+    using DescStdReader = UTlFunctionRef<DDrStatus(bool startOnTrigger, int64_t* startIndex, double* horPos,
+                                                   uint32_t* timeStampLo, uint32_t* timeStampHi)>;
     using DescSeqReader =
-        std::function<DDrStatus(int32_t segments, bool startOnTrigger, TRcSqnceAddress& address)>;
-    using SegmentCounter = std::function<int32_t(bool running, bool stoppedByUser)>;
+        UTlFunctionRef<DDrStatus(int32_t segments, bool startOnTrigger, TRcSqnceAddress& address)>;
+    using SegmentCounter = UTlFunctionRef<int32_t(bool running, bool stoppedByUser)>;
 
     static DDrStatus CachedDescStd(const TRcInstrSetup& setup, int32_t segment, TRcWformAddress& address,
                                    bool simulated, const DescStdReader& read);

@@ -23,6 +23,7 @@ class TRcDescBoardA;
 class TRcDescTbExtA;
 class TRcDescTrigA;
 class TRcLUVSetup;
+class TRcTbSetupDiscrete;
 class TRcZkbusSetup;
 class UTlAttrList;
 struct TRcVcoSetting;
@@ -64,6 +65,9 @@ public:
     virtual ~TRcTbSetup();
 
     virtual DDrStatus BackAnnotate();
+    // The setup as a setup of discrete rates, null when it is not one: the
+    // readout asks on every read, where a cross-cast would cost more.
+    virtual const TRcTbSetupDiscrete* AsDiscrete() const { return nullptr; }
     // Takes the other's coherent state; availability stays this setup's own.
     virtual TRcTbSetup& Copy(const TRcTbSetup& other);
     virtual DDrStatus SaveSetup();

@@ -29,6 +29,7 @@ public:
     ~TRcTbSetupDiscrete() override;
 
     DDrStatus BackAnnotate() override;
+    const TRcTbSetupDiscrete* AsDiscrete() const override { return this; }
     TRcTbSetup& Copy(const TRcTbSetup& other) override;
     DDrStatus SaveSetup() override;
     // Asks for the setting's lowest sampling frequency.

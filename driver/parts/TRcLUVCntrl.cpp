@@ -100,9 +100,9 @@ int32_t LuvChannelOfSource(TRcDescBoardA::Combination combination, int32_t sourc
     return source;
 }
 
-int32_t LuvTableChannel(TRcDescBoardA::Combination combination, MvPath path, int32_t adc)
+// The channel of a converter under the combination's entry for the path.
+int32_t LuvTableChannel(TRcDescBoardA::Combination combination, const LuvEntry* entry, int32_t adc)
 {
-    const LuvEntry* entry = LuvEntryOf(combination, path);
     const int32_t selector = combination == 9 || combination == 10 ? adc + 2 : adc;
     if (entry == nullptr || selector < 0 || selector > 3) {
         return -1;
@@ -151,6 +151,65 @@ int32_t LuvCombination17Channel(MvPath path, int32_t adc)
         return 0;
     }
 }
+
+// The descriptor's values that route a converter to a channel, read once
+// for a pass over all converters.
+class LuvRouting
+{
+public:
+    LuvRouting(const TRcDescBoardA& boardDesc, MvPath path)
+        : m_perChannel(boardDesc.GetNbrOfADCsPerChannel()),
+          m_adcs(m_perChannel * boardDesc.GetNbrOfDigChannels()),
+          m_combination(boardDesc.GetChanCombination()), m_path(path),
+          m_entry(LuvEntryOf(m_combination, path))
+    {}
+
+    int32_t PerChannel() const { return m_perChannel; }
+
+    int32_t ChannelOf(int32_t adc) const
+    {
+        if (adc < 0 || adc >= m_adcs) {
+            return -1;
+        }
+        switch (m_combination) {
+        case 0:
+            return adc / m_perChannel;
+        case 3:
+        case 14:
+        case 15:
+            return 0;
+        case 7:
+            return adc / 2;
+        case 8:
+            return adc;
+        case 11:
+        case 12:
+            return m_path == 0 ? adc : m_path == 1 ? 1 : 0;
+        case 13:
+            return m_path == 1 ? 1 : m_path == 2 ? 0 : adc / 2;
+        case 17:
+            return LuvCombination17Channel(m_path, adc);
+        case 1:
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+        case 9:
+        case 10:
+        case 16:
+            return LuvTableChannel(m_combination, m_entry, adc);
+        default:
+            return -1;
+        }
+    }
+
+private:
+    int32_t m_perChannel;
+    int32_t m_adcs;
+    TRcDescBoardA::Combination m_combination;
+    MvPath m_path;
+    const LuvEntry* m_entry;
+};
 
 bool LuvDigitizerIsAdc(TRcDescBoardA::DigType type)
 {
@@ -206,41 +265,7 @@ void TRcLUVCntrl::AddToLoadLists(HW_Control* control)
 
 int32_t TRcLUVCntrl::GetChannelFromADC(const TRcDescBoardA& boardDesc, MvPath path, int32_t adc)
 {
-    const int32_t perChannel = boardDesc.GetNbrOfADCsPerChannel();
-    if (adc < 0 || adc >= perChannel * boardDesc.GetNbrOfDigChannels()) {
-        return -1;
-    }
-    const TRcDescBoardA::Combination combination = boardDesc.GetChanCombination();
-    switch (combination) {
-    case 0:
-        return adc / perChannel;
-    case 3:
-    case 14:
-    case 15:
-        return 0;
-    case 7:
-        return adc / 2;
-    case 8:
-        return adc;
-    case 11:
-    case 12:
-        return path == 0 ? adc : path == 1 ? 1 : 0;
-    case 13:
-        return path == 1 ? 1 : path == 2 ? 0 : adc / 2;
-    case 17:
-        return LuvCombination17Channel(path, adc);
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6:
-    case 9:
-    case 10:
-    case 16:
-        return LuvTableChannel(combination, path, adc);
-    default:
-        return -1;
-    }
+    return LuvRouting(boardDesc, path).ChannelOf(adc);
 }
 
 int32_t TRcLUVCntrl::GetChannelFromADC(int32_t adc) const
@@ -260,9 +285,11 @@ int32_t TRcLUVCntrl::GetChannelFromDigitizerNbr(int32_t digitizer) const
 void TRcLUVCntrl::GetADCNbrs(const TRcChanDesc& chanDesc, const TRcDescBoardA& boardDesc, MvPath path,
                              int32_t* count, int32_t* adcs)
 {
+    const LuvRouting routing(boardDesc, path);
+    const int32_t channel = chanDesc.GetIntChanNbr();
     int32_t found = 0;
     for (int32_t adc = 0; adc < MaxAdcs; ++adc) {
-        if (GetChannelFromADC(boardDesc, path, adc) == chanDesc.GetIntChanNbr()) {
+        if (routing.ChannelOf(adc) == channel) {
             if (adcs != nullptr) {
                 adcs[found] = adc;
             }
@@ -289,9 +316,12 @@ void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath 
         append(chanDesc.GetIntChanNbr());
     } else {
         const bool adcDigitizers = LuvDigitizerIsAdc(boardDesc.GetDigitizerType());
-        for (int32_t digitizer = 0; digitizer < boardDesc.GetNbrOfDigitizers(); ++digitizer) {
-            const int32_t adc = adcDigitizers ? digitizer : digitizer * boardDesc.GetNbrOfADCsPerChannel();
-            if (GetChannelFromADC(boardDesc, path, adc) == chanDesc.GetIntChanNbr()) {
+        const LuvRouting routing(boardDesc, path);
+        const int32_t nbrDigitizers = boardDesc.GetNbrOfDigitizers();
+        const int32_t channel = chanDesc.GetIntChanNbr();
+        for (int32_t digitizer = 0; digitizer < nbrDigitizers; ++digitizer) {
+            const int32_t adc = adcDigitizers ? digitizer : digitizer * routing.PerChannel();
+            if (routing.ChannelOf(adc) == channel) {
                 append(digitizer);
             }
         }

@@ -62,6 +62,8 @@ template <size_t Count> bool ContainsAny(const std::string& text, const char* co
 
 } // namespace
 
+std::atomic<int32_t> DDrLogFile::s_apiCallLogsOn{0};
+
 DDrLogFile::DDrLogFile(UTlAttrList& list)
     : m_list(list), m_logFile("m_logFile", "logMvDrv4File", GetFlagsAppend() | UTlLogFile::OptionTimeStamp, 0,
                               UTlLogFile::DefaultFileName, &m_mutex),
@@ -70,7 +72,7 @@ DDrLogFile::DDrLogFile(UTlAttrList& list)
       m_isCallBackEnabled("m_isCallBackEnabled", "logMvDrv4CallBackEnabled"),
       m_isIOCtrlLog("m_isIOCtrlLog", "logIOControlEnabled"),
       m_isRegistersLog("m_isRegistersLog", "logRegistersEnabled"),
-      m_isApiCallLog("m_isApiCallLog", "logApiEnabled"),
+      m_isApiCallLog("m_isApiCallLog", "logApiEnabled", &s_apiCallLogsOn),
       m_isCalibrationLog("m_isCalibrationLog", "logCalibrationEnabled"),
       m_isTorCallLog("m_isTorCallLog", "logTOR866Enabled"),
       m_isErrCallLog("m_isErrCallLog", "logErrorsEnabled"),

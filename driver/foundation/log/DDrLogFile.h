@@ -5,6 +5,7 @@
 #include "UTlMutex.h"
 
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -91,6 +92,9 @@ public:
     static int32_t GetFlagsAppend();
 
     bool IsApiCallLogEnabled() const { return IsOn(m_isApiCallLog); }
+    // Whether the call log of any log alive in the process is on: while
+    // none is, a call line need not reach a log.
+    static bool IsAnyApiCallLogOn() { return s_apiCallLogsOn.load(std::memory_order_relaxed) > 0; }
     bool IsIOCtrlLogEnabled() const { return IsOn(m_isIOCtrlLog); }
     bool IsRegistersLogEnabled() const { return IsOn(m_isRegistersLog); }
     bool IsCalibrationLogEnabled() const { return IsOn(m_isCalibrationLog); }
@@ -111,6 +115,8 @@ private:
     // The log's attributes in the order of their registration.
     static constexpr size_t AttributeCount = 14;
     std::array<UTlAttrA*, AttributeCount> Attributes();
+
+    static std::atomic<int32_t> s_apiCallLogsOn;
 
     UTlAttrList& m_list;
     // Built before the file log, which takes it as its guard.

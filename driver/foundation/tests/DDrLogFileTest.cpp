@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -180,6 +181,38 @@ TEST_F(DDrLogFileTest, PrefixTableHasAFallback)
     EXPECT_STREQ(DDrLogFile::GetPrefix(8, 1), "Unknown");
     EXPECT_STREQ(DDrLogFile::GetPrefix(-1, DDrLogFile::NoDevice), "Unknown");
     EXPECT_STREQ(DDrLogFile::GetPrefix(1, 0), "CalDevNbr");
+}
+
+// The process-wide "any call log on" follows every live log's switch: each
+// log counts once however often it is switched on, a value other than one
+// is off, and a log destroyed while on no longer counts.
+TEST(DDrLogFileLifeTest, AnyCallLogOnFollowsEveryLogsSwitchAndLife)
+{
+    UTlAttrList firstList(0);
+    UTlAttrList secondList(0);
+    DDrLogFile first(firstList);
+    auto second = std::make_unique<DDrLogFile>(secondList);
+    const auto set = [](UTlAttrList& list, int32_t value) {
+        ASSERT_EQ(list.SetAttrLong(0, "logApiEnabled", value, false).GetCode(), VI_SUCCESS);
+    };
+    set(firstList, 0);
+    set(secondList, 0);
+    EXPECT_FALSE(DDrLogFile::IsAnyApiCallLogOn());
+    set(firstList, 1);
+    set(firstList, 1);
+    EXPECT_TRUE(DDrLogFile::IsAnyApiCallLogOn());
+    set(firstList, 2);
+    EXPECT_FALSE(DDrLogFile::IsAnyApiCallLogOn());
+    set(firstList, 1);
+    set(secondList, 1);
+    set(firstList, 0);
+    EXPECT_TRUE(DDrLogFile::IsAnyApiCallLogOn());
+    second.reset();
+    EXPECT_FALSE(DDrLogFile::IsAnyApiCallLogOn());
+    set(firstList, 1);
+    EXPECT_TRUE(DDrLogFile::IsAnyApiCallLogOn());
+    set(firstList, 0);
+    EXPECT_FALSE(DDrLogFile::IsAnyApiCallLogOn());
 }
 
 TEST_F(DDrLogFileTest, OnlyTheValueOneSwitchesOn)

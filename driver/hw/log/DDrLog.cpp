@@ -27,8 +27,14 @@ int32_t NumberOf(const DDrDevice* device)
     log.WRITE;                                                                                               \
     va_end(arguments)
 
+// A call line passes over the device layer's hold while no call log is on;
+// before the layer exists it takes the hold, which builds the layer and so
+// reads the environment's switches.
 void DDrLogApi(int32_t number, const char* format, ...)
 {
+    if (!DDrLogFile::IsAnyApiCallLogOn() && DDrIOInterface::GetButDontAllocate() != nullptr) {
+        return;
+    }
     MV_LOG_CATEGORY(IsApiCallLogEnabled, AddAPI(number, format, arguments), format);
 }
 

@@ -30,7 +30,7 @@ MvCkState TRcBoardConfRules::ClockType(const TRcTbSetup& tb)
 
 MvSampRate TRcBoardConfRules::RateCode(const TRcTbSetup& tb)
 {
-    if (const auto* const discrete = dynamic_cast<const TRcTbSetupDiscrete*>(&tb)) {
+    if (const TRcTbSetupDiscrete* const discrete = tb.AsDiscrete()) {
         return discrete->GetSampRate(RulesCurrent);
     }
     return TRcTbSetupDiscrete::ConvertTimetoSRate(tb.GetSampInterval(RulesCurrent));
