@@ -4,6 +4,7 @@
 #include "TRcBoardCalAccessors.h"
 #include "TRcBoardZkbus2.h"
 #include "TRcCalDescKX858.h"
+#include "TRcSb2CalTestReads.h"
 
 #include <array>
 #include <cstdint>
@@ -251,9 +252,7 @@ private:
     const TRcInstrSetup* UserSetup() const;
     bool ExternalClockInUse() const;
     TRcCalibratorOffsetRelAndGain* UserAdcEntry(int32_t index, const TRcBoardConfA* conf) const;
-    DDrStatus ReadCalParam(const TRcChanDesc& channel, int32_t param, MvFixedFS fullScale,
-                           MvBandWidthLimit bandwidth, int32_t p6, int32_t adc, double interval, int32_t p11,
-                           int32_t p12, int32_t* out, double* outValue);
+    TRcSb2CalTestReads::Parts CalTestParts();
     DDrStatus DataFlashIO(const DDrLogicDevId& id, int32_t address, uint32_t count, int32_t* data,
                           int32_t write, int32_t space);
     DDrStatus ReadDDr2OfAdc(int32_t adc, uint32_t count, int32_t* data);

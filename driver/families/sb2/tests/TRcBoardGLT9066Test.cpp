@@ -23,6 +23,7 @@
 #include "MvStatusCodes.h"
 #include "TRcBoardConfA.h"
 #include "TRcBoardGLT9066.h"
+#include "TRcBoardReadPCI.h"
 #include "TRcChannelCntrlLikeFRT1066.h"
 #include "TRcChannelCntrlLikeFRT9566.h"
 #include "TRcChannelCntrlLikeKV3066.h"
@@ -237,6 +238,61 @@ TEST(TRcBoardGLT9066Composition, TimebaseTypeWithoutControlLeavesTheBoardWithout
         EXPECT_EQ(code, MORVANE_ERROR_NOT_SUPPORTED);
     }
     EXPECT_TRUE(rig.sim->Writes().empty());
+}
+
+// The readers the family enters, each a plain PCI reader the test tells
+// apart by the kind it was made for.
+struct EnteredReaders
+{
+    static std::vector<TRcBoardGLT9066::ReaderKind>& Kinds()
+    {
+        static std::vector<TRcBoardGLT9066::ReaderKind> kinds;
+        return kinds;
+    }
+    static std::vector<TRcBoardRead*>& Made()
+    {
+        static std::vector<TRcBoardRead*> made;
+        return made;
+    }
+    static std::unique_ptr<TRcBoardRead> Make(TRcBoardGLT9066::ReaderKind kind, TRcBoardGLT9066& board,
+                                              TRcDigitizerCntrlA* digitizer)
+    {
+        auto reader = std::make_unique<TRcBoardReadPCI>(&board.GetDevice(), &board, &board.GetTRcDesc(),
+                                                        digitizer, *board.GetAttrList(), board.GetIniFile());
+        Kinds().push_back(kind);
+        Made().push_back(reader.get());
+        return reader;
+    }
+};
+
+TEST(TRcBoardGLT9066Composition, ReaderFollowsTheSavedAcquisitionMode)
+{
+    EnteredReaders::Kinds().clear();
+    EnteredReaders::Made().clear();
+    const TRcBoardGLT9066::ReaderMaker previous = TRcBoardGLT9066::SetReaderMaker(&EnteredReaders::Make);
+    {
+        Glt9066Rig rig("FRT1066");
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        ASSERT_EQ(EnteredReaders::Kinds(),
+                  (std::vector<TRcBoardGLT9066::ReaderKind>{TRcBoardGLT9066::ReaderKind::QW1066Fifo,
+                                                            TRcBoardGLT9066::ReaderKind::QW1066Tor}));
+        TRcBoardRead* fifo = EnteredReaders::Made()[0];
+        TRcBoardRead* tor = EnteredReaders::Made()[1];
+        const auto readerAt = [&](int32_t mode) {
+            EXPECT_EQ(rig.setupList.SetAttrLong(0, "mode", mode, false).GetCode(), 0);
+            rig.Update();
+            rig.setup->SaveSetup();
+            return rig.board->GetBoardReadP(&rig.setup->GetAcqSetup());
+        };
+        EXPECT_EQ(readerAt(11), fifo);
+        EXPECT_EQ(readerAt(0), tor)
+            << "the QW1066 combination reads its digitizer mode through the controllers";
+    }
+    TRcBoardGLT9066::SetReaderMaker(previous);
+    Glt9066Rig plain("FRT1066");
+    ASSERT_LE(plain.created.GetSeverity(), 1);
+    EXPECT_EQ(plain.board->GetBoardReadP(&plain.setup->GetAcqSetup()), nullptr)
+        << "without entered readers the QW1066 modes have none";
 }
 
 // Counts past the board's eight channel controls are refused before any
