@@ -34,6 +34,7 @@
 #include "TRcCalibratorOffsetRelAndGain.h"
 #include "TRcChannelSetup.h"
 #include "TRcInstr.h"
+#include "TRcSb2BoardSteps.h"
 #include "TRcSerializedCal.h"
 #include "TRcTor866CaliberDMY.h"
 #include "GEnDac973xCaliberSD.h"
@@ -103,7 +104,6 @@ constexpr int32_t CalibratorNone = 6;
 constexpr int32_t CalibratorNoFrequencyLists = 2;
 constexpr int32_t HiddenBoard = 1;
 constexpr int32_t CalibratorBanks = 2;
-constexpr int32_t InterfaceVisaCapable = 5;
 constexpr int32_t FlashOnBoard = 1;
 constexpr int32_t EepromTor866Tables = 2;
 constexpr int32_t EepromQW1066Tables = 4;
@@ -443,37 +443,7 @@ DDrStatus TRcBoardGLT9066::Clean_Child()
 // DMA allowed is DMA for every read.
 void TRcBoardGLT9066::SetDMAPermission(bool dmaOff)
 {
-    const bool force32 = m_timebase && m_timebase->HasForceDMA32Support();
-    const bool bigEndian = m_timebase && m_timebase->HasBigEndianDMA();
-    const int32_t interface = m_desc.GetInterfaceType();
-    auto digitizers = [&](bool use64, bool force, bool big) {
-        for (const auto& digitizer : m_digitizers) {
-            digitizer->SetDMA64Bits(use64, force, big);
-        }
-    };
-    if (!dmaOff) {
-        GetDevice().SetDMAPermission(DDrDevice::DMAAlways, 0);
-        if (interface == glt9066board::InterfaceVisaCapable) {
-            digitizers(false, true, bigEndian);
-        }
-        return;
-    }
-    if (interface <= 2) {
-        GetDevice().SetDMAPermission(DDrDevice::DMAFrom50Words, 0);
-        return;
-    }
-    if (interface != glt9066board::InterfaceVisaCapable) {
-        GetDevice().SetDMAPermission(DDrDevice::DMAFrom2WordsSetBridge, 0);
-        return;
-    }
-    const DDrDevice::BusType bus = GetDevice().GetBusType();
-    if (bus == DDrDevice::BusPXI_VISA || bus == DDrDevice::BusVXI_KOB76x || bus == DDrDevice::BusVXI_RQ962C) {
-        GetDevice().SetDMAPermission(DDrDevice::DMAFrom2WordsSetBridge, 0);
-        digitizers(false, true, bigEndian);
-        return;
-    }
-    GetDevice().SetDMAPermission(DDrDevice::DMAFrom2WordsSetBridge, 1);
-    digitizers(true, force32, bigEndian);
+    TRcSb2BoardSteps::SetDMAPermission(GetDevice(), m_desc, m_timebase.get(), m_digitizers, !dmaOff);
 }
 
 TRcTimebaseCntrlA* TRcBoardGLT9066::GetTimebaseCntrl() const
@@ -566,25 +536,8 @@ void TRcBoardGLT9066::SetInstrP(TRcInstr* instrument)
 
 DDrStatus TRcBoardGLT9066::InitBoard(const char* name, const TRcInstrSetup& setup)
 {
-    HW_ListExec list(name);
-    DDrSettlingTime settling;
-    if (m_timebase) {
-        m_timebase->SetPowerBit(1);
-        settling |= m_timebase->ConfigureForInit(list, setup);
-    }
-    for (const auto& digitizer : m_digitizers) {
-        settling |= digitizer->ConfigureForInit(list);
-    }
-    DDrStatus status;
-    for (const auto& channel : m_channels) {
-        if (channel) {
-            status.KeepWorse(channel->Init(list));
-        }
-    }
-    settling |= m_support->ConfigureForInit(list, setup);
-    list.AddSettling(settling);
-    status.KeepWorse(list.Execute(GetDevice()));
-    return status;
+    return TRcSb2BoardSteps::InitBoard(GetDevice(), name, setup, m_timebase.get(), m_digitizers, m_channels,
+                                       *m_support);
 }
 
 DDrStatus TRcBoardGLT9066::Init_Child(const TRcInstrSetup& setup, bool forceFpga)
@@ -1074,19 +1027,7 @@ DDrStatus TRcBoardGLT9066::AcqRunning(bool* running)
 
 DDrStatus TRcBoardGLT9066::WaitForAcquisitionEnd(const TRcAcqSetup&, int32_t timeoutMs)
 {
-    uint32_t state = 0;
-    const DDrStatus status =
-        GetDevice().WaitForAcquisitionEnd(static_cast<uint32_t>(std::max(timeoutMs, 0)), &state);
-    if (status.GetSeverity() > 1) {
-        return status;
-    }
-    if (state == InterruptFailed) {
-        return MORVANE_ERROR_IO_READ;
-    }
-    if ((state & AcqTimeOutBit) != 0) {
-        return MORVANE_ERROR_ACQ_TIMEOUT;
-    }
-    return status;
+    return TRcSb2BoardSteps::WaitForAcquisitionEnd(GetDevice(), timeoutMs);
 }
 
 DDrStatus TRcBoardGLT9066::MezzIOGenChange(const TRcInstrSetup* setup)

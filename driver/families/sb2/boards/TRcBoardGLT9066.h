@@ -53,8 +53,6 @@ class TRcBoardGLT9066 : public TRcBoardCalAccessors<TRcBoardZkbus2>
 public:
     static constexpr int32_t MaxDigChannels = 8;
     static constexpr uint32_t DeviceInitValue = 0x304;
-    static constexpr uint32_t AcqTimeOutBit = 0x8000;
-    static constexpr uint32_t InterruptFailed = 0xFFFFFFFF;
     // The combination of the boards whose channel 0 is a QW1066 mezzanine.
     static constexpr int32_t CombinationQW1066 = 17;
     // The ClearADC edges in the first front end's main status word.

@@ -44,6 +44,7 @@
 #include "TRcInstrSetup.h"
 #include "TRcLUVCntrl.h"
 #include "TRcLUVSetup.h"
+#include "TRcSb2BoardSteps.h"
 #include "TRcSupportCntrl.h"
 #include "TRcTOR866.h"
 #include "TRcTOR866LookUpTable.h"
@@ -73,7 +74,6 @@ constexpr int32_t TriggerJib368 = 2;
 constexpr int32_t TriggerJib368B = 4;
 constexpr int32_t CalibratorNone = 6;
 constexpr int32_t HiddenBoard = 1;
-constexpr int32_t InterfaceVisaCapable = 5;
 constexpr int32_t NoDataFlags = 4;
 constexpr int32_t SpiEepromBlock = 2;
 constexpr int32_t SpiEepromDevice = 1;
@@ -383,25 +383,8 @@ DDrStatus TRcBoardKX858::Clean_Child()
 
 DDrStatus TRcBoardKX858::InitBoard(const char* name, const TRcInstrSetup& setup)
 {
-    HW_ListExec list(name);
-    DDrSettlingTime settling;
-    if (m_timebase) {
-        m_timebase->SetPowerBit(1);
-        settling |= m_timebase->ConfigureForInit(list, setup);
-    }
-    for (const auto& digitizer : m_digitizers) {
-        settling |= digitizer->ConfigureForInit(list);
-    }
-    DDrStatus status;
-    for (const auto& channel : m_channels) {
-        if (channel) {
-            status.KeepWorse(channel->Init(list));
-        }
-    }
-    settling |= m_support->ConfigureForInit(list, setup);
-    list.AddSettling(settling);
-    status.KeepWorse(list.Execute(GetDevice()));
-    return status;
+    return TRcSb2BoardSteps::InitBoard(GetDevice(), name, setup, m_timebase.get(), m_digitizers, m_channels,
+                                       *m_support);
 }
 
 DDrStatus TRcBoardKX858::Init_Child(const TRcInstrSetup& setup, bool forceFpga)
@@ -720,19 +703,7 @@ DDrStatus TRcBoardKX858::AcqRunning(bool* running)
 
 DDrStatus TRcBoardKX858::WaitForAcquisitionEnd(const TRcAcqSetup&, int32_t timeoutMs)
 {
-    uint32_t state = 0;
-    const DDrStatus status =
-        GetDevice().WaitForAcquisitionEnd(static_cast<uint32_t>(std::max(timeoutMs, 0)), &state);
-    if (status.GetSeverity() > 1) {
-        return status;
-    }
-    if (state == InterruptFailed) {
-        return MORVANE_ERROR_IO_READ;
-    }
-    if ((state & AcqTimeOutBit) != 0) {
-        return MORVANE_ERROR_ACQ_TIMEOUT;
-    }
-    return status;
+    return TRcSb2BoardSteps::WaitForAcquisitionEnd(GetDevice(), timeoutMs);
 }
 
 DDrStatus TRcBoardKX858::AcqForceTrigger(const TRcAcqSetup& acq, int32_t hardwareLike, int32_t, int32_t)
@@ -760,37 +731,7 @@ DDrStatus TRcBoardKX858::AcqUnlock()
 // DMA allowed is DMA for every read.
 void TRcBoardKX858::SetDMAPermission(bool permission)
 {
-    const bool force32 = m_timebase && m_timebase->HasForceDMA32Support();
-    const bool bigEndian = m_timebase && m_timebase->HasBigEndianDMA();
-    const int32_t interface = m_desc.GetInterfaceType();
-    auto digitizers = [&](bool use64, bool force, bool big) {
-        for (const auto& digitizer : m_digitizers) {
-            digitizer->SetDMA64Bits(use64, force, big);
-        }
-    };
-    if (permission) {
-        GetDevice().SetDMAPermission(DDrDevice::DMAAlways, 0);
-        if (interface == InterfaceVisaCapable) {
-            digitizers(false, true, bigEndian);
-        }
-        return;
-    }
-    if (interface <= 2) {
-        GetDevice().SetDMAPermission(DDrDevice::DMAFrom50Words, 0);
-        return;
-    }
-    if (interface != InterfaceVisaCapable) {
-        GetDevice().SetDMAPermission(DDrDevice::DMAFrom2WordsSetBridge, 0);
-        return;
-    }
-    const DDrDevice::BusType bus = GetDevice().GetBusType();
-    if (bus == DDrDevice::BusPXI_VISA || bus == DDrDevice::BusVXI_KOB76x || bus == 6) {
-        GetDevice().SetDMAPermission(DDrDevice::DMAFrom2WordsSetBridge, 0);
-        digitizers(false, true, bigEndian);
-        return;
-    }
-    GetDevice().SetDMAPermission(DDrDevice::DMAFrom2WordsSetBridge, 1);
-    digitizers(true, force32, bigEndian);
+    TRcSb2BoardSteps::SetDMAPermission(GetDevice(), m_desc, m_timebase.get(), m_digitizers, permission);
 }
 
 DDrStatus TRcBoardKX858::ConfigureForGenStart(HW_ListExec* list, const TRcInstrSetup& setup)

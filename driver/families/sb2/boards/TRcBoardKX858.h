@@ -37,8 +37,6 @@ class TRcBoardKX858 : public TRcBoardCalAccessors<TRcBoardZkbus2>
 public:
     static constexpr int32_t MaxDigChannels = 8;
     static constexpr uint32_t DeviceInitValue = 772;
-    static constexpr uint32_t AcqTimeOutBit = 0x8000;
-    static constexpr uint32_t InterruptFailed = 0xFFFFFFFF;
 
     TRcBoardKX858(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap);
     ~TRcBoardKX858() override;

@@ -295,6 +295,34 @@ TEST(TRcBoardGLT9066Composition, ReaderFollowsTheSavedAcquisitionMode)
         << "without entered readers the QW1066 modes have none";
 }
 
+// The device's DMA limit and transfer size of a VISA-capable interface on
+// the simulated bus; DMA allowed is DMA for every read.
+TEST(TRcBoardGLT9066Composition, DmaPermissionOfAVisaCapableInterface)
+{
+    struct Case
+    {
+        int32_t interface;
+        bool dmaOff;
+        DDrDevice::DMALimitType limit;
+        DDrDevice::DMATransferSize size;
+    };
+    const Case cases[] = {
+        {5, false, DDrDevice::DMAAlways, 0},
+        {5, true, DDrDevice::DMAFrom2WordsSetBridge, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "interface " << c.interface << " off " << c.dmaOff);
+        Glt9066Rig rig("FRT3066", [&](TRcDesc& desc) { desc.SetNamed("iFaceType", c.interface); });
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        rig.board->SetDMAPermission(c.dmaOff);
+        DDrDevice::DMALimitType limit = DDrDevice::DMAAlways;
+        DDrDevice::DMATransferSize size = 0;
+        rig.sim->GetDMAPermission(&limit, &size);
+        EXPECT_EQ(limit, c.limit);
+        EXPECT_EQ(size, c.size);
+    }
+}
+
 // Counts past the board's eight channel controls are refused before any
 // part is made.
 TEST(TRcBoardGLT9066Composition, CountsPastThePartsAreRefused)
