@@ -1,5 +1,6 @@
 #include "TestGlt9066Module.h"
 
+#include "DDrIOCtl.h"
 #include "DDrModel.h"
 
 #include <algorithm>
@@ -20,6 +21,28 @@ void TestGlt9066Module::ScriptStatus(uint32_t address, std::vector<uint32_t> wor
 {
     const std::lock_guard lock(m_mutex);
     m_status[address] = std::deque<uint32_t>(words.begin(), words.end());
+}
+
+void TestGlt9066Module::FailRequests(uint32_t request, int32_t status)
+{
+    const std::lock_guard lock(m_mutex);
+    if (status == 0) {
+        m_failing.erase(request);
+        return;
+    }
+    m_failing[request] = status;
+}
+
+DDrStatus TestGlt9066Module::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
+                                             uint32_t outLength, uint32_t* returned)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto failing = m_failing.find(DDrIOCtl::RequestOf(code)); failing != m_failing.end()) {
+            return failing->second;
+        }
+    }
+    return TRcSimBoardKXxxx::DeviceIOControl(code, in, inLength, out, outLength, returned);
 }
 
 void TestGlt9066Module::ScriptWaits(uint32_t waitsBeforeEnd)

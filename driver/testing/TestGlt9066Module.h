@@ -46,6 +46,9 @@ public:
     }
 
     void ScriptStatus(uint32_t address, std::vector<uint32_t> words);
+    // Requests of the kind (an IOCTL request number) fail with the status;
+    // status 0 serves them again.
+    void FailRequests(uint32_t request, int32_t status);
     // How many waits report no end before one reports it.
     void ScriptWaits(uint32_t waitsBeforeEnd);
     // Ends the waits, from any thread.
@@ -59,6 +62,8 @@ public:
     uint32_t ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
                       uint32_t* returned) override;
     uint32_t WaitForAcqEnd(uint32_t timeoutMs) override;
+    DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
+                              uint32_t* returned) override;
 
     // Makes the device layer create this module for simulated modules of
     // the families without a simulated board of their own while it lives.
@@ -86,6 +91,7 @@ private:
     std::vector<Read> m_reads;
     std::map<uint32_t, std::deque<uint32_t>> m_status;
     std::map<uint32_t, uint32_t> m_portIndex;
+    std::map<uint32_t, int32_t> m_failing;
     uint32_t m_waitsBeforeEnd = 0;
     uint32_t m_waitsSeen = 0;
     bool m_ended = false;

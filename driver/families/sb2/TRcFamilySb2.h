@@ -15,9 +15,11 @@ public:
     static constexpr int32_t DescKindGLT9066 = 7;
     // The board type of the KX858 descriptors.
     static constexpr int32_t BoardTypeKX858 = -2;
+    // The board type of the GLT9066 descriptors.
+    static constexpr int32_t BoardTypeGLT9066 = 1;
 
     // The KX858 descriptor, board and instrument classes, the GLT9066
-    // descriptor class, and the board
+    // descriptor and board classes, and the board
     // configuration the sync-bus-2 base's chain detection loads.
     static void Register();
 };

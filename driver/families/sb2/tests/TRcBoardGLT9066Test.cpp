@@ -1,0 +1,542 @@
+// The GLT9066 board on the recording module: its composition from the
+// descriptor, the refusals of counts past its parts, its initialisation and
+// the register words its acquisition engines send, in their order.
+#include <gtest/gtest.h>
+
+#include "DDrCalProgress.h"
+#include "DDrFpgaFirmwareGltComm.h"
+#include "DDrFpgaFirmwareGltProc.h"
+#include "DDrGeoMap.h"
+#include "DDrIOCtl.h"
+#include "DDrIOInterface.h"
+#include "DDrLogicDevEEPROM_SPI_GLT.h"
+#include "DDrModelList.h"
+#include "DDrSettlingTime.h"
+#include "DDrSimOptions.h"
+#include "HW_ListExec.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardConfA.h"
+#include "TRcBoardGLT9066.h"
+#include "TRcChannelCntrlLikeFRT1066.h"
+#include "TRcChannelCntrlLikeFRT9566.h"
+#include "TRcChannelCntrlLikeKV3066.h"
+#include "TRcChannelCntrlSamplerVex.h"
+#include "TRcDesc.h"
+#include "TRcDigitizerCntrlLikeFRT1066.h"
+#include "TRcDigitizerCntrlLikeKV3966.h"
+#include "TRcDigitizerCntrlSamplerVex.h"
+#include "TRcFamilySb2.h"
+#include "TRcInstrKX858.h"
+#include "TRcInstrSetup.h"
+#include "TRcMezzIOSetup.h"
+#include "TRcQW1066LookUpTable.h"
+#include "TRcTimebaseCntrlLikeGLT.h"
+#include "TestGlt9066Module.h"
+#include "TestIniFile.h"
+#include "UTlAttrList.h"
+#include "UTlFunc.h"
+#include "UTlLogFile.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace glt9066_board_test {
+
+using Writes = std::vector<TestGlt9066Module::Write>;
+
+// A GLT9066 board of a model on the recording module (its descriptor
+// changed by the build hook before the module opens), created as a single
+// master, with the user setup of a one-module instrument and the family's
+// board configuration.
+class Glt9066Rig
+{
+public:
+    using Build = std::function<void(TRcDesc& desc)>;
+
+    explicit Glt9066Rig(const char* model, const Build& build = {}, int32_t visibility = 0) : geoMap(ini)
+    {
+        TRcFamilySb2::Register();
+        sim = std::make_unique<TestGlt9066Module>(
+            DDrIOInterface::Get()->GetLogFile(), DDrModelList::GetModelFromName(model), DDrSimOptions(), ini);
+        if (build) {
+            build(dynamic_cast<TRcDesc&>(*sim->GetDDrDescP()));
+        }
+        sim->SetNoSleep(true);
+        sim->Open();
+        board = std::make_unique<TRcBoardGLT9066>(*sim, ini, geoMap);
+        created = board->Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {visibility}, 1, -1);
+        if (created.GetSeverity() > 2) {
+            return;
+        }
+        conf = TRcInstrKX858::new_TRcBoardConf(board->GetTRcDesc(), ini, board->GetCalTdc(), setupList);
+        TRcBoard* boards[] = {board.get()};
+        setupStatus = TRcInstrSetup::Create(setupList, boards, 1, 0, conf.get(),
+                                            UTlSetupBase::Visibility::Publish, setup);
+    }
+    Glt9066Rig(const Glt9066Rig&) = delete;
+    Glt9066Rig& operator=(const Glt9066Rig&) = delete;
+    ~Glt9066Rig()
+    {
+        setup.reset();
+        conf.reset();
+        board->Clean();
+        board.reset();
+        sim.reset();
+        DDrIOInterface::Delete(false);
+    }
+
+    DDrStatus Update()
+    {
+        TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
+        return setup->Update(false, false, true, apply);
+    }
+
+    // The writes since the last take.
+    Writes Take()
+    {
+        Writes writes = sim->Writes();
+        sim->ClearRecords();
+        return writes;
+    }
+
+    TestIniFile ini;
+    DDrGeoMap geoMap;
+    UTlAttrList list{1};
+    UTlAttrList setupList{1};
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+    DDrCalProgress progress;
+    std::unique_ptr<TestGlt9066Module> sim;
+    std::unique_ptr<TRcBoardGLT9066> board;
+    DDrStatus created;
+    std::unique_ptr<TRcBoardConfA> conf;
+    DDrStatus setupStatus;
+    std::unique_ptr<TRcInstrSetup> setup;
+};
+
+template <class Part, class Base> bool Is(Base* part)
+{
+    return dynamic_cast<Part*>(part) != nullptr;
+}
+
+struct CompositionCase
+{
+    const char* model;
+    int32_t channels;
+    // Per channel control, the class test.
+    bool (*channel)(TRcChannelCntrlA*);
+    bool (*digitizer)(TRcDigitizerCntrlA*);
+    bool hasEeprom;
+    bool hasFlash;
+};
+
+TEST(TRcBoardGLT9066Composition, PartsFollowTheModel)
+{
+    const CompositionCase cases[] = {
+        {"FRT3066", 2, &Is<TRcChannelCntrlLikeKV3066, TRcChannelCntrlA>,
+         &Is<TRcDigitizerCntrlLikeKV3966, TRcDigitizerCntrlA>, true, true},
+        {"FRT1066", 4, &Is<TRcChannelCntrlLikeFRT1066, TRcChannelCntrlA>,
+         &Is<TRcDigitizerCntrlLikeFRT1066, TRcDigitizerCntrlA>, true, true},
+        {"FRT9566", 8, &Is<TRcChannelCntrlLikeFRT9566, TRcChannelCntrlA>,
+         &Is<TRcDigitizerCntrlLikeFRT1066, TRcDigitizerCntrlA>, true, true},
+        {"QNT8677", 1, &Is<TRcChannelCntrlSamplerVex, TRcChannelCntrlA>,
+         &Is<TRcDigitizerCntrlSamplerVex, TRcDigitizerCntrlA>, false, true},
+    };
+    for (const CompositionCase& c : cases) {
+        SCOPED_TRACE(c.model);
+        Glt9066Rig rig(c.model);
+        ASSERT_LE(rig.created.GetSeverity(), 1) << std::hex << rig.created.GetCode();
+        const TRcDesc& desc = rig.board->GetTRcDesc();
+        EXPECT_EQ(desc.GetNbrOfDigChannels(), c.channels);
+        for (int32_t index = 0; index < c.channels; ++index) {
+            EXPECT_TRUE(c.channel(rig.board->GetChannelCntrl(index))) << "channel " << index;
+        }
+        EXPECT_EQ(rig.board->GetChannelCntrl(c.channels), nullptr);
+        for (int32_t index = 0; index < desc.GetNbrOfDigitizers(); ++index) {
+            EXPECT_TRUE(c.digitizer(rig.board->GetDigCntrl(index))) << "digitizer " << index;
+        }
+        EXPECT_NE(dynamic_cast<TRcTimebaseCntrlLikeGLT*>(rig.board->GetTimebaseCntrl()), nullptr);
+        EXPECT_EQ(rig.board->GetAdditionalEeprom() != nullptr, c.hasEeprom);
+        EXPECT_EQ(rig.board->GetFpgaFlash() != nullptr, c.hasFlash);
+        EXPECT_EQ(rig.board->GetDataFlash() != nullptr, c.hasFlash);
+        EXPECT_NE(rig.board->GetFirmwareProcP(), nullptr);
+        EXPECT_NE(rig.board->GetFirmwareCommP(), nullptr);
+        EXPECT_NE(rig.board->GetMezzIOCntrl(), nullptr);
+        EXPECT_NE(rig.board->GetMeasures(), nullptr);
+        EXPECT_FALSE(rig.board->IsZKBUSCompatibleWith(rig.board.get()));
+        EXPECT_EQ(rig.board->GetDcmMode(), 0u);
+    }
+}
+
+TEST(TRcBoardGLT9066Composition, FRT1066DigitizersShareTheMemoryControllerOfTheirHalf)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    auto* d0 = dynamic_cast<TRcDigitizerCntrlLikeFRT1066*>(rig.board->GetDigCntrl(0));
+    auto* d1 = dynamic_cast<TRcDigitizerCntrlLikeFRT1066*>(rig.board->GetDigCntrl(1));
+    auto* d2 = dynamic_cast<TRcDigitizerCntrlLikeFRT1066*>(rig.board->GetDigCntrl(2));
+    auto* d3 = dynamic_cast<TRcDigitizerCntrlLikeFRT1066*>(rig.board->GetDigCntrl(3));
+    ASSERT_TRUE(d0 && d1 && d2 && d3);
+    EXPECT_NE(d0->GetTor(), nullptr);
+    EXPECT_EQ(d1->GetTor(), d0->GetTor());
+    EXPECT_NE(d2->GetTor(), d0->GetTor());
+    EXPECT_EQ(d3->GetTor(), d2->GetTor());
+}
+
+TEST(TRcBoardGLT9066Composition, HiddenBoardHasNoMeasuresNorCalibrator)
+{
+    Glt9066Rig rig("FRT3066", {}, 1);
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    EXPECT_EQ(rig.board->GetMeasures(), nullptr);
+    EXPECT_EQ(rig.board->GetCalibrator(), nullptr);
+}
+
+TEST(TRcBoardGLT9066Composition, TimebaseTypeWithoutControlLeavesTheBoardWithoutOne)
+{
+    Glt9066Rig rig("FRT3066", [](TRcDesc& desc) { desc.SetNamed("tbType", 11); });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    EXPECT_EQ(rig.board->GetTimebaseCntrl(), nullptr);
+    EXPECT_DOUBLE_EQ(rig.board->GetTDCTimePerBin(1e9), 0.0);
+    TRcAcqSetup& acq = rig.setup->GetAcqSetup();
+    rig.sim->ClearRecords();
+    bool running = true;
+    const std::vector<int32_t> codes = {
+        rig.board->LoadFullStart().GetCode(),
+        rig.board->LoadPartialAndStart(acq).GetCode(),
+        rig.board->AcqForceTrigger(acq, 0, 0, 0).GetCode(),
+        rig.board->AcqStop().GetCode(),
+        rig.board->AcqRunning(&running).GetCode(),
+        rig.board->Reset(*rig.setup, 2).GetCode(),
+    };
+    for (const int32_t code : codes) {
+        EXPECT_EQ(code, MORVANE_ERROR_NOT_SUPPORTED);
+    }
+    EXPECT_TRUE(rig.sim->Writes().empty());
+}
+
+// Counts past the board's eight channel controls are refused before any
+// part is made.
+TEST(TRcBoardGLT9066Composition, CountsPastThePartsAreRefused)
+{
+    Glt9066Rig rig("FRT1066", [](TRcDesc& desc) { desc.SetNamed("nbrDigChan", 9); });
+    EXPECT_EQ(rig.created.GetCode(), MORVANE_ERROR_UNSUPPORTED_DEVICE);
+    EXPECT_EQ(rig.board->GetChannelCntrl(0), nullptr);
+    EXPECT_EQ(rig.board->GetDigCntrl(0), nullptr);
+    EXPECT_EQ(rig.board->GetSupportCntrl(), nullptr);
+}
+
+// No ADC per channel and a single channel (half count 0) count as 1: the
+// board is made without a division by zero.
+TEST(TRcBoardGLT9066Composition, ZeroAdcsAndHalfCountCountAsOne)
+{
+    {
+        Glt9066Rig none("FRT1066", [](TRcDesc& desc) { desc.SetNamed("nADCsCh", 0); });
+        EXPECT_LE(none.created.GetSeverity(), 1);
+    }
+    Glt9066Rig single("FRT1066", [](TRcDesc& desc) { desc.SetNamed("nbrDigChan", 1); });
+    ASSERT_LE(single.created.GetSeverity(), 1);
+    auto* only = dynamic_cast<TRcDigitizerCntrlLikeFRT1066*>(single.board->GetDigCntrl(0));
+    ASSERT_NE(only, nullptr);
+    EXPECT_NE(only->GetTor(), nullptr);
+}
+
+// The device's initialisation word's status is the creation's.
+TEST(TRcBoardGLT9066Composition, DeviceInitialisationFailureIsReported)
+{
+    TestIniFile ini;
+    DDrGeoMap geoMap(ini);
+    UTlAttrList list{1};
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+    DDrCalProgress progress;
+    TRcFamilySb2::Register();
+    TestGlt9066Module sim(DDrIOInterface::Get()->GetLogFile(), DDrModelList::GetModelFromName("FRT3066"),
+                          DDrSimOptions(), ini);
+    sim.SetNoSleep(true);
+    sim.Open();
+    sim.FailRequests(IOCTL_INIT, MORVANE_ERROR_IO_WRITE);
+    TRcBoardGLT9066 board(sim, ini, geoMap);
+    const DDrStatus created = board.Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {0}, 1, -1);
+    EXPECT_EQ(created.GetCode(), MORVANE_ERROR_IO_WRITE);
+    board.Clean();
+    DDrIOInterface::Delete(false);
+}
+
+TEST(TRcBoardGLT9066Composition, SetupsAreMadeOverTheBoard)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    EXPECT_EQ(rig.setupStatus.GetCode(), 0);
+    ASSERT_NE(rig.setup, nullptr);
+    EXPECT_NE(rig.setup->GetMezzIOSetup(rig.board->GetBoardId()), nullptr);
+    EXPECT_LE(rig.Update().GetSeverity(), 1);
+}
+
+// ---- acquisition loading and control
+
+using Action = std::function<DDrStatus(Glt9066Rig& rig)>;
+
+// The writes of an action on a fresh, updated board of the model; the
+// action's status must not be an error.
+Writes Record(const char* model, const Action& action, const std::function<void(Glt9066Rig&)>& prepare = {})
+{
+    Glt9066Rig rig(model);
+    EXPECT_LE(rig.created.GetSeverity(), 1);
+    if (prepare) {
+        prepare(rig);
+    }
+    EXPECT_LE(rig.Update().GetSeverity(), 1);
+    rig.Take();
+    const DDrStatus status = action(rig);
+    EXPECT_LE(status.GetSeverity(), 1) << std::hex << status.GetCode();
+    return rig.Take();
+}
+
+DDrStatus LoadFull(Glt9066Rig& rig)
+{
+    DDrSettlingTime settling;
+    TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadNothing;
+    const DDrStatus status =
+        rig.board->LoadFull(rig.setup.get(), rig.conf.get(), &settling, nullptr, &afterLoad);
+    EXPECT_EQ(afterLoad, TRcBoard::AfterLoadStart);
+    return status;
+}
+
+DDrStatus RunList(Glt9066Rig& rig, const std::function<void(HW_ListExec&)>& fill)
+{
+    HW_ListExec list("expected");
+    fill(list);
+    return list.Execute(*rig.sim);
+}
+
+TEST(TRcBoardGLT9066Acquisition, FullLoadSucceedsOnEveryModelAndSetsTheClockManagers)
+{
+    for (const char* model : {"FRT3066", "FRT1066", "FRT9566", "QNT8677"}) {
+        SCOPED_TRACE(model);
+        Glt9066Rig rig(model);
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        ASSERT_LE(rig.Update().GetSeverity(), 1);
+        EXPECT_LE(LoadFull(rig).GetSeverity(), 1);
+        EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal);
+        EXPECT_FALSE(rig.sim->Writes().empty());
+    }
+}
+
+// Each engine's operations send the firmware's words and the board's
+// common load in the order of the engine.
+TEST(TRcBoardGLT9066Acquisition, EnginesSendTheirWordsInOrder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* model;
+        Action engine;
+        Action expected;
+    };
+    const Case cases[] = {
+        {"DDR2 full load", "FRT3066",
+         [](Glt9066Rig& rig) {
+             DDrSettlingTime settling;
+             return rig.board->FpgaDDr2LoadFull(rig.setup.get(), rig.conf.get(), &settling, nullptr);
+         },
+         [](Glt9066Rig& rig) {
+             DDrStatus status = RunList(rig, [&](HW_ListExec& list) {
+                 rig.board->GetFirmwareProcP()->FpgaDDr2Load(list);
+                 rig.board->GetFirmwareCommP()->FpgaDDr2Load(list);
+             });
+             status.KeepWorse(LoadFull(rig));
+             return status;
+         }},
+        {"DDR2 partial load", "FRT3066",
+         [](Glt9066Rig& rig) { return rig.board->FpgaDDr2LoadPartialAndStart(rig.setup->GetAcqSetup()); },
+         [](Glt9066Rig& rig) {
+             DDrStatus status = RunList(rig, [&](HW_ListExec& list) {
+                 rig.board->GetFirmwareProcP()->FpgaDDr2Load(list);
+                 rig.board->GetFirmwareCommP()->FpgaDDr2Load(list);
+             });
+             status.KeepWorse(rig.board->LoadPartialAndStart(rig.setup->GetAcqSetup()));
+             return status;
+         }},
+        {"DDR2 stop", "FRT3066", [](Glt9066Rig& rig) { return rig.board->FpgaDDr2Stop(); },
+         [](Glt9066Rig& rig) {
+             for (int32_t index = 0; index < rig.board->GetTRcDesc().GetNbrOfDigitizers(); ++index) {
+                 rig.board->GetDigCntrl(index)->EndDataReadout();
+             }
+             return RunList(rig, [&](HW_ListExec& list) {
+                 rig.board->GetFirmwareProcP()->FpgaDDr2Stop(list);
+                 rig.board->GetFirmwareCommP()->FpgaDDr2Stop(list);
+             });
+         }},
+        {"internal full load", "FRT3066",
+         [](Glt9066Rig& rig) {
+             DDrSettlingTime settling;
+             return rig.board->FpgaIntLoadFull(rig.setup.get(), rig.conf.get(), &settling, nullptr);
+         },
+         [](Glt9066Rig& rig) {
+             DDrStatus status = rig.board->GetFirmwareProcP()->FpgaIntLoadFull();
+             status.KeepWorse(LoadFull(rig));
+             return status;
+         }},
+        {"internal partial load", "FRT3066",
+         [](Glt9066Rig& rig) { return rig.board->FpgaIntLoadPartialAndStart(rig.setup->GetAcqSetup()); },
+         [](Glt9066Rig& rig) {
+             DDrStatus status = rig.board->GetFirmwareProcP()->FpgaIntLoadPartialAndStart();
+             status.KeepWorse(rig.board->LoadPartialAndStart(rig.setup->GetAcqSetup()));
+             return status;
+         }},
+        {"internal forced trigger", "FRT3066",
+         [](Glt9066Rig& rig) { return rig.board->FpgaIntForceTrig(rig.setup->GetAcqSetup(), 0, 0, 0); },
+         [](Glt9066Rig& rig) {
+             DDrStatus status = rig.board->GetFirmwareProcP()->FpgaIntForceTrig();
+             status.KeepWorse(rig.board->AcqForceTrigger(rig.setup->GetAcqSetup(), 0, 0, 0));
+             return status;
+         }},
+        {"full start", "FRT3066", [](Glt9066Rig& rig) { return rig.board->FpgaLoadFullStart(); },
+         [](Glt9066Rig& rig) {
+             DDrStatus status = rig.board->GetFirmwareProcP()->FpgaLoadFullStart();
+             status.KeepWorse(rig.board->LoadFullStart());
+             return status;
+         }},
+        {"QW1066 full load", "FRT1066",
+         [](Glt9066Rig& rig) {
+             DDrSettlingTime settling;
+             return rig.board->QW1066LoadFull(rig.setup.get(), rig.conf.get(), &settling, nullptr);
+         },
+         [](Glt9066Rig& rig) {
+             DDrStatus status = LoadFull(rig);
+             status.KeepWorse(rig.board->GetFirmwareProcP()->QW1066LoadFull());
+             status.KeepWorse(RunList(rig, [&](HW_ListExec& list) {
+                 rig.board->GetChannelCntrl(0)->ConfFull(list, *rig.setup, *rig.conf);
+             }));
+             return status;
+         }},
+        {"QW1066 partial load", "FRT1066",
+         [](Glt9066Rig& rig) { return rig.board->QW1066LoadPartialAndStart(rig.setup->GetAcqSetup()); },
+         [](Glt9066Rig& rig) {
+             DDrStatus status = rig.board->LoadPartialAndStart(rig.setup->GetAcqSetup());
+             status.KeepWorse(rig.board->GetFirmwareProcP()->QW1066LoadFull());
+             return status;
+         }},
+        {"QW1066 stop", "FRT1066", [](Glt9066Rig& rig) { return rig.board->QW1066Stop(); },
+         [](Glt9066Rig& rig) { return rig.board->GetFirmwareProcP()->QW1066Stop(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Writes engine = Record(c.model, c.engine);
+        const Writes expected = Record(c.model, c.expected);
+        EXPECT_FALSE(engine.empty());
+        EXPECT_EQ(engine, expected);
+    }
+}
+
+// Mode option 13 (continuous QW1066 FIFO): the forced trigger sends only
+// the firmware's, the partial load only the firmware's reload.
+TEST(TRcBoardGLT9066Acquisition, ContinuousQW1066SkipsTheBoardsPart)
+{
+    const auto continuous = [](Glt9066Rig& rig) {
+        ASSERT_EQ(rig.setupList.SetAttrLong(0, "mode", 11, false).GetCode(), 0);
+        rig.Update();
+        ASSERT_EQ(rig.setupList.SetAttrLong(0, "modeOption", 13, false).GetCode(), 0);
+        rig.Update();
+        rig.setup->SaveSetup();
+        ASSERT_EQ(rig.setup->GetAcqSetup().GetAcqModeFlags(UTlVar::Status::Saved), 13);
+    };
+    const Writes trig = Record(
+        "FRT1066",
+        [](Glt9066Rig& rig) { return rig.board->QW1066ForceTrig(rig.setup->GetAcqSetup(), 0, 0, 0); },
+        continuous);
+    const Writes firmwareTrig = Record(
+        "FRT1066", [](Glt9066Rig& rig) { return rig.board->GetFirmwareProcP()->QW1066ForceTrig(); },
+        continuous);
+    EXPECT_EQ(trig, firmwareTrig);
+    const Writes partial = Record(
+        "FRT1066",
+        [](Glt9066Rig& rig) { return rig.board->QW1066LoadPartialAndStart(rig.setup->GetAcqSetup()); },
+        continuous);
+    const Writes firmwarePartial = Record(
+        "FRT1066", [](Glt9066Rig& rig) { return rig.board->GetFirmwareProcP()->QW1066LoadFull(); },
+        continuous);
+    EXPECT_EQ(partial, firmwarePartial);
+    const Writes normalPartial = Record("FRT1066", [](Glt9066Rig& rig) {
+        return rig.board->QW1066LoadPartialAndStart(rig.setup->GetAcqSetup());
+    });
+    EXPECT_GT(normalPartial.size(), partial.size());
+}
+
+// A forced trigger of type 0 without start on trigger sets every
+// digitizer's bit and loads "ForcedTrigger"; with a type it goes through
+// the timebase alone.
+TEST(TRcBoardGLT9066Acquisition, ForcedTriggerByType)
+{
+    const Writes software = Record("FRT3066", [](Glt9066Rig& rig) {
+        return rig.board->AcqForceTrigger(rig.setup->GetAcqSetup(), 0, 0, 0);
+    });
+    const Writes hardware = Record("FRT3066", [](Glt9066Rig& rig) {
+        return rig.board->AcqForceTrigger(rig.setup->GetAcqSetup(), 1, 0, 0);
+    });
+    const Writes timebase = Record(
+        "FRT3066", [](Glt9066Rig& rig) { return rig.board->GetTimebaseCntrl()->ForceTriggerHWLike(0); });
+    EXPECT_EQ(hardware, timebase);
+    EXPECT_NE(software, hardware);
+}
+
+TEST(TRcBoardGLT9066Acquisition, SameMezzanineClockReconfiguresNothingMore)
+{
+    Glt9066Rig rig("FRT3066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_LE(rig.Update().GetSeverity(), 1);
+    rig.Take();
+    ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+    const Writes first = rig.Take();
+    EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal);
+    ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+    const Writes second = rig.Take();
+    ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+    EXPECT_EQ(rig.Take(), second) << "the same clock changes nothing more";
+    EXPECT_LT(second.size(), first.size());
+}
+
+TEST(TRcBoardGLT9066Acquisition, LockFollowsTheDigitizerOnASimulatedDevice)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    EXPECT_LE(rig.board->AcqLock().GetSeverity(), 1);
+    EXPECT_TRUE(rig.board->AcqIsLocked());
+    EXPECT_LE(rig.board->AcqUnlock().GetSeverity(), 1);
+    EXPECT_FALSE(rig.board->AcqIsLocked());
+}
+
+TEST(TRcBoardGLT9066Acquisition, WaitKeepsTheWaitsError)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    rig.sim->ScriptWaits(0);
+    EXPECT_EQ(rig.board->WaitForAcquisitionEnd(rig.setup->GetAcqSetup(), 10).GetCode(), 0);
+    rig.sim->FailRequests(IOCTL_ACQEND_WAITFOR, MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(rig.board->WaitForAcquisitionEnd(rig.setup->GetAcqSetup(), 10).GetCode(),
+              MORVANE_ERROR_IO_READ);
+}
+
+// A look-up table whose write failed stays to be loaded: the next
+// preparation writes it again.
+TEST(TRcBoardGLT9066Acquisition, LookUpTableIsMarkedLoadedOnlyAfterAGoodWrite)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_LE(rig.Update().GetSeverity(), 1);
+    DDrLogicDevEEPROM_SPI_GLT* eeprom = rig.board->GetAdditionalEeprom();
+    ASSERT_NE(eeprom, nullptr);
+    ASSERT_NE(eeprom->GetQW1066LookUp(0), nullptr);
+    ASSERT_FALSE(eeprom->GetQW1066LookUp(0)->IsLoaded());
+    DDrSettlingTime settling;
+    rig.sim->FailRequests(IOCTL_READ_WRITE, MORVANE_ERROR_IO_WRITE);
+    EXPECT_GE(rig.board->AcqPrepareAll(settling, rig.setup.get(), rig.conf.get(), nullptr).GetSeverity(), 2);
+    EXPECT_FALSE(eeprom->GetQW1066LookUp(0)->IsLoaded());
+    rig.sim->FailRequests(IOCTL_READ_WRITE, 0);
+    EXPECT_LE(rig.board->AcqPrepareAll(settling, rig.setup.get(), rig.conf.get(), nullptr).GetSeverity(), 1);
+    EXPECT_TRUE(eeprom->GetQW1066LookUp(0)->IsLoaded());
+}
+
+} // namespace glt9066_board_test
