@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "MvStatusCodes.h"
+#include "DDrFpgaFirmwareGltComm.h"
+#include "DDrFpgaFirmwareGltProc.h"
+#include "HW_RegisterA.h"
 #include "TRcBoardGLT9066.h"
+#include "TRcBoardReadGLT9066.h"
 #include "TRcBoardReadQW1066Fifo.h"
 #include "TRcBoardReadQW1066Tor.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TRcInstrStateMachine.h"
+#include "TRcLUVCntrl.h"
 #include "TRcReadDataTimer.h"
 #include "TRcSqnceAddress.h"
 #include "TRcWformAddress.h"
@@ -94,6 +99,8 @@ public:
             sim.get(), board.get(), &board->GetTRcDesc(), board->GetDigCntrl(0), list, ini);
         fifo = std::make_unique<FixedImage<TRcBoardReadQW1066Fifo>>(
             sim.get(), board.get(), &board->GetTRcDesc(), board->GetDigCntrl(0), list, ini);
+        fpga = std::make_unique<FixedImage<TRcBoardReadGLT9066>>(sim.get(), board.get(), &board->GetTRcDesc(),
+                                                                 board->GetDigCntrl(0), list, ini);
         sim->ClearRecords();
     }
 
@@ -133,6 +140,7 @@ public:
 
     std::unique_ptr<FixedImage<TRcBoardReadQW1066Tor>> tor;
     std::unique_ptr<FixedImage<TRcBoardReadQW1066Fifo>> fifo;
+    std::unique_ptr<FixedImage<TRcBoardReadGLT9066>> fpga;
     TRcInstrStateMachine stateMachine;
     TRcReadDataTimer timer;
 };
@@ -329,6 +337,132 @@ TEST_F(QW1066FifoReader, ASequenceOrAFillPastTheFifosIsRefusedBeforeAnyTransfer)
               MORVANE_ERROR_BUFFER_OVERFLOW);
     EXPECT_TRUE(rig.sim->Reads().empty());
     EXPECT_TRUE(rig.sim->Writes().empty());
+}
+
+// The FPGA memories are read through the digitizer controls the path
+// selector loads with the channel: the setup's path is configured first.
+class Glt9066Reader : public QW1066TorReader
+{
+protected:
+    void SetUp() override
+    {
+        QW1066TorReader::SetUp();
+        TRcChannelSetup& channel = rig.setup->AddChannel(rig.Channel(0));
+        rig.setup->Update();
+        rig.board->GetLUVCntrl()->ConfigureForNewSetup(rig.setup->luv, *rig.setup->tb, channel,
+                                                       rig.setup->conf);
+        rig.sim->ClearRecords();
+    }
+
+    uint32_t CommAddress(DDrFpgaFirmwareGltComm::Register reg) const
+    {
+        return static_cast<uint32_t>(rig.board->GetFirmwareCommP()->GetRegP(reg)->GetAddress());
+    }
+    uint32_t ProcAddress(DDrFpgaFirmwareGltProc::Register reg) const
+    {
+        return static_cast<uint32_t>(rig.board->GetFirmwareProcP()->GetRegP(reg)->GetAddress());
+    }
+    std::vector<uint32_t> WritesTo(uint32_t address) const
+    {
+        std::vector<uint32_t> values;
+        for (const TestGlt9066Module::Write& write : rig.sim->Writes()) {
+            if (write.address == address) {
+                values.push_back(write.value);
+            }
+        }
+        return values;
+    }
+};
+
+// The sample pairs of the port's words from index `first` on, as the
+// module's words land in 16-bit samples: the port in the low half, the
+// index in the high one.
+std::vector<int16_t> PortSamples(uint32_t port, uint32_t first, int32_t count)
+{
+    std::vector<int16_t> samples;
+    for (uint32_t k = first; static_cast<int32_t>(samples.size()) < count; ++k) {
+        const uint32_t word = TestGlt9066Module::MemoryWord(port, k);
+        samples.push_back(static_cast<int16_t>(word & 0xFFFF));
+        samples.push_back(static_cast<int16_t>(word >> 16));
+    }
+    samples.resize(static_cast<size_t>(count));
+    return samples;
+}
+
+// A segment whose start position leaves 100 samples to the end of its image,
+// read for 300: 100 from the start position, then 200 from the image's
+// start, behind them.
+TEST_F(Glt9066Reader, ADDr2SegmentWrappingItsImageIsReadInTwoParts)
+{
+    constexpr int32_t ImageSamples = ImageBytes / 2;
+    constexpr int32_t Segment = 3;
+    std::vector<int16_t> out(4096);
+    int8_t* first = nullptr;
+    TRcWformAddress address;
+    address.m_startIndex = ImageSamples - 100;
+    const auto data = reinterpret_cast<uintptr_t>(out.data());
+    auto* aligned = reinterpret_cast<int16_t*>((data + 7) & ~uintptr_t{7});
+    ASSERT_EQ(rig.fpga
+                  ->ReadDataStdDDr2(*rig.setup, rig.stateMachine, rig.Channel(1), ReaderRig::Conf(1, 0), 0,
+                                    ReadInt16, 0, Segment, 0, 300, address, aligned, 600, &first, rig.timer)
+                  .GetCode(),
+              VI_SUCCESS);
+    const int64_t base = int64_t{Segment} * ImageSamples;
+    EXPECT_EQ(WritesTo(CommAddress(DDrFpgaFirmwareGltComm::IndAddr)),
+              (std::vector<uint32_t>{static_cast<uint32_t>(2 * (base + address.m_startIndex)),
+                                     static_cast<uint32_t>(2 * base)}));
+    const std::vector<TestGlt9066Module::Read> reads = rig.sim->Reads();
+    ASSERT_EQ(reads.size(), 2u);
+    const uint32_t port = CommAddress(DDrFpgaFirmwareGltComm::IndAddr);
+    EXPECT_EQ(reads[0].port, port);
+    EXPECT_EQ(reads[1].port, port);
+    ASSERT_EQ(first, reinterpret_cast<int8_t*>(aligned));
+    const std::vector<int16_t> firstPart = PortSamples(port, 0, 100);
+    const std::vector<int16_t> secondPart = PortSamples(port, reads[0].words, 200);
+    EXPECT_EQ(std::vector<int16_t>(aligned, aligned + 100), firstPart);
+    EXPECT_EQ(std::vector<int16_t>(aligned + 100, aligned + 300), secondPart);
+}
+
+TEST_F(Glt9066Reader, InternalMemoryAndSequencesReadTheirPortsAndModesDispatch)
+{
+    std::vector<int16_t> out(4096);
+    int8_t* first = nullptr;
+    TRcWformAddress address;
+    ASSERT_EQ(rig.fpga
+                  ->ReadDataInt(*rig.setup, rig.stateMachine, rig.Channel(2), ReaderRig::Conf(1, 0), 0,
+                                ReadInt16, 0, 0, 0, 32, address, out.data(), 128, &first, rig.timer)
+                  .GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(WritesTo(ProcAddress(DDrFpgaFirmwareGltProc::IndBufId)),
+              (std::vector<uint32_t>{TRcBoardReadGLT9066::FirstChannelBufferId + 2}));
+    ASSERT_FALSE(rig.sim->Reads().empty());
+    EXPECT_EQ(rig.sim->Reads().back().port, ProcAddress(DDrFpgaFirmwareGltProc::Data));
+    rig.sim->ClearRecords();
+    TRcSqnceAddress sequence;
+    ASSERT_EQ(rig.fpga
+                  ->ReadDataSeqDDr2(*rig.setup, rig.stateMachine, rig.Channel(0), ReaderRig::Conf(1, 0), 1,
+                                    ReadInt16, 0, 0, 2, sequence, out.data(), 128, &first, rig.timer)
+                  .GetCode(),
+              VI_SUCCESS);
+    ASSERT_EQ(rig.sim->Reads().size(), 1u);
+    EXPECT_EQ(rig.sim->Reads()[0],
+              (TestGlt9066Module::Read{CommAddress(DDrFpgaFirmwareGltComm::IndAddr), 2 * ImageBytes / 4}));
+    EXPECT_EQ(rig.fpga
+                  ->ReadDataSeqDDr2(*rig.setup, rig.stateMachine, rig.Channel(0), ReaderRig::Conf(1, 0), 1,
+                                    ReadInt16, 0, 0, 2, sequence, nullptr, 0, &first, rig.timer)
+                  .GetCode(),
+              VI_SUCCESS)
+        << "no array, nothing read";
+    EXPECT_EQ(rig.fpga
+                  ->ReadDataStdDDr2(*rig.setup, rig.stateMachine, rig.Channel(0), ReaderRig::Conf(1, 0), 0,
+                                    ReadInt8, 0, 0, 0, 4, address, out.data(), 128, &first, rig.timer)
+                  .GetCode(),
+              MORVANE_ERROR_DATATYPE);
+    // The loaded mode of a new setup is neither of the FPGA memories'.
+    EXPECT_EQ(rig.Single(*rig.fpga, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(rig.Multi(*rig.fpga, 0, ReaderRig::Conf(1, 0), 0, 1, out).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
 }
 
 } // namespace qw1066reader_test
