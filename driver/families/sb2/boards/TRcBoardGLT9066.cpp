@@ -26,7 +26,17 @@
 #include "TRcBoardConfA.h"
 #include "TRcBoardDelay.h"
 #include "TRcBoardReadPCI.h"
+#include "TRcCalAdcIndex.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalAutoRule.h"
+#include "TRcCalFlags.h"
+#include "TRcCalStatus.h"
+#include "TRcCalibratorOffsetRelAndGain.h"
+#include "TRcChannelSetup.h"
+#include "TRcInstr.h"
+#include "TRcSerializedCal.h"
+#include "TRcTor866CaliberDMY.h"
+#include "GEnDac973xCaliberSD.h"
 #include "TRcCalDelayMap.h"
 #include "TRcCalPartList.h"
 #include "TRcCalTimers.h"
@@ -69,8 +79,10 @@
 #include <atomic>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <iterator>
 
@@ -338,8 +350,8 @@ void TRcBoardGLT9066::MakeTriggerControl(int32_t value1, int32_t value2)
 }
 
 // The FPGA-memory reader for modes 8 and 9; the QW1066 readers for mode 11
-// on the QW1066 timebase. Without an entered maker the board reads through
-// its PCI reader only.
+// on the QW1066 timebase. Without an entered maker the board has no reader
+// for those modes.
 void TRcBoardGLT9066::MakeReaders()
 {
     const ReaderMaker maker = glt9066board::ReaderMakerSlot().load();
@@ -918,13 +930,12 @@ DDrStatus TRcBoardGLT9066::AcqPrepareAll(DDrSettlingTime& settling, const TRcIns
     return status;
 }
 
-// A table counts as loaded only when its write succeeded: a front end that
-// kept an older table must get the new one next time.
-DDrStatus TRcBoardGLT9066::LoadQW1066LookUp(const TRcInstrSetup& setup, const TRcBoardConfA& conf)
+// Every converter of every digital channel's configuration in the setup.
+void TRcBoardGLT9066::ForEachConverter(const TRcInstrSetup& setup, const TRcBoardConfA& conf,
+                                       const std::function<void(const TRcChanConf&, int32_t)>& visit) const
 {
-    DDrStatus status;
     if (!m_eeprom || setup.GetTbSetup() == nullptr) {
-        return status;
+        return;
     }
     for (int32_t index = 0; index < m_desc.GetNbrOfDigChannels(); ++index) {
         const TRcChanDesc* channel = GetDigChanDesc(index);
@@ -933,22 +944,29 @@ DDrStatus TRcBoardGLT9066::LoadQW1066LookUp(const TRcInstrSetup& setup, const TR
         }
         const TRcChanConf chanConf = conf.GetChanConf(setup.GetLUVSetup(), *setup.GetTbSetup(), *channel);
         for (int32_t adc = 0; adc < std::min(chanConf.nbrAdc, TRcChanConf::MaxAdcs); ++adc) {
-            const int32_t number = chanConf.adcPosOnBoard[adc];
-            TRcQW1066LookUpTable* table = m_eeprom->GetQW1066LookUp(number);
-            if (table == nullptr || table->IsLoaded()) {
-                continue;
-            }
-            auto* target = dynamic_cast<TRcChannelCntrlLikeFRT1066*>(GetChannelCntrl(number < 4 ? 0 : 4));
-            if (target == nullptr) {
-                continue;
-            }
-            const DDrStatus loaded = target->LoadLookup(number, *table);
-            status.KeepWorse(loaded);
-            if (loaded.GetSeverity() <= 1) {
-                table->SetLoaded(true);
-            }
+            visit(chanConf, adc);
         }
     }
+}
+
+// A table counts as loaded only when its write succeeded: a front end that
+// kept an older table must get the new one next time.
+DDrStatus TRcBoardGLT9066::LoadQW1066LookUp(const TRcInstrSetup& setup, const TRcBoardConfA& conf)
+{
+    DDrStatus status;
+    ForEachConverter(setup, conf, [&](const TRcChanConf& chanConf, int32_t adc) {
+        const int32_t number = chanConf.adcPosOnBoard[adc];
+        TRcQW1066LookUpTable* table = m_eeprom->GetQW1066LookUp(number);
+        auto* target = dynamic_cast<TRcChannelCntrlLikeFRT1066*>(GetChannelCntrl(number < 4 ? 0 : 4));
+        if (table == nullptr || table->IsLoaded() || target == nullptr) {
+            return;
+        }
+        const DDrStatus loaded = target->LoadLookup(number, *table);
+        status.KeepWorse(loaded);
+        if (loaded.GetSeverity() <= 1) {
+            table->SetLoaded(true);
+        }
+    });
     return status;
 }
 
@@ -957,35 +975,25 @@ DDrStatus TRcBoardGLT9066::LoadQW1066LookUp(const TRcInstrSetup& setup, const TR
 DDrStatus TRcBoardGLT9066::LoadTOR866LookUp(const TRcInstrSetup& setup, const TRcBoardConfA& conf)
 {
     DDrStatus status;
-    if (!m_eeprom || setup.GetTbSetup() == nullptr) {
-        return status;
-    }
-    for (int32_t index = 0; index < m_desc.GetNbrOfDigChannels(); ++index) {
-        const TRcChanDesc* channel = GetDigChanDesc(index);
-        if (channel == nullptr) {
-            continue;
+    ForEachConverter(setup, conf, [&](const TRcChanConf& chanConf, int32_t adc) {
+        TRcTOR866LookUpTable* table = m_eeprom->GetTor866LookUp(chanConf.adcPosOnBoard[adc]);
+        if (table == nullptr) {
+            return;
         }
-        const TRcChanConf chanConf = conf.GetChanConf(setup.GetLUVSetup(), *setup.GetTbSetup(), *channel);
-        for (int32_t adc = 0; adc < std::min(chanConf.nbrAdc, TRcChanConf::MaxAdcs); ++adc) {
-            TRcTOR866LookUpTable* table = m_eeprom->GetTor866LookUp(chanConf.adcPosOnBoard[adc]);
-            if (table == nullptr) {
-                continue;
-            }
-            DDrStatus tableStatus;
-            const int32_t listed = std::clamp(chanConf.adcTor[adc], 0,
-                                              static_cast<int32_t>(std::size(chanConf.adcTorData[adc])));
-            for (int32_t slot = 0; slot < listed; ++slot) {
-                const int32_t digitizer = chanConf.adcTorData[adc][slot];
-                if (TRcDigitizerCntrlA* control = GetDigCntrl(digitizer); control != nullptr) {
-                    tableStatus.KeepWorse(control->WriteLookUpTableInTOR(*table, digitizer));
-                }
-            }
-            status.KeepWorse(tableStatus);
-            if (tableStatus.GetSeverity() <= 1) {
-                table->SetLoaded(true);
+        DDrStatus tableStatus;
+        const int32_t listed =
+            std::clamp(chanConf.adcTor[adc], 0, static_cast<int32_t>(std::size(chanConf.adcTorData[adc])));
+        for (int32_t slot = 0; slot < listed; ++slot) {
+            const int32_t digitizer = chanConf.adcTorData[adc][slot];
+            if (TRcDigitizerCntrlA* control = GetDigCntrl(digitizer); control != nullptr) {
+                tableStatus.KeepWorse(control->WriteLookUpTableInTOR(*table, digitizer));
             }
         }
-    }
+        status.KeepWorse(tableStatus);
+        if (tableStatus.GetSeverity() <= 1) {
+            table->SetLoaded(true);
+        }
+    });
     return status;
 }
 
@@ -1708,22 +1716,351 @@ DDrStatus TRcBoardGLT9066::LoadMezzanineValues(const DDrLogicDevId& id, int32_t 
 
 // ---- calibration
 
-DDrStatus TRcBoardGLT9066::Calibrate_Child(const TRcCalFlags&, TRcBoardConfA*, bool& done)
+namespace glt9066board {
+
+enum CalType : int32_t
 {
+    CalFull = 0,
+    CalCurrentConfig = 1,
+    CalExternalClock = 2,
+    CalCurrentFrequency = 3,
+    CalFast = 4,
+    CalAutomatic = 5,
+    CalStore = 6,
+    CalLoad = 7,
+    CalFastStore = 9,
+};
+
+constexpr int32_t CalibratorGeneratorOnly = 2;
+constexpr uint32_t OptionLogFile = 1U << 0;
+constexpr uint32_t OptionTimeMeasures = 1U << 5;
+constexpr double Rate2GHz = 2e9;
+constexpr double Rate1GHz = 1e9;
+constexpr int32_t DmyNibblesInEight = 8;
+constexpr int32_t DmyNibblesInSix = 6;
+
+// Whether a run ended early: cancelled, interrupted or timed out.
+bool Interrupted(const DDrStatus& status, const DDrCalProgress* progress)
+{
+    if (progress != nullptr && progress->IsCalibrateCancel()) {
+        return true;
+    }
+    switch (status.GetCode()) {
+    case MORVANE_ERROR_OPERATION_CANCELLED:
+    case MORVANE_ERROR_INTERRUPTED:
+    case MORVANE_ERROR_ACQ_TIMEOUT:
+    case MORVANE_ERROR_PROC_TIMEOUT:
+    case MORVANE_ERROR_LOAD_TIMEOUT:
+    case MORVANE_ERROR_READ_TIMEOUT:
+    case MORVANE_ERROR_WAIT_TIMEOUT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A signed 4-bit field of the serialized record.
+int8_t Nibble(int32_t value)
+{
+    return static_cast<int8_t>(std::clamp(value, -8, 7));
+}
+
+// The generator record packs the first eight DMY values, the next six, and
+// the DAC sample delay.
+TRcSerializedCal::GenChannelCalInfo GenInfoOf(const TRcTor866CaliberDMY& dmy,
+                                              const GEnDac973xCaliberSD& delay)
+{
+    TRcSerializedCal::GenChannelCalInfo info;
+    for (int32_t index = 0; index < DmyNibblesInEight; ++index) {
+        info.groupOfEight[static_cast<size_t>(index)] = Nibble(dmy.GetValue(index));
+    }
+    for (int32_t index = 0; index < DmyNibblesInSix; ++index) {
+        info.groupOfSix[static_cast<size_t>(index)] = Nibble(dmy.GetValue(DmyNibblesInEight + index));
+    }
+    info.single = Nibble(static_cast<int8_t>(delay.value));
+    return info;
+}
+
+void FromGenInfo(const TRcSerializedCal::GenChannelCalInfo& info, TRcTor866CaliberDMY& dmy,
+                 GEnDac973xCaliberSD& delay)
+{
+    for (int32_t index = 0; index < DmyNibblesInEight; ++index) {
+        dmy.SetValue(index, info.groupOfEight[static_cast<size_t>(index)]);
+    }
+    for (int32_t index = 0; index < DmyNibblesInSix; ++index) {
+        dmy.SetValue(DmyNibblesInEight + index, info.groupOfSix[static_cast<size_t>(index)]);
+    }
+    delay.value = static_cast<uint8_t>(info.single);
+}
+
+} // namespace glt9066board
+
+const TRcInstrSetup* TRcBoardGLT9066::UserSetup() const
+{
+    const TRcInstr* instrument = m_measures ? m_measures->GetInstrP() : nullptr;
+    return instrument != nullptr ? instrument->GetSetupP(TRcInstr::SetupUser) : nullptr;
+}
+
+bool TRcBoardGLT9066::ExternalClockInUse() const
+{
+    const TRcInstrSetup* user = UserSetup();
+    return user != nullptr && user->GetTbSetup() != nullptr &&
+           user->GetTbSetup()->GetClockState(UTlVar::Status::Coherent) == MvCkExtContinuous;
+}
+
+DDrStatus TRcBoardGLT9066::CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA* conf, double temperature,
+                                           TRcCalStatus& calStatus)
+{
+    using namespace glt9066board;
+    const std::string serial = GetSerial();
+    const bool genOnly = m_desc.GetCalibratorType() == CalibratorGeneratorOnly;
+    const auto fast = [&](bool externalClock) {
+        return genOnly ? m_calibrator->CalibrateGEnOnly(serial.c_str(), flags, temperature, calStatus)
+                       : m_calibrator->CalibrateFast(serial.c_str(), flags, temperature, calStatus,
+                                                     externalClock);
+    };
+    switch (flags.GetType()) {
+    case CalFull:
+    case CalStore:
+        return genOnly ? m_calibrator->CalibrateGEnOnly(serial.c_str(), flags, temperature, calStatus)
+                       : m_calibrator->CalibrateFull(serial.c_str(), flags, temperature, calStatus);
+    case CalCurrentConfig:
+        return genOnly ? m_calibrator->CalibrateGEnOnly(serial.c_str(), flags, temperature, calStatus)
+                       : m_calibrator->CalibrateLUV(serial.c_str(), flags, temperature, calStatus);
+    case CalExternalClock:
+    case CalFastStore:
+        return fast(true);
+    case CalCurrentFrequency: {
+        DDrStatus status;
+        RaiseTo(status, MORVANE_ERROR_NOT_SUPPORTED);
+        return status;
+    }
+    case CalFast:
+        return fast(ExternalClockInUse());
+    case CalAutomatic: {
+        calStatus.Set(TRcCalStatus::CalSkipped);
+        bool required = false;
+        DDrStatus status = TRcCalAutoRule::Required(*this, m_measures.get(), UserSetup(), flags,
+                                                    m_desc.GetNbrOfDigChannels(), required);
+        if (required) {
+            status.KeepWorse(fast(ExternalClockInUse()));
+        }
+        return status;
+    }
+    case CalLoad:
+        return CalLoadFromEeprom(conf, flags, calStatus);
+    default:
+        return DDrStatus();
+    }
+}
+
+// A board made without measures (hidden) calibrates nothing; an interrupted
+// run stores nothing, so that the EEPROM keeps its last complete
+// calibration.
+DDrStatus TRcBoardGLT9066::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& done)
+{
+    using namespace glt9066board;
     done = false;
-    return glt9066board::NotSupported();
+    DDrCalProgress* progress = GetCalProgress();
+    if (progress != nullptr && progress->IsCalibrateCancel()) {
+        return MORVANE_ERROR_OPERATION_CANCELLED;
+    }
+    if (!m_measures) {
+        return NotSupported();
+    }
+    const int32_t type = flags.GetType();
+    if (type != CalAutomatic && progress != nullptr) {
+        progress->Show();
+    }
+    for (int32_t index = 0; index < m_desc.GetNbrOfDigChannels(); ++index) {
+        const TRcChanDesc* channel = GetDigChanDesc(index);
+        if (channel != nullptr && channel->GetDigSetupUserP() != nullptr &&
+            channel->GetDigSetupCalP() != nullptr) {
+            const TRcChannelSetup::Coupling coupling = channel->GetDigSetupUserP()->GetCoupling();
+            channel->GetDigSetupCalP()->SetCoupling(coupling == 0 ? 1 : coupling);
+        }
+    }
+    const double temperature = ReadTemperature(type);
+    TRcCalStatus calStatus(TRcCalStatus::CalNotSupported);
+    DDrStatus status;
+    GetCalTimers()->Reset();
+    if (m_desc.GetCalibratorType() != CalibratorNone && m_calibrator) {
+        status.KeepWorse(CalibrateByType(flags, conf, temperature, calStatus));
+        if (calStatus.Get() != TRcCalStatus::CalNotSupported && calStatus.Get() != TRcCalStatus::CalSkipped) {
+            if (m_commFpga != nullptr) {
+                m_commFpga->GetDDr2Caliber(m_caliber->GetDDR2Calibers());
+            }
+            done = true;
+            if (progress != nullptr) {
+                progress->CompletedSteps();
+            }
+            if ((type == CalStore || type == CalFastStore) && !Interrupted(status, progress)) {
+                status.KeepWorse(CalSaveToEeprom(conf, flags, status));
+            }
+        }
+    }
+    UTlLogFile* log = GetCalLogFile();
+    const auto options = static_cast<uint32_t>(flags.GetFlags());
+    if ((options & OptionLogFile) != 0 && (options & OptionTimeMeasures) != 0 && log != nullptr) {
+        log->Append("\n");
+        log->Append(m_measures->GetTimerMeasures().c_str());
+        log->Append("\n");
+        GetCalTimers()->Output(*log);
+    }
+    return status;
 }
 
-DDrStatus TRcBoardGLT9066::TestCalParam(const TRcChanDesc&, int32_t, MvFixedFS, double, MvBandWidthLimit,
-                                        int32_t, int32_t, int32_t, int32_t, double, int32_t, int32_t,
-                                        int32_t*, double*)
+DDrStatus TRcBoardGLT9066::CalSaveToEeprom(TRcBoardConfA* conf, const TRcCalFlags&, DDrStatus& status)
 {
-    return glt9066board::NotSupported();
+    if (m_eeprom) {
+        glt9066board::RaiseTo(status, SaveCaliberToEeprom2(conf));
+    }
+    return status;
 }
 
-DDrStatus TRcBoardGLT9066::TestCalCurve(const TRcChanDesc&, int32_t, int32_t, double, int32_t, int32_t,
-                                        int32_t, int32_t, int32_t, double, int32_t, int32_t, int32_t, double,
-                                        double, double*, double*)
+DDrStatus TRcBoardGLT9066::CalLoadFromEeprom(TRcBoardConfA* conf, const TRcCalFlags&, TRcCalStatus& calStatus)
 {
-    return glt9066board::NotSupported();
+    DDrStatus status;
+    glt9066board::RaiseTo(status, LoadCaliberFromEeprom2(conf));
+    calStatus.Set(status.GetSeverity() < 2 ? TRcCalStatus::CalSucceed : TRcCalStatus::CalFailed);
+    return status;
+}
+
+// The ADC map's entry for the channel's user settings; null when the map
+// has none.
+TRcCalibratorOffsetRelAndGain* TRcBoardGLT9066::UserAdcEntry(int32_t index, const TRcBoardConfA* conf) const
+{
+    const TRcInstrSetup* user = UserSetup();
+    const TRcChanDesc* channel = GetDigChanDesc(index);
+    const TRcChannelSetup* setup = channel != nullptr ? channel->GetDigSetupUserP() : nullptr;
+    if (user == nullptr || setup == nullptr || conf == nullptr || user->GetTbSetup() == nullptr) {
+        return nullptr;
+    }
+    const TRcChanConf chanConf = conf->GetChanConf(user->GetLUVSetup(), *user->GetTbSetup(), *channel);
+    return m_adcMap->Get(TRcCalAdcIndex(setup->GetMultiInput(), setup->GetCalImpIndex(),
+                                        user->GetLUVSetup().GetPath(), setup->GetBandWidthLimit(),
+                                        setup->GetFullScale(UTlVar::Status::Coherent), chanConf.delayCase));
+}
+
+int32_t TRcBoardGLT9066::SaveCaliberToEeprom2(TRcBoardConfA* conf)
+{
+    if (!m_measures) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    const int32_t channels = m_desc.GetNbrOfDigChannels();
+    TRcSerializedCal serialized(channels + m_desc.GetNbrOfGenChannels(), TRcSerializedCal::Version1);
+    DDrStatus status;
+    for (int32_t index = 0; index < channels; ++index) {
+        TRcSerializedCal::DigChannelCalInfo info;
+        if (const TRcCalibratorOffsetRelAndGain* entry = UserAdcEntry(index, conf)) {
+            const TRcChanDesc& channel = *GetDigChanDesc(index);
+            const int32_t delayCase =
+                conf->GetChanConf(UserSetup()->GetLUVSetup(), *UserSetup()->GetTbSetup(), channel).delayCase;
+            info.gain2GHz = entry->GetADCGain(delayCase, glt9066board::Rate2GHz);
+            info.offset2GHz = entry->GetDeltaOffset(channel, glt9066board::Rate2GHz);
+            info.gain1GHz = entry->GetADCGain(delayCase, glt9066board::Rate1GHz);
+            info.offset1GHz = entry->GetDeltaOffset(channel, glt9066board::Rate1GHz);
+        }
+        glt9066board::RaiseTo(status, serialized.SetDigChannelCal(index, &info));
+    }
+    for (int32_t gen = 0; gen < m_desc.GetNbrOfGenChannels(); ++gen) {
+        const auto key = static_cast<uint32_t>(gen);
+        const TRcTor866CaliberDMY* dmy = m_caliber->GetDMY(key);
+        const auto delay = m_caliber->GetSampleDelays().find(key);
+        if (dmy != nullptr && delay != m_caliber->GetSampleDelays().end()) {
+            const TRcSerializedCal::GenChannelCalInfo info = glt9066board::GenInfoOf(*dmy, delay->second);
+            glt9066board::RaiseTo(status, serialized.SetGenChannelCal(channels + gen, &info));
+        }
+    }
+    const GEnCaliber::DDR2Calibers& ddr2 = m_caliber->GetDDR2Calibers();
+    if (ddr2.count(0) != 0 && ddr2.count(1) != 0) {
+        TRcSerializedCal::BoardCalInfo info;
+        info.ddr2[0] = ddr2.at(0);
+        info.ddr2[1] = ddr2.at(1);
+        glt9066board::RaiseTo(status, serialized.SetBoardCal(&info));
+    }
+    if (status.GetSeverity() < 2 && m_eeprom) {
+        glt9066board::RaiseTo(status, m_eeprom->WriteCaliber(&serialized));
+    }
+    return status.GetCode();
+}
+
+int32_t TRcBoardGLT9066::LoadCaliberFromEeprom2(TRcBoardConfA* conf)
+{
+    if (!m_eeprom || !m_measures) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    const int32_t channels = m_desc.GetNbrOfDigChannels();
+    TRcSerializedCal serialized(channels + m_desc.GetNbrOfGenChannels(), TRcSerializedCal::Version1);
+    DDrStatus status;
+    glt9066board::RaiseTo(status, m_eeprom->ReadCaliber(&serialized));
+    if (status.GetSeverity() > 1) {
+        return status.GetCode();
+    }
+    for (int32_t index = 0; index < channels; ++index) {
+        TRcSerializedCal::DigChannelCalInfo info;
+        const int32_t read = serialized.GetDigChannelCal(index, &info);
+        TRcCalibratorOffsetRelAndGain* entry = UserAdcEntry(index, conf);
+        if (read >= 0 && entry != nullptr) {
+            const TRcChanDesc& channel = *GetDigChanDesc(index);
+            const int32_t delayCase =
+                conf->GetChanConf(UserSetup()->GetLUVSetup(), *UserSetup()->GetTbSetup(), channel).delayCase;
+            entry->RestoreADCGain(delayCase, glt9066board::Rate2GHz, info.gain2GHz);
+            entry->RestoreDeltaOffset(channel, glt9066board::Rate2GHz, info.offset2GHz);
+            entry->RestoreADCGain(delayCase, glt9066board::Rate1GHz, info.gain1GHz);
+            entry->RestoreDeltaOffset(channel, glt9066board::Rate1GHz, info.offset1GHz);
+        }
+        glt9066board::RaiseTo(status, read);
+    }
+    GEnCaliber fresh;
+    for (int32_t gen = 0; gen < m_desc.GetNbrOfGenChannels(); ++gen) {
+        TRcSerializedCal::GenChannelCalInfo info;
+        const int32_t read = serialized.GetGenChannelCal(channels + gen, &info);
+        if (read >= 0) {
+            const auto key = static_cast<uint32_t>(gen);
+            TRcTor866CaliberDMY dmy;
+            GEnDac973xCaliberSD delay;
+            glt9066board::FromGenInfo(info, dmy, delay);
+            fresh.SetDMY(key, dmy);
+            fresh.GetSampleDelays()[key] = delay;
+        }
+        glt9066board::RaiseTo(status, read);
+    }
+    TRcSerializedCal::BoardCalInfo board;
+    const int32_t read = serialized.GetBoardCal(&board);
+    if (read >= 0) {
+        fresh.GetDDR2Calibers()[0] = board.ddr2[0];
+        fresh.GetDDR2Calibers()[1] = board.ddr2[1];
+    }
+    glt9066board::RaiseTo(status, read);
+    if (status.GetSeverity() < 2) {
+        SetCaliber(fresh);
+    }
+    return status.GetCode();
+}
+
+DDrStatus TRcBoardGLT9066::TestCalParam(const TRcChanDesc& channel, int32_t param, MvFixedFS fullScale,
+                                        double, MvBandWidthLimit bandwidth, int32_t p6, int32_t combination1,
+                                        int32_t combination2, int32_t adc, double interval, int32_t p11,
+                                        int32_t p12, int32_t* out, double* outValue)
+{
+    return TRcSb2CalTestReads::TestCalParam(CalTestParts(), channel, param, fullScale, bandwidth, p6,
+                                            combination1, combination2, adc, interval, p11, p12, out,
+                                            outValue);
+}
+
+TRcSb2CalTestReads::Parts TRcBoardGLT9066::CalTestParts()
+{
+    return {*this,           m_desc,           m_calDesc,          m_measures.get(),
+            m_adcMap.get(),  m_delayMap.get(), m_sampEffFir.get(), m_trigger.get(),
+            m_timebase.get()};
+}
+
+DDrStatus TRcBoardGLT9066::TestCalCurve(const TRcChanDesc& channel, int32_t mode, int32_t, double, int32_t,
+                                        int32_t, int32_t combination1, int32_t combination2, int32_t p9,
+                                        double p10, int32_t, int32_t, int32_t p13, double p14, double p15,
+                                        double* outA, double* outB)
+{
+    return TRcSb2CalTestReads::TestCalCurve(CalTestParts(), channel, mode, combination1, combination2, p9,
+                                            p10, p13, p14, p15, outA, outB);
 }

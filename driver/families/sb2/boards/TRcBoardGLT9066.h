@@ -4,9 +4,11 @@
 #include "TRcBoardCalAccessors.h"
 #include "TRcBoardZkbus2.h"
 #include "TRcCalDescKX858.h"
+#include "TRcSb2CalTestReads.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,7 +29,9 @@ class TRcCalAdcMap;
 class TRcCalDelayMap;
 class TRcCalibratorLikeKX858;
 class TRcCalibratorMeasuresA;
+class TRcCalibratorOffsetRelAndGain;
 class TRcCalibratorSampEffFir;
+struct TRcChanConf;
 class TRcChannelCntrlA;
 class TRcChannelCntrlLikeFRT1066;
 class TRcIoRocket;
@@ -196,7 +200,7 @@ public:
     int32_t GetInstrumentInfo(const TRcInstrSetup& setup, const TRcChanDesc* channel, const char* query,
                               void* out) override;
 
-    // Calibration stubs until the board calibrates.
+    // Calibration.
     DDrStatus Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& done) override;
     DDrStatus TestCalCurve(const TRcChanDesc& channel, int32_t mode, int32_t value3, double value4,
                            int32_t value5, int32_t value6, int32_t combination1, int32_t combination2,
@@ -206,12 +210,24 @@ public:
                            MvBandWidthLimit bandwidth, int32_t p6, int32_t combination1, int32_t combination2,
                            int32_t adc, double interval, int32_t p11, int32_t p12, int32_t* out,
                            double* outValue) override;
+    DDrStatus CalSaveToEeprom(TRcBoardConfA* conf, const TRcCalFlags& flags, DDrStatus& status) override;
+    DDrStatus CalLoadFromEeprom(TRcBoardConfA* conf, const TRcCalFlags& flags, TRcCalStatus& status) override;
+    // The board's calibration in the second EEPROM: the user settings' ADC
+    // values of each digital channel, each generator channel's DMY and DAC
+    // values and the two DDR2 memories' delays. Status codes.
+    int32_t SaveCaliberToEeprom2(TRcBoardConfA* conf);
+    int32_t LoadCaliberFromEeprom2(TRcBoardConfA* conf);
     DDrStatus TestDDrMemory(const char* name, int32_t pass, int32_t offset1, int32_t offset2,
                             int32_t* result1, int32_t* result2) override;
     DDrStatus WriteLookUpTable(int32_t adc, double value, int32_t target, int32_t count,
                                const int32_t* data) override;
     DDrStatus LogicDeviceIO(const DDrLogicDevId& id, int32_t address, uint32_t count, int32_t* data,
                             int32_t write, int32_t space, bool flag) override;
+
+protected:
+    // One calibration of the request's type on the family calibrator.
+    virtual DDrStatus CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA* conf, double temperature,
+                                      TRcCalStatus& calStatus);
 
 private:
     bool CountsFitTheParts() const;
@@ -222,6 +238,8 @@ private:
     void AddPartsToLoadLists(HW_Control& control);
     DDrStatus InitBoard(const char* name, const TRcInstrSetup& setup);
     DDrStatus InitGlt(HW_ListExec& list);
+    void ForEachConverter(const TRcInstrSetup& setup, const TRcBoardConfA& conf,
+                          const std::function<void(const TRcChanConf&, int32_t)>& visit) const;
     DDrStatus LoadQW1066LookUp(const TRcInstrSetup& setup, const TRcBoardConfA& conf);
     DDrStatus LoadTOR866LookUp(const TRcInstrSetup& setup, const TRcBoardConfA& conf);
     TRcChannelCntrlLikeFRT1066* FirstFrontEndFRT1066() const;
@@ -231,6 +249,10 @@ private:
                        bool& once);
     DDrStatus RunProcDDr2(const char* name, bool stop);
     int32_t GenHookCount() const;
+    const TRcInstrSetup* UserSetup() const;
+    bool ExternalClockInUse() const;
+    TRcCalibratorOffsetRelAndGain* UserAdcEntry(int32_t index, const TRcBoardConfA* conf) const;
+    TRcSb2CalTestReads::Parts CalTestParts();
     DDrStatus DataFlashIO(const DDrLogicDevId& id, int32_t address, uint32_t count, int32_t* data,
                           int32_t write, int32_t space);
     DDrStatus ReadDDr2OfAdc(int32_t adc, uint32_t count, int32_t* data);

@@ -84,10 +84,6 @@ constexpr int32_t ResetStopSsr = 2;
 constexpr int32_t ResetWithTimeStamps = 1;
 constexpr uint32_t OptionLogFile = 1U << 0;
 constexpr uint32_t OptionTimeMeasures = 1U << 5;
-constexpr double IntervalTolerance = 1e-20;
-constexpr double SampEffTestFrequency = 8e9;
-constexpr int32_t CurveDelay = 0;
-constexpr int32_t CurveCurrentDelays = 1;
 constexpr const char* NoSampEffKey = "TRCCALKX858_NO_SAMPEFF=";
 
 enum Kx858CalType : int32_t
@@ -100,18 +96,6 @@ enum Kx858CalType : int32_t
     CalAutomatic = 5,
     CalStore = 6,
     CalLoad = 7,
-};
-
-enum Kx858CalParam : int32_t
-{
-    ParamOffset = 0,
-    ParamMasterGain = 1,
-    ParamAdcFirst = 2,
-    ParamDelay = 4,
-    ParamInterval = 5,
-    ParamTriggerFirst = 6,
-    ParamTriggerLast = 9,
-    ParamSampEfficiency = 10,
 };
 
 // Raises the status to the code when the code is the larger.
@@ -946,93 +930,16 @@ DDrStatus TRcBoardKX858::TestCalParam(const TRcChanDesc& channel, int32_t param,
                                       int32_t combination2, int32_t adc, double interval, int32_t p11,
                                       int32_t p12, int32_t* out, double* outValue)
 {
-    TRcLUVSetup* luv = m_measures ? m_measures->GetLUVSetup() : nullptr;
-    TRcTbSetup* tb = m_measures ? m_measures->GetTimeBaseSetup() : nullptr;
-    if (luv == nullptr || tb == nullptr) {
-        return MORVANE_ERROR_NOT_SUPPORTED;
-    }
-    int32_t savedConverters = 0;
-    int32_t savedMask = 0;
-    luv->GetChannelCombination(&savedConverters, &savedMask);
-    luv->SetChannelCombination(combination1, combination2);
-    tb->SetIntCkSampInterval(interval);
-    m_measures->Update(false);
-    const DDrStatus status =
-        ReadCalParam(channel, param, fullScale, bandwidth, p6, adc, interval, p11, p12, out, outValue);
-    luv->SetChannelCombination(savedConverters, savedMask);
-    luv->Update();
-    return status;
+    return TRcSb2CalTestReads::TestCalParam(CalTestParts(), channel, param, fullScale, bandwidth, p6,
+                                            combination1, combination2, adc, interval, p11, p12, out,
+                                            outValue);
 }
 
-DDrStatus TRcBoardKX858::ReadCalParam(const TRcChanDesc& channel, int32_t param, MvFixedFS fullScale,
-                                      MvBandWidthLimit bandwidth, int32_t p6, int32_t adc, double interval,
-                                      int32_t p11, int32_t p12, int32_t* out, double* outValue)
+TRcSb2CalTestReads::Parts TRcBoardKX858::CalTestParts()
 {
-    const TRcChanDesc* target = &channel;
-    if (param >= ParamAdcFirst && param <= ParamDelay) {
-        const int32_t number =
-            TRcLUVCntrl::GetChannelFromADC(m_desc, m_measures->GetLUVSetup()->GetPath(), adc);
-        if (number < 0 || number >= m_desc.GetNbrOfDigChannels()) {
-            return MORVANE_ERROR_PARAMETER10;
-        }
-        target = GetDigChanDesc(number);
-    }
-    const TRcChanConf conf = m_measures->GetChanConfCal(*target);
-    DDrStatus status;
-    if ((param == ParamOffset || param == ParamMasterGain) && channel.GetUserChanNbr() >= 0 &&
-        conf.nbrAdc <= 0) {
-        RaiseTo(status, MORVANE_ERROR_PARAMETER9);
-    }
-    if (param >= ParamOffset && param < ParamDelay) {
-        if (!m_measures->IsCalFreqValid(conf, m_calDesc, interval)) {
-            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
-        }
-        status.KeepWorse(m_adcMap->TestCalParam(*target, conf, param, fullScale, bandwidth, adc, out));
-        return status;
-    }
-    if (param == ParamDelay) {
-        if (!m_measures->IsCalFreqValid(conf, m_calDesc, interval) || conf.delayCase <= 0) {
-            return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
-        }
-        status.KeepWorse(m_delayMap->TestCalParam(conf, param, adc, out));
-        return status;
-    }
-    if (param == ParamInterval) {
-        TRcTbSetup& tb = *m_measures->GetTimeBaseSetup();
-        tb.SetIntCkSampInterval(interval);
-        m_measures->Update(false);
-        if (std::fabs(tb.GetSampInterval(UTlVar::Status::Coherent) - interval) > IntervalTolerance) {
-            RaiseTo(status, MORVANE_ERROR_SETUP_NOT_AVAILABLE);
-            return status;
-        }
-        if (outValue == nullptr) {
-            return MORVANE_ERROR_PARAMETER14;
-        }
-        *outValue = conf.adcSampleRate > 0.0 ? 1.0 / conf.adcSampleRate : 0.0;
-        return status;
-    }
-    if (param >= ParamTriggerFirst && param <= ParamTriggerLast) {
-        const int32_t number = channel.GetIntChanNbr();
-        TRcTriggerCntrlA* trigger = number < 0 ? m_trigger.get() : nullptr;
-        TRcChannelCntrlA* control = number >= 0 ? GetChannelCntrl(number) : nullptr;
-        if (trigger != nullptr) {
-            status.KeepWorse(
-                trigger->TestCalParam(conf, param, fullScale, bandwidth, p6, adc, p11, p12, out, outValue));
-        } else if (control != nullptr && number < m_desc.GetNbrOfDigChannels()) {
-            status.KeepWorse(
-                control->TestCalParam(conf, param, fullScale, bandwidth, p6, adc, p11, p12, out, outValue));
-        } else {
-            RaiseTo(status, MORVANE_ERROR_SETUP_NOT_AVAILABLE);
-        }
-        return status;
-    }
-    if (param == ParamSampEfficiency) {
-        if (out == nullptr) {
-            return MORVANE_ERROR_PARAMETER13;
-        }
-        *out = m_sampEffFir->GetCorrADCSampEff(conf.path, adc, SampEffTestFrequency);
-    }
-    return status;
+    return {*this,           m_desc,           m_calDesc,          m_measures.get(),
+            m_adcMap.get(),  m_delayMap.get(), m_sampEffFir.get(), m_trigger.get(),
+            m_timebase.get()};
 }
 
 DDrStatus TRcBoardKX858::TestCalCurve(const TRcChanDesc& channel, int32_t mode, int32_t, double, int32_t,
@@ -1040,40 +947,8 @@ DDrStatus TRcBoardKX858::TestCalCurve(const TRcChanDesc& channel, int32_t mode, 
                                       double p10, int32_t, int32_t, int32_t p13, double p14, double p15,
                                       double* outA, double* outB)
 {
-    if (channel.GetIntChanNbr() < 0 || channel.GetIntChanNbr() >= m_desc.GetNbrOfDigChannels()) {
-        return MORVANE_ERROR_SETUP_NOT_AVAILABLE;
-    }
-    TRcLUVSetup* luv = m_measures ? m_measures->GetLUVSetup() : nullptr;
-    TRcTbSetup* tb = m_measures ? m_measures->GetTimeBaseSetup() : nullptr;
-    if (luv == nullptr || tb == nullptr || !m_timebase) {
-        return MORVANE_ERROR_NOT_SUPPORTED;
-    }
-    int32_t savedConverters = 0;
-    int32_t savedMask = 0;
-    luv->GetChannelCombination(&savedConverters, &savedMask);
-    luv->SetChannelCombination(combination1, combination2);
-    luv->SetStartStop(false);
-    luv->Update();
-    const MvPath path = luv->GetPath();
-    tb->SetClockState(MvCkInternal, true);
-    tb->SetMemSegments(1);
-    tb->Update(false);
-    DDrStatus status;
-    switch (mode) {
-    case CurveDelay:
-        status.KeepWorse(
-            m_timebase->TestDelayCurve(*m_measures, channel, path, p9, p10, p13, p14, p15, outA, outB));
-        break;
-    case CurveCurrentDelays:
-        status.KeepWorse(m_timebase->TestCurrentDelays(*m_measures, channel, path, p10, p13, outA, outB));
-        break;
-    default:
-        RaiseTo(status, VI_ERROR_PARAMETER3);
-        break;
-    }
-    luv->SetChannelCombination(savedConverters, savedMask);
-    luv->Update();
-    return status;
+    return TRcSb2CalTestReads::TestCalCurve(CalTestParts(), channel, mode, combination1, combination2, p9,
+                                            p10, p13, p14, p15, outA, outB);
 }
 
 DDrStatus TRcBoardKX858::LogicDeviceIO(const DDrLogicDevId& id, int32_t address, uint32_t count,

@@ -3,6 +3,7 @@
 #include "TRcBoardCalAccessors.h"
 #include "TRcBoardZkbus2.h"
 #include "TRcCalDescKX858.h"
+#include "TRcSb2CalTestReads.h"
 
 #include <array>
 #include <cstdint>
@@ -127,9 +128,7 @@ private:
     DDrStatus CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA* conf, double temperature,
                               TRcCalStatus& calStatus);
     bool ExternalClockInUse() const;
-    DDrStatus ReadCalParam(const TRcChanDesc& channel, int32_t param, MvFixedFS fullScale,
-                           MvBandWidthLimit bandwidth, int32_t p6, int32_t adc, double interval, int32_t p11,
-                           int32_t p12, int32_t* out, double* outValue);
+    TRcSb2CalTestReads::Parts CalTestParts();
 
     TRcCalDescKX858 m_calDesc;
     std::unique_ptr<TRcCalibratorMeasuresA> m_measures;

@@ -1,5 +1,6 @@
 #include "TRcDigitizerCntrlSamplerVex.h"
 
+#include "DDrLogicDevId.h"
 #include "HW_Control.h"
 #include "HW_Reg32Bit.h"
 #include "HW_Reg32BitRO.h"

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "DDrCalProgress.h"
+#include "DDrLogicDevFpgaA.h"
+#include "DDrLogicDevId.h"
+#include "GEnCaliber.h"
+#include "TRcCalFlags.h"
+#include "TRcCalStatus.h"
+#include "TRcSupportCntrl.h"
 #include "DDrFpgaFirmwareGltComm.h"
 #include "DDrFpgaFirmwareGltProc.h"
 #include "DDrGeoMap.h"
@@ -17,6 +23,7 @@
 #include "MvStatusCodes.h"
 #include "TRcBoardConfA.h"
 #include "TRcBoardGLT9066.h"
+#include "TRcBoardReadPCI.h"
 #include "TRcChannelCntrlLikeFRT1066.h"
 #include "TRcChannelCntrlLikeFRT9566.h"
 #include "TRcChannelCntrlLikeKV3066.h"
@@ -32,6 +39,7 @@
 #include "TRcQW1066LookUpTable.h"
 #include "TRcTimebaseCntrlLikeGLT.h"
 #include "TestGlt9066Module.h"
+#include "TestSafetyKey.h"
 #include "TestIniFile.h"
 #include "UTlAttrList.h"
 #include "UTlFunc.h"
@@ -50,14 +58,19 @@ using Writes = std::vector<TestGlt9066Module::Write>;
 
 // A GLT9066 board of a model on the recording module (its descriptor
 // changed by the build hook before the module opens), created as a single
-// master, with the user setup of a one-module instrument and the family's
-// board configuration.
+// master (by the maker, when one is given), with the user setup of a
+// one-module instrument and the family's board configuration.
 class Glt9066Rig
 {
 public:
     using Build = std::function<void(TRcDesc& desc)>;
 
-    explicit Glt9066Rig(const char* model, const Build& build = {}, int32_t visibility = 0) : geoMap(ini)
+    using Maker =
+        std::function<std::unique_ptr<TRcBoardGLT9066>(DDrDevice&, const UTlIniFile&, const DDrGeoMap&)>;
+
+    explicit Glt9066Rig(const char* model, const Build& build = {}, int32_t visibility = 0,
+                        const Maker& maker = {})
+        : geoMap(ini)
     {
         TRcFamilySb2::Register();
         sim = std::make_unique<TestGlt9066Module>(
@@ -67,7 +80,7 @@ public:
         }
         sim->SetNoSleep(true);
         sim->Open();
-        board = std::make_unique<TRcBoardGLT9066>(*sim, ini, geoMap);
+        board = maker ? maker(*sim, ini, geoMap) : std::make_unique<TRcBoardGLT9066>(*sim, ini, geoMap);
         created = board->Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {visibility}, 1, -1);
         if (created.GetSeverity() > 2) {
             return;
@@ -93,6 +106,16 @@ public:
     {
         TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
         return setup->Update(false, false, true, apply);
+    }
+
+    // The writes to an address since the last take.
+    size_t WritesTo(uint32_t address)
+    {
+        size_t count = 0;
+        for (const TestGlt9066Module::Write& write : Take()) {
+            count += write.address == address ? 1 : 0;
+        }
+        return count;
     }
 
     // The writes since the last take.
@@ -215,6 +238,61 @@ TEST(TRcBoardGLT9066Composition, TimebaseTypeWithoutControlLeavesTheBoardWithout
         EXPECT_EQ(code, MORVANE_ERROR_NOT_SUPPORTED);
     }
     EXPECT_TRUE(rig.sim->Writes().empty());
+}
+
+// The readers the family enters, each a plain PCI reader the test tells
+// apart by the kind it was made for.
+struct EnteredReaders
+{
+    static std::vector<TRcBoardGLT9066::ReaderKind>& Kinds()
+    {
+        static std::vector<TRcBoardGLT9066::ReaderKind> kinds;
+        return kinds;
+    }
+    static std::vector<TRcBoardRead*>& Made()
+    {
+        static std::vector<TRcBoardRead*> made;
+        return made;
+    }
+    static std::unique_ptr<TRcBoardRead> Make(TRcBoardGLT9066::ReaderKind kind, TRcBoardGLT9066& board,
+                                              TRcDigitizerCntrlA* digitizer)
+    {
+        auto reader = std::make_unique<TRcBoardReadPCI>(&board.GetDevice(), &board, &board.GetTRcDesc(),
+                                                        digitizer, *board.GetAttrList(), board.GetIniFile());
+        Kinds().push_back(kind);
+        Made().push_back(reader.get());
+        return reader;
+    }
+};
+
+TEST(TRcBoardGLT9066Composition, ReaderFollowsTheSavedAcquisitionMode)
+{
+    EnteredReaders::Kinds().clear();
+    EnteredReaders::Made().clear();
+    const TRcBoardGLT9066::ReaderMaker previous = TRcBoardGLT9066::SetReaderMaker(&EnteredReaders::Make);
+    {
+        Glt9066Rig rig("FRT1066");
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        ASSERT_EQ(EnteredReaders::Kinds(),
+                  (std::vector<TRcBoardGLT9066::ReaderKind>{TRcBoardGLT9066::ReaderKind::QW1066Fifo,
+                                                            TRcBoardGLT9066::ReaderKind::QW1066Tor}));
+        TRcBoardRead* fifo = EnteredReaders::Made()[0];
+        TRcBoardRead* tor = EnteredReaders::Made()[1];
+        const auto readerAt = [&](int32_t mode) {
+            EXPECT_EQ(rig.setupList.SetAttrLong(0, "mode", mode, false).GetCode(), 0);
+            rig.Update();
+            rig.setup->SaveSetup();
+            return rig.board->GetBoardReadP(&rig.setup->GetAcqSetup());
+        };
+        EXPECT_EQ(readerAt(11), fifo);
+        EXPECT_EQ(readerAt(0), tor)
+            << "the QW1066 combination reads its digitizer mode through the controllers";
+    }
+    TRcBoardGLT9066::SetReaderMaker(previous);
+    Glt9066Rig plain("FRT1066");
+    ASSERT_LE(plain.created.GetSeverity(), 1);
+    EXPECT_EQ(plain.board->GetBoardReadP(&plain.setup->GetAcqSetup()), nullptr)
+        << "without entered readers the QW1066 modes have none";
 }
 
 // Counts past the board's eight channel controls are refused before any
@@ -537,6 +615,310 @@ TEST(TRcBoardGLT9066Acquisition, LookUpTableIsMarkedLoadedOnlyAfterAGoodWrite)
     rig.sim->FailRequests(IOCTL_READ_WRITE, 0);
     EXPECT_LE(rig.board->AcqPrepareAll(settling, rig.setup.get(), rig.conf.get(), nullptr).GetSeverity(), 1);
     EXPECT_TRUE(eeprom->GetQW1066LookUp(0)->IsLoaded());
+}
+
+// ---- initialisation and reset
+
+TEST(TRcBoardGLT9066Init, InitialisationAndResetsOnASimulatedBoard)
+{
+    for (const char* model : {"FRT3066", "FRT1066"}) {
+        SCOPED_TRACE(model);
+        Glt9066Rig rig(model);
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        ASSERT_LE(rig.Update().GetSeverity(), 1);
+        rig.Take();
+        EXPECT_EQ(rig.board->Init_Child(*rig.setup, false).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND)
+            << "without bit files the FPGA update finds none; that status stays";
+        EXPECT_FALSE(rig.Take().empty());
+        rig.Take();
+        EXPECT_LE(rig.board->Reset(*rig.setup, 0).GetSeverity(), 1);
+        const Writes plain = rig.Take();
+        EXPECT_LE(rig.board->Reset(*rig.setup, 2).GetSeverity(), 1);
+        const Writes ssr = rig.Take();
+        EXPECT_GT(plain.size(), ssr.size()) << "a reset for a stopped SSR does not initialise the FPGAs";
+        EXPECT_EQ(rig.board->GetDcmMode(), 0u) << "initialisation keeps the board's clock-manager mode";
+    }
+}
+
+// An FPGA programmed from a flash configuration counts as such only when
+// the program succeeded.
+TEST(TRcBoardGLT9066Init, FlashProgrammedFpgaIsMarkedOnlyAfterAGoodProgram)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    DDrLogicDevFpgaA* fpga = rig.board->GetSupportCntrl()->GetFPGA(0, 0);
+    ASSERT_NE(fpga, nullptr);
+    rig.sim->FailRequests(IOCTL_READ_WRITE, MORVANE_ERROR_IO_WRITE);
+    const DDrLogicDevId flash(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 3);
+    EXPECT_GE(rig.board->ConfigLogicDevice(flash, nullptr, 0).GetSeverity(), 2);
+    EXPECT_FALSE(fpga->IsProgrammedFromFlash());
+    rig.sim->FailRequests(IOCTL_READ_WRITE, 0);
+    const DDrStatus programmed = rig.board->ConfigLogicDevice(flash, nullptr, 0);
+    EXPECT_EQ(fpga->IsProgrammedFromFlash(), programmed.GetSeverity() <= 1);
+}
+
+// ---- generator hooks, look-up data, information and logic devices
+
+TEST(TRcBoardGLT9066Service, RequestsOutsideTheBoardsRangesAreRefused)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    TRcBoardGLT9066& board = *rig.board;
+    std::vector<int32_t> values(1024, 0);
+    int32_t out1 = 0;
+    int32_t out2 = 0;
+    const auto io = [&](DDrLogicDevId::Protocol protocol, int32_t block, uint32_t count, int32_t* data,
+                        int32_t write, int32_t flags, int32_t index = 1) {
+        return board
+            .LogicDeviceIO(DDrLogicDevId(protocol, block, 1, index), 0, count, data, write, flags, false)
+            .GetCode();
+    };
+    struct Case
+    {
+        const char* name;
+        int32_t code;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"flash configuration 8",
+         board.ConfigLogicDevice(DDrLogicDevId(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 8), nullptr, 0).GetCode(),
+         MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"flash configuration 0",
+         board.ConfigLogicDevice(DDrLogicDevId(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 0), nullptr, 0).GetCode(),
+         MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"flash clear with a file",
+         board.ConfigLogicDevice(DDrLogicDevId(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 1), "x.bit", 4).GetCode(),
+         VI_ERROR_PARAMETER3},
+        {"FIR filter of 163 values", io(DDrLogicDevId::PROTOCOL_FIRFILTER, 1, 163, values.data(), 1, 0),
+         VI_ERROR_PARAMETER4},
+        {"FIR filter read", io(DDrLogicDevId::PROTOCOL_FIRFILTER, 1, 164, values.data(), 0, 0),
+         VI_ERROR_PARAMETER6},
+        {"FIR filter flags 2", io(DDrLogicDevId::PROTOCOL_FIRFILTER, 1, 164, values.data(), 1, 2),
+         VI_ERROR_PARAMETER7},
+        {"ADC delays flags 1", io(DDrLogicDevId::PROTOCOL_ADCDELAYS, 1, 4, values.data(), 1, 1),
+         VI_ERROR_PARAMETER7},
+        {"ADC delays without data", io(DDrLogicDevId::PROTOCOL_ADCDELAYS, 1, 4, nullptr, 1, 0),
+         VI_ERROR_PARAMETER5},
+        {"data flash zone 3", io(DDrLogicDevId::PROTOCOL_FLASH, 1, 0, nullptr, 1, 4, 3),
+         MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"data flash clear under the lock", io(DDrLogicDevId::PROTOCOL_FLASH, 1, 0, nullptr, 1, 4),
+         MORVANE_ERROR_NO_ACCESS},
+        {"data flash clear of a register",
+         board
+             .LogicDeviceIO(DDrLogicDevId(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 1), 2, 0, nullptr, 1, 4, false)
+             .GetCode(),
+         VI_ERROR_PARAMETER3},
+        {"data flash clear with data", io(DDrLogicDevId::PROTOCOL_FLASH, 1, 0, values.data(), 1, 4),
+         VI_ERROR_PARAMETER5},
+        {"DDR2 read on the QW1066 combination", io(DDrLogicDevId::PROTOCOL_TOR, 0, 4, values.data(), 0, 1),
+         MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"table of kind 0 on a QW1066 EEPROM",
+         board.WriteLookUpTable(0, 0.0, 0, 1024, values.data()).GetCode(), MORVANE_ERROR_NOT_SUPPORTED},
+        {"table of kind 2", board.WriteLookUpTable(0, 0.0, 2, 1024, values.data()).GetCode(),
+         VI_ERROR_PARAMETER4},
+        {"table without values", board.WriteLookUpTable(0, 0.0, 1, 1024, nullptr).GetCode(),
+         MORVANE_ERROR_DATA_ARRAY},
+        {"table of ADC 4", board.WriteLookUpTable(4, 0.0, 1, 1024, values.data()).GetCode(),
+         VI_ERROR_PARAMETER2},
+        {"table of 1023 values", board.WriteLookUpTable(0, 0.0, 1, 1023, values.data()).GetCode(),
+         VI_ERROR_PARAMETER5},
+        {"memory test of controller 1", board.TestDDrMemory("TOR1", 0, 0, 0, &out1, &out2).GetCode(),
+         MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"memory test of an unreadable name", board.TestDDrMemory("DDR", 0, 0, 0, &out1, &out2).GetCode(),
+         MORVANE_ERROR_PARAM_STRING_INVALID},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.code, c.expected) << c.name;
+    }
+}
+
+TEST(TRcBoardGLT9066Service, FlashInformationByName)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    struct Case
+    {
+        const char* name;
+        int32_t code;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"logdevconfignbrflash1", 0, 2},
+        {"LOGDEVCONFIGNBRFLASH2", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGNBRFLASH", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGNBRBLOCK1DEV1", 0, TRcBoardGLT9066::FlashConfigurations},
+        {"LOGDEVCONFIGNBRBLOCK9DEV9", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGFLASH1_ZONE_2", 0, TRcBoardGLT9066::SimulatedZoneWords},
+        {"LOGDEVCONFIGFLASH1_ZONE_3", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGFLASH1", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t value = -1;
+        EXPECT_EQ(rig.board->GetInstrumentInfo(*rig.setup, nullptr, c.name, &value), c.code) << c.name;
+        EXPECT_EQ(value, c.value) << c.name;
+    }
+}
+
+TEST(TRcBoardGLT9066Service, CaliberReachesTheHardwareOnlyWhenItsDDr2EntriesChange)
+{
+    Glt9066Rig rig("FRT3066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    GEnCaliber caliber = rig.board->GetCaliber();
+    caliber.GetSampleDelays()[0].value = 3;
+    rig.Take();
+    rig.board->SetCaliber(caliber);
+    EXPECT_TRUE(rig.Take().empty());
+    EXPECT_EQ(rig.board->GetCaliber().GetSampleDelays().at(0).value, 3);
+    caliber.GetDDR2Calibers()[0] = GEnMemoryDDR2Caliber(2, 3);
+    caliber.GetDDR2Calibers()[1] = GEnMemoryDDR2Caliber(4, 5);
+    rig.board->SetCaliber(caliber);
+    EXPECT_FALSE(rig.Take().empty());
+    EXPECT_EQ(rig.board->GetCaliber().GetDDR2Calibers(), caliber.GetDDR2Calibers());
+}
+
+TEST(TRcBoardGLT9066Service, PolynomialWritesNeedTheKey)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    std::vector<float> values(DDrLogicDevEEPROM_SPI_GLT::NbrCoefficients, 0.5f);
+    EXPECT_EQ(rig.board->ReadWriteLookUpPolynom(0, 0, 0, values.data(), 10).GetCode(), 0)
+        << "a blank polynomial reads as success on a simulated board";
+    ASSERT_TRUE(DDrIOInterface::Get()->IsSafetyLockOn());
+    rig.Take();
+    EXPECT_EQ(rig.board->ReadWriteLookUpPolynom(0, 1, 0, values.data(), 10).GetCode(),
+              MORVANE_ERROR_NO_ACCESS);
+    EXPECT_EQ(rig.WritesTo(0xB14), 0u);
+    const TestSafetyKey key;
+    std::vector<float> written(DDrLogicDevEEPROM_SPI_GLT::NbrCoefficients, 0.25f);
+    EXPECT_LE(rig.board->ReadWriteLookUpPolynom(0, 1, 0, written.data(), 10).GetSeverity(), 1);
+    std::vector<float> read(DDrLogicDevEEPROM_SPI_GLT::NbrCoefficients, 0.0f);
+    EXPECT_EQ(rig.board->ReadWriteLookUpPolynom(0, 0, 0, read.data(), 10).GetCode(), 0);
+    EXPECT_EQ(read, written);
+}
+
+// ---- calibration
+
+// A board made hidden has no measures: the calibration services that need
+// them answer that they are not supported.
+TEST(TRcBoardGLT9066Calibration, HiddenBoardRefusesTheServicesOfTheMeasures)
+{
+    Glt9066Rig rig("FRT3066", {}, 1);
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    bool done = true;
+    EXPECT_EQ(rig.board->Calibrate_Child(TRcCalFlags(0, 0, 0, nullptr), rig.conf.get(), done).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(rig.board->SaveCaliberToEeprom2(rig.conf.get()), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(rig.board->LoadCaliberFromEeprom2(rig.conf.get()), MORVANE_ERROR_NOT_SUPPORTED);
+    int32_t out = 0;
+    double outValue = 0.0;
+    const TRcChanDesc& channel = *rig.board->GetDigChanDesc(0);
+    EXPECT_EQ(
+        rig.board->TestCalParam(channel, 0, 0, 0.0, 0, 0, 1, 1, 0, 1e-9, 0, 0, &out, &outValue).GetCode(),
+        MORVANE_ERROR_NOT_SUPPORTED);
+    double a = 0.0;
+    double b = 0.0;
+    EXPECT_EQ(
+        rig.board->TestCalCurve(channel, 0, 0, 0.0, 0, 0, 1, 1, 0, 0.0, 0, 0, 1, 0.0, 0.0, &a, &b).GetCode(),
+        MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// A board whose calibration reports what a test says.
+class ScriptedCalBoard : public TRcBoardGLT9066
+{
+public:
+    using TRcBoardGLT9066::TRcBoardGLT9066;
+
+    int32_t result = 0;
+    int32_t calls = 0;
+
+protected:
+    DDrStatus CalibrateByType(const TRcCalFlags&, TRcBoardConfA*, double, TRcCalStatus& calStatus) override
+    {
+        ++calls;
+        calStatus.Set(TRcCalStatus::CalSucceed);
+        return result;
+    }
+};
+
+// Types 6 and 9 store the calibration in the second EEPROM after a complete
+// run only; other types never store.
+TEST(TRcBoardGLT9066Calibration, OnlyACompleteStoringRunWritesTheEeprom)
+{
+    struct Case
+    {
+        int32_t type;
+        int32_t result;
+        bool stores;
+    };
+    const Case cases[] = {
+        {6, 0, true},
+        {9, 0, true},
+        {0, 0, false},
+        {6, MORVANE_ERROR_OPERATION_CANCELLED, false},
+        {9, MORVANE_ERROR_ACQ_TIMEOUT, false},
+        {6, MORVANE_ERROR_WAIT_TIMEOUT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " result " << std::hex << c.result);
+        ScriptedCalBoard* scripted = nullptr;
+        Glt9066Rig rig("FRT3066", {}, 0,
+                       [&](DDrDevice& device, const UTlIniFile& ini, const DDrGeoMap& geoMap) {
+                           auto board = std::make_unique<ScriptedCalBoard>(device, ini, geoMap);
+                           scripted = board.get();
+                           return board;
+                       });
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        const TestSafetyKey key;
+        scripted->result = c.result;
+        rig.Take();
+        bool done = false;
+        const DDrStatus status =
+            rig.board->Calibrate_Child(TRcCalFlags(c.type, 0, 0, nullptr), rig.conf.get(), done);
+        EXPECT_EQ(scripted->calls, 1);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(rig.WritesTo(0xB14) > 0, c.stores);
+        if (c.result != 0) {
+            EXPECT_EQ(status.GetCode(), c.result);
+        } else {
+            EXPECT_LE(status.GetSeverity(), 1);
+        }
+    }
+}
+
+TEST(TRcBoardGLT9066Calibration, RequestsOfTheBoard)
+{
+    Glt9066Rig rig("FRT3066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    bool done = true;
+    EXPECT_EQ(rig.board->Calibrate_Child(TRcCalFlags(3, 0, 0, nullptr), rig.conf.get(), done).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(done);
+    TRcCalStatus calStatus(TRcCalStatus::CalNotSupported);
+    EXPECT_EQ(
+        rig.board->CalLoadFromEeprom(rig.conf.get(), TRcCalFlags(7, 0, 0, nullptr), calStatus).GetCode(),
+        MORVANE_ERROR_EEPROM2_DATA_INVALID)
+        << "a blank EEPROM holds no record";
+    EXPECT_EQ(calStatus.Get(), TRcCalStatus::CalFailed);
+}
+
+// The board record carries both DDR2 memories' delays through the EEPROM;
+// storing needs the key.
+TEST(TRcBoardGLT9066Calibration, DDr2DelaysRoundTripThroughTheEeprom)
+{
+    Glt9066Rig rig("FRT3066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    GEnCaliber caliber;
+    caliber.GetDDR2Calibers()[0] = GEnMemoryDDR2Caliber(3, -2);
+    caliber.GetDDR2Calibers()[1] = GEnMemoryDDR2Caliber(-5, 7);
+    rig.board->SetCaliber(caliber);
+    EXPECT_EQ(rig.board->SaveCaliberToEeprom2(rig.conf.get()), MORVANE_ERROR_NO_ACCESS);
+    const TestSafetyKey key;
+    ASSERT_EQ(rig.board->SaveCaliberToEeprom2(rig.conf.get()), 0);
+    rig.board->SetCaliber(GEnCaliber());
+    EXPECT_TRUE(rig.board->GetCaliber().GetDDR2Calibers().empty());
+    ASSERT_EQ(rig.board->LoadCaliberFromEeprom2(rig.conf.get()), 0);
+    EXPECT_EQ(rig.board->GetCaliber().GetDDR2Calibers(), caliber.GetDDR2Calibers());
 }
 
 } // namespace glt9066_board_test
