@@ -51,6 +51,10 @@ void TRcFamilySb2::Register()
     DDrBoardList::RegisterBoardFactory(BoardTypeGLT9066, &TRcBoardGLT9066::Make);
     DDrInstrList::RegisterInstrFactory(BoardTypeKX858, &TRcInstrKX858::Make);
     DDrInstrList::RegisterInstrFactory(BoardTypeGLT9066, &TRcInstrGLT9066::Make);
-    TRcBoardGLT9066::SetReaderMaker(&MakeGlt9066Reader);
     TRcBoardZkbus2::SetBoardConfHook(&TRcInstrKX858::MakeDetectionBoardConf);
+}
+
+void TRcFamilySb2::RegisterReaders()
+{
+    TRcBoardGLT9066::SetReaderMaker(&MakeGlt9066Reader);
 }

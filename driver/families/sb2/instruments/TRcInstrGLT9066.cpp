@@ -7,6 +7,7 @@
 #include "TRcBoardConfA.h"
 #include "TRcBoardGLT9066.h"
 #include "TRcBoardGenerationA.h"
+#include "TRcDesc.h"
 #include "TRcInstrAcqGLT.h"
 #include "TRcInstrAcqGLTDDr2.h"
 #include "TRcInstrAcqQW1066.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr UTlVar::Status GltInstrLoaded = UTlVar::Status::Saved;
 constexpr int32_t GltMezzIOAcqModeOn = 1;
 constexpr uint32_t GltNoDmaModifier = 0x80000000u;
+constexpr int32_t GltPolynomEeprom = 2;
+constexpr int32_t GltPolynomDevice = 1;
+constexpr int32_t GltPolynomCoefficients = 10;
 
 bool GltIsError(const DDrStatus& status)
 {
@@ -288,5 +292,67 @@ DDrStatus TRcInstrGLT9066::MvDrv_logicDeviceIO(char* device, int32_t registerId,
         status.KeepWorse(board->MezzIODeviceIO(request));
     }
     MezzIOClocksOff(*board, forced);
+    return status;
+}
+
+DDrStatus TRcInstrGLT9066::MvDrv_logicDeviceIoReal32(char* device, int32_t registerId, int32_t count,
+                                                     float* values, int32_t sizeBytes, int32_t direction,
+                                                     int32_t flags, bool internal)
+{
+    if (GetStateMachine().IsRunning()) {
+        return MORVANE_ERROR_INSTRUMENT_RUNNING;
+    }
+    const char* rest = device;
+    bool explicitModule = false;
+    TRcBoard* module = device != nullptr ? GetModuleNbr(device, rest, explicitModule) : nullptr;
+    if (module == nullptr) {
+        return MORVANE_ERROR_PARAM_STRING_INVALID;
+    }
+    auto* board = dynamic_cast<TRcBoardGLT9066*>(module);
+    if (board == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    DDrLogicDevId id;
+    const DDrStatus parsed = id.ExtractDeviceType(rest);
+    if (GltIsError(parsed)) {
+        return parsed;
+    }
+    if (id.m_protocol != DDrLogicDevId::PROTOCOL_EEPROM || id.m_block != GltPolynomEeprom ||
+        id.m_device != GltPolynomDevice || id.m_content != DDrLogicDevId::CONTENT_LOOKUPPOLYNOM) {
+        return MORVANE_ERROR_PARAM_STRING_INVALID;
+    }
+    if (!internal) {
+        return MORVANE_ERROR_NO_ACCESS;
+    }
+    const TRcDesc& desc = board->GetTRcDesc();
+    if (desc.GetAdditionnalEeprom() != 4 && desc.GetAdditionnalEeprom() != 5) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    const int32_t adc = id.m_index;
+    if (adc < 0 || adc >= desc.GetNbrOfDigChannels() * desc.GetNbrOfADCsPerChannel()) {
+        return MORVANE_ERROR_PARAM_STRING_INVALID;
+    }
+    if (registerId != 0) {
+        return VI_ERROR_PARAMETER3;
+    }
+    if (count != GltPolynomCoefficients) {
+        return VI_ERROR_PARAMETER4;
+    }
+    if (values == nullptr) {
+        return VI_ERROR_PARAMETER5;
+    }
+    if (sizeBytes < GltPolynomCoefficients * static_cast<int32_t>(sizeof(float))) {
+        return VI_ERROR_PARAMETER6;
+    }
+    if (direction != 0 && direction != 1) {
+        return VI_ERROR_PARAMETER7;
+    }
+    if (flags != 0) {
+        return VI_ERROR_PARAMETER8;
+    }
+    const DDrStatus status = board->ReadWriteLookUpPolynom(adc, direction, 0, values, count);
+    if (direction == 1) {
+        SetUserSetupChanged();
+    }
     return status;
 }

@@ -28,6 +28,13 @@ public:
     // other device goes to the base.
     DDrStatus MvDrv_logicDeviceIO(char* device, int32_t registerId, int32_t count, int32_t* values,
                                   int32_t readWrite, int32_t modifier, bool internal) override;
+    // The ten coefficients of an ADC's look-up polynomial in the second
+    // EEPROM, through the internal entry only; the arguments by position
+    // are the size of the values in bytes, the direction (1 writes) and
+    // the flags.
+    DDrStatus MvDrv_logicDeviceIoReal32(char* device, int32_t registerId, int32_t count, float* values,
+                                        int32_t sizeBytes, int32_t direction, int32_t flags,
+                                        bool internal) override;
     DDrStatus Clean_Child() override;
     DDrStatus Create_Child(const DDrBoards& boards, DDrBoard* master, const DDrBoard::Visibility& visibility,
                            bool skipChecks) override;
