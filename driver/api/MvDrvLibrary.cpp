@@ -32,6 +32,7 @@ void MvDrvLibrary::Register()
     TRcBoardModel::Register();
     TRcFamilySb1::Register();
     TRcFamilySb2::Register();
+    TRcFamilySb2::RegisterReaders();
     DTmFamily::Register();
     TRcFamilyQuad::Register();
     AWgFamily::Register();

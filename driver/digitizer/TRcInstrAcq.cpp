@@ -105,6 +105,22 @@ bool TRcInstrAcq::AcqIsLocked()
 DDrStatus TRcInstrAcq::LoadFullAndSleep(TRcInstrSetup* setup, const TRcBoardDelay* delay,
                                         AfterStartType* afterStart)
 {
+    TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadStart;
+    const DDrStatus status = LoadFullAndSleep(setup, [&](TRcBoard& board, DDrSettlingTime* settling) {
+        TRcBoard::AfterLoadType boardAfterLoad = TRcBoard::AfterLoadStart;
+        const DDrStatus loaded = board.LoadFull(setup, m_boardConf, settling, delay, &boardAfterLoad);
+        // The master loads last: its answer stands.
+        afterLoad = boardAfterLoad;
+        return loaded;
+    });
+    if (afterStart != nullptr) {
+        *afterStart = afterLoad;
+    }
+    return status;
+}
+
+DDrStatus TRcInstrAcq::LoadFullAndSleep(TRcInstrSetup* setup, const BoardLoad& load)
+{
     DDrSettlingTime settling;
     if (m_stateMachine.IsFullLoadPending()) {
         settling |= FullLoadSettlingMicroseconds;
@@ -112,15 +128,10 @@ DDrStatus TRcInstrAcq::LoadFullAndSleep(TRcInstrSetup* setup, const TRcBoardDela
     TRcBoard* master = GetMasterP();
     setup->GetLoadTimer().Start();
     DDrStatus status = master->LoadFullBefore();
-    TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadStart;
     for (int32_t i = 0; i < m_nbrSlaves; ++i) {
-        TRcBoard::AfterLoadType slaveAfterLoad = TRcBoard::AfterLoadStart;
-        status.KeepWorse(GetSlaveP(i)->LoadFull(setup, m_boardConf, &settling, delay, &slaveAfterLoad));
+        status.KeepWorse(load(*GetSlaveP(i), &settling));
     }
-    status.KeepWorse(master->LoadFull(setup, m_boardConf, &settling, delay, &afterLoad));
-    if (afterStart != nullptr) {
-        *afterStart = afterLoad;
-    }
+    status.KeepWorse(load(*master, &settling));
     setup->SetHasBeenLoaded();
     setup->GetLoadTimer().Stop();
     uint32_t triggerDelay = 0;

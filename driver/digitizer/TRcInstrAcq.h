@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "DDrBoard.h"
 #include "DDrStatus.h"
 
 class DDrInstrMutex;
+class DDrSettlingTime;
 class TRcAcqSetup;
 class TRcBoard;
 class TRcBoardConfA;
@@ -86,6 +88,10 @@ protected:
     // master last, and the settling time the trigger delay does not cover
     // is slept.
     DDrStatus LoadFullAndSleep(TRcInstrSetup* setup, const TRcBoardDelay* delay, AfterStartType* afterStart);
+    // The same with an engine's own full load of each board, which may
+    // raise the settling time.
+    using BoardLoad = std::function<DDrStatus(TRcBoard& board, DDrSettlingTime* settling)>;
+    DDrStatus LoadFullAndSleep(TRcInstrSetup* setup, const BoardLoad& load);
     // Slaves first, the master last, then the state machine starts.
     DDrStatus LoadPartialAndStartBoards(const TRcAcqSetup& acq);
     DDrStatus LoadFullStartBoards();

@@ -19,7 +19,10 @@ public:
     static constexpr int32_t BoardTypeGLT9066 = 1;
 
     // The KX858 descriptor, board and instrument classes, the GLT9066
-    // descriptor and board classes, and the board
-    // configuration the sync-bus-2 base's chain detection loads.
+    // descriptor, board and instrument classes, and the board configuration
+    // the sync-bus-2 base's chain detection loads.
     static void Register();
+    // The GLT9066 board's readers, entered when the library loads; tests
+    // of the board alone enter their own.
+    static void RegisterReaders();
 };

@@ -9,7 +9,7 @@ namespace {
 
 // The first channel of each two-ADC path's pair, paths 1 to 6.
 constexpr int32_t PairFirstChannel[] = {2, 1, 0, 1, 0, 0};
-constexpr int32_t Frt9566Channels = 8;
+constexpr int32_t Frt9566Channels = TRcBoardReadQW1066Buffer::EightChannelBoard;
 
 int16_t SampleOf(uint32_t word)
 {
@@ -122,4 +122,39 @@ DDrStatus TRcBoardReadQW1066Buffer::Combine1_FRT9566Fill(int32_t internalChannel
             return Source{buffer, 4 * int64_t{i} + phase + 4 * start};
         },
         out);
+}
+
+DDrStatus TRcBoardReadQW1066Buffer::FillLinear(bool eightChannels, int32_t internalChannel, MvPath path,
+                                               int32_t count, int16_t* out) const
+{
+    // A length of 100 times the count never wraps an index.
+    const auto length = static_cast<uint32_t>(std::clamp<int64_t>(100 * int64_t{count}, 1, UINT32_MAX));
+    if (eightChannels) {
+        return Combine1_FRT9566Fill(internalChannel, 0, count, length, out);
+    }
+    if (path == 0) {
+        return Combine1_FRT1066Fill(internalChannel, 0, count, length, out);
+    }
+    if (path >= 1 && path <= LastTwoAdcPath) {
+        return Combine2_FRT1066Fill(internalChannel, path, 0, count, length, out);
+    }
+    if (path > LastTwoAdcPath && path <= LastFourAdcPath) {
+        return Combine4_FRT1066Fill(0, count, length, out);
+    }
+    return MORVANE_ERROR_NOT_SUPPORTED;
+}
+
+int64_t TRcBoardReadQW1066Buffer::WordsOfLinearFill(bool eightChannels, MvPath path, int64_t count)
+{
+    const int64_t samples = std::max<int64_t>(count, 0);
+    if (eightChannels) {
+        return 4 * samples;
+    }
+    if (path == 0) {
+        return 2 * samples;
+    }
+    if (path > LastTwoAdcPath && path <= LastFourAdcPath) {
+        return (samples + 1) / 2;
+    }
+    return samples;
 }

@@ -21,6 +21,12 @@ public:
         Buffer1 = 1
     };
 
+    // The boards whose eight digitizer channels fill the buffers in turn.
+    static constexpr int32_t EightChannelBoard = 8;
+    // Paths 1 to 6 combine two ADCs, 7 to 10 four.
+    static constexpr MvPath LastTwoAdcPath = 6;
+    static constexpr MvPath LastFourAdcPath = 10;
+
     explicit TRcBoardReadQW1066Buffer(int32_t words);
     virtual ~TRcBoardReadQW1066Buffer();
 
@@ -40,6 +46,14 @@ public:
     // Boards of 8 digitizer channels: four channels in turn in each buffer.
     DDrStatus Combine1_FRT9566Fill(int32_t internalChannel, int64_t start, int32_t count, uint32_t length,
                                    int16_t* out) const;
+
+    // The readers' linear fill from word 0 (no index wraps): the routine of
+    // an eight-channel board, else of the path; a path above 10 is not
+    // supported.
+    DDrStatus FillLinear(bool eightChannels, int32_t internalChannel, MvPath path, int32_t count,
+                         int16_t* out) const;
+    // How many words of each buffer the linear fill of count samples reads.
+    static int64_t WordsOfLinearFill(bool eightChannels, MvPath path, int64_t count);
 
 private:
     struct Source

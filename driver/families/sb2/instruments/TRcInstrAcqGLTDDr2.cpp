@@ -1,0 +1,45 @@
+#include "TRcInstrAcqGLTDDr2.h"
+
+#include "TRcBoardGLT9066.h"
+
+TRcInstrAcqGLTDDr2::~TRcInstrAcqGLTDDr2() = default;
+
+DDrStatus TRcInstrAcqGLTDDr2::BoardLoadFull(TRcBoardGLT9066& board, TRcInstrSetup* setup,
+                                            DDrSettlingTime* settling, const TRcBoardDelay* delay)
+{
+    return board.FpgaDDr2LoadFull(setup, GetBoardConf(), settling, delay);
+}
+
+DDrStatus TRcInstrAcqGLTDDr2::BoardLoadPartialAndStart(TRcBoardGLT9066& board, const TRcAcqSetup& acq)
+{
+    return board.FpgaDDr2LoadPartialAndStart(acq);
+}
+
+DDrStatus TRcInstrAcqGLTDDr2::BoardForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier,
+                                                int32_t flags)
+{
+    return GetGltMaster()->AcqForceTrigger(acq, type, modifier, flags);
+}
+
+DDrStatus TRcInstrAcqGLTDDr2::AskRunning(bool* running)
+{
+    TRcBoardGLT9066* master = GetGltMaster();
+    bool answer = false;
+    DDrStatus status = master->AcqRunning(&answer);
+    if (!answer) {
+        status.KeepWorse(master->FpgaDDr2IsRunning(&answer));
+        if (!answer) {
+            status.KeepWorse(master->FpgaDDr2Stop());
+        }
+    }
+    *running = answer;
+    return status;
+}
+
+DDrStatus TRcInstrAcqGLTDDr2::StopCommands()
+{
+    TRcBoardGLT9066* master = GetGltMaster();
+    DDrStatus status = master->AcqStop();
+    status.KeepWorse(master->FpgaDDr2Stop());
+    return status;
+}

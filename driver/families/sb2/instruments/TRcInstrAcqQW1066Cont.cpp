@@ -1,0 +1,66 @@
+#include "TRcInstrAcqQW1066Cont.h"
+
+#include "TRcBoardGLT9066.h"
+#include "TRcInstrSetup.h"
+#include "TRcInstrStateMachine.h"
+
+TRcInstrAcqQW1066Cont::~TRcInstrAcqQW1066Cont() = default;
+
+DDrStatus TRcInstrAcqQW1066Cont::Start(TRcInstrSetup* setup, const StartType& start, int32_t, int32_t,
+                                       bool measuresEnabled, AfterStartType* afterStart)
+{
+    if (afterStart != nullptr) {
+        *afterStart = AfterStartNothing;
+    }
+    TRcInstrStateMachine& stateMachine = GetStateMachine();
+    stateMachine.SetMeasuresEnabled(measuresEnabled);
+    const bool full = start == StartCalibrationWaited || start == StartCalibrationLeftRunning ||
+                      start == StartLoadOnly || setup->IsDirty();
+    const bool restore = stateMachine.IsFullLoadPending();
+    bool running = false;
+    DDrStatus status = GetGltMaster()->AcqRunning(&running);
+    if (running && !full && !restore) {
+        status.KeepWorse(LoadPartialAndStart(setup->GetAcqSetup()));
+        MarkDoneWhenLeftRunning(start);
+        return status;
+    }
+    status.KeepWorse(StartFull(setup, start, restore || running));
+    return status;
+}
+
+DDrStatus TRcInstrAcqQW1066Cont::DataReady(const TRcAcqSetup& acq, bool* ready)
+{
+    TRcInstrStateMachine& stateMachine = GetStateMachine();
+    if (!stateMachine.IsRunning()) {
+        return TRcInstrAcqQW1066::DataReady(acq, ready);
+    }
+    if (stateMachine.IsDataReady()) {
+        if (ready != nullptr) {
+            *ready = true;
+        }
+        return DDrStatus();
+    }
+    bool running = false;
+    const DDrStatus status = GetGltMaster()->QW1066Running(&running);
+    if (ready != nullptr) {
+        *ready = !running;
+    }
+    stateMachine.SetDataReady(running);
+    return status;
+}
+
+DDrStatus TRcInstrAcqQW1066Cont::AskRunning(bool* running)
+{
+    return GetGltMaster()->QW1066Running(running);
+}
+
+DDrStatus TRcInstrAcqQW1066Cont::StopRunning(const TRcAcqSetup&, bool* running)
+{
+    return GetGltMaster()->AcqRunning(running);
+}
+
+DDrStatus TRcInstrAcqQW1066Cont::Stopped(const TRcInstrSetup&)
+{
+    GetStateMachine().AcqStop();
+    return DDrStatus();
+}

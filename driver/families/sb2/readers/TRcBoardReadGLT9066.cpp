@@ -1,0 +1,199 @@
+#include "TRcBoardReadGLT9066.h"
+
+#include "DDrDevice.h"
+#include "DDrFpgaFirmwareGltComm.h"
+#include "DDrFpgaFirmwareGltProc.h"
+#include "HW_ListExec.h"
+#include "HW_RegisterA.h"
+#include "MvStatusCodes.h"
+#include "TRcAcqSetup.h"
+#include "TRcBoardGLT9066.h"
+#include "TRcBoardReadOptions.h"
+#include "TRcChanDesc.h"
+#include "TRcInstrSetup.h"
+#include "TRcWformAddress.h"
+#include "UTlFunc.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr UTlVar::Status Glt9066ReaderLoaded = UTlVar::Status::Saved;
+
+TRcDescBoardA::AcqMode Glt9066LoadedMode(const TRcInstrSetup& setup)
+{
+    return setup.GetAcqSetup().GetAcqMode(Glt9066ReaderLoaded);
+}
+
+} // namespace
+
+TRcBoardReadGLT9066::TRcBoardReadGLT9066(DDrDevice* device, TRcBoard* board, const TRcDesc* desc,
+                                         TRcDigitizerCntrlA* digitizer, UTlAttrList& list,
+                                         const UTlIniFile& iniFile)
+    : TRcBoardReadPCI(device, board, desc, digitizer, list, iniFile),
+      m_board(dynamic_cast<TRcBoardGLT9066*>(board))
+{}
+
+TRcBoardReadGLT9066::~TRcBoardReadGLT9066() = default;
+
+bool TRcBoardReadGLT9066::MakeOptions(int32_t flags, const HW_RegisterA* port,
+                                      TRcBoardReadOptions& options) const
+{
+    if (port == nullptr) {
+        return false;
+    }
+    options.readFlags = flags;
+    m_board->GetDevice().GetDMAPermission(&options.dmaLimit, &options.dmaTransferSize);
+    options.portAddress = static_cast<uint32_t>(port->GetAddress());
+    options.noFirstPointCompensation = true;
+    return true;
+}
+
+DDrStatus TRcBoardReadGLT9066::ReadSingleSegment(const TRcInstrSetup& setup,
+                                                 const TRcInstrStateMachine& stateMachine,
+                                                 const TRcChanDesc& channel, const TRcChanConf& conf,
+                                                 MvReadDataMode readMode, MvReadType readType, int32_t flags,
+                                                 int32_t segment, int64_t firstSample, int64_t nbrSamples,
+                                                 TRcWformAddress& address, void* data, uint32_t dataBytes,
+                                                 int8_t** dataPointer, TRcReadDataTimer& timer)
+{
+    switch (Glt9066LoadedMode(setup)) {
+    case TRcDescBoardA::AcqFpgaDDr2:
+        return ReadDataStdDDr2(setup, stateMachine, channel, conf, readMode, readType, flags, segment,
+                               firstSample, nbrSamples, address, data, dataBytes, dataPointer, timer);
+    case TRcDescBoardA::AcqFpgaInternal:
+        return ReadDataInt(setup, stateMachine, channel, conf, readMode, readType, flags, segment,
+                           firstSample, nbrSamples, address, data, dataBytes, dataPointer, timer);
+    default:
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+}
+
+DDrStatus TRcBoardReadGLT9066::ReadMultiSegment(const TRcInstrSetup& setup,
+                                                const TRcInstrStateMachine& stateMachine,
+                                                const TRcChanDesc& channel, const TRcChanConf& conf,
+                                                MvReadDataMode readMode, MvReadType readType, int32_t flags,
+                                                uint32_t firstSegment, uint32_t nbrSegments,
+                                                TRcSqnceAddress& address, void* data, uint32_t dataBytes,
+                                                int8_t** dataPointer, TRcReadDataTimer& timer)
+{
+    switch (Glt9066LoadedMode(setup)) {
+    case TRcDescBoardA::AcqFpgaDDr2:
+        return ReadDataSeqDDr2(setup, stateMachine, channel, conf, readMode, readType, flags, firstSegment,
+                               nbrSegments, address, data, dataBytes, dataPointer, timer);
+    case TRcDescBoardA::AcqFpgaInternal:
+        return MORVANE_ERROR_READMODE;
+    default:
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+}
+
+DDrStatus TRcBoardReadGLT9066::ReadDataStdDDr2(const TRcInstrSetup& setup, const TRcInstrStateMachine&,
+                                               const TRcChanDesc& channel, const TRcChanConf& conf,
+                                               MvReadDataMode readMode, MvReadType readType, int32_t,
+                                               int32_t segment, int64_t firstSample, int64_t nbrSamples,
+                                               TRcWformAddress& address, void* data, uint32_t,
+                                               int8_t** dataPointer, TRcReadDataTimer& timer)
+{
+    if (readType != ReadInt16) {
+        return MORVANE_ERROR_DATATYPE;
+    }
+    DDrFpgaFirmwareGltComm* firmware = m_board != nullptr ? m_board->GetFirmwareCommP() : nullptr;
+    HW_RegisterA* port = firmware != nullptr ? firmware->GetRegP(DDrFpgaFirmwareGltComm::IndAddr) : nullptr;
+    TRcBoardReadOptions options;
+    if (!MakeOptions(0, port, options)) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    // The segment's image in the DDR2 memory, counted in 16-bit samples;
+    // the data run from the start position to the image's end and go on at
+    // its beginning.
+    const int64_t imageSamples = GetNbrBytesInSegmentImage(setup, channel, readMode, readType) / 2;
+    const int64_t base = int64_t{segment} * imageSamples;
+    const int64_t start = base + address.m_startIndex;
+    const int32_t count = UTlFunc::Clip_s64Tos32(nbrSamples);
+    const int32_t first =
+        static_cast<int32_t>(std::clamp<int64_t>(imageSamples - address.m_startIndex, 0, std::max(count, 0)));
+    const int32_t second =
+        static_cast<int32_t>(std::clamp<int64_t>(nbrSamples - first, 0, std::max(count, 0)));
+    const auto firstIndex = static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(firstSample));
+    const int32_t bits = channel.GetNbrOfDataBits();
+
+    DDrStatus status = m_board->FpgaDDr2PrepareRead(channel, 2 * start);
+    int8_t* firstPart = static_cast<int8_t*>(data);
+    status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment, firstIndex, first, bits,
+                                        data, start, &firstPart, &timer));
+    if (dataPointer != nullptr) {
+        *dataPointer = firstPart;
+    }
+    if (second > 0) {
+        HW_ListExec list("FPGA Read DDR2 (Second part of ReadStd)");
+        Write(list, *port, static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(2 * base)),
+              " -> Indirect Address (Second Part)");
+        status.KeepWorse(list.Execute(m_board->GetDevice()));
+        // The second part belongs right behind the first one's samples.
+        int8_t* destination = firstPart + int64_t{first} * 2;
+        int8_t* secondPart = destination;
+        status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment, firstIndex, second,
+                                            bits, destination, base, &secondPart, &timer));
+        if (secondPart != destination) {
+            std::memmove(destination, secondPart, static_cast<size_t>(second) * 2);
+        }
+    }
+    status.KeepWorse(m_board->FpgaDDr2CloseRead(channel));
+    return status;
+}
+
+DDrStatus TRcBoardReadGLT9066::ReadDataInt(const TRcInstrSetup&, const TRcInstrStateMachine&,
+                                           const TRcChanDesc& channel, const TRcChanConf& conf,
+                                           MvReadDataMode, MvReadType readType, int32_t, int32_t segment,
+                                           int64_t firstSample, int64_t nbrSamples, TRcWformAddress& address,
+                                           void* data, uint32_t, int8_t** dataPointer,
+                                           TRcReadDataTimer& timer)
+{
+    DDrFpgaFirmwareGltProc* firmware = m_board != nullptr ? m_board->GetFirmwareProcP() : nullptr;
+    HW_RegisterA* bufferId =
+        firmware != nullptr ? firmware->GetRegP(DDrFpgaFirmwareGltProc::IndBufId) : nullptr;
+    TRcBoardReadOptions options;
+    if (bufferId == nullptr || !MakeOptions(0, firmware->GetRegP(DDrFpgaFirmwareGltProc::Data), options)) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    HW_ListExec list("FPGA Prepare Read Internal");
+    Write(list, *bufferId, static_cast<uint32_t>(channel.GetIntChanNbr()) + FirstChannelBufferId,
+          " -> Buffer Id");
+    DDrStatus status = list.Execute(m_board->GetDevice());
+    status.KeepWorse(m_board->ReadArray(options, readType, channel, conf, segment,
+                                        static_cast<uint32_t>(UTlFunc::Clip_s64Tos32(firstSample)),
+                                        UTlFunc::Clip_s64Tos32(nbrSamples), channel.GetNbrOfDataBits(), data,
+                                        address.m_startIndex, dataPointer, &timer));
+    return status;
+}
+
+DDrStatus TRcBoardReadGLT9066::ReadDataSeqDDr2(const TRcInstrSetup& setup, const TRcInstrStateMachine&,
+                                               const TRcChanDesc& channel, const TRcChanConf&,
+                                               MvReadDataMode readMode, MvReadType readType, int32_t flags,
+                                               uint32_t firstSegment, uint32_t nbrSegments, TRcSqnceAddress&,
+                                               void* data, uint32_t, int8_t** dataPointer,
+                                               TRcReadDataTimer& timer)
+{
+    if (dataPointer != nullptr) {
+        *dataPointer = static_cast<int8_t*>(data);
+    }
+    if (data == nullptr) {
+        return DDrStatus();
+    }
+    DDrFpgaFirmwareGltComm* firmware = m_board != nullptr ? m_board->GetFirmwareCommP() : nullptr;
+    TRcBoardReadOptions options;
+    if (firmware == nullptr ||
+        !MakeOptions(flags, firmware->GetRegP(DDrFpgaFirmwareGltComm::IndAddr), options)) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    const int64_t words =
+        int64_t{nbrSegments} * GetNbrBytesInSegmentImage(setup, channel, readMode, readType) / 4;
+    DDrStatus status = m_board->FpgaDDr2PrepareRead(channel, 0);
+    status.KeepWorse(m_board->ReadSequence(options, readType, channel, firstSegment,
+                                           static_cast<uint32_t>(std::clamp<int64_t>(words, 0, UINT32_MAX)),
+                                           data, timer));
+    status.KeepWorse(m_board->FpgaDDr2CloseRead(channel));
+    return status;
+}

@@ -1,0 +1,87 @@
+#include "TRcBoardReadQW1066Fifo.h"
+
+#include "DDrDevice.h"
+#include "DDrFpgaFirmwareGltProc.h"
+#include "HW_ListExec.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardGLT9066.h"
+#include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcInstrStateMachine.h"
+#include "TRcReadDataTimer.h"
+#include "UTlFunc.h"
+
+namespace {
+
+constexpr int32_t QW1066FifoUserRegister = 0;
+
+} // namespace
+
+TRcBoardReadQW1066Fifo::TRcBoardReadQW1066Fifo(DDrDevice* device, TRcBoard* board, const TRcDesc* desc,
+                                               TRcDigitizerCntrlA* digitizer, UTlAttrList& list,
+                                               const UTlIniFile& iniFile)
+    : TRcBoardReadPCI(device, board, desc, digitizer, list, iniFile),
+      m_board(dynamic_cast<TRcBoardGLT9066*>(board))
+{}
+
+TRcBoardReadQW1066Fifo::~TRcBoardReadQW1066Fifo() = default;
+
+DDrStatus TRcBoardReadQW1066Fifo::ReadFifo(const Fifo& fifo, const TRcChanDesc&, const TRcWformAddress&,
+                                           TRcReadDataTimer&)
+{
+    DDrFpgaFirmwareGltProc* firmware = m_board != nullptr ? m_board->GetFirmwareProcP() : nullptr;
+    HW_RegisterA* bufferId =
+        firmware != nullptr ? firmware->GetRegP(DDrFpgaFirmwareGltProc::IndBufId) : nullptr;
+    if (bufferId == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    const auto k = static_cast<TRcBoardReadQW1066Buffer::Buffer>(fifo == Fifo1 ? 1 : 0);
+    HW_ListExec list("FPGA Prepare Read Internal");
+    Write(list, *bufferId, static_cast<uint32_t>(k) + FirstFifoBufferId, " -> Buffer Id");
+    DDrStatus status = list.Execute(m_board->GetDevice());
+    status.KeepWorse(firmware->LogicDeviceIO(QW1066FifoUserRegister, BufferWords,
+                                             reinterpret_cast<int32_t*>(m_buffer.GetDataP(k)), 0, 0, false));
+    return status;
+}
+
+DDrStatus TRcBoardReadQW1066Fifo::ReadSingleSegment(const TRcInstrSetup&,
+                                                    const TRcInstrStateMachine& stateMachine,
+                                                    const TRcChanDesc& channel, const TRcChanConf& conf,
+                                                    MvReadDataMode, MvReadType, int32_t, int32_t, int64_t,
+                                                    int64_t nbrSamples, TRcWformAddress& address, void* data,
+                                                    uint32_t, int8_t** dataPointer, TRcReadDataTimer& timer)
+{
+    timer.StopChecks_StartPrepareRead();
+    if (dataPointer != nullptr) {
+        *dataPointer = static_cast<int8_t*>(data);
+    }
+    if (m_board == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    const int32_t count = UTlFunc::Clip_s64Tos32(nbrSamples);
+    const bool eight =
+        m_board->GetTRcDesc().GetNbrOfDigChannels() == TRcBoardReadQW1066Buffer::EightChannelBoard;
+    if (TRcBoardReadQW1066Buffer::WordsOfLinearFill(eight, conf.path, count) > BufferWords) {
+        return MORVANE_ERROR_BUFFER_OVERFLOW;
+    }
+    DDrStatus status;
+    if (stateMachine.IsDataRead()) {
+        timer.StopPrepareRead_StartRead(0);
+    } else {
+        timer.StopPrepareRead_StartRead(4.0 * BufferWords * 2);
+        status.KeepWorse(ReadFifo(Fifo0, channel, address, timer));
+        status.KeepWorse(ReadFifo(Fifo1, channel, address, timer));
+    }
+    timer.StopRead_StartAfterReading();
+    status.KeepWorse(
+        m_buffer.FillLinear(eight, channel.GetIntChanNbr(), conf.path, count, static_cast<int16_t*>(data)));
+    return status;
+}
+
+DDrStatus TRcBoardReadQW1066Fifo::ReadMultiSegment(const TRcInstrSetup&, const TRcInstrStateMachine&,
+                                                   const TRcChanDesc&, const TRcChanConf&, MvReadDataMode,
+                                                   MvReadType, int32_t, uint32_t, uint32_t, TRcSqnceAddress&,
+                                                   void*, uint32_t, int8_t**, TRcReadDataTimer&)
+{
+    return MORVANE_ERROR_READMODE;
+}

@@ -1,0 +1,3 @@
+#include "TRcInstrReadGLT.h"
+
+TRcInstrReadGLT::~TRcInstrReadGLT() = default;

@@ -1,0 +1,468 @@
+// The QW1066 readers on a GLT9066 board of the recording module, whose data
+// ports answer word k with the sample k (the index runs on across reads until
+// rewound): which reads transfer, the unscrambled channels against numpy's
+// reference of the word map (TRcBoardReadQW1066Golden.py), and the refusals.
+#include <gtest/gtest.h>
+
+#include "MvStatusCodes.h"
+#include "DDrFpgaFirmwareGltComm.h"
+#include "DDrFpgaFirmwareGltProc.h"
+#include "HW_RegisterA.h"
+#include "TRcBoardGLT9066.h"
+#include "TRcBoardReadGLT9066.h"
+#include "TRcBoardReadQW1066Fifo.h"
+#include "TRcBoardReadQW1066Tor.h"
+#include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcInstrStateMachine.h"
+#include "TRcLUVCntrl.h"
+#include "TRcReadDataTimer.h"
+#include "TRcSqnceAddress.h"
+#include "TRcWformAddress.h"
+#include "TestGlt9066BoardRig.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qw1066reader_test {
+
+constexpr int32_t ImageBytes = 4096;
+
+struct Reference
+{
+    std::array<int16_t, 4> head;
+    int64_t sum;
+    int64_t weightedSum;
+};
+
+// From TRcBoardReadQW1066Golden.py.
+const Reference Path0[4] = {
+    {{3000, 3002, 3004, 3006}, 2147608, 734262896},
+    {{3001, 3003, 3005, 3007}, 2148608, 734763396},
+    {{7097, 7099, 7101, 7103}, 6244608, 2784811396},
+    {{7096, 7098, 7100, 7102}, 6243608, 2784310896},
+};
+const Reference Path3Channel0{{1900, 1901, 1902, 1903}, 323704, 32044848};
+const Reference Path3Channel3{{3948, 3949, 3950, 3951}, 1142904, 196294448};
+const Reference Path7Start6{{3, 1027, 4, 1028}, 53950, 2791725};
+const Reference Path7Start1023{{1535, 512, 1536, 513}, 574000, 148867375};
+const Reference ThreeSegmentsChannel2{{12289, 12291, 12293, 12295}, 113246208, 386603678720};
+const Reference FifoPath0Channel1{{1, 3, 5, 7}, 1000000, 667166500};
+const Reference FifoPath5Channel2{{8192, 8193, 8194, 8195}, 4220750, 1067714500};
+const Reference FifoPath9{{0, 8192, 1, 8193}, 3329040, 1314542254};
+const Reference Frt9566[3] = {
+    {{4099, 4103, 4107, 4111}, 270400, 8875360},
+    {{3, 7, 11, 15}, 8256, 355680},
+    {{4096, 4100, 4104, 4108}, 270208, 8869120},
+};
+
+void ExpectReference(const int16_t* samples, int32_t count, const Reference& reference)
+{
+    ASSERT_GE(count, 4);
+    EXPECT_EQ((std::array<int16_t, 4>{samples[0], samples[1], samples[2], samples[3]}), reference.head);
+    int64_t sum = 0;
+    int64_t weighted = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        sum += samples[i];
+        weighted += int64_t{i + 1} * samples[i];
+    }
+    EXPECT_EQ(sum, reference.sum);
+    EXPECT_EQ(weighted, reference.weightedSum);
+}
+
+// The readers with a fixed segment image, as the loaded setup would give it.
+template <class Reader> class FixedImage : public Reader
+{
+public:
+    using Reader::Reader;
+    int32_t GetNbrBytesInSegmentImage(const TRcInstrSetup&, const TRcChanDesc&, const MvReadDataMode&,
+                                      const MvReadType&) override
+    {
+        return imageBytes;
+    }
+    int32_t imageBytes = ImageBytes;
+};
+
+// A GLT9066 board of a model on the recording module and the two QW1066
+// readers over it.
+class ReaderRig : public TestGlt9066BoardRig<>
+{
+public:
+    explicit ReaderRig(const char* model) : TestGlt9066BoardRig<>(model)
+    {
+        if (created.GetSeverity() > 2) {
+            return;
+        }
+        tor = std::make_unique<FixedImage<TRcBoardReadQW1066Tor>>(
+            sim.get(), board.get(), &board->GetTRcDesc(), board->GetDigCntrl(0), list, ini);
+        fifo = std::make_unique<FixedImage<TRcBoardReadQW1066Fifo>>(
+            sim.get(), board.get(), &board->GetTRcDesc(), board->GetDigCntrl(0), list, ini);
+        fpga = std::make_unique<FixedImage<TRcBoardReadGLT9066>>(sim.get(), board.get(), &board->GetTRcDesc(),
+                                                                 board->GetDigCntrl(0), list, ini);
+        sim->ClearRecords();
+    }
+
+    static TRcChanConf Conf(int32_t nbrAdc, MvPath path)
+    {
+        TRcChanConf conf;
+        conf.nbrAdc = nbrAdc;
+        conf.path = path;
+        return conf;
+    }
+
+    const TRcChanDesc& Channel(int32_t channel) const { return *board->GetDigChanDesc(channel); }
+
+    // One segment of a channel into out; the status and where the data begin.
+    DDrStatus Single(TRcBoardRead& reader, int32_t channel, const TRcChanConf& conf, int32_t segment,
+                     int64_t start, std::vector<int16_t>& out, int8_t** first = nullptr,
+                     MvReadType type = ReadInt16)
+    {
+        TRcWformAddress address;
+        address.m_startIndex = start;
+        return reader.ReadSingleSegment(*setup, stateMachine, Channel(channel), conf, 0, type, 0, segment, 0,
+                                        static_cast<int64_t>(out.size()), address, out.data(),
+                                        static_cast<uint32_t>(out.size() * 2), first, timer);
+    }
+
+    DDrStatus Multi(TRcBoardRead& reader, int32_t channel, const TRcChanConf& conf, uint32_t first,
+                    uint32_t segments, std::vector<int16_t>& out)
+    {
+        TRcSqnceAddress address;
+        int8_t* begin = nullptr;
+        return reader.ReadMultiSegment(*setup, stateMachine, Channel(channel), conf, 1, ReadInt16, 0, first,
+                                       segments, address, out.data(), static_cast<uint32_t>(out.size() * 2),
+                                       &begin, timer);
+    }
+
+    size_t Transfers() const { return sim->Reads().size(); }
+
+    std::unique_ptr<FixedImage<TRcBoardReadQW1066Tor>> tor;
+    std::unique_ptr<FixedImage<TRcBoardReadQW1066Fifo>> fifo;
+    std::unique_ptr<FixedImage<TRcBoardReadGLT9066>> fpga;
+    TRcInstrStateMachine stateMachine;
+    TRcReadDataTimer timer;
+};
+
+class QW1066TorReader : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString(); }
+
+    ReaderRig rig{"FRT1066"};
+};
+
+TEST_F(QW1066TorReader, OneTransferServesTheFourChannelsAndASecondReadOfAChannelTransfersAgain)
+{
+    const TRcChanConf conf = ReaderRig::Conf(1, 0);
+    std::vector<int16_t> out(1000);
+    ASSERT_EQ(rig.Single(*rig.tor, 0, conf, 0, 1500, out).GetCode(), VI_SUCCESS);
+    ExpectReference(out.data(), 1000, Path0[0]);
+    const std::vector<TestGlt9066Module::Read> reads = rig.sim->Reads();
+    ASSERT_EQ(reads.size(), 2u) << "one read of each memory controller";
+    EXPECT_EQ(reads[0], reads[1]) << "both from the port of digitizer control 0";
+    EXPECT_EQ(reads[0].words, static_cast<uint32_t>(ImageBytes));
+    rig.stateMachine.Read();
+    for (int32_t channel = 1; channel < 4; ++channel) {
+        SCOPED_TRACE(channel);
+        ASSERT_EQ(rig.Single(*rig.tor, channel, conf, 0, 1500, out).GetCode(), VI_SUCCESS);
+        ExpectReference(out.data(), 1000, Path0[channel]);
+    }
+    EXPECT_EQ(rig.Transfers(), 2u);
+    rig.sim->RewindPorts();
+    ASSERT_EQ(rig.Single(*rig.tor, 0, conf, 0, 1500, out).GetCode(), VI_SUCCESS);
+    ExpectReference(out.data(), 1000, Path0[0]);
+    EXPECT_EQ(rig.Transfers(), 4u);
+}
+
+TEST_F(QW1066TorReader, AnotherSegmentOrTheFirstReadAfterAStartTransfersAgain)
+{
+    const TRcChanConf conf = ReaderRig::Conf(1, 0);
+    std::vector<int16_t> out(16);
+    ASSERT_EQ(rig.Single(*rig.tor, 0, conf, 0, 0, out).GetCode(), VI_SUCCESS);
+    rig.stateMachine.Read();
+    ASSERT_EQ(rig.Single(*rig.tor, 1, conf, 1, 0, out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.Transfers(), 4u) << "channel 1 not consumed, but another segment";
+    rig.stateMachine.AcqStart();
+    ASSERT_EQ(rig.Single(*rig.tor, 2, conf, 1, 0, out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.Transfers(), 6u) << "no read since the start";
+}
+
+TEST_F(QW1066TorReader, TwoAdcPathsTakeOneBufferEachAndWrapInTheirImage)
+{
+    const TRcChanConf conf = ReaderRig::Conf(2, 3);
+    std::vector<int16_t> out(400);
+    ASSERT_EQ(rig.Single(*rig.tor, 0, conf, 0, 1900, out).GetCode(), VI_SUCCESS);
+    ExpectReference(out.data(), 400, Path3Channel0);
+    ASSERT_EQ(rig.sim->Reads().size(), 2u);
+    EXPECT_EQ(rig.sim->Reads()[0].words, static_cast<uint32_t>(ImageBytes / 2));
+    rig.stateMachine.Read();
+    ASSERT_EQ(rig.Single(*rig.tor, 3, conf, 0, 1900, out).GetCode(), VI_SUCCESS);
+    ExpectReference(out.data(), 400, Path3Channel3);
+}
+
+// Four ADCs interleave from a multiple of 4: the samples before the start are
+// filled into a scratch buffer, and the array receives exactly the samples
+// asked for, from its start.
+TEST_F(QW1066TorReader, FourAdcPathsFillNoMoreThanTheArrayFromItsStart)
+{
+    const TRcChanConf conf = ReaderRig::Conf(4, 7);
+    constexpr int16_t Untouched = 0x5A5A;
+    std::vector<int16_t> out(100);
+    std::vector<int16_t> guarded(out.size() + 8, Untouched);
+    int8_t* first = nullptr;
+    TRcWformAddress address;
+    address.m_startIndex = 6;
+    ASSERT_EQ(rig.tor
+                  ->ReadSingleSegment(*rig.setup, rig.stateMachine, rig.Channel(0), conf, 0, ReadInt16, 0, 0,
+                                      0, 100, address, guarded.data(), 200, &first, rig.timer)
+                  .GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(first, reinterpret_cast<int8_t*>(guarded.data()));
+    ExpectReference(guarded.data(), 100, Path7Start6);
+    for (size_t i = 100; i < guarded.size(); ++i) {
+        EXPECT_EQ(guarded[i], Untouched) << "sample " << i << " lies past the array";
+    }
+    std::vector<int16_t> wrapped(500);
+    rig.stateMachine.AcqStart();
+    rig.sim->RewindPorts();
+    ASSERT_EQ(rig.Single(*rig.tor, 0, conf, 0, 1023, wrapped, &first).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(first, reinterpret_cast<int8_t*>(wrapped.data()));
+    ExpectReference(wrapped.data(), 500, Path7Start1023);
+}
+
+// The buffers of an earlier single segment do not serve a sequence: the
+// sequence transfers what it needs.
+TEST_F(QW1066TorReader, ASequenceAfterASingleSegmentTransfersItsOwnWords)
+{
+    const TRcChanConf conf = ReaderRig::Conf(1, 0);
+    std::vector<int16_t> one(16);
+    ASSERT_EQ(rig.Single(*rig.tor, 0, conf, 5, 0, one).GetCode(), VI_SUCCESS);
+    rig.stateMachine.Read();
+    rig.sim->RewindPorts();
+    rig.sim->ClearRecords();
+    std::vector<int16_t> out(3 * ImageBytes / 2);
+    ASSERT_EQ(rig.Multi(*rig.tor, 2, conf, 0, 3, out).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(rig.sim->Reads().size(), 2u);
+    EXPECT_EQ(rig.sim->Reads()[0].words, static_cast<uint32_t>(3 * ImageBytes));
+    ExpectReference(out.data(), static_cast<int32_t>(out.size()), ThreeSegmentsChannel2);
+    rig.sim->ClearRecords();
+    ASSERT_EQ(rig.Multi(*rig.tor, 3, conf, 0, 3, out).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(rig.sim->Reads().empty()) << "the same sequence for another channel";
+}
+
+TEST_F(QW1066TorReader, RefusalsAndRequestsPastTheBuffersTransferNothing)
+{
+    std::vector<int16_t> out(64);
+    int8_t* first = nullptr;
+    EXPECT_EQ(rig.Single(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 0, out, &first, ReadInt8).GetCode(),
+              MORVANE_ERROR_DATATYPE);
+    EXPECT_EQ(rig.Single(*rig.tor, 0, ReaderRig::Conf(4, 11), 0, 0, out, &first).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(first, nullptr) << "a path above 10 leaves the out-pointer";
+    rig.sim->ClearRecords();
+    rig.tor->imageBytes = TRcBoardReadQW1066Tor::BufferWords + 2;
+    EXPECT_EQ(rig.Single(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(),
+              MORVANE_ERROR_BUFFER_OVERFLOW);
+    rig.tor->imageBytes = ImageBytes;
+    std::vector<int16_t> many(64 * ImageBytes / 2);
+    EXPECT_EQ(rig.Multi(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 64, many).GetCode(),
+              MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_TRUE(rig.sim->Reads().empty());
+    std::vector<int16_t> small(ImageBytes / 2 - 1);
+    EXPECT_EQ(rig.Multi(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 1, small).GetCode(),
+              MORVANE_ERROR_BUFFER_OVERFLOW)
+        << "an array smaller than the images";
+    TRcWformAddress address;
+    EXPECT_EQ(rig.tor
+                  ->ReadSingleSegment(*rig.setup, rig.stateMachine, rig.Channel(0), ReaderRig::Conf(1, 0), 0,
+                                      ReadInt16, 0, 0, 0, 4, address, nullptr, 0, nullptr, rig.timer)
+                  .GetCode(),
+              MORVANE_ERROR_DATA_ARRAY);
+}
+
+TEST(QW1066TorReaderFrt9566, EachBufferCarriesFourChannelsInTurn)
+{
+    ReaderRig rig("FRT9566");
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    const int32_t channels[3] = {0, 1, 6};
+    std::vector<int16_t> out(64);
+    for (int32_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(channels[k]);
+        // The start position does not apply on these boards.
+        ASSERT_EQ(rig.Single(*rig.tor, channels[k], ReaderRig::Conf(1, 0), 0, 40, out).GetCode(), VI_SUCCESS);
+        ExpectReference(out.data(), 64, Frt9566[k]);
+        rig.stateMachine.Read();
+    }
+    EXPECT_EQ(rig.Transfers(), 2u);
+}
+
+class QW1066FifoReader : public QW1066TorReader
+{
+};
+
+TEST_F(QW1066FifoReader, BothFifosAreReadOnceAfterAStart)
+{
+    std::vector<int16_t> out(1000);
+    ASSERT_EQ(rig.Single(*rig.fifo, 1, ReaderRig::Conf(1, 0), 3, 77, out).GetCode(), VI_SUCCESS);
+    ExpectReference(out.data(), 1000, FifoPath0Channel1);
+    const std::vector<TestGlt9066Module::Write> writes = rig.sim->Writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0].value, TRcBoardReadQW1066Fifo::FirstFifoBufferId);
+    EXPECT_EQ(writes[1].value, TRcBoardReadQW1066Fifo::FirstFifoBufferId + 1);
+    uint32_t words = 0;
+    for (const TestGlt9066Module::Read& read : rig.sim->Reads()) {
+        words += read.words;
+    }
+    EXPECT_EQ(words, 2u * TRcBoardReadQW1066Fifo::BufferWords);
+    rig.stateMachine.Read();
+    rig.sim->ClearRecords();
+    std::vector<int16_t> pair(500);
+    ASSERT_EQ(rig.Single(*rig.fifo, 2, ReaderRig::Conf(2, 5), 0, 0, pair).GetCode(), VI_SUCCESS);
+    ExpectReference(pair.data(), 500, FifoPath5Channel2);
+    std::vector<int16_t> four(777);
+    ASSERT_EQ(rig.Single(*rig.fifo, 0, ReaderRig::Conf(4, 9), 0, 0, four).GetCode(), VI_SUCCESS);
+    ExpectReference(four.data(), 777, FifoPath9);
+    EXPECT_TRUE(rig.sim->Reads().empty());
+    EXPECT_TRUE(rig.sim->Writes().empty());
+}
+
+TEST_F(QW1066FifoReader, ASequenceOrAFillPastTheFifosIsRefusedBeforeAnyTransfer)
+{
+    std::vector<int16_t> out(16);
+    EXPECT_EQ(rig.Multi(*rig.fifo, 0, ReaderRig::Conf(1, 0), 0, 1, out).GetCode(), MORVANE_ERROR_READMODE);
+    std::vector<int16_t> tooMany(TRcBoardReadQW1066Fifo::BufferWords / 2 + 1);
+    EXPECT_EQ(rig.Single(*rig.fifo, 0, ReaderRig::Conf(1, 0), 0, 0, tooMany).GetCode(),
+              MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_TRUE(rig.sim->Reads().empty());
+    EXPECT_TRUE(rig.sim->Writes().empty());
+}
+
+// The FPGA memories are read through the digitizer controls the path
+// selector loads with the channel: the setup's path is configured first.
+class Glt9066Reader : public QW1066TorReader
+{
+protected:
+    void SetUp() override
+    {
+        QW1066TorReader::SetUp();
+        TRcChannelSetup& channel = rig.setup->AddChannel(rig.Channel(0));
+        rig.setup->Update();
+        rig.board->GetLUVCntrl()->ConfigureForNewSetup(rig.setup->luv, *rig.setup->tb, channel,
+                                                       rig.setup->conf);
+        rig.sim->ClearRecords();
+    }
+
+    uint32_t CommAddress(DDrFpgaFirmwareGltComm::Register reg) const
+    {
+        return static_cast<uint32_t>(rig.board->GetFirmwareCommP()->GetRegP(reg)->GetAddress());
+    }
+    uint32_t ProcAddress(DDrFpgaFirmwareGltProc::Register reg) const
+    {
+        return static_cast<uint32_t>(rig.board->GetFirmwareProcP()->GetRegP(reg)->GetAddress());
+    }
+    std::vector<uint32_t> WritesTo(uint32_t address) const
+    {
+        std::vector<uint32_t> values;
+        for (const TestGlt9066Module::Write& write : rig.sim->Writes()) {
+            if (write.address == address) {
+                values.push_back(write.value);
+            }
+        }
+        return values;
+    }
+};
+
+// The sample pairs of the port's words from index `first` on, as the
+// module's words land in 16-bit samples: the port in the low half, the
+// index in the high one.
+std::vector<int16_t> PortSamples(uint32_t port, uint32_t first, int32_t count)
+{
+    std::vector<int16_t> samples;
+    for (uint32_t k = first; static_cast<int32_t>(samples.size()) < count; ++k) {
+        const uint32_t word = TestGlt9066Module::MemoryWord(port, k);
+        samples.push_back(static_cast<int16_t>(word & 0xFFFF));
+        samples.push_back(static_cast<int16_t>(word >> 16));
+    }
+    samples.resize(static_cast<size_t>(count));
+    return samples;
+}
+
+// A segment whose start position leaves 100 samples to the end of its image,
+// read for 300: 100 from the start position, then 200 from the image's
+// start, behind them.
+TEST_F(Glt9066Reader, ADDr2SegmentWrappingItsImageIsReadInTwoParts)
+{
+    constexpr int32_t ImageSamples = ImageBytes / 2;
+    constexpr int32_t Segment = 3;
+    std::vector<int16_t> out(4096);
+    int8_t* first = nullptr;
+    TRcWformAddress address;
+    address.m_startIndex = ImageSamples - 100;
+    const auto data = reinterpret_cast<uintptr_t>(out.data());
+    auto* aligned = reinterpret_cast<int16_t*>((data + 7) & ~uintptr_t{7});
+    ASSERT_EQ(rig.fpga
+                  ->ReadDataStdDDr2(*rig.setup, rig.stateMachine, rig.Channel(1), ReaderRig::Conf(1, 0), 0,
+                                    ReadInt16, 0, Segment, 0, 300, address, aligned, 600, &first, rig.timer)
+                  .GetCode(),
+              VI_SUCCESS);
+    const int64_t base = int64_t{Segment} * ImageSamples;
+    EXPECT_EQ(WritesTo(CommAddress(DDrFpgaFirmwareGltComm::IndAddr)),
+              (std::vector<uint32_t>{static_cast<uint32_t>(2 * (base + address.m_startIndex)),
+                                     static_cast<uint32_t>(2 * base)}));
+    const std::vector<TestGlt9066Module::Read> reads = rig.sim->Reads();
+    ASSERT_EQ(reads.size(), 2u);
+    const uint32_t port = CommAddress(DDrFpgaFirmwareGltComm::IndAddr);
+    EXPECT_EQ(reads[0].port, port);
+    EXPECT_EQ(reads[1].port, port);
+    ASSERT_EQ(first, reinterpret_cast<int8_t*>(aligned));
+    const std::vector<int16_t> firstPart = PortSamples(port, 0, 100);
+    const std::vector<int16_t> secondPart = PortSamples(port, reads[0].words, 200);
+    EXPECT_EQ(std::vector<int16_t>(aligned, aligned + 100), firstPart);
+    EXPECT_EQ(std::vector<int16_t>(aligned + 100, aligned + 300), secondPart);
+}
+
+TEST_F(Glt9066Reader, InternalMemoryAndSequencesReadTheirPortsAndModesDispatch)
+{
+    std::vector<int16_t> out(4096);
+    int8_t* first = nullptr;
+    TRcWformAddress address;
+    ASSERT_EQ(rig.fpga
+                  ->ReadDataInt(*rig.setup, rig.stateMachine, rig.Channel(2), ReaderRig::Conf(1, 0), 0,
+                                ReadInt16, 0, 0, 0, 32, address, out.data(), 128, &first, rig.timer)
+                  .GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(WritesTo(ProcAddress(DDrFpgaFirmwareGltProc::IndBufId)),
+              (std::vector<uint32_t>{TRcBoardReadGLT9066::FirstChannelBufferId + 2}));
+    ASSERT_FALSE(rig.sim->Reads().empty());
+    EXPECT_EQ(rig.sim->Reads().back().port, ProcAddress(DDrFpgaFirmwareGltProc::Data));
+    rig.sim->ClearRecords();
+    TRcSqnceAddress sequence;
+    ASSERT_EQ(rig.fpga
+                  ->ReadDataSeqDDr2(*rig.setup, rig.stateMachine, rig.Channel(0), ReaderRig::Conf(1, 0), 1,
+                                    ReadInt16, 0, 0, 2, sequence, out.data(), 128, &first, rig.timer)
+                  .GetCode(),
+              VI_SUCCESS);
+    ASSERT_EQ(rig.sim->Reads().size(), 1u);
+    EXPECT_EQ(rig.sim->Reads()[0],
+              (TestGlt9066Module::Read{CommAddress(DDrFpgaFirmwareGltComm::IndAddr), 2 * ImageBytes / 4}));
+    EXPECT_EQ(rig.fpga
+                  ->ReadDataSeqDDr2(*rig.setup, rig.stateMachine, rig.Channel(0), ReaderRig::Conf(1, 0), 1,
+                                    ReadInt16, 0, 0, 2, sequence, nullptr, 0, &first, rig.timer)
+                  .GetCode(),
+              VI_SUCCESS)
+        << "no array, nothing read";
+    EXPECT_EQ(rig.fpga
+                  ->ReadDataStdDDr2(*rig.setup, rig.stateMachine, rig.Channel(0), ReaderRig::Conf(1, 0), 0,
+                                    ReadInt8, 0, 0, 0, 4, address, out.data(), 128, &first, rig.timer)
+                  .GetCode(),
+              MORVANE_ERROR_DATATYPE);
+    // The loaded mode of a new setup is neither of the FPGA memories'.
+    EXPECT_EQ(rig.Single(*rig.fpga, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(rig.Multi(*rig.fpga, 0, ReaderRig::Conf(1, 0), 0, 1, out).GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+} // namespace qw1066reader_test

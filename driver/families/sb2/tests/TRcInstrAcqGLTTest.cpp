@@ -1,0 +1,420 @@
+// The GLT acquisition engines on a GLT9066 board of the recording module
+// whose load, start, running, stop and reset operations are recorded and
+// scripted: the boards' operations of each engine in order (with the
+// register words the firmware sends between them), the waits on the test
+// clock, the stops that never end and a stop from another thread while an
+// engine waits for the end.
+#include <gtest/gtest.h>
+
+#include "DDrGeoMap.h"
+#include "DDrIOInterface.h"
+#include "DDrInstrMutex.h"
+#include "DDrSettlingTime.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardDelay.h"
+#include "TRcBoardGLT9066.h"
+#include "TRcInstrAcqGLT.h"
+#include "TRcInstrAcqGLTDDr2.h"
+#include "TRcInstrAcqQW1066.h"
+#include "TRcInstrAcqQW1066Cont.h"
+#include "TRcInstrStateMachine.h"
+#include "TestGlt9066BoardRig.h"
+#include "TestGlt9066Module.h"
+#include "TestWaitClock.h"
+#include "UTlFunc.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace glt_engine_test {
+
+using Log = std::vector<std::string>;
+
+// The board whose acquisition operations an engine calls, recorded in one
+// log with the register words the module received before each of them.
+class RecordingBoard : public TRcBoardGLT9066
+{
+public:
+    RecordingBoard(TestGlt9066Module& module, const UTlIniFile& ini, const DDrGeoMap& geoMap)
+        : TRcBoardGLT9066(module, ini, geoMap), m_module(module)
+    {}
+
+    // The log so far, which starts again empty.
+    Log Take()
+    {
+        Note(nullptr);
+        return std::exchange(m_log, {});
+    }
+    void Note(const char* call)
+    {
+        for (const TestGlt9066Module::Write& write : m_module.Writes()) {
+            char line[48];
+            std::snprintf(line, sizeof line, "W %X=%X", write.address, write.value);
+            m_log.emplace_back(line);
+        }
+        m_module.ClearRecords();
+        if (call != nullptr) {
+            m_log.emplace_back(call);
+        }
+    }
+
+    DDrStatus LoadFullBefore() override { return Noted("LoadFullBefore"); }
+    DDrStatus FpgaIntLoadFull(TRcInstrSetup*, TRcBoardConfA*, DDrSettlingTime* settling,
+                              const TRcBoardDelay*) override
+    {
+        return Loaded("FpgaIntLoadFull", settling);
+    }
+    DDrStatus FpgaDDr2LoadFull(TRcInstrSetup*, TRcBoardConfA*, DDrSettlingTime* settling,
+                               const TRcBoardDelay*) override
+    {
+        return Loaded("FpgaDDr2LoadFull", settling);
+    }
+    DDrStatus QW1066LoadFull(TRcInstrSetup*, TRcBoardConfA*, DDrSettlingTime* settling,
+                             const TRcBoardDelay*) override
+    {
+        return Loaded("QW1066LoadFull", settling);
+    }
+    DDrStatus FpgaIntLoadPartialAndStart(const TRcAcqSetup&) override
+    {
+        return Started("FpgaIntLoadPartialAndStart");
+    }
+    DDrStatus FpgaDDr2LoadPartialAndStart(const TRcAcqSetup&) override
+    {
+        return Started("FpgaDDr2LoadPartialAndStart");
+    }
+    DDrStatus QW1066LoadPartialAndStart(const TRcAcqSetup&) override
+    {
+        return Started("QW1066LoadPartialAndStart");
+    }
+    DDrStatus FpgaLoadFullStart() override { return Started("FpgaLoadFullStart"); }
+    DDrStatus AcqForceTrigger(const TRcAcqSetup&, int32_t, int32_t, int32_t) override
+    {
+        return Noted("AcqForceTrigger");
+    }
+    DDrStatus AcqStop() override
+    {
+        std::lock_guard lock(m_mutex);
+        acquiring = stuck;
+        return Noted("AcqStop");
+    }
+    DDrStatus AcqRunning(bool* running) override
+    {
+        std::lock_guard lock(m_mutex);
+        Note("AcqRunning");
+        *running = acquiring;
+        return runningStatus;
+    }
+    using TRcBoardGLT9066::Reset;
+    DDrStatus Reset(const TRcInstrSetup&, const TRcBaseCntrl::ResetType& type) override
+    {
+        return Noted(("Reset " + std::to_string(type)).c_str());
+    }
+
+    bool acquiring = false;
+    // AcqStop leaves it acquiring.
+    bool stuck = false;
+    DDrStatus runningStatus;
+    uint32_t settlingMicroseconds = 0;
+
+private:
+    DDrStatus Noted(const char* call)
+    {
+        Note(call);
+        return DDrStatus();
+    }
+    DDrStatus Loaded(const char* call, DDrSettlingTime* settling)
+    {
+        *settling |= settlingMicroseconds;
+        return Noted(call);
+    }
+    DDrStatus Started(const char* call)
+    {
+        acquiring = true;
+        return Noted(call);
+    }
+
+    TestGlt9066Module& m_module;
+    std::recursive_mutex m_mutex;
+    Log m_log;
+};
+
+// One engine over a single recording board, sleeping on the test clock.
+template <class Engine> class EngineRig : public TestGlt9066BoardRig<RecordingBoard>
+{
+public:
+    EngineRig() : TestGlt9066BoardRig<RecordingBoard>("FRT1066", false)
+    {
+        boards.push_back(board.get());
+        engine = std::make_unique<Engine>(list, ini, stateMachine, boards, board.get(), &setup->conf,
+                                          DDrBoard::Visibility{0});
+        board->Take();
+    }
+
+    DDrStatus Start(TRcInstrAcq::StartType type = TRcInstrAcq::StartNormal)
+    {
+        TRcInstrAcq::AfterStartType afterStart = 0;
+        const DDrStatus status = engine->Start(setup.get(), type, 0, 0, false, &afterStart);
+        EXPECT_EQ(afterStart, TRcInstrAcq::AfterStartNothing);
+        return status;
+    }
+
+    TestWaitClock clock;
+    DDrBoards boards;
+    TRcInstrStateMachine stateMachine;
+    std::unique_ptr<Engine> engine;
+};
+
+constexpr int64_t Millisecond = 1000000;
+
+// The log with each run of register words shown as one "W".
+Log Calls(const Log& log)
+{
+    Log calls;
+    for (const std::string& line : log) {
+        const bool word = line.rfind("W ", 0) == 0;
+        if (!word || calls.empty() || calls.back() != "W") {
+            calls.push_back(word ? "W" : line);
+        }
+    }
+    return calls;
+}
+
+bool HasWord(const Log& log, const char* value)
+{
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+        return line.rfind("W ", 0) == 0 && line.substr(line.find('=') + 1) == value;
+    });
+}
+
+TEST(GltEngine, TheInternalEngineLoadsFullThenPartiallyAndRestoringForcesAFullLoadThatSettles)
+{
+    EngineRig<TRcInstrAcqGLT> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.board->Take(), (Log{"LoadFullBefore", "FpgaIntLoadFull", "FpgaLoadFullStart"}));
+    EXPECT_TRUE(rig.stateMachine.IsRunning());
+    rig.board->acquiring = false;
+    rig.stateMachine.Done();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.board->Take(), (Log{"FpgaIntLoadPartialAndStart"})) << "an unchanged setup";
+    rig.board->acquiring = false;
+    rig.stateMachine.Done();
+    ASSERT_EQ(rig.engine->RestoreRegisters(rig.setup.get(), TRcBoardDelay()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.board->Take(), (Log{"LoadFullBefore", "FpgaIntLoadFull"}));
+    const int64_t before = TestWaitClock::Slept();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.board->Take(), (Log{"LoadFullBefore", "FpgaIntLoadFull", "FpgaLoadFullStart"}));
+    EXPECT_GE(TestWaitClock::Slept() - before, 100 * Millisecond);
+}
+
+TEST(GltEngine, StartTypesLoadOnlyOrLeaveTheAcquisitionDone)
+{
+    EngineRig<TRcInstrAcqGLTDDr2> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start(TRcInstrAcq::StartLoadOnly).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.board->Take(), (Log{"LoadFullBefore", "FpgaDDr2LoadFull"}));
+    EXPECT_FALSE(rig.stateMachine.IsRunning());
+    ASSERT_EQ(rig.Start(TRcInstrAcq::StartCalibrationLeftRunning).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.board->Take(), (Log{"LoadFullBefore", "FpgaDDr2LoadFull", "FpgaLoadFullStart"}))
+        << "type 4 takes the full path for an unchanged setup";
+    EXPECT_EQ(rig.stateMachine.GetState(), MvAcqDone);
+}
+
+TEST(GltEngine, ATriggerDelayLongerThanTheSettlingTimeLoadsWithoutSleeping)
+{
+    EngineRig<TRcInstrAcqGLT> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    rig.board->settlingMicroseconds = 50000;
+    int64_t before = TestWaitClock::Slept();
+    ASSERT_EQ(rig.engine->LoadFull(rig.setup.get()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(TestWaitClock::Slept() - before, 100 * Millisecond) << "the pending full load's 100 ms";
+    rig.stateMachine.AcqStop();
+    before = TestWaitClock::Slept();
+    ASSERT_EQ(rig.engine->LoadFull(rig.setup.get()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(TestWaitClock::Slept() - before, 50 * Millisecond);
+    ASSERT_EQ(rig.setup->tb->SetDelay(0.2).GetCode(), VI_SUCCESS);
+    rig.setup->Update();
+    before = TestWaitClock::Slept();
+    ASSERT_EQ(rig.engine->LoadFull(rig.setup.get()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(TestWaitClock::Slept() - before, 0);
+}
+
+TEST(GltEngine, TheSingleFifoEngineAlwaysLoadsFullAndTriggersAfterEachStart)
+{
+    EngineRig<TRcInstrAcqQW1066> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    for (int32_t start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+        const Log log = rig.board->Take();
+        EXPECT_EQ(Calls(log),
+                  (Log{"LoadFullBefore", "QW1066LoadFull", "FpgaLoadFullStart", "W", "AcqForceTrigger"}));
+        EXPECT_TRUE(HasWord(log, "50600008")) << "the FIFO's forced trigger";
+        rig.board->acquiring = false;
+        rig.stateMachine.Done();
+    }
+}
+
+TEST(GltEngine, TheContinuousFifoEngineReloadsPartiallyOnlyWhileItRuns)
+{
+    EngineRig<TRcInstrAcqQW1066Cont> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    // A new state machine has a full load pending: the stop asks first.
+    EXPECT_EQ(Calls(rig.board->Take()), (Log{"AcqRunning", "AcqRunning", "LoadFullBefore", "QW1066LoadFull",
+                                             "FpgaLoadFullStart", "W", "AcqForceTrigger"}));
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Calls(rig.board->Take()),
+              (Log{"AcqRunning", "QW1066LoadPartialAndStart", "W", "AcqForceTrigger"}));
+    rig.board->acquiring = false;
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    EXPECT_EQ(Calls(rig.board->Take()), (Log{"AcqRunning", "LoadFullBefore", "QW1066LoadFull",
+                                             "FpgaLoadFullStart", "W", "AcqForceTrigger"}));
+}
+
+TEST(GltEngine, AStopOfAnIdleEngineSendsNothing)
+{
+    EngineRig<TRcInstrAcqGLT> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.engine->Stop(*rig.setup).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(rig.board->Take().empty());
+}
+
+// Each engine's stop commands, in order, until the board reports stopped.
+TEST(GltEngine, EachEngineStopsInItsOrder)
+{
+    const auto stopped = [](auto& rig) {
+        EXPECT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+        EXPECT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+        rig.board->Take();
+        EXPECT_EQ(rig.engine->Stop(*rig.setup).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(rig.stateMachine.GetState(), MvAcqStopped);
+        return Calls(rig.board->Take());
+    };
+    {
+        EngineRig<TRcInstrAcqGLT> rig;
+        EXPECT_EQ(stopped(rig), (Log{"AcqRunning", "W", "AcqStop", "AcqRunning"}));
+    }
+    {
+        EngineRig<TRcInstrAcqGLTDDr2> rig;
+        // The DDR2 path closes after the stop and once nothing runs.
+        EXPECT_EQ(stopped(rig), (Log{"AcqRunning", "AcqStop", "W", "AcqRunning", "W"}));
+    }
+    {
+        // The state machine stops first: the poll then needs no hardware.
+        EngineRig<TRcInstrAcqQW1066> rig;
+        EXPECT_EQ(stopped(rig), (Log{"AcqRunning", "W", "AcqStop"}));
+    }
+}
+
+TEST(GltEngine, AStopThatNeverEndsPollsAHundredTimesReportsAndResets)
+{
+    EngineRig<TRcInstrAcqGLT> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    rig.board->Take();
+    rig.board->stuck = true;
+    std::vector<std::string> reported;
+    UTlFunc::HWAssertObserver previous = UTlFunc::SetHWAssertObserver(
+        [&](const char* expression, const char*, int, const char*) { reported.emplace_back(expression); });
+    const int64_t before = TestWaitClock::Slept();
+    rig.engine->Stop(*rig.setup);
+    UTlFunc::SetHWAssertObserver(previous);
+    EXPECT_EQ(reported, (std::vector<std::string>{"acqDoneAfterStopSuccedded"}));
+    EXPECT_EQ(TestWaitClock::Slept() - before, 100 * 20 * Millisecond);
+    const Log log = rig.board->Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "AcqRunning"), 102);
+    EXPECT_EQ(log.back().rfind("Reset", 0), 0u) << "the base reset of every board";
+    EXPECT_EQ(rig.stateMachine.GetState(), MvAcqIdle);
+}
+
+TEST(GltEngine, WaitForEndPollsEveryHundredMillisecondsAndTimesOutAtItsEnd)
+{
+    EngineRig<TRcInstrAcqGLT> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    DDrInstrMutex mutex;
+    EXPECT_EQ(rig.engine->WaitForEnd(&mutex, rig.setup->acq, 0).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT)
+        << "a time-out of 0 even on an ended acquisition";
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    rig.board->Take();
+    int64_t before = TestWaitClock::Slept();
+    EXPECT_EQ(rig.engine->WaitForEnd(&mutex, rig.setup->acq, 250).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT);
+    EXPECT_EQ(rig.board->Take(), (Log{"AcqRunning", "AcqRunning", "AcqRunning", "AcqRunning"}))
+        << "polls at 0, 100, 200 and 300 ms";
+    EXPECT_EQ(TestWaitClock::Slept() - before, 300 * Millisecond);
+    EXPECT_TRUE(rig.stateMachine.IsRunning());
+    rig.board->runningStatus = MORVANE_ERROR_IO_READ;
+    rig.board->acquiring = false;
+    EXPECT_EQ(rig.engine->WaitForEnd(&mutex, rig.setup->acq, 1000).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(rig.stateMachine.GetState(), MvAcqIOError);
+}
+
+// The wait's clock: its first sleep starts the stopping thread and every
+// sleep ends only once that thread has stopped the acquisition.
+struct StopGate
+{
+    static int64_t Now() { return now.load(); }
+    static void SleepUntil(int64_t deadline)
+    {
+        if (std::function<void()> begin = std::exchange(onFirstSleep, nullptr); begin) {
+            begin();
+        }
+        std::unique_lock hold(lock);
+        changed.wait(hold, [] { return stopped; });
+        now = deadline;
+    }
+
+    static inline std::atomic<int64_t> now{0};
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline bool stopped = false;
+    static inline std::function<void()> onFirstSleep;
+};
+
+// Another thread stops the acquisition while the engine sleeps between two
+// polls with the instrument's lock released: the wait ends before its
+// time-out.
+TEST(GltEngine, AStopFromAnotherThreadEndsTheWait)
+{
+    EngineRig<TRcInstrAcqGLT> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    rig.board->Take();
+    DDrInstrMutex mutex;
+    DDrStatus stopped;
+    std::thread stopper;
+    StopGate::stopped = false;
+    StopGate::now = 0;
+    StopGate::onFirstSleep = [&] {
+        stopper = std::thread([&] {
+            mutex.LockAPI();
+            stopped = rig.engine->Stop(*rig.setup);
+            mutex.UnlockAPI();
+            const std::lock_guard hold(StopGate::lock);
+            StopGate::stopped = true;
+            StopGate::changed.notify_all();
+        });
+    };
+    const DDrIOInterface::WaitClock gate{&StopGate::Now, &StopGate::SleepUntil};
+    DDrIOInterface::SetWaitClock(&gate);
+    mutex.LockAPI();
+    const DDrStatus waited = rig.engine->WaitForEnd(&mutex, rig.setup->acq, 10000);
+    mutex.UnlockAPI();
+    stopper.join();
+    DDrIOInterface::SetWaitClock(nullptr);
+    EXPECT_EQ(stopped.GetCode(), VI_SUCCESS);
+    EXPECT_EQ(waited.GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(rig.stateMachine.IsRunning());
+    EXPECT_EQ(StopGate::now.load(), 100 * Millisecond) << "one poll's sleep";
+}
+
+} // namespace glt_engine_test
