@@ -15,9 +15,17 @@ public:
     static constexpr int32_t DescKindGLT9066 = 7;
     // The board type of the KX858 descriptors.
     static constexpr int32_t BoardTypeKX858 = -2;
+    // The model table's descriptor kind (and simulated family code) of the
+    // GLT9006 descriptor class, and its board type.
+    static constexpr int32_t DescKindGLT9006 = 1;
+    static constexpr int32_t BoardTypeGLT9006 = 3;
 
     // The KX858 descriptor, board and instrument classes, the GLT9066
-    // descriptor class, and the board
-    // configuration the sync-bus-2 base's chain detection loads.
+    // descriptor class, the GLT9006 descriptor, simulated board, board and
+    // instrument classes, and the board configurations the sync-bus-2 and
+    // sync-bus-4 bases' chain detections load.
     static void Register();
+
+private:
+    static void RegisterGLT9006();
 };
