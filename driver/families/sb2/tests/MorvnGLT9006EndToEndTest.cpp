@@ -96,3 +96,22 @@ TEST_P(MorvnGLT9006EndToEnd, AcquiresAndReadsEveryChannelInCodesAndVolts)
 INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9006EndToEnd, ::testing::Values("R3650E668", "R3650E669"));
 
 } // namespace glt9006_e2e
+
+namespace glt9006_e2e {
+
+// The module cannot calibrate (its simulation runs the calibration here):
+// an open or a reset that calibrates by default gives a working module as
+// an open without calibration does; a calibration asked for is refused.
+TEST_F(MorvnGLT9006EndToEnd, TheImplicitCalibrationOfAnOpenAndAResetIsNoError)
+{
+    ViSession handle = 0;
+    const ViStatus opened = MorvnD1_InitWithOptions("PCI::R3650E669", VI_FALSE, VI_FALSE,
+                                                    "simulate=1,CalSim=1,NoSleep=1", &handle);
+    EXPECT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, Morvn_calibrate(handle));
+    EXPECT_EQ(VI_SUCCESS, Morvn_reset(handle));
+    ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+}
+
+} // namespace glt9006_e2e
