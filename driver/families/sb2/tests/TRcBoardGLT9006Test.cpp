@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include "DDrCalProgress.h"
+#include "DDrGeoMap.h"
+#include "DDrIOInterface.h"
+#include "DDrLogicDevFPGA.h"
+#include "DDrLogicDevId.h"
+#include "DDrModelList.h"
+#include "DDrSimOptions.h"
+#include "MvStatusCodes.h"
+#include "TRcAcqSetup.h"
+#include "TRcBoardConfGLT9006.h"
+#include "TRcBoardGLT9006.h"
+#include "TRcInstrSetup.h"
+#include "TRcDescGLT9006.h"
+#include "TRcFamilySb2.h"
+#include "TRcMezzQW1006.h"
+#include "TRcSimBoardVME2.h"
+#include "TestIniFile.h"
+#include "TestSafetyKey.h"
+#include "UTlAttrList.h"
+#include "UTlLogFile.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glt9006_board {
+
+// The simulated module with a scripted answer to the wait for the end of
+// an acquisition.
+class ScriptedModule : public TRcSimBoardVME2
+{
+public:
+    ScriptedModule(const char* model, const UTlIniFile& ini)
+        : TRcSimBoardVME2(DDrIOInterface::Get()->GetLogFile(), DDrModelList::GetModelFromName(model),
+                          DDrSimOptions(), ini)
+    {}
+    uint32_t WaitForAcqEnd(uint32_t timeoutMs) override
+    {
+        return waitWord.has_value() ? *waitWord : TRcSimBoardVME2::WaitForAcqEnd(timeoutMs);
+    }
+
+    std::optional<uint32_t> waitWord;
+};
+
+// A GLT9006 board on its simulated module, created as a single master; the
+// descriptor's channel count may be changed before the module opens.
+class Glt9006Rig
+{
+public:
+    explicit Glt9006Rig(const char* model = "R3650E668", std::optional<int8_t> channels = {},
+                        const std::string& iniLines = {})
+        : ini(iniLines), geoMap(ini)
+    {
+        TRcFamilySb2::Register();
+        sim = std::make_unique<ScriptedModule>(model, ini);
+        if (channels.has_value()) {
+            std::array<int32_t, 128> image{};
+            sim->GetDDrDescP()->CodeIntoRaw(image.data());
+            image[33] = static_cast<uint8_t>(*channels);
+            sim->GetDDrDescP()->DecodeFromRaw(image.data());
+        }
+        sim->SetNoSleep(true);
+        sim->Open();
+        board = std::make_unique<TRcBoardGLT9006>(*sim, ini, geoMap);
+        created = board->Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {0}, 1, -1);
+        if (created.GetSeverity() > 2) {
+            return;
+        }
+        conf = std::make_unique<TRcBoardConfGLT9006>(board->GetGLT9006Desc(), ini, list);
+        TRcBoard* boards[] = {board.get()};
+        created.KeepWorse(TRcInstrSetup::Create(setupList, boards, 1, 0, conf.get(),
+                                                UTlSetupBase::Visibility::Publish, setup));
+    }
+    Glt9006Rig(const Glt9006Rig&) = delete;
+    Glt9006Rig& operator=(const Glt9006Rig&) = delete;
+    ~Glt9006Rig()
+    {
+        setup.reset();
+        conf.reset();
+        board->Clean();
+        board.reset();
+        sim.reset();
+        DDrIOInterface::Delete(false);
+    }
+
+    TestIniFile ini;
+    DDrGeoMap geoMap;
+    UTlAttrList list{1};
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+    DDrCalProgress progress;
+    std::unique_ptr<ScriptedModule> sim;
+    std::unique_ptr<TRcBoardGLT9006> board;
+    DDrStatus created;
+    UTlAttrList setupList{1};
+    std::unique_ptr<TRcBoardConfGLT9006> conf;
+    std::unique_ptr<TRcInstrSetup> setup;
+};
+
+DDrLogicDevId Id(DDrLogicDevId::Protocol protocol, int32_t block, int32_t device, int32_t index)
+{
+    return DDrLogicDevId(protocol, block, device, index);
+}
+
+TEST(TRcBoardGLT9006, CreationSharesTheChannelsOverTheTwoMezzanines)
+{
+    struct Row
+    {
+        const char* model;
+        int32_t perMezzanine;
+    };
+    for (const Row& row : {Row{"R3650E663", 0}, Row{"R3650E669", 1}, Row{"R3650E668", 2}}) {
+        Glt9006Rig rig(row.model);
+        ASSERT_LT(rig.created.GetSeverity(), 2) << row.model;
+        TRcBoardGLT9006& board = *rig.board;
+        for (int32_t index = 0; index < 2; ++index) {
+            const TRcMezzQW1006* mezzanine = board.GetMezzanine(index);
+            ASSERT_NE(mezzanine, nullptr);
+            EXPECT_EQ(mezzanine->GetNbrChannels(), row.perMezzanine) << row.model;
+            EXPECT_EQ(mezzanine->GetNbrGenChannels(), 0);
+            for (int32_t channel = -1; channel < 6; ++channel) {
+                const bool inside =
+                    channel >= index * row.perMezzanine && channel < (index + 1) * row.perMezzanine;
+                EXPECT_EQ(mezzanine->ContainsChannel(channel), inside) << row.model << " " << channel;
+                EXPECT_EQ(mezzanine->GetChanDesc(channel) != nullptr, inside);
+            }
+        }
+        for (int32_t channel = -1; channel < 6; ++channel) {
+            EXPECT_EQ(board.GetChannelCntrl(channel) != nullptr,
+                      channel >= 0 && channel < 2 * row.perMezzanine)
+                << row.model << " " << channel;
+        }
+        EXPECT_NE(board.GetBoardReadP(nullptr), nullptr);
+        EXPECT_NE(board.GetFpga(0), nullptr);
+        EXPECT_NE(board.GetFpga(1), nullptr);
+        EXPECT_NE(board.GetFlashStorage(), nullptr);
+    }
+}
+
+// Counts that do not fill the two mezzanines' two slots in pairs are
+// refused before any part is made.
+TEST(TRcBoardGLT9006, ADescriptorWhoseChannelsDoNotFillTheMezzaninesIsRefused)
+{
+    for (const int8_t channels :
+         {int8_t{-2}, int8_t{-1}, int8_t{1}, int8_t{3}, int8_t{5}, int8_t{6}, int8_t{8}}) {
+        Glt9006Rig rig("R3650E668", channels);
+        EXPECT_EQ(rig.created.GetCode(), MORVANE_ERROR_UNSUPPORTED_DEVICE) << int(channels);
+        EXPECT_EQ(rig.board->GetMezzanine(0), nullptr);
+        EXPECT_EQ(rig.board->GetChannelCntrl(0), nullptr);
+        EXPECT_EQ(rig.board->GetTemperature(2), -1);
+        EXPECT_EQ(
+            rig.board->LogicDeviceIO(Id(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 1), 0, 0, nullptr, 0, 0, false)
+                .GetCode(),
+            MORVANE_ERROR_PARAM_STRING_INVALID);
+    }
+    for (const int8_t channels : {int8_t{0}, int8_t{2}, int8_t{4}}) {
+        Glt9006Rig rig("R3650E668", channels);
+        EXPECT_LT(rig.created.GetSeverity(), 2) << int(channels);
+    }
+}
+
+// The sync-bus-4 base's answers: no lock, no CPLD word, no SAR without a
+// timebase control (which no GLT9006 board has).
+TEST(TRcBoardGLT9006, TheSyncBus4BaseAnswers)
+{
+    Glt9006Rig rig;
+    TRcBoardGLT9006& board = *rig.board;
+    EXPECT_EQ(board.AcqLock().GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(board.AcqIsLocked());
+    EXPECT_EQ(board.AcqUnlock().GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    int32_t version = -1;
+    EXPECT_EQ(board.GetCPLDVersion(&version).GetCode(), 0);
+    EXPECT_EQ(version, 0);
+    for (const char* key : {"MAINFIRMWAREFUNCTION", "mainFirmwareFunction", "MAINFIRMWAREFULLVERSION"}) {
+        int32_t value = -1;
+        EXPECT_EQ(board.GetInstrumentInfo(*rig.setup, nullptr, key, &value), 0) << key;
+        EXPECT_EQ(value, 0) << key;
+    }
+    bool ready = true;
+    EXPECT_EQ(board.AcqSARDataReady(&ready).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_FALSE(ready);
+    EXPECT_FALSE(board.HasSARSupport(false));
+    EXPECT_FALSE(board.HasSARSupport(true));
+    EXPECT_EQ(board.GetZKBusType(), 0);
+    EXPECT_EQ(board.GetMaxNbrZkbusModules(), 1);
+    EXPECT_FALSE(board.HasDdrController());
+    EXPECT_EQ(board.GetAcqModeMask(), -1);
+}
+
+// A detection leaves every module of the family alone in its chain: the
+// boards are compatible with none, and one module a chain is the most.
+TEST(TRcBoardGLT9006, TwoModulesNeverJoin)
+{
+    Glt9006Rig first;
+    Glt9006Rig second;
+    EXPECT_FALSE(first.board->IsZKBUSCompatibleWith(second.board.get()));
+    EXPECT_FALSE(first.board->IsZKBUSCompatibleWith(first.board.get()));
+    // The detection cleans the boards it touched: their setups go first.
+    for (Glt9006Rig* rig : {&first, &second}) {
+        rig->setup.reset();
+        rig->conf.reset();
+    }
+    DDrBoards candidates{first.board.get(), second.board.get()};
+    DDrBoards connected;
+    EXPECT_LT(TRcBoardZkbus4::GetZKBUS3Connected(DDrSimOptions(), candidates, connected).GetSeverity(), 2);
+    EXPECT_EQ(connected, DDrBoards{first.board.get()});
+    EXPECT_EQ(candidates, DDrBoards{second.board.get()});
+}
+
+TEST(TRcBoardGLT9006, FixedAnswersOfTheOperationsTheFamilyDoesNotHave)
+{
+    Glt9006Rig rig;
+    TRcBoardGLT9006& board = *rig.board;
+    bool running = true;
+    EXPECT_EQ(board.AcqRunning(&running).GetCode(), 0);
+    EXPECT_FALSE(running);
+    bool pre = true;
+    bool post = true;
+    EXPECT_EQ(board.ReadState(running, pre, post).GetCode(), 0);
+    EXPECT_FALSE(running || pre || post);
+    int32_t segments = 0;
+    EXPECT_EQ(board.ReadNbrAcquiredSegments(false, false, &segments).GetCode(), 0);
+    EXPECT_EQ(segments, 1);
+    for (const DDrStatus& status : {board.AcqStop(), board.CalibrateMini(), board.ResetTimeStamps(),
+                                    board.WriteLookUpTable(0, 0.0, 0, 0, nullptr)}) {
+        EXPECT_EQ(status.GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    }
+    EXPECT_EQ(board.ReadTDCValue(0), -1);
+    EXPECT_EQ(board.ReadSparSvValue(0), -1);
+    EXPECT_EQ(board.NbrBytesInSegmentImage(ReadInt16), 0);
+    EXPECT_EQ(board.GetTDCTimePerBin(1e9), 0.0);
+    EXPECT_EQ(board.GetCalTimeEstimateFactor(), 1.0);
+    EXPECT_EQ(board.GetTimebaseCntrl(), nullptr);
+    EXPECT_EQ(board.GetTrigCntrl(), nullptr);
+    EXPECT_EQ(board.LoadFullBefore().GetCode(), 0);
+    EXPECT_EQ(board.LoadFullStart().GetCode(), 0);
+    // The mezzanines report no temperature: their sensors read 0, the rest
+    // of the converter sensors -1.
+    EXPECT_EQ(board.GetTemperature(2), 0);
+    EXPECT_EQ(board.GetTemperature(3), 0);
+    for (int32_t sensor = 4; sensor <= 9; ++sensor) {
+        EXPECT_EQ(board.GetTemperature(sensor), -1) << sensor;
+    }
+    EXPECT_EQ(board.PowerDevice(true).GetCode(), board.PowerDevice(false).GetCode());
+}
+
+TEST(TRcBoardGLT9006, DmaPermissionGivesTheDevicesLimit)
+{
+    Glt9006Rig rig;
+    DDrDevice::DMALimitType limit = DDrDevice::DMAFrom2Words;
+    DDrDevice::DMATransferSize size = -1;
+    rig.board->SetDMAPermission(true);
+    rig.sim->GetDMAPermission(&limit, &size);
+    EXPECT_EQ(limit, DDrDevice::DMANever);
+    EXPECT_EQ(size, 0);
+    rig.board->SetDMAPermission(false);
+    rig.sim->GetDMAPermission(&limit, &size);
+    EXPECT_EQ(limit, DDrDevice::DMAAlways);
+    EXPECT_EQ(size, 1);
+}
+
+// The device's state word after a wait that itself succeeded.
+TEST(TRcBoardGLT9006, WaitStatesMapToStatuses)
+{
+    Glt9006Rig rig;
+    const TRcAcqSetup& acq = rig.setup->GetAcqSetup();
+    const std::pair<uint32_t, int32_t> rows[] = {{0, 0},
+                                                 {1, 0},
+                                                 {0xFFFFFFFF, MORVANE_ERROR_IO_READ},
+                                                 {0x8000, MORVANE_ERROR_ACQ_TIMEOUT},
+                                                 {0x18001, MORVANE_ERROR_ACQ_TIMEOUT}};
+    for (const auto& [word, code] : rows) {
+        rig.sim->waitWord = word;
+        EXPECT_EQ(rig.board->WaitForAcquisitionEnd(acq, 10).GetCode(), code) << std::hex << word;
+    }
+}
+
+// The information keys, in any case, their numbers read where the key puts
+// them and only inside the name.
+TEST(TRcBoardGLT9006, InformationKeys)
+{
+    Glt9006Rig rig;
+    struct Row
+    {
+        const char* query;
+        int32_t code;
+        int32_t value;
+    };
+    const Row rows[] = {
+        {"LOGDEVCONFIGNBRBLOCK1Dev1", 0, 7},
+        {"logdevconfignbrblock2dev1", 0, 7},
+        {"LOGDEVCONFIGNBRBLOCK3Dev1", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGNBRBLOCK1Dev0", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGNBRBLOCK1", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGFLASH1Config1", 0, 4096},
+        {"LOGDEVCONFIGFLASH1Config2", 0, 4096},
+        {"LOGDEVCONFIGFLASH1Config3", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGFLASH2Config1", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGFLASH1Config", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGNBRFLASH1", 0, 2},
+        {"LOGDEVCONFIGNBRFLASH2", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVCONFIGNBRFLASH", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVDATALINKS", 0, 0},
+        {"LOGDEVMBOFMEMORY", 0, 0},
+        {"LOGDEVNBR1", 0, 1},
+        {"LOGDEVNBR2", 0, 1},
+        {"LOGDEVNBR3", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVNBR", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVTYPE1", 0, 14},
+        {"logdevtype2", 0, 13},
+        {"LOGDEVTYPE3", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVTYPE", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVUSERREGS3", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVHDRCPLD1Dev1", MORVANE_ERROR_NOT_SUPPORTED, 0},
+        {"LOGDEVHDRBlock3Dev1", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVHDRNothing", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+        {"LOGDEVHDR", MORVANE_ERROR_PARAM_STRING_INVALID, 0},
+    };
+    for (const Row& row : rows) {
+        int32_t value = -1;
+        EXPECT_EQ(rig.board->GetInstrumentInfo(*rig.setup, nullptr, row.query, &value), row.code)
+            << row.query;
+        EXPECT_EQ(value, row.value) << row.query;
+    }
+    // The type text is tested before the type number.
+    char text[256] = {};
+    EXPECT_EQ(rig.board->GetInstrumentInfo(*rig.setup, nullptr, "LOGDEVTYPESTRING2", text), 0);
+    EXPECT_STREQ(text, "XC4VFX100");
+    EXPECT_EQ(rig.board->GetInstrumentInfo(*rig.setup, nullptr, "LOGDEVTYPESTRING1", text), 0);
+    EXPECT_STREQ(text, "XC4VSX55");
+    int32_t value = 0;
+    EXPECT_EQ(rig.board->GetInstrumentInfo(*rig.setup, nullptr, "LOGDEVTYPESTRING", &value),
+              MORVANE_ERROR_PARAM_STRING_INVALID);
+}
+
+// Flash zones and the EEPROM as logic devices: the clear of the flash's
+// table wants every other argument neutral, in order; a zone transfer
+// wants a count and data that exist.
+TEST(TRcBoardGLT9006, LogicDeviceIOChecksItsArgumentsBeforeTheFlash)
+{
+    Glt9006Rig rig;
+    int32_t word = 0;
+    struct Row
+    {
+        DDrLogicDevId id;
+        int32_t start;
+        uint32_t count;
+        int32_t* data;
+        int32_t write;
+        int32_t flags;
+        int32_t code;
+    };
+    const auto flash = Id(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 1);
+    const Row rows[] = {
+        {flash, 1, 1, &word, 0, 4, VI_ERROR_PARAMETER3},
+        {flash, 0, 1, &word, 0, 4, VI_ERROR_PARAMETER4},
+        {flash, 0, 0, &word, 0, 4, VI_ERROR_PARAMETER5},
+        {flash, 0, 0, nullptr, 0, 4, VI_ERROR_PARAMETER6},
+        {flash, 0, 0xFFFFFFFF, &word, 0, 0, VI_ERROR_PARAMETER4},
+        {flash, 0, 0x80000000, &word, 1, 0, VI_ERROR_PARAMETER4},
+        {flash, 0, 4, nullptr, 0, 0, VI_ERROR_PARAMETER5},
+        {flash, 0, 4, nullptr, 1, 0, VI_ERROR_PARAMETER5},
+        {Id(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 3), 0, 1, &word, 0, 0, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {Id(DDrLogicDevId::PROTOCOL_FLASH, 2, 1, 1), 0, 1, &word, 0, 0, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {Id(DDrLogicDevId::PROTOCOL_EEPROM, 2, 0, 0), 0, 1, &word, 0, 0, MORVANE_ERROR_NOT_SUPPORTED},
+        {Id(DDrLogicDevId::PROTOCOL_EEPROM, 1, 1, 0), 0, 1, &word, 0, 0, MORVANE_ERROR_NOT_SUPPORTED},
+        {Id(DDrLogicDevId::PROTOCOL_CPLD1, 1, 1, 0), 0, 1, &word, 0, 0, MORVANE_ERROR_PARAM_STRING_INVALID},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(
+            rig.board->LogicDeviceIO(row.id, row.start, row.count, row.data, row.write, row.flags, false)
+                .GetCode(),
+            row.code)
+            << row.id.m_protocol << " " << row.count << " " << row.flags;
+    }
+}
+
+// The EEPROM's writes need the service key; its reads do not.
+TEST(TRcBoardGLT9006, EepromWritesAreRefusedUnderTheLock)
+{
+    Glt9006Rig rig;
+    std::array<int32_t, 4> words{1, 2, 3, 4};
+    const auto eeprom = Id(DDrLogicDevId::PROTOCOL_EEPROM, 2, 1, 0);
+    EXPECT_EQ(rig.board->LogicDeviceIO(eeprom, 0, 4, words.data(), 1, 0, false).GetCode(),
+              MORVANE_ERROR_NO_ACCESS);
+    {
+        const TestSafetyKey key;
+        EXPECT_LT(rig.board->LogicDeviceIO(eeprom, 0, 4, words.data(), 1, 0, false).GetSeverity(), 2);
+    }
+    std::array<int32_t, 4> read{};
+    EXPECT_LT(rig.board->LogicDeviceIO(eeprom, 0, 4, read.data(), 0, 0, false).GetSeverity(), 2);
+    EXPECT_EQ(read, words);
+}
+
+TEST(TRcBoardGLT9006, ConfigLogicDevice)
+{
+    Glt9006Rig rig;
+    struct Row
+    {
+        DDrLogicDevId id;
+        const char* path;
+        int32_t kind;
+        int32_t code;
+    };
+    const Row rows[] = {
+        {Id(DDrLogicDevId::PROTOCOL_FPGA, 0, 1, 0), "x.bit", 0, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {Id(DDrLogicDevId::PROTOCOL_FPGA, 3, 1, 0), "x.bit", 0, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {Id(DDrLogicDevId::PROTOCOL_FPGA, 1, 2, 0), "x.bit", 0, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {Id(DDrLogicDevId::PROTOCOL_FPGA, 1, 0, 0), "x.bit", 2, VI_ERROR_PARAMETER4},
+        {Id(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 0), nullptr, 0, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {Id(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 8), nullptr, 0, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {Id(DDrLogicDevId::PROTOCOL_FLASH, 1, 0, 1), nullptr, 0, MORVANE_ERROR_PARAM_STRING_INVALID},
+        {Id(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 1), "x.bit", 4, VI_ERROR_PARAMETER3},
+        {Id(DDrLogicDevId::PROTOCOL_FLASH, 1, 1, 1), nullptr, 9, VI_ERROR_PARAMETER4},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(rig.board->ConfigLogicDevice(row.id, row.path, row.kind).GetCode(), row.code)
+            << row.id.m_protocol << " " << row.id.m_block << " " << row.id.m_device << " " << row.kind;
+    }
+}
+
+// A simulated module cannot load an FPGA from its flash: the FPGA does
+// not claim a load that never happened.
+TEST(TRcBoardGLT9006, AFailedFlashLoadLeavesTheFpgaUnmarked)
+{
+    Glt9006Rig rig;
+    const DDrStatus status =
+        rig.board->ConfigLogicDevice(Id(DDrLogicDevId::PROTOCOL_FLASH, 2, 1, 3), nullptr, 0);
+    EXPECT_GT(status.GetSeverity(), 1);
+    EXPECT_FALSE(rig.board->GetFpga(1)->IsProgrammedFromFlash());
+}
+
+// A missing bit file is looked for in the "FPGAPATH=" folder only by kind 3.
+TEST(TRcBoardGLT9006, OnlyKind3LooksForAMissingFileInTheFirmwareFolder)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("glt9006_fw_" +
+         std::to_string(static_cast<long long>(::testing::UnitTest::GetInstance()->random_seed())) + "_" +
+         std::to_string(reinterpret_cast<std::uintptr_t>(&folder)));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream file(folder / "only_here.bit", std::ios::binary);
+        file << std::string(64, '\xAA');
+    }
+    {
+        Glt9006Rig rig("R3650E668", {}, "FPGAPATH=" + folder.string() + "\n");
+        EXPECT_EQ(rig.board->ProgramFPGA(0, "only_here.bit", 0).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+        const DDrStatus retried = rig.board->ProgramFPGA(0, "only_here.bit", 3);
+        EXPECT_NE(retried.GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+        EXPECT_NE(retried.GetCode(), MORVANE_ERROR_PATH_NOT_FOUND);
+        // Device 0 programs both FPGAs from the same file.
+        EXPECT_EQ(rig.board->ConfigLogicDevice(Id(DDrLogicDevId::PROTOCOL_FPGA, 1, 0, 0), "only_here.bit", 3)
+                      .GetCode(),
+                  retried.GetCode());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace glt9006_board
