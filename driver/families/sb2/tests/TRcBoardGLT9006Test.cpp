@@ -9,6 +9,12 @@
 #include "DDrSimOptions.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
+#include "TRcBoardReadGLT9006.h"
+#include "TRcChanConf.h"
+#include "TRcInstrStateMachine.h"
+#include "TRcReadDataTimer.h"
+#include "TRcSqnceAddress.h"
+#include "TRcWformAddress.h"
 #include "TRcBoardConfGLT9006.h"
 #include "TRcBoardGLT9006.h"
 #include "TRcInstrSetup.h"
@@ -21,7 +27,10 @@
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -44,8 +53,27 @@ public:
     {
         return waitWord.has_value() ? *waitWord : TRcSimBoardVME2::WaitForAcqEnd(timeoutMs);
     }
+    // With scripted FIFOs, word i of FIFO f holds the sample f * 0x4000 + i
+    // in its upper half.
+    uint32_t ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
+                      uint32_t* returned) override
+    {
+        if (!scriptedFifos) {
+            return TRcSimBoardVME2::ReadData(input, inLength, output, outLength, returned);
+        }
+        ++fifoReads;
+        const uint32_t fifo = input[0] - TRcBoardGLT9006::FifoAddress;
+        const uint32_t words = std::min(input[1], outLength / 4);
+        for (uint32_t i = 0; i < words; ++i) {
+            output[i] = (fifo * 0x4000 + i) << 16;
+        }
+        *returned = 4 * words;
+        return 0;
+    }
 
     std::optional<uint32_t> waitWord;
+    bool scriptedFifos = false;
+    int32_t fifoReads = 0;
 };
 
 // A GLT9006 board on its simulated module, created as a single master; the
@@ -460,6 +488,154 @@ TEST(TRcBoardGLT9006, OnlyKind3LooksForAMissingFileInTheFirmwareFolder)
                   retried.GetCode());
     }
     std::filesystem::remove_all(folder);
+}
+
+// The sample a scripted FIFO word carries.
+int16_t FifoSample(int32_t fifo, int32_t word)
+{
+    return static_cast<int16_t>(fifo * 0x4000 + word);
+}
+
+// One channel's trace by its path, from the two FIFOs read once; a second
+// read of the same acquisition takes the buffer again.
+TEST(TRcBoardReadGLT9006, TracesByPathFromBothFifos)
+{
+    Glt9006Rig rig;
+    rig.sim->scriptedFifos = true;
+    auto& reader = dynamic_cast<TRcBoardReadGLT9006&>(*rig.board->GetBoardReadP(nullptr));
+    struct Row
+    {
+        MvPath path;
+        int32_t channel;
+        // The FIFO and word of sample i.
+        std::function<std::pair<int32_t, int32_t>(int32_t)> source;
+    };
+    const Row rows[] = {
+        {0, 0,
+         [](int32_t i) {
+             return std::pair{0, 2 * i};
+         }},
+        {0, 1,
+         [](int32_t i) {
+             return std::pair{0, 2 * i + 1};
+         }},
+        {0, 2,
+         [](int32_t i) {
+             return std::pair{1, 2 * i + 1};
+         }},
+        {0, 3,
+         [](int32_t i) {
+             return std::pair{1, 2 * i};
+         }},
+        {1, 2,
+         [](int32_t i) {
+             return std::pair{0, i};
+         }},
+        {1, 3,
+         [](int32_t i) {
+             return std::pair{1, i};
+         }},
+        {3, 0,
+         [](int32_t i) {
+             return std::pair{0, i};
+         }},
+        {7, 1,
+         [](int32_t i) {
+             return std::pair{i % 2, i / 2};
+         }},
+        {10, 3,
+         [](int32_t i) {
+             return std::pair{i % 2, i / 2};
+         }},
+    };
+    constexpr int32_t Count = 300;
+    for (const Row& row : rows) {
+        TRcInstrStateMachine stateMachine;
+        TRcReadDataTimer timer;
+        TRcWformAddress address;
+        TRcChanConf conf;
+        conf.path = row.path;
+        std::vector<int16_t> data(Count + 8, -1);
+        int8_t* first = nullptr;
+        rig.sim->fifoReads = 0;
+        const TRcChanDesc& channel = *rig.board->GetDigChanDesc(row.channel);
+        EXPECT_EQ(reader
+                      .ReadSingleSegment(*rig.setup, stateMachine, channel, conf, ReadModeStdW, ReadInt16, 0,
+                                         0, 0, Count, address, data.data(),
+                                         static_cast<uint32_t>(data.size() * 2), &first, timer)
+                      .GetCode(),
+                  0)
+            << row.path << " " << row.channel;
+        EXPECT_EQ(rig.sim->fifoReads, 2);
+        EXPECT_EQ(first, reinterpret_cast<int8_t*>(data.data()));
+        for (int32_t i = 0; i < Count; ++i) {
+            const auto [fifo, word] = row.source(i);
+            ASSERT_EQ(data[static_cast<size_t>(i)], FifoSample(fifo, word))
+                << "path " << row.path << " channel " << row.channel << " sample " << i;
+        }
+        EXPECT_EQ(data[Count], -1);
+        // Read again with the read mark: the FIFOs are left alone.
+        stateMachine.Read();
+        std::vector<int16_t> again(Count, -1);
+        EXPECT_EQ(reader
+                      .ReadSingleSegment(*rig.setup, stateMachine, channel, conf, ReadModeStdW, ReadInt16, 0,
+                                         0, 0, Count, address, again.data(),
+                                         static_cast<uint32_t>(again.size() * 2), nullptr, timer)
+                      .GetCode(),
+                  0);
+        EXPECT_EQ(rig.sim->fifoReads, 2);
+        EXPECT_TRUE(std::equal(again.begin(), again.end(), data.begin()));
+    }
+}
+
+TEST(TRcBoardReadGLT9006, APathPast10IsRefusedAfterBothFifos)
+{
+    Glt9006Rig rig;
+    rig.sim->scriptedFifos = true;
+    auto& reader = dynamic_cast<TRcBoardReadGLT9006&>(*rig.board->GetBoardReadP(nullptr));
+    TRcInstrStateMachine stateMachine;
+    TRcReadDataTimer timer;
+    TRcWformAddress address;
+    TRcChanConf conf;
+    conf.path = 11;
+    std::vector<int16_t> data(16);
+    EXPECT_EQ(reader
+                  .ReadSingleSegment(*rig.setup, stateMachine, *rig.board->GetDigChanDesc(0), conf,
+                                     ReadModeStdW, ReadInt16, 0, 0, 0, 16, address, data.data(), 32, nullptr,
+                                     timer)
+                  .GetCode(),
+              MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(rig.sim->fifoReads, 2);
+    // A trace longer than a FIFO meets the buffer's bound; one longer than
+    // the caller's array is cut to it.
+    std::vector<int16_t> large(9000, -1);
+    conf.path = 1;
+    EXPECT_EQ(reader
+                  .ReadSingleSegment(*rig.setup, stateMachine, *rig.board->GetDigChanDesc(2), conf,
+                                     ReadModeStdW, ReadInt16, 0, 0, 0, 9000, address, large.data(), 9000 * 2,
+                                     nullptr, timer)
+                  .GetCode(),
+              MORVANE_ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(reader
+                  .ReadSingleSegment(*rig.setup, stateMachine, *rig.board->GetDigChanDesc(2), conf,
+                                     ReadModeStdW, ReadInt16, 0, 0, 0, 9000, address, large.data(), 100,
+                                     nullptr, timer)
+                  .GetCode(),
+              0);
+    EXPECT_EQ(large[49], FifoSample(0, 49));
+    EXPECT_EQ(large[50], -1);
+    TRcSqnceAddress sequence;
+    EXPECT_EQ(reader
+                  .ReadMultiSegment(*rig.setup, stateMachine, *rig.board->GetDigChanDesc(0), conf,
+                                    ReadModeSeqW, ReadInt16, 0, 0, 1, sequence, data.data(), 32, nullptr,
+                                    timer)
+                  .GetCode(),
+              MORVANE_ERROR_READMODE);
+    address.m_segment = 5;
+    EXPECT_EQ(reader.ReadDescStd(*rig.setup, stateMachine, 0, 0, address).GetCode(), 0);
+    EXPECT_TRUE(address.m_valid);
+    EXPECT_EQ(address.m_segment, 0);
+    EXPECT_EQ(reader.GetNativeSampleType(*rig.setup, *rig.board->GetDigChanDesc(0), ReadModeStdW), ReadInt16);
 }
 
 } // namespace glt9006_board
