@@ -18,6 +18,8 @@
 #include "TRcBoardConfGLT9006.h"
 #include "TRcBoardGLT9006.h"
 #include "TRcInstrSetup.h"
+#include "TRcLUVSetup.h"
+#include "TRcTbSetup.h"
 #include "TRcDescGLT9006.h"
 #include "TRcFamilySb2.h"
 #include "TRcMezzQW1006.h"
@@ -639,3 +641,127 @@ TEST(TRcBoardReadGLT9006, APathPast10IsRefusedAfterBothFifos)
 }
 
 } // namespace glt9006_board
+
+namespace glt9006_conf {
+
+using glt9006_board::Glt9006Rig;
+
+constexpr UTlVar::Status Coherent = UTlVar::Status::Coherent;
+
+// The converters of a channel by its path, as the configuration lays them
+// out: position on the board, in the trace, and the stream's first signal.
+struct Layout
+{
+    int32_t adcs;
+    std::vector<std::array<int32_t, 3>> converters;
+};
+
+Layout LayoutOf(MvPath path, int32_t p)
+{
+    if (path == 0) {
+        return {1, {{2 * p, 0, p}}};
+    }
+    if (path >= 1 && path <= 6) {
+        return {2, {{2 * p, 0, p}, {2 * p + 1, 1, p + 1}}};
+    }
+    if (path >= 7 && path <= 10) {
+        return {4, {{0, 0, 0}, {1, 2, 2}, {2, 1, 1}, {3, 3, 3}}};
+    }
+    return {0, {}};
+}
+
+void ExpectLayout(const TRcChanConf& conf, const TRcChanDesc& channel)
+{
+    const Layout layout = LayoutOf(conf.path, channel.GetPhysicalPosition());
+    ASSERT_EQ(conf.nbrAdc, layout.adcs) << "path " << conf.path;
+    for (int32_t adc = 0; adc < TRcChanConf::MaxAdcs; ++adc) {
+        const bool used = adc < layout.adcs;
+        const auto at = static_cast<size_t>(adc);
+        EXPECT_EQ(conf.adcPosOnBoard[adc], used ? layout.converters[at][0] : -1) << conf.path << " " << adc;
+        EXPECT_EQ(conf.adcPosInTrace[adc], used ? layout.converters[at][1] : -1) << conf.path << " " << adc;
+        EXPECT_EQ(conf.adcTor[adc], used ? 1 : -1);
+        EXPECT_EQ(conf.adcTorData[adc][0], used ? layout.converters[at][2] : -1);
+        EXPECT_EQ(conf.adcTorData[adc][1], -1);
+    }
+    EXPECT_EQ(conf.intChan, channel.GetIntChanNbr());
+    EXPECT_EQ(conf.userChan, channel.GetUserChanNbr());
+    EXPECT_EQ(conf.delayCase, 0);
+}
+
+TEST(TRcBoardConfGLT9006, BeforeAnyPreparation)
+{
+    Glt9006Rig rig;
+    EXPECT_EQ(rig.conf->GetDelayCase(), -100);
+    EXPECT_EQ(rig.conf->GetADCSampleRate(), 0.0);
+    EXPECT_FALSE(rig.conf->GetIsValid());
+    double published = -1.0;
+    EXPECT_EQ(rig.list.GetAttrDouble(0, "adcSampRate", &published).GetCode(), 0);
+    EXPECT_EQ(published, 0.0);
+    EXPECT_EQ(rig.conf->GetTorInputMode(), 4);
+    EXPECT_EQ(rig.conf->GetTorSlaveMode(), 1);
+    EXPECT_EQ(rig.conf->GetTorTDCSynchro(), -1);
+    EXPECT_EQ(rig.conf->GetNbrSignalsPerTOR(), -1);
+    EXPECT_FALSE(rig.conf->GetUseTDC());
+    rig.conf->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveOneAdc);
+    EXPECT_TRUE(rig.conf->GetIsCalibrationConfig());
+    // Past the list's end the last entry stands.
+    EXPECT_EQ(rig.conf->GetExtCkScale(2, 5).reserved4, 4);
+    EXPECT_EQ(rig.conf->GetExtCkScale(9, 0).reserved3, 4);
+}
+
+// Each combination the module offers: its combine factor's interleave and
+// delay case, the converter rate a share of the sampling rate, and every
+// channel's converters by its path.
+TEST(TRcBoardConfGLT9006, PreparationByCombineFactor)
+{
+    Glt9006Rig rig;
+    TRcInstrSetup& setup = *rig.setup;
+    TRcLUVSetup& luv = setup.GetLUVSetup();
+    TRcTbSetup& tb = *setup.GetTbSetup();
+    const int32_t interleaves[] = {1, 2, 4};
+    for (const int32_t converters : {1, 2, 4}) {
+        ASSERT_LT(luv.SetChannelCombination(converters, 1).GetSeverity(), 2) << converters;
+        TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyAtStart;
+        setup.Update(false, false, true, apply);
+        const MvCombineFactor factor = tb.GetCombineFactor(Coherent);
+        ASSERT_EQ(factor, converters == 1 ? 0 : converters == 2 ? 1 : 2) << converters;
+        ASSERT_EQ(rig.conf->PrepareBoardConf(luv, tb, setup.GetTrigSetup(), setup.GetAcqSetup()).GetCode(),
+                  0);
+        EXPECT_TRUE(rig.conf->GetIsValid());
+        EXPECT_EQ(rig.conf->GetInterleaveFactor(), interleaves[factor]) << converters;
+        EXPECT_EQ(rig.conf->GetDelayCase(), factor + 2) << converters;
+        EXPECT_DOUBLE_EQ(rig.conf->GetADCSampleRate(), tb.GetExtCkSampFreq(Coherent) / interleaves[factor]);
+        EXPECT_EQ(rig.conf->GetTORSampleRate(), rig.conf->GetADCSampleRate());
+        for (int32_t channel = 0; channel < 4; ++channel) {
+            const TRcChanDesc& desc = *rig.board->GetDigChanDesc(channel);
+            const TRcChanConf conf = rig.conf->GetChanConf(luv, tb, desc);
+            EXPECT_DOUBLE_EQ(conf.sampleRate, 1.0 / tb.GetSampInterval(Coherent));
+            EXPECT_EQ(conf.adcSampleRate, rig.conf->GetADCSampleRate());
+            ExpectLayout(conf, desc);
+        }
+    }
+}
+
+TEST(TRcBoardConfGLT9006, RealSamplesCountGroupsByChannel)
+{
+    for (const auto& [model, channels] : {std::pair{"R3650E668", 4}, {"R3650E669", 2}, {"R3650E663", 1}}) {
+        Glt9006Rig rig(model);
+        uint64_t groups = 0;
+        uint64_t real = 0;
+        uint64_t stop = 9;
+        uint64_t reserved = 9;
+        uint64_t maxNominal = 0;
+        ASSERT_EQ(rig.conf
+                      ->RealNbrSamples(1001, 1e-9, 1, 1, 1, 0.0, TRcTbSetup::MemoryUsage(0), &groups, &real,
+                                       &stop, &reserved, &maxNominal)
+                      .GetCode(),
+                  0);
+        EXPECT_EQ(groups, 1001u / static_cast<uint64_t>(channels)) << model;
+        EXPECT_EQ(real, 1001u);
+        EXPECT_EQ(maxNominal, 1001u);
+        EXPECT_EQ(stop, 0u);
+        EXPECT_EQ(reserved, 0u);
+    }
+}
+
+} // namespace glt9006_conf
