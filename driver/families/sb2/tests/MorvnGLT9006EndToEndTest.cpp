@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "DDrIOInterface.h"
+#include "DDrInstr.h"
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardGLT9006.h"
+#include "TRcInstrGLT9006.h"
 #include "TestRcReadout.h"
 
 namespace glt9006_e2e {
@@ -112,6 +115,88 @@ TEST_F(MorvnGLT9006EndToEnd, TheImplicitCalibrationOfAnOpenAndAResetIsNoError)
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, Morvn_calibrate(handle));
     EXPECT_EQ(VI_SUCCESS, Morvn_reset(handle));
     ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+}
+
+} // namespace glt9006_e2e
+
+namespace glt9006_e2e {
+
+// The instrument of one module: the board in use alone, the calibration
+// attributes of every channel read-only and empty, the setup types, the
+// information keys through the C interface.
+TEST_F(MorvnGLT9006EndToEnd, TheInstrumentOfOneModule)
+{
+    const ViSession handle = Open("PCI::R3650E668");
+    DDrInstr* instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(handle));
+    ASSERT_NE(nullptr, instrument);
+    auto* glt = dynamic_cast<TRcInstrGLT9006*>(instrument);
+    auto* board = dynamic_cast<TRcBoardGLT9006*>(instrument->GetMasterP());
+    DDrMgr()->ReleaseDDrP(instrument);
+    ASSERT_NE(nullptr, glt);
+    ASSERT_NE(nullptr, board);
+    EXPECT_EQ(board->GetStatus(), DDrBoard::InUse);
+    EXPECT_NE(glt->GetBoardConf(), nullptr);
+    EXPECT_EQ(glt->GetSetupP(TRcInstr::SetupFCounter), glt->GetSetupP(TRcInstr::SetupUser));
+    EXPECT_NE(glt->GetSetupP(TRcInstr::SetupCalibration), glt->GetSetupP(TRcInstr::SetupUser));
+    EXPECT_EQ(glt->GetZKBusType(), 0);
+    EXPECT_EQ(glt->GetMaxNbrZkbusModules(), 1);
+    bool generating = true;
+    EXPECT_EQ(glt->GenerationRunning(&generating).GetCode(), 0);
+    EXPECT_FALSE(generating);
+    EXPECT_EQ(glt->WriteLookUpTable(0, 0.0, 0, 0, nullptr).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    for (ViInt32 channel = 1; channel <= 4; ++channel) {
+        ViInt32 stamp = -1;
+        EXPECT_EQ(VI_SUCCESS, Morvn_getAttributeLong(handle, channel, "calTimestamp", &stamp)) << channel;
+        EXPECT_EQ(stamp, 0);
+        ViChar text[64] = "x";
+        EXPECT_EQ(VI_SUCCESS,
+                  Morvn_getAttributeString(handle, channel, "calTimestampString", text, sizeof text));
+        EXPECT_STREQ(text, "");
+        ViReal64 temperature = -1.0;
+        EXPECT_EQ(VI_SUCCESS, Morvn_getAttributeDouble(handle, channel, "calTemperature", &temperature));
+        EXPECT_EQ(temperature, 0.0);
+        EXPECT_NE(VI_SUCCESS, Morvn_setAttributeLong(handle, channel, "calTimestamp", 5));
+    }
+    ViInt32 value = -1;
+    EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "logdevtype2", &value));
+    EXPECT_EQ(value, 13);
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, Morvn_getInstrumentInfo(handle, "LOGDEVTYPE3", &value));
+    EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "LOGDEVCONFIGFLASH1Config2", &value));
+    EXPECT_EQ(value, 4096);
+}
+
+} // namespace glt9006_e2e
+
+namespace glt9006_e2e {
+
+// Every channel combination the models offer (the R3650E669's two
+// converters a channel make one), acquired and read.
+TEST_F(MorvnGLT9006EndToEnd, EveryChannelCombinationAcquiresAndReads)
+{
+    struct Row
+    {
+        const char* resource;
+        ViInt32 converters;
+        ViInt32 mask;
+    };
+    const Row rows[] = {{"PCI::R3650E668", 1, 0xF},
+                        {"PCI::R3650E668", 2, 0x5},
+                        {"PCI::R3650E668", 4, 0x1},
+                        {"PCI::R3650E669", 1, 0x3},
+                        {"PCI::R3650E669", 2, 0x1}};
+    for (const Row& row : rows) {
+        const ViSession handle = Open(row.resource);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configChannelCombination(handle, row.converters, row.mask))
+            << row.resource << " " << row.converters;
+        ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+        ViInt32 kept = 0;
+        ViInt32 segments = 0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemory(handle, &kept, &segments));
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, 1, kept)) << row.resource << " " << row.converters;
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
 }
 
 } // namespace glt9006_e2e
