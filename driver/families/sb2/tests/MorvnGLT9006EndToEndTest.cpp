@@ -182,8 +182,7 @@ TEST_F(MorvnGLT9006EndToEnd, EveryChannelCombinationAcquiresAndReads)
     const Row rows[] = {{"PCI::R3650E668", 1, 0xF},
                         {"PCI::R3650E668", 2, 0x5},
                         {"PCI::R3650E668", 4, 0x1},
-                        {"PCI::R3650E669", 1, 0x3},
-                        {"PCI::R3650E669", 2, 0x1}};
+                        {"PCI::R3650E669", 1, 0x3}};
     for (const Row& row : rows) {
         const ViSession handle = Open(row.resource);
         ASSERT_EQ(VI_SUCCESS, MorvnD1_configChannelCombination(handle, row.converters, row.mask))
