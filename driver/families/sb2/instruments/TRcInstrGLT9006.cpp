@@ -8,8 +8,6 @@
 #include "TRcDescGLT9006.h"
 #include "TRcInstrSetup.h"
 #include "TRcInstrStateMachine.h"
-#include "TRcZkbus2Config.h"
-#include "TRcZkbusSetup.h"
 
 namespace {
 
@@ -47,29 +45,11 @@ DDrStatus TRcInstrGLT9006::Create_Child(const DDrBoards& boards, DDrBoard* maste
     if (setups.GetSeverity() > 2 || m_setups.User() == nullptr) {
         return setups.GetSeverity() > 2 ? setups : DDrStatus(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
     }
-    SetZkbusConfigs(master, hidden);
+    m_setups.SpreadZkbus2Configs(*this, master, hidden);
     TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyAtStart;
     m_setups.User()->Update(false, false, true, apply);
     m_calAttributes.Add();
     return status;
-}
-
-void TRcInstrGLT9006::SetZkbusConfigs(DDrBoard* master, bool hidden)
-{
-    const int32_t count = GetNbrOfModules();
-    for (int32_t module = 0; module < count; ++module) {
-        TRcBoard* board = GetModule(module);
-        const TRcZkbus2ConfigStruct config = TRcZkbus2Config::GetConfig(board->GetBoardDesc(), count, module);
-        if (!hidden) {
-            board->SetInstrP(this);
-        }
-        if (TRcZkbusSetup* zkbus = m_setups.User()->GetZkbusSetup(board->GetBoardId()); zkbus != nullptr) {
-            zkbus->SetZKBus2Config(config);
-        }
-        if (board == master) {
-            board->SetStatus(count > 1 ? DDrBoard::InUseCombined : DDrBoard::InUse);
-        }
-    }
 }
 
 DDrStatus TRcInstrGLT9006::Init_Child(const DDrInstrOptions& options, bool flag)

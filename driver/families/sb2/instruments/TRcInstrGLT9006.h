@@ -45,8 +45,6 @@ public:
     DDrStatus WriteLookUpTable(int32_t adc, double value, int32_t target, int32_t count, const int32_t* data);
 
 private:
-    void SetZkbusConfigs(DDrBoard* master, bool hidden);
-
     std::unique_ptr<TRcBoardConfGLT9006> m_boardConf;
     std::unique_ptr<TRcInstrAcq> m_engine;
     TRcInstrSetupTrio m_setups;

@@ -74,17 +74,23 @@ void ExpectReadsOf(ViSession handle, ViInt32 channel, ViInt32 kept)
               MorvnD1_readData(handle, channel, &realRequest, volts.data(), &real, &segment));
 }
 
+// One record acquired and waited for; the samples it keeps.
+void AcquireOne(ViSession handle, ViInt32* kept)
+{
+    ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ViInt32 segments = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemory(handle, kept, &segments));
+}
+
 void AcquireAndReadEveryChannel(ViSession handle)
 {
     ViInt32 channels = 0;
     ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
     ASSERT_GT(channels, 0);
-    ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
     ViInt32 kept = 0;
-    ViInt32 segments = 0;
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemory(handle, &kept, &segments));
+    ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
     for (ViInt32 channel = 1; channel <= channels; ++channel) {
         ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel, kept)) << "channel " << channel;
     }
@@ -187,12 +193,8 @@ TEST_F(MorvnGLT9006EndToEnd, EveryChannelCombinationAcquiresAndReads)
         const ViSession handle = Open(row.resource);
         ASSERT_EQ(VI_SUCCESS, MorvnD1_configChannelCombination(handle, row.converters, row.mask))
             << row.resource << " " << row.converters;
-        ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
-        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
-        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
         ViInt32 kept = 0;
-        ViInt32 segments = 0;
-        ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemory(handle, &kept, &segments));
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
         ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, 1, kept)) << row.resource << " " << row.converters;
         EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
     }
