@@ -100,6 +100,8 @@ TEST_P(MorvnGLT9006EndToEnd, AcquiresAndReadsEveryChannelInCodesAndVolts)
 {
     const ViSession handle = Open(std::string("PCI::") + GetParam());
     ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+    // The same setup again starts without a full load.
+    ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9006EndToEnd, ::testing::Values("R3650E668", "R3650E669"));
