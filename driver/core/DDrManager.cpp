@@ -587,7 +587,12 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
             // function this one, while the calibration runs.
             Unlock();
             LockInstrument(instrument);
-            status.KeepWorse(instrument->MvDrv_calibrate(0, 0, 0));
+            // A module that cannot calibrate is still opened and working.
+            DDrStatus calibration = instrument->MvDrv_calibrate(0, 0, 0);
+            if (calibration.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
+                calibration = DDrStatus();
+            }
+            status.KeepWorse(calibration);
             UnlockInstrument(instrument);
             Lock();
         }

@@ -340,7 +340,12 @@ DDrStatus TRcInstr::ResetAndReinit(bool flag)
     const DDrInstrOptions options = GetOptions();
     status.KeepWorse(Init(options, true));
     if (options.m_calibrateAtOpen) {
-        status.KeepWorse(MvDrv_calibrate(0, 0, 0));
+        // A module that cannot calibrate is still reset and working.
+        DDrStatus calibration = MvDrv_calibrate(0, 0, 0);
+        if (calibration.GetCode() == MORVANE_ERROR_NOT_SUPPORTED) {
+            calibration = DDrStatus();
+        }
+        status.KeepWorse(calibration);
     }
     m_stateMachine->SetDataInvalid();
     return status;

@@ -23,7 +23,7 @@ DDrStatus TestInstr::MvDrv_calibrate(int32_t /*type*/, int32_t /*modifier*/, int
     if (m_onCalibrate) {
         m_onCalibrate();
     }
-    return DDrStatus();
+    return m_calibrateStatus;
 }
 
 DDrStatus TestInstr::MvDrv_calibrateCancel()

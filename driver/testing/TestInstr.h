@@ -92,6 +92,8 @@ public:
     std::function<void()> m_onCalibrate;
     std::function<void()> m_onWait;
     std::atomic<int32_t> m_calibrations{0};
+    // What a calibration answers.
+    DDrStatus m_calibrateStatus;
     std::atomic<int32_t> m_cancels{0};
     std::atomic<int32_t> m_resets{0};
     std::atomic<int32_t> m_reinits{0};

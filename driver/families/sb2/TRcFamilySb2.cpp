@@ -2,17 +2,24 @@
 
 #include "DDrBoardList.h"
 #include "DDrDescManager.h"
+#include "DDrDeviceSim.h"
 #include "DDrInstrList.h"
 #include "TRcBoardGLT9066.h"
 #include "TRcBoardKX858.h"
 #include "TRcBoardReadGLT9066.h"
 #include "TRcBoardReadQW1066Fifo.h"
 #include "TRcBoardReadQW1066Tor.h"
+#include "TRcBoardConfGLT9006.h"
+#include "TRcBoardGLT9006.h"
 #include "TRcBoardZkbus2.h"
+#include "TRcBoardZkbus4.h"
+#include "TRcDescGLT9006.h"
 #include "TRcDescGLT9066.h"
 #include "TRcDescKX858.h"
 #include "TRcInstrGLT9066.h"
+#include "TRcInstrGLT9006.h"
 #include "TRcInstrKX858.h"
+#include "TRcSimBoardVME2.h"
 
 #include <memory>
 
@@ -52,6 +59,16 @@ void TRcFamilySb2::Register()
     DDrInstrList::RegisterInstrFactory(BoardTypeKX858, &TRcInstrKX858::Make);
     DDrInstrList::RegisterInstrFactory(BoardTypeGLT9066, &TRcInstrGLT9066::Make);
     TRcBoardZkbus2::SetBoardConfHook(&TRcInstrKX858::MakeDetectionBoardConf);
+    RegisterGLT9006();
+}
+
+void TRcFamilySb2::RegisterGLT9006()
+{
+    DDrDescManager::RegisterKind(DescKindGLT9006, &TRcDescGLT9006::Make);
+    DDrDeviceSim::RegisterSimBoard(DescKindGLT9006, &TRcSimBoardVME2::Make);
+    DDrBoardList::RegisterBoardFactory(BoardTypeGLT9006, &TRcBoardGLT9006::Make);
+    DDrInstrList::RegisterInstrFactory(BoardTypeGLT9006, &TRcInstrGLT9006::Make);
+    TRcBoardZkbus4::SetBoardConfHook(&TRcBoardConfGLT9006::MakeDetectionBoardConf);
 }
 
 void TRcFamilySb2::RegisterReaders()

@@ -4,6 +4,8 @@
 #include "TRcInstrAcqStd.h"
 #include "TRcInstrAcqStdSim.h"
 #include "TRcInstrSetup.h"
+#include "TRcZkbus2Config.h"
+#include "TRcZkbusSetup.h"
 
 #include <vector>
 
@@ -46,6 +48,24 @@ void TRcInstrSetupTrio::Reset()
     m_calibration.reset();
     m_user.reset();
     m_private.reset();
+}
+
+void TRcInstrSetupTrio::SpreadZkbus2Configs(TRcInstr& instrument, DDrBoard* master, bool hidden) const
+{
+    const int32_t count = instrument.GetNbrOfModules();
+    for (int32_t module = 0; module < count; ++module) {
+        TRcBoard* board = instrument.GetModule(module);
+        const TRcZkbus2ConfigStruct config = TRcZkbus2Config::GetConfig(board->GetBoardDesc(), count, module);
+        if (!hidden) {
+            board->SetInstrP(&instrument);
+        }
+        if (TRcZkbusSetup* zkbus = m_user->GetZkbusSetup(board->GetBoardId()); zkbus != nullptr) {
+            zkbus->SetZKBus2Config(config);
+        }
+        if (board == master) {
+            board->SetStatus(count > 1 ? DDrBoard::InUseCombined : DDrBoard::InUse);
+        }
+    }
 }
 
 std::unique_ptr<TRcInstrAcq> TRcInstrSetupTrio::MakeStdEngine(TRcInstr& instrument, const DDrBoards& boards,

@@ -26,6 +26,10 @@ public:
     void Reset();
 
     TRcInstrSetup* User() const { return m_user.get(); }
+    // Every module of the instrument gets its sync-bus-2 configuration in
+    // the user setup (and, unless hidden, its instrument); the master is in
+    // use, combined when it has slaves.
+    void SpreadZkbus2Configs(TRcInstr& instrument, DDrBoard* master, bool hidden) const;
     TRcInstrSetup* Private() const { return m_private.get(); }
 
     static std::unique_ptr<TRcInstrAcq> MakeStdEngine(TRcInstr& instrument, const DDrBoards& boards,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MvPath.h"
 #include "TRcDigitizerCntrlA.h"
 
 #include <array>

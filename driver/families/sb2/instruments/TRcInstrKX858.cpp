@@ -15,8 +15,6 @@
 #include "TRcLUVSetup.h"
 #include "TRcTbSetup.h"
 #include "TRcTriggerSetup.h"
-#include "TRcZkbus2Config.h"
-#include "TRcZkbusSetup.h"
 
 namespace {
 
@@ -89,29 +87,11 @@ DDrStatus TRcInstrKX858::Create_Child(const DDrBoards& boards, DDrBoard* master,
     if (setups.GetSeverity() > 2 || m_setups.User() == nullptr) {
         return setups.GetSeverity() > 2 ? setups : DDrStatus(MORVANE_ERROR_INTERNAL_DEVICENO_INVALID);
     }
-    SetZkbus2Configs(master, hidden);
+    m_setups.SpreadZkbus2Configs(*this, master, hidden);
     TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyAtStart;
     m_setups.User()->Update(false, false, true, apply);
     m_calAttributes.Add();
     return status;
-}
-
-void TRcInstrKX858::SetZkbus2Configs(DDrBoard* master, bool hidden)
-{
-    const int32_t count = GetNbrOfModules();
-    for (int32_t module = 0; module < count; ++module) {
-        TRcBoard* board = GetModule(module);
-        const TRcZkbus2ConfigStruct config = TRcZkbus2Config::GetConfig(board->GetBoardDesc(), count, module);
-        if (!hidden) {
-            board->SetInstrP(this);
-        }
-        if (TRcZkbusSetup* zkbus = m_setups.User()->GetZkbusSetup(board->GetBoardId()); zkbus != nullptr) {
-            zkbus->SetZKBus2Config(config);
-        }
-        if (board == master) {
-            board->SetStatus(count > 1 ? DDrBoard::InUseCombined : DDrBoard::InUse);
-        }
-    }
 }
 
 // The modules themselves are cleaned by the digitizer instrument, after the

@@ -61,8 +61,6 @@ public:
                                         int32_t count, int32_t* table);
 
 private:
-    void SetZkbus2Configs(DDrBoard* master, bool hidden);
-
     std::unique_ptr<TRcBoardConfA> m_boardConf;
     std::unique_ptr<TRcInstrAcq> m_engine;
     std::unique_ptr<TRcInstrAcq> m_sarEngine;

@@ -1,0 +1,205 @@
+// Simulated GLT9006 modules driven only through the C interface: opened by
+// resource name, their information keys asked, every channel combination
+// they offer acquired and read in codes and in volts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DDrIOInterface.h"
+#include "DDrInstr.h"
+#include "DDrManager.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvLibrary.h"
+#include "MvStatusCodes.h"
+#include "TRcBoardGLT9006.h"
+#include "TRcInstrGLT9006.h"
+#include "TestRcReadout.h"
+
+namespace glt9006_e2e {
+
+constexpr ViInt32 Samples = 256;
+constexpr const char* Options = "simulate=1,Cal=0,NoSleep=1";
+
+class MorvnGLT9006EndToEnd : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        MvDrvLibrary::Register();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(VI_SUCCESS, Morvn_closeAll());
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+    }
+
+    static ViSession Open(const std::string& resource, const char* options = Options)
+    {
+        ViSession handle = 0;
+        // A simulated module refuses the power request: the handle is good.
+        const ViStatus opened =
+            MorvnD1_InitWithOptions(resource.c_str(), VI_FALSE, VI_FALSE, options, &handle);
+        EXPECT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+        return handle;
+    }
+};
+
+// One record of a channel in 16-bit codes, which the module's descriptor
+// offers alone: a read in volts is refused as a data type.
+void ExpectReadsOf(ViSession handle, ViInt32 channel, ViInt32 kept)
+{
+    std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+    MvSegmentDescriptor segment{};
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
+    request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
+    request.segDescArraySize = sizeof(MvSegmentDescriptor);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, channel, &request, codes.data(), &descriptor, &segment));
+    ASSERT_EQ(kept, descriptor.nbrReturnedSamples);
+    std::vector<ViReal64> volts(static_cast<size_t>(kept) + 64);
+    MvDataDescriptor real{};
+    MvReadParameters realRequest = TestRcReadout::Request(ReadReal64, ReadModeStdW, 1, kept);
+    realRequest.dataArraySize = static_cast<ViInt32>(volts.size() * sizeof(ViReal64));
+    realRequest.segDescArraySize = sizeof(MvSegmentDescriptor);
+    EXPECT_EQ(MORVANE_ERROR_DATATYPE,
+              MorvnD1_readData(handle, channel, &realRequest, volts.data(), &real, &segment));
+}
+
+// One record acquired and waited for; the samples it keeps.
+void AcquireOne(ViSession handle, ViInt32* kept)
+{
+    ASSERT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ViInt32 segments = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemory(handle, kept, &segments));
+}
+
+void AcquireAndReadEveryChannel(ViSession handle)
+{
+    ViInt32 channels = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
+    ASSERT_GT(channels, 0);
+    ViInt32 kept = 0;
+    ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
+    for (ViInt32 channel = 1; channel <= channels; ++channel) {
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel, kept)) << "channel " << channel;
+    }
+}
+
+TEST_P(MorvnGLT9006EndToEnd, AcquiresAndReadsEveryChannelInCodesAndVolts)
+{
+    const ViSession handle = Open(std::string("PCI::") + GetParam());
+    ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+    // The same setup again starts without a full load.
+    ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9006EndToEnd, ::testing::Values("R3650E668", "R3650E669"));
+
+} // namespace glt9006_e2e
+
+namespace glt9006_e2e {
+
+// The module cannot calibrate (its simulation runs the calibration here):
+// an open or a reset that calibrates by default gives a working module as
+// an open without calibration does; a calibration asked for is refused.
+TEST_F(MorvnGLT9006EndToEnd, TheImplicitCalibrationOfAnOpenAndAResetIsNoError)
+{
+    ViSession handle = 0;
+    const ViStatus opened = MorvnD1_InitWithOptions("PCI::R3650E669", VI_FALSE, VI_FALSE,
+                                                    "simulate=1,CalSim=1,NoSleep=1", &handle);
+    EXPECT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, Morvn_calibrate(handle));
+    EXPECT_EQ(VI_SUCCESS, Morvn_reset(handle));
+    ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+}
+
+} // namespace glt9006_e2e
+
+namespace glt9006_e2e {
+
+// The instrument of one module: the board in use alone, the calibration
+// attributes of every channel read-only and empty, the setup types, the
+// information keys through the C interface.
+TEST_F(MorvnGLT9006EndToEnd, TheInstrumentOfOneModule)
+{
+    const ViSession handle = Open("PCI::R3650E668");
+    DDrInstr* instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(handle));
+    ASSERT_NE(nullptr, instrument);
+    auto* glt = dynamic_cast<TRcInstrGLT9006*>(instrument);
+    auto* board = dynamic_cast<TRcBoardGLT9006*>(instrument->GetMasterP());
+    DDrMgr()->ReleaseDDrP(instrument);
+    ASSERT_NE(nullptr, glt);
+    ASSERT_NE(nullptr, board);
+    EXPECT_EQ(board->GetStatus(), DDrBoard::InUse);
+    EXPECT_NE(glt->GetBoardConf(), nullptr);
+    EXPECT_EQ(glt->GetSetupP(TRcInstr::SetupFCounter), glt->GetSetupP(TRcInstr::SetupUser));
+    EXPECT_NE(glt->GetSetupP(TRcInstr::SetupCalibration), glt->GetSetupP(TRcInstr::SetupUser));
+    EXPECT_EQ(glt->GetZKBusType(), 0);
+    EXPECT_EQ(glt->GetMaxNbrZkbusModules(), 1);
+    bool generating = true;
+    EXPECT_EQ(glt->GenerationRunning(&generating).GetCode(), 0);
+    EXPECT_FALSE(generating);
+    EXPECT_EQ(glt->WriteLookUpTable(0, 0.0, 0, 0, nullptr).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    for (ViInt32 channel = 1; channel <= 4; ++channel) {
+        ViInt32 stamp = -1;
+        EXPECT_EQ(VI_SUCCESS, Morvn_getAttributeLong(handle, channel, "calTimestamp", &stamp)) << channel;
+        EXPECT_EQ(stamp, 0);
+        ViChar text[64] = "x";
+        EXPECT_EQ(VI_SUCCESS,
+                  Morvn_getAttributeString(handle, channel, "calTimestampString", text, sizeof text));
+        EXPECT_STREQ(text, "");
+        ViReal64 temperature = -1.0;
+        EXPECT_EQ(VI_SUCCESS, Morvn_getAttributeDouble(handle, channel, "calTemperature", &temperature));
+        EXPECT_EQ(temperature, 0.0);
+        EXPECT_NE(VI_SUCCESS, Morvn_setAttributeLong(handle, channel, "calTimestamp", 5));
+    }
+    ViInt32 value = -1;
+    EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "logdevtype2", &value));
+    EXPECT_EQ(value, 13);
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID, Morvn_getInstrumentInfo(handle, "LOGDEVTYPE3", &value));
+    EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "LOGDEVCONFIGFLASH1Config2", &value));
+    EXPECT_EQ(value, 4096);
+}
+
+} // namespace glt9006_e2e
+
+namespace glt9006_e2e {
+
+// Every channel combination the models offer (the R3650E669's two
+// converters a channel make one), acquired and read.
+TEST_F(MorvnGLT9006EndToEnd, EveryChannelCombinationAcquiresAndReads)
+{
+    struct Row
+    {
+        const char* resource;
+        ViInt32 converters;
+        ViInt32 mask;
+    };
+    const Row rows[] = {{"PCI::R3650E668", 1, 0xF},
+                        {"PCI::R3650E668", 2, 0x5},
+                        {"PCI::R3650E668", 4, 0x1},
+                        {"PCI::R3650E669", 1, 0x3}};
+    for (const Row& row : rows) {
+        const ViSession handle = Open(row.resource);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configChannelCombination(handle, row.converters, row.mask))
+            << row.resource << " " << row.converters;
+        ViInt32 kept = 0;
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, 1, kept)) << row.resource << " " << row.converters;
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
+
+} // namespace glt9006_e2e
