@@ -21,6 +21,7 @@
 #include "UTlAttrDouble.h"
 #include "UTlAttrList.h"
 #include "UTlIniFile.h"
+#include "TestSteppedTimer.h"
 #include "UTlTimer.h"
 
 namespace {
@@ -106,19 +107,6 @@ private:
 
     Trace& m_trace;
     std::string m_name;
-};
-
-// A simulation clock that moves only when told to.
-class RcSteppedTimer : public UTlTimer
-{
-public:
-    explicit RcSteppedTimer(int64_t& now) : m_now(now) {}
-
-protected:
-    int64_t Now() const override { return m_now; }
-
-private:
-    int64_t& m_now;
 };
 
 class TRcInstrAcqTest;
@@ -276,7 +264,7 @@ TEST_F(TRcInstrAcqTest, TheSimulatedEngineWaitsForItsTriggerRate)
     UTlAttrDouble& rate = sim.rate;
     TRcInstrAcqStdSim& engine = sim.engine;
     int64_t now = 0;
-    engine.SetTimer(std::make_unique<RcSteppedTimer>(now));
+    engine.SetTimer(std::make_unique<TestSteppedTimer>(now));
     DDrInstrMutex mutex;
     TRcInstrAcq::AfterStartType after = 0;
     ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
@@ -379,7 +367,7 @@ TEST_F(TRcInstrAcqTest, AStopOnTheSimulatedEngineBeforeTheTriggerLeavesItStopped
     RcSimEngine sim(*this, 10.0);
     TRcInstrAcqStdSim& engine = sim.engine;
     int64_t now = 0;
-    engine.SetTimer(std::make_unique<RcSteppedTimer>(now));
+    engine.SetTimer(std::make_unique<TestSteppedTimer>(now));
     TRcInstrAcq::AfterStartType after = 0;
     ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
     master.m_running = false;
