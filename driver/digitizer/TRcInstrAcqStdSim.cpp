@@ -40,9 +40,7 @@ DDrStatus TRcInstrAcqStdSim::Start(TRcInstrSetup* setup, const StartType& start,
 // stopped, not ended.
 DDrStatus TRcInstrAcqStdSim::Stop(const TRcInstrSetup& setup)
 {
-    const bool beforeTrigger = GetStateMachine().IsRunning() && !m_clock.Elapsed();
-    m_clock.Stop();
-    if (!beforeTrigger) {
+    if (!m_clock.StopBeforeTrigger(GetStateMachine().IsRunning())) {
         return TRcInstrAcqStd::Stop(setup);
     }
     DDrStatus status = GetMasterP()->AcqStop();

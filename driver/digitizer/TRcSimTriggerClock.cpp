@@ -71,6 +71,13 @@ bool TRcSimTriggerClock::TriggerNow()
     return waiting;
 }
 
+bool TRcSimTriggerClock::StopBeforeTrigger(bool running)
+{
+    const bool beforeTrigger = running && !Elapsed();
+    Stop();
+    return beforeTrigger;
+}
+
 bool TRcSimTriggerClock::SleepUnlessEnded(DDrInstrMutex* mutex, TRcBoard& master, double microseconds)
 {
     const uint32_t ends = m_endsBeforeTrigger.load();

@@ -36,6 +36,10 @@ public:
     // A forced trigger: ends the waiting acquisition as Stop does; false
     // when none waits.
     bool TriggerNow();
+    // A stop: ends the waiting acquisition as Stop does, and tells whether
+    // a running one had not triggered yet (it is then stopped, not ended,
+    // whatever the board says).
+    bool StopBeforeTrigger(bool running);
     // While an acquisition waits for its trigger, the waiter sleeps in its
     // place with the API lock given up, at most the time-out; a stop or a
     // forced trigger from another thread meanwhile ends the sleep.

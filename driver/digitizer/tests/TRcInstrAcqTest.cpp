@@ -21,6 +21,7 @@
 #include "UTlAttrDouble.h"
 #include "UTlAttrList.h"
 #include "UTlIniFile.h"
+#include "TestGatedWaitClock.h"
 #include "TestSteppedTimer.h"
 #include "UTlTimer.h"
 
@@ -291,45 +292,6 @@ TEST_F(TRcInstrAcqTest, TheSimulatedEngineWaitsForItsTriggerRate)
     EXPECT_TRUE(running);
 }
 
-// The device layer's waits on a clock that stands still until the test
-// opens the gate; then each wait ends at its deadline at once. A waiter
-// thus sleeps until another thread has done its part, however long its
-// time-out, and costs the test no time.
-class RcGatedWaitClock
-{
-public:
-    RcGatedWaitClock()
-    {
-        s_open = false;
-        DDrIOInterface::SetWaitClock(&m_clock);
-    }
-    ~RcGatedWaitClock() { DDrIOInterface::SetWaitClock(nullptr); }
-    RcGatedWaitClock(const RcGatedWaitClock&) = delete;
-    RcGatedWaitClock& operator=(const RcGatedWaitClock&) = delete;
-
-    void Open()
-    {
-        const std::lock_guard<std::mutex> lock(s_mutex);
-        s_open = true;
-        s_opened.notify_all();
-    }
-
-private:
-    static int64_t Now() { return s_now.load(); }
-    static void SleepUntil(int64_t deadline)
-    {
-        std::unique_lock<std::mutex> lock(s_mutex);
-        s_opened.wait(lock, [] { return s_open; });
-        s_now.store(std::max(s_now.load(), deadline));
-    }
-
-    static inline std::atomic<int64_t> s_now{0};
-    static inline std::mutex s_mutex;
-    static inline std::condition_variable s_opened;
-    static inline bool s_open = false;
-    const DDrIOInterface::WaitClock m_clock{&Now, &SleepUntil};
-};
-
 // A stop from another thread while the simulated acquisition still waits
 // for its trigger ends the wait at once: the waiter answers as for a board
 // that was stopped, and the acquisition stays stopped. Without triggers the
@@ -341,7 +303,7 @@ TEST_F(TRcInstrAcqTest, AStopEndsTheWaitOnTheSimulatedEngine)
     TRcInstrAcq::AfterStartType after = 0;
     ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
     master.GetDevice().SetNoSleep(false);
-    RcGatedWaitClock clock;
+    TestGatedWaitClock clock;
     DDrInstrMutex mutex;
     mutex.LockAPI();
     std::thread stopper([&] {

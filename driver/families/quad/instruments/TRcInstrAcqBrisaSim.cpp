@@ -59,10 +59,16 @@ DDrStatus TRcInstrAcqBrisaSim::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* s
     return status;
 }
 
+// A stop before the simulated trigger stops the board and leaves the
+// acquisition stopped, not ended, as on a board.
 DDrStatus TRcInstrAcqBrisaSim::Stop(const TRcInstrSetup& setup)
 {
-    m_clock.Stop();
-    return TRcInstrAcqBrisa::Stop(setup);
+    if (!m_clock.StopBeforeTrigger(GetStateMachine().IsRunning())) {
+        return TRcInstrAcqBrisa::Stop(setup);
+    }
+    DDrStatus status = GetMasterP()->AcqStop();
+    status.KeepWorse(BoardsStopped(setup));
+    return status;
 }
 
 DDrStatus TRcInstrAcqBrisaSim::RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay)

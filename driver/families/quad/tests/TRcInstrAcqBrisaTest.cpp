@@ -372,6 +372,13 @@ TEST_F(TRcInstrAcqBrisaTest, TheSimulatedEngineRunsUntilItsTrigger)
     EXPECT_EQ(stateMachine.GetState(), MvAcqDone);
     EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
     EXPECT_FALSE(running);
+    // A stop before the trigger stops the board and leaves the acquisition
+    // stopped, not ended.
+    ASSERT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    board.TakeCalls();
+    EXPECT_EQ(sim.Stop(User()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(board.TakeCalls(), (Calls{"AcqStop"}));
+    EXPECT_EQ(stateMachine.GetState(), MvAcqStopped);
     EXPECT_EQ(sim.RestoreRegisters(&User(), TRcBoardDelay()).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
     mutex.UnlockAPI();
     EXPECT_EQ(mutex.GetUsers(), 0);
