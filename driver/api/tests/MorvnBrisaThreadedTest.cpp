@@ -114,7 +114,8 @@ TEST_F(MorvnBrisaThreaded, AForcedTriggerFromAnotherThreadEndsTheWait)
         const ViStatus waited = WaitWhileAnotherThread(
             mode, [](ViSession handle) { return MorvnD1_forceTrigEx(handle, 0, 0, 0); }, &forced);
         EXPECT_EQ(forced, VI_SUCCESS) << mode;
-        EXPECT_EQ(waited, VI_SUCCESS) << mode;
+        // A wait that starts after the trigger finds the acquisition over.
+        EXPECT_TRUE(waited == VI_SUCCESS || waited == MORVANE_ERROR_INSTRUMENT_STOPPED) << std::hex << waited;
         EXPECT_EQ(AcqState(mode), mode == 0 ? 0 : -1) << "ended, in mode " << mode;
         EXPECT_TRUE(Done()) << mode;
     }
