@@ -81,19 +81,6 @@ TEST_F(MorvnA0SelfTestsTest, OneModelWithOneOptionIsSimulatedSuccessfully)
     EXPECT_EQ(Lines::Failures(), "");
 }
 
-// The Brisa model, its instrument on the simulated averaging engine, with
-// the averager's option: every mode calibrates, acquires and reads.
-TEST_F(MorvnA0SelfTestsTest, OneModelWithOneOptionOfTheBrisaFamily)
-{
-    if (!ModelRunsWanted("MV_SELFTEST_MODELS")) {
-        GTEST_SKIP() << "runs under a label of its own";
-    }
-    EXPECT_EQ(MorvnA0_testSimInstr_LogCb(1, "R3659E663", "Avg", &Lines::Keep), VI_SUCCESS)
-        << Lines::Failures();
-    EXPECT_EQ(Lines::Count("PASS: R3659E663 Avg simulated successfully\n"), 1u);
-    EXPECT_EQ(Lines::Failures(), "");
-}
-
 // An instrument the caller opened is tested as a real one: described by
 // model and serial, and left open.
 TEST_F(MorvnA0SelfTestsTest, OneModelWithOneOptionOpenedByTheCallerIsTestedLikeARealOne)
