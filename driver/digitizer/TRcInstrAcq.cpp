@@ -171,7 +171,7 @@ DDrStatus TRcInstrAcq::LoadFullStartBoards()
     return status;
 }
 
-DDrStatus TRcInstrAcq::StopBoards(const TRcInstrSetup& setup, bool standard)
+DDrStatus TRcInstrAcq::StopBoards(const TRcInstrSetup& setup, bool standard, bool pollHardware)
 {
     const TRcAcqSetup& acq = setup.GetAcqSetup();
     bool running = false;
@@ -185,12 +185,13 @@ DDrStatus TRcInstrAcq::StopBoards(const TRcInstrSetup& setup, bool standard)
     }
     TRcBoard* master = GetMasterP();
     status.KeepWorse(master->AcqStop());
-    status.KeepWorse(Running(acq, false, &running));
+    status.KeepWorse(Running(acq, pollHardware, &running));
     for (int32_t poll = 0; running && poll < StopPolls; ++poll) {
         master->SleepAWhile(DDrSettlingTime(StopPollMicroseconds));
-        status.KeepWorse(Running(acq, false, &running));
+        status.KeepWorse(Running(acq, pollHardware, &running));
     }
     if (running) {
+        StopTimedOut();
         status.KeepWorse(Reset(setup));
         if (standard && static_cast<uint32_t>(status.GetCode()) <=
                             static_cast<uint32_t>(MORVANE_WARN_HARDWARE_TIMEOUT) - 1) {

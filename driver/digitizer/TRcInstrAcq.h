@@ -98,8 +98,14 @@ protected:
     // Stops the master and polls until the boards stop; boards that never
     // stop are reset. The standard engine keeps the status of its first
     // running test and turns a reset into at least a hardware-timeout
-    // warning; the bank engine does neither.
-    DDrStatus StopBoards(const TRcInstrSetup& setup, bool standard);
+    // warning; the bank engine does neither. The polls after the stop ask
+    // the master itself when pollHardware is set, so that an engine whose
+    // running test answers a continuous acquisition from the state machine
+    // sees it stop.
+    DDrStatus StopBoards(const TRcInstrSetup& setup, bool standard, bool pollHardware = false);
+    // Called by StopBoards when the boards still run after the last poll,
+    // before they are reset.
+    virtual void StopTimedOut() {}
     // What follows once the boards have stopped: the state machine stops, and
     // the master of a continuous acquisition gives up its banks.
     DDrStatus BoardsStopped(const TRcInstrSetup& setup);

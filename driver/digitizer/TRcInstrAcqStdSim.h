@@ -1,23 +1,22 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "TRcInstrAcqStd.h"
+#include "TRcSimTriggerClock.h"
 
 class UTlAttrDouble;
 class UTlTimer;
 
-// The standard acquisition of a simulated instrument: a timer plays the
-// trigger rate, so an acquisition ends 1 / "simTrigRate" seconds after its
-// start. A rate of 0 or below never triggers.
+// The standard acquisition of a simulated instrument: it ends when the
+// simulated trigger clock says so.
 class TRcInstrAcqStdSim : public TRcInstrAcqStd
 {
 public:
     TRcInstrAcqStdSim(UTlAttrList& list, const UTlIniFile& iniFile, TRcInstrStateMachine& stateMachine,
                       const DDrBoards& boards, DDrBoard* master, TRcBoardConfA* boardConf,
-                      const DDrBoard::Visibility& visibility, const UTlAttrDouble& simTrigRate);
+                      const DDrBoard::Visibility& visibility, UTlAttrDouble& simTrigRate);
     ~TRcInstrAcqStdSim() override;
 
     DDrStatus AfterStart(TRcInstrSetup* setup, TRcInstrSetup* second, const StartType& start,
@@ -36,18 +35,5 @@ public:
     void SetTimer(std::unique_ptr<UTlTimer> timer);
 
 private:
-    // Microseconds between two simulated triggers.
-    double TriggerPeriod() const;
-    bool TimerElapsed();
-    // Ends the simulated acquisition before its trigger, for a waiter too.
-    void StopTimer();
-    // Sleeps that long with the API lock given up, unless another thread
-    // ends the simulated acquisition meanwhile; tells whether one did.
-    bool SleepUnlessEnded(DDrInstrMutex* mutex, double microseconds);
-
-    const UTlAttrDouble& m_simTrigRate;
-    std::unique_ptr<UTlTimer> m_timer;
-    // Counts the simulated acquisitions ended before their trigger; read by
-    // a waiter that has given up the API lock.
-    std::atomic<uint32_t> m_endsBeforeTrigger{0};
+    TRcSimTriggerClock m_clock;
 };

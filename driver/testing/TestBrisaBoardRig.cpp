@@ -13,7 +13,8 @@
 #include "TRcInstrBrisa.h"
 #include "TRcInstrSetup.h"
 
-TestBrisaBoardRig::TestBrisaBoardRig(const Build& build, int32_t visibility, bool memory)
+TestBrisaBoardRig::TestBrisaBoardRig(const Build& build, int32_t visibility, bool memory,
+                                     const MakeBoard& makeBoard, const std::vector<uint32_t>& options)
     : rig(kmod::KernelModule::Layout::PerDeviceNodes, 2), geoMap(ini)
 {
     TRcFamilyQuad::Register();
@@ -23,6 +24,9 @@ TestBrisaBoardRig::TestBrisaBoardRig(const Build& build, int32_t visibility, boo
                                nullptr);
     if (memory) {
         written.AddOption(DDrModelList::GetOption(TRcDescBrisa::OptionM256M));
+    }
+    for (const uint32_t option : options) {
+        written.AddOption(DDrModelList::GetOption(option));
     }
     Image image{};
     written.CodeIntoRaw(image.data());
@@ -37,7 +41,8 @@ TestBrisaBoardRig::TestBrisaBoardRig(const Build& build, int32_t visibility, boo
     // The board opens the device itself.
     opened.KeepWorse(device->Open());
     device->Close();
-    board = std::make_unique<TRcBoardBrisa>(*device, ini, geoMap);
+    board =
+        makeBoard ? makeBoard(*device, ini, geoMap) : std::make_unique<TRcBoardBrisa>(*device, ini, geoMap);
     created = board->Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {visibility}, 1, -1);
     if (created.GetSeverity() > 2) {
         return;

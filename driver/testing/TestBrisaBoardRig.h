@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class DDrDevice;
 class DDrDevicePcie;
 class TRcBoardBrisa;
 class TRcBoardConfA;
@@ -32,13 +34,18 @@ class TestBrisaBoardRig
 public:
     using Image = TestModuleImage::Image;
     using Build = std::function<void(Image& image)>;
+    // Makes the board on the opened device; empty: a TRcBoardBrisa.
+    using MakeBoard = std::function<std::unique_ptr<TRcBoardBrisa>(DDrDevice& device, const UTlIniFile& ini,
+                                                                   const DDrGeoMap& geoMap)>;
 
     // The descriptor fields the tests change, each a byte of the image.
     static void SetNbrDigChannels(Image& image, uint32_t channels) { SetByte(image, 33, 0, channels); }
     static void SetTimebaseType(Image& image, uint32_t type) { SetByte(image, 33, 16, type); }
     static void SetAdcsPerChannel(Image& image, uint32_t adcs) { SetByte(image, 43, 16, adcs); }
 
-    explicit TestBrisaBoardRig(const Build& build = {}, int32_t visibility = 0, bool memory = true);
+    // Options are the model's further options (TRcDescBrisa::OptionAvg ...).
+    explicit TestBrisaBoardRig(const Build& build = {}, int32_t visibility = 0, bool memory = true,
+                               const MakeBoard& makeBoard = {}, const std::vector<uint32_t>& options = {});
     TestBrisaBoardRig(const TestBrisaBoardRig&) = delete;
     TestBrisaBoardRig& operator=(const TestBrisaBoardRig&) = delete;
     ~TestBrisaBoardRig();

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "MvDrvLibrary.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
+#include "TestTempFolder.h"
 #include "TestTraceFile.h"
 
 #include <optional>
@@ -40,6 +43,10 @@ protected:
         MvDrvLibrary::Register();
         // The model options of a module that averages and histograms.
         ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("M256M PeakTDC Avg"));
+        ASSERT_NO_FATAL_FAILURE(Open());
+    }
+    void Open()
+    {
         const ViStatus opened =
             MorvnD1_InitWithOptions("PCI::R3659E663", VI_FALSE, VI_FALSE, Options, &m_handle);
         ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
@@ -333,6 +340,34 @@ TEST_F(MorvnBrisaInstrEndToEnd, ARunningAveragerTakesAForcedTriggerAndAStop)
     EXPECT_TRUE(forced == VI_SUCCESS || forced == MORVANE_ERROR_INSTRUMENT_STOPPED) << std::hex << forced;
     EXPECT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_forceTrigEx(m_handle, 0, 0, 0));
+}
+
+std::vector<char> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A full and a fast calibration, saved, loaded into a fresh instrument and
+// saved again, give the same file.
+TEST_F(MorvnBrisaInstrEndToEnd, ASavedCalibrationLoadsIntoAFreshInstrumentAndSavesTheSame)
+{
+    constexpr ViInt32 NamedFile = 2;
+    const TestTempFolder folder;
+    for (const ViInt32 type : {0, 4}) {
+        EXPECT_LE(MorvnD1_calibrateEx(m_handle, type, 0, 0), MORVANE_WARN_SETUP_ADAPTED) << type;
+    }
+    const std::string first = folder.PathOf("first.cal");
+    ASSERT_EQ(Morvn_calSave(m_handle, first.c_str(), NamedFile), VI_SUCCESS);
+    ASSERT_EQ(Morvn_closeAll(), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(Morvn_calLoad(m_handle, first.c_str(), NamedFile), VI_SUCCESS);
+    const std::string second = folder.PathOf("second.cal");
+    ASSERT_EQ(Morvn_calSave(m_handle, second.c_str(), NamedFile), VI_SUCCESS);
+    const std::vector<char> bytes = FileBytes(first);
+    EXPECT_GT(bytes.size(), 100u);
+    EXPECT_EQ(FileBytes(second), bytes);
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(0));
 }
 
 } // namespace brisa_instr_e2e

@@ -21,6 +21,8 @@
 #include "UTlAttrDouble.h"
 #include "UTlAttrList.h"
 #include "UTlIniFile.h"
+#include "TestGatedWaitClock.h"
+#include "TestSteppedTimer.h"
 #include "UTlTimer.h"
 
 namespace {
@@ -106,19 +108,6 @@ private:
 
     Trace& m_trace;
     std::string m_name;
-};
-
-// A simulation clock that moves only when told to.
-class RcSteppedTimer : public UTlTimer
-{
-public:
-    explicit RcSteppedTimer(int64_t& now) : m_now(now) {}
-
-protected:
-    int64_t Now() const override { return m_now; }
-
-private:
-    int64_t& m_now;
 };
 
 class TRcInstrAcqTest;
@@ -276,7 +265,7 @@ TEST_F(TRcInstrAcqTest, TheSimulatedEngineWaitsForItsTriggerRate)
     UTlAttrDouble& rate = sim.rate;
     TRcInstrAcqStdSim& engine = sim.engine;
     int64_t now = 0;
-    engine.SetTimer(std::make_unique<RcSteppedTimer>(now));
+    engine.SetTimer(std::make_unique<TestSteppedTimer>(now));
     DDrInstrMutex mutex;
     TRcInstrAcq::AfterStartType after = 0;
     ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
@@ -303,45 +292,6 @@ TEST_F(TRcInstrAcqTest, TheSimulatedEngineWaitsForItsTriggerRate)
     EXPECT_TRUE(running);
 }
 
-// The device layer's waits on a clock that stands still until the test
-// opens the gate; then each wait ends at its deadline at once. A waiter
-// thus sleeps until another thread has done its part, however long its
-// time-out, and costs the test no time.
-class RcGatedWaitClock
-{
-public:
-    RcGatedWaitClock()
-    {
-        s_open = false;
-        DDrIOInterface::SetWaitClock(&m_clock);
-    }
-    ~RcGatedWaitClock() { DDrIOInterface::SetWaitClock(nullptr); }
-    RcGatedWaitClock(const RcGatedWaitClock&) = delete;
-    RcGatedWaitClock& operator=(const RcGatedWaitClock&) = delete;
-
-    void Open()
-    {
-        const std::lock_guard<std::mutex> lock(s_mutex);
-        s_open = true;
-        s_opened.notify_all();
-    }
-
-private:
-    static int64_t Now() { return s_now.load(); }
-    static void SleepUntil(int64_t deadline)
-    {
-        std::unique_lock<std::mutex> lock(s_mutex);
-        s_opened.wait(lock, [] { return s_open; });
-        s_now.store(std::max(s_now.load(), deadline));
-    }
-
-    static inline std::atomic<int64_t> s_now{0};
-    static inline std::mutex s_mutex;
-    static inline std::condition_variable s_opened;
-    static inline bool s_open = false;
-    const DDrIOInterface::WaitClock m_clock{&Now, &SleepUntil};
-};
-
 // A stop from another thread while the simulated acquisition still waits
 // for its trigger ends the wait at once: the waiter answers as for a board
 // that was stopped, and the acquisition stays stopped. Without triggers the
@@ -353,7 +303,7 @@ TEST_F(TRcInstrAcqTest, AStopEndsTheWaitOnTheSimulatedEngine)
     TRcInstrAcq::AfterStartType after = 0;
     ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
     master.GetDevice().SetNoSleep(false);
-    RcGatedWaitClock clock;
+    TestGatedWaitClock clock;
     DDrInstrMutex mutex;
     mutex.LockAPI();
     std::thread stopper([&] {
@@ -379,7 +329,7 @@ TEST_F(TRcInstrAcqTest, AStopOnTheSimulatedEngineBeforeTheTriggerLeavesItStopped
     RcSimEngine sim(*this, 10.0);
     TRcInstrAcqStdSim& engine = sim.engine;
     int64_t now = 0;
-    engine.SetTimer(std::make_unique<RcSteppedTimer>(now));
+    engine.SetTimer(std::make_unique<TestSteppedTimer>(now));
     TRcInstrAcq::AfterStartType after = 0;
     ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
     master.m_running = false;

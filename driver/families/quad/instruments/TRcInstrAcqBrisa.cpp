@@ -1,13 +1,182 @@
 #include "TRcInstrAcqBrisa.h"
 
+#include <bit>
+#include <cmath>
+#include <numeric>
+
 #include "DDrInstrMutex.h"
 #include "DDrLog.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
 #include "TRcBoardBrisa.h"
 #include "TRcBoardConfA.h"
+#include "TRcBoardRead.h"
+#include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
 #include "TRcInstrSetup.h"
 #include "TRcInstrStateMachine.h"
+#include "TRcLUVSetup.h"
+#include "TRcReadDataTimer.h"
+#include "TRcTbSetup.h"
+#include "TRcTriggerSetup.h"
+#include "TRcTriggerSource.h"
+#include "TRcWformAddress.h"
+#include "UTlFunc.h"
+
+namespace {
+
+constexpr MvCalControls BrisaDelayCalFlag = MvCalGenOnDelay_Low;
+constexpr TRcTriggerSource::TrgCoupling BrisaDelayCoupling = 2;
+constexpr DDrChanSetupA::CalState BrisaDelayCalState = 1;
+constexpr int32_t BrisaFallingSlope = 1;
+
+const char* const BrisaPitchText =
+    "This error indicates that the pitch of the interpolated delay is too low. This might be due to a trace "
+    "which\ndoesn't have a trigger slope inside. The DELAY is maybe OUTSIDE the acquired measure, or there "
+    "is "
+    "NO CALIBRATION SIGNAL at all.\nIt is an unexpected behaviour, and the following acquired trace might be "
+    "completely missplaced.";
+const char* const BrisaBoundsText =
+    "This error indicates that the TOR Trigger delay adjustment found a value which is outside acceptable "
+    "boundaries.\nIt is an unexpected behaviour, and the following acquired trace might be completely "
+    "missplaced.";
+const char* const BrisaNoMeasureText =
+    "This error indicates that the TOR Trigger delay adjustment wasn't able to complete any measures.\nIt is "
+    "an unexpected behaviour, and the following acquired trace might be completely missplaced.";
+
+const char* const BrisaStopText =
+    "This error indicates that the device didn't return to the 'idle' state after a 'Stop' command.\nIt is "
+    "usually caused by a device which doesn't respond anymore (e.g. no clocks).\nThe driver will now send a "
+    "'hardware reset', which may permit to recover the situation.";
+
+void BrisaAssert(const char* expression, int line, const char* message)
+{
+    bool reported = false;
+    UTlFunc::_assert_HW(expression, TRcInstrAcqBrisa::AssertSource, line, message, reported);
+}
+
+// The status becomes the code unless it already holds one as great, both
+// taken unsigned.
+void BrisaRaiseTo(DDrStatus& status, ViStatus code)
+{
+    if (static_cast<uint32_t>(status.GetCode()) < static_cast<uint32_t>(code)) {
+        status = code;
+    }
+}
+
+} // namespace
+
+// What the delay measurement changes on the borrowed calibration setup and
+// the board configuration, and puts back in the order the hardware takes
+// it: the trigger source first, then the timebase, then the configuration.
+class TRcInstrAcqBrisa::DelaySettings
+{
+public:
+    DelaySettings(TRcInstrSetup& calSetup, TRcBoardConfA& conf)
+        : m_setup(calSetup), m_tb(*calSetup.GetTbSetup()), m_conf(conf),
+          m_segments(m_tb.GetMemSegments(UTlVar::Status::Coherent)),
+          m_samples(m_tb.GetMemSamples(UTlVar::Status::Coherent)),
+          m_delay(m_tb.GetDelay(UTlVar::Status::Coherent)),
+          m_interval(m_tb.GetSampInterval(UTlVar::Status::Coherent))
+    {}
+
+    // The calibration setup takes the user's state, paths and clock.
+    void AlignWith(const TRcInstrSetup& user)
+    {
+        const TRcTbSetup& userTb = *user.GetTbSetup();
+        m_setup.SetInSameState(&user);
+        m_setup.GetLUVSetup().Copy(user.GetLUVSetup());
+        const MvCkState clock = userTb.GetClockState(UTlVar::Status::Coherent);
+        m_tb.SetClockState(clock, true);
+        if (clock == MvCkExtContinuous) {
+            m_tb.SetExtCkFrequencies(userTb.GetExtInputFreq(UTlVar::Status::Coherent),
+                                     userTb.GetExtCkSampFreq(UTlVar::Status::Coherent));
+        }
+        m_tb.Update(false);
+        m_tb.SetSampInterval(userTb.GetSampInterval(UTlVar::Status::Coherent));
+        m_tb.Update(false);
+    }
+
+    // The trigger on the channel's calibration signal at level 0, the
+    // configuration of a calibration, 50 segments of 300 samples with the
+    // trigger on sample 150.
+    TRcChanConf Prepare(const TRcChanDesc& channel, TRcTriggerSource& source, TRcChannelSetup& channelSetup)
+    {
+        TRcTriggerSetup& trigger = m_setup.GetTrigSetup();
+        int32_t hardwareSource = 0;
+        TRcTriggerSource* current = nullptr;
+        trigger.GetCurrentTrigSrc(&hardwareSource, &current);
+        m_currentPattern = current != nullptr && current->GetChanDesc() != nullptr
+                               ? current->GetChanDesc()->GetTrigSrcPattern()
+                               : trigger.GetTrigSourcePattern();
+        m_trigClass = trigger.GetTrigClass();
+        m_source = &source;
+        m_slope = source.GetTrigSlope();
+        m_level = source.GetTrigLevel();
+        m_coupling = source.GetCoupling();
+        m_channelSetup = &channelSetup;
+        trigger.SetTrigClass(0);
+        source.SetTrigSlope(0);
+        source.SetTrigLevel(0.0);
+        source.SetCoupling(BrisaDelayCoupling);
+        source.SetEnabled(true);
+        trigger.Update();
+        m_conf.SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAsSetup);
+        m_conf.AddCalFlag(BrisaDelayCalFlag);
+        m_conf.SetMeasuredDeltaDelay(0.0);
+        const double interval = m_tb.GetSampInterval(UTlVar::Status::Coherent);
+        m_tb.SetMemSegments(DelaySegments);
+        m_tb.SetMemSamples(DelaySamples);
+        m_tb.Update(false);
+        m_tb.SetDelay(-DelayTriggerSample * interval);
+        m_tb.Update(false);
+        const TRcChanConf conf = m_conf.GetChanConf(m_setup.GetLUVSetup(), m_tb, channel);
+        channelSetup.SetCalState(BrisaDelayCalState);
+        return conf;
+    }
+
+    void Restore(TRcInstrSetup& user)
+    {
+        if (m_source != nullptr) {
+            TRcTriggerSetup& trigger = m_setup.GetTrigSetup();
+            m_source->SetTrigSlope(m_slope);
+            m_source->SetTrigLevel(m_level);
+            m_source->SetCoupling(m_coupling);
+            trigger.SetTrigSrcPattern(m_currentPattern);
+            trigger.SetTrigClass(m_trigClass);
+            trigger.Update();
+        }
+        m_tb.SetSampInterval(m_interval);
+        m_tb.SetMemSegments(m_segments);
+        m_tb.SetMemSamples(m_samples);
+        m_tb.SetDelay(m_delay);
+        m_tb.Update(false);
+        m_conf.RemoveCalFlag(BrisaDelayCalFlag);
+        m_conf.SetIsCalibrationConfig(false, TRcBoardConfA::InterleaveAsSetup);
+        if (m_channelSetup != nullptr) {
+            m_channelSetup->SetCalState(0);
+        }
+        m_setup.SetChanged();
+        user.SetChanged();
+    }
+
+private:
+    TRcInstrSetup& m_setup;
+    TRcTbSetup& m_tb;
+    TRcBoardConfA& m_conf;
+    const int32_t m_segments;
+    const int32_t m_samples;
+    const double m_delay;
+    const double m_interval;
+    TRcTriggerSource* m_source = nullptr;
+    TRcChannelSetup* m_channelSetup = nullptr;
+    uint32_t m_currentPattern = 0;
+    int32_t m_trigClass = 0;
+    TRcDescTrigA::TrgSlope m_slope = 0;
+    double m_level = 0.0;
+    TRcTriggerSource::TrgCoupling m_coupling = 0;
+};
 
 TRcInstrAcqBrisa::TRcInstrAcqBrisa(UTlAttrList& list, const UTlIniFile& iniFile,
                                    TRcInstrStateMachine& stateMachine, const DDrBoards& boards,
@@ -115,30 +284,148 @@ DDrStatus TRcInstrAcqBrisa::Start(TRcInstrSetup* setup, const StartType& start, 
     return status;
 }
 
-// The full load left the user's acquisition unstarted: it starts now, with
-// no trigger delay measured, so the adjustment is reported as failed on
-// real hardware and the configuration keeps no measured delay.
-DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup*, const StartType& start,
+// The full load re-adjusted the master's capture, so the trigger no longer
+// falls where the configuration says: the delay is measured on both slopes
+// of the calibration signal, kept unless the master is simulated, and the
+// user's acquisition starts after the calibration setup is put back.
+DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calSetup, const StartType& start,
                                        const AfterStartType&, bool measuresEnabled)
 {
-    DDrStatus status;
     if (start == StartLoadOnly) {
+        return DDrStatus();
+    }
+    TRcBoardConfA* conf = GetBoardConf();
+    if (m_master == nullptr || conf == nullptr || calSetup == nullptr || calSetup->GetTbSetup() == nullptr ||
+        setup->GetTbSetup() == nullptr) {
+        return MORVANE_ERROR_TOR_T0_ADJUSTMENT;
+    }
+    DelaySettings settings(*calSetup, *conf);
+    settings.AlignWith(*setup);
+    int32_t converters = 0;
+    int32_t mask = 0;
+    calSetup->GetLUVSetup().GetChannelCombination(&converters, &mask);
+    const int32_t channels = m_master->GetBoardDesc().GetNbrOfDigChannels();
+    const int32_t lowest = std::countr_zero(static_cast<uint32_t>(mask));
+    const TRcChanDesc* channel =
+        mask != 0 && lowest < channels ? m_master->GetDigChanDesc(channels - lowest - 1) : nullptr;
+    TRcTriggerSource* source =
+        channel != nullptr ? calSetup->GetTrigSetup().GetSetupOfTrigSource(*channel) : nullptr;
+    TRcChannelSetup* channelSetup = channel != nullptr ? channel->GetDigSetupCalP() : nullptr;
+    if (source == nullptr || channelSetup == nullptr) {
+        return MORVANE_ERROR_TOR_T0_ADJUSTMENT;
+    }
+    const TRcChanConf chanConf = settings.Prepare(*channel, *source, *channelSetup);
+    DDrStatus status;
+    double delays[2] = {0.0, 0.0};
+    for (int32_t slope = 0; slope <= BrisaFallingSlope; ++slope) {
+        source->SetTrigSlope(slope);
+        calSetup->GetTrigSetup().Update();
+        calSetup->SetChanged();
+        status.KeepWorse(MeasureTriggerDelay(*calSetup, *channel, chanConf, slope, &delays[slope]));
+    }
+    const double result = delays[0] != 0.0 ? delays[0] : delays[BrisaFallingSlope];
+    if (!m_master->GetIsSimulated()) {
+        conf->SetMeasuredDeltaDelay(result);
+    }
+    settings.Restore(*setup);
+    AfterStartType after = AfterStartNothing;
+    status.KeepWorse(Start(setup, start, 0, 0, false, &after));
+    GetStateMachine().SetMeasuresEnabled(measuresEnabled);
+    if (m_master->GetIsSimulated() && status.GetCode() == MORVANE_ERROR_TOR_T0_ADJUSTMENT) {
+        status = DDrStatus();
+    }
+    return status;
+}
+
+DDrStatus TRcInstrAcqBrisa::MeasureTriggerDelay(TRcInstrSetup& calSetup, const TRcChanDesc& channel,
+                                                const TRcChanConf& chanConf, int32_t slope, double* result)
+{
+    const TRcTbSetup& tb = *calSetup.GetTbSetup();
+    const TRcAcqSetup& acq = calSetup.GetAcqSetup();
+    const int32_t segments = tb.GetMemSegments(UTlVar::Status::Coherent);
+    const double interval = tb.GetSampInterval(UTlVar::Status::Coherent);
+    const double sign = slope == BrisaFallingSlope ? -1.0 : 1.0;
+    const double sentinel = -std::ldexp(1.0, channel.GetNbrOfDataBits() - 1) * sign;
+    const bool simulated = m_master->GetIsSimulated();
+    double threshold = sentinel;
+    double sum = 0.0;
+    int32_t count = 0;
+    DDrStatus status;
+    const int32_t repetitions = segments > 0 ? DelaySegments / segments : 0;
+    for (int32_t repetition = 0; repetition < repetitions; ++repetition) {
+        AfterStartType after = AfterStartNothing;
+        status.KeepWorse(Start(&calSetup, StartCalibrationWaited, 0, 0, false, &after));
+        bool running = true;
+        for (int32_t poll = 0; running && poll < DelayRunningPolls; ++poll) {
+            Running(acq, false, &running);
+        }
+        if (running) {
+            break;
+        }
+        TRcBoardRead* reader = m_master->GetBoardReadP(&acq);
+        for (int32_t segment = 0; reader != nullptr && segment < segments; ++segment) {
+            TRcWformAddress address;
+            TRcReadDataTimer timer;
+            int8_t* data = m_delayBuffer.data();
+            reader->ReadDescStd(calSetup, GetStateMachine(), 0, segment, address);
+            reader->ReadSingleSegment(calSetup, GetStateMachine(), channel, chanConf, ReadModeStdW, ReadInt8,
+                                      0, segment, 0, DelaySamples, address, m_delayBuffer.data(),
+                                      DelayBufferBytes, &data, timer);
+            const int64_t offset = data - m_delayBuffer.data();
+            // A read that places the data where it does not fit is not used.
+            if (offset < 0 || offset + DelaySamples > DelayBufferBytes) {
+                continue;
+            }
+            const int8_t* samples = data;
+            if (threshold == sentinel) {
+                threshold = sign * std::accumulate(samples, samples + DelaySamples, 0.0) / DelaySamples;
+            }
+            double previous = sentinel;
+            for (int32_t i = 0; i < DelaySamples; ++i) {
+                const double value = sign * samples[i];
+                if (i > 0 && previous <= threshold && threshold < value) {
+                    const double pitch = value - previous;
+                    if (!(pitch > MinPitch || simulated)) {
+                        BrisaAssert("a > MIN_PITCH || boardP->GetDDrDevice().IsSimulated()", 193,
+                                    BrisaPitchText);
+                    }
+                    const double crossing = (i - 1) + (threshold - previous) / pitch;
+                    sum += (crossing - static_cast<double>(offset) + address.m_horPos) * interval;
+                    ++count;
+                    break;
+                }
+                previous = value;
+            }
+        }
+    }
+    if (count == 0) {
+        if (!simulated) {
+            BrisaAssert("(nbrDelay != 0) || boardP->GetDDrDevice().IsSimulated()", 281, BrisaNoMeasureText);
+        }
+        BrisaRaiseTo(status, MORVANE_ERROR_TOR_T0_ADJUSTMENT);
+        *result = 0.0;
         return status;
     }
-    if (!m_master->GetIsSimulated()) {
-        status = MORVANE_ERROR_TOR_T0_ADJUSTMENT;
+    *result = -(tb.GetDelay(UTlVar::Status::Saved) + sum / count);
+    const double limit = MaxDiffDelayInSamples * interval;
+    if (*result > limit) {
+        if (!simulated) {
+            BrisaAssert("diffDelay <= MAX_DIFF_DELAY_IN_SAMPLES*samplInterval", 250, BrisaBoundsText);
+            BrisaRaiseTo(status, MORVANE_ERROR_TOR_T0_ADJUSTMENT);
+        }
+        *result = limit;
     }
-    status.KeepWorse(LoadFullStart());
-    if (start == StartContinuous || start == StartFreeBank) {
-        status.KeepWorse(LoadFreeBank(*setup));
-    }
-    GetStateMachine().SetMeasuresEnabled(measuresEnabled);
     return status;
+}
+
+void TRcInstrAcqBrisa::StopTimedOut()
+{
+    BrisaAssert("acqDoneAfterStopSuccedded", 856, BrisaStopText);
 }
 
 DDrStatus TRcInstrAcqBrisa::Stop(const TRcInstrSetup& setup)
 {
-    return StopBoards(setup, true);
+    return StopBoards(setup, true, true);
 }
 
 DDrStatus TRcInstrAcqBrisa::RestoreRegisters(TRcInstrSetup*, const TRcBoardDelay&)

@@ -6,12 +6,16 @@
 #include "TRcInstrAcq.h"
 
 class TRcBoardBrisa;
+class TRcChanDesc;
+struct TRcChanConf;
 
 // The acquisition engine of the Brisa instrument: loads the setup into the
 // slaves and then the master, starts, polls, waits for, triggers and stops
 // the acquisition on the boards' shared steps. A start after a full load
-// that re-adjusted the master's capture is left to AfterStart, which starts
-// the user setup. A stop that never ends resets the boards.
+// that re-adjusted the master's capture is left to AfterStart: it measures
+// where the trigger falls in the data, on the calibration setup borrowed
+// for it, stores the difference in the board configuration and then
+// starts the user setup. A stop that never ends resets the boards.
 class TRcInstrAcqBrisa : public TRcInstrAcq
 {
 public:
@@ -43,7 +47,29 @@ public:
 
     TRcBoardBrisa* GetBrisaMaster() const { return m_master; }
 
+    // The delay measurement: segments of that many samples, the trigger on
+    // the middle one, crossings found within that many samples of it.
+    static constexpr int32_t DelaySegments = 50;
+    static constexpr int32_t DelaySamples = 300;
+    static constexpr int32_t DelayTriggerSample = 150;
+    static constexpr int32_t MaxDiffDelayInSamples = 160;
+    static constexpr int32_t DelayBufferBytes = 332;
+    static constexpr int32_t DelayRunningPolls = 20000;
+    static constexpr double MinPitch = 5.0;
+    static constexpr const char* AssertSource = "Products/DeviceDrivers/ZoKOB/TRcInstrAcqBrisa";
+
+protected:
+    void StopTimedOut() override;
+
 private:
+    class DelaySettings;
+    // The mean of the instants where the calibration signal crosses its
+    // level on one slope (0 rising, 1 falling) less the trigger's, in
+    // seconds; 0 when no crossing was found.
+    DDrStatus MeasureTriggerDelay(TRcInstrSetup& calSetup, const TRcChanDesc& channel,
+                                  const TRcChanConf& chanConf, int32_t slope, double* result);
+
     TRcBoardBrisa* m_master = nullptr;
     std::array<TRcBoardBrisa*, MaxSlaves> m_slaves{};
+    std::array<int8_t, DelayBufferBytes> m_delayBuffer{};
 };

@@ -16,6 +16,7 @@
 #include "TRcBoardDelay.h"
 #include "TRcDescBrisa.h"
 #include "TRcInstrAcqBrisa.h"
+#include "TRcInstrAcqBrisaSim.h"
 #include "TRcInstrReadBrisa.h"
 #include "TRcInstrSetup.h"
 #include "TRcInstrStateMachine.h"
@@ -176,8 +177,15 @@ DDrStatus TRcInstrBrisa::Create_Child(const DDrBoards& boards, DDrBoard* master,
     auto* board = dynamic_cast<TRcBoard*>(master);
     if (status.GetSeverity() <= 2 && board != nullptr) {
         m_boardConf.reset(new_TRcBoardConf(board->GetBoardDesc(), board->GetIniFile(), GetAttrList()));
-        m_engine = std::make_unique<TRcInstrAcqBrisa>(GetAttrList(), board->GetIniFile(), GetStateMachine(),
-                                                      boards, master, m_boardConf.get(), visibility);
+        if (board->GetIsSimulated()) {
+            m_engine = std::make_unique<TRcInstrAcqBrisaSim>(GetAttrList(), board->GetIniFile(),
+                                                             GetStateMachine(), GetSimTrigRateAttr(), boards,
+                                                             master, m_boardConf.get(), visibility);
+        } else {
+            m_engine =
+                std::make_unique<TRcInstrAcqBrisa>(GetAttrList(), board->GetIniFile(), GetStateMachine(),
+                                                   boards, master, m_boardConf.get(), visibility);
+        }
         const bool hidden = visibility.m_flag == BrisaInstrHidden;
         const DDrStatus setups = m_setups.Create(*this, m_boardConf.get(), hidden);
         if (setups.GetSeverity() > 2 || m_setups.User() == nullptr) {

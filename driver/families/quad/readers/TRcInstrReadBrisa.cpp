@@ -57,6 +57,24 @@ struct TRcInstrReadBrisa::Block
     int64_t dataSize;
 };
 
+namespace {
+
+using BrisaBoardRead = decltype(&TRcBoardReadBrisa::ReadAverage);
+
+// The block's samples through one of the board's reads, into the caller's
+// array.
+template <typename Block>
+DDrStatus BrisaReadBlock(const TRcReadParams& params, const Block& block, BrisaBoardRead read, int8_t** first)
+{
+    const MvReadParameters& request = params.request;
+    return (block.board->*read)(*params.setup, *params.stateMachine, *params.chanDesc, params.chanConf,
+                                request.readMode, block.readType, static_cast<int32_t>(request.flags),
+                                request.firstSegment, request.firstSample, block.count, params.dataArray,
+                                request.dataArraySize, first, block.timer);
+}
+
+} // namespace
+
 DDrStatus TRcInstrReadBrisa::UpdateSegAddresses(TRcReadParams& params)
 {
     const MvReadParameters& request = params.request;
@@ -190,10 +208,7 @@ DDrStatus TRcInstrReadBrisa::ReadAvgW(TRcReadParams& params, const Block& block)
     }
     int8_t* first = nullptr;
     if (params.dataArray != nullptr) {
-        status.KeepWorse(block.board->ReadAverage(
-            setup, *params.stateMachine, *params.chanDesc, params.chanConf, request.readMode, block.readType,
-            static_cast<int32_t>(request.flags), request.firstSegment, request.firstSample, block.count,
-            params.dataArray, request.dataArraySize, &first, block.timer));
+        status.KeepWorse(BrisaReadBlock(params, block, &TRcBoardReadBrisa::ReadAverage, &first));
     }
     if (!GoesOn(status)) {
         return status;
@@ -236,10 +251,7 @@ DDrStatus TRcInstrReadBrisa::ReadPreAccum(TRcReadParams& params, const Block& bl
     DDrStatus status;
     int8_t* first = nullptr;
     if (params.dataArray != nullptr) {
-        status.KeepWorse(block.board->ReadAvgPreAccum(
-            setup, *params.stateMachine, *params.chanDesc, params.chanConf, request.readMode, block.readType,
-            static_cast<int32_t>(request.flags), request.firstSegment, request.firstSample, block.count,
-            params.dataArray, request.dataArraySize, &first, block.timer));
+        status.KeepWorse(BrisaReadBlock(params, block, &TRcBoardReadBrisa::ReadAvgPreAccum, &first));
         if (!GoesOn(status)) {
             return status;
         }
@@ -273,10 +285,7 @@ DDrStatus TRcInstrReadBrisa::ReadHistogram(TRcReadParams& params, const Block& b
     }
     int8_t* first = nullptr;
     if (params.dataArray != nullptr) {
-        status.KeepWorse(block.board->ReadPtdcHistogram(
-            setup, *params.stateMachine, *params.chanDesc, params.chanConf, request.readMode, block.readType,
-            static_cast<int32_t>(request.flags), request.firstSegment, request.firstSample, block.count,
-            params.dataArray, request.dataArraySize, &first, block.timer));
+        status.KeepWorse(BrisaReadBlock(params, block, &TRcBoardReadBrisa::ReadPtdcHistogram, &first));
     }
     if (!GoesOn(status)) {
         return status;
@@ -308,10 +317,7 @@ DDrStatus TRcInstrReadBrisa::ReadLastTrace(TRcReadParams& params, const Block& b
     DDrStatus status;
     int8_t* first = nullptr;
     if (params.dataArray != nullptr) {
-        status.KeepWorse(block.board->ReadPtdcLastTrace(
-            setup, *params.stateMachine, *params.chanDesc, params.chanConf, request.readMode, block.readType,
-            static_cast<int32_t>(request.flags), request.firstSegment, request.firstSample, block.count,
-            params.dataArray, request.dataArraySize, &first, block.timer));
+        status.KeepWorse(BrisaReadBlock(params, block, &TRcBoardReadBrisa::ReadPtdcLastTrace, &first));
         if (!GoesOn(status)) {
             return status;
         }

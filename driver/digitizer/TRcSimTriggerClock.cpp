@@ -1,0 +1,113 @@
+#include "TRcSimTriggerClock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "DDrInstrMutex.h"
+#include "DDrSettlingTime.h"
+#include "MvStatusCodes.h"
+#include "TRcBoard.h"
+#include "UTlAttrDouble.h"
+#include "UTlTimer.h"
+
+namespace {
+
+// A waiter looks this often whether another thread ended the simulated
+// acquisition (microseconds).
+constexpr double SimWaitSlice = 20000.0;
+
+} // namespace
+
+TRcSimTriggerClock::TRcSimTriggerClock(UTlAttrDouble& simTrigRate)
+    : m_simTrigRate(simTrigRate), m_timer(std::make_unique<UTlTimer>())
+{}
+
+TRcSimTriggerClock::~TRcSimTriggerClock() = default;
+
+void TRcSimTriggerClock::SetTimer(std::unique_ptr<UTlTimer> timer)
+{
+    m_timer = std::move(timer);
+}
+
+void TRcSimTriggerClock::Restart()
+{
+    m_timer->Reset();
+    m_timer->Start();
+}
+
+double TRcSimTriggerClock::TriggerPeriod() const
+{
+    // The rate is the client's to write.
+    const double rate = m_simTrigRate.Get();
+    return rate > 0.0 ? 1e6 / rate : std::numeric_limits<double>::infinity();
+}
+
+bool TRcSimTriggerClock::Elapsed()
+{
+    if (!m_timer->IsStarted()) {
+        return true;
+    }
+    m_timer->Stop();
+    if (static_cast<double>(m_timer->GetTotalTime()) < TriggerPeriod()) {
+        m_timer->Start();
+        return false;
+    }
+    return true;
+}
+
+void TRcSimTriggerClock::Stop()
+{
+    if (m_timer->IsStarted()) {
+        m_timer->Stop();
+        m_endsBeforeTrigger.fetch_add(1);
+    }
+}
+
+bool TRcSimTriggerClock::TriggerNow()
+{
+    const bool waiting = m_timer->IsStarted();
+    Stop();
+    return waiting;
+}
+
+bool TRcSimTriggerClock::StopBeforeTrigger(bool running)
+{
+    const bool beforeTrigger = running && !Elapsed();
+    Stop();
+    return beforeTrigger;
+}
+
+bool TRcSimTriggerClock::SleepUnlessEnded(DDrInstrMutex* mutex, TRcBoard& master, double microseconds)
+{
+    const uint32_t ends = m_endsBeforeTrigger.load();
+    mutex->UnlockBeforeInterrupt();
+    for (double left = microseconds; left > 0.0 && m_endsBeforeTrigger.load() == ends; left -= SimWaitSlice) {
+        master.SleepAWhile(DDrSettlingTime(static_cast<uint32_t>(std::lround(std::min(left, SimWaitSlice)))));
+    }
+    mutex->LockAfterInterrupt();
+    return m_endsBeforeTrigger.load() != ends;
+}
+
+DDrStatus TRcSimTriggerClock::WaitForTrigger(DDrInstrMutex* mutex, TRcBoard& master, int32_t timeoutMs)
+{
+    if (!m_timer->IsStarted()) {
+        return DDrStatus();
+    }
+    m_timer->Stop();
+    const double remaining = TriggerPeriod() - static_cast<double>(m_timer->GetTotalTime());
+    if (remaining <= 0.0) {
+        return DDrStatus();
+    }
+    const double budget = static_cast<double>(timeoutMs) * 1000.0;
+    m_timer->Start();
+    const bool timeOut = remaining > budget;
+    if (SleepUnlessEnded(mutex, master, timeOut ? budget : remaining)) {
+        return DDrStatus();
+    }
+    if (timeOut) {
+        return MORVANE_ERROR_ACQ_TIMEOUT;
+    }
+    m_timer->Stop();
+    return DDrStatus();
+}

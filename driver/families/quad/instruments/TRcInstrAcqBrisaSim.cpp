@@ -1,0 +1,131 @@
+#include "TRcInstrAcqBrisaSim.h"
+
+#include "TRcBoard.h"
+#include "TRcInstrStateMachine.h"
+#include "UTlAttrDouble.h"
+#include "UTlTimer.h"
+
+namespace {
+
+// A rate at which every simulated acquisition has triggered by its first
+// poll.
+constexpr double BrisaSimImmediateRate = 1e100;
+
+} // namespace
+
+TRcInstrAcqBrisaSim::TRcInstrAcqBrisaSim(UTlAttrList& list, const UTlIniFile& iniFile,
+                                         TRcInstrStateMachine& stateMachine, UTlAttrDouble& simTrigRate,
+                                         const DDrBoards& boards, DDrBoard* master, TRcBoardConfA* boardConf,
+                                         const DDrBoard::Visibility& visibility)
+    : TRcInstrAcqBrisa(list, iniFile, stateMachine, boards, master, boardConf, visibility),
+      m_clock(simTrigRate)
+{}
+
+TRcInstrAcqBrisaSim::~TRcInstrAcqBrisaSim() = default;
+
+void TRcInstrAcqBrisaSim::SetTimer(std::unique_ptr<UTlTimer> timer)
+{
+    m_clock.SetTimer(std::move(timer));
+}
+
+bool TRcInstrAcqBrisaSim::TimerElapsed()
+{
+    return m_clock.Elapsed();
+}
+
+DDrStatus TRcInstrAcqBrisaSim::Start(TRcInstrSetup* setup, const StartType& start, int32_t processingType,
+                                     int32_t processingFlags, bool measuresEnabled,
+                                     AfterStartType* afterStart)
+{
+    const DDrStatus status =
+        TRcInstrAcqBrisa::Start(setup, start, processingType, processingFlags, measuresEnabled, afterStart);
+    if (start != StartLoadOnly && status.GetSeverity() < 2) {
+        m_clock.Restart();
+    }
+    return status;
+}
+
+// The measurement's acquisitions trigger at once; the rate is the user's
+// again before the user's acquisition waits for its own trigger.
+DDrStatus TRcInstrAcqBrisaSim::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* second, const StartType& start,
+                                          const AfterStartType& afterStart, bool measuresEnabled)
+{
+    UTlAttrDouble& rate = m_clock.GetRate();
+    const double userRate = rate.Get();
+    rate.Set(BrisaSimImmediateRate, UTlAttrA::Consistency::SetOnly);
+    const DDrStatus status = TRcInstrAcqBrisa::AfterStart(setup, second, start, afterStart, measuresEnabled);
+    rate.Set(userRate, UTlAttrA::Consistency::SetOnly);
+    m_clock.Stop();
+    return status;
+}
+
+// A stop before the simulated trigger stops the board and leaves the
+// acquisition stopped, not ended, as on a board.
+DDrStatus TRcInstrAcqBrisaSim::Stop(const TRcInstrSetup& setup)
+{
+    if (!m_clock.StopBeforeTrigger(GetStateMachine().IsRunning())) {
+        return TRcInstrAcqBrisa::Stop(setup);
+    }
+    DDrStatus status = GetMasterP()->AcqStop();
+    status.KeepWorse(BoardsStopped(setup));
+    return status;
+}
+
+DDrStatus TRcInstrAcqBrisaSim::RestoreRegisters(TRcInstrSetup* setup, const TRcBoardDelay& delay)
+{
+    m_clock.Stop();
+    return TRcInstrAcqBrisa::RestoreRegisters(setup, delay);
+}
+
+DDrStatus TRcInstrAcqBrisaSim::Running(const TRcAcqSetup& acq, bool readHardware, bool* running)
+{
+    if (m_clock.Elapsed()) {
+        return TRcInstrAcqBrisa::Running(acq, readHardware, running);
+    }
+    if (running != nullptr) {
+        *running = true;
+    }
+    return DDrStatus();
+}
+
+DDrStatus TRcInstrAcqBrisaSim::DataReady(const TRcAcqSetup& acq, bool* ready)
+{
+    if (m_clock.Elapsed()) {
+        return TRcInstrAcqBrisa::DataReady(acq, ready);
+    }
+    if (ready != nullptr) {
+        *ready = false;
+    }
+    return DDrStatus();
+}
+
+DDrStatus TRcInstrAcqBrisaSim::ReadState()
+{
+    if (!m_clock.Elapsed()) {
+        GetStateMachine().AcqStart();
+        return DDrStatus();
+    }
+    if (GetStateMachine().IsRunning()) {
+        GetStateMachine().Done();
+    }
+    return TRcInstrAcq::ReadState();
+}
+
+DDrStatus TRcInstrAcqBrisaSim::ForceTrigger(const TRcAcqSetup& acq, int32_t type, int32_t modifier,
+                                            int32_t flags)
+{
+    if (m_clock.TriggerNow()) {
+        GetStateMachine().Done();
+        return DDrStatus();
+    }
+    return TRcInstrAcqBrisa::ForceTrigger(acq, type, modifier, flags);
+}
+
+DDrStatus TRcInstrAcqBrisaSim::WaitForEnd(DDrInstrMutex* mutex, const TRcAcqSetup& acq, int32_t timeoutMs)
+{
+    const DDrStatus status = m_clock.WaitForTrigger(mutex, *GetMasterP(), timeoutMs);
+    if (status.GetSeverity() >= 2) {
+        return status;
+    }
+    return TRcInstrAcqBrisa::WaitForEnd(mutex, acq, timeoutMs);
+}

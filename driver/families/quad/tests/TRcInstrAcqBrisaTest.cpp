@@ -1,0 +1,476 @@
+// The Brisa acquisition engine on a Brisa board that writes down what the
+// engine asks of it: the start types, the stop and its time-out, the
+// continuous acquisition, the forced trigger, the simulated engine's
+// trigger clock, and the trigger-delay measurement on scripted segments.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DDrInstrMutex.h"
+#include "MvStatusCodes.h"
+#include "TRcAcqSetup.h"
+#include "TRcBoardConfBrisa.h"
+#include "TRcBoardDelay.h"
+#include "TRcBoardRead.h"
+#include "TRcDescBoardA.h"
+#include "TRcDescBrisa.h"
+#include "TRcInstrAcqBrisa.h"
+#include "TRcInstrAcqBrisaSim.h"
+#include "TRcInstrSetup.h"
+#include "TRcInstrStateMachine.h"
+#include "TRcTbSetup.h"
+#include "TRcTriggerSetup.h"
+#include "TRcTriggerSource.h"
+#include "TRcWformAddress.h"
+#include "TestBrisaBoardRig.h"
+#include "TestBrisaEngineBoard.h"
+#include "TestSteppedTimer.h"
+#include "UTlAttrDouble.h"
+#include "UTlFunc.h"
+
+namespace brisa_engine {
+
+using Calls = std::vector<std::string>;
+using Engine = TRcInstrAcqBrisa;
+
+// Segments of 300 samples the test writes, each read placing its data a
+// few bytes into the buffer, with the trigger position of the descriptor;
+// it notes the calibration timebase as the reads find it.
+class ScriptedSegments : public TRcBoardRead
+{
+public:
+    ScriptedSegments(UTlAttrList& list, const UTlIniFile& ini) : TRcBoardRead(list, ini) {}
+
+    DDrStatus GetNbrAcquiredSegments(const TRcInstrSetup&, const TRcInstrStateMachine&, const TRcChanDesc&,
+                                     int32_t* count) override
+    {
+        *count = 0;
+        return DDrStatus();
+    }
+    int32_t GetNbrBytesInSegmentImage(const TRcInstrSetup&, const TRcChanDesc&, const MvReadDataMode&,
+                                      const MvReadType&) override
+    {
+        return 0;
+    }
+    DDrStatus ReadDescStd(const TRcInstrSetup& setup, const TRcInstrStateMachine&, int32_t, int32_t segment,
+                          TRcWformAddress& address) override
+    {
+        const TRcTbSetup& tb = *setup.GetTbSetup();
+        segmentsSeen = tb.GetMemSegments(UTlVar::Status::Coherent);
+        samplesSeen = tb.GetMemSamples(UTlVar::Status::Coherent);
+        delaySeen = tb.GetDelay(UTlVar::Status::Coherent) / tb.GetSampInterval(UTlVar::Status::Coherent);
+        address.m_valid = true;
+        address.m_segment = segment;
+        address.m_horPos = horPos;
+        return DDrStatus();
+    }
+    DDrStatus ReadDescSeq(const TRcInstrSetup&, const TRcInstrStateMachine&, int32_t,
+                          TRcSqnceAddress&) override
+    {
+        return DDrStatus();
+    }
+    DDrStatus ReadSingleSegment(const TRcInstrSetup&, const TRcInstrStateMachine&, const TRcChanDesc&,
+                                const TRcChanConf&, MvReadDataMode, MvReadType, int32_t, int32_t, int64_t,
+                                int64_t nbrSamples, TRcWformAddress&, void* data, uint32_t dataBytes,
+                                int8_t** dataPointer, TRcReadDataTimer&) override
+    {
+        ++reads;
+        EXPECT_EQ(nbrSamples, Engine::DelaySamples);
+        EXPECT_EQ(dataBytes, static_cast<uint32_t>(Engine::DelayBufferBytes));
+        int8_t* first = static_cast<int8_t*>(data) + lead;
+        std::copy(samples.begin(), samples.end(), first);
+        *dataPointer = first;
+        return DDrStatus();
+    }
+    DDrStatus ReadMultiSegment(const TRcInstrSetup&, const TRcInstrStateMachine&, const TRcChanDesc&,
+                               const TRcChanConf&, MvReadDataMode, MvReadType, int32_t, uint32_t, uint32_t,
+                               TRcSqnceAddress&, void*, uint32_t, int8_t**, TRcReadDataTimer&) override
+    {
+        return DDrStatus();
+    }
+
+    // The low level, and the high one from sample from up to to.
+    void Pulse(int8_t low, int8_t high, int32_t from, int32_t to)
+    {
+        std::fill(samples.begin(), samples.end(), low);
+        std::fill(samples.begin() + from, samples.begin() + to, high);
+    }
+
+    std::vector<int8_t> samples = std::vector<int8_t>(Engine::DelaySamples, 0);
+    double horPos = 0.0;
+    int32_t lead = 0;
+    int32_t reads = 0;
+    int32_t segmentsSeen = 0;
+    int32_t samplesSeen = 0;
+    double delaySeen = 0.0;
+};
+
+// The hardware assertions reported while it lives, by line.
+class AssertLines
+{
+public:
+    AssertLines()
+    {
+        m_previous =
+            UTlFunc::SetHWAssertObserver([this](const char*, const char* source, int line, const char*) {
+                if (std::string(source) == Engine::AssertSource) {
+                    lines.push_back(line);
+                }
+            });
+    }
+    ~AssertLines() { UTlFunc::SetHWAssertObserver(m_previous); }
+    AssertLines(const AssertLines&) = delete;
+    AssertLines& operator=(const AssertLines&) = delete;
+
+    std::vector<int> lines;
+
+private:
+    UTlFunc::HWAssertObserver m_previous;
+};
+
+class TRcInstrAcqBrisaTest : public testing::Test
+{
+protected:
+    TRcInstrAcqBrisaTest()
+        : rig({}, 0, true,
+              [](DDrDevice& device, const UTlIniFile& ini, const DDrGeoMap& geoMap) {
+                  return std::make_unique<TestBrisaEngineBoard>(device, ini, geoMap);
+              },
+              {TRcDescBrisa::OptionAvg}),
+          board(dynamic_cast<TestBrisaEngineBoard&>(*rig.board)), segments(rig.list, rig.ini)
+    {
+        EXPECT_LT(rig.created.GetSeverity(), 2);
+        EXPECT_LT(rig.Init().GetSeverity(), 2);
+        TRcBoard* boards[] = {rig.board.get()};
+        EXPECT_LT(TRcInstrSetup::Create(rig.setupList, boards, 1, 0, rig.conf.get(),
+                                        UTlSetupBase::Visibility::Calibration, calSetup)
+                      .GetSeverity(),
+                  2);
+        engine = std::make_unique<Engine>(rig.list, rig.ini, stateMachine, DDrBoards{rig.board.get()},
+                                          rig.board.get(), rig.conf.get(), visibility);
+        // The module's first load restarts its clock and re-adjusts the
+        // capture; the tests script their own adjustments.
+        EXPECT_LT(Start(*engine, TRcInstrAcq::StartLoadOnly).GetSeverity(), 2);
+        board.TakeCalls();
+    }
+
+    TRcInstrSetup& User() const { return *rig.setup; }
+    const TRcAcqSetup& Acq() const { return User().GetAcqSetup(); }
+    DDrStatus Start(TRcInstrAcq& acq, TRcInstrAcq::StartType type,
+                    TRcInstrAcq::AfterStartType* after = nullptr)
+    {
+        TRcInstrAcq::AfterStartType ignored = TRcInstrAcq::AfterStartNothing;
+        return acq.Start(&User(), type, 0, 0, false, after != nullptr ? after : &ignored);
+    }
+    bool Running(bool readHardware = false)
+    {
+        bool running = false;
+        EXPECT_LT(engine->Running(Acq(), readHardware, &running).GetSeverity(), 2);
+        return running;
+    }
+    double MeasuredDelay()
+    {
+        double value = 0.0;
+        EXPECT_EQ(rig.list.GetAttrDouble(0, "m_deltaDelayMeasured", &value).GetCode(), VI_SUCCESS);
+        return value;
+    }
+    double CalInterval() const { return calSetup->GetTbSetup()->GetSampInterval(UTlVar::Status::Coherent); }
+
+    TestBrisaBoardRig rig;
+    TestBrisaEngineBoard& board;
+    ScriptedSegments segments;
+    std::unique_ptr<TRcInstrSetup> calSetup;
+    TRcInstrStateMachine stateMachine;
+    DDrBoard::Visibility visibility;
+    std::unique_ptr<Engine> engine;
+};
+
+// What each start type loads and starts on a setup that changed since its
+// last load and on one loaded unchanged, and the state it leaves.
+TEST_F(TRcInstrAcqBrisaTest, StartTypesLoadAndStartAsTheyShould)
+{
+    struct Case
+    {
+        TRcInstrAcq::StartType start;
+        bool changed;
+        Calls calls;
+        int32_t state;
+    };
+    const Calls fullStart{"CalibrateMini", "LoadFull", "LoadFullStart"};
+    const Calls calibration{"LoadFull", "LoadFullStart"};
+    for (const Case& c : {
+             Case{TRcInstrAcq::StartNormal, true, fullStart, MvAcqStarted},
+             Case{TRcInstrAcq::StartNormal, false, {"LoadPartialAndStart"}, MvAcqStarted},
+             Case{TRcInstrAcq::StartContinuous, true, fullStart, MvAcqStarted},
+             Case{TRcInstrAcq::StartContinuous, false, {"LoadPartialAndStart"}, MvAcqStarted},
+             Case{TRcInstrAcq::StartFreeBank, true, {}, MvAcqDone},
+             Case{TRcInstrAcq::StartFreeBank, false, {}, MvAcqDone},
+             Case{TRcInstrAcq::StartCalibrationWaited, true, calibration, MvAcqStarted},
+             Case{TRcInstrAcq::StartCalibrationWaited, false, calibration, MvAcqStarted},
+             Case{TRcInstrAcq::StartCalibrationLeftRunning, true, calibration, MvAcqDone},
+             Case{TRcInstrAcq::StartLoadOnly, true, {"LoadFull"}, MvAcqDone},
+             Case{TRcInstrAcq::StartLoadOnly, false, {"LoadFull"}, MvAcqDone},
+         }) {
+        // A first acquisition loads the setup and ends.
+        ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+        EXPECT_FALSE(Running());
+        if (c.changed) {
+            User().SetChanged();
+        }
+        rig.conf->SetMeasuredDeltaDelay(1e-9);
+        board.TakeCalls();
+        TRcInstrAcq::AfterStartType after = 0;
+        EXPECT_LT(Start(*engine, c.start, &after).GetSeverity(), 2) << c.start << c.changed;
+        EXPECT_EQ(board.TakeCalls(), c.calls) << c.start << c.changed;
+        EXPECT_EQ(stateMachine.GetState(), c.state) << c.start << c.changed;
+        EXPECT_EQ(after, TRcInstrAcq::AfterStartNothing) << c.start << c.changed;
+        const bool calibrating = c.start == TRcInstrAcq::StartCalibrationWaited ||
+                                 c.start == TRcInstrAcq::StartCalibrationLeftRunning;
+        EXPECT_EQ(MeasuredDelay(), calibrating ? 0.0 : 1e-9) << c.start << c.changed;
+        EXPECT_FALSE(User().IsDirty() && c.start != TRcInstrAcq::StartFreeBank) << c.start;
+        EXPECT_FALSE(Running());
+    }
+}
+
+// A full load after which the master re-adjusted its capture starts
+// nothing: the start is left to AfterStart.
+TEST_F(TRcInstrAcqBrisaTest, ACaptureAdjustmentLeavesTheStartToAfterStart)
+{
+    board.captureAdjustments = 1;
+    TRcInstrAcq::AfterStartType after = 0;
+    EXPECT_LT(Start(*engine, TRcInstrAcq::StartNormal, &after).GetSeverity(), 2);
+    EXPECT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
+    EXPECT_EQ(board.TakeCalls(), (Calls{"CalibrateMini", "LoadFull"}));
+    EXPECT_FALSE(stateMachine.IsRunning());
+
+    // A load-only request starts nothing afterwards either.
+    board.captureAdjustments = 1;
+    User().SetChanged();
+    EXPECT_LT(Start(*engine, TRcInstrAcq::StartLoadOnly, &after).GetSeverity(), 2);
+    EXPECT_EQ(engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartLoadOnly, after, false).GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(board.TakeCalls(), (Calls{"LoadFull"}));
+    EXPECT_FALSE(stateMachine.IsRunning());
+}
+
+// A stop polls the running acquisition every 20 ms; one that never stops
+// resets the boards after 100 polls and reports the hardware time-out.
+TEST_F(TRcInstrAcqBrisaTest, AStopThatNeverEndsResetsTheBoards)
+{
+    AssertLines asserts;
+    board.pollsAfterStart = TestBrisaEngineBoard::Forever;
+    board.pollsAfterStop = 3;
+    ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    board.TakeCalls();
+    EXPECT_EQ(engine->Stop(User()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(board.TakeCalls(), (Calls{"AcqStop"}));
+    EXPECT_EQ(stateMachine.GetState(), MvAcqStopped);
+
+    // Stopped, a stop does nothing.
+    EXPECT_EQ(engine->Stop(User()).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(board.TakeCalls().empty());
+
+    ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    board.pollsAfterStop = TestBrisaEngineBoard::Forever;
+    board.TakeCalls();
+    board.runningPolls = 0;
+    EXPECT_EQ(engine->Stop(User()).GetCode(), MORVANE_WARN_HARDWARE_TIMEOUT);
+    const Calls calls = board.TakeCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "AcqStop");
+    EXPECT_EQ(calls[1].rfind("Reset ", 0), 0u);
+    EXPECT_EQ(board.runningPolls, 2 + TRcInstrAcq::StopPolls);
+    EXPECT_EQ(asserts.lines, (std::vector<int>{856}));
+    EXPECT_EQ(stateMachine.GetState(), MvAcqIdle);
+    EXPECT_TRUE(stateMachine.IsFullLoadPending());
+}
+
+// A continuous acquisition answers the running test from the state
+// machine, and its stop gives up the master's banks.
+TEST_F(TRcInstrAcqBrisaTest, AContinuousAcquisitionRunsWithoutAskingTheBoard)
+{
+    TRcAcqSetup& acq = User().GetAcqSetup();
+    acq.SetAcqMode(TRcDescBoardA::AcqAverager);
+    acq.SetAcqModeFlags(TRcDescBoardA::FlagSAR);
+    TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
+    User().Update(false, false, true, apply);
+    acq.SaveSetup();
+    ASSERT_TRUE(acq.GetIsContinuous(UTlVar::Status::Saved));
+    board.pollsAfterStart = 0;
+    ASSERT_LT(Start(*engine, TRcInstrAcq::StartContinuous).GetSeverity(), 2);
+    board.runningPolls = 0;
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(board.runningPolls, 0);
+    EXPECT_FALSE(Running(true));
+    EXPECT_EQ(board.runningPolls, 1);
+    EXPECT_TRUE(stateMachine.IsRunning());
+
+    board.TakeCalls();
+    board.pollsAfterStart = TestBrisaEngineBoard::Forever;
+    ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    board.TakeCalls();
+    EXPECT_EQ(engine->Stop(User()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(board.TakeCalls(), (Calls{"AcqStop", "Reset 2"}));
+}
+
+// A forced trigger reaches the master only once the acquisition left its
+// pre-trigger (unless it starts on the trigger) and before it stopped.
+TEST_F(TRcInstrAcqBrisaTest, AForcedTriggerWaitsForThePreTrigger)
+{
+    ASSERT_FALSE(Acq().GetStartOnTrig(UTlVar::Status::Coherent));
+    board.pollsAfterStart = TestBrisaEngineBoard::Forever;
+    board.preTrigger = true;
+    ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    board.TakeCalls();
+    EXPECT_EQ(engine->ForceTrigger(Acq(), 0, 0, 0).GetCode(), MORVANE_ERROR_PRETRIGGER_STILL_RUNNING);
+    EXPECT_TRUE(board.TakeCalls().empty());
+
+    board.preTrigger = false;
+    EXPECT_EQ(engine->ForceTrigger(Acq(), 0, 0, 0).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(board.TakeCalls(), (Calls{"AcqForceTrigger 0"}));
+
+    engine->Stop(User());
+    board.TakeCalls();
+    EXPECT_EQ(engine->ForceTrigger(Acq(), 0, 0, 0).GetCode(), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_TRUE(board.TakeCalls().empty());
+}
+
+// At 10 triggers a second the simulated acquisition runs 100 ms, whatever
+// the board says; a 50 ms wait times out.
+TEST_F(TRcInstrAcqBrisaTest, TheSimulatedEngineRunsUntilItsTrigger)
+{
+    UTlAttrDouble rate(10.0, "simTrigRate", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                       MvAttrVisibilityPublic, 0, "simTrigRate");
+    TRcInstrAcqBrisaSim sim(rig.list, rig.ini, stateMachine, rate, DDrBoards{rig.board.get()},
+                            rig.board.get(), rig.conf.get(), visibility);
+    int64_t now = 0;
+    sim.SetTimer(std::make_unique<TestSteppedTimer>(now));
+    board.pollsAfterStart = 0;
+    ASSERT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    bool running = false;
+    now = 90000;
+    EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(running);
+    bool ready = true;
+    EXPECT_EQ(sim.DataReady(Acq(), &ready).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(ready);
+    DDrInstrMutex mutex;
+    mutex.LockAPI();
+    EXPECT_EQ(sim.WaitForEnd(&mutex, Acq(), 50).GetCode(), MORVANE_ERROR_ACQ_TIMEOUT);
+    now = 100000;
+    EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(running);
+    EXPECT_EQ(stateMachine.GetState(), MvAcqDone);
+
+    // A forced trigger ends a waiting acquisition at once.
+    now = 0;
+    ASSERT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    EXPECT_EQ(sim.ForceTrigger(Acq(), 0, 0, 0).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(stateMachine.GetState(), MvAcqDone);
+    EXPECT_EQ(sim.Running(Acq(), false, &running).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(running);
+    // A stop before the trigger stops the board and leaves the acquisition
+    // stopped, not ended.
+    ASSERT_LT(Start(sim, TRcInstrAcq::StartNormal).GetSeverity(), 2);
+    board.TakeCalls();
+    EXPECT_EQ(sim.Stop(User()).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(board.TakeCalls(), (Calls{"AcqStop"}));
+    EXPECT_EQ(stateMachine.GetState(), MvAcqStopped);
+    EXPECT_EQ(sim.RestoreRegisters(&User(), TRcBoardDelay()).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    mutex.UnlockAPI();
+    EXPECT_EQ(mutex.GetUsers(), 0);
+}
+
+// After a capture re-adjustment the delay is measured on 50 segments of 300
+// samples with the trigger on sample 150, on both slopes, from where the
+// signal crosses its mean in the first segment read; the calibration setup
+// is put back and the user's acquisition starts.
+TEST_F(TRcInstrAcqBrisaTest, TheTriggerDelayIsMeasuredOnScriptedSegments)
+{
+    struct Case
+    {
+        const char* name;
+        int8_t low;
+        int8_t high;
+        int32_t from;
+        int32_t to;
+        double horPos;
+        // In sampling intervals.
+        double delay;
+        ViStatus code;
+        std::vector<int> lines;
+    };
+    // A pulse from sample 75 to 224 has its mean halfway: the rising slope
+    // crosses it at 74.5, the falling one at 224.5. With the data 4 bytes
+    // into the buffer and the trigger a quarter sample into it, the rising
+    // crossing lies 79.25 samples before the trigger at 150, the falling
+    // one of a step at 150 4.25 samples. A slope without a crossing fails;
+    // the falling value serves only when the rising one is 0.
+    const std::vector<int> lowPitch(2 * Engine::DelaySegments, 193);
+    for (const Case& c : {
+             Case{"both slopes", -100, 100, 75, 225, 0.25, 79.25, VI_SUCCESS, {}},
+             Case{"falling only", 100, -100, 150, 300, 0.25, 4.25, MORVANE_ERROR_TOR_T0_ADJUSTMENT, {281}},
+             Case{"none", 20, 20, 0, 0, 0.25, 0.0, MORVANE_ERROR_TOR_T0_ADJUSTMENT, {281, 281}},
+             Case{"beyond 160 samples",
+                  -100,
+                  100,
+                  75,
+                  225,
+                  -170.0,
+                  160.0,
+                  MORVANE_ERROR_TOR_T0_ADJUSTMENT,
+                  {250}},
+             Case{"low pitch", -2, 2, 75, 225, 0.25, 79.25, VI_SUCCESS, lowPitch},
+         }) {
+        AssertLines asserts;
+        segments.Pulse(c.low, c.high, c.from, c.to);
+        segments.horPos = c.horPos;
+        segments.lead = 4;
+        segments.reads = 0;
+        board.reader = &segments;
+        TRcTbSetup& calTb = *calSetup->GetTbSetup();
+        calTb.SetMemSamples(1000);
+        calTb.Update(false);
+        const int32_t calSegments = calTb.GetMemSegments(UTlVar::Status::Coherent);
+        const int32_t calSamples = calTb.GetMemSamples(UTlVar::Status::Coherent);
+        const double calDelay = calTb.GetDelay(UTlVar::Status::Coherent);
+        User().SetChanged();
+        board.captureAdjustments = 1;
+        TRcInstrAcq::AfterStartType after = 0;
+        ASSERT_LT(Start(*engine, TRcInstrAcq::StartNormal, &after).GetSeverity(), 2);
+        ASSERT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
+        board.TakeCalls();
+        const DDrStatus status =
+            engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartNormal, after, false);
+        if (c.code == VI_SUCCESS) {
+            EXPECT_LT(status.GetSeverity(), 2) << c.name;
+        } else {
+            EXPECT_EQ(status.GetCode(), c.code) << c.name;
+        }
+        EXPECT_EQ(asserts.lines, c.lines) << c.name;
+        EXPECT_EQ(segments.reads, 2 * Engine::DelaySegments) << c.name;
+        // The model's calibration timebase takes fewer segments than the
+        // 50 asked for; repeated acquisitions make up 50 in all.
+        EXPECT_EQ(segments.reads, 2 * Engine::DelaySegments) << c.name;
+        EXPECT_EQ(Engine::DelaySegments % segments.segmentsSeen, 0) << c.name;
+        EXPECT_EQ(segments.samplesSeen, Engine::DelaySamples) << c.name;
+        EXPECT_NEAR(segments.delaySeen, -Engine::DelayTriggerSample, 1e-6) << c.name;
+        EXPECT_NEAR(MeasuredDelay(), c.delay * CalInterval(), 1e-15) << c.name;
+        // Two calibration acquisitions, then the user's start.
+        const Calls calls = board.TakeCalls();
+        ASSERT_GE(calls.size(), 3u) << c.name;
+        EXPECT_EQ(Calls(calls.end() - 3, calls.end()), (Calls{"CalibrateMini", "LoadFull", "LoadFullStart"}))
+            << c.name;
+        EXPECT_TRUE(stateMachine.IsRunning()) << c.name;
+        EXPECT_EQ(calTb.GetMemSegments(UTlVar::Status::Coherent), calSegments) << c.name;
+        EXPECT_EQ(calTb.GetMemSamples(UTlVar::Status::Coherent), calSamples) << c.name;
+        EXPECT_DOUBLE_EQ(calTb.GetDelay(UTlVar::Status::Coherent), calDelay) << c.name;
+        EXPECT_FALSE(dynamic_cast<TRcBoardConfBrisa&>(*rig.conf).GetIsCalibrationConfig()) << c.name;
+        EXPECT_FALSE(Running()) << c.name;
+    }
+}
+
+} // namespace brisa_engine
