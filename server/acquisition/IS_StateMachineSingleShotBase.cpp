@@ -7,6 +7,7 @@
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
 #include "IS_Options.h"
+#include "IS_ReportError.h"
 #include "IS_ServiceReply.h"
 #include "IS_Status.h"
 #include "IS_WaveformProducerConsumerBase.h"
@@ -14,6 +15,7 @@
 #include "MVP_LittleEndian.h"
 #include "MVP_SegmentEntry.h"
 #include "MvReadTypes.h"
+#include "MvStatusCodes.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QObject>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -589,7 +592,129 @@ int32_t IS_StateMachineSingleShotBase::CompareFiles()
     return 0;
 }
 
-int32_t IS_StateMachineSingleShotBase::ErrorStep(const std::function<int32_t()>& stopAcquisition)
+int32_t IS_StateMachineSingleShotBase::CheckChannels()
+{
+    return 0;
+}
+
+int32_t IS_StateMachineSingleShotBase::IncompleteStep()
+{
+    return 0;
+}
+
+int32_t IS_StateMachineSingleShotBase::Step()
+{
+    // Each check in turn; the first failing one fails the step.
+    const auto first = [this](std::initializer_list<int32_t (IS_StateMachineSingleShotBase::*)()> checks) {
+        for (const auto check : checks) {
+            const int32_t status = (this->*check)();
+            if (status != 0) {
+                return status;
+            }
+        }
+        return 0;
+    };
+    const auto then = [this](int32_t status, int32_t (IS_StateMachineSingleShotBase::*next)()) {
+        return status != 0 ? Fail(status) : (this->*next)();
+    };
+    using Self = IS_StateMachineSingleShotBase;
+    switch (m_state) {
+    case Idle:
+        return IdleStep();
+    case UnlockInstrument: {
+        const int32_t status = UnlockAcquisition();
+        ReadAcquisitionStatus();
+        return then(status, &Self::SetIdle);
+    }
+    case Calibrating:
+        return then(CalibrationStep(), &Self::SetIdle);
+    case ReadingTemperature: {
+        const int32_t status = ReadTemperature();
+        return then(m_command == Temperature ? status : 0, &Self::SetIdle);
+    }
+    case AcquisitionComplete:
+        return then(first({&Self::ReadAcquisitionStatus, &Self::ReadBlock}), &Self::EnterAcquisitionSaved);
+    case AcquisitionIncompleteAck:
+        return IncompleteStep();
+    case CheckInstrument:
+        return then(first({&Self::CheckChannels, &Self::ReadAcquisitionStatus, &Self::CheckFreshCalibration}),
+                    &Self::EnterPreparingAcquisition);
+    case PreparingAcquisition:
+        return then(first({&Self::AcquireLocked, &Self::CheckDiskSpace}), &Self::EnterCheckingArm);
+    case CheckingArm:
+        return CheckingArmStep();
+    case AcquisitionRunning:
+        return RunningStep();
+    case AcquisitionSaved:
+        return then(SaveAcquisition(true), &Self::EnterForceSecondReading);
+    case ForceSecondReading:
+        return then(ReadBlock(), &Self::EnterSavedToDestination);
+    case SavedToDestination:
+        return then(SaveAcquisition(false), &Self::EnterCheckFilesSaved);
+    case CheckFilesSaved:
+        return then(CompareFiles(), &Self::SetIdle);
+    case ReadyForRecovery:
+        return then(first({&Self::Recover, &Self::CheckDiskSpace}), &Self::EnterAcquisitionComplete);
+    case Error:
+        return ErrorStep();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineSingleShotBase::IdleStep()
+{
+    m_stopRequested = false;
+    ClearError();
+    const int32_t status = ReadAcquisitionStatus();
+    if (status != 0) {
+        return Fail(status);
+    }
+    switch (m_command) {
+    case SingleShot:
+        return EnterCheckInstrument();
+    case ReadMode:
+        return EnterReadyForRecovery();
+    case Calibration:
+        return EnterCalibrating();
+    case Temperature:
+        return EnterReadingTemperature();
+    case Unlocking:
+        return EnterUnlocking();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineSingleShotBase::CheckingArmStep()
+{
+    int32_t status = ReadAcquisitionStatus();
+    if (status == 0) {
+        status = CheckArmed();
+    }
+    if (status == IS_Status::NotArmed) {
+        // Armed a moment ago: only a trigger can have ended it since.
+        status = IS_Status::UnexpectedTrigger;
+    }
+    return status != 0 ? Fail(status) : EnterAcquisitionRunning();
+}
+
+int32_t IS_StateMachineSingleShotBase::RunningStep()
+{
+    if (m_stopRequested) {
+        return StopAcquisition();
+    }
+    const int32_t status = WaitForEndOfAcquisition();
+    if (status != 0) {
+        return Fail(status);
+    }
+    if (m_hardwareTimeout) {
+        return EnterAcquisitionIncomplete();
+    }
+    return m_acquisitionDone ? EnterAcquisitionComplete() : 0;
+}
+
+int32_t IS_StateMachineSingleShotBase::ErrorStep()
 {
     ReleaseCurrentBlock();
     ReportLastError();
@@ -597,5 +722,77 @@ int32_t IS_StateMachineSingleShotBase::ErrorStep(const std::function<int32_t()>&
         ReportLastError();
         return EnterHardwareFailure();
     }
-    return stopAcquisition();
+    return StopAcquisition();
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterAcquisitionIncomplete()
+{
+    return UnderWaitLock([this] {
+        if (m_state == AcquisitionRunning) {
+            m_state = AcquisitionIncompleteAck;
+            m_continueRequested = false;
+        }
+        return 0;
+    });
+}
+
+int32_t IS_StateMachineSingleShotBase::WaitForEnd(WaitCall wait, DoneCall done, const QString& waitText,
+                                                  const QString& doneText, bool knowsHardwareTimeout)
+{
+    if (m_enableSleep != 0) {
+        QThread::msleep(static_cast<unsigned long>(m_sleepValue));
+    }
+    m_acquisitionDone = false;
+    m_hardwareTimeout = false;
+    int32_t status = 0;
+    if (m_enableIrq != 0) {
+        status = wait(m_driverHandle, m_irqTimeout);
+        if (status == MORVANE_ERROR_ACQ_TIMEOUT) {
+            return 0;
+        }
+    } else {
+        ViBoolean finished = 0;
+        status = done(m_driverHandle, &finished);
+        m_acquisitionDone = finished != 0;
+        // A failing poll before the end is not reported.
+        if (!m_acquisitionDone && status != MORVANE_ERROR_IO_READ) {
+            return 0;
+        }
+    }
+    if (status == MORVANE_ERROR_IO_READ) {
+        m_acquisitionRunning = false;
+        return status;
+    }
+    if (knowsHardwareTimeout && status == MORVANE_WARN_HARDWARE_TIMEOUT) {
+        m_hardwareTimeout = true;
+        m_acquisitionDone = true;
+        status = 0;
+    }
+    if (status == 0 || status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
+        m_acquisitionDone = true;
+        status = 0;
+    }
+    IS_ReportError(m_enableIrq != 0 ? waitText : doneText, status, __FILE__, __LINE__);
+    if (status == 0 && m_acquisitionDone) {
+        m_acquisitionRunning = false;
+        m_instrument.CountAcquisition();
+        m_instrument.CountTriggeredAcquisition();
+    }
+    return status;
+}
+
+int32_t IS_StateMachineSingleShotBase::StopWith(StopCall stop, const QString& text)
+{
+    CloseDataFiles();
+    m_acquisitionRunning = false;
+    UnderWaitLock([this] { m_command = NoCommand; });
+    int32_t status = stop(m_driverHandle);
+    if (status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
+        status = 0;
+    }
+    IS_ReportError(text, status, __FILE__, __LINE__);
+    if (status == 0) {
+        UnderWaitLock([this] { m_state = Idle; });
+    }
+    return status;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "IS_StateMachineBase.h"
+#include "MvVisaTypes.h"
 
 #include <QString>
 
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -26,8 +26,10 @@ std::mutex& IS_SingleShotFileMutex();
 // the data go into two HDF5 files, one in the run directory and one in the
 // temporary directory (TEMP, else TMP, else the current directory), which
 // are compared byte for byte at the end. A shot interrupted by a restart is
-// read again from the recovery information (read mode). The families give
-// Step and their part of the recovery information.
+// read again from the recovery information (read mode). The base steps the
+// sequence; the families give its driver work (arming, waiting, reading,
+// saving, recovering, stopping) and their part of the recovery
+// information.
 class IS_StateMachineSingleShotBase : public IS_StateMachineBase
 {
 public:
@@ -48,6 +50,10 @@ public:
     // From idle only.
     QString Unlock() override;
     int32_t SetIdle() override;
+    // A new shot runs 1, 8, 9, 10, 11, 5, 12, 13, 14, 15 and back to idle; a
+    // recovery 1, 16, 5, 12 and on; an acquisition the hardware ended by
+    // its time-out waits in 7 for Continue or a stop.
+    int32_t Step() override;
     void ReleaseCurrentBlock() override;
     // The single-shot table, else the base table.
     void HandleError(int32_t status) override;
@@ -93,8 +99,34 @@ public:
     QString SingleShotMessage(int32_t status) const;
 
 protected:
+    using WaitCall = ViStatus (*)(ViSession, ViInt32);
+    using DoneCall = ViStatus (*)(ViSession, ViBoolean*);
+    using StopCall = ViStatus (*)(ViSession);
+
     explicit IS_StateMachineSingleShotBase(IS_InstrumentBase& instrument);
 
+    // The family's work in the sequence. CheckChannels (state 8) passes by
+    // default; IncompleteStep (state 7) does nothing by default.
+    virtual int32_t CheckChannels();
+    virtual int32_t AcquireLocked() = 0;
+    virtual int32_t CheckDiskSpace() = 0;
+    virtual int32_t WaitForEndOfAcquisition() = 0;
+    virtual int32_t ReadBlock() = 0;
+    virtual int32_t SaveAcquisition(bool local) = 0;
+    virtual int32_t Recover() = 0;
+    virtual int32_t StopAcquisition() = 0;
+    virtual int32_t IncompleteStep();
+
+    // One wait for the end of the acquisition by the driver's interrupt
+    // wait or its poll: a lost instrument ends the run, a wait's time-out
+    // waits again; the hardware time-out warning marks the acquisition
+    // done and incomplete where the family knows it.
+    int32_t WaitForEnd(WaitCall wait, DoneCall done, const QString& waitText, const QString& doneText,
+                       bool knowsHardwareTimeout);
+    // The files closed, the command ended, the acquisition stopped ("already
+    // stopped" is no error); idle when it stopped.
+    int32_t StopWith(StopCall stop, const QString& text);
+    int32_t EnterAcquisitionIncomplete();
     // Under the file mutex: both files created on the paths of the
     // instrument's generated name. When either is not open both are
     // deleted and the status is 0x800A2911 (the destination, when
@@ -112,15 +144,18 @@ protected:
     // The channel's array whose current block SaveWaveforms writes; none
     // by default.
     virtual const IS_DataArray* ChannelArray(int32_t channel) const;
-    // The families' step of state 17: the block released, the files
-    // closed, the error reported; a lost instrument ends in state 6 (the
-    // error reported twice), else the acquisition is stopped.
-    int32_t ErrorStep(const std::function<int32_t()>& stopAcquisition);
 
     std::atomic<bool> m_acquisitionRunning{false};
     std::atomic<int32_t> m_acquisitionStatus{1};
 
 private:
+    int32_t IdleStep();
+    int32_t CheckingArmStep();
+    int32_t RunningStep();
+    // State 17: the block released, the files closed, the error reported; a
+    // lost instrument ends in state 6 (the error reported twice), else the
+    // acquisition is stopped.
+    int32_t ErrorStep();
     int32_t MoveFrom(std::initializer_list<int32_t> sources, int32_t target);
     QString DataFilePath(const QString& directory) const;
     bool RecoveryFileHolds(const QString& path, const QString& startTime) const;

@@ -8,10 +8,7 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
-#include "MvStatusCodes.h"
 #include "Z_Property.h"
-
-#include <QThread>
 
 #include <cmath>
 #include <mutex>
@@ -102,102 +99,6 @@ const IS_DataArray* IS_StateMachineMvD1SingleShot::ChannelArray(int32_t channel)
     return m_readout.Waveform(channel);
 }
 
-int32_t IS_StateMachineMvD1SingleShot::Step()
-{
-    const auto failed = [this](int32_t status) { return status != 0 ? Fail(status) : 0; };
-    int32_t status = 0;
-    switch (m_state) {
-    case Idle:
-        return IdleStep();
-    case UnlockInstrument:
-        status = UnlockAcquisition();
-        ReadAcquisitionStatus();
-        return status != 0 ? Fail(status) : SetIdle();
-    case Calibrating:
-        status = CalibrationStep();
-        return status != 0 ? Fail(status) : SetIdle();
-    case ReadingTemperature:
-        status = ReadTemperature();
-        if (m_command == Temperature && status != 0) {
-            return Fail(status);
-        }
-        return SetIdle();
-    case AcquisitionComplete:
-        if ((status = ReadAcquisitionStatus()) != 0 || (status = ReadBlock()) != 0) {
-            return failed(status);
-        }
-        return EnterAcquisitionSaved();
-    case CheckInstrument:
-        if ((status = ReadAcquisitionStatus()) != 0 || (status = CheckFreshCalibration()) != 0) {
-            return failed(status);
-        }
-        return EnterPreparingAcquisition();
-    case PreparingAcquisition:
-        if ((status = AcquireLocked()) != 0 || (status = CheckDiskSpace()) != 0) {
-            return failed(status);
-        }
-        return EnterCheckingArm();
-    case CheckingArm:
-        if ((status = ReadAcquisitionStatus()) != 0) {
-            return failed(status);
-        }
-        status = CheckArmed();
-        if (status != 0) {
-            return Fail(status == IS_Status::NotArmed ? IS_Status::UnexpectedTrigger : status);
-        }
-        return EnterAcquisitionRunning();
-    case AcquisitionRunning:
-        if (m_stopRequested) {
-            return StopAcquisition();
-        }
-        if ((status = WaitForEndOfAcquisition()) != 0) {
-            return failed(status);
-        }
-        return m_acquisitionDone ? EnterAcquisitionComplete() : 0;
-    case AcquisitionSaved:
-        return (status = SaveWaveforms(true)) != 0 ? failed(status) : EnterForceSecondReading();
-    case ForceSecondReading:
-        return (status = ReadBlock()) != 0 ? failed(status) : EnterSavedToDestination();
-    case SavedToDestination:
-        return (status = SaveWaveforms(false)) != 0 ? failed(status) : EnterCheckFilesSaved();
-    case CheckFilesSaved:
-        return (status = CompareFiles()) != 0 ? failed(status) : SetIdle();
-    case ReadyForRecovery:
-        if ((status = Recover()) != 0 || (status = CheckDiskSpace()) != 0) {
-            return failed(status);
-        }
-        return EnterAcquisitionComplete();
-    case Error:
-        return ErrorStep([this] { return StopAcquisition(); });
-    default:
-        return 0;
-    }
-}
-
-int32_t IS_StateMachineMvD1SingleShot::IdleStep()
-{
-    m_stopRequested = false;
-    ClearError();
-    const int32_t status = ReadAcquisitionStatus();
-    if (status != 0) {
-        return Fail(status);
-    }
-    switch (m_command) {
-    case SingleShot:
-        return EnterCheckInstrument();
-    case ReadMode:
-        return EnterReadyForRecovery();
-    case Calibration:
-        return EnterCalibrating();
-    case Temperature:
-        return EnterReadingTemperature();
-    case Unlocking:
-        return EnterUnlocking();
-    default:
-        return 0;
-    }
-}
-
 void IS_StateMachineMvD1SingleShot::FlagValidChannels()
 {
     for (int32_t channel = 1; channel <= m_channelCount; ++channel) {
@@ -266,48 +167,6 @@ int32_t IS_StateMachineMvD1SingleShot::CheckDiskSpace()
     return CheckDiskSpaceFor(static_cast<uint64_t>(bytes * 1.5));
 }
 
-int32_t IS_StateMachineMvD1SingleShot::WaitForEndOfAcquisition()
-{
-    if (m_enableSleep != 0) {
-        QThread::msleep(static_cast<unsigned long>(m_sleepValue));
-    }
-    m_acquisitionDone = false;
-    int32_t status = 0;
-    if (m_enableIrq != 0) {
-        status = MorvnD1_waitForEndOfAcquisition(m_driverHandle, m_irqTimeout);
-        if (status == MORVANE_ERROR_IO_READ) {
-            m_acquisitionRunning = false;
-            return status;
-        }
-        if (status == MORVANE_ERROR_ACQ_TIMEOUT) {
-            return 0;
-        }
-        if (status == 0 || status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
-            m_acquisitionDone = true;
-            status = 0;
-        }
-        IS_ReportError(QStringLiteral("MorvnD1_waitForEndOfAcquisition"), status, __FILE__, __LINE__);
-    } else {
-        ViBoolean done = 0;
-        status = MorvnD1_acqDone(m_driverHandle, &done);
-        if (status == MORVANE_ERROR_IO_READ) {
-            m_acquisitionRunning = false;
-            return status;
-        }
-        m_acquisitionDone = done != 0;
-        if (!m_acquisitionDone) {
-            return 0;
-        }
-        IS_ReportError(QStringLiteral("MorvnD1_acqDone:"), status, __FILE__, __LINE__);
-    }
-    if (status == 0 && m_acquisitionDone) {
-        m_acquisitionRunning = false;
-        m_instrument.CountAcquisition();
-        m_instrument.CountTriggeredAcquisition();
-    }
-    return status;
-}
-
 int32_t IS_StateMachineMvD1SingleShot::ReadBlock()
 {
     bool blockTaken = false;
@@ -319,18 +178,19 @@ int32_t IS_StateMachineMvD1SingleShot::ReadBlock()
     return blockTaken ? 0 : static_cast<int32_t>(IS_Status::AllBlocksBusy);
 }
 
+int32_t IS_StateMachineMvD1SingleShot::WaitForEndOfAcquisition()
+{
+    return WaitForEnd(MorvnD1_waitForEndOfAcquisition, MorvnD1_acqDone,
+                      QStringLiteral("MorvnD1_waitForEndOfAcquisition"), QStringLiteral("MorvnD1_acqDone:"),
+                      false);
+}
+
+int32_t IS_StateMachineMvD1SingleShot::SaveAcquisition(bool local)
+{
+    return SaveWaveforms(local);
+}
+
 int32_t IS_StateMachineMvD1SingleShot::StopAcquisition()
 {
-    CloseDataFiles();
-    m_acquisitionRunning = false;
-    UnderWaitLock([this] { m_command = NoCommand; });
-    int32_t status = MorvnD1_stopAcquisition(m_driverHandle);
-    if (status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
-        status = 0;
-    }
-    IS_ReportError(QStringLiteral("MorvnD1_stopAcquisition"), status, __FILE__, __LINE__);
-    if (status == 0) {
-        UnderWaitLock([this] { m_state = Idle; });
-    }
-    return status;
+    return StopWith(MorvnD1_stopAcquisition, QStringLiteral("MorvnD1_stopAcquisition"));
 }

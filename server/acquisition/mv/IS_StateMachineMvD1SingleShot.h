@@ -25,7 +25,6 @@ public:
     ~IS_StateMachineMvD1SingleShot() override;
 
     int32_t UnlockAcquisition() override;
-    int32_t Step() override;
     int32_t ReadAcquisitionStatus() override;
     void HandleError(int32_t status) override;
     void WriteRecoveryExtras(Z_Property& property) override;
@@ -37,15 +36,15 @@ public:
 
 protected:
     const IS_DataArray* ChannelArray(int32_t channel) const override;
+    int32_t AcquireLocked() override;
+    int32_t CheckDiskSpace() override;
+    int32_t WaitForEndOfAcquisition() override;
+    int32_t ReadBlock() override;
+    int32_t SaveAcquisition(bool local) override;
+    int32_t Recover() override;
+    int32_t StopAcquisition() override;
 
 private:
-    int32_t IdleStep();
-    int32_t AcquireLocked();
-    int32_t Recover();
-    int32_t CheckDiskSpace();
-    int32_t WaitForEndOfAcquisition();
-    int32_t ReadBlock();
-    int32_t StopAcquisition();
     int32_t PrepareReadout(int32_t pad);
     void FlagValidChannels();
 

@@ -11,7 +11,6 @@
 #include "IS_Status.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MVP_FileStorageHDF5.h"
-#include "MvStatusCodes.h"
 #include "Z_Exception.h"
 
 #include <QDateTime>
@@ -141,110 +140,6 @@ int32_t IS_StateMachineMvT3SingleShot::StartCount()
     return number ? count : 0;
 }
 
-int32_t IS_StateMachineMvT3SingleShot::Step()
-{
-    const auto failed = [this](int32_t status) { return status != 0 ? Fail(status) : 0; };
-    int32_t status = 0;
-    switch (m_state) {
-    case Idle:
-        return IdleStep();
-    case UnlockInstrument:
-        status = UnlockAcquisition();
-        ReadAcquisitionStatus();
-        return status != 0 ? Fail(status) : SetIdle();
-    case Calibrating:
-        status = CalibrationStep();
-        return status != 0 ? Fail(status) : SetIdle();
-    case ReadingTemperature:
-        status = ReadTemperature();
-        if (m_command == Temperature && status != 0) {
-            return Fail(status);
-        }
-        return SetIdle();
-    case AcquisitionComplete:
-        if ((status = ReadAcquisitionStatus()) != 0 || (status = ReadBlock()) != 0) {
-            return failed(status);
-        }
-        return EnterAcquisitionSaved();
-    case HardwareFailure:
-        return 0;
-    case AcquisitionIncompleteAck:
-        return IncompleteStep();
-    case CheckInstrument:
-        if ((status = CheckChannels()) != 0 || (status = ReadAcquisitionStatus()) != 0 ||
-            (status = CheckFreshCalibration()) != 0) {
-            return failed(status);
-        }
-        return EnterPreparingAcquisition();
-    case PreparingAcquisition:
-        if ((status = AcquireLocked()) != 0 || (status = CheckDiskSpace()) != 0) {
-            return failed(status);
-        }
-        return EnterCheckingArm();
-    case CheckingArm:
-        if ((status = ReadAcquisitionStatus()) != 0) {
-            return failed(status);
-        }
-        status = CheckArmed();
-        if (status != 0) {
-            return Fail(status == IS_Status::NotArmed ? IS_Status::UnexpectedTrigger : status);
-        }
-        return EnterAcquisitionRunning();
-    case AcquisitionRunning:
-        if (m_stopRequested) {
-            return StopAcquisition();
-        }
-        if ((status = WaitForEndOfAcquisition()) != 0) {
-            return failed(status);
-        }
-        if (m_hardwareTimeout) {
-            return EnterAcquisitionIncomplete();
-        }
-        return m_acquisitionDone ? EnterAcquisitionComplete() : 0;
-    case AcquisitionSaved:
-        return (status = SaveData(true)) != 0 ? failed(status) : EnterForceSecondReading();
-    case ForceSecondReading:
-        return (status = ReadBlock()) != 0 ? failed(status) : EnterSavedToDestination();
-    case SavedToDestination:
-        return (status = SaveData(false)) != 0 ? failed(status) : EnterCheckFilesSaved();
-    case CheckFilesSaved:
-        return (status = CompareFiles()) != 0 ? failed(status) : SetIdle();
-    case ReadyForRecovery:
-        if ((status = Recover()) != 0 || (status = CheckDiskSpace()) != 0) {
-            return failed(status);
-        }
-        return EnterAcquisitionComplete();
-    case Error:
-        return ErrorStep([this] { return StopAcquisition(); });
-    default:
-        return ReadAcquisitionStatus();
-    }
-}
-
-int32_t IS_StateMachineMvT3SingleShot::IdleStep()
-{
-    m_stopRequested = false;
-    ClearError();
-    const int32_t status = ReadAcquisitionStatus();
-    if (status != 0) {
-        return Fail(status);
-    }
-    switch (m_command) {
-    case SingleShot:
-        return EnterCheckInstrument();
-    case ReadMode:
-        return EnterReadyForRecovery();
-    case Calibration:
-        return EnterCalibrating();
-    case Temperature:
-        return EnterReadingTemperature();
-    case Unlocking:
-        return EnterUnlocking();
-    default:
-        return 0;
-    }
-}
-
 int32_t IS_StateMachineMvT3SingleShot::IncompleteStep()
 {
     if (m_stopRequested) {
@@ -362,68 +257,6 @@ int32_t IS_StateMachineMvT3SingleShot::CheckDiskSpace()
     return CheckDiskSpaceFor(static_cast<uint64_t>(bytes));
 }
 
-int32_t IS_StateMachineMvT3SingleShot::WaitForEndOfAcquisition()
-{
-    if (m_enableSleep != 0) {
-        QThread::msleep(static_cast<unsigned long>(m_sleepValue));
-    }
-    m_acquisitionDone = false;
-    m_hardwareTimeout = false;
-    int32_t status = 0;
-    if (m_enableIrq != 0) {
-        status = MorvnT3_waitForEndOfAcquisition(m_driverHandle, m_irqTimeout);
-        if (status == MORVANE_ERROR_IO_READ) {
-            m_acquisitionRunning = false;
-            return status;
-        }
-        if (status == MORVANE_ERROR_ACQ_TIMEOUT) {
-            return 0;
-        }
-        if (status == MORVANE_WARN_HARDWARE_TIMEOUT) {
-            m_hardwareTimeout = true;
-            status = 0;
-        }
-        if (status == 0 || status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
-            m_acquisitionDone = true;
-            status = 0;
-        }
-        IS_ReportError(QStringLiteral("MorvnT3_waitForEndOfAcquisition"), status, __FILE__, __LINE__);
-    } else {
-        ViBoolean done = 0;
-        status = MorvnT3_acqDone(m_driverHandle, &done);
-        m_acquisitionDone = done != 0;
-        if (status == MORVANE_ERROR_IO_READ) {
-            m_acquisitionRunning = false;
-            return status;
-        }
-        if (!m_acquisitionDone) {
-            return 0;
-        }
-        if (status == MORVANE_WARN_HARDWARE_TIMEOUT) {
-            m_hardwareTimeout = true;
-            status = 0;
-        }
-        IS_ReportError(QStringLiteral("MorvnT3_acqDone:"), status, __FILE__, __LINE__);
-    }
-    if (status == 0 && m_acquisitionDone) {
-        m_acquisitionRunning = false;
-        m_instrument.CountAcquisition();
-        m_instrument.CountTriggeredAcquisition();
-    }
-    return status;
-}
-
-int32_t IS_StateMachineMvT3SingleShot::EnterAcquisitionIncomplete()
-{
-    return UnderWaitLock([this] {
-        if (m_state == AcquisitionRunning) {
-            m_state = AcquisitionIncompleteAck;
-            m_continueRequested = false;
-        }
-        return 0;
-    });
-}
-
 int32_t IS_StateMachineMvT3SingleShot::ReadBlock()
 {
     const auto pool = m_memoryManager->FindPool(m_run.serialNumber);
@@ -476,7 +309,7 @@ int32_t IS_StateMachineMvT3SingleShot::ReadBlock()
     return 0;
 }
 
-int32_t IS_StateMachineMvT3SingleShot::SaveData(bool local)
+int32_t IS_StateMachineMvT3SingleShot::SaveAcquisition(bool local)
 {
     const std::lock_guard lock(IS_SingleShotFileMutex());
     MVP_FileStorageHDF5* const file = DataFile(local);
@@ -521,18 +354,14 @@ int32_t IS_StateMachineMvT3SingleShot::Recover()
     return CreateDataFilesHeld(false);
 }
 
+int32_t IS_StateMachineMvT3SingleShot::WaitForEndOfAcquisition()
+{
+    return WaitForEnd(MorvnT3_waitForEndOfAcquisition, MorvnT3_acqDone,
+                      QStringLiteral("MorvnT3_waitForEndOfAcquisition"), QStringLiteral("MorvnT3_acqDone:"),
+                      true);
+}
+
 int32_t IS_StateMachineMvT3SingleShot::StopAcquisition()
 {
-    CloseDataFiles();
-    m_acquisitionRunning = false;
-    UnderWaitLock([this] { m_command = NoCommand; });
-    int32_t status = MorvnT3_stopAcquisition(m_driverHandle);
-    if (status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
-        status = 0;
-    }
-    IS_ReportError(QStringLiteral("MorvnT3_stopAcquisition"), status, __FILE__, __LINE__);
-    if (status == 0) {
-        UnderWaitLock([this] { m_state = Idle; });
-    }
-    return status;
+    return StopWith(MorvnT3_stopAcquisition, QStringLiteral("MorvnT3_stopAcquisition"));
 }

@@ -31,7 +31,6 @@ public:
     ~IS_StateMachineMvT3SingleShot() override;
 
     int32_t UnlockAcquisition() override;
-    int32_t Step() override;
     int32_t ReadAcquisitionStatus() override;
     void HandleError(int32_t status) override;
 
@@ -42,22 +41,24 @@ public:
     const MVP_TimeDataRecord& RunRecord() const { return m_run; }
     const IS_D1ReadoutDescriptor& ChannelHeader(int32_t channel) const;
 
+protected:
+    int32_t CheckChannels() override;
+    int32_t AcquireLocked() override;
+    int32_t CheckDiskSpace() override;
+    int32_t WaitForEndOfAcquisition() override;
+    int32_t ReadBlock() override;
+    int32_t SaveAcquisition(bool local) override;
+    int32_t Recover() override;
+    int32_t StopAcquisition() override;
+    // Waits for Continue (read and save what the converter holds) or a
+    // stop.
+    int32_t IncompleteStep() override;
+
 private:
     void InitChannelHeader(int32_t index);
     void UpdateChannelHeader(int32_t channel);
-    int32_t IdleStep();
-    int32_t IncompleteStep();
-    int32_t CheckChannels();
-    int32_t AcquireLocked();
     int32_t PrepareReadout();
     int32_t PrepareChannel(int32_t channel, int32_t startCount);
-    int32_t CheckDiskSpace();
-    int32_t WaitForEndOfAcquisition();
-    int32_t EnterAcquisitionIncomplete();
-    int32_t ReadBlock();
-    int32_t SaveData(bool local);
-    int32_t Recover();
-    int32_t StopAcquisition();
 
     std::vector<double> m_values;
     MvT3ReadParameters m_readParameters = {};

@@ -241,8 +241,7 @@ TEST_F(IS_InstrumentMvEndToEndTest, AKX823CalibratesAndTheConvertersSwitchAndUnl
     EXPECT_TRUE(reply("SetActiveStateMachine", {QStringLiteral("7"), QStringLiteral("1")})
                     .contains(QStringLiteral("[info=[status=663554][msg=\"ActivatedtheStateMachine\"]]")));
     const QString unlocking = reply("UnlockInstrument", {QStringLiteral("7")});
-    EXPECT_TRUE(unlocking.contains(QStringLiteral(":Unlocking\"]]")))
-        << unlocking.toStdString();
+    EXPECT_TRUE(unlocking.contains(QStringLiteral(":Unlocking\"]]"))) << unlocking.toStdString();
     EXPECT_TRUE(reply("SetActiveStateMachine", {QStringLiteral("8"), QStringLiteral("1")})
                     .contains(QStringLiteral("[status=-2146819832]")));
     const QString refused = reply("UnlockInstrument", {QStringLiteral("8")});
