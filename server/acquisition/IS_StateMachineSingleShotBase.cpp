@@ -324,9 +324,9 @@ int32_t IS_StateMachineSingleShotBase::SaveConfiguration()
     if (configuration.Type() == Z_Property::Z_PropertyType::Invalid) {
         return IS_Status::NoConfiguration;
     }
-    const QString path = QDir::toNativeSeparators(QStringLiteral("%1\\InstrConf_%2.MvConfig")
-                                                      .arg(RunDirectory())
-                                                      .arg(m_instrument.Identity().SerialNumber()));
+    const QString path = QDir::toNativeSeparators(
+        QStringLiteral("%1/InstrConf_%2.MvConfig")
+            .arg(RunDirectory(), QString::number(m_instrument.Identity().SerialNumber())));
     const std::string fileName = QFile::encodeName(QDir::fromNativeSeparators(path)).toStdString();
     {
         std::ofstream out(fileName, std::ios::out | std::ios::trunc);
@@ -354,7 +354,7 @@ int32_t IS_StateMachineSingleShotBase::SaveConfiguration()
 
 QString IS_StateMachineSingleShotBase::DataFilePath(const QString& directory) const
 {
-    return QStringLiteral("%1\\%2.%3")
+    return QStringLiteral("%1/%2.%3")
         .arg(directory, IS_InstrumentServer::instance()->GeneratedFileName(m_instrument.Identity()),
              QStringLiteral("h5"));
 }
@@ -430,7 +430,7 @@ int32_t IS_StateMachineSingleShotBase::SaveRecoveryInfo()
     WriteRecoveryExtras(recovery);
     m_instrument.SetRecoveryInfo(recovery);
     const QString path = QDir::toNativeSeparators(
-        QStringLiteral("%1\\%2%3.txt").arg(RunDirectory(), QStringLiteral("InstrRecoveryInfo_"), serial));
+        QStringLiteral("%1/%2%3.txt").arg(RunDirectory(), QStringLiteral("InstrRecoveryInfo_"), serial));
     const std::string fileName = QFile::encodeName(QDir::fromNativeSeparators(path)).toStdString();
     {
         std::ofstream out(fileName, std::ios::out | std::ios::trunc);

@@ -1,0 +1,117 @@
+#include "SingleShotFixture.h"
+
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_Options.h"
+#include "IS_StateMachineBase.h"
+#include "MvDriverDouble.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+void AppendToDriverIni(const QString& path, const QByteArray& lines)
+{
+    QFile ini(path);
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(lines);
+}
+
+} // namespace
+
+void SingleShotFixture::SetUp()
+{
+    MvInstrumentFixture::SetUp();
+    QDir().mkpath(TempPath());
+    QDir().mkpath(RunPath());
+    m_keptTemp = qEnvironmentVariableIsSet("TEMP") ? std::optional(qgetenv("TEMP")) : std::nullopt;
+    qputenv("TEMP", QFile::encodeName(TempPath()));
+    const QString trace = PathOf(QStringLiteral("trace.trc"));
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("$FULLSCALE 256\n10\n-20\n30\n40\n-50\n");
+    file.close();
+    AppendToDriverIni(
+        PathOf(QStringLiteral("driver/MvDrv4.ini")),
+        "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\nTRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+            QFile::encodeName(trace) + "\n");
+    MvDriverDouble::Reset();
+}
+
+void SingleShotFixture::TearDown()
+{
+    list.TakeAll();
+    MvDriverDouble::Reset();
+    // The trace file is a setting of the whole driver: a simulated module
+    // made now sets it back for the tests that follow.
+    AppendToDriverIni(PathOf(QStringLiteral("driver/MvDrv4.ini")),
+                      "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=0\n");
+    Open("KX823");
+    if (m_keptTemp) {
+        qputenv("TEMP", *m_keptTemp);
+    } else {
+        qunsetenv("TEMP");
+    }
+    MvInstrumentFixture::TearDown();
+}
+
+bool SingleShotFixture::Eventually(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > PatienceMs) {
+            return false;
+        }
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool SingleShotFixture::Finished(IS_StateMachineBase& machine)
+{
+    return Eventually([&machine] { return machine.CommandValue() == 0; }) && machine.WaitForRest(PatienceMs);
+}
+
+bool SingleShotFixture::Calibrate(IS_InstrumentBase& instrument)
+{
+    if (!instrument.StartCalibration(false).startsWith(QStringLiteral("[info="))) {
+        return false;
+    }
+    if (!Eventually(
+            [&instrument] { return instrument.StateTime().isValid() && !instrument.IsMachineBusy(); })) {
+        return false;
+    }
+    instrument.UpdateState(true);
+    IS_Options::instance()->SetValue(QStringLiteral("hasFreshCalibTempCheck"), 0);
+    return instrument.IsCalibrationFresh(true, false);
+}
+
+int32_t SingleShotFixture::ErrorStatus(const IS_StateMachineBase& machine)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("\\[status=(-?\\d+)\\]")).match(machine.ErrorProperty());
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+IS_StateMachineBase* SingleShotFixture::Shoot(IS_InstrumentBase& instrument, int32_t mode)
+{
+    if (!instrument.ActivateStateMachine(1).startsWith(QStringLiteral("[info="))) {
+        return nullptr;
+    }
+    IS_StateMachineBase* const machine = instrument.ActiveStateMachine();
+    IS_InstrumentServer::instance()->ClearReservedBytes();
+    machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+    machine->Run(mode);
+    return machine;
+}
+
+QString SingleShotFixture::DataFile(const QString& folder)
+{
+    const QStringList found = QDir(folder).entryList({QStringLiteral("*.h5")}, QDir::Files);
+    return found.size() == 1 ? QDir(folder).filePath(found.first()) : QString();
+}
