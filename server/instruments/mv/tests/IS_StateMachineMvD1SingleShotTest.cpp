@@ -62,12 +62,6 @@ void AnswerLocked(bool locked)
                                           });
 }
 
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class IS_StateMachineMvD1SingleShotTest : public SingleShotFixture
@@ -99,8 +93,8 @@ protected:
         const QString local = DataFile(TempPath());
         ASSERT_FALSE(destination.isEmpty());
         ASSERT_EQ(QFileInfo(destination).fileName(), QFileInfo(local).fileName());
-        EXPECT_EQ(Contents(destination), Contents(local));
-        EXPECT_LT(1000, Contents(destination).size());
+        EXPECT_EQ(FileContents(destination), FileContents(local));
+        EXPECT_LT(1000, FileContents(destination).size());
     }
 
     IS_InstrumentBase* kx823 = nullptr;

@@ -115,3 +115,9 @@ QString SingleShotFixture::DataFile(const QString& folder)
     const QStringList found = QDir(folder).entryList({QStringLiteral("*.h5")}, QDir::Files);
     return found.size() == 1 ? QDir(folder).filePath(found.first()) : QString();
 }
+
+QByteArray SingleShotFixture::FileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

@@ -37,6 +37,7 @@ protected:
 
     QString TempPath() const { return PathOf(QStringLiteral("temp")); }
     QString RunPath() const { return PathOf(QStringLiteral("run")); }
+    static QByteArray FileContents(const QString& path);
     // The data file the shot wrote in the folder.
     static QString DataFile(const QString& folder);
 
