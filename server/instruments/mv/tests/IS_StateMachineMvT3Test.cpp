@@ -30,7 +30,6 @@ namespace {
 
 using ReadReal64 = decltype(MorvnT3_readDataReal64);
 using AcqDone = decltype(MorvnT3_acqDone);
-using GetLong = decltype(Morvn_getAttributeLong);
 
 // Every read answers element k of the request with k: the layout of the
 // values in the buffer shows in the files.
@@ -46,51 +45,6 @@ void AnswerIndexes()
                                             read->nbrValues = parameters->reserved1;
                                             return VI_SUCCESS;
                                         });
-}
-
-// The simulated converter reports no lock of its own: the lock taken by a
-// locked arm shows until the unlock.
-void SimulateLock()
-{
-    using AcquireEx = decltype(MorvnT3_acquireEx);
-    using Unlock = decltype(MorvnT3_acquireExUnlock);
-    using GetAcqStatus = decltype(MorvnT3_getAcqStatus);
-    auto locked = std::make_shared<std::atomic<bool>>(false);
-    MvDriverDouble::Replace<AcquireEx>(
-        "MorvnT3_acquireEx", 0,
-        [locked](ViSession handle, ViInt32 mode, ViInt32 flags, ViInt32 parameters, ViInt32 reserved) {
-            const ViStatus status = MvDriverDouble::Driver<AcquireEx>("MorvnT3_acquireEx")(
-                handle, mode, flags, parameters, reserved);
-            *locked = *locked || (status >= 0 && (flags & 1) != 0);
-            return status;
-        });
-    MvDriverDouble::Replace<Unlock>("MorvnT3_acquireExUnlock", 0, [locked](ViSession handle) {
-        *locked = false;
-        return MvDriverDouble::Driver<Unlock>("MorvnT3_acquireExUnlock")(handle);
-    });
-    MvDriverDouble::Replace<GetAcqStatus>(
-        "MorvnT3_getAcqStatus", 0,
-        [locked](ViSession handle, ViInt32* state, ViBoolean* isLocked, ViInt32* reserved) {
-            const ViStatus status = MvDriverDouble::Driver<GetAcqStatus>("MorvnT3_getAcqStatus")(
-                handle, state, isLocked, reserved);
-            *isLocked = *locked ? 1 : 0;
-            return status;
-        });
-}
-
-// "tcStartCount" reads as the count given (the simulated JR596 takes 1 or
-// 512 only).
-void AnswerStartCount(ViInt32 count)
-{
-    MvDriverDouble::Replace<GetLong>(
-        "Morvn_getAttributeLong", 0,
-        [count](ViSession handle, ViInt32 channel, ViConstString name, ViInt32* value) {
-            if (std::string(name) == "tcStartCount") {
-                *value = count;
-                return VI_SUCCESS;
-            }
-            return MvDriverDouble::Driver<GetLong>("Morvn_getAttributeLong")(handle, channel, name, value);
-        });
 }
 
 } // namespace
@@ -219,7 +173,7 @@ TEST_F(IS_StateMachineMvT3Test, AShotOfThreeStartsOnTwoChannelsWritesEqualFiles)
 {
     ASSERT_TRUE(Calibrate(*jr596));
     Activate({1, 2});
-    SimulateLock();
+    SimulateConverterLock();
     AnswerStartCount(3);
     AnswerIndexes();
     IS_StateMachineBase* machine = Shoot(*jr596, 5);
@@ -271,7 +225,7 @@ TEST_F(IS_StateMachineMvT3Test, AShotRefusesNoChannelAndAStartCountBelowOne)
     Activate({1});
     for (const ViInt32 count : {0, -3}) {
         SCOPED_TRACE(count);
-        SimulateLock();
+        SimulateConverterLock();
         AnswerStartCount(count);
         machine = Shoot(*jr596, 5);
         ASSERT_TRUE(Finished(*machine));
@@ -301,7 +255,7 @@ TEST_F(IS_StateMachineMvT3Test, AHardwareTimeOutWaitsForContinueOrStop)
                     MvDriverDouble::Driver<Wait>("MorvnT3_waitForEndOfAcquisition")(handle, timeout);
                 return status == VI_SUCCESS ? MORVANE_WARN_HARDWARE_TIMEOUT : status;
             });
-        SimulateLock();
+        SimulateConverterLock();
         QFile::remove(DataFile(RunPath()));
         IS_StateMachineBase* machine = Shoot(*jr596, 5);
         ASSERT_TRUE(Eventually(
@@ -330,7 +284,7 @@ TEST_F(IS_StateMachineMvT3Test, TwoInstrumentsShootAtOnce)
                     .startsWith(QStringLiteral("[info=")));
     ASSERT_TRUE(Calibrate(*kx823));
     ASSERT_TRUE(Calibrate(*jr596));
-    SimulateLock();
+    SimulateConverterLock();
     IS_StateMachineBase* first = Shoot(*kx823, 5);
     IS_StateMachineBase* second = Shoot(*jr596, 5);
     ASSERT_TRUE(Finished(*first));

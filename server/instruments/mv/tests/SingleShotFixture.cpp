@@ -5,12 +5,18 @@
 #include "IS_Options.h"
 #include "IS_StateMachineBase.h"
 #include "MvDriverDouble.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvT3.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -120,4 +126,46 @@ QByteArray SingleShotFixture::FileContents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void SingleShotFixture::SimulateConverterLock()
+{
+    using AcquireEx = decltype(MorvnT3_acquireEx);
+    using Unlock = decltype(MorvnT3_acquireExUnlock);
+    using GetAcqStatus = decltype(MorvnT3_getAcqStatus);
+    auto locked = std::make_shared<std::atomic<bool>>(false);
+    MvDriverDouble::Replace<AcquireEx>(
+        "MorvnT3_acquireEx", 0,
+        [locked](ViSession handle, ViInt32 mode, ViInt32 flags, ViInt32 parameters, ViInt32 reserved) {
+            const ViStatus status = MvDriverDouble::Driver<AcquireEx>("MorvnT3_acquireEx")(
+                handle, mode, flags, parameters, reserved);
+            *locked = *locked || (status >= 0 && (flags & 1) != 0);
+            return status;
+        });
+    MvDriverDouble::Replace<Unlock>("MorvnT3_acquireExUnlock", 0, [locked](ViSession handle) {
+        *locked = false;
+        return MvDriverDouble::Driver<Unlock>("MorvnT3_acquireExUnlock")(handle);
+    });
+    MvDriverDouble::Replace<GetAcqStatus>(
+        "MorvnT3_getAcqStatus", 0,
+        [locked](ViSession handle, ViInt32* state, ViBoolean* isLocked, ViInt32* reserved) {
+            const ViStatus status = MvDriverDouble::Driver<GetAcqStatus>("MorvnT3_getAcqStatus")(
+                handle, state, isLocked, reserved);
+            *isLocked = *locked ? 1 : 0;
+            return status;
+        });
+}
+
+void SingleShotFixture::AnswerStartCount(int32_t count)
+{
+    MvDriverDouble::Replace<decltype(Morvn_getAttributeLong)>(
+        "Morvn_getAttributeLong", 0,
+        [count](ViSession handle, ViInt32 channel, ViConstString name, ViInt32* value) {
+            if (std::string(name) == "tcStartCount") {
+                *value = count;
+                return VI_SUCCESS;
+            }
+            return MvDriverDouble::Driver<decltype(Morvn_getAttributeLong)>("Morvn_getAttributeLong")(
+                handle, channel, name, value);
+        });
 }

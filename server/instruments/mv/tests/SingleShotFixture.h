@@ -35,6 +35,13 @@ protected:
     // instrument's single-shot machine; the machine.
     IS_StateMachineBase* Shoot(IS_InstrumentBase& instrument, int32_t mode);
 
+    // The simulated converter reports no lock of its own: on the driver
+    // double, the lock a locked arm takes shows until the unlock.
+    static void SimulateConverterLock();
+    // "tcStartCount" reads as the count given (the simulated JR596 takes 1
+    // or 512 only).
+    static void AnswerStartCount(int32_t count);
+
     QString TempPath() const { return PathOf(QStringLiteral("temp")); }
     QString RunPath() const { return PathOf(QStringLiteral("run")); }
     static QByteArray FileContents(const QString& path);
