@@ -781,6 +781,18 @@ int32_t IS_StateMachineSingleShotBase::WaitForEnd(WaitCall wait, DoneCall done, 
     return status;
 }
 
+int32_t IS_StateMachineSingleShotBase::ReadArmState(StateCall state, const QString& text)
+{
+    ViInt32 armState = 0;
+    ViBoolean locked = 0;
+    ViInt32 third = 0;
+    const int32_t status = state(m_driverHandle, &armState, &locked, &third);
+    IS_ReportError(text, status, __FILE__, __LINE__);
+    m_acquisitionStatus = m_instrument.Identity().IsSimulated() ? 3 : armState;
+    m_locked = locked != 0;
+    return status;
+}
+
 int32_t IS_StateMachineSingleShotBase::StopWith(StopCall stop, const QString& text)
 {
     CloseDataFiles();

@@ -102,6 +102,7 @@ protected:
     using WaitCall = ViStatus (*)(ViSession, ViInt32);
     using DoneCall = ViStatus (*)(ViSession, ViBoolean*);
     using StopCall = ViStatus (*)(ViSession);
+    using StateCall = ViStatus (*)(ViSession, ViInt32*, ViBoolean*, ViInt32*);
 
     explicit IS_StateMachineSingleShotBase(IS_InstrumentBase& instrument);
 
@@ -123,6 +124,9 @@ protected:
     // done and incomplete where the family knows it.
     int32_t WaitForEnd(WaitCall wait, DoneCall done, const QString& waitText, const QString& doneText,
                        bool knowsHardwareTimeout);
+    // The arm state and the lock from the driver; a simulated module counts
+    // as armed (the simulation has no arm state of its own).
+    int32_t ReadArmState(StateCall state, const QString& text);
     // The files closed, the command ended, the acquisition stopped ("already
     // stopped" is no error); idle when it stopped.
     int32_t StopWith(StopCall stop, const QString& text);

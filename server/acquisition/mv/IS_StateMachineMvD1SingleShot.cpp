@@ -53,15 +53,7 @@ int32_t IS_StateMachineMvD1SingleShot::UnlockAcquisition()
 
 int32_t IS_StateMachineMvD1SingleShot::ReadAcquisitionStatus()
 {
-    ViInt32 state = 0;
-    ViBoolean locked = 0;
-    ViInt32 third = 0;
-    const int32_t status = MorvnD1_getAcqStatus(m_driverHandle, &state, &locked, &third);
-    IS_ReportError(QStringLiteral("getAcqStatus :"), status, __FILE__, __LINE__);
-    // A simulated module never reports itself armed.
-    m_acquisitionStatus = m_instrument.Identity().IsSimulated() ? 3 : state;
-    m_locked = locked != 0;
-    return status;
+    return ReadArmState(MorvnD1_getAcqStatus, QStringLiteral("getAcqStatus :"));
 }
 
 void IS_StateMachineMvD1SingleShot::HandleError(int32_t status)

@@ -114,15 +114,7 @@ int32_t IS_StateMachineMvT3SingleShot::UnlockAcquisition()
 
 int32_t IS_StateMachineMvT3SingleShot::ReadAcquisitionStatus()
 {
-    ViInt32 state = 0;
-    ViBoolean locked = 0;
-    ViInt32 third = 0;
-    const int32_t status = MorvnT3_getAcqStatus(m_driverHandle, &state, &locked, &third);
-    IS_ReportError(QStringLiteral("MorvnT3_getAcqStatus :"), status, __FILE__, __LINE__);
-    // A simulated converter never reports itself armed.
-    m_acquisitionStatus = m_instrument.Identity().IsSimulated() ? 3 : state;
-    m_locked = locked != 0;
-    return status;
+    return ReadArmState(MorvnT3_getAcqStatus, QStringLiteral("MorvnT3_getAcqStatus :"));
 }
 
 void IS_StateMachineMvT3SingleShot::HandleError(int32_t status)
