@@ -242,7 +242,8 @@ constexpr unsigned groupTreeHalf = 16;
 
 MVP_Hdf5Handle WritingCreation()
 {
-    MVP_Hdf5Handle creation(H5Pcreate(H5P_FILE_CREATE), H5Pclose);
+    // The root group carries no times either, as the writer's groups.
+    MVP_Hdf5Handle creation = MVP_Hdf5Writer::Untimed(H5P_FILE_CREATE);
     if (creation.IsValid() && H5Pset_sym_k(creation.Id(), groupTreeHalf, groupNodeHalf) < 0) {
         return {};
     }

@@ -7,6 +7,23 @@
 
 MVP_Hdf5Writer::MVP_Hdf5Writer(hid_t file) : m_file(file) {}
 
+MVP_Hdf5Handle MVP_Hdf5Writer::Untimed(hid_t propertyClass)
+{
+    MVP_Hdf5Handle creation(H5Pcreate(propertyClass), H5Pclose);
+    if (creation.IsValid() && H5Pset_obj_track_times(creation.Id(), 0) < 0) {
+        return {};
+    }
+    return creation;
+}
+
+MVP_Hdf5Handle& MVP_Hdf5Writer::Creation(MVP_Hdf5Handle& held, hid_t propertyClass)
+{
+    if (!held.IsValid()) {
+        held = Untimed(propertyClass);
+    }
+    return held;
+}
+
 void MVP_Hdf5Writer::Fail(const QString& failure)
 {
     if (!Failed()) {
@@ -29,8 +46,10 @@ MVP_Hdf5Handle MVP_Hdf5Writer::CreateGroup(const QString& path)
     if (Failed()) {
         return {};
     }
-    MVP_Hdf5Handle group(
-        H5Gcreate2(m_file, path.toLatin1().constData(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+    const MVP_Hdf5Handle& creation = Creation(m_groupCreation, H5P_GROUP_CREATE);
+    MVP_Hdf5Handle group(H5Gcreate2(m_file, path.toLatin1().constData(), H5P_DEFAULT,
+                                    creation.IsValid() ? creation.Id() : H5P_DEFAULT, H5P_DEFAULT),
+                         H5Gclose);
     if (!group.IsValid()) {
         Fail(QStringLiteral("Cannot create %1").arg(path));
     }
@@ -105,9 +124,11 @@ MVP_Hdf5Handle MVP_Hdf5Writer::WriteColumn(const MVP_Hdf5Handle& group, const QS
     const hsize_t dimensions[2] = {static_cast<hsize_t>(rows), 1};
     const MVP_Hdf5Handle space(H5Screate_simple(2, dimensions, nullptr), H5Sclose);
     MVP_Hdf5Handle dataset;
+    const MVP_Hdf5Handle& creation = Creation(m_datasetCreation, H5P_DATASET_CREATE);
     if (space.IsValid()) {
         dataset = MVP_Hdf5Handle(H5Dcreate2(group.Id(), name.toLatin1().constData(), fileType, space.Id(),
-                                            H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+                                            H5P_DEFAULT, creation.IsValid() ? creation.Id() : H5P_DEFAULT,
+                                            H5P_DEFAULT),
                                  H5Dclose);
     }
     if (!dataset.IsValid() || H5Dwrite(dataset.Id(), memoryType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data) < 0) {

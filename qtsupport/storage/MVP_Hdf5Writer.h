@@ -11,7 +11,9 @@
 // after a failure every further write does nothing, so a writer can state a
 // whole layout and ask once at the end. Attributes are scalar, texts
 // fixed-length ASCII strings as long as the text (one NUL byte for an empty
-// text), numbers of the named little-endian file types.
+// text), numbers of the named little-endian file types. Groups and datasets
+// carry no times (HDF5 stamps each with its creation by default): two files
+// of equal contents are equal in bytes, whenever they were written.
 class MVP_Hdf5Writer
 {
 public:
@@ -40,13 +42,21 @@ public:
     MVP_Hdf5Handle WriteColumn(const MVP_Hdf5Handle& group, const QString& name, hid_t fileType,
                                hid_t memoryType, int64_t rows, const void* data);
 
+    // A creation property list of the class (a file's, a group's, a
+    // dataset's) that records no object times; invalid when HDF5 refuses.
+    static MVP_Hdf5Handle Untimed(hid_t propertyClass);
+
 private:
     void Attribute(const MVP_Hdf5Handle& object, const char* name, hid_t fileType, hid_t memoryType,
                    const void* value);
     static QString NameOf(const MVP_Hdf5Handle& object);
+    static MVP_Hdf5Handle& Creation(MVP_Hdf5Handle& held, hid_t propertyClass);
 
     hid_t m_file;
     QString m_failure;
     // The space of every attribute, made once: a writer states thousands.
     MVP_Hdf5Handle m_scalar;
+    // The creation lists of groups and datasets, made once each.
+    MVP_Hdf5Handle m_groupCreation;
+    MVP_Hdf5Handle m_datasetCreation;
 };

@@ -1,10 +1,81 @@
 #include "IS_StateMachineSingleShotBase.h"
 
+#include "IS_Collector.h"
+#include "IS_DataArray.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_MemoryManager.h"
+#include "IS_Options.h"
+#include "IS_ReportError.h"
+#include "IS_ServiceReply.h"
+#include "IS_Status.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MVP_FileStorageHDF5.h"
+#include "MVP_LittleEndian.h"
+#include "MVP_SegmentEntry.h"
+#include "MvReadTypes.h"
+#include "MvStatusCodes.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QObject>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+const char* const StartTimeKey = "start time last run";
+
+QString TemporaryDirectoryOfEnvironment()
+{
+    for (const char* variable : {"TEMP", "TMP"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return QDir::currentPath();
+}
+
+QString IsoNow()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODate);
+}
+
+Z_String ToZString(const QString& text)
+{
+    return Z_String(text.toUtf8().constData());
+}
+
+} // namespace
+
+std::mutex& IS_SingleShotFileMutex()
+{
+    // Never destroyed: machines of instruments that outlive statics may
+    // still close their files.
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
+
 IS_StateMachineSingleShotBase::IS_StateMachineSingleShotBase(IS_InstrumentBase& instrument)
-    : IS_StateMachineBase(instrument)
+    : IS_StateMachineBase(instrument), m_temporaryDirectory(TemporaryDirectoryOfEnvironment())
 {}
 
-IS_StateMachineSingleShotBase::~IS_StateMachineSingleShotBase() = default;
+IS_StateMachineSingleShotBase::~IS_StateMachineSingleShotBase()
+{
+    CloseDataFiles();
+}
 
 bool IS_StateMachineSingleShotBase::IsBusy() const
 {
@@ -31,4 +102,709 @@ QString IS_StateMachineSingleShotBase::RunDirectory() const
 {
     const std::lock_guard lock(m_runDirectoryMutex);
     return m_runDirectory;
+}
+
+QString IS_StateMachineSingleShotBase::Run(int32_t mode)
+{
+    return UnderWaitLock([this, mode] {
+        if (!isRunning()) {
+            return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
+                                            QObject::tr("SingleShot State Machine is not running"));
+        }
+        if (m_state == Stopped) {
+            return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
+                                            QObject::tr("SingleShot State Machine is in Stopped state"));
+        }
+        QString label;
+        if (mode == 4) {
+            m_command = ReadMode;
+            label = QStringLiteral("Read Mode");
+        } else if (mode == 5) {
+            m_command = SingleShot;
+            label = QStringLiteral("SingleShot");
+        }
+        Wake();
+        return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Running (%1)").arg(label));
+    });
+}
+
+QString IS_StateMachineSingleShotBase::InstrumentFinder(int32_t)
+{
+    return IS_ServiceReply::Warning(IS_Status::FinderRefused,
+                                    QObject::tr("Instrument Finder command not supported in Single Shot"));
+}
+
+QString IS_StateMachineSingleShotBase::Unlock()
+{
+    return UnderWaitLock([this] {
+        if (!isRunning() || m_state == Stopped) {
+            return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
+                                            QObject::tr("SingleShot State Machine is not ready"));
+        }
+        if (m_state != Idle) {
+            return IS_ServiceReply::Warning(
+                static_cast<int32_t>(IS_Status::InstrumentBusy),
+                QObject::tr("Instrument is currently busy in the '%1' state").arg(StateName(CurrentState)));
+        }
+        m_command = Unlocking;
+        Wake();
+        return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Unlocking"));
+    });
+}
+
+int32_t IS_StateMachineSingleShotBase::SetIdle()
+{
+    CloseDataFiles();
+    return IS_StateMachineBase::SetIdle();
+}
+
+void IS_StateMachineSingleShotBase::ReleaseCurrentBlock()
+{
+    IS_StateMachineBase::ReleaseCurrentBlock();
+    CloseDataFiles();
+}
+
+QString IS_StateMachineSingleShotBase::SingleShotMessage(int32_t status) const
+{
+    switch (status) {
+    case IS_Status::RecoverySaveFailed:
+        return QObject::tr("Unable so save recovery information!");
+    case IS_Status::NotArmed:
+        return QObject::tr("The instrument is not armed!");
+    case IS_Status::AlreadyLocked:
+        return QObject::tr("Instrument is locked");
+    case IS_Status::RecoveryInfoMissing:
+        return QObject::tr("Unable to find recovery information!");
+    case IS_Status::NoFreshCalibration:
+        return QObject::tr("Instrument has no fresh calibration");
+    case IS_Status::ConfigurationNotVerified:
+        return QObject::tr("Unable to save instrument configuration correctly (disk error)");
+    case IS_Status::DataFileNotCreated:
+        return QObject::tr("Unable to create HDF data file! (%1)").arg(DestinationPath());
+    case IS_Status::NoConfiguration:
+        return QObject::tr("Unable to get the instrument configuration");
+    case IS_Status::ConfigurationNotWritten:
+        return QObject::tr("Unable to save instrument configuration on disk (Check disk space)");
+    case IS_Status::HeaderNotStored:
+    case IS_Status::DataNotStored:
+        return QObject::tr("File storage failed!");
+    case IS_Status::NoDiskSpace:
+        return QObject::tr("Not enough disk space to store acquisition!");
+    case IS_Status::LocalFileNotCreated:
+        return QObject::tr("Unable to create HDF local data file ! (%1)").arg(LocalPath());
+    case IS_Status::FilesDiffer:
+        return QObject::tr("Waveform files comparaison failed! (Check your disk)");
+    case IS_Status::DestinationNotReopened:
+        return QObject::tr("Unable to open waveform file for comparaison!");
+    case IS_Status::LocalNotReopened:
+        return QObject::tr("Unable to open local waveform file for comparaison!");
+    case IS_Status::NoActiveChannel:
+        return QObject::tr("No active channel found!");
+    case IS_Status::NotLocked:
+        return QObject::tr("Instrument is not locked");
+    case IS_Status::UnexpectedTrigger:
+        return QObject::tr("Unexpected trigger occured!");
+    case IS_Status::GeneratorNotRunning:
+        return QObject::tr("The GFT1208 instrument mode is not set to RUN!");
+    case IS_Status::GeneratorNotSingleShot:
+        return QObject::tr("The GFT1208 instrument trigger mode is not set to SINGLE SHOT!");
+    default:
+        return QString();
+    }
+}
+
+void IS_StateMachineSingleShotBase::HandleError(int32_t status)
+{
+    if (status == 0) {
+        return;
+    }
+    const QString message = SingleShotMessage(status);
+    if (message.isEmpty()) {
+        IS_StateMachineBase::HandleError(status);
+    } else {
+        StatusText(status, message);
+    }
+}
+
+void IS_StateMachineSingleShotBase::WriteRecoveryExtras(Z_Property&) {}
+
+int32_t IS_StateMachineSingleShotBase::ReadRecoveryExtras(const Z_Property&)
+{
+    return 0;
+}
+
+int32_t IS_StateMachineSingleShotBase::MoveFrom(std::initializer_list<int32_t> sources, int32_t target)
+{
+    return UnderWaitLock([this, sources, target] {
+        if (std::find(sources.begin(), sources.end(), m_state.load()) != sources.end()) {
+            m_state = target;
+        }
+        return 0;
+    });
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterReadyForRecovery()
+{
+    return MoveFrom({Idle}, ReadyForRecovery);
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterCheckInstrument()
+{
+    return MoveFrom({Idle}, CheckInstrument);
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterPreparingAcquisition()
+{
+    return MoveFrom({CheckInstrument}, PreparingAcquisition);
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterCheckingArm()
+{
+    return MoveFrom({PreparingAcquisition}, CheckingArm);
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterAcquisitionRunning()
+{
+    return UnderWaitLock([this] {
+        if (m_state == CheckingArm) {
+            m_state = AcquisitionRunning;
+            m_acquisitionRunning = true;
+        }
+        return 0;
+    });
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterAcquisitionComplete()
+{
+    return MoveFrom({AcquisitionRunning, ReadyForRecovery, AcquisitionIncompleteAck}, AcquisitionComplete);
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterAcquisitionSaved()
+{
+    return MoveFrom({AcquisitionComplete}, AcquisitionSaved);
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterForceSecondReading()
+{
+    return MoveFrom({AcquisitionSaved}, ForceSecondReading);
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterSavedToDestination()
+{
+    return MoveFrom({ForceSecondReading}, SavedToDestination);
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterCheckFilesSaved()
+{
+    return MoveFrom({SavedToDestination}, CheckFilesSaved);
+}
+
+int32_t IS_StateMachineSingleShotBase::CheckArmed() const
+{
+    if (m_acquisitionStatus != 3) {
+        return IS_Status::NotArmed;
+    }
+    return m_locked ? 0 : IS_Status::NotLocked;
+}
+
+int32_t IS_StateMachineSingleShotBase::CheckFreshCalibration()
+{
+    if (m_locked) {
+        return IS_Status::AlreadyLocked;
+    }
+    const bool withTemperature =
+        IS_Options::instance()->Value(QStringLiteral("hasFreshCalibTempCheck")).toBool();
+    return m_instrument.IsCalibrationFresh(true, withTemperature) ? 0 : IS_Status::NoFreshCalibration;
+}
+
+int32_t IS_StateMachineSingleShotBase::SaveConfiguration()
+{
+    Z_Property configuration(Z_String("Configuration"));
+    m_instrument.SettingsAsProperty(configuration);
+    if (configuration.Type() == Z_Property::Z_PropertyType::Invalid) {
+        return IS_Status::NoConfiguration;
+    }
+    const QString path = QDir::toNativeSeparators(
+        QStringLiteral("%1/InstrConf_%2.MvConfig")
+            .arg(RunDirectory(), QString::number(m_instrument.Identity().SerialNumber())));
+    const std::string fileName = QFile::encodeName(QDir::fromNativeSeparators(path)).toStdString();
+    {
+        std::ofstream out(fileName, std::ios::out | std::ios::trunc);
+        if (!out) {
+            return IS_Status::ConfigurationNotWritten;
+        }
+        out << configuration;
+    }
+    std::ifstream in(fileName);
+    if (!in) {
+        return IS_Status::ConfigurationNotVerified;
+    }
+    try {
+        const Z_Property parsed(in);
+        if (parsed.Type() == Z_Property::Z_PropertyType::Invalid || !(parsed && configuration)) {
+            return IS_Status::ConfigurationNotVerified;
+        }
+    } catch (const Z_Exception&) {
+        return IS_Status::ConfigurationNotVerified;
+    }
+    IS_Collector::instance()->Info(
+        FormatMessage(QObject::tr("File %1 saved at %2.").arg(path, IsoNow()), QString()));
+    return 0;
+}
+
+QString IS_StateMachineSingleShotBase::DataFilePath(const QString& directory) const
+{
+    return QStringLiteral("%1/%2.%3")
+        .arg(directory, IS_InstrumentServer::instance()->GeneratedFileName(m_instrument.Identity()),
+             QStringLiteral("h5"));
+}
+
+int32_t IS_StateMachineSingleShotBase::CreateDataFiles()
+{
+    const std::lock_guard lock(IS_SingleShotFileMutex());
+    return CreateDataFilesHeld(false);
+}
+
+int32_t IS_StateMachineSingleShotBase::CreateDataFilesHeld(bool namingTheFile)
+{
+    CloseDataFilesHeld();
+    m_destinationPath = QDir::toNativeSeparators(DataFilePath(RunDirectory()));
+    m_localPath = QDir::toNativeSeparators(DataFilePath(m_temporaryDirectory));
+    m_destinationFile =
+        std::make_unique<MVP_FileStorageHDF5>(QDir::fromNativeSeparators(m_destinationPath), true);
+    m_localFile = std::make_unique<MVP_FileStorageHDF5>(QDir::fromNativeSeparators(m_localPath), true);
+    if (m_destinationFile->IsOpen() && m_localFile->IsOpen()) {
+        return 0;
+    }
+    const bool destinationFailed = !m_destinationFile->IsOpen();
+    CloseDataFilesHeld();
+    return namingTheFile && destinationFailed ? IS_Status::DataFileNotCreated
+                                              : IS_Status::LocalFileNotCreated;
+}
+
+void IS_StateMachineSingleShotBase::CloseDataFiles()
+{
+    const std::lock_guard lock(IS_SingleShotFileMutex());
+    CloseDataFilesHeld();
+}
+
+void IS_StateMachineSingleShotBase::CloseDataFilesHeld()
+{
+    m_destinationFile.reset();
+    m_localFile.reset();
+}
+
+bool IS_StateMachineSingleShotBase::HasDataFiles() const
+{
+    return m_destinationFile != nullptr || m_localFile != nullptr;
+}
+
+MVP_FileStorageHDF5* IS_StateMachineSingleShotBase::DataFile(bool local) const
+{
+    return local ? m_localFile.get() : m_destinationFile.get();
+}
+
+void IS_StateMachineSingleShotBase::ForgetDataFile(bool local)
+{
+    (local ? m_localFile : m_destinationFile).reset();
+}
+
+QString IS_StateMachineSingleShotBase::DestinationPath() const
+{
+    const std::lock_guard lock(IS_SingleShotFileMutex());
+    return m_destinationPath;
+}
+
+QString IS_StateMachineSingleShotBase::LocalPath() const
+{
+    const std::lock_guard lock(IS_SingleShotFileMutex());
+    return m_localPath;
+}
+
+int32_t IS_StateMachineSingleShotBase::SaveRecoveryInfo()
+{
+    const QString serial = QString::number(m_instrument.Identity().SerialNumber());
+    const QString startTime = IsoNow();
+    Z_Property recovery(ToZString(serial));
+    recovery.AddProperty(Z_String(StartTimeKey), ToZString(startTime));
+    WriteRecoveryExtras(recovery);
+    m_instrument.SetRecoveryInfo(recovery);
+    const QString path = QDir::toNativeSeparators(
+        QStringLiteral("%1/%2%3.txt").arg(RunDirectory(), QStringLiteral("InstrRecoveryInfo_"), serial));
+    const std::string fileName = QFile::encodeName(QDir::fromNativeSeparators(path)).toStdString();
+    {
+        std::ofstream out(fileName, std::ios::out | std::ios::trunc);
+        if (out) {
+            out << recovery;
+        }
+    }
+    if (!RecoveryFileHolds(path, startTime)) {
+        return IS_Status::RecoverySaveFailed;
+    }
+    IS_Collector::instance()->Info(
+        FormatMessage(QObject::tr("File %1 (cal %2) successfully saved")
+                          .arg(startTime, m_instrument.StateTime().toString(Qt::ISODate)),
+                      QString()));
+    return 0;
+}
+
+bool IS_StateMachineSingleShotBase::RecoveryFileHolds(const QString& path, const QString& startTime) const
+{
+    QFile file(QDir::fromNativeSeparators(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return false;
+    }
+    QTextStream in(&file);
+    QString joined;
+    while (!in.atEnd()) {
+        joined += in.readLine();
+    }
+    try {
+        const std::unique_ptr<Z_Property> parsed = Z_Property::FromText(joined.toUtf8().constData());
+        const Z_String* written = parsed ? parsed->StringChild(Z_String(StartTimeKey), 2) : nullptr;
+        return written != nullptr && QString::fromUtf8(written->Data()) == startTime;
+    } catch (const Z_Exception&) {
+        return false;
+    }
+}
+
+int32_t IS_StateMachineSingleShotBase::LoadRecoveryInfo()
+{
+    const Z_Property recovery = m_instrument.RecoveryInfo();
+    const Z_String* startTime = recovery.StringChild(Z_String(StartTimeKey), 2);
+    if (startTime == nullptr) {
+        return IS_Status::RecoveryInfoMissing;
+    }
+    IS_Collector::instance()->Info(FormatMessage(
+        QObject::tr("Recovery info of %1 successfully loaded").arg(QString::fromUtf8(startTime->Data())),
+        QString()));
+    return ReadRecoveryExtras(recovery);
+}
+
+int32_t IS_StateMachineSingleShotBase::CheckDiskSpaceFor(uint64_t bytes)
+{
+    IS_InstrumentServer* const server = IS_InstrumentServer::instance();
+    for (const QString& directory : {RunDirectory(), m_temporaryDirectory}) {
+        if (server->CheckDiskSpace(directory, bytes) < MinimumFreeBytes) {
+            return IS_Status::NoDiskSpace;
+        }
+    }
+    return 0;
+}
+
+const IS_DataArray* IS_StateMachineSingleShotBase::ChannelArray(int32_t) const
+{
+    return nullptr;
+}
+
+int32_t IS_StateMachineSingleShotBase::SaveWaveforms(bool local)
+{
+    const std::lock_guard lock(IS_SingleShotFileMutex());
+    MVP_FileStorageHDF5* const file = DataFile(local);
+    if (file == nullptr) {
+        return IS_Status::NullPointer;
+    }
+    if (!file->IsOpen()) {
+        return IS_Status::FileNotOpen;
+    }
+    const QString serial = QString::number(m_instrument.Identity().SerialNumber());
+    const auto pool = m_memoryManager->FindPool(serial);
+    if (!pool) {
+        return IS_Status::NullPointer;
+    }
+    const int32_t status = WriteWaveforms(*file, serial);
+    if (status != 0) {
+        return status;
+    }
+    pool->Publish(m_currentBlock);
+    const QString path = QDir::toNativeSeparators(file->FileName());
+    IS_Collector::instance()->Info(
+        FormatMessage(local ? QObject::tr("Saved waveforms to local file %1").arg(path)
+                            : QObject::tr("Saved waveforms to %1").arg(path),
+                      QString()));
+    ForgetDataFile(local);
+    return 0;
+}
+
+int32_t IS_StateMachineSingleShotBase::WriteWaveforms(MVP_FileStorageHDF5& file, const QString& serial)
+{
+    const int32_t block = m_currentBlock;
+    const int32_t flagged = static_cast<int32_t>(
+        std::count_if(m_channelFlags.begin(), m_channelFlags.end(), [](uint8_t flag) { return flag != 0; }));
+    bool first = true;
+    for (int32_t channel = 1; channel <= static_cast<int32_t>(m_channelFlags.size()); ++channel) {
+        if (m_channelFlags[static_cast<size_t>(channel - 1)] == 0) {
+            continue;
+        }
+        const IS_DataArray* const array = ChannelArray(channel);
+        MVP_FileStorageHDF5::TraceMetaData::Image image = {};
+        if (array == nullptr || !array->CopySegmentDescriptor(image.data(), block)) {
+            return IS_Status::NullPointer;
+        }
+        const auto metadata = MVP_FileStorageHDF5::TraceMetaData::FromImage(image);
+        if (first && !file.WriteHeader(serial, flagged, 1, metadata).isEmpty()) {
+            return IS_Status::HeaderNotStored;
+        }
+        first = false;
+        if (!file.WriteChannelHeader(channel, metadata).isEmpty()) {
+            return IS_Status::HeaderNotStored;
+        }
+        const int32_t segments = std::max(0, metadata.nbrSegments);
+        std::vector<MVP_SegmentEntry> entries(static_cast<size_t>(segments));
+        std::vector<const void*> buffers(static_cast<size_t>(segments));
+        const int64_t bytes = int64_t{metadata.nbrSamples} * metadata.sampleSize;
+        for (int32_t segment = 0; segment < segments; ++segment) {
+            const uint8_t* const header = array->SegmentHeader(segment, block);
+            const uint8_t* const data = array->Data(segment, block);
+            if (header == nullptr || data == nullptr) {
+                return IS_Status::NullPointer;
+            }
+            entries[static_cast<size_t>(segment)] = MVP_SegmentEntry{
+                segment, static_cast<int32_t>(std::clamp<int64_t>(bytes, 0, INT32_MAX)),
+                MVP_LittleEndian::Double(header + offsetof(MvSegmentDescriptor, horPos)),
+                MVP_LittleEndian::UInt32(header + offsetof(MvSegmentDescriptor, timeStampLo)),
+                MVP_LittleEndian::UInt32(header + offsetof(MvSegmentDescriptor, timeStampHi))};
+            buffers[static_cast<size_t>(segment)] = data;
+        }
+        if (!file.WriteAcquisition(1, channel, metadata, entries.data(), buffers.data()).isEmpty()) {
+            return IS_Status::DataNotStored;
+        }
+    }
+    return 0;
+}
+
+int32_t IS_StateMachineSingleShotBase::CompareFiles()
+{
+    const std::lock_guard lock(IS_SingleShotFileMutex());
+    const MVP_FileStorageHDF5 local(QDir::fromNativeSeparators(m_localPath), false);
+    if (!local.IsOpen()) {
+        return IS_Status::LocalNotReopened;
+    }
+    const MVP_FileStorageHDF5 destination(QDir::fromNativeSeparators(m_destinationPath), false);
+    if (!destination.IsOpen()) {
+        return IS_Status::DestinationNotReopened;
+    }
+    if (!MVP_FileStorage::SameContents(local, destination)) {
+        return IS_Status::FilesDiffer;
+    }
+    IS_Collector::instance()->Info(
+        FormatMessage(QObject::tr("Compared data file(s) successfully"), QString()));
+    return 0;
+}
+
+int32_t IS_StateMachineSingleShotBase::CheckChannels()
+{
+    return 0;
+}
+
+int32_t IS_StateMachineSingleShotBase::IncompleteStep()
+{
+    return 0;
+}
+
+int32_t IS_StateMachineSingleShotBase::Step()
+{
+    // Each check in turn; the first failing one fails the step.
+    const auto first = [this](std::initializer_list<int32_t (IS_StateMachineSingleShotBase::*)()> checks) {
+        for (const auto check : checks) {
+            const int32_t status = (this->*check)();
+            if (status != 0) {
+                return status;
+            }
+        }
+        return 0;
+    };
+    const auto then = [this](int32_t status, int32_t (IS_StateMachineSingleShotBase::*next)()) {
+        return status != 0 ? Fail(status) : (this->*next)();
+    };
+    using Self = IS_StateMachineSingleShotBase;
+    switch (m_state) {
+    case Idle:
+        return IdleStep();
+    case UnlockInstrument: {
+        const int32_t status = UnlockAcquisition();
+        ReadAcquisitionStatus();
+        return then(status, &Self::SetIdle);
+    }
+    case Calibrating:
+        return then(CalibrationStep(), &Self::SetIdle);
+    case ReadingTemperature: {
+        const int32_t status = ReadTemperature();
+        return then(m_command == Temperature ? status : 0, &Self::SetIdle);
+    }
+    case AcquisitionComplete:
+        return then(first({&Self::ReadAcquisitionStatus, &Self::ReadBlock}), &Self::EnterAcquisitionSaved);
+    case AcquisitionIncompleteAck:
+        return IncompleteStep();
+    case CheckInstrument:
+        return then(first({&Self::CheckChannels, &Self::ReadAcquisitionStatus, &Self::CheckFreshCalibration}),
+                    &Self::EnterPreparingAcquisition);
+    case PreparingAcquisition:
+        return then(first({&Self::AcquireLocked, &Self::CheckDiskSpace}), &Self::EnterCheckingArm);
+    case CheckingArm:
+        return CheckingArmStep();
+    case AcquisitionRunning:
+        return RunningStep();
+    case AcquisitionSaved:
+        return then(SaveAcquisition(true), &Self::EnterForceSecondReading);
+    case ForceSecondReading:
+        return then(ReadBlock(), &Self::EnterSavedToDestination);
+    case SavedToDestination:
+        return then(SaveAcquisition(false), &Self::EnterCheckFilesSaved);
+    case CheckFilesSaved:
+        return then(CompareFiles(), &Self::SetIdle);
+    case ReadyForRecovery:
+        return then(first({&Self::Recover, &Self::CheckDiskSpace}), &Self::EnterAcquisitionComplete);
+    case Error:
+        return ErrorStep();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineSingleShotBase::IdleStep()
+{
+    m_stopRequested = false;
+    ClearError();
+    const int32_t status = ReadAcquisitionStatus();
+    if (status != 0) {
+        return Fail(status);
+    }
+    switch (m_command) {
+    case SingleShot:
+        return EnterCheckInstrument();
+    case ReadMode:
+        return EnterReadyForRecovery();
+    case Calibration:
+        return EnterCalibrating();
+    case Temperature:
+        return EnterReadingTemperature();
+    case Unlocking:
+        return EnterUnlocking();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineSingleShotBase::CheckingArmStep()
+{
+    int32_t status = ReadAcquisitionStatus();
+    if (status == 0) {
+        status = CheckArmed();
+    }
+    if (status == IS_Status::NotArmed) {
+        // Armed a moment ago: only a trigger can have ended it since.
+        status = IS_Status::UnexpectedTrigger;
+    }
+    return status != 0 ? Fail(status) : EnterAcquisitionRunning();
+}
+
+int32_t IS_StateMachineSingleShotBase::RunningStep()
+{
+    if (m_stopRequested) {
+        return StopAcquisition();
+    }
+    const int32_t status = WaitForEndOfAcquisition();
+    if (status != 0) {
+        return Fail(status);
+    }
+    if (m_hardwareTimeout) {
+        return EnterAcquisitionIncomplete();
+    }
+    return m_acquisitionDone ? EnterAcquisitionComplete() : 0;
+}
+
+int32_t IS_StateMachineSingleShotBase::ErrorStep()
+{
+    ReleaseCurrentBlock();
+    ReportLastError();
+    if (IsHardwareFailure() != 0) {
+        ReportLastError();
+        return EnterHardwareFailure();
+    }
+    return StopAcquisition();
+}
+
+int32_t IS_StateMachineSingleShotBase::EnterAcquisitionIncomplete()
+{
+    return UnderWaitLock([this] {
+        if (m_state == AcquisitionRunning) {
+            m_state = AcquisitionIncompleteAck;
+            m_continueRequested = false;
+        }
+        return 0;
+    });
+}
+
+int32_t IS_StateMachineSingleShotBase::WaitForEnd(WaitCall wait, DoneCall done, const QString& waitText,
+                                                  const QString& doneText, bool knowsHardwareTimeout)
+{
+    if (m_enableSleep != 0) {
+        QThread::msleep(static_cast<unsigned long>(m_sleepValue));
+    }
+    m_acquisitionDone = false;
+    m_hardwareTimeout = false;
+    int32_t status = 0;
+    if (m_enableIrq != 0) {
+        status = wait(m_driverHandle, m_irqTimeout);
+        if (status == MORVANE_ERROR_ACQ_TIMEOUT) {
+            return 0;
+        }
+    } else {
+        ViBoolean finished = 0;
+        status = done(m_driverHandle, &finished);
+        m_acquisitionDone = finished != 0;
+        // A failing poll before the end is not reported.
+        if (!m_acquisitionDone && status != MORVANE_ERROR_IO_READ) {
+            return 0;
+        }
+    }
+    if (status == MORVANE_ERROR_IO_READ) {
+        m_acquisitionRunning = false;
+        return status;
+    }
+    if (knowsHardwareTimeout && status == MORVANE_WARN_HARDWARE_TIMEOUT) {
+        m_hardwareTimeout = true;
+        m_acquisitionDone = true;
+        status = 0;
+    }
+    if (status == 0 || status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
+        m_acquisitionDone = true;
+        status = 0;
+    }
+    IS_ReportError(m_enableIrq != 0 ? waitText : doneText, status, __FILE__, __LINE__);
+    if (status == 0 && m_acquisitionDone) {
+        m_acquisitionRunning = false;
+        m_instrument.CountAcquisition();
+        m_instrument.CountTriggeredAcquisition();
+    }
+    return status;
+}
+
+int32_t IS_StateMachineSingleShotBase::ReadArmState(StateCall state, const QString& text)
+{
+    ViInt32 armState = 0;
+    ViBoolean locked = 0;
+    ViInt32 third = 0;
+    const int32_t status = state(m_driverHandle, &armState, &locked, &third);
+    IS_ReportError(text, status, __FILE__, __LINE__);
+    m_acquisitionStatus = m_instrument.Identity().IsSimulated() ? 3 : armState;
+    m_locked = locked != 0;
+    return status;
+}
+
+int32_t IS_StateMachineSingleShotBase::StopWith(StopCall stop, const QString& text)
+{
+    CloseDataFiles();
+    m_acquisitionRunning = false;
+    UnderWaitLock([this] { m_command = NoCommand; });
+    int32_t status = stop(m_driverHandle);
+    if (status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
+        status = 0;
+    }
+    IS_ReportError(text, status, __FILE__, __LINE__);
+    if (status == 0) {
+        UnderWaitLock([this] { m_state = Idle; });
+    }
+    return status;
 }

@@ -123,6 +123,11 @@ void IS_IdentityMv::UpdateInstrument()
     }
     Information(m_driverHandle, "POSINCRATE", m_positionInCrate);
     Information(m_driverHandle, "CRATENB", m_crateNumber);
+    // The state machines take a simulated module as armed: the simulation
+    // has no arm state of its own.
+    int32_t simulated = 0;
+    Information(m_driverHandle, "ISSIMULATED", simulated);
+    m_simulated = simulated != 0 ? 1 : 0;
 
     TextBuffer options = {};
     const ViStatus optionStatus = Morvn_getInstrumentInfo(m_driverHandle, "Options", options.data());

@@ -71,6 +71,37 @@ inline constexpr int32_t DataArrayNotCreated = static_cast<int32_t>(0x800A2920u)
 inline constexpr int32_t MultiHitNotSupported = static_cast<int32_t>(0x800A2921u);
 inline constexpr int32_t TriggerStatusNotCleared = static_cast<int32_t>(0x800A2952u);
 inline constexpr int32_t NoMemoryBlocks = -1;
+// The single shots: the recovery information not verified or missing, not
+// armed, already locked, no fresh calibration, the configuration file not
+// verified, a data file not created, no configuration, the configuration
+// file not written, the HDF5 writer's refusals, no disk space, the local
+// data file not created, the copies differing or not reopened, data files
+// of an earlier shot still open, armed but not locked, a data file not open
+// when writing, a trigger before the arm check, the delay generator's mode
+// and trigger mode; the finder refused (information).
+inline constexpr int32_t RecoverySaveFailed = static_cast<int32_t>(0x800A2402u);
+inline constexpr int32_t NotArmed = static_cast<int32_t>(0x800A2901u);
+inline constexpr int32_t AlreadyLocked = static_cast<int32_t>(0x800A2902u);
+inline constexpr int32_t RecoveryInfoMissing = static_cast<int32_t>(0x800A2905u);
+inline constexpr int32_t NoFreshCalibration = static_cast<int32_t>(0x800A2908u);
+inline constexpr int32_t ConfigurationNotVerified = static_cast<int32_t>(0x800A2910u);
+inline constexpr int32_t DataFileNotCreated = static_cast<int32_t>(0x800A2911u);
+inline constexpr int32_t NoConfiguration = static_cast<int32_t>(0x800A2913u);
+inline constexpr int32_t ConfigurationNotWritten = static_cast<int32_t>(0x800A2914u);
+inline constexpr int32_t HeaderNotStored = static_cast<int32_t>(0x800A2915u);
+inline constexpr int32_t DataNotStored = static_cast<int32_t>(0x800A2916u);
+inline constexpr int32_t NoDiskSpace = static_cast<int32_t>(0x800A2917u);
+inline constexpr int32_t LocalFileNotCreated = static_cast<int32_t>(0x800A2918u);
+inline constexpr int32_t FilesDiffer = static_cast<int32_t>(0x800A2919u);
+inline constexpr int32_t DestinationNotReopened = static_cast<int32_t>(0x800A291Au);
+inline constexpr int32_t LocalNotReopened = static_cast<int32_t>(0x800A291Bu);
+inline constexpr int32_t DataFilesOpen = static_cast<int32_t>(0x800A291Cu);
+inline constexpr int32_t NotLocked = static_cast<int32_t>(0x800A291Eu);
+inline constexpr int32_t FileNotOpen = static_cast<int32_t>(0x800A291Fu);
+inline constexpr int32_t UnexpectedTrigger = static_cast<int32_t>(0x800A2922u);
+inline constexpr int32_t GeneratorNotRunning = static_cast<int32_t>(0x800A2950u);
+inline constexpr int32_t GeneratorNotSingleShot = static_cast<int32_t>(0x800A2951u);
+inline constexpr int32_t FinderRefused = 0x000A2003;
 inline constexpr int32_t NullPointer = 0x000A2004;
 // The digitizer auto-setup: an acquisition or a read failed, one channel or
 // all channels did not converge.

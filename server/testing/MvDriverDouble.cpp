@@ -1,7 +1,9 @@
 #include "MvDriverDouble.h"
 
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
+#include "MvDrvT3.h"
 
 #include <dlfcn.h>
 
@@ -128,6 +130,70 @@ ViStatus MorvnD1_getAcqStatus(ViSession handle, ViInt32* state, ViBoolean* locke
 ViStatus MorvnD1_stopAcquisition(ViSession handle)
 {
     return MvDriverDouble::Answer<decltype(MorvnD1_stopAcquisition)>("MorvnD1_stopAcquisition", handle);
+}
+
+ViStatus MorvnD1_acquireEx(ViSession handle, ViInt32 mode, ViInt32 flags, ViInt32 parameters,
+                           ViInt32 reserved)
+{
+    return MvDriverDouble::Answer<decltype(MorvnD1_acquireEx)>("MorvnD1_acquireEx", handle, mode, flags,
+                                                               parameters, reserved);
+}
+
+ViStatus MorvnD1_acquireExUnlock(ViSession handle)
+{
+    return MvDriverDouble::Answer<decltype(MorvnD1_acquireExUnlock)>("MorvnD1_acquireExUnlock", handle);
+}
+
+ViStatus MorvnD1_restoreInternalRegisters(ViSession handle, ViReal64 delayOffset, ViReal64 delayScale)
+{
+    return MvDriverDouble::Answer<decltype(MorvnD1_restoreInternalRegisters)>(
+        "MorvnD1_restoreInternalRegisters", handle, delayOffset, delayScale);
+}
+
+ViStatus MorvnT3_acquire(ViSession handle)
+{
+    return MvDriverDouble::Answer<decltype(MorvnT3_acquire)>("MorvnT3_acquire", handle);
+}
+
+ViStatus MorvnT3_acquireEx(ViSession handle, ViInt32 mode, ViInt32 flags, ViInt32 parameters,
+                           ViInt32 reserved)
+{
+    return MvDriverDouble::Answer<decltype(MorvnT3_acquireEx)>("MorvnT3_acquireEx", handle, mode, flags,
+                                                               parameters, reserved);
+}
+
+ViStatus MorvnT3_acquireExUnlock(ViSession handle)
+{
+    return MvDriverDouble::Answer<decltype(MorvnT3_acquireExUnlock)>("MorvnT3_acquireExUnlock", handle);
+}
+
+ViStatus MorvnT3_acqDone(ViSession handle, ViBoolean* done)
+{
+    return MvDriverDouble::Answer<decltype(MorvnT3_acqDone)>("MorvnT3_acqDone", handle, done);
+}
+
+ViStatus MorvnT3_getAcqStatus(ViSession handle, ViInt32* state, ViBoolean* locked, ViInt32* reserved)
+{
+    return MvDriverDouble::Answer<decltype(MorvnT3_getAcqStatus)>("MorvnT3_getAcqStatus", handle, state,
+                                                                  locked, reserved);
+}
+
+ViStatus MorvnT3_waitForEndOfAcquisition(ViSession handle, ViInt32 timeout)
+{
+    return MvDriverDouble::Answer<decltype(MorvnT3_waitForEndOfAcquisition)>(
+        "MorvnT3_waitForEndOfAcquisition", handle, timeout);
+}
+
+ViStatus MorvnT3_stopAcquisition(ViSession handle)
+{
+    return MvDriverDouble::Answer<decltype(MorvnT3_stopAcquisition)>("MorvnT3_stopAcquisition", handle);
+}
+
+ViStatus MorvnT3_readDataReal64(ViSession handle, ViInt32 channel, const MvT3ReadParameters* parameters,
+                                ViReal64* data, MvT3DataDescriptor* descriptor)
+{
+    return MvDriverDouble::Answer<decltype(MorvnT3_readDataReal64)>("MorvnT3_readDataReal64", handle, channel,
+                                                                    parameters, data, descriptor);
 }
 
 } // extern "C"

@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -425,4 +428,43 @@ TEST(MVP_FileStorage, ThePathIsKeptAsGiven)
     EXPECT_TRUE(storage.IsValid());
     EXPECT_EQ(storage.FileName(), path);
     EXPECT_TRUE(QFile::exists(folder.PathOf(QStringLiteral("kept\u00E9.h5"))));
+}
+
+namespace {
+
+// Every object of the file (the root group included) with its four times.
+herr_t CollectTimes(hid_t, const char* name, const H5O_info_t* info, void* collected)
+{
+    static_cast<std::vector<std::pair<std::string, time_t>>*>(collected)->emplace_back(
+        name, info->atime | info->mtime | info->ctime | info->btime);
+    return 0;
+}
+
+} // namespace
+
+// Equal contents written at different times must give equal bytes (the
+// single shots compare their two copies byte for byte): no group or
+// dataset carries the time of its creation.
+TEST(MVP_FileStorageHDF5, WrittenObjectsCarryNoTimes)
+{
+    TestFolder folder;
+    const QString waveforms = folder.PathOf(QStringLiteral("waveforms.h5"));
+    DigitizerTestFile().Write(waveforms);
+    const QString times = folder.PathOf(QStringLiteral("times.h5"));
+    {
+        MVP_FileStorageHDF5 storage(times, true);
+        ASSERT_EQ(storage.WriteTimeData(TimeDataTestRecord(3)), 0);
+    }
+    for (const QString& path : {waveforms, times}) {
+        SCOPED_TRACE(path.toStdString());
+        const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        ASSERT_LE(0, file);
+        std::vector<std::pair<std::string, time_t>> objects;
+        EXPECT_LE(0, H5Ovisit2(file, H5_INDEX_NAME, H5_ITER_INC, CollectTimes, &objects, H5O_INFO_TIME));
+        H5Fclose(file);
+        EXPECT_LT(5u, objects.size());
+        for (const auto& [name, time] : objects) {
+            EXPECT_EQ(0, time) << name;
+        }
+    }
 }

@@ -87,18 +87,26 @@ int32_t IS_StateMachineMvD1Live::ReadAcquisitionStatus()
 
 void IS_StateMachineMvD1Live::HandleError(int32_t status)
 {
-    if (status == 0 || dynamic_cast<IS_InstrumentMvBase*>(&m_instrument) == nullptr) {
-        return;
+    if (!HandleDriverError(*this, m_instrument, status)) {
+        IS_StateMachineBase::HandleError(status);
+    }
+}
+
+bool IS_StateMachineMvD1Live::HandleDriverError(IS_StateMachineBase& machine, IS_InstrumentBase& instrument,
+                                                int32_t status)
+{
+    if (status == 0 || dynamic_cast<IS_InstrumentMvBase*>(&instrument) == nullptr) {
+        return true;
     }
     std::array<char, 256> message = {};
     const int32_t asked = IS_DriverErrorMessage(status, message.data(), static_cast<int32_t>(message.size()));
     const QString text =
         QString::fromLatin1(message.data(), static_cast<qsizetype>(strnlen(message.data(), 256)));
     if (asked != 0 || text.contains(QLatin1String("Unknown"))) {
-        IS_StateMachineBase::HandleError(status);
-    } else {
-        StatusText(status, text);
+        return false;
     }
+    machine.StatusText(status, text);
+    return true;
 }
 
 int32_t IS_StateMachineMvD1Live::Step()

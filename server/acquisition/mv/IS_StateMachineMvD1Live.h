@@ -34,7 +34,15 @@ public:
     int32_t EnterStartingAcquisition() override;
     int32_t Step() override;
     int32_t ReadAcquisitionStatus() override;
+    // The driver library's message of the status, else the machine's own
+    // table.
     void HandleError(int32_t status) override;
+    // The error handling every machine on the driver library shares: true
+    // when the status was taken (0, an instrument not on the driver
+    // library, or recorded with the driver's message); false when the
+    // driver does not know it and the machine's own table must.
+    static bool HandleDriverError(IS_StateMachineBase& machine, IS_InstrumentBase& instrument,
+                                  int32_t status);
     // Stops a run, then auto-sets the channel (0: all) up from idle and goes
     // on in auto mode.
     QString AutoSetup(int32_t mode, int32_t channel);

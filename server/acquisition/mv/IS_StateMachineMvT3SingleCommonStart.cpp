@@ -1,10 +1,48 @@
 #include "IS_StateMachineMvT3SingleCommonStart.h"
 
-IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart(IS_InstrumentBase& instrument)
-    : IS_StateMachineBase(instrument)
+#include "IS_ChannelInfo.h"
+#include "IS_DataArray.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_MemoryManager.h"
+#include "IS_ReportError.h"
+#include "IS_ServiceReply.h"
+#include "IS_StateMachineMvD1Live.h"
+#include "IS_Status.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MvStatusCodes.h"
+#include "Z_Exception.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// A JR598 reads four values per channel and start.
+constexpr int32_t JR598ValueFactor = 4;
+
+QString CommonStartSerial(const IS_InstrumentBase& instrument)
 {
-    m_dataType = 3;
-    m_sampleSize = 8;
+    return QString::number(instrument.Identity().SerialNumber());
+}
+
+} // namespace
+
+IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart(IS_InstrumentBase& instrument)
+    : IS_StateMachineBase(instrument), m_dataArrays(static_cast<size_t>(std::max(0, m_channelCount))),
+      m_channelHeaders(static_cast<size_t>(std::max(0, m_channelCount))), m_configuration("Configuration")
+{
+    m_dataType = RealDataType;
+    m_sampleSize = sizeof(double);
+    const int32_t factor = instrument.Identity().Model() == Z_String("JR598") ? JR598ValueFactor : 1;
+    m_values.assign(static_cast<size_t>((std::max(0, m_channelCount) + 1) * factor), 0.0);
+    m_readParameters.dataType = RealDataType;
+    m_readParameters.readMode = 0;
+    m_channelFlags.assign(m_channelFlags.size(), 0);
     StartOrThrow("Instrument State Machine start failed", "MorvaneIS4_/IS_StateMachineMvT3SingleCommonStart",
                  __LINE__);
 }
@@ -18,17 +56,325 @@ bool IS_StateMachineMvT3SingleCommonStart::IsBusy() const
 {
     return m_command == Calibration;
 }
-QString IS_StateMachineMvT3SingleCommonStart::Run(int32_t)
+
+QString IS_StateMachineMvT3SingleCommonStart::Run(int32_t mode)
 {
-    return NotImplemented();
+    return UnderWaitLock([this, mode] {
+        if (!isRunning() || m_state == Stopped) {
+            return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
+                                            QObject::tr("Instrument state machine is not ready"));
+        }
+        if (mode < 1 || mode > 3) {
+            return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InvalidReplyText),
+                                            QObject::tr("Run mode not supported"));
+        }
+        // Auto mode runs as normal mode: no trigger is ever forced here.
+        m_command = mode == 1 ? SingleMode : NormalMode;
+        if (m_state == Idle) {
+            Wake();
+            return IS_ServiceReply::Info(IS_Status::Information,
+                                         QObject::tr("Running (%1)").arg(CommandName()));
+        }
+        return IS_ServiceReply::Info(IS_Status::Information,
+                                     QObject::tr("Run mode changed to (%1)").arg(CommandName()));
+    });
 }
 
-QString IS_StateMachineMvT3SingleCommonStart::InstrumentFinder(int32_t)
+int32_t IS_StateMachineMvT3SingleCommonStart::ReadAcquisitionStatus()
 {
-    return NotImplemented();
+    ViInt32 state = 0;
+    ViBoolean locked = 0;
+    ViInt32 third = 0;
+    const int32_t status = MorvnT3_getAcqStatus(m_driverHandle, &state, &locked, &third);
+    IS_ReportError(QStringLiteral("getAcqStatus :"), status, __FILE__, __LINE__);
+    m_locked = locked != 0;
+    return status;
+}
+
+void IS_StateMachineMvT3SingleCommonStart::HandleError(int32_t status)
+{
+    if (!IS_StateMachineMvD1Live::HandleDriverError(*this, m_instrument, status)) {
+        IS_StateMachineBase::HandleError(status);
+    }
 }
 
 int32_t IS_StateMachineMvT3SingleCommonStart::Step()
 {
-    return DefaultStep();
+    int32_t status = 0;
+    switch (m_state) {
+    case Idle:
+        return IdleStep();
+    case Calibrating:
+        status = CalibrationStep();
+        return status != 0 ? Fail(status) : SetIdle();
+    case ReadingTemperature:
+        return ReadingTemperatureStep();
+    case AcquisitionComplete:
+        return AcquisitionCompleteStep();
+    case Error:
+        ReleaseCurrentBlock();
+        ReportLastError();
+        return IsHardwareFailure() != 0 ? EnterHardwareFailure() : StopAcquisition();
+    case StartingAcquisition:
+        status = Acquire();
+        return status != 0 ? Fail(status) : EnterAcquisitionStarted();
+    case AcquisitionStarted:
+        return m_stopRequested ? StopAcquisition() : WaitForEndOfAcquisition();
+    case DataReady:
+        return EnterReadingTemperature();
+    case Blinking:
+        if (m_stopRequested) {
+            m_instrument.SetLEDColor(0);
+            SetIdle();
+        }
+        return BlinkStep();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::IdleStep()
+{
+    m_stopRequested = false;
+    ClearError();
+    const int32_t status = ReadAcquisitionStatus();
+    if (status != 0) {
+        return Fail(status);
+    }
+    switch (m_command) {
+    case SingleMode:
+    case NormalMode:
+        return EnterStartingAcquisition();
+    case Finder:
+        return EnterBlinking();
+    case Calibration:
+        return EnterCalibrating();
+    case Temperature:
+        return EnterReadingTemperature();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::ReadingTemperatureStep()
+{
+    int32_t temperature = 0;
+    if (m_temperatureRequested) {
+        temperature = ReadTemperature();
+    }
+    switch (m_command) {
+    case SingleMode:
+        return SetIdle();
+    case NormalMode:
+        return EnterNextAcquisition();
+    case Temperature:
+        return temperature != 0 ? Fail(temperature) : SetIdle();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::AcquisitionCompleteStep()
+{
+    if (m_stopRequested) {
+        return StopAcquisition();
+    }
+    bool blockWritten = true;
+    const int32_t status = ReadValues(blockWritten);
+    if (status != 0) {
+        return Fail(status);
+    }
+    if (blockWritten) {
+        return EnterDataReady();
+    }
+    QThread::yieldCurrentThread();
+    return 0;
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::Acquire()
+{
+    const std::lock_guard lock(m_instrument.Mutex());
+    if (m_instrument.AttributeValueText(QStringLiteral("tcStartCount")) != QLatin1String("1")) {
+        return IS_Status::MultiHitNotSupported;
+    }
+    int32_t status = MorvnT3_acquire(m_driverHandle);
+    IS_ReportError(QStringLiteral("MorvnT3_acquire:"), status, __FILE__, __LINE__);
+    if (status == MORVANE_ERROR_INSTRUMENT_RUNNING) {
+        status = 0;
+    }
+    if (status != 0) {
+        return status;
+    }
+    if (m_instrument.ConfigurationChanged(m_settingsCounter) || !m_readoutFlag) {
+        m_instrument.SettingsAsProperty(m_configuration);
+        return PrepareValues();
+    }
+    return 0;
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::EnterAcquisitionStarted()
+{
+    m_settingsChanged = false;
+    m_state = AcquisitionStarted;
+    return 0;
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::WaitForEndOfAcquisition()
+{
+    if (m_enableSleep != 0) {
+        QThread::msleep(static_cast<unsigned long>(m_sleepValue));
+    }
+    if (m_enableIrq == 0) {
+        ViBoolean done = 0;
+        const int32_t status = MorvnT3_acqDone(m_driverHandle, &done);
+        IS_ReportError(QStringLiteral("MorvnT3_acqDone"), status, __FILE__, __LINE__);
+        if (status == 0 && done != 0) {
+            EndOfAcquisition();
+        }
+        return 0;
+    }
+    const int32_t status = MorvnT3_waitForEndOfAcquisition(m_driverHandle, m_irqTimeout);
+    if (status != MORVANE_ERROR_ACQ_TIMEOUT) {
+        IS_ReportError(QStringLiteral("MorvnT3_waitForEndOfAcquisition"), status, __FILE__, __LINE__);
+    }
+    if (status == 0 || status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
+        EndOfAcquisition();
+        return 0;
+    }
+    return status == MORVANE_ERROR_ACQ_TIMEOUT ? 0 : Fail(status);
+}
+
+void IS_StateMachineMvT3SingleCommonStart::EndOfAcquisition()
+{
+    m_instrument.CountAcquisition();
+    m_instrument.CountTriggeredAcquisition();
+    UnderWaitLock([this] { m_state = AcquisitionComplete; });
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::ReadValues(bool& blockWritten)
+{
+    const auto pool = m_memoryManager->FindPool(CommonStartSerial(m_instrument));
+    if (!pool) {
+        return IS_Status::NullPointer;
+    }
+    int32_t block = -1;
+    try {
+        block = pool->AcquireForWrite();
+    } catch (const Z_Exception&) {
+        return static_cast<int32_t>(IS_Status::AllBlocksBusy);
+    }
+    if (block < 0) {
+        blockWritten = false;
+        return 0;
+    }
+    m_currentBlock = block;
+    const int32_t status = PublishValues(block);
+    // A block not filled whole must not reach the clients as the newest.
+    if (status != 0) {
+        pool->ReleaseBlock(block);
+        return status;
+    }
+    pool->Publish(block);
+    return 0;
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::PublishValues(int32_t block)
+{
+    std::fill(m_values.begin(), m_values.end(), 0.0);
+    MvT3DataDescriptor descriptor = {};
+    const int32_t status =
+        MorvnT3_readDataReal64(m_driverHandle, 0, &m_readParameters, m_values.data(), &descriptor);
+    IS_ReportError(QStringLiteral("MorvnT3_readDataReal64"), status, __FILE__, __LINE__);
+    if (status != 0) {
+        return status;
+    }
+    for (int32_t channel = 1; channel <= m_channelCount; ++channel) {
+        if (m_channelFlags[static_cast<size_t>(channel - 1)] == 0) {
+            continue;
+        }
+        IS_DataArray* const array = m_dataArrays[static_cast<size_t>(channel - 1)].get();
+        if (array == nullptr) {
+            return IS_Status::NullPointer;
+        }
+        array->SetTime(m_instrument.LastAcquisitionTime());
+        uint8_t* const data = array->Allocate(1, m_sampleSize, 1, 0, block) ? array->Data(0, block) : nullptr;
+        if (data == nullptr) {
+            return IS_Status::NullPointer;
+        }
+        const double value = m_values[static_cast<size_t>(channel - 1)];
+        std::memcpy(data, &value, sizeof value);
+        array->FillDescriptor(
+            block, m_instrument.AcquisitionCount(), 1,
+            m_channelHeaders[static_cast<size_t>(channel - 1)].ToAcquisitionRecord().data());
+    }
+    return 0;
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::PrepareValues()
+{
+    const int32_t stopped = StopProducerConsumer();
+    if (stopped != 0) {
+        return stopped;
+    }
+    m_readoutFlag = false;
+    m_readParameters.dataArray = m_values.data();
+    m_readParameters.dataSizeInBytes = static_cast<ViUInt32>(m_values.size() * sizeof(double));
+    m_readParameters.reserved1 = m_channelCount;
+    const IS_IdentityBase& identity = m_instrument.Identity();
+    const QByteArray runMode = CommandName().toLatin1();
+    for (int32_t channel = 1; channel <= m_channelCount; ++channel) {
+        m_channelFlags[static_cast<size_t>(channel - 1)] = m_instrument.IsChannelValid(channel) ? 1 : 0;
+        const IS_ChannelInfo* const info = m_instrument.ChannelInfo(channel);
+        if (info == nullptr) {
+            return IS_Status::NoRecord;
+        }
+        IS_D1ReadoutDescriptor& header = m_channelHeaders[static_cast<size_t>(channel - 1)];
+        header = IS_D1ReadoutDescriptor{};
+        header.attenuationFactor = 1.0;
+        header.scaleOffset = info->ScaleOffset();
+        header.scaleFactor = info->ScaleFactor();
+        header.scale2ndFactor = info->Scale2ndFactor();
+        header.timeOffset = info->TimeOffset();
+        header.time2ndOffset = info->Time2ndOffset();
+        header.time3rdOffset = info->Time3rdOffset();
+        const auto cut = [](const char* text) {
+            return QByteArray(text).left(static_cast<qsizetype>(IS_D1ReadoutDescriptor::TextSize - 1));
+        };
+        IS_D1ReadoutDescriptor::SetText(header.unit, cut(info->Unit().Data()).constData(), "");
+        IS_D1ReadoutDescriptor::SetText(header.model, cut(identity.Model().Data()).constData(), "");
+        IS_D1ReadoutDescriptor::SetText(header.name, cut(identity.Name().Data()).constData(), "");
+        IS_D1ReadoutDescriptor::SetText(header.channelName, cut(info->Name().Data()).constData(), "");
+        IS_D1ReadoutDescriptor::SetText(header.runMode, cut(runMode.constData()).constData(), "");
+        IS_InstrumentBase::TraceMetaData metadata = {};
+        m_instrument.ChannelMetadata(metadata, channel);
+        IS_InstrumentBase::TraceMetaData::Image image = {};
+        metadata.ToImage(image);
+        auto array = m_memoryManager->DataArray(
+            QStringLiteral("CHS::%1::ch%2").arg(CommonStartSerial(m_instrument)).arg(channel), 1, 0,
+            m_sampleSize, 0, image.data(), 2);
+        if (!array) {
+            m_instrument.ReleaseChannelArrays();
+            return static_cast<int32_t>(IS_Status::InstantiationFailed);
+        }
+        m_dataArrays[static_cast<size_t>(channel - 1)] = std::move(array);
+    }
+    m_readoutFlag = true;
+    m_memoryManager->ProducerConsumer(CommonStartSerial(m_instrument), false, 2);
+    return 0;
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::StopAcquisition()
+{
+    int32_t status = MorvnT3_stopAcquisition(m_driverHandle);
+    if (status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
+        status = 0;
+    }
+    IS_ReportError(QStringLiteral("MorvnT3_stopAcquisition"), status, __FILE__, __LINE__);
+    UnderWaitLock([this, status] {
+        if (status == 0) {
+            m_state = Idle;
+        }
+        m_command = NoCommand;
+    });
+    return status;
 }

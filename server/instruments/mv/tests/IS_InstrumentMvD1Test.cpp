@@ -109,7 +109,7 @@ TEST_F(IS_InstrumentMvD1Test, UnlockLeavesACalibratingMachineAndOtherwiseStopsIt
     EXPECT_EQ(&scripted, second.ActiveStateMachine());
     EXPECT_EQ(0, scripted.StopCount());
     scripted.SetCommandName(QStringLiteral("Normal Mode"));
-    EXPECT_EQ(QStringLiteral("Unlock currently not implemented."), second.Unlock());
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Unlocking\"]]"), second.Unlock());
     EXPECT_EQ(1, scripted.StopCount());
     EXPECT_TRUE(second.IsStateMachineActive(IS_Definitions::SingleShotStateMachine));
     second.SetStateMachine(nullptr);

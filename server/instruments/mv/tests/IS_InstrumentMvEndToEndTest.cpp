@@ -218,7 +218,11 @@ TEST_F(IS_InstrumentMvEndToEndTest, AKX823CalibratesAndTheConvertersSwitchAndUnl
     const std::unique_ptr<Z_Property> state =
         client->Command(QStringLiteral("InstrumentState"), {QStringLiteral("1")});
     ASSERT_NE(nullptr, state);
-    EXPECT_EQ(1, state->ValueAsInteger(0, Z_String("hasFreshCalibration"), -1));
+    // A simulated calibration stores no temperature: fresh only without the
+    // temperature check.
+    EXPECT_EQ(0, state->ValueAsInteger(-1, Z_String("hasFreshCalibration"), -1));
+    EXPECT_EQ(Z_String("-999"), state->ValueAsString(Z_String(), Z_String("lastCalTemp"), -1));
+    EXPECT_TRUE(kx823->IsCalibrationFresh(true, false));
     EXPECT_EQ(Z_String("idle"), state->ValueAsString(Z_String(), Z_String("CurrentState"), -1));
     EXPECT_EQ(0, state->ValueAsInteger(-1, Z_String("lastCalInError"), -1));
 
@@ -227,8 +231,8 @@ TEST_F(IS_InstrumentMvEndToEndTest, AKX823CalibratesAndTheConvertersSwitchAndUnl
     };
     EXPECT_TRUE(reply("SetActiveStateMachine", {QStringLiteral("7"), QStringLiteral("1")})
                     .contains(QStringLiteral("[info=[status=663554][msg=\"ActivatedtheStateMachine\"]]")));
-    EXPECT_TRUE(reply("UnlockInstrument", {QStringLiteral("7")})
-                    .contains(QStringLiteral("Unlockcurrentlynotimplemented.")));
+    const QString unlocking = reply("UnlockInstrument", {QStringLiteral("7")});
+    EXPECT_TRUE(unlocking.contains(QStringLiteral(":Unlocking\"]]"))) << unlocking.toStdString();
     EXPECT_TRUE(reply("SetActiveStateMachine", {QStringLiteral("8"), QStringLiteral("1")})
                     .contains(QStringLiteral("[status=-2146819832]")));
     const QString refused = reply("UnlockInstrument", {QStringLiteral("8")});

@@ -55,7 +55,7 @@ TEST_F(IS_InstrumentMvT3Test, AJR596StartsOnItsCommonStartMachineAndSwitchesToIt
     EXPECT_TRUE(jr596->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
     EXPECT_TRUE(jr596->IsStateMachineActive(1));
     EXPECT_FALSE(jr596->IsStateMachineActive(0));
-    EXPECT_EQ(QStringLiteral("Unlock currently not implemented."), jr596->Unlock());
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Unlocking\"]]"), jr596->Unlock());
     EXPECT_TRUE(jr596->IsStateMachineActive(1));
 }
 

@@ -1,0 +1,222 @@
+#include "DiskSpaceHold.h"
+#include "ExternalTool.h"
+#include "IS_Definitions.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentFactoryMvD1.h"
+#include "IS_InstrumentFactoryMvT3.h"
+#include "IS_InstrumentServer.h"
+#include "IS_ServerHooks.h"
+#include "QuickFactory.h"
+#include "SingleShotFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// A client of Python's standard library: the server at the TCP port,
+// instrument ids of the KX823 and the JR596, the destination folder, the
+// phase. h5py reads the files back where it is installed.
+const char* const clientScript = R"py(
+import re, socket, struct, sys, time, os
+port, kx, tdc, destination, phase = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+tcp = socket.create_connection(('127.0.0.1', port), timeout=30)
+def receive(n):
+    data = b''
+    while len(data) < n:
+        chunk = tcp.recv(n - len(data))
+        if not chunk:
+            raise SystemExit('connection closed')
+        data += chunk
+    return data
+client = 0
+def command(function, *params):
+    body = '[request=[Function="%s"][ClientID=%d]' % (function, client)
+    escaped = (p.replace('[', '\\[').replace(']', '\\]') for p in params)
+    body += ''.join('[Param%d="%s"]' % (i + 1, p) for i, p in enumerate(escaped)) + ']'
+    tcp.sendall(struct.pack('>iiiI', 0, 0, 0, len(body)) + body.encode())
+    kind, code, word2, n = struct.unpack('>iiiI', receive(16))
+    return receive(n).decode()
+def value(text, key):
+    found = re.search(r'\[%s="?([^"\]]*)"?\]' % re.escape(key), text)
+    return found.group(1) if found else None
+def state(id):
+    return command('InstrumentState', id)
+def finished(id):
+    for _ in range(3000):
+        text = state(id)
+        if value(text, 'runMode') == 'Stop' and value(text, 'CurrentState') in ('idle', 'hardware failure'):
+            return text
+        time.sleep(0.01)
+    raise SystemExit('instrument %s did not finish' % id)
+def expect(condition, what):
+    if not condition:
+        raise SystemExit('failed: ' + what)
+    print('ok', what)
+client = int(value(command('GetID'), 'msg'))
+def run_folder(id, name):
+    command('SetAttributeValue', id, 'rnDestination', destination)
+    command('SetAttributeValue', id, 'rnExpName', name)
+    return os.path.join(destination, name)
+def calibrate(id):
+    before = value(state(id), 'lastCal')
+    time.sleep(1)
+    command('CalibrateInstrument', id, '0')
+    for _ in range(6000):
+        text = state(id)
+        if value(text, 'lastCal') not in (None, '0', before) and value(text, 'runMode') == 'Stop':
+            break
+        time.sleep(0.01)
+    command('SetOption', 'hasFreshCalibTempCheck', '0')
+def equal(first, second):
+    with open(first, 'rb') as a, open(second, 'rb') as b:
+        return a.read() == b.read()
+def h5files(folder):
+    return sorted(f for f in os.listdir(folder) if f.endswith('.h5'))
+def shot(id, mode):
+    reply = command('Run', id, str(mode))
+    if 'error' in reply:
+        raise SystemExit('Run refused: ' + reply)
+    return finished(id)
+try:
+    import h5py
+except ImportError:
+    h5py = None
+
+if phase == 'digitizer':
+    folder = run_folder(kx, 'shot')
+    calibrate(kx)
+    text = shot(kx, 5)
+    expect('ServerOnError' not in text, 'a shot')
+    sn = value(command('InstrumentIdentity', kx), 'sn')
+    names = os.listdir(folder)
+    expect('InstrConf_%s.MvConfig' % sn in names and 'InstrRecoveryInfo_%s.txt' % sn in names, 'configuration and recovery files')
+    [data] = h5files(folder)
+    expect(equal(os.path.join(folder, data), os.path.join(os.environ['TEMP'], data)), 'both copies equal')
+    if h5py:
+        with h5py.File(os.path.join(folder, data), 'r') as f:
+            segment = f['Acquisition.1'][sorted(f['Acquisition.1'].keys())[0]][()]
+            expect(segment.shape[1] == 1 and len(segment) > 0, 'h5py reads the codes')
+    text = shot(kx, 5)
+    expect('Instrument is locked' in text, 'a second shot finds the instrument locked')
+    command('UnlockInstrument', kx)
+    finished(kx)
+    expect(value(state(kx), 'Locked') in ('0', None), 'unlocked')
+    saved = command('InstrumentSaveRecoveryInfo', kx)
+    expect('delay scale' in saved, 'the recovery information saved')
+    with open(os.path.join(folder, 'InstrRecoveryInfo_%s.txt' % sn)) as written:
+        recovery = ' '.join(written.read().split())
+    os.remove(os.path.join(folder, data))
+    loaded = command('InstrumentLoadRecoveryInfo', kx, recovery)
+    expect('error' not in loaded, 'the recovery information loaded')
+    text = shot(kx, 4)
+    expect('ServerOnError' not in text and h5files(folder) == [data], 'a recovery writes both files again')
+    expect(equal(os.path.join(folder, data), os.path.join(os.environ['TEMP'], data)), 'the recovered copies equal')
+    command('InstrumentLoadRecoveryInfo', kx, re.sub(r'\[delay scale=[^\]]*\]', '', recovery))
+    text = shot(kx, 4)
+    expect(value(text, 'status') == str(-2146817787), 'a recovery without its delay scale')
+    command('UnlockInstrument', kx)
+    finished(kx)
+elif phase == 'nospace':
+    run_folder(kx, 'full')
+    calibrate(kx)
+    text = shot(kx, 5)
+    expect(value(text, 'status') == str(-2146817769), 'no disk space: ' + text)
+    command('UnlockInstrument', kx)
+    finished(kx)
+elif phase == 'common start':
+    command('SetActiveStateMachine', tdc, '0')
+    command('Run', tdc, '2')
+    for _ in range(300):
+        if int(value(state(tdc), 'acq') or 0) >= 2:
+            break
+        time.sleep(0.01)
+    command('Stop', tdc)
+    finished(tdc)
+    expect(int(value(state(tdc), 'acq') or 0) >= 2, 'common start acquires: ' + state(tdc))
+elif phase == 'converter':
+    folder = run_folder(tdc, 'tdc')
+    calibrate(tdc)
+    text = shot(tdc, 5)
+    expect('ServerOnError' not in text, 'a converter shot')
+    [data] = h5files(folder)
+    expect(equal(os.path.join(folder, data), os.path.join(os.environ['TEMP'], data)), 'both converter copies equal')
+    if h5py:
+        with h5py.File(os.path.join(folder, data), 'r') as f:
+            expect(f['Acquisition.1/Time.1.ch1'][()].shape == (3, 1), 'three values of a channel')
+            run = f['Header/RunParameters'].attrs
+            expect(int(run['startCount']) == 3 and run['activeChannels'], 'start count and active channels')
+            expect(f['Header'].attrs['dataType'] == b'DBL', 'real values')
+print('done')
+)py";
+
+} // namespace
+
+class IS_SingleShotEndToEndTest : public SingleShotFixture
+{
+protected:
+    void SetUp() override
+    {
+        SingleShotFixture::SetUp();
+        IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class, [] {
+            return std::make_unique<QuickFactory<IS_InstrumentFactoryMvD1>>();
+        });
+        IS_ServerHooks::SetFactoryMaker(IS_Definitions::T3Class, [] {
+            return std::make_unique<QuickFactory<IS_InstrumentFactoryMvT3>>();
+        });
+        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile simulation(file);
+        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
+        simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
+        simulation.close();
+        StoreOption(QStringLiteral("StartUp/SimulationMode"), 1);
+        port = StartServerOnLoopback();
+        IS_InstrumentServer* server = IS_InstrumentServer::instance();
+        for (int32_t id = 0; id < 2; ++id) {
+            const QString model = QString::fromLatin1(server->InstrumentAt(id)->Identity().Model().Data());
+            (model == QLatin1String("KX823") ? kx823 : jr596) = QString::number(id);
+        }
+        ASSERT_FALSE(kx823.isEmpty());
+        ASSERT_FALSE(jr596.isEmpty());
+        QDir().mkpath(PathOf(QStringLiteral("data")));
+    }
+
+    // The client's phase; its output.
+    QString RunClient(const QString& python, const char* phase)
+    {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(python, {QStringLiteral("-c"), QString::fromLatin1(clientScript), QString::number(port),
+                               kx823, jr596, PathOf(QStringLiteral("data")), QString::fromLatin1(phase)});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000));
+        const QString output = QString::fromUtf8(process.readAll());
+        EXPECT_EQ(0, process.exitCode()) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("done"))) << output.toStdString();
+        return output;
+    }
+
+    quint16 port = 0;
+    QString kx823;
+    QString jr596;
+};
+
+TEST_F(IS_SingleShotEndToEndTest, APythonClientTakesRecoversAndComparesSingleShots)
+{
+    const QString python = ExternalTool::Python({QStringLiteral("socket"), QStringLiteral("struct")});
+    if (python.isEmpty()) {
+        GTEST_SKIP() << "no Python";
+    }
+    RunClient(python, "digitizer");
+    {
+        const DiskSpaceHold hold(uint64_t{5000000});
+        RunClient(python, "nospace");
+    }
+    RunClient(python, "common start");
+    SimulateConverterLock();
+    AnswerStartCount(3);
+    RunClient(python, "converter");
+}

@@ -1,0 +1,345 @@
+#include "DiskSpaceHold.h"
+#include "IS_Collector.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_StateMachineMvD1SingleShot.h"
+#include "IS_Status.h"
+#include "MVP_FileStorage.h"
+#include "MVP_FileStorageHDF5.h"
+#include "MvDriverDouble.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvStatusCodes.h"
+#include "SingleShotFixture.h"
+#include "Z_Property.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using GetAcqStatus = decltype(MorvnD1_getAcqStatus);
+using ReadData = decltype(MorvnD1_readData);
+
+// The digitizer's single shot whose arm state a test gives (-1: the
+// driver's), for the states a simulated module never reports.
+class ArmedD1SingleShot : public IS_StateMachineMvD1SingleShot
+{
+public:
+    using IS_StateMachineMvD1SingleShot::IS_StateMachineMvD1SingleShot;
+
+    int32_t ReadAcquisitionStatus() override
+    {
+        const int32_t status = IS_StateMachineMvD1SingleShot::ReadAcquisitionStatus();
+        if (armState >= 0) {
+            m_acquisitionStatus = armState.load();
+        }
+        return status;
+    }
+    void SetArm(int32_t state, bool locked)
+    {
+        m_acquisitionStatus = state;
+        m_locked = locked;
+    }
+
+    std::atomic<int32_t> armState{-1};
+};
+
+// Every getAcqStatus answers the lock flag given.
+void AnswerLocked(bool locked)
+{
+    MvDriverDouble::Replace<GetAcqStatus>("MorvnD1_getAcqStatus", 0,
+                                          [locked](ViSession, ViInt32* state, ViBoolean* isLocked, ViInt32*) {
+                                              *state = 3;
+                                              *isLocked = locked ? 1 : 0;
+                                              return VI_SUCCESS;
+                                          });
+}
+
+} // namespace
+
+class IS_StateMachineMvD1SingleShotTest : public SingleShotFixture
+{
+protected:
+    void SetUp() override
+    {
+        SingleShotFixture::SetUp();
+        kx823 = Open("KX823");
+        ASSERT_NE(nullptr, kx823);
+        ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=200][segments=2]"))
+                        .startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Calibrate(*kx823));
+        serial = QString::number(kx823->Identity().SerialNumber());
+        ASSERT_TRUE(kx823->Identity().IsSimulated());
+    }
+
+    // A machine of the test's own on the instrument, started idle.
+    std::unique_ptr<ArmedD1SingleShot> OwnMachine()
+    {
+        auto machine = std::make_unique<ArmedD1SingleShot>(*kx823);
+        machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+        return machine;
+    }
+
+    void ExpectBothFilesEqual()
+    {
+        const QString destination = DataFile(RunPath());
+        const QString local = DataFile(TempPath());
+        ASSERT_FALSE(destination.isEmpty());
+        ASSERT_EQ(QFileInfo(destination).fileName(), QFileInfo(local).fileName());
+        EXPECT_EQ(FileContents(destination), FileContents(local));
+        EXPECT_LT(1000, FileContents(destination).size());
+    }
+
+    IS_InstrumentBase* kx823 = nullptr;
+    QString serial;
+};
+
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotWritesItsFilesAndARecoveryReadsAndComparesAgain)
+{
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_NE(nullptr, machine);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_FALSE(machine->IsAcquisitionRunning());
+    const QDir run(RunPath());
+    EXPECT_TRUE(run.exists(QStringLiteral("InstrConf_%1.MvConfig").arg(serial)));
+    EXPECT_TRUE(run.exists(QStringLiteral("InstrRecoveryInfo_%1.txt").arg(serial)));
+    ExpectBothFilesEqual();
+    EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+    EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("Compared data file(s) successfully")).size());
+    MVP_FileStorageHDF5 written(DataFile(RunPath()), false);
+    ASSERT_TRUE(written.IsOpen());
+
+    // The recovery information of the shot restores the registers and
+    // reads what the instrument holds, with the recovery pad.
+    const Z_Property recovery = kx823->RecoveryInfo();
+    ASSERT_NE(nullptr, recovery.RealChild(Z_String("delay scale"), 2));
+    QFile::remove(DataFile(RunPath()));
+    QFile::remove(DataFile(TempPath()));
+    machine = Shoot(*kx823, 4);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_restoreInternalRegisters"));
+    EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+    ExpectBothFilesEqual();
+    const auto* digitizer = dynamic_cast<IS_StateMachineMvD1SingleShot*>(machine);
+    ASSERT_NE(nullptr, digitizer);
+    EXPECT_EQ(IS_StateMachineMvD1SingleShot::RecoveryPad, digitizer->Readout().SegmentPad());
+}
+
+// The recovery values come from clients: each must be there and finite.
+TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryWithoutItsValuesFailsBeforeTouchingTheInstrument)
+{
+    struct Case
+    {
+        const char* name;
+        bool startTime;
+        std::optional<double> offset;
+        std::optional<double> scale;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Case& c :
+         {Case{"no start time", false, 1e-9, 1.0}, Case{"no scale", true, 1e-9, std::nullopt},
+          Case{"no offset", true, std::nullopt, 1.0}, Case{"infinite scale", true, 1e-9, inf},
+          Case{"offset not a number", true, nan, 1.0}, Case{"infinite offset", true, -inf, 1.0}}) {
+        SCOPED_TRACE(c.name);
+        Z_Property recovery(Z_String(serial.toLatin1().constData()));
+        if (c.startTime) {
+            recovery.AddProperty(Z_String("start time last run"), Z_String("2026-01-02T03:04:05"));
+        }
+        if (c.offset) {
+            recovery.AddProperty(Z_String("delay offset"), *c.offset);
+        }
+        if (c.scale) {
+            recovery.AddProperty(Z_String("delay scale"), *c.scale);
+        }
+        kx823->SetRecoveryInfo(recovery);
+        IS_StateMachineBase* machine = Shoot(*kx823, 4);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(IS_Status::RecoveryInfoMissing, ErrorStatus(*machine));
+        EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("Unable to find recovery information!")));
+    }
+    EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_restoreInternalRegisters"));
+}
+
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotFailsOnTheDoubleAtEachCheck)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> script;
+        int32_t status;
+        int32_t acquireExCalls;
+    };
+    const std::vector<Case> cases = {
+        {"already locked", [] { AnswerLocked(true); }, IS_Status::AlreadyLocked, 0},
+        {"armed but not locked", [] { AnswerLocked(false); }, IS_Status::NotLocked, 1},
+        {"a free-space hold under the minimum", [] {}, IS_Status::NoDiskSpace, 1},
+        {"the arm refused by the driver",
+         [] { MvDriverDouble::ReplaceStatus("MorvnD1_acquireEx", 0, MORVANE_ERROR_INSTRUMENT_RUNNING); },
+         MORVANE_ERROR_INSTRUMENT_RUNNING, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MvDriverDouble::Reset();
+        c.script();
+        std::optional<DiskSpaceHold> hold;
+        if (c.status == IS_Status::NoDiskSpace) {
+            hold.emplace(uint64_t{9999999});
+        }
+        IS_StateMachineBase* machine = Shoot(*kx823, 5);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(c.status, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(c.acquireExCalls, MvDriverDouble::Calls("MorvnD1_acquireEx"));
+        EXPECT_FALSE(machine->IsAcquisitionRunning());
+        // A failed shot leaves the acquisition locked until a client
+        // unlocks it.
+        MvDriverDouble::Reset();
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
+    }
+    // The files of the failed shots were closed: a shot goes through.
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+}
+
+TEST_F(IS_StateMachineMvD1SingleShotTest, AnArmEndedBeforeItsCheckIsAnUnexpectedTrigger)
+{
+    const auto machine = OwnMachine();
+    ASSERT_TRUE(machine->WaitForRest(PatienceMs));
+    machine->armState = 1;
+    machine->Run(5);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(IS_Status::UnexpectedTrigger, ErrorStatus(*machine));
+    EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("Unexpected trigger occured!")));
+    EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
+}
+
+TEST_F(IS_StateMachineMvD1SingleShotTest, CheckArmedWantsTheArmStateAndTheLock)
+{
+    const auto machine = OwnMachine();
+    struct Case
+    {
+        int32_t state;
+        bool locked;
+        int32_t status;
+    };
+    for (const Case& c : {Case{1, true, IS_Status::NotArmed}, Case{0, false, IS_Status::NotArmed},
+                          Case{3, false, IS_Status::NotLocked}, Case{3, true, 0}}) {
+        machine->SetArm(c.state, c.locked);
+        EXPECT_EQ(c.status, machine->CheckArmed()) << c.state << " " << c.locked;
+    }
+}
+
+TEST_F(IS_StateMachineMvD1SingleShotTest, OneDataFileThatCannotBeMadeFailsTheShotNamingIt)
+{
+    // The local folder is a file.
+    QFile blocker(PathOf(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("TEMP", QFile::encodeName(blocker.fileName()));
+    const auto machine = OwnMachine();
+    qputenv("TEMP", QFile::encodeName(TempPath()));
+    ASSERT_TRUE(machine->WaitForRest(PatienceMs));
+    machine->Run(5);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(IS_Status::LocalFileNotCreated, ErrorStatus(*machine));
+    EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("Unable to create HDF local data file !")));
+    EXPECT_TRUE(machine->ErrorProperty().contains(QFileInfo(blocker.fileName()).fileName()));
+}
+
+// A recovery file that does not read back as written (here: it leads
+// nowhere) fails the preparation.
+TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryFileThatDoesNotReadBackFailsTheShot)
+{
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/dev/null"),
+                    QDir(RunPath()).filePath(QStringLiteral("InstrRecoveryInfo_%1.txt").arg(serial))));
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(IS_Status::RecoverySaveFailed, ErrorStatus(*machine));
+    EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("Unable so save recovery information!")));
+}
+
+TEST_F(IS_StateMachineMvD1SingleShotTest, FilesThatDifferInOneByteFailTheComparison)
+{
+    std::atomic<IS_StateMachineBase*> machine{nullptr};
+    MvDriverDouble::Replace<ReadData>(
+        "MorvnD1_readData", 0,
+        [&machine](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                   MvDataDescriptor* descriptor, ViAddr segments) {
+            const ViStatus status = MvDriverDouble::Driver<ReadData>("MorvnD1_readData")(
+                handle, channel, parameters, data, descriptor, segments);
+            IS_StateMachineBase* const reading = machine;
+            if (reading != nullptr && reading->StateValue() == IS_StateMachineBase::ForceSecondReading) {
+                const int32_t sampleSize = parameters->dataType == 0 ? 1 : parameters->dataType == 1 ? 2 : 4;
+                static_cast<uint8_t*>(data)[descriptor->indexFirstPoint * sampleSize] ^= 1;
+            }
+            return status;
+        });
+    ASSERT_TRUE(kx823->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+    machine = kx823->ActiveStateMachine();
+    ASSERT_EQ(machine.load(), Shoot(*kx823, 5));
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(IS_Status::FilesDiffer, ErrorStatus(*machine));
+    EXPECT_TRUE(
+        machine.load()->ErrorProperty().contains(QLatin1String("Waveform files comparaison failed!")));
+}
+
+TEST_F(IS_StateMachineMvD1SingleShotTest, WhileArmedItAnswersByStateAndAStopClosesTheFiles)
+{
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[simTrigRate=0]")).startsWith(QStringLiteral("[info=")));
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_TRUE(
+        Eventually([machine] { return machine->StateValue() == IS_StateMachineBase::AcquisitionRunning; }));
+    EXPECT_TRUE(machine->IsAcquisitionRunning());
+    EXPECT_TRUE(kx823->IsProtected());
+    EXPECT_EQ(QStringLiteral("[warning=[status=-2146817783][msg=\"Instrument is currently busy in the "
+                             "'acquisition running' state\"]]"),
+              machine->Unlock());
+    EXPECT_EQ(QStringLiteral("[warning=[status=663555][msg=\"Instrument Finder command not supported in "
+                             "Single Shot\"]]"),
+              kx823->InstrumentFinder(2));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Read Mode)\"]]"), machine->Run(4));
+    EXPECT_EQ(IS_StateMachineBase::ReadMode, machine->CommandValue());
+    machine->RequestStop();
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_FALSE(machine->IsAcquisitionRunning());
+    EXPECT_EQ(0, ErrorStatus(*machine));
+    EXPECT_LE(1, MvDriverDouble::Calls("MorvnD1_stopAcquisition"));
+    // The stopped shot stays locked until it is unlocked (from idle); its
+    // files are closed: the next shot makes its own.
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Unlocking\"]]"), machine->Unlock());
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(1, MvDriverDouble::Calls("MorvnD1_acquireExUnlock"));
+    EXPECT_FALSE(machine->IsLocked());
+    ASSERT_TRUE(
+        kx823->ConfigureFromText(QStringLiteral("[simTrigRate=1000]")).startsWith(QStringLiteral("[info=")));
+    machine = Shoot(*kx823, 5);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+}
+
+TEST_F(IS_StateMachineMvD1SingleShotTest, ALostModuleEndsInHardwareFailureReportedTwice)
+{
+    MvDriverDouble::ReplaceStatus("MorvnD1_acqDone", 0, MORVANE_ERROR_IO_READ);
+    TakeLines();
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_TRUE(
+        Eventually([machine] { return machine->StateValue() == IS_StateMachineBase::HardwareFailure; }));
+    ASSERT_TRUE(machine->WaitForRest(PatienceMs));
+    EXPECT_FALSE(machine->IsAcquisitionRunning());
+    EXPECT_EQ(MORVANE_ERROR_IO_READ, ErrorStatus(*machine));
+    EXPECT_EQ(2, Messages(TakeLines(), QStringLiteral("Error code: 0xBFFA48A1")).size());
+}

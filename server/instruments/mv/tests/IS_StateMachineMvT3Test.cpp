@@ -1,0 +1,296 @@
+#include "IS_Collector.h"
+#include "IS_DataArray.h"
+#include "IS_Definitions.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_MemoryManager.h"
+#include "IS_StateMachineMvT3SingleCommonStart.h"
+#include "IS_StateMachineMvT3SingleShot.h"
+#include "IS_Status.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MVP_FileStorageHDF5.h"
+#include "MvDriverDouble.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvT3.h"
+#include "MvStatusCodes.h"
+#include "SingleShotFixture.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <hdf5.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ReadReal64 = decltype(MorvnT3_readDataReal64);
+using AcqDone = decltype(MorvnT3_acqDone);
+
+// Every read answers element k of the request with k: the layout of the
+// values in the buffer shows in the files.
+void AnswerIndexes()
+{
+    MvDriverDouble::Replace<ReadReal64>("MorvnT3_readDataReal64", 0,
+                                        [](ViSession, ViInt32, const MvT3ReadParameters* parameters,
+                                           ViReal64* data, MvT3DataDescriptor* read) {
+                                            for (ViInt32 k = 0; k < parameters->reserved1; ++k) {
+                                                data[k] = k;
+                                            }
+                                            read->dataPtr = data;
+                                            read->nbrValues = parameters->reserved1;
+                                            return VI_SUCCESS;
+                                        });
+}
+
+} // namespace
+
+class IS_StateMachineMvT3Test : public SingleShotFixture
+{
+protected:
+    void SetUp() override
+    {
+        SingleShotFixture::SetUp();
+        jr596 = Open("JR596", IS_Definitions::T3Class);
+        ASSERT_NE(nullptr, jr596);
+        channels = jr596->Identity().NbrChannels();
+        ASSERT_LE(2, channels);
+        serial = QString::number(jr596->Identity().SerialNumber());
+    }
+
+    IS_StateMachineMvT3SingleCommonStart* CommonStart(IS_InstrumentBase& instrument)
+    {
+        EXPECT_TRUE(instrument.ActivateStateMachine(0).startsWith(QStringLiteral("[info=")));
+        return dynamic_cast<IS_StateMachineMvT3SingleCommonStart*>(instrument.ActiveStateMachine());
+    }
+
+    std::shared_ptr<IS_WaveformProducerConsumerBase> Pool() const
+    {
+        return IS_MemoryManager::instance()->FindPool(serial);
+    }
+
+    // Only the channels given take part.
+    void Activate(std::initializer_list<int32_t> active)
+    {
+        for (int32_t channel = 1; channel <= channels; ++channel) {
+            const bool on = std::find(active.begin(), active.end(), channel) != active.end();
+            ASSERT_EQ(
+                0, jr596->SetAttributeValueText(QStringLiteral("<ch%1>trActivated").arg(channel),
+                                                on ? QStringLiteral("Enable") : QStringLiteral("Disable")));
+        }
+    }
+
+    IS_InstrumentBase* jr596 = nullptr;
+    int32_t channels = 0;
+    QString serial;
+};
+
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartPublishesEveryChannelsValueOfEachAcquisition)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    EXPECT_EQ(channels + 1, machine->ValueCount());
+    AnswerIndexes();
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Normal Mode)\"]]"), machine->Run(3));
+    ASSERT_TRUE(Eventually([this] { return jr596->AcquisitionCount() >= 3; }));
+    machine->RequestStop();
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    EXPECT_EQ(static_cast<ViUInt32>((channels + 1) * 8), machine->ReadParameters().dataSizeInBytes);
+    EXPECT_EQ(channels, machine->ReadParameters().reserved1);
+    const int32_t block = Pool()->AcquireForRead(false);
+    ASSERT_LE(0, block);
+    for (int32_t channel = 1; channel <= channels; ++channel) {
+        const auto array = IS_MemoryManager::instance()->FindDataArray(
+            QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel));
+        ASSERT_NE(nullptr, array);
+        double value = -1.0;
+        std::memcpy(&value, array->Data(0, block), sizeof value);
+        EXPECT_EQ(channel - 1, value);
+    }
+    Pool()->ReleaseRead(block, false);
+}
+
+TEST_F(IS_StateMachineMvT3Test, AJR598ReadsFourValuesPerChannel)
+{
+    IS_InstrumentBase* jr598 = Open("JR598", IS_Definitions::T3Class);
+    ASSERT_NE(nullptr, jr598);
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr598);
+    ASSERT_NE(nullptr, machine);
+    const int32_t count = jr598->Identity().NbrChannels();
+    EXPECT_EQ((count + 1) * 4, machine->ValueCount());
+    machine->Run(1);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    EXPECT_EQ(1, jr598->AcquisitionCount());
+    EXPECT_EQ(static_cast<ViUInt32>((count + 1) * 4 * 8), machine->ReadParameters().dataSizeInBytes);
+}
+
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartTakesOneStartAndARunningConverterAsStarted)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    using Acquire = decltype(MorvnT3_acquire);
+    MvDriverDouble::Replace<Acquire>("MorvnT3_acquire", 1, [](ViSession handle) {
+        MvDriverDouble::Driver<Acquire>("MorvnT3_acquire")(handle);
+        return MORVANE_ERROR_INSTRUMENT_RUNNING;
+    });
+    machine->Run(1);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    EXPECT_EQ(1, jr596->AcquisitionCount());
+
+    // The driver answers that it adapted the setup.
+    ASSERT_LE(0, jr596->SetAttributeValueText(QStringLiteral("tcStartCount"), QStringLiteral("2")));
+    machine->Run(2);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(IS_Status::MultiHitNotSupported, ErrorStatus(*machine));
+    EXPECT_EQ(QStringLiteral("idle"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(1, MvDriverDouble::Calls("MorvnT3_acquire"));
+    EXPECT_EQ(1, jr596->AcquisitionCount());
+}
+
+// A read that fails publishes nothing: the clients keep the last good
+// values as the newest.
+TEST_F(IS_StateMachineMvT3Test, AFailedReadGivesItsBlockBack)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    MvDriverDouble::ReplaceStatus("MorvnT3_readDataReal64", 1, MORVANE_ERROR_READ_TIMEOUT);
+    machine->Run(1);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(MORVANE_ERROR_READ_TIMEOUT, ErrorStatus(*machine));
+    ASSERT_NE(nullptr, Pool());
+    EXPECT_FALSE(Pool()->IsCurrentBlockFilled());
+    EXPECT_GT(0, Pool()->AcquireForRead(false));
+}
+
+TEST_F(IS_StateMachineMvT3Test, AShotOfThreeStartsOnTwoChannelsWritesEqualFiles)
+{
+    ASSERT_TRUE(Calibrate(*jr596));
+    Activate({1, 2});
+    SimulateConverterLock();
+    AnswerStartCount(3);
+    AnswerIndexes();
+    IS_StateMachineBase* machine = Shoot(*jr596, 5);
+    ASSERT_NE(nullptr, machine);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    const auto* tdc = dynamic_cast<IS_StateMachineMvT3SingleShot*>(machine);
+    ASSERT_NE(nullptr, tdc);
+    EXPECT_EQ(static_cast<ViUInt32>((channels + 1) * 3 * 8), tdc->ReadParameters().dataSizeInBytes);
+    EXPECT_EQ(channels * 3, tdc->ReadParameters().reserved1);
+    EXPECT_EQ(2, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+
+    const QString destination = DataFile(RunPath());
+    ASSERT_FALSE(destination.isEmpty());
+    EXPECT_EQ(FileContents(destination), FileContents(DataFile(TempPath())));
+    // The reader of the storage takes single-start files only: the datasets
+    // are read as they are.
+    const hid_t file = H5Fopen(QFile::encodeName(destination).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_LE(0, file);
+    for (int32_t channel = 1; channel <= channels; ++channel) {
+        SCOPED_TRACE(channel);
+        const QByteArray name = QStringLiteral("/Acquisition.1/Time.1.ch%1").arg(channel).toLatin1();
+        if (channel > 2) {
+            EXPECT_LE(H5Lexists(file, name.constData(), H5P_DEFAULT), 0);
+            continue;
+        }
+        const hid_t dataset = H5Dopen2(file, name.constData(), H5P_DEFAULT);
+        ASSERT_LE(0, dataset);
+        const hid_t space = H5Dget_space(dataset);
+        std::vector<double> values(static_cast<size_t>(H5Sget_simple_extent_npoints(space)));
+        EXPECT_LE(0, H5Dread(dataset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()));
+        H5Sclose(space);
+        H5Dclose(dataset);
+        const double first = channel - 1;
+        EXPECT_EQ((std::vector<double>{first, first + channels, first + 2 * channels}), values);
+    }
+    H5Fclose(file);
+}
+
+TEST_F(IS_StateMachineMvT3Test, AShotRefusesNoChannelAndAStartCountBelowOne)
+{
+    ASSERT_TRUE(Calibrate(*jr596));
+    Activate({});
+    IS_StateMachineBase* machine = Shoot(*jr596, 5);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(IS_Status::NoActiveChannel, ErrorStatus(*machine));
+    EXPECT_EQ(0, MvDriverDouble::Calls("MorvnT3_acquireEx"));
+
+    Activate({1});
+    for (const ViInt32 count : {0, -3}) {
+        SCOPED_TRACE(count);
+        SimulateConverterLock();
+        AnswerStartCount(count);
+        machine = Shoot(*jr596, 5);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(IS_Status::NoConfiguration, ErrorStatus(*machine));
+        EXPECT_EQ(0, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+        MvDriverDouble::Reset();
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
+    }
+}
+
+TEST_F(IS_StateMachineMvT3Test, AHardwareTimeOutWaitsForContinueOrStop)
+{
+    ASSERT_TRUE(Calibrate(*jr596));
+    for (const bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn);
+        MvDriverDouble::Reset();
+        // The converter's own end of the acquisition, as its time-out.
+        MvDriverDouble::Replace<AcqDone>("MorvnT3_acqDone", 0, [](ViSession handle, ViBoolean* done) {
+            const ViStatus status = MvDriverDouble::Driver<AcqDone>("MorvnT3_acqDone")(handle, done);
+            return status == VI_SUCCESS && *done != 0 ? MORVANE_WARN_HARDWARE_TIMEOUT : status;
+        });
+        using Wait = decltype(MorvnT3_waitForEndOfAcquisition);
+        MvDriverDouble::Replace<Wait>(
+            "MorvnT3_waitForEndOfAcquisition", 0, [](ViSession handle, ViInt32 timeout) {
+                const ViStatus status =
+                    MvDriverDouble::Driver<Wait>("MorvnT3_waitForEndOfAcquisition")(handle, timeout);
+                return status == VI_SUCCESS ? MORVANE_WARN_HARDWARE_TIMEOUT : status;
+            });
+        SimulateConverterLock();
+        QFile::remove(DataFile(RunPath()));
+        IS_StateMachineBase* machine = Shoot(*jr596, 5);
+        ASSERT_TRUE(Eventually(
+            [machine] { return machine->StateValue() == IS_StateMachineBase::AcquisitionIncompleteAck; }));
+        if (goOn) {
+            machine->Continue();
+        } else {
+            machine->RequestStop();
+        }
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(goOn ? 2 : 0, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+        EXPECT_EQ(goOn ? 0 : 1, MvDriverDouble::Calls("MorvnT3_stopAcquisition"));
+        MvDriverDouble::Reset();
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
+    }
+}
+
+// Two instruments' shots at once share the one file lock.
+TEST_F(IS_StateMachineMvT3Test, TwoInstrumentsShootAtOnce)
+{
+    IS_InstrumentBase* kx823 = Open("KX823");
+    ASSERT_NE(nullptr, kx823);
+    ASSERT_TRUE(kx823->ConfigureFromText(QStringLiteral("[samples=100][segments=1]"))
+                    .startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(Calibrate(*kx823));
+    ASSERT_TRUE(Calibrate(*jr596));
+    SimulateConverterLock();
+    IS_StateMachineBase* first = Shoot(*kx823, 5);
+    IS_StateMachineBase* second = Shoot(*jr596, 5);
+    ASSERT_TRUE(Finished(*first));
+    ASSERT_TRUE(Finished(*second));
+    EXPECT_EQ(0, ErrorStatus(*first)) << first->ErrorProperty().toStdString();
+    EXPECT_EQ(0, ErrorStatus(*second)) << second->ErrorProperty().toStdString();
+    EXPECT_EQ(2, Messages(TakeLines(), QStringLiteral("Compared data file(s) successfully")).size());
+    QThread::yieldCurrentThread();
+}

@@ -1,0 +1,171 @@
+#include "SingleShotFixture.h"
+
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_Options.h"
+#include "IS_StateMachineBase.h"
+#include "MvDriverDouble.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvT3.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace {
+
+void AppendToDriverIni(const QString& path, const QByteArray& lines)
+{
+    QFile ini(path);
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(lines);
+}
+
+} // namespace
+
+void SingleShotFixture::SetUp()
+{
+    MvInstrumentFixture::SetUp();
+    QDir().mkpath(TempPath());
+    QDir().mkpath(RunPath());
+    m_keptTemp = qEnvironmentVariableIsSet("TEMP") ? std::optional(qgetenv("TEMP")) : std::nullopt;
+    qputenv("TEMP", QFile::encodeName(TempPath()));
+    const QString trace = PathOf(QStringLiteral("trace.trc"));
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("$FULLSCALE 256\n10\n-20\n30\n40\n-50\n");
+    file.close();
+    AppendToDriverIni(
+        PathOf(QStringLiteral("driver/MvDrv4.ini")),
+        "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=1\nTRCSIMTRDIGCHANNEL_SIMULATEDTRCFILENAME=" +
+            QFile::encodeName(trace) + "\n");
+    MvDriverDouble::Reset();
+}
+
+void SingleShotFixture::TearDown()
+{
+    list.TakeAll();
+    MvDriverDouble::Reset();
+    // The trace file is a setting of the whole driver: a simulated module
+    // made now sets it back for the tests that follow.
+    AppendToDriverIni(PathOf(QStringLiteral("driver/MvDrv4.ini")),
+                      "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=0\n");
+    Open("KX823");
+    if (m_keptTemp) {
+        qputenv("TEMP", *m_keptTemp);
+    } else {
+        qunsetenv("TEMP");
+    }
+    MvInstrumentFixture::TearDown();
+}
+
+bool SingleShotFixture::Eventually(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > PatienceMs) {
+            return false;
+        }
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool SingleShotFixture::Finished(IS_StateMachineBase& machine)
+{
+    return Eventually([&machine] { return machine.CommandValue() == 0; }) && machine.WaitForRest(PatienceMs);
+}
+
+bool SingleShotFixture::Calibrate(IS_InstrumentBase& instrument)
+{
+    if (!instrument.StartCalibration(false).startsWith(QStringLiteral("[info="))) {
+        return false;
+    }
+    if (!Eventually(
+            [&instrument] { return instrument.StateTime().isValid() && !instrument.IsMachineBusy(); })) {
+        return false;
+    }
+    instrument.UpdateState(true);
+    IS_Options::instance()->SetValue(QStringLiteral("hasFreshCalibTempCheck"), 0);
+    return instrument.IsCalibrationFresh(true, false);
+}
+
+int32_t SingleShotFixture::ErrorStatus(const IS_StateMachineBase& machine)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("\\[status=(-?\\d+)\\]")).match(machine.ErrorProperty());
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+IS_StateMachineBase* SingleShotFixture::Shoot(IS_InstrumentBase& instrument, int32_t mode)
+{
+    if (!instrument.ActivateStateMachine(1).startsWith(QStringLiteral("[info="))) {
+        return nullptr;
+    }
+    IS_StateMachineBase* const machine = instrument.ActiveStateMachine();
+    IS_InstrumentServer::instance()->ClearReservedBytes();
+    machine->SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+    machine->Run(mode);
+    return machine;
+}
+
+QString SingleShotFixture::DataFile(const QString& folder)
+{
+    const QStringList found = QDir(folder).entryList({QStringLiteral("*.h5")}, QDir::Files);
+    return found.size() == 1 ? QDir(folder).filePath(found.first()) : QString();
+}
+
+QByteArray SingleShotFixture::FileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void SingleShotFixture::SimulateConverterLock()
+{
+    using AcquireEx = decltype(MorvnT3_acquireEx);
+    using Unlock = decltype(MorvnT3_acquireExUnlock);
+    using GetAcqStatus = decltype(MorvnT3_getAcqStatus);
+    auto locked = std::make_shared<std::atomic<bool>>(false);
+    MvDriverDouble::Replace<AcquireEx>(
+        "MorvnT3_acquireEx", 0,
+        [locked](ViSession handle, ViInt32 mode, ViInt32 flags, ViInt32 parameters, ViInt32 reserved) {
+            const ViStatus status = MvDriverDouble::Driver<AcquireEx>("MorvnT3_acquireEx")(
+                handle, mode, flags, parameters, reserved);
+            *locked = *locked || (status >= 0 && (flags & 1) != 0);
+            return status;
+        });
+    MvDriverDouble::Replace<Unlock>("MorvnT3_acquireExUnlock", 0, [locked](ViSession handle) {
+        *locked = false;
+        return MvDriverDouble::Driver<Unlock>("MorvnT3_acquireExUnlock")(handle);
+    });
+    MvDriverDouble::Replace<GetAcqStatus>(
+        "MorvnT3_getAcqStatus", 0,
+        [locked](ViSession handle, ViInt32* state, ViBoolean* isLocked, ViInt32* reserved) {
+            const ViStatus status = MvDriverDouble::Driver<GetAcqStatus>("MorvnT3_getAcqStatus")(
+                handle, state, isLocked, reserved);
+            *isLocked = *locked ? 1 : 0;
+            return status;
+        });
+}
+
+void SingleShotFixture::AnswerStartCount(int32_t count)
+{
+    MvDriverDouble::Replace<decltype(Morvn_getAttributeLong)>(
+        "Morvn_getAttributeLong", 0,
+        [count](ViSession handle, ViInt32 channel, ViConstString name, ViInt32* value) {
+            if (std::string(name) == "tcStartCount") {
+                *value = count;
+                return VI_SUCCESS;
+            }
+            return MvDriverDouble::Driver<decltype(Morvn_getAttributeLong)>("Morvn_getAttributeLong")(
+                handle, channel, name, value);
+        });
+}

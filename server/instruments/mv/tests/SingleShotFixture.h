@@ -1,0 +1,53 @@
+#pragma once
+
+#include "MvInstrumentFixture.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class IS_StateMachineBase;
+
+// Single shots on simulated instruments: the local copies go to a "temp"
+// folder that TEMP names, the digitizers play a trace file (whose reads
+// repeat, so that both readings of a shot agree), the driver calls are
+// counted by the driver double, and calibrations are fresh without the
+// temperature check (a simulated calibration stores no temperature).
+class SingleShotFixture : public MvInstrumentFixture
+{
+protected:
+    static constexpr int64_t PatienceMs = 30000;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Calibrates the instrument and records the calibration's time.
+    static bool Calibrate(IS_InstrumentBase& instrument);
+    // Until the condition holds; false after the patience.
+    static bool Eventually(const std::function<bool()>& condition);
+    // Until the machine has no command and rests.
+    static bool Finished(IS_StateMachineBase& machine);
+    // The status of the machine's last error, 0 without one.
+    static int32_t ErrorStatus(const IS_StateMachineBase& machine);
+    // A shot (mode 5) or a read (mode 4) into the run folder on the
+    // instrument's single-shot machine; the machine.
+    IS_StateMachineBase* Shoot(IS_InstrumentBase& instrument, int32_t mode);
+
+    // The simulated converter reports no lock of its own: on the driver
+    // double, the lock a locked arm takes shows until the unlock.
+    static void SimulateConverterLock();
+    // "tcStartCount" reads as the count given (the simulated JR596 takes 1
+    // or 512 only).
+    static void AnswerStartCount(int32_t count);
+
+    QString TempPath() const { return PathOf(QStringLiteral("temp")); }
+    QString RunPath() const { return PathOf(QStringLiteral("run")); }
+    static QByteArray FileContents(const QString& path);
+    // The data file the shot wrote in the folder.
+    static QString DataFile(const QString& folder);
+
+private:
+    std::optional<QByteArray> m_keptTemp;
+};
