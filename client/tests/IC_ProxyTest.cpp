@@ -2,10 +2,7 @@
 #include "IC_IServer.h"
 #include "IC_Library.h"
 #include "IC_ServerIdentity.h"
-#include "IS_InstrumentFactoryMvD1.h"
-#include "IS_InstrumentFactoryMvT3.h"
 #include "IS_InstrumentServer.h"
-#include "IS_ServerHooks.h"
 #include "MvISl5.h"
 #include "QuickFactory.h"
 #include "ServerFixture.h"
@@ -39,12 +36,7 @@ protected:
     {
         ServerFixture::SetUp();
         IC_Library::Register();
-        IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class, [] {
-            return std::make_unique<QuickFactory<IS_InstrumentFactoryMvD1>>();
-        });
-        IS_ServerHooks::SetFactoryMaker(IS_Definitions::T3Class, [] {
-            return std::make_unique<QuickFactory<IS_InstrumentFactoryMvT3>>();
-        });
+        InstallQuickFactories();
         const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile simulation(file);
