@@ -18,8 +18,7 @@
 
 #include <cstdio>
 
-namespace
-{
+namespace {
 QString Field(const QString& reply, const char* key)
 {
     const auto tree = Z_Property::FromText(reply.toLatin1().constData());
@@ -71,15 +70,16 @@ int main()
     IC_IInstrument instruments(&server);
     for (int32_t id = 0; id < count; ++id) {
         const QString identityText = instruments.Identity(id);
-        std::printf("%d: %s, serial number %s\n", static_cast<int>(id), qPrintable(Field(identityText, "name")),
-                    qPrintable(Field(identityText, "sn")));
+        std::printf("%d: %s, serial number %s\n", static_cast<int>(id),
+                    qPrintable(Field(identityText, "name")), qPrintable(Field(identityText, "sn")));
         instruments.Run(id, IS_Definitions::RunMode(1));
     }
     QDeadlineTimer deadline(1000);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     for (int32_t id = 0; id < count; ++id) {
-        std::printf("%d: %s acquisitions\n", static_cast<int>(id), qPrintable(Field(instruments.State(id), "acq")));
+        std::printf("%d: %s acquisitions\n", static_cast<int>(id),
+                    qPrintable(Field(instruments.State(id), "acq")));
         instruments.Stop(id);
     }
     return MvIC_Exit();
