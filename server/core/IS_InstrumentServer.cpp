@@ -115,6 +115,11 @@ IS_InstrumentServer::~IS_InstrumentServer()
     IS_ServerHooks::DestroyDelayGeneratorLoader();
 }
 
+bool IS_InstrumentServer::exists()
+{
+    return theServer != nullptr;
+}
+
 IS_InstrumentServer* IS_InstrumentServer::instance()
 {
     if (theServer == nullptr) {

@@ -46,6 +46,8 @@ class IS_InstrumentServer : public QObject
 
 public:
     static IS_InstrumentServer* instance();
+    // Whether the server exists, without making it.
+    static bool exists();
     ~IS_InstrumentServer() override;
 
     bool IsStarted() const { return m_started; }

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "IS_InstrumentFactoryMvBase.h"
+#include "IS_InstrumentFactoryMvD1.h"
+#include "IS_InstrumentFactoryMvT3.h"
+#include "IS_ServerHooks.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // A driver-library factory whose simulated instruments run without the
 // simulated hardware's waits, and which records every open it makes
@@ -24,3 +29,12 @@ public:
 
     QStringList opens;
 };
+
+// The server's digitizer and time-to-digital factories, quick.
+inline void InstallQuickFactories()
+{
+    IS_ServerHooks::SetFactoryMaker(
+        IS_Definitions::D1Class, [] { return std::make_unique<QuickFactory<IS_InstrumentFactoryMvD1>>(); });
+    IS_ServerHooks::SetFactoryMaker(
+        IS_Definitions::T3Class, [] { return std::make_unique<QuickFactory<IS_InstrumentFactoryMvT3>>(); });
+}

@@ -24,12 +24,7 @@ protected:
     {
         ServerFixture::SetUp();
         WriteHQ896BitFiles();
-        IS_ServerHooks::SetFactoryMaker(IS_Definitions::D1Class, [] {
-            return std::make_unique<QuickFactory<IS_InstrumentFactoryMvD1>>();
-        });
-        IS_ServerHooks::SetFactoryMaker(IS_Definitions::T3Class, [] {
-            return std::make_unique<QuickFactory<IS_InstrumentFactoryMvT3>>();
-        });
+        InstallQuickFactories();
         const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile simulation(file);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "IS_ServiceReply.h"
+#include "Z_Exception.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// The reply texts of the proxies' own errors, and the guard that turns an
+// exception inside a proxy operation into an error text: a caught
+// Z_Exception writes its code unsigned, anything else 0x800A5002 signed.
+class IC_ProxyReply
+{
+public:
+    static QString NotConnected() { return IS_ServiceReply::Error(-1, QStringLiteral("Not connected")); }
+    static QString UnsupportedAddress()
+    {
+        return IS_ServiceReply::Error(-1, QStringLiteral("Unsupported address"));
+    }
+    static QString Caught(const char* file, int32_t line, const QString& status, const QString& message);
+
+    template <typename Body> static QString Guarded(const char* file, int32_t line, Body body)
+    {
+        try {
+            return body();
+        } catch (const Z_Exception& exception) {
+            return Caught(file, line, QString::number(exception.ErrorCode()),
+                          QString::fromLatin1(exception.ErrorMessage().Data()));
+        } catch (...) {
+            return Caught(file, line, QString::number(UnknownException),
+                          QStringLiteral("Unknown exception in MvIC_"));
+        }
+    }
+
+private:
+    static constexpr int32_t UnknownException = static_cast<int32_t>(0x800A5002u);
+};

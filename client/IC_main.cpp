@@ -1,0 +1,238 @@
+#include "MvISl5.h"
+
+#include "IC_Collector.h"
+#include "IC_NetworkOptionsWidget.h"
+#include "IC_Options.h"
+#include "IC_ServerList.h"
+#include "IC_Status.h"
+#include "IS_InstrumentServer.h"
+#include "IS_Options.h"
+#include "Z_Exception.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <hdf5.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace {
+int32_t initCount = 0;
+bool hostOwnsApplication = true;
+int applicationArgc = 1;
+char applicationName[] = "Qt_client";
+char* applicationArgv[] = {applicationName, nullptr};
+char lastError[256] = {};
+QPointer<QWidget> optionsPage;
+
+bool HasGuiApplication()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// Without a GUI application a box cannot be shown: its text goes to
+// standard error.
+void CriticalBox(const QString& title, const QString& text)
+{
+    if (HasGuiApplication()) {
+        QMessageBox::critical(nullptr, title, text, QMessageBox::Ok);
+        return;
+    }
+    std::fprintf(stderr, "%s: %s\n", title.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+}
+
+const QString unexpectedTitle = QStringLiteral("Unexpected exception in MvIC_");
+
+void ZExceptionBox(const Z_Exception& exception, int line)
+{
+    CriticalBox(QStringLiteral("MvIC_ Exception"),
+                QStringLiteral("%1\n%2\nERR_ID = 0x%3\n%4")
+                    .arg(QString::fromLatin1(__FILE__), QString::number(line))
+                    .arg(exception.ErrorCode(), 8, 16, QLatin1Char(' '))
+                    .arg(QString::fromLatin1(exception.ErrorMessage().Data())));
+}
+
+void StandardBox(const std::exception& exception, int line)
+{
+    CriticalBox(unexpectedTitle, QStringLiteral("%1\n%2\n%3")
+                                     .arg(QString::fromLatin1(__FILE__), QString::number(line),
+                                          QString::fromLocal8Bit(exception.what())));
+}
+
+void OtherBox(int line)
+{
+    CriticalBox(unexpectedTitle,
+                QStringLiteral("%1\n%2").arg(QString::fromLatin1(__FILE__), QString::number(line)));
+}
+
+// Runs the body; an exception becomes a box and the handler's result.
+template <typename Result, typename Body, typename OnZException>
+Result Guarded(Body body, OnZException onZException, Result onOther)
+{
+    try {
+        return body();
+    } catch (const Z_Exception& exception) {
+        ZExceptionBox(exception, __LINE__);
+        return onZException(exception);
+    } catch (const std::exception& exception) {
+        StandardBox(exception, __LINE__);
+        return onOther;
+    } catch (...) {
+        OtherBox(__LINE__);
+        return onOther;
+    }
+}
+
+template <typename Body> ViInt32 GuardedStatus(Body body)
+{
+    return Guarded<ViInt32>(
+        body, [](const Z_Exception& exception) { return static_cast<ViInt32>(exception.ErrorCode()); }, -1);
+}
+
+template <typename Pointer, typename Body> Pointer* GuardedPointer(Body body)
+{
+    return Guarded<Pointer*>(
+        body, [](const Z_Exception&) { return nullptr; }, nullptr);
+}
+
+void TearDown()
+{
+    // The in-process server, once made, lives on with its auto-store,
+    // machines, sockets and timers: its options, HDF5 and the application
+    // object stay for it and for a later initialisation.
+    const bool serverLives = IS_InstrumentServer::exists();
+    IC_ServerList::Delete();
+    if (serverLives)
+        IS_Options::instance()->Save();
+    else
+        IS_Options::destroy();
+    delete optionsPage.data();
+    if (!serverLives) {
+        if (!hostOwnsApplication && QCoreApplication::instance() != nullptr) {
+            delete QCoreApplication::instance();
+            hostOwnsApplication = true;
+        }
+        H5close();
+    }
+    IC_Options::destroy();
+    IC_Collector::destroy();
+}
+} // namespace
+
+ViStatus MvIC_Initialize(const ViChar* homeDir)
+{
+    lastError[0] = '\0';
+    return GuardedStatus([&]() -> ViStatus {
+        if (initCount > 0) {
+            ++initCount;
+            return 0;
+        }
+        if (QCoreApplication::instance() == nullptr) {
+            hostOwnsApplication = false;
+            new QApplication(applicationArgc, applicationArgv);
+        }
+        if (homeDir != nullptr)
+            IC_Options::s_homeDir = QString::fromLatin1(homeDir);
+        IC_Collector::instance()->Info(QStringLiteral("Initialization of the module"));
+        IC_Options::instance();
+        H5open();
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned release = 0;
+        H5get_libversion(&major, &minor, &release);
+        IS_Options::s_appName = IC_Options::s_appName;
+        ++initCount;
+        return 0;
+    });
+}
+
+ViStatus MvIC_Exit(void)
+{
+    return GuardedStatus([]() -> ViStatus {
+        if (initCount == 0)
+            return 0;
+        if (--initCount == 0)
+            TearDown();
+        return 0;
+    });
+}
+
+ViStatus MvIC_StartLocalServer(const ViChar* serverOptions)
+{
+    return GuardedStatus([&]() -> ViStatus {
+        const IC_ServerIdentity local;
+        IC_ServerList* list = IC_ServerList::TheServerList();
+        IC_ServerList::SetServerOptions(serverOptions);
+        list->Add(local);
+        list->Update();
+        return 0;
+    });
+}
+
+ViStatus MvIC_AddServer(const ViChar*, ViInt32)
+{
+    return static_cast<ViStatus>(IC_Status::NotAvailable);
+}
+
+ViInt32 MvIC_GetLastError(ViChar* buffer, ViUInt32 size)
+{
+    const size_t length = std::strlen(lastError);
+    if (size < length)
+        return static_cast<ViInt32>(length);
+    if (buffer != nullptr)
+        std::memcpy(buffer, lastError, length + 1);
+    return 0;
+}
+
+ViInt32 MvIC_NumServers(void)
+{
+    return GuardedStatus([] { return IC_ServerList::TheServerList()->NbrServer(); });
+}
+
+ViInt32 MvIC_ServerListChangeCounter(void)
+{
+    return GuardedStatus([] { return IC_ServerList::TheServerList()->ChangeCounter(); });
+}
+
+ViStatus MvIC_ServerID(ViInt32 index, MvIC_Identity* identity)
+{
+    return GuardedStatus([&]() -> ViStatus {
+        if (identity == nullptr)
+            return static_cast<ViStatus>(IC_Status::NullText);
+        const QList<IC_ServerIdentity> servers = IC_ServerList::TheServerList()->List();
+        if (index < 0 || index >= servers.size())
+            return static_cast<ViStatus>(IC_Status::ServerIndexOutOfRange);
+        *identity = servers.at(index);
+        return 0;
+    });
+}
+
+ViStatus MvIC_SetStringOptions(ViInt32 index, const ViChar* text)
+{
+    return GuardedStatus([&]() -> ViStatus {
+        if (text == nullptr)
+            return static_cast<ViStatus>(IC_Status::NullText);
+        if (index == 0)
+            IC_Options::s_appName = QString::fromLatin1(text);
+        return 0;
+    });
+}
+
+MvIC_Widget* MvIC_InstantiateOptionsWidget(MvIC_Widget* parent, ViInt32 index)
+{
+    return GuardedPointer<QWidget>([&]() -> QWidget* {
+        if (index != 0 || !HasGuiApplication())
+            return nullptr;
+        if (optionsPage.isNull())
+            optionsPage = new IC_NetworkOptionsWidget(parent);
+        return optionsPage.data();
+    });
+}
+
+MvIC_Collector* MvIC_StatusCollector(void)
+{
+    return GuardedPointer<IC_Collector>([] { return IC_Collector::instance(); });
+}

@@ -1,0 +1,146 @@
+#include "IC_IInstrument.h"
+#include "IC_IServer.h"
+#include "IC_Library.h"
+#include "IC_ServerIdentity.h"
+#include "IS_InstrumentServer.h"
+#include "MvISl5.h"
+#include "QuickFactory.h"
+#include "ServerFixture.h"
+#include "Z_Property.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+#include <vector>
+
+namespace {
+const QString invalidId = QStringLiteral("[status=-2146819583]"); // 0x800A2201
+const QString notConnected = QStringLiteral("[error=[status=-1][msg=\"Not connected\"]]");
+
+IC_ServerIdentity HostNamed(const char* name)
+{
+    Z_Property tree(Z_String("Identity"));
+    tree.AddProperty(Z_String("Hostname"), Z_String(name));
+    return IC_ServerIdentity(&tree);
+}
+} // namespace
+
+// The client library over the in-process server with a simulated KX823
+// and JR596 that run without the simulated hardware's waits.
+class IC_ProxyTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        IC_Library::Register();
+        InstallQuickFactories();
+        const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile simulation(file);
+        ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
+        simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
+        simulation.close();
+        home = HomePath().toLatin1();
+        ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), 0);
+        ASSERT_EQ(MvIC_Initialize(home.constData()), 0);
+        ASSERT_EQ(MvIC_StartLocalServer("[o=[simulation=1]]"), 0);
+    }
+    void TearDown() override
+    {
+        MvIC_Exit();
+        ServerFixture::TearDown();
+    }
+    static IC_ServerIdentity Listed()
+    {
+        IC_ServerIdentity identity(nullptr);
+        EXPECT_EQ(MvIC_ServerID(0, &identity), 0);
+        return identity;
+    }
+
+    QByteArray home;
+};
+
+TEST_F(IC_ProxyTest, UnboundProxiesAnswerNotConnected)
+{
+    IC_IServer proxy(Listed());
+    int32_t count = 77;
+    EXPECT_EQ(proxy.NbrInstruments(count, IS_Definitions::AllClasses), notConnected);
+    EXPECT_EQ(count, 77);
+    EXPECT_TRUE(proxy.ConnectionIsValid());
+    IC_IInstrument instrument(&proxy);
+    EXPECT_EQ(instrument.Identity(0), notConnected);
+    EXPECT_EQ(instrument.SetAccessMode(0, IS_Definitions::AccessMode(1), true), QString());
+    EXPECT_EQ(instrument.GetAccessMode(5), QString());
+
+    const QString unsupported = QStringLiteral("[error=[status=-1][msg=\"Unsupported address\"]]");
+    IC_IServer elsewhere(HostNamed("127.0.0.1"));
+    EXPECT_EQ(elsewhere.Connect(), unsupported);
+    EXPECT_EQ(elsewhere.SystemConfiguration(), notConnected);
+    EXPECT_FALSE(IS_InstrumentServer::exists());
+}
+
+TEST_F(IC_ProxyTest, ConnectingStartsTheServerOnceAndCountsItsInstruments)
+{
+    IC_IServer proxy(Listed());
+    ASSERT_EQ(proxy.Connect(), QString());
+    ASSERT_TRUE(proxy.Server()->IsStarted());
+    EXPECT_EQ(proxy.Connect(), QString());
+    IC_IServer other(HostNamed("LOCAL"));
+    EXPECT_EQ(other.Connect(), QString());
+    EXPECT_EQ(other.Server(), proxy.Server());
+
+    const std::vector<std::pair<IS_Definitions::Class, int32_t>> counts = {{IS_Definitions::D1Class, 1},
+                                                                           {IS_Definitions::T3Class, 1},
+                                                                           {IS_Definitions::AllClasses, 2},
+                                                                           {IS_Definitions::DDGenClass, 0}};
+    for (const auto& [instrumentClass, expected] : counts) {
+        int32_t count = -1;
+        EXPECT_EQ(proxy.NbrInstruments(count, instrumentClass), QString());
+        EXPECT_EQ(count, expected) << instrumentClass;
+    }
+    EXPECT_TRUE(proxy.SystemConfiguration().contains(QStringLiteral("instrumentConfig")));
+    const QString states = proxy.InstrumentsState({});
+    EXPECT_TRUE(states.startsWith(QStringLiteral("[instrumentsState="))) << states.toStdString();
+    EXPECT_EQ(states.count(QStringLiteral("[instrumentState=")), 2);
+    EXPECT_EQ(proxy.InstrumentsState({QStringLiteral("1"), QStringLiteral("42")})
+                  .count(QStringLiteral("[instrumentState=")),
+              1);
+}
+
+TEST_F(IC_ProxyTest, InstrumentRequestsReachTheServer)
+{
+    IC_IServer proxy(Listed());
+    IC_IInstrument early(&proxy);
+    ASSERT_EQ(proxy.Connect(), QString());
+    early.Connect(&proxy);
+    IC_IInstrument instrument = early;
+
+    EXPECT_TRUE(instrument.Identity(0).contains(QStringLiteral("KX823")))
+        << instrument.Identity(0).toStdString();
+    QStringList names = {QStringLiteral("stale")};
+    EXPECT_EQ(instrument.AttributesList(99, names), QString());
+    EXPECT_TRUE(names.isEmpty());
+    ASSERT_EQ(instrument.AttributesList(0, names), QString());
+    ASSERT_FALSE(names.isEmpty());
+
+    QStringList values;
+    ASSERT_EQ(instrument.GetAttrValues(0, names.mid(0, 1), values), QString());
+    ASSERT_EQ(values.size(), 1);
+    EXPECT_EQ(instrument.SetAttrValues(0, names.mid(0, 1), values), QString());
+    QStringList again;
+    ASSERT_EQ(instrument.GetAttrValues(0, names.mid(0, 1), again), QString());
+    EXPECT_EQ(again, values);
+
+    const QString configuration = instrument.Configuration(0);
+    EXPECT_FALSE(configuration.isEmpty());
+    for (const QString& reply : {instrument.Run(99, IS_Definitions::RunMode(1)), instrument.Stop(99),
+                                 instrument.State(99), instrument.Identity(99)})
+        EXPECT_TRUE(reply.contains(invalidId)) << reply.toStdString();
+
+    EXPECT_TRUE(instrument.Run(0, IS_Definitions::RunMode(1)).contains(QStringLiteral("msg=\"Running")));
+    EXPECT_TRUE(instrument.State(0).contains(QStringLiteral("instrumentState")));
+    EXPECT_TRUE(instrument.Stop(0).contains(QStringLiteral("msg=\"Stopped\"")));
+}

@@ -1,0 +1,49 @@
+#include "IC_Options.h"
+#include "MvISl5.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The client functions in a program that makes no application object of
+// its own: the settings and the client log go to a temporary folder.
+class IC_mainNoApplicationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toLocal8Bit());
+        home = folder.path().toLocal8Bit();
+    }
+
+    QTemporaryDir folder;
+    QByteArray home;
+};
+
+TEST_F(IC_mainNoApplicationTest, WithoutAnApplicationTheLibraryMakesAndDeletesItsOwn)
+{
+    EXPECT_EQ(MvIC_InstantiateOptionsWidget(nullptr, 0), nullptr) << "no page without a GUI application";
+    ASSERT_EQ(MvIC_Initialize(home.constData()), 0);
+    ASSERT_NE(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
+    EXPECT_EQ(QCoreApplication::arguments(), QStringList{QStringLiteral("Qt_client")});
+    QWidget* page = MvIC_InstantiateOptionsWidget(nullptr, 0);
+    EXPECT_NE(page, nullptr);
+    ASSERT_EQ(MvIC_Exit(), 0);
+    EXPECT_EQ(QCoreApplication::instance(), nullptr);
+}
+
+TEST_F(IC_mainNoApplicationTest, AHostsPlainApplicationGetsNoPageAndIsKept)
+{
+    int argc = 1;
+    char name[] = "host";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    ASSERT_EQ(MvIC_Initialize(home.constData()), 0);
+    EXPECT_EQ(MvIC_InstantiateOptionsWidget(nullptr, 0), nullptr);
+    EXPECT_NE(MvIC_StatusCollector(), nullptr);
+    ASSERT_EQ(MvIC_Exit(), 0);
+    EXPECT_EQ(QCoreApplication::instance(), &application);
+    EXPECT_FALSE(IC_Options::exists());
+}

@@ -1,0 +1,86 @@
+// The client library on the in-process server with two simulated
+// instruments: it names the local server, connects, lists the instruments
+// with their identities, runs each one for a moment and prints its
+// acquisition count. The home folder and the settings are temporary, and
+// the server listens on loopback at ports the system picks.
+#include "IC_IInstrument.h"
+#include "IC_IServer.h"
+#include "IC_ServerIdentity.h"
+#include "MvISl5.h"
+#include "Z_Property.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+QString Field(const QString& reply, const char* key)
+{
+    const auto tree = Z_Property::FromText(reply.toLatin1().constData());
+    return tree ? QString::fromLatin1(tree->ValueAsString(Z_String("?"), Z_String(key), -1).Data())
+                : QStringLiteral("?");
+}
+} // namespace
+
+int main()
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return 1;
+    qputenv("HOME", folder.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toLocal8Bit());
+    int argc = 1;
+    char name[] = "mv_example_client";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
+                           QStringLiteral("Morvane"));
+        settings.setValue(QStringLiteral("MvExample/MvISl/Network/BindAddress"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("MvExample/MvISl/Network/Ports/TCP"), 0);
+        settings.setValue(QStringLiteral("MvExample/MvISl/Network/Ports/UDPBroadcast"), 0);
+    }
+    QDir().mkpath(folder.filePath(QStringLiteral("MvExample")));
+    QFile simulation(folder.filePath(QStringLiteral("MvExample/IS_simulation.MvConfig")));
+    if (!simulation.open(QIODevice::WriteOnly))
+        return 1;
+    simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
+    simulation.close();
+
+    const QByteArray home = folder.path().toLocal8Bit();
+    if (MvIC_SetStringOptions(0, "MvExample") != 0 || MvIC_Initialize(home.constData()) != 0 ||
+        MvIC_StartLocalServer("[o=[simulation=1]]") != 0)
+        return 1;
+    IC_ServerIdentity identity(nullptr);
+    if (MvIC_ServerID(0, &identity) != 0)
+        return 1;
+    std::printf("Servers: %d, first: %s\n", static_cast<int>(MvIC_NumServers()), qPrintable(identity.Name()));
+
+    IC_IServer server(identity);
+    const QString connected = server.Connect();
+    int32_t count = 0;
+    if (!connected.isEmpty() || !server.NbrInstruments(count, IS_Definitions::AllClasses).isEmpty())
+        return 1;
+    std::printf("Instruments: %d\n", static_cast<int>(count));
+    IC_IInstrument instruments(&server);
+    for (int32_t id = 0; id < count; ++id) {
+        const QString identityText = instruments.Identity(id);
+        std::printf("%d: %s, serial number %s\n", static_cast<int>(id),
+                    qPrintable(Field(identityText, "name")), qPrintable(Field(identityText, "sn")));
+        instruments.Run(id, IS_Definitions::RunMode(1));
+    }
+    QDeadlineTimer deadline(1000);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int32_t id = 0; id < count; ++id) {
+        std::printf("%d: %s acquisitions\n", static_cast<int>(id),
+                    qPrintable(Field(instruments.State(id), "acq")));
+        instruments.Stop(id);
+    }
+    return MvIC_Exit();
+}
