@@ -1,0 +1,102 @@
+#include "SC_Main.h"
+
+#include "MvSCl4.h"
+#include "SC_CallFrame.h"
+#include "SC_Collector.h"
+#include "SC_Options.h"
+#include "SC_Status.h"
+#include "Z_Exception.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <hdf5.h>
+
+namespace {
+
+// The arguments of the application object the library makes; Qt keeps
+// references to them for the object's lifetime.
+int applicationArgumentCount = 1;
+char applicationName[] = "Qt_client";
+char* applicationArguments[] = {applicationName, nullptr};
+
+QApplication* libraryApplication = nullptr;
+
+void MakeApplicationWhenMissing(SC_Main::State& state)
+{
+    if (QCoreApplication::instance() == nullptr) {
+        state.hostOwnsApplication = false;
+        libraryApplication = new QApplication(applicationArgumentCount, applicationArguments);
+    }
+    if (QCoreApplication::instance() == nullptr) {
+        throw Z_Exception(
+            QCoreApplication::translate("SC_Main", "GUI environment not initialized.").toLatin1().constData(),
+            SC_Status::GuiNotInitialised);
+    }
+}
+
+void OpenHdf5()
+{
+    H5open();
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned release = 0;
+    H5get_libversion(&major, &minor, &release);
+}
+
+void DeleteLibraryApplication(SC_Main::State& state)
+{
+    if (!state.hostOwnsApplication && libraryApplication != nullptr) {
+        delete libraryApplication;
+        libraryApplication = nullptr;
+        state.hostOwnsApplication = true;
+    }
+}
+
+} // namespace
+
+SC_Main::State& SC_Main::TheState()
+{
+    static State state;
+    return state;
+}
+
+MV_EXTERN_C ViStatus MvSC_Initialize(const ViChar* baseFolder)
+{
+    return SC_CallFrame<ViStatus>(SC_Status::Failure, [baseFolder]() -> ViStatus {
+        SC_Main::State& state = SC_Main::TheState();
+        if (state.initialised) {
+            return SC_Status::AlreadyInitialised;
+        }
+        MakeApplicationWhenMissing(state);
+        OpenHdf5();
+        if (baseFolder != nullptr) {
+            SC_Options::s_baseFolder = QString::fromLatin1(baseFolder);
+        }
+        SC_Options* options = SC_Options::instance();
+        state.snapshotsFolder =
+            options->Value(QStringLiteral("InstrumentSettings/Directories/DefaultSnapshots")).toString();
+        state.configurationsFolder =
+            options->Value(QStringLiteral("General/Directories/DefaultConfigurations")).toString();
+        state.initialised = true;
+        return SC_Status::Success;
+    });
+}
+
+MV_EXTERN_C ViStatus MvSC_Exit(void)
+{
+    return SC_CallFrame<ViStatus>(SC_Status::Failure, []() -> ViStatus {
+        SC_Main::State& state = SC_Main::TheState();
+        // Nothing may read an option unless the library is started: a store
+        // made here would truncate the log of the last run.
+        if (state.initialised) {
+            SC_Options::Destroy();
+            DeleteLibraryApplication(state);
+        }
+        state.initialised = false;
+        state.restoreLastConfiguration = true;
+        H5close();
+        SC_Collector::Destroy();
+        return SC_Status::Success;
+    });
+}

@@ -1,0 +1,34 @@
+# Run by ctest as `cmake -DMV_LIBRARY=<libMvSCl4.so> -DMV_HEADER=<MvSCl4.h> -P`:
+# the library's defined dynamic symbols are exactly the functions its
+# header exports.
+cmake_minimum_required(VERSION 3.25)
+
+file(STRINGS ${MV_HEADER} declarations REGEX "^MV_EXPORT ")
+set(expected)
+foreach(declaration IN LISTS declarations)
+  if(declaration MATCHES "(MvSC_[A-Za-z0-9_]+)\\(")
+    list(APPEND expected ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT expected)
+
+execute_process(COMMAND nm -D --defined-only --format=posix ${MV_LIBRARY}
+  OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MV_LIBRARY}")
+endif()
+string(REPLACE "\n" ";" symbol_lines "${symbols}")
+set(defined)
+foreach(line IN LISTS symbol_lines)
+  if(line MATCHES "^([^ @]+)(@[^ ]*)? ([A-Za-z]) " AND NOT CMAKE_MATCH_3 STREQUAL "A")
+    list(APPEND defined ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(SORT defined)
+
+if(NOT expected)
+  message(SEND_ERROR "no exported function found in ${MV_HEADER}")
+endif()
+if(NOT defined STREQUAL expected)
+  message(SEND_ERROR "exported: ${defined}; declared: ${expected}")
+endif()

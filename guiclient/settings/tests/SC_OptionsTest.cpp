@@ -1,0 +1,195 @@
+#include "SC_Options.h"
+
+#include "MV_Table.h"
+#include "QtPrinters.h"
+#include "QtTestEnvironment.h"
+#include "SC_Collector.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+// Each test keeps its values in a settings group of its own and its files
+// in a fresh base folder.
+class SC_OptionsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int run = 0;
+        SC_Options::s_appName = QStringLiteral("OptionsTest%1").arg(++run);
+        SC_Options::s_baseFolder = m_folder.Path();
+    }
+
+    void TearDown() override
+    {
+        SC_Options::Destroy();
+        SC_Collector::Destroy();
+        SC_Options::s_appName = QStringLiteral("MorvaneStelvo");
+    }
+
+    static SC_Options* Store() { return SC_Options::instance(); }
+
+    void Restart()
+    {
+        SC_Options::Destroy();
+        SC_Options::instance();
+    }
+
+    TestFolder m_folder;
+};
+
+TEST_F(SC_OptionsTest, FirstStartGivesTheDefaultsOfTheTable)
+{
+    const QString base = m_folder.Path();
+    const std::pair<const char*, QVariant> defaults[] = {
+        {"AutoSelectNewConfigurables", 0},
+        {"LastLoadedConfigurationFilepath", QString()},
+        {"Language", QStringLiteral("en")},
+        {"Servers", QStringList()},
+        {"General/ResourceFormat/ChannelFormat", 2},
+        {"General/SystemConfiguration/DisplayDialog", 1},
+        {"General/Directories/DefaultConfigurations", base},
+        {"ChannelSummary/Opacity", 1.0},
+        {"InstrumentSettings/FactorySettings/DefaultFilepath",
+         QStringLiteral("FactoryInstrumentSettings.MvSettings")},
+        {"InstrumentSettings/Tooltips/Columns", 1},
+        {"InstrumentSettings/CellColors/Default", QStringLiteral("#ffffff")},
+        {"InstrumentSettings/CellColors/Coerced", QStringLiteral("#b6caea")},
+        {"InstrumentSettings/CellColors/CustomDisabled", QStringLiteral("#ffebeb")},
+        {"InstrumentSettings/CellColors/ReadOnly", QStringLiteral("#e6e6e6")},
+        {"SetupManager/Directories/Prompt", 1},
+        {"ChannelView/Temperature/AlarmValue", 3},
+        {"SingleShot/Directories/Archive", base + QStringLiteral("/Archives")},
+        {"SingleShot/HardwareOutput/SerialPort", QStringLiteral("COM1")},
+        {"AutoStore/NumberOfAcquisitions", 100},
+        {"CounterDisplay/HelpFilename", QStringLiteral("counter-display-manual.html")},
+        {"CounterDisplay/Custom/UserIconFilepath", base + QStringLiteral("/CustomCounterDisplay_22x22.xpm")},
+    };
+    SC_Options* options = Store();
+    EXPECT_EQ(options->objectName(), QStringLiteral("SC_Options"));
+    for (const auto& [key, value] : defaults) {
+        const QVariant read = options->Value(QString::fromLatin1(key));
+        EXPECT_EQ(read, value) << key;
+        EXPECT_EQ(read.typeId(), value.typeId()) << key;
+    }
+    QStringList lines;
+    options->ListOptions(lines);
+    EXPECT_EQ(lines.filter(QStringLiteral(" = ")).size(), 66) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SC_OptionsTest, SecondStartReadsTheValuesOfTheFirstAndConvertsTypes)
+{
+    Store()->SetValue(QStringLiteral("ChannelView/Temperature/WarningValue"), QStringLiteral("5"));
+    Store()->SetValue(QStringLiteral("AutoStore/ExperimentName"), QStringLiteral("Run7"));
+    const QVariant warning = Store()->Value(QStringLiteral("ChannelView/Temperature/WarningValue"));
+    EXPECT_EQ(warning.typeId(), QMetaType::Int);
+    EXPECT_EQ(warning.toInt(), 5);
+    Restart();
+    EXPECT_EQ(Store()->Value(QStringLiteral("ChannelView/Temperature/WarningValue")), QVariant(5));
+    EXPECT_EQ(Store()->Value(QStringLiteral("AutoStore/ExperimentName")), QVariant(QStringLiteral("Run7")));
+}
+
+TEST_F(SC_OptionsTest, LoadSetsTheColumnTooltipSwitchAndAnEmptyLanguageBecomesEn)
+{
+    MV_Table::columnTooltips = false;
+    Store();
+    EXPECT_TRUE(MV_Table::columnTooltips);
+    Store()->SetValue(QStringLiteral("InstrumentSettings/Tooltips/Columns"), 0);
+    Store()->SetValue(QStringLiteral("Language"), QString());
+    Restart();
+    EXPECT_FALSE(MV_Table::columnTooltips);
+    EXPECT_EQ(Store()->Value(QStringLiteral("Language")), QVariant(QStringLiteral("en")));
+    MV_Table::columnTooltips = false;
+}
+
+TEST_F(SC_OptionsTest, LogFileAndIconInTheBaseFolder)
+{
+    Store();
+    EXPECT_TRUE(QFileInfo::exists(m_folder.PathOf(QStringLiteral("MvSC_.MvLog"))));
+    const QImage icon(m_folder.PathOf(QStringLiteral("CustomCounterDisplay_22x22.xpm")));
+    EXPECT_EQ(icon.size(), QSize(22, 22));
+}
+
+TEST_F(SC_OptionsTest, AnExistingIconIsNotRewritten)
+{
+    const QString path = m_folder.PathOf(QStringLiteral("CustomCounterDisplay_22x22.xpm"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mine");
+    file.close();
+    Store();
+    QFile reread(path);
+    ASSERT_TRUE(reread.open(QIODevice::ReadOnly));
+    EXPECT_EQ(reread.readAll(), QByteArray("mine"));
+}
+
+TEST_F(SC_OptionsTest, FactorySettingsFileLiesInTheDriverFolder)
+{
+    EXPECT_EQ(Store()->FactorySettingsFilepath(),
+              QDir::toNativeSeparators(QDir::cleanPath(QtTestEnvironment::DriverFolder()) +
+                                       QStringLiteral("/FactoryInstrumentSettings.MvSettings")));
+    EXPECT_EQ(Store()->SettingsFilepath(),
+              m_folder.Path() + QStringLiteral("/InstrumentSettings.MvSettings"));
+}
+
+TEST_F(SC_OptionsTest, AddingTwiceKeepsOneEntryInListAndOption)
+{
+    SC_Options* options = Store();
+    EXPECT_TRUE(options->AddSelectedResource(QStringLiteral("I1<ch1>")));
+    EXPECT_FALSE(options->AddSelectedResource(QStringLiteral("I1<ch1>")));
+    EXPECT_EQ(options->Value(QStringLiteral("SelectedConfigurables")), QVariant(QStringList{"I1<ch1>"}));
+    EXPECT_EQ(options->AddSelectedResources({"I1<ch2>", "I1<ch1>", "I2", "i2"}),
+              (QStringList{"I1<ch2>", "I2", "i2"}));
+    EXPECT_EQ(options->RemoveSelectedResources({"I9", "I2", "I2"}), QStringList{"I2"});
+    EXPECT_FALSE(options->RemoveSelectedResource(QStringLiteral("I2")));
+    EXPECT_EQ(options->SelectedResources(true), (QStringList{"I1<ch1>", "I1<ch2>", "i2"}));
+    EXPECT_EQ(options->KeepSelectedResources({"I1<ch2>", "I7"}), (QStringList{"I1<ch1>", "i2"}));
+    EXPECT_EQ(options->Value(QStringLiteral("SelectedConfigurables")), QVariant(QStringList{"I1<ch2>"}));
+}
+
+TEST_F(SC_OptionsTest, SelectedResourcesFollowTheViewSwitches)
+{
+    struct Case
+    {
+        int showChannels;
+        int showExternals;
+        bool all;
+        QStringList shown;
+    };
+    const QStringList held = {"I1<ch1>", "I1<ext1>", "I2", "I3<common>"};
+    const Case cases[] = {
+        {1, 1, false, held}, {1, 0, false, {"I1<ch1>", "I2", "I3<common>"}},
+        {1, 0, true, held},  {0, 1, false, {"I1<ext1>"}},
+        {0, 0, false, {}},   {0, 0, true, held},
+    };
+    SC_Options* options = Store();
+    options->SetSelectedResources(held);
+    for (const Case& c : cases) {
+        options->SetValue(QStringLiteral("ChannelView/ShowChannels"), c.showChannels);
+        options->SetValue(QStringLiteral("ChannelView/ShowExternals"), c.showExternals);
+        EXPECT_EQ(options->SelectedResources(c.all), c.shown) << c.showChannels << c.showExternals << c.all;
+    }
+}
+
+TEST_F(SC_OptionsTest, SelectedInstrumentsAreDistinctInOrder)
+{
+    SC_Options* options = Store();
+    options->SetSelectedResources({"I1<ch1>", "I1<ch2>", "I2", "I1<ext1>"});
+    EXPECT_EQ(options->SelectedInstruments(), (QStringList{"I1", "I2"}));
+}
+
+TEST_F(SC_OptionsTest, SettingAnEmptySelectionLeavesTheOption)
+{
+    SC_Options* options = Store();
+    options->SetSelectedResources({"I1", "I2", "I1"});
+    EXPECT_EQ(options->Value(QStringLiteral("SelectedConfigurables")), QVariant(QStringList{"I1", "I2"}));
+    options->SetSelectedResources({});
+    EXPECT_TRUE(options->SelectedResources(true).isEmpty());
+    EXPECT_EQ(options->Value(QStringLiteral("SelectedConfigurables")), QVariant(QStringList{"I1", "I2"}));
+}
