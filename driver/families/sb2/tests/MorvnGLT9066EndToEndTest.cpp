@@ -69,6 +69,8 @@ TEST_F(MorvnGLT9066EndToEnd, FRT1066AcquiresInMode0AndRefusesWhatItCannotServe)
     std::string polynomial = "EEPROM2Dev1LookUpPolynom0";
     EXPECT_EQ(MORVANE_ERROR_NO_ACCESS,
               MorvnD1_logicDeviceIO(m_handle, polynomial.data(), 0, 10, values, 1, 0));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle)) << "the refusals leave the instrument free";
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_close(m_handle));
 }
 
