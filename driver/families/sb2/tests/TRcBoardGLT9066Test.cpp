@@ -288,11 +288,24 @@ TEST(TRcBoardGLT9066Composition, ReaderFollowsTheSavedAcquisitionMode)
         EXPECT_EQ(readerAt(0), tor)
             << "the QW1066 combination reads its digitizer mode through the controllers";
     }
+    // No maker at all: the library enters its own when it is loaded.
+    TRcBoardGLT9066::SetReaderMaker(nullptr);
+    {
+        Glt9066Rig plain("FRT1066");
+        ASSERT_LE(plain.created.GetSeverity(), 1);
+        EXPECT_NE(plain.board->GetBoardReadP(nullptr), nullptr) << "the PCI reader is always made";
+        EXPECT_EQ(plain.board->GetBoardReadP(&plain.setup->GetAcqSetup()), nullptr)
+            << "a fresh setup is in mode 0 on the QW1066 combination";
+        const auto readerAt = [&](int32_t mode) {
+            EXPECT_EQ(plain.setupList.SetAttrLong(0, "mode", mode, false).GetCode(), 0);
+            plain.Update();
+            plain.setup->SaveSetup();
+            return plain.board->GetBoardReadP(&plain.setup->GetAcqSetup());
+        };
+        EXPECT_EQ(readerAt(11), nullptr) << "without entered readers the QW1066 modes have none";
+        EXPECT_EQ(readerAt(0), nullptr) << "nor the QW1066 combination";
+    }
     TRcBoardGLT9066::SetReaderMaker(previous);
-    Glt9066Rig plain("FRT1066");
-    ASSERT_LE(plain.created.GetSeverity(), 1);
-    EXPECT_EQ(plain.board->GetBoardReadP(&plain.setup->GetAcqSetup()), nullptr)
-        << "without entered readers the QW1066 modes have none";
 }
 
 // The device's DMA limit and transfer size of a VISA-capable interface on
