@@ -57,7 +57,10 @@ class Tsi148Slot;
 // 0x229C on page 1 of FPGA 1) read EMPTY and FLUSH (bits 0, 30) after a
 // flush and FULL (bit 1) a set number of reads after a start (bit 31);
 // register 0x300, which the request server polls,
-// shows bit 16 while an acquisition runs, for a set number of its reads.
+// shows bit 16 while an acquisition runs, for a set number of its reads;
+// a card with the GLT9006 identity (an R3650E668 or R3650E669 image on the
+// module's descriptor EEPROM) runs a started acquisition until a force
+// trigger fills its FIFOs, as that board's acquisition ends there.
 //
 // Every register not named keeps the last word written. Faults: any
 // register can be pinned to a value that reads return.
@@ -169,7 +172,13 @@ public:
     // Reads of 0x300 that show the started acquisition running (none by
     // default); EndAcquisition ends it at once, from any thread.
     void SetRunningReads(uint32_t reads) { m_runningReads = reads; }
-    void EndAcquisition() { m_runningLeft = 0; }
+    void EndAcquisition()
+    {
+        m_runningLeft = 0;
+        m_runningUntilFilled = false;
+    }
+    // The module's descriptor image names a GLT9006 model.
+    bool Glt9006Identity() const;
     // Reads of a started mezzanine I/O ADC before its FIFO is full.
     void SetAdcFillReads(uint32_t reads) { m_adcFillReads = reads; }
     // Reads of the DDR2 link that show it busy, from now on.
@@ -263,6 +272,7 @@ private:
     bool m_acquiring = false;
     uint32_t m_runningReads = 0;
     std::atomic<uint32_t> m_runningLeft{0};
+    std::atomic<bool> m_runningUntilFilled{false};
     uint32_t m_ddr2BusyLeft = 0;
     uint32_t m_clearAdcEdges = 0;
     std::array<Adc, 2> m_adcs{};
