@@ -683,7 +683,13 @@ void Glt9066Card::WriteWord(uint32_t address, uint32_t value)
     uint32_t bank = 0;
     uint32_t offset = 0;
     if (pcimodel::FlashController::Handles(address)) {
+        const size_t loads = m_flash.Loads().size();
         m_flash.Write(address, value);
+        if (m_flash.Loads().size() != loads) {
+            // A configuration loaded from flash starts its FPGA afresh.
+            m_clearAdcEdges = 0;
+            m_filled = false;
+        }
         return;
     }
     if (ControllerRegister(address, bank, offset)) {

@@ -51,7 +51,8 @@ class Tsi148Slot;
 // their word with the FIFO empty (bit 0) until a force trigger (bits 30 and
 // 28) fills it, then stopped (bit 1); the FRT1066 main status (0x4200)
 // records the ClearADC edges, rising at that trigger and falling when the
-// engine is disabled after it, both cleared by a FIFO flush (bit 27); the
+// engine is disabled after it, both cleared by a FIFO flush (bit 27) or an
+// FPGA configuration loaded from flash, which also empties the FIFO; the
 // COMM link to DDR2 (0x270C) shows its two states busy (bits 12-15) for a
 // set number of reads; the mezzanine I/O ADC words (0x22FC on page 0,
 // 0x229C on page 1 of FPGA 1) read EMPTY and FLUSH (bits 0, 30) after a

@@ -8,6 +8,7 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -314,6 +315,25 @@ void StoreIdentifier(pcimodel::PciModule& module, const std::string& identifier)
 }
 
 } // namespace
+
+// An FPGA configuration loaded from flash starts the FPGA afresh: the
+// ClearADC edges of the last acquisition and its filled FIFO are gone, so
+// the next start is not refused.
+TEST(Glt9066CardTest, AnFpgaLoadClearsTheClearAdcEdgesAndTheFill)
+{
+    Card c;
+    c.Write(0x2310, 0x50000000);
+    c.Write(0x2310, 0);
+    ASSERT_EQ(c.Read(0x4200) & 0x30000u, 0x30000u);
+    c.Write(0x2310, 0x50000000);
+    ASSERT_EQ(c.Read(0x2310) & 3u, 2u);
+    c.Write(0xC80, (6u << 28) | 0x2000000);
+    EXPECT_EQ(c.card.Flash().Loads(), (std::vector<uint32_t>{6}));
+    EXPECT_EQ(c.Read(0x4200) & 0x30000u, 0u);
+    EXPECT_EQ(c.Read(0x2310) & 3u, 1u);
+    c.Write(0xC84, 0);
+    EXPECT_EQ(c.Read(0x2310) & 3u, 1u) << "other flash writes leave the FPGA as it is";
+}
 
 // A GLT9006's acquisition ends at the force trigger that fills its FIFOs:
 // the request server's wait sees bit 16 of 0x300 until then, whatever the

@@ -136,6 +136,23 @@ TEST_F(MorvnGLT9006Crate, SamplesAreTheCardsFifoWordsPlacedByTheFillRules)
     }
 }
 
+// Every acquisition reloads the FPGAs, which starts them afresh: one
+// acquisition after another, a default open (its calibration, which the
+// module cannot run, is no error) and a reset all acquire.
+TEST_F(MorvnGLT9006Crate, ADefaultOpenAResetAndRepeatedAcquisitionsAcquire)
+{
+    const ViSession handle = Open("");
+    ASSERT_NE(handle, 0u);
+    for (int round = 0; round < 2; ++round) {
+        ViInt32 kept = 0;
+        ASSERT_EQ(VI_SUCCESS, AcquireOne(handle, &kept)) << round;
+        EXPECT_EQ(ReadCodes(handle, 1, kept).size(), static_cast<size_t>(kept));
+    }
+    EXPECT_EQ(VI_SUCCESS, Morvn_reset(handle));
+    ViInt32 kept = 0;
+    EXPECT_EQ(VI_SUCCESS, AcquireOne(handle, &kept));
+}
+
 // A card whose FIFOs never fill: the start reports the library's fill time-out.
 TEST_F(MorvnGLT9006Crate, AFillThatNeverEndsReportsTheLibrarysTimeOut)
 {
