@@ -20,6 +20,7 @@
 #include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
+#include "MvDrvSafetyLock.h"
 #include "MvStatusCodes.h"
 #include "TestKmodPort.h"
 #include "TestModuleImage.h"
@@ -161,6 +162,26 @@ TEST_F(MorvnGLT9006Crate, AFillThatNeverEndsReportsTheLibrarysTimeOut)
     card.SetFillNeverEnds(true);
     ViInt32 kept = 0;
     EXPECT_EQ(AcquireOne(handle, &kept), -1);
+}
+
+// A flash data zone is written whole, only once the key is given, and reads
+// back; its size is the card's zone table's (data zone 1 is flash zone 14).
+TEST_F(MorvnGLT9006Crate, AFlashZoneIsWrittenUnderTheKeyAndReadBack)
+{
+    const ViSession handle = Open("Cal=0");
+    ASSERT_NE(handle, 0u);
+    char zone[] = "FLASH1DEV1CONFIG1";
+    const auto words = static_cast<ViInt32>(card.Flash().ZoneSize(14) / 4);
+    std::vector<ViInt32> written(static_cast<size_t>(words));
+    std::mt19937 random(6);
+    std::generate(written.begin(), written.end(), [&random] { return static_cast<ViInt32>(random()); });
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, Morvn_logicDeviceIO(handle, zone, 0, words, written.data(), 1, 0));
+    ViInt32 key = 0;
+    Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &key);
+    ASSERT_EQ(VI_SUCCESS, Morvn_logicDeviceIO(handle, zone, 0, words, written.data(), 1, 0));
+    std::vector<ViInt32> read(written.size());
+    ASSERT_EQ(VI_SUCCESS, Morvn_logicDeviceIO(handle, zone, 0, words, read.data(), 0, 0));
+    EXPECT_EQ(read, written);
 }
 
 } // namespace glt9006_crate
