@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
 
 namespace vmemodel {
 
 namespace {
 
 constexpr uint32_t WordsPerPage = 1024;
+constexpr uint32_t IdentifierWord = 17;
+constexpr uint32_t IdentifierChars = 12;
 constexpr uint32_t Ddr2Access = 0x2624;
 constexpr uint32_t BankPortData = 0x2600;
 constexpr uint32_t BankPortAddress = 0x2604;
@@ -209,6 +212,26 @@ void Glt9066Card::StartAcquisition()
 {
     m_acquiring = true;
     m_runningLeft = m_runningReads;
+    m_runningUntilFilled = Glt9006Identity();
+}
+
+bool Glt9066Card::Glt9006Identity() const
+{
+    // The identifier's 12 characters lie in descriptor words 17 to 20, low
+    // byte first; each word sits in the bridge EEPROM as two 16-bit words,
+    // high half first.
+    std::string identifier;
+    for (uint32_t k = 0; k < IdentifierChars; ++k) {
+        const uint32_t word = IdentifierWord + k / 4;
+        const uint32_t value =
+            (uint32_t{m_module->Eeprom().Word(2 * word)} << 16) | m_module->Eeprom().Word(2 * word + 1);
+        const auto c = static_cast<char>((value >> (8 * (k % 4))) & 0xFF);
+        if (c == '\0') {
+            break;
+        }
+        identifier += c;
+    }
+    return identifier == "R3650E668" || identifier == "R3650E669";
 }
 
 Glt9066Card::Adc* Glt9066Card::MezzanineAdc(uint32_t address)
@@ -263,6 +286,9 @@ void Glt9066Card::WriteAcquisitionControl(uint32_t value)
     } else if ((value & ForceTrigger) == ForceTrigger) {
         m_clearAdcEdges |= ClearAdcRising;
         m_filled = !m_fillNeverEnds;
+        if (m_filled) {
+            m_runningUntilFilled = false;
+        }
     }
 }
 
@@ -635,7 +661,8 @@ uint32_t Glt9066Card::ReadWord(uint32_t address)
         return (stored & ~Ddr2LinkBusy) | (Countdown(m_ddr2BusyLeft) ? Ddr2LinkBusy : 0);
     case PollStatus: {
         uint32_t left = m_runningLeft;
-        const bool running = left > 0 && m_runningLeft.compare_exchange_strong(left, left - 1);
+        const bool running =
+            m_runningUntilFilled || (left > 0 && m_runningLeft.compare_exchange_strong(left, left - 1));
         return (stored & ~RunningBit) | (running ? RunningBit : 0);
     }
     case InterruptBlock:
@@ -656,7 +683,13 @@ void Glt9066Card::WriteWord(uint32_t address, uint32_t value)
     uint32_t bank = 0;
     uint32_t offset = 0;
     if (pcimodel::FlashController::Handles(address)) {
+        const size_t loads = m_flash.Loads().size();
         m_flash.Write(address, value);
+        if (m_flash.Loads().size() != loads) {
+            // A configuration loaded from flash starts its FPGA afresh.
+            m_clearAdcEdges = 0;
+            m_filled = false;
+        }
         return;
     }
     if (ControllerRegister(address, bank, offset)) {

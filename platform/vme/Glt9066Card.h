@@ -51,13 +51,17 @@ class Tsi148Slot;
 // their word with the FIFO empty (bit 0) until a force trigger (bits 30 and
 // 28) fills it, then stopped (bit 1); the FRT1066 main status (0x4200)
 // records the ClearADC edges, rising at that trigger and falling when the
-// engine is disabled after it, both cleared by a FIFO flush (bit 27); the
+// engine is disabled after it, both cleared by a FIFO flush (bit 27) or an
+// FPGA configuration loaded from flash, which also empties the FIFO; the
 // COMM link to DDR2 (0x270C) shows its two states busy (bits 12-15) for a
 // set number of reads; the mezzanine I/O ADC words (0x22FC on page 0,
 // 0x229C on page 1 of FPGA 1) read EMPTY and FLUSH (bits 0, 30) after a
 // flush and FULL (bit 1) a set number of reads after a start (bit 31);
 // register 0x300, which the request server polls,
-// shows bit 16 while an acquisition runs, for a set number of its reads.
+// shows bit 16 while an acquisition runs, for a set number of its reads;
+// a card with the GLT9006 identity (an R3650E668 or R3650E669 image on the
+// module's descriptor EEPROM) runs a started acquisition until a force
+// trigger fills its FIFOs, as that board's acquisition ends there.
 //
 // Every register not named keeps the last word written. Faults: any
 // register can be pinned to a value that reads return.
@@ -169,7 +173,13 @@ public:
     // Reads of 0x300 that show the started acquisition running (none by
     // default); EndAcquisition ends it at once, from any thread.
     void SetRunningReads(uint32_t reads) { m_runningReads = reads; }
-    void EndAcquisition() { m_runningLeft = 0; }
+    void EndAcquisition()
+    {
+        m_runningLeft = 0;
+        m_runningUntilFilled = false;
+    }
+    // The module's descriptor image names a GLT9006 model.
+    bool Glt9006Identity() const;
     // Reads of a started mezzanine I/O ADC before its FIFO is full.
     void SetAdcFillReads(uint32_t reads) { m_adcFillReads = reads; }
     // Reads of the DDR2 link that show it busy, from now on.
@@ -263,6 +273,7 @@ private:
     bool m_acquiring = false;
     uint32_t m_runningReads = 0;
     std::atomic<uint32_t> m_runningLeft{0};
+    std::atomic<bool> m_runningUntilFilled{false};
     uint32_t m_ddr2BusyLeft = 0;
     uint32_t m_clearAdcEdges = 0;
     std::array<Adc, 2> m_adcs{};

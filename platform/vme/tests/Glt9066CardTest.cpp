@@ -6,7 +6,9 @@
 
 #include <memory>
 #include <numeric>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -293,6 +295,81 @@ TEST(Glt9066CardTest, TheWaitWordShowsTheAcquisitionRunning)
     ender.join();
     EXPECT_EQ(c.Read(0x300) & 0x10000u, 0u);
     EXPECT_TRUE(c.card.Acquiring()) << "the mezzanine's state stays";
+}
+
+namespace {
+
+// Writes a descriptor identifier into words 17 to 20 of the module's bridge
+// EEPROM (low byte first, each word as two 16-bit words, high half first).
+void StoreIdentifier(pcimodel::PciModule& module, const std::string& identifier)
+{
+    for (uint32_t word = 17; word <= 20; ++word) {
+        uint32_t value = 0;
+        for (uint32_t byte = 0; byte < 4; ++byte) {
+            const uint32_t k = (word - 17) * 4 + byte;
+            value |= k < identifier.size() ? uint32_t{static_cast<uint8_t>(identifier[k])} << (8 * byte) : 0;
+        }
+        module.Eeprom().SetWord(2 * word, static_cast<uint16_t>(value >> 16));
+        module.Eeprom().SetWord(2 * word + 1, static_cast<uint16_t>(value));
+    }
+}
+
+} // namespace
+
+// An FPGA configuration loaded from flash starts the FPGA afresh: the
+// ClearADC edges of the last acquisition and its filled FIFO are gone, so
+// the next start is not refused.
+TEST(Glt9066CardTest, AnFpgaLoadClearsTheClearAdcEdgesAndTheFill)
+{
+    Card c;
+    c.Write(0x2310, 0x50000000);
+    c.Write(0x2310, 0);
+    ASSERT_EQ(c.Read(0x4200) & 0x30000u, 0x30000u);
+    c.Write(0x2310, 0x50000000);
+    ASSERT_EQ(c.Read(0x2310) & 3u, 2u);
+    c.Write(0xC80, (6u << 28) | 0x2000000);
+    EXPECT_EQ(c.card.Flash().Loads(), (std::vector<uint32_t>{6}));
+    EXPECT_EQ(c.Read(0x4200) & 0x30000u, 0u);
+    EXPECT_EQ(c.Read(0x2310) & 3u, 1u);
+    c.Write(0xC84, 0);
+    EXPECT_EQ(c.Read(0x2310) & 3u, 1u) << "other flash writes leave the FPGA as it is";
+}
+
+// A GLT9006's acquisition ends at the force trigger that fills its FIFOs:
+// the request server's wait sees bit 16 of 0x300 until then, whatever the
+// running reads, and a fill that never ends keeps it running.
+TEST(Glt9066CardTest, AGlt9006RunsUntilItsFifosAreFilled)
+{
+    struct Row
+    {
+        const char* identifier;
+        bool glt9006;
+    };
+    for (const Row& row : {Row{"R3650E668", true}, Row{"R3650E669", true}, Row{"R3650E663", false},
+                           Row{"R3650E6689", false}, Row{"", false}}) {
+        SCOPED_TRACE(row.identifier);
+        Card c;
+        StoreIdentifier(*c.module, row.identifier);
+        EXPECT_EQ(c.card.Glt9006Identity(), row.glt9006);
+        c.Write(0x360, 0x10000);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(c.Read(0x300) & 0x10000u, row.glt9006 ? 0x10000u : 0u);
+        }
+        c.Write(0x2310, 0x40600008);
+        EXPECT_EQ(c.Read(0x300) & 0x10000u, row.glt9006 ? 0x10000u : 0u) << "enabled, not yet triggered";
+        c.Write(0x2310, 0x50600008);
+        c.Write(0x2310, 8);
+        EXPECT_EQ(c.Read(0x300) & 0x10000u, 0u) << "ended at the fill, and stays so after the finish";
+        EXPECT_EQ(c.Read(0x304), 0u) << "the wait's answer";
+    }
+    Card c;
+    StoreIdentifier(*c.module, "R3650E668");
+    c.card.SetFillNeverEnds(true);
+    c.Write(0x360, 0x10000);
+    c.Write(0x2310, 0x50600008);
+    EXPECT_EQ(c.Read(0x300) & 0x10000u, 0x10000u) << "a fill that never ends never ends the acquisition";
+    c.card.EndAcquisition();
+    EXPECT_EQ(c.Read(0x300) & 0x10000u, 0u);
 }
 
 // The mezzanine I/O acquisition flushes each ADC, checks it empty and

@@ -1,0 +1,187 @@
+// A GLT9006 module in a modelled crate (a GLT9066 carrier whose descriptor
+// EEPROM holds a GLT9006 image) driven only through the C interface: found,
+// opened by its serial number, acquired and read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DDrAlmaNode.h"
+#include "DDrIOInterface.h"
+#include "DDrManager.h"
+#include "Glt9066Card.h"
+#include "KernelModule.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvLibrary.h"
+#include "MvDrvSafetyLock.h"
+#include "MvStatusCodes.h"
+#include "TestKmodPort.h"
+#include "TestModuleImage.h"
+#include "TestRcReadout.h"
+#include "TestVmeRig.h"
+#include "TestWaitClock.h"
+
+namespace glt9006_crate {
+
+constexpr int32_t Serial = 3417;
+constexpr ViInt32 Samples = 256;
+
+class MorvnGLT9006Crate : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Morvn_closeAll();
+        DDrMgrDelete();
+        MvDrvLibrary::Register();
+        TestModuleImage::Store(*vme.modules[0], TestModuleImage::Of("R3650E668", Serial));
+        // The FPGA images of flash slot 7 (both FPGAs), which each acquisition loads.
+        card.Flash().SetZone(6, {1, 2, 3});
+        card.Flash().SetZone(13, {1, 2, 3});
+        DDrIOInterface::Delete(false);
+        DDrIOInterface::Get()->SetVmeBridgePort(vme.port);
+        DDrIOInterface::Get()->SetKernelModulePort(kernelPort);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(VI_SUCCESS, Morvn_closeAll());
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        DDrAlmaNode::SetProcessPort(nullptr);
+    }
+
+    static ViSession Open(const char* options)
+    {
+        ViSession handle = 0;
+        const ViStatus opened = MorvnD1_InitWithOptions(("PCI::SER" + std::to_string(Serial)).c_str(),
+                                                        VI_FALSE, VI_FALSE, options, &handle);
+        EXPECT_EQ(VI_SUCCESS, opened) << std::hex << opened;
+        return handle;
+    }
+
+    const TestWaitClock clock;
+    TestVmeRig vme{{3}};
+    vmemodel::Glt9066Card card{vme.modules[0], vmemodel::Glt9066Card::Mezzanine::Frt1066};
+    kmod::KernelModule kernel{kmod::KernelModule::Layout::SingleNode};
+    TestKmodPort kernelPort{kernel};
+};
+
+// One record acquired and waited for; the samples it keeps.
+ViStatus AcquireOne(ViSession handle, ViInt32* kept)
+{
+    EXPECT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+    const ViStatus acquired = MorvnD1_acquire(handle);
+    if (acquired != VI_SUCCESS) {
+        return acquired;
+    }
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    ViInt32 segments = 0;
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_getMemory(handle, kept, &segments));
+    return acquired;
+}
+
+std::vector<ViInt16> ReadCodes(ViSession handle, ViInt32 channel, ViInt32 kept)
+{
+    std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+    MvSegmentDescriptor segment{};
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
+    request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
+    request.segDescArraySize = sizeof(MvSegmentDescriptor);
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, channel, &request, codes.data(), &descriptor, &segment));
+    EXPECT_EQ(kept, descriptor.nbrReturnedSamples);
+    const auto first = codes.begin() + descriptor.indexFirstPoint;
+    return {first, first + descriptor.nbrReturnedSamples};
+}
+
+// Each channel's samples are the upper halves of one FIFO's words: internal
+// channel 0 the even and 1 the odd words of FIFO 0, 2 the odd and 3 the even
+// words of FIFO 1; the instrument numbers its user channels from internal
+// channel 3 down.
+TEST_F(MorvnGLT9006Crate, SamplesAreTheCardsFifoWordsPlacedByTheFillRules)
+{
+    std::mt19937 random(62);
+    std::array<std::vector<uint32_t>, 2> fifos;
+    for (uint32_t fifo = 0; fifo < 2; ++fifo) {
+        fifos[fifo].resize(8192);
+        std::generate(fifos[fifo].begin(), fifos[fifo].end(), std::ref(random));
+        card.SetBuffer(1, 0x80 + fifo, fifos[fifo]);
+    }
+    const ViSession handle = Open("Cal=0");
+    ASSERT_NE(handle, 0u);
+    ViInt32 kept = 0;
+    ASSERT_EQ(VI_SUCCESS, AcquireOne(handle, &kept));
+    ASSERT_EQ(kept, Samples);
+    struct Placement
+    {
+        ViInt32 channel;
+        uint32_t fifo;
+        uint32_t phase;
+    };
+    for (const Placement& p :
+         {Placement{1, 1, 0}, Placement{2, 1, 1}, Placement{3, 0, 1}, Placement{4, 0, 0}}) {
+        std::vector<ViInt16> expected;
+        for (ViInt32 k = 0; k < kept; ++k) {
+            expected.push_back(
+                static_cast<ViInt16>(fifos[p.fifo][2 * static_cast<size_t>(k) + p.phase] >> 16));
+        }
+        EXPECT_EQ(ReadCodes(handle, p.channel, kept), expected) << "channel " << p.channel;
+    }
+}
+
+// Every acquisition reloads the FPGAs, which starts them afresh: one
+// acquisition after another, a default open (its calibration, which the
+// module cannot run, is no error) and a reset all acquire.
+TEST_F(MorvnGLT9006Crate, ADefaultOpenAResetAndRepeatedAcquisitionsAcquire)
+{
+    const ViSession handle = Open("");
+    ASSERT_NE(handle, 0u);
+    for (int round = 0; round < 2; ++round) {
+        ViInt32 kept = 0;
+        ASSERT_EQ(VI_SUCCESS, AcquireOne(handle, &kept)) << round;
+        EXPECT_EQ(ReadCodes(handle, 1, kept).size(), static_cast<size_t>(kept));
+    }
+    EXPECT_EQ(VI_SUCCESS, Morvn_reset(handle));
+    ViInt32 kept = 0;
+    EXPECT_EQ(VI_SUCCESS, AcquireOne(handle, &kept));
+}
+
+// A card whose FIFOs never fill: the start reports the library's fill time-out.
+TEST_F(MorvnGLT9006Crate, AFillThatNeverEndsReportsTheLibrarysTimeOut)
+{
+    const ViSession handle = Open("Cal=0");
+    ASSERT_NE(handle, 0u);
+    card.SetFillNeverEnds(true);
+    ViInt32 kept = 0;
+    EXPECT_EQ(AcquireOne(handle, &kept), -1);
+}
+
+// A flash data zone is written whole, only once the key is given, and reads
+// back; its size is the card's zone table's (data zone 1 is flash zone 14).
+TEST_F(MorvnGLT9006Crate, AFlashZoneIsWrittenUnderTheKeyAndReadBack)
+{
+    const ViSession handle = Open("Cal=0");
+    ASSERT_NE(handle, 0u);
+    char zone[] = "FLASH1DEV1CONFIG1";
+    const auto words = static_cast<ViInt32>(card.Flash().ZoneSize(14) / 4);
+    std::vector<ViInt32> written(static_cast<size_t>(words));
+    std::mt19937 random(6);
+    std::generate(written.begin(), written.end(), [&random] { return static_cast<ViInt32>(random()); });
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, Morvn_logicDeviceIO(handle, zone, 0, words, written.data(), 1, 0));
+    ViInt32 key = 0;
+    Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &key);
+    ASSERT_EQ(VI_SUCCESS, Morvn_logicDeviceIO(handle, zone, 0, words, written.data(), 1, 0));
+    std::vector<ViInt32> read(written.size());
+    ASSERT_EQ(VI_SUCCESS, Morvn_logicDeviceIO(handle, zone, 0, words, read.data(), 0, 0));
+    EXPECT_EQ(read, written);
+}
+
+} // namespace glt9006_crate
