@@ -14,6 +14,7 @@
 #include "TRcBoardBrisa.h"
 #include "TRcBoardConfBrisa.h"
 #include "TRcBoardDelay.h"
+#include "TRcBoardZkbus3.h"
 #include "TRcDescBrisa.h"
 #include "TRcInstrAcqBrisa.h"
 #include "TRcInstrAcqBrisaSim.h"
@@ -427,6 +428,19 @@ DDrStatus TRcInstrBrisa::ReadTDC(int32_t count, int32_t* values, bool fromCalibr
 DDrStatus TRcInstrBrisa::ReadTDCHistogramHardware(int32_t, int32_t count, int32_t* histogram)
 {
     return ReadTDC(count, histogram, true);
+}
+
+DDrStatus TRcInstrBrisa::WriteLookUpTable(int32_t adc, double value, int32_t target, int32_t count,
+                                          const int32_t* data)
+{
+    auto* board = dynamic_cast<TRcBoardZkbus3*>(GetMasterP());
+    if (board == nullptr) {
+        return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    if (GetStateMachine().IsRunning()) {
+        return MORVANE_ERROR_INSTRUMENT_RUNNING;
+    }
+    return board->WriteLookUpTable(adc, value, target, count, data);
 }
 
 DDrStatus TRcInstrBrisa::MvDrv_logicDeviceIO(char* device, int32_t registerId, int32_t count, int32_t* values,

@@ -53,6 +53,9 @@ public:
     // Loads the calibration setup and reads count words of the master's
     // histogram.
     DDrStatus ReadTDCHistogramHardware(int32_t channel, int32_t count, int32_t* histogram) override;
+    // Hands the table to a sync-bus-3 master while no acquisition runs; no
+    // entry of the C interface reaches it.
+    DDrStatus WriteLookUpTable(int32_t adc, double value, int32_t target, int32_t count, const int32_t* data);
     TRcInstrRead* GetInstrReadP(const TRcInstrSetup& setup, const TRcChanDesc& channel,
                                 const MvReadDataMode& readMode) const override;
 
