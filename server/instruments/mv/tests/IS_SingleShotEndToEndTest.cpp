@@ -6,14 +6,25 @@
 #include "IS_InstrumentFactoryMvD1.h"
 #include "IS_InstrumentFactoryMvT3.h"
 #include "IS_InstrumentServer.h"
+#include "IS_MemoryManager.h"
 #include "IS_ServerHooks.h"
+#include "IS_DataArray.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "MVP_TraceDataReply.h"
+#include "MVP_TraceDataRequest.h"
+#include "MVP_TraceDataRequestBuilder.h"
+#include "PythonServerClient.h"
 #include "QuickFactory.h"
+#include "ServerTestClient.h"
 #include "SingleShotFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -153,6 +164,16 @@ elif phase == 'converter':
 print('done')
 )py";
 
+// Sends the trace request of each pair of arguments (the trace's name, the
+// request's hex) and prints each reply's hex on a line.
+const char* const traceScript = R"py(
+import sys
+connect(int(sys.argv[1]))
+for name, request in zip(sys.argv[2::2], sys.argv[3::2]):
+    kind, word2, reply = frame(1, name.encode() + b'\0' + bytes.fromhex(request), 7)
+    print(reply.hex())
+)py";
+
 } // namespace
 
 class IS_SingleShotEndToEndTest : public SingleShotFixture
@@ -219,4 +240,88 @@ TEST_F(IS_SingleShotEndToEndTest, APythonClientTakesRecoversAndComparesSingleSho
     SimulateConverterLock();
     AnswerStartCount(3);
     RunClient(python, "converter");
+}
+
+// The JR596 in common start publishes one value per channel and
+// acquisition: a Python client's trace requests of one value per channel
+// read the values of the block the converter published last.
+TEST_F(IS_SingleShotEndToEndTest, TraceRequestsReadTheCommonStartsValueOfEachChannel)
+{
+    const QString python = ExternalTool::Python({QStringLiteral("socket"), QStringLiteral("struct")});
+    if (python.isEmpty()) {
+        GTEST_SKIP() << "no Python";
+    }
+    IS_InstrumentBase* const tdc = IS_InstrumentServer::instance()->InstrumentAt(jr596.toInt());
+    ServerTestClient client(port);
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_LE(0, client.Register());
+    client.Command(QStringLiteral("SetActiveStateMachine"), {jr596, QStringLiteral("0")});
+    client.Command(QStringLiteral("Run"), {jr596, QStringLiteral("2")});
+    const QString serial = QString::number(tdc->Identity().SerialNumber());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto pool = IS_MemoryManager::instance()->FindPool(serial);
+            return tdc->AcquisitionCount() >= 2 && pool && pool->IsCurrentBlockFilled();
+        },
+        PatienceMs));
+    client.Command(QStringLiteral("Stop"), {jr596});
+    IS_StateMachineBase* const machine = tdc->ActiveStateMachine();
+    ASSERT_TRUE(Finished(*machine));
+
+    const auto pool = IS_MemoryManager::instance()->FindPool(serial);
+    ASSERT_NE(nullptr, pool);
+    const int32_t block = pool->AcquireForRead(false);
+    ASSERT_LE(0, block);
+    QStringList arguments{QString::number(port)};
+    std::vector<double> published;
+    std::vector<int32_t> sampleSizes;
+    for (int32_t channel = 1; channel <= tdc->Identity().NbrChannels(); ++channel) {
+        const QString name = QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel);
+        const auto waveform = IS_MemoryManager::instance()->FindDataArray(name);
+        if (!tdc->IsChannelValid(channel) || waveform == nullptr) {
+            continue;
+        }
+        MVP_TraceDataReply::TraceMetaData::Image image{};
+        std::memcpy(image.data(), waveform->SlotDescriptor(block), image.size());
+        const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+        double value = 0.0;
+        std::memcpy(&value, waveform->Data(0, block), sizeof value);
+        published.push_back(value);
+        sampleSizes.push_back(meta.sampleSize);
+        MVP_TraceDataRequestBuilder request;
+        request.Begin(MVP_TraceDataRequest::TraceData);
+        request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
+        request.AddTraceGroup(meta.nbrSegments, meta.samplingFrequency, meta.delay, meta.timeOffset,
+                              meta.time2ndOffset, meta.time3rdOffset, meta.nbrSamples);
+        request.AddDataRange(0, 0, 1);
+        arguments << name
+                  << QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(request.Data()),
+                                                    static_cast<qsizetype>(request.Size()))
+                                             .toHex());
+    }
+    pool->ReleaseRead(block, false);
+    ASSERT_EQ(static_cast<size_t>(tdc->Identity().NbrChannels()), published.size());
+
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(python, QStringList{QStringLiteral("-c"), PythonServerClient(traceScript)} + arguments);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 120000));
+    const QString output = QString::fromUtf8(process.readAll()).trimmed();
+    ASSERT_EQ(0, process.exitCode()) << output.toStdString();
+    const QStringList replies = output.split(QLatin1Char('\n'));
+    ASSERT_EQ(static_cast<qsizetype>(published.size()), replies.size()) << output.toStdString();
+    for (size_t index = 0; index < published.size(); ++index) {
+        SCOPED_TRACE(index + 1);
+        const QByteArray bytes = QByteArray::fromHex(replies[static_cast<qsizetype>(index)].toLatin1());
+        const MVP_TraceDataReply reply(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                       static_cast<size_t>(bytes.size()));
+        ASSERT_EQ(MVP_TraceDataReply::MetadataWithData, reply.ReplyKind());
+        ASSERT_EQ(static_cast<int32_t>(sizeof(double)), sampleSizes[index]);
+        ASSERT_NE(nullptr, reply.Samples());
+        double value = 0.0;
+        std::memcpy(&value, reply.Samples(), sizeof value);
+        // A time the converter measured, never an empty slot's zero.
+        EXPECT_TRUE(std::isfinite(value) && value > 0.0) << value;
+        EXPECT_EQ(published[index], value);
+    }
 }
