@@ -104,8 +104,8 @@ std::vector<ViInt16> ReadCodes(ViSession handle, ViInt32 channel, ViInt32 kept)
 
 // Each channel's samples are the upper halves of one FIFO's words: internal
 // channel 0 the even and 1 the odd words of FIFO 0, 2 the odd and 3 the even
-// words of FIFO 1; the instrument numbers its user channels from internal
-// channel 3 down.
+// words of FIFO 1. The order is reversed because a channel descriptor numbers
+// users from the board's last internal channel: user = 4 + 1 - internal - 1.
 TEST_F(MorvnGLT9006Crate, SamplesAreTheCardsFifoWordsPlacedByTheFillRules)
 {
     std::mt19937 random(62);
