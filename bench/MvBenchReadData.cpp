@@ -96,6 +96,16 @@ void MvBenchReadData(benchmark::State& state, const MvBenchAcquiredInstrument& i
         reads += middle - start;
         copies += end - middle;
     }
+    const double readSeconds = MvBenchReportReads(state, bytes, reads, copies);
+    if (volts) {
+        const double scaleSeconds = std::chrono::duration<double>(scalings).count();
+        state.counters["scalings"] = scaleSeconds > 0.0 ? readSeconds / scaleSeconds : 0.0;
+    }
+}
+
+double MvBenchReportReads(benchmark::State& state, size_t bytes, Clock::duration reads,
+                          Clock::duration copies)
+{
     const double total = static_cast<double>(state.iterations()) * static_cast<double>(bytes);
     state.SetBytesProcessed(static_cast<int64_t>(total));
     const double readSeconds = std::chrono::duration<double>(reads).count();
@@ -103,8 +113,5 @@ void MvBenchReadData(benchmark::State& state, const MvBenchAcquiredInstrument& i
     state.counters["read_bytes_per_s"] = readSeconds > 0.0 ? total / readSeconds : 0.0;
     state.counters["copy_bytes_per_s"] = copySeconds > 0.0 ? total / copySeconds : 0.0;
     state.counters["memcpys"] = copySeconds > 0.0 ? readSeconds / copySeconds : 0.0;
-    if (volts) {
-        const double scaleSeconds = std::chrono::duration<double>(scalings).count();
-        state.counters["scalings"] = scaleSeconds > 0.0 ? readSeconds / scaleSeconds : 0.0;
-    }
+    return readSeconds;
 }

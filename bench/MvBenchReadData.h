@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,3 +48,9 @@ MvReadParameters MvBenchStandardRead(MvReadType type, int32_t samples, size_t by
 // caller's array is placed alike.
 void MvBenchReadData(benchmark::State& state, const MvBenchAcquiredInstrument& instrument, MvReadType type,
                      size_t bytesPerSample);
+
+// The counters of reads of `bytes` bytes each iteration beside a memcpy of
+// as many bytes: bytes per second of both and "memcpys", how many copies one
+// read costs. Returns the seconds the reads took.
+double MvBenchReportReads(benchmark::State& state, size_t bytes, std::chrono::steady_clock::duration reads,
+                          std::chrono::steady_clock::duration copies);

@@ -4,7 +4,8 @@
  * measurements of MvMeasStd and writes time and volts to a text file (the
  * first argument, else "mv_example_acquire.txt" in the current folder). A
  * second argument names another simulated module to open, such as
- * "PCI::KX858".
+ * "PCI::KX858" or "PCI::FRT3066" (whose FPGA bit files the driver looks for
+ * in the folder that "FPGAPATH=" of "MvDrv4.ini" names).
  * Plain C99 on the public headers and the two shared libraries only; no
  * hardware is needed. */
 #include "MvDrvD1Acquisition.h"
@@ -21,6 +22,7 @@
 #define DEFAULT_RESOURCE "PCI::KX823"
 #define SIMULATION_OPTIONS "simulate=1,CalSim=1,Cal=0,NoSleep=1"
 #define CHANNEL 1
+#define EXTERNAL_INPUT -1
 #define FULL_SCALE_VOLTS 1.0
 #define COUPLING_DC_50_OHM 3
 #define SAMPLE_INTERVAL 1e-9
@@ -63,6 +65,24 @@ static ViStatus Open(const char* resource, ViSession* handle)
     return status == MORVANE_ERROR_NO_ACCESS && *handle != 0 ? VI_SUCCESS : status;
 }
 
+/* Edge trigger (class 0), DC, positive slope at 0 V, on channel 1 (pattern
+ * bit 0). A module whose channels cannot trigger, such as the FRT3066,
+ * triggers on its external input 1 (pattern bit 31) instead; without a
+ * signal there the wait times out and the trigger is forced. */
+static int ConfigureTrigger(ViSession handle)
+{
+    const ViStatus channel = MorvnD1_configTrigSource(handle, CHANNEL, 0, 0, 0.0, 0.0);
+    if (channel != VI_ERROR_PARAMETER2) {
+        return Failed(handle, MorvnD1_configTrigClass(handle, 0, 1 << (CHANNEL - 1), 0, 0, 0.0, 0.0),
+                      "MorvnD1_configTrigClass") ||
+               Failed(handle, channel, "MorvnD1_configTrigSource");
+    }
+    return Failed(handle, MorvnD1_configTrigClass(handle, 0, (ViInt32)0x80000000u, 0, 0, 0.0, 0.0),
+                  "MorvnD1_configTrigClass") ||
+           Failed(handle, MorvnD1_configTrigSource(handle, EXTERNAL_INPUT, 0, 0, 0.0, 0.0),
+                  "MorvnD1_configTrigSource");
+}
+
 static int Configure(ViSession handle)
 {
     return Failed(handle,
@@ -71,11 +91,7 @@ static int Configure(ViSession handle)
            Failed(handle, MorvnD1_configHorizontal(handle, SAMPLE_INTERVAL, 0.0),
                   "MorvnD1_configHorizontal") ||
            Failed(handle, MorvnD1_configMemory(handle, SAMPLE_COUNT, 1), "MorvnD1_configMemory") ||
-           /* Edge trigger (class 0) on channel 1 (pattern bit 0), DC, positive slope at 0 V. */
-           Failed(handle, MorvnD1_configTrigClass(handle, 0, 1 << (CHANNEL - 1), 0, 0, 0.0, 0.0),
-                  "MorvnD1_configTrigClass") ||
-           Failed(handle, MorvnD1_configTrigSource(handle, CHANNEL, 0, 0, 0.0, 0.0),
-                  "MorvnD1_configTrigSource");
+           ConfigureTrigger(handle);
 }
 
 /* A trigger that does not come in time is forced. A simulated module ends

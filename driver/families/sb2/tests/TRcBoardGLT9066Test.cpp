@@ -21,6 +21,7 @@
 #include "DDrSimOptions.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
+#include "TRcAcqSetup.h"
 #include "TRcBoardConfA.h"
 #include "TRcBoardGLT9066.h"
 #include "TRcBoardReadPCI.h"
