@@ -350,6 +350,34 @@ std::vector<char> FileBytes(const std::string& path)
 
 // A full and a fast calibration, saved, loaded into a fresh instrument and
 // saved again, give the same file.
+// A full calibration covers the bandwidth limits 700 MHz, 200 MHz and 20 MHz,
+// not a channel without limit: only that one acquires uncalibrated.
+TEST_F(MorvnBrisaInstrEndToEnd, AFullCalibrationCoversEveryBandwidthLimitButNone)
+{
+    ASSERT_LE(MorvnD1_calibrateEx(m_handle, 0, 0, 0), MORVANE_WARN_SETUP_ADAPTED);
+    ViReal64 fullScale = 0.0;
+    ViReal64 offset = 0.0;
+    ViInt32 coupling = 0;
+    ViInt32 bandwidth = 0;
+    ASSERT_EQ(MorvnD1_getVertical(m_handle, 1, &fullScale, &offset, &coupling, &bandwidth), VI_SUCCESS);
+    EXPECT_EQ(bandwidth, 0);
+    struct Row
+    {
+        ViInt32 bandwidth;
+        ViStatus acquired;
+    };
+    for (const Row& row :
+         {Row{0, MORVANE_WARN_NOT_CALIBRATED}, Row{2, VI_SUCCESS}, Row{3, VI_SUCCESS}, Row{4, VI_SUCCESS}}) {
+        for (const ViInt32 channel : {1, 2}) {
+            ASSERT_TRUE(Accepted(
+                MorvnD1_configVertical(m_handle, channel, fullScale, offset, coupling, row.bandwidth)));
+        }
+        ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 0, 0, 0)));
+        EXPECT_EQ(MorvnD1_acquire(m_handle), row.acquired) << row.bandwidth;
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS) << row.bandwidth;
+    }
+}
+
 TEST_F(MorvnBrisaInstrEndToEnd, ASavedCalibrationLoadsIntoAFreshInstrumentAndSavesTheSame)
 {
     constexpr ViInt32 NamedFile = 2;
