@@ -283,14 +283,18 @@ int32_t IS_StateMachineBase::EnterStartingAcquisition()
 
 bool IS_StateMachineBase::StopThread()
 {
-    if (!isRunning()) {
-        return false;
+    const bool running = isRunning();
+    if (running) {
+        UnderWaitLock([this] { m_exitRequested = true; });
+        do {
+            UnderWaitLock([this] { Wake(); });
+        } while (!wait(QDeadlineTimer(StopWaitMs)));
     }
-    UnderWaitLock([this] { m_exitRequested = true; });
-    do {
-        UnderWaitLock([this] { Wake(); });
-    } while (!wait(QDeadlineTimer(StopWaitMs)));
-    return true;
+    // The thread's last act is a step under the wait lock; taking the lock
+    // once more orders everything it wrote before the caller frees the
+    // machine, which QThread::wait does in a way ThreadSanitizer cannot see.
+    UnderWaitLock([] {});
+    return running;
 }
 
 int32_t IS_StateMachineBase::Fail(int32_t status)

@@ -141,14 +141,17 @@ int32_t IS_StorageStateMachine::StartThread()
 
 void IS_StorageStateMachine::StopThread()
 {
-    if (!isRunning()) {
-        return;
+    if (isRunning()) {
+        do {
+            const std::lock_guard lock(m_wakeMutex);
+            m_exitRequested = true;
+            m_wakeUp.notify_all();
+        } while (!wait(QDeadlineTimer(StopWaitMs)));
     }
-    do {
-        const std::lock_guard lock(m_wakeMutex);
-        m_exitRequested = true;
-        m_wakeUp.notify_all();
-    } while (!wait(QDeadlineTimer(StopWaitMs)));
+    // The thread ends under the wait mutex; taking it once more orders what
+    // the thread wrote before the machine is freed (QThread::wait's own
+    // ordering is invisible to ThreadSanitizer).
+    const std::lock_guard lock(m_wakeMutex);
 }
 
 QString IS_StorageStateMachine::Activate(const QList<IS_InstrumentBase*>& instruments)
