@@ -7,7 +7,6 @@
 #include "HW_Reg32BitRO.h"
 #include "MvStatusCodes.h"
 #include "TRcDescBoardA.h"
-#include "TRcZkbus2Config.h"
 #include "TRcZkbusDetection.h"
 
 #include <algorithm>
@@ -247,15 +246,5 @@ DDrStatus TRcBoardZkbus3::IsZKBUS3TrigConnected(TRcBoardZkbus3* source, TRcBoard
 
 DDrBoard* TRcBoardZkbus3::GetMaster(DDrBoards& modules)
 {
-    if (modules.empty()) {
-        return nullptr;
-    }
-    const auto* board = dynamic_cast<const TRcBoard*>(modules.front());
-    const int32_t position = board != nullptr
-                                 ? TRcZkbus2Config::GetZKBus2MasterPos(board->GetBoardDesc(),
-                                                                       static_cast<uint32_t>(modules.size()))
-                                 : -1;
-    DDrBoard* master =
-        position > 0 && static_cast<size_t>(position) < modules.size() ? modules[position] : modules.front();
-    return dynamic_cast<TRcBoardZkbus3*>(master);
+    return dynamic_cast<TRcBoardZkbus3*>(TRcZkbusDetection::Master(modules));
 }

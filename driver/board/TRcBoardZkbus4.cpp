@@ -4,7 +4,6 @@
 #include "MvStatusCodes.h"
 #include "TRcDescBoardA.h"
 #include "TRcTimebaseCntrlA.h"
-#include "TRcZkbus2Config.h"
 #include "TRcZkbusDetection.h"
 
 #include <algorithm>
@@ -214,15 +213,5 @@ DDrStatus TRcBoardZkbus4::IsZKBUS3TrigConnected(TRcBoardZkbus4* source, TRcBoard
 
 DDrBoard* TRcBoardZkbus4::GetMaster(DDrBoards& modules)
 {
-    if (modules.empty()) {
-        return nullptr;
-    }
-    const auto* board = dynamic_cast<const TRcBoard*>(modules.front());
-    const int32_t position = board != nullptr
-                                 ? TRcZkbus2Config::GetZKBus2MasterPos(board->GetBoardDesc(),
-                                                                       static_cast<uint32_t>(modules.size()))
-                                 : -1;
-    DDrBoard* master =
-        position > 0 && static_cast<size_t>(position) < modules.size() ? modules[position] : modules.front();
-    return dynamic_cast<TRcBoardZkbus4*>(master);
+    return dynamic_cast<TRcBoardZkbus4*>(TRcZkbusDetection::Master(modules));
 }

@@ -10,6 +10,7 @@
 #include "TRcBoardConfA.h"
 #include "TRcInstrSetup.h"
 #include "TRcTimebaseCntrlA.h"
+#include "TRcZkbus2Config.h"
 #include "TRcZkbus2ConfigStruct.h"
 #include "TRcZkbusSetup.h"
 #include "UTlAttrList.h"
@@ -313,4 +314,18 @@ bool TRcZkbusDetection::ConnectionExists(const Bus& bus, DDrBoard& self, DDrBoar
         return false;
     }
     return !result.empty();
+}
+
+DDrBoard* TRcZkbusDetection::Master(DDrBoards& modules)
+{
+    if (modules.empty()) {
+        return nullptr;
+    }
+    const auto* board = dynamic_cast<const TRcBoard*>(modules.front());
+    const int32_t position = board != nullptr
+                                 ? TRcZkbus2Config::GetZKBus2MasterPos(board->GetBoardDesc(),
+                                                                       static_cast<uint32_t>(modules.size()))
+                                 : -1;
+    return position > 0 && static_cast<size_t>(position) < modules.size() ? modules[position]
+                                                                          : modules.front();
 }

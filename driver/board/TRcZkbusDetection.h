@@ -64,4 +64,8 @@ public:
     // self; never under the simulation's "no connection".
     static bool ConnectionExists(const Bus& bus, DDrBoard& self, DDrBoard* other,
                                  const DDrSimOptions& options);
+    // The chain's master: the module at the position the first module's
+    // descriptor gives for the chain's length, else the first module; null
+    // for no modules.
+    static DDrBoard* Master(DDrBoards& modules);
 };
