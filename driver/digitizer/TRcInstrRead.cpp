@@ -219,28 +219,6 @@ DDrStatus TRcInstrRead::DefaultCheckMemSettings(TRcReadParams& params, int64_t m
                                                 int32_t memSegments)
 {
     MvReadParameters& request = params.request;
-    switch (request.readMode) {
-    case ReadModeSeqW:
-        if (request.segmentOffset < request.nbrSamplesPerSeg) {
-            return MORVANE_ERROR_SEG_OFF;
-        }
-        break;
-    case ReadModeSeqRawW:
-        if (request.firstSegment != 0) {
-            return MORVANE_ERROR_FIRST_SEG;
-        }
-        if (request.firstSample != 0) {
-            return MORVANE_ERROR_FIRST_SAMPLE;
-        }
-        break;
-    case ReadModeStdW:
-        if (request.nbrSegments != 1) {
-            return MORVANE_ERROR_NBR_SEG;
-        }
-        break;
-    default:
-        break;
-    }
     if (request.firstSegment < 0 || request.firstSegment >= memSegments) {
         return MORVANE_ERROR_FIRST_SEG;
     }

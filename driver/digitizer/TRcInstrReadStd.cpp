@@ -44,6 +44,37 @@ void StdWriteRawIndices(void* array, int32_t index, int32_t firstPoint, int32_t 
                 sizeof segmentSize);
 }
 
+// What each read mode of the standard reader asks of the request's shape
+// before the memory checks: a standard read serves one segment, sequence
+// reads their own layouts. Averager readers serve several standard segments
+// and skip these.
+DDrStatus CheckModeRules(const MvReadParameters& request)
+{
+    switch (request.readMode) {
+    case ReadModeSeqW:
+        if (request.segmentOffset < request.nbrSamplesPerSeg) {
+            return MORVANE_ERROR_SEG_OFF;
+        }
+        break;
+    case ReadModeSeqRawW:
+        if (request.firstSegment != 0) {
+            return MORVANE_ERROR_FIRST_SEG;
+        }
+        if (request.firstSample != 0) {
+            return MORVANE_ERROR_FIRST_SAMPLE;
+        }
+        break;
+    case ReadModeStdW:
+        if (request.nbrSegments != 1) {
+            return MORVANE_ERROR_NBR_SEG;
+        }
+        break;
+    default:
+        break;
+    }
+    return DDrStatus();
+}
+
 } // namespace
 
 MvReadType TRcInstrReadStd::TransferType(const TRcReadParams& params)
@@ -76,7 +107,11 @@ DDrStatus TRcInstrReadStd::CheckMemSettings(TRcReadParams& params)
     const TRcTbSetup* tb = params.setup->GetTbSetup();
     const int64_t samples = tb != nullptr ? tb->GetMemSamples(StdLoaded) : 0;
     const int32_t segments = tb != nullptr ? tb->GetMemSegments(StdLoaded) : 0;
-    DDrStatus status = DefaultCheckMemSettings(params, samples, segments);
+    DDrStatus status = CheckModeRules(params.request);
+    if (!GoesOn(status)) {
+        return status;
+    }
+    status = DefaultCheckMemSettings(params, samples, segments);
     MvReadParameters& request = params.request;
     if (!GoesOn(status) || request.readMode != ReadModeSeqW) {
         return status;

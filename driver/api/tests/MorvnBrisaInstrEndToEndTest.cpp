@@ -72,6 +72,15 @@ protected:
         ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
     }
 
+    // Two averaged segments of 256 samples (as the module adapted them).
+    void AcquireTwoSegments(ViInt32& samples)
+    {
+        ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
+        ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSEGMENTS", 2)));
+        ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    }
+
     std::optional<TestTraceFile> m_trace;
     ViSession m_handle = 0;
 };
@@ -280,11 +289,8 @@ TEST_F(MorvnBrisaInstrEndToEnd, PeakTdcHistogramAndLastTrace)
 
 TEST_F(MorvnBrisaInstrEndToEnd, AveragedReadRequestsAreCheckedBeforeAnyTransfer)
 {
-    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
-    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSEGMENTS", 2)));
-    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
     ViInt32 samples = 0;
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    ASSERT_NO_FATAL_FAILURE(AcquireTwoSegments(samples));
     struct Case
     {
         ViInt32 segments;
@@ -330,6 +336,93 @@ TEST_F(MorvnBrisaInstrEndToEnd, AveragedReadRequestsAreCheckedBeforeAnyTransfer)
     MvDataDescriptor descriptor{};
     EXPECT_TRUE(Accepted(MorvnD1_readData(m_handle, 1, &request, nullptr, &descriptor, nullptr)));
     EXPECT_EQ(descriptor.nbrReturnedSamples, samples);
+}
+
+// One read of the averaged or peak-TDC data with the given request shape.
+struct ReadShape
+{
+    MvReadType type;
+    MvReadDataMode mode;
+    ViInt32 segments;
+    ViInt32 firstSample;
+    ViInt32 count;
+};
+
+ViStatus ReadShaped(ViSession handle, const ReadShape& shape, MvDataDescriptor& descriptor,
+                    std::vector<int8_t>& data)
+{
+    // Room for the read-out's extra bytes (32 samples a segment at most).
+    data.assign(static_cast<size_t>(int64_t{shape.count} + 32) * static_cast<size_t>(shape.segments) * 8 + 8,
+                0);
+    MvReadParameters request{};
+    request.dataType = shape.type;
+    request.readMode = shape.mode;
+    request.nbrSegments = shape.segments;
+    request.firstSample = shape.firstSample;
+    request.nbrSamplesPerSeg = shape.count;
+    request.dataArraySize = static_cast<ViInt32>(data.size());
+    descriptor = MvDataDescriptor{};
+    return MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, nullptr);
+}
+
+TEST_F(MorvnBrisaInstrEndToEnd, ReadModesFollowTheAcquisitionModeAndSegmentsAreWhole)
+{
+    ViInt32 samples = 0;
+    ASSERT_NO_FATAL_FAILURE(AcquireTwoSegments(samples));
+    struct Case
+    {
+        ReadShape shape;
+        ViStatus expected;
+        ViInt32 returned;
+    };
+    const Case averager[] = {
+        // One segment may start inside it; the base checks take it from there.
+        {{ReadInt32, ReadModeAvgW, 1, 1, samples - 1}, VI_SUCCESS, samples - 1},
+        // Reals of two whole segments come back from the start of the array.
+        {{ReadReal64, ReadModeStdW, 2, 0, samples}, VI_SUCCESS, samples},
+        {{ReadInt32, ReadModeHistogram, 1, 0, samples}, MORVANE_ERROR_READMODE, 0},
+    };
+    for (const Case& row : averager) {
+        MvDataDescriptor descriptor{};
+        std::vector<int8_t> data;
+        const ViStatus read = ReadShaped(m_handle, row.shape, descriptor, data);
+        if (row.expected != VI_SUCCESS) {
+            EXPECT_EQ(read, row.expected) << row.shape.mode;
+            continue;
+        }
+        ASSERT_TRUE(Accepted(read)) << std::hex << read << " " << row.shape.mode;
+        EXPECT_EQ(descriptor.nbrReturnedSamples, row.returned);
+        EXPECT_EQ(descriptor.nbrReturnedSegments, row.shape.segments);
+        if (row.shape.type == ReadReal64) {
+            EXPECT_EQ(descriptor.indexFirstPoint, 0);
+            EXPECT_EQ(descriptor.familyWords[0], static_cast<ViUInt32>(2 * samples * 8));
+        }
+    }
+
+    // A peak-TDC histogram of horizontal resolution 2 holds four times the
+    // memory's samples; with interpolation its interval and gain shrink by
+    // the two resolutions.
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSEGMENTS", 1)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "TDCHISTOGRAMHORZRES", 2)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "TDCHISTOGRAMVERTRES", 3)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "INTERPENABLE", 0)));
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(5));
+    MvDataDescriptor plain{};
+    std::vector<int8_t> data;
+    ASSERT_TRUE(
+        Accepted(ReadShaped(m_handle, {ReadInt32, ReadModeHistogram, 1, 0, 4 * samples}, plain, data)));
+    EXPECT_EQ(plain.nbrReturnedSamples, 4 * samples);
+    EXPECT_EQ(ReadShaped(m_handle, {ReadInt32, ReadModeAvgW, 1, 0, samples}, plain, data),
+              MORVANE_ERROR_READMODE);
+    ASSERT_TRUE(
+        Accepted(ReadShaped(m_handle, {ReadInt32, ReadModeHistogram, 1, 0, 4 * samples}, plain, data)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "INTERPENABLE", 1)));
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(5));
+    MvDataDescriptor interpolated{};
+    ASSERT_TRUE(Accepted(
+        ReadShaped(m_handle, {ReadInt32, ReadModeHistogram, 1, 0, 4 * samples}, interpolated, data)));
+    EXPECT_DOUBLE_EQ(interpolated.sampInterval, plain.sampInterval / 4);
+    EXPECT_DOUBLE_EQ(interpolated.vGain, plain.vGain / 8);
 }
 
 TEST_F(MorvnBrisaInstrEndToEnd, ARunningAveragerTakesAForcedTriggerAndAStop)
