@@ -54,6 +54,9 @@ void SharedLibraryFixture::SetUp()
     ASSERT_EQ(MvIC_ServerID(0, &identity), MVIC_SUCCESS);
     m_server = std::make_unique<IC_IServer>(identity);
     ASSERT_EQ(m_server->Connect(), QString());
+    // Every cycle of the client library finds the server the first made.
+    static IS_InstrumentServer* const first = m_server->Server();
+    EXPECT_EQ(m_server->Server(), first);
     m_instrument = std::make_unique<IC_IInstrument>(m_server.get());
 }
 
