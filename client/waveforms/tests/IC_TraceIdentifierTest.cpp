@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -78,7 +79,8 @@ for text in sys.argv[1:]:
 )"),
                                                 arguments);
     ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
-    const QStringList lines = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        result.output.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^[01]{3}$")));
     ASSERT_EQ(lines.size(), static_cast<qsizetype>(std::size(identifierCases)));
     for (size_t k = 0; k < std::size(identifierCases); ++k) {
         const QString text = QString::fromLatin1(identifierCases[k].text);
