@@ -293,7 +293,7 @@ void IC_Waveform::ConvertReply(QByteArray& output, const QByteArray& input)
         return;
     const int64_t start = samples - IC_BlockView::Bytes(input);
     const int64_t rawBytes = reply.Size() - start;
-    output.resize(static_cast<qsizetype>(start + rawBytes * 8 / width));
+    output.resize(static_cast<qsizetype>(input.size() * 8 / width));
     std::vector<double> values;
     int64_t converted = 0;
     for (const MVP_TracePart& part : *parts) {
