@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString staticDataError = QStringLiteral("[error=[status=-2146807786][msg=\"%1\"]]");
-
 MVP_TraceDataReply View(const QByteArray& reply)
 {
     return MVP_TraceDataReply(reinterpret_cast<const uint8_t*>(reply.constData()),
@@ -67,7 +65,7 @@ TEST(IC_StaticData, AStoreOfALiveChannelBecomesAMemoryTraceOfItsInstrumentAndCha
 
     EXPECT_EQ(record.StoreDataToRAM(QStringLiteral("CHS::2::ch3"), data.RangeReply(request, 100, 100), request, 100,
                                     100),
-              staticDataError.arg(QStringLiteral("Static data object already created")));
+              StaticDataError("Static data object already created"));
     EXPECT_EQ(record.LoadFromROM(QStringLiteral("/nowhere.h5"), 1, false, 1),
               QStringLiteral("[error=[status=-2146807807][msg=\"Static data Object already Created\"]]"));
 }
@@ -105,7 +103,7 @@ TEST(IC_StaticData, RepliesThatCannotBeStoredAreRefused)
     for (const Case& example : cases) {
         IC_StaticData record;
         EXPECT_EQ(record.StoreDataToRAM(example.identifier, example.reply, request, 0, 50),
-                  staticDataError.arg(QString::fromLatin1(example.message)))
+                  StaticDataError(example.message))
             << example.message;
     }
     MVP_TraceDataRequestBuilder envelope;
@@ -115,7 +113,7 @@ TEST(IC_StaticData, RepliesThatCannotBeStoredAreRefused)
     envelope.AddEnvelope(0, boundaries, 2);
     IC_StaticData record;
     EXPECT_EQ(record.StoreDataToRAM(live, reply, envelope.Bytes(), 0, 50),
-              staticDataError.arg(QStringLiteral("Bad waveform type")));
+              StaticDataError("Bad waveform type"));
 }
 
 // Envelopes over 8-bit samples 0, 1, 2 ... with sample k = k - 64: the
@@ -269,7 +267,7 @@ TEST(IC_StaticData, SavingFollowsTheFileNameAndLoadingReadsItBack)
     EXPECT_TRUE(QFile::exists(text));
     EXPECT_EQ(record->Identifier(), identifier);
     EXPECT_EQ(record->StoreRAMToROM(folder.PathOf(QStringLiteral("trace.dat"))),
-              staticDataError.arg(QStringLiteral("Format not supported")));
+              StaticDataError("Format not supported"));
 
     for (const char* name : {"trace.H5", "trace.hdf", "a::b.h5"}) {
         const QString path = folder.PathOf(QString::fromLatin1(name));
@@ -288,9 +286,9 @@ TEST(IC_StaticData, SavingFollowsTheFileNameAndLoadingReadsItBack)
             EXPECT_EQ(std::memcmp(loaded.Samples(segment), data.segments[size_t(segment)].data(), 128), 0);
     }
     IC_StaticData empty;
-    EXPECT_EQ(empty.StoreRAMToROM(folder.PathOf(QStringLiteral("x.h5"))), staticDataError.arg(QStringLiteral("No waveform")));
+    EXPECT_EQ(empty.StoreRAMToROM(folder.PathOf(QStringLiteral("x.h5"))), StaticDataError("No waveform"));
     EXPECT_EQ(empty.LoadFromROM(folder.PathOf(QStringLiteral("x.dat")), 1, false, 1),
-              staticDataError.arg(QStringLiteral("Format not supported")));
+              StaticDataError("Format not supported"));
     EXPECT_TRUE(empty.LoadFromROM(folder.PathOf(QStringLiteral("missing.h5")), 1, false, 1)
                     .startsWith(QStringLiteral("[error=[status=-2146799615]")));
 }

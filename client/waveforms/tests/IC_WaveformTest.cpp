@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString waveformError = QStringLiteral("[error=[status=-2146807787][msg=\"%1\"]]");
-
 // A static waveform on a record of the data, made as the manager makes them.
 struct StaticTrace
 {
@@ -217,18 +215,18 @@ TEST(IC_Waveform, DecodingChecksTheReplyInOrder)
         QString expected;
     };
     const Case cases[] = {
-        {QByteArray(), request, 19, waveformError.arg(QStringLiteral("No valid data in waveform response."))},
+        {QByteArray(), request, 19, WaveformError("No valid data in waveform response.")},
         {changed(44, 0), request, 19,
          QStringLiteral("[error=[status=-2146807781][msg=\"Unable to treat the request.\"]]")},
         {changed(44, 1), request, 19,
          QStringLiteral("[error=[status=-2146807782][msg=\"The reply contains only metadata.\"]]")},
-        {changed(48, 3), request, 19, waveformError.arg(QStringLiteral("Data type not supported (bad waveform object)."))},
-        {twoParts, request, 19, waveformError.arg(QStringLiteral("Multiple segments in response."))},
-        {good, trace.EnvelopeRequest(0, {1, 2}), 19, waveformError.arg(QStringLiteral("Bad waveform type"))},
-        {good, QByteArray(), 19, waveformError.arg(QStringLiteral("Bad waveform type"))},
-        {good, request, 20, waveformError.arg(QStringLiteral("Waveform response structure error( bad count field)"))},
-        {cut, request, 19, waveformError.arg(QStringLiteral("Waveform response structure error( bad count field)"))},
-        {good.left(40), request, 19, waveformError.arg(QStringLiteral("Bad reply format"))},
+        {changed(48, 3), request, 19, WaveformError("Data type not supported (bad waveform object).")},
+        {twoParts, request, 19, WaveformError("Multiple segments in response.")},
+        {good, trace.EnvelopeRequest(0, {1, 2}), 19, WaveformError("Bad waveform type")},
+        {good, QByteArray(), 19, WaveformError("Bad waveform type")},
+        {good, request, 20, WaveformError("Waveform response structure error( bad count field)")},
+        {cut, request, 19, WaveformError("Waveform response structure error( bad count field)")},
+        {good.left(40), request, 19, WaveformError("Bad reply format")},
     };
     for (const Case& example : cases) {
         std::vector<uint8_t> buffer(20, 0xEE);
@@ -268,7 +266,7 @@ TEST(IC_Waveform, EnvelopeDecodingChecksTheRequest)
         IC_SegmentDescriptor descriptor{};
         EXPECT_EQ(trace.waveform->EnvelopeFromReply(reply, example.request, 0, nullptr, example.count, buffer.data(),
                                                     descriptor),
-                  waveformError.arg(QString::fromLatin1(example.message)));
+                  WaveformError(example.message));
         EXPECT_EQ(buffer, std::vector<double>(4, -1));
     }
 }

@@ -15,6 +15,20 @@
 #include <random>
 #include <vector>
 
+// The error texts of the waveform side's three statuses.
+inline QString WaveformError(const char* message)
+{
+    return QStringLiteral("[error=[status=-2146807787][msg=\"%1\"]]").arg(QString::fromLatin1(message));
+}
+inline QString StaticDataError(const char* message)
+{
+    return QStringLiteral("[error=[status=-2146807786][msg=\"%1\"]]").arg(QString::fromLatin1(message));
+}
+inline QString IdentifierError(const char* message)
+{
+    return QStringLiteral("[error=[status=-2146807785][msg=\"%1\"]]").arg(QString::fromLatin1(message));
+}
+
 // Traces made up for the tests: metadata, the samples of each segment, and
 // the replies a server writes for them, so that records can be filled as
 // from a live channel.
