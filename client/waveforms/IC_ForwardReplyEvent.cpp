@@ -4,8 +4,7 @@
 
 IC_ForwardReplyEvent::IC_ForwardReplyEvent(IC_RequestHandle requestId, const QByteArray& reply)
     : QEvent(EventType), requestId(requestId), reply(reply)
-{
-}
+{}
 
 bool IC_ForwardReplyEvent::Deliver(QEvent* event, IC_Waveform& waveform)
 {

@@ -15,15 +15,13 @@ IC_IWaveform::IC_IWaveform(const QString& traceID, const QString& uuidText, cons
                            QString serverAddress, int integer)
     : m_waveform(new IC_LiveWaveform(traceID, uuidText, ownerUuidText, IC_WaveformManager::TheWaveformMgr(),
                                      std::move(serverAddress), integer))
-{
-}
+{}
 
 IC_IWaveform::IC_IWaveform(const QString& traceID, const QString& uuidText, const QUuid& owner, int integer)
     : m_waveform(new IC_StaticWaveform(traceID, uuidText, owner,
                                        IC_WaveformManager::TheWaveformMgr()->StaticData(traceID),
                                        IC_WaveformManager::TheWaveformMgr(), integer))
-{
-}
+{}
 
 IC_IWaveform::~IC_IWaveform()
 {

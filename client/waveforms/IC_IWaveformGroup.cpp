@@ -36,9 +36,9 @@ IC_WaveformGroup* MakeGroup(const QString& groupIdText, bool live)
 
 } // namespace
 
-IC_IWaveformGroup::IC_IWaveformGroup(const QString& groupIdText, bool live) : m_group(MakeGroup(groupIdText, live))
-{
-}
+IC_IWaveformGroup::IC_IWaveformGroup(const QString& groupIdText, bool live)
+    : m_group(MakeGroup(groupIdText, live))
+{}
 
 IC_IWaveformGroup::~IC_IWaveformGroup()
 {
@@ -68,8 +68,8 @@ QString IC_IWaveformGroup::AddMetadataRequest(const QString& traceID, IC_Request
     return m_group->AddRequest(traceID, request.Bytes(), handle);
 }
 
-QString IC_IWaveformGroup::AddDataRangeRequest(const QString& traceID, int32_t segment, int32_t first, int32_t last,
-                                               IC_RequestHandle& handle, bool raw)
+QString IC_IWaveformGroup::AddDataRangeRequest(const QString& traceID, int32_t segment, int32_t first,
+                                               int32_t last, IC_RequestHandle& handle, bool raw)
 {
     if (m_group == nullptr)
         return IC_ErrorText::Waveform(NoGroup);
@@ -105,9 +105,9 @@ QString IC_IWaveformGroup::AddEnvelopeRequest(const QString& traceID, int32_t se
     return m_group->AddRequest(traceID, request.Bytes(), handle);
 }
 
-QString IC_IWaveformGroup::AddPersistenceMatrixRequest(const QString& traceID, double xMinimum, double xMaximum,
-                                                       int xSize, double yMinimum, double yMaximum, int ySize,
-                                                       IC_RequestHandle& handle)
+QString IC_IWaveformGroup::AddPersistenceMatrixRequest(const QString& traceID, double xMinimum,
+                                                       double xMaximum, int xSize, double yMinimum,
+                                                       double yMaximum, int ySize, IC_RequestHandle& handle)
 {
     if (m_group == nullptr)
         return IC_ErrorText::Waveform(NoGroup);
@@ -132,7 +132,8 @@ void IC_IWaveformGroup::ClearAllRequests()
         m_group->ClearAllRequests();
 }
 
-QString IC_IWaveformGroup::StoredPair(const IC_RequestHandle& handle, QByteArray& reply, QByteArray& request) const
+QString IC_IWaveformGroup::StoredPair(const IC_RequestHandle& handle, QByteArray& reply,
+                                      QByteArray& request) const
 {
     return m_group->Reply(handle, reply, request);
 }
@@ -176,9 +177,10 @@ QString IC_IWaveformGroup::GetDataRangeReply(const IC_RequestHandle& handle, voi
     // A last sample past 32 bits cannot match the part's count: the
     // decoding refuses it.
     const auto last = static_cast<int32_t>(std::clamp<int64_t>(int64_t{part->First()} + part->Count() - 1,
-                                                                std::numeric_limits<int32_t>::min(),
-                                                                std::numeric_limits<int32_t>::max()));
-    return trace->DataRangeFromReply(reply, request, part->Segment(), part->First(), last, buffer, descriptor);
+                                                               std::numeric_limits<int32_t>::min(),
+                                                               std::numeric_limits<int32_t>::max()));
+    return trace->DataRangeFromReply(reply, request, part->Segment(), part->First(), last, buffer,
+                                     descriptor);
 }
 
 QString IC_IWaveformGroup::GetEnvelopeReply(const IC_RequestHandle& handle, void* buffer,
@@ -206,12 +208,12 @@ QString IC_IWaveformGroup::GetEnvelopeReply(const IC_RequestHandle& handle, void
         for (int32_t k = 0; k < part->IndexCount(); ++k)
             boundaries.push_back(part->Index(k));
     }
-    return trace->EnvelopeFromReply(reply, request, part->Segment(), boundaries.data(), part->IndexCount(), buffer,
-                                    descriptor);
+    return trace->EnvelopeFromReply(reply, request, part->Segment(), boundaries.data(), part->IndexCount(),
+                                    buffer, descriptor);
 }
 
-QString IC_IWaveformGroup::GetPersistenceReply(const IC_RequestHandle& handle, int32_t& first, int32_t& second,
-                                               int32_t& third, int32_t& fourth, void* buffer)
+QString IC_IWaveformGroup::GetPersistenceReply(const IC_RequestHandle& handle, int32_t& first,
+                                               int32_t& second, int32_t& third, int32_t& fourth, void* buffer)
 {
     if (m_group == nullptr)
         return IC_ErrorText::Waveform(NoGroup);

@@ -31,16 +31,18 @@ public:
     virtual QString AddDataRangeRequest(const QString& traceID, int32_t segment, int32_t first, int32_t last,
                                         IC_RequestHandle& handle, bool raw);
     // A negative count is refused.
-    virtual QString AddEnvelopeRequest(const QString& traceID, int32_t segment, int32_t* boundaries, int32_t count,
-                                       IC_RequestHandle& handle, bool raw);
-    virtual QString AddPersistenceMatrixRequest(const QString& traceID, double xMinimum, double xMaximum, int xSize,
-                                                double yMinimum, double yMaximum, int ySize,
+    virtual QString AddEnvelopeRequest(const QString& traceID, int32_t segment, int32_t* boundaries,
+                                       int32_t count, IC_RequestHandle& handle, bool raw);
+    virtual QString AddPersistenceMatrixRequest(const QString& traceID, double xMinimum, double xMaximum,
+                                                int xSize, double yMinimum, double yMaximum, int ySize,
                                                 IC_RequestHandle& handle);
     virtual QString SendAllRequests();
     virtual void ClearAllRequests();
     virtual QString GetMetadataReply(const IC_RequestHandle& handle, IC_DataDescriptor& descriptor);
-    virtual QString GetDataRangeReply(const IC_RequestHandle& handle, void* buffer, IC_SegmentDescriptor& descriptor);
-    virtual QString GetEnvelopeReply(const IC_RequestHandle& handle, void* buffer, IC_SegmentDescriptor& descriptor);
+    virtual QString GetDataRangeReply(const IC_RequestHandle& handle, void* buffer,
+                                      IC_SegmentDescriptor& descriptor);
+    virtual QString GetEnvelopeReply(const IC_RequestHandle& handle, void* buffer,
+                                     IC_SegmentDescriptor& descriptor);
     virtual QString GetPersistenceReply(const IC_RequestHandle& handle, int32_t& first, int32_t& second,
                                         int32_t& third, int32_t& fourth, void* buffer);
     virtual bool GetReplyError(const IC_RequestHandle& handle, int32_t& code, QString& message);

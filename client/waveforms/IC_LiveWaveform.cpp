@@ -8,12 +8,12 @@
 
 #include <QCoreApplication>
 
-IC_LiveWaveform::IC_LiveWaveform(const QString& traceID, const QString& uuidText, const QString& ownerUuidText,
-                                 IC_TraceDirectory* directory, QString serverAddress, int integer)
+IC_LiveWaveform::IC_LiveWaveform(const QString& traceID, const QString& uuidText,
+                                 const QString& ownerUuidText, IC_TraceDirectory* directory,
+                                 QString serverAddress, int integer)
     : IC_Waveform(traceID, QUuid::fromString(uuidText), QUuid::fromString(ownerUuidText), directory, integer),
       m_serverAddress(std::move(serverAddress))
-{
-}
+{}
 
 QByteArray IC_LiveWaveform::Ask(const QByteArray& request, bool asynchronous) const
 {

@@ -62,8 +62,8 @@ const uint8_t* IC_StaticData::Samples(int32_t segment) const
     return m_buffers[static_cast<size_t>(segment)].data();
 }
 
-QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& reply, const QByteArray& request,
-                                      int32_t first, int32_t count)
+QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& reply,
+                                      const QByteArray& request, int32_t first, int32_t count)
 {
     if (!m_identifier.isEmpty())
         return IC_ErrorText::StaticData("Static data object already created");
@@ -122,7 +122,8 @@ QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& 
     if (m_identifier.contains(QLatin1String(IC_TraceIdentifier::LivePrefix))) {
         m_identifier.replace(QLatin1String(IC_TraceIdentifier::LivePrefix),
                              QLatin1String(IC_TraceIdentifier::MemoryPrefix));
-        m_identifier += QStringLiteral("::") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
+        m_identifier +=
+            QStringLiteral("::") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
     }
     TakeNumbers();
     if (m_channel == 0)
@@ -162,8 +163,10 @@ QString IC_StaticData::LoadFromROM(const QString& path, int32_t channel, bool by
     TakeNumbers();
     const int64_t segmentBytes = int64_t{m_metadata.nbrSamples} * m_metadata.sampleSize;
     if (m_metadata.nbrSegments < 0 || m_metadata.nbrSamples < 0 || !HasSupportedWidth() ||
-        uint64_t(segmentBytes + MVP_SegmentEntry::ImageSize) * uint64_t(m_metadata.nbrSegments) > LargestBlock)
-        return MVP_WriteOnlyFileStorage::ErrorText(MVP_StorageStatus::FileCorrupted, QStringLiteral("File corrupted"));
+        uint64_t(segmentBytes + MVP_SegmentEntry::ImageSize) * uint64_t(m_metadata.nbrSegments) >
+            LargestBlock)
+        return MVP_WriteOnlyFileStorage::ErrorText(MVP_StorageStatus::FileCorrupted,
+                                                   QStringLiteral("File corrupted"));
     m_entries.assign(static_cast<size_t>(m_metadata.nbrSegments), MVP_SegmentEntry{});
     m_buffers.assign(static_cast<size_t>(m_metadata.nbrSegments), std::vector<uint8_t>(size_t(segmentBytes)));
     m_hasBuffers = true;
@@ -202,8 +205,8 @@ QString IC_StaticData::StoreRAMToROM(const QString& path)
     if (!error.isEmpty() || !hdf5)
         return error;
     m_identifier = QStringLiteral("%1%2::%3::ch%4::1")
-                       .arg(QLatin1String(IC_TraceIdentifier::FilePrefix), path, QString::number(m_instrument),
-                            QString::number(m_channel));
+                       .arg(QLatin1String(IC_TraceIdentifier::FilePrefix), path,
+                            QString::number(m_instrument), QString::number(m_channel));
     return m_identifier;
 }
 
@@ -216,7 +219,8 @@ QByteArray IC_StaticData::BuildReply(const QByteArray& request, QString& identif
     if (kind != MVP_TraceDataRequest::Metadata && kind != MVP_TraceDataRequest::TraceData)
         return QByteArray();
     MVP_TraceDataReplyBuilder reply;
-    reply.WriteHeader(MVP_TraceDataReply::MetadataWithData, kind, view.IdentifierWords(), TraceMetaData::ImageSize);
+    reply.WriteHeader(MVP_TraceDataReply::MetadataWithData, kind, view.IdentifierWords(),
+                      TraceMetaData::ImageSize);
     TraceMetaData::Image image;
     m_metadata.ToImage(image);
     reply.Append(image.data(), static_cast<uint32_t>(image.size()));
@@ -267,8 +271,9 @@ bool IC_StaticData::WriteParts(MVP_TraceDataReplyBuilder& reply, const MVP_Trace
             if (destination == nullptr)
                 break;
             std::memset(destination, 0, static_cast<size_t>(count * width));
-            accepted = CopyRange(segment, part.First(), static_cast<int32_t>(last), Samples(segment), destination) ||
-                       accepted;
+            accepted =
+                CopyRange(segment, part.First(), static_cast<int32_t>(last), Samples(segment), destination) ||
+                accepted;
         } else if (part.Kind() == MVP_TracePart::Envelope) {
             const int32_t n = part.IndexCount();
             if (n < 2)
@@ -299,7 +304,8 @@ bool IC_StaticData::CopyRange(int32_t, int32_t first, int32_t last, const uint8_
     if (!HasSupportedWidth())
         return true;
     const int64_t width = m_metadata.sampleSize;
-    std::memcpy(destination, source + first * width, static_cast<size_t>((int64_t{last} - first + 1) * width));
+    std::memcpy(destination, source + first * width,
+                static_cast<size_t>((int64_t{last} - first + 1) * width));
     return true;
 }
 

@@ -40,7 +40,8 @@ public:
     // the record's when a reply is built.
     QByteArray BuildReply(const QByteArray& request, QString& identifier) const;
     bool WriteParts(MVP_TraceDataReplyBuilder& reply, const MVP_TraceGroup& group) const;
-    bool CopyRange(int32_t segment, int32_t first, int32_t last, const uint8_t* source, uint8_t* destination) const;
+    bool CopyRange(int32_t segment, int32_t first, int32_t last, const uint8_t* source,
+                   uint8_t* destination) const;
     bool Envelope(int32_t segment, const int32_t* boundaries, int32_t count, const uint8_t* source,
                   uint8_t* destination) const;
 

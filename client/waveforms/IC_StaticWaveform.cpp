@@ -10,7 +10,8 @@
 IC_StaticWaveform::IC_StaticWaveform(const QString& traceID, const QString& uuidText, const QUuid& owner,
                                      std::shared_ptr<IC_StaticData> record, IC_TraceDirectory* directory,
                                      int integer)
-    : IC_Waveform(traceID, QUuid::fromString(uuidText), owner, directory, integer), m_record(std::move(record))
+    : IC_Waveform(traceID, QUuid::fromString(uuidText), owner, directory, integer),
+      m_record(std::move(record))
 {
     if (!m_record)
         throw Z_Exception("IC_StaticWaveform allocation failed. Invalid IC_StaticData pointer",

@@ -31,7 +31,8 @@ void IC_TraceData::setMetadata(const TraceMetaData& metadata)
     m_valid = true;
 }
 
-void IC_TraceData::forwardReply(IC_RequestHandle requestId, const QByteArray& reply, const QByteArray& request)
+void IC_TraceData::forwardReply(IC_RequestHandle requestId, const QByteArray& reply,
+                                const QByteArray& request)
 {
     emit m_signal->signal(requestId, reply, request);
 }

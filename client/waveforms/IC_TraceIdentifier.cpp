@@ -9,15 +9,18 @@ namespace {
 const QRegularExpression& LivePattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^%1(\\d+)%2ch(\\d+)$").arg(QLatin1String(IC_TraceIdentifier::LivePrefix), QStringLiteral("::")));
+        QStringLiteral("^%1(\\d+)%2ch(\\d+)$")
+            .arg(QLatin1String(IC_TraceIdentifier::LivePrefix), QStringLiteral("::")));
     return pattern;
 }
 
 const QRegularExpression& MemoryPattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^%1(\\d+)%2ch(\\d+)%3[0-3][0-9]/[0-1][0-9]/[0-9][0-9]_[0-2][0-9]:[0-9][0-9]:[0-9][0-9]$")
-            .arg(QLatin1String(IC_TraceIdentifier::MemoryPrefix), QStringLiteral("::"), QStringLiteral("::")));
+        QStringLiteral(
+            "^%1(\\d+)%2ch(\\d+)%3[0-3][0-9]/[0-1][0-9]/[0-9][0-9]_[0-2][0-9]:[0-9][0-9]:[0-9][0-9]$")
+            .arg(QLatin1String(IC_TraceIdentifier::MemoryPrefix), QStringLiteral("::"),
+                 QStringLiteral("::")));
     return pattern;
 }
 

@@ -21,7 +21,10 @@ public:
     static bool IsLive(const QString& identifier);
     static bool IsMemory(const QString& identifier);
     static bool IsFile(const QString& identifier);
-    static bool IsAny(const QString& identifier) { return IsLive(identifier) || IsMemory(identifier) || IsFile(identifier); }
+    static bool IsAny(const QString& identifier)
+    {
+        return IsLive(identifier) || IsMemory(identifier) || IsFile(identifier);
+    }
 
     // The sections of a file identifier; false when it is none.
     struct FileSections

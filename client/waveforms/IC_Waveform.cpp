@@ -48,7 +48,8 @@ QString CheckReply(const QByteArray& reply, const MVP_TraceDataReply& view)
 
 // Whether count values of the width lie between the reply's samples and the
 // limit (the size word for raw samples, the array for converted ones).
-bool SamplesFit(const QByteArray& reply, const MVP_TraceDataReply& view, int64_t count, int64_t width, bool raw)
+bool SamplesFit(const QByteArray& reply, const MVP_TraceDataReply& view, int64_t count, int64_t width,
+                bool raw)
 {
     const uint8_t* samples = view.Samples();
     if (samples == nullptr || count < 0)
@@ -71,8 +72,7 @@ int64_t ValueCount(const MVP_TracePart& part)
 IC_Waveform::IC_Waveform(const QString& traceID, const QUuid& uuid, const QUuid& ownerUuid,
                          IC_TraceDirectory* directory, int integer)
     : IC_TraceData(traceID, directory, integer), m_uuid(uuid), m_ownerUuid(ownerUuid)
-{
-}
+{}
 
 namespace {
 MVP_UuidType Form(const QUuid& uuid)
@@ -143,8 +143,8 @@ std::array<int32_t, 10> IC_Waveform::HeaderWords(int32_t parameter, int32_t acqu
 void IC_Waveform::BeginTraceGroup(MVP_TraceDataRequestBuilder& request) const
 {
     request.Begin(MVP_TraceDataRequest::TraceData);
-    request.AddTraceGroup(numSegments(), sampFreq(), TriggerDelay(), TimeOffset(), Time2ndOffset(), Time3rdOffset(),
-                          numSamples());
+    request.AddTraceGroup(numSegments(), sampFreq(), TriggerDelay(), TimeOffset(), Time2ndOffset(),
+                          Time3rdOffset(), numSamples());
 }
 
 QString IC_Waveform::RequestMetadata()
@@ -186,7 +186,8 @@ IC_Waveform::Delivery IC_Waveform::DeliveryOf(int32_t requestKind, int32_t reply
         return Delivery::Unchanged;
     if (replyType != MVP_TraceDataReply::MetadataWithData)
         return Delivery::Nothing;
-    return m_raw || requestKind == MVP_TraceDataRequest::Persistence ? Delivery::Unchanged : Delivery::Converted;
+    return m_raw || requestKind == MVP_TraceDataRequest::Persistence ? Delivery::Unchanged
+                                                                     : Delivery::Converted;
 }
 
 bool IC_Waveform::Deliver(const QByteArray& reply, QByteArray& delivered) const
@@ -216,7 +217,8 @@ void IC_Waveform::handleReply(IC_RequestHandle requestId, const QByteArray& repl
     const MVP_TraceDataRequest request = IC_BlockView::RequestBehind(reply, view.Size());
     if (!request.IsWellFormed()) {
         IC_Collector::instance()->Error(
-            QStringLiteral("A reply to %1 came without the request it answers; it is dropped").arg(traceID()));
+            QStringLiteral("A reply to %1 came without the request it answers; it is dropped")
+                .arg(traceID()));
         return;
     }
     NoteReplyKind(view.RequestKind());
@@ -305,8 +307,8 @@ void IC_Waveform::ConvertReply(QByteArray& output, const QByteArray& input)
     }
 }
 
-QString IC_Waveform::CopyValues(const QByteArray& reply, const MVP_TraceDataReply& view, int64_t count, void* buffer,
-                               IC_SegmentDescriptor& descriptor) const
+QString IC_Waveform::CopyValues(const QByteArray& reply, const MVP_TraceDataReply& view, int64_t count,
+                                void* buffer, IC_SegmentDescriptor& descriptor) const
 {
     // Raw samples have the width the reply's metadata gives; converted ones
     // are doubles.
@@ -320,8 +322,9 @@ QString IC_Waveform::CopyValues(const QByteArray& reply, const MVP_TraceDataRepl
     return QString();
 }
 
-QString IC_Waveform::DataRangeFromReply(const QByteArray& reply, const QByteArray& request, int32_t, int32_t first,
-                                        int32_t last, void* buffer, IC_SegmentDescriptor& descriptor) const
+QString IC_Waveform::DataRangeFromReply(const QByteArray& reply, const QByteArray& request, int32_t,
+                                        int32_t first, int32_t last, void* buffer,
+                                        IC_SegmentDescriptor& descriptor) const
 {
     const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
     if (QString failure = CheckReply(reply, view); !failure.isEmpty())
@@ -339,8 +342,9 @@ QString IC_Waveform::DataRangeFromReply(const QByteArray& reply, const QByteArra
     return CopyValues(reply, view, count, buffer, descriptor);
 }
 
-QString IC_Waveform::EnvelopeFromReply(const QByteArray& reply, const QByteArray& request, int32_t, const int32_t*,
-                                       int32_t count, void* buffer, IC_SegmentDescriptor& descriptor) const
+QString IC_Waveform::EnvelopeFromReply(const QByteArray& reply, const QByteArray& request, int32_t,
+                                       const int32_t*, int32_t count, void* buffer,
+                                       IC_SegmentDescriptor& descriptor) const
 {
     const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
     if (QString failure = CheckReply(reply, view); !failure.isEmpty())
@@ -366,14 +370,16 @@ QString IC_Waveform::EnvelopeFromReply(const QByteArray& reply, const QByteArray
     return CopyValues(reply, view, 2 * int64_t{std::max(count - 1, 0)}, buffer, descriptor);
 }
 
-QString IC_Waveform::PersistenceFromReply(const QByteArray& reply, const uint8_t* persistencePart, int32_t& first,
-                                          int32_t& second, int32_t& third, int32_t& fourth, void* buffer) const
+QString IC_Waveform::PersistenceFromReply(const QByteArray& reply, const uint8_t* persistencePart,
+                                          int32_t& first, int32_t& second, int32_t& third, int32_t& fourth,
+                                          void* buffer) const
 {
     const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
     if (QString failure = CheckReply(reply, view); !failure.isEmpty())
         return failure;
     const uint8_t* header = view.PersistenceHeader();
-    if (persistencePart == nullptr || view.RequestKind() != MVP_TraceDataRequest::Persistence || header == nullptr)
+    if (persistencePart == nullptr || view.RequestKind() != MVP_TraceDataRequest::Persistence ||
+        header == nullptr)
         return IC_ErrorText::Waveform("Data type not supported");
     const int32_t words[4] = {MVP_LittleEndian::Int32(header), MVP_LittleEndian::Int32(header + 4),
                               MVP_LittleEndian::Int32(header + 8), MVP_LittleEndian::Int32(header + 12)};

@@ -20,8 +20,8 @@ class MVP_TraceDataRequestBuilder;
 class MV_EXPORT IC_Waveform : public IC_TraceData
 {
 public:
-    IC_Waveform(const QString& traceID, const QUuid& uuid, const QUuid& ownerUuid, IC_TraceDirectory* directory,
-                int integer);
+    IC_Waveform(const QString& traceID, const QUuid& uuid, const QUuid& ownerUuid,
+                IC_TraceDirectory* directory, int integer);
 
     MVP_UuidType Uuid() const override;
     QUuid UuidValue() const override { return m_uuid; }
@@ -50,8 +50,9 @@ public:
     // metadata.
     void BeginTraceGroup(MVP_TraceDataRequestBuilder& request) const;
 
-    QString DataRangeFromReply(const QByteArray& reply, const QByteArray& request, int32_t segment, int32_t first,
-                               int32_t last, void* buffer, IC_SegmentDescriptor& descriptor) const;
+    QString DataRangeFromReply(const QByteArray& reply, const QByteArray& request, int32_t segment,
+                               int32_t first, int32_t last, void* buffer,
+                               IC_SegmentDescriptor& descriptor) const;
     QString EnvelopeFromReply(const QByteArray& reply, const QByteArray& request, int32_t segment,
                               const int32_t* boundaries, int32_t count, void* buffer,
                               IC_SegmentDescriptor& descriptor) const;
@@ -69,7 +70,12 @@ public:
                                const TraceMetaData& metadata);
 
 protected:
-    enum class Delivery { Unchanged, Converted, Nothing };
+    enum class Delivery
+    {
+        Unchanged,
+        Converted,
+        Nothing
+    };
     // How a reply of the request kind and reply type is handed on.
     Delivery DeliveryOf(int32_t requestKind, int32_t replyType) const;
     // Hands the reply on as the delivery says; false when nothing goes.

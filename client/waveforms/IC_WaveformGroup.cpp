@@ -18,7 +18,8 @@ QString IC_WaveformGroup::AddIWaveform(const QString& traceID)
 {
     if (FindWaveform(traceID) != nullptr)
         return IC_ErrorText::Waveform("Waveform already in the group");
-    IC_Waveform* trace = IC_WaveformManager::TheWaveformMgr()->getVectorTrace(traceID, m_groupId, m_serverAddress);
+    IC_Waveform* trace =
+        IC_WaveformManager::TheWaveformMgr()->getVectorTrace(traceID, m_groupId, m_serverAddress);
     if (trace == nullptr)
         return IC_ErrorText::Waveform("Unknown trace identifier");
     m_members.append(trace);
@@ -48,7 +49,8 @@ QString IC_WaveformGroup::RemoveIWaveform(const QString& traceID)
     return QString();
 }
 
-QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& request, IC_RequestHandle& handle)
+QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& request,
+                                     IC_RequestHandle& handle)
 {
     if (m_pending == 0) {
         m_requests.clear();

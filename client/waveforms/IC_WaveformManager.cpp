@@ -101,8 +101,8 @@ IC_Waveform* IC_WaveformManager::GetStaticVectorTrace(const QString& identifier,
 {
     if (!StaticData(identifier)) {
         IC_TraceIdentifier::FileSections file;
-        if (!identifier.contains(QLatin1String(IC_TraceIdentifier::FilePrefix)) || !checkTraceID(identifier) ||
-            !IC_TraceIdentifier::SplitFile(identifier, file))
+        if (!identifier.contains(QLatin1String(IC_TraceIdentifier::FilePrefix)) ||
+            !checkTraceID(identifier) || !IC_TraceIdentifier::SplitFile(identifier, file))
             return nullptr;
         const int32_t acquisition = file.hasAcquisition ? static_cast<int32_t>(file.acquisition) : 1;
         if (LoadFromROM(file.path, static_cast<int32_t>(file.channel), false, acquisition) != identifier)
@@ -122,7 +122,8 @@ IC_WaveformGroup* IC_WaveformManager::GetVectorTraceGroup(bool live)
     return handle->WaveformGroup();
 }
 
-QString IC_WaveformManager::LoadFromROM(const QString& path, int32_t channel, bool byIndex, int32_t acquisition)
+QString IC_WaveformManager::LoadFromROM(const QString& path, int32_t channel, bool byIndex,
+                                        int32_t acquisition)
 {
     auto record = std::make_shared<IC_StaticData>();
     const QString result = record->LoadFromROM(path, channel, byIndex, acquisition);
@@ -145,7 +146,8 @@ QStringList IC_WaveformManager::LoadWaveformsFromROM(const QString& path, int32_
             identifiers.append(LoadFromROM(path, index, true, acquisition));
     }
     if (identifiers.isEmpty())
-        identifiers.append(IC_ErrorText::Of(IC_Status::NoWaveformsInFile, "No waveforms in HDF file (%1)").arg(path));
+        identifiers.append(
+            IC_ErrorText::Of(IC_Status::NoWaveformsInFile, "No waveforms in HDF file (%1)").arg(path));
     return identifiers;
 }
 
@@ -169,7 +171,8 @@ QString IC_WaveformManager::StoreDataToRAM(const QString& identifier, int32_t fi
     return result;
 }
 
-QString IC_WaveformManager::CopyToRecord(IC_Waveform& trace, const QString& identifier, int32_t first, int32_t last)
+QString IC_WaveformManager::CopyToRecord(IC_Waveform& trace, const QString& identifier, int32_t first,
+                                         int32_t last)
 {
     trace.RequestMetadata();
     if (!trace.hasValidMetaData())

@@ -47,8 +47,8 @@ TEST(IC_StaticData, AStoreOfALiveChannelBecomesAMemoryTraceOfItsInstrumentAndCha
     const QByteArray request = data.RangeRequest(100, 100);
     IC_StaticData record;
     const QString before = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
-    const QString result = record.StoreDataToRAM(QStringLiteral("CHS::2::ch3"), data.RangeReply(request, 100, 100),
-                                                 request, 100, 100);
+    const QString result = record.StoreDataToRAM(QStringLiteral("CHS::2::ch3"),
+                                                 data.RangeReply(request, 100, 100), request, 100, 100);
     const QString after = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
     ASSERT_TRUE(result.startsWith(QStringLiteral("MEM::2::ch3::"))) << result.toStdString();
     EXPECT_TRUE(result.endsWith(before) || result.endsWith(after));
@@ -63,8 +63,8 @@ TEST(IC_StaticData, AStoreOfALiveChannelBecomesAMemoryTraceOfItsInstrumentAndCha
     for (int32_t segment = 0; segment < 3; ++segment)
         EXPECT_EQ(std::memcmp(record.Samples(segment), data.segments[size_t(segment)].data() + 200, 200), 0);
 
-    EXPECT_EQ(record.StoreDataToRAM(QStringLiteral("CHS::2::ch3"), data.RangeReply(request, 100, 100), request, 100,
-                                    100),
+    EXPECT_EQ(record.StoreDataToRAM(QStringLiteral("CHS::2::ch3"), data.RangeReply(request, 100, 100),
+                                    request, 100, 100),
               StaticDataError("Static data object already created"));
     EXPECT_EQ(record.LoadFromROM(QStringLiteral("/nowhere.h5"), 1, false, 1),
               QStringLiteral("[error=[status=-2146807807][msg=\"Static data Object already Created\"]]"));
@@ -145,7 +145,8 @@ TEST(IC_StaticData, EnvelopesTakeBothBoundariesOfEachInterval)
         EXPECT_EQ(record->Envelope(0, example.boundaries.data(), int32_t(example.boundaries.size()), samples,
                                    reinterpret_cast<uint8_t*>(pairs.data())),
                   example.accepted);
-        EXPECT_EQ(std::vector<int8_t>(pairs.begin(), pairs.begin() + long(example.pairs.size())), example.pairs);
+        EXPECT_EQ(std::vector<int8_t>(pairs.begin(), pairs.begin() + long(example.pairs.size())),
+                  example.pairs);
         EXPECT_EQ(pairs[example.pairs.size()], 99) << "written past the pairs";
     }
     EXPECT_FALSE(record->Envelope(0, nullptr, -1, samples, nullptr));
@@ -187,8 +188,8 @@ TEST(IC_StaticData, RangesInsideTheTraceAreCopied)
         int32_t last;
         bool accepted;
     };
-    const Case cases[] = {{0, 99, true}, {10, 19, true}, {5, 5, true}, {0, 100, false},
-                          {-1, 5, false}, {6, 5, false}, {3, -1, false}};
+    const Case cases[] = {{0, 99, true},  {10, 19, true}, {5, 5, true},  {0, 100, false},
+                          {-1, 5, false}, {6, 5, false},  {3, -1, false}};
     for (const Case& example : cases) {
         std::vector<uint8_t> copy(200, 0xAA);
         EXPECT_EQ(record->CopyRange(0, example.first, example.last, record->Samples(0), copy.data()),
@@ -234,7 +235,8 @@ TEST(IC_StaticData, RepliesAnswerTheSegmentsThePartsName)
     const QByteArray both = record->BuildReply(mixed.Bytes(), asking);
     const MVP_TraceDataReply mixedView = View(both);
     ASSERT_EQ(mixedView.EntryCount(), 2);
-    EXPECT_EQ(std::vector<uint8_t>(mixedView.Samples(), mixedView.Samples() + 20), std::vector<uint8_t>(20, 0));
+    EXPECT_EQ(std::vector<uint8_t>(mixedView.Samples(), mixedView.Samples() + 20),
+              std::vector<uint8_t>(20, 0));
     EXPECT_EQ(std::memcmp(mixedView.Samples() + 20, data.segments[1].data(), 8), 0);
 
     // A part outside the segments ends the answer; alone it gets none.

@@ -52,7 +52,8 @@ TEST(IC_TraceIdentifier, TheThreeKindsFollowTheirPatterns)
         EXPECT_EQ(IC_TraceIdentifier::IsLive(text), example.live) << example.text;
         EXPECT_EQ(IC_TraceIdentifier::IsMemory(text), example.memory) << example.text;
         EXPECT_EQ(IC_TraceIdentifier::IsFile(text), example.file) << example.text;
-        EXPECT_EQ(IC_WaveformManager::checkVectorTraceID(text), example.live || example.memory || example.file)
+        EXPECT_EQ(IC_WaveformManager::checkVectorTraceID(text),
+                  example.live || example.memory || example.file)
             << example.text;
     }
 }
@@ -113,7 +114,8 @@ TEST(IC_TraceIdentifier, AFileIdentifierIsCutFromBothEnds)
     };
     for (const Case& example : cases) {
         IC_TraceIdentifier::FileSections sections;
-        ASSERT_TRUE(IC_TraceIdentifier::SplitFile(QString::fromLatin1(example.text), sections)) << example.text;
+        ASSERT_TRUE(IC_TraceIdentifier::SplitFile(QString::fromLatin1(example.text), sections))
+            << example.text;
         EXPECT_EQ(sections.path, QString::fromLatin1(example.path));
         EXPECT_EQ(sections.number, example.number);
         EXPECT_EQ(sections.channel, example.channel);

@@ -90,7 +90,8 @@ TEST_F(IC_WaveformManagerTest, IdentifiersAreCheckedForUse)
     };
     for (const Case& example : cases) {
         QString error;
-        EXPECT_EQ(Face().CheckWaveform(example.identifier, error), example.usable) << example.identifier.toStdString();
+        EXPECT_EQ(Face().CheckWaveform(example.identifier, error), example.usable)
+            << example.identifier.toStdString();
         EXPECT_EQ(error, example.error);
         QString managerError;
         EXPECT_EQ(IC_WaveformManager::TheWaveformMgr()->checkTraceError(example.identifier, managerError),
@@ -124,7 +125,8 @@ TEST_F(IC_WaveformManagerTest, AFileTraceReadsThroughItsHandle)
     EXPECT_EQ(segment.timeStampLo, 1001u);
     ASSERT_EQ(handle->GetDataRange(1, 100, 109, false, physical.data(), segment), QString());
     std::vector<double> converted(10);
-    IC_Waveform::ConvertSamples(converted.data(), reinterpret_cast<const uint8_t*>(raw.data()), 10, data.metadata);
+    IC_Waveform::ConvertSamples(converted.data(), reinterpret_cast<const uint8_t*>(raw.data()), 10,
+                                data.metadata);
     EXPECT_EQ(physical, converted);
     int32_t boundaries[] = {0, 50, 199};
     std::vector<double> pairs(4);
@@ -178,8 +180,9 @@ TEST_F(IC_WaveformManagerTest, StoringRefusesRangesOutsideTheTrace)
         // Each copy is a trace not registered yet.
         const QString copy = folder.PathOf(QStringLiteral("copy%1.h5").arg(++copies));
         ASSERT_TRUE(QFile::copy(path, copy));
-        EXPECT_EQ(manager->StoreDataToRAM(QStringLiteral("FILE::%1::7::ch1").arg(copy), range.first, range.last),
-                  IdentifierError("Bad sample range"));
+        EXPECT_EQ(
+            manager->StoreDataToRAM(QStringLiteral("FILE::%1::7::ch1").arg(copy), range.first, range.last),
+            IdentifierError("Bad sample range"));
     }
     EXPECT_EQ(manager->StoreDataToRAM(QStringLiteral("MEM::7::ch1::01/01/20_00:00:00")),
               IdentifierError("Unknown static waveform identifier"));
@@ -252,9 +255,8 @@ with h5py.File(sys.argv[1], "r") as source, h5py.File(sys.argv[2], "w") as targe
                                                 {path, twoChannels});
     ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
     const QStringList identifiers = Face().LoadInstantWaveforms(twoChannels);
-    ASSERT_EQ(identifiers,
-              QStringList({QStringLiteral("FILE::%1::7::ch1").arg(twoChannels),
-                           QStringLiteral("FILE::%1::7::ch2").arg(twoChannels)}));
+    ASSERT_EQ(identifiers, QStringList({QStringLiteral("FILE::%1::7::ch1").arg(twoChannels),
+                                        QStringLiteral("FILE::%1::7::ch2").arg(twoChannels)}));
     IC_IWaveform* second = Face().GetWaveform(identifiers[1]);
     ASSERT_NE(second, nullptr);
     std::vector<int16_t> samples(5);
@@ -268,8 +270,10 @@ with h5py.File(sys.argv[1], "r") as source, h5py.File(sys.argv[2], "w") as targe
 
     const QString upper = folder.PathOf(QStringLiteral("TWO.H5"));
     ASSERT_TRUE(QFile::copy(twoChannels, upper));
-    EXPECT_EQ(Face().LoadInstantWaveforms(upper),
-              QStringList(QStringLiteral("[error=[status=-2146807789][msg=\"No waveforms in HDF file (%1)\"]]").arg(upper)));
+    EXPECT_EQ(
+        Face().LoadInstantWaveforms(upper),
+        QStringList(QStringLiteral("[error=[status=-2146807789][msg=\"No waveforms in HDF file (%1)\"]]")
+                        .arg(upper)));
     EXPECT_EQ(Face().LoadInstantWaveform(upper, 1, false), QStringLiteral("FILE::%1::7::ch1").arg(upper));
 }
 
@@ -313,8 +317,7 @@ TEST_F(IC_WaveformManagerTest, AGroupCompletesItsBatchOnceAndReadsTheReplies)
     ASSERT_EQ(handle->AddDataRangeRequest(fileId, 0, 150, 250, refused, true), QString());
     EXPECT_EQ(range, metadata + 1);
     EXPECT_EQ(envelope, range + 1);
-    EXPECT_EQ(handle->AddDataRangeRequest(fileId, 0, 5, 4, refused, true),
-              WaveformError("Bad sample range"));
+    EXPECT_EQ(handle->AddDataRangeRequest(fileId, 0, 5, 4, refused, true), WaveformError("Bad sample range"));
     EXPECT_EQ(handle->AddEnvelopeRequest(fileId, 0, boundaries, -2, refused, true),
               WaveformError("Bad boundary count"));
     handle->SendAllRequests();

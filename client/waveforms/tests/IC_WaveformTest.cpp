@@ -24,8 +24,8 @@ struct StaticTrace
     explicit StaticTrace(const WaveformTestData& data)
     {
         record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
-        waveform = std::make_unique<IC_StaticWaveform>(identifier, QUuid::createUuid().toString(), QUuid(), record,
-                                                       nullptr, 0);
+        waveform = std::make_unique<IC_StaticWaveform>(identifier, QUuid::createUuid().toString(), QUuid(),
+                                                       record, nullptr, 0);
         waveform->RequestMetadata();
     }
 
@@ -55,8 +55,9 @@ struct StaticTrace
 
 TEST(IC_Waveform, ANewTraceHasNoValidMetadataAndAGainOfOne)
 {
-    IC_StaticWaveform waveform(QStringLiteral("MEM::1::ch1::01/01/20_00:00:00"), QUuid::createUuid().toString(),
-                               QUuid(), std::make_shared<IC_StaticData>(), nullptr, 0);
+    IC_StaticWaveform waveform(QStringLiteral("MEM::1::ch1::01/01/20_00:00:00"),
+                               QUuid::createUuid().toString(), QUuid(), std::make_shared<IC_StaticData>(),
+                               nullptr, 0);
     EXPECT_FALSE(waveform.hasValidMetaData());
     EXPECT_EQ(waveform.numSamples(), 0);
     EXPECT_EQ(waveform.numSegments(), 0);
@@ -90,7 +91,8 @@ TEST(IC_Waveform, SummaryTexts)
     EXPECT_TRUE(info.startsWith(QStringLiteral("<br>2 x 10 samples<br>"))) << info.toStdString();
     EXPECT_TRUE(info.endsWith(QStringLiteral("<br>2009-3-4T5:6:7.25"))) << info.toStdString();
     EXPECT_FALSE(trace.waveform->SegmentInfo(-1).contains(QStringLiteral("Segment")));
-    EXPECT_TRUE(trace.waveform->SegmentInfo(1).startsWith(QStringLiteral("<br>2 x 10 samples<br>Segment #1<br>")));
+    EXPECT_TRUE(
+        trace.waveform->SegmentInfo(1).startsWith(QStringLiteral("<br>2 x 10 samples<br>Segment #1<br>")));
     EXPECT_TRUE(trace.waveform->SegmentInfo(1).endsWith(QStringLiteral("<br>2009-3-4T5:6:7.25")));
 }
 
@@ -127,7 +129,8 @@ TEST(IC_Waveform, DataRangesWriteTheirCountOfRawSamplesOrDoubles)
         ASSERT_TRUE(trace.waveform->sendSyncRequest(request, reply));
         std::vector<uint8_t> buffer(100, 0xEE);
         IC_SegmentDescriptor descriptor{};
-        EXPECT_EQ(trace.waveform->DataRangeFromReply(reply, request, 0, 10, 19, buffer.data(), descriptor), QString());
+        EXPECT_EQ(trace.waveform->DataRangeFromReply(reply, request, 0, 10, 19, buffer.data(), descriptor),
+                  QString());
         const size_t written = raw ? 20 : 80;
         EXPECT_EQ(std::count(buffer.begin() + long(written), buffer.end(), 0xEE), long(100 - written));
         EXPECT_NE(buffer[written - 1], 0xEE);
@@ -148,8 +151,9 @@ TEST(IC_Waveform, EnvelopesWriteOnePairPerInterval)
         std::vector<uint8_t> buffer(100, 0xEE);
         IC_SegmentDescriptor descriptor{};
         int32_t boundaries[] = {0, 10, 20, 30, 40};
-        EXPECT_EQ(trace.waveform->EnvelopeFromReply(reply, request, 0, boundaries, 5, buffer.data(), descriptor),
-                  QString());
+        EXPECT_EQ(
+            trace.waveform->EnvelopeFromReply(reply, request, 0, boundaries, 5, buffer.data(), descriptor),
+            QString());
         const long written = raw ? 8 : 64;
         EXPECT_EQ(std::count(buffer.begin() + written, buffer.end(), 0xEE), 100 - written);
     }
@@ -185,7 +189,8 @@ TEST(IC_Waveform, ConvertingARepliesPartsKeepsThemInOrder)
     QByteArray untouched = QByteArrayLiteral("kept");
     MVP_TraceDataRequestBuilder metadata;
     metadata.Begin(MVP_TraceDataRequest::Metadata);
-    IC_Waveform::ConvertReply(untouched, trace.record->BuildReply(metadata.Bytes(), identifier) + metadata.Bytes());
+    IC_Waveform::ConvertReply(untouched,
+                              trace.record->BuildReply(metadata.Bytes(), identifier) + metadata.Bytes());
     EXPECT_EQ(untouched, QByteArrayLiteral("kept"));
 }
 
@@ -264,8 +269,8 @@ TEST(IC_Waveform, EnvelopeDecodingChecksTheRequest)
     for (const Case& example : cases) {
         std::vector<double> buffer(4, -1);
         IC_SegmentDescriptor descriptor{};
-        EXPECT_EQ(trace.waveform->EnvelopeFromReply(reply, example.request, 0, nullptr, example.count, buffer.data(),
-                                                    descriptor),
+        EXPECT_EQ(trace.waveform->EnvelopeFromReply(reply, example.request, 0, nullptr, example.count,
+                                                    buffer.data(), descriptor),
                   WaveformError(example.message));
         EXPECT_EQ(buffer, std::vector<double>(4, -1));
     }
@@ -334,7 +339,8 @@ TEST(IC_Waveform, ConversionsRangesAndEnvelopesAgreeWithNumpy)
         for (int32_t boundary : boundaries)
             boundaryTexts.append(QString::number(boundary));
         const auto& m = data.metadata;
-        const auto result = ExternalTool::RunPython(python, QStringLiteral(R"(
+        const auto result = ExternalTool::RunPython(
+            python, QStringLiteral(R"(
 import sys, numpy
 path, width, first, last = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 g, o, a, s1, s2, so = (float(v) for v in sys.argv[5:11])
@@ -350,14 +356,11 @@ for lo, hi in zip(bounds, bounds[1:]):
     pairs += [part.min(), part.max()]
 numpy.array(pairs, dtype=raw.dtype).tofile(path + ".envelope")
 )"),
-                                                    {samplesPath, QString::number(width), QString::number(first),
-                                                     QString::number(last), QString::number(m.gain, 'g', 17),
-                                                     QString::number(m.offset, 'g', 17),
-                                                     QString::number(m.attenuation, 'g', 17),
-                                                     QString::number(m.scaleFactor, 'g', 17),
-                                                     QString::number(m.scale2ndFactor, 'g', 17),
-                                                     QString::number(m.scaleOffset, 'g', 17),
-                                                     boundaryTexts.join(QLatin1Char(','))});
+            {samplesPath, QString::number(width), QString::number(first), QString::number(last),
+             QString::number(m.gain, 'g', 17), QString::number(m.offset, 'g', 17),
+             QString::number(m.attenuation, 'g', 17), QString::number(m.scaleFactor, 'g', 17),
+             QString::number(m.scale2ndFactor, 'g', 17), QString::number(m.scaleOffset, 'g', 17),
+             boundaryTexts.join(QLatin1Char(','))});
         ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
         const auto readFile = [](const QString& path) {
             QFile in(path);
@@ -375,8 +378,9 @@ numpy.array(pairs, dtype=raw.dtype).tofile(path + ".envelope")
             QByteArray reply;
             ASSERT_TRUE(trace.waveform->sendSyncRequest(rangeRequest, reply));
             void* buffer = asRaw ? static_cast<void*>(raw.data()) : static_cast<void*>(physical.data());
-            ASSERT_EQ(trace.waveform->DataRangeFromReply(reply, rangeRequest, 0, first, last, buffer, descriptor),
-                      QString());
+            ASSERT_EQ(
+                trace.waveform->DataRangeFromReply(reply, rangeRequest, 0, first, last, buffer, descriptor),
+                QString());
         }
         const QByteArray numpyRange = readFile(samplesPath + QStringLiteral(".range"));
         ASSERT_EQ(numpyRange.size(), qsizetype(count) * 8);
@@ -393,7 +397,8 @@ numpy.array(pairs, dtype=raw.dtype).tofile(path + ".envelope")
             trace.waveform->SetRaw(asRaw);
             QByteArray reply;
             ASSERT_TRUE(trace.waveform->sendSyncRequest(envelopeRequest, reply));
-            void* buffer = asRaw ? static_cast<void*>(rawPairs.data()) : static_cast<void*>(physicalPairs.data());
+            void* buffer =
+                asRaw ? static_cast<void*>(rawPairs.data()) : static_cast<void*>(physicalPairs.data());
             ASSERT_EQ(trace.waveform->EnvelopeFromReply(reply, envelopeRequest, 0, boundaries.data(),
                                                         int32_t(boundaries.size()), buffer, descriptor),
                       QString());
@@ -402,7 +407,8 @@ numpy.array(pairs, dtype=raw.dtype).tofile(path + ".envelope")
         ASSERT_EQ(size_t(numpyEnvelope.size()), rawPairs.size());
         EXPECT_EQ(std::memcmp(numpyEnvelope.constData(), rawPairs.data(), rawPairs.size()), 0);
         std::vector<double> convertedPairs(pairs * 2);
-        IC_Waveform::ConvertSamples(convertedPairs.data(), rawPairs.data(), int64_t(pairs * 2), data.metadata);
+        IC_Waveform::ConvertSamples(convertedPairs.data(), rawPairs.data(), int64_t(pairs * 2),
+                                    data.metadata);
         EXPECT_EQ(convertedPairs, physicalPairs);
     }
 }

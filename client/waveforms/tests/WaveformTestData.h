@@ -81,8 +81,9 @@ struct WaveformTestData
         MVP_TraceDataRequestBuilder request;
         request.Begin(MVP_TraceDataRequest::TraceData);
         request.SetHeaderParameters({1, 2, 3, 4, 0, 0, 0, 0, 0, 5});
-        request.AddTraceGroup(metadata.nbrSegments, metadata.samplingFrequency, metadata.delay, metadata.timeOffset,
-                              metadata.time2ndOffset, metadata.time3rdOffset, metadata.nbrSamples);
+        request.AddTraceGroup(metadata.nbrSegments, metadata.samplingFrequency, metadata.delay,
+                              metadata.timeOffset, metadata.time2ndOffset, metadata.time3rdOffset,
+                              metadata.nbrSamples);
         for (int32_t segment = 0; segment < metadata.nbrSegments; ++segment)
             request.AddDataRange(segment, first, count);
         return request.Bytes();

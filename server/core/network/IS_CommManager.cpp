@@ -42,7 +42,8 @@ void IS_CommManager::SetActive(bool on)
     active = on;
 }
 
-void IS_CommManager::SendTraceRequest(QByteArray& reply, const QByteArray& request, const QString& traceName, bool)
+void IS_CommManager::SendTraceRequest(QByteArray& reply, const QByteArray& request, const QString& traceName,
+                                      bool)
 {
     reply.clear();
     const MVP_TraceDataRequest view(reinterpret_cast<const uint8_t*>(request.constData()),
