@@ -7,9 +7,6 @@
 #include "IC_StaticWaveform.h"
 #include "IC_Status.h"
 #include "IC_WaveformManager.h"
-#include "MVP_TraceDataRequestBuilder.h"
-
-#include <limits>
 
 IC_IWaveform::IC_IWaveform(const QString& traceID, const QString& uuidText, const QString& ownerUuidText,
                            QString serverAddress, int integer)
@@ -41,19 +38,15 @@ QString IC_IWaveform::Metadata(IC_DataDescriptor& descriptor)
 QString IC_IWaveform::GetDataRange(int32_t segment, int32_t first, int32_t last, bool raw, void* buffer,
                                    IC_SegmentDescriptor& descriptor)
 {
-    const int64_t count = int64_t{last} - first + 1;
-    if (count < 1 || count > std::numeric_limits<int32_t>::max())
+    int32_t count = 0;
+    if (!IC_Waveform::RangeCount(first, last, count))
         return IC_ErrorText::Waveform("Bad sample range");
-    MVP_TraceDataRequestBuilder request;
-    m_waveform->BeginTraceGroup(request);
-    request.AddDataRange(segment, first, static_cast<int32_t>(count));
-    request.SetHeaderParameters(m_waveform->HeaderWords(0, m_waveform->lastMvNum()));
+    const QByteArray request = m_waveform->DataRangeRequest(segment, first, count);
     m_waveform->SetRaw(raw);
     QByteArray reply;
-    const QByteArray bytes = request.Bytes();
-    if (!m_waveform->requestSyncData(bytes, reply))
+    if (!m_waveform->requestSyncData(request, reply))
         return IC_ErrorText::Of(IC_Status::SendFailed, "Unable to send a synchronous request (waveform Rq).");
-    return m_waveform->DataRangeFromReply(reply, bytes, segment, first, last, buffer, descriptor);
+    return m_waveform->DataRangeFromReply(reply, request, segment, first, last, buffer, descriptor);
 }
 
 QString IC_IWaveform::GetEnvelope(int32_t segment, int32_t* boundaries, int32_t count, bool raw, void* buffer,
@@ -61,16 +54,12 @@ QString IC_IWaveform::GetEnvelope(int32_t segment, int32_t* boundaries, int32_t 
 {
     if (count < 0 || (count > 0 && boundaries == nullptr))
         return IC_ErrorText::Waveform("Bad boundary count");
-    MVP_TraceDataRequestBuilder request;
-    m_waveform->BeginTraceGroup(request);
-    request.AddEnvelope(segment, boundaries, count, 0);
-    request.SetHeaderParameters(m_waveform->HeaderWords(0, m_waveform->lastMvNum()));
+    const QByteArray request = m_waveform->EnvelopeRequest(segment, boundaries, count);
     m_waveform->SetRaw(raw);
     QByteArray reply;
-    const QByteArray bytes = request.Bytes();
-    if (!m_waveform->requestSyncData(bytes, reply))
+    if (!m_waveform->requestSyncData(request, reply))
         return IC_ErrorText::Of(IC_Status::SendFailed, "Unable to send synchronous request.");
-    return m_waveform->EnvelopeFromReply(reply, bytes, segment, boundaries, count, buffer, descriptor);
+    return m_waveform->EnvelopeFromReply(reply, request, segment, boundaries, count, buffer, descriptor);
 }
 
 QString IC_IWaveform::ID()

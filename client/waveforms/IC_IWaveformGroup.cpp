@@ -55,65 +55,54 @@ QString IC_IWaveformGroup::RemoveIWaveform(const QString& traceID)
     return m_group == nullptr ? IC_ErrorText::Waveform(NoGroup) : m_group->RemoveIWaveform(traceID);
 }
 
-QString IC_IWaveformGroup::AddMetadataRequest(const QString& traceID, IC_RequestHandle& handle)
+QString IC_IWaveformGroup::Member(const QString& traceID, IC_Waveform*& trace) const
 {
     if (m_group == nullptr)
         return IC_ErrorText::Waveform(NoGroup);
-    IC_Waveform* trace = m_group->FindWaveform(traceID);
-    if (trace == nullptr)
-        return IC_ErrorText::Waveform(UnknownTrace);
-    MVP_TraceDataRequestBuilder request;
-    request.Begin(MVP_TraceDataRequest::Metadata);
-    request.SetHeaderParameters(trace->HeaderWords(0, 0));
-    return m_group->AddRequest(traceID, request.Bytes(), handle);
+    trace = m_group->FindWaveform(traceID);
+    return trace == nullptr ? IC_ErrorText::Waveform(UnknownTrace) : QString();
+}
+
+QString IC_IWaveformGroup::AddMetadataRequest(const QString& traceID, IC_RequestHandle& handle)
+{
+    IC_Waveform* trace = nullptr;
+    if (QString failure = Member(traceID, trace); !failure.isEmpty())
+        return failure;
+    return m_group->AddRequest(traceID, trace->MetadataRequest(), handle);
 }
 
 QString IC_IWaveformGroup::AddDataRangeRequest(const QString& traceID, int32_t segment, int32_t first,
                                                int32_t last, IC_RequestHandle& handle, bool raw)
 {
-    if (m_group == nullptr)
-        return IC_ErrorText::Waveform(NoGroup);
-    IC_Waveform* trace = m_group->FindWaveform(traceID);
-    if (trace == nullptr)
-        return IC_ErrorText::Waveform(UnknownTrace);
-    const int64_t count = int64_t{last} - first + 1;
-    if (count < 1 || count > std::numeric_limits<int32_t>::max())
+    IC_Waveform* trace = nullptr;
+    if (QString failure = Member(traceID, trace); !failure.isEmpty())
+        return failure;
+    int32_t count = 0;
+    if (!IC_Waveform::RangeCount(first, last, count))
         return IC_ErrorText::Waveform("Bad sample range");
     trace->SetRaw(raw);
-    MVP_TraceDataRequestBuilder request;
-    trace->BeginTraceGroup(request);
-    request.AddDataRange(segment, first, static_cast<int32_t>(count));
-    request.SetHeaderParameters(trace->HeaderWords(0, trace->lastMvNum()));
-    return m_group->AddRequest(traceID, request.Bytes(), handle);
+    return m_group->AddRequest(traceID, trace->DataRangeRequest(segment, first, count), handle);
 }
 
 QString IC_IWaveformGroup::AddEnvelopeRequest(const QString& traceID, int32_t segment, int32_t* boundaries,
                                               int32_t count, IC_RequestHandle& handle, bool raw)
 {
-    if (m_group == nullptr)
-        return IC_ErrorText::Waveform(NoGroup);
-    IC_Waveform* trace = m_group->FindWaveform(traceID);
-    if (trace == nullptr)
-        return IC_ErrorText::Waveform(UnknownTrace);
+    IC_Waveform* trace = nullptr;
+    if (QString failure = Member(traceID, trace); !failure.isEmpty())
+        return failure;
     if (count < 0 || (count > 0 && boundaries == nullptr))
         return IC_ErrorText::Waveform("Bad boundary count");
     trace->SetRaw(raw);
-    MVP_TraceDataRequestBuilder request;
-    trace->BeginTraceGroup(request);
-    request.AddEnvelope(segment, boundaries, count, 0);
-    request.SetHeaderParameters(trace->HeaderWords(0, trace->lastMvNum()));
-    return m_group->AddRequest(traceID, request.Bytes(), handle);
+    return m_group->AddRequest(traceID, trace->EnvelopeRequest(segment, boundaries, count), handle);
 }
 
 QString IC_IWaveformGroup::AddPersistenceMatrixRequest(const QString& traceID, double xMinimum,
                                                        double xMaximum, int xSize, double yMinimum,
                                                        double yMaximum, int ySize, IC_RequestHandle& handle)
 {
-    if (m_group == nullptr)
-        return IC_ErrorText::Waveform(NoGroup);
-    IC_Waveform* trace = m_group->FindWaveform(traceID);
-    if (trace == nullptr)
-        return IC_ErrorText::Waveform(UnknownTrace);
+    IC_Waveform* trace = nullptr;
+    if (QString failure = Member(traceID, trace); !failure.isEmpty())
+        return failure;
     MVP_TraceDataRequestBuilder request;
     request.Begin(MVP_TraceDataRequest::Persistence);
     request.AddPersistenceMatrix(0, xMinimum, xMaximum, xSize, yMinimum, yMaximum, ySize);
@@ -132,22 +121,23 @@ void IC_IWaveformGroup::ClearAllRequests()
         m_group->ClearAllRequests();
 }
 
-QString IC_IWaveformGroup::StoredPair(const IC_RequestHandle& handle, QByteArray& reply,
-                                      QByteArray& request) const
+QString IC_IWaveformGroup::StoredPair(const IC_RequestHandle& handle, const char* noTrace,
+                                      IC_Waveform*& trace, QByteArray& reply, QByteArray& request) const
 {
+    if (m_group == nullptr)
+        return IC_ErrorText::Waveform(NoGroup);
+    trace = m_group->WaveformOfRequest(handle);
+    if (trace == nullptr)
+        return IC_ErrorText::Waveform(noTrace);
     return m_group->Reply(handle, reply, request);
 }
 
 QString IC_IWaveformGroup::GetMetadataReply(const IC_RequestHandle& handle, IC_DataDescriptor& descriptor)
 {
-    if (m_group == nullptr)
-        return IC_ErrorText::Waveform(NoGroup);
-    IC_Waveform* trace = m_group->WaveformOfRequest(handle);
-    if (trace == nullptr)
-        return IC_ErrorText::Waveform(UnknownTrace);
+    IC_Waveform* trace = nullptr;
     QByteArray reply;
     QByteArray request;
-    if (QString failure = StoredPair(handle, reply, request); !failure.isEmpty())
+    if (QString failure = StoredPair(handle, UnknownTrace, trace, reply, request); !failure.isEmpty())
         return failure;
     const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
     if (view.IsWellFormed() && view.Metadata() != nullptr) {
@@ -162,14 +152,10 @@ QString IC_IWaveformGroup::GetMetadataReply(const IC_RequestHandle& handle, IC_D
 QString IC_IWaveformGroup::GetDataRangeReply(const IC_RequestHandle& handle, void* buffer,
                                              IC_SegmentDescriptor& descriptor)
 {
-    if (m_group == nullptr)
-        return IC_ErrorText::Waveform(NoGroup);
-    IC_Waveform* trace = m_group->WaveformOfRequest(handle);
-    if (trace == nullptr)
-        return IC_ErrorText::Waveform(UnknownRequest);
+    IC_Waveform* trace = nullptr;
     QByteArray reply;
     QByteArray request;
-    if (QString failure = StoredPair(handle, reply, request); !failure.isEmpty())
+    if (QString failure = StoredPair(handle, UnknownRequest, trace, reply, request); !failure.isEmpty())
         return failure;
     const auto part = IC_BlockView::FirstPart(request);
     if (!part)
@@ -186,14 +172,12 @@ QString IC_IWaveformGroup::GetDataRangeReply(const IC_RequestHandle& handle, voi
 QString IC_IWaveformGroup::GetEnvelopeReply(const IC_RequestHandle& handle, void* buffer,
                                             IC_SegmentDescriptor& descriptor)
 {
-    if (m_group == nullptr)
-        return IC_ErrorText::Waveform(NoGroup);
-    IC_Waveform* trace = m_group->WaveformOfRequest(handle);
-    if (trace == nullptr)
-        return IC_ErrorText::Waveform("IC_IWaveformGroup::GetEnvelopeReply: Null waveform");
+    IC_Waveform* trace = nullptr;
     QByteArray reply;
     QByteArray request;
-    if (QString failure = StoredPair(handle, reply, request); !failure.isEmpty())
+    if (QString failure =
+            StoredPair(handle, "IC_IWaveformGroup::GetEnvelopeReply: Null waveform", trace, reply, request);
+        !failure.isEmpty())
         return failure;
     const MVP_TraceDataRequest view = IC_BlockView::Request(request);
     if (request.isEmpty() || !view.IsWellFormed())
@@ -215,14 +199,10 @@ QString IC_IWaveformGroup::GetEnvelopeReply(const IC_RequestHandle& handle, void
 QString IC_IWaveformGroup::GetPersistenceReply(const IC_RequestHandle& handle, int32_t& first,
                                                int32_t& second, int32_t& third, int32_t& fourth, void* buffer)
 {
-    if (m_group == nullptr)
-        return IC_ErrorText::Waveform(NoGroup);
-    IC_Waveform* trace = m_group->WaveformOfRequest(handle);
-    if (trace == nullptr)
-        return IC_ErrorText::Waveform(UnknownRequest);
+    IC_Waveform* trace = nullptr;
     QByteArray reply;
     QByteArray request;
-    if (QString failure = StoredPair(handle, reply, request); !failure.isEmpty())
+    if (QString failure = StoredPair(handle, UnknownRequest, trace, reply, request); !failure.isEmpty())
         return failure;
     const MVP_TraceDataRequest view = IC_BlockView::Request(request);
     const uint8_t* part = view.IsWellFormed() && view.PersistencePart() ? view.PersistenceAddress() : nullptr;
@@ -231,11 +211,10 @@ QString IC_IWaveformGroup::GetPersistenceReply(const IC_RequestHandle& handle, i
 
 bool IC_IWaveformGroup::GetReplyError(const IC_RequestHandle& handle, int32_t& code, QString& message)
 {
-    if (m_group == nullptr || m_group->WaveformOfRequest(handle) == nullptr)
-        return false;
+    IC_Waveform* trace = nullptr;
     QByteArray reply;
     QByteArray request;
-    if (!StoredPair(handle, reply, request).isEmpty())
+    if (!StoredPair(handle, UnknownRequest, trace, reply, request).isEmpty())
         return false;
     const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
     const MVP_TraceDataRequest requestView = IC_BlockView::Request(request);
@@ -272,11 +251,9 @@ const IC_IWaveform* IC_IWaveformGroup::IWaveform(const QString& traceID) const
 
 QString IC_IWaveformGroup::CurrentMetadata(const QString& traceID, IC_DataDescriptor& descriptor) const
 {
-    if (m_group == nullptr)
-        return IC_ErrorText::Waveform(NoGroup);
-    const IC_Waveform* trace = m_group->FindWaveform(traceID);
-    if (trace == nullptr)
-        return IC_ErrorText::Waveform(UnknownTrace);
+    IC_Waveform* trace = nullptr;
+    if (QString failure = Member(traceID, trace); !failure.isEmpty())
+        return failure;
     descriptor = IC_DescriptorCodec::Descriptor(trace->getMetadata());
     return QString();
 }

@@ -10,6 +10,7 @@
 struct IC_DataDescriptor;
 struct IC_SegmentDescriptor;
 class IC_IWaveform;
+class IC_Waveform;
 class IC_WaveformGroup;
 
 // The exported handle of a waveform group: traces are added by identifier,
@@ -59,8 +60,12 @@ private:
     virtual ~IC_IWaveformGroup();
 
     IC_WaveformGroup* WaveformGroup() const { return m_group; }
-    // The stored reply and request of the handle: an error text, or empty.
-    QString StoredPair(const IC_RequestHandle& handle, QByteArray& reply, QByteArray& request) const;
+    // The member trace of the identifier: an error text, or empty.
+    QString Member(const QString& traceID, IC_Waveform*& trace) const;
+    // The member trace, stored reply and request of the handle: an error
+    // text (noTrace without member), or empty.
+    QString StoredPair(const IC_RequestHandle& handle, const char* noTrace, IC_Waveform*& trace,
+                       QByteArray& reply, QByteArray& request) const;
 
     IC_WaveformGroup* m_group;
 };

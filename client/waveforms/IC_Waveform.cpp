@@ -11,6 +11,7 @@
 #include "Z_String.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -94,13 +95,12 @@ MVP_UuidType IC_Waveform::OwnerUuid() const
     return Form(m_ownerUuid);
 }
 
-QString IC_Waveform::Info() const
+namespace {
+// The acquisition date "%1-%2-%3T%4:%5:%6", the seconds with their
+// milliseconds.
+QString DateText(const MVP_TraceDataReply::TraceMetaData& meta)
 {
-    const TraceMetaData& meta = getMetadata();
-    return QStringLiteral("<br>%1 x %2 samples<br>%3<br>%4-%5-%6T%7:%8:%9")
-        .arg(meta.nbrSegments)
-        .arg(meta.nbrSamples)
-        .arg(QString::fromLatin1(Z_String(meta.samplingFrequency, "S/s", 0).Data()))
+    return QStringLiteral("%1-%2-%3T%4:%5:%6")
         .arg(meta.year)
         .arg(meta.month)
         .arg(meta.day)
@@ -109,20 +109,28 @@ QString IC_Waveform::Info() const
         .arg(QString::number(meta.second + meta.millisecond / 1000.0, 'g', 6));
 }
 
+QString FrequencyText(const MVP_TraceDataReply::TraceMetaData& meta)
+{
+    return QString::fromLatin1(Z_String(meta.samplingFrequency, "S/s", 0).Data());
+}
+} // namespace
+
+QString IC_Waveform::Info() const
+{
+    const TraceMetaData& meta = getMetadata();
+    return QStringLiteral("<br>%1 x %2 samples<br>%3<br>%4")
+        .arg(meta.nbrSegments)
+        .arg(meta.nbrSamples)
+        .arg(FrequencyText(meta), DateText(meta));
+}
+
 QString IC_Waveform::SegmentInfo(int32_t segment) const
 {
     const TraceMetaData& meta = getMetadata();
-    const QString date = QStringLiteral("%1-%2-%3T%4:%5:%6")
-                             .arg(meta.year)
-                             .arg(meta.month)
-                             .arg(meta.day)
-                             .arg(meta.hour)
-                             .arg(meta.minute)
-                             .arg(QString::number(meta.second + meta.millisecond / 1000.0, 'g', 6));
     return QStringLiteral("<br>%1 x %2 samples%5<br>%3<br>%4")
         .arg(meta.nbrSegments)
         .arg(meta.nbrSamples)
-        .arg(QString::fromLatin1(Z_String(meta.samplingFrequency, "S/s", 0).Data()), date,
+        .arg(FrequencyText(meta), DateText(meta),
              segment >= 0 ? QStringLiteral("<br>Segment #%1").arg(segment) : QString());
 }
 
@@ -147,13 +155,45 @@ void IC_Waveform::BeginTraceGroup(MVP_TraceDataRequestBuilder& request) const
                           Time3rdOffset(), numSamples());
 }
 
-QString IC_Waveform::RequestMetadata()
+QByteArray IC_Waveform::MetadataRequest() const
 {
     MVP_TraceDataRequestBuilder request;
     request.Begin(MVP_TraceDataRequest::Metadata);
     request.SetHeaderParameters(HeaderWords(0, 0));
+    return request.Bytes();
+}
+
+QByteArray IC_Waveform::DataRangeRequest(int32_t segment, int32_t first, int32_t count) const
+{
+    MVP_TraceDataRequestBuilder request;
+    BeginTraceGroup(request);
+    request.AddDataRange(segment, first, count);
+    request.SetHeaderParameters(HeaderWords(0, lastMvNum()));
+    return request.Bytes();
+}
+
+QByteArray IC_Waveform::EnvelopeRequest(int32_t segment, const int32_t* boundaries, int32_t count) const
+{
+    MVP_TraceDataRequestBuilder request;
+    BeginTraceGroup(request);
+    request.AddEnvelope(segment, boundaries, count, 0);
+    request.SetHeaderParameters(HeaderWords(0, lastMvNum()));
+    return request.Bytes();
+}
+
+bool IC_Waveform::RangeCount(int32_t first, int32_t last, int32_t& count)
+{
+    const int64_t wide = int64_t{last} - first + 1;
+    if (wide < 1 || wide > std::numeric_limits<int32_t>::max())
+        return false;
+    count = static_cast<int32_t>(wide);
+    return true;
+}
+
+QString IC_Waveform::RequestMetadata()
+{
     QByteArray reply;
-    if (sendSyncRequest(request.Bytes(), reply))
+    if (sendSyncRequest(MetadataRequest(), reply))
         TakeReplyMetadata(reply);
     return QString();
 }

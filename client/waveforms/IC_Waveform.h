@@ -49,6 +49,13 @@ public:
     // Begins a request of kind 1 with the trace group of the current
     // metadata.
     void BeginTraceGroup(MVP_TraceDataRequestBuilder& request) const;
+    // The requests the handles send: metadata, one data range and one
+    // envelope, the last two for the current acquisition.
+    QByteArray MetadataRequest() const;
+    QByteArray DataRangeRequest(int32_t segment, int32_t first, int32_t count) const;
+    QByteArray EnvelopeRequest(int32_t segment, const int32_t* boundaries, int32_t count) const;
+    // The sample count of first..last, when it is one of 1 to 2^31 - 1.
+    static bool RangeCount(int32_t first, int32_t last, int32_t& count);
 
     QString DataRangeFromReply(const QByteArray& reply, const QByteArray& request, int32_t segment,
                                int32_t first, int32_t last, void* buffer,
