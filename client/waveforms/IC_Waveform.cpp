@@ -23,11 +23,15 @@ bool SupportedWidth(int32_t width)
     return width == 1 || width == 2 || width == 4 || width == 8;
 }
 
-template <typename Sample> double Read(const uint8_t* at)
+// value = raw × c + d for count samples of the type.
+template <typename Sample>
+void Convert(double* destination, const uint8_t* source, int64_t count, double c, double d)
 {
-    Sample sample;
-    std::memcpy(&sample, at, sizeof(sample));
-    return static_cast<double>(sample);
+    for (int64_t k = 0; k < count; ++k) {
+        Sample sample;
+        std::memcpy(&sample, source + k * int64_t{sizeof(Sample)}, sizeof(sample));
+        destination[k] = static_cast<double>(sample) * c + d;
+    }
 }
 
 constexpr const char* BadCount = "Waveform response structure error( bad count field)";
@@ -290,22 +294,18 @@ void IC_Waveform::ConvertSamples(double* destination, const uint8_t* source, int
     const double c = metadata.gain * metadata.scaleFactor * metadata.scale2ndFactor * metadata.attenuation;
     const double d = metadata.offset * metadata.scaleFactor * metadata.scale2ndFactor * metadata.attenuation +
                      metadata.scaleOffset;
-    const auto convert = [&](auto read, int64_t width) {
-        for (int64_t k = 0; k < count; ++k)
-            destination[k] = read(source + k * width) * c + d;
-    };
     switch (metadata.sampleSize) {
     case 1:
-        convert(Read<int8_t>, 1);
+        Convert<int8_t>(destination, source, count, c, d);
         break;
     case 2:
-        convert(Read<int16_t>, 2);
+        Convert<int16_t>(destination, source, count, c, d);
         break;
     case 4:
-        convert(Read<int32_t>, 4);
+        Convert<int32_t>(destination, source, count, c, d);
         break;
     case 8:
-        convert(Read<double>, 8);
+        Convert<double>(destination, source, count, c, d);
         break;
     default:
         break;
