@@ -219,3 +219,39 @@ TEST_F(IC_WaveformEndToEndTest, ALiveGroupCompletesAMetadataAndADataBatch)
     EXPECT_EQ(group->GetDataRangeReply(ranges[1], raw.data(), segment), QString());
     Face().ReleaseWaveformGroup(group);
 }
+
+// The in-process trace service answers every whole request once: the
+// array's reply followed by the request, or a refused header with the
+// request's identifier words when there is nothing to send.
+TEST_F(IC_WaveformEndToEndTest, TheTraceServiceAnswersEveryRequestOnce)
+{
+    IS_CommunicationServer* service = IS_InstrumentServer::instance()->CommunicationServer();
+    ASSERT_NE(service, nullptr);
+    MVP_TraceDataRequestBuilder request;
+    request.Begin(MVP_TraceDataRequest::Metadata);
+    request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
+    const QByteArray bytes = request.Bytes();
+    for (bool asynchronous : {false, true}) {
+        QByteArray reply;
+        service->SendTraceRequest(reply, bytes, Channel(1), asynchronous);
+        const MVP_TraceDataReply view(reinterpret_cast<const uint8_t*>(reply.constData()),
+                                      size_t(reply.size()));
+        ASSERT_TRUE(view.IsWellFormed());
+        EXPECT_EQ(view.Size(), 532u);
+        EXPECT_EQ(view.ReplyKind(), MVP_TraceDataReply::MetadataWithData);
+        EXPECT_EQ(reply.mid(532), bytes);
+    }
+    QByteArray refused;
+    service->SendTraceRequest(refused, bytes, QStringLiteral("CHS::%1::ch9").arg(serial), false);
+    const MVP_TraceDataReply view(reinterpret_cast<const uint8_t*>(refused.constData()),
+                                  size_t(refused.size()));
+    ASSERT_TRUE(view.IsWellFormed());
+    EXPECT_EQ(view.Size(), 52u);
+    EXPECT_EQ(view.ReplyKind(), 0);
+    EXPECT_EQ(view.RequestKind(), MVP_TraceDataRequest::Metadata);
+    EXPECT_EQ(refused.mid(12, 32), bytes.mid(12, 32));
+    EXPECT_EQ(refused.mid(52), bytes);
+    QByteArray none = QByteArrayLiteral("kept");
+    service->SendTraceRequest(none, bytes.left(40), Channel(1), false);
+    EXPECT_TRUE(none.isEmpty());
+}
