@@ -202,22 +202,23 @@ QString IC_Waveform::RequestMetadata()
     return QString();
 }
 
-void IC_Waveform::TakeReplyMetadata(const QByteArray& reply)
+bool IC_Waveform::TakeReplyMetadata(const QByteArray& reply)
 {
     const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
     if (!view.IsWellFormed())
-        return;
+        return true;
     if (!MVP_CompareUuid(IC_BlockView::Bytes(reply) + 12, Uuid().data())) {
         IC_Collector::instance()->Error(
             QStringLiteral("The reply of another waveform reached %1; it is dropped").arg(traceID()));
-        return;
+        return false;
     }
     const uint8_t* metadata = view.Metadata();
     if (metadata == nullptr)
-        return;
+        return true;
     TraceMetaData::Image image;
     std::memcpy(image.data(), metadata, image.size());
     setMetadata(TraceMetaData::FromImage(image));
+    return true;
 }
 
 IC_Waveform::Delivery IC_Waveform::DeliveryOf(int32_t requestKind, int32_t replyType) const
@@ -254,9 +255,8 @@ bool IC_Waveform::Deliver(const QByteArray& reply, QByteArray& delivered) const
 
 void IC_Waveform::handleReply(IC_RequestHandle requestId, const QByteArray& reply)
 {
-    TakeReplyMetadata(reply);
     const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
-    if (!view.IsWellFormed())
+    if (!TakeReplyMetadata(reply) || !view.IsWellFormed())
         return;
     const MVP_TraceDataRequest request = IC_BlockView::RequestBehind(reply, view.Size());
     if (!request.IsWellFormed()) {

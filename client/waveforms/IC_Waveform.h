@@ -66,8 +66,9 @@ public:
     // persistencePart: the request's 48-byte persistence part, or null.
     QString PersistenceFromReply(const QByteArray& reply, const uint8_t* persistencePart, int32_t& first,
                                  int32_t& second, int32_t& third, int32_t& fourth, void* buffer) const;
-    // Copies the metadata of a reply for this trace into it.
-    void TakeReplyMetadata(const QByteArray& reply);
+    // Copies the metadata of a reply for this trace into it; false for a
+    // reply that names another waveform, which is logged and dropped.
+    bool TakeReplyMetadata(const QByteArray& reply);
     // input: a reply followed by its request. Only replies to requests of
     // kind 1 are converted: output becomes the input with its samples
     // turned into doubles, header, metadata and entries as they were.

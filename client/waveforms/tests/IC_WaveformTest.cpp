@@ -412,3 +412,28 @@ numpy.array(pairs, dtype=raw.dtype).tofile(path + ".envelope")
         EXPECT_EQ(convertedPairs, physicalPairs);
     }
 }
+
+// A reply that names another waveform is dropped: no metadata taken, nothing
+// forwarded.
+TEST(IC_Waveform, AReplyForAnotherWaveformIsDropped)
+{
+    const WaveformTestData data(2, 1, 100);
+    StaticTrace trace(data);
+    IC_StaticWaveform other(trace.identifier, QUuid::createUuid().toString(), QUuid(), trace.record, nullptr,
+                            0);
+    int forwarded = 0;
+    QObject::connect(other.changedSignalHolder(), &IC_Signal::signal, [&] { ++forwarded; });
+    const QByteArray request = trace.waveform->MetadataRequest();
+    QByteArray reply;
+    ASSERT_TRUE(trace.waveform->sendSyncRequest(request, reply));
+    QCoreApplication::postEvent(&other, new IC_ForwardReplyEvent(3, reply + request));
+    QCoreApplication::sendPostedEvents(&other, IC_ForwardReplyEvent::EventType);
+    EXPECT_EQ(forwarded, 0);
+    EXPECT_FALSE(other.hasValidMetaData());
+    const QByteArray own = other.MetadataRequest();
+    ASSERT_TRUE(other.sendSyncRequest(own, reply));
+    QCoreApplication::postEvent(&other, new IC_ForwardReplyEvent(4, reply + own));
+    QCoreApplication::sendPostedEvents(&other, IC_ForwardReplyEvent::EventType);
+    EXPECT_EQ(forwarded, 1);
+    EXPECT_TRUE(other.hasValidMetaData());
+}
