@@ -38,7 +38,9 @@ with h5py.File(sys.argv[1], "r") as f:
 } // namespace
 
 // The waveform handles of libMvISl5.so on the server's simulated KX823
-// acquiring live: its channels read, copied, saved, loaded back and grouped.
+// acquiring live (its live machine runs in a QThread of the server, which
+// fills the arrays the handles read): its channels read, copied, saved,
+// loaded back and grouped.
 class IC_WaveformSharedTest : public SharedLibraryFixture
 {
 protected:

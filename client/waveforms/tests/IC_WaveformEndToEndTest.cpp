@@ -37,8 +37,10 @@ void CountGroupCallback()
 } // namespace
 
 // The client library over the in-process server with a simulated KX823
-// acquiring live without the simulated hardware's waits: its channels are
-// read through the waveform handles, copied, saved and grouped.
+// acquiring live without the simulated hardware's waits (its live machine
+// runs in a QThread of the server, which fills the arrays the handles
+// read): its channels are read through the waveform handles, copied, saved
+// and grouped.
 class IC_WaveformEndToEndTest : public ServerFixture
 {
 protected:
