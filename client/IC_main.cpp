@@ -5,6 +5,7 @@
 #include "IC_Options.h"
 #include "IC_ServerList.h"
 #include "IC_Status.h"
+#include "IC_WaveformManager.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
 #include "Z_Exception.h"
@@ -109,6 +110,7 @@ void TearDown()
         IS_Options::instance()->Save();
     else
         IS_Options::destroy();
+    IC_WaveformManager::Close();
     delete optionsPage.data();
     if (!serverLives) {
         if (!hostOwnsApplication && QCoreApplication::instance() != nullptr) {

@@ -1,10 +1,13 @@
 // The client library on the in-process server with two simulated
 // instruments: it names the local server, connects, lists the instruments
 // with their identities, runs each one for a moment and prints its
-// acquisition count. The home folder and the settings are temporary, and
-// the server listens on loopback at ports the system picks.
+// acquisition count, then copies the KX823's channel 1 into memory and
+// saves it as HDF5 and as text. The home folder, the settings and the files
+// are temporary, and the server listens on loopback at ports the system
+// picks.
 #include "IC_IInstrument.h"
 #include "IC_IServer.h"
+#include "IC_IWaveformManager.h"
 #include "IC_ServerIdentity.h"
 #include "MvISl5.h"
 #include "Z_Property.h"
@@ -13,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -24,6 +28,24 @@ QString Field(const QString& reply, const char* key)
     const auto tree = Z_Property::FromText(reply.toLatin1().constData());
     return tree ? QString::fromLatin1(tree->ValueAsString(Z_String("?"), Z_String(key), -1).Data())
                 : QStringLiteral("?");
+}
+// The digitizer's channel 1 copied into memory, then saved as HDF5 (the
+// copy takes the file's identifier) and as text (it keeps its own).
+bool SaveChannelOne(const QString& serial, const QTemporaryDir& folder)
+{
+    IC_IWaveformManager* waveforms = IC_IWaveformManager::TheWaveformMgr();
+    const QString copy = waveforms->GetInstantWaveform(QStringLiteral("CHS::%1::ch1").arg(serial));
+    std::printf("Copied channel 1: %s\n", qPrintable(copy));
+    if (!copy.startsWith(QStringLiteral("MEM::")))
+        return false;
+    const QString text = folder.filePath(QStringLiteral("channel1.txt"));
+    if (!waveforms->SaveInstantWaveform(copy, text).isEmpty())
+        return false;
+    const QString hdf5 = folder.filePath(QStringLiteral("channel1.h5"));
+    const QString saved = waveforms->SaveInstantWaveform(copy, hdf5);
+    std::printf("Saved as text (%lld bytes) and as HDF5 (%lld bytes): %s\n", QFileInfo(text).size(),
+                QFileInfo(hdf5).size(), qPrintable(saved));
+    return saved.startsWith(QStringLiteral("FILE::")) && waveforms->ReleaseInstantWaveform(saved).isEmpty();
 }
 } // namespace
 
@@ -68,15 +90,21 @@ int main()
         return 1;
     std::printf("Instruments: %d\n", static_cast<int>(count));
     IC_IInstrument instruments(&server);
+    QString digitizerSerial;
     for (int32_t id = 0; id < count; ++id) {
         const QString identityText = instruments.Identity(id);
-        std::printf("%d: %s, serial number %s\n", static_cast<int>(id),
-                    qPrintable(Field(identityText, "name")), qPrintable(Field(identityText, "sn")));
+        const QString instrumentName = Field(identityText, "name");
+        std::printf("%d: %s, serial number %s\n", static_cast<int>(id), qPrintable(instrumentName),
+                    qPrintable(Field(identityText, "sn")));
+        if (instrumentName.startsWith(QStringLiteral("KX823")))
+            digitizerSerial = Field(identityText, "sn");
         instruments.Run(id, IS_Definitions::RunMode(1));
     }
     QDeadlineTimer deadline(1000);
     while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!SaveChannelOne(digitizerSerial, folder))
+        return 1;
     for (int32_t id = 0; id < count; ++id) {
         std::printf("%d: %s acquisitions\n", static_cast<int>(id),
                     qPrintable(Field(instruments.State(id), "acq")));

@@ -89,8 +89,16 @@ bool IS_DataArray::Allocate(int32_t samplesPerSegment, int32_t bytesPerSample, i
         const uint64_t headerOffset = static_cast<uint64_t>(k) * static_cast<uint64_t>(headerBytesPerSegment);
         const bool inside = dataOffset + segmentBytes <= m_dataSize &&
                             headerOffset + static_cast<uint64_t>(headerBytesPerSegment) <= m_headerSize;
-        m_dataAddresses[entry] = inside ? slotStart + DescriptorSize + dataOffset : nullptr;
-        m_headerAddresses[entry] = inside ? slotStart + DescriptorSize + m_dataSize + headerOffset : nullptr;
+        // An address already in place is not written again: readers of the
+        // other slots read the table while the producer lays out its slot.
+        uint8_t* const data = inside ? slotStart + DescriptorSize + dataOffset : nullptr;
+        uint8_t* const header = inside ? slotStart + DescriptorSize + m_dataSize + headerOffset : nullptr;
+        if (m_dataAddresses[entry] != data) {
+            m_dataAddresses[entry] = data;
+        }
+        if (m_headerAddresses[entry] != header) {
+            m_headerAddresses[entry] = header;
+        }
     }
     return true;
 }

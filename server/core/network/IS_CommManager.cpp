@@ -42,7 +42,31 @@ void IS_CommManager::SetActive(bool on)
     active = on;
 }
 
-void IS_CommManager::SendTraceRequest(QObject*, const QByteArray&, const QString&, bool) {}
+void IS_CommManager::SendTraceRequest(QByteArray& reply, const QByteArray& request, const QString& traceName,
+                                      bool)
+{
+    reply.clear();
+    const MVP_TraceDataRequest view(reinterpret_cast<const uint8_t*>(request.constData()),
+                                    static_cast<size_t>(request.size()));
+    if (!view.IsWellFormed()) {
+        return;
+    }
+    MVP_TraceDataReplyBuilder builder;
+    if (AnswerTrace(traceName, view, builder) == IS_DataArrayRspConstructor::NothingToSend) {
+        builder.WriteHeader(0, view.Kind(), view.IdentifierWords(), 0);
+    }
+    reply = builder.Bytes() + request.left(static_cast<qsizetype>(view.Size()));
+}
+
+int32_t IS_CommManager::AnswerTrace(const QString& traceName, const MVP_TraceDataRequest& request,
+                                    MVP_TraceDataReplyBuilder& reply)
+{
+    const std::shared_ptr<IS_DataArray> array = IS_MemoryManager::instance()->FindDataArray(traceName);
+    if (!array) {
+        return IS_DataArrayRspConstructor::NothingToSend;
+    }
+    return array->ResponseConstructor().BuildReply(request, reply, LatestSlot);
+}
 
 void IS_CommManager::slot_ProcessNewRequest(IS_SocketServer& socket, qint64)
 {
@@ -95,18 +119,13 @@ QByteArray IS_CommManager::TraceReply(const QByteArray& body)
     if (zero < 0) {
         return QByteArray();
     }
-    const std::shared_ptr<IS_DataArray> array =
-        IS_MemoryManager::instance()->FindDataArray(QString::fromUtf8(body.left(zero)));
-    if (!array) {
-        return QByteArray();
-    }
     const auto* block = reinterpret_cast<const uint8_t*>(body.constData() + zero + 1);
     const MVP_TraceDataRequest request(block, static_cast<size_t>(body.size() - zero - 1));
     if (!request.IsWellFormed()) {
         return QByteArray();
     }
     MVP_TraceDataReplyBuilder reply;
-    const int32_t result = array->ResponseConstructor().BuildReply(request, reply, LatestSlot);
+    const int32_t result = AnswerTrace(QString::fromUtf8(body.left(zero)), request, reply);
     return result == IS_DataArrayRspConstructor::NothingToSend ? QByteArray() : reply.Bytes();
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 
 class IS_SocketServer;
+class MVP_TraceDataReplyBuilder;
+class MVP_TraceDataRequest;
 class MV_StatusEmitter;
 class Z_Property;
 
@@ -28,9 +30,14 @@ public:
 
     bool IsActive() const { return active; }
     void SetActive(bool on);
-    // Trace requests of the in-process live waveform wait for the waveform
-    // side to answer them; nothing is stored or sent yet.
-    void SendTraceRequest(QObject* reference, const QByteArray& request, const QString& traceName, bool flag);
+    // The in-process trace service of the client's live waveforms, whatever
+    // the flag: the data array of the trace name answers the request from
+    // the latest block, and reply receives that reply block followed by a
+    // copy of the request. Nothing to send gives a refused reply header
+    // (reply kind 0) with the request's identifier words, so that every
+    // request gets one reply; a request that is not whole gets none.
+    void SendTraceRequest(QByteArray& reply, const QByteArray& request, const QString& traceName,
+                          bool asynchronous);
 
 signals:
     void sig_ProcessControlRequest(Z_Property& prop, Z_Property& response, IS_SocketServer& socket);
@@ -43,6 +50,10 @@ public slots:
 private:
     QByteArray CommandReply(IS_SocketServer& socket);
     static QByteArray TraceReply(const QByteArray& body);
+    // The answer of the trace name's array: a result of the response
+    // constructor, NothingToSend without array.
+    static int32_t AnswerTrace(const QString& traceName, const MVP_TraceDataRequest& request,
+                               MVP_TraceDataReplyBuilder& reply);
 
     bool active = false;
     std::unique_ptr<MV_StatusEmitter> emitter;

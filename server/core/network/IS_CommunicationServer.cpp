@@ -402,10 +402,10 @@ void IS_CommunicationServer::LogConnections()
     emitter->Info(line);
 }
 
-void IS_CommunicationServer::SendTraceRequest(QObject* reference, const QByteArray& request,
-                                              const QString& traceName, bool flag)
+void IS_CommunicationServer::SendTraceRequest(QByteArray& reply, const QByteArray& request,
+                                              const QString& traceName, bool asynchronous)
 {
-    manager.SendTraceRequest(reference, request, traceName, flag);
+    manager.SendTraceRequest(reply, request, traceName, asynchronous);
 }
 
 void IS_CommunicationServer::slot_NewClientConnected(IS_SocketServer* socket)

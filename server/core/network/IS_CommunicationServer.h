@@ -55,7 +55,10 @@ public:
     void CloseClientSockets(int32_t id);
     void RemoveSocket(IS_SocketServer* socket);
     void LogConnections();
-    void SendTraceRequest(QObject* reference, const QByteArray& request, const QString& traceName, bool flag);
+    // The in-process trace service: reply receives the reply block followed
+    // by a copy of the request (see IS_CommManager::SendTraceRequest).
+    void SendTraceRequest(QByteArray& reply, const QByteArray& request, const QString& traceName,
+                          bool asynchronous);
     IS_CommManager& Manager() { return manager; }
     // The port the TCP listener listens on, 0 when it does not.
     quint16 ListeningPort() const;

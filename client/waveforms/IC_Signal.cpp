@@ -1,0 +1,1 @@
+#include "IC_Signal.h"

@@ -1,0 +1,342 @@
+#include "IC_StaticData.h"
+
+#include "IC_BlockView.h"
+#include "IC_ErrorText.h"
+#include "IC_Status.h"
+#include "IC_TraceIdentifier.h"
+#include "MVP_FileStorageAscii.h"
+#include "MVP_FileStorageHDF5.h"
+#include "MVP_LittleEndian.h"
+#include "MVP_StorageStatus.h"
+#include "MVP_TraceDataReplyBuilder.h"
+#include "MVP_TraceDataRequest.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace {
+
+bool EndsWithHdf5(const QString& path)
+{
+    const QString lower = path.toLower();
+    return lower.endsWith(QStringLiteral(".h5")) || lower.endsWith(QStringLiteral(".hdf"));
+}
+
+// What one reply carries at most: its size travels in a 32-bit word.
+constexpr uint64_t LargestBlock = std::numeric_limits<uint32_t>::max();
+
+template <typename Sample> void MinMax(const uint8_t* source, int32_t from, int32_t to, uint8_t* destination)
+{
+    Sample low = std::numeric_limits<Sample>::max();
+    Sample high = std::numeric_limits<Sample>::lowest();
+    for (int32_t k = from; k <= to; ++k) {
+        Sample sample;
+        std::memcpy(&sample, source + int64_t{k} * sizeof(Sample), sizeof(Sample));
+        low = std::min(low, sample);
+        high = std::max(high, sample);
+    }
+    std::memcpy(destination, &low, sizeof(Sample));
+    std::memcpy(destination + sizeof(Sample), &high, sizeof(Sample));
+}
+
+} // namespace
+
+IC_StaticData::IC_StaticData() : m_metadata() {}
+
+IC_StaticData::~IC_StaticData() = default;
+
+bool IC_StaticData::HasSupportedWidth() const
+{
+    const int32_t width = m_metadata.sampleSize;
+    return width == 1 || width == 2 || width == 4 || width == 8;
+}
+
+const uint8_t* IC_StaticData::Samples(int32_t segment) const
+{
+    if (!m_hasBuffers || segment < 0 || segment >= SegmentCount())
+        return nullptr;
+    return m_buffers[static_cast<size_t>(segment)].data();
+}
+
+QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& reply,
+                                      const QByteArray& request, int32_t first, int32_t count)
+{
+    if (!m_identifier.isEmpty())
+        return IC_ErrorText::StaticData("Static data object already created");
+    const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
+    if (!view.IsWellFormed() || view.ReplyKind() != MVP_TraceDataReply::MetadataWithData)
+        return IC_ErrorText::StaticData("Bad reply type");
+    switch (view.RequestKind()) {
+    case MVP_TraceDataRequest::TraceData:
+        break;
+    case MVP_TraceDataRequest::TraceDataTwoDescriptors:
+        return IC_ErrorText::StaticData("Unable to save XY trace");
+    case MVP_TraceDataRequest::Persistence:
+        return IC_ErrorText::StaticData("Unable to save persistence trace");
+    default:
+        return IC_ErrorText::StaticData("Unknown waveform type");
+    }
+    const int32_t segments = view.EntryCount();
+    if (int64_t{segments} * int64_t{MVP_SegmentEntry::ImageSize} > int64_t{view.Size()})
+        return IC_ErrorText::StaticData("Bad reply format");
+    m_entries.assign(static_cast<size_t>(segments), MVP_SegmentEntry{});
+    TraceMetaData::Image image;
+    std::memcpy(image.data(), view.Metadata(), image.size());
+    m_metadata = TraceMetaData::FromImage(image);
+    m_metadata.nbrSamples = count;
+    m_metadata.acquisitionNumber = 1;
+    m_metadata.delay += first / m_metadata.samplingFrequency;
+    m_hasBuffers = HasSupportedWidth();
+    if (m_hasBuffers)
+        m_buffers.assign(static_cast<size_t>(segments), {});
+
+    const MVP_TraceDataRequest requestView = IC_BlockView::Request(request);
+    const auto group = requestView.IsWellFormed() ? requestView.FirstGroup() : std::nullopt;
+    const auto parts = group ? group->Parts() : std::nullopt;
+    const int64_t width = m_metadata.sampleSize;
+    const uint8_t* source = view.Samples();
+    const uint8_t* end = IC_BlockView::Bytes(reply) + view.Size();
+    for (int32_t i = 0; i < segments; ++i) {
+        if (!parts || static_cast<size_t>(i) >= parts->size() ||
+            (*parts)[static_cast<size_t>(i)].Kind() != MVP_TracePart::DataRange)
+            return IC_ErrorText::StaticData("Bad waveform type");
+        MVP_SegmentEntry::Image entry;
+        std::memcpy(entry.data(), view.Entry(i), entry.size());
+        m_entries[static_cast<size_t>(i)] = MVP_SegmentEntry::FromImage(entry);
+        if (!m_hasBuffers)
+            continue;
+        const int64_t partCount = (*parts)[static_cast<size_t>(i)].Count();
+        if (source == nullptr || partCount < 0 || count < 0 || partCount * width > end - source)
+            return IC_ErrorText::StaticData("Bad reply format");
+        std::vector<uint8_t>& buffer = m_buffers[static_cast<size_t>(i)];
+        buffer.assign(static_cast<size_t>(int64_t{count} * width), 0);
+        std::memcpy(buffer.data(), source, static_cast<size_t>(std::min<int64_t>(partCount, count) * width));
+        source += partCount * width;
+    }
+
+    m_identifier = traceID;
+    if (m_identifier.contains(QLatin1String(IC_TraceIdentifier::LivePrefix))) {
+        m_identifier.replace(QLatin1String(IC_TraceIdentifier::LivePrefix),
+                             QLatin1String(IC_TraceIdentifier::MemoryPrefix));
+        m_identifier +=
+            QStringLiteral("::") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
+    }
+    TakeNumbers();
+    if (m_channel == 0)
+        return IC_ErrorText::StaticData("Bad waveform identifier");
+    return m_identifier;
+}
+
+void IC_StaticData::TakeNumbers()
+{
+    IC_TraceIdentifier::FileSections file;
+    if (m_identifier.contains(QLatin1String(IC_TraceIdentifier::FilePrefix)) &&
+        IC_TraceIdentifier::SplitFile(m_identifier, file)) {
+        m_instrument = file.number;
+        m_channel = file.channel;
+        return;
+    }
+    const QStringList sections = m_identifier.split(QStringLiteral("::"));
+    m_instrument = sections.value(1).toUInt();
+    m_channel = QString(sections.value(2)).remove(QStringLiteral("ch")).toUInt();
+}
+
+QString IC_StaticData::LoadFromROM(const QString& path, int32_t channel, bool byIndex, int32_t acquisition)
+{
+    if (!m_identifier.isEmpty())
+        return IC_ErrorText::Of(IC_Status::StaticDataAlreadyLoaded, "Static data Object already Created");
+    if (!EndsWithHdf5(path))
+        return IC_ErrorText::StaticData("Format not supported");
+    MVP_FileStorageHDF5 file(path, false);
+    QString identifier;
+    TraceMetaData metadata{};
+    if (QString error = file.ReadChannelHeader(channel, byIndex, identifier, metadata,
+                                               static_cast<unsigned>(acquisition));
+        !error.isEmpty())
+        return error;
+    m_identifier = identifier;
+    m_metadata = metadata;
+    TakeNumbers();
+    const int64_t segmentBytes = int64_t{m_metadata.nbrSamples} * m_metadata.sampleSize;
+    if (m_metadata.nbrSegments < 0 || m_metadata.nbrSamples < 0 || !HasSupportedWidth() ||
+        uint64_t(segmentBytes + MVP_SegmentEntry::ImageSize) * uint64_t(m_metadata.nbrSegments) >
+            LargestBlock)
+        return MVP_WriteOnlyFileStorage::ErrorText(MVP_StorageStatus::FileCorrupted,
+                                                   QStringLiteral("File corrupted"));
+    m_entries.assign(static_cast<size_t>(m_metadata.nbrSegments), MVP_SegmentEntry{});
+    m_buffers.assign(static_cast<size_t>(m_metadata.nbrSegments), std::vector<uint8_t>(size_t(segmentBytes)));
+    m_hasBuffers = true;
+    std::vector<void*> buffers;
+    for (std::vector<uint8_t>& buffer : m_buffers)
+        buffers.push_back(buffer.data());
+    if (QString error = file.ReadAcquisition(static_cast<unsigned>(acquisition), static_cast<int>(m_channel),
+                                             m_metadata, m_entries.data(), buffers.data());
+        !error.isEmpty())
+        return error;
+    return m_identifier;
+}
+
+QString IC_StaticData::StoreRAMToROM(const QString& path)
+{
+    if (!m_hasBuffers)
+        return IC_ErrorText::StaticData("No waveform");
+    const bool hdf5 = EndsWithHdf5(path);
+    if (!hdf5 && !path.toLower().endsWith(QStringLiteral(".txt")))
+        return IC_ErrorText::StaticData("Format not supported");
+    std::unique_ptr<MVP_WriteOnlyFileStorage> storage;
+    if (hdf5)
+        storage = std::make_unique<MVP_FileStorageHDF5>(path, true);
+    else
+        storage = std::make_unique<MVP_FileStorageAscii>(path);
+    std::vector<const void*> buffers;
+    for (const std::vector<uint8_t>& buffer : m_buffers)
+        buffers.push_back(buffer.data());
+    QString error = storage->WriteHeader(QString::number(m_instrument), 1, 1, m_metadata);
+    if (error.isEmpty())
+        error = storage->WriteChannelHeader(static_cast<int>(m_channel), m_metadata);
+    if (error.isEmpty())
+        error = storage->WriteAcquisition(1, static_cast<int>(m_channel), m_metadata, m_entries.data(),
+                                          buffers.data());
+    storage.reset();
+    if (!error.isEmpty() || !hdf5)
+        return error;
+    m_identifier = QStringLiteral("%1%2::%3::ch%4::1")
+                       .arg(QLatin1String(IC_TraceIdentifier::FilePrefix), path,
+                            QString::number(m_instrument), QString::number(m_channel));
+    return m_identifier;
+}
+
+QByteArray IC_StaticData::BuildReply(const QByteArray& request, QString& identifier) const
+{
+    const MVP_TraceDataRequest view = IC_BlockView::Request(request);
+    if (!view.IsWellFormed())
+        return QByteArray();
+    const int32_t kind = view.Kind();
+    if (kind != MVP_TraceDataRequest::Metadata && kind != MVP_TraceDataRequest::TraceData)
+        return QByteArray();
+    MVP_TraceDataReplyBuilder reply;
+    reply.WriteHeader(MVP_TraceDataReply::MetadataWithData, kind, view.IdentifierWords(),
+                      TraceMetaData::ImageSize);
+    TraceMetaData::Image image;
+    m_metadata.ToImage(image);
+    reply.Append(image.data(), static_cast<uint32_t>(image.size()));
+    if (kind == MVP_TraceDataRequest::TraceData) {
+        const auto group = view.FirstGroup();
+        if (!group || !WriteParts(reply, *group))
+            return QByteArray();
+    }
+    identifier = m_identifier;
+    return reply.Bytes();
+}
+
+bool IC_StaticData::WriteParts(MVP_TraceDataReplyBuilder& reply, const MVP_TraceGroup& group) const
+{
+    const auto parts = group.Parts();
+    if (!parts)
+        return false;
+    uint8_t word[4];
+    MVP_LittleEndian::PutInt32(word, static_cast<int32_t>(parts->size()));
+    reply.Append(word, sizeof(word));
+    for (const MVP_TracePart& part : *parts) {
+        MVP_SegmentEntry::Image entry{};
+        if (part.Segment() >= 0 && part.Segment() < SegmentCount())
+            m_entries[static_cast<size_t>(part.Segment())].ToImage(entry);
+        reply.Append(entry.data(), static_cast<uint32_t>(entry.size()));
+    }
+    const int64_t width = m_metadata.sampleSize;
+    bool accepted = false;
+    for (const MVP_TracePart& part : *parts) {
+        const int32_t segment = part.Segment();
+        if (segment < 0 || segment >= m_metadata.nbrSegments || segment >= SegmentCount())
+            break;
+        if (part.Kind() == MVP_TracePart::DataRange) {
+            const int64_t count = part.Count();
+            if (count < 1)
+                continue;
+            if (!m_hasBuffers) {
+                accepted = true;
+                continue;
+            }
+            // A refused range longer than the trace would only reserve
+            // zeros past any sane size: it ends the answer.
+            const int64_t last = int64_t{part.First()} + count - 1;
+            const bool inside = part.First() >= 0 && last < m_metadata.nbrSamples;
+            if (!inside && count > m_metadata.nbrSamples)
+                break;
+            uint8_t* destination = reply.Reserve(static_cast<uint32_t>(count * width));
+            if (destination == nullptr)
+                break;
+            std::memset(destination, 0, static_cast<size_t>(count * width));
+            accepted =
+                CopyRange(segment, part.First(), static_cast<int32_t>(last), Samples(segment), destination) ||
+                accepted;
+        } else if (part.Kind() == MVP_TracePart::Envelope) {
+            const int32_t n = part.IndexCount();
+            if (n < 2)
+                continue;
+            if (!m_hasBuffers) {
+                accepted = true;
+                continue;
+            }
+            std::vector<int32_t> boundaries(static_cast<size_t>(n));
+            for (int32_t k = 0; k < n; ++k)
+                boundaries[static_cast<size_t>(k)] = part.Index(k);
+            const int64_t bytes = int64_t{n - 1} * 2 * width;
+            uint8_t* destination = reply.Reserve(static_cast<uint32_t>(bytes));
+            if (destination == nullptr)
+                break;
+            std::memset(destination, 0, static_cast<size_t>(bytes));
+            accepted = Envelope(segment, boundaries.data(), n, Samples(segment), destination) || accepted;
+        }
+    }
+    return accepted;
+}
+
+bool IC_StaticData::CopyRange(int32_t, int32_t first, int32_t last, const uint8_t* source,
+                              uint8_t* destination) const
+{
+    if (first < 0 || last < 0 || last < first || last >= m_metadata.nbrSamples)
+        return false;
+    if (!HasSupportedWidth())
+        return true;
+    const int64_t width = m_metadata.sampleSize;
+    std::memcpy(destination, source + first * width,
+                static_cast<size_t>((int64_t{last} - first + 1) * width));
+    return true;
+}
+
+bool IC_StaticData::Envelope(int32_t, const int32_t* boundaries, int32_t count, const uint8_t* source,
+                             uint8_t* destination) const
+{
+    if (count < 0)
+        return false;
+    for (int32_t k = 0; k < count; ++k) {
+        if (boundaries[k] < 0 || boundaries[k] >= m_metadata.nbrSamples)
+            return false;
+    }
+    const int64_t width = m_metadata.sampleSize;
+    for (int32_t i = 0; i + 1 < count; ++i) {
+        uint8_t* pair = destination + int64_t{i} * 2 * width;
+        switch (width) {
+        case 1:
+            MinMax<int8_t>(source, boundaries[i], boundaries[i + 1], pair);
+            break;
+        case 2:
+            MinMax<int16_t>(source, boundaries[i], boundaries[i + 1], pair);
+            break;
+        case 4:
+            MinMax<int32_t>(source, boundaries[i], boundaries[i + 1], pair);
+            break;
+        case 8:
+            MinMax<double>(source, boundaries[i], boundaries[i + 1], pair);
+            break;
+        default:
+            return true;
+        }
+    }
+    return true;
+}

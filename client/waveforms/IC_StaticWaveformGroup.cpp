@@ -1,0 +1,7 @@
+#include "IC_StaticWaveformGroup.h"
+
+QString IC_StaticWaveformGroup::SendAllRequests()
+{
+    ClearReplies();
+    return QStringLiteral("Not implemented");
+}

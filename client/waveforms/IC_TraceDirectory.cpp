@@ -1,0 +1,3 @@
+#include "IC_TraceDirectory.h"
+
+IC_TraceDirectory::~IC_TraceDirectory() = default;

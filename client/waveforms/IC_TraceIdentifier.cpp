@@ -1,0 +1,81 @@
+#include "IC_TraceIdentifier.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// The patterns are filled with their separators as the identifiers' grammar
+// gives them and anchored at both ends.
+const QRegularExpression& LivePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^%1(\\d+)%2ch(\\d+)$")
+            .arg(QLatin1String(IC_TraceIdentifier::LivePrefix), QStringLiteral("::")));
+    return pattern;
+}
+
+const QRegularExpression& MemoryPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(
+            "^%1(\\d+)%2ch(\\d+)%3[0-3][0-9]/[0-1][0-9]/[0-9][0-9]_[0-2][0-9]:[0-9][0-9]:[0-9][0-9]$")
+            .arg(QLatin1String(IC_TraceIdentifier::MemoryPrefix), QStringLiteral("::"),
+                 QStringLiteral("::")));
+    return pattern;
+}
+
+const QRegularExpression& FilePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^%1([^*?\"<>||]+)%2(\\d+)%3ch(\\d+)(?:%4(\\d+))?$")
+            .arg(QLatin1String(IC_TraceIdentifier::FilePrefix), QStringLiteral("::"), QStringLiteral("::"),
+                 QStringLiteral("::")));
+    return pattern;
+}
+
+bool Number(const QString& text, uint32_t& value)
+{
+    bool ok = false;
+    value = text.toUInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+bool IC_TraceIdentifier::IsLive(const QString& identifier)
+{
+    return LivePattern().match(identifier).hasMatch();
+}
+
+bool IC_TraceIdentifier::IsMemory(const QString& identifier)
+{
+    return MemoryPattern().match(identifier).hasMatch();
+}
+
+bool IC_TraceIdentifier::IsFile(const QString& identifier)
+{
+    return FilePattern().match(identifier).hasMatch();
+}
+
+bool IC_TraceIdentifier::SplitFile(const QString& identifier, FileSections& sections)
+{
+    const QRegularExpressionMatch match = FilePattern().match(identifier);
+    if (!match.hasMatch())
+        return false;
+    FileSections found;
+    found.path = match.captured(1);
+    found.hasAcquisition = match.hasCaptured(4);
+    if (!Number(match.captured(2), found.number) || !Number(match.captured(3), found.channel) ||
+        (found.hasAcquisition && !Number(match.captured(4), found.acquisition)))
+        return false;
+    sections = found;
+    return true;
+}
+
+bool IC_TraceIdentifier::SplitChannel(const QString& identifier, uint32_t& instrument, uint32_t& channel)
+{
+    QRegularExpressionMatch match = LivePattern().match(identifier);
+    if (!match.hasMatch())
+        match = MemoryPattern().match(identifier);
+    return match.hasMatch() && Number(match.captured(1), instrument) && Number(match.captured(2), channel);
+}

@@ -1,0 +1,127 @@
+#include "IC_WaveformGroup.h"
+
+#include "IC_BlockView.h"
+#include "IC_ErrorText.h"
+#include "IC_Signal.h"
+#include "IC_Waveform.h"
+#include "IC_WaveformManager.h"
+#include "MVP_TraceDataReply.h"
+
+IC_WaveformGroup::IC_WaveformGroup(const QUuid& groupId) : m_groupId(groupId)
+{
+    connect(this, &IC_WaveformGroup::sig_AllRepliesReceived, this, &IC_WaveformGroup::slot_AllReplyReceived);
+}
+
+IC_WaveformGroup::~IC_WaveformGroup() = default;
+
+QString IC_WaveformGroup::AddIWaveform(const QString& traceID)
+{
+    if (FindWaveform(traceID) != nullptr)
+        return IC_ErrorText::Waveform("Waveform already in the group");
+    IC_Waveform* trace =
+        IC_WaveformManager::TheWaveformMgr()->getVectorTrace(traceID, m_groupId, m_serverAddress);
+    if (trace == nullptr)
+        return IC_ErrorText::Waveform("Unknown trace identifier");
+    m_members.append(trace);
+    if (m_members.size() == 1)
+        m_serverAddress = trace->ServerAddress();
+    connect(trace->changedSignalHolder(), &IC_Signal::signal, this, &IC_WaveformGroup::slot_ReplyReceived);
+    return QString();
+}
+
+QString IC_WaveformGroup::RemoveIWaveform(const QString& traceID)
+{
+    IC_Waveform* trace = FindWaveform(traceID);
+    if (trace == nullptr)
+        return IC_ErrorText::Waveform("Waveform is not in the group");
+    for (auto entry = m_requestTraces.begin(); entry != m_requestTraces.end();) {
+        if (entry->second != traceID) {
+            ++entry;
+            continue;
+        }
+        --m_pending;
+        m_requests.erase(entry->first);
+        m_replies.erase(entry->first);
+        entry = m_requestTraces.erase(entry);
+    }
+    m_members.removeOne(trace);
+    IC_WaveformManager::TheWaveformMgr()->releaseTraceResources(trace);
+    return QString();
+}
+
+QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& request,
+                                     IC_RequestHandle& handle)
+{
+    if (m_pending == 0) {
+        m_requests.clear();
+        m_requestTraces.clear();
+    }
+    ++m_pending;
+    handle = ++m_requestCounter;
+    m_requests[handle] = request;
+    m_requestTraces[handle] = traceID;
+    return QString();
+}
+
+void IC_WaveformGroup::ClearAllRequests()
+{
+    m_pending = 0;
+    m_requests.clear();
+    m_requestTraces.clear();
+}
+
+IC_Waveform* IC_WaveformGroup::FindWaveform(const QString& traceID) const
+{
+    for (IC_Waveform* member : m_members) {
+        if (member->traceID() == traceID)
+            return member;
+    }
+    return nullptr;
+}
+
+IC_Waveform* IC_WaveformGroup::WaveformOfRequest(IC_RequestHandle handle) const
+{
+    const auto entry = m_requestTraces.find(handle);
+    return entry == m_requestTraces.end() ? nullptr : FindWaveform(entry->second);
+}
+
+QString IC_WaveformGroup::Reply(IC_RequestHandle handle, QByteArray& reply, QByteArray& request) const
+{
+    const auto entry = m_replies.find(handle);
+    if (entry == m_replies.end())
+        return IC_ErrorText::Waveform("Unknown request identifier");
+    reply = entry->second.first;
+    request = entry->second.second;
+    return QString();
+}
+
+void IC_WaveformGroup::RegisterCallbackForReply(void (*callback)())
+{
+    if (callback != nullptr)
+        m_callback = callback;
+}
+
+void IC_WaveformGroup::slot_ReplyReceived(IC_RequestHandle requestId, QByteArray reply, QByteArray request)
+{
+    if (m_pending == 0 || reply.isEmpty())
+        return;
+    const MVP_TraceDataReply view = IC_BlockView::Reply(reply);
+    if (!view.IsWellFormed())
+        return;
+    const uint8_t* words = IC_BlockView::Bytes(reply);
+    for (const IC_Waveform* member : m_members) {
+        if (MVP_CompareUuid(member->Uuid().data(), words + 12) &&
+            MVP_CompareUuid(member->OwnerUuid().data(), words + 28) && m_requestTraces.count(requestId) != 0)
+            m_replies[requestId] = {reply, request};
+    }
+    if (static_cast<int64_t>(m_replies.size()) == m_pending) {
+        m_pending = 0;
+        emit sig_AllRepliesReceived();
+    }
+}
+
+void IC_WaveformGroup::slot_AllReplyReceived()
+{
+    if (m_callback != nullptr)
+        m_callback();
+}

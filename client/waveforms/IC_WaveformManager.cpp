@@ -1,0 +1,312 @@
+#include "IC_WaveformManager.h"
+
+#include "IC_ErrorText.h"
+#include "IC_IWaveform.h"
+#include "IC_IWaveformGroup.h"
+#include "IC_StaticData.h"
+#include "IC_Status.h"
+#include "IC_TraceIdentifier.h"
+#include "IC_Waveform.h"
+#include "IC_WaveformGroup.h"
+#include "MVP_TraceDataRequestBuilder.h"
+#include "MVP_WaveformFileSummary.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+IC_WaveformManager* IC_WaveformManager::m_theWfMgrP = nullptr;
+
+IC_WaveformManager::IC_WaveformManager() = default;
+
+IC_WaveformManager::~IC_WaveformManager()
+{
+    // Handles first: deleting one deletes its trace, which leaves the groups
+    // that listened to it; then the groups and the records.
+    const QList<IC_IWaveform*> traces = m_traces.values();
+    m_traces.clear();
+    for (IC_IWaveform* handle : traces)
+        delete handle;
+    const QList<IC_IWaveformGroup*> groups = m_groups.values();
+    m_groups.clear();
+    for (IC_IWaveformGroup* handle : groups)
+        delete handle;
+    m_records.clear();
+}
+
+IC_WaveformManager* IC_WaveformManager::TheWaveformMgr()
+{
+    if (m_theWfMgrP == nullptr)
+        m_theWfMgrP = new IC_WaveformManager();
+    return m_theWfMgrP;
+}
+
+void IC_WaveformManager::Close()
+{
+    delete m_theWfMgrP;
+    m_theWfMgrP = nullptr;
+}
+
+bool IC_WaveformManager::checkTraceID(const QString& identifier)
+{
+    return IC_TraceIdentifier::IsAny(identifier);
+}
+
+bool IC_WaveformManager::checkVectorTraceID(const QString& identifier)
+{
+    return checkTraceID(identifier);
+}
+
+bool IC_WaveformManager::checkTraceError(const QString& identifier, QString& error)
+{
+    if (IC_TraceIdentifier::IsLive(identifier))
+        return true;
+    if (IC_TraceIdentifier::IsMemory(identifier)) {
+        if (StaticData(identifier))
+            return true;
+        error = IC_ErrorText::Identifier("Unknown static waveform identifier");
+        return false;
+    }
+    IC_TraceIdentifier::FileSections file;
+    if (IC_TraceIdentifier::IsFile(identifier) && IC_TraceIdentifier::SplitFile(identifier, file)) {
+        if (QFile::exists(file.path))
+            return true;
+        error = IC_ErrorText::Identifier("File doesn't exist");
+        return false;
+    }
+    if (error.isEmpty())
+        error = IC_ErrorText::Identifier("Bad identifier format");
+    return false;
+}
+
+IC_Waveform* IC_WaveformManager::getVectorTrace(const QString& identifier, const QUuid& owner,
+                                                const QString& serverAddress)
+{
+    if (IC_TraceIdentifier::IsLive(identifier)) {
+        const QUuid uuid = QUuid::createUuid();
+        auto* handle = new IC_IWaveform(identifier, uuid.toString(), owner.toString(), serverAddress, 0);
+        m_traces.insert(uuid, handle);
+        return handle->Waveform();
+    }
+    if (IC_TraceIdentifier::IsMemory(identifier) || IC_TraceIdentifier::IsFile(identifier))
+        return GetStaticVectorTrace(identifier, owner);
+    return nullptr;
+}
+
+IC_Waveform* IC_WaveformManager::getPersistenceTrace(const QString& identifier)
+{
+    return getVectorTrace(identifier, QUuid(), QString());
+}
+
+IC_Waveform* IC_WaveformManager::GetStaticVectorTrace(const QString& identifier, const QUuid& owner)
+{
+    if (!StaticData(identifier)) {
+        IC_TraceIdentifier::FileSections file;
+        if (!identifier.contains(QLatin1String(IC_TraceIdentifier::FilePrefix)) ||
+            !checkTraceID(identifier) || !IC_TraceIdentifier::SplitFile(identifier, file))
+            return nullptr;
+        const int32_t acquisition = file.hasAcquisition ? static_cast<int32_t>(file.acquisition) : 1;
+        if (LoadFromROM(file.path, static_cast<int32_t>(file.channel), false, acquisition) != identifier)
+            return nullptr;
+    }
+    const QUuid uuid = QUuid::createUuid();
+    auto* handle = new IC_IWaveform(identifier, uuid.toString(), owner, 0);
+    m_traces.insert(uuid, handle);
+    return handle->Waveform();
+}
+
+IC_WaveformGroup* IC_WaveformManager::GetVectorTraceGroup(bool live)
+{
+    const QUuid groupId = QUuid::createUuid();
+    auto* handle = new IC_IWaveformGroup(groupId.toString(), live);
+    m_groups.insert(groupId, handle);
+    return handle->WaveformGroup();
+}
+
+QString IC_WaveformManager::LoadFromROM(const QString& path, int32_t channel, bool byIndex,
+                                        int32_t acquisition)
+{
+    auto record = std::make_shared<IC_StaticData>();
+    const QString result = record->LoadFromROM(path, channel, byIndex, acquisition);
+    if (checkTraceID(result))
+        m_records.insert(result, record);
+    return result;
+}
+
+QStringList IC_WaveformManager::LoadWaveformsFromROM(const QString& path, int32_t acquisition)
+{
+    QStringList identifiers;
+    if (path.endsWith(QStringLiteral("h5")) || path.endsWith(QStringLiteral("hdf"))) {
+        int channels = 0;
+        {
+            MVP_WaveformFileSummary summary;
+            if (summary.Open(path).isEmpty())
+                channels = summary.channelCount;
+        }
+        for (int index = 0; index < channels; ++index)
+            identifiers.append(LoadFromROM(path, index, true, acquisition));
+    }
+    if (identifiers.isEmpty())
+        identifiers.append(
+            IC_ErrorText::Of(IC_Status::NoWaveformsInFile, "No waveforms in HDF file (%1)").arg(path));
+    return identifiers;
+}
+
+QString IC_WaveformManager::StoreDataToRAM(const QString& identifier)
+{
+    return StoreDataToRAM(identifier, -1, -1);
+}
+
+QString IC_WaveformManager::StoreDataToRAM(const QString& identifier, int32_t first, int32_t last)
+{
+    QString error;
+    if (!checkTraceError(identifier, error))
+        return error;
+    if (StaticData(identifier))
+        return identifier;
+    IC_Waveform* trace = getVectorTrace(identifier, QUuid(), QString());
+    if (trace == nullptr)
+        return IC_ErrorText::Identifier("The waveform to store doesn't exist.");
+    const QString result = CopyToRecord(*trace, identifier, first, last);
+    releaseTraceResources(trace);
+    return result;
+}
+
+QString IC_WaveformManager::CopyToRecord(IC_Waveform& trace, const QString& identifier, int32_t first,
+                                         int32_t last)
+{
+    trace.RequestMetadata();
+    if (!trace.hasValidMetaData())
+        return IC_ErrorText::Identifier("The Waveform to store has no valid metadata");
+    const int32_t samples = trace.numSamples();
+    if (first < 0) {
+        first = 0;
+        if (last < 0)
+            last = samples - 1;
+    }
+    if (last > samples - 1)
+        last = samples - 1;
+    if (last < first)
+        return IC_ErrorText::Identifier("Bad sample range");
+    MVP_TraceDataRequestBuilder request;
+    trace.BeginTraceGroup(request);
+    for (int32_t segment = 0; segment < trace.numSegments(); ++segment)
+        request.AddDataRange(segment, first, last - first + 1);
+    if (trace.lastMvNum() == 0)
+        return IC_ErrorText::Identifier("There is no waveform to store");
+    request.SetHeaderParameters(trace.HeaderWords(0, trace.lastMvNum()));
+    trace.SetRaw(true);
+    QByteArray reply;
+    const QByteArray bytes = request.Bytes();
+    if (!trace.sendSyncRequest(bytes, reply))
+        return IC_ErrorText::Of(IC_Status::SendFailed, "Unable to send a synchronous request");
+    auto record = std::make_shared<IC_StaticData>();
+    const QString result = record->StoreDataToRAM(identifier, reply, bytes, first, last - first + 1);
+    if (checkTraceID(result) && !StaticData(result))
+        m_records.insert(result, record);
+    return result;
+}
+
+QString IC_WaveformManager::StoreRAMToROM(const QString& identifier, const QString& path)
+{
+    if (QFileInfo(path).suffix().isEmpty())
+        return IC_ErrorText::StaticData("The file extension is not valid");
+    const std::shared_ptr<IC_StaticData> record = StaticData(identifier);
+    if (!record)
+        return IC_ErrorText::StaticData("The waveform doesn't exist");
+    const QString result = record->StoreRAMToROM(path);
+    if (result.isEmpty() || !checkTraceID(result))
+        return result;
+    m_records.remove(identifier);
+    m_records.insert(result, record);
+    for (IC_IWaveform* handle : std::as_const(m_traces)) {
+        if (handle->ID() == identifier)
+            handle->Waveform()->setTraceID(result);
+    }
+    return result;
+}
+
+QString IC_WaveformManager::ReleaseRAMTrace(const QString& identifier)
+{
+    for (IC_IWaveform* handle : std::as_const(m_traces)) {
+        if (handle->ID() == identifier)
+            return IC_ErrorText::Of(IC_Status::WaveformInUse, "Waveform still in use");
+    }
+    if (!m_records.take(identifier))
+        return IC_ErrorText::Of(IC_Status::UnknownIdentifier, "Unknown identifier");
+    return QString();
+}
+
+void IC_WaveformManager::releaseTraceResources(IC_Waveform* trace)
+{
+    IC_IWaveform* handle = IWaveform(trace);
+    if (handle == nullptr)
+        return;
+    m_traces.remove(trace->UuidValue());
+    delete handle;
+}
+
+void IC_WaveformManager::ReleaseVectorTraceGroup(IC_WaveformGroup* group)
+{
+    if (group == nullptr || !m_groups.contains(group->GroupId()))
+        return;
+    const QUuid groupId = group->GroupId();
+    QList<IC_Waveform*> owned;
+    for (IC_IWaveform* handle : std::as_const(m_traces)) {
+        if (handle->Waveform()->OwnerUuidValue() == groupId)
+            owned.append(handle->Waveform());
+    }
+    for (IC_Waveform* trace : owned)
+        releaseTraceResources(trace);
+    delete m_groups.take(groupId);
+}
+
+IC_Waveform* IC_WaveformManager::Waveform(const MVP_UuidType& uuid) const
+{
+    for (IC_IWaveform* handle : m_traces) {
+        if (MVP_CompareUuid(handle->Waveform()->Uuid().data(), uuid.data()))
+            return handle->Waveform();
+    }
+    return nullptr;
+}
+
+IC_IWaveform* IC_WaveformManager::IWaveform(const IC_Waveform* trace) const
+{
+    if (trace == nullptr)
+        return nullptr;
+    for (IC_IWaveform* handle : m_traces) {
+        if (handle->Waveform() == trace)
+            return handle;
+    }
+    return nullptr;
+}
+
+IC_IWaveformGroup* IC_WaveformManager::IWaveformGroup(const IC_WaveformGroup* group) const
+{
+    if (group == nullptr)
+        return nullptr;
+    for (IC_IWaveformGroup* handle : m_groups) {
+        if (handle->WaveformGroup() == group)
+            return handle;
+    }
+    return nullptr;
+}
+
+IC_WaveformGroup* IC_WaveformManager::WaveformGroup(const IC_IWaveformGroup* handle) const
+{
+    for (IC_IWaveformGroup* registered : m_groups) {
+        if (registered == handle)
+            return registered->WaveformGroup();
+    }
+    return nullptr;
+}
+
+IC_WaveformGroup* IC_WaveformManager::WaveformGroup(const QUuid& groupId) const
+{
+    IC_IWaveformGroup* handle = m_groups.value(groupId);
+    return handle == nullptr ? nullptr : handle->WaveformGroup();
+}
+
+std::shared_ptr<IC_StaticData> IC_WaveformManager::StaticData(const QString& identifier) const
+{
+    return m_records.value(identifier);
+}

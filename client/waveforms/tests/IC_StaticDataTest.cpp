@@ -1,0 +1,330 @@
+#include "ExternalTool.h"
+#include "IC_StaticData.h"
+#include "IC_TraceIdentifier.h"
+#include "MVP_TraceDataReply.h"
+#include "TestFolder.h"
+#include "WaveformTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+MVP_TraceDataReply View(const QByteArray& reply)
+{
+    return MVP_TraceDataReply(reinterpret_cast<const uint8_t*>(reply.constData()),
+                              static_cast<size_t>(reply.size()));
+}
+
+// A request for the parts given, on a trace of the data's metadata.
+struct PartsRequest
+{
+    MVP_TraceDataRequestBuilder builder;
+
+    explicit PartsRequest(const WaveformTestData& data)
+    {
+        const auto& meta = data.metadata;
+        builder.Begin(MVP_TraceDataRequest::TraceData);
+        builder.SetHeaderParameters({11, 12, 13, 14, 15, 16, 17, 18, 0, 0});
+        builder.AddTraceGroup(meta.nbrSegments, meta.samplingFrequency, meta.delay, meta.timeOffset,
+                              meta.time2ndOffset, meta.time3rdOffset, meta.nbrSamples);
+    }
+    QByteArray Bytes() const { return builder.Bytes(); }
+};
+
+} // namespace
+
+TEST(IC_StaticData, AStoreOfALiveChannelBecomesAMemoryTraceOfItsInstrumentAndChannel)
+{
+    const WaveformTestData data(2, 3, 300);
+    const QByteArray request = data.RangeRequest(100, 100);
+    IC_StaticData record;
+    const QString before = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
+    const QString result = record.StoreDataToRAM(QStringLiteral("CHS::2::ch3"),
+                                                 data.RangeReply(request, 100, 100), request, 100, 100);
+    const QString after = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yy_hh:mm:ss"));
+    ASSERT_TRUE(result.startsWith(QStringLiteral("MEM::2::ch3::"))) << result.toStdString();
+    EXPECT_TRUE(result.endsWith(before) || result.endsWith(after));
+    EXPECT_TRUE(IC_TraceIdentifier::IsMemory(result));
+    EXPECT_EQ(record.Identifier(), result);
+    EXPECT_EQ(record.InstrumentNumber(), 2u);
+    EXPECT_EQ(record.ChannelNumber(), 3u);
+    EXPECT_EQ(record.Metadata().nbrSamples, 100);
+    EXPECT_EQ(record.Metadata().acquisitionNumber, 1);
+    EXPECT_DOUBLE_EQ(record.Metadata().delay, data.metadata.delay + 100 / data.metadata.samplingFrequency);
+    ASSERT_EQ(record.SegmentCount(), 3);
+    for (int32_t segment = 0; segment < 3; ++segment)
+        EXPECT_EQ(std::memcmp(record.Samples(segment), data.segments[size_t(segment)].data() + 200, 200), 0);
+
+    EXPECT_EQ(record.StoreDataToRAM(QStringLiteral("CHS::2::ch3"), data.RangeReply(request, 100, 100),
+                                    request, 100, 100),
+              StaticDataError("Static data object already created"));
+    EXPECT_EQ(record.LoadFromROM(QStringLiteral("/nowhere.h5"), 1, false, 1),
+              QStringLiteral("[error=[status=-2146807807][msg=\"Static data Object already Created\"]]"));
+}
+
+TEST(IC_StaticData, RepliesThatCannotBeStoredAreRefused)
+{
+    const WaveformTestData data(1, 1, 50);
+    const QByteArray request = data.RangeRequest(0, 50);
+    const QByteArray reply = data.RangeReply(request, 0, 50);
+    const auto withKinds = [&](int32_t replyType, int32_t traceKind) {
+        QByteArray changed = reply;
+        MVP_LittleEndian::PutInt32(reinterpret_cast<uint8_t*>(changed.data()) + 44, replyType);
+        MVP_LittleEndian::PutInt32(reinterpret_cast<uint8_t*>(changed.data()) + 48, traceKind);
+        return changed;
+    };
+    struct Case
+    {
+        QByteArray reply;
+        QString identifier;
+        const char* message;
+    };
+    const QString live = QStringLiteral("CHS::2::ch3");
+    QByteArray shortBlock = reply.left(600);
+    MVP_LittleEndian::PutUInt32(reinterpret_cast<uint8_t*>(shortBlock.data()), 600);
+    const Case cases[] = {
+        {withKinds(1, 1), live, "Bad reply type"},
+        {withKinds(0, 1), live, "Bad reply type"},
+        {QByteArray(), live, "Bad reply type"},
+        {withKinds(2, 2), live, "Unable to save XY trace"},
+        {withKinds(2, 3), live, "Unable to save persistence trace"},
+        {withKinds(2, 7), live, "Unknown waveform type"},
+        {reply, QStringLiteral("CHS::2::ch0"), "Bad waveform identifier"},
+        {shortBlock, live, "Bad reply format"},
+    };
+    for (const Case& example : cases) {
+        IC_StaticData record;
+        EXPECT_EQ(record.StoreDataToRAM(example.identifier, example.reply, request, 0, 50),
+                  StaticDataError(example.message))
+            << example.message;
+    }
+    MVP_TraceDataRequestBuilder envelope;
+    envelope.Begin(MVP_TraceDataRequest::TraceData);
+    envelope.AddTraceGroup(1, 1e9, 0, 0, 0, 0, 50);
+    const int32_t boundaries[] = {0, 10};
+    envelope.AddEnvelope(0, boundaries, 2);
+    IC_StaticData record;
+    EXPECT_EQ(record.StoreDataToRAM(live, reply, envelope.Bytes(), 0, 50),
+              StaticDataError("Bad waveform type"));
+}
+
+// Envelopes over 8-bit samples 0, 1, 2 ... with sample k = k - 64: the
+// boundary samples belong to both neighbouring intervals.
+TEST(IC_StaticData, EnvelopesTakeBothBoundariesOfEachInterval)
+{
+    WaveformTestData data(1, 1, 128);
+    for (int32_t k = 0; k < 128; ++k)
+        data.segments[0][size_t(k)] = static_cast<uint8_t>(static_cast<int8_t>(k - 64));
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    struct Case
+    {
+        std::vector<int32_t> boundaries;
+        bool accepted;
+        std::vector<int8_t> pairs;
+    };
+    const Case cases[] = {
+        {{0, 10, 20}, true, {-64, -54, -54, -44}},
+        {{10, 5}, true, {127, -128}},
+        {{7}, true, {}},
+        {{}, true, {}},
+        {{0, 128}, false, {}},
+        {{-1, 3}, false, {}},
+    };
+    const uint8_t* samples = record->Samples(0);
+    for (const Case& example : cases) {
+        std::vector<int8_t> pairs(example.pairs.size() + 2, 99);
+        EXPECT_EQ(record->Envelope(0, example.boundaries.data(), int32_t(example.boundaries.size()), samples,
+                                   reinterpret_cast<uint8_t*>(pairs.data())),
+                  example.accepted);
+        EXPECT_EQ(std::vector<int8_t>(pairs.begin(), pairs.begin() + long(example.pairs.size())),
+                  example.pairs);
+        EXPECT_EQ(pairs[example.pairs.size()], 99) << "written past the pairs";
+    }
+    EXPECT_FALSE(record->Envelope(0, nullptr, -1, samples, nullptr));
+}
+
+TEST(IC_StaticData, EnvelopeStartValuesOfEachWidth)
+{
+    for (int32_t width : {2, 4, 8}) {
+        QString identifier;
+        const auto record = WaveformTestData(width, 1, 16).Record(QStringLiteral("CHS::1::ch1"), identifier);
+        const int32_t backwards[] = {9, 3};
+        std::array<uint8_t, 16> pair{};
+        ASSERT_TRUE(record->Envelope(0, backwards, 2, record->Samples(0), pair.data()));
+        const auto expect = [&](auto low, auto high) {
+            decltype(low) minimum;
+            decltype(high) maximum;
+            std::memcpy(&minimum, pair.data(), sizeof(minimum));
+            std::memcpy(&maximum, pair.data() + sizeof(minimum), sizeof(maximum));
+            EXPECT_EQ(minimum, low) << width;
+            EXPECT_EQ(maximum, high) << width;
+        };
+        if (width == 2)
+            expect(std::numeric_limits<int16_t>::max(), std::numeric_limits<int16_t>::min());
+        else if (width == 4)
+            expect(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min());
+        else
+            expect(std::numeric_limits<double>::max(), -std::numeric_limits<double>::max());
+    }
+}
+
+TEST(IC_StaticData, RangesInsideTheTraceAreCopied)
+{
+    QString identifier;
+    const WaveformTestData data(2, 1, 100);
+    const auto record = data.Record(QStringLiteral("CHS::1::ch1"), identifier);
+    struct Case
+    {
+        int32_t first;
+        int32_t last;
+        bool accepted;
+    };
+    const Case cases[] = {{0, 99, true},  {10, 19, true}, {5, 5, true},  {0, 100, false},
+                          {-1, 5, false}, {6, 5, false},  {3, -1, false}};
+    for (const Case& example : cases) {
+        std::vector<uint8_t> copy(200, 0xAA);
+        EXPECT_EQ(record->CopyRange(0, example.first, example.last, record->Samples(0), copy.data()),
+                  example.accepted)
+            << example.first << ".." << example.last;
+        if (example.accepted) {
+            const size_t bytes = size_t(example.last - example.first + 1) * 2;
+            EXPECT_EQ(std::memcmp(copy.data(), data.segments[0].data() + example.first * 2, bytes), 0);
+        }
+    }
+}
+
+TEST(IC_StaticData, RepliesAnswerTheSegmentsThePartsName)
+{
+    QString identifier;
+    const WaveformTestData data(2, 3, 100);
+    const auto record = data.Record(QStringLiteral("CHS::1::ch1"), identifier);
+
+    PartsRequest segmentTwo(data);
+    segmentTwo.builder.AddDataRange(2, 10, 10);
+    QString asking;
+    const QByteArray reply = record->BuildReply(segmentTwo.Bytes(), asking);
+    EXPECT_EQ(asking, identifier);
+    const MVP_TraceDataReply view = View(reply);
+    ASSERT_TRUE(view.IsWellFormed());
+    EXPECT_EQ(view.Size(), 52u + 480 + 4 + 24 + 20);
+    EXPECT_EQ(view.ReplyKind(), MVP_TraceDataReply::MetadataWithData);
+    EXPECT_EQ(MVP_LittleEndian::Int32(reinterpret_cast<const uint8_t*>(reply.constData()) + 12), 11);
+    ASSERT_EQ(view.EntryCount(), 1);
+    EXPECT_EQ(MVP_LittleEndian::Int32(view.Entry(0)), 2);
+    EXPECT_EQ(std::memcmp(view.Samples(), data.segments[2].data() + 20, 20), 0);
+
+    PartsRequest pastTheEnd(data);
+    pastTheEnd.builder.AddDataRange(0, 1, 100);
+    QString untouched = QStringLiteral("unchanged");
+    EXPECT_TRUE(record->BuildReply(pastTheEnd.Bytes(), untouched).isEmpty());
+    EXPECT_EQ(untouched, QStringLiteral("unchanged"));
+
+    // A refused part reads as zeros; an accepted one keeps the reply.
+    PartsRequest mixed(data);
+    mixed.builder.AddDataRange(0, 95, 10);
+    mixed.builder.AddDataRange(1, 0, 4);
+    const QByteArray both = record->BuildReply(mixed.Bytes(), asking);
+    const MVP_TraceDataReply mixedView = View(both);
+    ASSERT_EQ(mixedView.EntryCount(), 2);
+    EXPECT_EQ(std::vector<uint8_t>(mixedView.Samples(), mixedView.Samples() + 20),
+              std::vector<uint8_t>(20, 0));
+    EXPECT_EQ(std::memcmp(mixedView.Samples() + 20, data.segments[1].data(), 8), 0);
+
+    // A part outside the segments ends the answer; alone it gets none.
+    PartsRequest outside(data);
+    outside.builder.AddDataRange(3, 0, 4);
+    EXPECT_TRUE(record->BuildReply(outside.Bytes(), asking).isEmpty());
+
+    MVP_TraceDataRequestBuilder metadata;
+    metadata.Begin(MVP_TraceDataRequest::Metadata);
+    const QByteArray metadataReply = record->BuildReply(metadata.Bytes(), asking);
+    EXPECT_EQ(View(metadataReply).Size(), 532u);
+    EXPECT_EQ(View(metadataReply).RequestKind(), MVP_TraceDataRequest::Metadata);
+
+    MVP_TraceDataRequestBuilder persistence;
+    persistence.Begin(MVP_TraceDataRequest::Persistence);
+    persistence.AddPersistenceMatrix(0, 0, 1, 10, 0, 1, 10);
+    EXPECT_TRUE(record->BuildReply(persistence.Bytes(), asking).isEmpty());
+    EXPECT_TRUE(record->BuildReply(QByteArray(20, '\0'), asking).isEmpty());
+}
+
+TEST(IC_StaticData, SavingFollowsTheFileNameAndLoadingReadsItBack)
+{
+    TestFolder folder;
+    const WaveformTestData data(2, 2, 64);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+
+    const QString text = folder.PathOf(QStringLiteral("trace.TXT"));
+    EXPECT_EQ(record->StoreRAMToROM(text), QString());
+    EXPECT_TRUE(QFile::exists(text));
+    EXPECT_EQ(record->Identifier(), identifier);
+    EXPECT_EQ(record->StoreRAMToROM(folder.PathOf(QStringLiteral("trace.dat"))),
+              StaticDataError("Format not supported"));
+
+    for (const char* name : {"trace.H5", "trace.hdf", "a::b.h5"}) {
+        const QString path = folder.PathOf(QString::fromLatin1(name));
+        const QString saved = record->StoreRAMToROM(path);
+        EXPECT_EQ(saved, QStringLiteral("FILE::%1::2::ch3::1").arg(path));
+        EXPECT_EQ(record->Identifier(), saved);
+
+        IC_StaticData loaded;
+        const QString read = loaded.LoadFromROM(path, 3, false, 1);
+        ASSERT_EQ(read, QStringLiteral("FILE::%1::2::ch3").arg(path));
+        EXPECT_EQ(loaded.InstrumentNumber(), 2u);
+        EXPECT_EQ(loaded.ChannelNumber(), 3u);
+        ASSERT_EQ(loaded.SegmentCount(), 2);
+        EXPECT_EQ(loaded.Metadata().nbrSamples, 64);
+        for (int32_t segment = 0; segment < 2; ++segment)
+            EXPECT_EQ(std::memcmp(loaded.Samples(segment), data.segments[size_t(segment)].data(), 128), 0);
+    }
+    IC_StaticData empty;
+    EXPECT_EQ(empty.StoreRAMToROM(folder.PathOf(QStringLiteral("x.h5"))), StaticDataError("No waveform"));
+    EXPECT_EQ(empty.LoadFromROM(folder.PathOf(QStringLiteral("x.dat")), 1, false, 1),
+              StaticDataError("Format not supported"));
+    EXPECT_TRUE(empty.LoadFromROM(folder.PathOf(QStringLiteral("missing.h5")), 1, false, 1)
+                    .startsWith(QStringLiteral("[error=[status=-2146799615]")));
+}
+
+// h5py reads the samples of a saved trace, and a record loads what h5py
+// wrote in the server's layout.
+TEST(IC_StaticData, H5pyReadsTheSavedSamples)
+{
+    const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
+    if (python.isEmpty())
+        GTEST_SKIP() << "Python with h5py is not installed";
+    TestFolder folder;
+    const WaveformTestData data(2, 2, 32);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::4::ch1"), identifier);
+    const QString path = folder.PathOf(QStringLiteral("saved.h5"));
+    ASSERT_TRUE(record->StoreRAMToROM(path).startsWith(QStringLiteral("FILE::")));
+    const auto result = ExternalTool::RunPython(python, QStringLiteral(R"(
+import sys, h5py
+with h5py.File(sys.argv[1], "r") as f:
+    for s in range(2):
+        print(" ".join(str(int(v)) for v in f["Acquisition.1"]["Segment.1.ch1.%d" % s][:, 0]))
+)"),
+                                                {path});
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    const QStringList lines = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    for (int32_t segment = 0; segment < 2; ++segment) {
+        QStringList expected;
+        for (int32_t k = 0; k < 32; ++k) {
+            int16_t sample;
+            std::memcpy(&sample, data.segments[size_t(segment)].data() + 2 * k, 2);
+            expected.append(QString::number(sample));
+        }
+        EXPECT_EQ(lines[segment], expected.join(QLatin1Char(' ')));
+    }
+}

@@ -1,0 +1,466 @@
+#include "ExternalTool.h"
+#include "IC_DataDescriptor.h"
+#include "IC_IWaveform.h"
+#include "IC_IWaveformGroup.h"
+#include "IC_IWaveformManager.h"
+#include "IC_SegmentDescriptor.h"
+#include "IC_StaticData.h"
+#include "IC_Waveform.h"
+#include "IC_WaveformGroup.h"
+#include "IC_WaveformManager.h"
+#include "TestFolder.h"
+#include "WaveformTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <limits>
+
+namespace {
+
+int callbacks = 0;
+void CountCallback()
+{
+    ++callbacks;
+}
+
+} // namespace
+
+// The manager and its face over waveform files written by a record of
+// instrument 7, channel 1: 2 segments of 200 two-byte samples.
+class IC_WaveformManagerTest : public ::testing::Test
+{
+protected:
+    IC_WaveformManagerTest() : data(2, 2, 200) {}
+
+    void SetUp() override
+    {
+        path = folder.PathOf(QStringLiteral("trace.h5"));
+        QString identifier;
+        const auto record = data.Record(QStringLiteral("CHS::7::ch1"), identifier);
+        ASSERT_EQ(record->StoreRAMToROM(path), QStringLiteral("FILE::%1::7::ch1::1").arg(path));
+        fileId = QStringLiteral("FILE::%1::7::ch1").arg(path);
+        callbacks = 0;
+    }
+    void TearDown() override
+    {
+        IC_IWaveformManager::Close();
+        IC_WaveformManager::Close();
+    }
+
+    static IC_IWaveformManager& Face() { return *IC_IWaveformManager::TheWaveformMgr(); }
+
+    TestFolder folder;
+    WaveformTestData data;
+    QString path;
+    QString fileId;
+};
+
+TEST_F(IC_WaveformManagerTest, TheSingletonsLiveUntilClosed)
+{
+    IC_IWaveformManager* face = IC_IWaveformManager::TheWaveformMgr();
+    EXPECT_EQ(IC_IWaveformManager::TheWaveformMgr(), face);
+    IC_IWaveformManager::Close();
+    EXPECT_EQ(IC_IWaveformManager::m_theWfMgrP, nullptr);
+    EXPECT_NE(IC_IWaveformManager::TheWaveformMgr(), nullptr);
+    IC_WaveformManager* manager = IC_WaveformManager::TheWaveformMgr();
+    EXPECT_EQ(IC_WaveformManager::TheWaveformMgr(), manager);
+    IC_WaveformManager::Close();
+    EXPECT_EQ(IC_WaveformManager::m_theWfMgrP, nullptr);
+}
+
+TEST_F(IC_WaveformManagerTest, IdentifiersAreCheckedForUse)
+{
+    struct Case
+    {
+        QString identifier;
+        bool usable;
+        QString error;
+    };
+    const Case cases[] = {
+        {QStringLiteral("CHS::1::ch2"), true, QString()},
+        {QStringLiteral("MEM::1::ch2::31/12/09_23:59:59"), false,
+         IdentifierError("Unknown static waveform identifier")},
+        {fileId, true, QString()},
+        {QStringLiteral("FILE::%1::7::ch1").arg(folder.PathOf(QStringLiteral("none.h5"))), false,
+         IdentifierError("File doesn't exist")},
+        {QStringLiteral("chs::1::ch2"), false, IdentifierError("Bad identifier format")},
+    };
+    for (const Case& example : cases) {
+        QString error;
+        EXPECT_EQ(Face().CheckWaveform(example.identifier, error), example.usable)
+            << example.identifier.toStdString();
+        EXPECT_EQ(error, example.error);
+        QString managerError;
+        EXPECT_EQ(IC_WaveformManager::TheWaveformMgr()->checkTraceError(example.identifier, managerError),
+                  example.usable);
+        EXPECT_EQ(managerError, error);
+    }
+    QString kept = QStringLiteral("earlier");
+    EXPECT_FALSE(Face().CheckWaveform(QStringLiteral("nothing"), kept));
+    EXPECT_EQ(kept, QStringLiteral("earlier"));
+}
+
+TEST_F(IC_WaveformManagerTest, AFileTraceReadsThroughItsHandle)
+{
+    IC_IWaveform* handle = Face().GetWaveform(fileId);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->ID(), fileId);
+    EXPECT_EQ(handle->ServerAddress(), QStringLiteral("local"));
+    IC_DataDescriptor descriptor{};
+    ASSERT_EQ(handle->Metadata(descriptor), QString());
+    EXPECT_EQ(descriptor.numSamples, 200);
+    EXPECT_EQ(descriptor.numSegments, 2);
+    EXPECT_EQ(descriptor.bytesPerSample, 2);
+    EXPECT_EQ(descriptor.gain, data.metadata.gain);
+    EXPECT_STREQ(descriptor.unit, "V");
+
+    std::vector<int16_t> raw(10);
+    std::vector<double> physical(10);
+    IC_SegmentDescriptor segment{};
+    ASSERT_EQ(handle->GetDataRange(1, 100, 109, true, raw.data(), segment), QString());
+    EXPECT_EQ(std::memcmp(raw.data(), data.segments[1].data() + 200, 20), 0);
+    EXPECT_EQ(segment.timeStampLo, 1001u);
+    ASSERT_EQ(handle->GetDataRange(1, 100, 109, false, physical.data(), segment), QString());
+    std::vector<double> converted(10);
+    IC_Waveform::ConvertSamples(converted.data(), reinterpret_cast<const uint8_t*>(raw.data()), 10,
+                                data.metadata);
+    EXPECT_EQ(physical, converted);
+    int32_t boundaries[] = {0, 50, 199};
+    std::vector<double> pairs(4);
+    EXPECT_EQ(handle->GetEnvelope(0, boundaries, 3, false, pairs.data(), segment), QString());
+    EXPECT_LE(pairs[0], pairs[1]);
+
+    // Ranges and counts that do not fit 32 bits are refused before any
+    // request: nothing is written.
+    const int32_t most = std::numeric_limits<int32_t>::max();
+    const int32_t least = std::numeric_limits<int32_t>::min();
+    struct Range
+    {
+        int32_t first;
+        int32_t last;
+    };
+    for (const Range& range : {Range{10, 9}, Range{least, most}, Range{-1, most}, Range{0, least}}) {
+        std::vector<int16_t> untouched(4, 77);
+        EXPECT_EQ(handle->GetDataRange(0, range.first, range.last, true, untouched.data(), segment),
+                  WaveformError("Bad sample range"));
+        EXPECT_EQ(untouched, std::vector<int16_t>(4, 77));
+    }
+    EXPECT_EQ(handle->GetEnvelope(0, boundaries, -1, true, pairs.data(), segment),
+              WaveformError("Bad boundary count"));
+    std::vector<int16_t> one(1);
+    EXPECT_EQ(handle->GetDataRange(0, 199, 200, true, one.data(), segment),
+              WaveformError("No valid data in waveform response."));
+    Face().ReleaseWaveform(nullptr);
+    Face().ReleaseWaveform(handle);
+    EXPECT_EQ(IC_WaveformManager::TheWaveformMgr()->IWaveform(nullptr), nullptr);
+}
+
+TEST_F(IC_WaveformManagerTest, OnlyTheFilesOwnIdentifiersResolve)
+{
+    EXPECT_EQ(Face().GetWaveform(fileId + QStringLiteral("::1")), nullptr);
+    EXPECT_EQ(Face().GetWaveform(QStringLiteral("FILE::%1::8::ch1").arg(path)), nullptr);
+    EXPECT_EQ(Face().GetWaveform(QStringLiteral("MEM::7::ch1::01/01/20_00:00:00")), nullptr);
+    EXPECT_EQ(Face().GetWaveform(QStringLiteral("nonsense")), nullptr);
+    EXPECT_NE(Face().GetWaveform(fileId), nullptr);
+}
+
+TEST_F(IC_WaveformManagerTest, StoringRefusesRangesOutsideTheTrace)
+{
+    IC_WaveformManager* manager = IC_WaveformManager::TheWaveformMgr();
+    struct Range
+    {
+        int32_t first;
+        int32_t last;
+    };
+    int copies = 0;
+    for (const Range& range : {Range{200, -1}, Range{10, 5}, Range{500, 600}}) {
+        // Each copy is a trace not registered yet.
+        const QString copy = folder.PathOf(QStringLiteral("copy%1.h5").arg(++copies));
+        ASSERT_TRUE(QFile::copy(path, copy));
+        EXPECT_EQ(
+            manager->StoreDataToRAM(QStringLiteral("FILE::%1::7::ch1").arg(copy), range.first, range.last),
+            IdentifierError("Bad sample range"));
+    }
+    EXPECT_EQ(manager->StoreDataToRAM(QStringLiteral("MEM::7::ch1::01/01/20_00:00:00")),
+              IdentifierError("Unknown static waveform identifier"));
+    // A registered trace is its own copy.
+    EXPECT_EQ(manager->StoreDataToRAM(fileId), fileId);
+    EXPECT_EQ(Face().GetInstantWaveform(fileId), fileId);
+}
+
+TEST_F(IC_WaveformManagerTest, SavingMovesTheRecordAndReleasingWaitsForItsHandles)
+{
+    ASSERT_EQ(Face().LoadInstantWaveform(path, 1, false), fileId);
+    IC_IWaveform* handle = Face().GetWaveform(fileId);
+    ASSERT_NE(handle, nullptr);
+    IC_IWaveform* second = Face().GetWaveform(fileId);
+    ASSERT_NE(second, nullptr);
+
+    EXPECT_EQ(Face().SaveInstantWaveform(fileId, folder.PathOf(QStringLiteral("copy.txt"))), QString());
+    EXPECT_EQ(handle->ID(), fileId);
+    EXPECT_EQ(Face().SaveInstantWaveform(fileId, folder.PathOf(QStringLiteral("copy"))),
+              QStringLiteral("[error=[status=-2146807786][msg=\"The file extension is not valid\"]]"));
+    EXPECT_EQ(Face().SaveInstantWaveform(QStringLiteral("MEM::1::ch1::01/01/20_00:00:00"),
+                                         folder.PathOf(QStringLiteral("copy.h5"))),
+              QStringLiteral("[error=[status=-2146807786][msg=\"The waveform doesn't exist\"]]"));
+
+    const QString copy = folder.PathOf(QStringLiteral("copy.h5"));
+    const QString moved = Face().SaveInstantWaveform(fileId, copy);
+    EXPECT_EQ(moved, QStringLiteral("FILE::%1::7::ch1::1").arg(copy));
+    EXPECT_EQ(handle->ID(), moved);
+    EXPECT_EQ(second->ID(), moved);
+    QString error;
+    EXPECT_FALSE(Face().CheckWaveform(QStringLiteral("MEM::1::ch1::01/01/20_00:00:00"), error));
+
+    const QString inUse = QStringLiteral("[error=[status=-2146807798][msg=\"Waveform still in use\"]]");
+    EXPECT_EQ(Face().ReleaseInstantWaveform(moved), inUse);
+    Face().ReleaseWaveform(handle);
+    EXPECT_EQ(Face().ReleaseInstantWaveform(moved), inUse);
+    Face().ReleaseWaveform(second);
+    EXPECT_EQ(Face().ReleaseInstantWaveform(moved), QString());
+    EXPECT_EQ(Face().ReleaseInstantWaveform(moved),
+              QStringLiteral("[error=[status=-2146807797][msg=\"Unknown identifier\"]]"));
+}
+
+// A two-channel file written by h5py in the server's layout loads as two
+// identifiers in channel order, whose ranges read back.
+TEST_F(IC_WaveformManagerTest, AnH5pyFileLoadsChannelByChannel)
+{
+    const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
+    if (python.isEmpty())
+        GTEST_SKIP() << "Python with h5py is not installed";
+    const QString twoChannels = folder.PathOf(QStringLiteral("two.h5"));
+    const auto result = ExternalTool::RunPython(python, QStringLiteral(R"(
+import sys, h5py, numpy
+with h5py.File(sys.argv[1], "r") as source, h5py.File(sys.argv[2], "w") as target:
+    source.copy("Header", target)
+    header = target["Header"]
+    header.attrs["nChannels"] = numpy.int32(2)
+    first = header["Instrument"]["Channel.ch1"]
+    second = header["Instrument"].create_group("Channel.ch2")
+    for key, value in first.attrs.items():
+        second.attrs[key] = value
+    second.attrs["channelId"] = numpy.int32(2)
+    source.copy("Acquisition.1", target)
+    acquisition = target["Acquisition.1"]
+    for s in range(2):
+        samples = numpy.arange(200, dtype="<i2").reshape(200, 1) * (s + 2)
+        acquisition.create_dataset("Segment.1.ch2.%d" % s, data=samples)
+        for key, value in acquisition["Segment.1.ch1.%d" % s].attrs.items():
+            acquisition["Segment.1.ch2.%d" % s].attrs[key] = value
+)"),
+                                                {path, twoChannels});
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    const QStringList identifiers = Face().LoadInstantWaveforms(twoChannels);
+    ASSERT_EQ(identifiers, QStringList({QStringLiteral("FILE::%1::7::ch1").arg(twoChannels),
+                                        QStringLiteral("FILE::%1::7::ch2").arg(twoChannels)}));
+    IC_IWaveform* second = Face().GetWaveform(identifiers[1]);
+    ASSERT_NE(second, nullptr);
+    std::vector<int16_t> samples(5);
+    IC_SegmentDescriptor segment{};
+    ASSERT_EQ(second->GetDataRange(1, 10, 14, true, samples.data(), segment), QString());
+    EXPECT_EQ(samples, std::vector<int16_t>({30, 33, 36, 39, 42}));
+    IC_IWaveform* first = Face().GetWaveform(identifiers[0]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->GetDataRange(0, 0, 4, true, samples.data(), segment), QString());
+    EXPECT_EQ(std::memcmp(samples.data(), data.segments[0].data(), 10), 0);
+
+    const QString upper = folder.PathOf(QStringLiteral("TWO.H5"));
+    ASSERT_TRUE(QFile::copy(twoChannels, upper));
+    EXPECT_EQ(
+        Face().LoadInstantWaveforms(upper),
+        QStringList(QStringLiteral("[error=[status=-2146807789][msg=\"No waveforms in HDF file (%1)\"]]")
+                        .arg(upper)));
+    EXPECT_EQ(Face().LoadInstantWaveform(upper, 1, false), QStringLiteral("FILE::%1::7::ch1").arg(upper));
+}
+
+// A live group holding stored traces: its requests go to the members, whose
+// replies come back from the event loop and complete the batch once.
+TEST_F(IC_WaveformManagerTest, AGroupCompletesItsBatchOnceAndReadsTheReplies)
+{
+    IC_IWaveformGroup* handle = Face().GetLiveWaveformGroup();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->AddIWaveform(fileId), QString());
+    EXPECT_EQ(handle->AddIWaveform(fileId), WaveformError("Waveform already in the group"));
+    EXPECT_EQ(handle->AddIWaveform(QStringLiteral("nothing")), WaveformError("Unknown trace identifier"));
+    IC_DataDescriptor current{};
+    EXPECT_EQ(handle->CurrentMetadata(fileId, current), QString());
+    EXPECT_EQ(current.gain, 1.0);
+    EXPECT_EQ(current.numSamples, 0);
+    ASSERT_NE(handle->IWaveform(fileId), nullptr);
+    EXPECT_EQ(handle->IWaveform(QStringLiteral("other")), nullptr);
+    handle->RegisterCallbackForReply(CountCallback);
+    handle->RegisterCallbackForReply(nullptr);
+
+    IC_RequestHandle metadata = 0;
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, metadata), QString());
+    handle->SendAllRequests();
+    EXPECT_EQ(callbacks, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callbacks, 1);
+    IC_DataDescriptor descriptor{};
+    ASSERT_EQ(handle->GetMetadataReply(metadata, descriptor), QString());
+    EXPECT_EQ(descriptor.numSamples, 200);
+    int32_t code = 0;
+    QString message;
+    EXPECT_FALSE(handle->GetReplyError(metadata, code, message));
+
+    IC_RequestHandle range = 0;
+    IC_RequestHandle envelope = 0;
+    IC_RequestHandle refused = 0;
+    int32_t boundaries[] = {0, 100, 199};
+    ASSERT_EQ(handle->AddDataRangeRequest(fileId, 1, 100, 199, range, true), QString());
+    ASSERT_EQ(handle->AddEnvelopeRequest(fileId, 0, boundaries, 3, envelope, true), QString());
+    ASSERT_EQ(handle->AddDataRangeRequest(fileId, 0, 150, 250, refused, true), QString());
+    EXPECT_EQ(range, metadata + 1);
+    EXPECT_EQ(envelope, range + 1);
+    EXPECT_EQ(handle->AddDataRangeRequest(fileId, 0, 5, 4, refused, true), WaveformError("Bad sample range"));
+    EXPECT_EQ(handle->AddEnvelopeRequest(fileId, 0, boundaries, -2, refused, true),
+              WaveformError("Bad boundary count"));
+    handle->SendAllRequests();
+    QCoreApplication::processEvents();
+    // The record refuses the third range: it gets no reply and the batch
+    // stays open.
+    EXPECT_EQ(callbacks, 1);
+    IC_WaveformGroup* group = IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->PendingCount(), 3);
+
+    std::vector<int16_t> samples(100);
+    IC_SegmentDescriptor segment{};
+    ASSERT_EQ(handle->GetDataRangeReply(range, samples.data(), segment), QString());
+    EXPECT_EQ(std::memcmp(samples.data(), data.segments[1].data() + 200, 200), 0);
+    std::vector<int16_t> pairs(4);
+    ASSERT_EQ(handle->GetEnvelopeReply(envelope, pairs.data(), segment), QString());
+    EXPECT_LE(pairs[0], pairs[1]);
+    EXPECT_EQ(handle->GetDataRangeReply(refused, samples.data(), segment),
+              WaveformError("Unknown request identifier"));
+
+    handle->ClearAllRequests();
+    IC_RequestHandle next = 0;
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, next), QString());
+    EXPECT_EQ(next, refused + 1);
+    handle->SendAllRequests();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_EQ(handle->GetDataRangeReply(range, samples.data(), segment),
+              WaveformError("Unknown request identifier"));
+
+    IC_Waveform* member = group->FindWaveform(fileId);
+    ASSERT_NE(member, nullptr);
+    Face().ReleaseWaveformGroup(nullptr);
+    Face().ReleaseWaveformGroup(handle);
+    EXPECT_EQ(IC_WaveformManager::TheWaveformMgr()->IWaveform(member), nullptr);
+    EXPECT_EQ(IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle), nullptr);
+}
+
+// The batch counts each pending handle once, whatever order the replies
+// take, and only replies that name a member and a pending handle count.
+TEST_F(IC_WaveformManagerTest, RepliesCountOncePerPendingHandle)
+{
+    IC_IWaveformGroup* handle = Face().GetStaticWaveformGroup();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(handle->AddIWaveform(fileId), QString());
+    IC_WaveformGroup* group = IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle);
+    ASSERT_NE(group, nullptr);
+    int emitted = 0;
+    QObject::connect(group, &IC_WaveformGroup::sig_AllRepliesReceived, [&] { ++emitted; });
+    handle->RegisterCallbackForReply(CountCallback);
+
+    IC_Waveform* member = group->FindWaveform(fileId);
+    std::vector<IC_RequestHandle> handles(3);
+    for (IC_RequestHandle& request : handles)
+        ASSERT_EQ(handle->AddDataRangeRequest(fileId, 0, 0, 9, request, true), QString());
+    MVP_TraceDataRequestBuilder request;
+    member->BeginTraceGroup(request);
+    request.AddDataRange(0, 0, 10);
+    request.SetHeaderParameters(member->HeaderWords(0, 0));
+    QByteArray reply;
+    ASSERT_TRUE(member->sendSyncRequest(request.Bytes(), reply));
+    QByteArray foreign = reply;
+    foreign[12] = char(foreign[12] ^ 0xFF);
+
+    group->slot_ReplyReceived(handles[0], reply, request.Bytes());
+    group->slot_ReplyReceived(handles[2], reply, request.Bytes());
+    group->slot_ReplyReceived(handles[0], reply, request.Bytes());
+    group->slot_ReplyReceived(handles[1], foreign, request.Bytes());
+    group->slot_ReplyReceived(99, reply, request.Bytes());
+    group->slot_ReplyReceived(handles[1], QByteArray(), request.Bytes());
+    EXPECT_EQ(emitted, 0);
+    group->slot_ReplyReceived(handles[1], reply, request.Bytes());
+    EXPECT_EQ(emitted, 1);
+    EXPECT_EQ(callbacks, 1);
+    group->slot_ReplyReceived(handles[1], reply, request.Bytes());
+    EXPECT_EQ(emitted, 1);
+
+    std::vector<int16_t> samples(10);
+    IC_SegmentDescriptor segment{};
+    EXPECT_EQ(handle->GetDataRangeReply(handles[1], samples.data(), segment), QString());
+    EXPECT_EQ(handle->SendAllRequests(), QStringLiteral("Not implemented"));
+    EXPECT_EQ(handle->GetDataRangeReply(handles[1], samples.data(), segment),
+              WaveformError("Unknown request identifier"));
+
+    // Removing a trace drops its pending requests, wherever they stand.
+    IC_RequestHandle a = 0;
+    IC_RequestHandle b = 0;
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, a), QString());
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, b), QString());
+    EXPECT_EQ(group->PendingCount(), 2);
+    EXPECT_EQ(handle->RemoveIWaveform(fileId), QString());
+    EXPECT_EQ(group->PendingCount(), 0);
+    EXPECT_EQ(handle->RemoveIWaveform(fileId), WaveformError("Waveform is not in the group"));
+    EXPECT_EQ(handle->AddMetadataRequest(fileId, a), WaveformError("Unknown trace identifier"));
+}
+
+TEST_F(IC_WaveformManagerTest, ReplyErrorsTellRefusalsAndMetadataOnlyReplies)
+{
+    IC_IWaveformGroup* handle = Face().GetStaticWaveformGroup();
+    ASSERT_EQ(handle->AddIWaveform(fileId), QString());
+    IC_WaveformGroup* group = IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle);
+    IC_Waveform* member = group->FindWaveform(fileId);
+    IC_RequestHandle data = 0;
+    IC_RequestHandle metadata = 0;
+    IC_RequestHandle answered = 0;
+    ASSERT_EQ(handle->AddDataRangeRequest(fileId, 0, 0, 9, data, true), QString());
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, metadata), QString());
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, answered), QString());
+    MVP_TraceDataReplyBuilder onlyMetadata;
+    onlyMetadata.WriteHeader(MVP_TraceDataReply::MetadataOnly, MVP_TraceDataRequest::TraceData,
+                             {0, 0, 0, 0, 0, 0, 0, 0}, 0);
+    std::memcpy(onlyMetadata.Data() + 12, member->Uuid().data(), 16);
+    std::memcpy(onlyMetadata.Data() + 28, member->OwnerUuid().data(), 16);
+    const QByteArray metadataReply = onlyMetadata.Bytes();
+    QByteArray refusedReply = metadataReply;
+    MVP_LittleEndian::PutInt32(reinterpret_cast<uint8_t*>(refusedReply.data()) + 44, 0);
+    const auto requestOf = [&](IC_RequestHandle request) {
+        QByteArray reply;
+        QByteArray stored;
+        EXPECT_EQ(group->Reply(request, reply, stored), WaveformError("Unknown request identifier"));
+        MVP_TraceDataRequestBuilder block;
+        block.Begin(request == data ? MVP_TraceDataRequest::TraceData : MVP_TraceDataRequest::Metadata);
+        return block.Bytes();
+    };
+
+    int32_t code = 0;
+    QString message;
+    EXPECT_FALSE(handle->GetReplyError(data, code, message)) << "no reply yet";
+    group->slot_ReplyReceived(data, metadataReply, requestOf(data));
+    group->slot_ReplyReceived(metadata, refusedReply, requestOf(metadata));
+    group->slot_ReplyReceived(answered, metadataReply, requestOf(answered));
+    EXPECT_TRUE(handle->GetReplyError(data, code, message));
+    EXPECT_EQ(uint32_t(code), 0x800A501Au);
+    EXPECT_EQ(message, QStringLiteral("The reply contains only metadata."));
+    EXPECT_TRUE(handle->GetReplyError(metadata, code, message));
+    EXPECT_EQ(uint32_t(code), 0x800A501Bu);
+    EXPECT_EQ(message, QStringLiteral("Unable to treat the request."));
+    code = 0;
+    EXPECT_FALSE(handle->GetReplyError(answered, code, message));
+    EXPECT_EQ(code, 0);
+    IC_DataDescriptor descriptor{};
+    descriptor.numSamples = 1234;
+    EXPECT_EQ(handle->GetMetadataReply(metadata, descriptor), QString());
+    EXPECT_EQ(descriptor.numSamples, 1234);
+}
