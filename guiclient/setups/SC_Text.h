@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Z_Exception.h"
+#include "Z_String.h"
+
+#include <QString>
+
+// Texts cross between the property trees and Qt as 8-bit Latin-1.
+inline Z_String SC_ZText(const QString& text)
+{
+    return Z_String(text.toLatin1().constData());
+}
+
+inline QString SC_QText(const Z_String& text)
+{
+    return QString::fromLatin1(text.Data());
+}
+
+[[noreturn]] inline void SC_Throw(const QString& message, uint32_t code)
+{
+    throw Z_Exception(SC_ZText(message), code);
+}
