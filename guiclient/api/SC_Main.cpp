@@ -5,6 +5,8 @@
 #include "SC_Collector.h"
 #include "SC_Options.h"
 #include "SC_Status.h"
+#include "SC_SystemConfiguration.h"
+#include "IC_ServerList.h"
 #include "Z_Exception.h"
 
 #include <QApplication>
@@ -74,6 +76,8 @@ MV_EXTERN_C ViStatus MvSC_Initialize(const ViChar* baseFolder)
             SC_Options::s_baseFolder = QString::fromLatin1(baseFolder);
         }
         SC_Options* options = SC_Options::instance();
+        SC_SystemConfiguration::Create(QCoreApplication::instance());
+        SC_SystemConfiguration::instance()->SetServerList(IC_ServerList::TheServerList());
         state.snapshotsFolder =
             options->Value(QStringLiteral("InstrumentSettings/Directories/DefaultSnapshots")).toString();
         state.configurationsFolder =
@@ -91,6 +95,7 @@ MV_EXTERN_C ViStatus MvSC_Exit(void)
         // made here would truncate the log of the last run.
         if (state.initialised) {
             SC_Options::Destroy();
+            SC_SystemConfiguration::Destroy();
             DeleteLibraryApplication(state);
         }
         state.initialised = false;

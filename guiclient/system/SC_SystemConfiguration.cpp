@@ -98,6 +98,10 @@ SC_SystemConfiguration::SC_SystemConfiguration(QObject* parent)
 
 SC_SystemConfiguration::~SC_SystemConfiguration()
 {
+    // A host that deletes its application object first deletes this child.
+    if (theConfiguration == this) {
+        theConfiguration = nullptr;
+    }
     m_runControl.reset();
     m_emitter.reset();
     m_modelCheckBox.reset();
@@ -312,6 +316,14 @@ void SC_SystemConfiguration::slot_instrumentsStateUpdate()
         ReportException(error.ErrorMessage().Data(), error.ErrorCode());
     }
     QTimer::singleShot(pollInterval, this, &SC_SystemConfiguration::slot_instrumentsStateUpdate);
+}
+
+void SC_SystemConfiguration::StartPolling()
+{
+    if (!m_pollingStarted) {
+        slot_instrumentsStateUpdate();
+        m_pollingStarted = true;
+    }
 }
 
 void SC_SystemConfiguration::slot_ServerConnectionWarning(const IC_ServerIdentity& identity)

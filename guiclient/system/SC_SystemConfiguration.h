@@ -45,7 +45,8 @@ public:
     void SetServerList(IC_ServerList* list);
     MV_StatusEmitter* StatusEmitter() const { return m_emitter.get(); }
     bool IsPollingStarted() const { return m_pollingStarted; }
-    void SetPollingStarted() { m_pollingStarted = true; }
+    // Runs the first poll at once (which re-arms itself), once per object.
+    void StartPolling();
 
     int32_t InstrumentCount() const { return static_cast<int32_t>(m_configurations.size()); }
     SC_InstrumentConfiguration* InstrumentConfiguration(const QString& resource) const;
