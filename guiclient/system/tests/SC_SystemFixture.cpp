@@ -8,7 +8,10 @@
 #include "SC_Collector.h"
 #include "SC_Options.h"
 #include "SC_SystemConfiguration.h"
+#include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
+
+#include "Z_Property.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +20,26 @@
 namespace {
 
 const char* const serverOptions = "[o=[simulation=1]]";
+
+// A scripted instrument described as the driver library's instruments are:
+// its identity in a node of its own, beside its index on the server.
+class DescribedInstrument : public ScriptedInstrument
+{
+public:
+    using ScriptedInstrument::ScriptedInstrument;
+
+    Z_Property& IdentityAsProperty(Z_Property& property) const override
+    {
+        Z_Property flat("flat");
+        ScriptedInstrument::IdentityAsProperty(flat);
+        Z_Property* identity = property.AddProperty("identity");
+        if (flat.Children() != nullptr) {
+            identity->AddProperty(*flat.Children());
+        }
+        property.AddProperty("index", InstrumentId());
+        return property;
+    }
+};
 
 } // namespace
 
@@ -68,7 +91,15 @@ void SC_SystemFixture::StartLocal()
 
 ScriptedInstrument& SC_SystemFixture::AddScripted(int32_t serial)
 {
-    return ScriptedInstrument::AppendTo(*IS_InstrumentServer::instance(), serial);
+    ScriptedIdentity::Record record;
+    record.handle = static_cast<uint32_t>(serial);
+    record.serialNumber = serial;
+    record.model = "KX996";
+    record.channels = 2;
+    auto owned = std::make_unique<DescribedInstrument>(std::make_unique<ScriptedIdentity>(record));
+    ScriptedInstrument& instrument = *owned;
+    IS_InstrumentServer::instance()->AppendInstrument(std::move(owned));
+    return instrument;
 }
 
 void SC_SystemFixture::UpdateServers()
