@@ -56,12 +56,7 @@ int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool
     if (reply.isEmpty()) {
         return SC_Status::Success;
     }
-    std::unique_ptr<Z_Property> tree;
-    try {
-        tree = Z_Property::FromText(reply.toLatin1().constData());
-    } catch (const Z_Exception&) {
-        tree.reset();
-    }
+    std::unique_ptr<Z_Property> tree = SC_TreeOrNull(reply);
     // A reply without a property ("Instrument locked", a bad bracket text)
     // is no success either.
     if (tree == nullptr) {

@@ -429,13 +429,7 @@ bool SC_InstrumentConfiguration::ReadAttrRange(const QStringList& prefixes, cons
         return false;
     }
     for (const QString& text : ranges) {
-        std::unique_ptr<Z_Property> tree;
-        try {
-            tree = Z_Property::FromText(text.toLatin1().constData());
-        } catch (const Z_Exception&) {
-            continue;
-        }
-        if (tree != nullptr) {
+        if (const std::unique_ptr<Z_Property> tree = SC_TreeOrNull(text); tree != nullptr) {
             range.Combine(tree.get());
         }
     }
@@ -452,12 +446,7 @@ bool SC_InstrumentConfiguration::ReadConfiguration()
     if (text.isEmpty()) {
         return false;
     }
-    std::unique_ptr<Z_Property> tree;
-    try {
-        tree = Z_Property::FromText(text.toLatin1().constData());
-    } catch (const Z_Exception&) {
-        tree.reset();
-    }
+    std::unique_ptr<Z_Property> tree = SC_TreeOrNull(text);
     if (tree == nullptr) {
         ThrowAt(__LINE__, ConfigurationTr("Invalid property string representation: %1").arg(text),
                 SC_Status::NotPropertyTree);
@@ -489,12 +478,7 @@ int32_t SC_InstrumentConfiguration::ReadState()
     if (status != SC_Status::Success) {
         return status;
     }
-    std::unique_ptr<Z_Property> tree;
-    try {
-        tree = Z_Property::FromText(text.toLatin1().constData());
-    } catch (const Z_Exception&) {
-        tree.reset();
-    }
+    std::unique_ptr<Z_Property> tree = SC_TreeOrNull(text);
     if (tree == nullptr) {
         return static_cast<int32_t>(SC_Status::InvalidProperty);
     }

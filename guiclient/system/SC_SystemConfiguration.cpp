@@ -362,8 +362,7 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
     if (text.contains(QStringLiteral("error"))) {
         probe.reset();
         server.reset();
-        if (std::unique_ptr<Z_Property> tree = Z_Property::FromText(text.toLatin1().constData());
-            tree != nullptr) {
+        if (std::unique_ptr<Z_Property> tree = SC_TreeOrNull(text); tree != nullptr) {
             m_emitter->Message(*tree);
         }
         return;
@@ -486,12 +485,7 @@ QString SC_SystemConfiguration::RequestConfiguration(SC_IServer* server, SC_IIns
     m_emitter->Info(SystemTr("Request configuration from %1...").arg(name));
     QString text;
     server->SystemConfiguration(text);
-    std::unique_ptr<Z_Property> tree;
-    try {
-        tree = Z_Property::FromText(text.toLatin1().constData());
-    } catch (const Z_Exception&) {
-        tree.reset();
-    }
+    std::unique_ptr<Z_Property> tree = SC_TreeOrNull(text);
     if (tree == nullptr) {
         return RequestError(SystemTr("No instruments on server %1").arg(name));
     }

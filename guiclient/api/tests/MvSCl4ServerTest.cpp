@@ -27,7 +27,8 @@ TEST(MvSCl4ServerTest, StatusBeforeTheStartShowsTheMissingSystemConfiguration)
         widget->close();
     });
     EXPECT_EQ(MvSC_Status(0), MVSC_ERR_EXCEPTION);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("ERR_ID = 0x800a3004\nThe System Configuration isn't initialised.")))
+    EXPECT_TRUE(
+        shown.startsWith(QStringLiteral("ERR_ID = 0x800a3004\nThe System Configuration isn't initialised.")))
         << shown.toStdString();
 }
 
