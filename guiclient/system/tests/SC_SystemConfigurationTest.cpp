@@ -11,8 +11,11 @@
 #include "SC_SystemFixture.h"
 #include "ScriptedInstrument.h"
 #include "Z_Exception.h"
+#include "Z_Property.h"
 
 #include <QSignalSpy>
+
+#include <memory>
 
 namespace {
 
@@ -347,6 +350,18 @@ TEST_F(SC_SystemConfigurationTest, AConnectionErrorIsSignalledBeforeTheServerLea
     EXPECT_EQ(removed.size(), 1);
     EXPECT_EQ(System().InstrumentCount(), 0);
     EXPECT_TRUE(System().ServerNames().isEmpty());
+}
+
+TEST_F(SC_SystemConfigurationTest, AConfigurationWithoutInstrumentsIsAnError)
+{
+    CollectedLines();
+    std::unique_ptr<Z_Property> tree = Z_Property::FromText("[other=[a=1]]");
+    EXPECT_EQ(System().InstantiateConfigurations(nullptr, *tree), 0);
+    EXPECT_TRUE(CollectedLines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("No instruments configuration found.")));
+    EXPECT_EQ(System().RequestConfiguration(nullptr, nullptr),
+              QStringLiteral("[error=[status=-2146815950][msg=\"Null pointer.\"]]"));
 }
 
 TEST_F(SC_SystemConfigurationTest, ASecondCreateKeepsTheFirstObject)
