@@ -1,9 +1,10 @@
 #pragma once
 
+#include "MvExport.h"
 #include "SC_SetupA.h"
 
 // The settings of one channel.
-class SC_ChannelSetup : public SC_SetupA
+class MV_EXPORT SC_ChannelSetup : public SC_SetupA
 {
 public:
     SC_ChannelSetup(const Z_Property& configuration, const QString& name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MvExport.h"
 #include "SC_SetupA.h"
 
 #include <QList>
@@ -12,7 +13,7 @@ class SC_TriggerSourceSetup;
 // The settings of a whole instrument: one channel setup per channel
 // position (from 1), a timebase setup and a trigger setup, all shared with
 // other instrument setups.
-class SC_InstrumentSetup : public SC_SetupA
+class MV_EXPORT SC_InstrumentSetup : public SC_SetupA
 {
 public:
     SC_InstrumentSetup();

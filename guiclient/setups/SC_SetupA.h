@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MvExport.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -11,7 +13,7 @@ class Z_Property;
 // cut out of the configuration text a server reports. The class name, not
 // the run-time type, chooses every class-dependent behaviour; the manager's
 // list of the class owns the setup.
-class SC_SetupA
+class MV_EXPORT SC_SetupA
 {
 public:
     // The keys of a class's text form; empty texts for an unknown class.

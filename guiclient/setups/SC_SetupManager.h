@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MvExport.h"
 #include "SC_ChannelSetup.h"
 #include "SC_InstrumentSetup.h"
 #include "SC_InstrumentsSetupPtrList.h"
@@ -18,7 +19,7 @@
 // The one place where the setups of the system live: one list per class.
 // Every operation that takes a class name answers empty for a name outside
 // the five classes.
-class SC_SetupManager
+class MV_EXPORT SC_SetupManager
 {
 public:
     // Throws Z_Exception "SC_SetupManager instantiation failed."

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "MvExport.h"
 #include "SC_SetupA.h"
 
 // The settings of a timebase.
-class SC_TimebaseSetup : public SC_SetupA
+class MV_EXPORT SC_TimebaseSetup : public SC_SetupA
 {
 public:
     SC_TimebaseSetup(const Z_Property& configuration, const QString& name);

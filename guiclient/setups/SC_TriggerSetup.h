@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MvExport.h"
 #include "SC_SetupA.h"
 
 #include <QList>
@@ -11,7 +12,7 @@ class SC_TriggerSourceSetup;
 // The settings of a trigger, with its trigger source setups by source key.
 // The entries keep their insertion order; a key may be given twice, and a
 // look-up finds the entry inserted last. The source setups are shared.
-class SC_TriggerSetup : public SC_SetupA
+class MV_EXPORT SC_TriggerSetup : public SC_SetupA
 {
 public:
     using Entry = QPair<QString, SC_TriggerSourceSetup*>;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "MvExport.h"
 #include "SC_SetupA.h"
 
 // The settings of one trigger source.
-class SC_TriggerSourceSetup : public SC_SetupA
+class MV_EXPORT SC_TriggerSourceSetup : public SC_SetupA
 {
 public:
     SC_TriggerSourceSetup();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IS_Definitions.h"
+#include "MvExport.h"
 #include "SC_InstrumentState.h"
 
 #include <QString>
@@ -24,7 +25,7 @@ class Z_Property;
 // carry the index; a few are refused locally while the instrument is
 // locked. A description without "identity" reads as an empty identity: no
 // channels, no inputs, class 0.
-class SC_InstrumentConfiguration
+class MV_EXPORT SC_InstrumentConfiguration
 {
 public:
     SC_InstrumentConfiguration(SC_IInstrument* instrument, const Z_Property& description);

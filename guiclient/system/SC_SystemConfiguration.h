@@ -1,10 +1,10 @@
 #pragma once
 
 #include "IC_ServerIdentity.h"
+#include "MvExport.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +29,7 @@ class Z_Property;
 // link to the setup manager. It keeps itself in step with the servers by a
 // poll every second and tells the windows of each change by signals. The
 // selection of resources lives in the option store.
-class SC_SystemConfiguration : public QObject
+class MV_EXPORT SC_SystemConfiguration : public QObject
 {
     Q_OBJECT
 

@@ -1,6 +1,6 @@
 # Run by ctest as `cmake -DMV_LIBRARY=<libMvSCl4.so> -DMV_HEADER=<MvSCl4.h> -P`:
 # the library's defined dynamic symbols are exactly the functions its
-# header exports.
+# header exports, beside the C++ classes its version script exports.
 cmake_minimum_required(VERSION 3.25)
 
 file(STRINGS ${MV_HEADER} declarations REGEX "^MV_EXPORT ")
@@ -24,7 +24,10 @@ foreach(line IN LISTS symbol_lines)
   # sit in the dynamic table only for relocations; they are not exported.
   if(line MATCHES "^([^ @]+)(@[^ ]*)? ([A-Za-z]) ")
     set(symbol ${CMAKE_MATCH_1})
-    if(NOT CMAKE_MATCH_3 MATCHES "^[Aabdrt]$")
+    # The classes exported by design (system configuration, instrument
+    # configurations, setups) are C++ symbols of the library's own "SC_"
+    # names; every other defined symbol is a declared C function.
+    if(NOT CMAKE_MATCH_3 MATCHES "^[Aabdrt]$" AND NOT symbol MATCHES "^_Z.*SC_")
       list(APPEND defined ${symbol})
     endif()
   endif()
