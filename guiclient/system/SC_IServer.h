@@ -2,6 +2,7 @@
 
 #include "IC_IServer.h"
 #include "IC_ServerIdentity.h"
+#include "MvExport.h"
 
 #include <QObject>
 #include <QString>
@@ -17,7 +18,7 @@ class Z_Property;
 // to the status collector, each reply turned into log messages and a
 // status, and a reply that tells of a failed server communication raises
 // a signal the owner (the system configuration) answers.
-class SC_IServer : public QObject, public IC_IServer
+class MV_EXPORT SC_IServer : public QObject, public IC_IServer
 {
     Q_OBJECT
 
