@@ -6,6 +6,8 @@
 #include "SC_Collector.h"
 #include "SC_Options.h"
 #include "SC_Status.h"
+#include "SC_SystemConfiguration.h"
+#include "IC_ServerList.h"
 #include "Z_Exception.h"
 
 #include <QApplication>
@@ -82,6 +84,8 @@ MV_EXTERN_C ViStatus MvSC_Initialize(const ViChar* baseFolder)
             return clientStatus;
         }
         state.clientLibraryStarted = true;
+        SC_SystemConfiguration::Create(QCoreApplication::instance());
+        SC_SystemConfiguration::instance()->SetServerList(IC_ServerList::TheServerList());
         state.snapshotsFolder =
             options->Value(QStringLiteral("InstrumentSettings/Directories/DefaultSnapshots")).toString();
         state.configurationsFolder =
@@ -99,6 +103,7 @@ MV_EXTERN_C ViStatus MvSC_Exit(void)
         // made here would truncate the log of the last run.
         if (state.initialised) {
             SC_Options::Destroy();
+            SC_SystemConfiguration::Destroy();
             DeleteLibraryApplication(state);
         }
         state.initialised = false;

@@ -12,6 +12,34 @@ inline constexpr int32_t Failure = -1;
 inline constexpr uint32_t NotInitialised = 0x800A3004u;
 inline constexpr uint32_t GuiNotInitialised = 0x800A3008u;
 inline constexpr uint32_t InstantiationFailed = 0x800A3009u;
+inline constexpr uint32_t SetupManagerFailed = 0x800A3005u;
+inline constexpr uint32_t RunControlFailed = 0x800A3007u;
+// The configuration text is not a property tree.
+inline constexpr uint32_t NotPropertyTree = 0x800A3008u;
+// Inconsistent setup configurations.
+inline constexpr uint32_t TooManyChannelConfigs = 0x800A300Au;
+inline constexpr uint32_t ChannelConfigCountMismatch = 0x800A300Bu;
+inline constexpr uint32_t TooManySourceConfigs = 0x800A300Cu;
+inline constexpr uint32_t SourceConfigCountMismatch = 0x800A300Du;
+inline constexpr uint32_t ChannelConfigNotFound = 0x800A300Eu;
+inline constexpr uint32_t TimebaseConfigNotFound = 0x800A300Fu;
+inline constexpr uint32_t TriggerConfigNotFound = 0x800A3010u;
+inline constexpr uint32_t SourceConfigNotFound = 0x800A3011u;
+inline constexpr uint32_t ChannelSetupNotFound = 0x800A3012u;
+inline constexpr uint32_t TimebaseSetupNotFound = 0x800A3013u;
+inline constexpr uint32_t TriggerSetupNotFound = 0x800A3014u;
+inline constexpr uint32_t MissingProperty = 0x800A3016u;
+inline constexpr uint32_t NoSourceConfig = 0x800A3017u;
+// A state or configuration text, or a reply node, that is not valid.
+inline constexpr uint32_t InvalidProperty = 0x800A3018u;
+inline constexpr uint32_t NoInstrumentSetup = 0x800A3019u;
+inline constexpr uint32_t InstantiateSetupFailed = 0x800A301Au;
+inline constexpr uint32_t NullPointer = 0x800A3032u;
+// A reply that holds no property text.
+inline constexpr uint32_t NotPropertyText = 0x800A3046u;
+inline constexpr uint32_t HardwareFailure = 0x800A3080u;
+// A warning: the request was refused because the instrument is locked.
+inline constexpr int32_t InstrumentLocked = 0x000A3003;
 inline constexpr int32_t RestoreFailed = static_cast<int32_t>(0x800A3047u);
 inline constexpr int32_t AlreadyInitialised = static_cast<int32_t>(0x800A3064u);
 inline constexpr int32_t NoSuchInstrument = static_cast<int32_t>(0x800A3065u);

@@ -44,6 +44,15 @@ public:
     QStringList RemoveSelectedResources(const QStringList& names);
     QStringList KeepSelectedResources(const QStringList& names);
     void SetSelectedResources(const QStringList& names);
+    // Empties the held list; the stored option stays as it is.
+    void ForgetSelection() { m_selectedResources.clear(); }
+
+    // The instruments whose resources left the selection while they
+    // calibrate, and those resources: kept in memory only.
+    QStringList CalibratingInstruments() const { return m_calibratingInstruments; }
+    void SetCalibratingInstruments(const QStringList& names) { m_calibratingInstruments = names; }
+    QStringList CalibrationDeselected() const { return m_calibrationDeselected; }
+    void SetCalibrationDeselected(const QStringList& resources) { m_calibrationDeselected = resources; }
 
 signals:
     void sig_resourceFormatChanged();
@@ -60,4 +69,6 @@ private:
 
     QString m_baseFolder;
     QStringList m_selectedResources;
+    QStringList m_calibratingInstruments;
+    QStringList m_calibrationDeselected;
 };

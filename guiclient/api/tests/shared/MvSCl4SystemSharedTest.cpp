@@ -1,0 +1,93 @@
+#include "IC_ServerList.h"
+#include "MvISl5.h"
+#include "MvSCl4.h"
+#include "SC_IServer.h"
+#include "SC_Identity.h"
+#include "SC_InstrumentConfiguration.h"
+#include "SC_InstrumentSetup.h"
+#include "SC_SystemConfiguration.h"
+#include "SharedLibraryFixture.h"
+#include "TestFolder.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+namespace {
+
+// The GUI client library end to end on the shared client library and the
+// driver library, with the simulated KX823 and JR596 of the host's
+// in-process server.
+using MvSCl4SystemSharedTest = SharedLibraryFixture;
+
+QByteArray LogOf(const TestFolder& folder)
+{
+    QFile file(folder.PathOf(QStringLiteral("MvSC_.MvLog")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void CheckCycle(const TestFolder& folder)
+{
+    const QByteArray base = folder.Path().toLatin1();
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    ASSERT_NE(MvSC_StatusCollector(), nullptr);
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
+    ASSERT_EQ(system.InstrumentCount(), 2);
+    EXPECT_EQ(system.ServerNames(), QStringList{QStringLiteral("local")});
+    QStringList models;
+    for (const QString& name : system.InstrumentNames()) {
+        SC_InstrumentConfiguration* configuration = system.InstrumentConfiguration(name);
+        ASSERT_NE(configuration->Identity(-1), nullptr);
+        EXPECT_EQ(name, QString::number(configuration->Identity(-1)->SerialNumber()));
+        models.append(configuration->Identity(-1)->Model());
+    }
+    EXPECT_EQ(models, QStringList({QStringLiteral("KX823"), QStringLiteral("JR596")}));
+    const QString jr = system.InstrumentNames().last();
+    const QStringList inputs = system.ChannelNames(jr, true, true, false);
+    EXPECT_TRUE(inputs.contains(jr + QStringLiteral("<common>")));
+    EXPECT_TRUE(inputs.contains(jr + QStringLiteral("<veto>")));
+
+    // A second start polls nothing at once.
+    QSignalSpy polled(&system, qOverload<>(&SC_SystemConfiguration::sig_instrumentsState));
+    EXPECT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    EXPECT_EQ(polled.size(), 0);
+    EXPECT_EQ(MvSC_AddServer("bench-host", 0, 1), static_cast<ViStatus>(0x800A5003));
+    EXPECT_EQ(MvSC_RestoreServerConnection(), static_cast<ViStatus>(0x800A3047));
+
+    for (const QString& name : system.InstrumentNames()) {
+        SC_InstrumentConfiguration* configuration = system.InstrumentConfiguration(name);
+        ASSERT_TRUE(configuration->ReadConfiguration()) << name.toStdString();
+        SC_InstrumentSetup* setup = configuration->Setup();
+        ASSERT_NE(setup, nullptr);
+        for (int32_t position = 1; position <= setup->ChannelCount(); ++position) {
+            EXPECT_NE(setup->ChannelSetup(position), nullptr) << name.toStdString() << " " << position;
+        }
+        EXPECT_EQ(configuration->SendSetup(), 0) << name.toStdString();
+        ASSERT_TRUE(configuration->ReadConfiguration());
+        EXPECT_EQ(configuration->Setup(), setup) << name.toStdString();
+    }
+
+    SC_IServer& server = *system.Servers().first();
+    QString reply;
+    EXPECT_EQ(server.AutoStoreSetParameters(2, static_cast<IS_Definitions::StorageMode>(0)), 0);
+    EXPECT_EQ(server.AutoStoreState(reply), 0);
+    EXPECT_EQ(server.AutoStoreActivate(QStringList()), 0);
+    EXPECT_EQ(server.AutoStoreDesactivate(QStringList()), 0);
+
+    EXPECT_EQ(MvSC_Status(0x11), MVSC_SUCCESS);
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    const QByteArray log = LogOf(folder);
+    EXPECT_TRUE(log.contains("   Instrument setup count = 2")) << log.right(2000).toStdString();
+    EXPECT_TRUE(log.contains("Selected uids count = "));
+    EXPECT_FALSE(log.contains("bench-host"));
+}
+
+TEST_F(MvSCl4SystemSharedTest, TwoCyclesFindTheSameServerAndInstruments)
+{
+    TestFolder folder;
+    CheckCycle(folder);
+    EXPECT_EQ(MvIC_NumServers(), 1) << "the host's client library still runs";
+    CheckCycle(folder);
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include "SC_IServer.h"
+
+#include "IC_Status.h"
+#include "MV_StatusEmitter.h"
+#include "SC_Collector.h"
+#include "SC_Status.h"
+#include "SC_Text.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+
+#include <QMetaType>
+
+namespace {
+
+// The outer node of a state reply cut off: the text from its second "["
+// on, without the outer node's closing "]".
+QString InnerNodes(const QString& reply)
+{
+    const qsizetype first = reply.indexOf(QLatin1Char('['));
+    const qsizetype second = first < 0 ? -1 : reply.indexOf(QLatin1Char('['), first + 1);
+    if (second < 0) {
+        return QString();
+    }
+    return reply.mid(second).chopped(1);
+}
+
+} // namespace
+
+SC_IServer::SC_IServer(const IC_ServerIdentity& identity, QObject* owner)
+    : QObject(owner), IC_IServer(identity),
+      m_emitter(std::make_unique<MV_StatusEmitter>(QStringLiteral("SC_IServer")))
+{
+    qRegisterMetaType<IC_ServerIdentity>("IC_ServerIdentity");
+    SC_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::CollectLog);
+    if (owner != nullptr) {
+        connect(this, SIGNAL(sig_ServerConnectionError(IC_ServerIdentity)), owner,
+                SLOT(slot_ServerConnectionError(IC_ServerIdentity)));
+        connect(this, SIGNAL(sig_ServerConnectionWarning(IC_ServerIdentity)), owner,
+                SLOT(slot_ServerConnectionWarning(IC_ServerIdentity)));
+    }
+}
+
+SC_IServer::~SC_IServer() = default;
+
+void SC_IServer::BeginRequest(const QString& status)
+{
+    emit m_emitter->sig_animate(1);
+    if (!status.isEmpty()) {
+        emit m_emitter->sig_status(status);
+    }
+}
+
+int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool)
+{
+    emit m_emitter->sig_animate(0);
+    if (reply.isEmpty()) {
+        return SC_Status::Success;
+    }
+    std::unique_ptr<Z_Property> tree = SC_TreeOrNull(reply);
+    // A reply without a property ("Instrument locked", a bad bracket text)
+    // is no success either.
+    if (tree == nullptr) {
+        m_emitter->Error(QStringLiteral("Invalid property: %1").arg(reply));
+        return static_cast<int32_t>(SC_Status::NotPropertyText);
+    }
+    const QString prefix = source.isEmpty() ? QStringLiteral("%1: ").arg(identity().Name()) : source;
+    if (Z_Property* message = tree->Property("msg", -1);
+        message != nullptr && message->Type() == Z_Property::Z_PropertyType::String) {
+        message->ReplaceValue(SC_ZText(prefix + SC_QText(*message->StringValue())));
+    }
+    const Z_Property* error = tree->MetaProperty("error", -1);
+    const Z_Property* warning = error == nullptr ? tree->MetaProperty("warning", -1) : nullptr;
+    const Z_Property* decisive = error != nullptr ? error : warning;
+    if (decisive == nullptr) {
+        return SC_Status::Success;
+    }
+    const Z_Property* content = decisive->Children();
+    const int32_t* code = content != nullptr ? content->FindInteger("status") : nullptr;
+    const int32_t status = code != nullptr ? *code : static_cast<int32_t>(SC_Status::InvalidProperty);
+    const Z_String* text = content != nullptr ? content->FindString("msg") : nullptr;
+    const QString message = QStringLiteral("%1: code=%2")
+                                .arg(text != nullptr ? SC_QText(*text) : prefix)
+                                .arg(QString::asprintf("0x%08X", static_cast<uint32_t>(status)));
+    if (error != nullptr) {
+        m_emitter->Error(message);
+    } else {
+        m_emitter->Warning(message);
+    }
+    if (error != nullptr && status == static_cast<int32_t>(IC_Status::ServerCommunicationError)) {
+        emit sig_ServerConnectionError(identity());
+    } else if (warning != nullptr && status == static_cast<int32_t>(IC_Status::ServerConnectionWarning)) {
+        emit sig_ServerConnectionWarning(identity());
+    }
+    return status;
+}
+
+int32_t SC_IServer::Finish(const QString& reply)
+{
+    return ParseReply(reply, QString(), true);
+}
+
+int32_t SC_IServer::ConnectServer()
+{
+    BeginRequest(QString());
+    return Finish(IC_IServer::Connect());
+}
+
+int32_t SC_IServer::SystemConfiguration(QString& reply)
+{
+    BeginRequest(QString());
+    reply = IC_IServer::SystemConfiguration();
+    return Finish(reply);
+}
+
+int32_t SC_IServer::InstrumentsState(const QStringList& ids, Z_Property** states)
+{
+    BeginRequest(QString());
+    const QString reply = IC_IServer::InstrumentsState(ids);
+    const int32_t status = Finish(reply);
+    if (status != SC_Status::Success) {
+        return status;
+    }
+    const QString inner = InnerNodes(reply);
+    std::unique_ptr<Z_Property> tree;
+    try {
+        tree = inner.isEmpty() ? nullptr : Z_Property::FromText(inner.toLatin1().constData());
+    } catch (const Z_Exception&) {
+        m_emitter->Error(QStringLiteral("Invalid property: %1").arg(inner));
+        return static_cast<int32_t>(SC_Status::NotPropertyText);
+    }
+    *states = tree.release();
+    return SC_Status::Success;
+}
+
+int32_t SC_IServer::AutoStoreActivate(const QStringList& ids)
+{
+    BeginRequest(QString());
+    return Finish(IC_IServer::AutoStoreActivate(ids));
+}
+
+int32_t SC_IServer::AutoStoreSetParameters(int32_t blocks, IS_Definitions::StorageMode mode)
+{
+    BeginRequest(QString());
+    return Finish(IC_IServer::AutoStoreSetParameters(blocks, mode));
+}
+
+int32_t SC_IServer::AutoStoreState(QString& reply)
+{
+    BeginRequest(QString());
+    reply = IC_IServer::AutoStoreState();
+    return Finish(reply);
+}
+
+int32_t SC_IServer::AutoStoreDesactivate(const QStringList& ids)
+{
+    BeginRequest(QString());
+    return Finish(IC_IServer::AutoStoreDesactivate(ids));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "IC_IServer.h"
+#include "IC_ServerIdentity.h"
+#include "MvExport.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class MV_StatusEmitter;
+class Z_Property;
+
+// The GUI client's wrapper of a server proxy: each request is announced
+// to the status collector, each reply turned into log messages and a
+// status, and a reply that tells of a failed server communication raises
+// a signal the owner (the system configuration) answers.
+class MV_EXPORT SC_IServer : public QObject, public IC_IServer
+{
+    Q_OBJECT
+
+public:
+    // The owner must have the slots slot_ServerConnectionError and
+    // slot_ServerConnectionWarning taking an IC_ServerIdentity.
+    SC_IServer(const IC_ServerIdentity& identity, QObject* owner);
+    ~SC_IServer() override;
+
+    void BeginRequest(const QString& status);
+    // 0 for an empty reply or one without error or warning; the reply's
+    // status otherwise. The source is put before the reply's message; an
+    // empty source names the server.
+    int32_t ParseReply(const QString& reply, const QString& source, bool information);
+
+    // Named apart from the proxy's virtual Connect, which answers the reply.
+    int32_t ConnectServer();
+    int32_t SystemConfiguration(QString& reply);
+    // On success the caller owns the tree of the instrument states (null
+    // for an empty reply).
+    int32_t InstrumentsState(const QStringList& ids, Z_Property** states);
+    int32_t AutoStoreActivate(const QStringList& ids);
+    int32_t AutoStoreSetParameters(int32_t blocks, IS_Definitions::StorageMode mode);
+    int32_t AutoStoreState(QString& reply);
+    int32_t AutoStoreDesactivate(const QStringList& ids);
+
+    MV_StatusEmitter* StatusEmitter() const { return m_emitter.get(); }
+
+signals:
+    void sig_ServerConnectionError(const IC_ServerIdentity& identity);
+    void sig_ServerConnectionWarning(const IC_ServerIdentity& identity);
+
+private:
+    int32_t Finish(const QString& reply);
+
+    std::unique_ptr<MV_StatusEmitter> m_emitter;
+};

@@ -1,0 +1,529 @@
+#include "SC_InstrumentConfiguration.h"
+
+#include "IC_ServerIdentity.h"
+#include "MVP_AttributeRange.h"
+#include "SC_IInstrument.h"
+#include "SC_IServer.h"
+#include "SC_Identity.h"
+#include "SC_InstrumentSetup.h"
+#include "SC_Options.h"
+#include "SC_ResourceNames.h"
+#include "SC_Status.h"
+#include "SC_Text.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+
+#include <QCoreApplication>
+
+#include <sstream>
+
+namespace {
+
+constexpr int32_t tdcClass = 3;
+
+QString ConfigurationTr(const char* text)
+{
+    return QCoreApplication::translate("SC_InstrumentConfiguration", text);
+}
+
+[[noreturn]] void ThrowAt(int32_t line, const QString& message, uint32_t code)
+{
+    throw Z_Exception(SC_ZText(message), code, "SC_InstrumentConfiguration", line);
+}
+
+int32_t OptionValue(const char* key)
+{
+    return SC_Options::instance()->Value(QLatin1String(key)).toInt();
+}
+
+} // namespace
+
+SC_InstrumentConfiguration::SC_InstrumentConfiguration(SC_IInstrument* instrument,
+                                                       const Z_Property& description)
+    : m_instrument(instrument)
+{
+    const Z_Property* list = description.Children();
+    if (list != nullptr) {
+        if (const Z_Property* identity = list->MetaProperty("identity", -1); identity != nullptr) {
+            m_identity = std::make_unique<SC_Identity>(SC_LoneCopy(*identity));
+            m_identityName = SC_QText(m_identity->ValueAsString(Z_String(""), "name"));
+            m_name = QString::number(m_identity->SerialNumber());
+        }
+        for (const Z_Property* slave = list->MetaProperty("slave", -1); slave != nullptr;
+             slave = slave->Next() != nullptr ? slave->Next()->MetaProperty("slave", 0) : nullptr) {
+            auto module = std::make_unique<SC_Identity>(SC_LoneCopy(*slave));
+            const int32_t number = module->ModuleNumber();
+            m_modules.emplace_back(number, std::move(module));
+        }
+        m_index = list->ValueAsInteger(m_index, "index", -1);
+        m_classText = SC_QText(list->ValueAsString(SC_ZText(m_classText), "class", -1));
+        m_busText = SC_QText(list->ValueAsString(SC_ZText(m_busText), "ZKBus", -1));
+        m_id = list->ValueAsInteger(m_id, "id", -1);
+        m_slaves = list->ValueAsInteger(m_slaves, "slaves", -1);
+    }
+    ReadState();
+    ReadConnectorNames();
+}
+
+SC_InstrumentConfiguration::~SC_InstrumentConfiguration() = default;
+
+void SC_InstrumentConfiguration::ReadConnectorNames()
+{
+    for (const QString& resource : ChannelNames(true, true, false)) {
+        const QString subResource = SC_SubResourceOf(resource);
+        QString connector;
+        // A failed read files nothing: the input then shows "?".
+        if (GetAttrValue(QStringLiteral("<%1>%2").arg(subResource, QLatin1String("chConnectorName")),
+                         connector)) {
+            m_connectorNames.emplace_back(subResource, connector);
+        }
+    }
+}
+
+SC_IServer* SC_InstrumentConfiguration::Server() const
+{
+    return m_instrument->Server();
+}
+
+QString SC_InstrumentConfiguration::ServerName() const
+{
+    return Server() != nullptr ? Server()->identity().Name() : QString();
+}
+
+void SC_InstrumentConfiguration::SetStateProperty(std::unique_ptr<Z_Property> tree)
+{
+    m_state.SetProperty(std::move(tree));
+}
+
+const SC_Identity* SC_InstrumentConfiguration::Identity(int32_t module) const
+{
+    if (module == -1) {
+        return m_identity.get();
+    }
+    for (auto it = m_modules.crbegin(); it != m_modules.crend(); ++it) {
+        if (it->first == module) {
+            return it->second.get();
+        }
+    }
+    return nullptr;
+}
+
+const SC_Identity& SC_InstrumentConfiguration::IdentityOrEmpty() const
+{
+    static const SC_Identity empty(Z_Property("identity"));
+    return m_identity != nullptr ? *m_identity : empty;
+}
+
+bool SC_InstrumentConfiguration::IsSingleShotCapable() const
+{
+    const int32_t instrumentClass = IdentityOrEmpty().Class();
+    return instrumentClass != 5 && instrumentClass != 7;
+}
+
+QString SC_InstrumentConfiguration::ConnectorName(const QString& subResource) const
+{
+    for (const auto& [name, connector] : m_connectorNames) {
+        if (name == subResource) {
+            return connector;
+        }
+    }
+    return QStringLiteral("?");
+}
+
+QString SC_InstrumentConfiguration::ChannelName(int32_t channel) const
+{
+    if (channel == -1) {
+        return SubResourceName(QStringLiteral("common"));
+    }
+    if (channel == -2) {
+        return SubResourceName(QStringLiteral("veto"));
+    }
+    return QStringLiteral("%1<ch%2>").arg(m_name).arg(channel);
+}
+
+QString SC_InstrumentConfiguration::ExternalName(int32_t input) const
+{
+    return QStringLiteral("%1<ext%2>").arg(m_name).arg(input);
+}
+
+QString SC_InstrumentConfiguration::SubResourceName(const QString& subResource) const
+{
+    return QStringLiteral("%1<%2>").arg(m_name, subResource);
+}
+
+QString SC_InstrumentConfiguration::InstrumentResourceName(int32_t module, bool showServer) const
+{
+    const SC_Identity* identity = Identity(module);
+    if (identity == nullptr) {
+        return QString();
+    }
+    QString text;
+    switch (OptionValue("General/ResourceFormat/InstrumentFormat")) {
+    case 0:
+        text = QStringLiteral("%1 %2").arg(IdentityOrEmpty().Model()).arg(IdentityOrEmpty().SerialNumber());
+        break;
+    case 1:
+        text = QString::number(identity->SerialNumber());
+        break;
+    case 2:
+        text = m_identityName;
+        break;
+    case 3:
+        text = QStringLiteral("%1%2%3 %4")
+                   .arg(identity->Bus())
+                   .arg(QLatin1String("::"))
+                   .arg(identity->PosInCrate())
+                   .arg(m_identityName);
+        break;
+    default:
+        break;
+    }
+    return showServer ? QStringLiteral("%1::%2").arg(ServerName(), text) : text;
+}
+
+QString SC_InstrumentConfiguration::ChannelResourceName(const QString& resource, bool showServer)
+{
+    const QString subResource = SC_SubResourceOf(resource);
+    QString input;
+    switch (OptionValue("General/ResourceFormat/ChannelFormat")) {
+    case 0:
+        input = ChannelLabel(subResource);
+        break;
+    case 1:
+        input = subResource;
+        break;
+    case 2:
+        input = ChannelLabel(subResource);
+        if (!resource.contains(QStringLiteral("common")) && !resource.contains(QStringLiteral("veto")) &&
+            input != subResource) {
+            input += QStringLiteral(" %1").arg(subResource);
+        }
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("%1::%2").arg(InstrumentResourceName(-1, showServer), input);
+}
+
+QString SC_InstrumentConfiguration::ChannelLabel(const QString& subResource)
+{
+    QString label;
+    if (!GetAttrValue(QStringLiteral("<%1>channelName").arg(subResource), label)) {
+        return QString();
+    }
+    return label;
+}
+
+QString SC_InstrumentConfiguration::ChannelLabel(int32_t channel)
+{
+    return ChannelLabel(QStringLiteral("ch%1").arg(channel));
+}
+
+QStringList SC_InstrumentConfiguration::ChannelLabels()
+{
+    QStringList labels;
+    for (int32_t channel = 1; channel <= IdentityOrEmpty().Channels(); ++channel) {
+        labels.append(ChannelLabel(channel));
+    }
+    return labels;
+}
+
+QStringList SC_InstrumentConfiguration::ChannelNames(bool channels, bool externals, bool onlyEnabled)
+{
+    const SC_Identity& identity = IdentityOrEmpty();
+    QStringList names;
+    if (channels) {
+        for (int32_t channel = 1; channel <= identity.Channels(); ++channel) {
+            const QString name = ChannelName(channel);
+            if (!onlyEnabled || IsChannelEnabled(name)) {
+                names.append(name);
+            }
+        }
+    }
+    if (!externals) {
+        return names;
+    }
+    const uint32_t total = identity.TotExtTr();
+    const auto modules = static_cast<uint32_t>(identity.Modules());
+    const auto configured = static_cast<uint32_t>(identity.ConfExtTr());
+    // No module or no input per module: no external input, as the server
+    // lists none either.
+    const uint32_t perModule = modules != 0 ? total / modules : 0;
+    if (perModule != 0) {
+        const uint32_t configuredPerModule = configured / modules;
+        for (uint32_t input = 1; input <= total; ++input) {
+            if ((input - 1) % perModule < configuredPerModule) {
+                names.append(ExternalName(static_cast<int32_t>(input)));
+            }
+        }
+    }
+    if (identity.Class() == tdcClass) {
+        names.append(ChannelName(-1));
+        names.append(ChannelName(-2));
+    }
+    return names;
+}
+
+QStringList SC_InstrumentConfiguration::DisabledChannelNames()
+{
+    QStringList names;
+    for (int32_t channel = 1; channel <= IdentityOrEmpty().Channels(); ++channel) {
+        const QString name = ChannelName(channel);
+        if (!IsChannelEnabled(name)) {
+            names.append(name);
+        }
+    }
+    return names;
+}
+
+bool SC_InstrumentConfiguration::HasEnabledChannels()
+{
+    return !ChannelNames(true, false, true).isEmpty();
+}
+
+bool SC_InstrumentConfiguration::IsChannelEnabled(const QString& resource)
+{
+    if (resource.contains(QStringLiteral("common")) || resource.contains(QStringLiteral("veto"))) {
+        return true;
+    }
+    const QString suffix = SC_ResourceSuffix(resource);
+    QString use;
+    if (!GetAttrValue(suffix + QStringLiteral("channelUse"), use) || use != QStringLiteral("on")) {
+        return false;
+    }
+    QString enable;
+    return GetAttrValue(suffix + QStringLiteral("channelEnable"), enable) &&
+           enable == QStringLiteral("enabled");
+}
+
+Z_Property& SC_InstrumentConfiguration::WriteDescription(Z_Property& tree)
+{
+    Z_Property* node = tree.AddProperty("instrumentConfig");
+    node->AddProperty("name", SC_ZText(m_identityName));
+    IdentityOrEmpty().WriteTo(*node, false);
+    node->AddProperty("index", m_index);
+    node->AddProperty("class", SC_ZText(m_classText));
+    node->AddProperty("ZKBus", SC_ZText(m_busText));
+    node->AddProperty("id", m_id);
+    node->AddProperty("slaves", m_slaves);
+    for (const auto& module : m_modules) {
+        module.second->WriteTo(*node, true);
+    }
+    node->AddProperty("instrSetupName",
+                      SC_ZText(m_setup != nullptr ? m_setup->Name() : QStringLiteral("Unknown")));
+    if (QString destination; GetAttrValue(QStringLiteral("rnDestination"), destination)) {
+        node->AddProperty("rnDestination", SC_ZText(destination));
+    }
+    node->AddProperty("Hostname", SC_ZText(ServerName()));
+    return tree;
+}
+
+int32_t SC_InstrumentConfiguration::Stop()
+{
+    return m_instrument->Stop(m_index);
+}
+
+int32_t SC_InstrumentConfiguration::Continue()
+{
+    return m_instrument->Continue(m_index);
+}
+
+int32_t SC_InstrumentConfiguration::Calibrate(bool fast)
+{
+    return m_instrument->Calibrate(m_index, fast);
+}
+
+int32_t SC_InstrumentConfiguration::Unlock()
+{
+    return m_instrument->Unlock(m_index);
+}
+
+int32_t SC_InstrumentConfiguration::LockFrontPanel(bool lock)
+{
+    return m_instrument->LockFrontPanel(m_index, lock);
+}
+
+int32_t SC_InstrumentConfiguration::InstrumentFinder(int32_t value)
+{
+    return m_instrument->InstrumentFinder(m_index, value);
+}
+
+int32_t SC_InstrumentConfiguration::GetRecoveryInfo(QString& information)
+{
+    return m_instrument->GetRecoveryInfo(m_index, information);
+}
+
+int32_t SC_InstrumentConfiguration::SetRecoveryInfo(const QString& information)
+{
+    return m_instrument->SetRecoveryInfo(m_index, information);
+}
+
+int32_t SC_InstrumentConfiguration::Run(IS_Definitions::RunMode mode)
+{
+    // Mode 4 belongs to the single-shot machine, which runs under the lock.
+    if (mode != static_cast<IS_Definitions::RunMode>(4) && m_state.IsLocked()) {
+        return SC_Status::InstrumentLocked;
+    }
+    return m_instrument->Run(m_index, mode);
+}
+
+int32_t SC_InstrumentConfiguration::SetActiveStateMachine(IS_Definitions::StateMachine machine)
+{
+    if (m_state.IsLocked()) {
+        return SC_Status::InstrumentLocked;
+    }
+    return m_instrument->SetActiveStateMachine(m_index, machine);
+}
+
+bool SC_InstrumentConfiguration::AttributesList(QStringList& names)
+{
+    return m_instrument->AttributesList(m_index, names) == SC_Status::Success;
+}
+
+bool SC_InstrumentConfiguration::GetAttrValues(const QStringList& names, QStringList& values)
+{
+    return m_instrument->GetAttrValues(m_index, names, values) == SC_Status::Success;
+}
+
+bool SC_InstrumentConfiguration::GetAttrRanges(const QStringList& names, QStringList& ranges)
+{
+    return m_instrument->GetAttrRanges(m_index, names, ranges) == SC_Status::Success;
+}
+
+bool SC_InstrumentConfiguration::GetAttrValue(const QString& name, QString& value)
+{
+    QStringList values{QString()};
+    if (!GetAttrValues(QStringList{name}, values) || values.isEmpty()) {
+        return false;
+    }
+    value = values.first();
+    return true;
+}
+
+bool SC_InstrumentConfiguration::SetAttrValue(const QString& name, const QString& value)
+{
+    return m_instrument->SetAttrValues(m_index, QStringList{name}, QStringList{value}) == SC_Status::Success;
+}
+
+bool SC_InstrumentConfiguration::SetAttrValueOn(const QStringList& resources, const QString& name,
+                                                const QString& value)
+{
+    QStringList names;
+    QStringList values;
+    for (const QString& resource : resources) {
+        names.append(SC_ResourceSuffix(resource) + name);
+        values.append(value);
+    }
+    return m_instrument->SetAttrValues(m_index, names, values) == SC_Status::Success;
+}
+
+bool SC_InstrumentConfiguration::ReadAttrRange(const QStringList& prefixes, const QString& name,
+                                               MVP_AttributeRange& range)
+{
+    QStringList names;
+    for (const QString& prefix : prefixes) {
+        names.append(prefix + name);
+    }
+    QStringList ranges;
+    if (!GetAttrRanges(names, ranges)) {
+        return false;
+    }
+    for (const QString& text : ranges) {
+        if (const std::unique_ptr<Z_Property> tree = SC_TreeOrNull(text); tree != nullptr) {
+            range.Combine(tree.get());
+        }
+    }
+    return true;
+}
+
+bool SC_InstrumentConfiguration::ReadConfiguration()
+{
+    QString text;
+    if (m_instrument->Configuration(m_index, m_identityName, text) != SC_Status::Success) {
+        return false;
+    }
+    GetAttrValue(QStringLiteral("name"), m_identityName);
+    if (text.isEmpty()) {
+        return false;
+    }
+    std::unique_ptr<Z_Property> tree = SC_TreeOrNull(text);
+    if (tree == nullptr) {
+        ThrowAt(__LINE__, ConfigurationTr("Invalid property string representation: %1").arg(text),
+                SC_Status::NotPropertyTree);
+    }
+    if (tree->Type() == Z_Property::Z_PropertyType::Invalid) {
+        ThrowAt(__LINE__, ConfigurationTr("Invalid property: %1").arg(text), SC_Status::InvalidProperty);
+    }
+    const Z_Property* node = tree->MetaProperty("instrumentSetup", -1);
+    if (node == nullptr) {
+        ThrowAt(__LINE__, ConfigurationTr("No instrument setup in the received config."),
+                SC_Status::NoInstrumentSetup);
+    }
+    const Z_Property* definition = node->Children();
+    m_setup =
+        definition == nullptr
+            ? nullptr
+            : SC_InstrumentSetup::instantiate(*tree, *definition, SC_QText(definition->Name()), 0, m_setup);
+    if (m_setup == nullptr) {
+        ThrowAt(__LINE__, ConfigurationTr("Instantiate instrument setup failed."),
+                SC_Status::InstantiateSetupFailed);
+    }
+    return true;
+}
+
+int32_t SC_InstrumentConfiguration::ReadState()
+{
+    QString text;
+    const int32_t status = m_instrument->State(m_index, text);
+    if (status != SC_Status::Success) {
+        return status;
+    }
+    std::unique_ptr<Z_Property> tree = SC_TreeOrNull(text);
+    if (tree == nullptr) {
+        return static_cast<int32_t>(SC_Status::InvalidProperty);
+    }
+    m_state.SetProperty(std::move(tree));
+    return SC_Status::Success;
+}
+
+int32_t SC_InstrumentConfiguration::RefreshState(SC_InstrumentState& state)
+{
+    const int32_t status =
+        m_state.IsHardwareFailure() ? static_cast<int32_t>(SC_Status::HardwareFailure) : ReadState();
+    state = m_state;
+    return status;
+}
+
+int32_t SC_InstrumentConfiguration::AutoSetup(const QStringList& resources)
+{
+    if (resources == ChannelNames(true, false, false)) {
+        return m_instrument->AutoSetup(m_index, 0);
+    }
+    for (const QString& resource : resources) {
+        if (const int32_t status = m_instrument->AutoSetup(m_index, SC_ChannelNumberOf(resource));
+            status != SC_Status::Success) {
+            return status;
+        }
+    }
+    return SC_Status::Success;
+}
+
+int32_t SC_InstrumentConfiguration::SendSetup()
+{
+    if (m_setup == nullptr) {
+        return SC_Status::Success;
+    }
+    Z_Property top("top");
+    m_setup->WriteInto(top, top);
+    std::ostringstream text;
+    if (top.Children() != nullptr) {
+        text << *top.Children();
+    }
+    return m_instrument->Configure(m_index, m_identityName, QString::fromLatin1(text.str().c_str()));
+}
+
+int32_t SC_InstrumentConfiguration::SetSetup(SC_InstrumentSetup* setup)
+{
+    m_setup = setup;
+    return SendSetup();
+}

@@ -1,0 +1,45 @@
+#include "SC_ReadOnlyCuids.h"
+
+#include "SC_InstrumentConfiguration.h"
+
+SC_ReadOnlyCuids::SC_ReadOnlyCuids(QObject* parent) : QObject(parent) {}
+
+void SC_ReadOnlyCuids::Update(SC_InstrumentConfiguration& configuration)
+{
+    const QStringList resources = configuration.ChannelNames(true, true, false);
+    if (configuration.State().AreAttributesReadOnly()) {
+        AddReadOnly(resources);
+        return;
+    }
+    m_writable.append(resources);
+    m_writable.removeDuplicates();
+}
+
+void SC_ReadOnlyCuids::AddReadOnly(const QStringList& resources)
+{
+    if (resources.isEmpty() || m_readOnly.contains(resources.first())) {
+        return;
+    }
+    m_readOnly.append(resources);
+    for (const QString& resource : resources) {
+        m_writable.removeAll(resource);
+    }
+    m_changed = true;
+}
+
+void SC_ReadOnlyCuids::Flush()
+{
+    QStringList enabled;
+    for (const QString& resource : m_writable) {
+        if (m_readOnly.removeAll(resource) > 0) {
+            enabled.append(resource);
+        }
+    }
+    if (!enabled.isEmpty()) {
+        emit sig_enableCuids(enabled, true);
+    }
+    if (m_changed) {
+        m_changed = false;
+        emit sig_enableCuids(m_readOnly, false);
+    }
+}

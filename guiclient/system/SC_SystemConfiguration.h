@@ -1,0 +1,144 @@
+#pragma once
+
+#include "IC_ServerIdentity.h"
+#include "MvExport.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class IC_ServerList;
+class MV_StatusEmitter;
+class QErrorMessage;
+class SC_IInstrument;
+class SC_IServer;
+class SC_InstrumentConfiguration;
+class SC_ReadOnlyCuids;
+class SC_SetupManager;
+class Z_Property;
+
+// The model behind every window of the GUI client library, one per
+// process: the connected servers, one instrument configuration per
+// instrument found on them, the resources that may not be edited and the
+// link to the setup manager. It keeps itself in step with the servers by a
+// poll every second and tells the windows of each change by signals. The
+// selection of resources lives in the option store.
+class MV_EXPORT SC_SystemConfiguration : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Throws Z_Exception when the singleton cannot be made; a second call
+    // keeps the first object.
+    static void Create(QObject* parent);
+    // Throws Z_Exception (0x800A3004) before Create and after Destroy.
+    static SC_SystemConfiguration* instance();
+    static bool Exists();
+    static void Destroy();
+
+    void SetServerList(IC_ServerList* list);
+    MV_StatusEmitter* StatusEmitter() const { return m_emitter.get(); }
+    bool IsPollingStarted() const { return m_pollingStarted; }
+    // Runs the first poll at once (which re-arms itself), once per object.
+    void StartPolling();
+
+    int32_t InstrumentCount() const { return static_cast<int32_t>(m_configurations.size()); }
+    SC_InstrumentConfiguration* InstrumentConfiguration(const QString& resource) const;
+    SC_InstrumentConfiguration* InstrumentById(int32_t id) const;
+    bool HasInstrumentOfClass(int32_t instrumentClass) const;
+    // On an empty configuration also forgets the held selection list.
+    QStringList InstrumentNames(const SC_IServer* server = nullptr) const;
+    QStringList ChannelNames(const QString& instrument, bool channels, bool externals,
+                             bool onlyEnabled) const;
+    QStringList ResourceNames(bool channels, bool externals, bool onlyEnabled) const;
+    QStringList DisabledChannelNames() const;
+    QStringList DisplayNames(const QStringList& resources, bool withResource) const;
+    QStringList ServerNames() const;
+    QStringList ResourceNamesOfServer(const SC_IServer* server) const;
+    QStringList ReadOnlyCuids() const;
+    const QList<SC_IServer*>& Servers() const { return m_servers; }
+
+    // The server and state polling.
+    void UpdateServers();
+    bool HasServer(const IC_ServerIdentity& identity) const;
+    QString RequestConfiguration(SC_IServer* server, SC_IInstrument* probe);
+    int32_t InstantiateConfigurations(SC_IInstrument* probe, const Z_Property& tree);
+    void RemoveInstrumentsOfServer(const SC_IServer* server);
+    void UpdateInstrumentStates();
+
+    // Setups.
+    QString SetupOwner(const QString& className, const QString& name) const;
+    QString InstrumentUsingSetup(const QString& name) const;
+    void RemoveUnusedSetups(const QString& className, bool keepMarked);
+    void ForAllSetupClasses(bool keepMarked);
+
+    // The union of the attribute lists of all instruments; always true.
+    bool CurrentAttributeList(QStringList& names) const;
+
+signals:
+    void sig_repaint();
+    void sig_initWidgets();
+    void sig_F5();
+    void sig_resourceFormatChanged();
+    void sig_inputAttributeValueChanged();
+    void sig_updateInstruments(const QStringList& instruments);
+    void sig_enableConfigurables(const QStringList& resources, bool enable);
+    void sig_currentAttributeList(const QStringList& attributes);
+    void sig_addedInstruments(const QStringList& instruments);
+    void sig_removedInstruments(const QStringList& instruments);
+    void sig_instrumentsConfigured();
+    void sig_channelUnitsChanged(const QStringList& resources, const QString& unit);
+    void sig_cuidsResynchronize(const QStringList& resources);
+    void sig_cuidSelected(const QString& resource);
+    void sig_uidsChecked(const QStringList& resources);
+    void sig_uidsUnchecked(const QStringList& resources);
+    void sig_instrumentsState(const Z_Property* states);
+    void sig_instrumentsState();
+    void sig_ServerConnectionWarning(const IC_ServerIdentity& identity);
+    void sig_ServerConnectionError(const IC_ServerIdentity& identity);
+    void sig_resetFromFactory();
+
+public slots:
+    void slot_uidsChecked(const QStringList& resources);
+    void slot_uidsUnchecked(const QStringList& resources);
+    void slot_status(int mask);
+    void slot_emitCurrentAttributeList();
+    void slot_serverListChanged();
+    void slot_instrumentsStateUpdate();
+    void slot_ServerConnectionWarning(const IC_ServerIdentity& identity);
+    void slot_ServerConnectionError(const IC_ServerIdentity& identity);
+
+private:
+    explicit SC_SystemConfiguration(QObject* parent);
+    ~SC_SystemConfiguration() override;
+
+    void ConnectServer(const IC_ServerIdentity& identity);
+    void DropServer(SC_IServer* server, QStringList& disconnected);
+    void DeselectCalibrating();
+    void StoreServerNames();
+    void UpdateStatesOf(SC_IServer* server, QStringList& calibrating, QStringList& deselected,
+                        QStringList& updated);
+    void EndCalibration(SC_InstrumentConfiguration& configuration, QStringList& calibrating,
+                        QStringList& deselected);
+    void ReportException(const char* what, uint32_t code);
+
+    std::unique_ptr<MV_StatusEmitter> m_emitter;
+    std::unique_ptr<QObject> m_runControl;
+    SC_SetupManager* m_setupManager = nullptr;
+    IC_ServerList* m_serverList = nullptr;
+    QList<SC_IServer*> m_servers;
+    std::vector<std::pair<QString, std::unique_ptr<SC_IInstrument>>> m_probes;
+    // In the order the servers reported the instruments; a name given twice
+    // keeps both, a look-up finds the last.
+    std::vector<std::pair<QString, std::unique_ptr<SC_InstrumentConfiguration>>> m_configurations;
+    bool m_serversChanged = false;
+    bool m_pollingStarted = false;
+    std::unique_ptr<QErrorMessage> m_modelCheckBox;
+    SC_ReadOnlyCuids* m_readOnly = nullptr;
+};

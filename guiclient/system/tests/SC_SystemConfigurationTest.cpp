@@ -1,0 +1,380 @@
+#include "IC_ServerList.h"
+#include "MV_StatusEmitter.h"
+#include "SC_IInstrument.h"
+#include "SC_Identity.h"
+#include "SC_InstrumentConfiguration.h"
+#include "SC_InstrumentSetup.h"
+#include "SC_Options.h"
+#include "SC_SetupManager.h"
+#include "SC_Status.h"
+#include "SC_SystemConfiguration.h"
+#include "SC_SystemFixture.h"
+#include "ScriptedInstrument.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+class SC_SystemConfigurationTest : public SC_SystemFixture
+{
+protected:
+    static SC_Options& Options() { return *SC_Options::instance(); }
+
+    static QStringList Resources(const QString& name)
+    {
+        return System().ChannelNames(name, true, true, false);
+    }
+
+    // The order of the named signals of the system configuration, as they
+    // were emitted.
+    struct SignalOrder
+    {
+        explicit SignalOrder(SC_SystemConfiguration& system)
+        {
+            QObject::connect(&system, &SC_SystemConfiguration::sig_uidsChecked,
+                             [this](const QStringList& resources) {
+                                 names.append(QStringLiteral("checked ") + resources.join(QLatin1Char(',')));
+                             });
+            QObject::connect(&system, &SC_SystemConfiguration::sig_F5,
+                             [this]() { names.append(QStringLiteral("F5")); });
+        }
+        QStringList names;
+    };
+};
+
+TEST_F(SC_SystemConfigurationTest, TheFirstPollConnectsTheLocalServerAndBuildsEveryInstrument)
+{
+    QSignalSpy added(&System(), &SC_SystemConfiguration::sig_addedInstruments);
+    QSignalSpy initialised(&System(), &SC_SystemConfiguration::sig_initWidgets);
+    // An unchanged server list only polls states: nothing is connected yet.
+    System().slot_instrumentsStateUpdate();
+    EXPECT_EQ(System().InstrumentCount(), 0);
+    StartLocal();
+    ASSERT_EQ(System().InstrumentCount(), 2);
+    ASSERT_EQ(added.size(), 1);
+    const QStringList names = added.first().first().toStringList();
+    EXPECT_EQ(names, System().InstrumentNames());
+    EXPECT_EQ(initialised.size(), 1);
+    for (const QString& name : names) {
+        const SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(name);
+        ASSERT_NE(configuration->Identity(-1), nullptr);
+        EXPECT_EQ(name, QString::number(configuration->Identity(-1)->SerialNumber()));
+        EXPECT_EQ(System().InstrumentById(configuration->Index()), configuration);
+        EXPECT_EQ(System().InstrumentConfiguration(name + QStringLiteral("<ch1>")), configuration);
+    }
+    const SC_InstrumentConfiguration* jr = System().InstrumentConfiguration(names.last());
+    EXPECT_EQ(jr->Identity(-1)->Model(), QStringLiteral("JR596"));
+    EXPECT_TRUE(Resources(names.last()).contains(names.last() + QStringLiteral("<common>")));
+    EXPECT_TRUE(Resources(names.last()).contains(names.last() + QStringLiteral("<veto>")));
+    EXPECT_EQ(System().ServerNames(), QStringList{QStringLiteral("local")});
+    EXPECT_EQ(Options().Value(QStringLiteral("Servers")).toStringList(),
+              QStringList{QStringLiteral("local")});
+    EXPECT_EQ(System().InstrumentConfiguration(QString()), nullptr);
+
+    QSignalSpy states(&System(), qOverload<>(&SC_SystemConfiguration::sig_instrumentsState));
+    System().slot_instrumentsStateUpdate();
+    EXPECT_EQ(states.size(), 1);
+    EXPECT_EQ(System().InstrumentCount(), 2);
+}
+
+TEST_F(SC_SystemConfigurationTest, DisplayNamesSkipUnknownInstrumentsAndFollowTheFormat)
+{
+    StartLocal();
+    const QString kx = System().InstrumentNames().first();
+    const SC_Identity& identity = *System().InstrumentConfiguration(kx)->Identity(-1);
+    Options().SetValue(QStringLiteral("General/ResourceFormat/ChannelFormat"), 1);
+    const QStringList shown =
+        System().DisplayNames({kx + QStringLiteral("<ch1>"), QStringLiteral("999<ch1>")}, false);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first(), QStringLiteral("%1 %2::ch1").arg(identity.Model(), kx));
+    Options().SetValue(QStringLiteral("General/ResourceFormat/InstrumentFormat"), 3);
+    Options().SetValue(QStringLiteral("General/ResourceFormat/DisplayServersNames"), 1);
+    EXPECT_EQ(System().DisplayNames({kx + QStringLiteral("<ch2>")}, true).first(),
+              QStringLiteral("%1<ch2>::local::%2::%3 %4::ch2")
+                  .arg(kx)
+                  .arg(identity.Bus())
+                  .arg(identity.PosInCrate())
+                  .arg(System().InstrumentConfiguration(kx)->IdentityName()));
+}
+
+TEST_F(SC_SystemConfigurationTest, AnEmptyConfigurationForgetsTheHeldSelection)
+{
+    Options().SetSelectedResources({QStringLiteral("1<ch1>")});
+    EXPECT_TRUE(System().InstrumentNames().isEmpty());
+    EXPECT_TRUE(Options().SelectedResources(true).isEmpty());
+}
+
+TEST_F(SC_SystemConfigurationTest, ACalibratingInstrumentLeavesTheSelectionAloneAndComesBackWhole)
+{
+    ScriptedInstrument& calibrating = AddScripted(23);
+    calibrating.Scripted().attributes["mode"] = QStringLiteral("1");
+    AddScripted(123);
+    StartLocal();
+    const QStringList all = System().ResourceNames(true, true, false);
+    Options().SetSelectedResources(all);
+
+    calibrating.Machine().SetCommandName(QStringLiteral("Calibration"));
+    System().slot_instrumentsStateUpdate();
+    UpdateServers();
+    const QStringList taken = {QStringLiteral("23<ch1>"), QStringLiteral("23<ch2>")};
+    for (const QString& resource : taken) {
+        EXPECT_FALSE(Options().SelectedResources(true).contains(resource)) << resource.toStdString();
+    }
+    // Another instrument whose name holds "23" keeps its resources.
+    EXPECT_TRUE(Options().SelectedResources(true).contains(QStringLiteral("123<ch1>")));
+    EXPECT_EQ(Options().CalibratingInstruments(), QStringList{QStringLiteral("23")});
+
+    // A second server update during the calibration keeps what is held.
+    UpdateServers();
+    EXPECT_EQ(Options().CalibratingInstruments(), QStringList{QStringLiteral("23")});
+    const QStringList held = Options().CalibrationDeselected();
+    EXPECT_EQ(QSet<QString>(held.begin(), held.end()), QSet<QString>(taken.begin(), taken.end()));
+
+    // The end gives every taken resource back, then asks the windows to
+    // refresh; the refused configuration of the scripted instrument is
+    // reported and ends nothing.
+    SignalOrder order(System());
+    calibrating.Machine().SetCommandName(QStringLiteral("Stop"));
+    CollectedLines();
+    System().slot_instrumentsStateUpdate();
+    ASSERT_EQ(order.names.size(), 2);
+    EXPECT_TRUE(order.names.first().startsWith(QStringLiteral("checked ")));
+    EXPECT_EQ(order.names.last(), QStringLiteral("F5"));
+    for (const QString& resource : taken) {
+        EXPECT_TRUE(Options().SelectedResources(true).contains(resource)) << resource.toStdString();
+    }
+    EXPECT_TRUE(Options().CalibratingInstruments().isEmpty());
+    EXPECT_TRUE(Options().CalibrationDeselected().isEmpty());
+    EXPECT_TRUE(CollectedLines().join(QLatin1Char('\n')).contains(QStringLiteral("0x800A3019")));
+}
+
+TEST_F(SC_SystemConfigurationTest, APollThatMeetsAnExceptionIsArmedAgain)
+{
+    ScriptedInstrument& calibrating = AddScripted(23);
+    calibrating.Scripted().attributes["mode"] = QStringLiteral("1");
+    StartLocal();
+    calibrating.Machine().SetCommandName(QStringLiteral("Calibration"));
+    System().slot_instrumentsStateUpdate();
+    UpdateServers();
+    calibrating.Machine().SetCommandName(QStringLiteral("Stop"));
+    QSignalSpy f5(&System(), &SC_SystemConfiguration::sig_F5);
+    QSignalSpy states(&System(), qOverload<>(&SC_SystemConfiguration::sig_instrumentsState));
+    EXPECT_NO_THROW(System().slot_instrumentsStateUpdate());
+    EXPECT_EQ(f5.size(), 1);
+    // The next poll comes from the timer.
+    EXPECT_TRUE(states.wait(3000));
+    EXPECT_GE(states.size(), 2);
+}
+
+TEST_F(SC_SystemConfigurationTest, AHardwareFailureSticks)
+{
+    ScriptedInstrument& failing = AddScripted(23);
+    StartLocal();
+    failing.Machine().SetStateName(QStringLiteral("hardware failure"));
+    System().slot_instrumentsStateUpdate();
+    SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(QStringLiteral("23"));
+    EXPECT_TRUE(configuration->State().IsHardwareFailure());
+    failing.Machine().SetStateName(QStringLiteral("idle"));
+    System().slot_instrumentsStateUpdate();
+    EXPECT_TRUE(configuration->State().IsHardwareFailure());
+    SC_InstrumentState copy;
+    EXPECT_EQ(configuration->RefreshState(copy), static_cast<int32_t>(SC_Status::HardwareFailure));
+    EXPECT_TRUE(copy.IsHardwareFailure());
+}
+
+TEST_F(SC_SystemConfigurationTest, ReadOnlyInstrumentsAreAnnouncedTogetherAndGivenBack)
+{
+    ScriptedInstrument& first = AddScripted(23);
+    ScriptedInstrument& second = AddScripted(24);
+    StartLocal();
+    QSignalSpy enable(&System(), &SC_SystemConfiguration::sig_enableConfigurables);
+    first.Machine().SetLocked(true);
+    second.Machine().SetLocked(true);
+    System().slot_instrumentsStateUpdate();
+    ASSERT_EQ(enable.size(), 1);
+    const QStringList both = Resources(QStringLiteral("23")) + Resources(QStringLiteral("24"));
+    EXPECT_EQ(enable.first().at(0).toStringList(), both);
+    EXPECT_FALSE(enable.first().at(1).toBool());
+    EXPECT_EQ(System().ReadOnlyCuids(), both);
+
+    // A locked instrument refuses runs but the single-shot one.
+    SC_InstrumentConfiguration* locked = System().InstrumentConfiguration(QStringLiteral("23"));
+    EXPECT_EQ(locked->Run(static_cast<IS_Definitions::RunMode>(2)), SC_Status::InstrumentLocked);
+    EXPECT_EQ(locked->SetActiveStateMachine(IS_Definitions::LiveStateMachine), SC_Status::InstrumentLocked);
+    EXPECT_FALSE(first.Recorded().calls.contains(QStringLiteral("Run 2")));
+    locked->Run(static_cast<IS_Definitions::RunMode>(4));
+    EXPECT_TRUE(first.Recorded().calls.contains(QStringLiteral("Run 4")));
+
+    enable.clear();
+    first.Machine().SetLocked(false);
+    System().slot_instrumentsStateUpdate();
+    ASSERT_EQ(enable.size(), 1);
+    EXPECT_EQ(enable.first().at(0).toStringList(), Resources(QStringLiteral("23")));
+    EXPECT_TRUE(enable.first().at(1).toBool());
+    EXPECT_EQ(System().ReadOnlyCuids(), Resources(QStringLiteral("24")));
+}
+
+TEST_F(SC_SystemConfigurationTest, AutoSetupSendsOneRequestForTheExactChannelList)
+{
+    ScriptedInstrument& scripted = AddScripted(23);
+    StartLocal();
+    SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(QStringLiteral("23"));
+    struct Case
+    {
+        QStringList resources;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("23<ch1>"), QStringLiteral("23<ch2>")}, {QStringLiteral("AutoSetup 0 0")}},
+        {{QStringLiteral("23<ch2>"), QStringLiteral("23<ch1>")},
+         {QStringLiteral("AutoSetup 0 2"), QStringLiteral("AutoSetup 0 1")}},
+        {{QStringLiteral("23<veto>")}, {QStringLiteral("AutoSetup 0 -1")}},
+        {{}, {}},
+    };
+    for (const Case& entry : cases) {
+        const qsizetype before = scripted.Recorded().calls.size();
+        EXPECT_EQ(configuration->AutoSetup(entry.resources), 0);
+        EXPECT_EQ(scripted.Recorded().calls.mid(before), entry.calls)
+            << entry.resources.join(',').toStdString();
+    }
+}
+
+TEST_F(SC_SystemConfigurationTest, AConfigurationReadTwiceGivesTheSameSetupAndIsSentBack)
+{
+    StartLocal();
+    SC_InstrumentConfiguration* kx = System().InstrumentConfiguration(System().InstrumentNames().first());
+    EXPECT_EQ(kx->SendSetup(), 0);
+    ASSERT_TRUE(kx->ReadConfiguration());
+    SC_InstrumentSetup* setup = kx->Setup();
+    ASSERT_NE(setup, nullptr);
+    for (int32_t position = 1; position <= setup->ChannelCount(); ++position) {
+        EXPECT_NE(setup->ChannelSetup(position), nullptr) << position;
+    }
+    EXPECT_EQ(setup->ChannelCount(), kx->Identity(-1)->Channels());
+    EXPECT_EQ(kx->SendSetup(), 0);
+    ASSERT_TRUE(kx->ReadConfiguration());
+    EXPECT_EQ(kx->Setup(), setup);
+    EXPECT_EQ(System().InstrumentUsingSetup(setup->Name()), kx->IdentityName());
+    EXPECT_EQ(System().SetupOwner(QStringLiteral("SC_ChannelSetup"), setup->ChannelSetupName(1)),
+              setup->Name());
+
+    // Unused setups go unless marked; the one in use stays.
+    SC_SetupManager& manager = *SC_SetupManager::instance();
+    auto unused = new SC_TimebaseSetup(Z_Property("x"), QStringLiteral("spare"));
+    manager.Add(unused);
+    unused->SetOrigin(2);
+    System().ForAllSetupClasses(true);
+    EXPECT_NE(manager.Find(QStringLiteral("SC_TimebaseSetup"), QStringLiteral("spare")), nullptr);
+    System().ForAllSetupClasses(false);
+    EXPECT_EQ(manager.Find(QStringLiteral("SC_TimebaseSetup"), QStringLiteral("spare")), nullptr);
+    EXPECT_EQ(manager.Find(QStringLiteral("SC_InstrumentSetup"), setup->Name()), setup);
+}
+
+TEST_F(SC_SystemConfigurationTest, ReadConfigurationRefusesTextsWithoutAnInstrumentSetup)
+{
+    ScriptedInstrument& scripted = AddScripted(23);
+    StartLocal();
+    SC_InstrumentConfiguration* configuration = System().InstrumentConfiguration(QStringLiteral("23"));
+    EXPECT_FALSE(configuration->ReadConfiguration());
+    struct Case
+    {
+        const char* value;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {"1", SC_Status::NoInstrumentSetup},
+    };
+    for (const Case& entry : cases) {
+        scripted.Scripted().attributes["mode"] = QString::fromLatin1(entry.value);
+        try {
+            configuration->ReadConfiguration();
+            ADD_FAILURE() << "no exception";
+        } catch (const Z_Exception& error) {
+            EXPECT_EQ(error.ErrorCode(), entry.code);
+            EXPECT_EQ(std::string(error.File().Data()), "SC_InstrumentConfiguration");
+        }
+        EXPECT_EQ(configuration->Setup(), nullptr);
+    }
+}
+
+TEST_F(SC_SystemConfigurationTest, StatusWritesTheSetupCountsAndTheSelection)
+{
+    QStringList lines;
+    QObject::connect(System().StatusEmitter(), &MV_StatusEmitter::sig_log,
+                     [&lines](const QString& line) { lines.append(line.section(QLatin1Char('\t'), 2, 2)); });
+    Options().SetSelectedResources({QStringLiteral("1<ch1>"), QStringLiteral("1<ch2>")});
+    struct Case
+    {
+        int mask;
+        int lines;
+    };
+    for (const Case& entry : {Case{0x11, 7}, Case{0x10, 1}, Case{0x01, 6}, Case{0, 0}, Case{0x20, 0}}) {
+        lines.clear();
+        System().slot_status(entry.mask);
+        EXPECT_EQ(lines.size(), entry.lines) << entry.mask;
+    }
+    System().slot_status(0x11);
+    EXPECT_EQ(lines.first(), QStringLiteral("*** Setup Manager status ***"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("   Instrument setup count = 0"));
+    EXPECT_EQ(lines.last(), QStringLiteral("Selected uids count = 2"));
+}
+
+TEST_F(SC_SystemConfigurationTest, SelectionSlotsSignalOnlyTheChanges)
+{
+    QSignalSpy checked(&System(), &SC_SystemConfiguration::sig_uidsChecked);
+    QSignalSpy unchecked(&System(), &SC_SystemConfiguration::sig_uidsUnchecked);
+    System().slot_uidsChecked({QStringLiteral("1<ch1>"), QStringLiteral("1<ch2>")});
+    System().slot_uidsChecked({QStringLiteral("1<ch1>")});
+    System().slot_uidsUnchecked({QStringLiteral("1<ch2>"), QStringLiteral("2<ch1>")});
+    ASSERT_EQ(checked.size(), 2);
+    EXPECT_EQ(checked.at(0).first().toStringList().size(), 2);
+    EXPECT_TRUE(checked.at(1).first().toStringList().isEmpty());
+    EXPECT_EQ(unchecked.first().first().toStringList(), QStringList{QStringLiteral("1<ch2>")});
+}
+
+TEST_F(SC_SystemConfigurationTest, AConnectionErrorIsSignalledBeforeTheServerLeavesTheList)
+{
+    StartLocal();
+    int listedAtSignal = -1;
+    QObject::connect(&System(), &SC_SystemConfiguration::sig_ServerConnectionError,
+                     [&listedAtSignal]() { listedAtSignal = IC_ServerList::TheServerList()->NbrServer(); });
+    System().slot_ServerConnectionError(IC_ServerIdentity());
+    EXPECT_EQ(listedAtSignal, 1);
+    EXPECT_EQ(IC_ServerList::TheServerList()->NbrServer(), 0);
+    QSignalSpy removed(&System(), &SC_SystemConfiguration::sig_removedInstruments);
+    System().slot_instrumentsStateUpdate();
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_EQ(System().InstrumentCount(), 0);
+    EXPECT_TRUE(System().ServerNames().isEmpty());
+}
+
+TEST_F(SC_SystemConfigurationTest, AConfigurationWithoutInstrumentsIsAnError)
+{
+    CollectedLines();
+    std::unique_ptr<Z_Property> tree = Z_Property::FromText("[other=[a=1]]");
+    EXPECT_EQ(System().InstantiateConfigurations(nullptr, *tree), 0);
+    EXPECT_TRUE(CollectedLines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("No instruments configuration found.")));
+    EXPECT_EQ(System().RequestConfiguration(nullptr, nullptr),
+              QStringLiteral("[error=[status=-2146815950][msg=\"Null pointer.\"]]"));
+}
+
+TEST_F(SC_SystemConfigurationTest, ASecondCreateKeepsTheFirstObject)
+{
+    SC_SystemConfiguration* first = &System();
+    QObject parent;
+    SC_SystemConfiguration::Create(&parent);
+    EXPECT_EQ(&System(), first);
+    EXPECT_EQ(first->parent(), nullptr);
+    SC_SystemConfiguration::Destroy();
+    EXPECT_THROW(SC_SystemConfiguration::instance(), Z_Exception);
+    SC_SystemConfiguration::Create(nullptr);
+    System().SetServerList(IC_ServerList::TheServerList());
+}
+
+} // namespace

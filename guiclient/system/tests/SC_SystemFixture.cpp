@@ -1,0 +1,116 @@
+#include "SC_SystemFixture.h"
+
+#include "IC_Library.h"
+#include "IC_ServerList.h"
+#include "IS_InstrumentServer.h"
+#include "MvISl5.h"
+#include "QuickFactory.h"
+#include "SC_Collector.h"
+#include "SC_Options.h"
+#include "SC_SystemConfiguration.h"
+#include "ScriptedIdentity.h"
+#include "ScriptedInstrument.h"
+
+#include "Z_Property.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const char* const serverOptions = "[o=[simulation=1]]";
+
+// A scripted instrument described as the driver library's instruments are:
+// its identity in a node of its own, beside its index on the server.
+class DescribedInstrument : public ScriptedInstrument
+{
+public:
+    using ScriptedInstrument::ScriptedInstrument;
+
+    Z_Property& IdentityAsProperty(Z_Property& property) const override
+    {
+        Z_Property flat("flat");
+        ScriptedInstrument::IdentityAsProperty(flat);
+        Z_Property* identity = property.AddProperty("identity");
+        if (flat.Children() != nullptr) {
+            identity->AddProperty(*flat.Children());
+        }
+        property.AddProperty("index", InstrumentId());
+        return property;
+    }
+};
+
+} // namespace
+
+void SC_SystemFixture::SetUp()
+{
+    ServerFixture::SetUp();
+    IC_Library::Register();
+    InstallQuickFactories();
+    const QString file = HomePath() + QStringLiteral("/MvServer/IS_simulation.MvConfig");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile simulation(file);
+    ASSERT_TRUE(simulation.open(QIODevice::WriteOnly));
+    simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
+    simulation.close();
+    m_home = HomePath().toLatin1();
+    ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), 0);
+    ASSERT_EQ(MvIC_Initialize(m_home.constData()), 0);
+    static int run = 0;
+    SC_Options::s_appName = QStringLiteral("SystemTest%1").arg(++run);
+    SC_Options::s_baseFolder = PathOf(QStringLiteral("base"));
+    QDir().mkpath(SC_Options::s_baseFolder);
+    // The server reads the option text when it starts.
+    IC_ServerList::SetServerOptions(serverOptions);
+    StartServerOnLoopback();
+    SC_SystemConfiguration::Create(nullptr);
+    System().SetServerList(IC_ServerList::TheServerList());
+}
+
+void SC_SystemFixture::TearDown()
+{
+    SC_SystemConfiguration::Destroy();
+    SC_Options::Destroy();
+    SC_Collector::Destroy();
+    MvIC_Exit();
+    SC_Options::s_appName = QStringLiteral("MorvaneStelvo");
+    ServerFixture::TearDown();
+}
+
+SC_SystemConfiguration& SC_SystemFixture::System()
+{
+    return *SC_SystemConfiguration::instance();
+}
+
+void SC_SystemFixture::StartLocal()
+{
+    ASSERT_EQ(MvIC_StartLocalServer(serverOptions), 0);
+    System().slot_instrumentsStateUpdate();
+}
+
+ScriptedInstrument& SC_SystemFixture::AddScripted(int32_t serial)
+{
+    ScriptedIdentity::Record record;
+    record.handle = static_cast<uint32_t>(serial);
+    record.serialNumber = serial;
+    record.model = "KX996";
+    record.channels = 2;
+    auto owned = std::make_unique<DescribedInstrument>(std::make_unique<ScriptedIdentity>(record));
+    ScriptedInstrument& instrument = *owned;
+    IS_InstrumentServer::instance()->AppendInstrument(std::move(owned));
+    return instrument;
+}
+
+void SC_SystemFixture::UpdateServers()
+{
+    System().slot_serverListChanged();
+    System().slot_instrumentsStateUpdate();
+}
+
+QStringList SC_SystemFixture::CollectedLines()
+{
+    QStringList lines;
+    SC_Collector::instance()->TakeMessages(lines);
+    return lines;
+}
