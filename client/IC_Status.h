@@ -9,7 +9,7 @@ inline constexpr uint32_t NotAvailable = 0x800A5003u;
 inline constexpr uint32_t InstantiationFailed = 0x800A5005u;
 inline constexpr uint32_t LocalServerFailed = 0x800A5006u;
 inline constexpr uint32_t HostNotFound = 0x800A5007u;
-// The communication with a server failed.
+// The communication with a server failed (a synchronous send included).
 inline constexpr uint32_t ServerCommunicationError = 0x800A500Du;
 // A warning: not every server was found.
 inline constexpr uint32_t NotAllServersFound = 0x000A5010u;
@@ -22,7 +22,6 @@ inline constexpr uint32_t NullText = 0x800A501Cu;
 inline constexpr uint32_t StaticDataAlreadyLoaded = 0x800A5001u;
 inline constexpr uint32_t WaveformInUse = 0x800A500Au;
 inline constexpr uint32_t UnknownIdentifier = 0x800A500Bu;
-inline constexpr uint32_t SendFailed = 0x800A500Du;
 inline constexpr uint32_t NoWaveformsInFile = 0x800A5013u;
 inline constexpr uint32_t WaveformError = 0x800A5015u;
 inline constexpr uint32_t StaticDataError = 0x800A5016u;

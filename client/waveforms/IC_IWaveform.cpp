@@ -45,7 +45,8 @@ QString IC_IWaveform::GetDataRange(int32_t segment, int32_t first, int32_t last,
     m_waveform->SetRaw(raw);
     QByteArray reply;
     if (!m_waveform->requestSyncData(request, reply))
-        return IC_ErrorText::Of(IC_Status::SendFailed, "Unable to send a synchronous request (waveform Rq).");
+        return IC_ErrorText::Of(IC_Status::ServerCommunicationError,
+                                "Unable to send a synchronous request (waveform Rq).");
     return m_waveform->DataRangeFromReply(reply, request, segment, first, last, buffer, descriptor);
 }
 
@@ -58,7 +59,7 @@ QString IC_IWaveform::GetEnvelope(int32_t segment, int32_t* boundaries, int32_t 
     m_waveform->SetRaw(raw);
     QByteArray reply;
     if (!m_waveform->requestSyncData(request, reply))
-        return IC_ErrorText::Of(IC_Status::SendFailed, "Unable to send synchronous request.");
+        return IC_ErrorText::Of(IC_Status::ServerCommunicationError, "Unable to send synchronous request.");
     return m_waveform->EnvelopeFromReply(reply, request, segment, boundaries, count, buffer, descriptor);
 }
 

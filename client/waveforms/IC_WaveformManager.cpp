@@ -198,7 +198,7 @@ QString IC_WaveformManager::CopyToRecord(IC_Waveform& trace, const QString& iden
     QByteArray reply;
     const QByteArray bytes = request.Bytes();
     if (!trace.sendSyncRequest(bytes, reply))
-        return IC_ErrorText::Of(IC_Status::SendFailed, "Unable to send a synchronous request");
+        return IC_ErrorText::Of(IC_Status::ServerCommunicationError, "Unable to send a synchronous request");
     auto record = std::make_shared<IC_StaticData>();
     const QString result = record->StoreDataToRAM(identifier, reply, bytes, first, last - first + 1);
     if (checkTraceID(result) && !StaticData(result))
