@@ -59,7 +59,8 @@ QString IS_StateMachineDDGenLive::Run(int32_t mode)
                                             QObject::tr("Instrument state machine is not ready"));
         }
         if (mode == m_command) {
-            return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Running (%1)").arg(CommandName()));
+            return IS_ServiceReply::Info(IS_Status::Information,
+                                         QObject::tr("Running (%1)").arg(CommandName()));
         }
         if (!IsGenerationCommand(mode)) {
             return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InvalidReplyText),
@@ -68,7 +69,8 @@ QString IS_StateMachineDDGenLive::Run(int32_t mode)
         m_command = mode;
         if (m_state == Idle) {
             Wake();
-            return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Running (%1)").arg(CommandName()));
+            return IS_ServiceReply::Info(IS_Status::Information,
+                                         QObject::tr("Running (%1)").arg(CommandName()));
         }
         SettingsChanged();
         return IS_ServiceReply::Info(IS_Status::Information,
@@ -185,7 +187,8 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
     }
     m_acquisitionDone = false;
     uint16_t triggerStatus = 0;
-    const int32_t status = m_api->Checked("Gft1208CrRead", m_api->Gft1208CrRead(m_driverHandle, &triggerStatus));
+    const int32_t status =
+        m_api->Checked("Gft1208CrRead", m_api->Gft1208CrRead(m_driverHandle, &triggerStatus));
     if (status != 0) {
         return Fail(status);
     }
@@ -237,10 +240,11 @@ int32_t IS_StateMachineDDGenLive::StartingStep()
     const TriggerConfiguration configuration = ConfigurationOf(m_command);
     {
         const std::lock_guard lock(m_instrument.Mutex());
-        status = m_api->Checked("Gft1208TrigModeWrite", m_api->Gft1208TrigModeWrite(m_driverHandle, configuration.mode));
+        status = m_api->Checked("Gft1208TrigModeWrite",
+                                m_api->Gft1208TrigModeWrite(m_driverHandle, configuration.mode));
         if (status == 0) {
             status = m_api->Checked("Gft1208TrigSourceWrite",
-                             m_api->Gft1208TrigSourceWrite(m_driverHandle, configuration.source));
+                                    m_api->Gft1208TrigSourceWrite(m_driverHandle, configuration.source));
         }
         if (status == 0) {
             status = m_api->Checked("Gft1208Start", m_api->Gft1208Start(m_driverHandle));

@@ -126,7 +126,8 @@ void IS_StateMachineDDGenSingleShot::WriteRecoveryExtras(Z_Property& property)
         }
     }
     if (!numbers.isEmpty()) {
-        property.AddProperty(Z_String(ActiveChannelsKey), Z_String(numbers.join(QLatin1Char(',')).toLatin1().constData()));
+        property.AddProperty(Z_String(ActiveChannelsKey),
+                             Z_String(numbers.join(QLatin1Char(',')).toLatin1().constData()));
     }
 }
 
@@ -185,9 +186,11 @@ int32_t IS_StateMachineDDGenSingleShot::AcquireLocked()
     {
         const std::lock_guard files(IS_SingleShotFileMutex());
         const std::lock_guard instrument(m_instrument.Mutex());
-        int32_t status = m_api->Checked("Gft1208TrigModeWrite", m_api->Gft1208TrigModeWrite(m_driverHandle, SingleShotTrigger));
+        int32_t status = m_api->Checked("Gft1208TrigModeWrite",
+                                        m_api->Gft1208TrigModeWrite(m_driverHandle, SingleShotTrigger));
         if (status == 0) {
-            status = m_api->Checked("Gft1208TrigSourceWrite", m_api->Gft1208TrigSourceWrite(m_driverHandle, ExternalSource));
+            status = m_api->Checked("Gft1208TrigSourceWrite",
+                                    m_api->Gft1208TrigSourceWrite(m_driverHandle, ExternalSource));
         }
         if (status == 0) {
             status = SaveConfiguration();
@@ -209,7 +212,8 @@ int32_t IS_StateMachineDDGenSingleShot::AcquireLocked()
 int32_t IS_StateMachineDDGenSingleShot::StartArmed()
 {
     int32_t value = 0;
-    int32_t status = m_api->Checked("Gft1208TrigModeRead", m_api->Gft1208TrigModeRead(m_driverHandle, &value));
+    int32_t status =
+        m_api->Checked("Gft1208TrigModeRead", m_api->Gft1208TrigModeRead(m_driverHandle, &value));
     if (status != 0) {
         return status;
     }
@@ -238,7 +242,8 @@ int32_t IS_StateMachineDDGenSingleShot::WaitForEndOfAcquisition()
     }
     m_acquisitionDone = false;
     uint16_t triggerStatus = 0;
-    const int32_t status = m_api->Checked("Gft1208CrRead", m_api->Gft1208CrRead(m_driverHandle, &triggerStatus));
+    const int32_t status =
+        m_api->Checked("Gft1208CrRead", m_api->Gft1208CrRead(m_driverHandle, &triggerStatus));
     if (status != 0) {
         return status;
     }
@@ -268,7 +273,8 @@ int32_t IS_StateMachineDDGenSingleShot::ReadBlock()
         entry.channelIndex = index;
         entry.channelName = FromZ(info->Name());
         double delay = 0.0;
-        const int32_t status = m_api->Checked("Gft1208DelayRead", m_api->Gft1208DelayRead(m_driverHandle, index + 1, &delay));
+        const int32_t status =
+            m_api->Checked("Gft1208DelayRead", m_api->Gft1208DelayRead(m_driverHandle, index + 1, &delay));
         if (status != 0) {
             return status;
         }
@@ -378,7 +384,8 @@ int32_t IS_StateMachineDDGenSingleShot::Step()
         if (m_stopRequested) {
             return StopAcquisition();
         }
-        return then(WaitForEndOfAcquisition(), m_acquisitionDone ? &Self::EnterAcquisitionComplete : &Self::Stay);
+        return then(WaitForEndOfAcquisition(),
+                    m_acquisitionDone ? &Self::EnterAcquisitionComplete : &Self::Stay);
     case ReadyForRecovery:
         return then(Recover(), &Self::EnterAcquisitionComplete);
     case AcquisitionComplete:

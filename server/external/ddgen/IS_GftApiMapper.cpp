@@ -26,7 +26,8 @@ IS_GftApiMapper::Seam& TheSeam()
 QString ServerLibraryFolder()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&ServerLibraryFolder), &info) == 0 || info.dli_fname == nullptr) {
+    if (dladdr(reinterpret_cast<const void*>(&ServerLibraryFolder), &info) == 0 ||
+        info.dli_fname == nullptr) {
         return QString();
     }
     return QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath();
@@ -186,7 +187,8 @@ QString IS_GftApiMapper::GftErrorText(int32_t code) const
 int32_t IS_GftApiMapper::CheckResult(const QString& label, int32_t code) const
 {
     if (code != GFT_SUCCESS) {
-        ReportError(QStringLiteral("%1 %2").arg(label, QStringLiteral("%1: %2").arg(code).arg(GftErrorText(code))));
+        ReportError(
+            QStringLiteral("%1 %2").arg(label, QStringLiteral("%1: %2").arg(code).arg(GftErrorText(code))));
     }
     return code;
 }

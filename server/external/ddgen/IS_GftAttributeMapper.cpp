@@ -76,7 +76,8 @@ void IS_GftAttributeMapper::RangeTable::Finish()
     m_table.rangeValues = m_entries.data();
 }
 
-int32_t IS_GftAttributeMapper::GftWriteDouble(uint32_t handle, int32_t channel, const char* name, double value)
+int32_t IS_GftAttributeMapper::GftWriteDouble(uint32_t handle, int32_t channel, const char* name,
+                                              double value)
 {
     IS_GftApiMapper& api = *IS_GftApiMapper::instance();
     if (Is(name, "gft_width") || Is(name, "gft_amplitude")) {
@@ -97,7 +98,8 @@ int32_t IS_GftAttributeMapper::GftWriteDouble(uint32_t handle, int32_t channel, 
     return IS_Status::UnknownAttribute;
 }
 
-int32_t IS_GftAttributeMapper::GftReadDouble(uint32_t handle, int32_t channel, const char* name, double* value)
+int32_t IS_GftAttributeMapper::GftReadDouble(uint32_t handle, int32_t channel, const char* name,
+                                             double* value)
 {
     IS_GftApiMapper& api = *IS_GftApiMapper::instance();
     if (Is(name, "gft_width")) {
@@ -175,7 +177,8 @@ int32_t IS_GftAttributeMapper::GftWriteString(uint32_t handle, int32_t channel, 
         return Checked(calls.writeLabel, calls.write(handle, code));
     }
     if (Is(name, "gft_trig")) {
-        return Checked("Gft1208TrigWrite", IS_GftApiMapper::instance()->Gft1208TrigWrite(handle, channel, SelectionCode(text)));
+        return Checked("Gft1208TrigWrite",
+                       IS_GftApiMapper::instance()->Gft1208TrigWrite(handle, channel, SelectionCode(text)));
     }
     return IS_Status::UnknownAttribute;
 }
@@ -194,7 +197,8 @@ int32_t IS_GftAttributeMapper::GftReadString(uint32_t handle, int32_t channel, c
     }
     if (Is(name, "gft_trig")) {
         int32_t code = 0;
-        const int32_t status = Checked("Gft1208TrigRead", IS_GftApiMapper::instance()->Gft1208TrigRead(handle, channel, &code));
+        const int32_t status =
+            Checked("Gft1208TrigRead", IS_GftApiMapper::instance()->Gft1208TrigRead(handle, channel, &code));
         if (status == 0 && code >= 0 && code <= LastOpticalInput) {
             CopyText(SelectionText(code).c_str(), buffer, size);
         }
@@ -229,7 +233,8 @@ void IS_GftAttributeMapper::GftMakeIntervalRange(double minimum, double maximum,
     table.Finish();
 }
 
-void IS_GftAttributeMapper::GftMakeDiscreteRange(const std::map<int32_t, std::string>& texts, RangeTable& table)
+void IS_GftAttributeMapper::GftMakeDiscreteRange(const std::map<int32_t, std::string>& texts,
+                                                 RangeTable& table)
 {
     table.m_table = IviRangeTable{};
     table.m_table.type = IVI_VAL_DISCRETE;

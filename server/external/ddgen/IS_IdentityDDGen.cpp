@@ -66,8 +66,8 @@ void IS_IdentityDDGen::PlaceFromGeoMap()
         geoMap.GetGeoPosInfos(m_busNumber, m_slotNumber, m_positionInCrate, m_crateNumber);
         return;
     }
-    IS_Collector::instance()->Error(QStringLiteral(
-        "GeoMap: Load failed!\nThe crate number and the position of the module in the crate could be untrue!"));
+    IS_Collector::instance()->Error(QStringLiteral("GeoMap: Load failed!\nThe crate number and the position "
+                                                   "of the module in the crate could be untrue!"));
     m_crateNumber = m_busNumber;
     m_positionInCrate = m_slotNumber;
 }

@@ -267,6 +267,7 @@ int32_t IS_InstrumentDDGen::ModuleSerialNumber(int32_t, double* value, Z_String*
 
 int32_t IS_InstrumentDDGen::GftSerialNumberText(int32_t, double*, Z_String* text)
 {
-    *text = Z_String(QString::number(static_cast<uint32_t>(Identity().SerialNumber())).toLatin1().constData());
+    *text =
+        Z_String(QString::number(static_cast<uint32_t>(Identity().SerialNumber())).toLatin1().constData());
     return 0;
 }

@@ -58,7 +58,8 @@ int32_t IS_InstrumentFactoryDDGen::Detect(IS_InstrumentList& list)
         list.Append(std::move(instrument));
         NameInstrument(list, added);
         const IS_IdentityBase& identity = added.Identity();
-        const QString options = identity.OptionsText().isEmpty() ? QObject::tr("None") : identity.OptionsText();
+        const QString options =
+            identity.OptionsText().isEmpty() ? QObject::tr("None") : identity.OptionsText();
         Emitter()->Info(QObject::tr("Instrument[%1] model: %2, s/n: %3, options: %4")
                             .arg(added.InstrumentId())
                             .arg(QString::fromLatin1(identity.Model().Data()))
@@ -68,7 +69,8 @@ int32_t IS_InstrumentFactoryDDGen::Detect(IS_InstrumentList& list)
     return 0;
 }
 
-int32_t IS_InstrumentFactoryDDGen::DetectSimulated(IS_InstrumentList&, const IS_InstrumentSimulatedList& simulated)
+int32_t IS_InstrumentFactoryDDGen::DetectSimulated(IS_InstrumentList&,
+                                                   const IS_InstrumentSimulatedList& simulated)
 {
     if (!simulated.DefinitionsOfClass(InstrumentClass()).isEmpty()) {
         Emitter()->Warning(QStringLiteral("Simulated Digital Delay Generator instruments are not supported"));
@@ -81,7 +83,8 @@ int32_t IS_InstrumentFactoryDDGen::InstrumentClass() const
     return IS_Definitions::DDGenClass;
 }
 
-std::unique_ptr<IS_InstrumentBase> IS_InstrumentFactoryDDGen::CreateInstrument(std::unique_ptr<IS_IdentityBase> identity)
+std::unique_ptr<IS_InstrumentBase>
+IS_InstrumentFactoryDDGen::CreateInstrument(std::unique_ptr<IS_IdentityBase> identity)
 {
     return std::make_unique<IS_InstrumentDDGen>(std::move(identity));
 }

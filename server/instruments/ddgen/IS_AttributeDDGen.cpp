@@ -18,7 +18,8 @@ constexpr size_t AttributeTextSize = 256;
 
 } // namespace
 
-IS_AttributeDDGen::IS_AttributeDDGen(const Z_String& name, const MvAttrDescStruct& descriptor, bool triggerClass)
+IS_AttributeDDGen::IS_AttributeDDGen(const Z_String& name, const MvAttrDescStruct& descriptor,
+                                     bool triggerClass)
     : IS_AttributeBase(name, nullptr, nullptr, nullptr, nullptr),
       m_kind(descriptor.type == Long && descriptor.hasStringValue ? String : descriptor.type),
       m_access(descriptor.access), m_prefixKind(descriptor.category),
@@ -128,7 +129,8 @@ int32_t IS_AttributeDDGen::ReadText(IS_InstrumentBase* instrument, uint32_t hand
         return instrument->ChUnits(channel, &unused, text);
     }
     std::array<char, AttributeTextSize> buffer{};
-    const int32_t status = IS_GftAttributeMapper::GftReadString(handle, channel, name, buffer.data(), buffer.size());
+    const int32_t status =
+        IS_GftAttributeMapper::GftReadString(handle, channel, name, buffer.data(), buffer.size());
     if (status == 0) {
         *text = buffer.data();
     }

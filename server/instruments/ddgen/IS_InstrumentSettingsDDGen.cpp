@@ -36,9 +36,15 @@ std::vector<MvAttrDescStruct> Descriptors(uint32_t handle)
         bool readOnly;
     };
     static const Item items[] = {
-        {"gft_frequency", 2, 0, false}, {"gft_trigCmd", 3, 0, false},      {"gft_amplitude", 2, 0, false},
-        {"gft_trigInput", 3, 0, false}, {"gft_trigOutput", 3, 0, false},   {"gft_trig", 3, GFT_DELAY_CHANNELS, false},
-        {"gft_delay", 2, GFT_DELAY_CHANNELS, false}, {"gft_width", 2, GFT_CHANNELS, false}, {"chUnits", 3, GFT_CHANNELS, true},
+        {"gft_frequency", 2, 0, false},
+        {"gft_trigCmd", 3, 0, false},
+        {"gft_amplitude", 2, 0, false},
+        {"gft_trigInput", 3, 0, false},
+        {"gft_trigOutput", 3, 0, false},
+        {"gft_trig", 3, GFT_DELAY_CHANNELS, false},
+        {"gft_delay", 2, GFT_DELAY_CHANNELS, false},
+        {"gft_width", 2, GFT_CHANNELS, false},
+        {"chUnits", 3, GFT_CHANNELS, true},
         {"chConnectorName", 3, GFT_CHANNELS, true},
     };
     std::vector<MvAttrDescStruct> list;
@@ -114,7 +120,8 @@ public:
         int32_t sources = 0;
         for (int32_t source = m_identity.ConfigurableExternalTriggers(); source >= 1; --source) {
             Z_Property* node = triggerSetup->AddProperty("trSourceConfig");
-            node->AddProperty("trSource", Z_String(QStringLiteral("ext%1").arg(source).toLatin1().constData()));
+            node->AddProperty("trSource",
+                              Z_String(QStringLiteral("ext%1").arg(source).toLatin1().constData()));
             Items(*node, -source, {"channelName"});
             Items(*SetupNode(*node->AddProperty("trSourceSetup"), "trSrcSetupName", -source, "trSourceSetup"),
                   -source, {"trSrcComment"});
@@ -196,7 +203,8 @@ void IS_InstrumentSettingsDDGen::RegisterDescriptor(const MvAttrDescStruct& desc
     const char* close = std::strrchr(descriptor.name, '>');
     const Z_String name(close != nullptr ? close + 1 : descriptor.name);
     const std::string text(name.Data());
-    if (Contains(text, "sourcePattern") || Contains(text, "validatePattern") || FindAttribute(name) != nullptr) {
+    if (Contains(text, "sourcePattern") || Contains(text, "validatePattern") ||
+        FindAttribute(name) != nullptr) {
         return;
     }
     auto attribute = std::make_unique<IS_AttributeDDGen>(name, descriptor, Contains(text, "trClass"));
@@ -221,7 +229,8 @@ bool IS_InstrumentSettingsDDGen::IsAllowedValue(IS_InstrumentBase*, int32_t, con
 }
 
 int32_t IS_InstrumentSettingsDDGen::GetValueByName(IS_InstrumentBase* instrument, uint32_t handle,
-                                                   const Z_String& qualifiedName, double* value, Z_String* text)
+                                                   const Z_String& qualifiedName, double* value,
+                                                   Z_String* text)
 {
     Z_String prefix;
     Z_String name;

@@ -25,15 +25,15 @@ protected:
 };
 
 const char* const AllFunctions[] = {
-    "Gft1208ApiVersion",     "GftErrorString",         "Gft1208DeviceList",      "Gft1208DeviceListFree",
-    "Gft1208DeviceOpen",     "Gft1208DeviceClose",     "Gft1208Start",           "Gft1208Stop",
-    "Gft1208CrRead",         "Gft1208DefaultsRead",    "Gft1208IsArmed",         "Gft1208VrRead",
-    "Gft1208StatRead",       "Gft1208AmpRead",         "Gft1208AmpWrite",        "Gft1208FrequencyRead",
-    "Gft1208FrequencyWrite", "Gft1208ModeRead",        "Gft1208ModeWrite",       "Gft1208TrigModeRead",
-    "Gft1208TrigModeWrite",  "Gft1208TrigCmdRead",     "Gft1208TrigCmdWrite",    "Gft1208TrigInputRead",
-    "Gft1208TrigInputWrite", "Gft1208TrigOutputRead",  "Gft1208TrigOutputWrite", "Gft1208TrigSourceRead",
+    "Gft1208ApiVersion",      "GftErrorString",        "Gft1208DeviceList",      "Gft1208DeviceListFree",
+    "Gft1208DeviceOpen",      "Gft1208DeviceClose",    "Gft1208Start",           "Gft1208Stop",
+    "Gft1208CrRead",          "Gft1208DefaultsRead",   "Gft1208IsArmed",         "Gft1208VrRead",
+    "Gft1208StatRead",        "Gft1208AmpRead",        "Gft1208AmpWrite",        "Gft1208FrequencyRead",
+    "Gft1208FrequencyWrite",  "Gft1208ModeRead",       "Gft1208ModeWrite",       "Gft1208TrigModeRead",
+    "Gft1208TrigModeWrite",   "Gft1208TrigCmdRead",    "Gft1208TrigCmdWrite",    "Gft1208TrigInputRead",
+    "Gft1208TrigInputWrite",  "Gft1208TrigOutputRead", "Gft1208TrigOutputWrite", "Gft1208TrigSourceRead",
     "Gft1208TrigSourceWrite", "Gft1208DelayRead",      "Gft1208DelayWrite",      "Gft1208WidthRead",
-    "Gft1208WidthWrite",     "Gft1208TrigRead",        "Gft1208TrigWrite",
+    "Gft1208WidthWrite",      "Gft1208TrigRead",       "Gft1208TrigWrite",
 };
 
 TEST_F(IS_GftApiMapperTest, FindsTheLinkedLibraryAndListsItsDevices)
@@ -75,7 +75,8 @@ TEST_F(IS_GftApiMapperTest, VersionsFromOnePointThreeAreAccepted)
         GftSimulation::SetApiVersion(item.version, item.revision);
         EXPECT_EQ(Reload()->IsUsable(), item.usable) << item.version << "." << item.revision;
         const QStringList expected =
-            item.usable ? QStringList{} : QStringList{QStringLiteral("Unsupported version/revision of GftApi!")};
+            item.usable ? QStringList{}
+                        : QStringList{QStringLiteral("Unsupported version/revision of GftApi!")};
         EXPECT_EQ(Messages(TakeLines(), QStringLiteral("GftApi")), expected);
     }
     GftSimulation::SetFailure(0, "Gft1208ApiVersion", 1005);
@@ -97,7 +98,8 @@ TEST_F(IS_GftApiMapperTest, NoLibraryOrNoDeviceIsQuietAndDetectsNothing)
     server->DetectInstruments();
     EXPECT_EQ(server->NbrInstruments(7), 0);
     const QStringList lines = TakeLines();
-    EXPECT_TRUE(Messages(lines, QStringLiteral("Digital Delay Generator")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Messages(lines, QStringLiteral("Digital Delay Generator")).isEmpty())
+        << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(IS_GftApiMapperTest, CheckResultReportsFailuresWithTheLibraryText)
