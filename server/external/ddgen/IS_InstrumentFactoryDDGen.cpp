@@ -5,7 +5,6 @@
 #include "IS_IdentityDDGen.h"
 #include "IS_InstrumentDDGen.h"
 #include "IS_InstrumentList.h"
-#include "IS_InstrumentSimulatedList.h"
 #include "IS_ServerHooks.h"
 #include "MV_StatusEmitter.h"
 
@@ -69,12 +68,9 @@ int32_t IS_InstrumentFactoryDDGen::Detect(IS_InstrumentList& list)
     return 0;
 }
 
-int32_t IS_InstrumentFactoryDDGen::DetectSimulated(IS_InstrumentList&,
-                                                   const IS_InstrumentSimulatedList& simulated)
+int32_t IS_InstrumentFactoryDDGen::DetectSimulated(IS_InstrumentList&, const IS_InstrumentSimulatedList&)
 {
-    if (!simulated.DefinitionsOfClass(InstrumentClass()).isEmpty()) {
-        Emitter()->Warning(QStringLiteral("Simulated Digital Delay Generator instruments are not supported"));
-    }
+    Emitter()->Warning(QStringLiteral("Simulated Digital Delay Generator instruments are not supported"));
     return 0;
 }
 
