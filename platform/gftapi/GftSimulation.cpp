@@ -38,6 +38,18 @@ struct Registry
     std::map<const GftDeviceRecord*, std::unique_ptr<HandedList>> lists;
 };
 
+struct CallHook
+{
+    std::mutex lock;
+    std::function<void(const char*)> hook;
+};
+
+CallHook& TheCallHook()
+{
+    static CallHook hook;
+    return hook;
+}
+
 Registry& TheRegistry()
 {
     static Registry registry;
@@ -124,6 +136,7 @@ void GftSimulation::Reset()
     registry.revision = 0;
     registry.failures.clear();
     registry.handles.clear();
+    SetCallHook(nullptr);
 }
 
 void GftSimulation::SetDevices(const std::vector<DeviceSpec>& devices)
@@ -280,9 +293,25 @@ int32_t GftSimulation::Close(GftHandle handle)
     });
 }
 
+void GftSimulation::SetCallHook(std::function<void(const char* function)> hook)
+{
+    CallHook& held = TheCallHook();
+    const std::lock_guard guard(held.lock);
+    held.hook = std::move(hook);
+}
+
 int32_t GftSimulation::Call(GftHandle handle, const char* function,
                             const std::function<int32_t(GftSimulatedDevice&)>& call)
 {
+    std::function<void(const char*)> hook;
+    {
+        CallHook& held = TheCallHook();
+        const std::lock_guard guard(held.lock);
+        hook = held.hook;
+    }
+    if (hook) {
+        hook(function);
+    }
     Registry& registry = TheRegistry();
     const std::lock_guard guard(registry.lock);
     const auto found = registry.handles.find(handle);

@@ -46,6 +46,9 @@ public:
     // when no such device is listed.
     static bool WithDevice(uint32_t serialNumber, const std::function<void(GftSimulatedDevice&)>& use);
     static int32_t OpenHandles();
+    // Runs before each call on an open device, outside the registry's lock,
+    // with the function's name: lets a test hold a call.
+    static void SetCallHook(std::function<void(const char* function)> hook);
 
     // The library functions' side of the registry.
     static int32_t ApiVersion(int32_t* version, int32_t* revision);
