@@ -380,12 +380,14 @@ int32_t IS_StateMachineDDGenSingleShot::Step()
         }
         return then(status, &Self::EnterAcquisitionRunning);
     }
-    case AcquisitionRunning:
+    case AcquisitionRunning: {
         if (m_stopRequested) {
             return StopAcquisition();
         }
-        return then(WaitForEndOfAcquisition(),
-                    m_acquisitionDone ? &Self::EnterAcquisitionComplete : &Self::Stay);
+        // The poll first: it sets the done flag.
+        const int32_t status = WaitForEndOfAcquisition();
+        return then(status, m_acquisitionDone ? &Self::EnterAcquisitionComplete : &Self::Stay);
+    }
     case ReadyForRecovery:
         return then(Recover(), &Self::EnterAcquisitionComplete);
     case AcquisitionComplete:
