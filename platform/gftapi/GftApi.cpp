@@ -39,6 +39,40 @@ int32_t ReadSetting(GftHandle handle, const char* function, Value* out, Value Gf
     });
 }
 
+// A per-channel read: the argument checks, then the value of the channel.
+template <typename Value, typename Get>
+int32_t ReadChannel(GftHandle handle, const char* function, int32_t channel, int32_t last, Value* out,
+                    Get get)
+{
+    if (out == nullptr) {
+        return GFT_ERROR_INVALID_ARGUMENT;
+    }
+    if (!IsChannel(channel, last)) {
+        return GFT_ERROR_INVALID_CHANNEL;
+    }
+    return GftSimulation::Call(handle, function, [=](GftSimulatedDevice& device) {
+        *out = get(device, Index(channel));
+        return GFT_SUCCESS;
+    });
+}
+
+// A per-channel write of a value already checked against its range.
+template <typename Set>
+int32_t WriteChannel(GftHandle handle, const char* function, int32_t channel, int32_t last, bool inRange,
+                     Set set)
+{
+    if (!IsChannel(channel, last)) {
+        return GFT_ERROR_INVALID_CHANNEL;
+    }
+    if (!inRange) {
+        return GFT_ERROR_OUT_OF_RANGE;
+    }
+    return GftSimulation::Call(handle, function, [=](GftSimulatedDevice& device) {
+        set(device, Index(channel));
+        return GFT_SUCCESS;
+    });
+}
+
 int32_t WriteSwitch(GftHandle handle, const char* function, int32_t value,
                     int32_t GftSimulatedDevice::*setting)
 {
@@ -211,88 +245,45 @@ int32_t Gft1208FrequencyWrite(GftHandle handle, double frequency)
 
 int32_t Gft1208DelayRead(GftHandle handle, int32_t channel, double* delay)
 {
-    if (delay == nullptr) {
-        return GFT_ERROR_INVALID_ARGUMENT;
-    }
-    if (!IsChannel(channel, GFT_DELAY_CHANNELS)) {
-        return GFT_ERROR_INVALID_CHANNEL;
-    }
-    return GftSimulation::Call(handle, "Gft1208DelayRead", [channel, delay](GftSimulatedDevice& device) {
-        *delay = device.delays[Index(channel)];
-        return GFT_SUCCESS;
-    });
+    return ReadChannel(handle, "Gft1208DelayRead", channel, GFT_DELAY_CHANNELS, delay,
+                       [](const GftSimulatedDevice& device, size_t index) { return device.delays[index]; });
 }
 
 int32_t Gft1208DelayWrite(GftHandle handle, int32_t channel, double delay)
 {
-    if (!IsChannel(channel, GFT_DELAY_CHANNELS)) {
-        return GFT_ERROR_INVALID_CHANNEL;
-    }
-    if (!(delay >= 0.0 && delay <= MaximumDelay)) {
-        return GFT_ERROR_OUT_OF_RANGE;
-    }
-    return GftSimulation::Call(handle, "Gft1208DelayWrite", [channel, delay](GftSimulatedDevice& device) {
-        device.delays[Index(channel)] = delay;
-        return GFT_SUCCESS;
-    });
+    return WriteChannel(handle, "Gft1208DelayWrite", channel, GFT_DELAY_CHANNELS,
+                        delay >= 0.0 && delay <= MaximumDelay,
+                        [delay](GftSimulatedDevice& device, size_t index) { device.delays[index] = delay; });
 }
 
 int32_t Gft1208WidthRead(GftHandle handle, int32_t channel, uint32_t* nanoseconds)
 {
-    if (nanoseconds == nullptr) {
-        return GFT_ERROR_INVALID_ARGUMENT;
-    }
-    if (!IsChannel(channel, GFT_CHANNELS)) {
-        return GFT_ERROR_INVALID_CHANNEL;
-    }
-    return GftSimulation::Call(handle, "Gft1208WidthRead",
-                               [channel, nanoseconds](GftSimulatedDevice& device) {
-                                   *nanoseconds = static_cast<uint32_t>(device.widths[Index(channel)]);
-                                   return GFT_SUCCESS;
-                               });
+    return ReadChannel(handle, "Gft1208WidthRead", channel, GFT_CHANNELS, nanoseconds,
+                       [](const GftSimulatedDevice& device, size_t index) {
+                           return static_cast<uint32_t>(device.widths[index]);
+                       });
 }
 
 int32_t Gft1208WidthWrite(GftHandle handle, int32_t channel, int32_t nanoseconds)
 {
-    if (!IsChannel(channel, GFT_CHANNELS)) {
-        return GFT_ERROR_INVALID_CHANNEL;
-    }
-    if (nanoseconds < MinimumWidth || nanoseconds > MaximumWidth) {
-        return GFT_ERROR_OUT_OF_RANGE;
-    }
-    return GftSimulation::Call(handle, "Gft1208WidthWrite",
-                               [channel, nanoseconds](GftSimulatedDevice& device) {
-                                   device.widths[Index(channel)] = nanoseconds;
-                                   return GFT_SUCCESS;
-                               });
+    return WriteChannel(
+        handle, "Gft1208WidthWrite", channel, GFT_CHANNELS,
+        nanoseconds >= MinimumWidth && nanoseconds <= MaximumWidth,
+        [nanoseconds](GftSimulatedDevice& device, size_t index) { device.widths[index] = nanoseconds; });
 }
 
 int32_t Gft1208TrigRead(GftHandle handle, int32_t channel, int32_t* selection)
 {
-    if (selection == nullptr) {
-        return GFT_ERROR_INVALID_ARGUMENT;
-    }
-    if (!IsChannel(channel, GFT_CHANNELS)) {
-        return GFT_ERROR_INVALID_CHANNEL;
-    }
-    return GftSimulation::Call(handle, "Gft1208TrigRead", [channel, selection](GftSimulatedDevice& device) {
-        *selection = device.selections[Index(channel)];
-        return GFT_SUCCESS;
-    });
+    return ReadChannel(
+        handle, "Gft1208TrigRead", channel, GFT_CHANNELS, selection,
+        [](const GftSimulatedDevice& device, size_t index) { return device.selections[index]; });
 }
 
 int32_t Gft1208TrigWrite(GftHandle handle, int32_t channel, int32_t selection)
 {
-    if (!IsChannel(channel, GFT_CHANNELS)) {
-        return GFT_ERROR_INVALID_CHANNEL;
-    }
-    if (selection < 0 || selection > LastSelection) {
-        return GFT_ERROR_OUT_OF_RANGE;
-    }
-    return GftSimulation::Call(handle, "Gft1208TrigWrite", [channel, selection](GftSimulatedDevice& device) {
-        device.selections[Index(channel)] = selection;
-        return GFT_SUCCESS;
-    });
+    return WriteChannel(
+        handle, "Gft1208TrigWrite", channel, GFT_CHANNELS, selection >= 0 && selection <= LastSelection,
+        [selection](GftSimulatedDevice& device, size_t index) { device.selections[index] = selection; });
 }
 
 int32_t Gft1208TrigCmdRead(GftHandle handle, int32_t* value)

@@ -326,28 +326,6 @@ int32_t IS_StateMachineDDGenSingleShot::StopAcquisition()
     return SetIdle();
 }
 
-int32_t IS_StateMachineDDGenSingleShot::IdleStep()
-{
-    m_stopRequested = false;
-    ClearError();
-    const int32_t status = ReadAcquisitionStatus();
-    if (status != 0) {
-        return Fail(status);
-    }
-    switch (m_command) {
-    case SingleShot:
-        return EnterCheckInstrument();
-    case ReadMode:
-        return EnterReadyForRecovery();
-    case Temperature:
-        return EnterReadingTemperature();
-    case Unlocking:
-        return EnterUnlocking();
-    default:
-        return 0;
-    }
-}
-
 int32_t IS_StateMachineDDGenSingleShot::Step()
 {
     const auto then = [this](int32_t status, int32_t (IS_StateMachineDDGenSingleShot::*next)()) {

@@ -61,7 +61,6 @@ protected:
     int32_t StopAcquisition() override;
 
 private:
-    int32_t IdleStep();
     // A poll that found the shot still running.
     int32_t Stay() { return 0; }
     int32_t StartArmed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GftApi.h"
+#include "GftSimulatedDevice.h"
 #include "GftSimulation.h"
 #include "ServerFixture.h"
 
@@ -29,6 +30,17 @@ protected:
     IS_InstrumentServer* Detect(const std::vector<GftSimulation::DeviceSpec>& devices = {});
     IS_InstrumentBase* Instrument() const;
     GftHandle Handle() const;
+
+    static void OnDevice(const std::function<void(GftSimulatedDevice&)>& change)
+    {
+        GftSimulation::WithDevice(Serial, change);
+    }
+    template <typename Value> static Value Device(Value GftSimulatedDevice::*field)
+    {
+        Value value{};
+        OnDevice([&](GftSimulatedDevice& device) { value = device.*field; });
+        return value;
+    }
 
     // Polls until the condition holds; false after five seconds.
     static bool Eventually(const std::function<bool()>& condition)

@@ -27,13 +27,6 @@ protected:
         TakeLines();
     }
 
-    template <typename Value> Value Device(Value GftSimulatedDevice::*field)
-    {
-        Value value{};
-        GftSimulation::WithDevice(Serial, [&](GftSimulatedDevice& device) { value = device.*field; });
-        return value;
-    }
-
     std::string ReadText(int32_t channel, const char* name, int32_t* status = nullptr)
     {
         std::array<char, 256> buffer{};

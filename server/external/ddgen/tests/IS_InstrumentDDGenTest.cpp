@@ -27,11 +27,6 @@ class IS_InstrumentDDGenTest : public DDGenFixture
 protected:
     IS_InstrumentDDGen& DDGen() const { return dynamic_cast<IS_InstrumentDDGen&>(*Instrument()); }
 
-    static void OnDevice(const std::function<void(GftSimulatedDevice&)>& change)
-    {
-        GftSimulation::WithDevice(Serial, change);
-    }
-
     static QString Child(const QString& text, const QString& key)
     {
         const std::unique_ptr<Z_Property> tree = Z_Property::FromText(text.toLatin1().constData());

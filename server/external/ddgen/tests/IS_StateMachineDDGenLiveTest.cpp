@@ -33,16 +33,6 @@ protected:
     {
         return dynamic_cast<IS_StateMachineDDGenLive&>(*Instrument()->ActiveStateMachine());
     }
-    static void OnDevice(const std::function<void(GftSimulatedDevice&)>& change)
-    {
-        GftSimulation::WithDevice(Serial, change);
-    }
-    template <typename Value> static Value Device(Value GftSimulatedDevice::*field)
-    {
-        Value value{};
-        OnDevice([&](GftSimulatedDevice& device) { value = device.*field; });
-        return value;
-    }
     bool WaitForState(int32_t state) const
     {
         return Eventually([&] { return Live().StateValue() == state; });

@@ -55,16 +55,6 @@ protected:
     {
         return dynamic_cast<IS_StateMachineDDGenSingleShot&>(*Instrument()->ActiveStateMachine());
     }
-    static void OnDevice(const std::function<void(GftSimulatedDevice&)>& change)
-    {
-        GftSimulation::WithDevice(Serial, change);
-    }
-    template <typename Value> static Value Device(Value GftSimulatedDevice::* field)
-    {
-        Value value{};
-        OnDevice([&](GftSimulatedDevice& device) { value = device.*field; });
-        return value;
-    }
     void SelectOutputs(std::initializer_list<int32_t> channels)
     {
         for (int32_t channel = 1; channel <= 8; ++channel) {
@@ -201,7 +191,8 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, UnlockWhileWaitingStopsTheDevice)
     m_server->Run(0, 5);
     ASSERT_TRUE(WaitForArmed());
     EXPECT_TRUE(Instrument()->IsAcquisitionArmed());
-    EXPECT_TRUE(Instrument()->ActivateStateMachine(IS_Definitions::LiveStateMachine)
+    EXPECT_TRUE(Instrument()
+                    ->ActivateStateMachine(IS_Definitions::LiveStateMachine)
                     .contains(QStringLiteral("Instrument must be unlocked before changing a State Machine")));
     m_server->Stop(0);
     ASSERT_TRUE(WaitForIdle());
@@ -209,7 +200,9 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, UnlockWhileWaitingStopsTheDevice)
     ASSERT_TRUE(Eventually([&] { return Device(&GftSimulatedDevice::mode) == 1 && !Shot().IsLocked(); }));
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(Shot().ActiveMask(), 0);
-    EXPECT_FALSE(Instrument()->ActivateStateMachine(IS_Definitions::LiveStateMachine).contains(QStringLiteral("unlocked")));
+    EXPECT_FALSE(Instrument()
+                     ->ActivateStateMachine(IS_Definitions::LiveStateMachine)
+                     .contains(QStringLiteral("unlocked")));
 }
 
 TEST_F(IS_StateMachineDDGenSingleShotTest, AFailedDelayReadKeepsTheEarlierChannels)
