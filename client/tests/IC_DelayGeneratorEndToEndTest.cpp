@@ -185,6 +185,17 @@ with h5py.File(sys.argv[1], "r") as f:
         EXPECT_TRUE(result.output.contains(QStringLiteral("1,2,3,4,5,6,7,8"))) << result.output.toStdString();
         EXPECT_TRUE(result.output.contains(QStringLiteral("1.234567"))) << result.output.toStdString();
     }
+    // The reference tool reads the header the same way.
+    const QString h5dump = ExternalTool::H5dump();
+    if (!h5dump.isEmpty()) {
+        const auto dump = ExternalTool::Run(h5dump, {QStringLiteral("-A"), file});
+        ASSERT_EQ(dump.exitCode, 0) << dump.output.toStdString();
+        const int at = dump.output.indexOf(QStringLiteral("ATTRIBUTE \"Trigger status\""));
+        ASSERT_GE(at, 0) << dump.output.toStdString();
+        EXPECT_TRUE(dump.output.mid(at, 200).contains(QStringLiteral("H5T_STD_U16LE")));
+        EXPECT_TRUE(dump.output.mid(at, 200).contains(QStringLiteral("255")));
+        EXPECT_TRUE(dump.output.contains(QStringLiteral("\"1,2,3,4,5,6,7,8\"")));
+    }
     EXPECT_TRUE(instrument->Unlock(0).contains(QStringLiteral("Unlocking")));
     ASSERT_TRUE(Eventually([&] { return Value(instrument->State(0), "Locked") == QLatin1String("0"); }));
 }
