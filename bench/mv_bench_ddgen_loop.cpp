@@ -11,6 +11,7 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentFactoryDDGen.h"
 #include "IS_InstrumentServer.h"
+#include "IS_StateMachineBase.h"
 #include "MvBenchServerMain.h"
 
 #include <QThread>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr uint32_t Serial = 5150;
 constexpr int BarePolls = 16;
+constexpr double TimeoutSeconds = 5.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -53,6 +55,22 @@ double BarePoll(GftHandle handle)
     return fastest;
 }
 
+// Re-armed: the loop has stopped and started the device since its last
+// count (a trigger before that start would be lost).
+void WaitForRearm(GftHandle handle)
+{
+    IS_GftApiMapper* api = IS_GftApiMapper::instance();
+    for (;;) {
+        uint16_t status = 1;
+        int32_t mode = 1;
+        api->Gft1208CrRead(handle, &status);
+        api->Gft1208ModeRead(handle, &mode);
+        if (status == 0 && mode == 0) {
+            return;
+        }
+    }
+}
+
 void FireToDone(benchmark::State& state)
 {
     GftSimulation::SetDevices({{Serial, GFT_BOARD_GFT1208, 0, 0, ""}});
@@ -65,18 +83,23 @@ void FireToDone(benchmark::State& state)
         return;
     }
     server->Run(0, 2);
-    while (instrument->ActiveStateMachine()->StateValue() != 24) {
+    while (instrument->ActiveStateMachine()->StateValue() != IS_StateMachineBase::GenerationRunning) {
         QThread::yieldCurrentThread();
     }
     std::vector<double> ratios;
     double loopSeconds = 0.0;
     double pollSeconds = 0.0;
     for (auto _ : state) {
+        WaitForRearm(instrument->Handle());
         const double poll = BarePoll(instrument->Handle());
         const int32_t before = instrument->AcquisitionCount();
         const Clock::time_point fired = Clock::now();
         GftSimulation::Trigger(Serial);
         while (instrument->AcquisitionCount() == before) {
+            if (Seconds(fired, Clock::now()) > TimeoutSeconds) {
+                state.SkipWithError("the loop did not count the trigger");
+                break;
+            }
         }
         const double loop = Seconds(fired, Clock::now());
         state.SetIterationTime(loop);
