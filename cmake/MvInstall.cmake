@@ -28,6 +28,8 @@ endfunction()
 # file (mv_add_version_file) lies beside it, in the build and installed.
 function(mv_install_library target)
   cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
+  # The package's libraries load one another from the folder they lie in.
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS ${target} EXPORT MorvaneTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   mv_add_version_file(${target})
   install(FILES "$<TARGET_FILE:${target}>.version" DESTINATION ${CMAKE_INSTALL_LIBDIR})

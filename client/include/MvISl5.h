@@ -8,6 +8,13 @@
 #include "MvExport.h"
 #include "MvVisaTypes.h"
 
+#define MVIC_SUCCESS ((ViStatus)0)
+/* Remote servers are not reached. */
+#define MVIC_ERR_NOT_AVAILABLE ((ViStatus)0x800A5003)
+#define MVIC_ERR_SERVER_INDEX ((ViStatus)0x800A5009)
+/* A null text or identity. */
+#define MVIC_ERR_NULL_TEXT ((ViStatus)0x800A501C)
+
 #ifdef __cplusplus
 class IC_ServerIdentity;
 class IC_Collector;

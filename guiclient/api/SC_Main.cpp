@@ -1,5 +1,6 @@
 #include "SC_Main.h"
 
+#include "MvISl5.h"
 #include "MvSCl4.h"
 #include "SC_CallFrame.h"
 #include "SC_Collector.h"
@@ -74,6 +75,13 @@ MV_EXTERN_C ViStatus MvSC_Initialize(const ViChar* baseFolder)
             SC_Options::s_baseFolder = QString::fromLatin1(baseFolder);
         }
         SC_Options* options = SC_Options::instance();
+        const QByteArray applicationName = SC_Options::s_appName.toLatin1();
+        MvIC_SetStringOptions(0, applicationName.constData());
+        const ViStatus clientStatus = MvIC_Initialize(baseFolder);
+        if (clientStatus != SC_Status::Success) {
+            return clientStatus;
+        }
+        state.clientLibraryStarted = true;
         state.snapshotsFolder =
             options->Value(QStringLiteral("InstrumentSettings/Directories/DefaultSnapshots")).toString();
         state.configurationsFolder =
@@ -95,7 +103,15 @@ MV_EXTERN_C ViStatus MvSC_Exit(void)
         }
         state.initialised = false;
         state.restoreLastConfiguration = true;
-        H5close();
+        // The client library ends once for each start it had from here: an
+        // exit without a start would end it for a host that started it too.
+        if (state.clientLibraryStarted) {
+            state.clientLibraryStarted = false;
+            MvIC_Exit();
+        }
+        // HDF5 is left to the client library, which closes it unless its
+        // in-process server lives on: closing it here would close the files
+        // the server's auto-store still writes.
         SC_Collector::Destroy();
         return SC_Status::Success;
     });

@@ -10,6 +10,9 @@ namespace SC_Main {
 struct State
 {
     bool initialised = false;
+    // Whether the client library was started by MvSC_Initialize and not yet
+    // ended by MvSC_Exit.
+    bool clientLibraryStarted = false;
     bool hostOwnsApplication = true;
     QString configurationsFolder = QStringLiteral(".");
     QString snapshotsFolder = QStringLiteral(".");

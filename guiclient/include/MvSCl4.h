@@ -19,14 +19,18 @@ MV_BEGIN_C_DECLS
 
 /* Starts the library: the Qt application object when the host has none
  * (with the single argument "Qt_client"), HDF5, the option store and the
- * status collector, whose log "MvSC_.MvLog" lies in the base folder. A null
+ * status collector, whose log "MvSC_.MvLog" lies in the base folder, then
+ * the instrument client library under the same application name and with
+ * the same base folder (its failure status is returned as it is). A null
  * base folder keeps the user's home folder. Not reference-counted: a second
  * call answers MVSC_ERR_ALREADY_INITIALISED. */
 MV_EXPORT ViStatus MvSC_Initialize(const ViChar* baseFolder);
 
 /* Ends the library for every user: saves and deletes the option store,
- * deletes the application object when the library made it, closes HDF5 and
- * deletes the status collector. Harmless when the library is not started. */
+ * deletes the application object when the library made it, ends the
+ * instrument client library it started (which closes HDF5 unless its
+ * in-process server lives on) and deletes the status collector. Harmless
+ * when the library is not started. */
 MV_EXPORT ViStatus MvSC_Exit(void);
 
 MV_END_C_DECLS

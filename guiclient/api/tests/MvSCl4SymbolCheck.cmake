@@ -2,29 +2,10 @@
 # the library's defined dynamic symbols are exactly the functions its
 # header exports.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/MvSymbolCheck.cmake)
 
-file(STRINGS ${MV_HEADER} declarations REGEX "^MV_EXPORT ")
-set(expected)
-foreach(declaration IN LISTS declarations)
-  if(declaration MATCHES "(MvSC_[A-Za-z0-9_]+)\\(")
-    list(APPEND expected ${CMAKE_MATCH_1})
-  endif()
-endforeach()
-list(SORT expected)
-
-execute_process(COMMAND nm -D --defined-only --format=posix ${MV_LIBRARY}
-  OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${MV_LIBRARY}")
-endif()
-string(REPLACE "\n" ";" symbol_lines "${symbols}")
-set(defined)
-foreach(line IN LISTS symbol_lines)
-  if(line MATCHES "^([^ @]+)(@[^ ]*)? ([A-Za-z]) " AND NOT CMAKE_MATCH_3 STREQUAL "A")
-    list(APPEND defined ${CMAKE_MATCH_1})
-  endif()
-endforeach()
-list(SORT defined)
+mv_header_exports(${MV_HEADER} MvSC_ expected)
+mv_dynamic_symbols(${MV_LIBRARY} defined)
 
 if(NOT expected)
   message(SEND_ERROR "no exported function found in ${MV_HEADER}")

@@ -1,0 +1,140 @@
+#include "IS_Definitions.h"
+#include "MvISl5.h"
+#include "SC_Identity.h"
+#include "SC_InstrumentState.h"
+#include "SharedLibraryFixture.h"
+#include "Z_Property.h"
+
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString invalidId = QStringLiteral("[status=-2146819583]"); // 0x800A2201
+
+std::unique_ptr<Z_Property> Tree(const QString& text)
+{
+    return Z_Property::FromText(text.toLatin1().constData());
+}
+
+} // namespace
+
+// The client library and its classes through libMvISl5.so alone.
+using MvISl5SharedTest = SharedLibraryFixture;
+
+TEST_F(MvISl5SharedTest, TheLocalServerIsListedOnceAndStartsOnce)
+{
+    ASSERT_EQ(MvIC_StartLocalServer("[o=[simulation=1]]"), MVIC_SUCCESS);
+    EXPECT_EQ(MvIC_NumServers(), 1);
+    EXPECT_EQ(MvIC_ServerListChangeCounter(), 2);
+    IC_ServerIdentity identity;
+    ASSERT_EQ(MvIC_ServerID(0, &identity), MVIC_SUCCESS);
+    EXPECT_EQ(identity.Name(), QStringLiteral("local"));
+    EXPECT_EQ(MvIC_ServerID(1, &identity), MVIC_ERR_SERVER_INDEX);
+
+    IC_IServer other(identity);
+    EXPECT_EQ(other.Connect(), QString());
+    EXPECT_EQ(other.Server(), Server().Server()) << "one server in the process";
+    const std::vector<std::pair<IS_Definitions::Class, int32_t>> counts = {
+        {IS_Definitions::D1Class, 1}, {IS_Definitions::T3Class, 1}, {IS_Definitions::AllClasses, 2}};
+    for (const auto& [instrumentClass, expected] : counts) {
+        int32_t count = -1;
+        EXPECT_EQ(Server().NbrInstruments(count, instrumentClass), QString());
+        EXPECT_EQ(count, expected) << instrumentClass;
+    }
+}
+
+TEST_F(MvISl5SharedTest, ConfigurationStatesAndIdentityParse)
+{
+    const auto configuration = Tree(Server().SystemConfiguration());
+    ASSERT_NE(configuration, nullptr);
+    EXPECT_NE(configuration->Property("instrumentConfig", 1), nullptr);
+    const auto states = Tree(Server().InstrumentsState({}));
+    ASSERT_NE(states, nullptr);
+    EXPECT_NE(states->Property("instrumentState", 1), nullptr);
+
+    const auto identity = Tree(Instrument().Identity(0));
+    ASSERT_NE(identity, nullptr);
+    const SC_Identity record(*identity);
+    EXPECT_EQ(record.Model(), QStringLiteral("KX823"));
+    // The driver's own serial number of the server's instrument.
+    QStringList driverSerial;
+    ASSERT_EQ(Instrument().GetAttrValues(0, {QStringLiteral("SERIALNB")}, driverSerial), QString());
+    EXPECT_EQ(driverSerial, QStringList{QString::number(record.SerialNumber())});
+}
+
+TEST_F(MvISl5SharedTest, ConfiguringWithTheTreeReadLeavesItAsItWas)
+{
+    const QString configuration = Instrument().Configuration(0);
+    ASSERT_NE(Tree(configuration), nullptr) << configuration.toStdString();
+    EXPECT_TRUE(Instrument().Configure(0, configuration).contains(QStringLiteral("configured")));
+    EXPECT_EQ(Instrument().Configuration(0), configuration);
+    EXPECT_TRUE(Instrument().Configure(99, configuration).contains(invalidId));
+}
+
+TEST_F(MvISl5SharedTest, AttributesWrittenReadBack)
+{
+    QStringList names;
+    ASSERT_EQ(Instrument().AttributesList(0, names), QString());
+    ASSERT_FALSE(names.isEmpty());
+    QStringList values;
+    ASSERT_EQ(Instrument().GetAttrValues(0, names, values), QString());
+    ASSERT_EQ(values.size(), names.size());
+    EXPECT_EQ(Instrument().SetAttrValues(0, names.mid(0, 1), values.mid(0, 1)), QString());
+    QStringList again;
+    ASSERT_EQ(Instrument().GetAttrValues(0, names, again), QString());
+    EXPECT_EQ(again, values);
+}
+
+TEST_F(MvISl5SharedTest, SingleRunsGiveNewAcquisitionsAndARate)
+{
+    SC_InstrumentState state;
+    const auto acquireOnce = [&] {
+        state.SetProperty(Tree(Instrument().State(0)));
+        const QString reply = Instrument().Run(0, IS_Definitions::RunSingle);
+        EXPECT_TRUE(reply.contains(QStringLiteral("msg=\"Running"))) << reply.toStdString();
+        return WaitFor(
+            [&] {
+                SC_InstrumentState next = state;
+                next.SetProperty(Tree(Instrument().State(0)));
+                if (next.NewAcquisitions() == 0) {
+                    return false;
+                }
+                state = next;
+                return true;
+            },
+            20000);
+    };
+    ASSERT_TRUE(acquireOnce());
+    // The single acquisition waits for its reader; going on frees the
+    // machine for the next.
+    EXPECT_TRUE(Instrument().Continue(0).contains(QStringLiteral("Continue")));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Instrument().State(0).contains(QStringLiteral("[CurrentState=\"idle\"]")); }, 20000));
+    ASSERT_TRUE(acquireOnce());
+    EXPECT_EQ(state.NewAcquisitions(), 1);
+    EXPECT_GT(state.AcquisitionRate(), 0) << "over the two acquisitions' times";
+    Instrument().Stop(0);
+    for (const QString& reply : {Instrument().Run(99, IS_Definitions::RunSingle), Instrument().Stop(99),
+                                 Instrument().State(99), Instrument().Identity(99)})
+        EXPECT_TRUE(reply.contains(invalidId)) << reply.toStdString();
+}
+
+TEST_F(MvISl5SharedTest, ACalibrationIsQueuedThenDoneOnTheServersTimers)
+{
+    const auto stateOf = [&](const char* key) {
+        const auto tree = Tree(Instrument().State(0));
+        return tree ? QString::fromLatin1(tree->ValueAsString(Z_String(""), Z_String(key)).Data())
+                    : QString();
+    };
+    const QString before = stateOf("lastFastCal");
+    EXPECT_EQ(Instrument().Calibrate(0, true), QString()) << "queued";
+    EXPECT_EQ(stateOf("lastFastCal"), before) << "the queue runs on the server's timers";
+    EXPECT_TRUE(WaitFor(
+        [&] { return stateOf("lastFastCal") != before && stateOf("CurrentState") == QStringLiteral("idle"); },
+        60000))
+        << stateOf("lastFastCal").toStdString();
+    EXPECT_TRUE(Instrument().Calibrate(99, true).contains(invalidId));
+}
