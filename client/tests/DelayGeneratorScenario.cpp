@@ -7,10 +7,9 @@
 #include "IS_Definitions.h"
 #include "Z_Property.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -21,16 +20,10 @@ namespace {
 
 constexpr uint32_t Serial = 5150;
 
+// The event loop runs while the condition is polled.
 bool Eventually(const std::function<bool()>& condition)
 {
-    const QDeadlineTimer deadline(5000);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QThread::yieldCurrentThread();
-    }
-    return true;
+    return QTest::qWaitFor(condition, 5000);
 }
 
 QString Value(const QString& tree, const char* key)
