@@ -616,6 +616,12 @@ void IS_StateMachineBase::StatusText(int32_t status, const QString& message)
     m_errorText = text;
 }
 
+void IS_StateMachineBase::AppendStatusText(const QString& text)
+{
+    const std::lock_guard lock(m_errorMutex);
+    m_errorText += text;
+}
+
 int32_t IS_StateMachineBase::StopProducerConsumer()
 {
     const auto pool = FindPool();

@@ -145,6 +145,8 @@ public:
     // empty without one.
     virtual QString ErrorProperty() const;
     void StatusText(int32_t status, const QString& message);
+    // Adds a text to the end of the recorded error's text.
+    void AppendStatusText(const QString& text);
     int32_t StopProducerConsumer();
 
     int32_t StateValue() const { return m_state; }

@@ -152,8 +152,10 @@ protected:
     std::atomic<bool> m_acquisitionRunning{false};
     std::atomic<int32_t> m_acquisitionStatus{1};
 
-private:
+    // State 1: the status read, then the command's first state.
     int32_t IdleStep();
+
+private:
     int32_t CheckingArmStep();
     int32_t RunningStep();
     // State 17: the block released, the files closed, the error reported; a

@@ -48,7 +48,8 @@ inline constexpr uint32_t AllBlocksBusy = 0x800A2810u;
 inline constexpr uint32_t InvalidInstrumentId = 0x800A2201u;
 // A command that is not in the table or lacks a parameter.
 inline constexpr uint32_t InvalidRequest = 0x800A2202u;
-// A service text that should have been a property.
+// A service text that should have been a property; a run mode the machine
+// does not support.
 inline constexpr uint32_t InvalidReplyText = 0x800A2203u;
 inline constexpr uint32_t ReadOnly = 0x800A2204u;
 inline constexpr uint32_t CannotExitMode = 0x800A2404u;

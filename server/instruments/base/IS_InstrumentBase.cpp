@@ -759,10 +759,20 @@ IS_TrSrcInfo* IS_InstrumentBase::TrSrcInfo(int32_t number) const
 
 QString IS_InstrumentBase::ConfigureSuspended(const Z_Property* property)
 {
-    Morvn_setAttrOption(m_handle, "disableUpdate", 1);
+    // Only the driver library's instruments have its handle; another
+    // library's handle may name a driver instrument.
+    const int32_t instrumentClass = m_identity->Class();
+    const bool driverInstrument = instrumentClass == IS_Definitions::D1Class ||
+                                  instrumentClass == IS_Definitions::T3Class ||
+                                  instrumentClass == IS_Definitions::G4Class;
+    if (driverInstrument) {
+        Morvn_setAttrOption(m_handle, "disableUpdate", 1);
+    }
     SetUpdatesEnabled(false);
     const QString reply = Configure(property);
-    Morvn_setAttrOption(m_handle, "disableUpdate", 0);
+    if (driverInstrument) {
+        Morvn_setAttrOption(m_handle, "disableUpdate", 0);
+    }
     SetUpdatesEnabled(true);
     return reply;
 }

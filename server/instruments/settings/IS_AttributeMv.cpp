@@ -1,6 +1,7 @@
 #include "IS_AttributeMv.h"
 
 #include "IS_InstrumentBase.h"
+#include "IS_RangeTableProperty.h"
 #include "IS_RoundToDigits.h"
 #include "IS_Status.h"
 #include "MvAttributes.h"
@@ -13,47 +14,10 @@
 namespace {
 
 constexpr size_t TextBufferSize = 256;
-constexpr unsigned CoercedDigits = 15;
 
 bool FitsInt32(double value)
 {
     return value > -2147483649.0 && value < 2147483648.0;
-}
-
-const char* TypeName(int32_t type)
-{
-    switch (type) {
-    case IS_AttributeMv::Integer:
-        return "long";
-    case IS_AttributeMv::Real:
-        return "double";
-    case IS_AttributeMv::Text:
-        return "string";
-    default:
-        return "unknown";
-    }
-}
-
-void AppendEntry(Z_Property& out, int32_t tableType, const IviRangeTableEntry& entry, int32_t number)
-{
-    const Z_String key(number);
-    switch (tableType) {
-    case IVI_VAL_DISCRETE:
-        out.AddProperty(key, Z_String(entry.cmdString != nullptr ? entry.cmdString : ""));
-        break;
-    case IVI_VAL_COERCED:
-        out.AddProperty(key, Z_String(entry.coercedValue, CoercedDigits));
-        break;
-    case IVI_VAL_RANGED: {
-        Z_Property* item = out.AddProperty(key);
-        item->AddProperty("min", IS_RoundToDigits(entry.discreteOrMinValue, IS_ReportedDigits));
-        item->AddProperty("max", IS_RoundToDigits(entry.maxValue, IS_ReportedDigits));
-        item->AddProperty("step", IS_RoundToDigits(entry.coercedValue, IS_ReportedDigits));
-        break;
-    }
-    default:
-        break;
-    }
 }
 
 } // namespace
@@ -183,7 +147,7 @@ int32_t IS_AttributeMv::Range(IS_InstrumentBase* instrument, uint32_t handle, co
 int32_t IS_AttributeMv::Range(IS_InstrumentBase*, uint32_t handle, int32_t channel, Z_Property* out)
 {
     out->AddProperty("name", Name());
-    out->AddProperty("attrType", Z_String(TypeName(m_valueType)));
+    out->AddProperty("attrType", Z_String(IS_AttributeTypeName(m_valueType)));
     out->AddProperty("prefix", Z_String(m_category == MvAttrCategoryChannel ? "channel" : "none"));
     if (IsReadOnly()) {
         out->AddProperty("rangeType", Z_String("readOnly"));
@@ -198,16 +162,6 @@ int32_t IS_AttributeMv::Range(IS_InstrumentBase*, uint32_t handle, int32_t chann
     if (status != 0) {
         return status;
     }
-    const char* kind = table.type == IVI_VAL_RANGED                                      ? "ranges"
-                       : table.type == IVI_VAL_DISCRETE || table.type == IVI_VAL_COERCED ? "discrete"
-                                                                                         : "";
-    out->AddProperty("rangeType", Z_String(kind));
-    int32_t count = 0;
-    for (const IviRangeTableEntry* entry = table.rangeValues;
-         entry != nullptr && entry->cmdString != IVI_RANGE_TABLE_END_STRING; ++entry) {
-        ++count;
-        AppendEntry(*out, table.type, *entry, count);
-    }
-    out->AddProperty("count", count);
+    IS_AppendRangeTable(*out, table);
     return 0;
 }

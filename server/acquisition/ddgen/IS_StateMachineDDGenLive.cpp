@@ -1,0 +1,257 @@
+#include "IS_StateMachineDDGenLive.h"
+
+#include "GftApi.h"
+#include "IS_GftApiMapper.h"
+#include "IS_InstrumentBase.h"
+#include "IS_ServiceReply.h"
+#include "IS_Status.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <mutex>
+
+namespace {
+
+struct TriggerConfiguration
+{
+    int32_t mode;
+    int32_t source;
+};
+
+// By command: single, normal, auto.
+TriggerConfiguration ConfigurationOf(int32_t command)
+{
+    switch (command) {
+    case IS_StateMachineBase::SingleMode:
+        return {1, 0};
+    case IS_StateMachineBase::AutoMode:
+        return {0, 1};
+    default:
+        return {0, 0};
+    }
+}
+
+bool IsGenerationCommand(int32_t command)
+{
+    return command >= IS_StateMachineBase::SingleMode && command <= IS_StateMachineBase::AutoMode;
+}
+
+} // namespace
+
+IS_StateMachineDDGenLive::IS_StateMachineDDGenLive(IS_InstrumentBase& instrument)
+    : IS_StateMachineBase(instrument), m_api(IS_GftApiMapper::instance())
+{
+    m_locked = false;
+    StartOrThrow("Instrument State Machine start failed", __FILE__, __LINE__);
+}
+
+IS_StateMachineDDGenLive::~IS_StateMachineDDGenLive()
+{
+    StopThread();
+}
+
+QString IS_StateMachineDDGenLive::Run(int32_t mode)
+{
+    return UnderWaitLock([this, mode] {
+        if (!isRunning() || m_state == Stopped) {
+            return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
+                                            QObject::tr("Instrument state machine is not ready"));
+        }
+        if (mode == m_command) {
+            return IS_ServiceReply::Info(IS_Status::Information,
+                                         QObject::tr("Running (%1)").arg(CommandName()));
+        }
+        if (!IsGenerationCommand(mode)) {
+            return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InvalidReplyText),
+                                            QObject::tr("Run mode not supported"));
+        }
+        m_command = mode;
+        if (m_state == Idle) {
+            Wake();
+            return IS_ServiceReply::Info(IS_Status::Information,
+                                         QObject::tr("Running (%1)").arg(CommandName()));
+        }
+        SettingsChanged();
+        return IS_ServiceReply::Info(IS_Status::Information,
+                                     QObject::tr("Run mode changed to (%1)").arg(CommandName()));
+    });
+}
+
+void IS_StateMachineDDGenLive::SettingsChanged()
+{
+    if (m_state == GenerationRunning) {
+        m_settingsChanged = true;
+    }
+}
+
+void IS_StateMachineDDGenLive::HandleError(int32_t status)
+{
+    if (status >= GFT_ERROR_FIRST && status <= GFT_ERROR_LAST) {
+        StatusText(status, m_api->GftErrorText(status));
+    } else {
+        IS_StateMachineBase::HandleError(status);
+    }
+}
+
+int32_t IS_StateMachineDDGenLive::MoveFrom(int32_t source, int32_t target)
+{
+    UnderWaitLock([this, source, target] {
+        if (m_state == source) {
+            m_state = target;
+        }
+    });
+    return 0;
+}
+
+int32_t IS_StateMachineDDGenLive::Step()
+{
+    switch (m_state) {
+    case Idle:
+        return IdleStep();
+    case ReadingTemperature:
+        return ReadingTemperatureStep();
+    case Error:
+        return ErrorStep();
+    case GenerationRunning:
+        return RunningStep();
+    case StartingGeneration:
+        return StartingStep();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineDDGenLive::IdleStep()
+{
+    m_stopRequested = false;
+    ClearError();
+    const int32_t command = m_command;
+    if (IsGenerationCommand(command)) {
+        return MoveFrom(Idle, StartingGeneration);
+    }
+    if (command == Temperature) {
+        return EnterReadingTemperature();
+    }
+    return 0;
+}
+
+int32_t IS_StateMachineDDGenLive::ReadingTemperatureStep()
+{
+    int32_t status = 0;
+    if (m_temperatureRequested) {
+        status = ReadTemperature();
+    }
+    switch (m_command) {
+    case SingleMode:
+        return SetIdle();
+    case NormalMode:
+    case AutoMode:
+        // A generation asked for while the temperature was read starts now.
+        return MoveFrom(ReadingTemperature, StartingGeneration);
+    case Temperature:
+        return status != 0 ? Fail(status) : SetIdle();
+    default:
+        return status;
+    }
+}
+
+int32_t IS_StateMachineDDGenLive::ErrorStep()
+{
+    ReportLastError();
+    if (IsHardwareFailure() != 0) {
+        return EnterHardwareFailure();
+    }
+    return StopGeneration();
+}
+
+int32_t IS_StateMachineDDGenLive::StopGeneration()
+{
+    const int32_t status = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
+    if (status != 0) {
+        return status;
+    }
+    return SetIdle();
+}
+
+int32_t IS_StateMachineDDGenLive::RunningStep()
+{
+    if (m_stopRequested) {
+        return StopGeneration();
+    }
+    if (m_settingsChanged) {
+        return MoveFrom(GenerationRunning, StartingGeneration);
+    }
+    if (m_enableSleep != 0) {
+        QThread::msleep(static_cast<unsigned long>(m_sleepValue));
+    }
+    m_acquisitionDone = false;
+    uint16_t triggerStatus = 0;
+    const int32_t status =
+        m_api->Checked("Gft1208CrRead", m_api->Gft1208CrRead(m_driverHandle, &triggerStatus));
+    if (status != 0) {
+        return Fail(status);
+    }
+    if (triggerStatus != m_mask) {
+        return 0;
+    }
+    m_acquisitionDone = true;
+    m_instrument.CountAcquisition();
+    if (m_command == SingleMode) {
+        return StopGeneration();
+    }
+    int32_t code = m_api->Gft1208Stop(m_driverHandle);
+    if (code == GFT_SUCCESS) {
+        code = m_api->Gft1208Start(m_driverHandle);
+    }
+    return code != GFT_SUCCESS ? Fail(code) : 0;
+}
+
+int32_t IS_StateMachineDDGenLive::StartingStep()
+{
+    m_settingsChanged = false;
+    int32_t status = 0;
+    {
+        const std::lock_guard lock(m_instrument.Mutex());
+        status = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
+        uint16_t triggerStatus = 0;
+        if (status == 0) {
+            status = m_api->Checked("Gft1208CrRead", m_api->Gft1208CrRead(m_driverHandle, &triggerStatus));
+        }
+        if (status == 0 && triggerStatus != 0) {
+            status = IS_Status::TriggerStatusNotCleared;
+        }
+    }
+    if (status != 0) {
+        return Fail(status);
+    }
+    uint16_t mask = 0;
+    for (int32_t channel = 1; channel < m_channelCount; ++channel) {
+        const bool active = m_instrument.IsChannelValid(channel);
+        m_channelFlags[static_cast<size_t>(channel - 1)] = active ? 1 : 0;
+        if (active) {
+            mask = static_cast<uint16_t>(mask | (1u << (channel - 1)));
+        }
+    }
+    m_mask = mask;
+    if (mask == 0) {
+        return Fail(IS_Status::NoActiveChannel);
+    }
+    const TriggerConfiguration configuration = ConfigurationOf(m_command);
+    {
+        const std::lock_guard lock(m_instrument.Mutex());
+        status = m_api->Checked("Gft1208TrigModeWrite",
+                                m_api->Gft1208TrigModeWrite(m_driverHandle, configuration.mode));
+        if (status == 0) {
+            status = m_api->Checked("Gft1208TrigSourceWrite",
+                                    m_api->Gft1208TrigSourceWrite(m_driverHandle, configuration.source));
+        }
+        if (status == 0) {
+            status = m_api->Checked("Gft1208Start", m_api->Gft1208Start(m_driverHandle));
+        }
+    }
+    if (status != 0) {
+        return Fail(status);
+    }
+    return MoveFrom(StartingGeneration, GenerationRunning);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "IS_StateMachineBase.h"
+
+#include <atomic>
+#include <cstdint>
+
+class IS_GftApiMapper;
+
+// The generation loop of a delay generator: "Single Mode", "Normal Mode"
+// and "Auto Mode" set the trigger mode and source, start the device and
+// poll its trigger status until every active output fired; single mode
+// then stops, the others re-arm until told to stop. A settings change
+// while generating restarts the generation with the new values.
+class IS_StateMachineDDGenLive : public IS_StateMachineBase
+{
+public:
+    // Throws Z_FatalException when the thread does not start.
+    explicit IS_StateMachineDDGenLive(IS_InstrumentBase& instrument);
+    ~IS_StateMachineDDGenLive() override;
+
+    bool IsBusy() const override { return false; }
+    QString Run(int32_t mode) override;
+    // Restarts the generation when it runs.
+    void SettingsChanged() override;
+    int32_t Step() override;
+    void HandleError(int32_t status) override;
+
+    // Bit i: output i + 1 is active in the current generation.
+    uint16_t ActiveMask() const { return m_mask; }
+
+private:
+    int32_t IdleStep();
+    int32_t ReadingTemperatureStep();
+    int32_t ErrorStep();
+    int32_t RunningStep();
+    int32_t StartingStep();
+    int32_t StopGeneration();
+    // Moves to the state when the machine is in one of the sources.
+    int32_t MoveFrom(int32_t source, int32_t target);
+
+    IS_GftApiMapper* m_api;
+    std::atomic<uint16_t> m_mask{0};
+};

@@ -1,0 +1,231 @@
+#include "DDGenFixture.h"
+#include "IS_AttributeBase.h"
+#include "IS_AttributeDDGen.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_InstrumentSettingsBase.h"
+#include "IS_InstrumentSettingsDDGen.h"
+#include "IS_Status.h"
+#include "Z_Property.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The configuration of a GFT1208 as detected, setup numbers written "#".
+const char* const GoldenConfiguration = R"([instrumentSetup=
+ [instrumentSetup #=
+  [channels=9]
+  [modules=1]
+  [model="GFT1208"]
+  [gft_amplitude=5.]
+  [instrComment="-"]
+  [channelConfig=
+   [channel=9]
+   [channelName="TrOut"]
+   [channelSetup=
+    [channelSetup #=
+     [gft_trig="Elec"]
+     [gft_width=5e-07]
+     [chUnits="s"]
+     [chComment="-"]]]]
+  [channelConfig=
+   [channel=8]
+   [channelName="ch8"]
+   [channelSetup=
+    [channelSetup #=
+     [gft_delay=0.]
+     [gft_trig="Elec"]
+     [gft_width=5e-07]
+     [chUnits="s"]
+     [chComment="-"]]]]
+  [channelConfig=
+   [channel=7]
+   [channelName="ch7"]
+   [channelSetup=
+    [channelSetup #=
+     [gft_delay=0.]
+     [gft_trig="Elec"]
+     [gft_width=5e-07]
+     [chUnits="s"]
+     [chComment="-"]]]]
+  [channelConfig=
+   [channel=6]
+   [channelName="ch6"]
+   [channelSetup=
+    [channelSetup #=
+     [gft_delay=0.]
+     [gft_trig="Elec"]
+     [gft_width=5e-07]
+     [chUnits="s"]
+     [chComment="-"]]]]
+  [channelConfig=
+   [channel=5]
+   [channelName="ch5"]
+   [channelSetup=
+    [channelSetup #=
+     [gft_delay=0.]
+     [gft_trig="Elec"]
+     [gft_width=5e-07]
+     [chUnits="s"]
+     [chComment="-"]]]]
+  [channelConfig=
+   [channel=4]
+   [channelName="ch4"]
+   [channelSetup=
+    [channelSetup #=
+     [gft_delay=0.]
+     [gft_trig="Elec"]
+     [gft_width=5e-07]
+     [chUnits="s"]
+     [chComment="-"]]]]
+  [channelConfig=
+   [channel=3]
+   [channelName="ch3"]
+   [channelSetup=
+    [channelSetup #=
+     [gft_delay=0.]
+     [gft_trig="Elec"]
+     [gft_width=5e-07]
+     [chUnits="s"]
+     [chComment="-"]]]]
+  [channelConfig=
+   [channel=2]
+   [channelName="ch2"]
+   [channelSetup=
+    [channelSetup #=
+     [gft_delay=0.]
+     [gft_trig="Elec"]
+     [gft_width=5e-07]
+     [chUnits="s"]
+     [chComment="-"]]]]
+  [channelConfig=
+   [channel=1]
+   [channelName="ch1"]
+   [channelSetup=
+    [channelSetup #=
+     [gft_delay=0.]
+     [gft_trig="Elec"]
+     [gft_width=5e-07]
+     [chUnits="s"]
+     [chComment="-"]]]]
+  [timebaseConfig=
+   [reserved=""]
+   [timebaseSetup=
+    [timebaseSetup #=
+     [gft_frequency=1000.]
+     [tbComment="-"]]]]
+  [triggerConfig=
+   [reserved=""]
+   [triggerSetup=
+    [triggerSetup #=
+     [gft_trigCmd="Trig in"]
+     [gft_trigInput="Local"]
+     [gft_trigOutput="T0 GDR"]
+     [trComment="-"]
+     [trSourceConfig=
+      [trSource="ext1"]
+      [channelName="ext1"]
+      [trSourceSetup=
+       [trSourceSetup #=
+        [trSrcComment="-"]]]]
+     [trSources=1]]]]]])";
+
+class IS_InstrumentSettingsDDGenTest : public DDGenFixture
+{
+protected:
+    void SetUp() override
+    {
+        DDGenFixture::SetUp();
+        m_server = Detect();
+        ASSERT_NE(Instrument(), nullptr);
+    }
+
+    IS_InstrumentSettingsBase& Settings() const { return *Instrument()->Settings(); }
+
+    IS_InstrumentServer* m_server = nullptr;
+};
+
+TEST_F(IS_InstrumentSettingsDDGenTest, ConfigurationTreeIsTheGoldenOne)
+{
+    const QString configuration = m_server->Configuration(0);
+    QString normalized = configuration;
+    normalized.replace(QRegularExpression(QStringLiteral("(Setup) [0-9]+=")), QStringLiteral("\\1 #="));
+    EXPECT_EQ(normalized.trimmed().toStdString(), GoldenConfiguration);
+    // Changed since last saved: every setup is named after the one counter,
+    // in the order the tree is written.
+    const QRegularExpression number(QStringLiteral("(instrumentSetup|channelSetup) ([0-9]+)="));
+    auto match = number.globalMatch(configuration);
+    ASSERT_TRUE(match.hasNext());
+    const int first = match.next().captured(2).toInt();
+    ASSERT_TRUE(match.hasNext());
+    EXPECT_EQ(match.next().captured(2).toInt(), first + 1);
+}
+
+TEST_F(IS_InstrumentSettingsDDGenTest, OneAttributePerNameAndNoInformationItems)
+{
+    QStringList names;
+    m_server->AttributesList(0, names);
+    for (const char* name : {"gft_trig", "gft_delay", "gft_width", "chUnits", "chConnectorName"}) {
+        EXPECT_EQ(names.count(QLatin1String(name)), 1) << name;
+        const auto* attribute = dynamic_cast<IS_AttributeDDGen*>(Settings().FindAttribute(name));
+        ASSERT_NE(attribute, nullptr) << name;
+        EXPECT_TRUE(attribute->IsPerChannel()) << name;
+    }
+    EXPECT_EQ(names.count(QStringLiteral("SERIALNBSTR")), 1);
+    EXPECT_EQ(m_server->GetAttribute(0, QStringLiteral("SERIALNBSTR")), QStringLiteral("5150"));
+    double value = 0.0;
+    Z_String text;
+    for (const char* name : {"<0>NbrModulesInInstrument", "<info>VERSIONUSERDRIVER"}) {
+        EXPECT_EQ(Settings().GetValueByName(Instrument(), Instrument()->Handle(), name, &value, &text),
+                  IS_Status::NotSupported)
+            << name;
+    }
+    EXPECT_DOUBLE_EQ(Settings().NextAllowedValue(Instrument(), 1, "gft_delay", 0.3), 0.0);
+    EXPECT_FALSE(Settings().IsAllowedValue(Instrument(), 1, "gft_delay", 0.3));
+}
+
+TEST_F(IS_InstrumentSettingsDDGenTest, HiddenNames)
+{
+    for (const char* name :
+         {"myBUSNBx", "serialnb", "TemperatureBoard", "calSomething", "ZKBUS_A", "trLevel1"}) {
+        EXPECT_TRUE(IS_InstrumentSettingsDDGen::IsHiddenName(name)) << name;
+    }
+    for (const char* name : {"gft_trig", "gft_delay", "Cal", "zkbus_a", "chConnectorName", "trlevel1"}) {
+        EXPECT_FALSE(IS_InstrumentSettingsDDGen::IsHiddenName(name)) << name;
+    }
+}
+
+TEST_F(IS_InstrumentSettingsDDGenTest, DescriptionsOfTheAttributes)
+{
+    QStringList ranges;
+    m_server->GetAttrRanges(
+        0, {QStringLiteral("gft_trig"), QStringLiteral("gft_frequency"), QStringLiteral("chConnectorName")},
+        ranges);
+    ASSERT_EQ(ranges.size(), 3);
+    EXPECT_TRUE(ranges[0].contains(QStringLiteral("[1=\"Inactif\"]")));
+    EXPECT_TRUE(ranges[0].contains(QStringLiteral("[8=\"Optique7\"]")));
+    EXPECT_TRUE(ranges[0].contains(QStringLiteral("[count=8]")));
+    EXPECT_TRUE(ranges[1].contains(QStringLiteral("[rangeType=\"ranges\"]")));
+    EXPECT_TRUE(ranges[1].contains(QStringLiteral("[min=0.05]")));
+    EXPECT_TRUE(ranges[1].contains(QStringLiteral("[count=1]")));
+    EXPECT_TRUE(ranges[2].contains(QStringLiteral("[rangeType=\"readOnly\"]")));
+}
+
+TEST_F(IS_InstrumentSettingsDDGenTest, AttributesByNameAndChannelPrefix)
+{
+    EXPECT_EQ(m_server->SetAttribute(0, QStringLiteral("<ch3>gft_delay"), QStringLiteral("0.25")), QString());
+    EXPECT_EQ(m_server->GetAttribute(0, QStringLiteral("<ch3>gft_delay")), QStringLiteral("0.25"));
+    EXPECT_EQ(m_server->GetAttribute(0, QStringLiteral("<ch9>chConnectorName")), QStringLiteral("TRIG OUT"));
+    EXPECT_EQ(m_server->GetAttribute(0, QStringLiteral("<ext1>gft_frequency")), QStringLiteral("n/a"));
+    EXPECT_TRUE(m_server->SetAttribute(0, QStringLiteral("<ch3>gft_delay"), QStringLiteral("nan"))
+                    .contains(QString::number(IS_Status::PropertyNotWritable)));
+    EXPECT_TRUE(m_server->SetAttribute(0, QStringLiteral("<ch3>chConnectorName"), QStringLiteral("x"))
+                    .contains(QString::number(IS_Status::AttributeReadOnly)));
+    EXPECT_EQ(m_server->SetAttribute(0, QStringLiteral("gft_amplitude"), QStringLiteral("4.007")), QString());
+    EXPECT_EQ(m_server->GetAttribute(0, QStringLiteral("gft_amplitude")), QStringLiteral("4.007"));
+}
+
+} // namespace

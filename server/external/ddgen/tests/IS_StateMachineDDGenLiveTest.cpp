@@ -1,0 +1,231 @@
+#include "DDGenFixture.h"
+#include "GftSimulatedDevice.h"
+#include "IS_Definitions.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_InstrumentSettingsBase.h"
+#include "IS_StateMachineBase.h"
+#include "IS_StateMachineDDGenLive.h"
+#include "IS_Status.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Machine = IS_StateMachineBase;
+
+class IS_StateMachineDDGenLiveTest : public DDGenFixture
+{
+protected:
+    void SetUp() override
+    {
+        DDGenFixture::SetUp();
+        m_server = Detect();
+        ASSERT_NE(Instrument(), nullptr);
+    }
+
+    IS_StateMachineDDGenLive& Live() const
+    {
+        return dynamic_cast<IS_StateMachineDDGenLive&>(*Instrument()->ActiveStateMachine());
+    }
+    bool WaitForState(int32_t state) const
+    {
+        return Eventually([&] { return Live().StateValue() == state; });
+    }
+    bool WaitForIdle() const
+    {
+        return Eventually([&] { return Live().StateValue() == Machine::Idle && Live().CommandValue() == 0; });
+    }
+    static QString Info(const QString& text)
+    {
+        return QStringLiteral("[info=[status=%1][msg=\"%2\"]]").arg(IS_Status::Information).arg(text);
+    }
+    // Selects the outputs that fire on the local input.
+    void SelectOutputs(std::initializer_list<int32_t> channels)
+    {
+        OnDevice([&](GftSimulatedDevice& device) {
+            device.selections.fill(0);
+            for (const int32_t channel : channels) {
+                device.selections[static_cast<size_t>(channel - 1)] = 1;
+            }
+        });
+    }
+
+    IS_InstrumentServer* m_server = nullptr;
+};
+
+TEST_F(IS_StateMachineDDGenLiveTest, RunRepliesAndRefusals)
+{
+    EXPECT_EQ(Live().Run(5), QStringLiteral("[warning=[status=%1][msg=\"Run mode not supported\"]]")
+                                 .arg(static_cast<int32_t>(IS_Status::InvalidReplyText)));
+    EXPECT_EQ(Live().CommandValue(), 0);
+    EXPECT_EQ(Live().Run(0), Info(QStringLiteral("Running (Stop)")));
+    EXPECT_EQ(m_server->Run(0, 3), Info(QStringLiteral("Running (Auto Mode)")));
+    EXPECT_EQ(Live().Run(3), Info(QStringLiteral("Running (Auto Mode)")));
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    EXPECT_EQ(Live().Run(2), Info(QStringLiteral("Run mode changed to (Normal Mode)")));
+    // The restart writes the normal mode's trigger configuration.
+    EXPECT_TRUE(Eventually([] { return Device(&GftSimulatedDevice::triggerSource) == 0; }));
+    EXPECT_EQ(Device(&GftSimulatedDevice::triggerMode), 0);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1) << "stopping the generation stops the device";
+}
+
+TEST_F(IS_StateMachineDDGenLiveTest, NormalModeCountsEachCompleteFiringAndReArms)
+{
+    SelectOutputs({1, 4});
+    m_server->Run(0, 2);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    EXPECT_EQ(Live().ActiveMask(), 0b1001);
+    for (int32_t shot = 1; shot <= 3; ++shot) {
+        GftSimulation::Trigger(Serial);
+        ASSERT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() == shot; })) << shot;
+        ASSERT_TRUE(Eventually([] { return Device(&GftSimulatedDevice::mode) == 0; }));
+    }
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
+TEST_F(IS_StateMachineDDGenLiveTest, SingleModeStopsOnlyWhenTheStatusEqualsTheMask)
+{
+    SelectOutputs({1});
+    m_server->Run(0, 1);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    EXPECT_EQ(Device(&GftSimulatedDevice::triggerMode), 1);
+    // An output the generation does not count fires too: not done.
+    SelectOutputs({1, 2});
+    GftSimulation::Trigger(Serial);
+    uint16_t status = 0;
+    ASSERT_EQ(Gft1208CrRead(Handle(), &status), GFT_SUCCESS);
+    EXPECT_EQ(status, 0b11);
+    EXPECT_EQ(Instrument()->AcquisitionCount(), 0);
+    EXPECT_EQ(Live().StateValue(), Machine::GenerationRunning);
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+
+    SelectOutputs({1});
+    m_server->Run(0, 1);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    GftSimulation::Trigger(Serial);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Instrument()->AcquisitionCount(), 1);
+    EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
+}
+
+TEST_F(IS_StateMachineDDGenLiveTest, NoActiveChannelEndsTheRun)
+{
+    SelectOutputs({});
+    TakeLines();
+    m_server->Run(0, 2);
+    ASSERT_TRUE(Eventually([&] { return !Live().ErrorProperty().isEmpty() || !TakeLines().isEmpty(); }));
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_TRUE(Live().ErrorProperty().contains(QStringLiteral("You must active at least one channel!")))
+        << Live().ErrorProperty().toStdString();
+}
+
+TEST_F(IS_StateMachineDDGenLiveTest, AFailingCallMidRunStopsTheDevice)
+{
+    m_server->Run(0, 2);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    ASSERT_EQ(Device(&GftSimulatedDevice::mode), 0);
+    GftSimulation::SetFailure(Serial, "Gft1208CrRead", 1013);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
+    const QStringList lines = TakeLines();
+    EXPECT_TRUE(Live().ErrorProperty().contains(QStringLiteral("Register write failed")))
+        << lines.join("\n").toStdString();
+    EXPECT_FALSE(Messages(lines, QStringLiteral("Gft1208CrRead: 1013: Register write failed")).isEmpty());
+}
+
+TEST_F(IS_StateMachineDDGenLiveTest, AutoModeDuringATemperatureReadingStartsAndStops)
+{
+    // Holds the temperature reading until the run mode has changed.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208StatRead") != 0) {
+            return;
+        }
+        std::unique_lock guard(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return released; });
+    });
+    Live().UpdateTemperature();
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(5), [&] { return held; }));
+    }
+    EXPECT_EQ(Live().StateValue(), Machine::ReadingTemperature);
+    EXPECT_EQ(Live().Run(3), Info(QStringLiteral("Run mode changed to (Auto Mode)")));
+    {
+        const std::lock_guard guard(lock);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+    GftSimulation::SetCallHook(nullptr);
+}
+
+TEST_F(IS_StateMachineDDGenLiveTest, AWriteWhileGeneratingRestartsTheGeneration)
+{
+    m_server->Run(0, 3);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    const int32_t before = Instrument()->AcquisitionCount();
+    ASSERT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() > before; }));
+    SelectOutputs({2});
+    EXPECT_EQ(m_server->SetAttribute(0, QStringLiteral("<ch1>gft_delay"), QStringLiteral("0.5")), QString());
+    ASSERT_TRUE(Eventually([&] { return Live().ActiveMask() == 0b10; })) << "restarted with the new outputs";
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
+TEST_F(IS_StateMachineDDGenLiveTest, AttributeWritesDuringTheGenerationFromAnotherThread)
+{
+    m_server->Run(0, 3);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    std::thread writer([this] {
+        for (int32_t round = 0; round < 50; ++round) {
+            Z_String text(QString::number(0.001 * round).toLatin1().constData());
+            double value = 0.0;
+            Instrument()->Settings()->SetValueByName(Instrument(), Instrument()->Handle(), "<ch2>gft_delay",
+                                                     &value, &text);
+        }
+    });
+    writer.join();
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
+class IS_StateMachineDDGenSpinTest : public IS_StateMachineDDGenLiveTest
+{
+protected:
+    void SetUp() override
+    {
+        DDGenFixture::SetUp();
+        StoreOption(QStringLiteral("Performance/EnableSleep"), 0);
+        m_server = Detect();
+        ASSERT_NE(Instrument(), nullptr);
+    }
+};
+
+TEST_F(IS_StateMachineDDGenSpinTest, PollsWithoutPause)
+{
+    m_server->Run(0, 3);
+    ASSERT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() >= 3; }));
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
+} // namespace

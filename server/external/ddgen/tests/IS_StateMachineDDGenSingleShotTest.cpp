@@ -1,0 +1,242 @@
+#include "DDGenFixture.h"
+#include "GftSimulatedDevice.h"
+#include "IS_Definitions.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentServer.h"
+#include "IS_InstrumentSettingsBase.h"
+#include "IS_StateMachineBase.h"
+#include "IS_StateMachineDDGenSingleShot.h"
+#include "IS_Status.h"
+#include "MVP_FileStorageHDF5.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <hdf5.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+namespace {
+
+using Machine = IS_StateMachineBase;
+
+class IS_StateMachineDDGenSingleShotTest : public DDGenFixture
+{
+protected:
+    void SetUp() override
+    {
+        DDGenFixture::SetUp();
+        QDir().mkpath(PathOf(QStringLiteral("temp")));
+        if (qEnvironmentVariableIsSet("TEMP")) {
+            m_keptTemp = qgetenv("TEMP");
+        }
+        qputenv("TEMP", PathOf(QStringLiteral("temp")).toLocal8Bit());
+        m_server = Detect();
+        ASSERT_NE(Instrument(), nullptr);
+        ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnDestination"), PathOf(QStringLiteral("data"))),
+                  QString());
+        ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnExpName"), QStringLiteral("Exp1")), QString());
+        SelectOutputs({1, 3});
+    }
+    void TearDown() override
+    {
+        DDGenFixture::TearDown();
+        if (m_keptTemp) {
+            qputenv("TEMP", *m_keptTemp);
+        } else {
+            qunsetenv("TEMP");
+        }
+    }
+
+    IS_StateMachineDDGenSingleShot& Shot() const
+    {
+        return dynamic_cast<IS_StateMachineDDGenSingleShot&>(*Instrument()->ActiveStateMachine());
+    }
+    void SelectOutputs(std::initializer_list<int32_t> channels)
+    {
+        for (int32_t channel = 1; channel <= 8; ++channel) {
+            const bool on = std::find(channels.begin(), channels.end(), channel) != channels.end();
+            ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("<ch%1>gft_trig").arg(channel),
+                                             on ? QStringLiteral("Elec") : QStringLiteral("Inactif")),
+                      QString());
+            ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("<ch%1>gft_delay").arg(channel),
+                                             QString::number(0.125 * channel)),
+                      QString());
+        }
+    }
+    bool WaitForArmed() const
+    {
+        return Eventually([&] { return Shot().StateValue() == Machine::AcquisitionRunning; });
+    }
+    bool WaitForIdle() const
+    {
+        return Eventually([&] { return Shot().StateValue() == Machine::Idle && Shot().CommandValue() == 0; });
+    }
+    QString RunFolder() const { return PathOf(QStringLiteral("data/Exp1")); }
+    QString DelayFile() const
+    {
+        const QStringList files = QDir(RunFolder()).entryList({QStringLiteral("*.h5")}, QDir::Files);
+        return files.size() == 1 ? QDir(RunFolder()).filePath(files.first()) : QString();
+    }
+    static QString RunParameter(const QString& path, const char* name)
+    {
+        const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        const hid_t group = H5Gopen2(file, "/Header/RunParameters", H5P_DEFAULT);
+        QString value;
+        MVP_FileStorageHDF5::ReadStringAttribute(group, name, value);
+        H5Gclose(group);
+        H5Fclose(file);
+        return value;
+    }
+    // One complete shot; false when it did not end in idle without error.
+    bool TakeShot()
+    {
+        m_server->Run(0, 5);
+        if (!WaitForArmed()) {
+            return false;
+        }
+        GftSimulation::Trigger(Serial);
+        return WaitForIdle() && Shot().ErrorProperty().isEmpty();
+    }
+
+    IS_InstrumentServer* m_server = nullptr;
+    std::optional<QByteArray> m_keptTemp;
+};
+
+TEST_F(IS_StateMachineDDGenSingleShotTest, AShotStoresTheDelaysOfTheActiveOutputsInBothFiles)
+{
+    ASSERT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
+    EXPECT_EQ(Shot().ActiveMask(), 0b101);
+    EXPECT_TRUE(QFile::exists(RunFolder() + QStringLiteral("/InstrConf_5150.MvConfig")));
+    EXPECT_TRUE(QFile::exists(RunFolder() + QStringLiteral("/InstrRecoveryInfo_5150.txt")));
+    const QString destination = DelayFile();
+    ASSERT_FALSE(destination.isEmpty());
+    const QString local = PathOf(QStringLiteral("temp/")) + QFileInfo(destination).fileName();
+    QFile first(destination);
+    QFile second(local);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), second.readAll());
+    EXPECT_EQ(RunParameter(destination, "activeChannels"), QStringLiteral("1,3"));
+    EXPECT_EQ(RunParameter(destination, "runMode"), QStringLiteral("SingleShot"));
+    const MVP_DelaySettingsRecord record = Shot().DelayRecord();
+    EXPECT_EQ(record.nChannels, 2);
+    EXPECT_EQ(record.triggerStatus, 0b101);
+    EXPECT_DOUBLE_EQ(record.channels[2].delay, 0.375);
+    EXPECT_EQ(Instrument()->AcquisitionCount(), 1);
+    EXPECT_FALSE(Messages(TakeLines(), QStringLiteral("Saved delays to")).isEmpty());
+    EXPECT_TRUE(m_server->GetRecoveryInfo(0).contains(QStringLiteral("[ActiveChannels=\"1,3\"]")));
+}
+
+TEST_F(IS_StateMachineDDGenSingleShotTest, ReadModeAfterARestartStoresTheShotAgain)
+{
+    ASSERT_TRUE(TakeShot()) << Shot().ErrorProperty().toStdString();
+    const QString recovery = m_server->GetRecoveryInfo(0);
+    QFile::remove(DelayFile());
+    // A restart: the server's instruments are made again.
+    m_server->DetectInstruments();
+    ASSERT_EQ(m_server->SetRecoveryInfo(0, recovery), QString());
+    ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnDestination"), PathOf(QStringLiteral("data"))),
+              QString());
+    ASSERT_EQ(m_server->SetAttribute(0, QStringLiteral("rnExpName"), QStringLiteral("Exp1")), QString());
+    m_server->Run(0, 4);
+    ASSERT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() == 1; }));
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_TRUE(Shot().ErrorProperty().isEmpty()) << Shot().ErrorProperty().toStdString();
+    ASSERT_FALSE(DelayFile().isEmpty());
+    EXPECT_EQ(RunParameter(DelayFile(), "activeChannels"), QStringLiteral("1,3"));
+    EXPECT_EQ(RunParameter(DelayFile(), "runMode"), QStringLiteral("Read Mode"));
+}
+
+TEST_F(IS_StateMachineDDGenSingleShotTest, RecoveryExtrasAreChecked)
+{
+    struct Case
+    {
+        const char* info;
+        int32_t status;
+        uint16_t mask;
+    };
+    IS_InstrumentBase* instrument = Instrument();
+    instrument->ActivateStateMachine(IS_Definitions::SingleShotStateMachine);
+    for (const Case& item : {Case{"[5150=[ActiveChannels=\"2,8\"]]", 0, 0b10000010},
+                             Case{"[5150=[ActiveChannels=\"0,2\"]]", IS_Status::RecoveryInfoMissing, 0},
+                             Case{"[5150=[ActiveChannels=\"9\"]]", IS_Status::RecoveryInfoMissing, 0},
+                             Case{"[5150=[other=1]]", IS_Status::RecoveryInfoMissing, 0}}) {
+        const std::unique_ptr<Z_Property> info = Z_Property::FromText(item.info);
+        ASSERT_TRUE(info);
+        EXPECT_EQ(Shot().ReadRecoveryExtras(*info), item.status) << item.info;
+        if (item.status == 0) {
+            EXPECT_EQ(Shot().ActiveMask(), item.mask);
+            EXPECT_EQ(Shot().DelayRecord().nChannels, 2);
+        }
+    }
+}
+
+TEST_F(IS_StateMachineDDGenSingleShotTest, ATriggerBeforeArmingIsUnexpected)
+{
+    GftSimulation::TriggerAtNextStart(Serial);
+    m_server->Run(0, 5);
+    ASSERT_TRUE(Eventually([&] { return !Shot().ErrorProperty().isEmpty(); }));
+    ASSERT_TRUE(WaitForIdle());
+    const QString error = Shot().ErrorProperty();
+    EXPECT_TRUE(error.contains(QStringLiteral("Unexpected trigger occured!"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("\nTrigger status: 5\"]"))) << error.toStdString();
+}
+
+TEST_F(IS_StateMachineDDGenSingleShotTest, UnlockWhileWaitingStopsTheDevice)
+{
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    EXPECT_TRUE(Instrument()->IsAcquisitionArmed());
+    EXPECT_TRUE(Instrument()
+                    ->ActivateStateMachine(IS_Definitions::LiveStateMachine)
+                    .contains(QStringLiteral("Instrument must be unlocked before changing a State Machine")));
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+    ASSERT_TRUE(Eventually([&] { return Device(&GftSimulatedDevice::mode) == 1 && !Shot().IsLocked(); }));
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Shot().ActiveMask(), 0);
+    EXPECT_FALSE(Instrument()
+                     ->ActivateStateMachine(IS_Definitions::LiveStateMachine)
+                     .contains(QStringLiteral("unlocked")));
+}
+
+TEST_F(IS_StateMachineDDGenSingleShotTest, AFailedDelayReadKeepsTheEarlierChannels)
+{
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    GftSimulation::SetFailure(Serial, "Gft1208DelayRead", 1005, 4);
+    GftSimulation::Trigger(Serial);
+    ASSERT_TRUE(Eventually([&] { return !Shot().ErrorProperty().isEmpty(); }));
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_TRUE(Shot().ErrorProperty().contains(QStringLiteral("Device not responding")));
+    const MVP_DelaySettingsRecord record = Shot().DelayRecord();
+    for (size_t index = 0; index < 4; ++index) {
+        EXPECT_DOUBLE_EQ(record.channels[index].delay, 0.125 * static_cast<double>(index + 1)) << index;
+    }
+    EXPECT_DOUBLE_EQ(record.channels[4].delay, 0.0);
+}
+
+TEST_F(IS_StateMachineDDGenSingleShotTest, AttributeWritesWhileAShotWaits)
+{
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    std::thread writer([this] {
+        for (int32_t round = 0; round < 50; ++round) {
+            Z_String text(QString::number(0.001 * round).toLatin1().constData());
+            double value = 0.0;
+            Instrument()->Settings()->SetValueByName(Instrument(), Instrument()->Handle(), "<ch2>gft_delay",
+                                                     &value, &text);
+            m_server->State(0);
+        }
+    });
+    GftSimulation::Trigger(Serial);
+    writer.join();
+    ASSERT_TRUE(WaitForIdle());
+}
+
+} // namespace
