@@ -21,6 +21,7 @@
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvDrvSafetyLock.h"
+#include "MorvnReadRecord.h"
 #include "MvStatusCodes.h"
 #include "TestKmodPort.h"
 #include "TestModuleImage.h"
@@ -91,15 +92,28 @@ ViStatus AcquireOne(ViSession handle, ViInt32* kept)
 std::vector<ViInt16> ReadCodes(ViSession handle, ViInt32 channel, ViInt32 kept)
 {
     std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
-    MvSegmentDescriptor segment{};
     MvDataDescriptor descriptor{};
-    MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
-    request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
-    request.segDescArraySize = sizeof(MvSegmentDescriptor);
-    EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, channel, &request, codes.data(), &descriptor, &segment));
+    EXPECT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, ReadInt16, kept, codes, descriptor));
     EXPECT_EQ(kept, descriptor.nbrReturnedSamples);
     const auto first = codes.begin() + descriptor.indexFirstPoint;
     return {first, first + descriptor.nbrReturnedSamples};
+}
+
+// The volts of a record are its codes times the channel's gain less its
+// offset.
+void ExpectVoltsOf(ViSession handle, ViInt32 channel, const std::vector<ViInt16>& codes)
+{
+    const auto kept = static_cast<ViInt32>(codes.size());
+    std::vector<ViReal64> volts(codes.size());
+    MvDataDescriptor descriptor{};
+    ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, ReadReal64, kept, volts, descriptor));
+    ASSERT_EQ(kept, descriptor.nbrReturnedSamples);
+    ASSERT_NE(0.0, descriptor.vGain);
+    for (ViInt32 i = 0; i < kept; ++i) {
+        ASSERT_DOUBLE_EQ(descriptor.vGain * codes[static_cast<size_t>(i)] - descriptor.vOffset,
+                         volts[static_cast<size_t>(descriptor.indexFirstPoint + i)])
+            << "channel " << channel << " sample " << i;
+    }
 }
 
 // Each channel's samples are the upper halves of one FIFO's words: internal
@@ -134,6 +148,7 @@ TEST_F(MorvnGLT9006Crate, SamplesAreTheCardsFifoWordsPlacedByTheFillRules)
                 static_cast<ViInt16>(fifos[p.fifo][2 * static_cast<size_t>(k) + p.phase] >> 16));
         }
         EXPECT_EQ(ReadCodes(handle, p.channel, kept), expected) << "channel " << p.channel;
+        ExpectVoltsOf(handle, p.channel, expected);
     }
 }
 
