@@ -107,7 +107,11 @@ Glt9066Card::Glt9066Card(std::shared_ptr<pcimodel::PciModule> module, Mezzanine 
     if (mezzanine != Mezzanine::Frt9566) {
         m_words[0x441C / 4] = identity;
     }
-    m_words[0x421C / 4] = 0x00FF0000;
+    // The mezzanine's timebase status with every clock manager locked, as
+    // the FRT9566's library and the FRT1066's firmware model expect it, and
+    // the FRT1066's ADC phase detector set.
+    m_words[0x421C / 4] = mezzanine == Mezzanine::Frt9566 ? 0x00FF0000 : 0x0F770000;
+    m_words[0x4224 / 4] = mezzanine == Mezzanine::Frt9566 ? 0 : 0x10000;
     m_words[0x424C / 4] = mezzanine == Mezzanine::Frt1066 ? 0x34A40000 : 0;
     m_words[0x4260 / 4] = 30u << 20;
     m_words[0x427C / 4] = 0x00010005;

@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "MorvnReadRecord.h"
@@ -12,11 +13,16 @@
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "TestGltCrate.h"
+#include "UTlFunc.h"
 
 namespace glt9066_crate {
 
 constexpr int32_t Serial = 3418;
 constexpr ViInt32 Samples = 256;
+// The acquisition mode of the QW1066 engines and the flags of its single
+// FIFO engine.
+constexpr ViInt32 QW1066Mode = 11;
+constexpr ViInt32 SingleFifo = 12;
 
 // The factory look-up polynomials of an FRT1066's front ends in the second
 // EEPROM: from word 42, eleven words each, a marker and ten coefficients
@@ -82,5 +88,48 @@ INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066Crate,
                                            CrateModel{"FRT1066", vmemodel::Glt9066Card::Mezzanine::Frt1066,
                                                       4}),
                          [](const ::testing::TestParamInfo<CrateModel>& info) { return info.param.model; });
+
+} // namespace glt9066_crate
+
+namespace glt9066_crate {
+
+class MorvnFRT1066Crate : public ::testing::Test
+{
+protected:
+    MorvnFRT1066Crate() { StoreLookUpPolynomials(crate.card.Eeprom(), 4); }
+
+    // The hardware assertions one acquisition reports.
+    std::vector<std::string> AssertionsOfOneAcquisition(ViSession handle)
+    {
+        std::vector<std::string> reported;
+        const UTlFunc::HWAssertObserver previous =
+            UTlFunc::SetHWAssertObserver([&reported](const char*, const char*, int, const char* message) {
+                reported.emplace_back(message);
+            });
+        ViInt32 kept = 0;
+        EXPECT_EQ(VI_SUCCESS, TestGltCrate::AcquireOne(handle, Samples, &kept));
+        UTlFunc::SetHWAssertObserver(previous);
+        return reported;
+    }
+
+    TestGltCrate crate{"FRT1066", Serial, vmemodel::Glt9066Card::Mezzanine::Frt1066};
+};
+
+// The ClearADC edges the card's front end records reach the observer of
+// hardware assertions. The card makes its edges at a forced trigger only,
+// so a run that ends without one misses them after the stop; edges already
+// there at the start are reported as well.
+TEST_F(MorvnFRT1066Crate, ClearAdcEdgesReachTheAssertionObserver)
+{
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, QW1066Mode, 0, SingleFifo));
+    const std::string beforeStart =
+        "Previous rising or falling edge on ClearADC detected before acquisition start.";
+    const std::string afterStop = "Rising and falling edge on ClearADC not detected after acquisition stop.";
+    EXPECT_EQ(AssertionsOfOneAcquisition(handle), std::vector<std::string>{afterStop});
+    crate.card.Pin(0x4200, 0x30000);
+    EXPECT_EQ(AssertionsOfOneAcquisition(handle), std::vector<std::string>{beforeStart});
+}
 
 } // namespace glt9066_crate
