@@ -3,6 +3,7 @@
 // back against the words the card's memories hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -130,6 +131,24 @@ TEST_F(MorvnFRT1066Crate, ClearAdcEdgesReachTheAssertionObserver)
     EXPECT_EQ(AssertionsOfOneAcquisition(handle), std::vector<std::string>{afterStop});
     crate.card.Pin(0x4200, 0x30000);
     EXPECT_EQ(AssertionsOfOneAcquisition(handle), std::vector<std::string>{beforeStart});
+}
+
+} // namespace glt9066_crate
+
+namespace glt9066_crate {
+
+// "FPGAFLASH=3" names the flash's third image pair: the open loads both
+// FPGAs from its zones (2 and 9), and no other image.
+TEST_F(MorvnFRT1066Crate, TheFlashImageTheOptionNamesConfiguresBothFpgas)
+{
+    crate.card.Flash().SetZone(2, {1, 2, 3});
+    crate.card.Flash().SetZone(9, {1, 2, 3});
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=3");
+    ASSERT_NE(handle, 0u);
+    std::vector<uint32_t> loads = crate.card.Flash().Loads();
+    std::sort(loads.begin(), loads.end());
+    loads.erase(std::unique(loads.begin(), loads.end()), loads.end());
+    EXPECT_EQ(loads, (std::vector<uint32_t>{2, 9}));
 }
 
 } // namespace glt9066_crate
