@@ -113,7 +113,13 @@ uint32_t TestGlt9066Module::WaitForAcqEnd(uint32_t /*timeoutMs*/)
 {
     const std::lock_guard lock(m_mutex);
     ++m_waitsSeen;
-    return m_ended || m_waitsSeen > m_waitsBeforeEnd ? 1 : 0;
+    return m_ended || m_waitsSeen > m_waitsBeforeEnd ? m_endWord : 0;
+}
+
+void TestGlt9066Module::ScriptEndWord(uint32_t word)
+{
+    const std::lock_guard lock(m_mutex);
+    m_endWord = word;
 }
 
 void TestGlt9066Module::ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count,

@@ -17,7 +17,8 @@ class DDrModel;
 // last one stays), data reads the words of the memory behind the port, which
 // name the port and the word's index (a port's index runs on across reads
 // until rewound); the second EEPROM is the blank SPI chip of the simulated
-// board. A wait for the end of an acquisition answers 1 (ended) once its
+// board. A wait for the end of an acquisition answers 1 (ended, or the
+// scripted end word) once its
 // wait clock has run the scripted number of waits or another thread called
 // End, 0 before. Registration enters it and puts back the simulated board it
 // replaced.
@@ -51,6 +52,9 @@ public:
     void FailRequests(uint32_t request, int32_t status);
     // How many waits report no end before one reports it.
     void ScriptWaits(uint32_t waitsBeforeEnd);
+    // The word a wait that reports the end answers (1 by default): an
+    // interrupt failure (0xFFFFFFFF) or a time-out bit (0x8000) instead.
+    void ScriptEndWord(uint32_t word);
     // Ends the waits, from any thread.
     void End();
     void RewindPorts();
@@ -95,4 +99,5 @@ private:
     uint32_t m_waitsBeforeEnd = 0;
     uint32_t m_waitsSeen = 0;
     bool m_ended = false;
+    uint32_t m_endWord = 1;
 };

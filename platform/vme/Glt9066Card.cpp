@@ -40,7 +40,10 @@ constexpr uint32_t ClearAdcFalling = 0x20000;
 constexpr uint32_t MainStatus = 0x4200;
 constexpr uint32_t AdcControl = 0x22FC;
 constexpr uint32_t SecondAdcControl = 0x229C;
-constexpr uint32_t ProcPageSelector = 0x2224;
+// Each FPGA's page selector is direct register 9 of its register bank
+// (0x2000 + 0x400 per FPGA).
+constexpr uint32_t ProcPageSelector = 0x2024;
+constexpr uint32_t CommPageSelector = 0x2424;
 constexpr uint32_t AdcEmpty = 1;
 constexpr uint32_t AdcFull = 2;
 constexpr uint32_t AdcFlush = 0x40000000;
@@ -63,7 +66,6 @@ constexpr uint32_t ShortSelfTest = 0x238;
 constexpr uint32_t LongSelfTest = 0x38;
 constexpr uint32_t LockBits = 0x1001;
 constexpr uint32_t ControllerBytes = 0x24;
-constexpr uint32_t PageSelector = 0x24;
 constexpr uint32_t PagedFirst = 0x80;
 constexpr uint32_t PagedEnd = 0x200;
 constexpr std::array<uint32_t, 2> FpgaBases{0x2200, 0x2600};
@@ -95,13 +97,38 @@ Glt9066Card::Glt9066Card(std::shared_ptr<pcimodel::PciModule> module, Mezzanine 
 {
     m_words[0xB60 / 4] = 400u << 16;
     m_words[0xB68 / 4] = 480u << 16;
-    m_words[0x2708 / 4] = 0x80000000;
-    m_words[0x401C / 4] = mezzanine == Mezzanine::Frt1066 ? 0x10660001 : 0x95660001;
-    m_words[0x421C / 4] = 0x00FF0000;
+    // The FPGA status words carry the loaded firmware's identity: generation
+    // 1, version 256 in both FPGAs; the COMM FPGA's also shows it configured.
+    m_words[0x2318 / 4] = FirmwareIdentity;
+    m_words[0x2708 / 4] = 0x80000000 | FirmwareIdentity;
+    // Revision 1 of the front end's logic beside its type.
+    const uint32_t identity = FrontEndType(mezzanine) << 16 | 1u;
+    m_words[0x401C / 4] = identity;
+    if (mezzanine != Mezzanine::Frt9566) {
+        m_words[0x441C / 4] = identity;
+    }
+    // The mezzanine's timebase status with every clock manager locked, as
+    // the FRT9566's library and the FRT1066's firmware model expect it, and
+    // the FRT1066's ADC phase detector set.
+    m_words[0x421C / 4] = mezzanine == Mezzanine::Frt9566 ? 0x00FF0000 : 0x0F770000;
+    m_words[0x4224 / 4] = mezzanine == Mezzanine::Frt9566 ? 0 : 0x10000;
     m_words[0x424C / 4] = mezzanine == Mezzanine::Frt1066 ? 0x34A40000 : 0;
     m_words[0x4260 / 4] = 30u << 20;
     m_words[0x427C / 4] = 0x00010005;
     m_module->SetDirectWindowHook(this);
+}
+
+uint32_t Glt9066Card::FrontEndType(Mezzanine mezzanine)
+{
+    switch (mezzanine) {
+    case Mezzanine::Frt1066:
+        return 17;
+    case Mezzanine::Frt9566:
+        return 18;
+    case Mezzanine::Qw1066:
+        return 14;
+    }
+    return 0;
 }
 
 Glt9066Card::~Glt9066Card()
@@ -488,13 +515,23 @@ void Glt9066Card::SelfTest(Controller& controller, uint32_t result, bool pass)
     controller.busyReads = TestBusyReads;
 }
 
+uint32_t Glt9066Card::Page(uint32_t base) const
+{
+    if (base == FpgaBases[0]) {
+        return m_words[ProcPageSelector / 4];
+    }
+    // The library's DDR2 host access opens the same page as the driver's
+    // selector does.
+    return m_words[Ddr2Access / 4] == 1 ? 1 : m_words[CommPageSelector / 4];
+}
+
 uint32_t* Glt9066Card::PageWord(uint32_t address)
 {
     for (const uint32_t base : FpgaBases) {
         if (address < base + PagedFirst || address >= base + PagedEnd) {
             continue;
         }
-        const uint32_t page = m_words[(base + PageSelector) / 4];
+        const uint32_t page = Page(base);
         if (page == 0) {
             return nullptr;
         }

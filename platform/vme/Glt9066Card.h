@@ -20,11 +20,11 @@ namespace vmemodel {
 
 class Tsi148Slot;
 
-// A GLT9066 carrier board with its FRT1066 or FRT9566 mezzanine, as the
+// A GLT9066 carrier board with its FRT1066, FRT9566 or QW1066 mezzanine, as the
 // direct window (32 KB) of the module behind a crate slot's bridge shows it:
 // the flash storage controller, the serial EEPROM on register 0xB14 (select
 // field in bits 20 and up 0 or 1: both reach it), the DDR2 bank port and the
-// two bank controllers (0x2680-0x26C4 while register 0x2624 holds 1; else
+// two bank controllers (0x2680-0x26C4 on page 1 of the COMM FPGA; else
 // the COMM clock managers and links answer there), the clock managers,
 // internal links and their self-tests, the PROC FIFO and the FPGA buffer
 // ports, the interrupt triggers of the three FPGAs, the temperature sensors
@@ -37,8 +37,10 @@ class Tsi148Slot;
 // the bridge's register 0xC8 gives its level and vector.
 //
 // Paged registers: each FPGA (PROC at 0x2200, COMM at 0x2600) shows the
-// page its selector (base + 0x24) names at base + 0x80 to base + 0x1FC; page
-// 0 holds the registers named above, every other page its own words.
+// page its selector (direct register 9 of its bank: 0x2024, 0x2424) names at
+// base + 0x80 to base + 0x1FC; page 0 holds the registers named above, every
+// other page its own words. The board library's DDR2 host access (0x2624
+// holding 1) shows page 1 of the COMM FPGA whatever its selector names.
 //
 // DDR2 controllers: a self-test stays busy (bit 8) for a few status reads
 // and reports its pass in bit 9. The short and long tests (0x238, 0x38) give
@@ -47,7 +49,8 @@ class Tsi148Slot;
 // 0xA0 + their pattern there. A test that cannot run sets bit 10 instead. Commands 0x400 and 0x1400 take the
 // access lock (bits 0 and 12), 0x800 gives it back.
 //
-// Status words: the acquisition controls of FPGA 1 (0x2310, 0x2314) echo
+// Status words: the FPGA status words (0x2318, 0x2708) carry a supported
+// firmware's identity (generation 1, version 256); the acquisition controls of FPGA 1 (0x2310, 0x2314) echo
 // their word with the FIFO empty (bit 0) until a force trigger (bits 30 and
 // 28) fills it, then stopped (bit 1); the FRT1066 main status (0x4200)
 // records the ClearADC edges, rising at that trigger and falling when the
@@ -68,10 +71,16 @@ class Tsi148Slot;
 class Glt9066Card : public pcimodel::DirectWindowHook
 {
 public:
+    // The mezzanine fitted: an FRT1066 (two front ends of two inputs), an
+    // FRT9566 (one of eight) or the QW1066 front ends of an FRT3066 (two of
+    // one). Each front end's identity word (mezzanine base + 0x1C, base
+    // 0x4000 + 0x400 per front end) gives its front-end type in bits 16-23,
+    // as the driver's detection reads it.
     enum class Mezzanine
     {
         Frt1066,
-        Frt9566
+        Frt9566,
+        Qw1066
     };
     static constexpr uint32_t WindowBytes = 0x8000;
     static constexpr uint32_t EepromRegister = 0xB14;
@@ -79,6 +88,7 @@ public:
     static constexpr uint32_t Lanes = 8;
     static constexpr uint32_t NominalCoarse = 4;
     static constexpr uint32_t NominalFine = 6;
+    static constexpr uint32_t FirmwareIdentity = 0x10100;
 
     struct Tap
     {
@@ -104,6 +114,7 @@ public:
     pcimodel::FlashController& Flash() { return m_flash; }
     pcimodel::SerialEepromSpi& Eeprom() { return m_eeprom; }
     Mezzanine GetMezzanine() const { return m_mezzanine; }
+    static uint32_t FrontEndType(Mezzanine mezzanine);
 
     // The last word written to a register (as stored, whatever reads give).
     uint32_t Register(uint32_t address) const { return m_words.at(address / 4); }
@@ -215,7 +226,8 @@ private:
     uint32_t ReadWord(uint32_t address);
     void MovePort(uint32_t* words, uint32_t count, bool write);
     void WriteWord(uint32_t address, uint32_t value);
-    bool Ddr2Open() const { return m_words[0x2624 / 4] == 1; }
+    bool Ddr2Open() const { return Page(0x2600) == 1; }
+    uint32_t Page(uint32_t base) const;
     uint32_t* PageWord(uint32_t address);
     uint32_t LaneFailures(const Controller& controller) const;
     void SelfTest(Controller& controller, uint32_t result, bool pass);

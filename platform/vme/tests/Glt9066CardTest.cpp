@@ -60,6 +60,29 @@ TEST(Glt9066CardTest, ItsInterruptComesOnTheLevelAndVectorOfTheBridgeRegister)
     EXPECT_EQ(level, vmemodel::VmeCrate::InterruptLevel) << "FPGA 3's, on the crate's default";
 }
 
+// Each front end names its type in bits 16-23 of its identity word; an
+// FRT9566 has one front end, the others two.
+TEST(Glt9066CardTest, EachFrontEndNamesItsType)
+{
+    using Mezzanine = vmemodel::Glt9066Card::Mezzanine;
+    struct Row
+    {
+        Mezzanine mezzanine;
+        uint32_t first;
+        uint32_t second;
+    };
+    for (const Row& row :
+         {Row{Mezzanine::Frt1066, 17, 17}, Row{Mezzanine::Frt9566, 18, 0}, Row{Mezzanine::Qw1066, 14, 14}}) {
+        const auto module = CardModule();
+        vmemodel::Glt9066Card card(module, row.mezzanine);
+        uint32_t word = 0;
+        module->ReadDirect(0x401C, word);
+        EXPECT_EQ(word >> 16 & 0xFF, row.first) << static_cast<int>(row.mezzanine);
+        module->ReadDirect(0x441C, word);
+        EXPECT_EQ(word >> 16 & 0xFF, row.second) << static_cast<int>(row.mezzanine);
+    }
+}
+
 TEST(Glt9066CardTest, TheDdr2ControllersAnswerOnlyWhileOpen)
 {
     const auto module = CardModule();
@@ -147,7 +170,7 @@ TEST(Glt9066CardTest, PagedRegistersKeepAWordPerPage)
         uint32_t selector;
         uint32_t address;
     };
-    const Case cases[] = {{0x2224, 0x229C}, {0x2224, 0x2330}, {0x2624, 0x270C}, {0x2624, 0x2698}};
+    const Case cases[] = {{0x2024, 0x229C}, {0x2024, 0x2330}, {0x2424, 0x270C}, {0x2424, 0x2698}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.address);
         for (uint32_t page = 0; page < 3; ++page) {
@@ -161,6 +184,13 @@ TEST(Glt9066CardTest, PagedRegistersKeepAWordPerPage)
         }
         c.Write(k.selector, 0);
     }
+    // The library's DDR2 host access shows the COMM FPGA's page 1.
+    c.Write(0x2424, 1);
+    c.Write(0x2698, 0x5A5A);
+    c.Write(0x2424, 0);
+    c.Write(0x2624, 1);
+    EXPECT_EQ(c.Read(0x2698), 0x5A5Au);
+    c.Write(0x2624, 0);
     c.Write(0x2680, 0x1FF0000);
     c.Write(0x2624, 1);
     c.Write(0x2680, 0x400);
@@ -385,7 +415,7 @@ TEST(Glt9066CardTest, TheMezzanineAdcsFillAfterTheReadsSet)
     c.card.SetAdcFillReads(2);
     for (const Adc& adc : {Adc{0, 0x22FC}, Adc{1, 0x229C}}) {
         SCOPED_TRACE(adc.address);
-        c.Write(0x2224, adc.page);
+        c.Write(0x2024, adc.page);
         c.Write(adc.address, 0);
         c.Write(adc.address, 0x40000000);
         EXPECT_EQ(c.Read(adc.address), 0x40000001u);
@@ -398,7 +428,7 @@ TEST(Glt9066CardTest, TheMezzanineAdcsFillAfterTheReadsSet)
         c.Write(adc.address, 0);
         EXPECT_EQ(c.Read(adc.address), 0u);
     }
-    c.Write(0x2224, 1);
+    c.Write(0x2024, 1);
     c.Write(0x22FC, 0x40000000);
     EXPECT_EQ(c.Read(0x22FC), 0x40000000u) << "page 1 keeps a plain word there";
 }

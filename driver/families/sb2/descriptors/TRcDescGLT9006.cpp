@@ -225,8 +225,10 @@ bool TRcDescGLT9006::GetReadModeSupported(const AcqMode&, const MvReadDataMode& 
 bool TRcDescGLT9006::GetReadTypeSupported(const AcqMode& mode, const MvReadDataMode& readMode,
                                           const MvReadType& readType) const
 {
+    // Volts are the 16-bit codes read and expanded by the read path, so they
+    // are offered wherever the codes are.
     return GetReadModeSupported(mode, readMode) && mode == AcqDigitizer && readMode == ReadModeStdW &&
-           readType == ReadInt16;
+           (readType == ReadInt16 || readType == ReadReal64);
 }
 
 int32_t TRcDescGLT9006::GetNbrPhysicalADCs() const

@@ -74,6 +74,8 @@ DDrStatus TRcInstrGLT9006::Clean_Child()
             board->RestoreOriginalMemDepth();
         }
     }
+    // The setups point at the boards' channel descriptors: they go before
+    // the base cleans the boards, which frees those descriptors.
     m_setups.Reset();
     m_boardConf.reset();
     m_engine.reset();

@@ -11,22 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "DDrAlmaNode.h"
-#include "DDrIOInterface.h"
-#include "DDrManager.h"
 #include "Glt9066Card.h"
-#include "KernelModule.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
-#include "MvDrvLibrary.h"
 #include "MvDrvSafetyLock.h"
+#include "MorvnReadRecord.h"
 #include "MvStatusCodes.h"
-#include "TestKmodPort.h"
-#include "TestModuleImage.h"
-#include "TestRcReadout.h"
-#include "TestVmeRig.h"
-#include "TestWaitClock.h"
+#include "TestGltCrate.h"
 
 namespace glt9006_crate {
 
@@ -36,70 +28,42 @@ constexpr ViInt32 Samples = 256;
 class MorvnGLT9006Crate : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Morvn_closeAll();
-        DDrMgrDelete();
-        MvDrvLibrary::Register();
-        TestModuleImage::Store(*vme.modules[0], TestModuleImage::Of("R3650E668", Serial));
-        // The FPGA images of flash slot 7 (both FPGAs), which each acquisition loads.
-        card.Flash().SetZone(6, {1, 2, 3});
-        card.Flash().SetZone(13, {1, 2, 3});
-        DDrIOInterface::Delete(false);
-        DDrIOInterface::Get()->SetVmeBridgePort(vme.port);
-        DDrIOInterface::Get()->SetKernelModulePort(kernelPort);
-    }
+    ViSession Open(const char* options) const { return crate.Open(options); }
 
-    void TearDown() override
-    {
-        EXPECT_EQ(VI_SUCCESS, Morvn_closeAll());
-        DDrMgrDelete();
-        DDrIOInterface::Delete(false);
-        DDrAlmaNode::SetProcessPort(nullptr);
-    }
-
-    static ViSession Open(const char* options)
-    {
-        ViSession handle = 0;
-        const ViStatus opened = MorvnD1_InitWithOptions(("PCI::SER" + std::to_string(Serial)).c_str(),
-                                                        VI_FALSE, VI_FALSE, options, &handle);
-        EXPECT_EQ(VI_SUCCESS, opened) << std::hex << opened;
-        return handle;
-    }
-
-    const TestWaitClock clock;
-    TestVmeRig vme{{3}};
-    vmemodel::Glt9066Card card{vme.modules[0], vmemodel::Glt9066Card::Mezzanine::Frt1066};
-    kmod::KernelModule kernel{kmod::KernelModule::Layout::SingleNode};
-    TestKmodPort kernelPort{kernel};
+    TestGltCrate crate{"R3650E668", Serial, vmemodel::Glt9066Card::Mezzanine::Frt1066};
+    vmemodel::Glt9066Card& card = crate.card;
 };
 
-// One record acquired and waited for; the samples it keeps.
 ViStatus AcquireOne(ViSession handle, ViInt32* kept)
 {
-    EXPECT_LE(MorvnD1_configMemory(handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
-    const ViStatus acquired = MorvnD1_acquire(handle);
-    if (acquired != VI_SUCCESS) {
-        return acquired;
-    }
-    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
-    ViInt32 segments = 0;
-    EXPECT_EQ(VI_SUCCESS, MorvnD1_getMemory(handle, kept, &segments));
-    return acquired;
+    return TestGltCrate::AcquireOne(handle, Samples, kept);
 }
 
 std::vector<ViInt16> ReadCodes(ViSession handle, ViInt32 channel, ViInt32 kept)
 {
     std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
-    MvSegmentDescriptor segment{};
     MvDataDescriptor descriptor{};
-    MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
-    request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
-    request.segDescArraySize = sizeof(MvSegmentDescriptor);
-    EXPECT_EQ(VI_SUCCESS, MorvnD1_readData(handle, channel, &request, codes.data(), &descriptor, &segment));
+    EXPECT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, ReadInt16, kept, codes, descriptor));
     EXPECT_EQ(kept, descriptor.nbrReturnedSamples);
     const auto first = codes.begin() + descriptor.indexFirstPoint;
     return {first, first + descriptor.nbrReturnedSamples};
+}
+
+// The volts of a record are its codes times the channel's gain less its
+// offset.
+void ExpectVoltsOf(ViSession handle, ViInt32 channel, const std::vector<ViInt16>& codes)
+{
+    const auto kept = static_cast<ViInt32>(codes.size());
+    std::vector<ViReal64> volts(codes.size());
+    MvDataDescriptor descriptor{};
+    ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, ReadReal64, kept, volts, descriptor));
+    ASSERT_EQ(kept, descriptor.nbrReturnedSamples);
+    ASSERT_NE(0.0, descriptor.vGain);
+    for (ViInt32 i = 0; i < kept; ++i) {
+        ASSERT_DOUBLE_EQ(descriptor.vGain * codes[static_cast<size_t>(i)] - descriptor.vOffset,
+                         volts[static_cast<size_t>(descriptor.indexFirstPoint + i)])
+            << "channel " << channel << " sample " << i;
+    }
 }
 
 // Each channel's samples are the upper halves of one FIFO's words: internal
@@ -134,6 +98,7 @@ TEST_F(MorvnGLT9006Crate, SamplesAreTheCardsFifoWordsPlacedByTheFillRules)
                 static_cast<ViInt16>(fifos[p.fifo][2 * static_cast<size_t>(k) + p.phase] >> 16));
         }
         EXPECT_EQ(ReadCodes(handle, p.channel, kept), expected) << "channel " << p.channel;
+        ExpectVoltsOf(handle, p.channel, expected);
     }
 }
 

@@ -12,12 +12,14 @@
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
+#include "MorvnReadRecord.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardGLT9006.h"
 #include "TRcInstrGLT9006.h"
 #include "TestRcReadout.h"
+#include "UTlAttrList.h"
 
 namespace glt9006_e2e {
 
@@ -53,25 +55,27 @@ protected:
     }
 };
 
-// One record of a channel in 16-bit codes, which the module's descriptor
-// offers alone: a read in volts is refused as a data type.
+// One record of a channel in 16-bit codes and in volts: the volts are the
+// same codes times the gain less the offset.
 void ExpectReadsOf(ViSession handle, ViInt32 channel, ViInt32 kept)
 {
     std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
-    MvSegmentDescriptor segment{};
     MvDataDescriptor descriptor{};
-    MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, kept);
-    request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
-    request.segDescArraySize = sizeof(MvSegmentDescriptor);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, channel, &request, codes.data(), &descriptor, &segment));
+    ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, ReadInt16, kept, codes, descriptor));
     ASSERT_EQ(kept, descriptor.nbrReturnedSamples);
-    std::vector<ViReal64> volts(static_cast<size_t>(kept) + 64);
+    ASSERT_NE(0.0, descriptor.vGain);
+    std::vector<ViReal64> volts(static_cast<size_t>(kept));
     MvDataDescriptor real{};
-    MvReadParameters realRequest = TestRcReadout::Request(ReadReal64, ReadModeStdW, 1, kept);
-    realRequest.dataArraySize = static_cast<ViInt32>(volts.size() * sizeof(ViReal64));
-    realRequest.segDescArraySize = sizeof(MvSegmentDescriptor);
-    EXPECT_EQ(MORVANE_ERROR_DATATYPE,
-              MorvnD1_readData(handle, channel, &realRequest, volts.data(), &real, &segment));
+    ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, ReadReal64, kept, volts, real));
+    ASSERT_EQ(kept, real.nbrReturnedSamples);
+    EXPECT_EQ(descriptor.vGain, real.vGain);
+    EXPECT_EQ(descriptor.vOffset, real.vOffset);
+    for (ViInt32 i = 0; i < kept; ++i) {
+        const ViInt16 code = codes[static_cast<size_t>(descriptor.indexFirstPoint + i)];
+        ASSERT_DOUBLE_EQ(descriptor.vGain * code - descriptor.vOffset,
+                         volts[static_cast<size_t>(real.indexFirstPoint + i)])
+            << "channel " << channel << " sample " << i;
+    }
 }
 
 // One record acquired and waited for; the samples it keeps.
@@ -176,6 +180,36 @@ TEST_F(MorvnGLT9006EndToEnd, TheInstrumentOfOneModule)
 } // namespace glt9006_e2e
 
 namespace glt9006_e2e {
+
+// Cleaning undoes the creation: the calibration attributes go first, the
+// setups (which point at the boards' channel descriptors), the board
+// configuration and the engine next, and the boards, which own those
+// descriptors, last; under the sanitizers a board cleaned before the setups
+// shows as a use after free. The closing of every instrument then finds
+// nothing left to clean.
+TEST_F(MorvnGLT9006EndToEnd, CleaningUndoesTheCreationBoardsLast)
+{
+    const ViSession handle = Open("PCI::R3650E668");
+    ViInt32 kept = 0;
+    ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
+    DDrInstr* instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(handle));
+    ASSERT_NE(nullptr, instrument);
+    auto* glt = dynamic_cast<TRcInstrGLT9006*>(instrument);
+    DDrBoard* board = instrument->GetMasterP();
+    ASSERT_NE(nullptr, glt);
+    ASSERT_NE(nullptr, board);
+    UTlAttrList::iterator entry;
+    ASSERT_TRUE(instrument->GetAttrList().Find("calTimestamp", 1, entry));
+    EXPECT_EQ(instrument->Clean().GetCode(), 0);
+    EXPECT_FALSE(instrument->GetAttrList().Find("calTimestamp", 1, entry));
+    DDrMgr()->ReleaseDDrP(instrument);
+    EXPECT_EQ(board->GetStatus(), DDrBoard::NotCreated);
+    EXPECT_EQ(glt->GetBoardConf(), nullptr);
+    for (const TRcInstr::SetupType type :
+         {TRcInstr::SetupUser, TRcInstr::SetupCalibration, TRcInstr::SetupFCounter}) {
+        EXPECT_EQ(glt->GetSetupP(type), nullptr) << type;
+    }
+}
 
 // Every channel combination the models offer (the R3650E669's two
 // converters a channel make one), acquired and read.

@@ -639,6 +639,25 @@ TEST(TRcBoardGLT9066Acquisition, WaitKeepsTheWaitsError)
               MORVANE_ERROR_IO_READ);
 }
 
+// The wait's state word: an interrupt that failed (every bit set) is a read
+// error, the time-out bit a time-out, whatever else the word holds.
+TEST(TRcBoardGLT9066Acquisition, WaitStateWordsMapToStatuses)
+{
+    Glt9066Rig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    const std::pair<uint32_t, int32_t> rows[] = {{1, 0},
+                                                 {0xFFFFFFFF, MORVANE_ERROR_IO_READ},
+                                                 {0x8000, MORVANE_ERROR_ACQ_TIMEOUT},
+                                                 {0x8001, MORVANE_ERROR_ACQ_TIMEOUT},
+                                                 {0x7FFF, 0}};
+    for (const auto& [word, code] : rows) {
+        rig.sim->ScriptWaits(0);
+        rig.sim->ScriptEndWord(word);
+        EXPECT_EQ(rig.board->WaitForAcquisitionEnd(rig.setup->GetAcqSetup(), 10).GetCode(), code)
+            << std::hex << word;
+    }
+}
+
 // A look-up table whose write failed stays to be loaded: the next
 // preparation writes it again.
 TEST(TRcBoardGLT9066Acquisition, LookUpTableIsMarkedLoadedOnlyAfterAGoodWrite)

@@ -319,7 +319,10 @@ TEST_F(TRcDescGLT9006Test, FixedAnswers)
     EXPECT_TRUE(board.GetReadModeSupported(TRcDescBoardA::AcqAverager, ReadModeStdW));
     EXPECT_FALSE(board.GetReadModeSupported(TRcDescBoardA::AcqDigitizer, ReadModeSeqW));
     EXPECT_TRUE(board.GetReadTypeSupported(TRcDescBoardA::AcqDigitizer, ReadModeStdW, ReadInt16));
-    EXPECT_FALSE(board.GetReadTypeSupported(TRcDescBoardA::AcqDigitizer, ReadModeStdW, ReadReal64));
+    EXPECT_TRUE(board.GetReadTypeSupported(TRcDescBoardA::AcqDigitizer, ReadModeStdW, ReadReal64));
+    EXPECT_FALSE(board.GetReadTypeSupported(TRcDescBoardA::AcqDigitizer, ReadModeStdW, ReadInt8));
+    EXPECT_FALSE(board.GetReadTypeSupported(TRcDescBoardA::AcqDigitizer, ReadModeStdW, ReadInt32));
+    EXPECT_FALSE(board.GetReadTypeSupported(TRcDescBoardA::AcqDigitizer, ReadModeSeqW, ReadReal64));
     EXPECT_FALSE(board.GetReadTypeSupported(TRcDescBoardA::AcqAverager, ReadModeStdW, ReadInt16));
     // The memory depth is fixed, whatever is asked or set.
     desc->SetMemDepthPerChanInSamples(100, 3);
