@@ -223,6 +223,53 @@ TEST_F(MorvnBrisaInstrEndToEnd, AveragedWaveformsWithDescriptors)
               MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment));
 }
 
+// Reads of several segments: descriptor i of a read from segment 3 is the
+// descriptor of segment 3 + i in a read of every segment, and the segments'
+// time stamps differ.
+TEST_F(MorvnBrisaInstrEndToEnd, DescriptorsOfALaterSegmentRangeAreThoseOfItsSegments)
+{
+    constexpr ViInt32 Segments = 6;
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSAMPLES", 256)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSEGMENTS", Segments)));
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+    ViInt32 samples = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    const auto read = [&](ViInt32 first, ViInt32 count, std::vector<MvSegmentDescriptorAvg>& segments) {
+        std::vector<ViInt32> data(static_cast<size_t>(samples) * static_cast<size_t>(count) + 2);
+        segments.assign(static_cast<size_t>(count), MvSegmentDescriptorAvg{});
+        MvReadParameters request{};
+        request.dataType = ReadInt32;
+        request.readMode = ReadModeAvgW;
+        request.firstSegment = first;
+        request.nbrSegments = count;
+        request.nbrSamplesPerSeg = samples;
+        request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt32));
+        request.segDescArraySize = static_cast<ViInt32>(segments.size() * sizeof(MvSegmentDescriptorAvg));
+        MvDataDescriptor descriptor{};
+        const ViStatus status =
+            MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, segments.data());
+        EXPECT_EQ(descriptor.nbrReturnedSegments, count);
+        return status;
+    };
+    std::vector<MvSegmentDescriptorAvg> all;
+    std::vector<MvSegmentDescriptorAvg> later;
+    ASSERT_TRUE(Accepted(read(0, Segments, all)));
+    ASSERT_TRUE(Accepted(read(3, 3, later)));
+    const auto stamp = [](const MvSegmentDescriptorAvg& segment) {
+        return (uint64_t{segment.timeStampHi} << 32) | segment.timeStampLo;
+    };
+    for (size_t i = 0; i < later.size(); ++i) {
+        const MvSegmentDescriptorAvg& same = all[3 + i];
+        EXPECT_EQ(stamp(later[i]), stamp(same)) << i;
+        EXPECT_EQ(later[i].avgSegmentInfo, same.avgSegmentInfo) << i;
+        EXPECT_EQ(later[i].nbrAveragedInSeg, same.nbrAveragedInSeg) << i;
+        EXPECT_GT(later[i].nbrAveragedInSeg, 0) << i;
+    }
+    for (size_t i = 1; i < all.size(); ++i) {
+        EXPECT_GT(stamp(all[i]), stamp(all[i - 1])) << i;
+    }
+}
+
 TEST_F(MorvnBrisaInstrEndToEnd, PreAccumulatedIntegersAndRealsAgreeOnRandomRequests)
 {
     ASSERT_TRUE(Accepted(MorvnD1_configVertical(m_handle, 1, 0.5, 0.1, 3, 0)));
@@ -441,11 +488,9 @@ std::vector<char> FileBytes(const std::string& path)
     return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A full and a fast calibration, saved, loaded into a fresh instrument and
-// saved again, give the same file.
-// A full calibration covers the bandwidth limits 700 MHz, 200 MHz and 20 MHz,
-// not a channel without limit: only that one acquires uncalibrated.
-TEST_F(MorvnBrisaInstrEndToEnd, AFullCalibrationCoversEveryBandwidthLimitButNone)
+// A full calibration covers every bandwidth limit of a channel, the none
+// of a reset channel too: each acquires calibrated.
+TEST_F(MorvnBrisaInstrEndToEnd, AFullCalibrationCoversEveryBandwidthLimit)
 {
     ASSERT_LE(MorvnD1_calibrateEx(m_handle, 0, 0, 0), MORVANE_WARN_SETUP_ADAPTED);
     ViReal64 fullScale = 0.0;
@@ -454,23 +499,19 @@ TEST_F(MorvnBrisaInstrEndToEnd, AFullCalibrationCoversEveryBandwidthLimitButNone
     ViInt32 bandwidth = 0;
     ASSERT_EQ(MorvnD1_getVertical(m_handle, 1, &fullScale, &offset, &coupling, &bandwidth), VI_SUCCESS);
     EXPECT_EQ(bandwidth, 0);
-    struct Row
-    {
-        ViInt32 bandwidth;
-        ViStatus acquired;
-    };
-    for (const Row& row :
-         {Row{0, MORVANE_WARN_NOT_CALIBRATED}, Row{2, VI_SUCCESS}, Row{3, VI_SUCCESS}, Row{4, VI_SUCCESS}}) {
+    for (const ViInt32 limit : {0, 2, 3, 4}) {
         for (const ViInt32 channel : {1, 2}) {
-            ASSERT_TRUE(Accepted(
-                MorvnD1_configVertical(m_handle, channel, fullScale, offset, coupling, row.bandwidth)));
+            ASSERT_TRUE(
+                Accepted(MorvnD1_configVertical(m_handle, channel, fullScale, offset, coupling, limit)));
         }
         ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 0, 0, 0)));
-        EXPECT_EQ(MorvnD1_acquire(m_handle), row.acquired) << row.bandwidth;
-        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS) << row.bandwidth;
+        EXPECT_EQ(MorvnD1_acquire(m_handle), VI_SUCCESS) << limit;
+        EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(m_handle, 1000), VI_SUCCESS) << limit;
     }
 }
 
+// A full and a fast calibration, saved, loaded into a fresh instrument and
+// saved again, give the same file.
 TEST_F(MorvnBrisaInstrEndToEnd, ASavedCalibrationLoadsIntoAFreshInstrumentAndSavesTheSame)
 {
     constexpr ViInt32 NamedFile = 2;

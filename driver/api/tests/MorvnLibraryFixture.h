@@ -46,7 +46,7 @@ struct MorvnReportLines
 
 // The library as loaded, with the kernel module's stand-in and no module on
 // it, and a driver folder ("MorvaneDxDir") that names the bit files of the
-// models that load them under "FPGAPATH=": the HQ896's and the KX996's.
+// models that load them under "FPGAPATH=".
 // The waits of the device layer cost no time.
 class MorvnLibraryFixture : public ::testing::Test
 {
@@ -58,9 +58,27 @@ protected:
         DDrIOInterface::Get()->SetKernelModulePort(m_port);
         const char* const kept = std::getenv("MorvaneDxDir");
         m_kept = kept == nullptr ? std::optional<std::string>() : std::string(kept);
-        m_folder.Write("fw/KX996_KX915_KX914_RevD.bit",
-                       std::string("MORVANE_HDR_BEGIN\n[version=\"4.5\"]\nMORVANE_HDR_END\n") +
-                           std::string(2000, '\xff'));
+        // The KX996 and KV136 families name their file after the board's
+        // revision and the FPGA's size, the HZ and WZ models after their
+        // frequency detector or memory, the others after the FPGA.
+        const std::string stream = std::string("MORVANE_HDR_BEGIN\n[version=\"4.5\"]\nMORVANE_HDR_END\n") +
+                                   std::string(2000, '\xff');
+        for (const char* family : {"KX996_KX915_KX914", "KV136_KV165_KV164"}) {
+            for (const char* variant : {"", "_RevD", "_F1M", "_RevD_F1M"}) {
+                m_folder.Write(std::string("fw/") + family + variant + ".bit", stream);
+            }
+        }
+        for (const char* model : {"HZ836", "HZ896", "WZ836", "WZ896"}) {
+            for (const char* variant : {"", "FrqDet", "MEM"}) {
+                m_folder.Write(std::string("fw/") + model + variant + ".bit", stream);
+            }
+        }
+        for (const char* file :
+             {"HQ366FPGA1_HQ866FPGA1and3", "HQ366FPGA2_HQ866FPGA2and4", "HQ363FPGA1_HQ863FPGA1and3",
+              "HQ363FPGA2_HQ863FPGA2and4", "NF866DefaultFPGA1", "NF866DefaultFPGA2", "NF863DefaultFPGA1",
+              "NF863DefaultFPGA2"}) {
+            m_folder.Write(std::string("fw/") + file + ".bit", stream);
+        }
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
     }
 

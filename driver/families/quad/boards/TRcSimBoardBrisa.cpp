@@ -28,9 +28,25 @@ void TRcSimBoardBrisa::WriteToControlRegister(uint32_t address, uint32_t value)
     case IndirectBufferId:
         m_indirectBufferId = value;
         break;
+    case IndirectAddress:
+        m_indirectAddress = value;
+        break;
     default:
         break;
     }
+}
+
+uint32_t TRcSimBoardBrisa::ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output,
+                                    uint32_t outLength, uint32_t* returned)
+{
+    const uint32_t answer = TRcSimBoardA::ReadData(input, inLength, output, outLength, returned);
+    if (answer == WinSuccess && input[0] == IndirectData && ComputeReadChannel(input[0]) < 0) {
+        const uint32_t first = m_indirectAddress / 4;
+        for (uint32_t i = 0; i < *returned / 4; ++i) {
+            output[i] += first;
+        }
+    }
+    return answer;
 }
 
 void TRcSimBoardBrisa::ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count, bool)

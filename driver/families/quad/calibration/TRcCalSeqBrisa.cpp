@@ -58,7 +58,11 @@ void TRcCalSeqBrisa::AddMezzanineCal_AllBw(MvPath path, TRcCalibratorMeasuresA& 
                                            const TRcCalSeqSetup& setup, const TRcChanDesc& channel,
                                            const TRcCalDescBrisa& calDesc)
 {
-    for (const MvBandWidthLimit bandwidth : channel.GetBandwidthLimits()) {
+    // Every limit the channel offers at the full scale and impedance being
+    // stepped, the channel without limit too: a reset channel has none.
+    const int32_t bandwidths = measures.GetNbrBandwidths(channel);
+    for (int32_t index = 0; index < bandwidths; ++index) {
+        const MvBandWidthLimit bandwidth = measures.GetBandwidth(channel, index);
         if (TRcChannelSetup* calibration = channel.GetDigSetupCalP(); calibration != nullptr) {
             calibration->SetBandWidthLimit(bandwidth);
         }

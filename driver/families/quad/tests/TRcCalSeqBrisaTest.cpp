@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,19 @@ TEST_F(BrisaSeqTest, FullAndPathSequencesStartWithTheBanksAndEndWithTheTdc)
         EXPECT_EQ(step->second.Get_s32(TRcCalSeqSetupItem::AttrImpIndex), 0);
     }
     EXPECT_GE(TestStepsOf(two, TRcCal::IdMezzanine00).size(), TestStepsOf(one, TRcCal::IdMezzanine00).size());
+    // The mezzanine is calibrated at every bandwidth limit the channel
+    // offers, the channel without limit (the one a reset gives) included.
+    std::set<int32_t> limits{0};
+    for (const MvBandWidthLimit limit : board->GetDigChanDesc(0)->GetBandwidthLimits()) {
+        limits.insert(limit);
+    }
+    std::set<int32_t> stepped;
+    for (const TRcCalSeq::Step* step : TestStepsOf(one, TRcCal::IdMezzanine00)) {
+        if (step->second.Get_s32(TRcCalSeqSetupItem::AttrChannel) == 0) {
+            stepped.insert(step->second.Get_s32(TRcCalSeqSetupItem::AttrBwLimit));
+        }
+    }
+    EXPECT_EQ(stepped, limits);
     // Mezzanine steps of a path come per frequency, ascending.
     const Names names = TestStepNames(one);
     const auto first2GHz = std::find(names.begin(), names.end(), "8@2e+09");

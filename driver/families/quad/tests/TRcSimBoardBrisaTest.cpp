@@ -47,10 +47,10 @@ protected:
         board->ReadData(input.data(), 8, output.data(), 4 * words, &returned);
         return output;
     }
-    static bool IsRamp(const std::vector<uint32_t>& words)
+    static bool IsRamp(const std::vector<uint32_t>& words, uint32_t first = 0)
     {
         for (size_t i = 0; i < words.size(); ++i) {
-            if (words[i] != i) {
+            if (words[i] != first + i) {
                 return false;
             }
         }
@@ -100,6 +100,21 @@ TEST_F(TRcSimBoardBrisaTest, IndirectDataReadsServeTheChannelTheRoutingNames)
     Set(0x8008, 1);
     Set(0x1140, 0);
     EXPECT_TRUE(IsRamp(Data(0x8004, 64)));
+}
+
+// A buffer without a channel reads as the ramp counted from the word of its
+// start address (0x8004, in bytes): the words of a later part of the buffer
+// read alone are those of a read from its start.
+TEST_F(TRcSimBoardBrisaTest, ABufferReadFromAnOffsetGoesOnWithTheRampOfItsStart)
+{
+    Set(0x8008, 32);
+    Set(0x8004, 0);
+    const std::vector<uint32_t> whole = Data(0x8000, 12);
+    EXPECT_TRUE(IsRamp(whole));
+    Set(0x8004, 3 * 8);
+    EXPECT_EQ(Data(0x8000, 6), std::vector<uint32_t>(whole.begin() + 6, whole.end()));
+    // Another address keeps the plain ramp.
+    EXPECT_TRUE(IsRamp(Data(0x8010, 6)));
 }
 
 } // namespace brisa_simboard_test
