@@ -366,11 +366,7 @@ ViStatus IviScopeModel::RangeTable(ViConstString channel, ViAttr id, IviRangeTab
     }
     const int32_t version = m_script->FactsVersion();
     if (built->version != version) {
-        const Attribute* attribute = Find(id);
-        IviScript::Table spec{attribute->tableType, attribute->entries};
-        if (const auto scripted = m_script->TableOf(id)) {
-            spec = *scripted;
-        }
+        const IviScript::Table spec = TableSpec(id);
         // Earlier tables stay valid for their callers: a new one is built
         // beside them only when a test changed the facts.
         if (built->version >= 0) {
@@ -415,45 +411,58 @@ ViStatus IviScopeModel::Slot(ViConstString channel, ViAttr id, IviScript::Facts*
     return IVISIM_SUCCESS;
 }
 
-ViStatus IviScopeModel::GetNumber(ViConstString channel, ViAttr id, ViInt32 type, ViReal64* value) const
+ViStatus IviScopeModel::Typed(ViConstString channel, ViAttr id, ViInt32 type, bool write,
+                              int32_t* index) const
 {
     IviScript::Facts facts;
-    int32_t index = 0;
-    const ViStatus status = Slot(channel, id, &facts, &index);
+    const ViStatus status = Slot(channel, id, &facts, index);
     if (status != IVISIM_SUCCESS) {
         return status;
     }
-    if (facts.type != type) {
-        return IVISIM_ERROR_TYPE_MISMATCH;
+    if (write && (facts.flags & IVISIM_FLAG_NOT_USER_WRITABLE) != 0) {
+        return IVISIM_ERROR_NOT_WRITABLE;
     }
+    return facts.type == type ? IVISIM_SUCCESS : IVISIM_ERROR_TYPE_MISMATCH;
+}
+
+IviScopeModel::Value IviScopeModel::ValueAt(ViAttr id, int32_t index) const
+{
     const auto found = m_values.find({id, index});
-    *value = found == m_values.end() ? 0.0 : found->second.number;
-    return IVISIM_SUCCESS;
+    return found == m_values.end() ? Value{} : found->second;
+}
+
+ViStatus IviScopeModel::GetNumber(ViConstString channel, ViAttr id, ViInt32 type, ViReal64* value) const
+{
+    int32_t index = 0;
+    const ViStatus status = Typed(channel, id, type, false, &index);
+    if (status == IVISIM_SUCCESS) {
+        *value = ValueAt(id, index).number;
+    }
+    return status;
 }
 
 ViStatus IviScopeModel::GetText(ViConstString channel, ViAttr id, std::string* value) const
 {
-    IviScript::Facts facts;
     int32_t index = 0;
-    const ViStatus status = Slot(channel, id, &facts, &index);
-    if (status != IVISIM_SUCCESS) {
-        return status;
+    const ViStatus status = Typed(channel, id, IVISIM_TYPE_STRING, false, &index);
+    if (status == IVISIM_SUCCESS) {
+        *value = ValueAt(id, index).text;
     }
-    if (facts.type != IVISIM_TYPE_STRING) {
-        return IVISIM_ERROR_TYPE_MISMATCH;
+    return status;
+}
+
+IviScript::Table IviScopeModel::TableSpec(ViAttr id) const
+{
+    if (auto scripted = m_script->TableOf(id)) {
+        return *scripted;
     }
-    const auto found = m_values.find({id, index});
-    *value = found == m_values.end() ? std::string() : found->second.text;
-    return IVISIM_SUCCESS;
+    const Attribute* attribute = Find(id);
+    return IviScript::Table{attribute->tableType, attribute->entries};
 }
 
 ViStatus IviScopeModel::Check(ViAttr id, double* value) const
 {
-    const Attribute* attribute = Find(id);
-    IviScript::Table spec{attribute->tableType, attribute->entries};
-    if (const auto scripted = m_script->TableOf(id)) {
-        spec = *scripted;
-    }
+    const IviScript::Table spec = TableSpec(id);
     if (spec.type < 0 || spec.entries.empty()) {
         return IVISIM_SUCCESS;
     }
@@ -485,17 +494,10 @@ ViStatus IviScopeModel::Check(ViAttr id, double* value) const
 
 ViStatus IviScopeModel::SetNumber(ViConstString channel, ViAttr id, ViInt32 type, ViReal64 value)
 {
-    IviScript::Facts facts;
     int32_t index = 0;
-    ViStatus status = Slot(channel, id, &facts, &index);
-    if (status != IVISIM_SUCCESS) {
-        return status;
-    }
-    if ((facts.flags & IVISIM_FLAG_NOT_USER_WRITABLE) != 0) {
-        return IVISIM_ERROR_NOT_WRITABLE;
-    }
-    if (facts.type != type || !std::isfinite(value)) {
-        return facts.type != type ? IVISIM_ERROR_TYPE_MISMATCH : IVISIM_ERROR_INVALID_VALUE;
+    ViStatus status = Typed(channel, id, type, true, &index);
+    if (status != IVISIM_SUCCESS || !std::isfinite(value)) {
+        return status != IVISIM_SUCCESS ? status : IVISIM_ERROR_INVALID_VALUE;
     }
     if (type == IVISIM_TYPE_BOOLEAN) {
         value = value != 0.0 ? 1.0 : 0.0;
@@ -509,17 +511,10 @@ ViStatus IviScopeModel::SetNumber(ViConstString channel, ViAttr id, ViInt32 type
 
 ViStatus IviScopeModel::SetText(ViConstString channel, ViAttr id, ViConstString value)
 {
-    IviScript::Facts facts;
     int32_t index = 0;
-    const ViStatus status = Slot(channel, id, &facts, &index);
+    const ViStatus status = Typed(channel, id, IVISIM_TYPE_STRING, true, &index);
     if (status != IVISIM_SUCCESS) {
         return status;
-    }
-    if ((facts.flags & IVISIM_FLAG_NOT_USER_WRITABLE) != 0) {
-        return IVISIM_ERROR_NOT_WRITABLE;
-    }
-    if (facts.type != IVISIM_TYPE_STRING) {
-        return IVISIM_ERROR_TYPE_MISMATCH;
     }
     std::string text = value;
     if (id == IVISIM_ATTR_TRIGGER_SOURCE) {
@@ -543,8 +538,7 @@ std::string IviScopeModel::AttributeText(ViAttr id, const std::string& channel) 
     if (Slot(channel.c_str(), id, &facts, &index) != IVISIM_SUCCESS) {
         return std::string();
     }
-    const auto found = m_values.find({id, index});
-    const Value value = found == m_values.end() ? Value{} : found->second;
+    const Value value = ValueAt(id, index);
     if (facts.type == IVISIM_TYPE_STRING) {
         return value.text;
     }

@@ -91,6 +91,11 @@ private:
     IviScript::Facts FactsFor(const Attribute& attribute) const;
     // The value slot of an attribute for a channel (0 when not per channel).
     ViStatus Slot(ViConstString channel, ViAttr id, IviScript::Facts* facts, int32_t* index) const;
+    // Slot, then the type a call wants and, for a write, the flags.
+    ViStatus Typed(ViConstString channel, ViAttr id, ViInt32 type, bool write, int32_t* index) const;
+    Value ValueAt(ViAttr id, int32_t index) const;
+    // The range table in force: a test's, else the scope's.
+    IviScript::Table TableSpec(ViAttr id) const;
     ViStatus Check(ViAttr id, double* value) const;
     double Number(ViAttr id, int32_t channel = 0) const;
     void Store(ViAttr id, int32_t channel, double number);
