@@ -100,9 +100,6 @@ typedef IviRangeTable* IviRangeTablePtr;
 #ifdef __cplusplus
 static_assert(sizeof(ViSession) == 4, "32-bit sessions");
 static_assert(offsetof(IviRangeTable, customInfo) == 8, "custom information at 8");
-#else
-_Static_assert(sizeof(ViSession) == 4, "32-bit sessions");
-_Static_assert(offsetof(IviRangeTable, customInfo) == 8, "custom information at 8");
 #endif
 
 /* Raw scope I/O through the specific driver's session. A command's reply

@@ -647,10 +647,9 @@ TEST_F(IviStandInTest, TheLockNestsAndOnlyItsHolderGivesItBack)
 TEST_F(IviStandInTest, TheLibrariesLoadByNameAndShareTheSessions)
 {
     const ViSession vi = Open("Tek__0202");
-    const std::string folder = MV_IVI_LIBRARY_DIR;
-    void* scope = dlopen((folder + "/libIviScope.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* niivi = dlopen((folder + "/libniivi.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* ivi = dlopen((folder + "/libivi.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* scope = dlopen(MV_IVISCOPE_PATH, RTLD_NOW | RTLD_LOCAL);
+    void* niivi = dlopen(MV_NIIVI_PATH, RTLD_NOW | RTLD_LOCAL);
+    void* ivi = dlopen(MV_IVI_ENGINE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(scope, nullptr) << dlerror();
     ASSERT_NE(niivi, nullptr) << dlerror();
     ASSERT_NE(ivi, nullptr) << dlerror();
