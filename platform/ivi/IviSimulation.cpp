@@ -466,19 +466,6 @@ int32_t IviSimulation::SpecificSession(uint32_t session, uint32_t* specific)
     return IVISIM_SUCCESS;
 }
 
-void IviSimulation::SetPendingError(uint32_t session, int32_t status, const std::string& elaboration)
-{
-    const auto found = Find(session);
-    if (!found) {
-        SetThreadError(status, elaboration);
-        return;
-    }
-    found->lock.Acquire();
-    found->pendingStatus = status;
-    found->pendingText = elaboration;
-    found->lock.Release();
-}
-
 int32_t IviSimulation::TakePendingError(uint32_t session, std::string* text)
 {
     int32_t status = 0;

@@ -126,7 +126,8 @@ public:
     static int32_t Call(uint32_t session, const char* function,
                         const std::function<int32_t(IviScopeModel&)>& call);
     static int32_t SpecificSession(uint32_t session, uint32_t* specific);
-    static void SetPendingError(uint32_t session, int32_t status, const std::string& elaboration);
+    // The session's pending error (0: the calling thread's error of calls
+    // without a session) as code and text, cleared by the read.
     static int32_t TakePendingError(uint32_t session, std::string* text);
     static std::string Description(int32_t status);
 };

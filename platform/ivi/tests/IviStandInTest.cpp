@@ -128,6 +128,17 @@ TEST_F(IviStandInTest, ASessionReadsTheIdentityOfItsStoreEntry)
     EXPECT_EQ(Ivi_CoerceChannelName(specific, "ch2", &coerced), IVISIM_SUCCESS);
     EXPECT_STREQ(coerced, "CH2");
     EXPECT_EQ(Ivi_CoerceChannelName(specific, "CH9", &coerced), IVISIM_ERROR_UNKNOWN_CHANNEL);
+    // The engine's channel table, by name and by number.
+    ViInt32 index = 0;
+    EXPECT_EQ(Ivi_GetChannelIndex(vi, "ch3", &index), IVISIM_SUCCESS);
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(Ivi_GetChannelIndex(vi, IVISIM_EXTERNAL_SOURCE, &index), IVISIM_ERROR_UNKNOWN_CHANNEL);
+    ViConstString nth = nullptr;
+    EXPECT_EQ(Ivi_GetNthChannelString(vi, 4, &nth), IVISIM_SUCCESS);
+    EXPECT_STREQ(nth, "CH4");
+    for (ViInt32 outside : {0, -1, 6}) {
+        EXPECT_EQ(Ivi_GetNthChannelString(vi, outside, &nth), IVISIM_ERROR_UNKNOWN_CHANNEL) << outside;
+    }
     EXPECT_EQ(IviScope_close(vi), IVISIM_SUCCESS);
     EXPECT_EQ(IviScope_close(vi), IVISIM_ERROR_INVALID_SESSION);
     EXPECT_EQ(IviSimulation::OpenSessions(), 0);
