@@ -62,7 +62,7 @@ void BM_Synthesis(benchmark::State& state)
     const double samples = static_cast<double>(state.iterations()) * count;
     state.SetItemsProcessed(static_cast<int64_t>(samples));
     state.counters["samples_per_s"] = samples / synthesisSeconds;
-    state.counters["synthesis_to_sines"] = sineSeconds / synthesisSeconds;
+    state.counters["synthesis_to_sines"] = synthesisSeconds / sineSeconds;
     state.counters["ns_per_sample"] = synthesisSeconds * 1e9 / samples;
     state.counters["sine_ns_per_sample"] = sineSeconds * 1e9 / samples;
 }

@@ -45,6 +45,11 @@ public:
                                   int32_t flags, int32_t segment, TRcWformAddress& address) = 0;
     virtual DDrStatus ReadDescSeq(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                   int32_t flags, TRcSqnceAddress& address) = 0;
+    // Whether ReadSingleSegment and ReadMultiSegment look at the channel's
+    // converter configuration: the instrument works it out for a read (about
+    // a thousand instructions on a board of interleaved converters) only for
+    // a reader that does.
+    virtual bool UsesChanConf() const { return true; }
     // The board stores the samples in data and points dataPointer at the
     // first valid one.
     virtual DDrStatus ReadSingleSegment(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,

@@ -25,6 +25,9 @@ public:
                           int32_t segment, TRcWformAddress& address) override;
     DDrStatus ReadDescSeq(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine, int32_t flags,
                           TRcSqnceAddress& address) override;
+    // The board's ReadArray routes a read by the channel's loaded
+    // controllers, not by a configuration.
+    bool UsesChanConf() const override { return false; }
     DDrStatus ReadSingleSegment(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                 const TRcChanDesc& channel, const TRcChanConf& conf, MvReadDataMode readMode,
                                 MvReadType readType, int32_t flags, int32_t segment, int64_t firstSample,

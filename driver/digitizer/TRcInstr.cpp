@@ -1251,7 +1251,6 @@ int32_t TRcInstr::ReadData(const SetupType& type, const TRcChanDesc& channel,
     params.channelReader = board->GetBoardReadP(&acq);
     params.masterReader = m_master->GetBoardReadP(&acq);
     params.boardDesc = &board->GetBoardDesc();
-    params.chanConf = GetBoardConf()->GetChanConf(setup->GetLUVSetup(), *setup->GetTbSetup(), channel);
     params.chanDesc = &channel;
     params.wformAddress = &m_wformAddress;
     params.sqnceAddress = &m_sqnceAddress;
@@ -1263,6 +1262,9 @@ int32_t TRcInstr::ReadData(const SetupType& type, const TRcChanDesc& channel,
         timer.ExitReadData(MORVANE_ERROR_NOT_SUPPORTED);
         timer.StopOverall();
         return MORVANE_ERROR_NOT_SUPPORTED;
+    }
+    if (params.channelReader->UsesChanConf()) {
+        params.chanConf = GetBoardConf()->GetChanConf(setup->GetLUVSetup(), *setup->GetTbSetup(), channel);
     }
     status.KeepWorse(reader->ReadData(params, timer));
     m_stateMachine->Read();
