@@ -46,7 +46,9 @@ struct MorvnReportLines
 
 // The library as loaded, with the kernel module's stand-in and no module on
 // it, and a driver folder ("MorvaneDxDir") that names the bit files of the
-// models that load them under "FPGAPATH=": the HQ896's and the KX996's.
+// models that load them under "FPGAPATH=": the HQ896's, the KX996's and
+// the GLT9066 family's (a simulated FPGA takes a stream that starts with
+// four 0xFF bytes).
 // The waits of the device layer cost no time.
 class MorvnLibraryFixture : public ::testing::Test
 {
@@ -61,6 +63,12 @@ protected:
         m_folder.Write("fw/KX996_KX915_KX914_RevD.bit",
                        std::string("MORVANE_HDR_BEGIN\n[version=\"4.5\"]\nMORVANE_HDR_END\n") +
                            std::string(2000, '\xff'));
+        const std::string stream = std::string(4, '\xff') + std::string(996, 'Z');
+        for (const char* family : {"FRT3066_FRT1066_FRT9566", "QNT8677"}) {
+            for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25"}) {
+                m_folder.Write(std::string("fw/") + family + fpga + ".bit", stream);
+            }
+        }
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
     }
 
