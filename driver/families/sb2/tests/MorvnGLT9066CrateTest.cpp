@@ -55,6 +55,14 @@ struct CrateModel
     ViInt32 channels;
 };
 
+const CrateModel CrateModels[] = {{"FRT3066", vmemodel::Glt9066Card::Mezzanine::Qw1066, 2},
+                                  {"FRT1066", vmemodel::Glt9066Card::Mezzanine::Frt1066, 4}};
+
+std::string ModelName(const ::testing::TestParamInfo<CrateModel>& info)
+{
+    return info.param.model;
+}
+
 class MorvnGLT9066Crate : public ::testing::TestWithParam<CrateModel>
 {
 protected:
@@ -86,11 +94,7 @@ TEST_P(MorvnGLT9066Crate, OpensAcquiresAndReadsEveryChannel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066Crate,
-                         ::testing::Values(CrateModel{"FRT3066", vmemodel::Glt9066Card::Mezzanine::Qw1066, 2},
-                                           CrateModel{"FRT1066", vmemodel::Glt9066Card::Mezzanine::Frt1066,
-                                                      4}),
-                         [](const ::testing::TestParamInfo<CrateModel>& info) { return info.param.model; });
+INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066Crate, ::testing::ValuesIn(CrateModels), ModelName);
 
 } // namespace glt9066_crate
 
@@ -292,10 +296,6 @@ TEST_P(MorvnGLT9066CrateEngines, EveryEngineReadsTheCardsMemoriesByItsReadersWor
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066CrateEngines,
-                         ::testing::Values(CrateModel{"FRT3066", vmemodel::Glt9066Card::Mezzanine::Qw1066, 2},
-                                           CrateModel{"FRT1066", vmemodel::Glt9066Card::Mezzanine::Frt1066,
-                                                      4}),
-                         [](const ::testing::TestParamInfo<CrateModel>& info) { return info.param.model; });
+INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066CrateEngines, ::testing::ValuesIn(CrateModels), ModelName);
 
 } // namespace glt9066_crate
