@@ -22,6 +22,18 @@ constexpr uint32_t ProcDcm = 0x2280;
 constexpr uint32_t CommDcm = 0x2680;
 constexpr uint32_t ProcPort = 0x2200;
 constexpr uint32_t CommPort = 0x3200;
+// The driver's registers of the FPGAs' buffers: the PROC FPGA's data port and
+// buffer identity, the COMM FPGA's indirect address (its DDR2 read port) and
+// buffer identity, the multi-TOR formatted port of the memory controllers and
+// the data source that selects their memory.
+constexpr uint32_t ProcData = 0x2000;
+constexpr uint32_t ProcBufferId = 0x2008;
+constexpr uint32_t CommIndirect = 0x2404;
+constexpr uint32_t CommBufferId = 0x2408;
+constexpr uint32_t TorFormatted = 0x1850;
+constexpr uint32_t DataSource = 0x308;
+constexpr uint32_t FirstBufferId = 0x80;
+constexpr uint32_t LocalBusGranted = 0x1000;
 constexpr uint32_t FifoReset = 0x2324;
 constexpr uint32_t FillFirst = 0x2310;
 constexpr uint32_t FillSecond = 0x2314;
@@ -365,6 +377,28 @@ void Glt9066Card::WritePort(uint32_t base, uint32_t value)
     PortBuffer(base).push_back(value);
 }
 
+// The DDR2 bank the COMM FPGA's buffer identity names (0: bank A), read
+// through the indirect address while the driver holds that bank's local
+// bus; otherwise the register's word.
+uint32_t Glt9066Card::ReadIndirect(uint32_t stored)
+{
+    const uint32_t bank = m_words[CommBufferId / 4] == 0 ? 0 : 1;
+    if ((m_controllers[bank].status & LocalBusGranted) == 0) {
+        return stored;
+    }
+    const uint32_t word = Ddr2MemoryWord(bank, m_indirectAddress);
+    m_indirectAddress += 4;
+    return word;
+}
+
+uint32_t Glt9066Card::Ddr2MemoryWord(uint32_t bank, uint32_t address) const
+{
+    const auto& pages = m_ddr2.at(bank & 1);
+    const uint32_t word = address / 4;
+    const auto page = pages.find(word / WordsPerPage);
+    return page != pages.end() ? page->second[word % WordsPerPage] : MemoryWord(2, bank & 1, word);
+}
+
 bool Glt9066Card::ControllerRegister(uint32_t address, uint32_t& bank, uint32_t& offset) const
 {
     if (!Ddr2Open()) {
@@ -691,6 +725,12 @@ uint32_t Glt9066Card::ReadWord(uint32_t address)
     case ProcPort:
     case CommPort:
         return ReadPort(address);
+    case ProcData:
+        return (m_words[ProcBufferId / 4] & FirstBufferId) != 0 ? ReadPort(ProcPort) : stored;
+    case CommIndirect:
+        return ReadIndirect(stored);
+    case TorFormatted:
+        return TorMemoryWord(m_torSource, m_torIndex++);
     case FillFirst:
     case FillSecond:
         return stored | (m_filled ? FifoStoppedBit : FifoEmptyBit);
@@ -767,6 +807,22 @@ void Glt9066Card::WriteWord(uint32_t address, uint32_t value)
     case ProcPort + 4:
     case CommPort + 4:
         m_readPointers[address - 4] = value;
+        break;
+    case ProcPort + 8:
+    case CommPort + 8:
+        // A buffer selected is read from its start.
+        m_readPointers[address - 8] = 0;
+        break;
+    case ProcBufferId:
+        m_words[(ProcPort + 8) / 4] = value;
+        m_readPointers[ProcPort] = 0;
+        break;
+    case CommIndirect:
+        m_indirectAddress = value;
+        break;
+    case DataSource:
+        m_torSource = (value >> 16) & 0xFF;
+        m_torIndex = 0;
         break;
     case FifoReset:
         if ((value & 0x80000000) != 0) {

@@ -172,6 +172,23 @@ public:
         return ((index & 0xFFFFu) << 16) | ((fpga & 0xFFu) << 8) | (select & 0xFFu);
     }
     const std::vector<uint32_t>& Buffer(uint32_t fpga, uint32_t select);
+    // A buffer selected is read from its start. The driver reads the same
+    // memories through its own registers: the PROC FPGA's data port (0x2000)
+    // shows the buffer its buffer identity (0x2008, from 0x80) names; the
+    // COMM FPGA's indirect address (0x2404) the DDR2 bank its buffer
+    // identity (0x2408: 0 bank A, else B) names while the driver holds that
+    // bank's local bus, from the byte address written there: outside the
+    // pages written (1024 words each), each DDR2 word names FPGA 2, its bank
+    // and its word index. The memory controllers' formatted port (0x1850)
+    // shows the memory of the controller the data source (0x308, bits 16-23:
+    // 1 or 2) selects, from its start.
+    uint32_t Ddr2MemoryWord(uint32_t bank, uint32_t address) const;
+    // The word at an index of a memory controller's memory: the second
+    // controller's indexes start at 0x8000, so that the two read apart.
+    static uint32_t TorMemoryWord(uint32_t source, uint32_t index)
+    {
+        return MemoryWord(0, source, source == 2 ? index + 0x8000 : index);
+    }
     void SetFillNeverEnds(bool never) { m_fillNeverEnds = never; }
 
     // The mezzanine's tables as last loaded.
@@ -239,6 +256,7 @@ private:
     uint32_t ReadMezzanine(uint32_t address);
     void WriteMezzanine(uint32_t address, uint32_t value);
     uint32_t ReadPort(uint32_t base);
+    uint32_t ReadIndirect(uint32_t stored);
     void WritePort(uint32_t base, uint32_t value);
     std::vector<uint32_t>& PortBuffer(uint32_t base);
     void SetPending(bool pending);
@@ -269,6 +287,9 @@ private:
     std::map<uint32_t, uint32_t> m_readPointers;
     bool m_fillNeverEnds = false;
     bool m_filled = false;
+    uint32_t m_indirectAddress = 0;
+    uint32_t m_torSource = 0;
+    uint32_t m_torIndex = 0;
 
     std::atomic<bool> m_pending{false};
     std::atomic<uint32_t> m_interruptEnable{0};

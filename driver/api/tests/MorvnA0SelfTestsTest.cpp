@@ -207,7 +207,7 @@ TEST_F(MorvnA0SelfTestsTest, AllModelsAreSimulatedAndOtherInstrumentsStayOpen)
     // types their range tables list: those rows fail too, nothing else of
     // theirs.
     std::set<std::string> unbuilt;
-    for (uint32_t index = 77; index <= 83; ++index) {
+    for (uint32_t index = 81; index <= 83; ++index) {
         unbuilt.insert(DDrModelList::GetModel(index).name);
     }
     const std::set<std::string> averagerRows{"HQ366", "HQ866"};

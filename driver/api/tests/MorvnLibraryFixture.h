@@ -46,7 +46,8 @@ struct MorvnReportLines
 
 // The library as loaded, with the kernel module's stand-in and no module on
 // it, and a driver folder ("MorvaneDxDir") that names the bit files of the
-// models that load them under "FPGAPATH=".
+// models that load them under "FPGAPATH=" (a simulated GLT9066 FPGA takes a
+// stream that starts with four 0xFF bytes).
 // The waits of the device layer cost no time.
 class MorvnLibraryFixture : public ::testing::Test
 {
@@ -78,6 +79,12 @@ protected:
               "HQ363FPGA2_HQ863FPGA2and4", "NF866DefaultFPGA1", "NF866DefaultFPGA2", "NF863DefaultFPGA1",
               "NF863DefaultFPGA2"}) {
             m_folder.Write(std::string("fw/") + file + ".bit", stream);
+        }
+        const std::string gltStream = std::string(4, '\xff') + std::string(996, 'Z');
+        for (const char* family : {"FRT3066_FRT1066_FRT9566", "QNT8677"}) {
+            for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25"}) {
+                m_folder.Write(std::string("fw/") + family + fpga + ".bit", gltStream);
+            }
         }
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
     }

@@ -432,3 +432,43 @@ TEST(Glt9066CardTest, TheMezzanineAdcsFillAfterTheReadsSet)
     c.Write(0x22FC, 0x40000000);
     EXPECT_EQ(c.Read(0x22FC), 0x40000000u) << "page 1 keeps a plain word there";
 }
+
+// The driver's own registers of the same memories: the PROC FPGA's data
+// port reads the buffer its identity names from the start, again after each
+// selection; the COMM FPGA's indirect address reads the DDR2 bank its
+// identity names only while the driver holds that bank's local bus; the
+// memory controllers' port reads the memory the data source selects.
+TEST(Glt9066CardTest, TheDriversRegistersReadTheMemoriesFromTheirStart)
+{
+    Card c;
+    const auto reads = [&c](uint32_t address, uint32_t count) {
+        std::vector<uint32_t> words(count);
+        for (uint32_t& word : words) {
+            word = c.Read(address);
+        }
+        return words;
+    };
+    using Card = vmemodel::Glt9066Card;
+    for (int pass = 0; pass < 2; ++pass) {
+        c.Write(0x2008, 0x81);
+        EXPECT_EQ(reads(0x2000, 2),
+                  (std::vector<uint32_t>{Card::MemoryWord(1, 0x81, 0), Card::MemoryWord(1, 0x81, 1)}));
+    }
+    c.card.SetDdr2Word(1, 0x104, 0xCAFE);
+    c.Write(0x2408, 1);
+    c.Write(0x2404, 0x100);
+    EXPECT_EQ(reads(0x2404, 1), std::vector<uint32_t>{0x100}) << "the bus is not held";
+    c.Write(0x2424, 1);
+    c.Write(0x26A4, 0x1400);
+    EXPECT_EQ(reads(0x2404, 3), (std::vector<uint32_t>{0, 0xCAFE, 0})) << "a page written";
+    c.Write(0x2404, 0x10000);
+    EXPECT_EQ(reads(0x2404, 2),
+              (std::vector<uint32_t>{Card::MemoryWord(2, 1, 0x4000), Card::MemoryWord(2, 1, 0x4001)}));
+    EXPECT_EQ(c.card.Ddr2MemoryWord(0, 0x100), Card::MemoryWord(2, 0, 0x40));
+    for (const uint32_t source : {2u, 1u}) {
+        c.Write(0x308, source << 16);
+        EXPECT_EQ(reads(0x1850, 2),
+                  (std::vector<uint32_t>{Card::TorMemoryWord(source, 0), Card::TorMemoryWord(source, 1)}));
+    }
+    EXPECT_EQ(Card::TorMemoryWord(2, 3), Card::MemoryWord(0, 2, 0x8003));
+}

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,14 @@ struct CrateModel
     ViInt32 channels;
 };
 
+const CrateModel CrateModels[] = {{"FRT3066", vmemodel::Glt9066Card::Mezzanine::Qw1066, 2},
+                                  {"FRT1066", vmemodel::Glt9066Card::Mezzanine::Frt1066, 4}};
+
+std::string ModelName(const ::testing::TestParamInfo<CrateModel>& info)
+{
+    return info.param.model;
+}
+
 class MorvnGLT9066Crate : public ::testing::TestWithParam<CrateModel>
 {
 protected:
@@ -84,11 +94,7 @@ TEST_P(MorvnGLT9066Crate, OpensAcquiresAndReadsEveryChannel)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066Crate,
-                         ::testing::Values(CrateModel{"FRT3066", vmemodel::Glt9066Card::Mezzanine::Qw1066, 2},
-                                           CrateModel{"FRT1066", vmemodel::Glt9066Card::Mezzanine::Frt1066,
-                                                      4}),
-                         [](const ::testing::TestParamInfo<CrateModel>& info) { return info.param.model; });
+INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066Crate, ::testing::ValuesIn(CrateModels), ModelName);
 
 } // namespace glt9066_crate
 
@@ -150,5 +156,146 @@ TEST_F(MorvnFRT1066Crate, TheFlashImageTheOptionNamesConfiguresBothFpgas)
     loads.erase(std::unique(loads.begin(), loads.end()), loads.end());
     EXPECT_EQ(loads, (std::vector<uint32_t>{2, 9}));
 }
+
+} // namespace glt9066_crate
+
+namespace glt9066_crate {
+
+// The 16-bit samples of a memory's words from its start, as a read of
+// packed samples lands them: each word's low half, then its high half.
+std::vector<ViInt16> PackedSamples(const std::function<uint32_t(uint32_t)>& word, size_t count)
+{
+    std::vector<ViInt16> samples;
+    for (uint32_t k = 0; samples.size() < count; ++k) {
+        samples.push_back(static_cast<ViInt16>(word(k) & 0xFFFF));
+        samples.push_back(static_cast<ViInt16>(word(k) >> 16));
+    }
+    samples.resize(count);
+    return samples;
+}
+
+// One record of every channel after an acquisition in each engine the model
+// offers, against the word map of its reader applied to the card's
+// memories. A channel descriptor numbers users from the board's last
+// internal channel: internal = channels - user.
+//   modes 0 and 9 on an FRT3066: packed samples of the memory controller
+//   the channel's data source selects (modes 0) or of the PROC FPGA's buffer
+//   0x80 + internal (mode 9), from their start;
+//   mode 8: packed samples of the channel's DDR2 bank (internal 0: A) from
+//   the byte address the driver points the indirect buffer at;
+//   mode 0 on an FRT1066: the upper halves of both controllers' words,
+//   internal 0 the even and 1 the odd words of the first, 2 the odd and 3
+//   the even words of the second, from twice the segment's start;
+//   mode 11 (both FIFO engines): the same interleave over the two FIFOs.
+struct Engine
+{
+    ViInt32 mode;
+    ViInt32 flags;
+};
+
+class MorvnGLT9066CrateEngines : public MorvnGLT9066Crate
+{
+protected:
+    std::vector<ViInt16> Read(ViSession handle, ViInt32 user, ViInt32 kept, ViInt32* first)
+    {
+        std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(VI_SUCCESS, MorvnReadRecord(handle, user, ReadInt16, kept, codes, descriptor)) << user;
+        EXPECT_EQ(descriptor.nbrReturnedSamples, kept) << user;
+        *first = descriptor.indexFirstPoint;
+        return codes;
+    }
+};
+
+TEST_P(MorvnGLT9066CrateEngines, EveryEngineReadsTheCardsMemoriesByItsReadersWordMap)
+{
+    const bool frt1066 = GetParam().channels == 4;
+    const std::vector<Engine> engines =
+        frt1066 ? std::vector<Engine>{{0, 0}, {QW1066Mode, SingleFifo}, {QW1066Mode, 13}}
+                : std::vector<Engine>{{0, 0}, {9, 0}, {8, 0}};
+    using Card = vmemodel::Glt9066Card;
+    // The FIFOs hold words of their own, so that the two read apart.
+    for (uint32_t fifo = 0; fifo < (frt1066 ? 2u : 0u); ++fifo) {
+        std::vector<uint32_t> words(8192);
+        for (uint32_t k = 0; k < words.size(); ++k) {
+            words[k] = ((k + 0x4000 * fifo) << 16) | 0x80 | fifo;
+        }
+        crate.card.SetBuffer(1, 0x80 + fifo, words);
+    }
+    crate.card.Record(0x2404);
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    const ViInt32 channels = GetParam().channels;
+    for (const Engine& engine : engines) {
+        SCOPED_TRACE(testing::Message() << "mode " << engine.mode << " flags " << engine.flags);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, engine.mode, 0, engine.flags));
+        ViInt32 kept = 0;
+        ASSERT_EQ(VI_SUCCESS, TestGltCrate::AcquireOne(handle, Samples, &kept));
+        ASSERT_EQ(kept, Samples);
+        const size_t addresses = crate.card.Writes(0x2404).size();
+        std::vector<std::vector<ViInt16>> records;
+        std::vector<ViInt32> firsts;
+        for (ViInt32 user = 1; user <= channels; ++user) {
+            ViInt32 first = 0;
+            records.push_back(Read(handle, user, kept, &first));
+            firsts.push_back(first);
+        }
+        for (ViInt32 user = 1; user <= channels; ++user) {
+            const auto internal = static_cast<uint32_t>(channels - user);
+            const std::vector<ViInt16>& codes = records[static_cast<size_t>(user - 1)];
+            const auto first = static_cast<size_t>(firsts[static_cast<size_t>(user - 1)]);
+            std::vector<ViInt16> expected;
+            if (engine.mode == 0 && !frt1066) {
+                const uint32_t source = internal == 0 ? 1 : 2;
+                expected = PackedSamples([source](uint32_t k) { return Card::TorMemoryWord(source, k); },
+                                         first + static_cast<size_t>(kept));
+            } else if (engine.mode == 9) {
+                expected =
+                    PackedSamples([internal](uint32_t k) { return Card::MemoryWord(1, 0x80 + internal, k); },
+                                  first + static_cast<size_t>(kept));
+            } else if (engine.mode == 8) {
+                const std::vector<uint32_t>& written = crate.card.Writes(0x2404);
+                ASSERT_EQ(written.size(), addresses + static_cast<size_t>(channels));
+                const uint32_t start = written[addresses + static_cast<size_t>(user - 1)] / 4;
+                const uint32_t bank = internal == 0 ? 0 : 1;
+                expected = PackedSamples(
+                    [this, bank, start](uint32_t k) {
+                        return crate.card.Ddr2MemoryWord(bank, 4 * (start + k));
+                    },
+                    first + static_cast<size_t>(kept));
+            } else {
+                // The interleave of two memories from twice the start, in a
+                // circular image: the first channel's first sample gives the
+                // start, the sample where it falls back the image's length.
+                const bool second = internal >= 2;
+                const uint32_t phase = internal == 1 || internal == 2 ? 1 : 0;
+                const auto word = [&](uint32_t k) {
+                    return engine.mode == 0 ? Card::TorMemoryWord(second ? 2 : 1, k)
+                                            : crate.card.Buffer(1, second ? 0x81 : 0x80)[k];
+                };
+                const ViInt16* lead = records.back().data() + firsts.back();
+                const uint32_t start = static_cast<uint16_t>(lead[0]) / 2;
+                uint32_t length = 0x10000;
+                for (uint32_t i = 1; i < static_cast<uint32_t>(kept); ++i) {
+                    if (lead[i] < lead[i - 1]) {
+                        length = 2 * (i + start);
+                        break;
+                    }
+                }
+                expected.resize(first);
+                for (uint32_t i = 0; i < static_cast<uint32_t>(kept); ++i) {
+                    expected.push_back(static_cast<ViInt16>(word((2 * (i + start) + phase) % length) >> 16));
+                }
+            }
+            EXPECT_EQ(
+                std::vector<ViInt16>(codes.begin() + static_cast<std::ptrdiff_t>(first),
+                                     codes.begin() + static_cast<std::ptrdiff_t>(first) + kept),
+                std::vector<ViInt16>(expected.begin() + static_cast<std::ptrdiff_t>(first), expected.end()))
+                << "user channel " << user;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066CrateEngines, ::testing::ValuesIn(CrateModels), ModelName);
 
 } // namespace glt9066_crate
