@@ -205,8 +205,13 @@ int32_t IS_GftAttributeMapper::GftReadString(uint32_t handle, int32_t channel, c
         return status;
     }
     if (Is(name, "chConnectorName")) {
-        const std::string text =
-            channel == GFT_CHANNELS ? std::string("TRIG OUT") : "T" + std::to_string(channel % GFT_CHANNELS);
+        std::string text = "TRIG OUT";
+        if (channel != GFT_CHANNELS) {
+            // Appended, not "T" + number: GCC 12 at -O3 misreads that insert
+            // as an overlapping copy and fails the build.
+            text = "T";
+            text += std::to_string(channel % GFT_CHANNELS);
+        }
         CopyText(text.c_str(), buffer, size);
         return 0;
     }
