@@ -1,10 +1,14 @@
 #include "GEnFamily.h"
 
+#include "DDrBoardList.h"
 #include "DDrDescManager.h"
 #include "DDrDeviceSim.h"
+#include "GEnBoard.h"
+#include "GEnCalSeq.h"
 #include "GEnDesc.h"
 #include "GEnSimBoard.h"
 #include "GEnTimebaseCntrl.h"
+#include "TRcCalibratorLikeKX858.h"
 #include "TRcTimebaseCntrlLikeGLT.h"
 
 void GEnFamily::Register()
@@ -12,4 +16,8 @@ void GEnFamily::Register()
     DDrDescManager::RegisterKind(DescKindGEn, &GEnDesc::Make);
     DDrDeviceSim::RegisterSimBoard(DescKindGEn, &GEnSimBoard::Make);
     TRcTimebaseCntrlLikeGLT::SetGeneratorMaker(&GEnTimebaseCntrl::Make);
+    DDrBoardList::RegisterBoardFactory(GEnDesc::BoardTypeGEn, &GEnBoard::Make);
+    TRcCalibratorLikeKX858::SetGEnCalSeqFactory(&GEnCalSeq::Make);
+    // The instrument side (board type -9's instrument factory, the generator
+    // setups' factory) is entered below.
 }
