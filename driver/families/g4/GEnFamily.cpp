@@ -2,13 +2,17 @@
 
 #include "DDrBoardList.h"
 #include "DDrDescManager.h"
+#include "DDrInstrList.h"
 #include "DDrDeviceSim.h"
 #include "GEnBoard.h"
 #include "GEnCalSeq.h"
 #include "GEnDesc.h"
+#include "GEnInstr.h"
+#include "GEnInstrSetups.h"
 #include "GEnSimBoard.h"
 #include "GEnTimebaseCntrl.h"
 #include "TRcCalibratorLikeKX858.h"
+#include "TRcInstrGenSetups.h"
 #include "TRcTimebaseCntrlLikeGLT.h"
 
 void GEnFamily::Register()
@@ -18,6 +22,6 @@ void GEnFamily::Register()
     TRcTimebaseCntrlLikeGLT::SetGeneratorMaker(&GEnTimebaseCntrl::Make);
     DDrBoardList::RegisterBoardFactory(GEnDesc::BoardTypeGEn, &GEnBoard::Make);
     TRcCalibratorLikeKX858::SetGEnCalSeqFactory(&GEnCalSeq::Make);
-    // The instrument side (board type -9's instrument factory, the generator
-    // setups' factory) is entered below.
+    DDrInstrList::RegisterInstrFactory(GEnDesc::BoardTypeGEn, &GEnInstr::Make);
+    TRcInstrGenSetups::SetFactory(&GEnInstrSetups::Make);
 }
