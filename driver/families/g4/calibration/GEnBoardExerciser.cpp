@@ -190,7 +190,7 @@ int32_t GEnBoardExerciser::ReadSignature(int32_t channel, SignatureAD973x* out)
         m_control->XListAdd(0, HW_Control::Wait1us, SignatureWaitUs);
         for (const GEnDAC_AD973x::Register reg : words) {
             for (int read = 0; read < 2; ++read) {
-                m_control->XListAdd(dac.Reg(reg), HW_Control::ReadDev, 0);
+                m_control->XListAdd(dac.Reg(reg), HW_Control::ReadDev, 1);
                 m_control->XListAdd(0, HW_Control::Wait1us, SignatureWaitUs);
             }
         }
