@@ -216,7 +216,7 @@ TEST_F(MorvnA0SelfTestsTest, AllModelsAreSimulatedAndOtherInstrumentsStayOpen)
     // Each failure line names its model first: only the models of the
     // families not built yet fail.
     std::set<std::string> unbuilt;
-    for (uint32_t index = 77; index <= 83; ++index) {
+    for (uint32_t index = 77; index <= 80; ++index) {
         unbuilt.insert(DDrModelList::GetModel(index).name);
     }
     for (const std::string& line : Lines::lines) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "MvDrvA0SelfTests.h"
 #include "MvG4Fixture.h"
 
 namespace mv_g4_flow_test {
@@ -196,6 +198,22 @@ TEST_P(MvG4FlowTest, CreateConfigureGenerateCalibrateReset)
     EXPECT_EQ(MvG4_GetAttributeViInt32(vi, "", MVG4_ATTR_GEN_CHANNEL_COUNT, &count), VI_SUCCESS);
     EXPECT_EQ(count, GetParam().channels);
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+using MvG4SelfTest = MvG4Fixture;
+
+// The self-test of a simulated model: without options, with all and with
+// each alone. It calibrates every combination: a run of its own.
+TEST_F(MvG4SelfTest, EveryGeneratorModelIsSimulated)
+{
+    if (std::getenv("MV_SELFTEST_MODELS") == nullptr) {
+        GTEST_SKIP() << "runs under a label of its own";
+    }
+    // The first open of a process reports that the search found no access.
+    Open("ZNT8966");
+    for (const char* model : {"QNT9066", "ZNT8966", "XNT9966"}) {
+        EXPECT_EQ(MorvnA0_testSimInstr(0, model, ""), VI_SUCCESS) << model;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MvG4FlowTest,
