@@ -16,6 +16,7 @@ set(MV_DRV4_API_HEADERS
   MvDrvA0Eeprom.h
   MvDrvT3.h
   MvDrvG2.h
+  MvDrvG4.h
   MvVmeBridge.h
   MvVmeBoards.h
   MvDrvA0SelfTests.h)

@@ -85,7 +85,12 @@ DDrStatus MvDrv_GetErrorMessage(int32_t status, char* buffer, uint32_t size)
 
 DDrStatus MvDrv_Calibrate(const MvDrvInstrument& instrument, int32_t type, int32_t modifier, int32_t flags)
 {
-    return instrument->MvDrv_calibrate(type, modifier, flags);
+    return MvDrv_Calibrate(*instrument.Get(), type, modifier, flags);
+}
+
+DDrStatus MvDrv_Calibrate(DDrInstr& locked, int32_t type, int32_t modifier, int32_t flags)
+{
+    return locked.MvDrv_calibrate(type, modifier, flags);
 }
 
 DDrStatus MvDrv_CalLoad(const MvDrvInstrument& instrument, const char* path, int32_t flags)
@@ -153,7 +158,12 @@ DDrStatus MvDrv_SetLEDColor(const MvDrvInstrument& instrument, int32_t colour)
 
 DDrStatus MvDrv_Reset(const MvDrvInstrument& instrument)
 {
-    return instrument->ResetAndReinit(false);
+    return MvDrv_Reset(*instrument.Get());
+}
+
+DDrStatus MvDrv_Reset(DDrInstr& locked)
+{
+    return locked.ResetAndReinit(false);
 }
 
 DDrStatus MvDrv_ResetMemory(const MvDrvInstrument& instrument)

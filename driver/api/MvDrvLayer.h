@@ -44,6 +44,10 @@ DDrStatus MvDrv_GetNbrChannels(const MvDrvInstrument& instrument, int32_t* count
 DDrStatus MvDrv_GetVersion(const MvDrvInstrument& instrument, int32_t item, int32_t* version);
 DDrStatus MvDrv_SetLEDColor(const MvDrvInstrument& instrument, int32_t colour);
 DDrStatus MvDrv_Reset(const MvDrvInstrument& instrument);
+// The same two on an instrument a family's frame already holds locked: a
+// second look-up would hold its API lock twice.
+DDrStatus MvDrv_Reset(DDrInstr& locked);
+DDrStatus MvDrv_Calibrate(DDrInstr& locked, int32_t type, int32_t modifier, int32_t flags);
 DDrStatus MvDrv_ResetMemory(const MvDrvInstrument& instrument);
 DDrStatus MvDrv_ResumeControl(const MvDrvInstrument& instrument);
 DDrStatus MvDrv_SuspendControl(const MvDrvInstrument& instrument);

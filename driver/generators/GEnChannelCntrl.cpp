@@ -388,10 +388,11 @@ std::vector<int16_t> GEnChannelCntrl::SynthesizeStandardWaveform(const GEnChanne
 
 std::vector<uint32_t> GEnChannelCntrl::PackSamples(const std::vector<int16_t>& samples)
 {
-    std::vector<uint32_t> words(samples.size() / 2);
+    std::vector<uint32_t> words((samples.size() + 1) / 2);
     for (size_t k = 0; k < words.size(); ++k) {
         const auto low = static_cast<uint16_t>(samples[2 * k]);
-        const auto high = static_cast<uint16_t>(samples[2 * k + 1]);
+        const auto high =
+            2 * k + 1 < samples.size() ? static_cast<uint16_t>(samples[2 * k + 1]) : uint16_t{0};
         words[k] = static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16);
     }
     return words;

@@ -104,7 +104,8 @@ public:
     // The samples of the standard function, as they go to the memory.
     static std::vector<int16_t> SynthesizeStandardWaveform(const GEnChannelSetup& channel,
                                                            const GEnTimebaseSetup& timebase);
-    // Two samples a word, sample 2k in bits 0-15.
+    // Two samples a word, sample 2k in bits 0-15; an odd count's last word
+    // has zeros in bits 16-31.
     static std::vector<uint32_t> PackSamples(const std::vector<int16_t>& samples);
     DDrStatus GenerateStandardWaveform(const GEnChannelSetup& channel, const GEnTimebaseSetup& timebase);
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "DDrModelList.h"
 #include "MvDrvA0SelfTests.h"
 #include "MvDrvGeneric.h"
 #include "MorvnLibraryFixture.h"
@@ -201,15 +200,9 @@ TEST_F(MorvnA0SelfTestsTest, AllModelsAreSimulatedAndOtherInstrumentsStayOpen)
     ViInt32 simulated = 0;
     EXPECT_EQ(Morvn_getInstrumentInfo(other, "ISSIMULATED", &simulated), VI_SUCCESS);
     EXPECT_EQ(simulated, 1);
-    // Each failure line names its model first: only the models of the
-    // families not built yet fail. The HQ366 and HQ866 averager reads, as
-    // their family's read-out is built, refuse in mode 2 read modes and
-    // types their range tables list: those rows fail too, nothing else of
-    // theirs.
-    std::set<std::string> unbuilt;
-    for (uint32_t index = 81; index <= 83; ++index) {
-        unbuilt.insert(DDrModelList::GetModel(index).name);
-    }
+    // Each failure line names its model first. The HQ366 and HQ866 averager
+    // reads, as their family's read-out is built, refuse in mode 2 read modes
+    // and types their range tables list: those rows may fail, nothing else.
     const std::set<std::string> averagerRows{"HQ366", "HQ866"};
     for (const std::string& line : Lines::lines) {
         if (line.compare(0, 6, "FAIL: ") == 0) {
@@ -217,7 +210,7 @@ TEST_F(MorvnA0SelfTestsTest, AllModelsAreSimulatedAndOtherInstrumentsStayOpen)
             const bool averagerRow = averagerRows.count(model) == 1 &&
                                      line.find(" Acq Mode:2 Read Mode:") != std::string::npos &&
                                      line.find("Status: 'MORVANE_ERROR_NOT_SUPPORTED'") != std::string::npos;
-            EXPECT_TRUE(unbuilt.count(model) == 1 || averagerRow) << line;
+            EXPECT_TRUE(averagerRow) << line;
         }
     }
 }

@@ -46,8 +46,8 @@ struct MorvnReportLines
 
 // The library as loaded, with the kernel module's stand-in and no module on
 // it, and a driver folder ("MorvaneDxDir") that names the bit files of the
-// models that load them under "FPGAPATH=" (a simulated GLT9066 FPGA takes a
-// stream that starts with four 0xFF bytes).
+// models that load them under "FPGAPATH=" (a simulated FPGA of the GLT9066
+// and generator models takes a stream that starts with four 0xFF bytes).
 // The waits of the device layer cost no time.
 class MorvnLibraryFixture : public ::testing::Test
 {
@@ -81,8 +81,8 @@ protected:
             m_folder.Write(std::string("fw/") + file + ".bit", stream);
         }
         const std::string gltStream = std::string(4, '\xff') + std::string(996, 'Z');
-        for (const char* family : {"FRT3066_FRT1066_FRT9566", "QNT8677"}) {
-            for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25"}) {
+        for (const char* family : {"FRT3066_FRT1066_FRT9566", "QNT8677", "QNT9066", "ZNT8966", "XNT9966"}) {
+            for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25", "FPGA3"}) {
                 m_folder.Write(std::string("fw/") + family + fpga + ".bit", gltStream);
             }
         }

@@ -12,6 +12,7 @@
 #include "MvDrvD1Service.h"
 #include "MvDrvD1Trigger.h"
 #include "MvDrvG2.h"
+#include "MvDrvG4.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"
 #include "MvDrvT3.h"
@@ -189,6 +190,21 @@ static void generators_without_instruments(void)
           "a generator status message");
 }
 
+static void third_generation_generator(void)
+{
+    char prefix[16];
+    ViInt32 size = 0;
+    check(MvG4_GetAttributeViString(0, "", MVG4_ATTR_CLASS_DRIVER_PREFIX, (ViInt32)sizeof prefix, prefix) ==
+                  VI_SUCCESS &&
+              strcmp(prefix, "MvG4") == 0,
+          "the library's class-driver prefix through session 0");
+    check(MvG4_InitiateGeneration(0x7777) == VI_ERROR_PARAMETER1, "no generator behind an unknown handle");
+    check(MvG4_QueryArbWfmCapabilities(0x7777, NULL, NULL, NULL, &size) == VI_ERROR_PARAMETER1 && size == 0,
+          "nothing written for an unknown handle");
+    check(MorvnG4_configTrigClass(0x7777, 0, 1, 0, 0, 0.0, 0.0) == VI_ERROR_PARAMETER1,
+          "the trigger class needs a generator");
+}
+
 /* The margin record holds a pointer after five 32-bit fields: 32 bytes with
  * the pointer at 24 on 64 bits, 24 bytes on 32 bits. */
 typedef char
@@ -233,6 +249,7 @@ int main(void)
     open_and_close();
     time_to_digital();
     generators_without_instruments();
+    third_generation_generator();
     self_tests_refuse_bad_arguments();
     printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;

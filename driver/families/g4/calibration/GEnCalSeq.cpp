@@ -13,3 +13,8 @@ GEnCalSeq::GEnCalSeq(const char* serial, const TRcCalPartList& parts) : TRcCalSe
 }
 
 GEnCalSeq::~GEnCalSeq() = default;
+
+std::unique_ptr<TRcCalSeqKX858> GEnCalSeq::Make(const char* serial, const TRcCalPartList& parts)
+{
+    return std::make_unique<GEnCalSeq>(serial, parts);
+}

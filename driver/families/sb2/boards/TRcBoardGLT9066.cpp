@@ -804,11 +804,13 @@ DDrStatus TRcBoardGLT9066::LoadFullBefore()
 DDrStatus TRcBoardGLT9066::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime* settling,
                                     const TRcBoardDelay* delay, AfterLoadType* afterLoad)
 {
-    if (setup == nullptr || conf == nullptr || settling == nullptr) {
+    const bool digitizes = m_desc.GetNbrOfDigChannels() > 0;
+    // Generators of timebase type 7 have no board configuration; only the
+    // digitizer side needs one.
+    if (setup == nullptr || settling == nullptr || (conf == nullptr && digitizes)) {
         return VI_ERROR_PARAMETER1;
     }
     DDrStatus status;
-    const bool digitizes = m_desc.GetNbrOfDigChannels() > 0;
     if (digitizes) {
         status.KeepWorse(AcqPrepareAll(*settling, setup, conf, delay));
     }

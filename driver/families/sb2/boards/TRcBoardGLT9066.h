@@ -176,6 +176,8 @@ public:
     TRcCalibratorLikeKX858* GetCalibrator() const { return m_calibrator.get(); }
     const TRcCalDescKX858& GetCalDesc() const { return m_calDesc; }
     GEnCaliber& GetCaliber() const { return *m_caliber; }
+    // Null outside creation.
+    GEnFpgaCntrl* GetGenFpgaCntrl() const { return m_genFpga.get(); }
     DcmMode GetDcmMode() const { return m_dcmMode; }
 
     // Generator hooks, for the generator board built on this one.

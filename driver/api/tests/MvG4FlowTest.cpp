@@ -1,0 +1,226 @@
+// The third-generation generators end to end through the MvG4_, MorvnG4_
+// and Morvn_ functions only, on simulated modules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "MvDrvA0SelfTests.h"
+#include "MvG4Fixture.h"
+
+namespace mv_g4_flow_test {
+
+// The repeater's generator channel follows its digitizer channel.
+struct Model
+{
+    const char* name;
+    ViInt32 channels;
+    ViInt32 firstIndex;
+    std::vector<std::string> channelNames;
+};
+
+class MvG4FlowTest : public MvG4Fixture, public testing::WithParamInterface<Model>
+{
+};
+
+TEST_P(MvG4FlowTest, ChannelNamesAndCounts)
+{
+    const ViSession vi = Open(GetParam().name);
+    const ViInt32 channels = GetParam().channels;
+    ViInt32 count = -1;
+    EXPECT_EQ(MvG4_GetAttributeViInt32(vi, "", MVG4_ATTR_GEN_CHANNEL_COUNT, &count), VI_SUCCESS);
+    EXPECT_EQ(count, channels);
+    // Stored under channel 0 only.
+    EXPECT_EQ(
+        MvG4_GetAttributeViInt32(vi, GetParam().channelNames[0].c_str(), MVG4_ATTR_GEN_CHANNEL_COUNT, &count),
+        MVG4_ERROR_ATTRIBUTE_NOT_SUPPORTED);
+    char name[16] = "xxxxxxxxxxxxxxx";
+    const ViInt32 first = GetParam().firstIndex;
+    for (ViInt32 index = first; index < first + channels; ++index) {
+        EXPECT_EQ(MvG4_GetChannelName(vi, index, sizeof name, name), VI_SUCCESS);
+        EXPECT_EQ(name, GetParam().channelNames[static_cast<size_t>(index - first)]);
+    }
+    EXPECT_EQ(MvG4_GetChannelName(vi, first, 4, name), VI_SUCCESS_MAX_CNT);
+    EXPECT_STREQ(name, "OUT");
+    EXPECT_EQ(MvG4_GetChannelName(vi, first + channels, sizeof name, name), MVG4_ERROR_INVALID_VALUE);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+// Every identifier of the table read in its kind and, where it can be
+// written, written back with what it read.
+TEST_P(MvG4FlowTest, EveryIdentifierReadsAndWritesBack)
+{
+    enum Kind
+    {
+        None,
+        Long,
+        Double,
+        Text
+    };
+    struct Row
+    {
+        ViAttr id;
+        Kind kind;
+        bool perChannel;
+        bool readOnly;
+        bool library;
+    };
+    const std::vector<Row> rows = {
+        {1050002, None, false, false, false},   {1050003, None, false, false, false},
+        {1050004, Long, false, false, true},    {1050005, None, false, false, false},
+        {1050006, None, false, false, false},   {1050007, None, false, false, false},
+        {1050021, None, false, false, false},   {1050203, Long, false, true, false},
+        {1050301, Text, false, false, true},    {1050302, None, false, false, false},
+        {1050303, None, false, false, false},   {1050304, None, false, false, false},
+        {1050305, None, false, false, false},   {1050327, None, false, false, false},
+        {1050401, Text, false, false, true},    {1050510, None, false, false, false},
+        {1050511, None, false, false, false},   {1050512, None, false, false, false},
+        {1050513, None, false, false, false},   {1050514, None, false, false, false},
+        {1050515, None, false, false, false},   {1050516, None, false, false, false},
+        {1050517, Text, false, false, true},    {1050518, Text, false, false, true},
+        {1050519, Long, false, true, true},     {1050520, Long, false, true, true},
+        {1050551, None, false, false, false},   {1050552, Text, false, false, true},
+        {1250001, Long, false, false, false},   {1250002, Long, false, false, false},
+        {1250003, Long, true, false, false},    {1250004, Double, true, false, false},
+        {1250005, Long, true, false, false},    {1250097, None, false, false, false},
+        {1250098, Double, false, false, false}, {1250099, Long, true, false, false},
+        {1250101, Long, true, false, false},    {1250102, Double, true, false, false},
+        {1250103, Double, true, false, false},  {1250104, Double, true, false, false},
+        {1250105, Double, true, false, false},  {1250106, Double, true, false, false},
+        {1250201, Long, true, false, false},    {1250202, Double, true, false, false},
+        {1250203, Double, true, false, false},  {1250204, Double, false, false, false},
+        {1250205, Long, false, true, false},    {1250206, Long, false, true, false},
+        {1250207, Long, false, true, false},    {1250208, Long, false, true, false},
+        {1250209, None, false, false, false},   {1250211, None, false, false, false},
+        {1250212, None, false, false, false},   {1250213, None, false, false, false},
+        {1250214, None, false, false, false},   {1250215, None, false, false, false},
+        {1250302, None, false, false, false},   {1250310, None, false, false, false},
+        {1250350, None, false, false, false},   {1250401, None, false, false, false},
+        {1250402, None, false, false, false},   {1250403, None, false, false, false},
+        {1250404, None, false, false, false},   {1250405, None, false, false, false},
+        {1250501, None, false, false, false},   {1250502, None, false, false, false},
+        {1250503, None, false, false, false},   {1250504, None, false, false, false},
+        {1250505, None, false, false, false},   {1250601, None, false, false, false},
+        {1250602, None, false, false, false},   {1250603, None, false, false, false},
+        {1250604, Double, true, false, false},  {1250605, None, false, false, false},
+        {1250606, None, false, false, false},   {1250610, Long, false, false, false},
+    };
+    ASSERT_EQ(rows.size(), 76u);
+    const ViSession vi = Open(GetParam().name);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        const ViSession session = row.library ? 0 : vi;
+        const char* channel = row.perChannel ? GetParam().channelNames[0].c_str() : "";
+        ViInt32 number = 0;
+        ViReal64 real = 0.0;
+        char text[256] = {};
+        switch (row.kind) {
+        case None:
+            EXPECT_EQ(MvG4_GetAttributeViInt32(vi, channel, row.id, &number),
+                      MVG4_ERROR_ATTRIBUTE_NOT_SUPPORTED);
+            EXPECT_EQ(MvG4_SetAttributeViInt32(vi, channel, row.id, 0), MVG4_ERROR_ATTRIBUTE_NOT_SUPPORTED);
+            break;
+        case Long:
+            ASSERT_EQ(MvG4_GetAttributeViInt32(session, channel, row.id, &number), VI_SUCCESS);
+            EXPECT_EQ(MvG4_SetAttributeViInt32(session, channel, row.id, number),
+                      row.readOnly ? MVG4_ERROR_ATTR_NOT_WRITEABLE : VI_SUCCESS);
+            break;
+        case Double:
+            ASSERT_EQ(MvG4_GetAttributeViReal64(session, channel, row.id, &real), VI_SUCCESS);
+            EXPECT_EQ(MvG4_SetAttributeViReal64(session, channel, row.id, real), VI_SUCCESS);
+            break;
+        case Text:
+            ASSERT_EQ(MvG4_GetAttributeViString(session, channel, row.id, sizeof text, text), VI_SUCCESS);
+            EXPECT_NE(text[0], '\0');
+            break;
+        }
+    }
+    // Identifiers between the rows answer from the table itself.
+    ViInt32 number = 0;
+    EXPECT_EQ(MvG4_GetAttributeViInt32(vi, "", 1250100, &number), MVG4_ERROR_ATTRIBUTE_NOT_SUPPORTED);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+// A waveform created, selected and generated; triggered while it runs,
+// stopped, calibrated, reset and closed.
+TEST_P(MvG4FlowTest, CreateConfigureGenerateCalibrateReset)
+{
+    const ViSession vi = Open(GetParam().name);
+    std::vector<ViReal64> data(100);
+    for (size_t index = 0; index < data.size(); ++index) {
+        data[index] = std::sin(2.0 * M_PI * static_cast<double>(index) / 100.0);
+    }
+    ViInt32 handle = 0;
+    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 100, data.data(), &handle), VI_SUCCESS);
+    EXPECT_EQ(handle, 1);
+    ViInt32 size = 0;
+    EXPECT_EQ(Morvn_getAttributeLong(vi, 0, "ArbWaveformSize", &size), VI_SUCCESS);
+    EXPECT_EQ(size, 104);
+    const char* output = GetParam().channelNames[0].c_str();
+    EXPECT_EQ(MvG4_ConfigureArbWaveform(vi, output, handle, 1.0, 0.0), VI_SUCCESS);
+    EXPECT_EQ(MvG4_ConfigureStandardWaveform(vi, output, 1, 0.4, 0.0, 1e6, 0.0), VI_SUCCESS);
+    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS);
+    // Refused while it runs; nothing is written, not even the handle.
+    handle = 0;
+    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 100, data.data(), &handle), MORVANE_ERROR_INSTRUMENT_RUNNING);
+    EXPECT_EQ(handle, 0);
+    EXPECT_EQ(MvG4_calibrate(vi), MORVANE_ERROR_INSTRUMENT_RUNNING);
+    // A setting restarts the running generation.
+    EXPECT_EQ(MvG4_ConfigureOutputEnabled(vi, output, VI_TRUE), VI_SUCCESS);
+    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_EQ(MvG4_WaitForEndOfProcessing(vi, 10), VI_SUCCESS);
+    // Class 1 is not refused: the generator keeps class 0.
+    ViInt32 values[4] = {-1, -1, -1, -1};
+    ViReal64 reals[2] = {-1.0, -1.0};
+    ASSERT_EQ(MorvnG4_getTrigClass(vi, &values[0], &values[1], &values[2], &values[3], &reals[0], &reals[1]),
+              VI_SUCCESS);
+    const ViInt32 pattern = values[1];
+    EXPECT_EQ(MorvnG4_configTrigClass(vi, 1, pattern, 0, 0, 0.0, 0.0), VI_SUCCESS);
+    values[0] = values[1] = -1;
+    EXPECT_EQ(MorvnG4_getTrigClass(vi, &values[0], &values[1], &values[2], &values[3], &reals[0], &reals[1]),
+              VI_SUCCESS);
+    EXPECT_EQ(values[0], 0);
+    EXPECT_EQ(values[1], pattern);
+    EXPECT_EQ(values[2] | values[3], 0);
+    EXPECT_EQ(reals[0], 0.0);
+    EXPECT_EQ(reals[1], 0.0);
+    EXPECT_EQ(MvG4_calibrate(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_reset(vi), VI_SUCCESS);
+    ViInt32 count = 0;
+    EXPECT_EQ(MvG4_GetAttributeViInt32(vi, "", MVG4_ATTR_GEN_CHANNEL_COUNT, &count), VI_SUCCESS);
+    EXPECT_EQ(count, GetParam().channels);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+using MvG4SelfTest = MvG4Fixture;
+
+// The self-test of a simulated model: without options, with all and with
+// each alone. It calibrates every combination: a run of its own.
+TEST_F(MvG4SelfTest, EveryGeneratorModelIsSimulated)
+{
+    if (std::getenv("MV_SELFTEST_MODELS") == nullptr) {
+        GTEST_SKIP() << "runs under a label of its own";
+    }
+    // The first open of a process reports that the search found no access.
+    Open("ZNT8966");
+    for (const char* model : {"QNT9066", "ZNT8966", "XNT9966"}) {
+        EXPECT_EQ(MorvnA0_testSimInstr(0, model, ""), VI_SUCCESS) << model;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MvG4FlowTest,
+                         testing::Values(Model{"ZNT8966", 2, 1, {"OUTPUT 1", "OUTPUT 2"}},
+                                         Model{"XNT9966", 1, 2, {"OUTPUT"}}),
+                         [](const testing::TestParamInfo<Model>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace mv_g4_flow_test

@@ -1,0 +1,115 @@
+// The arbitrary waveform as the module receives it: each generator channel's
+// data port gets the samples times 32767, truncated, zero-padded to a
+// multiple of 8 and packed two a word, first in bits 0-15. The expected
+// words come from numpy (or, without it, Python's standard library) over the
+// same values, so that the conversion is checked by a second hand.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MvG4Fixture.h"
+#include "TestG4Module.h"
+
+namespace mv_g4_waveform_words_test {
+
+constexpr const char* Python = "/usr/bin/python3";
+
+// Reads one value a line, prints one 32-bit word a line.
+constexpr const char* PackScript = R"(
+import sys
+values = [float(line) for line in open(sys.argv[1])]
+padded = (len(values) + 7) // 8 * 8
+try:
+    import numpy as np
+    samples = np.zeros(padded, dtype=np.int64)
+    samples[: len(values)] = np.trunc(np.array(values) * 32767)
+    samples = samples.astype(np.int16).astype(np.uint16).astype(np.uint32)
+    words = samples[0::2] | (samples[1::2] << 16)
+except ImportError:
+    import math
+    samples = [int(math.trunc(v * 32767)) & 0xFFFF for v in values] + [0] * (padded - len(values))
+    words = [samples[i] | (samples[i + 1] << 16) for i in range(0, padded, 2)]
+for word in words:
+    print(int(word))
+)";
+
+std::vector<uint32_t> ExpectedWords(const std::string& folder, const std::vector<double>& values)
+{
+    const std::string input = folder + "/values.txt";
+    const std::string script = folder + "/pack.py";
+    {
+        std::ofstream out(input);
+        out.precision(17);
+        for (const double value : values) {
+            out << value << '\n';
+        }
+        std::ofstream(script) << PackScript;
+    }
+    std::vector<uint32_t> words;
+    const std::string command = std::string(Python) + " " + script + " " + input;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return words;
+    }
+    unsigned long word = 0;
+    while (std::fscanf(pipe, "%lu", &word) == 1) {
+        words.push_back(static_cast<uint32_t>(word));
+    }
+    pclose(pipe);
+    return words;
+}
+
+using MvG4WaveformWordsTest = MvG4Fixture;
+
+TEST_F(MvG4WaveformWordsTest, EveryChannelGetsTheTruncatedPaddedSamples)
+{
+    if (std::ifstream(Python).fail()) {
+        GTEST_SKIP() << "no Python";
+    }
+    // After the fixture has entered the library's families.
+    const TestG4Module::Registration registration;
+    std::mt19937 random(61);
+    std::uniform_real_distribution<double> level(-1.0, 1.0);
+    for (const int32_t size : {24, 101, 1003}) {
+        const ViSession vi = Open("ZNT8966");
+        TestG4Module* module = TestG4Module::Registration::Last();
+        ASSERT_NE(module, nullptr);
+        std::vector<double> values(static_cast<size_t>(size));
+        for (double& value : values) {
+            value = level(random);
+        }
+        values[0] = 1.0;
+        values[1] = -1.0;
+        values[2] = 0.99999;
+        values[3] = -0.5;
+        const std::vector<uint32_t> expected = ExpectedWords(m_folder.Path(), values);
+        ASSERT_EQ(expected.size(), static_cast<size_t>((size + 7) / 8 * 4));
+        module->ClearRecords();
+        ViInt32 handle = 0;
+        ASSERT_EQ(MvG4_CreateArbWaveform(vi, size, values.data(), &handle), VI_SUCCESS);
+        // The data ports are the addresses that received the whole block.
+        std::map<uint32_t, std::vector<uint32_t>> byAddress;
+        for (const TestG4Module::Write& write : module->Writes()) {
+            byAddress[write.address].push_back(write.value);
+        }
+        int32_t ports = 0;
+        for (const auto& [address, words] : byAddress) {
+            if (words.size() >= expected.size()) {
+                EXPECT_EQ(
+                    std::vector<uint32_t>(words.end() - static_cast<ptrdiff_t>(expected.size()), words.end()),
+                    expected)
+                    << "size " << size << " port 0x" << std::hex << address;
+                ++ports;
+            }
+        }
+        EXPECT_EQ(ports, 2) << size;
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
+} // namespace mv_g4_waveform_words_test

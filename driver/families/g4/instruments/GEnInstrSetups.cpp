@@ -1,0 +1,124 @@
+#include "GEnInstrSetups.h"
+
+#include "DDrStatus.h"
+#include "GEnBoard.h"
+#include "GEnChannelSetup.h"
+#include "GEnDesc.h"
+#include "GEnTimebaseSetup.h"
+#include "TRcChannelCntrlA.h"
+
+GEnInstrSetups::~GEnInstrSetups() = default;
+
+std::unique_ptr<TRcInstrGenSetups> GEnInstrSetups::Make(UTlAttrList& attrList, TRcBoard* const* boards,
+                                                        uint32_t nbrBoards, uint32_t masterIndex,
+                                                        const UTlSetupBase::Visibility& visibility)
+{
+    std::unique_ptr<GEnInstrSetups> setups(new GEnInstrSetups());
+    if (masterIndex < nbrBoards) {
+        if (const auto* master = dynamic_cast<const GEnBoard*>(boards[masterIndex]); master != nullptr) {
+            const GEnDesc& desc = master->GetGEnDesc();
+            setups->m_timebase = std::make_unique<GEnTimebaseSetup>(
+                &attrList, desc.GetGenMuxFactor(), desc.GetGenMemory(), nullptr, nullptr, visibility);
+        }
+    }
+    bool any = setups->m_timebase != nullptr;
+    setups->m_channels.resize(nbrBoards);
+    for (uint32_t module = 0; module < nbrBoards; ++module) {
+        auto* board = dynamic_cast<GEnBoard*>(boards[module]);
+        if (board == nullptr) {
+            continue;
+        }
+        for (int32_t channel = 0; channel < board->GetNbrOfGenChannels(); ++channel) {
+            std::unique_ptr<GEnChannelSetup> setup(
+                TRcChannelCntrlA::GetNewGenSetup(attrList, board->GetChannelControl(channel), visibility));
+            if (setup != nullptr) {
+                setup->SetTimebaseSetup(setups->m_timebase.get());
+                any = true;
+            }
+            setups->m_channels[module].push_back(std::move(setup));
+        }
+    }
+    if (!any) {
+        return nullptr;
+    }
+    return setups;
+}
+
+DDrStatus GEnInstrSetups::UpdateTimebase()
+{
+    return m_timebase != nullptr ? m_timebase->Update() : DDrStatus();
+}
+
+DDrStatus GEnInstrSetups::UpdateModule(uint32_t module)
+{
+    DDrStatus status;
+    if (module < m_channels.size()) {
+        for (const auto& channel : m_channels[module]) {
+            if (channel != nullptr) {
+                status.KeepWorse(channel->Update());
+            }
+        }
+    }
+    return status;
+}
+
+void GEnInstrSetups::SaveSetup()
+{
+    if (m_timebase != nullptr) {
+        m_timebase->SaveSetup();
+    }
+    for (const auto& module : m_channels) {
+        for (const auto& channel : module) {
+            if (channel != nullptr) {
+                channel->SaveSetup();
+            }
+        }
+    }
+}
+
+void GEnInstrSetups::BackAnnotate()
+{
+    if (m_timebase != nullptr) {
+        m_timebase->BackAnnotate();
+    }
+    for (const auto& module : m_channels) {
+        for (const auto& channel : module) {
+            if (channel != nullptr) {
+                channel->BackAnnotate();
+            }
+        }
+    }
+}
+
+void GEnInstrSetups::Copy(const TRcInstrGenSetups& other)
+{
+    if (m_timebase != nullptr && other.GetGEnTimebaseSetup() != nullptr) {
+        m_timebase->Copy(*other.GetGEnTimebaseSetup());
+    }
+    for (uint32_t module = 0; module < m_channels.size(); ++module) {
+        CopyChannels(other, module);
+    }
+}
+
+void GEnInstrSetups::CopyChannels(const TRcInstrGenSetups& other, uint32_t module)
+{
+    if (module >= m_channels.size()) {
+        return;
+    }
+    for (size_t channel = 0; channel < m_channels[module].size(); ++channel) {
+        const GEnChannelSetup* source =
+            other.GetSetupOfGEnChannel_IntNb(module, static_cast<int32_t>(channel));
+        if (m_channels[module][channel] != nullptr && source != nullptr) {
+            m_channels[module][channel]->Copy(*source);
+        }
+    }
+}
+
+GEnChannelSetup* GEnInstrSetups::GetSetupOfGEnChannel_IntNb(uint32_t module, int32_t channel) const
+{
+    if (module >= m_channels.size() || channel < 0 ||
+        static_cast<size_t>(channel) >= m_channels[module].size()) {
+        return nullptr;
+    }
+    return m_channels[module][static_cast<size_t>(channel)].get();
+}

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DDrIOCtl.h"
+#include "GEnBoard.h"
+#include "GEnCaliber.h"
+#include "GEnChannelCntrl.h"
+#include "GEnDAC_AD973x.h"
+#include "GEnDesc.h"
+#include "GEnTimebaseCntrl.h"
+#include "HW_Reg32Bit.h"
+#include "MvStatusCodes.h"
+#include "TRcCalPartList.h"
+#include "TRcDesc.h"
+#include "TestG4BoardRig.h"
+#include "TestRcDescField.h"
+
+namespace gen_board_test {
+
+constexpr const char* Models[] = {"ZNT8966", "XNT9966", "QNT9066"};
+
+uint32_t DacAddress(const GEnBoard& board, int32_t channel, GEnDAC_AD973x::Register reg)
+{
+    return static_cast<uint32_t>(board.GetChannelControl(channel)->GetDac().Reg(reg).GetAddress());
+}
+
+TEST(GEnBoard, CreationGivesEveryGeneratorChannelItsControlAndCalibrationDefaults)
+{
+    for (const char* model : Models) {
+        SCOPED_TRACE(model);
+        TestG4BoardRig rig(model);
+        ASSERT_LE(rig.created.GetSeverity(), 1) << rig.created.GetString();
+        GEnBoard& board = *rig.board;
+        const int32_t count = board.GetTRcDesc().GetNbrOfGenChannels();
+        EXPECT_EQ(board.GetNbrOfGenChannels(), count);
+        EXPECT_EQ(board.GetCalPartList().Get(TRcCal::IdBoard_CalGEn), static_cast<TRcCal*>(&board));
+        ASSERT_EQ(board.Caliber()->GetDMYRecords().size(), static_cast<size_t>(count));
+        for (int32_t channel = 0; channel < count; ++channel) {
+            EXPECT_NE(board.GetChannelControl(channel), nullptr);
+            const TRcTor866CaliberDMY* dmy = board.Caliber()->GetDMY(static_cast<uint32_t>(channel));
+            ASSERT_NE(dmy, nullptr);
+            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                EXPECT_EQ(dmy->GetValue(index), 0);
+            }
+            EXPECT_EQ(board.Caliber()->GetSampleDelays().at(static_cast<uint32_t>(channel)).value, 5);
+        }
+        EXPECT_EQ(board.GetGEnTimebaseCntrl() != nullptr, true);
+        rig.setup.reset();
+        rig.board->Clean();
+        EXPECT_EQ(board.GetNbrOfGenChannels(), 0);
+    }
+}
+
+// A count outside 0-4 would overrun the common control's records and the
+// exerciser's table: the board refuses before it makes any part.
+TEST(GEnBoard, AGeneratorChannelCountOutsideTheRecordsIsRefused)
+{
+    struct Case
+    {
+        uint32_t count;
+        bool refused;
+    };
+    for (const Case c : {Case{5, true}, Case{0xFF, true}, Case{0x7F, true}, Case{4, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.count);
+        TestG4BoardRig rig("ZNT8966");
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        rig.setup.reset();
+        rig.board->Clean();
+        TestRcDescField(const_cast<TRcDesc&>(rig.board->GetTRcDesc()), "nbrGenChan", c.count);
+        const DDrStatus created =
+            rig.board->Create(rig.list, rig.log, rig.progress, DDrBoard::RoleSingleMaster, 0, {0}, 1, -1);
+        if (c.refused) {
+            EXPECT_EQ(created.GetCode(), MORVANE_ERROR_UNSUPPORTED_DEVICE);
+            EXPECT_EQ(rig.board->GetNbrOfGenChannels(), 0);
+        } else {
+            EXPECT_LE(created.GetSeverity(), 2) << created.GetString();
+            EXPECT_EQ(rig.board->GetNbrOfGenChannels(), static_cast<int32_t>(c.count));
+        }
+    }
+}
+
+TEST(GEnBoard, GeneratorChannelDescriptorsAreClampedIntoTheChannels)
+{
+    {
+        TestG4BoardRig rig("ZNT8966");
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        const int32_t last = rig.board->GetNbrOfGenChannels() - 1;
+        ASSERT_GE(last, 1);
+        for (const auto& [index, expected] : std::map<int32_t, int32_t>{{-1, 0}, {0, 0}, {1, 1}, {7, last}}) {
+            EXPECT_EQ(rig.board->GetGenChanDesc(index),
+                      &rig.board->GetChannelControl(expected)->GetChanDesc())
+                << index;
+        }
+    }
+    TestG4BoardRig processor("QNT9066");
+    if (processor.board->GetNbrOfGenChannels() == 0) {
+        EXPECT_EQ(processor.board->GetGenChanDesc(0), nullptr);
+    }
+}
+
+TEST(GEnBoard, GeneratorChannelsComeBeforeTheDigitizerSideAndKeepEntriesThatExist)
+{
+    TestG4BoardRig rig("ZNT8966");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    TRcBoard::ChannelsByNumber byNumber;
+    TRcBoard::ChannelsByName byName;
+    TRcBoard::BoardsByNumber boards;
+    const TRcChanDesc& first = rig.board->GetChannelControl(0)->GetChanDesc();
+    const TRcChanDesc* taken = &rig.board->GetChannelControl(1)->GetChanDesc();
+    byNumber[first.GetUserChanNbr()] = taken;
+    rig.board->AddChannels(byNumber, byName, boards);
+    EXPECT_EQ(byNumber.at(first.GetUserChanNbr()), taken);
+    EXPECT_EQ(byName.at(first.GetName()), &first);
+    EXPECT_EQ(boards.at(first.GetUserChanNbr()), rig.board.get());
+}
+
+TEST(GEnBoard, TheProcessingWaitIsClampedAndReportsItsTimeOutAndTheRequestsError)
+{
+    struct Case
+    {
+        int32_t timeout;
+        uint32_t waited;
+        uint32_t word;
+        int32_t failure;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {-5, 0, 0, 0, 0},
+        {20000, 10000, 0, 0, 0},
+        {500, 500, 0x8000, 0, MORVANE_ERROR_PROC_TIMEOUT},
+        {500, 500, 0x7FFF, 0, 0},
+        // A wait that never reached the module reads no word: its own error.
+        {500, 500, 0x8000, MORVANE_ERROR_IO_READ, MORVANE_ERROR_IO_READ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeout);
+        TestG4BoardRig rig("ZNT8966");
+        rig.sim->ClearRecords();
+        rig.sim->ScriptProcessingWord(c.word);
+        rig.sim->FailRequests(IOCTL_PROCESS_WAITFOR, c.failure);
+        EXPECT_EQ(rig.board->WaitForProcessingEnd(c.timeout), c.expected);
+        if (c.failure == 0) {
+            EXPECT_EQ(rig.sim->ProcessingWaits(), std::vector<uint32_t>{c.waited});
+        }
+    }
+}
+
+TEST(GEnBoard, TheFifoCheckCorrectsLevelsOutsideThreeAndFourAndAlignsOnRequest)
+{
+    const uint32_t expected[] = {0x20000, 0x30000, 0x30000, 0, 0, 0x10000, 0x10000, 0x20000};
+    for (uint32_t level = 0; level < 8; ++level) {
+        SCOPED_TRACE(level);
+        TestG4BoardRig rig("ZNT8966");
+        GEnBoard& board = *rig.board;
+        const int32_t channels = board.GetNbrOfGenChannels();
+        for (int32_t channel = 0; channel < channels; ++channel) {
+            rig.sim->ScriptStatus(DacAddress(board, channel, GEnDAC_AD973x::SynchControl1),
+                                  {(level << 20) | 0x880000u});
+        }
+        rig.sim->ClearRecords();
+        EXPECT_EQ(board.CheckDacFifo(false), 0);
+        const bool corrected = level != 3 && level != 4;
+        for (int32_t channel = 0; channel < channels; ++channel) {
+            const auto writes = rig.sim->WritesTo(DacAddress(board, channel, GEnDAC_AD973x::SynchControl1));
+            EXPECT_EQ(writes, corrected ? std::vector<uint32_t>{expected[level]} : std::vector<uint32_t>{});
+            EXPECT_TRUE(rig.sim->WritesTo(DacAddress(board, channel, GEnDAC_AD973x::SynchControl2)).empty());
+        }
+    }
+    TestG4BoardRig rig("ZNT8966");
+    rig.sim->ClearRecords();
+    EXPECT_EQ(rig.board->CheckDacFifo(true), 0);
+    for (int32_t channel = 0; channel < rig.board->GetNbrOfGenChannels(); ++channel) {
+        EXPECT_EQ(rig.sim->WritesTo(DacAddress(*rig.board, channel, GEnDAC_AD973x::SynchControl2)),
+                  (std::vector<uint32_t>{0x310000, 0xB10000, 0xF10000}));
+        const auto irq = rig.sim->WritesTo(DacAddress(*rig.board, channel, GEnDAC_AD973x::Irq));
+        ASSERT_EQ(irq.size(), 2u);
+        EXPECT_EQ(irq[0] & 0x40000u, 0x40000u);
+        EXPECT_EQ(irq[1] & 0x40000u, 0u);
+    }
+}
+
+// With an output enabled the start's FIFO check only corrects; with none
+// it also aligns.
+TEST(GEnBoard, TheStartsFifoCheckAlignsOnlyWithoutAnEnabledOutput)
+{
+    for (const bool enabled : {true, false}) {
+        TestG4BoardRig rig("ZNT8966");
+        rig.Channel(0).SetOutputEnabled(enabled);
+        rig.Channel(1).SetOutputEnabled(false);
+        rig.sim->ClearRecords();
+        rig.board->GenerationStart(*rig.setup, nullptr, GEnBoard::GenStartRun, true);
+        EXPECT_EQ(rig.sim->WritesTo(DacAddress(*rig.board, 0, GEnDAC_AD973x::SynchControl2)).empty(),
+                  enabled);
+    }
+}
+
+// A start of type 0 whose check list (its last request without FIFO
+// check) never reached the module must not read as a started generation.
+TEST(GEnBoard, AStartReportsTheCheckListItSent)
+{
+    uint32_t requests = 0;
+    {
+        TestG4BoardRig clean("ZNT8966");
+        clean.sim->ClearRecords();
+        ASSERT_LE(clean.board->GenerationStart(*clean.setup, &clean.conf, GEnBoard::GenStartRun, false)
+                      .GetSeverity(),
+                  1);
+        requests = clean.sim->RequestsSeen(IOCTL_READ_WRITE);
+    }
+    ASSERT_GE(requests, 3u);
+    TestG4BoardRig rig("ZNT8966");
+    rig.sim->FailRequestNumber(IOCTL_READ_WRITE, requests - 1, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(rig.board->GenerationStart(*rig.setup, &rig.conf, GEnBoard::GenStartRun, false).GetCode(),
+              MORVANE_ERROR_IO_WRITE);
+}
+
+TEST(GEnBoard, StopOnASimulatedModuleReportsOnlyItsLists)
+{
+    TestG4BoardRig rig("ZNT8966");
+    const uint32_t control13 =
+        static_cast<uint32_t>(rig.board->GetGEnTimebaseCntrl()->GetRegControl13().GetAddress());
+    rig.sim->ScriptStatus(control13, {0xC000FF00u});
+    EXPECT_EQ(rig.board->GenerationStop(*rig.setup).GetCode(), 0);
+    rig.sim->FailRequests(IOCTL_READ_WRITE, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(rig.board->GenerationStop(*rig.setup).GetCode(), MORVANE_ERROR_IO_WRITE);
+}
+
+TEST(GEnBoard, VersionItemThreeIsTheGeneratorSection)
+{
+    TestG4BoardRig rig("ZNT8966");
+    const auto& desc = dynamic_cast<const GEnDesc&>(rig.board->GetTRcDesc());
+    int32_t version = -1;
+    EXPECT_EQ(rig.board->GetVersion(3, &version).GetCode(), 0);
+    EXPECT_EQ(version, desc.GetGenVersion());
+    for (const int32_t item : {0, 1, 2, 4}) {
+        int32_t mine = -7;
+        int32_t base = -7;
+        const DDrStatus answered = rig.board->GetVersion(item, &mine);
+        EXPECT_EQ(answered, rig.board->TRcBoardGLT9066::GetVersion(item, &base)) << item;
+        EXPECT_EQ(mine, base) << item;
+    }
+}
+
+TEST(GEnBoard, ClearingGivesEveryChannelTheDefaultsAndNoMemoryRecords)
+{
+    TestG4BoardRig rig("ZNT8966");
+    GEnCaliber changed = *rig.board->Caliber();
+    TRcTor866CaliberDMY dmy;
+    dmy.SetValue(7, 3);
+    changed.SetDMY(0, dmy);
+    changed.GetSampleDelays()[0].value = 9;
+    changed.GetDDR2Calibers()[0] = GEnMemoryDDR2Caliber{};
+    rig.board->SetCaliber(changed);
+    TRcCalibratorMeasuresA* measures = rig.board->GetMeasures();
+    ASSERT_NE(measures, nullptr);
+    rig.board->CalClear(*measures, TRcCalFlags(0, 0, 0, nullptr), TRcCalSeqSetup());
+    const GEnCaliber& cleared = *rig.board->Caliber();
+    EXPECT_TRUE(cleared.GetDDR2Calibers().empty());
+    EXPECT_EQ(cleared.GetDMYRecords().size(), static_cast<size_t>(rig.board->GetNbrOfGenChannels()));
+    EXPECT_EQ(cleared.GetDMY(0)->GetValue(7), 0);
+    EXPECT_EQ(cleared.GetSampleDelays().at(0).value, 5);
+}
+
+TEST(GEnBoard, WaveformSamplesGoTwoAWordToTheChannelsPort)
+{
+    TestG4BoardRig rig("ZNT8966");
+    const std::vector<int16_t> samples{1, -1, 0x1234, 7, -32768};
+    rig.sim->ClearRecords();
+    const TRcChanDesc& channel = rig.board->GetChannelControl(1)->GetChanDesc();
+    EXPECT_EQ(rig.board->WriteWform(channel, 0, 5, rig.Timebase(), samples.data()), 0);
+    const std::vector<uint32_t> words{0xFFFF0001u, 0x00071234u, 0x00008000u};
+    bool found = false;
+    const auto writes = rig.sim->Writes();
+    for (size_t first = 0; first + words.size() <= writes.size() && !found; ++first) {
+        found = writes[first].value == words[0] && writes[first + 1].value == words[1] &&
+                writes[first + 2].value == words[2] && writes[first].address == writes[first + 2].address;
+    }
+    EXPECT_TRUE(found) << [&writes] {
+        std::string text;
+        for (const auto& write : writes) {
+            text += std::to_string(write.address) + ":" + std::to_string(write.value) + " ";
+        }
+        return text;
+    }();
+}
+
+} // namespace gen_board_test

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "AddChannels.h"
+#include "GEnBoard.h"
+#include "GEnBoardExerciser.h"
+#include "GEnCaliber.h"
+#include "GEnCalibrate.h"
+#include "GEnCalibrationOptions.h"
+#include "GEnChannelCntrl.h"
+#include "GEnDAC_AD973x.h"
+#include "GEnDAC_AD973xTestTable.h"
+#include "GEnDacSelfTests.h"
+#include "HW_Reg32Bit.h"
+#include "MvStatusCodes.h"
+#include "TestG4BoardRig.h"
+
+namespace gen_calibration_test {
+
+constexpr std::array<GEnDAC_AD973x::Register, 4> BistWords = {
+    GEnDAC_AD973x::BuiltInSelfTest0_7, GEnDAC_AD973x::BuiltInSelfTest8_15,
+    GEnDAC_AD973x::BuiltInSelfTest16_23, GEnDAC_AD973x::BuiltInSelfTest24_31};
+
+uint32_t Address(const GEnBoard& board, int32_t channel, GEnDAC_AD973x::Register reg)
+{
+    return static_cast<uint32_t>(board.GetChannelControl(channel)->GetDac().Reg(reg).GetAddress());
+}
+
+uint32_t Word(const SignatureAD973x& signature, uint32_t select)
+{
+    const uint32_t words[] = {signature.lvdsRise, signature.lvdsFall, signature.syncRise, signature.syncFall};
+    return words[select];
+}
+
+// The reads one signature reading makes of BIST register k: for each of the
+// four selections a first read and the one that counts.
+std::vector<uint32_t> SignatureReads(const SignatureAD973x& signature, uint32_t k)
+{
+    std::vector<uint32_t> reads;
+    for (uint32_t select = 0; select < 4; ++select) {
+        reads.push_back(0xFFFFFFFFu);
+        reads.push_back(((Word(signature, select) >> (8 * k)) & 0xFFu) << 16);
+    }
+    return reads;
+}
+
+// Scripts the channel's BIST registers for attempts of (first segment,
+// second segment) signatures.
+void ScriptAttempts(TestG4BoardRig& rig, int32_t channel,
+                    const std::vector<std::pair<SignatureAD973x, SignatureAD973x>>& attempts)
+{
+    for (uint32_t k = 0; k < 4; ++k) {
+        std::vector<uint32_t> reads;
+        for (const auto& [first, second] : attempts) {
+            for (const SignatureAD973x& signature : {first, second}) {
+                const auto part = SignatureReads(signature, k);
+                reads.insert(reads.end(), part.begin(), part.end());
+            }
+        }
+        rig.sim->ScriptStatus(Address(*rig.board, channel, BistWords[k]), reads);
+    }
+}
+
+TEST(GEnCheckDacBist, TheSecondAttemptsVerdictStandsForEveryChannel)
+{
+    const int32_t bit = 3;
+    const SignatureAD973x expected = GEnDAC_AD973xTestTable::Row(bit).expected;
+    const SignatureAD973x zero;
+    const SignatureAD973x wrong{1, 2, 3, 4};
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<SignatureAD973x, SignatureAD973x>> channel0;
+        std::vector<std::pair<SignatureAD973x, SignatureAD973x>> channel1;
+        int32_t code;
+        int32_t passed0;
+        int32_t passed1;
+        size_t beginTests;
+    };
+    const Case cases[] = {
+        {"both pass at once", {{zero, expected}}, {{zero, expected}}, 0, 1, 1, 1},
+        {"second attempt passes",
+         {{zero, expected}, {zero, expected}},
+         {{zero, wrong}, {zero, expected}},
+         0,
+         1,
+         1,
+         2},
+        // A first segment that shows anything fails, whatever the second.
+        {"first segment not zero",
+         {{wrong, expected}, {wrong, expected}},
+         {{zero, expected}, {zero, expected}},
+         MORVANE_ERROR_SELFCHECK_DAC,
+         0,
+         1,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestG4BoardRig rig("ZNT8966");
+        ASSERT_EQ(rig.board->GetNbrOfGenChannels(), 2);
+        GEnBoardExerciser exerciser(*rig.setup, *rig.board, nullptr);
+        ScriptAttempts(rig, 0, c.channel0);
+        ScriptAttempts(rig, 1, c.channel1);
+        std::map<unsigned, GEnDac973xTestBist> results;
+        AddChannels(results, exerciser.Channels());
+        rig.sim->ClearRecords();
+        EXPECT_EQ(GEnCheckDacBist(*rig.setup, &results, exerciser, bit, nullptr), c.code);
+        EXPECT_EQ(results.at(0).passed, c.passed0);
+        EXPECT_EQ(results.at(1).passed, c.passed1);
+        const auto control = rig.sim->WritesTo(Address(*rig.board, 0, GEnDAC_AD973x::BuiltInSelfTestControl));
+        EXPECT_EQ(std::count(control.begin(), control.end(), 0x70000u), static_cast<long>(c.beginTests));
+    }
+}
+
+TEST(GEnBoardExerciser, TheSampleDelayIsHalfTheDistanceOfTheTimingSearches)
+{
+    struct Case
+    {
+        int32_t mhd;
+        int32_t msd;
+        uint32_t programmed;
+    };
+    for (const Case c : {Case{5, 2, 0x100000}, Case{2, 5, 0xF00000}, Case{0, 0, 0}}) {
+        SCOPED_TRACE(c.mhd * 10 + c.msd);
+        TestG4BoardRig rig("ZNT8966");
+        GEnBoardExerciser exerciser(*rig.setup, *rig.board, nullptr);
+        std::vector<uint32_t> reads;
+        for (const int32_t found : {c.mhd, c.msd}) {
+            for (int32_t setting = 0; setting < 16; ++setting) {
+                const uint32_t value = setting < found ? 0x10000u : 0u;
+                reads.insert(reads.end(), {value, value});
+            }
+        }
+        reads.push_back(0);
+        const uint32_t lvds2 = Address(*rig.board, 0, GEnDAC_AD973x::LvdsControl2);
+        rig.sim->ScriptStatus(lvds2, reads);
+        rig.sim->ClearRecords();
+        std::map<unsigned, GEnDac973xTestSampleDelay> out;
+        EXPECT_EQ(exerciser.ComputeSampleDelay(rig.log, &out), 0);
+        EXPECT_EQ(out.at(0), GEnDac973xTestSampleDelay::FromSearches(c.mhd, c.msd, 0, 0));
+        EXPECT_EQ(rig.sim->WritesTo(lvds2), (std::vector<uint32_t>{0, 0, c.programmed, c.programmed}));
+    }
+}
+
+TEST(GEnBoardExerciser, ATimingSearchWithoutAPassingSettingFails)
+{
+    TestG4BoardRig rig("ZNT8966");
+    GEnBoardExerciser exerciser(*rig.setup, *rig.board, nullptr);
+    rig.sim->ScriptStatus(Address(*rig.board, 1, GEnDAC_AD973x::LvdsControl2), {0x10000u});
+    int32_t found = 9;
+    EXPECT_EQ(exerciser.FindMSD(rig.log, 1, &found, 3), MORVANE_ERROR_CALIBRATION_FAILED);
+    EXPECT_EQ(found, 0);
+    EXPECT_NE(std::string(rig.log.Get()).find("FAILED, Error Ch1 DAC: unable to find MSD value."),
+              std::string::npos);
+    rig.sim->ScriptStatus(Address(*rig.board, 1, GEnDAC_AD973x::LvdsControl2), {0u});
+    EXPECT_EQ(exerciser.FindMHD(rig.log, 1, &found, 3), 0);
+    EXPECT_EQ(found, 0);
+}
+
+// A module whose DAC self-test passes on a channel when the DMY value under
+// trial lies in the channel's set of passing values.
+class DmyPlant
+{
+public:
+    DmyPlant(TestG4BoardRig& rig, std::array<std::set<int32_t>, 2> passing) : m_rig(rig), m_passing(passing)
+    {
+        for (int32_t channel = 0; channel < 2; ++channel) {
+            for (uint32_t k = 0; k < 4; ++k) {
+                m_registers[Address(*rig.board, channel, BistWords[k])] = {channel, k};
+            }
+        }
+        rig.sim->SetReadHook([this](uint32_t address) { return Read(address); });
+    }
+    ~DmyPlant() { m_rig.sim->SetReadHook(nullptr); }
+
+    // Called with the DMY index under trial at each read.
+    std::function<void(int32_t index)> onRead;
+
+private:
+    std::optional<uint32_t> Read(uint32_t address)
+    {
+        const auto found = m_registers.find(address);
+        if (found == m_registers.end()) {
+            return std::nullopt;
+        }
+        const auto [channel, k] = found->second;
+        const uint32_t count = m_reads[address]++;
+        const TRcTor866CaliberDMY* record = m_rig.board->Caliber()->GetDMY(static_cast<uint32_t>(channel));
+        int32_t value = 0;
+        for (int32_t index = 6; index < TRcTor866CaliberDMY::NbrValues && record != nullptr; ++index) {
+            if (record->GetValue(index) != 0) {
+                value = record->GetValue(index);
+                m_index = index;
+            }
+        }
+        if (onRead) {
+            onRead(m_index);
+        }
+        if ((count / 8) % 2 == 0 || m_passing[static_cast<size_t>(channel)].count(value) == 0) {
+            return 0u;
+        }
+        const SignatureAD973x expected = GEnDAC_AD973xTestTable::Row(m_index - 6).expected;
+        return ((Word(expected, (count % 8) / 2) >> (8 * k)) & 0xFFu) << 16;
+    }
+
+    TestG4BoardRig& m_rig;
+    std::array<std::set<int32_t>, 2> m_passing;
+    std::map<uint32_t, std::pair<int32_t, uint32_t>> m_registers;
+    std::map<uint32_t, uint32_t> m_reads;
+    int32_t m_index = 6;
+};
+
+std::set<int32_t> Range(int32_t low, int32_t high)
+{
+    std::set<int32_t> values;
+    for (int32_t value = low; value <= high; ++value) {
+        values.insert(value);
+    }
+    return values;
+}
+
+// Indexes 0-5 carry 1-6 and the data-bit indexes 2 before the search.
+GEnCaliber Prepared(TestG4BoardRig& rig)
+{
+    GEnCaliber caliber = *rig.board->Caliber();
+    for (auto& [channel, record] : caliber.GetDMYRecords()) {
+        for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+            record.SetValue(index, static_cast<int8_t>(index < 6 ? index + 1 : 2));
+        }
+    }
+    rig.board->SetCaliber(caliber);
+    return caliber;
+}
+
+TEST(GEnCalibrateTorDmy, TheMiddleOfThePassingValuesIsKeptPerChannelAndBit)
+{
+    struct Case
+    {
+        const char* name;
+        std::array<std::set<int32_t>, 2> passing;
+        std::array<int32_t, 2> low;
+        std::array<int32_t, 2> high;
+        std::array<int32_t, 2> middle;
+    };
+    const Case cases[] = {
+        {"every value, and only j 3 and 12", {Range(-8, 7), {-5, 4}}, {-8, -5}, {7, 4}, {0, 0}},
+        // No value passes on a simulated module: 0, reported by no error.
+        {"-3 to 0, and none", {Range(-3, 0), {}}, {-3, 0}, {0, 0}, {-1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestG4BoardRig rig("ZNT8966");
+        Prepared(rig);
+        DmyPlant plant(rig, c.passing);
+        GEnCaliber result;
+        EXPECT_EQ(GEnCalibrateTorDmy(rig.log, rig.progress, &result, *rig.board, *rig.setup, nullptr), 0);
+        for (uint32_t channel = 0; channel < 2; ++channel) {
+            const TRcTor866CaliberDMY* record = result.GetDMY(channel);
+            ASSERT_NE(record, nullptr);
+            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                EXPECT_EQ(record->GetValue(index), index < 6 ? index + 1 : c.middle[channel])
+                    << channel << " " << index;
+            }
+            const GEnChannelCntrl& control = *rig.board->GetChannelControl(static_cast<int32_t>(channel));
+            EXPECT_EQ(control.GetDmyMin(12), c.low[channel]);
+            EXPECT_EQ(control.GetDmyMax(12), c.high[channel]);
+        }
+    }
+}
+
+TEST(GEnCalibrateTorDmy, ACancelKeepsTheBitsFinishedBeforeItAndReportsNothing)
+{
+    TestG4BoardRig rig("ZNT8966");
+    Prepared(rig);
+    DmyPlant plant(rig, {Range(-8, 7), Range(-8, 7)});
+    rig.progress.Start();
+    plant.onRead = [&rig](int32_t index) {
+        if (index == 8) {
+            rig.progress.Cancel();
+        }
+    };
+    GEnCaliber result;
+    EXPECT_EQ(GEnCalibrateTorDmy(rig.log, rig.progress, &result, *rig.board, *rig.setup, nullptr), 0);
+    for (const int32_t index : {6, 7}) {
+        EXPECT_EQ(result.GetDMY(0)->GetValue(index), 0) << index;
+    }
+    for (int32_t index = 8; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+        EXPECT_EQ(result.GetDMY(1)->GetValue(index), 2) << index;
+    }
+}
+
+TEST(GEnCalibrate, TheOptionsChooseTheClockAndWhetherTheSearchRuns)
+{
+    struct Case
+    {
+        uint8_t options;
+        int32_t clock;
+        bool searched;
+    };
+    for (const Case c : {Case{2, 0, false}, Case{6, 0, true}, Case{7, 502, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.options));
+        TestG4BoardRig rig("ZNT8966");
+        Prepared(rig);
+        rig.Channel(0).SetOutputEnabled(false);
+        rig.Channel(0).SetInterpolated(true);
+        DmyPlant plant(rig, {Range(-8, 7), Range(-8, 7)});
+        // One bit is enough to see the search run.
+        rig.progress.Start();
+        plant.onRead = [&rig](int32_t index) {
+            if (index == 7) {
+                rig.progress.Cancel();
+            }
+        };
+        GEnCaliber result;
+        const DDrStatus status = GEnCalibrate(rig.log, rig.progress, &result, *rig.board, *rig.setup, nullptr,
+                                              GEnCalibrationOptions(c.options));
+        EXPECT_EQ(status.GetCode(), 0);
+        EXPECT_EQ(rig.Timebase().GetRefClockSource(), c.clock);
+        EXPECT_EQ(rig.Timebase().GetOutputMode(), 1);
+        EXPECT_EQ(rig.Timebase().GetArbWaveformSize(), 1024);
+        EXPECT_TRUE(rig.Channel(0).GetOutputEnabled());
+        EXPECT_FALSE(rig.Channel(0).GetInterpolated());
+        EXPECT_EQ(result.GetDMY(0)->GetValue(6), c.searched ? 0 : 2);
+        EXPECT_EQ(rig.board->Caliber()->GetDMY(0)->GetValue(6), c.searched ? 0 : 2);
+        EXPECT_EQ(result.GetDMY(0)->GetValue(0), 1);
+    }
+}
+
+} // namespace gen_calibration_test
