@@ -41,18 +41,8 @@ GEnBoardExerciser::GEnBoardExerciser(TRcInstrSetup& setup, GEnBoard& board, TRcB
         m_parts[static_cast<size_t>(index)] = {control, &control->GetDac(), &control->GetTor()};
         m_channels.push_back(static_cast<unsigned>(index));
     }
-    if (GEnTimebaseSetup* timebase = setup.GetGEnTimebaseSetup()) {
-        timebase->SetOutputMode(GEnTimebaseSetup::OutputArbitrary);
-    }
-    for (const unsigned index : m_channels) {
-        const int32_t intNbr = m_parts[index].control->GetChanDesc().GetIntChanNbr();
-        if (GEnChannelSetup* channel = setup.GetSetupOfGEnChannel_IntNb(board.GetBoardId(), intNbr)) {
-            channel->SetOutputEnabled(true);
-            channel->SetOperationMode(OpModeArbitrary);
-        }
-    }
     m_caliber = board.GetCaliber();
-    UpdateSetup();
+    ConfigOutputTor();
 }
 
 void GEnBoardExerciser::UpdateSetup()
@@ -115,8 +105,8 @@ int32_t GEnBoardExerciser::ConfigOutputTor()
         timebase->SetOutputMode(GEnTimebaseSetup::OutputArbitrary);
     }
     for (const unsigned index : m_channels) {
-        if (GEnChannelSetup* channel =
-                m_setup.GetSetupOfGEnChannel_IntNb(m_board.GetBoardId(), static_cast<int32_t>(index))) {
+        const int32_t intNbr = m_parts[index].control->GetChanDesc().GetIntChanNbr();
+        if (GEnChannelSetup* channel = m_setup.GetSetupOfGEnChannel_IntNb(m_board.GetBoardId(), intNbr)) {
             channel->SetOutputEnabled(true);
             channel->SetOperationMode(OpModeArbitrary);
         }
