@@ -189,4 +189,27 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
     EXPECT_EQ(System().LoadConfiguration(path, nullptr), SC_Status::NoSelectionToLoad);
 }
 
+TEST_F(SC_ConfigurationFilesTest, ASnapshotWritesAnInstrumentOnceAndItsFurtherResourcesAfterSevenTabs)
+{
+    StartLocal();
+    const QString kx = System().InstrumentNames().first();
+    Options().SetSelectedResources(
+        {kx + QStringLiteral("<ch1>"), kx + QStringLiteral("<ch2>"), kx + QStringLiteral("<ch3>")});
+    const QString path = PathOf(QStringLiteral("snapshot.xls"));
+    ASSERT_TRUE(System().Snapshot(path, {QStringLiteral("chFullScale"), QStringLiteral("chOffset")}));
+    const QStringList lines =
+        QString::fromLatin1(Contents(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << Contents(path).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Instrument\tModel\tSN\tCrate\tPos. in "
+                                       "crate\tBus\tLogicalDevice\tChannels\tchFullScale\tchOffset\t"));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\tKX823\t%1\t").arg(kx)));
+    for (int line = 1; line <= 3; ++line) {
+        const QStringList cells = lines[line].split(QLatin1Char('\t'));
+        ASSERT_EQ(cells.size(), 11) << line;
+        EXPECT_EQ(cells[7], QStringLiteral("ch%1").arg(line));
+        EXPECT_EQ(cells[0].isEmpty(), line > 1);
+    }
+    EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("TABLE SNAPSHOT %1 saved.").arg(path)));
+}
+
 } // namespace

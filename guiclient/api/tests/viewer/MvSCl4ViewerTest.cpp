@@ -113,6 +113,13 @@ TEST_F(MvSCl4ViewerTest, TheViewersCycleSavesLoadsAndRestoresTheLastConfiguratio
     EXPECT_EQ(Attribute(kx, "<ch1>chFullScale"), before);
     EXPECT_EQ(QString::fromLatin1(configured),
               QStringLiteral("%1,%2").arg(identities[0].serialNumber).arg(identities[1].serialNumber));
+    // A buffer of one byte holds the zero alone: the names are cut.
+    char one[1] = {'x'};
+    EXPECT_EQ(MvSC_LoadAndSetConfigurationFromFile(savedPath.constData(), one, 1), MVSC_WARN_TEXT_CUT);
+    EXPECT_EQ(one[0], '\0');
+    EXPECT_EQ(MvSC_SaveConfigurationToFile(
+                  folder.PathOf(QStringLiteral("missing/x.MvConfig")).toLocal8Bit().constData()),
+              MVSC_ERR_NO_FILE_TO_SAVE);
 
     // With the dialog on, a hook that accepts applies the file.
     int asked = 0;
