@@ -28,6 +28,26 @@ SC_InstrumentConfiguration* BySerialNumber(ViInt32 serialNumber)
     return SC_SystemConfiguration::instance()->InstrumentConfiguration(QString::number(serialNumber));
 }
 
+// A text of the instrument of a serial number into a caller buffer: the
+// buffer is checked first, then the instrument looked up; the body gives
+// the text or its failure status.
+template <typename Body>
+ViStatus TextOfInstrument(ViInt32 serialNumber, ViChar* buffer, ViInt32 maxLength, Body body)
+{
+    return SC_CallFrame<ViStatus>(SC_Status::Failure, [=]() -> ViStatus {
+        if (BadBuffer(buffer, maxLength)) {
+            return refusedArgument;
+        }
+        SC_InstrumentConfiguration* configuration = BySerialNumber(serialNumber);
+        if (configuration == nullptr) {
+            return SC_Status::NoSuchInstrument;
+        }
+        QString text;
+        const ViStatus status = body(*configuration, text);
+        return status != SC_Status::Success ? status : SC_CallerBuffer::Copy(text, buffer, maxLength);
+    });
+}
+
 } // namespace
 
 MV_EXTERN_C ViInt32 MvSC_NumberOfInstruments(void)
@@ -76,20 +96,12 @@ MV_EXTERN_C ViStatus MvSC_InstrumentIdentity(ViInt32 index, MvSC_Identity* recor
 MV_EXTERN_C ViStatus MvSC_GetAttributeValue(ViInt32 serialNumber, const ViChar* name, ViChar* buffer,
                                             ViInt32 maxLength)
 {
-    return SC_CallFrame<ViStatus>(SC_Status::Failure, [=]() -> ViStatus {
-        if (BadBuffer(buffer, maxLength)) {
-            return refusedArgument;
-        }
-        SC_InstrumentConfiguration* configuration = BySerialNumber(serialNumber);
-        if (configuration == nullptr) {
-            return SC_Status::NoSuchInstrument;
-        }
-        QString value;
-        if (!configuration->GetAttrValue(QString::fromLatin1(name), value)) {
-            return SC_Status::AttributeReadFailed;
-        }
-        return SC_CallerBuffer::Copy(value, buffer, maxLength);
-    });
+    return TextOfInstrument(serialNumber, buffer, maxLength,
+                            [name](SC_InstrumentConfiguration& configuration, QString& value) -> ViStatus {
+                                return configuration.GetAttrValue(QString::fromLatin1(name), value)
+                                           ? SC_Status::Success
+                                           : SC_Status::AttributeReadFailed;
+                            });
 }
 
 MV_EXTERN_C ViStatus MvSC_SetAttributeValue(ViInt32 serialNumber, const ViChar* name, const ViChar* value)
@@ -107,40 +119,31 @@ MV_EXTERN_C ViStatus MvSC_SetAttributeValue(ViInt32 serialNumber, const ViChar* 
 
 MV_EXTERN_C ViStatus MvSC_AttributeList(ViInt32 serialNumber, ViChar* buffer, ViInt32 maxLength)
 {
-    return SC_CallFrame<ViStatus>(SC_Status::Failure, [=]() -> ViStatus {
-        if (BadBuffer(buffer, maxLength)) {
-            return refusedArgument;
-        }
-        SC_InstrumentConfiguration* configuration = BySerialNumber(serialNumber);
-        if (configuration == nullptr) {
-            return SC_Status::NoSuchInstrument;
-        }
-        QStringList names;
-        if (!configuration->AttributesList(names)) {
-            return SC_Status::AttributeListFailed;
-        }
-        return SC_CallerBuffer::Copy(names.join(QLatin1Char(',')), buffer, maxLength);
-    });
+    return TextOfInstrument(serialNumber, buffer, maxLength,
+                            [](SC_InstrumentConfiguration& configuration, QString& text) -> ViStatus {
+                                QStringList names;
+                                if (!configuration.AttributesList(names)) {
+                                    return SC_Status::AttributeListFailed;
+                                }
+                                text = names.join(QLatin1Char(','));
+                                return SC_Status::Success;
+                            });
 }
 
 MV_EXTERN_C ViStatus MvSC_GetAttrRanges(ViInt32 serialNumber, const ViChar* names, ViChar* buffer,
                                         ViInt32 maxLength)
 {
-    return SC_CallFrame<ViStatus>(SC_Status::Failure, [=]() -> ViStatus {
-        if (BadBuffer(buffer, maxLength)) {
-            return refusedArgument;
-        }
-        SC_InstrumentConfiguration* configuration = BySerialNumber(serialNumber);
-        if (configuration == nullptr) {
-            return SC_Status::NoSuchInstrument;
-        }
-        const QStringList attributes = SC_SplitString(QString::fromLatin1(names), QStringLiteral(","), false);
-        QStringList ranges;
-        if (!configuration->GetAttrRanges(attributes, ranges)) {
-            return SC_Status::AttributeRangesFailed;
-        }
-        return SC_CallerBuffer::Copy(ranges.join(QLatin1Char(',')), buffer, maxLength);
-    });
+    return TextOfInstrument(serialNumber, buffer, maxLength,
+                            [names](SC_InstrumentConfiguration& configuration, QString& text) -> ViStatus {
+                                const QStringList attributes =
+                                    SC_SplitString(QString::fromLatin1(names), QStringLiteral(","), false);
+                                QStringList ranges;
+                                if (!configuration.GetAttrRanges(attributes, ranges)) {
+                                    return SC_Status::AttributeRangesFailed;
+                                }
+                                text = ranges.join(QLatin1Char(','));
+                                return SC_Status::Success;
+                            });
 }
 
 MV_EXTERN_C ViStatus MvSC_ResourceNamesList(ViChar* buffer, ViInt32* length)

@@ -789,48 +789,44 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
     m_modelCheckBox->showMessage(text);
 }
 
-void SC_SystemConfiguration::ApplyTimebaseSetup(const QString& name, const QStringList& instruments)
+template <typename Part>
+void SC_SystemConfiguration::ApplyPartToInstruments(const char* className, const QString& name,
+                                                    const QStringList& instruments, const char* progressText,
+                                                    const char* successLine,
+                                                    void (SC_InstrumentSetup::*put)(Part*))
 {
-    auto* timebase = static_cast<SC_TimebaseSetup*>(
-        SC_SetupManager::instance()->Find(QStringLiteral("SC_TimebaseSetup"), name));
-    if (timebase == nullptr) {
+    auto* part = static_cast<Part*>(SC_SetupManager::instance()->Find(QLatin1String(className), name));
+    if (part == nullptr) {
         return;
     }
-    BeginSetupWalk(static_cast<int32_t>(instruments.size()), "Apply timebase setup to instruments setup...");
+    BeginSetupWalk(static_cast<int32_t>(instruments.size()), progressText);
     QStringList handled;
     for (int32_t entry = 0; entry < instruments.size(); ++entry) {
         emit m_emitter->sig_progress(entry + 1, QString());
         if (SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
             configuration != nullptr) {
             handled.append(configuration->Name());
-            ApplyPartCopy(*configuration,
-                          "Set timebase setup (%1) done, instrument %2 use instrument setup %3", name,
-                          [timebase](SC_InstrumentSetup& copy) { copy.SetTimebaseSetup(timebase); });
+            ApplyPartCopy(*configuration, successLine, name,
+                          [part, put](SC_InstrumentSetup& copy) { (copy.*put)(part); });
         }
     }
     EndSetupWalk(handled);
 }
 
+void SC_SystemConfiguration::ApplyTimebaseSetup(const QString& name, const QStringList& instruments)
+{
+    ApplyPartToInstruments("SC_TimebaseSetup", name, instruments,
+                           "Apply timebase setup to instruments setup...",
+                           "Set timebase setup (%1) done, instrument %2 use instrument setup %3",
+                           &SC_InstrumentSetup::SetTimebaseSetup);
+}
+
 void SC_SystemConfiguration::ApplyTriggerSetup(const QString& name, const QStringList& instruments)
 {
-    auto* trigger = static_cast<SC_TriggerSetup*>(
-        SC_SetupManager::instance()->Find(QStringLiteral("SC_TriggerSetup"), name));
-    if (trigger == nullptr) {
-        return;
-    }
-    BeginSetupWalk(static_cast<int32_t>(instruments.size()), "Apply trigger setup to instruments setup...");
-    QStringList handled;
-    for (int32_t entry = 0; entry < instruments.size(); ++entry) {
-        emit m_emitter->sig_progress(entry + 1, QString());
-        if (SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
-            configuration != nullptr) {
-            handled.append(configuration->Name());
-            ApplyPartCopy(*configuration,
-                          "Set trigger setup (%1) done, instrument %2 use instrument setup %3", name,
-                          [trigger](SC_InstrumentSetup& copy) { copy.SetTriggerSetup(trigger); });
-        }
-    }
-    EndSetupWalk(handled);
+    ApplyPartToInstruments("SC_TriggerSetup", name, instruments,
+                           "Apply trigger setup to instruments setup...",
+                           "Set trigger setup (%1) done, instrument %2 use instrument setup %3",
+                           &SC_InstrumentSetup::SetTriggerSetup);
 }
 
 void SC_SystemConfiguration::ApplyChannelSetup(const QString& name, const QStringList& resources)

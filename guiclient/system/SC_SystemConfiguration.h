@@ -24,6 +24,7 @@ class QErrorMessage;
 class SC_IInstrument;
 class SC_IServer;
 class SC_InstrumentConfiguration;
+class SC_InstrumentSetup;
 class SC_ReadOnlyCuids;
 class SC_SetupManager;
 class Z_Property;
@@ -183,6 +184,11 @@ private:
     template <typename PutPart>
     void ApplyPartCopy(SC_InstrumentConfiguration& configuration, const char* successLine,
                        const QString& partName, PutPart putPart);
+    // A timebase or trigger setup put into the instruments' setups.
+    template <typename Part>
+    void ApplyPartToInstruments(const char* className, const QString& name, const QStringList& instruments,
+                                const char* progressText, const char* successLine,
+                                void (SC_InstrumentSetup::*put)(Part*));
     void BeginSetupWalk(int32_t count, const char* text);
     void EndSetupWalk(const QStringList& handled);
     int32_t FailLoad(const QString& path, uint32_t code);
