@@ -8,16 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include "IC_IServer.h"
-#include "IC_Library.h"
-#include "IC_ServerList.h"
+#include "MvBenchGuiSystem.h"
 #include "MvBenchServerMain.h"
-#include "MvISl5.h"
-#include "SC_Collector.h"
-#include "SC_Options.h"
 #include "SC_SystemConfiguration.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -33,34 +26,9 @@ double Seconds(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration<double>(end - start).count();
 }
 
-// The system configuration with both instruments, made once for the program.
-SC_SystemConfiguration& PolledSystem()
-{
-    static SC_SystemConfiguration* system = [] {
-        const QString home = QDir::homePath();
-        QDir().mkpath(home + QStringLiteral("/MvServer"));
-        QFile simulation(home + QStringLiteral("/MvServer/IS_simulation.MvConfig"));
-        if (simulation.open(QIODevice::WriteOnly)) {
-            simulation.write("[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
-        }
-        simulation.close();
-        IC_Library::Register();
-        MvIC_SetStringOptions(0, "MvServer");
-        MvIC_Initialize(home.toLatin1().constData());
-        SC_Options::s_baseFolder = home;
-        SC_SystemConfiguration::Create(nullptr);
-        SC_SystemConfiguration* made = SC_SystemConfiguration::instance();
-        made->SetServerList(IC_ServerList::TheServerList());
-        MvIC_StartLocalServer("[o=[simulation=1]]");
-        made->slot_instrumentsStateUpdate();
-        return made;
-    }();
-    return *system;
-}
-
 void BM_StatePoll(benchmark::State& state)
 {
-    SC_SystemConfiguration& system = PolledSystem();
+    SC_SystemConfiguration& system = MvBenchGuiSystem();
     if (system.InstrumentCount() != 2) {
         state.SkipWithError("the simulated instruments are missing");
         return;

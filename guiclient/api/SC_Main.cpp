@@ -8,6 +8,8 @@
 #include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
 #include "IC_ServerList.h"
+#include "MV_ModulesVersionsDialog.h"
+#include "MV_ModulesVersionsWidget.h"
 #include "Z_Exception.h"
 
 #include <QApplication>
@@ -64,6 +66,39 @@ SC_Main::State& SC_Main::TheState()
     return state;
 }
 
+QString SC_Main::LastConfigurationPath()
+{
+    return QStringLiteral("%1/%2").arg(SC_Options::s_baseFolder, QLatin1String(LastConfigurationFileName));
+}
+
+QString SC_Main::Tr(const char* text)
+{
+    return QCoreApplication::translate("SC_Main", text);
+}
+
+void SC_Main::DeleteKeptWindows(State& state)
+{
+    // The order of the exit; the windows of the other kinds join it where
+    // they are made.
+    delete state.modulesVersionsWidget.data();
+    delete state.modulesVersionsDialog.data();
+}
+
+int32_t SC_Main::AfterServerStart(bool restore)
+{
+    SC_SystemConfiguration::instance()->StartPolling();
+    State& state = TheState();
+    if (!restore || !state.restoreLastConfiguration ||
+        SC_Options::instance()
+                ->Value(QStringLiteral("General/SystemConfiguration/UseLastConfiguration"))
+                .toInt() == 0) {
+        return SC_Status::Success;
+    }
+    state.restoreLastConfiguration = false;
+    const QByteArray path = LastConfigurationPath().toLocal8Bit();
+    return MvSC_LoadAndSetConfigurationFromFile(path.constData(), nullptr, 0);
+}
+
 MV_EXTERN_C ViStatus MvSC_Initialize(const ViChar* baseFolder)
 {
     return SC_CallFrame<ViStatus>(SC_Status::Failure, [baseFolder]() -> ViStatus {
@@ -102,6 +137,18 @@ MV_EXTERN_C ViStatus MvSC_Exit(void)
         // Nothing may read an option unless the library is started: a store
         // made here would truncate the log of the last run.
         if (state.initialised) {
+            SC_Options* options = SC_Options::instance();
+            const QString useLast = QStringLiteral("General/SystemConfiguration/UseLastConfiguration");
+            if (options->Value(useLast).toInt() != 0) {
+                // Saved without a question: the prompt is off for the save.
+                const QString prompt = QStringLiteral("SetupManager/Directories/Prompt");
+                const QVariant kept = options->Value(prompt);
+                options->SetValue(prompt, 0);
+                const QByteArray path = SC_Main::LastConfigurationPath().toLocal8Bit();
+                MvSC_SaveConfigurationToFile(path.constData());
+                options->SetValue(prompt, kept);
+            }
+            SC_Main::DeleteKeptWindows(state);
             SC_Options::Destroy();
             SC_SystemConfiguration::Destroy();
             DeleteLibraryApplication(state);

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+
+#include <cstdint>
+
+class MV_ModulesVersionsDialog;
+class MV_ModulesVersionsWidget;
 
 // The module state of the exported functions: plain process-wide data, set
 // up when the library is loaded. The base folder and the application name
@@ -18,10 +24,28 @@ struct State
     QString snapshotsFolder = QStringLiteral(".");
     bool restoreLastConfiguration = true;
     bool modalWindow = false;
+    // The windows the library makes once and keeps; each guard turns null
+    // when its window is deleted by anyone.
+    QPointer<MV_ModulesVersionsWidget> modulesVersionsWidget;
+    QPointer<MV_ModulesVersionsDialog> modulesVersionsDialog;
 };
 
 State& TheState();
 
 inline constexpr const char* LastConfigurationFileName = "last.MvConfig";
+
+// "%1/%2": the base folder and the last-configuration file name.
+QString LastConfigurationPath();
+
+// The option store's translation context of the exported functions.
+QString Tr(const char* text);
+
+// Deletes the kept windows in their order (the exit's step).
+void DeleteKeptWindows(State& state);
+
+// After a successful server start: the first poll, once, and the last
+// configuration loaded again once per start of the library when the
+// option asks for it; the load's status, 0 otherwise.
+int32_t AfterServerStart(bool restore);
 
 } // namespace SC_Main

@@ -3,6 +3,7 @@
 #include "MvSCl4.h"
 #include "SC_CallFrame.h"
 #include "SC_Collector.h"
+#include "SC_Main.h"
 #include "SC_Options.h"
 #include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
@@ -58,8 +59,11 @@ MV_EXTERN_C ViStatus MvSC_StartLocalServer(const ViChar* serverOptions)
 {
     return SC_CallFrame<ViStatus>(SC_Status::Failure, [serverOptions]() -> ViStatus {
         const ViStatus status = MvIC_StartLocalServer(serverOptions);
-        if (status == SC_Status::Success || status == static_cast<ViStatus>(IC_Status::NotAvailable)) {
-            SC_SystemConfiguration::instance()->StartPolling();
+        if (status == SC_Status::Success) {
+            return SC_Main::AfterServerStart(true);
+        }
+        if (status == static_cast<ViStatus>(IC_Status::NotAvailable)) {
+            SC_Main::AfterServerStart(false);
         } else if (status == static_cast<ViStatus>(IC_Status::LocalServerFailed)) {
             SC_Collector::instance()->Error(ServerTr("Failed to start local server"));
         }
@@ -72,8 +76,9 @@ MV_EXTERN_C ViStatus MvSC_AddServer(const ViChar* server, ViInt32 value, ViInt32
     return SC_CallFrame<ViStatus>(SC_Status::Failure, [server, value, report]() -> ViStatus {
         const ViStatus status = MvIC_AddServer(server, value);
         if (status == SC_Status::Success) {
-            SC_SystemConfiguration::instance()->StartPolling();
-        } else if (report != 0) {
+            return SC_Main::AfterServerStart(true);
+        }
+        if (report != 0) {
             ReportAddFailure(status, QString::fromLatin1(server != nullptr ? server : ""));
         }
         return status;

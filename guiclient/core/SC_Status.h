@@ -9,7 +9,17 @@ namespace SC_Status {
 inline constexpr int32_t Success = 0;
 // The value every status function returns after an exception was caught.
 inline constexpr int32_t Failure = -1;
+inline constexpr uint32_t FileOpenFailed = 0x800A3001u;
+// A file section that is no meta node with a child.
+inline constexpr uint32_t BadFileProperty = 0x800A3002u;
+// A warning: a load with no instrument selected.
+inline constexpr int32_t NoSelectionToLoad = 0x000A3002;
 inline constexpr uint32_t NotInitialised = 0x800A3004u;
+// A null pointer the function would write through, a negative length, or
+// an instrument without a setup to save.
+inline constexpr uint32_t NullArgument = 0x800A3008u;
+inline constexpr uint32_t NotConfigurationFile = 0x800A3033u;
+inline constexpr uint32_t ConfigurationReadFailed = 0x800A3068u;
 inline constexpr uint32_t GuiNotInitialised = 0x800A3008u;
 inline constexpr uint32_t InstantiationFailed = 0x800A3009u;
 inline constexpr uint32_t SetupManagerFailed = 0x800A3005u;

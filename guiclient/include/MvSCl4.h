@@ -14,12 +14,49 @@
 #define MVSC_ERR_ALREADY_INITIALISED ((ViStatus)0x800A3064)
 /* A warning: a text was cut to fit the caller's buffer. */
 #define MVSC_WARN_TEXT_CUT ((ViStatus)0x800A306D)
+/* A null pointer the function would write through, or a negative length. */
+#define MVSC_ERR_NULL_ARGUMENT ((ViStatus)0x800A3008)
+#define MVSC_ERR_NO_SUCH_INSTRUMENT ((ViStatus)0x800A3065)
+#define MVSC_ERR_NO_IDENTITY ((ViStatus)0x800A3066)
+#define MVSC_ERR_NO_INSTRUMENTS ((ViStatus)0x800A3067)
+#define MVSC_ERR_NO_FILE_TO_SAVE ((ViStatus)0x800A3069)
+#define MVSC_ERR_NO_FILE_TO_LOAD ((ViStatus)0x800A306B)
+#define MVSC_ERR_NOTHING_SELECTED_TO_SAVE ((ViStatus)0x800A3072)
+#define MVSC_ERR_NOTHING_SELECTED_TO_LOAD ((ViStatus)0x800A3074)
+
+/* The identity of an instrument: 80 bytes, no gaps, in the host's byte
+ * order (little-endian). */
+typedef struct MvSC_Identity
+{
+    ViInt32 index;           /* the instrument's index on its server */
+    ViInt32 instrumentClass; /* 1 digitizer, 3 time-to-digital converter ... */
+    ViInt32 id;              /* the driver library's instrument handle */
+    ViChar model[32];        /* zero-terminated; a longer model is cut to 31 */
+    ViInt32 serialNumber;
+    ViInt32 bus;
+    ViInt32 logicalDevice;
+    ViInt32 crateNumber;
+    ViInt32 posInCrate;
+    ViInt32 channels;
+    ViInt32 modules;
+    ViUInt32 totExtTr;
+    ViInt32 confExtTr;
+} MvSC_Identity;
+
+/* Compiles only when the record has its 80 bytes. */
+typedef char MvSC_IdentitySizeCheck[(sizeof(MvSC_Identity) == 80) ? 1 : -1];
 
 #ifdef __cplusplus
+class QWidget;
 class SC_Collector;
+class SC_SystemConfiguration;
+typedef QWidget MvSC_Widget;
 typedef SC_Collector MvSC_Collector;
+typedef SC_SystemConfiguration MvSC_SystemConfiguration;
 #else
+typedef void MvSC_Widget;
 typedef void MvSC_Collector;
+typedef void MvSC_SystemConfiguration;
 #endif
 
 MV_BEGIN_C_DECLS
@@ -59,5 +96,45 @@ MV_EXPORT MvSC_Collector* MvSC_StatusCollector(void);
 /* Writes a status report into the log: 0x01 the setup counts, 0x10 the
  * number of selected resources. */
 MV_EXPORT ViStatus MvSC_Status(ViInt32 mask);
+
+/* Instruments and attributes. Texts go into caller buffers whose maximum
+ * length counts the characters without the terminating zero (the buffer
+ * holds one byte more); a longer text is cut and MVSC_WARN_TEXT_CUT
+ * returned. Instruments are named by their index or serial number. */
+MV_EXPORT ViInt32 MvSC_NumberOfInstruments(void);
+MV_EXPORT ViStatus MvSC_InstrumentIdentity(ViInt32 index, MvSC_Identity* record);
+MV_EXPORT ViStatus MvSC_GetAttributeValue(ViInt32 serialNumber, const ViChar* name, ViChar* buffer,
+                                          ViInt32 maxLength);
+MV_EXPORT ViStatus MvSC_SetAttributeValue(ViInt32 serialNumber, const ViChar* name, const ViChar* value);
+/* The attribute names, separated by ",". */
+MV_EXPORT ViStatus MvSC_AttributeList(ViInt32 serialNumber, ViChar* buffer, ViInt32 maxLength);
+/* The range texts of the attributes named, separated by ",". */
+MV_EXPORT ViStatus MvSC_GetAttrRanges(ViInt32 serialNumber, const ViChar* names, ViChar* buffer,
+                                      ViInt32 maxLength);
+/* Every channel and external input as "resource::display name", separated
+ * by ","; a null buffer gives the full length in *length. */
+MV_EXPORT ViStatus MvSC_ResourceNamesList(ViChar* buffer, ViInt32* length);
+/* For C++ hosts; throws (a std::exception) before MvSC_Initialize. */
+MV_EXPORT MvSC_SystemConfiguration* MvSC_SystemConfigurationInstance(void);
+
+/* Options by number. String option 6 names the application (both
+ * libraries' settings groups) and must be set before MvSC_Initialize. */
+MV_EXPORT ViStatus MvSC_SetOptions(ViInt32 number, ViInt32 value);
+MV_EXPORT ViStatus MvSC_Options(ViInt32 number, ViInt32* value);
+MV_EXPORT ViStatus MvSC_SetStringOptions(ViInt32 number, const ViChar* value);
+MV_EXPORT ViStatus MvSC_StringOptions(ViInt32 number, ViChar* buffer, ViInt32* length);
+
+/* Configuration files (".MvConfig") of the selected instruments and
+ * snapshots. A null or unfit file name opens a file dialog. The load's name
+ * buffer size counts the terminating zero. */
+MV_EXPORT ViStatus MvSC_SaveConfigurationToFile(const ViChar* fileName);
+MV_EXPORT ViStatus MvSC_LoadAndSetConfigurationFromFile(const ViChar* fileName, ViChar* names, ViInt32 size);
+MV_EXPORT ViStatus MvSC_Snapshot(void);
+
+/* The module-version report, as a widget kept for the host's window or
+ * as a modal dialog. */
+MV_EXPORT MvSC_Widget* MvSC_InstantiateModulesVersionsWidget(MvSC_Widget* parent, const ViChar* first,
+                                                             const ViChar* second, const ViChar* modules);
+MV_EXPORT ViStatus MvSC_ShowModulesVersions(const ViChar* first, const ViChar* second, const ViChar* modules);
 
 MV_END_C_DECLS

@@ -55,6 +55,16 @@ public:
     // instrument setups, whose owners are instruments).
     QString OwnerOf(const QString& className, const QString& name) const;
     int32_t Count(const QString& className) const;
+
+    // Takes every setup section of a file's top-level nodes, with the
+    // origin, appending "... setup [name] loaded." per setup held
+    // afterwards; returns the number of "instrumentConfig" nodes. Throws
+    // Z_Exception (0x800A3002) on a section that is no meta node with a
+    // child.
+    int32_t loadSetupsFromProperty(const Z_Property& root, QStringList& messages, int32_t origin);
+    // Rewrites the keys of a first-version tree in place. Throws
+    // Z_Exception (0x800A3002) on a malformed section.
+    static void makePropertyCompatible(Z_Property& root);
     QStringList Names(const QString& className, bool withOrigin = false) const;
 
     const SC_InstrumentsSetupPtrList<SC_InstrumentSetup>& InstrumentSetups() const

@@ -1,22 +1,36 @@
 #include "SC_SystemConfiguration.h"
 
+#include "DDrStatus.h"
 #include "IC_ServerList.h"
+#include "MVP_AttributeRange.h"
 #include "MV_StatusEmitter.h"
+#include "SC_Attribute.h"
+#include "SC_ChannelSetup.h"
 #include "SC_Collector.h"
+#include "SC_FileHeader.h"
 #include "SC_IInstrument.h"
 #include "SC_IServer.h"
 #include "SC_InstrumentConfiguration.h"
+#include "SC_Identity.h"
 #include "SC_InstrumentSetup.h"
+#include "SC_LoadConfigurationList.h"
 #include "SC_Options.h"
 #include "SC_ReadOnlyCuids.h"
 #include "SC_ResourceNames.h"
 #include "SC_SetupManager.h"
 #include "SC_Status.h"
 #include "SC_Text.h"
+#include "SC_TimebaseSetup.h"
+#include "SC_TriggerSetup.h"
+#include "SC_TriggerSourceSetup.h"
+#include "UTlAtomicFile.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QErrorMessage>
 #include <QTimer>
 
@@ -655,4 +669,863 @@ void SC_SystemConfiguration::ForAllSetupClasses(bool keepMarked)
                                   "SC_TriggerSetup", "SC_TriggerSourceSetup"}) {
         RemoveUnusedSetups(QLatin1String(className), keepMarked);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Setups applied to instruments and resources.
+
+namespace {
+
+QList<QString> SameInstrument(const QStringList& resources, const QString& instrument, bool withSubResource)
+{
+    // The instrument's name is the whole text before "<": a bare substring
+    // test would give "23" the resources of "123".
+    QStringList group;
+    for (const QString& resource : resources) {
+        if (SC_InstrumentNameOf(resource) == instrument &&
+            (!withSubResource || resource.contains(QLatin1Char('<')))) {
+            group.append(resource);
+        }
+    }
+    return group;
+}
+
+const char* const noValidSetup = "Can't found valid instrument setup.";
+
+} // namespace
+
+void SC_SystemConfiguration::BeginSetupWalk(int32_t count, const char* text)
+{
+    emit m_emitter->sig_setProgress(count, SystemTr(text));
+}
+
+void SC_SystemConfiguration::EndSetupWalk(const QStringList& handled)
+{
+    emit m_emitter->sig_resetProgress();
+    emit sig_updateInstruments(handled);
+}
+
+template <typename PutPart>
+void SC_SystemConfiguration::ApplyPartCopy(SC_InstrumentConfiguration& configuration, const char* successLine,
+                                           const QString& partName, PutPart putPart)
+{
+    SC_InstrumentSetup* current = configuration.Setup();
+    // An instrument whose configuration was never read has no setup to copy.
+    if (current == nullptr) {
+        m_emitter->Error(SystemTr(noValidSetup));
+        return;
+    }
+    auto copy = std::make_unique<SC_InstrumentSetup>();
+    *copy = *current;
+    putPart(*copy);
+    auto* held = static_cast<SC_InstrumentSetup*>(SC_SetupManager::instance()->Keep(std::move(copy)));
+    if (held == nullptr || held == current) {
+        return;
+    }
+    if (configuration.SetSetup(held) == SC_Status::Success) {
+        m_emitter->Info(SystemTr(successLine).arg(partName, configuration.IdentityName(), held->Name()));
+    }
+}
+
+void SC_SystemConfiguration::SetSetup(const QString& className, const QString& name, const QStringList& names)
+{
+    if (className == QLatin1String("SC_InstrumentSetup")) {
+        ApplyInstrumentSetup(name, names);
+    } else if (className == QLatin1String("SC_ChannelSetup")) {
+        ApplyChannelSetup(name, names);
+    } else if (className == QLatin1String("SC_TimebaseSetup")) {
+        ApplyTimebaseSetup(name, names);
+    } else if (className == QLatin1String("SC_TriggerSetup")) {
+        ApplyTriggerSetup(name, names);
+    } else if (className == QLatin1String("SC_TriggerSourceSetup")) {
+        ApplyTriggerSourceSetup(name, names);
+    }
+}
+
+void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QStringList& instruments)
+{
+    auto* setup = static_cast<SC_InstrumentSetup*>(
+        SC_SetupManager::instance()->Find(QStringLiteral("SC_InstrumentSetup"), name));
+    if (setup == nullptr) {
+        return;
+    }
+    BeginSetupWalk(static_cast<int32_t>(instruments.size()),
+                   "Apply instrument setup to instruments configurations...");
+    QStringList handled;
+    QStringList mismatches;
+    for (int32_t entry = 0; entry < instruments.size(); ++entry) {
+        emit m_emitter->sig_progress(entry + 1, QString());
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
+        if (configuration == nullptr) {
+            continue;
+        }
+        if (configuration->SetSetup(setup) != SC_Status::Success) {
+            m_emitter->Error(SystemTr("Set instrument setup (%1) to instrument %2 failed")
+                                 .arg(name, configuration->IdentityName()));
+            continue;
+        }
+        handled.append(configuration->Name());
+        m_emitter->Info(
+            SystemTr("Set instrument setup (%1) to instrument %2").arg(name, configuration->IdentityName()));
+        const SC_Identity* identity = configuration->Identity(-1);
+        const QString model = identity != nullptr ? identity->Model() : QString();
+        if (setup->Model() != model) {
+            mismatches.append(QStringLiteral("%1 (%2)").arg(configuration->IdentityName(), model));
+        }
+    }
+    EndSetupWalk(handled);
+    if (mismatches.isEmpty()) {
+        return;
+    }
+    if (m_modelCheckBox == nullptr) {
+        m_modelCheckBox = std::make_unique<QErrorMessage>();
+        m_modelCheckBox->setWindowTitle(SystemTr("Instrument model check"));
+    }
+    const QString text = SystemTr("Applied setup is from a different instrument model! Coercions are likely "
+                                  "in the following instrument") +
+                         (mismatches.size() > 1 ? QStringLiteral("s:\n") : QStringLiteral(":\n")) +
+                         mismatches.join(QLatin1Char('\n'));
+    m_emitter->Warning(text);
+    m_modelCheckBox->showMessage(text);
+}
+
+template <typename Part>
+void SC_SystemConfiguration::ApplyPartToInstruments(const char* className, const QString& name,
+                                                    const QStringList& instruments, const char* progressText,
+                                                    const char* successLine,
+                                                    void (SC_InstrumentSetup::*put)(Part*))
+{
+    auto* part = static_cast<Part*>(SC_SetupManager::instance()->Find(QLatin1String(className), name));
+    if (part == nullptr) {
+        return;
+    }
+    BeginSetupWalk(static_cast<int32_t>(instruments.size()), progressText);
+    QStringList handled;
+    for (int32_t entry = 0; entry < instruments.size(); ++entry) {
+        emit m_emitter->sig_progress(entry + 1, QString());
+        if (SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instruments.at(entry));
+            configuration != nullptr) {
+            handled.append(configuration->Name());
+            ApplyPartCopy(*configuration, successLine, name,
+                          [part, put](SC_InstrumentSetup& copy) { (copy.*put)(part); });
+        }
+    }
+    EndSetupWalk(handled);
+}
+
+void SC_SystemConfiguration::ApplyTimebaseSetup(const QString& name, const QStringList& instruments)
+{
+    ApplyPartToInstruments("SC_TimebaseSetup", name, instruments,
+                           "Apply timebase setup to instruments setup...",
+                           "Set timebase setup (%1) done, instrument %2 use instrument setup %3",
+                           &SC_InstrumentSetup::SetTimebaseSetup);
+}
+
+void SC_SystemConfiguration::ApplyTriggerSetup(const QString& name, const QStringList& instruments)
+{
+    ApplyPartToInstruments("SC_TriggerSetup", name, instruments,
+                           "Apply trigger setup to instruments setup...",
+                           "Set trigger setup (%1) done, instrument %2 use instrument setup %3",
+                           &SC_InstrumentSetup::SetTriggerSetup);
+}
+
+void SC_SystemConfiguration::ApplyChannelSetup(const QString& name, const QStringList& resources)
+{
+    auto* channel = static_cast<SC_ChannelSetup*>(
+        SC_SetupManager::instance()->Find(QStringLiteral("SC_ChannelSetup"), name));
+    if (channel == nullptr) {
+        return;
+    }
+    BeginSetupWalk(static_cast<int32_t>(resources.size()), "Apply channels setup to instruments setup...");
+    QStringList handled;
+    QStringList pending = resources;
+    while (!pending.isEmpty()) {
+        emit m_emitter->sig_progress(static_cast<int>(resources.size() - pending.size()) + 1, QString());
+        const QString instrument = SC_InstrumentNameOf(pending.first());
+        const QStringList group = SameInstrument(resources, instrument, false);
+        for (const QString& resource : group) {
+            pending.removeAll(resource);
+        }
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instrument);
+        if (configuration == nullptr) {
+            continue;
+        }
+        handled.append(configuration->Name());
+        ApplyPartCopy(*configuration, "Set channel setup (%1) done, instrument %2 use instrument setup %3",
+                      name, [&](SC_InstrumentSetup& copy) {
+                          for (const QString& resource : group) {
+                              if (!copy.InsertChannelSetup(SC_ChannelNumberOf(resource), channel)) {
+                                  m_emitter->Error(SystemTr("Setup affectation failed, bad channel id."));
+                              }
+                          }
+                      });
+    }
+    EndSetupWalk(handled);
+}
+
+void SC_SystemConfiguration::ApplyTriggerSourceSetup(const QString& name, const QStringList& resources)
+{
+    SC_SetupManager* manager = SC_SetupManager::instance();
+    auto* source =
+        static_cast<SC_TriggerSourceSetup*>(manager->Find(QStringLiteral("SC_TriggerSourceSetup"), name));
+    if (source == nullptr) {
+        return;
+    }
+    BeginSetupWalk(static_cast<int32_t>(resources.size()),
+                   "Apply trigger source setup to instruments setup...");
+    QStringList handled;
+    QStringList pending = resources;
+    while (!pending.isEmpty()) {
+        emit m_emitter->sig_progress(static_cast<int>(resources.size() - pending.size()) + 1, QString());
+        const QString instrument = SC_InstrumentNameOf(pending.first());
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instrument);
+        if (configuration == nullptr) {
+            // An unknown instrument ends the walk where it is.
+            return;
+        }
+        handled.append(configuration->Name());
+        const QStringList group = SameInstrument(resources, instrument, true);
+        // The first resource always leaves, so that a bare instrument name
+        // cannot hold the walk.
+        pending.removeFirst();
+        for (const QString& resource : group) {
+            pending.removeAll(resource);
+        }
+        const SC_Identity* identity = configuration->Identity(-1);
+        const bool digitizer = identity != nullptr && identity->Class() == 1;
+        ApplyPartCopy(
+            *configuration, "Set trigger source setup (%1) done, instrument %2 use instrument setup %3", name,
+            [&](SC_InstrumentSetup& copy) {
+                if (copy.TriggerSetup() == nullptr) {
+                    return;
+                }
+                auto trigger = std::make_unique<SC_TriggerSetup>();
+                *trigger = *copy.TriggerSetup();
+                if (digitizer && source->IsEnabled()) {
+                    const QList<SC_TriggerSetup::Entry> entries = trigger->Sources();
+                    for (const SC_TriggerSetup::Entry& entry : entries) {
+                        if (entry.second != source) {
+                            continue;
+                        }
+                        auto off = std::make_unique<SC_TriggerSourceSetup>(source->Configuration(),
+                                                                           source->Name() + QLatin1Char('$'));
+                        off->Disable();
+                        trigger->SetTriggerSourceSetup(
+                            static_cast<SC_TriggerSourceSetup*>(manager->Keep(std::move(off))), entry.first);
+                    }
+                }
+                for (const QString& resource : group) {
+                    trigger->SetTriggerSourceSetup(source, SC_SubResourceOf(resource));
+                }
+                copy.SetTriggerSetup(static_cast<SC_TriggerSetup*>(manager->Keep(std::move(trigger))));
+            });
+    }
+    EndSetupWalk(handled);
+}
+
+// ---------------------------------------------------------------------------
+// Commands and attributes over instruments.
+
+bool SC_SystemConfiguration::Calibrate(const QStringList& resources, bool fast)
+{
+    bool result = true;
+    for (const QString& resource : resources) {
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(resource);
+        if (configuration == nullptr) {
+            m_emitter->Error(fast ? SystemTr("Cannot execute FastCal command.")
+                                  : SystemTr("Cannot execute Calibrate command."));
+            result = false;
+        } else if (configuration->Calibrate(fast) != SC_Status::Success) {
+            result = false;
+        }
+    }
+    return result;
+}
+
+bool SC_SystemConfiguration::InstrumentFinder(const QString& resource)
+{
+    SC_InstrumentConfiguration* configuration = InstrumentConfiguration(resource);
+    if (configuration == nullptr) {
+        m_emitter->Error(SystemTr("Cannot execute InstrumentFinder command."));
+        return false;
+    }
+    const int32_t channel = SC_ChannelNumberOf(resource);
+    return configuration->InstrumentFinder(channel < 0 ? 1 : channel) == SC_Status::Success;
+}
+
+bool SC_SystemConfiguration::VerticalAutoSetup(const QStringList& resources)
+{
+    bool result = true;
+    QStringList pending = resources;
+    while (!pending.isEmpty()) {
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(pending.first());
+        if (configuration == nullptr) {
+            m_emitter->Error(SystemTr("Cannot execute Vertical Autosetup command."));
+            pending.removeFirst();
+            continue;
+        }
+        const QStringList group = SameInstrument(resources, configuration->Name(), false);
+        if (configuration->AutoSetup(group) != SC_Status::Success) {
+            result = false;
+        }
+        for (const QString& resource : group) {
+            pending.removeAll(resource);
+        }
+    }
+    return result;
+}
+
+bool SC_SystemConfiguration::LockFrontPanel(const QString& instrument, bool lock)
+{
+    SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instrument);
+    if (configuration == nullptr) {
+        m_emitter->Error(SystemTr("Cannot lock/unlock the Front Panel for '%1'").arg(instrument));
+        return false;
+    }
+    configuration->LockFrontPanel(lock);
+    emit sig_enableConfigurables(configuration->ChannelNames(true, true, false), lock);
+    if (lock) {
+        emit sig_updateInstruments(QStringList{configuration->Name()});
+    }
+    return true;
+}
+
+bool SC_SystemConfiguration::AttributeValue(const QString& resource, const QString& attribute, QString& value)
+{
+    SC_InstrumentConfiguration* configuration = InstrumentConfiguration(resource);
+    if (configuration == nullptr) {
+        m_emitter->Error(SystemTr("Cannot retrieve attribute value."));
+        return false;
+    }
+    return configuration->GetAttrValue(attribute, value);
+}
+
+bool SC_SystemConfiguration::AttributeValues(const QString& resource, const QStringList& attributes,
+                                             QStringList& values)
+{
+    values.clear();
+    SC_InstrumentConfiguration* configuration = InstrumentConfiguration(resource);
+    if (configuration == nullptr) {
+        m_emitter->Error(SystemTr("Cannot retrieve attributes values."));
+        return false;
+    }
+    const QString suffix = SC_ResourceSuffix(resource);
+    QStringList names;
+    for (const QString& attribute : attributes) {
+        names.append(suffix + attribute);
+    }
+    return configuration->GetAttrValues(names, values);
+}
+
+bool SC_SystemConfiguration::SetAttributeValues(const QStringList& resources, const QString& attribute,
+                                                const QString& value)
+{
+    QStringList pending = resources;
+    QList<const SC_IServer*> failedServers;
+    QStringList updated;
+    bool result = true;
+    while (!pending.isEmpty()) {
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(pending.first());
+        if (configuration == nullptr) {
+            pending.removeFirst();
+            continue;
+        }
+        const QStringList group = SameInstrument(pending, configuration->Name(), true);
+        if (group.isEmpty()) {
+            m_emitter->Error(SystemTr("Attribute can't be set, some cuids are invalid."));
+            return false;
+        }
+        for (const QString& resource : group) {
+            pending.removeOne(resource);
+        }
+        if (failedServers.contains(configuration->Server())) {
+            continue;
+        }
+        if (configuration->SetAttrValueOn(group, attribute, value)) {
+            updated.append(configuration->Name());
+        } else {
+            result = false;
+            failedServers.append(configuration->Server());
+        }
+    }
+    if (!updated.isEmpty()) {
+        emit sig_updateInstruments(updated);
+        if (attribute == QLatin1String("chUnits")) {
+            emit sig_channelUnitsChanged(resources, value);
+        } else if (attribute == QLatin1String("input")) {
+            QTimer::singleShot(100, this, &SC_SystemConfiguration::sig_inputAttributeValueChanged);
+        }
+    }
+    return result;
+}
+
+bool SC_SystemConfiguration::SetAttributeValue(const SC_Attribute& attribute)
+{
+    return SetAttributeValues(attribute.Cuids(), attribute.Name(), attribute.Value());
+}
+
+QStringList SC_SystemConfiguration::TakeInstrumentGroup(QStringList& pending, const QString& instrument)
+{
+    QStringList prefixes{SC_ResourceSuffix(pending.takeFirst())};
+    for (const QString& resource : SameInstrument(pending, instrument, true)) {
+        pending.removeOne(resource);
+        prefixes.append(SC_ResourceSuffix(resource));
+    }
+    return prefixes;
+}
+
+bool SC_SystemConfiguration::CollectAttributeRange(const QStringList& resources, const QString& attribute,
+                                                   MVP_AttributeRange& range)
+{
+    const bool announced = resources.size() > 1;
+    if (announced) {
+        emit m_emitter->sig_setProgress(static_cast<int>(resources.size()),
+                                        SystemTr("Getting attributes ranges . . ."));
+    }
+    QStringList pending = resources;
+    while (!pending.isEmpty()) {
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(pending.first());
+        if (configuration == nullptr) {
+            break;
+        }
+        const QStringList prefixes = TakeInstrumentGroup(pending, configuration->Name());
+        if (!configuration->ReadAttrRange(prefixes, attribute, range)) {
+            emit m_emitter->sig_resetProgress();
+            return false;
+        }
+        if (!range.IsValid()) {
+            emit m_emitter->sig_resetProgress();
+            if (range.AttrType() != QLatin1String("not found")) {
+                m_emitter->Error(SystemTr("The range of attribute '%1' is invalid").arg(attribute));
+            }
+            return false;
+        }
+        if (announced) {
+            emit m_emitter->sig_progress(static_cast<int>(resources.size() - pending.size()), QString());
+        }
+    }
+    if (announced) {
+        emit m_emitter->sig_resetProgress();
+    }
+    return true;
+}
+
+bool SC_SystemConfiguration::AttributeRange(const QStringList& resources, const QString& attribute,
+                                            MVP_AttributeRange& range)
+{
+    if (!CollectAttributeRange(resources, attribute, range)) {
+        return false;
+    }
+    if (!range.IsValid() && range.RangeType() != QLatin1String("not found") && resources.size() > 1) {
+        range.Clear();
+        return CollectAttributeRange(QStringList{resources.first()}, attribute, range);
+    }
+    return true;
+}
+
+bool SC_SystemConfiguration::RefreshAttributeRange(SC_Attribute& attribute)
+{
+    MVP_AttributeRange fresh;
+    if (!AttributeRange(attribute.Cuids(), attribute.Name(), fresh)) {
+        return false;
+    }
+    attribute.SetRange(fresh);
+    return true;
+}
+
+bool SC_SystemConfiguration::RefreshAttributeValue(SC_Attribute& attribute)
+{
+    if (attribute.Cuids().isEmpty()) {
+        return false;
+    }
+    QString value;
+    if (!AttributeValue(attribute.Cuids().first(), attribute.ResourceAttributeName(0), value)) {
+        return false;
+    }
+    attribute.SetValue(value);
+    return true;
+}
+
+void SC_SystemConfiguration::RefreshAttribute(SC_Attribute& attribute)
+{
+    if (RefreshAttributeRange(attribute)) {
+        RefreshAttributeValue(attribute);
+    }
+}
+
+namespace {
+
+// Writes the text whole or not at all: a failed write leaves the former
+// file as it was.
+bool SaveWhole(const QString& path, const QByteArray& content)
+{
+    const QByteArray native = QFile::encodeName(QDir::toNativeSeparators(path));
+    return UTlAtomicFile::Save(std::string(native.constData(), static_cast<size_t>(native.size())),
+                               content.constData(), static_cast<uint64_t>(content.size()), false, false)
+               .GetCode() == 0;
+}
+
+} // namespace
+
+bool SC_SystemConfiguration::Snapshot(const QString& path, QStringList attributes)
+{
+    if (path.isEmpty()) {
+        m_emitter->Error(SystemTr("Invalid path, Snapshot aborted."));
+        return false;
+    }
+    if (m_configurations.empty()) {
+        m_emitter->Error(SystemTr("No instrument, Snapshot aborted."));
+        return false;
+    }
+    QString title = QStringLiteral("TABLE SNAPSHOT");
+    if (attributes.isEmpty()) {
+        CurrentAttributeList(attributes);
+        title = QStringLiteral("SYSTEM SNAPSHOT");
+    }
+    const QChar tab = QLatin1Char('\t');
+    QString text;
+    for (const char* column :
+         {"Instrument", "Model", "SN", "Crate", "Pos. in crate", "Bus", "LogicalDevice", "Channels"}) {
+        text += QLatin1String(column) + tab;
+    }
+    for (const QString& attribute : attributes) {
+        text += attribute + tab;
+    }
+    text += QLatin1Char('\n');
+    const QStringList names = InstrumentNames();
+    const QStringList selectedInstruments = Options().SelectedInstruments();
+    const QStringList selectedResources = Options().SelectedResources(true);
+    emit m_emitter->sig_setProgress(static_cast<int>(names.size()), SystemTr("Building Snapshot..."));
+    for (int32_t index = 0; index < names.size(); ++index) {
+        emit m_emitter->sig_progress(index + 1, QString());
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(names.at(index));
+        const SC_Identity* identity = configuration != nullptr ? configuration->Identity(-1) : nullptr;
+        if (!selectedInstruments.contains(names.at(index)) || identity == nullptr) {
+            continue;
+        }
+        emit m_emitter->sig_status(configuration->InstrumentResourceName(-1, true));
+        for (const QString& cell :
+             {configuration->IdentityName(), identity->Model(), QString::number(identity->SerialNumber()),
+              QString::number(identity->CrateNumber()), QString::number(identity->PosInCrate()),
+              QString::number(identity->Bus()), QString::number(identity->LogicalDevice())}) {
+            text += cell + tab;
+        }
+        bool first = true;
+        for (const QString& resource : configuration->ChannelNames(true, true, false)) {
+            QStringList values;
+            if (!selectedResources.contains(resource) || !AttributeValues(resource, attributes, values)) {
+                continue;
+            }
+            if (!first) {
+                text += QString(7, tab);
+            }
+            first = false;
+            text += SC_SubResourceOf(resource) + tab;
+            for (const QString& value : values) {
+                text += value + tab;
+            }
+            text += QLatin1Char('\n');
+        }
+        // An instrument without a readable resource still ends its line.
+        if (first) {
+            text += QLatin1Char('\n');
+        }
+    }
+    emit m_emitter->sig_resetProgress();
+    if (!SaveWhole(path, text.toLatin1())) {
+        m_emitter->Error(SystemTr("%1 open failed.").arg(path));
+        return false;
+    }
+    m_emitter->Info(SystemTr("%1 %2 saved.").arg(title, path));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Configuration files.
+
+namespace {
+
+SC_SystemConfiguration::LoadDialogHook& TheLoadDialogHook()
+{
+    static SC_SystemConfiguration::LoadDialogHook hook;
+    return hook;
+}
+
+void NoteOnce(QStringList& names, const QString& name)
+{
+    if (!name.isNull() && !names.contains(name)) {
+        names.append(name);
+    }
+}
+
+const Z_Property* DirectChildOf(const Z_Property& parent, const char* name)
+{
+    for (const Z_Property* child = parent.Children(); child != nullptr; child = child->Next()) {
+        if (child->Name() == Z_String(name)) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+bool ChildText(const Z_Property& parent, const char* name, QString& text)
+{
+    const Z_Property* child = DirectChildOf(parent, name);
+    if (child == nullptr || child->StringValue() == nullptr) {
+        return false;
+    }
+    text = SC_QText(*child->StringValue());
+    return true;
+}
+
+bool ChildNumber(const Z_Property& parent, const char* name, int32_t& number)
+{
+    const Z_Property* child = DirectChildOf(parent, name);
+    if (child == nullptr || child->IntegerValue() == nullptr) {
+        return false;
+    }
+    number = *child->IntegerValue();
+    return true;
+}
+
+} // namespace
+
+void SC_SystemConfiguration::SetLoadDialogHook(LoadDialogHook hook)
+{
+    TheLoadDialogHook() = std::move(hook);
+}
+
+int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
+{
+    const QStringList selected = Options().SelectedInstruments();
+    if (selected.isEmpty()) {
+        m_emitter->Warning(
+            SystemTr("At least one instrument must be selected before saving a configuration."));
+        return SC_Status::NothingSelectedToSave;
+    }
+    const int32_t count = static_cast<int32_t>(selected.size());
+    emit m_emitter->sig_setProgress(count + 5, SystemTr("Save instrument configurations . . ."));
+    Z_Property top("TOP");
+    SC_WriteFileHeader(top, QStringLiteral("config"));
+    QStringList channelNames;
+    QStringList timebaseNames;
+    QStringList sourceNames;
+    QStringList triggerNames;
+    QStringList instrumentNames;
+    QStringList lines;
+    for (int32_t index = 0; index < count; ++index) {
+        emit m_emitter->sig_progress(index + 1, QString());
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(selected.at(index));
+        if (configuration == nullptr) {
+            emit m_emitter->sig_resetProgress();
+            return SC_Status::NoSuchInstrument;
+        }
+        if (!configuration->ReadConfiguration()) {
+            emit m_emitter->sig_resetProgress();
+            return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
+        }
+        const SC_InstrumentSetup* setup = configuration->Setup();
+        if (setup == nullptr) {
+            m_emitter->Error(SystemTr(noValidSetup));
+            emit m_emitter->sig_resetProgress();
+            return static_cast<int32_t>(SC_Status::NullArgument);
+        }
+        configuration->WriteDescription(top);
+        NoteOnce(instrumentNames, setup->Name());
+        for (int32_t position = 1; position <= setup->ChannelCount(); ++position) {
+            if (const SC_ChannelSetup* channel = setup->ChannelSetup(position); channel != nullptr) {
+                NoteOnce(channelNames, channel->Name());
+            }
+        }
+        if (setup->TimebaseSetup() != nullptr) {
+            NoteOnce(timebaseNames, setup->TimebaseSetup()->Name());
+        }
+        if (const SC_TriggerSetup* trigger = setup->TriggerSetup(); trigger != nullptr) {
+            for (const QString& name : trigger->TriggerSourceNames()) {
+                NoteOnce(sourceNames, name);
+            }
+            NoteOnce(triggerNames, trigger->Name());
+        }
+        lines.append(QStringLiteral("* [%1] %2").arg(configuration->Name(), configuration->IdentityName()));
+    }
+    SC_SetupManager* manager = SC_SetupManager::instance();
+    const std::pair<const char*, const QStringList*> classes[] = {{"SC_ChannelSetup", &channelNames},
+                                                                  {"SC_TimebaseSetup", &timebaseNames},
+                                                                  {"SC_TriggerSourceSetup", &sourceNames},
+                                                                  {"SC_TriggerSetup", &triggerNames},
+                                                                  {"SC_InstrumentSetup", &instrumentNames}};
+    QList<SC_SetupA*> savedInstrumentSetups;
+    int32_t step = count;
+    for (const auto& [className, names] : classes) {
+        emit m_emitter->sig_progress(++step, QString());
+        for (const QString& name : *names) {
+            if (SC_SetupA* found = manager->Find(QLatin1String(className), name); found != nullptr) {
+                found->WriteInto(top, top);
+                if (names == &instrumentNames) {
+                    savedInstrumentSetups.append(found);
+                }
+            }
+        }
+    }
+    Z_String text;
+    top.Children()->AsString(text);
+    if (!SaveWhole(path, QByteArray(text.Data()))) {
+        m_emitter->Error(SystemTr("Open file failed: ") + QDir::toNativeSeparators(path));
+        emit m_emitter->sig_resetProgress();
+        return static_cast<int32_t>(SC_Status::FileOpenFailed);
+    }
+    Options().SetValue(QStringLiteral("LastLoadedConfigurationFilepath"), path);
+    lines.prepend(SystemTr("Saved configuration(s) in %1").arg(path));
+    m_emitter->Info(lines.join(QLatin1Char('\n')));
+    emit m_emitter->sig_resetProgress();
+    for (SC_SetupA* setup : savedInstrumentSetups) {
+        setup->SetOrigin(2);
+    }
+    return SC_Status::Success;
+}
+
+int32_t SC_SystemConfiguration::FailLoad(const QString& path, uint32_t code)
+{
+    emit m_emitter->sig_resetProgress();
+    const QString reply = QStringLiteral("[error=[status=%1][msg=\"%2\"]]")
+                              .arg(static_cast<int32_t>(code))
+                              .arg(SystemTr("%1 is not a configuration file.").arg(path));
+    if (std::unique_ptr<Z_Property> tree = SC_TreeOrNull(reply); tree != nullptr) {
+        m_emitter->Message(*tree);
+    } else {
+        m_emitter->Error(SystemTr("%1 is not a configuration file.").arg(path));
+    }
+    return static_cast<int32_t>(code);
+}
+
+int32_t SC_SystemConfiguration::LoadConfiguration(const QString& path, QStringList* names)
+{
+    if (Options().SelectedInstruments().isEmpty()) {
+        m_emitter->Warning(SystemTr("You must select at least one instrument"));
+        return SC_Status::NoSelectionToLoad;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_emitter->Error(SystemTr("Open file failed: ") + path);
+        return static_cast<int32_t>(SC_Status::FileOpenFailed);
+    }
+    const QByteArray content = file.readAll();
+    file.close();
+    std::unique_ptr<Z_Property> tree = Z_Property::FromText(content.constData());
+    if (tree == nullptr) {
+        return FailLoad(path, SC_Status::NotConfigurationFile);
+    }
+    QStringList messages;
+    const int32_t count = SC_ReadFileHeader(*tree, messages);
+    emit m_emitter->sig_setProgress(count, SystemTr("Load instruments configurations . . ."));
+    SC_SetupManager* manager = SC_SetupManager::instance();
+    SC_LoadConfigurationList couples;
+    int32_t step = 0;
+    for (const Z_Property* node = tree.get(); node != nullptr; node = node->Next()) {
+        if (node->Name() != Z_String("instrumentConfig") ||
+            node->Type() != Z_Property::Z_PropertyType::Meta) {
+            continue;
+        }
+        emit m_emitter->sig_progress(++step, QString());
+        const Z_Property* identity = DirectChildOf(*node, "identity");
+        int32_t serial = 0;
+        int32_t bus = 0;
+        int32_t device = 0;
+        int32_t slot = 0;
+        int32_t crate = 0;
+        QString model;
+        QString name;
+        QString destination;
+        QString setupName;
+        QString host = QStringLiteral("Unknown");
+        const bool complete =
+            identity != nullptr && ChildNumber(*identity, "sn", serial) &&
+            ChildNumber(*identity, "bus", bus) && ChildNumber(*identity, "logicalDevice", device) &&
+            ChildNumber(*identity, "posInCrate", slot) && ChildNumber(*identity, "crateNumber", crate) &&
+            ChildText(*identity, "model", model) && ChildText(*node, "name", name) &&
+            ChildText(*node, "rnDestination", destination) && ChildText(*node, "instrSetupName", setupName);
+        ChildText(*node, "Hostname", host);
+        SC_SetupA* setup =
+            complete ? manager->FindByName(QStringLiteral("SC_InstrumentSetup"), setupName) : nullptr;
+        if (setup == nullptr) {
+            return FailLoad(path, SC_Status::NotConfigurationFile);
+        }
+        const QString serialText = QString::number(serial);
+        SC_InstrumentConfiguration* target = InstrumentConfiguration(serialText);
+        const SC_Identity* own = target != nullptr ? target->Identity(-1) : nullptr;
+        const bool exact = own != nullptr && target->Server() != nullptr &&
+                           target->Server()->identity().Name() == host && own->Bus() == bus &&
+                           own->LogicalDevice() == device && own->CrateNumber() == crate &&
+                           own->PosInCrate() == slot;
+        const SC_LoadConfigurationCouple::Info info(name, destination, model, serialText, host,
+                                                    QString::number(slot), QString::number(bus),
+                                                    QString::number(device), QString::number(crate));
+        couples.Append(std::make_unique<SC_LoadConfigurationCouple>(info, setup, exact ? target : nullptr));
+    }
+    if (couples.IsEmpty()) {
+        return FailLoad(path, SC_Status::NotConfigurationFile);
+    }
+    emit m_emitter->sig_resetProgress();
+    const LoadDialogHook& dialog = TheLoadDialogHook();
+    const bool displayDialog =
+        dialog && Options().Value(QStringLiteral("General/SystemConfiguration/DisplayDialog")).toInt() != 0;
+    const bool matches = couples.AllComplete();
+    if (displayDialog) {
+        const bool hideOnMatch =
+            Options().Value(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch")).toInt() !=
+            0;
+        if (!matches || !hideOnMatch) {
+            const int answer = dialog(couples, path, QApplication::activeWindow());
+            if (answer != 1) {
+                ForAllSetupClasses(false);
+                return answer == 0 ? SC_Status::NoFileToLoad : SC_Status::Success;
+            }
+        }
+    } else if (!matches) {
+        ForAllSetupClasses(false);
+        m_emitter->Error(
+            SystemTr("Cannot apply configuration(s) from %1.\nRetry after checking the 'Display Status "
+                     "Dialog' option in the Preferences/General dialog.")
+                .arg(path));
+        return SC_Status::Success;
+    }
+    QStringList lines;
+    if (const int32_t status = couples.ApplyAll(lines); status != SC_Status::Success) {
+        lines.prepend(SystemTr("Failure on load configuration(s) from %1").arg(path));
+        m_emitter->Error(lines.join(QLatin1Char('\n')));
+        return status;
+    }
+    lines.prepend(SystemTr("Loaded configuration(s) from %1").arg(path));
+    m_emitter->Info(lines.join(QLatin1Char('\n')));
+    Options().SetValue(QStringLiteral("LastLoadedConfigurationFilepath"), path);
+    QStringList configured;
+    couples.InstrumentNames(configured, true);
+    emit sig_updateInstruments(configured);
+    if (names != nullptr) {
+        names->append(configured);
+    }
+    return SC_Status::Success;
+}
+
+int32_t SC_SystemConfiguration::SendConfigurations(const QStringList& names, bool refreshStates)
+{
+    emit m_emitter->sig_setProgress(static_cast<int>(names.size()),
+                                    SystemTr("Sending instruments configurations . . ."));
+    int32_t status = SC_Status::Success;
+    for (int32_t index = 0; index < names.size(); ++index) {
+        emit m_emitter->sig_progress(index + 1, QString());
+        SC_InstrumentConfiguration* configuration = InstrumentConfiguration(names.at(index));
+        if (configuration == nullptr) {
+            continue;
+        }
+        status = configuration->SendSetup();
+        if (status != SC_Status::Success) {
+            break;
+        }
+    }
+    emit m_emitter->sig_resetProgress();
+    if (refreshStates) {
+        UpdateInstrumentStates();
+    }
+    return status;
 }

@@ -9,16 +9,22 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 class IC_ServerList;
+class MVP_AttributeRange;
 class MV_StatusEmitter;
+class QWidget;
+class SC_Attribute;
+class SC_LoadConfigurationList;
 class QErrorMessage;
 class SC_IInstrument;
 class SC_IServer;
 class SC_InstrumentConfiguration;
+class SC_InstrumentSetup;
 class SC_ReadOnlyCuids;
 class SC_SetupManager;
 class Z_Property;
@@ -78,8 +84,48 @@ public:
     void RemoveUnusedSetups(const QString& className, bool keepMarked);
     void ForAllSetupClasses(bool keepMarked);
 
+    // Applies a named setup of a class to instruments (instrument, timebase
+    // and trigger setups) or resources (channel and trigger source setups);
+    // an unknown class or name does nothing.
+    void SetSetup(const QString& className, const QString& name, const QStringList& names);
+    void ApplyInstrumentSetup(const QString& name, const QStringList& instruments);
+    void ApplyChannelSetup(const QString& name, const QStringList& resources);
+    void ApplyTimebaseSetup(const QString& name, const QStringList& instruments);
+    void ApplyTriggerSetup(const QString& name, const QStringList& instruments);
+    void ApplyTriggerSourceSetup(const QString& name, const QStringList& resources);
+
+    // Commands over instruments; true when every request succeeded.
+    bool Calibrate(const QStringList& resources, bool fast);
+    bool InstrumentFinder(const QString& resource);
+    bool VerticalAutoSetup(const QStringList& resources);
+    bool LockFrontPanel(const QString& instrument, bool lock);
+
+    // Attributes. A resource's own attributes carry its sub-resource part
+    // ("<ch1>") in front of the name.
+    bool AttributeValue(const QString& resource, const QString& attribute, QString& value);
+    bool AttributeValues(const QString& resource, const QStringList& attributes, QStringList& values);
+    bool SetAttributeValues(const QStringList& resources, const QString& attribute, const QString& value);
+    bool SetAttributeValue(const SC_Attribute& attribute);
+    bool AttributeRange(const QStringList& resources, const QString& attribute, MVP_AttributeRange& range);
+    bool RefreshAttributeRange(SC_Attribute& attribute);
+    bool RefreshAttributeValue(SC_Attribute& attribute);
+    void RefreshAttribute(SC_Attribute& attribute);
     // The union of the attribute lists of all instruments; always true.
     bool CurrentAttributeList(QStringList& names) const;
+    // A tab-separated table of the selected resources' values; all
+    // attributes of all instruments for an empty list.
+    bool Snapshot(const QString& path, QStringList attributes);
+
+    // Configuration files (".MvConfig"). The load-configuration dialog
+    // answers 0 (cancelled), 1 (apply) or another value (apply nothing);
+    // it installs itself as a hook that outlives each system
+    // configuration. Without a hook a load runs as with the dialog off.
+    using LoadDialogHook =
+        std::function<int(SC_LoadConfigurationList& couples, const QString& path, QWidget* parent)>;
+    static void SetLoadDialogHook(LoadDialogHook hook);
+    int32_t SaveConfiguration(const QString& path);
+    int32_t LoadConfiguration(const QString& path, QStringList* names);
+    int32_t SendConfigurations(const QStringList& names, bool refreshStates);
 
 signals:
     void sig_repaint();
@@ -127,6 +173,25 @@ private:
     void EndCalibration(SC_InstrumentConfiguration& configuration, QStringList& calibrating,
                         QStringList& deselected);
     void ReportException(const char* what, uint32_t code);
+    bool CollectAttributeRange(const QStringList& resources, const QString& attribute,
+                               MVP_AttributeRange& range);
+    // Takes the first pending resource and the other pending resources of
+    // its instrument that name a sub-resource; gives their sub-resource
+    // parts (empty for the instrument itself).
+    static QStringList TakeInstrumentGroup(QStringList& pending, const QString& instrument);
+    // The copy step of the part setups: the instrument's setup copied, the
+    // part put in by the action, the manager's equal setup set.
+    template <typename PutPart>
+    void ApplyPartCopy(SC_InstrumentConfiguration& configuration, const char* successLine,
+                       const QString& partName, PutPart putPart);
+    // A timebase or trigger setup put into the instruments' setups.
+    template <typename Part>
+    void ApplyPartToInstruments(const char* className, const QString& name, const QStringList& instruments,
+                                const char* progressText, const char* successLine,
+                                void (SC_InstrumentSetup::*put)(Part*));
+    void BeginSetupWalk(int32_t count, const char* text);
+    void EndSetupWalk(const QStringList& handled);
+    int32_t FailLoad(const QString& path, uint32_t code);
 
     std::unique_ptr<MV_StatusEmitter> m_emitter;
     std::unique_ptr<QObject> m_runControl;

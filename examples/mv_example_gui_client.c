@@ -1,0 +1,100 @@
+/* The GUI client library from plain C99, as the viewer starts it: the
+ * application's name, the library, automatic selection of new instruments
+ * and the in-process server with a simulated KX823 and JR596; then every
+ * instrument's identity, and the configuration saved to
+ * "mv_example_gui_client.MvConfig" in the working folder and loaded back.
+ * The home folder and the settings are temporary; no window is shown. */
+#define _POSIX_C_SOURCE 200809L
+
+#include "MvSCl4.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int WriteText(const char* path, const char* text)
+{
+    FILE* file = fopen(path, "w");
+    if (file == NULL) {
+        return 0;
+    }
+    fputs(text, file);
+    return fclose(file) == 0;
+}
+
+/* A home with the simulation file of the server and its network settings
+ * on loopback at ports the system picks. */
+static int PrepareHome(char* home)
+{
+    char path[512];
+    if (mkdtemp(home) == NULL || setenv("HOME", home, 1) != 0) {
+        return 0;
+    }
+    snprintf(path, sizeof path, "%s/config", home);
+    if (setenv("XDG_CONFIG_HOME", path, 1) != 0 || mkdir(path, 0700) != 0) {
+        return 0;
+    }
+    snprintf(path, sizeof path, "%s/config/Vornell", home);
+    mkdir(path, 0700);
+    snprintf(path, sizeof path, "%s/config/Vornell/Morvane.conf", home);
+    if (!WriteText(path, "[MvExample]\nMvISl/Network/BindAddress=127.0.0.1\nMvISl/Network/Ports/TCP=0\n"
+                         "MvISl/Network/Ports/UDPBroadcast=0\n")) {
+        return 0;
+    }
+    snprintf(path, sizeof path, "%s/MvExample", home);
+    mkdir(path, 0700);
+    snprintf(path, sizeof path, "%s/MvExample/IS_simulation.MvConfig", home);
+    return WriteText(path, "[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
+}
+
+int main(void)
+{
+    char home[] = "/tmp/mv_example_gui_client.XXXXXX";
+    char configuration[1024];
+    char names[256];
+    ViInt32 count = 0;
+    ViInt32 index = 0;
+    ViStatus status = 0;
+
+    if (getenv("QT_QPA_PLATFORM") == NULL) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    if (!PrepareHome(home)) {
+        fprintf(stderr, "Cannot prepare the home folder\n");
+        return 1;
+    }
+    if (MvSC_SetStringOptions(6, "MvExample") != MVSC_SUCCESS || MvSC_Initialize(home) != MVSC_SUCCESS ||
+        MvSC_SetOptions(3, 1) != MVSC_SUCCESS ||
+        MvSC_StartLocalServer("[o=[simulation=1]]") != MVSC_SUCCESS) {
+        fprintf(stderr, "Cannot start the GUI client library\n");
+        return 1;
+    }
+    count = MvSC_NumberOfInstruments();
+    printf("Instruments: %d\n", (int)count);
+    for (index = 0; index < count; ++index) {
+        MvSC_Identity identity;
+        if (MvSC_InstrumentIdentity(index, &identity) != MVSC_SUCCESS) {
+            continue;
+        }
+        printf("  %d: %s serial %d, class %d, %d channels, handle %d\n", (int)identity.index, identity.model,
+               (int)identity.serialNumber, (int)identity.instrumentClass, (int)identity.channels,
+               (int)identity.id);
+    }
+
+    if (getcwd(configuration, sizeof configuration - 32) == NULL) {
+        return 1;
+    }
+    strcat(configuration, "/mv_example_gui_client.MvConfig");
+    status = MvSC_SaveConfigurationToFile(configuration);
+    printf("Saved %s: 0x%08X\n", configuration, (unsigned)status);
+    /* No dialog: the file matches the instruments it was saved from. */
+    MvSC_SetOptions(5, 0);
+    names[0] = '\0';
+    status = MvSC_LoadAndSetConfigurationFromFile(configuration, names, (ViInt32)sizeof names);
+    printf("Loaded: 0x%08X, configured instruments: %s\n", (unsigned)status, names);
+
+    MvSC_Exit();
+    return status == MVSC_SUCCESS ? 0 : 1;
+}

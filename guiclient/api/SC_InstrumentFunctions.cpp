@@ -1,0 +1,168 @@
+#include "MvSCl4.h"
+#include "SC_CallFrame.h"
+#include "SC_CallerBuffer.h"
+#include "SC_Identity.h"
+#include "SC_InstrumentConfiguration.h"
+#include "SC_SplitString.h"
+#include "SC_Status.h"
+#include "SC_SystemConfiguration.h"
+
+#include <QStringList>
+
+#include <cstring>
+
+static_assert(sizeof(MvSC_Identity) == 80, "the identity record is 80 bytes");
+
+namespace {
+
+constexpr ViStatus refusedArgument = static_cast<ViStatus>(SC_Status::NullArgument);
+
+// A buffer written through must be there, and its length not negative.
+bool BadBuffer(const ViChar* buffer, ViInt32 maxLength)
+{
+    return buffer == nullptr || maxLength < 0;
+}
+
+SC_InstrumentConfiguration* BySerialNumber(ViInt32 serialNumber)
+{
+    return SC_SystemConfiguration::instance()->InstrumentConfiguration(QString::number(serialNumber));
+}
+
+// A text of the instrument of a serial number into a caller buffer: the
+// buffer is checked first, then the instrument looked up; the body gives
+// the text or its failure status.
+template <typename Body>
+ViStatus TextOfInstrument(ViInt32 serialNumber, ViChar* buffer, ViInt32 maxLength, Body body)
+{
+    return SC_CallFrame<ViStatus>(SC_Status::Failure, [=]() -> ViStatus {
+        if (BadBuffer(buffer, maxLength)) {
+            return refusedArgument;
+        }
+        SC_InstrumentConfiguration* configuration = BySerialNumber(serialNumber);
+        if (configuration == nullptr) {
+            return SC_Status::NoSuchInstrument;
+        }
+        QString text;
+        const ViStatus status = body(*configuration, text);
+        return status != SC_Status::Success ? status : SC_CallerBuffer::Copy(text, buffer, maxLength);
+    });
+}
+
+} // namespace
+
+MV_EXTERN_C ViInt32 MvSC_NumberOfInstruments(void)
+{
+    return SC_CallFrame<ViInt32>(SC_Status::Failure, []() -> ViInt32 {
+        return SC_SystemConfiguration::instance()->InstrumentCount();
+    });
+}
+
+MV_EXTERN_C ViStatus MvSC_InstrumentIdentity(ViInt32 index, MvSC_Identity* record)
+{
+    return SC_CallFrame<ViStatus>(SC_Status::Failure, [index, record]() -> ViStatus {
+        if (record == nullptr) {
+            return refusedArgument;
+        }
+        const SC_InstrumentConfiguration* configuration =
+            SC_SystemConfiguration::instance()->InstrumentById(index);
+        if (configuration == nullptr) {
+            return SC_Status::NoSuchInstrument;
+        }
+        const SC_Identity* identity = configuration->Identity(-1);
+        if (identity == nullptr) {
+            return SC_Status::NoIdentity;
+        }
+        record->index = configuration->Index();
+        record->instrumentClass = identity->Class();
+        record->id = configuration->Id();
+        // A longer model is cut to the 31 characters that fit with the zero.
+        const QByteArray model =
+            identity->Model().toLatin1().left(static_cast<qsizetype>(sizeof record->model) - 1);
+        std::memset(record->model, 0, sizeof record->model);
+        std::memcpy(record->model, model.constData(), static_cast<size_t>(model.size()));
+        record->serialNumber = identity->SerialNumber();
+        record->bus = identity->Bus();
+        record->logicalDevice = identity->LogicalDevice();
+        record->crateNumber = identity->CrateNumber();
+        record->posInCrate = identity->PosInCrate();
+        record->channels = identity->Channels();
+        record->modules = identity->Modules();
+        record->totExtTr = identity->TotExtTr();
+        record->confExtTr = identity->ConfExtTr();
+        return SC_Status::Success;
+    });
+}
+
+MV_EXTERN_C ViStatus MvSC_GetAttributeValue(ViInt32 serialNumber, const ViChar* name, ViChar* buffer,
+                                            ViInt32 maxLength)
+{
+    return TextOfInstrument(serialNumber, buffer, maxLength,
+                            [name](SC_InstrumentConfiguration& configuration, QString& value) -> ViStatus {
+                                return configuration.GetAttrValue(QString::fromLatin1(name), value)
+                                           ? SC_Status::Success
+                                           : SC_Status::AttributeReadFailed;
+                            });
+}
+
+MV_EXTERN_C ViStatus MvSC_SetAttributeValue(ViInt32 serialNumber, const ViChar* name, const ViChar* value)
+{
+    return SC_CallFrame<ViStatus>(SC_Status::Failure, [=]() -> ViStatus {
+        SC_InstrumentConfiguration* configuration = BySerialNumber(serialNumber);
+        if (configuration == nullptr) {
+            return SC_Status::NoSuchInstrument;
+        }
+        return configuration->SetAttrValue(QString::fromLatin1(name), QString::fromLatin1(value))
+                   ? SC_Status::Success
+                   : SC_Status::AttributeWriteFailed;
+    });
+}
+
+MV_EXTERN_C ViStatus MvSC_AttributeList(ViInt32 serialNumber, ViChar* buffer, ViInt32 maxLength)
+{
+    return TextOfInstrument(serialNumber, buffer, maxLength,
+                            [](SC_InstrumentConfiguration& configuration, QString& text) -> ViStatus {
+                                QStringList names;
+                                if (!configuration.AttributesList(names)) {
+                                    return SC_Status::AttributeListFailed;
+                                }
+                                text = names.join(QLatin1Char(','));
+                                return SC_Status::Success;
+                            });
+}
+
+MV_EXTERN_C ViStatus MvSC_GetAttrRanges(ViInt32 serialNumber, const ViChar* names, ViChar* buffer,
+                                        ViInt32 maxLength)
+{
+    return TextOfInstrument(serialNumber, buffer, maxLength,
+                            [names](SC_InstrumentConfiguration& configuration, QString& text) -> ViStatus {
+                                const QStringList attributes =
+                                    SC_SplitString(QString::fromLatin1(names), QStringLiteral(","), false);
+                                QStringList ranges;
+                                if (!configuration.GetAttrRanges(attributes, ranges)) {
+                                    return SC_Status::AttributeRangesFailed;
+                                }
+                                text = ranges.join(QLatin1Char(','));
+                                return SC_Status::Success;
+                            });
+}
+
+MV_EXTERN_C ViStatus MvSC_ResourceNamesList(ViChar* buffer, ViInt32* length)
+{
+    return SC_CallFrame<ViStatus>(SC_Status::Failure, [=]() -> ViStatus {
+        if (length == nullptr || (buffer != nullptr && *length < 0)) {
+            return refusedArgument;
+        }
+        SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
+        const QStringList names = system.DisplayNames(system.ResourceNames(true, true, false), true);
+        if (names.isEmpty()) {
+            return SC_Status::NoInstruments;
+        }
+        return SC_CallerBuffer::CopyWithLength(names.join(QLatin1Char(',')), buffer, length);
+    });
+}
+
+MV_EXTERN_C MvSC_SystemConfiguration* MvSC_SystemConfigurationInstance(void)
+{
+    // No frame: a host without a system configuration gets the exception.
+    return SC_SystemConfiguration::instance();
+}

@@ -1,0 +1,122 @@
+#include "ModalAnswer.h"
+#include "MvSCl4.h"
+#include "TestFolder.h"
+
+#include <QMessageBox>
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr ViStatus refused = MVSC_ERR_NULL_ARGUMENT;
+
+TEST(MvSCl4OptionTest, IntegerOptionsKeepTheirValuesByNumberAndUnknownNumbersChangeNothing)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    struct Case
+    {
+        ViInt32 number;
+        ViInt32 defaultValue;
+    };
+    // The defaults the option store registers.
+    for (const Case& option :
+         {Case{0, 0}, Case{1, 0}, Case{2, 0}, Case{3, 0}, Case{4, 2}, Case{5, 1}, Case{6, 0}, Case{7, 1},
+          Case{8, 2}, Case{9, 3}, Case{12, 0}, Case{13, 0}, Case{34, 0}}) {
+        ViInt32 value = -7;
+        EXPECT_EQ(MvSC_Options(option.number, &value), MVSC_SUCCESS);
+        EXPECT_EQ(value, option.defaultValue) << option.number;
+        EXPECT_EQ(MvSC_SetOptions(option.number, 40 + option.number), MVSC_SUCCESS);
+        EXPECT_EQ(MvSC_Options(option.number, &value), MVSC_SUCCESS);
+        EXPECT_EQ(value, 40 + option.number) << option.number;
+    }
+    for (const ViInt32 unknown : {10, 11, 14, 33, 35, -1}) {
+        ViInt32 value = -7;
+        EXPECT_EQ(MvSC_SetOptions(unknown, 5), MVSC_SUCCESS);
+        EXPECT_EQ(MvSC_Options(unknown, &value), MVSC_SUCCESS);
+        EXPECT_EQ(value, -7) << unknown;
+    }
+    EXPECT_EQ(MvSC_Options(8, nullptr), refused);
+    EXPECT_EQ(MvSC_SetOptions(2, 0), MVSC_SUCCESS);
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+}
+
+TEST(MvSCl4OptionTest, TextOptionsFollowTheCallerBufferRule)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    // Neither a null value nor the application name needs the store.
+    EXPECT_EQ(MvSC_SetStringOptions(6, nullptr), refused);
+    EXPECT_EQ(MvSC_SetStringOptions(0, nullptr), refused);
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetStringOptions(0, base.constData()), MVSC_SUCCESS);
+    ViInt32 length = -1;
+    ASSERT_EQ(MvSC_StringOptions(0, nullptr, &length), MVSC_SUCCESS);
+    EXPECT_EQ(length, base.size());
+    std::string text(static_cast<size_t>(length) + 1, 'x');
+    EXPECT_EQ(MvSC_StringOptions(0, text.data(), &length), MVSC_SUCCESS);
+    EXPECT_STREQ(text.c_str(), base.constData());
+
+    struct Case
+    {
+        ViInt32 number;
+        const char* value;
+        ViInt32 size;
+        ViStatus status;
+        const char* delivered;
+    };
+    for (const Case& option :
+         {Case{5, "fr", 2, MVSC_SUCCESS, "fr"}, Case{5, "fr", 1, MVSC_WARN_TEXT_CUT, "f"},
+          Case{10, "Setups.MvSettings", 0, MVSC_WARN_TEXT_CUT, ""},
+          Case{33, "icon.xpm", 20, MVSC_SUCCESS, "icon.xpm"}, Case{6, "Viewer", 20, MVSC_SUCCESS, ""},
+          Case{7, "x", 20, MVSC_SUCCESS, ""}}) {
+        EXPECT_EQ(MvSC_SetStringOptions(option.number, option.value), MVSC_SUCCESS);
+        char buffer[32];
+        std::memset(buffer, 'x', sizeof buffer);
+        ViInt32 size = option.size;
+        EXPECT_EQ(MvSC_StringOptions(option.number, buffer, &size), option.status) << option.number;
+        EXPECT_STREQ(buffer, option.delivered) << option.number;
+        EXPECT_EQ(size, option.size) << "the length passed in stays";
+    }
+    char buffer[8];
+    ViInt32 negative = -1;
+    EXPECT_EQ(MvSC_StringOptions(5, buffer, nullptr), refused);
+    EXPECT_EQ(MvSC_StringOptions(5, buffer, &negative), refused);
+    EXPECT_EQ(MvSC_SetStringOptions(6, "MorvaneStelvo"), MVSC_SUCCESS);
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+}
+
+TEST(MvSCl4OptionTest, PointersWrittenThroughAreCheckedBeforeAnythingRuns)
+{
+    // Refused before the missing system configuration is even looked at.
+    char buffer[8];
+    ViInt32 length = 4;
+    EXPECT_EQ(MvSC_InstrumentIdentity(0, nullptr), refused);
+    EXPECT_EQ(MvSC_GetAttributeValue(1, "name", nullptr, 4), refused);
+    EXPECT_EQ(MvSC_GetAttributeValue(1, "name", buffer, -1), refused);
+    EXPECT_EQ(MvSC_AttributeList(1, nullptr, 4), refused);
+    EXPECT_EQ(MvSC_GetAttrRanges(1, "name", buffer, -2), refused);
+    EXPECT_EQ(MvSC_ResourceNamesList(buffer, nullptr), refused);
+    length = -1;
+    EXPECT_EQ(MvSC_ResourceNamesList(buffer, &length), refused);
+
+    // Without a system configuration: the box and the failure value, and
+    // the instance function throws to its caller.
+    QString shown;
+    ModalAnswer::Next([&shown](QWidget* widget) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr) {
+            shown = box->text();
+        }
+        widget->close();
+    });
+    EXPECT_EQ(MvSC_NumberOfInstruments(), -1);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("ERR_ID = 0x800a3004"))) << shown.toStdString();
+    EXPECT_THROW(MvSC_SystemConfigurationInstance(), std::exception);
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "SC_FileHeader.h"
+#include "SC_SetupManager.h"
+#include "SC_Status.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class FileHeaderTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { SC_SetupManager::Destroy(); }
+
+    static SC_SetupManager& Manager() { return *SC_SetupManager::instance(); }
+
+    static int32_t Read(const char* text, QStringList& messages)
+    {
+        std::unique_ptr<Z_Property> tree = Z_Property::FromText(text);
+        EXPECT_NE(tree, nullptr) << text;
+        return SC_ReadFileHeader(*tree, messages);
+    }
+};
+
+TEST_F(FileHeaderTest, TheHeaderCarriesTheVersionAsTextTheTypeAndTheOrigin)
+{
+    Z_Property top("TOP");
+    SC_WriteFileHeader(top, QStringLiteral("config"));
+    std::ostringstream out;
+    out << *top.Children();
+    // The printer's layout aside.
+    std::string text = out.str();
+    std::erase_if(text, [](char c) { return c == '\n' || c == ' '; });
+    EXPECT_EQ(text,
+              "[MvSetup=[version=\"2\"][type=\"config\"][origin=[module=\"SC_\"][moduleVersion=\"N/A\"]]]");
+}
+
+TEST_F(FileHeaderTest, ReadingTakesEverySetupOnceAndCountsTheInstrumentConfigurations)
+{
+    const char* const file = "[MvSetup=[version=\"2\"][type=\"config\"]]"
+                             "[instrumentConfig=[name=\"a\"]][instrumentConfig=[name=\"b\"]]"
+                             "[channelSetup=[A=[fs=1]]][timebaseSetup=[T=[sr=2]]]"
+                             "[trSourceSetup=[S=[trSrcEnabled=\"On\"]]][instrumentConfig=[name=\"c\"]]";
+    QStringList messages;
+    EXPECT_EQ(Read(file, messages), 3);
+    EXPECT_EQ(messages, QStringList({QStringLiteral("Channel setup [A] loaded."),
+                                     QStringLiteral("Timebase setup [T] loaded."),
+                                     QStringLiteral("Trigger source setup [S] loaded.")}));
+    // The same file again adds nothing, and still says so.
+    messages.clear();
+    EXPECT_EQ(Read(file, messages), 3);
+    EXPECT_EQ(messages.size(), 3);
+    EXPECT_EQ(Manager().Count(QStringLiteral("SC_ChannelSetup")), 1);
+    EXPECT_EQ(Manager().Find(QStringLiteral("SC_ChannelSetup"), QStringLiteral("A"))->Origin(), 2);
+
+    // A different A moves the held one aside.
+    messages.clear();
+    Read("[MvSetup=[version=\"2\"]][channelSetup=[A=[fs=9]]]", messages);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Channel setup [A] loaded.")});
+    EXPECT_EQ(Manager().Names(QStringLiteral("SC_ChannelSetup")).size(), 2);
+    EXPECT_NE(Manager().Find(QStringLiteral("SC_ChannelSetup"), QStringLiteral("A#")), nullptr);
+}
+
+TEST_F(FileHeaderTest, AFirstVersionTreeIsUpgradedBeforeItIsRead)
+{
+    std::unique_ptr<Z_Property> tree = Z_Property::FromText(
+        "[instrumentConfig=[setupName=\"I\"]][channelSetup=[N=[chBandwidthLimit=20.5][comment=\"x\"]]]");
+    ASSERT_NE(tree, nullptr);
+    QStringList messages;
+    EXPECT_EQ(SC_ReadFileHeader(*tree, messages), 1);
+    EXPECT_EQ(tree->FindString("instrSetupName") != nullptr, true);
+    EXPECT_EQ(tree->FindString("setupName"), nullptr);
+    const Z_Property* named = tree->Next()->Children();
+    ASSERT_NE(named, nullptr);
+    EXPECT_DOUBLE_EQ(named->ValueAsReal(0.0, "chBandwidthLimit", 1), 2.05e7);
+    EXPECT_EQ(std::string(named->ValueAsString("", "chComment", 1).Data()), "x");
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Channel setup [N] loaded.")});
+}
+
+TEST_F(FileHeaderTest, MalformedSectionsStopTheRead)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    for (const Case& entry :
+         {Case{"[MvSetup=[version=\"2\"]][channelSetup=[A=[fs=1]]][channelSetup=5]",
+               "SC_SetupManager::loadSetupsFromProperty\nInvalid or corrupted file, bad property."},
+          Case{"[xSetupData=[a=1]]",
+               "SC_SetupManager::makePropertyCompatible\nInvalid or corrupted file, bad property."}}) {
+        QStringList messages;
+        try {
+            Read(entry.text, messages);
+            ADD_FAILURE() << entry.text;
+        } catch (const Z_Exception& error) {
+            EXPECT_EQ(error.ErrorCode(), SC_Status::BadFileProperty);
+            EXPECT_STREQ(error.ErrorMessage().Data(), entry.message);
+        }
+    }
+    // The sections before the bad one stay.
+    EXPECT_EQ(Manager().Count(QStringLiteral("SC_ChannelSetup")), 1);
+}
+
+} // namespace

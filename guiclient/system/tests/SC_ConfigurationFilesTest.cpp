@@ -1,0 +1,215 @@
+#include "SC_Attribute.h"
+#include "SC_InstrumentConfiguration.h"
+#include "SC_LoadConfigurationList.h"
+#include "SC_Options.h"
+#include "SC_SetupManager.h"
+#include "SC_Status.h"
+#include "SC_SystemConfiguration.h"
+#include "SC_SystemFixture.h"
+#include "ScriptedInstrument.h"
+#include "Z_Property.h"
+
+#include <QFile>
+
+#include <memory>
+
+namespace {
+
+class SC_ConfigurationFilesTest : public SC_SystemFixture
+{
+protected:
+    void TearDown() override
+    {
+        SC_SystemConfiguration::SetLoadDialogHook(nullptr);
+        SC_SystemFixture::TearDown();
+    }
+
+    static SC_Options& Options() { return *SC_Options::instance(); }
+
+    void StartAndSelectAll()
+    {
+        StartLocal();
+        Options().SetSelectedResources(System().ResourceNames(true, true, false));
+    }
+
+    static QByteArray Contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void Write(const QString& path, const QByteArray& content)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+};
+
+TEST_F(SC_ConfigurationFilesTest, ResourcesGoToTheInstrumentTheirWholeNameNames)
+{
+    // "23" is the end of "123": each instrument gets only its own.
+    ScriptedInstrument& one = AddScripted(123);
+    ScriptedInstrument& other = AddScripted(23);
+    StartLocal();
+    const QStringList resources{QStringLiteral("23<ch1>"), QStringLiteral("123<ch2>")};
+    EXPECT_TRUE(System().SetAttributeValues(resources, QStringLiteral("chOffset"), QStringLiteral("0.1")));
+    EXPECT_EQ(other.Recorded().writes, QStringList{QStringLiteral("<ch1>chOffset=0.1")});
+    EXPECT_EQ(one.Recorded().writes, QStringList{QStringLiteral("<ch2>chOffset=0.1")});
+
+    const qsizetype before = one.Recorded().calls.size();
+    EXPECT_TRUE(System().VerticalAutoSetup(resources));
+    EXPECT_EQ(one.Recorded().calls.mid(before), QStringList{QStringLiteral("AutoSetup 0 2")});
+
+    // A bare instrument name cannot take a value meant for inputs.
+    EXPECT_FALSE(
+        System().SetAttributeValues({QStringLiteral("23")}, QStringLiteral("chOffset"), QStringLiteral("1")));
+    EXPECT_TRUE(CollectedLines().join('\n').contains(
+        QStringLiteral("Attribute can't be set, some cuids are invalid.")));
+
+    // A timebase setup for an instrument whose configuration was never read.
+    ASSERT_TRUE(System().InstrumentConfiguration(System().InstrumentNames().first())->ReadConfiguration());
+    const QString timebase = SC_SetupManager::instance()->Names(QStringLiteral("SC_TimebaseSetup")).first();
+    CollectedLines();
+    System().SetSetup(QStringLiteral("SC_TimebaseSetup"), timebase, {QStringLiteral("23")});
+    EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("Can't found valid instrument setup.")));
+
+    // The record reads its range and value for a channel.
+    one.Scripted().attributes[QStringLiteral("<ch2>chOffset")] = QStringLiteral("0.25");
+    const SC_Attribute attribute({QStringLiteral("123<ch2>")}, QStringLiteral("chOffset"));
+    EXPECT_EQ(attribute.ResourceAttributeName(0), QStringLiteral("<ch2>chOffset"));
+}
+
+TEST_F(SC_ConfigurationFilesTest, SavingWritesTheHeaderTheInstrumentsAndEachSetupOnce)
+{
+    StartAndSelectAll();
+    const QString path = PathOf(QStringLiteral("two.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    std::unique_ptr<Z_Property> tree = Z_Property::FromText(Contents(path).constData());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(std::string(tree->Name().Data()), "MvSetup");
+    ASSERT_NE(tree->FindString("version"), nullptr);
+    EXPECT_STREQ(tree->FindString("version")->Data(), "2");
+    QStringList top;
+    for (const Z_Property* node = tree.get(); node != nullptr; node = node->Next()) {
+        const QString name = QString::fromLatin1(node->Name().Data());
+        const QString setup =
+            node->Children() != nullptr ? QString::fromLatin1(node->Children()->Name().Data()) : QString();
+        EXPECT_FALSE(top.contains(name + QLatin1Char('/') + setup) &&
+                     name != QLatin1String("instrumentConfig"))
+            << "written twice: " << name.toStdString() << " " << setup.toStdString();
+        top.append(name + QLatin1Char('/') + setup);
+    }
+    EXPECT_EQ(top.filter(QStringLiteral("instrumentConfig/")).size(), 2);
+    EXPECT_EQ(top.filter(QStringLiteral("instrumentSetup/")).size(), 2);
+    EXPECT_EQ(Options().Value(QStringLiteral("LastLoadedConfigurationFilepath")).toString(), path);
+
+    // A failed write reports a failed open and leaves the former file.
+    const QByteArray former = Contents(path);
+    EXPECT_EQ(System().SaveConfiguration(PathOf(QStringLiteral("missing/x.MvConfig"))),
+              static_cast<int32_t>(SC_Status::FileOpenFailed));
+    EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("Open file failed: ")));
+    EXPECT_EQ(Contents(path), former);
+    EXPECT_FALSE(System().Snapshot(PathOf(QStringLiteral("missing/s.xls")), {}));
+    EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("open failed.")));
+}
+
+TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
+{
+    StartAndSelectAll();
+    const QString path = PathOf(QStringLiteral("load.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    const QByteArray saved = Contents(path);
+    QByteArray otherHost = saved;
+    otherHost.replace("[Hostname=\"local\"]", "[Hostname=\"elsewhere\"]");
+    ASSERT_NE(otherHost, saved);
+
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        int hookAnswer; // -1: no hook installed
+        int displayDialog;
+        int32_t status;
+        int asked;
+        int configured;
+    };
+    const Case cases[] = {
+        {"match, no hook", saved, -1, 1, 0, 0, 2},
+        {"match, accepted", saved, 1, 1, 0, 1, 2},
+        {"match, cancelled", saved, 0, 1, SC_Status::NoFileToLoad, 1, 0},
+        {"match, refused", saved, 2, 1, 0, 1, 0},
+        {"match, dialog off", saved, 0, 0, 0, 0, 2},
+        {"other host, dialog off", otherHost, 1, 0, 0, 0, 0},
+        {"other host, accepted", otherHost, 1, 1, 0, 1, 0},
+    };
+    for (const Case& entry : cases) {
+        Write(path, entry.file);
+        int asked = 0;
+        if (entry.hookAnswer >= 0) {
+            SC_SystemConfiguration::SetLoadDialogHook(
+                [&asked, answer = entry.hookAnswer](SC_LoadConfigurationList& couples, const QString&,
+                                                    QWidget*) {
+                    EXPECT_EQ(couples.Count(), 2);
+                    ++asked;
+                    return answer;
+                });
+        } else {
+            SC_SystemConfiguration::SetLoadDialogHook(nullptr);
+        }
+        Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), entry.displayDialog);
+        QStringList configured;
+        EXPECT_EQ(System().LoadConfiguration(path, &configured), entry.status) << entry.what;
+        EXPECT_EQ(asked, entry.asked) << entry.what;
+        EXPECT_EQ(configured.size(), entry.configured) << entry.what;
+    }
+    EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("Cannot apply configuration(s) from ")));
+
+    // What makes a file no configuration file, and what does not.
+    struct Broken
+    {
+        QByteArray from;
+        QByteArray to;
+        int32_t status;
+    };
+    SC_SystemConfiguration::SetLoadDialogHook(nullptr);
+    for (const Broken& entry :
+         {Broken{"[rnDestination=", "[elsewhere=", static_cast<int32_t>(SC_Status::NotConfigurationFile)},
+          Broken{"[instrSetupName=\"", "[instrSetupName=\"x",
+                 static_cast<int32_t>(SC_Status::NotConfigurationFile)},
+          Broken{"instrumentConfig", "somethingElse", static_cast<int32_t>(SC_Status::NotConfigurationFile)},
+          Broken{"[Hostname=", "[elsewhere=", 0}}) {
+        QByteArray file = saved;
+        Write(path, file.replace(entry.from, entry.to));
+        EXPECT_EQ(System().LoadConfiguration(path, nullptr), entry.status) << entry.from.constData();
+    }
+    EXPECT_EQ(System().LoadConfiguration(PathOf(QStringLiteral("none.MvConfig")), nullptr),
+              static_cast<int32_t>(SC_Status::FileOpenFailed));
+    Options().SetSelectedResources({});
+    EXPECT_EQ(System().LoadConfiguration(path, nullptr), SC_Status::NoSelectionToLoad);
+}
+
+TEST_F(SC_ConfigurationFilesTest, ASnapshotWritesAnInstrumentOnceAndItsFurtherResourcesAfterSevenTabs)
+{
+    StartLocal();
+    const QString kx = System().InstrumentNames().first();
+    Options().SetSelectedResources(
+        {kx + QStringLiteral("<ch1>"), kx + QStringLiteral("<ch2>"), kx + QStringLiteral("<ch3>")});
+    const QString path = PathOf(QStringLiteral("snapshot.xls"));
+    ASSERT_TRUE(System().Snapshot(path, {QStringLiteral("chFullScale"), QStringLiteral("chOffset")}));
+    const QStringList lines =
+        QString::fromLatin1(Contents(path)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << Contents(path).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Instrument\tModel\tSN\tCrate\tPos. in "
+                                       "crate\tBus\tLogicalDevice\tChannels\tchFullScale\tchOffset\t"));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("\tKX823\t%1\t").arg(kx)));
+    for (int line = 1; line <= 3; ++line) {
+        const QStringList cells = lines[line].split(QLatin1Char('\t'));
+        ASSERT_EQ(cells.size(), 11) << line;
+        EXPECT_EQ(cells[7], QStringLiteral("ch%1").arg(line));
+        EXPECT_EQ(cells[0].isEmpty(), line > 1);
+    }
+    EXPECT_TRUE(CollectedLines().join('\n').contains(QStringLiteral("TABLE SNAPSHOT %1 saved.").arg(path)));
+}
+
+} // namespace
