@@ -185,7 +185,6 @@ function(mv_add_test_module name)
     string(APPEND threaded_name "ThreadedTests")
     mv_add_test_executable(${threaded_name} "${ARG_LABELS};threaded" "${environment}" "${ARG_SHARDS}"
       SOURCES ${threaded_sources} ${shared_sources} LIBRARIES ${ARG_LIBRARIES})
-    add_dependencies(threaded-tests ${threaded_name})
   endif()
   if(plain_sources)
     mv_add_test_executable(${name} "${ARG_LABELS}" "${environment}" "${ARG_SHARDS}"
@@ -201,6 +200,11 @@ function(mv_add_test_executable name labels environment shards)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gtest_main)
   mv_relative_unity(${name} ${MV_TEST_UNITY_BATCH_SIZE})
+  # ThreadSanitizer builds only what threaded-tests names: an executable a
+  # module labels threaded by hand belongs there too.
+  if("threaded" IN_LIST labels)
+    add_dependencies(threaded-tests ${name})
+  endif()
   if(NOT shards OR shards LESS_EQUAL 1)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}")
