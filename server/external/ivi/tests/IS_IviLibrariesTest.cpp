@@ -1,6 +1,9 @@
 #include "IS_Collector.h"
 #include "IS_InstrumentFactoryIviScope.h"
+#include "IS_InstrumentTekScope.h"
+#include "IS_InstrumentVornellScope.h"
 #include "IS_IviLibraries.h"
+#include "IS_StrStr.h"
 #include "IS_ReportStatus.h"
 #include "IS_Status.h"
 #include "ServerFixture.h"
@@ -201,6 +204,37 @@ TEST_F(IS_IviLibrariesTest, ReportsGiveOneLineByTheDriversTexts)
         EXPECT_EQ(expected[1], fields[2]);
     }
     EXPECT_EQ(0, IS_ReportStatus(QStringLiteral("x"), 7, 0, __FILE__, __LINE__));
+}
+
+TEST(IS_ScopeTextsTest, CommandNumbersFoldersAndRangeFilesKeepTheirShape)
+{
+    // 15 significant digits: a record length is sent whole.
+    const std::pair<double, const char*> numbers[] = {
+        {1048576.0, "1048576"}, {8.0 / 10.0, "0.8"}, {1.0e9, "1000000000"}, {2.5e-10, "2.5e-10"}};
+    for (const auto& [value, text] : numbers) {
+        EXPECT_EQ(QString::fromLatin1(text), IS_InstrumentTekScope::Number(value));
+    }
+    const std::pair<const char*, const char*> folders[] = {
+        {"D:\\runs\\exp1\\scope.h5", "D:\\runs\\exp1"},
+        {"/data/exp1/scope.h5", "C:\\data\\exp1"},
+        {"\\\\host\\share\\runs\\scope.h5", "C:\\share\\runs"},
+        {"D:\\runs\\..\\exp2\\scope.h5", "D:\\exp2"}};
+    for (const auto& [file, folder] : folders) {
+        EXPECT_EQ(QString::fromLatin1(folder), IS_InstrumentTekScope::ScopeFolder(QString::fromLatin1(file)))
+            << file;
+    }
+    // The model stays one file name inside the driver directory.
+    EXPECT_EQ(QStringLiteral("/drv/X123.ranges"),
+              IS_InstrumentVornellScope::RangeFilePath(QStringLiteral("/drv/"), QStringLiteral("X123")));
+    EXPECT_EQ(
+        QStringLiteral("/drv/.._.._etc_x.ranges"),
+        IS_InstrumentVornellScope::RangeFilePath(QStringLiteral("/drv/"), QStringLiteral("../..\\etc/x")));
+    EXPECT_EQ(nullptr,
+              IS_InstrumentVornellScope::ReadRangeFile(QStringLiteral("/nonexistent/X.ranges"), nullptr));
+    const char* text = "Unknown status";
+    EXPECT_EQ(text, IS_StrStr(text, "Unknown"));
+    EXPECT_EQ(nullptr, IS_StrStr(text, "unknown"));
+    EXPECT_EQ(nullptr, IS_StrStr(nullptr, "x"));
 }
 
 } // namespace
