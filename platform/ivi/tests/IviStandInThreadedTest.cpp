@@ -1,0 +1,96 @@
+#include "IviScopeDriver.h"
+#include "IviSimulation.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const Store = R"([Tek__0303]
+manufacturer = TEKTRONIX
+model = DPO4104
+supportedModels = DPO4104
+resource = TCPIP0::10.0.3.9::INSTR
+channels = CH1, CH2, CH3, CH4
+commands = scpi
+)";
+
+class IviStandInThreadedTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        IviSimulation::Reset();
+        IviSimulation::SetStoreText(Store);
+        ASSERT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0303"), 1, 0, "", &m_vi), IVISIM_SUCCESS);
+        ASSERT_EQ(IviScope_GetSpecificDriverCHandle(m_vi, &m_specific), IVISIM_SUCCESS);
+    }
+    void TearDown() override { IviSimulation::Reset(); }
+
+    ViSession m_vi = 0;
+    ViSession m_specific = 0;
+};
+
+TEST_F(IviStandInThreadedTest, AnotherThreadsCallWaitsForTheHolder)
+{
+    std::promise<void> arrived;
+    std::atomic<bool> released{false};
+    IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+        if (std::strcmp(function, "IviScope_GetAttributeViInt32") == 0) {
+            arrived.set_value();
+        }
+    });
+    ASSERT_EQ(IviScope_LockSession(m_vi, nullptr), IVISIM_SUCCESS);
+    bool sawRelease = false;
+    ViStatus unlockByOther = 0;
+    std::thread other([&] {
+        unlockByOther = IviScope_UnlockSession(m_vi, nullptr);
+        ViInt32 count = 0;
+        IviScope_GetAttributeViInt32(m_vi, nullptr, IVISIM_ATTR_CHANNEL_COUNT, &count);
+        sawRelease = released.load();
+    });
+    arrived.get_future().wait();
+    released = true;
+    EXPECT_EQ(IviScope_UnlockSession(m_vi, nullptr), IVISIM_SUCCESS);
+    other.join();
+    IviSimulation::SetCallHook(nullptr);
+    EXPECT_EQ(unlockByOther, IVISIM_ERROR_NOT_LOCKED);
+    EXPECT_TRUE(sawRelease);
+    EXPECT_EQ(IviSimulation::LockDepth("Tek__0303"), 0);
+}
+
+TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
+{
+    auto run = [this](int32_t points, std::vector<std::string>* replies) {
+        const std::string command = "HOR:MODE:RECO " + std::to_string(points);
+        for (int i = 0; i < 100; ++i) {
+            IviScope_LockSession(m_vi, nullptr);
+            IviScope_LockSession(m_vi, nullptr);
+            Ivi_WriteInstrData(m_specific, command.c_str());
+            Ivi_WriteInstrData(m_specific, "HOR:MODE:RECO?");
+            IviScope_UnlockSession(m_vi, nullptr);
+            ViChar buffer[80];
+            ViInt32 count = 0;
+            Ivi_ReadInstrData(m_specific, 80, buffer, &count);
+            IviScope_UnlockSession(m_vi, nullptr);
+            replies->emplace_back(buffer, static_cast<size_t>(count));
+        }
+    };
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    std::thread a(run, 1000, &first);
+    std::thread b(run, 2000, &second);
+    a.join();
+    b.join();
+    EXPECT_EQ(first, std::vector<std::string>(100, "1000\n"));
+    EXPECT_EQ(second, std::vector<std::string>(100, "2000\n"));
+    EXPECT_EQ(IviSimulation::LockDepth("Tek__0303"), 0);
+}
+
+} // namespace
