@@ -19,7 +19,9 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -367,6 +369,51 @@ TEST_F(IS_InstrumentIviScopeTest, TheFactoryOpensListedNamesByTheirNumberAndMake
     IS_InstrumentFactoryIviScope skipping;
     EXPECT_EQ(0, skipping.Detect(none));
     EXPECT_EQ(0, none.Size());
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, TwoThreadsLoadOnceAndGiveEveryLockBack)
+{
+    IviScopeFake::Scope generic{"Scope__0101"};
+    m_fake->AddScope(generic);
+    // Both threads ask before anything is loaded.
+    IS_IviLibraries::SetSeam({[](const QString& name) {
+                                  ++IviScopeFake::current->opens;
+                                  return name != QLatin1String("niivi");
+                              },
+                              [](const QString&, const char* entry) { return IviScopeFake::Entry(entry); },
+                              [](const QString&) {}});
+    m_fake->opens = 0;
+    std::atomic<int> ready{0};
+    const auto load = [&ready] {
+        ++ready;
+        while (ready < 2) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(0, IS_IviLibraries::ClassDriverStatus());
+    };
+    std::thread first(load);
+    std::thread second(load);
+    first.join();
+    second.join();
+    // "niivi", "ivi" and "IviScope", once each.
+    EXPECT_EQ(3, m_fake->opens.load());
+
+    std::unique_ptr<IS_InstrumentBase> made =
+        IS_InstrumentFactoryIviScope::MakeScope(std::make_unique<IS_IdentityIviScope>(1));
+    ASSERT_NE(nullptr, made);
+    auto& scope = dynamic_cast<IS_InstrumentIviScope&>(*made);
+    const auto read = [&scope](int32_t channel) {
+        for (int i = 0; i < 50; ++i) {
+            double value = 0.0;
+            Z_String text;
+            EXPECT_EQ(0, scope.GetChannelCoupling(channel, &value, &text));
+        }
+    };
+    std::thread one(read, 1);
+    std::thread two(read, 2);
+    one.join();
+    two.join();
     EXPECT_TRUE(LocksBalanced());
 }
 

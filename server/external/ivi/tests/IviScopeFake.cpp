@@ -71,6 +71,7 @@ ViStatus FakeSpecific(ViSession session, ViSession* specific)
 
 ViStatus FakeGetInt32(ViSession session, ViConstString channel, ViAttr id, ViInt32* value)
 {
+    const std::lock_guard lock(F().mutex);
     const IviScopeFake::Scope* scope = ScopeOf(session);
     if (id == 1050203 && scope != nullptr) {
         *value = static_cast<ViInt32>(scope->channels.size());
@@ -86,12 +87,14 @@ ViStatus FakeGetInt32(ViSession session, ViConstString channel, ViAttr id, ViInt
 
 ViStatus FakeGetReal64(ViSession, ViConstString channel, ViAttr id, ViReal64* value)
 {
+    const std::lock_guard lock(F().mutex);
     *value = F().numbers[{Channel(channel), id}];
     return 0;
 }
 
 ViStatus FakeGetString(ViSession session, ViConstString channel, ViAttr id, ViInt32 size, ViChar* value)
 {
+    const std::lock_guard lock(F().mutex);
     const IviScopeFake::Scope* scope = ScopeOf(session);
     std::string text;
     if (id == 1250013) {
@@ -113,6 +116,7 @@ ViStatus FakeGetString(ViSession session, ViConstString channel, ViAttr id, ViIn
 
 ViStatus FakeGetBoolean(ViSession session, ViConstString channel, ViAttr id, ViBoolean* value)
 {
+    const std::lock_guard lock(F().mutex);
     const IviScopeFake::Scope* scope = ScopeOf(session);
     if (id == 1050005 && scope != nullptr) {
         *value = scope->simulate ? 1 : 0;
@@ -124,6 +128,7 @@ ViStatus FakeGetBoolean(ViSession session, ViConstString channel, ViAttr id, ViB
 
 ViStatus FakeSetInt32(ViSession, ViConstString channel, ViAttr id, ViInt32 value)
 {
+    const std::lock_guard lock(F().mutex);
     F().numbers[{Channel(channel), id}] = value;
     F().calls.push_back("SetInt32 " + Channel(channel) + " " + std::to_string(id) + " " +
                         std::to_string(value));
@@ -132,6 +137,7 @@ ViStatus FakeSetInt32(ViSession, ViConstString channel, ViAttr id, ViInt32 value
 
 ViStatus FakeSetReal64(ViSession, ViConstString channel, ViAttr id, ViReal64 value)
 {
+    const std::lock_guard lock(F().mutex);
     F().numbers[{Channel(channel), id}] = value;
     F().calls.push_back("SetReal64 " + Channel(channel) + " " + std::to_string(id));
     return 0;
@@ -139,12 +145,14 @@ ViStatus FakeSetReal64(ViSession, ViConstString channel, ViAttr id, ViReal64 val
 
 ViStatus FakeSetString(ViSession, ViConstString channel, ViAttr id, ViConstString value)
 {
+    const std::lock_guard lock(F().mutex);
     F().texts[{Channel(channel), id}] = value;
     return 0;
 }
 
 ViStatus FakeSetBoolean(ViSession, ViConstString channel, ViAttr id, ViBoolean value)
 {
+    const std::lock_guard lock(F().mutex);
     F().numbers[{Channel(channel), id}] = value;
     return 0;
 }
@@ -325,7 +333,10 @@ template <typename Function> QFunctionPointer P(Function function)
 IviScopeFake::IviScopeFake()
 {
     current = this;
-    IS_IviLibraries::SetSeam({[](const QString& name) { return name != QLatin1String("niivi"); },
+    IS_IviLibraries::SetSeam({[](const QString& name) {
+                                  ++current->opens;
+                                  return name != QLatin1String("niivi");
+                              },
                               [](const QString&, const char* entry) { return Entry(entry); },
                               [](const QString&) {}});
 }

@@ -6,6 +6,7 @@
 #include <QFunctionPointer>
 #include <QString>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -56,6 +57,7 @@ public:
     std::string lastQuery;
     std::vector<ViStatus> readStatuses;
     int reads = 0;
+    std::atomic<int> opens{0};
     std::vector<std::string> calls;
     std::vector<ViSession> closed;
     std::map<std::thread::id, int> lockDepth;
