@@ -48,13 +48,9 @@ Z_String ToZ(const QString& text)
     return Z_String(text.toLatin1().constData());
 }
 
-// A code's name from a table, else its decimal number.
-struct Name
-{
-    int32_t code;
-    const char* text;
-};
+using Name = IS_InstrumentIviScope::CodeName;
 
+// A code's name from a table, else its decimal number.
 template <size_t Count> Z_String NameOf(const std::array<Name, Count>& names, int32_t code)
 {
     for (const Name& name : names) {
@@ -366,23 +362,33 @@ int32_t IS_InstrumentIviScope::LEDColor()
 
 // Accessors.
 
+template <size_t Count>
+int32_t IS_InstrumentIviScope::CodedAttribute(const char* operation, const std::string& channel, uint32_t id,
+                                              const std::array<CodeName, Count>& names, double* value,
+                                              Z_String* text)
+{
+    ViInt32 code = 0;
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::GetAttributeViInt32(Handle(), channel.empty() ? nullptr : channel.c_str(),
+                                                      id, &code);
+    }
+    UnlockSession();
+    if (status >= 0) {
+        *value = code;
+        *text = NameOf(names, code);
+    }
+    return status != 0 ? Report(HandleText(operation), status) : 0;
+}
+
 int32_t IS_InstrumentIviScope::GetAcquisitionType(int32_t index, double* value, Z_String* text)
 {
     if (index < 0) {
         *text = "n/a";
         return IS_Status::NegativeChannel;
     }
-    ViInt32 type = 0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::GetAttributeViInt32(Handle(), nullptr, AttrAcquisitionType, &type);
-    }
-    UnlockSession();
-    if (status >= 0) {
-        *value = type;
-        *text = NameOf(AcquisitionTypes, type);
-    }
-    return status != 0 ? Report(HandleText("GetAcquisitionType"), status) : 0;
+    return CodedAttribute("GetAcquisitionType", std::string(), AttrAcquisitionType, AcquisitionTypes, value,
+                          text);
 }
 
 int32_t IS_InstrumentIviScope::GetSerialNumberStr(int32_t, double*, Z_String* text)
@@ -478,17 +484,7 @@ int32_t IS_InstrumentIviScope::GetInput(int32_t index, double*, Z_String* text)
 
 int32_t IS_InstrumentIviScope::GetTrClass(int32_t, double* value, Z_String* text)
 {
-    ViInt32 type = 0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::GetAttributeViInt32(Handle(), nullptr, AttrTriggerType, &type);
-    }
-    UnlockSession();
-    if (status >= 0) {
-        *value = type;
-        *text = NameOf(TriggerTypes, type);
-    }
-    return status != 0 ? Report(HandleText("GetTrClass"), status) : 0;
+    return CodedAttribute("GetTrClass", std::string(), AttrTriggerType, TriggerTypes, value, text);
 }
 
 int32_t IS_InstrumentIviScope::ThresholdUnit(int32_t, double*, Z_String* text)
@@ -563,19 +559,8 @@ int32_t IS_InstrumentIviScope::GetChannelCoupling(int32_t index, double* value, 
     if (index <= 0) {
         return IS_Status::NegativeChannel;
     }
-    const std::string channel = ChannelName(index);
-    ViInt32 coupling = 0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status =
-            IS_IviLibraries::GetAttributeViInt32(Handle(), channel.c_str(), AttrVerticalCoupling, &coupling);
-    }
-    UnlockSession();
-    if (status >= 0) {
-        *value = coupling;
-        *text = NameOf(Couplings, coupling);
-    }
-    return status != 0 ? Report(HandleText("GetChannelCoupling"), status) : 0;
+    return CodedAttribute("GetChannelCoupling", ChannelName(index), AttrVerticalCoupling, Couplings, value,
+                          text);
 }
 
 int32_t IS_InstrumentIviScope::SetChannelCoupling(int32_t index, double* value, Z_String* text)
@@ -705,17 +690,7 @@ int32_t IS_InstrumentIviScope::SetTrLevel(int32_t index, double* value, Z_String
 
 int32_t IS_InstrumentIviScope::GetTrSlope(int32_t, double* value, Z_String* text)
 {
-    ViInt32 slope = 0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::GetAttributeViInt32(Handle(), nullptr, AttrTriggerSlope, &slope);
-    }
-    UnlockSession();
-    if (status >= 0) {
-        *value = slope;
-        *text = NameOf(Slopes, slope);
-    }
-    return status != 0 ? Report(HandleText("GetTrSlope"), status) : 0;
+    return CodedAttribute("GetTrSlope", std::string(), AttrTriggerSlope, Slopes, value, text);
 }
 
 int32_t IS_InstrumentIviScope::SetTrSlope(int32_t index, double*, Z_String* text)
@@ -740,17 +715,7 @@ int32_t IS_InstrumentIviScope::SetTrSlope(int32_t index, double*, Z_String* text
 
 int32_t IS_InstrumentIviScope::GetTrCoupling(int32_t, double* value, Z_String* text)
 {
-    ViInt32 coupling = 0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::GetAttributeViInt32(Handle(), nullptr, AttrTriggerCoupling, &coupling);
-    }
-    UnlockSession();
-    if (status >= 0) {
-        *value = coupling;
-        *text = NameOf(TriggerCouplings, coupling);
-    }
-    return status != 0 ? Report(HandleText("GetTrCoupling"), status) : 0;
+    return CodedAttribute("GetTrCoupling", std::string(), AttrTriggerCoupling, TriggerCouplings, value, text);
 }
 
 int32_t IS_InstrumentIviScope::SetTrCoupling(int32_t index, double* value, Z_String* text)

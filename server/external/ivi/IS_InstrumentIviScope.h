@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,13 @@ public:
     static constexpr uint32_t AttrTriggerCoupling = 1250014;
     static constexpr uint32_t AttrTriggerSlope = 1250018;
     static constexpr uint32_t AttrAcquisitionType = 1250101;
+
+    // An IVI code and its name in the attribute texts.
+    struct CodeName
+    {
+        int32_t code;
+        const char* text;
+    };
 
     // Does not initialise: whoever makes a plain scope calls CreateSettings
     // next; the subclasses do it in their constructors.
@@ -108,6 +116,11 @@ protected:
 
 private:
     int32_t StartMachines();
+    // An integer attribute read under the session lock, named by the table
+    // (else its decimal number), reported with the operation's text.
+    template <size_t Count>
+    int32_t CodedAttribute(const char* operation, const std::string& channel, uint32_t id,
+                           const std::array<CodeName, Count>& names, double* value, Z_String* text);
 
     uint32_t m_specificSession = 0;
     int32_t m_dataFormat = 64;
