@@ -814,3 +814,23 @@ int32_t IS_InstrumentIviScope::SamplingIntervalRange(int32_t index, Z_Property* 
     out->AddProperty(range);
     return 0;
 }
+
+int32_t IS_InstrumentIviScope::SetStoreFormat(int32_t, double*, Z_String* text)
+{
+    return SetStoreFormatShared(text);
+}
+
+int32_t IS_InstrumentIviScope::StoreFormat(int32_t, double*, Z_String* text)
+{
+    return StoreFormatShared(text);
+}
+
+int32_t IS_InstrumentIviScope::SetChAttenuation(int32_t channel, double* value, Z_String*)
+{
+    return SetChAttenuationShared(channel, value);
+}
+
+int32_t IS_InstrumentIviScope::ChAttenuation(int32_t channel, double* value, Z_String* text)
+{
+    return ChAttenuationShared(channel, value, text);
+}

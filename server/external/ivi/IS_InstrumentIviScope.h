@@ -60,6 +60,10 @@ public:
     // both machines; the instrument is complete only when all went well.
     void CreateSettings() override;
     std::unique_ptr<IS_InstrumentSettingsBase> NewClassSettings() override;
+    int32_t SetStoreFormat(int32_t channel, double* value, Z_String* text) override;
+    int32_t StoreFormat(int32_t channel, double* value, Z_String* text) override;
+    int32_t SetChAttenuation(int32_t channel, double* value, Z_String* text) override;
+    int32_t ChAttenuation(int32_t channel, double* value, Z_String* text) override;
     int32_t SetNbrBufferBlocks(int32_t channel, double* value, Z_String* text) override;
     int32_t SetSamplingInterval(int32_t channel, double* value, Z_String* text) override;
     int32_t SamplingInterval(int32_t channel, double* value, Z_String* text) override;

@@ -405,7 +405,7 @@ namespace {
 constexpr int32_t StoredAttenuationDigits = 6;
 } // namespace
 
-int32_t IS_InstrumentBase::SetStoreFormat(int32_t, double*, Z_String* text)
+int32_t IS_InstrumentBase::SetStoreFormatShared(Z_String* text)
 {
     text->ToLower();
     if (std::strncmp(text->Data(), "single", 6) == 0) {
@@ -416,14 +416,14 @@ int32_t IS_InstrumentBase::SetStoreFormat(int32_t, double*, Z_String* text)
     return 0;
 }
 
-int32_t IS_InstrumentBase::StoreFormat(int32_t, double*, Z_String* text)
+int32_t IS_InstrumentBase::StoreFormatShared(Z_String* text)
 {
     const uint32_t format = StoreFormatValue();
     *text = format == 0 ? "Single File" : (format == 1 ? "1 Acq per File" : "?");
     return 0;
 }
 
-int32_t IS_InstrumentBase::SetChAttenuation(int32_t channel, double* value, Z_String*)
+int32_t IS_InstrumentBase::SetChAttenuationShared(int32_t channel, const double* value)
 {
     if (channel <= 0) {
         return 0;
@@ -436,7 +436,7 @@ int32_t IS_InstrumentBase::SetChAttenuation(int32_t channel, double* value, Z_St
     return 0;
 }
 
-int32_t IS_InstrumentBase::ChAttenuation(int32_t channel, double* value, Z_String* text)
+int32_t IS_InstrumentBase::ChAttenuationShared(int32_t channel, double* value, Z_String* text)
 {
     if (channel <= 0) {
         *text = "n/a";
@@ -461,6 +461,8 @@ int32_t IS_InstrumentBase::ChAttenuation(int32_t channel, double* value, Z_Strin
         return IS_Status::NotSupported;                                                                      \
     }
 
+IS_NOT_SUPPORTED_ACCESSOR(SetStoreFormat)
+IS_NOT_SUPPORTED_ACCESSOR(StoreFormat)
 IS_NOT_SUPPORTED_ACCESSOR(NbrBufferBlocks)
 IS_NOT_SUPPORTED_ACCESSOR(SetNbrBufferBlocks)
 IS_NOT_SUPPORTED_ACCESSOR(SetSamplingInterval)
@@ -489,6 +491,8 @@ IS_NOT_SUPPORTED_ACCESSOR(SetRelThreshold2)
 IS_NOT_SUPPORTED_ACCESSOR(RelThreshold2)
 IS_NOT_SUPPORTED_RANGE(RelThreshold2Range)
 IS_NOT_SUPPORTED_RANGE(RelThresholdRange)
+IS_NOT_SUPPORTED_ACCESSOR(SetChAttenuation)
+IS_NOT_SUPPORTED_ACCESSOR(ChAttenuation)
 IS_NOT_SUPPORTED_ACCESSOR(SetChTimeOffset)
 IS_NOT_SUPPORTED_ACCESSOR(ChTimeOffset)
 IS_NOT_SUPPORTED_ACCESSOR(SetChTime2ndOffset)

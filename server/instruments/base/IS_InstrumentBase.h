@@ -288,6 +288,13 @@ protected:
     void AddChannelInfo(std::unique_ptr<IS_ChannelInfo> info);
     void AddTrSrcInfo(std::unique_ptr<IS_TrSrcInfo> info);
     void ClearRecords();
+    // The store format and channel attenuation of the digitizers and the
+    // scopes: the format by its client text, the attenuation in dB in the
+    // channel record, read back rounded to 6 significant digits.
+    int32_t SetStoreFormatShared(Z_String* text);
+    int32_t StoreFormatShared(Z_String* text);
+    int32_t SetChAttenuationShared(int32_t channel, const double* value);
+    int32_t ChAttenuationShared(int32_t channel, double* value, Z_String* text);
     // The state record's front-panel flag, for instruments that lock theirs.
     void SetFrontPanelState(bool locked);
     void ReportError(const QString& text) const;

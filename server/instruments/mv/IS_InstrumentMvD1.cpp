@@ -661,3 +661,23 @@ int32_t IS_InstrumentMvD1::DataFormat(int32_t channel, double* value, Z_String*)
     *value = AttributeLong("NBRADCBITS", channel);
     return 0;
 }
+
+int32_t IS_InstrumentMvD1::SetStoreFormat(int32_t, double*, Z_String* text)
+{
+    return SetStoreFormatShared(text);
+}
+
+int32_t IS_InstrumentMvD1::StoreFormat(int32_t, double*, Z_String* text)
+{
+    return StoreFormatShared(text);
+}
+
+int32_t IS_InstrumentMvD1::SetChAttenuation(int32_t channel, double* value, Z_String*)
+{
+    return SetChAttenuationShared(channel, value);
+}
+
+int32_t IS_InstrumentMvD1::ChAttenuation(int32_t channel, double* value, Z_String* text)
+{
+    return ChAttenuationShared(channel, value, text);
+}
