@@ -2,6 +2,7 @@
 
 #include "IC_ServerList.h"
 #include "IS_InstrumentFactoryDDGen.h"
+#include "IS_InstrumentFactoryIviScope.h"
 #include "IS_InstrumentFactoryMvBase.h"
 #include "IS_ServerHooks.h"
 #include "IS_StorageStateMachine.h"
@@ -11,6 +12,7 @@ void IC_Library::Register()
     IS_InstrumentFactoryMvBase::RegisterFactories();
     IS_StorageStateMachine::RegisterWithServer();
     IS_InstrumentFactoryDDGen::RegisterWithServer();
+    IS_InstrumentFactoryIviScope::RegisterWithServer();
     IS_ServerHooks::SetServerOptionsText(&IC_ServerList::ServerOptions);
 }
 

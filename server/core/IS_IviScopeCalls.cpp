@@ -74,6 +74,21 @@ ViStatus IS_IviScopeCalls::CoerceChannelName(ViSession driverHandle, ViConstStri
     return Call(TheTable().coerceChannelName, driverHandle, name, coerced);
 }
 
+ViStatus IS_IviScopeCalls::ErrorMessage(ViSession session, ViStatus status, ViChar* message)
+{
+    return Call(TheTable().errorMessage, session, status, message);
+}
+
+ViStatus IS_IviScopeCalls::ErrorQuery(ViSession session, ViInt32* code, ViChar* message)
+{
+    return Call(TheTable().errorQuery, session, code, message);
+}
+
+ViStatus IS_IviScopeCalls::GetError(ViSession session, ViStatus* code, ViInt32 size, ViChar* message)
+{
+    return Call(TheTable().getError, session, code, size, message);
+}
+
 ViStatus IS_IviScopeCalls::ReportStatus(const QString& label, ViSession session, ViStatus status,
                                         const char* file, int line)
 {

@@ -24,6 +24,11 @@ public:
         std::function<ViStatus(ViSession, ViSession*)> getSpecificDriverCHandle;
         std::function<ViStatus(ViSession, ViInt32, ViInt32, ViChar*)> getChannelName;
         std::function<ViStatus(ViSession, ViConstString, ViConstString*)> coerceChannelName;
+        // The driver's texts of a status: its description, the instrument's
+        // own error and the session's pending error (256-byte buffers).
+        std::function<ViStatus(ViSession, ViStatus, ViChar*)> errorMessage;
+        std::function<ViStatus(ViSession, ViInt32*, ViChar*)> errorQuery;
+        std::function<ViStatus(ViSession, ViStatus*, ViInt32, ViChar*)> getError;
         // (label, session, status, source file, line) → status.
         std::function<ViStatus(const QString&, ViSession, ViStatus, const char*, int)> reportStatus;
     };
@@ -39,6 +44,9 @@ public:
     static ViStatus GetSpecificDriverCHandle(ViSession session, ViSession* handle);
     static ViStatus GetChannelName(ViSession session, ViInt32 index, ViInt32 size, ViChar* name);
     static ViStatus CoerceChannelName(ViSession driverHandle, ViConstString name, ViConstString* coerced);
+    static ViStatus ErrorMessage(ViSession session, ViStatus status, ViChar* message);
+    static ViStatus ErrorQuery(ViSession session, ViInt32* code, ViChar* message);
+    static ViStatus GetError(ViSession session, ViStatus* code, ViInt32 size, ViChar* message);
     static ViStatus ReportStatus(const QString& label, ViSession session, ViStatus status, const char* file,
                                  int line);
 };

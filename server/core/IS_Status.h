@@ -112,6 +112,8 @@ inline constexpr int32_t AutoSetupChannelNotConverged = static_cast<int32_t>(0x8
 inline constexpr int32_t AutoSetupAllNotConverged = static_cast<int32_t>(0x800A2B04u);
 // The IVI engine's "connection lost" as the driver library passes it on.
 inline constexpr int32_t IviConnectionLost = static_cast<int32_t>(0xBFFA0006u);
+// The IVI status by which an instrument signals an error of its own.
+inline constexpr int32_t IviInstrumentStatus = static_cast<int32_t>(0xBFFA0001u);
 inline constexpr uint32_t AlreadyMastered = 0x800A2A01u;
 inline constexpr int32_t CalibrationNotSupported = 0x000A2005;
 // The IVI engine's "function not supported": a call of the IviScope class

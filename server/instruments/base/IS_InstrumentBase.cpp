@@ -308,6 +308,12 @@ int32_t IS_InstrumentBase::IsFrontPanelLocked(uint8_t& locked)
     return 0;
 }
 
+void IS_InstrumentBase::SetFrontPanelState(bool locked)
+{
+    const std::lock_guard<std::mutex> stateLock(m_stateMutex);
+    m_state->SetFrontPanelLock(locked ? 1 : 0);
+}
+
 int32_t IS_InstrumentBase::LockFrontPanel(bool)
 {
     return 0;
@@ -390,6 +396,58 @@ int32_t IS_InstrumentBase::ChannelUseText(int32_t channel, double*, Z_String* te
 int32_t IS_InstrumentBase::ModuleSerialNumber(int32_t number, double* value, Z_String*)
 {
     return OnSource(number, [&](IS_TrSrcInfo& info) { *value = info.ModuleSerialNumber(); });
+}
+
+// The store format and the channel attenuation, shared by the digitizers
+// and the scopes: the format by its client text, the attenuation in dB in
+// the channel record, read back rounded to 6 significant digits.
+namespace {
+constexpr int32_t StoredAttenuationDigits = 6;
+} // namespace
+
+int32_t IS_InstrumentBase::SetStoreFormatShared(Z_String* text)
+{
+    text->ToLower();
+    if (std::strncmp(text->Data(), "single", 6) == 0) {
+        SetStoreFormatValue(0);
+    } else if (std::strncmp(text->Data(), "1 acq", 5) == 0) {
+        SetStoreFormatValue(1);
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentBase::StoreFormatShared(Z_String* text)
+{
+    const uint32_t format = StoreFormatValue();
+    *text = format == 0 ? "Single File" : (format == 1 ? "1 Acq per File" : "?");
+    return 0;
+}
+
+int32_t IS_InstrumentBase::SetChAttenuationShared(int32_t channel, const double* value)
+{
+    if (channel <= 0) {
+        return 0;
+    }
+    IS_ChannelInfo* info = ChannelInfo(channel);
+    if (info == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    info->SetAttenuation(IS_RoundToDigits(*value, StoredAttenuationDigits));
+    return 0;
+}
+
+int32_t IS_InstrumentBase::ChAttenuationShared(int32_t channel, double* value, Z_String* text)
+{
+    if (channel <= 0) {
+        *text = "n/a";
+        return 0;
+    }
+    const IS_ChannelInfo* info = ChannelInfo(channel);
+    if (info == nullptr) {
+        return IS_Status::NoRecord;
+    }
+    *value = IS_RoundToDigits(info->Attenuation(), StoredAttenuationDigits);
+    return 0;
 }
 
 #define IS_NOT_SUPPORTED_ACCESSOR(operation)                                                                 \
@@ -759,12 +817,7 @@ IS_TrSrcInfo* IS_InstrumentBase::TrSrcInfo(int32_t number) const
 
 QString IS_InstrumentBase::ConfigureSuspended(const Z_Property* property)
 {
-    // Only the driver library's instruments have its handle; another
-    // library's handle may name a driver instrument.
-    const int32_t instrumentClass = m_identity->Class();
-    const bool driverInstrument = instrumentClass == IS_Definitions::D1Class ||
-                                  instrumentClass == IS_Definitions::T3Class ||
-                                  instrumentClass == IS_Definitions::G4Class;
+    const bool driverInstrument = UsesDriverLibrary();
     if (driverInstrument) {
         Morvn_setAttrOption(m_handle, "disableUpdate", 1);
     }
@@ -775,6 +828,16 @@ QString IS_InstrumentBase::ConfigureSuspended(const Z_Property* property)
     }
     SetUpdatesEnabled(true);
     return reply;
+}
+
+bool IS_InstrumentBase::UsesDriverLibrary() const
+{
+    // Only the driver library's instruments have its handle; another
+    // library's handle (a scope's IVI session, a delay generator's) may
+    // name a driver instrument.
+    const int32_t instrumentClass = m_identity->Class();
+    return instrumentClass == IS_Definitions::D1Class || instrumentClass == IS_Definitions::T3Class ||
+           instrumentClass == IS_Definitions::G4Class;
 }
 
 QString IS_InstrumentBase::ConfigureFromText(const QString& text)

@@ -150,6 +150,8 @@ public:
     static QString SafeFolderName(const QString& name);
     void SetInstrumentId(int32_t id) { m_instrumentId = id; }
     uint32_t Handle() const { return m_handle; }
+    // The handle is a driver-library instrument's (classes 1, 3 and 4).
+    bool UsesDriverLibrary() const;
     IS_IdentityBase& Identity() { return *m_identity; }
     const IS_IdentityBase& Identity() const { return *m_identity; }
     IS_StateMachineBase* ActiveStateMachine() const { return m_stateMachine; }
@@ -286,6 +288,15 @@ protected:
     void AddChannelInfo(std::unique_ptr<IS_ChannelInfo> info);
     void AddTrSrcInfo(std::unique_ptr<IS_TrSrcInfo> info);
     void ClearRecords();
+    // The store format and channel attenuation of the digitizers and the
+    // scopes: the format by its client text, the attenuation in dB in the
+    // channel record, read back rounded to 6 significant digits.
+    int32_t SetStoreFormatShared(Z_String* text);
+    int32_t StoreFormatShared(Z_String* text);
+    int32_t SetChAttenuationShared(int32_t channel, const double* value);
+    int32_t ChAttenuationShared(int32_t channel, double* value, Z_String* text);
+    // The state record's front-panel flag, for instruments that lock theirs.
+    void SetFrontPanelState(bool locked);
     void ReportError(const QString& text) const;
     void ReportInfo(const QString& text) const;
     static QString Reply(const char* kind, int32_t status, const QString& message);

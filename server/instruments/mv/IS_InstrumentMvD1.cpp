@@ -27,7 +27,6 @@ namespace {
 constexpr int32_t ThresholdDigits = 8;
 constexpr int32_t VoltDecimals = 6;
 constexpr int32_t PercentDecimals = 4;
-constexpr int32_t AttenuationDigits = 6;
 constexpr ViInt32 MostSamples = 1000000000;
 constexpr int32_t ConvertedDigits = 15;
 
@@ -250,24 +249,6 @@ int32_t IS_InstrumentMvD1::ReadTemperature()
         status = ReadModuleTemperature(item.c_str(), module, NoTemperature);
     }
     return status;
-}
-
-int32_t IS_InstrumentMvD1::SetStoreFormat(int32_t, double*, Z_String* text)
-{
-    text->ToLower();
-    if (std::strncmp(text->Data(), "single", 6) == 0) {
-        SetStoreFormatValue(0);
-    } else if (std::strncmp(text->Data(), "1 acq", 5) == 0) {
-        SetStoreFormatValue(1);
-    }
-    return 0;
-}
-
-int32_t IS_InstrumentMvD1::StoreFormat(int32_t, double*, Z_String* text)
-{
-    const uint32_t format = StoreFormatValue();
-    *text = format == 0 ? "Single File" : (format == 1 ? "1 Acq per File" : "?");
-    return 0;
 }
 
 int32_t IS_InstrumentMvD1::NbrBufferBlocks(int32_t channel, double* value, Z_String* text)
@@ -622,33 +603,6 @@ int32_t IS_InstrumentMvD1::ConvertedRange(const char* attribute, Z_Property* out
     return 0;
 }
 
-int32_t IS_InstrumentMvD1::SetChAttenuation(int32_t channel, double* value, Z_String*)
-{
-    if (channel <= 0) {
-        return 0;
-    }
-    IS_ChannelInfo* info = ChannelInfo(channel);
-    if (info == nullptr) {
-        return IS_Status::NoRecord;
-    }
-    info->SetAttenuation(IS_RoundToDigits(*value, AttenuationDigits));
-    return 0;
-}
-
-int32_t IS_InstrumentMvD1::ChAttenuation(int32_t channel, double* value, Z_String* text)
-{
-    if (channel <= 0) {
-        *text = "n/a";
-        return 0;
-    }
-    const IS_ChannelInfo* info = ChannelInfo(channel);
-    if (info == nullptr) {
-        return IS_Status::NoRecord;
-    }
-    *value = IS_RoundToDigits(info->Attenuation(), AttenuationDigits);
-    return 0;
-}
-
 int32_t IS_InstrumentMvD1::SetChBaseline(int32_t channel, double* value, Z_String*)
 {
     return SetRecordValue(channel, *value, &IS_ChannelInfo::SetBaseline);
@@ -706,4 +660,24 @@ int32_t IS_InstrumentMvD1::DataFormat(int32_t channel, double* value, Z_String*)
     }
     *value = AttributeLong("NBRADCBITS", channel);
     return 0;
+}
+
+int32_t IS_InstrumentMvD1::SetStoreFormat(int32_t, double*, Z_String* text)
+{
+    return SetStoreFormatShared(text);
+}
+
+int32_t IS_InstrumentMvD1::StoreFormat(int32_t, double*, Z_String* text)
+{
+    return StoreFormatShared(text);
+}
+
+int32_t IS_InstrumentMvD1::SetChAttenuation(int32_t channel, double* value, Z_String*)
+{
+    return SetChAttenuationShared(channel, value);
+}
+
+int32_t IS_InstrumentMvD1::ChAttenuation(int32_t channel, double* value, Z_String* text)
+{
+    return ChAttenuationShared(channel, value, text);
 }

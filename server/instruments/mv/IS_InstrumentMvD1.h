@@ -39,9 +39,11 @@ public:
     // The temperature of each module; -999 for a module whose query fails.
     int32_t ReadTemperature() override;
 
+    int32_t NbrBufferBlocks(int32_t channel, double* value, Z_String* text) override;
     int32_t SetStoreFormat(int32_t channel, double* value, Z_String* text) override;
     int32_t StoreFormat(int32_t channel, double* value, Z_String* text) override;
-    int32_t NbrBufferBlocks(int32_t channel, double* value, Z_String* text) override;
+    int32_t SetChAttenuation(int32_t channel, double* value, Z_String* text) override;
+    int32_t ChAttenuation(int32_t channel, double* value, Z_String* text) override;
     int32_t SetNbrBufferBlocks(int32_t channel, double* value, Z_String* text) override;
     int32_t SetSamplingInterval(int32_t channel, double* value, Z_String* text) override;
     int32_t SamplingInterval(int32_t channel, double* value, Z_String* text) override;
@@ -70,8 +72,6 @@ public:
     int32_t RelThreshold2(int32_t channel, double* value, Z_String* text) override;
     int32_t RelThreshold2Range(int32_t channel, Z_Property* out) override;
     int32_t RelThresholdRange(int32_t channel, Z_Property* out) override;
-    int32_t SetChAttenuation(int32_t channel, double* value, Z_String* text) override;
-    int32_t ChAttenuation(int32_t channel, double* value, Z_String* text) override;
     int32_t SetChBaseline(int32_t channel, double* value, Z_String* text) override;
     int32_t ChBaseline(int32_t channel, double* value, Z_String* text) override;
     int32_t SetChHysteresis(int32_t channel, double* value, Z_String* text) override;

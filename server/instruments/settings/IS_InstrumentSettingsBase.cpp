@@ -181,6 +181,9 @@ int32_t IS_InstrumentSettingsBase::GetValueByName(IS_InstrumentBase* instrument,
     SplitName(qualifiedName, prefix, name);
     if (IsInformationPrefix(prefix)) {
         text->Clear();
+        if (instrument != nullptr && !instrument->UsesDriverLibrary()) {
+            return IS_Status::NotSupported;
+        }
         return IS_ReadInstrumentInfoItem(handle, name.Data(), value);
     }
     return GetValueByPrefix(instrument, handle, prefix, name, value, text);

@@ -64,6 +64,9 @@ public:
 
     MV_StatusEmitter* StatusEmitter() const { return m_emitter.get(); }
     int32_t ChangeCounter() const { return m_changeCounter; }
+    // A change the settings did not see (a scope's front-panel lock
+    // applying its acquisition settings).
+    void NoteConfigurationChange() { ++m_changeCounter; }
     bool IsChangedSinceMark() const { return m_changeCounter != m_unchangedMark; }
 
     // A deep copy of the meta child of that name in the range property, else

@@ -1,0 +1,836 @@
+#include "IS_InstrumentIviScope.h"
+
+#include "IS_ChannelInfo.h"
+#include "IS_Definitions.h"
+#include "IS_IdentityIviScope.h"
+#include "IS_InstrumentSettingsBase.h"
+#include "IS_InstrumentSettingsIviScope.h"
+#include "IS_IviLibraries.h"
+#include "IS_ReportStatus.h"
+#include "IS_RoundToDigits.h"
+#include "IS_StateMachineIviScopeLive.h"
+#include "IS_StateMachineIviScopeSingleShot.h"
+#include "IS_Status.h"
+#include "IS_TrSrcInfo.h"
+#include "Z_Exception.h"
+#include "Z_Property.h"
+
+#include <QObject>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned long MachineStartMs = 10000;
+constexpr ViConstString ExternalSource = "VAL_EXTERNAL";
+constexpr int32_t NoStatus = 0;
+
+using Buffer = std::array<ViChar, 256>;
+
+template <size_t Size> void CopyText(std::array<char, Size>& field, const QString& text, size_t maximum)
+{
+    field.fill('\0');
+    const QByteArray bytes = text.toLatin1();
+    const size_t length = std::min({static_cast<size_t>(bytes.size()), maximum, Size - 1});
+    std::memcpy(field.data(), bytes.constData(), length);
+}
+
+QString FromZ(const Z_String& text)
+{
+    return QString::fromLatin1(text.Data());
+}
+
+Z_String ToZ(const QString& text)
+{
+    return Z_String(text.toLatin1().constData());
+}
+
+using Name = IS_InstrumentIviScope::CodeName;
+
+// A code's name from a table, else its decimal number.
+template <size_t Count> Z_String NameOf(const std::array<Name, Count>& names, int32_t code)
+{
+    for (const Name& name : names) {
+        if (name.code == code) {
+            return Z_String(name.text);
+        }
+    }
+    return ToZ(QString::number(code));
+}
+
+// The code of a name (any case), else the number given.
+template <size_t Count> int32_t CodeOf(const std::array<Name, Count>& names, Z_String* text, double number)
+{
+    if (!text->IsEmpty()) {
+        text->ToUpper();
+        for (const Name& name : names) {
+            if (std::strcmp(name.text, text->Data()) == 0) {
+                return name.code;
+            }
+        }
+    }
+    return static_cast<int32_t>(std::trunc(number));
+}
+
+constexpr std::array<Name, 5> AcquisitionTypes = {
+    {{0, "NORMAL"}, {1, "PEAK_DETECT"}, {2, "HI_RES"}, {3, "ENVELOPE"}, {4, "AVERAGE"}}};
+constexpr std::array<Name, 2> SampleModes = {{{0, "RT"}, {1, "ET"}}};
+constexpr std::array<Name, 7> TriggerTypes = {
+    {{1, "Edge"}, {2, "Width"}, {3, "RunT"}, {4, "Glitch"}, {5, "TV"}, {6, "Immediate"}, {7, "ACLine"}}};
+constexpr std::array<Name, 3> Couplings = {{{0, "AC"}, {1, "DC"}, {2, "GND"}}};
+constexpr std::array<Name, 5> TriggerCouplings = {
+    {{0, "AC"}, {1, "DC"}, {3, "HF REJECT"}, {4, "LF REJECT"}, {5, "NOISE REJECT"}}};
+constexpr std::array<Name, 2> Slopes = {{{1, "Pos"}, {0, "Neg"}}};
+
+bool IsOff(Z_String* text)
+{
+    text->ToLower();
+    return std::strcmp(text->Data(), "off") == 0;
+}
+
+} // namespace
+
+IS_InstrumentIviScope::IS_InstrumentIviScope(std::unique_ptr<IS_IdentityBase> identity)
+    : IS_InstrumentBase(std::move(identity))
+{}
+
+IS_InstrumentIviScope::~IS_InstrumentIviScope()
+{
+    StopMachines();
+    Report(QStringLiteral("IviScope_close"), IS_IviLibraries::Close(Handle()));
+}
+
+void IS_InstrumentIviScope::StopMachines()
+{
+    m_liveMachine.reset();
+    m_singleShotMachine.reset();
+    SetStateMachine(nullptr);
+}
+
+QString IS_InstrumentIviScope::HandleText(const char* operation) const
+{
+    return QStringLiteral("%1: handle '%2'").arg(QString::fromLatin1(operation)).arg(Handle());
+}
+
+int32_t IS_InstrumentIviScope::Report(const QString& text, int32_t status) const
+{
+    IS_ReportStatus(text, Handle(), status, __FILE__, __LINE__);
+    return status;
+}
+
+int32_t IS_InstrumentIviScope::LockSession()
+{
+    const ViStatus status = IS_IviLibraries::LockSession(Handle());
+    if (status != 0) {
+        Report(QStringLiteral("IviScope_LockSession"), status);
+    }
+    return status;
+}
+
+int32_t IS_InstrumentIviScope::UnlockSession()
+{
+    const ViStatus status = IS_IviLibraries::UnlockSession(Handle());
+    if (status != 0) {
+        Report(QStringLiteral("IviScope_UnlockSession"), status);
+    }
+    return status;
+}
+
+bool IS_InstrumentIviScope::IsRetryStatus(int32_t status)
+{
+    return status == IS_Status::IviInstrumentStatus;
+}
+
+std::string IS_InstrumentIviScope::ChannelName(int32_t channel) const
+{
+    const auto* identity = dynamic_cast<const IS_IdentityIviScope*>(&Identity());
+    if (identity == nullptr || channel < 1 ||
+        channel > static_cast<int32_t>(identity->ChannelNames().size())) {
+        return std::string();
+    }
+    return identity->ChannelNames()[static_cast<size_t>(channel - 1)];
+}
+
+std::string IS_InstrumentIviScope::SourceName(int32_t index) const
+{
+    return index <= 0 ? std::string(ExternalSource) : ChannelName(index);
+}
+
+Z_Property& IS_InstrumentIviScope::IdentityAsProperty(Z_Property& property) const
+{
+    Identity().ToProperty(*property.AddProperty("identity"));
+    property.AddProperty("class", Z_String("IviScopeClass"));
+    property.AddProperty("index", InstrumentId());
+    property.AddProperty("id", static_cast<int32_t>(Handle()));
+    return property;
+}
+
+std::unique_ptr<IS_InstrumentSettingsBase> IS_InstrumentIviScope::NewClassSettings()
+{
+    return std::make_unique<IS_InstrumentSettingsIviScope>(Handle(), nullptr);
+}
+
+void IS_InstrumentIviScope::CreateSettings()
+{
+    IS_InstrumentBase::CreateSettings();
+    int32_t status = LockSession();
+    if (status == 0) {
+        ViSession specific = 0;
+        status = IS_IviLibraries::GetSpecificDriverCHandle(Handle(), &specific);
+        m_specificSession = specific;
+    }
+    if (status == 0) {
+        ClearRecords();
+        const int32_t count =
+            static_cast<int32_t>(dynamic_cast<const IS_IdentityIviScope&>(Identity()).ChannelNames().size());
+        for (int32_t channel = 1; channel <= count; ++channel) {
+            auto info = std::make_unique<IS_ChannelInfo>(channel);
+            if (count > 9) {
+                info->SetName(ToZ(QString::asprintf("ch%.2d", channel)));
+            }
+            AddChannelInfo(std::move(info));
+        }
+        for (int32_t channel = 1; channel <= count; ++channel) {
+            auto source = std::make_unique<IS_TrSrcInfo>(channel, AttributeReadable("trLevel1", channel),
+                                                         AttributeReadable("trLevel2", channel));
+            if (count > 9) {
+                source->SetName(ToZ(QString::asprintf("trSrc ch%.2d", channel)));
+            }
+            AddTrSrcInfo(std::move(source));
+        }
+        AddTrSrcInfo(std::make_unique<IS_TrSrcInfo>(-1, AttributeReadable("trLevel1", -1),
+                                                    AttributeReadable("trLevel2", -1)));
+        for (int32_t channel = 1; channel <= count; ++channel) {
+            double on = 1.0;
+            Z_String enabled("enabled");
+            SetChannelEnable(channel, &on, &enabled);
+        }
+        status = HasFrontPanelLock() ? LockFrontPanel(true) : ConfigureAcquisitionSettings();
+        const int32_t started = StartMachines();
+        if (started != 0) {
+            status = started;
+        }
+    }
+    UnlockSession();
+    if (status != 0) {
+        Report(HandleText("Init"), status);
+    }
+}
+
+int32_t IS_InstrumentIviScope::StartMachines()
+{
+    try {
+        m_liveMachine = std::make_unique<IS_StateMachineIviScopeLive>(*this);
+        if (!m_liveMachine->WaitForRest(MachineStartMs)) {
+            StopMachines();
+            return IS_Status::ThreadNotStarted;
+        }
+        m_singleShotMachine = std::make_unique<IS_StateMachineIviScopeSingleShot>(*this);
+        if (!m_singleShotMachine->WaitForRest(MachineStartMs)) {
+            StopMachines();
+            return IS_Status::ThreadNotStarted;
+        }
+    } catch (const Z_Exception& exception) {
+        StopMachines();
+        ReportError(QString::fromLatin1(exception.what()));
+        return IS_Status::ThreadNotStarted;
+    }
+    ActivateStateMachine(IS_Definitions::SingleShotStateMachine);
+    return 0;
+}
+
+bool IS_InstrumentIviScope::IsComplete() const
+{
+    return m_liveMachine != nullptr && m_singleShotMachine != nullptr;
+}
+
+int32_t IS_InstrumentIviScope::ConfigureAcquisitionSettings()
+{
+    int32_t status = LockSession();
+    const ViSession session = Handle();
+    if (status >= 0) {
+        status = IS_IviLibraries::Abort(session);
+    }
+    if (status >= 0) {
+        status = IS_IviLibraries::ConfigureTriggerModifier(session, 1);
+    }
+    if (status >= 0) {
+        status = IS_IviLibraries::ConfigureTrigger(session, 1, 0.0);
+    }
+    if (status >= 0) {
+        status = IS_IviLibraries::ConfigureInitiateContinuous(session, 0);
+    }
+    if (status >= 0) {
+        status = IS_IviLibraries::ConfigureAcquisitionType(session, 0);
+    }
+    UnlockSession();
+    if (status != 0) {
+        Report(HandleText("ConfigureAcquisitionSettings"), status);
+    }
+    return status;
+}
+
+void IS_InstrumentIviScope::ChannelMetadata(TraceMetaData& metadata, int32_t channel)
+{
+    const int32_t status = LockSession();
+    if (status == 0) {
+        metadata.filled = 0;
+        metadata.acquisitionNumber = 0;
+        metadata.nbrSegments = 1;
+        metadata.nbrSamples = AttributeLong("samples", 0);
+        metadata.sampleSize = AttributeLong("dataFormat", 0) / 8;
+        metadata.headerRead = 1;
+        metadata.samplingFrequency = AttributeDouble("samplingFreq", 0);
+        metadata.delay = AttributeDouble("trDelay", 0);
+        const IS_ChannelInfo* info = ChannelInfo(channel);
+        metadata.timeOffset = info != nullptr ? info->TimeOffset() : 0.0;
+        metadata.time2ndOffset = info != nullptr ? info->Time2ndOffset() : 0.0;
+        metadata.time3rdOffset = info != nullptr ? info->Time3rdOffset() : 0.0;
+        metadata.gain = 0.0;
+        metadata.offset = 0.0;
+        metadata.attenuation = info != nullptr ? info->AttenuationFactor() : 1.0;
+        metadata.scaleFactor = info != nullptr ? info->ScaleFactor() : 1.0;
+        metadata.scale2ndFactor = info != nullptr ? info->Scale2ndFactor() : 1.0;
+        metadata.scaleOffset = info != nullptr ? info->ScaleOffset() : 0.0;
+        metadata.minValue = ChannelMinValue(channel);
+        metadata.maxValue = ChannelMaxValue(channel);
+        metadata.year = metadata.month = metadata.day = 0;
+        metadata.hour = metadata.minute = metadata.second = metadata.millisecond = 0;
+        CopyText(metadata.unit, ChannelAttributeValueText("chUnits", channel), 32);
+        CopyText(metadata.model, FromZ(Identity().Model()), 63);
+        CopyText(metadata.instrumentName, AttributeValueText(QStringLiteral("name")), 63);
+        CopyText(metadata.channelName, ChannelAttributeValueText("channelName", channel), 63);
+        CopyText(metadata.runMode, CommandName(), 63);
+        metadata.reserved = 0;
+    }
+    UnlockSession();
+    if (status != 0) {
+        Report(HandleText("DefaultMetadata"), status);
+    }
+}
+
+QString IS_InstrumentIviScope::ActivateStateMachine(int32_t kind)
+{
+    if (kind == IS_Definitions::LiveStateMachine) {
+        return SetActiveStateMachine(m_liveMachine.get());
+    }
+    if (kind == IS_Definitions::SingleShotStateMachine) {
+        return SetActiveStateMachine(m_singleShotMachine.get());
+    }
+    return Reply("info", IS_Status::Information, QObject::tr("No need to change the State Machine"));
+}
+
+QString IS_InstrumentIviScope::Run(int32_t mode)
+{
+    return RunOnStateMachines(mode);
+}
+
+QString IS_InstrumentIviScope::Unlock()
+{
+    IS_StateMachineBase* active = ActiveStateMachine();
+    if (active != nullptr && active == m_liveMachine.get()) {
+        if (active->CommandName() == QLatin1String("Calibration")) {
+            return Reply("error", IS_Status::UnlockWhileCalibrating,
+                         QObject::tr("Instrument is currently Calibrating."));
+        }
+        active->RequestStop();
+        SetStateMachine(m_singleShotMachine.get());
+    }
+    return m_singleShotMachine != nullptr ? m_singleShotMachine->Unlock()
+                                          : IS_StateMachineIviScopeLive::NotImplemented();
+}
+
+QString IS_InstrumentIviScope::StartCalibration(bool)
+{
+    return IS_StateMachineIviScopeLive::NotImplemented();
+}
+
+QString IS_InstrumentIviScope::InstrumentFinder(int32_t)
+{
+    return IS_StateMachineIviScopeLive::NotImplemented();
+}
+
+void IS_InstrumentIviScope::SetLEDColor(int32_t) {}
+
+int32_t IS_InstrumentIviScope::LEDColor()
+{
+    return 0;
+}
+
+// Accessors.
+
+template <size_t Count>
+int32_t IS_InstrumentIviScope::CodedAttribute(const char* operation, const std::string& channel, uint32_t id,
+                                              const std::array<CodeName, Count>& names, double* value,
+                                              Z_String* text)
+{
+    ViInt32 code = 0;
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::GetAttributeViInt32(Handle(), channel.empty() ? nullptr : channel.c_str(),
+                                                      id, &code);
+    }
+    UnlockSession();
+    if (status >= 0) {
+        *value = code;
+        *text = NameOf(names, code);
+    }
+    return status != 0 ? Report(HandleText(operation), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::GetAcquisitionType(int32_t index, double* value, Z_String* text)
+{
+    if (index < 0) {
+        *text = "n/a";
+        return IS_Status::NegativeChannel;
+    }
+    return CodedAttribute("GetAcquisitionType", std::string(), AttrAcquisitionType, AcquisitionTypes, value,
+                          text);
+}
+
+int32_t IS_InstrumentIviScope::GetSerialNumberStr(int32_t, double*, Z_String* text)
+{
+    Buffer reply = {};
+    ViInt32 count = 0;
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::WriteInstrData(m_specificSession, "*IDN?");
+    }
+    if (status >= 0) {
+        status = IS_IviLibraries::ReadInstrData(m_specificSession, static_cast<ViInt32>(reply.size()),
+                                                reply.data(), &count);
+    }
+    UnlockSession();
+    *text = "not found";
+    // Read by the count, never past it.
+    count = std::clamp<ViInt32>(count, 0, static_cast<ViInt32>(reply.size()));
+    if (status >= 0 && count > 0) {
+        const QString answer = QString::fromLatin1(reply.data(), count - 1);
+        const QStringList fields = answer.split(QLatin1Char(','));
+        if (fields.size() >= 3) {
+            *text = ToZ(fields[2]);
+        }
+    }
+    return status != 0 ? Report(HandleText("GetSerialNumberStr"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::GetSampleMode(int32_t index, double* value, Z_String* text)
+{
+    if (index < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    ViInt32 mode = 0;
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::SampleMode(Handle(), &mode);
+    }
+    UnlockSession();
+    if (status >= 0) {
+        *value = mode;
+        *text = NameOf(SampleModes, mode);
+    }
+    return status != 0 ? Report(HandleText("GetSampleMode"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::GetSegments(int32_t index, double* value, Z_String* text)
+{
+    if (index < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    *value = 1.0;
+    *text = "1";
+    return 0;
+}
+
+int32_t IS_InstrumentIviScope::GetInputConnector(int32_t index, double*, Z_String* text)
+{
+    if (index < 0) {
+        *text = "EXTERNAL";
+        return 0;
+    }
+    if (index == 0) {
+        *text = "n/a";
+        return 0;
+    }
+    Buffer name = {};
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status =
+            IS_IviLibraries::GetChannelName(Handle(), index, static_cast<ViInt32>(name.size()), name.data());
+    }
+    UnlockSession();
+    name.back() = '\0';
+    if (status >= 0) {
+        *text = name.data();
+    }
+    return status != 0 ? Report(HandleText("GetInputConnector"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::GetInput(int32_t index, double*, Z_String* text)
+{
+    if (index < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    QString input;
+    for (int32_t channel = 1; channel <= NbrChannelInfos(); ++channel) {
+        input += QStringLiteral("Ch%1").arg(channel);
+    }
+    *text = ToZ(input);
+    return 0;
+}
+
+int32_t IS_InstrumentIviScope::GetTrClass(int32_t, double* value, Z_String* text)
+{
+    return CodedAttribute("GetTrClass", std::string(), AttrTriggerType, TriggerTypes, value, text);
+}
+
+int32_t IS_InstrumentIviScope::ThresholdUnit(int32_t, double*, Z_String* text)
+{
+    *text = "V";
+    return 0;
+}
+
+int32_t IS_InstrumentIviScope::GetSampleRate(int32_t index, double* value, Z_String* text)
+{
+    if (index < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    ViReal64 rate = 0.0;
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::SampleRate(Handle(), &rate);
+    }
+    UnlockSession();
+    if (status >= 0) {
+        *value = rate;
+        *text = ToZ(QString::number(rate, 'e', 15));
+    }
+    return status != 0 ? Report(HandleText("GetSampleRate"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::SetSampleRate(int32_t index, double* value, Z_String*)
+{
+    if (*value == 0.0) {
+        return 0;
+    }
+    if (index < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    ViInt32 points = 0;
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::ActualRecordLength(Handle(), &points);
+    }
+    if (status >= 0) {
+        double window = IS_RoundToDigits(points / *value, 12);
+        Z_String none;
+        status = Settings()->SetValue(this, Handle(), index, "timeWindow", &window, &none);
+    }
+    UnlockSession();
+    return status != 0 ? Report(HandleText("SetSampleRate"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::DataFormat(int32_t index, double* value, Z_String*)
+{
+    if (index < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    *value = m_dataFormat;
+    return 0;
+}
+
+int32_t IS_InstrumentIviScope::SetDataFormat(int32_t index, double* value, Z_String*)
+{
+    if (index < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    const double format = *value;
+    if (format == 8.0 || format == 16.0 || format == 64.0) {
+        m_dataFormat = static_cast<int32_t>(format);
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentIviScope::GetChannelCoupling(int32_t index, double* value, Z_String* text)
+{
+    if (index <= 0) {
+        return IS_Status::NegativeChannel;
+    }
+    return CodedAttribute("GetChannelCoupling", ChannelName(index), AttrVerticalCoupling, Couplings, value,
+                          text);
+}
+
+int32_t IS_InstrumentIviScope::SetChannelCoupling(int32_t index, double* value, Z_String* text)
+{
+    if (index < 1) {
+        return IS_Status::NegativeChannel;
+    }
+    const int32_t coupling = CodeOf(Couplings, text, *value);
+    const std::string channel = ChannelName(index);
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status =
+            IS_IviLibraries::SetAttributeViInt32(Handle(), channel.c_str(), AttrVerticalCoupling, coupling);
+    }
+    UnlockSession();
+    return status != 0 ? Report(HandleText("SetChannelCoupling"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::GetChannelEnable(int32_t index, double* value, Z_String* text)
+{
+    if (index <= 0) {
+        return IS_Status::NegativeChannel;
+    }
+    const std::string channel = ChannelName(index);
+    ViBoolean enabled = 0;
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status =
+            IS_IviLibraries::GetAttributeViBoolean(Handle(), channel.c_str(), AttrChannelEnabled, &enabled);
+    }
+    UnlockSession();
+    if (status >= 0) {
+        *value = enabled != 0 ? 1.0 : 0.0;
+        *text = enabled != 0 ? "enabled" : "disabled";
+    }
+    return status != 0 ? Report(HandleText("GetChannelEnable"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::SetChannelEnable(int32_t index, double* value, Z_String* text)
+{
+    if (index < 1) {
+        return IS_Status::NegativeChannel;
+    }
+    bool enabled = *value != 0.0;
+    if (!text->IsEmpty()) {
+        text->ToLower();
+        enabled = std::strcmp(text->Data(), "enabled") == 0;
+    }
+    const std::string channel = ChannelName(index);
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::SetAttributeViBoolean(Handle(), channel.c_str(), AttrChannelEnabled,
+                                                        enabled ? 1 : 0);
+    }
+    UnlockSession();
+    return status != 0 ? Report(HandleText("SetChannelEnable"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::GetTrSourceEnabled(int32_t index, double* value, Z_String* text)
+{
+    Buffer source = {};
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::GetAttributeViString(Handle(), nullptr, AttrTriggerSource,
+                                                       static_cast<ViInt32>(source.size()), source.data());
+    }
+    UnlockSession();
+    source.back() = '\0';
+    if (status >= 0) {
+        const std::string expected = SourceName(index < 1 ? 0 : index);
+        const bool on = !expected.empty() && expected == source.data();
+        *text = on ? "On" : "Off";
+        *value = on ? 1.0 : 0.0;
+    }
+    return status != 0 ? Report(HandleText("GetTrSourceEnabled"), status) : 0;
+}
+
+double IS_InstrumentIviScope::TriggerLevel(int32_t index)
+{
+    double level = 0.0;
+    Z_String text;
+    Settings()->GetValue(this, Handle(), index, "trThres1", &level, &text);
+    return level;
+}
+
+int32_t IS_InstrumentIviScope::SetTrSourceEnabled(int32_t index, double*, Z_String* text)
+{
+    if (IsOff(text)) {
+        return 0;
+    }
+    int32_t status = LockSession();
+    if (status >= 0) {
+        const double level = TriggerLevel(index);
+        double slope = 1.0;
+        Z_String slopeText;
+        status = GetTrSlope(index, &slope, &slopeText);
+        if (status >= 0) {
+            status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), SourceName(index).c_str(), level,
+                                                                 static_cast<ViInt32>(slope));
+        }
+    }
+    UnlockSession();
+    return status != 0 ? Report(HandleText("SetTrSourceEnabled"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::SetTrLevel(int32_t index, double* value, Z_String*)
+{
+    double on = 0.0;
+    Z_String enabled;
+    int32_t status = GetTrSourceEnabled(index, &on, &enabled);
+    if (status < 0 || IsOff(&enabled)) {
+        return status < 0 ? status : 0;
+    }
+    status = LockSession();
+    if (status >= 0) {
+        double slope = 1.0;
+        Z_String slopeText;
+        status = GetTrSlope(index, &slope, &slopeText);
+        if (status >= 0) {
+            status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), SourceName(index).c_str(), *value,
+                                                                 static_cast<ViInt32>(slope));
+        }
+    }
+    UnlockSession();
+    return status != 0 ? Report(HandleText("SetTrLevel"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::GetTrSlope(int32_t, double* value, Z_String* text)
+{
+    return CodedAttribute("GetTrSlope", std::string(), AttrTriggerSlope, Slopes, value, text);
+}
+
+int32_t IS_InstrumentIviScope::SetTrSlope(int32_t index, double*, Z_String* text)
+{
+    double on = 0.0;
+    Z_String enabled;
+    int32_t status = GetTrSourceEnabled(index, &on, &enabled);
+    if (status < 0 || IsOff(&enabled)) {
+        return status < 0 ? status : 0;
+    }
+    status = LockSession();
+    if (status >= 0) {
+        const double level = TriggerLevel(index);
+        text->ToLower();
+        const ViInt32 slope = std::strcmp(text->Data(), "neg") == 0 ? 0 : 1;
+        status =
+            IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), SourceName(index).c_str(), level, slope);
+    }
+    UnlockSession();
+    return status != 0 ? Report(HandleText("SetTrSlope"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::GetTrCoupling(int32_t, double* value, Z_String* text)
+{
+    return CodedAttribute("GetTrCoupling", std::string(), AttrTriggerCoupling, TriggerCouplings, value, text);
+}
+
+int32_t IS_InstrumentIviScope::SetTrCoupling(int32_t index, double* value, Z_String* text)
+{
+    const int32_t coupling = CodeOf(TriggerCouplings, text, *value);
+    double on = 0.0;
+    Z_String enabled;
+    int32_t status = GetTrSourceEnabled(index, &on, &enabled);
+    if (status < 0 || IsOff(&enabled)) {
+        return status < 0 ? status : 0;
+    }
+    status = LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::ConfigureTriggerCoupling(Handle(), coupling);
+    }
+    UnlockSession();
+    return status != 0 ? Report(HandleText("SetTrCoupling"), status) : 0;
+}
+
+int32_t IS_InstrumentIviScope::SetNbrBufferBlocks(int32_t, double* value, Z_String*)
+{
+    if (!(*value > INT32_MIN - 1.0 && *value < INT32_MAX + 1.0)) {
+        return IS_Status::PropertyNotWritable;
+    }
+    SetNbrBufferBlocksValue(static_cast<int32_t>(*value));
+    return 0;
+}
+
+int32_t IS_InstrumentIviScope::SetSamplingInterval(int32_t index, double* value, Z_String*)
+{
+    if (*value == 0.0) {
+        return 0;
+    }
+    // The write's own status: a refused rate is not a success.
+    double rate = 1.0 / *value;
+    Z_String none;
+    return Settings()->SetValue(this, Handle(), index, "samplingFreq", &rate, &none);
+}
+
+int32_t IS_InstrumentIviScope::SamplingInterval(int32_t index, double* value, Z_String* text)
+{
+    if (index < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    const double rate = AttributeDouble("samplingFreq", index);
+    if (rate > 0.0 && rate != 1.7976931348623157e308) {
+        *value = 1.0 / rate;
+    } else {
+        *text = "?";
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentIviScope::SamplingIntervalRange(int32_t index, Z_Property* out)
+{
+    Z_Property range("attrRange");
+    Settings()->GetRange(this, Handle(), index, "samplingFreq", &range);
+    if (range.Children() == nullptr) {
+        return IS_Status::NoRange;
+    }
+    const Z_String* name = out->StringChild("name", 1);
+    if (name != nullptr) {
+        range.ReplaceValue("name", *name);
+    }
+    const bool discrete = range.ValueAsString(Z_String(), "rangeType", 1) == Z_String("discrete");
+    const int32_t count = range.ValueAsInteger(0, "count", 1);
+    for (int32_t entry = count; entry >= 1; --entry) {
+        const Z_String key = ToZ(QString::number(entry));
+        if (discrete) {
+            const double v = FromZ(range.ValueAsString(Z_String(), key, 1)).toDouble();
+            if (v > 0.0) {
+                range.ReplaceValue(key, ToZ(QString::number(1.0 / v, 'g', 15)));
+            }
+            continue;
+        }
+        const Z_Property* old = range.MetaChild(key, 1);
+        if (old == nullptr) {
+            continue;
+        }
+        const double min = old->ValueAsReal(0.0, "min", 1);
+        const double max = old->ValueAsReal(0.0, "max", 1);
+        const double step = old->ValueAsReal(0.0, "step", 1);
+        Z_Property converted(key);
+        if (min > 0.0) {
+            converted.AddProperty("max", 1.0 / min);
+        }
+        if (max > 0.0) {
+            converted.AddProperty("min", 1.0 / max);
+        }
+        if (step > 0.0) {
+            converted.AddProperty("step", 1.0 / step);
+        }
+        range.DeleteProperty(key);
+        range.AddProperty(converted);
+    }
+    out->AddProperty(range);
+    return 0;
+}
+
+int32_t IS_InstrumentIviScope::SetStoreFormat(int32_t, double*, Z_String* text)
+{
+    return SetStoreFormatShared(text);
+}
+
+int32_t IS_InstrumentIviScope::StoreFormat(int32_t, double*, Z_String* text)
+{
+    return StoreFormatShared(text);
+}
+
+int32_t IS_InstrumentIviScope::SetChAttenuation(int32_t channel, double* value, Z_String*)
+{
+    return SetChAttenuationShared(channel, value);
+}
+
+int32_t IS_InstrumentIviScope::ChAttenuation(int32_t channel, double* value, Z_String* text)
+{
+    return ChAttenuationShared(channel, value, text);
+}

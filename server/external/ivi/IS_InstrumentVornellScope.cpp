@@ -1,0 +1,148 @@
+#include "IS_InstrumentVornellScope.h"
+
+#include "IS_InstrumentSettingsVornellScope.h"
+#include "IS_IviLibraries.h"
+#include "IS_Options.h"
+#include "IS_Status.h"
+#include "MV_StatusEmitter.h"
+#include "Z_Property.h"
+
+#include <QDir>
+#include <QObject>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+
+IS_InstrumentVornellScope::IS_InstrumentVornellScope(std::unique_ptr<IS_IdentityBase> identity)
+    : IS_InstrumentIviScope(std::move(identity))
+{
+    CreateSettings();
+}
+
+IS_InstrumentVornellScope::~IS_InstrumentVornellScope()
+{
+    StopMachines();
+    LockFrontPanel(false);
+}
+
+QString IS_InstrumentVornellScope::RangeFilePath(const QString& driverDirectory, const QString& model)
+{
+    QString file = model;
+    file.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return QDir::toNativeSeparators(QStringLiteral("%1%2.ranges").arg(driverDirectory, file));
+}
+
+std::unique_ptr<Z_Property> IS_InstrumentVornellScope::ReadRangeFile(const QString& path,
+                                                                     MV_StatusEmitter* emitter)
+{
+    std::ifstream in(path.toLocal8Bit().toStdString());
+    if (!in.is_open()) {
+        return nullptr;
+    }
+    auto ranges = std::make_unique<Z_Property>(in);
+    if (emitter != nullptr) {
+        emitter->Info(QObject::tr("Using %1 as attribute range file.").arg(path));
+    }
+    return ranges;
+}
+
+std::unique_ptr<IS_InstrumentSettingsBase> IS_InstrumentVornellScope::NewClassSettings()
+{
+    const QString path = RangeFilePath(IS_Options::instance()->DriverDirectory(),
+                                       QString::fromLatin1(Identity().Model().Data()));
+    const std::unique_ptr<Z_Property> ranges = ReadRangeFile(path, Emitter());
+    return std::make_unique<IS_InstrumentSettingsVornellScope>(Handle(), ranges.get());
+}
+
+bool IS_InstrumentVornellScope::HasFrontPanelLock() const
+{
+    return true;
+}
+
+int32_t IS_InstrumentVornellScope::IsFrontPanelLocked(uint8_t& locked)
+{
+    const int32_t status = LockSession();
+    if (status == 0) {
+        locked = m_frontPanelLocked ? 1 : 0;
+        SetFrontPanelState(m_frontPanelLocked);
+    }
+    UnlockSession();
+    return 0;
+}
+
+int32_t IS_InstrumentVornellScope::LockFrontPanel(bool lock)
+{
+    int32_t status = LockSession();
+    if (status == 0) {
+        m_frontPanelLocked = lock;
+        if (lock) {
+            status = ConfigureAcquisitionSettings();
+            if (status == 0) {
+                Settings()->NoteConfigurationChange();
+                SettingsText();
+                SetFrontPanelState(true);
+            }
+        } else {
+            SetFrontPanelState(false);
+        }
+    }
+    UnlockSession();
+    return status;
+}
+
+int32_t IS_InstrumentVornellScope::GetVornellTrSourceEnabled(int32_t index, double* value, Z_String* text)
+{
+    std::array<ViChar, 256> source = {};
+    int32_t status = LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::GetAttributeViString(Handle(), nullptr, AttrTriggerSource,
+                                                       static_cast<ViInt32>(source.size()), source.data());
+    }
+    source.back() = '\0';
+    bool on = false;
+    if (status >= 0) {
+        if (index < 1) {
+            on = std::strcmp(source.data(), "VAL_EXTERNAL") == 0;
+        } else {
+            ViInt32 current = 0;
+            status = IS_IviLibraries::GetChannelIndex(Handle(), source.data(), &current);
+            ViConstString name = nullptr;
+            if (status >= 0) {
+                status = IS_IviLibraries::GetNthChannelString(Handle(), index, &name);
+            }
+            on = status >= 0 && name != nullptr && std::strcmp(name, source.data()) == 0;
+        }
+    }
+    UnlockSession();
+    if (status >= 0) {
+        *text = on ? "On" : "Off";
+        *value = on ? 1.0 : 0.0;
+    }
+    return status != 0 ? Report(HandleText("GetTrSourceEnabled"), status) : 0;
+}
+
+int32_t IS_InstrumentVornellScope::SetVornellTrSourceEnabled(int32_t index, double*, Z_String* text)
+{
+    text->ToLower();
+    if (std::strcmp(text->Data(), "off") == 0) {
+        return 0;
+    }
+    int32_t status = LockSession();
+    if (status >= 0) {
+        const double level = TriggerLevel(index);
+        double slope = 1.0;
+        Z_String slopeText;
+        status = GetTrSlope(index, &slope, &slopeText);
+        ViConstString name = nullptr;
+        if (status >= 0) {
+            status = IS_IviLibraries::GetNthChannelString(Handle(), index, &name);
+        }
+        if (status >= 0) {
+            status = IS_IviLibraries::ConfigureEdgeTriggerSource(Handle(), name, level,
+                                                                 static_cast<ViInt32>(slope));
+        }
+    }
+    UnlockSession();
+    return status != 0 ? Report(HandleText("SetTrSourceEnabled"), status) : 0;
+}

@@ -1,0 +1,420 @@
+#include "HostLookupHold.h"
+#include "IS_AttributeIvi.h"
+#include "IS_ChannelInfo.h"
+#include "IS_Definitions.h"
+#include "IS_IdentityIviScope.h"
+#include "IS_InstrumentFactoryIviScope.h"
+#include "IS_InstrumentIviScope.h"
+#include "IS_InstrumentList.h"
+#include "IS_InstrumentSettingsBase.h"
+#include "IS_InstrumentTekScope.h"
+#include "IS_InstrumentVornellScope.h"
+#include "IS_IviLibraries.h"
+#include "IS_Options.h"
+#include "IS_Status.h"
+#include "IS_TrSrcInfo.h"
+#include "IviScopeFake.h"
+#include "ServerFixture.h"
+#include "Z_Property.h"
+
+#include <QStringList>
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+class IS_InstrumentIviScopeTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        m_fake = std::make_unique<IviScopeFake>();
+        IS_InstrumentFactoryIviScope::RegisterWithServer();
+    }
+    void TearDown() override
+    {
+        m_fake.reset();
+        ServerFixture::TearDown();
+    }
+
+    // A scope of the fake made as the factory makes it.
+    std::unique_ptr<IS_InstrumentBase> Make(IviScopeFake::Scope scope)
+    {
+        m_fake->AddScope(scope);
+        const ViSession session = static_cast<ViSession>(m_fake->sessions.size());
+        return IS_InstrumentFactoryIviScope::MakeScope(std::make_unique<IS_IdentityIviScope>(session));
+    }
+
+    static QString Text(const Z_Property& property)
+    {
+        std::ostringstream out;
+        out << property;
+        return QString::fromStdString(out.str());
+    }
+
+    // Every lock given back.
+    bool LocksBalanced() const
+    {
+        for (const auto& [thread, depth] : m_fake->lockDepth) {
+            if (depth != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::unique_ptr<IviScopeFake> m_fake;
+    HostLookupHold m_hosts{"bench", {{"lab-scope", {"10.0.3.5"}}}};
+};
+
+TEST_F(IS_InstrumentIviScopeTest, ChannelAndSourceRecordsAreNamedByTheChannelCount)
+{
+    IviScopeFake::Scope four{"Scope__0101"};
+    std::unique_ptr<IS_InstrumentBase> small = Make(four);
+    ASSERT_NE(nullptr, small);
+    EXPECT_EQ(4, small->NbrChannelInfos());
+    EXPECT_STREQ("ch1", small->ChannelInfo(1)->Name().Data());
+    EXPECT_STREQ("TRG ch4", small->TrSrcInfo(4)->Name().Data());
+    EXPECT_STREQ("ext1", small->TrSrcInfo(-1)->Name().Data());
+    auto& scope = dynamic_cast<IS_InstrumentIviScope&>(*small);
+    EXPECT_EQ("CH2", scope.ChannelName(2));
+    EXPECT_EQ("", scope.ChannelName(5));
+    EXPECT_EQ("", scope.ChannelName(0));
+
+    IviScopeFake::Scope twelve{"Scope__0202"};
+    twelve.channels.clear();
+    for (int n = 1; n <= 12; ++n) {
+        twelve.channels.push_back("IN" + std::to_string(n));
+    }
+    std::unique_ptr<IS_InstrumentBase> large = Make(twelve);
+    ASSERT_NE(nullptr, large);
+    EXPECT_STREQ("ch01", large->ChannelInfo(1)->Name().Data());
+    EXPECT_STREQ("ch12", large->ChannelInfo(12)->Name().Data());
+    EXPECT_STREQ("trSrc ch12", large->TrSrcInfo(12)->Name().Data());
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, RunModesAndMachinesAnswerAsTheScopeDoes)
+{
+    std::unique_ptr<IS_InstrumentBase> scope = Make({"Scope__0101"});
+    ASSERT_NE(nullptr, scope);
+    EXPECT_TRUE(scope->IsStateMachineActive(IS_Definitions::SingleShotStateMachine) ||
+                scope->ActiveStateMachine() != nullptr);
+    for (const int32_t mode : {0, 6}) {
+        EXPECT_TRUE(scope->Run(mode).contains(QString::number(IS_Status::UnsupportedMode))) << mode;
+    }
+    EXPECT_TRUE(
+        scope->ActivateStateMachine(2).contains(QStringLiteral("No need to change the State Machine")));
+    EXPECT_TRUE(scope->ActivateStateMachine(2).contains(QStringLiteral("663554")));
+    EXPECT_TRUE(scope->Unlock().contains(QStringLiteral("Not implemented")));
+    EXPECT_TRUE(scope->StartCalibration(false).contains(QStringLiteral("Not implemented")));
+    // Scopes make no driver-library call.
+    double value = 0.0;
+    Z_String text;
+    EXPECT_EQ(IS_Status::NotSupported,
+              scope->Settings()->GetValueByName(scope.get(), scope->Handle(), "<0>serial", &value, &text));
+    Z_Property identity("id");
+    scope->IdentityAsProperty(identity);
+    EXPECT_TRUE(Text(identity).contains(QStringLiteral("IviScopeClass")));
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, AccessorsMapTextsAndNumbers)
+{
+    std::unique_ptr<IS_InstrumentBase> made = Make({"Scope__0101"});
+    ASSERT_NE(nullptr, made);
+    auto& scope = dynamic_cast<IS_InstrumentIviScope&>(*made);
+    struct Case
+    {
+        const char* text;
+        double number;
+        double written;
+    };
+    for (const Case& c :
+         {Case{"gnd", 0.0, 2.0}, Case{"xyz", 1.0, 1.0}, Case{"", 0.0, 0.0}, Case{"Dc", 0.0, 1.0}}) {
+        double value = c.number;
+        Z_String text(c.text);
+        EXPECT_EQ(0, scope.SetChannelCoupling(2, &value, &text));
+        EXPECT_EQ(c.written, (m_fake->numbers[{"CH2", IS_InstrumentIviScope::AttrVerticalCoupling}]))
+            << c.text;
+    }
+    double format = 32.0;
+    Z_String none;
+    EXPECT_EQ(0, scope.SetDataFormat(0, &format, &none));
+    EXPECT_EQ(64, scope.DataFormatValue());
+    format = 16.0;
+    scope.SetDataFormat(0, &format, &none);
+    EXPECT_EQ(16, scope.DataFormatValue());
+    IS_InstrumentBase::TraceMetaData metadata{};
+    scope.ChannelMetadata(metadata, 1);
+    EXPECT_EQ(2, metadata.sampleSize);
+    EXPECT_EQ(1, metadata.nbrSegments);
+    EXPECT_STREQ("S100", metadata.model.data());
+
+    // "Off" changes no source; a source that is not the trigger's ignores
+    // its level.
+    m_fake->triggerSource = "CH1";
+    m_fake->calls.clear();
+    Z_String off("Off");
+    double zero = 0.0;
+    EXPECT_EQ(0, scope.SetTrSourceEnabled(3, &zero, &off));
+    double level = 0.5;
+    Z_String empty;
+    EXPECT_EQ(0, scope.SetTrLevel(3, &level, &empty));
+    EXPECT_TRUE(m_fake->calls.empty());
+    Z_String on("On");
+    EXPECT_EQ(0, scope.SetTrSourceEnabled(3, &zero, &on));
+    EXPECT_EQ("CH3", m_fake->triggerSource);
+    // An empty slope text selects the positive slope.
+    EXPECT_EQ(0, scope.SetTrSlope(3, &zero, &empty));
+    EXPECT_EQ(1, m_fake->triggerSlope);
+
+    // The first field past the second of "*IDN?", or "not found".
+    const std::pair<const char*, const char*> replies[] = {
+        {"ACME,S100,SN42,1.0\n", "SN42"}, {"ACME,S100\n", "not found"}, {"", "not found"}};
+    for (const auto& [reply, serial] : replies) {
+        m_fake->replies["*IDN?"] = {reply};
+        Z_String text;
+        double unused = 0.0;
+        scope.GetSerialNumberStr(0, &unused, &text);
+        EXPECT_STREQ(serial, text.Data()) << reply;
+    }
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, IviAttributesFollowTheEnginesFacts)
+{
+    std::unique_ptr<IS_InstrumentBase> scope = Make({"Scope__0101"});
+    ASSERT_NE(nullptr, scope);
+    const uint32_t handle = scope->Handle();
+    m_fake->facts[900] = {1, 0x10, false};
+    m_fake->facts[901] = {1, 0, true};
+    m_fake->facts[902] = {4, 0, false};
+    IS_AttributeIvi readOnly(handle, 900, "ro", nullptr, nullptr, nullptr, nullptr, false);
+    IS_AttributeIvi integer(handle, 901, "int", nullptr, nullptr, nullptr, nullptr, false);
+    IS_AttributeIvi real(handle, 902, "real", nullptr, nullptr, nullptr, nullptr, false);
+    EXPECT_TRUE(readOnly.IsReadOnly());
+    EXPECT_TRUE(integer.IsPerChannel());
+    double value = 3.0;
+    Z_String text;
+    m_fake->calls.clear();
+    EXPECT_EQ(IS_Status::AttributeReadOnly, readOnly.Set(scope.get(), handle, 0, &value, &text));
+    EXPECT_TRUE(m_fake->calls.empty());
+
+    // A client's text gives the number; no number, NaN or past 32 bits for
+    // an integer writes nothing.
+    struct Write
+    {
+        const char* text;
+        int32_t status;
+        double written;
+    };
+    for (const Write& w : {Write{"12", 0, 12.0}, Write{"abc", IS_Status::PropertyNotWritable, 12.0},
+                           Write{"nan", IS_Status::PropertyNotWritable, 12.0},
+                           Write{"5e10", IS_Status::PropertyNotWritable, 12.0}, Write{"", 0, 7.0}}) {
+        double number = 7.0;
+        Z_String given(w.text);
+        EXPECT_EQ(w.status, integer.Set(scope.get(), handle, 2, &number, &given)) << w.text;
+        EXPECT_EQ(w.written, (m_fake->numbers[{"CH2", 901}])) << w.text;
+    }
+    // A refused channel: "n/a" and 0, nothing asked.
+    Z_String refused;
+    EXPECT_EQ(0, integer.Get(scope.get(), handle, -1, &value, &refused));
+    EXPECT_STREQ("n/a", refused.Data());
+
+    // Discrete table of integers with empty command strings.
+    IviRangeTableEntry entries[] = {{8, 0, 0, const_cast<ViString>(""), 0},
+                                    {16, 0, 0, nullptr, 0},
+                                    {64, 0, 0, const_cast<ViString>(""), 0},
+                                    {0, 0, 0, IVI_RANGE_TABLE_END_STRING, 0}};
+    IviRangeTable table{0, 0, 0, nullptr, entries};
+    m_fake->rangeTables[901] = &table;
+    Z_Property range("attrRange");
+    EXPECT_EQ(0, integer.Range(scope.get(), handle, 0, &range));
+    EXPECT_EQ(
+        "[attrRange=\n [name=\"int\"]\n [attrType=\"long\"]\n [prefix=\"none\"]\n [rangeType=\"discrete\"]\n "
+        "[1=\"8\"]\n [2=\"16\"]\n [3=\"64\"]\n [count=3]]",
+        Text(range).trimmed());
+    Z_Property readOnlyRange("attrRange");
+    m_fake->rangeTables[900] = &table;
+    EXPECT_EQ(IS_Status::AttributeReadOnly, readOnly.Range(scope.get(), handle, 0, &readOnlyRange));
+    EXPECT_TRUE(Text(readOnlyRange).contains(QStringLiteral("readOnly")));
+
+    // A range table refused by the instrument: 10 tries.
+    m_fake->rangeTableStatus[902] = IS_Status::IviInstrumentStatus;
+    TakeLines();
+    Z_Property invalid("attrRange");
+    EXPECT_EQ(IS_Status::IviInstrumentStatus, real.Range(scope.get(), handle, 0, &invalid));
+    EXPECT_EQ(10, Messages(TakeLines(), QStringLiteral("Ivi_GetAttrRangeTable")).size());
+    EXPECT_TRUE(Text(invalid).contains(QStringLiteral("invalid")));
+
+    // Rounded to 12 digits.
+    m_fake->numbers[{"", 902}] = 1.23456789012345;
+    Z_Property values("values");
+    real.PropertyOf(values, scope.get(), handle, 0);
+    EXPECT_DOUBLE_EQ(1.23456789012, values.ValueAsReal(0.0, "real", 1));
+
+    // A failed type query: every direct access is refused.
+    m_fake->factStatus = static_cast<ViStatus>(0xBFFA0012u);
+    IS_AttributeIvi unknown(handle, 903, "unknown", nullptr, nullptr, nullptr, nullptr, false);
+    m_fake->factStatus = 0;
+    EXPECT_EQ(IS_Status::UnknownValueType, unknown.Get(scope.get(), handle, 0, &value, &text));
+    EXPECT_EQ(IS_Status::UnknownValueType, unknown.Set(scope.get(), handle, 0, &value, &text));
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, TektronixScopesSpeakScpi)
+{
+    IviScopeFake::Scope tek{"Tek__0303"};
+    tek.maker = "TEKTRONIX";
+    std::unique_ptr<IS_InstrumentBase> made = Make(tek);
+    ASSERT_NE(nullptr, made);
+    auto& scope = dynamic_cast<IS_InstrumentTekScope&>(*made);
+    const std::vector<std::string> start = {"LOCK ALL", "ACQ:SAMP RT", "SAV:WAVE:FILEF INTERN",
+                                            "ACQ:STATE STOP"};
+    std::vector<std::string> sent;
+    for (const std::string& command : m_fake->commands) {
+        if (std::find(start.begin(), start.end(), command) != start.end()) {
+            sent.push_back(command);
+        }
+    }
+    EXPECT_EQ(start, sent);
+
+    m_fake->commands.clear();
+    double scale = 8.0;
+    Z_String none;
+    EXPECT_EQ(0, scope.SetChannelFullScale(3, &scale, &none));
+    double points = 1048576.0;
+    EXPECT_EQ(0, scope.SetRecordLength(0, &points, &none));
+    EXPECT_EQ((std::vector<std::string>{"CH3:SCA 0.8", "HOR:MODE:RECO 1048576"}), m_fake->commands);
+
+    m_fake->replies["CH2:SCA?"] = {"5.0E-1\n"};
+    double full = 0.0;
+    Z_String text;
+    EXPECT_EQ(0, scope.GetChannelFullScale(2, &full, &text));
+    EXPECT_EQ(5.0, full);
+    Z_String refused;
+    EXPECT_EQ(IS_Status::NegativeChannel, scope.GetChannelFullScale(0, &full, &refused));
+    EXPECT_STREQ("n/a", refused.Data());
+
+    for (const auto& [reply, locked] : {std::pair<const char*, uint8_t>{"ALL\n", 1}, {"NONE\n", 0}}) {
+        m_fake->replies["LOCK?"] = {reply};
+        uint8_t flag = 7;
+        EXPECT_EQ(0, scope.IsFrontPanelLocked(flag));
+        EXPECT_EQ(locked, flag) << reply;
+    }
+
+    // A read that keeps failing by the instrument's own error: 10 tries.
+    m_fake->reads = 0;
+    m_fake->readStatuses.assign(12, IS_Status::IviInstrumentStatus);
+    TakeLines();
+    EXPECT_EQ(IS_Status::IviInstrumentStatus, scope.GetRecordLength(0, &full, &text));
+    EXPECT_EQ(10, m_fake->reads);
+    EXPECT_EQ(10, Messages(TakeLines(), QStringLiteral("Ivi_ReadInstrData of [HOR:MODE:RECO?]")).size());
+    m_fake->readStatuses.clear();
+
+    m_fake->commands.clear();
+    EXPECT_EQ(0, scope.SaveWaveforms(QStringLiteral("D:\\runs\\exp\"1\\scope.h5")));
+    ASSERT_FALSE(m_fake->commands.empty());
+    EXPECT_EQ("FILESystem:MKDir \"D:\\runs\\exp\"\"1\"", m_fake->commands.front());
+    m_fake->commands.clear();
+    EXPECT_NE(0, scope.SaveWaveforms(QStringLiteral("D:\\runs\\a\nb\\scope.h5")));
+    EXPECT_TRUE(m_fake->commands.empty());
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, TheFactoryOpensListedNamesByTheirNumberAndMaker)
+{
+    IviScopeFake::Scope generic{"Scope__0101"};
+    IviScopeFake::Scope vornell{"Vornell__0202"};
+    vornell.maker = "Vornell Instruments";
+    IviScopeFake::Scope tek{"Tek__0303"};
+    tek.maker = "tektronix";
+    IviScopeFake::Scope tekMore{"TekMore__0404"};
+    tekMore.maker = "Tektronix Inc";
+    IviScopeFake::Scope noHost{"NoHost__0505"};
+    noHost.resource = "TCPIP0::unknown-host::INSTR";
+    for (const auto& scope : {generic, vornell, tek, tekMore, noHost}) {
+        m_fake->AddScope(scope);
+    }
+    StoreOption(QStringLiteral("IviScope/LogicalNames"),
+                QStringList{"Scope__0101,2", "Vornell__0202,2", "Other,0", "NoComma", "Tek__0303,2",
+                            "TekMore__0404,2", "Unknown__0909,2", "NoHost__0505,2"});
+    IS_InstrumentList list;
+    IS_InstrumentFactoryIviScope factory;
+    factory.Detect(list);
+    ASSERT_EQ(4, list.Size());
+    EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentIviScope*>(list.At(0)));
+    EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentVornellScope*>(list.At(1)));
+    EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentTekScope*>(list.At(2)));
+    EXPECT_EQ(nullptr, dynamic_cast<IS_InstrumentTekScope*>(list.At(3)));
+    EXPECT_EQ(101, list.At(0)->Identity().SerialNumber());
+    const QStringList lines = TakeLines();
+    EXPECT_EQ(1, Messages(lines, QStringLiteral("Cannot create the instrument Unknown__0909.")).size());
+    EXPECT_EQ(1, Messages(lines, QStringLiteral("Invalid or not supported identity")).size());
+    EXPECT_EQ(4, Messages(lines, QStringLiteral("model: S100")).size());
+
+    uint8_t locked = 0;
+    EXPECT_EQ(0, list.At(1)->IsFrontPanelLocked(locked));
+    EXPECT_EQ(1, locked);
+    EXPECT_EQ(0, list.At(1)->LockFrontPanel(false));
+    list.At(1)->IsFrontPanelLocked(locked);
+    EXPECT_EQ(0, locked);
+
+    IS_Options::instance()->SetValue(QStringLiteral("IviScope/SkipInitOnStartup"), 1);
+    IS_InstrumentList none;
+    IS_InstrumentFactoryIviScope skipping;
+    EXPECT_EQ(0, skipping.Detect(none));
+    EXPECT_EQ(0, none.Size());
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, TwoThreadsLoadOnceAndGiveEveryLockBack)
+{
+    IviScopeFake::Scope generic{"Scope__0101"};
+    m_fake->AddScope(generic);
+    // Both threads ask before anything is loaded.
+    IS_IviLibraries::SetSeam({[](const QString& name) {
+                                  ++IviScopeFake::current->opens;
+                                  return name != QLatin1String("niivi");
+                              },
+                              [](const QString&, const char* entry) { return IviScopeFake::Entry(entry); },
+                              [](const QString&) {}});
+    m_fake->opens = 0;
+    std::atomic<int> ready{0};
+    const auto load = [&ready] {
+        ++ready;
+        while (ready < 2) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(0, IS_IviLibraries::ClassDriverStatus());
+    };
+    std::thread first(load);
+    std::thread second(load);
+    first.join();
+    second.join();
+    // "niivi", "ivi" and "IviScope", once each.
+    EXPECT_EQ(3, m_fake->opens.load());
+
+    std::unique_ptr<IS_InstrumentBase> made =
+        IS_InstrumentFactoryIviScope::MakeScope(std::make_unique<IS_IdentityIviScope>(1));
+    ASSERT_NE(nullptr, made);
+    auto& scope = dynamic_cast<IS_InstrumentIviScope&>(*made);
+    const auto read = [&scope](int32_t channel) {
+        for (int i = 0; i < 50; ++i) {
+            double value = 0.0;
+            Z_String text;
+            EXPECT_EQ(0, scope.GetChannelCoupling(channel, &value, &text));
+        }
+    };
+    std::thread one(read, 1);
+    std::thread two(read, 2);
+    one.join();
+    two.join();
+    EXPECT_TRUE(LocksBalanced());
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include "HostLookupHold.h"
+#include "IS_Definitions.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentFactoryIviScope.h"
+#include "IS_InstrumentIviScope.h"
+#include "IS_InstrumentList.h"
+#include "IS_InstrumentTekScope.h"
+#include "IS_InstrumentVornellScope.h"
+#include "IS_IviLibraries.h"
+#include "IS_Options.h"
+#include "IviSimulation.h"
+#include "ServerFixture.h"
+
+#include <QLibrary>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// The server's scopes on the IVI stand-in, its libraries opened by their
+// build paths through the loader's seam.
+class IS_IviStandInScopeTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        IviSimulation::Reset();
+        IviSimulation::SetStoreText(R"([Scope__0101]
+manufacturer = Generic Scopes
+model = G104
+supportedModels = G104
+resource = TCPIP0::192.168.5.17::INSTR
+simulate = 1
+channels = CH1, CH2, CH3, CH4
+
+[Vornell__0202]
+manufacturer = Vornell Technologies
+model = VS104
+supportedModels = VS104
+resource = TCPIP0::192.168.5.18::INSTR
+simulate = 1
+channels = CH1, CH2, CH3, CH4
+
+[Tek__0303]
+manufacturer = TEKTRONIX
+model = DPO7104
+supportedModels = DPO7104
+resource = TCPIP0::192.168.5.19::INSTR
+simulate = 1
+channels = CH1, CH2, CH3, CH4
+commands = scpi
+
+[NoHost__0404]
+manufacturer = Generic Scopes
+model = G104
+supportedModels = G104
+resource = TCPIP0::nowhere::INSTR
+simulate = 1
+channels = CH1, CH2
+)");
+        static std::map<QString, std::unique_ptr<QLibrary>> libraries;
+        IS_IviLibraries::SetSeam(
+            {[](const QString& name) {
+                 const std::map<QString, const char*> paths = {
+                     {"niivi", MV_NIIVI_PATH}, {"ivi", MV_IVI_ENGINE_PATH}, {"IviScope", MV_IVISCOPE_PATH}};
+                 auto library = std::make_unique<QLibrary>(QString::fromLatin1(paths.at(name)));
+                 if (!library->load()) {
+                     return false;
+                 }
+                 libraries[name] = std::move(library);
+                 return true;
+             },
+             [](const QString& name, const char* entry) { return libraries.at(name)->resolve(entry); },
+             [](const QString& name) { libraries.erase(name); }});
+        IS_InstrumentFactoryIviScope::RegisterWithServer();
+    }
+    void TearDown() override
+    {
+        IS_IviLibraries::ResetSeam();
+        IviSimulation::Reset();
+        ServerFixture::TearDown();
+    }
+
+    HostLookupHold m_hosts{"bench",
+                           {{"192.168.5.17", {"192.168.5.17"}},
+                            {"192.168.5.18", {"192.168.5.18"}},
+                            {"192.168.5.19", {"192.168.5.19"}}}};
+};
+
+TEST_F(IS_IviStandInScopeTest, ListedScopesJoinByTheirMakerAndAnswerThroughTheStandIn)
+{
+    StoreOption(
+        QStringLiteral("IviScope/LogicalNames"),
+        QStringList{"Scope__0101,2", "Vornell__0202,2", "Unknown__0909,2", "Tek__0303,2", "NoHost__0404,2"});
+    IS_InstrumentList list;
+    {
+        IS_InstrumentFactoryIviScope factory;
+        factory.Detect(list);
+    }
+    ASSERT_EQ(3, list.Size());
+    EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentIviScope*>(list.At(0)));
+    EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentVornellScope*>(list.At(1)));
+    EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentTekScope*>(list.At(2)));
+    EXPECT_EQ(101, list.At(0)->Identity().SerialNumber());
+    EXPECT_EQ(303, list.At(2)->Identity().SerialNumber());
+    const QStringList lines = TakeLines();
+    EXPECT_EQ(1, Messages(lines, QStringLiteral("Cannot create the instrument Unknown__0909.")).size());
+    EXPECT_EQ(1, Messages(lines, QStringLiteral("Invalid or not supported identity")).size());
+    // Refused sessions are closed.
+    EXPECT_EQ(3, IviSimulation::OpenSessions());
+
+    IS_InstrumentBase& generic = *list.At(0);
+    EXPECT_EQ(0, generic.SetChannelAttribute(2, "chCoupling", 0.0, "gnd"));
+    EXPECT_EQ("GND", generic.ChannelAttributeValueText("chCoupling", 2));
+    QStringList names;
+    generic.AttributeNames(names);
+    EXPECT_TRUE(names.contains(QStringLiteral("chFullScale")));
+    EXPECT_TRUE(names.contains(QStringLiteral("mode")));
+    EXPECT_FALSE(names.contains(QStringLiteral("trThres2")));
+    for (const int32_t mode : {0, 6}) {
+        EXPECT_TRUE(generic.Run(mode).contains(QString::number(static_cast<int32_t>(0x800A210A)))) << mode;
+    }
+    EXPECT_TRUE(IviSimulation::FrontPanelLocked("Tek__0303"));
+    EXPECT_EQ(0, list.At(2)->LockFrontPanel(false));
+    EXPECT_FALSE(IviSimulation::FrontPanelLocked("Tek__0303"));
+    for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
+        EXPECT_EQ(0, IviSimulation::LockDepth(name)) << name;
+    }
+    list.TakeAll();
+    EXPECT_EQ(0, IviSimulation::OpenSessions());
+}
+
+TEST_F(IS_IviStandInScopeTest, WithoutTheLibrariesNoScopeIsOpened)
+{
+    IS_IviLibraries::SetSeam({[](const QString&) { return false; },
+                              [](const QString&, const char*) { return QFunctionPointer(nullptr); },
+                              [](const QString&) {}});
+    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
+    IS_InstrumentList list;
+    IS_InstrumentFactoryIviScope factory;
+    EXPECT_EQ(IS_IviLibraries::ClassDriverNotLoaded, factory.Detect(list));
+    EXPECT_EQ(0, list.Size());
+}
+
+} // namespace
