@@ -2,25 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "DDrIOInterface.h"
 #include "MvDrvG4.h"
-#include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
+#include "MvDriverFolderFixture.h"
 #include "MvStatusCodes.h"
-#include "TestTempFolder.h"
 
-// The driver's folder for the simulated third-generation generators: the
-// bit files their FPGAs load when opened and the "MvDrv4.ini" that names
-// their folder, found where "MorvaneDxDir" points while the fixture lives.
-// The library's families are entered; each test closes what it opened.
-class MvG4Fixture : public testing::Test
+// The driver's folder for the simulated third-generation generators, with
+// the bit files their FPGAs load; the library's families are entered.
+class MvG4Fixture : public MvDriverFolderFixture
 {
 public:
     static constexpr const char* Options = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
@@ -28,29 +19,14 @@ public:
 protected:
     void SetUp() override
     {
-        std::vector<uint8_t> bitStream(1000, 0x5A);
-        std::fill_n(bitStream.begin(), 4, 0xFF);
+        std::vector<std::string> files;
         for (const char* model : {"QNT9066", "ZNT8966", "XNT9966", "KX858"}) {
             for (const char* fpga : {"FPGA1", "FPGA2", "FPGA2EnhDPU", "FPGA2L25", "FPGA3"}) {
-                m_folder.Write(std::string("fw/") + model + fpga + ".bit", bitStream);
+                files.push_back(std::string(model) + fpga);
             }
         }
-        m_folder.Write("MvDrv4.ini", "FPGAPATH=" + m_folder.PathOf("fw") + "\n");
-        const char* previous = std::getenv("MorvaneDxDir");
-        m_kept = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
-        setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
+        EnterFolder(files);
         MvDrvLibrary::Register();
-    }
-
-    void TearDown() override
-    {
-        Morvn_closeAll();
-        DDrIOInterface::Delete(false);
-        if (m_kept.has_value()) {
-            setenv("MorvaneDxDir", m_kept->c_str(), 1);
-        } else {
-            unsetenv("MorvaneDxDir");
-        }
     }
 
     // Without the kernel module the search reports that it found no access;
@@ -64,7 +40,4 @@ protected:
         EXPECT_NE(handle, 0u);
         return handle;
     }
-
-    TestTempFolder m_folder;
-    std::optional<std::string> m_kept;
 };
