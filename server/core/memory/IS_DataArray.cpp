@@ -57,6 +57,7 @@ IS_DataArray::~IS_DataArray()
 
 bool IS_DataArray::IsValid() const
 {
+    const std::shared_lock lock(m_tableLock);
     return m_dataBase != nullptr && !m_dataAddresses.empty() && m_dataAddresses.front() != nullptr &&
            !m_headerAddresses.empty() && m_headerAddresses.front() != nullptr && !m_slots.empty() &&
            m_slots.front() != nullptr;
@@ -75,6 +76,7 @@ bool IS_DataArray::Allocate(int32_t samplesPerSegment, int32_t bytesPerSample, i
         static_cast<uint64_t>(headerBytesPerSegment) * static_cast<uint64_t>(segmentCount) > m_headerSize) {
         return false;
     }
+    const std::unique_lock lock(m_tableLock);
     if (m_segmentCapacity < segmentCount) {
         m_segmentCapacity = segmentCount;
         const size_t entries = static_cast<size_t>(segmentCount) * static_cast<size_t>(m_slotCount);
@@ -89,21 +91,19 @@ bool IS_DataArray::Allocate(int32_t samplesPerSegment, int32_t bytesPerSample, i
         const uint64_t headerOffset = static_cast<uint64_t>(k) * static_cast<uint64_t>(headerBytesPerSegment);
         const bool inside = dataOffset + segmentBytes <= m_dataSize &&
                             headerOffset + static_cast<uint64_t>(headerBytesPerSegment) <= m_headerSize;
-        // An address already in place is not written again: readers of the
-        // other slots read the table while the producer lays out its slot.
-        uint8_t* const data = inside ? slotStart + DescriptorSize + dataOffset : nullptr;
-        uint8_t* const header = inside ? slotStart + DescriptorSize + m_dataSize + headerOffset : nullptr;
-        if (m_dataAddresses[entry] != data) {
-            m_dataAddresses[entry] = data;
-        }
-        if (m_headerAddresses[entry] != header) {
-            m_headerAddresses[entry] = header;
-        }
+        m_dataAddresses[entry] = inside ? slotStart + DescriptorSize + dataOffset : nullptr;
+        m_headerAddresses[entry] = inside ? slotStart + DescriptorSize + m_dataSize + headerOffset : nullptr;
     }
     return true;
 }
 
 uint8_t* IS_DataArray::Data(int32_t segment, int32_t slot) const
+{
+    const std::shared_lock lock(m_tableLock);
+    return DataEntry(segment, slot);
+}
+
+uint8_t* IS_DataArray::DataEntry(int32_t segment, int32_t slot) const
 {
     if (!IsSlot(slot) || segment < 0 || segment >= m_segmentCapacity) {
         return nullptr;
@@ -114,7 +114,8 @@ uint8_t* IS_DataArray::Data(int32_t segment, int32_t slot) const
 
 bool IS_DataArray::AdvanceDataOffset(int32_t segment, int32_t slot, int32_t sampleSize)
 {
-    uint8_t* const address = Data(segment, slot);
+    const std::unique_lock lock(m_tableLock);
+    uint8_t* const address = DataEntry(segment, slot);
     const int64_t first = m_dataDescriptor.indexFirstPoint;
     if (address == nullptr || first < 0 || sampleSize <= 0) {
         return false;
@@ -131,6 +132,12 @@ bool IS_DataArray::AdvanceDataOffset(int32_t segment, int32_t slot, int32_t samp
 }
 
 uint8_t* IS_DataArray::SegmentHeader(int32_t segment, int32_t slot) const
+{
+    const std::shared_lock lock(m_tableLock);
+    return HeaderEntry(segment, slot);
+}
+
+uint8_t* IS_DataArray::HeaderEntry(int32_t segment, int32_t slot) const
 {
     if (!IsSlot(slot) || segment < 0 || segment >= m_segmentCapacity) {
         return nullptr;
@@ -173,6 +180,7 @@ bool IS_DataArray::LayoutOf(int32_t slot, SlotLayout& layout) const
     layout.segments = MVP_LittleEndian::Int32(descriptor + segmentsAt);
     layout.samples = MVP_LittleEndian::Int32(descriptor + samplesAt);
     layout.sampleSize = MVP_LittleEndian::Int32(descriptor + sampleSizeAt);
+    const std::shared_lock lock(m_tableLock);
     if (layout.segments < 0 || layout.samples < 0 || !IsSampleSize(layout.sampleSize) ||
         layout.segments > m_segmentCapacity) {
         return false;
@@ -183,7 +191,7 @@ bool IS_DataArray::LayoutOf(int32_t slot, SlotLayout& layout) const
         return false;
     }
     for (int32_t k = 0; k < layout.segments; ++k) {
-        if (Data(k, slot) == nullptr) {
+        if (DataEntry(k, slot) == nullptr) {
             return false;
         }
     }

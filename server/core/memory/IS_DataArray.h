@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
 
 class IS_DataArrayRspConstructor;
@@ -90,6 +91,10 @@ protected:
                     const uint8_t* acquisitionRecord) const;
 
 private:
+    // Table look-ups; the caller holds m_tableLock.
+    uint8_t* DataEntry(int32_t segment, int32_t slot) const;
+    uint8_t* HeaderEntry(int32_t segment, int32_t slot) const;
+
     int32_t m_layoutFlag = 0;
     QString m_name;
     QDateTime m_timeStamp;
@@ -102,6 +107,9 @@ private:
     uint64_t m_headerSize;
     int32_t m_descriptorSize;
     std::vector<uint8_t*> m_slots;
+    // The address tables are shared by every slot: the producer lays out
+    // one slot (and grows the tables) while clients read the others.
+    mutable std::shared_mutex m_tableLock;
     int32_t m_segmentCapacity = 0;
     std::vector<uint8_t*> m_dataAddresses;
     std::vector<uint8_t*> m_headerAddresses;
