@@ -157,6 +157,9 @@ elif phase == 'converter':
     expect(equal(os.path.join(folder, data), os.path.join(os.environ['TEMP'], data)), 'both converter copies equal')
     if h5py:
         with h5py.File(os.path.join(folder, data), 'r') as f:
+            names = []
+            f.visit(names.append)
+            expect('Acquisition.1/Time.1.ch1' in f, 'a channel in %s after %s' % (names, text))
             expect(f['Acquisition.1/Time.1.ch1'][()].shape == (3, 1), 'three values of a channel')
             run = f['Header/RunParameters'].attrs
             expect(int(run['startCount']) == 3 and run['activeChannels'], 'start count and active channels')
