@@ -1,0 +1,214 @@
+#include "HostLookupHold.h"
+#include "IC_IInstrument.h"
+#include "IC_IServer.h"
+#include "IC_ServerIdentity.h"
+#include "IS_Definitions.h"
+#include "IviScopeDriver.h"
+#include "IviSimulation.h"
+#include "MvISl5.h"
+#include "QtTestEnvironment.h"
+#include "Z_Property.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Three scopes the server knows (a generic one, the maker's and a
+// Tektronix), a fourth whose host has no address; the option also lists a
+// name the store lacks.
+const char* const Store = R"(# scopes of the bench
+[Scope__0101]
+manufacturer = Generic Scopes
+model = G104
+supportedModels = G104
+resource = TCPIP0::192.168.5.17::INSTR
+simulate = 1
+channels = CH1, CH2, CH3, CH4
+
+[Vornell__0202]
+manufacturer = Vornell Technologies
+model = VS104
+supportedModels = VS104, VS204
+resource = TCPIP0::192.168.5.18::INSTR
+simulate = 1
+channels = CH1, CH2, CH3, CH4
+
+[Tek__0303]
+manufacturer = TEKTRONIX
+model = DPO7104
+supportedModels = DPO7104
+resource = TCPIP0::192.168.5.19::INSTR
+simulate = 1
+channels = CH1, CH2, CH3, CH4
+commands = scpi
+
+[NoHost__0404]
+manufacturer = Generic Scopes
+model = G104
+supportedModels = G104
+resource = TCPIP0::nowhere::INSTR
+simulate = 1
+channels = CH1, CH2
+)";
+
+QString Value(const QString& tree, const char* key)
+{
+    const std::unique_ptr<Z_Property> parsed = Z_Property::FromText(tree.toLatin1().constData());
+    if (!parsed) {
+        return QStringLiteral("not parsed");
+    }
+    const Z_String* text = parsed->StringChild(Z_String(key), -1);
+    if (text != nullptr) {
+        return QString::fromLatin1(text->Data());
+    }
+    const int32_t* number = parsed->FindInteger(key);
+    return number != nullptr ? QString::number(*number) : QStringLiteral("not found");
+}
+
+// The client library over its own in-process server, whose only
+// instruments are the scopes "IviScope/LogicalNames" lists. The server in
+// libMvISl5.so loads the stand-in's libraries from its own folder, where
+// the build puts them; this program links the same engine to read the
+// scopes. The host look-up answers from a table, so no name goes to DNS.
+class MvISl5IviScopeTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString home = QtTestEnvironment::Folder() + QStringLiteral("/home");
+        QDir().mkpath(home);
+        qputenv("HOME", home.toLocal8Bit());
+        const QString storePath = home + QStringLiteral("/scopes.store");
+        {
+            QFile store(storePath);
+            ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+            store.write(Store);
+        }
+        qputenv(IviSimulation::StoreVariable, storePath.toLocal8Bit());
+        {
+            QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
+                               QStringLiteral("Morvane"));
+            settings.beginGroup(QStringLiteral("MvServer/MvISl"));
+            settings.setValue(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
+            settings.setValue(QStringLiteral("Network/Ports/TCP"), 0);
+            settings.setValue(QStringLiteral("Network/Ports/UDPBroadcast"), 0);
+            settings.setValue(QStringLiteral("IviScope/LogicalNames"),
+                              QStringList{"Scope__0101,2", "Vornell__0202,2", "Unknown__0909,2",
+                                          "Tek__0303,2", "NoHost__0404,2"});
+            settings.sync();
+        }
+        const QByteArray homeText = home.toLocal8Bit();
+        ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), MVIC_SUCCESS);
+        ASSERT_EQ(MvIC_Initialize(homeText.constData()), MVIC_SUCCESS);
+        m_started = true;
+        ASSERT_EQ(MvIC_StartLocalServer("[o=[simulation=0]]"), MVIC_SUCCESS);
+        IC_ServerIdentity identity;
+        ASSERT_EQ(MvIC_ServerID(0, &identity), MVIC_SUCCESS);
+        m_server = std::make_unique<IC_IServer>(identity);
+        ASSERT_EQ(m_server->Connect(), QString());
+        m_instrument = std::make_unique<IC_IInstrument>(m_server.get());
+    }
+    void TearDown() override
+    {
+        m_instrument.reset();
+        m_server.reset();
+        if (m_started) {
+            EXPECT_EQ(MvIC_Exit(), MVIC_SUCCESS);
+        }
+        qunsetenv(IviSimulation::StoreVariable);
+    }
+
+    QString Attribute(int32_t id, const QString& name)
+    {
+        QStringList values;
+        m_instrument->GetAttrValues(id, {name}, values);
+        return values.value(0);
+    }
+
+    HostLookupHold m_hosts{"bench",
+                           {{"bench", {"127.0.0.1"}},
+                            {"127.0.0.1", {"127.0.0.1"}},
+                            {"192.168.5.17", {"192.168.5.17"}},
+                            {"192.168.5.18", {"192.168.5.18"}},
+                            {"192.168.5.19", {"192.168.5.19"}}}};
+    std::unique_ptr<IC_IServer> m_server;
+    std::unique_ptr<IC_IInstrument> m_instrument;
+    bool m_started = false;
+};
+
+TEST_F(MvISl5IviScopeTest, ListedScopesServeTheirAttributesThroughTheProxies)
+{
+    int32_t count = 0;
+    EXPECT_EQ(m_server->NbrInstruments(count, IS_Definitions::IviScopeClass), QString());
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(m_server->NbrInstruments(count, IS_Definitions::AllClasses), QString());
+    EXPECT_EQ(count, 3);
+    // The sessions of the unknown name and of the scope without an address
+    // are not kept.
+    EXPECT_EQ(IviSimulation::OpenSessions(), 3);
+
+    // In the order of the list, each by its maker.
+    struct Listed
+    {
+        const char* model;
+        const char* serial;
+    };
+    const Listed listed[] = {{"G104", "101"}, {"VS104", "202"}, {"DPO7104", "303"}};
+    for (int32_t id = 0; id < 3; ++id) {
+        const QString identity = m_instrument->Identity(id);
+        EXPECT_EQ(Value(identity, "model"), QLatin1String(listed[id].model)) << identity.toStdString();
+        EXPECT_EQ(Value(identity, "sn"), QLatin1String(listed[id].serial)) << identity.toStdString();
+        EXPECT_EQ(Value(identity, "class"), QStringLiteral("5")) << identity.toStdString();
+    }
+
+    // The generic scope: its attribute list, values and ranges.
+    QStringList names;
+    m_instrument->AttributesList(0, names);
+    for (const char* name : {"chFullScale", "chCoupling", "chOffset", "mode"}) {
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+    }
+    EXPECT_FALSE(names.contains(QStringLiteral("trThres2")));
+    QStringList ranges;
+    // The engine's discrete tables of texts and of numbers, and its ranges.
+    m_instrument->GetAttrRanges(
+        0, {QStringLiteral("<ch2>chCoupling"), QStringLiteral("<ch2>chFullScale"), QStringLiteral("samples")},
+        ranges);
+    ASSERT_EQ(ranges.size(), 3);
+    EXPECT_TRUE(ranges[0].contains(QStringLiteral("[3=\"GND\"]"))) << ranges[0].toStdString();
+    EXPECT_TRUE(ranges[1].contains(QStringLiteral("[rangeType=\"discrete\"]"))) << ranges[1].toStdString();
+    EXPECT_TRUE(ranges[1].contains(QStringLiteral("[8=\"2\"]"))) << ranges[1].toStdString();
+    EXPECT_TRUE(ranges[2].contains(QStringLiteral("[rangeType=\"ranges\"]"))) << ranges[2].toStdString();
+    EXPECT_TRUE(ranges[2].contains(QStringLiteral("[max=10000000.]"))) << ranges[2].toStdString();
+
+    m_instrument->SetAttrValues(0, {QStringLiteral("<ch2>chCoupling")}, {QStringLiteral("gnd")});
+    EXPECT_EQ(Attribute(0, QStringLiteral("<ch2>chCoupling")).toUpper(), QStringLiteral("GND"));
+    EXPECT_EQ(IviSimulation::AttributeText("Scope__0101", IVISIM_ATTR_VERTICAL_COUPLING, "CH2"), "2");
+    m_instrument->SetAttrValues(0, {QStringLiteral("<ch3>chFullScale")}, {QStringLiteral("2")});
+    EXPECT_EQ(Attribute(0, QStringLiteral("<ch3>chFullScale")).toDouble(), 2.0);
+    EXPECT_EQ(std::stod(IviSimulation::AttributeText("Scope__0101", IVISIM_ATTR_VERTICAL_RANGE, "CH3")), 2.0);
+
+    // Neither the continuous nor the sequence mode: the scope's own status.
+    for (const int32_t mode : {0, 6}) {
+        EXPECT_TRUE(m_instrument->Run(0, IS_Definitions::RunMode(mode))
+                        .contains(QString::number(static_cast<int32_t>(0x800A210Au))))
+            << mode;
+    }
+
+    // The Tektronix scope's front panel, locked at the start.
+    EXPECT_TRUE(IviSimulation::FrontPanelLocked("Tek__0303"));
+    m_instrument->LockFrontPanel(2, false);
+    EXPECT_FALSE(IviSimulation::FrontPanelLocked("Tek__0303"));
+    m_instrument->LockFrontPanel(2, true);
+    EXPECT_TRUE(IviSimulation::FrontPanelLocked("Tek__0303"));
+    for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
+        EXPECT_EQ(IviSimulation::LockDepth(name), 0) << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#include "IC_IServer.h"
+#include "IC_ServerIdentity.h"
+#include "IS_Definitions.h"
+#include "MvISl5.h"
+#include "QtTestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <memory>
+
+namespace {
+
+// The folder of the libMvISl5.so this program runs on.
+QString LibraryFolder()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&MvIC_Initialize), &info) == 0 || info.dli_fname == nullptr) {
+        return QString();
+    }
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+}
+
+// A copy of libMvISl5.so alone in its folder (the test's library path
+// names it), with no IVI engine or class driver beside it or on the system
+// path: a scope the store and the option name is not opened, and the
+// server starts all the same.
+TEST(MvISl5WithoutIviTest, WithoutTheIviLibrariesNoScopeJoins)
+{
+    const QString folder = LibraryFolder();
+    for (const char* library : {"libivi.so", "libniivi.so", "libIviScope.so"}) {
+        ASSERT_FALSE(QFile::exists(QDir(folder).filePath(QLatin1String(library))))
+            << library << " lies beside " << folder.toStdString()
+            << ": the test runs on the lone copy of the library its ctest entry names";
+    }
+    const QString home = QtTestEnvironment::Folder() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    qputenv("HOME", home.toLocal8Bit());
+    const QString storePath = home + QStringLiteral("/scopes.store");
+    {
+        QFile store(storePath);
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+        store.write("[Scope__0101]\nmanufacturer = Generic Scopes\nmodel = G104\nsupportedModels = G104\n"
+                    "resource = TCPIP0::127.0.0.1::INSTR\nsimulate = 1\nchannels = CH1, CH2\n");
+    }
+    qputenv("MV_IVI_STORE", storePath.toLocal8Bit());
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
+                           QStringLiteral("Morvane"));
+        settings.beginGroup(QStringLiteral("MvServer/MvISl"));
+        settings.setValue(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Network/Ports/TCP"), 0);
+        settings.setValue(QStringLiteral("Network/Ports/UDPBroadcast"), 0);
+        settings.setValue(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
+        settings.sync();
+    }
+    const QByteArray homeText = home.toLocal8Bit();
+    ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), MVIC_SUCCESS);
+    ASSERT_EQ(MvIC_Initialize(homeText.constData()), MVIC_SUCCESS);
+    ASSERT_EQ(MvIC_StartLocalServer("[o=[simulation=0]]"), MVIC_SUCCESS);
+    IC_ServerIdentity identity;
+    ASSERT_EQ(MvIC_ServerID(0, &identity), MVIC_SUCCESS);
+    {
+        auto server = std::make_unique<IC_IServer>(identity);
+        ASSERT_EQ(server->Connect(), QString());
+        int32_t count = -1;
+        EXPECT_EQ(server->NbrInstruments(count, IS_Definitions::IviScopeClass), QString());
+        EXPECT_EQ(count, 0);
+    }
+    EXPECT_EQ(MvIC_Exit(), MVIC_SUCCESS);
+    qunsetenv("MV_IVI_STORE");
+}
+
+} // namespace
