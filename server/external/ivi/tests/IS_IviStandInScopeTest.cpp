@@ -4,6 +4,7 @@
 #include "IS_InstrumentFactoryIviScope.h"
 #include "IS_InstrumentIviScope.h"
 #include "IS_InstrumentList.h"
+#include "IS_InstrumentSettingsBase.h"
 #include "IS_InstrumentTekScope.h"
 #include "IS_InstrumentVornellScope.h"
 #include "IS_IviLibraries.h"
@@ -129,6 +130,82 @@ TEST_F(IS_IviStandInScopeTest, ListedScopesJoinByTheirMakerAndAnswerThroughTheSt
     for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
         EXPECT_EQ(0, IviSimulation::LockDepth(name)) << name;
     }
+    list.TakeAll();
+    EXPECT_EQ(0, IviSimulation::OpenSessions());
+}
+
+TEST_F(IS_IviStandInScopeTest, TheMakersScopeLocksByApplyingTheAcquisitionSettings)
+{
+    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Vornell__0202,2"});
+    IS_InstrumentList list;
+    {
+        IS_InstrumentFactoryIviScope factory;
+        factory.Detect(list);
+    }
+    ASSERT_EQ(1, list.Size());
+    IS_InstrumentBase& scope = *list.At(0);
+    const uint32_t handle = scope.Handle();
+    const std::vector<std::string> applied = {
+        "IviScope_Abort", "IviScope_ConfigureTriggerModifier 1", "IviScope_ConfigureTrigger 1 0",
+        "IviScope_ConfigureInitiateContinuous 0", "IviScope_ConfigureAcquisitionType 0"};
+    // Made with every channel on and its front panel locked: the
+    // acquisition settings applied.
+    std::vector<std::string> made = {
+        "IviScope_SetAttributeViBoolean 1250005 CH1 1", "IviScope_SetAttributeViBoolean 1250005 CH2 1",
+        "IviScope_SetAttributeViBoolean 1250005 CH3 1", "IviScope_SetAttributeViBoolean 1250005 CH4 1"};
+    made.insert(made.end(), applied.begin(), applied.end());
+    EXPECT_EQ(made, IviSimulation::Transcript("Vornell__0202"));
+    uint8_t locked = 0;
+    EXPECT_EQ(0, scope.IsFrontPanelLocked(locked));
+    EXPECT_EQ(1, locked);
+
+    // Unlocking sends nothing; locking applies the settings again.
+    IviSimulation::ClearTranscript("Vornell__0202");
+    EXPECT_EQ(0, scope.LockFrontPanel(false));
+    EXPECT_TRUE(IviSimulation::Transcript("Vornell__0202").empty());
+    scope.IsFrontPanelLocked(locked);
+    EXPECT_EQ(0, locked);
+    EXPECT_EQ(0, scope.LockFrontPanel(true));
+    EXPECT_EQ(applied, IviSimulation::Transcript("Vornell__0202"));
+
+    // Sources named from the engine's channel table, at the level and
+    // slope the driver holds; "Off" sends nothing. The level of a source
+    // that is not the trigger's is not written.
+    IviSimulation::ClearTranscript("Vornell__0202");
+    double level = 0.25;
+    Z_String none;
+    EXPECT_EQ(0, scope.Settings()->SetValue(&scope, handle, 3, "trThres1", &level, &none));
+    double unused = 0.0;
+    Z_String off("Off");
+    EXPECT_EQ(0, scope.Settings()->SetValue(&scope, handle, 3, "trSrcEnabled", &unused, &off));
+    Z_String on("On");
+    EXPECT_EQ(0, scope.Settings()->SetValue(&scope, handle, 3, "trSrcEnabled", &unused, &on));
+    EXPECT_EQ(0, scope.Settings()->SetValue(&scope, handle, 3, "trThres1", &level, &none));
+    EXPECT_EQ((std::vector<std::string>{"IviScope_ConfigureEdgeTriggerSource CH3 0 1",
+                                        "IviScope_ConfigureEdgeTriggerSource CH3 0.25 1"}),
+              IviSimulation::Transcript("Vornell__0202"));
+    struct Read
+    {
+        int32_t channel;
+        const char* text;
+    };
+    for (const Read& r : {Read{3, "On"}, Read{1, "Off"}, Read{-1, "n/a"}}) {
+        double value = -1.0;
+        Z_String text;
+        EXPECT_EQ(0, scope.Settings()->GetValue(&scope, handle, r.channel, "trSrcEnabled", &value, &text))
+            << r.channel;
+        EXPECT_STREQ(r.text, text.Data()) << r.channel;
+    }
+
+    // A failing application leaves the panel locked all the same.
+    constexpr int32_t refused = static_cast<int32_t>(0xBFFA0014u);
+    IviSimulation::SetFailure("Vornell__0202", "IviScope_ConfigureTriggerModifier", refused);
+    EXPECT_EQ(0, scope.LockFrontPanel(false));
+    EXPECT_EQ(refused, scope.LockFrontPanel(true));
+    scope.IsFrontPanelLocked(locked);
+    EXPECT_EQ(1, locked);
+    IviSimulation::ClearFailures();
+    EXPECT_EQ(0, IviSimulation::LockDepth("Vornell__0202"));
     list.TakeAll();
     EXPECT_EQ(0, IviSimulation::OpenSessions());
 }
