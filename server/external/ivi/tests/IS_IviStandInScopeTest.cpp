@@ -210,6 +210,47 @@ TEST_F(IS_IviStandInScopeTest, TheMakersScopeLocksByApplyingTheAcquisitionSettin
     EXPECT_EQ(0, IviSimulation::OpenSessions());
 }
 
+TEST_F(IS_IviStandInScopeTest, TheSamplingIntervalWritesTheTimeWindowAndGivesItsStatus)
+{
+    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
+    IS_InstrumentList list;
+    {
+        IS_InstrumentFactoryIviScope factory;
+        factory.Detect(list);
+    }
+    ASSERT_EQ(1, list.Size());
+    auto& scope = dynamic_cast<IS_InstrumentIviScope&>(*list.At(0));
+    IviSimulation::SetRecordLength("Scope__0101", 1000);
+    constexpr int32_t refused = static_cast<int32_t>(0xBFFA0014u);
+    struct Case
+    {
+        double interval;
+        const char* failing;
+        int32_t status;
+        std::vector<std::string> calls;
+    };
+    // 1 ns over 1000 points: a window of 1 us, and no rate written.
+    const Case cases[] = {
+        {1.0e-9, "", 0, {"IviScope_SetAttributeViReal64 1250007 1e-06"}},
+        {0.0, "", 0, {}},
+        {1.0e-9, "IviScope_ActualRecordLength", refused, {}},
+        {1.0e-9, "IviScope_SetAttributeViReal64", refused, {}},
+    };
+    for (const Case& c : cases) {
+        IviSimulation::ClearFailures();
+        if (*c.failing != '\0') {
+            IviSimulation::SetFailure("Scope__0101", c.failing, refused);
+        }
+        IviSimulation::ClearTranscript("Scope__0101");
+        double interval = c.interval;
+        Z_String none;
+        EXPECT_EQ(c.status, scope.SetSamplingInterval(0, &interval, &none)) << c.failing;
+        EXPECT_EQ(c.calls, IviSimulation::Transcript("Scope__0101")) << c.failing;
+    }
+    IviSimulation::ClearFailures();
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
 TEST_F(IS_IviStandInScopeTest, WithoutTheLibrariesNoScopeIsOpened)
 {
     IS_IviLibraries::SetSeam({[](const QString&) { return false; },
