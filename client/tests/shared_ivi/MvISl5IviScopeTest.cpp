@@ -3,15 +3,11 @@
 #include "IC_IServer.h"
 #include "IC_ServerIdentity.h"
 #include "IS_Definitions.h"
+#include "IviBenchStore.h"
 #include "IviScopeDriver.h"
+#include "IviScopeHome.h"
 #include "IviSimulation.h"
 #include "MvISl5.h"
-#include "QtTestEnvironment.h"
-#include "Z_Property.h"
-
-#include <QDir>
-#include <QFile>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -19,95 +15,20 @@
 
 namespace {
 
-// Three scopes the server knows (a generic one, the maker's and a
-// Tektronix), a fourth whose host has no address; the option also lists a
-// name the store lacks.
-const char* const Store = R"(# scopes of the bench
-[Scope__0101]
-manufacturer = Generic Scopes
-model = G104
-supportedModels = G104
-resource = TCPIP0::192.168.5.17::INSTR
-simulate = 1
-channels = CH1, CH2, CH3, CH4
-
-[Vornell__0202]
-manufacturer = Vornell Technologies
-model = VS104
-supportedModels = VS104, VS204
-resource = TCPIP0::192.168.5.18::INSTR
-simulate = 1
-channels = CH1, CH2, CH3, CH4
-
-[Tek__0303]
-manufacturer = TEKTRONIX
-model = DPO7104
-supportedModels = DPO7104
-resource = TCPIP0::192.168.5.19::INSTR
-simulate = 1
-channels = CH1, CH2, CH3, CH4
-commands = scpi
-
-[NoHost__0404]
-manufacturer = Generic Scopes
-model = G104
-supportedModels = G104
-resource = TCPIP0::nowhere::INSTR
-simulate = 1
-channels = CH1, CH2
-)";
-
-QString Value(const QString& tree, const char* key)
-{
-    const std::unique_ptr<Z_Property> parsed = Z_Property::FromText(tree.toLatin1().constData());
-    if (!parsed) {
-        return QStringLiteral("not parsed");
-    }
-    const Z_String* text = parsed->StringChild(Z_String(key), -1);
-    if (text != nullptr) {
-        return QString::fromLatin1(text->Data());
-    }
-    const int32_t* number = parsed->FindInteger(key);
-    return number != nullptr ? QString::number(*number) : QStringLiteral("not found");
-}
-
 // The client library over its own in-process server, whose only
-// instruments are the scopes "IviScope/LogicalNames" lists. The server in
-// libMvISl5.so loads the stand-in's libraries from its own folder, where
-// the build puts them; this program links the same engine to read the
-// scopes. The host look-up answers from a table, so no name goes to DNS.
+// instruments are the scopes "IviScope/LogicalNames" lists: the bench's
+// four and a name the store lacks. The server in libMvISl5.so loads the
+// stand-in's libraries from its own folder, where the build puts them;
+// this program links the same engine to read the scopes. The host look-up
+// answers from a table, so no name goes to DNS.
 class MvISl5IviScopeTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        const QString home = QtTestEnvironment::Folder() + QStringLiteral("/home");
-        QDir().mkpath(home);
-        qputenv("HOME", home.toLocal8Bit());
-        const QString storePath = home + QStringLiteral("/scopes.store");
-        {
-            QFile store(storePath);
-            ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-            store.write(Store);
-        }
-        qputenv(IviSimulation::StoreVariable, storePath.toLocal8Bit());
-        {
-            QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
-                               QStringLiteral("Morvane"));
-            settings.beginGroup(QStringLiteral("MvServer/MvISl"));
-            settings.setValue(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
-            settings.setValue(QStringLiteral("Network/Ports/TCP"), 0);
-            settings.setValue(QStringLiteral("Network/Ports/UDPBroadcast"), 0);
-            settings.setValue(QStringLiteral("IviScope/LogicalNames"),
-                              QStringList{"Scope__0101,2", "Vornell__0202,2", "Unknown__0909,2",
-                                          "Tek__0303,2", "NoHost__0404,2"});
-            settings.sync();
-        }
-        const QByteArray homeText = home.toLocal8Bit();
-        ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), MVIC_SUCCESS);
-        ASSERT_EQ(MvIC_Initialize(homeText.constData()), MVIC_SUCCESS);
+        ASSERT_TRUE(StartScopeServer(IviBenchStore, {"Scope__0101,2", "Vornell__0202,2", "Unknown__0909,2",
+                                                     "Tek__0303,2", "NoHost__0404,2"}));
         m_started = true;
-        ASSERT_EQ(MvIC_StartLocalServer("[o=[simulation=0]]"), MVIC_SUCCESS);
         IC_ServerIdentity identity;
         ASSERT_EQ(MvIC_ServerID(0, &identity), MVIC_SUCCESS);
         m_server = std::make_unique<IC_IServer>(identity);
@@ -119,9 +40,8 @@ protected:
         m_instrument.reset();
         m_server.reset();
         if (m_started) {
-            EXPECT_EQ(MvIC_Exit(), MVIC_SUCCESS);
+            EndScopeServer();
         }
-        qunsetenv(IviSimulation::StoreVariable);
     }
 
     QString Attribute(int32_t id, const QString& name)
@@ -162,9 +82,11 @@ TEST_F(MvISl5IviScopeTest, ListedScopesServeTheirAttributesThroughTheProxies)
     const Listed listed[] = {{"G104", "101"}, {"VS104", "202"}, {"DPO7104", "303"}};
     for (int32_t id = 0; id < 3; ++id) {
         const QString identity = m_instrument->Identity(id);
-        EXPECT_EQ(Value(identity, "model"), QLatin1String(listed[id].model)) << identity.toStdString();
-        EXPECT_EQ(Value(identity, "sn"), QLatin1String(listed[id].serial)) << identity.toStdString();
-        EXPECT_EQ(Value(identity, "class"), QStringLiteral("5")) << identity.toStdString();
+        for (const QString& field :
+             {QStringLiteral("[model=\"%1\"]").arg(QLatin1String(listed[id].model)),
+              QStringLiteral("[sn=%1]").arg(QLatin1String(listed[id].serial)), QStringLiteral("[class=5]")}) {
+            EXPECT_TRUE(identity.contains(field)) << field.toStdString() << "\n" << identity.toStdString();
+        }
     }
 
     // The generic scope: its attribute list, values and ranges.

@@ -1,13 +1,12 @@
 #include "IC_IServer.h"
 #include "IC_ServerIdentity.h"
 #include "IS_Definitions.h"
+#include "IviScopeHome.h"
 #include "MvISl5.h"
-#include "QtTestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -39,31 +38,10 @@ TEST(MvISl5WithoutIviTest, WithoutTheIviLibrariesNoScopeJoins)
             << library << " lies beside " << folder.toStdString()
             << ": the test runs on the lone copy of the library its ctest entry names";
     }
-    const QString home = QtTestEnvironment::Folder() + QStringLiteral("/home");
-    QDir().mkpath(home);
-    qputenv("HOME", home.toLocal8Bit());
-    const QString storePath = home + QStringLiteral("/scopes.store");
-    {
-        QFile store(storePath);
-        ASSERT_TRUE(store.open(QIODevice::WriteOnly));
-        store.write("[Scope__0101]\nmanufacturer = Generic Scopes\nmodel = G104\nsupportedModels = G104\n"
-                    "resource = TCPIP0::127.0.0.1::INSTR\nsimulate = 1\nchannels = CH1, CH2\n");
-    }
-    qputenv("MV_IVI_STORE", storePath.toLocal8Bit());
-    {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
-                           QStringLiteral("Morvane"));
-        settings.beginGroup(QStringLiteral("MvServer/MvISl"));
-        settings.setValue(QStringLiteral("Network/BindAddress"), QStringLiteral("127.0.0.1"));
-        settings.setValue(QStringLiteral("Network/Ports/TCP"), 0);
-        settings.setValue(QStringLiteral("Network/Ports/UDPBroadcast"), 0);
-        settings.setValue(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
-        settings.sync();
-    }
-    const QByteArray homeText = home.toLocal8Bit();
-    ASSERT_EQ(MvIC_SetStringOptions(0, "MvServer"), MVIC_SUCCESS);
-    ASSERT_EQ(MvIC_Initialize(homeText.constData()), MVIC_SUCCESS);
-    ASSERT_EQ(MvIC_StartLocalServer("[o=[simulation=0]]"), MVIC_SUCCESS);
+    ASSERT_TRUE(StartScopeServer("[Scope__0101]\nmanufacturer = Generic Scopes\nmodel = G104\n"
+                                 "supportedModels = G104\nresource = TCPIP0::127.0.0.1::INSTR\nsimulate = 1\n"
+                                 "channels = CH1, CH2\n",
+                                 {"Scope__0101,2"}));
     IC_ServerIdentity identity;
     ASSERT_EQ(MvIC_ServerID(0, &identity), MVIC_SUCCESS);
     {
@@ -73,8 +51,7 @@ TEST(MvISl5WithoutIviTest, WithoutTheIviLibrariesNoScopeJoins)
         EXPECT_EQ(server->NbrInstruments(count, IS_Definitions::IviScopeClass), QString());
         EXPECT_EQ(count, 0);
     }
-    EXPECT_EQ(MvIC_Exit(), MVIC_SUCCESS);
-    qunsetenv("MV_IVI_STORE");
+    EndScopeServer();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "IS_InstrumentVornellScope.h"
 #include "IS_IviLibraries.h"
 #include "IS_Options.h"
+#include "IviBenchStore.h"
 #include "IviSimulation.h"
 #include "ServerFixture.h"
 
@@ -29,39 +30,7 @@ protected:
     {
         ServerFixture::SetUp();
         IviSimulation::Reset();
-        IviSimulation::SetStoreText(R"([Scope__0101]
-manufacturer = Generic Scopes
-model = G104
-supportedModels = G104
-resource = TCPIP0::192.168.5.17::INSTR
-simulate = 1
-channels = CH1, CH2, CH3, CH4
-
-[Vornell__0202]
-manufacturer = Vornell Technologies
-model = VS104
-supportedModels = VS104
-resource = TCPIP0::192.168.5.18::INSTR
-simulate = 1
-channels = CH1, CH2, CH3, CH4
-
-[Tek__0303]
-manufacturer = TEKTRONIX
-model = DPO7104
-supportedModels = DPO7104
-resource = TCPIP0::192.168.5.19::INSTR
-simulate = 1
-channels = CH1, CH2, CH3, CH4
-commands = scpi
-
-[NoHost__0404]
-manufacturer = Generic Scopes
-model = G104
-supportedModels = G104
-resource = TCPIP0::nowhere::INSTR
-simulate = 1
-channels = CH1, CH2
-)");
+        IviSimulation::SetStoreText(IviBenchStore);
         static std::map<QString, std::unique_ptr<QLibrary>> libraries;
         IS_IviLibraries::SetSeam(
             {[](const QString& name) {
@@ -78,6 +47,14 @@ channels = CH1, CH2
              [](const QString& name) { libraries.erase(name); }});
         IS_InstrumentFactoryIviScope::RegisterWithServer();
     }
+    // The factory's detection of the logical names listed, into the list;
+    // its status.
+    static int32_t Detect(IS_InstrumentList& list, const QStringList& names)
+    {
+        StoreOption(QStringLiteral("IviScope/LogicalNames"), names);
+        IS_InstrumentFactoryIviScope factory;
+        return factory.Detect(list);
+    }
     void TearDown() override
     {
         IS_IviLibraries::ResetSeam();
@@ -93,14 +70,8 @@ channels = CH1, CH2
 
 TEST_F(IS_IviStandInScopeTest, ListedScopesJoinByTheirMakerAndAnswerThroughTheStandIn)
 {
-    StoreOption(
-        QStringLiteral("IviScope/LogicalNames"),
-        QStringList{"Scope__0101,2", "Vornell__0202,2", "Unknown__0909,2", "Tek__0303,2", "NoHost__0404,2"});
     IS_InstrumentList list;
-    {
-        IS_InstrumentFactoryIviScope factory;
-        factory.Detect(list);
-    }
+    Detect(list, {"Scope__0101,2", "Vornell__0202,2", "Unknown__0909,2", "Tek__0303,2", "NoHost__0404,2"});
     ASSERT_EQ(3, list.Size());
     EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentIviScope*>(list.At(0)));
     EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentVornellScope*>(list.At(1)));
@@ -136,12 +107,8 @@ TEST_F(IS_IviStandInScopeTest, ListedScopesJoinByTheirMakerAndAnswerThroughTheSt
 
 TEST_F(IS_IviStandInScopeTest, TheMakersScopeLocksByApplyingTheAcquisitionSettings)
 {
-    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Vornell__0202,2"});
     IS_InstrumentList list;
-    {
-        IS_InstrumentFactoryIviScope factory;
-        factory.Detect(list);
-    }
+    Detect(list, QStringList{"Vornell__0202,2"});
     ASSERT_EQ(1, list.Size());
     IS_InstrumentBase& scope = *list.At(0);
     const uint32_t handle = scope.Handle();
@@ -212,12 +179,8 @@ TEST_F(IS_IviStandInScopeTest, TheMakersScopeLocksByApplyingTheAcquisitionSettin
 
 TEST_F(IS_IviStandInScopeTest, TheSamplingIntervalWritesTheTimeWindowAndGivesItsStatus)
 {
-    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
     IS_InstrumentList list;
-    {
-        IS_InstrumentFactoryIviScope factory;
-        factory.Detect(list);
-    }
+    Detect(list, QStringList{"Scope__0101,2"});
     ASSERT_EQ(1, list.Size());
     auto& scope = dynamic_cast<IS_InstrumentIviScope&>(*list.At(0));
     IviSimulation::SetRecordLength("Scope__0101", 1000);
@@ -256,10 +219,8 @@ TEST_F(IS_IviStandInScopeTest, WithoutTheLibrariesNoScopeIsOpened)
     IS_IviLibraries::SetSeam({[](const QString&) { return false; },
                               [](const QString&, const char*) { return QFunctionPointer(nullptr); },
                               [](const QString&) {}});
-    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
     IS_InstrumentList list;
-    IS_InstrumentFactoryIviScope factory;
-    EXPECT_EQ(IS_IviLibraries::ClassDriverNotLoaded, factory.Detect(list));
+    EXPECT_EQ(IS_IviLibraries::ClassDriverNotLoaded, Detect(list, {"Scope__0101,2"}));
     EXPECT_EQ(0, list.Size());
 }
 
