@@ -16,6 +16,7 @@
 #include <QLibrary>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -212,6 +213,93 @@ TEST_F(IS_IviStandInScopeTest, TheSamplingIntervalWritesTheTimeWindowAndGivesIts
     }
     IviSimulation::ClearFailures();
     EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
+TEST_F(IS_IviStandInScopeTest, TheTektronixScopeSpeaksScpiToTheStandIn)
+{
+    IS_InstrumentList list;
+    Detect(list, {"Tek__0303,2"});
+    ASSERT_EQ(1, list.Size());
+    auto& scope = dynamic_cast<IS_InstrumentTekScope&>(*list.At(0));
+    // Its making: the front panel locked, real-time sampling, the scope's
+    // own waveform format, acquisitions stopped.
+    EXPECT_EQ(
+        (std::vector<std::string>{"LOCK ALL", "ACQ:SAMP RT", "SAV:WAVE:FILEF INTERN", "ACQ:STATE STOP"}),
+        IviSimulation::Commands("Tek__0303"));
+    IviSimulation::ClearTranscript("Tek__0303");
+    Z_String none;
+    double points = 1048576.0;
+    EXPECT_EQ(0, scope.SetRecordLength(0, &points, &none));
+    double scale = 8.0;
+    EXPECT_EQ(0, scope.SetChannelFullScale(3, &scale, &none));
+    double offset = -0.25;
+    EXPECT_EQ(0, scope.SetChannelOffset(3, &offset, &none));
+    double delay = 1.5e-6;
+    EXPECT_EQ(0, scope.SetTrDelay(0, &delay, &none));
+    double rate = 2.5e9;
+    EXPECT_EQ(0, scope.SetSampleRate(0, &rate, &none));
+    // Numbers with up to 15 digits; the sample rate as the scope's own.
+    EXPECT_EQ((std::vector<std::string>{"HOR:MODE:RECO 1048576", "CH3:SCA 0.8", "CH3:OFFS -0.25",
+                                        "HOR:DEL:TIM 1.5e-06", "HOR:MODE:SAMPLER 2500000000"}),
+              IviSimulation::Commands("Tek__0303"));
+    struct Read
+    {
+        const char* what;
+        int32_t index;
+        int32_t (IS_InstrumentTekScope::*get)(int32_t, double*, Z_String*);
+        double value;
+    };
+    for (const Read& r : {Read{"record length", 0, &IS_InstrumentTekScope::GetRecordLength, 1048576.0},
+                          Read{"full scale", 3, &IS_InstrumentTekScope::GetChannelFullScale, 8.0},
+                          Read{"offset", 3, &IS_InstrumentTekScope::GetChannelOffset, -0.25},
+                          Read{"delay", 0, &IS_InstrumentTekScope::GetTrDelay, 1.5e-6},
+                          Read{"rate", 0, &IS_InstrumentTekScope::GetSampleRate, 2.5e9}}) {
+        double value = 0.0;
+        Z_String text;
+        EXPECT_EQ(0, (scope.*r.get)(r.index, &value, &text)) << r.what;
+        EXPECT_DOUBLE_EQ(r.value, value) << r.what;
+    }
+    // Saving: the folder made on the scope's disk ("C:" for a path without
+    // drive, quotes doubled; an existing folder is no failure), then one
+    // file per channel. A control character refuses the save, nothing sent.
+    struct Save
+    {
+        const char* file;
+        bool saved;
+        const char* folderCommand;
+        const char* lastFileCommand;
+        const char* folder;
+    };
+    const Save saves[] = {
+        {"/data/exp1/scope.h5", true, R"(FILESystem:MKDir "C:\data\exp1")",
+         R"(SAV:WAVE CH4,"C:\data\exp1\scope_CH4.wfm")", R"(C:\data\exp1)"},
+        {"/data/exp1/scope.h5", true, R"(FILESystem:MKDir "C:\data\exp1")",
+         R"(SAV:WAVE CH4,"C:\data\exp1\scope_CH4.wfm")", R"(C:\data\exp1)"},
+        {R"(D:\runs\a"b\scope.h5)", true, R"(FILESystem:MKDir "D:\runs\a""b")",
+         R"(SAV:WAVE CH4,"D:\runs\a""b\scope_CH4.wfm")", R"(D:\runs\a"b)"},
+        {"/data/a\tb/scope.h5", false, "", "", ""},
+    };
+    for (const Save& save : saves) {
+        IviSimulation::ClearTranscript("Tek__0303");
+        const int32_t status = scope.SaveWaveforms(QString::fromLatin1(save.file));
+        const std::vector<std::string> commands = IviSimulation::Commands("Tek__0303");
+        if (!save.saved) {
+            EXPECT_NE(0, status) << save.file;
+            EXPECT_TRUE(commands.empty()) << save.file;
+            continue;
+        }
+        EXPECT_EQ(0, status) << save.file;
+        ASSERT_EQ(6u, commands.size()) << save.file;
+        EXPECT_EQ(save.folderCommand, commands[0]);
+        EXPECT_EQ(save.lastFileCommand, commands[5]);
+        const std::vector<std::string> folders = IviSimulation::Folders("Tek__0303");
+        EXPECT_NE(folders.end(), std::find(folders.begin(), folders.end(), std::string(save.folder)))
+            << save.file;
+    }
+    EXPECT_EQ(8u, IviSimulation::Files("Tek__0303").size());
+    EXPECT_EQ(0, IviSimulation::LockDepth("Tek__0303"));
+    list.TakeAll();
+    EXPECT_EQ(0, IviSimulation::OpenSessions());
 }
 
 TEST_F(IS_IviStandInScopeTest, WithoutTheLibrariesNoScopeIsOpened)
