@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -128,6 +130,16 @@ TEST_F(MvISl5IviScopeTest, ListedScopesServeTheirAttributesThroughTheProxies)
     EXPECT_FALSE(IviSimulation::FrontPanelLocked("Tek__0303"));
     m_instrument->LockFrontPanel(2, true);
     EXPECT_TRUE(IviSimulation::FrontPanelLocked("Tek__0303"));
+    // The maker's scope keeps its lock as a flag: unlocking sends nothing,
+    // locking applies the acquisition settings.
+    IviSimulation::ClearTranscript("Vornell__0202");
+    m_instrument->LockFrontPanel(1, false);
+    EXPECT_TRUE(IviSimulation::Transcript("Vornell__0202").empty());
+    m_instrument->LockFrontPanel(1, true);
+    const std::vector<std::string> applied = IviSimulation::Transcript("Vornell__0202");
+    ASSERT_FALSE(applied.empty());
+    EXPECT_EQ(applied.front(), "IviScope_Abort");
+    EXPECT_EQ(applied.back(), "IviScope_ConfigureAcquisitionType 0");
     for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
         EXPECT_EQ(IviSimulation::LockDepth(name), 0) << name;
     }
