@@ -1,3 +1,4 @@
+#include "ExternalTool.h"
 #include "HostLookupHold.h"
 #include "IS_AttributeIvi.h"
 #include "IS_ChannelInfo.h"
@@ -17,9 +18,11 @@
 #include "ServerFixture.h"
 #include "Z_Property.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <atomic>
+#include <cstddef>
 #include <sstream>
 #include <thread>
 
@@ -264,6 +267,276 @@ TEST_F(IS_InstrumentIviScopeTest, IviAttributesFollowTheEnginesFacts)
     EXPECT_EQ(IS_Status::UnknownValueType, unknown.Get(scope.get(), handle, 0, &value, &text));
     EXPECT_EQ(IS_Status::UnknownValueType, unknown.Set(scope.get(), handle, 0, &value, &text));
     EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, RangeTablesOfEachKindDescribeTheirEntries)
+{
+    std::unique_ptr<IS_InstrumentBase> scope = Make({"Scope__0101"});
+    ASSERT_NE(nullptr, scope);
+    const uint32_t handle = scope->Handle();
+    ViChar volts[] = "VOLTS";
+    ViChar none[] = "";
+    struct Case
+    {
+        const char* what;
+        ViInt32 iviType;
+        ViInt32 tableType;
+        std::vector<IviRangeTableEntry> entries;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"discrete reals",
+         4,
+         0,
+         {{0.5, 0, 0, none, 0}, {1e-3, 0, 0, nullptr, 0}},
+         "[attrType=\"double\"]\n [prefix=\"none\"]\n [rangeType=\"discrete\"]\n [1=\"0.5\"]\n "
+         "[2=\"0.001\"]\n "
+         "[count=2]"},
+        {"discrete integers truncated",
+         1,
+         0,
+         {{2.7, 0, 0, nullptr, 0}, {-1.5, 0, 0, nullptr, 0}},
+         "[attrType=\"long\"]\n [prefix=\"none\"]\n [rangeType=\"discrete\"]\n [1=\"2\"]\n [2=\"-1\"]\n "
+         "[count=2]"},
+        {"discrete command texts",
+         1,
+         0,
+         {{1, 0, 0, volts, 0}, {2, 0, 0, none, 0}},
+         "[attrType=\"long\"]\n [prefix=\"none\"]\n [rangeType=\"discrete\"]\n [1=\"VOLTS\"]\n [2=\"2\"]\n "
+         "[count=2]"},
+        {"ranges",
+         4,
+         1,
+         {{1e-3, 10.0, 1e-3, nullptr, 0}, {20.0, 50.0, 0.0, nullptr, 0}},
+         "[attrType=\"double\"]\n [prefix=\"none\"]\n [rangeType=\"ranges\"]\n [1=\n  [min=0.001]\n  "
+         "[max=10.]\n  [step=0.001]]\n [2=\n  [min=20.]\n  [max=50.]\n  [step=0.]]\n [count=2]"},
+        // A coerced table gives the values it coerces to.
+        {"coerced",
+         4,
+         2,
+         {{0.0, 1.0, 0.5, nullptr, 0}, {1.0, 5.0, 2.5, nullptr, 0}},
+         "[attrType=\"double\"]\n [prefix=\"none\"]\n [rangeType=\"discrete\"]\n [1=\"0.5\"]\n [2=\"2.5\"]\n "
+         "[count=2]"},
+        {"empty", 1, 1, {}, "[attrType=\"long\"]\n [prefix=\"none\"]\n [rangeType=\"ranges\"]\n [count=0]"},
+    };
+    ViAttr id = 950;
+    for (const Case& c : cases) {
+        std::vector<IviRangeTableEntry> entries = c.entries;
+        entries.push_back({0, 0, 0, IVI_RANGE_TABLE_END_STRING, 0});
+        IviRangeTable table{c.tableType, 0, 0, nullptr, entries.data()};
+        m_fake->facts[id] = {c.iviType, 0, false};
+        m_fake->rangeTables[id] = &table;
+        IS_AttributeIvi attribute(handle, id, "a", nullptr, nullptr, nullptr, nullptr, false);
+        Z_Property range("attrRange");
+        EXPECT_EQ(0, attribute.Range(scope.get(), handle, 0, &range)) << c.what;
+        EXPECT_EQ(QStringLiteral("[attrRange=\n [name=\"a\"]\n ") + QLatin1String(c.expected) +
+                      QLatin1Char(']'),
+                  Text(range).trimmed())
+            << c.what;
+        ++id;
+    }
+    // No table at all.
+    m_fake->facts[id] = {4, 0, false};
+    IS_AttributeIvi bare(handle, id, "bare", nullptr, nullptr, nullptr, nullptr, false);
+    Z_Property range("attrRange");
+    EXPECT_EQ(IS_Status::NoRangeTable, bare.Range(scope.get(), handle, 0, &range));
+    EXPECT_TRUE(Text(range).contains(QStringLiteral("[rangeType=\"noRange\"]")));
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, ChannelEnableAndTriggerSourceReadAsWords)
+{
+    std::unique_ptr<IS_InstrumentBase> scope = Make({"Scope__0101"});
+    ASSERT_NE(nullptr, scope);
+    const uint32_t handle = scope->Handle();
+    m_fake->facts[IS_AttributeIvi::ChannelEnabledId] = {13, 0, true};
+    m_fake->facts[IS_AttributeIvi::TriggerSourceId] = {5, 0, false};
+    IS_AttributeIvi enabled(handle, IS_AttributeIvi::ChannelEnabledId, "chEnabled", nullptr, nullptr, nullptr,
+                            nullptr, false);
+    m_fake->numbers[{"CH2", IS_AttributeIvi::ChannelEnabledId}] = 1.0;
+    m_fake->numbers[{"CH3", IS_AttributeIvi::ChannelEnabledId}] = 0.0;
+    for (const auto& [channel, word] : {std::pair<int32_t, const char*>{2, "enabled"}, {3, "disabled"}}) {
+        Z_Property values("values");
+        enabled.PropertyOf(values, scope.get(), handle, channel);
+        EXPECT_STREQ(word, values.ValueAsString(Z_String(), "chEnabled", 1).Data()) << channel;
+    }
+
+    // Straight from the driver: a source is on when the driver's source is
+    // the scope's own name of that channel, the external one for -1.
+    IS_AttributeIvi source(handle, IS_AttributeIvi::TriggerSourceId, "trSrc", nullptr, nullptr, nullptr,
+                           nullptr, true);
+    struct Case
+    {
+        const char* driverSource;
+        int32_t channel;
+        const char* word;
+    };
+    for (const Case& c :
+         {Case{"CH3", 3, "On"}, Case{"CH3", 1, "Off"}, Case{"CH3", -1, "Off"}, Case{"CHANNEL3", 3, "Off"},
+          Case{"VAL_EXTERNAL", -1, "On"}, Case{"VAL_EXTERNAL", 1, "Off"}, Case{"CH1", 0, "Off"}}) {
+        m_fake->triggerSource = c.driverSource;
+        Z_Property values("values");
+        source.PropertyOf(values, scope.get(), handle, c.channel);
+        EXPECT_STREQ(c.word, values.ValueAsString(Z_String(), "trSrc", 1).Data())
+            << c.driverSource << " " << c.channel;
+    }
+    // Through the scope's own accessor.
+    m_fake->triggerSource = "CH2";
+    IS_AttributeBase* served = scope->Settings()->FindAttribute(Z_String("trSrcEnabled"));
+    ASSERT_NE(nullptr, served);
+    for (const auto& [channel, word] : {std::pair<int32_t, const char*>{2, "On"}, {4, "Off"}}) {
+        Z_Property values("values");
+        served->PropertyOf(values, scope.get(), handle, channel);
+        EXPECT_STREQ(word, values.ValueAsString(Z_String(), "trSrcEnabled", 1).Data()) << channel;
+    }
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, TheSampleRateSetsTheTimeWindowOnly)
+{
+    std::unique_ptr<IS_InstrumentBase> made = Make({"Scope__0101"});
+    ASSERT_NE(nullptr, made);
+    auto& scope = dynamic_cast<IS_InstrumentIviScope&>(*made);
+    constexpr ViAttr TimePerRecord = 1250007;
+    struct Case
+    {
+        int32_t index;
+        double rate;
+        int32_t status;
+        std::vector<std::string> calls;
+    };
+    // The record length the driver gives is 1000 points.
+    const Case cases[] = {
+        {0, 2.0e9, 0, {"SetReal64  1250007"}}, {0, 0.0, 0, {}}, {-1, 1.0e9, IS_Status::NegativeChannel, {}}};
+    for (const Case& c : cases) {
+        m_fake->calls.clear();
+        m_fake->numbers[{"", TimePerRecord}] = 1.0;
+        double rate = c.rate;
+        Z_String none;
+        EXPECT_EQ(c.status, scope.SetSampleRate(c.index, &rate, &none)) << c.rate;
+        EXPECT_EQ(c.calls, m_fake->calls) << c.rate;
+        EXPECT_DOUBLE_EQ(c.calls.empty() ? 1.0 : 5.0e-7, (m_fake->numbers[{"", TimePerRecord}])) << c.rate;
+    }
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, TheSamplingIntervalRangeInvertsTheRateRange)
+{
+    // The maker's scopes read their ranges from the model's file in the
+    // driver folder.
+    struct Case
+    {
+        const char* model;
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"VS104",
+         "[VS104=[samplingFreq=[attrType='double'][prefix='none'][rangeType='ranges'][count=1]"
+         "[1=[min=1.0e6][max=1.0e9][step=1.0e6]]]]",
+         "[1=\n   [max=1e-06]\n   [min=1e-09]\n   [step=1e-06]]"},
+        {"VS204",
+         "[VS204=[samplingFreq=[attrType='double'][prefix='none'][rangeType='discrete'][count=3]"
+         "[1='1e9'][2='4e9'][3='0']]]",
+         "[1=\"1e-09\"]\n  [2=\"2.5e-10\"]\n  [3=\"0\"]"},
+        // No rate range: none for the interval either.
+        {"VS304", nullptr, "[rangeType=\"noRange\"]"},
+    };
+    ViSession session = 0;
+    for (const Case& c : cases) {
+        if (c.file != nullptr) {
+            QFile file(PathOf(QStringLiteral("driver/%1.ranges").arg(QLatin1String(c.model))));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.file);
+            file.close();
+        }
+        IviScopeFake::Scope vornell{std::string("Vornell__010") + std::to_string(++session)};
+        vornell.maker = "Vornell Technologies";
+        vornell.model = c.model;
+        std::unique_ptr<IS_InstrumentBase> scope = Make(vornell);
+        ASSERT_NE(nullptr, scope) << c.model;
+        Z_Property out("range");
+        out.AddProperty("name", Z_String("samplingInterval"));
+        EXPECT_EQ(0, scope->SamplingIntervalRange(0, &out)) << c.model;
+        const QString text = Text(out);
+        EXPECT_TRUE(text.contains(QLatin1String(c.expected))) << c.model << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("[name=\"samplingInterval\"]"))) << text.toStdString();
+    }
+    EXPECT_TRUE(LocksBalanced());
+}
+
+TEST_F(IS_InstrumentIviScopeTest, TheTraceDescriptorIsReadBackByPythonsStruct)
+{
+    // Full scale and offset per channel.
+    m_fake->facts[1250001] = {4, 0, true};
+    m_fake->facts[1250002] = {4, 0, true};
+    std::unique_ptr<IS_InstrumentBase> made = Make({"Scope__0101"});
+    ASSERT_NE(nullptr, made);
+    auto& scope = dynamic_cast<IS_InstrumentIviScope&>(*made);
+    m_fake->numbers[{"", 1250009}] = 2500.0;
+    m_fake->numbers[{"", 1250109}] = -2.5e-7;
+    m_fake->numbers[{"CH3", 1250001}] = 4.0;
+    m_fake->numbers[{"CH3", 1250002}] = 0.5;
+    double format = 16.0;
+    Z_String none;
+    scope.SetDataFormat(0, &format, &none);
+    Z_String probe("probe3");
+    double unused = 0.0;
+    ASSERT_EQ(0, scope.Settings()->SetValue(&scope, scope.Handle(), 3, "channelName", &unused, &probe));
+    Z_String name("bench scope");
+    ASSERT_EQ(0, scope.Settings()->SetValue(&scope, scope.Handle(), 0, "name", &unused, &name));
+    scope.ChannelInfo(3)->SetTimeOffset(3e-9);
+    IS_InstrumentBase::TraceMetaData metadata{};
+    scope.ChannelMetadata(metadata, 3);
+    IS_InstrumentBase::TraceMetaData::Image image{};
+    metadata.ToImage(image);
+
+    const QString python = ExternalTool::Python({QStringLiteral("struct")});
+    if (python.isEmpty()) {
+        GTEST_SKIP() << "no Python";
+    }
+    QFile file(PathOf(QStringLiteral("descriptor.bin")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(image.data()), static_cast<qint64>(image.size()));
+    file.close();
+    const ExternalTool::Result result = ExternalTool::RunPython(
+        python,
+        QStringLiteral("import struct, sys\n"
+                       "data = open(sys.argv[1], 'rb').read()\n"
+                       "assert len(data) == struct.calcsize('<6i13d7i64s64s64s64s64si') == 480\n"
+                       "f = struct.unpack('<6i13d7i64s64s64s64s64si', data)\n"
+                       "text = lambda b: b.split(b'\\0')[0].decode()\n"
+                       "print(*f[0:6], *['%.12g' % x for x in f[6:19]], *f[19:26], sep='|')\n"
+                       "print(text(f[26]), text(f[27]), text(f[28]), text(f[29]), text(f[30]), f[31], "
+                       "sep='|')\n"),
+        {file.fileName()});
+    ASSERT_EQ(0, result.exitCode) << result.output.toStdString();
+    const QStringList lines = result.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(2, lines.size()) << result.output.toStdString();
+    EXPECT_EQ(
+        QStringLiteral("0|0|1|2500|2|1|1000000000|-2.5e-07|3e-09|0|0|0|0|1|1|1|0|-1.5|2.5|0|0|0|0|0|0|0"),
+        lines[0]);
+    EXPECT_EQ(QStringLiteral("V|S100|bench scope|probe3|Stop|0"), lines[1]);
+}
+
+// The server declares the IVI calls with the driver's Vi types and range
+// table; the stand-in has its own copy, checked against the same layout.
+TEST(IS_IviLayoutTest, TheRangeTableHasTheEnginesLayout)
+{
+    EXPECT_EQ(4u, sizeof(ViSession));
+    EXPECT_EQ(4u, sizeof(ViAttr));
+    EXPECT_EQ(0u, offsetof(IviRangeTableEntry, discreteOrMinValue));
+    EXPECT_EQ(8u, offsetof(IviRangeTableEntry, maxValue));
+    EXPECT_EQ(16u, offsetof(IviRangeTableEntry, coercedValue));
+    EXPECT_EQ(24u, offsetof(IviRangeTableEntry, cmdString));
+    EXPECT_EQ(32u, offsetof(IviRangeTableEntry, cmdValue));
+    EXPECT_EQ(40u, sizeof(IviRangeTableEntry));
+    EXPECT_EQ(0u, offsetof(IviRangeTable, type));
+    EXPECT_EQ(4u, offsetof(IviRangeTable, hasMin));
+    EXPECT_EQ(6u, offsetof(IviRangeTable, hasMax));
+    EXPECT_EQ(8u, offsetof(IviRangeTable, customInfo));
+    EXPECT_EQ(16u, offsetof(IviRangeTable, rangeValues));
+    EXPECT_EQ(24u, sizeof(IviRangeTable));
 }
 
 TEST_F(IS_InstrumentIviScopeTest, TektronixScopesSpeakScpi)

@@ -4,16 +4,19 @@
 #include "IS_InstrumentFactoryIviScope.h"
 #include "IS_InstrumentIviScope.h"
 #include "IS_InstrumentList.h"
+#include "IS_InstrumentSettingsBase.h"
 #include "IS_InstrumentTekScope.h"
 #include "IS_InstrumentVornellScope.h"
 #include "IS_IviLibraries.h"
 #include "IS_Options.h"
+#include "IviBenchStore.h"
 #include "IviSimulation.h"
 #include "ServerFixture.h"
 
 #include <QLibrary>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -28,39 +31,7 @@ protected:
     {
         ServerFixture::SetUp();
         IviSimulation::Reset();
-        IviSimulation::SetStoreText(R"([Scope__0101]
-manufacturer = Generic Scopes
-model = G104
-supportedModels = G104
-resource = TCPIP0::192.168.5.17::INSTR
-simulate = 1
-channels = CH1, CH2, CH3, CH4
-
-[Vornell__0202]
-manufacturer = Vornell Technologies
-model = VS104
-supportedModels = VS104
-resource = TCPIP0::192.168.5.18::INSTR
-simulate = 1
-channels = CH1, CH2, CH3, CH4
-
-[Tek__0303]
-manufacturer = TEKTRONIX
-model = DPO7104
-supportedModels = DPO7104
-resource = TCPIP0::192.168.5.19::INSTR
-simulate = 1
-channels = CH1, CH2, CH3, CH4
-commands = scpi
-
-[NoHost__0404]
-manufacturer = Generic Scopes
-model = G104
-supportedModels = G104
-resource = TCPIP0::nowhere::INSTR
-simulate = 1
-channels = CH1, CH2
-)");
+        IviSimulation::SetStoreText(IviBenchStore);
         static std::map<QString, std::unique_ptr<QLibrary>> libraries;
         IS_IviLibraries::SetSeam(
             {[](const QString& name) {
@@ -77,6 +48,14 @@ channels = CH1, CH2
              [](const QString& name) { libraries.erase(name); }});
         IS_InstrumentFactoryIviScope::RegisterWithServer();
     }
+    // The factory's detection of the logical names listed, into the list;
+    // its status.
+    static int32_t Detect(IS_InstrumentList& list, const QStringList& names)
+    {
+        StoreOption(QStringLiteral("IviScope/LogicalNames"), names);
+        IS_InstrumentFactoryIviScope factory;
+        return factory.Detect(list);
+    }
     void TearDown() override
     {
         IS_IviLibraries::ResetSeam();
@@ -92,14 +71,8 @@ channels = CH1, CH2
 
 TEST_F(IS_IviStandInScopeTest, ListedScopesJoinByTheirMakerAndAnswerThroughTheStandIn)
 {
-    StoreOption(
-        QStringLiteral("IviScope/LogicalNames"),
-        QStringList{"Scope__0101,2", "Vornell__0202,2", "Unknown__0909,2", "Tek__0303,2", "NoHost__0404,2"});
     IS_InstrumentList list;
-    {
-        IS_InstrumentFactoryIviScope factory;
-        factory.Detect(list);
-    }
+    Detect(list, {"Scope__0101,2", "Vornell__0202,2", "Unknown__0909,2", "Tek__0303,2", "NoHost__0404,2"});
     ASSERT_EQ(3, list.Size());
     EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentIviScope*>(list.At(0)));
     EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentVornellScope*>(list.At(1)));
@@ -133,15 +106,209 @@ TEST_F(IS_IviStandInScopeTest, ListedScopesJoinByTheirMakerAndAnswerThroughTheSt
     EXPECT_EQ(0, IviSimulation::OpenSessions());
 }
 
+TEST_F(IS_IviStandInScopeTest, TheMakersScopeLocksByApplyingTheAcquisitionSettings)
+{
+    IS_InstrumentList list;
+    Detect(list, QStringList{"Vornell__0202,2"});
+    ASSERT_EQ(1, list.Size());
+    IS_InstrumentBase& scope = *list.At(0);
+    const uint32_t handle = scope.Handle();
+    const std::vector<std::string> applied = {
+        "IviScope_Abort", "IviScope_ConfigureTriggerModifier 1", "IviScope_ConfigureTrigger 1 0",
+        "IviScope_ConfigureInitiateContinuous 0", "IviScope_ConfigureAcquisitionType 0"};
+    // Made with every channel on and its front panel locked: the
+    // acquisition settings applied.
+    std::vector<std::string> made = {
+        "IviScope_SetAttributeViBoolean 1250005 CH1 1", "IviScope_SetAttributeViBoolean 1250005 CH2 1",
+        "IviScope_SetAttributeViBoolean 1250005 CH3 1", "IviScope_SetAttributeViBoolean 1250005 CH4 1"};
+    made.insert(made.end(), applied.begin(), applied.end());
+    EXPECT_EQ(made, IviSimulation::Transcript("Vornell__0202"));
+    uint8_t locked = 0;
+    EXPECT_EQ(0, scope.IsFrontPanelLocked(locked));
+    EXPECT_EQ(1, locked);
+
+    // Unlocking sends nothing; locking applies the settings again.
+    IviSimulation::ClearTranscript("Vornell__0202");
+    EXPECT_EQ(0, scope.LockFrontPanel(false));
+    EXPECT_TRUE(IviSimulation::Transcript("Vornell__0202").empty());
+    scope.IsFrontPanelLocked(locked);
+    EXPECT_EQ(0, locked);
+    EXPECT_EQ(0, scope.LockFrontPanel(true));
+    EXPECT_EQ(applied, IviSimulation::Transcript("Vornell__0202"));
+
+    // Sources named from the engine's channel table, at the level and
+    // slope the driver holds; "Off" sends nothing. The level of a source
+    // that is not the trigger's is not written.
+    IviSimulation::ClearTranscript("Vornell__0202");
+    double level = 0.25;
+    Z_String none;
+    EXPECT_EQ(0, scope.Settings()->SetValue(&scope, handle, 3, "trThres1", &level, &none));
+    double unused = 0.0;
+    Z_String off("Off");
+    EXPECT_EQ(0, scope.Settings()->SetValue(&scope, handle, 3, "trSrcEnabled", &unused, &off));
+    Z_String on("On");
+    EXPECT_EQ(0, scope.Settings()->SetValue(&scope, handle, 3, "trSrcEnabled", &unused, &on));
+    EXPECT_EQ(0, scope.Settings()->SetValue(&scope, handle, 3, "trThres1", &level, &none));
+    EXPECT_EQ((std::vector<std::string>{"IviScope_ConfigureEdgeTriggerSource CH3 0 1",
+                                        "IviScope_ConfigureEdgeTriggerSource CH3 0.25 1"}),
+              IviSimulation::Transcript("Vornell__0202"));
+    struct Read
+    {
+        int32_t channel;
+        const char* text;
+    };
+    for (const Read& r : {Read{3, "On"}, Read{1, "Off"}, Read{-1, "n/a"}}) {
+        double value = -1.0;
+        Z_String text;
+        EXPECT_EQ(0, scope.Settings()->GetValue(&scope, handle, r.channel, "trSrcEnabled", &value, &text))
+            << r.channel;
+        EXPECT_STREQ(r.text, text.Data()) << r.channel;
+    }
+
+    // A failing application leaves the panel locked all the same.
+    constexpr int32_t refused = static_cast<int32_t>(0xBFFA0014u);
+    IviSimulation::SetFailure("Vornell__0202", "IviScope_ConfigureTriggerModifier", refused);
+    EXPECT_EQ(0, scope.LockFrontPanel(false));
+    EXPECT_EQ(refused, scope.LockFrontPanel(true));
+    scope.IsFrontPanelLocked(locked);
+    EXPECT_EQ(1, locked);
+    IviSimulation::ClearFailures();
+    EXPECT_EQ(0, IviSimulation::LockDepth("Vornell__0202"));
+    list.TakeAll();
+    EXPECT_EQ(0, IviSimulation::OpenSessions());
+}
+
+TEST_F(IS_IviStandInScopeTest, TheSamplingIntervalWritesTheTimeWindowAndGivesItsStatus)
+{
+    IS_InstrumentList list;
+    Detect(list, QStringList{"Scope__0101,2"});
+    ASSERT_EQ(1, list.Size());
+    auto& scope = dynamic_cast<IS_InstrumentIviScope&>(*list.At(0));
+    IviSimulation::SetRecordLength("Scope__0101", 1000);
+    constexpr int32_t refused = static_cast<int32_t>(0xBFFA0014u);
+    struct Case
+    {
+        double interval;
+        const char* failing;
+        int32_t status;
+        std::vector<std::string> calls;
+    };
+    // 1 ns over 1000 points: a window of 1 us, and no rate written.
+    const Case cases[] = {
+        {1.0e-9, "", 0, {"IviScope_SetAttributeViReal64 1250007 1e-06"}},
+        {0.0, "", 0, {}},
+        {1.0e-9, "IviScope_ActualRecordLength", refused, {}},
+        {1.0e-9, "IviScope_SetAttributeViReal64", refused, {}},
+    };
+    for (const Case& c : cases) {
+        IviSimulation::ClearFailures();
+        if (*c.failing != '\0') {
+            IviSimulation::SetFailure("Scope__0101", c.failing, refused);
+        }
+        IviSimulation::ClearTranscript("Scope__0101");
+        double interval = c.interval;
+        Z_String none;
+        EXPECT_EQ(c.status, scope.SetSamplingInterval(0, &interval, &none)) << c.failing;
+        EXPECT_EQ(c.calls, IviSimulation::Transcript("Scope__0101")) << c.failing;
+    }
+    IviSimulation::ClearFailures();
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
+TEST_F(IS_IviStandInScopeTest, TheTektronixScopeSpeaksScpiToTheStandIn)
+{
+    IS_InstrumentList list;
+    Detect(list, {"Tek__0303,2"});
+    ASSERT_EQ(1, list.Size());
+    auto& scope = dynamic_cast<IS_InstrumentTekScope&>(*list.At(0));
+    // Its making: the front panel locked, real-time sampling, the scope's
+    // own waveform format, acquisitions stopped.
+    EXPECT_EQ(
+        (std::vector<std::string>{"LOCK ALL", "ACQ:SAMP RT", "SAV:WAVE:FILEF INTERN", "ACQ:STATE STOP"}),
+        IviSimulation::Commands("Tek__0303"));
+    IviSimulation::ClearTranscript("Tek__0303");
+    Z_String none;
+    double points = 1048576.0;
+    EXPECT_EQ(0, scope.SetRecordLength(0, &points, &none));
+    double scale = 8.0;
+    EXPECT_EQ(0, scope.SetChannelFullScale(3, &scale, &none));
+    double offset = -0.25;
+    EXPECT_EQ(0, scope.SetChannelOffset(3, &offset, &none));
+    double delay = 1.5e-6;
+    EXPECT_EQ(0, scope.SetTrDelay(0, &delay, &none));
+    double rate = 2.5e9;
+    EXPECT_EQ(0, scope.SetSampleRate(0, &rate, &none));
+    // Numbers with up to 15 digits; the sample rate as the scope's own.
+    EXPECT_EQ((std::vector<std::string>{"HOR:MODE:RECO 1048576", "CH3:SCA 0.8", "CH3:OFFS -0.25",
+                                        "HOR:DEL:TIM 1.5e-06", "HOR:MODE:SAMPLER 2500000000"}),
+              IviSimulation::Commands("Tek__0303"));
+    struct Read
+    {
+        const char* what;
+        int32_t index;
+        int32_t (IS_InstrumentTekScope::*get)(int32_t, double*, Z_String*);
+        double value;
+    };
+    for (const Read& r : {Read{"record length", 0, &IS_InstrumentTekScope::GetRecordLength, 1048576.0},
+                          Read{"full scale", 3, &IS_InstrumentTekScope::GetChannelFullScale, 8.0},
+                          Read{"offset", 3, &IS_InstrumentTekScope::GetChannelOffset, -0.25},
+                          Read{"delay", 0, &IS_InstrumentTekScope::GetTrDelay, 1.5e-6},
+                          Read{"rate", 0, &IS_InstrumentTekScope::GetSampleRate, 2.5e9}}) {
+        double value = 0.0;
+        Z_String text;
+        EXPECT_EQ(0, (scope.*r.get)(r.index, &value, &text)) << r.what;
+        EXPECT_DOUBLE_EQ(r.value, value) << r.what;
+    }
+    // Saving: the folder made on the scope's disk ("C:" for a path without
+    // drive, quotes doubled; an existing folder is no failure), then one
+    // file per channel. A control character refuses the save, nothing sent.
+    struct Save
+    {
+        const char* file;
+        bool saved;
+        const char* folderCommand;
+        const char* lastFileCommand;
+        const char* folder;
+    };
+    const Save saves[] = {
+        {"/data/exp1/scope.h5", true, R"(FILESystem:MKDir "C:\data\exp1")",
+         R"(SAV:WAVE CH4,"C:\data\exp1\scope_CH4.wfm")", R"(C:\data\exp1)"},
+        {"/data/exp1/scope.h5", true, R"(FILESystem:MKDir "C:\data\exp1")",
+         R"(SAV:WAVE CH4,"C:\data\exp1\scope_CH4.wfm")", R"(C:\data\exp1)"},
+        {R"(D:\runs\a"b\scope.h5)", true, R"(FILESystem:MKDir "D:\runs\a""b")",
+         R"(SAV:WAVE CH4,"D:\runs\a""b\scope_CH4.wfm")", R"(D:\runs\a"b)"},
+        {"/data/a\tb/scope.h5", false, "", "", ""},
+    };
+    for (const Save& save : saves) {
+        IviSimulation::ClearTranscript("Tek__0303");
+        const int32_t status = scope.SaveWaveforms(QString::fromLatin1(save.file));
+        const std::vector<std::string> commands = IviSimulation::Commands("Tek__0303");
+        if (!save.saved) {
+            EXPECT_NE(0, status) << save.file;
+            EXPECT_TRUE(commands.empty()) << save.file;
+            continue;
+        }
+        EXPECT_EQ(0, status) << save.file;
+        ASSERT_EQ(6u, commands.size()) << save.file;
+        EXPECT_EQ(save.folderCommand, commands[0]);
+        EXPECT_EQ(save.lastFileCommand, commands[5]);
+        const std::vector<std::string> folders = IviSimulation::Folders("Tek__0303");
+        EXPECT_NE(folders.end(), std::find(folders.begin(), folders.end(), std::string(save.folder)))
+            << save.file;
+    }
+    EXPECT_EQ(8u, IviSimulation::Files("Tek__0303").size());
+    EXPECT_EQ(0, IviSimulation::LockDepth("Tek__0303"));
+    list.TakeAll();
+    EXPECT_EQ(0, IviSimulation::OpenSessions());
+}
+
 TEST_F(IS_IviStandInScopeTest, WithoutTheLibrariesNoScopeIsOpened)
 {
     IS_IviLibraries::SetSeam({[](const QString&) { return false; },
                               [](const QString&, const char*) { return QFunctionPointer(nullptr); },
                               [](const QString&) {}});
-    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
     IS_InstrumentList list;
-    IS_InstrumentFactoryIviScope factory;
-    EXPECT_EQ(IS_IviLibraries::ClassDriverNotLoaded, factory.Detect(list));
+    EXPECT_EQ(IS_IviLibraries::ClassDriverNotLoaded, Detect(list, {"Scope__0101,2"}));
     EXPECT_EQ(0, list.Size());
 }
 
