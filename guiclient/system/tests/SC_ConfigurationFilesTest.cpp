@@ -1,3 +1,4 @@
+#include "IS_Status.h"
 #include "SC_Attribute.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_LoadConfigurationList.h"
@@ -10,6 +11,7 @@
 #include "Z_Property.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -187,6 +189,47 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
               static_cast<int32_t>(SC_Status::FileOpenFailed));
     Options().SetSelectedResources({});
     EXPECT_EQ(System().LoadConfiguration(path, nullptr), SC_Status::NoSelectionToLoad);
+}
+
+TEST_F(SC_ConfigurationFilesTest, ALoadFailsWhenTheInstrumentCountsAFailedWrite)
+{
+    StartAndSelectAll();
+    const QString path = PathOf(QStringLiteral("count.MvConfig"));
+    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    const QByteArray saved = Contents(path);
+    QByteArray unknown = saved;
+    unknown.replace("[chFullScale=", "[noSuchAttribute=1][chFullScale=");
+    ASSERT_NE(unknown, saved) << saved.toStdString();
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    const QRegularExpression failures(
+        QStringLiteral(" configured: \\d+ channels, \\d+ attributes set, (\\d+) failed"));
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        int32_t status;
+        const char* report;
+        bool counted;
+    };
+    for (const Case& entry : {Case{"as saved", saved, 0, "Loaded configuration(s) from ", false},
+                              Case{"with an unknown attribute", unknown, IS_Status::PropertyNotWritable,
+                                   "Failure on load configuration(s) from ", true}}) {
+        Write(path, entry.file);
+        CollectedLines();
+        QStringList configured;
+        EXPECT_EQ(System().LoadConfiguration(path, &configured), entry.status) << entry.what;
+        const QString lines = CollectedLines().join(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QLatin1String(entry.report) + path))
+            << entry.what << ": " << lines.toStdString();
+        const QRegularExpressionMatch match = failures.match(lines);
+        EXPECT_EQ(match.hasMatch(), entry.counted) << entry.what << ": " << lines.toStdString();
+        if (entry.counted) {
+            EXPECT_GE(match.captured(1).toInt(), 1);
+            EXPECT_TRUE(configured.isEmpty());
+        } else {
+            EXPECT_EQ(configured.size(), 2);
+        }
+    }
 }
 
 TEST_F(SC_ConfigurationFilesTest, ASnapshotWritesAnInstrumentOnceAndItsFurtherResourcesAfterSevenTabs)
