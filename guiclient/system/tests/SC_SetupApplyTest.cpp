@@ -4,6 +4,7 @@
 #include "SC_SetupManager.h"
 #include "SC_SystemConfiguration.h"
 #include "SC_SystemFixture.h"
+#include "SC_TimebaseSetup.h"
 #include "SC_TriggerSetup.h"
 #include "SC_TriggerSourceSetup.h"
 #include "ScriptedInstrument.h"
@@ -51,8 +52,17 @@ protected:
         Keep(std::make_unique<SC_TriggerSourceSetup>(
             *Tree("[x=[trSrcEnabled=\"On\"][level=9][trSrcComment=\"e\"]]")->Children(),
             QStringLiteral("E")));
+        Keep(std::make_unique<SC_TimebaseSetup>(*Tree("[x=[sr=2.0][tbComment=\"t\"]]")->Children(),
+                                                QStringLiteral("T2")));
+        auto* source = static_cast<SC_TriggerSourceSetup*>(
+            SC_SetupManager::instance()->Find(QStringLiteral("SC_TriggerSourceSetup"), QStringLiteral("N")));
+        Keep(std::make_unique<SC_TriggerSetup>(
+            *Tree("[x=[trSources=1][trComment=\"r\"]]")->Children(), QStringLiteral("R2"),
+            QList<SC_TriggerSetup::Entry>{{QStringLiteral("ext1"), source}}));
         // Kept through the removal of the unused setups between cases.
         SC_SetupManager& manager = *SC_SetupManager::instance();
+        manager.Find(QStringLiteral("SC_TimebaseSetup"), QStringLiteral("T2"))->SetOrigin(2);
+        manager.Find(QStringLiteral("SC_TriggerSetup"), QStringLiteral("R2"))->SetOrigin(2);
         manager.Find(QStringLiteral("SC_ChannelSetup"), QStringLiteral("D"))->SetOrigin(2);
         manager.Find(QStringLiteral("SC_TriggerSourceSetup"), QStringLiteral("N"))->SetOrigin(2);
         manager.Find(QStringLiteral("SC_TriggerSourceSetup"), QStringLiteral("E"))->SetOrigin(2);
@@ -239,6 +249,95 @@ TEST_F(SC_SetupApplyTest, PartSetupsGoToTheInstrumentTheirWholeNameNames)
             << entry.what << ": " << lines.toStdString();
         EXPECT_EQ(lines.count(QStringLiteral("Setup affectation failed, bad channel id.")), entry.badChannels)
             << entry.what;
+    }
+}
+
+TEST_F(SC_SetupApplyTest, InstrumentsSharingASetupShareTheNewOneAfterATimebaseOrTriggerSetup)
+{
+    struct Case
+    {
+        const char* className;
+        const char* setup;
+        QStringList instruments;
+        std::optional<QStringList> updated; // no value: no signal
+        QList<int> configures;
+    };
+    const Case cases[] = {
+        {"SC_TimebaseSetup",
+         "T2",
+         {QStringLiteral("23"), QStringLiteral("123")},
+         QStringList{QStringLiteral("23"), QStringLiteral("123")},
+         {1, 1}},
+        {"SC_TriggerSetup",
+         "R2",
+         {QStringLiteral("123"), QStringLiteral("999"), QStringLiteral("23")},
+         QStringList{QStringLiteral("123"), QStringLiteral("23")},
+         {1, 1}},
+        // The setup the instruments already have: nothing to send.
+        {"SC_TimebaseSetup", "T", {QStringLiteral("23")}, QStringList{QStringLiteral("23")}, {0, 0}},
+        {"SC_TriggerSetup", "Z", {QStringLiteral("23")}, std::nullopt, {0, 0}},
+    };
+    for (const Case& entry : cases) {
+        ResetSetups();
+        QSignalSpy updated(&System(), &SC_SystemConfiguration::sig_updateInstruments);
+        System().SetSetup(QLatin1String(entry.className), QLatin1String(entry.setup), entry.instruments);
+        const SC_InstrumentSetup* first = System().InstrumentConfiguration(QStringLiteral("23"))->Setup();
+        const SC_InstrumentSetup* second = System().InstrumentConfiguration(QStringLiteral("123"))->Setup();
+        if (entry.configures == QList<int>{1, 1}) {
+            EXPECT_EQ(first, second) << entry.setup;
+            EXPECT_NE(first, m_base) << entry.setup;
+            const SC_SetupA* part = QLatin1String(entry.className) == QLatin1String("SC_TimebaseSetup")
+                                        ? static_cast<const SC_SetupA*>(first->TimebaseSetup())
+                                        : static_cast<const SC_SetupA*>(first->TriggerSetup());
+            EXPECT_EQ(part->Name(), QLatin1String(entry.setup));
+            // The base setup the instruments shared is left as it was.
+            EXPECT_EQ(m_base->TimebaseSetup()->Name(), QStringLiteral("T"));
+            EXPECT_EQ(m_base->TriggerSetup()->Name(), QStringLiteral("R"));
+        } else {
+            EXPECT_EQ(first, m_base) << entry.setup;
+        }
+        if (entry.updated.has_value()) {
+            ASSERT_EQ(updated.size(), 1) << entry.setup;
+            EXPECT_EQ(updated.first().first().toStringList(), *entry.updated) << entry.setup;
+        } else {
+            EXPECT_EQ(updated.size(), 0) << entry.setup;
+        }
+        EXPECT_EQ(ConfiguresSinceLastLook(), entry.configures) << entry.setup;
+        EXPECT_EQ(CollectedLines().join(QLatin1Char('\n')).count(QStringLiteral(" done, instrument ")),
+                  entry.configures.first() + entry.configures.last())
+            << entry.setup;
+    }
+}
+
+TEST_F(SC_SetupApplyTest, SendingConfigurationsSkipsUnknownNamesAndStopsAtTheFirstRefusal)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList names;
+        bool longBusy; // a busy instrument refuses its configuration
+        bool refresh;
+        bool succeeds;
+        QList<int> configures;
+    };
+    const Case cases[] = {
+        {"unknown names only", {QStringLiteral("999"), QStringLiteral("3")}, false, false, true, {0, 0}},
+        {"unknown among known",
+         {QStringLiteral("999"), QStringLiteral("123"), QStringLiteral("23")},
+         false,
+         true,
+         true,
+         {1, 1}},
+        {"the first refusing", {QStringLiteral("123"), QStringLiteral("23")}, true, false, false, {0, 0}},
+    };
+    for (const Case& entry : cases) {
+        ResetSetups();
+        m_instruments[1]->Machine().SetBusy(entry.longBusy);
+        QSignalSpy states(&System(), qOverload<>(&SC_SystemConfiguration::sig_instrumentsState));
+        EXPECT_EQ(System().SendConfigurations(entry.names, entry.refresh) == 0, entry.succeeds) << entry.what;
+        EXPECT_EQ(ConfiguresSinceLastLook(), entry.configures) << entry.what;
+        EXPECT_EQ(states.size(), entry.refresh ? 1 : 0) << entry.what;
+        m_instruments[1]->Machine().SetBusy(false);
     }
 }
 
