@@ -35,6 +35,14 @@ protected:
         Options().SetSelectedResources(System().ResourceNames(true, true, false));
     }
 
+    // Starts, selects every resource and saves them all; the file's text.
+    QByteArray StartAndSaveAll(const QString& path)
+    {
+        StartAndSelectAll();
+        EXPECT_EQ(System().SaveConfiguration(path), 0);
+        return Contents(path);
+    }
+
     static QByteArray Contents(const QString& path)
     {
         QFile file(path);
@@ -139,10 +147,8 @@ TEST_F(SC_ConfigurationFilesTest, SavingWritesTheHeaderTheInstrumentsAndEachSetu
 
 TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
 {
-    StartAndSelectAll();
     const QString path = PathOf(QStringLiteral("load.MvConfig"));
-    ASSERT_EQ(System().SaveConfiguration(path), 0);
-    const QByteArray saved = Contents(path);
+    const QByteArray saved = StartAndSaveAll(path);
     QByteArray otherHost = saved;
     otherHost.replace("[Hostname=\"local\"]", "[Hostname=\"elsewhere\"]");
     ASSERT_NE(otherHost, saved);
@@ -219,9 +225,8 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
 
 TEST_F(SC_ConfigurationFilesTest, AnUnselectedInstrumentIsListedButNotConfigured)
 {
-    StartAndSelectAll();
     const QString path = PathOf(QStringLiteral("selected.MvConfig"));
-    ASSERT_EQ(System().SaveConfiguration(path), 0);
+    ASSERT_FALSE(StartAndSaveAll(path).isEmpty());
     const QString kx = System().InstrumentNames().first();
     const QString jr = System().InstrumentNames().last();
     QString savedName;
@@ -250,10 +255,8 @@ TEST_F(SC_ConfigurationFilesTest, AnUnselectedInstrumentIsListedButNotConfigured
 
 TEST_F(SC_ConfigurationFilesTest, ALoadFailsWhenTheInstrumentCountsAFailedWrite)
 {
-    StartAndSelectAll();
     const QString path = PathOf(QStringLiteral("count.MvConfig"));
-    ASSERT_EQ(System().SaveConfiguration(path), 0);
-    const QByteArray saved = Contents(path);
+    const QByteArray saved = StartAndSaveAll(path);
     QByteArray unknown = saved;
     unknown.replace("[chFullScale=", "[noSuchAttribute=1][chFullScale=");
     ASSERT_NE(unknown, saved) << saved.toStdString();
