@@ -2,16 +2,13 @@
 #include "SC_CallFrame.h"
 #include "SC_CallerBuffer.h"
 #include "SC_Identity.h"
+#include "SC_IdentityRecord.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_SplitString.h"
 #include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
 
 #include <QStringList>
-
-#include <cstring>
-
-static_assert(sizeof(MvSC_Identity) == 80, "the identity record is 80 bytes");
 
 namespace {
 
@@ -72,23 +69,7 @@ MV_EXTERN_C ViStatus MvSC_InstrumentIdentity(ViInt32 index, MvSC_Identity* recor
         if (identity == nullptr) {
             return SC_Status::NoIdentity;
         }
-        record->index = configuration->Index();
-        record->instrumentClass = identity->Class();
-        record->id = configuration->Id();
-        // A longer model is cut to the 31 characters that fit with the zero.
-        const QByteArray model =
-            identity->Model().toLatin1().left(static_cast<qsizetype>(sizeof record->model) - 1);
-        std::memset(record->model, 0, sizeof record->model);
-        std::memcpy(record->model, model.constData(), static_cast<size_t>(model.size()));
-        record->serialNumber = identity->SerialNumber();
-        record->bus = identity->Bus();
-        record->logicalDevice = identity->LogicalDevice();
-        record->crateNumber = identity->CrateNumber();
-        record->posInCrate = identity->PosInCrate();
-        record->channels = identity->Channels();
-        record->modules = identity->Modules();
-        record->totExtTr = identity->TotExtTr();
-        record->confExtTr = identity->ConfExtTr();
+        SC_IdentityRecord::Fill(*identity, configuration->Index(), configuration->Id(), *record);
         return SC_Status::Success;
     });
 }

@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QErrorMessage>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -786,7 +787,8 @@ void SC_SystemConfiguration::ApplyInstrumentSetup(const QString& name, const QSt
                          (mismatches.size() > 1 ? QStringLiteral("s:\n") : QStringLiteral(":\n")) +
                          mismatches.join(QLatin1Char('\n'));
     m_emitter->Warning(text);
-    m_modelCheckBox->showMessage(text);
+    // The box takes rich text: the plain text keeps its lines.
+    m_modelCheckBox->showMessage(Qt::convertFromPlainText(text));
 }
 
 template <typename Part>

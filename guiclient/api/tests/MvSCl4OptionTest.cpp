@@ -3,6 +3,7 @@
 #include "TestFolder.h"
 
 #include <QMessageBox>
+#include <QSettings>
 
 #include <cstring>
 #include <exception>
@@ -89,6 +90,42 @@ TEST(MvSCl4OptionTest, TextOptionsFollowTheCallerBufferRule)
     EXPECT_EQ(MvSC_StringOptions(5, buffer, &negative), refused);
     EXPECT_EQ(MvSC_SetStringOptions(6, "MorvaneStelvo"), MVSC_SUCCESS);
     EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+}
+
+TEST(MvSCl4OptionTest, TheApplicationNameNamesTheSettingsGroupsFromTheNextStart)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
+                       QStringLiteral("Morvane"));
+    const QString before = QStringLiteral("OptionSixBefore");
+    const QString after = QStringLiteral("OptionSixAfter");
+    const QString key = QStringLiteral("/MvSCl/General/SystemConfiguration/DisplayDialog");
+    settings.remove(before);
+    settings.remove(after);
+    settings.sync();
+
+    // Set before the start, the name is the one both libraries' settings
+    // take; set after it, only from the next start.
+    ASSERT_EQ(MvSC_SetStringOptions(6, before.toLatin1().constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetStringOptions(6, after.toLatin1().constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetOptions(5, 0), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    settings.sync();
+    EXPECT_EQ(settings.value(before + key).toInt(), 0);
+    EXPECT_TRUE(settings.childGroups().contains(before));
+    EXPECT_FALSE(settings.childGroups().contains(after));
+    settings.beginGroup(before);
+    EXPECT_EQ(settings.childGroups(), QStringList({QStringLiteral("MvICl"), QStringLiteral("MvSCl")}));
+    settings.endGroup();
+
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetOptions(5, 0), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetStringOptions(6, "MorvaneStelvo"), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    settings.sync();
+    EXPECT_EQ(settings.value(after + key, 1).toInt(), 0);
 }
 
 TEST(MvSCl4OptionTest, PointersWrittenThroughAreCheckedBeforeAnythingRuns)

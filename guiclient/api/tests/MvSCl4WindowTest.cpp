@@ -1,5 +1,6 @@
 #include "ModalAnswer.h"
 #include "MvSCl4.h"
+#include "TestFolder.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -34,6 +35,38 @@ TEST(MvSCl4WindowTest, TheModuleVersionsWidgetIsKeptUntilItsParentGoes)
     });
     EXPECT_EQ(MvSC_ShowModulesVersions("Viewer", "1.0", "libMvSCl4.so"), MVSC_SUCCESS);
     EXPECT_TRUE(shown.isNull());
+}
+
+TEST(MvSCl4WindowTest, AReportAskedForWhileAModalWindowIsOpenShowsNothing)
+{
+    ViStatus nested = -7;
+    int shown = 0;
+    ModalAnswer::Next([&nested, &shown](QWidget* modal) {
+        ++shown;
+        nested = MvSC_ShowModulesVersions("Viewer", "1.0", "libMvSCl4.so");
+        modal->close();
+    });
+    EXPECT_EQ(MvSC_ShowModulesVersions("Viewer", "1.0", "libMvSCl4.so"), MVSC_SUCCESS);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(nested, MVSC_SUCCESS);
+}
+
+TEST(MvSCl4WindowTest, TheExitDeletesTheKeptWidgetOfAStartedLibraryOnly)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    // Not started: the host's widget outlives the exit.
+    QPointer<QWidget> kept = MvSC_InstantiateModulesVersionsWidget(nullptr, "Viewer", "1.0", "");
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    ASSERT_FALSE(kept.isNull());
+    delete kept.data();
+
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    kept = MvSC_InstantiateModulesVersionsWidget(nullptr, "Viewer", "1.0", "");
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+    EXPECT_TRUE(kept.isNull());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "SC_FileHeader.h"
+#include "SC_InstrumentSetup.h"
 #include "SC_SetupManager.h"
 #include "SC_Status.h"
 #include "Z_Exception.h"
@@ -66,6 +67,43 @@ TEST_F(FileHeaderTest, ReadingTakesEverySetupOnceAndCountsTheInstrumentConfigura
     EXPECT_EQ(messages, QStringList{QStringLiteral("Channel setup [A] loaded.")});
     EXPECT_EQ(Manager().Names(QStringLiteral("SC_ChannelSetup")).size(), 2);
     EXPECT_NE(Manager().Find(QStringLiteral("SC_ChannelSetup"), QStringLiteral("A#")), nullptr);
+    // Another different A: the held one takes the next free name.
+    messages.clear();
+    Read("[MvSetup=[version=\"2\"]][channelSetup=[A=[fs=5]]]", messages);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Channel setup [A] loaded.")});
+    EXPECT_EQ(Manager().Names(QStringLiteral("SC_ChannelSetup")).size(), 3);
+    EXPECT_NE(Manager().Find(QStringLiteral("SC_ChannelSetup"), QStringLiteral("A##")), nullptr);
+    EXPECT_DOUBLE_EQ(Manager()
+                         .Find(QStringLiteral("SC_ChannelSetup"), QStringLiteral("A"))
+                         ->Configuration()
+                         .ValueAsReal(0.0, "fs", 1),
+                     5.0);
+}
+
+TEST_F(FileHeaderTest, AFirstVersionChannelWithoutASetupNameNeedsASetupOfThatName)
+{
+    const char* const file = "[instrumentSetup=[I=[channels=1][comment=\"c\"][channelConfig=[channel=1]]"
+                             "[timebaseConfig=[setupName=\"T\"]][triggerConfig=[setupName=\"R\"]]]]";
+    QStringList messages;
+    Read("[MvSetup=[version=\"2\"]][timebaseSetup=[T=[sr=1]]]"
+         "[triggerSetup=[R=[trSources=1][trSourceConfig=[trSource=\"ch1\"][trSourceSetup=[S=[trSrcEnabled="
+         "\"On\"]]]]]]",
+         messages);
+    try {
+        Read(file, messages);
+        ADD_FAILURE() << "no exception";
+    } catch (const Z_Exception& error) {
+        EXPECT_EQ(error.ErrorCode(), SC_Status::ChannelSetupNotFound);
+    }
+    Read("[MvSetup=[version=\"2\"]][channelSetup=[not found=[fs=1]]]", messages);
+    messages.clear();
+    EXPECT_EQ(Read(file, messages), 0);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Instrument setup [I] loaded.")});
+    const auto* setup = static_cast<const SC_InstrumentSetup*>(
+        Manager().Find(QStringLiteral("SC_InstrumentSetup"), QStringLiteral("I")));
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->ChannelSetupName(1), QStringLiteral("not found"));
+    EXPECT_EQ(setup->Comment(), QStringLiteral("c"));
 }
 
 TEST_F(FileHeaderTest, AFirstVersionTreeIsUpgradedBeforeItIsRead)

@@ -1,3 +1,4 @@
+#include "IS_Status.h"
 #include "SC_Attribute.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_LoadConfigurationList.h"
@@ -10,7 +11,9 @@
 #include "Z_Property.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -30,6 +33,14 @@ protected:
     {
         StartLocal();
         Options().SetSelectedResources(System().ResourceNames(true, true, false));
+    }
+
+    // Starts, selects every resource and saves them all; the file's text.
+    QByteArray StartAndSaveAll(const QString& path)
+    {
+        StartAndSelectAll();
+        EXPECT_EQ(System().SaveConfiguration(path), 0);
+        return Contents(path);
     }
 
     static QByteArray Contents(const QString& path)
@@ -100,6 +111,26 @@ TEST_F(SC_ConfigurationFilesTest, SavingWritesTheHeaderTheInstrumentsAndEachSetu
             << "written twice: " << name.toStdString() << " " << setup.toStdString();
         top.append(name + QLatin1Char('/') + setup);
     }
+    // The header, the instruments in the selection's order, then each class
+    // of setups in turn.
+    const QStringList order{QStringLiteral("MvSetup"),        QStringLiteral("instrumentConfig"),
+                            QStringLiteral("channelSetup"),   QStringLiteral("timebaseSetup"),
+                            QStringLiteral("trSourceSetup"),  QStringLiteral("triggerSetup"),
+                            QStringLiteral("instrumentSetup")};
+    qsizetype rank = 0;
+    for (const QString& node : top) {
+        const qsizetype own = order.indexOf(node.section(QLatin1Char('/'), 0, 0));
+        EXPECT_GE(own, rank) << top.join(' ').toStdString();
+        rank = std::max(rank, own);
+    }
+    QStringList serials;
+    for (const Z_Property* node = tree.get(); node != nullptr; node = node->Next()) {
+        if (node->Name() == Z_String("instrumentConfig")) {
+            serials.append(
+                QString::number(*node->MetaProperty("identity", -1)->Children()->FindInteger("sn")));
+        }
+    }
+    EXPECT_EQ(serials, Options().SelectedInstruments());
     EXPECT_EQ(top.filter(QStringLiteral("instrumentConfig/")).size(), 2);
     EXPECT_EQ(top.filter(QStringLiteral("instrumentSetup/")).size(), 2);
     EXPECT_EQ(Options().Value(QStringLiteral("LastLoadedConfigurationFilepath")).toString(), path);
@@ -116,10 +147,8 @@ TEST_F(SC_ConfigurationFilesTest, SavingWritesTheHeaderTheInstrumentsAndEachSetu
 
 TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
 {
-    StartAndSelectAll();
     const QString path = PathOf(QStringLiteral("load.MvConfig"));
-    ASSERT_EQ(System().SaveConfiguration(path), 0);
-    const QByteArray saved = Contents(path);
+    const QByteArray saved = StartAndSaveAll(path);
     QByteArray otherHost = saved;
     otherHost.replace("[Hostname=\"local\"]", "[Hostname=\"elsewhere\"]");
     ASSERT_NE(otherHost, saved);
@@ -130,18 +159,21 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
         QByteArray file;
         int hookAnswer; // -1: no hook installed
         int displayDialog;
+        int hideOnMatch;
         int32_t status;
         int asked;
         int configured;
     };
     const Case cases[] = {
-        {"match, no hook", saved, -1, 1, 0, 0, 2},
-        {"match, accepted", saved, 1, 1, 0, 1, 2},
-        {"match, cancelled", saved, 0, 1, SC_Status::NoFileToLoad, 1, 0},
-        {"match, refused", saved, 2, 1, 0, 1, 0},
-        {"match, dialog off", saved, 0, 0, 0, 0, 2},
-        {"other host, dialog off", otherHost, 1, 0, 0, 0, 0},
-        {"other host, accepted", otherHost, 1, 1, 0, 1, 0},
+        {"match, no hook", saved, -1, 1, 0, 0, 0, 2},
+        {"match, accepted", saved, 1, 1, 0, 0, 1, 2},
+        {"match, cancelled", saved, 0, 1, 0, SC_Status::NoFileToLoad, 1, 0},
+        {"match, refused", saved, 2, 1, 0, 0, 1, 0},
+        {"match, dialog off", saved, 0, 0, 0, 0, 0, 2},
+        {"match, dialog hidden on a match", saved, 0, 1, 1, 0, 0, 2},
+        {"other host, dialog off", otherHost, 1, 0, 0, 0, 0, 0},
+        {"other host, accepted", otherHost, 1, 1, 0, 0, 1, 0},
+        {"other host, dialog hidden on a match", otherHost, 2, 1, 1, 0, 1, 0},
     };
     for (const Case& entry : cases) {
         Write(path, entry.file);
@@ -158,6 +190,8 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
             SC_SystemConfiguration::SetLoadDialogHook(nullptr);
         }
         Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), entry.displayDialog);
+        Options().SetValue(QStringLiteral("General/SystemConfiguration/HideDialogIfExactMatch"),
+                           entry.hideOnMatch);
         QStringList configured;
         EXPECT_EQ(System().LoadConfiguration(path, &configured), entry.status) << entry.what;
         EXPECT_EQ(asked, entry.asked) << entry.what;
@@ -187,6 +221,75 @@ TEST_F(SC_ConfigurationFilesTest, LoadingFollowsTheDialogAndMatchRules)
               static_cast<int32_t>(SC_Status::FileOpenFailed));
     Options().SetSelectedResources({});
     EXPECT_EQ(System().LoadConfiguration(path, nullptr), SC_Status::NoSelectionToLoad);
+}
+
+TEST_F(SC_ConfigurationFilesTest, AnUnselectedInstrumentIsListedButNotConfigured)
+{
+    const QString path = PathOf(QStringLiteral("selected.MvConfig"));
+    ASSERT_FALSE(StartAndSaveAll(path).isEmpty());
+    const QString kx = System().InstrumentNames().first();
+    const QString jr = System().InstrumentNames().last();
+    QString savedName;
+    ASSERT_TRUE(System().AttributeValue(kx, QStringLiteral("name"), savedName));
+    for (const QString& instrument : {kx, jr}) {
+        ASSERT_TRUE(System()
+                        .InstrumentConfiguration(instrument)
+                        ->SetAttrValue(QStringLiteral("name"), QStringLiteral("changed")));
+    }
+    Options().SetSelectedResources(System().ChannelNames(kx, true, true, false));
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    CollectedLines();
+    QStringList configured;
+    ASSERT_EQ(System().LoadConfiguration(path, &configured), 0);
+    QString name;
+    ASSERT_TRUE(System().AttributeValue(kx, QStringLiteral("name"), name));
+    EXPECT_EQ(name, savedName);
+    ASSERT_TRUE(System().AttributeValue(jr, QStringLiteral("name"), name));
+    EXPECT_EQ(name, QStringLiteral("changed"));
+    const QString lines = CollectedLines().join(QLatin1Char('\n'));
+    for (const QString& instrument : {kx, jr}) {
+        EXPECT_TRUE(lines.contains(QStringLiteral("* [%1] ").arg(instrument))) << lines.toStdString();
+    }
+    EXPECT_EQ(configured, QStringList({kx, jr}));
+}
+
+TEST_F(SC_ConfigurationFilesTest, ALoadFailsWhenTheInstrumentCountsAFailedWrite)
+{
+    const QString path = PathOf(QStringLiteral("count.MvConfig"));
+    const QByteArray saved = StartAndSaveAll(path);
+    QByteArray unknown = saved;
+    unknown.replace("[chFullScale=", "[noSuchAttribute=1][chFullScale=");
+    ASSERT_NE(unknown, saved) << saved.toStdString();
+    Options().SetValue(QStringLiteral("General/SystemConfiguration/DisplayDialog"), 0);
+    const QRegularExpression failures(
+        QStringLiteral(" configured: \\d+ channels, \\d+ attributes set, (\\d+) failed"));
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        int32_t status;
+        const char* report;
+        bool counted;
+    };
+    for (const Case& entry : {Case{"as saved", saved, 0, "Loaded configuration(s) from ", false},
+                              Case{"with an unknown attribute", unknown, IS_Status::PropertyNotWritable,
+                                   "Failure on load configuration(s) from ", true}}) {
+        Write(path, entry.file);
+        CollectedLines();
+        QStringList configured;
+        EXPECT_EQ(System().LoadConfiguration(path, &configured), entry.status) << entry.what;
+        const QString lines = CollectedLines().join(QLatin1Char('\n'));
+        EXPECT_TRUE(lines.contains(QLatin1String(entry.report) + path))
+            << entry.what << ": " << lines.toStdString();
+        const QRegularExpressionMatch match = failures.match(lines);
+        EXPECT_EQ(match.hasMatch(), entry.counted) << entry.what << ": " << lines.toStdString();
+        if (entry.counted) {
+            EXPECT_GE(match.captured(1).toInt(), 1);
+            EXPECT_TRUE(configured.isEmpty());
+        } else {
+            EXPECT_EQ(configured.size(), 2);
+        }
+    }
 }
 
 TEST_F(SC_ConfigurationFilesTest, ASnapshotWritesAnInstrumentOnceAndItsFurtherResourcesAfterSevenTabs)

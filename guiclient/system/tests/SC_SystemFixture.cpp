@@ -2,6 +2,7 @@
 
 #include "IC_Library.h"
 #include "IC_ServerList.h"
+#include "IS_Definitions.h"
 #include "IS_InstrumentServer.h"
 #include "MvISl5.h"
 #include "QuickFactory.h"

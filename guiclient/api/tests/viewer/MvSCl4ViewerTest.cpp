@@ -113,6 +113,10 @@ TEST_F(MvSCl4ViewerTest, TheViewersCycleSavesLoadsAndRestoresTheLastConfiguratio
     EXPECT_EQ(Attribute(kx, "<ch1>chFullScale"), before);
     EXPECT_EQ(QString::fromLatin1(configured),
               QStringLiteral("%1,%2").arg(identities[0].serialNumber).arg(identities[1].serialNumber));
+    // Each instrument took every value of its configuration.
+    const QByteArray log = Contents(startHome + QStringLiteral("/MvSC_.MvLog"));
+    EXPECT_TRUE(log.contains("Loaded configuration(s) from " + savedPath)) << log.right(2000).toStdString();
+    EXPECT_FALSE(log.contains(" failed (")) << log.right(2000).toStdString();
     // A buffer of one byte holds the zero alone: the names are cut.
     char one[1] = {'x'};
     EXPECT_EQ(MvSC_LoadAndSetConfigurationFromFile(savedPath.constData(), one, 1), MVSC_WARN_TEXT_CUT);

@@ -1,0 +1,176 @@
+#include "ModalAnswer.h"
+#include "MvSCl4.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The configuration and snapshot functions over the simulated instruments
+// of the in-process server, with the file dialogs answered.
+class MvSCl4FileTest : public testing::Test
+{
+protected:
+    // Starts the library with the options the test needs; the options that
+    // outlive it in the settings are put back by the end.
+    void Start(ViInt32 autoSelect, ViInt32 useLast)
+    {
+        const QByteArray base = m_folder.Path().toLatin1();
+        ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+        ASSERT_EQ(MvSC_SetOptions(3, autoSelect), MVSC_SUCCESS);
+        ASSERT_EQ(MvSC_SetOptions(2, useLast), MVSC_SUCCESS);
+        m_started = true;
+    }
+
+    void TearDown() override
+    {
+        if (m_started) {
+            EXPECT_EQ(MvSC_SetOptions(2, 0), MVSC_SUCCESS);
+            EXPECT_EQ(MvSC_SetOptions(3, 0), MVSC_SUCCESS);
+            EXPECT_EQ(MvSC_SetOptions(7, 1), MVSC_SUCCESS);
+            EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+        }
+    }
+
+    static QByteArray Contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The next file dialog as it opened: its folder and whether it asks
+    // before overwriting; it takes the path when one is given, else it is
+    // cancelled.
+    struct Seen
+    {
+        bool shown = false;
+        QString folder;
+        bool confirmsOverwrite = false;
+    };
+    static void AnswerDialog(Seen& seen, const QString& path)
+    {
+        ModalAnswer::Next([&seen, path](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            seen.shown = true;
+            seen.folder = dialog->directory().absolutePath();
+            seen.confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            if (path.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(path);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+    }
+
+    TestFolder m_folder;
+    bool m_started = false;
+};
+
+TEST_F(MvSCl4FileTest, NothingSelectedRefusesEveryFileFunctionWithoutADialog)
+{
+    Start(0, 0);
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    ASSERT_GE(MvSC_NumberOfInstruments(), 1);
+    EXPECT_EQ(MvSC_Snapshot(), MVSC_ERR_NOTHING_SELECTED_TO_SAVE);
+    EXPECT_EQ(MvSC_SaveConfigurationToFile(nullptr), MVSC_ERR_NOTHING_SELECTED_TO_SAVE);
+    EXPECT_EQ(MvSC_LoadAndSetConfigurationFromFile(nullptr, nullptr, 0), MVSC_ERR_NOTHING_SELECTED_TO_LOAD);
+}
+
+TEST_F(MvSCl4FileTest, SavingTakesAGivenPathAsItIsAndTheDialogStartsWhereTheLastSaveWent)
+{
+    const QString configurations = m_folder.PathOf(QStringLiteral("configurations"));
+    const QString other = m_folder.PathOf(QStringLiteral("other"));
+    ASSERT_TRUE(QDir().mkpath(configurations));
+    ASSERT_TRUE(QDir().mkpath(other));
+    Start(1, 0);
+    ASSERT_EQ(MvSC_SetStringOptions(0, configurations.toLatin1().constData()), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+
+    // No path: the dialog, in the configurations folder, asking before an
+    // overwrite only with the prompt option on.
+    struct DialogCase
+    {
+        ViInt32 prompt;
+        QString chosen; // empty: cancelled
+        ViStatus status;
+        QString folder;
+    };
+    const QString chosen = other + QStringLiteral("/chosen.MvConfig");
+    for (const DialogCase& entry : {DialogCase{1, QString(), MVSC_ERR_NO_FILE_TO_SAVE, configurations},
+                                    DialogCase{0, chosen, MVSC_SUCCESS, configurations},
+                                    DialogCase{1, QString(), MVSC_ERR_NO_FILE_TO_SAVE, other}}) {
+        ASSERT_EQ(MvSC_SetOptions(7, entry.prompt), MVSC_SUCCESS);
+        Seen seen;
+        AnswerDialog(seen, entry.chosen);
+        EXPECT_EQ(MvSC_SaveConfigurationToFile(nullptr), entry.status);
+        EXPECT_TRUE(seen.shown);
+        EXPECT_EQ(seen.folder, entry.folder);
+        EXPECT_EQ(seen.confirmsOverwrite, entry.prompt != 0);
+    }
+    // Existing file, new file, missing folder: no dialog. A saved path's
+    // folder is where the next dialog starts; a refused one changes nothing.
+    const QString existing = m_folder.PathOf(QStringLiteral("existing.MvConfig"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+    file.close();
+    struct Case
+    {
+        QString path;
+        ViStatus status;
+    };
+    for (const Case& entry :
+         {Case{existing, MVSC_SUCCESS}, Case{m_folder.PathOf(QStringLiteral("new.MvConfig")), MVSC_SUCCESS},
+          Case{m_folder.PathOf(QStringLiteral("missing/x.MvConfig")), MVSC_ERR_NO_FILE_TO_SAVE}}) {
+        EXPECT_EQ(MvSC_SaveConfigurationToFile(entry.path.toLatin1().constData()), entry.status)
+            << entry.path.toStdString();
+        EXPECT_EQ(Contents(entry.path).startsWith("[MvSetup="), entry.status == MVSC_SUCCESS)
+            << entry.path.toStdString();
+    }
+
+    Seen seen;
+    AnswerDialog(seen, QString());
+    EXPECT_EQ(MvSC_SaveConfigurationToFile(nullptr), MVSC_ERR_NO_FILE_TO_SAVE);
+    EXPECT_EQ(seen.folder, m_folder.Path());
+
+    EXPECT_TRUE(Contents(chosen).startsWith("[MvSetup="));
+    // The stored option stays what the host set.
+    ViInt32 length = 0;
+    ASSERT_EQ(MvSC_StringOptions(0, nullptr, &length), MVSC_SUCCESS);
+    std::string stored(static_cast<size_t>(length) + 1, 'x');
+    ASSERT_EQ(MvSC_StringOptions(0, stored.data(), &length), MVSC_SUCCESS);
+    EXPECT_EQ(QString::fromLatin1(stored.c_str()), configurations);
+}
+
+TEST_F(MvSCl4FileTest, AMissingFileToLoadOpensTheOpenDialogAlsoForTheLastConfiguration)
+{
+    Start(1, 0);
+    ASSERT_EQ(MvSC_SetStringOptions(0, m_folder.Path().toLatin1().constData()), MVSC_SUCCESS);
+    // A start with the option off leaves the reload to a later start.
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    ASSERT_EQ(MvSC_SetOptions(2, 1), MVSC_SUCCESS);
+    Seen seen;
+    AnswerDialog(seen, QString());
+    EXPECT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_ERR_NO_FILE_TO_LOAD);
+    EXPECT_TRUE(seen.shown);
+    // Once only.
+    EXPECT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+
+    Seen load;
+    AnswerDialog(load, QString());
+    EXPECT_EQ(MvSC_LoadAndSetConfigurationFromFile(
+                  m_folder.PathOf(QStringLiteral("none.MvConfig")).toLatin1().constData(), nullptr, 0),
+              MVSC_ERR_NO_FILE_TO_LOAD);
+    EXPECT_TRUE(load.shown);
+    EXPECT_EQ(load.folder, m_folder.Path());
+}
+
+} // namespace
