@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IS_Definitions.h"
 #include "IS_InstrumentFactoryMvBase.h"
 #include "IS_InstrumentFactoryMvD1.h"
 #include "IS_InstrumentFactoryMvT3.h"
