@@ -299,3 +299,40 @@ TEST_P(MorvnGLT9066CrateEngines, EveryEngineReadsTheCardsMemoriesByItsReadersWor
 INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066CrateEngines, ::testing::ValuesIn(CrateModels), ModelName);
 
 } // namespace glt9066_crate
+
+namespace glt9066_crate {
+
+// The DDR2 engine's end waits for the COMM FPGA's link to DDR2: states that
+// stay busy past the drain wait are reported for each bank as hardware
+// assertions; a link that drains in time is not.
+TEST(MorvnFRT3066Crate, ADdr2LinkStillBusyAfterItsDrainIsReportedPerBank)
+{
+    TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 8, 0, 0));
+    struct Case
+    {
+        uint32_t busyReads;
+        std::vector<std::string> reported;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, {}},
+        {2, {"The data link to DDR2 bank A is still busy", "The data link to DDR2 bank B is still busy"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> reported;
+        const UTlFunc::HWAssertObserver previous =
+            UTlFunc::SetHWAssertObserver([&reported](const char*, const char*, int, const char* message) {
+                reported.emplace_back(message);
+            });
+        crate.card.SetDdr2BusyReads(c.busyReads);
+        ViInt32 kept = 0;
+        EXPECT_EQ(VI_SUCCESS, TestGltCrate::AcquireOne(handle, Samples, &kept)) << c.busyReads;
+        UTlFunc::SetHWAssertObserver(previous);
+        EXPECT_EQ(reported, c.reported) << c.busyReads;
+    }
+}
+
+} // namespace glt9066_crate
