@@ -21,6 +21,7 @@
 #include "MvStatusCodes.h"
 #include "TRcBoardGLT9066.h"
 #include "TRcSimChanDig.h"
+#include "TestGlt9066Module.h"
 #include "TestMorvnCalibration.h"
 
 namespace glt9066_e2e {
@@ -299,6 +300,67 @@ TEST_F(MorvnGLT9066EndToEnd, FRT3066CalibratesAndStoresItsCalibrationOnlyWithThe
     EXPECT_EQ(static_cast<ViInt32>(0xE0020001), block[15]);
     EXPECT_EQ(std::vector<ViInt32>(10, -1), std::vector<ViInt32>(block.begin() + 20, block.end()));
     EXPECT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, 7, 0, 0));
+}
+
+} // namespace glt9066_e2e
+
+namespace glt9066_e2e {
+
+// The recording module entered in place of the simulated board (and put
+// back after): a record of each channel in modes 9 and 8 is one transfer of
+// half as many words from the port of its memory, the PROC FPGA's data port
+// or the COMM FPGA's indirect DDR2 port, whose words hold the port and
+// their index; its samples are those words' halves, low half first. In mode
+// 11 one transfer of both FIFOs serves the four channels of an FRT1066.
+TEST_F(MorvnGLT9066EndToEnd, TheRecordingModuleReadsEqualTheWordMapOfItsPorts)
+{
+    constexpr uint32_t ProcDataPort = 0x2000;
+    constexpr uint32_t CommIndirectPort = 0x2404;
+    const TestGlt9066Module::Registration registration;
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT3066"));
+    TestGlt9066Module* module = TestGlt9066Module::Registration::Last();
+    ASSERT_NE(nullptr, module);
+    for (const auto& [mode, port] : {std::pair{9, ProcDataPort}, std::pair{8, CommIndirectPort}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, mode, 0, 0));
+        ViInt32 kept = 0;
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(&kept));
+        for (ViInt32 channel = 1; channel <= 2; ++channel) {
+            module->ClearRecords();
+            module->RewindPorts();
+            std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+            MvDataDescriptor descriptor{};
+            ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(m_handle, channel, ReadInt16, kept, codes, descriptor));
+            ASSERT_EQ(kept, descriptor.nbrReturnedSamples);
+            const auto words = static_cast<uint32_t>(kept / 2);
+            EXPECT_EQ(module->Reads(), (std::vector<TestGlt9066Module::Read>{{port, words}})) << channel;
+            std::vector<ViInt16> expected;
+            for (uint32_t k = 0; k < words; ++k) {
+                const uint32_t word = TestGlt9066Module::MemoryWord(port, k);
+                expected.push_back(static_cast<ViInt16>(word & 0xFFFF));
+                expected.push_back(static_cast<ViInt16>(word >> 16));
+            }
+            const auto first = codes.begin() + descriptor.indexFirstPoint;
+            EXPECT_EQ(expected, std::vector<ViInt16>(first, first + kept)) << channel;
+        }
+    }
+
+    Close();
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT1066"));
+    module = TestGlt9066Module::Registration::Last();
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, 11, 0, 12));
+    ViInt32 kept = 0;
+    ASSERT_NO_FATAL_FAILURE(AcquireOne(&kept));
+    module->ClearRecords();
+    for (ViInt32 channel = 1; channel <= 4; ++channel) {
+        std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+        MvDataDescriptor descriptor{};
+        ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(m_handle, channel, ReadInt16, kept, codes, descriptor));
+    }
+    const std::vector<TestGlt9066Module::Read> reads = module->Reads();
+    ASSERT_EQ(2u, reads.size()) << "one transfer of each FIFO";
+    EXPECT_EQ(8192u, reads[0].words);
+    EXPECT_EQ(8192u, reads[1].words);
 }
 
 } // namespace glt9066_e2e
