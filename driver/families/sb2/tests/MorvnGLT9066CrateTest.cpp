@@ -344,7 +344,8 @@ TEST(MorvnFRT3066Crate, ADdr2LinkStillBusyAfterItsDrainIsReportedPerBank)
 namespace glt9066_crate {
 
 // Calibration type 9 stores the calibration into the second EEPROM from
-// word 32 once the key is given, and nothing under the lock: the board
+// word 32 once the key is given; under the lock it stores nothing and says
+// so: the board
 // library's EEPROM read shows the block, whose board record starts with
 // the 36-byte DDR2 record the library's caliber read gives, and type 7
 // loads it again. The
@@ -359,7 +360,7 @@ TEST(MorvnFRT3066Crate, Type9StoresTheCalibrationTheBoardLibraryReadsOnlyWithThe
     TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
     const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
     ASSERT_NE(handle, 0u);
-    EXPECT_EQ(MORVANE_ERROR_CALIBRATION_FAILED, MorvnD1_calibrateEx(handle, 9, 0, 0));
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, MorvnD1_calibrateEx(handle, 9, 0, 0));
     for (uint32_t k = 0; k < 4 * BlockWords; ++k) {
         ASSERT_EQ(crate.card.Eeprom().Byte(BlockByte + k), 0xFF) << "under the lock, byte " << k;
     }

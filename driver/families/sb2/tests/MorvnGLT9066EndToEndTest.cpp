@@ -276,9 +276,9 @@ TEST_F(MorvnGLT9066EndToEnd, LookUpPolynomialsFirFilterDelaysAndFlashThroughTheS
 }
 
 // Every calibration type of an FRT3066 runs, 3 excepted; type 9 stores the
-// calibration into the second EEPROM only once the key is given (a
-// simulated module reports the refusal as success: the EEPROM stays
-// blank and a load finds nothing), and type 7 loads it again.
+// calibration into the second EEPROM only once the key is given (under the
+// lock it is refused: the EEPROM stays blank and a load finds nothing), and
+// type 7 loads it again.
 TEST_F(MorvnGLT9066EndToEnd, FRT3066CalibratesAndStoresItsCalibrationOnlyWithTheKey)
 {
     ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT3066"));
@@ -287,7 +287,7 @@ TEST_F(MorvnGLT9066EndToEnd, FRT3066CalibratesAndStoresItsCalibrationOnlyWithThe
     }
     EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, MorvnD1_calibrateEx(m_handle, 3, 0, 0));
 
-    EXPECT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, 9, 0, 0));
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, MorvnD1_calibrateEx(m_handle, 9, 0, 0));
     EXPECT_EQ(std::vector<ViInt32>(30, -1), EepromWords(CalibrationWord, 30));
     EXPECT_EQ(MORVANE_ERROR_EEPROM2_DATA_INVALID, MorvnD1_calibrateEx(m_handle, 7, 0, 0));
 
