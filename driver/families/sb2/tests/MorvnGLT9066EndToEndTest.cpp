@@ -9,6 +9,7 @@
 #include <bit>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -306,8 +307,8 @@ TEST_F(MorvnGLT9066EndToEnd, FRT3066CalibratesAndStoresItsCalibrationOnlyWithThe
 
 namespace glt9066_e2e {
 
-// The recording module entered in place of the simulated board (and put
-// back after): a record of each channel in modes 9 and 8 is one transfer of
+// The recording module entered in place of the simulated board, and put
+// back after: a record of each channel in modes 9 and 8 is one transfer of
 // half as many words from the port of its memory, the PROC FPGA's data port
 // or the COMM FPGA's indirect DDR2 port, whose words hold the port and
 // their index; its samples are those words' halves, low half first. In mode
@@ -316,10 +317,11 @@ TEST_F(MorvnGLT9066EndToEnd, TheRecordingModuleReadsEqualTheWordMapOfItsPorts)
 {
     constexpr uint32_t ProcDataPort = 0x2000;
     constexpr uint32_t CommIndirectPort = 0x2404;
-    const TestGlt9066Module::Registration registration;
+    std::optional<TestGlt9066Module::Registration> registration(std::in_place);
     ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT3066"));
     TestGlt9066Module* module = TestGlt9066Module::Registration::Last();
     ASSERT_NE(nullptr, module);
+    ASSERT_EQ(module, m_board->GetSimBoard());
     for (const auto& [mode, port] : {std::pair{9, ProcDataPort}, std::pair{8, CommIndirectPort}}) {
         SCOPED_TRACE(testing::Message() << "mode " << mode);
         ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, mode, 0, 0));
@@ -361,6 +363,12 @@ TEST_F(MorvnGLT9066EndToEnd, TheRecordingModuleReadsEqualTheWordMapOfItsPorts)
     ASSERT_EQ(2u, reads.size()) << "one transfer of each FIFO";
     EXPECT_EQ(8192u, reads[0].words);
     EXPECT_EQ(8192u, reads[1].words);
+
+    registration.reset();
+    Close();
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT1066"));
+    EXPECT_EQ(nullptr, dynamic_cast<TestGlt9066Module*>(m_board->GetSimBoard()))
+        << "the simulated board is back";
 }
 
 } // namespace glt9066_e2e
