@@ -206,8 +206,8 @@ TEST_F(MorvnGLT9066EndToEnd, MezzanineIOReadsUnderForcedClocksAndRefusesBadReque
     run({"MezzIO1", 0, MezzIOAcqSize, values, 0, static_cast<ViInt32>(0x80000000), VI_SUCCESS});
     run({"MezzIO1ADC1ADC2", 0, 2 * MezzIOAcqSize, values, 0, 0, VI_SUCCESS});
     run({"MezzIO1ADC1ADC2", 0, 2 * MezzIOAcqSize + 2, values, 0, 0, VI_ERROR_PARAMETER4});
-    // Each read stopped the clocks it started.
-    run({"MezzIO1", 0, 0, values, 0, 0, VI_SUCCESS});
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_waitForEndOfAcquisition(m_handle, 0))
+        << "each read stopped the clocks it started";
 
     // Back in mode 0 the forced clock is no longer offered: it falls back.
     ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, 0, 0, 0));
