@@ -20,6 +20,7 @@ constexpr uint32_t BankPortAddress = 0x2604;
 constexpr uint32_t BankPortSelect = 0x2608;
 constexpr uint32_t ProcDcm = 0x2280;
 constexpr uint32_t CommDcm = 0x2680;
+constexpr uint32_t CommDigitizerDcms = 0xBF0000;
 constexpr uint32_t ProcPort = 0x2200;
 constexpr uint32_t CommPort = 0x3200;
 // The driver's registers of the FPGAs' buffers: the PROC FPGA's data port and
@@ -716,7 +717,9 @@ uint32_t Glt9066Card::ReadWord(uint32_t address)
     case ProcDcm:
         return (stored & 0xFFFF0000) | ((stored & 0x1E0000) == 0x1E0000 ? 0xE : 0);
     case CommDcm:
-        return (stored & 0xFFFF0000) | ((stored & 0x1FF0000) == 0x1FF0000 ? 0xF : 0);
+        // The driver enables the clock managers a digitizer uses (0xBF0000),
+        // the board library all of them: either set locks the four.
+        return (stored & 0xFFFF0000) | ((stored & CommDigitizerDcms) == CommDigitizerDcms ? 0xF : 0);
     case BankPortData: {
         const uint32_t word = Ddr2Word(m_words[BankPortSelect / 4], m_portAddress);
         m_portAddress += 4;

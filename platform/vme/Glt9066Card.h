@@ -49,6 +49,10 @@ class Tsi148Slot;
 // 0xA0 + their pattern there. A test that cannot run sets bit 10 instead. Commands 0x400 and 0x1400 take the
 // access lock (bits 0 and 12), 0x800 gives it back.
 //
+// Clock managers: the PROC ones (0x2280) lock (bits 1-3) with controls
+// 0x1E0000 set, the COMM ones (0x2680, bits 0-3) with controls 0xBF0000
+// set, which a digitizer enables and the full set 0x1FF0000 includes.
+//
 // Status words: the FPGA status words (0x2318, 0x2708) carry a supported
 // firmware's identity (generation 1, version 256); the acquisition controls of FPGA 1 (0x2310, 0x2314) echo
 // their word with the FIFO empty (bit 0) until a force trigger (bits 30 and

@@ -100,6 +100,22 @@ TEST(Glt9066CardTest, TheDdr2ControllersAnswerOnlyWhileOpen)
     EXPECT_EQ(word & 0x1001u, 0x1001u);
 }
 
+// The COMM clock managers lock once the controls a digitizer enables are
+// set, alone or within the board library's full set.
+TEST(Glt9066CardTest, TheCommClockManagersLockWithTheDigitizersControls)
+{
+    const auto module = CardModule();
+    vmemodel::Glt9066Card card(module, vmemodel::Glt9066Card::Mezzanine::Qw1066);
+    const std::pair<uint32_t, uint32_t> rows[] = {
+        {0xBF0000, 0xBF000F}, {0x1FF0000, 0x1FF000F}, {0x3F0000, 0x3F0000}, {0x1BF0000, 0x1BF000F}, {0, 0}};
+    for (const auto& [control, status] : rows) {
+        module->WriteDirect(0x2680, control);
+        uint32_t word = 0;
+        module->ReadDirect(0x2680, word);
+        EXPECT_EQ(word, status) << std::hex << control;
+    }
+}
+
 // Past the words a test set, each FPGA buffer behind a read port holds the
 // words that name their source and index, so a reader's unscrambling shows.
 TEST(Glt9066CardTest, TheReadPortsMemoriesNameTheirSourceAndIndex)

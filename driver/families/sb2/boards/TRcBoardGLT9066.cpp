@@ -1838,7 +1838,16 @@ DDrStatus TRcBoardGLT9066::Calibrate_Child(const TRcCalFlags& flags, TRcBoardCon
                 progress->CompletedSteps();
             }
             if ((type == CalStore || type == CalFastStore) && !Interrupted(status, progress)) {
-                status.KeepWorse(CalSaveToEeprom(conf, flags, status));
+                DDrStatus stored;
+                CalSaveToEeprom(conf, flags, stored);
+                // A store the safety lock refused is what the caller must
+                // hear of: a failed measure would hide it, and a simulated
+                // module reports a failed calibration as success.
+                if (stored.GetCode() == MORVANE_ERROR_NO_ACCESS) {
+                    status = stored;
+                } else {
+                    status.KeepWorse(stored);
+                }
             }
         }
     }

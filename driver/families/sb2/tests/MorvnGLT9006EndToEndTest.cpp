@@ -55,29 +55,6 @@ protected:
     }
 };
 
-// One record of a channel in 16-bit codes and in volts: the volts are the
-// same codes times the gain less the offset.
-void ExpectReadsOf(ViSession handle, ViInt32 channel, ViInt32 kept)
-{
-    std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
-    MvDataDescriptor descriptor{};
-    ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, ReadInt16, kept, codes, descriptor));
-    ASSERT_EQ(kept, descriptor.nbrReturnedSamples);
-    ASSERT_NE(0.0, descriptor.vGain);
-    std::vector<ViReal64> volts(static_cast<size_t>(kept));
-    MvDataDescriptor real{};
-    ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, channel, ReadReal64, kept, volts, real));
-    ASSERT_EQ(kept, real.nbrReturnedSamples);
-    EXPECT_EQ(descriptor.vGain, real.vGain);
-    EXPECT_EQ(descriptor.vOffset, real.vOffset);
-    for (ViInt32 i = 0; i < kept; ++i) {
-        const ViInt16 code = codes[static_cast<size_t>(descriptor.indexFirstPoint + i)];
-        ASSERT_DOUBLE_EQ(descriptor.vGain * code - descriptor.vOffset,
-                         volts[static_cast<size_t>(real.indexFirstPoint + i)])
-            << "channel " << channel << " sample " << i;
-    }
-}
-
 // One record acquired and waited for; the samples it keeps.
 void AcquireOne(ViSession handle, ViInt32* kept)
 {
@@ -96,7 +73,7 @@ void AcquireAndReadEveryChannel(ViSession handle)
     ViInt32 kept = 0;
     ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
     for (ViInt32 channel = 1; channel <= channels; ++channel) {
-        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, channel, kept)) << "channel " << channel;
+        ASSERT_NO_FATAL_FAILURE(ExpectCodesAndVoltsAgree(handle, channel, kept)) << "channel " << channel;
     }
 }
 
@@ -231,7 +208,8 @@ TEST_F(MorvnGLT9006EndToEnd, EveryChannelCombinationAcquiresAndReads)
             << row.resource << " " << row.converters;
         ViInt32 kept = 0;
         ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
-        ASSERT_NO_FATAL_FAILURE(ExpectReadsOf(handle, 1, kept)) << row.resource << " " << row.converters;
+        ASSERT_NO_FATAL_FAILURE(ExpectCodesAndVoltsAgree(handle, 1, kept))
+            << row.resource << " " << row.converters;
         EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
     }
 }

@@ -13,9 +13,13 @@
 
 #include "MorvnReadRecord.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
+#include "MvDrvSafetyLock.h"
 #include "MvStatusCodes.h"
+#include "MvVmeBoards.h"
 #include "TestGltCrate.h"
+#include "TestGltMap.h"
 #include "UTlFunc.h"
 
 namespace glt9066_crate {
@@ -297,5 +301,88 @@ TEST_P(MorvnGLT9066CrateEngines, EveryEngineReadsTheCardsMemoriesByItsReadersWor
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9066CrateEngines, ::testing::ValuesIn(CrateModels), ModelName);
+
+} // namespace glt9066_crate
+
+namespace glt9066_crate {
+
+// The DDR2 engine's end waits for the COMM FPGA's link to DDR2: states that
+// stay busy past the drain wait are reported for each bank as hardware
+// assertions; a link that drains in time is not.
+TEST(MorvnFRT3066Crate, ADdr2LinkStillBusyAfterItsDrainIsReportedPerBank)
+{
+    TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 8, 0, 0));
+    struct Case
+    {
+        uint32_t busyReads;
+        std::vector<std::string> reported;
+    };
+    const Case cases[] = {
+        {0, {}},
+        {1, {}},
+        {2, {"The data link to DDR2 bank A is still busy", "The data link to DDR2 bank B is still busy"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> reported;
+        const UTlFunc::HWAssertObserver previous =
+            UTlFunc::SetHWAssertObserver([&reported](const char*, const char*, int, const char* message) {
+                reported.emplace_back(message);
+            });
+        crate.card.SetDdr2BusyReads(c.busyReads);
+        ViInt32 kept = 0;
+        EXPECT_EQ(VI_SUCCESS, TestGltCrate::AcquireOne(handle, Samples, &kept)) << c.busyReads;
+        UTlFunc::SetHWAssertObserver(previous);
+        EXPECT_EQ(reported, c.reported) << c.busyReads;
+    }
+}
+
+} // namespace glt9066_crate
+
+namespace glt9066_crate {
+
+// Calibration type 9 stores the calibration into the second EEPROM from
+// word 32 once the key is given; under the lock it stores nothing and says
+// so: the board
+// library's EEPROM read shows the block, whose board record starts with
+// the 36-byte DDR2 record the library's caliber read gives, and type 7
+// loads it again. The
+// card's DDR2 controllers calibrate; its converters do not answer their
+// offset and gain converters nor its TDC the sync measures, so those steps
+// report the calibration failed, which still stores what it found.
+TEST(MorvnFRT3066Crate, Type9StoresTheCalibrationTheBoardLibraryReadsOnlyWithTheKey)
+{
+    // A board record of ten words and one of five per channel.
+    constexpr ViInt32 BlockWords = 20;
+    constexpr uint32_t BlockByte = 4 * 32;
+    TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
+    const ViSession handle = crate.Open("Cal=0,FPGAFLASH=7");
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, MorvnD1_calibrateEx(handle, 9, 0, 0));
+    for (uint32_t k = 0; k < 4 * BlockWords; ++k) {
+        ASSERT_EQ(crate.card.Eeprom().Byte(BlockByte + k), 0xFF) << "under the lock, byte " << k;
+    }
+    EXPECT_EQ(MORVANE_ERROR_EEPROM2_DATA_INVALID, MorvnD1_calibrateEx(handle, 7, 0, 0));
+
+    ViInt32 key = 0;
+    Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &key);
+    EXPECT_EQ(MORVANE_ERROR_CALIBRATION_FAILED, MorvnD1_calibrateEx(handle, 9, 0, 0));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(handle, 7, 0, 0));
+    Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &key);
+    ASSERT_EQ(VI_SUCCESS, Morvn_closeAll());
+
+    crate.card.InstallRom(*crate.vme.crate.Slot(3));
+    const TestGltMap map(crate.vme);
+    std::vector<ViUInt32> block(BlockWords);
+    ASSERT_EQ(0, glt9066_eeprom_read(map.regs, BlockByte, block.data(), 4 * BlockWords));
+    std::vector<ViUInt32> ddr2(9);
+    ASSERT_EQ(0, glt9066_ddr2_eeprom_read_caliber(map.regs, ddr2.data()));
+    EXPECT_EQ(block[0], 0xE0000001u);
+    EXPECT_EQ(std::vector<ViUInt32>(block.begin(), block.begin() + 9), ddr2);
+    EXPECT_EQ(block[10], 0xE0020001u);
+    EXPECT_EQ(block[15], 0xE0020001u);
+}
 
 } // namespace glt9066_crate

@@ -1,42 +1,169 @@
-// A simulated FRT1066 (a GLT9066 board) driven only through the C
-// interface: opened, acquired in mode 0 and read, its mezzanine I/O and
-// look-up polynomial refused where the module cannot serve them, closed.
+// Simulated GLT9066 modules (FRT3066, FRT1066, FRT9566, QNT8677) driven only
+// through the C interface, their FPGAs programmed from the bit files of the
+// driver folder: every acquisition engine of each model acquires and reads
+// in codes and volts; mezzanine I/O, look-up polynomials, FIR filter, ADC
+// delays and the flash's answers; calibrations, and the calibration stored
+// in the second EEPROM and loaded from it.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "MorvnReadRecord.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
+#include "MvDrvSafetyLock.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardGLT9066.h"
+#include "TRcSimChanDig.h"
+#include "TestGlt9066Module.h"
 #include "TestMorvnCalibration.h"
-#include "TestRcReadout.h"
 
 namespace glt9066_e2e {
 
-using MorvnGLT9066EndToEnd = TestMorvnCalibration<TRcBoardGLT9066>;
-
 constexpr ViInt32 Samples = 1000;
+// The words of one mezzanine-I/O converter's block.
+constexpr ViInt32 MezzIOAcqSize = 8192;
+// The serialized calibration's first word in the second EEPROM and its
+// board record's tag.
+constexpr ViInt32 CalibrationWord = 32;
+constexpr ViInt32 BoardRecordTag = static_cast<ViInt32>(0xE0000001);
 
-TEST_F(MorvnGLT9066EndToEnd, FRT1066AcquiresInMode0AndRefusesWhatItCannotServe)
+// The calibration fixture whose driver folder also holds the family's bit
+// files under "FPGAPATH=": a simulated FPGA takes a stream that starts with
+// four 0xFF bytes. The simulated inputs draw no noise, so that two reads of
+// one acquisition return the same samples.
+class MorvnGLT9066EndToEnd : public TestMorvnCalibration<TRcBoardGLT9066>
+{
+protected:
+    void SetUp() override
+    {
+        TestMorvnCalibration<TRcBoardGLT9066>::SetUp();
+        m_random = TRcSimChanDig::SetRandomSource([] { return int{TRcSimChanDig::NoNoise}; });
+        const std::string firmware = m_folder.Path() + "/fw";
+        std::filesystem::create_directories(firmware);
+        for (const char* family : {"FRT3066_FRT1066_FRT9566", "QNT8677"}) {
+            for (const char* fpga : {"1", "2"}) {
+                std::ofstream(firmware + "/" + family + "FPGA" + fpga + ".bit", std::ios::binary)
+                    << std::string(4, '\xFF') << std::string(996, 'Z');
+            }
+        }
+        std::ofstream(m_folder.Path() + "/MvDrv4.ini")
+            << "CALPATH=" << m_folder.Path() << "\nFPGAPATH=" << firmware << "\n";
+    }
+
+    void TearDown() override
+    {
+        TestMorvnCalibration<TRcBoardGLT9066>::TearDown();
+        if (m_keyGiven) {
+            ToggleLock();
+        }
+        TRcSimChanDig::SetRandomSource(m_random);
+    }
+
+    // One record acquired and waited for; the samples it keeps.
+    void AcquireOne(ViInt32* kept) const
+    {
+        ASSERT_LE(MorvnD1_configMemory(m_handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+        ViInt32 segments = 0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getMemory(m_handle, kept, &segments));
+        ASSERT_GT(*kept, 0);
+    }
+
+    // The service key given to the safety lock, taken back at the end.
+    void GiveKey()
+    {
+        ToggleLock();
+        m_keyGiven = !m_keyGiven;
+    }
+
+    // That many words of the second EEPROM from a word address.
+    std::vector<ViInt32> EepromWords(ViInt32 address, ViInt32 count) const
+    {
+        std::string eeprom = "EEPROM2DEV1";
+        std::vector<ViInt32> words(static_cast<size_t>(count));
+        EXPECT_EQ(VI_SUCCESS,
+                  MorvnD1_logicDeviceIO(m_handle, eeprom.data(), address, count, words.data(), 0, 0));
+        return words;
+    }
+
+private:
+    static void ToggleLock()
+    {
+        ViInt32 key = 0;
+        Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &key);
+    }
+
+    TRcSimChanDig::RandomSource m_random = nullptr;
+    bool m_keyGiven = false;
+};
+
+struct Engine
+{
+    const char* resource;
+    ViInt32 mode;
+    ViInt32 flags;
+    bool volts;
+};
+
+// Mode 0 is the KX858 instrument's engine; 8 the DDR2 memory, 9 the
+// internal FPGA memory; 11 the QW1066 FIFOs, once (option 12) or
+// continuously (13; the FRT9566, whose converters are not interleaved, has
+// no single FIFO). Modes 9 and 11 are read in codes only. Each engine
+// acquires twice on one setup.
+TEST_F(MorvnGLT9066EndToEnd, EveryEngineOfEachModelReadsCodesAndVoltsThatAgree)
+{
+    const Engine engines[] = {
+        {"PCI::FRT3066", 0, 0, true},    {"PCI::FRT3066", 8, 0, true},    {"PCI::FRT3066", 9, 0, false},
+        {"PCI::FRT1066", 0, 0, true},    {"PCI::FRT1066", 11, 12, false}, {"PCI::FRT1066", 11, 13, false},
+        {"PCI::FRT9566", 11, 13, false}, {"PCI::QNT8677", 0, 0, true},
+    };
+    for (const Engine& engine : engines) {
+        SCOPED_TRACE(testing::Message()
+                     << engine.resource << " mode " << engine.mode << " option " << engine.flags);
+        Close();
+        ASSERT_NO_FATAL_FAILURE(Open(engine.resource));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, engine.mode, 0, engine.flags));
+        ViInt32 channels = 0;
+        ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(m_handle, &channels));
+        for (int run = 0; run < 2; ++run) {
+            ViInt32 kept = 0;
+            ASSERT_NO_FATAL_FAILURE(AcquireOne(&kept));
+            for (ViInt32 channel = 1; channel <= channels; ++channel) {
+                if (engine.volts) {
+                    ASSERT_NO_FATAL_FAILURE(ExpectCodesAndVoltsAgree(m_handle, channel, kept)) << channel;
+                    continue;
+                }
+                std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+                MvDataDescriptor descriptor{};
+                ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(m_handle, channel, ReadInt16, kept, codes, descriptor));
+                EXPECT_EQ(kept, descriptor.nbrReturnedSamples);
+                std::vector<ViReal64> volts(static_cast<size_t>(kept));
+                EXPECT_EQ(MORVANE_ERROR_DATATYPE,
+                          MorvnReadRecord(m_handle, channel, ReadReal64, kept, volts, descriptor));
+            }
+        }
+    }
+}
+
+// The mezzanine I/O's arguments are checked in order; it reads once its
+// acquisition mode is on and something runs, or, under forced clocks, starts
+// and stops the clocks itself while acquisitions and calibrations are
+// refused.
+TEST_F(MorvnGLT9066EndToEnd, MezzanineIOReadsUnderForcedClocksAndRefusesBadRequests)
 {
     ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT1066"));
-    ASSERT_LE(MorvnD1_configMemory(m_handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle));
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
-    std::vector<ViInt16> codes(Samples + 64);
-    MvSegmentDescriptor segment{};
-    MvDataDescriptor descriptor{};
-    MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, Samples);
-    request.dataArraySize = static_cast<ViInt32>(codes.size() * sizeof(ViInt16));
-    request.segDescArraySize = sizeof(MvSegmentDescriptor);
-    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(m_handle, 1, &request, codes.data(), &descriptor, &segment));
-    EXPECT_GT(descriptor.nbrReturnedSamples, 0);
-
-    ViInt32 values[16] = {};
-    struct Refusal
+    std::vector<ViInt32> buffer(2 * MezzIOAcqSize + 2);
+    ViInt32* values = buffer.data();
+    struct Request
     {
         const char* device;
         ViInt32 registerId;
@@ -46,32 +173,202 @@ TEST_F(MorvnGLT9066EndToEnd, FRT1066AcquiresInMode0AndRefusesWhatItCannotServe)
         ViInt32 modifier;
         ViStatus expected;
     };
-    const Refusal refusals[] = {
-        {"MezzIO1", 1, 0, values, 0, 0, static_cast<ViStatus>(0xBFFC0003)},
-        {"MezzIO1", 0, -1, values, 0, 0, static_cast<ViStatus>(0xBFFC0004)},
-        {"MezzIO1ADC1ADC2", 0, 1, values, 0, 0, static_cast<ViStatus>(0xBFFC0004)},
-        {"MezzIO1", 0, 0, nullptr, 0, 0, static_cast<ViStatus>(0xBFFC0005)},
-        {"MezzIO1", 0, 0, values, 1, 0, static_cast<ViStatus>(0xBFFC0006)},
-        {"MezzIO1", 0, 0, values, 0, 1, static_cast<ViStatus>(0xBFFC0007)},
+    const auto run = [this](const Request& request) {
+        std::string device = request.device;
+        EXPECT_EQ(request.expected,
+                  MorvnD1_logicDeviceIO(m_handle, device.data(), request.registerId, request.count,
+                                        request.buffer, request.readWrite, request.modifier))
+            << std::hex << request.device << " " << request.registerId << " " << request.count << " "
+            << request.readWrite << " " << request.modifier;
+    };
+    const Request refusals[] = {
+        {"MezzIO1", 1, 0, values, 0, 0, VI_ERROR_PARAMETER3},
+        {"MezzIO1", 0, -1, values, 0, 0, VI_ERROR_PARAMETER4},
+        {"MezzIO1", 0, MezzIOAcqSize + 1, values, 0, 0, VI_ERROR_PARAMETER4},
+        {"MezzIO1ADC1ADC2", 0, 1, values, 0, 0, VI_ERROR_PARAMETER4},
+        {"MezzIO1", 0, 0, nullptr, 0, 0, VI_ERROR_PARAMETER5},
+        {"MezzIO1", 0, 0, values, 1, 0, VI_ERROR_PARAMETER6},
+        {"MezzIO1", 0, 0, values, 0, 1, VI_ERROR_PARAMETER7},
         {"MezzIO1", 0, 0, values, 0, 0, MORVANE_ERROR_SETUP_NOT_AVAILABLE},
     };
-    for (const Refusal& refusal : refusals) {
-        std::string device = refusal.device;
-        EXPECT_EQ(refusal.expected,
-                  MorvnD1_logicDeviceIO(m_handle, device.data(), refusal.registerId, refusal.count,
-                                        refusal.buffer, refusal.readWrite, refusal.modifier))
-            << std::hex << refusal.device << " " << refusal.registerId << " " << refusal.count << " "
-            << refusal.readWrite << " " << refusal.modifier;
+    for (const Request& refusal : refusals) {
+        run(refusal);
     }
 
-    // The C interface offers the polynomial in single precision through the
-    // internal entry only; the public entry writes none without the key.
-    std::string polynomial = "EEPROM2Dev1LookUpPolynom0";
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeLong(m_handle, 0, "mezzIOAcqMode", 1));
+    run({"MezzIO1", 0, 0, values, 0, 0, MORVANE_ERROR_INSTRUMENT_STOPPED});
+    // The clocks are offered to the mezzanine I/O in its own acquisition mode.
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, 10, 0, 0));
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttributeLong(m_handle, 0, "mezzIOClock", 1));
+    EXPECT_EQ(MORVANE_ERROR_MEZZIO_IN_USE, MorvnD1_acquire(m_handle));
+    EXPECT_EQ(MORVANE_ERROR_MEZZIO_IN_USE, MorvnD1_calibrateEx(m_handle, 0, 0, 0));
+    run({"MezzIO1", 0, 0, values, 0, 0, VI_SUCCESS});
+    run({"MezzIO1", 0, MezzIOAcqSize, values, 0, static_cast<ViInt32>(0x80000000), VI_SUCCESS});
+    run({"MezzIO1ADC1ADC2", 0, 2 * MezzIOAcqSize, values, 0, 0, VI_SUCCESS});
+    run({"MezzIO1ADC1ADC2", 0, 2 * MezzIOAcqSize + 2, values, 0, 0, VI_ERROR_PARAMETER4});
+    EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_waitForEndOfAcquisition(m_handle, 0))
+        << "each read stopped the clocks it started";
+
+    // Back in mode 0 the forced clock is no longer offered: it falls back.
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, 0, 0, 0));
+    ASSERT_LE(Morvn_setAttributeLong(m_handle, 0, "mezzIOClock", 0), MORVANE_WARN_SETUP_ADAPTED);
+    ViInt32 kept = 0;
+    ASSERT_NO_FATAL_FAILURE(AcquireOne(&kept));
+}
+
+// The look-up polynomials go through the internal real-valued entry only
+// (the sixth to eighth arguments: size in bytes, direction, flags), written
+// once the key is given and read back; the FIR filter and the ADC delays
+// load into the converters; the flash answers its size questions and keeps
+// its zones from writes under the lock.
+TEST_F(MorvnGLT9066EndToEnd, LookUpPolynomialsFirFilterDelaysAndFlashThroughTheServiceEntries)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT1066"));
+    std::string polynomial = "EEPROM2Dev1LookUpPolynom1";
+    ViReal32 coefficients[10] = {0.5f, 1.0f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.125f};
+    ViInt32 asLongs[10] = {};
     EXPECT_EQ(MORVANE_ERROR_NO_ACCESS,
-              MorvnD1_logicDeviceIO(m_handle, polynomial.data(), 0, 10, values, 1, 0));
-    EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle)) << "the refusals leave the instrument free";
-    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
-    EXPECT_EQ(VI_SUCCESS, MorvnD1_close(m_handle));
+              MorvnD1_logicDeviceIO(m_handle, polynomial.data(), 0, 10, asLongs, 1, 0));
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS,
+              Morvn_internalDeviceIoReal32(m_handle, polynomial.data(), 0, 10, coefficients, 40, 1, 0));
+    GiveKey();
+    EXPECT_EQ(VI_ERROR_PARAMETER6,
+              Morvn_internalDeviceIoReal32(m_handle, polynomial.data(), 0, 10, coefficients, 39, 1, 0));
+    EXPECT_EQ(VI_ERROR_PARAMETER8,
+              Morvn_internalDeviceIoReal32(m_handle, polynomial.data(), 0, 10, coefficients, 40, 1, 1));
+    ASSERT_EQ(VI_SUCCESS,
+              Morvn_internalDeviceIoReal32(m_handle, polynomial.data(), 0, 10, coefficients, 40, 1, 0));
+    ViReal32 read[10] = {};
+    ASSERT_EQ(VI_SUCCESS, Morvn_internalDeviceIoReal32(m_handle, polynomial.data(), 0, 10, read, 40, 0, 0));
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(coefficients[k], read[k]) << k;
+    }
+    const std::vector<ViInt32> stored = EepromWords(42 + 11, 11);
+    EXPECT_EQ(static_cast<ViInt32>(0xE0060001), stored[0]);
+    EXPECT_EQ(std::bit_cast<ViInt32>(coefficients[9]), stored[10]);
+
+    std::vector<ViInt32> fir(164, 3);
+    std::string firFilter = "FIRFILTER";
+    std::string delays = "ADCDELAYS";
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_logicDeviceIO(m_handle, firFilter.data(), 0, 164, fir.data(), 1, 0));
+    EXPECT_EQ(VI_ERROR_PARAMETER4,
+              MorvnD1_logicDeviceIO(m_handle, firFilter.data(), 0, 163, fir.data(), 1, 0));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_logicDeviceIO(m_handle, delays.data(), 0, 4, fir.data(), 1, 0));
+    EXPECT_EQ(VI_ERROR_PARAMETER7, MorvnD1_logicDeviceIO(m_handle, delays.data(), 0, 4, fir.data(), 1, 1));
+
+    struct Info
+    {
+        const char* name;
+        ViInt32 expected;
+    };
+    for (const Info& info : {Info{"LOGDEVCONFIGNBRBLOCK1DEV1", 7}, Info{"logdevconfignbrflash1", 2},
+                             Info{"LOGDEVCONFIGFLASH1CONFIG1", 4096}}) {
+        ViInt32 value = 0;
+        EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(m_handle, info.name, &value)) << info.name;
+        EXPECT_EQ(info.expected, value) << info.name;
+    }
+    GiveKey();
+    std::string zone = "FLASH1DEV1CONFIG1";
+    std::vector<ViInt32> words(4096, 0x5A5A5A5A);
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS,
+              MorvnD1_logicDeviceIO(m_handle, zone.data(), 0, 4096, words.data(), 1, 0));
+    ViInt32 kept = 0;
+    ASSERT_NO_FATAL_FAILURE(AcquireOne(&kept));
+}
+
+// Every calibration type of an FRT3066 runs, 3 excepted; type 9 stores the
+// calibration into the second EEPROM only once the key is given (under the
+// lock it is refused: the EEPROM stays blank and a load finds nothing), and
+// type 7 loads it again.
+TEST_F(MorvnGLT9066EndToEnd, FRT3066CalibratesAndStoresItsCalibrationOnlyWithTheKey)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT3066"));
+    for (const ViInt32 type : {0, 1, 2, 4, 5}) {
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, type, 0, 0)) << type;
+    }
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, MorvnD1_calibrateEx(m_handle, 3, 0, 0));
+
+    EXPECT_EQ(MORVANE_ERROR_NO_ACCESS, MorvnD1_calibrateEx(m_handle, 9, 0, 0));
+    EXPECT_EQ(std::vector<ViInt32>(30, -1), EepromWords(CalibrationWord, 30));
+    EXPECT_EQ(MORVANE_ERROR_EEPROM2_DATA_INVALID, MorvnD1_calibrateEx(m_handle, 7, 0, 0));
+
+    GiveKey();
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, 9, 0, 0));
+    // A board record, then one record of five words per channel.
+    const std::vector<ViInt32> block = EepromWords(CalibrationWord, 30);
+    EXPECT_EQ(BoardRecordTag, block[0]);
+    EXPECT_EQ(static_cast<ViInt32>(0xE0020001), block[10]);
+    EXPECT_EQ(static_cast<ViInt32>(0xE0020001), block[15]);
+    EXPECT_EQ(std::vector<ViInt32>(10, -1), std::vector<ViInt32>(block.begin() + 20, block.end()));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, 7, 0, 0));
+}
+
+} // namespace glt9066_e2e
+
+namespace glt9066_e2e {
+
+// The recording module entered in place of the simulated board, and put
+// back after: a record of each channel in modes 9 and 8 is one transfer of
+// half as many words from the port of its memory, the PROC FPGA's data port
+// or the COMM FPGA's indirect DDR2 port, whose words hold the port and
+// their index; its samples are those words' halves, low half first. In mode
+// 11 one transfer of both FIFOs serves the four channels of an FRT1066.
+TEST_F(MorvnGLT9066EndToEnd, TheRecordingModuleReadsEqualTheWordMapOfItsPorts)
+{
+    constexpr uint32_t ProcDataPort = 0x2000;
+    constexpr uint32_t CommIndirectPort = 0x2404;
+    std::optional<TestGlt9066Module::Registration> registration(std::in_place);
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT3066"));
+    TestGlt9066Module* module = TestGlt9066Module::Registration::Last();
+    ASSERT_NE(nullptr, module);
+    ASSERT_EQ(module, m_board->GetSimBoard());
+    for (const auto& [mode, port] : {std::pair{9, ProcDataPort}, std::pair{8, CommIndirectPort}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, mode, 0, 0));
+        ViInt32 kept = 0;
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(&kept));
+        for (ViInt32 channel = 1; channel <= 2; ++channel) {
+            module->ClearRecords();
+            module->RewindPorts();
+            std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+            MvDataDescriptor descriptor{};
+            ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(m_handle, channel, ReadInt16, kept, codes, descriptor));
+            ASSERT_EQ(kept, descriptor.nbrReturnedSamples);
+            const auto words = static_cast<uint32_t>(kept / 2);
+            EXPECT_EQ(module->Reads(), (std::vector<TestGlt9066Module::Read>{{port, words}})) << channel;
+            std::vector<ViInt16> expected;
+            for (uint32_t k = 0; k < words; ++k) {
+                const uint32_t word = TestGlt9066Module::MemoryWord(port, k);
+                expected.push_back(static_cast<ViInt16>(word & 0xFFFF));
+                expected.push_back(static_cast<ViInt16>(word >> 16));
+            }
+            const auto first = codes.begin() + descriptor.indexFirstPoint;
+            EXPECT_EQ(expected, std::vector<ViInt16>(first, first + kept)) << channel;
+        }
+    }
+
+    Close();
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT1066"));
+    module = TestGlt9066Module::Registration::Last();
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, 11, 0, 12));
+    ViInt32 kept = 0;
+    ASSERT_NO_FATAL_FAILURE(AcquireOne(&kept));
+    module->ClearRecords();
+    for (ViInt32 channel = 1; channel <= 4; ++channel) {
+        std::vector<ViInt16> codes(static_cast<size_t>(kept) + 64);
+        MvDataDescriptor descriptor{};
+        ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(m_handle, channel, ReadInt16, kept, codes, descriptor));
+    }
+    const std::vector<TestGlt9066Module::Read> reads = module->Reads();
+    ASSERT_EQ(2u, reads.size()) << "one transfer of each FIFO";
+    EXPECT_EQ(8192u, reads[0].words);
+    EXPECT_EQ(8192u, reads[1].words);
+
+    registration.reset();
+    Close();
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT1066"));
+    EXPECT_EQ(nullptr, dynamic_cast<TestGlt9066Module*>(m_board->GetSimBoard()))
+        << "the simulated board is back";
 }
 
 } // namespace glt9066_e2e

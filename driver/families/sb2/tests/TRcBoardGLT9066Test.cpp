@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -903,7 +904,8 @@ protected:
 };
 
 // Types 6 and 9 store the calibration in the second EEPROM after a complete
-// run only; other types never store.
+// run only, a failed one included; other types never store. A store the
+// safety lock refuses is reported over the calibration's own failure.
 TEST(TRcBoardGLT9066Calibration, OnlyACompleteStoringRunWritesTheEeprom)
 {
     struct Case
@@ -911,6 +913,8 @@ TEST(TRcBoardGLT9066Calibration, OnlyACompleteStoringRunWritesTheEeprom)
         int32_t type;
         int32_t result;
         bool stores;
+        bool locked = false;
+        int32_t expected = result;
     };
     const Case cases[] = {
         {6, 0, true},
@@ -919,6 +923,10 @@ TEST(TRcBoardGLT9066Calibration, OnlyACompleteStoringRunWritesTheEeprom)
         {6, MORVANE_ERROR_OPERATION_CANCELLED, false},
         {9, MORVANE_ERROR_ACQ_TIMEOUT, false},
         {6, MORVANE_ERROR_WAIT_TIMEOUT, false},
+        {9, MORVANE_ERROR_CALIBRATION_FAILED, true},
+        {9, MORVANE_ERROR_CALIBRATION_FAILED, false, true, MORVANE_ERROR_NO_ACCESS},
+        {6, 0, false, true, MORVANE_ERROR_NO_ACCESS},
+        {0, MORVANE_ERROR_CALIBRATION_FAILED, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " result " << std::hex << c.result);
@@ -930,7 +938,10 @@ TEST(TRcBoardGLT9066Calibration, OnlyACompleteStoringRunWritesTheEeprom)
                            return board;
                        });
         ASSERT_LE(rig.created.GetSeverity(), 1);
-        const TestSafetyKey key;
+        std::optional<TestSafetyKey> key;
+        if (!c.locked) {
+            key.emplace();
+        }
         scripted->result = c.result;
         rig.Take();
         bool done = false;
@@ -939,8 +950,8 @@ TEST(TRcBoardGLT9066Calibration, OnlyACompleteStoringRunWritesTheEeprom)
         EXPECT_EQ(scripted->calls, 1);
         EXPECT_TRUE(done);
         EXPECT_EQ(rig.WritesTo(0xB14) > 0, c.stores);
-        if (c.result != 0) {
-            EXPECT_EQ(status.GetCode(), c.result);
+        if (c.expected != 0) {
+            EXPECT_EQ(status.GetCode(), c.expected);
         } else {
             EXPECT_LE(status.GetSeverity(), 1);
         }
