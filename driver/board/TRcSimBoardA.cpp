@@ -1,5 +1,6 @@
 #include "TRcSimBoardA.h"
 
+#include "DDrDesc.h"
 #include "DDrIOInterface.h"
 #include "TRcDescBoardA.h"
 #include "TRcSimChanDig.h"

@@ -1,5 +1,6 @@
 #include "InterPolatePeaks.h"
 
+#include <cstddef>
 #include <limits>
 
 namespace {

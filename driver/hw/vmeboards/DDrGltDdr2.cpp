@@ -1,5 +1,7 @@
 #include "DDrGltDdr2.h"
 
+#include <initializer_list>
+
 namespace {
 
 constexpr int32_t Polls = 100;
