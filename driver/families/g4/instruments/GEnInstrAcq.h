@@ -52,8 +52,11 @@ public:
     // outranks any warning, any warning outranks success.
     static void RaiseTo(DDrStatus& result, int32_t code);
 
-private:
-    bool BoardIsSimulated() const;
+protected:
+    // A simulated board never stops by itself: the flag alone tells whether
+    // it runs. Tests stand a module in for hardware through it.
+    virtual bool BoardIsSimulated() const;
 
+private:
     GEnBoard* m_board;
 };
