@@ -44,7 +44,7 @@ public:
         }
         const TRcInstrGenSetups::Factory previous = TRcInstrGenSetups::GetFactory();
         TRcInstrGenSetups::SetFactory([this](UTlAttrList& attrList, TRcBoard* const*, uint32_t, uint32_t,
-                                             const UTlSetupBase::Visibility&) {
+                                             TRcAcqSetup&, TRcTbSetup*, const UTlSetupBase::Visibility&) {
             auto setups = std::make_unique<TestGenSetups>(attrList, board->GetTRcDesc());
             setups->present = {board->GetNbrOfGenChannels() > 0, board->GetNbrOfGenChannels() > 1};
             gen = setups.get();
