@@ -1,6 +1,7 @@
 #include "TestG4Module.h"
 
 #include "DDrIOCtl.h"
+#include "DDrIOWire.h"
 #include "GEnDesc.h"
 #include "GEnFamily.h"
 
@@ -16,6 +17,16 @@ void TestG4Module::FailRequestNumber(uint32_t request, uint32_t index, int32_t s
 {
     const std::lock_guard lock(m_mutex);
     m_numbered = NumberedFailure{request, index, status};
+}
+
+void TestG4Module::TakeBlockWrites(bool take)
+{
+    m_takesBlockWrites = take;
+}
+
+bool TestG4Module::ServesBlockWrites() const
+{
+    return m_takesBlockWrites;
 }
 
 void TestG4Module::SetReadHook(ReadHook hook)
@@ -61,9 +72,9 @@ uint32_t TestG4Module::WaitForProcEnd(uint32_t timeoutMs)
 DDrStatus TestG4Module::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                         uint32_t outLength, uint32_t* returned)
 {
+    const uint32_t request = DDrIOCtl::RequestOf(code);
     {
         const std::lock_guard lock(m_mutex);
-        const uint32_t request = DDrIOCtl::RequestOf(code);
         ++m_requests[request];
         if (const std::optional<int32_t> failure = FailureOf(request)) {
             return *failure;
@@ -76,6 +87,27 @@ DDrStatus TestG4Module::DeviceIOControl(uint32_t code, const void* in, uint32_t 
             }
             --m_numbered->remaining;
         }
+    }
+    if (m_takesBlockWrites && in != nullptr && inLength >= 8 &&
+        (request == IOCTL_WRITE_BLK_FIXED || request == IOCTL_WRITE_DMA)) {
+        // Fixed-address writes carry address, count and words; DMA writes
+        // the address and count, the words in the output block.
+        const bool dma = request == IOCTL_WRITE_DMA;
+        std::vector<uint32_t> block(static_cast<const uint32_t*>(in),
+                                    static_cast<const uint32_t*>(in) + inLength / 4);
+        DDrIOWire::FromWire(block.data(), block.size());
+        if (dma && out != nullptr) {
+            block.resize(2);
+            block.insert(block.end(), static_cast<const uint32_t*>(out),
+                         static_cast<const uint32_t*>(out) + outLength / 4);
+            DDrIOWire::FromWire(block.data() + 2, block.size() - 2);
+        }
+        const size_t count = std::min<size_t>(block[1], block.size() - 2);
+        RecordBlock(block[0], block.data() + 2, count);
+        if (returned != nullptr) {
+            *returned = 0;
+        }
+        return DDrStatus();
     }
     return GEnSimBoard::DeviceIOControl(code, in, inLength, out, outLength, returned);
 }

@@ -5,6 +5,7 @@
 #include "TestRegisterRecorder.h"
 #include "TestSimBoardRegistration.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,6 +36,12 @@ public:
     // Only the request of that kind numbered `index` from now (0 the next)
     // fails with the status.
     void FailRequestNumber(uint32_t request, uint32_t index, int32_t status);
+    // Block writes (fixed-address and DMA) are taken and recorded word by
+    // word at their address, as a module behind a kernel driver takes them;
+    // else the driver writes blocks as register lists, as to a simulated
+    // module.
+    void TakeBlockWrites(bool take);
+    bool ServesBlockWrites() const override;
     // A plant answering register reads before the scripts; no answer lets
     // the scripts and the module answer. Called without the module's lock.
     using ReadHook = std::function<std::optional<uint32_t>(uint32_t address)>;
@@ -74,4 +81,5 @@ private:
     ReadHook m_readHook;
     std::vector<uint32_t> m_processingWaits;
     uint32_t m_processingWord = 0;
+    std::atomic<bool> m_takesBlockWrites{false};
 };

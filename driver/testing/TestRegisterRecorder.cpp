@@ -48,6 +48,15 @@ void TestRegisterRecorder::Record(uint32_t address, uint32_t value)
     m_writes.push_back({address, value});
 }
 
+void TestRegisterRecorder::RecordBlock(uint32_t address, const uint32_t* words, size_t count)
+{
+    const std::lock_guard lock(m_mutex);
+    m_writes.reserve(m_writes.size() + count);
+    for (size_t k = 0; k < count; ++k) {
+        m_writes.push_back({address, words[k]});
+    }
+}
+
 std::vector<TestRegisterRecorder::Write> TestRegisterRecorder::Writes() const
 {
     const std::lock_guard lock(m_mutex);

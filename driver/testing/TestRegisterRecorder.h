@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -30,6 +31,8 @@ public:
     // Answers a read of a scripted address; false leaves it to the module.
     bool ReadScripted(uint32_t* out, uint32_t address, uint32_t count);
     void Record(uint32_t address, uint32_t value);
+    // A block written to one address, word by word.
+    void RecordBlock(uint32_t address, const uint32_t* words, size_t count);
     std::vector<Write> Writes() const;
     // The values written to one address, in order.
     std::vector<uint32_t> WritesTo(uint32_t address) const;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "DDrIOCtl.h"
 #include "MvG4Fixture.h"
 #include "TestG4Module.h"
 
@@ -75,10 +76,15 @@ TEST_F(MvG4WaveformWordsTest, EveryChannelGetsTheTruncatedPaddedSamples)
     const TestG4Module::Registration registration;
     std::mt19937 random(61);
     std::uniform_real_distribution<double> level(-1.0, 1.0);
-    for (const int32_t size : {24, 101, 1003}) {
+    // On a module that takes block writes and on one that takes register
+    // lists alone, as the simulated one.
+    for (const auto& [size, blocks] :
+         {std::pair{24, false}, std::pair{101, true}, std::pair{1003, false}, std::pair{1003, true}}) {
+        SCOPED_TRACE(blocks ? "block writes" : "register lists");
         const ViSession vi = Open("ZNT8966");
         TestG4Module* module = TestG4Module::Registration::Last();
         ASSERT_NE(module, nullptr);
+        module->TakeBlockWrites(blocks);
         std::vector<double> values(static_cast<size_t>(size));
         for (double& value : values) {
             value = level(random);
@@ -92,6 +98,8 @@ TEST_F(MvG4WaveformWordsTest, EveryChannelGetsTheTruncatedPaddedSamples)
         module->ClearRecords();
         ViInt32 handle = 0;
         ASSERT_EQ(MvG4_CreateArbWaveform(vi, size, values.data(), &handle), VI_SUCCESS);
+        EXPECT_EQ(module->RequestsSeen(IOCTL_WRITE_BLK_FIXED) + module->RequestsSeen(IOCTL_WRITE_DMA) > 0,
+                  blocks);
         // The data ports are the addresses that received the whole block.
         std::map<uint32_t, std::vector<uint32_t>> byAddress;
         for (const TestG4Module::Write& write : module->Writes()) {
