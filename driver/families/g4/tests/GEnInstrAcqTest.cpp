@@ -84,6 +84,8 @@ public:
     {
         UTlFunc::SetHWAssertObserver(previous);
         sim->SetReadHook(nullptr);
+        // The clean-up after the test clock has gone does not sleep.
+        sim->SetNoSleep(true);
     }
 
     DDrStatus Start()
