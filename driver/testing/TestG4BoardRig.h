@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DDrCalProgress.h"
+#include "DDrDevicePcie.h"
 #include "DDrGeoMap.h"
 #include "DDrIOInterface.h"
 #include "DDrModelList.h"
@@ -15,6 +16,8 @@
 #include "TestG4Module.h"
 #include "TestGenSetup.h"
 #include "TestIniFile.h"
+#include "TestKmodRig.h"
+#include "TestModuleImage.h"
 #include "TestRcBoardConf.h"
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
@@ -37,7 +40,69 @@ public:
                                              DDrModelList::GetModelFromName(model), DDrSimOptions(), ini);
         sim->SetNoSleep(true);
         sim->Open();
-        board = std::make_unique<GEnBoard>(*sim, ini, geoMap);
+        Make(*sim);
+    }
+    // The board on the modelled PCIe module behind the kernel module's
+    // stand-in, whose EEPROM carries the model's image: a module that is not
+    // simulated, its registers plain memory. `sim` stays null.
+    struct Hardware
+    {
+    };
+    TestG4BoardRig(const char* model, Hardware) : geoMap(ini)
+    {
+        TRcFamilySb2::Register();
+        GEnFamily::Register();
+        kmod = std::make_unique<TestKmodRig>(kmod::KernelModule::Layout::PerDeviceNodes, 2);
+        TestModuleImage::Store(*kmod->modules[1], TestModuleImage::Of(model, 1));
+        created = kmod->Find();
+        hardware = std::make_unique<DDrDevicePcie>(&kmod->driver, 1, kmod->sink.found[1].name,
+                                                   DDrIOInterface::Get()->GetLogFile());
+        hardware->SetNoSleep(true);
+        // The board opens the device itself.
+        created.KeepWorse(hardware->Open());
+        hardware->Close();
+        if (created.GetSeverity() <= 2) {
+            Make(*hardware);
+        }
+    }
+    TestG4BoardRig(const TestG4BoardRig&) = delete;
+    TestG4BoardRig& operator=(const TestG4BoardRig&) = delete;
+    ~TestG4BoardRig()
+    {
+        setup.reset();
+        if (board != nullptr) {
+            board->Clean();
+        }
+        board.reset();
+        sim.reset();
+        hardware.reset();
+        kmod.reset();
+        DDrIOInterface::Delete(false);
+    }
+
+    GEnTimebaseSetup& Timebase() const { return gen->m_timebase; }
+    GEnChannelSetup& Channel(int32_t index) const { return index == 0 ? gen->m_channel : gen->m_channel1; }
+
+    TestIniFile ini;
+    DDrGeoMap geoMap;
+    UTlAttrList list{1};
+    UTlAttrList setupList{1};
+    UTlLogFile log{"m_calLog", "calLog", 0, 0};
+    DDrCalProgress progress;
+    TestRcBoardConf conf{setupList};
+    std::unique_ptr<TestKmodRig> kmod;
+    std::unique_ptr<DDrDevicePcie> hardware;
+    std::unique_ptr<TestG4Module> sim;
+    std::unique_ptr<GEnBoard> board;
+    DDrStatus created;
+    DDrStatus setupStatus;
+    std::unique_ptr<TRcInstrSetup> setup;
+    TestGenSetups* gen = nullptr;
+
+private:
+    void Make(DDrDevice& device)
+    {
+        board = std::make_unique<GEnBoard>(device, ini, geoMap);
         created = board->Create(list, log, progress, DDrBoard::RoleSingleMaster, 0, {0}, 1, -1);
         if (created.GetSeverity() > 2) {
             return;
@@ -55,31 +120,4 @@ public:
             TRcInstrSetup::Create(setupList, boards, 1, 0, &conf, UTlSetupBase::Visibility::Private, setup);
         TRcInstrGenSetups::SetFactory(previous);
     }
-    TestG4BoardRig(const TestG4BoardRig&) = delete;
-    TestG4BoardRig& operator=(const TestG4BoardRig&) = delete;
-    ~TestG4BoardRig()
-    {
-        setup.reset();
-        board->Clean();
-        board.reset();
-        sim.reset();
-        DDrIOInterface::Delete(false);
-    }
-
-    GEnTimebaseSetup& Timebase() const { return gen->m_timebase; }
-    GEnChannelSetup& Channel(int32_t index) const { return index == 0 ? gen->m_channel : gen->m_channel1; }
-
-    TestIniFile ini;
-    DDrGeoMap geoMap;
-    UTlAttrList list{1};
-    UTlAttrList setupList{1};
-    UTlLogFile log{"m_calLog", "calLog", 0, 0};
-    DDrCalProgress progress;
-    TestRcBoardConf conf{setupList};
-    std::unique_ptr<TestG4Module> sim;
-    std::unique_ptr<GEnBoard> board;
-    DDrStatus created;
-    DDrStatus setupStatus;
-    std::unique_ptr<TRcInstrSetup> setup;
-    TestGenSetups* gen = nullptr;
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,6 +25,7 @@
 #include "HW_Reg32Bit.h"
 #include "MvStatusCodes.h"
 #include "TestG4BoardRig.h"
+#include "TestLogLines.h"
 
 namespace gen_calibration_test {
 
@@ -331,6 +334,35 @@ TEST(GEnCalibrateTorDmy, TheMiddleOfThePassingValuesIsKeptPerChannelAndBit)
             const GEnChannelCntrl& control = *rig.board->GetChannelControl(static_cast<int32_t>(channel));
             EXPECT_EQ(control.GetDmyMin(12), c.low[channel]);
             EXPECT_EQ(control.GetDmyMax(12), c.high[channel]);
+        }
+    }
+}
+
+// On a module that is not simulated a bit for which no trial passes fails
+// the calibration and is reported, and its value is 0; the search goes on
+// with the other bits and channels.
+TEST(GEnCalibrateTorDmy, ABitWithoutAPassingValueFailsOnAModuleThatIsNotSimulated)
+{
+    TestG4BoardRig rig("ZNT8966", TestG4BoardRig::Hardware{});
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_FALSE(rig.board->GetIsSimulated());
+    ASSERT_EQ(rig.board->GetNbrOfGenChannels(), 2);
+    Prepared(rig);
+    TestLogLines log;
+    GEnCaliber result;
+    EXPECT_EQ(GEnCalibrateTorDmy(log, rig.progress, &result, *rig.board, *rig.setup, nullptr),
+              MORVANE_ERROR_CALIBRATION_FAILED);
+    for (uint32_t channel = 0; channel < 2; ++channel) {
+        for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+            EXPECT_EQ(result.GetDMY(channel)->GetValue(index), index < 6 ? index + 1 : 0)
+                << channel << " " << index;
+            if (index >= 6) {
+                char line[96];
+                std::snprintf(line, sizeof line,
+                              "FAILED, Ch%u bit%02d - DAC AD973x BIST failed for all TOR DMY values.\n",
+                              channel, index);
+                EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), line), log.lines.end()) << line;
+            }
         }
     }
 }
