@@ -52,11 +52,8 @@ public:
     // outranks any warning, any warning outranks success.
     static void RaiseTo(DDrStatus& result, int32_t code);
 
-protected:
-    // A simulated board never stops by itself: the flag alone tells whether
-    // it runs. Tests stand a module in for hardware through it.
-    virtual bool BoardIsSimulated() const;
-
 private:
+    bool BoardIsSimulated() const;
+
     GEnBoard* m_board;
 };

@@ -1,10 +1,11 @@
-// The generation engine on a recording ZNT8966 whose status registers say
-// whether it generates: the simulated module that runs from the flag alone,
-// the module standing in for hardware that stops late or never (waits on
+// The generation engine on a ZNT8966 whose status registers say whether it
+// generates: the simulated module that runs from the flag alone, the
+// modelled PCIe module (not simulated) that stops late or never (waits on
 // the test clock, the hardware assertion and the reset), and starts refused
 // while the mezzanine clock is in use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "DDrIOCtl.h"
+#include "GEnBoard.h"
 #include "GEnInstrAcq.h"
+#include "PciModule.h"
 #include "MvStatusCodes.h"
 #include "TRcInstrStateMachine.h"
 #include "TRcMezzIOSetup.h"
@@ -29,19 +32,6 @@ constexpr uint32_t Status11Address = 0x340;
 constexpr uint32_t Status11Running = 0x10000;
 constexpr int64_t Millisecond = 1000000;
 
-// The engine on a module that is simulated or, when the test says so,
-// taken for hardware: then the board's answer counts.
-class Engine : public GEnInstrAcq
-{
-public:
-    using GEnInstrAcq::GEnInstrAcq;
-
-    bool hardware = false;
-
-protected:
-    bool BoardIsSimulated() const override { return !hardware && GEnInstrAcq::BoardIsSimulated(); }
-};
-
 struct Assertion
 {
     std::string condition;
@@ -50,49 +40,81 @@ struct Assertion
     std::string message;
 };
 
-// One engine over the recording ZNT8966, sleeping on the test clock. The
-// module generates for the given number of status reads (forever when
+// One engine over a ZNT8966, sleeping on the test clock: the recording
+// simulated module, or the modelled PCIe module, which is not simulated.
+// The module generates for the given number of status reads (forever when
 // negative); the hardware assertions are recorded.
-class EngineRig : public TestG4BoardRig
+class EngineRig : public pcimodel::PciModule::RegisterLogic
 {
 public:
-    EngineRig() : TestG4BoardRig("ZNT8966")
+    explicit EngineRig(bool hardware)
+        : rig(hardware ? std::make_unique<TestG4BoardRig>("ZNT8966", TestG4BoardRig::Hardware{})
+                       : std::make_unique<TestG4BoardRig>("ZNT8966")),
+          board(rig->board.get()), setup(rig->setup.get())
     {
-        sim->SetNoSleep(false);
-        boards.push_back(board.get());
-        engine = std::make_unique<Engine>(list, ini, stateMachine, boards, board.get(), &conf);
-        sim->SetReadHook([this](uint32_t address) -> std::optional<uint32_t> {
-            if (address == TorAddress) {
-                return TorGenerating;
-            }
-            if (address != Status11Address) {
-                return std::nullopt;
-            }
-            ++statusReads;
-            const int32_t left = runningReads.load();
-            if (left > 0) {
-                runningReads = left - 1;
-            }
-            return left != 0 ? Status11Running : 0u;
-        });
+        if (!Made()) {
+            return;
+        }
+        Device().SetNoSleep(false);
+        boards.push_back(board);
+        engine = std::make_unique<GEnInstrAcq>(rig->list, rig->ini, stateMachine, boards, board, &rig->conf);
+        if (hardware) {
+            rig->kmod->modules[1]->AttachRegisterLogic(this);
+        } else {
+            rig->sim->SetReadHook([this](uint32_t address) { return Answer(address); });
+        }
         previous = UTlFunc::SetHWAssertObserver(
             [this](const char* condition, const char* source, int line, const char* message) {
                 assertions.push_back({condition, source, line, message});
             });
     }
-    ~EngineRig()
+    EngineRig(const EngineRig&) = delete;
+    EngineRig& operator=(const EngineRig&) = delete;
+    ~EngineRig() override
     {
+        if (!Made()) {
+            return;
+        }
         UTlFunc::SetHWAssertObserver(previous);
-        sim->SetReadHook(nullptr);
+        if (rig->kmod != nullptr) {
+            rig->kmod->modules[1]->AttachRegisterLogic(nullptr);
+        } else {
+            rig->sim->SetReadHook(nullptr);
+        }
         // The clean-up after the test clock has gone does not sleep.
-        sim->SetNoSleep(true);
+        Device().SetNoSleep(true);
     }
 
+    bool Made() const { return rig->created.GetSeverity() <= 2 && board != nullptr && setup != nullptr; }
+
+    bool Read(uint32_t address, uint32_t* words, uint32_t count) override
+    {
+        const std::optional<uint32_t> value = Answer(address);
+        if (value) {
+            std::fill(words, words + count, *value);
+        }
+        return value.has_value();
+    }
+    void Written(uint32_t, uint32_t) override { ++writes; }
+
+    DDrDevice& Device() const
+    {
+        return rig->sim != nullptr ? static_cast<DDrDevice&>(*rig->sim) : *rig->hardware;
+    }
+    // The register words the module took since the last call.
+    size_t TakeWrites()
+    {
+        if (rig->sim != nullptr) {
+            const size_t taken = rig->sim->Writes().size();
+            rig->sim->ClearRecords();
+            return taken;
+        }
+        return writes.exchange(0);
+    }
     DDrStatus Start()
     {
         TRcInstrAcq::AfterStartType afterStart = 7;
-        const DDrStatus status =
-            engine->Start(setup.get(), TRcInstrAcq::StartNormal, 3, 4, true, &afterStart);
+        const DDrStatus status = engine->Start(setup, TRcInstrAcq::StartNormal, 3, 4, true, &afterStart);
         EXPECT_EQ(afterStart, TRcInstrAcq::AfterStartNothing);
         return status;
     }
@@ -117,20 +139,41 @@ public:
         setup->GetMezzIOSetup(board->GetBoardId())->Copy(mezzIO);
     }
 
+    std::unique_ptr<TestG4BoardRig> rig;
+    GEnBoard* board;
+    TRcInstrSetup* setup;
     TestWaitClock clock;
     DDrBoards boards;
     TRcInstrStateMachine stateMachine;
-    std::unique_ptr<Engine> engine;
+    std::unique_ptr<GEnInstrAcq> engine;
     std::atomic<int32_t> runningReads{0};
     std::atomic<uint32_t> statusReads{0};
+    std::atomic<size_t> writes{0};
     std::vector<Assertion> assertions;
     UTlFunc::HWAssertObserver previous;
+
+private:
+    std::optional<uint32_t> Answer(uint32_t address)
+    {
+        if (address == TorAddress) {
+            return TorGenerating;
+        }
+        if (address != Status11Address) {
+            return std::nullopt;
+        }
+        ++statusReads;
+        const int32_t left = runningReads.load();
+        if (left > 0) {
+            runningReads = left - 1;
+        }
+        return left != 0 ? Status11Running : 0u;
+    }
 };
 
 TEST(GEnInstrAcq, ASimulatedModuleRunsFromTheFlagAloneAndStopsAtOnce)
 {
-    EngineRig rig;
-    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    EngineRig rig(false);
+    ASSERT_TRUE(rig.Made()) << rig.rig->created.GetString();
     // The module says it stopped: the flag still rules.
     rig.runningReads = 0;
     EXPECT_FALSE(rig.Running());
@@ -163,13 +206,14 @@ TEST(GEnInstrAcq, AModuleThatStopsLateIsPolledEveryTwentyMilliseconds)
         {26, 500 * Millisecond, static_cast<uint32_t>(MORVANE_WARN_HARDWARE_TIMEOUT), 1},
         {-1, 500 * Millisecond, static_cast<uint32_t>(MORVANE_WARN_HARDWARE_TIMEOUT), 1},
     };
+    EngineRig rig(true);
+    ASSERT_TRUE(rig.Made()) << rig.rig->created.GetString();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.runningReads);
-        EngineRig rig;
-        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
-        rig.engine->hardware = true;
+        rig.assertions.clear();
         rig.runningReads = -1;
-        ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+        // The modelled module's plain registers may warn of the start's checks.
+        ASSERT_LE(rig.Start().GetSeverity(), 1);
         ASSERT_TRUE(rig.Running());
         rig.runningReads = c.runningReads;
         rig.statusReads = 0;
@@ -193,24 +237,23 @@ TEST(GEnInstrAcq, AModuleThatStopsLateIsPolledEveryTwentyMilliseconds)
     }
 }
 
-TEST(GEnInstrAcq, AHardwareModuleThatStoppedByItselfClearsTheFlagAndRefusesATrigger)
+TEST(GEnInstrAcq, AModuleThatStoppedByItselfClearsTheFlagAndRefusesATrigger)
 {
-    EngineRig rig;
-    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
-    rig.engine->hardware = true;
+    EngineRig rig(true);
+    ASSERT_TRUE(rig.Made()) << rig.rig->created.GetString();
     rig.runningReads = -1;
-    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    ASSERT_LE(rig.Start().GetSeverity(), 1);
     EXPECT_TRUE(rig.Running());
-    rig.sim->ClearRecords();
+    rig.TakeWrites();
     EXPECT_EQ(rig.engine->ForceTrigger(rig.setup->GetAcqSetup(), 0, 0, 0).GetCode(), VI_SUCCESS);
-    EXPECT_FALSE(rig.sim->Writes().empty()) << "the trigger reached the module";
+    EXPECT_GT(rig.TakeWrites(), 0u) << "the trigger reached the module";
     rig.runningReads = 0;
     EXPECT_FALSE(rig.Running());
     EXPECT_FALSE(rig.stateMachine.IsGenerating());
-    rig.sim->ClearRecords();
+    rig.TakeWrites();
     EXPECT_EQ(rig.engine->ForceTrigger(rig.setup->GetAcqSetup(), 0, 0, 0).GetCode(),
               MORVANE_ERROR_INSTRUMENT_STOPPED);
-    EXPECT_TRUE(rig.sim->Writes().empty());
+    EXPECT_EQ(rig.TakeWrites(), 0u);
 }
 
 // A start stops the running generation first, then finds the mezzanine
@@ -220,22 +263,21 @@ TEST(GEnInstrAcq, AStartWithTheMezzanineClockInUseStopsTheModuleAndReportsOnlyTh
 {
     for (const bool hardware : {false, true}) {
         SCOPED_TRACE(hardware);
-        EngineRig rig;
-        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
-        rig.engine->hardware = hardware;
+        EngineRig rig(hardware);
+        ASSERT_TRUE(rig.Made()) << rig.rig->created.GetString();
         rig.runningReads = -1;
-        ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+        // The modelled module's plain registers may warn of the start's checks.
+        ASSERT_LE(rig.Start().GetSeverity(), 1);
         rig.UseMezzanineClock();
-        rig.sim->ClearRecords();
+        rig.TakeWrites();
         const int64_t before = TestWaitClock::Slept();
         EXPECT_EQ(rig.Start().GetCode(), MORVANE_ERROR_MEZZIO_IN_USE);
         EXPECT_EQ(TestWaitClock::Slept() - before, hardware ? 500 * Millisecond : 0);
         EXPECT_EQ(rig.assertions.size(), hardware ? 1u : 0u);
         EXPECT_FALSE(rig.stateMachine.IsGenerating());
-        EXPECT_FALSE(rig.sim->Writes().empty()) << "the stop reached the module";
-        const size_t stopped = rig.sim->Writes().size();
+        EXPECT_GT(rig.TakeWrites(), 0u) << "the stop reached the module";
         EXPECT_EQ(rig.Start().GetCode(), MORVANE_ERROR_MEZZIO_IN_USE);
-        EXPECT_EQ(rig.sim->Writes().size(), stopped) << "a stopped module is left alone";
+        EXPECT_EQ(rig.TakeWrites(), 0u) << "a stopped module is left alone";
     }
 }
 
@@ -243,11 +285,11 @@ TEST(GEnInstrAcq, AStartWithTheMezzanineClockInUseStopsTheModuleAndReportsOnlyTh
 // stop follows it.
 TEST(GEnInstrAcq, AFailedStartStillFlagsTheGeneration)
 {
-    EngineRig rig;
-    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
-    rig.sim->FailRequests(IOCTL_READ_WRITE, MORVANE_ERROR_IO_WRITE);
+    EngineRig rig(false);
+    ASSERT_TRUE(rig.Made()) << rig.rig->created.GetString();
+    rig.rig->sim->FailRequests(IOCTL_READ_WRITE, MORVANE_ERROR_IO_WRITE);
     const DDrStatus status = rig.Start();
-    rig.sim->FailRequests(IOCTL_READ_WRITE, 0);
+    rig.rig->sim->FailRequests(IOCTL_READ_WRITE, 0);
     EXPECT_EQ(status.GetCode(), MORVANE_ERROR_IO_WRITE);
     EXPECT_TRUE(rig.stateMachine.IsGenerating());
     EXPECT_FALSE(rig.setup->IsDirty()) << "marked loaded";
