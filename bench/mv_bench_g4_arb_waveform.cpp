@@ -1,8 +1,8 @@
 // The third-generation generator's arbitrary waveform of the largest size
-// through MvG4_CreateArbWaveform on a simulated ZNT8966 (both channels
-// written), beside converting the same samples to 16 bits and copying them
-// twice, timed in the same iterations; the counter write_to_convert is the
-// ratio.
+// through MvG4_CreateArbWaveform on a simulated ZNT8966 that takes block
+// writes (both channels written), beside converting the same samples to 16
+// bits and copying them twice, timed in the same iterations; the counter
+// write_to_convert is the ratio.
 #include <benchmark/benchmark.h>
 
 #include "DDrIOInterface.h"
@@ -10,6 +10,7 @@
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
+#include "TestG4Module.h"
 #include "TestTempFolder.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ void BM_CreateArbWaveform(benchmark::State& state)
     folder.Write("MvDrv4.ini", "FPGAPATH=" + folder.PathOf("fw") + "\n");
     setenv("MorvaneDxDir", folder.Path().c_str(), 1);
     MvDrvLibrary::Register();
+    const TestG4Module::Registration registration;
     ViSession vi = 0;
     char resource[] = "PCI::ZNT8966";
     const ViStatus open = MvG4_InitWithOptions(resource, 0, 0, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &vi);
@@ -48,6 +50,12 @@ void BM_CreateArbWaveform(benchmark::State& state)
         state.SkipWithError("the simulated ZNT8966 did not open");
         return;
     }
+    TestG4Module* module = TestG4Module::Registration::Last();
+    if (module == nullptr) {
+        state.SkipWithError("the recording module was not made");
+        return;
+    }
+    module->TakeBlockWrites(true);
     std::vector<double> data(Samples);
     for (int32_t i = 0; i < Samples; ++i) {
         data[static_cast<size_t>(i)] = std::sin(0.001 * i);
@@ -71,6 +79,8 @@ void BM_CreateArbWaveform(benchmark::State& state)
         benchmark::DoNotOptimize(copies.data());
         benchmark::ClobberMemory();
         const auto convertEnd = std::chrono::steady_clock::now();
+        // What the module took, dropped outside the timing.
+        module->ClearRecords();
         if (status != VI_SUCCESS) {
             state.SkipWithError("the waveform was refused");
             break;

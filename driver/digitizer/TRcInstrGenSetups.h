@@ -9,20 +9,24 @@
 class DDrStatus;
 class GEnChannelSetup;
 class GEnTimebaseSetup;
+class TRcAcqSetup;
 class TRcBoard;
+class TRcTbSetup;
 class UTlAttrList;
 
 // The generator setups of one instrument setup: the generator timebase
 // setup when the master module is a generator, and one setup per generator
 // channel of every module. The generator subsystem provides them by
 // installing a factory at load; without one no module gets generator
-// setups.
+// setups. The factory is given the instrument setup's acquisition setup and
+// digitizer timebase setup (null without one), which the generator
+// timebase adapts to its FPGA modes.
 class TRcInstrGenSetups
 {
 public:
     using Factory = std::function<std::unique_ptr<TRcInstrGenSetups>(
         UTlAttrList& attrList, TRcBoard* const* boards, uint32_t nbrBoards, uint32_t masterIndex,
-        const UTlSetupBase::Visibility& visibility)>;
+        TRcAcqSetup& acqSetup, TRcTbSetup* tbSetup, const UTlSetupBase::Visibility& visibility)>;
 
     TRcInstrGenSetups() = default;
     TRcInstrGenSetups(const TRcInstrGenSetups&) = delete;

@@ -113,7 +113,7 @@ TRcInstrSetup::TRcInstrSetup(UTlAttrList& attrList, TRcBoard* const* boards, uin
     BuildMaster(boardConf, visibility);
     BuildAverager(visibility);
     if (const TRcInstrGenSetups::Factory& factory = TRcInstrGenSetups::GetFactory(); factory) {
-        m_genSetups = factory(attrList, boards, nbrBoards, masterIndex, visibility);
+        m_genSetups = factory(attrList, boards, nbrBoards, masterIndex, *m_acqSetup, m_tbSetup, visibility);
     }
     BuildTrigger(boardConf, visibility);
     const TRcBoard& master = *boards[masterIndex];

@@ -1,44 +1,32 @@
 #include "TestG4Module.h"
 
 #include "DDrIOCtl.h"
+#include "DDrIOWire.h"
 #include "GEnDesc.h"
 #include "GEnFamily.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
-
-namespace {
-
-std::atomic<TestG4Module*> s_lastG4{nullptr};
-
-} // namespace
 
 TestG4Module::TestG4Module(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
                            const UTlIniFile& iniFile)
     : GEnSimBoard(logFile, model, options, iniFile)
 {}
 
-void TestG4Module::ScriptStatus(uint32_t address, std::vector<uint32_t> words)
-{
-    const std::lock_guard lock(m_mutex);
-    m_status[address] = std::deque<uint32_t>(words.begin(), words.end());
-}
-
-void TestG4Module::FailRequests(uint32_t request, int32_t status)
-{
-    const std::lock_guard lock(m_mutex);
-    if (status == 0) {
-        m_failing.erase(request);
-        return;
-    }
-    m_failing[request] = status;
-}
-
 void TestG4Module::FailRequestNumber(uint32_t request, uint32_t index, int32_t status)
 {
     const std::lock_guard lock(m_mutex);
     m_numbered = NumberedFailure{request, index, status};
+}
+
+void TestG4Module::TakeBlockWrites(bool take)
+{
+    m_takesBlockWrites = take;
+}
+
+bool TestG4Module::ServesBlockWrites() const
+{
+    return m_takesBlockWrites;
 }
 
 void TestG4Module::SetReadHook(ReadHook hook)
@@ -59,28 +47,10 @@ std::vector<uint32_t> TestG4Module::ProcessingWaits() const
     return m_processingWaits;
 }
 
-std::vector<TestG4Module::Write> TestG4Module::Writes() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_writes;
-}
-
-std::vector<uint32_t> TestG4Module::WritesTo(uint32_t address) const
-{
-    const std::lock_guard lock(m_mutex);
-    std::vector<uint32_t> values;
-    for (const Write& write : m_writes) {
-        if (write.address == address) {
-            values.push_back(write.value);
-        }
-    }
-    return values;
-}
-
 void TestG4Module::ClearRecords()
 {
+    ClearWrites();
     const std::lock_guard lock(m_mutex);
-    m_writes.clear();
     m_processingWaits.clear();
     m_requests.clear();
 }
@@ -102,12 +72,12 @@ uint32_t TestG4Module::WaitForProcEnd(uint32_t timeoutMs)
 DDrStatus TestG4Module::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                         uint32_t outLength, uint32_t* returned)
 {
+    const uint32_t request = DDrIOCtl::RequestOf(code);
     {
         const std::lock_guard lock(m_mutex);
-        const uint32_t request = DDrIOCtl::RequestOf(code);
         ++m_requests[request];
-        if (const auto failing = m_failing.find(request); failing != m_failing.end()) {
-            return failing->second;
+        if (const std::optional<int32_t> failure = FailureOf(request)) {
+            return *failure;
         }
         if (m_numbered && m_numbered->request == request) {
             if (m_numbered->remaining == 0) {
@@ -117,6 +87,27 @@ DDrStatus TestG4Module::DeviceIOControl(uint32_t code, const void* in, uint32_t 
             }
             --m_numbered->remaining;
         }
+    }
+    if (m_takesBlockWrites && in != nullptr && inLength >= 8 &&
+        (request == IOCTL_WRITE_BLK_FIXED || request == IOCTL_WRITE_DMA)) {
+        // Fixed-address writes carry address, count and words; DMA writes
+        // the address and count, the words in the output block.
+        const bool dma = request == IOCTL_WRITE_DMA;
+        std::vector<uint32_t> block(static_cast<const uint32_t*>(in),
+                                    static_cast<const uint32_t*>(in) + inLength / 4);
+        DDrIOWire::FromWire(block.data(), block.size());
+        if (dma && out != nullptr) {
+            block.resize(2);
+            block.insert(block.end(), static_cast<const uint32_t*>(out),
+                         static_cast<const uint32_t*>(out) + outLength / 4);
+            DDrIOWire::FromWire(block.data() + 2, block.size() - 2);
+        }
+        const size_t count = std::min<size_t>(block[1], block.size() - 2);
+        RecordBlock(block[0], block.data() + 2, count);
+        if (returned != nullptr) {
+            *returned = 0;
+        }
+        return DDrStatus();
     }
     return GEnSimBoard::DeviceIOControl(code, in, inLength, out, outLength, returned);
 }
@@ -134,53 +125,27 @@ void TestG4Module::ReadFromControlRegister(uint32_t* out, uint32_t address, uint
             return;
         }
     }
-    {
-        const std::lock_guard lock(m_mutex);
-        if (const auto scripted = m_status.find(address);
-            scripted != m_status.end() && !scripted->second.empty()) {
-            std::deque<uint32_t>& words = scripted->second;
-            for (uint32_t k = 0; k < count; ++k) {
-                out[k] = words.front();
-                if (words.size() > 1) {
-                    words.pop_front();
-                }
-            }
-            return;
-        }
+    if (!ReadScripted(out, address, count)) {
+        GEnSimBoard::ReadFromControlRegister(out, address, count, advancing);
     }
-    GEnSimBoard::ReadFromControlRegister(out, address, count, advancing);
 }
 
 void TestG4Module::WriteToControlRegister(uint32_t address, uint32_t value)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_writes.push_back({address, value});
-    }
+    Record(address, value);
     GEnSimBoard::WriteToControlRegister(address, value);
 }
 
 TestG4Module::Registration::Registration()
-    : m_previous(DDrDeviceSim::RegisterSimBoard(
-          GEnFamily::DescKindGEn,
-          [](DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
-             const UTlIniFile& iniFile) -> std::unique_ptr<DDrDeviceSim> {
-              auto module = std::make_unique<TestG4Module>(logFile, model, options, iniFile);
-              if (dynamic_cast<const GEnDesc*>(module->GetTRcDesc()) == nullptr) {
-                  return nullptr;
-              }
-              s_lastG4 = module.get();
-              return module;
-          }))
+    : TestSimBoardRegistration(GEnFamily::DescKindGEn,
+                               [](DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
+                                  const UTlIniFile& iniFile) -> std::unique_ptr<DDrDeviceSim> {
+                                   auto module =
+                                       std::make_unique<TestG4Module>(logFile, model, options, iniFile);
+                                   if (dynamic_cast<const GEnDesc*>(module->GetTRcDesc()) == nullptr) {
+                                       return nullptr;
+                                   }
+                                   Made(module.get());
+                                   return module;
+                               })
 {}
-
-TestG4Module::Registration::~Registration()
-{
-    DDrDeviceSim::RegisterSimBoard(GEnFamily::DescKindGEn, m_previous);
-    s_lastG4 = nullptr;
-}
-
-TestG4Module* TestG4Module::Registration::Last()
-{
-    return s_lastG4;
-}

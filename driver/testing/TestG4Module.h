@@ -2,9 +2,11 @@
 
 #include "DDrDeviceSim.h"
 #include "GEnSimBoard.h"
+#include "TestRegisterRecorder.h"
+#include "TestSimBoardRegistration.h"
 
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,26 +23,25 @@ class DDrModel;
 // answers the scripted word (0 by default) and counts its time-outs; a
 // request kind can be made to fail. Registration enters it for the
 // generators' family code and puts back the module it replaced.
-class TestG4Module : public GEnSimBoard
+class TestG4Module : public GEnSimBoard, public TestRegisterRecorder
 {
 public:
-    struct Write
-    {
-        uint32_t address;
-        uint32_t value;
-        bool operator==(const Write&) const = default;
-    };
+    // The record of a register write (the name would else also reach the
+    // device's block write).
+    using Write = TestRegisterRecorder::Write;
 
     TestG4Module(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
                  const UTlIniFile& iniFile);
 
-    void ScriptStatus(uint32_t address, std::vector<uint32_t> words);
-    // Requests of the kind (an IOCTL request number) fail with the status;
-    // status 0 serves them again.
-    void FailRequests(uint32_t request, int32_t status);
     // Only the request of that kind numbered `index` from now (0 the next)
     // fails with the status.
     void FailRequestNumber(uint32_t request, uint32_t index, int32_t status);
+    // Block writes (fixed-address and DMA) are taken and recorded word by
+    // word at their address, as a module behind a kernel driver takes them;
+    // else the driver writes blocks as register lists, as to a simulated
+    // module.
+    void TakeBlockWrites(bool take);
+    bool ServesBlockWrites() const override;
     // A plant answering register reads before the scripts; no answer lets
     // the scripts and the module answer. Called without the module's lock.
     using ReadHook = std::function<std::optional<uint32_t>(uint32_t address)>;
@@ -51,27 +52,16 @@ public:
     uint32_t RequestsSeen(uint32_t request) const;
     // The time-outs the processing waits were given, in order.
     std::vector<uint32_t> ProcessingWaits() const;
-    std::vector<Write> Writes() const;
-    // The values written to one address, in order.
-    std::vector<uint32_t> WritesTo(uint32_t address) const;
     void ClearRecords();
 
     uint32_t WaitForProcEnd(uint32_t timeoutMs) override;
     DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
                               uint32_t* returned) override;
 
-    class Registration
+    class Registration : public TestSimBoardRegistration<TestG4Module>
     {
     public:
         Registration();
-        Registration(const Registration&) = delete;
-        Registration& operator=(const Registration&) = delete;
-        ~Registration();
-        // The module the device layer made last; null before.
-        static TestG4Module* Last();
-
-    private:
-        DDrDeviceSim::Maker m_previous;
     };
 
 protected:
@@ -80,9 +70,6 @@ protected:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<Write> m_writes;
-    std::map<uint32_t, std::deque<uint32_t>> m_status;
-    std::map<uint32_t, int32_t> m_failing;
     std::map<uint32_t, uint32_t> m_requests;
     struct NumberedFailure
     {
@@ -94,4 +81,5 @@ private:
     ReadHook m_readHook;
     std::vector<uint32_t> m_processingWaits;
     uint32_t m_processingWord = 0;
+    std::atomic<bool> m_takesBlockWrites{false};
 };

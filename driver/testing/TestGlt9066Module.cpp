@@ -4,43 +4,19 @@
 #include "DDrModel.h"
 
 #include <algorithm>
-#include <atomic>
-
-namespace {
-
-std::atomic<TestGlt9066Module*> s_last{nullptr};
-
-} // namespace
+#include <memory>
+#include <optional>
 
 TestGlt9066Module::TestGlt9066Module(DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
                                      const UTlIniFile& iniFile)
     : TRcSimBoardKXxxx(logFile, model, options, iniFile)
 {}
 
-void TestGlt9066Module::ScriptStatus(uint32_t address, std::vector<uint32_t> words)
-{
-    const std::lock_guard lock(m_mutex);
-    m_status[address] = std::deque<uint32_t>(words.begin(), words.end());
-}
-
-void TestGlt9066Module::FailRequests(uint32_t request, int32_t status)
-{
-    const std::lock_guard lock(m_mutex);
-    if (status == 0) {
-        m_failing.erase(request);
-        return;
-    }
-    m_failing[request] = status;
-}
-
 DDrStatus TestGlt9066Module::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                              uint32_t outLength, uint32_t* returned)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (const auto failing = m_failing.find(DDrIOCtl::RequestOf(code)); failing != m_failing.end()) {
-            return failing->second;
-        }
+    if (const std::optional<int32_t> failure = FailureOf(DDrIOCtl::RequestOf(code))) {
+        return *failure;
     }
     return TRcSimBoardKXxxx::DeviceIOControl(code, in, inLength, out, outLength, returned);
 }
@@ -65,12 +41,6 @@ void TestGlt9066Module::RewindPorts()
     m_portIndex.clear();
 }
 
-std::vector<TestGlt9066Module::Write> TestGlt9066Module::Writes() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_writes;
-}
-
 std::vector<TestGlt9066Module::Read> TestGlt9066Module::Reads() const
 {
     const std::lock_guard lock(m_mutex);
@@ -85,8 +55,8 @@ uint32_t TestGlt9066Module::WaitsSeen() const
 
 void TestGlt9066Module::ClearRecords()
 {
+    ClearWrites();
     const std::lock_guard lock(m_mutex);
-    m_writes.clear();
     m_reads.clear();
 }
 
@@ -125,53 +95,27 @@ void TestGlt9066Module::ScriptEndWord(uint32_t word)
 void TestGlt9066Module::ReadFromControlRegister(uint32_t* out, uint32_t address, uint32_t count,
                                                 bool advancing)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        if (const auto scripted = m_status.find(address);
-            scripted != m_status.end() && !scripted->second.empty()) {
-            std::deque<uint32_t>& words = scripted->second;
-            for (uint32_t k = 0; k < count; ++k) {
-                out[k] = words.front();
-                if (words.size() > 1) {
-                    words.pop_front();
-                }
-            }
-            return;
-        }
+    if (!ReadScripted(out, address, count)) {
+        TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
     }
-    TRcSimBoardKXxxx::ReadFromControlRegister(out, address, count, advancing);
 }
 
 void TestGlt9066Module::WriteToControlRegister(uint32_t address, uint32_t value)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_writes.push_back({address, value});
-    }
+    Record(address, value);
     TRcSimBoardKXxxx::WriteToControlRegister(address, value);
 }
 
 TestGlt9066Module::Registration::Registration()
-    : m_previous(DDrDeviceSim::RegisterSimBoard(
-          DDrDeviceSim::OtherFamilies,
-          [](DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
-             const UTlIniFile& iniFile) -> std::unique_ptr<DDrDeviceSim> {
-              auto module = std::make_unique<TestGlt9066Module>(logFile, model, options, iniFile);
-              if (module->GetTRcDesc() == nullptr) {
-                  return nullptr;
-              }
-              s_last = module.get();
-              return module;
-          }))
+    : TestSimBoardRegistration(DDrDeviceSim::OtherFamilies,
+                               [](DDrLogFile& logFile, const DDrModel& model, const DDrSimOptions& options,
+                                  const UTlIniFile& iniFile) -> std::unique_ptr<DDrDeviceSim> {
+                                   auto module =
+                                       std::make_unique<TestGlt9066Module>(logFile, model, options, iniFile);
+                                   if (module->GetTRcDesc() == nullptr) {
+                                       return nullptr;
+                                   }
+                                   Made(module.get());
+                                   return module;
+                               })
 {}
-
-TestGlt9066Module::Registration::~Registration()
-{
-    DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, m_previous);
-    s_last = nullptr;
-}
-
-TestGlt9066Module* TestGlt9066Module::Registration::Last()
-{
-    return s_last;
-}

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "TRcSimBoardKXxxx.h"
+#include "TestRegisterRecorder.h"
+#include "TestSimBoardRegistration.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,15 +23,12 @@ class DDrModel;
 // wait clock has run the scripted number of waits or another thread called
 // End, 0 before. Registration enters it and puts back the simulated board it
 // replaced.
-class TestGlt9066Module : public TRcSimBoardKXxxx
+class TestGlt9066Module : public TRcSimBoardKXxxx, public TestRegisterRecorder
 {
 public:
-    struct Write
-    {
-        uint32_t address;
-        uint32_t value;
-        bool operator==(const Write&) const = default;
-    };
+    // The record of a register write (the name would else also reach the
+    // device's block write).
+    using Write = TestRegisterRecorder::Write;
     struct Read
     {
         uint32_t port;
@@ -46,10 +44,6 @@ public:
         return ((index & 0xFFFFu) << 16) | (port & 0xFFFFu);
     }
 
-    void ScriptStatus(uint32_t address, std::vector<uint32_t> words);
-    // Requests of the kind (an IOCTL request number) fail with the status;
-    // status 0 serves them again.
-    void FailRequests(uint32_t request, int32_t status);
     // How many waits report no end before one reports it.
     void ScriptWaits(uint32_t waitsBeforeEnd);
     // The word a wait that reports the end answers (1 by default): an
@@ -58,7 +52,6 @@ public:
     // Ends the waits, from any thread.
     void End();
     void RewindPorts();
-    std::vector<Write> Writes() const;
     std::vector<Read> Reads() const;
     uint32_t WaitsSeen() const;
     void ClearRecords();
@@ -71,18 +64,10 @@ public:
 
     // Makes the device layer create this module for simulated modules of
     // the families without a simulated board of their own while it lives.
-    class Registration
+    class Registration : public TestSimBoardRegistration<TestGlt9066Module>
     {
     public:
         Registration();
-        Registration(const Registration&) = delete;
-        Registration& operator=(const Registration&) = delete;
-        ~Registration();
-        // The module the device layer made last; null before.
-        static TestGlt9066Module* Last();
-
-    private:
-        DDrDeviceSim::Maker m_previous;
     };
 
 protected:
@@ -91,11 +76,8 @@ protected:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<Write> m_writes;
     std::vector<Read> m_reads;
-    std::map<uint32_t, std::deque<uint32_t>> m_status;
     std::map<uint32_t, uint32_t> m_portIndex;
-    std::map<uint32_t, int32_t> m_failing;
     uint32_t m_waitsBeforeEnd = 0;
     uint32_t m_waitsSeen = 0;
     bool m_ended = false;

@@ -200,6 +200,45 @@ TEST_P(MvG4FlowTest, CreateConfigureGenerateCalibrateReset)
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
+using MvG4DualToneTest = MvG4Fixture;
+
+// In the dual-tone FPGA modes every output takes the interpolation of the
+// first one; the adaptation's warning reads as a value not supported. The
+// other modes leave each output its own.
+TEST_F(MvG4DualToneTest, TheOutputsFollowTheFirstOnesInterpolation)
+{
+    struct Case
+    {
+        ViInt32 fpgaMode;
+        bool aligned;
+    };
+    for (const Case c :
+         {Case{0, false}, Case{1, false}, Case{2, false}, Case{501, false}, Case{3, true}, Case{502, true}}) {
+        SCOPED_TRACE(c.fpgaMode);
+        const ViStatus adapted = c.aligned ? MVG4_ERROR_VALUE_NOT_SUPPORTED : VI_SUCCESS;
+        const ViSession vi = Open("ZNT8966");
+        const auto interpolated = [vi](const char* output) {
+            ViBoolean value = 2;
+            EXPECT_EQ(MvG4_GetAttributeViBoolean(vi, output, MVG4_ATTR_INTERPOLATED, &value), VI_SUCCESS);
+            return value;
+        };
+        ASSERT_EQ(MvG4_SetAttributeViBoolean(vi, "OUTPUT 1", MVG4_ATTR_INTERPOLATED, VI_TRUE), VI_SUCCESS);
+        ASSERT_EQ(MvG4_SetAttributeViBoolean(vi, "OUTPUT 2", MVG4_ATTR_INTERPOLATED, VI_FALSE), VI_SUCCESS);
+        EXPECT_EQ(MvG4_SetAttributeViInt32(vi, "", MVG4_ATTR_FPGA_MODE, c.fpgaMode), adapted);
+        ViInt32 mode = -1;
+        EXPECT_EQ(MvG4_GetAttributeViInt32(vi, "", MVG4_ATTR_FPGA_MODE, &mode), VI_SUCCESS);
+        EXPECT_EQ(mode, c.fpgaMode);
+        EXPECT_EQ(interpolated("OUTPUT 1"), VI_TRUE);
+        EXPECT_EQ(interpolated("OUTPUT 2"), c.aligned ? VI_TRUE : VI_FALSE);
+        // The second output cannot leave the first; the first takes it along.
+        EXPECT_EQ(MvG4_SetAttributeViBoolean(vi, "OUTPUT 2", MVG4_ATTR_INTERPOLATED, VI_FALSE), adapted);
+        EXPECT_EQ(interpolated("OUTPUT 2"), c.aligned ? VI_TRUE : VI_FALSE);
+        EXPECT_EQ(MvG4_SetAttributeViBoolean(vi, "OUTPUT 1", MVG4_ATTR_INTERPOLATED, VI_FALSE), adapted);
+        EXPECT_EQ(interpolated("OUTPUT 2"), VI_FALSE);
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
 using MvG4SelfTest = MvG4Fixture;
 
 // The self-test of a simulated model: without options, with all and with

@@ -5,6 +5,7 @@
 // same values, so that the conversion is checked by a second hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "DDrIOCtl.h"
 #include "MvG4Fixture.h"
 #include "TestG4Module.h"
 
@@ -75,10 +77,15 @@ TEST_F(MvG4WaveformWordsTest, EveryChannelGetsTheTruncatedPaddedSamples)
     const TestG4Module::Registration registration;
     std::mt19937 random(61);
     std::uniform_real_distribution<double> level(-1.0, 1.0);
-    for (const int32_t size : {24, 101, 1003}) {
+    // On a module that takes block writes and on one that takes register
+    // lists alone, as the simulated one.
+    for (const auto& [size, blocks] :
+         {std::pair{24, false}, std::pair{101, true}, std::pair{1003, false}, std::pair{1003, true}}) {
+        SCOPED_TRACE(blocks ? "block writes" : "register lists");
         const ViSession vi = Open("ZNT8966");
         TestG4Module* module = TestG4Module::Registration::Last();
         ASSERT_NE(module, nullptr);
+        module->TakeBlockWrites(blocks);
         std::vector<double> values(static_cast<size_t>(size));
         for (double& value : values) {
             value = level(random);
@@ -92,6 +99,8 @@ TEST_F(MvG4WaveformWordsTest, EveryChannelGetsTheTruncatedPaddedSamples)
         module->ClearRecords();
         ViInt32 handle = 0;
         ASSERT_EQ(MvG4_CreateArbWaveform(vi, size, values.data(), &handle), VI_SUCCESS);
+        EXPECT_EQ(module->RequestsSeen(IOCTL_WRITE_BLK_FIXED) + module->RequestsSeen(IOCTL_WRITE_DMA) > 0,
+                  blocks);
         // The data ports are the addresses that received the whole block.
         std::map<uint32_t, std::vector<uint32_t>> byAddress;
         for (const TestG4Module::Write& write : module->Writes()) {
@@ -110,6 +119,36 @@ TEST_F(MvG4WaveformWordsTest, EveryChannelGetsTheTruncatedPaddedSamples)
         EXPECT_EQ(ports, 2) << size;
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }
+}
+
+// A channel whose block the module refused fails the waveform with that
+// error, yet the other channel is still written; no handle is given.
+TEST_F(MvG4WaveformWordsTest, AChannelThatFailsStillLetsTheOthersBeWrittenAndGivesNoHandle)
+{
+    const TestG4Module::Registration registration;
+    const ViSession vi = Open("ZNT8966");
+    TestG4Module* module = TestG4Module::Registration::Last();
+    ASSERT_NE(module, nullptr);
+    module->TakeBlockWrites(true);
+    std::vector<double> values(100, 0.5);
+    ViInt32 handle = 0;
+    module->ClearRecords();
+    ASSERT_EQ(MvG4_CreateArbWaveform(vi, 100, values.data(), &handle), VI_SUCCESS);
+    const uint32_t kind = module->RequestsSeen(IOCTL_WRITE_DMA) > 0 ? IOCTL_WRITE_DMA : IOCTL_WRITE_BLK_FIXED;
+    ASSERT_EQ(module->RequestsSeen(kind), 2u) << "one block a channel";
+    module->ClearRecords();
+    module->FailRequestNumber(kind, 0, MORVANE_ERROR_IO_WRITE);
+    handle = 0;
+    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 100, values.data(), &handle), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(handle, 0);
+    EXPECT_EQ(module->RequestsSeen(kind), 2u) << "the second channel is written all the same";
+    std::map<uint32_t, size_t> words;
+    for (const TestG4Module::Write& write : module->Writes()) {
+        ++words[write.address];
+    }
+    EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const auto& port) { return port.second == 52u; }),
+              1);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
 } // namespace mv_g4_waveform_words_test

@@ -365,9 +365,8 @@ TEST(TRcInstrSetup, GeneratorSetupsComeFromTheInstalledFactoryAndFollowEveryStep
     CountingGenSetups::Counts counts;
     const TRcInstrGenSetups::Factory previous = TRcInstrGenSetups::GetFactory();
     TRcInstrGenSetups::SetFactory(
-        [&counts](UTlAttrList&, TRcBoard* const*, uint32_t, uint32_t, const UTlSetupBase::Visibility&) {
-            return std::make_unique<CountingGenSetups>(counts);
-        });
+        [&counts](UTlAttrList&, TRcBoard* const*, uint32_t, uint32_t, TRcAcqSetup&, TRcTbSetup*,
+                  const UTlSetupBase::Visibility&) { return std::make_unique<CountingGenSetups>(counts); });
     {
         InstrRig rig({TestRcBoardShape{}, TestRcBoardShape{}});
         TRcInstrSetup& user = rig.Make();

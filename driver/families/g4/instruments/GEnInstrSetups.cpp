@@ -11,6 +11,7 @@ GEnInstrSetups::~GEnInstrSetups() = default;
 
 std::unique_ptr<TRcInstrGenSetups> GEnInstrSetups::Make(UTlAttrList& attrList, TRcBoard* const* boards,
                                                         uint32_t nbrBoards, uint32_t masterIndex,
+                                                        TRcAcqSetup& acqSetup, TRcTbSetup* tbSetup,
                                                         const UTlSetupBase::Visibility& visibility)
 {
     std::unique_ptr<GEnInstrSetups> setups(new GEnInstrSetups());
@@ -18,7 +19,7 @@ std::unique_ptr<TRcInstrGenSetups> GEnInstrSetups::Make(UTlAttrList& attrList, T
         if (const auto* master = dynamic_cast<const GEnBoard*>(boards[masterIndex]); master != nullptr) {
             const GEnDesc& desc = master->GetGEnDesc();
             setups->m_timebase = std::make_unique<GEnTimebaseSetup>(
-                &attrList, desc.GetGenMuxFactor(), desc.GetGenMemory(), nullptr, nullptr, visibility);
+                &attrList, desc.GetGenMuxFactor(), desc.GetGenMemory(), &acqSetup, tbSetup, visibility);
         }
     }
     bool any = setups->m_timebase != nullptr;

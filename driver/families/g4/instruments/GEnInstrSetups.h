@@ -11,13 +11,16 @@ class TRcBoard;
 // The generator setups of one instrument setup: the generator timebase when
 // the master module carries a generator descriptor, and a channel setup for
 // every generator channel of every generator module, made through the
-// module's channel control so that the channel's descriptor finds it.
+// module's channel control so that the channel's descriptor finds it. The
+// timebase moves the acquisition into its repeat mode for the FPGA repeat
+// generation, and back.
 class GEnInstrSetups : public TRcInstrGenSetups
 {
 public:
     // Null when no module generates.
     static std::unique_ptr<TRcInstrGenSetups> Make(UTlAttrList& attrList, TRcBoard* const* boards,
                                                    uint32_t nbrBoards, uint32_t masterIndex,
+                                                   TRcAcqSetup& acqSetup, TRcTbSetup* tbSetup,
                                                    const UTlSetupBase::Visibility& visibility);
     ~GEnInstrSetups() override;
 

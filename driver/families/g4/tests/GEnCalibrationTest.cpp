@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "AddChannels.h"
+#include "DDrIOInterface.h"
 #include "GEnBoard.h"
 #include "GEnBoardExerciser.h"
 #include "GEnCaliber.h"
@@ -21,6 +25,7 @@
 #include "HW_Reg32Bit.h"
 #include "MvStatusCodes.h"
 #include "TestG4BoardRig.h"
+#include "TestLogLines.h"
 
 namespace gen_calibration_test {
 
@@ -165,6 +170,46 @@ TEST(GEnBoardExerciser, ATimingSearchWithoutAPassingSettingFails)
     EXPECT_EQ(found, 0);
 }
 
+std::vector<std::string> g_logLines;
+
+ViInt32 CollectLogLine(const MvAttrDescStruct*, void*, ViConstString line)
+{
+    g_logLines.emplace_back(line);
+    return 0;
+}
+
+// The calibration log category caught on the log's callback while the
+// device layer lives; the other categories are off.
+class CalibrationLog
+{
+public:
+    CalibrationLog()
+    {
+        DDrIOInterface* io = DDrIOInterface::Get();
+        for (const char* name : {"logMvDrv4FileEnabled", "logMvDrv4StdOutEnabled", "logApiEnabled",
+                                 "logRegistersEnabled", "logErrorsEnabled", "logTOR866Enabled"}) {
+            EXPECT_EQ(io->SetAttrLong(0, name, 0, false).GetCode(), 0) << name;
+        }
+        EXPECT_EQ(io->SetAttrLong(0, "logCalibrationEnabled", 1, false).GetCode(), 0);
+        EXPECT_EQ(io->SetAttrLong(0, "logMvDrv4CallBackEnabled", 1, false).GetCode(), 0);
+        EXPECT_EQ(io->SetAttrCallBackString(0, "logMvDrv4File", CollectLogLine, nullptr).GetCode(), 0);
+        g_logLines.clear();
+    }
+
+    // The lines holding the text, from their first "Ch" on.
+    static std::vector<std::string> Lines(const char* text)
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : g_logLines) {
+            if (const size_t at = line.find("Ch");
+                at != std::string::npos && line.find(text) != std::string::npos) {
+                found.push_back(line.substr(at));
+            }
+        }
+        return found;
+    }
+};
+
 // A module whose DAC self-test passes on a channel when the DMY value under
 // trial lies in the channel's set of passing values.
 class DmyPlant
@@ -249,19 +294,36 @@ TEST(GEnCalibrateTorDmy, TheMiddleOfThePassingValuesIsKeptPerChannelAndBit)
         std::array<int32_t, 2> low;
         std::array<int32_t, 2> high;
         std::array<int32_t, 2> middle;
+        std::vector<std::string> bit12;
     };
     const Case cases[] = {
-        {"every value, and only j 3 and 12", {Range(-8, 7), {-5, 4}}, {-8, -5}, {7, 4}, {0, 0}},
+        {"every value, and only j 3 and 12",
+         {Range(-8, 7), {-5, 4}},
+         {-8, -5},
+         {7, 4},
+         {0, 0},
+         {"Ch0 bit12 - TOR866 DMY 0 (valid min/max: -8/+7)\n",
+          "Ch1 bit12 - TOR866 DMY 0 (valid min/max: -5/+4)\n"}},
         // No value passes on a simulated module: 0, reported by no error.
-        {"-3 to 0, and none", {Range(-3, 0), {}}, {-3, 0}, {0, 0}, {-1, 0}},
+        {"-3 to 0, and none",
+         {Range(-3, 0), {}},
+         {-3, 0},
+         {0, 0},
+         {-1, 0},
+         {"Ch0 bit12 - TOR866 DMY -1 (valid min/max: -3/+0)\n",
+          "Ch1 bit12 - TOR866 DMY 0 (valid min/max: +0/+0)\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestG4BoardRig rig("ZNT8966");
         Prepared(rig);
         DmyPlant plant(rig, c.passing);
+        const CalibrationLog log;
         GEnCaliber result;
         EXPECT_EQ(GEnCalibrateTorDmy(rig.log, rig.progress, &result, *rig.board, *rig.setup, nullptr), 0);
+        EXPECT_EQ(log.Lines(" bit12 - TOR866 DMY "), c.bit12);
+        EXPECT_EQ(log.Lines("TOR866 DMY").size(), 2u * 14u) << "a line per channel and bit";
+        EXPECT_TRUE(std::string(rig.log.Get()).find("FAILED") == std::string::npos) << "simulated";
         for (uint32_t channel = 0; channel < 2; ++channel) {
             const TRcTor866CaliberDMY* record = result.GetDMY(channel);
             ASSERT_NE(record, nullptr);
@@ -272,6 +334,35 @@ TEST(GEnCalibrateTorDmy, TheMiddleOfThePassingValuesIsKeptPerChannelAndBit)
             const GEnChannelCntrl& control = *rig.board->GetChannelControl(static_cast<int32_t>(channel));
             EXPECT_EQ(control.GetDmyMin(12), c.low[channel]);
             EXPECT_EQ(control.GetDmyMax(12), c.high[channel]);
+        }
+    }
+}
+
+// On a module that is not simulated a bit for which no trial passes fails
+// the calibration and is reported, and its value is 0; the search goes on
+// with the other bits and channels.
+TEST(GEnCalibrateTorDmy, ABitWithoutAPassingValueFailsOnAModuleThatIsNotSimulated)
+{
+    TestG4BoardRig rig("ZNT8966", TestG4BoardRig::Hardware{});
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_FALSE(rig.board->GetIsSimulated());
+    ASSERT_EQ(rig.board->GetNbrOfGenChannels(), 2);
+    Prepared(rig);
+    TestLogLines log;
+    GEnCaliber result;
+    EXPECT_EQ(GEnCalibrateTorDmy(log, rig.progress, &result, *rig.board, *rig.setup, nullptr),
+              MORVANE_ERROR_CALIBRATION_FAILED);
+    for (uint32_t channel = 0; channel < 2; ++channel) {
+        for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+            EXPECT_EQ(result.GetDMY(channel)->GetValue(index), index < 6 ? index + 1 : 0)
+                << channel << " " << index;
+            if (index >= 6) {
+                char line[96];
+                std::snprintf(line, sizeof line,
+                              "FAILED, Ch%u bit%02d - DAC AD973x BIST failed for all TOR DMY values.\n",
+                              channel, index);
+                EXPECT_NE(std::find(log.lines.begin(), log.lines.end(), line), log.lines.end()) << line;
+            }
         }
     }
 }
@@ -332,6 +423,27 @@ TEST(GEnCalibrate, TheOptionsChooseTheClockAndWhetherTheSearchRuns)
         EXPECT_EQ(rig.board->Caliber()->GetDMY(0)->GetValue(6), c.searched ? 0 : 2);
         EXPECT_EQ(result.GetDMY(0)->GetValue(0), 1);
     }
+}
+
+// The FIFO read runs between a start and a stop of the generation and
+// writes each channel's state to the calibration log, caught here on the
+// log's callback.
+TEST(GEnCalibrateDacFifo, EachChannelsFifoStateGoesToTheCalibrationLogBetweenAStartAndAStop)
+{
+    TestG4BoardRig rig("ZNT8966");
+    const CalibrationLog log;
+    // Level 5 with bit 23, level 3 with bit 19.
+    rig.sim->ScriptStatus(Address(*rig.board, 0, GEnDAC_AD973x::SynchControl1), {0x00D00000u});
+    rig.sim->ScriptStatus(Address(*rig.board, 1, GEnDAC_AD973x::SynchControl1), {0x00380000u});
+    rig.sim->ClearRecords();
+    GEnCaliber unused;
+    EXPECT_EQ(GEnCalibrateDacFifo(*rig.setup, &rig.conf, &unused, *rig.board), 0);
+    EXPECT_EQ(log.Lines("FIFO"), (std::vector<std::string>{"Ch0 DAC AD973x FIFO value: 5 (1,0).\n",
+                                                           "Ch1 DAC AD973x FIFO value: 3 (0,1).\n"}));
+    const std::vector<uint32_t> mixedMode = rig.sim->WritesTo(0x360);
+    ASSERT_FALSE(mixedMode.empty());
+    EXPECT_NE(std::find(mixedMode.begin(), mixedMode.end(), 0x10000u), mixedMode.end()) << "started";
+    EXPECT_EQ(mixedMode.back(), 0x800000u) << "stopped last";
 }
 
 } // namespace gen_calibration_test

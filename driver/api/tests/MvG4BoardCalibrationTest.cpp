@@ -1,0 +1,112 @@
+// The generator board's calibration step on a simulated ZNT8966 opened
+// through the C interface, driven as the calibration sequence drives it:
+// the calibration types that choose the start/stop clock, and a cancel in
+// the middle of the DMY search.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "DDrCalProgress.h"
+#include "GEnBoard.h"
+#include "GEnCaliber.h"
+#include "GEnInstr.h"
+#include "GEnTimebaseSetup.h"
+#include "MvDrvG4Layer.h"
+#include "MvG4Fixture.h"
+#include "TRcCalFlags.h"
+#include "TRcCalSeqSetup.h"
+#include "TRcCalibratorMeasuresChar.h"
+#include "TRcTor866CaliberDMY.h"
+#include "TestG4Module.h"
+#include "UTlLogFile.h"
+
+namespace mv_g4_board_calibration_test {
+
+class MvG4BoardCalibrationTest : public MvG4Fixture
+{
+protected:
+    // The board's step with a measurement service over the instrument.
+    static TRcCalStatus Calibrate(const MvDrvG4Instrument& instrument, int32_t type, DDrCalProgress& progress)
+    {
+        GEnBoard& board = *instrument->GetGenBoard();
+        TRcCalibratorMeasuresChar measures(&board, board.GetBoardDesc());
+        measures.SetInstrP(instrument.Get(), 1.0);
+        UTlLogFile log{"m_calLog", "calLog", 0, 0};
+        return board.Calibrate(TRcCalFlags(type, 0, 0, nullptr), TRcCalSeqSetup(), measures, log, 0, 25.0,
+                               progress);
+    }
+};
+
+// Types 2 (external clock) and 9 calibrate on the start/stop clock, every
+// other type on the internal reference.
+TEST_F(MvG4BoardCalibrationTest, TheExternalClockTypesChooseTheStartStopClock)
+{
+    const ViSession vi = Open("ZNT8966");
+    {
+        const MvDrvG4Instrument instrument(static_cast<int32_t>(vi));
+        ASSERT_TRUE(instrument);
+        for (const int32_t type : {0, 1, 2, 3, 8, 9, 10}) {
+            SCOPED_TRACE(type);
+            // The search itself is left out: it is cancelled before its first bit.
+            DDrCalProgress progress;
+            progress.Start();
+            progress.Cancel();
+            EXPECT_EQ(Calibrate(instrument, type, progress).Get(), TRcCalStatus::CalSucceed);
+            EXPECT_EQ(instrument->GetSetupOfTimebase()->GetRefClockSource(),
+                      type == 2 || type == 9 ? GEnTimebaseSetup::RefClkStartStopClock
+                                             : GEnTimebaseSetup::RefClkInternal);
+        }
+    }
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+// A cancel reports nothing; the board keeps the bits the search finished
+// (no trial passes on a simulated module: 0) and its former values for the
+// others, not the records of the last trial.
+TEST_F(MvG4BoardCalibrationTest, ACancelledSearchInstallsTheBitsItFinished)
+{
+    // After the fixture has entered the library's families.
+    const TestG4Module::Registration registration;
+    const ViSession vi = Open("ZNT8966");
+    TestG4Module* module = TestG4Module::Registration::Last();
+    ASSERT_NE(module, nullptr);
+    {
+        const MvDrvG4Instrument instrument(static_cast<int32_t>(vi));
+        ASSERT_TRUE(instrument);
+        GEnBoard& board = *instrument->GetGenBoard();
+        GEnCaliber before = *board.Caliber();
+        for (auto& [channel, record] : before.GetDMYRecords()) {
+            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                record.SetValue(index, 3);
+            }
+        }
+        board.SetCaliber(before);
+        DDrCalProgress progress;
+        progress.Start();
+        // The trial records carry their value at the index under trial.
+        module->SetReadHook([&board, &progress](uint32_t) -> std::optional<uint32_t> {
+            const TRcTor866CaliberDMY* record = board.Caliber()->GetDMY(0);
+            for (int32_t index = 8; record != nullptr && index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                if (record->GetValue(index) != 0 && record->GetValue(6) == 0 && record->GetValue(7) == 0) {
+                    progress.Cancel();
+                }
+            }
+            return std::nullopt;
+        });
+        const TRcCalStatus status = Calibrate(instrument, 0, progress);
+        module->SetReadHook(nullptr);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+        for (uint32_t channel = 0; channel < 2; ++channel) {
+            const TRcTor866CaliberDMY* record = board.Caliber()->GetDMY(channel);
+            ASSERT_NE(record, nullptr);
+            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                EXPECT_EQ(record->GetValue(index), index == 6 || index == 7 ? 0 : 3)
+                    << channel << " " << index;
+            }
+        }
+    }
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+} // namespace mv_g4_board_calibration_test
