@@ -4,6 +4,7 @@
 #include "TRcAcqSetup.h"
 #include "TRcAveragerCntrlA.h"
 #include "TRcAveragerSetupHQxxx.h"
+#include "TRcChanDesc.h"
 #include "TRcDesc.h"
 #include "TRcInstrSetup.h"
 #include "TRcInstrStateMachine.h"
