@@ -468,3 +468,59 @@ TEST(MVP_FileStorageHDF5, WrittenObjectsCarryNoTimes)
         }
     }
 }
+
+namespace {
+
+// The layout of every segment's dataset, by name.
+herr_t CollectLayouts(hid_t object, const char* name, const H5O_info_t* info, void* collected)
+{
+    if (info->type == H5O_TYPE_DATASET && std::string(name).find("Segment.") != std::string::npos) {
+        const hid_t dataset = H5Dopen2(object, name, H5P_DEFAULT);
+        const hid_t creation = H5Dget_create_plist(dataset);
+        static_cast<std::vector<std::pair<std::string, H5D_layout_t>>*>(collected)->emplace_back(
+            name, H5Pget_layout(creation));
+        H5Pclose(creation);
+        H5Dclose(dataset);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A segment of up to 16 KB lies in its dataset's header, where it is written
+// with the header in one go; a larger one beside it. Readers see the same
+// samples either way.
+TEST(MVP_FileStorageHDF5, SmallSegmentsLieInTheirDatasetsHeaders)
+{
+    struct Case
+    {
+        int samples;
+        H5D_layout_t layout;
+    };
+    for (const Case& c : {Case{4, H5D_COMPACT}, Case{2048, H5D_COMPACT}, Case{2049, H5D_CONTIGUOUS}}) {
+        SCOPED_TRACE(c.samples);
+        TestFolder folder;
+        DigitizerTestFile file;
+        file.sampleSize = 8;
+        file.samples = c.samples;
+        file.channels = {1};
+        file.segments = 2;
+        file.acquisitions = 1;
+        const QString path = folder.PathOf(QStringLiteral("layout.h5"));
+        file.Write(path);
+        {
+            MVP_FileStorageHDF5 storage(path, false);
+            ASSERT_TRUE(storage.IsOpen());
+            CheckTrace(file, storage, 1, 1);
+        }
+        const hid_t opened = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        ASSERT_LE(0, opened);
+        std::vector<std::pair<std::string, H5D_layout_t>> layouts;
+        EXPECT_LE(0, H5Ovisit2(opened, H5_INDEX_NAME, H5_ITER_INC, CollectLayouts, &layouts, H5O_INFO_BASIC));
+        H5Fclose(opened);
+        ASSERT_EQ(2u, layouts.size());
+        for (const auto& [name, layout] : layouts) {
+            EXPECT_EQ(c.layout, layout) << name;
+        }
+    }
+}
