@@ -85,6 +85,18 @@ void CheckTrace(const DigitizerTestFile& file, MVP_FileStorageHDF5& storage, int
     EXPECT_DOUBLE_EQ(read.maxValue, std::max(written.PhysicalValue(low), written.PhysicalValue(high)));
 }
 
+// Writes the file and checks the first acquisition of every channel read
+// back.
+void WriteAndCheck(const DigitizerTestFile& file, const QString& path)
+{
+    file.Write(path);
+    MVP_FileStorageHDF5 storage(path, false);
+    ASSERT_TRUE(storage.IsOpen());
+    for (const int channel : file.channels) {
+        CheckTrace(file, storage, channel, 1);
+    }
+}
+
 } // namespace
 
 TEST(MVP_FileStorageHDF5, DigitizerFilesOfEverySampleSizeAreReadBack)
@@ -117,14 +129,7 @@ TEST(MVP_FileStorageHDF5, ChannelsOfManySegmentsAreReadBackFromTheOldestSuperblo
     file.samples = 2;
     file.acquisitions = 1;
     const QString path = folder.PathOf(QStringLiteral("segments.h5"));
-    file.Write(path);
-    {
-        MVP_FileStorageHDF5 storage(path, false);
-        ASSERT_TRUE(storage.IsOpen());
-        for (const int channel : file.channels) {
-            CheckTrace(file, storage, channel, 1);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteAndCheck(file, path));
     const hid_t opened = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
     ASSERT_GE(opened, 0);
     H5F_info2_t info{};
@@ -432,6 +437,22 @@ TEST(MVP_FileStorage, ThePathIsKeptAsGiven)
 
 namespace {
 
+// What the callback collects over every object of the file; a file that
+// does not open fails the test.
+template <typename Item>
+std::vector<std::pair<std::string, Item>> VisitObjects(const QString& path, H5O_iterate_t collect,
+                                                       unsigned fields)
+{
+    std::vector<std::pair<std::string, Item>> collected;
+    const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    EXPECT_LE(0, file);
+    if (file >= 0) {
+        EXPECT_LE(0, H5Ovisit2(file, H5_INDEX_NAME, H5_ITER_INC, collect, &collected, fields));
+        H5Fclose(file);
+    }
+    return collected;
+}
+
 // Every object of the file (the root group included) with its four times.
 herr_t CollectTimes(hid_t, const char* name, const H5O_info_t* info, void* collected)
 {
@@ -457,11 +478,7 @@ TEST(MVP_FileStorageHDF5, WrittenObjectsCarryNoTimes)
     }
     for (const QString& path : {waveforms, times}) {
         SCOPED_TRACE(path.toStdString());
-        const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
-        ASSERT_LE(0, file);
-        std::vector<std::pair<std::string, time_t>> objects;
-        EXPECT_LE(0, H5Ovisit2(file, H5_INDEX_NAME, H5_ITER_INC, CollectTimes, &objects, H5O_INFO_TIME));
-        H5Fclose(file);
+        const auto objects = VisitObjects<time_t>(path, CollectTimes, H5O_INFO_TIME);
         EXPECT_LT(5u, objects.size());
         for (const auto& [name, time] : objects) {
             EXPECT_EQ(0, time) << name;
@@ -507,17 +524,8 @@ TEST(MVP_FileStorageHDF5, SmallSegmentsLieInTheirDatasetsHeaders)
         file.segments = 2;
         file.acquisitions = 1;
         const QString path = folder.PathOf(QStringLiteral("layout.h5"));
-        file.Write(path);
-        {
-            MVP_FileStorageHDF5 storage(path, false);
-            ASSERT_TRUE(storage.IsOpen());
-            CheckTrace(file, storage, 1, 1);
-        }
-        const hid_t opened = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
-        ASSERT_LE(0, opened);
-        std::vector<std::pair<std::string, H5D_layout_t>> layouts;
-        EXPECT_LE(0, H5Ovisit2(opened, H5_INDEX_NAME, H5_ITER_INC, CollectLayouts, &layouts, H5O_INFO_BASIC));
-        H5Fclose(opened);
+        ASSERT_NO_FATAL_FAILURE(WriteAndCheck(file, path));
+        const auto layouts = VisitObjects<H5D_layout_t>(path, CollectLayouts, H5O_INFO_BASIC);
         ASSERT_EQ(2u, layouts.size());
         for (const auto& [name, layout] : layouts) {
             EXPECT_EQ(c.layout, layout) << name;
