@@ -190,6 +190,16 @@ DDrStatus TRcBoardZkbus::ReadPort(const char* kind, uint32_t address, uint32_t w
     return DDrStatus(code);
 }
 
+// Memory controllers that queue their readout registers in the board's
+// direct list leave them there: they must reach the board before the data
+// are read, and a list nobody sends grows by a few words every read.
+void TRcBoardZkbus::SendQueuedReadoutRegisters()
+{
+    if (HW_Control* control = GetHW_Control(); control != nullptr && control->XListSize() > 0) {
+        control->XListExe(nullptr, true);
+    }
+}
+
 DDrStatus TRcBoardZkbus::ReadSequence(MvReadType type, int32_t flags, const TRcChanDesc& channel,
                                       uint32_t firstSegment, uint32_t nbrWords, void* buffer,
                                       TRcReadDataTimer& timer)
@@ -223,6 +233,7 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
             pattern |= digitizer->GetDataSourcePattern();
         }
     }
+    SendQueuedReadoutRegisters();
     if (TRcTimebaseCntrlA* timebase = GetTimebaseCntrl(); timebase != nullptr) {
         timebase->PrepareForDataReadout(pattern);
     }
@@ -268,6 +279,7 @@ DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadTyp
             pattern |= digitizer->GetDataSourcePattern();
         }
     }
+    SendQueuedReadoutRegisters();
     if (TRcTimebaseCntrlA* timebase = GetTimebaseCntrl(); timebase != nullptr) {
         timebase->PrepareForDataReadout(pattern);
     }

@@ -72,6 +72,9 @@ protected:
     virtual int32_t SampleSize(MvReadType type, int32_t nbrDataBits) const = 0;
     // Whether the memory test has an external memory to test.
     virtual bool HasMemoryToTest() const = 0;
+    // Sends what the memory controllers queued in the board's direct list
+    // for a readout.
+    void SendQueuedReadoutRegisters();
     // The self-test of an initialisation: the CPLD version read, the
     // channels' front-end errors and the digitizers' self checks, logged
     // with its time.

@@ -24,6 +24,17 @@ MVP_Hdf5Handle& MVP_Hdf5Writer::Creation(MVP_Hdf5Handle& held, hid_t propertyCla
     return held;
 }
 
+const MVP_Hdf5Handle& MVP_Hdf5Writer::CompactCreation()
+{
+    if (!m_compactCreation.IsValid()) {
+        m_compactCreation = Untimed(H5P_DATASET_CREATE);
+        if (m_compactCreation.IsValid() && H5Pset_layout(m_compactCreation.Id(), H5D_COMPACT) < 0) {
+            m_compactCreation = {};
+        }
+    }
+    return m_compactCreation;
+}
+
 void MVP_Hdf5Writer::Fail(const QString& failure)
 {
     if (!Failed()) {
@@ -124,7 +135,9 @@ MVP_Hdf5Handle MVP_Hdf5Writer::WriteColumn(const MVP_Hdf5Handle& group, const QS
     const hsize_t dimensions[2] = {static_cast<hsize_t>(rows), 1};
     const MVP_Hdf5Handle space(H5Screate_simple(2, dimensions, nullptr), H5Sclose);
     MVP_Hdf5Handle dataset;
-    const MVP_Hdf5Handle& creation = Creation(m_datasetCreation, H5P_DATASET_CREATE);
+    const size_t bytes = static_cast<size_t>(rows) * H5Tget_size(fileType);
+    const MVP_Hdf5Handle& creation =
+        bytes <= CompactBytes ? CompactCreation() : Creation(m_datasetCreation, H5P_DATASET_CREATE);
     if (space.IsValid()) {
         dataset = MVP_Hdf5Handle(H5Dcreate2(group.Id(), name.toLatin1().constData(), fileType, space.Id(),
                                             H5P_DEFAULT, creation.IsValid() ? creation.Id() : H5P_DEFAULT,

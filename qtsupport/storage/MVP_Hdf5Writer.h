@@ -38,7 +38,10 @@ public:
     void UInt64(const MVP_Hdf5Handle& object, const char* name, uint64_t value);
     void Double(const MVP_Hdf5Handle& object, const char* name, double value);
 
-    // A contiguous dataset of dimensions [rows, 1] written whole from data.
+    // A dataset of dimensions [rows, 1] written whole from data: up to
+    // CompactBytes of data lie in the dataset's header, which is written
+    // with them in one go (about a third less per dataset than a separate
+    // block); larger data lie contiguously beside it. Readers see the same.
     MVP_Hdf5Handle WriteColumn(const MVP_Hdf5Handle& group, const QString& name, hid_t fileType,
                                hid_t memoryType, int64_t rows, const void* data);
 
@@ -51,6 +54,10 @@ private:
                    const void* value);
     static QString NameOf(const MVP_Hdf5Handle& object);
     static MVP_Hdf5Handle& Creation(MVP_Hdf5Handle& held, hid_t propertyClass);
+    const MVP_Hdf5Handle& CompactCreation();
+
+    // Well below the 64 KB a dataset's header can hold.
+    static constexpr size_t CompactBytes = 16 * 1024;
 
     hid_t m_file;
     QString m_failure;
@@ -59,4 +66,5 @@ private:
     // The creation lists of groups and datasets, made once each.
     MVP_Hdf5Handle m_groupCreation;
     MVP_Hdf5Handle m_datasetCreation;
+    MVP_Hdf5Handle m_compactCreation;
 };

@@ -85,6 +85,18 @@ void CheckTrace(const DigitizerTestFile& file, MVP_FileStorageHDF5& storage, int
     EXPECT_DOUBLE_EQ(read.maxValue, std::max(written.PhysicalValue(low), written.PhysicalValue(high)));
 }
 
+// Writes the file and checks the first acquisition of every channel read
+// back.
+void WriteAndCheck(const DigitizerTestFile& file, const QString& path)
+{
+    file.Write(path);
+    MVP_FileStorageHDF5 storage(path, false);
+    ASSERT_TRUE(storage.IsOpen());
+    for (const int channel : file.channels) {
+        CheckTrace(file, storage, channel, 1);
+    }
+}
+
 } // namespace
 
 TEST(MVP_FileStorageHDF5, DigitizerFilesOfEverySampleSizeAreReadBack)
@@ -117,14 +129,7 @@ TEST(MVP_FileStorageHDF5, ChannelsOfManySegmentsAreReadBackFromTheOldestSuperblo
     file.samples = 2;
     file.acquisitions = 1;
     const QString path = folder.PathOf(QStringLiteral("segments.h5"));
-    file.Write(path);
-    {
-        MVP_FileStorageHDF5 storage(path, false);
-        ASSERT_TRUE(storage.IsOpen());
-        for (const int channel : file.channels) {
-            CheckTrace(file, storage, channel, 1);
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteAndCheck(file, path));
     const hid_t opened = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
     ASSERT_GE(opened, 0);
     H5F_info2_t info{};
@@ -432,6 +437,22 @@ TEST(MVP_FileStorage, ThePathIsKeptAsGiven)
 
 namespace {
 
+// What the callback collects over every object of the file; a file that
+// does not open fails the test.
+template <typename Item>
+std::vector<std::pair<std::string, Item>> VisitObjects(const QString& path, H5O_iterate_t collect,
+                                                       unsigned fields)
+{
+    std::vector<std::pair<std::string, Item>> collected;
+    const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    EXPECT_LE(0, file);
+    if (file >= 0) {
+        EXPECT_LE(0, H5Ovisit2(file, H5_INDEX_NAME, H5_ITER_INC, collect, &collected, fields));
+        H5Fclose(file);
+    }
+    return collected;
+}
+
 // Every object of the file (the root group included) with its four times.
 herr_t CollectTimes(hid_t, const char* name, const H5O_info_t* info, void* collected)
 {
@@ -457,14 +478,57 @@ TEST(MVP_FileStorageHDF5, WrittenObjectsCarryNoTimes)
     }
     for (const QString& path : {waveforms, times}) {
         SCOPED_TRACE(path.toStdString());
-        const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
-        ASSERT_LE(0, file);
-        std::vector<std::pair<std::string, time_t>> objects;
-        EXPECT_LE(0, H5Ovisit2(file, H5_INDEX_NAME, H5_ITER_INC, CollectTimes, &objects, H5O_INFO_TIME));
-        H5Fclose(file);
+        const auto objects = VisitObjects<time_t>(path, CollectTimes, H5O_INFO_TIME);
         EXPECT_LT(5u, objects.size());
         for (const auto& [name, time] : objects) {
             EXPECT_EQ(0, time) << name;
+        }
+    }
+}
+
+namespace {
+
+// The layout of every segment's dataset, by name.
+herr_t CollectLayouts(hid_t object, const char* name, const H5O_info_t* info, void* collected)
+{
+    if (info->type == H5O_TYPE_DATASET && std::string(name).find("Segment.") != std::string::npos) {
+        const hid_t dataset = H5Dopen2(object, name, H5P_DEFAULT);
+        const hid_t creation = H5Dget_create_plist(dataset);
+        static_cast<std::vector<std::pair<std::string, H5D_layout_t>>*>(collected)->emplace_back(
+            name, H5Pget_layout(creation));
+        H5Pclose(creation);
+        H5Dclose(dataset);
+    }
+    return 0;
+}
+
+} // namespace
+
+// A segment of up to 16 KB lies in its dataset's header, where it is written
+// with the header in one go; a larger one beside it. Readers see the same
+// samples either way.
+TEST(MVP_FileStorageHDF5, SmallSegmentsLieInTheirDatasetsHeaders)
+{
+    struct Case
+    {
+        int samples;
+        H5D_layout_t layout;
+    };
+    for (const Case& c : {Case{4, H5D_COMPACT}, Case{2048, H5D_COMPACT}, Case{2049, H5D_CONTIGUOUS}}) {
+        SCOPED_TRACE(c.samples);
+        TestFolder folder;
+        DigitizerTestFile file;
+        file.sampleSize = 8;
+        file.samples = c.samples;
+        file.channels = {1};
+        file.segments = 2;
+        file.acquisitions = 1;
+        const QString path = folder.PathOf(QStringLiteral("layout.h5"));
+        ASSERT_NO_FATAL_FAILURE(WriteAndCheck(file, path));
+        const auto layouts = VisitObjects<H5D_layout_t>(path, CollectLayouts, H5O_INFO_BASIC);
+        ASSERT_EQ(2u, layouts.size());
+        for (const auto& [name, layout] : layouts) {
+            EXPECT_EQ(c.layout, layout) << name;
         }
     }
 }

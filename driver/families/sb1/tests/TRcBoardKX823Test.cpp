@@ -14,11 +14,13 @@
 #include "TRcCalStatus.h"
 #include "HW_Control.h"
 #include "HW_RegisterA.h"
+#include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TRcChannelCntrl1MOhmCompact.h"
 #include "TRcDigitizerCntrlDual1GsADC.h"
 #include "TRcDigitizerCntrlLikeHZ896.h"
 #include "TRcDigitizerCntrlStd.h"
+#include "TRcReadDataTimer.h"
 #include "TRcTimebaseCntrlStd.h"
 #include "TRcDesc.h"
 #include "TestRcDescField.h"
@@ -446,6 +448,40 @@ TEST(TRcBoardKX823, ModelsComposeTheirControls)
             serviceRegister = serviceRegister || reg->GetName().find("KOB7xx") != std::string::npos;
         }
         EXPECT_EQ(serviceRegister, c.serviceRegisters);
+    }
+}
+
+// A readout sends what the memory controllers queue for it (control words
+// and main memory addresses from 0x400 on) before the timebase's readout
+// word (0x308), the last write, and leaves the board's direct list empty: a list left unsent
+// reached the module only with a later request, and grew every read.
+TEST(TRcBoardKX823, AReadoutSendsTheMemoryControllersRegistersFirst)
+{
+    for (const char* model : {"KX823", "PU3606"}) {
+        SCOPED_TRACE(model);
+        BoardRig rig(model);
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        LoadTrace(rig);
+        const TRcChanConf conf;
+        std::vector<uint64_t> buffer(64);
+        std::vector<uint32_t> words(64);
+        TRcReadDataTimer timer;
+        for (int32_t read = 0; read < 3; ++read) {
+            SCOPED_TRACE(read);
+            int8_t* start = nullptr;
+            rig.sim->Take();
+            const DDrStatus status =
+                read < 2 ? rig.board->ReadArray(0, 0, *rig.board->GetDigChanDesc(0), conf, read, 0, 256, 8,
+                                                buffer.data(), 0, &start, nullptr)
+                         : rig.board->ReadSequence(0, 0, *rig.board->GetDigChanDesc(0), 0, 64, words.data(),
+                                                   timer);
+            EXPECT_LE(status.GetSeverity(), 1);
+            const Trace trace = Writes(rig.sim->Take());
+            const size_t memory = FirstWrite(trace, 0x400, 0x500);
+            EXPECT_LT(memory, FirstWrite(trace, 0x308, 0x30C)) << ::testing::PrintToString(trace);
+            EXPECT_EQ(FirstWrite(trace, 0x308, 0x30C) + 1, trace.size()) << ::testing::PrintToString(trace);
+            EXPECT_EQ(rig.board->GetHW_Control()->XListSize(), 0u);
+        }
     }
 }
 
