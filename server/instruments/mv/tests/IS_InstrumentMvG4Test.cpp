@@ -141,6 +141,11 @@ TEST_F(IS_InstrumentMvG4Test, ItsIdentityIsTheDriversAndOnlyItsDefaultMachineSer
               generator->ActivateStateMachine(1));
     EXPECT_TRUE(generator->ActivateStateMachine(2).startsWith(QStringLiteral("[info=")));
     EXPECT_EQ(machine, generator->ActiveStateMachine());
+
+    // The instrument closes its driver handle when it goes.
+    list.TakeAll();
+    EXPECT_EQ(VI_ERROR_PARAMETER1,
+              MvG4_GetAttributeViInt32(handle, "", MVG4_ATTR_GEN_CHANNEL_COUNT, &channels));
 }
 
 TEST_F(IS_InstrumentMvG4Test, ItsAttributesAreTheGeneratorsAndWritesOnEitherSideReadBackOnTheOther)
