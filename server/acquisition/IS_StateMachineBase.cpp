@@ -89,7 +89,7 @@ IS_StateMachineBase::IS_StateMachineBase(IS_InstrumentBase& instrument)
       m_calExFlags(OptionValue("calExFlags")), m_driverHandle(instrument.Handle()),
       m_adcBits(instrument.Settings() != nullptr ? instrument.AttributeLong(Z_String("NBRADCBITS"), 0)
                                                  : INT32_MIN),
-      m_enableIrq(OptionValue("Performance/EnableIRQ")),
+      m_configuration(Z_String("Configuration")), m_enableIrq(OptionValue("Performance/EnableIRQ")),
       m_enableSleep(OptionValue("Performance/EnableSleep")),
       m_sleepValue(OptionValue("Performance/SleepValue")), m_irqTimeout(OptionValue("Performance/IRQTimeout"))
 {}
@@ -643,9 +643,14 @@ void IS_StateMachineBase::Wake()
     m_wakeUp.notify_all();
 }
 
+int32_t IS_StateMachineBase::ReadStartStatus()
+{
+    return ReadAcquisitionStatus();
+}
+
 void IS_StateMachineBase::run()
 {
-    ReadAcquisitionStatus();
+    ReadStartStatus();
     for (;;) {
         {
             std::unique_lock lock(m_wakeMutex);
@@ -750,6 +755,25 @@ int32_t IS_StateMachineBase::EnterNextAcquisition()
             m_state = StartingAcquisition;
         }
     });
+}
+
+bool IS_StateMachineBase::ReadoutOutdated()
+{
+    if (!m_instrument.ConfigurationChanged(m_settingsCounter) && m_readoutFlag) {
+        return false;
+    }
+    m_instrument.SettingsAsProperty(m_configuration);
+    return true;
+}
+
+bool IS_StateMachineBase::PoolStoppedUnderRun()
+{
+    const auto pool = FindPool();
+    if (!pool || !pool->AllBlocksFree()) {
+        return false;
+    }
+    m_readoutFlag = false;
+    return true;
 }
 
 void IS_StateMachineBase::ClearError()

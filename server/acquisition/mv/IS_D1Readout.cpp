@@ -126,20 +126,8 @@ int32_t IS_D1Readout::PrepareChannel(int32_t channel, int32_t segments, int32_t 
     descriptor.samplingFrequency =
         instrument.AttributeDouble(external ? "extSamplingFreq" : "samplingFreq", 0);
     descriptor.triggerDelay = instrument.AttributeDouble("trDelay", 0);
-    descriptor.scaleOffset = info->ScaleOffset();
-    descriptor.attenuationFactor = info->AttenuationFactor();
-    descriptor.scaleFactor = info->ScaleFactor();
-    descriptor.scale2ndFactor = info->Scale2ndFactor();
-    descriptor.timeOffset = info->TimeOffset();
-    descriptor.time2ndOffset = info->Time2ndOffset();
-    descriptor.time3rdOffset = info->Time3rdOffset();
-    const IS_IdentityBase& identity = instrument.Identity();
-    IS_D1ReadoutDescriptor::SetText(descriptor.unit, info->Unit().Data(), "Unit error");
-    IS_D1ReadoutDescriptor::SetText(descriptor.model, identity.Model().Data(), "Model error");
-    IS_D1ReadoutDescriptor::SetText(descriptor.name, identity.Name().Data(), "Name error");
-    IS_D1ReadoutDescriptor::SetText(descriptor.channelName, info->Name().Data(), "Channel name error");
-    const QByteArray runMode = m_machine.machine.CommandName().toLatin1();
-    IS_D1ReadoutDescriptor::SetText(descriptor.runMode, runMode.constData(), "Run mode error");
+    descriptor.FillFromChannel(*info, instrument.Identity(),
+                               m_machine.machine.CommandName().toLatin1().constData());
     FillReadParameters(descriptor, samples, totalSamples);
 
     IS_InstrumentBase::TraceMetaData metadata = {};
