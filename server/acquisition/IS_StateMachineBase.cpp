@@ -12,6 +12,7 @@
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
+#include "Z_Exception.h"
 #include "Z_FatalException.h"
 #include "Z_Property.h"
 
@@ -774,6 +775,27 @@ bool IS_StateMachineBase::PoolStoppedUnderRun()
     }
     m_readoutFlag = false;
     return true;
+}
+
+int32_t IS_StateMachineBase::StartIdleStep()
+{
+    m_stopRequested = false;
+    ClearError();
+    return ReadAcquisitionStatus();
+}
+
+int32_t IS_StateMachineBase::BlockToWrite(IS_WaveformProducerConsumerBase* pool, int32_t& block)
+{
+    block = -1;
+    if (pool == nullptr) {
+        return IS_Status::NullPointer;
+    }
+    try {
+        block = pool->AcquireForWrite();
+    } catch (const Z_Exception&) {
+        return static_cast<int32_t>(IS_Status::AllBlocksBusy);
+    }
+    return 0;
 }
 
 void IS_StateMachineBase::ClearError()

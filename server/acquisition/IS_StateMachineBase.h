@@ -149,6 +149,10 @@ public:
     // Adds a text to the end of the recorded error's text.
     void AppendStatusText(const QString& text);
     int32_t StopProducerConsumer();
+    // The block of the pool to write: 0x000A2004 without a pool,
+    // 0x800A2810 when every block is busy; block -1 with status 0 while the
+    // pool is stopped.
+    static int32_t BlockToWrite(IS_WaveformProducerConsumerBase* pool, int32_t& block);
 
     int32_t StateValue() const { return m_state; }
     int32_t CommandValue() const { return m_command; }
@@ -174,6 +178,9 @@ protected:
     int32_t EnterNextAcquisition();
     // Forgets the last error, as a machine does when it is idle again.
     void ClearError();
+    // The start of the idle steps: the stop request and the last error
+    // forgotten, then the acquisition status read; its status.
+    int32_t StartIdleStep();
     // The live machines' test before a start: true when nothing is prepared
     // or the instrument's settings changed since the last preparation
     // (the counter follows them); the settings are then written into the

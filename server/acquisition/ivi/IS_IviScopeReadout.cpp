@@ -39,6 +39,14 @@ const IS_Waveform* IS_IviScopeReadout::Waveform(int32_t channel) const
     return channel >= 1 && index < m_waveforms.size() ? m_waveforms[index].get() : nullptr;
 }
 
+void IS_IviScopeReadout::ReportStep(const char* step, uint32_t session, int32_t status)
+{
+    if (status != 0) {
+        IS_ReportStatus(QStringLiteral("%1: handle '%2'").arg(QLatin1String(step)).arg(session), session,
+                        status, __FILE__, __LINE__);
+    }
+}
+
 int32_t IS_IviScopeReadout::Prepare(int32_t blocks, bool flagAll, const char* runMode)
 {
     const int32_t format = m_instrument.AttributeLong("dataFormat", 0);

@@ -41,6 +41,10 @@ public:
     // scope, or when the block's slot cannot hold the record.
     int32_t ReadChannel(int32_t channel, int32_t block, bool live);
 
+    // A step's failing status reported with the session handle:
+    // "<step>: handle '<session>'".
+    static void ReportStep(const char* step, uint32_t session, int32_t status);
+
     int32_t RecordLength() const { return m_recordLength; }
     int32_t SampleSize() const { return m_sampleSize; }
     const IS_D1ReadoutDescriptor& Header(int32_t channel) const;

@@ -10,7 +10,6 @@
 #include "IS_ServiceReply.h"
 #include "IS_Status.h"
 #include "IS_WaveformProducerConsumerBase.h"
-#include "Z_Exception.h"
 
 #include <QObject>
 
@@ -85,10 +84,7 @@ bool IS_StateMachineIviScopeLive::HandleIviError(IS_StateMachineBase& machine, I
 
 void IS_StateMachineIviScopeLive::Report(const char* step, int32_t status) const
 {
-    if (status != 0) {
-        IS_ReportStatus(QStringLiteral("%1: handle '%2'").arg(QLatin1String(step)).arg(m_driverHandle),
-                        m_driverHandle, status, __FILE__, __LINE__);
-    }
+    IS_IviScopeReadout::ReportStep(step, m_driverHandle, status);
 }
 
 int32_t IS_StateMachineIviScopeLive::Step()
@@ -123,9 +119,7 @@ int32_t IS_StateMachineIviScopeLive::Step()
 
 int32_t IS_StateMachineIviScopeLive::IdleStep()
 {
-    m_stopRequested = false;
-    ClearError();
-    const int32_t status = ReadAcquisitionStatus();
+    const int32_t status = StartIdleStep();
     if (status != 0) {
         return Fail(status);
     }
@@ -259,19 +253,10 @@ int32_t IS_StateMachineIviScopeLive::ReadBlock(bool& blockRead)
 {
     int32_t status = m_instrument.LockSession();
     if (status >= 0) {
-        status = 0;
         const auto pool =
             IS_MemoryManager::instance()->FindPool(QString::number(m_instrument.Identity().SerialNumber()));
         int32_t block = -1;
-        if (!pool) {
-            status = IS_Status::NullPointer;
-        } else {
-            try {
-                block = pool->AcquireForWrite();
-            } catch (const Z_Exception&) {
-                status = static_cast<int32_t>(IS_Status::AllBlocksBusy);
-            }
-        }
+        status = BlockToWrite(pool.get(), block);
         if (status == 0 && block < 0) {
             blockRead = false;
         } else if (status == 0) {

@@ -10,7 +10,6 @@
 #include "IS_StateMachineIviScopeLive.h"
 #include "IS_Status.h"
 #include "IS_WaveformProducerConsumerBase.h"
-#include "Z_Exception.h"
 
 #include <QThread>
 
@@ -37,10 +36,7 @@ QString IS_StateMachineIviScopeSingleShot::Calibrate(bool)
 
 void IS_StateMachineIviScopeSingleShot::Report(const char* step, int32_t status) const
 {
-    if (status != 0) {
-        IS_ReportStatus(QStringLiteral("%1: handle '%2'").arg(QLatin1String(step)).arg(m_driverHandle),
-                        m_driverHandle, status, __FILE__, __LINE__);
-    }
+    IS_IviScopeReadout::ReportStep(step, m_driverHandle, status);
 }
 
 void IS_StateMachineIviScopeSingleShot::HandleError(int32_t status)
@@ -196,14 +192,10 @@ int32_t IS_StateMachineIviScopeSingleShot::ReadBlock()
 {
     const auto pool =
         IS_MemoryManager::instance()->FindPool(QString::number(m_instrument.Identity().SerialNumber()));
-    if (!pool) {
-        return IS_Status::NullPointer;
-    }
     int32_t block = -1;
-    try {
-        block = pool->AcquireForWrite();
-    } catch (const Z_Exception&) {
-        return static_cast<int32_t>(IS_Status::AllBlocksBusy);
+    const int32_t taken = BlockToWrite(pool.get(), block);
+    if (taken != 0) {
+        return taken;
     }
     if (block < 0) {
         return static_cast<int32_t>(IS_Status::AllBlocksBusy);

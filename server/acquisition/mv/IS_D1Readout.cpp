@@ -10,7 +10,6 @@
 #include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvDrvD1Acquisition.h"
-#include "Z_Exception.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,14 +166,10 @@ void IS_D1Readout::FillReadParameters(IS_D1ReadoutDescriptor& descriptor, int32_
 int32_t IS_D1Readout::ReadBlock(bool& blockTaken, bool forcedTrigger)
 {
     const auto pool = IS_MemoryManager::instance()->FindPool(SerialText());
-    if (!pool) {
-        return IS_Status::NullPointer;
-    }
     int32_t block = -1;
-    try {
-        block = pool->AcquireForWrite();
-    } catch (const Z_Exception&) {
-        return static_cast<int32_t>(IS_Status::AllBlocksBusy);
+    const int32_t taken = IS_StateMachineBase::BlockToWrite(pool.get(), block);
+    if (taken != 0) {
+        return taken;
     }
     if (block < 0) {
         blockTaken = false;

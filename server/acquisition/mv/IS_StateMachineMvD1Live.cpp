@@ -153,9 +153,7 @@ int32_t IS_StateMachineMvD1Live::Step()
 
 int32_t IS_StateMachineMvD1Live::IdleStep()
 {
-    m_stopRequested = false;
-    ClearError();
-    const int32_t status = ReadAcquisitionStatus();
+    const int32_t status = StartIdleStep();
     if (status != 0) {
         return Fail(status);
     }

@@ -7,15 +7,13 @@
 #include "IS_IviLibraries.h"
 #include "IS_Options.h"
 #include "IS_StateMachineBase.h"
+#include "MachineWaits.h"
 #include "IviSimulation.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLibrary>
-#include <QRegularExpression>
 #include <QStringList>
-#include <QThread>
 
 #include <map>
 #include <memory>
@@ -120,27 +118,17 @@ IS_InstrumentIviScope* ScopeStandInFixture::Scope(const std::string& logicalName
 
 bool ScopeStandInFixture::Eventually(const std::function<bool()>& condition)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > PatienceMs) {
-            return false;
-        }
-        QThread::msleep(1);
-    }
-    return true;
+    return MachineWaits::Eventually(condition, PatienceMs);
 }
 
 bool ScopeStandInFixture::Finished(IS_StateMachineBase& machine)
 {
-    return Eventually([&machine] { return machine.CommandValue() == 0; }) && machine.WaitForRest(PatienceMs);
+    return MachineWaits::Finished(machine, PatienceMs);
 }
 
 int32_t ScopeStandInFixture::ErrorStatus(const IS_StateMachineBase& machine)
 {
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("\\[status=(-?\\d+)\\]")).match(machine.ErrorProperty());
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
+    return MachineWaits::ErrorStatus(machine);
 }
 
 IS_StateMachineBase* ScopeStandInFixture::Shoot(IS_InstrumentIviScope& scope, int32_t mode)
