@@ -33,7 +33,7 @@ QString CommonStartSerial(const IS_InstrumentBase& instrument)
 
 IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart(IS_InstrumentBase& instrument)
     : IS_StateMachineBase(instrument), m_dataArrays(static_cast<size_t>(std::max(0, m_channelCount))),
-      m_channelHeaders(static_cast<size_t>(std::max(0, m_channelCount))), m_configuration("Configuration")
+      m_channelHeaders(static_cast<size_t>(std::max(0, m_channelCount)))
 {
     m_dataType = RealDataType;
     m_sampleSize = sizeof(double);
@@ -202,11 +202,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Acquire()
     if (status != 0) {
         return status;
     }
-    if (m_instrument.ConfigurationChanged(m_settingsCounter) || !m_readoutFlag) {
-        m_instrument.SettingsAsProperty(m_configuration);
-        return PrepareValues();
-    }
-    return 0;
+    return ReadoutOutdated() ? PrepareValues() : 0;
 }
 
 int32_t IS_StateMachineMvT3SingleCommonStart::EnterAcquisitionStarted()

@@ -113,6 +113,27 @@ TEST_F(IS_StateMachineIviScopeTest, ASingleRunPublishesTheConvertedVoltsOfEveryC
     }
 }
 
+// The segment record holds the start time against the trigger delay.
+TEST_F(IS_StateMachineIviScopeTest, TheHorizontalPositionIsTheStartAgainstTheDelay)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    const double delay = scope->AttributeDouble("trDelay", 0);
+    for (const double start : {delay + 1.000244140625e-6, delay - 2.5e-7, delay}) {
+        SCOPED_TRACE(start);
+        IviSimulation::SetInitialX("Scope__0101", start);
+        IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
+        ASSERT_TRUE(Finished(machine));
+        ASSERT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+        const int32_t block = FilledBlock(*scope);
+        ASSERT_GE(block, 0);
+        EXPECT_EQ(IS_IviScopeConversion::HorizontalPosition(start, delay),
+                  MVP_LittleEndian::Double(Array(*scope, 2)->SegmentHeader(0, block)));
+        ASSERT_TRUE(Pool(*scope)->Reset());
+    }
+    EXPECT_EQ(0.0, IS_IviScopeConversion::HorizontalPosition(delay, delay));
+}
+
 TEST_F(IS_StateMachineIviScopeTest, LiveRunsEndAsTheirStatusesSay)
 {
     struct Case
