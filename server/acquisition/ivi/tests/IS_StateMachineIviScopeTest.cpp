@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -301,6 +302,53 @@ TEST_F(IS_StateMachineIviScopeTest, AShotWritesAndComparesBothFilesAndStaysLocke
         ASSERT_FALSE(DataFile(RunPath()).isEmpty());
         EXPECT_EQ(FileContents(DataFile(RunPath())), FileContents(DataFile(TempPath())));
         EXPECT_EQ(0, IviSimulation::LockDepth(name));
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+    }
+}
+
+// The states the machine was in at its class-driver calls, each once in
+// order: a shot runs 1, 8 ... 13 (14 for the Tektronix's own files), a read
+// 1, 16, 5, 13; the saves and the comparison call nothing.
+TEST_F(IS_StateMachineIviScopeTest, ShotsAndReadsPassThroughTheirStates)
+{
+    struct Case
+    {
+        const char* scope;
+        int32_t mode;
+        std::vector<int32_t> states;
+    };
+    const std::vector<Case> cases = {{"Scope__0101", 5, {1, 8, 9, 10, 11, 5, 13}},
+                                     {"Scope__0101", 4, {1, 16, 5, 13}},
+                                     {"Tek__0303", 5, {1, 8, 9, 10, 11, 5, 13, 14}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scope << " mode " << c.mode);
+        IS_InstrumentIviScope* scope = Scope(c.scope);
+        ASSERT_NE(nullptr, scope);
+        ASSERT_TRUE(scope->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+        IS_StateMachineBase* machine = scope->ActiveStateMachine();
+        ASSERT_TRUE(machine->WaitForRest(PatienceMs));
+        const uint32_t session = IviSimulation::Session(c.scope);
+        std::mutex mutex;
+        std::vector<int32_t> states;
+        IviSimulation::SetCallHook([&](const char*, uint32_t called) {
+            if (called != session && called != scope->SpecificSession()) {
+                return;
+            }
+            const int32_t state = machine->StateValue();
+            const std::lock_guard lock(mutex);
+            if (states.empty() || states.back() != state) {
+                states.push_back(state);
+            }
+        });
+        Shoot(*scope, c.mode);
+        const bool finished = Finished(*machine);
+        IviSimulation::SetCallHook(nullptr);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(c.states, states);
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
         QFile::remove(DataFile(RunPath()));
         QFile::remove(DataFile(TempPath()));
     }
