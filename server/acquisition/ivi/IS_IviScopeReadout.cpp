@@ -39,6 +39,16 @@ const IS_Waveform* IS_IviScopeReadout::Waveform(int32_t channel) const
     return channel >= 1 && index < m_waveforms.size() ? m_waveforms[index].get() : nullptr;
 }
 
+int32_t IS_IviScopeReadout::Abort(IS_InstrumentBase& instrument)
+{
+    int32_t status = instrument.LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::Abort(instrument.Handle());
+    }
+    instrument.UnlockSession();
+    return status;
+}
+
 void IS_IviScopeReadout::ReportStep(const char* step, uint32_t session, int32_t status)
 {
     if (status != 0) {

@@ -41,6 +41,8 @@ public:
     // scope, or when the block's slot cannot hold the record.
     int32_t ReadChannel(int32_t channel, int32_t block, bool live);
 
+    // The scope's acquisition aborted inside its session lock; the status.
+    static int32_t Abort(IS_InstrumentBase& instrument);
     // A step's failing status reported with the session handle:
     // "<step>: handle '<session>'".
     static void ReportStep(const char* step, uint32_t session, int32_t status);

@@ -287,14 +287,10 @@ int32_t IS_StateMachineIviScopeLive::StopAcquisition()
 
 int32_t IS_StateMachineIviScopeLive::AbortAcquisition()
 {
-    int32_t status = m_instrument.LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::Abort(m_driverHandle);
-        if (status == 0) {
-            UnderWaitLock([this] { m_state = Idle; });
-        }
+    const int32_t status = IS_IviScopeReadout::Abort(m_instrument);
+    if (status == 0) {
+        UnderWaitLock([this] { m_state = Idle; });
     }
-    m_instrument.UnlockSession();
     Report("Stop Acquisition", status);
     return status;
 }

@@ -255,14 +255,10 @@ int32_t IS_StateMachineIviScopeSingleShot::StopAcquisition()
     CloseDataFiles();
     m_acquisitionRunning = false;
     UnderWaitLock([this] { m_command = NoCommand; });
-    int32_t status = m_instrument.LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::Abort(m_driverHandle);
-        if (status == 0) {
-            UnderWaitLock([this] { m_state = Idle; });
-        }
+    const int32_t status = IS_IviScopeReadout::Abort(m_instrument);
+    if (status == 0) {
+        UnderWaitLock([this] { m_state = Idle; });
     }
-    m_instrument.UnlockSession();
     Report("StopAcquisition", status);
     return status;
 }
