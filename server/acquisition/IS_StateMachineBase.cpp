@@ -12,6 +12,7 @@
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
+#include "Z_Exception.h"
 #include "Z_FatalException.h"
 #include "Z_Property.h"
 
@@ -89,7 +90,7 @@ IS_StateMachineBase::IS_StateMachineBase(IS_InstrumentBase& instrument)
       m_calExFlags(OptionValue("calExFlags")), m_driverHandle(instrument.Handle()),
       m_adcBits(instrument.Settings() != nullptr ? instrument.AttributeLong(Z_String("NBRADCBITS"), 0)
                                                  : INT32_MIN),
-      m_enableIrq(OptionValue("Performance/EnableIRQ")),
+      m_configuration(Z_String("Configuration")), m_enableIrq(OptionValue("Performance/EnableIRQ")),
       m_enableSleep(OptionValue("Performance/EnableSleep")),
       m_sleepValue(OptionValue("Performance/SleepValue")), m_irqTimeout(OptionValue("Performance/IRQTimeout"))
 {}
@@ -643,9 +644,14 @@ void IS_StateMachineBase::Wake()
     m_wakeUp.notify_all();
 }
 
+int32_t IS_StateMachineBase::ReadStartStatus()
+{
+    return ReadAcquisitionStatus();
+}
+
 void IS_StateMachineBase::run()
 {
-    ReadAcquisitionStatus();
+    ReadStartStatus();
     for (;;) {
         {
             std::unique_lock lock(m_wakeMutex);
@@ -750,6 +756,46 @@ int32_t IS_StateMachineBase::EnterNextAcquisition()
             m_state = StartingAcquisition;
         }
     });
+}
+
+bool IS_StateMachineBase::ReadoutOutdated()
+{
+    if (!m_instrument.ConfigurationChanged(m_settingsCounter) && m_readoutFlag) {
+        return false;
+    }
+    m_instrument.SettingsAsProperty(m_configuration);
+    return true;
+}
+
+bool IS_StateMachineBase::PoolStoppedUnderRun()
+{
+    const auto pool = FindPool();
+    if (!pool || !pool->AllBlocksFree()) {
+        return false;
+    }
+    m_readoutFlag = false;
+    return true;
+}
+
+int32_t IS_StateMachineBase::StartIdleStep()
+{
+    m_stopRequested = false;
+    ClearError();
+    return ReadAcquisitionStatus();
+}
+
+int32_t IS_StateMachineBase::BlockToWrite(IS_WaveformProducerConsumerBase* pool, int32_t& block)
+{
+    block = -1;
+    if (pool == nullptr) {
+        return IS_Status::NullPointer;
+    }
+    try {
+        block = pool->AcquireForWrite();
+    } catch (const Z_Exception&) {
+        return static_cast<int32_t>(IS_Status::AllBlocksBusy);
+    }
+    return 0;
 }
 
 void IS_StateMachineBase::ClearError()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Z_Property.h"
 #include "Z_Timer.h"
 
 #include <QString>
@@ -148,6 +149,10 @@ public:
     // Adds a text to the end of the recorded error's text.
     void AppendStatusText(const QString& text);
     int32_t StopProducerConsumer();
+    // The block of the pool to write: 0x000A2004 without a pool,
+    // 0x800A2810 when every block is busy; block -1 with status 0 while the
+    // pool is stopped.
+    static int32_t BlockToWrite(IS_WaveformProducerConsumerBase* pool, int32_t& block);
 
     int32_t StateValue() const { return m_state; }
     int32_t CommandValue() const { return m_command; }
@@ -158,6 +163,8 @@ public:
 protected:
     // The worker loop.
     void run() override;
+    // The worker's first read before its loop: ReadAcquisitionStatus.
+    virtual int32_t ReadStartStatus();
 
     // The smallest family's work: calibration and temperature from idle.
     int32_t DefaultStep();
@@ -171,6 +178,18 @@ protected:
     int32_t EnterNextAcquisition();
     // Forgets the last error, as a machine does when it is idle again.
     void ClearError();
+    // The start of the idle steps: the stop request and the last error
+    // forgotten, then the acquisition status read; its status.
+    int32_t StartIdleStep();
+    // The live machines' test before a start: true when nothing is prepared
+    // or the instrument's settings changed since the last preparation
+    // (the counter follows them); the settings are then written into the
+    // configuration property first.
+    bool ReadoutOutdated();
+    // True when the instrument's pool was stopped under a run (every block
+    // free, the pool disabled): the read-out is marked unprepared, so the
+    // next start prepares the pool the settings ask for.
+    bool PoolStoppedUnderRun();
     // The plain reply of an operation a machine does not offer yet.
     static QString NotImplemented();
     // The families' constructors end with it: Start, and a Z_FatalException
@@ -214,6 +233,10 @@ protected:
     int32_t m_sampleSize = 1;
     int32_t m_dataType = 0;
     bool m_readoutFlag = false;
+    // The settings' change counter at the last preparation, and the
+    // settings written then.
+    int32_t m_settingsCounter = 0;
+    Z_Property m_configuration;
     const int32_t m_enableIrq;
     const int32_t m_enableSleep;
     const int32_t m_sleepValue;

@@ -664,9 +664,7 @@ int32_t IS_StateMachineSingleShotBase::Step()
 
 int32_t IS_StateMachineSingleShotBase::IdleStep()
 {
-    m_stopRequested = false;
-    ClearError();
-    const int32_t status = ReadAcquisitionStatus();
+    const int32_t status = StartIdleStep();
     if (status != 0) {
         return Fail(status);
     }

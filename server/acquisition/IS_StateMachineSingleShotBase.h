@@ -75,7 +75,8 @@ public:
     int32_t EnterCheckFilesSaved();
     int32_t CheckArmed() const;
 
-    int32_t CheckFreshCalibration();
+    // Not yet locked, and a fresh calibration.
+    virtual int32_t CheckFreshCalibration();
     int32_t SaveConfiguration();
     // Takes the file mutex.
     int32_t CreateDataFiles();

@@ -1,13 +1,29 @@
 #include "IS_StateMachineIviScopeLive.h"
 
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentBase.h"
+#include "IS_InstrumentIviScope.h"
+#include "IS_IviErrorMessage.h"
+#include "IS_IviLibraries.h"
+#include "IS_MemoryManager.h"
+#include "IS_ReportStatus.h"
+#include "IS_ServiceReply.h"
 #include "IS_Status.h"
+#include "IS_WaveformProducerConsumerBase.h"
 
 #include <QObject>
 
+#include <array>
+#include <cstring>
+#include <mutex>
+
 IS_StateMachineIviScopeLive::IS_StateMachineIviScopeLive(IS_InstrumentBase& instrument)
-    : IS_StateMachineBase(instrument)
+    : IS_StateMachineBase(instrument), m_readout(instrument, m_channelFlags, m_channelCount)
 {
-    StartOrThrow("Instrument State Machine start failed", __FILE__, __LINE__);
+    m_channelFlags.assign(m_channelFlags.size(), 0);
+    m_locked = false;
+    StartOrThrow("Instrument State Machine start failed", "MorvaneIS4_/IS_StateMachineIviScopeLive",
+                 __LINE__);
 }
 
 IS_StateMachineIviScopeLive::~IS_StateMachineIviScopeLive()
@@ -17,19 +33,17 @@ IS_StateMachineIviScopeLive::~IS_StateMachineIviScopeLive()
 
 QString IS_StateMachineIviScopeLive::NotImplemented()
 {
-    return QStringLiteral("[error=[status=%1][msg=\"%2\"]]")
-        .arg(IS_Status::NotSupported)
-        .arg(QObject::tr("Not implemented"));
+    return IS_ServiceReply::Error(IS_Status::NotSupported, QObject::tr("Not implemented"));
 }
 
-QString IS_StateMachineIviScopeLive::Run(int32_t)
+bool IS_StateMachineIviScopeLive::IsBusy() const
 {
-    return NotImplemented();
+    return m_command == AutoSetupCommand;
 }
 
-QString IS_StateMachineIviScopeLive::Unlock()
+QString IS_StateMachineIviScopeLive::Run(int32_t mode)
 {
-    return NotImplemented();
+    return LiveRun(mode);
 }
 
 QString IS_StateMachineIviScopeLive::Calibrate(bool)
@@ -42,8 +56,241 @@ QString IS_StateMachineIviScopeLive::InstrumentFinder(int32_t)
     return NotImplemented();
 }
 
+void IS_StateMachineIviScopeLive::HandleError(int32_t status)
+{
+    if (!HandleIviError(*this, m_instrument, status)) {
+        IS_StateMachineBase::HandleError(status);
+    }
+}
+
+bool IS_StateMachineIviScopeLive::HandleIviError(IS_StateMachineBase& machine, IS_InstrumentBase& instrument,
+                                                 int32_t status)
+{
+    auto* const scope = dynamic_cast<IS_InstrumentIviScope*>(&instrument);
+    if (status == 0 || scope == nullptr) {
+        return true;
+    }
+    std::array<char, 256> message = {};
+    const int32_t asked =
+        IS_IviErrorMessage(scope, status, message.data(), static_cast<int32_t>(message.size()));
+    const QString text =
+        QString::fromLatin1(message.data(), static_cast<qsizetype>(strnlen(message.data(), message.size())));
+    if (asked != 0 || text.contains(QLatin1String("Unknown"))) {
+        return false;
+    }
+    machine.StatusText(status, text);
+    return true;
+}
+
+void IS_StateMachineIviScopeLive::Report(const char* step, int32_t status) const
+{
+    IS_IviScopeReadout::ReportStep(step, m_driverHandle, status);
+}
+
 int32_t IS_StateMachineIviScopeLive::Step()
 {
-    SetIdle();
+    switch (m_state) {
+    case Idle:
+        return IdleStep();
+    case ReadingTemperature:
+        return ReadingTemperatureStep();
+    case AcquisitionComplete:
+        return AcquisitionCompleteStep();
+    case Error:
+        return ErrorStep();
+    case StartingAcquisition: {
+        const int32_t status = Acquire();
+        return status != 0 ? Fail(status) : EnterAcquisitionStarted();
+    }
+    case AcquisitionStarted:
+        if (m_stopRequested) {
+            return StopAcquisition();
+        }
+        {
+            const int32_t status = WaitForEndOfAcquisition();
+            return status != 0 ? Fail(status) : 0;
+        }
+    case DataReady:
+        return EnterReadingTemperature();
+    default:
+        return 0;
+    }
+}
+
+int32_t IS_StateMachineIviScopeLive::IdleStep()
+{
+    const int32_t status = StartIdleStep();
+    if (status != 0) {
+        return Fail(status);
+    }
+    switch (m_command) {
+    case SingleMode:
+    case NormalMode:
+    case AutoMode:
+        return EnterStartingAcquisition();
+    case Temperature:
+        return EnterReadingTemperature();
+    case NoCommand:
+        return 0;
+    default:
+        // Nothing else is served here (a read mode among them): the command
+        // ends, so that the worker rests again.
+        return SetIdle();
+    }
+}
+
+int32_t IS_StateMachineIviScopeLive::ReadingTemperatureStep()
+{
+    int32_t temperature = 0;
+    if (m_temperatureRequested) {
+        temperature = ReadTemperature();
+    }
+    if (m_stopRequested) {
+        return StopAcquisition();
+    }
+    switch (m_command) {
+    case NormalMode:
+    case AutoMode:
+        return EnterNextAcquisition();
+    case Temperature:
+        return temperature != 0 ? Fail(temperature) : SetIdle();
+    default:
+        return SetIdle();
+    }
+}
+
+int32_t IS_StateMachineIviScopeLive::AcquisitionCompleteStep()
+{
+    if (m_stopRequested) {
+        return StopAcquisition();
+    }
+    bool blockRead = true;
+    const int32_t status = ReadBlock(blockRead);
+    if (status != 0) {
+        return Fail(status);
+    }
+    if (blockRead) {
+        return EnterDataReady();
+    }
+    if (PoolStoppedUnderRun()) {
+        // The pool was stopped under the run: the run starts over and its
+        // next start prepares a pool.
+        return AbortAcquisition();
+    }
     return 0;
+}
+
+int32_t IS_StateMachineIviScopeLive::ErrorStep()
+{
+    ReleaseCurrentBlock();
+    ReportLastError();
+    if (IsHardwareFailure() != 0) {
+        return EnterHardwareFailure();
+    }
+    return StopAcquisition();
+}
+
+int32_t IS_StateMachineIviScopeLive::Acquire()
+{
+    const std::lock_guard lock(m_instrument.Mutex());
+    int32_t status = m_instrument.LockSession();
+    if (status >= 0) {
+        status = IS_IviLibraries::InitiateAcquisition(m_driverHandle);
+    }
+    // The scope is started before the read-out is prepared: a preparation
+    // error fails the step after the start.
+    if (status >= 0 && ReadoutOutdated()) {
+        status = PrepareReadout();
+    }
+    m_instrument.UnlockSession();
+    Report("Starting", status);
+    return status;
+}
+
+int32_t IS_StateMachineIviScopeLive::EnterAcquisitionStarted()
+{
+    m_settingsChanged = false;
+    m_state = AcquisitionStarted;
+    return 0;
+}
+
+int32_t IS_StateMachineIviScopeLive::WaitForEndOfAcquisition()
+{
+    int32_t status = m_instrument.LockSession();
+    ViInt32 value = 0;
+    if (status >= 0) {
+        status = IS_IviLibraries::AcquisitionStatus(m_driverHandle, &value);
+    }
+    if (status == 0 && value == 1) {
+        m_instrument.CountAcquisition();
+        m_instrument.CountTriggeredAcquisition();
+        m_state = AcquisitionComplete;
+    }
+    m_instrument.UnlockSession();
+    Report("AcquisitionDone", status);
+    return status;
+}
+
+int32_t IS_StateMachineIviScopeLive::PrepareReadout()
+{
+    int32_t status = m_instrument.LockSession();
+    if (status >= 0) {
+        status = StopProducerConsumer();
+    }
+    if (status >= 0) {
+        m_readoutFlag = false;
+        status = m_readout.Prepare(m_instrument.AttributeLong("nbBufferBlocks", 0), true,
+                                   CommandName().toLatin1().constData());
+        m_sampleSize = m_readout.SampleSize();
+        m_readoutFlag = status == 0;
+    }
+    m_instrument.UnlockSession();
+    Report("RequestDataBuffer", status);
+    return status;
+}
+
+int32_t IS_StateMachineIviScopeLive::ReadBlock(bool& blockRead)
+{
+    int32_t status = m_instrument.LockSession();
+    if (status >= 0) {
+        const auto pool =
+            IS_MemoryManager::instance()->FindPool(QString::number(m_instrument.Identity().SerialNumber()));
+        int32_t block = -1;
+        status = BlockToWrite(pool.get(), block);
+        if (status == 0 && block < 0) {
+            blockRead = false;
+        } else if (status == 0) {
+            m_currentBlock = block;
+            for (int32_t channel = 1; channel <= m_channelCount && status == 0; ++channel) {
+                if (m_channelFlags[static_cast<size_t>(channel - 1)] != 0) {
+                    status = m_readout.ReadChannel(channel, block, true);
+                }
+            }
+            // A block not read whole never reaches the clients.
+            if (status == 0) {
+                pool->Publish(block);
+            } else {
+                pool->ReleaseBlock(block);
+            }
+        }
+    }
+    m_instrument.UnlockSession();
+    Report("ReadData", status);
+    return status;
+}
+
+int32_t IS_StateMachineIviScopeLive::StopAcquisition()
+{
+    UnderWaitLock([this] { m_command = NoCommand; });
+    return AbortAcquisition();
+}
+
+int32_t IS_StateMachineIviScopeLive::AbortAcquisition()
+{
+    const int32_t status = IS_IviScopeReadout::Abort(m_instrument);
+    if (status == 0) {
+        UnderWaitLock([this] { m_state = Idle; });
+    }
+    Report("Stop Acquisition", status);
+    return status;
 }

@@ -10,7 +10,6 @@
 #include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvDrvD1Acquisition.h"
-#include "Z_Exception.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,20 +125,8 @@ int32_t IS_D1Readout::PrepareChannel(int32_t channel, int32_t segments, int32_t 
     descriptor.samplingFrequency =
         instrument.AttributeDouble(external ? "extSamplingFreq" : "samplingFreq", 0);
     descriptor.triggerDelay = instrument.AttributeDouble("trDelay", 0);
-    descriptor.scaleOffset = info->ScaleOffset();
-    descriptor.attenuationFactor = info->AttenuationFactor();
-    descriptor.scaleFactor = info->ScaleFactor();
-    descriptor.scale2ndFactor = info->Scale2ndFactor();
-    descriptor.timeOffset = info->TimeOffset();
-    descriptor.time2ndOffset = info->Time2ndOffset();
-    descriptor.time3rdOffset = info->Time3rdOffset();
-    const IS_IdentityBase& identity = instrument.Identity();
-    IS_D1ReadoutDescriptor::SetText(descriptor.unit, info->Unit().Data(), "Unit error");
-    IS_D1ReadoutDescriptor::SetText(descriptor.model, identity.Model().Data(), "Model error");
-    IS_D1ReadoutDescriptor::SetText(descriptor.name, identity.Name().Data(), "Name error");
-    IS_D1ReadoutDescriptor::SetText(descriptor.channelName, info->Name().Data(), "Channel name error");
-    const QByteArray runMode = m_machine.machine.CommandName().toLatin1();
-    IS_D1ReadoutDescriptor::SetText(descriptor.runMode, runMode.constData(), "Run mode error");
+    descriptor.FillFromChannel(*info, instrument.Identity(),
+                               m_machine.machine.CommandName().toLatin1().constData());
     FillReadParameters(descriptor, samples, totalSamples);
 
     IS_InstrumentBase::TraceMetaData metadata = {};
@@ -179,14 +166,10 @@ void IS_D1Readout::FillReadParameters(IS_D1ReadoutDescriptor& descriptor, int32_
 int32_t IS_D1Readout::ReadBlock(bool& blockTaken, bool forcedTrigger)
 {
     const auto pool = IS_MemoryManager::instance()->FindPool(SerialText());
-    if (!pool) {
-        return IS_Status::NullPointer;
-    }
     int32_t block = -1;
-    try {
-        block = pool->AcquireForWrite();
-    } catch (const Z_Exception&) {
-        return static_cast<int32_t>(IS_Status::AllBlocksBusy);
+    const int32_t taken = IS_StateMachineBase::BlockToWrite(pool.get(), block);
+    if (taken != 0) {
+        return taken;
     }
     if (block < 0) {
         blockTaken = false;

@@ -30,8 +30,7 @@ IS_StateMachineMvD1Live::IS_StateMachineMvD1Live(IS_InstrumentBase& instrument)
     : IS_StateMachineBase(instrument),
       m_readout(IS_D1Readout::Variant::Live,
                 IS_D1Readout::Machine{*this, instrument, m_driverHandle, m_channelFlags, m_adcBits},
-                m_channelCount),
-      m_configuration("Configuration")
+                m_channelCount)
 {
     m_channelFlags.assign(static_cast<size_t>(m_channelCount), 0);
     StartOrThrow("Instrument State Machine start failed", "MorvaneIS4_/IS_StateMachineMvD1Live", __LINE__);
@@ -154,9 +153,7 @@ int32_t IS_StateMachineMvD1Live::Step()
 
 int32_t IS_StateMachineMvD1Live::IdleStep()
 {
-    m_stopRequested = false;
-    ClearError();
-    const int32_t status = ReadAcquisitionStatus();
+    const int32_t status = StartIdleStep();
     if (status != 0) {
         return Fail(status);
     }
@@ -224,11 +221,9 @@ int32_t IS_StateMachineMvD1Live::AcquisitionCompleteStep()
     if (blockTaken) {
         return EnterDataReady();
     }
-    const auto pool = m_memoryManager->FindPool(QString::number(m_instrument.Identity().SerialNumber()));
-    if (pool && pool->AllBlocksFree()) {
+    if (PoolStoppedUnderRun()) {
         // Someone stopped the pool under the run (the auto-store taking it
-        // over): the next start prepares the pool the settings ask for.
-        m_readoutFlag = false;
+        // over): the run starts over.
         return AbortAcquisition();
     }
     QThread::yieldCurrentThread();
@@ -254,8 +249,7 @@ int32_t IS_StateMachineMvD1Live::Acquire()
         return status;
     }
     m_triggerTimer.Mark(1);
-    if (m_instrument.ConfigurationChanged(m_settingsCounter) || !m_readoutFlag) {
-        m_instrument.SettingsAsProperty(m_configuration);
+    if (ReadoutOutdated()) {
         const int32_t prepared = m_readout.Prepare();
         m_readoutFlag = m_readout.IsPrepared();
         m_dataType = m_readout.DataType();

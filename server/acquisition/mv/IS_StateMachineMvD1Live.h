@@ -2,7 +2,6 @@
 
 #include "IS_D1Readout.h"
 #include "IS_StateMachineBase.h"
-#include "Z_Property.h"
 #include "Z_Timer.h"
 
 #include <atomic>
@@ -64,9 +63,7 @@ private:
     int32_t EndAutoSetup();
 
     IS_D1Readout m_readout;
-    int32_t m_settingsCounter = 0;
     bool m_forcedTrigger = false;
-    Z_Property m_configuration;
     std::atomic<int32_t> m_autoSetupMode{0};
     std::atomic<int32_t> m_autoSetupChannel{0};
     std::atomic<bool> m_autoSetupWasAuto{false};

@@ -11,7 +11,6 @@
 #include "IS_Status.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "MvStatusCodes.h"
-#include "Z_Exception.h"
 
 #include <QObject>
 #include <QThread>
@@ -34,7 +33,7 @@ QString CommonStartSerial(const IS_InstrumentBase& instrument)
 
 IS_StateMachineMvT3SingleCommonStart::IS_StateMachineMvT3SingleCommonStart(IS_InstrumentBase& instrument)
     : IS_StateMachineBase(instrument), m_dataArrays(static_cast<size_t>(std::max(0, m_channelCount))),
-      m_channelHeaders(static_cast<size_t>(std::max(0, m_channelCount))), m_configuration("Configuration")
+      m_channelHeaders(static_cast<size_t>(std::max(0, m_channelCount)))
 {
     m_dataType = RealDataType;
     m_sampleSize = sizeof(double);
@@ -135,9 +134,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Step()
 
 int32_t IS_StateMachineMvT3SingleCommonStart::IdleStep()
 {
-    m_stopRequested = false;
-    ClearError();
-    const int32_t status = ReadAcquisitionStatus();
+    const int32_t status = StartIdleStep();
     if (status != 0) {
         return Fail(status);
     }
@@ -205,11 +202,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Acquire()
     if (status != 0) {
         return status;
     }
-    if (m_instrument.ConfigurationChanged(m_settingsCounter) || !m_readoutFlag) {
-        m_instrument.SettingsAsProperty(m_configuration);
-        return PrepareValues();
-    }
-    return 0;
+    return ReadoutOutdated() ? PrepareValues() : 0;
 }
 
 int32_t IS_StateMachineMvT3SingleCommonStart::EnterAcquisitionStarted()
@@ -254,14 +247,10 @@ void IS_StateMachineMvT3SingleCommonStart::EndOfAcquisition()
 int32_t IS_StateMachineMvT3SingleCommonStart::ReadValues(bool& blockWritten)
 {
     const auto pool = m_memoryManager->FindPool(CommonStartSerial(m_instrument));
-    if (!pool) {
-        return IS_Status::NullPointer;
-    }
     int32_t block = -1;
-    try {
-        block = pool->AcquireForWrite();
-    } catch (const Z_Exception&) {
-        return static_cast<int32_t>(IS_Status::AllBlocksBusy);
+    const int32_t taken = BlockToWrite(pool.get(), block);
+    if (taken != 0) {
+        return taken;
     }
     if (block < 0) {
         blockWritten = false;

@@ -3,7 +3,6 @@
 #include "IS_D1ReadoutDescriptor.h"
 #include "IS_StateMachineBase.h"
 #include "MvDrvT3.h"
-#include "Z_Property.h"
 
 #include <memory>
 #include <vector>
@@ -58,6 +57,4 @@ private:
     MvT3ReadParameters m_readParameters = {};
     std::vector<std::shared_ptr<IS_DataArray>> m_dataArrays;
     std::vector<IS_D1ReadoutDescriptor> m_channelHeaders;
-    int32_t m_settingsCounter = 0;
-    Z_Property m_configuration;
 };

@@ -735,13 +735,14 @@ int32_t IS_InstrumentIviScope::SetTrCoupling(int32_t index, double* value, Z_Str
     return status != 0 ? Report(HandleText("SetTrCoupling"), status) : 0;
 }
 
+int32_t IS_InstrumentIviScope::NbrBufferBlocks(int32_t channel, double* value, Z_String* text)
+{
+    return StoredBufferBlocks(channel, value, text);
+}
+
 int32_t IS_InstrumentIviScope::SetNbrBufferBlocks(int32_t, double* value, Z_String*)
 {
-    if (!(*value > INT32_MIN - 1.0 && *value < INT32_MAX + 1.0)) {
-        return IS_Status::PropertyNotWritable;
-    }
-    SetNbrBufferBlocksValue(static_cast<int32_t>(*value));
-    return 0;
+    return StoreBufferBlocks(value);
 }
 
 int32_t IS_InstrumentIviScope::SetSamplingInterval(int32_t index, double* value, Z_String*)

@@ -64,6 +64,7 @@ public:
     int32_t StoreFormat(int32_t channel, double* value, Z_String* text) override;
     int32_t SetChAttenuation(int32_t channel, double* value, Z_String* text) override;
     int32_t ChAttenuation(int32_t channel, double* value, Z_String* text) override;
+    int32_t NbrBufferBlocks(int32_t channel, double* value, Z_String* text) override;
     int32_t SetNbrBufferBlocks(int32_t channel, double* value, Z_String* text) override;
     int32_t SetSamplingInterval(int32_t channel, double* value, Z_String* text) override;
     int32_t SamplingInterval(int32_t channel, double* value, Z_String* text) override;

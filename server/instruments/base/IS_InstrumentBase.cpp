@@ -1511,3 +1511,25 @@ int32_t IS_InstrumentBase::SetVRange(int32_t channel, double* value, Z_String* t
     }
     return 0;
 }
+
+int32_t IS_InstrumentBase::StoredBufferBlocks(int32_t channel, double* value, Z_String* text) const
+{
+    if (channel < 0) {
+        return IS_Status::NegativeChannel;
+    }
+    if (m_nbrBufferBlocks <= 0) {
+        *text = "?";
+    } else {
+        *value = m_nbrBufferBlocks;
+    }
+    return 0;
+}
+
+int32_t IS_InstrumentBase::StoreBufferBlocks(const double* value)
+{
+    if (!(*value > INT32_MIN - 1.0 && *value < INT32_MAX + 1.0)) {
+        return IS_Status::PropertyNotWritable;
+    }
+    m_nbrBufferBlocks = static_cast<int32_t>(*value);
+    return 0;
+}

@@ -284,7 +284,11 @@ protected:
     // created when missing) after the disk reservations were cleared.
     QString RunOnStateMachines(int32_t mode);
     void SetStoreFormatValue(uint32_t format) { m_storeFormat = format; }
-    void SetNbrBufferBlocksValue(int32_t blocks) { m_nbrBufferBlocks = blocks; }
+    // The buffer-block accessors of the instruments that keep the count
+    // (digitizers, scopes): a negative channel refused, "?" while no count
+    // is kept; the written value truncated, one beyond 32 bits refused.
+    int32_t StoredBufferBlocks(int32_t channel, double* value, Z_String* text) const;
+    int32_t StoreBufferBlocks(const double* value);
     void AddChannelInfo(std::unique_ptr<IS_ChannelInfo> info);
     void AddTrSrcInfo(std::unique_ptr<IS_TrSrcInfo> info);
     void ClearRecords();

@@ -1,8 +1,10 @@
 #include "IS_InstrumentSettingsIviScope.h"
 
 #include "IS_AttributeInfoString.h"
+#include "IS_IdentityBase.h"
 #include "IS_AttributeIvi.h"
 #include "IS_AttributeNumeric.h"
+#include "IS_InstrumentBase.h"
 #include "IS_InstrumentIviScope.h"
 #include "IS_SoftwareSettingsDigitizer.h"
 #include "MV_StatusEmitter.h"
@@ -145,8 +147,54 @@ void IS_InstrumentSettingsIviScope::InsertIvi(uint32_t iviId, const char* name,
                                              std::move(range), nullptr, negativeChannelsAllowed));
 }
 
-Z_Property& IS_InstrumentSettingsIviScope::AppendSettings(Z_Property& out, IS_InstrumentBase*)
+Z_Property& IS_InstrumentSettingsIviScope::AppendSettings(Z_Property& out, IS_InstrumentBase* instrument)
 {
+    // The names are drawn in the order of the tree: instrument, channels
+    // n..1, timebase, trigger, ext1, channel sources n..1.
+    const IS_IdentityBase& identity = instrument->Identity();
+    const int32_t channels = identity.NbrChannels();
+    Z_Property* setup = AppendSetupNode(*out.AddProperty("instrumentSetup"), instrument, "instrSetupName", 0,
+                                        "instrumentSetup");
+    setup->AddProperty("channels", channels);
+    setup->AddProperty("modules", identity.NbrModules());
+    setup->AddProperty("model", identity.Model());
+    AppendItems(*setup, instrument, 0, {"nbBufferBlocks", "rnStoreFormat", "dataFormat"});
+    for (int32_t channel = channels; channel >= 1; --channel) {
+        Z_Property* node = setup->AddProperty("channelConfig");
+        node->AddProperty("channel", channel);
+        AppendItems(*node, instrument, channel, {"channelName", "channelUse"});
+        AppendItems(*AppendSetupNode(*node->AddProperty("channelSetup"), instrument, "chSetupName", channel,
+                                     "channelSetup"),
+                    instrument, channel,
+                    {"chFullScale", "chOffset", "chCoupling", "chAttenuation", "channelEnable", "chImpedance",
+                     "chBandwidthLimit", "chComment"});
+    }
+    Z_Property* timebase = setup->AddProperty("timebaseConfig");
+    timebase->AddProperty("reserved", Z_String());
+    AppendItems(*AppendSetupNode(*timebase->AddProperty("timebaseSetup"), instrument, "tbSetupName", 0,
+                                 "timebaseSetup"),
+                instrument, 0, {"samplingFreq", "samples", "trDelay", "segments", "tbComment"});
+    Z_Property* trigger = setup->AddProperty("triggerConfig");
+    trigger->AddProperty("reserved", Z_String());
+    Z_Property* triggerSetup =
+        AppendSetupNode(*trigger->AddProperty("triggerSetup"), instrument, "trSetupName", 0, "triggerSetup");
+    AppendItems(*triggerSetup, instrument, 0, {"trClass", "trComment"});
+    const auto source = [&](int32_t number, const char* word, bool withName) {
+        Z_Property* node = triggerSetup->AddProperty("trSourceConfig");
+        node->AddProperty("trSource", Z_String(word));
+        if (withName) {
+            AppendItems(*node, instrument, number, {"channelName"});
+        }
+        AppendItems(*AppendSetupNode(*node->AddProperty("trSourceSetup"), instrument, "trSrcSetupName",
+                                     number, "trSourceSetup"),
+                    instrument, number,
+                    {"trSrcEnabled", "trSlope", "trCoupling", "trThres1", "trSrcComment"});
+    };
+    source(-1, "ext1", true);
+    for (int32_t channel = channels; channel >= 1; --channel) {
+        source(channel, QStringLiteral("ch%1").arg(channel).toLatin1().constData(), false);
+    }
+    triggerSetup->AddProperty("trSources", channels + 1);
     return out;
 }
 

@@ -11,7 +11,8 @@
 // software attributes but those the scope serves itself or lacks. Ranges
 // come from the range property (copies are taken; the caller keeps it),
 // else a default text, else the IVI engine. The scopes keep no coercion
-// tables: every value is allowed. Their setup tree is not written yet.
+// tables: every value is allowed. The setup tree they write holds the
+// scope's own choice of leaves in the driver-library instruments' layout.
 class IS_InstrumentSettingsIviScope : public IS_InstrumentSettingsBase
 {
 public:

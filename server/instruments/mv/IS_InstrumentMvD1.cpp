@@ -253,24 +253,12 @@ int32_t IS_InstrumentMvD1::ReadTemperature()
 
 int32_t IS_InstrumentMvD1::NbrBufferBlocks(int32_t channel, double* value, Z_String* text)
 {
-    if (channel < 0) {
-        return IS_Status::NegativeChannel;
-    }
-    if (NbrBufferBlocksValue() <= 0) {
-        *text = "?";
-    } else {
-        *value = NbrBufferBlocksValue();
-    }
-    return 0;
+    return StoredBufferBlocks(channel, value, text);
 }
 
 int32_t IS_InstrumentMvD1::SetNbrBufferBlocks(int32_t, double* value, Z_String*)
 {
-    if (!(*value > INT32_MIN - 1.0 && *value < INT32_MAX + 1.0)) {
-        return IS_Status::PropertyNotWritable;
-    }
-    SetNbrBufferBlocksValue(static_cast<int32_t>(*value));
-    return 0;
+    return StoreBufferBlocks(value);
 }
 
 int32_t IS_InstrumentMvD1::SetSamplingInterval(int32_t, double* value, Z_String*)

@@ -6,6 +6,7 @@
 #include "IS_Collector.h"
 #include "IS_GetInstrumentInfoValue.h"
 #include "IS_InstrumentBase.h"
+#include "IS_NextSetupNumber.h"
 #include "IS_RoundToDigits.h"
 #include "IS_SoftwareSettingsBase.h"
 #include "IS_Status.h"
@@ -267,4 +268,26 @@ std::unique_ptr<Z_Property> IS_InstrumentSettingsBase::RangeDescriptor(const Z_P
         }
     }
     return defaultText != nullptr ? Z_Property::FromText(defaultText) : nullptr;
+}
+
+void IS_InstrumentSettingsBase::AppendItems(Z_Property& node, IS_InstrumentBase* instrument, int32_t channel,
+                                            std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        IS_AttributeBase* attribute = FindAttribute(name);
+        if (attribute != nullptr) {
+            attribute->PropertyOf(node, instrument, instrument->Handle(), channel);
+        }
+    }
+}
+
+Z_Property* IS_InstrumentSettingsBase::AppendSetupNode(Z_Property& parent, IS_InstrumentBase* instrument,
+                                                       const char* nameAttribute, int32_t channel,
+                                                       const char* kind)
+{
+    QString name = instrument->ChannelAttributeValueText(nameAttribute, channel);
+    if (IsChangedSinceMark() || name == QLatin1String("none")) {
+        name = QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(IS_NextSetupNumber());
+    }
+    return parent.AddProperty(Z_String(name.toLatin1().constData()));
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -85,6 +86,16 @@ protected:
     // yet (an attribute of the driver or the family wins); the others stay
     // with the software settings and go with them.
     void TakeOverSoftwareAttributes(IS_SoftwareSettingsBase& software);
+    // Writes each named attribute's leaf for the channel into the node; a
+    // name the dictionary lacks is left out.
+    void AppendItems(Z_Property& node, IS_InstrumentBase* instrument, int32_t channel,
+                     std::initializer_list<const char*> names);
+    // Appends the named node of a setup kind ("channelSetup" ...): the
+    // instrument's stored name (nameAttribute for the channel), or "<kind>
+    // <next setup number>" once the settings changed since their mark or
+    // while the stored name is "none".
+    Z_Property* AppendSetupNode(Z_Property& parent, IS_InstrumentBase* instrument, const char* nameAttribute,
+                                int32_t channel, const char* kind);
 
 private:
     // Writes after reading the old value; counts a change and tells the

@@ -3,7 +3,6 @@
 #include "IS_AttributeMv.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
-#include "IS_NextSetupNumber.h"
 #include "MV_StatusEmitter.h"
 #include "MvAttributes.h"
 #include "MvDrvGeneric.h"
@@ -103,21 +102,12 @@ private:
 
     void Items(Z_Property& node, int32_t channel, std::initializer_list<const char*> names)
     {
-        for (const char* name : names) {
-            IS_AttributeBase* attribute = m_settings.FindAttribute(name);
-            if (attribute != nullptr) {
-                attribute->PropertyOf(node, m_instrument, m_instrument->Handle(), channel);
-            }
-        }
+        m_settings.AppendItems(node, m_instrument, channel, names);
     }
 
     Z_Property* SetupNode(Z_Property& parent, const char* nameAttribute, int32_t channel, const char* kind)
     {
-        QString name = m_instrument->ChannelAttributeValueText(nameAttribute, channel);
-        if (m_settings.IsChangedSinceMark() || name == QLatin1String("none")) {
-            name = QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(IS_NextSetupNumber());
-        }
-        return parent.AddProperty(Z_String(name.toLatin1().constData()));
+        return m_settings.AppendSetupNode(parent, m_instrument, nameAttribute, channel, kind);
     }
 
     void WriteChannel(Z_Property& node, int32_t channel)

@@ -112,7 +112,8 @@ TEST_F(IS_InstrumentIviScopeTest, RunModesAndMachinesAnswerAsTheScopeDoes)
     EXPECT_TRUE(
         scope->ActivateStateMachine(2).contains(QStringLiteral("No need to change the State Machine")));
     EXPECT_TRUE(scope->ActivateStateMachine(2).contains(QStringLiteral("663554")));
-    EXPECT_TRUE(scope->Unlock().contains(QStringLiteral("Not implemented")));
+    // The single-shot machine takes the unlock from idle.
+    EXPECT_TRUE(scope->Unlock().contains(QStringLiteral("Unlocking")));
     EXPECT_TRUE(scope->StartCalibration(false).contains(QStringLiteral("Not implemented")));
     // Scopes make no driver-library call.
     double value = 0.0;

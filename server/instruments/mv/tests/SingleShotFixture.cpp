@@ -4,15 +4,13 @@
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
 #include "IS_StateMachineBase.h"
+#include "MachineWaits.h"
 #include "MvDriverDouble.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvT3.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -67,20 +65,12 @@ void SingleShotFixture::TearDown()
 
 bool SingleShotFixture::Eventually(const std::function<bool()>& condition)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > PatienceMs) {
-            return false;
-        }
-        QThread::msleep(1);
-    }
-    return true;
+    return MachineWaits::Eventually(condition, PatienceMs);
 }
 
 bool SingleShotFixture::Finished(IS_StateMachineBase& machine)
 {
-    return Eventually([&machine] { return machine.CommandValue() == 0; }) && machine.WaitForRest(PatienceMs);
+    return MachineWaits::Finished(machine, PatienceMs);
 }
 
 bool SingleShotFixture::Calibrate(IS_InstrumentBase& instrument)
@@ -99,9 +89,7 @@ bool SingleShotFixture::Calibrate(IS_InstrumentBase& instrument)
 
 int32_t SingleShotFixture::ErrorStatus(const IS_StateMachineBase& machine)
 {
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("\\[status=(-?\\d+)\\]")).match(machine.ErrorProperty());
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
+    return MachineWaits::ErrorStatus(machine);
 }
 
 IS_StateMachineBase* SingleShotFixture::Shoot(IS_InstrumentBase& instrument, int32_t mode)

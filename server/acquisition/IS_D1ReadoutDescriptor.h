@@ -5,10 +5,13 @@
 #include <array>
 #include <cstdint>
 
+class IS_ChannelInfo;
+class IS_IdentityBase;
+
 // One channel's read-out record of a digitizer machine: the channel header
 // (the segments, the channel's factors and offsets, the clock, the texts)
-// and the read request of the channel. The time-to-digital machines use the
-// header alone.
+// and the read request of the channel. The time-to-digital and scope
+// machines use the header alone.
 struct IS_D1ReadoutDescriptor
 {
     static constexpr size_t TextSize = 64;
@@ -38,6 +41,9 @@ struct IS_D1ReadoutDescriptor
     // scale offset, attenuation, both scale factors and the three time
     // offsets from byte 8 on.
     AcquisitionRecord ToAcquisitionRecord() const;
+    // The channel's factors and offsets and the texts of the header from the
+    // channel record, the instrument's identity and the run mode.
+    void FillFromChannel(const IS_ChannelInfo& info, const IS_IdentityBase& identity, const char* runMode);
     // The text when it has 1 to 63 characters, else the error text.
     static void SetText(Text& field, const char* text, const char* errorText);
 };

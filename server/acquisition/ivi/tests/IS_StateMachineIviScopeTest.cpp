@@ -1,0 +1,474 @@
+#include "DiskSpaceHold.h"
+#include "IS_IdentityBase.h"
+#include "IS_InstrumentIviScope.h"
+#include "IS_InstrumentServer.h"
+#include "IS_IviScopeConversion.h"
+#include "IS_MemoryManager.h"
+#include "IS_StateMachineIviScopeLive.h"
+#include "IS_StateMachineIviScopeSingleShot.h"
+#include "IS_Status.h"
+#include "IS_Waveform.h"
+#include "IS_WaveformProducerConsumerBase.h"
+#include "IviSimulation.h"
+#include "MVP_LittleEndian.h"
+#include "ScopeStandInFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t Warning = 0x3FFA2001;
+constexpr int32_t Failure = static_cast<int32_t>(0xBFFA0049u);
+
+// The scope machines on the stand-in; the worker threads (QThread) of the
+// scopes run every step.
+class IS_StateMachineIviScopeTest : public ScopeStandInFixture
+{
+protected:
+    // Runs the live machine in the mode until it rests; the machine.
+    static IS_StateMachineIviScopeLive& Live(IS_InstrumentIviScope& scope, int32_t mode)
+    {
+        scope.ActivateStateMachine(0);
+        IS_StateMachineIviScopeLive& machine = *scope.LiveMachine();
+        machine.Run(mode);
+        return machine;
+    }
+    static std::shared_ptr<IS_Waveform> Array(const IS_InstrumentIviScope& scope, int32_t channel)
+    {
+        return IS_MemoryManager::instance()->FindWaveform(
+            QStringLiteral("CHS::%1::ch%2").arg(scope.Identity().SerialNumber()).arg(channel));
+    }
+    static std::shared_ptr<IS_WaveformProducerConsumerBase> Pool(const IS_InstrumentIviScope& scope)
+    {
+        return IS_MemoryManager::instance()->FindPool(QString::number(scope.Identity().SerialNumber()));
+    }
+    // The filled block of the pool, -1 when none.
+    static int32_t FilledBlock(const IS_InstrumentIviScope& scope)
+    {
+        const auto pool = Pool(scope);
+        for (int32_t block = 0; pool && block < pool->BlockCount(); ++block) {
+            if (pool->StateOf(block) == IS_WaveformProducerConsumerBase::Filled) {
+                return block;
+            }
+        }
+        return -1;
+    }
+    static bool Called(const std::string& scope, const std::string& function)
+    {
+        const std::vector<std::string> calls = IviSimulation::Transcript(scope);
+        return std::any_of(calls.begin(), calls.end(),
+                           [&](const std::string& call) { return call.rfind(function, 0) == 0; });
+    }
+    static void Rest() { QThread::yieldCurrentThread(); }
+};
+
+TEST_F(IS_StateMachineIviScopeTest, ASingleRunPublishesTheConvertedVoltsOfEveryChannel)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    ASSERT_EQ(0, scope->SetChannelAttribute(1, "chOffset", 0.125, Z_String()));
+    for (const int32_t format : {8, 16, 64}) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(0, scope->SetChannelAttribute(0, "dataFormat", format, Z_String()));
+        IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
+        ASSERT_TRUE(Finished(machine));
+        EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+        const int32_t block = FilledBlock(*scope);
+        ASSERT_GE(block, 0);
+        const int32_t size = format / 8;
+        for (int32_t channel = 1; channel <= 2; ++channel) {
+            SCOPED_TRACE(channel);
+            const std::vector<double> volts =
+                IviSimulation::LastWaveform("Scope__0101", channel == 1 ? "CH1" : "CH2");
+            const auto array = Array(*scope, channel);
+            ASSERT_NE(nullptr, array);
+            ASSERT_FALSE(volts.empty());
+            EXPECT_EQ(static_cast<int32_t>(volts.size()), array->DataDescriptor().nbrReturnedSamples);
+            EXPECT_EQ(1, array->DataDescriptor().nbrReturnedSegments);
+            const double gain = machine.Readout().Gain(channel);
+            const double offset = machine.Readout().Offset(channel);
+            EXPECT_EQ(format == 64 ? 1.0
+                                   : std::ldexp(1.0, format) / scope->AttributeDouble("chFullScale", channel),
+                      gain);
+            EXPECT_EQ(format == 64 || channel == 2 ? 0.0 : 0.125, offset);
+            EXPECT_EQ(1.0 / gain, array->DataDescriptor().vGain);
+            EXPECT_EQ(-offset, array->DataDescriptor().vOffset);
+            std::vector<uint8_t> expected(volts.size() * static_cast<size_t>(size));
+            IS_IviScopeConversion::Convert(volts.data(), static_cast<int32_t>(volts.size()), offset, gain,
+                                           size, expected.data());
+            EXPECT_EQ(0, std::memcmp(expected.data(), array->Data(0, block), expected.size()));
+            // The stand-in starts at the trigger delay: the position is 0.
+            EXPECT_EQ(0.0, MVP_LittleEndian::Double(array->SegmentHeader(0, block)));
+        }
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    }
+}
+
+// The segment record holds the start time against the trigger delay.
+TEST_F(IS_StateMachineIviScopeTest, TheHorizontalPositionIsTheStartAgainstTheDelay)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    const double delay = scope->AttributeDouble("trDelay", 0);
+    for (const double start : {delay + 1.000244140625e-6, delay - 2.5e-7, delay}) {
+        SCOPED_TRACE(start);
+        IviSimulation::SetInitialX("Scope__0101", start);
+        IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
+        ASSERT_TRUE(Finished(machine));
+        ASSERT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+        const int32_t block = FilledBlock(*scope);
+        ASSERT_GE(block, 0);
+        EXPECT_EQ(IS_IviScopeConversion::HorizontalPosition(start, delay),
+                  MVP_LittleEndian::Double(Array(*scope, 2)->SegmentHeader(0, block)));
+        ASSERT_TRUE(Pool(*scope)->Reset());
+    }
+    EXPECT_EQ(0.0, IS_IviScopeConversion::HorizontalPosition(delay, delay));
+}
+
+TEST_F(IS_StateMachineIviScopeTest, LiveRunsEndAsTheirStatusesSay)
+{
+    struct Case
+    {
+        const char* name;
+        const char* function;
+        int32_t status;
+        int32_t passingCalls;
+    };
+    // A warning of the status poll fails the wait; a failed fetch of the
+    // second channel gives the block back, the first one read.
+    for (const Case& c : {Case{"status warning", "IviScope_AcquisitionStatus", Warning, 0},
+                          Case{"failed fetch", "IviScope_FetchWaveform", Failure, 1},
+                          Case{"fetch warning", "IviScope_FetchWaveform", Warning, 0},
+                          Case{"failed start", "IviScope_InitiateAcquisition", Failure, 0}}) {
+        SCOPED_TRACE(c.name);
+        IviSimulation::ClearFailures();
+        IS_InstrumentIviScope* scope = Scope("Scope__0101");
+        ASSERT_NE(nullptr, scope);
+        // A first run prepares the pool.
+        IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
+        ASSERT_TRUE(Finished(machine));
+        ASSERT_TRUE(Pool(*scope)->Reset());
+        Pool(*scope)->Enable();
+        IviSimulation::SetFailure("Scope__0101", c.function, c.status, c.passingCalls, 1);
+        machine.Run(1);
+        ASSERT_TRUE(Finished(machine));
+        EXPECT_EQ(c.status, ErrorStatus(machine));
+        EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+        EXPECT_EQ(-1, FilledBlock(*scope));
+        EXPECT_TRUE(Pool(*scope)->AllBlocksFree() || Pool(*scope)->StateOf(0) != 1);
+        EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    }
+}
+
+TEST_F(IS_StateMachineIviScopeTest, ARecordLengthChangeReallocatesAndFewBufferBlocksStillGiveTwo)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    ASSERT_EQ(0, scope->SetChannelAttribute(0, "nbBufferBlocks", 1, Z_String()));
+    ASSERT_EQ(0, scope->SetChannelAttribute(0, "dataFormat", 16, Z_String()));
+    for (const int32_t points : {1000, 500, 2000}) {
+        SCOPED_TRACE(points);
+        ASSERT_EQ(0, scope->SetChannelAttribute(0, "samples", points, Z_String()));
+        // Two acquisitions: the second writes block 1.
+        IS_StateMachineIviScopeLive& machine = Live(*scope, 2);
+        ASSERT_TRUE(Eventually(
+            [&] { return IviSimulation::Acquisitions("Scope__0101") >= 2 && FilledBlock(*scope) == 1; }));
+        machine.RequestStop();
+        ASSERT_TRUE(Finished(machine));
+        EXPECT_EQ(0, ErrorStatus(machine)) << machine.ErrorProperty().toStdString();
+        EXPECT_EQ(points, machine.Readout().RecordLength());
+        const auto array = Array(*scope, 1);
+        ASSERT_NE(nullptr, array);
+        EXPECT_GE(array->SlotCount(), 2);
+        EXPECT_GE(array->DataSize(), static_cast<uint64_t>(points) * 2);
+        EXPECT_EQ(points, array->DataDescriptor().nbrReturnedSamples);
+        IviSimulation::ClearTranscript("Scope__0101");
+    }
+}
+
+TEST_F(IS_StateMachineIviScopeTest, AStopAbortsARunningAcquisitionAndAStoppedPoolStartsOver)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
+    IS_StateMachineIviScopeLive& machine = Live(*scope, 2);
+    ASSERT_TRUE(Eventually([] { return IviSimulation::StatusPolls("Scope__0101") > 3; }));
+    // The pool stopped under the run: the next completion finds no block.
+    ASSERT_TRUE(Pool(*scope)->Reset());
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {1});
+    ASSERT_TRUE(Eventually([&] { return Pool(*scope)->IsEnabled() && FilledBlock(*scope) >= 0; }));
+    EXPECT_EQ(IS_StateMachineBase::NormalMode, machine.CommandValue());
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
+    const int32_t polls = IviSimulation::StatusPolls("Scope__0101");
+    ASSERT_TRUE(Eventually([&] { return IviSimulation::StatusPolls("Scope__0101") > polls + 3; }));
+    IviSimulation::ClearTranscript("Scope__0101");
+    machine.RequestStop();
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_TRUE(Called("Scope__0101", "IviScope_Abort"));
+    EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
+    EXPECT_EQ(0, ErrorStatus(machine));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
+// Requests the scope does not serve end at once and change nothing.
+TEST_F(IS_StateMachineIviScopeTest, UnservedRequestsEndWithoutWork)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    IS_StateMachineIviScopeLive& live = *scope->LiveMachine();
+    IS_StateMachineIviScopeSingleShot& shot = *scope->SingleShotMachine();
+    const QString notImplemented = IS_StateMachineIviScopeLive::NotImplemented();
+    EXPECT_TRUE(notImplemented.contains(QStringLiteral("Not implemented")));
+    EXPECT_EQ(notImplemented, live.Calibrate(false));
+    EXPECT_EQ(notImplemented, live.InstrumentFinder(3));
+    EXPECT_EQ(notImplemented, shot.Calibrate(true));
+    EXPECT_TRUE(shot.InstrumentFinder(3).startsWith(QStringLiteral("[warning=")));
+    EXPECT_EQ(0, live.CommandValue());
+    EXPECT_EQ(0, shot.CommandValue());
+    const int32_t acquisitions = IviSimulation::Acquisitions("Scope__0101");
+    Live(*scope, 4);
+    ASSERT_TRUE(Finished(live));
+    EXPECT_EQ(IS_StateMachineBase::Idle, live.StateValue());
+    EXPECT_EQ(acquisitions, IviSimulation::Acquisitions("Scope__0101"));
+    EXPECT_EQ(0, ErrorStatus(live));
+}
+
+TEST_F(IS_StateMachineIviScopeTest, AShotWritesAndComparesBothFilesAndStaysLockedUntilUnlock)
+{
+    for (const char* name : {"Scope__0101", "Tek__0303"}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        const QString serial = QString::number(scope->Identity().SerialNumber());
+        IviSimulation::ClearTranscript(name);
+        IS_StateMachineBase* machine = Shoot(*scope, 5);
+        ASSERT_NE(nullptr, machine);
+        ASSERT_TRUE(Finished(*machine));
+        ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        const QString destination = DataFile(RunPath());
+        const QString local = DataFile(TempPath());
+        ASSERT_FALSE(destination.isEmpty());
+        ASSERT_FALSE(local.isEmpty());
+        EXPECT_EQ(FileContents(destination), FileContents(local));
+        EXPECT_TRUE(
+            QFile::exists(QDir(RunPath()).filePath(QStringLiteral("InstrConf_%1.MvConfig").arg(serial))));
+        EXPECT_TRUE(
+            QFile::exists(QDir(RunPath()).filePath(QStringLiteral("InstrRecoveryInfo_%1.txt").arg(serial))));
+        EXPECT_TRUE(Called(name, "IviScope_ConfigureAcquisitionType 0"));
+        EXPECT_TRUE(machine->IsLocked());
+        EXPECT_TRUE(machine->IsProtected());
+        const bool tek = std::string(name) == "Tek__0303";
+        const std::vector<std::string> commands = IviSimulation::Commands(name);
+        const auto sent = [&commands](const std::string& command) {
+            return std::find(commands.begin(), commands.end(), command) != commands.end();
+        };
+        EXPECT_EQ(tek, sent("SAV:WAVE:FILEF INTERN"));
+        EXPECT_EQ(tek, sent("SAV:WAVE CH1,REF1"));
+        EXPECT_EQ(tek, sent("SAV:WAVE CH2,REF2"));
+        if (tek) {
+            EXPECT_EQ((std::vector<int32_t>{1, 2}), IviSimulation::References(name));
+            const std::vector<std::string> files = IviSimulation::Files(name);
+            const std::string base = QFileInfo(destination).completeBaseName().toStdString();
+            EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const std::string& file) {
+                return file.find(base + "_CH1.wfm") != std::string::npos;
+            })) << base;
+        }
+        // Unlock sends nothing to the scope.
+        IviSimulation::ClearTranscript(name);
+        EXPECT_TRUE(machine->Unlock().startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_FALSE(machine->IsLocked());
+        EXPECT_FALSE(machine->IsProtected());
+        EXPECT_TRUE(IviSimulation::Commands(name).empty());
+        EXPECT_FALSE(Called(name, "IviScope_Abort"));
+        EXPECT_FALSE(Called(name, "IviScope_Initiate"));
+
+        // Read mode reads what the scope holds into both files again.
+        QFile::remove(destination);
+        QFile::remove(local);
+        machine = Shoot(*scope, 4);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        ASSERT_FALSE(DataFile(RunPath()).isEmpty());
+        EXPECT_EQ(FileContents(DataFile(RunPath())), FileContents(DataFile(TempPath())));
+        EXPECT_EQ(0, IviSimulation::LockDepth(name));
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+    }
+}
+
+// The states the machine was in at its class-driver calls, each once in
+// order: a shot runs 1, 8 ... 13 (14 for the Tektronix's own files), a read
+// 1, 16, 5, 13; the saves and the comparison call nothing.
+TEST_F(IS_StateMachineIviScopeTest, ShotsAndReadsPassThroughTheirStates)
+{
+    struct Case
+    {
+        const char* scope;
+        int32_t mode;
+        std::vector<int32_t> states;
+    };
+    const std::vector<Case> cases = {{"Scope__0101", 5, {1, 8, 9, 10, 11, 5, 13}},
+                                     {"Scope__0101", 4, {1, 16, 5, 13}},
+                                     {"Tek__0303", 5, {1, 8, 9, 10, 11, 5, 13, 14}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scope << " mode " << c.mode);
+        IS_InstrumentIviScope* scope = Scope(c.scope);
+        ASSERT_NE(nullptr, scope);
+        ASSERT_TRUE(scope->ActivateStateMachine(1).startsWith(QStringLiteral("[info=")));
+        IS_StateMachineBase* machine = scope->ActiveStateMachine();
+        ASSERT_TRUE(machine->WaitForRest(PatienceMs));
+        const uint32_t session = IviSimulation::Session(c.scope);
+        std::mutex mutex;
+        std::vector<int32_t> states;
+        IviSimulation::SetCallHook([&](const char*, uint32_t called) {
+            if (called != session && called != scope->SpecificSession()) {
+                return;
+            }
+            const int32_t state = machine->StateValue();
+            const std::lock_guard lock(mutex);
+            if (states.empty() || states.back() != state) {
+                states.push_back(state);
+            }
+        });
+        Shoot(*scope, c.mode);
+        const bool finished = Finished(*machine);
+        IviSimulation::SetCallHook(nullptr);
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        EXPECT_EQ(c.states, states);
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+    }
+}
+
+TEST_F(IS_StateMachineIviScopeTest, AShotFailsAtEachCheck)
+{
+    struct Case
+    {
+        const char* name;
+        const char* scope;
+        std::vector<int32_t> statuses;
+        int32_t status;
+    };
+    // A real scope complete at the arm check was triggered too early; a
+    // simulating one always reads armed.
+    const std::vector<Case> cases = {
+        {"real scope complete at once", "Real__0505", {}, IS_Status::UnexpectedTrigger},
+        {"real scope running at the arm check", "Real__0505", {0, 1}, 0},
+        {"simulating scope complete at once", "Scope__0101", {}, 0},
+        {"a disk-space hold under the minimum", "Scope__0101", {}, IS_Status::NoDiskSpace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IS_InstrumentIviScope* scope = Scope(c.scope);
+        ASSERT_NE(nullptr, scope);
+        IviSimulation::SetAcquisitionStatuses(c.scope,
+                                              c.statuses.empty() ? std::vector<int32_t>{1} : c.statuses);
+        std::optional<DiskSpaceHold> hold;
+        if (c.status == IS_Status::NoDiskSpace) {
+            hold.emplace(uint64_t{9999999});
+        }
+        IS_StateMachineBase* machine = Shoot(*scope, 5);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(c.status, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        if (c.status == IS_Status::UnexpectedTrigger) {
+            EXPECT_TRUE(machine->ErrorProperty().contains(QLatin1String("Unexpected trigger occured!")));
+        }
+        EXPECT_EQ(c.status == 0, machine->IsAcquisitionRunning());
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+        EXPECT_EQ(0, IviSimulation::LockDepth(c.scope));
+    }
+}
+
+TEST_F(IS_StateMachineIviScopeTest, AFetchWarningFailsTheReadingOnTheLastChannelOnly)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    struct Case
+    {
+        int32_t passingCalls;
+        int32_t status;
+    };
+    // A warning on the first channel is only reported: the shot goes on to
+    // the comparison, which finds the first reading's channel 1 unlike the
+    // second's (the stand-in's warned fetch changes nothing).
+    for (const Case& c : {Case{0, IS_Status::FilesDiffer}, Case{1, Warning}}) {
+        SCOPED_TRACE(c.passingCalls);
+        IviSimulation::ClearFailures();
+        IviSimulation::SetFailure("Scope__0101", "IviScope_FetchWaveform", Warning, c.passingCalls, 1);
+        IS_StateMachineBase* machine = Shoot(*scope, 5);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(c.status, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        // The last channel's warning fails the first reading (state 5).
+        EXPECT_TRUE(machine->ErrorProperty().contains(QStringLiteral("[state=%1]")
+                                                          .arg(c.status == Warning
+                                                                   ? IS_StateMachineBase::AcquisitionComplete
+                                                                   : IS_StateMachineBase::CheckFilesSaved)))
+            << machine->ErrorProperty().toStdString();
+        // A failed shot keeps no block.
+        for (const int32_t block : {0, 1}) {
+            EXPECT_NE(IS_WaveformProducerConsumerBase::InUse, Pool(*scope)->StateOf(block)) << block;
+        }
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+    }
+}
+
+// A machine of the test's own on a scope, to hold data files open.
+class OwnShot : public IS_StateMachineIviScopeSingleShot
+{
+public:
+    using IS_StateMachineIviScopeSingleShot::IS_StateMachineIviScopeSingleShot;
+};
+
+TEST_F(IS_StateMachineIviScopeTest, OpenFilesRefuseAShotBeforeTheScopeIsTouchedAndAStopAbortsIt)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    OwnShot machine(*scope);
+    ASSERT_TRUE(machine.WaitForRest(PatienceMs));
+    machine.SetRunDirectory(QDir::toNativeSeparators(RunPath()));
+    ASSERT_EQ(0, machine.CreateDataFiles());
+    IviSimulation::ClearTranscript("Scope__0101");
+    machine.Run(5);
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(IS_Status::DataFilesOpen, ErrorStatus(machine));
+    EXPECT_FALSE(Called("Scope__0101", "IviScope_ConfigureAcquisitionType"));
+    EXPECT_FALSE(Called("Scope__0101", "IviScope_InitiateAcquisition"));
+    QFile::remove(DataFile(RunPath()));
+    QFile::remove(DataFile(TempPath()));
+
+    // The files were closed by the failure: a shot that never completes
+    // runs until a stop aborts it.
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
+    IS_InstrumentServer::instance()->ClearReservedBytes();
+    machine.Run(5);
+    ASSERT_TRUE(Eventually([&] { return machine.IsAcquisitionRunning(); }));
+    IviSimulation::ClearTranscript("Scope__0101");
+    machine.RequestStop();
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_TRUE(Called("Scope__0101", "IviScope_Abort"));
+    EXPECT_FALSE(machine.IsAcquisitionRunning());
+    EXPECT_EQ(0, ErrorStatus(machine));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
+} // namespace

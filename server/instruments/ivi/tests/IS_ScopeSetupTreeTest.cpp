@@ -1,0 +1,260 @@
+#include "IS_InstrumentIviScope.h"
+#include "IS_InstrumentSettingsBase.h"
+#include "IviSimulation.h"
+#include "ScopeStandInFixture.h"
+#include "Z_Property.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class IS_ScopeSetupTreeTest : public ScopeStandInFixture
+{
+protected:
+    // The tree the scope writes, under a "top" node.
+    static Z_Property Tree(IS_InstrumentIviScope& scope)
+    {
+        Z_Property top(Z_String("top"));
+        scope.SettingsAsProperty(top);
+        return top;
+    }
+    // The direct child of that name, else null.
+    static const Z_Property* Child(const Z_Property* node, const char* name)
+    {
+        for (const Z_Property* child = node != nullptr ? node->Children() : nullptr; child != nullptr;
+             child = child->Next()) {
+            if (child->Name() == Z_String(name)) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+    // The named node under a setup node ("channelSetup" ...).
+    static const Z_Property* Named(const Z_Property* node, const char* kind)
+    {
+        const Z_Property* setup = Child(node, kind);
+        return setup != nullptr ? setup->Children() : nullptr;
+    }
+    static std::vector<std::string> ChildNames(const Z_Property* node)
+    {
+        std::vector<std::string> names;
+        for (const Z_Property* child = node != nullptr ? node->Children() : nullptr; child != nullptr;
+             child = child->Next()) {
+            names.emplace_back(child->Name().Data());
+        }
+        return names;
+    }
+    // The names of the setup nodes in writing order.
+    static std::vector<std::string> SetupNames(const Z_Property& top)
+    {
+        std::vector<std::string> names;
+        const std::function<void(const Z_Property*)> visit = [&](const Z_Property* node) {
+            for (; node != nullptr; node = node->Next()) {
+                if (node->Type() != Z_Property::Z_PropertyType::Meta) {
+                    continue;
+                }
+                const std::string name = node->Name().Data();
+                for (const char* kind :
+                     {"instrumentSetup", "channelSetup", "timebaseSetup", "triggerSetup", "trSourceSetup"}) {
+                    if (name == kind && node->Children() != nullptr) {
+                        names.emplace_back(node->Children()->Name().Data());
+                    }
+                }
+                visit(node->Children());
+            }
+        };
+        visit(top.Children());
+        return names;
+    }
+    // The nodes of the trigger setup named trSourceConfig.
+    static std::vector<const Z_Property*> Sources(const Z_Property& top)
+    {
+        std::vector<const Z_Property*> sources;
+        const Z_Property* trigger =
+            Named(Child(Named(&top, "instrumentSetup"), "triggerConfig"), "triggerSetup");
+        for (const Z_Property* node = trigger != nullptr ? trigger->Children() : nullptr; node != nullptr;
+             node = node->Next()) {
+            if (node->Name() == Z_String("trSourceConfig")) {
+                sources.push_back(node);
+            }
+        }
+        return sources;
+    }
+};
+
+TEST_F(IS_ScopeSetupTreeTest, ATwoChannelScopeWritesItsNodesInTheirOrder)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    const Z_Property top = Tree(*scope);
+    ASSERT_EQ((std::vector<std::string>{"instrumentSetup"}), ChildNames(&top));
+    const Z_Property* setup = top.Children()->Children();
+    ASSERT_NE(nullptr, setup);
+    EXPECT_EQ((std::vector<std::string>{"channels", "modules", "model", "nbBufferBlocks", "rnStoreFormat",
+                                        "dataFormat", "channelConfig", "channelConfig", "timebaseConfig",
+                                        "triggerConfig"}),
+              ChildNames(setup));
+    EXPECT_EQ(2, setup->ValueAsInteger(0, "channels", -1));
+    EXPECT_EQ(64, setup->ValueAsInteger(0, "dataFormat", -1));
+    std::vector<int32_t> channels;
+    for (const Z_Property* node = setup->Children(); node != nullptr; node = node->Next()) {
+        if (node->Name() == Z_String("channelConfig")) {
+            channels.push_back(node->ValueAsInteger(0, "channel", -1));
+            EXPECT_EQ((std::vector<std::string>{"channel", "channelName", "channelUse", "channelSetup"}),
+                      ChildNames(node));
+            EXPECT_EQ(
+                (std::vector<std::string>{"chFullScale", "chOffset", "chCoupling", "chAttenuation",
+                                          "channelEnable", "chImpedance", "chBandwidthLimit", "chComment"}),
+                ChildNames(Named(node, "channelSetup")));
+        }
+    }
+    EXPECT_EQ((std::vector<int32_t>{2, 1}), channels);
+    for (const char* config : {"timebaseConfig", "triggerConfig"}) {
+        const Z_Property* node = Child(setup, config);
+        ASSERT_NE(nullptr, node) << config;
+        ASSERT_NE(nullptr, node->Children());
+        EXPECT_STREQ("reserved", node->Children()->Name().Data());
+        EXPECT_EQ(Z_String(), node->Children()->ValueAsString());
+    }
+    EXPECT_EQ((std::vector<std::string>{"samplingFreq", "samples", "trDelay", "segments", "tbComment"}),
+              ChildNames(Named(Child(setup, "timebaseConfig"), "timebaseSetup")));
+    const Z_Property* trigger = Named(Child(setup, "triggerConfig"), "triggerSetup");
+    EXPECT_EQ((std::vector<std::string>{"trClass", "trComment", "trSourceConfig", "trSourceConfig",
+                                        "trSourceConfig", "trSources"}),
+              ChildNames(trigger));
+    EXPECT_EQ(3, trigger->ValueAsInteger(0, "trSources", -1));
+    const std::vector<const Z_Property*> sources = Sources(top);
+    ASSERT_EQ(3u, sources.size());
+    std::vector<std::string> words;
+    for (const Z_Property* source : sources) {
+        words.emplace_back(source->ValueAsString(Z_String(), "trSource", -1).Data());
+        const bool external = words.back() == "ext1";
+        const std::vector<std::string> expected =
+            external ? std::vector<std::string>{"trSource", "channelName", "trSourceSetup"}
+                     : std::vector<std::string>{"trSource", "trSourceSetup"};
+        EXPECT_EQ(expected, ChildNames(source));
+        EXPECT_EQ(
+            (std::vector<std::string>{"trSrcEnabled", "trSlope", "trCoupling", "trThres1", "trSrcComment"}),
+            ChildNames(Named(source, "trSourceSetup")));
+    }
+    EXPECT_EQ((std::vector<std::string>{"ext1", "ch2", "ch1"}), words);
+}
+
+// The external source's leaves: the generic and the maker's scopes refuse
+// channel -1 without asking the driver; the Tektronix reads the source.
+TEST_F(IS_ScopeSetupTreeTest, TheExternalSourceLeavesFollowTheScopeClass)
+{
+    struct Case
+    {
+        const char* scope;
+        bool readsTheSource;
+    };
+    for (const Case& c :
+         {Case{"Scope__0101", false}, Case{"Vornell__0202", false}, Case{"Tek__0303", true}}) {
+        SCOPED_TRACE(c.scope);
+        IS_InstrumentIviScope* scope = Scope(c.scope);
+        ASSERT_NE(nullptr, scope);
+        const Z_Property top = Tree(*scope);
+        const Z_Property* external = Named(Sources(top).at(0), "trSourceSetup");
+        ASSERT_NE(nullptr, external);
+        if (c.readsTheSource) {
+            // The leaves are the attributes' reads of channel -1.
+            for (const char* name : {"trSrcEnabled", "trSlope", "trCoupling", "trThres1"}) {
+                double value = -1.0;
+                Z_String text;
+                EXPECT_EQ(0, scope->Settings()->GetValue(scope, scope->Handle(), -1, name, &value, &text))
+                    << name;
+                EXPECT_NE(nullptr, Child(external, name)) << name;
+            }
+        } else {
+            EXPECT_STREQ("Off", external->ValueAsString(Z_String(), "trSrcEnabled", -1).Data());
+            EXPECT_EQ(0.0, external->ValueAsReal(-1.0, "trSlope", -1));
+            EXPECT_EQ(0.0, external->ValueAsReal(-1.0, "trCoupling", -1));
+            EXPECT_EQ(0.0, external->ValueAsReal(-1.0, "trThres1", -1));
+        }
+    }
+}
+
+// The counter is process-wide: the names rise by one in writing order,
+// whatever the first number is.
+TEST_F(IS_ScopeSetupTreeTest, SetupNamesAreStoredUntilAChangeAndNoneIsAlwaysReplaced)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    const std::vector<std::string> kinds = {"instrumentSetup", "channelSetup", "channelSetup",
+                                            "timebaseSetup",   "triggerSetup", "trSourceSetup",
+                                            "trSourceSetup",   "trSourceSetup"};
+    const auto expectFresh = [&kinds](const std::vector<std::string>& names) {
+        ASSERT_EQ(kinds.size(), names.size());
+        int first = 0;
+        for (size_t k = 0; k < names.size(); ++k) {
+            const size_t blank = names[k].find(' ');
+            ASSERT_NE(std::string::npos, blank) << names[k];
+            EXPECT_EQ(kinds[k], names[k].substr(0, blank));
+            const int number = std::stoi(names[k].substr(blank + 1));
+            if (k == 0) {
+                first = number;
+            }
+            EXPECT_EQ(first + static_cast<int>(k), number) << names[k];
+        }
+    };
+    expectFresh(SetupNames(Tree(*scope)));
+
+    // Names are stored by configuring a tree that carries them.
+    const auto configureNamed = [&](const std::vector<std::string>& names) {
+        const Z_Property top = Tree(*scope);
+        Z_String written;
+        QString text = QString::fromLatin1(top.Children()->AsString(written).Data());
+        const std::vector<std::string> generated = SetupNames(top);
+        for (size_t k = 0; k < generated.size(); ++k) {
+            text.replace(QStringLiteral("[%1=").arg(QString::fromStdString(generated[k])),
+                         QStringLiteral("[%1=").arg(QString::fromStdString(names[k])));
+        }
+        EXPECT_TRUE(scope->Configure(text).startsWith(QStringLiteral("[info=")));
+        scope->Settings()->MarkUnchanged();
+    };
+    std::vector<std::string> mine;
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        mine.push_back("mine " + std::to_string(k));
+    }
+    configureNamed(mine);
+    EXPECT_EQ(mine, SetupNames(Tree(*scope)));
+    EXPECT_EQ(mine, SetupNames(Tree(*scope)));
+
+    // "none" is replaced although nothing changed; the others stay.
+    std::vector<std::string> withNone = mine;
+    withNone[3] = "none";
+    configureNamed(withNone);
+    std::vector<std::string> names = SetupNames(Tree(*scope));
+    ASSERT_EQ(mine.size(), names.size());
+    EXPECT_EQ(0u, names[3].rfind("timebaseSetup ", 0)) << names[3];
+    names[3] = mine[3];
+    EXPECT_EQ(mine, names);
+
+    // Any change renews every name.
+    EXPECT_EQ(0, scope->SetChannelAttribute(1, "chOffset", 0.125, Z_String()));
+    expectFresh(SetupNames(Tree(*scope)));
+}
+
+TEST_F(IS_ScopeSetupTreeTest, TheTreeConfiguresTheScopeBack)
+{
+    for (const char* name : {"Scope__0101", "Tek__0303"}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        ASSERT_EQ(0, scope->SetChannelAttribute(2, "chOffset", 0.5, Z_String()));
+        Z_Property top = Tree(*scope);
+        ASSERT_EQ(0, scope->SetChannelAttribute(2, "chOffset", 0.0, Z_String()));
+        const QString reply = scope->Configure(&top);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+        EXPECT_FALSE(reply.contains(QStringLiteral("failed"))) << reply.toStdString();
+        EXPECT_EQ(QStringLiteral("0.5"), scope->ChannelAttributeValueText("chOffset", 2));
+        EXPECT_EQ(0, IviSimulation::LockDepth(name));
+    }
+}
+
+} // namespace
