@@ -221,11 +221,17 @@ TEST_F(IS_IviStandInScopeTest, TheTektronixScopeSpeaksScpiToTheStandIn)
     Detect(list, {"Tek__0303,2"});
     ASSERT_EQ(1, list.Size());
     auto& scope = dynamic_cast<IS_InstrumentTekScope&>(*list.At(0));
-    // Its making: the front panel locked, real-time sampling, the scope's
-    // own waveform format, acquisitions stopped.
+    // Its making: the front panel locked (the settings read back in full
+    // after it: queries only), real-time sampling, the scope's own waveform
+    // format, acquisitions stopped.
+    std::vector<std::string> making = IviSimulation::Commands("Tek__0303");
+    const auto queries = std::remove_if(making.begin(), making.end(),
+                                        [](const std::string& text) { return text.ends_with('?'); });
+    EXPECT_NE(queries, making.end());
+    making.erase(queries, making.end());
     EXPECT_EQ(
         (std::vector<std::string>{"LOCK ALL", "ACQ:SAMP RT", "SAV:WAVE:FILEF INTERN", "ACQ:STATE STOP"}),
-        IviSimulation::Commands("Tek__0303"));
+        making);
     IviSimulation::ClearTranscript("Tek__0303");
     Z_String none;
     double points = 1048576.0;
