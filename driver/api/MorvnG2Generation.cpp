@@ -1,6 +1,7 @@
 // The second-generation generator functions that write waveforms and run,
 // poll, wait for and stop a generation, reset and calibrate.
 #include "AWgInstr.h"
+#include "AWgTimebaseSetupStd.h"
 #include "DDrLog.h"
 #include "MvDrvFrame.h"
 #include "MvDrvG2.h"

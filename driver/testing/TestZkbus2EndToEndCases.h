@@ -10,6 +10,7 @@
 #include "DDrSimOptions.h"
 #include "TRcBoardZkbus2.h"
 #include "TRcChanConf.h"
+#include "TRcDesc.h"
 #include "TRcLUVCntrl.h"
 #include "TRcSimBoardKXxxx.h"
 #include "TRcSimChanDig.h"

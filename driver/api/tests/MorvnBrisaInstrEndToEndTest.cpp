@@ -18,6 +18,7 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Averager.h"
 #include "MvDrvD1Config.h"
+#include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvReadTypes.h"

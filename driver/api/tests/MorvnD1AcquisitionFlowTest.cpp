@@ -21,6 +21,7 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
+#include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"

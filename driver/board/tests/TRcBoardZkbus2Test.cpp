@@ -3,6 +3,7 @@
 #include "DDrSimOptions.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardZkbus2.h"
+#include "TRcDesc.h"
 #include "TRcZkbus2Config.h"
 #include "TestRcBoardZkbus2.h"
 

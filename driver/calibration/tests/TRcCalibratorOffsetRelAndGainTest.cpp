@@ -7,6 +7,7 @@
 #include "TRcCalibratorOffsetRelAndGain.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
 #include "TestCalPayload.h"
 #include "TestKX823CalInstrument.h"
 #include "TestLevelPlant.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DDrBoardList.h"
+#include "DDrDesc.h"
 #include "DDrInstr.h"
 #include "DDrInstrList.h"
 #include "DDrManager.h"

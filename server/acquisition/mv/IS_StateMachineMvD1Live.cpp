@@ -7,9 +7,11 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentMvBase.h"
 #include "IS_InstrumentMvD1.h"
+#include "IS_MemoryManager.h"
 #include "IS_ReportError.h"
 #include "IS_ServiceReply.h"
 #include "IS_Status.h"
+#include "IS_WaveformProducerConsumerBase.h"
 #include "MvDrvD1Acquisition.h"
 
 #include <QObject>

@@ -5,6 +5,7 @@
 #include "IS_ReportError.h"
 #include "IS_StateMachineMvD1Live.h"
 #include "IS_Status.h"
+#include "IS_Waveform.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"

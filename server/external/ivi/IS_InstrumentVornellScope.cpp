@@ -1,5 +1,6 @@
 #include "IS_InstrumentVornellScope.h"
 
+#include "IS_IdentityBase.h"
 #include "IS_InstrumentSettingsVornellScope.h"
 #include "IS_IviLibraries.h"
 #include "IS_Options.h"

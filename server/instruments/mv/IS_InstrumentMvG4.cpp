@@ -1,6 +1,7 @@
 #include "IS_InstrumentMvG4.h"
 
 #include "IS_Definitions.h"
+#include "IS_IdentityBase.h"
 #include "IS_InstrumentSettingsMvG4.h"
 #include "IS_StateMachineDefault.h"
 

@@ -1,9 +1,12 @@
 #include "DiskSpaceHold.h"
+#include "IS_ChannelInfo.h"
 #include "IS_InstrumentServer.h"
 #include "IS_Status.h"
+#include "IS_TrSrcInfo.h"
 #include "ProbeInstrument.h"
 #include "RecordingSettings.h"
 #include "ServerFixture.h"
+#include "Z_Exception.h"
 #include "Z_Property.h"
 
 #include <QDir>

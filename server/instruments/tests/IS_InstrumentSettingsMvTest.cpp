@@ -1,6 +1,7 @@
 #include "DriverInstrumentFixture.h"
 #include "IS_AttributeMv.h"
 #include "IS_GetInstrumentInfoValue.h"
+#include "IS_IdentityBase.h"
 #include "IS_InstrumentSettingsMv.h"
 #include "IS_Status.h"
 #include "MvAttributes.h"

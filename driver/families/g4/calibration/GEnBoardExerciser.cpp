@@ -1,5 +1,6 @@
 #include "GEnBoardExerciser.h"
 
+#include "DDrDevice.h"
 #include "DDrLog.h"
 #include "GEnBoard.h"
 #include "GEnChannelCntrl.h"

@@ -2,6 +2,7 @@
 
 #include "DDrStatus.h"
 #include "GEnBoard.h"
+#include "GEnChannelCntrl.h"
 #include "GEnChannelSetup.h"
 #include "GEnDesc.h"
 #include "GEnTimebaseSetup.h"

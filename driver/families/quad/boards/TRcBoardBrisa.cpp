@@ -3,6 +3,7 @@
 #include "DDrCalProgress.h"
 #include "DDrDevice.h"
 #include "DDrLog.h"
+#include "DDrLogicDevFpgaA.h"
 #include "DDrLogicDevId.h"
 #include "DDrSettlingTime.h"
 #include "HW_ListExec.h"

@@ -1,5 +1,7 @@
 #include "TOR166Descriptor.h"
 
+#include <cstddef>
+
 TOR166Descriptor TOR166Descriptor::FromBytes(const uint8_t* bytes)
 {
     TOR166Descriptor descriptor;

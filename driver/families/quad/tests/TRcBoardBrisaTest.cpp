@@ -7,6 +7,7 @@
 #include "MvStatusCodes.h"
 #include "DDrLogicDevId.h"
 #include "HW_ListExec.h"
+#include "HW_Reg32Bit.h"
 #include "MvDrvD1Service.h"
 #include "TRcAcqSetup.h"
 #include "TRcCalFlags.h"

@@ -18,6 +18,7 @@
 #include "DDrCalProgress.h"
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"

@@ -13,6 +13,7 @@
 
 #include "MorvnReadRecord.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvD1Service.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvSafetyLock.h"

@@ -11,6 +11,7 @@
 #include "TRcAcqSetup.h"
 #include "TRcBoardReadGLT9006.h"
 #include "TRcChanConf.h"
+#include "TRcChanDesc.h"
 #include "TRcInstrStateMachine.h"
 #include "TRcReadDataTimer.h"
 #include "TRcSqnceAddress.h"

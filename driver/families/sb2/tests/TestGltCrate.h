@@ -10,6 +10,7 @@
 #include "Glt9066Card.h"
 #include "KernelModule.h"
 #include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"

@@ -5,6 +5,7 @@
 #include "QtPrinters.h"
 #include "TestFolder.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>

@@ -8,6 +8,7 @@
 #include "MvDriverDouble.h"
 #include "MvDrvGeneric.h"
 #include "MvDrvT3.h"
+#include "MvStatusCodes.h"
 
 #include <QDir>
 #include <QFile>
