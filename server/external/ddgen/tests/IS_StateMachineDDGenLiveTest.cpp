@@ -87,7 +87,13 @@ TEST_F(IS_StateMachineDDGenLiveTest, NormalModeCountsEachCompleteFiringAndReArms
     for (int32_t shot = 1; shot <= 3; ++shot) {
         GftSimulation::Trigger(Serial);
         ASSERT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() == shot; })) << shot;
-        ASSERT_TRUE(Eventually([] { return Device(&GftSimulatedDevice::mode) == 0; }));
+        // The machine counts before it re-arms: the next trigger waits for
+        // the stop that clears the firing and the start after it.
+        ASSERT_TRUE(Eventually([this] {
+            uint16_t status = 0;
+            return Gft1208CrRead(Handle(), &status) == GFT_SUCCESS && status == 0 &&
+                   Device(&GftSimulatedDevice::mode) == 0;
+        })) << shot;
     }
     m_server->Stop(0);
     ASSERT_TRUE(WaitForIdle());
