@@ -368,12 +368,10 @@ int32_t IS_InstrumentIviScope::CodedAttribute(const char* operation, const std::
                                               Z_String* text)
 {
     ViInt32 code = 0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::GetAttributeViInt32(Handle(), channel.empty() ? nullptr : channel.c_str(),
-                                                      id, &code);
-    }
-    UnlockSession();
+    int32_t status = InSession([&] {
+        return IS_IviLibraries::GetAttributeViInt32(Handle(), channel.empty() ? nullptr : channel.c_str(), id,
+                                                    &code);
+    });
     if (status >= 0) {
         *value = code;
         *text = NameOf(names, code);
@@ -423,11 +421,7 @@ int32_t IS_InstrumentIviScope::GetSampleMode(int32_t index, double* value, Z_Str
         return IS_Status::NegativeChannel;
     }
     ViInt32 mode = 0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::SampleMode(Handle(), &mode);
-    }
-    UnlockSession();
+    int32_t status = InSession([&] { return IS_IviLibraries::SampleMode(Handle(), &mode); });
     if (status >= 0) {
         *value = mode;
         *text = NameOf(SampleModes, mode);
@@ -456,12 +450,10 @@ int32_t IS_InstrumentIviScope::GetInputConnector(int32_t index, double*, Z_Strin
         return 0;
     }
     Buffer name = {};
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status =
-            IS_IviLibraries::GetChannelName(Handle(), index, static_cast<ViInt32>(name.size()), name.data());
-    }
-    UnlockSession();
+    int32_t status = InSession([&] {
+        return IS_IviLibraries::GetChannelName(Handle(), index, static_cast<ViInt32>(name.size()),
+                                               name.data());
+    });
     name.back() = '\0';
     if (status >= 0) {
         *text = name.data();
@@ -499,11 +491,7 @@ int32_t IS_InstrumentIviScope::GetSampleRate(int32_t index, double* value, Z_Str
         return IS_Status::NegativeChannel;
     }
     ViReal64 rate = 0.0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::SampleRate(Handle(), &rate);
-    }
-    UnlockSession();
+    int32_t status = InSession([&] { return IS_IviLibraries::SampleRate(Handle(), &rate); });
     if (status >= 0) {
         *value = rate;
         *text = ToZ(QString::number(rate, 'e', 15));
@@ -570,12 +558,10 @@ int32_t IS_InstrumentIviScope::SetChannelCoupling(int32_t index, double* value, 
     }
     const int32_t coupling = CodeOf(Couplings, text, *value);
     const std::string channel = ChannelName(index);
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status =
-            IS_IviLibraries::SetAttributeViInt32(Handle(), channel.c_str(), AttrVerticalCoupling, coupling);
-    }
-    UnlockSession();
+    int32_t status = InSession([&] {
+        return IS_IviLibraries::SetAttributeViInt32(Handle(), channel.c_str(), AttrVerticalCoupling,
+                                                    coupling);
+    });
     return status != 0 ? Report(HandleText("SetChannelCoupling"), status) : 0;
 }
 
@@ -586,12 +572,10 @@ int32_t IS_InstrumentIviScope::GetChannelEnable(int32_t index, double* value, Z_
     }
     const std::string channel = ChannelName(index);
     ViBoolean enabled = 0;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status =
-            IS_IviLibraries::GetAttributeViBoolean(Handle(), channel.c_str(), AttrChannelEnabled, &enabled);
-    }
-    UnlockSession();
+    int32_t status = InSession([&] {
+        return IS_IviLibraries::GetAttributeViBoolean(Handle(), channel.c_str(), AttrChannelEnabled,
+                                                      &enabled);
+    });
     if (status >= 0) {
         *value = enabled != 0 ? 1.0 : 0.0;
         *text = enabled != 0 ? "enabled" : "disabled";
@@ -610,24 +594,20 @@ int32_t IS_InstrumentIviScope::SetChannelEnable(int32_t index, double* value, Z_
         enabled = std::strcmp(text->Data(), "enabled") == 0;
     }
     const std::string channel = ChannelName(index);
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::SetAttributeViBoolean(Handle(), channel.c_str(), AttrChannelEnabled,
-                                                        enabled ? 1 : 0);
-    }
-    UnlockSession();
+    int32_t status = InSession([&] {
+        return IS_IviLibraries::SetAttributeViBoolean(Handle(), channel.c_str(), AttrChannelEnabled,
+                                                      enabled ? 1 : 0);
+    });
     return status != 0 ? Report(HandleText("SetChannelEnable"), status) : 0;
 }
 
 int32_t IS_InstrumentIviScope::GetTrSourceEnabled(int32_t index, double* value, Z_String* text)
 {
     Buffer source = {};
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = IS_IviLibraries::GetAttributeViString(Handle(), nullptr, AttrTriggerSource,
-                                                       static_cast<ViInt32>(source.size()), source.data());
-    }
-    UnlockSession();
+    int32_t status = InSession([&] {
+        return IS_IviLibraries::GetAttributeViString(Handle(), nullptr, AttrTriggerSource,
+                                                     static_cast<ViInt32>(source.size()), source.data());
+    });
     source.back() = '\0';
     if (status >= 0) {
         const std::string expected = SourceName(index < 1 ? 0 : index);

@@ -118,6 +118,17 @@ protected:
     std::string SourceName(int32_t index) const;
     // Reads "trThres1" of the source through the settings.
     double TriggerLevel(int32_t index);
+    // One driver call under the session lock: a failed lock skips the call,
+    // the unlock always follows.
+    template <typename Call> int32_t InSession(const Call& call)
+    {
+        int32_t status = LockSession();
+        if (status >= 0) {
+            status = call();
+        }
+        UnlockSession();
+        return status;
+    }
 
 private:
     int32_t StartMachines();

@@ -107,11 +107,7 @@ int32_t IS_InstrumentTekScope::QueryNumber(const char* operation, const QString&
                                            Z_String* text, double scale, bool withText)
 {
     QString reply;
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = Query(query, reply);
-    }
-    UnlockSession();
+    int32_t status = InSession([&] { return Query(query, reply); });
     if (status >= 0 && !reply.isNull()) {
         const QByteArray bytes = reply.toLatin1();
         const double number = IS_RoundToDigits(scale * std::strtod(bytes.constData(), nullptr), 12);
@@ -125,11 +121,7 @@ int32_t IS_InstrumentTekScope::QueryNumber(const char* operation, const QString&
 
 int32_t IS_InstrumentTekScope::SendNumber(const char* operation, const QString& command)
 {
-    int32_t status = LockSession();
-    if (status >= 0) {
-        status = Command(command);
-    }
-    UnlockSession();
+    int32_t status = InSession([&] { return Command(command); });
     return status != 0 ? Report(HandleText(operation), status) : 0;
 }
 
