@@ -318,7 +318,7 @@ void HW_Control::XListClr()
 {
     m_directCommands = 0;
     m_directReads = 0;
-    m_direct.resize(2);
+    m_direct.erase(m_direct.begin() + 2, m_direct.end());
 }
 
 DDrStatus HW_Control::XListWriteFixedAddress()

@@ -104,9 +104,12 @@ bool HW_ListExec::IsSkipped(const Command& command) const
 
 bool HW_ListExec::BuildRequest(size_t first, size_t end)
 {
-    // Sized once for every operation of the chunk; the count word tells the
-    // device how many pairs follow, so room left by skipped ones is unread.
-    m_request.resize(2 + 2 * (end - first));
+    // Room for every operation of the chunk, kept from list to list; the
+    // count word tells the device how many pairs follow, so the words beyond
+    // them are unread.
+    if (const size_t words = 2 + 2 * (end - first); m_request.size() < words) {
+        m_request.resize(words);
+    }
     uint32_t* word = m_request.data() + 2;
     uint32_t kept = 0;
     uint64_t reads = 0;
@@ -126,7 +129,11 @@ bool HW_ListExec::BuildRequest(size_t first, size_t end)
     }
     m_request[0] = kept;
     m_request[1] = static_cast<uint32_t>(reads);
-    m_results.assign(reads, 0);
+    if (reads == 0) {
+        m_results.clear();
+    } else {
+        m_results.assign(reads, 0);
+    }
     return true;
 }
 
