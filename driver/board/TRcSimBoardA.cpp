@@ -74,9 +74,13 @@ uint32_t TRcSimBoardA::ReadData(const uint32_t* input, uint32_t inLength, uint32
             output[i] = i;
         }
     } else {
-        const void* const array = GetCallerArray() != nullptr ? GetCallerArray() : output;
+        const void* remembered = nullptr;
+        if (m_rememberReads) {
+            const void* const caller = GetCallerArray();
+            remembered = caller != nullptr ? caller : output;
+        }
         const DDrStatus status = m_digChannels[static_cast<size_t>(channel)]->GetWave(
-            words, ComputeNbrSamplesPerLong(), output, m_rememberReads ? array : nullptr);
+            words, ComputeNbrSamplesPerLong(), output, remembered);
         if (status.GetSeverity() > 1) {
             return static_cast<uint32_t>(status.GetCode());
         }
@@ -95,7 +99,7 @@ uint32_t TRcSimBoardA::ReadWriteRegs(const uint32_t* input, uint32_t inLength, u
     const uint32_t fits = outLength / 4;
     uint32_t stored = 0;
     uint32_t answer = WinSuccess;
-    for (uint32_t k = 0; k < operations && answer == WinSuccess; ++k) {
+    for (uint32_t k = 0; k < operations; ++k) {
         const uint32_t command = input[2 + 2 * k];
         const uint32_t value = input[3 + 2 * k];
         const uint32_t kind = command >> 28;
@@ -106,8 +110,10 @@ uint32_t TRcSimBoardA::ReadWriteRegs(const uint32_t* input, uint32_t inLength, u
             const uint32_t words = std::min(value, fits - stored);
             ReadFromControlRegister(output + stored, address, words, kind == KindReadAdvancing);
             stored += words;
+            // The operations after a read that does not fit are not done.
             if (words < value) {
                 answer = WinBufferTooSmall;
+                break;
             }
         }
     }

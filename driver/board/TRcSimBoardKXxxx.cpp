@@ -135,21 +135,21 @@ int32_t TRcSimBoardKXxxx::ComputeNbrSamplesPerLong() const
 int32_t TRcSimBoardKXxxx::ComputeReadChannel(uint32_t address) const
 {
     int32_t first = 0;
-    int32_t count = 0;
+    uint32_t mask = 0;
     if (OneOf(ChannelDataPorts, address)) {
-        const uint32_t mask = m_channelMask & 0xFF;
+        mask = m_channelMask & 0xFF;
         if (mask == 0) {
             return -1;
         }
         first = std::countr_zero(mask);
-        count = std::popcount(mask);
     } else if (!OneOf(OtherDataPorts, address)) {
         return -1;
     }
     if (m_desc->GetHasLUV361()) {
         return TRcLUVCntrl::ComputeReadChannel(m_desc->GetChanCombination(), first, m_selectorWord);
     }
-    count = std::max(count, 1);
+    // Counted only here: every data read asks, and the selector answers most.
+    const int32_t count = std::max(std::popcount(mask), 1);
     if (m_desc->GetChanCombination() != Combination11) {
         return first / count;
     }

@@ -468,13 +468,32 @@ DDrStatus TRcSimChanDig::GetWave(uint32_t nbrWords, int32_t samplesPerWord, void
     return DDrStatus();
 }
 
+namespace {
+
+constexpr size_t PlacedPage = 4096;
+constexpr size_t PlacedOffset = 64;
+
+} // namespace
+
+void TRcSimChanDig::PlacedRelease::operator()(uint8_t* data) const
+{
+    ::operator delete[](data - PlacedOffset, std::align_val_t{PlacedPage});
+}
+
+TRcSimChanDig::PlacedBytes TRcSimChanDig::NewPlacedBytes(size_t count)
+{
+    auto* const block = static_cast<uint8_t*>(
+        ::operator new[](count + PlacedOffset, std::align_val_t{PlacedPage}, std::nothrow));
+    return PlacedBytes(block != nullptr ? block + PlacedOffset : nullptr);
+}
+
 const uint8_t* TRcSimChanDig::TopBytes(const int16_t* source, uint32_t count)
 {
     const bool a = source == m_bufferA.get();
-    std::unique_ptr<uint8_t[]>& top = a ? m_topA : m_topB;
+    PlacedBytes& top = a ? m_topA : m_topB;
     uint32_t& converted = a ? m_topCountA : m_topCountB;
     if (top == nullptr) {
-        top.reset(new (std::nothrow) uint8_t[m_capacity]);
+        top = NewPlacedBytes(m_capacity);
         if (top == nullptr) {
             return nullptr;
         }

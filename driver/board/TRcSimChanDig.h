@@ -114,10 +114,21 @@ private:
     uint64_t m_randomState;
     std::unique_ptr<int16_t[]> m_bufferA;
     std::unique_ptr<int16_t[]> m_bufferB;
+    // A block of bytes at a page boundary plus one cache line. A caller's
+    // large array lies at a page boundary or a few bytes past it, and a copy
+    // between blocks a few bytes apart modulo a page runs at a fraction of
+    // its speed on some processors.
+    struct PlacedRelease
+    {
+        void operator()(uint8_t* data) const;
+    };
+    using PlacedBytes = std::unique_ptr<uint8_t[], PlacedRelease>;
+    static PlacedBytes NewPlacedBytes(size_t count);
+
     // The top bytes of each buffer's first samples, which 8-bit reads copy
     // whole: a wave is converted once, not at every read.
-    std::unique_ptr<uint8_t[]> m_topA;
-    std::unique_ptr<uint8_t[]> m_topB;
+    PlacedBytes m_topA;
+    PlacedBytes m_topB;
     uint32_t m_topCountA = 0;
     uint32_t m_topCountB = 0;
     bool m_nextIsA = true;

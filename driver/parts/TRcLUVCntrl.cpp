@@ -9,6 +9,7 @@
 #include "TRcDescChanA.h"
 #include "TRcLUVSetup.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -334,7 +335,29 @@ void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath 
 void TRcLUVCntrl::GetLoadedDigitizerNbrs(const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers,
                                          int32_t size) const
 {
-    GetLoadedDigitizerNbrs(*m_boardDesc, m_path, chanDesc, count, digitizers, size);
+    const std::array<int32_t, 7> key = {m_boardDesc->GetChanCombination(),
+                                        m_boardDesc->GetDigitizerType(),
+                                        m_boardDesc->GetNbrOfDigitizers(),
+                                        m_boardDesc->GetNbrOfADCsPerChannel(),
+                                        m_boardDesc->GetNbrOfDigChannels(),
+                                        m_path,
+                                        chanDesc.GetIntChanNbr()};
+    if (m_loaded.count < 0 || m_loaded.key != key) {
+        int32_t found = 0;
+        GetLoadedDigitizerNbrs(*m_boardDesc, m_path, chanDesc, &found, m_loaded.digitizers.data(), MaxAdcs);
+        m_loaded.key = key;
+        m_loaded.count = found <= MaxAdcs ? found : -1;
+        if (m_loaded.count < 0) {
+            GetLoadedDigitizerNbrs(*m_boardDesc, m_path, chanDesc, count, digitizers, size);
+            return;
+        }
+    }
+    if (digitizers != nullptr) {
+        std::copy_n(m_loaded.digitizers.begin(), std::min(m_loaded.count, std::max(size, 0)), digitizers);
+    }
+    if (count != nullptr) {
+        *count = m_loaded.count;
+    }
 }
 
 int32_t TRcLUVCntrl::ComputeReadChannel(TRcDescBoardA::Combination combination, int32_t adc, uint32_t word)

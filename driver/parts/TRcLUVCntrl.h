@@ -4,6 +4,7 @@
 #include "MvPath.h"
 #include "TRcDescBoardA.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -57,6 +58,9 @@ public:
     static void GetLoadedDigitizerNbrs(const TRcDescBoardA& boardDesc, MvPath path,
                                        const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers,
                                        int32_t size);
+    // Every readout asks: the answer of the last question is kept with all
+    // it depends on (the descriptor's routing values, the path, the
+    // channel) and given again while none of them has changed.
     void GetLoadedDigitizerNbrs(const TRcChanDesc& chanDesc, int32_t* count, int32_t* digitizers,
                                 int32_t size) const;
     // The channel an ADC reads under a selector word.
@@ -66,8 +70,18 @@ public:
     bool HasSelector() const { return m_selectorReg != nullptr; }
 
 private:
+    // The routing inputs of one channel's loaded digitizers and the answer;
+    // answers of more digitizers than it holds are not kept.
+    struct LoadedDigitizers
+    {
+        std::array<int32_t, 7> key{};
+        int32_t count = -1;
+        std::array<int32_t, MaxAdcs> digitizers{};
+    };
+
     const TRcDescBoardA* m_boardDesc;
     bool m_hasCalSignalInFe;
     MvPath m_path = -1;
     std::unique_ptr<HW_Reg32BitWO> m_selectorReg;
+    mutable LoadedDigitizers m_loaded;
 };

@@ -15,6 +15,7 @@
 #include "UTlFunc.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -647,14 +648,18 @@ int32_t TRcTOR366::PrepareForDataReadout(const TRcBoardReadOptions& /*options*/,
     } else if (m_torsPerSignal == 4) {
         mask = 15;
     }
-    Queue(RegControl1, c1);
-    Queue(RegControl3, c3);
     const int64_t group = std::max(m_acqGroup, 1);
-    Queue(RegDepthCounter, first == 0 ? NoDepth : static_cast<uint32_t>(m_segDepth - first / group - 1));
     const int64_t start = static_cast<int64_t>(segment) * m_segDepth * 16;
-    Queue(RegMainMemoryStart, static_cast<uint32_t>(start));
-    Queue(RegMainMemoryCurrent,
-          static_cast<uint32_t>(start + m_readBytesPerSample * ((first - (first & mask)) / m_torsPerSignal)));
+    const std::array<HW_Control::DirectWrite, 5> writes = {{
+        {&GetRegister(RegControl1), c1},
+        {&GetRegister(RegControl3), c3},
+        {&GetRegister(RegDepthCounter),
+         first == 0 ? NoDepth : static_cast<uint32_t>(m_segDepth - first / group - 1)},
+        {&GetRegister(RegMainMemoryStart), static_cast<uint32_t>(start)},
+        {&GetRegister(RegMainMemoryCurrent),
+         static_cast<uint32_t>(start + m_readBytesPerSample * ((first - (first & mask)) / m_torsPerSignal))},
+    }};
+    m_control->XListAddWrites(writes);
     return static_cast<int32_t>((first & mask) * m_bytesPerSample);
 }
 

@@ -211,8 +211,10 @@ DDrStatus TRcTimebaseCntrlA::DataReadout(HW_ListExec& list, int32_t pattern)
 
 DDrStatus TRcTimebaseCntrlA::PrepareForDataReadout(int32_t pattern)
 {
-    m_readoutList.Clear();
-    ::Write(m_readoutList, *m_mainControl3, ReadoutWord(pattern));
+    // Built on the first readout; the later ones change only the word.
+    if (!m_readoutList.RenewLastValue(ReadoutWord(pattern))) {
+        ::Write(m_readoutList, *m_mainControl3, ReadoutWord(pattern));
+    }
     return m_readoutList.Execute(m_listControl->GetDevice());
 }
 

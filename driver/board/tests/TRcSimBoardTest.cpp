@@ -77,6 +77,9 @@ TEST_F(TRcSimBoardTest, RequestsAreBoundedByTheirLengths)
     EXPECT_EQ(111u, Batch({1, 3, ReadAdvancing | 0x700, 3}, out, returned));
     EXPECT_EQ(8u, returned) << "the words that fit are kept";
     EXPECT_EQ(0x7000000u, out[1]);
+    const uint32_t mask = m_board.GetChannelMask();
+    EXPECT_EQ(111u, Batch({2, 3, ReadAdvancing | 0x700, 3, Write | 0x308, 0x00050000}, out, returned));
+    EXPECT_EQ(mask, m_board.GetChannelMask()) << "the operations after a read that does not fit are not done";
 
     std::vector<uint32_t> data(3, 0xFFFF);
     const uint32_t read[2] = {0x700, 8};

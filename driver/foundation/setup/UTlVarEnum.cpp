@@ -38,7 +38,7 @@ void UTlVarEnum::BuildMaps()
         const double value = m_values[i];
         m_valueToIndex.emplace(value, i);
         m_reciprocalToIndex.emplace(value == 0.0 ? 0.0 : 1.0 / value, i);
-        m_indexToValue.emplace(i, value);
+        m_indexToValue.push_back(value);
     }
 }
 
@@ -102,10 +102,10 @@ int32_t UTlVarEnum::FindClosestEnum(double value) const
     int32_t best = 0;
     double bestDistance = 0.0;
     bool found = false;
-    for (const auto& [index, entryValue] : m_indexToValue) {
-        const double distance = std::fabs(value - entryValue);
+    for (size_t index = 0; index < m_indexToValue.size(); ++index) {
+        const double distance = std::fabs(value - m_indexToValue[index]);
         if (!found || distance < bestDistance) {
-            best = index;
+            best = static_cast<int32_t>(index);
             bestDistance = distance;
             found = true;
         }
@@ -115,8 +115,9 @@ int32_t UTlVarEnum::FindClosestEnum(double value) const
 
 double UTlVarEnum::ConvertToDouble(int32_t index) const
 {
-    const auto entry = m_indexToValue.find(index);
-    return entry != m_indexToValue.end() ? entry->second : 0.0;
+    return index >= 0 && static_cast<size_t>(index) < m_indexToValue.size()
+               ? m_indexToValue[static_cast<size_t>(index)]
+               : 0.0;
 }
 
 const char* UTlVarEnum::ConvertToString(int32_t index) const

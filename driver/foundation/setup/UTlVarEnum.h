@@ -3,6 +3,7 @@
 #include "UTlVar.h"
 
 #include <map>
+#include <vector>
 
 class DDrStatus;
 
@@ -53,5 +54,7 @@ private:
     const double* m_values = nullptr;
     std::map<double, int32_t> m_valueToIndex;
     std::map<double, int32_t> m_reciprocalToIndex;
-    std::map<int32_t, double> m_indexToValue;
+    // The values by index, as they were when the enumeration was set up:
+    // every conversion of a full scale to volts reads one.
+    std::vector<double> m_indexToValue;
 };

@@ -268,6 +268,7 @@ const void* DDrDeviceSim::GetCallerArray()
 uint32_t DDrDeviceSim::SimulateControl(uint32_t code, const uint32_t* in, uint32_t inLength, uint32_t* out,
                                        uint32_t outLength, uint32_t* returned)
 {
+    // The requests of every readout go straight to the board.
     const uint32_t request = DDrIOCtl::RequestOf(code);
     switch (request) {
     case IOCTL_READ:
@@ -276,6 +277,15 @@ uint32_t DDrDeviceSim::SimulateControl(uint32_t code, const uint32_t* in, uint32
         return ReadData(in, inLength, out, outLength, returned);
     case IOCTL_READ_WRITE:
         return ReadWriteRegs(in, inLength, out, outLength, returned);
+    default:
+        return SimulateOtherControl(request, in, inLength, out, outLength, returned);
+    }
+}
+
+uint32_t DDrDeviceSim::SimulateOtherControl(uint32_t request, const uint32_t* in, uint32_t inLength,
+                                            uint32_t* out, uint32_t outLength, uint32_t* returned)
+{
+    switch (request) {
     case IOCTL_GET_VERSION:
         if (outLength < 4) {
             return WinInvalidParameter;

@@ -84,6 +84,10 @@ protected:
 private:
     uint32_t SimulateControl(uint32_t code, const uint32_t* in, uint32_t inLength, uint32_t* out,
                              uint32_t outLength, uint32_t* returned);
+    // The requests other than data reads and register lists, by request
+    // number.
+    uint32_t SimulateOtherControl(uint32_t request, const uint32_t* in, uint32_t inLength, uint32_t* out,
+                                  uint32_t outLength, uint32_t* returned);
     void FillResources(int32_t instance);
     int32_t InterfaceClass() const;
 

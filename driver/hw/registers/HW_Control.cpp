@@ -241,6 +241,25 @@ void HW_Control::XListAdd(HW_RegisterA& reg, HWDirectIO selector, uint32_t value
     }
 }
 
+void HW_Control::XListAddWrites(std::span<const DirectWrite> writes)
+{
+    const DirectIOEntry& entry = DirectIOTable[WriteDev];
+    const bool logging = m_device.IsRegLogEnabled();
+    const size_t first = m_direct.size();
+    m_direct.resize(first + 2 * writes.size());
+    uint32_t* word = m_direct.data() + first;
+    for (const DirectWrite& write : writes) {
+        const uint32_t address = static_cast<uint32_t>(write.reg->GetAddress()) & DDrIOCtl::AddressMask;
+        write.reg->SetVal(write.value);
+        *word++ = entry.operation | address;
+        *word++ = write.value;
+        ++m_directCommands;
+        if (logging) {
+            HW_LogReg(m_device, entry.format, address, write.reg->GetName().c_str(), write.value);
+        }
+    }
+}
+
 void HW_Control::XListAdd(uint32_t address, HWDirectIO selector, uint32_t value)
 {
     // A register selector given an address means the same access by address.
@@ -299,7 +318,7 @@ void HW_Control::XListClr()
 {
     m_directCommands = 0;
     m_directReads = 0;
-    m_direct.resize(2);
+    m_direct.erase(m_direct.begin() + 2, m_direct.end());
 }
 
 DDrStatus HW_Control::XListWriteFixedAddress()

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,18 @@ public:
     int32_t Read(const char* name);
     void UpdateRegisterObjectsAsFailed(const std::vector<HW_RegisterA*>& list);
 
+    // One register write of the direct list.
+    struct DirectWrite
+    {
+        HW_RegisterA* reg;
+        uint32_t value;
+    };
+
     void XListAdd(HW_RegisterA& reg, HWDirectIO selector, uint32_t value);
     void XListAdd(uint32_t address, HWDirectIO selector, uint32_t value);
+    // The writes as as many XListAdd(reg, WriteDev, value) in their order,
+    // asking once whether the log is on: a readout queues several.
+    void XListAddWrites(std::span<const DirectWrite> writes);
     // Sends the direct list; returns the number of words the device returned
     // into `result` (which may be null when the list reads nothing).
     int32_t XListExe(uint32_t* result, bool clear);

@@ -82,6 +82,21 @@ void HW_ListExec::Clear()
     m_settling.Set(0);
 }
 
+bool HW_ListExec::RenewLastValue(uint32_t value)
+{
+    if (m_commands.empty()) {
+        return false;
+    }
+    m_commands.back().value = value;
+    for (const Command& command : m_commands) {
+        if (command.reg != nullptr) {
+            command.reg->SetVal(command.value);
+        }
+    }
+    m_settling.Set(0);
+    return true;
+}
+
 bool HW_ListExec::IsSkipped(const Command& command) const
 {
     return command.reg != nullptr && DDrIOCtl::IsWriteOperation(command.operation) && command.reg->IsLocked();
@@ -89,10 +104,13 @@ bool HW_ListExec::IsSkipped(const Command& command) const
 
 bool HW_ListExec::BuildRequest(size_t first, size_t end)
 {
-    m_request.clear();
-    m_request.reserve(2 + 2 * (end - first));
-    m_request.resize(2);
-    m_results.clear();
+    // Room for every operation of the chunk, kept from list to list; the
+    // count word tells the device how many pairs follow, so the words beyond
+    // them are unread.
+    if (const size_t words = 2 + 2 * (end - first); m_request.size() < words) {
+        m_request.resize(words);
+    }
+    uint32_t* word = m_request.data() + 2;
     uint32_t kept = 0;
     uint64_t reads = 0;
     for (size_t i = first; i < end; ++i) {
@@ -100,17 +118,22 @@ bool HW_ListExec::BuildRequest(size_t first, size_t end)
         if (IsSkipped(command)) {
             continue;
         }
-        m_request.push_back(command.operation | (command.address & DDrIOCtl::AddressMask));
-        m_request.push_back(command.value);
+        *word++ = command.operation | (command.address & DDrIOCtl::AddressMask);
+        *word++ = command.value;
         reads += DDrIOCtl::ResultWords(command.operation, command.value);
         ++kept;
     }
     if (reads > MaxResultWords) {
+        m_results.clear();
         return false;
     }
     m_request[0] = kept;
     m_request[1] = static_cast<uint32_t>(reads);
-    m_results.assign(reads, 0);
+    if (reads == 0) {
+        m_results.clear();
+    } else {
+        m_results.assign(reads, 0);
+    }
     return true;
 }
 

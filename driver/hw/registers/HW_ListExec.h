@@ -51,6 +51,11 @@ public:
     // (negative as a 32-bit number) means no wait at all.
     void RemoveDelayFromSettling(int32_t delay);
     void Clear();
+    // The list as Clear() and adding its operations anew would make it with
+    // a new value for the last one: every listed register takes its value
+    // as its requested value again. For a list rebuilt on every use with
+    // only that value changing. False, and nothing done, on an empty list.
+    bool RenewLastValue(uint32_t value);
     size_t Size() const { return m_commands.size(); }
     const DDrSettlingTime& GetSettling() const { return m_settling; }
     const std::vector<Command>& GetCommands() const { return m_commands; }

@@ -137,6 +137,66 @@ TEST_F(HW_ControlTest, TheDirectListCarriesEveryKindOfAccess)
     EXPECT_EQ(rig.device->regLog, expected);
 }
 
+// A readout queues its writes in one call: the list, the registers, the
+// module and the log end as with one XListAdd a write, among other entries.
+TEST(HW_ControlWrites, QueuedTogetherTheyActAsOneAddAWrite)
+{
+    struct Outcome
+    {
+        std::vector<std::string> log;
+        std::vector<uint32_t> requested;
+        std::vector<uint32_t> module;
+        uint32_t size;
+        uint32_t reads;
+        uint32_t readWord;
+    };
+    const auto run = [](bool logOn, bool together) {
+        RegisterRig rig;
+        HW_Control control{*rig.device};
+        std::vector<std::unique_ptr<HW_Reg32Bit>> regs;
+        for (int32_t i = 0; i < 3; ++i) {
+            regs.push_back(
+                std::make_unique<HW_Reg32Bit>(&control, ("W" + std::to_string(i)).c_str(), 0x80 + 4 * i));
+        }
+        rig.Module().WriteDirect(0x44, 0x4444);
+        rig.device->regLogEnabled = logOn;
+        control.XListAdd(0x44u, HW_Control::ReadDevAddr, 1);
+        const std::vector<HW_Control::DirectWrite> writes = {
+            {regs[2].get(), 0x22}, {regs[0].get(), 0x10000}, {regs[2].get(), 0x23}, {regs[1].get(), 0}};
+        if (together) {
+            control.XListAddWrites(writes);
+            control.XListAddWrites({});
+        } else {
+            for (const HW_Control::DirectWrite& write : writes) {
+                control.XListAdd(*write.reg, HW_Control::WriteDev, write.value);
+            }
+        }
+        Outcome outcome{};
+        outcome.size = control.XListSize();
+        outcome.reads = control.XListReadCount();
+        EXPECT_EQ(control.XListExe(&outcome.readWord, true), 1);
+        outcome.log = rig.device->regLog;
+        for (const auto& reg : regs) {
+            outcome.requested.push_back(reg->RequestedVal());
+            outcome.module.push_back(rig.Direct(static_cast<uint32_t>(reg->GetAddress())));
+        }
+        return outcome;
+    };
+    for (const bool logOn : {false, true}) {
+        SCOPED_TRACE(logOn ? "log on" : "log off");
+        const Outcome single = run(logOn, false);
+        const Outcome together = run(logOn, true);
+        EXPECT_EQ(together.log, single.log);
+        EXPECT_EQ(together.log.empty(), !logOn);
+        EXPECT_EQ(together.requested, single.requested);
+        EXPECT_EQ(together.module, (std::vector<uint32_t>{0x10000, 0, 0x23}));
+        EXPECT_EQ(together.module, single.module);
+        EXPECT_EQ(together.size, 5u);
+        EXPECT_EQ(together.reads, 1u);
+        EXPECT_EQ(together.readWord, 0x4444u);
+    }
+}
+
 TEST_F(HW_ControlTest, TheDirectListReportsOnlyTheWordsReturned)
 {
     EXPECT_EQ(control.XListExe(nullptr, true), 0);

@@ -118,6 +118,58 @@ TEST_F(HW_ListExecTest, PageRegistersAreWrittenOnlyWhenTheirPageChanges)
     EXPECT_EQ(rig.Direct(0x200), 3u);
 }
 
+// A list renewed with a new last value sends, logs and leaves its registers
+// as the list cleared and built again would, across a page register moved
+// and a register locked in between.
+TEST(HW_ListExecRenewal, ARenewedListActsAsOneBuiltAgain)
+{
+    struct State
+    {
+        std::vector<std::string> log;
+        uint32_t pageWord;
+        uint32_t word;
+        uint32_t pageRequested;
+        uint32_t pageLoaded;
+        uint32_t requested;
+        uint32_t loaded;
+        bool operator==(const State&) const = default;
+    };
+    const auto run = [](bool renew) {
+        RegisterRig rig;
+        HW_Control control{*rig.device};
+        HW_Reg32Bit page(&control, "Page", 0x200);
+        HW_RegInd32Bit reg(&control, &page, 3, 0, "P", "Word", MvAttrAccessReadWrite, 0x204);
+        HW_ListExec list("renewed");
+        EXPECT_FALSE(list.RenewLastValue(5)) << "an empty list has no last value";
+        EXPECT_EQ(list.Size(), 0u);
+        rig.device->regLogEnabled = true;
+        std::vector<State> states;
+        for (const uint32_t value : {0x11u, 0x22u, 0x33u, 0x44u}) {
+            page.SetVal(7);
+            reg.SetLocked(value == 0x33u);
+            if (!renew || !list.RenewLastValue(value)) {
+                list.Clear();
+                Write(list, reg, value);
+            }
+            EXPECT_EQ(list.Size(), 2u);
+            EXPECT_EQ(list.Execute(*rig.device).GetCode(), VI_SUCCESS);
+            states.push_back(State{rig.device->regLog, rig.Direct(0x200), rig.Direct(0x204),
+                                   page.RequestedVal(), page.GetLoadedVal(), reg.RequestedVal(),
+                                   reg.GetLoadedVal()});
+            rig.device->regLog.clear();
+        }
+        return states;
+    };
+    const std::vector<State> renewed = run(true);
+    const std::vector<State> rebuilt = run(false);
+    ASSERT_EQ(renewed.size(), 4u);
+    EXPECT_EQ(renewed, rebuilt);
+    EXPECT_EQ(renewed[1].word, 0x22u);
+    EXPECT_EQ(renewed[1].pageLoaded, 3u);
+    EXPECT_EQ(renewed[2].word, 0x22u) << "a locked register is not written";
+    EXPECT_EQ(renewed[3].word, 0x44u);
+}
+
 TEST_F(HW_ListExecTest, TheListWaitsOnceForItsLongestSettlingTime)
 {
     HW_ListExec list("settle");

@@ -10,7 +10,9 @@
 #include "TestTraceDevice.h"
 #include "UTlAttrList.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -272,6 +274,68 @@ TEST(TRcLUVCntrl, TheADCsAndDigitizersOfAChannel)
     EXPECT_EQ(rig.cntrl->GetChannelFromDigitizerNbr(7), 7);
     rig.desc.values.digitizerType = 2;
     EXPECT_EQ(rig.cntrl->GetChannelFromDigitizerNbr(3), 1);
+}
+
+// The controller keeps its last answer: a new path, a changed descriptor or
+// another channel must give the answer the routing gives for them.
+TEST(TRcLUVCntrl, TheLoadedDigitizersFollowThePathTheDescriptorAndTheChannel)
+{
+    LuvRig rig(2, 4);
+    std::vector<std::unique_ptr<TRcChanDesc>> channels;
+    for (int32_t channel = 0; channel < 4; ++channel) {
+        channels.push_back(std::make_unique<TRcChanDesc>(rig.desc, rig.desc, nullptr, channel, 1, -1));
+    }
+    const auto loaded = [&](int32_t channel) {
+        int32_t count = -1;
+        std::array<int32_t, 8> found{};
+        found.fill(-1);
+        rig.cntrl->GetLoadedDigitizerNbrs(*channels[static_cast<size_t>(channel)], &count, found.data(), 8);
+        std::array<int32_t, 8> expected{};
+        expected.fill(-1);
+        int32_t expectedCount = -1;
+        TRcLUVCntrl::GetLoadedDigitizerNbrs(rig.desc, rig.cntrl->GetPath(),
+                                            *channels[static_cast<size_t>(channel)], &expectedCount,
+                                            expected.data(), 8);
+        EXPECT_EQ(count, expectedCount) << "channel " << channel;
+        EXPECT_EQ(found, expected) << "channel " << channel;
+        return std::vector<int32_t>(found.begin(), found.begin() + std::clamp(count, 0, 8));
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"path 2", [&] { rig.WordAt(2); }},
+        {"path 0", [&] { rig.WordAt(0); }},
+        {"path 2 again", [&] { rig.WordAt(2); }},
+        {"combination 0", [&] { rig.desc.values.chanCombination = 0; }},
+        {"combination 2", [&] { rig.desc.values.chanCombination = 2; }},
+        {"ADC digitizers", [&] { rig.desc.values.digitizerType = 2; }},
+        {"two ADCs a channel", [&] { rig.desc.values.nbrADCsPerChannel = 2; }},
+        {"fewer digitizers", [&] { rig.desc.values.nbrDigitizers = 2; }},
+        {"fewer channels", [&] { rig.desc.values.nbrDigChannels = 1; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (int32_t round = 0; round < 2; ++round) {
+            for (int32_t channel = 0; channel < 4; ++channel) {
+                loaded(channel);
+            }
+        }
+    }
+    // The answers that differ from step to step, as the routing gives them.
+    rig.desc.values = LuvRig(2, 4).desc.values;
+    rig.WordAt(2);
+    EXPECT_EQ(loaded(1), (std::vector<int32_t>{0, 1}));
+    rig.desc.values.chanCombination = 0;
+    EXPECT_EQ(loaded(1), (std::vector<int32_t>{1}));
+    rig.desc.values.chanCombination = 2;
+    EXPECT_EQ(loaded(1), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(loaded(0), (std::vector<int32_t>{}));
+    rig.WordAt(0);
+    EXPECT_EQ(loaded(1), (std::vector<int32_t>{2}));
 }
 
 } // namespace luv_test
