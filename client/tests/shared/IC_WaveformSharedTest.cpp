@@ -50,7 +50,8 @@ protected:
         const auto identity = Z_Property::FromText(Instrument().Identity(0).toLatin1().constData());
         ASSERT_NE(identity, nullptr);
         serial = SC_Identity(*identity).SerialNumber();
-        ASSERT_TRUE(Instrument().Run(0, IS_Definitions::RunNormal).contains(QStringLiteral("Running")));
+        const QString run = Instrument().Run(0, IS_Definitions::RunNormal);
+        ASSERT_TRUE(run.contains(QStringLiteral("Running"))) << run.toStdString();
         IC_IWaveform* probe = Face().GetWaveform(Channel(1));
         ASSERT_NE(probe, nullptr);
         IC_DataDescriptor descriptor{};
@@ -60,7 +61,13 @@ protected:
     }
     void TearDown() override
     {
+        // The stop ends the run in the machine's own time: the next test
+        // starts on an idle machine, whose run begins afresh, not on one
+        // still stopping, which would only take the new mode and then stop.
         Instrument().Stop(0);
+        EXPECT_TRUE(WaitFor(
+            [this] { return Instrument().State(0).contains(QStringLiteral("[CurrentState=\"idle\"]")); },
+            AcquireMs));
         IC_IWaveformManager::Close();
         SharedLibraryFixture::TearDown();
     }

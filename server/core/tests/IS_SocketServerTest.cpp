@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -241,16 +242,23 @@ TEST_F(SocketServerTest, UnreadRepliesStopTheReading)
     EXPECT_EQ(bodies[0], "held");
 }
 
-// A receiver that deletes the socket while it is announced ends the reading
-// there, with the frames behind it unread.
-TEST_F(SocketServerTest, AReceiverMayDeleteTheSocket)
+// A receiver that closes the socket while a request is announced ends the
+// reading there, with the frames behind it unread. It deletes the socket
+// later: Qt still uses a socket after the receivers of its ready-read
+// notification return, so one deleted in their midst is used after it is
+// freed (the communication server deletes its sockets later too).
+TEST_F(SocketServerTest, AReceiverMayCloseTheSocket)
 {
     auto client = Connect();
-    QObject::connect(sockets[0], &IS_SocketServer::sig_NewIncomingRequest,
-                     [](IS_SocketServer& socket, qint64) { delete &socket; });
+    const QPointer<IS_SocketServer> socket = sockets[0];
+    QObject::connect(sockets[0], &IS_SocketServer::sig_NewIncomingRequest, [](IS_SocketServer& from, qint64) {
+        from.abort();
+        from.deleteLater();
+    });
     client->write(Frame(0, 0, 0, "one") + Frame(0, 0, 0, "two"));
     ASSERT_TRUE(WaitForBodies(1));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, waitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.isNull(); }, waitMs));
     EXPECT_EQ(bodies.size(), 1u);
 }
