@@ -679,13 +679,17 @@ QString IS_InstrumentServer::Run(int32_t id, int32_t mode)
             return IS_ServiceReply::Error(Signed(IS_Status::CannotExitMode),
                                           tr("Cannot exit from Instrument Finder mode."));
         }
+        KeepClientCommand(id);
         return instrument.Run(mode);
     });
 }
 
 QString IS_InstrumentServer::Stop(int32_t id)
 {
-    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) { return instrument.Stop(); });
+    return ChangeInstrument(id, [&](IS_InstrumentBase& instrument) {
+        KeepClientCommand(id);
+        return instrument.Stop();
+    });
 }
 
 QString IS_InstrumentServer::Continue(int32_t id)
@@ -759,8 +763,8 @@ QString IS_InstrumentServer::Calibrate(int32_t id, bool fast)
             return IS_ServiceReply::Error(Signed(IS_Status::CannotExitMode),
                                           tr("Cannot exit from Calibration mode."));
         }
-        m_calibrationQueue.push_back(
-            CalibrationRequest{id, instrument.CalibrationTime(), instrument.StateTime(), fast, previous});
+        m_calibrationQueue.push_back(CalibrationRequest{id, instrument.CalibrationTime(),
+                                                        instrument.StateTime(), fast, previous, true});
         if (!m_calibrationTimer.isActive()) {
             StartCalibrationTimer(50);
         }
@@ -1020,6 +1024,15 @@ void IS_InstrumentServer::slot_CalibrationProcessingTimer()
     }
 }
 
+void IS_InstrumentServer::KeepClientCommand(int32_t id)
+{
+    for (CalibrationRequest& request : m_calibrationQueue) {
+        if (request.id == id) {
+            request.resume = false;
+        }
+    }
+}
+
 void IS_InstrumentServer::EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request)
 {
     const IS_IdentityBase& identity = instrument.Identity();
@@ -1032,14 +1045,18 @@ void IS_InstrumentServer::EndCalibration(IS_InstrumentBase& instrument, const Ca
     emit m_emitter->sig_resetProgress();
     emit sig_ServerTask(tr("Server ready on %1 (%2)").arg(m_hostName, m_hostAddress));
     instrument.IsCalibrationFresh(true, true);
-    if (request.previousCommand == QLatin1String("Single Mode")) {
-        instrument.Run(1);
-    } else if (request.previousCommand == QLatin1String("Normal Mode")) {
-        instrument.Run(2);
-    } else if (request.previousCommand == QLatin1String("Auto Mode")) {
-        instrument.Run(3);
-    } else {
-        instrument.Stop();
+    // The end is seen up to a second late, while a client already sees the
+    // new calibration: a run or stop it gave since stands.
+    if (request.resume) {
+        if (request.previousCommand == QLatin1String("Single Mode")) {
+            instrument.Run(1);
+        } else if (request.previousCommand == QLatin1String("Normal Mode")) {
+            instrument.Run(2);
+        } else if (request.previousCommand == QLatin1String("Auto Mode")) {
+            instrument.Run(3);
+        } else {
+            instrument.Stop();
+        }
     }
     m_calibrationQueue.pop_front();
     m_calibrationRunning = false;

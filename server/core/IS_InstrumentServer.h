@@ -163,6 +163,9 @@ private:
         QDateTime lastCalibration;
         bool fast;
         QString previousCommand;
+        // False once a client ran or stopped the instrument after asking:
+        // its command then stands when the calibration ends.
+        bool resume = true;
     };
 
     IS_InstrumentServer();
@@ -189,6 +192,9 @@ private:
     void CancelCalibrationOnStart();
     void StartCalibrationTimer(int milliseconds);
     void EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request);
+    // A client's run or stop of the instrument: its pending calibrations
+    // no longer resume the run mode they found.
+    void KeepClientCommand(int32_t id);
     void Announce(const IS_InstrumentBase& instrument);
     // The first instrument on the driver library (classes 1, 3, 4).
     const IS_InstrumentBase* FirstDriverInstrument() const;

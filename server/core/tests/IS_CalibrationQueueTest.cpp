@@ -103,6 +103,31 @@ TEST_F(CalibrationQueueTest, ACalibrationCountsDownUntilTheMachineIsIdleAndResum
     EXPECT_EQ(QStringLiteral("Run 2"), first->Recorded().calls.last());
 }
 
+// A client sees the new calibration at once, the server its end only at
+// its next shot: a run or stop the client gives in between stands.
+TEST_F(CalibrationQueueTest, ARunOrStopGivenBeforeTheEndIsSeenStands)
+{
+    server->Calibrate(0, false);
+    Shot();
+    first->FinishCalibration(QDateTime::currentDateTime());
+    server->Run(0, 5);
+    const int stops = first->Machine().StopCount();
+    Shot();
+    EXPECT_TRUE(Tasks().contains(QStringLiteral("sig_SetInstrumentCalibState(11,Calibrated,0)")));
+    EXPECT_EQ(stops, first->Machine().StopCount());
+    EXPECT_EQ(QStringLiteral("Run 5"), first->Recorded().calls.last());
+
+    second->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+    server->Calibrate(1, false);
+    Shot();
+    second->FinishCalibration(QDateTime::currentDateTime());
+    server->Stop(1);
+    Shot();
+    EXPECT_EQ(0, server->PendingCalibrations());
+    EXPECT_FALSE(second->Recorded().calls.contains(QStringLiteral("Run 2")))
+        << second->Recorded().calls.join('|').toStdString();
+}
+
 TEST_F(CalibrationQueueTest, TwoRequestsRunInTurnAndAFailedStartIsDropped)
 {
     first->Scripted().calibrationReply = QStringLiteral("[error=[status=-1][msg=\"no\"]]");
