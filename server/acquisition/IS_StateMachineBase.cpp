@@ -562,7 +562,16 @@ void IS_StateMachineBase::HandleError(int32_t status)
 
 QString IS_StateMachineBase::RequestStop()
 {
-    m_stopRequested = true;
+    // A command that waits in the idle state (a run given a moment ago, or
+    // one that a settings change sent round again) is cancelled too: the
+    // idle step clears the stop request before it starts the command, so
+    // the stop would be lost and the run go on.
+    UnderWaitLock([this] {
+        m_stopRequested = true;
+        if (m_state == Idle) {
+            m_command = NoCommand;
+        }
+    });
     return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Stopped"));
 }
 

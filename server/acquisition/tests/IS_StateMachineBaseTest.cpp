@@ -35,6 +35,12 @@ public:
     ~RecordingMachine() override { StopThread(); }
 
     void HoldBlock(int32_t block) { m_currentBlock = block; }
+    // What a run leaves for the worker before it takes it; this machine
+    // never takes a run, so the command waits as long as the test needs.
+    void Pend(Command command)
+    {
+        UnderWaitLock([&] { m_command = command; });
+    }
 
     std::map<int32_t, int32_t> answers;
     std::vector<int32_t> calTypes;
@@ -234,4 +240,15 @@ TEST_F(IS_StateMachineBaseTest, TheHeldBlockIsReleasedAndThePoolStopped)
     EXPECT_EQ(0, machine->StopProducerConsumer());
     EXPECT_FALSE(pool->IsEnabled());
     manager.Release(QStringLiteral("7700"));
+}
+
+// A stop that finds a command waiting in the idle state cancels it: the idle
+// step clears the stop request before it starts a command, so a stop that
+// only set the request would be lost and the run go on.
+TEST_F(IS_StateMachineBaseTest, AStopCancelsACommandWaitingInTheIdleState)
+{
+    ASSERT_EQ(IS_StateMachineBase::Idle, machine->StateValue());
+    machine->Pend(IS_StateMachineBase::NormalMode);
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
+    EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
 }
