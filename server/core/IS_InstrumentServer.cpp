@@ -679,8 +679,13 @@ QString IS_InstrumentServer::Run(int32_t id, int32_t mode)
             return IS_ServiceReply::Error(Signed(IS_Status::CannotExitMode),
                                           tr("Cannot exit from Instrument Finder mode."));
         }
-        KeepClientCommand(id);
-        return instrument.Run(mode);
+        // A refused run leaves a pending calibration to put back the mode
+        // it found.
+        const QString reply = instrument.Run(mode);
+        if (!reply.contains(QLatin1String("error"))) {
+            KeepClientCommand(id);
+        }
+        return reply;
     });
 }
 
