@@ -10,6 +10,14 @@ if(MV_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${MV_LAUNCHER})
 endif()
 
+# GNU ld spends most of a test executable's link on the sanitizers' data and
+# its relocations; lld links the same objects three to four times faster.
+# scripts/setup installs it; without it the compiler's default linker serves.
+find_program(MV_LLD ld.lld)
+if(MV_LLD)
+  add_link_options(-fuse-ld=lld -Wl,--threads=1)
+endif()
+
 # Nothing compiled may depend on where the checkout lies: __FILE__, which
 # every GoogleTest assertion and the driver's asserts carry, is written
 # relative to the source root, so every clone compiles the same text and hits
