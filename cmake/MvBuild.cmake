@@ -43,6 +43,14 @@ if(MV_SANITIZE)
   endif()
   add_compile_options(${MV_SANITIZER_FLAGS})
   add_link_options(-fsanitize=${MV_SANITIZE})
+  # Under AddressSanitizer and UndefinedBehaviorSanitizer the programs (tests,
+  # benchmarks run once, tools) are linked at a fixed address: as
+  # position-independent executables their check data needs millions of
+  # load-time relocations, a quarter of each link. The shared libraries stay
+  # position-independent.
+  if(MV_SANITIZE MATCHES "address|undefined")
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
+  endif()
 endif()
 
 if(MV_BUILD_TESTS)
