@@ -562,13 +562,16 @@ void IS_StateMachineBase::HandleError(int32_t status)
 
 QString IS_StateMachineBase::RequestStop()
 {
-    // A command that waits in the idle state (a run given a moment ago, or
-    // one that a settings change sent round again) is cancelled too: the
+    // An acquisition that waits in the idle state (a run given a moment ago,
+    // or one that a settings change sent round again) is cancelled too: the
     // idle step clears the stop request before it starts the command, so
-    // the stop would be lost and the run go on.
+    // the stop would be lost and the run go on. A stop leaves the other
+    // commands (a calibration, a temperature reading) to run.
     UnderWaitLock([this] {
         m_stopRequested = true;
-        if (m_state == Idle) {
+        const bool acquisition = m_command == SingleMode || m_command == NormalMode ||
+                                 m_command == AutoMode || m_command == SingleShot || m_command == ReadMode;
+        if (m_state == Idle && acquisition) {
             m_command = NoCommand;
         }
     });

@@ -242,13 +242,20 @@ TEST_F(IS_StateMachineBaseTest, TheHeldBlockIsReleasedAndThePoolStopped)
     manager.Release(QStringLiteral("7700"));
 }
 
-// A stop that finds a command waiting in the idle state cancels it: the idle
-// step clears the stop request before it starts a command, so a stop that
-// only set the request would be lost and the run go on.
+// A stop that finds an acquisition waiting in the idle state cancels it: the
+// idle step clears the stop request before it starts a command, so a stop
+// that only set the request would be lost and the run go on. A waiting
+// calibration or temperature reading is not an acquisition and stands.
 TEST_F(IS_StateMachineBaseTest, AStopCancelsACommandWaitingInTheIdleState)
 {
     ASSERT_EQ(IS_StateMachineBase::Idle, machine->StateValue());
     machine->Pend(IS_StateMachineBase::NormalMode);
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Stopped\"]]"), machine->RequestStop());
     EXPECT_EQ(IS_StateMachineBase::NoCommand, machine->CommandValue());
+    for (const auto command : {IS_StateMachineBase::Calibration, IS_StateMachineBase::Temperature}) {
+        machine->Pend(command);
+        machine->RequestStop();
+        EXPECT_EQ(command, machine->CommandValue());
+    }
+    machine->Pend(IS_StateMachineBase::NoCommand);
 }
