@@ -6,7 +6,8 @@
 // request gate near the end refuses requests once the device stops or goes
 // away, lets the stop wait for those still running and wakes their sleeps
 // (removingEvent, set while the gate is closed). The last fields hand the
-// descriptor chain of a DMA read from the adapter's callback to the read.
+// descriptor chain of a DMA read from the adapter's callback to the read and
+// count the callbacks still owed to reads that gave up waiting.
 struct KMoDeviceExtension
 {
     PDEVICE_OBJECT physicalDevObject;
@@ -63,4 +64,5 @@ struct KMoDeviceExtension
     KSPIN_LOCK dmaChainLock;
     ULONG dmaChainSerial;
     KEVENT dmaChainWritten;
+    ULONG dmaChainsOwed;
 };

@@ -47,7 +47,9 @@ VOID KMoStopTimedOutChannel(KMoDeviceExtension* ext)
 // map registers come free: the transfer starts only once the callback has
 // written the chain, and a read waits for that no longer than for the
 // transfer itself. A callback that comes after its read gave up finds
-// another serial number and only gives its list back.
+// another serial number and only gives its list back. Until it has, it holds
+// the request gate: a stop must not give the adapter back, nor a removal
+// delete the extension, under a callback the adapter still owes.
 ULONG KMoExpectChain(KMoDeviceExtension* ext)
 {
     KIRQL oldIrql;
@@ -78,6 +80,8 @@ bool KMoAwaitChain(KMoDeviceExtension* ext)
     const bool written = ext->dmaSgList != nullptr;
     if (!written) {
         ++ext->dmaChainSerial;
+        ++ext->dmaChainsOwed;
+        KMoHoldRequest(ext);
     }
     KeReleaseSpinLock(&ext->dmaChainLock, oldIrql);
     return written;
@@ -175,8 +179,15 @@ VOID KMoBuildDMAChain(PDEVICE_OBJECT DeviceObject, PIRP, PSCATTER_GATHER_LIST Sc
     KIRQL oldIrql;
     KeAcquireSpinLock(&ext->dmaChainLock, &oldIrql);
     if (reinterpret_cast<ULONG_PTR>(Context) != ext->dmaChainSerial) {
+        const bool owed = ext->dmaChainsOwed > 0;
+        if (owed) {
+            --ext->dmaChainsOwed;
+        }
         KeReleaseSpinLock(&ext->dmaChainLock, oldIrql);
         ext->dmaAdapterP->DmaOperations->PutScatterGatherList(ext->dmaAdapterP, ScatterGather, FALSE);
+        if (owed) {
+            KMoLeaveRequest(ext);
+        }
         return;
     }
     KMoWriteChain(ext, ScatterGather);

@@ -82,6 +82,9 @@ VOID KMoBridgeReload(KMoDeviceExtension* Ext);
 
 BOOLEAN KMoEnterRequest(KMoDeviceExtension* Ext);
 VOID KMoLeaveRequest(KMoDeviceExtension* Ext);
+// Keeps the gate held on behalf of work that outlives the request in flight
+// that calls it; KMoLeaveRequest ends the hold.
+VOID KMoHoldRequest(KMoDeviceExtension* Ext);
 // A request in flight learns that the gate closed behind it: the device is
 // stopping or going away.
 BOOLEAN KMoDeviceRemoving(KMoDeviceExtension* Ext);

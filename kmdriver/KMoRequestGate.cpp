@@ -18,6 +18,16 @@ BOOLEAN KMoEnterRequest(KMoDeviceExtension* Ext)
     return accepted;
 }
 
+// The caller is itself in flight, so a stop cannot have finished waiting:
+// the hold is counted even while the gate is closing.
+VOID KMoHoldRequest(KMoDeviceExtension* Ext)
+{
+    KIRQL oldIrql;
+    KeAcquireSpinLock(&Ext->requestLock, &oldIrql);
+    ++Ext->requestsInFlight;
+    KeReleaseSpinLock(&Ext->requestLock, oldIrql);
+}
+
 VOID KMoLeaveRequest(KMoDeviceExtension* Ext)
 {
     KIRQL oldIrql;

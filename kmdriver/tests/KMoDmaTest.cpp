@@ -280,3 +280,24 @@ TEST_F(KMoDmaDeferred, AChainThatComesTooLateIsGivenBackUnused)
     EXPECT_EQ(rig.module.DmaTransfers(), 1u);
     EXPECT_EQ(wdm::KernelProbe::ScatterGatherLists(), lists) << "a list was not given back";
 }
+
+// The adapter calls back only once map registers come free, which may be
+// after the device was stopped: the stop waits for a callback still owed to
+// a read that gave up, so the late list goes back to a live adapter.
+TEST_F(KMoDmaDeferred, AStopWaitsForTheChainTheAdapterStillOwes)
+{
+    DmaArena arena(PAGE_SIZE);
+    std::thread clockRun = rig.RunThroughTimeOut(std::chrono::milliseconds(KMoDmaTimeoutMs));
+    EXPECT_EQ(rig.ReadDma(arena.At(0), 64), STATUS_IO_TIMEOUT);
+    clockRun.join();
+    ASSERT_EQ(rig.Close(), STATUS_SUCCESS);
+    ASSERT_EQ(rig.Extension()->requestsInFlight, 1) << "nothing keeps the device for the owed callback";
+
+    const int64_t adapters = wdm::KernelProbe::DmaAdapters();
+    std::thread stop([this] { EXPECT_EQ(rig.pnp.Send(rig.bus, IRP_MN_STOP_DEVICE), STATUS_SUCCESS); });
+    rig.bus.DeferredScatterGather().RunAll();
+    stop.join();
+    EXPECT_EQ(wdm::KernelProbe::ScatterGatherLists(), lists);
+    EXPECT_EQ(wdm::KernelProbe::DmaAdapters(), adapters - 1);
+    EXPECT_EQ(rig.module.DmaTransfers(), 0u);
+}
