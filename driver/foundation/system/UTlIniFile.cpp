@@ -100,16 +100,35 @@ bool UTlIniFile::Open(UTlFile& file, const char* fileName, const char* folderVar
 }
 
 // A line longer than the read buffer arrives in pieces; they are joined so
-// that the tail of a long value never becomes a setting of its own.
+// that the tail of a long value never becomes a setting of its own. A NUL
+// ends the text of its line, as the pieces are C strings, but not the line:
+// the line feed after it still does, so the next line keeps its setting.
 void UTlIniFile::ReadLines(UTlFile& file)
 {
     char buffer[IniLineBufferSize];
     std::string line;
-    while (file.fgets(buffer, sizeof buffer) != nullptr) {
-        line += buffer;
-        if (!line.empty() && line.back() == '\n') {
+    bool textEnded = false;
+    for (;;) {
+        // fgets writes only the piece and its terminator, so a line feed
+        // anywhere in the cleared buffer is the one that ends the piece.
+        std::memset(buffer, 0, sizeof buffer);
+        if (file.fgets(buffer, sizeof buffer) == nullptr) {
+            break;
+        }
+        const size_t length = std::strlen(buffer);
+        const bool lineEnds = std::memchr(buffer, '\n', sizeof buffer) != nullptr;
+        if (!textEnded) {
+            line.append(buffer, length);
+        }
+        textEnded =
+            textEnded || (lineEnds ? length == 0 || buffer[length - 1] != '\n' : length < sizeof buffer - 1);
+        if (lineEnds) {
+            if (line.empty() || line.back() != '\n') {
+                line.push_back('\n');
+            }
             ParseLine(std::move(line));
             line.clear();
+            textEnded = false;
         }
     }
     if (!line.empty()) {

@@ -97,6 +97,25 @@ TEST_F(UTlIniFileTest, ALongLineIsReadWhole)
     EXPECT_EQ(ini.GetInfo().find("TTT"), std::string::npos);
 }
 
+// A NUL ends the text of a line, not the line: the next line keeps its
+// setting, and the rest of the line after the NUL, however long, never
+// becomes one.
+TEST_F(UTlIniFileTest, ANulEndsTheTextOfItsLineButNotTheLine)
+{
+    using namespace std::string_literals;
+    const std::string longValue(600, 'v');
+    const UTlIniFile ini(WriteIni("A=1\0junk\nB=2\r\0x\nL="s + longValue + "\0tail\nK=k\0"s +
+                                  std::string(600, 'x') + "=y\nLAST=end\n")
+                             .c_str(),
+                         nullptr);
+    EXPECT_EQ(ini.GetValue("A="), "1");
+    EXPECT_EQ(ini.GetValue("B="), "2");
+    EXPECT_EQ(ini.GetValue("L="), longValue);
+    EXPECT_EQ(ini.GetValue("K="), "k");
+    EXPECT_EQ(ini.GetValue("LAST="), "end");
+    EXPECT_EQ(ini.GetInfo().find("XXX"), std::string::npos);
+}
+
 TEST_F(UTlIniFileTest, EnvironmentReferencesAreExpandedOnce)
 {
     ::unsetenv("MorvaneDxDir");
