@@ -193,6 +193,10 @@ DDrStatus UTlInterpolator::LoadPoint(TRcCalBinFileBufferIn& in)
     // A point whose bytes did not all arrive is not entered.
     if (InterpolatorIsError(result))
         return result;
+    // An X that is not a number orders against no other: entered, it would
+    // take the place of the table's points and their values.
+    if (std::isnan(x))
+        return MORVANE_ERROR_CAL_FILE_CORRUPTED;
     Remove(x);
     Add(x, y);
     if (withRecord)

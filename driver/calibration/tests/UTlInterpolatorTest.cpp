@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -230,6 +233,30 @@ TEST_F(InterpolatorFile, CorruptedRecordStopsTheLoad)
     UTlInterpolator table(0);
     EXPECT_EQ(table.CalLoadFrom(in).GetCode(), MORVANE_ERROR_CAL_FILE_CORRUPTED);
     EXPECT_TRUE(table.IsEmpty());
+}
+
+// An X that is not a number orders against no other point: entered, it
+// took the place of the table's points and their values. The load stops
+// there as at any corrupted point, keeping what the table held and read.
+TEST_F(InterpolatorFile, APointWhoseXIsNotANumberStopsTheLoad)
+{
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        std::vector<std::pair<double, double>> points;
+        std::map<double, double> kept;
+    } cases[] = {
+        {{{notANumber, 10}, {2, 20}, {3, 30}}, {{5, 50}}},
+        {{{1, 10}, {notANumber, 20}, {3, 30}}, {{1, 10}, {5, 50}}},
+        {{{1, 10}, {2, 20}, {-notANumber, 30}}, {{1, 10}, {2, 20}, {5, 50}}},
+    };
+    for (const auto& c : cases) {
+        CalibrationBytes payload;
+        OpenPayload(AppendTable(payload, c.points));
+        UTlInterpolator table = InterpolatorOf({{5, 50}});
+        EXPECT_EQ(table.CalLoadFrom(in).GetCode(), MORVANE_ERROR_CAL_FILE_CORRUPTED);
+        EXPECT_EQ(table.GetPoints(), c.kept);
+    }
 }
 
 TEST(UTlInterpolator, RefusesToSaveMorePointsThanTheCountHolds)
