@@ -76,6 +76,12 @@ DDrStatus GEnCaliber::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
         status.KeepWorse(buffer.Get_u8(&count, TRcCalBinFileBufferIn::Advance));
     }
     m_dmy.clear();
+    // A file's groups overwrite their keys and leave the others; kept values
+    // put the whole set back, without what a failed load made since.
+    if (buffer.IsKeptValues()) {
+        m_sampleDelays.clear();
+        m_ddr2.clear();
+    }
     for (uint32_t key = 0; key < counts[0] && GEnCaliberGood(status); ++key) {
         TRcTor866CaliberDMY record;
         const DDrStatus read = record.CalLoadFrom(buffer);

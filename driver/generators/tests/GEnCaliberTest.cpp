@@ -1,5 +1,6 @@
 #include "GEnCaliber.h"
 #include "MvStatusCodes.h"
+#include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcLUVSetup.h"
 #include "TestCalPayload.h"
@@ -111,6 +112,21 @@ TEST(GEnCaliber, ACutFileKeepsWhatWasReadBeforeTheError)
     EXPECT_EQ(loaded.CalLoadFrom(payload.in).GetSeverity(), 2);
     EXPECT_EQ(loaded.GetDMYRecords().size(), 1u);
     EXPECT_TRUE(loaded.GetSampleDelays().empty());
+}
+
+// Values the driver kept in memory put the set back whole: a sample delay or
+// DDR2 record that a failed load made since is forgotten.
+TEST(GEnCaliber, KeptValuesPutTheSetBackWithoutTheEntriesMadeSince)
+{
+    GEnCaliber caliber = TwoDefaultChannels();
+    const Bytes before = SavedBytes(caliber);
+    caliber.GetSampleDelays()[1] = GEnDac973xCaliberSD{9};
+    caliber.GetSampleDelays()[2] = GEnDac973xCaliberSD{9};
+    caliber.GetDDR2Calibers()[0] = GEnMemoryDDR2Caliber(3, -4);
+
+    TRcCalBinFileBufferIn kept(before.data(), static_cast<uint32_t>(before.size()));
+    EXPECT_EQ(caliber.CalLoadFrom(kept).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(SavedBytes(caliber), before);
 }
 
 TEST(GEnCaliber, CsvLinesGoGroupByGroup)
