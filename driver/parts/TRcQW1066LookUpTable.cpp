@@ -31,12 +31,14 @@ void TRcQW1066LookUpTable::Calculate(const float* coefficients, int32_t count)
             }
             y = sum < 0.0 ? sum - 0.5 : sum + 0.5;
         }
+        // A sum that is not a number (a broken polynomial, or terms whose
+        // infinities cancel) has no code: its entry is the empty polynomial's.
         int32_t clipped = 0;
         if (y < FirstCode) {
             clipped = FirstCode;
         } else if (y > LastCode) {
             clipped = LastCode;
-        } else {
+        } else if (!std::isnan(y)) {
             clipped = static_cast<int32_t>(y);
         }
         m_values[static_cast<size_t>(i)] = Encode(clipped);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -47,6 +48,11 @@ TEST(TRcQW1066LookUpTableTest, PolynomialsAreRoundedHalfAwayFromZeroAndSaturateA
         {{0.0f, 0.0f, 1.0f}, 100, 2047},
         {{0.0f, 0.0f, -1.0f}, -100, -2048},
         {{3.0f, 0.0f, 0.0f, 0.5f}, 0, 3},
+        // Coefficients read from a module's EEPROM may be any bit pattern.
+        {{std::numeric_limits<float>::quiet_NaN()}, 100, 0},
+        {{0.0f, std::numeric_limits<float>::infinity()}, 0, 0},
+        {{0.0f, std::numeric_limits<float>::infinity()}, 5, 2047},
+        {{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}, 3, 0},
     };
     for (const Case& c : cases) {
         TRcQW1066LookUpTable table(0, 32);
