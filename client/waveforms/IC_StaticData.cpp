@@ -80,8 +80,10 @@ QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& 
     default:
         return IC_ErrorText::StaticData("Unknown waveform type");
     }
+    // The entry count comes from the server: the descriptor and every entry
+    // it announces must lie inside the reply.
     const int32_t segments = view.EntryCount();
-    if (int64_t{segments} * int64_t{MVP_SegmentEntry::ImageSize} > int64_t{view.Size()})
+    if (view.Metadata() == nullptr || segments < 0 || (segments > 0 && view.Entry(segments - 1) == nullptr))
         return IC_ErrorText::StaticData("Bad reply format");
     m_entries.assign(static_cast<size_t>(segments), MVP_SegmentEntry{});
     TraceMetaData::Image image;

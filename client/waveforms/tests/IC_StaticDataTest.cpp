@@ -88,8 +88,16 @@ TEST(IC_StaticData, RepliesThatCannotBeStoredAreRefused)
         const char* message;
     };
     const QString live = QStringLiteral("CHS::2::ch3");
-    QByteArray shortBlock = reply.left(600);
-    MVP_LittleEndian::PutUInt32(reinterpret_cast<uint8_t*>(shortBlock.data()), 600);
+    const auto cutTo = [&](qsizetype size) {
+        QByteArray block = reply.left(size);
+        MVP_LittleEndian::PutUInt32(reinterpret_cast<uint8_t*>(block.data()), uint32_t(size));
+        return block;
+    };
+    const QByteArray shortBlock = cutTo(600);
+    // What a broken server may announce: a negative entry count, an entry
+    // behind the reply's end, a reply that ends after its header.
+    QByteArray negativeCount = reply;
+    MVP_LittleEndian::PutInt32(reinterpret_cast<uint8_t*>(negativeCount.data()) + 532, -1);
     const Case cases[] = {
         {withKinds(1, 1), live, "Bad reply type"},
         {withKinds(0, 1), live, "Bad reply type"},
@@ -99,6 +107,9 @@ TEST(IC_StaticData, RepliesThatCannotBeStoredAreRefused)
         {withKinds(2, 7), live, "Unknown waveform type"},
         {reply, QStringLiteral("CHS::2::ch0"), "Bad waveform identifier"},
         {shortBlock, live, "Bad reply format"},
+        {negativeCount, live, "Bad reply format"},
+        {cutTo(536), live, "Bad reply format"},
+        {cutTo(52), live, "Bad reply format"},
     };
     for (const Case& example : cases) {
         IC_StaticData record;
