@@ -340,6 +340,10 @@ void IC_Waveform::ConvertReply(QByteArray& output, const QByteArray& input)
     int64_t converted = 0;
     for (const MVP_TracePart& part : *parts) {
         const int64_t count = std::min(ValueCount(part), rawBytes / width - converted);
+        // A part without samples, or a reply that ran out of them, leaves
+        // nothing to convert: an empty buffer has no address to copy from.
+        if (count <= 0)
+            continue;
         values.resize(static_cast<size_t>(count));
         ConvertSamples(values.data(), samples + converted * width, count, metadata);
         std::memcpy(output.data() + start + converted * 8, values.data(), static_cast<size_t>(count) * 8);

@@ -186,6 +186,23 @@ TEST(IC_Waveform, ConvertingARepliesPartsKeepsThemInOrder)
     std::memcpy(values.data(), converted.constData() + offset, 64);
     EXPECT_EQ(values, expected);
 
+    // A first part without values (one boundary) converts nothing; the
+    // values of the part behind it still follow the entries.
+    MVP_TraceDataRequestBuilder withEmptyPart;
+    trace.waveform->BeginTraceGroup(withEmptyPart);
+    withEmptyPart.AddEnvelope(0, first, 1);
+    withEmptyPart.AddEnvelope(0, second, 3);
+    const QByteArray rawWithEmptyPart = trace.record->BuildReply(withEmptyPart.Bytes(), identifier);
+    ASSERT_FALSE(rawWithEmptyPart.isEmpty());
+    IC_Waveform::ConvertReply(converted, rawWithEmptyPart + withEmptyPart.Bytes());
+    const MVP_TraceDataReply emptyPartView(reinterpret_cast<const uint8_t*>(rawWithEmptyPart.constData()),
+                                           size_t(rawWithEmptyPart.size()));
+    const auto emptyPartOffset =
+        emptyPartView.Samples() - reinterpret_cast<const uint8_t*>(rawWithEmptyPart.constData());
+    std::vector<double> secondValues(4);
+    std::memcpy(secondValues.data(), converted.constData() + emptyPartOffset, 32);
+    EXPECT_EQ(secondValues, std::vector<double>(expected.begin() + 4, expected.end()));
+
     QByteArray untouched = QByteArrayLiteral("kept");
     MVP_TraceDataRequestBuilder metadata;
     metadata.Begin(MVP_TraceDataRequest::Metadata);
