@@ -8,11 +8,28 @@
 #include "MVP_TraceDataReplyBuilder.h"
 #include "MVP_TraceDataRequest.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+namespace {
+
+// The samples an envelope's intervals read, each inner boundary in both of
+// its intervals; an empty interval (a boundary below the one before it)
+// reads none.
+int64_t EnvelopeScan(const MVP_TracePart& part)
+{
+    int64_t scanned = 0;
+    for (int32_t k = 0; k + 1 < part.IndexCount(); ++k) {
+        scanned += std::max<int64_t>(0, int64_t{part.Index(k + 1)} - part.Index(k) + 1);
+    }
+    return scanned;
+}
+
+} // namespace
 
 IS_WaveformResponseConstructor::IS_WaveformResponseConstructor(IS_Waveform& waveform)
     : IS_DataArrayRspConstructor(waveform), waveform(waveform)
@@ -119,6 +136,9 @@ bool IS_WaveformResponseConstructor::WriteGroupData(MVP_TraceDataReplyBuilder& r
         return false;
     }
     int64_t total = int64_t{reply.Size()} + 4;
+    int64_t copied = 0;
+    int64_t scanned = 0;
+    int64_t boundaries = 0;
     for (const MVP_TracePart& part : parts) {
         const int64_t bytes = PartBytes(part, facts);
         if (bytes < 0 ||
@@ -126,6 +146,19 @@ bool IS_WaveformResponseConstructor::WriteGroupData(MVP_TraceDataReplyBuilder& r
             return false;
         }
         total += static_cast<int64_t>(MVP_SegmentEntry::ImageSize) + bytes;
+        if (part.Kind() == MVP_TracePart::DataRange) {
+            copied += bytes;
+        } else if (part.Kind() == MVP_TracePart::Envelope) {
+            scanned += EnvelopeScan(part);
+            boundaries += part.IndexCount();
+        }
+    }
+    // Parts that repeat would make a few kilobytes of request cost the
+    // thread that serves every client gigabytes of reply or minutes of
+    // work.
+    if (copied > int64_t{facts.segments} * facts.SegmentBytes() ||
+        scanned > int64_t{facts.segments} * facts.samples + boundaries) {
+        return false;
     }
     if (total > std::numeric_limits<uint32_t>::max() || !AppendWord(reply, group.PartCount())) {
         return false;

@@ -7,9 +7,13 @@ class MVP_PersistencePart;
 
 // Answers a waveform's trace requests: every part of a trace group (data
 // ranges and envelopes, each with its segment entry), the range status, and
-// the persistence matrix. A persistence request needs finite non-zero steps,
-// at least one column and row and at most MaxPersistenceCells cells (per
-// segment plane counted), else nothing is sent.
+// the persistence matrix. The parts of a group read the slot once at most:
+// their data ranges copy no more bytes than the slot holds and their
+// envelopes' intervals span no more samples than it holds plus their
+// boundaries, else nothing is sent. A persistence request needs
+// finite non-zero steps, at least one column and row and at most
+// MaxPersistenceCells cells (per segment plane counted), else nothing is
+// sent.
 class IS_WaveformResponseConstructor : public IS_DataArrayRspConstructor
 {
 public:

@@ -193,6 +193,38 @@ TEST_F(ResponseConstructorTest, PartsOutsideTheSlotAreRefused)
     EXPECT_EQ(Build(request), IS_DataArrayRspConstructor::NothingToSend);
 }
 
+// Repeated parts would make a small request cost gigabytes of reply or
+// minutes of work: the data ranges of one request may copy each sample of
+// the slot once, its envelopes read each once (boundaries twice).
+TEST_F(ResponseConstructorTest, ThePartsOfARequestReadTheSlotOnceAtMost)
+{
+    const std::array<int32_t, 2> whole{0, samples - 1};
+    MVP_TraceDataRequestBuilder ranges;
+    MVP_TraceDataRequestBuilder envelopes;
+    BeginTrace(ranges);
+    BeginTrace(envelopes);
+    for (int32_t segment = 0; segment < segments; ++segment) {
+        ranges.AddDataRange(segment, 0, samples);
+        envelopes.AddEnvelope(segment, whole.data(), 2);
+    }
+    EXPECT_EQ(Build(ranges), IS_DataArrayRspConstructor::Sent);
+    EXPECT_EQ(Build(envelopes), IS_DataArrayRspConstructor::Sent);
+    ranges.AddDataRange(0, 0, 1);
+    envelopes.AddEnvelope(0, whole.data(), 2);
+    EXPECT_EQ(Build(ranges), IS_DataArrayRspConstructor::NothingToSend) << "the slot and one sample again";
+    EXPECT_EQ(Build(envelopes), IS_DataArrayRspConstructor::NothingToSend) << "the slot and a segment again";
+
+    std::vector<int32_t> backAndForth(IS_Waveform::MaxEnvelopeIndexes);
+    for (size_t k = 0; k < backAndForth.size(); ++k) {
+        backAndForth[k] = k % 2 == 0 ? 0 : samples - 1;
+    }
+    MVP_TraceDataRequestBuilder request;
+    BeginTrace(request);
+    request.AddEnvelope(0, backAndForth.data(), static_cast<int32_t>(backAndForth.size()));
+    EXPECT_EQ(Build(request), IS_DataArrayRspConstructor::NothingToSend) << "one part, 5000 passes";
+    EXPECT_LT(reply.Capacity(), 4096u);
+}
+
 TEST_F(ResponseConstructorTest, PersistenceClearThenAccumulate)
 {
     MVP_TraceDataRequestBuilder request;
