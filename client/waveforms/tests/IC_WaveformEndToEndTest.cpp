@@ -23,9 +23,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,6 +35,20 @@ int groupCallbacks = 0;
 void CountGroupCallback()
 {
     ++groupCallbacks;
+}
+
+// A live request that meets the producer overwriting the newest block finds
+// no block to read and is refused; a live client asks again.
+QString AskedAgainWhileRefused(const std::function<QString()>& request)
+{
+    const QString refused =
+        QStringLiteral("[error=[status=-2146807781][msg=\"Unable to treat the request.\"]]");
+    QString reply = request();
+    for (int attempt = 1; attempt < 50 && reply == refused; ++attempt) {
+        QThread::msleep(10);
+        reply = request();
+    }
+    return reply;
 }
 } // namespace
 
@@ -96,7 +112,7 @@ TEST_F(IC_WaveformEndToEndTest, ALiveChannelReadsRawAndInVolts)
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->ID(), Channel(1));
     IC_DataDescriptor descriptor{};
-    ASSERT_EQ(handle->Metadata(descriptor), QString());
+    ASSERT_EQ(AskedAgainWhileRefused([&] { return handle->Metadata(descriptor); }), QString());
     EXPECT_GT(descriptor.lastMvNum, 0);
     EXPECT_GE(descriptor.numSegments, 1);
     ASSERT_GE(descriptor.numSamples, 100);
@@ -111,19 +127,28 @@ TEST_F(IC_WaveformEndToEndTest, ALiveChannelReadsRawAndInVolts)
     std::vector<uint8_t> raw(size_t(count * width));
     std::vector<double> volts(static_cast<size_t>(count));
     IC_SegmentDescriptor segment{};
-    ASSERT_EQ(handle->GetDataRange(0, 0, count - 1, true, raw.data(), segment), QString());
-    ASSERT_EQ(handle->GetDataRange(0, 0, count - 1, false, volts.data(), segment), QString());
+    ASSERT_EQ(AskedAgainWhileRefused(
+                  [&] { return handle->GetDataRange(0, 0, count - 1, true, raw.data(), segment); }),
+              QString());
+    ASSERT_EQ(AskedAgainWhileRefused(
+                  [&] { return handle->GetDataRange(0, 0, count - 1, false, volts.data(), segment); }),
+              QString());
     for (double value : volts) {
         EXPECT_GE(value, descriptor.minValue - 1e-9);
         EXPECT_LE(value, descriptor.maxValue + 1e-9);
     }
     std::vector<int32_t> boundaries = {0, 25, 50, 99};
     std::vector<double> pairs(6);
-    ASSERT_EQ(handle->GetEnvelope(0, boundaries.data(), 4, false, pairs.data(), segment), QString());
+    ASSERT_EQ(AskedAgainWhileRefused(
+                  [&] { return handle->GetEnvelope(0, boundaries.data(), 4, false, pairs.data(), segment); }),
+              QString());
     for (size_t k = 0; k < pairs.size(); k += 2)
         EXPECT_LE(pairs[k], pairs[k + 1]);
     std::vector<uint8_t> rawPairs(size_t(6 * width));
-    EXPECT_EQ(handle->GetEnvelope(0, boundaries.data(), 4, true, rawPairs.data(), segment), QString());
+    EXPECT_EQ(AskedAgainWhileRefused([&] {
+                  return handle->GetEnvelope(0, boundaries.data(), 4, true, rawPairs.data(), segment);
+              }),
+              QString());
     EXPECT_EQ(handle->GetDataRange(0, 10, 9, true, raw.data(), segment), WaveformError("Bad sample range"));
     Face().ReleaseWaveform(handle);
 
