@@ -64,6 +64,15 @@ void StripPart(Z_Property& node, const char* section, const char* reference)
     }
 }
 
+// The part node is looked up at any depth: it may stand inside a part
+// definition that an earlier strip has already taken out of the copy.
+void StripPartNode(Z_Property& configuration, const char* node, const char* section, const char* reference)
+{
+    if (Z_Property* part = configuration.MetaProperty(node, -1); part != nullptr) {
+        StripPart(*part, section, reference);
+    }
+}
+
 template <typename Part> QString NameOf(const Part* part)
 {
     return part != nullptr ? part->Name() : QString();
@@ -142,8 +151,8 @@ SC_InstrumentSetup* SC_InstrumentSetup::instantiate(const Z_Property& root, cons
             StripPart(*node, "channelSetup", "chSetupName");
         }
     }
-    StripPart(*configuration.MetaProperty("timebaseConfig", -1), "timebaseSetup", "tbSetupName");
-    StripPart(*configuration.MetaProperty("triggerConfig", -1), "triggerSetup", "trSetupName");
+    StripPartNode(configuration, "timebaseConfig", "timebaseSetup", "tbSetupName");
+    StripPartNode(configuration, "triggerConfig", "triggerSetup", "trSetupName");
 
     auto setup = std::make_unique<SC_InstrumentSetup>(configuration, name, channels, timebase, trigger);
     setup->SetOrigin(origin);

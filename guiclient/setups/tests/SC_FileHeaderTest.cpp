@@ -122,6 +122,40 @@ TEST_F(FileHeaderTest, AFirstVersionTreeIsUpgradedBeforeItIsRead)
     EXPECT_EQ(messages, QStringList{QStringLiteral("Channel setup [N] loaded.")});
 }
 
+TEST_F(FileHeaderTest, PartNodesInsideAnotherPartsDefinitionAreRead)
+{
+    // The timebase and trigger nodes are found at any depth of the instrument
+    // setup, here inside a part definition that its own configuration leaves
+    // out.
+    const std::string timebase = "[timebaseConfig=[timebaseSetup=[T=[s=1]]]]";
+    const std::string trigger =
+        "[triggerConfig=[triggerSetup=[R=[trSources=1][trSourceConfig=[trSource=\"a\"]"
+        "[trSourceSetup=[S=[l=1]]]]]]]";
+    const std::string head = "[MvSetup=[version=\"2\"]]";
+    const std::string instrument = "[instrumentSetup=[I=[channels=1][channelConfig=[channel=1]";
+    for (const std::string& text :
+         {head + instrument + "[channelSetup=[C=[f=1]" + timebase + trigger + "]]]]]]",
+          head + instrument + "[channelSetup=[C=[f=1]]]][timebaseConfig=[timebaseSetup=[T=[s=1]" + trigger +
+              "]]]]]",
+          head +
+              "[timebaseSetup=[T=[s=1]]][triggerSetup=[R=[trSources=1][trSourceConfig=[trSource=\"a\"]"
+              "[trSourceSetup=[S=[l=1]]]]]]" +
+              instrument +
+              "[channelSetup=[C=[f=1][timebaseConfig=[tbSetupName=\"T\"]][triggerConfig=[trSetupName=\"R\"]]"
+              "]]]]]"}) {
+        QStringList messages;
+        Read(text.c_str(), messages);
+        EXPECT_TRUE(messages.contains(QStringLiteral("Instrument setup [I] loaded."))) << text;
+        const auto* setup = static_cast<const SC_InstrumentSetup*>(
+            Manager().Find(QStringLiteral("SC_InstrumentSetup"), QStringLiteral("I")));
+        ASSERT_NE(setup, nullptr) << text;
+        EXPECT_EQ(setup->ChannelSetupName(1), QStringLiteral("C"));
+        EXPECT_NE(setup->TimebaseSetup(), nullptr);
+        EXPECT_NE(setup->TriggerSetup(), nullptr);
+        SC_SetupManager::Destroy();
+    }
+}
+
 TEST_F(FileHeaderTest, MalformedSectionsStopTheRead)
 {
     struct Case
