@@ -53,8 +53,13 @@ public:
             }
             // A setup read from a file keeps its name: the one held makes room.
             (setup->Origin() == 2 ? held : setup)->SetName(freeName);
-        } else if (T* equal = FindEqual(*setup); equal != nullptr && setup->Origin() == 0) {
-            return equal;
+        } else if (setup->Origin() == 0) {
+            // Only a setup taken from an instrument folds into an equal one;
+            // comparing the others with every held setup would make a file
+            // of many setups take a time that grows with their square.
+            if (T* equal = FindEqual(*setup); equal != nullptr) {
+                return equal;
+            }
         }
         m_setups.emplace_back(setup);
         return setup;

@@ -229,6 +229,41 @@ TEST_F(SetupsTest, AddFoldsRenamesAndKeepsByOrigin)
     EXPECT_EQ(Manager().Find(QStringLiteral("Other"), QStringLiteral("A")), nullptr);
 }
 
+// A channel setup that counts the comparisons made with it.
+class CountedSetup : public SC_ChannelSetup
+{
+public:
+    using SC_ChannelSetup::SC_ChannelSetup;
+
+    bool IsEqual(const SC_SetupA& other) const override
+    {
+        ++comparisons;
+        return SC_ChannelSetup::IsEqual(other);
+    }
+
+    static inline int comparisons = 0;
+};
+
+TEST_F(SetupsTest, SetupsFromAFileAreNotComparedWithTheHeldOnesOfOtherNames)
+{
+    // Else a file of many setups takes a time that grows with their square.
+    SC_SetupPtrList<CountedSetup> list;
+    std::unique_ptr<Z_Property> content = Tree("[v=1]");
+    CountedSetup::comparisons = 0;
+    for (int index = 0; index < 200; ++index) {
+        auto* setup = new CountedSetup(*content, QString::number(index));
+        setup->SetOrigin(2);
+        EXPECT_EQ(list.Add(setup), setup);
+    }
+    EXPECT_EQ(CountedSetup::comparisons, 0);
+    EXPECT_EQ(list.Count(), 200);
+
+    // One taken from an instrument still folds into an equal one.
+    CountedSetup taken(*content, QStringLiteral("taken"));
+    EXPECT_EQ(list.Add(&taken), list.FindByName(QStringLiteral("0")));
+    EXPECT_EQ(CountedSetup::comparisons, 1);
+}
+
 TEST_F(SetupsTest, RemovalRefusesPartsInUseAndRenameMarksTheUserChange)
 {
     SC_InstrumentSetup* setup = Instantiate(fourChannels);
