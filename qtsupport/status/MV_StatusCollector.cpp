@@ -98,6 +98,9 @@ void MV_StatusCollector::slot_log(const QString& text)
         m_logStream->flush();
     }
     if (!text.startsWith(QLatin1Char('L'))) {
+        if (m_pending.size() >= MaxPendingLines) {
+            m_pending.removeFirst();
+        }
         m_pending.append(text);
     }
 }

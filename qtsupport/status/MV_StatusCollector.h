@@ -16,11 +16,16 @@ class QTextStream;
 // ("L") wait in a pending list until TakeMessages hands them out, followed
 // by those of its sub-collectors. Its own lines go straight into the log,
 // so they carry the collector's name; a collector's Log writes an "I" line.
+// The pending list keeps the newest MaxPendingLines lines: a host that never
+// takes them, or a peer that makes the server report each refused frame,
+// cannot grow it without bound (the log file keeps every line).
 class MV_StatusCollector : public MV_StatusEmitter
 {
     Q_OBJECT
 
 public:
+    static constexpr qsizetype MaxPendingLines = 10000;
+
     // The flags of AddSource.
     static constexpr int RelayProgress = 1;
     static constexpr int CollectLog = 2;

@@ -82,6 +82,27 @@ TEST(MV_StatusCollector, OwnLinesAreInformationAndEmittedLogLinesOnlyReachTheFil
     EXPECT_FALSE(QFile::exists(folder.PathOf(QStringLiteral("second.MvLog"))));
 }
 
+// Lines that no host takes, or that a peer makes the server report frame
+// after frame, must not grow the pending list without bound: the newest stay,
+// and the log file still gets every one.
+TEST(MV_StatusCollector, ThePendingListKeepsTheNewestLines)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("kept.MvLog"));
+    MV_StatusCollector collector(QStringLiteral("Collector"));
+    collector.OpenLogFile(path, false);
+    const qsizetype written = MV_StatusCollector::MaxPendingLines + 3;
+    for (qsizetype line = 0; line < written; ++line) {
+        collector.Log(QString::number(line));
+    }
+    const QStringList taken = Taken(collector);
+    ASSERT_EQ(taken.size(), MV_StatusCollector::MaxPendingLines);
+    EXPECT_EQ(taken.first(), QStringLiteral("I 3\tCollector"));
+    EXPECT_EQ(taken.last(), QStringLiteral("I %1\tCollector").arg(written - 1));
+    EXPECT_EQ(FileLines(path).size(), written + 1) << "the path's line and every line written";
+    EXPECT_TRUE(Taken(collector).isEmpty());
+}
+
 TEST(MV_StatusCollector, TheLogIsTruncatedOrAppendedTo)
 {
     TestFolder folder;
