@@ -1,6 +1,8 @@
 #include "TRcInstrAcq.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "DDrDevice.h"
 #include "DDrLog.h"
@@ -134,10 +136,12 @@ DDrStatus TRcInstrAcq::LoadFullAndSleep(TRcInstrSetup* setup, const BoardLoad& l
     status.KeepWorse(load(*master, &settling));
     setup->SetHasBeenLoaded();
     setup->GetLoadTimer().Stop();
+    // A delay the timebase accepts may pass 32 bits of microseconds (at slow
+    // sampling it reaches days); clipped, it still covers any settling.
     uint32_t triggerDelay = 0;
     if (const TRcTbSetup* tb = setup->GetTbSetup(); tb != nullptr) {
-        triggerDelay =
-            static_cast<uint32_t>(std::max(0.0, std::round(tb->GetDelay(UTlVar::Status::Coherent) * 1e6)));
+        const double microseconds = std::round(tb->GetDelay(UTlVar::Status::Coherent) * 1e6);
+        triggerDelay = static_cast<uint32_t>(std::min(std::max(0.0, microseconds), double{INT32_MAX}));
     }
     if (settling.Get() > triggerDelay) {
         setup->GetSettlingTimer().Start();

@@ -201,6 +201,24 @@ TEST_F(TRcInstrAcqTest, FullLoadsAndTheirSettlingAreTimedOnTheSetup)
     load(TRcInstrAcq::StartLoadOnly, 500, 3.0, 2.0);
 }
 
+// The boards settle during the trigger delay, so a delay at least as long as
+// the settling time leaves nothing to wait for, however long it is: one past
+// the 32 bits of microseconds as well (slow sampling takes such delays).
+TEST_F(TRcInstrAcqTest, ALongTriggerDelayCoversTheSettling)
+{
+    TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);
+    TRcInstrAcq::AfterStartType after = 0;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    ASSERT_EQ(1.0, setup.GetSettlingTimer().GetTotCalls());
+    list.SetAttrDouble(0, "samplingFreq", 1e3, false);
+    list.SetAttrDouble(0, "trDelay", 4295.0, false);
+    setup.Update();
+    ASSERT_EQ(4295.0, setup.tb->GetDelay(UTlVar::Status::Coherent));
+    slave.m_settling = 100000;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartLoadOnly, 0, 0, false, &after).GetCode());
+    EXPECT_EQ(1.0, setup.GetSettlingTimer().GetTotCalls());
+}
+
 // The master's after-load type, a re-adjusted capture among them, is the
 // engine's after-start type; a slave's is not.
 TEST_F(TRcInstrAcqTest, TheMastersAfterLoadTypeIsTheAfterStartType)
