@@ -445,22 +445,26 @@ DDrStatus TRcSimChanDig::GetWave(uint32_t nbrWords, int32_t samplesPerWord, void
         source = m_nextIsA ? m_bufferA.get() : m_bufferB.get();
         m_nextIsA = !m_nextIsA;
     }
-    if (perWord == 4) {
-        const uint8_t* const top = TopBytes(source, count);
-        if (top != nullptr) {
-            std::memcpy(destination, top, count);
-        } else {
-            auto* bytes = static_cast<uint8_t*>(destination);
-            for (uint32_t i = 0; i < count; ++i) {
-                bytes[i] = static_cast<uint8_t>(static_cast<uint16_t>(source[i]) >> 8);
+    // A read of no words may come without a destination: nothing is copied,
+    // but the waves still alternate as for any read.
+    if (count != 0) {
+        if (perWord == 4) {
+            const uint8_t* const top = TopBytes(source, count);
+            if (top != nullptr) {
+                std::memcpy(destination, top, count);
+            } else {
+                auto* bytes = static_cast<uint8_t*>(destination);
+                for (uint32_t i = 0; i < count; ++i) {
+                    bytes[i] = static_cast<uint8_t>(static_cast<uint16_t>(source[i]) >> 8);
+                }
             }
-        }
-    } else if (perWord == 2) {
-        std::memcpy(destination, source, sizeof(int16_t) * count);
-    } else {
-        auto* words = static_cast<uint32_t*>(destination);
-        for (uint32_t i = 0; i < count; ++i) {
-            words[i] = static_cast<uint32_t>(static_cast<uint16_t>(source[i])) << 16;
+        } else if (perWord == 2) {
+            std::memcpy(destination, source, sizeof(int16_t) * count);
+        } else {
+            auto* words = static_cast<uint32_t*>(destination);
+            for (uint32_t i = 0; i < count; ++i) {
+                words[i] = static_cast<uint32_t>(static_cast<uint16_t>(source[i])) << 16;
+            }
         }
     }
     m_lastDestination = rememberedAs;

@@ -94,6 +94,27 @@ TEST_F(TRcSimChanDigTest, MalformedTraceFilesGiveNoData)
     EXPECT_TRUE(channel.IsChanged()) << "the next read tries again";
 }
 
+// A read of no samples (a caller may ask for none) comes without a
+// destination; it copies nothing and the waves alternate as after any read.
+TEST_F(TRcSimChanDigTest, AReadOfNoWordsNeedsNoDestination)
+{
+    const TestIniFile ini;
+    for (const int32_t samplesPerWord : {1, 2, 4}) {
+        TRcSimChanDig empty(8, SineSeed, ini);
+        TRcSimChanDig full(8, SineSeed, ini);
+        empty.SetHorizontal(64, 1e-9, 0.0);
+        full.SetHorizontal(64, 1e-9, 0.0);
+        EXPECT_EQ(0, empty.GetWave(0, samplesPerWord, nullptr, false).GetCode()) << samplesPerWord;
+        std::vector<uint32_t> afterEmpty(64);
+        std::vector<uint32_t> first(64);
+        std::vector<uint32_t> second(64);
+        ASSERT_EQ(0, empty.GetWave(8, samplesPerWord, afterEmpty.data(), false).GetCode());
+        ASSERT_EQ(0, full.GetWave(8, samplesPerWord, first.data(), false).GetCode());
+        ASSERT_EQ(0, full.GetWave(8, samplesPerWord, second.data(), false).GetCode());
+        EXPECT_EQ(afterEmpty, second) << samplesPerWord;
+    }
+}
+
 TEST_F(TRcSimChanDigTest, AQuantisedSineWithConverterNoise)
 {
     const TestIniFile ini;
