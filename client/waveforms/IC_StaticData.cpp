@@ -164,9 +164,12 @@ QString IC_StaticData::LoadFromROM(const QString& path, int32_t channel, bool by
     m_metadata = metadata;
     TakeNumbers();
     const int64_t segmentBytes = int64_t{m_metadata.nbrSamples} * m_metadata.sampleSize;
+    // The header's counts size the buffers: the segments must be in the file
+    // as they say before anything is allocated for them.
     if (m_metadata.nbrSegments < 0 || m_metadata.nbrSamples < 0 || !HasSupportedWidth() ||
         uint64_t(segmentBytes + MVP_SegmentEntry::ImageSize) * uint64_t(m_metadata.nbrSegments) >
-            LargestBlock)
+            LargestBlock ||
+        !file.HoldsSegments(static_cast<unsigned>(acquisition), static_cast<int>(m_channel), m_metadata))
         return MVP_WriteOnlyFileStorage::ErrorText(MVP_StorageStatus::FileCorrupted,
                                                    QStringLiteral("File corrupted"));
     m_entries.assign(static_cast<size_t>(m_metadata.nbrSegments), MVP_SegmentEntry{});
@@ -287,7 +290,11 @@ bool IC_StaticData::WriteParts(MVP_TraceDataReplyBuilder& reply, const MVP_Trace
             std::vector<int32_t> boundaries(static_cast<size_t>(n));
             for (int32_t k = 0; k < n; ++k)
                 boundaries[static_cast<size_t>(k)] = part.Index(k);
+            // Pairs past the reply's 32-bit size end the answer, as a range
+            // would.
             const int64_t bytes = int64_t{n - 1} * 2 * width;
+            if (bytes > int64_t{std::numeric_limits<uint32_t>::max()})
+                break;
             uint8_t* destination = reply.Reserve(static_cast<uint32_t>(bytes));
             if (destination == nullptr)
                 break;

@@ -250,6 +250,29 @@ MVP_Hdf5Handle WritingCreation()
     return creation;
 }
 
+MVP_Hdf5Handle OpenSegment(hid_t group, unsigned acquisition, int channel, int segment)
+{
+    const QString name =
+        QStringLiteral("Segment.%1.ch%2.%3")
+            .arg(QString::number(acquisition), QString::number(channel), QString::number(segment));
+    if (!LinkExists(group, name)) {
+        return {};
+    }
+    return MVP_Hdf5Handle(H5Dopen2(group, name.toLatin1().constData(), H5P_DEFAULT), H5Dclose);
+}
+
+// Whether a segment's dataset has the descriptor's samples in one column,
+// each of its sample size.
+bool HasShapeOf(hid_t dataset, hid_t type, const TraceMetaData& descriptor)
+{
+    const MVP_Hdf5Handle space(H5Dget_space(dataset), H5Sclose);
+    hsize_t dimensions[2] = {0, 0};
+    return space.IsValid() && H5Sget_simple_extent_ndims(space.Id()) == 2 &&
+           H5Sget_simple_extent_dims(space.Id(), dimensions, nullptr) == 2 &&
+           dimensions[0] == static_cast<hsize_t>(descriptor.nbrSamples) && dimensions[1] == 1 &&
+           H5Tget_size(type) == static_cast<size_t>(descriptor.sampleSize);
+}
+
 } // namespace
 
 MVP_FileStorageHDF5::MVP_FileStorageHDF5(const QString& path, bool create)
@@ -604,6 +627,23 @@ QString MVP_FileStorageHDF5::ReadAcquisition(unsigned acquisition, int channel, 
     return failed ? Corrupted() : QString();
 }
 
+bool MVP_FileStorageHDF5::HoldsSegments(unsigned acquisition, int channel,
+                                        const TraceMetaData& descriptor) const
+{
+    const MVP_Hdf5Handle group = OpenGroup(m_file, QStringLiteral("/Acquisition.%1").arg(acquisition));
+    if (!group.IsValid() || descriptor.nbrSegments < 0) {
+        return false;
+    }
+    for (int segment = 0; segment < descriptor.nbrSegments; ++segment) {
+        const MVP_Hdf5Handle dataset = OpenSegment(group.Id(), acquisition, channel, segment);
+        const MVP_Hdf5Handle type(dataset.IsValid() ? H5Dget_type(dataset.Id()) : -1, H5Tclose);
+        if (!type.IsValid() || !HasShapeOf(dataset.Id(), type.Id(), descriptor)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int32_t MVP_FileStorageHDF5::ReadTimeData(MVP_TimeDataRecord& record)
 {
     const MVP_Hdf5Handle instrument = OpenGroup(m_file, QStringLiteral("/Header/Instrument"));
@@ -787,28 +827,15 @@ bool MVP_FileStorageHDF5::ReadSegment(hid_t group, unsigned acquisition, int cha
                                       TraceMetaData& descriptor, MVP_SegmentEntry& entry, void* buffer,
                                       double& minimum, double& maximum, bool& failed)
 {
-    const QString name =
-        QStringLiteral("Segment.%1.ch%2.%3")
-            .arg(QString::number(acquisition), QString::number(channel), QString::number(segment));
-    if (!LinkExists(group, name)) {
-        return false;
-    }
-    const MVP_Hdf5Handle dataset(H5Dopen2(group, name.toLatin1().constData(), H5P_DEFAULT), H5Dclose);
+    const MVP_Hdf5Handle dataset = OpenSegment(group, acquisition, channel, segment);
     if (!dataset.IsValid() || ReadDoubleAttribute(dataset.Id(), "t0", entry.t0) != 0 ||
         ReadUInt64Attribute(dataset.Id(), "timestamp", entry.timeStampLow, entry.timeStampHigh) != 0) {
         return false;
     }
     entry.segmentIndex = segment;
     entry.byteCount = descriptor.sampleSize * descriptor.nbrSamples;
-    const MVP_Hdf5Handle space(H5Dget_space(dataset.Id()), H5Sclose);
-    hsize_t dimensions[2] = {0, 0};
-    if (!space.IsValid() || H5Sget_simple_extent_ndims(space.Id()) != 2 ||
-        H5Sget_simple_extent_dims(space.Id(), dimensions, nullptr) != 2 ||
-        dimensions[0] != static_cast<hsize_t>(descriptor.nbrSamples) || dimensions[1] != 1) {
-        return false;
-    }
     const MVP_Hdf5Handle type(H5Dget_type(dataset.Id()), H5Tclose);
-    if (!type.IsValid() || H5Tget_size(type.Id()) != static_cast<size_t>(descriptor.sampleSize)) {
+    if (!type.IsValid() || !HasShapeOf(dataset.Id(), type.Id(), descriptor)) {
         return false;
     }
     // Samples are read in the native type of their class and size, so

@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "Hdf5Craft.h"
 #include "IC_StaticData.h"
 #include "IC_TraceIdentifier.h"
 #include "MVP_TraceDataReply.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -304,6 +306,37 @@ TEST(IC_StaticData, SavingFollowsTheFileNameAndLoadingReadsItBack)
               StaticDataError("Format not supported"));
     EXPECT_TRUE(empty.LoadFromROM(folder.PathOf(QStringLiteral("missing.h5")), 1, false, 1)
                     .startsWith(QStringLiteral("[error=[status=-2146799615]")));
+}
+
+// The header's counts size the record's buffers: a file that does not hold
+// the segments they announce is refused before anything is allocated for
+// them (gigabytes, for a header that claims them in a few bytes).
+TEST(IC_StaticData, AHeaderThatAnnouncesMoreThanTheFileHoldsAllocatesNothing)
+{
+    TestFolder folder;
+    const WaveformTestData data(2, 2, 64);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    const QString path = folder.PathOf(QStringLiteral("claims.h5"));
+    const int32_t wider[64] = {};
+    const std::function<void(const Hdf5Craft&)> crafts[] = {
+        [](const Hdf5Craft& craft) { craft.UInt32("/Header/RunParameters", "samples", 1u << 24); },
+        [](const Hdf5Craft& craft) { craft.UInt32("/Header/RunParameters", "segments", 100000); },
+        [&](const Hdf5Craft& craft) {
+            craft.Dataset("/Acquisition.1/Segment.1.ch3.1", H5T_STD_I32LE, H5T_NATIVE_INT32, {64, 1}, wider);
+        },
+        [](const Hdf5Craft& craft) { craft.Delete("/Acquisition.1/Segment.1.ch3.0"); },
+    };
+    for (size_t index = 0; index < std::size(crafts); ++index) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(record->StoreRAMToROM(path).startsWith(QStringLiteral("FILE::")));
+        crafts[index](Hdf5Craft(path));
+        IC_StaticData loaded;
+        EXPECT_EQ(loaded.LoadFromROM(path, 3, false, 1),
+                  QStringLiteral("[error=[status=-2146799615][msg=\"File corrupted\"]]"));
+        EXPECT_EQ(loaded.SegmentCount(), 0);
+        EXPECT_EQ(loaded.Samples(0), nullptr);
+    }
 }
 
 // h5py reads the samples of a saved trace, and a record loads what h5py
