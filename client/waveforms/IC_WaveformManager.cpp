@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 IC_WaveformManager* IC_WaveformManager::m_theWfMgrP = nullptr;
 
 IC_WaveformManager::IC_WaveformManager() = default;
@@ -139,8 +141,11 @@ QStringList IC_WaveformManager::LoadWaveformsFromROM(const QString& path, int32_
         int channels = 0;
         {
             MVP_WaveformFileSummary summary;
+            // Only the channel groups the file holds can load: a header that
+            // counts more would have every missing one tried, and a count of
+            // billions would never end.
             if (summary.Open(path).isEmpty())
-                channels = summary.channelCount;
+                channels = std::min(summary.channelCount, summary.ChannelGroupCount());
         }
         for (int index = 0; index < channels; ++index)
             identifiers.append(LoadFromROM(path, index, true, acquisition));

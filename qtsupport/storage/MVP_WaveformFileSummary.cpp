@@ -9,6 +9,9 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // The attribute when it is scalar and of that class.
@@ -78,6 +81,20 @@ QString MVP_WaveformFileSummary::Open(const QString& path)
     return read ? QString()
                 : MVP_WriteOnlyFileStorage::ErrorText(MVP_StorageStatus::FileCorrupted,
                                                       QStringLiteral("File corrupted"));
+}
+
+int MVP_WaveformFileSummary::ChannelGroupCount() const
+{
+    H5G_info_t info{};
+    herr_t status = -1;
+    H5E_BEGIN_TRY
+    {
+        const MVP_Hdf5Handle instrument(
+            m_fileId >= 0 ? H5Gopen2(m_fileId, "Header/Instrument", H5P_DEFAULT) : -1, H5Gclose);
+        status = instrument.IsValid() ? H5Gget_info(instrument.Id(), &info) : -1;
+    }
+    H5E_END_TRY
+    return status < 0 ? 0 : static_cast<int>(std::min<hsize_t>(info.nlinks, std::numeric_limits<int>::max()));
 }
 
 bool MVP_WaveformFileSummary::ReadSummary()

@@ -17,6 +17,10 @@ public:
     // Empty on success; otherwise "[error=[status=-2146799615][msg=...]]"
     // with "Cannot open %1" (the native path) or "File corrupted".
     QString Open(const QString& path);
+    // The number of objects in "Header/Instrument" of the open file, where
+    // each channel has its group: no more channels than these can be
+    // loaded, whatever "nChannels" says. 0 without an open file.
+    int ChannelGroupCount() const;
 
     int channelCount = 0;
     int acquisitionCount = 0;

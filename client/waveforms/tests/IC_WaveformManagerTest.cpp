@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "Hdf5Craft.h"
 #include "IC_DataDescriptor.h"
 #include "IC_IWaveform.h"
 #include "IC_IWaveformGroup.h"
@@ -275,6 +276,22 @@ with h5py.File(sys.argv[1], "r") as source, h5py.File(sys.argv[2], "w") as targe
         QStringList(QStringLiteral("[error=[status=-2146807789][msg=\"No waveforms in HDF file (%1)\"]]")
                         .arg(upper)));
     EXPECT_EQ(Face().LoadInstantWaveform(upper, 1, false), QStringLiteral("FILE::%1::7::ch1").arg(upper));
+}
+
+// A header may count more channels than the file holds groups for: only the
+// groups there are load, so a count of billions ends at once.
+TEST_F(IC_WaveformManagerTest, AFileLoadsTheChannelsItHoldsWhateverItsHeaderCounts)
+{
+    for (const uint32_t count : {2u, 100000u, 2147483647u}) {
+        SCOPED_TRACE(count);
+        Hdf5Craft(path).UInt32("/Header", "nChannels", count);
+        EXPECT_EQ(Face().LoadInstantWaveforms(path), QStringList(fileId));
+    }
+    H5Ldelete(Hdf5Craft(path).File(), "/Header/Instrument/Channel.ch1", H5P_DEFAULT);
+    EXPECT_EQ(
+        Face().LoadInstantWaveforms(path),
+        QStringList(
+            QStringLiteral("[error=[status=-2146807789][msg=\"No waveforms in HDF file (%1)\"]]").arg(path)));
 }
 
 // A live group holding stored traces: its requests go to the members, whose
