@@ -7,6 +7,7 @@
 #include "MVP_TracePart.h"
 
 #include <array>
+#include <limits>
 
 using LE = MVP_LittleEndian;
 
@@ -67,7 +68,14 @@ void MVP_TraceDataRequestBuilder::AddEnvelope(int32_t segment, const int32_t* in
                                               int32_t word)
 {
     const uint32_t count = n > 0 ? static_cast<uint32_t>(n) : 0;
-    uint8_t* part = Reserve(static_cast<uint32_t>(MVP_TracePart::HeadSize) + 4 * count);
+    // A billion indexes or more pass the block's 32-bit size: such a part
+    // is not added, rather than its size wrapping to a few bytes.
+    const uint64_t size = MVP_TracePart::HeadSize + 4 * uint64_t{count};
+    uint8_t* part =
+        size <= std::numeric_limits<uint32_t>::max() ? Reserve(static_cast<uint32_t>(size)) : nullptr;
+    if (part == nullptr) {
+        return;
+    }
     LE::PutInt32(part, MVP_TracePart::Envelope);
     LE::PutInt32(part + 4, segment);
     LE::PutInt32(part + 8, static_cast<int32_t>(count));

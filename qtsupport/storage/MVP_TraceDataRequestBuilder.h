@@ -20,7 +20,8 @@ public:
     void AddTraceGroup(int32_t nbrSegments, double samplingFrequency, double delay, double timeOffset,
                        double time2ndOffset, double time3rdOffset, int32_t nbrSamples);
     void AddDataRange(int32_t segment, int32_t first, int32_t count, uint64_t word1 = 0, uint64_t word2 = 0);
-    // An envelope over the n - 1 intervals between n sample indexes.
+    // An envelope over the n - 1 intervals between n sample indexes; none
+    // when the block cannot hold them.
     void AddEnvelope(int32_t segment, const int32_t* indexes, int32_t n, int32_t word = 0);
     void AddPersistenceMatrix(int32_t mode, double firstColumnTime, double columnStep, int32_t nbrColumns,
                               double firstRowValue, double rowStep, int32_t nbrRows);

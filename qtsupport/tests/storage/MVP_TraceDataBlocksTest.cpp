@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <array>
 #include <limits>
@@ -129,6 +130,27 @@ TEST(MVP_TraceDataRequestBuilder, EnvelopeAndDataRangeParts)
     EXPECT_EQ((*parts)[0].IndexCount(), 5);
     EXPECT_EQ((*parts)[0].Index(4), 40);
     EXPECT_EQ((*parts)[1].Size(), 32);
+}
+
+// Indexes that pass the block's 32-bit size (a billion and more, here on a
+// mapping of zero pages that costs no memory) leave the envelope out: the
+// request stays as it was, rather than its size wrapping to a few bytes.
+TEST(MVP_TraceDataRequestBuilder, AnEnvelopeTheBlockCannotHoldIsLeftOut)
+{
+    const size_t mapped = 4 * size_t{std::numeric_limits<int32_t>::max()};
+    void* const indexes =
+        mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(indexes, MAP_FAILED);
+    for (const int32_t count : {(1 << 30) - 5, 1 << 30, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(count);
+        MVP_TraceDataRequestBuilder builder;
+        BeginTraceRequest(builder);
+        builder.AddDataRange(1, 0, 10);
+        const QByteArray before = builder.Bytes();
+        builder.AddEnvelope(1, static_cast<const int32_t*>(indexes), count);
+        EXPECT_EQ(builder.Bytes(), before);
+    }
+    munmap(indexes, mapped);
 }
 
 TEST(MVP_TraceDataRequestBuilder, PersistenceRequestHasNoGroup)
