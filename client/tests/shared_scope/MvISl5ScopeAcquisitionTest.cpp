@@ -151,6 +151,17 @@ protected:
         return Value(state, "CurrentState") == QLatin1String("idle") &&
                Value(state, "runMode") == QLatin1String("Stop");
     }
+    // One single acquisition of scope 101 in the data format of that many
+    // bits, waited for to its end.
+    void AcquireInDataFormat(int32_t id, int bits)
+    {
+        ASSERT_EQ(instrument->SetAttrValues(id, {QStringLiteral("dataFormat")}, {QString::number(bits)}),
+                  QString());
+        const int32_t acquisitions = IviSimulation::Acquisitions("Scope__0101");
+        instrument->Run(id, IS_Definitions::RunMode(1));
+        ASSERT_TRUE(Eventually(
+            [&] { return IviSimulation::Acquisitions("Scope__0101") > acquisitions && Idle(id); }));
+    }
 
     QByteArray home;
     std::unique_ptr<IC_IServer> server;
@@ -181,12 +192,7 @@ TEST_F(MvISl5ScopeAcquisitionTest, AScopeConfiguresBackAndItsLiveTracesAreTheCon
     const QString python = ExternalTool::Python({});
     for (const int bits : {8, 16}) {
         SCOPED_TRACE(bits);
-        ASSERT_EQ(instrument->SetAttrValues(id, {QStringLiteral("dataFormat")}, {QString::number(bits)}),
-                  QString());
-        const int32_t acquisitions = IviSimulation::Acquisitions("Scope__0101");
-        instrument->Run(id, IS_Definitions::RunMode(1));
-        ASSERT_TRUE(Eventually(
-            [&] { return IviSimulation::Acquisitions("Scope__0101") > acquisitions && Idle(id); }));
+        ASSERT_NO_FATAL_FAILURE(AcquireInDataFormat(id, bits));
         const std::vector<double> volts = IviSimulation::LastWaveform("Scope__0101", "CH1");
         ASSERT_FALSE(volts.empty());
         IC_IWaveform* handle =
@@ -229,6 +235,38 @@ TEST_F(MvISl5ScopeAcquisitionTest, AScopeConfiguresBackAndItsLiveTracesAreTheCon
     ASSERT_TRUE(Eventually([&] { return IviSimulation::Acquisitions("Scope__0101") > running + 1; }));
     instrument->Stop(id);
     ASSERT_TRUE(Eventually([&] { return Idle(id); }));
+}
+
+// The width a handle's caller sized its raw buffer by is the one its last
+// Metadata gave; a client (this one or another) may change the scope's data
+// format before the next read, whose samples then come wider. The read is
+// refused rather than written past the buffer.
+TEST_F(MvISl5ScopeAcquisitionTest, ARawReadWiderThanTheLastMetadataIsRefused)
+{
+    const int32_t id = Id(101);
+    ASSERT_GE(id, 0);
+    ASSERT_NO_FATAL_FAILURE(AcquireInDataFormat(id, 8));
+    IC_IWaveform* handle =
+        IC_IWaveformManager::TheWaveformMgr()->GetWaveform(QStringLiteral("CHS::101::ch1"));
+    ASSERT_NE(handle, nullptr);
+    IC_DataDescriptor descriptor{};
+    ASSERT_EQ(handle->Metadata(descriptor), QString());
+    ASSERT_EQ(descriptor.bytesPerSample, 1);
+    const int32_t count = descriptor.numSamples;
+    ASSERT_GT(count, 0);
+    ASSERT_NO_FATAL_FAILURE(AcquireInDataFormat(id, 64));
+    std::vector<uint8_t> raw(static_cast<size_t>(count), 0x5A);
+    IC_SegmentDescriptor segment{};
+    EXPECT_EQ(handle->GetDataRange(0, 0, count - 1, true, raw.data(), segment),
+              QStringLiteral("[error=[status=-2146807787][msg=\"Waveform response structure error( bad count "
+                             "field)\"]]"));
+    EXPECT_EQ(raw, std::vector<uint8_t>(static_cast<size_t>(count), 0x5A));
+    // Told the new width, the caller reads the wider samples.
+    ASSERT_EQ(handle->Metadata(descriptor), QString());
+    ASSERT_EQ(descriptor.bytesPerSample, 8);
+    std::vector<double> wide(static_cast<size_t>(count));
+    EXPECT_EQ(handle->GetDataRange(0, 0, count - 1, true, wide.data(), segment), QString());
+    IC_IWaveformManager::TheWaveformMgr()->ReleaseWaveform(handle);
 }
 
 TEST_F(MvISl5ScopeAcquisitionTest, ATektronixShotKeepsBothFilesReferencesAndItsOwnFiles)
