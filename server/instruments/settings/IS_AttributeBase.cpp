@@ -117,7 +117,9 @@ int32_t IS_AttributeBase::Set(IS_InstrumentBase* instrument, uint32_t handle, in
         return IS_Status::AttributeReadOnly;
     }
     if (m_numberFromText) {
-        if (!NumberFromText(*text, value)) {
+        // The values these attributes keep are written into the settings
+        // tree, where an infinity does not read back as the number it was.
+        if (!NumberFromText(*text, value) || !std::isfinite(*value)) {
             return IS_Status::PropertyNotWritable;
         }
         text->Clear();

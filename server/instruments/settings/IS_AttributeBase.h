@@ -69,7 +69,8 @@ protected:
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     void SetFunctions(Function setFunction, Function getFunction);
     // A client's text gives the number of the write (numeric attributes): a
-    // text that is no number is refused with 0x800A2004.
+    // text that is no number, and a number that is not finite, is refused
+    // with 0x800A2004.
     void SetNumberFromText(bool numeric) { m_numberFromText = numeric; }
     // The value through the plain get function, else the bound getter,
     // without lock or retry.

@@ -10,6 +10,7 @@
 #include "ServerFixture.h"
 #include "Z_Property.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -211,8 +212,10 @@ TEST_F(IS_AttributeBaseTest, AStringAttributeWithGetterAndFunctionAppendsTheGett
 }
 
 // A client's text that is no number used to reach the accessor as the value
-// 0: the numeric classes whose text stands for their number refuse it.
-TEST_F(IS_AttributeBaseTest, NumericAttributesRefuseTextsThatAreNoNumbers)
+// 0: the numeric classes whose text stands for their number refuse it. An
+// infinity, as a text or as the real of a configuration, was kept and then
+// written into the settings tree as a text that reads back as a string.
+TEST_F(IS_AttributeBaseTest, NumericAttributesRefuseTextsThatAreNoNumbersAndInfiniteValues)
 {
     const std::unique_ptr<IS_AttributeBase> attributes[] = {
         ScaleFactor(),
@@ -220,9 +223,15 @@ TEST_F(IS_AttributeBaseTest, NumericAttributesRefuseTextsThatAreNoNumbers)
                                                        &IS_InstrumentBase::ChScaleFactor, nullptr, nullptr)};
     for (const auto& attribute : attributes) {
         instrument->calls = 0;
-        for (const char* bad : {"abc", "nan", "1.5 V"}) {
+        for (const char* bad : {"abc", "nan", "1.5 V", "inf", "-INF", "1e999", "-1e400"}) {
             double value = 0.0;
             Z_String text = bad;
+            EXPECT_EQ(IS_Status::PropertyNotWritable, attribute->Set(instrument.get(), 77, 1, &value, &text))
+                << bad;
+        }
+        for (const double bad : {HUGE_VAL, -HUGE_VAL}) {
+            double value = bad;
+            Z_String text;
             EXPECT_EQ(IS_Status::PropertyNotWritable, attribute->Set(instrument.get(), 77, 1, &value, &text))
                 << bad;
         }
