@@ -149,6 +149,10 @@ Z_String IS_InstrumentBase::SafeSetupName(const Z_String& name)
     safe.Replace('[', '_');
     safe.Replace(']', '_');
     safe.Replace('=', '_');
+    // The tree's look-ups read a "." as a step into a list, and its reader
+    // drops the spaces around a node name: either would lose the node.
+    safe.Replace('.', '_');
+    safe.Trim();
     return safe;
 }
 

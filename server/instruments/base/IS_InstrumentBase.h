@@ -273,7 +273,8 @@ public:
     bool HasLastCalibrationError() const { return m_lastCalInError != 0; }
 
     // A setup name as a node name of the settings tree: "[", "]" and "="
-    // would forge entries of the tree's text, so they become "_".
+    // would forge entries of the tree's text and "." would split the name
+    // in look-ups, so they become "_"; surrounding spaces are dropped.
     static Z_String SafeSetupName(const Z_String& name);
 
 protected:

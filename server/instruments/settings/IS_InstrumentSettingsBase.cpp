@@ -285,8 +285,16 @@ Z_Property* IS_InstrumentSettingsBase::AppendSetupNode(Z_Property& parent, IS_In
                                                        const char* nameAttribute, int32_t channel,
                                                        const char* kind)
 {
-    QString name = instrument->ChannelAttributeValueText(nameAttribute, channel);
-    if (IsChangedSinceMark() || name == QLatin1String("none")) {
+    // An empty stored name (a configuration block without a setup) is no
+    // name: read as a value text it became a number, whose "." the tree's
+    // look-ups take for a step into a list.
+    double unused = 0.0;
+    Z_String stored;
+    const bool read =
+        GetValue(instrument, instrument->Handle(), channel, nameAttribute, &unused, &stored) == 0;
+    QString name = read ? QString::fromUtf8(stored.Data())
+                        : instrument->ChannelAttributeValueText(nameAttribute, channel);
+    if (IsChangedSinceMark() || name.isEmpty() || name == QLatin1String("none")) {
         name = QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(IS_NextSetupNumber());
     }
     return parent.AddProperty(Z_String(name.toLatin1().constData()));

@@ -93,7 +93,7 @@ protected:
     // Appends the named node of a setup kind ("channelSetup" ...): the
     // instrument's stored name (nameAttribute for the channel), or "<kind>
     // <next setup number>" once the settings changed since their mark or
-    // while the stored name is "none".
+    // while the stored name is "none" or empty.
     Z_Property* AppendSetupNode(Z_Property& parent, IS_InstrumentBase* instrument, const char* nameAttribute,
                                 int32_t channel, const char* kind);
 

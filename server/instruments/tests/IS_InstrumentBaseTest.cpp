@@ -380,13 +380,19 @@ TEST_F(IS_InstrumentBaseTest, RecordAccessorsByNumber)
 }
 
 // Setup names become node names of the settings tree, whose text form does
-// not escape them: brackets and "=" would forge entries clients read.
+// not escape them: brackets and "=" would forge entries clients read. Its
+// look-ups take a "." for a step into a list and its reader drops the
+// spaces around a name, so such a node was not found again in the tree
+// read back.
 TEST_F(IS_InstrumentBaseTest, SetupNamesAreStoredWithoutTheTreesSyntax)
 {
     double unused = 0.0;
     Z_String forged = "a][rnDestination=/etc][b";
     probe->SetChannelSetupName(1, &unused, &forged);
     EXPECT_STREQ("a__rnDestination_/etc__b", probe->ChannelInfo(1)->SetupName().Data());
+    Z_String dotted = " \tv1.2 fast. \n";
+    probe->SetChannelSetupName(1, &unused, &dotted);
+    EXPECT_STREQ("v1_2 fast_", probe->ChannelInfo(1)->SetupName().Data());
     Z_String text;
     for (const auto setter :
          {&IS_InstrumentBase::SetInstrumentSetupName, &IS_InstrumentBase::SetTimebaseSetupName,

@@ -135,6 +135,37 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotWritesItsFilesAndARecoveryReadsAn
     EXPECT_EQ(IS_StateMachineMvD1SingleShot::RecoveryPad, digitizer->Readout().SegmentPad());
 }
 
+// A shot writes the settings tree and reads it back before it arms. After
+// these configurations the tree did not read back as it was written, and
+// every shot failed until another configuration: a setup left unnamed
+// (written as a number with a "."), names with a "." or surrounding spaces
+// (lost to the tree's look-ups and reader), and an infinite software value
+// (written as a text that reads back as a string).
+TEST_F(IS_StateMachineMvD1SingleShotTest, AShotSavesAConfigurationThatReadsBackWhateverAClientConfigured)
+{
+    // Each case from the server's own tree, whose setup names all read back.
+    const QString own = kx823->SettingsText();
+    for (const char* configuration :
+         {"[channelConfig=[channel=1]]", "[channelConfig=[channel=2][channelSetup=[v1.2=[chOffset=0.]]]]",
+          "[channelConfig=[channel=3][chSetupName=\" padded \"]]", "[instrumentSetup=[setup.A=[segments=2]]]",
+          "[timebaseConfig=[tbSetupName=\"\"]][triggerConfig=[triggerSetup=[edge.1=[trClass=\"Edge\"]]]]",
+          "[channelConfig=[channel=4][channelSetup=[s=[chScaleFactor=1e999]]]]"}) {
+        SCOPED_TRACE(configuration);
+        ASSERT_TRUE(kx823->ConfigureFromText(own).startsWith(QStringLiteral("[info=")));
+        ASSERT_FALSE(
+            kx823->ConfigureFromText(QString::fromLatin1(configuration)).contains(QLatin1String("error")));
+        IS_StateMachineBase* machine = Shoot(*kx823, 5);
+        ASSERT_NE(nullptr, machine);
+        ASSERT_TRUE(Finished(*machine));
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        machine->Unlock();
+        ASSERT_TRUE(Finished(*machine));
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+    }
+    EXPECT_EQ(1.0, kx823->AttributeDouble("chScaleFactor", 4));
+}
+
 // The recovery values come from clients: each must be there and finite.
 TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryWithoutItsValuesFailsBeforeTouchingTheInstrument)
 {
