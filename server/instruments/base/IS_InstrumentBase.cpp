@@ -31,7 +31,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <strings.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -75,6 +79,14 @@ Z_String CommentOrDash(const Z_String& text)
 {
     return text.IsEmpty() ? Z_String("-") : text;
 }
+
+// Puts a member back however the scope ends.
+template <typename Value> struct Restored
+{
+    Value& member;
+    Value kept;
+    ~Restored() { member = kept; }
+};
 
 } // namespace
 
@@ -819,6 +831,116 @@ IS_TrSrcInfo* IS_InstrumentBase::TrSrcInfo(int32_t number) const
 
 // Configuration.
 
+namespace {
+
+struct Setup
+{
+    Z_String name;
+    const Z_Property* attributes = nullptr;
+};
+
+} // namespace
+
+// A setup named by text is the node "<kind>.<name>" finds in the whole
+// configuration: the first node of that name in a list below a node named
+// kind, a list searched before the lists below it. One search per named
+// setup made a configuration of many blocks cost the square of its size, so
+// each kind's names are gathered in one walk. A name is taken as it
+// stands: the path search read a "." in it as a step into a list.
+class IS_InstrumentBase::SetupLibrary
+{
+public:
+    explicit SetupLibrary(const Z_Property& whole) : m_whole(whole) {}
+
+    // The setup of a block, from the library of the configuration being
+    // walked when whole is that configuration (the auto-setup writes a
+    // timebase of its own).
+    static Setup FindIn(SetupLibrary* walked, const Z_Property& whole, const Z_Property* block,
+                        const char* kind, const char* nameEntry)
+    {
+        if (walked != nullptr && &walked->m_whole == &whole) {
+            return walked->Find(block, kind, nameEntry);
+        }
+        SetupLibrary own(whole);
+        return own.Find(block, kind, nameEntry);
+    }
+
+    // A setup given in place (the first child of the meta entry) or by name.
+    Setup Find(const Z_Property* block, const char* kind, const char* nameEntry)
+    {
+        Setup setup;
+        if (block == nullptr) {
+            return setup;
+        }
+        const Z_Property* inPlace = block->Property(Z_String(kind), -1);
+        if (inPlace != nullptr && inPlace->Type() == Z_Property::Z_PropertyType::Meta) {
+            const Z_Property* first = inPlace->Children();
+            if (first != nullptr) {
+                setup.name = first->Name();
+                setup.attributes = first->Children();
+            }
+            return setup;
+        }
+        const Z_String* named = block->FindString(Z_String(nameEntry));
+        if (named != nullptr) {
+            setup.name = *named;
+            const Z_Property* found = Named(kind, *named);
+            if (found != nullptr && found->Type() == Z_Property::Z_PropertyType::Meta) {
+                setup.attributes = found->Children();
+            }
+        }
+        return setup;
+    }
+
+private:
+    using Names = std::unordered_map<std::string, const Z_Property*>;
+
+    const Z_Property* Named(const char* kind, const Z_String& name)
+    {
+        auto [entry, added] = m_kinds.try_emplace(kind);
+        if (added) {
+            std::unordered_set<const Z_Property*> gathered;
+            GatherBelow(&m_whole, Z_String(kind), entry->second, gathered);
+        }
+        const auto found = entry->second.find(name.Data());
+        return found != entry->second.end() ? found->second : nullptr;
+    }
+
+    static void GatherBelow(const Z_Property* chain, const Z_String& kind, Names& names,
+                            std::unordered_set<const Z_Property*>& gathered)
+    {
+        for (const Z_Property* node = chain; node != nullptr; node = node->Next()) {
+            if (node->Name() == kind && node->Children() != nullptr) {
+                Gather(node->Children(), names, gathered);
+            }
+        }
+        for (const Z_Property* node = chain; node != nullptr; node = node->Next()) {
+            if (node->Children() != nullptr) {
+                GatherBelow(node->Children(), kind, names, gathered);
+            }
+        }
+    }
+
+    // A list below a nested kind node was gathered with its outer one.
+    static void Gather(const Z_Property* chain, Names& names, std::unordered_set<const Z_Property*>& gathered)
+    {
+        if (!gathered.insert(chain).second) {
+            return;
+        }
+        for (const Z_Property* node = chain; node != nullptr; node = node->Next()) {
+            names.try_emplace(node->Name().Data(), node);
+        }
+        for (const Z_Property* node = chain; node != nullptr; node = node->Next()) {
+            if (node->Children() != nullptr) {
+                Gather(node->Children(), names, gathered);
+            }
+        }
+    }
+
+    const Z_Property& m_whole;
+    std::map<std::string, Names> m_kinds;
+};
+
 QString IS_InstrumentBase::ConfigureSuspended(const Z_Property* property)
 {
     const bool driverInstrument = UsesDriverLibrary();
@@ -909,6 +1031,9 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
     int32_t attributes = 0;
     int32_t channels = 0;
     m_configureFailures = 0;
+    SetupLibrary setups(*property);
+    const Restored<SetupLibrary*> restored{m_setups, m_setups};
+    m_setups = &setups;
     const Z_Property* entries = property;
     const Z_Property* instrumentSetup = property->Property(Z_String("instrumentSetup"), -1);
     if (instrumentSetup != nullptr && instrumentSetup->Type() == Z_Property::Z_PropertyType::Meta) {
@@ -962,41 +1087,6 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
 
 namespace {
 
-struct Setup
-{
-    Z_String name;
-    const Z_Property* attributes = nullptr;
-};
-
-// A setup given in place (the first child of the meta entry) or by name,
-// its attributes then found under "<kind>.<name>" in the whole
-// configuration.
-Setup FindSetup(const Z_Property* block, const Z_Property& whole, const char* kind, const char* nameEntry)
-{
-    Setup setup;
-    if (block == nullptr) {
-        return setup;
-    }
-    const Z_Property* inPlace = block->Property(Z_String(kind), -1);
-    if (inPlace != nullptr && inPlace->Type() == Z_Property::Z_PropertyType::Meta) {
-        const Z_Property* first = inPlace->Children();
-        if (first != nullptr) {
-            setup.name = first->Name();
-            setup.attributes = first->Children();
-        }
-        return setup;
-    }
-    const Z_String* named = block->FindString(Z_String(nameEntry));
-    if (named != nullptr) {
-        setup.name = *named;
-        const Z_Property* found = whole.Property(Z_String(kind) + Z_String(".") + *named, -1);
-        if (found != nullptr && found->Type() == Z_Property::Z_PropertyType::Meta) {
-            setup.attributes = found->Children();
-        }
-    }
-    return setup;
-}
-
 // "ch%d" gives the number, "ext%d" its negation, any other text (and a
 // number past 32 bits) 0.
 int32_t SourceNumber(const Z_String& source)
@@ -1043,7 +1133,7 @@ int32_t IS_InstrumentBase::ConfigureChannel(const Z_Property* block, const Z_Pro
             ++count;
         }
     }
-    Setup setup = FindSetup(block, whole, "channelSetup", "chSetupName");
+    Setup setup = SetupLibrary::FindIn(m_setups, whole, block, "channelSetup", "chSetupName");
     double unused = 0.0;
     SetChannelSetupName(*channel, &unused, &setup.name);
     ++count;
@@ -1057,7 +1147,7 @@ int32_t IS_InstrumentBase::ConfigureChannel(const Z_Property* block, const Z_Pro
 
 int32_t IS_InstrumentBase::ConfigureTimebase(const Z_Property* block, const Z_Property& whole)
 {
-    Setup setup = FindSetup(block, whole, "timebaseSetup", "tbSetupName");
+    Setup setup = SetupLibrary::FindIn(m_setups, whole, block, "timebaseSetup", "tbSetupName");
     double unused = 0.0;
     SetTimebaseSetupName(0, &unused, &setup.name);
     int32_t count = 1;
@@ -1071,7 +1161,7 @@ int32_t IS_InstrumentBase::ConfigureTimebase(const Z_Property* block, const Z_Pr
 
 int32_t IS_InstrumentBase::ConfigureTrigger(const Z_Property* block, const Z_Property& whole)
 {
-    Setup setup = FindSetup(block, whole, "triggerSetup", "trSetupName");
+    Setup setup = SetupLibrary::FindIn(m_setups, whole, block, "triggerSetup", "trSetupName");
     double unused = 0.0;
     SetTriggerSetupName(0, &unused, &setup.name);
     int32_t count = 1;
@@ -1100,7 +1190,7 @@ int32_t IS_InstrumentBase::ConfigureTriggerSource(const Z_Property* block, const
     if (channelName != nullptr) {
         WriteCounted(channelName, prefix);
     }
-    Setup setup = FindSetup(block, whole, "trSourceSetup", "trSrcSetupName");
+    Setup setup = SetupLibrary::FindIn(m_setups, whole, block, "trSourceSetup", "trSrcSetupName");
     double unused = 0.0;
     SetTrSrcSetupName(number, &unused, &setup.name);
     int32_t count = 1;

@@ -307,6 +307,10 @@ protected:
     static QString Reply(const char* kind, int32_t status, const QString& message);
 
 private:
+    // The setups a configuration names by text, each found in one walk of
+    // the configuration.
+    class SetupLibrary;
+
     int32_t ConfigureChannel(const Z_Property* block, const Z_Property& whole);
     int32_t ConfigureTrigger(const Z_Property* block, const Z_Property& whole);
     int32_t ConfigureTriggerSource(const Z_Property* block, const Z_Property& whole);
@@ -355,4 +359,6 @@ private:
     std::unique_ptr<MV_StatusEmitter> m_emitter;
     // Failed writes of the configuration being applied.
     int32_t m_configureFailures = 0;
+    // The named setups of the configuration being applied.
+    SetupLibrary* m_setups = nullptr;
 };

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <string>
+
 // The walk over a configuration tree, counted on settings that record each
 // write; and the shared run.
 class IS_InstrumentConfigurationTest : public ServerFixture
@@ -103,6 +105,27 @@ TEST_F(IS_InstrumentConfigurationTest, SetupsNamedByTextComeFromTheirSectionAnyw
               Recording().Writes());
     EXPECT_STREQ("slow", probe->ChannelInfo(1)->SetupName().Data());
     EXPECT_STREQ("unknown", probe->ChannelInfo(3)->SetupName().Data());
+}
+
+// Each setup named by text was searched for through the whole
+// configuration: one request of many blocks held the server's thread for
+// many minutes (past the test's time-out). The names are gathered in one
+// walk, each taken as it stands (a "." in a name used to read as a step
+// into a list).
+TEST_F(IS_InstrumentConfigurationTest, ManySetupsNamedByTextAreFoundInOneWalk)
+{
+    constexpr int32_t Blocks = 20000;
+    std::string text;
+    for (int32_t block = 0; block < Blocks; ++block) {
+        text += "[channelConfig=[channel=1][chSetupName=\"s" + std::to_string(block) + "\"]]";
+    }
+    text += "[channelConfig=[channel=2][chSetupName=\"v1.2\"]]"
+            "[library=[channelSetup=[s19999=[chOffset=0.5]][v1.2=[chFullScale=2]]]]";
+    EXPECT_EQ(QStringLiteral("info 0 20001,20003"), Counts(Configure(text.c_str())));
+    EXPECT_EQ((QStringList{QStringLiteral("<ch1>chOffset=0.5|"), QStringLiteral("<ch2>chFullScale=2|")}),
+              Recording().Writes());
+    EXPECT_STREQ("s19999", probe->ChannelInfo(1)->SetupName().Data());
+    EXPECT_STREQ("v1_2", probe->ChannelInfo(2)->SetupName().Data());
 }
 
 TEST_F(IS_InstrumentConfigurationTest, TriggerSourcesByWordWithTheirPrefix)
