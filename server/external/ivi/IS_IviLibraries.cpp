@@ -9,10 +9,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
-using InitWithOptionsFn = ViStatus (*)(ViConstString, ViBoolean, ViBoolean, ViConstString, ViSession*);
+// The class driver's prototype takes the logical name as ViRsrc: the entry is
+// called through its own type.
+using InitWithOptionsFn = ViStatus (*)(ViRsrc, ViBoolean, ViBoolean, ViConstString, ViSession*);
 using SessionFn = ViStatus (*)(ViSession);
 using LockFn = ViStatus (*)(ViSession, ViBoolean*);
 using SessionOutFn = ViStatus (*)(ViSession, ViSession*);
@@ -338,7 +341,9 @@ QString IS_IviLibraries::EngineName()
 ViStatus IS_IviLibraries::InitWithOptions(ViConstString name, ViBoolean idQuery, ViBoolean reset,
                                           ViConstString options, ViSession* session)
 {
-    return ClassCall(&Entries::initWithOptions, name, idQuery, reset, options, session);
+    std::string resource = name != nullptr ? name : "";
+    return ClassCall(&Entries::initWithOptions, name != nullptr ? resource.data() : nullptr, idQuery, reset,
+                     options, session);
 }
 
 ViStatus IS_IviLibraries::LockSession(ViSession session)

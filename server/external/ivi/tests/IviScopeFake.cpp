@@ -32,7 +32,7 @@ void Copy(ViChar* out, ViInt32 size, const std::string& text)
 
 extern "C" {
 
-ViStatus FakeInit(ViConstString name, ViBoolean, ViBoolean, ViConstString, ViSession* session)
+ViStatus FakeInit(ViRsrc name, ViBoolean, ViBoolean, ViConstString, ViSession* session)
 {
     for (const auto& [id, logical] : F().sessions) {
         if (logical == name) {
