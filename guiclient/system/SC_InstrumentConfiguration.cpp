@@ -15,11 +15,28 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
 
 constexpr int32_t tdcClass = 3;
+
+// The most channels, and the most external inputs, the client lists for one
+// instrument: far above the 20 modules of 8 channels and 8 external inputs
+// an instrument has. A corrupted identity's count would otherwise make the
+// client loop for ever, or ask its server once per input billions of times.
+constexpr int32_t maxInputs = 1024;
+
+int32_t ChannelCount(const SC_Identity& identity)
+{
+    return std::clamp(identity.Channels(), 0, maxInputs);
+}
+
+uint32_t ExternalCount(const SC_Identity& identity)
+{
+    return std::min<uint32_t>(identity.TotExtTr(), maxInputs);
+}
 
 QString ConfigurationTr(const char* text)
 {
@@ -222,7 +239,8 @@ QString SC_InstrumentConfiguration::ChannelLabel(int32_t channel)
 QStringList SC_InstrumentConfiguration::ChannelLabels()
 {
     QStringList labels;
-    for (int32_t channel = 1; channel <= IdentityOrEmpty().Channels(); ++channel) {
+    const int32_t count = ChannelCount(IdentityOrEmpty());
+    for (int32_t channel = 1; channel <= count; ++channel) {
         labels.append(ChannelLabel(channel));
     }
     return labels;
@@ -233,7 +251,8 @@ QStringList SC_InstrumentConfiguration::ChannelNames(bool channels, bool externa
     const SC_Identity& identity = IdentityOrEmpty();
     QStringList names;
     if (channels) {
-        for (int32_t channel = 1; channel <= identity.Channels(); ++channel) {
+        const int32_t count = ChannelCount(identity);
+        for (int32_t channel = 1; channel <= count; ++channel) {
             const QString name = ChannelName(channel);
             if (!onlyEnabled || IsChannelEnabled(name)) {
                 names.append(name);
@@ -243,7 +262,7 @@ QStringList SC_InstrumentConfiguration::ChannelNames(bool channels, bool externa
     if (!externals) {
         return names;
     }
-    const uint32_t total = identity.TotExtTr();
+    const uint32_t total = ExternalCount(identity);
     const auto modules = static_cast<uint32_t>(identity.Modules());
     const auto configured = static_cast<uint32_t>(identity.ConfExtTr());
     // No module or no input per module: no external input, as the server
@@ -267,7 +286,8 @@ QStringList SC_InstrumentConfiguration::ChannelNames(bool channels, bool externa
 QStringList SC_InstrumentConfiguration::DisabledChannelNames()
 {
     QStringList names;
-    for (int32_t channel = 1; channel <= IdentityOrEmpty().Channels(); ++channel) {
+    const int32_t count = ChannelCount(IdentityOrEmpty());
+    for (int32_t channel = 1; channel <= count; ++channel) {
         const QString name = ChannelName(channel);
         if (!IsChannelEnabled(name)) {
             names.append(name);

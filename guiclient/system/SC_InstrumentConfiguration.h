@@ -24,7 +24,8 @@ class Z_Property;
 // wrapper of its server, its instrument setup and last state. Its requests
 // carry the index; a few are refused locally while the instrument is
 // locked. A description without "identity" reads as an empty identity: no
-// channels, no inputs, class 0.
+// channels, no inputs, class 0. At most 1024 channels and 1024 external
+// inputs are listed, whatever the identity's counts say.
 class MV_EXPORT SC_InstrumentConfiguration
 {
 public:

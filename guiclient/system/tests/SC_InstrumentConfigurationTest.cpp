@@ -85,6 +85,38 @@ TEST_F(SC_InstrumentConfigurationTest, InputsFollowTheIdentityAndNoDivisorOfZero
               QStringList({QStringLiteral("7<ch1>"), QStringLiteral("7<ch2>")}));
 }
 
+TEST_F(SC_InstrumentConfigurationTest, CorruptedInputCountsListAtMostAThousandInputsOfEachKind)
+{
+    // Counts no instrument has, as a broken server may report them: the
+    // record is built (one connector read per listed input) and lists at
+    // most 1024 channels and 1024 external inputs.
+    struct Case
+    {
+        const char* identity;
+        qsizetype channels;
+        qsizetype externals;
+    };
+    const Case cases[] = {
+        {"[channels=2147483647]", 1024, 0},
+        {"[channels=-5][totExtTr=-3][confExtTr=-1][modules=1]", 0, 1024},
+        {"[totExtTr=4294967295][confExtTr=0][modules=1]", 0, 0},
+        {"[totExtTr=4294967295][confExtTr=2147483647][modules=1]", 0, 1024},
+        {"[totExtTr=4294967295][confExtTr=-1][modules=-1]", 0, 0},
+        {"[channels=1030][totExtTr=2000][confExtTr=1000][modules=2]", 1024, 1000},
+    };
+    for (const Case& entry : cases) {
+        const auto configuration = WithIdentity(QString::fromLatin1(entry.identity));
+        EXPECT_EQ(configuration->ChannelNames(true, false, false).size(), entry.channels) << entry.identity;
+        EXPECT_EQ(configuration->ChannelLabels().size(), entry.channels) << entry.identity;
+        EXPECT_EQ(configuration->DisabledChannelNames().size(), entry.channels) << entry.identity;
+        const QStringList externals = configuration->ChannelNames(false, true, false);
+        EXPECT_EQ(externals.size(), entry.externals) << entry.identity;
+        if (!externals.isEmpty()) {
+            EXPECT_EQ(externals.first(), QStringLiteral("7<ext1>")) << entry.identity;
+        }
+    }
+}
+
 TEST_F(SC_InstrumentConfigurationTest, TheRecordTakesTheDescription)
 {
     const auto configuration = WithIdentity(QStringLiteral("[class=5][model=\"KX9\"][bus=2][posInCrate=5]"));
