@@ -633,10 +633,21 @@ void SC_SystemConfiguration::EndCalibration(SC_InstrumentConfiguration& configur
 
 QString SC_SystemConfiguration::InstrumentUsingSetup(const QString& name) const
 {
-    for (const QString& instrument : InstrumentNames()) {
-        const SC_InstrumentConfiguration* configuration = InstrumentConfiguration(instrument);
-        if (configuration->Setup() != nullptr && configuration->Setup()->Name() == name) {
-            return configuration->IdentityName();
+    // Every instrument is asked, not the one a look-up by its name finds: of
+    // two instruments of one serial number that finds only the second, and
+    // the first one's setup would be removed as unused while it uses it.
+    // The names are still taken: in an empty system that forgets the held
+    // selection.
+    if (InstrumentNames().isEmpty()) {
+        return QString();
+    }
+    for (const auto& entry : m_configurations) {
+        const SC_InstrumentConfiguration& configuration = *entry.second;
+        if (configuration.Setup() != nullptr && configuration.Setup()->Name() == name) {
+            // An instrument without identity has a null identity name,
+            // which would read as no owner at all.
+            const QString owner = configuration.IdentityName();
+            return owner.isNull() ? QString(QLatin1String("")) : owner;
         }
     }
     return QString();

@@ -1,4 +1,5 @@
 #include "IC_ServerList.h"
+#include "IS_InstrumentServer.h"
 #include "MV_StatusEmitter.h"
 #include "SC_IInstrument.h"
 #include "SC_Identity.h"
@@ -9,6 +10,7 @@
 #include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
 #include "SC_SystemFixture.h"
+#include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
@@ -16,6 +18,8 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -272,6 +276,73 @@ TEST_F(SC_SystemConfigurationTest, AConfigurationReadTwiceGivesTheSameSetupAndIs
     System().ForAllSetupClasses(false);
     EXPECT_EQ(manager.Find(QStringLiteral("SC_TimebaseSetup"), QStringLiteral("spare")), nullptr);
     EXPECT_EQ(manager.Find(QStringLiteral("SC_InstrumentSetup"), setup->Name()), setup);
+}
+
+TEST_F(SC_SystemConfigurationTest, ASetupInUseStaysWhateverTheServerSaysOfItsInstrument)
+{
+    // A server may report two instruments of one serial number (a look-up
+    // by that name finds the second) and one without identity (its name and
+    // identity name are empty). Each uses a setup of its own.
+    class Anonymous : public ScriptedInstrument
+    {
+    public:
+        using ScriptedInstrument::ScriptedInstrument;
+        Z_Property& IdentityAsProperty(Z_Property& property) const override
+        {
+            property.AddProperty("index", InstrumentId());
+            return property;
+        }
+    };
+    AddScripted(23);
+    AddScripted(23);
+    ScriptedIdentity::Record record;
+    record.handle = 31;
+    record.serialNumber = 31;
+    IS_InstrumentServer::instance()->AppendInstrument(
+        std::make_unique<Anonymous>(std::make_unique<ScriptedIdentity>(record)));
+    StartLocal();
+    std::vector<SC_InstrumentConfiguration*> users;
+    for (int32_t index = 0; index < System().InstrumentCount(); ++index) {
+        SC_InstrumentConfiguration* configuration = System().InstrumentById(index);
+        if (configuration != nullptr &&
+            (configuration->Name() == QStringLiteral("23") || configuration->Identity(-1) == nullptr)) {
+            users.push_back(configuration);
+        }
+    }
+    ASSERT_EQ(users.size(), 3u);
+    ASSERT_EQ(System().InstrumentConfiguration(QStringLiteral("23")), users[1]);
+    EXPECT_TRUE(users[2]->IdentityName().isNull());
+
+    std::vector<SC_InstrumentSetup*> setups;
+    for (const char* name : {"first", "second", "anonymous"}) {
+        const QByteArray text =
+            QStringLiteral("[instrumentSetup=[%1=[channels=1][model=\"KX996\"][instrComment=\"%1\"]"
+                           "[channelConfig=[channel=1][channelSetup=[C=[fs=5]]]]"
+                           "[timebaseConfig=[timebaseSetup=[T=[sr=1.0]]]]"
+                           "[triggerConfig=[triggerSetup=[R=[trSources=1]"
+                           "[trSourceConfig=[trSource=\"ext1\"][trSourceSetup=[S=[level=2]]]]]]]]]")
+                .arg(QLatin1String(name))
+                .toLatin1();
+        const std::unique_ptr<Z_Property> root = Z_Property::FromText(text.constData());
+        const Z_Property* definition = root->MetaProperty("instrumentSetup", -1)->Children();
+        setups.push_back(
+            SC_InstrumentSetup::instantiate(*root, *definition, QLatin1String(name), 0, nullptr));
+        ASSERT_NE(setups.back(), nullptr) << name;
+        ASSERT_EQ(users[setups.size() - 1]->SetSetup(setups.back()), 0) << name;
+    }
+
+    // The clean-up of a refused load keeps every setup in use.
+    System().ForAllSetupClasses(false);
+    for (size_t user = 0; user < users.size(); ++user) {
+        const QString name = setups[user]->Name();
+        EXPECT_FALSE(System().InstrumentUsingSetup(name).isNull()) << name.toStdString();
+        EXPECT_EQ(SC_SetupManager::instance()->Find(QStringLiteral("SC_InstrumentSetup"), name), setups[user])
+            << name.toStdString();
+        EXPECT_EQ(users[user]->SendSetup(), 0) << name.toStdString();
+        Z_Property description("top");
+        users[user]->WriteDescription(description);
+        EXPECT_EQ(QString::fromLatin1(description.Children()->FindString("instrSetupName")->Data()), name);
+    }
 }
 
 TEST_F(SC_SystemConfigurationTest, ReadConfigurationRefusesTextsWithoutAnInstrumentSetup)
