@@ -6,7 +6,9 @@
 #include "SC_Main.h"
 #include "SC_SplitString.h"
 #include "SC_Status.h"
+#include "Z_Exception.h"
 
+#include <QApplication>
 #include <QObject>
 
 namespace {
@@ -25,6 +27,17 @@ QString Translated(const ViChar* text)
     return QObject::tr(text != nullptr ? text : "");
 }
 
+// Qt ends the process when a widget is made without a GUI application
+// object, which a host without one of its own lacks before MvSC_Initialize
+// and after MvSC_Exit.
+void RequireGuiApplication()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        throw Z_Exception(SC_Main::Tr("GUI environment not initialized.").toLatin1().constData(),
+                          SC_Status::GuiNotInitialised);
+    }
+}
+
 } // namespace
 
 MV_EXTERN_C MvSC_Widget* MvSC_InstantiateModulesVersionsWidget(MvSC_Widget* parent, const ViChar* first,
@@ -33,6 +46,7 @@ MV_EXTERN_C MvSC_Widget* MvSC_InstantiateModulesVersionsWidget(MvSC_Widget* pare
     return SC_CallFrame<MvSC_Widget*>(nullptr, [=]() -> MvSC_Widget* {
         SC_Main::State& state = SC_Main::TheState();
         if (state.modulesVersionsWidget.isNull()) {
+            RequireGuiApplication();
             auto* widget =
                 new MV_ModulesVersionsWidget(ModuleList(modules), Translated(first), Translated(second),
                                              QObject::tr("Module Versions"), static_cast<QWidget*>(parent));
@@ -52,6 +66,7 @@ MV_EXTERN_C ViStatus MvSC_ShowModulesVersions(const ViChar* first, const ViChar*
             return SC_Status::Success;
         }
         if (state.modulesVersionsDialog.isNull()) {
+            RequireGuiApplication();
             state.modulesVersionsDialog = new MV_ModulesVersionsDialog(
                 ModuleList(modules), QString::fromLatin1(first), QString::fromLatin1(second),
                 QObject::tr("Module Versions"), nullptr, true, dialogFlags);

@@ -1,5 +1,6 @@
 /* A C99 host of the GUI client library without an application object of
- * its own: start, a refused second start, end, and a second cycle. */
+ * its own: start, a refused second start, end, and a second cycle; the
+ * windows are refused while the library has no application object. */
 #include "MvSCl4.h"
 
 #include <stdio.h>
@@ -13,16 +14,35 @@ static int Check(const char* what, ViStatus status, ViStatus expected)
     return 0;
 }
 
+/* Before the start and after the end no application object exists: the
+ * window functions give their failure values. */
+static int CheckNoWindows(const char* when)
+{
+    int failures = 0;
+    if (MvSC_InstantiateModulesVersionsWidget(NULL, "Host", "1.0", "") != NULL) {
+        printf("MvSC_InstantiateModulesVersionsWidget %s: a widget\n", when);
+        failures = 1;
+    }
+    failures += Check(when, MvSC_ShowModulesVersions("Host", "1.0", ""), MVSC_ERR_EXCEPTION);
+    return failures;
+}
+
 int main(int argc, char** argv)
 {
     const ViChar* base = argc > 1 ? argv[1] : NULL;
     int failures = 0;
     int cycle;
+    failures += CheckNoWindows("before the start");
     for (cycle = 0; cycle < 2; ++cycle) {
         failures += Check("MvSC_Initialize", MvSC_Initialize(base), MVSC_SUCCESS);
         failures += Check("MvSC_Initialize again", MvSC_Initialize(base), MVSC_ERR_ALREADY_INITIALISED);
+        if (MvSC_InstantiateModulesVersionsWidget(NULL, "Host", "1.0", "") == NULL) {
+            printf("MvSC_InstantiateModulesVersionsWidget started: no widget\n");
+            ++failures;
+        }
         failures += Check("MvSC_Exit", MvSC_Exit(), MVSC_SUCCESS);
     }
     failures += Check("MvSC_Exit not started", MvSC_Exit(), MVSC_SUCCESS);
+    failures += CheckNoWindows("after the end");
     return failures == 0 ? 0 : 1;
 }
