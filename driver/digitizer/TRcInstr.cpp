@@ -2039,6 +2039,12 @@ DDrStatus TRcInstr::MvDrv_logicDeviceIO(char* device, int32_t registerId, int32_
             return MORVANE_ERROR_INSTRUMENT_RUNNING;
         }
     }
+    // The boards take the count unsigned: a negative one would pass for
+    // billions of values and let an EEPROM, a flash zone or a chip's memory
+    // be read into or written from far past the caller's array.
+    if (count < 0) {
+        return VI_ERROR_PARAMETER4;
+    }
     status.KeepWorse(module->LogicDeviceIO(id, registerId, static_cast<uint32_t>(count), values, readWrite,
                                            modifier, internal));
     return status;
