@@ -41,6 +41,13 @@ bool StartsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// A name may end where the next word should start ("BLOCK", "EEPROM"):
+// that is no match, where a compare from past the end would throw.
+bool HasWordAt(const std::string& text, size_t position, const char* word)
+{
+    return position <= text.size() && text.compare(position, std::strlen(word), word) == 0;
+}
+
 int32_t NumberAt(const std::string& text, size_t position)
 {
     return position < text.size() ? static_cast<int32_t>(std::strtol(text.c_str() + position, nullptr, 10))
@@ -150,10 +157,10 @@ DDrStatus DTmSupportCntrlStd::ExtractDeviceType(const char* name, DeviceName& pa
     } else {
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }
-    if (upper.compare(devAt, 3, "DEV") != 0) {
+    if (!HasWordAt(upper, devAt, "DEV")) {
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }
-    if (upper.compare(devAt + 3, 3, "ALL") == 0) {
+    if (HasWordAt(upper, devAt + 3, "ALL")) {
         parsed.device = 0;
         return DDrStatus();
     }

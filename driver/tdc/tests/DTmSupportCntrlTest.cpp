@@ -84,6 +84,9 @@ TEST(DTmSupportCntrlStd, DeviceNames)
         {"Flash1Dev1", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
         {"CPLD3Dev1", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
         {"", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
+        // A name that ends before its device part.
+        {"Block", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
+        {"eeprom", MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
         {nullptr, MORVANE_ERROR_PARAM_STRING_INVALID, S::KindFpgaBlock, 0, 0},
     };
     for (const NameCase& row : table) {
@@ -124,6 +127,7 @@ TEST(DTmSupportCntrlStd, InformationKeys)
         {"LOGDEVHDREEPROM1DEV1S name", MORVANE_ERROR_NOT_SUPPORTED, -1},
         {"LOGDEVHDRBLOCK1DEV3S name", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
         {"LOGDEVHDRBLOCK1DEVAS name", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
+        {"LOGDEVHDRBLOCK", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
         {"VERSION", MORVANE_ERROR_PARAM_STRING_INVALID, -1},
     };
     for (const InfoCase& row : table) {
