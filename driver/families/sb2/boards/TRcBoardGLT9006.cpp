@@ -234,7 +234,9 @@ DDrStatus TRcBoardGLT9006::LoadPartialAndStart(const TRcAcqSetup&)
     DDrTRcInstr(GetDevice(), "LoadPartialAndStart() for partial reload\n");
     DDrStatus status;
     HW_KeepLargerCode(status, frt1066_fpga_fill_fifo(GetDevice().GetBoardLibraryHandle(), 1, 0));
-    return status;
+    // As for the full load: a simulated module has no board library behind
+    // it, so the library's refusal must not fail a start of the same setup.
+    return ClearedWhenSimulated(status);
 }
 
 DDrStatus TRcBoardGLT9006::LoadFull(TRcInstrSetup* setup, TRcBoardConfA* conf, DDrSettlingTime*,

@@ -85,6 +85,18 @@ TEST_P(MorvnGLT9006EndToEnd, AcquiresAndReadsEveryChannelInCodesAndVolts)
     ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
 }
 
+// A start of the setup the module already holds reloads only part of it;
+// a simulated module, which has no board library behind it, starts every
+// time it is asked all the same.
+TEST_P(MorvnGLT9006EndToEnd, TheSameSetupStartsAgainAndAgain)
+{
+    const ViSession handle = Open(std::string("PCI::") + GetParam());
+    for (int run = 1; run <= 3; ++run) {
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle)) << "run " << run;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000)) << "run " << run;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9006EndToEnd, ::testing::Values("R3650E668", "R3650E669"));
 
 } // namespace glt9006_e2e
