@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "DDrChanSetupA.h"
 #include "MvStatusCodes.h"
@@ -398,9 +399,15 @@ DDrStatus TRcInstrReadHQxxx::ReadAvgWform(Request& read)
         }
     }
     if (params.segDescArray != nullptr) {
-        status.KeepWorse(read.reader->ReadAvgSegDesc(
-            setup, *params.stateMachine, chanDesc, request.firstSegment, request.nbrSegments,
-            static_cast<int32_t>(request.flags), static_cast<MvSegmentDescriptorAvg*>(params.segDescArray)));
+        // The caller's records need not lie on 8 bytes (a LabVIEW block
+        // holds them 4 bytes in): the controller fills aligned copies.
+        std::vector<MvSegmentDescriptorAvg> records(static_cast<size_t>(request.nbrSegments));
+        const size_t recordBytes = records.size() * sizeof(MvSegmentDescriptorAvg);
+        std::memcpy(records.data(), params.segDescArray, recordBytes);
+        status.KeepWorse(read.reader->ReadAvgSegDesc(setup, *params.stateMachine, chanDesc,
+                                                     request.firstSegment, request.nbrSegments,
+                                                     static_cast<int32_t>(request.flags), records.data()));
+        std::memcpy(params.segDescArray, records.data(), recordBytes);
     }
     int64_t triggers = 0;
     int32_t roundRobin = 0;

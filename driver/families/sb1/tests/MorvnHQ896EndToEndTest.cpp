@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -342,6 +343,40 @@ TEST_F(MorvnHQ896EndToEnd, AveragesOnBoardReadsSumsAndVoltsAndKeepsAccumulating)
     ViInt32 continuous = -1;
     EXPECT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(handle, 0, "ContinuousAccu", &continuous));
     EXPECT_EQ(0, continuous);
+}
+
+// The LabVIEW form hands over the segment records 4 bytes into the
+// caller's block, off the 8 bytes a record's double wants: they arrive as
+// a plain read gives them.
+TEST_F(MorvnHQ896EndToEnd, AveragedSegmentRecordsReachALabViewBlock)
+{
+    constexpr int32_t Segments = 2;
+    constexpr int32_t Samples = 256;
+    constexpr int32_t Waveforms = 4;
+    const ViSession handle = Averaged(Segments, Samples, Waveforms);
+    ScriptPosition(Waveforms - 1, Segments - 1, 0);
+    std::vector<int32_t> sums(Segments * Samples);
+    MvReadParameters request = AvgRequest(ReadInt32, Segments, Samples);
+    MvDataDescriptor descriptor{};
+    std::vector<MvSegmentDescriptorAvg> plain(Segments);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, sums.data(), &descriptor, plain.data()));
+
+    // The block: the element count, then the records.
+    std::vector<uint64_t> storage(1 + Segments * sizeof(MvSegmentDescriptorAvg) / sizeof(uint64_t));
+    auto* block = reinterpret_cast<ViInt32*>(storage.data());
+    block[0] = Segments;
+    ViInt32** blockHandle = &block;
+    request = AvgRequest(ReadInt32, Segments, Samples);
+    ASSERT_EQ(VI_SUCCESS,
+              MorvnD1_readAveragerDataLV(handle, 1, &request, sums.data(), &descriptor, &blockHandle));
+    for (size_t s = 0; s < plain.size(); ++s) {
+        MvSegmentDescriptorAvg record;
+        std::memcpy(&record, reinterpret_cast<const uint8_t*>(block + 1) + s * sizeof record, sizeof record);
+        EXPECT_EQ(plain[s].nbrAveragedInSeg, record.nbrAveragedInSeg) << s;
+        EXPECT_EQ(plain[s].timeStampLo, record.timeStampLo) << s;
+        EXPECT_EQ(plain[s].timeStampHi, record.timeStampHi) << s;
+        EXPECT_EQ(plain[s].avgSegmentInfo, record.avgSegmentInfo) << s;
+    }
 }
 
 // The library's own simulated HQ896 answers the averaging position the
