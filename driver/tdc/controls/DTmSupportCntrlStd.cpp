@@ -36,16 +36,16 @@ std::string UpperCopy(const char* text, size_t limit)
     return copy;
 }
 
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 // A name may end where the next word should start ("BLOCK", "EEPROM"):
 // that is no match, where a compare from past the end would throw.
 bool HasWordAt(const std::string& text, size_t position, const char* word)
 {
     return position <= text.size() && text.compare(position, std::strlen(word), word) == 0;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return HasWordAt(text, 0, prefix);
 }
 
 int32_t NumberAt(const std::string& text, size_t position)
