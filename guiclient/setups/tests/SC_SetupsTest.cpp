@@ -318,6 +318,12 @@ struct InstantiateError
     uint32_t code;
 };
 
+// GoogleTest would otherwise print the case as its bytes, padding included.
+void PrintTo(const InstantiateError& error, std::ostream* out)
+{
+    *out << error.name;
+}
+
 class InstantiateErrorTest : public SetupsTest, public ::testing::WithParamInterface<InstantiateError>
 {
 };

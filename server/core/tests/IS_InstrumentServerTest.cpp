@@ -179,6 +179,9 @@ TEST_F(IS_InstrumentServerTest, FactoriesDetectInTheirOrderAndTheDelayGeneratorO
     EXPECT_EQ(1, server.NbrInstruments(IS_Definitions::DDGenClass));
     delete &server;
     EXPECT_EQ(1, destroyed);
+    // The hooks count into this test's locals: the fixture's tear-down makes
+    // and deletes a server of its own after they are gone.
+    IS_ServerHooks::SetDelayGeneratorLoader({});
 }
 
 TEST_F(IS_InstrumentServerTest, MultiModuleDriverInstrumentsAnnounceTheirSlaves)

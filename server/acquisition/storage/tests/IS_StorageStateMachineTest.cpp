@@ -3,6 +3,8 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_StateMachineBase.h"
+#include "MVP_FileStorageHDF5.h"
+#include "MVP_SegmentEntry.h"
 #include "MVP_WaveformFileSummary.h"
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
@@ -23,10 +25,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -197,6 +201,12 @@ for path in sys.argv[1:]:
                                               for c in sorted(channels))))
 )py";
 
+// The segment descriptor the reads below give an acquisition's code.
+MvSegmentDescriptor TriggerOf(uint8_t code)
+{
+    return MvSegmentDescriptor{code * 1e-9, code, 1};
+}
+
 } // namespace
 
 // The auto-store of a simulated KX823 made by the digitizer's own factory,
@@ -220,7 +230,7 @@ protected:
         MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
             "MorvnD1_readData", 0,
             [this](ViSession, ViInt32, MvReadParameters* parameters, ViAddr data,
-                   MvDataDescriptor* descriptor, ViAddr) {
+                   MvDataDescriptor* descriptor, ViAddr segDescs) {
                 const int32_t size = parameters->dataType == 0 ? 1 : (parameters->dataType == 1 ? 2 : 4);
                 const int32_t code = kx823->AcquisitionCount();
                 auto* bytes = static_cast<uint8_t*>(data);
@@ -230,6 +240,15 @@ protected:
                 }
                 descriptor->nbrReturnedSamples = parameters->nbrSamplesPerSeg;
                 descriptor->indexFirstPoint = 0;
+                // The driver describes every segment it returns; the trigger
+                // time and the time stamp carry the code too.
+                auto* records = static_cast<uint8_t*>(segDescs);
+                const int32_t described = std::max(parameters->nbrSegments, 1);
+                for (int32_t segment = 0; records != nullptr && segment < described; ++segment) {
+                    const MvSegmentDescriptor record = TriggerOf(static_cast<uint8_t>(code));
+                    std::memcpy(records + static_cast<size_t>(segment) * sizeof record, &record,
+                                sizeof record);
+                }
                 return ViStatus{0};
             });
         storage = std::make_unique<IS_StorageStateMachine>();
@@ -335,6 +354,41 @@ TEST_F(IS_StorageLiveRunTest, OneAcquisitionPerFileWritesThreeFiles)
     ASSERT_EQ(3, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
     const int32_t first = FirstCode(codes);
     EXPECT_EQ((QStringList{Line(1, first), Line(1, first + 1), Line(1, first + 2)}), codes);
+}
+
+// Each stored segment keeps the trigger time and the time stamp that the
+// driver gave its acquisition.
+TEST_F(IS_StorageLiveRunTest, SegmentsKeepTheDriversTriggerTimeAndTimeStamp)
+{
+    StoreRun(1, 1, "1 Acquisition/File");
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(1, files.size());
+    MVP_FileStorageHDF5 file(run.filePath(files.first()), false);
+    ASSERT_TRUE(file.IsOpen());
+    for (int32_t channel = 1; channel <= 4; ++channel) {
+        QString traceId;
+        MVP_FileStorageHDF5::TraceMetaData descriptor{};
+        ASSERT_EQ(QString(), file.ReadChannelHeader(channel, false, traceId, descriptor, 1));
+        ASSERT_GT(descriptor.nbrSegments, 0);
+        ASSERT_GT(descriptor.nbrSamples, 0);
+        const auto segments = static_cast<size_t>(descriptor.nbrSegments);
+        std::vector<MVP_SegmentEntry> entries(segments);
+        std::vector<std::vector<uint8_t>> samples(
+            segments,
+            std::vector<uint8_t>(static_cast<size_t>(descriptor.nbrSamples * descriptor.sampleSize)));
+        std::vector<void*> buffers;
+        for (std::vector<uint8_t>& segment : samples) {
+            buffers.push_back(segment.data());
+        }
+        ASSERT_EQ(QString(), file.ReadAcquisition(1, channel, descriptor, entries.data(), buffers.data()));
+        for (size_t segment = 0; segment < segments; ++segment) {
+            const MvSegmentDescriptor expected = TriggerOf(samples[segment].front());
+            EXPECT_DOUBLE_EQ(expected.horPos, entries[segment].t0);
+            EXPECT_EQ(expected.timeStampLo, entries[segment].timeStampLow);
+            EXPECT_EQ(expected.timeStampHi, entries[segment].timeStampHigh);
+        }
+    }
 }
 
 // One file holds acquisitions 1 to 3, consecutive acquisitions of the run.
