@@ -13,9 +13,9 @@
 
 #include <QSet>
 #include <QTest>
-#include <QThread>
 
 #include <memory>
+#include <thread>
 
 // A started server on loopback with two scripted instruments (serial
 // numbers 11 and 12, attributes "a" and "b") and its clients.
@@ -229,10 +229,10 @@ TEST_F(CommunicationServerTest, AnotherThreadsCallDuringADispatchIsNotTheRemoteC
     ASSERT_EQ(1, client->Register());
     QString written;
     first->Scripted().during = [&] {
-        std::unique_ptr<QThread> autoStore(QThread::create(
-            [&] { written = server->SetAttribute(1, QStringLiteral("a"), QStringLiteral("9")); }));
-        autoStore->start();
-        autoStore->wait();
+        // Joined as ThreadSanitizer sees it, which a QThread's wait is not.
+        std::thread autoStore(
+            [&] { written = server->SetAttribute(1, QStringLiteral("a"), QStringLiteral("9")); });
+        autoStore.join();
     };
     client->Command(QStringLiteral("Continue"), {QStringLiteral("0")});
     EXPECT_EQ(QString(), written);

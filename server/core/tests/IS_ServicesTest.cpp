@@ -10,9 +10,9 @@
 #include "Z_String.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <memory>
+#include <thread>
 
 // Two scripted instruments (serial numbers 11 and 12) on a server that did
 // not start; every call is in-process (client 0).
@@ -253,12 +253,13 @@ TEST_F(IS_ServicesTest, CallsFromAnotherThreadAreTheInProcessCaller)
     first->Scripted().attributes = {{QStringLiteral("a"), QStringLiteral("1")}};
     QString set;
     QString stop;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
+    // A thread of the standard library, whose join ThreadSanitizer sees (a
+    // QThread's wait is invisible to it).
+    std::thread thread([&] {
         set = server->SetAttribute(0, QStringLiteral("a"), QStringLiteral("2"));
         stop = server->Stop(0);
-    }));
-    thread->start();
-    thread->wait();
+    });
+    thread.join();
     EXPECT_EQ(QString(), set);
     EXPECT_TRUE(stop.contains(QLatin1String("Stopped")));
     EXPECT_EQ(0, server->RightsManager().MasterOf(0));

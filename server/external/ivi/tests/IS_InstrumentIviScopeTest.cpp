@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -58,9 +59,12 @@ protected:
         return QString::fromStdString(out.str());
     }
 
-    // Every lock given back.
+    // Every lock given back. The scope's machine takes and gives the session
+    // lock on its own thread while it idles, so the count is read under the
+    // fake's mutex as the lock calls change it.
     bool LocksBalanced() const
     {
+        const std::lock_guard lock(m_fake->mutex);
         for (const auto& [thread, depth] : m_fake->lockDepth) {
             if (depth != 0) {
                 return false;
