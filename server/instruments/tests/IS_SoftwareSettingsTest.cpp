@@ -148,7 +148,8 @@ TEST_F(IS_SoftwareSettingsTest, TheSettingsTakeOverOnlyNamesTheyDoNotHold)
     EXPECT_EQ(nullptr, dynamic_cast<IS_AttributeSoftwareString*>(settings.FindAttribute("chUnits")));
     EXPECT_NE(nullptr, dynamic_cast<IS_AttributeSoftwareString*>(settings.FindAttribute("rnDestination")));
     QStringList names;
-    EXPECT_EQ(names.size(), settings.AttributeNames(names));
+    const int32_t count = settings.AttributeNames(names);
+    EXPECT_EQ(names.size(), count);
     EXPECT_TRUE(names.contains("rnDestination"));
     EXPECT_TRUE(names.contains("chSetupName"));
     for (const char* hidden : {"chVRange", "instrComment", "chComment", "tbComment", "trComment",
