@@ -27,7 +27,9 @@ class MV_NumericEditorBase : public QFrame
     Q_PROPERTY(bool fixedSizeHint MEMBER m_fixedSizeHint)
 
 public:
-    enum WidgetType
+    // Of a fixed type, so that any number a property write or a caller's
+    // cast gives it is a value that setWidgetType can refuse.
+    enum WidgetType : int
     {
         LineEdit = 0,
         ComboBox = 1,
