@@ -31,7 +31,10 @@ endif()
 
 # MV_SANITIZE names the sanitizers as -fsanitize takes them
 # ("address,undefined", "thread"); a failed undefined-behaviour check stops
-# the program like the other sanitizers do.
+# the program like the other sanitizers do. With "undefined" the conversion
+# of a floating value that its integer type cannot hold (not a number, an
+# infinity, out of range) is checked too: clang counts it as undefined
+# behaviour, GCC asks for it apart.
 string(TOUPPER "${MV_SANITIZE}" sanitize_upper)
 if(sanitize_upper MATCHES "^(ON|YES|TRUE|Y|1)$")
   message(FATAL_ERROR "MV_SANITIZE takes the sanitizers' names (address,undefined or thread), not '${MV_SANITIZE}'")
@@ -39,7 +42,8 @@ endif()
 if(MV_SANITIZE)
   set(MV_SANITIZER_FLAGS -fsanitize=${MV_SANITIZE} -fno-omit-frame-pointer)
   if(MV_SANITIZE MATCHES "undefined")
-    list(APPEND MV_SANITIZER_FLAGS -fno-sanitize-recover=undefined)
+    list(APPEND MV_SANITIZER_FLAGS -fsanitize=float-cast-overflow
+      -fno-sanitize-recover=undefined,float-cast-overflow)
   endif()
   add_compile_options(${MV_SANITIZER_FLAGS})
   add_link_options(-fsanitize=${MV_SANITIZE})

@@ -278,8 +278,8 @@ DDrSettlingTime TRcTOR366::ConfigureForNewSetup(const TRcChannelSetup& /*channel
     m_fineDemux = inputMode == 2 || inputMode == 3 || inputMode == 5 || inputMode == 6 || inputMode == 7;
     m_sparsing = ExtractSparsingFactor();
     if (m_useTDC) {
-        m_tsPeriodPs = static_cast<int64_t>(std::trunc(conf.GetTStampPeriod() * 1e12));
-        m_tsFinePs = static_cast<int64_t>(std::trunc(m_sampInterval * 1e12 * m_torsPerSignal / m_sparsing));
+        m_tsPeriodPs = UTlFunc::TruncOrZero_f64Tos64(conf.GetTStampPeriod() * 1e12);
+        m_tsFinePs = UTlFunc::TruncOrZero_f64Tos64(m_sampInterval * 1e12 * m_torsPerSignal / m_sparsing);
     } else {
         m_tsPeriodPs = 0;
         m_tsFinePs = 0;

@@ -828,8 +828,8 @@ DDrStatus TRcTOR866::RealNbrSamples(uint64_t nomSamples, double sampTime, int32_
         minStopGroups = ini.minStopGrpsFpgaDDr2.load();
     }
     const int32_t group = AtLeastOne(acqGroup);
-    const auto delaySamples = static_cast<int32_t>(std::trunc(stopDelay * 1e-9 / sampTime) +
-                                                   std::trunc(maxInterChannelDelay / sampTime));
+    const int32_t delaySamples = UTlFunc::TruncOrZero_f64Tos32(std::trunc(stopDelay * 1e-9 / sampTime) +
+                                                               std::trunc(maxInterChannelDelay / sampTime));
     const int32_t stopSamples = std::max(minStopGroups * group, delaySamples);
     uint64_t total = nomSamples + static_cast<uint64_t>(static_cast<int64_t>(stopSamples));
     if (memoryUsage != TRcTbSetup::MemoryInternal) {
@@ -908,7 +908,7 @@ DDrStatus TRcTOR866::CalcPrePostTrigger(const TRcTbSetup& tb, const TRcLUVSetup&
     if (clock == MvCkExtContinuous) {
         v = tb.GetExtClkDelay(coherent) - memSamples - UTlFunc::RoundClip_f64Tos32(delay / interval);
     } else {
-        v = static_cast<int64_t>(std::trunc((tb.GetDelay(coherent) - delay) / interval));
+        v = UTlFunc::TruncOrZero_f64Tos64((tb.GetDelay(coherent) - delay) / interval);
     }
     int64_t post = v < 0 ? v / group : (v + group - 1) / group;
     post += static_cast<int64_t>(nbrGroup) + 3 - static_cast<int64_t>(nbrStopGrp);
@@ -916,7 +916,7 @@ DDrStatus TRcTOR866::CalcPrePostTrigger(const TRcTbSetup& tb, const TRcLUVSetup&
     if (post <= 0) {
         post = 1;
     }
-    const auto delaySamples = static_cast<int64_t>(std::trunc(ini.preTrigDelayNs.load() * 1e-9 / interval));
+    const int64_t delaySamples = UTlFunc::TruncOrZero_f64Tos64(ini.preTrigDelayNs.load() * 1e-9 / interval);
     const int64_t minPre = std::max<int64_t>((delaySamples + group - 1) / group, ini.preTrigMinBlocks.load());
     *preTrigP = std::max(pre, minPre);
     *postTrigP = post;
@@ -1445,10 +1445,10 @@ void TRcTOR866::Extract(const TOR866Descriptor& d, bool acqStopped, bool dataVal
     const double trigAddE = (static_cast<double>(depthBlocks) - descriptor->SDepth() + trigCorr) * group;
     const double interval = m_hInterval;
     const double trigTime = tdcTime - m_trigPos.Get() * m_nbrTORsPerSignal * interval;
-    const auto deltaSamples = static_cast<int64_t>(std::trunc(std::floor(trigTime / interval)));
+    const int64_t deltaSamples = UTlFunc::TruncOrZero_f64Tos64(std::floor(trigTime / interval));
     const double rem = trigTime - interval * deltaSamples;
     const double alpha = (m_nomTrigDelay - rem) / interval;
-    const auto n = static_cast<int64_t>(std::floor(alpha));
+    const int64_t n = UTlFunc::TruncOrZero_f64Tos64(std::floor(alpha));
     int64_t address = UTlFunc::RoundClip_f64Tos32(trigAddE - deltaSamples) + n;
     *horPos = tdcValid ? -(alpha - n) : 0.0;
     const int64_t segmentLength = group * depthBlocks;

@@ -43,6 +43,15 @@ Container SplitAtSeparators(const std::string& source, const std::string& separa
     return pieces;
 }
 
+template <typename Target> Target TruncOrZero(double value)
+{
+    const double truncated = std::trunc(value);
+    // The type's lowest value is a power of two, exact as a double, and its
+    // negation lies one past the largest; a not-a-number fails both tests.
+    const double lowest = static_cast<double>(std::numeric_limits<Target>::min());
+    return truncated >= lowest && truncated < -lowest ? static_cast<Target>(truncated) : 0;
+}
+
 } // namespace
 
 template <typename Target, typename Source>
@@ -76,6 +85,16 @@ int32_t UTlFunc::RoundClip_f64Tos32(double value)
         return 0;
     }
     return static_cast<int32_t>(rounded);
+}
+
+int32_t UTlFunc::TruncOrZero_f64Tos32(double value)
+{
+    return TruncOrZero<int32_t>(value);
+}
+
+int64_t UTlFunc::TruncOrZero_f64Tos64(double value)
+{
+    return TruncOrZero<int64_t>(value);
 }
 
 int8_t UTlFunc::RoundClip_f64Tos8(double value)

@@ -17,6 +17,11 @@ public:
     static int32_t RoundClip_f64Tos32(double value);
     static int8_t RoundClip_f64Tos8(double value);
     static int32_t RoundClip_f64Tos32_ForDacCorr(double value);
+    // The value truncated toward zero, and 0 for a value that has no such
+    // integer (not a number, infinite or beyond the type's range), such as a
+    // count of samples worked out over a sampling interval that is still 0.
+    static int32_t TruncOrZero_f64Tos32(double value);
+    static int64_t TruncOrZero_f64Tos64(double value);
 
     static int8_t Clip_s32Tos8(const int32_t& value);
     static uint8_t Clip_s32Tou8(const int32_t& value);

@@ -110,6 +110,26 @@ TEST(UTlFunc, IntegerClipsReplaceOutOfRangeValuesByTheNearestBound)
     EXPECT_EQ(UTlFunc::Clip_u64Tos32(7u), 7);
 }
 
+TEST(UTlFunc, TruncationsGiveZeroForValuesWithoutAnInteger)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    // A count over an interval of 0: 0/0 and x/0.
+    const double zero = 0.0;
+    for (const double value : {nan, inf, -inf, zero / zero, 1.0 / zero, 2147483648.0, -2147483649.0}) {
+        EXPECT_EQ(UTlFunc::TruncOrZero_f64Tos32(value), 0) << value;
+    }
+    for (const double value : {nan, inf, -inf, 9223372036854775808.0, -1e19}) {
+        EXPECT_EQ(UTlFunc::TruncOrZero_f64Tos64(value), 0) << value;
+    }
+    EXPECT_EQ(UTlFunc::TruncOrZero_f64Tos32(2147483647.9), 2147483647);
+    EXPECT_EQ(UTlFunc::TruncOrZero_f64Tos32(-2147483648.9), -2147483647 - 1);
+    EXPECT_EQ(UTlFunc::TruncOrZero_f64Tos32(-2.7), -2);
+    EXPECT_EQ(UTlFunc::TruncOrZero_f64Tos64(-9223372036854775808.0), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(UTlFunc::TruncOrZero_f64Tos64(9.2e18), int64_t{9200000000000000000});
+    EXPECT_EQ(UTlFunc::TruncOrZero_f64Tos64(12.99), 12);
+}
+
 TEST(UTlFunc, SizeAndPointerDifferenceClipsHandle64BitValues)
 {
     EXPECT_EQ(UTlFunc::Clip_size_tTou8(size_t{256}), 255);

@@ -14,6 +14,7 @@
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TRcTbSetup.h"
+#include "UTlFunc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -317,7 +318,8 @@ TRcAveragerSegDescBrisa TRcAveragerCntrlBrisa::Descriptor(uint32_t w0, uint32_t 
 {
     const uint64_t counter = (uint64_t{w1 & 0xFFFF} << 32) | w0;
     TRcAveragerSegDescBrisa descriptor;
-    descriptor.timeStampPs = counter * static_cast<uint64_t>(std::trunc(m_tStampPeriod * 1e12));
+    descriptor.timeStampPs =
+        counter * static_cast<uint64_t>(UTlFunc::TruncOrZero_f64Tos64(m_tStampPeriod * 1e12));
     descriptor.status = static_cast<uint8_t>((w1 >> 16) & 0xFF);
     return descriptor;
 }
