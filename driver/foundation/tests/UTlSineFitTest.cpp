@@ -26,14 +26,16 @@ struct InterleavedSine
 std::vector<int16_t> InterleavedRecord(const InterleavedSine& sine, int n, double noiseSigma, unsigned seed)
 {
     std::mt19937 generator(seed);
-    std::normal_distribution<double> noise(0.0, noiseSigma);
+    // A normal distribution needs a spread above 0; a record without noise
+    // takes none from it.
+    std::normal_distribution<double> noise(0.0, noiseSigma > 0.0 ? noiseSigma : 1.0);
     const std::size_t adcs = sine.skews.empty() ? 1 : sine.skews.size();
     std::vector<int16_t> record(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double skew = sine.skews.empty() ? 0.0 : sine.skews[static_cast<std::size_t>(i) % adcs];
         const double value =
             sine.amplitude * std::sin(2.0 * std::numbers::pi * sine.frequency * (i + skew) + sine.phase) +
-            sine.offset + noise(generator);
+            sine.offset + (noiseSigma > 0.0 ? noise(generator) : 0.0);
         record[static_cast<std::size_t>(i)] = static_cast<int16_t>(std::lround(value));
     }
     return record;

@@ -24,7 +24,9 @@ struct DampedSine
 std::vector<int32_t> DampedSineRecord(const DampedSine& sine, int n, double noiseSigma, unsigned seed)
 {
     std::mt19937 generator(seed);
-    std::normal_distribution<double> noise(0.0, noiseSigma);
+    // A normal distribution needs a spread above 0; a record without noise
+    // takes none from it.
+    std::normal_distribution<double> noise(0.0, noiseSigma > 0.0 ? noiseSigma : 1.0);
     std::vector<int32_t> record(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double value =
