@@ -73,8 +73,13 @@ void ServerFixture::SetUp()
     WriteFile(driver + QStringLiteral("/firmware/KX996_KX915_KX914_RevD.bit"),
               QByteArray("MORVANE_HDR_BEGIN\n[version=\"4.5\"]\nMORVANE_HDR_END\n") +
                   QByteArray(2000, '\xff'));
+    // The simulated channels' trace mode is one for the whole process, and an
+    // ini file without the entry keeps the last one read: every test starts
+    // from the synthesised waves, whatever a test before it played.
     WriteFile(driver + QStringLiteral("/MvDrv4.ini"),
-              QStringLiteral("FPGAPATH=%1/firmware\n").arg(driver).toLocal8Bit());
+              QStringLiteral("FPGAPATH=%1/firmware\nTRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=0\n")
+                  .arg(driver)
+                  .toLocal8Bit());
     m_keptDriverFolder = Swap("MorvaneDxDir", driver);
     ClearTables();
     ClearSettings();

@@ -51,11 +51,6 @@ void SingleShotFixture::TearDown()
 {
     list.TakeAll();
     MvDriverDouble::Reset();
-    // The trace file is a setting of the whole driver: a simulated module
-    // made now sets it back for the tests that follow.
-    AppendToDriverIni(PathOf(QStringLiteral("driver/MvDrv4.ini")),
-                      "TRCSIMTRDIGCHANNEL_SIMULATEDTRCFILE_ENABLED=0\n");
-    Open("KX823");
     if (m_keptTemp) {
         qputenv("TEMP", *m_keptTemp);
     } else {
