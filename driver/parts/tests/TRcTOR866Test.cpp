@@ -242,6 +242,15 @@ class Tor866Override : public Tor866Rig
 {
 protected:
     Tor866Override() : Tor866Rig("TOR866_D_PORTSET_FULLSETUP_TOR0=4660\n") {}
+
+    // The override is one value for every chip of the process, and a chip
+    // made from an ini without the key keeps it: a chip made here sets it
+    // back for the tests that follow.
+    void TearDown() override
+    {
+        const TestIniFile reset("TOR866_D_PORTSET_FULLSETUP_TOR0=0\n");
+        TRcTOR866 chip(list, reset, desc, &device.GetControl(), nullptr, 0, 0, false);
+    }
 };
 
 // An override other than 0 is written as it stands; 0 writes the shadow
