@@ -15,10 +15,9 @@
 // 10.1.2.3 and loopback), a fresh home folder (where the simulation file
 // goes by default), a driver folder named by MorvaneDxDir with the
 // "MvDrv4.ini" (simulated channels synthesising their waves) and bit files
-// that a simulated KX996 needs, an empty settings
-// store (but for the network options: loopback, ports the system picks),
-// empty server tables and no server, option store or open driver
-// instrument left from another test.
+// that a simulated KX996 needs, an empty settings store (but for the network
+// options: loopback, ports the system picks), empty server tables and no
+// server, option store or open driver instrument left from another test.
 class ServerFixture : public testing::Test
 {
 protected:

@@ -249,7 +249,8 @@ protected:
     void TearDown() override
     {
         const TestIniFile reset("TOR866_D_PORTSET_FULLSETUP_TOR0=0\n");
-        TRcTOR866 chip(list, reset, desc, &device.GetControl(), nullptr, 0, 0, false);
+        UTlAttrList resetList{1};
+        const TRcTOR866 chip(resetList, reset, desc, &device.GetControl(), nullptr, 0, 0, false);
     }
 };
 
