@@ -50,7 +50,9 @@ public:
         DDrBitfileManager::AddSearchPath(folder.Path().c_str());
         device.TakeTrace();
     }
-    ~SupportCntrlRig() { DDrBitfileManager::RemoveSearchPath(folder.Path().c_str()); }
+    // The manager stores the folder with the "/" it appends and removes only
+    // the text it stored, so the slot is freed under that text.
+    ~SupportCntrlRig() { DDrBitfileManager::RemoveSearchPath((folder.Path() + "/").c_str()); }
 
     TestTempFolder folder;
     std::unique_ptr<DTmDesc> desc;
