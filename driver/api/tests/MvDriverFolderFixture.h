@@ -33,6 +33,9 @@ protected:
         const char* previous = std::getenv("MorvaneDxDir");
         m_kept = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
         setenv("MorvaneDxDir", m_folder.Path().c_str(), 1);
+        // The driver reads its ini once, when its manager is made: a manager
+        // an earlier test left behind would keep that test's folder.
+        Morvn_closeAll();
     }
 
     void TearDown() override
