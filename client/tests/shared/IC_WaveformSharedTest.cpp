@@ -78,7 +78,15 @@ protected:
         IC_IWaveform* probe = Face().GetWaveform(Channel(1));
         ASSERT_NE(probe, nullptr);
         IC_DataDescriptor descriptor{};
-        const bool acquired = WaitFor([&] { return probe->Metadata(descriptor).isEmpty(); }, AcquireMs);
+        bool acquired = WaitFor([&] { return probe->Metadata(descriptor).isEmpty(); }, AcquireMs);
+        // The first answer can be the block the last run left, read before
+        // this run made its pool afresh (and a handle keeps metadata it once
+        // had): another acquisition number is this run's own.
+        const int32_t previous = descriptor.lastMvNum;
+        acquired =
+            acquired &&
+            WaitFor([&] { return probe->Metadata(descriptor).isEmpty() && descriptor.lastMvNum != previous; },
+                    AcquireMs);
         Face().ReleaseWaveform(probe);
         ASSERT_TRUE(acquired);
     }

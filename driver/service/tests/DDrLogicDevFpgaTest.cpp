@@ -244,7 +244,12 @@ TEST_F(FpgaLoadTest, HeaderQueriesAndTheInformationText)
     DDrLogicDevFPGA fpga(&device.GetControl(), 0, MvFPGATypeXC2VP70, 1, 0);
     char answer[Fpga::HdrInfoSize] = {};
     EXPECT_EQ(fpga.GetHdrInfo("S version", answer).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(fpga.GetFPGAInfos(), "ERROR: File was not found (<error>,'<error>')");
+    // The description carries the process-wide last file error's text when
+    // an earlier file failure of the process gave this code.
+    char description[Fpga::HdrInfoSize] = {};
+    DDrStatus::GetStatusDescription(MORVANE_ERROR_FILE_NOT_FOUND, description, sizeof description);
+    EXPECT_EQ(std::string(description).rfind("ERROR: File was not found", 0), 0u);
+    EXPECT_EQ(fpga.GetFPGAInfos(), std::string(description) + " (<error>,'<error>')");
 
     const std::string longText(300, 'v');
     const std::string path =
