@@ -110,6 +110,7 @@ TestKX823BoardRig::TestKX823BoardRig(const char* model, const Build& build, int3
                                      const MakeBoard& makeBoard)
     : geoMap(ini)
 {
+    ++s_liveRigs;
     TRcFamilySb1::Register();
     sim = std::make_unique<TestKX823Module>(model, ini);
     if (build) {
@@ -134,7 +135,9 @@ TestKX823BoardRig::~TestKX823BoardRig()
     board->Clean();
     board.reset();
     sim.reset();
-    DDrIOInterface::Delete(false);
+    if (--s_liveRigs == 0) {
+        DDrIOInterface::Delete(false);
+    }
 }
 
 DDrStatus TestKX823BoardRig::LoadFull(uint32_t* settling)

@@ -77,8 +77,10 @@ private:
 // recording module, created as a single master (a hidden board with
 // visibility 1) and given the setups of a one-module instrument over its
 // channels. The build hook changes the module's descriptor before it opens.
-// Destruction cleans the board and deletes the device layer, so that later
-// tests make their own.
+// Destruction cleans the board and, with the last rig alive, deletes the
+// device layer, so that later tests make their own. (Deleting it resets the
+// simulated modules' instance counts, which a module still alive would then
+// take below 0.)
 class TestKX823BoardRig
 {
 public:
@@ -108,4 +110,7 @@ public:
     DDrStatus created;
     std::unique_ptr<TestRcInstrSetup> setup;
     TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadNothing;
+
+private:
+    static inline int s_liveRigs = 0;
 };
