@@ -44,6 +44,10 @@ ViInt32 FakeOpen(void** handle, const char* name, ViInt32 access)
     *handle = &adapter;
     return 0;
 }
+ViInt32 FakeClose(void* /*handle*/)
+{
+    return 0;
+}
 ViInt32 FakeClrErr(void* /*handle*/)
 {
     g_sbsCalls.push_back("clrerr");
@@ -261,8 +265,13 @@ TEST(MvVmeBridgeSbs, AllocationsAndMappingsGoThroughTheEntryPoints)
                                                     "mmap 1048576 524288 3 8", "mmap 262144 524288 3 8"}));
     g_sbsCalls.clear();
     EXPECT_EQ(io_sbs_mmap_device(0xCF100000, &window), 0) << "allocates the device handle first";
+    ASSERT_GE(g_sbsCalls.size(), 4u);
     EXPECT_EQ(g_sbsCalls.front(), "gen_name 0 3 256");
     EXPECT_EQ(g_sbsCalls[3], "set_info 5 9");
+    // The bridge's handles are the process's: the next test opens its own.
+    bt_close_dyn = &FakeClose;
+    EXPECT_EQ(io_sbs_free_crcsr() + io_sbs_free_pciconfig() + io_sbs_free_device(), 0);
+    bt_close_dyn = nullptr;
     bt_gen_name_dyn = nullptr;
     bt_open_dyn = nullptr;
     bt_clrerr_dyn = nullptr;
