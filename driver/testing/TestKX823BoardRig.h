@@ -11,6 +11,7 @@
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -112,5 +113,5 @@ public:
     TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadNothing;
 
 private:
-    static inline int s_liveRigs = 0;
+    static inline std::atomic<int> s_liveRigs{0};
 };
