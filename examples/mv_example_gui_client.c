@@ -4,10 +4,11 @@
  * instrument's identity, and the configuration saved to
  * "mv_example_gui_client.MvConfig" in the working folder and loaded back.
  * The home folder and the settings are temporary; no window is shown. */
-#define _POSIX_C_SOURCE 200809L
+#define _XOPEN_SOURCE 700
 
 #include "MvSCl4.h"
 
+#include <ftw.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -49,6 +50,21 @@ static int PrepareHome(char* home)
     return WriteText(path, "[IS_Simulation=[n=2][instr1=\"KX823\"][instr2=\"JR596\"]]");
 }
 
+static int RemoveEntry(const char* path, const struct stat* info, int type, struct FTW* walk)
+{
+    (void)info;
+    (void)type;
+    (void)walk;
+    return remove(path);
+}
+
+/* The temporary home goes when the example ends, the files the libraries
+ * wrote into it with it. */
+static void RemoveHome(const char* home)
+{
+    nftw(home, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 int main(void)
 {
     char home[] = "/tmp/mv_example_gui_client.XXXXXX";
@@ -63,12 +79,15 @@ int main(void)
     }
     if (!PrepareHome(home)) {
         fprintf(stderr, "Cannot prepare the home folder\n");
+        RemoveHome(home);
         return 1;
     }
     if (MvSC_SetStringOptions(6, "MvExample") != MVSC_SUCCESS || MvSC_Initialize(home) != MVSC_SUCCESS ||
         MvSC_SetOptions(3, 1) != MVSC_SUCCESS ||
         MvSC_StartLocalServer("[o=[simulation=1]]") != MVSC_SUCCESS) {
         fprintf(stderr, "Cannot start the GUI client library\n");
+        MvSC_Exit();
+        RemoveHome(home);
         return 1;
     }
     count = MvSC_NumberOfInstruments();
@@ -84,6 +103,8 @@ int main(void)
     }
 
     if (getcwd(configuration, sizeof configuration - 32) == NULL) {
+        MvSC_Exit();
+        RemoveHome(home);
         return 1;
     }
     strcat(configuration, "/mv_example_gui_client.MvConfig");
@@ -96,5 +117,6 @@ int main(void)
     printf("Loaded: 0x%08X, configured instruments: %s\n", (unsigned)status, names);
 
     MvSC_Exit();
+    RemoveHome(home);
     return status == MVSC_SUCCESS ? 0 : 1;
 }

@@ -7,20 +7,34 @@
 #include <gtest/gtest.h>
 
 // The client functions in a program that makes no application object of
-// its own: the settings and the client log go to a temporary folder.
+// its own: the settings and the client log go to a temporary folder. Qt
+// takes the settings folder from the environment once a process, so every
+// test of the suite shares one folder, removed when the suite ends; a folder
+// a test of its own would be written again after its removal.
 class IC_mainNoApplicationTest : public testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        folder = new QTemporaryDir;
+        qputenv("XDG_CONFIG_HOME", folder->filePath(QStringLiteral("config")).toLocal8Bit());
+    }
+    static void TearDownTestSuite()
+    {
+        delete folder;
+        folder = nullptr;
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toLocal8Bit());
-        home = folder.path().toLocal8Bit();
+        ASSERT_TRUE(folder->isValid());
+        home = folder->path().toLocal8Bit();
     }
 
-    QTemporaryDir folder;
+    static QTemporaryDir* folder;
     QByteArray home;
 };
+
+QTemporaryDir* IC_mainNoApplicationTest::folder = nullptr;
 
 TEST_F(IC_mainNoApplicationTest, WithoutAnApplicationTheLibraryMakesAndDeletesItsOwn)
 {
