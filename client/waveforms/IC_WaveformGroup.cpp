@@ -39,7 +39,10 @@ QString IC_WaveformGroup::RemoveIWaveform(const QString& traceID)
             ++entry;
             continue;
         }
-        --m_pending;
+        // The maps keep a closed batch's requests for reading its replies;
+        // only an open batch has requests still to count out.
+        if (m_pending > 0)
+            --m_pending;
         m_requests.erase(entry->first);
         m_replies.erase(entry->first);
         entry = m_requestTraces.erase(entry);

@@ -432,6 +432,37 @@ TEST_F(IC_WaveformManagerTest, RepliesCountOncePerPendingHandle)
     EXPECT_EQ(handle->AddMetadataRequest(fileId, a), WaveformError("Unknown trace identifier"));
 }
 
+// The requests of a completed batch stay readable but no longer pending:
+// removing their trace must not count them out of the next batch, which
+// then would never complete.
+TEST_F(IC_WaveformManagerTest, RemovingATraceAfterItsBatchLeavesTheNextBatchWhole)
+{
+    IC_IWaveformGroup* handle = Face().GetLiveWaveformGroup();
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(handle->AddIWaveform(fileId), QString());
+    IC_WaveformGroup* group = IC_WaveformManager::TheWaveformMgr()->WaveformGroup(handle);
+    ASSERT_NE(group, nullptr);
+    handle->RegisterCallbackForReply(CountCallback);
+    IC_RequestHandle request = 0;
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, request), QString());
+    handle->SendAllRequests();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(callbacks, 1);
+    ASSERT_EQ(group->PendingCount(), 0);
+
+    ASSERT_EQ(handle->RemoveIWaveform(fileId), QString());
+    EXPECT_EQ(group->PendingCount(), 0);
+    ASSERT_EQ(handle->AddIWaveform(fileId), QString());
+    ASSERT_EQ(handle->AddMetadataRequest(fileId, request), QString());
+    EXPECT_EQ(group->PendingCount(), 1);
+    handle->SendAllRequests();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callbacks, 2);
+    IC_DataDescriptor descriptor{};
+    EXPECT_EQ(handle->GetMetadataReply(request, descriptor), QString());
+    EXPECT_EQ(descriptor.numSamples, 200);
+}
+
 TEST_F(IC_WaveformManagerTest, ReplyErrorsTellRefusalsAndMetadataOnlyReplies)
 {
     IC_IWaveformGroup* handle = Face().GetStaticWaveformGroup();
