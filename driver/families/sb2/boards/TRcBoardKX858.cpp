@@ -2,6 +2,7 @@
 
 #include "DDrCalProgress.h"
 #include "DDrDevice.h"
+#include "DDrIOInterface.h"
 #include "DDrLog.h"
 #include "DDrLogicDevEEPROM_SPI_KX858.h"
 #include "DDrLogicDevId.h"
@@ -908,7 +909,10 @@ DDrStatus TRcBoardKX858::LogicDeviceIO(const DDrLogicDevId& id, int32_t address,
     if (m_desc.GetAdditionnalEeprom() != LookUpTablesInEeprom || !m_spiEeprom) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    // The safety lock is tested where the EEPROM is written.
+    // A client's write is refused under the safety lock whatever it asks for.
+    if (write == 1 && DDrIOInterface::Get()->IsSafetyLockOn()) {
+        return MORVANE_ERROR_NO_ACCESS;
+    }
     if (id.m_index < 0) {
         if (write == 1) {
             return m_spiEeprom->Write(address, count, 32, DDrLogicDevEEPROM_SPI::Verify{1}, data);

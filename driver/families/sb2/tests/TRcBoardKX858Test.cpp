@@ -421,6 +421,37 @@ TEST(TRcBoardKX858, LogicDeviceArguments)
     EXPECT_NE(VI_ERROR_PARAMETER5, rig.board->LogicDeviceIO(id, 0, 1, nullptr, 0, 4, false).GetCode());
 }
 
+// Under the safety lock a write to the SPI EEPROM is refused as such, before
+// its address, count or table arguments are looked at, and writes nothing.
+TEST(TRcBoardKX858, EepromWritesUnderTheSafetyLockAreRefusedBeforeTheirArguments)
+{
+    TestKX858BoardRig rig("KX858", [](TRcDesc& desc) { TestRcDescField(desc, "addEEPROM", 1); });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_TRUE(DDrIOInterface::Get()->IsSafetyLockOn());
+    struct Case
+    {
+        const char* name;
+        int32_t address;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {"EEPROM2DEV1LOOKUP1", 4, 1024}, // a table at an address other than 0
+        {"EEPROM2DEV1LOOKUP1", 0, 1023}, // a table of the wrong size
+        {"EEPROM2DEV1", 0x7FFFFFF, 1},   // raw words past the EEPROM
+        {"EEPROM2DEV1", 0, 1},           // raw words in range
+    };
+    std::vector<int32_t> values(1024, 9);
+    const uint64_t writes = rig.sim->writes;
+    for (const Case& c : cases) {
+        DDrLogicDevId id;
+        ASSERT_EQ(VI_SUCCESS, id.ExtractDeviceType(c.name).GetCode());
+        EXPECT_EQ(MORVANE_ERROR_NO_ACCESS,
+                  rig.board->LogicDeviceIO(id, c.address, c.count, values.data(), 1, 0, false).GetCode())
+            << c.name << " at " << c.address << ", " << c.count << " values";
+    }
+    EXPECT_EQ(writes, rig.sim->writes);
+}
+
 } // namespace kx858_board
 
 // Each converter's table goes into the digitizer its channel configuration
