@@ -319,6 +319,14 @@ TEST_F(MorvnD1ReadArguments, TestsBeforeTheLookUp)
                 VI_ERROR_PARAMETER7);
         }
         EXPECT_EQ(MorvnD1_multiInstrDefine(handles, 1, handle, nullptr), VI_ERROR_PARAMETER4);
+        // A usable block: the time-out is refused next, also for a handle
+        // that names nothing.
+        alignas(8) ViInt32 segments[9] = {2};
+        ViInt32* segmentBlock = segments;
+        ViInt32** segmentHandle = &segmentBlock;
+        EXPECT_EQ(MorvnD1_averagedDataLV(handle, 1, &m_standard, 1, 0, std::nan(""), m_codes, m_sums,
+                                         &m_descriptor, &segmentHandle),
+                  VI_ERROR_PARAMETER6);
     }
     EXPECT_EQ(MorvnD1_multiInstrDefine(handles, 0, m_handle, &joined), MORVANE_ERROR_NOT_ENOUGH_DEVICES);
     EXPECT_EQ(MorvnD1_multiInstrDefine(handles, 21, m_handle, &joined), MORVANE_ERROR_TOO_MANY_DEVICES);
