@@ -131,9 +131,10 @@ DDrStatus GEnInstrAcq::WaitForEnd(DDrInstrMutex*, const TRcAcqSetup&, int32_t)
     return MORVANE_ERROR_NOT_SUPPORTED;
 }
 
+// The generator is one module: every slave the base visits is that module.
 TRcBoard* GEnInstrAcq::GetSlaveP(int32_t) const
 {
-    return nullptr;
+    return m_board;
 }
 
 TRcBoard* GEnInstrAcq::GetMasterP() const

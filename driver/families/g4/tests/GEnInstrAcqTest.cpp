@@ -43,11 +43,12 @@ struct Assertion
 // One engine over a ZNT8966, sleeping on the test clock: the recording
 // simulated module, or the modelled PCIe module, which is not simulated.
 // The module generates for the given number of status reads (forever when
-// negative); the hardware assertions are recorded.
+// negative); the hardware assertions are recorded. The engine's board list
+// may name the module more than once, as a chain of modules does.
 class EngineRig : public pcimodel::PciModule::RegisterLogic
 {
 public:
-    explicit EngineRig(bool hardware)
+    explicit EngineRig(bool hardware, size_t listedBoards = 1)
         : rig(hardware ? std::make_unique<TestG4BoardRig>("ZNT8966", TestG4BoardRig::Hardware{})
                        : std::make_unique<TestG4BoardRig>("ZNT8966")),
           board(rig->board.get()), setup(rig->setup.get())
@@ -56,7 +57,7 @@ public:
             return;
         }
         Device().SetNoSleep(false);
-        boards.push_back(board);
+        boards.assign(listedBoards, board);
         engine = std::make_unique<GEnInstrAcq>(rig->list, rig->ini, stateMachine, boards, board, &rig->conf);
         if (hardware) {
             rig->kmod->modules[1]->AttachRegisterLogic(this);
@@ -293,6 +294,22 @@ TEST(GEnInstrAcq, AFailedStartStillFlagsTheGeneration)
     EXPECT_EQ(status.GetCode(), MORVANE_ERROR_IO_WRITE);
     EXPECT_TRUE(rig.stateMachine.IsGenerating());
     EXPECT_FALSE(rig.setup->IsDirty()) << "marked loaded";
+}
+
+// The engine answers its generator board for every slave index, so a stop
+// that times out in a chain resets the boards without reaching a missing one.
+TEST(GEnInstrAcq, AStopThatTimesOutInAChainResetsEveryListedBoard)
+{
+    EngineRig rig(true, 2);
+    ASSERT_TRUE(rig.Made()) << rig.rig->created.GetString();
+    EXPECT_EQ(rig.engine->GetSlaveP(0), rig.board);
+    EXPECT_EQ(rig.engine->GetSlaveP(5), rig.board);
+    rig.runningReads = -1;
+    ASSERT_LE(rig.Start().GetSeverity(), 1);
+    EXPECT_EQ(static_cast<uint32_t>(rig.engine->Stop(*rig.setup).GetCode()),
+              static_cast<uint32_t>(MORVANE_WARN_HARDWARE_TIMEOUT));
+    EXPECT_EQ(rig.assertions.size(), 1u);
+    EXPECT_FALSE(rig.stateMachine.IsGenerating());
 }
 
 } // namespace gen_instr_acq_test
