@@ -277,6 +277,53 @@ TEST_F(BrisaBoardTest, TorNamesOfAnotherBlockOrOtherDevicesAreRefused)
     EXPECT_EQ(Board().LogicDeviceIO(tor1, 0, 1, &word, 0, 0, true).GetCode(),
               MORVANE_ERROR_PARAM_STRING_INVALID);
     EXPECT_LT(Board().AdjustTorAdcCapture("TOR0").GetSeverity(), 2);
+    // Block 0 is the TOR166's service access, zones and all.
+    DDrLogicDevId tor0;
+    ASSERT_LT(tor0.ExtractDeviceType("TOR0").GetSeverity(), 2);
+    EXPECT_EQ(Board().LogicDeviceIO(tor0, 0, 1, &word, 0, 2, true).GetCode(), MORVANE_ERROR_NO_DATA);
+    EXPECT_EQ(Board().LogicDeviceIO(tor0, 0, 1, nullptr, 0, 0, true).GetCode(), VI_ERROR_PARAMETER5);
+}
+
+// A path that feeds one channel lets only that channel be read: the other
+// is refused before the TOR166 or the firmware is touched.
+TEST_F(BrisaBoardTest, APathOfOneChannelRefusesToReadTheOther)
+{
+    struct Case
+    {
+        int32_t usedMask;
+        MvPath path;
+        int32_t refused;
+        int32_t served;
+    };
+    const Case cases[] = {{1, 1, 0, 1}, {2, 2, 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TRcLUVSetup& luv = rig.setup->GetLUVSetup();
+        luv.SetChannelCombination(2, c.usedMask);
+        luv.Update();
+        ASSERT_EQ(luv.GetPath(), c.path);
+        Load();
+        ASSERT_EQ(Board().GetCurrentPath(), c.path);
+        rig.logic.TakeWrites();
+        alignas(8) std::array<int8_t, 64> buffer{};
+        int8_t* first = nullptr;
+        const TRcChanDesc& refused = *Board().GetDigChanDesc(c.refused);
+        ASSERT_EQ(refused.GetIntChanNbr(), c.refused);
+        const uint32_t reads = rig.logic.GetReads();
+        EXPECT_EQ(Board()
+                      .ReadArray(MvReadType{}, 0, refused, TRcChanConf{}, 0, 0, 16, 8, buffer.data(), 0,
+                                 &first, nullptr)
+                      .GetCode(),
+                  MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL);
+        EXPECT_EQ(rig.logic.GetReads(), reads);
+        EXPECT_TRUE(rig.logic.TakeWrites().empty());
+        EXPECT_EQ(first, nullptr);
+        EXPECT_LT(Board()
+                      .ReadArray(MvReadType{}, 0, *Board().GetDigChanDesc(c.served), TRcChanConf{}, 0, 0, 16,
+                                 8, buffer.data(), 0, &first, nullptr)
+                      .GetSeverity(),
+                  2);
+    }
 }
 
 TEST_F(BrisaBoardTest, TheHistogramIsReadOnlyWhole)
