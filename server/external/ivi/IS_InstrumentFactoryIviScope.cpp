@@ -88,11 +88,14 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
         status = IS_IviLibraries::LockSession(session);
         IS_ReportStatus(QStringLiteral("IviScope_LockSession"), session, status, __FILE__, __LINE__);
         auto identity = std::make_unique<IS_IdentityIviScope>(session);
-        // An instrument made of the session closes it itself, kept or not.
+        // An instrument made of the session closes it itself, kept or not;
+        // one that could not start has closed it already.
         bool closed = false;
+        bool gone = false;
         if (identity->IsComplete()) {
             closed = true;
             std::unique_ptr<IS_InstrumentBase> instrument = MakeScope(std::move(identity));
+            gone = !instrument;
             if (instrument) {
                 IS_InstrumentBase& added = *instrument;
                 list.Append(std::move(instrument));
@@ -112,6 +115,9 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
             Emitter()->Error(QObject::tr("Invalid or not supported identity for handle=%1 of class %2")
                                  .arg(session)
                                  .arg(IS_Definitions::IviScopeClass));
+        }
+        if (gone) {
+            continue;
         }
         status = IS_IviLibraries::UnlockSession(session);
         IS_ReportStatus(QStringLiteral("IviScope_UnlockSession"), session, status, __FILE__, __LINE__);

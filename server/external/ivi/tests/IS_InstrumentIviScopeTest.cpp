@@ -21,11 +21,14 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -693,6 +696,79 @@ TEST_F(IS_InstrumentIviScopeTest, TwoThreadsLoadOnceAndGiveEveryLockBack)
     one.join();
     two.join();
     EXPECT_TRUE(LocksBalanced());
+}
+
+// The session calls of a detection in order ("close 1", "unlock 1" ...),
+// through the fake; the specific driver session is refused from its second
+// request on, so the identity reads but the scope cannot start.
+struct SessionTrail
+{
+    static std::vector<std::string>& Calls()
+    {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static int& SpecificRequests()
+    {
+        static int requests = 0;
+        return requests;
+    }
+    template <typename Call> static Call* Fake(const char* entry)
+    {
+        return reinterpret_cast<Call*>(IviScopeFake::Entry(entry));
+    }
+    static ViStatus Close(ViSession session)
+    {
+        Calls().push_back("close " + std::to_string(session));
+        return Fake<ViStatus(ViSession)>("IviScope_close")(session);
+    }
+    static ViStatus Unlock(ViSession session, ViBoolean* acquired)
+    {
+        Calls().push_back("unlock " + std::to_string(session));
+        return Fake<ViStatus(ViSession, ViBoolean*)>("IviScope_UnlockSession")(session, acquired);
+    }
+    static ViStatus Specific(ViSession session, ViSession* specific)
+    {
+        if (++SpecificRequests() > 1) {
+            return static_cast<ViStatus>(0xBFFA0012u);
+        }
+        return Fake<ViStatus(ViSession, ViSession*)>("IviScope_GetSpecificDriverCHandle")(session, specific);
+    }
+};
+
+TEST_F(IS_InstrumentIviScopeTest, AScopeThatCannotStartLeavesItsClosedSessionAlone)
+{
+    m_fake->AddScope({"Scope__0101"});
+    SessionTrail::Calls().clear();
+    SessionTrail::SpecificRequests() = 0;
+    IS_IviLibraries::SetSeam({[](const QString& name) { return name != QLatin1String("niivi"); },
+                              [](const QString&, const char* entry) -> QFunctionPointer {
+                                  const std::string name(entry);
+                                  if (name == "IviScope_close") {
+                                      return reinterpret_cast<QFunctionPointer>(&SessionTrail::Close);
+                                  }
+                                  if (name == "IviScope_UnlockSession") {
+                                      return reinterpret_cast<QFunctionPointer>(&SessionTrail::Unlock);
+                                  }
+                                  if (name == "IviScope_GetSpecificDriverCHandle") {
+                                      return reinterpret_cast<QFunctionPointer>(&SessionTrail::Specific);
+                                  }
+                                  return IviScopeFake::Entry(entry);
+                              },
+                              [](const QString&) {}});
+    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
+    IS_InstrumentList list;
+    IS_InstrumentFactoryIviScope factory;
+    factory.Detect(list);
+    EXPECT_EQ(0, list.Size());
+    EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("Cannot create the instrument Scope__0101.")).size());
+    const std::vector<std::string>& calls = SessionTrail::Calls();
+    const auto closed = std::find(calls.begin(), calls.end(), "close 1");
+    ASSERT_NE(calls.end(), closed);
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "close 1"));
+    // Nothing reaches a session after its close: a closed handle may
+    // already name another session.
+    EXPECT_EQ(std::vector<std::string>(), std::vector<std::string>(closed + 1, calls.end()));
 }
 
 } // namespace
