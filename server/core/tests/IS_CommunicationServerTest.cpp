@@ -117,6 +117,61 @@ TEST_F(CommunicationServerTest, UnknownCommandsAndMissingParametersGetTheInvalid
     EXPECT_EQ(QStringLiteral("The service requested is invalid."), Message(noFunction));
 }
 
+// A frame that names its command but lacks its last required parameter is
+// refused by the command's name and reaches neither the instrument nor the
+// server's services.
+TEST_F(CommunicationServerTest, ARequestWithoutItsLastParameterIsRefusedAndChangesNothing)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    struct Case
+    {
+        QString function;
+        int parameters;
+        QString name;
+    };
+    const std::optional<QString> instrument = QStringLiteral("0");
+    const std::optional<QString> given = QStringLiteral("1");
+    for (const Case& c :
+         {Case{QStringLiteral("SetAccessMode"), 3, QStringLiteral("SetAccessMode")},
+          Case{QStringLiteral("GetAccessMode"), 1, QStringLiteral("GetAccessMode")},
+          Case{QStringLiteral("GetAttrRanges"), 2, QStringLiteral("GetAttrRanges")},
+          Case{QStringLiteral("GetAttributeValue"), 2, QStringLiteral("GetAttributeValue")},
+          Case{QStringLiteral("SetAttributeValue"), 3, QStringLiteral("SetAttributeValue")},
+          Case{QStringLiteral("InstrumentConfiguration"), 1, QStringLiteral("InstrumentConfiguration")},
+          Case{QStringLiteral("GetAttrValues"), 2, QStringLiteral("GetAttrValues")},
+          Case{QStringLiteral("SetAttrValues"), 3, QStringLiteral("SetAttrValues")},
+          Case{QStringLiteral("Run"), 2, QStringLiteral("Run")},
+          Case{QStringLiteral("CalibrateInstrument"), 2, QStringLiteral("CalibrateInstrument")},
+          Case{QStringLiteral("InstrumentFinder"), 2, QStringLiteral("InstrumentFinder")},
+          Case{QStringLiteral("InstrumentState"), 1, QStringLiteral("InstrumentState")},
+          Case{QStringLiteral("InstrumentIdentity"), 1, QStringLiteral("InstrumentIdentity")},
+          Case{QStringLiteral("UnlockInstrument"), 1, QStringLiteral("UnlockInstrument")},
+          Case{QStringLiteral("AutoStoreActivate"), 1, QStringLiteral("AutoStoreActivate")},
+          Case{QStringLiteral("AutoStoreSetParameters"), 2, QStringLiteral("AutoStoreSetParameters")},
+          Case{QStringLiteral("InstrumentsState"), 1, QStringLiteral("InstrumentsState")},
+          Case{QStringLiteral("AutoSetupInstrument"), 3, QStringLiteral("AutoSetup")},
+          Case{QStringLiteral("InstrumentSaveRecoveryInfo"), 1, QStringLiteral("InstrumentSaveRecoveryInfo")},
+          Case{QStringLiteral("InstrumentLoadRecoveryInfo"), 2, QStringLiteral("InstrumentLoadRecoveryInfo")},
+          Case{QStringLiteral("SetActiveStateMachine"), 2, QStringLiteral("SetActiveStateMachine")},
+          Case{QStringLiteral("Continue"), 1, QStringLiteral("Continue")},
+          Case{QStringLiteral("SetOption"), 2, QStringLiteral("SetOption")},
+          Case{QStringLiteral("LockFrontPanel"), 2, QStringLiteral("LockFrontPanel")}}) {
+        SCOPED_TRACE(c.function.toStdString());
+        // The first parameter names the first instrument; the last one is
+        // left out.
+        std::vector<std::optional<QString>> params(static_cast<size_t>(c.parameters), given);
+        params.front() = instrument;
+        params.back() = std::nullopt;
+        const ScriptedInstrument::Record before = first->Recorded();
+        const auto reply = client->Command(c.function, params);
+        EXPECT_EQ(QStringLiteral("The request '%1' is invalid.").arg(c.name), Message(reply));
+        EXPECT_EQ(-2146819582, Status(reply));
+        EXPECT_EQ(before.calls, first->Recorded().calls);
+        EXPECT_EQ(before.writes, first->Recorded().writes);
+    }
+}
+
 TEST_F(CommunicationServerTest, IntegerParametersAreReadWithBaseDetectionAndNeverDefaultToZero)
 {
     auto client = Client();
