@@ -209,7 +209,9 @@ TEST_P(DDrDevicePciTest, RegistersByAddressCheckSpaceAddressAndCount)
     EXPECT_EQ(pci->GetRegisterByAddrMulti(2, 0, 0, 2, values).GetCode(), VI_ERROR_PARAMETER6);
     EXPECT_EQ(pci->GetRegisterByAddrMulti(1, 0, 0, 0, values).GetCode(), VI_ERROR_PARAMETER6);
     EXPECT_EQ(pci->GetRegisterByAddrMulti(1, 0, 0, 1, nullptr).GetCode(), VI_ERROR_PARAMETER7);
+    EXPECT_EQ(pci->GetRegisterByAddrMulti(0, 256, 0, 1, values).GetCode(), VI_ERROR_PARAMETER4);
     EXPECT_EQ(pci->SetRegisterByAddr(0, 256, 0, 1).GetCode(), VI_ERROR_PARAMETER4);
+    EXPECT_EQ(pci->SetRegisterByAddr(1, 0x10000, 0, 1).GetCode(), VI_ERROR_PARAMETER4);
     EXPECT_EQ(pci->SetRegisterByAddr(4, 0, 0, 1).GetCode(), VI_ERROR_PARAMETER3);
     EXPECT_TRUE(rig.kernel.Journal().empty());
 

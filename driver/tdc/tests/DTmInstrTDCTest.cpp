@@ -208,6 +208,31 @@ TEST(DTmInstrTDC, StartsReadsAndStops)
     EXPECT_EQ(rig.instr->MvDrv_calibrate(0, 0, 4).GetCode(), VI_ERROR_PARAMETER4);
 }
 
+// A converted read asks for a time type the model's records do not convert
+// to: the read is refused and describes no values, though the raw records
+// were already moved into the caller's array.
+TEST(DTmInstrTDC, AReadInATimeTypeWithoutConversionIsRefused)
+{
+    constexpr int32_t StandardTimes = 0;
+    struct Case
+    {
+        const char* model;
+        int32_t dataType;
+    };
+    for (const Case& c :
+         {Case{"JR596", 0}, Case{"JR596", 1}, Case{"JR596", 4}, Case{"JR598", 2}, Case{"JR598", 4}}) {
+        SCOPED_TRACE(std::string(c.model) + " data type " + std::to_string(c.dataType));
+        DTmInstrRig rig(c.model);
+        ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+        ASSERT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+        std::vector<uint32_t> words(1024);
+        MvT3ReadParameters request{words.data(), 4096, 0, c.dataType, StandardTimes, 0, 0, 0};
+        MvT3DataDescriptor descriptor{};
+        EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+        EXPECT_EQ(descriptor.nbrValues, 0);
+    }
+}
+
 // A wait that times out on an armed module leaves the operation running;
 // the stop ends it.
 TEST(DTmInstrTDC, AWaitThatTimesOutLeavesTheOperationRunning)
