@@ -193,11 +193,22 @@ DDrStatus TRcBoardZkbus::ReadPort(const char* kind, uint32_t address, uint32_t w
 // Memory controllers that queue their readout registers in the board's
 // direct list leave them there: they must reach the board before the data
 // are read, and a list nobody sends grows by a few words every read.
-void TRcBoardZkbus::SendQueuedReadoutRegisters()
+DDrStatus TRcBoardZkbus::SendQueuedReadoutRegisters()
 {
     if (HW_Control* control = GetHW_Control(); control != nullptr && control->XListSize() > 0) {
         control->XListExe(nullptr, true);
+        return control->XListStatus();
     }
+    return DDrStatus();
+}
+
+DDrStatus TRcBoardZkbus::SendReadoutSelection(int32_t pattern)
+{
+    DDrStatus status = SendQueuedReadoutRegisters();
+    if (TRcTimebaseCntrlA* timebase = GetTimebaseCntrl(); timebase != nullptr) {
+        status.KeepWorse(timebase->PrepareForDataReadout(pattern));
+    }
+    return status;
 }
 
 DDrStatus TRcBoardZkbus::ReadSequence(MvReadType type, int32_t flags, const TRcChanDesc& channel,
@@ -226,18 +237,19 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
     }
     const std::span<const int32_t> controllers = loaded.List();
     int32_t pattern = 0;
+    DDrStatus prepared;
     for (int32_t index : controllers) {
         TRcDigitizerCntrlA* digitizer = GetDigCntrl(index);
         if (digitizer != nullptr) {
             digitizer->PrepareForDataReadout(options, firstSegment, 0, type, 1);
+            prepared.KeepWorse(digitizer->GetReadoutStatus());
             pattern |= digitizer->GetDataSourcePattern();
         }
     }
-    SendQueuedReadoutRegisters();
-    if (TRcTimebaseCntrlA* timebase = GetTimebaseCntrl(); timebase != nullptr) {
-        timebase->PrepareForDataReadout(pattern);
-    }
-    const DDrStatus status = ReadPort("Seq", options.portAddress, nbrWords, buffer, &timer);
+    DDrStatus selected = SendReadoutSelection(pattern);
+    selected.KeepWorse(prepared);
+    DDrStatus status = ReadPort("Seq", options.portAddress, nbrWords, buffer, &timer);
+    status.KeepWorse(selected);
     for (int32_t index : controllers) {
         if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
             digitizer->EndDataReadout();
@@ -271,18 +283,18 @@ DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadTyp
     const std::span<const int32_t> controllers = loaded.List();
     int32_t lead = 0;
     int32_t pattern = 0;
+    DDrStatus prepared;
     for (int32_t index : controllers) {
         TRcDigitizerCntrlA* digitizer = GetDigCntrl(index);
         if (digitizer != nullptr) {
             lead = digitizer->PrepareForDataReadout(options, static_cast<uint32_t>(segment),
                                                     segmentAddress + firstSample, type, 0);
+            prepared.KeepWorse(digitizer->GetReadoutStatus());
             pattern |= digitizer->GetDataSourcePattern();
         }
     }
-    SendQueuedReadoutRegisters();
-    if (TRcTimebaseCntrlA* timebase = GetTimebaseCntrl(); timebase != nullptr) {
-        timebase->PrepareForDataReadout(pattern);
-    }
+    DDrStatus selected = SendReadoutSelection(pattern);
+    selected.KeepWorse(prepared);
     const int64_t perSample = SampleSize(type, nbrDataBits);
     const double samples =
         static_cast<double>(perSample) * static_cast<double>(nbrSamples + lead / perSample);
@@ -290,7 +302,8 @@ DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadTyp
     auto address = reinterpret_cast<uintptr_t>(buffer);
     address = (address + 7) & ~static_cast<uintptr_t>(7);
     auto* aligned = reinterpret_cast<int8_t*>(address);
-    const DDrStatus status = ReadPort("Std", options.portAddress, nbrWords, aligned, timer);
+    DDrStatus status = ReadPort("Std", options.portAddress, nbrWords, aligned, timer);
+    status.KeepWorse(selected);
     if (dataStart != nullptr) {
         *dataStart = aligned + lead;
     }

@@ -73,8 +73,11 @@ protected:
     // Whether the memory test has an external memory to test.
     virtual bool HasMemoryToTest() const = 0;
     // Sends what the memory controllers queued in the board's direct list
-    // for a readout.
-    void SendQueuedReadoutRegisters();
+    // for a readout; the device's answer.
+    DDrStatus SendQueuedReadoutRegisters();
+    // The queued readout registers and the timebase's data-source word of a
+    // readout: a failed request leaves the module reading other data.
+    DDrStatus SendReadoutSelection(int32_t pattern);
     // The self-test of an initialisation: the CPLD version read, the
     // channels' front-end errors and the digitizers' self checks, logged
     // with its time.

@@ -79,6 +79,9 @@ public:
                                           int64_t firstSample, MvReadType readType,
                                           MvReadDataMode readMode) = 0;
     virtual int32_t EndDataReadout();
+    // The answer of the requests the last PrepareForDataReadout sent at once:
+    // its result is the first point's offset only.
+    virtual DDrStatus GetReadoutStatus() const { return DDrStatus(); }
     virtual int32_t ReadNbrAcquiredSegments(bool force, bool adjustDown) = 0;
     virtual int32_t ReadTDCValue(int32_t segment) = 0;
     // -1: no such value.

@@ -1686,8 +1686,8 @@ int32_t TRcTOR866::PrepareForDataReadout(const TRcBoardReadOptions& options, uin
     Reg(MemReadStartAddr).SetVal(static_cast<uint32_t>(start) << 4);
     Reg(MemReadCurrentAddr).SetVal((static_cast<uint32_t>(start + word) << 4) + static_cast<uint32_t>(l * k));
     WriteDPortSetting(static_cast<uint32_t>(Ini().dPortReadMemory[m_chip & 3].load()));
-    DDrStatus ignored;
-    LoadLittleEndian(m_listReadMemory, ignored);
+    m_readoutStatus = DDrStatus();
+    LoadLittleEndian(m_listReadMemory, m_readoutStatus);
     return static_cast<int32_t>(r * bytesPerSample);
 }
 

@@ -258,6 +258,8 @@ public:
                                   MvReadType readType, MvReadDataMode readMode,
                                   const MemoryReadFormat& format);
     int32_t EndDataReadout();
+    // The answer of the read pointers' list of the last PrepareForDataReadout.
+    const DDrStatus& GetReadoutStatus() const { return m_readoutStatus; }
     uint64_t NbrBytesInSegmentImage(int32_t wide) const;
     uint32_t GetFormattedPortAddress() const;
     uint32_t GetDataPortAddress() const;
@@ -367,6 +369,7 @@ private:
     int64_t m_wrapCount = 0;
     int32_t m_lastSegment = 0;
     bool m_firstReadoutAfterSetup = true;
+    DDrStatus m_readoutStatus;
     UTlTimer m_timerBeforeAcq{"ddrPoolBeforeAcq"};
     UTlTimer m_timerBeforeRead{"ddrPoolBeforeRead"};
     UTlTimer m_timerAfterRead{"ddrPoolAfterRead"};

@@ -23,8 +23,11 @@ TestKX823Module::TestKX823Module(const char* model, const UTlIniFile& ini)
 DDrStatus TestKX823Module::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                            uint32_t outLength, uint32_t* returned)
 {
-    ++requests;
+    const uint32_t number = requests++;
     const uint32_t request = DDrIOCtl::RequestOf(code);
+    if (request == IOCTL_READ_WRITE && failingList == number) {
+        return MORVANE_ERROR_IO_WRITE;
+    }
     if (request == IOCTL_ACQEND_WAITFOR && waitFails) {
         return MORVANE_ERROR_IO_READ;
     }

@@ -55,6 +55,9 @@ public:
     bool waitFails = false;
     // Register-list requests fail with MORVANE_ERROR_IO_WRITE.
     bool listsFail = false;
+    // The register list that is this request (counted as `requests`) fails
+    // with MORVANE_ERROR_IO_WRITE.
+    std::optional<uint32_t> failingList;
     // Block writes are taken (and counted in blockWriteBytes), as a module
     // on a kernel driver takes them.
     bool servesBlockWrites = false;

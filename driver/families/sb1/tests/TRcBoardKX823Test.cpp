@@ -454,7 +454,8 @@ TEST(TRcBoardKX823, ModelsComposeTheirControls)
 // A readout sends what the memory controllers queue for it (control words
 // and main memory addresses from 0x400 on) before the timebase's readout
 // word (0x308), the last write, and leaves the board's direct list empty: a list left unsent
-// reached the module only with a later request, and grew every read.
+// reached the module only with a later request, and grew every read. A
+// readout whose lists fail reports it.
 TEST(TRcBoardKX823, AReadoutSendsTheMemoryControllersRegistersFirst)
 {
     for (const char* model : {"KX823", "PU3606"}) {
@@ -482,6 +483,26 @@ TEST(TRcBoardKX823, AReadoutSendsTheMemoryControllersRegistersFirst)
             EXPECT_EQ(FirstWrite(trace, 0x308, 0x30C) + 1, trace.size()) << ::testing::PrintToString(trace);
             EXPECT_EQ(rig.board->GetHW_Control()->XListSize(), 0u);
         }
+        // When those lists fail, the module serves whatever its pointers
+        // and source then give: the block read succeeds, but the read
+        // reports the failed selection.
+        rig.sim->listsFail = true;
+        int8_t* start = nullptr;
+        EXPECT_EQ(rig.board
+                      ->ReadArray(0, 0, *rig.board->GetDigChanDesc(0), conf, 0, 0, 256, 8, buffer.data(), 0,
+                                  &start, nullptr)
+                      .GetCode(),
+                  MORVANE_ERROR_IO_WRITE);
+        EXPECT_EQ(rig.board->ReadSequence(0, 0, *rig.board->GetDigChanDesc(0), 0, 64, words.data(), timer)
+                      .GetCode(),
+                  MORVANE_ERROR_IO_WRITE);
+        rig.sim->listsFail = false;
+        EXPECT_EQ(rig.board
+                      ->ReadArray(0, 0, *rig.board->GetDigChanDesc(0), conf, 0, 0, 256, 8, buffer.data(), 0,
+                                  &start, nullptr)
+                      .GetCode(),
+                  VI_SUCCESS);
+        EXPECT_EQ(rig.board->GetHW_Control()->XListSize(), 0u);
     }
 }
 

@@ -202,7 +202,14 @@ int32_t TRcDigitizerCntrlLikeKX858::PrepareForDataReadout(const TRcBoardReadOpti
     const int32_t lead =
         m_tor->PrepareForDataReadout(options, firstSegment, firstSample, readType, readMode, 0);
     m_control->XListExe(nullptr, true);
+    m_readoutStatus = m_tor->GetReadoutStatus();
+    m_readoutStatus.KeepWorse(m_control->XListStatus());
     return lead;
+}
+
+DDrStatus TRcDigitizerCntrlLikeKX858::GetReadoutStatus() const
+{
+    return m_readoutStatus;
 }
 
 int32_t TRcDigitizerCntrlLikeKX858::EndDataReadout()

@@ -64,6 +64,7 @@ public:
     int32_t PrepareForDataReadout(const TRcBoardReadOptions& options, uint32_t firstSegment,
                                   int64_t firstSample, MvReadType readType, MvReadDataMode readMode) override;
     int32_t EndDataReadout() override;
+    DDrStatus GetReadoutStatus() const override;
     int32_t ReadNbrAcquiredSegments(bool force, bool adjustDown) override;
     int32_t ReadTDCValue(int32_t segment) override;
     DDrStatus ResetMemory(DDrDevice* device, int32_t depth) override;
@@ -86,4 +87,5 @@ private:
     std::unique_ptr<HW_Reg32BitWO> m_ownedOffsetDac;
     HW_Reg32BitWO* m_offsetDac = nullptr;
     std::unique_ptr<TRcTOR866> m_tor;
+    DDrStatus m_readoutStatus;
 };
