@@ -135,6 +135,12 @@ DDrStatus TRcInstrAcq::LoadFullAndSleep(TRcInstrSetup* setup, const BoardLoad& l
     }
     status.KeepWorse(load(*master, &settling));
     setup->SetHasBeenLoaded();
+    // A load that failed left the modules with part of the setup: the setup
+    // stays changed, so the next start loads it whole again instead of only
+    // restarting on what the modules hold.
+    if (status.GetSeverity() > 1) {
+        setup->SetChanged();
+    }
     setup->GetLoadTimer().Stop();
     // A delay the timebase accepts may pass 32 bits of microseconds (at slow
     // sampling it reaches days); clipped, it still covers any settling.

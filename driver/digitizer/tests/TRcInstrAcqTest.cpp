@@ -60,7 +60,7 @@ public:
         Note("LoadFull");
         *settling |= m_settling;
         *afterLoad = m_afterLoad;
-        return DDrStatus();
+        return m_loadStatus;
     }
     DDrStatus LoadFullStart() override
     {
@@ -100,6 +100,7 @@ public:
     bool m_neverStops = false;
     uint32_t m_settling = 0;
     TRcBoard::AfterLoadType m_afterLoad = TRcBoard::AfterLoadStart;
+    DDrStatus m_loadStatus;
     DDrStatus m_waitStatus;
     std::function<void()> m_duringWait;
 
@@ -179,6 +180,28 @@ TEST_F(TRcInstrAcqTest, StartsLoadSlavesFirstAndTheMasterLast)
     trace.clear();
     ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartLoadOnly, 0, 0, false, &after).GetCode());
     EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull"}), trace);
+}
+
+// A full load that a module refused leaves the setup changed: the next start
+// loads it whole again, where a partial load would restart the modules on
+// part of the setup and answer success.
+TEST_F(TRcInstrAcqTest, AFailedFullLoadIsLoadedWholeAgainByTheNextStart)
+{
+    TRcInstrAcqStd engine(list, ini, stateMachine, boards, &master, &setup.conf, visibility);
+    TRcInstrAcq::AfterStartType after = 0;
+    slave.m_loadStatus = MORVANE_ERROR_IO_WRITE;
+    EXPECT_EQ(MORVANE_ERROR_IO_WRITE,
+              engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    EXPECT_TRUE(setup.IsDirty());
+
+    trace.clear();
+    slave.m_loadStatus = DDrStatus();
+    master.m_running = false;
+    slave.m_running = false;
+    ASSERT_EQ(0, engine.Start(&setup, TRcInstrAcq::StartNormal, 0, 0, false, &after).GetCode());
+    EXPECT_EQ((Trace{"MLoadFullBefore", "SLoadFull", "MLoadFull", "SLoadFullStart", "MLoadFullStart"}),
+              trace);
+    EXPECT_FALSE(setup.IsDirty());
 }
 
 // Every full load counts on the setup's load timer; only one that lets the
