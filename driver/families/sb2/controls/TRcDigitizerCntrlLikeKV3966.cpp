@@ -265,6 +265,8 @@ int32_t TRcDigitizerCntrlLikeKV3966::Prepare(TRcTOR866& tor, const TRcBoardReadO
     const int32_t lead =
         tor.PrepareForDataReadout(options, firstSegment, firstSample, readType, readMode, format);
     m_control->XListExe(nullptr, true);
+    m_readoutStatus.KeepWorse(tor.GetReadoutStatus());
+    m_readoutStatus.KeepWorse(m_control->XListStatus());
     return lead;
 }
 
@@ -272,6 +274,7 @@ int32_t TRcDigitizerCntrlLikeKV3966::PrepareForDataReadout(const TRcBoardReadOpt
                                                            uint32_t firstSegment, int64_t firstSample,
                                                            MvReadType readType, MvReadDataMode readMode)
 {
+    m_readoutStatus = DDrStatus();
     if (GetDesc().GetChanCombination() == CombinationShared) {
         if (m_tors[0]) {
             return m_currentPath != PathZero ? 0
@@ -294,6 +297,11 @@ int32_t TRcDigitizerCntrlLikeKV3966::PrepareForDataReadout(const TRcBoardReadOpt
         }
     }
     return first;
+}
+
+DDrStatus TRcDigitizerCntrlLikeKV3966::GetReadoutStatus() const
+{
+    return m_readoutStatus;
 }
 
 int32_t TRcDigitizerCntrlLikeKV3966::EndDataReadout()

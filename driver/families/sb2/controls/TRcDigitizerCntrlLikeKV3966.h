@@ -63,6 +63,7 @@ public:
     int32_t PrepareForDataReadout(const TRcBoardReadOptions& options, uint32_t firstSegment,
                                   int64_t firstSample, MvReadType readType, MvReadDataMode readMode) override;
     int32_t EndDataReadout() override;
+    DDrStatus GetReadoutStatus() const override;
     int32_t ReadNbrAcquiredSegments(bool force, bool adjustDown) override;
     int32_t ReadTDCValue(int32_t segment) override;
     DDrStatus ResetMemory(DDrDevice* device, int32_t depth) override;
@@ -78,7 +79,7 @@ public:
 
 private:
     // The readout on a controller with its memory read format, executed at
-    // once.
+    // once; a failed list is kept in the readout's status.
     int32_t Prepare(TRcTOR866& tor, const TRcBoardReadOptions& options, uint32_t firstSegment,
                     int64_t firstSample, MvReadType readType, MvReadDataMode readMode, int32_t format);
     TRcDigitizerCntrlLikeKV3966* Partner() const;
@@ -89,4 +90,5 @@ private:
     std::unique_ptr<GEnTOR866Cntrl> m_generator;
     MvPath m_currentPath = -1;
     TRcDigitizerCntrlA* m_partner;
+    DDrStatus m_readoutStatus;
 };

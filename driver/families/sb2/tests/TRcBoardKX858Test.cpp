@@ -456,29 +456,32 @@ TEST(TRcBoardKX858, EepromWritesUnderTheSafetyLockAreRefusedBeforeTheirArguments
 // Every register list of a readout (the memory controller's read pointers,
 // the timebase's data-source word) must reach the module before its block
 // read: one that fails leaves other data in the port, and the read fails
-// although the block read itself succeeds.
+// although the block read itself succeeds. Both digitizer controls of the
+// family's memory controller send the read pointers.
 TEST(TRcBoardKX858, AReadoutWhoseRegisterListFailedReportsIt)
 {
-    TestKX858BoardRig rig;
-    ASSERT_LE(rig.created.GetSeverity(), 1);
-    ASSERT_LE(rig.LoadFull().GetSeverity(), 1);
-    const TRcChanConf conf;
-    std::vector<uint64_t> buffer(64);
-    const auto read = [&] {
-        int8_t* start = nullptr;
-        return rig.board->ReadArray(0, 0, *rig.board->GetDigChanDesc(0), conf, 0, 0, 256, 8, buffer.data(), 0,
-                                    &start, nullptr);
-    };
-    const uint32_t first = rig.sim->requests;
-    ASSERT_EQ(read().GetCode(), VI_SUCCESS);
-    const uint32_t count = rig.sim->requests - first;
-    ASSERT_GE(count, 3u) << "the read pointers, the data source and the block read";
-    for (uint32_t failing = 0; failing + 1 < count; ++failing) {
-        rig.sim->failingList = rig.sim->requests + failing;
-        EXPECT_EQ(read().GetCode(), MORVANE_ERROR_IO_WRITE) << failing;
+    for (const char* model : {"KX858", "KV3966"}) {
+        TestKX858BoardRig rig(model);
+        ASSERT_LE(rig.created.GetSeverity(), 1) << model;
+        ASSERT_LE(rig.LoadFull().GetSeverity(), 1) << model;
+        const TRcChanConf conf;
+        std::vector<uint64_t> buffer(64);
+        const auto read = [&] {
+            int8_t* start = nullptr;
+            return rig.board->ReadArray(0, 0, *rig.board->GetDigChanDesc(0), conf, 0, 0, 256, 8,
+                                        buffer.data(), 0, &start, nullptr);
+        };
+        const uint32_t first = rig.sim->requests;
+        ASSERT_EQ(read().GetCode(), VI_SUCCESS) << model;
+        const uint32_t count = rig.sim->requests - first;
+        ASSERT_GE(count, 3u) << model << ": the read pointers, the data source and the block read";
+        for (uint32_t failing = 0; failing + 1 < count; ++failing) {
+            rig.sim->failingList = rig.sim->requests + failing;
+            EXPECT_EQ(read().GetCode(), MORVANE_ERROR_IO_WRITE) << model << " " << failing;
+        }
+        rig.sim->failingList.reset();
+        EXPECT_EQ(read().GetCode(), VI_SUCCESS) << model;
     }
-    rig.sim->failingList.reset();
-    EXPECT_EQ(read().GetCode(), VI_SUCCESS);
 }
 
 } // namespace kx858_board
