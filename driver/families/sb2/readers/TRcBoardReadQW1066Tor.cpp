@@ -91,8 +91,10 @@ DDrStatus TRcBoardReadQW1066Tor::ReadTor(const TRcChanConf&, const MvReadDataMod
     for (int32_t k = 0; k < 2; ++k) {
         DDrLogReg(&device, "--- TRcBoardReadQW1066Tor::ReadTor at addr: 0x%x, size: %d ---\n",
                   options.portAddress, static_cast<int32_t>(size));
+        // A data-source word that did not reach the module leaves the
+        // other controller's data in the port.
         if (TRcTimebaseCntrlA* timebase = m_board->GetTimebaseCntrl(); timebase != nullptr) {
-            timebase->PrepareForDataReadout(digitizers[k]->GetDataSourcePattern());
+            status.KeepWorse(timebase->PrepareForDataReadout(digitizers[k]->GetDataSourcePattern()));
         }
         uint32_t returned = 0;
         const int32_t code = device.Read(m_buffer.GetDataP(static_cast<TRcBoardReadQW1066Buffer::Buffer>(k)),

@@ -7,6 +7,7 @@
 #include "MvStatusCodes.h"
 #include "DDrFpgaFirmwareGltComm.h"
 #include "DDrFpgaFirmwareGltProc.h"
+#include "DDrIOCtl.h"
 #include "HW_RegisterA.h"
 #include "TRcBoardGLT9066.h"
 #include "TRcBoardReadGLT9066.h"
@@ -280,6 +281,18 @@ TEST_F(QW1066TorReader, RefusalsAndRequestsPastTheBuffersTransferNothing)
                                       ReadInt16, 0, 0, 0, 4, address, nullptr, 0, nullptr, rig.timer)
                   .GetCode(),
               MORVANE_ERROR_DATA_ARRAY);
+}
+
+// Each controller's transfer follows the timebase's word that puts its data
+// in the port: a word that did not reach the module leaves the other
+// controller's data there, and the read fails although both transfers
+// succeed.
+TEST_F(QW1066TorReader, ATransferWhoseDataSourceWordFailedReportsIt)
+{
+    std::vector<int16_t> out(16);
+    rig.sim->FailRequests(IOCTL_READ_WRITE, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(rig.Single(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(rig.Transfers(), 2u);
 }
 
 TEST(QW1066TorReaderFrt9566, EachBufferCarriesFourChannelsInTurn)
