@@ -202,9 +202,9 @@ DDrStatus TRcBoardZkbus::SendQueuedReadoutRegisters()
     return DDrStatus();
 }
 
-DDrStatus TRcBoardZkbus::SendReadoutSelection(int32_t pattern)
+DDrStatus TRcBoardZkbus::SendReadoutSelection(int32_t pattern, DDrStatus status)
 {
-    DDrStatus status = SendQueuedReadoutRegisters();
+    status.KeepWorse(SendQueuedReadoutRegisters());
     if (TRcTimebaseCntrlA* timebase = GetTimebaseCntrl(); timebase != nullptr) {
         status.KeepWorse(timebase->PrepareForDataReadout(pattern));
     }
@@ -246,8 +246,7 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
             pattern |= digitizer->GetDataSourcePattern();
         }
     }
-    DDrStatus selected = SendReadoutSelection(pattern);
-    selected.KeepWorse(prepared);
+    const DDrStatus selected = SendReadoutSelection(pattern, prepared);
     DDrStatus status = ReadPort("Seq", options.portAddress, nbrWords, buffer, &timer);
     status.KeepWorse(selected);
     for (int32_t index : controllers) {
@@ -293,8 +292,7 @@ DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadTyp
             pattern |= digitizer->GetDataSourcePattern();
         }
     }
-    DDrStatus selected = SendReadoutSelection(pattern);
-    selected.KeepWorse(prepared);
+    const DDrStatus selected = SendReadoutSelection(pattern, prepared);
     const int64_t perSample = SampleSize(type, nbrDataBits);
     const double samples =
         static_cast<double>(perSample) * static_cast<double>(nbrSamples + lead / perSample);

@@ -76,8 +76,9 @@ protected:
     // for a readout; the device's answer.
     DDrStatus SendQueuedReadoutRegisters();
     // The queued readout registers and the timebase's data-source word of a
-    // readout: a failed request leaves the module reading other data.
-    DDrStatus SendReadoutSelection(int32_t pattern);
+    // readout, merged into the memory controllers' status of its
+    // preparation: a failed request leaves the module reading other data.
+    DDrStatus SendReadoutSelection(int32_t pattern, DDrStatus prepared);
     // The self-test of an initialisation: the CPLD version read, the
     // channels' front-end errors and the digitizers' self checks, logged
     // with its time.

@@ -88,14 +88,11 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
         status = IS_IviLibraries::LockSession(session);
         IS_ReportStatus(QStringLiteral("IviScope_LockSession"), session, status, __FILE__, __LINE__);
         auto identity = std::make_unique<IS_IdentityIviScope>(session);
-        // An instrument made of the session closes it itself, kept or not;
-        // one that could not start has closed it already.
+        // An instrument made of the session closes it itself, kept or not.
         bool closed = false;
-        bool gone = false;
         if (identity->IsComplete()) {
             closed = true;
             std::unique_ptr<IS_InstrumentBase> instrument = MakeScope(std::move(identity));
-            gone = !instrument;
             if (instrument) {
                 IS_InstrumentBase& added = *instrument;
                 list.Append(std::move(instrument));
@@ -110,14 +107,14 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
                                     .arg(optionsText));
             } else {
                 Emitter()->Error(QObject::tr("Cannot create the instrument %1.").arg(logicalName));
+                // One that could not start has closed it already: a closed
+                // handle may name another session by now.
+                continue;
             }
         } else {
             Emitter()->Error(QObject::tr("Invalid or not supported identity for handle=%1 of class %2")
                                  .arg(session)
                                  .arg(IS_Definitions::IviScopeClass));
-        }
-        if (gone) {
-            continue;
         }
         status = IS_IviLibraries::UnlockSession(session);
         IS_ReportStatus(QStringLiteral("IviScope_UnlockSession"), session, status, __FILE__, __LINE__);
