@@ -1,6 +1,7 @@
 #include "SignatureAD973x.h"
 
 #include <iomanip>
+#include <locale>
 #include <ostream>
 #include <sstream>
 
@@ -16,7 +17,10 @@ std::ostream& operator<<(std::ostream& stream, const SignatureAD973x& signature)
 
 std::string string_of(const SignatureAD973x& signature)
 {
+    // The text goes into logs; a program's global locale must not group
+    // the digits of its words.
     std::ostringstream text;
+    text.imbue(std::locale::classic());
     text << signature;
     return text.str();
 }

@@ -22,6 +22,7 @@
 #include "UTlFunc.h"
 #include "UTlIniFile.h"
 #include "UTlLogFile.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1364,6 +1365,7 @@ void TRcTOR866::LogForBM(const TOR866Descriptor& descriptor, double h, double fr
     } else if (state.calls <= 100) {
         const double ratio = depth != 0.0 ? h / depth : 0.0;
         char line[256];
+        const Z_CLocaleScope cLocale;
         std::snprintf(line, sizeof line, "%f,%f,%f,%f,%f,%f\n", depth - descriptor.SDepth(),
                       (ratio - std::floor(ratio)) * depth, m_trigPos.Get(), frac, res, trigCorr);
         state.log->Append(line);

@@ -1,5 +1,6 @@
 #include "IviScopeDriver.h"
 
+#include "IviCLocaleScope.h"
 #include "IviScopeModel.h"
 #include "IviSimulation.h"
 
@@ -17,6 +18,7 @@ namespace {
 std::string Text(double value)
 {
     char text[40];
+    const IviCLocaleScope cLocale;
     std::snprintf(text, sizeof text, "%g", value);
     return text;
 }

@@ -1,5 +1,6 @@
 #include "IviScopeModel.h"
 
+#include "IviCLocaleScope.h"
 #include "IviScopeDriver.h"
 
 #include <algorithm>
@@ -57,6 +58,7 @@ std::string Upper(std::string text)
 std::string Format(double value)
 {
     char text[40];
+    const IviCLocaleScope cLocale;
     std::snprintf(text, sizeof text, "%.10G", value);
     return text;
 }
@@ -68,6 +70,7 @@ bool ParseNumber(const std::string& text, double* value)
         return false;
     }
     char* end = nullptr;
+    const IviCLocaleScope cLocale;
     *value = std::strtod(trimmed.c_str(), &end);
     return end != nullptr && *end == '\0' && std::isfinite(*value);
 }
@@ -543,6 +546,7 @@ std::string IviScopeModel::AttributeText(ViAttr id, const std::string& channel) 
         return value.text;
     }
     char text[40];
+    const IviCLocaleScope cLocale;
     std::snprintf(text, sizeof text, "%.15g", value.number);
     return text;
 }

@@ -12,6 +12,8 @@
 #include <deque>
 #include <memory>
 
+#include <locale.h>
+
 namespace jtagkit {
 
 namespace {
@@ -99,13 +101,23 @@ bool IsStable(uint8_t state)
     return state == Reset || state == Idle || state == PauseDR || state == PauseIR;
 }
 
+// Programming files write their reals with a decimal point, whatever locale
+// the program that plays them has set.
+locale_t CLocale()
+{
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
 bool Number(const std::string& word, double& value)
 {
     if (word.empty() || word.front() == '(') {
         return false;
     }
     char* end = nullptr;
+    const locale_t previous = ::uselocale(CLocale());
     value = std::strtod(word.c_str(), &end);
+    ::uselocale(previous);
     return end != nullptr && *end == '\0' && std::isfinite(value) && value >= 0.0;
 }
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "CommaLocale.h"
 #include "DTmCalibratorTDC.h"
 #include "DTmSample.h"
+#include "MissingTool.h"
 #include "MorvnT3Fixture.h"
 
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -162,6 +166,22 @@ TEST_F(MorvnT3Flow, JR598CalibratesItsSines)
 
 // A JR576 in time-of-flight mode switching banks every 100 events: the hits
 // of a bank in order, a forced trigger, and a calibration after the stop.
+
+// The sine texts keep their decimal point and blank separators in a program
+// that set a locale with a decimal comma.
+TEST_F(MorvnT3Flow, JR598SineTextsReadAlikeInACommaLocale)
+{
+    const ViSession handle = Open("PCI::JR598");
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    std::array<char, 256> text{};
+    ASSERT_EQ(Morvn_getInstrumentInfo(handle, "SINEFITFREQUENCIES", text.data()), VI_SUCCESS);
+    EXPECT_EQ(std::string(text.data()).substr(0, 9), "1.41e+08 ");
+}
+
 TEST_F(MorvnT3Flow, JR576ReadsTheHitsOfABank)
 {
     const ViSession handle = Open("PCI::JR576");

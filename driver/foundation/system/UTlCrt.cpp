@@ -1,5 +1,7 @@
 #include "UTlCrt.h"
 
+#include "Z_CLocaleScope.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -67,13 +69,17 @@ int UTlCrt::sscanf_s32_x(const char* text, int32_t* value)
     return count;
 }
 
+// Settings and files write their reals with a decimal point; they read the
+// same whatever locale the program chose.
 int UTlCrt::sscanf_f32(const char* text, float* value)
 {
+    const Z_CLocaleScope cLocale;
     return std::sscanf(text, "%f", value);
 }
 
 int UTlCrt::sscanf_f64(const char* text, double* value)
 {
+    const Z_CLocaleScope cLocale;
     return std::sscanf(text, "%lg", value);
 }
 
@@ -155,8 +161,11 @@ int UTlCrt::snprintf(char* buffer, unsigned size, const char* format, ...)
     return result;
 }
 
+// Log lines, file lines and attribute texts keep a decimal point (and a
+// comma stays a field separator) whatever locale the program chose.
 int UTlCrt::vsnprintf(char* buffer, unsigned size, const char* format, va_list arguments)
 {
+    const Z_CLocaleScope cLocale;
     return std::vsnprintf(buffer, size, format, arguments);
 }
 

@@ -1,8 +1,12 @@
 #include "UTlCrt.h"
 
+#include "CommaLocale.h"
+#include "MissingTool.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +120,28 @@ TEST(UTlCrt, FormattedOutputAndCopiesStayWithinTheBuffer)
     UTlCrt::strncpy(copy, "ab", sizeof copy);
     EXPECT_STREQ(copy, "ab");
     EXPECT_EQ(copy[5], '\0');
+}
+
+// Log lines, comma-separated calibration lines and ini settings keep the
+// decimal point in a program that set a locale with a decimal comma.
+TEST(UTlCrt, RealsKeepTheDecimalPointInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    char buffer[64];
+    EXPECT_EQ(UTlCrt::snprintf(buffer, sizeof buffer, "%f,%g,%.2e,%'d", 1.5, 2.5, 1234.5, 1234567), 29);
+    EXPECT_STREQ(buffer, "1.500000,2.5,1.23e+03,1234567");
+    float single = 0.0f;
+    EXPECT_EQ(UTlCrt::sscanf_f32("0.5", &single), 1);
+    EXPECT_EQ(single, 0.5f);
+    double real = 0.0;
+    EXPECT_EQ(UTlCrt::sscanf_f64("0.1", &real), 1);
+    EXPECT_EQ(real, 0.1);
+    EXPECT_EQ(UTlCrt::sscanf_f64("1,5", &real), 1);
+    EXPECT_EQ(real, 1.0);
 }
 
 TEST(UTlCrt, SplitsTokensWithTheCallersContext)

@@ -1,5 +1,8 @@
 #include "UTlIniFile.h"
 
+#include "CommaLocale.h"
+#include "MissingTool.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -177,6 +180,22 @@ TEST_F(UTlIniFileTest, DoubleValuesParseAtDoublePrecision)
     value = -1.0;
     EXPECT_FALSE(ini.GetValueAsDouble("EMPTY=", value));
     EXPECT_EQ(value, -1.0);
+}
+
+// The simulated trigger rate and the other real settings read the same in a
+// program that set a locale with a decimal comma.
+TEST_F(UTlIniFileTest, DoubleValuesReadAlikeInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    const UTlIniFile ini(WriteIni("TRCMAINBOARDSIM_TRIGGER_RATE=0.5\nCOMMA=1,5\n").c_str(), nullptr);
+    double value = -1.0;
+    EXPECT_TRUE(ini.GetValueAsDouble("TRCMAINBOARDSIM_TRIGGER_RATE=", value));
+    EXPECT_EQ(value, 0.5);
+    EXPECT_TRUE(ini.GetValueAsDouble("COMMA=", value));
+    EXPECT_EQ(value, 1.0);
 }
 
 TEST_F(UTlIniFileTest, FileIsFoundInTheWorkingFolderFirstThenInTheVariablesFolder)

@@ -1,10 +1,13 @@
+#include "CommaLocale.h"
 #include "DDrStatus.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
 #include "UTlTimer.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -73,6 +76,26 @@ TEST(UTlTimerTest, TwoRunsGiveTheFullStatistics)
     EXPECT_STREQ(timer.GetTotalTimeString(UTlTimer::ShowName),
                  "total: 0.000[sec], called: 2 times, average: 200[us], sdev: 100.000000, min: 100[us], "
                  "max: 300[us]\n");
+}
+
+// The summaries go into logs; they read the same in a program that set a
+// locale with a decimal comma.
+TEST(UTlTimerTest, SummariesKeepTheDecimalPointInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    ManualTimer single("acqTiming");
+    single.Run(1500000);
+    EXPECT_STREQ(single.GetTotalTimeString(UTlTimer::ShowName), "acqTiming: 1.500 [sec]\n");
+    ManualTimer twice;
+    twice.Run(1500);
+    twice.Run(3500500);
+    EXPECT_STREQ(twice.GetTotalTimeString(UTlTimer::HideName),
+                 "total: 3.502[sec], called: 2 times, average: 1.751e+06[us], sdev: 1749500.000000, "
+                 "min: 1500[us], max: 3500500[us]\n");
 }
 
 TEST(UTlTimerTest, StopWithoutStartChangesNothing)

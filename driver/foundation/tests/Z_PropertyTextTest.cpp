@@ -1,8 +1,11 @@
+#include "CommaLocale.h"
+#include "MissingTool.h"
 #include "Z_ErrorException.h"
 #include "Z_Property.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -337,6 +340,37 @@ TEST(Z_PropertyTextTest, RealsAreWrittenSoTheyReadBackAsReals)
         EXPECT_EQ(read->Type(), std::isfinite(c.value) ? TextPropertyType::Real : TextPropertyType::String)
             << c.written;
     }
+}
+
+// A property file written in one locale reads the same in another: a program
+// on a German or French machine has set a decimal comma, which must neither
+// turn the reals that the C library reads (a '+' sign, hexadecimal, out of
+// range) into strings nor make "1,5" a real.
+TEST(Z_PropertyTextTest, RealsReadAndConvertAlikeInACommaLocale)
+{
+    const ScalarCase cases[] = {
+        {"[n=+1.5]", TextPropertyType::Real, "[n=1.5]"},
+        {"[n=-1.5]", TextPropertyType::Real, "[n=-1.5]"},
+        {"[n=+2.5e-3]", TextPropertyType::Real, "[n=0.0025]"},
+        {"[n=0x1.8p1]", TextPropertyType::Real, "[n=3.]"},
+        {"[n=1.5e400]", TextPropertyType::Real, "[n=inf.]"},
+        {"[n=+1,5]", TextPropertyType::String, "[n=\"+1,5\"]"},
+        {"[n=1,5]", TextPropertyType::String, "[n=\"1,5\"]"},
+    };
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    for (const ScalarCase& c : cases) {
+        const std::unique_ptr<Z_Property> property = ParsedProperty(c.text);
+        ASSERT_NE(property, nullptr) << c.text;
+        EXPECT_EQ(property->Type(), c.type) << c.text;
+        EXPECT_EQ(WrittenProperty(*property), c.written) << c.text;
+    }
+    const Z_Property real(Z_String("r"), 1.5);
+    EXPECT_STREQ(real.ValueAsString().Data(), "1.500000000000000e+00");
+    EXPECT_EQ(real.ValueAsString().AsDouble(), 1.5);
 }
 
 TEST(Z_PropertyTextTest, IntegersInHexadecimal)

@@ -1,5 +1,7 @@
 #include "Z_NumberText.h"
 
+#include "Z_CLocaleScope.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <string>
@@ -98,7 +100,10 @@ double Z_NumberText::ScanReal(const char* begin, const char* end, const char** s
     }
     const std::string terminated(cursor, end);
     char* parsedEnd = nullptr;
-    value = std::strtod(terminated.c_str(), &parsedEnd);
+    {
+        const Z_CLocaleScope cLocale;
+        value = std::strtod(terminated.c_str(), &parsedEnd);
+    }
     if (stop != nullptr) {
         *stop = parsedEnd == terminated.c_str() ? begin : cursor + (parsedEnd - terminated.c_str());
     }

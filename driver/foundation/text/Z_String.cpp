@@ -1,5 +1,6 @@
 #include "Z_String.h"
 
+#include "Z_CLocaleScope.h"
 #include "Z_NumberText.h"
 
 #include <cctype>
@@ -126,6 +127,7 @@ Z_String::Z_String(int32_t value) : Z_String()
 
 Z_String::Z_String(double value, unsigned precision) : Z_String()
 {
+    const Z_CLocaleScope cLocale;
     std::snprintf(m_inline, InlineSize, "%.*e", static_cast<int>(precision > 15 ? 15 : precision), value);
 }
 

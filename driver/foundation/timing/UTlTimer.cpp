@@ -2,6 +2,7 @@
 
 #include "UTlAttrDoubleFunction.h"
 #include "UTlAttrList.h"
+#include "Z_CLocaleScope.h"
 
 #include <chrono>
 #include <cinttypes>
@@ -173,6 +174,7 @@ const char* UTlTimer::GetTotalTimeString(Display display) const
     }
     const double seconds = static_cast<double>(m_totalTime) * MicrosecondsToSeconds;
     char text[TimerSummarySize];
+    const Z_CLocaleScope cLocale;
     if (m_numberOfStarts == 0) {
         std::snprintf(text, sizeof text, "Empty");
     } else if (m_numberOfStarts == 1) {

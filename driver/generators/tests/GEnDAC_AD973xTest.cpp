@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <iomanip>
+#include <locale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,6 +151,27 @@ TEST(SignatureAD973x, TheTextFormLeavesTheStreamDecimalWithBlanks)
     std::ostringstream stream;
     stream << SignatureAD973x{} << std::setw(3) << 10;
     EXPECT_EQ("[00000000,00000000,00000000,00000000] 10", stream.str());
+}
+
+// A German program's number punctuation: a decimal comma, thousands grouped
+// with points.
+class GermanPunctuation : public std::numpunct<char>
+{
+protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// The self-test logs keep the signature's text in a program whose global
+// C++ locale groups digits.
+TEST(SignatureAD973x, TheTextFormIsTheSameUnderAGroupingGlobalLocale)
+{
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new GermanPunctuation));
+    const std::string text = string_of(SignatureAD973x{0xAABF0A00, 1, 0xFFFFFFFF, 16});
+    std::locale::global(previous);
+    EXPECT_EQ("[aabf0a00,00000001,ffffffff,00000010]", text);
 }
 
 TEST(GEnDAC_AD973xTestTable, EachBitTogglesOnlyItsCodeBitInOnePattern)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "CommaLocale.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "HW_RegisterA.h"
+#include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TRcChanDesc.h"
 #include "TRcBoardDelay.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -446,6 +449,8 @@ TEST(TRcTOR866Descriptor, FieldsOfTheWords)
 class Tor866Trigger : public Tor866Rig
 {
 protected:
+    explicit Tor866Trigger(const std::string& iniLines = {}) : Tor866Rig(iniLines) {}
+
     void SetUp() override
     {
         Setups().conf.values.torSegmentDepth = 100;
@@ -515,6 +520,46 @@ TEST_F(Tor866Trigger, FullSegmentDepthGivesTheCorrectionAlone)
     // The address wraps into the segment.
     EXPECT_EQ(Extract(Descriptor(2, 0), 0).address, 2 * group);
     EXPECT_EQ(Extract(Descriptor(2, 0), 0).horPos, 0.0);
+}
+
+// The trigger-point analysis file of the process, asked for by the ini; its
+// switch is one for every chip of the process, so a chip made here turns it
+// off again for the tests that follow.
+class Tor866AnalysisFile : public Tor866Trigger
+{
+protected:
+    Tor866AnalysisFile() : Tor866Trigger("TOR866_ADDRA_ADDRB_LOG_FOR_BM=1\n") {}
+
+    void TearDown() override
+    {
+        const TestIniFile reset("TOR866_ADDRA_ADDRB_LOG_FOR_BM=0\n");
+        UTlAttrList resetList{1};
+        const TRcTOR866 chip(resetList, reset, desc, &device.GetControl(), nullptr, 0, 0, false);
+    }
+};
+
+// Its lines keep six comma-separated fields with decimal points in a program
+// that set a locale with a decimal comma.
+TEST_F(Tor866AnalysisFile, LinesKeepTheirFieldsInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    const LogTestFolder folder;
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    for (int32_t call = 0; call < 101; ++call) {
+        Extract(Descriptor(90, 0), 0);
+    }
+    std::filesystem::current_path(working);
+    const std::vector<std::string> lines = folder.Lines("logForBM.csv");
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_EQ(lines[0], "AddrA, AddrB, TrigPos, SparsCoefRes, TrigCorrRes, TrigCorr");
+    for (size_t line = 1; line < lines.size(); ++line) {
+        EXPECT_EQ(std::count(lines[line].begin(), lines[line].end(), ','), 5) << lines[line];
+    }
+    EXPECT_EQ(lines[1].substr(0, 10), "10.000000,") << lines[1];
 }
 
 TEST_F(Tor866Trigger, TimeStampWrapsWhenTheHighWordFalls)

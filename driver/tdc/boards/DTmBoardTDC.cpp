@@ -27,6 +27,7 @@
 #include "MvStatusCodes.h"
 #include "UTlDebug.h"
 #include "UTlLogFile.h"
+#include "Z_CLocaleScope.h"
 
 #include <algorithm>
 #include <array>
@@ -769,6 +770,7 @@ DDrStatus DTmBoardTDC::GetInfo(const char* name, void* value)
             continue;
         }
         std::string text;
+        const Z_CLocaleScope cLocale;
         for (const DTmCaliberSine::Record& record : m_caliberSine.records) {
             char number[64];
             std::snprintf(number, sizeof number, text.empty() ? "%g" : " %g", record.*field);

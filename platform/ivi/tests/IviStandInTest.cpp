@@ -1,10 +1,13 @@
+#include "CommaLocale.h"
 #include "IviScopeDriver.h"
 #include "IviSimulation.h"
+#include "MissingTool.h"
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -536,6 +539,41 @@ TEST_F(IviStandInTest, CommandsAndQueriesActOnTheScope)
     const ViSession vornell = Open("Scope__0101");
     EXPECT_EQ(Query(vornell, "*IDN?"), "Vornell Technologies,VS104,0101,1.0\n");
     EXPECT_EQ(Command(vornell, "LOCK ALL"), IVISIM_ERROR_INSTRUMENT);
+}
+
+// A scope's command set writes its numbers with a decimal point whatever
+// the locale of the program that talks to it, and so does the class
+// driver's record of the calls.
+TEST_F(IviStandInTest, NumbersReadAndWriteAlikeInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    const ViSession vi = Open("Tek__0202");
+    struct Case
+    {
+        const char* command; // then a query and its reply
+        const char* query;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"HOR:MODE:SAMPLER 2e9", "HOR:ACQDURATION?", "5E-07\n"},
+        {"HOR:DEL:TIM -1.5e-6", "HOR:DEL:TIM?", "-1.5E-06\n"},
+        {"CH3:SCA 0.8", "CH3:SCA?", "0.8\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Command(vi, c.command), IVISIM_SUCCESS) << c.command;
+        EXPECT_EQ(Query(vi, c.query), c.reply) << c.query;
+    }
+    EXPECT_EQ(Command(vi, "CH3:SCA 0,5"), IVISIM_ERROR_INSTRUMENT);
+    EXPECT_EQ(IviSimulation::AttributeText("Tek__0202", IVISIM_ATTR_ACQUISITION_START_TIME), "-1.5e-06");
+
+    const ViSession vornell = Open("Scope__0101");
+    ASSERT_EQ(IviScope_ConfigureEdgeTriggerSource(vornell, "CH2", 0.5, 1), IVISIM_SUCCESS);
+    EXPECT_EQ(IviSimulation::Transcript("Scope__0101").back(),
+              "IviScope_ConfigureEdgeTriggerSource CH2 0.5 1");
 }
 
 TEST_F(IviStandInTest, RepliesAreReadByPartsAndCanBeScripted)

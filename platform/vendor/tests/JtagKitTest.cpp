@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "CommaLocale.h"
 #include "JtagKit.h"
 #include "KitFormat.h"
 #include "KitLines.h"
+#include "MissingTool.h"
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +108,21 @@ TEST_F(JtagKitTest, ProgrammingFilesPlayTheirScansAndCompareTdoUnderTheMask)
     EXPECT_EQ(Run("SIR 8 TDI(16); SDR 32 TDI(0) TDO(0CB2D042); SDR 32 TDI(0);"),
               JTAG_KIT_VERIFICATION_FAILED);
     EXPECT_EQ(chain.taps[0].Scans().back().in.size(), 32u);
+}
+
+// The kit is compiled into the driver library, which runs in programs that
+// set a locale with a decimal comma; a programming file's times and
+// frequencies keep their decimal points there.
+TEST_F(JtagKitTest, ProgrammingFilesReadTheirRealsAlikeInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    EXPECT_EQ(Run("FREQUENCY 1.5E6 HZ; SIR 8 TDI(0E); RUNTEST IDLE 10 TCK 2.5E-3 SEC;"), 0);
+    EXPECT_EQ(KitLines::waitedMicroseconds, 2500u);
+    EXPECT_EQ(Run("RUNTEST IDLE 10 TCK 2,5E-3 SEC;"), 100 + JTAG_KIT_FILE_INVALID);
 }
 
 TEST_F(JtagKitTest, HeadersAndTrailersPassTheOtherDevicesOfTheChain)

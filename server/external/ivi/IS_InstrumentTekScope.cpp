@@ -8,6 +8,7 @@
 #include "IS_RoundToDigits.h"
 #include "IS_Status.h"
 #include "MV_StatusEmitter.h"
+#include "Z_CLocaleScope.h"
 #include "Z_Property.h"
 
 #include <QDir>
@@ -110,7 +111,14 @@ int32_t IS_InstrumentTekScope::QueryNumber(const char* operation, const QString&
     int32_t status = InSession([&] { return Query(query, reply); });
     if (status >= 0 && !reply.isNull()) {
         const QByteArray bytes = reply.toLatin1();
-        const double number = IS_RoundToDigits(scale * std::strtod(bytes.constData(), nullptr), 12);
+        double read = 0.0;
+        {
+            // The scope answers with a decimal point whatever the server
+            // program's locale.
+            const Z_CLocaleScope cLocale;
+            read = std::strtod(bytes.constData(), nullptr);
+        }
+        const double number = IS_RoundToDigits(scale * read, 12);
         *value = number;
         if (withText) {
             *text = TekText(scale == 1.0 ? QString::number(number, 'e', 15) : reply);

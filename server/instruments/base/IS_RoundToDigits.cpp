@@ -1,5 +1,7 @@
 #include "IS_RoundToDigits.h"
 
+#include "Z_CLocaleScope.h"
+
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +27,9 @@ std::string ScaledResult(const std::string& integerDigits, int32_t p)
 // formed exactly in two doubles.
 double RoundByDigits(double x, int32_t p)
 {
+    // The digits are taken apart and put together again around a decimal
+    // point, whatever the program's locale.
+    const Z_CLocaleScope cLocale;
     std::array<char, ExactDigits + 16> text{};
     std::snprintf(text.data(), text.size(), "%.*e", ExactDigits, std::fabs(x));
     std::string digits;

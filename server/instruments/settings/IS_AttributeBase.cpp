@@ -3,6 +3,7 @@
 #include "IS_InstrumentBase.h"
 #include "IS_RoundToDigits.h"
 #include "IS_Status.h"
+#include "Z_CLocaleScope.h"
 #include "Z_Property.h"
 
 #include <cerrno>
@@ -70,7 +71,13 @@ bool IS_AttributeBase::NumberFromText(const Z_String& text, double* value)
     }
     const char* begin = text.Data();
     char* end = nullptr;
-    const double number = std::strtod(begin, &end);
+    double number = 0.0;
+    {
+        // Clients send their numbers with a decimal point whatever the
+        // server program's locale.
+        const Z_CLocaleScope cLocale;
+        number = std::strtod(begin, &end);
+    }
     while (end != begin && *end == ' ') {
         ++end;
     }

@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "IS_AttributeInfoString.h"
 #include "IS_AttributeNumeric.h"
 #include "IS_AttributeSecondaryNumeric.h"
@@ -6,10 +7,12 @@
 #include "IS_AttributeString.h"
 #include "IS_InstrumentSettingsBase.h"
 #include "IS_Status.h"
+#include "MissingTool.h"
 #include "ProbeInstrument.h"
 #include "ServerFixture.h"
 #include "Z_Property.h"
 
+#include <clocale>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -72,7 +75,9 @@ TEST(IS_AttributePrefixTest, PrefixWordsGiveChannelsSourcesAndZeroForAnythingEls
     }
 }
 
-TEST(IS_AttributePrefixTest, ClientTextsGiveNumbersOnlyWhenTheyAreWhollyNumbers)
+namespace {
+
+void ExpectClientTextsGiveNumbersOnlyWhenTheyAreWhollyNumbers()
 {
     struct Case
     {
@@ -82,11 +87,30 @@ TEST(IS_AttributePrefixTest, ClientTextsGiveNumbersOnlyWhenTheyAreWhollyNumbers)
     };
     for (const Case& item : {Case{"", true, 7.0}, Case{"2.5", true, 2.5}, Case{"-1e3", true, -1000.0},
                              Case{"abc", false, 7.0}, Case{"1.5V", false, 7.0}, Case{"nan", false, 7.0},
-                             Case{"NaN", false, 7.0}, Case{"0x10", true, 16.0}}) {
+                             Case{"NaN", false, 7.0}, Case{"0x10", true, 16.0}, Case{"2,5", false, 7.0}}) {
         double value = 7.0;
         EXPECT_EQ(item.accepted, IS_AttributeBase::NumberFromText(item.text, &value)) << item.text;
         EXPECT_EQ(item.value, value) << item.text;
     }
+}
+
+} // namespace
+
+TEST(IS_AttributePrefixTest, ClientTextsGiveNumbersOnlyWhenTheyAreWhollyNumbers)
+{
+    ExpectClientTextsGiveNumbersOnlyWhenTheyAreWhollyNumbers();
+}
+
+// A client's number text reads the same in a server whose program took a
+// locale with a decimal comma.
+TEST(IS_AttributePrefixTest, ClientTextsReadAlikeInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    ExpectClientTextsGiveNumbersOnlyWhenTheyAreWhollyNumbers();
 }
 
 TEST_F(IS_AttributeBaseTest, GuardedReadsAndWritesRunBetweenOneLockAndUnlock)

@@ -1,8 +1,11 @@
+#include "CommaLocale.h"
 #include "IS_ChannelInfo.h"
 #include "IS_RoundToDigits.h"
+#include "MissingTool.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -208,6 +211,21 @@ constexpr RoundingCase OracleCases[] = {
 
 TEST(IS_RoundToDigitsTest, AgreesWithExactDecimalArithmetic)
 {
+    for (const RoundingCase& item : OracleCases) {
+        EXPECT_EQ(item.expected, IS_RoundToDigits(item.x, item.digits, item.maxDecimals))
+            << std::hexfloat << item.x << " " << item.digits << " " << item.maxDecimals;
+    }
+}
+
+// The server runs in a Qt program, which takes the user's locale: a decimal
+// comma must not shift the digits that decide the rounding.
+TEST(IS_RoundToDigitsTest, AgreesWithExactDecimalArithmeticInACommaLocale)
+{
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     for (const RoundingCase& item : OracleCases) {
         EXPECT_EQ(item.expected, IS_RoundToDigits(item.x, item.digits, item.maxDecimals))
             << std::hexfloat << item.x << " " << item.digits << " " << item.maxDecimals;

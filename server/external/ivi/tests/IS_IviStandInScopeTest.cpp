@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "HostLookupHold.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityBase.h"
@@ -11,12 +12,14 @@
 #include "IS_Options.h"
 #include "IviBenchStore.h"
 #include "IviSimulation.h"
+#include "MissingTool.h"
 #include "ServerFixture.h"
 
 #include <QLibrary>
 #include <QStringList>
 
 #include <algorithm>
+#include <clocale>
 #include <map>
 #include <memory>
 
@@ -304,6 +307,46 @@ TEST_F(IS_IviStandInScopeTest, TheTektronixScopeSpeaksScpiToTheStandIn)
     }
     EXPECT_EQ(8u, IviSimulation::Files("Tek__0303").size());
     EXPECT_EQ(0, IviSimulation::LockDepth("Tek__0303"));
+    list.TakeAll();
+    EXPECT_EQ(0, IviSimulation::OpenSessions());
+}
+
+// The server runs in a Qt program, which takes the user's locale; the
+// scope's replies keep their decimal points there.
+TEST_F(IS_IviStandInScopeTest, TheTektronixScopesNumbersReadAlikeInACommaLocale)
+{
+    IS_InstrumentList list;
+    Detect(list, {"Tek__0303,2"});
+    ASSERT_EQ(1, list.Size());
+    auto& scope = dynamic_cast<IS_InstrumentTekScope&>(*list.At(0));
+    const CommaLocale comma;
+    if (!comma.Active()) {
+        list.TakeAll();
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    Z_String none;
+    double scale = 8.0;
+    EXPECT_EQ(0, scope.SetChannelFullScale(3, &scale, &none));
+    double offset = -0.25;
+    EXPECT_EQ(0, scope.SetChannelOffset(3, &offset, &none));
+    double delay = 1.5e-6;
+    EXPECT_EQ(0, scope.SetTrDelay(0, &delay, &none));
+    struct Read
+    {
+        const char* what;
+        int32_t index;
+        int32_t (IS_InstrumentTekScope::*get)(int32_t, double*, Z_String*);
+        double value;
+    };
+    for (const Read& r : {Read{"full scale", 3, &IS_InstrumentTekScope::GetChannelFullScale, 8.0},
+                          Read{"offset", 3, &IS_InstrumentTekScope::GetChannelOffset, -0.25},
+                          Read{"delay", 0, &IS_InstrumentTekScope::GetTrDelay, 1.5e-6}}) {
+        double value = 0.0;
+        Z_String text;
+        EXPECT_EQ(0, (scope.*r.get)(r.index, &value, &text)) << r.what;
+        EXPECT_DOUBLE_EQ(r.value, value) << r.what;
+    }
     list.TakeAll();
     EXPECT_EQ(0, IviSimulation::OpenSessions());
 }
