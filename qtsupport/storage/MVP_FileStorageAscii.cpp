@@ -68,6 +68,17 @@ QString MVP_FileStorageAscii::NotOpen() const
                      QStringLiteral("Cannot open %1").arg(QDir::toNativeSeparators(FileName())));
 }
 
+QString MVP_FileStorageAscii::Written()
+{
+    // A full disk shows only when the buffered text reaches the file.
+    m_stream->flush();
+    if (m_stream->status() == QTextStream::Ok) {
+        return QString();
+    }
+    return ErrorText(MVP_StorageStatus::FileCorrupted,
+                     QStringLiteral("Cannot write %1").arg(QDir::toNativeSeparators(FileName())));
+}
+
 void MVP_FileStorageAscii::Line(const QString& name, const QString& value)
 {
     *m_stream << m_prefix << name << '\t' << value << '\n';
@@ -92,7 +103,7 @@ int32_t MVP_FileStorageAscii::WriteTimeData(const MVP_TimeDataRecord& record)
         out << channel.channelName << '\t' << value << '\t' << channel.timeOffset << '\t'
             << channel.time2ndOffset << '\t' << channel.time3rdOffset << "\r\n";
     }
-    return MVP_StorageStatus::Success;
+    return Written().isEmpty() ? MVP_StorageStatus::Success : MVP_StorageStatus::FileCorrupted;
 }
 
 QString MVP_FileStorageAscii::WriteHeader(const QString& serialNumber, int, int, const TraceMetaData&)
@@ -101,7 +112,7 @@ QString MVP_FileStorageAscii::WriteHeader(const QString& serialNumber, int, int,
         return NotOpen();
     }
     Line(QStringLiteral("Instrument Serial Number"), serialNumber);
-    return QString();
+    return Written();
 }
 
 QString MVP_FileStorageAscii::WriteChannelHeader(int, const TraceMetaData&)
@@ -158,7 +169,7 @@ QString MVP_FileStorageAscii::WriteAcquisition(int acquisition, int channel, con
     }
     out << '\n';
     DataLines(descriptor, buffers);
-    return QString();
+    return Written();
 }
 
 void MVP_FileStorageAscii::DataLines(const TraceMetaData& descriptor, const void* const* buffers)

@@ -12,7 +12,8 @@ class QTextStream;
 // that start with "*" and a tab, then one line per sample with its time
 // and the physical value of every segment. Latin-1 and the C locale, so
 // that the French column names and the numbers read the same everywhere.
-// A file that does not open writes nothing and answers "Cannot open %1".
+// A file that does not open writes nothing and answers "Cannot open %1";
+// text that does not reach the file (a full disk) answers "Cannot write %1".
 class MVP_FileStorageAscii : public MVP_WriteOnlyFileStorage
 {
 public:
@@ -32,6 +33,9 @@ public:
 
 private:
     QString NotOpen() const;
+    // Empty when everything written so far reached the file, else
+    // "Cannot write %1".
+    QString Written();
     void Line(const QString& name, const QString& value);
     void DataLines(const TraceMetaData& descriptor, const void* const* buffers);
 

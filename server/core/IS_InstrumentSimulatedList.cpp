@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -84,12 +85,18 @@ IS_InstrumentSimulatedList::IS_InstrumentSimulatedList(const QString& path)
     } else {
         tree = DefaultTree();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            m_valid = true;
+        // A cut file would parse as no instrument at every later start
+        // and never be written again: it appears whole or not at all.
+        QSaveFile saved(path);
+        if (saved.open(QIODevice::WriteOnly)) {
             Z_String text;
             tree->AsString(text);
-            file.write(text.Data());
-            file.close();
+            const auto length = static_cast<qint64>(text.Length());
+            // The commit sees no failure of the last buffered write.
+            if (saved.write(text.Data(), length) != length || !saved.flush()) {
+                saved.cancelWriting();
+            }
+            m_valid = saved.commit();
         }
     }
     if (!IsFilled(tree)) {

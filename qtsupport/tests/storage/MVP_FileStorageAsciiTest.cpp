@@ -1,6 +1,7 @@
 #include "MVP_FileStorageAscii.h"
 
 #include "ExternalTool.h"
+#include "FileSizeLimit.h"
 #include "MVP_SegmentEntry.h"
 #include "MVP_StorageStatus.h"
 #include "MVP_TimeDataRecord.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -198,4 +200,26 @@ assert numpy.array_equal(data[:, 2], -2 * k)
 )"),
                                                 {path});
     EXPECT_EQ(0, result.exitCode) << result.output.toStdString();
+}
+
+TEST(MVP_FileStorageAscii, AWriteThatDoesNotReachTheDiskSaysSo)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("full.txt"));
+    const std::vector<int16_t> samples(1000, 7);
+    const void* const buffers[] = {samples.data()};
+    MVP_SegmentEntry entry{};
+    MVP_TimeDataRecord record;
+    record.channels[0].active = true;
+    record.channels[0].channelName = QStringLiteral("Ch1");
+    const auto [header, acquisition, timeData] = UnderFileSizeLimit(64, [&] {
+        MVP_FileStorageAscii storage(path);
+        QString headerText = storage.WriteHeader(QStringLiteral("10400"), 1, 1, PlainDescriptor(1, 1000, 2));
+        QString acquisitionText =
+            storage.WriteAcquisition(1, 1, PlainDescriptor(1, 1000, 2), &entry, buffers);
+        return std::tuple(headerText, acquisitionText, storage.WriteTimeData(record));
+    });
+    EXPECT_EQ(QString(), header);
+    EXPECT_EQ(QStringLiteral("[error=[status=-2146799615][msg=\"Cannot write %1\"]]").arg(path), acquisition);
+    EXPECT_EQ(MVP_StorageStatus::FileCorrupted, timeData);
 }

@@ -31,7 +31,10 @@ bool MV_WritePropertyFile(Z_Property& tree, const QString& path)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         return false;
     }
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    // The commit sees no failure of the last buffered write (a full disk),
+    // so the buffer goes out here.
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.flush()) {
         file.cancelWriting();
         return false;
     }

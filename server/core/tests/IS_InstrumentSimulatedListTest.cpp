@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentSimulatedList.h"
 #include "ServerFixture.h"
@@ -108,4 +109,18 @@ TEST(IS_InstrumentDefinition, TheClassFollowsTheFirstLetterWithItsCase)
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(expected, IS_InstrumentDefinition(QString::fromLatin1(name), {}, 1).Class()) << name;
     }
+}
+
+TEST_F(IS_InstrumentSimulatedListTest, ADefaultFileThatCannotBeWrittenIsNotLeftBehindShort)
+{
+    const QString path = PathOf(QStringLiteral("IS_simulation.MvConfig"));
+    const bool valid = UnderFileSizeLimit(8, [&] { return IS_InstrumentSimulatedList(path).IsValid(); });
+    EXPECT_FALSE(valid);
+
+    // The next start, with room on the disk, writes the default file again
+    // in place of reading a cut one that lists no instrument.
+    const IS_InstrumentSimulatedList again(path);
+    EXPECT_TRUE(again.IsValid());
+    ASSERT_EQ(1, again.Definitions().size());
+    EXPECT_EQ("KX823", again.Definitions().front().Name());
 }

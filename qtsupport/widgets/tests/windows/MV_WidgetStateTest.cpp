@@ -1,6 +1,7 @@
 #include "MV_PropertyFile.h"
 #include "MV_WidgetGeometry.h"
 
+#include "FileSizeLimit.h"
 #include "QtPrinters.h"
 #include "TestFolder.h"
 #include "Z_Property.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -178,6 +180,20 @@ TEST(MV_WidgetStateTest, PropertyFileRoundTrip)
     ASSERT_TRUE(MV_RestoreWidgetGeometry(&restored, *read));
     EXPECT_EQ(restored.geometry(), QRect(12, 34, 320, 240));
     EXPECT_FALSE(restored.isVisible());
+}
+
+// A save that does not reach the disk whole (a full disk) is a failure and
+// costs nothing of the file it was to replace.
+TEST(MV_WidgetStateTest, WritingThatDoesNotReachTheDiskKeepsTheOldFile)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("kept.MvConfig"));
+    WriteContents(path, "[old=1]\n");
+    Z_Property tree(Z_String("Root"));
+    tree.AddProperty("Language", Z_String(std::string(200, 'x').c_str()));
+    EXPECT_FALSE(UnderFileSizeLimit(64, [&] { return MV_WritePropertyFile(tree, path); }));
+    EXPECT_EQ(Contents(path), QByteArray("[old=1]\n"));
+    EXPECT_EQ(QDir(folder.Path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.MvConfig")});
 }
 
 TEST(MV_WidgetStateTest, ReadingAMissingFileGivesNull)
