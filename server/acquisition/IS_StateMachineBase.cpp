@@ -682,6 +682,14 @@ void IS_StateMachineBase::run()
             }
         }
         do {
+            // Every family's step does nothing in hardware failure: a command
+            // taken there (a single-shot run is taken in any state) ends at
+            // once, or the worker would step that state for ever instead of
+            // resting.
+            if (m_state == HardwareFailure) {
+                UnderWaitLock([this] { m_command = NoCommand; });
+                break;
+            }
             const int32_t status = Step();
             if (status != 0) {
                 UnderWaitLock([this] { m_command = NoCommand; });

@@ -374,3 +374,20 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ALostModuleEndsInHardwareFailureReport
     EXPECT_EQ(MORVANE_ERROR_IO_READ, ErrorStatus(*machine));
     EXPECT_EQ(2, Messages(TakeLines(), QStringLiteral("Error code: 0xBFFA48A1")).size());
 }
+
+// A lost module leaves the machine in hardware failure, where every step
+// does nothing: a read mode accepted there must not keep the worker
+// stepping that state for ever; it rests again, still failed, and the
+// instrument is not touched.
+TEST_F(IS_StateMachineMvD1SingleShotTest, ARunGivenInHardwareFailureLeavesTheWorkerResting)
+{
+    MvDriverDouble::ReplaceStatus("MorvnD1_acqDone", 0, MORVANE_ERROR_IO_READ);
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_EQ(QStringLiteral("hardware failure"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Running (Read Mode)\"]]"), machine->Run(4));
+    EXPECT_TRUE(Finished(*machine));
+    EXPECT_EQ(QStringLiteral("hardware failure"), machine->StateName(IS_StateMachineBase::CurrentState));
+    EXPECT_EQ(QStringLiteral("Stop"), machine->CommandName());
+    EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_restoreInternalRegisters"));
+}
