@@ -31,6 +31,9 @@ DDrStatus TestKX823Module::DeviceIOControl(uint32_t code, const void* in, uint32
     if (request == IOCTL_ACQEND_WAITFOR && waitFails) {
         return MORVANE_ERROR_IO_READ;
     }
+    if (request == IOCTL_INIT && initFails) {
+        return MORVANE_ERROR_IO_WRITE;
+    }
     if (request == IOCTL_READ_WRITE && listsFail) {
         return MORVANE_ERROR_IO_WRITE;
     }

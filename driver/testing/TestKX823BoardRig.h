@@ -53,6 +53,8 @@ public:
     std::optional<uint32_t> failingBlockRead;
     // The wait request fails with MORVANE_ERROR_IO_READ.
     bool waitFails = false;
+    // The module's initialisation request fails with MORVANE_ERROR_IO_WRITE.
+    bool initFails = false;
     // Register-list requests fail with MORVANE_ERROR_IO_WRITE.
     bool listsFail = false;
     // The register list that is this request (counted as `requests`) fails

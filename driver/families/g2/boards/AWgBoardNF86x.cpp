@@ -125,7 +125,9 @@ DDrStatus AWgBoardNF86x::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
         return MORVANE_ERROR_UNSUPPORTED_DEVICE;
     }
     const DDrStatus status = TRcBoardKX823::Create_Child(logFile, progress, role, visibility, value1, value2);
-    if (IsBoardError(status)) {
+    // Only a fatal status ends the open here: after an error the instrument
+    // is still initialised, and that asks the generator section.
+    if (status.GetSeverity() > 2) {
         return status;
     }
     HW_Control& control = *GetHW_Control();

@@ -77,6 +77,26 @@ TEST(AWgBoardNF86x, CreatesTheGeneratorParts)
     EXPECT_EQ(gen.board.GetNbrDACBits(1), 8);
 }
 
+// A module that fails its initialisation request is an error, not a fatal
+// one: the open goes on into the board's initialisation, which asks the
+// generator section for its logic devices.
+TEST(AWgBoardNF86x, AFailedModuleInitialisationStillBuildsTheGeneratorSection)
+{
+    GenRig gen;
+    const int32_t healthy = gen.board.Init_Child(*gen.rig.setup, false).GetCode();
+    gen.board.Clean();
+    gen.rig.sim->initFails = true;
+    const DDrStatus created = gen.board.Create(gen.rig.list, gen.rig.log, gen.rig.progress,
+                                               DDrBoard::RoleSingleMaster, 0, {0}, 1, -1);
+    gen.rig.sim->initFails = false;
+    ASSERT_EQ(created.GetCode(), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(gen.board.GetNbrOfChannels(), 1);
+    EXPECT_NE(gen.board.GetGenTimebaseSetup(), nullptr);
+    int32_t devices = -1;
+    EXPECT_EQ(gen.board.GetGenInstrumentInfo("LogDevNbr1", &devices).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(gen.board.Init_Child(*gen.rig.setup, false).GetCode(), healthy);
+}
+
 TEST(AWgBoardNF86x, UserChannelsRunInReverse)
 {
     GenRig gen("NF866", {{AWgDesc::NbrChan, 2}});
