@@ -42,7 +42,9 @@ public:
     void ReleaseAPI()
     {
         if (m_enabled) {
-            m_depth.store(m_depth.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            // Release: whoever reads the instrument as no longer in use (a
+            // close about to free it) sees all this holder did inside it.
+            m_depth.store(m_depth.load(std::memory_order_relaxed) - 1, std::memory_order_release);
             DropHold();
             m_apiMutex.unlock();
         }

@@ -595,6 +595,11 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
             status.KeepWorse(calibration);
             UnlockInstrument(instrument);
             Lock();
+            // Between the two locks another thread may have closed the
+            // instrument: the open then ends as if the close came after it.
+            if (m_instrList.GetInstr(identifier.GetId()) != instrument) {
+                return status;
+            }
         }
     }
     if (!instrument->IsKernelCompatible(!options.m_dmaOff)) {
@@ -964,8 +969,14 @@ DDrStatus DDrManager::SetModule(int32_t handle, uint16_t subIdentifier)
     return DDrStatus();
 }
 
+// An open copies the options into the simulated module it makes while it
+// holds the init mutex: they are rewritten only under the same mutex.
 DDrStatus DDrManager::SetSimulationOptionString(const char* text)
 {
+    const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
+    }
     return m_simOptions.DecodeSimulatedOptionsString(text);
 }
 
@@ -1045,10 +1056,16 @@ DDrStatus DDrManager::PowerOn()
     return status;
 }
 
+// The search's results and the boards change under the init mutex while an
+// open searches: they are read under it too.
 int32_t DDrManager::GetInfo(const char* query, void* destination) const
 {
     if (destination == nullptr) {
         return VI_ERROR_PARAMETER3;
+    }
+    const InitLocker lock;
+    if (!lock.Owns()) {
+        return MORVANE_WARN_INSTRUMENT_IN_USE;
     }
     std::string upper = query != nullptr ? std::string(query).substr(0, 255) : std::string();
     std::transform(upper.begin(), upper.end(), upper.begin(),

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DDrIOInterface.h"
@@ -87,6 +88,38 @@ TEST(MorvnCloseAll, NeverFreesTheLogUnderAnotherThreadsCall)
         thread.join();
     }
     EXPECT_GT(deletions, 0);
+}
+
+// Another thread's call on an instrument has returned, and this thread learns
+// of it through nothing that orders memory (a relaxed flag): a close or a
+// close-all that finds the instrument unused and frees it must also see all
+// that call did inside it, or the instrument is torn down under writes it may
+// not yet see (a race ThreadSanitizer reports).
+TEST(MorvnCloseAll, FreesAnInstrumentOnlyAfterWhatItsLastCallerDidInsideIt)
+{
+    const std::vector<std::pair<const char*, ViStatus (*)(ViSession)>> closes = {
+        {"Morvn_close", &Morvn_close},
+        {"Morvn_closeAll", [](ViSession) { return Morvn_closeAll(); }},
+    };
+    for (const auto& [name, close] : closes) {
+        ViSession handle = 0;
+        const ViStatus open = Morvn_InitWithOptions("PCI::KX823", 0, 0, SimulationOptions, &handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << name;
+        ASSERT_NE(handle, 0u) << name;
+        std::atomic<bool> returned{false};
+        ViStatus callStatus = VI_ERROR_PARAMETER2;
+        std::thread caller([&] {
+            ViInt32 channels = 0;
+            callStatus = Morvn_getNbrChannels(handle, &channels);
+            returned.store(true, std::memory_order_relaxed);
+        });
+        while (!returned.load(std::memory_order_relaxed)) {
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(close(handle), VI_SUCCESS) << name;
+        caller.join();
+        EXPECT_EQ(callStatus, VI_SUCCESS) << name;
+    }
 }
 
 // The trap of an open whose error is not critical: a simulated KX996 that

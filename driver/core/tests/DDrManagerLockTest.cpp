@@ -114,6 +114,43 @@ TEST_F(ManagerLock, WaitingLookUpBlocksOtherLookUps)
     EXPECT_TRUE(otherSawRelease);
 }
 
+// An open searches, makes boards and copies the simulation options into each
+// simulated module it makes, all under the init mutex: another thread that
+// changes the options or reads the search's results waits for that mutex
+// rather than work on them under the open.
+TEST_F(ManagerLock, ManagerStateIsUsedOnlyUnderTheInitMutex)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t (*operation)();
+    };
+    const Case cases[] = {
+        {"simulation options", [] { return DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode(); }},
+        {"start-up information",
+         [] {
+             char text[256] = {};
+             return DDrMgr()->GetInfo("#STARTUPINFO", text);
+         }},
+    };
+    for (const Case& entry : cases) {
+        ASSERT_EQ(0, DDrManager::Lock()) << entry.name;
+        std::atomic<bool> done{false};
+        int32_t status = -1;
+        std::thread other([&] {
+            status = entry.operation();
+            done = true;
+        });
+        WaitUntil([&] { return done.load() || DDrManager::GetInitWaiters() == 1; });
+        EXPECT_FALSE(done.load()) << entry.name;
+        DDrManager::Unlock();
+        other.join();
+        EXPECT_EQ(0, status) << entry.name;
+    }
+    EXPECT_TRUE(DDrMgr()->GetSimOptions().IsZkbusSim());
+    EXPECT_EQ(0, DDrMgr()->SetSimulationOptionString("").GetCode());
+}
+
 TEST_F(ManagerLock, WaitForTheEndOfAnAcquisitionLetsOthersIn)
 {
     TestInstr* const instrument = TestFamilies::Instr(m_first);
@@ -251,6 +288,37 @@ TEST_F(ManagerLock, PowerOffCancelsACalibrationRunningInAnotherThread)
     calibration.join();
     EXPECT_EQ(1, instrument->m_cancels.load());
     EXPECT_EQ(0, DDrMgr()->MvDrv_PowerSystem(1, 0).GetCode());
+}
+
+// The calibration of an open runs with the init mutex given up; once it is
+// over, the open waits for the init mutex again holding no lock of the
+// instrument, and another thread may close the instrument meanwhile. The open
+// then ends as if the close had come just after it, and never reaches the
+// freed instrument.
+TEST_F(ManagerLock, CloseBetweenTheCalibrationOfAnOpenAndItsEndFreesTheInstrumentSafely)
+{
+    TestInstr* const instrument = TestFamilies::Instr(m_first);
+    std::atomic<bool> calibrating{false};
+    std::atomic<bool> proceed{false};
+    instrument->m_onCalibrate = [&] {
+        calibrating = true;
+        WaitUntil([&] { return proceed.load(); });
+    };
+    int32_t opened = -1;
+    std::thread opener([&] {
+        uint32_t handle = 0;
+        opened =
+            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "cal=1", &handle).GetCode();
+    });
+    WaitUntil([&] { return calibrating.load(); });
+    ASSERT_EQ(0, DDrManager::Lock());
+    proceed = true;
+    WaitUntil([] { return DDrManager::GetInitWaiters() == 1; });
+    EXPECT_EQ(0, DDrMgr()->Close(m_first).GetCode());
+    DDrManager::Unlock();
+    opener.join();
+    EXPECT_EQ(0, opened);
+    EXPECT_EQ(nullptr, DDrMgr()->GetUnlockedDDrP(m_first));
 }
 
 TEST_F(ManagerLock, CallerInsideAnInstrumentNeverWaitsForTheInitMutex)
