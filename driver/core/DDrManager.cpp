@@ -1127,6 +1127,10 @@ int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrIns
     DDrBoard* board = nullptr;
     status.KeepWorse(m_boardList.Create(*device, fresh, m_iniFile, m_geoMap, board));
     if (IsCritical(status) || board == nullptr) {
+        // Nothing else refers to a simulated device that has no board.
+        if (board == nullptr) {
+            DDrIOInterface::Get()->delete_DDrDevice(device);
+        }
         return status.GetCode();
     }
     if (name.physicalOnly) {
@@ -1137,6 +1141,10 @@ int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrIns
     DDrInstrId created;
     status.KeepWorse(m_instrList.CreateInstrSingle(board, false, instrument, &created));
     if (instrument == nullptr) {
+        // No close can reach a module that gave no instrument, and every
+        // later count would try it again and fail: it goes with the open.
+        m_boardList.Destroy(board);
+        DDrIOInterface::Get()->delete_DDrDevice(device);
         return status.GetCode();
     }
     status.KeepWorse(instrument->Init(options, false));

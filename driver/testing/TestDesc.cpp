@@ -4,7 +4,9 @@
 
 std::unique_ptr<DDrDesc> TestDesc::Make(MvIface iface, MvDevType devType)
 {
-    return std::make_unique<TestDesc>(iface, devType);
+    auto made = std::make_unique<TestDesc>(iface, devType);
+    made->SetValid(!makeInvalid);
+    return made;
 }
 
 DDrDesc::BoardType TestDesc::GetBoardType() const

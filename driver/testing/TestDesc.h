@@ -21,6 +21,8 @@ public:
     void SetCrcOk(bool crcOk) { m_crcOk = crcOk; }
     bool IsValid() const override { return m_valid && DDrDescPCI::IsValid(); }
     void SetValid(bool valid) { m_valid = valid; }
+    // While set, the descriptors made are not valid.
+    static inline bool makeInvalid = false;
 
 private:
     std::optional<BoardType> m_boardType;

@@ -102,6 +102,10 @@ DDrStatus TestSimBoard::DeviceIOControl(uint32_t code, const void* in, uint32_t 
     if (versionFails && DDrIOCtl::RequestOf(code) == IOCTL_GET_VERSION) {
         return DDrStatus(VI_ERROR_IO);
     }
+    if (eepromReadsToFail > 0 && DDrIOCtl::RequestOf(code) == IOCTL_READ_EEPROM) {
+        --eepromReadsToFail;
+        return MORVANE_ERROR_IO_READ;
+    }
     if (!kernelVersion || DDrIOCtl::RequestOf(code) != IOCTL_GET_VERSION || out == nullptr || outLength < 4) {
         return DDrDeviceSim::DeviceIOControl(code, in, inLength, out, outLength, returned);
     }

@@ -43,6 +43,10 @@ public:
     uint32_t lastTimeout = 0;
     std::optional<uint32_t> kernelVersion;
     bool versionFails = false;
+    // The EEPROM reads of the boards made from now on that fail with
+    // MORVANE_ERROR_IO_READ: the first read of a board is the one made while
+    // its device opens.
+    static inline int32_t eepromReadsToFail = 0;
     // Where the last data read was answered and how many bytes it had.
     const uint32_t* lastReadOutput = nullptr;
     uint32_t lastReadOutLength = 0;
