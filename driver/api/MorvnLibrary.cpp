@@ -51,7 +51,9 @@ ViStatus Morvn_errorMessage(ViSession handle, ViStatus status, ViChar* buffer, V
     if (bufferSize < 0) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
     }
-    return MvDrv_GetErrorMessage(status, buffer, static_cast<uint32_t>(bufferSize)).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] {
+        return MvDrv_GetErrorMessage(status, buffer, static_cast<uint32_t>(bufferSize)).DDrLogApi_status();
+    });
 }
 
 ViStatus Morvn_getModelList(ViInt32 devType, ViChar* buffer, ViInt32 bufferSize)
@@ -63,7 +65,10 @@ ViStatus Morvn_getModelList(ViInt32 devType, ViChar* buffer, ViInt32 bufferSize)
     if (bufferSize <= 0) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER3);
     }
-    return DDrModelList::GetModelList(static_cast<MvDevType>(devType), buffer, bufferSize).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] {
+        return DDrModelList::GetModelList(static_cast<MvDevType>(devType), buffer, bufferSize)
+            .DDrLogApi_status();
+    });
 }
 
 ViStatus Morvn_getModelOptions(ViConstString modelName, ViChar* buffer, ViInt32 bufferSize)
@@ -79,7 +84,8 @@ ViStatus Morvn_getModelOptions(ViConstString modelName, ViChar* buffer, ViInt32 
     if (bufferSize <= 0) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER3);
     }
-    return DDrModelList::GetModelOptions(modelName, buffer, bufferSize).DDrLogApi_status();
+    return MvDrvFrame::Guarded(
+        [&] { return DDrModelList::GetModelOptions(modelName, buffer, bufferSize).DDrLogApi_status(); });
 }
 
 ViStatus Morvn_setSimulationOptions(ViConstString options)

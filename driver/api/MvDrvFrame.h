@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "DDrIOInterface.h"
 #include "DDrInstr.h"
@@ -45,14 +46,16 @@ public:
     template <typename Instrument = DDrInstr, typename Work>
     static int32_t Run(uint32_t handle, Suspension suspension, Work work)
     {
-        const LockedInstrumentPtrT<Instrument> instrument(static_cast<int32_t>(handle));
-        if (!instrument) {
-            return DDrStatus(VI_ERROR_PARAMETER1).DDrLogApi_status();
-        }
-        if (suspension == TestSuspension && instrument->IsSuspended()) {
-            return DDrStatus(MORVANE_ERROR_INVALID_HANDLE).DDrLogApi_status();
-        }
-        return Answer(work(instrument)).Leave();
+        return Guarded([&] {
+            const LockedInstrumentPtrT<Instrument> instrument(static_cast<int32_t>(handle));
+            if (!instrument) {
+                return DDrStatus(VI_ERROR_PARAMETER1).DDrLogApi_status();
+            }
+            if (suspension == TestSuspension && instrument->IsSuspended()) {
+                return DDrStatus(MORVANE_ERROR_INVALID_HANDLE).DDrLogApi_status();
+            }
+            return Answer(work(instrument)).Leave();
+        });
     }
 
     // The frame for a family that the instrument class does not tell: the
@@ -61,15 +64,17 @@ public:
     template <typename Entries, typename Work>
     static int32_t RunFamily(uint32_t handle, Suspension suspension, Entries entriesOf, Work work)
     {
-        const LockedInstrumentPtrT<DDrInstr> instrument(static_cast<int32_t>(handle));
-        auto* const entries = instrument ? entriesOf(*instrument.Get()) : nullptr;
-        if (entries == nullptr) {
-            return DDrStatus(VI_ERROR_PARAMETER1).DDrLogApi_status();
-        }
-        if (suspension == TestSuspension && instrument->IsSuspended()) {
-            return DDrStatus(MORVANE_ERROR_INVALID_HANDLE).DDrLogApi_status();
-        }
-        return Answer(work(*entries, *instrument.Get())).Leave();
+        return Guarded([&] {
+            const LockedInstrumentPtrT<DDrInstr> instrument(static_cast<int32_t>(handle));
+            auto* const entries = instrument ? entriesOf(*instrument.Get()) : nullptr;
+            if (entries == nullptr) {
+                return DDrStatus(VI_ERROR_PARAMETER1).DDrLogApi_status();
+            }
+            if (suspension == TestSuspension && instrument->IsSuspended()) {
+                return DDrStatus(MORVANE_ERROR_INVALID_HANDLE).DDrLogApi_status();
+            }
+            return Answer(work(*entries, *instrument.Get())).Leave();
+        });
     }
 
     template <typename Instrument = DDrInstr, typename Work> static int32_t Run(uint32_t handle, Work work)
@@ -84,8 +89,10 @@ public:
     template <typename Work> static int32_t RunOnList(bool driverWide, uint32_t handle, Work work)
     {
         if (driverWide) {
-            const DDrIOInterface::Hold layer;
-            return DDrStatus(work(nullptr)).DDrLogApi_status();
+            return Guarded([&] {
+                const DDrIOInterface::Hold layer;
+                return DDrStatus(work(nullptr)).DDrLogApi_status();
+            });
         }
         return Run(handle,
                    [&](const LockedInstrumentPtrT<DDrInstr>& instrument) { return work(instrument.Get()); });
@@ -124,4 +131,20 @@ public:
 
     // The status of a C function that failed before any look-up.
     static int32_t Refuse(int32_t code) { return DDrStatus(code).DDrLogApi_status(); }
+
+    // A C caller cannot catch an exception: a call that runs out of memory,
+    // wherever in the library, answers so. Its status line is written only
+    // when writing it finds the memory.
+    template <typename Body> static int32_t Guarded(Body body)
+    {
+        try {
+            return body();
+        } catch (const std::bad_alloc&) {
+            try {
+                return DDrStatus(MORVANE_ERROR_OUT_OF_MEMORY).DDrLogApi_status();
+            } catch (const std::bad_alloc&) {
+                return MORVANE_ERROR_OUT_OF_MEMORY;
+            }
+        }
+    }
 };

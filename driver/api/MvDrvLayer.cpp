@@ -8,6 +8,8 @@
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
 
+#include <new>
+
 namespace {
 
 // The register and attribute functions log a failure here as well, so a
@@ -18,13 +20,26 @@ DDrStatus Logged(const DDrStatus& status)
     return status;
 }
 
+// A C caller cannot catch an exception: an open that runs out of memory
+// answers so.
+template <typename Work> DDrStatus OutOfMemoryAnswered(Work work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return DDrStatus(MORVANE_ERROR_OUT_OF_MEMORY);
+    }
+}
+
 } // namespace
 
 DDrStatus MvDrv_InitWithOptions(DDrInterfaceType type, const char* resource, uint16_t /*idQuery*/,
                                 uint16_t reset, const char* options, uint32_t* handle)
 {
-    const DDrManagerHolder manager;
-    return manager->InitDDr(type, resource, reset, options, handle);
+    return OutOfMemoryAnswered([&] {
+        const DDrManagerHolder manager;
+        return manager->InitDDr(type, resource, reset, options, handle);
+    });
 }
 
 DDrStatus MvDrv_Close(uint32_t handle)

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "MorvnLibraryFixture.h"
+#include "MvDrvD1Acquisition.h"
+#include "MvDrvD1Config.h"
+#include "MvDrvD1Trigger.h"
+#include "MvDrvGeneric.h"
+#include "MvReadTypes.h"
+#include "MvStatusCodes.h"
+
+// The allocations of this executable pass through here: on the thread that
+// armed a failure, the allocation with that number (1 the first after the
+// arming) and every later one fail as on a machine out of memory; any other
+// allocation goes on to the allocator that would have served it.
+namespace morvn_out_of_memory_test {
+
+thread_local long allocationsUntilFailure = 0;
+thread_local bool failed = false;
+
+using New = void* (*)(std::size_t);
+
+New Next(const char* symbol)
+{
+    return reinterpret_cast<New>(dlsym(RTLD_NEXT, symbol));
+}
+
+void* Allocate(std::size_t size, New next)
+{
+    if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
+        allocationsUntilFailure = 1;
+        failed = true;
+        throw std::bad_alloc();
+    }
+    return next(size);
+}
+
+// The allocation failure armed for one scope.
+class FailingAllocations
+{
+public:
+    explicit FailingAllocations(long number)
+    {
+        failed = false;
+        allocationsUntilFailure = number;
+    }
+    ~FailingAllocations() { allocationsUntilFailure = 0; }
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+};
+
+// What a call answered with its allocation `number` and every later one
+// failing, and whether an exception left it.
+struct FailedCall
+{
+    ViStatus status = VI_SUCCESS;
+    bool thrown = false;
+};
+
+FailedCall CallFailing(long number, const std::function<ViStatus()>& call)
+{
+    FailedCall answer;
+    const FailingAllocations failing(number);
+    try {
+        answer.status = call();
+    } catch (...) {
+        answer.thrown = true;
+    }
+    return answer;
+}
+
+} // namespace morvn_out_of_memory_test
+
+void* operator new(std::size_t size)
+{
+    static const morvn_out_of_memory_test::New next = morvn_out_of_memory_test::Next("_Znwm");
+    return morvn_out_of_memory_test::Allocate(size, next);
+}
+
+void* operator new[](std::size_t size)
+{
+    static const morvn_out_of_memory_test::New next = morvn_out_of_memory_test::Next("_Znam");
+    return morvn_out_of_memory_test::Allocate(size, next);
+}
+
+namespace morvn_out_of_memory_test {
+
+constexpr ViInt32 Samples = 2000;
+
+class MorvnOutOfMemory : public MorvnLibraryFixture
+{
+protected:
+    // The simulated KX823 on channel 1 with an edge trigger on it, acquired
+    // once so that there is a record to read.
+    ViSession OpenAcquired()
+    {
+        const ViSession handle = Open();
+        EXPECT_EQ(MorvnD1_configVertical(handle, 1, 1.0, 0.0, 3, 0), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_configHorizontal(handle, 1e-9, 0.0), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_configMemory(handle, Samples, 1), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_configTrigClass(handle, 0, 1, 0, 0, 0.0, 0.0), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_configTrigSource(handle, 1, 0, 0, 0.0, 0.0), VI_SUCCESS);
+        Acquire(handle);
+        return handle;
+    }
+
+    static void Acquire(ViSession handle)
+    {
+        EXPECT_EQ(MorvnD1_acquire(handle), VI_SUCCESS);
+        EXPECT_EQ(MorvnD1_forceTrig(handle), VI_SUCCESS);
+        const ViStatus wait = MorvnD1_waitForEndOfAcquisition(handle, 1000);
+        EXPECT_TRUE(wait == VI_SUCCESS || wait == MORVANE_ERROR_INSTRUMENT_STOPPED) << std::hex << wait;
+    }
+
+    ViStatus ReadVolts(ViSession handle)
+    {
+        MvReadParameters request{};
+        request.dataType = ReadReal64;
+        request.readMode = ReadModeStdW;
+        request.nbrSegments = 1;
+        request.nbrSamplesPerSeg = Samples;
+        request.dataArraySize = static_cast<ViInt32>(m_volts.size() * sizeof(ViReal64));
+        request.segDescArraySize = static_cast<ViInt32>(sizeof(MvSegmentDescriptor));
+        MvDataDescriptor descriptor{};
+        MvSegmentDescriptor segment{};
+        return MorvnD1_readData(handle, 1, &request, m_volts.data(), &descriptor, &segment);
+    }
+
+    // Without the kernel module the search for physical modules reports
+    // that it found no access; the simulated module opens all the same.
+    static ViSession Open()
+    {
+        ViSession handle = 0;
+        const ViStatus status = Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE,
+                                                      "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        EXPECT_TRUE(status == VI_SUCCESS || status == MORVANE_ERROR_NO_ACCESS) << std::hex << status;
+        return handle;
+    }
+
+    std::vector<ViReal64> m_volts = std::vector<ViReal64>(Samples + 64);
+};
+
+// A C caller cannot catch an exception: whichever allocation of a call
+// fails, the call answers that the system is out of memory, and the same
+// call succeeds once memory is there again.
+TEST_F(MorvnOutOfMemory, ACallWhoseAllocationFailsAnswersOutOfMemory)
+{
+    const ViSession handle = OpenAcquired();
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus()> call;
+    };
+    const std::vector<Case> cases = {
+        {"MorvnD1_configVertical", [&] { return MorvnD1_configVertical(handle, 1, 0.5, 0.1, 3, 0); }},
+        {"MorvnD1_acquire", [&] { return MorvnD1_acquire(handle); }},
+        {"Morvn_setAttrLong", [&] { return Morvn_setAttrLong(handle, 1, "chCoupling", 3, 0); }},
+        {"MorvnD1_readData", [&] { return ReadVolts(handle); }},
+    };
+    for (const Case& c : cases) {
+        long number = 1;
+        for (;; ++number) {
+            const FailedCall answer = CallFailing(number, c.call);
+            MorvnD1_stopAcquisition(handle);
+            if (!failed) {
+                break;
+            }
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status >= VI_SUCCESS)
+                << c.what << ", allocation " << number << ": " << std::hex << answer.status;
+        }
+        EXPECT_GT(number, 1) << c.what << " allocates nothing";
+        Acquire(handle);
+        const ViStatus again = c.call();
+        EXPECT_GE(again, VI_SUCCESS) << c.what << ": " << std::hex << again;
+        MorvnD1_stopAcquisition(handle);
+    }
+}
+
+// The library-wide text functions, asked for the text of the very status a
+// caller out of memory holds, answer that status when their own allocation
+// fails, and the text once memory is there again.
+TEST_F(MorvnOutOfMemory, ATextWhoseAllocationFailsAnswersOutOfMemory)
+{
+    const ViSession handle = Open();
+    std::vector<ViChar> text(4096);
+    const ViInt32 size = static_cast<ViInt32>(text.size());
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus()> call;
+    };
+    const std::vector<Case> cases = {
+        {"Morvn_errorMessage",
+         [&] { return Morvn_errorMessage(handle, MORVANE_ERROR_OUT_OF_MEMORY, text.data(), size); }},
+        {"Morvn_getStatusString",
+         [&] { return Morvn_getStatusString(MORVANE_ERROR_OUT_OF_MEMORY, text.data(), size); }},
+        {"Morvn_getModelList", [&] { return Morvn_getModelList(0, text.data(), size); }},
+        {"Morvn_getModelOptions", [&] { return Morvn_getModelOptions("KX823", text.data(), size); }},
+    };
+    for (const Case& c : cases) {
+        long number = 1;
+        for (;; ++number) {
+            const FailedCall answer = CallFailing(number, c.call);
+            if (!failed) {
+                break;
+            }
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY) << c.what << ", allocation " << number;
+        }
+        const ViStatus again = c.call();
+        EXPECT_GE(again, VI_SUCCESS) << c.what << ": " << std::hex << again;
+    }
+}
+
+// An open whose allocation fails answers that the system is out of memory;
+// once memory is there again, the instrument opens.
+TEST_F(MorvnOutOfMemory, AnOpenWhoseAllocationFailsAnswersOutOfMemory)
+{
+    for (const long number : {1L, 2L, 20L, 200L}) {
+        ViSession handle = 0;
+        const FailedCall answer = CallFailing(number, [&] {
+            return Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE,
+                                         "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        });
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY) << "allocation " << number;
+        Morvn_closeAll();
+    }
+    EXPECT_NE(Open(), 0u);
+}
+
+} // namespace morvn_out_of_memory_test
