@@ -3,6 +3,15 @@
 #include "IS_SocketServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// How long the listener waits before it accepts again after an accept that
+// failed, for want of descriptors or memory as a rule.
+constexpr int acceptRetryMs = 100;
+
+} // namespace
 
 IS_ListenerServer::IS_ListenerServer(const QHostAddress& address, quint16 port, int backlog, QObject* parent,
                                      const QString& objectName)
@@ -10,6 +19,11 @@ IS_ListenerServer::IS_ListenerServer(const QHostAddress& address, quint16 port, 
 {
     setObjectName(objectName);
     setMaxPendingConnections(backlog);
+    // A failed accept stops the accepting for good; the listener takes it up
+    // again a little later, so that clients are served once the resources
+    // are back, and does not spin on the failure meanwhile.
+    connect(this, &QTcpServer::acceptError, this,
+            [this] { QTimer::singleShot(acceptRetryMs, this, &QTcpServer::resumeAccepting); });
     listen(address, port);
 }
 

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,6 +31,37 @@ QByteArray Frame(int32_t word0, int32_t packetCode, int32_t word2, const QByteAr
     return QByteArray(reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())) +
            body;
 }
+
+// Every file descriptor of the process taken, and given back when the object
+// goes: the soft limit is lowered so that taking them costs little.
+class TakenDescriptors
+{
+public:
+    TakenDescriptors()
+    {
+        getrlimit(RLIMIT_NOFILE, &kept);
+        rlimit lowered = kept;
+        lowered.rlim_cur = std::min<rlim_t>(kept.rlim_cur, 1024);
+        setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int descriptor = open("/dev/null", O_RDONLY); descriptor >= 0;
+             descriptor = open("/dev/null", O_RDONLY)) {
+            taken.push_back(descriptor);
+        }
+    }
+    ~TakenDescriptors()
+    {
+        for (const int descriptor : taken) {
+            close(descriptor);
+        }
+        setrlimit(RLIMIT_NOFILE, &kept);
+    }
+    TakenDescriptors(const TakenDescriptors&) = delete;
+    TakenDescriptors& operator=(const TakenDescriptors&) = delete;
+
+private:
+    rlimit kept{};
+    std::vector<int> taken;
+};
 
 } // namespace
 
@@ -261,4 +297,24 @@ TEST_F(SocketServerTest, AReceiverMayCloseTheSocket)
         QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, waitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return socket.isNull(); }, waitMs));
     EXPECT_EQ(bodies.size(), 1u);
+}
+
+// A connection that waits while the process has no descriptor left cannot be
+// accepted; the listener takes it, and those after it, once descriptors are
+// there again. While they are all taken, nothing here calls a virtual
+// function, whose sanitizer check may want descriptors of its own.
+TEST_F(SocketServerTest, ConnectionsAreAcceptedAgainOnceDescriptorsAreBack)
+{
+    int failedAccepts = 0;
+    QObject::connect(listener.get(), &QTcpServer::acceptError, [&] { ++failedAccepts; });
+    QTcpSocket early;
+    early.connectToHost(QHostAddress::LocalHost, listener->serverPort());
+    {
+        const TakenDescriptors taken;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failedAccepts > 0; }, waitMs));
+        EXPECT_TRUE(sockets.empty());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sockets.size() == 1; }, waitMs));
+    auto later = Connect();
+    EXPECT_EQ(sockets.size(), 2u);
 }
