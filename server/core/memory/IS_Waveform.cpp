@@ -179,7 +179,11 @@ void IS_Waveform::UpdateRangeStatus(int32_t slot)
         return;
     }
     const int32_t acquisition = MVP_LittleEndian::Int32(descriptor + 4);
-    if (acquisition <= m_evaluatedAcquisition) {
+    // The acquisition number wraps in a long run: a later acquisition is a
+    // step forward of less than half the number range.
+    const auto step = static_cast<int32_t>(static_cast<uint32_t>(acquisition) -
+                                           static_cast<uint32_t>(m_evaluatedAcquisition));
+    if (step <= 0) {
         return;
     }
     const auto [low, high] = RawExtremes(slot);

@@ -78,6 +78,30 @@ TEST(IS_Waveform, TheRangeStatusIsEvaluatedOncePerAcquisition)
     EXPECT_EQ(-1, rig.waveform.RangeStatus());
 }
 
+TEST(IS_Waveform, TheRangeStatusFollowsTheAcquisitionsPastTheCounterWrap)
+{
+    constexpr int32_t max = std::numeric_limits<int32_t>::max();
+    constexpr int32_t min = std::numeric_limits<int32_t>::min();
+    WaveformRig rig(2, 1, 20);
+    rig.SetAcquisition(0, max);
+    rig.waveform.UpdateRangeStatus(0);
+    EXPECT_EQ(0, rig.waveform.RangeStatus());
+    // The acquisition after the last positive number.
+    rig.Set<int16_t>(0, 0, 5, 32764);
+    rig.SetAcquisition(0, min);
+    rig.waveform.UpdateRangeStatus(0);
+    EXPECT_EQ(-1, rig.waveform.RangeStatus());
+    rig.Set<int16_t>(0, 0, 5, -32765);
+    rig.SetAcquisition(0, min + 1);
+    rig.waveform.UpdateRangeStatus(0);
+    EXPECT_EQ(-2, rig.waveform.RangeStatus());
+    // An older acquisition still counts as already seen.
+    rig.Set<int16_t>(0, 0, 5, 0);
+    rig.SetAcquisition(0, max);
+    rig.waveform.UpdateRangeStatus(0);
+    EXPECT_EQ(-2, rig.waveform.RangeStatus());
+}
+
 TEST(IS_Waveform, ExtremesOfASlotWithoutSegmentsAreTheTypesOpposites)
 {
     const std::tuple<int32_t, int64_t, int64_t> cases[] = {
