@@ -193,10 +193,14 @@ QString IC_StaticData::StoreRAMToROM(const QString& path)
     if (!hdf5 && !path.toLower().endsWith(QStringLiteral(".txt")))
         return IC_ErrorText::StaticData("Format not supported");
     std::unique_ptr<MVP_WriteOnlyFileStorage> storage;
-    if (hdf5)
-        storage = std::make_unique<MVP_FileStorageHDF5>(path, true);
-    else
+    MVP_FileStorageHDF5* hdf5File = nullptr;
+    if (hdf5) {
+        auto created = std::make_unique<MVP_FileStorageHDF5>(path, true);
+        hdf5File = created.get();
+        storage = std::move(created);
+    } else {
         storage = std::make_unique<MVP_FileStorageAscii>(path);
+    }
     std::vector<const void*> buffers;
     for (const std::vector<uint8_t>& buffer : m_buffers)
         buffers.push_back(buffer.data());
@@ -206,6 +210,10 @@ QString IC_StaticData::StoreRAMToROM(const QString& path)
     if (error.isEmpty())
         error = storage->WriteAcquisition(1, static_cast<int>(m_channel), m_metadata, m_entries.data(),
                                           buffers.data());
+    // The last of the file goes out at its close: a full disk may refuse
+    // only that, and the identifier must not name a file that cannot be read.
+    if (error.isEmpty() && hdf5File != nullptr)
+        error = hdf5File->Finish();
     storage.reset();
     if (!error.isEmpty() || !hdf5)
         return error;

@@ -195,11 +195,15 @@ QString ActiveChannelsText(const Channel* first, const Channel* last, NumberOf n
     return texts.join(QLatin1Char(','));
 }
 
+const QString headerPath = QStringLiteral("/Header");
+const QString instrumentPath = QStringLiteral("/Header/Instrument");
+const QString runPath = QStringLiteral("/Header/RunParameters");
+
 // "/Header" with the name of the file, left open for the rest of its
 // attributes.
 MVP_Hdf5Handle CreateHeader(MVP_Hdf5Writer& writer, const QString& path)
 {
-    MVP_Hdf5Handle header = writer.CreateGroup(QStringLiteral("/Header"));
+    MVP_Hdf5Handle header = writer.CreateGroup(headerPath);
     writer.Text(header, "filename", QFileInfo(path).fileName());
     return header;
 }
@@ -207,7 +211,7 @@ MVP_Hdf5Handle CreateHeader(MVP_Hdf5Writer& writer, const QString& path)
 MVP_Hdf5Handle CreateInstrument(MVP_Hdf5Writer& writer, const QString& serialNumber, const QString& model,
                                 const QString& instrumentName)
 {
-    MVP_Hdf5Handle instrument = writer.CreateGroup(QStringLiteral("/Header/Instrument"));
+    MVP_Hdf5Handle instrument = writer.CreateGroup(instrumentPath);
     writer.Text(instrument, "serialNumber", serialNumber);
     writer.Text(instrument, "model", model);
     writer.Text(instrument, "instrumentName", instrumentName);
@@ -306,41 +310,51 @@ bool MVP_FileStorageHDF5::IsOpen() const
 void MVP_FileStorageHDF5::Close()
 {
     SetOpen(false);
-    if (m_file >= 0) {
-        H5Fclose(m_file);
+    if (m_file >= 0 && H5Fclose(m_file) < 0) {
+        m_closeFailed = true;
     }
     m_file = -1;
+}
+
+QString MVP_FileStorageHDF5::Finish()
+{
+    Close();
+    return m_closeFailed ? ErrorText(MVP_StorageStatus::FileCorrupted,
+                                     QStringLiteral("Cannot write %1").arg(QFileInfo(FileName()).fileName()))
+                         : QString();
 }
 
 QString MVP_FileStorageHDF5::WriteHeader(const QString& serialNumber, int nbrChannels, int nbrAcquisitions,
                                          const TraceMetaData& descriptor)
 {
     MVP_Hdf5Writer writer(m_file);
-    {
-        const MVP_Hdf5Handle header = CreateHeader(writer, FileName());
-        writer.UInt32(header, "nAcquisitions", nbrAcquisitions);
-        writer.UInt32(header, "nChannels", nbrChannels);
-        writer.Text(header, "dataType",
-                    QStringLiteral("I%1").arg(static_cast<int64_t>(descriptor.sampleSize) * 8));
-        writer.Text(header, "encoding", QByteArrayLiteral("little endian"));
-    }
-    CreateInstrument(writer, serialNumber, TraceMetaData::TextOf(descriptor.model),
-                     TraceMetaData::TextOf(descriptor.instrumentName));
-    const MVP_Hdf5Handle run = writer.CreateGroup(QStringLiteral("/Header/RunParameters"));
+    MVP_Hdf5Handle header = CreateHeader(writer, FileName());
+    writer.UInt32(header, "nAcquisitions", nbrAcquisitions);
+    writer.UInt32(header, "nChannels", nbrChannels);
+    writer.Text(header, "dataType",
+                QStringLiteral("I%1").arg(static_cast<int64_t>(descriptor.sampleSize) * 8));
+    writer.Text(header, "encoding", QByteArrayLiteral("little endian"));
+    writer.Close(header, headerPath);
+    MVP_Hdf5Handle instrument =
+        CreateInstrument(writer, serialNumber, TraceMetaData::TextOf(descriptor.model),
+                         TraceMetaData::TextOf(descriptor.instrumentName));
+    writer.Close(instrument, instrumentPath);
+    MVP_Hdf5Handle run = writer.CreateGroup(runPath);
     writer.UInt32(run, "samples", descriptor.nbrSamples);
     writer.UInt32(run, "segments", descriptor.nbrSegments);
     writer.Double(run, "increment", 1.0 / descriptor.samplingFrequency);
     writer.Double(run, "delay", descriptor.delay);
     writer.Text(run, "runMode", TraceMetaData::TextOf(descriptor.runMode));
     writer.UInt32(run, "waveforms", 1);
+    writer.Close(run, runPath);
     return Failure(writer);
 }
 
 QString MVP_FileStorageHDF5::WriteChannelHeader(int channel, const TraceMetaData& descriptor)
 {
     MVP_Hdf5Writer writer(m_file);
-    const MVP_Hdf5Handle group =
-        writer.CreateGroup(QStringLiteral("/Header/Instrument/Channel.ch%1").arg(channel));
+    const QString path = QStringLiteral("/Header/Instrument/Channel.ch%1").arg(channel);
+    MVP_Hdf5Handle group = writer.CreateGroup(path);
     writer.UInt32(group, "channelId", channel);
     writer.Text(group, "channelName", TraceMetaData::TextOf(descriptor.channelName));
     writer.Double(group, "gain", descriptor.gain);
@@ -353,6 +367,7 @@ QString MVP_FileStorageHDF5::WriteChannelHeader(int channel, const TraceMetaData
     writer.Double(group, "timeOffset", descriptor.timeOffset);
     writer.Double(group, "time2ndOffset", descriptor.time2ndOffset);
     writer.Double(group, "time3rdOffset", descriptor.time3rdOffset);
+    writer.Close(group, path);
     return Failure(writer);
 }
 
@@ -376,6 +391,7 @@ QString MVP_FileStorageHDF5::WriteAcquisition(int acquisition, int channel, cons
         writer.UInt32(group, "acquisitionNumber", acquisition);
     }
     WriteSegments(writer, group, acquisition, channel, descriptor, entries, buffers);
+    writer.Close(group, path);
     return Failure(writer);
 }
 
@@ -383,8 +399,10 @@ QString MVP_FileStorageHDF5::CreateAcquisitionGroups(int count)
 {
     MVP_Hdf5Writer writer(m_file);
     for (int acquisition = 1; acquisition <= count && !writer.Failed(); ++acquisition) {
-        const MVP_Hdf5Handle group = writer.CreateGroup(QStringLiteral("/Acquisition.%1").arg(acquisition));
+        const QString path = QStringLiteral("/Acquisition.%1").arg(acquisition);
+        MVP_Hdf5Handle group = writer.CreateGroup(path);
         writer.UInt32(group, "acquisitionNumber", acquisition);
+        writer.Close(group, path);
     }
     return Failure(writer);
 }
@@ -401,11 +419,13 @@ QString MVP_FileStorageHDF5::WriteAcquisitionChannel(int acquisition, int channe
             QStringLiteral("Cannot write /Acquisition.%1: negative count or no buffers").arg(acquisition));
     }
     MVP_Hdf5Writer writer(m_file);
-    const MVP_Hdf5Handle group = writer.OpenGroup(QStringLiteral("/Acquisition.%1").arg(acquisition));
+    const QString path = QStringLiteral("/Acquisition.%1").arg(acquisition);
+    MVP_Hdf5Handle group = writer.OpenGroup(path);
     if (writeDate) {
         WriteDate(writer, group, descriptor);
     }
     WriteSegments(writer, group, acquisition, channel, descriptor, entries, buffers);
+    writer.Close(group, path);
     return Failure(writer);
 }
 
@@ -416,24 +436,23 @@ int32_t MVP_FileStorageHDF5::WriteTimeData(const MVP_TimeDataRecord& record)
         return MVP_StorageStatus::FileCorrupted;
     }
     MVP_Hdf5Writer writer(m_file);
-    {
-        const MVP_Hdf5Handle header = CreateHeader(writer, FileName());
-        writer.UInt32(header, "nAcquisitions", record.nbrAcquisitions);
-        writer.UInt32(header, "nChannels", record.nChannels);
-        writer.Text(header, "dataType", QByteArrayLiteral("DBL"));
-        writer.Text(header, "encoding", QByteArrayLiteral("little endian"));
-    }
-    writer.UInt32(CreateInstrument(writer, record.serialNumber, record.model, record.instrumentName),
-                  "nbChannels", record.nbChannels);
-    {
-        const MVP_Hdf5Handle run = writer.CreateGroup(QStringLiteral("/Header/RunParameters"));
-        writer.Text(run, "runMode", record.runMode);
-        writer.UInt32(run, "startCount", record.startCount);
-        writer.Text(
-            run, "activeChannels",
-            ActiveChannelsText(record.channels.data(), record.channels.data() + record.nbChannels,
-                               [](const MVP_TimeDataChannel& channel) { return channel.channelId + 1; }));
-    }
+    MVP_Hdf5Handle header = CreateHeader(writer, FileName());
+    writer.UInt32(header, "nAcquisitions", record.nbrAcquisitions);
+    writer.UInt32(header, "nChannels", record.nChannels);
+    writer.Text(header, "dataType", QByteArrayLiteral("DBL"));
+    writer.Text(header, "encoding", QByteArrayLiteral("little endian"));
+    writer.Close(header, headerPath);
+    MVP_Hdf5Handle instrument =
+        CreateInstrument(writer, record.serialNumber, record.model, record.instrumentName);
+    writer.UInt32(instrument, "nbChannels", record.nbChannels);
+    writer.Close(instrument, instrumentPath);
+    MVP_Hdf5Handle run = writer.CreateGroup(runPath);
+    writer.Text(run, "runMode", record.runMode);
+    writer.UInt32(run, "startCount", record.startCount);
+    writer.Text(run, "activeChannels",
+                ActiveChannelsText(record.channels.data(), record.channels.data() + record.nbChannels,
+                                   [](const MVP_TimeDataChannel& channel) { return channel.channelId + 1; }));
+    writer.Close(run, runPath);
     if (!writer.Failed()) {
         const QString failure = CreateAcquisitionGroups(1);
         if (!failure.isEmpty()) {
@@ -446,17 +465,17 @@ int32_t MVP_FileStorageHDF5::WriteTimeData(const MVP_TimeDataRecord& record)
             continue;
         }
         const int number = position + 1;
-        {
-            const MVP_Hdf5Handle group =
-                writer.CreateGroup(QStringLiteral("/Header/Instrument/Channel.ch%1").arg(number));
-            writer.UInt32(group, "channelId", number);
-            writer.Text(group, "channelName", channel.channelName);
-            writer.Text(group, "unit", channel.unit);
-            writer.Double(group, "timeOffset", channel.timeOffset);
-            writer.Double(group, "time2ndOffset", channel.time2ndOffset);
-            writer.Double(group, "time3rdOffset", channel.time3rdOffset);
-        }
-        const MVP_Hdf5Handle acquisition = writer.OpenGroup(QStringLiteral("/Acquisition.1"));
+        const QString path = QStringLiteral("/Header/Instrument/Channel.ch%1").arg(number);
+        MVP_Hdf5Handle group = writer.CreateGroup(path);
+        writer.UInt32(group, "channelId", number);
+        writer.Text(group, "channelName", channel.channelName);
+        writer.Text(group, "unit", channel.unit);
+        writer.Double(group, "timeOffset", channel.timeOffset);
+        writer.Double(group, "time2ndOffset", channel.time2ndOffset);
+        writer.Double(group, "time3rdOffset", channel.time3rdOffset);
+        writer.Close(group, path);
+        const QString acquisitionPath = QStringLiteral("/Acquisition.1");
+        MVP_Hdf5Handle acquisition = writer.OpenGroup(acquisitionPath);
         if (!writer.AttributeExists(acquisition, "date")) {
             writer.Text(acquisition, "date", record.date);
         }
@@ -464,9 +483,11 @@ int32_t MVP_FileStorageHDF5::WriteTimeData(const MVP_TimeDataRecord& record)
         if (channel.values.size() < static_cast<size_t>(record.startCount)) {
             writer.Fail(QStringLiteral("Cannot write %1: fewer values than the start count").arg(name));
         }
-        const MVP_Hdf5Handle dataset = writer.WriteColumn(
-            acquisition, name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, record.startCount, channel.values.data());
+        MVP_Hdf5Handle dataset = writer.WriteColumn(acquisition, name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE,
+                                                    record.startCount, channel.values.data());
         writer.UInt32(dataset, "channel", number);
+        writer.Close(dataset, acquisition, name);
+        writer.Close(acquisition, acquisitionPath);
     }
     return writer.Failed() ? MVP_StorageStatus::FileCorrupted : MVP_StorageStatus::Success;
 }
@@ -478,31 +499,31 @@ int32_t MVP_FileStorageHDF5::WriteDelaySettings(const MVP_DelaySettingsRecord& r
         return MVP_StorageStatus::FileCorrupted;
     }
     MVP_Hdf5Writer writer(m_file);
-    {
-        const MVP_Hdf5Handle header = CreateHeader(writer, FileName());
-        writer.UInt32(header, "nChannels", record.nChannels);
-        writer.UInt16(header, "Trigger status", record.triggerStatus);
-    }
-    CreateInstrument(writer, record.serialNumber, record.model, record.instrumentName);
-    {
-        const MVP_Hdf5Handle run = writer.CreateGroup(QStringLiteral("/Header/RunParameters"));
-        writer.Text(run, "runMode", record.runMode);
-        writer.Text(
-            run, "activeChannels",
-            ActiveChannelsText(record.channels.data(), record.channels.data() + record.nbChannelRecords,
-                               [](const MVP_DelayChannel& channel) { return channel.channelIndex + 1; }));
-    }
+    MVP_Hdf5Handle header = CreateHeader(writer, FileName());
+    writer.UInt32(header, "nChannels", record.nChannels);
+    writer.UInt16(header, "Trigger status", record.triggerStatus);
+    writer.Close(header, headerPath);
+    MVP_Hdf5Handle instrument =
+        CreateInstrument(writer, record.serialNumber, record.model, record.instrumentName);
+    writer.Close(instrument, instrumentPath);
+    MVP_Hdf5Handle run = writer.CreateGroup(runPath);
+    writer.Text(run, "runMode", record.runMode);
+    writer.Text(run, "activeChannels",
+                ActiveChannelsText(record.channels.data(), record.channels.data() + record.nbChannelRecords,
+                                   [](const MVP_DelayChannel& channel) { return channel.channelIndex + 1; }));
+    writer.Close(run, runPath);
     for (int position = 0; position < record.nbChannelRecords && !writer.Failed(); ++position) {
         const MVP_DelayChannel& channel = record.channels[static_cast<size_t>(position)];
         if (!channel.active) {
             continue;
         }
         const int number = position + 1;
-        const MVP_Hdf5Handle group =
-            writer.CreateGroup(QStringLiteral("/Header/Instrument/Channel.ch%1").arg(number));
+        const QString path = QStringLiteral("/Header/Instrument/Channel.ch%1").arg(number);
+        MVP_Hdf5Handle group = writer.CreateGroup(path);
         writer.UInt32(group, "channelId", number);
         writer.Text(group, "channelName", channel.channelName);
         writer.Double(group, "delay", channel.delay);
+        writer.Close(group, path);
     }
     return writer.Failed() ? MVP_StorageStatus::FileCorrupted : MVP_StorageStatus::Success;
 }
@@ -814,12 +835,13 @@ void MVP_FileStorageHDF5::WriteSegments(MVP_Hdf5Writer& writer, const MVP_Hdf5Ha
         if (buffers[index] == nullptr) {
             writer.Fail(QStringLiteral("Cannot write %1: no samples").arg(name));
         }
-        const MVP_Hdf5Handle dataset =
+        MVP_Hdf5Handle dataset =
             writer.WriteColumn(group, name, types.file, types.memory, descriptor.nbrSamples, buffers[index]);
         writer.UInt32(dataset, "channel", channel);
         writer.UInt32(dataset, "segment", entry.segmentIndex);
         writer.Double(dataset, "t0", entry.t0);
         writer.UInt64(dataset, "timestamp", entry.TimeStamp());
+        writer.Close(dataset, group, name);
     }
 }
 

@@ -29,6 +29,11 @@ public:
 
     bool IsOpen() const override;
     void Close();
+    // Closes the file (the last of it goes to the disk there): empty when it
+    // was written out, the error text of a writer when HDF5 could not,
+    // then or at an earlier Close. A writer that must know the file holds
+    // what it wrote ends it here rather than by destroying it.
+    QString Finish();
 
     int32_t WriteTimeData(const MVP_TimeDataRecord& record) override;
     QString WriteHeader(const QString& serialNumber, int nbrChannels, int nbrAcquisitions,
@@ -80,4 +85,5 @@ private:
     static QString Corrupted();
 
     hid_t m_file;
+    bool m_closeFailed = false;
 };

@@ -31,12 +31,15 @@ public:
 
     hid_t Id() const { return m_id; }
     bool IsValid() const { return m_id >= 0; }
-    void Close()
+    void Close() { static_cast<void>(CloseChecked()); }
+    // Closes now; false when HDF5 refused the close. A group or dataset of a
+    // file written with eviction at close goes out to the file there, so a
+    // refused close is a write that did not reach the disk.
+    bool CloseChecked()
     {
-        if (m_id >= 0 && m_closer != nullptr) {
-            m_closer(m_id);
-        }
+        const bool closed = m_id < 0 || m_closer == nullptr || m_closer(m_id) >= 0;
         m_id = -1;
+        return closed;
     }
 
 private:

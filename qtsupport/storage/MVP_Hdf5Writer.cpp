@@ -42,6 +42,20 @@ void MVP_Hdf5Writer::Fail(const QString& failure)
     }
 }
 
+void MVP_Hdf5Writer::Close(MVP_Hdf5Handle& object, const QString& path)
+{
+    if (!object.CloseChecked()) {
+        Fail(QStringLiteral("Cannot write %1").arg(path));
+    }
+}
+
+void MVP_Hdf5Writer::Close(MVP_Hdf5Handle& member, const MVP_Hdf5Handle& group, const QString& name)
+{
+    if (!member.CloseChecked()) {
+        Fail(QStringLiteral("Cannot write %1/%2").arg(NameOf(group), name));
+    }
+}
+
 bool MVP_Hdf5Writer::Exists(const QString& path)
 {
     return !Failed() && H5Lexists(m_file, path.toLatin1().constData(), H5P_DEFAULT) > 0;

@@ -25,6 +25,14 @@ public:
     // Marks a failure found by the caller.
     void Fail(const QString& failure);
 
+    // Closes a group or dataset the writer made: the file is written with
+    // eviction at close, so this is where its header goes to the disk, and
+    // a refusal fails the write naming the object by its path.
+    void Close(MVP_Hdf5Handle& object, const QString& path);
+    // The same for a member of a group that is still open, named in a
+    // failure as WriteColumn names it.
+    void Close(MVP_Hdf5Handle& member, const MVP_Hdf5Handle& group, const QString& name);
+
     bool Exists(const QString& path);
     bool AttributeExists(const MVP_Hdf5Handle& object, const char* name);
     MVP_Hdf5Handle CreateGroup(const QString& path);

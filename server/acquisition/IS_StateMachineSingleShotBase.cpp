@@ -516,6 +516,11 @@ int32_t IS_StateMachineSingleShotBase::SaveWaveforms(bool local)
     if (status != 0) {
         return status;
     }
+    // The last of the file goes out at its close, which a full disk may
+    // refuse alone.
+    if (!file->Finish().isEmpty()) {
+        return IS_Status::DataNotStored;
+    }
     pool->Publish(m_currentBlock);
     const QString path = QDir::toNativeSeparators(file->FileName());
     IS_Collector::instance()->Info(

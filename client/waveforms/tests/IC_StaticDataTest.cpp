@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "FileSizeLimit.h"
 #include "Hdf5Craft.h"
 #include "IC_StaticData.h"
 #include "IC_TraceIdentifier.h"
@@ -10,11 +11,14 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <limits>
 
 namespace {
@@ -40,6 +44,40 @@ struct PartsRequest
     }
     QByteArray Bytes() const { return builder.Bytes(); }
 };
+
+// Saves a record as an HDF5 file under file size limits from none to more
+// than the file takes. Gives the number of saves that answered an
+// identifier for a file that does not load, or changed the identifier
+// while failing; stderr tells them.
+int SavesOfUnreadableFiles()
+{
+    TestFolder folder;
+    const WaveformTestData data(4, 2, 500);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    const QString whole = folder.PathOf(QStringLiteral("whole.h5"));
+    if (!record->StoreRAMToROM(whole).startsWith(QStringLiteral("FILE::")))
+        return -1;
+    const auto size = static_cast<rlim_t>(QFileInfo(whole).size());
+    QString before = record->Identifier();
+    int unreadable = 0;
+    for (rlim_t limit = 0; limit <= size; limit += size / 50) {
+        const QString path = folder.PathOf(QStringLiteral("full%1.h5").arg(limit));
+        const QString saved = UnderFileSizeLimit(limit, [&] { return record->StoreRAMToROM(path); });
+        IC_StaticData loaded;
+        const bool stored = saved.startsWith(QStringLiteral("FILE::"));
+        if (stored && loaded.LoadFromROM(path, 3, false, 1) != QStringLiteral("FILE::%1::2::ch3").arg(path)) {
+            std::cerr << "saved at " << limit << " of " << size << " bytes but not loaded\n";
+            ++unreadable;
+        }
+        if (!stored && record->Identifier() != before) {
+            std::cerr << "failed at " << limit << " bytes but the identifier changed\n";
+            ++unreadable;
+        }
+        before = record->Identifier();
+    }
+    return unreadable;
+}
 
 } // namespace
 
@@ -306,6 +344,15 @@ TEST(IC_StaticData, SavingFollowsTheFileNameAndLoadingReadsItBack)
               StaticDataError("Format not supported"));
     EXPECT_TRUE(empty.LoadFromROM(folder.PathOf(QStringLiteral("missing.h5")), 1, false, 1)
                     .startsWith(QStringLiteral("[error=[status=-2146799615]")));
+}
+
+// HDF5 crashes at the exit of a process in which the close of a file
+// failed, so the saves run in a child process that ends without HDF5's
+// clean-up.
+TEST(IC_StaticData, ASaveThatDoesNotReachTheDiskIsAnError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(SavesOfUnreadableFiles() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 // The header's counts size the record's buffers: a file that does not hold

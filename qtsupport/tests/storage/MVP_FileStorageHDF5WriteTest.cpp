@@ -1,6 +1,7 @@
 #include "MVP_FileStorageHDF5.h"
 
 #include "DigitizerTestFile.h"
+#include "FileSizeLimit.h"
 #include "MVP_DelaySettingsRecord.h"
 #include "MVP_TimeDataRecord.h"
 #include "TestFolder.h"
@@ -9,12 +10,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <hdf5.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <utility>
@@ -531,4 +536,117 @@ TEST(MVP_FileStorageHDF5, SmallSegmentsLieInTheirDatasetsHeaders)
             EXPECT_EQ(c.layout, layout) << name;
         }
     }
+}
+
+namespace {
+
+// The steps of writing one kind of file, each giving an error text, and
+// whether a written file reads back whole.
+struct FileWrite
+{
+    const char* kind;
+    std::function<QStringList(MVP_FileStorageHDF5&)> steps;
+    std::function<bool(MVP_FileStorageHDF5&)> readsBack;
+};
+
+// Writes a file under file size limits from none to more than it takes,
+// in a hundred steps; at each limit a step reports a failure or the file
+// reads back whole, and the file written without a limit reads back. Gives
+// the number of files lost without a failure; stderr tells them and the
+// step that failed at each limit.
+int UnreportedLossesUnderLimits(const FileWrite& write)
+{
+    TestFolder folder;
+    const auto steps = [&write](const QString& path) {
+        MVP_FileStorageHDF5 storage(path, true);
+        if (!storage.IsValid()) {
+            return QStringList{QStringLiteral("not created")};
+        }
+        QStringList texts = write.steps(storage);
+        texts << storage.Finish();
+        return texts;
+    };
+    const auto readsBack = [&write](const QString& path) {
+        MVP_FileStorageHDF5 reader(path, false);
+        return reader.IsOpen() && write.readsBack(reader);
+    };
+    const QString whole = folder.PathOf(QStringLiteral("whole.h5"));
+    if (!steps(whole).join(QString()).isEmpty() || !readsBack(whole)) {
+        std::cerr << write.kind << " not written without a limit\n";
+        return -1;
+    }
+    const auto size = static_cast<rlim_t>(QFileInfo(whole).size());
+    int unreported = 0;
+    for (rlim_t limit = 0; limit <= size + size / 100; limit += size / 100) {
+        const QString path = folder.PathOf(QStringLiteral("full%1.h5").arg(limit));
+        const QStringList texts = UnderFileSizeLimit(limit, [&] { return steps(path); });
+        const auto failed =
+            std::find_if(texts.begin(), texts.end(), [](const QString& text) { return !text.isEmpty(); });
+        std::cerr << write.kind << " at " << limit << " of " << size << " bytes: step "
+                  << (failed - texts.begin()) << " "
+                  << (failed == texts.end() ? std::string() : failed->toStdString()) << "\n";
+        if (failed == texts.end() && !readsBack(path)) {
+            std::cerr << write.kind << " at " << limit << " bytes: written but not read back\n";
+            ++unreported;
+        }
+    }
+    return unreported;
+}
+
+int UnreportedLossesOfEveryKind()
+{
+    DigitizerTestFile file;
+    file.channels = {1, 2};
+    file.segments = 4;
+    file.samples = 500;
+    file.acquisitions = 1;
+    const FileWrite writes[] = {
+        {"digitizer file",
+         [&file](MVP_FileStorageHDF5& storage) {
+             QStringList texts;
+             texts << storage.WriteHeader(QStringLiteral("SN"), 2, 1, file.Descriptor(1, 1));
+             for (const int channel : file.channels) {
+                 texts << storage.WriteChannelHeader(channel, file.Descriptor(channel, 1));
+             }
+             for (const int channel : file.channels) {
+                 texts << file.WriteChannel(storage, 1, channel);
+             }
+             return texts;
+         },
+         [&file](MVP_FileStorageHDF5& reader) {
+             return std::all_of(file.channels.begin(), file.channels.end(), [&](int channel) {
+                 return ReadTrace::Of(reader, channel, 1).error.isEmpty();
+             });
+         }},
+        {"time data file",
+         [](MVP_FileStorageHDF5& storage) {
+             return QStringList{
+                 storage.WriteTimeData(TimeDataTestRecord(1)) == 0 ? QString() : QStringLiteral("refused")};
+         },
+         [](MVP_FileStorageHDF5& reader) {
+             MVP_TimeDataRecord record;
+             return reader.ReadTimeData(record) == 0 &&
+                    record.channels[2].values == TimeDataTestRecord(1).channels[2].values;
+         }},
+        // Only the file's own close writes the root group.
+        {"empty file", [](MVP_FileStorageHDF5&) { return QStringList(); },
+         [](MVP_FileStorageHDF5&) { return true; }},
+    };
+    int unreported = 0;
+    for (const FileWrite& write : writes) {
+        unreported += UnreportedLossesUnderLimits(write);
+    }
+    return unreported;
+}
+
+} // namespace
+
+// Where a file may grow only so far, as on a full disk, HDF5 refuses the
+// writes it makes when an object, or the file, closes. HDF5 crashes at the
+// exit of a process in which the close of a file failed, so the writes run
+// in a child process that ends without HDF5's clean-up.
+TEST(MVP_FileStorageHDF5, AFileThatDoesNotReachTheDiskIsReportedFailed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(UnreportedLossesOfEveryKind() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }

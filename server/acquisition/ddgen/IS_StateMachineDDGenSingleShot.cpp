@@ -289,9 +289,12 @@ int32_t IS_StateMachineDDGenSingleShot::SaveAcquisition(bool)
     const std::lock_guard lock(IS_SingleShotFileMutex());
     MVP_FileStorageHDF5* destination = DataFile(false);
     MVP_FileStorageHDF5* local = DataFile(true);
+    // The last of a file goes out at its close, which a full disk may refuse
+    // alone.
     if (destination == nullptr || local == nullptr ||
         destination->WriteDelaySettings(record) != MVP_StorageStatus::Success ||
-        local->WriteDelaySettings(record) != MVP_StorageStatus::Success) {
+        local->WriteDelaySettings(record) != MVP_StorageStatus::Success || !destination->Finish().isEmpty() ||
+        !local->Finish().isEmpty()) {
         return IS_Status::HeaderNotStored;
     }
     const QString path = QDir::toNativeSeparators(destination->FileName());

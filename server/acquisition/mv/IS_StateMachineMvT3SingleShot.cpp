@@ -320,7 +320,9 @@ int32_t IS_StateMachineMvT3SingleShot::SaveAcquisition(bool local)
             channel.values[start] = m_values[start * channelCount + index];
         }
     }
-    if (file->WriteTimeData(m_run) != 0) {
+    // The last of the file goes out at its close, which a full disk may
+    // refuse alone.
+    if (file->WriteTimeData(m_run) != 0 || !file->Finish().isEmpty()) {
         return IS_Status::HeaderNotStored;
     }
     const QString path = QDir::toNativeSeparators(file->FileName());

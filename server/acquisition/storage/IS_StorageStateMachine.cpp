@@ -476,16 +476,29 @@ int32_t IS_StorageStateMachine::WaitForAcquisition(bool& ready)
         }
         return 0;
     }
-    FinishConfiguration(configuration);
-    return 0;
+    return FinishConfiguration(configuration);
 }
 
-void IS_StorageStateMachine::FinishConfiguration(IS_InstrumentStorageConfiguration& configuration)
+int32_t IS_StorageStateMachine::FinishConfiguration(IS_InstrumentStorageConfiguration& configuration)
 {
     StopInstrument(*configuration.instrument);
     SetAutoStoreEnable(*configuration.instrument, "off");
-    configuration.file.reset();
+    const int32_t status = FinishFile(configuration);
     configuration.done = true;
+    return status;
+}
+
+int32_t IS_StorageStateMachine::FinishFile(IS_InstrumentStorageConfiguration& configuration)
+{
+    // The last of a file goes out at its close, which a full disk may
+    // refuse alone.
+    const QString failure = configuration.file ? configuration.file->Finish() : QString();
+    configuration.file.reset();
+    if (!failure.isEmpty()) {
+        StorageFailure(failure);
+        return MVP_StorageStatus::FileCorrupted;
+    }
+    return 0;
 }
 
 void IS_StorageStateMachine::StorageFailure(const QString& text)
@@ -627,8 +640,8 @@ int32_t IS_StorageStateMachine::PrepareNextAcquisition()
         ++configuration->stored;
     }
     if (configuration->stored < configuration->target && configuration->OneAcquisitionPerFile()) {
-        configuration->file.reset();
         configuration->newFile = true;
+        return FinishFile(*configuration);
     }
     return 0;
 }
@@ -636,9 +649,11 @@ int32_t IS_StorageStateMachine::PrepareNextAcquisition()
 int32_t IS_StorageStateMachine::CompleteRun()
 {
     for (const auto& configuration : m_configurations) {
-        if (!configuration->done) {
-            FinishConfiguration(*configuration);
+        // A run left early keeps the error that ended it.
+        if (!configuration->done && FinishConfiguration(*configuration) != 0 && LastErrorStatus() == 0) {
+            HandleError(MVP_StorageStatus::FileCorrupted);
         }
+        m_failureText.clear();
     }
     for (const auto& configuration : m_configurations) {
         const QString runName =

@@ -82,7 +82,12 @@ private:
     int32_t CompleteRun();
     int32_t StartThread();
     void StopThread();
-    void FinishConfiguration(IS_InstrumentStorageConfiguration& configuration);
+    // Ends the instrument's storing and its file: 0, or the storage's status
+    // when the file's close did not reach the disk.
+    int32_t FinishConfiguration(IS_InstrumentStorageConfiguration& configuration);
+    // Closes the instrument's file: 0, or the storage's status (its text
+    // kept for the error) when the close did not reach the disk.
+    int32_t FinishFile(IS_InstrumentStorageConfiguration& configuration);
     // "nbBufferBlocks" for the mode: 3 in mode 1, the count in mode 2.
     void SetBufferBlocks(IS_InstrumentBase& instrument) const;
     void RemoveConfigurations();

@@ -1,5 +1,6 @@
 #include "DriverInstrumentFixture.h"
 #include "ExternalTool.h"
+#include "FileSizeLimit.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_StateMachineBase.h"
@@ -27,8 +28,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -328,6 +331,24 @@ protected:
         return QStringLiteral("%1:1=%2 2=%2 3=%2 4=%2").arg(number).arg(code);
     }
 
+    // Stores a run of one acquisition per file while no file may grow past
+    // the limit; the run's last error status once it is idle, its text on
+    // stderr.
+    int32_t StatusOfARunUnderLimit(rlim_t limit)
+    {
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("1 Acquisition/File"));
+        storage->SetParameters(3, 1);
+        if (!storage->Activate({kx823}).startsWith(QStringLiteral("[info="))) {
+            return -1;
+        }
+        const bool idle = UnderFileSizeLimit(limit, [&] {
+            kx823->Run(2);
+            return storage->WaitForIdle(IdleMs);
+        });
+        std::cerr << "at " << limit << " bytes: " << storage->LastErrorText().toStdString() << "\n";
+        return idle ? storage->LastErrorStatus() : -1;
+    }
+
     QTemporaryDir destination;
     IS_InstrumentBase* kx823 = nullptr;
     std::unique_ptr<IS_StorageStateMachine> storage;
@@ -441,6 +462,20 @@ TEST_F(IS_StorageLiveRunTest, AFailedCreateEndsTheRunWithTheStoragesStatus)
     ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
     EXPECT_EQ(IS_StateMachineBase::NoCommand, kx823->ActiveStateMachine()->CommandValue());
     EXPECT_EQ(IdleProperty, storage->StateProperty());
+}
+
+// A file that does not reach the disk ends the run with the storage's
+// status, wherever its writing stops. HDF5 crashes at the exit of a
+// process in which the close of a file failed, so each run is in a child
+// process that ends without HDF5's clean-up.
+TEST_F(IS_StorageLiveRunTest, AFileThatDoesNotReachTheDiskEndsTheRunWithTheStoragesStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const rlim_t limit : {2000, 8000, 16000}) {
+        EXPECT_EXIT(std::_Exit(StatusOfARunUnderLimit(limit) == static_cast<int32_t>(0x800A7001u) ? 0 : 1),
+                    ::testing::ExitedWithCode(0), "")
+            << limit;
+    }
 }
 
 // The experiment's name comes from a client: separators and dot names do
