@@ -4,6 +4,7 @@
 #include "DDrInstr.h"
 #include "DDrLog.h"
 #include "DDrManagerHolder.h"
+#include "MvDrvFrame.h"
 #include "MvDrvInitLock.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrList.h"
@@ -20,8 +21,8 @@ DDrStatus Logged(const DDrStatus& status)
     return status;
 }
 
-// A C caller cannot catch an exception: an open that runs out of memory
-// answers so.
+// A C caller cannot catch an exception: an open or a close that runs out of
+// memory answers so.
 template <typename Work> DDrStatus OutOfMemoryAnswered(Work work)
 {
     try {
@@ -44,8 +45,10 @@ DDrStatus MvDrv_InitWithOptions(DDrInterfaceType type, const char* resource, uin
 
 DDrStatus MvDrv_Close(uint32_t handle)
 {
-    const DDrManagerHolder manager;
-    return manager->Close(static_cast<int32_t>(handle));
+    return OutOfMemoryAnswered([&] {
+        const DDrManagerHolder manager;
+        return manager->Close(static_cast<int32_t>(handle));
+    });
 }
 
 DDrStatus MvDrv_GetNbrInstruments(DDrInterfaceType type, int32_t* count)
@@ -56,23 +59,25 @@ DDrStatus MvDrv_GetNbrInstruments(DDrInterfaceType type, int32_t* count)
 
 int32_t MvDrv_CloseAll(DDrInterfaceType type, const char* callLine)
 {
-    DDrStatus status;
-    {
-        const MvDrvInitLock lock;
-        if (!lock.Owns()) {
-            return lock.GetStatus();
+    return MvDrvFrame::Guarded([&] {
+        DDrStatus status;
+        {
+            const MvDrvInitLock lock;
+            if (!lock.Owns()) {
+                return lock.GetStatus();
+            }
+            if (!DDrMgrExist()) {
+                return int32_t{VI_SUCCESS};
+            }
+            DDrLogApi(-1, "%s", callLine);
+            DDrManager* const manager = DDrMgr();
+            status.KeepWorse(manager->CloseAll(type));
+            if (manager->GetNbrUsedDevices() == 0) {
+                DDrMgrDelete();
+            }
         }
-        if (!DDrMgrExist()) {
-            return VI_SUCCESS;
-        }
-        DDrLogApi(-1, "%s", callLine);
-        DDrManager* const manager = DDrMgr();
-        status.KeepWorse(manager->CloseAll(type));
-        if (manager->GetNbrUsedDevices() == 0) {
-            DDrMgrDelete();
-        }
-    }
-    return status.DDrLogApi_status();
+        return status.DDrLogApi_status();
+    });
 }
 
 DDrStatus MvDrv_SetSimulationOptions(const char* options)

@@ -44,6 +44,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -161,10 +162,13 @@ void TRcBoard::AddTemperatureAttribute(const char* name, const char* member, int
     auto attribute = std::make_unique<UTlAttrLongFunction1<TRcBoard, int32_t>>(
         this, &TRcBoard::GetTemperature, nullptr, location, member, MvAttrAccessReadOnly,
         MvAttrCategoryInstrument, BoardVisibility, 0, name);
-    if (listed && GetAttrList() != nullptr) {
-        GetAttrList()->AddAttribute(attribute.get());
-    }
+    // Kept before it is listed, so that the withdrawal finds it whatever
+    // allocation fails.
+    UTlAttrA* const kept = attribute.get();
     m_tempAttrs.push_back(std::move(attribute));
+    if (listed && GetAttrList() != nullptr) {
+        GetAttrList()->AddAttribute(kept);
+    }
 }
 
 DDrStatus TRcBoard::Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, const BoardRole& role,
@@ -175,12 +179,13 @@ DDrStatus TRcBoard::Create_Child(UTlLogFile& logFile, DDrCalProgress& progress, 
     UTlAttrList* const list = GetAttrList();
     const bool listed = role != RoleSlave && list != nullptr;
     if (listed) {
+        // Marked first: withdrawing one that is not listed yet does no harm.
+        m_listed = true;
         for (UTlAttrA* attribute :
              {static_cast<UTlAttrA*>(&m_calExtCkModes), static_cast<UTlAttrA*>(&m_tdcNbrAdcCodes),
               static_cast<UTlAttrA*>(&m_nbrADCBits_func), static_cast<UTlAttrA*>(&m_temperatureFunc)}) {
             list->AddAttribute(attribute);
         }
-        m_listed = true;
     }
     m_tempAttrs.clear();
     const int32_t conf = m_boardDesc.GetTemperatureConf();
@@ -341,9 +346,16 @@ void TRcBoard::SetMemDepthPerChanInSamples(uint64_t samples, int32_t value)
     const_cast<TRcDescBoardA&>(m_boardDesc).SetMemDepthPerChanInSamples(samples, value);
 }
 
+// The reset of a module that an instrument's close gives back: one that finds
+// no memory for its register list answers so, and the close goes on to free
+// what the instrument holds.
 DDrStatus TRcBoard::Reset(const TRcInstrSetup& setup)
 {
-    return Reset(setup, 1);
+    try {
+        return Reset(setup, 1);
+    } catch (const std::bad_alloc&) {
+        return MORVANE_ERROR_OUT_OF_MEMORY;
+    }
 }
 
 void TRcBoard::SleepAWhile(const DDrSettlingTime& time)

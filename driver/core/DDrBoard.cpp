@@ -123,34 +123,43 @@ DDrStatus DDrBoard::Create(UTlAttrList& list, UTlLogFile& logFile, DDrCalProgres
     m_visibility = visibility;
     m_attrList = &list;
     m_boardId = DDrBoardId(boardId);
-    const DDrModel model = DDrModelList::GetModelFromName(desc.GetIdentifier());
-    const std::unique_ptr<DDrDesc> reference =
-        DDrDescManager::new_DDrDesc("CH000", 0, 0, model, nullptr, nullptr);
-    m_sameVersion = reference != nullptr && desc.IsSameVersion(*reference);
-    m_isZKBUSMaster.Set(role == RoleSlave ? 0 : 1, UTlAttrA::Consistency::SetOnly);
-    const bool combined = role == RoleSingleMaster || role == RoleMaster || role == RoleSlave;
-    if (combined) {
-        SetIdentityPrefix(true);
-        list.AddAttribute(&m_isZKBUSMaster);
-    }
-    m_busString = std::make_unique<UTlAttrString>(
-        "m_busString", MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPrivate,
-        static_cast<int32_t>(m_boardId.GetValue() << 24), "BUSTYPE");
-    m_busString->Set(m_device.GetBusString().c_str(), UTlAttrA::Consistency::SetOnly);
-    for (UTlAttrA* attribute :
-         {static_cast<UTlAttrA*>(&m_serialNbrStr), static_cast<UTlAttrA*>(&m_serialNbr),
-          static_cast<UTlAttrA*>(&m_busNumber), static_cast<UTlAttrA*>(m_busString.get()),
-          static_cast<UTlAttrA*>(&m_slotNumber), static_cast<UTlAttrA*>(&m_posInCrate),
-          static_cast<UTlAttrA*>(&m_crateNbr)}) {
-        list.AddAttribute(attribute);
-    }
-    if (role != RoleSlave) {
-        list.AddAttribute(&m_isSimulated);
-    }
-    m_hwControl = std::make_unique<HW_Control>(m_device, static_cast<int32_t>(m_boardId.GetValue()), &list);
-    status.KeepWorse(Create_Child(logFile, progress, role, visibility, value1, value2));
-    if (status.GetSeverity() == 3) {
-        m_hwControl.reset();
+    // A creation that runs out of memory gives back what it has listed: the
+    // list is the instrument's, and the board outlives it.
+    try {
+        const DDrModel model = DDrModelList::GetModelFromName(desc.GetIdentifier());
+        const std::unique_ptr<DDrDesc> reference =
+            DDrDescManager::new_DDrDesc("CH000", 0, 0, model, nullptr, nullptr);
+        m_sameVersion = reference != nullptr && desc.IsSameVersion(*reference);
+        m_isZKBUSMaster.Set(role == RoleSlave ? 0 : 1, UTlAttrA::Consistency::SetOnly);
+        const bool combined = role == RoleSingleMaster || role == RoleMaster || role == RoleSlave;
+        if (combined) {
+            SetIdentityPrefix(true);
+            list.AddAttribute(&m_isZKBUSMaster);
+        }
+        m_busString = std::make_unique<UTlAttrString>(
+            "m_busString", MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPrivate,
+            static_cast<int32_t>(m_boardId.GetValue() << 24), "BUSTYPE");
+        m_busString->Set(m_device.GetBusString().c_str(), UTlAttrA::Consistency::SetOnly);
+        for (UTlAttrA* attribute :
+             {static_cast<UTlAttrA*>(&m_serialNbrStr), static_cast<UTlAttrA*>(&m_serialNbr),
+              static_cast<UTlAttrA*>(&m_busNumber), static_cast<UTlAttrA*>(m_busString.get()),
+              static_cast<UTlAttrA*>(&m_slotNumber), static_cast<UTlAttrA*>(&m_posInCrate),
+              static_cast<UTlAttrA*>(&m_crateNbr)}) {
+            list.AddAttribute(attribute);
+        }
+        if (role != RoleSlave) {
+            list.AddAttribute(&m_isSimulated);
+        }
+        m_hwControl =
+            std::make_unique<HW_Control>(m_device, static_cast<int32_t>(m_boardId.GetValue()), &list);
+        status.KeepWorse(Create_Child(logFile, progress, role, visibility, value1, value2));
+        if (status.GetSeverity() == 3) {
+            m_hwControl.reset();
+        }
+    } catch (...) {
+        m_status = Created;
+        Clean();
+        throw;
     }
     m_status = Created;
     return status;

@@ -109,18 +109,28 @@ DDrInstr* DDrInstrList::FindIndexed(int32_t identifier) const
     return entry != index->end() && entry->identifier == identifier ? entry->instrument : nullptr;
 }
 
-void DDrInstrList::Publish()
+std::unique_ptr<DDrInstrList::Index> DDrInstrList::BuildIndex(const DDrInstr* leaving) const
 {
     auto fresh = std::make_unique<Index>();
     for (const auto& [identifier, subIdentifier] : m_activeSubIds) {
         const auto entry = m_maps[0].find(DDrInstrId(identifier, subIdentifier));
-        if (entry != m_maps[0].end()) {
+        if (entry != m_maps[0].end() && entry->second != leaving) {
             fresh->push_back({identifier, entry->second});
         }
     }
+    return fresh;
+}
+
+void DDrInstrList::Install(std::unique_ptr<Index> fresh)
+{
     const Index* const old = m_index.exchange(fresh.release());
     DDrLookUpGate::WaitForReaders();
     delete old;
+}
+
+void DDrInstrList::Publish()
+{
+    Install(BuildIndex(nullptr));
 }
 
 DDrInstr* DDrInstrList::GetInstrAtPos(const InterfaceType& type, int32_t position) const
@@ -239,7 +249,22 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
     if (created == nullptr) {
         return MORVANE_ERROR_OUT_OF_MEMORY;
     }
-    const DDrStatus status = created->Create(boards, master, DDrBoard::Visibility{}, placementAccepted);
+    // An instrument that runs out of memory while it is built or registered
+    // goes as a refused one does.
+    const auto discard = [&] {
+        for (auto& map : m_maps) {
+            map.erase(newId);
+        }
+        created->Clean();
+        delete created;
+    };
+    DDrStatus status;
+    try {
+        status = created->Create(boards, master, DDrBoard::Visibility{}, placementAccepted);
+    } catch (...) {
+        discard();
+        throw;
+    }
     const uint32_t id = static_cast<uint32_t>(newId.GetId());
     const uint32_t subId = static_cast<uint32_t>(newId.GetSubId());
     if (status.GetSeverity() == 3) {
@@ -253,11 +278,16 @@ DDrStatus DDrInstrList::CreateInstr(const DDrBoards& boards, DDrBoard* master, b
         return status;
     }
     DDrLogDDrManager("Built virtual instrument with Id: 0x%x (subId: 0x%x)\n", id, subId);
-    m_maps[0][newId] = created;
-    for (int32_t type : AcceptedTypes(*created)) {
-        m_maps[type][newId] = created;
+    try {
+        m_maps[0][newId] = created;
+        for (int32_t type : AcceptedTypes(*created)) {
+            m_maps[type][newId] = created;
+        }
+        CreateActiveSubId(newId.GetId(), newId.GetSubId());
+    } catch (...) {
+        discard();
+        throw;
     }
-    CreateActiveSubId(newId.GetId(), newId.GetSubId());
     if (identifier != nullptr) {
         *identifier = newId;
     }
@@ -271,12 +301,15 @@ DDrStatus DDrInstrList::CreateInstrSingle(DDrBoard* board, bool idFromDevice, DD
     return CreateInstr(DDrBoards{board}, board, false, idFromDevice, instrument, identifier);
 }
 
+// The index without the instrument is built first: a close that finds no
+// memory for it leaves the instrument registered and whole.
 void DDrInstrList::Unfile(DDrInstr* instrument)
 {
+    std::unique_ptr<Index> fresh = BuildIndex(instrument);
     for (auto& map : m_maps) {
         map.erase(instrument->GetId());
     }
-    Publish();
+    Install(std::move(fresh));
 }
 
 DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)

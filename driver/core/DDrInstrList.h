@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ private:
     // Replaces the index after a change of the instruments or of the active
     // sub-identifiers; the old one is freed once no look-up reads it.
     void Publish();
+    // The index of the instruments registered now, but for one leaving; the
+    // only part of a change that allocates.
+    std::unique_ptr<Index> BuildIndex(const DDrInstr* leaving) const;
+    void Install(std::unique_ptr<Index> fresh);
     DDrInstrId NextMultiInstrumentId() const;
     const std::set<int32_t>& AcceptedTypes(const DDrInstr& instrument);
     void Unfile(DDrInstr* instrument);

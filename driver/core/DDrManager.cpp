@@ -1139,7 +1139,13 @@ int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrIns
     }
     DDrInstr* instrument = nullptr;
     DDrInstrId created;
-    status.KeepWorse(m_instrList.CreateInstrSingle(board, false, instrument, &created));
+    try {
+        status.KeepWorse(m_instrList.CreateInstrSingle(board, false, instrument, &created));
+    } catch (...) {
+        m_boardList.Destroy(board);
+        DDrIOInterface::Get()->delete_DDrDevice(device);
+        throw;
+    }
     if (instrument == nullptr) {
         // No close can reach a module that gave no instrument, and every
         // later count would try it again and fail: it goes with the open.

@@ -222,8 +222,10 @@ DDrStatus TRcInstr::Create_Child(const DDrBoards& boards, DDrBoard* masterBoard,
             board->Clean();
             return status;
         }
-        board->AddChannels(m_channelsByNumber, m_channelsByName, m_boardsByNumber);
+        // Counted first: a module whose channels could not all be listed is
+        // then cleaned with this instrument instead of pointing into it.
         m_modules[j] = board;
+        board->AddChannels(m_channelsByNumber, m_channelsByName, m_boardsByNumber);
         if (isMaster) {
             m_master = board;
             m_fastCalSupported = board->SupportFastCal();

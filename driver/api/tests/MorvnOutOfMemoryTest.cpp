@@ -220,6 +220,28 @@ TEST_F(MorvnOutOfMemory, ATextWhoseAllocationFailsAnswersOutOfMemory)
     }
 }
 
+// The call line comes before a call's own guard, and the first call of a
+// process builds the device layer to learn whether the line is wanted: a
+// line that finds no memory is left out, and the call answers for itself.
+TEST_F(MorvnOutOfMemory, AFirstCallLineThatFindsNoMemoryIsLeftOut)
+{
+    std::vector<ViChar> text(512);
+    const ViInt32 size = static_cast<ViInt32>(text.size());
+    long number = 1;
+    for (;; ++number) {
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+        const FailedCall answer = CallFailing(
+            number, [&] { return Morvn_errorMessage(0, MORVANE_ERROR_OUT_OF_MEMORY, text.data(), size); });
+        if (!failed) {
+            break;
+        }
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY) << "allocation " << number;
+    }
+    EXPECT_GT(number, 1) << "the first call builds nothing";
+}
+
 // An open whose allocation fails answers that the system is out of memory;
 // once memory is there again, the instrument opens.
 TEST_F(MorvnOutOfMemory, AnOpenWhoseAllocationFailsAnswersOutOfMemory)
@@ -233,6 +255,63 @@ TEST_F(MorvnOutOfMemory, AnOpenWhoseAllocationFailsAnswersOutOfMemory)
         EXPECT_FALSE(answer.thrown) << "allocation " << number;
         EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY) << "allocation " << number;
         Morvn_closeAll();
+    }
+    EXPECT_NE(Open(), 0u);
+}
+
+// The allocation numbers tried in a call that makes many: every one at its
+// start, then spread out to its end.
+long NextNumber(long number)
+{
+    return number < 64 ? number + 1 : number + number / 4;
+}
+
+// A call whose allocation fails leaves the instruments it touched whole or
+// gone: the close-all after it frees every one without reading freed memory
+// (AddressSanitizer) and leaves nothing allocated (LeakSanitizer at exit), and
+// an instrument opens again.
+TEST_F(MorvnOutOfMemory, ACallWhoseAllocationFailsLeavesTheInstrumentsWhole)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus(ViSession)> call;
+        // The instruments there after the call answered that it ran out of
+        // memory; any number when negative.
+        ViInt32 instrumentsLeft = -1;
+    };
+    const std::vector<Case> cases = {
+        {"Morvn_close", [](ViSession handle) { return Morvn_close(handle); }},
+        {"Morvn_reset", [](ViSession handle) { return Morvn_reset(handle); }, 1},
+        {"Morvn_InitWithOptions",
+         [](ViSession) {
+             ViSession second = 0;
+             return Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE,
+                                          "simulate=1,CalSim=1,Cal=0,NoSleep=1", &second);
+         },
+         1},
+        {"Morvn_closeAll", [](ViSession) { return Morvn_closeAll(); }},
+    };
+    for (const Case& c : cases) {
+        for (long number = 1;; number = NextNumber(number)) {
+            const ViSession handle = Open();
+            const FailedCall answer = CallFailing(number, [&] { return c.call(handle); });
+            const bool reached = failed;
+            const bool answered = !answer.thrown && (answer.status == MORVANE_ERROR_OUT_OF_MEMORY ||
+                                                     answer.status >= VI_SUCCESS);
+            EXPECT_TRUE(answered) << c.what << ", allocation " << number << ": "
+                                  << (answer.thrown ? "thrown" : "") << std::hex << answer.status;
+            if (answer.status == MORVANE_ERROR_OUT_OF_MEMORY && c.instrumentsLeft >= 0) {
+                ViInt32 instruments = -1;
+                EXPECT_GE(Morvn_getNbrInstruments(&instruments), VI_SUCCESS);
+                EXPECT_EQ(instruments, c.instrumentsLeft) << c.what << ", allocation " << number;
+            }
+            const ViStatus closed = Morvn_closeAll();
+            EXPECT_EQ(closed, VI_SUCCESS) << c.what << ", allocation " << number;
+            if (!reached || !answered || closed != VI_SUCCESS) {
+                break;
+            }
+        }
     }
     EXPECT_NE(Open(), 0u);
 }

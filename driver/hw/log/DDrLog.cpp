@@ -1,6 +1,7 @@
 #include "DDrLog.h"
 
 #include <cstdarg>
+#include <new>
 
 #include "DDrDevice.h"
 #include "DDrIOInterface.h"
@@ -30,12 +31,24 @@ int32_t NumberOf(const DDrDevice* device)
 // A call line passes over the device layer's hold while no call log is on;
 // before the layer exists it takes the hold, which builds the layer and so
 // reads the environment's switches.
+// The call line comes before the call's own guard against running out of
+// memory: a line that finds none is left out, and the call answers for it.
 void DDrLogApi(int32_t number, const char* format, ...)
 {
     if (!DDrLogFile::IsAnyApiCallLogOn() && DDrIOInterface::GetButDontAllocate() != nullptr) {
         return;
     }
-    MV_LOG_CATEGORY(IsApiCallLogEnabled, AddAPI(number, format, arguments), format);
+    va_list arguments;
+    va_start(arguments, format);
+    try {
+        const DDrIOInterface::Hold layer;
+        DDrLogFile& log = layer->GetLogFile();
+        if (log.IsApiCallLogEnabled()) {
+            log.AddAPI(number, format, arguments);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    va_end(arguments);
 }
 
 void DDrLogIOCtrl(int32_t number, const char* format, ...)

@@ -71,7 +71,15 @@ bool HW_Control::Add(HW_RegisterA* reg)
     }
     m_registers.push_back(reg);
     if (m_attributes != nullptr) {
-        m_attributes->AddAttribute(reg);
+        // A register whose listing finds no memory fails its construction:
+        // the set must not keep it.
+        try {
+            m_attributes->AddAttribute(reg);
+        } catch (...) {
+            m_attributes->RemoveAttribute(reg);
+            m_registers.pop_back();
+            throw;
+        }
     }
     return true;
 }
