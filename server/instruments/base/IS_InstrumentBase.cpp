@@ -39,6 +39,13 @@
 
 namespace {
 
+// The counters run for months at kilohertz rates: past the top of their
+// 32 bits they go on from the bottom, as their readers expect.
+int32_t WrappingIncrement(int32_t count)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(count) + 1u);
+}
+
 constexpr int32_t FreshSeconds = 86400;
 constexpr int32_t TemperatureTolerance = 3;
 constexpr int IdleQuestions = 9;
@@ -794,14 +801,14 @@ void IS_InstrumentBase::SetRecoveryInfo(const Z_Property& info)
 void IS_InstrumentBase::CountTriggeredAcquisition()
 {
     const std::lock_guard<std::mutex> lock(m_stateMutex);
-    ++m_triggerCount;
+    m_triggerCount = WrappingIncrement(m_triggerCount);
 }
 
 void IS_InstrumentBase::CountAcquisition()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const std::lock_guard<std::mutex> lock(m_stateMutex);
-    ++m_acquisitionCount;
+    m_acquisitionCount = WrappingIncrement(m_acquisitionCount);
     m_lastAcquisition = now;
 }
 
