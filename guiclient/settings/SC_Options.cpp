@@ -200,7 +200,9 @@ void SC_Options::Load()
 QString SC_Options::FactorySettingsFilepath()
 {
     QString folder = DriverDirectory();
-    if (folder.isEmpty()) {
+    // An unset or empty MorvaneDxDir leaves the driver folder just the
+    // separator: that would look for the file in the root folder.
+    if (folder.isEmpty() || folder == QDir::separator()) {
         StatusEmitter()->Warning(tr("MorvaneDxDir is not defined"));
         folder = QDir::currentPath() + QStringLiteral("/");
     }

@@ -138,6 +138,33 @@ TEST_F(SC_OptionsTest, FactorySettingsFileLiesInTheDriverFolder)
               m_folder.Path() + QStringLiteral("/InstrumentSettings.MvSettings"));
 }
 
+// An unset or empty MorvaneDxDir leaves the driver folder just a separator;
+// the factory settings must then come from the working folder, with a
+// warning, and never from the root folder.
+TEST_F(SC_OptionsTest, FactorySettingsFileWithoutDriverFolderLiesInTheWorkingFolder)
+{
+    const QByteArray kept = qgetenv("MorvaneDxDir");
+    for (const bool set : {false, true}) {
+        if (set) {
+            qputenv("MorvaneDxDir", QByteArray());
+        } else {
+            qunsetenv("MorvaneDxDir");
+        }
+        Restart();
+        QStringList earlier;
+        SC_Collector::instance()->TakeMessages(earlier);
+        const QString path = Store()->FactorySettingsFilepath();
+        QStringList lines;
+        SC_Collector::instance()->TakeMessages(lines);
+        EXPECT_EQ(path, QDir::toNativeSeparators(QDir::currentPath() +
+                                                 QStringLiteral("/FactoryInstrumentSettings.MvSettings")))
+            << "set " << set;
+        EXPECT_EQ(lines.filter(QStringLiteral("MorvaneDxDir is not defined")).size(), 1)
+            << "set " << set << ": " << lines.join(QLatin1Char('\n')).toStdString();
+    }
+    qputenv("MorvaneDxDir", kept);
+}
+
 TEST_F(SC_OptionsTest, AddingTwiceKeepsOneEntryInListAndOption)
 {
     SC_Options* options = Store();
