@@ -213,6 +213,61 @@ TEST_F(MorvnD1CalibrationFlow, AFileCutShortUnderAValidChecksumChangesNoValue)
     EXPECT_EQ(Means(), means);
 }
 
+// The folders and file names users have: spaces, letters beyond ASCII, a
+// trailing separator, and a name as long as the file system takes one. The
+// file is saved under exactly the name asked for and loads back from it.
+TEST_F(MorvnD1CalibrationFlow, FilesSaveAndLoadUnderTheNamesUsersGive)
+{
+    ASSERT_EQ(MorvnD1_calibrate(m_handle), VI_SUCCESS);
+    const std::vector<double> means = Means();
+    const std::string base = "sn" + std::to_string(Board().GetSerialNbr()) + "_calVal.bin";
+    const std::string eAcute = "\xC3\xA9";
+    const std::string stand = "Messungen/Pr\xC3\xBC" + std::string("fstand \xC3\xA4");
+    const std::string donnees = "donn" + eAcute + "es";
+    const std::string cyrillic = "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5";
+    // 255 bytes, the most one name may have: 125 two-byte letters, "a.bin".
+    std::string longest;
+    for (int letter = 0; letter < 125; ++letter) {
+        longest += eAcute;
+    }
+    longest += "a.bin";
+    ASSERT_EQ(longest.size(), 255u);
+    struct Case
+    {
+        std::string folder; // made under the test's folder
+        std::string text;   // given to the calls, relative to the test's folder
+        ViInt32 flags;
+        std::string written; // relative to the test's folder
+    };
+    const std::vector<Case> cases = {
+        {stand, stand, 1, stand + "/" + base},
+        {donnees, donnees + "/", 1, donnees + "/" + base},
+        {cyrillic, cyrillic + "/cal file.bin", 2, cyrillic + "/cal file.bin"},
+        {"long", "long/" + longest, 2, "long/" + longest},
+    };
+    for (const Case& entry : cases) {
+        std::filesystem::create_directories(m_calFolder.PathOf(entry.folder));
+        const std::string text = m_calFolder.PathOf(entry.text);
+        ASSERT_EQ(Morvn_calSave(m_handle, text.c_str(), entry.flags), VI_SUCCESS) << entry.written;
+        EXPECT_TRUE(std::filesystem::is_regular_file(m_calFolder.PathOf(entry.written))) << entry.written;
+        // Nothing else is left beside it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_calFolder.PathOf(entry.folder)),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << entry.written;
+    }
+    ASSERT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+    for (const Case& entry : cases) {
+        ASSERT_NO_FATAL_FAILURE(Open());
+        EXPECT_EQ(Means(), std::vector<double>(4, 0.0)) << entry.written;
+        const std::string text = m_calFolder.PathOf(entry.text);
+        EXPECT_EQ(Morvn_calLoad(m_handle, text.c_str(), entry.flags), VI_SUCCESS) << entry.written;
+        EXPECT_EQ(Means(), means) << entry.written;
+        ASSERT_EQ(MorvnD1_closeAll(), VI_SUCCESS);
+    }
+    ASSERT_NO_FATAL_FAILURE(Open());
+}
+
 // Negative flags are refused: they would name a file in the working folder.
 TEST_F(MorvnD1CalibrationFlow, NegativeFileFlagsAreRefused)
 {

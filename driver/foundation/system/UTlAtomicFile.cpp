@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -22,8 +23,22 @@ std::atomic<uint32_t> s_temporaryNumber{0};
 
 std::string TemporaryName(const std::string& target)
 {
-    return target + "." + std::to_string(::getpid()) + "." + std::to_string(s_temporaryNumber.fetch_add(1)) +
-           ".tmp";
+    const std::string suffix =
+        "." + std::to_string(::getpid()) + "." + std::to_string(s_temporaryNumber.fetch_add(1)) + ".tmp";
+    // A name the file system takes may leave no room for the suffix within
+    // its limit for one name; the temporary only has to be unique in the
+    // folder, so it keeps a shorter stem, cut before a whole UTF-8 letter.
+    const size_t separator = target.rfind('/');
+    const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const size_t room = NAME_MAX - suffix.size();
+    if (target.size() - nameStart <= room) {
+        return target + suffix;
+    }
+    size_t cut = nameStart + room;
+    while (cut > nameStart && (static_cast<unsigned char>(target[cut]) & 0xC0u) == 0x80u) {
+        --cut;
+    }
+    return target.substr(0, cut) + suffix;
 }
 
 // The file a symbolic link names, so that the link survives the rename.
