@@ -280,7 +280,10 @@ QString IC_Waveform::XUnit() const
 
 QString IC_Waveform::ID() const
 {
-    return QString::fromLatin1(traceID().toLatin1());
+    // The local 8-bit form: a file trace's identifier holds the user's path,
+    // whose letters Latin-1 would turn into question marks, and the manager
+    // finds the handles by the identifiers it answered.
+    return QString::fromLocal8Bit(traceID().toLocal8Bit());
 }
 
 void IC_Waveform::setTraceID(const QString& traceID)

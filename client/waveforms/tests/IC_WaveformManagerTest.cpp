@@ -226,6 +226,35 @@ TEST_F(IC_WaveformManagerTest, SavingMovesTheRecordAndReleasingWaitsForItsHandle
               QStringLiteral("[error=[status=-2146807797][msg=\"Unknown identifier\"]]"));
 }
 
+// Users name their files in their own letters: a handle keeps the letters
+// of its file's identifier, so that the manager still finds it by the
+// identifier it answered, and a file in use is not released under it.
+TEST_F(IC_WaveformManagerTest, AFileNamedInAnyScriptKeepsItsHandles)
+{
+    for (const char* name : {"Prüfstand ä.h5", "Пример данных.h5", "données 測定.h5"}) {
+        const QString target = folder.PathOf(QString::fromUtf8(name));
+        ASSERT_EQ(Face().LoadInstantWaveform(path, 1, false), fileId) << name;
+        IC_IWaveform* handle = Face().GetWaveform(fileId);
+        ASSERT_NE(handle, nullptr) << name;
+        const QString moved = Face().SaveInstantWaveform(fileId, target);
+        ASSERT_EQ(moved, QStringLiteral("FILE::%1::7::ch1::1").arg(target)) << name;
+        EXPECT_EQ(handle->ID(), moved) << name;
+        EXPECT_EQ(Face().ReleaseInstantWaveform(moved),
+                  QStringLiteral("[error=[status=-2146807798][msg=\"Waveform still in use\"]]"))
+            << name;
+        Face().ReleaseWaveform(handle);
+        EXPECT_EQ(Face().ReleaseInstantWaveform(moved), QString()) << name;
+
+        const QString loaded = Face().LoadInstantWaveform(target, 1, false);
+        ASSERT_EQ(loaded, QStringLiteral("FILE::%1::7::ch1").arg(target)) << name;
+        IC_IWaveform* reloaded = Face().GetWaveform(loaded);
+        ASSERT_NE(reloaded, nullptr) << name;
+        EXPECT_EQ(reloaded->ID(), loaded) << name;
+        Face().ReleaseWaveform(reloaded);
+        EXPECT_EQ(Face().ReleaseInstantWaveform(loaded), QString()) << name;
+    }
+}
+
 // A two-channel file written by h5py in the server's layout loads as two
 // identifiers in channel order, whose ranges read back.
 TEST_F(IC_WaveformManagerTest, AnH5pyFileLoadsChannelByChannel)
