@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstddef>
 #include <functional>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "FailingAllocations.h"
 #include "MorvnLibraryFixture.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
@@ -16,45 +15,10 @@
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 
-// The allocations of this executable pass through here: on the thread that
-// armed a failure, the allocation with that number (1 the first after the
-// arming) and every later one fail as on a machine out of memory; any other
-// allocation goes on to the allocator that would have served it.
 namespace morvn_out_of_memory_test {
 
-thread_local long allocationsUntilFailure = 0;
-thread_local bool failed = false;
-
-using New = void* (*)(std::size_t);
-
-New Next(const char* symbol)
-{
-    return reinterpret_cast<New>(dlsym(RTLD_NEXT, symbol));
-}
-
-void* Allocate(std::size_t size, New next)
-{
-    if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
-        allocationsUntilFailure = 1;
-        failed = true;
-        throw std::bad_alloc();
-    }
-    return next(size);
-}
-
-// The allocation failure armed for one scope.
-class FailingAllocations
-{
-public:
-    explicit FailingAllocations(long number)
-    {
-        failed = false;
-        allocationsUntilFailure = number;
-    }
-    ~FailingAllocations() { allocationsUntilFailure = 0; }
-    FailingAllocations(const FailingAllocations&) = delete;
-    FailingAllocations& operator=(const FailingAllocations&) = delete;
-};
+using failing_allocations::failed;
+using failing_allocations::FailingAllocations;
 
 // What a call answered with its allocation `number` and every later one
 // failing, and whether an exception left it.
@@ -75,22 +39,6 @@ FailedCall CallFailing(long number, const std::function<ViStatus()>& call)
     }
     return answer;
 }
-
-} // namespace morvn_out_of_memory_test
-
-void* operator new(std::size_t size)
-{
-    static const morvn_out_of_memory_test::New next = morvn_out_of_memory_test::Next("_Znwm");
-    return morvn_out_of_memory_test::Allocate(size, next);
-}
-
-void* operator new[](std::size_t size)
-{
-    static const morvn_out_of_memory_test::New next = morvn_out_of_memory_test::Next("_Znam");
-    return morvn_out_of_memory_test::Allocate(size, next);
-}
-
-namespace morvn_out_of_memory_test {
 
 constexpr ViInt32 Samples = 2000;
 

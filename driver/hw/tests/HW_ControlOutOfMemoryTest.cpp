@@ -1,3 +1,4 @@
+#include "FailingAllocations.h"
 #include "HW_Control.h"
 #include "HW_Reg32Bit.h"
 #include "MvStatusCodes.h"
@@ -6,67 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstddef>
 #include <new>
 
-// The allocations of this executable pass through here: on the thread that
-// armed a failure, the allocation with that number (1 the first after the
-// arming) and every later one fail as on a machine out of memory; any other
-// allocation goes on to the allocator that would have served it. A real
-// failed allocation would end the process under AddressSanitizer.
 namespace hw_control_out_of_memory_test {
 
-thread_local long allocationsUntilFailure = 0;
-thread_local bool failed = false;
-
-using New = void* (*)(std::size_t);
-
-New Next(const char* symbol)
-{
-    return reinterpret_cast<New>(dlsym(RTLD_NEXT, symbol));
-}
-
-void* Allocate(std::size_t size, New next)
-{
-    if (allocationsUntilFailure > 0 && --allocationsUntilFailure == 0) {
-        allocationsUntilFailure = 1;
-        failed = true;
-        throw std::bad_alloc();
-    }
-    return next(size);
-}
-
-// The allocation failure armed for one scope.
-class FailingAllocations
-{
-public:
-    explicit FailingAllocations(long number)
-    {
-        failed = false;
-        allocationsUntilFailure = number;
-    }
-    ~FailingAllocations() { allocationsUntilFailure = 0; }
-    FailingAllocations(const FailingAllocations&) = delete;
-    FailingAllocations& operator=(const FailingAllocations&) = delete;
-};
-
-} // namespace hw_control_out_of_memory_test
-
-void* operator new(std::size_t size)
-{
-    static const hw_control_out_of_memory_test::New next = hw_control_out_of_memory_test::Next("_Znwm");
-    return hw_control_out_of_memory_test::Allocate(size, next);
-}
-
-void* operator new[](std::size_t size)
-{
-    static const hw_control_out_of_memory_test::New next = hw_control_out_of_memory_test::Next("_Znam");
-    return hw_control_out_of_memory_test::Allocate(size, next);
-}
-
-namespace hw_control_out_of_memory_test {
+using failing_allocations::failed;
+using failing_allocations::FailingAllocations;
 
 // A register whose construction runs out of memory, wherever, is neither
 // kept by its set (whose destruction would reach it) nor found in the
