@@ -204,11 +204,16 @@ QString IC_StaticData::StoreRAMToROM(const QString& path)
     std::vector<const void*> buffers;
     for (const std::vector<uint8_t>& buffer : m_buffers)
         buffers.push_back(buffer.data());
-    QString error = storage->WriteHeader(QString::number(m_instrument), 1, 1, m_metadata);
+    // The reply's descriptor may count the segments of a newer acquisition
+    // than the parts asked for: the file holds, and its header counts, the
+    // segments the record received.
+    TraceMetaData stored = m_metadata;
+    stored.nbrSegments = SegmentCount();
+    QString error = storage->WriteHeader(QString::number(m_instrument), 1, 1, stored);
     if (error.isEmpty())
-        error = storage->WriteChannelHeader(static_cast<int>(m_channel), m_metadata);
+        error = storage->WriteChannelHeader(static_cast<int>(m_channel), stored);
     if (error.isEmpty())
-        error = storage->WriteAcquisition(1, static_cast<int>(m_channel), m_metadata, m_entries.data(),
+        error = storage->WriteAcquisition(1, static_cast<int>(m_channel), stored, m_entries.data(),
                                           buffers.data());
     // The last of the file goes out at its close: a full disk may refuse
     // only that, and the identifier must not name a file that cannot be read.

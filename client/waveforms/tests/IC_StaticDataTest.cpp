@@ -355,6 +355,57 @@ TEST(IC_StaticData, ASaveThatDoesNotReachTheDiskIsAnError)
     EXPECT_EXIT(std::_Exit(SavesOfUnreadableFiles() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
+// A reply may describe a newer acquisition of more segments than the
+// request asked for: the record keeps the segments it received, and a save
+// writes those, its header counting them, in either file form.
+TEST(IC_StaticData, ASaveWritesTheSegmentsTheRecordHolds)
+{
+    TestFolder folder;
+    const WaveformTestData data(2, 3, 4);
+    PartsRequest firstOnly(data);
+    firstOnly.builder.AddDataRange(0, 0, 4);
+    const QByteArray request = firstOnly.Bytes();
+    const MVP_TraceDataRequest requestView(reinterpret_cast<const uint8_t*>(request.constData()),
+                                           static_cast<size_t>(request.size()));
+    MVP_TraceDataReplyBuilder reply;
+    reply.WriteHeader(MVP_TraceDataReply::MetadataWithData, MVP_TraceDataRequest::TraceData,
+                      requestView.IdentifierWords(), 0);
+    MVP_TraceDataReply::TraceMetaData::Image image;
+    data.metadata.ToImage(image);
+    reply.Append(image.data(), static_cast<uint32_t>(image.size()));
+    // The entry count of the one part asked for, its entry, its samples.
+    uint8_t count[4];
+    MVP_LittleEndian::PutInt32(count, 1);
+    reply.Append(count, sizeof count);
+    MVP_SegmentEntry::Image entry;
+    MVP_SegmentEntry{0, 8, 0.0, 0, 0}.ToImage(entry);
+    reply.Append(entry.data(), static_cast<uint32_t>(entry.size()));
+    reply.Append(data.segments[0].data(), 8);
+    IC_StaticData record;
+    ASSERT_TRUE(record.StoreDataToRAM(QStringLiteral("CHS::2::ch3"), reply.Bytes() + request, request, 0, 4)
+                    .startsWith(QStringLiteral("MEM::2::ch3::")));
+    ASSERT_EQ(record.SegmentCount(), 1);
+
+    const QString hdf5 = folder.PathOf(QStringLiteral("first.h5"));
+    ASSERT_EQ(record.StoreRAMToROM(hdf5), QStringLiteral("FILE::%1::2::ch3::1").arg(hdf5));
+    IC_StaticData loaded;
+    ASSERT_EQ(loaded.LoadFromROM(hdf5, 3, false, 1), QStringLiteral("FILE::%1::2::ch3").arg(hdf5));
+    ASSERT_EQ(loaded.SegmentCount(), 1);
+    EXPECT_EQ(std::memcmp(loaded.Samples(0), data.segments[0].data(), 8), 0);
+
+    const QString text = folder.PathOf(QStringLiteral("first.txt"));
+    ASSERT_EQ(record.StoreRAMToROM(text), QString());
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines =
+        QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 24 + 4);
+    EXPECT_TRUE(lines.contains(QStringLiteral("*\tNumber of Segments\t1")));
+    EXPECT_EQ(lines[22].count(QLatin1Char('\t')), 2) << "one time stamp: " << lines[22].toStdString();
+    for (int k = 24; k < 28; ++k)
+        EXPECT_EQ(lines[k].count(QLatin1Char('\t')), 1) << "time and one value: " << lines[k].toStdString();
+}
+
 // The header's counts size the record's buffers: a file that does not hold
 // the segments they announce is refused before anything is allocated for
 // them (gigabytes, for a header that claims them in a few bytes).
