@@ -296,9 +296,16 @@ int32_t IS_StateMachineMvT3SingleShot::ReadBlock()
     // The second reading keeps the first one's date: both files must be
     // equal in bytes.
     if (m_state != ForceSecondReading) {
-        m_run.date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTh:m:s:z"));
+        m_run.date = DateText(QDateTime::currentDateTime());
     }
     return 0;
+}
+
+QString IS_StateMachineMvT3SingleShot::DateText(const QDateTime& time)
+{
+    // Qt 6's "z" drops trailing zeros of the fraction (500 ms gives "5"),
+    // which makes 5, 50 and 500 ms alike: the milliseconds are the number.
+    return time.toString(QStringLiteral("yyyy-MM-ddTh:m:s:")) + QString::number(time.time().msec());
 }
 
 int32_t IS_StateMachineMvT3SingleShot::SaveAcquisition(bool local)

@@ -5,6 +5,9 @@
 #include "MVP_TimeDataRecord.h"
 #include "MvDrvT3.h"
 
+#include <QDateTime>
+#include <QString>
+
 #include <memory>
 #include <vector>
 
@@ -40,6 +43,9 @@ public:
     const MvT3ReadParameters& ReadParameters() const { return m_readParameters; }
     const MVP_TimeDataRecord& RunRecord() const { return m_run; }
     const IS_D1ReadoutDescriptor& ChannelHeader(int32_t channel) const;
+    // The run record's date: "yyyy-MM-ddTh:m:s:" and the milliseconds
+    // without leading zeros, 0 to 999.
+    static QString DateText(const QDateTime& time);
 
 protected:
     int32_t CheckChannels() override;

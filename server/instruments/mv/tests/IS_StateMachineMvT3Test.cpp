@@ -15,8 +15,11 @@
 #include "MvStatusCodes.h"
 #include "SingleShotFixture.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QThread>
+#include <QTime>
 
 #include <hdf5.h>
 
@@ -211,6 +214,26 @@ TEST_F(IS_StateMachineMvT3Test, AShotOfThreeStartsOnTwoChannelsWritesEqualFiles)
         EXPECT_EQ((std::vector<double>{first, first + channels, first + 2 * channels}), values);
     }
     H5Fclose(file);
+}
+
+TEST(IS_StateMachineMvT3SingleShotDate, TheMillisecondsAreWrittenAsTheirNumber)
+{
+    const struct
+    {
+        int milliseconds;
+        const char* text;
+    } cases[] = {{0, "2024-01-02T3:4:5:0"},
+                 {5, "2024-01-02T3:4:5:5"},
+                 {50, "2024-01-02T3:4:5:50"},
+                 {500, "2024-01-02T3:4:5:500"},
+                 {999, "2024-01-02T3:4:5:999"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.milliseconds);
+        EXPECT_EQ(QString::fromLatin1(c.text), IS_StateMachineMvT3SingleShot::DateText(QDateTime(
+                                                   QDate(2024, 1, 2), QTime(3, 4, 5, c.milliseconds))));
+    }
+    EXPECT_EQ(QStringLiteral("2024-12-31T23:59:59:10"),
+              IS_StateMachineMvT3SingleShot::DateText(QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 10))));
 }
 
 TEST_F(IS_StateMachineMvT3Test, AShotRefusesNoChannelAndAStartCountBelowOne)
