@@ -273,7 +273,9 @@ Z_Property& IS_InstrumentBase::CalibrationInfoAsProperty(Z_Property& property)
     property.AddProperty("lastCalInError", static_cast<int32_t>(m_lastCalInError));
     const QString error = StateMachineErrorText();
     if (!error.isEmpty()) {
-        const std::unique_ptr<Z_Property> parsed = Z_Property::FromText(error.toLatin1().constData());
+        // The machine writes its error record as UTF-8, as the server sends
+        // every text.
+        const std::unique_ptr<Z_Property> parsed = Z_Property::FromText(ToZString(error).Data());
         if (parsed) {
             property.AddProperty(*parsed);
         }
@@ -976,7 +978,10 @@ bool IS_InstrumentBase::UsesDriverLibrary() const
 QString IS_InstrumentBase::ConfigureFromText(const QString& text)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    const std::unique_ptr<Z_Property> parsed = Z_Property::FromText(text.toLatin1().constData());
+    // The settings keep their texts as UTF-8, as SettingsText and the
+    // by-name setters read and write them: a text configured here must reach
+    // them in the same form to come back as it was given.
+    const std::unique_ptr<Z_Property> parsed = Z_Property::FromText(ToZString(text).Data());
     return ConfigureSuspended(parsed.get());
 }
 

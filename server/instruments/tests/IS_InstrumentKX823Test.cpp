@@ -56,3 +56,33 @@ TEST_F(IS_InstrumentKX823Test, AQuotedNumberConfiguresItsValueAndAWordIsRefused)
     EXPECT_TRUE(reply.contains(QStringLiteral("1 failed"))) << reply.toStdString();
     EXPECT_EQ(2000, kx823->AttributeLong("samples", 0));
 }
+
+// A text attribute configured through the configuration text reads back as
+// written, the same as when it is set by name, and the tree it then writes
+// configures back to the same value: a folder of the calibration files may
+// hold letters beyond ASCII.
+TEST_F(IS_InstrumentKX823Test, TextsBeyondAsciiSurviveTheConfigurationText)
+{
+    const QString base = kx823->SettingsText();
+    ASSERT_TRUE(base.contains(QStringLiteral("[CALPATH=\".\"]"))) << base.toStdString();
+    const QString folders[] = {QStringLiteral("/tmp/r\u00e9glages"),
+                               QStringLiteral("/tmp/\u00b5V \u00e0 \u00ff"),
+                               QStringLiteral("/tmp/\u4e2d\u6587"), QStringLiteral("/tmp/plain")};
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        QString tree = base;
+        tree.replace(QStringLiteral("[CALPATH=\".\"]"), QStringLiteral("[CALPATH=\"%1\"]").arg(folder));
+        ASSERT_TRUE(kx823->ConfigureFromText(tree).startsWith(QStringLiteral("[info=[status=0]")));
+        EXPECT_EQ(kx823->AttributeValueText(QStringLiteral("CALPATH")), folder);
+        const QString written = kx823->SettingsText();
+        EXPECT_TRUE(written.contains(QStringLiteral("[CALPATH=\"%1\"]").arg(folder)))
+            << written.toStdString();
+        ASSERT_TRUE(kx823->ConfigureFromText(written).startsWith(QStringLiteral("[info=[status=0]")));
+        EXPECT_EQ(kx823->AttributeValueText(QStringLiteral("CALPATH")), folder);
+
+        ASSERT_EQ(kx823->SetAttributeValueText(QStringLiteral("CALPATH"), QStringLiteral(".")), 0);
+        ASSERT_EQ(kx823->SetAttributeValueText(QStringLiteral("CALPATH"), folder), 0);
+        EXPECT_TRUE(kx823->SettingsText().contains(QStringLiteral("[CALPATH=\"%1\"]").arg(folder)))
+            << "set by name";
+    }
+}

@@ -65,6 +65,19 @@ TEST_F(IS_InstrumentStateTest, CalibrationInformationLeadsWithItsOwnKeys)
     EXPECT_STREQ("0", tree.ValueAsString("", "lastCal", -1).Data());
 }
 
+// The machine's error record is UTF-8 text like every text the server
+// sends: a message that names a folder beyond ASCII reaches the calibration
+// information as the machine wrote it.
+TEST_F(IS_InstrumentStateTest, AnErrorLogBeyondAsciiKeepsItsLetters)
+{
+    const QString log = QStringLiteral("Cannot open /tmp/r\u00e9glages \u00b5V \u4e2d");
+    probe->Machine().SetErrorProperty(
+        QStringLiteral("[ServerOnError=[state=3][status=-1][log=\"%1\"]]").arg(log));
+    Z_Property tree(Z_String("calInfo"));
+    probe->CalibrationInfoAsProperty(tree);
+    EXPECT_EQ(QString::fromUtf8(tree.ValueAsString("", "ServerOnError.log", -1).Data()), log);
+}
+
 TEST_F(IS_InstrumentStateTest, RecoveryInformationIsKeptAsACopy)
 {
     Z_Property info(Z_String("RecoveryInfo"));
