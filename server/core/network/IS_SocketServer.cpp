@@ -40,12 +40,11 @@ void IS_SocketServer::slot_ReadIncomingData()
 
 bool IS_SocketServer::ReadHeader()
 {
-    if (bytesAvailable() < static_cast<qint64>(IS_FrameHeader::Size)) {
+    if (!TakeAvailable(headerBytes, static_cast<qsizetype>(IS_FrameHeader::Size))) {
         return false;
     }
-    IS_FrameHeader::Image image{};
-    read(reinterpret_cast<char*>(image.data()), static_cast<qint64>(image.size()));
-    header = IS_FrameHeader::FromImage(image.data());
+    header = IS_FrameHeader::FromImage(reinterpret_cast<const uint8_t*>(headerBytes.constData()));
+    headerBytes.clear();
     if (header.bodyLength > MaxBodyLength) {
         disconnectFromHost();
         return false;
@@ -63,10 +62,9 @@ bool IS_SocketServer::ReadHeader()
 
 bool IS_SocketServer::ReadBody()
 {
-    if (bytesAvailable() < static_cast<qint64>(header.bodyLength)) {
+    if (!TakeAvailable(body, static_cast<qsizetype>(header.bodyLength))) {
         return false;
     }
-    body = read(static_cast<qint64>(header.bodyLength));
     headerPending = true;
     const QPointer<IS_SocketServer> alive(this);
     emit sig_NewIncomingRequest(*this, static_cast<qint64>(body.size()));
@@ -75,6 +73,17 @@ bool IS_SocketServer::ReadBody()
     }
     body.clear();
     return true;
+}
+
+bool IS_SocketServer::TakeAvailable(QByteArray& bytes, qsizetype whole)
+{
+    // The socket reads no more into a full buffer until it is read from:
+    // a cut frame left in it would keep it full for good once the reading
+    // paused for unsent replies had let it fill up.
+    if (bytes.size() < whole) {
+        bytes += read(static_cast<qint64>(whole - bytes.size()));
+    }
+    return bytes.size() == whole;
 }
 
 bool IS_SocketServer::SkipRefusedBody()

@@ -54,11 +54,16 @@ private:
     bool ReadHeader();
     bool ReadBody();
     bool SkipRefusedBody();
+    // Adds what the socket holds of the rest of a part of the given size;
+    // true once the part is whole.
+    bool TakeAvailable(QByteArray& bytes, qsizetype whole);
 
     int32_t clientId = 0;
     bool asynchronous = true;
     bool headerPending = true;
     IS_FrameHeader header{};
+    // The part of the next header and of the body that has come so far.
+    QByteArray headerBytes;
     QByteArray body;
     // The bytes of a refused multi-packet body still to be dropped.
     qint64 bytesToSkip = 0;

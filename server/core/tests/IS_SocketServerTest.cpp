@@ -278,6 +278,38 @@ TEST_F(SocketServerTest, UnreadRepliesStopTheReading)
     EXPECT_EQ(bodies[0], "held");
 }
 
+// A client that goes on sending requests while it leaves its replies unread
+// fills the read buffer, whose end cuts a request; once it reads its replies
+// every request is served, the cut one and those still in the kernel too.
+TEST_F(SocketServerTest, RequestsHeldPastAFullReadBufferAreServedOnceRepliesDrain)
+{
+    auto client = Connect();
+    client->setReadBufferSize(1);
+    const QByteArray big(1 << 20, 'r');
+    for (qint64 sent = 0; sent <= IS_SocketServer::MaxUnsentBytes + (qint64{16} << 20); sent += big.size()) {
+        sockets[0]->SendReply(big);
+    }
+    const QByteArray request(100000, 'q');
+    constexpr int32_t count = 30;
+    for (int32_t k = 0; k < count; ++k) {
+        client->write(Frame(0, 0, k, request));
+    }
+    const qint64 readBuffer = 2 * qint64{IS_SocketServer::MaxBodyLength};
+    ASSERT_NE(0, readBuffer % (16 + request.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sockets[0]->bytesAvailable() >= readBuffer; }, waitMs));
+    EXPECT_TRUE(bodies.empty());
+    client->setReadBufferSize(0);
+    (void)QTest::qWaitFor(
+        [&] {
+            client->readAll();
+            return bodies.size() >= static_cast<size_t>(count);
+        },
+        waitMs);
+    ASSERT_EQ(static_cast<size_t>(count), bodies.size());
+    EXPECT_EQ(count - 1, words2.back());
+    EXPECT_EQ(request, bodies.back());
+}
+
 // A receiver that closes the socket while a request is announced ends the
 // reading there, with the frames behind it unread. It deletes the socket
 // later: Qt still uses a socket after the receivers of its ready-read
