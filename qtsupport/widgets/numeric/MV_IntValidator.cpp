@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <cstdint>
+
 namespace {
 
 // What may stand before the unit: a number with an optional point and an
@@ -90,9 +92,18 @@ QValidator::State MV_IntValidator::validate(QString& input, int& position) const
             return Invalid;
         }
     }
-    QString number = QString::number(MV_StringToInt(input));
+    const int value = MV_StringToInt(input);
+    QString number = QString::number(value);
     int end = static_cast<int>(number.size());
-    return QIntValidator::validate(number, end);
+    const State state = QIntValidator::validate(number, end);
+    // Qt's own validator lets a number beyond the top pass as Intermediate
+    // while it has no more digits than the top; typing past the top is
+    // refused here, except where a minus typed last could still bring the
+    // number into the range.
+    if (state == Intermediate && value > top() && -static_cast<int64_t>(value) < bottom()) {
+        return Invalid;
+    }
+    return state;
 }
 
 void MV_IntValidator::fixup(QString& input) const

@@ -75,6 +75,38 @@ TEST(MV_IntValidatorTest, ValidatesTypedInput)
     EXPECT_EQ(validator.validate(text, cursor), QValidator::Acceptable);
 }
 
+// A number beyond the top is refused while typing, however few digits it
+// has; only a number that a leading minus could still bring into the range
+// stays open, and so does one below the bottom that more digits may fix.
+TEST(MV_IntValidatorTest, RefusesNumbersBeyondTheTop)
+{
+    struct RangeCase
+    {
+        int bottom;
+        int top;
+        const char* input;
+        QValidator::State state;
+    };
+    using State = QValidator::State;
+    const RangeCase cases[] = {
+        {0, 100, "150 V", State::Invalid},      {0, 100, "101 V", State::Invalid},
+        {0, 100, "1000 V", State::Invalid},     {0, 100, "100 V", State::Acceptable},
+        {-50, 50, "60 V", State::Invalid},      {-50, 50, "-60 V", State::Invalid},
+        {-50, 50, "-5 V", State::Acceptable},   {10, 5000, "6000 V", State::Invalid},
+        {10, 5000, "5 V", State::Intermediate}, {-100, 50, "60 V", State::Intermediate},
+        {0, 100, "0.2 kV", State::Invalid},     {0, 1000, "0.5 kV", State::Acceptable},
+    };
+    for (const RangeCase& c : cases) {
+        MV_IntValidator validator;
+        validator.setRange(c.bottom, c.top);
+        validator.SetUnit(QStringLiteral("V"));
+        QString text = QString::fromLatin1(c.input);
+        int cursor = 1;
+        EXPECT_EQ(validator.validate(text, cursor), c.state)
+            << c.input << " in " << c.bottom << " .. " << c.top;
+    }
+}
+
 TEST(MV_DoubleValidatorTest, ValidatesTypedInput)
 {
     using State = QValidator::State;
