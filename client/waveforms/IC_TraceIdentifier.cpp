@@ -5,11 +5,12 @@
 namespace {
 
 // The patterns are filled with their separators as the identifiers' grammar
-// gives them and anchored at both ends.
+// gives them and anchored at both ends. The end is "\z": a "$" would also
+// match before a line feed that closes the text.
 const QRegularExpression& LivePattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^%1(\\d+)%2ch(\\d+)$")
+        QStringLiteral("^%1(\\d+)%2ch(\\d+)\\z")
             .arg(QLatin1String(IC_TraceIdentifier::LivePrefix), QStringLiteral("::")));
     return pattern;
 }
@@ -18,7 +19,7 @@ const QRegularExpression& MemoryPattern()
 {
     static const QRegularExpression pattern(
         QStringLiteral(
-            "^%1(\\d+)%2ch(\\d+)%3[0-3][0-9]/[0-1][0-9]/[0-9][0-9]_[0-2][0-9]:[0-9][0-9]:[0-9][0-9]$")
+            "^%1(\\d+)%2ch(\\d+)%3[0-3][0-9]/[0-1][0-9]/[0-9][0-9]_[0-2][0-9]:[0-9][0-9]:[0-9][0-9]\\z")
             .arg(QLatin1String(IC_TraceIdentifier::MemoryPrefix), QStringLiteral("::"),
                  QStringLiteral("::")));
     return pattern;
@@ -27,7 +28,7 @@ const QRegularExpression& MemoryPattern()
 const QRegularExpression& FilePattern()
 {
     static const QRegularExpression pattern(
-        QStringLiteral("^%1([^*?\"<>||]+)%2(\\d+)%3ch(\\d+)(?:%4(\\d+))?$")
+        QStringLiteral("^%1([^*?\"<>||]+)%2(\\d+)%3ch(\\d+)(?:%4(\\d+))?\\z")
             .arg(QLatin1String(IC_TraceIdentifier::FilePrefix), QStringLiteral("::"), QStringLiteral("::"),
                  QStringLiteral("::")));
     return pattern;

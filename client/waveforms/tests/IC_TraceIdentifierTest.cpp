@@ -93,6 +93,30 @@ for text in sys.argv[1:]:
     }
 }
 
+// The end of an identifier is the end of its text: a line feed behind it
+// is no part of any kind, as the QRegExp patterns' "$" meant.
+TEST(IC_TraceIdentifier, ATrailingLineFeedEndsNoIdentifier)
+{
+    const char* const texts[] = {
+        "CHS::1::ch2\n",
+        "MEM::1::ch2::31/12/09_23:59:59\n",
+        "FILE::/tmp/a.h5::12::ch3\n",
+        "FILE::/tmp/a.h5::12::ch3::2\n",
+    };
+    for (const char* text : texts) {
+        const QString identifier = QString::fromLatin1(text);
+        EXPECT_FALSE(IC_TraceIdentifier::IsLive(identifier)) << text;
+        EXPECT_FALSE(IC_TraceIdentifier::IsMemory(identifier)) << text;
+        EXPECT_FALSE(IC_TraceIdentifier::IsFile(identifier)) << text;
+        EXPECT_FALSE(IC_WaveformManager::checkVectorTraceID(identifier)) << text;
+        IC_TraceIdentifier::FileSections sections;
+        EXPECT_FALSE(IC_TraceIdentifier::SplitFile(identifier, sections)) << text;
+        uint32_t instrument = 0;
+        uint32_t channel = 0;
+        EXPECT_FALSE(IC_TraceIdentifier::SplitChannel(identifier, instrument, channel)) << text;
+    }
+}
+
 // The path of a file identifier lies between "FILE::" and the last two
 // sections, three with an acquisition, whatever "::" it holds.
 TEST(IC_TraceIdentifier, AFileIdentifierIsCutFromBothEnds)
