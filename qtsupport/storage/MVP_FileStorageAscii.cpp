@@ -9,14 +9,23 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <charconv>
 #include <cstring>
 
 namespace {
 
+// "%.*g" of the C library. Qt's own conversion takes a value that lies
+// exactly half-way up, where the C conversions take the even last digit.
 QString G(double value, int digits)
 {
-    return QString::number(value, 'g', digits);
+    char buffer[64];
+    const std::to_chars_result result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(result.ptr - buffer));
 }
+
+// The numbers of the text stream's default notation: six significant digits.
+constexpr int streamDigits = 6;
 
 double RawSample(const void* buffer, int32_t sampleSize, int32_t index)
 {
@@ -100,8 +109,9 @@ int32_t MVP_FileStorageAscii::WriteTimeData(const MVP_TimeDataRecord& record)
             continue;
         }
         const double value = channel.values.empty() ? 0.0 : channel.values.front();
-        out << channel.channelName << '\t' << value << '\t' << channel.timeOffset << '\t'
-            << channel.time2ndOffset << '\t' << channel.time3rdOffset << "\r\n";
+        out << channel.channelName << '\t' << G(value, streamDigits) << '\t'
+            << G(channel.timeOffset, streamDigits) << '\t' << G(channel.time2ndOffset, streamDigits) << '\t'
+            << G(channel.time3rdOffset, streamDigits) << "\r\n";
     }
     return Written().isEmpty() ? MVP_StorageStatus::Success : MVP_StorageStatus::FileCorrupted;
 }
@@ -165,7 +175,7 @@ QString MVP_FileStorageAscii::WriteAcquisition(int acquisition, int channel, con
     }
     out << '\n' << m_prefix << "HorPos";
     for (int32_t segment = 0; segment < descriptor.nbrSegments; ++segment) {
-        out << '\t' << entries[segment].t0;
+        out << '\t' << G(entries[segment].t0, streamDigits);
     }
     out << '\n';
     DataLines(descriptor, buffers);
@@ -184,7 +194,7 @@ void MVP_FileStorageAscii::DataLines(const TraceMetaData& descriptor, const void
                             descriptor.time2ndOffset + descriptor.time3rdOffset;
         out << G(time, 15);
         for (int32_t segment = 0; segment < descriptor.nbrSegments; ++segment) {
-            out << '\t' << descriptor.PhysicalValue(RawSample(buffers[segment], size, k));
+            out << '\t' << G(descriptor.PhysicalValue(RawSample(buffers[segment], size, k)), streamDigits);
         }
         out << '\n';
     }

@@ -124,6 +124,27 @@ char StyleLetter(int format)
     return letters[format];
 }
 
+// The number of a style by the C conversions, as the engineering form has
+// it: Qt's own conversion takes a value exactly half-way between two shown
+// numbers up, where they take the even last digit. Infinities and NaN keep
+// Qt's texts.
+QString StyleNumber(double value, int format, int precision)
+{
+    const char letter = StyleLetter(format);
+    if (!std::isfinite(value)) {
+        return QString::number(value, letter, precision);
+    }
+    const char lower = static_cast<char>(letter | 0x20);
+    const std::chars_format style = lower == 'e'   ? std::chars_format::scientific
+                                    : lower == 'f' ? std::chars_format::fixed
+                                                   : std::chars_format::general;
+    std::string text = Formatted(value, style, precision);
+    if (letter != lower) {
+        std::replace(text.begin(), text.end(), 'e', 'E');
+    }
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 } // namespace
 
 double MV_ParseNumber(const QString& text)
@@ -177,9 +198,8 @@ QString MV_FormatNumber(double value, const char* unit, int precision, int forma
     if (format < MV_FormatE || format > MV_FormatCapitalG) {
         return MV_FormatEngineering(value, unit, precision);
     }
-    return QStringLiteral("%1 %2").arg(
-        QString::number(value, StyleLetter(format), BoundedPrecision(precision)),
-        QString::fromLatin1(unit != nullptr ? unit : ""));
+    return QStringLiteral("%1 %2").arg(StyleNumber(value, format, BoundedPrecision(precision)),
+                                       QString::fromLatin1(unit != nullptr ? unit : ""));
 }
 
 QString MV_FormatInteger(int32_t value, const char* unit, int precision)

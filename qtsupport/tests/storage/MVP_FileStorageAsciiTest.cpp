@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 #include <vector>
 
@@ -107,6 +108,45 @@ TEST(MVP_FileStorageAscii, TwoSegmentsGiveTwoValuesAndTwoStampsPerLine)
     EXPECT_TRUE(contents.contains("*\tHorPos\t0\t2.5e-10\n")) << contents.toStdString();
     // raw x 0.5 + 1 + 0.25
     EXPECT_EQ((QList<QByteArray>{"0\t6.25\t-3.75", "1e-09\t11.25\t-8.75"}), DataLines(contents));
+}
+
+// The numbers are those of the C conversions: a value that lies exactly
+// half-way between two shown numbers goes to the even last digit.
+TEST(MVP_FileStorageAscii, HalfWayNumbersRoundAsTheCConversionsDo)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("ties.txt"));
+    // 16896 / 65536 is 0.2578125 and 2^-18 s is 3.814697265625e-06 s, both
+    // exact; six and twelve digits leave them half-way.
+    const int16_t samples[] = {16896, -16896};
+    const void* const buffers[] = {samples};
+    MVP_SegmentEntry entry{};
+    entry.t0 = 0.2578125;
+    TraceMetaData descriptor = PlainDescriptor(1, 2, 2);
+    descriptor.gain = 1.0 / 65536.0;
+    descriptor.delay = std::ldexp(1.0, -18);
+    descriptor.samplingFrequency = 1048576.0;
+    {
+        MVP_FileStorageAscii storage(path);
+        EXPECT_EQ(QString(), storage.WriteAcquisition(1, 1, descriptor, &entry, buffers));
+    }
+    const QByteArray contents = Contents(path);
+    EXPECT_TRUE(contents.contains("*\ttriggerDelay\t3.81469726562e-06\n")) << contents.toStdString();
+    EXPECT_TRUE(contents.contains("*\tHorPos\t0.257812\n")) << contents.toStdString();
+    EXPECT_EQ((QList<QByteArray>{"3.814697265625e-06\t0.257812", "4.76837158203125e-06\t-0.257812"}),
+              DataLines(contents));
+
+    MVP_TimeDataRecord record;
+    record.channels[0].active = true;
+    record.channels[0].channelName = QStringLiteral("Ch1");
+    record.channels[0].values = {0.2578125};
+    record.channels[0].timeOffset = -0.2578125;
+    const QString runPath = folder.PathOf(QStringLiteral("tiesrun.txt"));
+    {
+        MVP_FileStorageAscii storage(runPath);
+        EXPECT_EQ(0, storage.WriteTimeData(record));
+    }
+    EXPECT_TRUE(Contents(runPath).endsWith("\r\nCh1\t0.257812\t-0.257812\t0\t0\r\n"));
 }
 
 TEST(MVP_FileStorageAscii, TheRunTableIsLatin1WithExplicitLineEnds)

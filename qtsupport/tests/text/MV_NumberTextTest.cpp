@@ -207,6 +207,33 @@ TEST(MV_NumberText, FormatsEngineeringAndStyles)
     CheckRoundTrips();
 }
 
+// The styles round as the C conversions of the engineering form do: a value
+// exactly half-way between two shown numbers takes the even last digit.
+TEST(MV_NumberText, StylesRoundHalfWayValuesToTheEvenDigit)
+{
+    struct StyleCase
+    {
+        double value;
+        int precision;
+        int format;
+        const char* text;
+    };
+    const StyleCase cases[] = {
+        {0.125, 2, MV_FormatF, "0.12 V"},
+        {-0.125, 2, MV_FormatF, "-0.12 V"},
+        {0.375, 2, MV_FormatF, "0.38 V"},
+        {2.5, 0, MV_FormatF, "2 V"},
+        {1.25, 1, MV_FormatE, "1.2e+00 V"},
+        {1.25, 1, MV_FormatCapitalE, "1.2E+00 V"},
+        {0.2578125, 6, MV_FormatG, "0.257812 V"},
+        {3.814697265625e-06, 12, MV_FormatCapitalG, "3.81469726562E-06 V"},
+    };
+    for (const StyleCase& c : cases) {
+        EXPECT_EQ(MV_FormatNumber(c.value, "V", c.precision, c.format), QString::fromLatin1(c.text))
+            << c.text;
+    }
+}
+
 TEST(MV_NumberText, AProcessLocaleWithADecimalCommaChangesNothing)
 {
     TestFolder folder;
