@@ -40,8 +40,12 @@ ViStatus MorvnD1_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, Vi
 {
     DDrLogApi(-1, "MorvnD1_InitWithOptions(%s, %d, %d, '%s', %p)\n", MvDrvFrame::Text(resourceName), idQuery,
               reset, MvDrvFrame::Text(options), static_cast<void*>(handle));
-    return MvDrv_InitWithOptions(Digitizers, resourceName, idQuery, reset, options, handle)
-        .DDrLogApi_status();
+    // The status line of an open that found no memory for the device layer
+    // would need it too.
+    return MvDrvFrame::Guarded([&] {
+        return MvDrv_InitWithOptions(Digitizers, resourceName, idQuery, reset, options, handle)
+            .DDrLogApi_status();
+    });
 }
 
 ViStatus MorvnD1_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* handle)
@@ -51,13 +55,15 @@ ViStatus MorvnD1_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean res
     if (handle == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
     }
-    return MvDrvFrame::Refuse(MorvnD1_InitWithOptions(resourceName, idQuery, reset, "", handle));
+    return MvDrvFrame::Guarded([&] {
+        return MvDrvFrame::Refuse(MorvnD1_InitWithOptions(resourceName, idQuery, reset, "", handle));
+    });
 }
 
 ViStatus MorvnD1_close(ViSession handle)
 {
     DDrLogApi(-1, "MorvnD1_close(0x%x,)\n", handle);
-    return MvDrv_Close(handle).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] { return MvDrv_Close(handle).DDrLogApi_status(); });
 }
 
 ViStatus MorvnD1_closeAll(void)
@@ -122,7 +128,7 @@ ViStatus MorvnD1_getNbrPhysicalInstruments(ViInt32* count)
     if (count == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
     }
-    return MvDrv_GetNbrInstruments(Digitizers, count).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] { return MvDrv_GetNbrInstruments(Digitizers, count).DDrLogApi_status(); });
 }
 
 ViStatus MorvnD1_setSimulationOptions(ViConstString options)

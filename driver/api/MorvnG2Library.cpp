@@ -19,8 +19,12 @@ ViStatus MorvnG2_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, Vi
 {
     DDrLogApi(-1, "MorvnG2_InitWithOptions(%s, %d, %d, '%s', %p)\n", MvDrvFrame::Text(resourceName), idQuery,
               reset, MvDrvFrame::Text(options), static_cast<void*>(handle));
-    return MvDrv_InitWithOptions(InterfaceGeneratorG2, resourceName, idQuery, reset, options, handle)
-        .DDrLogApi_status();
+    // The status line of an open that found no memory for the device layer
+    // would need it too.
+    return MvDrvFrame::Guarded([&] {
+        return MvDrv_InitWithOptions(InterfaceGeneratorG2, resourceName, idQuery, reset, options, handle)
+            .DDrLogApi_status();
+    });
 }
 
 ViStatus MorvnG2_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* handle)
@@ -44,7 +48,8 @@ ViStatus MorvnG2_getNbrPhysicalInstruments(ViInt32* count)
     if (count == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
     }
-    return MvDrv_GetNbrInstruments(InterfaceGeneratorG2, count).DDrLogApi_status();
+    return MvDrvFrame::Guarded(
+        [&] { return MvDrv_GetNbrInstruments(InterfaceGeneratorG2, count).DDrLogApi_status(); });
 }
 
 ViStatus MorvnG2_errorMessage(ViSession handle, ViStatus status, ViChar* message)

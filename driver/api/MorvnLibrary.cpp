@@ -108,9 +108,13 @@ ViStatus Morvn_InitWithOptions(ViConstRsrc resourceName, ViBoolean idQuery, ViBo
 {
     DDrLogApi(-1, "Morvn_InitWithOptions(%s, %d, %d, '%s', %p)\n", MvDrvFrame::Text(resourceName), idQuery,
               reset, MvDrvFrame::Text(options), static_cast<void*>(handle));
-    return MvDrv_InitWithOptions(DDrInstrList::InterfaceGeneric, resourceName, idQuery, reset, options,
-                                 handle)
-        .DDrLogApi_status();
+    // The status line of an open that found no memory for the device layer
+    // would need it too.
+    return MvDrvFrame::Guarded([&] {
+        return MvDrv_InitWithOptions(DDrInstrList::InterfaceGeneric, resourceName, idQuery, reset, options,
+                                     handle)
+            .DDrLogApi_status();
+    });
 }
 
 ViStatus Morvn_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSession* handle)
@@ -120,8 +124,10 @@ ViStatus Morvn_init(ViConstRsrc resourceName, ViBoolean idQuery, ViBoolean reset
     if (handle == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER4);
     }
-    return MvDrv_InitWithOptions(DDrInstrList::InterfaceGeneric, resourceName, idQuery, reset, "", handle)
-        .DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] {
+        return MvDrv_InitWithOptions(DDrInstrList::InterfaceGeneric, resourceName, idQuery, reset, "", handle)
+            .DDrLogApi_status();
+    });
 }
 
 ViStatus Morvn_getNbrInstruments(ViInt32* count)
@@ -130,7 +136,8 @@ ViStatus Morvn_getNbrInstruments(ViInt32* count)
     if (count == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER1);
     }
-    return MvDrv_GetNbrInstruments(DDrInstrList::InterfaceGeneric, count).DDrLogApi_status();
+    return MvDrvFrame::Guarded(
+        [&] { return MvDrv_GetNbrInstruments(DDrInstrList::InterfaceGeneric, count).DDrLogApi_status(); });
 }
 
 ViStatus Morvn_multiInstrAutoDefine(ViConstString options, ViInt32* count)
@@ -163,7 +170,7 @@ ViStatus Morvn_getDevTypeByIndex(ViInt32 index, ViInt32* devType)
 ViStatus Morvn_close(ViSession handle)
 {
     DDrLogApi(-1, "Morvn_close(0x%x,)\n", handle);
-    return MvDrv_Close(handle).DDrLogApi_status();
+    return MvDrvFrame::Guarded([&] { return MvDrv_Close(handle).DDrLogApi_status(); });
 }
 
 ViStatus Morvn_closeAll(void)

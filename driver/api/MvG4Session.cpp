@@ -11,8 +11,10 @@ ViStatus MvG4_init(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViSe
 {
     DDrLogApi(0, "IVIG4_(init)(\"%s\", %d, %d, %p)\n", MvDrvFrame::Text(resourceName), idQuery, reset,
               static_cast<void*>(vi));
-    return MvG4Frame::LeaveMapped(
-        MvDrv_InitWithOptions(InterfaceGeneric, resourceName, idQuery, reset, "", vi).GetCode());
+    return MvDrvFrame::Guarded([&] {
+        return MvG4Frame::LeaveMapped(
+            MvDrv_InitWithOptions(InterfaceGeneric, resourceName, idQuery, reset, "", vi).GetCode());
+    });
 }
 
 ViStatus MvG4_InitWithOptions(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset,
@@ -20,14 +22,19 @@ ViStatus MvG4_InitWithOptions(ViRsrc resourceName, ViBoolean idQuery, ViBoolean 
 {
     DDrLogApi(0, "IVIG4_(InitWithOptions)(\"%s\", %d, %d, \"%s\", %p)\n", MvDrvFrame::Text(resourceName),
               idQuery, reset, MvDrvFrame::Text(optionString), static_cast<void*>(vi));
-    return MvG4Frame::LeaveMapped(
-        MvDrv_InitWithOptions(InterfaceGeneric, resourceName, idQuery, reset, optionString, vi).GetCode());
+    // The status line of an open that found no memory for the device layer
+    // would need it too.
+    return MvDrvFrame::Guarded([&] {
+        return MvG4Frame::LeaveMapped(
+            MvDrv_InitWithOptions(InterfaceGeneric, resourceName, idQuery, reset, optionString, vi)
+                .GetCode());
+    });
 }
 
 ViStatus MvG4_close(ViSession vi)
 {
     DDrLogApi(MvDrvFrame::Device(vi), "IVIG4_(close)(0x%x)\n", vi);
-    return MvG4Frame::LeaveMapped(MvDrv_Close(vi).GetCode());
+    return MvDrvFrame::Guarded([&] { return MvG4Frame::LeaveMapped(MvDrv_Close(vi).GetCode()); });
 }
 
 ViStatus MvG4_reset(ViSession vi)

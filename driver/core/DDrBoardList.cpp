@@ -1,5 +1,6 @@
 #include "DDrBoardList.h"
 
+#include <memory>
 #include <mutex>
 
 #include "DDrDesc.h"
@@ -71,11 +72,12 @@ DDrStatus DDrBoardList::Create(DDrDevice& device, DDrInstrId& /*identifier*/, co
     if (board == nullptr) {
         return MORVANE_ERROR_OUT_OF_MEMORY;
     }
-    const auto entry = m_boards.find(device.GetDeviceNb());
-    if (entry != m_boards.end()) {
-        delete entry->second;
-    }
-    m_boards[device.GetDeviceNb()] = board;
+    // The board is the list's once its entry is made; an entry that finds no
+    // memory takes the board with it.
+    std::unique_ptr<DDrBoard> made(board);
+    const auto entry = m_boards.try_emplace(device.GetDeviceNb(), nullptr).first;
+    delete entry->second;
+    entry->second = made.release();
     ++m_count;
     DDrLogDDrManager("Created PHYSICAL instrument with deviceId: 0x%x (%s, sn%s)\n", deviceNb,
                      desc->GetIdentifier().c_str(), desc->GetSerial().c_str());

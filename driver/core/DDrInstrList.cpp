@@ -336,6 +336,22 @@ DDrStatus DDrInstrList::DestroyInstr(DDrInstr* instrument)
     return status;
 }
 
+// Memory may be short still: the index loses the instrument in place, which
+// no look-up reads once the readers are gone while the init mutex is held.
+void DDrInstrList::Withdraw(DDrInstr* instrument)
+{
+    for (auto& map : m_maps) {
+        map.erase(instrument->GetId());
+    }
+    DDrLookUpGate::WaitForReaders();
+    if (Index* const index = m_index.load(std::memory_order_acquire); index != nullptr) {
+        std::erase_if(*index,
+                      [instrument](const IndexEntry& entry) { return entry.instrument == instrument; });
+    }
+    instrument->Clean();
+    Delete(instrument);
+}
+
 // An instrument another thread still uses after the wait stays registered and
 // alive: freeing it would pull it from under that thread.
 DDrStatus DDrInstrList::DestroyWaiting(DDrInstr* instrument, bool withStatusName)

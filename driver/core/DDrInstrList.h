@@ -66,6 +66,9 @@ public:
     DDrStatus CreateInstrSingle(DDrBoard* board, bool idFromDevice, DDrInstr*& instrument,
                                 DDrInstrId* identifier);
     DDrStatus DestroyInstr(DDrInstr* instrument);
+    // Takes back a registered instrument whose open ran out of memory, by
+    // its creator under the init mutex, without allocating.
+    void Withdraw(DDrInstr* instrument);
     DDrStatus DestroyAll();
     DDrStatus DestroyAll(const InterfaceType& type);
     DDrStatus DestroyAllMultiInstr(const InterfaceType& type);
@@ -95,5 +98,5 @@ private:
     std::map<int32_t, int32_t> m_activeSubIds;
     std::map<MvDevType, std::set<int32_t>> m_acceptance;
     // What GetInstr answers, sorted by identifier.
-    std::atomic<const Index*> m_index{nullptr};
+    std::atomic<Index*> m_index{nullptr};
 };

@@ -209,6 +209,21 @@ bool LookedUpWithoutInit(DDrManager* manager, int32_t handle, bool onlyUnused, D
     return true;
 }
 
+// An instrument's API lock for one scope: an operation that runs out of
+// memory gives it back as one that ends does, or no call could enter the
+// instrument again.
+class InstrumentLock
+{
+public:
+    explicit InstrumentLock(DDrInstr* instrument) : m_instrument(instrument) { LockInstrument(instrument); }
+    ~InstrumentLock() { UnlockInstrument(m_instrument); }
+    InstrumentLock(const InstrumentLock&) = delete;
+    InstrumentLock& operator=(const InstrumentLock&) = delete;
+
+private:
+    DDrInstr* m_instrument;
+};
+
 // Runs one operation of an instrument under its API lock; an instrument
 // another thread uses is reported, never entered.
 template <typename Operation> DDrStatus WithInstrumentLocked(DDrInstr* instrument, Operation operation)
@@ -574,9 +589,10 @@ DDrStatus DDrManager::OpenIdentified(const DDrInstrId& identifier, const DDrInst
         return status;
     }
     if (options.m_reset && instrument->IsReady()) {
-        LockInstrument(instrument);
-        status.KeepWorse(instrument->ResetAndReinit(false));
-        UnlockInstrument(instrument);
+        {
+            const InstrumentLock locked(instrument);
+            status.KeepWorse(instrument->ResetAndReinit(false));
+        }
         if (status.GetCode() == MORVANE_ERROR_INSTRUMENT_ACQ_LOCKED) {
             status.Set(MORVANE_WARN_RESET_IGNORED, status.GetCriticalRequest());
         }
@@ -1153,7 +1169,16 @@ int32_t DDrManager::CreateSimulatedInstrument(const char* resource, const DDrIns
         DDrIOInterface::Get()->delete_DDrDevice(device);
         return status.GetCode();
     }
-    status.KeepWorse(instrument->Init(options, false));
+    try {
+        status.KeepWorse(instrument->Init(options, false));
+    } catch (...) {
+        // The caller gets no handle to close an instrument whose open ran out
+        // of memory: it goes with its module.
+        m_instrList.Withdraw(instrument);
+        m_boardList.Destroy(board);
+        DDrIOInterface::Get()->delete_DDrDevice(device);
+        throw;
+    }
     *identifier = created;
     return status.GetCode();
 }

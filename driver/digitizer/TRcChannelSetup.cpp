@@ -118,18 +118,30 @@ TRcChannelSetup::TRcChannelSetup(UTlAttrList& attrList, const TRcChanDesc& chanD
         }
     }
     if (visibility.GetLevel() == Visibility::Publish) {
-        m_attrList.AddAttribute(&m_fullScale);
-        m_attrList.AddAttribute(&m_bwl);
-        m_attrList.AddAttribute(&m_coupling);
-        m_attrList.AddAttribute(&m_impedance);
-        m_attrList.AddAttribute(&m_multiInput);
-        if (chanDesc.GetUserChanNbr() != -1) {
-            m_attrList.AddAttribute(&m_offset);
+        // The list would keep pointing into a setup whose making ran out of
+        // memory while it entered its attributes.
+        try {
+            m_attrList.AddAttribute(&m_fullScale);
+            m_attrList.AddAttribute(&m_bwl);
+            m_attrList.AddAttribute(&m_coupling);
+            m_attrList.AddAttribute(&m_impedance);
+            m_attrList.AddAttribute(&m_multiInput);
+            if (chanDesc.GetUserChanNbr() != -1) {
+                m_attrList.AddAttribute(&m_offset);
+            }
+        } catch (...) {
+            RemoveAttributes();
+            throw;
         }
     }
 }
 
 TRcChannelSetup::~TRcChannelSetup()
+{
+    RemoveAttributes();
+}
+
+void TRcChannelSetup::RemoveAttributes()
 {
     m_attrList.RemoveAttribute(&m_fullScale);
     m_attrList.RemoveAttribute(&m_bwl);

@@ -79,6 +79,7 @@ public:
 
 private:
     std::array<UTlAttrCoherentA*, 6> CoherentAttributes();
+    void RemoveAttributes();
     void FillListFScalesForCalibration();
     void AddFullScales(const TRcDescChanA::FullScaleMap& fullScales, FullScaleList& list);
     void FillBandwidthTable(const TRcChanDesc& chanDesc);

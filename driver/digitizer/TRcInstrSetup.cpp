@@ -106,21 +106,29 @@ TRcInstrSetup::TRcInstrSetup(UTlAttrList& attrList, TRcBoard* const* boards, uin
     m_nbrBoards = nbrBoards;
     m_changeStamp.Update();
     m_loadStamp.Update();
-    for (uint32_t index = 0; index < nbrBoards; ++index) {
-        m_modules[index].board = boards[index];
-        BuildModule(index, visibility);
-    }
-    BuildMaster(boardConf, visibility);
-    BuildAverager(visibility);
-    if (const TRcInstrGenSetups::Factory& factory = TRcInstrGenSetups::GetFactory(); factory) {
-        m_genSetups = factory(attrList, boards, nbrBoards, masterIndex, *m_acqSetup, m_tbSetup, visibility);
-    }
-    BuildTrigger(boardConf, visibility);
-    const TRcBoard& master = *boards[masterIndex];
-    if (master.GetBoardDesc().GetFCounterType() != 0) {
-        m_ownFCounter = std::make_unique<TRcFCounterSetup>(attrList, master.GetBoardDesc(), m_trigSetup,
-                                                           master.GetBoardId(), visibility);
-        m_fcounterSetup = m_ownFCounter.get();
+    // The descriptors already point to the setups built so far: a build that
+    // runs out of memory takes them back as a destroyed setup does.
+    try {
+        for (uint32_t index = 0; index < nbrBoards; ++index) {
+            m_modules[index].board = boards[index];
+            BuildModule(index, visibility);
+        }
+        BuildMaster(boardConf, visibility);
+        BuildAverager(visibility);
+        if (const TRcInstrGenSetups::Factory& factory = TRcInstrGenSetups::GetFactory(); factory) {
+            m_genSetups =
+                factory(attrList, boards, nbrBoards, masterIndex, *m_acqSetup, m_tbSetup, visibility);
+        }
+        BuildTrigger(boardConf, visibility);
+        const TRcBoard& master = *boards[masterIndex];
+        if (master.GetBoardDesc().GetFCounterType() != 0) {
+            m_ownFCounter = std::make_unique<TRcFCounterSetup>(attrList, master.GetBoardDesc(), m_trigSetup,
+                                                               master.GetBoardId(), visibility);
+            m_fcounterSetup = m_ownFCounter.get();
+        }
+    } catch (...) {
+        Release();
+        throw;
     }
 }
 
@@ -136,6 +144,10 @@ void TRcInstrSetup::BuildModule(uint32_t index, const UTlSetupBase::Visibility& 
     module.mezzIO = std::make_unique<TRcMezzIOSetup>(*m_attrList, desc, board.GetBoardId(), visibility);
     module.supportCntrl = board.GetSupportCntrl();
     const int32_t channels = std::clamp(desc.GetNbrOfDigChannels(), 0, InstrMaxDigChannels);
+    // A channel's setup enters its descriptor as it is made: the room for it
+    // is taken first, so that no setup is made that the module cannot hold.
+    module.channelCntrls.reserve(static_cast<size_t>(channels));
+    module.channels.reserve(static_cast<size_t>(channels));
     for (int32_t channel = 0; channel < channels; ++channel) {
         TRcChannelCntrlA* cntrl = board.GetChannelCntrl(channel);
         module.channelCntrls.push_back(cntrl);
@@ -246,9 +258,14 @@ void TRcInstrSetup::BuildTrigger(const TRcBoardConfA* boardConf, const UTlSetupB
     m_trigSetup = m_ownTrigger.get();
 }
 
+TRcInstrSetup::~TRcInstrSetup()
+{
+    Release();
+}
+
 // The trigger setup goes first; the channel descriptors forget the
 // channel setups that go with the modules.
-TRcInstrSetup::~TRcInstrSetup()
+void TRcInstrSetup::Release()
 {
     m_ownTrigger.reset();
     for (ModuleSetups& module : m_modules) {

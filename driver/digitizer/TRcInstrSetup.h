@@ -153,6 +153,7 @@ private:
     void BuildMaster(const TRcBoardConfA* boardConf, const UTlSetupBase::Visibility& visibility);
     void BuildAverager(const UTlSetupBase::Visibility& visibility);
     void BuildTrigger(const TRcBoardConfA* boardConf, const UTlSetupBase::Visibility& visibility);
+    void Release();
     void UpdateChannels(bool keepRunning, DDrStatus& status);
     void UpdateModule(uint32_t index, bool rateChanged, bool crossed, bool genBusy, bool skipFirmware,
                       bool mezzClocks, ApplyType& apply, DDrStatus& status);

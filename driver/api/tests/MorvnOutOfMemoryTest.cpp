@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <new>
@@ -11,9 +12,12 @@
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvD1Trigger.h"
+#include "MvDrvG2.h"
+#include "MvDrvG4.h"
 #include "MvDrvGeneric.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
+#include "TestKmodRig.h"
 
 namespace morvn_out_of_memory_test {
 
@@ -262,6 +266,122 @@ TEST_F(MorvnOutOfMemory, ACallWhoseAllocationFailsLeavesTheInstrumentsWhole)
         }
     }
     EXPECT_NE(Open(), 0u);
+}
+
+// The allocations that a call makes when none fails.
+long AllocationsOf(const std::function<ViStatus()>& call)
+{
+    constexpr long Plenty = 1L << 40;
+    const FailingAllocations counting(Plenty);
+    call();
+    return Plenty - failing_allocations::allocationsUntilFailure;
+}
+
+// An open that runs out of memory after its instrument was registered, while
+// the instrument initialises, takes the instrument back with its module: the
+// caller has no handle to close it with.
+TEST_F(MorvnOutOfMemory, AnOpenThatRunsOutOfMemoryWhileItInitialisesLeavesNoInstrument)
+{
+    ASSERT_NE(Open(), 0u);
+    ViSession second = 0;
+    const auto open = [&] {
+        second = 0;
+        return Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0,NoSleep=1",
+                                     &second);
+    };
+    const long allocations = AllocationsOf(open);
+    ASSERT_NE(second, 0u);
+    ASSERT_EQ(Morvn_close(second), VI_SUCCESS);
+    // The initialisation makes the last few tens of an open's allocations.
+    for (long number = std::max(1L, allocations - 128);; ++number) {
+        const FailedCall answer = CallFailing(number, open);
+        if (!failed) {
+            EXPECT_EQ(Morvn_close(second), VI_SUCCESS);
+            break;
+        }
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY) << "allocation " << number;
+        EXPECT_EQ(second, 0u) << "allocation " << number;
+        ViInt32 instruments = -1;
+        EXPECT_GE(Morvn_getNbrInstruments(&instruments), VI_SUCCESS);
+        EXPECT_EQ(instruments, 1) << "allocation " << number;
+    }
+    EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+    EXPECT_NE(Open(), 0u);
+}
+
+// The first open or count of a process, or the first after a close-all,
+// builds the device layer, and so would the status line of its answer: a
+// call that finds no memory for it answers that it is out of memory.
+TEST_F(MorvnOutOfMemory, ACallBeforeTheDeviceLayerIsBuiltAnswersOutOfMemory)
+{
+    constexpr const char* Options = "simulate=1,CalSim=1,Cal=0,NoSleep=1";
+    static char g4Resource[] = "PCI::ZNT8966";
+    ViSession handle = 0;
+    ViInt32 count = 0;
+    struct Case
+    {
+        const char* what;
+        std::function<ViStatus()> call;
+    };
+    const std::vector<Case> cases = {
+        {"Morvn_InitWithOptions",
+         [&] { return Morvn_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE, Options, &handle); }},
+        {"Morvn_init", [&] { return Morvn_init("PCI::KX823", VI_FALSE, VI_FALSE, &handle); }},
+        {"MorvnD1_InitWithOptions",
+         [&] { return MorvnD1_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE, Options, &handle); }},
+        {"MorvnD1_init", [&] { return MorvnD1_init("PCI::KX823", VI_FALSE, VI_FALSE, &handle); }},
+        {"MorvnG2_InitWithOptions",
+         [&] { return MorvnG2_InitWithOptions("PCI::NF866", VI_FALSE, VI_FALSE, Options, &handle); }},
+        {"MvG4_InitWithOptions",
+         [&] { return MvG4_InitWithOptions(g4Resource, VI_FALSE, VI_FALSE, Options, &handle); }},
+        {"MvG4_init", [&] { return MvG4_init(g4Resource, VI_FALSE, VI_FALSE, &handle); }},
+        {"Morvn_close", [] { return Morvn_close(1); }},
+        {"MorvnD1_close", [] { return MorvnD1_close(1); }},
+        {"MvG4_close", [] { return MvG4_close(1); }},
+        {"Morvn_getNbrInstruments", [&] { return Morvn_getNbrInstruments(&count); }},
+        {"MorvnD1_getNbrPhysicalInstruments", [&] { return MorvnD1_getNbrPhysicalInstruments(&count); }},
+        {"MorvnG2_getNbrPhysicalInstruments", [&] { return MorvnG2_getNbrPhysicalInstruments(&count); }},
+    };
+    for (const Case& c : cases) {
+        for (const long number : {1L, 2L, 8L, 32L}) {
+            Morvn_closeAll();
+            DDrMgrDelete();
+            DDrIOInterface::Delete(false);
+            const FailedCall answer = CallFailing(number, c.call);
+            EXPECT_TRUE(failed) << c.what << ", allocation " << number;
+            EXPECT_FALSE(answer.thrown) << c.what << ", allocation " << number;
+            EXPECT_EQ(answer.status, MORVANE_ERROR_OUT_OF_MEMORY) << c.what << ", allocation " << number;
+        }
+    }
+    Morvn_closeAll();
+    EXPECT_NE(Open(), 0u);
+}
+
+// A reopen with reset of a module behind the kernel module's stand-in that
+// runs out of memory while it resets gives the instrument's lock back: the
+// close-all frees the instrument, and the module opens again.
+TEST_F(MorvnOutOfMemory, AResetAtOpenThatRunsOutOfMemoryLeavesTheInstrumentUnlocked)
+{
+    m_kernel.AddModule(TestKmodRig::MakeModule(0));
+    for (long number = 1;; number = NextNumber(number)) {
+        DDrIOInterface::Get()->SetKernelModulePort(m_port);
+        ViSession first = 0;
+        ASSERT_EQ(Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_FALSE, "Cal=0", &first), VI_SUCCESS)
+            << "allocation " << number;
+        ViSession second = 0;
+        const FailedCall answer = CallFailing(number, [&] {
+            return Morvn_InitWithOptions("PCI::INSTR0", VI_FALSE, VI_TRUE, "Cal=0", &second);
+        });
+        const bool reached = failed;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        EXPECT_TRUE(answer.status == MORVANE_ERROR_OUT_OF_MEMORY || answer.status >= VI_SUCCESS)
+            << "allocation " << number << ": " << std::hex << answer.status;
+        EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS) << "allocation " << number;
+        if (!reached) {
+            break;
+        }
+    }
 }
 
 } // namespace morvn_out_of_memory_test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "DDrBoardList.h"
@@ -12,6 +13,7 @@
 #include "DDrInstrOptions.h"
 #include "DDrModelList.h"
 #include "DDrStatus.h"
+#include "FailingAllocations.h"
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "TestBoard.h"
@@ -286,6 +288,44 @@ TEST_F(BoardBase, ListKeysBoardsByDeviceNumber)
     EXPECT_EQ(1, list.GetSize());
     list.DestroyAll();
     EXPECT_EQ(0, list.GetSize());
+}
+
+// A board that the list finds no memory for goes with the failure: none is
+// listed, none is left unfreed (LeakSanitizer at exit), and the list takes
+// the board once memory is there.
+TEST_F(BoardBase, ABoardTheListFindsNoMemoryForGoesWithTheFailure)
+{
+    TestDevice* const device = TestFamilies::AddModule("KX823", 1, 1, 1, "VISA::A");
+    DDrInstrId unused;
+    long number = 1;
+    for (;; ++number) {
+        DDrBoardList list;
+        DDrBoard* board = nullptr;
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                list.Create(*device, unused, m_ini, m_geoMap, board);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        if (!failing_allocations::failed) {
+            list.DestroyAll();
+            break;
+        }
+        EXPECT_TRUE(thrown) << "allocation " << number;
+        EXPECT_EQ(nullptr, board) << "allocation " << number;
+        EXPECT_EQ(0, list.GetSize()) << "allocation " << number;
+        EXPECT_EQ(0, list.GetCount()) << "allocation " << number;
+        list.DestroyAll();
+    }
+    EXPECT_GT(number, 1);
+    DDrBoardList list;
+    DDrBoard* board = nullptr;
+    ASSERT_EQ(0, list.Create(*device, unused, m_ini, m_geoMap, board).GetCode());
+    EXPECT_EQ(board, list.GetInstrAtPos(0));
+    list.DestroyAll();
 }
 
 } // namespace

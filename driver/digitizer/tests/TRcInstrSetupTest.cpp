@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DDrPartList.h"
+#include "FailingAllocations.h"
 #include "RcSetupTestSupport.h"
 #include "MvStatusCodes.h"
 #include "TRcAcqSetup.h"
@@ -178,6 +179,55 @@ TEST(TRcInstrSetup, ModulesWithMoreChannelsThanTheTablesOnceHeldGetASetupForEach
     EXPECT_EQ(setup.GetTrigSetup().GetNbrOfInternalTrigSources(), 12);
     rig.Update();
     setup.SetHasBeenLoaded();
+}
+
+// A setup that runs out of memory while it is built gives back every part it
+// had made: no channel descriptor keeps pointing to one, the list keeps none
+// of their attributes, none is left unfreed (LeakSanitizer at exit), and the
+// module takes a setup once memory is there.
+TEST(TRcInstrSetup, ASetupThatRunsOutOfMemoryWhileItIsBuiltLeavesNothing)
+{
+    TestRcBoardShape shape;
+    shape.channels = 2;
+    shape.trigType = 2;
+    long number = 1;
+    for (;; ++number) {
+        InstrRig rig({shape});
+        const TestRcSetupBoard& board = *rig.boards[0];
+        std::unique_ptr<TRcInstrSetup> setup;
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                TRcInstrSetup::Create(rig.list, rig.pointers.data(), 1, 0, &rig.conf, Publish, setup);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        if (!failing_allocations::failed) {
+            break;
+        }
+        EXPECT_TRUE(thrown) << "allocation " << number;
+        EXPECT_EQ(setup, nullptr) << "allocation " << number;
+        for (const auto& channel : board.channels) {
+            EXPECT_EQ(channel->GetChanDesc().GetDigSetupUserP(), nullptr) << "allocation " << number;
+            int32_t input = 0;
+            EXPECT_NE(
+                rig.list.GetAttrLong(channel->GetChanDesc().GetUserChanNbr(), "chInput", &input).GetCode(), 0)
+                << "allocation " << number;
+        }
+        EXPECT_EQ(board.GetDigChanDesc(-1)->GetDigSetupUserP(), nullptr) << "allocation " << number;
+    }
+    EXPECT_GT(number, 1);
+    InstrRig rig({shape});
+    const TestRcSetupBoard& board = *rig.boards[0];
+    TRcInstrSetup& setup = rig.Make();
+    EXPECT_EQ(board.channels[1]->GetChanDesc().GetDigSetupUserP(),
+              setup.GetSetupOfChannel_IntNb(DDrBoardId(0), 1));
+    EXPECT_EQ(board.GetDigChanDesc(-1)->GetDigSetupUserP(), setup.GetSetupOfChannel_IntNb(DDrBoardId(0), -1));
+    int32_t input = 0;
+    EXPECT_EQ(rig.list.GetAttrLong(2, "chInput", &input).GetCode(), 0);
+    rig.Update();
 }
 
 TEST(TRcInstrSetup, CrossingTheMezzanineClockModeLoadsAtOnceOnlyOnTheWayIn)
