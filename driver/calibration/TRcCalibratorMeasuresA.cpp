@@ -592,6 +592,11 @@ std::string TRcCalibratorMeasuresA::CalFlagString() const
 
 void TRcCalibratorMeasuresA::ResetTimers()
 {
+    if (calSetup != nullptr) {
+        calSetup->GetLoadTimer().Reset();
+        calSetup->GetSettlingTimer().Reset();
+        calSetup->GetTorAdjustTimer().Reset();
+    }
     waitEndTimer.Reset();
     multiAverageTimer.Reset();
     averageTimer.Reset();
@@ -765,7 +770,16 @@ TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCMinAndMaxSoftware(int32_t* minimum,
 
 std::string TRcCalibratorMeasuresA::GetTimerMeasures() const
 {
-    return std::string("AcqWaitEnd: ") + waitEndTimer.GetTotalTimeString(UTlTimer::HideName) +
+    // An unbound service has no setup timers; their lines stay, empty, so
+    // that every summary has the same six lines.
+    const UTlTimer unbound;
+    const UTlTimer& load = calSetup != nullptr ? calSetup->GetLoadTimer() : unbound;
+    const UTlTimer& settling = calSetup != nullptr ? calSetup->GetSettlingTimer() : unbound;
+    const UTlTimer& adjust = calSetup != nullptr ? calSetup->GetTorAdjustTimer() : unbound;
+    return std::string("AcqLoad: ") + load.GetTotalTimeString(UTlTimer::HideName) +
+           "AcqSettling: " + settling.GetTotalTimeString(UTlTimer::HideName) +
+           "AcqTorAdjust: " + adjust.GetTotalTimeString(UTlTimer::HideName) +
+           "AcqWaitEnd: " + waitEndTimer.GetTotalTimeString(UTlTimer::HideName) +
            "ReadTraceMultiAverage: " + multiAverageTimer.GetTotalTimeString(UTlTimer::HideName) +
            "ReadTraceAverage: " + averageTimer.GetTotalTimeString(UTlTimer::HideName);
 }

@@ -17,6 +17,7 @@
 #include "UTlFunc.h"
 
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,37 @@ TEST_F(MeasuresOnInstrument, AForcedTriggerIsRetriedSixtyTimesAndNeverMerged)
         EXPECT_EQ(TRcCalStatus::CalSucceed, status.Get()) << c.refusals;
         EXPECT_EQ(0, status.GetDriverStatus().GetCode()) << c.refusals;
     }
+}
+
+// The timing summary names the calibration setup's load, settling and
+// TOR-adjust timers before the service's own three, and preparing for a
+// calibration empties all six.
+TEST_F(MeasuresOnInstrument, TheTimingSummaryNamesTheSetupsTimersThenTheServices)
+{
+    TRcCalibratorMeasuresChar service(board, board->GetBoardDesc());
+    service.SetInstrP(instrument, 1.0);
+    service.SetReadyForCal();
+    const std::string empty = "AcqLoad: Empty\nAcqSettling: Empty\nAcqTorAdjust: Empty\nAcqWaitEnd: Empty\n"
+                              "ReadTraceMultiAverage: Empty\nReadTraceAverage: Empty\n";
+    EXPECT_EQ(empty, service.GetTimerMeasures());
+
+    TRcCalStatus status(TRcCalStatus::CalSucceed);
+    service.AcquireNormal_ForceTrig_WaitEnd(status);
+    ASSERT_EQ(status.Get(), TRcCalStatus::CalSucceed);
+    const std::string timed = service.GetTimerMeasures();
+    const size_t load = timed.find("AcqLoad: ");
+    const size_t settling = timed.find("AcqSettling: ");
+    const size_t adjust = timed.find("AcqTorAdjust: ");
+    const size_t waitEnd = timed.find("AcqWaitEnd: ");
+    EXPECT_EQ(0u, load) << timed;
+    EXPECT_LT(load, settling) << timed;
+    EXPECT_LT(settling, adjust) << timed;
+    EXPECT_LT(adjust, waitEnd) << timed;
+    EXPECT_NE(0u, timed.compare(0, 15, "AcqLoad: Empty")) << timed;
+
+    service.SetReadyForCal();
+    EXPECT_EQ(empty, service.GetTimerMeasures());
+    service.SetReadyForAqc(status);
 }
 
 } // namespace cal_measures_instr_test
