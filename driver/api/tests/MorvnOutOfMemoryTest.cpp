@@ -310,6 +310,43 @@ TEST_F(MorvnOutOfMemory, AnOpenThatRunsOutOfMemoryWhileItInitialisesLeavesNoInst
     EXPECT_NE(Open(), 0u);
 }
 
+// A time-to-digital converter that runs out of memory near the end of its
+// open, while its instrument is made and discarded again, answers that it is
+// out of memory without ending the process, and leaves the instruments as
+// they were: the discard frees every attribute it had published.
+TEST_F(MorvnOutOfMemory, ATimeToDigitalOpenThatRunsOutOfMemoryLeavesTheInstrumentsAsTheyWere)
+{
+    ASSERT_NE(Open(), 0u);
+    ViSession second = 0;
+    const auto open = [&] {
+        second = 0;
+        return Morvn_InitWithOptions("PCI::JR596", VI_FALSE, VI_FALSE, "simulate=1,Cal=0,NoSleep=1", &second);
+    };
+    const long allocations = AllocationsOf(open);
+    ASSERT_NE(second, 0u);
+    ASSERT_EQ(Morvn_close(second), VI_SUCCESS);
+    for (long number = std::max(1L, allocations - 128);; ++number) {
+        const FailedCall answer = CallFailing(number, open);
+        const bool reached = failed;
+        EXPECT_FALSE(answer.thrown) << "allocation " << number;
+        if (answer.status == MORVANE_ERROR_OUT_OF_MEMORY) {
+            EXPECT_EQ(second, 0u) << "allocation " << number;
+            ViInt32 instruments = -1;
+            EXPECT_GE(Morvn_getNbrInstruments(&instruments), VI_SUCCESS);
+            EXPECT_EQ(instruments, 1) << "allocation " << number;
+        } else {
+            EXPECT_GE(answer.status, VI_SUCCESS)
+                << "allocation " << number << ": " << std::hex << answer.status;
+            EXPECT_EQ(Morvn_close(second), VI_SUCCESS) << "allocation " << number;
+        }
+        if (!reached) {
+            break;
+        }
+    }
+    EXPECT_EQ(Morvn_closeAll(), VI_SUCCESS);
+    EXPECT_NE(Open(), 0u);
+}
+
 // The first open or count of a process, or the first after a close-all,
 // builds the device layer, and so would the status line of its answer: a
 // call that finds no memory for it answers that it is out of memory.

@@ -128,28 +128,35 @@ DTmSupportSetupTDC::DTmSupportSetupTDC(UTlAttrList& attributes, const DTmDesc& d
             CorrectNames[index], RW, Instrument, MvAttrVisibilityPublic, 0, CorrectAliases[index]);
     }
     InitCorrections();
-    for (UTlAttrA* attribute : Published()) {
-        m_attributes.AddAttribute(attribute);
+    m_published = {&m_attrTestTrigger, &m_attrStartCount, &m_attrAcqType,    &m_attrTimeout,
+                   &m_attrTimeoutMode, &m_attrClockRef,   &m_attrAux1Signal, &m_attrAux2Signal,
+                   &m_attrAux1Term,    &m_attrAux2Term,   &m_attrVetoSignal, &m_attrClockOutput};
+    for (size_t index = 0; index < m_attrCorrect.size(); ++index) {
+        m_published[NbrPublished - NbrCorrections + index] = m_attrCorrect[index].get();
+    }
+    try {
+        for (UTlAttrA* attribute : m_published) {
+            m_attributes.AddAttribute(attribute);
+        }
+    } catch (...) {
+        // The destructor does not run: the list must not keep the entries
+        // of attributes about to be destroyed.
+        Unpublish();
+        throw;
     }
 }
 
 DTmSupportSetupTDC::~DTmSupportSetupTDC()
 {
-    for (UTlAttrA* attribute : Published()) {
-        m_attributes.RemoveAttribute(attribute);
-    }
+    Unpublish();
 }
 
-std::vector<UTlAttrA*> DTmSupportSetupTDC::Published()
+void DTmSupportSetupTDC::Unpublish()
 {
-    std::vector<UTlAttrA*> published{&m_attrTestTrigger, &m_attrStartCount,  &m_attrAcqType,
-                                     &m_attrTimeout,     &m_attrTimeoutMode, &m_attrClockRef,
-                                     &m_attrAux1Signal,  &m_attrAux2Signal,  &m_attrAux1Term,
-                                     &m_attrAux2Term,    &m_attrVetoSignal,  &m_attrClockOutput};
-    for (const auto& correct : m_attrCorrect) {
-        published.push_back(correct.get());
+    // An attribute whose entries were never added has none to remove.
+    for (UTlAttrA* attribute : m_published) {
+        m_attributes.RemoveAttribute(attribute);
     }
-    return published;
 }
 
 void DTmSupportSetupTDC::InitCorrections()

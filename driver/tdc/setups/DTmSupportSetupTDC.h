@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,8 +53,8 @@ public:
 
 private:
     template <typename Visit> void ForEachAttribute(Visit visit);
-    // The attributes in the list, in the order they are added.
-    std::vector<UTlAttrA*> Published();
+    // Takes the published attributes back out of the list.
+    void Unpublish();
     UTlAttrCoherentEnum* SignalOf(int32_t connector);
     UTlAttrCoherentEnum* TermOf(int32_t connector);
 
@@ -76,4 +77,9 @@ private:
     UTlAttrCoherentLong m_attrAux2Debug;
     UTlAttrCoherentLong m_attrClockOutput;
     std::array<std::unique_ptr<UTlAttrCoherentLong>, NbrCorrections> m_attrCorrect;
+    // The attributes in the list, in the order they are added: kept from
+    // the constructor so that the destructor takes them back without
+    // allocating.
+    static constexpr size_t NbrPublished = 12 + NbrCorrections;
+    std::array<UTlAttrA*, NbrPublished> m_published{};
 };

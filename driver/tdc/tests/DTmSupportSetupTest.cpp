@@ -4,12 +4,15 @@
 #include "DTmParametersTDC.h"
 #include "DTmSupportSetupTDC.h"
 #include "DTmTestDesc.h"
+#include "FailingAllocations.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrDoubleA.h"
 #include "UTlAttrList.h"
 #include "UTlAttrLongA.h"
 
 #include <array>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -182,6 +185,39 @@ TEST(DTmSupportSetupTDC, DestructionTakesTheAttributesOut)
     }
     EXPECT_EQ(FindAttribute(list, "ckOutput"), nullptr);
     EXPECT_EQ(FindAttribute(list, "Correct7"), nullptr);
+}
+
+// A construction that runs out of memory while it publishes its attributes
+// leaves none of them in the list: no destructor would take them out, and
+// the list would keep pointers to freed attributes.
+TEST(DTmSupportSetupTDC, AConstructionThatRunsOutOfMemoryLeavesNoAttributeInTheList)
+{
+    const auto desc = MakeTdcDesc("JR596");
+    const char* const names[] = {"tcTestTrigger",   "tcStartCount",    "tcAcqType",    "tcTimeout",
+                                 "tcTimeoutMode",   "ckReference",     "tcAux1Signal", "tcAux2Signal",
+                                 "tcAux1Impedance", "tcAux2Impedance", "tcVetoSignal", "ckOutput",
+                                 "Correct0",        "Correct12"};
+    long number = 1;
+    for (;; ++number) {
+        UTlAttrList list{1};
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                std::make_unique<DTmSupportSetupTDC>(list, *desc);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        if (!thrown) {
+            break;
+        }
+        for (const char* name : names) {
+            UTlAttrList::iterator entry;
+            EXPECT_FALSE(list.Find(name, 0, entry)) << name << ", allocation " << number;
+        }
+    }
+    EXPECT_GT(number, 1);
 }
 
 } // namespace
