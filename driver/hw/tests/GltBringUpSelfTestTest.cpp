@@ -1,4 +1,6 @@
+#include "DDrGltSelfTest.h"
 #include "DDrIOCtl.h"
+#include "DDrVmeAlarm.h"
 #include "Glt9066Card.h"
 #include "MvStatusCodes.h"
 #include "MvVmeBoards.h"
@@ -8,8 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -216,6 +222,50 @@ TEST_F(GltSelfTestTest, InterruptsArriveOnEveryVectorFromEachFpga)
                                                "PASS: Interrupt not received (bffb00ff)"}));
     const auto zero = Run([this] { glt9066_bist_vme_intr(rig.regs, 0); });
     EXPECT_EQ(zero[0], "TEST: Test the VME interrupt timeout [1]");
+}
+
+// A machine out of threads, and interrupt waits that time out at once; the
+// plain thread start and time-outs are back after the test.
+class NoThreads
+{
+public:
+    NoThreads()
+    {
+        DDrGltSelfTest::SetThreadStart([](std::function<void()>) -> std::thread {
+            throw std::system_error(EAGAIN, std::generic_category());
+        });
+        DDrVmeAlarm::SetShaper([](DDrVmeAlarm::Interval) { return DDrVmeAlarm::Interval{0, 2000}; });
+    }
+    ~NoThreads()
+    {
+        DDrGltSelfTest::SetThreadStart(nullptr);
+        DDrVmeAlarm::SetShaper(nullptr);
+    }
+    NoThreads(const NoThreads&) = delete;
+    NoThreads& operator=(const NoThreads&) = delete;
+};
+
+// The control FPGA's interrupts come from a thread of their own: on a
+// machine out of threads the self-test answers that the interrupts failed, to a
+// C caller that cannot catch, and leaves level 1 off as it found it.
+TEST_F(GltSelfTestTest, AnInterruptThreadThatCannotStartFailsTheTestWithTheLevelOff)
+{
+    {
+        const NoThreads noThreads;
+        const auto lines =
+            Run([this] { EXPECT_EQ(glt9066_bist_vme_intr(rig.regs, 3), UD_ERROR_VME_INTERRUPT_FAILURE); });
+        EXPECT_EQ(lines, (std::vector<std::string>{"TEST: Test the VME interrupts with FPGA Ctrl [32]"}));
+        // The interrupt of vector 0 the thread would have raised is held
+        // while its level is off, and taken once the level is on.
+        io_vme_write32(static_cast<char*>(rig.regs) + 0x8068, 0x80000900);
+        EXPECT_EQ(io_alma_intr_wait(0, 1), UD_ERROR_VME_INTERRUPT_TIMEOUT);
+        ASSERT_EQ(io_alma_intr_enable(2), 0);
+        EXPECT_EQ(io_alma_intr_wait(0, 1), 0);
+        io_vme_write32(static_cast<char*>(rig.regs) + 0x304, 0x84000000);
+        io_alma_intr_disable(2);
+    }
+    const auto again = Run([this] { EXPECT_EQ(glt9066_bist_vme_intr(rig.regs, 3), 0); });
+    EXPECT_EQ(Count(again, "PASS: "), 32u);
 }
 
 TEST_F(GltSelfTestTest, BurstsCompareWhatTheyWroteAndCheckTheBitfile)

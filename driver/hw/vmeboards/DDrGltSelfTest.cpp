@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -43,6 +46,14 @@ constexpr std::array<HsdlLink, 4> HsdlLinks{{{"HSDL A COMM to PROC", 0x22A0, 0x2
                                              {"HSDL B COMM to PROC", 0x22C8, 0x22CC, 0x22D0, 0x26AC},
                                              {"HSDL A PROC to COMM", 0x26A0, 0x26A4, 0x26A8, 0x2284},
                                              {"HSDL B PROC to COMM", 0x26C8, 0x26CC, 0x26D0, 0x22AC}}};
+
+std::atomic<DDrGltSelfTest::ThreadStart> g_threadStart{nullptr};
+
+std::thread StartThread(std::function<void()> body)
+{
+    const DDrGltSelfTest::ThreadStart start = g_threadStart.load();
+    return start != nullptr ? start(std::move(body)) : std::thread(std::move(body));
+}
 
 uint32_t InterruptTrigger(int32_t fpga)
 {
@@ -328,6 +339,11 @@ int32_t DDrGltSelfTest::VmeInterruptTimeout()
     return waited;
 }
 
+void DDrGltSelfTest::SetThreadStart(ThreadStart start)
+{
+    g_threadStart.store(start);
+}
+
 int32_t DDrGltSelfTest::VmeInterrupts(int32_t fpga) const
 {
     if (m_window.IsNull() || fpga < 0 || fpga > 3) {
@@ -350,10 +366,17 @@ int32_t DDrGltSelfTest::VmeInterrupts(int32_t fpga) const
         m_window.Write(InterruptBlock, 0x4000000);
         std::thread delayed;
         if (fpga == 3) {
-            delayed = std::thread([this] {
-                DDrGltWindow::Delay(1000000);
-                m_window.Write(InterruptControl, 0x80000900);
-            });
+            try {
+                delayed = StartThread([this] {
+                    DDrGltWindow::Delay(1000000);
+                    m_window.Write(InterruptControl, 0x80000900);
+                });
+            } catch (const std::exception&) {
+                // Out of threads or memory: no interrupt would come, and a C
+                // caller cannot catch; the level goes off as at the end.
+                io_alma_intr_disable(2);
+                return UD_ERROR_VME_INTERRUPT_FAILURE;
+            }
         } else {
             m_window.Write(InterruptTrigger(fpga), 0x20000B0);
         }

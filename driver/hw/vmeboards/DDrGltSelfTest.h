@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
+#include <thread>
 
 // The built-in self-test of a GLT9066 carrier: its internal links (HSDL,
 // BDL, ODL), the DDR2 banks, VME interrupts, VME block transfers into the
@@ -36,6 +38,12 @@ public:
     int32_t VmeRom() const;
 
     static const char* ModeName(int32_t mode);
+
+    // Starts the thread that raises the control FPGA's interrupts. A test
+    // seam: tests install one that fails as a machine out of threads does;
+    // null puts the plain thread start back.
+    using ThreadStart = std::thread (*)(std::function<void()> body);
+    static void SetThreadStart(ThreadStart start);
 
 private:
     static int32_t Test(int32_t count, const char* format, ...) __attribute__((format(printf, 2, 3)));
