@@ -199,6 +199,10 @@ DDrStatus DDrBoard::Clean()
     }
     WithdrawIdentity();
     status.KeepWorse(Clean_Child());
+    // The family made its parts when it created its children and gave them
+    // back in Clean_Child: a list that kept them would point at freed parts
+    // and grow with every reset that makes the board again.
+    m_parts.clear();
     m_hwControl.reset();
     m_status = NotCreated;
     GetDesc().Unlock();

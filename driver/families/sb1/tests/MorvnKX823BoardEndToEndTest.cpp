@@ -12,6 +12,7 @@
 #include "DDrIOCtl.h"
 #include "DDrInstrList.h"
 #include "DDrIOInterface.h"
+#include "DDrInstr.h"
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
@@ -91,6 +92,20 @@ protected:
         }
     }
 
+    // The number of parts the instrument's master board lists, looked up and
+    // released again between calls.
+    static size_t PartsListed(ViSession handle)
+    {
+        DDrInstr* const instrument = DDrMgr()->GetDDrP(static_cast<int32_t>(handle));
+        EXPECT_NE(nullptr, instrument);
+        if (instrument == nullptr) {
+            return 0;
+        }
+        const size_t parts = instrument->GetMasterP()->GetParts().size();
+        DDrMgr()->ReleaseDDrP(instrument);
+        return parts;
+    }
+
     TestTempFolder m_folder;
     std::optional<std::string> m_kept;
     DDrInstrList::InstrFactory m_previousInstr = nullptr;
@@ -144,6 +159,23 @@ TEST_F(MorvnKX823BoardEndToEnd, LoadsStartsForcesWaitsAndReportsOverloads)
     ScriptedKX823::s_last->interruptWord = 0x8000;
     EXPECT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "OVERLOADSTATUS ALL", &overload));
     EXPECT_EQ(0, overload) << "the time-out bit is no overload";
+}
+
+// A reset takes the board apart and makes it again: its part list holds the
+// parts of the board as it is now, not also those of every earlier making,
+// which are gone.
+TEST_F(MorvnKX823BoardEndToEnd, ResetsKeepThePartListOfTheBoardAsMade)
+{
+    ViSession handle = 0;
+    const ViStatus opened = MorvnD1_InitWithOptions("PCI::KX823", VI_FALSE, VI_FALSE,
+                                                    "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+    const size_t made = PartsListed(handle);
+    ASSERT_NE(0u, made);
+    for (int reset = 1; reset <= 3; ++reset) {
+        ASSERT_EQ(VI_SUCCESS, Morvn_reset(handle)) << reset;
+        EXPECT_EQ(made, PartsListed(handle)) << reset;
+    }
 }
 
 } // namespace
