@@ -124,9 +124,11 @@ QString IC_IInstrument::GetRecoveryInfo(int32_t id)
 
 QString IC_IInstrument::SetRecoveryInfo(int32_t id, const QString& text)
 {
-    // The server reads the text as 8-bit.
-    const QString latin1 = QString::fromLatin1(text.toLatin1());
-    return Request(__LINE__, [&](IS_InstrumentServer& server) { return server.SetRecoveryInfo(id, latin1); });
+    // The server reads the text as 8-bit UTF-8, the form in which
+    // GetRecoveryInfo gave it: a narrower form would change what it read.
+    const QString eightBit = QString::fromUtf8(text.toUtf8());
+    return Request(__LINE__,
+                   [&](IS_InstrumentServer& server) { return server.SetRecoveryInfo(id, eightBit); });
 }
 
 QString IC_IInstrument::Unlock(int32_t id)

@@ -62,8 +62,9 @@ QString IC_IServer::InstrumentsState(const QStringList& ids)
         const Z_Property* states = response.Property(Z_String("instrumentsState"), -1);
         if (states == nullptr)
             return QString();
+        // The server writes the texts of its trees as UTF-8.
         Z_String text;
-        return QString::fromLatin1(states->AsString(text).Data());
+        return QString::fromUtf8(states->AsString(text).Data());
     });
 }
 

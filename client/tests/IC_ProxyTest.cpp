@@ -5,12 +5,15 @@
 #include "IS_InstrumentServer.h"
 #include "MvISl5.h"
 #include "QuickFactory.h"
+#include "ScriptedIdentity.h"
+#include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 #include "Z_Property.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <memory>
 #include <vector>
@@ -143,4 +146,78 @@ TEST_F(IC_ProxyTest, InstrumentRequestsReachTheServer)
     EXPECT_TRUE(instrument.Run(0, IS_Definitions::RunMode(1)).contains(QStringLiteral("msg=\"Running")));
     EXPECT_TRUE(instrument.State(0).contains(QStringLiteral("instrumentState")));
     EXPECT_TRUE(instrument.Stop(0).contains(QStringLiteral("msg=\"Stopped\"")));
+}
+
+// The server reads and writes recovery information as UTF-8 like every
+// other text: information the client read back sets again unchanged, letters
+// beyond Latin-1 included.
+TEST_F(IC_ProxyTest, RecoveryInformationBeyondAsciiComesBackAsSet)
+{
+    IC_IServer proxy(Listed());
+    ASSERT_EQ(proxy.Connect(), QString());
+    IC_IInstrument instrument(&proxy);
+    for (const QString& folder :
+         {QStringLiteral("/tmp/plain"), QStringLiteral("/tmp/r\u00e9glages \u00b5V"),
+          QStringLiteral("/tmp/\u0434\u0430\u043d\u043d\u044b\u0435"), QStringLiteral("/tmp/\u4e2d\u6587")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString text = QStringLiteral("[RecoveryInfo=[folder=\"%1\"]]").arg(folder);
+        ASSERT_EQ(instrument.SetRecoveryInfo(0, text), QString());
+        const QString read = instrument.GetRecoveryInfo(0);
+        EXPECT_TRUE(read.contains(QStringLiteral("[folder=\"%1\"]").arg(folder))) << read.toStdString();
+        ASSERT_EQ(instrument.SetRecoveryInfo(0, read), QString());
+        EXPECT_EQ(instrument.GetRecoveryInfo(0), read);
+    }
+}
+
+// The server writes the instruments' states as UTF-8: a machine's error
+// record that names a folder beyond ASCII reaches the client as written.
+TEST_F(IC_ProxyTest, InstrumentStatesKeepLettersBeyondAscii)
+{
+    IC_IServer proxy(Listed());
+    ASSERT_EQ(proxy.Connect(), QString());
+    ScriptedIdentity::Record record;
+    record.handle = 7;
+    record.serialNumber = 7007;
+    record.model = "KX996";
+    record.channels = 2;
+    auto owned = std::make_unique<ScriptedInstrument>(std::make_unique<ScriptedIdentity>(record));
+    ScriptedInstrument& scripted = *owned;
+    proxy.Server()->AppendInstrument(std::move(owned));
+    const QString id = QString::number(scripted.InstrumentId());
+    for (const QString& log :
+         {QStringLiteral("Cannot open /tmp/plain"), QStringLiteral("Cannot open /tmp/r\u00e9glages \u00b5V"),
+          QStringLiteral("Cannot open /tmp/\u0434\u0430\u043d\u043d\u044b\u0435 \u4e2d\u6587")}) {
+        SCOPED_TRACE(log.toStdString());
+        scripted.Machine().SetErrorProperty(
+            QStringLiteral("[ServerOnError=[state=3][status=-1][log=\"%1\"]]").arg(log));
+        const QString states = proxy.InstrumentsState({id});
+        EXPECT_TRUE(states.contains(QStringLiteral("[log=\"%1\"]").arg(log))) << states.toStdString();
+    }
+}
+
+// A setup name configured through the client comes back in the instrument's
+// configuration as given, and that configuration configures back to it.
+TEST_F(IC_ProxyTest, SetupNamesBeyondAsciiComeBackInTheConfiguration)
+{
+    IC_IServer proxy(Listed());
+    ASSERT_EQ(proxy.Connect(), QString());
+    IC_IInstrument instrument(&proxy);
+    const QString base = instrument.Configuration(0);
+    const QRegularExpression named(QStringLiteral(R"(\[instrumentSetup=\s*\[([^=\[\]]*)=)"));
+    const QRegularExpressionMatch match = named.match(base);
+    ASSERT_TRUE(match.hasMatch()) << base.toStdString();
+    const auto setupName = [&](const QString& tree) { return named.match(tree).captured(1); };
+    for (const QString& name :
+         {QStringLiteral("plain"), QStringLiteral("r\u00e9glages \u00b5V"),
+          QStringLiteral("\u0434\u0430\u043d\u043d\u044b\u0435"), QStringLiteral("\u4e2d\u6587")}) {
+        SCOPED_TRACE(name.toStdString());
+        QString tree = base;
+        tree.replace(match.capturedStart(1), match.capturedLength(1), name);
+        const QString reply = instrument.Configure(0, tree);
+        ASSERT_TRUE(reply.startsWith(QStringLiteral("[info=[status=0]"))) << reply.toStdString();
+        const QString written = instrument.Configuration(0);
+        EXPECT_EQ(setupName(written), name) << written.left(400).toStdString();
+        ASSERT_TRUE(instrument.Configure(0, written).startsWith(QStringLiteral("[info=[status=0]")));
+        EXPECT_EQ(setupName(instrument.Configuration(0)), name);
+    }
 }

@@ -297,5 +297,7 @@ Z_Property* IS_InstrumentSettingsBase::AppendSetupNode(Z_Property& parent, IS_In
     if (IsChangedSinceMark() || name.isEmpty() || name == QLatin1String("none")) {
         name = QStringLiteral("%1 %2").arg(QLatin1String(kind)).arg(IS_NextSetupNumber());
     }
-    return parent.AddProperty(Z_String(name.toLatin1().constData()));
+    // The name goes back into the tree in the form it was read in: the
+    // server writes and reads its trees' texts as UTF-8.
+    return parent.AddProperty(Z_String(name.toUtf8().constData()));
 }
