@@ -510,3 +510,21 @@ TEST_F(CommunicationServerTest, StoppingTheNetworkRemovesAsynchronousSocketsFirs
     EXPECT_EQ(0, server->RightsManager().RegisteredCount());
     EXPECT_EQ(0, server->CommunicationServer()->SocketCount());
 }
+
+// The server's log shows a reply's message as the client reads it: the
+// replies are UTF-8, letters beyond ASCII included.
+TEST_F(CommunicationServerTest, TheLogShowsARepliesMessageAsSent)
+{
+    auto client = Client();
+    ASSERT_EQ(1, client->Register());
+    for (const QString& message : {QStringLiteral("Run refused: /tmp/plain"),
+                                   QStringLiteral("Run refused: /tmp/r\u00e9glages \u00b5V")}) {
+        SCOPED_TRACE(message.toStdString());
+        first->Scripted().reply = message;
+        TakeLines();
+        const auto run = client->Command(QStringLiteral("Run"), {QStringLiteral("0"), QStringLiteral("2")});
+        ASSERT_EQ(message, Message(run));
+        const QStringList lines = TakeLines();
+        EXPECT_EQ(1, Messages(lines, message).size()) << lines.join(QLatin1Char('\n')).toStdString();
+    }
+}
