@@ -38,9 +38,11 @@ struct TraceSettings
     std::string fileName = "simulated.trc";
 };
 
+// Never destroyed: every simulated acquisition asks for the file mode, also
+// those of a run that goes on while exit() destroys the statics.
 TraceSettings& Settings()
 {
-    static TraceSettings settings;
+    static TraceSettings& settings = *new TraceSettings;
     return settings;
 }
 

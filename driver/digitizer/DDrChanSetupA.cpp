@@ -116,8 +116,9 @@ double DDrChanSetupA::ConvertFullScaleToVolts(MvFixedFS code)
 
 const UTlCoherentEnum& DDrChanSetupA::InitFullScaleForConversion()
 {
-    static const UTlCoherentEnum conversion(DefaultFullScale, NbrFullScales, false, nullptr, nullptr,
-                                            l_doubleFullScale);
+    // Never destroyed: reads of a run that goes on during exit() still convert.
+    static const UTlCoherentEnum& conversion =
+        *new UTlCoherentEnum(DefaultFullScale, NbrFullScales, false, nullptr, nullptr, l_doubleFullScale);
     return conversion;
 }
 

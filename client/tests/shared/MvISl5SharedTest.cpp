@@ -3,10 +3,16 @@
 #include "SC_Identity.h"
 #include "SC_InstrumentState.h"
 #include "SharedLibraryFixture.h"
+#include "TestFolder.h"
 #include "Z_Property.h"
 
 #include <QStringList>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +23,36 @@ const QString invalidId = QStringLiteral("[status=-2146819583]"); // 0x800A2201
 std::unique_ptr<Z_Property> Tree(const QString& text)
 {
     return Z_Property::FromText(text.toLatin1().constData());
+}
+
+// Where the test's auto-store writes; never destroyed, as it is read in an
+// exit handler.
+std::string& StoreFolder()
+{
+    static std::string& folder = *new std::string;
+    return folder;
+}
+
+std::size_t FilesStored()
+{
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::recursive_directory_iterator it(StoreFolder(), error), end; !error && it != end;
+         it.increment(error))
+        count += it->is_regular_file(error) ? 1 : 0;
+    return count;
+}
+
+// Registered before the run, so it runs after the destructors of every static
+// the run made: it lets the machines store a few more acquisitions, then ends
+// the process before the older statics go, among which the test environment
+// deletes its application, which Qt does not bear at that point.
+void EndOnceTheStoreWentOn()
+{
+    const std::size_t before = FilesStored();
+    for (int polls = 0; polls < 20000 && FilesStored() < before + 3; ++polls)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::_Exit(0);
 }
 
 } // namespace
@@ -137,4 +173,33 @@ TEST_F(MvISl5SharedTest, ACalibrationIsQueuedThenDoneOnTheServersTimers)
         60000))
         << stateOf("lastFastCal").toStdString();
     EXPECT_TRUE(Instrument().Calibrate(99, true).contains(invalidId));
+}
+
+// The in-process server outlives the client library's last exit, so its
+// machines still read while exit() destroys the statics of the libraries.
+using MvISl5SharedDeathTest = SharedLibraryFixture;
+
+TEST_F(MvISl5SharedDeathTest, TheProcessEndsCleanlyWhileTheAutoStoreGoesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestFolder destination;
+    EXPECT_EXIT(
+        {
+            StoreFolder() = destination.Path().toStdString();
+            std::atexit(EndOnceTheStoreWentOn);
+            Instrument().SetAttrValues(
+                0,
+                {QStringLiteral("rnDestination"), QStringLiteral("rnExpName"),
+                 QStringLiteral("rnStoreFormat")},
+                {destination.Path(), QStringLiteral("exp"), QStringLiteral("1 Acquisition/File")});
+            Server().AutoStoreSetParameters(1000, IS_Definitions::StoreOnTheFly);
+            Server().AutoStoreActivate({QStringLiteral("0")});
+            WaitFor([&] { return Server().AutoStoreState().contains(QStringLiteral("Running")); }, 20000);
+            Instrument().Run(0, IS_Definitions::RunMode(2));
+            // A few acquisitions stored: whatever the readers make on first use exists.
+            WaitFor([] { return FilesStored() >= 3; }, 20000);
+            MvIC_Exit();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }

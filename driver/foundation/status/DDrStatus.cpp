@@ -437,9 +437,11 @@ StatusIndexByCode BuildStatusIndex()
 
 // Built on first use so that a look-up made before the device layer exists
 // still finds every code; the initialisation of a local static is thread-safe.
+// Never destroyed: an in-process server's machine threads still look codes up
+// while exit() runs the destructors of statics.
 const StatusIndexByCode& StatusIndex()
 {
-    static const StatusIndexByCode index = BuildStatusIndex();
+    static const StatusIndexByCode& index = *new StatusIndexByCode(BuildStatusIndex());
     return index;
 }
 
