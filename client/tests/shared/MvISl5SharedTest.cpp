@@ -1,13 +1,12 @@
 #include "IS_Definitions.h"
 #include "MvISl5.h"
+#include "ChildTempFolder.h"
 #include "SC_Identity.h"
 #include "SC_InstrumentState.h"
 #include "SharedLibraryFixture.h"
 #include "TestFolder.h"
 #include "Z_Property.h"
 
-#include <QDir>
-#include <QFile>
 #include <QStringList>
 
 #include <chrono>
@@ -185,13 +184,8 @@ TEST_F(MvISl5SharedDeathTest, TheProcessEndsCleanlyWhileTheAutoStoreGoesOn)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestFolder destination;
-    // The child ends with _Exit, which skips its clean-up: its temporary
-    // folders are made inside this test's folder, which goes with the test.
-    const QString childTemp = destination.PathOf(QStringLiteral("tmp"));
-    ASSERT_TRUE(QDir().mkpath(childTemp));
-    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray temp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(childTemp));
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(
         {
             StoreFolder() = destination.Path().toStdString();
@@ -211,9 +205,4 @@ TEST_F(MvISl5SharedDeathTest, TheProcessEndsCleanlyWhileTheAutoStoreGoesOn)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
-    if (hadTemp) {
-        qputenv("TMPDIR", temp);
-    } else {
-        qunsetenv("TMPDIR");
-    }
 }

@@ -1,3 +1,4 @@
+#include "ChildTempFolder.h"
 #include "ExternalTool.h"
 #include "FileSizeLimit.h"
 #include "Hdf5Craft.h"
@@ -352,6 +353,8 @@ TEST(IC_StaticData, SavingFollowsTheFileNameAndLoadingReadsItBack)
 TEST(IC_StaticData, ASaveThatDoesNotReachTheDiskIsAnError)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(std::_Exit(SavesOfUnreadableFiles() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 

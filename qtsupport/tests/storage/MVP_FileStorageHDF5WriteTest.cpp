@@ -1,3 +1,4 @@
+#include "ChildTempFolder.h"
 #include "MVP_FileStorageHDF5.h"
 
 #include "DigitizerTestFile.h"
@@ -648,5 +649,7 @@ int UnreportedLossesOfEveryKind()
 TEST(MVP_FileStorageHDF5, AFileThatDoesNotReachTheDiskIsReportedFailed)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(std::_Exit(UnreportedLossesOfEveryKind() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }

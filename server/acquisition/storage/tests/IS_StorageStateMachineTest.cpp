@@ -1,3 +1,4 @@
+#include "ChildTempFolder.h"
 #include "DriverInstrumentFixture.h"
 #include "ExternalTool.h"
 #include "FileSizeLimit.h"
@@ -471,6 +472,8 @@ TEST_F(IS_StorageLiveRunTest, AFailedCreateEndsTheRunWithTheStoragesStatus)
 TEST_F(IS_StorageLiveRunTest, AFileThatDoesNotReachTheDiskEndsTheRunWithTheStoragesStatus)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
     for (const rlim_t limit : {2000, 8000, 16000}) {
         EXPECT_EXIT(std::_Exit(StatusOfARunUnderLimit(limit) == static_cast<int32_t>(0x800A7001u) ? 0 : 1),
                     ::testing::ExitedWithCode(0), "")
