@@ -1,5 +1,7 @@
 #include "IC_ServerList.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -68,9 +70,12 @@ void IC_ServerList::Update()
 
 void IC_ServerList::Changed()
 {
-    // Listeners in this thread run before the counter rises.
+    // Listeners in this thread run before the counter rises; one of them may
+    // end the library, whose last exit deletes the list.
+    const QPointer<IC_ServerList> alive(this);
     emit sig_Refresh();
-    ++m_changeCounter;
+    if (!alive.isNull())
+        ++m_changeCounter;
 }
 
 void IC_ServerList::ServerName(int32_t index, char* buffer, int32_t size) const

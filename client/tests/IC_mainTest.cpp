@@ -188,3 +188,19 @@ TEST_F(IC_mainTest, OnceTheServerExistsTheExitSavesAndKeepsItsOptions)
     EXPECT_EQ(again.Connect(), QString());
     EXPECT_EQ(again.Server(), proxy.Server()) << "a second cycle finds the same server";
 }
+
+// A host may end the library from a listener of the list's change: the
+// list it ends is gone once the listener returns, and the next start of the
+// library meets a list of its own.
+TEST_F(IC_mainTest, ALastExitFromARefreshListenerEndsTheList)
+{
+    ASSERT_EQ(Initialize(), 0);
+    QObject::connect(IC_ServerList::TheServerList(), &IC_ServerList::sig_Refresh, [] { MvIC_Exit(); });
+    EXPECT_EQ(MvIC_StartLocalServer(nullptr), 0);
+    EXPECT_FALSE(IC_Options::exists());
+
+    ASSERT_EQ(Initialize(), 0);
+    EXPECT_EQ(MvIC_StartLocalServer(nullptr), 0);
+    EXPECT_EQ(MvIC_ServerListChangeCounter(), 1);
+    EXPECT_EQ(MvIC_NumServers(), 1);
+}
