@@ -336,8 +336,16 @@ void SC_SystemConfiguration::slot_instrumentsStateUpdate()
 void SC_SystemConfiguration::StartPolling()
 {
     if (!m_pollingStarted) {
-        slot_instrumentsStateUpdate();
+        // Set first: a listener of the first poll may start a server again,
+        // and that start must not run a second chain of polls. A poll that
+        // did not arm its timer leaves polling to the next start.
         m_pollingStarted = true;
+        try {
+            slot_instrumentsStateUpdate();
+        } catch (...) {
+            m_pollingStarted = false;
+            throw;
+        }
     }
 }
 

@@ -90,4 +90,24 @@ TEST_F(MvSCl4SystemSharedTest, TwoCyclesFindTheSameServerAndInstruments)
     CheckCycle(folder);
 }
 
+// A host may start the local server again from a listener of the first
+// poll: polling has started, so that start runs no poll of its own (which
+// would arm a second chain of polls beside the first).
+TEST_F(MvSCl4SystemSharedTest, AStartFromAListenerOfTheFirstPollPollsNoMore)
+{
+    TestFolder folder;
+    const QByteArray base = folder.Path().toLatin1();
+    ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
+    SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
+    int updates = 0;
+    QObject::connect(&system, &SC_SystemConfiguration::sig_initWidgets, [&updates] {
+        if (++updates == 1) {
+            EXPECT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+        }
+    });
+    ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+}
+
 } // namespace
