@@ -47,7 +47,6 @@ bool IsSaveChoice(int answer)
 MV_EXTERN_C ViStatus MvSC_SaveConfigurationToFile(const ViChar* fileName)
 {
     return SC_CallFrame<ViStatus>(SC_Status::Failure, [fileName]() -> ViStatus {
-        SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
         if (const ViStatus refused = RefuseWithoutSelection(
                 "System contains no instruments.",
                 "At least one instrument must be selected before saving a configuration.",
@@ -65,6 +64,9 @@ MV_EXTERN_C ViStatus MvSC_SaveConfigurationToFile(const ViChar* fileName)
                 prompt ? QFileDialog::Options() : QFileDialog::Options(QFileDialog::DontConfirmOverwrite)))) {
             return SC_Status::NoFileToSave;
         }
+        // The dialog ran the event loop, in which the host may have ended the
+        // library.
+        SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
         state.configurationsFolder = selector.DirPath();
         // The setup manager window refreshes here when it exists.
         return system.SaveConfiguration(selector.AbsoluteFilePath());
@@ -74,7 +76,6 @@ MV_EXTERN_C ViStatus MvSC_SaveConfigurationToFile(const ViChar* fileName)
 MV_EXTERN_C ViStatus MvSC_LoadAndSetConfigurationFromFile(const ViChar* fileName, ViChar* names, ViInt32 size)
 {
     return SC_CallFrame<ViStatus>(SC_Status::Failure, [=]() -> ViStatus {
-        SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
         if (const ViStatus refused = RefuseWithoutSelection(
                 "System contains no instruments.",
                 "At least one instrument must be selected before loading a configuration.",
@@ -89,6 +90,9 @@ MV_EXTERN_C ViStatus MvSC_LoadAndSetConfigurationFromFile(const ViChar* fileName
         if (selector.SelectExistingFile() != MVP_FileSelector::Exists) {
             return SC_Status::NoFileToLoad;
         }
+        // The dialog ran the event loop, in which the host may have ended the
+        // library.
+        SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
         state.configurationsFolder = selector.DirPath();
         const bool wanted = names != nullptr && size > 0;
         QStringList configured;
@@ -112,7 +116,6 @@ MV_EXTERN_C ViStatus MvSC_LoadAndSetConfigurationFromFile(const ViChar* fileName
 MV_EXTERN_C ViStatus MvSC_Snapshot(void)
 {
     return SC_CallFrame<ViStatus>(SC_Status::Failure, []() -> ViStatus {
-        SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
         if (const ViStatus refused = RefuseWithoutSelection(
                 "System contains no instruments, Snapshot aborted.",
                 "At least one instrument must be selected before saving a System Snapshot.",
@@ -128,6 +131,9 @@ MV_EXTERN_C ViStatus MvSC_Snapshot(void)
         if (!IsSaveChoice(selector.SelectSaveFile())) {
             return SC_Status::NoFileToSave;
         }
+        // The dialog ran the event loop, in which the host may have ended the
+        // library.
+        SC_SystemConfiguration& system = *SC_SystemConfiguration::instance();
         state.snapshotsFolder = selector.DirPath();
         system.Snapshot(selector.AbsoluteFilePath(), QStringList());
         return SC_Status::Success;

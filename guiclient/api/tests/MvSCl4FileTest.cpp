@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
 
 #include <string>
 
@@ -171,6 +172,56 @@ TEST_F(MvSCl4FileTest, AMissingFileToLoadOpensTheOpenDialogAlsoForTheLastConfigu
               MVSC_ERR_NO_FILE_TO_LOAD);
     EXPECT_TRUE(load.shown);
     EXPECT_EQ(load.folder, m_folder.Path());
+}
+
+// The host may end the library while one of its file dialogs is open (its
+// window closes with the application): the file chosen then is refused as
+// by a library that is not started, and nothing is written.
+TEST_F(MvSCl4FileTest, AFileChosenAfterTheLibraryEndedIsRefused)
+{
+    const QString existing = m_folder.PathOf(QStringLiteral("existing.MvConfig"));
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    struct Case
+    {
+        const char* name;
+        ViStatus (*call)();
+        QString chosen;
+    };
+    const QString fresh = m_folder.PathOf(QStringLiteral("fresh.MvConfig"));
+    const QString snapshot = m_folder.PathOf(QStringLiteral("snapshot.xls"));
+    for (const Case& entry :
+         {Case{"save", [] { return MvSC_SaveConfigurationToFile(nullptr); }, fresh},
+          Case{"load", [] { return MvSC_LoadAndSetConfigurationFromFile(nullptr, nullptr, 0); }, existing},
+          Case{"snapshot", [] { return MvSC_Snapshot(); }, snapshot}}) {
+        SCOPED_TRACE(entry.name);
+        Start(1, 0);
+        ASSERT_EQ(MvSC_StartLocalServer("[o=[simulation=1]]"), MVSC_SUCCESS);
+        QString shown;
+        ModalAnswer::Next([&shown, chosen = entry.chosen](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+            ModalAnswer::Next([&shown](QWidget* box) {
+                if (auto* message = qobject_cast<QMessageBox*>(box); message != nullptr) {
+                    shown = message->text();
+                }
+                box->close();
+            });
+            dialog->selectFile(chosen);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        EXPECT_EQ(entry.call(), MVSC_ERR_EXCEPTION);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("ERR_ID = 0x800a3004"))) << shown.toStdString();
+        EXPECT_FALSE(QFile::exists(fresh));
+        EXPECT_FALSE(QFile::exists(snapshot));
+        EXPECT_EQ(Contents(existing), QByteArray("kept"));
+    }
+    // Started again, so that the end puts the options back.
+    Start(0, 0);
 }
 
 } // namespace
