@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -963,7 +964,10 @@ void IS_InstrumentServer::ScheduleCalibrationOnStart()
     int interval = 3000;
     if (delay > 0) {
         m_emitter->Info(tr("Calibration on start will be started in %1 minutes").arg(delay));
-        interval = delay * 60000;
+        // A timer counts its interval in int milliseconds: a delay past
+        // that range waits the longest interval there is.
+        interval =
+            static_cast<int>(std::min<int64_t>(int64_t{delay} * 60000, std::numeric_limits<int>::max()));
     }
     m_calibrationOnStartTimer->start(interval);
 }

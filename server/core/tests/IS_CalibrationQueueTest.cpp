@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <limits>
+
 // Scripted instruments that can calibrate (5 s expected) on a server that
 // did not start; the test fires the timers itself.
 class CalibrationQueueTest : public ServerFixture
@@ -198,4 +200,28 @@ TEST_F(CalibrationQueueTest, CalibrationOnStartAsksEveryInstrumentOnceAndACalibr
     QMetaObject::invokeMethod(server, "slot_delayedCalibrationOnStart", Qt::DirectConnection);
     EXPECT_EQ(nullptr, OnStartTimer());
     EXPECT_EQ(3, server->PendingCalibrations());
+}
+
+TEST_F(CalibrationQueueTest, ACalibrationOnStartDelayPastTheTimersRangeWaitsTheLongestInterval)
+{
+    struct Case
+    {
+        int32_t minutes;
+        int interval;
+    };
+    for (const Case& item : {Case{35791, 2147460000}, Case{35792, std::numeric_limits<int>::max()},
+                             Case{std::numeric_limits<int32_t>::max(), std::numeric_limits<int>::max()}}) {
+        IS_Options::instance()->SetValue(QStringLiteral("StartUp/CalOnStartDelay"), item.minutes);
+        server->ScheduleCalibrationOnStart();
+        const QList<QTimer*> timers =
+            server->findChildren<QTimer*>(QStringLiteral("CalibrationOnStartTimer"));
+        ASSERT_FALSE(timers.isEmpty());
+        EXPECT_EQ(item.interval, timers.last()->interval()) << item.minutes;
+        EXPECT_FALSE(
+            Messages(TakeLines(),
+                     QStringLiteral("Calibration on start will be started in %1 minutes").arg(item.minutes))
+                .isEmpty())
+            << item.minutes;
+    }
+    IS_Options::instance()->SetValue(QStringLiteral("StartUp/CalOnStartDelay"), 0);
 }
