@@ -92,7 +92,11 @@ IS_StateMachineBase::IS_StateMachineBase(IS_InstrumentBase& instrument)
                                                  : INT32_MIN),
       m_configuration(Z_String("Configuration")), m_enableIrq(OptionValue("Performance/EnableIRQ")),
       m_enableSleep(OptionValue("Performance/EnableSleep")),
-      m_sleepValue(OptionValue("Performance/SleepValue")), m_irqTimeout(OptionValue("Performance/IRQTimeout"))
+      // A negative sleep would be taken as an unsigned number of
+      // milliseconds: a poll that never wakes. It sleeps not at all, as the
+      // auto-store thread's does.
+      m_sleepValue(std::max(0, OptionValue("Performance/SleepValue"))),
+      m_irqTimeout(OptionValue("Performance/IRQTimeout"))
 {}
 
 IS_StateMachineBase::~IS_StateMachineBase() = default;

@@ -234,4 +234,26 @@ TEST_F(IS_StateMachineDDGenSpinTest, PollsWithoutPause)
     ASSERT_TRUE(WaitForIdle());
 }
 
+// A negative sleep from the options polls as no sleep, not as a sleep of
+// nearly 2^64 milliseconds.
+class IS_StateMachineDDGenNegativeSleepTest : public IS_StateMachineDDGenLiveTest
+{
+protected:
+    void SetUp() override
+    {
+        DDGenFixture::SetUp();
+        StoreOption(QStringLiteral("Performance/SleepValue"), -1);
+        m_server = Detect();
+        ASSERT_NE(Instrument(), nullptr);
+    }
+};
+
+TEST_F(IS_StateMachineDDGenNegativeSleepTest, PollsWithoutPauseAndStops)
+{
+    m_server->Run(0, 3);
+    ASSERT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() >= 3; }));
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
 } // namespace
