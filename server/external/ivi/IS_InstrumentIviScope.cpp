@@ -19,8 +19,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -61,8 +63,10 @@ template <size_t Count> Z_String NameOf(const std::array<Name, Count>& names, in
     return ToZ(QString::number(code));
 }
 
-// The code of a name (any case), else the number given.
-template <size_t Count> int32_t CodeOf(const std::array<Name, Count>& names, Z_String* text, double number)
+// The code of a name (any case), else the number given; none when that
+// number is no 32-bit code (a text such as "nan" or "1e10" that names none).
+template <size_t Count>
+std::optional<int32_t> CodeOf(const std::array<Name, Count>& names, Z_String* text, double number)
 {
     if (!text->IsEmpty()) {
         text->ToUpper();
@@ -71,6 +75,9 @@ template <size_t Count> int32_t CodeOf(const std::array<Name, Count>& names, Z_S
                 return name.code;
             }
         }
+    }
+    if (!(number > INT32_MIN - 1.0 && number < INT32_MAX + 1.0)) {
+        return std::nullopt;
     }
     return static_cast<int32_t>(std::trunc(number));
 }
@@ -556,11 +563,14 @@ int32_t IS_InstrumentIviScope::SetChannelCoupling(int32_t index, double* value, 
     if (index < 1) {
         return IS_Status::NegativeChannel;
     }
-    const int32_t coupling = CodeOf(Couplings, text, *value);
+    const std::optional<int32_t> coupling = CodeOf(Couplings, text, *value);
+    if (!coupling) {
+        return IS_Status::PropertyNotWritable;
+    }
     const std::string channel = ChannelName(index);
     int32_t status = InSession([&] {
         return IS_IviLibraries::SetAttributeViInt32(Handle(), channel.c_str(), AttrVerticalCoupling,
-                                                    coupling);
+                                                    *coupling);
     });
     return status != 0 ? Report(HandleText("SetChannelCoupling"), status) : 0;
 }
@@ -700,7 +710,10 @@ int32_t IS_InstrumentIviScope::GetTrCoupling(int32_t, double* value, Z_String* t
 
 int32_t IS_InstrumentIviScope::SetTrCoupling(int32_t index, double* value, Z_String* text)
 {
-    const int32_t coupling = CodeOf(TriggerCouplings, text, *value);
+    const std::optional<int32_t> coupling = CodeOf(TriggerCouplings, text, *value);
+    if (!coupling) {
+        return IS_Status::PropertyNotWritable;
+    }
     double on = 0.0;
     Z_String enabled;
     int32_t status = GetTrSourceEnabled(index, &on, &enabled);
@@ -709,7 +722,7 @@ int32_t IS_InstrumentIviScope::SetTrCoupling(int32_t index, double* value, Z_Str
     }
     status = LockSession();
     if (status >= 0) {
-        status = IS_IviLibraries::ConfigureTriggerCoupling(Handle(), coupling);
+        status = IS_IviLibraries::ConfigureTriggerCoupling(Handle(), *coupling);
     }
     UnlockSession();
     return status != 0 ? Report(HandleText("SetTrCoupling"), status) : 0;

@@ -10,6 +10,7 @@
 #include "IS_InstrumentVornellScope.h"
 #include "IS_IviLibraries.h"
 #include "IS_Options.h"
+#include "IS_Status.h"
 #include "IviBenchStore.h"
 #include "IviSimulation.h"
 #include "MissingTool.h"
@@ -359,6 +360,31 @@ TEST_F(IS_IviStandInScopeTest, WithoutTheLibrariesNoScopeIsOpened)
     IS_InstrumentList list;
     EXPECT_EQ(IS_IviLibraries::ClassDriverNotLoaded, Detect(list, {"Scope__0101,2"}));
     EXPECT_EQ(0, list.Size());
+}
+
+TEST_F(IS_IviStandInScopeTest, ACouplingTextThatIsNoThirtyTwoBitCodeIsRefused)
+{
+    IS_InstrumentList list;
+    Detect(list, QStringList{"Scope__0101,2"});
+    ASSERT_EQ(1, list.Size());
+    IS_InstrumentBase& scope = *list.At(0);
+    ASSERT_EQ(0, scope.SetAttributeValueText(QStringLiteral("<ch2>chCoupling"), QStringLiteral("gnd")));
+    ASSERT_EQ(0, scope.SetAttributeValueText(QStringLiteral("<ch1>trCoupling"), QStringLiteral("dc")));
+    for (const char* text :
+         {"nan", "-nan", "inf", "1e400", "-1e400", "99999999999", "2147483648", "-2147483649"}) {
+        EXPECT_EQ(IS_Status::PropertyNotWritable,
+                  scope.SetAttributeValueText(QStringLiteral("<ch2>chCoupling"), QString::fromLatin1(text)))
+            << text;
+        EXPECT_EQ(IS_Status::PropertyNotWritable,
+                  scope.SetAttributeValueText(QStringLiteral("<ch1>trCoupling"), QString::fromLatin1(text)))
+            << text;
+    }
+    EXPECT_EQ(QStringLiteral("GND"), scope.AttributeValueText(QStringLiteral("<ch2>chCoupling")));
+    EXPECT_EQ(QStringLiteral("DC"), scope.AttributeValueText(QStringLiteral("<ch1>trCoupling")));
+    // A number that is a code still gives it.
+    EXPECT_EQ(0, scope.SetAttributeValueText(QStringLiteral("<ch2>chCoupling"), QStringLiteral("0")));
+    EXPECT_EQ(QStringLiteral("AC"), scope.AttributeValueText(QStringLiteral("<ch2>chCoupling")));
+    list.TakeAll();
 }
 
 } // namespace
