@@ -434,8 +434,9 @@ int32_t IS_StorageStateMachine::WaitForAcquisition(bool& ready)
     if (!m_readyToStore) {
         bool allIn = true;
         for (const auto& configuration : m_configurations) {
+            // A client's count may take all 32 bits: the sum is taken in 64.
             if (configuration->instrument->AcquisitionCount() <
-                    configuration->startCount + m_acquisitionCount ||
+                    int64_t{configuration->startCount} + m_acquisitionCount ||
                 FilledBlocks(configuration->serialText) < m_acquisitionCount) {
                 allIn = false;
             }

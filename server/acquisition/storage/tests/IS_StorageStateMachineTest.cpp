@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -173,6 +174,21 @@ TEST_F(IS_StorageStateMachineTest, ParametersAfterARunLeaveItsInstrumentsAlone)
     kx823 = nullptr;
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"AutoStorage parameters changed.\"]]"),
               storage->SetParameters(5, 2));
+}
+
+// A client may ask for as many acquisitions as 32 bits hold: the run waits
+// for them after the instrument's own count, it does not wrap to a count
+// already reached.
+TEST_F(IS_StorageStateMachineTest, ACountOfThirtyTwoBitsWaitsBeyondTheInstrumentsOwnCount)
+{
+    kx823->CountAcquisition();
+    ASSERT_TRUE(storage->SetParameters(INT32_MAX, 2).startsWith(QStringLiteral("[info=")));
+    ActivateAndWait();
+    EXPECT_EQ(QStringLiteral("on"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+    storage->Deactivate();
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
 }
 
 TEST_F(IS_StorageStateMachineTest, AnotherModeStoresNothing)
