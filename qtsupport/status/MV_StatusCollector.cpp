@@ -66,8 +66,14 @@ void MV_StatusCollector::OpenLogFile(const QString& path, bool append)
     }
     const QString nativePath = QDir::toNativeSeparators(path);
     m_logFile = std::make_unique<QFile>(nativePath);
-    m_logFile->open(QIODevice::WriteOnly | QIODevice::Text |
-                    (append ? QIODevice::Append : QIODevice::Truncate));
+    // Another program of the user may write the same log at the same time
+    // (one home folder): every line goes to the end of the file as it is
+    // then, never over the other's lines nor past a truncation it made.
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text | QIODevice::Append;
+    if (!append) {
+        mode |= QIODevice::Truncate;
+    }
+    m_logFile->open(mode);
     m_logStream = std::make_unique<QTextStream>(m_logFile.get());
     *m_logStream << nativePath << '\n';
     m_logStream->flush();

@@ -119,6 +119,38 @@ TEST(MV_StatusCollector, TheLogIsTruncatedOrAppendedTo)
     EXPECT_EQ(FileLines(path).size(), 4);
 }
 
+// Two programs of one user that run at once with the same home folder each
+// open the same log at their start, the later truncating it under the
+// earlier: from then on the lines of both must stay whole, with no gap of
+// zero bytes where the earlier one goes on writing at its old offset.
+TEST(MV_StatusCollector, TwoCollectorsOnOneLogKeepEachOthersLinesWhole)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("shared.MvLog"));
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "appending" : "truncating");
+        QFile::remove(path);
+        MV_StatusCollector earlier(QStringLiteral("Earlier"));
+        earlier.OpenLogFile(path, append);
+        earlier.Log(QStringLiteral("a line of the program that started first"));
+        MV_StatusCollector later(QStringLiteral("Later"));
+        later.OpenLogFile(path, append);
+        later.Log(QStringLiteral("started"));
+        earlier.Log(QStringLiteral("still running"));
+        later.Log(QStringLiteral("running too"));
+
+        QStringList file = FileLines(path);
+        const QString pathLine = QDir::toNativeSeparators(path);
+        ASSERT_EQ(file.count(pathLine), append ? 2 : 1);
+        file.removeAll(pathLine);
+        QStringList expected{"I started\tLater", "I still running\tEarlier", "I running too\tLater"};
+        if (append) {
+            expected.prepend(QStringLiteral("I a line of the program that started first\tEarlier"));
+        }
+        EXPECT_EQ(Plain(file), expected);
+    }
+}
+
 TEST(MV_StatusCollector, ALogThatCannotBeOpenedLeavesLinesPending)
 {
     TestFolder folder;
