@@ -190,9 +190,17 @@ void UTlLogFile::SetCallUserCallBack(bool callUserCallBack)
     m_callUserCallBack = callUserCallBack;
 }
 
+// The file is emptied at the start unless appending is asked for, and then
+// always written at its end: another log on the same file (another
+// instrument's, another program's in the same folder) writes there too, and
+// a write position of its own would land over those lines or past the end
+// that other log emptied.
 bool UTlLogFile::Open(UTlFile& file, int32_t options, const char* fileName)
 {
-    return file.fopen(fileName, (options & OptionAppend) != 0 ? "a" : "w");
+    if ((options & OptionAppend) == 0 && !file.fopen(fileName, "w")) {
+        return false;
+    }
+    return file.fopen(fileName, "a");
 }
 
 void UTlLogFile::SetCalibrationEcho(CalibrationEcho echo)

@@ -291,6 +291,22 @@ TEST_F(UTlLogFileTest, AutoWriteInAppendModeKeepsTheFormerContent)
     EXPECT_EQ(m_folder.Lines("auto.log"), (Lines{"former", "added"}));
 }
 
+// Two logs on one file (two instruments' calibration logs, or two programs
+// in one folder): the later one empties the file, and each line of either
+// goes to the end of the file as it is then, never over the other's lines
+// nor past the emptied end.
+TEST_F(UTlLogFileTest, TwoAutoWriteLogsOnOneFileKeepEachOthersLinesWhole)
+{
+    const std::string path = m_folder.PathOf("shared.log");
+    UTlLogFile earlier("m_log", "logTest", AutoWrite | FlushEachLine, 0, path.c_str());
+    earlier.Append("before the second log\n");
+    UTlLogFile later("m_log", "logTest", AutoWrite | FlushEachLine, 0, path.c_str());
+    earlier.Append("earlier\n");
+    later.Append("later\n");
+    earlier.Append("earlier again\n");
+    EXPECT_EQ(m_folder.Lines("shared.log"), (Lines{"earlier", "later", "earlier again"}));
+}
+
 TEST_F(UTlLogFileTest, AutoWriteWithoutFileStillKeepsAndDeliversLines)
 {
     const std::string path = m_folder.PathOf("missing/auto.log");
