@@ -4,8 +4,12 @@
 #include "MV_IntRange.h"
 #include "Z_Property.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -44,13 +48,109 @@ int32_t EntryCount(const Z_Property& tree)
     return count != nullptr ? std::min(count->ValueAsInteger(), TopLevelNodes(tree)) : 0;
 }
 
+// The entries of a tree as its top-level look-ups find them: a name in the
+// top chain decides there; otherwise the lists are tried in turn, where the
+// first node of the name in a list decides for that list. A server's range
+// may hold very many entries, and a look-up per entry scans the whole top
+// level, so the loops over all entries find them in one pass instead.
+class EntryIndex
+{
+public:
+    explicit EntryIndex(const Z_Property& tree)
+    {
+        for (const Z_Property* node = &tree; node != nullptr; node = node->Next()) {
+            m_entries.try_emplace(node->Name().Data(), Found{node});
+        }
+        int32_t list = 0;
+        for (const Z_Property* node = &tree; node != nullptr; node = node->Next()) {
+            if (node->Children() == nullptr) {
+                continue;
+            }
+            ++list;
+            for (const Z_Property* child = node->Children(); child != nullptr; child = child->Next()) {
+                Found& found = m_entries[child->Name().Data()];
+                if (found.list == list) {
+                    continue;
+                }
+                found.list = list;
+                if (found.inList == nullptr) {
+                    found.inList = child;
+                }
+                if (found.textInList == nullptr && child->Type() == PropertyType::String) {
+                    found.textInList = child;
+                }
+            }
+        }
+    }
+
+    // As the look-up of any type.
+    const Z_Property* Entry(int32_t entry) const
+    {
+        const Found* found = Find(entry);
+        if (found == nullptr) {
+            return nullptr;
+        }
+        return found->top != nullptr ? found->top : found->inList;
+    }
+
+    // As the look-up of a string child.
+    const Z_String* Text(int32_t entry) const
+    {
+        const Found* found = Find(entry);
+        if (found == nullptr) {
+            return nullptr;
+        }
+        const Z_Property* node = found->top != nullptr ? found->top : found->textInList;
+        return node != nullptr ? node->StringValue() : nullptr;
+    }
+
+private:
+    struct Found
+    {
+        const Z_Property* top = nullptr;
+        const Z_Property* inList = nullptr;
+        const Z_Property* textInList = nullptr;
+        // The last list the name was met in, numbered from 1.
+        int32_t list = 0;
+    };
+
+    const Found* Find(int32_t entry) const
+    {
+        const auto found = m_entries.find(Z_String(entry).Data());
+        return found != m_entries.end() ? &found->second : nullptr;
+    }
+
+    std::unordered_map<std::string, Found> m_entries;
+};
+
+// The limit of an entry found by the index, as MVP_AttributeRange::Limit
+// reads it.
+const Z_Property* LimitOf(const Z_Property* entry, const char* name)
+{
+    const Z_Property* limits = entry != nullptr ? entry->Children() : nullptr;
+    return limits != nullptr ? limits->Property(name, 0) : nullptr;
+}
+
+double RealLimitOf(const Z_Property* entry, const char* name, double fallback)
+{
+    const Z_Property* limit = LimitOf(entry, name);
+    return limit != nullptr ? limit->ValueAsReal() : fallback;
+}
+
+int32_t LongLimitOf(const Z_Property* entry, const char* name, int32_t fallback)
+{
+    const Z_Property* limit = LimitOf(entry, name);
+    return limit != nullptr ? limit->ValueAsInteger() : fallback;
+}
+
 // The string entries 1 .. count, in entry order.
 QStringList EntryTexts(const Z_Property& tree)
 {
     QStringList texts;
     const int32_t count = EntryCount(tree);
+    const EntryIndex entries(tree);
     for (int32_t entry = 1; entry <= count; ++entry) {
-        if (const Z_String* text = tree.StringChild(Z_String(entry), topLevel); text != nullptr) {
+        if (const Z_String* text = entries.Text(entry); text != nullptr) {
             texts.append(QString::fromLatin1(text->Data()));
         }
     }
@@ -202,17 +302,23 @@ bool MVP_AttributeRange::IsValid() const
         return false;
     }
     const QString attrType = AttrType();
-    if (attrType == QLatin1String("double")) {
-        return EveryEntry(Count(), [this](int32_t entry) {
-            return Min(entry) != realMinimum && Max(entry) != realMaximum;
+    const bool reals = attrType == QLatin1String("double");
+    if (!reals && attrType != QLatin1String("long")) {
+        return false;
+    }
+    const EntryIndex entries(*m_tree);
+    if (reals) {
+        return EveryEntry(Count(), [&entries](int32_t entry) {
+            const Z_Property* node = entries.Entry(entry);
+            return RealLimitOf(node, "min", realMinimum) != realMinimum &&
+                   RealLimitOf(node, "max", realMaximum) != realMaximum;
         });
     }
-    if (attrType == QLatin1String("long")) {
-        return EveryEntry(Count(), [this](int32_t entry) {
-            return LongMin(entry) != longMinimum && LongMax(entry) != longMaximum;
-        });
-    }
-    return false;
+    return EveryEntry(Count(), [&entries](int32_t entry) {
+        const Z_Property* node = entries.Entry(entry);
+        return LongLimitOf(node, "min", longMinimum) != longMinimum &&
+               LongLimitOf(node, "max", longMaximum) != longMaximum;
+    });
 }
 
 QStringList MVP_AttributeRange::DiscreteStrings(const Z_Property* tree) const
@@ -228,7 +334,11 @@ QStringList MVP_AttributeRange::DiscreteStrings(const Z_Property* tree) const
 void MVP_AttributeRange::DoubleRanges(QList<MV_DoubleRange>& ranges) const
 {
     Intervals(
-        ranges, [this](int32_t entry) { return MV_DoubleRange(Min(entry), Max(entry), Step(entry)); },
+        ranges,
+        [](const Z_Property* entry) {
+            return MV_DoubleRange(RealLimitOf(entry, "min", realMinimum),
+                                  RealLimitOf(entry, "max", realMaximum), RealLimitOf(entry, "step", 0.0));
+        },
         [](const QString& text) { return text.toDouble(); });
 }
 
@@ -236,7 +346,10 @@ void MVP_AttributeRange::LongRanges(QList<MV_IntRange>& ranges) const
 {
     Intervals(
         ranges,
-        [this](int32_t entry) { return MV_IntRange(LongMin(entry), LongMax(entry), LongStep(entry)); },
+        [](const Z_Property* entry) {
+            return MV_IntRange(LongLimitOf(entry, "min", longMinimum), LongLimitOf(entry, "max", longMaximum),
+                               LongLimitOf(entry, "step", 0));
+        },
         [](const QString& text) { return text.toInt(nullptr, 10); });
 }
 
@@ -247,8 +360,9 @@ void MVP_AttributeRange::Intervals(QList<Range>& ranges, Read read, Convert conv
     const QString rangeType = RangeType();
     if (rangeType == QLatin1String("ranges")) {
         const int32_t count = Count();
+        const EntryIndex entries(*m_tree);
         for (int32_t entry = 1; entry <= count; ++entry) {
-            ranges.append(read(entry));
+            ranges.append(read(entries.Entry(entry)));
         }
         return;
     }
@@ -293,7 +407,8 @@ void MVP_AttributeRange::Combine(const MVP_AttributeRange& range)
 
 void MVP_AttributeRange::Intersect(const Z_Property& other)
 {
-    const QStringList own = EntryTexts(*m_tree);
+    const QStringList ownTexts = EntryTexts(*m_tree);
+    const QSet<QString> own(ownTexts.cbegin(), ownTexts.cend());
     QStringList kept;
     for (const QString& value : EntryTexts(other)) {
         if (own.contains(value)) {

@@ -80,8 +80,8 @@ private:
     double RealLimit(int32_t entry, const char* name, double fallback) const;
     int32_t LongLimit(int32_t entry, const char* name, int32_t fallback) const;
     void Intersect(const Z_Property& other);
-    // One interval per entry (read), or one over the discrete values
-    // (converted from their texts).
+    // One interval per entry (read from the entry's node), or one over the
+    // discrete values (converted from their texts).
     template <typename Range, typename Read, typename Convert>
     void Intervals(QList<Range>& ranges, Read read, Convert convert) const;
 

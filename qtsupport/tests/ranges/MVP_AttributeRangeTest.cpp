@@ -11,6 +11,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -293,4 +294,95 @@ TEST(MVP_AttributeTest, NameRangeAndValue)
     EXPECT_FALSE(copy == MVP_Attribute(QStringLiteral("chFullScale"), range, QStringLiteral("16")));
     EXPECT_FALSE(copy ==
                  MVP_Attribute(QStringLiteral("chFullScale"), MVP_AttributeRange(), QStringLiteral("8")));
+}
+
+namespace {
+
+// A server's text of count entries, numbered from 1; entry gives the text
+// of one entry's value.
+template <typename Entry> std::string ManyEntries(const char* head, int32_t count, Entry entry)
+{
+    std::string text = std::string(head) + "[count=" + std::to_string(count) + "]";
+    for (int32_t index = 1; index <= count; ++index) {
+        text += "[" + std::to_string(index) + "=" + entry(index) + "]";
+    }
+    return text;
+}
+
+} // namespace
+
+// The server's range of an attribute comes from outside and may list very
+// many entries. Reading them all must not look each one up in the whole
+// tree: thirty thousand entries would take many minutes.
+TEST(MVP_AttributeRangeTest, ManyEntriesAreReadInOnePass)
+{
+    constexpr int32_t count = 30000;
+    const std::string limits = ManyEntries("[attrRange=[attrType='long'][rangeType='ranges']", count,
+                                           [](int32_t index) {
+                                               return "[min=" + std::to_string(index) +
+                                                      "][max=" + std::to_string(index + 1) + "][step=1]";
+                                           }) +
+                               "]";
+    const MVP_AttributeRange ranges = Range(limits.c_str());
+    EXPECT_TRUE(ranges.IsValid());
+    const QList<MV_IntRange> intervals = LongRangesOf(ranges);
+    ASSERT_EQ(intervals.size(), count);
+    EXPECT_EQ(intervals.first(), MV_IntRange(1, 2, 1));
+    EXPECT_EQ(intervals.last(), MV_IntRange(count, count + 1, 1));
+
+    const auto value = [](int32_t index) { return "'" + std::to_string(index) + "'"; };
+    MVP_AttributeRange discrete =
+        Range(ManyEntries("[attrType='long'][rangeType='discrete']", count, value).c_str());
+    const QStringList values = discrete.DiscreteStrings(discrete.Tree());
+    ASSERT_EQ(values.size(), count);
+    EXPECT_EQ(values.first(), QString::number(count));
+    EXPECT_EQ(values.last(), QStringLiteral("1"));
+    EXPECT_EQ(DoubleRangesOf(discrete).first(), MV_DoubleRange(1.0, count, 0.0));
+
+    // Only the other's last two values are common to both.
+    discrete.Combine(Range(ManyEntries("[attrType='long'][rangeType='discrete']", count, [](int32_t index) {
+                               return "'" + std::to_string(index + count - 2) + "'";
+                           }).c_str()));
+    EXPECT_EQ(discrete.DiscreteStrings(discrete.Tree()),
+              (QStringList{QString::number(count), QString::number(count - 1)}));
+}
+
+// The lists read in one pass find the entries the single look-ups find: the
+// top level before the lists it holds, and within one list the first entry
+// of a number.
+TEST(MVP_AttributeRangeTest, ListsReadInOnePassAgreeWithSingleLookUps)
+{
+    const struct
+    {
+        const char* text;
+        QStringList values;
+    } cases[] = {
+        {"[attrType='long'][rangeType='discrete'][count=2][1='5'][a=[1='6'][2='7']]", {"7", "5"}},
+        {"[attrType='long'][rangeType='discrete'][count=2][1=[x=1]][a=[1='6'][2='7']]", {"7"}},
+        {"[attrType='long'][rangeType='discrete'][count=2][a=[1=[x=1]][1='6']][b=[1='8'][2='9']]",
+         {"9", "8"}},
+        {"[attrType='long'][rangeType='discrete'][count=3][a=[2='1'][2='2']][b=[3='4']][c=[1='3']]",
+         {"4", "1", "3"}},
+    };
+    for (const auto& c : cases) {
+        const MVP_AttributeRange range = Range(c.text);
+        EXPECT_EQ(range.DiscreteStrings(range.Tree()), c.values) << c.text;
+    }
+
+    const char* const limits[] = {
+        "[attrType='long'][rangeType='ranges'][count=2][1=[min=1][max=2]][a=[1=[min=3][max=4]][2=[min=5]]]",
+        "[attrType='long'][rangeType='ranges'][count=2][a=[1='x'][1=[min=3][max=4]]][b=[1=[min=7]][2=[max=8]]"
+        "]",
+        "[r=[attrType='long'][rangeType='ranges'][count=2][2=[step=3][min=1][max=9]]][s=[1=[max=6][max=7]]]",
+    };
+    for (const char* text : limits) {
+        const MVP_AttributeRange range = Range(text);
+        const QList<MV_IntRange> intervals = LongRangesOf(range);
+        ASSERT_EQ(intervals.size(), range.Count()) << text;
+        for (int32_t entry = 1; entry <= range.Count(); ++entry) {
+            EXPECT_EQ(intervals[entry - 1],
+                      MV_IntRange(range.LongMin(entry), range.LongMax(entry), range.LongStep(entry)))
+                << text << " entry " << entry;
+        }
+    }
 }
