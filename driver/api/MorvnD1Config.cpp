@@ -27,6 +27,14 @@ void MarkAdapted(DDrStatus& status)
     }
 }
 
+// The threshold in force stands for the one asked for when it lies within a
+// tiny share of it. That share of an infinite request is infinite too, while
+// the threshold in force never is: such a request was adapted.
+bool ThresholdDiffers(double coherent, double requested)
+{
+    return std::isinf(requested) || std::abs(coherent - requested) > 1e-15 * std::abs(requested);
+}
+
 } // namespace
 
 ViStatus MorvnD1_configVertical(ViSession handle, ViInt32 channel, ViReal64 fullScale, ViReal64 offset,
@@ -273,8 +281,7 @@ ViStatus MorvnD1_configExtClock(ViSession handle, ViInt32 clockType, ViReal64 in
             return MvDrvSetupAttributes::UpdateAndReadBack(instrument, [&] {
                 const int32_t clock = timebase->GetClockState(UTlVar::Status::Coherent);
                 const double threshold = timebase->GetExtClkThreshold(UTlVar::Status::Coherent) * 1000.0;
-                if (clock != clockType ||
-                    std::abs(threshold - inputThreshold) > 1e-15 * std::abs(inputThreshold) ||
+                if (clock != clockType || ThresholdDiffers(threshold, inputThreshold) ||
                     timebase->GetExtClkDelay(UTlVar::Status::Coherent) != delayNbrSamples) {
                     return true;
                 }

@@ -206,6 +206,20 @@ TEST_F(MorvnD1SetupConfig, TheExternalClockIsStoredAndReadBack)
     EXPECT_EQ(external.sampling, 1e8);
 }
 
+// However far beyond the clock input's range a threshold lies, infinities
+// included, the threshold in force is another one and says so.
+TEST_F(MorvnD1SetupConfig, AThresholdBeyondTheInputRangeIsAdapted)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const ViReal64 threshold : {1e6, -1e6, std::numeric_limits<double>::max(), infinity, -infinity}) {
+        EXPECT_EQ(MorvnD1_configExtClock(m_handle, MvCkInternal, threshold, 0, 1e8, 1e8),
+                  MORVANE_WARN_SETUP_ADAPTED)
+            << threshold;
+        const ExtClock clock = ReadClock(m_handle);
+        EXPECT_TRUE(std::isfinite(clock.threshold)) << threshold;
+    }
+}
+
 // The module has no control I/O connector: connector 0 gives its empty
 // mask and leaves the qualifiers as they were.
 TEST_F(MorvnD1SetupConfig, ControlConnectorsOfTheMasterModule)
