@@ -46,6 +46,11 @@ ViString UTlAttrCoherentA::CommandText(const char* text)
 
 bool UTlAttrCoherentA::RealsDiffer(double coherent, double asked)
 {
+    // The tolerance is a share of the request, which an infinite request
+    // makes infinite too: such a request stands only for itself.
+    if (std::isinf(asked)) {
+        return coherent != asked;
+    }
     return std::fabs(coherent - asked) > std::fabs(asked) * CoherentRealTolerance;
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -134,6 +135,33 @@ TEST(UTlAttrCoherent, RealAttributeAdaptsToItsLimitsAndRefusesNaN)
     level.SetLocked(true);
     EXPECT_EQ(level.Set(3.0, UpdateAttribute).GetCode(), MORVANE_ERROR_ATTR_IS_LOCKED);
     EXPECT_EQ(level.Get(UTlVar::Status::Requested), 1.0 + 1e-12);
+}
+
+// An infinite request is always adapted to a finite setting: the tolerance
+// for a request is a share of its size, which for an infinity is infinite.
+TEST(UTlAttrCoherent, AnInfiniteRequestIsReportedAdapted)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    UTlAttrCoherentDouble level("m_level", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, "level");
+    level.Init(5.0, 0.0, 10.0);
+    const double values[4] = {0.0, 1.0, 2.0, 4.0};
+    const char* names[4] = {"off", "one", "two", "four"};
+    bool available[4] = {true, true, true, true};
+    UTlAttrCoherentEnumDouble gain("m_gain", MvAttrAccessReadWrite, MvAttrCategoryInstrument, 0, false,
+                                   "gain");
+    gain.Init(0, 4, false, names, available, values);
+    const UTlScale scales[2] = {UTlScale(1.0, 10.0, 10), UTlScale(20.0, 100.0, 9)};
+    UTlAttrCoherentScale range("m_range", MvAttrAccessReadWrite, MvAttrCategoryChannel, 1, "range");
+    range.Init(50.0, 2, scales);
+    for (UTlAttrDoubleA* attribute : std::initializer_list<UTlAttrDoubleA*>{&level, &gain, &range}) {
+        for (const double asked : {infinity, -infinity}) {
+            EXPECT_EQ(attribute->Set(asked, UpdateAttribute).GetCode(), Adapted)
+                << attribute->GetAttrDesc()->name << " " << asked;
+        }
+    }
+    EXPECT_EQ(level.Get(), 0.0);
+    EXPECT_EQ(gain.Get(), 0.0);
+    EXPECT_EQ(range.Get(), 1.0);
 }
 
 class UTlAttrCoherentEnumDoubleTest : public ::testing::Test
