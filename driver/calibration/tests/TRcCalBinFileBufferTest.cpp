@@ -3,11 +3,13 @@
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
+#include "UnprivilegedFileAccess.h"
 #include "Z_Property.h"
 #include "Z_String.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -168,6 +170,29 @@ TEST_F(CalBinFileBuffer, SavesTheWholeFileOrLeavesTheFormerOne)
               image);
 
     EXPECT_EQ(out.Save(folder.Path("missing/sn81234_calVal.bin")).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(CalBinFileBuffer, AWriteProtectedCalibrationFileIsKept)
+{
+    namespace fs = std::filesystem;
+    const CalibrationBytes protectedImage = CalibrationFile(standardHeader, {9, 8, 7});
+    const std::string path = folder.Path("sn81234_calVal.bin");
+    WriteCalibrationBytes(path, protectedImage);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(fs::path(path).parent_path(), fs::perms::all);
+    TRcCalBinFileBufferOut out;
+    out.PutCharArray("other values", 12);
+    {
+        const UnprivilegedFileAccess access;
+        if (!access.IsActive()) {
+            GTEST_SKIP() << "the file system's checks cannot be those of an ordinary user here";
+        }
+        // As the file opened for writing would answer.
+        EXPECT_EQ(out.Save(path).GetCode(), MORVANE_ERROR_NO_ACCESS);
+    }
+    std::ifstream saved(path, std::ios::binary);
+    EXPECT_EQ(CalibrationBytes(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()),
+              protectedImage);
 }
 
 TEST_F(CalBinFileBuffer, ChecksTheStandardCrc32OfThePayload)

@@ -63,6 +63,19 @@ DDrStatus WriteInPlace(const std::string& target, const void* content, uint64_t 
     return DDrStatus();
 }
 
+// The rename needs only a writable folder, where writing the file in place
+// needs the file itself to take writes: one the user protected from writing
+// (a calibration to keep) is refused as the write in place would be.
+bool MayReplace(UTlFile& file, const std::string& target)
+{
+    // Appending opens for writing without changing the content.
+    if (!file.fopen(target, "a")) {
+        return false;
+    }
+    file.fclose();
+    return true;
+}
+
 bool OpenTemporary(UTlFile& file, const std::string& target, std::string& temporary)
 {
     for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
@@ -127,7 +140,7 @@ DDrStatus UTlAtomicFile::Save(const std::string& path, const void* content, uint
     }
     UTlFile file(recordErrors);
     std::string temporary;
-    if (!OpenTemporary(file, target, temporary)) {
+    if ((exists && !MayReplace(file, target)) || !OpenTemporary(file, target, temporary)) {
         return file.GetFailureAsMorvaneError();
     }
     DDrStatus status = WriteTemporary(file, target, content, size, keepFormerContent);

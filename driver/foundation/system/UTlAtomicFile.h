@@ -9,7 +9,8 @@ class DDrStatus;
 // never costs the file it replaces: the content goes to a temporary file
 // beside the target, is flushed to the disk, and only then renamed over the
 // target; on failure the temporary file is removed and the target is left as
-// it was. The saved file keeps the former one's permissions, and a symbolic
+// it was. A file that does not take writes is refused, never replaced. The
+// saved file keeps the former one's permissions, and a symbolic
 // link keeps pointing at the file it names. A target that exists and is no
 // regular file (a device, a pipe) cannot be replaced and is written in
 // place, as is a name without a file part.

@@ -5,6 +5,7 @@
 #include "LogTestFolder.h"
 #include "MvStatusCodes.h"
 #include "UTlFile.h"
+#include "UnprivilegedFileAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,29 @@ TEST_F(UTlAtomicFileTest, KeepsPermissionsAndSymbolicLinks)
     EXPECT_EQ(fs::status(m_folder.PathOf("real.log")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Names(), (std::vector<std::string>{"link.log", "real.log"}));
+}
+
+TEST_F(UTlAtomicFileTest, AWriteProtectedFileIsNeitherReplacedNorAppendedTo)
+{
+    const std::string former = "the calibration the user protected\n";
+    // Only the file is protected: its folder lets anyone make files.
+    fs::permissions(m_folder.Path(), fs::perms::all);
+    for (const bool keepFormerContent : {false, true}) {
+        SCOPED_TRACE(keepFormerContent ? "appending" : "replacing");
+        m_folder.Write("a.bin", former);
+        fs::permissions(m_folder.PathOf("a.bin"),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        {
+            const UnprivilegedFileAccess access;
+            if (!access.IsActive()) {
+                GTEST_SKIP() << "the file system's checks cannot be those of an ordinary user here";
+            }
+            EXPECT_EQ(Save("a.bin", "new\n", keepFormerContent), MORVANE_ERROR_NO_ACCESS);
+        }
+        EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_NO_ACCESS);
+        EXPECT_EQ(m_folder.Read("a.bin"), former);
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.bin"});
+    }
 }
 
 TEST_F(UTlAtomicFileTest, FailuresGiveTheirCauseAndAreRecordedOnlyWhenAsked)
