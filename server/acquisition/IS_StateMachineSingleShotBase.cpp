@@ -1,5 +1,6 @@
 #include "IS_StateMachineSingleShotBase.h"
 
+#include "DDrStatus.h"
 #include "IS_Collector.h"
 #include "IS_DataArray.h"
 #include "IS_IdentityBase.h"
@@ -16,6 +17,7 @@
 #include "MVP_SegmentEntry.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
+#include "UTlAtomicFile.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
@@ -36,6 +38,17 @@
 namespace {
 
 const char* const StartTimeKey = "start time last run";
+
+// Every shot writes these files again over the former shot's: a process
+// ended in the middle of the write (the crash a recovery is kept for) must
+// leave the former file whole, so the new text appears at once or not at all.
+bool WriteWhole(const std::string& fileName, const Z_Property& tree)
+{
+    std::ostringstream text;
+    text << tree;
+    const std::string bytes = text.str();
+    return UTlAtomicFile::Save(fileName, bytes.data(), bytes.size(), false, false).GetCode() == 0;
+}
 
 QString TemporaryDirectoryOfEnvironment()
 {
@@ -328,12 +341,8 @@ int32_t IS_StateMachineSingleShotBase::SaveConfiguration()
         QStringLiteral("%1/InstrConf_%2.MvConfig")
             .arg(RunDirectory(), QString::number(m_instrument.Identity().SerialNumber())));
     const std::string fileName = QFile::encodeName(QDir::fromNativeSeparators(path)).toStdString();
-    {
-        std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-        if (!out) {
-            return IS_Status::ConfigurationNotWritten;
-        }
-        out << configuration;
+    if (!WriteWhole(fileName, configuration)) {
+        return IS_Status::ConfigurationNotWritten;
     }
     std::ifstream in(fileName);
     if (!in) {
@@ -432,13 +441,7 @@ int32_t IS_StateMachineSingleShotBase::SaveRecoveryInfo()
     const QString path = QDir::toNativeSeparators(
         QStringLiteral("%1/%2%3.txt").arg(RunDirectory(), QStringLiteral("InstrRecoveryInfo_"), serial));
     const std::string fileName = QFile::encodeName(QDir::fromNativeSeparators(path)).toStdString();
-    {
-        std::ofstream out(fileName, std::ios::out | std::ios::trunc);
-        if (out) {
-            out << recovery;
-        }
-    }
-    if (!RecoveryFileHolds(path, startTime)) {
+    if (!WriteWhole(fileName, recovery) || !RecoveryFileHolds(path, startTime)) {
         return IS_Status::RecoverySaveFailed;
     }
     IS_Collector::instance()->Info(

@@ -1,4 +1,5 @@
 #include "DiskSpaceHold.h"
+#include "FileSizeLimit.h"
 #include "IS_Collector.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
@@ -21,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -241,6 +243,33 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, AShotFailsOnTheDoubleAtEachCheck)
     IS_StateMachineBase* machine = Shoot(*kx823, 5);
     ASSERT_TRUE(Finished(*machine));
     EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+}
+
+// The settings and the recovery information of a shot replace the former
+// shot's whole or not at all: a write that fails half-way (as when the
+// process ends there) leaves the former files as they were, and says so.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AFailedRewriteOfTheShotsFilesKeepsTheFormerOnes)
+{
+    const auto machine = OwnMachine();
+    ASSERT_TRUE(machine->WaitForRest(PatienceMs));
+    ASSERT_EQ(0, machine->SaveConfiguration());
+    ASSERT_EQ(0, machine->SaveRecoveryInfo());
+    const QDir run(RunPath());
+    const QString configuration = run.filePath(QStringLiteral("InstrConf_%1.MvConfig").arg(serial));
+    const QString recovery = run.filePath(QStringLiteral("InstrRecoveryInfo_%1.txt").arg(serial));
+    const QByteArray formerConfiguration = FileContents(configuration);
+    const QByteArray formerRecovery = FileContents(recovery);
+    ASSERT_LT(64, formerConfiguration.size());
+    ASSERT_LT(64, formerRecovery.size());
+
+    const auto statuses = UnderFileSizeLimit(
+        32, [&] { return std::make_pair(machine->SaveConfiguration(), machine->SaveRecoveryInfo()); });
+    EXPECT_EQ(IS_Status::ConfigurationNotWritten, statuses.first);
+    EXPECT_EQ(IS_Status::RecoverySaveFailed, statuses.second);
+    EXPECT_EQ(formerConfiguration, FileContents(configuration));
+    EXPECT_EQ(formerRecovery, FileContents(recovery));
+    EXPECT_EQ(QStringList({QFileInfo(configuration).fileName(), QFileInfo(recovery).fileName()}),
+              run.entryList(QDir::Files, QDir::Name));
 }
 
 TEST_F(IS_StateMachineMvD1SingleShotTest, AnArmEndedBeforeItsCheckIsAnUnexpectedTrigger)
