@@ -793,8 +793,12 @@ QString IS_InstrumentServer::State(int32_t id)
 QString IS_InstrumentServer::InstrumentsState(int32_t client, const QStringList& ids, Z_Property& property)
 {
     Z_Property* states = property.AddProperty("instrumentsState");
+    // A request may name an instrument hundreds of thousands of times: each
+    // record goes behind the last one.
+    Z_Property* last = nullptr;
     auto fill = [&](IS_InstrumentBase& instrument) {
-        FillInstrumentState(instrument, client, *states->AddProperty("instrumentState"));
+        last = states->AddPropertyAfter(last, Z_String("instrumentState"));
+        FillInstrumentState(instrument, client, *last);
     };
     if (ids.isEmpty()) {
         m_instruments.ForEach([&](IS_InstrumentBase& instrument) {

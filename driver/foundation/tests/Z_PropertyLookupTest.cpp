@@ -209,6 +209,31 @@ TEST(Z_PropertyLookupTest, AddingChildren)
     EXPECT_THROW(Z_Property().AddProperty(Z_String("x"), 1.0), Z_FatalException);
 }
 
+// Appending behind the child the previous append returned builds the same
+// list as appending at the end, copied chains included.
+TEST(Z_PropertyLookupTest, AddingAfterTheLastChildBuildsTheSameList)
+{
+    const std::unique_ptr<Z_Property> source = PropertyTree("[p=1][q=2]");
+    Z_Property atTheEnd(Z_String("root"));
+    Z_Property behind(Z_String("root"));
+    Z_Property* last = behind.AddPropertyAfter(nullptr, Z_String("first"));
+    atTheEnd.AddProperty(Z_String("first"));
+    for (int32_t index = 0; index < 3; ++index) {
+        atTheEnd.AddProperty(*source);
+        last = behind.AddPropertyAfter(last, *source);
+        EXPECT_STREQ(last->Name().Data(), "p");
+        atTheEnd.AddProperty(Z_String("n"))->AddProperty(Z_String("i"), index);
+        last = behind.AddPropertyAfter(last, Z_String("n"));
+        last->AddProperty(Z_String("i"), index);
+    }
+    EXPECT_EQ(PropertyText(*behind.Children()), PropertyText(*atTheEnd.Children()));
+    EXPECT_EQ(PropertyText(*behind.Children()),
+              "[first=]\n[p=1]\n[q=2]\n[n=\n [i=0]]\n[p=1]\n[q=2]\n[n=\n [i=1]]\n[p=1]\n[q=2]\n[n=\n [i=2]]");
+    Z_Property* text = behind.AddProperty(Z_String("t"), Z_String("x"));
+    EXPECT_THROW(text->AddPropertyAfter(nullptr, Z_String("child")), Z_FatalException);
+    EXPECT_THROW(text->AddPropertyAfter(nullptr, *source), Z_FatalException);
+}
+
 TEST(Z_PropertyLookupTest, ReplacingValuesKeepsTheType)
 {
     const std::unique_ptr<Z_Property> chain = PropertyTree("[v=[r=1.5][i=2][s='x']]");

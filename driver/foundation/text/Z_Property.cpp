@@ -651,12 +651,42 @@ void Z_Property::AppendChild(Z_Property* child)
     *link = child;
 }
 
-Z_Property* Z_Property::AddProperty(const Z_String& name)
+// From last, the walk meets only the siblings that the copy of a chain
+// brought with it.
+void Z_Property::AppendChildAfter(Z_Property* last, Z_Property* child)
+{
+    if (last == nullptr) {
+        AppendChild(child);
+        return;
+    }
+    while (last->m_next != nullptr) {
+        last = last->m_next;
+    }
+    last->m_next = child;
+}
+
+Z_Property* Z_Property::AddPropertyAfter(Z_Property* last, const Z_String& name)
 {
     RequireMeta(AddingNeedsMeta);
     Z_Property* child = new Z_Property(name);
-    AppendChild(child);
+    AppendChildAfter(last, child);
     return child;
+}
+
+Z_Property* Z_Property::AddPropertyAfter(Z_Property* last, const Z_Property& property)
+{
+    RequireMeta(AddingNeedsMeta);
+    std::unique_ptr<Z_Property> copy = CopyChain(property, 0);
+    copy->m_name = property.m_name;
+    copy->m_indent = property.m_indent;
+    Z_Property* child = copy.release();
+    AppendChildAfter(last, child);
+    return child;
+}
+
+Z_Property* Z_Property::AddProperty(const Z_String& name)
+{
+    return AddPropertyAfter(nullptr, name);
 }
 
 Z_Property* Z_Property::AddProperty(const Z_String& name, double value)
@@ -685,13 +715,7 @@ Z_Property* Z_Property::AddProperty(const Z_String& name, const Z_String& value)
 
 Z_Property* Z_Property::AddProperty(const Z_Property& property)
 {
-    RequireMeta(AddingNeedsMeta);
-    std::unique_ptr<Z_Property> copy = CopyChain(property, 0);
-    copy->m_name = property.m_name;
-    copy->m_indent = property.m_indent;
-    Z_Property* child = copy.release();
-    AppendChild(child);
-    return child;
+    return AddPropertyAfter(nullptr, property);
 }
 
 Z_Property& Z_Property::ReplaceValue(double value)

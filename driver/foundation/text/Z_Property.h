@@ -97,6 +97,12 @@ public:
     Z_Property* AddProperty(const Z_String& name, int32_t value);
     Z_Property* AddProperty(const Z_String& name, const Z_String& value);
     Z_Property* AddProperty(const Z_Property& property);
+    // As AddProperty, for lists built in one go: the new child goes behind
+    // last, a child of this property that the previous append returned,
+    // without a walk over all the children before it (which makes a list of
+    // n children cost n * n / 2 steps). A null last appends as AddProperty.
+    Z_Property* AddPropertyAfter(Z_Property* last, const Z_String& name);
+    Z_Property* AddPropertyAfter(Z_Property* last, const Z_Property& property);
     Z_Property& ReplaceValue(double value);
     Z_Property& ReplaceValue(int32_t value);
     Z_Property& ReplaceValue(const Z_String& value);
@@ -138,6 +144,7 @@ private:
     void TakeOver(Z_Property& other);
     void RequireMeta(const char* operation) const;
     void AppendChild(Z_Property* child);
+    void AppendChildAfter(Z_Property* last, Z_Property* child);
     const Z_Property* FindTyped(const char* path, Z_PropertyType type, int32_t depth) const;
     const Z_Property* FindWithDefault(const Z_String& path, int32_t depth, const Z_Property** next) const;
     static std::unique_ptr<Z_Property> CopyChain(const Z_Property& first, int32_t depth);

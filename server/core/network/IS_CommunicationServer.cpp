@@ -564,12 +564,14 @@ void IS_CommunicationServer::GetAttrRanges(const Z_Property& request, Z_Property
     QStringList ranges;
     Server().GetAttrRanges(Integer(id), List(names), ranges);
     Z_Property* list = reply.AddProperty("List");
-    list->AddProperty("listCount", static_cast<int32_t>(ranges.size()));
+    // A request may name hundreds of thousands of attributes: each entry goes
+    // behind the last one.
+    Z_Property* last = list->AddProperty("listCount", static_cast<int32_t>(ranges.size()));
     bool failed = false;
     for (qsizetype index = 0; index < ranges.size(); ++index) {
         Z_Property entry(ZText(QString::number(index)));
         if (AddProperty(entry, ranges[index])) {
-            list->AddProperty(entry);
+            last = list->AddPropertyAfter(last, entry);
         } else {
             failed = true;
         }
