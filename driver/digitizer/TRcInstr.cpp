@@ -514,11 +514,14 @@ TRcBoard* TRcInstr::GetModuleNbr(const char* text, const char*& rest, bool& expl
             }
         }
         explicitModule = true;
-        if (std::isdigit(static_cast<unsigned char>(*number)) == 0) {
+        // A negative number names no module: it must not fall back to the
+        // master, whose hardware the caller did not ask for.
+        const char* digits = *number == '-' ? number + 1 : number;
+        if (std::isdigit(static_cast<unsigned char>(*digits)) == 0) {
             return m_master;
         }
         const long module = std::strtol(number, nullptr, 10);
-        return module <= m_nbrSlaves.Get() ? GetModule(static_cast<int32_t>(module)) : nullptr;
+        return module >= 0 && module <= m_nbrSlaves.Get() ? GetModule(static_cast<int32_t>(module)) : nullptr;
     }
     return m_master;
 }
