@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 CpldTestRig::CpldTestRig()
@@ -12,8 +13,12 @@ CpldTestRig::CpldTestRig()
       control(device)
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = std::filesystem::temp_directory_path() / (std::string("cpld_") + test->test_suite_name() + "_" +
-                                                       test->name() + "_" + std::to_string(::getpid()));
+    std::string name = std::string("cpld_") + test->test_suite_name() + "_" + test->name() + "_" +
+                       std::to_string(::getpid());
+    // A parameterised test's names hold slashes: one folder of the temporary
+    // folder, so that its removal leaves nothing behind.
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder = std::filesystem::temp_directory_path() / name;
     std::filesystem::create_directories(folder);
 }
 
