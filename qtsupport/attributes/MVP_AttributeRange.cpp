@@ -131,16 +131,25 @@ const Z_Property* LimitOf(const Z_Property* entry, const char* name)
     return limits != nullptr ? limits->Property(name, 0) : nullptr;
 }
 
+// A limit's value, or the fallback when the entry has no such limit.
+double RealOr(const Z_Property* limit, double fallback)
+{
+    return limit != nullptr ? limit->ValueAsReal() : fallback;
+}
+
+int32_t LongOr(const Z_Property* limit, int32_t fallback)
+{
+    return limit != nullptr ? limit->ValueAsInteger() : fallback;
+}
+
 double RealLimitOf(const Z_Property* entry, const char* name, double fallback)
 {
-    const Z_Property* limit = LimitOf(entry, name);
-    return limit != nullptr ? limit->ValueAsReal() : fallback;
+    return RealOr(LimitOf(entry, name), fallback);
 }
 
 int32_t LongLimitOf(const Z_Property* entry, const char* name, int32_t fallback)
 {
-    const Z_Property* limit = LimitOf(entry, name);
-    return limit != nullptr ? limit->ValueAsInteger() : fallback;
+    return LongOr(LimitOf(entry, name), fallback);
 }
 
 // The string entries 1 .. count, in entry order.
@@ -239,14 +248,12 @@ Z_Property* MVP_AttributeRange::Limit(int32_t entry, const char* name) const
 
 double MVP_AttributeRange::RealLimit(int32_t entry, const char* name, double fallback) const
 {
-    const Z_Property* limit = Limit(entry, name);
-    return limit != nullptr ? limit->ValueAsReal() : fallback;
+    return RealOr(Limit(entry, name), fallback);
 }
 
 int32_t MVP_AttributeRange::LongLimit(int32_t entry, const char* name, int32_t fallback) const
 {
-    const Z_Property* limit = Limit(entry, name);
-    return limit != nullptr ? limit->ValueAsInteger() : fallback;
+    return LongOr(Limit(entry, name), fallback);
 }
 
 double MVP_AttributeRange::Min(int32_t entry) const
