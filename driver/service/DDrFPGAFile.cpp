@@ -4,6 +4,8 @@
 #include "Z_Property.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +28,14 @@ DDrStatus DDrFPGAFile::Open()
 {
     if (!m_file.fopen(m_path.Data(), "rb")) {
         return m_file.GetLastErrorAsMorvaneError();
+    }
+    // The stream's positions are signed 32-bit: a longer file is refused as
+    // a 32-bit C library refuses to open it, where reading it would step
+    // the positions past their range and hand out the stream from the
+    // wrong place.
+    if (m_file.size() > static_cast<uint32_t>(INT32_MAX)) {
+        m_file.fclose();
+        return UTlFile::ErrorNumberAsMorvaneError(EOVERFLOW);
     }
     m_open = true;
     // The file is read in large blocks and cut into lines here: a file

@@ -26,7 +26,9 @@ public:
     DDrFPGAFile& operator=(const DDrFPGAFile&) = delete;
 
     // Opens the file and reads its header; only a file that cannot be opened
-    // fails. Header lines of any length are read whole.
+    // fails, and one longer than the signed 32-bit stream positions reach
+    // (the file layer's translation of EOVERFLOW). Header lines of any
+    // length are read whole.
     DDrStatus Open();
     // Up to the block size of bit stream into the buffer; 0 at the end or
     // when the file is not open.

@@ -148,6 +148,52 @@ TEST_F(BitFileTest, TheDataPointerFindsAPatternInTheStream)
     EXPECT_EQ(Stream(file), "abcabdabe");
 }
 
+// The stream's positions are signed 32-bit: a longer file is refused
+// whole. The files are sparse, with a line feed every MiB so that no line
+// grows large if one is read.
+TEST_F(BitFileTest, FilesLongerThanThePositionsReachAreRefused)
+{
+    constexpr uint64_t TwoGiB = uint64_t{1} << 31;
+    constexpr uint64_t LineStep = uint64_t{1} << 20;
+    const std::string stream("\xAA\x99\x55\x66\x01\x02\x03", 7);
+    const std::string header = "MORVANE_HDR_BEGIN\n[build=42]\nMORVANE_HDR_END\n";
+    struct Case
+    {
+        const char* name;
+        bool withHeader;
+        uint64_t headerAt;
+        uint64_t streamAt;
+    };
+    const Case cases[] = {
+        {"headerless.bit", false, 0, 0},
+        {"early.bit", true, 0, header.size()},
+        {"late.bit", true, TwoGiB + 4096 + 17, TwoGiB + 4096 + 17 + header.size()},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (folder / c.name).string();
+        {
+            std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+            for (uint64_t at = LineStep - 1; at < TwoGiB + 3 * LineStep; at += LineStep) {
+                out.seekp(static_cast<std::streamoff>(at));
+                out.put('\n');
+            }
+            if (c.withHeader) {
+                out.seekp(static_cast<std::streamoff>(c.headerAt));
+                out << header;
+            }
+            out.seekp(static_cast<std::streamoff>(c.streamAt));
+            out << stream;
+        }
+        DDrFPGAFile file(path.c_str());
+        EXPECT_EQ(file.Open().GetCode(), MORVANE_ERROR_OTHER_WINDOWS_ERROR) << c.name;
+        EXPECT_FALSE(file.HasHeader()) << c.name;
+        file.SetBlockSize(static_cast<int32_t>(stream.size()));
+        uint8_t block[7] = {};
+        EXPECT_EQ(file.GetNextData(block), 0) << c.name;
+        std::filesystem::remove(path);
+    }
+}
+
 class BitfileManagerTest : public BitFileFolder
 {
 protected:

@@ -212,6 +212,28 @@ TEST_F(FpgaLoadTest, AVirtex4IsPoweredAndResetAroundTheStreamAndPoweredOffWithou
     EXPECT_EQ(simulated.TakeTrace().back(), "wait 10000");
 }
 
+// The reader's stream positions are signed 32-bit: a longer bit file is
+// refused before anything is sent. The file is sparse, a line feed every
+// MiB so that no line read grows large.
+TEST_F(FpgaLoadTest, ABitFileLongerThanTheStreamPositionsReachIsRefusedWhole)
+{
+    const std::string path = File("long.bit", Stream(1000, 0));
+    {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        constexpr uint64_t LineStep = uint64_t{1} << 20;
+        for (uint64_t at = 2 * LineStep - 1; at < (uint64_t{1} << 31) + LineStep; at += LineStep) {
+            file.seekp(static_cast<std::streamoff>(at));
+            file.put('\n');
+        }
+    }
+    TestTraceDevice device;
+    device.Script(0xC00, {Fpga::DoneBit});
+    DDrLogicDevFPGA fpga(&device.GetControl(), 0, MvFPGATypeXC4VFX100, 1, 0);
+    EXPECT_EQ(fpga.Program(path.c_str(), 0).GetCode(), MORVANE_ERROR_OTHER_WINDOWS_ERROR);
+    EXPECT_TRUE(device.TakeTrace().empty());
+    EXPECT_TRUE(device.blocks.empty());
+}
+
 TEST_F(FpgaLoadTest, ClearPulsesProgAndWaitsForInitUnlessTheModeHasNone)
 {
     TestTraceDevice device;
