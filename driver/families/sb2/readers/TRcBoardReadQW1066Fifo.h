@@ -35,6 +35,10 @@ public:
     DDrStatus ReadFifo(const Fifo& fifo, const TRcChanDesc& channel, const TRcWformAddress& address,
                        TRcReadDataTimer& timer);
 
+    // The fills pick the channel's words by the configuration's path and
+    // number of converters, unlike the PCI reader this one derives from.
+    bool UsesChanConf() const override { return true; }
+
     DDrStatus ReadSingleSegment(const TRcInstrSetup& setup, const TRcInstrStateMachine& stateMachine,
                                 const TRcChanDesc& channel, const TRcChanConf& conf, MvReadDataMode readMode,
                                 MvReadType readType, int32_t flags, int32_t segment, int64_t firstSample,

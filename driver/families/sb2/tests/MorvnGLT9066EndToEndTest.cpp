@@ -371,4 +371,78 @@ TEST_F(MorvnGLT9066EndToEnd, TheRecordingModuleReadsEqualTheWordMapOfItsPorts)
         << "the simulated board is back";
 }
 
+// A FRT1066 reads a channel by the configuration of its combination, from
+// its QW1066 memory controllers (mode 0) or its FIFOs (mode 11): one
+// converter's samples lie in every other word of its buffer, two
+// converters' in every word of one buffer, and four converters' alternate
+// between the buffers. The recording module answers each transfer with the
+// words' running index in the high half, so every sample shows the word it
+// came from. A read from within the record returns that part of the whole
+// record (the FIFOs' reads always begin at the record's start).
+TEST_F(MorvnGLT9066EndToEnd, FRT1066ReadsEachCombinationByItsConfiguration)
+{
+    struct Case
+    {
+        ViInt32 mode;
+        ViInt32 option;
+        ViInt32 converters;
+        // From one sample to the next of its buffer.
+        ViInt32 step;
+        // Samples read in turn from each buffer.
+        ViInt32 interleave;
+    };
+    constexpr Case Cases[] = {{0, 0, 1, 2, 1},   {0, 0, 2, 1, 1},   {0, 0, 4, 1, 2},
+                              {11, 12, 1, 2, 1}, {11, 12, 2, 1, 1}, {11, 12, 4, 1, 2}};
+    constexpr ViInt32 Record = 256;
+    constexpr ViInt32 First = 135;
+    const TestGlt9066Module::Registration registration;
+    for (const Case& test : Cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << test.mode << ", " << test.converters << " converters");
+        Close();
+        ASSERT_NO_FATAL_FAILURE(Open("PCI::FRT1066"));
+        TestGlt9066Module* module = TestGlt9066Module::Registration::Last();
+        ASSERT_NE(nullptr, module);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(m_handle, test.mode, 0, test.option));
+        ASSERT_LE(MorvnD1_configChannelCombination(m_handle, test.converters, 1), MORVANE_WARN_SETUP_ADAPTED);
+        ViInt32 converters = 0;
+        ViInt32 used = 0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getChannelCombination(m_handle, &converters, &used));
+        ASSERT_EQ(test.converters, converters);
+        ASSERT_LE(MorvnD1_configMemory(m_handle, Record, 1), MORVANE_WARN_SETUP_ADAPTED);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle));
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+
+        module->RewindPorts();
+        std::vector<ViInt16> whole(Record + 64);
+        MvDataDescriptor descriptor{};
+        ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(m_handle, 1, ReadInt16, Record, whole, descriptor));
+        ASSERT_EQ(Record, descriptor.nbrReturnedSamples);
+        const ViInt16* const samples = whole.data() + descriptor.indexFirstPoint;
+        for (ViInt32 i = test.interleave; i < Record; ++i) {
+            if (samples[i - test.interleave] + test.step != samples[i]) {
+                ADD_FAILURE() << "sample " << i << ": " << samples[i] << " after "
+                              << samples[i - test.interleave];
+                break;
+            }
+        }
+
+        if (test.mode != 0) {
+            continue;
+        }
+        module->RewindPorts();
+        std::vector<ViInt16> part(Record + 64);
+        MvSegmentDescriptor segment{};
+        MvReadParameters request = TestRcReadout::Request(ReadInt16, ReadModeStdW, 1, Record - First);
+        request.firstSample = First;
+        request.dataArraySize = static_cast<ViInt32>(part.size() * sizeof(ViInt16));
+        request.segDescArraySize = sizeof(MvSegmentDescriptor);
+        MvDataDescriptor partial{};
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_readData(m_handle, 1, &request, part.data(), &partial, &segment));
+        ASSERT_EQ(Record - First, partial.nbrReturnedSamples);
+        const auto first = part.begin() + partial.indexFirstPoint;
+        EXPECT_EQ(std::vector<ViInt16>(samples + First, samples + Record),
+                  std::vector<ViInt16>(first, first + partial.nbrReturnedSamples));
+    }
+}
+
 } // namespace glt9066_e2e
