@@ -1,3 +1,4 @@
+#include "DDrIOWire.h"
 #include "KMoDriver.h"
 
 #include <cstdio>
@@ -233,9 +234,10 @@ VOID KMoReadBridgeType(KMoDeviceExtension* ext)
 {
     constexpr ULONG Plx9054 = 0x9054;
     constexpr ULONG Plx9080 = 0x9080;
-    ULONG ids = 0;
-    ext->busInterface.GetBusData(ext->busInterface.Context, PCI_WHICHSPACE_CONFIG, &ids, 0, sizeof(ids));
-    ext->deviceId = ids >> 16;
+    // The configuration space is little-endian whatever the host.
+    UCHAR ids[4] = {};
+    ext->busInterface.GetBusData(ext->busInterface.Context, PCI_WHICHSPACE_CONFIG, ids, 0, sizeof(ids));
+    ext->deviceId = DDrIOWire::Load32(ids) >> 16;
     ext->bridgeType = ext->deviceId == Plx9054 || ext->deviceId == Plx9080 ? 0 : ext->deviceId & 0xF;
     ext->descBlockSize = ext->bridgeType == 2 ? 6144 : 4096;
 }
@@ -378,12 +380,14 @@ VOID KMoReleaseResources(KMoDeviceExtension* Ext)
 VOID KMoConfigEnableDevice(KMoDeviceExtension* Ext)
 {
     constexpr ULONG CommandOffset = 4;
-    constexpr USHORT IoMemoryAndBusMaster = 0x7;
-    USHORT command = 0;
-    Ext->busInterface.GetBusData(Ext->busInterface.Context, PCI_WHICHSPACE_CONFIG, &command, CommandOffset,
+    constexpr UCHAR IoMemoryAndBusMaster = 0x7;
+    // The enable bits lie in the command register's low byte, the first in
+    // the little-endian configuration space; its high byte is left alone.
+    UCHAR command[2] = {};
+    Ext->busInterface.GetBusData(Ext->busInterface.Context, PCI_WHICHSPACE_CONFIG, command, CommandOffset,
                                  sizeof(command));
-    command |= IoMemoryAndBusMaster;
-    Ext->busInterface.SetBusData(Ext->busInterface.Context, PCI_WHICHSPACE_CONFIG, &command, CommandOffset,
+    command[0] |= IoMemoryAndBusMaster;
+    Ext->busInterface.SetBusData(Ext->busInterface.Context, PCI_WHICHSPACE_CONFIG, command, CommandOffset,
                                  sizeof(command));
 }
 

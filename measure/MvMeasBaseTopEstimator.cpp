@@ -10,8 +10,9 @@
 
 // Built for AVX2 as well, the loader choosing by the processor; once only
 // under ThreadSanitizer, which instruments the resolver that chooses, run by
-// the loader before the sanitizer's runtime is up.
-#if defined(__SANITIZE_THREAD__)
+// the loader before the sanitizer's runtime is up; once on processors other
+// than x86, which know no AVX2 target.
+#if defined(__SANITIZE_THREAD__) || !(defined(__x86_64__) || defined(__i386__))
 #define MV_MEAS_CPU_CLONES
 #else
 #define MV_MEAS_CPU_CLONES [[gnu::target_clones("avx2", "default")]]

@@ -409,7 +409,12 @@ int32_t TRcFEN863::GetCrc() const
         0,
         0,
     };
-    return static_cast<int32_t>(m_crc.Calculate(words, 16));
+    // Each word least significant byte first, whatever the host.
+    signed char bytes[sizeof words];
+    for (size_t k = 0; k < sizeof words; ++k) {
+        bytes[k] = static_cast<signed char>(static_cast<uint32_t>(words[k / 4]) >> (8 * (k % 4)));
+    }
+    return static_cast<int32_t>(m_crc.Calculate(bytes, sizeof bytes));
 }
 
 double TRcFEN863::GetHoldoffRes(bool halve, bool useFirst, double firstFreq, double secondFreq, bool quarter)

@@ -57,7 +57,7 @@ DDrStatus TestKX823Module::DeviceIOControl(uint32_t code, const void* in, uint32
         }
     }
     if (request == IOCTL_INTRPT_STATUS && out != nullptr && outLength >= 4) {
-        *static_cast<uint32_t*>(out) = interruptWord;
+        DDrIOWire::Store32(static_cast<uint8_t*>(out), interruptWord);
         *returned = 4;
         return DDrStatus();
     }

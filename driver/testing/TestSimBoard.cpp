@@ -1,6 +1,7 @@
 #include "TestSimBoard.h"
 
 #include "DDrIOCtl.h"
+#include "DDrIOWire.h"
 #include "MvStatusCodes.h"
 
 #include <algorithm>
@@ -109,7 +110,7 @@ DDrStatus TestSimBoard::DeviceIOControl(uint32_t code, const void* in, uint32_t 
     if (!kernelVersion || DDrIOCtl::RequestOf(code) != IOCTL_GET_VERSION || out == nullptr || outLength < 4) {
         return DDrDeviceSim::DeviceIOControl(code, in, inLength, out, outLength, returned);
     }
-    std::memcpy(out, &*kernelVersion, sizeof *kernelVersion);
+    DDrIOWire::Store32(static_cast<uint8_t*>(out), *kernelVersion);
     if (returned != nullptr) {
         *returned = sizeof *kernelVersion;
     }

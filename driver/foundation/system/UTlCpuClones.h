@@ -4,8 +4,9 @@
 // processor, the loader choosing one by the processor it runs on. Under
 // ThreadSanitizer it is built once: the sanitizer instruments the resolver
 // that makes the choice, and the loader runs that resolver before the
-// sanitizer's runtime is up, which crashes every program at start.
-#if defined(__SANITIZE_THREAD__)
+// sanitizer's runtime is up, which crashes every program at start. Other
+// processors than x86 know no AVX2 target and get the one build too.
+#if defined(__SANITIZE_THREAD__) || !(defined(__x86_64__) || defined(__i386__))
 #define UTL_CPU_CLONES
 #else
 #define UTL_CPU_CLONES [[gnu::target_clones("avx2", "default")]]

@@ -3,13 +3,16 @@
 #include "DDrAlmaInterruptWait.h"
 #include "DDrIOAlmaLibrary.h"
 #include "DDrIOCtl.h"
+#include "DDrIOWire.h"
 #include "MvStatusCodes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -80,7 +83,11 @@ uint32_t DDrIOAlmaDevice::ReadDma(const Control& control)
     } else if (Aligned(words, 4)) {
         mode = ReadTwoEdgeMode;
     }
-    return Transfer(control.out, words, mode);
+    // The node hands the words over in host order; the reply block carries
+    // them in wire order.
+    const uint32_t answer = Transfer(control.out, words, mode);
+    DDrIOWire::ToWire(reinterpret_cast<uint32_t*>(control.out), words);
+    return answer;
 }
 
 uint32_t DDrIOAlmaDevice::WriteDma(const Control& control)
@@ -105,6 +112,14 @@ uint32_t DDrIOAlmaDevice::WriteDma(const Control& control)
         mode = WriteBlockMode;
     } else if (Aligned(words, 4)) {
         mode = WriteTwoEdgeMode;
+    }
+    if constexpr (std::endian::native != std::endian::little) {
+        // The data block is in wire order; the node takes host-order words.
+        std::vector<uint32_t> host(words);
+        for (uint32_t i = 0; i < words; ++i) {
+            host[i] = DDrIOWire::Load32(control.out + 4 * uint64_t{i});
+        }
+        return Transfer(reinterpret_cast<uint8_t*>(host.data()), words, mode);
     }
     return Transfer(control.out, words, mode);
 }

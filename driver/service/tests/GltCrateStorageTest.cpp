@@ -47,8 +47,12 @@ std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed)
 // Words whose bytes, least significant first, are the given bytes.
 std::vector<int32_t> Words(const std::vector<uint8_t>& bytes)
 {
+    // The zone's words carry their bytes low byte first, whatever the host.
     std::vector<int32_t> words(bytes.size() / 4);
-    std::memcpy(words.data(), bytes.data(), 4 * words.size());
+    for (size_t k = 0; k < words.size(); ++k) {
+        words[k] = static_cast<int32_t>(bytes[4 * k] | uint32_t{bytes[4 * k + 1]} << 8 |
+                                        uint32_t{bytes[4 * k + 2]} << 16 | uint32_t{bytes[4 * k + 3]} << 24);
+    }
     return words;
 }
 

@@ -69,6 +69,17 @@ template <typename Value> void InstrWriteAnswer(void* destination, Value value)
     std::memcpy(destination, &value, sizeof(value));
 }
 
+// The caller's array gets the ramps and sines as the module's memory keeps
+// them, little-endian whatever the host, which is how the conversions read
+// them back; the board hands them over as values.
+template <typename Record> void InstrStoreRecords(Record* records, uint32_t count)
+{
+    for (uint32_t k = 0; k < count; ++k) {
+        const Record record = records[k];
+        record.ToBytes(reinterpret_cast<uint8_t*>(records + k));
+    }
+}
+
 bool InstrStartsWith(const std::string& text, std::string_view key)
 {
     return text.compare(0, key.size(), key) == 0;
@@ -1063,9 +1074,11 @@ DDrStatus DTmInstrTDC::LoadData(int32_t loadType, const MvT3ReadParameters& read
         break;
     case 2:
         status = m_board->ReadRamps(static_cast<DTmRamp*>(buffer.GetStart()), &count, &flags);
+        InstrStoreRecords(static_cast<DTmRamp*>(buffer.GetStart()), count);
         break;
     case 3:
         status = m_board->ReadSines(static_cast<DTmSine*>(buffer.GetStart()), &count, &flags);
+        InstrStoreRecords(static_cast<DTmSine*>(buffer.GetStart()), count);
         break;
     default:
         status = m_board->ReadHits(static_cast<DTmHit*>(buffer.GetStart()), &count, &flags);

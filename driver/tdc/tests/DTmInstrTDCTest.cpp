@@ -233,6 +233,53 @@ TEST(DTmInstrTDC, AReadInATimeTypeWithoutConversionIsRefused)
     }
 }
 
+// A read without conversion leaves the raw records in the caller's array
+// as the module's memory keeps them, little-endian whatever the host: the
+// coarse time in bytes 0-3 (the simulated stops lie near 500 ns, 100
+// periods, behind a common start of 0 to 5 ns) and, in a ramp, the channel
+// number in the top four bits of byte 7, record r of an event holding
+// channel r.
+TEST(DTmInstrTDC, RawRecordsReachTheCallerLittleEndian)
+{
+    constexpr int32_t StandardWithoutConversion = 30;
+    struct Case
+    {
+        const char* model;
+        int32_t valueType;
+        uint32_t recordBytes;
+    };
+    for (const Case& c : {Case{"JR596", 0x8001, 8}, Case{"JR598", 0x8002, 32}}) {
+        SCOPED_TRACE(c.model);
+        DTmInstrRig rig(c.model);
+        ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+        ASSERT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+        std::vector<uint32_t> words(4 * 13 * c.recordBytes / 4);
+        MvT3ReadParameters request{
+            words.data(), static_cast<ViUInt32>(4 * words.size()), 0, 2, StandardWithoutConversion, 0, 0, 0};
+        MvT3DataDescriptor descriptor{};
+        ASSERT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0);
+        ASSERT_EQ(descriptor.valueType, c.valueType);
+        ASSERT_GT(descriptor.nbrValues, 0);
+        EXPECT_EQ(descriptor.nbrValues % 13, 0);
+        const auto* bytes = static_cast<const uint8_t*>(descriptor.dataPtr);
+        for (int32_t k = 0; k < descriptor.nbrValues; ++k) {
+            const uint8_t* record = bytes + static_cast<size_t>(k) * c.recordBytes;
+            const uint32_t coarse =
+                record[0] | uint32_t{record[1]} << 8 | uint32_t{record[2]} << 16 | uint32_t{record[3]} << 24;
+            const int32_t channel = k % 13;
+            if (channel == 0) {
+                EXPECT_LE(coarse, 1u) << k;
+            } else {
+                EXPECT_GE(coarse, 99u) << k;
+                EXPECT_LE(coarse, 101u) << k;
+            }
+            if (c.recordBytes == 8) {
+                EXPECT_EQ(record[7] >> 4, channel) << k;
+            }
+        }
+    }
+}
+
 // A wait that times out on an armed module leaves the operation running;
 // the stop ends it.
 TEST(DTmInstrTDC, AWaitThatTimesOutLeavesTheOperationRunning)

@@ -42,6 +42,12 @@ uint64_t Pointer(const void* pointer)
     return reinterpret_cast<uintptr_t>(pointer);
 }
 
+// The channel table's words are little-endian whatever the host.
+uint32_t TableWord(const uint8_t* bytes)
+{
+    return bytes[0] | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
 } // namespace
 
 class VmeModel : public ::testing::Test
@@ -107,12 +113,8 @@ TEST_F(VmeModel, ChannelsMapWindowsThatOnlyTheNodeCanReach)
     auto words = Words(Pointer(table.data()));
     ASSERT_EQ(node.Ioctl(descriptor, AlmaNode::VmeChannelGetMem, words.data()), 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(table.data()), "CR/CSR");
-    uint32_t tableHandle = 0;
-    uint32_t tableBase = 0;
-    std::memcpy(&tableHandle, table.data() + 12, 4);
-    std::memcpy(&tableBase, table.data() + 20, 4);
-    EXPECT_EQ(tableHandle, static_cast<uint32_t>(handle));
-    EXPECT_EQ(tableBase, 0xFF000000u);
+    EXPECT_EQ(TableWord(table.data() + 12), static_cast<uint32_t>(handle));
+    EXPECT_EQ(TableWord(table.data() + 20), 0xFF000000u);
     EXPECT_EQ(node.Munmap(window, 0x80000), 0);
     node.Refuse(AlmaNode::VmeChannelAlloc, 1, ENOSPC);
     EXPECT_EQ(Channel("Device", 0xCF000000, 0x04900000), -1);

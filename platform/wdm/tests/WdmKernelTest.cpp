@@ -185,10 +185,12 @@ TEST(WdmBus, ConfigurationSpaceIsReachedByBytesThroughTheBusInterface)
     EXPECT_EQ(standard.GetBusData(standard.Context, PCI_WHICHSPACE_CONFIG, bytes, 2, 4), 4u);
     EXPECT_EQ(bytes[0], 0x54);
     EXPECT_EQ(bytes[1], 0x90);
-    uint16_t command = 0;
-    standard.GetBusData(standard.Context, PCI_WHICHSPACE_CONFIG, &command, 4, 2);
-    command = 0x0002;
-    EXPECT_EQ(standard.SetBusData(standard.Context, PCI_WHICHSPACE_CONFIG, &command, 4, 2), 2u);
+    // The command register, little-endian as all of the space.
+    uint8_t command[2] = {};
+    standard.GetBusData(standard.Context, PCI_WHICHSPACE_CONFIG, command, 4, 2);
+    command[0] = 0x02;
+    command[1] = 0x00;
+    EXPECT_EQ(standard.SetBusData(standard.Context, PCI_WHICHSPACE_CONFIG, command, 4, 2), 2u);
     uint32_t word = 0;
     module.ReadConfig(4, word);
     EXPECT_EQ(word, 0x02900002u) << "the status half is kept";

@@ -12,6 +12,7 @@
 #include "DDrIOCtl.h"
 #include "DDrInstrList.h"
 #include "DDrIOInterface.h"
+#include "DDrIOWire.h"
 #include "DDrInstr.h"
 #include "DDrManager.h"
 #include "MvDrvD1Acquisition.h"
@@ -48,7 +49,7 @@ public:
                               uint32_t* returned) override
     {
         if (DDrIOCtl::RequestOf(code) == IOCTL_INTRPT_STATUS && out != nullptr && outLength >= 4) {
-            *static_cast<uint32_t*>(out) = interruptWord;
+            DDrIOWire::Store32(static_cast<uint8_t*>(out), interruptWord);
             *returned = 4;
             return DDrStatus();
         }

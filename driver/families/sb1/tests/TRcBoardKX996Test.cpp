@@ -10,6 +10,7 @@
 #include "DDrGeoMap.h"
 #include "DDrIOCtl.h"
 #include "DDrIOInterface.h"
+#include "DDrIOWire.h"
 #include "DDrModelList.h"
 #include "DDrSimOptions.h"
 #include "MvStatusCodes.h"
@@ -62,7 +63,7 @@ public:
                               uint32_t* returned) override
     {
         if (DDrIOCtl::RequestOf(code) == IOCTL_INIT) {
-            initValue = in != nullptr ? *static_cast<const uint32_t*>(in) : 0;
+            initValue = in != nullptr ? DDrIOWire::Load32(static_cast<const uint8_t*>(in)) : 0;
             if (initFailure != 0) {
                 return initFailure;
             }
