@@ -78,9 +78,10 @@ int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool
     const int32_t* code = content != nullptr ? content->FindInteger("status") : nullptr;
     const int32_t status = code != nullptr ? *code : static_cast<int32_t>(SC_Status::InvalidProperty);
     const Z_String* text = content != nullptr ? content->FindString("msg") : nullptr;
+    // One substitution: a "%" in the server's message is text.
     const QString message = QStringLiteral("%1: code=%2")
-                                .arg(text != nullptr ? SC_QText(*text) : prefix)
-                                .arg(QString::asprintf("0x%08X", static_cast<uint32_t>(status)));
+                                .arg(text != nullptr ? SC_QText(*text) : prefix,
+                                     QString::asprintf("0x%08X", static_cast<uint32_t>(status)));
     if (error != nullptr) {
         m_emitter->Error(message);
     } else {

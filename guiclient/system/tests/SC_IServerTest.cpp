@@ -41,6 +41,10 @@ TEST_F(SC_IServerTest, ParseReplyGivesTheStatusLogsAndSignalsTheConnection)
          "Invalid property: Instrument locked", 0, 0},
         {"proxyException", "IC_IServer.cpp\n12\n[error=[status=-1][msg=\"Not connected\"]]", -1,
          "local: Not connected", 0, 0},
+        // The server quotes the client's value in its message: a "%" in it
+        // stays text and the code goes behind it.
+        {"percentInMessage", "[error=[status=1][msg=\"Failed to set value 5%1 to attribute a%2\"]]", 1,
+         "local: Failed to set value 5%1 to attribute a%2: code=0x00000001", 0, 0},
     };
     for (const ReplyCase& entry : cases) {
         SC_IServer server(IC_ServerIdentity(), nullptr);

@@ -9,6 +9,7 @@
 #include "IS_ReportStatus.h"
 #include "IS_StateMachineIviScopeLive.h"
 #include "IS_Status.h"
+#include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
 
 #include <QThread>

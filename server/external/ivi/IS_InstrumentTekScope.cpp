@@ -246,8 +246,9 @@ int32_t IS_InstrumentTekScope::SaveWaveforms(const QString& file)
         if (!IsChannelValid(channel)) {
             continue;
         }
+        // One substitution: a "%" in the path is part of the name.
         const QString command = QStringLiteral("SAV:WAVE CH%1,").arg(channel) +
-                                quoted(QStringLiteral("%1_CH%2.wfm").arg(base).arg(channel));
+                                quoted(QStringLiteral("%1_CH%2.wfm").arg(base, QString::number(channel)));
         status = Command(command);
         if (status == 0) {
             Emitter()->Info(

@@ -601,6 +601,14 @@ TEST_F(IS_InstrumentIviScopeTest, TektronixScopesSpeakScpi)
     EXPECT_EQ(0, scope.SaveWaveforms(QStringLiteral("D:\\runs\\exp\"1\\scope.h5")));
     ASSERT_FALSE(m_fake->commands.empty());
     EXPECT_EQ("FILESystem:MKDir \"D:\\runs\\exp\"\"1\"", m_fake->commands.front());
+    // A "%" in the folder or file name is part of the name.
+    m_fake->commands.clear();
+    EXPECT_EQ(0, scope.SaveWaveforms(QStringLiteral("D:\\runs\\50%1\\run%2.h5")));
+    const auto firstSave =
+        std::find_if(m_fake->commands.begin(), m_fake->commands.end(),
+                     [](const std::string& command) { return command.rfind("SAV:WAVE CH1,", 0) == 0; });
+    ASSERT_NE(firstSave, m_fake->commands.end());
+    EXPECT_EQ("SAV:WAVE CH1,\"D:\\runs\\50%1\\run%2_CH1.wfm\"", *firstSave);
     m_fake->commands.clear();
     EXPECT_NE(0, scope.SaveWaveforms(QStringLiteral("D:\\runs\\a\nb\\scope.h5")));
     EXPECT_TRUE(m_fake->commands.empty());
