@@ -13,8 +13,17 @@ endif()
 # GNU ld spends most of a test executable's link on the sanitizers' data and
 # its relocations; lld links the same objects three to four times faster.
 # scripts/setup installs it; without it the compiler's default linker serves.
+# GCC's link-time optimisation writes objects of GCC's own intermediate code,
+# which lld cannot read: it links them as if empty, into shared libraries
+# without a function and programs without main. Such builds keep the
+# compiler's default linker, which loads GCC's plugin.
 find_program(MV_LLD ld.lld)
-if(MV_LLD)
+set(mv_gcc_lto OFF)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND (CMAKE_INTERPROCEDURAL_OPTIMIZATION OR
+   "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}" MATCHES "(^| )-flto"))
+  set(mv_gcc_lto ON)
+endif()
+if(MV_LLD AND NOT mv_gcc_lto)
   add_link_options(-fuse-ld=lld -Wl,--threads=1)
 endif()
 

@@ -176,30 +176,6 @@ void MvMeasBaseTopEstimator::Coarsen(int32_t binCount)
     CountBins();
 }
 
-// Without multiplies (a width that is not a normal number) the division
-// bins every sample; with them, only those whose slot the multiplies leave
-// open.
-void MvMeasBaseTopEstimator::CountBlock(int32_t first, int32_t end, LaneCounts& lanes) const
-{
-    std::array<int32_t, BlockSize> slots;
-    const double* samples = m_waveform.SamplesFrom(first);
-    const int32_t size = end - first;
-    if (!m_multiply || MultipliedSlots(samples, size, slots)) {
-        for (int32_t i = 0; i < size; ++i) {
-            slots[i] = m_multiply && slots[i] != Divided ? slots[i] : SlotByDivision(samples[i]);
-        }
-    }
-    int32_t i = 0;
-    for (; i + Lanes <= size; i += Lanes) {
-        for (int32_t lane = 0; lane < Lanes; ++lane) {
-            ++lanes[lane][slots[i + lane]];
-        }
-    }
-    for (; i < size; ++i) {
-        ++lanes[0][slots[i]];
-    }
-}
-
 // The slots come from two multiplies that enclose the quotient of the
 // division, in a loop without branches that the compiler vectorises: where
 // both products truncate to the same bin, that is the bin the division
@@ -227,6 +203,30 @@ MV_MEAS_CPU_CLONES bool MvMeasBaseTopEstimator::MultipliedSlots(const double* sa
         divided |= static_cast<int32_t>(slots[i] == Divided);
     }
     return divided != 0;
+}
+
+// Without multiplies (a width that is not a normal number) the division
+// bins every sample; with them, only those whose slot the multiplies leave
+// open.
+void MvMeasBaseTopEstimator::CountBlock(int32_t first, int32_t end, LaneCounts& lanes) const
+{
+    std::array<int32_t, BlockSize> slots;
+    const double* samples = m_waveform.SamplesFrom(first);
+    const int32_t size = end - first;
+    if (!m_multiply || MultipliedSlots(samples, size, slots)) {
+        for (int32_t i = 0; i < size; ++i) {
+            slots[i] = m_multiply && slots[i] != Divided ? slots[i] : SlotByDivision(samples[i]);
+        }
+    }
+    int32_t i = 0;
+    for (; i + Lanes <= size; i += Lanes) {
+        for (int32_t lane = 0; lane < Lanes; ++lane) {
+            ++lanes[lane][slots[i + lane]];
+        }
+    }
+    for (; i < size; ++i) {
+        ++lanes[0][slots[i]];
+    }
 }
 
 int32_t MvMeasBaseTopEstimator::CountUsedBins() const

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "MvStatusCodes.h"
@@ -35,8 +36,8 @@ constexpr uint32_t ReadExpandLeadSamples = 16;
 constexpr uint32_t ReadExpandBlockSamples = 512;
 
 template <typename Raw>
-UTL_CPU_CLONES void ReadConvertBlock(const void* source, int8_t* volts, double gain, double offset,
-                                     uint32_t count)
+[[gnu::always_inline]] inline void ReadConvertLoop(const void* source, int8_t* volts, double gain,
+                                                   double offset, uint32_t count)
 {
     const auto* raw = static_cast<const int8_t*>(source);
     for (uint32_t k = 0; k < count; ++k) {
@@ -44,6 +45,46 @@ UTL_CPU_CLONES void ReadConvertBlock(const void* source, int8_t* volts, double g
         std::memcpy(&sample, raw + size_t{k} * sizeof(Raw), sizeof sample);
         const double value = gain * static_cast<double>(sample) - offset;
         std::memcpy(volts + size_t{k} * sizeof(double), &value, sizeof value);
+    }
+}
+
+// One clone set per raw type: clang builds no clones of a function template.
+UTL_CPU_CLONES void ReadConvertInt8(const void* source, int8_t* volts, double gain, double offset,
+                                    uint32_t count)
+{
+    ReadConvertLoop<int8_t>(source, volts, gain, offset, count);
+}
+
+UTL_CPU_CLONES void ReadConvertInt16(const void* source, int8_t* volts, double gain, double offset,
+                                     uint32_t count)
+{
+    ReadConvertLoop<int16_t>(source, volts, gain, offset, count);
+}
+
+UTL_CPU_CLONES void ReadConvertUInt16(const void* source, int8_t* volts, double gain, double offset,
+                                      uint32_t count)
+{
+    ReadConvertLoop<uint16_t>(source, volts, gain, offset, count);
+}
+
+UTL_CPU_CLONES void ReadConvertInt32(const void* source, int8_t* volts, double gain, double offset,
+                                     uint32_t count)
+{
+    ReadConvertLoop<int32_t>(source, volts, gain, offset, count);
+}
+
+template <typename Raw>
+void ReadConvertBlock(const void* source, int8_t* volts, double gain, double offset, uint32_t count)
+{
+    if constexpr (std::is_same_v<Raw, int8_t>) {
+        ReadConvertInt8(source, volts, gain, offset, count);
+    } else if constexpr (std::is_same_v<Raw, int16_t>) {
+        ReadConvertInt16(source, volts, gain, offset, count);
+    } else if constexpr (std::is_same_v<Raw, uint16_t>) {
+        ReadConvertUInt16(source, volts, gain, offset, count);
+    } else {
+        static_assert(std::is_same_v<Raw, int32_t>);
+        ReadConvertInt32(source, volts, gain, offset, count);
     }
 }
 
