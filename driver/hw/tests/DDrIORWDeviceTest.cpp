@@ -197,6 +197,7 @@ TEST(DDrIORWDeviceTest, ListOperationsReachTheirSpacesInOrder)
     EXPECT_EQ(answer.out, (std::vector<uint32_t>{0x3333, 0x4444, 0x4444, 0x1111, 0x2222, 0}));
     using Access = RegisterServer::Access;
     const std::vector<Access> writes{{2, 0x200, true, 0xAB}, {1, 0x5C, true, 0xAB}};
+    ASSERT_GE(server.journal.size(), writes.size());
     EXPECT_EQ(std::vector<Access>(server.journal.begin(), server.journal.begin() + 2), writes)
         << "a device write is echoed to interface register 0x5C";
     EXPECT_EQ(server.Register(1, 0x68), 0x900u);
