@@ -48,44 +48,45 @@ template <typename Raw>
     }
 }
 
-// One clone set per raw type: clang builds no clones of a function template.
-UTL_CPU_CLONES void ReadConvertInt8(const void* source, int8_t* volts, double gain, double offset,
-                                    uint32_t count)
+// One clone set for every raw type, chosen per block: clang builds no
+// clones of a function template.
+enum class ReadRawKind
 {
-    ReadConvertLoop<int8_t>(source, volts, gain, offset, count);
-}
+    Int8,
+    Int16,
+    UInt16,
+    Int32
+};
 
-UTL_CPU_CLONES void ReadConvertInt16(const void* source, int8_t* volts, double gain, double offset,
-                                     uint32_t count)
+UTL_CPU_CLONES void ReadConvertRaw(ReadRawKind kind, const void* source, int8_t* volts, double gain,
+                                   double offset, uint32_t count)
 {
-    ReadConvertLoop<int16_t>(source, volts, gain, offset, count);
-}
-
-UTL_CPU_CLONES void ReadConvertUInt16(const void* source, int8_t* volts, double gain, double offset,
-                                      uint32_t count)
-{
-    ReadConvertLoop<uint16_t>(source, volts, gain, offset, count);
-}
-
-UTL_CPU_CLONES void ReadConvertInt32(const void* source, int8_t* volts, double gain, double offset,
-                                     uint32_t count)
-{
-    ReadConvertLoop<int32_t>(source, volts, gain, offset, count);
+    switch (kind) {
+    case ReadRawKind::Int8:
+        ReadConvertLoop<int8_t>(source, volts, gain, offset, count);
+        break;
+    case ReadRawKind::Int16:
+        ReadConvertLoop<int16_t>(source, volts, gain, offset, count);
+        break;
+    case ReadRawKind::UInt16:
+        ReadConvertLoop<uint16_t>(source, volts, gain, offset, count);
+        break;
+    case ReadRawKind::Int32:
+        ReadConvertLoop<int32_t>(source, volts, gain, offset, count);
+        break;
+    }
 }
 
 template <typename Raw>
 void ReadConvertBlock(const void* source, int8_t* volts, double gain, double offset, uint32_t count)
 {
-    if constexpr (std::is_same_v<Raw, int8_t>) {
-        ReadConvertInt8(source, volts, gain, offset, count);
-    } else if constexpr (std::is_same_v<Raw, int16_t>) {
-        ReadConvertInt16(source, volts, gain, offset, count);
-    } else if constexpr (std::is_same_v<Raw, uint16_t>) {
-        ReadConvertUInt16(source, volts, gain, offset, count);
-    } else {
-        static_assert(std::is_same_v<Raw, int32_t>);
-        ReadConvertInt32(source, volts, gain, offset, count);
-    }
+    static_assert(std::is_same_v<Raw, int8_t> || std::is_same_v<Raw, int16_t> ||
+                  std::is_same_v<Raw, uint16_t> || std::is_same_v<Raw, int32_t>);
+    constexpr ReadRawKind kind = std::is_same_v<Raw, int8_t>     ? ReadRawKind::Int8
+                                 : std::is_same_v<Raw, int16_t>  ? ReadRawKind::Int16
+                                 : std::is_same_v<Raw, uint16_t> ? ReadRawKind::UInt16
+                                                                 : ReadRawKind::Int32;
+    ReadConvertRaw(kind, source, volts, gain, offset, count);
 }
 
 // Doubles written from the top down overwrite no raw element still to be
