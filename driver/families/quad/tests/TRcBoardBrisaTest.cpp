@@ -12,6 +12,7 @@
 #include "TRcAcqSetup.h"
 #include "TRcCalFlags.h"
 #include "TRcCalibratorMeasuresA.h"
+#include "TRcChanDesc.h"
 #include "TRcLUVSetup.h"
 #include "TRcMezzanineA.h"
 #include "TRcReadDataTimer.h"
