@@ -2,6 +2,7 @@
 
 #include "DDrIOCtl.h"
 #include "DDrModel.h"
+#include "MvStatusCodes.h"
 
 #include <algorithm>
 #include <memory>
@@ -15,6 +16,12 @@ TestGlt9066Module::TestGlt9066Module(DDrLogFile& logFile, const DDrModel& model,
 DDrStatus TestGlt9066Module::DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out,
                                              uint32_t outLength, uint32_t* returned)
 {
+    if (DDrIOCtl::RequestOf(code) == IOCTL_READ_WRITE) {
+        const std::lock_guard lock(m_mutex);
+        if (m_failingList == m_lists++) {
+            return MORVANE_ERROR_IO_WRITE;
+        }
+    }
     if (const std::optional<int32_t> failure = FailureOf(DDrIOCtl::RequestOf(code))) {
         return *failure;
     }
@@ -27,6 +34,24 @@ void TestGlt9066Module::ScriptWaits(uint32_t waitsBeforeEnd)
     m_waitsBeforeEnd = waitsBeforeEnd;
     m_waitsSeen = 0;
     m_ended = false;
+}
+
+uint32_t TestGlt9066Module::ListsSeen() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_lists;
+}
+
+uint32_t TestGlt9066Module::ListsBeforeFirstRead() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_listsBeforeRead;
+}
+
+void TestGlt9066Module::FailList(std::optional<uint32_t> number)
+{
+    const std::lock_guard lock(m_mutex);
+    m_failingList = number;
 }
 
 void TestGlt9066Module::End()
@@ -69,6 +94,9 @@ uint32_t TestGlt9066Module::ReadData(const uint32_t* input, uint32_t inLength, u
     const uint32_t port = input[0];
     const uint32_t count = input[1];
     const std::lock_guard lock(m_mutex);
+    if (m_reads.empty()) {
+        m_listsBeforeRead = m_lists;
+    }
     m_reads.push_back({port, count});
     uint32_t& index = m_portIndex[port];
     const uint32_t fit = std::min(count, outLength / 4);

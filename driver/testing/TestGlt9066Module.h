@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class DDrModel;
@@ -55,6 +56,13 @@ public:
     std::vector<Read> Reads() const;
     uint32_t WaitsSeen() const;
     void ClearRecords();
+    // The register lists (read-write requests) served or failed so far.
+    uint32_t ListsSeen() const;
+    // ListsSeen at the first data read since the records were cleared.
+    uint32_t ListsBeforeFirstRead() const;
+    // The register list of that number (as ListsSeen counts them) fails with
+    // MORVANE_ERROR_IO_WRITE; none serves every list.
+    void FailList(std::optional<uint32_t> number);
 
     uint32_t ReadData(const uint32_t* input, uint32_t inLength, uint32_t* output, uint32_t outLength,
                       uint32_t* returned) override;
@@ -82,4 +90,7 @@ private:
     uint32_t m_waitsSeen = 0;
     bool m_ended = false;
     uint32_t m_endWord = 1;
+    uint32_t m_lists = 0;
+    uint32_t m_listsBeforeRead = 0;
+    std::optional<uint32_t> m_failingList;
 };

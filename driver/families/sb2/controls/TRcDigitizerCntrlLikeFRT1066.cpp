@@ -176,6 +176,11 @@ int32_t TRcDigitizerCntrlLikeFRT1066::PrepareForDataReadout(const TRcBoardReadOp
                     : 0;
 }
 
+DDrStatus TRcDigitizerCntrlLikeFRT1066::GetReadoutStatus() const
+{
+    return HasTor() ? m_tor->GetReadoutStatus() : DDrStatus();
+}
+
 int32_t TRcDigitizerCntrlLikeFRT1066::EndDataReadout()
 {
     return HasTor() ? m_tor->EndDataReadout() : 0;

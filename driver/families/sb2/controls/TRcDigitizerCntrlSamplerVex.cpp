@@ -293,6 +293,11 @@ int32_t TRcDigitizerCntrlSamplerVex::PrepareForDataReadout(const TRcBoardReadOpt
     return m_tor->PrepareForDataReadout(options, firstSegment, firstSample, readType, readMode, 0);
 }
 
+DDrStatus TRcDigitizerCntrlSamplerVex::GetReadoutStatus() const
+{
+    return m_tor->GetReadoutStatus();
+}
+
 int32_t TRcDigitizerCntrlSamplerVex::EndDataReadout()
 {
     return m_tor->EndDataReadout();

@@ -78,6 +78,9 @@ public:
     int32_t NbrBytesInSegmentImage(int32_t segments) const override;
     int32_t PrepareForDataReadout(const TRcBoardReadOptions& options, uint32_t firstSegment,
                                   int64_t firstSample, MvReadType readType, MvReadDataMode readMode) override;
+    // The controller's read pointers of the last preparation, which the
+    // control's default success would hide from the readout.
+    DDrStatus GetReadoutStatus() const override;
     int32_t EndDataReadout() override;
     int32_t ReadNbrAcquiredSegments(bool force, bool adjustDown) override;
     int32_t ReadTDCValue(int32_t segment) override;

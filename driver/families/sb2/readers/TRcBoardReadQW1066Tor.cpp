@@ -83,11 +83,14 @@ DDrStatus TRcBoardReadQW1066Tor::ReadTor(const TRcChanConf&, const MvReadDataMod
     options.portAddress = static_cast<uint32_t>(digitizers[0]->GetFormattedPortAddress());
     options.noFirstPointCompensation = true;
     timer.StopChecks_StartPrepareRead();
+    // Read pointers that did not reach a controller leave it serving other
+    // words.
+    DDrStatus status;
     for (TRcDigitizerCntrlA* digitizer : digitizers) {
         digitizer->PrepareForDataReadout(options, segment, 0, readType, readMode);
+        status.KeepWorse(digitizer->GetReadoutStatus());
     }
     timer.StopPrepareRead_StartRead(static_cast<double>(size * 4));
-    DDrStatus status;
     for (int32_t k = 0; k < 2; ++k) {
         DDrLogReg(&device, "--- TRcBoardReadQW1066Tor::ReadTor at addr: 0x%x, size: %d ---\n",
                   options.portAddress, static_cast<int32_t>(size));
@@ -124,7 +127,8 @@ DDrStatus TRcBoardReadQW1066Tor::Refresh(const TRcInstrStateMachine& stateMachin
         m_consumed.fill(false);
         status = ReadTor(conf, readMode, readType, flags, static_cast<uint32_t>(wanted.segment), timer,
                          static_cast<uint32_t>(wanted.words));
-        m_last = wanted;
+        // Buffers of a failed transfer serve no other channel.
+        m_last = status.GetSeverity() > 1 ? Transfer{} : wanted;
     }
     if (known) {
         m_consumed[static_cast<size_t>(internal)] = true;

@@ -12,8 +12,9 @@ class TRcBoardGLT9066;
 // one transfer of both memories into the word buffers serves every channel
 // of an acquisition, each unscrambled from the buffers. The memories are
 // read again on the first read after a start, on a second read of the same
-// channel, and whenever the request needs other words than the buffers
-// hold. A request larger than the buffers is refused before any transfer.
+// channel, after a transfer that failed, and whenever the request needs
+// other words than the buffers hold. A request larger than the buffers is
+// refused before any transfer.
 class TRcBoardReadQW1066Tor : public TRcBoardReadPCI
 {
 public:

@@ -25,6 +25,7 @@
 #include "TRcBoardConfA.h"
 #include "TRcBoardGLT9066.h"
 #include "TRcBoardReadPCI.h"
+#include "TRcChanConf.h"
 #include "TRcChannelCntrlLikeFRT1066.h"
 #include "TRcChannelCntrlLikeFRT9566.h"
 #include "TRcChannelCntrlLikeKV3066.h"
@@ -677,6 +678,42 @@ TEST(TRcBoardGLT9066Acquisition, LookUpTableIsMarkedLoadedOnlyAfterAGoodWrite)
     rig.sim->FailRequests(IOCTL_READ_WRITE, 0);
     EXPECT_LE(rig.board->AcqPrepareAll(settling, rig.setup.get(), rig.conf.get(), nullptr).GetSeverity(), 1);
     EXPECT_TRUE(eeprom->GetQW1066LookUp(0)->IsLoaded());
+}
+
+// Every register list of a readout (the memory controllers' read pointers,
+// the timebase's data-source word) must reach the module before its block
+// read: one that failed leaves other data in the port, and the read fails
+// although the block read itself succeeds. Each model's digitizer controls.
+TEST(TRcBoardGLT9066Acquisition, AReadoutWhoseRegisterListFailedReportsIt)
+{
+    for (const char* model : {"FRT3066", "FRT1066", "QNT8677"}) {
+        SCOPED_TRACE(model);
+        Glt9066Rig rig(model);
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        ASSERT_LE(rig.Update().GetSeverity(), 1);
+        ASSERT_LE(LoadFull(rig).GetSeverity(), 1);
+        const TRcChanConf conf;
+        std::vector<uint64_t> buffer(1024);
+        const auto read = [&] {
+            int8_t* start = nullptr;
+            return rig.board
+                ->ReadArray(0, 0, *rig.board->GetDigChanDesc(0), conf, 0, 0, 256, 8, buffer.data(), 0, &start,
+                            nullptr)
+                .GetCode();
+        };
+        rig.sim->ClearRecords();
+        const uint32_t first = rig.sim->ListsSeen();
+        ASSERT_EQ(read(), VI_SUCCESS);
+        const uint32_t lists = rig.sim->ListsBeforeFirstRead() - first;
+        ASSERT_EQ(rig.sim->Reads().size(), 1u) << "one block read";
+        ASSERT_GE(lists, 2u) << "the read pointers and the data source";
+        for (uint32_t failing = 0; failing < lists; ++failing) {
+            rig.sim->FailList(rig.sim->ListsSeen() + failing);
+            EXPECT_EQ(read(), MORVANE_ERROR_IO_WRITE) << "list " << failing;
+        }
+        rig.sim->FailList(std::nullopt);
+        EXPECT_EQ(read(), VI_SUCCESS);
+    }
 }
 
 // ---- initialisation and reset

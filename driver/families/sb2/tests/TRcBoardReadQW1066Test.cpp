@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qw1066reader_test {
@@ -293,6 +294,46 @@ TEST_F(QW1066TorReader, ATransferWhoseDataSourceWordFailedReportsIt)
     rig.sim->FailRequests(IOCTL_READ_WRITE, MORVANE_ERROR_IO_WRITE);
     EXPECT_EQ(rig.Single(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(), MORVANE_ERROR_IO_WRITE);
     EXPECT_EQ(rig.Transfers(), 2u);
+}
+
+// A failed transfer leaves nothing in the buffers to serve: the next
+// channel's read transfers again instead of unscrambling the words of the
+// read that failed.
+TEST_F(QW1066TorReader, AFailedTransferServesNoOtherChannel)
+{
+    const TRcChanConf conf = ReaderRig::Conf(1, 0);
+    std::vector<int16_t> out(16);
+    rig.sim->FailRequests(IOCTL_READ_WRITE, MORVANE_ERROR_IO_WRITE);
+    ASSERT_EQ(rig.Single(*rig.tor, 0, conf, 0, 0, out).GetCode(), MORVANE_ERROR_IO_WRITE);
+    rig.sim->FailRequests(IOCTL_READ_WRITE, 0);
+    rig.stateMachine.Read();
+    ASSERT_EQ(rig.Single(*rig.tor, 1, conf, 0, 0, out).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.Transfers(), 4u);
+}
+
+// Every register list a read sends before its transfer (the memory
+// controllers' read pointers, the timebase's data-source words) must reach
+// the module: one that failed leaves other data in the port, and the read
+// fails although both transfers succeed.
+TEST(QW1066TorReaderLists, AReadWhoseRegisterListFailedReportsIt)
+{
+    for (const char* model : {"FRT1066", "FRT9566"}) {
+        SCOPED_TRACE(model);
+        ReaderRig rig(model);
+        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+        std::vector<int16_t> out(64);
+        const auto read = [&] { return rig.Single(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 0, out).GetCode(); };
+        const uint32_t first = rig.sim->ListsSeen();
+        ASSERT_EQ(read(), VI_SUCCESS);
+        const uint32_t lists = rig.sim->ListsSeen() - first;
+        ASSERT_GE(lists, 3u) << "the read pointers and a data source for each controller";
+        for (uint32_t failing = 0; failing < lists; ++failing) {
+            rig.sim->FailList(rig.sim->ListsSeen() + failing);
+            EXPECT_EQ(read(), MORVANE_ERROR_IO_WRITE) << "list " << failing;
+        }
+        rig.sim->FailList(std::nullopt);
+        EXPECT_EQ(read(), VI_SUCCESS);
+    }
 }
 
 TEST(QW1066TorReaderFrt9566, EachBufferCarriesFourChannelsInTurn)
