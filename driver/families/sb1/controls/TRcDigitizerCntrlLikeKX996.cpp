@@ -262,6 +262,7 @@ int32_t TRcDigitizerCntrlLikeKX996::PrepareForDataReadout(const TRcBoardReadOpti
     const int32_t lead =
         m_tor->PrepareForDataReadout(options, static_cast<int32_t>(firstSegment), firstSample, 0);
     m_control->XListExe(nullptr, true);
+    m_readoutStatus = m_control->XListStatus();
     return lead;
 }
 

@@ -61,6 +61,9 @@ public:
     }
     int32_t PrepareForDataReadout(const TRcBoardReadOptions& options, uint32_t firstSegment,
                                   int64_t firstSample, MvReadType readType, MvReadDataMode readMode) override;
+    // The board finds the queued list already sent: only this control saw
+    // whether it reached the module.
+    DDrStatus GetReadoutStatus() const override { return m_readoutStatus; }
     int32_t ReadNbrAcquiredSegments(bool force, bool adjustDown) override
     {
         return m_tor->ReadNbrAcquiredSegments(force, adjustDown);
@@ -100,4 +103,5 @@ private:
     std::unique_ptr<HW_RegisterA> m_debug;
     UTlAttrList& m_attrList;
     std::unique_ptr<UTlAttrDouble> m_pipeSizeAttr;
+    DDrStatus m_readoutStatus;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
+#include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
 #include "TRcDigitizerCntrlA.h"
@@ -39,7 +41,7 @@ namespace {
 using Trace = std::vector<std::string>;
 
 // A simulated module that writes down every register write and can refuse
-// its initialisation.
+// its initialisation or the register list of a request it counts.
 class Kx996RecordingModule : public TestSimBoard
 {
 public:
@@ -62,6 +64,10 @@ public:
     DDrStatus DeviceIOControl(uint32_t code, const void* in, uint32_t inLength, void* out, uint32_t outLength,
                               uint32_t* returned) override
     {
+        const uint32_t number = requests++;
+        if (DDrIOCtl::RequestOf(code) == IOCTL_READ_WRITE && failingList == number) {
+            return MORVANE_ERROR_IO_WRITE;
+        }
         if (DDrIOCtl::RequestOf(code) == IOCTL_INIT) {
             initValue = in != nullptr ? DDrIOWire::Load32(static_cast<const uint8_t*>(in)) : 0;
             if (initFailure != 0) {
@@ -88,6 +94,8 @@ public:
     Trace writes;
     int32_t initFailure = 0;
     uint32_t initValue = 0;
+    uint32_t requests = 0;
+    std::optional<uint32_t> failingList;
 };
 
 // A KX996-family board on a simulated module of the model, with the
@@ -317,6 +325,44 @@ TEST(TRcBoardKX996, CombinationsSevenAndEightJoinOnlyBoardsOfTheSameRevision)
         ASSERT_EQ(0, second.Create().GetCode());
         EXPECT_EQ(c.compatible, first.board->IsZKBUSCompatibleWith(second.board.get()))
             << c.combination << " " << c.otherNotRevA;
+    }
+}
+
+// When a register list sent before the block read fails, the port serves
+// other data: the read must not answer success.
+TEST(TRcBoardKX996, AReadoutWhoseRegisterListFailedReportsIt)
+{
+    for (const char* model : {"KX996", "KX914", "KX915"}) {
+        SCOPED_TRACE(model);
+        Kx996BoardRig rig(model);
+        ASSERT_EQ(0, rig.Create().GetCode());
+        TRcBoardKX996& board = *rig.board;
+        TestRcInstrSetup setup(rig.list, rig.Desc(), true);
+        setup.AddChannel(*board.GetDigChanDesc(0));
+        ASSERT_LE(setup.Update().GetSeverity(), 1);
+        TRcBoardConfKX996 conf(rig.Desc(), board.GetCalibrator(), rig.list);
+        DDrSettlingTime settling;
+        TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadNothing;
+        ASSERT_LE(board.LoadFull(&setup, &conf, &settling, nullptr, &afterLoad).GetSeverity(), 1);
+        const TRcChanConf chanConf;
+        std::vector<uint64_t> buffer(64);
+        const auto read = [&] {
+            int8_t* start = nullptr;
+            return board
+                .ReadArray(0, 0, *board.GetDigChanDesc(0), chanConf, 0, 0, 256, 8, buffer.data(), 0, &start,
+                           nullptr)
+                .GetCode();
+        };
+        const uint32_t first = rig.module->requests;
+        ASSERT_EQ(VI_SUCCESS, read());
+        const uint32_t count = rig.module->requests - first;
+        ASSERT_GE(count, 2u) << "the readout registers and the block read";
+        for (uint32_t failing = 0; failing + 1 < count; ++failing) {
+            rig.module->failingList = rig.module->requests + failing;
+            EXPECT_EQ(MORVANE_ERROR_IO_WRITE, read()) << "request " << failing;
+        }
+        rig.module->failingList.reset();
+        EXPECT_EQ(VI_SUCCESS, read());
     }
 }
 
