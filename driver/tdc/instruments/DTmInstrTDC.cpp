@@ -1,6 +1,7 @@
 #include "DTmInstrTDC.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -74,9 +75,14 @@ template <typename Value> void InstrWriteAnswer(void* destination, Value value)
 // them back; the board hands them over as values.
 template <typename Record> void InstrStoreRecords(Record* records, uint32_t count)
 {
-    for (uint32_t k = 0; k < count; ++k) {
-        const Record record = records[k];
-        record.ToBytes(reinterpret_cast<uint8_t*>(records + k));
+    // A record's fields lie in the order and width of its bytes, so on a
+    // little-endian host the values already are those bytes.
+    static_assert(sizeof(Record) == Record::Size);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (uint32_t k = 0; k < count; ++k) {
+            const Record record = records[k];
+            record.ToBytes(reinterpret_cast<uint8_t*>(records + k));
+        }
     }
 }
 
