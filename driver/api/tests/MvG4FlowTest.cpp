@@ -200,6 +200,27 @@ TEST_P(MvG4FlowTest, CreateConfigureGenerateCalibrateReset)
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
+// A reset rebuilds the instrument on its reset module: the generation that
+// ran before it is over, and what is refused while one runs is served.
+TEST_P(MvG4FlowTest, AResetEndsTheGeneration)
+{
+    const ViSession vi = Open(GetParam().name);
+    std::vector<ViReal64> data(24, 0.5);
+    ViInt32 handle = 0;
+    ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    ASSERT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), MORVANE_ERROR_INSTRUMENT_RUNNING);
+    ASSERT_EQ(MvG4_reset(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), MORVANE_ERROR_INSTRUMENT_STOPPED);
+    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), VI_SUCCESS);
+    EXPECT_EQ(handle, 1);
+    EXPECT_EQ(MvG4_calibrate(vi), VI_SUCCESS);
+    // A generation started after the reset runs as before.
+    EXPECT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_SendSoftwareTrigger(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
 using MvG4DualToneTest = MvG4Fixture;
 
 // In the dual-tone FPGA modes every output takes the interpolation of the

@@ -52,6 +52,10 @@ DDrStatus GEnInstr::Create_Child(const DDrBoards& boards, DDrBoard* master,
     }
     m_engine = std::make_unique<GEnInstrAcq>(GetAttrList(), master->GetIniFile(), GetStateMachine(), boards,
                                              master, GetBoardConf());
+    // The state machine outlives a rebuild, and a rebuild follows the reset
+    // of the module: a generation that ran before it is over. A simulated
+    // module would otherwise report it running until the next stop.
+    GetStateMachine().GenStop();
     const int32_t count = m_board != nullptr ? m_board->GetTRcDesc().GetNbrOfGenChannels() : 0;
     m_attrGenChanCount.Set(count, UTlAttrA::Consistency::SetOnly);
     m_attrIsRepeater.Set(CanDigitize() && CanGenerate() ? 1 : 0, UTlAttrA::Consistency::SetOnly);
