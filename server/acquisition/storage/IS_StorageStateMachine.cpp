@@ -278,7 +278,7 @@ void IS_StorageStateMachine::run()
             if (status != 0) {
                 HandleError(status);
                 ReportLastError();
-                CompleteRun();
+                CompleteRun(true);
                 break;
             }
             if (m_runFinished) {
@@ -300,6 +300,9 @@ int32_t IS_StorageStateMachine::Step()
     case Idle:
         m_leaveRequested = false;
         m_runFinished = false;
+        // The mode holds for every run: a run of mode 2 waits for its
+        // acquisitions again, not only the first after the parameters.
+        m_readyToStore = m_storageMode == 1;
         if (m_storageMode == 1 || m_storageMode == 2) {
             m_state = StartingStorage;
         } else {
@@ -349,7 +352,7 @@ int32_t IS_StorageStateMachine::Step()
         return status;
     }
     case StorageComplete:
-        return CompleteRun();
+        return CompleteRun(false);
     default:
         return 0;
     }
@@ -363,9 +366,18 @@ QString IS_StorageStateMachine::Header(const QString& name, const QString& seria
 int32_t IS_StorageStateMachine::StartFailure(IS_InstrumentBase& instrument, const QString& message,
                                              int32_t status)
 {
+    // The instruments already switched into the run would keep storing
+    // into blocks that no one empties.
+    QList<IS_InstrumentBase*> switchedOn;
     {
         const std::lock_guard lock(m_wakeMutex);
+        for (const auto& configuration : m_configurations) {
+            switchedOn.append(configuration->instrument);
+        }
         RemoveConfigurations();
+    }
+    for (IS_InstrumentBase* switched : switchedOn) {
+        SetAutoStoreEnable(*switched, "off");
     }
     const QString header = Header(instrument.ChannelAttributeValueText(Z_String("name"), 0),
                                   QString::number(instrument.Identity().SerialNumber()));
@@ -465,6 +477,14 @@ int32_t IS_StorageStateMachine::WaitForAcquisition(bool& ready)
     m_position = next;
     IS_InstrumentStorageConfiguration& configuration = *Current();
     if (configuration.target != configuration.stored) {
+        if (configuration.target == -1 && m_acquisitionCount <= 0) {
+            // A count below one asks for no acquisition: the next wait finds
+            // the instrument stored.
+            const std::lock_guard lock(m_wakeMutex);
+            configuration.stored = 0;
+            configuration.target = 0;
+            return 0;
+        }
         const auto pool = std::dynamic_pointer_cast<IS_WaveformProducerMasterConsumer>(
             IS_MemoryManager::instance()->FindPool(configuration.serialText));
         if (pool && !pool->AllBlocksFree()) {
@@ -647,12 +667,17 @@ int32_t IS_StorageStateMachine::PrepareNextAcquisition()
     return 0;
 }
 
-int32_t IS_StorageStateMachine::CompleteRun()
+int32_t IS_StorageStateMachine::CompleteRun(bool endedByError)
 {
-    for (const auto& configuration : m_configurations) {
-        // A run left early keeps the error that ended it.
-        if (!configuration->done && FinishConfiguration(*configuration) != 0 && LastErrorStatus() == 0) {
+    for (size_t index = 0; index < m_configurations.size(); ++index) {
+        IS_InstrumentStorageConfiguration& configuration = *m_configurations[index];
+        // A file that does not reach the disk at its close has lost data:
+        // the error of a run left before its end, reported as such. A run
+        // ended by an error keeps that error.
+        if (!configuration.done && FinishConfiguration(configuration) != 0 && !endedByError) {
+            m_position = static_cast<int32_t>(index);
             HandleError(MVP_StorageStatus::FileCorrupted);
+            ReportLastError();
         }
         m_failureText.clear();
     }

@@ -79,7 +79,9 @@ private:
     int32_t WriteBlock(bool& written);
     int32_t WriteChannel(IS_InstrumentStorageConfiguration& configuration, int32_t block, int32_t index);
     int32_t PrepareNextAcquisition();
-    int32_t CompleteRun();
+    // endedByError: the error that ended the run was recorded and reported
+    // already, and stays the run's error.
+    int32_t CompleteRun(bool endedByError);
     int32_t StartThread();
     void StopThread();
     // Ends the instrument's storing and its file: 0, or the storage's status
@@ -92,7 +94,8 @@ private:
     void SetBufferBlocks(IS_InstrumentBase& instrument) const;
     void RemoveConfigurations();
     IS_InstrumentStorageConfiguration* Current() const;
-    // A run-start failure: configurations removed, an error entry.
+    // A run-start failure: the instruments taken into the run leave the
+    // store again, configurations removed, an error entry.
     int32_t StartFailure(IS_InstrumentBase& instrument, const QString& message, int32_t status);
     void StorageFailure(const QString& text);
     void HandleError(int32_t status);

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -560,4 +561,130 @@ TEST_F(IS_StorageLiveRunTest, ModeTwoTakesThePoolOverFromARunningInstrument)
     const QStringList files = RunFiles(run);
     ASSERT_EQ(QStringList{FileName(0)}, files);
     ExpectConsecutive(run.filePath(files.first()), 3);
+}
+
+// A start that fails on a later instrument (its destination is gone, so no
+// "temp" folder can be made there) takes the instruments already switched
+// into the store out of it again: an instrument left in the store would
+// fill the blocks that no one empties and acquire no more.
+TEST_F(IS_StorageLiveRunTest, AStartFailedOnALaterInstrumentLeavesTheEarlierOnesOutOfTheStore)
+{
+    IS_InstrumentBase* second = Open("KX823");
+    ASSERT_NE(nullptr, second);
+    QTemporaryDir gone;
+    ASSERT_TRUE(gone.isValid());
+    second->SetAttributeValueText(QStringLiteral("rnDestination"), gone.path());
+    ASSERT_TRUE(gone.remove());
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+    ASSERT_TRUE(storage->SetParameters(3, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate({kx823, second}).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_EQ(static_cast<int32_t>(0x800A2806u), storage->LastErrorStatus());
+    EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+    EXPECT_EQ(QStringLiteral("off"), second->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+    const int32_t before = kx823->AcquisitionCount();
+    kx823->Run(2);
+    EXPECT_TRUE(Eventually([&] { return kx823->AcquisitionCount() >= before + 8; }));
+    kx823->Stop();
+    EXPECT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+}
+
+// A run left while its single file is open closes the file then; a close
+// that cannot write the file's last part (the disk full) loses data and is
+// reported as the run's error, in every run. The runs are in a child
+// process: HDF5 crashes at the exit of a process in which a close failed.
+TEST_F(IS_StorageLiveRunTest, AFileThatCannotBeClosedWhenTheRunIsLeftIsReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    const auto reportsOfLeftRuns = [this] {
+        int32_t reports = 0;
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+        for (int32_t run = 0; run < 2; ++run) {
+            if (!storage->SetParameters(5, 1).startsWith(QStringLiteral("[info=")) ||
+                !storage->Activate({kx823}).startsWith(QStringLiteral("[info="))) {
+                return -1;
+            }
+            // One acquisition, once the store holds the instrument's pool.
+            if (!Eventually(
+                    [&] { return storage->StateValue() == IS_StorageStateMachine::WaitAcquisition; })) {
+                return -1;
+            }
+            kx823->Run(1);
+            const QString oneStored = QStringLiteral("[%1=1]").arg(kx823->Identity().SerialNumber());
+            if (!Eventually([&] { return storage->StateProperty().contains(oneStored); }) ||
+                !kx823->ActiveStateMachine()->WaitForRest(IdleMs)) {
+                return -1;
+            }
+            QCoreApplication::sendPostedEvents();
+            TakeLines();
+            const bool idle = UnderFileSizeLimit(1, [&] {
+                storage->Deactivate();
+                return storage->WaitForIdle(IdleMs);
+            });
+            if (!idle) {
+                return -1;
+            }
+            // The store's entries come from its thread: the collector takes
+            // them in this one.
+            QCoreApplication::sendPostedEvents();
+            for (const QString& line : TakeLines()) {
+                reports += line.contains(QLatin1String("Error code: 0x800A7001")) &&
+                                   line.endsWith(QLatin1String("\tAutostore"))
+                               ? 1
+                               : 0;
+            }
+            std::cerr << "run " << run << ": " << storage->LastErrorText().toStdString() << "\n";
+        }
+        return reports;
+    };
+    EXPECT_EXIT(std::_Exit(reportsOfLeftRuns() == 2 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// Mode 2 holds for every run until the parameters change: a second run
+// given no parameters again waits until the instrument has acquired its
+// count before it stores the first acquisition.
+TEST_F(IS_StorageLiveRunTest, ASecondModeTwoRunWaitsForItsAcquisitionsToo)
+{
+    StoreRun(3, 2, "Single File");
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    MvDriverDouble::Replace<decltype(MorvnD1_acqDone)>(
+        "MorvnD1_acqDone", 0, [](ViSession handle, ViBoolean* done) {
+            QThread::msleep(20);
+            return MvDriverDouble::Driver<decltype(MorvnD1_acqDone)>("MorvnD1_acqDone")(handle, done);
+        });
+    const int32_t start = kx823->AcquisitionCount();
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    const QString firstStored = QStringLiteral("[%1=1]").arg(kx823->Identity().SerialNumber());
+    ASSERT_TRUE(Eventually([&] { return storage->StateProperty().contains(firstStored); }));
+    EXPECT_GE(kx823->AcquisitionCount(), start + 3);
+    ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+}
+
+// A count below one asks for no acquisition: the run stores none and ends
+// without an error, in either mode and format (it wrote a file and then
+// failed, stored on, or waited for a block).
+TEST_F(IS_StorageLiveRunTest, ACountBelowOneStoresNothingAndEnds)
+{
+    for (const char* format : {"Single File", "1 Acquisition/File"}) {
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(format));
+        for (const int32_t mode : {1, 2}) {
+            for (const int32_t count : {0, -1}) {
+                SCOPED_TRACE(testing::Message() << format << ", mode " << mode << ", count " << count);
+                ASSERT_TRUE(storage->SetParameters(count, mode).startsWith(QStringLiteral("[info=")));
+                ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+                kx823->Run(2);
+                ASSERT_TRUE(storage->WaitForIdle(IdleMs));
+                EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+                EXPECT_EQ(QStringLiteral("off"),
+                          kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
+                EXPECT_TRUE(QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+                kx823->Stop();
+                ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+            }
+        }
+    }
 }
