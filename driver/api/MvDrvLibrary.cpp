@@ -2,9 +2,11 @@
 
 #include "AWgFamily.h"
 #include "GEnFamily.h"
+#include "DDrIOInterface.h"
 #include "DDrServiceHooks.h"
 #include "DTmFamily.h"
 #include "MvDrvFamilyHooks.h"
+#include "MvDrvInitLock.h"
 #include "TRcBoardModel.h"
 #include "TRcDigitizerModel.h"
 #include "TRcFamilyQuad.h"
@@ -13,6 +15,11 @@
 #include "TRcInstrHQxxx.h"
 #include "TRcInstrKX823.h"
 #include "TRcInstrKX858.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -45,9 +52,58 @@ void MvDrvLibrary::Register()
 
 namespace {
 
+// The end of the driver's life, when the library is unloaded or the process
+// ends, closes what the caller left open and saves the driver log, whose
+// lines are otherwise only kept in memory (a caller that closes its
+// instruments one by one never deletes the device layer). The two ends
+// differ in what is still there: an unload (dlclose) runs the library's
+// finaliser before any of its static objects is destroyed, the process's
+// end destroys them first. So the exit handler, entered when the first
+// device layer is built and run before the objects built until then go,
+// saves the log only; the finaliser closes and deletes everything, unless
+// that handler has run. A child made by fork inherits the parent's lines
+// and handlers: it writes no log of the parent's.
+const pid_t LoadingProcess = ::getpid();
+std::atomic<bool> g_processEnded{false};
+
+void AtProcessEnd()
+{
+    g_processEnded.store(true);
+    if (::getpid() == LoadingProcess) {
+        DDrIOInterface::SaveLog();
+    }
+}
+
+void EnterProcessEnd()
+{
+    [[maybe_unused]] static const bool entered = std::atexit(&AtProcessEnd) == 0;
+}
+
+__attribute__((destructor)) void AtUnload()
+{
+    // Without a device layer the handler was never entered, and at the
+    // process's end the manager's statics may already be gone.
+    if (g_processEnded.load() || ::getpid() != LoadingProcess ||
+        DDrIOInterface::GetButDontAllocate() == nullptr) {
+        return;
+    }
+    {
+        const MvDrvInitLock lock;
+        if (lock.Owns() && DDrMgrExist()) {
+            DDrManager* const manager = DDrMgr();
+            manager->CloseAll(DDrInstrList::InterfaceGeneric);
+            if (manager->GetNbrUsedDevices() == 0) {
+                DDrMgrDelete();
+            }
+        }
+    }
+    DDrIOInterface::Delete(true);
+}
+
 // Every registration fills a table that is ready before any constructor runs
 // (function-local statics, constant-initialised atomics), so the order of
 // static initialisation does not matter here.
-[[maybe_unused]] const bool RegisteredAtLoad = (MvDrvLibrary::Register(), true);
+[[maybe_unused]] const bool RegisteredAtLoad =
+    (MvDrvLibrary::Register(), DDrIOInterface::InstallBuiltHook(&EnterProcessEnd), true);
 
 } // namespace

@@ -46,14 +46,27 @@ void DDrLookUpGate::ReleaseSlot(void* slot)
     s_slots[reinterpret_cast<intptr_t>(slot) - 1].taken.store(false, std::memory_order_release);
 }
 
-pthread_key_t DDrLookUpGate::SlotKey()
+// The key goes with the library: a thread that took a slot and outlives an
+// unload would otherwise call the release, no longer mapped, when it ends.
+bool DDrLookUpGate::SlotKey(pthread_key_t& key)
 {
-    static const pthread_key_t key = [] {
-        pthread_key_t created{};
-        pthread_key_create(&created, &ReleaseSlot);
-        return created;
-    }();
-    return key;
+    struct Owner
+    {
+        Owner() : made(pthread_key_create(&key, &ReleaseSlot) == 0) {}
+        ~Owner()
+        {
+            if (made) {
+                pthread_key_delete(key);
+            }
+        }
+        Owner(const Owner&) = delete;
+        Owner& operator=(const Owner&) = delete;
+        pthread_key_t key{};
+        bool made;
+    };
+    static const Owner owner;
+    key = owner.key;
+    return owner.made;
 }
 
 int32_t DDrLookUpGate::FirstSlot()
@@ -62,7 +75,8 @@ int32_t DDrLookUpGate::FirstSlot()
         return t_slot;
     }
     t_slot = -2;
-    if (!HasBarrier()) {
+    pthread_key_t key{};
+    if (!HasBarrier() || !SlotKey(key)) {
         return t_slot;
     }
     for (int32_t index = 0; index < NbrSlots; ++index) {
@@ -72,7 +86,7 @@ int32_t DDrLookUpGate::FirstSlot()
             while (inUse <= index && !s_slotsInUse.compare_exchange_weak(inUse, index + 1)) {
             }
             // Given back when the thread ends.
-            pthread_setspecific(SlotKey(), reinterpret_cast<void*>(static_cast<intptr_t>(index) + 1));
+            pthread_setspecific(key, reinterpret_cast<void*>(static_cast<intptr_t>(index) + 1));
             t_slot = index;
             break;
         }

@@ -83,7 +83,8 @@ private:
 
     static int32_t FirstSlot();
     static void ReleaseSlot(void* slot);
-    static pthread_key_t SlotKey();
+    // False when no key could be made: the thread's passes are counted.
+    static bool SlotKey(pthread_key_t& key);
     static bool OpenCounted();
     static void CloseCounted();
 

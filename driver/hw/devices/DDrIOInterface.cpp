@@ -42,6 +42,7 @@ std::atomic<DDrIOInterface*> DDrIOInterface::s_ddrIOP{nullptr};
 namespace {
 
 std::atomic<const DDrIOInterface::InstrumentHooks*> g_instrumentHooks{nullptr};
+std::atomic<DDrIOInterface::BuiltHook> g_builtHook{nullptr};
 
 // Holds the manager's init mutex, when there are hooks, for the deletion.
 class InstrumentLayerLock
@@ -67,16 +68,19 @@ private:
 };
 
 // Guards the creation and the deletion of the singleton, never its use.
+// Never destroyed, as the next one: a C program's exit handler, entered
+// before its first call, may still close the driver after exit() destroyed
+// the statics built by that call.
 UTlMutex& SingletonGuard()
 {
-    static UTlMutex guard;
+    static UTlMutex& guard = *new UTlMutex;
     return guard;
 }
 
 // Held shared by the singleton's holds, and exclusively while it is deleted.
 std::shared_mutex& Lifetime()
 {
-    static std::shared_mutex lifetime;
+    static std::shared_mutex& lifetime = *new std::shared_mutex;
     return lifetime;
 }
 
@@ -188,6 +192,10 @@ DDrIOInterface* DDrIOInterface::Get()
     if (instance == nullptr) {
         instance = new DDrIOInterface();
         s_ddrIOP.store(instance, std::memory_order_release);
+        const BuiltHook built = g_builtHook.load(std::memory_order_acquire);
+        if (built != nullptr) {
+            built();
+        }
     }
     return instance;
 }
@@ -200,6 +208,19 @@ DDrIOInterface* DDrIOInterface::GetButDontAllocate()
 void DDrIOInterface::InstallInstrumentHooks(const InstrumentHooks* hooks)
 {
     g_instrumentHooks.store(hooks, std::memory_order_release);
+}
+
+void DDrIOInterface::InstallBuiltHook(BuiltHook hook)
+{
+    g_builtHook.store(hook, std::memory_order_release);
+}
+
+// The singleton's guard keeps a deletion from freeing the log under the save.
+DDrStatus DDrIOInterface::SaveLog()
+{
+    const UTlMutexLocker lock(&SingletonGuard());
+    DDrIOInterface* const instance = s_ddrIOP.load(std::memory_order_acquire);
+    return instance != nullptr ? instance->GetLogFile().Save() : DDrStatus();
 }
 
 // The manager's init mutex comes before the singleton's guard, as on every

@@ -79,9 +79,18 @@ public:
     // The hooks must outlive every later call; null removes them.
     static void InstallInstrumentHooks(const InstrumentHooks* hooks);
 
+    // Run by the thread that has just built a singleton, still inside its
+    // creation; the shared library enters the save of the log at the
+    // process's end there. Null removes it.
+    using BuiltHook = void (*)();
+    static void InstallBuiltHook(BuiltHook hook);
+
     static DDrIOInterface* Get();
     static DDrIOInterface* GetButDontAllocate();
     static DDrStatus Delete(bool notifyLost);
+    // Saves the singleton's log (DDrLogFile::Save) when there is a
+    // singleton; builds none and deletes nothing.
+    static DDrStatus SaveLog();
 
     DDrStatus FindDevices(int32_t what);
     DDrStatus AddNewDevice(DDrDevice* device);

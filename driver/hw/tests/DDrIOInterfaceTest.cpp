@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <cstring>
 #include <set>
@@ -15,8 +16,12 @@
 #include "DDrDevice.h"
 #include "TestNullDevice.h"
 #include "DDrStatus.h"
+#include "MvDrvGeneric.h"
 #include "MvModelOption.h"
 #include "MvStatusCodes.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -276,6 +281,36 @@ TEST_F(DDrIOInterfaceSleep, AnEarlyWakeUpSleepsAgainUntilTheSameDeadline)
     DDrIOInterface::SleepAWhile(800);
     EXPECT_EQ(FakeWaitClock::sleeps, (std::vector<int64_t>{1000 + 800000, 1000 + 800000}));
     EXPECT_GE(FakeWaitClock::now, 1000 + 800000);
+}
+
+// A C program linked with the library enters its clean-up with atexit
+// before its first call, as C programs do, and closes the driver there;
+// exit() destroys the statics that first call built before it runs the
+// handler. Shown on a fresh copy of the shared library, loaded first as the
+// program's own link would load it, in a child process.
+decltype(Morvn_closeAll)* g_closeAllAtExit = nullptr;
+
+void CloseAllAtExit()
+{
+    _exit(g_closeAllAtExit() == VI_SUCCESS ? 0 : 1);
+}
+
+TEST(DDrIOInterfaceAtExit, AnExitHandlerEnteredBeforeTheFirstCallClosesTheDriver)
+{
+    const auto program = [] {
+        void* library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            _exit(2);
+        }
+        std::atexit(&CloseAllAtExit);
+        g_closeAllAtExit = reinterpret_cast<decltype(Morvn_closeAll)*>(dlsym(library, "Morvn_closeAll"));
+        auto* const open =
+            reinterpret_cast<decltype(Morvn_InitWithOptions)*>(dlsym(library, "Morvn_InitWithOptions"));
+        ViSession handle = 0;
+        open("PCI::KX823", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+        std::exit(handle != 0 ? 0 : 3);
+    };
+    EXPECT_EXIT(program(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace

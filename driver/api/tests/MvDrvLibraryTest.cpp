@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "LogTestFolder.h"
+#include "MvDrvGeneric.h"
+#include "MvStatusCodes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// What the shared library does at the end of a program that loaded it: the
+// program ends or unloads it (dlclose) with its instruments closed one by one
+// or still open, or unloads it while a thread that called it lives on. Each
+// case runs in a child process of its own.
+namespace mvdrv_library_test {
+
+enum class Ending
+{
+    CloseThenExit,
+    ExitWithTheInstrumentOpen,
+    CloseThenUnload,
+    UnloadWithTheInstrumentOpen,
+    ForkedChildExitsFirst,
+};
+
+// Child exit codes of the steps that fail before the ending.
+constexpr int NotLoaded = 2;
+constexpr int NotOpened = 3;
+constexpr int StillLoaded = 4;
+constexpr int ChildWroteTheLog = 5;
+
+template <typename Function> Function* Find(void* library, const char* name)
+{
+    return reinterpret_cast<Function*>(dlsym(library, name));
+}
+
+[[noreturn]] void EndAfterOpening(const LogTestFolder& folder, Ending ending)
+{
+    if (chdir(folder.Path().c_str()) != 0) {
+        std::_Exit(NotLoaded);
+    }
+    for (const char* variable :
+         {"MVDRV_LOGAPPEND", "MVDRV_LOGAUTOWRITE", "MVDRV_LOGAUTOFLUSH", "MVDRV_DEBUG"}) {
+        unsetenv(variable);
+    }
+    setenv("MVDRV_SPYFILE", "1", 1);
+    setenv("MVDRV_APISPY", "1", 1);
+    setenv("MVDRV_MGRSPY", "1", 1);
+    void* library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::_Exit(NotLoaded);
+    }
+    ViSession handle = 0;
+    const ViStatus opened = Find<decltype(Morvn_InitWithOptions)>(library, "Morvn_InitWithOptions")(
+        "PCI::KX823", VI_FALSE, VI_FALSE, "simulate=1,CalSim=1,Cal=0,NoSleep=1", &handle);
+    if ((opened != VI_SUCCESS && opened != MORVANE_ERROR_NO_ACCESS) || handle == 0) {
+        std::_Exit(NotOpened);
+    }
+    auto* const close = Find<decltype(Morvn_close)>(library, "Morvn_close");
+    switch (ending) {
+    case Ending::CloseThenExit:
+        close(handle);
+        std::exit(0);
+    case Ending::ExitWithTheInstrumentOpen:
+        std::exit(0);
+    case Ending::CloseThenUnload:
+        close(handle);
+        [[fallthrough]];
+    case Ending::UnloadWithTheInstrumentOpen:
+        dlclose(library);
+        std::_Exit(dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_NOLOAD) == nullptr ? 0 : StillLoaded);
+    case Ending::ForkedChildExitsFirst: {
+        // A child that only exits holds a copy of the parent's lines.
+        const pid_t child = fork();
+        if (child == 0) {
+            std::exit(0);
+        }
+        waitpid(child, nullptr, 0);
+        if (folder.Exists("MvDrv4.log")) {
+            std::_Exit(ChildWroteTheLog);
+        }
+        close(handle);
+        std::exit(0);
+    }
+    }
+    std::_Exit(1);
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& part)
+{
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+TEST(MvDrvLibrary, TheDriverLogIsSavedWhenTheProgramEndsOrUnloadsTheLibrary)
+{
+    struct Case
+    {
+        const char* name;
+        Ending ending;
+        bool closedByTheCaller;
+        // An unload closes and deletes what is left; the process's end only
+        // saves the log.
+        bool closedAtTheEnd;
+    };
+    const Case cases[] = {
+        {"close, then exit", Ending::CloseThenExit, true, false},
+        {"exit with the instrument open", Ending::ExitWithTheInstrumentOpen, false, false},
+        {"close, then unload", Ending::CloseThenUnload, true, true},
+        {"unload with the instrument open", Ending::UnloadWithTheInstrumentOpen, false, true},
+        {"a forked child exits first", Ending::ForkedChildExitsFirst, true, false},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const LogTestFolder folder;
+        ASSERT_TRUE(folder.IsValid());
+        EXPECT_EXIT(EndAfterOpening(folder, entry.ending), testing::ExitedWithCode(0), "");
+        if (!folder.Exists("MvDrv4.log")) {
+            ADD_FAILURE() << "no log";
+            continue;
+        }
+        const std::vector<std::string> lines = LogTestFolder::WithoutTime(folder.Lines("MvDrv4.log"));
+        EXPECT_TRUE(HasLine(lines, "Morvn_InitWithOptions(PCI::KX823"));
+        EXPECT_EQ(HasLine(lines, "Morvn_close("), entry.closedByTheCaller);
+        EXPECT_EQ(HasLine(lines, "Destroyed Device"), entry.closedByTheCaller || entry.closedAtTheEnd);
+    }
+}
+
+// A thread that called the library keeps a reader slot of the look-ups until
+// it ends; when the library is unloaded first (no call is inside it), the end
+// of that thread must not run code of the library.
+TEST(MvDrvLibrary, AThreadThatOutlivesTheUnloadEnds)
+{
+    const auto scenario = [] {
+        void* library = dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            std::_Exit(NotLoaded);
+        }
+        auto* const getNbrChannels = Find<decltype(Morvn_getNbrChannels)>(library, "Morvn_getNbrChannels");
+        std::atomic<int> stage{0};
+        std::thread caller([&] {
+            // The look-up of a handle nobody has takes the slot all the same.
+            ViInt32 count = 0;
+            getNbrChannels(0x12345, &count);
+            stage = 1;
+            while (stage.load() != 2) {
+                std::this_thread::yield();
+            }
+        });
+        while (stage.load() != 1) {
+            std::this_thread::yield();
+        }
+        dlclose(library);
+        if (dlopen(MV_DRV4_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+            std::_Exit(StillLoaded);
+        }
+        stage = 2;
+        caller.join();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(scenario(), testing::ExitedWithCode(0), "");
+}
+
+} // namespace mvdrv_library_test
