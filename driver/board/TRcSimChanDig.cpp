@@ -435,10 +435,12 @@ DDrStatus TRcSimChanDig::GetWave(uint32_t nbrWords, int32_t samplesPerWord, void
     // the wave served last is served again rather than trusting what the
     // destination holds.
     const bool again = rememberedAs != nullptr && rememberedAs == m_lastDestination && !m_changed &&
-                       m_lastServed != nullptr && m_capacity >= count;
+                       m_lastServed != nullptr && m_generated >= count;
     const int16_t* source = m_lastServed;
     if (!again) {
-        if (m_changed || m_capacity < count) {
+        // A wave is made as long as the read that made it: a longer read
+        // makes it again rather than serve samples of an earlier setting.
+        if (m_changed || m_generated < count) {
             const DDrStatus made = MakeWave(count);
             if (made.GetSeverity() > 1) {
                 return made;
@@ -514,6 +516,7 @@ const uint8_t* TRcSimChanDig::TopBytes(const int16_t* source, uint32_t count)
 DDrStatus TRcSimChanDig::MakeWave(uint32_t count)
 {
     m_changed = true;
+    m_generated = 0;
     m_topCountA = 0;
     m_topCountB = 0;
     if (m_capacity < count) {
@@ -538,6 +541,7 @@ DDrStatus TRcSimChanDig::MakeWave(uint32_t count)
         GenWave(count, m_samplingInterval, m_delay, m_bufferA.get(), m_bufferB.get());
     }
     m_changed = false;
+    m_generated = count;
     return DDrStatus();
 }
 

@@ -16,7 +16,8 @@ class UTlIniFile;
 // trace of the simulated-trace file instead, repeated to the length asked.
 // Two buffers of the wave are handed out in turn, so that successive reads
 // differ by their noise as acquisitions do; a change of setting makes the
-// next read generate them again.
+// next read generate them again, and so does a read longer than the wave
+// they hold.
 //
 // The trace-file settings are class-wide: the ini file last read by a
 // channel's construction wins. Each channel draws its noise from a generator
@@ -105,6 +106,8 @@ private:
     double m_delay = 0.0;
     int32_t m_waveType;
     uint32_t m_capacity = 0;
+    // The samples of the buffers made for the settings in force.
+    uint32_t m_generated = 0;
     int32_t m_bits;
     // The converter's codes from -half to half - 1 over the full scale, each
     // shifted to the top bits of a 16-bit sample by the code step.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -288,6 +289,85 @@ TEST_F(TRcSimChanDigTest, EachChannelDrawsItsOwnNoise)
     EXPECT_FALSE(fromFirst == synthesise(other));
     EXPECT_NE(fromFirst.a, fromFirst.b);
     EXPECT_FALSE(fromFirst == synthesise(first)) << "the generator goes on";
+}
+
+// Random sequences of setting changes and reads of random lengths, widths
+// and destinations (remembered or not): every read gives what a channel that
+// never read before gives for the same settings and length. Without noise
+// the two buffers hold the same wave, so any difference is a sample left
+// over from an earlier wave, such as the tail of a short read's wave that a
+// longer read serves after a change of setting.
+TEST_F(TRcSimChanDigTest, EveryReadGivesTheWaveOfTheSettingsInForce)
+{
+    TRcSimChanDig::SetRandomSource(&NoNoise);
+    std::mt19937 random(77u);
+    const auto pick = [&random](const auto& values) {
+        return values[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random)];
+    };
+    const std::vector<double> fullScales{0.1, 0.5, 1.0, 2.0};
+    const std::vector<double> offsets{0.0, 0.03, -0.05};
+    const std::vector<double> intervals{1e-9, 5e-10, 2e-8};
+    const std::vector<double> delays{0.0, 3e-8};
+    const std::vector<int32_t> perWords{1, 2, 4};
+    const TestIniFile ini;
+    {
+        // The plainest case: a change, a short read, then a long one.
+        TRcSimChanDig channel(8, SineSeed, ini);
+        channel.SetHorizontal(4096, 1e-9, 0.0);
+        std::vector<int16_t> wave(4096);
+        ASSERT_EQ(0, channel.GetWave(2048, 2, wave.data(), false).GetCode());
+        channel.SetVertical(0.5, 0.03);
+        ASSERT_EQ(0, channel.GetWave(50, 2, wave.data(), false).GetCode());
+        ASSERT_EQ(0, channel.GetWave(2048, 2, wave.data(), false).GetCode());
+        TRcSimChanDig cold(8, SineSeed, ini);
+        cold.SetVertical(0.5, 0.03);
+        cold.SetHorizontal(4096, 1e-9, 0.0);
+        std::vector<int16_t> expected(4096);
+        ASSERT_EQ(0, cold.GetWave(2048, 2, expected.data(), false).GetCode());
+        EXPECT_EQ(expected, wave) << "the samples past the short read are of the old setting";
+    }
+    for (int32_t sequence = 0; sequence < 40; ++sequence) {
+        const auto seed = std::uniform_int_distribution<int32_t>(0, 59)(random);
+        const int32_t bits = pick(std::vector<int32_t>{8, 12});
+        TRcSimChanDig channel(bits, seed, ini);
+        double fullScale = 1.0;
+        double offset = 0.0;
+        double interval = 1e-9;
+        double delay = 0.0;
+        channel.SetHorizontal(0, interval, delay);
+        std::vector<uint32_t> arrays[2] = {std::vector<uint32_t>(4096), std::vector<uint32_t>(4096)};
+        for (int32_t step = 0; step < 30; ++step) {
+            const int32_t action = std::uniform_int_distribution<int32_t>(0, 3)(random);
+            if (action == 0) {
+                fullScale = pick(fullScales);
+                offset = pick(offsets);
+                channel.SetVertical(fullScale, offset);
+                continue;
+            }
+            if (action == 1) {
+                interval = pick(intervals);
+                delay = pick(delays);
+                channel.SetHorizontal(std::uniform_int_distribution<int32_t>(0, 4096)(random), interval,
+                                      delay);
+                continue;
+            }
+            const int32_t perWord = pick(perWords);
+            const auto words = std::uniform_int_distribution<uint32_t>(1, 4096 / perWord)(random);
+            std::vector<uint32_t>& array = arrays[std::uniform_int_distribution<int32_t>(0, 1)(random)];
+            const bool remember = std::uniform_int_distribution<int32_t>(0, 1)(random) == 1;
+            ASSERT_EQ(0, channel.GetWave(words, perWord, array.data(), remember).GetCode());
+
+            TRcSimChanDig cold(bits, seed, ini);
+            cold.SetVertical(fullScale, offset);
+            cold.SetHorizontal(0, interval, delay);
+            std::vector<uint32_t> expected(4096);
+            ASSERT_EQ(0, cold.GetWave(words, perWord, expected.data(), false).GetCode());
+            ASSERT_EQ(0, std::memcmp(expected.data(), array.data(), 4 * static_cast<size_t>(words)))
+                << "sequence " << sequence << " step " << step << ": " << words << " words of " << perWord
+                << " samples, full scale " << fullScale << " offset " << offset << " interval " << interval
+                << " delay " << delay << (remember ? ", remembered" : "");
+        }
+    }
 }
 
 } // namespace simchan_test
