@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "DDrCalLogName.h"
 #include "DDrDesc.h"
@@ -33,6 +34,8 @@
 #include "TRcInstrStateMachine.h"
 #include "TRcReadDataTimer.h"
 #include "TRcReadParams.h"
+#include "TRcSimBoardA.h"
+#include "TRcSimChanDig.h"
 #include "TRcTbSetup.h"
 #include "TRcTriggerSetup.h"
 #include "TRcZkbus2ConfigStruct.h"
@@ -66,6 +69,44 @@ constexpr int32_t InstrCalFileFlagOldVersion = 8;
 constexpr int32_t InstrCalFileSerialMark = static_cast<int32_t>(0xFADAFADAu);
 constexpr const char* InstrCalFileOldVersion = "2, 1, 4456, 2";
 constexpr size_t InstrCalFileNameBytes = 500;
+
+// A simulated input's settings. A simulated calibration runs the inputs with
+// settings of its own; one that calibrates nothing keeps the acquisition
+// valid, which must then read as it was acquired, not with those settings.
+struct InstrSimulatedInput
+{
+    TRcSimChanDig* input;
+    double fullScale;
+    double offset;
+    double samplingInterval;
+    double delay;
+};
+
+std::vector<InstrSimulatedInput> InstrSimulatedInputsOf(TRcBoard* master, const TRcBoard* const* slaves,
+                                                        int32_t nbrSlaves)
+{
+    std::vector<InstrSimulatedInput> inputs;
+    for (int32_t module = -1; module < nbrSlaves; ++module) {
+        const TRcBoard* board = module < 0 ? master : slaves[module];
+        TRcSimBoardA* sim = board != nullptr ? board->GetSimBoard() : nullptr;
+        for (int32_t channel = 0; sim != nullptr && channel < sim->GetNbrDigChannels(); ++channel) {
+            TRcSimChanDig* input = sim->GetInputChannel(channel);
+            if (input != nullptr) {
+                inputs.push_back({input, input->GetFullScale(), input->GetOffset(),
+                                  input->GetSamplingInterval(), input->GetDelay()});
+            }
+        }
+    }
+    return inputs;
+}
+
+void InstrRestoreSimulatedInputs(const std::vector<InstrSimulatedInput>& inputs)
+{
+    for (const InstrSimulatedInput& kept : inputs) {
+        kept.input->SetVertical(kept.fullScale, kept.offset);
+        kept.input->SetHorizontal(0, kept.samplingInterval, kept.delay);
+    }
+}
 
 bool InstrGoesOn(const DDrStatus& status)
 {
@@ -1444,9 +1485,13 @@ DDrStatus TRcInstr::CalibratePass(const TRcCalFlags& flags, const TRcChanDesc* c
     TRcInstrSetup* calibration = GetSetupP(SetupCalibration);
     TRcInstrSetup& user = UserSetup();
     calibration->SetInSameState(&user);
+    const std::vector<InstrSimulatedInput> inputs = InstrSimulatedInputsOf(
+        m_master, m_slaves.data(), std::clamp<int32_t>(m_nbrSlaves.Get(), 0, MaxModules));
     bool restart = true;
     status.KeepWorse(CalibrateBoards(flags, GetOptions(), GetCalProgress(), channel, restart));
-    if (restart) {
+    if (!restart) {
+        InstrRestoreSimulatedInputs(inputs);
+    } else {
         TRcInstrAcq* engine = GetInstrAcqP(calibration->GetAcqSetup(), InstrLoaded);
         if (engine->GetStateMachine().IsRunning()) {
             engine->Stop(*calibration);

@@ -254,6 +254,41 @@ TEST_F(TRcInstrEndToEnd, CalibrationProgressShowsWhileTheBoardsCalibrate)
     }
 }
 
+// A calibration that calibrates nothing (a type the module does not offer, a
+// load that fails) leaves the acquisition as it was: read again, it gives the
+// samples it gave before, not a wave of the settings the simulated
+// calibration ran its inputs with; and so does the next acquisition of the
+// same setup, which starts without a full load.
+TEST_F(TRcInstrEndToEnd, ACalibrationThatCalibratesNothingLeavesTheReadsAsTheyWere)
+{
+    auto* board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+    ASSERT_NE(nullptr, board);
+    board->calibration = [](const TRcCalFlags&, bool& changed) {
+        changed = false;
+        return DDrStatus(MORVANE_ERROR_NOT_SUPPORTED);
+    };
+    ASSERT_LE(m_instrument->MvDrvD1_configVertical(1, 0.5, 0.0, 3, 0).GetSeverity(), 1);
+    ASSERT_LE(m_instrument->MvDrvD1_configHorizontal(2e-9, 0.0).GetSeverity(), 1);
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    const auto read = [this] {
+        std::vector<int8_t> codes(Samples + 32);
+        MvDataDescriptor descriptor{};
+        MvReadParameters request = Request(ReadInt8, ReadModeStdW, 1, static_cast<int32_t>(codes.size()));
+        const DDrStatus status =
+            m_instrument->MvDrvD1_readData(1, &request, codes.data(), &descriptor, nullptr);
+        EXPECT_LE(status.GetSeverity(), 1) << status.GetString();
+        EXPECT_EQ(Samples, descriptor.nbrReturnedSamples);
+        return std::vector<int8_t>(codes.begin() + descriptor.indexFirstPoint,
+                                   codes.begin() + descriptor.indexFirstPoint + Samples);
+    };
+    const std::vector<int8_t> acquired = read();
+    ASSERT_NE(std::count(acquired.begin(), acquired.end(), acquired[0]), Samples) << "a wave, not a level";
+    EXPECT_EQ(MORVANE_ERROR_NOT_SUPPORTED, m_instrument->MvDrv_calibrate(3, 0, 0).GetCode());
+    EXPECT_EQ(acquired, read()) << "the same acquisition read again";
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    EXPECT_EQ(acquired, read()) << "the same setup acquired again";
+}
+
 TEST_F(TRcInstrEndToEnd, CalibrationFilesRoundTripAndRefuseWhatDoesNotMatch)
 {
     TestTempFolder folder;
