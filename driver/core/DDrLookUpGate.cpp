@@ -43,6 +43,9 @@ bool HasBarrier()
 // With the slot's index + 1, when a thread that took one ends.
 void DDrLookUpGate::ReleaseSlot(void* slot)
 {
+    // Another library's thread-exit hook may still call the driver from this
+    // thread: its passes are counted, since the slot may be a new thread's.
+    t_slot = -2;
     s_slots[reinterpret_cast<intptr_t>(slot) - 1].taken.store(false, std::memory_order_release);
 }
 
