@@ -170,7 +170,7 @@ QString SC_Identity::HtmlDescription(bool module) const
     if (Model() == QStringLiteral("GFT1208")) {
         text += IdentityTr("<br>Version %1, Revision %2<br>").arg(GftVersion()).arg(GftRevision());
     } else {
-        text += IdentityTr("<br>Firmware (EEPROM/CPLD): %1/%2<br>").arg(Eeprom()).arg(Cpld());
+        text += IdentityTr("<br>Firmware (EEPROM/CPLD): %1/%2<br>").arg(Eeprom(), QString::number(Cpld()));
     }
     return text;
 }

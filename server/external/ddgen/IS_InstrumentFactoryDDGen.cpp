@@ -60,10 +60,9 @@ int32_t IS_InstrumentFactoryDDGen::Detect(IS_InstrumentList& list)
         const QString options =
             identity.OptionsText().isEmpty() ? QObject::tr("None") : identity.OptionsText();
         Emitter()->Info(QObject::tr("Instrument[%1] model: %2, s/n: %3, options: %4")
-                            .arg(added.InstrumentId())
-                            .arg(QString::fromLatin1(identity.Model().Data()))
-                            .arg(static_cast<uint32_t>(identity.SerialNumber()))
-                            .arg(options));
+                            .arg(QString::number(added.InstrumentId()),
+                                 QString::fromLatin1(identity.Model().Data()),
+                                 QString::number(static_cast<uint32_t>(identity.SerialNumber())), options));
     }
     return 0;
 }

@@ -101,10 +101,9 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
                 const QString optionsText =
                     id.OptionsText().isEmpty() ? QObject::tr("None") : id.OptionsText();
                 Emitter()->Info(QObject::tr("Instrument[%1] model: %2, s/n: %3, options: %4")
-                                    .arg(added.InstrumentId())
-                                    .arg(QString::fromLatin1(id.Model().Data()))
-                                    .arg(id.SerialNumber())
-                                    .arg(optionsText));
+                                    .arg(QString::number(added.InstrumentId()),
+                                         QString::fromLatin1(id.Model().Data()),
+                                         QString::number(id.SerialNumber()), optionsText));
             } else {
                 Emitter()->Error(QObject::tr("Cannot create the instrument %1.").arg(logicalName));
                 // One that could not start has closed it already: a closed

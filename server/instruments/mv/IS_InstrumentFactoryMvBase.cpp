@@ -153,11 +153,9 @@ void IS_InstrumentFactoryMvBase::DetectIndex(IS_InstrumentList& list, int32_t in
             identity.OptionsText().isEmpty() ? QObject::tr("None") : identity.OptionsText();
         Emitter()->Info(
             QObject::tr("Instrument[%1] model: %2, s/n: %3, options: %4, firmware (EEPROM/CPLD): %5/%6")
-                .arg(added.InstrumentId())
-                .arg(QString::fromLatin1(identity.Model().Data()))
-                .arg(identity.SerialNumber())
-                .arg(optionText, identity.Eeprom())
-                .arg(identity.CpldVersion()));
+                .arg(QString::number(added.InstrumentId()), QString::fromLatin1(identity.Model().Data()),
+                     QString::number(identity.SerialNumber()), optionText, identity.Eeprom(),
+                     QString::number(identity.CpldVersion())));
     } catch (const std::exception&) {
         Emitter()->Error(failed);
     }

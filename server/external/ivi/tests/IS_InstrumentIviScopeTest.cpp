@@ -626,16 +626,19 @@ TEST_F(IS_InstrumentIviScopeTest, TheFactoryOpensListedNamesByTheirNumberAndMake
     tekMore.maker = "Tektronix Inc";
     IviScopeFake::Scope noHost{"NoHost__0505"};
     noHost.resource = "TCPIP0::unknown-host::INSTR";
-    for (const auto& scope : {generic, vornell, tek, tekMore, noHost}) {
+    // A model text of the scope's own is shown as it stands, placeholders and all.
+    IviScopeFake::Scope percent{"Percent__0606"};
+    percent.model = "S%3%1";
+    for (const auto& scope : {generic, vornell, tek, tekMore, noHost, percent}) {
         m_fake->AddScope(scope);
     }
     StoreOption(QStringLiteral("IviScope/LogicalNames"),
                 QStringList{"Scope__0101,2", "Vornell__0202,2", "Other,0", "NoComma", "Tek__0303,2",
-                            "TekMore__0404,2", "Unknown__0909,2", "NoHost__0505,2"});
+                            "TekMore__0404,2", "Unknown__0909,2", "NoHost__0505,2", "Percent__0606,2"});
     IS_InstrumentList list;
     IS_InstrumentFactoryIviScope factory;
     factory.Detect(list);
-    ASSERT_EQ(4, list.Size());
+    ASSERT_EQ(5, list.Size());
     EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentIviScope*>(list.At(0)));
     EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentVornellScope*>(list.At(1)));
     EXPECT_NE(nullptr, dynamic_cast<IS_InstrumentTekScope*>(list.At(2)));
@@ -645,6 +648,7 @@ TEST_F(IS_InstrumentIviScopeTest, TheFactoryOpensListedNamesByTheirNumberAndMake
     EXPECT_EQ(1, Messages(lines, QStringLiteral("Cannot create the instrument Unknown__0909.")).size());
     EXPECT_EQ(1, Messages(lines, QStringLiteral("Invalid or not supported identity")).size());
     EXPECT_EQ(4, Messages(lines, QStringLiteral("model: S100")).size());
+    EXPECT_EQ(1, Messages(lines, QStringLiteral("model: S%3%1, s/n: 606, options: ")).size());
 
     uint8_t locked = 0;
     EXPECT_EQ(0, list.At(1)->IsFrontPanelLocked(locked));
