@@ -75,7 +75,8 @@ void IS_IdentityIviScope::Update()
     if (status >= 0) {
         status = ReadPlace();
     }
-    if (status == 0 && m_busNumber != -1) {
+    // A warning of the last place read is no failure: the channels follow.
+    if (status >= 0 && m_busNumber != -1) {
         status = ReadChannels();
     }
     if (status != 0) {

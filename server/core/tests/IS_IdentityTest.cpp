@@ -140,6 +140,8 @@ public:
     std::map<ViAttr, std::string> texts;
     std::map<ViAttr, ViInt32> integers;
     std::map<ViAttr, ViBoolean> booleans;
+    // What a text read answers besides its text: a warning still gives it.
+    std::map<ViAttr, ViStatus> textStatuses;
     std::vector<std::string> channelNames;
     std::vector<ViStatus> reported;
     int locks = 0;
@@ -163,7 +165,8 @@ public:
                 return failure;
             }
             std::strncpy(out, entry->second.c_str(), static_cast<size_t>(size) - 1);
-            return VI_SUCCESS;
+            const auto status = textStatuses.find(attribute);
+            return status != textStatuses.end() ? status->second : VI_SUCCESS;
         };
         table.getAttributeViInt32 = [this](ViSession, ViConstString, ViAttr attribute, ViInt32* out) {
             const auto entry = integers.find(attribute);
@@ -278,6 +281,23 @@ TEST_F(IS_IdentityIviScopeTest, TheSupportedModelMustMatchAnEntryExactly)
     for (const auto& [model, supported] : cases) {
         m_scope.texts[1050512] = model;
         EXPECT_EQ(supported, IS_IdentityIviScope(9).IsSupportedModel()) << model;
+    }
+}
+
+TEST_F(IS_IdentityIviScopeTest, AWarningOnAPlaceReadDoesNotEndTheUpdate)
+{
+    // A warning is no failure: the channels are read all the same, whichever
+    // of the place's texts it comes with.
+    constexpr ViStatus warning = 0x3FFC0101;
+    for (const ViAttr attribute : {1050304, 1050305, 1050511, 1050512}) {
+        m_scope.textStatuses = {{attribute, warning}};
+        m_scope.reported.clear();
+        const IS_IdentityIviScope identity(9);
+        EXPECT_EQ(1234, identity.SerialNumber()) << attribute;
+        EXPECT_STREQ("DSO2", identity.Model().Data()) << attribute;
+        EXPECT_EQ(3, identity.NbrChannels()) << attribute;
+        EXPECT_TRUE(identity.IsSimulated()) << attribute;
+        EXPECT_TRUE(m_scope.reported.empty()) << attribute;
     }
 }
 
