@@ -15,6 +15,7 @@
 #include "IS_Options.h"
 #include "IS_ReportError.h"
 #include "IS_ServerHooks.h"
+#include "IS_ServerIdentity.h"
 #include "IS_ServiceReply.h"
 #include "IS_Status.h"
 #include "MV_StatusEmitter.h"
@@ -147,8 +148,17 @@ void IS_InstrumentServer::Start(bool restart)
         ScheduleCalibrationOnStart();
     }
     m_started = true;
-    emit sig_ServerTask(tr("Server ready on %1 (%2)").arg(m_hostName, m_hostAddress));
+    emit sig_ServerTask(ReadyLine());
     emit sig_started();
+}
+
+QString IS_InstrumentServer::ReadyLine() const
+{
+    if (!m_communicationServer) {
+        return tr("Server ready on %1 (%2)").arg(m_hostName, m_hostAddress);
+    }
+    const IS_ServerIdentity& identity = m_communicationServer->Identity();
+    return tr("Server ready on %1 (%2)").arg(identity.HostName(), identity.Address());
 }
 
 void IS_InstrumentServer::DetectInstruments()
@@ -1056,7 +1066,7 @@ void IS_InstrumentServer::EndCalibration(IS_InstrumentBase& instrument, const Ca
         emit sig_SetInstrumentCalibState(identity, tr("Calibration failed!"), true);
     }
     emit m_emitter->sig_resetProgress();
-    emit sig_ServerTask(tr("Server ready on %1 (%2)").arg(m_hostName, m_hostAddress));
+    emit sig_ServerTask(ReadyLine());
     instrument.IsCalibrationFresh(true, true);
     // The end is seen up to a second late, while a client already sees the
     // new calibration: a run or stop it gave since stands.

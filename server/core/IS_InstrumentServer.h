@@ -192,6 +192,9 @@ private:
     void CancelCalibrationOnStart();
     void StartCalibrationTimer(int milliseconds);
     void EndCalibration(IS_InstrumentBase& instrument, const CalibrationRequest& request);
+    // "Server ready on <host> (<address>)" with the address the network
+    // side listens and answers discovery on.
+    QString ReadyLine() const;
     // A client's run or stop of the instrument: its pending calibrations
     // no longer resume the run mode they found.
     void KeepClientCommand(int32_t id);

@@ -1,12 +1,14 @@
 #include "DiskSpaceHold.h"
 #include "DriverTestFactory.h"
 #include "HostLookupHold.h"
+#include "IS_CommunicationServer.h"
 #include "IS_Definitions.h"
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentServer.h"
 #include "IS_InstrumentSimulatedList.h"
 #include "IS_Options.h"
 #include "IS_ServerHooks.h"
+#include "IS_ServerIdentity.h"
 #include "MvDrvGeneric.h"
 #include "ScriptedFactory.h"
 #include "ScriptedInstrument.h"
@@ -102,7 +104,7 @@ TEST_F(IS_InstrumentServerTest, WithoutHardwareTheDefaultSimulatedKX823IsAnnounc
                            "sig_SetInstrumentMaster(" + sn + ",0,0)", "sig_ArrangeInstrumentInCrates(1)",
                            "sig_ServerTask(Starting Communication Server ...)",
                            "sig_ServerTask(Starting Autostore thread ...)",
-                           "sig_ServerTask(Server ready on bench-host (10.1.2.3))", "sig_started()"}),
+                           "sig_ServerTask(Server ready on bench-host (127.0.0.1))", "sig_started()"}),
               recorder.Take());
     EXPECT_TRUE(server.IsStarted());
 }
@@ -406,4 +408,20 @@ TEST_F(IS_InstrumentServerTest, TheStartTakesTheAutoStoreThreadAndStopsAtAFailur
     const QStringList seen = recorder.Take();
     EXPECT_EQ("sig_ServerTask(Restarting Instrument Server ...)", seen.front());
     EXPECT_EQ("sig_started()", seen.back());
+}
+
+TEST_F(IS_InstrumentServerTest, TheReadyLineNamesTheAddressTheServerAnswersOn)
+{
+    // The task display names the address that the communication server
+    // listens and answers discovery on (the fixture binds 127.0.0.1), not
+    // the host name's first address.
+    SetOption("Network/BindAddress", QStringLiteral("127.0.0.1"));
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    ServerSignalRecorder recorder(server);
+    server.Start(false);
+    ASSERT_NE(nullptr, server.CommunicationServer());
+    EXPECT_EQ("127.0.0.1", server.CommunicationServer()->Identity().Address());
+    const QStringList seen = recorder.Take();
+    EXPECT_TRUE(seen.contains(QStringLiteral("sig_ServerTask(Server ready on bench-host (127.0.0.1))")))
+        << seen.join(QLatin1Char('\n')).toStdString();
 }
