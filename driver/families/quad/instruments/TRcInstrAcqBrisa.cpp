@@ -287,13 +287,12 @@ DDrStatus TRcInstrAcqBrisa::Start(TRcInstrSetup* setup, const StartType& start, 
 // The full load re-adjusted the master's capture, so the trigger no longer
 // falls where the configuration says: the delay is measured on both slopes
 // of the calibration signal, kept unless the master is simulated, and the
-// user's acquisition starts after the calibration setup is put back.
+// user's acquisition starts after the calibration setup is put back. A
+// load-only request measures too: the clock it restarted is not restarted
+// by the next load, so no later start would measure the delay again.
 DDrStatus TRcInstrAcqBrisa::AfterStart(TRcInstrSetup* setup, TRcInstrSetup* calSetup, const StartType& start,
                                        const AfterStartType&, bool measuresEnabled)
 {
-    if (start == StartLoadOnly) {
-        return DDrStatus();
-    }
     TRcBoardConfA* conf = GetBoardConf();
     if (m_master == nullptr || conf == nullptr || calSetup == nullptr || calSetup->GetTbSetup() == nullptr ||
         setup->GetTbSetup() == nullptr) {

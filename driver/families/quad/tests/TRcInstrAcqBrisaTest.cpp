@@ -246,14 +246,31 @@ TEST_F(TRcInstrAcqBrisaTest, ACaptureAdjustmentLeavesTheStartToAfterStart)
     EXPECT_EQ(board.TakeCalls(), (Calls{"CalibrateMini", "LoadFull"}));
     EXPECT_FALSE(stateMachine.IsRunning());
 
-    // A load-only request starts nothing afterwards either.
+    // A load-only request (the load after a calibration, which cleared the
+    // delay, among them) measures the delay all the same, so that the next
+    // start on the unchanged clock is corrected; then it loads the user's
+    // setup again and starts nothing.
+    AssertLines asserts;
+    segments.Pulse(-100, 100, 75, 225);
+    segments.horPos = 0.25;
+    segments.lead = 4;
+    board.reader = &segments;
     board.captureAdjustments = 1;
     User().SetChanged();
     EXPECT_LT(Start(*engine, TRcInstrAcq::StartLoadOnly, &after).GetSeverity(), 2);
-    EXPECT_EQ(engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartLoadOnly, after, false).GetCode(),
-              VI_SUCCESS);
+    EXPECT_EQ(after, TRcBoard::AfterLoadCaptureAdjusted);
     EXPECT_EQ(board.TakeCalls(), (Calls{"LoadFull"}));
+    EXPECT_LT(
+        engine->AfterStart(&User(), calSetup.get(), TRcInstrAcq::StartLoadOnly, after, false).GetSeverity(),
+        2);
+    EXPECT_EQ(segments.reads, 2 * Engine::DelaySegments);
+    EXPECT_NEAR(MeasuredDelay(), 79.25 * CalInterval(), 1e-15);
+    const Calls calls = board.TakeCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "LoadFull");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CalibrateMini"), 0);
     EXPECT_FALSE(stateMachine.IsRunning());
+    EXPECT_FALSE(User().IsDirty());
 }
 
 // A stop polls the running acquisition every 20 ms; one that never stops
