@@ -19,6 +19,10 @@ constexpr int defaultPrecision = 6;
 constexpr int minEngineeringDigits = 3;
 constexpr size_t maxEngineeringLength = 31;
 constexpr char microSign = '\xB5';
+// The relative distance below which a parsed number counts as a whole one:
+// a few units of the last place, what reading the digits and multiplying
+// by the prefix may lose.
+constexpr double wholeTolerance = 8 * std::numeric_limits<double>::epsilon();
 
 struct Prefix
 {
@@ -169,9 +173,14 @@ int32_t MV_StringToInt(const QString& text)
     if (std::isnan(value)) {
         return 0;
     }
-    const double limited =
-        std::clamp(std::trunc(value), static_cast<double>(std::numeric_limits<int32_t>::min()),
-                   static_cast<double>(std::numeric_limits<int32_t>::max()));
+    // A number with a prefix is a product, which can come out a hair below
+    // the whole number the text names ('2.01k' gives 2009.9999999999998):
+    // such a value is that whole number, anything further off is truncated.
+    const double nearest = std::round(value);
+    const double whole =
+        std::fabs(value - nearest) <= std::fabs(nearest) * wholeTolerance ? nearest : std::trunc(value);
+    const double limited = std::clamp(whole, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                                      static_cast<double>(std::numeric_limits<int32_t>::max()));
     return static_cast<int32_t>(limited);
 }
 

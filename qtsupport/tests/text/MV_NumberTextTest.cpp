@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
+#include <utility>
 
 #include <locale.h>
 
@@ -253,4 +255,34 @@ TEST(MV_NumberText, AProcessLocaleWithADecimalCommaChangesNothing)
     QLocale::setDefault(QLocale::c());
     ::setlocale(LC_ALL, "C");
     ::unsetenv("LOCPATH");
+}
+
+// A whole number written with a prefix reads as itself, though the product
+// of its digits and the prefix may come out a hair below it in binary
+// ('2.01k' is 2009.9999999999998); a text that names a fraction is still
+// truncated toward zero.
+TEST(MV_NumberText, WholeNumbersWithPrefixesReadAsThemselves)
+{
+    std::mt19937 random(2010);
+    std::uniform_int_distribution<int32_t> numbers(std::numeric_limits<int32_t>::min(),
+                                                   std::numeric_limits<int32_t>::max());
+    const std::pair<char, int> prefixes[] = {{'k', 3}, {'M', 6}, {'G', 9}};
+    for (int round = 0; round < 3000; ++round) {
+        const int32_t number = numbers(random) / (round % 3 == 0 ? 1000 : 1);
+        for (const auto& [letter, decimals] : prefixes) {
+            const QString digits = QString::number(std::abs(static_cast<int64_t>(number)))
+                                       .rightJustified(decimals + 1, QLatin1Char('0'));
+            const QString text =
+                QStringLiteral("%1%2.%3 %4")
+                    .arg(number < 0 ? QStringLiteral("-") : QString(), digits.left(digits.size() - decimals),
+                         digits.right(decimals), QChar::fromLatin1(letter));
+            EXPECT_EQ(MV_StringToInt(text), number) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(MV_StringToInt(QStringLiteral("2.01k")), 2010);
+    EXPECT_EQ(MV_StringToInt(QStringLiteral("-2.01 kV")), -2010);
+    EXPECT_EQ(MV_StringToInt(QStringLiteral("2.0000001")), 2);
+    EXPECT_EQ(MV_StringToInt(QStringLiteral("1.9999999")), 1);
+    EXPECT_EQ(MV_StringToInt(QStringLiteral("-1.9999999 k")), -1999);
+    EXPECT_EQ(MV_StringToInt(QStringLiteral("1999999999.999")), 1999999999);
 }

@@ -87,7 +87,7 @@ QValidator::State MV_DoubleValidator::validate(QString& input, int& position) co
 
 void MV_DoubleValidator::fixup(QString& input) const
 {
-    double value = MV_ParseNumber(input);
+    double value = ParseText(input);
     Clamp(value);
     input = FormatValue(value);
 }

@@ -1,7 +1,5 @@
 #include "MV_IntValidator.h"
 
-#include "MV_NumberText.h"
-
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -92,7 +90,7 @@ QValidator::State MV_IntValidator::validate(QString& input, int& position) const
             return Invalid;
         }
     }
-    const int value = MV_StringToInt(input);
+    const int value = ParseText(input);
     QString number = QString::number(value);
     int end = static_cast<int>(number.size());
     const State state = QIntValidator::validate(number, end);
@@ -108,7 +106,7 @@ QValidator::State MV_IntValidator::validate(QString& input, int& position) const
 
 void MV_IntValidator::fixup(QString& input) const
 {
-    int value = MV_StringToInt(input);
+    int value = ParseText(input);
     Clamp(value);
     input = FormatValue(value);
 }

@@ -3,7 +3,6 @@
 #include "MV_ComboBox.h"
 #include "MV_DoubleLineEdit.h"
 #include "MV_IntLineEdit.h"
-#include "MV_NumberText.h"
 #include "MV_SBProgress.h"
 
 #include <algorithm>
@@ -170,7 +169,7 @@ template <typename T> void MV_NumericEditor<T>::slot_setPerValue(double fraction
         position = std::trunc(position);
     }
     const QString shown = field->Validator()->FormatValue(static_cast<ValueType>(position));
-    const ValueType value = std::is_integral_v<ValueType> ? MV_StringToInt(shown) : MV_ParseNumber(shown);
+    const ValueType value = field->Validator()->ParseText(shown);
     field->setValue(value, final);
 }
 

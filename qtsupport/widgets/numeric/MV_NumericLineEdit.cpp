@@ -12,8 +12,12 @@
 
 namespace {
 
-template <typename T> T ParsedValue(const QString& text)
+// The value of a text, read with the validator's unit when there is one.
+template <typename T, typename Validator> T ParsedValue(const Validator* validator, const QString& text)
 {
+    if (validator != nullptr) {
+        return validator->ParseText(text);
+    }
     if constexpr (std::is_integral_v<T>) {
         return MV_StringToInt(text);
     } else {
@@ -82,7 +86,7 @@ template <typename T> void MV_NumericLineEdit<T>::setValue(T value, bool notify)
 
 template <typename T> void MV_NumericLineEdit<T>::SetValueFromText(const QString& text, bool notify)
 {
-    const T value = ParsedValue<T>(text);
+    const T value = ParsedValue<T>(m_validator, text);
     if (value != m_value) {
         setValue(value, notify);
     }
@@ -261,13 +265,13 @@ template <typename T> void MV_NumericLineEdit<T>::TextEdited(const QString& text
     if (m_validator == nullptr) {
         return;
     }
-    ApplyAndEmit(ParsedValue<T>(text));
+    ApplyAndEmit(ParsedValue<T>(m_validator, text));
     setText(text);
 }
 
 template <typename T> void MV_NumericLineEdit<T>::SetAndValidateTextValue(const QString& text)
 {
-    const T value = ParsedValue<T>(text);
+    const T value = ParsedValue<T>(m_validator, text);
     if (value != m_value) {
         ApplyAndEmit(value);
     }

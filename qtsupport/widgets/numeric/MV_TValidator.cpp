@@ -15,6 +15,9 @@ namespace {
 
 // Reals closer to zero than the validator's 15 decimals are zero.
 constexpr double smallestReal = 1e-15;
+// The relative error below which a real counts as its decade's power of
+// ten or its leading digit's multiple of it.
+constexpr double decadeTolerance = 1e-9;
 
 template <typename T> const char* DigitsKey()
 {
@@ -129,6 +132,18 @@ template <typename T> QString MV_TValidator<T>::FormatValue(T value) const
     }
 }
 
+template <typename T> T MV_TValidator<T>::ParseText(const QString& text) const
+{
+    // A unit that begins with "-" is written without it.
+    const QString written = m_unit.startsWith(QLatin1Char('-')) ? m_unit.mid(1) : m_unit;
+    const QString number = !written.isEmpty() && text.endsWith(written) ? text.chopped(written.size()) : text;
+    if constexpr (std::is_integral_v<T>) {
+        return MV_StringToInt(number);
+    } else {
+        return MV_ParseNumber(number);
+    }
+}
+
 template <typename T> auto MV_TValidator<T>::StepSize(T value, bool upward, bool big) const -> Step
 {
     const StepRule& rule = Rule(big);
@@ -171,9 +186,13 @@ template <typename T> auto MV_TValidator<T>::Log1(T value, bool upward) const ->
     const bool awayFromZero = upward ? value >= 0 : value <= 0;
     Step magnitude = 0;
     Step decade = 1;
+    Step digit = 0;
+    bool powerOfTen = false;
     if constexpr (std::is_integral_v<T>) {
         magnitude = std::abs(static_cast<int64_t>(value));
         decade = DecadeOf(magnitude);
+        digit = magnitude / decade;
+        powerOfTen = magnitude == decade;
     } else {
         magnitude = std::fabs(value);
         if (magnitude == 0.0) {
@@ -181,11 +200,14 @@ template <typename T> auto MV_TValidator<T>::Log1(T value, bool upward) const ->
             // precision shows.
             return std::pow(10.0, 1 - m_digits);
         }
-        decade = std::pow(10.0, std::floor(std::log10(magnitude)));
-    }
-    Step digit = magnitude / decade;
-    if constexpr (!std::is_integral_v<T>) {
-        digit = std::floor(digit);
+        // A value such as 0.3 is held a hair below 3 tenths, and the
+        // targets reached by earlier steps a hair off theirs: the decade
+        // and the leading digit are taken with a tolerance far below
+        // anything shown, so that 300 mV steps as 3 V does.
+        decade = std::pow(10.0, std::floor(std::log10(magnitude) + decadeTolerance));
+        const double ratio = magnitude / decade;
+        digit = std::floor(ratio + decadeTolerance);
+        powerOfTen = std::fabs(ratio - 1.0) < decadeTolerance;
     }
     if (awayFromZero) {
         const Step target = digit < 1   ? decade
@@ -194,10 +216,10 @@ template <typename T> auto MV_TValidator<T>::Log1(T value, bool upward) const ->
                                         : 10 * decade;
         return target - magnitude;
     }
-    const Step target = magnitude == decade ? decade / 10 * 5
-                        : digit > 5         ? 5 * decade
-                        : digit > 2         ? 2 * decade
-                                            : decade;
+    const Step target = powerOfTen  ? decade / 10 * 5
+                        : digit > 5 ? 5 * decade
+                        : digit > 2 ? 2 * decade
+                                    : decade;
     return magnitude - target;
 }
 
@@ -346,14 +368,13 @@ template <typename T> void MV_TValidator<T>::ReadProperty(const Z_Property* tree
         rule.factor = Number<T>(stepList, StepKey(big, "StepFactor"), rule.factor);
     }
 
-    if (hasUnit && !std::is_integral_v<T>) {
+    // The unit first: a percentage held until now would otherwise turn the
+    // engineering format that the tree asks for into the plain one.
+    if (hasUnit) {
         SetUnit(unit);
     }
     SetNumberFormat(format);
     SetDigitsOrPrecision(digits);
-    if (hasUnit && std::is_integral_v<T>) {
-        SetUnit(unit);
-    }
     for (const bool big : {false, true}) {
         const StepRule& rule = rules[big ? 1 : 0];
         SetStepType(big, rule.type);

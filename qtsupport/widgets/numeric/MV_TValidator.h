@@ -52,6 +52,10 @@ public:
     // validators too.
     bool Clamp(T& value) const;
     QString FormatValue(T value) const;
+    // The value of a field's text. The unit as written is taken off its end
+    // first: a unit that begins with a prefix letter ('mV', 'm', 'pts')
+    // would otherwise be read as that prefix ('42 mV' as 0.042).
+    T ParseText(const QString& text) const;
     // The positive step to add (upward) or to subtract.
     Step StepSize(T value, bool upward, bool big) const;
 

@@ -185,6 +185,25 @@ TEST_F(MVP_IntLineEditPropertiesTest, RestoreReportsAWrongTreeAndChangesNothing)
     EXPECT_EQ(SettingsOf(*without.m_edit->lineEdit()), SettingsOf(target));
 }
 
+// Restoring the factory settings brings their prefixes back also after the
+// unit was made a percentage, which had switched them off.
+TEST_F(MVP_IntLineEditPropertiesTest, RestoreAfterAPercentageBringsThePrefixesBack)
+{
+    const std::unique_ptr<Z_Property> factory =
+        Z_Property::FromText("[factory=[numberFormat=1][digits=3][unit='V']]");
+    MVP_IntLineEditProperties dialog(target, true, factory.get());
+    MV_IntLineEdit* preview = dialog.m_edit->lineEdit();
+    dialog.m_unit->setText(QStringLiteral("%"));
+    ASSERT_EQ(preview->Validator()->NumberFormat(), 0);
+    preview->setValue(1000, false);
+    dialog.m_restore->click();
+    EXPECT_EQ(preview->Validator()->Unit(), QStringLiteral("V"));
+    EXPECT_EQ(preview->Validator()->NumberFormat(), 1);
+    EXPECT_EQ(preview->text(), QStringLiteral("1 kV"));
+    EXPECT_EQ(dialog.m_numberFormat->currentIndex(), 1);
+    EXPECT_TRUE(dialog.m_numberFormat->IsItemEnabled(1));
+}
+
 // Prefixes need a unit that is not a percentage.
 TEST_F(MVP_IntLineEditPropertiesTest, EngineerNeedsAUnit)
 {

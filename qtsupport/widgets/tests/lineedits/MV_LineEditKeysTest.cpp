@@ -61,6 +61,36 @@ TEST(MV_LineEditKeysTest, TypingSetsTheValueAtEachKey)
     EXPECT_EQ(field->text(), QStringLiteral("12 kV"));
 }
 
+// A unit that begins with a prefix letter is the unit, not a factor: typed
+// digits are the value the field shows, and steps go on from there.
+TEST(MV_LineEditKeysTest, TypingIntoAFieldWhoseUnitBeginsWithAPrefixLetter)
+{
+    for (const char* unit : {"mV", "m", "pts", "kg"}) {
+        MV_IntLineEdit integer(QList<MV_IntRange>{MV_IntRange(0, 100000, 1)}, 0, nullptr);
+        integer.Validator()->SetUnit(QString::fromLatin1(unit));
+        integer.setValue(0, false);
+        QSignalSpy values(&integer, &MV_IntLineEdit::sig_newValue);
+        integer.selectAll();
+        QTest::keyClicks(&integer, QStringLiteral("42"));
+        EXPECT_EQ(IntValues(values), (QList<int>{4, 42})) << unit;
+        EXPECT_EQ(integer.Value(), 42) << unit;
+        EXPECT_EQ(integer.text(), QStringLiteral("42 %1").arg(QLatin1String(unit)));
+        QTest::keyClick(&integer, Qt::Key_Up);
+        EXPECT_EQ(integer.Value(), 43) << unit;
+
+        MV_DoubleLineEdit real(QList<MV_DoubleRange>{MV_DoubleRange(0.0, 100000.0, 0.0)}, 0.0, nullptr);
+        real.Validator()->SetUnit(QString::fromLatin1(unit));
+        real.Validator()->SetNumberFormat(5);
+        real.setValue(0.0, false);
+        real.selectAll();
+        QTest::keyClicks(&real, QStringLiteral("42"));
+        EXPECT_DOUBLE_EQ(real.Value(), 42.0) << unit;
+        real.SetValueFromText(QStringLiteral("1.5 k%1").arg(QLatin1String(unit)), false);
+        EXPECT_DOUBLE_EQ(real.Value(), 1500.0) << unit;
+        EXPECT_EQ(real.text(), QStringLiteral("1.5 k%1").arg(QLatin1String(unit)));
+    }
+}
+
 TEST(MV_LineEditKeysTest, StepKeys)
 {
     const auto field = VoltField(150);

@@ -163,3 +163,27 @@ TEST(MV_StepSizeTest, SubRangeJoint)
     // The big rule of the parent-only constructor: log1 with default 1.
     EXPECT_DOUBLE_EQ(real.StepSize(2.0, true, true), 3.0);
 }
+
+// The 1-2-5 progression of reals in every decade: a value as the user types
+// it (3e-1 is held a hair below 0.3) goes to the targets of its leading
+// digit, as the same digit does in the decade of the units.
+TEST(MV_StepSizeTest, RealLog1TargetsInEveryDecade)
+{
+    MV_DoubleValidator validator;
+    validator.setRange(-1e15, 1e15);
+    SetSmallRule(validator, {"log1", 1e-18, 1});
+    for (int exponent = -12; exponent <= 12; ++exponent) {
+        const double decade = QStringLiteral("1e%1").arg(exponent).toDouble();
+        for (int digit = 1; digit <= 9; ++digit) {
+            const double value = QStringLiteral("%1e%2").arg(digit).arg(exponent).toDouble();
+            const double up = digit < 2 ? 2 : digit < 5 ? 5 : 10;
+            const double down = digit == 1 ? 0.5 : digit <= 2 ? 1 : digit <= 5 ? 2 : 5;
+            for (const double sign : {1.0, -1.0}) {
+                const double away = sign * value + sign * validator.StepSize(sign * value, sign > 0, false);
+                const double toward = sign * value - sign * validator.StepSize(sign * value, sign < 0, false);
+                EXPECT_NEAR(away, sign * up * decade, 1e-9 * decade) << sign * value << " away from zero";
+                EXPECT_NEAR(toward, sign * down * decade, 1e-9 * decade) << sign * value << " toward zero";
+            }
+        }
+    }
+}

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -309,4 +311,64 @@ TEST(MV_ValidatorTest, CopiesTakeEverySetting)
     // The list constructor has the integer validator step big by "log2".
     EXPECT_EQ(MV_IntValidator({MV_IntRange(0, 5, 1)}, nullptr).StepType(true), QStringLiteral("log2"));
     EXPECT_EQ(MV_DoubleValidator({MV_DoubleRange(0, 5, 1)}, nullptr).StepType(true), QStringLiteral("log1"));
+}
+
+// What a validator writes it reads back, also when its unit begins with a
+// prefix letter ('mV', 'm', 'pts', 'kg'): the unit is no factor, a prefix
+// written before it is.
+TEST(MV_ValidatorTest, TextsReadBackWhateverTheUnitBeginsWith)
+{
+    std::mt19937 random(1220);
+    std::uniform_int_distribution<int> integers(-1000000, 1000000);
+    std::uniform_real_distribution<double> mantissas(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponents(-12, 12);
+    for (const char* unit : {"mV", "m", "pts", "kg", "V", "Ohm", "%", "-dB", ""}) {
+        // No unit and a unit that begins with "-" take no prefix and show
+        // six digits, whatever the precision.
+        const bool sixDigits = unit[0] == '\0' || unit[0] == '-';
+        MV_IntValidator integer;
+        integer.setRange(-1000000, 1000000);
+        integer.SetUnit(QString::fromLatin1(unit));
+        MV_DoubleValidator real;
+        real.setRange(-1e15, 1e15);
+        real.SetUnit(QString::fromLatin1(unit));
+        real.SetPrecision(17);
+        for (int round = 0; round < 200; ++round) {
+            const int number = integers(random);
+            integer.SetNumberFormat(0);
+            EXPECT_EQ(integer.ParseText(integer.FormatValue(number)), number) << unit;
+            if (!sixDigits) {
+                integer.SetNumberFormat(1);
+                integer.SetDigits(7);
+                EXPECT_EQ(integer.ParseText(integer.FormatValue(number)), number)
+                    << unit << " " << integer.FormatValue(number).toStdString();
+            }
+
+            const double value = mantissas(random) * std::pow(10.0, exponents(random));
+            for (const int format : {2, 3, 5}) {
+                real.SetNumberFormat(format);
+                const QString text = real.FormatValue(value);
+                const double tolerance = format == 2                ? 1e-17
+                                         : format == 5 && sixDigits ? std::fabs(value) * 1e-5
+                                                                    : std::fabs(value) * 1e-15;
+                EXPECT_NEAR(real.ParseText(text), value, tolerance) << unit << " " << text.toStdString();
+            }
+        }
+        // The repair reads the field's own text the same way.
+        integer.SetNumberFormat(0);
+        QString text = integer.FormatValue(42);
+        integer.fixup(text);
+        EXPECT_EQ(text, integer.FormatValue(42)) << unit;
+        EXPECT_FALSE(integer.Coerced()) << unit;
+        real.SetNumberFormat(5);
+        text = real.FormatValue(0.25);
+        real.fixup(text);
+        EXPECT_EQ(text, real.FormatValue(0.25)) << unit;
+        EXPECT_FALSE(real.Coerced()) << unit;
+    }
+    MV_IntValidator millivolts;
+    millivolts.setRange(0, 100000);
+    millivolts.SetUnit(QStringLiteral("mV"));
+    EXPECT_EQ(millivolts.ParseText(QStringLiteral("1.5 kmV")), 1500);
+    EXPECT_EQ(millivolts.ParseText(QStringLiteral("42 mV")), 42);
 }

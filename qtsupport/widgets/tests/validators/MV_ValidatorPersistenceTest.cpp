@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -227,4 +230,94 @@ TEST(MV_ValidatorPropertyTest, WrongKindsThrowAndChangeNothing)
 
     Z_Property scalar("scalar", 5);
     EXPECT_THROW(validator.WriteProperty(scalar), Z_Exception);
+}
+
+namespace {
+
+// A validator set up at random, the way a user may leave it through the
+// property dialog: any unit (percentages included), any format, digits and
+// step rules.
+template <typename Validator> void ConfigureAtRandom(Validator& validator, std::mt19937& random)
+{
+    using Value = decltype(validator.StepDefault(false));
+    static const char* const units[] = {"", "V", "%", "%FS", "Hz"};
+    static const char* const types[] = {"lin1", "lin2", "log1", "log2", ""};
+    const auto pick = [&random](int count) {
+        return std::uniform_int_distribution<int>(0, count - 1)(random);
+    };
+    validator.setRange(-1000, 1000);
+    validator.SetUnit(QString::fromLatin1(units[pick(5)]));
+    validator.SetNumberFormat(pick(Validator::EngineeringFormat + 1));
+    if constexpr (std::is_integral_v<Value>) {
+        validator.SetDigits(pick(9));
+    } else {
+        validator.SetPrecision(pick(9));
+    }
+    for (const bool big : {false, true}) {
+        validator.SetStepType(big, QString::fromLatin1(types[pick(5)]));
+        validator.SetStepDefault(big,
+                                 static_cast<Value>(1 + pick(500)) / (std::is_integral_v<Value> ? 1 : 8));
+        validator.SetStepFactor(big, static_cast<Value>(pick(20)) / (std::is_integral_v<Value> ? 1 : 4));
+    }
+}
+
+template <typename Validator> int DigitsOf(const Validator& validator)
+{
+    if constexpr (std::is_same_v<Validator, MV_IntValidator>) {
+        return validator.Digits();
+    } else {
+        return validator.Precision();
+    }
+}
+
+} // namespace
+
+// What one validator writes, another one that was set up otherwise reads
+// back unchanged, through the settings store and through a property tree:
+// a percentage it held before must not hold the prefixes off the settings
+// it reads.
+TEST_F(MV_ValidatorPersistenceTest, SettingsAndPropertiesRoundTripOntoUsedValidators)
+{
+    std::mt19937 random(20261220);
+    constexpr int rounds = 200;
+    std::vector<MV_IntValidator> integers(rounds);
+    std::vector<MV_DoubleValidator> reals(rounds);
+    {
+        QSettings store = Store();
+        for (int round = 0; round < rounds; ++round) {
+            ConfigureAtRandom(integers[round], random);
+            ConfigureAtRandom(reals[round], random);
+            store.beginGroup(QStringLiteral("integer%1").arg(round));
+            integers[round].WriteSettings(store);
+            store.endGroup();
+            store.beginGroup(QStringLiteral("real%1").arg(round));
+            reals[round].WriteSettings(store);
+            store.endGroup();
+        }
+    }
+    QSettings store = Store();
+    const auto check = [&](const auto& written, const QString& group, int round) {
+        auto fromStore = written;
+        auto fromTree = written;
+        ConfigureAtRandom(fromStore, random);
+        ConfigureAtRandom(fromTree, random);
+        store.beginGroup(group);
+        fromStore.ReadSettings(store);
+        store.endGroup();
+        Z_Property tree("field");
+        written.WriteProperty(tree);
+        fromTree.ReadProperty(&tree);
+        for (const auto* read : {&fromStore, &fromTree}) {
+            SCOPED_TRACE(testing::Message()
+                         << group.toStdString() << (read == &fromStore ? " settings" : " property")
+                         << ", unit '" << written.Unit().toStdString() << "' format "
+                         << written.NumberFormat() << " round " << round);
+            ExpectSameSettings(*read, written);
+            EXPECT_EQ(DigitsOf(*read), DigitsOf(written));
+        }
+    };
+    for (int round = 0; round < rounds; ++round) {
+        check(integers[round], QStringLiteral("integer%1").arg(round), round);
+        check(reals[round], QStringLiteral("real%1").arg(round), round);
+    }
 }
