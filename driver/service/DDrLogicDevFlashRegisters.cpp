@@ -105,18 +105,20 @@ bool DDrLogicDevFlashRegisters::WaitRegisterValue(uint32_t mask, uint32_t* value
     // its waits still ends the polling.
     int64_t spent = 0;
     do {
+        // The controller is given its wait before each look, the first one
+        // too: a status read right after a command may come before the
+        // controller has taken it.
+        m_list.XListAdd(0u, HW_Control::Wait1us, wait);
+        spent += wait;
         *value = ReadOne(index, 0);
         if (((*value & mask) != 0) == expectSet) {
             return true;
         }
-        m_list.XListAdd(0u, HW_Control::Wait1us, wait);
-        spent += wait;
     } while (timeout != -1 && spent <= limit);
     if (IsSimulated()) {
         *value = expectSet ? mask : 0;
         return true;
     }
-    m_list.XListClr();
     return false;
 }
 

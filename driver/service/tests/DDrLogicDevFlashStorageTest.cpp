@@ -6,10 +6,12 @@
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "TestSafetyKey.h"
+#include "TestTraceDevice.h"
 #include "UTlFunc.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -239,6 +241,52 @@ TEST(FlashRegistersTest, PollWaitsFollowTheTimeout)
     EXPECT_EQ(DDrLogicDevFlashRegisters::PollWait(2100), 9999u);
     EXPECT_EQ(DDrLogicDevFlashRegisters::PollWait(0), 1u);
     EXPECT_EQ(DDrLogicDevFlashRegisters::PollWait(-1), 1u);
+}
+
+// Every poll lets the controller settle for its wait before the register is
+// read, the first one too, and nothing of the polls is left in the list.
+TEST(FlashRegistersTest, EachPollWaitsBeforeItReads)
+{
+    constexpr uint32_t ControlRegister = 0xC88;
+    struct Case
+    {
+        int32_t timeout;
+        uint32_t answer;
+        uint32_t expected;
+        size_t polls;
+        bool met;
+    };
+    for (const Case c : {Case{4, 1u << 7, 1, 1, true}, Case{-1, 0, 1, 1, false}, Case{1, 0, 1, 101, false},
+                         Case{4, 1u << 31, 0, 101, false}}) {
+        SCOPED_TRACE(c.timeout);
+        TestTraceDevice device;
+        device.Script(ControlRegister, {c.answer});
+        DDrLogicDevFlashRegisters registers(&device.GetControl());
+        uint32_t value = c.expected;
+        EXPECT_EQ(registers.WaitCtrlRegisterValue(c.expected == 1 ? 1u << 7 : 1u << 31, &value, c.timeout),
+                  c.met);
+        std::vector<std::string> poll;
+        char line[32];
+        std::snprintf(line, sizeof line, "wait %u", DDrLogicDevFlashRegisters::PollWait(c.timeout));
+        for (size_t k = 0; k < c.polls; ++k) {
+            poll.emplace_back(line);
+            char read[32];
+            std::snprintf(read, sizeof read, "R %04X = %08X", ControlRegister, c.answer);
+            poll.emplace_back(read);
+        }
+        EXPECT_EQ(device.TakeTrace(), poll);
+    }
+    // A simulated module is answered the value waited for once the time is
+    // up; the next list carries nothing of the polls.
+    TestTraceDevice simulated(DDrDevice::BusSimulated);
+    DDrLogicDevFlashRegisters faked(&simulated.GetControl());
+    uint32_t value = 1;
+    EXPECT_TRUE(faked.WaitCtrlRegisterValue(1u << 7, &value, 4));
+    EXPECT_EQ(value, 1u << 7);
+    simulated.TakeTrace();
+    simulated.GetControl().XListAdd(ControlRegister, HW_Control::ReadDev, 1);
+    simulated.GetControl().XListExe(&value, true);
+    EXPECT_EQ(simulated.TakeTrace(), std::vector<std::string>{"R 0C88 = 00000000"}) << "no wait left behind";
 }
 
 TEST(FlashStorageAutoloadTest, AutoloadBitsGiveTheirStatus)
