@@ -157,6 +157,11 @@ TRcBoard::Clock TRcBoard::SetClock(Clock clock)
     return ClockInForce().exchange(clock != nullptr ? clock : &SystemClock);
 }
 
+int64_t TRcBoard::Now()
+{
+    return ClockInForce().load()();
+}
+
 void TRcBoard::AddTemperatureAttribute(const char* name, const char* member, int32_t location, bool listed)
 {
     auto attribute = std::make_unique<UTlAttrLongFunction1<TRcBoard, int32_t>>(
@@ -522,7 +527,7 @@ DDrStatus TRcBoard::CalRequired(const TRcChanConf& conf, uint16_t* required, int
     *required = 0;
     const double temperature = GetTemperature(TempMainBoard);
     const int64_t stamp = GetLastCalTimeStamp(conf);
-    const int64_t now = ClockInForce().load()();
+    const int64_t now = Now();
     if (std::fabs(temperature - GetLastCalTemperature(conf)) > 5.0 || now - stamp > maxAgeSeconds) {
         *required = 1;
     }

@@ -239,10 +239,12 @@ public:
     DDrStatus WhereIsMyTor(const DDrLogicDevId& id, int32_t* digitizer, int32_t* generator) const;
     int32_t GetMaxNbrSamplesPerChannel(const TRcAcqSetup& acq, const TRcTbSetup& tb) const;
 
-    // The clock that CalRequired reads, in seconds since the epoch; tests put
-    // another in place. Returns the one it replaces.
+    // The clock that calibrations stamp their records with and CalRequired
+    // reads, in seconds since the epoch; tests put another in place.
+    // SetClock returns the one it replaces.
     using Clock = int64_t (*)();
     static Clock SetClock(Clock clock);
+    static int64_t Now();
 
 protected:
     UTlLogFile* GetCalLogFile() const { return m_calLogFile; }

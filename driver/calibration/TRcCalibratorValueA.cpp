@@ -2,6 +2,7 @@
 
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
+#include "TRcBoard.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
@@ -11,7 +12,6 @@
 
 #include <cmath>
 #include <cstdarg>
-#include <ctime>
 
 namespace {
 
@@ -277,7 +277,8 @@ TRcCalInfo TRcCalibratorValueA::GetCalInfos(double temperature, const TRcCalibra
                                             int32_t channel, int32_t adc)
 {
     TRcCalInfo info;
-    info.time = static_cast<int32_t>(std::time(nullptr));
+    // The record keeps the low 32 bits (TRcCalInfo::Seconds reads them back).
+    info.time = static_cast<int32_t>(static_cast<uint32_t>(TRcBoard::Now()));
     info.boardTemp = static_cast<float>(temperature);
     info.status = value.GetStatus();
     info.iterNb = UTlFunc::Clip_s32Tos8(value.GetIterationsNbr());

@@ -154,6 +154,43 @@ protected:
         EXPECT_EQ(VI_FALSE, required);
     }
 
+    // A calibration made from 2038-01-19 03:14:08 UTC on, past the signed
+    // 32-bit seconds its record keeps, is as fresh as one made before: none
+    // is required until it grows older than the limit, its time stamp is
+    // its own seconds and its text names its year, in the module that made
+    // it and in one that loads its file.
+    void ExpectACalibrationFrom2038OnAgesAsAnyOther(const char* resource)
+    {
+        const auto stampOf = [this] {
+            const TRcChanDesc& channel = *m_instrument->GetChanDesc(1);
+            return m_board->GetLastCalTimeStamp(m_instrument->GetChanConfUser(channel));
+        };
+        const auto textOf = [this] {
+            const TRcChanDesc& channel = *m_instrument->GetChanDesc(1);
+            return m_board->GetLastCalTimeStampString(m_instrument->GetChanConfUser(channel));
+        };
+        const auto requiredAt = [this](int64_t now) {
+            s_now = now;
+            ViBoolean required = VI_FALSE;
+            EXPECT_EQ(VI_SUCCESS, Morvn_calRequired(m_handle, 1, &required));
+            return required;
+        };
+        const int64_t calibrated = (int64_t{1} << 31) + 1000;
+        const ClockInForce clock(calibrated);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_calibrateEx(m_handle, FastCalibration, 1, 0));
+        EXPECT_EQ(calibrated, stampOf());
+        EXPECT_NE(std::string::npos, textOf().find("2038")) << textOf();
+        EXPECT_EQ(VI_FALSE, requiredAt(calibrated + 60)) << "a minute later";
+        EXPECT_EQ(VI_TRUE, requiredAt(calibrated + 7201)) << "two hours later";
+
+        ASSERT_EQ(VI_SUCCESS, Morvn_calSave(m_handle, m_folder.Path().c_str(), 1));
+        Morvn_closeAll();
+        ASSERT_NO_FATAL_FAILURE(Open(resource));
+        ASSERT_EQ(VI_SUCCESS, Morvn_calLoad(m_handle, m_folder.Path().c_str(), 1));
+        EXPECT_EQ(calibrated, stampOf());
+        EXPECT_EQ(VI_FALSE, requiredAt(calibrated + 60)) << "loaded a minute later";
+    }
+
     TestCalPathFolder m_folder;
     ViSession m_handle = 0;
     TRcInstr* m_instrument = nullptr;
@@ -163,4 +200,22 @@ private:
     // The seconds a test puts in force for the calibration-age rule.
     static inline int64_t s_now = 0;
     static int64_t Now() { return s_now; }
+
+    // Puts the test's clock, at the given seconds, in force for the boards
+    // (calibration stamps and age) until it goes out of scope.
+    class ClockInForce
+    {
+    public:
+        explicit ClockInForce(int64_t now)
+        {
+            s_now = now;
+            m_previous = TRcBoard::SetClock(&Now);
+        }
+        ClockInForce(const ClockInForce&) = delete;
+        ClockInForce& operator=(const ClockInForce&) = delete;
+        ~ClockInForce() { TRcBoard::SetClock(m_previous); }
+
+    private:
+        TRcBoard::Clock m_previous = nullptr;
+    };
 };

@@ -4,6 +4,8 @@
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
+#include "TRcBoard.h"
+#include "TRcCalInfo.h"
 #include "TRcCalibratorValueA.h"
 #include "TRcChanConf.h"
 #include "TRcChannelSetup.h"
@@ -240,7 +242,7 @@ TEST(TRcCalibratorValueA, CalibrationRecordsClipToTheirFieldsAndTimeTextsKeepTwe
     value.SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), 300);
     const std::time_t before = std::time(nullptr);
     const TRcCalInfo info = TRcCalibratorValueA::GetCalInfos(41.5, value, 40000, -200);
-    EXPECT_GE(info.time, before);
+    EXPECT_GE(TRcCalInfo::Seconds(info.time), before);
     EXPECT_FLOAT_EQ(info.boardTemp, 41.5f);
     EXPECT_EQ(info.status.Get(), TRcCalStatus::CalWarningSuccess);
     EXPECT_EQ(info.iterNb, 127);
@@ -253,6 +255,46 @@ TEST(TRcCalibratorValueA, CalibrationRecordsClipToTheirFieldsAndTimeTextsKeepTwe
     tzset();
     EXPECT_EQ(TRcCalibratorValueA::GetTimeString(0), "Not calibrated");
     EXPECT_EQ(TRcCalibratorValueA::GetTimeString(86400), "Fri Jan  2 00:00:00 1970");
+    if (zone != nullptr)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
+int64_t PastTheSignedSeconds()
+{
+    return (int64_t{1} << 31) + 1000; // 2038-01-19 03:30:48 UTC
+}
+
+// A record keeps a calibration's time in 32 bits; one made from 2038-01-19
+// 03:14:08 UTC on reads back as its own seconds and date, not as 1901.
+TEST(TRcCalibratorValueA, ACalibrationFrom2038OnKeepsItsSecondsAndDate)
+{
+    const TRcBoard::Clock previous = TRcBoard::SetClock(&PastTheSignedSeconds);
+    const TRcCalInfo info = TRcCalibratorValueA::GetCalInfos(20.0, Value(), 0, 0);
+    TRcBoard::SetClock(previous);
+    EXPECT_EQ(TRcCalInfo::Seconds(info.time), PastTheSignedSeconds());
+
+    const char* const zone = std::getenv("TZ");
+    const std::string savedZone = zone != nullptr ? zone : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(TRcCalibratorValueA::GetTimeString(info.time), "Tue Jan 19 03:30:48 2038");
+    const struct
+    {
+        uint32_t seconds;
+        const char* text;
+    } cases[] = {
+        {0x7FFFFFFFu, "Tue Jan 19 03:14:07 2038"},
+        {0x80000000u, "Tue Jan 19 03:14:08 2038"},
+        {0xFFFFFFFFu, "Sun Feb  7 06:28:15 2106"},
+    };
+    for (const auto& c : cases) {
+        const auto time = static_cast<int32_t>(c.seconds);
+        EXPECT_EQ(TRcCalInfo::Seconds(time), int64_t{c.seconds});
+        EXPECT_EQ(TRcCalibratorValueA::GetTimeString(time), c.text) << c.seconds;
+    }
     if (zone != nullptr)
         setenv("TZ", savedZone.c_str(), 1);
     else

@@ -206,7 +206,10 @@ int UTlCrt::getenv(char* buffer, unsigned size, const char* name)
 
 int UTlCrt::ctime(char* buffer, unsigned size, const int32_t* time)
 {
-    const std::time_t seconds = *time;
+    // The 32-bit times given here are seconds since 1970 kept in 32 bits
+    // (calibration records): read unsigned, those from 2038-01-19 03:14:08
+    // UTC on keep their date instead of falling back to 1901.
+    const std::time_t seconds = static_cast<uint32_t>(*time);
     char text[DateTextBufferSize] = "";
     if (::ctime_r(&seconds, text) == nullptr) {
         strncpy(buffer, "", size);

@@ -17,6 +17,7 @@
 #include "TRcBoardReadBrisa.h"
 #include "TRcCalAutoRule.h"
 #include "TRcCalFlags.h"
+#include "TRcCalInfo.h"
 #include "TRcCalPartList.h"
 #include "TRcCalStatus.h"
 #include "TRcCalTimers.h"
@@ -898,7 +899,7 @@ TRcBoardRead* TRcBoardBrisa::GetBoardReadP(const TRcAcqSetup*)
 
 int64_t TRcBoardBrisa::GetLastCalTimeStamp(const TRcChanConf& conf) const
 {
-    return m_mezzanines[0] ? m_mezzanines[0]->GetLastCalTimeStamp(conf) : 0;
+    return m_mezzanines[0] ? TRcCalInfo::Seconds(m_mezzanines[0]->GetLastCalTimeStamp(conf)) : 0;
 }
 
 std::string TRcBoardBrisa::GetLastCalTimeStampString(const TRcChanConf& conf) const

@@ -4,6 +4,7 @@
 #include "TRcDescBrisa.h"
 #include "TRcInstrSetup.h"
 #include "TestBrisaBoardRig.h"
+#include "TestMorvnCalibration.h"
 #include "MvStatusCodes.h"
 #include "DDrLogicDevId.h"
 #include "HW_ListExec.h"
@@ -550,6 +551,16 @@ TEST_F(BrisaBoardTest, ModeMaskAndDdrControllersFromTheVersionWord)
         EXPECT_EQ(Board().GetAcqModeMask(), c.mask) << c.function;
         EXPECT_EQ(Board().HasDdrController(), c.ddr) << c.function;
     }
+}
+
+// A Brisa opened through the C functions keeps the time of its mezzanine's
+// last calibration as the other families do, past 2038 too.
+using BrisaCalibration = TestMorvnCalibration<TRcBoardBrisa>;
+
+TEST_F(BrisaCalibration, ACalibrationFrom2038OnAgesAsAnyOther)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::R3659E663"));
+    ExpectACalibrationFrom2038OnAgesAsAnyOther("PCI::R3659E663");
 }
 
 } // namespace brisa_board_test

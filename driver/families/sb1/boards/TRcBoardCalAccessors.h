@@ -3,6 +3,7 @@
 #include "DDrStatus.h"
 #include "TRcBoard.h"
 #include "TRcCalAdcMap.h"
+#include "TRcCalInfo.h"
 #include "TRcCalPartList.h"
 #include "TRcCalTemperatureCache.h"
 #include "TRcChanConf.h"
@@ -36,7 +37,7 @@ public:
     int64_t GetLastCalTimeStamp(const TRcChanConf& conf) const override
     {
         const TRcChanDesc* channel = CalibratedChannel(conf);
-        return channel != nullptr ? GetCalAdc()->GetLastCalTimeStamp(*channel, conf) : 0;
+        return channel != nullptr ? TRcCalInfo::Seconds(GetCalAdc()->GetLastCalTimeStamp(*channel, conf)) : 0;
     }
     std::string GetLastCalTimeStampString(const TRcChanConf& conf) const override
     {

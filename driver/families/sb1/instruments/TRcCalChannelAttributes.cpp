@@ -6,7 +6,7 @@
 #include "TRcInstr.h"
 #include "UTlAttrList.h"
 
-#include <algorithm>
+#include <cstdint>
 
 TRcCalChannelAttributes::TRcCalChannelAttributes(TRcInstr& instrument) : m_instrument(instrument) {}
 
@@ -62,7 +62,9 @@ int32_t TRcCalChannelAttributes::GetLastCalTimeStamp(int32_t channel) const
         return 0;
     }
     const int64_t stamp = chanDesc->GetBoardP()->GetLastCalTimeStamp(m_instrument.GetChanConfUser(*chanDesc));
-    return static_cast<int32_t>(std::clamp<int64_t>(stamp, INT32_MIN, INT32_MAX));
+    // The 32 bits of the calibration record: from 2038-01-19 03:14:08 UTC on
+    // they read negative here, and unsigned they are still the seconds.
+    return static_cast<int32_t>(static_cast<uint32_t>(stamp));
 }
 
 const char* TRcCalChannelAttributes::GetLastCalTimeStampString(int32_t channel) const

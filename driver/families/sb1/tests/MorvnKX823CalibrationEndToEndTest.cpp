@@ -167,6 +167,11 @@ TEST_F(MorvnKX823Calibration, TheStampAndTemperatureOfTheLastCalibrationDecideWh
     ExpectTheLastCalibrationDecidesWhetherOneIsRequired("PCI::KX823");
 }
 
+TEST_F(MorvnKX823Calibration, ACalibrationFrom2038OnAgesAsAnyOther)
+{
+    ExpectACalibrationFrom2038OnAgesAsAnyOther("PCI::KX823");
+}
+
 struct CalParamCase
 {
     ViInt32 selector;

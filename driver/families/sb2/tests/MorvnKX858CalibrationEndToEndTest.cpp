@@ -79,6 +79,12 @@ TEST_F(MorvnKX858Calibration, TheStampAndTemperatureOfTheLastCalibrationDecideWh
     ExpectTheLastCalibrationDecidesWhetherOneIsRequired("PCI::KX858");
 }
 
+TEST_F(MorvnKX858Calibration, ACalibrationFrom2038OnAgesAsAnyOther)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::KX858"));
+    ExpectACalibrationFrom2038OnAgesAsAnyOther("PCI::KX858");
+}
+
 // The one-channel model of the family is calibrated in full; its
 // corrections are listed and saved, a module opened afresh answers as
 // uncalibrated until it loads the file, and then saves it byte for byte.
