@@ -197,7 +197,7 @@ DDrStatus TRcBoardKX823::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
     }
     MakeChannelControls(value1, value2);
     MakeDigitizerControls();
-    MakeTriggerControl();
+    MakeTriggerControl(value1, value2);
     MakeServiceRegisters();
     if (m_desc.GetChanCombination() == 0 && !m_desc.GetTimeStampSynched() && m_desc.GetExternalTDC()) {
         m_tdcEeprom = std::make_unique<DDrLogicDevEEPROM_SPI_KX826>(*GetAttrList(), control);
@@ -284,11 +284,14 @@ void TRcBoardKX823::MakeDigitizerControls()
     }
 }
 
-void TRcBoardKX823::MakeTriggerControl()
+// The trigger inputs take their user numbers from the first one the
+// instrument hands this module, as the channels do: a module behind the
+// first has inputs of its own numbers.
+void TRcBoardKX823::MakeTriggerControl(int32_t value1, int32_t value2)
 {
     HW_Control* control = GetHW_Control();
-    m_trigIn = std::make_unique<TRcChanDesc>(m_desc, m_desc, this, -1, 1, -1);
-    m_trigIn2 = std::make_unique<TRcChanDesc>(m_desc, m_desc, this, -2, 1, -1);
+    m_trigIn = std::make_unique<TRcChanDesc>(m_desc, m_desc, this, -1, value1, value2);
+    m_trigIn2 = std::make_unique<TRcChanDesc>(m_desc, m_desc, this, -2, value1, value2);
     const int32_t type = m_desc.GetTriggerType();
     if (type == Kx823TriggerJib368 || type == Kx823TriggerJib368B) {
         m_trigger = std::make_unique<TRcExtTriggerCntrlJIB368>(GetParts(), GetCalPartList(), *GetCalTimers(),

@@ -112,7 +112,7 @@ public:
 private:
     void MakeChannelControls(int32_t value1, int32_t value2);
     void MakeDigitizerControls();
-    void MakeTriggerControl();
+    void MakeTriggerControl(int32_t value1, int32_t value2);
     void MakeServiceRegisters();
     DDrStatus CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA* conf, double temperature,
                               bool clockFlag, TRcCalStatus& calStatus);

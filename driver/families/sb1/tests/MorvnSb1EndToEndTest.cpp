@@ -528,6 +528,55 @@ TEST_P(MorvnSb1JoinedModules, TheBusJoinsThreeModulesIntoOneInstrument)
     EXPECT_EQ(Modules * own, channels);
 }
 
+// The trigger inputs count on from module to module as the channels do:
+// each module's inputs answer under numbers of their own, and what is set
+// on one module's input is not another's.
+TEST_P(MorvnSb1JoinedModules, EveryModulesTriggerInputsTakeNumbersOfTheirOwn)
+{
+    ASSERT_EQ(1, AutoDefine(GetParam().name, "ZKBUSSIM"));
+    const ViSession handle = Open("PCI::INSTR0", "Cal=0,NoSleep=1");
+    ASSERT_EQ(Modules, ModulesIn(handle));
+    ViInt32 inputs = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NBREXTERNALTRIGGERS", &inputs));
+    ASSERT_EQ(0, inputs % Modules);
+    const ViInt32 perModule = inputs / Modules;
+    ASSERT_GT(perModule, 0);
+    struct Settings
+    {
+        ViInt32 coupling = 0;
+        ViInt32 slope = 0;
+        bool operator==(const Settings&) const = default;
+    };
+    const auto settingsOf = [handle](ViInt32 input) {
+        Settings settings;
+        ViReal64 level = 0.0;
+        ViReal64 level2 = 0.0;
+        EXPECT_EQ(VI_SUCCESS,
+                  MorvnD1_getTrigSource(handle, input, &settings.coupling, &settings.slope, &level, &level2))
+            << input;
+        return settings;
+    };
+    // The first module's input keeps the defaults, the others are changed.
+    std::vector<Settings> kept;
+    for (ViInt32 module = 0; module < Modules; ++module) {
+        const ViInt32 first = -1 - module * perModule;
+        if (module > 0) {
+            // Success, or a warning that a value was adapted.
+            EXPECT_GE(MorvnD1_configTrigSource(handle, first, module, module % 2, 0.0, 0.0), VI_SUCCESS)
+                << module;
+        }
+        kept.push_back(settingsOf(first));
+    }
+    EXPECT_NE(kept[0], kept[1]);
+    for (ViInt32 module = 0; module < Modules; ++module) {
+        EXPECT_EQ(kept[static_cast<size_t>(module)], settingsOf(-1 - module * perModule)) << module;
+    }
+    Settings none;
+    ViReal64 level = 0.0;
+    EXPECT_EQ(VI_ERROR_PARAMETER2,
+              MorvnD1_getTrigSource(handle, -1 - inputs, &none.coupling, &none.slope, &level, &level));
+}
+
 TEST_F(MorvnSb1Modules, UnconnectedKX823ModulesStayThreeInstruments)
 {
     ASSERT_EQ(Modules, AutoDefine("PCI::KX823", "ZKBUSSIMNOCONNECT"));
