@@ -76,6 +76,8 @@ public:
     int32_t GetTrigClass() const { return m_trigClass.Get(); }
     // The coherent hold-off kind: 0 by time, 1 by events.
     int32_t GetTrigHoldType() const { return m_trigHoldType.Get(); }
+    // The coherent number of events a hold-off by events skips.
+    int32_t GetTrigHoldByEventsValue() const { return m_trigHoldByEventsValue.Get(); }
     // The pattern bits of every source asked to be enabled.
     uint32_t GetTrigSourcePattern() const;
     // Makes the matching sources of the pattern's module the enabled ones;

@@ -497,15 +497,20 @@ uint32_t TRcTOR866::ChooseValueToWriteIn_DPortSet(uint32_t shadow, uint32_t over
 
 DDrSettlingTime TRcTOR866::ConfigureForNewSetup(const TRcChannelSetup&, const TRcLUVSetup& luv,
                                                 const TRcZkbusSetup& zkbus, const TRcTbSetup& tb,
-                                                const TRcBoardConfA& conf, const TRcTriggerSetup&,
+                                                const TRcBoardConfA& conf, const TRcTriggerSetup& trigger,
                                                 const TRcAcqSetup& acq, const TRcBoardDelay& delay)
 {
-    return NewSetup(luv, zkbus, tb, conf, acq, delay.GetDelay(), delay.GetTDCTimePerBin());
+    // The counter that holds the trigger off counts events or time steps,
+    // whichever the hold-off type asks for.
+    const uint32_t holdOffCount = trigger.GetTrigHoldType() != 0
+                                      ? static_cast<uint32_t>(trigger.GetTrigHoldByEventsValue())
+                                      : tb.GetTrigHoldByTimeCount();
+    return NewSetup(luv, zkbus, tb, conf, acq, delay.GetDelay(), delay.GetTDCTimePerBin(), holdOffCount);
 }
 
 DDrSettlingTime TRcTOR866::NewSetup(const TRcLUVSetup& luv, const TRcZkbusSetup& zkbus, const TRcTbSetup& tb,
                                     const TRcBoardConfA& conf, const TRcAcqSetup& acq, double boardDelay,
-                                    double tdcTimePerBin)
+                                    double tdcTimePerBin, uint32_t holdOffCount)
 {
     constexpr UTlVar::Status coherent = UTlVar::Status::Coherent;
     const Tor866Ini& ini = Ini();
@@ -702,7 +707,7 @@ DDrSettlingTime TRcTOR866::NewSetup(const TRcLUVSetup& luv, const TRcZkbusSetup&
     Reg(static_cast<Register>(0x14)).SetVal(0x1000FF);
     Reg(static_cast<Register>(0x0C)).SetVal(0x01EF2FF2);
     Reg(static_cast<Register>(0x10)).SetVal(0x12F12003);
-    Reg(GPCounter1).SetVal(tb.GetTrigHoldByTimeCount());
+    Reg(GPCounter1).SetVal(holdOffCount);
     Reg(PreTrigCounter).SetVal(static_cast<uint32_t>(conf.GetTorPreTrigPerTOR()));
     Reg(PostTrigCounter).SetVal(static_cast<uint32_t>(conf.GetTorPostTrigPerTOR()));
     if (m_chip == 0 && m_useDPort) {

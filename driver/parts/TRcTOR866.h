@@ -295,7 +295,7 @@ public:
 private:
     DDrSettlingTime NewSetup(const TRcLUVSetup& luv, const TRcZkbusSetup& zkbus, const TRcTbSetup& tb,
                              const TRcBoardConfA& conf, const TRcAcqSetup& acq, double boardDelay,
-                             double tdcTimePerBin);
+                             double tdcTimePerBin, uint32_t holdOffCount);
     void Extract(const TOR866Descriptor& descriptor, bool acqStopped, bool dataValid, int32_t flags,
                  int32_t seg, int64_t* dataAddr, double* horPos, int32_t* tsLow, int32_t* tsHigh);
     void DefineRegisters(HW_Control* control);

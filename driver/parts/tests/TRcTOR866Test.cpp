@@ -241,6 +241,32 @@ TEST_F(Tor866Rig, NewSetupRegisterWords)
     EXPECT_EQ(chip.GetTriggerPntVars().muxFactor, 2.0);
 }
 
+// The counter holds the number of triggers to skip when the hold-off counts
+// events, and the hold-off time in counter steps otherwise.
+TEST_F(Tor866Rig, HoldOffCounterFollowsTheHoldOffType)
+{
+    TestRcInstrSetup& s = Setups();
+    struct Case
+    {
+        int32_t holdType;
+        int32_t events;
+        double holdTime;
+    };
+    for (const Case& c :
+         {Case{1, 1000, 0.0}, Case{1, 0x7FFFFFFF, 1e-3}, Case{0, 1000, 1e-3}, Case{0, 0, 0.0}}) {
+        ASSERT_EQ(s.trigger.SetTrigHoldType(c.holdType).GetSeverity(), 0);
+        ASSERT_EQ(s.trigger.SetTrigHoldByEventsValue(c.events).GetSeverity(), 0);
+        s.trigger.Update();
+        ASSERT_LT(s.tb->SetTrigHoldByTimeValue(c.holdTime).GetSeverity(), 2);
+        NewSetup(0);
+        ASSERT_EQ(s.trigger.GetTrigHoldType(), c.holdType);
+        const uint32_t expected =
+            c.holdType != 0 ? static_cast<uint32_t>(c.events) : s.tb->GetTrigHoldByTimeCount();
+        EXPECT_EQ(Requested(0, TRcTOR866::GPCounter1), expected)
+            << c.holdType << " " << c.events << " " << c.holdTime;
+    }
+}
+
 class Tor866Override : public Tor866Rig
 {
 protected:
