@@ -288,6 +288,11 @@ void TRcCalibratorDelay::MeasureSigmaAndDacRange(TRcCalibratorMeasuresA* measure
             SetCorrDelay(a, k, kept);
             errors[pass] = (results[x] - 0.5) * T;
         }
+        // Reads after an interruption are of stale traces: keep the range
+        // and sigma measured before.
+        if (status.IsInterrupted()) {
+            continue;
+        }
         const double mean = (errors[0] + errors[1] + errors[2]) / 3;
         const double variance =
             (errors[0] * errors[0] + errors[1] * errors[1] + errors[2] * errors[2]) / 3 - mean * mean;
@@ -377,6 +382,11 @@ TRcCalStatus& TRcCalibratorDelay::Calibrate(TRcCalibratorMeasuresA* measures, co
     int32_t codes[NbrAdcs] = {};
     while (ContinueCal(conf) && !status.IsInterrupted()) {
         measures->AcquireNormal_ForceTrig_WaitEnd(status);
+        // An interrupted acquisition took no trace: the one in memory was
+        // corrected for already.
+        if (status.IsInterrupted()) {
+            break;
+        }
         const TRcCalStatus st = ReadTraceDelay(set, conf, T, results, flags, acqNbr, measures, &log);
         delayValues[static_cast<size_t>(conf.adcPosOnBoard[0])].SetStatus(
             TRcCalStatus(TRcCalStatus::CalSkipped), iteration);

@@ -22,6 +22,8 @@
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -200,6 +202,85 @@ TEST_F(DelayRig, NothingToCalibrateLeavesTheCodesAndTheStatus)
     delay->Calibrate(measures.get(), Conf(2), log, flags, 0.0, 0, cancelled);
     EXPECT_EQ(measures->phaseReads, 1);
     EXPECT_TRUE(delay->GetValue(1).delays.IsEmpty());
+}
+
+// A board on which the calibration is cancelled after a number of delay
+// reads: an acquisition after the cancel takes no new trace, so a read then
+// answers the trace still in memory, taken at the codes of before.
+class CancellingDelayMeasures : public TestDelayMeasures
+{
+public:
+    CancellingDelayMeasures(CalibrationTestInstrument& rig, int32_t readsBeforeCancel)
+        : TestDelayMeasures(rig.board, rig.board->GetBoardDesc()), rig(rig),
+          readsBeforeCancel(readsBeforeCancel)
+    {
+        SetInstrP(rig.instrument, 1.0);
+        SetReadyForCal();
+        rig.instrument->GetCalProgress().Start();
+    }
+
+    TRcCalStatus ReadTraceMultiDelay(const TRcChanConf& conf, double* delays, int32_t shifts,
+                                     const TRcCalFlags& flags, int32_t acqNbr, UTlLogFile* log) override
+    {
+        const int32_t count = conf.nbrTor * (shifts + 1);
+        if (cancelled) {
+            std::copy(inMemory.begin(), inMemory.begin() + count, delays);
+            return TRcCalStatus(TRcCalStatus::CalSucceed);
+        }
+        const TRcCalStatus st =
+            TestDelayMeasures::ReadTraceMultiDelay(conf, delays, shifts, flags, acqNbr, log);
+        std::copy(delays, delays + count, inMemory.begin());
+        if (phaseReads == readsBeforeCancel) {
+            rig.instrument->MvDrv_calibrateCancel();
+            cancelled = true;
+        }
+        return st;
+    }
+
+private:
+    CalibrationTestInstrument& rig;
+    int32_t readsBeforeCancel;
+    bool cancelled = false;
+    std::array<double, 64> inMemory{};
+};
+
+TEST_F(DelayRig, ACancelledRunKeepsWhatItMeasuredAndNothingOfTracesNeverTaken)
+{
+    // Set 6: +30 ps asks 7 codes up from the first read. Cancelled after
+    // it, the run keeps that one correction: applying the old trace again
+    // would move the slave as far past its place as it started before it.
+    {
+        CancellingDelayMeasures cancelling(rig, 1);
+        delay = std::make_unique<TRcCalibratorDelay>(list, nullptr, 6);
+        cancelling.code = [this](int32_t adc) { return delay->GetCorrDelay(adc, Rate); };
+        const int32_t start = delay->GetCorrDelay(1, Rate);
+        cancelling.referenceCode = start;
+        cancelling.psPerCode = -1000.0 / 256;
+        cancelling.skewPs = {{1, 30.0}};
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        delay->Calibrate(&cancelling, Conf(2), log, flags, 25.0, 0, status);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalCancelled);
+        EXPECT_EQ(delay->GetCorrDelay(1, Rate), start + 7);
+        EXPECT_LT(std::fabs(cancelling.SkewPs(1)), 3.0);
+        rig.instrument->GetCalProgress().End();
+    }
+    // Set 5 measures its DAC range first: cancelled after the first read of
+    // that measure, the range and sigma stay as they were, not a range of 0
+    // from one trace read over and over.
+    {
+        CancellingDelayMeasures cancelling(rig, 1);
+        delay = std::make_unique<TRcCalibratorDelay>(list, nullptr, 5);
+        cancelling.code = [this](int32_t adc) { return delay->GetCorrDelay(adc, Rate); };
+        cancelling.referenceCode = delay->GetCorrDelay(1, Rate);
+        cancelling.psPerCode = 900.0 / 4096;
+        cancelling.skewPs = {{1, 30.0}};
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        delay->Calibrate(&cancelling, Conf(2), log, flags, 25.0, 0, status);
+        EXPECT_EQ(status.Get(), TRcCalStatus::CalCancelled);
+        EXPECT_EQ(delay->GetValue(1).dacRange, 900.0);
+        EXPECT_EQ(delay->GetValue(1).sigma, -1.0);
+        rig.instrument->GetCalProgress().End();
+    }
 }
 
 TEST_F(DelayRig, TheDiagnosticsSweepOneConverterAndReadThePresentDelays)
