@@ -42,7 +42,7 @@ constexpr TorRegisterRow TorRows[AWgTOR366::NbrRegisters] = {
     {44, "PreTrigger Value", TorAccess::ReadWrite},
     {48, "PostTrigger Value", TorAccess::ReadWrite},
     {52, "TDC Value", TorAccess::ReadOnly},
-    {56, "Direct Demux Port TorAccess", TorAccess::ReadWrite},
+    {56, "Direct Demux Port Access", TorAccess::ReadWrite},
     {60, "Direct Fast IO Write", TorAccess::WriteOnly},
     {60, "Version Number", TorAccess::ReadOnly},
 };

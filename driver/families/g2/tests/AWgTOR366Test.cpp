@@ -6,6 +6,7 @@
 #include "AWgTestRig.h"
 #include "AWgTimebaseSetupStd.h"
 #include "HW_Control.h"
+#include "HW_RegisterA.h"
 #include "AWgTraceRig.h"
 #include "TestTraceDevice.h"
 
@@ -54,6 +55,28 @@ TEST(AWgTOR366, RegistersOfControllerTwoSpanTheirWindow)
     EXPECT_EQ(rig.memory.GetAddress(AWgTOR366::DirectFastIOWrite), 0x5BCu);
     EXPECT_EQ(rig.Load("GenReset"), (Trace{"W 0580 00000001"}));
     EXPECT_EQ(rig.Read("GenVersion"), (Trace{"R 05BC = 00000000"}));
+}
+
+// The names are what a register listing of the board shows a user.
+TEST(AWgTOR366, RegistersAreNamedAfterChannelAndDac)
+{
+    MemoryRig rig(MakeAWgDesc("NF866"), 1);
+    const std::string prefix = "Ch0 Gen1 TOR366 ";
+    std::vector<std::string> names;
+    for (const HW_RegisterA* reg : rig.device.GetControl().GetRegisters()) {
+        if (reg->GetName().starts_with(prefix)) {
+            names.push_back(reg->GetName());
+        }
+    }
+    std::vector<std::string> expected;
+    for (const char* name :
+         {"Reset", "Control1", "Control2", "Control3", "Segment Number", "Segment Depth", "Depth Counter",
+          "Main Memory Start Address", "Main Memory Current Address", "Main Memory Raw Data",
+          "Main Memory Formatted Data", "Segment Memory Data", "PreTrigger Value", "PostTrigger Value",
+          "TDC Value", "Direct Demux Port Access", "Direct Fast IO Write", "Version Number"}) {
+        expected.push_back(prefix + name);
+    }
+    EXPECT_EQ(names, expected);
 }
 
 struct Control1Case
