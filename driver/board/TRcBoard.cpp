@@ -7,6 +7,7 @@
 #include "DDrLogicDevId.h"
 #include "DDrSettlingTime.h"
 #include "DDrStatus.h"
+#include "GEnChannelSetup.h"
 #include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "HW_RegisterA.h"
@@ -544,13 +545,17 @@ int32_t TRcBoard::AnswerChannelQuery(const TRcInstrSetup& setup, const TRcChanDe
     const long number = std::strtol(upper + 2, &end, 10);
     const bool numbered =
         end != upper + 2 && errno != ERANGE && static_cast<uint32_t>(number) != NoChannelNumber;
-    const TRcChannelSetup* chanSetup = nullptr;
+    const DDrChanSetupA* chanSetup = nullptr;
     if (!numbered) {
         chanSetup = setup.GetSetupOfChannel_IntNb(GetBoardId(), 0);
     } else if (channel != nullptr) {
         // The caller resolved the number into the descriptor; module keys
-        // that name no channel of this board come without one.
+        // that name no channel of this board come without one. An output
+        // has no digitizer setup: its generator setup answers for it.
         chanSetup = channel->GetDigSetupUserP();
+        if (chanSetup == nullptr) {
+            chanSetup = channel->GetGenSetupUserP();
+        }
     }
     if (chanSetup == nullptr) {
         return MORVANE_ERROR_PARAM_STRING_INVALID;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DDrLogicDevId.h"
+#include "GEnChannelSetup.h"
 #include "HW_Control.h"
 #include "HW_Reg32Bit.h"
 #include "MvStatusCodes.h"
@@ -167,6 +168,30 @@ TEST_F(TRcBoardInfo, TriggerQueriesAnswerThroughTheTriggerSetupOfThisModule)
     m_out = -7;
     EXPECT_EQ(0, other.GetInstrumentInfo(m_setup, nullptr, "NBRINTERNALTRIGGERS", &m_out));
     EXPECT_EQ(0, m_out) << "no sources of another module";
+}
+
+// A numbered channel query goes to the setup that serves the channel: the
+// digitizer setup of an input, the generator setup of an output.
+TEST_F(TRcBoardInfo, NumberedChannelQueriesAnswerThroughTheGeneratorSetupOfAnOutput)
+{
+    const TRcDesc& desc = dynamic_cast<const TRcDesc&>(m_board.GetDesc());
+    TRcChanDesc output(desc, desc, nullptr, 0, 1, -1);
+    UTlAttrList list{1};
+    GEnChannelSetup generator(list, output, UTlSetupBase::Visibility::Publish);
+    output.SetGenSetupP(&generator, UTlSetupBase::Visibility::Publish);
+    double volts = -7.0;
+    EXPECT_EQ(0, m_board.GetInstrumentInfo(m_setup, &output, "Ch1VFSR 0", &volts));
+    EXPECT_DOUBLE_EQ(2.0, volts);
+    int32_t count = -7;
+    EXPECT_EQ(0, m_board.GetInstrumentInfo(m_setup, &output, "CH1VFSR #", &count));
+    EXPECT_EQ(GEnChannelSetup::NbrAvailableFullScales, count);
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              m_board.GetInstrumentInfo(m_setup, &output, "CH1TYPE", &count))
+        << "the generator setup's own refusal";
+    const TRcChanDesc bare(desc, desc, nullptr, 0, 1, -1);
+    EXPECT_EQ(MORVANE_ERROR_PARAM_STRING_INVALID,
+              m_board.GetInstrumentInfo(m_setup, &bare, "CH1VFSR 0", &volts))
+        << "neither setup";
 }
 
 TEST_F(TRcBoardInfo, TemperatureQueries)
