@@ -501,6 +501,15 @@ protected:
 
 class MorvnSb1JoinedModules : public MorvnSb1Modules, public ::testing::WithParamInterface<Model>
 {
+protected:
+    // The one instrument the bus makes of all the modules.
+    ViSession OpenJoined()
+    {
+        EXPECT_EQ(1, AutoDefine(GetParam().name, "ZKBUSSIM"));
+        const ViSession handle = Open("PCI::INSTR0", "Cal=0,NoSleep=1");
+        EXPECT_EQ(Modules, ModulesIn(handle));
+        return handle;
+    }
 };
 
 INSTANTIATE_TEST_SUITE_P(Sb1, MorvnSb1JoinedModules, ::testing::ValuesIn(Models), ModelName);
@@ -509,9 +518,7 @@ INSTANTIATE_TEST_SUITE_P(Sb1, MorvnSb1JoinedModules, ::testing::ValuesIn(Models)
 // one instrument of all three acquires on every channel.
 TEST_P(MorvnSb1JoinedModules, TheBusJoinsThreeModulesIntoOneInstrument)
 {
-    ASSERT_EQ(1, AutoDefine(GetParam().name, "ZKBUSSIM"));
-    const ViSession handle = Open("PCI::INSTR0", "Cal=0,NoSleep=1");
-    EXPECT_EQ(Modules, ModulesIn(handle));
+    const ViSession handle = OpenJoined();
     ViInt32 slaves = 0;
     ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "nbslaves", &slaves));
     EXPECT_EQ(Modules - 1, slaves);
@@ -533,9 +540,8 @@ TEST_P(MorvnSb1JoinedModules, TheBusJoinsThreeModulesIntoOneInstrument)
 // on one module's input is not another's.
 TEST_P(MorvnSb1JoinedModules, EveryModulesTriggerInputsTakeNumbersOfTheirOwn)
 {
-    ASSERT_EQ(1, AutoDefine(GetParam().name, "ZKBUSSIM"));
-    const ViSession handle = Open("PCI::INSTR0", "Cal=0,NoSleep=1");
-    ASSERT_EQ(Modules, ModulesIn(handle));
+    const ViSession handle = OpenJoined();
+    ASSERT_FALSE(HasFailure());
     ViInt32 inputs = 0;
     ASSERT_EQ(VI_SUCCESS, MorvnD1_getInstrumentInfo(handle, "NBREXTERNALTRIGGERS", &inputs));
     ASSERT_EQ(0, inputs % Modules);
