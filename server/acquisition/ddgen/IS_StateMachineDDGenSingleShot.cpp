@@ -384,6 +384,9 @@ int32_t IS_StateMachineDDGenSingleShot::Step()
     case HardwareFailure:
         return 0;
     case Error:
+        // An error ends the shot: the instrument must not stay protected as
+        // if it still waited for its trigger.
+        m_acquisitionRunning = false;
         ReportLastError();
         return IsHardwareFailure() != 0 ? EnterHardwareFailure() : SetIdle();
     default:

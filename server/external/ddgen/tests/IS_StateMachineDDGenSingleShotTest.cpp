@@ -221,6 +221,27 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AFailedDelayReadKeepsTheEarlierChanne
     EXPECT_DOUBLE_EQ(record.channels[4].delay, 0.0);
 }
 
+// A failing poll ends the shot: the instrument no longer reports an
+// acquisition running, and the shot after an unlock runs whole.
+TEST_F(IS_StateMachineDDGenSingleShotTest, AFailedPollEndsTheRunningAcquisition)
+{
+    m_server->Run(0, 5);
+    ASSERT_TRUE(WaitForArmed());
+    EXPECT_TRUE(Shot().IsAcquisitionRunning());
+    GftSimulation::SetFailure(Serial, "Gft1208CrRead", 1005);
+    ASSERT_TRUE(Eventually([&] { return !Shot().ErrorProperty().isEmpty(); }));
+    ASSERT_TRUE(WaitForIdle());
+    GftSimulation::ClearFailures();
+    EXPECT_FALSE(Shot().IsAcquisitionRunning());
+    EXPECT_FALSE(Instrument()->IsProtected());
+    EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
+    ASSERT_TRUE(Eventually([&] { return !Shot().IsLocked(); }));
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_FALSE(Shot().IsAcquisitionRunning());
+    EXPECT_TRUE(TakeShot());
+    EXPECT_FALSE(Shot().IsAcquisitionRunning());
+}
+
 TEST_F(IS_StateMachineDDGenSingleShotTest, AttributeWritesWhileAShotWaits)
 {
     m_server->Run(0, 5);
