@@ -39,6 +39,23 @@ const IS_Waveform* IS_IviScopeReadout::Waveform(int32_t channel) const
     return channel >= 1 && index < m_waveforms.size() ? m_waveforms[index].get() : nullptr;
 }
 
+QString IS_IviScopeReadout::ArrayName(int32_t channel) const
+{
+    return QStringLiteral("CHS::%1::ch%2").arg(m_instrument.Identity().SerialNumber()).arg(channel);
+}
+
+bool IS_IviScopeReadout::HoldsRegisteredArrays() const
+{
+    for (int32_t channel = 1; channel <= static_cast<int32_t>(m_waveforms.size()); ++channel) {
+        const size_t index = static_cast<size_t>(channel - 1);
+        if (index < m_channelFlags.size() && m_channelFlags[index] != 0 &&
+            IS_MemoryManager::instance()->FindWaveform(ArrayName(channel)) != m_waveforms[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int32_t IS_IviScopeReadout::Abort(IS_InstrumentBase& instrument)
 {
     int32_t status = instrument.LockSession();
@@ -114,8 +131,8 @@ int32_t IS_IviScopeReadout::Prepare(int32_t blocks, bool flagAll, const char* ru
         IS_InstrumentBase::TraceMetaData::Image image = {};
         metadata.ToImage(image);
         auto waveform = IS_MemoryManager::instance()->WaveformArray(
-            QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel), static_cast<uint64_t>(m_recordLength),
-            1, m_sampleSize, SegmentDescriptorSize, image.data(), 8, blocks, 0);
+            ArrayName(channel), static_cast<uint64_t>(m_recordLength), 1, m_sampleSize, SegmentDescriptorSize,
+            image.data(), 8, blocks, 0);
         if (!waveform) {
             m_instrument.ReleaseChannelArrays();
             return static_cast<int32_t>(IS_Status::InstantiationFailed);

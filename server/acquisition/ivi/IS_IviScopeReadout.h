@@ -2,6 +2,8 @@
 
 #include "IS_D1ReadoutDescriptor.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,12 +54,19 @@ public:
     const IS_D1ReadoutDescriptor& Header(int32_t channel) const;
     // The channel's array; null before it was prepared or out of range.
     const IS_Waveform* Waveform(int32_t channel) const;
+    // False when the array of a flagged channel is no longer the one the
+    // memory manager holds under its name (the other machine of the scope
+    // took the name with another layout): the read-out must be prepared
+    // again, or its reads would reach no client.
+    bool HoldsRegisteredArrays() const;
     double Gain(int32_t channel) const { return m_gains.at(static_cast<size_t>(channel - 1)); }
     double Offset(int32_t channel) const { return m_offsets.at(static_cast<size_t>(channel - 1)); }
     // The bytes of one channel's data on disk.
     int64_t ChannelDataBytes() const { return int64_t{m_recordLength} * m_sampleSize; }
 
 private:
+    QString ArrayName(int32_t channel) const;
+
     IS_InstrumentBase& m_instrument;
     std::vector<uint8_t>& m_channelFlags;
     std::vector<std::shared_ptr<IS_Waveform>> m_waveforms;

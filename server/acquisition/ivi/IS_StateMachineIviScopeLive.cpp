@@ -199,7 +199,7 @@ int32_t IS_StateMachineIviScopeLive::Acquire()
     }
     // The scope is started before the read-out is prepared: a preparation
     // error fails the step after the start.
-    if (status >= 0 && ReadoutOutdated()) {
+    if (status >= 0 && (ReadoutOutdated() || !m_readout.HoldsRegisteredArrays())) {
         status = PrepareReadout();
     }
     m_instrument.UnlockSession();

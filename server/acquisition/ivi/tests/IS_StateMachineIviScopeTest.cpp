@@ -220,6 +220,40 @@ TEST_F(IS_StateMachineIviScopeTest, AStopAbortsARunningAcquisitionAndAStoppedPoo
     EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
 }
 
+// A shot between two live runs takes the channel arrays with a block count
+// of its own: the live run after it fills the arrays that clients find.
+TEST_F(IS_StateMachineIviScopeTest, ALiveRunAfterAShotFillsTheArraysClientsFind)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    ASSERT_EQ(0, scope->SetChannelAttribute(0, "nbBufferBlocks", 4, Z_String()));
+    ASSERT_EQ(0, scope->SetChannelAttribute(0, "dataFormat", 64, Z_String()));
+    IS_StateMachineIviScopeLive& live = Live(*scope, 1);
+    ASSERT_TRUE(Finished(live));
+    ASSERT_EQ(0, ErrorStatus(live)) << live.ErrorProperty().toStdString();
+    IS_StateMachineBase* shot = Shoot(*scope, 5);
+    ASSERT_NE(nullptr, shot);
+    ASSERT_TRUE(Finished(*shot));
+    ASSERT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+    EXPECT_TRUE(shot->Unlock().startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(Finished(*shot));
+    Live(*scope, 1);
+    ASSERT_TRUE(Finished(live));
+    ASSERT_EQ(0, ErrorStatus(live)) << live.ErrorProperty().toStdString();
+    const int32_t block = FilledBlock(*scope);
+    ASSERT_GE(block, 0);
+    for (int32_t channel = 1; channel <= 2; ++channel) {
+        SCOPED_TRACE(channel);
+        const std::vector<double> volts =
+            IviSimulation::LastWaveform("Scope__0101", channel == 1 ? "CH1" : "CH2");
+        const auto array = Array(*scope, channel);
+        ASSERT_NE(nullptr, array);
+        ASSERT_FALSE(volts.empty());
+        EXPECT_EQ(array.get(), live.Readout().Waveform(channel));
+        EXPECT_EQ(0, std::memcmp(volts.data(), array->Data(0, block), volts.size() * sizeof(double)));
+    }
+}
+
 // Requests the scope does not serve end at once and change nothing.
 TEST_F(IS_StateMachineIviScopeTest, UnservedRequestsEndWithoutWork)
 {
