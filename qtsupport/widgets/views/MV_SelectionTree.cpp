@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QTreeWidgetItemIterator>
 
+#include <utility>
+
 namespace {
 
 QStringList Without(const QStringList& keys, const QStringList& removed)
@@ -280,9 +282,15 @@ void MV_SelectionTree::OpenItems(const QStringList& keys, bool open)
     }
 }
 
+// Every item's open state is put back afterwards: reopening only the
+// parents of open entries would close a branch the user opened above
+// closed ones, and open one collapsed above an open branch.
 QStringList MV_SelectionTree::OrderedNames(bool checkedOnly)
 {
-    const QStringList open = NamesByParentOpen(true);
+    QList<std::pair<QTreeWidgetItem*, bool>> open;
+    for (QTreeWidgetItemIterator walk(this); *walk != nullptr; ++walk) {
+        open.append({*walk, (*walk)->isExpanded()});
+    }
     SetAllOpen(true);
     QStringList keys;
     for (QTreeWidgetItemIterator walk(this); *walk != nullptr; ++walk) {
@@ -292,7 +300,9 @@ QStringList MV_SelectionTree::OrderedNames(bool checkedOnly)
         }
     }
     SetAllOpen(false);
-    OpenItems(open, true);
+    for (const auto& [item, expanded] : std::as_const(open)) {
+        item->setExpanded(expanded);
+    }
     return keys;
 }
 

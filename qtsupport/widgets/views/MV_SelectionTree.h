@@ -36,7 +36,8 @@ public:
     QStringList NamesByParentOpen(bool open) const;
     QStringList SetVisible(const QStringList& keys, bool visible);
     void OpenItems(const QStringList& keys, bool open);
-    // In display order, top to bottom.
+    // In display order, top to bottom; every branch stays open or closed as
+    // it was.
     QStringList OrderedNames(bool checkedOnly);
 
     QSize sizeHint() const override;

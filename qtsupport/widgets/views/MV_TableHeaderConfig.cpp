@@ -30,11 +30,10 @@ QString Text(const Z_String& bytes)
 // Each call of a look-up in the table's loops goes through here: the
 // direct children are scanned first, as the deep search does, without its
 // bookkeeping; only a tree without the key among them is searched deeper.
+// The configuration itself is never taken for a key: an entry may bear the
+// name of one of its keys ("pos", "show", "label").
 const Z_Property* FindChild(const Z_Property& config, const char* key, Type type)
 {
-    if (std::strcmp(config.Name().Data(), key) == 0) {
-        return config.Type() == type ? &config : nullptr;
-    }
     for (const Z_Property* child = config.Children(); child != nullptr; child = child->Next()) {
         if (std::strcmp(child->Name().Data(), key) == 0) {
             return child->Type() == type ? child : nullptr;
@@ -133,7 +132,8 @@ Z_Property* MV_TableHeaderConfig::Child(const char* key, Z_PropertyType type)
 
 void MV_TableHeaderConfig::AddIntegerIfMissing(const char* key, int32_t value)
 {
-    if (Property(key, 2) == nullptr) {
+    const Z_Property* children = Children();
+    if (children == nullptr || Z_PropertySearch(key, true, Type::Invalid).Find(*children, 1) == nullptr) {
         AddProperty(key, value);
     }
 }

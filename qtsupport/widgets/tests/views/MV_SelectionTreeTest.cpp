@@ -273,6 +273,30 @@ TEST_F(MV_SelectionTreeTest, OrderedNamesInDisplayOrderKeepTheOpenBranches)
     EXPECT_EQ(Keys(tree.NamesByParentOpen(false)), Keys({"c3"}));
 }
 
+// A branch opened above closed ones stays open, and one collapsed above an
+// open branch stays collapsed: the walk leaves the tree as the user left it.
+TEST_F(MV_SelectionTreeTest, OrderedNamesKeepEveryBranchAsItWas)
+{
+    tree.AddItems({QStringLiteral("c3:Ch3")}, QString(), {QStringLiteral("A"), QStringLiteral("C")});
+    QTreeWidgetItem* c = a->child(1);
+    struct Case
+    {
+        bool a, b, c;
+    };
+    for (const Case& open : {Case{true, false, false}, Case{false, true, false}, Case{false, true, true},
+                             Case{true, false, true}, Case{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "A " << open.a << " B " << open.b << " C " << open.c);
+        a->setExpanded(open.a);
+        b->setExpanded(open.b);
+        c->setExpanded(open.c);
+        EXPECT_EQ(tree.OrderedNames(false),
+                  (QStringList{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")}));
+        EXPECT_EQ(a->isExpanded(), open.a);
+        EXPECT_EQ(b->isExpanded(), open.b);
+        EXPECT_EQ(c->isExpanded(), open.c);
+    }
+}
+
 TEST_F(MV_SelectionTreeTest, ItemsAboveTheLeaves)
 {
     tree.AddItems({QStringLiteral("c3:Ch3")}, QString(), {QStringLiteral("A"), QStringLiteral("C")});

@@ -53,6 +53,33 @@ TEST(MV_TableHeaderConfigTest, ColumnFromANameHoldsItsKeysInOrder)
     EXPECT_EQ(MV_PropertyLabel(MV_TableRowConfig("r2", QString())), QStringLiteral("r2"));
 }
 
+// An entry may be named like one of its keys: the keys are its children,
+// never the configuration itself.
+TEST(MV_TableHeaderConfigTest, EntriesNamedLikeTheirKeysKeepThem)
+{
+    for (const char* name :
+         {"label", "label_fr", "pos", "show", "tooltip", "tooltip_fr", "width", "height"}) {
+        SCOPED_TRACE(name);
+        MV_TableColumnConfig column{Z_String(name)};
+        MV_TableRowConfig row{Z_String(name)};
+        EXPECT_EQ(ChildNames(column), "label label_fr pos show tooltip tooltip_fr width");
+        EXPECT_EQ(ChildNames(row), "label label_fr pos show tooltip tooltip_fr height");
+        for (MV_TableHeaderConfig* config :
+             {static_cast<MV_TableHeaderConfig*>(&column), static_cast<MV_TableHeaderConfig*>(&row)}) {
+            EXPECT_EQ(MV_PropertyLabel(*config), QString::fromLatin1(name));
+            EXPECT_EQ(MV_HeaderTooltip(*config, false), QStringLiteral("<b>%1</b><br>").arg(name));
+            MV_SetPropertyPos(*config, 4);
+            MV_SetPropertyShow(*config, false);
+            EXPECT_EQ(MV_PropertyPos(*config), 4);
+            EXPECT_FALSE(MV_PropertyShow(*config));
+        }
+        EXPECT_EQ(MV_PropertyWidth(column), 100);
+        EXPECT_EQ(MV_PropertyHeight(row), 20);
+        MV_SetPropertyWidth(column, 77);
+        EXPECT_EQ(MV_PropertyWidth(column), 77);
+    }
+}
+
 // A wrapped tree is searched through; a size it carries at depth 1 or 2 is
 // kept, a missing one added.
 TEST(MV_TableHeaderConfigTest, WrappedTreesAreSearchedThrough)

@@ -138,6 +138,27 @@ TEST_F(MV_TableTest, NewRowsStartHiddenAndShowByName)
     EXPECT_TRUE(table.RowConfigs().isEmpty());
 }
 
+// A row named like one of its keys is placed and shown like any other: it
+// must not pass for a row without position, which would show or hide all.
+TEST_F(MV_TableTest, RowsNamedLikeTheirKeysShowAlone)
+{
+    const QList<MV_TableRowConfig*> rows = {new MV_TableRowConfig("r0"), new MV_TableRowConfig("pos"),
+                                            new MV_TableRowConfig("show")};
+    MV_TableSetRowConfigs(table, &rows);
+    EXPECT_EQ(MV_PropertyPos(Row(1)), 1);
+    EXPECT_EQ(MV_PropertyPos(Row(2)), 2);
+    MV_TableShowRows(table, {QStringLiteral("pos")});
+    EXPECT_TRUE(table.isRowHidden(0));
+    EXPECT_FALSE(table.isRowHidden(1));
+    EXPECT_TRUE(table.isRowHidden(2));
+    MV_TableShowRows(table, {QStringLiteral("r0"), QStringLiteral("show")});
+    MV_TableHideRows(table, {QStringLiteral("show")});
+    EXPECT_FALSE(table.isRowHidden(0));
+    EXPECT_FALSE(table.isRowHidden(1));
+    EXPECT_TRUE(table.isRowHidden(2));
+    EXPECT_FALSE(MV_PropertyShow(Row(2)));
+}
+
 // A hidden row is stepped over in the direction of the move; a row number
 // without a configuration stops the move.
 TEST_F(MV_TableTest, CurrentCellSkipsHiddenRows)
