@@ -275,7 +275,17 @@ DDrStatus TRcInstrReadStd::ReadSeqWform(TRcReadParams& params, TRcReadDataTimer&
     auto* array = static_cast<int8_t*>(params.dataArray);
     DDrStatus status;
     int8_t* dataPointer = array;
+    // The starts come from the descriptors alone: a raw read without an
+    // array still reports them.
     std::vector<int64_t> starts;
+    if (unwrap && (array != nullptr || (raw && params.segDescArray != nullptr))) {
+        starts.resize(segments);
+        for (uint32_t j = 0; j < segments; ++j) {
+            const int64_t index =
+                request.firstSample + params.sqnceAddress->GetStartIndex(static_cast<int32_t>(first + j));
+            starts[j] = imageSamples > 0 ? index % imageSamples : 0;
+        }
+    }
     if (array != nullptr) {
         const int64_t imagesBytes = int64_t{segments} * imageBytes;
         if (imagesBytes > request.dataArraySize) {
@@ -290,23 +300,14 @@ DDrStatus TRcInstrReadStd::ReadSeqWform(TRcReadParams& params, TRcReadDataTimer&
         if (!GoesOn(status)) {
             return status;
         }
-        if (unwrap) {
-            starts.resize(segments);
-            for (uint32_t j = 0; j < segments; ++j) {
-                const int64_t index =
-                    request.firstSample + params.sqnceAddress->GetStartIndex(static_cast<int32_t>(first + j));
-                starts[j] = imageSamples > 0 ? index % imageSamples : 0;
+        if (unwrap && !raw) {
+            status.KeepWorse(Circular2Linear(array, array, static_cast<uint32_t>(bytesPerSample), segments,
+                                             static_cast<uint32_t>(imageBytes), request.segmentOffset,
+                                             request.nbrSamplesPerSeg, starts.data()));
+            if (!GoesOn(status)) {
+                return status;
             }
-            if (!raw) {
-                status.KeepWorse(Circular2Linear(array, array, static_cast<uint32_t>(bytesPerSample),
-                                                 segments, static_cast<uint32_t>(imageBytes),
-                                                 request.segmentOffset, request.nbrSamplesPerSeg,
-                                                 starts.data()));
-                if (!GoesOn(status)) {
-                    return status;
-                }
-                dataPointer = array;
-            }
+            dataPointer = array;
         }
     }
     status.KeepWorse(SetDefaultDataDescriptor(params, dataPointer));

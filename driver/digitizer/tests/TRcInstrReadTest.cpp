@@ -338,6 +338,27 @@ TEST_F(TRcInstrReadTest, RawSequencesCarryTheirStartsInUnalignedDescriptors)
     }
 }
 
+// A caller may read the raw descriptors alone, to size its array before it
+// reads the images: each record still carries its start and image length.
+TEST_F(TRcInstrReadTest, RawDescriptorsReadAloneCarryTheirStarts)
+{
+    reader.starts = {5, 63, 0, 1};
+    std::vector<int8_t> records(28 * 4, 0x5A);
+    MvDataDescriptor descriptor{};
+    MvReadParameters request = Request(ReadInt8, ReadModeSeqRawW, 4, 64);
+    request.dataArraySize = 0;
+    request.segDescArraySize = static_cast<int32_t>(records.size());
+    ASSERT_EQ(0, Read(request, nullptr, &descriptor, records.data()).GetCode());
+    EXPECT_EQ(-1, descriptor.indexFirstPoint);
+    for (int32_t j = 0; j < 4; ++j) {
+        MvSegmentDescriptorRaw raw;
+        std::memcpy(&raw, records.data() + 28 * j, sizeof raw);
+        EXPECT_EQ(reader.starts[static_cast<size_t>(j)], raw.indexFirstPoint) << j;
+        EXPECT_EQ(64, raw.actualSegmentSize) << j;
+        EXPECT_EQ(static_cast<uint32_t>(100 + j), raw.timeStampLo) << j;
+    }
+}
+
 // A board without a segment image has no sequence to give, with or without
 // unwrapping.
 TEST_F(TRcInstrReadTest, SequencesOfAnEmptyImageAreRefused)
