@@ -71,6 +71,9 @@ DDrStatus TRcBoardRead::CachedDescStd(const TRcInstrSetup& setup, int32_t segmen
     if (address.Holds(segment)) {
         return DDrStatus();
     }
+    // The read writes into the cache whatever it answers: until it succeeds
+    // the cache holds no segment, so a failure is asked again.
+    address.Invalidate();
     const bool startOnTrigger = setup.GetAcqSetup().GetStartOnTrig(ReadLoaded);
     DDrStatus status = read(startOnTrigger, &address.m_startIndex, &address.m_horPos, &address.m_timeStampLo,
                             &address.m_timeStampHi);

@@ -85,6 +85,61 @@ TEST_F(TRcBoardReadPCITest, ASegmentsDescriptorIsReadOnceTillTheNextStart)
     EXPECT_EQ(3, digitizer.descriptorReads);
 }
 
+// The cache fill that every board reader shares, on a board that is not
+// simulated.
+class RcCacheFill : public TRcBoardReadPCI
+{
+public:
+    using TRcBoardRead::CachedDescStd;
+    using TRcBoardRead::DescStdReader;
+    using TRcBoardReadPCI::TRcBoardReadPCI;
+};
+
+// A controller's descriptor read of one segment, which writes its outputs
+// whatever it answers.
+struct RcSegmentDescriptor
+{
+    DDrStatus operator()(bool, int64_t* start, double* position, uint32_t* stampLo, uint32_t* stampHi) const
+    {
+        ++reads;
+        *start = 100 + segment;
+        *position = segment + 0.5;
+        *stampLo = static_cast<uint32_t>(10 + segment);
+        *stampHi = static_cast<uint32_t>(20 + segment);
+        return answer;
+    }
+
+    int32_t segment;
+    DDrStatus answer;
+    int32_t& reads;
+};
+
+// The cache that held another segment must not go on claiming it with what
+// a failed read left in it.
+TEST_F(TRcBoardReadPCITest, AFailedDescriptorReadLeavesTheCacheInvalid)
+{
+    TRcWformAddress& address = rig.wform;
+    int32_t reads = 0;
+    const RcSegmentDescriptor second{2, DDrStatus(), reads};
+    const RcSegmentDescriptor third{3, MORVANE_ERROR_IO_READ, reads};
+    ASSERT_EQ(0, RcCacheFill::CachedDescStd(rig.setup, 2, address, false, RcCacheFill::DescStdReader(second))
+                     .GetCode());
+    ASSERT_TRUE(address.Holds(2));
+    EXPECT_EQ(MORVANE_ERROR_IO_READ,
+              RcCacheFill::CachedDescStd(rig.setup, 3, address, false, RcCacheFill::DescStdReader(third))
+                  .GetCode());
+    EXPECT_FALSE(address.Holds(2));
+    EXPECT_FALSE(address.Holds(3));
+    // Segment 2 is asked for again and comes back as it is.
+    ASSERT_EQ(0, RcCacheFill::CachedDescStd(rig.setup, 2, address, false, RcCacheFill::DescStdReader(second))
+                     .GetCode());
+    EXPECT_EQ(3, reads);
+    EXPECT_EQ(102, address.m_startIndex);
+    EXPECT_EQ(2.5, address.m_horPos);
+    EXPECT_EQ(12U, address.m_timeStampLo);
+    EXPECT_EQ(22U, address.m_timeStampHi);
+}
+
 TEST_F(TRcBoardReadPCITest, TheSequenceCacheHoldsTheMemorysSegments)
 {
     TRcSqnceAddress& address = rig.sqnce;
