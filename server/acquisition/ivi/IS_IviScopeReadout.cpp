@@ -46,14 +46,8 @@ QString IS_IviScopeReadout::ArrayName(int32_t channel) const
 
 bool IS_IviScopeReadout::HoldsRegisteredArrays() const
 {
-    for (int32_t channel = 1; channel <= static_cast<int32_t>(m_waveforms.size()); ++channel) {
-        const size_t index = static_cast<size_t>(channel - 1);
-        if (index < m_channelFlags.size() && m_channelFlags[index] != 0 &&
-            IS_MemoryManager::instance()->FindWaveform(ArrayName(channel)) != m_waveforms[index]) {
-            return false;
-        }
-    }
-    return true;
+    return IS_MemoryManager::instance()->HoldsChannelArrays(
+        QString::number(m_instrument.Identity().SerialNumber()), m_waveforms, m_channelFlags);
 }
 
 int32_t IS_IviScopeReadout::Abort(IS_InstrumentBase& instrument)

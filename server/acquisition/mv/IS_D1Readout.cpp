@@ -62,6 +62,17 @@ QString IS_D1Readout::SerialText() const
     return QString::number(m_machine.instrument.Identity().SerialNumber());
 }
 
+QString IS_D1Readout::ArrayName(int32_t channel) const
+{
+    return QStringLiteral("CHS::%1::ch%2").arg(SerialText()).arg(channel);
+}
+
+bool IS_D1Readout::HoldsRegisteredArrays() const
+{
+    return IS_MemoryManager::instance()->HoldsChannelArrays(SerialText(), m_waveforms,
+                                                            m_machine.channelFlags);
+}
+
 int32_t IS_D1Readout::Prepare(int32_t singleShotPad)
 {
     const int32_t stopped = m_machine.machine.StopProducerConsumer();
@@ -133,7 +144,7 @@ int32_t IS_D1Readout::PrepareChannel(int32_t channel, int32_t segments, int32_t 
     instrument.ChannelMetadata(metadata, channel);
     IS_InstrumentBase::TraceMetaData::Image image = {};
     metadata.ToImage(image);
-    const QString name = QStringLiteral("CHS::%1::ch%2").arg(SerialText()).arg(channel);
+    const QString name = ArrayName(channel);
     const bool live = m_variant == Variant::Live;
     auto waveform = IS_MemoryManager::instance()->WaveformArray(
         name, static_cast<uint64_t>(std::max<int64_t>(totalSamples, 0)), segments, m_sampleSize,

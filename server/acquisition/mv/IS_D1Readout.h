@@ -73,6 +73,11 @@ public:
     const IS_Waveform* Waveform(int32_t channel) const;
     // The element count of a channel's data in this variant's read mode.
     int64_t TotalSamples(int64_t segments, int64_t samples, int64_t pad) const;
+    // False when the array of a flagged channel is no longer the one the
+    // memory manager holds under its name (the instrument's other machine
+    // took the name with another layout): the read-out must be prepared
+    // again, or its reads would reach no client.
+    bool HoldsRegisteredArrays() const;
     // Marks the read-out as to be prepared again.
     void Invalidate() { m_prepared = false; }
 
@@ -83,6 +88,7 @@ private:
     int32_t ReadChannel(int32_t channel, int32_t block, bool forcedTrigger);
     int32_t ReadSegments(int32_t channel, IS_Waveform& waveform, int32_t block);
     QString SerialText() const;
+    QString ArrayName(int32_t channel) const;
 
     const Variant m_variant;
     Machine m_machine;

@@ -251,7 +251,7 @@ int32_t IS_StateMachineMvD1Live::Acquire()
         return status;
     }
     m_triggerTimer.Mark(1);
-    if (ReadoutOutdated()) {
+    if (ReadoutOutdated() || !m_readout.HoldsRegisteredArrays()) {
         const int32_t prepared = m_readout.Prepare();
         m_readoutFlag = m_readout.IsPrepared();
         m_dataType = m_readout.DataType();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class IS_DataArray;
 class IS_Waveform;
@@ -41,6 +42,12 @@ public:
     ProducerConsumer(const QString& name, bool masterConsumer, int32_t blockCount);
     std::shared_ptr<IS_WaveformProducerConsumerBase> FindPool(const QString& name);
     std::shared_ptr<IS_Waveform> FindWaveform(const QString& name);
+    // Whether every flagged channel's array (channel n at index n - 1) is
+    // still the one registered under its name "CHS::<serial>::ch<n>":
+    // another machine of the instrument may have registered arrays of its
+    // own layout under those names.
+    bool HoldsChannelArrays(const QString& serial, const std::vector<std::shared_ptr<IS_Waveform>>& arrays,
+                            const std::vector<uint8_t>& flags);
     std::shared_ptr<IS_DataArray> FindDataArray(const QString& name);
     void Release(const QString& name);
     // Takes the array's name away when it is still registered under it.

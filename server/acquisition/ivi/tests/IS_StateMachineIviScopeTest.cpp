@@ -70,6 +70,11 @@ protected:
                            [&](const std::string& call) { return call.rfind(function, 0) == 0; });
     }
     static void Rest() { QThread::yieldCurrentThread(); }
+    // The volts the stand-in scope last gave for the channel.
+    static std::vector<double> LastVolts(int32_t channel)
+    {
+        return IviSimulation::LastWaveform("Scope__0101", channel == 1 ? "CH1" : "CH2");
+    }
 };
 
 TEST_F(IS_StateMachineIviScopeTest, ASingleRunPublishesTheConvertedVoltsOfEveryChannel)
@@ -88,8 +93,7 @@ TEST_F(IS_StateMachineIviScopeTest, ASingleRunPublishesTheConvertedVoltsOfEveryC
         const int32_t size = format / 8;
         for (int32_t channel = 1; channel <= 2; ++channel) {
             SCOPED_TRACE(channel);
-            const std::vector<double> volts =
-                IviSimulation::LastWaveform("Scope__0101", channel == 1 ? "CH1" : "CH2");
+            const std::vector<double> volts = LastVolts(channel);
             const auto array = Array(*scope, channel);
             ASSERT_NE(nullptr, array);
             ASSERT_FALSE(volts.empty());
@@ -244,8 +248,7 @@ TEST_F(IS_StateMachineIviScopeTest, ALiveRunAfterAShotFillsTheArraysClientsFind)
     ASSERT_GE(block, 0);
     for (int32_t channel = 1; channel <= 2; ++channel) {
         SCOPED_TRACE(channel);
-        const std::vector<double> volts =
-            IviSimulation::LastWaveform("Scope__0101", channel == 1 ? "CH1" : "CH2");
+        const std::vector<double> volts = LastVolts(channel);
         const auto array = Array(*scope, channel);
         ASSERT_NE(nullptr, array);
         ASSERT_FALSE(volts.empty());

@@ -3,8 +3,11 @@
 #include "IS_Collector.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentBase.h"
+#include "IS_MemoryManager.h"
 #include "IS_StateMachineMvD1SingleShot.h"
 #include "IS_Status.h"
+#include "IS_Waveform.h"
+#include "IS_WaveformProducerConsumerBase.h"
 #include "MVP_FileStorage.h"
 #include "MVP_FileStorageHDF5.h"
 #include "MvDriverDouble.h"
@@ -419,4 +422,78 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ARunGivenInHardwareFailureLeavesTheWor
     EXPECT_EQ(QStringLiteral("hardware failure"), machine->StateName(IS_StateMachineBase::CurrentState));
     EXPECT_EQ(QStringLiteral("Stop"), machine->CommandName());
     EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_restoreInternalRegisters"));
+}
+
+// A shot takes the channel arrays under the names the live run had
+// registered, with a layout of its own (two blocks where the live run
+// stores automatically into more; the recovery's pad when read again): the
+// live run after it reads into the arrays that clients find, not into the
+// ones it had before.
+TEST_F(IS_StateMachineMvD1SingleShotTest, ALiveRunAfterAShotReadsIntoTheArraysClientsFind)
+{
+    // Where the first segment of channel 1 was last read to.
+    std::atomic<const void*> readTo{nullptr};
+    MvDriverDouble::Replace<ReadData>(
+        "MorvnD1_readData", 0,
+        [&readTo](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                  MvDataDescriptor* descriptor, ViAddr segments) {
+            if (channel == 1 && parameters->firstSegment == 0) {
+                readTo = data;
+            }
+            return MvDriverDouble::Driver<ReadData>("MorvnD1_readData")(handle, channel, parameters, data,
+                                                                        descriptor, segments);
+        });
+    const auto liveRun = [this] {
+        EXPECT_TRUE(kx823->ActivateStateMachine(0).startsWith(QStringLiteral("[info=")));
+        IS_StateMachineBase* const live = kx823->ActiveStateMachine();
+        live->Run(1);
+        EXPECT_TRUE(Finished(*live));
+        EXPECT_EQ(0, ErrorStatus(*live)) << live->ErrorProperty().toStdString();
+    };
+    struct Case
+    {
+        const char* name;
+        bool autoStore;
+        bool readAgain;
+    };
+    for (const Case& c : {Case{"auto-store, a shot", true, false}, Case{"a shot read again", false, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0,
+                  kx823->SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"),
+                                               c.autoStore ? QStringLiteral("on") : QStringLiteral("off")));
+        kx823->SetChannelAttributeLong(Z_String("nbBufferBlocks"), 4, 0);
+        liveRun();
+        IS_StateMachineBase* machine = Shoot(*kx823, 5);
+        ASSERT_NE(nullptr, machine);
+        ASSERT_TRUE(Finished(*machine));
+        ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        QFile::remove(DataFile(RunPath()));
+        QFile::remove(DataFile(TempPath()));
+        if (c.readAgain) {
+            machine = Shoot(*kx823, 4);
+            ASSERT_TRUE(Finished(*machine));
+            ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+            QFile::remove(DataFile(RunPath()));
+            QFile::remove(DataFile(TempPath()));
+        }
+        EXPECT_TRUE(machine->Unlock().startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(Finished(*machine));
+        readTo = nullptr;
+        liveRun();
+        const auto array =
+            IS_MemoryManager::instance()->FindWaveform(QStringLiteral("CHS::%1::ch1").arg(serial));
+        const auto pool = IS_MemoryManager::instance()->FindPool(serial);
+        ASSERT_NE(nullptr, array);
+        ASSERT_NE(nullptr, pool);
+        ASSERT_NE(nullptr, readTo.load());
+        int32_t filled = -1;
+        for (int32_t block = 0; block < pool->BlockCount(); ++block) {
+            if (pool->StateOf(block) == IS_WaveformProducerConsumerBase::Filled) {
+                filled = block;
+            }
+        }
+        ASSERT_LE(0, filled);
+        EXPECT_EQ(static_cast<const void*>(array->Data(0, filled)), readTo.load());
+        EXPECT_EQ(c.autoStore ? 4 : 2, pool->BlockCount());
+    }
 }
