@@ -202,7 +202,12 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Acquire()
     if (status != 0) {
         return status;
     }
-    return ReadoutOutdated() ? PrepareValues() : 0;
+    // A shot of several starts registers channel arrays of its own under
+    // the same names: the values must go where the clients look.
+    const bool outdated =
+        ReadoutOutdated() ||
+        !m_memoryManager->HoldsChannelArrays(CommonStartSerial(m_instrument), m_dataArrays, m_channelFlags);
+    return outdated ? PrepareValues() : 0;
 }
 
 int32_t IS_StateMachineMvT3SingleCommonStart::EnterAcquisitionStarted()

@@ -186,17 +186,39 @@ std::shared_ptr<IS_Waveform> IS_MemoryManager::FindWaveform(const QString& name)
     return std::dynamic_pointer_cast<IS_Waveform>(FindDataArray(name));
 }
 
-bool IS_MemoryManager::HoldsChannelArrays(const QString& serial,
-                                          const std::vector<std::shared_ptr<IS_Waveform>>& arrays,
-                                          const std::vector<uint8_t>& flags)
+namespace {
+
+// An array of a derived type and the registered one are the same object
+// when their pointers compare equal.
+template <typename Array>
+bool HoldsChannelArraysOf(IS_MemoryManager& manager, const QString& serial,
+                          const std::vector<std::shared_ptr<Array>>& arrays,
+                          const std::vector<uint8_t>& flags)
 {
     for (size_t index = 0; index < arrays.size() && index < flags.size(); ++index) {
         if (flags[index] != 0 &&
-            FindWaveform(QStringLiteral("CHS::%1::ch%2").arg(serial).arg(index + 1)) != arrays[index]) {
+            manager.FindDataArray(QStringLiteral("CHS::%1::ch%2").arg(serial).arg(index + 1)) !=
+                arrays[index]) {
             return false;
         }
     }
     return true;
+}
+
+} // namespace
+
+bool IS_MemoryManager::HoldsChannelArrays(const QString& serial,
+                                          const std::vector<std::shared_ptr<IS_Waveform>>& arrays,
+                                          const std::vector<uint8_t>& flags)
+{
+    return HoldsChannelArraysOf(*this, serial, arrays, flags);
+}
+
+bool IS_MemoryManager::HoldsChannelArrays(const QString& serial,
+                                          const std::vector<std::shared_ptr<IS_DataArray>>& arrays,
+                                          const std::vector<uint8_t>& flags)
+{
+    return HoldsChannelArraysOf(*this, serial, arrays, flags);
 }
 
 std::shared_ptr<IS_DataArray> IS_MemoryManager::FindDataArray(const QString& name)

@@ -48,6 +48,8 @@ public:
     // own layout under those names.
     bool HoldsChannelArrays(const QString& serial, const std::vector<std::shared_ptr<IS_Waveform>>& arrays,
                             const std::vector<uint8_t>& flags);
+    bool HoldsChannelArrays(const QString& serial, const std::vector<std::shared_ptr<IS_DataArray>>& arrays,
+                            const std::vector<uint8_t>& flags);
     std::shared_ptr<IS_DataArray> FindDataArray(const QString& name);
     void Release(const QString& name);
     // Takes the array's name away when it is still registered under it.

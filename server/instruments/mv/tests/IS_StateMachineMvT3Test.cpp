@@ -317,3 +317,70 @@ TEST_F(IS_StateMachineMvT3Test, TwoInstrumentsShootAtOnce)
     EXPECT_EQ(2, Messages(TakeLines(), QStringLiteral("Compared data file(s) successfully")).size());
     QThread::yieldCurrentThread();
 }
+
+// A shot of several starts takes the channel arrays under the names the
+// common start had registered, with room for its starts: the common start
+// after it, on unchanged settings, publishes into the arrays that clients
+// find, not into the ones it had before.
+TEST_F(IS_StateMachineMvT3Test, ACommonStartAfterAShotPublishesIntoTheArraysClientsFind)
+{
+    ASSERT_TRUE(Calibrate(*jr596));
+    Activate({1, 2});
+    // Each common-start read answers element k with k plus 100 times the
+    // number of the read, so a stale value shows.
+    std::atomic<int32_t> reads{0};
+    const auto answerNumberedReads = [&reads] {
+        MvDriverDouble::Replace<decltype(MorvnT3_readDataReal64)>(
+            "MorvnT3_readDataReal64", 0,
+            [&reads](ViSession, ViInt32, const MvT3ReadParameters* parameters, ViReal64* data,
+                     MvT3DataDescriptor* read) {
+                const int32_t number = ++reads;
+                for (ViInt32 k = 0; k < parameters->reserved1; ++k) {
+                    data[k] = k + 100.0 * number;
+                }
+                read->dataPtr = data;
+                read->nbrValues = parameters->reserved1;
+                return VI_SUCCESS;
+            });
+    };
+    const auto commonStartRun = [this](double expectedBase) {
+        IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+        ASSERT_NE(nullptr, machine);
+        machine->Run(1);
+        ASSERT_TRUE(Finished(*machine));
+        ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        const int32_t block = Pool()->AcquireForRead(false);
+        ASSERT_LE(0, block);
+        for (int32_t channel = 1; channel <= 2; ++channel) {
+            SCOPED_TRACE(channel);
+            const auto array = IS_MemoryManager::instance()->FindDataArray(
+                QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel));
+            ASSERT_NE(nullptr, array);
+            double value = -1.0;
+            std::memcpy(&value, array->Data(0, block), sizeof value);
+            EXPECT_EQ(expectedBase + channel - 1, value);
+        }
+        Pool()->ReleaseRead(block, false);
+    };
+    answerNumberedReads();
+    commonStartRun(100.0);
+
+    // The shot reads twice and compares: both reads answer alike.
+    AnswerIndexes();
+    SimulateConverterLock();
+    AnswerStartCount(3);
+    IS_StateMachineBase* shot = Shoot(*jr596, 5);
+    ASSERT_NE(nullptr, shot);
+    ASSERT_TRUE(Finished(*shot));
+    ASSERT_EQ(0, ErrorStatus(*shot)) << shot->ErrorProperty().toStdString();
+    QFile::remove(DataFile(RunPath()));
+    QFile::remove(DataFile(TempPath()));
+    MvDriverDouble::Reset();
+    EXPECT_TRUE(shot->Unlock().startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(Finished(*shot));
+
+    reads = 10;
+    answerNumberedReads();
+    commonStartRun(1100.0);
+    EXPECT_EQ(11, reads);
+}
