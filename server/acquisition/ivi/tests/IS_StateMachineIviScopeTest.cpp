@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -70,10 +71,16 @@ protected:
                            [&](const std::string& call) { return call.rfind(function, 0) == 0; });
     }
     static void Rest() { QThread::yieldCurrentThread(); }
-    // The volts the stand-in scope last gave for the channel.
-    static std::vector<double> LastVolts(int32_t channel)
+    // The array clients find for the channel and the volts the stand-in
+    // scope last gave it; either missing fails the test.
+    static std::pair<std::shared_ptr<IS_Waveform>, std::vector<double>>
+    Published(const IS_InstrumentIviScope& scope, int32_t channel)
     {
-        return IviSimulation::LastWaveform("Scope__0101", channel == 1 ? "CH1" : "CH2");
+        auto array = Array(scope, channel);
+        auto volts = IviSimulation::LastWaveform("Scope__0101", channel == 1 ? "CH1" : "CH2");
+        EXPECT_NE(nullptr, array);
+        EXPECT_FALSE(volts.empty());
+        return {std::move(array), std::move(volts)};
     }
 };
 
@@ -93,10 +100,8 @@ TEST_F(IS_StateMachineIviScopeTest, ASingleRunPublishesTheConvertedVoltsOfEveryC
         const int32_t size = format / 8;
         for (int32_t channel = 1; channel <= 2; ++channel) {
             SCOPED_TRACE(channel);
-            const std::vector<double> volts = LastVolts(channel);
-            const auto array = Array(*scope, channel);
-            ASSERT_NE(nullptr, array);
-            ASSERT_FALSE(volts.empty());
+            const auto [array, volts] = Published(*scope, channel);
+            ASSERT_TRUE(array != nullptr && !volts.empty());
             EXPECT_EQ(static_cast<int32_t>(volts.size()), array->DataDescriptor().nbrReturnedSamples);
             EXPECT_EQ(1, array->DataDescriptor().nbrReturnedSegments);
             const double gain = machine.Readout().Gain(channel);
@@ -248,10 +253,8 @@ TEST_F(IS_StateMachineIviScopeTest, ALiveRunAfterAShotFillsTheArraysClientsFind)
     ASSERT_GE(block, 0);
     for (int32_t channel = 1; channel <= 2; ++channel) {
         SCOPED_TRACE(channel);
-        const std::vector<double> volts = LastVolts(channel);
-        const auto array = Array(*scope, channel);
-        ASSERT_NE(nullptr, array);
-        ASSERT_FALSE(volts.empty());
+        const auto [array, volts] = Published(*scope, channel);
+        ASSERT_TRUE(array != nullptr && !volts.empty());
         EXPECT_EQ(array.get(), live.Readout().Waveform(channel));
         EXPECT_EQ(0, std::memcmp(volts.data(), array->Data(0, block), volts.size() * sizeof(double)));
     }
