@@ -121,7 +121,7 @@ int32_t IS_InstrumentTekScope::QueryNumber(const char* operation, const QString&
         const double number = IS_RoundToDigits(scale * read, 12);
         *value = number;
         if (withText) {
-            *text = TekText(scale == 1.0 ? QString::number(number, 'e', 15) : reply);
+            *text = TekText(QString::number(number, 'e', 15));
         }
     }
     return status != 0 ? Report(HandleText(operation), status) : 0;
@@ -321,8 +321,10 @@ int32_t IS_InstrumentTekScope::GetChannelFullScale(int32_t index, double* value,
         *text = "n/a";
         return IS_Status::NegativeChannel;
     }
+    // The number only: the reply is the scale of one of ten divisions, and a
+    // text wins over the number where the value is read as a text.
     return QueryNumber("GetChannelFullScale", QStringLiteral("CH%1:SCA?").arg(index), value, text, 10.0,
-                       true);
+                       false);
 }
 
 int32_t IS_InstrumentTekScope::SetChannelFullScale(int32_t index, double* value, Z_String* text)

@@ -577,6 +577,10 @@ TEST_F(IS_InstrumentIviScopeTest, TektronixScopesSpeakScpi)
     Z_String text;
     EXPECT_EQ(0, scope.GetChannelFullScale(2, &full, &text));
     EXPECT_EQ(5.0, full);
+    // The reply is a tenth of the full scale: handed on as the text, it
+    // would read and copy as 0.5.
+    EXPECT_STREQ("", text.Data());
+    EXPECT_EQ(QStringLiteral("5"), scope.AttributeValueText(QStringLiteral("<ch2>chFullScale")));
     Z_String refused;
     EXPECT_EQ(IS_Status::NegativeChannel, scope.GetChannelFullScale(0, &full, &refused));
     EXPECT_STREQ("n/a", refused.Data());

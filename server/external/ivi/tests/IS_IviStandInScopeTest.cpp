@@ -269,6 +269,20 @@ TEST_F(IS_IviStandInScopeTest, TheTektronixScopeSpeaksScpiToTheStandIn)
         EXPECT_EQ(0, (scope.*r.get)(r.index, &value, &text)) << r.what;
         EXPECT_DOUBLE_EQ(r.value, value) << r.what;
     }
+    // Values read as texts and written back, as a copy of settings does,
+    // leave the scope as it was.
+    IviSimulation::ClearTranscript("Tek__0303");
+    for (const char* name : {"<ch3>chFullScale", "<ch3>chOffset", "samples", "trDelay"}) {
+        const QString text = scope.AttributeValueText(QString::fromLatin1(name));
+        EXPECT_EQ(0, scope.SetAttributeValueText(QString::fromLatin1(name), text)) << name;
+    }
+    std::vector<std::string> written = IviSimulation::Commands("Tek__0303");
+    written.erase(std::remove_if(written.begin(), written.end(),
+                                 [](const std::string& text) { return text.ends_with('?'); }),
+                  written.end());
+    EXPECT_EQ((std::vector<std::string>{"CH3:SCA 0.8", "CH3:OFFS -0.25", "HOR:MODE:RECO 1048576",
+                                        "HOR:DEL:TIM 1.5e-06"}),
+              written);
     // Saving: the folder made on the scope's disk ("C:" for a path without
     // drive, quotes doubled; an existing folder is no failure), then one
     // file per channel. A control character refuses the save, nothing sent.
