@@ -200,11 +200,11 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
     if (m_command == SingleMode) {
         return StopGeneration();
     }
-    int32_t code = m_api->Gft1208Stop(m_driverHandle);
-    if (code == GFT_SUCCESS) {
-        code = m_api->Gft1208Start(m_driverHandle);
+    int32_t code = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
+    if (code == 0) {
+        code = m_api->Checked("Gft1208Start", m_api->Gft1208Start(m_driverHandle));
     }
-    return code != GFT_SUCCESS ? Fail(code) : 0;
+    return code != 0 ? Fail(code) : 0;
 }
 
 int32_t IS_StateMachineDDGenLive::StartingStep()

@@ -150,6 +150,30 @@ TEST_F(IS_StateMachineDDGenLiveTest, AFailingCallMidRunStopsTheDevice)
     EXPECT_FALSE(Messages(lines, QStringLiteral("Gft1208CrRead: 1013: Register write failed")).isEmpty());
 }
 
+TEST_F(IS_StateMachineDDGenLiveTest, AFailingReArmIsReportedByTheCallThatFailed)
+{
+    // The re-arm after a complete firing stops and starts the device again;
+    // each call's failure is logged under its own name, as every other call
+    // of the machine is.
+    for (const char* function : {"Gft1208Stop", "Gft1208Start"}) {
+        SelectOutputs({1});
+        m_server->Run(0, 2);
+        ASSERT_TRUE(WaitForState(Machine::GenerationRunning)) << function;
+        TakeLines();
+        const int32_t before = Instrument()->AcquisitionCount();
+        GftSimulation::SetFailure(Serial, function, 1013);
+        GftSimulation::Trigger(Serial);
+        ASSERT_TRUE(WaitForIdle()) << function;
+        GftSimulation::ClearFailures();
+        const QStringList lines = TakeLines();
+        EXPECT_EQ(Instrument()->AcquisitionCount(), before + 1) << function;
+        EXPECT_FALSE(
+            Messages(lines, QStringLiteral("%1: 1013: Register write failed").arg(function)).isEmpty())
+            << function << "\n"
+            << lines.join("\n").toStdString();
+    }
+}
+
 TEST_F(IS_StateMachineDDGenLiveTest, AutoModeDuringATemperatureReadingStartsAndStops)
 {
     // Holds the temperature reading until the run mode has changed.
