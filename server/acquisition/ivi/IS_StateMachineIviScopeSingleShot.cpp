@@ -248,7 +248,13 @@ int32_t IS_StateMachineIviScopeSingleShot::Recover()
     if (status != 0) {
         return status;
     }
-    return CreateDataFilesHeld(true);
+    // With its files the recovery holds a complete acquisition: a failure
+    // from here on (the disk-space check) is one of that state.
+    status = CreateDataFilesHeld(true);
+    if (status == 0) {
+        UnderWaitLock([this] { m_state = AcquisitionComplete; });
+    }
+    return status;
 }
 
 int32_t IS_StateMachineIviScopeSingleShot::StopAcquisition()

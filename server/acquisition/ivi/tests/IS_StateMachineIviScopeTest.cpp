@@ -436,6 +436,36 @@ TEST_F(IS_StateMachineIviScopeTest, AShotFailsAtEachCheck)
     }
 }
 
+// A recovery has the scope's waveforms and its data files once its
+// preparation is through: it stands in "acq complete" when the disk-space
+// check then fails, and the error names that state.
+TEST_F(IS_StateMachineIviScopeTest, ARecoveryShortOfDiskSpaceFailsInTheCompleteState)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    IS_StateMachineBase* machine = Shoot(*scope, 5);
+    ASSERT_NE(nullptr, machine);
+    ASSERT_TRUE(Finished(*machine));
+    ASSERT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    machine->Unlock();
+    ASSERT_TRUE(Finished(*machine));
+    QFile::remove(DataFile(RunPath()));
+    QFile::remove(DataFile(TempPath()));
+    {
+        const DiskSpaceHold hold(uint64_t{9999999});
+        machine = Shoot(*scope, 4);
+        ASSERT_TRUE(Finished(*machine));
+    }
+    const QString error = machine->ErrorProperty();
+    EXPECT_EQ(IS_Status::NoDiskSpace, ErrorStatus(*machine)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("[state=5]"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("Current state: acq complete"))) << error.toStdString();
+    EXPECT_FALSE(machine->IsAcquisitionRunning());
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+    QFile::remove(DataFile(RunPath()));
+    QFile::remove(DataFile(TempPath()));
+}
+
 TEST_F(IS_StateMachineIviScopeTest, AFetchWarningFailsTheReadingOnTheLastChannelOnly)
 {
     IS_InstrumentIviScope* scope = Scope("Scope__0101");
