@@ -1341,7 +1341,16 @@ int32_t SC_SystemConfiguration::SaveConfiguration(const QString& path)
             emit m_emitter->sig_resetProgress();
             return SC_Status::NoSuchInstrument;
         }
-        if (!configuration->ReadConfiguration()) {
+        bool read = false;
+        try {
+            read = configuration->ReadConfiguration();
+        } catch (...) {
+            // A configuration the setup classes refuse ends the save too: the
+            // announced progress must not outlive it.
+            emit m_emitter->sig_resetProgress();
+            throw;
+        }
+        if (!read) {
             emit m_emitter->sig_resetProgress();
             return static_cast<int32_t>(SC_Status::ConfigurationReadFailed);
         }

@@ -1,4 +1,5 @@
 #include "IS_Status.h"
+#include "MV_StatusEmitter.h"
 #include "SC_Attribute.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_LoadConfigurationList.h"
@@ -8,10 +9,12 @@
 #include "SC_SystemConfiguration.h"
 #include "SC_SystemFixture.h"
 #include "ScriptedInstrument.h"
+#include "Z_Exception.h"
 #include "Z_Property.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <memory>
@@ -290,6 +293,30 @@ TEST_F(SC_ConfigurationFilesTest, ALoadFailsWhenTheInstrumentCountsAFailedWrite)
             EXPECT_EQ(configured.size(), 2);
         }
     }
+}
+
+TEST_F(SC_ConfigurationFilesTest, ASaveEndedByARefusedConfigurationLeavesNoProgressBehind)
+{
+    // The scripted instrument's configuration holds no instrument setup, so
+    // reading it while saving throws. A host's progress bar connected to the
+    // collector must not stay on the save's announcement.
+    ScriptedInstrument& scripted = AddScripted(23);
+    scripted.Scripted().attributes["mode"] = QStringLiteral("1");
+    StartAndSelectAll();
+    ASSERT_TRUE(Options().SelectedInstruments().contains(QStringLiteral("23")));
+    MV_StatusEmitter* emitter = System().StatusEmitter();
+    QSignalSpy announced(emitter, &MV_StatusEmitter::sig_setProgress);
+    QSignalSpy reset(emitter, &MV_StatusEmitter::sig_resetProgress);
+    const QString path = PathOf(QStringLiteral("refused.MvConfig"));
+    try {
+        System().SaveConfiguration(path);
+        ADD_FAILURE() << "no exception";
+    } catch (const Z_Exception& error) {
+        EXPECT_EQ(error.ErrorCode(), SC_Status::NoInstrumentSetup);
+    }
+    EXPECT_EQ(announced.size(), 1);
+    EXPECT_EQ(reset.size(), 1);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(SC_ConfigurationFilesTest, ASnapshotWritesAnInstrumentOnceAndItsFurtherResourcesAfterSevenTabs)
