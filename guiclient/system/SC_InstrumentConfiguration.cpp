@@ -177,7 +177,10 @@ QString SC_InstrumentConfiguration::InstrumentResourceName(int32_t module, bool 
     QString text;
     switch (OptionValue("General/ResourceFormat/InstrumentFormat")) {
     case 0:
-        text = QStringLiteral("%1 %2").arg(IdentityOrEmpty().Model()).arg(IdentityOrEmpty().SerialNumber());
+        // One substitution: a model read from the instrument may hold "%1",
+        // which a second substitution would fill with the serial number.
+        text = QStringLiteral("%1 %2").arg(IdentityOrEmpty().Model(),
+                                           QString::number(IdentityOrEmpty().SerialNumber()));
         break;
     case 1:
         text = QString::number(identity->SerialNumber());

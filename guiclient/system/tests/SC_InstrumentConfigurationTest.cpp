@@ -164,6 +164,37 @@ TEST_F(SC_InstrumentConfigurationTest, TheRecordTakesTheDescription)
     EXPECT_EQ(configuration->ChannelResourceName(QStringLiteral("7<common>"), false), QStringLiteral("7::"));
 }
 
+TEST_F(SC_InstrumentConfigurationTest, TextsFromTheServerAreShownAsTheyAreInDisplayNames)
+{
+    // A model or name read from an instrument may hold what looks like a
+    // placeholder; it must not take the serial number's or the slot's place.
+    struct Case
+    {
+        const char* model;
+        const char* name;
+        int format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"KX%1", "Seven", 0, "KX%1 7"},    {"A%2B", "Seven", 0, "A%2B 7"}, {"%1%2", "Seven", 0, "%1%2 7"},
+        {"KX9", "N%1%3", 3, "2::5 N%1%3"}, {"KX9", "N%2", 2, "N%2"},
+    };
+    for (const Case& entry : cases) {
+        const auto configuration =
+            Make(QStringLiteral("[instrumentConfig=[identity=[sn=7][name=\"%1\"][model=\"%2\"][bus=2]"
+                                "[posInCrate=5]][index=3]]")
+                     .arg(QLatin1String(entry.name), QLatin1String(entry.model)));
+        SC_Options::instance()->SetValue(QStringLiteral("General/ResourceFormat/InstrumentFormat"),
+                                         entry.format);
+        EXPECT_EQ(configuration->InstrumentResourceName(-1, false), QLatin1String(entry.expected))
+            << entry.model << " " << entry.name;
+        SC_Options::instance()->SetValue(QStringLiteral("General/ResourceFormat/ChannelFormat"), 1);
+        EXPECT_EQ(configuration->ChannelResourceName(QStringLiteral("7<ch1>"), true),
+                  QStringLiteral("local::%1::ch1").arg(QLatin1String(entry.expected)))
+            << entry.model << " " << entry.name;
+    }
+}
+
 TEST_F(SC_InstrumentConfigurationTest, ADescriptionWithoutIdentityIsAnEmptyInstrument)
 {
     const auto configuration = Make(QStringLiteral("[instrumentConfig=[index=1]]"));
