@@ -91,7 +91,12 @@ QString IC_StaticData::StoreDataToRAM(const QString& traceID, const QByteArray& 
     m_metadata = TraceMetaData::FromImage(image);
     m_metadata.nbrSamples = count;
     m_metadata.acquisitionNumber = 1;
-    m_metadata.delay += first / m_metadata.samplingFrequency;
+    // The samples left out before the first move the trace's start by their
+    // time. Values without a sampling frequency (a time-to-digital
+    // converter's) have no time per sample: their delay stays as it was,
+    // where the quotient would make it NaN or infinite.
+    if (first != 0 && m_metadata.samplingFrequency != 0.0)
+        m_metadata.delay += first / m_metadata.samplingFrequency;
     m_hasBuffers = HasSupportedWidth();
     if (m_hasBuffers)
         m_buffers.assign(static_cast<size_t>(segments), {});

@@ -111,6 +111,38 @@ TEST(IC_StaticData, AStoreOfALiveChannelBecomesAMemoryTraceOfItsInstrumentAndCha
               QStringLiteral("[error=[status=-2146807807][msg=\"Static data Object already Created\"]]"));
 }
 
+// A time-to-digital converter's channel gives values without a sampling
+// frequency: there is no time per sample to move its delay by.
+TEST(IC_StaticData, AStoreMovesTheDelayOnlyByTheTimeOfTheSamplesLeftOut)
+{
+    struct Case
+    {
+        double samplingFrequency;
+        int32_t first;
+        double delay;
+    };
+    const Case cases[] = {
+        {1e9, 0, 1e-6},
+        {1e9, 100, 1e-6 + 100 / 1e9},
+        {0.0, 0, 1e-6},
+        {0.0, 3, 1e-6},
+    };
+    for (const Case& example : cases) {
+        WaveformTestData data(8, 1, 200);
+        data.metadata.samplingFrequency = example.samplingFrequency;
+        const int32_t count = 200 - example.first;
+        const QByteArray request = data.RangeRequest(example.first, count);
+        IC_StaticData record;
+        ASSERT_TRUE(record
+                        .StoreDataToRAM(QStringLiteral("CHS::2::ch1"),
+                                        data.RangeReply(request, example.first, count), request,
+                                        example.first, count)
+                        .startsWith(QStringLiteral("MEM::2::ch1::")));
+        EXPECT_DOUBLE_EQ(record.Metadata().delay, example.delay)
+            << example.samplingFrequency << " S/s from sample " << example.first;
+    }
+}
+
 TEST(IC_StaticData, RepliesThatCannotBeStoredAreRefused)
 {
     const WaveformTestData data(1, 1, 50);
