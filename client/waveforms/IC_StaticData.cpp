@@ -214,12 +214,19 @@ QString IC_StaticData::StoreRAMToROM(const QString& path)
     // segments the record received.
     TraceMetaData stored = m_metadata;
     stored.nbrSegments = SegmentCount();
+    // The record's segments are its buffers in order, and a file's readers
+    // find segment i under index i; a reply's entries may carry another
+    // index (the server's plain data arrays number every entry 1), which
+    // would name the datasets so that the file does not load.
+    std::vector<MVP_SegmentEntry> entries = m_entries;
+    for (size_t segment = 0; segment < entries.size(); ++segment)
+        entries[segment].segmentIndex = static_cast<int32_t>(segment);
     QString error = storage->WriteHeader(QString::number(m_instrument), 1, 1, stored);
     if (error.isEmpty())
         error = storage->WriteChannelHeader(static_cast<int>(m_channel), stored);
     if (error.isEmpty())
-        error = storage->WriteAcquisition(1, static_cast<int>(m_channel), stored, m_entries.data(),
-                                          buffers.data());
+        error =
+            storage->WriteAcquisition(1, static_cast<int>(m_channel), stored, entries.data(), buffers.data());
     // The last of the file goes out at its close: a full disk may refuse
     // only that, and the identifier must not name a file that cannot be read.
     if (error.isEmpty() && hdf5File != nullptr)

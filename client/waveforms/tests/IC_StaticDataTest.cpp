@@ -379,6 +379,33 @@ TEST(IC_StaticData, SavingFollowsTheFileNameAndLoadingReadsItBack)
                     .startsWith(QStringLiteral("[error=[status=-2146799615]")));
 }
 
+// The server's plain data arrays (a time-to-digital converter's channels)
+// number every entry of their replies 1. The record's segments are its
+// buffers in order, and a file of it loads back segment by segment.
+TEST(IC_StaticData, ASavedTraceLoadsBackWhateverIndexItsEntriesCarried)
+{
+    TestFolder folder;
+    for (int32_t segments : {1, 2}) {
+        const WaveformTestData data(8, segments, 16);
+        const QByteArray request = data.RangeRequest(0, 16);
+        QByteArray reply = data.RangeReply(request, 0, 16);
+        for (int32_t entry = 0; entry < segments; ++entry)
+            MVP_LittleEndian::PutInt32(reinterpret_cast<uint8_t*>(reply.data()) + 536 + 24 * entry, 1);
+        IC_StaticData record;
+        ASSERT_TRUE(record.StoreDataToRAM(QStringLiteral("CHS::2::ch1"), reply, request, 0, 16)
+                        .startsWith(QStringLiteral("MEM::2::ch1::")));
+        const QString path = folder.PathOf(QStringLiteral("entries%1.h5").arg(segments));
+        ASSERT_EQ(record.StoreRAMToROM(path), QStringLiteral("FILE::%1::2::ch1::1").arg(path)) << segments;
+
+        IC_StaticData loaded;
+        ASSERT_EQ(loaded.LoadFromROM(path, 1, false, 1), QStringLiteral("FILE::%1::2::ch1").arg(path))
+            << segments;
+        ASSERT_EQ(loaded.SegmentCount(), segments);
+        for (int32_t segment = 0; segment < segments; ++segment)
+            EXPECT_EQ(std::memcmp(loaded.Samples(segment), data.segments[size_t(segment)].data(), 128), 0);
+    }
+}
+
 // HDF5 crashes at the exit of a process in which the close of a file
 // failed, so the saves run in a child process that ends without HDF5's
 // clean-up.
