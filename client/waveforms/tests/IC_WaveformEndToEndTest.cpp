@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace {
 int groupCallbacks = 0;
@@ -157,6 +158,68 @@ TEST_F(IC_WaveformEndToEndTest, ALiveChannelReadsRawAndInVolts)
     ASSERT_NE(missing, nullptr);
     EXPECT_EQ(missing->Metadata(descriptor), WaveformError("Waveform has no valid metadata"));
     Face().ReleaseWaveform(missing);
+}
+
+// The server's trace service and a stored record answer ranges and
+// envelopes each in their own code: once the run has stopped, a channel and
+// its copy in memory read alike, raw and in volts, on random cases.
+TEST_F(IC_WaveformEndToEndTest, ALiveChannelAndItsStoredCopyReadAlike)
+{
+    IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
+    instrument->Stop(0);
+    int32_t acquisitions = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const int32_t before = kx823->AcquisitionCount();
+            QTest::qWait(200);
+            acquisitions = kx823->AcquisitionCount();
+            return acquisitions == before;
+        },
+        10000));
+    std::mt19937 random(823);
+    for (int channel = 1; channel <= 2; ++channel) {
+        IC_IWaveform* live = Face().GetWaveform(Channel(channel));
+        ASSERT_NE(live, nullptr);
+        IC_DataDescriptor descriptor{};
+        ASSERT_EQ(live->Metadata(descriptor), QString());
+        const QString copy = Face().GetInstantWaveform(Channel(channel));
+        IC_IWaveform* stored = Face().GetWaveform(copy);
+        ASSERT_NE(stored, nullptr) << copy.toStdString();
+        const int32_t samples = descriptor.numSamples;
+        ASSERT_GT(samples, 1);
+        for (int round = 0; round < 100; ++round) {
+            const bool raw = random() % 2 == 1;
+            const size_t width = raw ? size_t(descriptor.bytesPerSample) : sizeof(double);
+            int32_t first = int32_t(random() % uint32_t(samples));
+            int32_t last = int32_t(random() % uint32_t(samples));
+            if (first > last)
+                std::swap(first, last);
+            std::vector<uint8_t> fromLive(size_t(last - first + 1) * width);
+            std::vector<uint8_t> fromCopy(fromLive.size());
+            IC_SegmentDescriptor segment{};
+            ASSERT_EQ(live->GetDataRange(0, first, last, raw, fromLive.data(), segment), QString());
+            ASSERT_EQ(stored->GetDataRange(0, first, last, raw, fromCopy.data(), segment), QString());
+            EXPECT_EQ(fromLive, fromCopy)
+                << "samples " << first << " to " << last << (raw ? " raw" : " volts");
+
+            std::vector<int32_t> boundaries(2 + random() % 5);
+            for (int32_t& boundary : boundaries)
+                boundary = int32_t(random() % uint32_t(samples));
+            std::sort(boundaries.begin(), boundaries.end());
+            const auto count = int32_t(boundaries.size());
+            std::vector<uint8_t> pairsLive(size_t(2 * (count - 1)) * width);
+            std::vector<uint8_t> pairsCopy(pairsLive.size());
+            ASSERT_EQ(live->GetEnvelope(0, boundaries.data(), count, raw, pairsLive.data(), segment),
+                      QString());
+            ASSERT_EQ(stored->GetEnvelope(0, boundaries.data(), count, raw, pairsCopy.data(), segment),
+                      QString());
+            EXPECT_EQ(pairsLive, pairsCopy)
+                << count << " boundaries from " << boundaries.front() << (raw ? " raw" : " volts");
+        }
+        Face().ReleaseWaveform(stored);
+        Face().ReleaseWaveform(live);
+    }
+    EXPECT_EQ(kx823->AcquisitionCount(), acquisitions);
 }
 
 TEST_F(IC_WaveformEndToEndTest, AnInstantWaveformIsSavedAsHdf5AndText)
