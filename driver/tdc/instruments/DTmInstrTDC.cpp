@@ -469,6 +469,8 @@ DDrStatus DTmInstrTDC::MvDrv_configLogicDevice(char* device, char* file, int32_t
     if (!InstrIsError(status) && modifier == ModifierEepromWritten && device != nullptr &&
         strcasecmp(device, "EEPROM1DEV1") == 0) {
         m_supportSetup->InitCorrections();
+        // The corrections are settings: the next start loads the new ones.
+        SetModifiedFlag();
     }
     return status;
 }

@@ -316,4 +316,31 @@ TEST(DTmInstrTDC, ASecondStartWithoutChangesLoadsNothing)
     EXPECT_LT(unchanged.size(), changed.size());
 }
 
+// Corrections written into the module's EEPROM become the corrections
+// attributes, and the next start loads them into the parameter block that
+// the conversions and the channel registers take them from.
+TEST(DTmInstrTDC, CorrectionsWrittenToTheEepromReachTheNextStart)
+{
+    DTmInstrRig rig("JR596");
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+    ASSERT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+    EXPECT_EQ(rig.instr->GetCurrentParameters().corrections[5], 0);
+
+    char eeprom[] = "eeprom1dev1";
+    char text[] = "1 2 3 4 5 6 7 8 9 10 11 12 13";
+    DDrIOInterface::Get()->ToggleSafetyLock();
+    const DDrStatus written = rig.instr->MvDrv_configLogicDevice(eeprom, text, 3);
+    DDrIOInterface::Get()->ToggleSafetyLock();
+    ASSERT_EQ(written.GetCode(), 0);
+    int32_t attribute = -1;
+    ASSERT_EQ(rig.instr->GetAttrList().GetAttrLong(0, "Correct5", &attribute).GetCode(), 0);
+    EXPECT_EQ(attribute, 6);
+
+    ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+    for (int32_t timing = 0; timing < DTmParametersTDC::NbrTimings; ++timing) {
+        EXPECT_EQ(rig.instr->GetCurrentParameters().corrections[timing], timing + 1) << timing;
+    }
+}
+
 } // namespace
