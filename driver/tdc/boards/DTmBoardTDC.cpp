@@ -683,12 +683,16 @@ DDrStatus DTmBoardTDC::Calibrate(const DTmParametersTDC& parameters, const DDrCa
                    version.c_str(), m_support != nullptr ? m_support->GetFpgaVersion() : 0u, GetBusNbr(),
                    GetSlotNbr(), GetCrateNbr(), GetPosInCrate());
     }
+    // The calibration's acquisitions load the calibers of its grids, each
+    // becoming the board's; one that fails hands nothing back, and the board
+    // then loads again the caliber it had before.
+    DTmCaliberTDC caliber = m_caliber;
     if (m_calibratorTDC != nullptr) {
-        status.KeepWorse(m_calibratorTDC->Calibrate(parameters, flags, &m_caliber));
+        status.KeepWorse(m_calibratorTDC->Calibrate(parameters, flags, &caliber));
     } else {
-        m_caliber = DTmCaliberTDC(DTmCaliberTDC::DefaultCode, DTmCaliberTDC::DefaultCode);
+        caliber = DTmCaliberTDC(DTmCaliberTDC::DefaultCode, DTmCaliberTDC::DefaultCode);
     }
-    status.KeepWorse(SetCaliber(m_caliber));
+    status.KeepWorse(SetCaliber(caliber));
     if (m_calibratorSine != nullptr) {
         status.KeepWorse(m_calibratorSine->Calibrate(parameters, flags, &m_caliberSine));
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DDrCalFlags.h"
+#include "DTmBoardRig.h"
 #include "DTmSimulatedBoardTest.h"
 #include "MvStatusCodes.h"
 
@@ -56,6 +57,30 @@ TEST_F(DTmBoardCalibrationTest, ACancelledCalibrationKeepsTheCalibers)
             EXPECT_EQ(board->GetCaliber(), before);
         }
     }
+}
+
+// A ramp calibration cancelled during its first acquisition has already
+// loaded a caliber of its grid: the board keeps and loads again the caliber
+// it had before, not that one. The cancel comes from inside the module's
+// wait, where another thread's request would land.
+TEST(DTmBoardCalibration, ACalibrationCancelledMidwayLoadsTheCaliberItHadBefore)
+{
+    constexpr uint32_t RampComAddress = 0x468;
+    DTmBoardRig rig("JR596");
+    ASSERT_EQ(rig.created.GetCode(), 0);
+    rig.module->Script(0xC00, {1u << 18});
+    ASSERT_EQ(rig.Initialise().GetCode(), 0);
+    const DTmCaliberTDC before = rig.board->GetCaliber();
+    ASSERT_EQ(before, DTmCaliberTDC(2047, 2047));
+    rig.module->duringWait = [&rig] { rig.progress.Cancel(); };
+    rig.progress.Start();
+    const DDrStatus status =
+        rig.board->Calibrate(DTmParametersTDC::MakeDefault(), DDrCalFlags(0, 0, 0), rig.progress, rig.log);
+    rig.progress.End();
+    EXPECT_GT(status.GetSeverity(), 1);
+    EXPECT_EQ(rig.board->GetCaliber(), before);
+    // The last write to the common channel's converters is its offset code.
+    EXPECT_EQ(rig.module->Written(RampComAddress), 0x80000000u | 2047u << 16);
 }
 
 } // namespace
