@@ -264,7 +264,13 @@ std::unique_ptr<Z_Property> IS_InstrumentSettingsBase::RangeDescriptor(const Z_P
     if (ranges != nullptr) {
         const Z_Property* found = ranges->MetaProperty(name, -1);
         if (found != nullptr) {
-            return std::make_unique<Z_Property>(*found);
+            // The entry alone: a copy of the node would bring the entries
+            // of the other attributes that follow it in the range file.
+            auto entry = std::make_unique<Z_Property>(found->Name());
+            if (found->Children() != nullptr) {
+                entry->AddProperty(*found->Children());
+            }
+            return entry;
         }
     }
     return defaultText != nullptr ? Z_Property::FromText(defaultText) : nullptr;

@@ -289,6 +289,25 @@ TEST(IS_RangeDescriptorTest, FromTheRangePropertyElseTheDefaultTextElseNone)
     EXPECT_EQ(nullptr, IS_InstrumentSettingsBase::RangeDescriptor(nullptr, "chGain", nullptr));
 }
 
+TEST(IS_RangeDescriptorTest, TheEntryIsCopiedWithoutTheEntriesAfterIt)
+{
+    // A range file lists every attribute's entry side by side: the range of
+    // one of them holds only its own.
+    const std::unique_ptr<Z_Property> file = Z_Property::FromText(
+        "[VS104=[samplingFreq=[attrType='double']][chFullScale=[attrType='double'][rangeType='ranges']]"
+        "[chOffset=[attrType='long'][rangeType='discrete']]]");
+    for (const char* name : {"samplingFreq", "chFullScale", "chOffset"}) {
+        const auto found = IS_InstrumentSettingsBase::RangeDescriptor(file.get(), name, nullptr);
+        ASSERT_NE(nullptr, found) << name;
+        EXPECT_STREQ(name, found->Name().Data());
+        EXPECT_EQ(nullptr, found->Next()) << name;
+        Z_Property answer(Z_String("attrRange"));
+        answer.AddProperty(*found);
+        ASSERT_NE(nullptr, answer.Children());
+        EXPECT_EQ(nullptr, answer.Children()->Next()) << name;
+    }
+}
+
 TEST(IS_SettingsNameTest, QualifiedNamesSplitAtTheFirstClosingBracket)
 {
     struct Case
