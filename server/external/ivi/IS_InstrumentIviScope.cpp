@@ -703,6 +703,15 @@ int32_t IS_InstrumentIviScope::SetTrSlope(int32_t index, double*, Z_String* text
     return status != 0 ? Report(HandleText("SetTrSlope"), status) : 0;
 }
 
+int32_t IS_InstrumentIviScope::SetTrSlopeOrCode(int32_t index, double* value, Z_String* text)
+{
+    if (!text->IsEmpty()) {
+        return SetTrSlope(index, value, text);
+    }
+    Z_String slope(*value != 0.0 ? "Pos" : "Neg");
+    return SetTrSlope(index, value, &slope);
+}
+
 int32_t IS_InstrumentIviScope::GetTrCoupling(int32_t, double* value, Z_String* text)
 {
     return CodedAttribute("GetTrCoupling", std::string(), AttrTriggerCoupling, TriggerCouplings, value, text);

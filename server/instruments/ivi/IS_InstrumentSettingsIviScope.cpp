@@ -100,8 +100,8 @@ IS_InstrumentSettingsIviScope::IS_InstrumentSettingsIviScope(uint32_t session, c
     InsertIvi(ScopeBase + 13, "trSrcEnabled", ScopeBound(&S::SetTrSourceEnabled),
               ScopeBound(&S::GetTrSourceEnabled), nullptr, false, false);
     InsertIvi(ScopeBase + 17, "trThres1", ScopeBound(&S::SetTrLevel), nullptr, nullptr, true, false);
-    InsertIvi(ScopeBase + 18, "trSlope", ScopeBound(&S::SetTrSlope), ScopeBound(&S::GetTrSlope), nullptr,
-              true, false);
+    InsertIvi(ScopeBase + 18, "trSlope", ScopeBound(&S::SetTrSlopeOrCode), ScopeBound(&S::GetTrSlope),
+              nullptr, true, false);
     InsertIvi(ScopeBase + 14, "trCoupling", ScopeBound(&S::SetTrCoupling), ScopeBound(&S::GetTrCoupling),
               nullptr, true, false);
 
@@ -171,9 +171,12 @@ Z_Property& IS_InstrumentSettingsIviScope::AppendSettings(Z_Property& out, IS_In
     }
     Z_Property* timebase = setup->AddProperty("timebaseConfig");
     timebase->AddProperty("reserved", Z_String());
+    // The record length before the rate: a scope writes its rate as the time
+    // window of the record length in force, and a configuration is applied
+    // in the order of its tree.
     AppendItems(*AppendSetupNode(*timebase->AddProperty("timebaseSetup"), instrument, "tbSetupName", 0,
                                  "timebaseSetup"),
-                instrument, 0, {"samplingFreq", "samples", "trDelay", "segments", "tbComment"});
+                instrument, 0, {"samples", "samplingFreq", "trDelay", "segments", "tbComment"});
     Z_Property* trigger = setup->AddProperty("triggerConfig");
     trigger->AddProperty("reserved", Z_String());
     Z_Property* triggerSetup =

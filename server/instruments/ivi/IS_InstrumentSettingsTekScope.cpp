@@ -39,6 +39,6 @@ IS_InstrumentSettingsTekScope::IS_InstrumentSettingsTekScope(uint32_t session, c
     InsertIvi(TekBase + 13, "trSrcEnabled", TekBound(&S::SetTrSourceEnabled),
               TekBound(&S::GetTrSourceEnabled), nullptr, false, true);
     InsertIvi(TekBase + 17, "trThres1", TekBound(&S::SetTrLevel), nullptr, nullptr, true, true);
-    InsertIvi(TekBase + 18, "trSlope", TekBound(&S::SetTrSlope), TekBound(&S::GetTrSlope), nullptr, true,
-              true);
+    InsertIvi(TekBase + 18, "trSlope", TekBound(&S::SetTrSlopeOrCode), TekBound(&S::GetTrSlope), nullptr,
+              true, true);
 }

@@ -4,9 +4,11 @@
 #include "ScopeStandInFixture.h"
 #include "Z_Property.h"
 
+#include <QFile>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,7 +122,7 @@ TEST_F(IS_ScopeSetupTreeTest, ATwoChannelScopeWritesItsNodesInTheirOrder)
         EXPECT_STREQ("reserved", node->Children()->Name().Data());
         EXPECT_EQ(Z_String(), node->Children()->ValueAsString());
     }
-    EXPECT_EQ((std::vector<std::string>{"samplingFreq", "samples", "trDelay", "segments", "tbComment"}),
+    EXPECT_EQ((std::vector<std::string>{"samples", "samplingFreq", "trDelay", "segments", "tbComment"}),
               ChildNames(Named(Child(setup, "timebaseConfig"), "timebaseSetup")));
     const Z_Property* trigger = Named(Child(setup, "triggerConfig"), "triggerSetup");
     EXPECT_EQ((std::vector<std::string>{"trClass", "trComment", "trSourceConfig", "trSourceConfig",
@@ -253,6 +255,92 @@ TEST_F(IS_ScopeSetupTreeTest, TheTreeConfiguresTheScopeBack)
         EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
         EXPECT_FALSE(reply.contains(QStringLiteral("failed"))) << reply.toStdString();
         EXPECT_EQ(QStringLiteral("0.5"), scope->ChannelAttributeValueText("chOffset", 2));
+        EXPECT_EQ(0, IviSimulation::LockDepth(name));
+    }
+}
+
+// The maker's and the Tektronix scopes take ranges from their model's range
+// file: an attribute's range is its own entry, never the entries after it;
+// the channel-enable words stay fixed; an attribute without entry asks the
+// engine.
+TEST_F(IS_ScopeSetupTreeTest, ARangeFileEntryIsTheRangeOfItsAttributeAlone)
+{
+    for (const char* model : {"VS102", "DPO7102"}) {
+        QFile file(PathOf(QStringLiteral("driver/%1.ranges").arg(QLatin1String(model))));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral("[%1=[chFullScale=[attrType='double'][prefix='channel'][rangeType='discrete']"
+                           "[count=2][1=0.5][2=1.0]][channelEnable=[attrType='long']]"
+                           "[trDelay=[attrType='double'][prefix='none'][rangeType='noRange']]]")
+                .arg(QLatin1String(model))
+                .toLatin1());
+    }
+    for (const char* name : {"Vornell__0202", "Tek__0303"}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        const auto range = [scope](const char* attribute) {
+            const std::unique_ptr<Z_Property> tree = Z_Property::FromText(
+                scope->AttributeRangeText(QLatin1String(attribute)).toLatin1().constData());
+            return ChildNames(tree.get());
+        };
+        EXPECT_EQ((std::vector<std::string>{"chFullScale"}), range("<ch1>chFullScale"));
+        EXPECT_EQ((std::vector<std::string>{"trDelay"}), range("trDelay"));
+        EXPECT_EQ((std::vector<std::string>{"attrType", "prefix", "rangeType", "count", "1", "2"}),
+                  range("<ch1>channelEnable"));
+        const std::vector<std::string> engine = range("<ch1>chOffset");
+        ASSERT_FALSE(engine.empty());
+        EXPECT_EQ("name", engine.front());
+    }
+}
+
+// The tree holds the slope of the trigger source as its code (1 positive,
+// 0 negative), and configuring the tree back keeps it.
+TEST_F(IS_ScopeSetupTreeTest, TheTriggerSlopeConfiguresBackByItsCode)
+{
+    for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        ASSERT_EQ(0, scope->SetChannelAttribute(2, "trSrcEnabled", 1.0, "On"));
+        ASSERT_EQ(QStringLiteral("On"), scope->ChannelAttributeValueText("trSrcEnabled", 2));
+        for (const char* slope : {"Neg", "Pos", "Neg"}) {
+            ASSERT_EQ(0, scope->SetChannelAttribute(2, "trSlope", 0.0, slope));
+            ASSERT_EQ(QLatin1String(slope), scope->ChannelAttributeValueText("trSlope", 2));
+            Z_Property top = Tree(*scope);
+            const QString reply = scope->Configure(&top);
+            EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+            EXPECT_EQ(QLatin1String(slope), scope->ChannelAttributeValueText("trSlope", 2));
+        }
+        // A code written as a number sets the slope it stands for.
+        for (const auto& [code, slope] : {std::pair<double, const char*>{0.0, "Neg"}, {1.0, "Pos"}}) {
+            EXPECT_EQ(0, scope->SetChannelAttribute(2, "trSlope", code, Z_String()));
+            EXPECT_EQ(QLatin1String(slope), scope->ChannelAttributeValueText("trSlope", 2)) << code;
+        }
+        EXPECT_EQ(0, IviSimulation::LockDepth(name));
+    }
+}
+
+// The sample rate is written as the time window of the record length in
+// force, so a tree configured back over another record length keeps its
+// rate only when its record length is written first.
+TEST_F(IS_ScopeSetupTreeTest, TheTimebaseConfiguresBackOverAnotherRecordLength)
+{
+    for (const char* name : {"Scope__0101", "Vornell__0202", "Tek__0303"}) {
+        SCOPED_TRACE(name);
+        IS_InstrumentIviScope* scope = Scope(name);
+        ASSERT_NE(nullptr, scope);
+        ASSERT_EQ(0, scope->SetChannelAttribute(0, "samples", 2000.0, Z_String()));
+        ASSERT_EQ(0, scope->SetChannelAttribute(0, "samplingFreq", 4e9, Z_String()));
+        ASSERT_EQ(4e9, scope->AttributeDouble("samplingFreq", 0));
+        Z_Property top = Tree(*scope);
+        for (const double samples : {500.0, 2000.0, 8000.0}) {
+            ASSERT_EQ(0, scope->SetChannelAttribute(0, "samples", samples, Z_String()));
+            const QString reply = scope->Configure(&top);
+            EXPECT_TRUE(reply.startsWith(QStringLiteral("[info="))) << reply.toStdString();
+            EXPECT_EQ(2000.0, scope->AttributeDouble("samples", 0)) << samples;
+            EXPECT_EQ(4e9, scope->AttributeDouble("samplingFreq", 0)) << samples;
+        }
         EXPECT_EQ(0, IviSimulation::LockDepth(name));
     }
 }
