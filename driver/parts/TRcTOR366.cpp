@@ -127,11 +127,14 @@ uint32_t TRcTOR366::CodeControl1(const TRcTbSetup& tb, const TRcBoardConfA& conf
                                  int32_t position) const
 {
     const int32_t mode = acq.GetAcqMode(Coherent);
-    const int32_t option = acq.GetAcqModeModif(Coherent);
+    // The mode's option is its flags (sequence wrap, auto restart), not the
+    // modifier stored beside them.
+    const TRcDescBoardA::AcqModeFlag option = acq.GetAcqModeFlags(Coherent);
     const int32_t torsPerAdc = conf.GetNbrTORsPerADC();
     const int32_t combination = m_desc->GetChanCombination();
     uint32_t value = 0;
-    if ((tb.GetMemSegments(Coherent) >= 2 && mode == 0 && option == 6) || (mode == 1 && option == 7)) {
+    if ((tb.GetMemSegments(Coherent) >= 2 && mode == 0 && option == TRcDescBoardA::FlagSequenceWrap) ||
+        (mode == 1 && option == TRcDescBoardA::FlagAutoRestart)) {
         value |= 0x10;
     }
     if (m_externalMemory || mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 5 || mode == 7) {

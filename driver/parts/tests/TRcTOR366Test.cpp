@@ -33,8 +33,10 @@ constexpr uint32_t SegmentData = 0x428;
 // writes its accesses down, with the setups it is configured from.
 struct Tor366Rig
 {
-    explicit Tor366Rig(uint64_t segmentDepth = 100)
+    // A board that can feed its FPGA offers the repeat mode.
+    explicit Tor366Rig(uint64_t segmentDepth = 100, bool canFeedFPGA = false)
     {
+        desc.values.canFeedFPGA = canFeedFPGA;
         setup = std::make_unique<TestRcInstrSetup>(list, desc);
         setup->conf.values.torSegmentDepth = segmentDepth;
         chanDesc = std::make_unique<TRcChanDesc>(desc, desc, nullptr, 0, 1, -1);
@@ -116,6 +118,42 @@ TEST(TRcTOR366, ControlWordsOfASetupAndTheSparsingFactor)
     EXPECT_EQ(0x46000u, rig.tor->GetTORCtrl(1) & 0x47000) << "the bus test's input";
     EXPECT_EQ(4u, rig.tor->GetTORCtrl(3) & 7);
     EXPECT_EQ(0u, rig.tor->GetTORCtrl(2) & 0x70000000);
+}
+
+// The sequence-wrap bit follows the mode's flags (sequence wrap of several
+// segments, repeat with auto restart).
+TEST(TRcTOR366, SequenceWrapFollowsTheModeFlags)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t mode;
+        TRcDescBoardA::AcqModeFlag flag;
+        int32_t segments;
+        uint32_t bit;
+    };
+    const Case cases[] = {
+        {"sequence wrap", 0, TRcDescBoardA::FlagSequenceWrap, 2, 0x10},
+        {"sequence wrap of one segment", 0, TRcDescBoardA::FlagSequenceWrap, 1, 0},
+        {"normal sequence", 0, TRcDescBoardA::FlagNormal, 2, 0},
+        {"repeat auto restart", 1, TRcDescBoardA::FlagAutoRestart, 1, 0x10},
+        {"repeat", 1, TRcDescBoardA::FlagNormal, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tor366Rig rig(100, true);
+        rig.setup->acq.SetAcqMode(c.mode);
+        rig.setup->acq.SetAcqModeFlags(c.flag);
+        rig.setup->conf.realNbrSamplesRule = TestRcBoardConf::ExactSegments();
+        rig.setup->tb->SetMemSamples(1000);
+        rig.setup->tb->SetMemSegments(c.segments);
+        rig.Configure();
+        ASSERT_EQ(c.mode, rig.setup->acq.GetAcqMode(UTlVar::Status::Coherent));
+        ASSERT_EQ(c.flag, rig.setup->acq.GetAcqModeFlags(UTlVar::Status::Coherent));
+        ASSERT_EQ(c.segments, rig.setup->tb->GetMemSegments(UTlVar::Status::Coherent));
+        EXPECT_EQ(c.bit, rig.tor->GetTORCtrl(1) & 0x10);
+        EXPECT_EQ(rig.tor->GetTORCtrl(1), rig.tor->GetRegister(TRcTOR366::RegControl1).RequestedVal());
+    }
 }
 
 TEST(TRcTOR366, ADescriptorWithoutValidTriggerPointsTwoWordsAfterTheStop)
