@@ -51,6 +51,15 @@ constexpr int32_t TemperatureTolerance = 3;
 constexpr int IdleQuestions = 9;
 constexpr unsigned long IdleWaitMs = 40;
 
+// The value the text reads start from: a read that leaves it gave no number.
+// The settings round what they read, so the preset may come back rounded.
+constexpr double ReadPreset = -DBL_MAX;
+
+bool IsReadPreset(double value)
+{
+    return value == ReadPreset || value == IS_RoundToDigits(ReadPreset, IS_ReportedDigits);
+}
+
 // Texts cross to the services in UTF-8, which the driver's ASCII names and
 // values are.
 QString ToQString(const Z_String& text)
@@ -1263,7 +1272,12 @@ QString IS_InstrumentBase::ValueText(int32_t status, double value, const Z_Strin
                                      bool notSupportedIsNa) const
 {
     if (status == 0) {
-        return text.IsEmpty() ? QString::number(value, 'g', IS_ReportedDigits) : ToQString(text);
+        if (!text.IsEmpty()) {
+            return ToQString(text);
+        }
+        // A textual attribute holding an empty text gives neither a text nor
+        // a number: the preset left in place is no value to show.
+        return IsReadPreset(value) ? QString() : QString::number(value, 'g', IS_ReportedDigits);
     }
     switch (status) {
     case IS_Status::NoRecord:
@@ -1282,7 +1296,7 @@ QString IS_InstrumentBase::ValueText(int32_t status, double value, const Z_Strin
 QString IS_InstrumentBase::AttributeValueText(const QString& qualifiedName)
 {
     const Z_String name = ToZString(qualifiedName);
-    double value = -DBL_MAX;
+    double value = ReadPreset;
     Z_String text;
     const int32_t status = m_settings->GetValueByName(this, m_handle, name, &value, &text);
     return ValueText(status, value, text, true);
@@ -1291,7 +1305,7 @@ QString IS_InstrumentBase::AttributeValueText(const QString& qualifiedName)
 QString IS_InstrumentBase::SoftwareAttributeValueText(const QString& qualifiedName)
 {
     const Z_String name = ToZString(qualifiedName);
-    double value = -DBL_MAX;
+    double value = ReadPreset;
     Z_String text;
     const int32_t status = m_settings->GetSoftwareValueByName(this, m_handle, name, &value, &text);
     return ValueText(status, value, text, false);
@@ -1299,7 +1313,7 @@ QString IS_InstrumentBase::SoftwareAttributeValueText(const QString& qualifiedNa
 
 QString IS_InstrumentBase::ChannelAttributeValueText(const Z_String& name, int32_t channel)
 {
-    double value = -DBL_MAX;
+    double value = ReadPreset;
     Z_String text;
     const int32_t status = m_settings->GetValue(this, m_handle, channel, name, &value, &text);
     return ValueText(status, value, text, false);

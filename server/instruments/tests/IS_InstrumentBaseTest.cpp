@@ -287,6 +287,24 @@ TEST_F(IS_InstrumentBaseTest, ReadsGiveTextsNaErrorOrThePresetValue)
     EXPECT_EQ(QStringLiteral("[attrRange=\n [rangeType=\"invalid\"]]"), probe->AttributeRangeText("missing"));
 }
 
+// A textual attribute holding an empty text reads as that text: its getter
+// gives no number, and the preset is no value of the attribute.
+TEST_F(IS_InstrumentBaseTest, AnEmptyTextReadsAsItselfNotAsThePresetNumber)
+{
+    WithDictionary();
+    double unused = 0.0;
+    Z_String empty;
+    probe->SetTimebaseSetupName(0, &unused, &empty);
+    EXPECT_EQ(QString(), probe->AttributeValueText("tbSetupName"));
+    EXPECT_EQ(QString(), probe->ChannelAttributeValueText("tbSetupName", 0));
+    Z_String named("Tb 1");
+    probe->SetTimebaseSetupName(0, &unused, &named);
+    EXPECT_EQ(QStringLiteral("Tb 1"), probe->AttributeValueText("tbSetupName"));
+    // A number still reads as its text, zero included.
+    probe->reading = 0.0;
+    EXPECT_EQ(QStringLiteral("0"), probe->AttributeValueText("<ch1>chScaleFactor"));
+}
+
 TEST_F(IS_InstrumentBaseTest, ChannelTestsAndTheirReport)
 {
     EXPECT_TRUE(probe->IsChannelValid(1));

@@ -181,6 +181,26 @@ TEST_F(IS_InstrumentMvBaseTest, AThreeModuleChainNamesItsRecordsAndTagsEachModul
     }
 }
 
+// Texts a client empties read back empty, in the attribute reads and in the
+// header of every trace, rather than as a number.
+TEST_F(IS_InstrumentMvBaseTest, EmptiedTextsReadBackEmptyAndLeaveTheTraceHeaderEmpty)
+{
+    IS_InstrumentBase* kx823 = Open("KX823");
+    ASSERT_NE(nullptr, kx823);
+    for (const char* name : {"name", "rnExpName", "<ch2>chUnits", "<ch2>channelName", "<ext1>channelName"}) {
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QString::fromLatin1(name), QString())) << name;
+        EXPECT_EQ(QString(), kx823->AttributeValueText(QString::fromLatin1(name))) << name;
+        EXPECT_EQ(QString(), kx823->SoftwareAttributeValueText(QString::fromLatin1(name))) << name;
+    }
+    EXPECT_EQ(QString(), kx823->ChannelAttributeValueText("chUnits", 2));
+    IS_InstrumentBase::TraceMetaData metadata{};
+    kx823->ChannelMetadata(metadata, 2);
+    EXPECT_EQ(QString(), IS_InstrumentBase::TraceMetaData::TextOf(metadata.unit));
+    EXPECT_EQ(QString(), IS_InstrumentBase::TraceMetaData::TextOf(metadata.instrumentName));
+    EXPECT_EQ(QString(), IS_InstrumentBase::TraceMetaData::TextOf(metadata.channelName));
+    EXPECT_EQ(QStringLiteral("KX823"), IS_InstrumentBase::TraceMetaData::TextOf(metadata.model));
+}
+
 TEST_F(IS_InstrumentMvBaseTest, TheTraceDescriptorIsReadBackByPythonsStruct)
 {
     BareInstrument instrument(std::make_unique<InputsIdentity>(1, 2, 1, 1));
