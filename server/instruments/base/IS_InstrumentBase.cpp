@@ -1093,17 +1093,18 @@ QString IS_InstrumentBase::Configure(const Z_Property* property)
     }
     m_settings->MarkUnchanged();
     const QString elapsed = QString::number(timer.Elapsed(0) * 1000.0, 'g', 6);
-    const QString head = QStringLiteral("%1 %2 (%3) configured: %4 channels, %5 attributes set")
-                             .arg(ToQString(m_identity->Model()))
-                             .arg(m_identity->SerialNumber())
-                             .arg(ToQString(m_identity->Name()))
-                             .arg(channels)
-                             .arg(attributes);
+    // One substitution each: the model and the name are the instrument's
+    // texts, and a "%" in them must not take another field's place.
+    const QString head =
+        QStringLiteral("%1 %2 (%3) configured: %4 channels, %5 attributes set")
+            .arg(ToQString(m_identity->Model()), QString::number(m_identity->SerialNumber()),
+                 ToQString(m_identity->Name()), QString::number(channels), QString::number(attributes));
     if (m_configureFailures == 0) {
         return Reply("info", 0, QStringLiteral("%1 (%2 ms)").arg(head, elapsed));
     }
-    return Reply("warning", IS_Status::PropertyNotWritable,
-                 QStringLiteral("%1, %2 failed (%3 ms)").arg(head).arg(m_configureFailures).arg(elapsed));
+    return Reply(
+        "warning", IS_Status::PropertyNotWritable,
+        QStringLiteral("%1, %2 failed (%3 ms)").arg(head, QString::number(m_configureFailures), elapsed));
 }
 
 namespace {

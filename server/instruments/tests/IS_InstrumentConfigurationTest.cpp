@@ -183,6 +183,22 @@ TEST_F(IS_InstrumentConfigurationTest, WhatTheServersOwnTreeCarriesIsNoFailure)
               Counts(Configure("[channelConfig=[channel=1][channelSetup=[s=[model=\"x\"]]]]")));
 }
 
+TEST_F(IS_InstrumentConfigurationTest, TheReplyNamesTheInstrumentAsItsNameStands)
+{
+    // The name is the user's text: what looks like a placeholder in it stays.
+    probe->Identity().SetNameText(Z_String("Lab %2 %4%5"));
+    const QString reply = Configure("[a=1]");
+    EXPECT_TRUE(reply.startsWith(QStringLiteral(
+        "[info=[status=0][msg=\"PROBE 4242 (Lab %2 %4%5) configured: 0 channels, 1 attributes set (")))
+        << reply.toStdString();
+    Recording().SetStatus(QStringLiteral("count"), IS_Status::AttributeReadOnly);
+    Recording().SetStored(QStringLiteral("count"), 4.0);
+    const QString warning = Configure("[count=5]");
+    EXPECT_TRUE(warning.contains(
+        QStringLiteral("PROBE 4242 (Lab %2 %4%5) configured: 0 channels, 1 attributes set, 1 failed (")))
+        << warning.toStdString();
+}
+
 TEST_F(IS_InstrumentConfigurationTest, AConfigurationIsTheNewReference)
 {
     int32_t seen = 0;
