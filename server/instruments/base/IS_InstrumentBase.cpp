@@ -735,10 +735,8 @@ void IS_InstrumentBase::InvalidateFastCal()
     }
     if (fast.isValid()) {
         ReportInfo(QStringLiteral("%1 %2 (%3): FastCal (timestamp %4) no more valid (Conf. changed.)")
-                       .arg(ToQString(m_identity->Model()))
-                       .arg(m_identity->SerialNumber())
-                       .arg(ToQString(m_identity->Name()))
-                       .arg(fast.time().toString(QStringLiteral("hh:mm:ss"))));
+                       .arg(ToQString(m_identity->Model()), QString::number(m_identity->SerialNumber()),
+                            ToQString(m_identity->Name()), fast.time().toString(QStringLiteral("hh:mm:ss"))));
     }
 }
 

@@ -323,8 +323,7 @@ int32_t IS_AttributeIvi::Range(IS_InstrumentBase* instrument, uint32_t handle, i
                 IS_IviLibraries::GetAttrRangeTable(handle, repCap.c_str(), m_iviId, &table);
             if (attempt != 0) {
                 IS_ReportStatus(QStringLiteral("Ivi_GetAttrRangeTable %1, %2")
-                                    .arg(QString::fromLatin1(repCap.c_str()))
-                                    .arg(m_iviId),
+                                    .arg(QString::fromLatin1(repCap.c_str()), QString::number(m_iviId)),
                                 handle, attempt, __FILE__, __LINE__);
             }
             return attempt;

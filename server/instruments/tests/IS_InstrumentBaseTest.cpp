@@ -230,6 +230,8 @@ TEST_F(IS_InstrumentFreshnessTest, ANeverCalibratedInstrumentIsNotFresh)
 TEST_F(IS_InstrumentBaseTest, ValueChangingWritesTellTheMachineAndEndTheFastCalibrationOnce)
 {
     WithDictionary();
+    // The instrument's name stands in the line as it is, "%" and all.
+    probe->Identity().SetNameText(Z_String("Rig %4"));
     probe->SetCalibrationTime(QDateTime::currentDateTime(), true);
     TakeLines();
     probe->reading = 1.0;
@@ -243,7 +245,7 @@ TEST_F(IS_InstrumentBaseTest, ValueChangingWritesTellTheMachineAndEndTheFastCali
     probe->reading = 2.0;
     EXPECT_EQ(0, probe->SetAttributeValueText("<ch1>chScaleFactor", "3"));
     EXPECT_EQ(2, probe->Machine().SettingsChangeCount());
-    EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("FastCal")).size());
+    EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("PROBE 4242 (Rig %4): FastCal (timestamp ")).size());
     EXPECT_FALSE(probe->StateTime().isValid());
 }
 
