@@ -283,7 +283,12 @@ DDrStatus AWgBoardNF86x::GenPreStart(int32_t& settling)
         if (!IsBoardError(status)) {
             status.KeepWorse(DDrStatus(control.Load("GenFullSetup")));
         }
-        m_loadStamp.Update();
+        // Only a load that reached the module makes a later start's reload
+        // enough: after a failed one the front ends, clocks and modes the
+        // reload leaves out would stay as they were.
+        if (!IsBoardError(status)) {
+            m_loadStamp.Update();
+        }
     }
     if (!IsBoardError(status)) {
         m_running = true;

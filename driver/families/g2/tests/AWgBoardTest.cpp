@@ -367,3 +367,22 @@ TEST(AWgBoardNF86x, VersionItemsAndKeys)
               MORVANE_ERROR_PARAM_STRING_INVALID);
     EXPECT_EQ(gen.board.GetGenInstrumentInfo("Other", &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
 }
+
+// A start whose full load failed leaves the module on its old setup: the
+// next start loads in full again, not just the reload's few registers.
+TEST(AWgBoardNF86x, AStartAfterAFailedFullLoadLoadsInFull)
+{
+    GenRig gen;
+    gen.rig.sim->listsFail = true;
+    EXPECT_EQ(gen.board.GenerationStart().GetCode(), MORVANE_ERROR_IO_WRITE);
+    gen.rig.sim->listsFail = false;
+    gen.Take();
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    const Trace retry = gen.Take();
+    EXPECT_EQ(WritesTo(retry, 0x880), (Trace{"00010000"}));
+    EXPECT_EQ(WritesTo(retry, 0x34C), (Trace{"01840000"}));
+    EXPECT_EQ(WritesTo(retry, 0x340), (Trace{"00000000", "00010000"}));
+    // Once loaded, an unchanged setup reloads.
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    EXPECT_TRUE(WritesTo(gen.Take(), 0x880).empty());
+}
