@@ -17,6 +17,7 @@
 #include "TRcCalFlags.h"
 #include "TRcCalSeqSetup.h"
 #include "TRcCalibratorMeasuresChar.h"
+#include "TRcInstrSetup.h"
 #include "TRcTor866CaliberDMY.h"
 #include "TestG4Module.h"
 #include "UTlLogFile.h"
@@ -53,12 +54,65 @@ TEST_F(MvG4BoardCalibrationTest, TheExternalClockTypesChooseTheStartStopClock)
             progress.Start();
             progress.Cancel();
             EXPECT_EQ(Calibrate(instrument, type, progress).Get(), TRcCalStatus::CalSucceed);
-            EXPECT_EQ(instrument->GetSetupOfTimebase()->GetRefClockSource(),
-                      type == 2 || type == 9 ? GEnTimebaseSetup::RefClkStartStopClock
-                                             : GEnTimebaseSetup::RefClkInternal);
+            EXPECT_EQ(
+                instrument->GetSetupP(TRcInstr::SetupCalibration)->GetGEnTimebaseSetup()->GetRefClockSource(),
+                type == 2 || type == 9 ? GEnTimebaseSetup::RefClkStartStopClock
+                                       : GEnTimebaseSetup::RefClkInternal);
         }
     }
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
+// The calibration works on the calibration setup: the user's generator
+// settings read the same after it, whether it is asked for or runs at the
+// opening, and the calibration setup starts from the user's external clock.
+TEST_F(MvG4BoardCalibrationTest, TheUsersSettingsOutlastACalibration)
+{
+    struct Setting
+    {
+        const char* channel;
+        ViAttr id;
+        ViInt32 value;
+    };
+    const Setting settings[] = {{"", MVG4_ATTR_OUTPUT_MODE, 0},
+                                {"", MVG4_ATTR_REF_CLOCK_SOURCE, 501},
+                                {"OUTPUT 1", MVG4_ATTR_OUTPUT_ENABLED, 0},
+                                {"OUTPUT 2", MVG4_ATTR_OUTPUT_ENABLED, 0},
+                                {"OUTPUT 1", MVG4_ATTR_OPERATION_MODE, 0},
+                                {"OUTPUT 2", MVG4_ATTR_INTERPOLATED, 1}};
+    for (const char* options : {Options, "simulate=1,CalSim=1,Cal=1,NoSleep=1"}) {
+        SCOPED_TRACE(options);
+        const ViSession vi = Open("ZNT8966", options);
+        // The defaults, also after a calibration at the opening.
+        for (const Setting& setting : settings) {
+            ViInt32 value = -1;
+            EXPECT_EQ(MvG4_GetAttributeViInt32(vi, setting.channel, setting.id, &value), VI_SUCCESS);
+            EXPECT_EQ(value, 0) << setting.channel << " " << setting.id;
+        }
+        ASSERT_EQ(MvG4_SetAttributeViReal64(vi, "", MVG4_ATTR_EXT_CLOCK_FREQUENCY, 300e6), VI_SUCCESS);
+        for (const Setting& setting : settings) {
+            ASSERT_EQ(MvG4_SetAttributeViInt32(vi, setting.channel, setting.id, setting.value), VI_SUCCESS);
+        }
+        EXPECT_EQ(MvG4_calibrateEx(vi, 2, 0, 0), VI_SUCCESS);
+        for (const Setting& setting : settings) {
+            ViInt32 value = -1;
+            EXPECT_EQ(MvG4_GetAttributeViInt32(vi, setting.channel, setting.id, &value), VI_SUCCESS);
+            EXPECT_EQ(value, setting.value) << setting.channel << " " << setting.id;
+        }
+        ViInt32 size = 0;
+        EXPECT_EQ(Morvn_getAttributeLong(vi, 0, "ArbWaveformSize", &size), VI_SUCCESS);
+        EXPECT_EQ(size, 24);
+        {
+            const MvDrvG4Instrument instrument(static_cast<int32_t>(vi));
+            ASSERT_TRUE(instrument);
+            const GEnTimebaseSetup& calibration =
+                *instrument->GetSetupP(TRcInstr::SetupCalibration)->GetGEnTimebaseSetup();
+            EXPECT_EQ(calibration.GetOutputMode(), GEnTimebaseSetup::OutputArbitrary);
+            EXPECT_EQ(calibration.GetRefClockSource(), GEnTimebaseSetup::RefClkStartStopClock);
+            EXPECT_EQ(calibration.GetExtClockFrequency(), 300e6);
+        }
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
 }
 
 // A cancel reports nothing; the board keeps the bits the search finished

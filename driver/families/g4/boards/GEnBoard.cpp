@@ -19,6 +19,7 @@
 #include "MvStatusCodes.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcCalFlags.h"
+#include "TRcInstr.h"
 #include "TRcInstrSetup.h"
 #include "TRcSupportCntrl.h"
 #include "TRcTOR866.h"
@@ -468,11 +469,24 @@ TRcCalStatus GEnBoard::Calibrate(const TRcCalFlags& flags, const TRcCalSeqSetup&
     TRcCalStatus result(TRcCalStatus::CalSucceed);
     GEnCalibrationOptions options = GEnCalibrationOptions::Default;
     options.SetStartStopClock(flags.GetType() == 2 || flags.GetType() == 9);
-    TRcInstrSetup* setup = measures.GetUserSetupP();
-    if (setup == nullptr) {
+    // The calibration drives the instrument's calibration setup, as the
+    // service it is given does: the user's settings stay as the user left
+    // them, and the instrument loads them again once the calibration ends.
+    const TRcInstr* instrument = measures.GetInstrP();
+    TRcInstrSetup* setup =
+        instrument != nullptr ? instrument->GetSetupP(TRcInstr::SetupCalibration) : nullptr;
+    const TRcInstrSetup* user = measures.GetUserSetupP();
+    if (setup == nullptr || user == nullptr) {
         // No instrument bound to the measurement service: nothing to drive.
         result |= DDrStatus(MORVANE_ERROR_CALIBRATION_FAILED);
         return result;
+    }
+    // The generator timebase starts from the user's, as the channels do, so
+    // that a calibration on the start/stop clock codes the user's frequency.
+    if (GEnTimebaseSetup* timebase = setup->GetGEnTimebaseSetup(); timebase != nullptr && setup != user) {
+        if (const GEnTimebaseSetup* source = user->GetGEnTimebaseSetup(); source != nullptr) {
+            timebase->Copy(*source);
+        }
     }
     GEnCaliber copy = GetCaliber();
     UTlLogFile& log = m_logFile != nullptr ? *m_logFile : logFile;
