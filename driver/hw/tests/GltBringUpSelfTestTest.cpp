@@ -1,5 +1,6 @@
 #include "DDrGltSelfTest.h"
 #include "DDrIOCtl.h"
+#include "DDrIOInterface.h"
 #include "DDrVmeAlarm.h"
 #include "Glt9066Card.h"
 #include "MvStatusCodes.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <sstream>
@@ -202,6 +204,86 @@ TEST_F(GltSelfTestTest, InjectedFaultsShowAsFailedChecks)
     lines = Run([this] { EXPECT_EQ(glt9066_bist_ddr2(rig.regs), 0); });
     EXPECT_EQ(lines[6], "FAIL: DDR2 memory bank B self test pattern 2 (a2)");
     EXPECT_EQ(Count(lines, "PASS: "), 7u);
+}
+
+namespace {
+
+// The waits of the DDR2 bank self-test on a clock that pins both banks'
+// statuses when a pattern's 120 ms have passed and, if asked, when the
+// shared budget's hundredth 10 ms wait has.
+struct Ddr2PatternClock
+{
+    static inline std::atomic<int64_t> now{1000};
+    static inline vmemodel::Glt9066Card* card = nullptr;
+    static inline std::vector<uint32_t> atPattern;
+    static inline uint32_t atLastWait = 0;
+    static inline size_t patterns = 0;
+    static inline int32_t waits = 0;
+
+    static int64_t Now() { return now.load(); }
+    static void SleepUntil(int64_t deadline)
+    {
+        const int64_t length = deadline - now.load();
+        now = deadline;
+        if (length == 120'000'000 && patterns < atPattern.size()) {
+            Pin(atPattern[patterns++]);
+        } else if (length == 10'000'000 && ++waits == 100 && atLastWait != 0) {
+            Pin(atLastWait);
+        }
+    }
+    static void Pin(uint32_t status)
+    {
+        card->Pin(0x2684, status);
+        card->Pin(0x26A8, status);
+    }
+};
+
+} // namespace
+
+// The bank self-test answers -1 when a pattern still ran after the last wait
+// of its shared budget, whichever pattern used that wait up.
+TEST_F(GltSelfTestTest, TheDdr2BankTestTellsWhetherAPatternOutlastedTheBudget)
+{
+    constexpr uint32_t Running = 0x100;
+    constexpr uint32_t Passed = 0x200;
+    struct Case
+    {
+        const char* what;
+        std::vector<uint32_t> atPattern;
+        uint32_t atLastWait;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"the first pattern outlasts the budget, the others end at once",
+         {Running, Passed, Passed, Passed},
+         0,
+         -1},
+        {"every pattern outlasts the budget", {Running, Running, Running, Running}, 0, -1},
+        {"the first pattern ends at the budget's last wait; the others start with no wait left",
+         {Running, Running, Running, Running},
+         Passed,
+         0},
+        {"every pattern ends within the budget", {Passed, Passed, Passed, Passed}, 0, 0},
+    };
+    const DDrIOInterface::WaitClock clock{&Ddr2PatternClock::Now, &Ddr2PatternClock::SleepUntil};
+    DDrIOInterface::SetWaitClock(&clock);
+    Ddr2PatternClock::card = rig.card.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.card->Unpin(0x2684);
+        rig.card->Unpin(0x26A8);
+        Ddr2PatternClock::atPattern = c.atPattern;
+        Ddr2PatternClock::atLastWait = c.atLastWait;
+        Ddr2PatternClock::patterns = 0;
+        Ddr2PatternClock::waits = 0;
+        ViInt32 result = 0;
+        const auto lines = Run([this, &result] { result = glt9066_bist_ddr2(rig.regs); });
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(lines.size(), 9u) << "the test line and eight checks";
+    }
+    rig.card->Unpin(0x2684);
+    rig.card->Unpin(0x26A8);
+    DDrIOInterface::SetWaitClock(nullptr);
 }
 
 TEST_F(GltSelfTestTest, InterruptsArriveOnEveryVectorFromEachFpga)

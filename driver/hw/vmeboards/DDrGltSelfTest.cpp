@@ -301,7 +301,9 @@ int32_t DDrGltSelfTest::Ddr2() const
     m_window.Write(DDrGltDdr2::HostAccess, 0);
     m_window.Write(DDrGltDdr2::HostAccess, 1);
     int32_t budget = 100;
-    bool stillBusy = false;
+    // Whether a pattern still ran once the budget's last wait had passed, in
+    // whichever pattern that wait was taken.
+    bool outlasted = false;
     for (uint32_t pattern = 0; pattern < 4; ++pattern) {
         both(0x20 + 8 * pattern);
         DDrGltWindow::Delay(120000);
@@ -312,8 +314,10 @@ int32_t DDrGltSelfTest::Ddr2() const
             DDrGltWindow::Delay(10000);
             a = m_window.Read(DdrStatusA);
             b = m_window.Read(DdrStatusB);
+            if (budget == 0) {
+                outlasted = (a & b & 0x100) != 0;
+            }
         }
-        stillBusy = (a & b & 0x100) != 0;
         Check((a & 0x200) != 0, "DDR2 memory bank A self test pattern %d (%02x)", pattern, (a >> 16) & 0xFF);
         Check((b & 0x200) != 0, "DDR2 memory bank B self test pattern %d (%02x)", pattern, (b >> 16) & 0xFF);
     }
@@ -322,7 +326,7 @@ int32_t DDrGltSelfTest::Ddr2() const
     m_window.Write(DDrGltDdr2::BankA, 0x800, 1000);
     m_window.Write(DDrGltDdr2::BankB, 0x800, 1000);
     m_window.Write(DDrGltDdr2::HostAccess, 0);
-    return stillBusy && budget == 0 ? -1 : 0;
+    return outlasted ? -1 : 0;
 }
 
 int32_t DDrGltSelfTest::VmeInterruptTimeout()
