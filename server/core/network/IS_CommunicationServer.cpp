@@ -113,6 +113,14 @@ int32_t Integer(const QString& text)
     return static_cast<int32_t>(value);
 }
 
+// A flag is set by a number other than 0 (decimal, "0x" hexadecimal or
+// octal); a text that is no number leaves it clear, so that a word such as
+// "false" never locks, forces a take-over or asks for a fast calibration.
+bool Flag(const QString& text)
+{
+    return Z_String(text.toUtf8().constData()).AsInteger() != 0;
+}
+
 QStringList List(const QString& text)
 {
     return IS_SplitText(text, QStringLiteral("@@"), 0);
@@ -511,7 +519,7 @@ void IS_CommunicationServer::SetAccessMode(const Z_Property& request, Z_Property
     const QString& id = (*params)[0];
     const QString& mode = (*params)[1];
     const QString& force = (*params)[2];
-    P(reply, Server().SetAccessMode(currentClientId, Integer(id), Integer(mode), Integer(force) != 0));
+    P(reply, Server().SetAccessMode(currentClientId, Integer(id), Integer(mode), Flag(force)));
 }
 
 void IS_CommunicationServer::SystemConfiguration(const Z_Property&, Z_Property& reply)
@@ -699,7 +707,7 @@ void IS_CommunicationServer::CalibrateInstrument(const Z_Property& request, Z_Pr
     }
     const QString& id = (*params)[0];
     const QString& fast = (*params)[1];
-    PV(reply, Server().Calibrate(Integer(id), Integer(fast) != 0));
+    PV(reply, Server().Calibrate(Integer(id), Flag(fast)));
 }
 
 void IS_CommunicationServer::InstrumentFinder(const Z_Property& request, Z_Property& reply)
@@ -876,5 +884,5 @@ void IS_CommunicationServer::LockFrontPanel(const Z_Property& request, Z_Propert
     }
     const QString& id = (*params)[0];
     const QString& lock = (*params)[1];
-    PV(reply, Server().LockFrontPanel(Integer(id), Integer(lock) != 0));
+    PV(reply, Server().LockFrontPanel(Integer(id), Flag(lock)));
 }

@@ -197,6 +197,44 @@ TEST_F(CommunicationServerTest, IntegerParametersAreReadWithBaseDetectionAndNeve
     }
 }
 
+// A flag is set only by a number other than 0: a text that is no number
+// ("false", "", "abc") clears it, so it neither locks the front panel nor
+// forces a take-over of another client's instrument.
+TEST_F(CommunicationServerTest, FlagParametersAreSetOnlyByANumberOtherThanZero)
+{
+    auto master = Client();
+    auto other = Client();
+    ASSERT_EQ(1, master->Register());
+    ASSERT_EQ(2, other->Register());
+    struct Case
+    {
+        QString flag;
+        bool set;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("1"), true}, Case{QStringLiteral("0x10"), true},
+          Case{QStringLiteral("-1"), true}, Case{QStringLiteral("0"), false},
+          Case{QStringLiteral("false"), false}, Case{QString(), false}, Case{QStringLiteral("abc"), false}}) {
+        SCOPED_TRACE(c.flag.toStdString());
+        ASSERT_EQ(QStringLiteral("Access mode changed"),
+                  Message(master->Command(QStringLiteral("SetAccessMode"),
+                                          {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("0")})));
+        const qsizetype calls = first->Recorded().calls.size();
+        master->Command(QStringLiteral("LockFrontPanel"), {QStringLiteral("0"), c.flag});
+        ASSERT_EQ(calls + 1, first->Recorded().calls.size());
+        EXPECT_EQ(QStringLiteral("LockFrontPanel %1").arg(c.set ? 1 : 0), first->Recorded().calls.last());
+        const auto forced = other->Command(QStringLiteral("SetAccessMode"),
+                                           {QStringLiteral("0"), QStringLiteral("1"), c.flag});
+        EXPECT_EQ(c.set ? QStringLiteral("Access mode changed")
+                        : QStringLiteral("Unable to change your Access Mode"),
+                  Message(forced));
+        EXPECT_EQ(c.set ? 2 : 1, server->RightsManager().MasterOf(0));
+        // The other client gives the instrument back for the next case.
+        other->Command(QStringLiteral("SetAccessMode"),
+                       {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")});
+    }
+}
+
 TEST_F(CommunicationServerTest, GetIdRegistersOnceAndAnsweredIdsCountClients)
 {
     auto a = Client();
