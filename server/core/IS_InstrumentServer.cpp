@@ -185,10 +185,16 @@ void IS_InstrumentServer::DetectInstruments()
     }
     m_emitter->Info(tr("%1 simulated instrument(s) found").arg(m_instruments.Size() - physical));
 
-    m_instruments.ForEach([this](IS_InstrumentBase& instrument) {
-        Announce(instrument);
+    // The receivers of the announcements ask the server about the
+    // instruments at once: the list must not be held while they run.
+    std::vector<const IS_InstrumentBase*> detected;
+    m_instruments.ForEach([&detected](IS_InstrumentBase& instrument) {
+        detected.push_back(&instrument);
         return true;
     });
+    for (const IS_InstrumentBase* instrument : detected) {
+        Announce(*instrument);
+    }
     emit sig_ArrangeInstrumentInCrates(true);
 }
 

@@ -18,7 +18,10 @@
 #include <QFile>
 
 #include <array>
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <vector>
 
 class IS_InstrumentServerTest : public ServerFixture
 {
@@ -151,6 +154,39 @@ TEST_F(IS_InstrumentServerTest, PhysicalInstrumentsComeFirstAndSimulatedOnesFoll
     SetOption("StartUp/SimulationIfNoInstr", 1);
     server.DetectInstruments();
     EXPECT_EQ(2, server.NbrInstruments(IS_Definitions::AllClasses));
+}
+
+// A host that hears of an instrument asks the server about it at once, in
+// the server's thread, or from a thread of its own: neither waits for the
+// rest of the announcements.
+TEST_F(IS_InstrumentServerTest, ReceiversOfTheAnnouncementsMayAskTheServerAtOnce)
+{
+    ScriptedClass(IS_Definitions::D1Class, {Record(11, 101, 1), Record(12, 102, 1)});
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    std::vector<std::future<int32_t>> blocked;
+    QStringList heard;
+    const QMetaObject::Connection connection = QObject::connect(
+        &server, &IS_InstrumentServer::sig_AddInstrument, [&](const IS_IdentityBase& identity) {
+            auto counted = std::async(std::launch::async,
+                                      [&] { return server.NbrInstruments(IS_Definitions::AllClasses); });
+            if (counted.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+                // Asked here as well, the server's thread would wait for
+                // itself.
+                blocked.push_back(std::move(counted));
+                return;
+            }
+            heard.append(QStringLiteral("%1 of %2: %3")
+                             .arg(identity.SerialNumber())
+                             .arg(server.NbrInstruments(IS_Definitions::AllClasses))
+                             .arg(QString::fromLatin1(server.InstrumentAt(0)->Identity().Model().Data())));
+        });
+    server.DetectInstruments();
+    QObject::disconnect(connection);
+    EXPECT_TRUE(blocked.empty());
+    for (auto& counted : blocked) {
+        counted.wait();
+    }
+    EXPECT_EQ((QStringList{"101 of 2: KX996", "102 of 2: KX996"}), heard);
 }
 
 TEST_F(IS_InstrumentServerTest, FactoriesDetectInTheirOrderAndTheDelayGeneratorOnlyWhenLoaded)
