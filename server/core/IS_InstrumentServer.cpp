@@ -731,7 +731,7 @@ QString IS_InstrumentServer::Unlock(int32_t id)
         const QString answer = instrument.Unlock();
         const IS_IdentityBase& identity = instrument.Identity();
         const QString prefix = IS_ServiceReply::Escaped(
-            QStringLiteral("%1 %2: ").arg(Utf8(identity.Name())).arg(identity.SerialNumber()));
+            QStringLiteral("%1 %2: ").arg(Utf8(identity.Name()), QString::number(identity.SerialNumber())));
         // Inside the message's quotes when the reply is a reply form, else in
         // front of the plain text.
         const qsizetype message = answer.indexOf(QLatin1String("msg=\""));
@@ -1040,10 +1040,10 @@ void IS_InstrumentServer::slot_CalibrationProcessingTimer()
     } else {
         m_calibrationRemainingMs -= 1000;
         emit m_emitter->sig_progress(request.expectedMs - m_calibrationRemainingMs, QString());
+        // One substitution: the instrument's name is the user's text.
         emit sig_ServerTask(tr("Calibrating instrument %1 [%2]: %3 s remaining ...")
-                                .arg(Utf8(identity.Name()))
-                                .arg(identity.SerialNumber())
-                                .arg(std::max(m_calibrationRemainingMs / 1000, 1)));
+                                .arg(Utf8(identity.Name()), QString::number(identity.SerialNumber()),
+                                     QString::number(std::max(m_calibrationRemainingMs / 1000, 1))));
         if (!instrument.IsMachineBusy()) {
             EndCalibration(instrument, request);
         }

@@ -74,6 +74,8 @@ protected:
 TEST_F(CalibrationQueueTest, ACalibrationCountsDownUntilTheMachineIsIdleAndResumesTheRunMode)
 {
     first->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+    // The name stands in the countdown as the user wrote it.
+    first->Identity().SetNameText("Rig %2");
     EXPECT_EQ(QString(), server->Calibrate(0, true));
     EXPECT_EQ(1, first->Machine().StopCount());
     ASSERT_TRUE(ProcessingTimer()->isActive());
@@ -91,7 +93,8 @@ TEST_F(CalibrationQueueTest, ACalibrationCountsDownUntilTheMachineIsIdleAndResum
     const QStringList countdown = Tasks();
     ASSERT_EQ(5, countdown.size());
     for (int k = 0; k < 5; ++k) {
-        EXPECT_TRUE(countdown[k].contains(QStringLiteral(": %1 s remaining").arg(std::max(4 - k, 1))))
+        EXPECT_TRUE(countdown[k].contains(
+            QStringLiteral("Calibrating instrument Rig %2 [11]: %1 s remaining").arg(std::max(4 - k, 1))))
             << countdown[k].toStdString();
     }
     first->FinishCalibration(QDateTime::currentDateTime());

@@ -158,6 +158,9 @@ TEST_F(IS_ServicesTest, UnlockPutsNameAndSerialInsideTheMessageOrInFront)
               server->Unlock(0));
     first->Scripted().reply = QStringLiteral("Function not supported in Live mode");
     EXPECT_EQ(QStringLiteral("KX996 11: Function not supported in Live mode"), server->Unlock(0));
+    // The name stands as the user wrote it.
+    first->Identity().SetNameText("Rig %2");
+    EXPECT_EQ(QStringLiteral("Rig %2 11: Function not supported in Live mode"), server->Unlock(0));
 }
 
 TEST_F(IS_ServicesTest, RunOutOfFinderStopsFirst)
