@@ -647,11 +647,12 @@ void IS_CommunicationServer::GetAttrValues(const Z_Property& request, Z_Property
     if (!text.isEmpty()) {
         return P(reply, text);
     }
-    const QString joined = values.join(QStringLiteral("@@"));
-    if (joined.isEmpty()) {
+    // No names read nothing; one attribute whose text is empty reads as
+    // that empty text, which is no invalid request.
+    if (values.isEmpty()) {
         return Invalid(reply, QStringLiteral("GetAttrValues"));
     }
-    StringValue(reply, joined);
+    StringValue(reply, values.join(QStringLiteral("@@")));
 }
 
 void IS_CommunicationServer::SetAttrValues(const Z_Property& request, Z_Property& reply)

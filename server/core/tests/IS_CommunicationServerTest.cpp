@@ -383,6 +383,12 @@ TEST_F(CommunicationServerTest, CommandsShapeTheirRepliesAsTheTableSays)
     EXPECT_EQ(QStringLiteral("[value=\"1@@two@@n/a\"]"),
               Text(client->Command(QStringLiteral("GetAttrValues"),
                                    {QStringLiteral("0"), QStringLiteral("a@@b@@z")})));
+    // An attribute whose text is empty reads as the empty text.
+    first->Scripted().attributes[QStringLiteral("empty")] = QString();
+    EXPECT_EQ(QStringLiteral("[value=\"\"]"),
+              Text(client->Command(QStringLiteral("GetAttrValues"),
+                                   {QStringLiteral("0"), QStringLiteral("empty")})));
+    first->Scripted().attributes.erase(QStringLiteral("empty"));
     EXPECT_EQ(QStringLiteral("[value=\"a@@b\"]"),
               Text(client->Command(QStringLiteral("AttributesList"), {QStringLiteral("0")})));
     EXPECT_EQ(QString(),
