@@ -366,9 +366,17 @@ std::set<double> TRcCalibratorMeasuresA::RemoveInvalidFreq(const std::set<double
     for (const double frequency : frequencies) {
         if (!SetTimeBaseConfigIntCk(frequency))
             continue;
-        const TRcBoardConfA* conf = GetBoardConf();
-        if (filter == FreqFilterDelayCase && (conf == nullptr || conf->GetDelayCase() < 1))
-            continue;
+        if (filter == FreqFilterDelayCase) {
+            // The board configuration still holds the delay case of the
+            // setting it was last made for: make it for this frequency.
+            TRcBoardConfA* conf = GetBoardConf();
+            if (conf == nullptr || luvSetup == nullptr || tbSetup == nullptr || triggerSetup == nullptr ||
+                calSetup == nullptr)
+                continue;
+            conf->PrepareBoardConf(*luvSetup, *tbSetup, *triggerSetup, calSetup->GetAcqSetup());
+            if (conf->GetDelayCase() < 1)
+                continue;
+        }
         valid.insert(frequency);
     }
     return valid;

@@ -5,10 +5,12 @@
 
 #include "DDrStatus.h"
 
-DDrStatus TestRcBoardConf::PrepareBoardConf(const TRcLUVSetup&, const TRcTbSetup&, const TRcTriggerSetup&,
-                                            const TRcAcqSetup&)
+DDrStatus TestRcBoardConf::PrepareBoardConf(const TRcLUVSetup&, const TRcTbSetup& tbSetup,
+                                            const TRcTriggerSetup&, const TRcAcqSetup&)
 {
     ++prepareCount;
+    if (delayCaseRule)
+        values.delayCase = delayCaseRule(tbSetup);
     SetIsValid();
     return DDrStatus();
 }

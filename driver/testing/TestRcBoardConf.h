@@ -132,6 +132,9 @@ public:
     // When set, computes the five results of RealNbrSamples in place of
     // values.realSamples.
     RealNbrSamplesRule realNbrSamplesRule;
+    // When set, a preparation takes the delay case it gives for the time base
+    // prepared, as a board's rows give one per sampling rate.
+    std::function<MvDelayCase(const TRcTbSetup& tbSetup)> delayCaseRule;
     mutable RealNbrSamplesCall lastRealNbrSamples{};
     mutable int32_t realNbrSamplesCount = 0;
     int32_t prepareCount = 0;

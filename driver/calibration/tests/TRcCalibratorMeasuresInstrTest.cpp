@@ -12,11 +12,13 @@
 #include "TRcInstr.h"
 #include "TRcSimChanDig.h"
 #include "TRcInstrSetup.h"
+#include "TRcTbSetup.h"
 #include "TestKX823CalInstrument.h"
 #include "TestScriptedAcq.h"
 #include "UTlFunc.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +244,44 @@ TEST_F(MeasuresOnInstrument, TheTimingSummaryNamesTheSetupsTimersThenTheServices
     service.SetReadyForCal();
     EXPECT_EQ(empty, service.GetTimerMeasures());
     service.SetReadyForAqc(status);
+}
+
+// The delay list keeps the frequencies whose own configuration has a delay
+// case: each frequency tried is judged by the board configuration made for
+// it, not by the one the frequency tried before (or the run before) left.
+TEST_F(MeasuresOnInstrument, TheDelayCaseFilterJudgesEachFrequencyByItsOwnConfiguration)
+{
+    // The test family's time base runs at these three.
+    const std::set<double> frequencies = {400e6, 500e6, 1e9};
+    struct Case
+    {
+        const char* what;
+        double delayCaseFrom;
+        double delayCaseUpTo;
+        double preparedAt;
+        std::set<double> kept;
+    };
+    const Case cases[] = {
+        {"from 500 MHz up, prepared at 400 MHz", 450e6, 2e9, 400e6, {500e6, 1e9}},
+        {"only at 400 MHz, prepared there", 300e6, 450e6, 400e6, {400e6}},
+        {"only at 1 GHz, prepared at 500 MHz", 900e6, 2e9, 500e6, {1e9}},
+        {"at none", 2e9, 3e9, 1e9, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        conf->delayCaseRule = [from = c.delayCaseFrom, upTo = c.delayCaseUpTo](const TRcTbSetup& tb) {
+            const double frequency = 1.0 / tb.GetSampInterval(UTlVar::Status::Coherent);
+            return frequency > from && frequency < upTo ? 1 : 0;
+        };
+        ASSERT_TRUE(measures->SetTimeBaseConfigIntCk(c.preparedAt));
+        measures->Update(false);
+        EXPECT_EQ(c.kept,
+                  measures->RemoveInvalidFreq(frequencies, TRcCalibratorMeasuresA::FreqFilterDelayCase));
+        EXPECT_EQ(frequencies,
+                  measures->RemoveInvalidFreq(frequencies, TRcCalibratorMeasuresA::FreqFilterNone));
+        // The time base stays at the last frequency tried.
+        EXPECT_DOUBLE_EQ(1e-9, measures->GetSampInterval());
+    }
 }
 
 } // namespace cal_measures_instr_test
