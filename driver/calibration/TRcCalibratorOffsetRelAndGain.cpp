@@ -419,7 +419,16 @@ private:
     // which leaves nothing to judge.
     bool Pass(int32_t iteration, int32_t acqNbr, TRcCalStatus& status)
     {
+        // Every code this run judges gets its point at the rate, also one
+        // right at once and so never corrected: otherwise the rate would read
+        // the codes other rates calibrate later, and its record would have no
+        // point to go with.
         offset->SetDeltaOffset(rate, offset->GetDeltaOffset(rate));
+        for (int32_t j = 0; j < conf.nbrAdc; ++j) {
+            const int32_t adc = conf.adcPosOnBoard[j];
+            gains[adc]->SetGain(adc, rate, gains[adc]->GetGain(adc, rate));
+            offsetRels[adc]->SetDeltaOffset(rate, offsetRels[adc]->GetDeltaOffset(rate));
+        }
         const double fullScale = measures.GetChannelFullScale(chanDesc);
         joint.GetMean(&measures, -JointLevel * fullScale, conf, joint.GetAcqsPerMean(), JointLowName, acqNbr,
                       flags, low, status);

@@ -327,6 +327,66 @@ TEST_F(JointOnLevelPlant, FirstPassMovesTheMasterToTheCentreOfTheSpread)
     EXPECT_EQ((std::vector<int32_t>{Base, Base}), plant->reads);
 }
 
+// Codes already right at the first pass are this rate's codes too: a later
+// calibration at another rate, which moves them there, leaves them here, and
+// the table keeps their point with its record for the listing and the file.
+TEST_F(JointOnLevelPlant, CodesRightAtTheFirstPassKeepTheirRateWhenAnotherRateIsCalibrated)
+{
+    constexpr double FirstRate = 2e9;
+    struct Case
+    {
+        int32_t n;
+        std::vector<double> gainTargets;
+        std::vector<int32_t> midCodes;
+        std::vector<int32_t> relCodes;
+    };
+    // At the second rate the codes converge as in the closed-form cases.
+    const Case cases[] = {
+        {1, {131}, {6}, {128}},
+        {2, {131, 120}, {6, -4}, {123, 133}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        TRcCalibratorOffsetRelAndGain joint = MakeJoint(RelMasterSet);
+        const double relLsbPerCode = 80.0 / AdcCodes;
+        Bind(joint, relLsbPerCode);
+        double rate = FirstRate;
+        plant->offsetCode = [&] { return joint.GetDeltaOffset(*channel, rate); };
+        plant->adcGainCode = [&](int32_t adc) { return joint.GetADCGain(adc, rate); };
+        plant->adcRelativeCode = [&](int32_t adc) { return joint.GetADCRelativeOffset(adc, rate); };
+        // First every code is right as it stands.
+        plant->offsetTarget = 0.5;
+        plant->adcGainTarget = {128, 128};
+        plant->adcMidShift = {0.0, 0.0};
+        TestLevelPlant::Interleave(conf->values.chanConf, rate, c.n);
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        joint.Calibrate(plant.get(), conf->values.chanConf, log, flags, StepIndex, 25.0, status);
+        ASSERT_EQ(TRcCalStatus::CalSucceed, status.Get());
+        ASSERT_EQ(0, joint.FindGain(0)->GetIterationsNbr());
+
+        rate = Rate;
+        plant->offsetTarget = 400.5;
+        for (int32_t adc = 0; adc < c.n; ++adc) {
+            plant->adcGainTarget[adc] = c.gainTargets[adc];
+            plant->adcMidShift[adc] = c.midCodes[adc] * relLsbPerCode;
+        }
+        TestLevelPlant::Interleave(conf->values.chanConf, rate, c.n);
+        joint.Calibrate(plant.get(), conf->values.chanConf, log, flags, StepIndex, 25.0, status);
+        ASSERT_EQ(TRcCalStatus::CalSucceed, status.Get());
+
+        for (int32_t adc = 0; adc < c.n; ++adc) {
+            SCOPED_TRACE(adc);
+            EXPECT_EQ(c.gainTargets[adc], joint.GetADCGain(adc, Rate));
+            EXPECT_EQ(c.relCodes[adc], joint.GetADCRelativeOffset(adc, Rate));
+            EXPECT_EQ(128, joint.GetADCGain(adc, FirstRate));
+            EXPECT_EQ(128, joint.GetADCRelativeOffset(adc, FirstRate));
+            EXPECT_EQ(1u, joint.FindGain(adc)->GetInterpolator().GetPoints().count(FirstRate));
+            EXPECT_EQ(25.0f, joint.FindGain(adc)->GetInterpolator().GetCalInfo(FirstRate).boardTemp);
+        }
+        EXPECT_EQ(0, joint.GetDeltaOffset(*channel, FirstRate));
+    }
+}
+
 TEST_F(JointOnLevelPlant, ACancelAfterKAcquisitionsKeepsTheCodesOfTheWholePasses)
 {
     // The pass cut short corrects nothing: the codes are those of the
