@@ -483,6 +483,53 @@ TEST_F(MorvnBrisaInstrEndToEnd, ARunningAveragerTakesAForcedTriggerAndAStop)
     EXPECT_EQ(MORVANE_ERROR_INSTRUMENT_STOPPED, MorvnD1_forceTrigEx(m_handle, 0, 0, 0));
 }
 
+// An averaging stopped before its end counts its triggers from the stop
+// position the module reports, 24 bits a register; the simulated module
+// answers a register's address, so the cycle count reads 0x880000. With
+// the most waveforms and segments the counts pass their 32 and 64 bits and
+// stop at their largest values.
+TEST_F(MorvnBrisaInstrEndToEnd, AStoppedAveragingsCountsStayWithinTheirRanges)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 2, 0, 0)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRSEGMENTS", 1 << 17)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "NBRWAVEFORMS", 1 << 24)));
+    ViInt32 segments = 0;
+    ViInt32 waveforms = 0;
+    ViInt32 samples = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSEGMENTS", &segments));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRWAVEFORMS", &waveforms));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
+    ASSERT_EQ(waveforms, 1 << 24);
+    ASSERT_GE(segments, 1 << 16) << "too few segments to pass 64 bits";
+    // The first acquisition after the open measures the trigger delay and
+    // ends at once; the next waits for the simulated trigger.
+    ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+    ASSERT_EQ(VI_SUCCESS, Morvn_setAttrDouble(m_handle, 0, "simTrigRate", 0.01, VI_FALSE));
+    ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle)));
+    ViBoolean done = VI_TRUE;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acqDone(m_handle, &done));
+    ASSERT_EQ(VI_FALSE, done);
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
+
+    std::vector<ViInt32> data(static_cast<size_t>(samples) + 2);
+    MvReadParameters request{};
+    request.dataType = ReadInt32;
+    request.readMode = ReadModeAvgW;
+    request.nbrSegments = 1;
+    request.nbrSamplesPerSeg = samples;
+    request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt32));
+    request.segDescArraySize = sizeof(MvSegmentDescriptorAvg);
+    MvDataDescriptor descriptor{};
+    MvSegmentDescriptorAvg segment{};
+    const ViStatus read = MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment);
+    ASSERT_TRUE(Accepted(read)) << std::hex << read;
+    EXPECT_EQ(segment.nbrAveragedInSeg, INT32_MAX);
+    // The descriptor limits each of its two trigger words to 31 bits.
+    EXPECT_EQ(descriptor.nbrActualTriggersLo, INT32_MAX);
+    EXPECT_EQ(descriptor.nbrActualTriggersHi, INT32_MAX);
+}
+
 std::vector<char> FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

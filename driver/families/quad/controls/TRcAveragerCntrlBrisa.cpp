@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -240,10 +241,12 @@ DDrStatus TRcAveragerCntrlBrisa::GetNbrTriggersInSeg(int32_t segment, bool, bool
         return status;
     }
     const auto seg = static_cast<int32_t>(m_stopPos[AvgSegment] & AvgCountMask);
-    const auto cyc = static_cast<int32_t>(m_stopPos[AvgCycle] & AvgCountMask);
-    const auto acq = static_cast<int32_t>(m_stopPos[AvgAcq] & AvgCountMask);
-    const int32_t current = segment < seg ? m_nbrWaveforms : segment == seg ? acq : 0;
-    *count = current + cyc * m_nbrWaveforms;
+    const int64_t cyc = m_stopPos[AvgCycle] & AvgCountMask;
+    const int64_t acq = m_stopPos[AvgAcq] & AvgCountMask;
+    const int64_t current = segment < seg ? m_nbrWaveforms : segment == seg ? acq : 0;
+    // Cycles of 24 bits times waveforms of 24 bits pass 32 bits; the count
+    // stops at its largest value.
+    *count = UTlFunc::Clip_s64Tos32(current + cyc * m_nbrWaveforms);
     return status;
 }
 
@@ -258,8 +261,17 @@ DDrStatus TRcAveragerCntrlBrisa::GetTotalNbrTriggers(bool, bool stopped, int64_t
         *count = int64_t{m_nbrSegments} * m_nbrRoundRobins * waveforms;
         return status;
     }
-    *count = waveforms * m_nbrSegments * (m_stopPos[AvgCycle] & AvgCountMask) +
-             waveforms * (m_stopPos[AvgSegment] & AvgCountMask) + (m_stopPos[AvgAcq] & AvgCountMask);
+    // With the most segments and waveforms, a high cycle register passes
+    // 64 bits; the total stops at its largest value.
+    int64_t total = 0;
+    if (__builtin_mul_overflow(waveforms * m_nbrSegments, int64_t{m_stopPos[AvgCycle] & AvgCountMask},
+                               &total) ||
+        __builtin_add_overflow(
+            total, waveforms * (m_stopPos[AvgSegment] & AvgCountMask) + (m_stopPos[AvgAcq] & AvgCountMask),
+            &total)) {
+        total = std::numeric_limits<int64_t>::max();
+    }
+    *count = total;
     return status;
 }
 

@@ -143,6 +143,40 @@ TEST_F(AveragerRig, CountsAfterAStop)
     EXPECT_EQ(count, segments);
 }
 
+// The position registers hold 24 bits each: a cycle count read high (the
+// simulated module answers its registers' addresses) times many waveforms
+// passes the 32 bits of a segment's count, which then stops at its largest
+// value; the 64-bit total stays exact.
+TEST_F(AveragerRig, ASegmentsCountOfAHighStopPositionStopsAtItsLargestValue)
+{
+    Mode(TRcAveragerCntrlBrisa::ModeAverager);
+    TRcAveragerSetupBrisa& averager = *setup->GetSetupOfAveragerBrisa();
+    averager.SetNbrWaveforms(1 << 24);
+    Update();
+    Configure();
+    const int64_t waveforms = averager.GetNbrWaveforms(Current);
+    const int64_t segments = averager.GetMemSegments(Current);
+    ASSERT_EQ(waveforms, 1 << 24);
+    struct Case
+    {
+        uint32_t cyc;
+        int32_t inSegment;
+    };
+    for (const Case& c : {Case{0x7F, (0x7F << 24) + 5}, Case{0x80, INT32_MAX}, Case{0x880000, INT32_MAX},
+                          Case{0xFFFFFF, INT32_MAX}}) {
+        cntrl.InvalidateStopPos();
+        device.Script(Address(TRcFpgaFirmwareBrisa::AnCurSeg), {2});
+        device.Script(Address(TRcFpgaFirmwareBrisa::AnCurCycle), {c.cyc});
+        device.Script(Address(TRcFpgaFirmwareBrisa::AnCurAcq), {5});
+        int32_t inSegment = -1;
+        EXPECT_EQ(cntrl.GetNbrTriggersInSeg(2, false, true, &inSegment).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(inSegment, c.inSegment) << std::hex << c.cyc;
+        int64_t total = -1;
+        EXPECT_EQ(cntrl.GetTotalNbrTriggers(false, true, &total).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(total, waveforms * segments * c.cyc + waveforms * 2 + 5) << std::hex << c.cyc;
+    }
+}
+
 TEST_F(AveragerRig, ReadPreparationAndDescriptors)
 {
     Mode(TRcAveragerCntrlBrisa::ModeAverager);
