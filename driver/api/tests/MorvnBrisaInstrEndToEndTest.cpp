@@ -473,6 +473,39 @@ TEST_F(MorvnBrisaInstrEndToEnd, ReadModesFollowTheAcquisitionModeAndSegmentsAreW
     EXPECT_DOUBLE_EQ(interpolated.vGain, plain.vGain / 8);
 }
 
+// The histogram's horizontal resolution, a peak-TDC setting the module keeps
+// in the averager mode too, leaves the averaged segments their samples:
+// whole segments read, four times as many samples are more than a segment.
+TEST_F(MorvnBrisaInstrEndToEnd, AHistogramResolutionLeavesTheAveragedSegmentsTheirSamples)
+{
+    ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 2, 0, 0)));
+    ASSERT_TRUE(Accepted(MorvnD1_configAvgConfigInt32(m_handle, 1, "TDCHISTOGRAMHORZRES", 2)));
+    ViInt32 resolution = 0;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "TDCHISTOGRAMHORZRES", &resolution));
+    ASSERT_EQ(resolution, 2);
+    ViInt32 samples = 0;
+    ASSERT_NO_FATAL_FAILURE(AcquireTwoSegments(samples));
+    struct Case
+    {
+        ReadShape shape;
+        ViStatus expected;
+        ViInt32 returned;
+    };
+    const Case cases[] = {
+        {{ReadInt32, ReadModeAvgW, 2, 0, samples}, VI_SUCCESS, samples},
+        {{ReadInt16, ReadModeStdW, 2, 0, samples}, VI_SUCCESS, samples},
+        {{ReadInt32, ReadModeAvgW, 2, 0, 4 * samples}, MORVANE_ERROR_NBR_SEG, 0},
+        {{ReadInt32, ReadModeAvgW, 1, 0, 4 * samples}, MORVANE_WARN_READPARA_NBRSAMP_ADAPTED, samples},
+    };
+    for (const Case& row : cases) {
+        MvDataDescriptor descriptor{};
+        std::vector<int8_t> data;
+        EXPECT_EQ(ReadShaped(m_handle, row.shape, descriptor, data), row.expected)
+            << row.shape.mode << " " << row.shape.segments << " x " << row.shape.count;
+        EXPECT_EQ(descriptor.nbrReturnedSamples, row.returned) << row.shape.mode;
+    }
+}
+
 TEST_F(MorvnBrisaInstrEndToEnd, ARunningAveragerTakesAForcedTriggerAndAStop)
 {
     ASSERT_TRUE(Accepted(MorvnD1_configMode(m_handle, 2, 0, 0)));

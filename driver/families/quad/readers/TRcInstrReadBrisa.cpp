@@ -94,8 +94,12 @@ DDrStatus TRcInstrReadBrisa::CheckMemSettings(TRcReadParams& params)
     if (avg == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    const int64_t samples = int64_t{avg->GetMemSamples(BrisaReadLoaded)}
-                            << std::clamp(avg->GetHistoResoHorz(BrisaReadLoaded), 0, 31);
+    // The horizontal resolution lengthens the peak-TDC histogram only: the
+    // averager's segments hold their samples whatever the histogram setting
+    // kept from that mode.
+    const int32_t resolution =
+        BrisaReadMode(params) == TRcDescBoardA::AcqPeakTDC ? avg->GetHistoResoHorz(BrisaReadLoaded) : 0;
+    const int64_t samples = int64_t{avg->GetMemSamples(BrisaReadLoaded)} << std::clamp(resolution, 0, 31);
     const int32_t segments = avg->GetMemSegments(BrisaReadLoaded);
     const MvReadParameters& request = params.request;
     if (request.nbrSegments > 1 && (request.firstSample != 0 || request.nbrSamplesPerSeg != samples)) {
