@@ -84,12 +84,19 @@ DDrStatus TRcInstrGLT9066::Init_Child(const DDrInstrOptions& options, bool flag)
     }
     TRcInstrSetup* setup = GetSetupP(SetupUser);
     for (int32_t module = 0; module < GetNbrOfModules(); ++module) {
-        if (dynamic_cast<TRcBoardGLT9066*>(GetModule(module)) == nullptr) {
+        auto* board = dynamic_cast<TRcBoardGLT9066*>(GetModule(module));
+        if (board == nullptr) {
             continue;
         }
         if (setup != nullptr && setup->GetTbSetup() != nullptr && GetBoardConf() != nullptr) {
             GetBoardConf()->PrepareBoardConf(setup->GetLUVSetup(), *setup->GetTbSetup(),
                                              setup->GetTrigSetup(), setup->GetAcqSetup());
+        }
+        // The calibration the module keeps in its second EEPROM; a blank or
+        // foreign block, or a module without that EEPROM, keeps what it has.
+        const int32_t loaded = board->LoadCaliberFromEeprom2(GetBoardConf());
+        if (loaded != MORVANE_ERROR_EEPROM2_DATA_INVALID && loaded != MORVANE_ERROR_NOT_SUPPORTED) {
+            status.KeepWorse(DDrStatus(loaded));
         }
     }
     return status;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GEnCaliber.h"
 #include "MorvnReadRecord.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
@@ -19,6 +20,8 @@
 #include "MvDrvSafetyLock.h"
 #include "MvStatusCodes.h"
 #include "MvVmeBoards.h"
+#include "TRcBoardGLT9066.h"
+#include "TRcInstr.h"
 #include "TestGltCrate.h"
 #include "TestGltMap.h"
 #include "UTlFunc.h"
@@ -384,6 +387,54 @@ TEST(MorvnFRT3066Crate, Type9StoresTheCalibrationTheBoardLibraryReadsOnlyWithThe
     EXPECT_EQ(std::vector<ViUInt32>(block.begin(), block.begin() + 9), ddr2);
     EXPECT_EQ(block[10], 0xE0020001u);
     EXPECT_EQ(block[15], 0xE0020001u);
+}
+
+} // namespace glt9066_crate
+
+namespace glt9066_crate {
+
+// The calibration a module keeps in its second EEPROM is the module's when
+// it is opened: the DDR2 delays that one opening stored there are the
+// board's at the next opening, without a load request.
+TEST(MorvnFRT3066Crate, AModuleOpensWithTheCalibrationItsEepromKeeps)
+{
+    // The serialized calibration from word 32: a board record of ten words
+    // and one of five per channel.
+    constexpr uint32_t BlockByte = 4 * 32;
+    constexpr uint32_t BlockBytes = 4 * 20;
+    const auto instrumentOf = [](ViSession handle) {
+        return dynamic_cast<TRcInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(handle)));
+    };
+    const auto boardOf = [](const TRcInstr* instrument) {
+        return instrument != nullptr ? dynamic_cast<TRcBoardGLT9066*>(instrument->GetMasterP()) : nullptr;
+    };
+    GEnCaliber stored;
+    stored.GetDDR2Calibers()[0] = GEnMemoryDDR2Caliber(3, -2);
+    stored.GetDDR2Calibers()[1] = GEnMemoryDDR2Caliber(-5, 7);
+    std::vector<uint8_t> block;
+    {
+        TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
+        TRcInstr* instrument = instrumentOf(crate.Open("Cal=0,FPGAFLASH=7"));
+        TRcBoardGLT9066* board = boardOf(instrument);
+        ASSERT_NE(nullptr, board);
+        EXPECT_NE(stored.GetDDR2Calibers(), board->GetCaliber().GetDDR2Calibers());
+        board->SetCaliber(stored);
+        ViInt32 key = 0;
+        Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &key);
+        const int32_t saved = board->SaveCaliberToEeprom2(instrument->GetBoardConf());
+        Morvn_getVersion(MV_SAFETY_LOCK_DEFAULT_HANDLE, MV_SAFETY_LOCK_DEFAULT_ITEM, &key);
+        ASSERT_EQ(0, saved);
+        for (uint32_t k = 0; k < BlockBytes; ++k) {
+            block.push_back(crate.card.Eeprom().Byte(BlockByte + k));
+        }
+    }
+    TestGltCrate crate{"FRT3066", Serial, vmemodel::Glt9066Card::Mezzanine::Qw1066};
+    for (uint32_t k = 0; k < BlockBytes; ++k) {
+        crate.card.Eeprom().SetByte(BlockByte + k, block[k]);
+    }
+    TRcBoardGLT9066* board = boardOf(instrumentOf(crate.Open("Cal=0,FPGAFLASH=7")));
+    ASSERT_NE(nullptr, board);
+    EXPECT_EQ(stored.GetDDR2Calibers(), board->GetCaliber().GetDDR2Calibers());
 }
 
 } // namespace glt9066_crate
