@@ -300,6 +300,14 @@ TEST(TRcTimebaseCntrlLikeKX858, TriggerWordsFollowTheClassHoldOffAndCalibrationC
              rig.setup->Update();
          },
          3u << 30, 1u << 31, 0x140000u},
+        {"hold-off by events, whatever the time",
+         [](Kx858TimebaseRig& rig) {
+             rig.setup->trigger.SetTrigHoldType(1);
+             rig.setup->trigger.Update();
+             rig.setup->tb->SetTrigHoldByTimeValue(1e-6);
+             rig.setup->Update();
+         },
+         3u << 30, 3u << 30, 0x140000u},
         {"TDC resync calibration",
          [](Kx858TimebaseRig& rig) { rig.setup->conf.AddCalFlag(MvCalTrigOnFADC2); }, 7u << 26, 5u << 26, 0u},
     };
@@ -432,6 +440,58 @@ TEST(TRcTimebaseCntrlLikeKX858, ASetupWithoutGeneratorSetupsTakesTheInternalRefe
     rig.cntrl->GetFEN863().ConfigureForGenSetup(&list, plain, genDesc, common, caliber);
     list.Execute(rig.device);
     EXPECT_EQ(genDesc.IsProcessor() ? 0x3800000u : 0x3A00000u, rig.device.LastWritten(ClockSelection));
+}
+
+// The trigger source word from the enabled internal sources: a source sets
+// the bit of its channel's physical position and, at 21 up, its polarity
+// (slope Neg, inverted for NOR and AND); a source beyond position 3 sets
+// none. Trigger type 3 codes every source at position 0. On a module
+// outside a sync-bus chain, a support that resynchronises the trigger
+// output clears the sync word's bit 22.
+TEST(TRcTimebaseCntrlLikeKX858, EnabledSourcesCodeTheirPositionAndPolarity)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t triggerType;
+        int32_t position;
+        int32_t slope;
+        int32_t triggerClass;
+        bool resyncOut;
+        uint32_t source;
+        uint32_t resyncBit;
+    };
+    const Case cases[] = {
+        {"position 2, Pos, edge", 2, 2, 0, 0, false, 1u << 18, 1u << 22},
+        {"position 2, Neg, edge", 2, 2, 1, 0, false, (1u << 18) | (1u << 23), 1u << 22},
+        {"position 1, Neg, NOR", 2, 1, 1, 4, false, (1u << 17) | (1u << 29), 1u << 22},
+        {"position 1, Pos, AND", 2, 1, 0, 5, false, (1u << 17) | (1u << 22) | (1u << 29), 1u << 22},
+        {"position 3, trigger type 3", 3, 3, 1, 0, false, (1u << 16) | (1u << 21), 1u << 22},
+        {"position 5 codes no bit", 2, 5, 1, 0, false, 0u, 1u << 22},
+        {"position 5 with a resynchronised output", 2, 5, 1, 0, true, 0u, 0u},
+        {"position 0 with a resynchronised output", 2, 0, 0, 0, true, 1u << 16, 0u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kx858TimebaseRig rig;
+        rig.desc.values.triggerType = c.triggerType;
+        rig.Cntrl();
+        const TRcChanDesc base(rig.desc, rig.desc, nullptr, 0, 1, -1);
+        const TRcChanDesc channel(base, base.GetEntry(), c.position, 0);
+        TestTriggerSource& source = rig.setup->trigger.AddInternal(0, channel);
+        source.SetEnabled(true);
+        source.m_trigSlope = c.slope;
+        rig.setup->trigger.m_trigClass = c.triggerClass;
+        if (c.resyncOut)
+            rig.setup->support
+                .AddControlIO(TRcSupportSetup::ControlIOTrigOut, TRcSupportControlIO::KindTrigOut)
+                .m_qual1 = 1;
+        rig.Load();
+        EXPECT_EQ(c.source, rig.device.LastWritten(TriggerSource) & 0x3FFF0000u)
+            << std::hex << rig.device.LastWritten(TriggerSource);
+        EXPECT_EQ(c.resyncBit, rig.device.LastWritten(TriggerSyncTac) & (1u << 22))
+            << std::hex << rig.device.LastWritten(TriggerSyncTac);
+    }
 }
 
 } // namespace timebase_kx858_test
