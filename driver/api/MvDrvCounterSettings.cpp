@@ -4,22 +4,43 @@
 #include "MvDrvLayer.h"
 #include "MvDrvSetupAttributes.h"
 #include "MvStatusCodes.h"
+#include "TRcFCounterSetup.h"
+#include "TRcInstr.h"
+#include "TRcInstrSetup.h"
 #include "UTlAttrDoubleA.h"
 #include "UTlAttrList.h"
 #include "UTlAttrLongA.h"
 
 namespace {
 
-// The counter's attributes of the instrument, all or none.
+// The counter's attributes of the instrument, all or none. A digitizer's
+// counter setup enters only four of them in the list: its six are taken
+// from the user setup's counter setup itself; any other instrument's are
+// looked up in its list.
 struct Attributes
 {
-    explicit Attributes(const UTlAttrList& list)
-        : signalChannel(Find<UTlAttrLongA>(list, "fcSignalChannel")),
-          measure(Find<UTlAttrLongA>(list, "fcMeasure")),
-          targetValue(Find<UTlAttrDoubleA>(list, "fcTargetValue")),
-          apertureTime(Find<UTlAttrDoubleA>(list, "fcApertureTime")),
-          reserved(Find<UTlAttrDoubleA>(list, "fcReserved")), flags(Find<UTlAttrLongA>(list, "fcFlags"))
-    {}
+    explicit Attributes(DDrInstr& instrument)
+        : signalChannel(Find<UTlAttrLongA>(instrument.GetAttrList(), "fcSignalChannel")),
+          measure(Find<UTlAttrLongA>(instrument.GetAttrList(), "fcMeasure")),
+          targetValue(Find<UTlAttrDoubleA>(instrument.GetAttrList(), "fcTargetValue")),
+          apertureTime(Find<UTlAttrDoubleA>(instrument.GetAttrList(), "fcApertureTime")),
+          reserved(Find<UTlAttrDoubleA>(instrument.GetAttrList(), "fcReserved")),
+          flags(Find<UTlAttrLongA>(instrument.GetAttrList(), "fcFlags"))
+    {
+        const auto* const digitizer = dynamic_cast<const TRcInstr*>(&instrument);
+        const TRcInstrSetup* const user =
+            digitizer != nullptr ? digitizer->GetSetupP(TRcInstr::SetupUser) : nullptr;
+        // A counter setup of a type without settings has none to offer.
+        if (TRcFCounterSetup* const counter = user != nullptr ? user->GetFCounterSetup() : nullptr;
+            counter != nullptr && counter->GetNbrSignalChannels() > 0) {
+            signalChannel = &counter->SignalChannelAttr();
+            measure = &counter->MeasureAttr();
+            targetValue = &counter->TargetValueAttr();
+            apertureTime = &counter->ApertureTimeAttr();
+            reserved = &counter->ReservedAttr();
+            flags = &counter->FlagsAttr();
+        }
+    }
 
     bool Complete() const
     {
@@ -46,7 +67,7 @@ struct Attributes
 
 DDrStatus MvDrvCounterSettings::Configure(DDrInstr& instrument, const Values& request)
 {
-    const Attributes attributes(instrument.GetAttrList());
+    const Attributes attributes(instrument);
     if (!attributes.Complete()) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
@@ -74,7 +95,7 @@ DDrStatus MvDrvCounterSettings::Configure(DDrInstr& instrument, const Values& re
 
 DDrStatus MvDrvCounterSettings::Read(DDrInstr& instrument, Values& values)
 {
-    const Attributes attributes(instrument.GetAttrList());
+    const Attributes attributes(instrument);
     if (!attributes.Complete()) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }

@@ -6,9 +6,11 @@
 
 class DDrInstr;
 
-// The six settings of an instrument's frequency counter, reached by their
-// attributes in the instrument's list ("fcSignalChannel", "fcMeasure",
-// "fcTargetValue", "fcApertureTime", "fcReserved", "fcFlags").
+// The six settings of an instrument's frequency counter ("fcSignalChannel",
+// "fcMeasure", "fcTargetValue", "fcApertureTime", "fcReserved", "fcFlags"):
+// a digitizer's are the attributes of its user setup's counter setup, two of
+// which are not in the attribute list; any other instrument's are reached by
+// their names in the instrument's list.
 class MvDrvCounterSettings
 {
 public:

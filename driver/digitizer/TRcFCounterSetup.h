@@ -47,6 +47,14 @@ public:
     double GetReserved() const { return m_fcReserved.Get(); }
     int32_t GetFlags() const { return m_fcFlags.Get(); }
     int32_t GetNbrSignalChannels() const { return m_nbrSignalChannels; }
+    // The six settings' attributes in the order above, the reserved value
+    // and the flags included, which the attribute list does not hold.
+    UTlAttrLongA& SignalChannelAttr() { return m_signalChannel; }
+    UTlAttrLongA& MeasureAttr() { return m_measureType; }
+    UTlAttrDoubleA& TargetValueAttr() { return m_targetValue; }
+    UTlAttrDoubleA& ApertureTimeAttr() { return m_apertureTime; }
+    UTlAttrDoubleA& ReservedAttr() { return m_fcReserved; }
+    UTlAttrLongA& FlagsAttr() { return m_fcFlags; }
 
 protected:
     UTlAttrList& m_attrList;

@@ -3,12 +3,16 @@
 #include <cmath>
 #include <vector>
 
+#include "DDrIOInterface.h"
 #include "DDrInstr.h"
 #include "DDrManager.h"
 #include "MorvnSb1Fixture.h"
 #include "MorvnTestRig.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Processing.h"
 #include "MvDrvFamilyHooks.h"
+#include "MvDrvGeneric.h"
+#include "MvDrvLibrary.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrCoherentLong.h"
 #include "UTlAttrDouble.h"
@@ -317,6 +321,87 @@ TEST_F(MorvnD1ProcessingWait, AnAveragerThroughItsFamilyAnyOtherThroughItsBoard)
     for (const ViSession handle : {ViSession{0}, ViSession{0x12345}}) {
         EXPECT_EQ(MorvnD1_waitForEndOfProcessing(handle, 0), VI_ERROR_PARAMETER1);
     }
+}
+
+// A simulated KX396 with its frequency counter, on its real board: the
+// counter's setup enters four of its six settings in the attribute list,
+// the reserved value and the flags being reached through the C functions
+// alone.
+class MorvnD1Counter : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MvDrvLibrary::Register();
+        ASSERT_EQ(Morvn_setSimulationOptions("FreqCntr"), VI_SUCCESS);
+        const ViStatus open = MorvnD1_InitWithOptions("PCI::KX396", VI_FALSE, VI_FALSE,
+                                                      "simulate=1,CalSim=1,Cal=0,NoSleep=1", &m_handle);
+        ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    }
+
+    void TearDown() override
+    {
+        Morvn_closeAll();
+        Morvn_setSimulationOptions("");
+        DDrMgrDelete();
+        DDrIOInterface::Delete(false);
+    }
+
+    ViSession m_handle = 0;
+};
+
+TEST_F(MorvnD1Counter, SettingsOfTheModulesCounterAreAdaptedAndReadBack)
+{
+    struct Case
+    {
+        ViInt32 channel;
+        ViInt32 measure;
+        ViReal64 target;
+        ViReal64 aperture;
+        ViReal64 reserved;
+        ViInt32 flags;
+        ViStatus status;
+        ViInt32 channelRead;
+        ViReal64 targetRead;
+        ViReal64 apertureRead;
+    };
+    // The module's channels 1 and 2 are its counted signals; the reserved
+    // value and the flags read 0 whatever was asked.
+    const Case cases[] = {
+        {2, 1, 5.0, 0.01, 0.0, 0, VI_SUCCESS, 2, 5.0, 0.01},
+        {1, 3, 1e12, 1000.0, 0.0, 0, VI_SUCCESS, 1, 1e12, 1000.0},
+        {1, 0, -1.0, 0.0, 0.0, 0, MORVANE_WARN_SETUP_ADAPTED, 1, 0.0, 0.0001},
+        {2, 2, 2e12, 5000.0, 0.0, 0, MORVANE_WARN_SETUP_ADAPTED, 2, 1e12, 1000.0},
+        {7, 0, 1.0, 0.5, 0.0, 0, MORVANE_WARN_SETUP_ADAPTED, 2, 1.0, 0.5},
+        {1, 0, 1.0, 0.5, 3.0, 0, MORVANE_WARN_SETUP_ADAPTED, 1, 1.0, 0.5},
+        {1, 0, 1.0, 0.5, 0.0, 4, MORVANE_WARN_SETUP_ADAPTED, 1, 1.0, 0.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            MorvnD1_configFCounter(m_handle, c.channel, c.measure, c.target, c.aperture, c.reserved, c.flags),
+            c.status)
+            << c.channel << ' ' << c.target << ' ' << c.aperture;
+        ViInt32 channel = -1;
+        ViInt32 measure = -1;
+        ViReal64 target = -1.0;
+        ViReal64 aperture = -1.0;
+        ViReal64 reserved = -1.0;
+        ViInt32 flags = -1;
+        ASSERT_EQ(MorvnD1_getFCounter(m_handle, &channel, &measure, &target, &aperture, &reserved, &flags),
+                  VI_SUCCESS);
+        EXPECT_EQ(channel, c.channelRead);
+        EXPECT_EQ(measure, c.measure);
+        EXPECT_EQ(target, c.targetRead);
+        EXPECT_EQ(aperture, c.apertureRead);
+        EXPECT_EQ(reserved, 0.0);
+        EXPECT_EQ(flags, 0);
+    }
+    // The four entered settings show the coherent values in the list too.
+    ViInt32 measure = -1;
+    EXPECT_EQ(Morvn_getAttributeLong(m_handle, 0, "fcMeasure", &measure), VI_SUCCESS);
+    EXPECT_EQ(measure, 0);
+    ViInt32 flags = -1;
+    EXPECT_NE(Morvn_getAttributeLong(m_handle, 0, "fcFlags", &flags), VI_SUCCESS);
 }
 
 } // namespace morvn_d1_processing_test
