@@ -1232,11 +1232,12 @@ TRcInstrAcq* TRcInstr::GetInstrAcqPForReadout(const TRcInstrSetup* setup, const 
     return GetInstrAcqP(setup->GetAcqSetup(), InstrLoaded);
 }
 
+// A frequency-counter acquisition leaves no samples in the memory to read.
 TRcInstrRead* TRcInstr::GetInstrReadP(const TRcInstrSetup& setup, const TRcChanDesc&,
                                       const MvReadDataMode&) const
 {
-    return setup.GetAcqSetup().GetAcqMode(InstrLoaded) == TRcDescBoardA::AcqPeakTDC ? nullptr
-                                                                                    : m_readerStd.get();
+    return setup.GetAcqSetup().GetAcqMode(InstrLoaded) == TRcDescBoardA::AcqFreqCounter ? nullptr
+                                                                                        : m_readerStd.get();
 }
 
 DDrStatus TRcInstr::MvDrvD1_readData(int32_t channel, MvReadParameters* parameters, void* data,

@@ -3,23 +3,29 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "DDrDeviceSim.h"
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
 #include "MvStatusCodes.h"
+#include "TRcDesc.h"
 #include "TRcInstr.h"
 #include "TRcInstrStateMachine.h"
 #include "TRcInstrSetup.h"
 #include "TRcZkbusSetup.h"
+#include "TRcSimBoardKXxxx.h"
 #include "TRcSimChanDig.h"
 #include "TestIniFile.h"
 #include "TestKX823Board.h"
+#include "TestRcDescField.h"
 #include "TestRcReadout.h"
 #include "TestTempFolder.h"
 #include "TestSb1Family.h"
@@ -452,6 +458,63 @@ TEST_F(TRcInstrTraceFile, SequenceSamplesAreTheFilesInEveryMode)
                                                     g * raw[static_cast<size_t>(g)].actualSegmentSize +
                                                     raw[static_cast<size_t>(g)].indexFirstPoint,
                                                 Samples, what));
+    }
+}
+
+// The same module, its descriptor offering the frequency-counter
+// acquisition mode as well.
+class TRcInstrCounterMode : public TRcInstrEndToEnd
+{
+protected:
+    static std::unique_ptr<DDrDeviceSim> MakeModule(DDrLogFile& logFile, const DDrModel& model,
+                                                    const DDrSimOptions& options, const UTlIniFile& iniFile)
+    {
+        auto made = TRcSimBoardKXxxx::Make(logFile, model, options, iniFile);
+        if (auto* desc = dynamic_cast<TRcDesc*>(made->GetDDrDescP()); desc != nullptr) {
+            TestRcDescField(*desc, "mode", 1, TRcDescBoardA::AcqFreqCounter);
+        }
+        return made;
+    }
+
+    void SetUp() override
+    {
+        m_previous = DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, &MakeModule);
+        Open();
+    }
+
+    void TearDown() override
+    {
+        TRcInstrEndToEnd::TearDown();
+        DDrDeviceSim::RegisterSimBoard(DDrDeviceSim::OtherFamilies, m_previous);
+    }
+
+    DDrDeviceSim::Maker m_previous = nullptr;
+};
+
+// An acquisition in the frequency-counter mode leaves nothing a reader
+// serves: every read is refused as not supported before it is checked, and
+// the caller's data descriptor is left as it was.
+TEST_F(TRcInstrCounterMode, ReadsInTheCounterModeAreNotSupported)
+{
+    ASSERT_LE(m_instrument->MvDrvD1_configMode(TRcDescBoardA::AcqFreqCounter, 0, 0).GetSeverity(), 1);
+    int32_t mode = -1;
+    int32_t modifier = -1;
+    int32_t flags = -1;
+    ASSERT_EQ(0, m_instrument->MvDrvD1_getMode(&mode, &modifier, &flags).GetCode());
+    ASSERT_EQ(TRcDescBoardA::AcqFreqCounter, mode);
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    for (const MvReadDataMode readMode : {ReadModeStdW, ReadModeSeqW, ReadModeSeqRawW}) {
+        std::vector<int8_t> data(static_cast<size_t>(Samples * (Segments + 1) * 2));
+        std::vector<int8_t> segDescs(28 * Segments);
+        MvDataDescriptor descriptor;
+        std::memset(&descriptor, 0x55, sizeof descriptor);
+        MvReadParameters request = Request(ReadInt8, readMode, readMode == ReadModeStdW ? 1 : Segments,
+                                           static_cast<int32_t>(data.size()));
+        EXPECT_EQ(
+            MORVANE_ERROR_NOT_SUPPORTED,
+            m_instrument->MvDrvD1_readData(1, &request, data.data(), &descriptor, segDescs.data()).GetCode())
+            << readMode;
+        EXPECT_EQ(0x55555555, descriptor.nbrReturnedSamples) << readMode;
     }
 }
 
