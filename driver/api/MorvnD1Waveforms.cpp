@@ -264,18 +264,18 @@ struct CharWform
 // asked for.
 ViStatus ReadCharWform(ViSession handle, const CharWform& w, bool throughRecords)
 {
-    return MvDrvFrame::Run<TRcInstr>(handle, [&](const WformReader& digitizer) {
+    return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr&) {
         const void* const outputs[] = {w.waveform, w.returnedSamples, w.indexFirstPoint,
                                        w.horPos,   w.sampInterval,    w.gain,
                                        w.offset,   w.timeStampLo,     w.timeStampHi};
         std::optional<MvDrvReadMemory> memory;
-        if (const DDrStatus refused = CharWformTests(*digitizer.Get(), w.channel, w.segment, w.firstSample,
-                                                     w.nbrSamples, outputs, memory);
+        if (const DDrStatus refused =
+                CharWformTests(digitizer, w.channel, w.segment, w.firstSample, w.nbrSamples, outputs, memory);
             refused.GetCode() != VI_SUCCESS) {
             return refused;
         }
         if (!throughRecords) {
-            return digitizer->ReadWform();
+            return digitizer.ReadWform();
         }
         const int32_t samples = memory->SamplesAfter(w.firstSample, w.nbrSamples);
         MvReadParameters parameters =
@@ -284,7 +284,7 @@ ViStatus ReadCharWform(ViSession handle, const CharWform& w, bool throughRecords
         MvDataDescriptor descriptor{};
         MvSegmentDescriptor segDesc{};
         const DDrStatus status =
-            digitizer->MvDrvD1_readData(w.channel, &parameters, w.waveform, &descriptor, &segDesc);
+            digitizer.MvDrvD1_readData(w.channel, &parameters, w.waveform, &descriptor, &segDesc);
         *w.returnedSamples = descriptor.nbrReturnedSamples;
         *w.indexFirstPoint = descriptor.indexFirstPoint;
         *w.horPos = segDesc.horPos;
@@ -318,10 +318,10 @@ struct RealWform
 // for a digitizer channel.
 ViStatus ReadRealWform(ViSession handle, const RealWform& w, bool throughRecords)
 {
-    return MvDrvFrame::Run<TRcInstr>(handle, [&](const WformReader& digitizer) {
+    return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr&) {
         const bool channelKnown = throughRecords
-                                      ? w.channel >= 1 && w.channel <= digitizer->MvDrv_getNumberOfChannels()
-                                      : digitizer->GetDigChanDesc(w.channel) != nullptr;
+                                      ? w.channel >= 1 && w.channel <= digitizer.MvDrv_getNumberOfChannels()
+                                      : digitizer.GetDigChanDesc(w.channel) != nullptr;
         if (!channelKnown) {
             return DDrStatus(VI_ERROR_PARAMETER2);
         }
@@ -329,12 +329,12 @@ ViStatus ReadRealWform(ViSession handle, const RealWform& w, bool throughRecords
                                        w.sampInterval, w.timeStampLo,     w.timeStampHi};
         std::optional<MvDrvReadMemory> memory;
         if (const DDrStatus refused =
-                RealWformTests(*digitizer.Get(), w.segment, w.firstSample, w.nbrSamples, outputs, memory);
+                RealWformTests(digitizer, w.segment, w.firstSample, w.nbrSamples, outputs, memory);
             refused.GetCode() != VI_SUCCESS) {
             return refused;
         }
         if (!throughRecords) {
-            return digitizer->ReadWform();
+            return digitizer.ReadWform();
         }
         const int32_t samples = memory->SamplesAfter(w.firstSample, w.nbrSamples);
         MvReadParameters parameters = WformParameters(
@@ -412,8 +412,8 @@ ViStatus MorvnD1_readCharSequence(ViSession handle, ViInt32 channel, ViInt32 fir
                                   ViUInt32* timeStampsLo, ViUInt32* timeStampsHi)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readCharSequence(0x%x, %d, ...)\n", handle, channel);
-    return MvDrvFrame::Run<TRcInstr>(handle, [&](const WformReader& digitizer) {
-        return ReadSequence(*digitizer.Get(), channel, ReadInt8,
+    return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr&) {
+        return ReadSequence(digitizer, channel, ReadInt8,
                             {firstSegment, nbrSegments, firstSample, nbrSamples, segmentOffset, arraySize},
                             {waveform, horPos, sampInterval, gain, offset, timeStampsLo, timeStampsHi});
     });
@@ -426,10 +426,10 @@ ViStatus MorvnD1_readRealSequence(ViSession handle, ViInt32 channel, ViInt32 fir
                                   ViUInt32* timeStampsHi)
 {
     DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_readRealSequence(0x%x, %d, ...)\n", handle, channel);
-    return MvDrvFrame::Run<TRcInstr>(handle, [&](const WformReader& digitizer) {
+    return MvDrvDigitizing::Run(handle, [&](TRcInstr& digitizer, DDrInstr&) {
         double gain = 0.0;
         double offset = 0.0;
-        return ReadSequence(*digitizer.Get(), channel, ReadReal64,
+        return ReadSequence(digitizer, channel, ReadReal64,
                             {firstSegment, nbrSegments, firstSample, nbrSamples, segmentOffset, arraySize},
                             {waveform, horPos, sampInterval, &gain, &offset, timeStampsLo, timeStampsHi});
     });

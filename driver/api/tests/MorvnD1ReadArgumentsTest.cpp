@@ -8,13 +8,15 @@
 #include "MorvnTestRig.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
+#include "MvDrvGeneric.h"
+#include "MvG4Fixture.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
 
 // The bad arguments of the acquisition control, the older waveform and
 // sequence reads and the host averaging, on the test family's simulated
 // "KX823" with 3 segments of 64 samples acquired; then handles that name no
-// digitizer, and the lines a refusal logs.
+// digitizer or one that cannot digitize, and the lines a refusal logs.
 namespace morvn_d1_read_arguments_test {
 
 constexpr ViInt32 Samples = 64;
@@ -379,6 +381,62 @@ TEST_F(MorvnD1ReadArguments, HandlesThatNameNoDigitizer)
         EXPECT_EQ(
             MorvnD1_accumulateWform(handle, 1, 0, 0, 8, m_codes, m_sums, &m_long, &m_real, &m_real, &m_real),
             VI_ERROR_PARAMETER1);
+    }
+}
+
+// A third-generation generator is a digitizer-model instrument that cannot
+// digitize: every function that needs one able to digitize refuses its
+// handle as it refuses one that names no digitizer, before any other test.
+class MorvnD1ReadOnAGenerator : public MvG4Fixture
+{
+};
+
+TEST_F(MorvnD1ReadOnAGenerator, FunctionsThatNeedADigitizerRefuseItsHandle)
+{
+    ViSession handle = 0;
+    const ViStatus open = Morvn_InitWithOptions("PCI::ZNT8966", 0, 0, Options, &handle);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    ViInt32 l = 0;
+    ViReal64 r = 0.0;
+    ViUInt32 w[1] = {};
+    ViReal64 positions[1] = {};
+    ViInt8 codes[64] = {};
+    ViReal64 volts[64] = {};
+    const std::vector<MorvnCase> cases = {
+        {"stopAcquisition", [&](ViSession h) { return MorvnD1_stopAcquisition(h); }, VI_ERROR_PARAMETER1},
+        {"acquireExUnlock", [&](ViSession h) { return MorvnD1_acquireExUnlock(h); }, VI_ERROR_PARAMETER1},
+        {"freeBank", [&](ViSession h) { return MorvnD1_freeBank(h, 0); }, VI_ERROR_PARAMETER1},
+        {"reportNbrAcquiredSegments", [&](ViSession h) { return MorvnD1_reportNbrAcquiredSegments(h, &l); },
+         VI_ERROR_PARAMETER1},
+        {"readCharWform",
+         [&](ViSession h) {
+             return MorvnD1_readCharWform(h, 1, 0, 0, 8, codes, &l, &l, &r, &r, &r, &r, w, w);
+         },
+         VI_ERROR_PARAMETER1},
+        {"readCharWformW",
+         [&](ViSession h) {
+             return MorvnD1_readCharWformW(h, 1, 0, 0, 8, codes, &l, &l, &r, &r, &r, &r, w, w);
+         },
+         VI_ERROR_PARAMETER1},
+        {"readRealWform",
+         [&](ViSession h) { return MorvnD1_readRealWform(h, 1, 0, 0, 8, volts, &l, &r, &r, w, w); },
+         VI_ERROR_PARAMETER1},
+        {"readRealWformW",
+         [&](ViSession h) { return MorvnD1_readRealWformW(h, 1, 0, 0, 8, volts, &l, &r, &r, w, w); },
+         VI_ERROR_PARAMETER1},
+        {"readCharSequence",
+         [&](ViSession h) {
+             return MorvnD1_readCharSequence(h, 1, 0, 1, 0, 8, 8, 64, codes, positions, &r, &r, &r, w, w);
+         },
+         VI_ERROR_PARAMETER1},
+        {"readRealSequence",
+         [&](ViSession h) {
+             return MorvnD1_readRealSequence(h, 1, 0, 1, 0, 8, 8, 64, volts, positions, &r, w, w);
+         },
+         VI_ERROR_PARAMETER1},
+    };
+    for (const MorvnCase& c : cases) {
+        EXPECT_EQ(c.call(handle), c.expected) << c.what;
     }
 }
 
