@@ -35,6 +35,9 @@ constexpr MvOffRange RcLastOffsetRange = 45;
 constexpr uint64_t RcGigaSamples = uint64_t{1} << 30;
 // A stored depth up to this counts binary giga-samples.
 constexpr int64_t RcLargestGigaCount = 1024;
+// The count 2 stands for the largest sample count, not for 2^31.
+constexpr uint64_t RcTwoGigaCode = 2;
+constexpr uint64_t RcTwoGigaSamples = 0x7FFFFFFF;
 
 // Read-type masks by acquisition mode (rows) and read mode (columns): bit n
 // allows read type n.
@@ -1066,7 +1069,7 @@ uint64_t TRcDesc::GetMemDepthPerChanInSamples(const AcqMode& mode, const AcqMode
     if (sampleCount) {
         return stored;
     }
-    return stored == 2 ? 0x7FFFFFFF : stored * RcGigaSamples;
+    return stored == RcTwoGigaCode ? RcTwoGigaSamples : stored * RcGigaSamples;
 }
 
 void TRcDesc::SetMemDepthPerChanInSamples(uint64_t depth, int32_t maxSegments)
@@ -1079,8 +1082,17 @@ void TRcDesc::SetMemDepthPerChanInSamples(uint64_t depth, int32_t maxSegments)
         m_memDepthSaved = true;
     }
     m_maxSegs.Set(maxSegments);
-    const uint64_t stored = depth > RcGigaSamples ? depth / RcGigaSamples : depth;
-    m_memory.Set(static_cast<int32_t>(std::min<uint64_t>(stored, std::numeric_limits<int32_t>::max())));
+    // A depth the field holds as a sample count stays one: counting it in
+    // binary giga-samples would round a module's own 0x7FFFFFFF samples (its
+    // 2G option) down to 2^30 for as long as the override lasts.
+    constexpr uint64_t largestCount = std::numeric_limits<int32_t>::max();
+    uint64_t stored = depth > largestCount ? depth / RcGigaSamples : depth;
+    // Where the field counts giga-samples that depth has a code of its own,
+    // which keeps the 2G option recognised.
+    if (depth == largestCount && m_dmxType.Get() > 0) {
+        stored = RcTwoGigaCode;
+    }
+    m_memory.Set(static_cast<int32_t>(std::min(stored, largestCount)));
 }
 
 int32_t TRcDesc::RestoreOriginalMemDepth()

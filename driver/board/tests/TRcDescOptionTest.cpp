@@ -184,6 +184,34 @@ TEST(TRcDescCapability, TemporaryDepthIsRestoredOnce)
     EXPECT_EQ(131072, RcCoded(*empty).words[38]);
 }
 
+// An instrument runs every module at the smallest depth among them, its own
+// for a single module: a depth given back must read back as it was, the
+// 2G option's 0x7FFFFFFF samples included.
+TEST(TRcDescCapability, AModuleDepthGivenBackReadsTheSame)
+{
+    const uint64_t giga = uint64_t{1} << 30;
+    for (const char* option : {"M2G", "M1G", "M512M", "M32M", "M8K_"}) {
+        const auto desc = RcDigitizer();
+        desc->BuildNewDigitizer(1, 1);
+        desc->AddOption(RcOption(option));
+        const uint64_t own =
+            desc->GetMemDepthPerChanInSamples(Mode::AcqDigitizer, Flag::FlagNormal, false, false);
+        desc->SetMemDepthPerChanInSamples(own, desc->GetMaxSegments(false));
+        EXPECT_EQ(own, desc->GetMemDepthPerChanInSamples(Mode::AcqDigitizer, Flag::FlagNormal, false, false))
+            << option;
+        EXPECT_TRUE(desc->IsOptionPresent(RcOption(option))) << option;
+    }
+    const auto desc = RcDigitizer();
+    desc->BuildNewDigitizer(1, 1);
+    // 2 x 2^30 has no form of its own: the count 2 stands for 0x7FFFFFFF.
+    for (const uint64_t depth : {3 * giga / 2, giga + 1, uint64_t{0x7FFFFFFF}, 5 * giga}) {
+        desc->SetMemDepthPerChanInSamples(depth, 10);
+        EXPECT_EQ(depth,
+                  desc->GetMemDepthPerChanInSamples(Mode::AcqDigitizer, Flag::FlagNormal, false, false))
+            << depth;
+    }
+}
+
 TEST(TRcDescCapability, SegmentsBanksAndPostTrigger)
 {
     RcImage image = RcDigitizerImage();
