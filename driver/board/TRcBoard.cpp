@@ -762,19 +762,19 @@ int32_t GetTemperature(TRcBoard* board, const char* query, int32_t* out)
                                   {"FPGA0", 11}, {"FPGA1", 12}};
     int32_t location = TRcBoard::TempMainBoard;
     if (at < text.size()) {
-        const size_t end = std::min(text.find_first_of(" \t", at), text.size());
-        const std::string_view name = text.substr(at, end - at);
+        const std::string_view rest = text.substr(at);
         const Sensor* found =
             std::find_if(std::begin(Sensors), std::end(Sensors),
-                         [name](const Sensor& sensor) { return StartsWith(name, sensor.name); });
+                         [rest](const Sensor& sensor) { return StartsWith(rest, sensor.name); });
         if (found == std::end(Sensors)) {
             if (out != nullptr) {
                 *out = -1;
             }
             return MORVANE_ERROR_PARAM_STRING_INVALID;
         }
+        // Only blanks may follow the name: "MBX" names no sensor.
         location = found->location;
-        at = end;
+        at += found->name.size();
         skipBlanks();
         if (at < text.size()) {
             return MORVANE_ERROR_PARAM_STRING_INVALID;

@@ -211,6 +211,12 @@ TEST_F(TRcBoardInfo, TemperatureQueries)
         {"TEMPERATURE -1", MORVANE_ERROR_PARAM_STRING_INVALID},
         {"TEMPERATURE 3X", MORVANE_ERROR_PARAM_STRING_INVALID},
         {"TEMPERATURE MB X", MORVANE_ERROR_PARAM_STRING_INVALID},
+        // A sensor name is a keyword of its own: letters after it make
+        // another name, not the sensor's.
+        {"TEMPERATURE MBX", MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"TEMPERATURE FEN2", MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"TEMPERATURE 3 ADC1B", MORVANE_ERROR_PARAM_STRING_INVALID},
+        {"TEMPERATURE FPGABUSX", MORVANE_ERROR_PARAM_STRING_INVALID},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.code, Info(c.query)) << c.query;
