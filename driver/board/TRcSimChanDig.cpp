@@ -287,16 +287,16 @@ size_t AfterLineFeed(std::string_view text, size_t position)
     return feed == std::string_view::npos ? feed : feed + 1;
 }
 
-// A decimal integer with an optional sign, blanks around it; false for
-// anything else.
-bool ReadSampleLine(std::string_view line, int64_t& value)
+// A decimal integer with an optional sign at the start of a line, after
+// blanks; false when the line does not begin with one. textAfter tells
+// whether other text follows the number.
+bool ReadSampleLine(std::string_view line, int64_t& value, bool& textAfter)
 {
     const size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) {
         return false;
     }
-    const size_t last = line.find_last_not_of(" \t\r");
-    const std::string number(line.substr(first, last - first + 1));
+    const std::string number(line.substr(first));
     const char* digits = number.c_str() + ((number[0] == '+' || number[0] == '-') ? 1 : 0);
     if (*digits < '0' || *digits > '9') {
         return false;
@@ -304,17 +304,20 @@ bool ReadSampleLine(std::string_view line, int64_t& value)
     errno = 0;
     char* end = nullptr;
     const long long read = std::strtoll(number.c_str(), &end, 10);
-    if (*end != '\0') {
-        return false;
-    }
+    const std::string_view rest(end);
+    textAfter = rest.find_first_not_of(" \t\r") != std::string_view::npos;
     value = errno == ERANGE ? (read < 0 ? INT64_MIN : INT64_MAX) : read;
     return true;
 }
 
 // The recorded samples: the terminated lines after the last comment or
-// header line, blank lines left out; false when one is not a number.
-bool ReadSamples(std::string_view text, std::vector<int64_t>& samples)
+// header line, blank lines left out. The numbers are read one after the
+// other, so a line that does not begin with one stops the reading: it and
+// every line after it read as 0, and so does every line after a number
+// followed by other text.
+void ReadSamples(std::string_view text, std::vector<int64_t>& samples)
 {
+    bool stopped = false;
     size_t start = 0;
     while (start < text.size()) {
         const size_t feed = text.find('\n', start);
@@ -327,12 +330,15 @@ bool ReadSamples(std::string_view text, std::vector<int64_t>& samples)
             continue;
         }
         int64_t value = 0;
-        if (!ReadSampleLine(line, value)) {
-            return false;
+        bool textAfter = false;
+        if (!stopped && ReadSampleLine(line, value, textAfter)) {
+            stopped = textAfter;
+        } else {
+            stopped = true;
+            value = 0;
         }
         samples.push_back(value);
     }
-    return true;
 }
 
 // The code range of "$FULLSCALE", 0 when the value is not one of 1 to 65536.
@@ -670,7 +676,10 @@ DDrStatus TRcSimChanDig::GenWaveFromFile(uint32_t count, int16_t* a, int16_t* b)
         position = next;
     }
     std::vector<int64_t> samples;
-    if (fullScale == 0 || !ReadSamples(text.substr(dataStart), samples) || samples.empty()) {
+    if (fullScale != 0) {
+        ReadSamples(text.substr(dataStart), samples);
+    }
+    if (samples.empty()) {
         return MORVANE_ERROR_NO_DATA;
     }
     int32_t shift = 0;

@@ -78,8 +78,6 @@ TEST_F(TRcSimChanDigTest, MalformedTraceFilesGiveNoData)
         {"$fullscale 256\n10\n", "a keyword in lower case"},
         {"10\n20\n", "no code range"},
         {"$FULLSCALE 70000\n10\n", "a code range beyond 16 bits"},
-        {"$FULLSCALE 256\n10\nabc\n30\n", "a data line that is not a number"},
-        {"$FULLSCALE 256\n10\n12x\n", "trailing text"},
     };
     for (const Case& c : cases) {
         int32_t code = 0;
@@ -93,6 +91,30 @@ TEST_F(TRcSimChanDigTest, MalformedTraceFilesGiveNoData)
     int16_t wave[4] = {};
     EXPECT_GT(channel.GetWave(2, 2, wave, false).GetSeverity(), 1);
     EXPECT_TRUE(channel.IsChanged()) << "the next read tries again";
+}
+
+// The samples are read one number after the other: where a line does not
+// begin with a number the reading stops, and that sample and every later
+// one read as 0; a number followed by text still counts.
+TEST_F(TRcSimChanDigTest, ALineThatIsNotANumberStopsTheReadingAtZero)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<int16_t> wave;
+    };
+    const Case cases[] = {
+        {"$FULLSCALE 256\n10\nabc\n30\n", {2560, 0, 0, 2560, 0, 0}},
+        {"$FULLSCALE 256\n10\n12x\n30\n", {2560, 3072, 0, 2560, 3072, 0}},
+        {"$FULLSCALE 256\n- 5\n20\n", {0, 0, 0, 0, 0, 0}},
+        {"$FULLSCALE 256\n+5\n1e3\n7\n", {1280, 256, 0, 1280, 256, 0}},
+    };
+    for (const Case& c : cases) {
+        int32_t code = -1;
+        const std::vector<int16_t> wave = PlayFile(c.text, 6, code);
+        EXPECT_EQ(0, code) << c.text;
+        EXPECT_EQ(c.wave, wave) << c.text;
+    }
 }
 
 // A read of no samples (a caller may ask for none) comes without a
