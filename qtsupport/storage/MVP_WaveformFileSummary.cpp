@@ -60,6 +60,11 @@ QString MVP_WaveformFileSummary::Open(const QString& path)
         H5Fclose(m_fileId);
         m_fileId = -1;
     }
+    // What an earlier file gave must not pass for this one's when it fails.
+    channelCount = 0;
+    acquisitionCount = 0;
+    serialNumber.clear();
+    instrumentName.clear();
     if (H5check() >= 0) {
         H5E_BEGIN_TRY
         {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 TEST(MVP_WaveformFileSummary, AServerFileGivesItsCountsSerialAndName)
 {
@@ -108,5 +109,39 @@ TEST(MVP_WaveformFileSummary, MissingOrForeignAttributesAreACorruptedFile)
         MVP_WaveformFileSummary summary;
         EXPECT_EQ(fileCorrupted, summary.Open(path));
         EXPECT_EQ(c.acquisitions, summary.acquisitionCount);
+    }
+}
+
+// A summary opened again describes the second file only: a second file that
+// fails leaves nothing of the first behind.
+TEST(MVP_WaveformFileSummary, OpeningAgainForgetsTheEarlierFile)
+{
+    TestFolder folder;
+    const QString good = folder.PathOf(QStringLiteral("good.h5"));
+    DigitizerTestFile file;
+    file.channels = {1, 2, 3};
+    file.acquisitions = 2;
+    file.Write(good);
+    const QString uncounted = folder.PathOf(QStringLiteral("uncounted.h5"));
+    DigitizerTestFile().Write(uncounted);
+    H5Adelete_by_name(Hdf5Craft(uncounted).File(), "/Header", "nAcquisitions", H5P_DEFAULT);
+    const QString text = folder.PathOf(QStringLiteral("text.h5"));
+    QFile textFile(text);
+    ASSERT_TRUE(textFile.open(QIODevice::WriteOnly));
+    textFile.write("not a waveform file\n");
+    textFile.close();
+    const std::pair<QString, QString> seconds[] = {
+        {uncounted, fileCorrupted},
+        {text, QStringLiteral("[error=[status=-2146799615][msg=\"Cannot open %1\"]]")
+                   .arg(QDir::toNativeSeparators(text))}};
+    for (const auto& [second, error] : seconds) {
+        SCOPED_TRACE(second.toStdString());
+        MVP_WaveformFileSummary summary;
+        ASSERT_EQ(QString(), summary.Open(good));
+        EXPECT_EQ(error, summary.Open(second));
+        EXPECT_EQ(0, summary.channelCount);
+        EXPECT_EQ(0, summary.acquisitionCount);
+        EXPECT_EQ(QString(), summary.serialNumber);
+        EXPECT_EQ(QString(), summary.instrumentName);
     }
 }
