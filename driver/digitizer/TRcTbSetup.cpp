@@ -792,7 +792,9 @@ DDrStatus TRcTbSetup::SetMemBanks(int32_t banks)
 
 // Searched on the internal clock's grid whatever the clock state: the
 // internal-clock interval is what is tried and what is put back, so an
-// external clock leaves the user's internal-clock request as it was.
+// external clock leaves the user's internal-clock request as it was. The
+// requests are put back, not the values in force: a record or an interval
+// the setup could not grant still comes once the setup allows it.
 DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, double timeWindow,
                                        double* sampInterval, uint64_t* nominalSamples)
 {
@@ -805,8 +807,8 @@ DDrStatus TRcTbSetup::BestSampInterval(TRcTbSetup& setup, uint64_t maxSamples, d
     if (nominalSamples == nullptr) {
         return VI_ERROR_PARAMETER5;
     }
-    const double keptInterval = setup.GetIntCkSampInterval(TbView::Coherent);
-    const int32_t keptSamples = setup.m_memSamples.Get();
+    const double keptInterval = setup.GetIntCkSampInterval(TbView::Requested);
+    const int32_t keptSamples = setup.m_memSamples.Get(TbView::Requested);
     auto fitting = [&setup, maxSamples] { return TbCapSamples(setup.MaxMemSamples(), maxSamples); };
     auto tryInterval = [&setup](double interval) {
         setup.SetIntCkSampInterval(interval);

@@ -30,8 +30,9 @@ std::unique_ptr<RcDesc> MemBoard(uint32_t memory, uint32_t demux)
 struct MemRig
 {
     explicit MemRig(const TRcDesc& desc, const UTlSetupBase::Visibility& visibility = RcPublish,
-                    bool hasSar = true, bool externalMemory = false)
-        : setups(list, desc, RcSetups::DiscreteGrid, visibility, false, hasSar, externalMemory), client(list)
+                    bool hasSar = true, bool externalMemory = false,
+                    RcSetups::Grid grid = RcSetups::DiscreteGrid)
+        : setups(list, desc, grid, visibility, false, hasSar, externalMemory), client(list)
     {}
 
     TRcTbSetup& tb() { return *setups.tb; }
@@ -371,6 +372,34 @@ TEST(TRcTbSetupMemory, BestIntervalEdges)
     EXPECT_EQ(2e-6, rig.tb().GetIntCkSampInterval(RcView::Requested));
     EXPECT_EQ(1e-8, rig.tb().GetSampInterval(RcView::Coherent));
     EXPECT_EQ(MvCkExtContinuous, rig.client.Long("ckType"));
+}
+
+// The search is a question: requests the setup could not grant are still
+// there afterwards, so the record and the interval asked for come back once
+// the setup allows them again.
+TEST(TRcTbSetupMemory, BestIntervalKeepsTheRequestsItCouldNotGrant)
+{
+    const auto desc = MemBoard(10000, 16);
+    for (const RcSetups::Grid grid : {RcSetups::DiscreteGrid, RcSetups::FineGrid}) {
+        MemRig rig(*desc, RcPublish, true, false, grid);
+        rig.client.SetLong("samples", 25000);
+        rig.tb().SetSampInterval(1e-12);
+        rig.setups.Update();
+        ASSERT_EQ(10000, rig.tb().GetMemSamples(RcView::Coherent)) << grid;
+        const double shortest = rig.tb().GetIntCkSampInterval(RcView::Coherent);
+        const double asked = rig.tb().GetIntCkSampInterval(RcView::Requested);
+        ASSERT_LT(asked, shortest) << grid;
+        for (const double window : {1e-6, 0.01, 1e6}) {
+            double interval = 0.0;
+            uint64_t nominal = 0;
+            TRcTbSetup::BestSampInterval(rig.tb(), 1 << 20, window, &interval, &nominal);
+            EXPECT_EQ(25000, rig.tb().GetMemSamples(RcView::Requested)) << grid << ' ' << window;
+            EXPECT_EQ(10000, rig.tb().GetMemSamples(RcView::Coherent)) << grid << ' ' << window;
+            EXPECT_DOUBLE_EQ(asked, rig.tb().GetIntCkSampInterval(RcView::Requested))
+                << grid << ' ' << window;
+            EXPECT_EQ(shortest, rig.tb().GetIntCkSampInterval(RcView::Coherent)) << grid << ' ' << window;
+        }
+    }
 }
 
 } // namespace
