@@ -58,6 +58,7 @@ QImage UserIcon()
 SC_Options::SC_Options() : MVP_Options(s_appName, QStringLiteral("MvSCl")), m_baseFolder(s_baseFolder)
 {
     setObjectName(QStringLiteral("SC_Options"));
+    StatusEmitter()->setObjectName(objectName());
     SC_Collector* collector = SC_Collector::instance();
     collector->OpenLogFile(QStringLiteral("%1/%2").arg(m_baseFolder, QStringLiteral("MvSC_.MvLog")), false);
     collector->AddSource(StatusEmitter(), MV_StatusCollector::Everything);

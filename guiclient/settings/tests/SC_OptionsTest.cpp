@@ -116,6 +116,24 @@ TEST_F(SC_OptionsTest, LogFileAndIconInTheBaseFolder)
     EXPECT_EQ(icon.size(), QSize(22, 22));
 }
 
+// The store's own lines, those of its load as well as its warnings, name
+// the GUI client's store as their source, so that the log tells them from
+// the client's and the server's stores.
+TEST_F(SC_OptionsTest, TheStoresLinesNameItAsTheirSource)
+{
+    Store()->Value(QStringLiteral("NoSuchKey"));
+    QFile log(m_folder.PathOf(QStringLiteral("MvSC_.MvLog")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromLatin1(log.readAll()).split(QLatin1Char('\n'));
+    for (const QString& message :
+         {QStringLiteral("Language = en"), QStringLiteral("Cannot get value for key 'NoSuchKey'")}) {
+        const QStringList found = lines.filter(QLatin1Char('\t') + message + QLatin1Char('\t'));
+        ASSERT_EQ(found.size(), 1) << message.toStdString();
+        EXPECT_EQ(found.first().section(QLatin1Char('\t'), 3), QStringLiteral("SC_Options"))
+            << message.toStdString();
+    }
+}
+
 TEST_F(SC_OptionsTest, AnExistingIconIsNotRewritten)
 {
     const QString path = m_folder.PathOf(QStringLiteral("CustomCounterDisplay_22x22.xpm"));
