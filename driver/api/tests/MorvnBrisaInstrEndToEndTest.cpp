@@ -82,6 +82,21 @@ protected:
         ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
     }
 
+    // The request of one averaged segment of the given samples with its
+    // segment descriptor, and a data array that holds it.
+    static MvReadParameters OneAveragedSegment(ViInt32 samples, std::vector<ViInt32>& data)
+    {
+        data.assign(static_cast<size_t>(samples) + 2, 0);
+        MvReadParameters request{};
+        request.dataType = ReadInt32;
+        request.readMode = ReadModeAvgW;
+        request.nbrSegments = 1;
+        request.nbrSamplesPerSeg = samples;
+        request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt32));
+        request.segDescArraySize = sizeof(MvSegmentDescriptorAvg);
+        return request;
+    }
+
     std::optional<TestTraceFile> m_trace;
     ViSession m_handle = 0;
 };
@@ -190,14 +205,8 @@ TEST_F(MorvnBrisaInstrEndToEnd, AveragedWaveformsWithDescriptors)
     ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
     ViInt32 samples = 0;
     ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
-    std::vector<ViInt32> data(static_cast<size_t>(samples) + 2);
-    MvReadParameters request{};
-    request.dataType = ReadInt32;
-    request.readMode = ReadModeAvgW;
-    request.nbrSegments = 1;
-    request.nbrSamplesPerSeg = samples;
-    request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt32));
-    request.segDescArraySize = sizeof(MvSegmentDescriptorAvg);
+    std::vector<ViInt32> data;
+    MvReadParameters request = OneAveragedSegment(samples, data);
     MvDataDescriptor descriptor{};
     MvSegmentDescriptorAvg segment{};
     const ViStatus read = MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment);
@@ -396,6 +405,15 @@ struct ReadShape
     ViInt32 count;
 };
 
+// A read of that shape with the status it is answered and the samples it
+// returns.
+struct ShapedRead
+{
+    ReadShape shape;
+    ViStatus expected;
+    ViInt32 returned;
+};
+
 ViStatus ReadShaped(ViSession handle, const ReadShape& shape, MvDataDescriptor& descriptor,
                     std::vector<int8_t>& data)
 {
@@ -417,20 +435,14 @@ TEST_F(MorvnBrisaInstrEndToEnd, ReadModesFollowTheAcquisitionModeAndSegmentsAreW
 {
     ViInt32 samples = 0;
     ASSERT_NO_FATAL_FAILURE(AcquireTwoSegments(samples));
-    struct Case
-    {
-        ReadShape shape;
-        ViStatus expected;
-        ViInt32 returned;
-    };
-    const Case averager[] = {
+    const ShapedRead averager[] = {
         // One segment may start inside it; the base checks take it from there.
         {{ReadInt32, ReadModeAvgW, 1, 1, samples - 1}, VI_SUCCESS, samples - 1},
         // Reals of two whole segments come back from the start of the array.
         {{ReadReal64, ReadModeStdW, 2, 0, samples}, VI_SUCCESS, samples},
         {{ReadInt32, ReadModeHistogram, 1, 0, samples}, MORVANE_ERROR_READMODE, 0},
     };
-    for (const Case& row : averager) {
+    for (const ShapedRead& row : averager) {
         MvDataDescriptor descriptor{};
         std::vector<int8_t> data;
         const ViStatus read = ReadShaped(m_handle, row.shape, descriptor, data);
@@ -485,19 +497,13 @@ TEST_F(MorvnBrisaInstrEndToEnd, AHistogramResolutionLeavesTheAveragedSegmentsThe
     ASSERT_EQ(resolution, 2);
     ViInt32 samples = 0;
     ASSERT_NO_FATAL_FAILURE(AcquireTwoSegments(samples));
-    struct Case
-    {
-        ReadShape shape;
-        ViStatus expected;
-        ViInt32 returned;
-    };
-    const Case cases[] = {
+    const ShapedRead cases[] = {
         {{ReadInt32, ReadModeAvgW, 2, 0, samples}, VI_SUCCESS, samples},
         {{ReadInt16, ReadModeStdW, 2, 0, samples}, VI_SUCCESS, samples},
         {{ReadInt32, ReadModeAvgW, 2, 0, 4 * samples}, MORVANE_ERROR_NBR_SEG, 0},
         {{ReadInt32, ReadModeAvgW, 1, 0, 4 * samples}, MORVANE_WARN_READPARA_NBRSAMP_ADAPTED, samples},
     };
-    for (const Case& row : cases) {
+    for (const ShapedRead& row : cases) {
         MvDataDescriptor descriptor{};
         std::vector<int8_t> data;
         EXPECT_EQ(ReadShaped(m_handle, row.shape, descriptor, data), row.expected)
@@ -545,14 +551,8 @@ TEST_F(MorvnBrisaInstrEndToEnd, AStoppedAveragingsCountsStayWithinTheirRanges)
     ASSERT_EQ(VI_FALSE, done);
     ASSERT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
 
-    std::vector<ViInt32> data(static_cast<size_t>(samples) + 2);
-    MvReadParameters request{};
-    request.dataType = ReadInt32;
-    request.readMode = ReadModeAvgW;
-    request.nbrSegments = 1;
-    request.nbrSamplesPerSeg = samples;
-    request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt32));
-    request.segDescArraySize = sizeof(MvSegmentDescriptorAvg);
+    std::vector<ViInt32> data;
+    MvReadParameters request = OneAveragedSegment(samples, data);
     MvDataDescriptor descriptor{};
     MvSegmentDescriptorAvg segment{};
     const ViStatus read = MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment);
