@@ -18,9 +18,6 @@
 #include <map>
 #include <memory>
 
-std::array<int32_t, DDrDeviceSim::InterfaceClasses> DDrDeviceSim::s_instrCountP{};
-int32_t DDrDeviceSim::s_instrCountYF383 = 0;
-
 namespace {
 
 constexpr int32_t SerialBase = 10000;
@@ -74,25 +71,51 @@ DDrDeviceSim::DDrDeviceSim(DDrLogFile& logFile, const DDrModel& model, const DDr
     : DDrDevice(logFile, BusSimulated), m_crateSimulation(options.IsYF383Crate()), m_model(model),
       m_options(options), m_iniFile(&iniFile)
 {
-    const int32_t instance = s_instrCountP[static_cast<size_t>(InterfaceClass())];
-    const int32_t serial = InterfaceClass() * SerialsPerClass + instance + SerialBase;
-    m_simDescriptor = DDrDescManager::new_DDrDesc(
-        "CH000", serial, model.isCpldNbrInEeprom() ? SimulatedCpldNumber : int16_t{-1}, model, nullptr,
-        nullptr);
-    m_memory.assign(model.windowSize / 4, 0);
-    FillResources(instance);
-    ++s_instrCountP[static_cast<size_t>(InterfaceClass())];
-    if (m_crateSimulation) {
-        ++s_instrCountYF383;
+    m_instance = TakeFreeNumber(InUse().instances[static_cast<size_t>(InterfaceClass())]);
+    try {
+        if (m_crateSimulation) {
+            m_cratePosition = TakeFreeNumber(InUse().cratePositions);
+        }
+        const int32_t serial = InterfaceClass() * SerialsPerClass + m_instance + SerialBase;
+        m_simDescriptor = DDrDescManager::new_DDrDesc(
+            "CH000", serial, model.isCpldNbrInEeprom() ? SimulatedCpldNumber : int16_t{-1}, model, nullptr,
+            nullptr);
+        m_memory.assign(model.windowSize / 4, 0);
+        FillResources(m_instance);
+    } catch (...) {
+        // A device that was never made holds no number.
+        ReleaseNumbers();
+        throw;
     }
 }
 
 DDrDeviceSim::~DDrDeviceSim()
 {
-    --s_instrCountP[static_cast<size_t>(InterfaceClass())];
+    ReleaseNumbers();
+}
+
+void DDrDeviceSim::ReleaseNumbers()
+{
+    InUse().instances[static_cast<size_t>(InterfaceClass())].erase(m_instance);
     if (m_crateSimulation) {
-        --s_instrCountYF383;
+        InUse().cratePositions.erase(m_cratePosition);
     }
+}
+
+DDrDeviceSim::NumbersInUse& DDrDeviceSim::InUse()
+{
+    static NumbersInUse* const numbers = new NumbersInUse();
+    return *numbers;
+}
+
+int32_t DDrDeviceSim::TakeFreeNumber(std::set<int32_t>& inUse)
+{
+    int32_t number = 0;
+    while (inUse.contains(number)) {
+        ++number;
+    }
+    inUse.insert(number);
+    return number;
 }
 
 int32_t DDrDeviceSim::InterfaceClass() const
@@ -112,7 +135,7 @@ void DDrDeviceSim::FillResources(int32_t instance)
     m_simResources.directAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_memory.data()));
     m_simResources.directSize = m_model.windowSize;
     if (m_crateSimulation) {
-        const auto k = static_cast<uint32_t>(s_instrCountYF383);
+        const auto k = static_cast<uint32_t>(m_cratePosition);
         const uint32_t position = k % CrateSlots;
         const uint32_t crate = k / CrateSlots;
         m_simResources.bus = 3 * crate + CrateBus[position];
@@ -132,8 +155,10 @@ void DDrDeviceSim::FillResources(int32_t instance)
 
 void DDrDeviceSim::InitInstrCount()
 {
-    s_instrCountP.fill(0);
-    s_instrCountYF383 = 0;
+    for (std::set<int32_t>& inUse : InUse().instances) {
+        inUse.clear();
+    }
+    InUse().cratePositions.clear();
 }
 
 DDrDeviceSim::Maker DDrDeviceSim::RegisterSimBoard(int32_t familyCode, Maker maker)

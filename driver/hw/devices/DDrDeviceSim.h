@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "DDrDevice.h"
@@ -90,11 +91,25 @@ private:
                                   uint32_t outLength, uint32_t* returned);
     void FillResources(int32_t instance);
     int32_t InterfaceClass() const;
+    // The lowest number no living device holds: a device closed out of order
+    // leaves a gap that the next one fills, and no two living devices share
+    // a serial number, a window or a slot.
+    static int32_t TakeFreeNumber(std::set<int32_t>& inUse);
+    void ReleaseNumbers();
 
-    static std::array<int32_t, InterfaceClasses> s_instrCountP;
-    static int32_t s_instrCountYF383;
+    // The instance numbers held by the living devices of each interface
+    // class, and the crate positions of those simulated in crates. They are
+    // never destroyed: a device may outlive the library's static objects.
+    struct NumbersInUse
+    {
+        std::array<std::set<int32_t>, InterfaceClasses> instances;
+        std::set<int32_t> cratePositions;
+    };
+    static NumbersInUse& InUse();
 
     bool m_crateSimulation;
+    int32_t m_instance = 0;
+    int32_t m_cratePosition = -1;
     std::unique_ptr<DDrDesc> m_simDescriptor;
     std::vector<uint32_t> m_memory;
     bool m_open = false;

@@ -15,9 +15,11 @@
 #include "TestSimBoard.h"
 #include "UTlIniFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -100,6 +102,43 @@ TEST_F(DeviceLayerTest, SimulatedDevicesAreMadeByDescriptorKindAndNumberedByInte
               MORVANE_ERROR_UNSUPPORTED_DEVICE)
         << "no simulated board is entered for the generator family";
     EXPECT_EQ(none, nullptr);
+}
+
+// A module closed out of order leaves its numbers to the next one: no two
+// living simulated modules share a serial number, a control window or a
+// place, in a crate or not.
+TEST_F(DeviceLayerTest, ASimulatedDeviceClosedOutOfOrderLeavesItsNumbersToTheNext)
+{
+    DDrSimOptions crate;
+    ASSERT_EQ(crate.DecodeSimulatedOptionsString("ZKBUSSIMYF383").GetCode(), VI_SUCCESS);
+    for (const DDrSimOptions& options : {DDrSimOptions(), crate}) {
+        SCOPED_TRACE(options.IsYF383Crate() ? "in a crate" : "alone");
+        ASSERT_EQ(io->CloseAllDevices().GetCode(), VI_SUCCESS);
+        const DDrModel model = Model(3, MvIface(2));
+        std::vector<TestSimBoard*> boards;
+        for (int i = 0; i < 3; ++i) {
+            boards.push_back(NewSim(model, options));
+            ASSERT_NE(boards.back(), nullptr);
+        }
+        const DDrIOResources middle = boards[1]->GetResources();
+        const int32_t middleSerial = boards[1]->GetDDrDescP()->GetSerialEnd();
+        io->delete_DDrDevice(boards[1]);
+        TestSimBoard* next = NewSim(model, options);
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(next->GetDDrDescP()->GetSerialEnd(), middleSerial);
+        EXPECT_EQ(next->GetResources().controlAddress, middle.controlAddress);
+        EXPECT_EQ(next->GetResources().bus, middle.bus);
+        EXPECT_EQ(next->GetResources().slot, middle.slot);
+        EXPECT_EQ(next->GetResources().location, middle.location);
+        for (TestSimBoard* other : {boards[0], boards[2]}) {
+            EXPECT_NE(next->GetDDrDescP()->GetSerialEnd(), other->GetDDrDescP()->GetSerialEnd());
+            EXPECT_NE(next->GetResources().controlAddress, other->GetResources().controlAddress);
+            EXPECT_NE(next->GetResources().slot, other->GetResources().slot);
+        }
+        TestSimBoard* last = NewSim(model, options);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->GetDDrDescP()->GetSerialEnd(), 2 * 200 + 10003) << "the next free number";
+    }
 }
 
 TEST_F(DeviceLayerTest, SimulatedPlacementInCratesAndOnTheSyncBus)
