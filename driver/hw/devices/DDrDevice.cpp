@@ -191,6 +191,7 @@ int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint3
         const uint32_t input[2] = {address, static_cast<uint32_t>(words)};
         const DDrStatus status =
             Request(IOCTL_READ_FIXED, input, 2, buffer, static_cast<uint32_t>(words), &total);
+        LogReadSample(buffer, std::min(total / 4, static_cast<uint32_t>(words)));
         return status.GetCode();
     }
     const bool dma = ReadsWithDMA(words, flags);
@@ -219,8 +220,15 @@ int32_t DDrDevice::Read(uint32_t* buffer, uint32_t address, int32_t words, uint3
     if (lengthRegister && words > 0) {
         status.KeepWorse(WriteBar1Zone(DMALengthRegister, 1));
     }
-    LogSample(buffer, total / 4);
+    LogReadSample(buffer, total / 4);
     return status.GetCode();
+}
+
+// A read shows the words it ended with: the last ones the module sent.
+void DDrDevice::LogReadSample(const uint32_t* buffer, uint32_t wordsRead)
+{
+    const uint32_t sample = std::min(wordsRead, LoggedSampleWords);
+    LogSample(buffer + (wordsRead - sample), sample);
 }
 
 DDrStatus DDrDevice::ReadChunk(uint32_t code, uint32_t* position, uint32_t address, uint32_t chunk,
@@ -245,15 +253,21 @@ void DDrDevice::LogSample(const uint32_t* words, uint32_t count)
         return;
     }
     const uint32_t sample = std::min(count, LoggedSampleWords);
+    // A simulated read may fill a caller's array that is not word aligned.
+    const auto word = [words](uint32_t index) {
+        uint32_t value = 0;
+        std::memcpy(&value, reinterpret_cast<const uint8_t*>(words) + 4 * size_t{index}, sizeof value);
+        return value;
+    };
     for (uint32_t line = 0; line < sample; line += SampleWordsPerLine) {
         char fields[4][32] = {};
         for (uint32_t field = 0; field < 4; ++field) {
             const uint32_t first = line + 2 * field;
             if (first + 1 < sample) {
-                std::snprintf(fields[field], sizeof fields[field], "0x%08X 0x%08X", words[first],
-                              words[first + 1]);
+                std::snprintf(fields[field], sizeof fields[field], "0x%08X 0x%08X", word(first),
+                              word(first + 1));
             } else if (first < sample) {
-                std::snprintf(fields[field], sizeof fields[field], "0x%08X", words[first]);
+                std::snprintf(fields[field], sizeof fields[field], "0x%08X", word(first));
             }
         }
         LogLine("    %s %s %s %s\n", fields[0], fields[1], fields[2], fields[3]);

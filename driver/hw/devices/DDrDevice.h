@@ -176,6 +176,7 @@ private:
     DDrStatus WriteDMAChunk(const uint32_t* data, uint32_t address, uint32_t chunk);
     DDrStatus ExecuteDirect(uint32_t* result, uint32_t expectedWords);
     void LogSample(const uint32_t* words, uint32_t count);
+    void LogReadSample(const uint32_t* buffer, uint32_t wordsRead);
     int32_t CompareEEPROM();
     bool ReadsWithDMA(int32_t words, int32_t flags) const;
 

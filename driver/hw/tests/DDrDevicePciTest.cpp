@@ -14,11 +14,13 @@
 #include "TestKmodRig.h"
 #include "TestModuleImage.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -144,6 +146,106 @@ TEST_P(DDrDevicePciTest, AFailedChunkStopsTheReadAndReportsTheBytesBeforeIt)
     EXPECT_EQ(pci->Read(buffer.data(), DataPort, 3000, &bytes, -1), MORVANE_ERROR_IO_DEVICE_OFF) << "EIO";
     EXPECT_EQ(bytes, 4096u);
     EXPECT_EQ(Requests(IOCTL_READ_FIXED).size(), 2u);
+}
+
+std::vector<std::string> g_registerLines;
+
+ViInt32 CollectRegisterLine(const MvAttrDescStruct*, void*, ViConstString line)
+{
+    g_registerLines.emplace_back(line);
+    return 0;
+}
+
+// The register log's data sample: eight words a line, in pairs.
+std::vector<std::string> SampleLines(const uint32_t* words, uint32_t count)
+{
+    std::vector<std::string> lines;
+    for (uint32_t line = 0; line < count; line += 8) {
+        std::string text = "   ";
+        for (uint32_t pair = line; pair < line + 8; pair += 2) {
+            char field[32] = "";
+            if (pair + 1 < count) {
+                std::snprintf(field, sizeof field, "0x%08X 0x%08X", words[pair], words[pair + 1]);
+            } else if (pair < count) {
+                std::snprintf(field, sizeof field, "0x%08X", words[pair]);
+            }
+            text += std::string(" ") + field;
+        }
+        lines.push_back(text + "\n");
+    }
+    return lines;
+}
+
+// A block read logs the last words it read (at most 256), the words the
+// read ended with; a block write logs the first words it wrote.
+TEST_P(DDrDevicePciTest, TheRegisterLogSamplesTheLastWordsReadAndTheFirstWordsWritten)
+{
+    ASSERT_EQ(pcie->Open().GetCode(), VI_SUCCESS);
+    DDrIOInterface* io = DDrIOInterface::Get();
+    ASSERT_EQ(io->SetAttrCallBackString(0, "logMvDrv4File", CollectRegisterLine, nullptr).GetCode(),
+              VI_SUCCESS);
+    ASSERT_EQ(io->SetAttrLong(0, "logMvDrv4CallBackEnabled", 1, false).GetCode(), VI_SUCCESS);
+    const auto delivered = [] {
+        std::vector<std::string> lines;
+        for (const std::string& line : g_registerLines) {
+            const size_t text = line.find(": ");
+            lines.push_back(text == std::string::npos ? line : line.substr(text + 2));
+        }
+        g_registerLines.clear();
+        return lines;
+    };
+    struct Case
+    {
+        int32_t words;
+        int32_t flags;
+        const char* header;
+        bool dmaLength;
+    };
+    const Case cases[] = {
+        {3, -1, "--- DDrDevice::Read NoDMA: at addr: 0x1000, nbr longs: 3 ---\n", false},
+        {300, -1, "--- DDrDevice::Read NoDMA: at addr: 0x1000, nbr longs: 300 ---\n", false},
+        {1500, 0, "--- DDrDevice::Read DMA: at addr: 0x1000, nbr longs: 1500 ---\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        ASSERT_EQ(pcie->WriteBar1Zone(ReadPointer, 0).GetCode(), VI_SUCCESS);
+        std::vector<uint32_t> buffer(static_cast<size_t>(c.words));
+        uint32_t bytes = 0;
+        ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 1, false).GetCode(), VI_SUCCESS);
+        g_registerLines.clear();
+        EXPECT_EQ(pcie->Read(buffer.data(), DataPort, c.words, &bytes, c.flags), VI_SUCCESS);
+        ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 0, false).GetCode(), VI_SUCCESS);
+        const auto sampled = static_cast<uint32_t>(std::min(c.words, 256));
+        std::vector<std::string> expected = {c.header};
+        if (c.dmaLength) {
+            // The module takes the length of its one DMA chunk before it and 1 after it.
+            expected.insert(expected.end(), {"XListAdd WriteDevAddr: 0x800C: 0x000005DC\n",
+                                             "XListExe, Nbr read registers:0 \n",
+                                             "XListAdd WriteDevAddr: 0x800C: 0x00000001\n",
+                                             "XListExe, Nbr read registers:0 \n"});
+        }
+        for (const std::string& line : SampleLines(buffer.data() + c.words - sampled, sampled)) {
+            expected.push_back(line);
+        }
+        expected.emplace_back("-------------------------------------------------\n");
+        EXPECT_EQ(delivered(), expected);
+    }
+
+    std::vector<uint32_t> data(300);
+    std::iota(data.begin(), data.end(), 7u);
+    pcie->SetDMAPermission(DDrDevice::DMANever, 0);
+    ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 1, false).GetCode(), VI_SUCCESS);
+    g_registerLines.clear();
+    EXPECT_EQ(pcie->Write(data.data(), 0x20, 300, 0), VI_SUCCESS);
+    ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 0, false).GetCode(), VI_SUCCESS);
+    std::vector<std::string> expected = {"--- DDrDevice::Write NoDMA: at addr: 0x0020, nbr longs: 300 ---\n"};
+    for (const std::string& line : SampleLines(data.data(), 256)) {
+        expected.push_back(line);
+    }
+    expected.emplace_back("-------------------------------------------------\n");
+    EXPECT_EQ(delivered(), expected);
+    ASSERT_EQ(io->SetAttrLong(0, "logMvDrv4CallBackEnabled", 0, false).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(io->SetAttrCallBackString(0, "logMvDrv4File", nullptr, nullptr).GetCode(), VI_SUCCESS);
 }
 
 TEST_P(DDrDevicePciTest, NegativeBlockCountsAreBufferOverflows)

@@ -235,6 +235,54 @@ TEST_F(DeviceLayerTest, SimulatedReadsAnswerAnArrayOfWordsInPlaceAndOthersThroug
     }
 }
 
+std::vector<std::string> g_simRegisterLines;
+
+ViInt32 CollectSimRegisterLine(const MvAttrDescStruct*, void*, ViConstString line)
+{
+    const std::string text(line);
+    const size_t start = text.find(": ");
+    g_simRegisterLines.push_back(start == std::string::npos ? text : text.substr(start + 2));
+    return 0;
+}
+
+// The register log of a simulated read closes its section like a read of a
+// real module, with the last words read (at most 256), also when the
+// caller's array is not word aligned.
+TEST_F(DeviceLayerTest, SimulatedReadsLogTheLastWordsReadAndCloseTheirSection)
+{
+    TestSimBoard* board = NewSim(Model(SimFamily, MvIface(0)));
+    ASSERT_NE(board, nullptr);
+    ASSERT_EQ(board->Open().GetCode(), VI_SUCCESS);
+    std::iota(board->Memory().begin(), board->Memory().end(), 100u);
+    ASSERT_EQ(io->SetAttrCallBackString(0, "logMvDrv4File", CollectSimRegisterLine, nullptr).GetCode(),
+              VI_SUCCESS);
+    ASSERT_EQ(io->SetAttrLong(0, "logMvDrv4CallBackEnabled", 1, false).GetCode(), VI_SUCCESS);
+    for (const size_t shift : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE(shift);
+        constexpr int32_t Words = 300;
+        std::vector<uint8_t> bytes(4 * Words + 4);
+        auto* const array = reinterpret_cast<uint32_t*>(bytes.data() + shift);
+        uint32_t returned = 0;
+        g_simRegisterLines.clear();
+        ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 1, false).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(board->Read(array, 8, Words, &returned, 0), VI_SUCCESS);
+        ASSERT_EQ(io->SetAttrLong(0, "logRegistersEnabled", 0, false).GetCode(), VI_SUCCESS);
+        std::vector<std::string> expected = {
+            "--- DDrDevice::Read Sim: at addr: 0x0008, nbr longs: 300 ---\n"};
+        // Word k of the read is memory word 2 + k, which holds 102 + k.
+        for (uint32_t k = Words - 256; k < Words; k += 8) {
+            char line[128];
+            std::snprintf(line, sizeof line, "    0x%08X 0x%08X 0x%08X 0x%08X 0x%08X 0x%08X 0x%08X 0x%08X\n",
+                          102 + k, 103 + k, 104 + k, 105 + k, 106 + k, 107 + k, 108 + k, 109 + k);
+            expected.emplace_back(line);
+        }
+        expected.emplace_back("-------------------------------------------------\n");
+        EXPECT_EQ(g_simRegisterLines, expected);
+    }
+    ASSERT_EQ(io->SetAttrLong(0, "logMvDrv4CallBackEnabled", 0, false).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(io->SetAttrCallBackString(0, "logMvDrv4File", nullptr, nullptr).GetCode(), VI_SUCCESS);
+}
+
 TEST_F(DeviceLayerTest, FindDevicesCreatesPciAndPcieDevicesOnce)
 {
     rig = std::make_unique<TestKmodRig>(Layout::PerDeviceNodes, 3);
