@@ -270,15 +270,17 @@ int32_t IS_AutoSetupMvD1::Acquire(int32_t timeoutMs, bool force)
     if (force) {
         MorvnD1_forceTrig(m_handle);
     }
+    // "Stopped" answers a wait for an acquisition that has already ended: a
+    // forced one often has by the time it is waited for, retried or not.
+    const auto ended = [](ViStatus status) {
+        return status == MORVANE_ERROR_INSTRUMENT_STOPPED ? 0 : status;
+    };
     const ViStatus status = MorvnD1_waitForEndOfAcquisition(m_handle, timeoutMs);
-    if (status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
-        return 0;
-    }
     if (status == MORVANE_ERROR_ACQ_TIMEOUT) {
         MorvnD1_forceTrig(m_handle);
-        return MorvnD1_waitForEndOfAcquisition(m_handle, timeoutMs);
+        return ended(MorvnD1_waitForEndOfAcquisition(m_handle, timeoutMs));
     }
-    return status;
+    return ended(status);
 }
 
 int32_t IS_AutoSetupMvD1::ReadChannel(int32_t channel, UChannelValues& record, bool reset)

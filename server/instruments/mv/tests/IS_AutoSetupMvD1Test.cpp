@@ -5,6 +5,7 @@
 #include "MvDriverDouble.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvInstrumentFixture.h"
+#include "MvStatusCodes.h"
 #include "WaveformRig.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,31 @@ TEST_F(IS_AutoSetupMvD1Test, AFailingReadRestoresEverySettingUnderTheHeldMutex)
     const QString before = Settings();
     EXPECT_EQ(IS_Status::AutoSetupAcquisitionFailed, SetupAll());
     EXPECT_EQ(before, Settings());
+}
+
+// A wait that times out is retried after a forced trigger. The forced
+// acquisition ends as any other does: its wait may find the instrument
+// already stopped, which is a finished acquisition, not a failure.
+TEST_F(IS_AutoSetupMvD1Test, AnAcquisitionThatTimesOutIsForcedAndItsDataRead)
+{
+    struct Case
+    {
+        int32_t timedOutWait;
+        const char* pass;
+    };
+    for (const Case& item : {Case{1, "fast"}, Case{2, "slow"}, Case{3, "second fast"}}) {
+        SCOPED_TRACE(item.pass);
+        MvDriverDouble::Reset();
+        MvDriverDouble::ReplaceStatus("MorvnD1_waitForEndOfAcquisition", item.timedOutWait,
+                                      MORVANE_ERROR_ACQ_TIMEOUT);
+        const int32_t status = SetupChannel(1);
+        EXPECT_NE(IS_Status::AutoSetupAcquisitionFailed, status);
+        EXPECT_NE(IS_Status::AutoSetupReadFailed, status);
+        // The timed-out acquisition's data were read with the others'.
+        EXPECT_EQ(MvDriverDouble::Calls("MorvnD1_acquire"), MvDriverDouble::Calls("MorvnD1_readData"));
+        EXPECT_EQ(MvDriverDouble::Calls("MorvnD1_acquire") + 1,
+                  MvDriverDouble::Calls("MorvnD1_waitForEndOfAcquisition"));
+    }
 }
 
 TEST_F(IS_AutoSetupMvD1Test, TheTriggerMovesToTheChannelWithAWideSignal)
