@@ -10,6 +10,7 @@
 #include "UTlCrt.h"
 #include "Z_Exception.h"
 
+#include <array>
 #include <cstddef>
 #include <tuple>
 
@@ -58,29 +59,37 @@ DDrStatus TRcCalAdcIndex::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
 
 DDrStatus TRcCalAdcIndex::CalLoadFrom(TRcCalBinFileBufferIn& buffer, int32_t nbrPath)
 {
-    struct Field
-    {
-        int32_t* member;
-        int32_t highest;
-    };
     m_valid = false;
-    const Field fields[] = {{&m_input, AdcIndexHighestInput},
-                            {&m_impIndex, AdcIndexHighestImpIndex},
-                            {&m_path, nbrPath - 1},
-                            {&m_bwLimit, AdcIndexHighestBwLimit},
-                            {&m_fullScale, AdcIndexHighestFullScale},
-                            {&m_delayCase, AdcIndexHighestDelayCase}};
-    for (const Field& field : fields) {
+    int32_t* const members[] = {&m_input, &m_impIndex, &m_path, &m_bwLimit, &m_fullScale, &m_delayCase};
+    const std::array<int32_t, 6> highest = Highest(nbrPath);
+    for (std::size_t i = 0; i < highest.size(); ++i) {
         signed char value = 0;
         const DDrStatus read = buffer.Get_s8(&value);
         if (read.GetCode() != VI_SUCCESS)
             return read;
-        *field.member = value;
-        if (value < 0 || value > field.highest)
+        *members[i] = value;
+        if (value < 0 || value > highest[i])
             return MORVANE_ERROR_CAL_FILE_CORRUPTED;
     }
     m_valid = true;
     return VI_SUCCESS;
+}
+
+bool TRcCalAdcIndex::IsStorable(int32_t nbrPath) const
+{
+    const int32_t values[] = {m_input, m_impIndex, m_path, m_bwLimit, m_fullScale, m_delayCase};
+    const std::array<int32_t, 6> highest = Highest(nbrPath);
+    for (std::size_t i = 0; i < highest.size(); ++i) {
+        if (values[i] < 0 || values[i] > highest[i])
+            return false;
+    }
+    return true;
+}
+
+std::array<int32_t, 6> TRcCalAdcIndex::Highest(int32_t nbrPath)
+{
+    return {AdcIndexHighestInput,   AdcIndexHighestImpIndex,  nbrPath - 1,
+            AdcIndexHighestBwLimit, AdcIndexHighestFullScale, AdcIndexHighestDelayCase};
 }
 
 std::string& TRcCalAdcIndex::BuildCsvInfo(const TRcLUVSetup& luvSetup, std::string& text) const

@@ -5,6 +5,7 @@
 #include "MvDelayCase.h"
 #include "MvPath.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,8 @@ public:
     // negative one anywhere) with MORVANE_ERROR_CAL_FILE_CORRUPTED; each
     // member keeps the byte read. Valid only when all six passed.
     DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer, int32_t nbrPath);
+    // Whether every member lies in the range a load accepts.
+    bool IsStorable(int32_t nbrPath) const;
     // The Input to DelIndx columns of the correction listing.
     std::string& BuildCsvInfo(const TRcLUVSetup& luvSetup, std::string& text) const;
 
@@ -51,6 +54,9 @@ public:
     MvDelayCase GetDelayCase() const { return m_delayCase; }
 
 private:
+    // The highest value a file may hold for each member, in file order.
+    static std::array<int32_t, 6> Highest(int32_t nbrPath);
+
     bool m_valid = false;
     int32_t m_input = 0;
     MvCalImpIndex m_impIndex = 0;

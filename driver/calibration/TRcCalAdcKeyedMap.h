@@ -57,11 +57,15 @@ public:
     }
 
     // Per calibrator in key order: the map's id, the key, the calibrator's
-    // block, the map's id.
+    // block, the map's id. A key that a load would refuse (a test read may
+    // name any full scale) is left out: it would make the whole file
+    // unloadable.
     DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const override
     {
         DDrStatus result;
         for (const auto& [index, calibrator] : m_entries) {
+            if (!index.IsStorable(m_boardDesc.GetNbrPath()))
+                continue;
             buffer.PutChar(static_cast<signed char>(id));
             result.KeepWorse(index.CalSaveTo(buffer));
             result.KeepWorse(calibrator->CalSaveTo(buffer));

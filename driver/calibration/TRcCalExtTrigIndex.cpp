@@ -17,6 +17,8 @@
 namespace {
 
 constexpr std::size_t ExtTrigColumnsSize = 128;
+// The highest value a file may hold for each member, in file order.
+constexpr std::array<uint32_t, 3> ExtTrigHighest = {41, 1, 4};
 
 } // namespace
 
@@ -46,10 +48,15 @@ DDrStatus TRcCalExtTrigIndex::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
     return DDrStatus();
 }
 
+bool TRcCalExtTrigIndex::IsStorable() const
+{
+    return TRcCalTrigMapFile::IsWithin<3>({m_fullScale, m_comparator, m_couplClass}, ExtTrigHighest);
+}
+
 DDrStatus TRcCalExtTrigIndex::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
 {
     std::array<int32_t, 3> values = {m_fullScale, m_comparator, m_couplClass};
-    const DDrStatus result = TRcCalTrigMapFile::LoadKey<3>(buffer, {41, 1, 4}, values);
+    const DDrStatus result = TRcCalTrigMapFile::LoadKey<3>(buffer, ExtTrigHighest, values);
     if (result.GetSeverity() < 2) {
         m_fullScale = values[0];
         m_comparator = values[1];

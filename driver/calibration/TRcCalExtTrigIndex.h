@@ -36,6 +36,8 @@ public:
     // ranges, read as unsigned.
     DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const;
     DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer);
+    // Whether every member lies in the range a load accepts.
+    bool IsStorable() const;
     // The listing's columns Input to DelIndx: only the coupling and the
     // full scale are filled, each column followed by its comma.
     std::string& BuildCsvInfo(std::string& text) const;

@@ -19,6 +19,8 @@ constexpr MvFixedFS IntTrigClassHalfVolt = 20;
 constexpr MvFixedFS IntTrigClassFiveVolts = 27;
 constexpr MvFixedFS IntTrigClassFiftyVolts = 34;
 constexpr std::size_t IntTrigColumnsSize = 256;
+// The highest value a file may hold for each member, in file order.
+constexpr std::array<uint32_t, 7> IntTrigHighest = {1, 1, 41, 10, 7, 1, 4};
 
 // The 50 Ohm inputs have one class; the 1 MOhm inputs one per attenuator.
 MvFixedFS IntTrigFullScaleClass(const MvCalImpIndex& impIndex, const MvFixedFS& fullScale)
@@ -66,11 +68,20 @@ DDrStatus TRcCalIntTrigIndex::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
     return DDrStatus();
 }
 
+std::array<int32_t, 7> TRcCalIntTrigIndex::Values() const
+{
+    return {m_input, m_impIndex, m_fsClass, m_path, m_intChan, m_comparator, m_couplClass};
+}
+
+bool TRcCalIntTrigIndex::IsStorable() const
+{
+    return TRcCalTrigMapFile::IsWithin<7>(Values(), IntTrigHighest);
+}
+
 DDrStatus TRcCalIntTrigIndex::CalLoadFrom(TRcCalBinFileBufferIn& buffer)
 {
-    std::array<int32_t, 7> values = {m_input,   m_impIndex,   m_fsClass,   m_path,
-                                     m_intChan, m_comparator, m_couplClass};
-    const DDrStatus result = TRcCalTrigMapFile::LoadKey<7>(buffer, {1, 1, 41, 10, 7, 1, 4}, values);
+    std::array<int32_t, 7> values = Values();
+    const DDrStatus result = TRcCalTrigMapFile::LoadKey<7>(buffer, IntTrigHighest, values);
     if (result.GetSeverity() < 2) {
         m_input = values[0];
         m_impIndex = values[1];

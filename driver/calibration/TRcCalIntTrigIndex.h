@@ -6,6 +6,7 @@
 #include "MvTrigComparators.h"
 #include "TRcDescTrigA.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -53,11 +54,16 @@ public:
     // value was read and passed.
     DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const;
     DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer);
+    // Whether every member lies in the range a load accepts.
+    bool IsStorable() const;
     // The listing's columns Input to DelIndx, the last one empty, each
     // followed by its comma.
     std::string& BuildCsvInfo(const TRcLUVSetup& luvSetup, std::string& text) const;
 
 private:
+    // The seven key members in file order.
+    std::array<int32_t, 7> Values() const;
+
     bool m_valid = false;
     int32_t m_input = 0;
     MvCalImpIndex m_impIndex = 0;

@@ -29,6 +29,11 @@ public:
                 if (result.GetSeverity() >= 2) {
                     break;
                 }
+                // A key a load would refuse (a test read may name any
+                // comparator) would make the whole file unloadable.
+                if (!index.IsStorable()) {
+                    continue;
+                }
                 buffer.PutUChar(id);
                 result.KeepWorse(index.CalSaveTo(buffer));
                 result.KeepWorse(calibrator->CalSaveTo(buffer));
@@ -74,13 +79,23 @@ public:
         if (result.GetSeverity() >= 2) {
             return result;
         }
-        for (size_t i = 0; i < N; ++i) {
-            if (static_cast<uint32_t>(read[i]) > highest[i]) {
-                return MORVANE_ERROR_CAL_FILE_CORRUPTED;
-            }
+        if (!IsWithin<N>(read, highest)) {
+            return MORVANE_ERROR_CAL_FILE_CORRUPTED;
         }
         values = read;
         return result;
+    }
+
+    // Whether each value is at most its bound, read as unsigned.
+    template <size_t N>
+    static bool IsWithin(const std::array<int32_t, N>& values, const std::array<uint32_t, N>& highest)
+    {
+        for (size_t i = 0; i < N; ++i) {
+            if (static_cast<uint32_t>(values[i]) > highest[i]) {
+                return false;
+            }
+        }
+        return true;
     }
 
 private:

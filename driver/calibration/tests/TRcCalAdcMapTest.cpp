@@ -262,6 +262,43 @@ TEST_F(AdcMapOnInstrument, TestCalParamReadsOneValueAndRefusesAConverterOutsideT
     }
 }
 
+// A test read names its full scale and bandwidth limit freely and makes the
+// entry it reads; a key that no calibration file can carry must not reach
+// the file, or the next load of the whole calibration fails as corrupted.
+TEST_F(AdcMapOnInstrument, KeysThatAFileCannotCarryStayOutOfTheSavedBlock)
+{
+    const TRcCalAdcIndex calibrated(0, 0, 0, 1, 20, 0);
+    map->GetCalVal(calibrated)->RestoreADCGain(0, Rate, 133);
+    struct Case
+    {
+        MvFixedFS fullScale;
+        MvBandWidthLimit bwLimit;
+    };
+    const std::vector<Case> odd = {{99, 1}, {42, 1}, {-3, 1}, {20, 6}, {20, -1}, {200, 300}};
+    for (const Case& c : odd) {
+        int32_t value = 0;
+        EXPECT_EQ(0, map->TestCalParam(*channel, conf->values.chanConf, 3, c.fullScale, c.bwLimit, 0, &value)
+                         .GetCode());
+    }
+    TRcCalBinFileBufferOut out;
+    ASSERT_EQ(0, map->CalSaveTo(out).GetCode());
+    std::vector<uint8_t> payload = TestCalPayload::BytesOf(out);
+    payload.push_back(0x0A);
+    TestCalPayload file;
+    ASSERT_EQ(0, file.Open(payload).GetCode());
+    TRcCalAdcMap loaded(parts, TRcCal::IdBoard_CalAdcGainOffset, timers, calDesc, board->GetBoardDesc());
+    EXPECT_EQ(0, loaded.CalLoadFrom(file.in).GetCode());
+    ASSERT_NE(nullptr, loaded.Get(calibrated));
+    EXPECT_EQ(133, loaded.Get(calibrated)->GetADCGain(0, Rate));
+    TRcCalBinFileBufferOut again;
+    ASSERT_EQ(0, loaded.CalSaveTo(again).GetCode());
+    payload.pop_back();
+    EXPECT_EQ(payload, TestCalPayload::BytesOf(again));
+    // The reads still answer, from entries kept in memory.
+    for (const Case& c : odd)
+        EXPECT_NE(nullptr, map->Get(TRcCalAdcIndex(0, 0, 0, c.bwLimit, c.fullScale, 0))) << c.fullScale;
+}
+
 TEST_F(AdcMapOnInstrument, ALastCalibrationNeverMadeReadsNotCalibratedAndMakesTheEntry)
 {
     const TRcChanConf chanConf = conf->values.chanConf;

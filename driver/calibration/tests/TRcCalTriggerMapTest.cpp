@@ -388,6 +388,52 @@ TEST_F(TrigMapRig, AKeyValueOutOfItsRangeCorruptsTheFileAndMakesNoCalibrator)
     }
 }
 
+// The test interface makes the trigger calibrator of any comparator and
+// channel it is asked for; keys beyond the file's bounds stay out of the
+// saved block, so that the calibration still loads.
+TEST_F(TrigMapRig, KeysThatAFileCannotCarryStayOutOfTheSavedBlock)
+{
+    const TRcChanDesc channel(boardDesc, boardDesc, nullptr, 0, 1, -1);
+    TRcCalIntTrigMap internal(parts, timers, calDesc, TRcCal::IdJib368_01_CalTrigger);
+    TRcCalExtTrigMap external(TRcCal::IdTrigExt1_CalTrigger, timers, calDesc, boardDesc);
+    const TRcCalIntTrigIndex intGood(1, 1, 25, 2, 3, 1, 1);
+    const TRcCalExtTrigIndex extGood(22, 1, 4);
+    SetTrigger(*internal.GetIntTrig(intGood), channel);
+    SetTrigger(*external.GetExtTrig(extGood), channel);
+    for (const TRcCalIntTrigIndex& odd :
+         {TRcCalIntTrigIndex(0, 0, 20, 0, 0, 2, 0), TRcCalIntTrigIndex(0, 0, 20, 0, 0, -1, 0),
+          TRcCalIntTrigIndex(0, 0, 20, 0, 8, 0, 0), TRcCalIntTrigIndex(0, 0, 20, 11, 0, 0, 0),
+          TRcCalIntTrigIndex(2, 0, 20, 0, 0, 0, 0), TRcCalIntTrigIndex(0, 2, 20, 0, 0, 0, 0)})
+        internal.GetIntTrig(odd);
+    for (const TRcCalExtTrigIndex& odd : {TRcCalExtTrigIndex(22, 2, 0), TRcCalExtTrigIndex(42, 0, 0),
+                                          TRcCalExtTrigIndex(-1, 0, 0), TRcCalExtTrigIndex(22, -1, 0)})
+        external.GetExtTrig(odd);
+
+    TRcCalBinFileBufferOut intOut;
+    ASSERT_EQ(internal.CalSaveTo(intOut).GetCode(), VI_SUCCESS);
+    TRcCalBinFileBufferOut extOut;
+    ASSERT_EQ(external.CalSaveTo(extOut).GetCode(), VI_SUCCESS);
+    TRcCalIntTrigMap intLoaded(parts, timers, calDesc, TRcCal::IdJib368_01_CalTrigger);
+    TRcCalExtTrigMap extLoaded(TRcCal::IdTrigExt1_CalTrigger, timers, calDesc, boardDesc);
+    uint32_t read = 0;
+    const CalibrationBytes intImage = CalibrationBytesOf(intOut);
+    EXPECT_EQ(Load(
+                  intImage, [&](TRcCalBinFileBufferIn& in) { return intLoaded.CalLoadFrom(in); }, &read)
+                  .GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(read, intImage.size());
+    ASSERT_NE(intLoaded.Get(intGood), nullptr);
+    EXPECT_EQ(intLoaded.Get(intGood)->GetOriginNeg(), 130);
+    EXPECT_EQ(Load(
+                  CalibrationBytesOf(extOut),
+                  [&](TRcCalBinFileBufferIn& in) { return extLoaded.CalLoadFrom(in); }, &read)
+                  .GetCode(),
+              VI_SUCCESS);
+    EXPECT_EQ(read, extOut.GetLength());
+    ASSERT_NE(extLoaded.Get(extGood), nullptr);
+    EXPECT_EQ(extLoaded.Get(extGood)->GetOriginPos(), 120);
+}
+
 TEST_F(TrigMapRig, TheListingGivesFourLinesPerCalibratedTriggerBehindItsKeysColumns)
 {
     TestPartsDesc desc;
