@@ -66,13 +66,16 @@ QString IS_StateMachineDDGenLive::Run(int32_t mode)
             return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InvalidReplyText),
                                             QObject::tr("Run mode not supported"));
         }
-        m_command = mode;
         if (m_state == Idle) {
+            m_command = mode;
             Wake();
             return IS_ServiceReply::Info(IS_Status::Information,
                                          QObject::tr("Running (%1)").arg(CommandName()));
         }
+        // The restart is flagged before the command changes: a step that
+        // sees the new command sees the restart too.
         SettingsChanged();
+        m_command = mode;
         return IS_ServiceReply::Info(IS_Status::Information,
                                      QObject::tr("Run mode changed to (%1)").arg(CommandName()));
     });
@@ -176,6 +179,8 @@ int32_t IS_StateMachineDDGenLive::StopGeneration()
 
 int32_t IS_StateMachineDDGenLive::RunningStep()
 {
+    // Read first: a command changed from here on restarts the generation.
+    const int32_t command = m_command;
     if (m_stopRequested) {
         return StopGeneration();
     }
@@ -197,6 +202,12 @@ int32_t IS_StateMachineDDGenLive::RunningStep()
     }
     m_acquisitionDone = true;
     m_instrument.CountAcquisition();
+    // A run mode given while this poll waited restarts the generation in
+    // that mode: the firing seen belongs to the mode before, and must not
+    // end a single mode that never started.
+    if (m_command != command) {
+        return MoveFrom(GenerationRunning, StartingGeneration);
+    }
     if (m_command == SingleMode) {
         return StopGeneration();
     }
@@ -237,7 +248,8 @@ int32_t IS_StateMachineDDGenLive::StartingStep()
     if (mask == 0) {
         return Fail(IS_Status::NoActiveChannel);
     }
-    const TriggerConfiguration configuration = ConfigurationOf(m_command);
+    const int32_t command = m_command;
+    const TriggerConfiguration configuration = ConfigurationOf(command);
     {
         const std::lock_guard lock(m_instrument.Mutex());
         status = m_api->Checked("Gft1208TrigModeWrite",
@@ -253,5 +265,14 @@ int32_t IS_StateMachineDDGenLive::StartingStep()
     if (status != 0) {
         return Fail(status);
     }
-    return MoveFrom(StartingGeneration, GenerationRunning);
+    // A mode given while the device was configured starts again in that
+    // mode: the device must not run one mode while the machine counts
+    // another. Checked under the wait lock, which Run holds as it changes
+    // the command.
+    UnderWaitLock([this, command] {
+        if (m_state == StartingGeneration && m_command == command) {
+            m_state = GenerationRunning;
+        }
+    });
+    return 0;
 }

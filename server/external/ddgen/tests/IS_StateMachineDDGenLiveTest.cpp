@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -76,6 +77,56 @@ TEST_F(IS_StateMachineDDGenLiveTest, RunRepliesAndRefusals)
     m_server->Stop(0);
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1) << "stopping the generation stops the device";
+}
+
+// The auto mode fires on its own, so the poll that follows a switch to the
+// single mode finds a complete firing at once: that firing is the auto
+// mode's, and the single mode must still configure and start the device.
+TEST_F(IS_StateMachineDDGenLiveTest, ASwitchToSingleModeWhileAutoModeFiresStartsTheSingleMode)
+{
+    SelectOutputs({1, 2});
+    m_server->Run(0, 3);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    ASSERT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() > 0; }));
+    EXPECT_EQ(m_server->Run(0, 1), Info(QStringLiteral("Run mode changed to (Single Mode)")));
+    ASSERT_TRUE(Eventually([] {
+        return Device(&GftSimulatedDevice::triggerMode) == 1 &&
+               Device(&GftSimulatedDevice::triggerSource) == 0;
+    })) << "state "
+        << Live().StateValue() << ", command " << Live().CommandValue();
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    EXPECT_EQ(Live().CommandValue(), Machine::SingleMode);
+    const int32_t before = Instrument()->AcquisitionCount();
+    GftSimulation::Trigger(Serial);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Instrument()->AcquisitionCount(), before + 1);
+    EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
+}
+
+// A mode given while the generation starts (here: as its trigger mode is
+// written) is the one the device ends configured for.
+TEST_F(IS_StateMachineDDGenLiveTest, AModeGivenWhileTheGenerationStartsIsTheOneStarted)
+{
+    SelectOutputs({1});
+    std::atomic<bool> asked{false};
+    std::atomic<bool> answered{false};
+    QString reply;
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208TrigModeWrite") == 0 && !asked.exchange(true)) {
+            reply = Live().Run(1);
+            answered = true;
+        }
+    });
+    m_server->Run(0, 2);
+    ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+    EXPECT_EQ(reply, Info(QStringLiteral("Run mode changed to (Single Mode)")));
+    EXPECT_TRUE(Eventually([] { return Device(&GftSimulatedDevice::triggerMode) == 1; }))
+        << "state " << Live().StateValue() << ", command " << Live().CommandValue();
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    GftSimulation::SetCallHook(nullptr);
+    GftSimulation::Trigger(Serial);
+    EXPECT_TRUE(WaitForIdle()) << "the single mode ends at its firing";
+    EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
 }
 
 TEST_F(IS_StateMachineDDGenLiveTest, NormalModeCountsEachCompleteFiringAndReArms)
