@@ -11,4 +11,6 @@ struct MVP_DelayChannel
     QString channelName;
     // Seconds.
     double delay = 0.0;
+    // The unit of the delay, as the channel names it.
+    QString unit;
 };

@@ -522,6 +522,7 @@ int32_t MVP_FileStorageHDF5::WriteDelaySettings(const MVP_DelaySettingsRecord& r
         MVP_Hdf5Handle group = writer.CreateGroup(path);
         writer.UInt32(group, "channelId", number);
         writer.Text(group, "channelName", channel.channelName);
+        writer.Text(group, "unit", channel.unit);
         writer.Double(group, "delay", channel.delay);
         writer.Close(group, path);
     }

@@ -93,8 +93,8 @@ MVP_DelaySettingsRecord DelaySettings()
     record.runMode = QStringLiteral("External");
     record.triggerStatus = 0xBEEF;
     for (int index = 0; index < 4; ++index) {
-        record.channels.push_back(
-            MVP_DelayChannel{index != 1, index, QStringLiteral("Out%1").arg(index), 1e-9 * index});
+        record.channels.push_back(MVP_DelayChannel{index != 1, index, QStringLiteral("Out%1").arg(index),
+                                                   1e-9 * index, QStringLiteral("s")});
     }
     return record;
 }

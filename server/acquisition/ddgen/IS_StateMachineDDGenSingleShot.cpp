@@ -272,6 +272,7 @@ int32_t IS_StateMachineDDGenSingleShot::ReadBlock()
         entry.active = m_channelFlags[static_cast<size_t>(index)] != 0;
         entry.channelIndex = index;
         entry.channelName = FromZ(info->Name());
+        entry.unit = FromZ(info->Unit());
         double delay = 0.0;
         const int32_t status =
             m_api->Checked("Gft1208DelayRead", m_api->Gft1208DelayRead(m_driverHandle, index + 1, &delay));

@@ -81,15 +81,19 @@ protected:
         const QStringList files = QDir(RunFolder()).entryList({QStringLiteral("*.h5")}, QDir::Files);
         return files.size() == 1 ? QDir(RunFolder()).filePath(files.first()) : QString();
     }
-    static QString RunParameter(const QString& path, const char* name)
+    static QString TextAttribute(const QString& path, const char* groupPath, const char* name)
     {
         const hid_t file = H5Fopen(QFile::encodeName(path).constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
-        const hid_t group = H5Gopen2(file, "/Header/RunParameters", H5P_DEFAULT);
+        const hid_t group = H5Gopen2(file, groupPath, H5P_DEFAULT);
         QString value;
         MVP_FileStorageHDF5::ReadStringAttribute(group, name, value);
         H5Gclose(group);
         H5Fclose(file);
         return value;
+    }
+    static QString RunParameter(const QString& path, const char* name)
+    {
+        return TextAttribute(path, "/Header/RunParameters", name);
     }
     // One complete shot; false when it did not end in idle without error.
     bool TakeShot()
@@ -122,6 +126,13 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, AShotStoresTheDelaysOfTheActiveOutput
     EXPECT_EQ(first.readAll(), second.readAll());
     EXPECT_EQ(RunParameter(destination, "activeChannels"), QStringLiteral("1,3"));
     EXPECT_EQ(RunParameter(destination, "runMode"), QStringLiteral("SingleShot"));
+    // Each stored output carries its name and the unit of its delay.
+    for (const char* channel : {"/Header/Instrument/Channel.ch1", "/Header/Instrument/Channel.ch3"}) {
+        EXPECT_EQ(TextAttribute(destination, channel, "channelName"),
+                  QStringLiteral("ch%1").arg(QString::fromLatin1(channel).right(1)))
+            << channel;
+        EXPECT_EQ(TextAttribute(destination, channel, "unit"), QStringLiteral("s")) << channel;
+    }
     const MVP_DelaySettingsRecord record = Shot().DelayRecord();
     EXPECT_EQ(record.nChannels, 2);
     EXPECT_EQ(record.triggerStatus, 0b101);
