@@ -555,6 +555,11 @@ TRcBoard* TRcInstr::GetModuleNbr(const char* text, const char*& rest, bool& expl
             }
         }
         explicitModule = true;
+        // The number may stand after blanks, as in "TEMPERATURE 1 FPGA0",
+        // the only form a module's temperature query takes with a number.
+        while (*number == ' ' || *number == '\t') {
+            ++number;
+        }
         // A negative number names no module: it must not fall back to the
         // master, whose hardware the caller did not ask for.
         const char* digits = *number == '-' ? number + 1 : number;

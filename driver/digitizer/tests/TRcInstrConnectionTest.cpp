@@ -137,6 +137,54 @@ TEST_F(TRcInstrConnection, AutomaticDefinitionJoinsTwoSimulatedModules)
     DDrMgr()->ReleaseDDrP(instrument);
 }
 
+// The module selector of the information and service texts on two modules:
+// the number behind the prefix may follow blanks, as the modules' own
+// temperature query writes it.
+TEST_F(TRcInstrConnection, SelectorTextsNameTheModuleTheyNumber)
+{
+    ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIM").GetCode());
+    ASSERT_NO_FATAL_FAILURE(AddModules(2));
+    int32_t count = 0;
+    ASSERT_EQ(0, AutoDefine(&count));
+    uint32_t handle = 0;
+    const DDrStatus open =
+        DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "Cal=0", &handle);
+    ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
+    auto* const instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
+    ASSERT_NE(nullptr, instrument);
+    const TRcBoard* const master = dynamic_cast<const TRcBoard*>(instrument->GetMasterP());
+    const TRcBoard* const slave = instrument->GetModule(1);
+    ASSERT_NE(nullptr, master);
+    ASSERT_NE(nullptr, slave);
+    ASSERT_NE(master, slave);
+    struct Case
+    {
+        const char* text;
+        const TRcBoard* module;
+        bool explicitModule;
+    };
+    const Case cases[] = {
+        {"TEMPERATURE1", slave, true},
+        {"TEMPERATURE 1", slave, true},
+        {"TEMPERATURE \t1 FPGA0", slave, true},
+        {"TEMPERATURE 0 MB", master, true},
+        {"TEMPERATURE MB", master, true},
+        {"TEMPERATURE", master, true},
+        {"TEMPERATURE 5", nullptr, true},
+        {"TEMPERATURE -1", nullptr, true},
+        {"INTERRUPTSTATUS 1", slave, true},
+        {"ZKBUS::1::TEMPERATURE", slave, true},
+        {"OTHER 1", master, false},
+    };
+    for (const Case& c : cases) {
+        const char* rest = nullptr;
+        bool explicitModule = !c.explicitModule;
+        EXPECT_EQ(c.module, instrument->GetModuleNbr(c.text, rest, explicitModule)) << c.text;
+        EXPECT_EQ(c.explicitModule, explicitModule) << c.text;
+    }
+    DDrMgr()->ReleaseDDrP(instrument);
+}
+
 TEST_F(TRcInstrConnection, UnconnectedModulesStaySingle)
 {
     ASSERT_EQ(0, DDrMgr()->SetSimulationOptionString("ZKBUSSIMNOCONNECT").GetCode());
