@@ -287,6 +287,8 @@ DDrStatus TRcInstr::Create_Child(const DDrBoards& boards, DDrBoard* masterBoard,
     m_channelCountAttr.Set(channels, UTlAttrA::Consistency::SetOnly);
     GetAttrList().AddAttribute(&m_channelCountAttr);
     m_readTimer->AddAttributes(GetAttrList());
+    // Clients follow a calibration's lines through this attribute's callback.
+    GetAttrList().AddAttribute(&GetCalLogFile());
 
     double rate = InstrDefaultSimTrigRate;
     if (!master->GetIniFile().GetValueAsDouble("TRCMAINBOARDSIM_TRIGGER_RATE=", rate)) {
@@ -344,6 +346,7 @@ DDrStatus TRcInstr::Clean_Child()
         m_readTimer->RemoveAttributes(list);
         list.RemoveAttribute(&m_nbrSlaves);
         m_nbrSlaves.RemoveZkbusPrefix();
+        list.RemoveAttribute(&GetCalLogFile());
     }
     list.RemoveAttribute(&m_channelCountAttr);
     m_stateMachine->RemoveAttributes(list);
@@ -768,7 +771,9 @@ DDrStatus TRcInstr::MvDrvD1_configMemoryEx(uint32_t samplesHigh, uint32_t sample
     if (banks != BanksNotGiven) {
         tb->SetMemBanks(banks);
     }
-    RequestValue(0, "samples", static_cast<int32_t>(samplesLow));
+    // The setup counts samples in 31 bits: a larger request asks for the
+    // most, not for a negative count that would end at the least.
+    RequestValue(0, "samples", std::min<uint32_t>(samplesLow, INT32_MAX));
     RequestValue(0, "segments", segments);
     TRcInstrAcq* engine = CoherentEngine(SetupUser);
     tb->UpdateOptimizedForConfigMemory(engine != nullptr && engine->GetStateMachine().IsRunning());

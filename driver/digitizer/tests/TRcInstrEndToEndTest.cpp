@@ -15,6 +15,7 @@
 #include "DDrDeviceSim.h"
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "MvDrvGeneric.h"
 #include "MvStatusCodes.h"
 #include "TRcDesc.h"
 #include "TRcInstr.h"
@@ -214,6 +215,57 @@ TEST_F(TRcInstrEndToEnd, InformationKeysAndModules)
     EXPECT_EQ(1, type);
     EXPECT_EQ(0, m_instrument->MvDrv_getChanDevType(99, &type).GetCode());
     EXPECT_EQ(0, type);
+}
+
+// Sample counts beyond the 31 bits of the setup ask for the most the memory
+// holds, adapted, as the largest such count does; none ends at one sample.
+TEST_F(TRcInstrEndToEnd, HugeSampleCountsTakeTheWholeMemory)
+{
+    constexpr int32_t NoBanks = static_cast<int32_t>(0x80000000u);
+    const auto samplesAfter = [this](uint32_t requested) {
+        EXPECT_EQ(MORVANE_WARN_SETUP_ADAPTED,
+                  m_instrument->MvDrvD1_configMemoryEx(0, requested, 1, NoBanks, 0).GetCode())
+            << requested;
+        uint32_t high = 1;
+        uint32_t low = 0;
+        int32_t segments = 0;
+        int32_t banks = 0;
+        int32_t flags = 0;
+        EXPECT_EQ(0, m_instrument->MvDrvD1_getMemoryEx(&high, &low, &segments, &banks, &flags).GetCode());
+        EXPECT_EQ(0u, high);
+        return low;
+    };
+    const uint32_t most = samplesAfter(0x7FFFFFFFu);
+    EXPECT_GT(most, 1000u);
+    for (const uint32_t requested : {0x80000000u, 3000000000u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(most, samplesAfter(requested)) << requested;
+    }
+}
+
+// A client follows a calibration's log lines through the callback of the
+// instrument's calibration log attribute, also after a reset rebuilt the
+// instrument.
+TEST_F(TRcInstrEndToEnd, CalibrationLogLinesReachTheClientsCallback)
+{
+    auto* board = dynamic_cast<TestKX823Board*>(m_instrument->GetMasterP());
+    ASSERT_NE(nullptr, board);
+    board->calibration = [this](const TRcCalFlags&, bool&) {
+        return m_instrument->GetCalLogFile().Append("calibrating\n");
+    };
+    const auto callback = [](const MvAttrDescStruct*, void* user, ViConstString text) -> ViInt32 {
+        static_cast<std::vector<std::string>*>(user)->emplace_back(text != nullptr ? text : "");
+        return 0;
+    };
+    for (const bool reset : {false, true}) {
+        if (reset) {
+            ASSERT_EQ(0, m_instrument->ResetAndReinit(false).GetCode());
+        }
+        std::vector<std::string> lines;
+        ASSERT_EQ(VI_SUCCESS, Morvn_setAttrCallBackString(m_handle, 0, "logCalEvents", callback, &lines))
+            << reset;
+        EXPECT_EQ(0, m_instrument->MvDrv_calibrate(1, 0, 0).GetCode()) << reset;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "calibrating\n"), lines.end()) << reset;
+    }
 }
 
 TEST_F(TRcInstrEndToEnd, StartsRefusedWhileRunning)
