@@ -82,18 +82,21 @@ protected:
         ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
     }
 
-    // The request of one averaged segment of the given samples with its
-    // segment descriptor, and a data array that holds it.
-    static MvReadParameters OneAveragedSegment(ViInt32 samples, std::vector<ViInt32>& data)
+    // The request of one segment of the given samples in 32-bit words with
+    // its segment descriptor (an averaged one by default), and a data array
+    // that holds it.
+    static MvReadParameters OneSegment(ViInt32 samples, std::vector<ViInt32>& data,
+                                       MvReadDataMode mode = ReadModeAvgW,
+                                       ViInt32 descriptorSize = sizeof(MvSegmentDescriptorAvg))
     {
         data.assign(static_cast<size_t>(samples) + 2, 0);
         MvReadParameters request{};
         request.dataType = ReadInt32;
-        request.readMode = ReadModeAvgW;
+        request.readMode = mode;
         request.nbrSegments = 1;
         request.nbrSamplesPerSeg = samples;
         request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(ViInt32));
-        request.segDescArraySize = sizeof(MvSegmentDescriptorAvg);
+        request.segDescArraySize = descriptorSize;
         return request;
     }
 
@@ -206,7 +209,7 @@ TEST_F(MorvnBrisaInstrEndToEnd, AveragedWaveformsWithDescriptors)
     ViInt32 samples = 0;
     ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
     std::vector<ViInt32> data;
-    MvReadParameters request = OneAveragedSegment(samples, data);
+    MvReadParameters request = OneSegment(samples, data);
     MvDataDescriptor descriptor{};
     MvSegmentDescriptorAvg segment{};
     const ViStatus read = MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment);
@@ -323,14 +326,8 @@ TEST_F(MorvnBrisaInstrEndToEnd, PeakTdcHistogramAndLastTrace)
     ASSERT_NO_FATAL_FAILURE(AcquireMode(5));
     ViInt32 samples = 0;
     ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRSAMPLES", &samples));
-    std::vector<ViInt32> histogram(static_cast<size_t>(samples) + 2);
-    MvReadParameters request{};
-    request.dataType = ReadInt32;
-    request.readMode = ReadModeHistogram;
-    request.nbrSegments = 1;
-    request.nbrSamplesPerSeg = samples;
-    request.dataArraySize = static_cast<ViInt32>(histogram.size() * sizeof(ViInt32));
-    request.segDescArraySize = sizeof(MvSegmentDescriptor);
+    std::vector<ViInt32> histogram;
+    MvReadParameters request = OneSegment(samples, histogram, ReadModeHistogram, sizeof(MvSegmentDescriptor));
     MvDataDescriptor descriptor{};
     MvSegmentDescriptor segment{};
     const ViStatus read = MorvnD1_readData(m_handle, 1, &request, histogram.data(), &descriptor, &segment);
@@ -552,7 +549,7 @@ TEST_F(MorvnBrisaInstrEndToEnd, AStoppedAveragingsCountsStayWithinTheirRanges)
     ASSERT_EQ(VI_SUCCESS, MorvnD1_stopAcquisition(m_handle));
 
     std::vector<ViInt32> data;
-    MvReadParameters request = OneAveragedSegment(samples, data);
+    MvReadParameters request = OneSegment(samples, data);
     MvDataDescriptor descriptor{};
     MvSegmentDescriptorAvg segment{};
     const ViStatus read = MorvnD1_readData(m_handle, 1, &request, data.data(), &descriptor, &segment);

@@ -72,6 +72,17 @@ protected:
             .GetCode();
     }
 
+    // The first instrument the automatic definition made, opened and held;
+    // the caller releases it.
+    static TRcInstr* OpenFirstInstrument()
+    {
+        uint32_t handle = 0;
+        const DDrStatus open =
+            DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "Cal=0", &handle);
+        EXPECT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
+        return dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
+    }
+
     TestSb1Family m_family;
 };
 
@@ -113,11 +124,7 @@ TEST_F(TRcInstrConnection, AutomaticDefinitionJoinsTwoSimulatedModules)
     const DDrInstrId identifier =
         DDrMgr()->GetInstrList().GetInstrIdAtPos(DDrInstrList::InterfaceDigitizer, 0);
     EXPECT_EQ(DDrInstrList::MultiInstrumentBase, identifier.GetId());
-    uint32_t handle = 0;
-    const DDrStatus open =
-        DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "Cal=0", &handle);
-    ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
-    auto* const instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
+    TRcInstr* const instrument = OpenFirstInstrument();
     ASSERT_NE(nullptr, instrument);
     int32_t modules = 0;
     EXPECT_EQ(0, instrument->MvDrv_getInstrumentInfo("NbrModulesInInstrument", &modules).GetCode());
@@ -146,11 +153,7 @@ TEST_F(TRcInstrConnection, SelectorTextsNameTheModuleTheyNumber)
     ASSERT_NO_FATAL_FAILURE(AddModules(2));
     int32_t count = 0;
     ASSERT_EQ(0, AutoDefine(&count));
-    uint32_t handle = 0;
-    const DDrStatus open =
-        DDrMgr()->InitDDr(DDrInstrList::InterfaceDigitizer, "PCI::INSTR0", 0, "Cal=0", &handle);
-    ASSERT_TRUE(open.GetCode() == 0 || open.GetCode() == MORVANE_ERROR_NO_ACCESS) << open.GetString();
-    auto* const instrument = dynamic_cast<TRcInstr*>(DDrMgr()->GetDDrP(static_cast<int32_t>(handle)));
+    TRcInstr* const instrument = OpenFirstInstrument();
     ASSERT_NE(nullptr, instrument);
     const TRcBoard* const master = dynamic_cast<const TRcBoard*>(instrument->GetMasterP());
     const TRcBoard* const slave = instrument->GetModule(1);
