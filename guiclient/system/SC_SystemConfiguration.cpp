@@ -390,13 +390,7 @@ void SC_SystemConfiguration::ConnectServer(const IC_ServerIdentity& identity)
         }
         return;
     }
-    auto entry = std::find_if(m_probes.begin(), m_probes.end(),
-                              [&](const auto& probeEntry) { return probeEntry.first == identity.Name(); });
-    if (entry != m_probes.end()) {
-        entry->second = std::move(probe);
-    } else {
-        m_probes.emplace_back(identity.Name(), std::move(probe));
-    }
+    m_probes.push_back(std::move(probe));
     SC_IServer* connected = server.release();
     m_servers.append(connected);
     slot_emitCurrentAttributeList();
@@ -410,7 +404,7 @@ void SC_SystemConfiguration::DropServer(SC_IServer* server, QStringList& disconn
     ForAllSetupClasses(true);
     const QString name = server->identity().Name();
     disconnected.append(name);
-    std::erase_if(m_probes, [&](const auto& probeEntry) { return probeEntry.first == name; });
+    std::erase_if(m_probes, [&](const auto& probe) { return probe->Server() == server; });
     m_servers.removeOne(server);
     delete server;
 }

@@ -198,7 +198,9 @@ private:
     SC_SetupManager* m_setupManager = nullptr;
     IC_ServerList* m_serverList = nullptr;
     QList<SC_IServer*> m_servers;
-    std::vector<std::pair<QString, std::unique_ptr<SC_IInstrument>>> m_probes;
+    // One per connected server. Two servers of one host share a name (they
+    // differ by their ports), so a probe belongs to its server, not to a name.
+    std::vector<std::unique_ptr<SC_IInstrument>> m_probes;
     // In the order the servers reported the instruments; a name given twice
     // keeps both, a look-up finds the last.
     std::vector<std::pair<QString, std::unique_ptr<SC_InstrumentConfiguration>>> m_configurations;

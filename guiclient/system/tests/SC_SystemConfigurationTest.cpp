@@ -1,7 +1,9 @@
+#include "IC_ServerIdentity.h"
 #include "IC_ServerList.h"
 #include "IS_InstrumentServer.h"
 #include "MV_StatusEmitter.h"
 #include "SC_IInstrument.h"
+#include "SC_IServer.h"
 #include "SC_Identity.h"
 #include "SC_InstrumentConfiguration.h"
 #include "SC_InstrumentSetup.h"
@@ -10,6 +12,7 @@
 #include "SC_Status.h"
 #include "SC_SystemConfiguration.h"
 #include "SC_SystemFixture.h"
+#include "SC_Text.h"
 #include "ScriptedIdentity.h"
 #include "ScriptedInstrument.h"
 #include "Z_Exception.h"
@@ -83,6 +86,42 @@ TEST_F(SC_SystemConfigurationTest, TheFirstPollConnectsTheLocalServerAndBuildsEv
     System().slot_instrumentsStateUpdate();
     EXPECT_EQ(states.size(), 1);
     EXPECT_EQ(System().InstrumentCount(), 2);
+}
+
+TEST_F(SC_SystemConfigurationTest, TwoServersOfOneHostKeepTheirOwnInstrumentWrappers)
+{
+    // Two servers of one host differ by their ports only: connecting the
+    // second, or dropping it, must leave the first one's instruments a
+    // wrapper to send their requests through.
+    StartLocal();
+    ASSERT_EQ(IC_ServerList::TheServerList()->NbrServer(), 1);
+    const IC_ServerIdentity first = IC_ServerList::TheServerList()->List().first();
+    Z_Property tree(Z_String("Identity"));
+    tree.AddProperty(Z_String("Hostname"), SC_ZText(first.Name()));
+    tree.AddProperty(Z_String("TCP Port"), first.TCPCommunicationPort() + 1);
+    const IC_ServerIdentity second(&tree);
+    ASSERT_EQ(second.Name(), first.Name());
+    ASSERT_FALSE(second == first);
+    const int32_t count = System().InstrumentCount();
+    IC_ServerList::TheServerList()->Add(second);
+    UpdateServers();
+    ASSERT_EQ(System().ServerNames().size(), 2);
+    ASSERT_EQ(System().InstrumentCount(), 2 * count);
+
+    // A look-up by index finds the first server's instruments.
+    const int32_t index = System().InstrumentConfiguration(System().InstrumentNames().first())->Index();
+    const auto answers = [index]() {
+        SC_InstrumentConfiguration* configuration = System().InstrumentById(index);
+        QString name;
+        return configuration != nullptr && configuration->GetAttrValue(QStringLiteral("name"), name) &&
+               !name.isEmpty();
+    };
+    EXPECT_TRUE(answers());
+    IC_ServerList::TheServerList()->Remove(second);
+    UpdateServers();
+    ASSERT_EQ(System().ServerNames().size(), 1);
+    ASSERT_EQ(System().InstrumentCount(), count);
+    EXPECT_TRUE(answers());
 }
 
 TEST_F(SC_SystemConfigurationTest, DisplayNamesSkipUnknownInstrumentsAndFollowTheFormat)
@@ -433,6 +472,26 @@ TEST_F(SC_SystemConfigurationTest, AConfigurationWithoutInstrumentsIsAnError)
                     .contains(QStringLiteral("No instruments configuration found.")));
     EXPECT_EQ(System().RequestConfiguration(nullptr, nullptr),
               QStringLiteral("[error=[status=-2146815950][msg=\"Null pointer.\"]]"));
+}
+
+TEST_F(SC_SystemConfigurationTest, AnInstrumentDescriptionThatCannotBeReadAddsNoInstrumentOfItsServer)
+{
+    // The caller deletes the server's wrapper when the instantiation throws:
+    // an instrument kept from before the bad description would be left
+    // without it, and the announced progress would stay.
+    Z_Property tree(Z_String("Identity"));
+    tree.AddProperty(Z_String("Hostname"), Z_String("elsewhere.invalid"));
+    SC_IServer server(IC_ServerIdentity(&tree), nullptr);
+    SC_IInstrument probe(&server);
+    std::unique_ptr<Z_Property> reply =
+        Z_Property::FromText("[instrumentConfig=[identity=[sn=7][name=\"Seven\"]][index=0]]"
+                             "[instrumentConfig=[identity=[sn=\"eight\"]][index=1]]");
+    ASSERT_NE(reply, nullptr);
+    QSignalSpy reset(System().StatusEmitter(), &MV_StatusEmitter::sig_resetProgress);
+    EXPECT_THROW(System().InstantiateConfigurations(&probe, *reply), Z_Exception);
+    EXPECT_EQ(System().InstrumentCount(), 0);
+    EXPECT_EQ(System().InstrumentConfiguration(QStringLiteral("7")), nullptr);
+    EXPECT_EQ(reset.size(), 1);
 }
 
 TEST_F(SC_SystemConfigurationTest, ASecondCreateKeepsTheFirstObject)
