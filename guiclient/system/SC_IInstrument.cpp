@@ -29,8 +29,10 @@ void SC_IInstrument::BeginRequest(const QString& status)
 int32_t SC_IInstrument::ReportReply(int32_t index, const QString& reply, bool information)
 {
     QString source = m_server != nullptr ? m_server->identity().Name() : QString();
+    // The index is the instrument's number on this wrapper's server; another
+    // server's instrument of the same number is not the one that answered.
     if (const SC_InstrumentConfiguration* configuration =
-            SC_SystemConfiguration::instance()->InstrumentById(index);
+            SC_SystemConfiguration::instance()->InstrumentById(index, m_server);
         configuration != nullptr) {
         source += QStringLiteral("::%1").arg(configuration->IdentityName());
     }

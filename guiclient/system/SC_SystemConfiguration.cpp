@@ -144,10 +144,10 @@ SC_InstrumentConfiguration* SC_SystemConfiguration::InstrumentConfiguration(cons
     return nullptr;
 }
 
-SC_InstrumentConfiguration* SC_SystemConfiguration::InstrumentById(int32_t id) const
+SC_InstrumentConfiguration* SC_SystemConfiguration::InstrumentById(int32_t id, const SC_IServer* server) const
 {
     for (const auto& entry : m_configurations) {
-        if (entry.second->Index() == id) {
+        if (entry.second->Index() == id && (server == nullptr || entry.second->Server() == server)) {
             return entry.second.get();
         }
     }

@@ -56,7 +56,9 @@ public:
 
     int32_t InstrumentCount() const { return static_cast<int32_t>(m_configurations.size()); }
     SC_InstrumentConfiguration* InstrumentConfiguration(const QString& resource) const;
-    SC_InstrumentConfiguration* InstrumentById(int32_t id) const;
+    // With a server, only its instruments: every server numbers its own
+    // instruments from 0.
+    SC_InstrumentConfiguration* InstrumentById(int32_t id, const SC_IServer* server = nullptr) const;
     bool HasInstrumentOfClass(int32_t instrumentClass) const;
     // On an empty configuration also forgets the held selection list.
     QStringList InstrumentNames(const SC_IServer* server = nullptr) const;
