@@ -526,17 +526,28 @@ int32_t SC_SystemConfiguration::InstantiateConfigurations(SC_IInstrument* probe,
         m_emitter->Error(SystemTr("No instruments configuration found."));
         return 0;
     }
+    const size_t before = m_configurations.size();
     int32_t count = 0;
     int32_t step = 0;
-    for (const Z_Property* node : nodes) {
-        ++step;
-        if (node->Type() == Z_Property::Z_PropertyType::Meta) {
-            auto configuration = std::make_unique<SC_InstrumentConfiguration>(probe, *node);
-            const QString name = configuration->Name();
-            m_configurations.emplace_back(name, std::move(configuration));
-            ++count;
+    try {
+        for (const Z_Property* node : nodes) {
+            ++step;
+            if (node->Type() == Z_Property::Z_PropertyType::Meta) {
+                auto configuration = std::make_unique<SC_InstrumentConfiguration>(probe, *node);
+                const QString name = configuration->Name();
+                m_configurations.emplace_back(name, std::move(configuration));
+                ++count;
+            }
+            emit m_emitter->sig_progress(step, QString());
         }
-        emit m_emitter->sig_progress(step, QString());
+    } catch (...) {
+        // A description that cannot be read ends the server's connection,
+        // and its caller deletes the probe: none of the server's instruments
+        // may stay behind on it.
+        m_configurations.erase(m_configurations.begin() + static_cast<std::ptrdiff_t>(before),
+                               m_configurations.end());
+        emit m_emitter->sig_resetProgress();
+        throw;
     }
     emit m_emitter->sig_resetProgress();
     return count;
