@@ -142,7 +142,7 @@ void IC_StaticData::TakeNumbers()
 {
     IC_TraceIdentifier::FileSections file;
     if (m_identifier.contains(QLatin1String(IC_TraceIdentifier::FilePrefix)) &&
-        IC_TraceIdentifier::SplitFile(m_identifier, file)) {
+        IC_TraceIdentifier::SplitFileAnyNumber(m_identifier, file)) {
         m_instrument = file.number;
         m_channel = file.channel;
         return;

@@ -58,19 +58,35 @@ bool IC_TraceIdentifier::IsFile(const QString& identifier)
     return FilePattern().match(identifier).hasMatch();
 }
 
-bool IC_TraceIdentifier::SplitFile(const QString& identifier, FileSections& sections)
+namespace {
+
+bool SplitFileSections(const QString& identifier, IC_TraceIdentifier::FileSections& sections,
+                       bool numberMustFit)
 {
     const QRegularExpressionMatch match = FilePattern().match(identifier);
     if (!match.hasMatch())
         return false;
-    FileSections found;
+    IC_TraceIdentifier::FileSections found;
     found.path = match.captured(1);
     found.hasAcquisition = match.hasCaptured(4);
-    if (!Number(match.captured(2), found.number) || !Number(match.captured(3), found.channel) ||
+    if ((!Number(match.captured(2), found.number) && numberMustFit) ||
+        !Number(match.captured(3), found.channel) ||
         (found.hasAcquisition && !Number(match.captured(4), found.acquisition)))
         return false;
     sections = found;
     return true;
+}
+
+} // namespace
+
+bool IC_TraceIdentifier::SplitFile(const QString& identifier, FileSections& sections)
+{
+    return SplitFileSections(identifier, sections, true);
+}
+
+bool IC_TraceIdentifier::SplitFileAnyNumber(const QString& identifier, FileSections& sections)
+{
+    return SplitFileSections(identifier, sections, false);
 }
 
 bool IC_TraceIdentifier::SplitChannel(const QString& identifier, uint32_t& instrument, uint32_t& channel)

@@ -37,6 +37,11 @@ public:
         bool hasAcquisition = false;
     };
     static bool SplitFile(const QString& identifier, FileSections& sections);
+    // The same, but a number section wider than 32 bits reads as 0: a file's
+    // number is the serial number its header holds, a text that other
+    // programs may write wider, and nothing is looked up by it; the path,
+    // the channel and the acquisition still have to be sound.
+    static bool SplitFileAnyNumber(const QString& identifier, FileSections& sections);
 
     // The instrument and channel numbers of a live or memory identifier
     // (sections 1 and 2); false when it is neither.

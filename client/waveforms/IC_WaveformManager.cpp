@@ -69,7 +69,7 @@ bool IC_WaveformManager::checkTraceError(const QString& identifier, QString& err
         return false;
     }
     IC_TraceIdentifier::FileSections file;
-    if (IC_TraceIdentifier::IsFile(identifier) && IC_TraceIdentifier::SplitFile(identifier, file)) {
+    if (IC_TraceIdentifier::IsFile(identifier) && IC_TraceIdentifier::SplitFileAnyNumber(identifier, file)) {
         if (QFile::exists(file.path))
             return true;
         error = IC_ErrorText::Identifier("File doesn't exist");
@@ -104,7 +104,7 @@ IC_Waveform* IC_WaveformManager::GetStaticVectorTrace(const QString& identifier,
     if (!StaticData(identifier)) {
         IC_TraceIdentifier::FileSections file;
         if (!identifier.contains(QLatin1String(IC_TraceIdentifier::FilePrefix)) ||
-            !checkTraceID(identifier) || !IC_TraceIdentifier::SplitFile(identifier, file))
+            !checkTraceID(identifier) || !IC_TraceIdentifier::SplitFileAnyNumber(identifier, file))
             return nullptr;
         const int32_t acquisition = file.hasAcquisition ? static_cast<int32_t>(file.acquisition) : 1;
         if (LoadFromROM(file.path, static_cast<int32_t>(file.channel), false, acquisition) != identifier)

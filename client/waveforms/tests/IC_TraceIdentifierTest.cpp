@@ -149,4 +149,16 @@ TEST(IC_TraceIdentifier, AFileIdentifierIsCutFromBothEnds)
     IC_TraceIdentifier::FileSections sections;
     EXPECT_FALSE(IC_TraceIdentifier::SplitFile(QStringLiteral("CHS::1::ch2"), sections));
     EXPECT_FALSE(IC_TraceIdentifier::SplitFile(QStringLiteral("FILE::/a.h5::99999999999::ch1"), sections));
+    // A number too wide for 32 bits reads as 0 where it need not fit; the
+    // channel and the acquisition still have to.
+    ASSERT_TRUE(
+        IC_TraceIdentifier::SplitFileAnyNumber(QStringLiteral("FILE::/a.h5::99999999999::ch1::2"), sections));
+    EXPECT_EQ(sections.path, QStringLiteral("/a.h5"));
+    EXPECT_EQ(sections.number, 0u);
+    EXPECT_EQ(sections.channel, 1u);
+    EXPECT_EQ(sections.acquisition, 2u);
+    EXPECT_FALSE(
+        IC_TraceIdentifier::SplitFileAnyNumber(QStringLiteral("FILE::/a.h5::7::ch99999999999"), sections));
+    EXPECT_FALSE(
+        IC_TraceIdentifier::SplitFileAnyNumber(QStringLiteral("FILE::/a.h5::7::ch1::99999999999"), sections));
 }

@@ -17,7 +17,9 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -321,6 +323,38 @@ TEST_F(IC_WaveformManagerTest, AFileLoadsTheChannelsItHoldsWhateverItsHeaderCoun
         Face().LoadInstantWaveforms(path),
         QStringList(
             QStringLiteral("[error=[status=-2146807789][msg=\"No waveforms in HDF file (%1)\"]]").arg(path)));
+}
+
+// A file's number is the serial number its header holds, which another
+// program may have written wider than 32 bits: the file still loads, its
+// identifier is usable and its trace reads and copies like any other.
+TEST_F(IC_WaveformManagerTest, AFileWhoseSerialNumberIsWiderThan32BitsLoads)
+{
+    for (const char* serial : {"4294967295", "4294967296", "123456789012345"}) {
+        SCOPED_TRACE(serial);
+        const QString copy = folder.PathOf(QStringLiteral("serial%1.h5").arg(QLatin1String(serial)));
+        ASSERT_TRUE(QFile::copy(path, copy));
+        Hdf5Craft(copy).Text("/Header/Instrument", "serialNumber", serial, std::strlen(serial) + 1);
+        const QString identifier = QStringLiteral("FILE::%1::%2::ch1").arg(copy, QLatin1String(serial));
+
+        EXPECT_EQ(Face().LoadInstantWaveform(copy, 1, false), identifier);
+        EXPECT_EQ(Face().LoadInstantWaveforms(copy), QStringList(identifier));
+        QString error;
+        EXPECT_TRUE(Face().CheckWaveform(identifier, error)) << qPrintable(error);
+        EXPECT_EQ(Face().GetInstantWaveform(identifier), identifier);
+        IC_IWaveform* handle = Face().GetWaveform(identifier);
+        ASSERT_NE(handle, nullptr);
+        std::vector<int16_t> samples(10);
+        IC_SegmentDescriptor segment{};
+        EXPECT_EQ(handle->GetDataRange(1, 0, 9, true, samples.data(), segment), QString());
+        EXPECT_EQ(std::memcmp(samples.data(), data.segments[1].data(), 20), 0);
+        Face().ReleaseWaveform(handle);
+        EXPECT_EQ(Face().ReleaseInstantWaveform(identifier), QString());
+        // Not registered any more: the identifier loads its file again.
+        handle = Face().GetWaveform(identifier);
+        EXPECT_NE(handle, nullptr);
+        Face().ReleaseWaveform(handle);
+    }
 }
 
 // A live group holding stored traces: its requests go to the members, whose
