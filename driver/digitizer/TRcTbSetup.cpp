@@ -541,8 +541,11 @@ DDrStatus TRcTbSetup::SetDelay(double seconds)
         m_setupChanged = true;
         return m_delay.Set(seconds, TbConsistency::SetOnly);
     case MvCkExtContinuous: {
-        const int32_t samples =
-            UTlFunc::RoundClip_f64Tos32(seconds * TbInverse(GetSampInterval(TbView::Coherent)));
+        // The delay over the interval in force, which GetDelay multiplies
+        // back: through the clock's frequency instead, some delays of half a
+        // sample fell to the other side of the rounding.
+        const double interval = GetSampInterval(TbView::Coherent);
+        const int32_t samples = interval != 0.0 ? UTlFunc::RoundClip_f64Tos32(seconds / interval) : 0;
         m_setupChanged = true;
         m_extClkDelayTime = seconds;
         return m_extClkDelay.Set(TbClipSum(int64_t{samples} + m_memSamples.Get()), TbConsistency::SetOnly);

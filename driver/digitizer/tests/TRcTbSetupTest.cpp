@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "DDrStatus.h"
 #include "MvStatusCodes.h"
@@ -133,6 +134,52 @@ TEST(TRcTbSetup, IntervalAndDelayByClockState)
         }
         EXPECT_EQ(MORVANE_ERROR_ATTR_INVALID_VALUE, rig.tb().SetSampInterval(std::nan("")).GetCode());
         EXPECT_EQ(MORVANE_ERROR_ATTR_INVALID_VALUE, rig.tb().SetDelay(std::nan("")).GetCode());
+    }
+}
+
+// On the continuous external clock a delay becomes whole samples of the
+// clock: the delay divided by the interval, rounded half away from zero.
+// Delays of exactly half a sample show the rounding; random delays compare
+// with the division.
+TEST(TRcTbSetup, ExternalClockDelayInWholeSamples)
+{
+    struct Case
+    {
+        double interval;
+        double delay;
+        int32_t samples;
+    };
+    const Case cases[] = {
+        {4e-7, 2.14e-5, 54}, {4e-7, -9.9e-5, -248}, {4e-7, 2.51e-4, 628}, {4e-7, -3.202e-4, -801},
+        {4e-7, 2e-7, 1},     {4e-7, -2e-7, -1},     {4e-7, 1.9e-7, 0},    {4e-8, 2e-6, 50},
+        {4e-8, -1e-6, -25},  {4e-8, 1e-8, 0},       {4e-8, 3e-8, 1},      {4e-8, -3e-8, -1},
+    };
+    const auto desc = TbAllClocks();
+    TbRig rig(*desc);
+    rig.tb().SetClockState(MvCkExtContinuous, false);
+    rig.setups.Update();
+    for (const Case& c : cases) {
+        rig.tb().SetSampInterval(c.interval);
+        rig.setups.Update();
+        ASSERT_DOUBLE_EQ(c.interval, rig.tb().GetSampInterval(RcView::Coherent));
+        const int32_t samples = rig.client.Long("samples");
+        EXPECT_EQ(0, rig.tb().SetDelay(c.delay).GetCode()) << c.delay;
+        EXPECT_EQ(samples + c.samples, rig.tb().GetExtClkDelay(RcView::Requested))
+            << c.interval << ' ' << c.delay;
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> exponent(-9.0, -3.0);
+    std::uniform_int_distribution<int32_t> halves(-2000, 2000);
+    for (int32_t trial = 0; trial < 300; ++trial) {
+        rig.tb().SetSampInterval(std::pow(10.0, exponent(random)));
+        rig.setups.Update();
+        const double interval = rig.tb().GetSampInterval(RcView::Coherent);
+        const int32_t samples = rig.client.Long("samples");
+        const double delay = (halves(random) + 0.5) * interval * (trial % 2 == 0 ? 1.0 : 1.0 + 1e-3);
+        rig.tb().SetDelay(delay);
+        EXPECT_EQ(samples + static_cast<int32_t>(std::round(delay / interval)),
+                  rig.tb().GetExtClkDelay(RcView::Requested))
+            << interval << ' ' << delay;
     }
 }
 
