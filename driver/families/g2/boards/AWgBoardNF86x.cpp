@@ -150,6 +150,9 @@ DDrStatus AWgBoardNF86x::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
     m_support->AddToLoadLists(control);
     m_triggerCntrl->AddToLoadLists(control);
     m_timebaseCntrl->AddToLoadLists(control);
+    // The stamps outlive a rebuild: new parts, whose values never reached
+    // the module, must not be taken for the last full load.
+    SetDirty();
     return status;
 }
 

@@ -368,6 +368,25 @@ TEST(AWgBoardNF86x, VersionItemsAndKeys)
     EXPECT_EQ(gen.board.GetGenInstrumentInfo("Other", &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
 }
 
+// A rebuild after the module's reset makes new generator parts: nothing of
+// theirs has reached the module, so the next start loads in full, with the
+// memory controller's own values rather than a new part's zeros.
+TEST(AWgBoardNF86x, AStartAfterARebuildLoadsInFull)
+{
+    GenRig gen;
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(gen.board.GenerationStop().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(gen.board.ResetAndReinit(false).GetCode(), VI_SUCCESS);
+    gen.Take();
+    ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+    const Trace start = gen.Take();
+    EXPECT_EQ(WritesTo(start, 0x880), (Trace{"00010000"}));
+    EXPECT_EQ(WritesTo(start, 0x34C), (Trace{"01840000"}));
+    EXPECT_EQ(WritesTo(start, 0x508), (Trace{"00100007"}));
+    EXPECT_EQ(WritesTo(start, 0x500), (Trace{"00000001", "000C6000"}));
+    EXPECT_EQ(WritesTo(start, 0x340), (Trace{"00000000", "00010000"}));
+}
+
 // A start whose full load failed leaves the module on its old setup: the
 // next start loads in full again, not just the reload's few registers.
 TEST(AWgBoardNF86x, AStartAfterAFailedFullLoadLoadsInFull)
