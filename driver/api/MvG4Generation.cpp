@@ -135,8 +135,9 @@ ViStatus MvG4_ConfigureArbWaveform(ViSession vi, ViConstString channelName, ViIn
 
 ViStatus MvG4_CreateArbWaveform(ViSession vi, ViInt32 size, ViReal64 data[], ViInt32* waveformHandle)
 {
-    DDrLogApi(MvDrvFrame::Device(vi), "IVIG4_(CreateArbWaveform)(0x%x, %d, %#x, %#x)\n", vi, size,
-              MvDrvFrame::PointerAsNumber(data), MvDrvFrame::PointerAsNumber(waveformHandle));
+    // Whole addresses: a 64-bit one cut to 32 bits would name another place.
+    DDrLogApi(MvDrvFrame::Device(vi), "IVIG4_(CreateArbWaveform)(0x%x, %d, %p, %p)\n", vi, size,
+              static_cast<const void*>(data), static_cast<const void*>(waveformHandle));
     return MvG4Frame::RunMapped(vi, [&](const MvDrvG4Instrument& instrument) {
         return instrument->CreateArbWaveform(size, data, waveformHandle);
     });

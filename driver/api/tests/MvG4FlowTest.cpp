@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "MvDrvA0SelfTests.h"
+#include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
 
 namespace mv_g4_flow_test {
@@ -258,6 +262,115 @@ TEST_F(MvG4DualToneTest, TheOutputsFollowTheFirstOnesInterpolation)
         EXPECT_EQ(interpolated("OUTPUT 2"), VI_FALSE);
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }
+}
+
+// The API log's lines of the generator's functions, letter for letter,
+// caught on the log's callback with every category off but the API calls.
+class MvG4LogTest : public MvG4Fixture
+{
+protected:
+    void SetUp() override
+    {
+        MvG4Fixture::SetUp();
+        for (Switch& setting : m_switches) {
+            Morvn_getAttributeLong(0, 0, setting.name, &setting.before);
+            Morvn_setAttributeLong(0, 0, setting.name, setting.during);
+        }
+    }
+
+    void TearDown() override
+    {
+        Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
+        for (const Switch& setting : m_switches) {
+            Morvn_setAttributeLong(0, 0, setting.name, setting.before);
+        }
+        MvG4Fixture::TearDown();
+    }
+
+    void Catch()
+    {
+        ASSERT_EQ(Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", &MvG4LogTest::KeepLine, this),
+                  VI_SUCCESS);
+    }
+
+    // The lines since Catch, each without its time, category and device.
+    std::vector<std::string> Lines()
+    {
+        const std::vector<std::string> caught = m_lines;
+        Morvn_setAttrCallBackString(0, 0, "logMvDrv4File", nullptr, nullptr);
+        std::vector<std::string> lines;
+        for (const std::string& line : caught) {
+            const size_t prefixEnd = line.find(": ");
+            lines.push_back(prefixEnd != std::string::npos ? line.substr(prefixEnd + 2) : line);
+        }
+        return lines;
+    }
+
+    [[gnu::format(printf, 1, 2)]] static std::string Format(const char* format, ...)
+    {
+        char line[512];
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(line, sizeof line, format, arguments);
+        va_end(arguments);
+        return line;
+    }
+
+private:
+    static ViInt32 KeepLine(const MvAttrDescStruct*, void* user, ViConstString line)
+    {
+        static_cast<MvG4LogTest*>(user)->m_lines.emplace_back(line != nullptr ? line : "");
+        return 0;
+    }
+
+    // The library's log switches, set for the test and given back after it.
+    struct Switch
+    {
+        const char* name;
+        ViInt32 during;
+        ViInt32 before;
+    };
+    std::vector<Switch> m_switches = {
+        {"logMvDrv4FileEnabled", 0, 0},     {"logMvDrv4StdOutEnabled", 0, 0}, {"logIOControlEnabled", 0, 0},
+        {"logRegistersEnabled", 0, 0},      {"logCalibrationEnabled", 0, 0},  {"logErrorsEnabled", 0, 0},
+        {"logMvDrv4CallBackEnabled", 1, 0}, {"logApiEnabled", 1, 0},
+    };
+    std::vector<std::string> m_lines;
+};
+
+// The waveform's and the handle's addresses are printed whole, as pointers:
+// a 64-bit address cut to 32 bits names some other place.
+TEST_F(MvG4LogTest, CallLinesShowTheirArgumentsAsTheyWereGiven)
+{
+    const ViSession vi = Open("ZNT8966");
+    std::vector<ViReal64> data(24, 0.5);
+    ViInt32 handle = 0;
+    ViInt32 maxWaveforms = 0;
+    ViInt32 maxSize = 0;
+    ViInt32 count = 0;
+    Catch();
+    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 24, data.data(), &handle), VI_SUCCESS);
+    EXPECT_EQ(MvG4_CreateArbWaveform(vi, 24, nullptr, nullptr), VI_ERROR_PARAMETER3);
+    EXPECT_EQ(MvG4_QueryArbWfmCapabilities(vi, &maxWaveforms, nullptr, nullptr, &maxSize), VI_SUCCESS);
+    EXPECT_EQ(MvG4_GetAttributeViInt32(vi, "", MVG4_ATTR_GEN_CHANNEL_COUNT, &count), VI_SUCCESS);
+    EXPECT_EQ(MvG4_ConfigureFMInternal(vi, NAN, 1, 1.0), VI_ERROR_PARAMETER2);
+    const auto number = [](const void* pointer) {
+        return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
+    };
+    const std::vector<std::string> expected = {
+        Format("IVIG4_(CreateArbWaveform)(0x%x, 24, %p, %p)\n", vi, static_cast<void*>(data.data()),
+               static_cast<void*>(&handle)),
+        Format("IVIG4_(CreateArbWaveform)(0x%x, 24, %p, %p)\n", vi, nullptr, nullptr),
+        "Previous API call returned a non 0 value: 0xbffc0003 (ERROR: Parameter 3 out of range)\n",
+        Format("IVIG4_(QueryArbWfmCapabilities)(0x%x, %#x, %#x, %#x, %#x)\n", vi, number(&maxWaveforms), 0u,
+               0u, number(&maxSize)),
+        Format("IVIG4_(GetAttributeViInt32)(0x%x, \"\", %d, %p)\n", vi, MVG4_ATTR_GEN_CHANNEL_COUNT,
+               static_cast<void*>(&count)),
+        Format("IVIG4_(ConfigureFMInternal)(0x%x)\n", vi),
+        "Previous API call returned a non 0 value: 0xbffc0002 (ERROR: Parameter 2 out of range)\n",
+    };
+    EXPECT_EQ(Lines(), expected);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
 using MvG4SelfTest = MvG4Fixture;
