@@ -287,57 +287,53 @@ size_t AfterLineFeed(std::string_view text, size_t position)
     return feed == std::string_view::npos ? feed : feed + 1;
 }
 
-// A decimal integer with an optional sign at the start of a line, after
-// blanks; false when the line does not begin with one. textAfter tells
-// whether other text follows the number.
-bool ReadSampleLine(std::string_view line, int64_t& value, bool& textAfter)
+// The next decimal integer with an optional sign from the position on,
+// after blanks and line ends, and the position past it; false, with the
+// position where it was, when no number begins there.
+bool ReadNextNumber(std::string_view text, size_t& position, int64_t& value)
 {
-    const size_t first = line.find_first_not_of(" \t\r");
+    const size_t first = text.find_first_not_of(" \t\r\n", position);
     if (first == std::string_view::npos) {
         return false;
     }
-    const std::string number(line.substr(first));
-    const char* digits = number.c_str() + ((number[0] == '+' || number[0] == '-') ? 1 : 0);
-    if (*digits < '0' || *digits > '9') {
+    const size_t digits = first + ((text[first] == '+' || text[first] == '-') ? 1 : 0);
+    size_t end = digits;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+        ++end;
+    }
+    if (end == digits) {
         return false;
     }
+    const std::string number(text.substr(first, end - first));
     errno = 0;
-    char* end = nullptr;
-    const long long read = std::strtoll(number.c_str(), &end, 10);
-    const std::string_view rest(end);
-    textAfter = rest.find_first_not_of(" \t\r") != std::string_view::npos;
+    const long long read = std::strtoll(number.c_str(), nullptr, 10);
     value = errno == ERANGE ? (read < 0 ? INT64_MIN : INT64_MAX) : read;
+    position = end;
     return true;
 }
 
-// The recorded samples: the terminated lines after the last comment or
-// header line, blank lines left out. The numbers are read one after the
-// other, so a line that does not begin with one stops the reading: it and
-// every line after it read as 0, and so does every line after a number
-// followed by other text.
+// The recorded samples: one for each terminated line after the last comment
+// or header line, blank lines left out. The numbers are read one after the
+// other over the text, so a line that does not begin with one stops the
+// reading: it and every sample after it read as 0, and a number following
+// another on its line is the next sample.
 void ReadSamples(std::string_view text, std::vector<int64_t>& samples)
 {
-    bool stopped = false;
-    size_t start = 0;
-    while (start < text.size()) {
+    size_t lines = 0;
+    for (size_t start = 0; start < text.size();) {
         const size_t feed = text.find('\n', start);
         if (feed == std::string_view::npos) {
             break;
         }
-        const std::string_view line = text.substr(start, feed - start);
+        if (text.substr(start, feed - start).find_first_not_of(" \t\r") != std::string_view::npos) {
+            ++lines;
+        }
         start = feed + 1;
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos) {
-            continue;
-        }
+    }
+    size_t position = 0;
+    for (size_t i = 0; i < lines; ++i) {
         int64_t value = 0;
-        bool textAfter = false;
-        if (!stopped && ReadSampleLine(line, value, textAfter)) {
-            stopped = textAfter;
-        } else {
-            stopped = true;
-            value = 0;
-        }
-        samples.push_back(value);
+        samples.push_back(ReadNextNumber(text, position, value) ? value : 0);
     }
 }
 

@@ -95,7 +95,8 @@ TEST_F(TRcSimChanDigTest, MalformedTraceFilesGiveNoData)
 
 // The samples are read one number after the other: where a line does not
 // begin with a number the reading stops, and that sample and every later
-// one read as 0; a number followed by text still counts.
+// one read as 0; a number followed by text still counts, and a number right
+// after it on the same line is the next sample.
 TEST_F(TRcSimChanDigTest, ALineThatIsNotANumberStopsTheReadingAtZero)
 {
     struct Case
@@ -108,6 +109,9 @@ TEST_F(TRcSimChanDigTest, ALineThatIsNotANumberStopsTheReadingAtZero)
         {"$FULLSCALE 256\n10\n12x\n30\n", {2560, 3072, 0, 2560, 3072, 0}},
         {"$FULLSCALE 256\n- 5\n20\n", {0, 0, 0, 0, 0, 0}},
         {"$FULLSCALE 256\n+5\n1e3\n7\n", {1280, 256, 0, 1280, 256, 0}},
+        {"$FULLSCALE 256\n10 20\n30\n", {2560, 5120, 2560, 5120, 2560, 5120}},
+        {"$FULLSCALE 256\n5-3\n7\n", {1280, -768, 1280, -768, 1280, -768}},
+        {"$FULLSCALE 256\n10 x\n30\n", {2560, 0, 2560, 0, 2560, 0}},
     };
     for (const Case& c : cases) {
         int32_t code = -1;
