@@ -87,6 +87,18 @@ void SetAutoStoreEnable(IS_InstrumentBase& instrument, const char* value)
     instrument.SetAttributeValueText(QStringLiteral("rnAutoStoreEnable"), QLatin1String(value));
 }
 
+// The run's name holds its start to the second: a run started in the same
+// second as an earlier one of the experiment takes a numbered name instead
+// of leaving its files in "temp", where the next run would overwrite them.
+QString FreeRunName(const QDir& destination, const QString& runName)
+{
+    QString name = runName;
+    for (int32_t number = 2; destination.exists(name); ++number) {
+        name = QStringLiteral("%1_%2").arg(runName).arg(number);
+    }
+    return name;
+}
+
 void StopInstrument(IS_InstrumentBase& instrument)
 {
     if (IS_StateMachineBase* machine = instrument.ActiveStateMachine()) {
@@ -165,7 +177,15 @@ QString IS_StorageStateMachine::Activate(const QList<IS_InstrumentBase*>& instru
         return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::StorageRunning),
                                         QObject::tr("Storage process is currently running."));
     }
-    m_instruments = instruments;
+    // An instrument named twice would get two configurations that share
+    // its pool and its file names: the run ends at the file the first holds
+    // open.
+    m_instruments.clear();
+    for (IS_InstrumentBase* instrument : instruments) {
+        if (!m_instruments.contains(instrument)) {
+            m_instruments.append(instrument);
+        }
+    }
     m_activationPending = true;
     m_wakeUp.notify_all();
     return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Running Autostore mode."));
@@ -701,11 +721,14 @@ int32_t IS_StorageStateMachine::CompleteRun(bool endedByError)
         }
         if (temp.entryList(QDir::Files).isEmpty()) {
             destination.rmdir(QStringLiteral("temp"));
-        } else if (!destination.rename(QStringLiteral("temp"), runName)) {
+            continue;
+        }
+        const QString freeName = FreeRunName(destination, runName);
+        if (!destination.rename(QStringLiteral("temp"), freeName)) {
             m_emitter->Error(
                 QStringLiteral("%1 \n %2")
                     .arg(header,
-                         QObject::tr("Unable to rename %1 to %2.").arg(temp.absolutePath(), runName)));
+                         QObject::tr("Unable to rename %1 to %2.").arg(temp.absolutePath(), freeName)));
         }
     }
     {

@@ -23,8 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -686,5 +688,78 @@ TEST_F(IS_StorageLiveRunTest, ACountBelowOneStoresNothingAndEnds)
                 ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
             }
         }
+    }
+}
+
+// A run that starts in the same second as an earlier one of the same
+// experiment finds its name taken: it still gets a folder of its own, and
+// leaves no files in "temp" for the next run to overwrite. The names of
+// the coming seconds are taken beforehand, so every run meets one.
+TEST_F(IS_StorageLiveRunTest, ARunWhoseNameIsTakenKeepsItsFilesInAFolderOfItsOwn)
+{
+    QDir root(destination.path());
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int32_t second = -1; second <= 20; ++second) {
+        const QString name =
+            QStringLiteral("exp_") +
+            now.addSecs(second).toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('_'));
+        ASSERT_TRUE(root.mkdir(name));
+        QFile marker(root.filePath(name + QStringLiteral("/marker")));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        taken.append(name);
+    }
+    for (const char* format : {"1 Acquisition/File", "Single File"}) {
+        StoreRun(1, 1, format);
+    }
+    EXPECT_FALSE(root.exists(QStringLiteral("temp")));
+    QStringList runs = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : taken) {
+        EXPECT_EQ(QStringList{QStringLiteral("marker")}, QDir(root.filePath(name)).entryList(QDir::Files))
+            << name.toStdString();
+        runs.removeOne(name);
+    }
+    ASSERT_EQ(2, runs.size()) << runs.join(QLatin1Char(' ')).toStdString();
+    for (const QString& run : runs) {
+        EXPECT_TRUE(run.startsWith(QLatin1String("exp_"))) << run.toStdString();
+        EXPECT_EQ(QStringList{FileName(0)}, QDir(root.filePath(run)).entryList(QDir::Files))
+            << run.toStdString();
+    }
+}
+
+// An instrument a client names twice is stored once: its run holds the
+// count, in either format, instead of ending in a storage error at the
+// file the first naming holds open.
+TEST_F(IS_StorageLiveRunTest, AnInstrumentNamedTwiceIsStoredOnce)
+{
+    struct Case
+    {
+        const char* format;
+        QStringList files;
+    };
+    for (const Case& item :
+         {Case{"Single File", {FileName(0)}}, Case{"1 Acquisition/File", {FileName(0), FileName(1)}}}) {
+        kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QLatin1String(item.format));
+        ASSERT_TRUE(storage->SetParameters(2, 1).startsWith(QStringLiteral("[info=")));
+        ASSERT_TRUE(storage->Activate({kx823, kx823}).startsWith(QStringLiteral("[info=")));
+        kx823->Run(2);
+        ASSERT_TRUE(storage->WaitForIdle(IdleMs)) << item.format;
+        EXPECT_EQ(0, storage->LastErrorStatus())
+            << item.format << ": " << storage->LastErrorText().toStdString();
+        QDir run;
+        const QStringList files = RunFiles(run);
+        EXPECT_EQ(item.files, files) << item.format;
+        QStringList paths;
+        for (const QString& file : files) {
+            paths.append(run.filePath(file));
+        }
+        const QStringList codes = Codes(paths);
+        EXPECT_EQ(2, codes.size()) << item.format;
+        for (const QString& line : codes) {
+            EXPECT_TRUE(line.contains(QLatin1String(" 4="))) << item.format << ": " << line.toStdString();
+        }
+        ASSERT_TRUE(run.removeRecursively());
+        kx823->Stop();
+        ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
     }
 }
