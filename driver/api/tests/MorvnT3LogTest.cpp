@@ -3,26 +3,12 @@
 #include "MorvnT3Fixture.h"
 #include "MorvnTestRig.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 // The API log lines of the time-to-digital functions, letter for letter:
 // the entry lines, a read's exit line and a failure's status line.
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...)
-{
-    char line[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(line, sizeof line, format, arguments);
-    va_end(arguments);
-    return line;
-}
 
 class MorvnT3Log : public MorvnT3Fixture
 {
@@ -49,15 +35,15 @@ TEST_F(MorvnT3Log, EntryExitAndStatusLines)
     const void* const arrayAddress = array.data();
     const void* const descriptorAddress = &descriptor;
     const std::vector<std::string> expected = {
-        Format("MorvnT3_acquire(%d)\n", device),
-        Format("MorvnT3_waitForEndOfAcquisition(%d, 1000)\n", device),
-        Format("MorvnT3_readDataInt32(%d, 3, %p = { %p, 104, 7, 2, 0 }, %p, %p)\n", device, requestAddress,
-               nullptr, arrayAddress, descriptorAddress),
-        Format("exit MorvnT3_readDataInt32(%d, 3, %p, %p, %p = { %p, 12, 4, 1 }) => 0\n", device,
-               requestAddress, arrayAddress, descriptorAddress, arrayAddress),
-        Format("MorvnT3_acquireEx(0x%x, 0, 0, 0, 1)\n", handle),
+        MorvnTestRig::Format("MorvnT3_acquire(%d)\n", device),
+        MorvnTestRig::Format("MorvnT3_waitForEndOfAcquisition(%d, 1000)\n", device),
+        MorvnTestRig::Format("MorvnT3_readDataInt32(%d, 3, %p = { %p, 104, 7, 2, 0 }, %p, %p)\n", device,
+                             requestAddress, nullptr, arrayAddress, descriptorAddress),
+        MorvnTestRig::Format("exit MorvnT3_readDataInt32(%d, 3, %p, %p, %p = { %p, 12, 4, 1 }) => 0\n",
+                             device, requestAddress, arrayAddress, descriptorAddress, arrayAddress),
+        MorvnTestRig::Format("MorvnT3_acquireEx(0x%x, 0, 0, 0, 1)\n", handle),
         "Previous API call returned a non 0 value: 0xbffc0005 (ERROR: Parameter 5 out of range)\n",
-        Format("MorvnT3_configMode(%d, 1, 0, 0x00000003)\n", device),
+        MorvnTestRig::Format("MorvnT3_configMode(%d, 1, 0, 0x00000003)\n", device),
     };
     EXPECT_EQ(m_rig.TakeLines(), expected);
 }

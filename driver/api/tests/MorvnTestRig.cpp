@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "MvStatusCodes.h"
@@ -85,4 +86,14 @@ bool MorvnTestRig::Logged(const std::string& text) const
         }
     }
     return false;
+}
+
+std::string MorvnTestRig::Format(const char* format, ...)
+{
+    char line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    return line;
 }

@@ -43,6 +43,8 @@ public:
     std::vector<std::string> TakeRawLines();
     // Whether some line since the last TakeLines holds the text.
     bool Logged(const std::string& text) const;
+    // A line as the library's printf-style log formats it, to compare with.
+    [[gnu::format(printf, 1, 2)]] static std::string Format(const char* format, ...);
 
 private:
     static ViInt32 KeepLine(const MvAttrDescStruct* descriptor, void* user, ViConstString line);

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "MorvnTestRig.h"
 #include "MvDrvA0SelfTests.h"
 #include "MvDrvGeneric.h"
 #include "MvG4Fixture.h"
@@ -306,16 +305,6 @@ protected:
         return lines;
     }
 
-    [[gnu::format(printf, 1, 2)]] static std::string Format(const char* format, ...)
-    {
-        char line[512];
-        va_list arguments;
-        va_start(arguments, format);
-        std::vsnprintf(line, sizeof line, format, arguments);
-        va_end(arguments);
-        return line;
-    }
-
 private:
     static ViInt32 KeepLine(const MvAttrDescStruct*, void* user, ViConstString line)
     {
@@ -358,15 +347,15 @@ TEST_F(MvG4LogTest, CallLinesShowTheirArgumentsAsTheyWereGiven)
         return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
     };
     const std::vector<std::string> expected = {
-        Format("IVIG4_(CreateArbWaveform)(0x%x, 24, %p, %p)\n", vi, static_cast<void*>(data.data()),
-               static_cast<void*>(&handle)),
-        Format("IVIG4_(CreateArbWaveform)(0x%x, 24, %p, %p)\n", vi, nullptr, nullptr),
+        MorvnTestRig::Format("IVIG4_(CreateArbWaveform)(0x%x, 24, %p, %p)\n", vi,
+                             static_cast<void*>(data.data()), static_cast<void*>(&handle)),
+        MorvnTestRig::Format("IVIG4_(CreateArbWaveform)(0x%x, 24, %p, %p)\n", vi, nullptr, nullptr),
         "Previous API call returned a non 0 value: 0xbffc0003 (ERROR: Parameter 3 out of range)\n",
-        Format("IVIG4_(QueryArbWfmCapabilities)(0x%x, %#x, %#x, %#x, %#x)\n", vi, number(&maxWaveforms), 0u,
-               0u, number(&maxSize)),
-        Format("IVIG4_(GetAttributeViInt32)(0x%x, \"\", %d, %p)\n", vi, MVG4_ATTR_GEN_CHANNEL_COUNT,
-               static_cast<void*>(&count)),
-        Format("IVIG4_(ConfigureFMInternal)(0x%x)\n", vi),
+        MorvnTestRig::Format("IVIG4_(QueryArbWfmCapabilities)(0x%x, %#x, %#x, %#x, %#x)\n", vi,
+                             number(&maxWaveforms), 0u, 0u, number(&maxSize)),
+        MorvnTestRig::Format("IVIG4_(GetAttributeViInt32)(0x%x, \"\", %d, %p)\n", vi,
+                             MVG4_ATTR_GEN_CHANNEL_COUNT, static_cast<void*>(&count)),
+        MorvnTestRig::Format("IVIG4_(ConfigureFMInternal)(0x%x)\n", vi),
         "Previous API call returned a non 0 value: 0xbffc0002 (ERROR: Parameter 2 out of range)\n",
     };
     EXPECT_EQ(Lines(), expected);
