@@ -183,7 +183,11 @@ void IS_Waveform::UpdateRangeStatus(int32_t slot)
     // step forward of less than half the number range.
     const auto step = static_cast<int32_t>(static_cast<uint32_t>(acquisition) -
                                            static_cast<uint32_t>(m_evaluatedAcquisition));
-    if (step <= 0) {
+    // Nothing evaluated yet (-4): the first filled slot counts whatever its
+    // number, also when the array is made after the counter passed half its
+    // range.
+    const bool first = m_rangeStatus == -4 && acquisition != 0;
+    if (step <= 0 && !first) {
         return;
     }
     const auto [low, high] = RawExtremes(slot);

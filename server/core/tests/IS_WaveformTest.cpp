@@ -102,6 +102,30 @@ TEST(IS_Waveform, TheRangeStatusFollowsTheAcquisitionsPastTheCounterWrap)
     EXPECT_EQ(-2, rig.waveform.RangeStatus());
 }
 
+// An array made anew (a changed layout) while the instrument's counter is
+// past half its range: the first acquisition it sees is evaluated.
+TEST(IS_Waveform, TheFirstAcquisitionIsEvaluatedWhateverItsNumber)
+{
+    constexpr int32_t min = std::numeric_limits<int32_t>::min();
+    for (const int32_t acquisition : {1, std::numeric_limits<int32_t>::max(), min, min + 5, -1}) {
+        WaveformRig rig(2, 1, 20);
+        rig.Set<int16_t>(0, 0, 5, 32764);
+        rig.SetAcquisition(0, acquisition);
+        rig.waveform.UpdateRangeStatus(0);
+        EXPECT_EQ(-1, rig.waveform.RangeStatus()) << acquisition;
+        // Later acquisitions follow as usual.
+        rig.Set<int16_t>(0, 0, 5, 0);
+        rig.SetAcquisition(0, static_cast<int32_t>(static_cast<uint32_t>(acquisition) + 1u));
+        rig.waveform.UpdateRangeStatus(0);
+        EXPECT_EQ(0, rig.waveform.RangeStatus()) << acquisition;
+    }
+    // Acquisition 0 is the number of a slot not filled yet.
+    WaveformRig rig(2, 1, 20);
+    rig.SetAcquisition(0, 0);
+    rig.waveform.UpdateRangeStatus(0);
+    EXPECT_EQ(-4, rig.waveform.RangeStatus());
+}
+
 TEST(IS_Waveform, ExtremesOfASlotWithoutSegmentsAreTheTypesOpposites)
 {
     const std::tuple<int32_t, int64_t, int64_t> cases[] = {
