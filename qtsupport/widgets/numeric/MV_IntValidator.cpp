@@ -7,9 +7,11 @@
 
 namespace {
 
-// What may stand before the unit: a number with an optional point and an
-// optional blank and prefix.
-const QString numberPattern = QStringLiteral("^([+-]{0,1}\\d{0,}['.']{0,1}\\d{0,}){1}( k| M| G| T){0,1}");
+// What may stand before the unit: a number with an optional point, an
+// optional exponent (the engineering form writes one where it puts no
+// prefix) and an optional blank and prefix.
+const QString numberPattern =
+    QStringLiteral("^([+-]{0,1}\\d{0,}['.']{0,1}\\d{0,}([eE][+-]{0,1}\\d{0,}){0,1}){1}( k| M| G| T){0,1}");
 
 // The characters typed behind a number that move behind a blank.
 bool IsPrefixKey(QChar character)
@@ -65,12 +67,16 @@ void MV_IntValidator::SetUp()
 // it holds.
 QValidator::State MV_IntValidator::validate(QString& input, int& position) const
 {
+    // The unit as the field writes it: the engineering form drops the "-"
+    // of a unit that takes no prefix.
+    const QString unit =
+        NumberFormat() == EngineeringFormat && Unit().startsWith(QLatin1Char('-')) ? Unit().mid(1) : Unit();
     QString pattern = numberPattern;
-    if (!Unit().isEmpty()) {
-        const QString unitPattern = QStringLiteral("\\s{0,1}") + QRegularExpression::escape(Unit());
+    if (!unit.isEmpty()) {
+        const QString unitPattern = QStringLiteral("\\s{0,1}") + QRegularExpression::escape(unit);
         pattern += unitPattern;
         if (!QRegularExpression(unitPattern).match(input).hasMatch()) {
-            input += QLatin1Char(' ') + Unit();
+            input += QLatin1Char(' ') + unit;
         }
     }
     const QRegularExpression whole(pattern + QLatin1Char('$'));

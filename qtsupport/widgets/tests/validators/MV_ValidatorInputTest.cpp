@@ -372,3 +372,32 @@ TEST(MV_ValidatorTest, TextsReadBackWhateverTheUnitBeginsWith)
     EXPECT_EQ(millivolts.ParseText(QStringLiteral("1.5 kmV")), 1500);
     EXPECT_EQ(millivolts.ParseText(QStringLiteral("42 mV")), 42);
 }
+
+// A field's own text is never refused: whatever the unit and the format, the
+// text the validator writes for a value in range validates and stays as it
+// is. A unit that begins with "-" is written without it in the engineering
+// form, and that form writes seven digits and more with an exponent where it
+// puts no prefix.
+TEST(MV_IntValidatorTest, AcceptsTheTextItWrites)
+{
+    std::mt19937 random(1215);
+    std::uniform_int_distribution<int> exponents(0, 5);
+    std::uniform_int_distribution<int> mantissas(-999, 999);
+    for (const char* unit : {"V", "-dB", "-V/m", "%", "Hz (rms)", "Ohm", ""}) {
+        for (const int format : {0, 1}) {
+            MV_IntValidator validator;
+            validator.setRange(-100000000, 100000000);
+            validator.SetUnit(QString::fromLatin1(unit));
+            validator.SetNumberFormat(format);
+            for (int round = 0; round < 100; ++round) {
+                const int value = mantissas(random) * static_cast<int>(std::pow(10, exponents(random)));
+                const QString written = validator.FormatValue(value);
+                QString text = written;
+                int cursor = static_cast<int>(text.indexOf(QLatin1Char(' ')));
+                EXPECT_EQ(validator.validate(text, cursor), QValidator::Acceptable)
+                    << unit << " format " << format << " " << written.toStdString();
+                EXPECT_EQ(text, written) << unit << " format " << format;
+            }
+        }
+    }
+}
