@@ -55,6 +55,10 @@ void MV_RestoreGeometry(QWidget* widget, Z_Property& source)
             frame->show();
         }
         frame->move(left, top);
+        // The frame lays out the widget it holds and does not follow a
+        // resize of it: the frame takes the size that gives the widget its
+        // own. Its borders and title bar are what lies outside its contents.
+        frame->resize(QSize(width, height) + frame->size() - frame->contentsRect().size());
     } else {
         widget->move(left, top);
     }
@@ -84,7 +88,13 @@ bool MV_RestoreWidgetGeometry(QWidget* widget, Z_Property& source)
         return false;
     }
     MV_RestoreGeometry(widget, *state);
-    widget->setVisible(state->ValueAsBool("Show", true));
+    const bool shown = state->ValueAsBool("Show", true);
+    widget->setVisible(shown);
+    // A frame shows again with its widget but stays when the widget hides:
+    // it would be left open and empty.
+    if (QMdiSubWindow* frame = FrameOf(widget); frame != nullptr && !shown) {
+        frame->hide();
+    }
     if (state->ValueAsBool("IsMaximized", false)) {
         widget->showMaximized();
     }

@@ -120,6 +120,61 @@ TEST(MV_WidgetStateTest, MdiChildKeepsThePositionOfItsFrame)
     EXPECT_EQ(child->size(), QSize(200, 100));
 }
 
+// The frame of an MDI child lays out the widget it holds and does not grow
+// or shrink with it: a restored size must reach the frame, or the widget
+// is cut off by a frame of the old size and snaps back at its next layout.
+TEST(MV_WidgetStateTest, MdiChildGetsItsSavedSizeBackWithItsFrame)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    auto* child = new QWidget;
+    child->setObjectName(QStringLiteral("Counter"));
+    QMdiSubWindow* frame = area.addSubWindow(child);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    frame->setGeometry(30, 40, 300, 200);
+    const QSize saved = child->size();
+    Z_Property tree(Z_String("Windows"));
+    ASSERT_TRUE(MV_SaveWidgetGeometry(child, tree));
+
+    for (const QRect& before : {QRect(0, 0, 150, 100), QRect(5, 5, 500, 400)}) {
+        SCOPED_TRACE(before.width());
+        frame->setGeometry(before);
+        ASSERT_TRUE(MV_RestoreWidgetGeometry(child, tree));
+        EXPECT_EQ(frame->geometry(), QRect(30, 40, 300, 200));
+        EXPECT_EQ(child->size(), saved);
+        EXPECT_TRUE(frame->contentsRect().contains(child->geometry()));
+        frame->move(60, 70);
+        EXPECT_EQ(child->size(), saved);
+    }
+}
+
+// Nor does the frame hide with its widget: a window closed when it was
+// saved comes back closed, not as an empty frame, and showing its widget
+// opens it again.
+TEST(MV_WidgetStateTest, MdiChildSavedClosedComesBackClosed)
+{
+    QMdiArea area;
+    area.resize(800, 600);
+    auto* child = new QWidget;
+    child->setObjectName(QStringLiteral("Counter"));
+    QMdiSubWindow* frame = area.addSubWindow(child);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    frame->hide();
+    Z_Property tree(Z_String("Windows"));
+    ASSERT_TRUE(MV_SaveWidgetGeometry(child, tree));
+    EXPECT_EQ(IntegerAt(tree, "Counter.Show"), 0);
+
+    frame->show();
+    ASSERT_TRUE(MV_RestoreWidgetGeometry(child, tree));
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(child->isVisible());
+    child->show();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(child->isVisible());
+}
+
 TEST(MV_WidgetStateTest, RestoresAWidgetFromItsBranch)
 {
     QWidget window;
