@@ -442,8 +442,11 @@ DDrStatus DTmSupportCntrlStd::GetInfo(const char* key, void* value)
         if (found.GetCode() != 0) {
             return found;
         }
-        const std::string item =
-            upper.size() > HeaderItemStart ? upper.substr(HeaderItemStart) : std::string();
+        // The header's field names are case-sensitive: the item keeps the
+        // caller's case.
+        const std::string item = upper.size() > HeaderItemStart
+                                     ? std::string(key + HeaderItemStart, upper.size() - HeaderItemStart)
+                                     : std::string();
         return device->GetHdrInfo(item.c_str(), static_cast<char*>(value));
     }
     return MORVANE_ERROR_PARAM_STRING_INVALID;

@@ -266,6 +266,42 @@ TEST(DTmSupportCntrlStd, CorrectionTextsAreCheckedBeforeTheModule)
     EXPECT_TRUE(rig.device.TakeTrace().empty());
 }
 
+// The header fields of the loaded bit file are named as the file writes
+// them: only the key's prefix and device name are compared without regard
+// to case.
+TEST(DTmSupportCntrlStd, HeaderItemsKeepTheCallersCase)
+{
+    SupportCntrlRig rig(MakeTdcDesc("JR596"));
+    const std::string header =
+        "MORVANE_HDR_BEGIN\n[name=\"tdc\"][version=\"1.2\"][compDate=\"2006-05-04\"][build=42]\n"
+        "MORVANE_HDR_END\n";
+    std::vector<uint8_t> bytes(header.begin(), header.end());
+    const std::vector<uint8_t> stream = TestBitStream();
+    bytes.insert(bytes.end(), stream.begin(), stream.end());
+    const std::string file = rig.folder.Write("header.bit", bytes);
+    ASSERT_EQ(rig.cntrl.ConfigLogicDevice("Block1Dev1", file.c_str(), 0, false).GetCode(), 0);
+    const struct
+    {
+        const char* key;
+        const char* text;
+    } table[] = {
+        {"LogDevHdrBlock1Dev1S name", "tdc"},
+        {"LogDevHdrBlock1Dev1S version", "1.2"},
+        {"logdevhdrblock1dev1S compDate", "2006-05-04"},
+        {"LOGDEVHDRBLOCK1DEV1S compdate", "not found"},
+        {"LogDevHdrBlock1Dev1Path", file.c_str()},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.key);
+        char text[256] = {};
+        EXPECT_EQ(rig.cntrl.GetInfo(row.key, text).GetCode(), 0);
+        EXPECT_STREQ(text, row.text);
+    }
+    int32_t build = 0;
+    EXPECT_EQ(rig.cntrl.GetInfo("LogDevHdrBlock1Dev1I build", &build).GetCode(), 0);
+    EXPECT_EQ(build, 42);
+}
+
 TEST(DTmSupportCntrlStd, LogicDeviceAccessAndTemperature)
 {
     SupportCntrlRig rig(MakeTdcDesc("JR596"));
