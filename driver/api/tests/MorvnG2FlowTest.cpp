@@ -195,6 +195,32 @@ TEST_F(MorvnG2Flow, ModeThreeAcquiresBesideTheGeneration)
     EXPECT_EQ(MorvnG2_configMode(handle, 1, 1, 0), VI_SUCCESS);
 }
 
+// The full-scale list as a control dialog reads it: the count under
+// "ChVFSR #", then each value under "ChVFSR %d", in volts and ascending.
+TEST_F(MorvnG2Flow, FullScaleListByCountAndIndex)
+{
+    for (const char* model : {"NF866", "NF863"}) {
+        const ViSession handle = Open(model);
+        ViInt32 count = 0;
+        ASSERT_EQ(MorvnG2_getInstrumentInfo(handle, "ChVFSR #", &count), VI_SUCCESS) << model;
+        ASSERT_GE(count, 1) << model;
+        double previous = 0.0;
+        for (ViInt32 k = 0; k <= count; ++k) {
+            char key[32];
+            std::snprintf(key, sizeof key, "ChVFSR %d", k);
+            double volts = -1.0;
+            EXPECT_EQ(MorvnG2_getInstrumentInfo(handle, key, &volts), VI_SUCCESS) << model << " " << key;
+            if (k == count) {
+                EXPECT_EQ(volts, -1.0) << model << " " << key;
+            } else {
+                EXPECT_GT(volts, previous) << model << " " << key;
+                previous = volts;
+            }
+        }
+        EXPECT_EQ(Morvn_close(handle), VI_SUCCESS);
+    }
+}
+
 TEST_F(MorvnG2Flow, CalibrateResetAndKeys)
 {
     const ViSession handle = Open("NF866");

@@ -279,6 +279,10 @@ DDrStatus AWgChannelSetupStd::GetInfo(const char* request, void* result) const
         return MORVANE_ERROR_PARAM_STRING_INVALID;
     }
     const char* rest = request + std::strlen(fullScale ? FullScaleRequest : OffsetRangeRequest);
+    // Callers write the number after a blank ("ChVFSR 0"), as they do "#".
+    while (*rest == ' ') {
+        ++rest;
+    }
     if (std::strchr(rest, '#') != nullptr) {
         *static_cast<int32_t*>(result) = m_nbrAvailFS;
         return DDrStatus();

@@ -136,6 +136,29 @@ TEST(AWgChannelSetupStd, InformationRequests)
     EXPECT_EQ(setup.GetInfo("CHVXYZ", &value).GetCode(), MORVANE_ERROR_PARAM_STRING_INVALID);
 }
 
+// Callers format the keys as "ChVFSR %d" and "ChVFSR #": a blank between the
+// word and the number is part of the request, as it is for the count.
+TEST(AWgChannelSetupStd, InformationRequestsWithABlankBeforeTheNumber)
+{
+    AWgChannelSetupStd setup(*ThreeScalesDesc(), 0);
+    struct Row
+    {
+        const char* request;
+        double expected;
+    };
+    for (const Row& row :
+         {Row{"CHVFSR 0", 0.01}, Row{"CHVFSR 1", 0.02}, Row{"CHVFSR  2", 0.05}, Row{"CHVOFFRANGE 2", 10.0}}) {
+        double value = -1.0;
+        EXPECT_EQ(setup.GetInfo(row.request, &value).GetCode(), VI_SUCCESS) << row.request;
+        EXPECT_NEAR(value, row.expected, 1e-6) << row.request;
+    }
+    for (const char* silent : {"CHVFSR 7", "CHVFSR ", "CHVFSR -1", "CHVFSR X"}) {
+        double value = -1.0;
+        EXPECT_EQ(setup.GetInfo(silent, &value).GetCode(), VI_SUCCESS) << silent;
+        EXPECT_EQ(value, -1.0) << silent;
+    }
+}
+
 TEST(AWgChannelSetupStd, EnumerationSettersAdaptOutOfRangeCodes)
 {
     AWgChannelSetupStd setup(*MakeAWgDesc("NF866"), 0);
