@@ -1440,7 +1440,9 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
     if ((state != MvAcqStopped && state != MvAcqDone && state != MvAcqIdle) || running) {
         return MORVANE_ERROR_INSTRUMENT_RUNNING;
     }
-    if (type > 9) {
+    // A negative type names no calibration; the boards would take it for a
+    // full one.
+    if (type < 0 || type > 9) {
         return VI_ERROR_PARAMETER2;
     }
     const TRcChanDesc* chanDesc = nullptr;

@@ -280,6 +280,20 @@ TEST_F(MorvnD1CalibrationFlow, NegativeFileFlagsAreRefused)
     EXPECT_FALSE(std::filesystem::exists(inWorkingFolder));
 }
 
+// A calibration type outside 0 to 9 is refused before anything is measured;
+// a negative one must not pass for a full calibration.
+TEST_F(MorvnD1CalibrationFlow, TypesOutsideTheListedOnesAreRefused)
+{
+    const std::vector<double> before = Means();
+    for (const ViInt32 type : {-1, -5, std::numeric_limits<ViInt32>::min(), 10}) {
+        EXPECT_EQ(MorvnD1_calibrateEx(m_handle, type, 0, 0), VI_ERROR_PARAMETER2) << type;
+        EXPECT_EQ(Morvn_calibrateEx(m_handle, type, 0, 0), VI_ERROR_PARAMETER2) << type;
+        EXPECT_EQ(Means(), before) << type;
+    }
+    ASSERT_EQ(MorvnD1_calibrateEx(m_handle, 0, 0, 0), VI_SUCCESS);
+    EXPECT_NE(Means(), before);
+}
+
 // With the correction table and the acquisitions' dumps asked for, both go
 // under the calibration folder and the process stays where it was.
 TEST_F(MorvnD1CalibrationFlow, TheTableAndTheDumpsGoToTheCalibrationFolder)
