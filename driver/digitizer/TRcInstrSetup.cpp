@@ -313,8 +313,11 @@ DDrStatus TRcInstrSetup::Update(bool acqRunning, bool genRunning, bool skipFirmw
     if (m_tbSetup != nullptr && externalClock && !mode10) {
         m_tbSetup->SetClockState(InstrExternalClock, true);
     }
+    // A requested clock state the module lacks coheres to another, possibly
+    // the start-stop clock, which takes one converter per channel: the
+    // combination follows the state the timebase takes.
     if (m_tbSetup != nullptr) {
-        m_luvSetup->SetStartStop(m_tbSetup->GetClockState(UTlVar::Status::Requested) == InstrStartStopClock);
+        m_luvSetup->SetStartStop(m_tbSetup->UpdateClockState() == InstrStartStopClock);
     }
     m_luvSetup->Update();
 

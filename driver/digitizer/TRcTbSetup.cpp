@@ -563,6 +563,12 @@ DDrStatus TRcTbSetup::SetClockState(MvCkState state, bool)
     return m_clockState.Set(state, TbConsistency::SetOnly);
 }
 
+MvCkState TRcTbSetup::UpdateClockState()
+{
+    m_clockState.Update();
+    return GetClockState(TbView::Coherent);
+}
+
 DDrStatus TRcTbSetup::SetTrigHoldByTimeValue(double seconds)
 {
     return m_trigHoldByTimeValue.Set(seconds, TbConsistency::SetOnly);

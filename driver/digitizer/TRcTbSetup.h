@@ -105,6 +105,10 @@ public:
         return m_extClkThreshold.Set(volts, UTlAttrA::Consistency::SetOnly);
     }
     DDrStatus SetClockState(MvCkState state, bool unused);
+    // Coheres the requested clock state alone, as Update does first, and
+    // answers the state in force: the setups updated before the timebase
+    // follow it, not a request the module cannot take.
+    MvCkState UpdateClockState();
     DDrStatus SetTrigHoldByTimeValue(double seconds);
     // The coherent hold-off time, seconds.
     double GetTrigHoldByTimeValue() const { return m_trigHoldByTimeValue.Get(); }

@@ -19,6 +19,12 @@ TestRcSetupBoard::TestRcSetupBoard(uint32_t index, const TestRcBoardShape& shape
           TestRcDescField(desc, "mode", shape.peakTdc ? 1u : 0u, TRcDescBoardA::AcqPeakTDC);
           TestRcDescField(desc, "mode", shape.averager ? 1u : 0u, TRcDescBoardA::AcqAverager);
           TestRcDescField(desc, "avgMem", static_cast<uint32_t>(shape.avgMem));
+          if (shape.interleave >= 0) {
+              TestRcDescField(desc, "chIleave", static_cast<uint32_t>(shape.interleave));
+          }
+          if (shape.clockStates >= 0) {
+              TestRcDescField(desc, "extClk", static_cast<uint32_t>(shape.clockStates));
+          }
       })
 {
     const auto trigBase = static_cast<int32_t>(-1 - 2 * index);

@@ -33,6 +33,10 @@ struct TestRcBoardShape
     bool averager = false;
     // The averager memory the EEPROM gives (0: no averager).
     int32_t avgMem = 0;
+    // The EEPROM's channel interleave code and mask of clock states (bit n
+    // for MvCkState n); negative: as the default build gives them.
+    int32_t interleave = -1;
+    int32_t clockStates = -1;
 };
 
 // A part of a board that touches no register.

@@ -522,4 +522,30 @@ TEST(TRcInstrSetup, ASimulatedModuleOfTheTestFamilyIsSetUpAndLoadedFromTheAggreg
     EXPECT_FALSE(setup->IsDirty());
 }
 
+// A clock state the module lacks coheres to another; when that is the
+// start-stop clock, which samples every channel with one converter, the
+// channel combination follows it in the same update, so that the values
+// read back configure the same setup again.
+TEST(TRcInstrSetup, AClockStateThatCoheresToStartStopLeavesOneConverterPerChannel)
+{
+    TestRcBoardShape shape;
+    shape.mezzanine = false;
+    shape.interleave = 2;
+    shape.clockStates = (1 << MvCkInternal) | (1 << MvCkExtContinuous) | (1 << MvCkExtStartStop);
+    InstrRig rig({shape});
+    TRcInstrSetup& setup = rig.Make();
+    TRcTbSetup& timebase = *setup.GetTbSetup();
+    TRcLUVSetup& combination = setup.GetLUVSetup();
+    for (const MvCkState requested : {MvCkExtRefFree, MvCkExtStartStop}) {
+        timebase.SetClockState(MvCkInternal, false);
+        ASSERT_EQ(combination.SetChannelCombination(2, 3).GetSeverity() > 1, false);
+        rig.Update();
+        ASSERT_EQ(combination.GetConvertersPerChannel(View::Coherent), 2);
+        timebase.SetClockState(requested, false);
+        rig.Update();
+        EXPECT_EQ(timebase.GetClockState(View::Coherent), MvCkExtStartStop) << requested;
+        EXPECT_EQ(combination.GetConvertersPerChannel(View::Coherent), 1) << requested;
+    }
+}
+
 } // namespace instr_setup_test
