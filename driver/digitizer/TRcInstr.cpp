@@ -1554,10 +1554,15 @@ DDrStatus TRcInstr::CalibrateBoards(const TRcCalFlags& flags, const DDrInstrOpti
     return status;
 }
 
+// A generator that does not digitize has no board configuration: its
+// channels have the configuration of no digitizer path.
 TRcChanConf TRcInstr::GetChanConfUser(const TRcChanDesc& channel) const
 {
     const TRcInstrSetup& setup = UserSetup();
     TRcBoardConfA* conf = GetBoardConf();
+    if (conf == nullptr) {
+        return TRcChanConf();
+    }
     conf->PrepareBoardConf(setup.GetLUVSetup(), *setup.GetTbSetup(), setup.GetTrigSetup(),
                            setup.GetAcqSetup());
     return conf->GetChanConf(setup.GetLUVSetup(), *setup.GetTbSetup(), channel);

@@ -53,6 +53,36 @@ TEST_P(MvG4FlowTest, ChannelNamesAndCounts)
     EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
 }
 
+// A generator that does not digitize has no board configuration, from
+// which a digitizer answers the calibration questions of a channel: they are
+// answered all the same on every channel, whatever it is.
+TEST_P(MvG4FlowTest, EveryChannelAnswersItsCalibrationQuestions)
+{
+    const std::string resource = std::string("PCI::") + GetParam().name;
+    ViSession vi = 0;
+    const ViStatus open = Morvn_InitWithOptions(resource.c_str(), 0, 0, Options, &vi);
+    ASSERT_TRUE(open == VI_SUCCESS || open == MORVANE_ERROR_NO_ACCESS) << std::hex << open;
+    ViInt32 channels = 0;
+    ASSERT_EQ(Morvn_getNbrChannels(vi, &channels), VI_SUCCESS);
+    ASSERT_GT(channels, 0);
+    for (ViInt32 channel = 0; channel <= channels; ++channel) {
+        SCOPED_TRACE(channel);
+        ViBoolean required = 7;
+        EXPECT_EQ(Morvn_calRequired(vi, channel, &required), VI_SUCCESS);
+        EXPECT_LE(required, 1);
+        if (channel == 0) {
+            continue;
+        }
+        ViInt32 stamp = -1;
+        char text[64] = "unchanged";
+        ViReal64 temperature = -1;
+        EXPECT_EQ(Morvn_getAttributeLong(vi, channel, "calTimestamp", &stamp), VI_SUCCESS);
+        EXPECT_EQ(Morvn_getAttributeString(vi, channel, "calTimestampString", text, sizeof text), VI_SUCCESS);
+        EXPECT_EQ(Morvn_getAttributeDouble(vi, channel, "calTemperature", &temperature), VI_SUCCESS);
+    }
+    EXPECT_EQ(Morvn_close(vi), VI_SUCCESS);
+}
+
 // Every identifier of the table read in its kind and, where it can be
 // written, written back with what it read.
 TEST_P(MvG4FlowTest, EveryIdentifierReadsAndWritesBack)
