@@ -399,6 +399,9 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
                     continue;
                 }
                 const DDrLogicDevId id(DDrLogicDevId::PROTOCOL_FPGA, block + 1, device + 1, 0);
+                // What the devices before this one gave: a retry of this one
+                // from the firmware folder answers for this device only.
+                const DDrStatus before = status;
                 DDrStatus loaded = ConfigLogicDevice(id, names[i].c_str(), SupportProgram);
                 status.KeepWorse(loaded);
                 if (status.GetCode() == MORVANE_ERROR_FILE_NOT_FOUND) {
@@ -410,7 +413,8 @@ int32_t TRcSupportCntrl::UpdateFPGAs(const TRcDescBoardA::AcqMode& mode, int32_t
                     if (retried != names[i]) {
                         names[i] = retried;
                         loaded = ConfigLogicDevice(id, retried.c_str(), SupportProgram);
-                        status.Set(loaded.GetCode(), false);
+                        status = before;
+                        status.KeepWorse(loaded);
                     }
                 }
                 if (status.GetSeverity() > 1 && !recorded.empty()) {

@@ -145,6 +145,27 @@ TEST(TRcSupportCntrl, FirmwareNotFoundIsSoughtInTheIniFolderAndUnchangedNamesAre
     EXPECT_EQ(CountOf(rig.device.TakeTrace(), "W 0D00 00020000"), 1);
 }
 
+TEST(TRcSupportCntrl, ADeviceFoundInTheIniFolderDoesNotHideAnEarlierDeviceThatFoundNoFile)
+{
+    // The first FPGA of block 1 has no file anywhere; the second and the
+    // block 2 FPGA are found only in the ini file's folder.
+    FirmwareRig rig;
+    rig.Put("TST100FPGA2.bit");
+    rig.Put("TST100FPGA3.bit");
+    const TestIniFile withPath("FPGAPATH=" + rig.folder.string() + "\n");
+    rig.cntrl = std::make_unique<TRcSupportCntrl>(rig.parts, rig.calParts, rig.list, rig.desc, rig.desc,
+                                                  &rig.device.GetControl(), withPath, rig.model);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool changed = false;
+        EXPECT_EQ(rig.Update(TRcDescBoardA::AcqDigitizer, 0, false, &changed), MORVANE_ERROR_FILE_NOT_FOUND)
+            << attempt;
+        EXPECT_TRUE(changed) << attempt;
+        EXPECT_EQ(rig.Loaded(), (std::vector<std::string>{"", rig.InFolder("TST100FPGA2.bit"),
+                                                          rig.InFolder("TST100FPGA3.bit")}))
+            << attempt;
+    }
+}
+
 TEST(TRcSupportCntrl, AFailedLoadLoadsThePreviousFileAgainAndReturnsTheError)
 {
     FirmwareRig rig;
