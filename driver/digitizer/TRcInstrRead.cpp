@@ -244,10 +244,12 @@ DDrStatus TRcInstrRead::SetDefaultDataDescriptor(const TRcReadParams& params, co
     int32_t acquired = 0;
     status.KeepWorse(params.channelReader->GetNbrAcquiredSegments(*params.setup, *params.stateMachine,
                                                                   *params.chanDesc, &acquired));
+    // An acquisition that ended early leaves fewer segments than the memory
+    // holds: a read from behind the last of them returns none.
     descriptor->nbrReturnedSegments =
         request.nbrSegments < 0 ? 0
-                                : static_cast<int32_t>(std::min<int64_t>(
-                                      request.nbrSegments, int64_t{acquired} - request.firstSegment));
+                                : static_cast<int32_t>(std::clamp<int64_t>(
+                                      int64_t{acquired} - request.firstSegment, 0, request.nbrSegments));
     int64_t triggers = 0;
     status.KeepWorse(params.channelReader->GetActualNbrTriggers(*params.setup, *params.stateMachine,
                                                                 *params.chanDesc, &triggers));

@@ -278,6 +278,38 @@ TEST_F(TRcInstrReadTest, StandardReadsFindTheirFirstSampleBehindTheLead)
     EXPECT_EQ(9U, segment.timeStampHi);
 }
 
+// An acquisition may end with fewer segments than the memory holds: a read
+// from behind the last acquired one returns none, never a negative count.
+TEST_F(TRcInstrReadTest, ReturnedSegmentsCountOnlyAcquiredOnes)
+{
+    struct Case
+    {
+        MvReadDataMode mode;
+        int32_t acquired;
+        int32_t firstSegment;
+        int32_t segments;
+        int32_t returned;
+    };
+    const Case cases[] = {
+        {ReadModeStdW, 4, 2, 1, 1}, {ReadModeStdW, 2, 2, 1, 0}, {ReadModeStdW, 1, 3, 1, 0},
+        {ReadModeSeqW, 4, 1, 3, 3}, {ReadModeSeqW, 2, 1, 3, 1}, {ReadModeSeqW, 1, 3, 1, 0},
+    };
+    for (const Case& c : cases) {
+        reader.acquired = c.acquired;
+        std::vector<int8_t> data(4 * 64 * 2 + 64);
+        std::vector<MvSegmentDescriptor> segments(4);
+        MvDataDescriptor descriptor{};
+        MvReadParameters request = Request(ReadInt8, c.mode, c.segments, 8);
+        request.firstSegment = c.firstSegment;
+        request.dataArraySize = static_cast<int32_t>(data.size());
+        request.segDescArraySize = static_cast<int32_t>(segments.size() * sizeof(MvSegmentDescriptor));
+        ASSERT_LE(Read(request, data.data(), &descriptor, segments.data()).GetSeverity(), 1)
+            << c.mode << ' ' << c.acquired << ' ' << c.firstSegment;
+        EXPECT_EQ(c.returned, descriptor.nbrReturnedSegments)
+            << c.mode << ' ' << c.acquired << ' ' << c.firstSegment;
+    }
+}
+
 TEST_F(TRcInstrReadTest, ShortVoltReadsNeverWritePastTheArray)
 {
     // One sample behind 8 lead bytes: the native transfer takes 16 bytes,
