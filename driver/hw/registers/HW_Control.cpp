@@ -204,7 +204,7 @@ int32_t HW_Control::Read(const char* name)
                 HW_LogReg(m_device, "0x%04X: %s: 0x%08X -> Read\n", static_cast<uint32_t>(reg->GetAddress()),
                           reg->GetName().c_str(), reg->GetReadVal());
             } else {
-                reg->IOFailed();
+                reg->ReadFailed();
             }
         }
         DDrStatus merged(code);

@@ -235,7 +235,7 @@ void HW_ListExec::DistributeRead(HW_DeviceA& device, const Command& command, uin
                           command.reg->GetName().c_str(), command.reg->GetReadVal(), command.comment.c_str());
             }
         } else if (words > 0) {
-            command.reg->IOFailed();
+            command.reg->ReadFailed();
         }
     } else if (command.result != nullptr) {
         std::copy_n(m_results.begin() + cursor, available, command.result);

@@ -137,6 +137,14 @@ void HW_RegisterA::Read(uint32_t value)
     m_unknownState = false;
 }
 
+void HW_RegisterA::ReadFailed()
+{
+    if (IsReadable()) {
+        m_readVal = UnreadRegisterValue;
+    }
+    IOFailed();
+}
+
 int32_t HW_RegisterA::StoreUnlessLocked(uint32_t value)
 {
     if (IsLocked()) {

@@ -40,6 +40,10 @@ public:
     virtual void IOFailed();
     // A read of the register came back.
     virtual void Read(uint32_t value);
+    // A read of the register got no word back: a readable register then
+    // reads as all ones, the value its users tell a failed read by, instead
+    // of the word of an earlier read.
+    void ReadFailed();
     // The register a list writes `*page` into before it reaches this one;
     // null for a register reached directly.
     virtual HW_RegisterA* GetPageRegister(uint32_t* page) const;

@@ -76,6 +76,24 @@ TEST_F(HW_ControlTest, ReadMergesTheStatusOfEveryChunk)
     EXPECT_EQ(bank[299]->GetReadVal(), 0x1u);
 }
 
+// A status register read back after a failed request must not keep the word
+// of an earlier read: its users tell a failed read by all ones.
+TEST_F(HW_ControlTest, AFailedReadLeavesAllOnesAsTheReadValue)
+{
+    MakeBank(2);
+    rig.Module().WriteDirect(0x2000, 0x1);
+    rig.Module().WriteDirect(0x2004, 0x2);
+    ASSERT_EQ(control.Read("bank"), VI_SUCCESS);
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO});
+    EXPECT_EQ(control.Read("bank"), MORVANE_ERROR_IO_DEVICE_OFF);
+    for (const auto& reg : bank) {
+        EXPECT_EQ(reg->GetReadVal(), 0xFFFFFFFFu) << reg->GetName();
+        EXPECT_FALSE(reg->HasKnownState()) << reg->GetName();
+    }
+    ASSERT_EQ(control.Read("bank"), VI_SUCCESS);
+    EXPECT_EQ(bank[1]->GetReadVal(), 0x2u) << "the next read that succeeds takes the word again";
+}
+
 TEST_F(HW_ControlTest, UnknownAndEmptyListsSendNothing)
 {
     rig.device->regLogEnabled = true;

@@ -2,6 +2,7 @@
 #include "HW_ListExec.h"
 #include "UTlTimer.h"
 #include "HW_Reg32Bit.h"
+#include "HW_Reg32BitWO.h"
 #include "HW_RegInd32Bit.h"
 #include "MvStatusCodes.h"
 #include "RegisterRig.h"
@@ -226,6 +227,32 @@ TEST_F(HW_ListExecTest, AFailedChunkMarksItsRegistersFailedAndHandsOutOnlyReturn
     EXPECT_EQ(a.GetLoadedVal(), 0u) << "a write of a failed request is not taken as loaded";
     EXPECT_EQ(rig.ListRequests().size(), 1u) << "the chunks after a failed one are not sent";
     EXPECT_EQ(rig.device->sleeps.size(), 0u);
+}
+
+// The register of a read that got no word back reads as all ones, as after a
+// failed read of its register set; a register that got its word keeps it, and
+// a write-only register has no read value to lose.
+TEST_F(HW_ListExecTest, ARegisterReadThatGotNoWordReadsAsAllOnes)
+{
+    HW_Reg32BitWO writeOnly(&control, "W", 0x108);
+    rig.Module().WriteDirect(0x100, 0x11);
+    rig.Module().WriteDirect(0x104, 0x22);
+    HW_ListExec before("before");
+    Read(before, a, nullptr);
+    Read(before, b, nullptr);
+    ASSERT_EQ(before.Execute(*rig.device).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(b.GetReadVal(), 0x22u);
+
+    rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, 0, 1, 1});
+    HW_ListExec failing("failing");
+    Read(failing, a, nullptr);
+    Read(failing, b, nullptr);
+    Read(failing, writeOnly, nullptr);
+    EXPECT_EQ(failing.Execute(*rig.device).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+    EXPECT_EQ(a.GetReadVal(), 0x11u) << "the word that came back is kept";
+    EXPECT_EQ(b.GetReadVal(), 0xFFFFFFFFu);
+    EXPECT_EQ(writeOnly.GetReadVal(), 0u);
+    EXPECT_FALSE(b.HasKnownState());
 }
 
 TEST_F(HW_ListExecTest, InterfaceReadsReturnOneWordWhateverTheirCount)

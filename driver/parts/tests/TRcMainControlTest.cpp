@@ -351,6 +351,23 @@ TEST(TRcTimebaseCntrlA, StatusQueriesAnswerTheLastStatusReadAndAFailedReadIsAnIO
     EXPECT_EQ(cntrl.GoToNextBank().GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
 }
 
+// A status read that fails does not leave the queries on the status of the
+// read before: a board that was stopped is not reported stopped again.
+TEST(TRcTimebaseCntrlA, QueriesAfterAFailedStatusReadAreAnIOError)
+{
+    MainRig rig;
+    rig.device.Script(0x300, {0x00000000});
+    TimebaseCntrl& cntrl = rig.Cntrl();
+    bool answer = true;
+    ASSERT_EQ(cntrl.ReadAcqStatus().GetCode(), VI_SUCCESS);
+    ASSERT_EQ(cntrl.IsAcquisitionRunning(&answer).GetCode(), VI_SUCCESS);
+    ASSERT_FALSE(answer);
+    rig.device.FailRequest(0, MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(cntrl.ReadAcqStatus().GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(cntrl.IsAcquisitionRunning(&answer).GetCode(), MORVANE_ERROR_IO_READ);
+    EXPECT_EQ(cntrl.IsProcessingRunning(&answer).GetCode(), MORVANE_ERROR_IO_READ);
+}
+
 TEST(TRcBaseCntrl, CapabilitiesAreReadOnceAndANotAnsweringBoardHasNone)
 {
     struct Case
