@@ -223,7 +223,7 @@ DDrStatus TRcBoardKX858::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
                                                  m_digitizers.empty() ? nullptr : m_digitizers.front().get(),
                                                  *GetAttrList(), GetIniFile());
     RaiseTo(status, GetDevice().Initialize(DeviceInitValue).GetCode());
-    SetDMAPermission(true);
+    SetDMAPermission(false);
     return status;
 }
 
@@ -729,10 +729,11 @@ DDrStatus TRcBoardKX858::AcqUnlock()
 }
 
 // The device keeps its own codes; the board says what it means by them:
-// DMA allowed is DMA for every read.
-void TRcBoardKX858::SetDMAPermission(bool permission)
+// DMA allowed is DMA for every read. The flag is the open's "DMA=0", as the
+// board base's initialisation passes it.
+void TRcBoardKX858::SetDMAPermission(bool dmaOff)
 {
-    TRcSb2BoardSteps::SetDMAPermission(GetDevice(), m_desc, m_timebase.get(), m_digitizers, permission);
+    TRcSb2BoardSteps::SetDMAPermission(GetDevice(), m_desc, m_timebase.get(), m_digitizers, !dmaOff);
 }
 
 DDrStatus TRcBoardKX858::ConfigureForGenStart(HW_ListExec* list, const TRcInstrSetup& setup)

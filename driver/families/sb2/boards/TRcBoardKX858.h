@@ -89,8 +89,8 @@ public:
                            int32_t adc, double interval, int32_t p11, int32_t p12, int32_t* out,
                            double* outValue) override;
     DDrStatus WaitForAcquisitionEnd(const TRcAcqSetup& acq, int32_t timeoutMs) override;
-    // True allows DMA.
-    void SetDMAPermission(bool permission) override;
+    // True turns DMA off (the open's "DMA=0").
+    void SetDMAPermission(bool dmaOff) override;
     double GetCalTimeEstimateFactor() const override;
     TRcDigitizerCntrlA* GetDigCntrl(int32_t index) const override;
     const TRcCalibratorTDCFenS863* GetCalTdc() const override;

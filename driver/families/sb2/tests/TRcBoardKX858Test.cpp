@@ -2,6 +2,7 @@
 
 #include "DDrDevice.h"
 #include "DDrIOInterface.h"
+#include "DDrInstrOptions.h"
 #include "DDrLogicDevEEPROM_SPI_KX858.h"
 #include "DDrLogicDevId.h"
 #include "HW_Reg32BitWO.h"
@@ -174,7 +175,7 @@ TEST(TRcBoardKX858, LockOnASimulatedModuleFollowsTheRequest)
     EXPECT_FALSE(rig.board->AcqIsLocked());
 }
 
-// DMA allowed is DMA for every read; refused on a module of interface 5
+// DMA allowed is DMA for every read; turned off on a module of interface 5
 // off the VISA buses, the bridge's kind with transfer size 1.
 TEST(TRcBoardKX858, DmaPermissionKeepsTheBoardsIntent)
 {
@@ -185,13 +186,38 @@ TEST(TRcBoardKX858, DmaPermissionKeepsTheBoardsIntent)
     rig.sim->GetDMAPermission(&limit, &size);
     EXPECT_EQ(DDrDevice::DMAAlways, limit) << "created with DMA allowed";
     EXPECT_EQ(0, size);
-    rig.board->SetDMAPermission(false);
+    rig.board->SetDMAPermission(true);
     rig.sim->GetDMAPermission(&limit, &size);
     EXPECT_EQ(DDrDevice::DMAFrom2WordsSetBridge, limit);
     EXPECT_EQ(1, size);
-    rig.board->SetDMAPermission(true);
+    rig.board->SetDMAPermission(false);
     rig.sim->GetDMAPermission(&limit, &size);
     EXPECT_EQ(DDrDevice::DMAAlways, limit);
+}
+
+// The initialisation sets the DMA permission from the open's "DMA=0" flag:
+// DMA for every read unless the option turns DMA off.
+TEST(TRcBoardKX858, InitialisationFollowsTheDmaOption)
+{
+    for (const bool dmaOff : {false, true}) {
+        SCOPED_TRACE(dmaOff ? "DMA=0" : "DMA on");
+        TestKX858BoardRig rig;
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        DDrInstrOptions options;
+        options.m_noSleep = true;
+        options.m_dmaOff = dmaOff;
+        rig.board->Init(options, false);
+        rig.board->Init_Child(*rig.setup, false);
+        DDrDevice::DMALimitType limit = DDrDevice::DMANever;
+        DDrDevice::DMATransferSize size = -1;
+        rig.sim->GetDMAPermission(&limit, &size);
+        if (dmaOff) {
+            EXPECT_NE(DDrDevice::DMAAlways, limit);
+        } else {
+            EXPECT_EQ(DDrDevice::DMAAlways, limit);
+            EXPECT_EQ(0, size);
+        }
+    }
 }
 
 // A board without the family calibrator and the measurement service (made
