@@ -52,21 +52,21 @@ int32_t TRcAveragerCntrlCommon::ReadTDCHisto(const TRcChanDesc&, int32_t, int32_
 
 DDrStatus TRcAveragerCntrlCommon::ResetTimeStamps()
 {
-    if (!HasFpgas()) {
+    if (!HasFpgas(RegTimeStampReset)) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     WriteAll(RegTimeStampReset, 0);
     return Execute();
 }
 
-bool TRcAveragerCntrlCommon::HasFpgas() const
+bool TRcAveragerCntrlCommon::HasFpgas(int32_t highest) const
 {
     if (control == nullptr || nbrFpga == 0) {
         return false;
     }
     for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
         const DDrFpgaFirmwareGeneric* firmware = AvgFPGA(fpga);
-        if (firmware == nullptr || firmware->GetRegP(RegTimeStampReset) == nullptr) {
+        if (firmware == nullptr || firmware->GetRegP(highest) == nullptr) {
             return false;
         }
     }

@@ -69,8 +69,10 @@ public:
 protected:
     TRcAveragerCntrlCommon(TRcBoardZkbus1* board, const TRcDesc& desc, HW_Control* control);
 
-    // Whether every processing FPGA has its registers.
-    bool HasFpgas() const;
+    // Whether every processing FPGA has its registers up to `highest`: the
+    // averaging uses those up to the parameter port, and a design of sixteen
+    // registers has no time-stamp reset.
+    bool HasFpgas(int32_t highest = RegParameters) const;
     HW_Reg32Bit& Reg(int32_t fpga, int32_t number) const;
     void Write(int32_t fpga, int32_t number, uint32_t value);
     void WriteAll(int32_t number, uint32_t value);

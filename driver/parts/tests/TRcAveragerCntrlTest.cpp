@@ -36,14 +36,14 @@ namespace averager_cntrl_test {
 using Trace = std::vector<std::string>;
 
 // An averager descriptor whose processing FPGAs (block 1, generic designs of
-// 256 registers) a test counts.
+// 256 registers, or of 16 with register configuration 0) a test counts.
 class AvgDesc : public TestPartsDesc
 {
 public:
-    explicit AvgDesc(int32_t fpgas)
+    explicit AvgDesc(int32_t fpgas, int32_t regConf = 1)
     {
         values.nbrLogDevs = {fpgas, 0, 0, 0};
-        values.logDevRegs = {1, 1, 1, 1};
+        values.logDevRegs = {regConf, regConf, regConf, regConf};
     }
     bool GetAvailableMode(AcqMode mode) const override
     {
@@ -75,7 +75,7 @@ public:
 class AveragerRig : public ::testing::Test
 {
 protected:
-    explicit AveragerRig(int32_t fpgas = 2) : desc(fpgas)
+    explicit AveragerRig(int32_t fpgas = 2, int32_t regConf = 1) : desc(fpgas, regConf)
     {
         support = std::make_unique<TRcSupportCntrl>(parts, calParts, list, desc, desc, &device.GetControl(),
                                                     ini, "TST100");
@@ -167,6 +167,13 @@ protected:
     ManyFpgaRig() : AveragerRig(15) {}
 };
 
+// The older averagers' processing FPGAs have the design of sixteen registers.
+class SixteenRegisterRig : public AveragerRig
+{
+protected:
+    SixteenRegisterRig() : AveragerRig(2, 0) {}
+};
+
 TEST_F(AveragerRig, StandardSetupWritesEachFpgaInItsOrder)
 {
     Mode(TRcDescBoardA::AcqAverager);
@@ -250,6 +257,25 @@ TEST_F(NoFpgaRig, WithoutFpgasNothingIsWrittenAndReadsAreRefused)
     // Without a board at all the same.
     TRcAveragerCntrlStd orphan(nullptr, desc, &device.GetControl());
     EXPECT_EQ(orphan.ReadSegDesc(chanDesc, 0, 1, nullptr), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// Averaging needs the registers up to the parameter port; only the
+// time-stamp reset lies beyond a design of sixteen registers.
+TEST_F(SixteenRegisterRig, FpgasOfSixteenRegistersAverageWithoutATimeStampReset)
+{
+    Mode(TRcDescBoardA::AcqAverager);
+    TRcAveragerCntrlStd standard(&board, desc, &device.GetControl());
+    device.TakeTrace();
+    standard.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq);
+    EXPECT_EQ(Writes().size(), 2u * 13u);
+    uint32_t data[8] = {};
+    EXPECT_EQ(standard.ReadAvgWform(setups.acq, chanDesc, 0, 0, 8, data, timer, 0),
+              standard.GetNbrWaveforms());
+    TRcAveragerCntrlPingPong pingPong(&board, desc, &device.GetControl());
+    EXPECT_EQ(pingPong.ReadProcessData(4, data, true), 0);
+    device.TakeTrace();
+    EXPECT_EQ(standard.ResetTimeStamps().GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+    EXPECT_TRUE(Writes().empty());
 }
 
 TEST_F(AveragerRig, AveragedDataComeFromTheDataPortOfItsFpga)
