@@ -98,6 +98,9 @@ std::shared_ptr<IS_Waveform> IS_MemoryManager::WaveformArray(const QString& name
         if (waveform && first != nullptr && MVP_LittleEndian::Int32(first + 8) == segmentCount &&
             old->LayoutFlag() == layoutFlag) {
             waveform->SetAllDescriptors(descriptorTemplate);
+            if (descriptorTemplate != nullptr) {
+                waveform->SetConverterLimits(descriptorTemplate, converterBits);
+            }
             return waveform;
         }
     }

@@ -85,6 +85,11 @@ IS_Waveform::IS_Waveform(const QString& name, uint8_t* block, uint8_t* dataBase,
                    allocator)
 {
     SetResponseConstructor(std::make_unique<IS_WaveformResponseConstructor>(*this));
+    SetConverterLimits(descriptorTemplate, converterBits);
+}
+
+void IS_Waveform::SetConverterLimits(const uint8_t* descriptorTemplate, int32_t converterBits)
+{
     const int32_t sampleSize =
         descriptorTemplate != nullptr ? MVP_LittleEndian::Int32(descriptorTemplate + 16) : 2;
     switch (sampleSize) {
@@ -191,9 +196,11 @@ void IS_Waveform::UpdateRangeStatus(int32_t slot)
         return;
     }
     const auto [low, high] = RawExtremes(slot);
-    const int64_t span = static_cast<int64_t>(m_maxRaw) - m_minRaw;
-    const int64_t percent = high < m_maxRaw ? (high - low) * 100 / span : -1;
-    if (low > m_minRaw) {
+    const int32_t maxRaw = m_maxRaw;
+    const int32_t minRaw = m_minRaw;
+    const int64_t span = static_cast<int64_t>(maxRaw) - minRaw;
+    const int64_t percent = high < maxRaw ? (high - low) * 100 / span : -1;
+    if (low > minRaw) {
         m_rangeStatus = static_cast<int32_t>(percent);
     } else {
         m_rangeStatus = percent != -1 ? -2 : -3;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -33,6 +34,10 @@ public:
 
     int32_t MaxRawValueOfConverter() const { return m_maxRaw; }
     int32_t MinRawValueOfConverter() const { return m_minRaw; }
+    // The raw-value limits of the samples a template describes: its sample
+    // size and, for 2-byte samples, the converter's bits. A reused array
+    // takes those of each new request.
+    void SetConverterLimits(const uint8_t* descriptorTemplate, int32_t converterBits);
     // The extreme raw samples over all segments of a slot.
     int64_t MaxRawValue(int32_t slot) const;
     int64_t MinRawValue(int32_t slot) const;
@@ -67,8 +72,10 @@ private:
     // The smallest and the largest raw sample of a slot.
     std::pair<int64_t, int64_t> RawExtremes(int32_t slot) const;
 
-    int32_t m_maxRaw = 0;
-    int32_t m_minRaw = 0;
+    // Read by the server's state report while an acquisition thread may
+    // reuse the array for a new layout.
+    std::atomic<int32_t> m_maxRaw = 0;
+    std::atomic<int32_t> m_minRaw = 0;
     int32_t m_rangeStatus = -4;
     int32_t m_evaluatedAcquisition = 0;
     int32_t m_samplesPerSegment = 0;

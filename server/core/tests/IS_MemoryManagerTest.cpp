@@ -69,6 +69,60 @@ TEST_F(IS_MemoryManagerTest, TheSameLayoutReusesTheArrayAndRewritesItsDescriptor
     EXPECT_EQ(1, flagged->LayoutFlag());
 }
 
+// A scope's data format or a converter's resolution may change between two
+// runs while the new layout still fits the old slots: the reused array then
+// measures its range against the converter of the new request.
+TEST_F(IS_MemoryManagerTest, AReusedWaveformTakesTheConverterLimitsOfTheNewRequest)
+{
+    struct Case
+    {
+        int32_t firstSize;
+        int32_t firstBits;
+        int32_t size;
+        int32_t bits;
+        int32_t maxRaw;
+        int32_t minRaw;
+    };
+    const Case cases[] = {
+        {2, 12, 1, 12, 127, -128},
+        {8, 8, 2, 8, 32512, -32513},
+        {2, 12, 2, 10, 32704, -32705},
+        {4, 16, 2, 16, 32767, -32768},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.firstSize << " bytes, " << test.firstBits << " bits -> "
+                                        << test.size << " bytes, " << test.bits << " bits");
+        const QString name = Unique("CHS::5::ch1");
+        constexpr int32_t samples = 100;
+        const auto firstImage = DescriptorTemplate(test.firstSize, 1, samples);
+        const auto first = m_manager.WaveformArray(name, samples, 1, test.firstSize, 16, firstImage.data(),
+                                                   test.firstBits, 2, 0);
+        ASSERT_TRUE(first);
+        const auto image = DescriptorTemplate(test.size, 1, samples);
+        const auto again =
+            m_manager.WaveformArray(name, samples, 1, test.size, 16, image.data(), test.bits, 2, 0);
+        ASSERT_EQ(first, again);
+        EXPECT_EQ(test.maxRaw, again->MaxRawValueOfConverter());
+        EXPECT_EQ(test.minRaw, again->MinRawValueOfConverter());
+    }
+
+    // What a client sees: 8-bit samples at the top code of the converter
+    // are an overflow, not a few per cent of a 16-bit range.
+    const QString name = Unique("CHS::6::ch1");
+    const auto wide = DescriptorTemplate(2, 1, 64);
+    ASSERT_TRUE(m_manager.WaveformArray(name, 64, 1, 2, 16, wide.data(), 8, 2, 0));
+    const auto narrow = DescriptorTemplate(1, 1, 64);
+    const auto array = m_manager.WaveformArray(name, 64, 1, 1, 16, narrow.data(), 8, 2, 0);
+    ASSERT_TRUE(array);
+    ASSERT_TRUE(array->Allocate(64, 1, 1, 16, 0));
+    std::memset(array->Data(0, 0), 0x7F, 64);
+    array->Data(0, 0)[0] = 0;
+    array->FillDescriptor(0, 1, 1, nullptr);
+    MVP_LittleEndian::PutInt32(array->SlotDescriptor(0) + 12, 64);
+    array->UpdateRangeStatus(0);
+    EXPECT_EQ(-1, array->RangeStatus());
+}
+
 TEST_F(IS_MemoryManagerTest, ASlotIsReusedWhenItHoldsTheNewDataAndHeaders)
 {
     const QString name = Unique("plain");

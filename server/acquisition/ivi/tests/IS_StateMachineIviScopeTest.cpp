@@ -123,6 +123,36 @@ TEST_F(IS_StateMachineIviScopeTest, ASingleRunPublishesTheConvertedVoltsOfEveryC
     }
 }
 
+// A narrower data format fits the arrays of the wider one: the arrays are
+// reused, and their range is that of the new samples.
+TEST_F(IS_StateMachineIviScopeTest, ANarrowerDataFormatMeasuresTheRangeOfItsOwnSamples)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    struct Case
+    {
+        int32_t format;
+        int32_t maxRaw;
+        int32_t minRaw;
+    };
+    const Case cases[] = {{64, 1, -1}, {16, 32512, -32513}, {8, 127, -128}};
+    std::shared_ptr<IS_Waveform> first;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.format);
+        ASSERT_EQ(0, scope->SetChannelAttribute(0, "dataFormat", test.format, Z_String()));
+        IS_StateMachineIviScopeLive& machine = Live(*scope, 1);
+        ASSERT_TRUE(Finished(machine));
+        const auto array = Array(*scope, 1);
+        ASSERT_NE(nullptr, array);
+        if (!first) {
+            first = array;
+        }
+        EXPECT_EQ(first, array);
+        EXPECT_EQ(test.maxRaw, array->MaxRawValueOfConverter());
+        EXPECT_EQ(test.minRaw, array->MinRawValueOfConverter());
+    }
+}
+
 // The segment record holds the start time against the trigger delay.
 TEST_F(IS_StateMachineIviScopeTest, TheHorizontalPositionIsTheStartAgainstTheDelay)
 {
