@@ -343,6 +343,9 @@ DDrStatus TRcInstrReadHQxxx::ReadProcessed(Request& read)
         return status;
     }
     status.KeepWorse(SetDefaultDataDescriptor(params, params.dataArray));
+    // Peak records carry no time stamps: the caller's records must not keep
+    // what its memory held.
+    ClearSegDescs(read);
     return status;
 }
 

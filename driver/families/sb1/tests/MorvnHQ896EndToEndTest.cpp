@@ -847,4 +847,46 @@ TEST_F(MorvnHQ896EndToEnd, PeakReadTakesTheBoardsCountUnlessItIsBeyondBelief)
     }
 }
 
+// The ping-pong reads have no time stamps to give: the caller's segment
+// records come back zeroed whichever read mode fetched the data, and never
+// keep what the caller's memory held.
+TEST_F(MorvnHQ896EndToEnd, PingPongReadsZeroTheCallersSegmentRecords)
+{
+    constexpr int32_t Samples = 64;
+    ASSERT_EQ(VI_SUCCESS, Morvn_setSimulationOptions("Avg PiPo+TDC"));
+    ViSession handle = 0;
+    const ViStatus opened = MorvnD1_InitWithOptions("PCI::HQ896", VI_FALSE, VI_FALSE, Hq896Options, &handle);
+    ASSERT_TRUE(opened == VI_SUCCESS || opened == MORVANE_ERROR_NO_ACCESS) << std::hex << opened;
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configMode(handle, 3, 0, 0));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_configAvgConfigInt32(handle, 0, "NbrSamples", Samples));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_acquire(handle));
+    ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(handle, 1000));
+    const struct
+    {
+        MvReadDataMode readMode;
+        MvReadType type;
+    } cases[] = {
+        {ReadModeStdW, ReadInt8},
+        {ReadModeGateW, ReadInt8},
+        {ReadModePeak, ReadReal64},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> data(Samples);
+        MvReadParameters request{};
+        request.dataType = c.type;
+        request.readMode = c.readMode;
+        request.nbrSegments = 1;
+        request.nbrSamplesPerSeg = Samples;
+        request.dataArraySize = static_cast<ViInt32>(data.size() * sizeof(double));
+        request.segDescArraySize = static_cast<ViInt32>(sizeof(MvSegmentDescriptor));
+        MvSegmentDescriptor record{123.0, 0xDEADBEEF, 0xCAFEF00D};
+        MvDataDescriptor descriptor{};
+        ASSERT_LE(VI_SUCCESS, MorvnD1_readData(handle, 1, &request, data.data(), &descriptor, &record))
+            << c.readMode;
+        EXPECT_EQ(0.0, record.horPos) << c.readMode;
+        EXPECT_EQ(0u, record.timeStampLo) << c.readMode;
+        EXPECT_EQ(0u, record.timeStampHi) << c.readMode;
+    }
+}
+
 } // namespace
