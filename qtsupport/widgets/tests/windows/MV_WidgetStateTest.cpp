@@ -94,17 +94,30 @@ TEST(MV_WidgetStateTest, MaximizedWindowOffTheScreenIsSavedAtMinusFour)
     EXPECT_EQ(IntegerAt(plain, "Main.IsMaximized"), 0);
 }
 
+// A widget named "Counter" in the sub-window frame of a shown MDI area.
+struct MdiCounter
+{
+    MdiCounter()
+    {
+        area.resize(800, 600);
+        child->setObjectName(QStringLiteral("Counter"));
+        frame = area.addSubWindow(child);
+        area.show();
+    }
+
+    QMdiArea area;
+    QWidget* child = new QWidget;
+    QMdiSubWindow* frame = nullptr;
+};
+
 // Inside an MDI area the sub-window's frame holds the position; restoring
 // shows a hidden frame and moves it.
 TEST(MV_WidgetStateTest, MdiChildKeepsThePositionOfItsFrame)
 {
-    QMdiArea area;
-    area.resize(800, 600);
-    auto* child = new QWidget;
-    child->setObjectName(QStringLiteral("Counter"));
-    QMdiSubWindow* frame = area.addSubWindow(child);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    MdiCounter mdi;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mdi.area));
+    QWidget* child = mdi.child;
+    QMdiSubWindow* frame = mdi.frame;
     frame->move(50, 60);
     child->resize(200, 100);
     Z_Property tree(Z_String("Windows"));
@@ -125,13 +138,10 @@ TEST(MV_WidgetStateTest, MdiChildKeepsThePositionOfItsFrame)
 // is cut off by a frame of the old size and snaps back at its next layout.
 TEST(MV_WidgetStateTest, MdiChildGetsItsSavedSizeBackWithItsFrame)
 {
-    QMdiArea area;
-    area.resize(800, 600);
-    auto* child = new QWidget;
-    child->setObjectName(QStringLiteral("Counter"));
-    QMdiSubWindow* frame = area.addSubWindow(child);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    MdiCounter mdi;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mdi.area));
+    QWidget* child = mdi.child;
+    QMdiSubWindow* frame = mdi.frame;
     frame->setGeometry(30, 40, 300, 200);
     const QSize saved = child->size();
     Z_Property tree(Z_String("Windows"));
@@ -154,13 +164,10 @@ TEST(MV_WidgetStateTest, MdiChildGetsItsSavedSizeBackWithItsFrame)
 // opens it again.
 TEST(MV_WidgetStateTest, MdiChildSavedClosedComesBackClosed)
 {
-    QMdiArea area;
-    area.resize(800, 600);
-    auto* child = new QWidget;
-    child->setObjectName(QStringLiteral("Counter"));
-    QMdiSubWindow* frame = area.addSubWindow(child);
-    area.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    MdiCounter mdi;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mdi.area));
+    QWidget* child = mdi.child;
+    QMdiSubWindow* frame = mdi.frame;
     frame->hide();
     Z_Property tree(Z_String("Windows"));
     ASSERT_TRUE(MV_SaveWidgetGeometry(child, tree));
