@@ -441,7 +441,13 @@ bool TRcCalibratorMeasuresA::SetChannelFullScaleAndImp(const TRcChanDesc& chanDe
 bool TRcCalibratorMeasuresA::SetChannelBwLimit(const TRcChanDesc& chanDesc, const MvBandWidthLimit& bwLimit)
 {
     TRcChannelSetup* channel = chanDesc.GetDigSetupCalP();
-    return channel != nullptr && MeasuresSucceeded(channel->SetBandWidthLimit(bwLimit));
+    if (channel == nullptr || !MeasuresSucceeded(channel->SetBandWidthLimit(bwLimit))) {
+        return false;
+    }
+    // In force at once, as a full scale is: what reads the channel's settings
+    // before the step's first acquisition (the heading line of its values)
+    // must not see the limit of the step before.
+    return MeasuresSucceeded(channel->Update());
 }
 
 double TRcCalibratorMeasuresA::GetChannelFullScale(const TRcChanDesc& chanDesc) const

@@ -470,4 +470,24 @@ TEST_F(BoundRig, ChannelSettingsReachOnlyTheCalibrationSetup)
     EXPECT_EQ(measures.GetChannelFullScale(firstDesc), 0.0);
 }
 
+// A calibration step's bandwidth limit is in force once the step is applied,
+// as its full scale is: the heading line of the values calibrated next
+// names it, not the limit of the step before.
+TEST_F(BoundRig, ABandwidthLimitIsInForceOnceSet)
+{
+    const int32_t count = measures.GetNbrBandwidths(chanDesc);
+    ASSERT_GT(count, 1);
+    std::set<std::string> texts;
+    for (int32_t i = 0; i < count; ++i) {
+        const MvBandWidthLimit limit = measures.GetBandwidth(chanDesc, i);
+        ASSERT_TRUE(measures.SetChannelBwLimit(chanDesc, limit));
+        EXPECT_EQ(calChannel.GetBandWidthLimit(), limit) << i;
+        const std::string text = calChannel.GetSettingsInfo();
+        calChannel.Update();
+        EXPECT_EQ(text, calChannel.GetSettingsInfo()) << i;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), static_cast<size_t>(count));
+}
+
 } // namespace cal_measures_test
