@@ -67,8 +67,12 @@ int32_t IS_AttributeMv::Set(IS_InstrumentBase* instrument, uint32_t handle, int3
         return IS_Status::AttributeReadOnly;
     }
     const int32_t status = Write(handle, channel, value, text);
-    if (status == 0 && m_postSetHook != nullptr && instrument != nullptr) {
-        return (instrument->*m_postSetHook)(channel);
+    // A warning (the driver adapted the value) is a write that took place:
+    // what depends on the setting follows it too, and the warning stays the
+    // answer unless the follow-up fails.
+    if (status >= 0 && m_postSetHook != nullptr && instrument != nullptr) {
+        const int32_t followed = (instrument->*m_postSetHook)(channel);
+        return followed != 0 ? followed : status;
     }
     return status;
 }

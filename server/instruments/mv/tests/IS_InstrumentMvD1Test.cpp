@@ -163,6 +163,42 @@ TEST_F(IS_InstrumentMvD1Test, ThresholdsInVoltsBecomeLevelsInPercentOrMillivolts
     EXPECT_EQ(kx823->AttributeDouble("trLevel1", -1) / 1000.0, Read("<ext1>trThres1"));
 }
 
+// The driver adapts a full scale or offset it cannot take and says so with a
+// warning; the setting changed all the same, so the thresholds in volts must
+// follow it as after an exact one.
+TEST_F(IS_InstrumentMvD1Test, AnAdaptedFullScaleOrOffsetKeepsTheThresholdsInVolts)
+{
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        double startOffset;
+        double threshold;
+        double fullScale;
+        double offset;
+    };
+    for (const Case& item :
+         {Case{"chFullScale", "3", 0.0, 0.05, 2.0, 0.0}, Case{"chFullScale", "0.3", 0.0, 0.05, 0.2, 0.0},
+          Case{"chOffset", "100", 4.9, 5.0, 1.0, 5.0}}) {
+        SCOPED_TRACE(std::string(item.name) + "=" + item.value);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chFullScale"), QStringLiteral("1")));
+        ASSERT_EQ(0, kx823->SetAttributeValueText(QStringLiteral("<ch2>chOffset"),
+                                                  QString::number(item.startOffset)));
+        double value = item.threshold;
+        Z_String text;
+        ASSERT_EQ(0, kx823->SetThreshold1(2, &value, &text));
+
+        EXPECT_EQ(MORVANE_WARN_SETUP_ADAPTED,
+                  kx823->SetAttributeValueText(QStringLiteral("<ch2>%1").arg(QLatin1String(item.name)),
+                                               QString::fromLatin1(item.value)));
+        ASSERT_EQ(item.fullScale, kx823->AttributeDouble("chFullScale", 2));
+        ASSERT_EQ(item.offset, kx823->AttributeDouble("chOffset", 2));
+        EXPECT_NEAR(item.threshold, Read("<ch2>trThres1"), 1e-9);
+        EXPECT_NEAR((item.threshold - item.offset) / item.fullScale * 100.0,
+                    kx823->AttributeDouble("trLevel1", 2), 1e-9);
+    }
+}
+
 TEST_F(IS_InstrumentMvD1Test, TheThresholdRangeIsTheLevelRangeInVoltsUnderTheAskingName)
 {
     const QString text = kx823->AttributeRangeText(QStringLiteral("<ch1>trThres1"));
