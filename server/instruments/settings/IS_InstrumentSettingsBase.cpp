@@ -106,7 +106,9 @@ int32_t IS_InstrumentSettingsBase::Write(IS_AttributeBase& attribute, IS_Instrum
         return readStatus;
     }
     const int32_t status = attribute.Set(instrument, handle, where, value, text);
-    if (status != 0) {
+    // A warning (the driver adapted the value) still wrote it: the change is
+    // counted as for an exact value, and the warning is the answer.
+    if (status < 0) {
         return status;
     }
     const bool changed = text->IsEmpty() && Rounded(old) != Rounded(*value)
@@ -119,7 +121,7 @@ int32_t IS_InstrumentSettingsBase::Write(IS_AttributeBase& attribute, IS_Instrum
         }
         ++m_changeCounter;
     }
-    return 0;
+    return status;
 }
 
 int32_t IS_InstrumentSettingsBase::SetValueByName(IS_InstrumentBase* instrument, uint32_t handle,

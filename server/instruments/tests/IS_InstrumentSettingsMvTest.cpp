@@ -9,6 +9,8 @@
 #include "ScriptedInstrument.h"
 #include "Z_Property.h"
 
+#include <QDateTime>
+
 #include <cfloat>
 #include <cstring>
 #include <string>
@@ -140,6 +142,41 @@ TEST_F(IS_InstrumentSettingsMvTest, IntegerWritesTruncateAndRefuseWhatIsNoThirty
     EXPECT_EQ(IS_Status::PropertyNotWritable, Write("<ch1>chOffset", 0.0, "0.1V"));
     EXPECT_EQ(0, Write("<ch1>chOffset", 0.0, "0.5"));
     EXPECT_EQ(0.5, kx823->AttributeDouble("chOffset", 1));
+}
+
+// A value the driver adapts (answering a warning) is written all the same:
+// the machine must prepare its read-out anew (a record length of its own
+// would read the wrong number of samples) and a fast calibration stops
+// counting, as after an exact value; a refused one changes nothing.
+TEST_F(IS_InstrumentSettingsMvTest, AnAdaptedWriteIsAChangeAndARefusedOneIsNot)
+{
+    struct Case
+    {
+        const char* name;
+        double value;
+        int32_t status;
+        bool changed;
+    };
+    ASSERT_EQ(0, Write("<ch1>chFullScale", 1.0));
+    ASSERT_EQ(0, Write("samples", 1000.0));
+    for (const Case& item : {Case{"<ch1>chFullScale", 0.3, MORVANE_WARN_SETUP_ADAPTED, true},
+                             Case{"<ch1>chFullScale", 0.5, 0, true},
+                             Case{"<ch1>chFullScale", 3.0, MORVANE_WARN_SETUP_ADAPTED, true},
+                             Case{"samples", 1e7, MORVANE_WARN_SETUP_ADAPTED, true},
+                             Case{"samples", 2000.0, 0, true}, Case{"<ch1>chOffset", 0.0, 0, false},
+                             Case{"<ch9>chOffset", 0.5, MORVANE_ERROR_ATTR_NOT_FOUND, false}}) {
+        SCOPED_TRACE(std::string(item.name) + " " + std::to_string(item.value));
+        int32_t seen = settings->ChangeCounter();
+        const int32_t notified = kx823->Machine().SettingsChangeCount();
+        kx823->SetCalibrationTime(QDateTime::currentDateTime(), true);
+        EXPECT_EQ(item.status, Write(item.name, item.value));
+        EXPECT_EQ(item.changed, kx823->ConfigurationChanged(seen));
+        EXPECT_EQ(item.changed ? notified + 1 : notified, kx823->Machine().SettingsChangeCount());
+        EXPECT_EQ(item.changed, !kx823->StateTime().isValid());
+    }
+    // The adapted values are the ones in force.
+    EXPECT_EQ(2.0, kx823->AttributeDouble("chFullScale", 1));
+    EXPECT_EQ(2000, kx823->AttributeLong("samples", 0));
 }
 
 TEST_F(IS_InstrumentSettingsMvTest, ModuleLevelAttributesReadTheModuleAndAnswerNaForSources)
