@@ -373,8 +373,10 @@ MvFixedFS TRcChannelSetup::ExtractFScaleIndex(const char* text) const
     return NthOfferedFullScale(text, m_fullScalesAny);
 }
 
-// The text after a word starts at a fixed place of the name; a name too
-// short to reach it has an empty text.
+// The text after a word starts at a fixed place of the name, moved on by
+// the digits of a channel number of more than one digit (the channels of a
+// joined instrument count on past 9); a name too short to reach it has an
+// empty text.
 DDrStatus TRcChannelSetup::GetInfo(const char* name, void* out) const
 {
     if (name == nullptr) {
@@ -384,7 +386,11 @@ DDrStatus TRcChannelSetup::GetInfo(const char* name, void* out) const
         return VI_ERROR_PARAMETER2;
     }
     const std::size_t length = std::strlen(name);
-    auto textFrom = [name, length](std::size_t start) { return name + std::min(start, length); };
+    const std::size_t digits = std::strncmp(name, "CH", 2) == 0 ? std::strspn(name + 2, "0123456789") : 0;
+    const std::size_t extraDigits = digits > 1 ? digits - 1 : 0;
+    auto textFrom = [name, length, extraDigits](std::size_t start) {
+        return name + std::min(start + extraDigits, length);
+    };
     auto writeInteger = [out](int32_t value) { std::memcpy(out, &value, sizeof value); };
     auto writeReal = [out](double value) { std::memcpy(out, &value, sizeof value); };
     const bool fullScaleItem = std::strstr(name, "VFSR") != nullptr;

@@ -279,6 +279,12 @@ TEST(TRcChannelSetup, InformationItems)
         {"CH1VOFFRANGE 0", 0, Real, 2.0},
         {"CH1VOFFRANGE 4", 0, Real, 5.0},
         {"CHVOFFRANGE", 0, Nothing, 0},
+        // The channels of a joined instrument count on past 9.
+        {"CH10VFSR 0", 0, Real, 0.05},
+        {"CH12VFSR 6", 0, Real, 5.0},
+        {"CH10VFSR #", 0, Integer, 7},
+        {"CH11VOFFRANGE 4", 0, Real, 5.0},
+        {"CH100VOFFRANGE 0", 0, Real, 2.0},
         {"CH1VCOUPLING", 0, Integer, 0x18},
         {"CH1VBWLIMIT", 0, Integer, 0x1D},
         {"CH1VFS", MORVANE_ERROR_PARAM_STRING_INVALID, Nothing, 0},

@@ -583,6 +583,34 @@ TEST_P(MorvnSb1JoinedModules, EveryModulesTriggerInputsTakeNumbersOfTheirOwn)
               MorvnD1_getTrigSource(handle, -1 - inputs, &none.coupling, &none.slope, &level, &level));
 }
 
+// Every channel of the joined instrument, also those numbered past 9 (the
+// KX823s have twelve), tells its full scales and offset ranges by
+// information key as channel 1 does.
+TEST_P(MorvnSb1JoinedModules, EveryChannelTellsItsFullScalesByInformationKey)
+{
+    const ViSession handle = OpenJoined();
+    ASSERT_FALSE(HasFailure());
+    ViInt32 channels = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getNbrChannels(handle, &channels));
+    const auto real = [handle](ViInt32 channel, const char* item) {
+        const std::string key = "CH" + std::to_string(channel) + item;
+        ViReal64 value = -1.0;
+        EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, key.c_str(), &value)) << key;
+        return value;
+    };
+    ViInt32 fullScales = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "CH1VFSR #", &fullScales));
+    ASSERT_GT(fullScales, 0);
+    for (ViInt32 channel = 2; channel <= channels; ++channel) {
+        for (const std::string& index : {std::string("0"), std::to_string(fullScales - 1)}) {
+            for (const char* item : {"VFSR ", "VOFFRANGE "}) {
+                EXPECT_EQ(real(1, (item + index).c_str()), real(channel, (item + index).c_str()))
+                    << "channel " << channel << " " << item << index;
+            }
+        }
+    }
+}
+
 TEST_F(MorvnSb1Modules, UnconnectedKX823ModulesStayThreeInstruments)
 {
     ASSERT_EQ(Modules, AutoDefine("PCI::KX823", "ZKBUSSIMNOCONNECT"));
