@@ -243,6 +243,11 @@ int32_t IS_InstrumentDDGen::ReadTemperature()
     return 0;
 }
 
+bool IS_InstrumentDDGen::IsWarningStatus(int32_t) const
+{
+    return false;
+}
+
 IS_InstrumentStateDDGen::StatusBlock IS_InstrumentDDGen::StatusBlock() const
 {
     const std::lock_guard lock(m_blockMutex);

@@ -40,6 +40,9 @@ public:
     // Reads the status block while the device is stopped; a running device
     // keeps the last temperature.
     int32_t ReadTemperature() override;
+    // The GFT library answers success or a failure code, and its failure
+    // codes are positive: no status of its writes is a warning.
+    bool IsWarningStatus(int32_t status) const override;
     int32_t ChannelUseText(int32_t channel, double* value, Z_String* text) override;
     int32_t ModuleSerialNumber(int32_t number, double* value, Z_String* text) override;
 

@@ -255,6 +255,11 @@ bool IS_InstrumentBase::IsRetryStatus(int32_t)
     return false;
 }
 
+bool IS_InstrumentBase::IsWarningStatus(int32_t status) const
+{
+    return status > 0;
+}
+
 bool IS_InstrumentBase::IsSlaveModule() const
 {
     return false;
@@ -1015,7 +1020,7 @@ QString IS_InstrumentBase::ConfigureFromPropertyLocked(const Z_Property& propert
 void IS_InstrumentBase::WriteCounted(const Z_Property* property, const Z_String& prefix)
 {
     const int32_t status = SetAttributeFromProperty(property, prefix);
-    if (status >= 0) {
+    if (status == 0 || IsWarningStatus(status)) {
         return;
     }
     const Z_String& name = property->Name();

@@ -52,6 +52,10 @@ public:
     virtual int32_t LockSession();
     virtual int32_t UnlockSession();
     virtual bool IsRetryStatus(int32_t status);
+    // Whether a non-zero status of an attribute write is a warning, with
+    // which the write took place: the driver library and the scope drivers
+    // mark errors with bit 31, any other non-zero status warns.
+    virtual bool IsWarningStatus(int32_t status) const;
     virtual bool IsSlaveModule() const;
     // The modules joined to this one and the identity of slave i (0-based,
     // null outside 0 .. NbrSlaveModules - 1), for the announcement.

@@ -107,8 +107,10 @@ int32_t IS_InstrumentSettingsBase::Write(IS_AttributeBase& attribute, IS_Instrum
     }
     const int32_t status = attribute.Set(instrument, handle, where, value, text);
     // A warning (the driver adapted the value) still wrote it: the change is
-    // counted as for an exact value, and the warning is the answer.
-    if (status < 0) {
+    // counted as for an exact value, and the warning is the answer. A
+    // library whose failure codes are positive wrote nothing.
+    const bool warning = instrument != nullptr ? instrument->IsWarningStatus(status) : status > 0;
+    if (status != 0 && !warning) {
         return status;
     }
     const bool changed = text->IsEmpty() && Rounded(old) != Rounded(*value)

@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -226,6 +228,41 @@ TEST_F(IS_InstrumentSettingsDDGenTest, AttributesByNameAndChannelPrefix)
                     .contains(QString::number(IS_Status::AttributeReadOnly)));
     EXPECT_EQ(m_server->SetAttribute(0, QStringLiteral("gft_amplitude"), QStringLiteral("4.007")), QString());
     EXPECT_EQ(m_server->GetAttribute(0, QStringLiteral("gft_amplitude")), QStringLiteral("4.007"));
+}
+
+// The library answers a value it refuses with a positive failure code, not
+// a warning: nothing was written, so nothing changed (a running generation
+// would start again for nothing and the clients would see a new setup), and
+// a configuration that holds such a value says that one failed.
+TEST_F(IS_InstrumentSettingsDDGenTest, AValueTheLibraryRefusesIsNoChange)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        int32_t status;
+        const char* after;
+    };
+    for (const Case& item :
+         {Case{"gft_amplitude", "20", GFT_ERROR_OUT_OF_RANGE, "5"},
+          Case{"gft_frequency", "1e6", GFT_ERROR_OUT_OF_RANGE, "1000"},
+          Case{"<ch3>gft_width", "2e-6", GFT_ERROR_OUT_OF_RANGE, "5e-07"},
+          Case{"gft_amplitude", "4.5", 0, "4.5"}, Case{"<ch3>gft_delay", "0.25", 0, "0.25"}}) {
+        SCOPED_TRACE(std::string(item.name) + " = " + item.text);
+        int32_t seen = Settings().ChangeCounter();
+        double value = 0.0;
+        Z_String text(item.text);
+        EXPECT_EQ(Settings().SetValueByName(Instrument(), Instrument()->Handle(), item.name, &value, &text),
+                  item.status);
+        EXPECT_EQ(Instrument()->ConfigurationChanged(seen), item.status == 0);
+        EXPECT_EQ(m_server->GetAttribute(0, QLatin1String(item.name)), QLatin1String(item.after));
+    }
+    QString configuration = m_server->Configuration(0);
+    ASSERT_TRUE(configuration.contains(QStringLiteral("[gft_amplitude=4.5]")));
+    configuration.replace(QStringLiteral("[gft_amplitude=4.5]"), QStringLiteral("[gft_amplitude=20.]"));
+    const QString reply = m_server->Configure(0, configuration);
+    EXPECT_TRUE(reply.contains(QStringLiteral("1 failed"))) << reply.toStdString();
+    EXPECT_EQ(m_server->GetAttribute(0, QStringLiteral("gft_amplitude")), QStringLiteral("4.5"));
 }
 
 } // namespace

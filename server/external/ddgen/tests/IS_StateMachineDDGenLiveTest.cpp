@@ -272,6 +272,31 @@ TEST_F(IS_StateMachineDDGenLiveTest, AWriteWhileGeneratingRestartsTheGeneration)
     ASSERT_TRUE(WaitForIdle());
 }
 
+// A value the library refuses changes nothing: the generation goes on as it
+// was, without the gap of a stop and start.
+TEST_F(IS_StateMachineDDGenLiveTest, AWriteTheLibraryRefusesLeavesTheGenerationRunning)
+{
+    m_server->Run(0, 3);
+    ASSERT_TRUE(WaitForState(Machine::GenerationRunning));
+    const uint16_t mask = Live().ActiveMask();
+    std::atomic<int> starts{0};
+    GftSimulation::SetCallHook([&](const char* function) {
+        if (std::strcmp(function, "Gft1208TrigModeWrite") == 0) {
+            ++starts;
+        }
+    });
+    EXPECT_NE(m_server->SetAttribute(0, QStringLiteral("gft_amplitude"), QStringLiteral("20")), QString());
+    // Two firings counted after the write: the running step has looked at
+    // the settings since.
+    const int32_t before = Instrument()->AcquisitionCount();
+    ASSERT_TRUE(Eventually([&] { return Instrument()->AcquisitionCount() > before + 1; }));
+    EXPECT_EQ(starts.load(), 0);
+    EXPECT_EQ(Live().ActiveMask(), mask);
+    GftSimulation::SetCallHook(nullptr);
+    m_server->Stop(0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
 TEST_F(IS_StateMachineDDGenLiveTest, AttributeWritesDuringTheGenerationFromAnotherThread)
 {
     m_server->Run(0, 3);
