@@ -59,16 +59,23 @@ public:
     // Per calibrator in key order: the map's id, the key, the calibrator's
     // block, the map's id. A key that a load would refuse (a test read may
     // name any full scale) is left out: it would make the whole file
-    // unloadable.
+    // unloadable. So is an entry with nothing to save (a setting only
+    // looked up) when the calibrator's loader would take the closing id for
+    // a record of its own, as it does where the map's id is also one of its
+    // tags.
     DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const override
     {
         DDrStatus result;
         for (const auto& [index, calibrator] : m_entries) {
             if (!index.IsStorable(m_boardDesc.GetNbrPath()))
                 continue;
+            TRcCalBinFileBufferOut block;
+            result.KeepWorse(calibrator->CalSaveTo(block));
+            if (block.GetLength() == 0 && TakesIdForRecord(index))
+                continue;
             buffer.PutChar(static_cast<signed char>(id));
             result.KeepWorse(index.CalSaveTo(buffer));
-            result.KeepWorse(calibrator->CalSaveTo(buffer));
+            buffer.PutCharArray(reinterpret_cast<const char*>(block.GetBuffer()), block.GetLength());
             buffer.PutChar(static_cast<signed char>(id));
         }
         return result;
@@ -139,6 +146,18 @@ private:
     static constexpr int32_t FastType = 4;
 
     static bool GoesOn(const DDrStatus& status) { return status.GetSeverity() < 2; }
+
+    // Whether a calibrator of the key, finding right after the key the id
+    // that closes the entry and the separator after the map, reads the id.
+    bool TakesIdForRecord(const TRcCalAdcIndex& index) const
+    {
+        const unsigned char closing[] = {static_cast<unsigned char>(id), PartSeparator};
+        TRcCalBinFileBufferIn in(closing, sizeof closing);
+        NewCalibrator(index)->CalLoadFrom(in);
+        return in.GetPosition() != 0;
+    }
+
+    static constexpr unsigned char PartSeparator = 0x0A;
 
     std::map<TRcCalAdcIndex, std::unique_ptr<Calibrator>> m_entries;
 };

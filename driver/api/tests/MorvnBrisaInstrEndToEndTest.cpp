@@ -610,4 +610,24 @@ TEST_F(MorvnBrisaInstrEndToEnd, ASavedCalibrationLoadsIntoAFreshInstrumentAndSav
     ASSERT_NO_FATAL_FAILURE(AcquireMode(0));
 }
 
+// Polling whether a calibration is due looks up the calibration of the
+// channels' settings; on an instrument never calibrated for them, the
+// calibration saved afterwards still loads back.
+TEST_F(MorvnBrisaInstrEndToEnd, ACalibrationSavedAfterACalibrationRequiredPollLoadsBack)
+{
+    constexpr ViInt32 NamedFile = 2;
+    const TestTempFolder folder;
+    for (const ViInt32 channel : {0, 1}) {
+        ViBoolean required = 0;
+        ASSERT_EQ(Morvn_calRequired(m_handle, channel, &required), VI_SUCCESS) << channel;
+        EXPECT_EQ(required, 1) << channel;
+    }
+    const std::string file = folder.PathOf("polled.cal");
+    ASSERT_EQ(Morvn_calSave(m_handle, file.c_str(), NamedFile), VI_SUCCESS);
+    EXPECT_EQ(Morvn_calLoad(m_handle, file.c_str(), NamedFile), VI_SUCCESS);
+    ASSERT_EQ(Morvn_closeAll(), VI_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_EQ(Morvn_calLoad(m_handle, file.c_str(), NamedFile), VI_SUCCESS);
+}
+
 } // namespace brisa_instr_e2e

@@ -311,6 +311,43 @@ TEST_F(AdcMapOnInstrument, ALastCalibrationNeverMadeReadsNotCalibratedAndMakesTh
     EXPECT_EQ(8u, out.GetLength());
 }
 
+// A setting only looked up (a calibration-required query, a time stamp
+// read) has an entry with nothing to save. Where the map's id is also a tag
+// of the calibrator's records, as for the quad-ADC mezzanines' maps, the
+// loader would take that entry's closing id for a record and refuse the
+// whole file as corrupted; the file saved must load back with the
+// calibrated entries, whatever the map's id.
+TEST_F(AdcMapOnInstrument, AnEntryOnlyLookedUpNeverMakesTheSavedFileUnloadable)
+{
+    const TRcCalAdcIndex calibrated(0, 0, 0, 1, 20, 0);
+    for (const TRcCal::Id id :
+         {TRcCal::IdBoard_CalAdcGainOffset, TRcCal::IdMezzanine00, TRcCal::IdMezzanine01}) {
+        TRcCalAdcMap saved(parts, id, timers, calDesc, board->GetBoardDesc());
+        TRcCalibratorOffsetRelAndGain& joint = *saved.GetCalVal(calibrated);
+        joint.GetOffsetRel(0)->SetDeltaOffset(Rate, 90);
+        joint.RestoreADCGain(0, Rate, 133);
+        joint.RestoreDeltaOffset(*channel, Rate, -12);
+        // The channel's user setup names another full scale than the
+        // calibrated entry's.
+        EXPECT_EQ(0, saved.GetLastCalTimeStamp(*channel, conf->values.chanConf)) << id;
+        TRcCalBinFileBufferOut out;
+        ASSERT_EQ(0, saved.CalSaveTo(out).GetCode()) << id;
+        std::vector<uint8_t> payload = TestCalPayload::BytesOf(out);
+        payload.push_back(0x0A);
+        TestCalPayload file;
+        ASSERT_EQ(0, file.Open(payload).GetCode()) << id;
+        TRcCalAdcMap loaded(parts, id, timers, calDesc, board->GetBoardDesc());
+        EXPECT_EQ(0, loaded.CalLoadFrom(file.in).GetCode()) << id;
+        ASSERT_NE(nullptr, loaded.Get(calibrated)) << id;
+        EXPECT_EQ(90, loaded.Get(calibrated)->GetADCRelativeOffset(0, Rate)) << id;
+        EXPECT_EQ(133, loaded.Get(calibrated)->GetADCGain(0, Rate)) << id;
+        EXPECT_EQ(-12, loaded.Get(calibrated)->GetDeltaOffset(*channel, Rate)) << id;
+        unsigned char next = 0;
+        ASSERT_EQ(0, file.in.Get_u8(&next, TRcCalBinFileBufferIn::Advance).GetCode()) << id;
+        EXPECT_EQ(0x0A, next) << id;
+    }
+}
+
 TEST_F(AdcMapOnInstrument, AFastClearEmptiesTheStepConfigurationsValuesOnly)
 {
     conf->values.chanConf.adcPosOnBoard[0] = 1;
