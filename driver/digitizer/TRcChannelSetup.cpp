@@ -374,9 +374,10 @@ MvFixedFS TRcChannelSetup::ExtractFScaleIndex(const char* text) const
 }
 
 // The text after a word starts at a fixed place of the name, moved on by
-// the digits of a channel number of more than one digit (the channels of a
-// joined instrument count on past 9); a name too short to reach it has an
-// empty text.
+// the characters of a channel number longer than one digit: the channels
+// of a joined instrument count on past 9, and an external trigger input
+// has a negative number ("CH-1VFSR 0"). A name too short to reach the
+// place has an empty text.
 DDrStatus TRcChannelSetup::GetInfo(const char* name, void* out) const
 {
     if (name == nullptr) {
@@ -386,10 +387,14 @@ DDrStatus TRcChannelSetup::GetInfo(const char* name, void* out) const
         return VI_ERROR_PARAMETER2;
     }
     const std::size_t length = std::strlen(name);
-    const std::size_t digits = std::strncmp(name, "CH", 2) == 0 ? std::strspn(name + 2, "0123456789") : 0;
-    const std::size_t extraDigits = digits > 1 ? digits - 1 : 0;
-    auto textFrom = [name, length, extraDigits](std::size_t start) {
-        return name + std::min(start + extraDigits, length);
+    std::size_t number = 0;
+    if (std::strncmp(name, "CH", 2) == 0) {
+        number = name[2] == '-' ? 1 : 0;
+        number += std::strspn(name + 2 + number, "0123456789");
+    }
+    const std::size_t extra = number > 1 ? number - 1 : 0;
+    auto textFrom = [name, length, extra](std::size_t start) {
+        return name + std::min(start + extra, length);
     };
     auto writeInteger = [out](int32_t value) { std::memcpy(out, &value, sizeof value); };
     auto writeReal = [out](double value) { std::memcpy(out, &value, sizeof value); };

@@ -285,6 +285,12 @@ TEST(TRcChannelSetup, InformationItems)
         {"CH10VFSR #", 0, Integer, 7},
         {"CH11VOFFRANGE 4", 0, Real, 5.0},
         {"CH100VOFFRANGE 0", 0, Real, 2.0},
+        // An external trigger input has a negative number.
+        {"CH-1VFSR 0", 0, Real, 0.05},
+        {"CH-1VFSR 6", 0, Real, 5.0},
+        {"CH-1VFSR #", 0, Integer, 7},
+        {"CH-2VOFFRANGE 4", 0, Real, 5.0},
+        {"CH-1VFSR 7", 0, Nothing, 0},
         {"CH1VCOUPLING", 0, Integer, 0x18},
         {"CH1VBWLIMIT", 0, Integer, 0x1D},
         {"CH1VFS", MORVANE_ERROR_PARAM_STRING_INVALID, Nothing, 0},

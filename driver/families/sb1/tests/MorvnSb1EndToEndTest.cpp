@@ -415,6 +415,31 @@ TEST_F(MorvnSb1EndToEnd, AKX996SavesNoCalibrationFile)
     EXPECT_EQ(MORVANE_ERROR_FILE_NOT_FOUND, Morvn_calLoad(handle, m_folder.Path().c_str(), 1));
 }
 
+// The external trigger input of a KX823 has full scales of its own: its
+// information keys, with the input's negative number, tell their count and
+// each value, ascending, as those of a channel do.
+TEST_F(MorvnSb1EndToEnd, TheExternalTriggerInputTellsItsFullScalesByInformationKey)
+{
+    const ViSession handle = Open("PCI::KX823");
+    ViInt32 count = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "CH-1VFSR #", &count));
+    ASSERT_GT(count, 1);
+    double previous = 0.0;
+    for (ViInt32 index = 0; index < count; ++index) {
+        for (const std::string item : {"VFSR ", "VOFFRANGE "}) {
+            const std::string key = "Ch-1" + item + std::to_string(index);
+            ViReal64 volts = -1.0;
+            EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, key.c_str(), &volts)) << key;
+            EXPECT_GE(volts, 0.0) << key;
+            if (item == "VFSR ") {
+                EXPECT_GT(volts, previous) << key;
+                previous = volts;
+            }
+        }
+    }
+    EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+}
+
 // The KX996's two FPGAs take their bit file from the folder the ini names
 // under "FPGAPATH=", which becomes the module's "fpgaPath"; the module then
 // acquires. Without the key the bit file is not found, and the open says so.
