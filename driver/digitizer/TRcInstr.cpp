@@ -1801,8 +1801,13 @@ DDrStatus TRcInstr::MvDrv_getInstrumentInfo(const char* query, void* result)
     bool explicitModule = false;
     TRcBoard* module = GetModuleNbr(key.c_str(), rest, explicitModule);
     if (explicitModule && module != nullptr) {
-        const char* asked = InstrStartsWith(key, "ZKBUS::") ? rest : key.c_str();
-        return module->GetInstrumentInfo(UserSetup(), nullptr, asked, result);
+        // The module is handed the caller's own text behind the selector:
+        // what follows a key may keep its case (a bit file's header field,
+        // an option name), and the module matches its keys without case.
+        const auto offset = static_cast<std::size_t>(rest - key.c_str());
+        const std::string asked =
+            InstrStartsWith(key, "ZKBUS::") ? std::string(query + offset, key.size() - offset) : key;
+        return module->GetInstrumentInfo(UserSetup(), nullptr, asked.c_str(), result);
     }
     int channel = 0;
     char word[21] = {};

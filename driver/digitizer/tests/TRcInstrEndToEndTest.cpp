@@ -217,6 +217,26 @@ TEST_F(TRcInstrEndToEnd, InformationKeysAndModules)
     EXPECT_EQ(0, type);
 }
 
+// A module named by "ZKBUS::" answers what follows the selector as the
+// master answers the same key alone: the text keeps the caller's case, so an
+// option name is found, and the keywords match in any case.
+TEST_F(TRcInstrEndToEnd, AModuleSelectorHandsOnTheCallersText)
+{
+    for (const char* key : {"HASOPTION NoSAR", "HASOPTION HoldOff", "hasoption PeakTDC", "HASOPTION SAR",
+                            "Temperature", "CPLDofFE Ch1 Var0", "NbrAdcsPerChannel"}) {
+        int32_t alone = -1;
+        const int32_t aloneCode = m_instrument->MvDrv_getInstrumentInfo(key, &alone).GetCode();
+        ASSERT_EQ(0, aloneCode) << key;
+        for (const std::string selector : {"ZKBUS::0::", "zkbus::0::"}) {
+            int32_t selected = -1;
+            EXPECT_EQ(aloneCode,
+                      m_instrument->MvDrv_getInstrumentInfo((selector + key).c_str(), &selected).GetCode())
+                << selector << key;
+            EXPECT_EQ(alone, selected) << selector << key;
+        }
+    }
+}
+
 // Sample counts beyond the 31 bits of the setup ask for the most the memory
 // holds, adapted, as the largest such count does; none ends at one sample.
 TEST_F(TRcInstrEndToEnd, HugeSampleCountsTakeTheWholeMemory)

@@ -636,6 +636,37 @@ TEST_P(MorvnSb1JoinedModules, EveryChannelTellsItsFullScalesByInformationKey)
     }
 }
 
+// Each module of the joined instrument, named by "ZKBUS::", tells its own
+// options and the header fields of its FPGAs' bit file: the text behind the
+// selector keeps the caller's case, as the option names and the header's
+// field names need.
+TEST_P(MorvnSb1JoinedModules, EveryModuleTellsItsOptionsAndBitFileHeaderBySelector)
+{
+    const ViSession handle = OpenJoined();
+    ASSERT_FALSE(HasFailure());
+    ViInt32 master = -1;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "HASOPTION NoSAR", &master));
+    ViInt32 devices = 0;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "LOGDEVNBR1", &devices));
+    for (int32_t module = 0; module < Modules; ++module) {
+        const std::string selector = "ZKBUS::" + std::to_string(module) + "::";
+        ViInt32 option = -1;
+        EXPECT_EQ(VI_SUCCESS,
+                  Morvn_getInstrumentInfo(handle, (selector + "HASOPTION NoSAR").c_str(), &option))
+            << selector;
+        EXPECT_EQ(master, option) << selector;
+        for (int32_t device = 1; device <= devices; ++device) {
+            const std::string name = selector + "LogDevHdrBlock1Dev" + std::to_string(device);
+            char text[256] = {};
+            EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, (name + "S version").c_str(), text))
+                << name;
+            EXPECT_STREQ("4.5", text) << name;
+            EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, (name + "Path").c_str(), text)) << name;
+            EXPECT_EQ(m_folder.PathOf("firmware/KX996_KX915_KX914_RevD.bit"), text) << name;
+        }
+    }
+}
+
 TEST_F(MorvnSb1Modules, UnconnectedKX823ModulesStayThreeInstruments)
 {
     ASSERT_EQ(Modules, AutoDefine("PCI::KX823", "ZKBUSSIMNOCONNECT"));
