@@ -472,6 +472,21 @@ QString AutoStoreNotReady()
                                     IS_InstrumentServer::tr("Storage State Machine is not ready."));
 }
 
+// Whether an operation's reply refuses it: an error reply, or any reply
+// form whose status has the error bit. The machines refuse a run they are
+// not ready for, or a mode they lack, with a warning of such a status.
+bool Refused(const QString& reply)
+{
+    if (reply.contains(QLatin1String("error"))) {
+        return true;
+    }
+    static const QRegularExpression form(QStringLiteral(R"(^\[\w+=\[status=(-?\d+)\])"));
+    const QRegularExpressionMatch match = form.match(reply);
+    bool ok = false;
+    const int32_t status = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
+    return ok && status < 0;
+}
+
 // A decimal id text; anything else names no instrument.
 int32_t DecimalId(const QString& text)
 {
@@ -699,7 +714,7 @@ QString IS_InstrumentServer::Run(int32_t id, int32_t mode)
         // A refused run leaves a pending calibration to put back the mode
         // it found.
         const QString reply = instrument.Run(mode);
-        if (!reply.contains(QLatin1String("error"))) {
+        if (!Refused(reply)) {
             KeepClientCommand(id);
         }
         return reply;

@@ -1,5 +1,7 @@
 #include "IS_InstrumentServer.h"
 #include "IS_Options.h"
+#include "IS_ServiceReply.h"
+#include "IS_Status.h"
 #include "ScriptedInstrument.h"
 #include "ServerFixture.h"
 #include "ServerSignalRecorder.h"
@@ -131,6 +133,33 @@ TEST_F(CalibrationQueueTest, ARunOrStopGivenBeforeTheEndIsSeenStands)
     EXPECT_EQ(0, server->PendingCalibrations());
     EXPECT_FALSE(second->Recorded().calls.contains(QStringLiteral("Run 2")))
         << second->Recorded().calls.join('|').toStdString();
+}
+
+// A machine refuses a run with a warning that carries an error status (not
+// ready, mode not supported) as well as with an error: either way the run
+// did not take, and the end of the calibration puts back the mode it found.
+TEST_F(CalibrationQueueTest, ARunRefusedBeforeTheEndIsSeenLeavesTheModeToBePutBack)
+{
+    const QStringList refusals{
+        IS_ServiceReply::Warning(IS_Status::MachineNotReady,
+                                 QStringLiteral("Instrument state machine is not ready")),
+        IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InvalidReplyText),
+                                 QStringLiteral("Run mode not supported")),
+        IS_ServiceReply::Error(IS_Status::UnsupportedMode, QStringLiteral("Unsupported mode '5'")),
+    };
+    for (qsizetype k = 0; k < refusals.size(); ++k) {
+        first->Machine().SetCommandName(QStringLiteral("Normal Mode"));
+        first->Scripted().reply = QStringLiteral("[info=[status=663554][msg=\"Normal\"]]");
+        ASSERT_EQ(QString(), server->Calibrate(0, false));
+        Shot();
+        first->FinishCalibration(QDateTime::currentDateTime().addSecs(k + 1));
+        first->Scripted().reply = refusals[k];
+        EXPECT_EQ(refusals[k], server->Run(0, 5));
+        Shot();
+        EXPECT_EQ(0, server->PendingCalibrations());
+        EXPECT_EQ(QStringLiteral("Run 2"), first->Recorded().calls.last())
+            << refusals[k].toStdString() << " " << first->Recorded().calls.join('|').toStdString();
+    }
 }
 
 TEST_F(CalibrationQueueTest, TwoRequestsRunInTurnAndAFailedStartIsDropped)
