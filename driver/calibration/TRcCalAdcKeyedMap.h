@@ -6,6 +6,7 @@
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
+#include "TRcCalPartList.h"
 #include "TRcCalSeqSetup.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
@@ -151,13 +152,11 @@ private:
     // that closes the entry and the separator after the map, reads the id.
     bool TakesIdForRecord(const TRcCalAdcIndex& index) const
     {
-        const unsigned char closing[] = {static_cast<unsigned char>(id), PartSeparator};
+        const unsigned char closing[] = {static_cast<unsigned char>(id), TRcCalPartList::Separator};
         TRcCalBinFileBufferIn in(closing, sizeof closing);
         NewCalibrator(index)->CalLoadFrom(in);
         return in.GetPosition() != 0;
     }
-
-    static constexpr unsigned char PartSeparator = 0x0A;
 
     std::map<TRcCalAdcIndex, std::unique_ptr<Calibrator>> m_entries;
 };

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr unsigned char partListSeparator = 0x0A;
-
 bool PartListGoesOn(const DDrStatus& status)
 {
     return status.GetSeverity() < 2;
@@ -52,7 +50,7 @@ DDrStatus TRcCalPartList::CalSaveTo(TRcCalBinFileBufferOut& buffer) const
                 break;
             result.KeepWorse(part->SaveId(buffer));
             result.KeepWorse(part->CalSaveTo(buffer));
-            buffer.PutUChar(partListSeparator);
+            buffer.PutUChar(Separator);
         }
     } catch (const Z_Exception& exception) {
         result.KeepWorse(DDrStatus(static_cast<int32_t>(exception.ErrorCode())));

@@ -11,6 +11,9 @@
 class TRcCalPartList
 {
 public:
+    // The byte that ends each part's block in a file.
+    static constexpr unsigned char Separator = 0x0A;
+
     // A part whose identity is listed already is ignored: the first stays.
     void Add(TRcCal* part);
     // Removes the entry of the part's identity, whatever part it holds.
