@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -97,6 +98,23 @@ QString FreeRunName(const QDir& destination, const QString& runName)
         name = QStringLiteral("%1_%2").arg(runName).arg(number);
     }
     return name;
+}
+
+// Files in "temp" when a run starts belong to a run that did not end here
+// (the server ended during it, or its folder could not be named): the new
+// run would overwrite them and take the others into its own folder. They
+// move together to a folder named after the time they were last written.
+void SetAsideLeftFiles(QDir& destination)
+{
+    const QDir temp(destination.filePath(QStringLiteral("temp")));
+    if (!temp.exists() || temp.entryList(QDir::Files).isEmpty()) {
+        return;
+    }
+    const QString stamp = QFileInfo(temp.path())
+                              .lastModified()
+                              .toString(Qt::ISODate)
+                              .replace(QLatin1Char(':'), QLatin1Char('_'));
+    destination.rename(QStringLiteral("temp"), FreeRunName(destination, QStringLiteral("temp_") + stamp));
 }
 
 void StopInstrument(IS_InstrumentBase& instrument)
@@ -417,7 +435,8 @@ int32_t IS_StorageStateMachine::StartRun()
     for (IS_InstrumentBase* instrument : instruments) {
         const QString format = instrument->AttributeValueText(QStringLiteral("rnStoreFormat"));
         const QString destination = instrument->AttributeValueText(QStringLiteral("rnDestination"));
-        const QDir directory(destination);
+        QDir directory(destination);
+        SetAsideLeftFiles(directory);
         if (!directory.exists(QStringLiteral("temp")) && !directory.mkdir(QStringLiteral("temp"))) {
             return StartFailure(*instrument, QObject::tr("Unable to create temp directory."),
                                 IS_Status::StorageNoTempFolder);

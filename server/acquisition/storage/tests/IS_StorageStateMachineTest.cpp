@@ -763,3 +763,39 @@ TEST_F(IS_StorageLiveRunTest, AnInstrumentNamedTwiceIsStoredOnce)
         ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
     }
 }
+
+// A run that did not end (the server ended during it) leaves its files in
+// "temp". The next run, in a later session or this one, neither overwrites
+// them nor takes them into its own folder: they stay together, apart from
+// the new run.
+TEST_F(IS_StorageLiveRunTest, FilesLeftInTempByAnEarlierRunAreKeptApartFromTheNextRun)
+{
+    QDir root(destination.path());
+    ASSERT_TRUE(root.mkdir(QStringLiteral("temp")));
+    const QStringList earlier{FileName(0), FileName(3)};
+    for (const QString& name : earlier) {
+        QFile file(root.filePath(QStringLiteral("temp/") + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("earlier " + name).toLatin1());
+    }
+    StoreRun(2, 1, "1 Acquisition/File");
+    EXPECT_FALSE(root.exists(QStringLiteral("temp")));
+    const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(2, folders.size()) << folders.join(QLatin1Char(' ')).toStdString();
+    int32_t runs = 0;
+    for (const QString& folder : folders) {
+        const QDir dir(root.filePath(folder));
+        if (folder.startsWith(QLatin1String("exp_"))) {
+            ++runs;
+            EXPECT_EQ((QStringList{FileName(0), FileName(1)}), dir.entryList(QDir::Files, QDir::Name));
+            continue;
+        }
+        EXPECT_EQ(earlier, dir.entryList(QDir::Files, QDir::Name)) << folder.toStdString();
+        for (const QString& name : earlier) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(("earlier " + name).toLatin1(), file.readAll()) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(1, runs);
+}
