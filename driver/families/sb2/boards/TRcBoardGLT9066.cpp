@@ -249,7 +249,8 @@ DDrStatus TRcBoardGLT9066::Create_Child(UTlLogFile& logFile, DDrCalProgress& pro
     m_pciReader =
         std::make_unique<TRcBoardReadPCI>(&GetDevice(), this, &m_desc, first, *GetAttrList(), GetIniFile());
     status.KeepWorse(GetDevice().Initialize(DeviceInitValue));
-    SetDMAPermission(false);
+    // Programmed transfers until the initialisation applies the open's option.
+    SetDMAPermission(true);
     MakeReaders();
     m_rocketIo = std::make_unique<TRcIoRocket>(control, true, GetParts());
     if (m_desc.GetFlash() == glt9066board::FlashOnBoard) {
@@ -440,7 +441,7 @@ DDrStatus TRcBoardGLT9066::Clean_Child()
 }
 
 // The device keeps its own codes; the board says what it means by them:
-// DMA allowed is DMA for every read.
+// DMA turned off is no DMA at all.
 void TRcBoardGLT9066::SetDMAPermission(bool dmaOff)
 {
     TRcSb2BoardSteps::SetDMAPermission(GetDevice(), m_desc, m_timebase.get(), m_digitizers, !dmaOff);

@@ -223,7 +223,8 @@ DDrStatus TRcBoardKX858::Create_Child(UTlLogFile& logFile, DDrCalProgress& progr
                                                  m_digitizers.empty() ? nullptr : m_digitizers.front().get(),
                                                  *GetAttrList(), GetIniFile());
     RaiseTo(status, GetDevice().Initialize(DeviceInitValue).GetCode());
-    SetDMAPermission(false);
+    // Programmed transfers until the initialisation applies the open's option.
+    SetDMAPermission(true);
     return status;
 }
 
@@ -729,7 +730,7 @@ DDrStatus TRcBoardKX858::AcqUnlock()
 }
 
 // The device keeps its own codes; the board says what it means by them:
-// DMA allowed is DMA for every read. The flag is the open's "DMA=0", as the
+// DMA turned off is no DMA at all. The flag is the open's "DMA=0", as the
 // board base's initialisation passes it.
 void TRcBoardKX858::SetDMAPermission(bool dmaOff)
 {

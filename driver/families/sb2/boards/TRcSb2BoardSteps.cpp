@@ -57,8 +57,11 @@ void TRcSb2BoardSteps::SetDMAPermission(DDrDevice& device, const TRcDesc& desc,
             digitizer->SetDMA64Bits(enable, force, big);
         }
     };
-    if (allowed) {
-        device.SetDMAPermission(DDrDevice::DMAAlways, 0);
+    // Turned off, every read is a programmed one and the controllers keep
+    // 32-bit transfers; allowed, DMA from 50 words on the older interfaces
+    // and from two words through the bridge on the others.
+    if (!allowed) {
+        device.SetDMAPermission(DDrDevice::DMANever, 0);
         if (interface == InterfaceVisaCapable) {
             use64(false, true, bigEndian);
         }

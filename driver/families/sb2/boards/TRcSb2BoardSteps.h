@@ -35,7 +35,7 @@ public:
                                TRcTimebaseCntrlA* timebase, const Digitizers& digitizers,
                                const Channels& channels, TRcSupportCntrl& support);
     // The device's DMA limit and the digitizers' 64-bit transfers for the
-    // interface and bus: allowed is DMA for every read.
+    // interface and bus: not allowed is no DMA at all.
     static void SetDMAPermission(DDrDevice& device, const TRcDesc& desc, const TRcTimebaseCntrlA* timebase,
                                  const Digitizers& digitizers, bool allowed);
     // The wait's own failure, a failed interrupt read or the time-out bit.

@@ -150,6 +150,25 @@ TEST_P(MorvnKX858EndToEnd, AcquiresAndReadsEveryChannelInCodesAndVolts)
 INSTANTIATE_TEST_SUITE_P(Models, MorvnKX858EndToEnd,
                          ::testing::Values("KX858", "KX808", "KX888", "KV3966", "R3623EHZ3", "KV3066"));
 
+// "DMA=0" turns DMA off: the memory controllers of a module on the PCIe
+// bridge leave their 64-bit DMA transfers, which a plain open uses, and the
+// records read the same either way.
+TEST_F(MorvnKX858EndToEnd, TheDmaOptionTurnsTheControllersDmaOff)
+{
+    for (const char* model : {"KX858", "KX888"}) {
+        for (const bool dmaOff : {false, true}) {
+            SCOPED_TRACE(testing::Message() << model << (dmaOff ? " with DMA=0" : " plain"));
+            const std::string options = std::string(Options) + (dmaOff ? ",DMA=0" : "");
+            const ViSession handle = Open(std::string("PCI::") + model, options.c_str());
+            ViInt32 dma64 = -1;
+            ASSERT_EQ(VI_SUCCESS, Morvn_getAttributeLong(handle, 0, "tor866Dma64 #0", &dma64));
+            EXPECT_EQ(dmaOff ? 0 : 1, dma64);
+            ASSERT_NO_FATAL_FAILURE(AcquireAndReadEveryChannel(handle));
+            EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+        }
+    }
+}
+
 // The C function tests its real argument first, the board then its target,
 // its converter and its count; a table for the cache alone is taken.
 TEST_F(MorvnKX858EndToEnd, LookUpTableArgumentsAndTheCacheTarget)

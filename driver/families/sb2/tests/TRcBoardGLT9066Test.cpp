@@ -312,7 +312,7 @@ TEST(TRcBoardGLT9066Composition, ReaderFollowsTheSavedAcquisitionMode)
 }
 
 // The device's DMA limit and transfer size of a VISA-capable interface on
-// the simulated bus; DMA allowed is DMA for every read.
+// the simulated bus; DMA turned off is no DMA at all.
 TEST(TRcBoardGLT9066Composition, DmaPermissionOfAVisaCapableInterface)
 {
     struct Case
@@ -323,8 +323,8 @@ TEST(TRcBoardGLT9066Composition, DmaPermissionOfAVisaCapableInterface)
         DDrDevice::DMATransferSize size;
     };
     const Case cases[] = {
-        {5, false, DDrDevice::DMAAlways, 0},
-        {5, true, DDrDevice::DMAFrom2WordsSetBridge, 1},
+        {5, false, DDrDevice::DMAFrom2WordsSetBridge, 1},
+        {5, true, DDrDevice::DMANever, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "interface " << c.interface << " off " << c.dmaOff);

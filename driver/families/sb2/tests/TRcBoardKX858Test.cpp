@@ -175,28 +175,29 @@ TEST(TRcBoardKX858, LockOnASimulatedModuleFollowsTheRequest)
     EXPECT_FALSE(rig.board->AcqIsLocked());
 }
 
-// DMA allowed is DMA for every read; turned off on a module of interface 5
-// off the VISA buses, the bridge's kind with transfer size 1.
+// DMA turned off is no DMA at all; allowed on a module of interface 5 off
+// the VISA buses, the bridge's kind with transfer size 1.
 TEST(TRcBoardKX858, DmaPermissionKeepsTheBoardsIntent)
 {
     TestKX858BoardRig rig;
     ASSERT_LE(rig.created.GetSeverity(), 1);
-    DDrDevice::DMALimitType limit = DDrDevice::DMANever;
+    DDrDevice::DMALimitType limit = DDrDevice::DMAAlways;
     DDrDevice::DMATransferSize size = -1;
     rig.sim->GetDMAPermission(&limit, &size);
-    EXPECT_EQ(DDrDevice::DMAAlways, limit) << "created with DMA allowed";
+    EXPECT_EQ(DDrDevice::DMANever, limit) << "created with DMA off";
     EXPECT_EQ(0, size);
-    rig.board->SetDMAPermission(true);
+    rig.board->SetDMAPermission(false);
     rig.sim->GetDMAPermission(&limit, &size);
     EXPECT_EQ(DDrDevice::DMAFrom2WordsSetBridge, limit);
     EXPECT_EQ(1, size);
-    rig.board->SetDMAPermission(false);
+    rig.board->SetDMAPermission(true);
     rig.sim->GetDMAPermission(&limit, &size);
-    EXPECT_EQ(DDrDevice::DMAAlways, limit);
+    EXPECT_EQ(DDrDevice::DMANever, limit);
+    EXPECT_EQ(0, size);
 }
 
 // The initialisation sets the DMA permission from the open's "DMA=0" flag:
-// DMA for every read unless the option turns DMA off.
+// DMA through the bridge unless the option turns DMA off.
 TEST(TRcBoardKX858, InitialisationFollowsTheDmaOption)
 {
     for (const bool dmaOff : {false, true}) {
@@ -212,10 +213,10 @@ TEST(TRcBoardKX858, InitialisationFollowsTheDmaOption)
         DDrDevice::DMATransferSize size = -1;
         rig.sim->GetDMAPermission(&limit, &size);
         if (dmaOff) {
-            EXPECT_NE(DDrDevice::DMAAlways, limit);
+            EXPECT_EQ(DDrDevice::DMANever, limit);
         } else {
-            EXPECT_EQ(DDrDevice::DMAAlways, limit);
-            EXPECT_EQ(0, size);
+            EXPECT_EQ(DDrDevice::DMAFrom2WordsSetBridge, limit);
+            EXPECT_EQ(1, size);
         }
     }
 }
