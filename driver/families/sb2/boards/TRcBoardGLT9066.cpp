@@ -1804,11 +1804,13 @@ DDrStatus TRcBoardGLT9066::CalibrateByType(const TRcCalFlags& flags, TRcBoardCon
 DDrStatus TRcBoardGLT9066::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& done)
 {
     using namespace glt9066board;
-    done = false;
+    // A cancel before any work leaves the caller's flag as it was: the
+    // instrument then takes its earlier acquisition for gone.
     DDrCalProgress* progress = GetCalProgress();
     if (progress != nullptr && progress->IsCalibrateCancel()) {
         return MORVANE_ERROR_OPERATION_CANCELLED;
     }
+    done = false;
     if (!m_measures) {
         return NotSupported();
     }

@@ -821,11 +821,13 @@ DDrStatus TRcBoardKX858::CalibrateByType(const TRcCalFlags& flags, TRcBoardConfA
 
 DDrStatus TRcBoardKX858::Calibrate_Child(const TRcCalFlags& flags, TRcBoardConfA* conf, bool& done)
 {
-    done = false;
+    // A cancel before any work leaves the caller's flag as it was: the
+    // instrument then takes its earlier acquisition for gone.
     DDrCalProgress* progress = GetCalProgress();
     if (progress != nullptr && progress->IsCalibrateCancel()) {
         return MORVANE_ERROR_OPERATION_CANCELLED;
     }
+    done = false;
     const int32_t type = flags.GetType();
     // A board without the family calibrator (calibrator type 6, or made for
     // the chain detection) calibrates nothing.

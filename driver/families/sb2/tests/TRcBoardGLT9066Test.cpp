@@ -995,6 +995,25 @@ TEST(TRcBoardGLT9066Calibration, OnlyACompleteStoringRunWritesTheEeprom)
     }
 }
 
+// A calibration cancelled before it starts leaves the caller's flag as it
+// was, which tells the instrument that its earlier acquisition is gone.
+TEST(TRcBoardGLT9066Calibration, ACancelBeforeAnyWorkLeavesTheDoneFlag)
+{
+    Glt9066Rig rig("FRT3066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    rig.progress.Start();
+    rig.progress.Cancel();
+    for (const int32_t type : {0, 4, 5}) {
+        bool done = true;
+        EXPECT_EQ(
+            rig.board->Calibrate_Child(TRcCalFlags(type, 0, 0, nullptr), rig.conf.get(), done).GetCode(),
+            MORVANE_ERROR_OPERATION_CANCELLED)
+            << type;
+        EXPECT_TRUE(done) << type;
+    }
+    rig.progress.End();
+}
+
 TEST(TRcBoardGLT9066Calibration, RequestsOfTheBoard)
 {
     Glt9066Rig rig("FRT3066");

@@ -221,6 +221,28 @@ TEST(TRcBoardKX858, InitialisationFollowsTheDmaOption)
     }
 }
 
+// A calibration cancelled before it starts touches nothing and leaves the
+// caller's flag as it was, which tells the instrument that its earlier
+// acquisition is gone.
+TEST(TRcBoardKX858, ACancelBeforeAnyWorkLeavesTheDoneFlag)
+{
+    TestKX858BoardRig rig;
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    rig.progress.Start();
+    rig.progress.Cancel();
+    for (const int32_t type : {0, 4, 5}) {
+        bool done = true;
+        const uint32_t before = rig.sim->requests;
+        EXPECT_EQ(
+            MORVANE_ERROR_OPERATION_CANCELLED,
+            rig.board->Calibrate_Child(TRcCalFlags(type, 0, 0, nullptr), rig.conf.get(), done).GetCode())
+            << type;
+        EXPECT_TRUE(done) << type;
+        EXPECT_EQ(before, rig.sim->requests) << "type " << type << " touched the module";
+    }
+    rig.progress.End();
+}
+
 // A board without the family calibrator and the measurement service (made
 // for the chain detection) refuses what needs them and runs nothing.
 TEST(TRcBoardKX858, WithoutCalibratorCalibrationAndTestsAreNotSupported)
