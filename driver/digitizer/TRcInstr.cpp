@@ -335,7 +335,22 @@ DDrStatus TRcInstr::Init_Child(const DDrInstrOptions& options, bool flag)
     if (m_master != nullptr) {
         m_master->SetLEDColor(1);
     }
+    PrepareBoardConfUser();
     return status;
+}
+
+// The board configuration serves every setup and keeps what it was last made
+// for; the user setup's trigger sources follow its delay case. The
+// calibration frequency lists, built when the modules are created, leave it
+// made for the last rate they tried.
+void TRcInstr::PrepareBoardConfUser() const
+{
+    const TRcInstrSetup* setup = GetSetupP(SetupUser);
+    TRcBoardConfA* conf = GetBoardConf();
+    if (setup != nullptr && conf != nullptr && setup->GetTbSetup() != nullptr) {
+        conf->PrepareBoardConf(setup->GetLUVSetup(), *setup->GetTbSetup(), setup->GetTrigSetup(),
+                               setup->GetAcqSetup());
+    }
 }
 
 DDrStatus TRcInstr::Clean_Child()

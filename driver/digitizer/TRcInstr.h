@@ -266,6 +266,8 @@ protected:
 
 private:
     TRcInstrSetup& UserSetup() const;
+    // Makes the board configuration for the user setup.
+    void PrepareBoardConfUser() const;
     // The request of a published setting of the user setup, set alone.
     void RequestValue(int32_t channel, const char* name, double value);
     void RequestEnum(int32_t channel, const char* name, int32_t index);

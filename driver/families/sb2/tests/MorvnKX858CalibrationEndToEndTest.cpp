@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "MvDrvD1Service.h"
+#include "MvDrvD1Trigger.h"
+#include "MvDrvGeneric.h"
 #include "TRcBoardKX858.h"
 #include "TRcCalDescKX858.h"
 #include "TRcCalibratorMeasuresA.h"
@@ -108,6 +110,37 @@ TEST_F(MorvnKX858Calibration, AFullCalibrationIsSavedLoadedIntoAFreshModuleAndSa
         EXPECT_NE(std::string::npos, csv.find(lines)) << lines;
     }
     ExpectSavedLoadedAndSavedAgainUnchanged(Resource);
+}
+
+// The calibration frequency lists that the module builds when its
+// instrument is made try each rate on the board configuration. The user's
+// default 10 MS/s on one TOR866 per signal has no channel-exclusive delay
+// case, so a logical trigger class takes several channels at once right
+// after the open and after a reset, as it does once a channel's
+// calibration age has been read.
+TEST_F(MorvnKX858Calibration, ALogicalTriggerTakesSeveralChannelsAfterOpenAndReset)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("PCI::KX858"));
+    constexpr ViInt32 OrClass = 3;
+    constexpr ViInt32 Channels1And2 = 0x3;
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "after a reset" : "after the open");
+        if (reset) {
+            ASSERT_EQ(VI_SUCCESS, Morvn_reset(m_handle));
+        }
+        EXPECT_EQ(VI_SUCCESS, MorvnD1_configTrigClass(m_handle, OrClass, Channels1And2, 0, 0, 0.0, 0.0));
+        ViInt32 trigClass = -1;
+        ViInt32 pattern = 0;
+        ViInt32 pattern2 = 0;
+        ViInt32 holdOffType = 0;
+        ViReal64 holdOffTime = 0.0;
+        ViReal64 holdOffEvents = 0.0;
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_getTrigClass(m_handle, &trigClass, &pattern, &pattern2, &holdOffType,
+                                                   &holdOffTime, &holdOffEvents));
+        EXPECT_EQ(OrClass, trigClass);
+        EXPECT_EQ(Channels1And2, pattern);
+        ASSERT_EQ(VI_SUCCESS, MorvnD1_configTrigClass(m_handle, 0, 0x1, 0, 0, 0.0, 0.0));
+    }
 }
 
 } // namespace kx858_calibration_test
