@@ -113,9 +113,22 @@ int32_t IS_InstrumentSettingsBase::Write(IS_AttributeBase& attribute, IS_Instrum
     if (status != 0 && !warning) {
         return status;
     }
-    const bool changed = text->IsEmpty() && Rounded(old) != Rounded(*value)
+    // An adapted write put another value than the one asked for in force:
+    // that value decides, so that asking again for a value the module lacks
+    // is no change (no client told, no fast calibration dropped).
+    double written = *value;
+    Z_String writtenText = *text;
+    if (status != 0) {
+        double adapted = 0.0;
+        Z_String adaptedText;
+        if (attribute.Get(instrument, handle, where, &adapted, &adaptedText) == 0) {
+            written = adapted;
+            writtenText = adaptedText;
+        }
+    }
+    const bool changed = writtenText.IsEmpty() && Rounded(old) != Rounded(written)
                              ? true
-                             : strcasecmp(text->Data(), oldText.Data()) != 0;
+                             : strcasecmp(writtenText.Data(), oldText.Data()) != 0;
     if (changed) {
         if (!software) {
             instrument->NotifyAttributeChange();

@@ -147,7 +147,9 @@ TEST_F(IS_InstrumentSettingsMvTest, IntegerWritesTruncateAndRefuseWhatIsNoThirty
 // A value the driver adapts (answering a warning) is written all the same:
 // the machine must prepare its read-out anew (a record length of its own
 // would read the wrong number of samples) and a fast calibration stops
-// counting, as after an exact value; a refused one changes nothing.
+// counting, as after an exact value; a refused one changes nothing, and nor
+// does one adapted to the value already in force (asking again for a full
+// scale the module lacks, or a record longer than its memory).
 TEST_F(IS_InstrumentSettingsMvTest, AnAdaptedWriteIsAChangeAndARefusedOneIsNot)
 {
     struct Case
@@ -162,7 +164,9 @@ TEST_F(IS_InstrumentSettingsMvTest, AnAdaptedWriteIsAChangeAndARefusedOneIsNot)
     for (const Case& item : {Case{"<ch1>chFullScale", 0.3, MORVANE_WARN_SETUP_ADAPTED, true},
                              Case{"<ch1>chFullScale", 0.5, 0, true},
                              Case{"<ch1>chFullScale", 3.0, MORVANE_WARN_SETUP_ADAPTED, true},
+                             Case{"<ch1>chFullScale", 3.0, MORVANE_WARN_SETUP_ADAPTED, false},
                              Case{"samples", 1e7, MORVANE_WARN_SETUP_ADAPTED, true},
+                             Case{"samples", 1e7, MORVANE_WARN_SETUP_ADAPTED, false},
                              Case{"samples", 2000.0, 0, true}, Case{"<ch1>chOffset", 0.0, 0, false},
                              Case{"<ch9>chOffset", 0.5, MORVANE_ERROR_ATTR_NOT_FOUND, false}}) {
         SCOPED_TRACE(std::string(item.name) + " " + std::to_string(item.value));
