@@ -609,8 +609,12 @@ void SC_SystemConfiguration::UpdateStatesOf(SC_IServer* server, QStringList& cal
         if (calibrating.contains(configuration->Name()) && state.RunMode() != QStringLiteral("Calibration")) {
             EndCalibration(*configuration, calibrating, deselected);
         }
-        if (state.IsConfigChanged() && state.ClientRightState() != QStringLiteral("READ_WRITE") &&
-            state.RunMode() != QStringLiteral("AutoSetup") &&
+        // The client right cannot tell whose change it was: this library
+        // calls its server in process, a caller that is never an
+        // instrument's master, so the "READ_WRITE" it is shown is the right
+        // of the network client that holds the instrument and made the
+        // change the windows have not seen.
+        if (state.IsConfigChanged() && state.RunMode() != QStringLiteral("AutoSetup") &&
             state.RunMode() != QStringLiteral("Calibration")) {
             updated.append(configuration->Name());
         }

@@ -1,6 +1,7 @@
 #include "IC_ServerIdentity.h"
 #include "IC_ServerList.h"
 #include "IS_InstrumentServer.h"
+#include "IS_InstrumentSettingsBase.h"
 #include "MV_StatusEmitter.h"
 #include "SC_IInstrument.h"
 #include "SC_IServer.h"
@@ -227,6 +228,36 @@ TEST_F(SC_SystemConfigurationTest, AHardwareFailureSticks)
     SC_InstrumentState copy;
     EXPECT_EQ(configuration->RefreshState(copy), static_cast<int32_t>(SC_Status::HardwareFailure));
     EXPECT_TRUE(copy.IsHardwareFailure());
+}
+
+// The windows hear of a configuration that changed behind them once, at the
+// next poll, whether a network client masters the instrument or nobody
+// does; a poll that finds nothing new says nothing.
+TEST_F(SC_SystemConfigurationTest, AConfigurationChangedElsewhereIsAnnouncedOnceAtTheNextPoll)
+{
+    ScriptedInstrument& instrument = AddScripted(23);
+    StartLocal();
+    IS_InstrumentServer& server = *IS_InstrumentServer::instance();
+    const int32_t client = server.NewClient(QStringLiteral("10.1.2.9"));
+    QSignalSpy updated(&System(), &SC_SystemConfiguration::sig_updateInstruments);
+    for (const bool mastered : {false, true}) {
+        if (mastered) {
+            ASSERT_TRUE(
+                server
+                    .SetAccessMode(client, instrument.InstrumentId(), IS_Definitions::AccessReadWrite, false)
+                    .contains(QStringLiteral("Access mode changed")));
+        }
+        System().slot_instrumentsStateUpdate();
+        updated.clear();
+        instrument.Settings()->NoteConfigurationChange();
+        System().slot_instrumentsStateUpdate();
+        ASSERT_EQ(updated.size(), 1) << mastered;
+        EXPECT_EQ(updated.first().first().toStringList(), QStringList{QStringLiteral("23")});
+        updated.clear();
+        System().slot_instrumentsStateUpdate();
+        EXPECT_EQ(updated.size(), 0) << mastered;
+    }
+    server.ClientDisconnected(client);
 }
 
 TEST_F(SC_SystemConfigurationTest, ReadOnlyInstrumentsAreAnnouncedTogetherAndGivenBack)
