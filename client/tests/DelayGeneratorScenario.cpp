@@ -5,6 +5,7 @@
 #include "IC_IInstrument.h"
 #include "IC_IServer.h"
 #include "IS_Definitions.h"
+#include "MissingTool.h"
 #include "Z_Property.h"
 
 #include <QDir>
@@ -134,6 +135,8 @@ with h5py.File(sys.argv[1], "r") as f:
         EXPECT_TRUE(result.output.contains(QStringLiteral("uint16 255"))) << result.output.toStdString();
         EXPECT_TRUE(result.output.contains(QStringLiteral("1,2,3,4,5,6,7,8"))) << result.output.toStdString();
         EXPECT_TRUE(result.output.contains(QStringLiteral("1.234567"))) << result.output.toStdString();
+    } else {
+        EXPECT_FALSE(ToolsRequired()) << "MV_REQUIRE_TOOLS=1 and Python with h5py is missing";
     }
     // The reference tool reads the header the same way.
     const QString h5dump = ExternalTool::H5dump();
@@ -145,6 +148,8 @@ with h5py.File(sys.argv[1], "r") as f:
         EXPECT_TRUE(dump.output.mid(at, 200).contains(QStringLiteral("H5T_STD_U16LE")));
         EXPECT_TRUE(dump.output.mid(at, 200).contains(QStringLiteral("255")));
         EXPECT_TRUE(dump.output.contains(QStringLiteral("\"1,2,3,4,5,6,7,8\"")));
+    } else {
+        EXPECT_FALSE(ToolsRequired()) << "MV_REQUIRE_TOOLS=1 and h5dump is missing";
     }
     EXPECT_TRUE(instrument->Unlock(0).contains(QStringLiteral("Unlocking")));
     ASSERT_TRUE(Eventually([&] { return Value(instrument->State(0), "Locked") == QLatin1String("0"); }));

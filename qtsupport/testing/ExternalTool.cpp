@@ -20,6 +20,11 @@ QString ExternalTool::Python(const QStringList& modules)
     if (!QFileInfo(path).isExecutable()) {
         return {};
     }
+    // An empty list needs no probe: "import " alone is a syntax error, which
+    // would report the interpreter missing.
+    if (modules.isEmpty()) {
+        return path;
+    }
     const Result probe =
         Run(path, {QStringLiteral("-c"), QStringLiteral("import ") + modules.join(QLatin1Char(','))});
     return probe.exitCode == 0 ? path : QString();

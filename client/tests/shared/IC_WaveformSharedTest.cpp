@@ -6,6 +6,7 @@
 #include "IC_SegmentDescriptor.h"
 #include "IC_Waveform.h"
 #include "IS_Definitions.h"
+#include "MissingTool.h"
 #include "MvISl5.h"
 #include "SC_Identity.h"
 #include "SharedLibraryFixture.h"
@@ -180,7 +181,7 @@ TEST_F(IC_WaveformSharedTest, AnInstantWaveformIsSavedAsHdf5AndTextAndAFileLoads
     Face().ReleaseWaveform(handle);
     EXPECT_EQ(Face().ReleaseInstantWaveform(saved), QString());
     if (python.isEmpty())
-        GTEST_SKIP() << "Python with h5py is not installed";
+        MV_SKIP_FOR_MISSING_TOOL() << "Python with h5py is not installed";
     const auto read =
         ExternalTool::RunPython(python, QString::fromLatin1(ReadSamples), {path, QStringLiteral("1")});
     ASSERT_EQ(read.exitCode, 0) << read.output.toStdString();

@@ -1,5 +1,6 @@
 #include "ExternalTool.h"
 #include "IS_Definitions.h"
+#include "MissingTool.h"
 #include "MvISl5.h"
 #include "SharedLibraryFixture.h"
 #include "TestFolder.h"
@@ -37,7 +38,7 @@ TEST_F(MvISl5AutoStoreTest, AFileStoredAcrossTheClientLibrarysEndReadsWhole)
 {
     const QString python = ExternalTool::Python({QStringLiteral("h5py")});
     if (python.isEmpty()) {
-        GTEST_SKIP() << "Python with h5py is not installed";
+        MV_SKIP_FOR_MISSING_TOOL() << "Python with h5py is not installed";
     }
     TestFolder destination;
     ASSERT_EQ(

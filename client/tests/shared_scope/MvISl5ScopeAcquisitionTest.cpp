@@ -8,6 +8,7 @@
 #include "IC_ServerIdentity.h"
 #include "IS_Definitions.h"
 #include "IviSimulation.h"
+#include "MissingTool.h"
 #include "MvISl5.h"
 #include "QtTestEnvironment.h"
 #include "Z_Property.h"
@@ -189,7 +190,7 @@ TEST_F(MvISl5ScopeAcquisitionTest, AScopeConfiguresBackAndItsLiveTracesAreTheCon
                                         {QStringLiteral("<ch1>chFullScale"), QStringLiteral("<ch1>chOffset")},
                                         {QStringLiteral("2"), QStringLiteral("0")}),
               QString());
-    const QString python = ExternalTool::Python({});
+    const QString python = ExternalTool::Python({QStringLiteral("decimal")});
     for (const int bits : {8, 16}) {
         SCOPED_TRACE(bits);
         ASSERT_NO_FATAL_FAILURE(AcquireInDataFormat(id, bits));
@@ -228,6 +229,8 @@ TEST_F(MvISl5ScopeAcquisitionTest, AScopeConfiguresBackAndItsLiveTracesAreTheCon
             }
             EXPECT_EQ(DecimalCodes(python, volts, std::ldexp(1.0, bits) / 2.0, bits),
                       written.join(QLatin1Char(' ')));
+        } else {
+            EXPECT_FALSE(ToolsRequired()) << "MV_REQUIRE_TOOLS=1 and Python is missing";
         }
     }
     instrument->Run(id, IS_Definitions::RunMode(2));
@@ -321,6 +324,8 @@ with h5py.File(sys.argv[1], "r") as a, h5py.File(sys.argv[2], "r") as b:
             for (int k = 0; k < 5; ++k) {
                 EXPECT_EQ(got[k].toDouble(), volts[static_cast<size_t>(k)]) << k;
             }
+        } else {
+            EXPECT_FALSE(ToolsRequired()) << "MV_REQUIRE_TOOLS=1 and Python with h5py is missing";
         }
         QFile::remove(local);
         if (mode == 5) {

@@ -2,6 +2,7 @@
 #include "IC_DataDescriptor.h"
 #include "IC_DescriptorCodec.h"
 #include "IC_SegmentDescriptor.h"
+#include "MissingTool.h"
 #include "MVP_SegmentEntry.h"
 #include "MVP_TraceDataReply.h"
 
@@ -27,7 +28,7 @@ TEST(IC_DescriptorCodec, TheRecordsReadWhatPythonStructPacks)
 {
     const QString python = ExternalTool::Python({QStringLiteral("struct")});
     if (python.isEmpty())
-        GTEST_SKIP() << "Python is not installed";
+        MV_SKIP_FOR_MISSING_TOOL() << "Python is not installed";
     const auto result = ExternalTool::RunPython(python, QStringLiteral(R"(
 import struct
 meta = struct.pack("<6i13d7i64s64s64s64s64si", 9, 42, 3, 1000, 2, 1,

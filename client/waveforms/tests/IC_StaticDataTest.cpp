@@ -4,6 +4,7 @@
 #include "Hdf5Craft.h"
 #include "IC_StaticData.h"
 #include "IC_TraceIdentifier.h"
+#include "MissingTool.h"
 #include "MVP_TraceDataReply.h"
 #include "TestFolder.h"
 #include "WaveformTestData.h"
@@ -505,7 +506,7 @@ TEST(IC_StaticData, H5pyReadsTheSavedSamples)
 {
     const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
     if (python.isEmpty())
-        GTEST_SKIP() << "Python with h5py is not installed";
+        MV_SKIP_FOR_MISSING_TOOL() << "Python with h5py is not installed";
     TestFolder folder;
     const WaveformTestData data(2, 2, 32);
     QString identifier;

@@ -1,6 +1,7 @@
 #include "ExternalTool.h"
 #include "IC_TraceIdentifier.h"
 #include "IC_WaveformManager.h"
+#include "MissingTool.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(IC_TraceIdentifier, PythonReAgreesOnEveryCase)
 {
     const QString python = ExternalTool::Python({QStringLiteral("re")});
     if (python.isEmpty())
-        GTEST_SKIP() << "Python is not installed";
+        MV_SKIP_FOR_MISSING_TOOL() << "Python is not installed";
     QStringList arguments;
     for (const IdentifierCase& example : identifierCases)
         arguments.append(QString::fromLatin1(example.text));

@@ -14,6 +14,7 @@
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
+#include "MissingTool.h"
 #include "MvISl5.h"
 #include "QuickFactory.h"
 #include "ServerFixture.h"
@@ -266,6 +267,8 @@ with h5py.File(sys.argv[1], "r") as f:
         for (int8_t sample : raw)
             expected.append(QString::number(sample));
         EXPECT_EQ(result.output.trimmed(), expected.join(QLatin1Char(' ')));
+    } else {
+        EXPECT_FALSE(ToolsRequired()) << "MV_REQUIRE_TOOLS=1 and Python with h5py is missing";
     }
     Face().ReleaseWaveform(handle);
     EXPECT_EQ(Face().ReleaseInstantWaveform(saved), QString());

@@ -9,6 +9,7 @@
 #include "IC_Waveform.h"
 #include "IC_WaveformGroup.h"
 #include "IC_WaveformManager.h"
+#include "MissingTool.h"
 #include "TestFolder.h"
 #include "WaveformTestData.h"
 
@@ -263,7 +264,7 @@ TEST_F(IC_WaveformManagerTest, AnH5pyFileLoadsChannelByChannel)
 {
     const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
     if (python.isEmpty())
-        GTEST_SKIP() << "Python with h5py is not installed";
+        MV_SKIP_FOR_MISSING_TOOL() << "Python with h5py is not installed";
     const QString twoChannels = folder.PathOf(QStringLiteral("two.h5"));
     const auto result = ExternalTool::RunPython(python, QStringLiteral(R"(
 import sys, h5py, numpy

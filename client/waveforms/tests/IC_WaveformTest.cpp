@@ -5,6 +5,7 @@
 #include "IC_StaticWaveform.h"
 #include "IC_WaveformManager.h"
 #include "IC_SegmentDescriptor.h"
+#include "MissingTool.h"
 #include "TestFolder.h"
 #include "WaveformTestData.h"
 #include "Z_Exception.h"
@@ -333,7 +334,7 @@ TEST(IC_Waveform, ConversionsRangesAndEnvelopesAgreeWithNumpy)
 {
     const QString python = ExternalTool::Python({QStringLiteral("numpy")});
     if (python.isEmpty())
-        GTEST_SKIP() << "Python with numpy is not installed";
+        MV_SKIP_FOR_MISSING_TOOL() << "Python with numpy is not installed";
     TestFolder folder;
     std::mt19937 random(67);
     for (int32_t width : {1, 2, 4, 8}) {

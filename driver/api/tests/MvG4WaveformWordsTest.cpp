@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DDrIOCtl.h"
+#include "MissingTool.h"
 #include "MvG4Fixture.h"
 #include "TestG4Module.h"
 
@@ -71,7 +72,7 @@ using MvG4WaveformWordsTest = MvG4Fixture;
 TEST_F(MvG4WaveformWordsTest, EveryChannelGetsTheTruncatedPaddedSamples)
 {
     if (std::ifstream(Python).fail()) {
-        GTEST_SKIP() << "no Python";
+        MV_SKIP_FOR_MISSING_TOOL() << "no Python";
     }
     // After the fixture has entered the library's families.
     const TestG4Module::Registration registration;

@@ -5,6 +5,7 @@
 #include "MVP_SegmentEntry.h"
 #include "MVP_StorageStatus.h"
 #include "MVP_TimeDataRecord.h"
+#include "MissingTool.h"
 #include "TestFolder.h"
 #include "Z_Exception.h"
 
@@ -210,7 +211,7 @@ TEST(MVP_FileStorageAscii, NumpyLoadsTheSamples)
 {
     const QString python = ExternalTool::Python({QStringLiteral("numpy")});
     if (python.isEmpty()) {
-        GTEST_SKIP() << "Python with numpy is not installed";
+        MV_SKIP_FOR_MISSING_TOOL() << "Python with numpy is not installed";
     }
     TestFolder folder;
     const QString path = folder.PathOf(QStringLiteral("numpy.txt"));

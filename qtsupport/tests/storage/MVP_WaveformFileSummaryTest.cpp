@@ -3,6 +3,7 @@
 #include "DigitizerTestFile.h"
 #include "ExternalTool.h"
 #include "Hdf5Craft.h"
+#include "MissingTool.h"
 #include "TestFolder.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ TEST(MVP_WaveformFileSummary, AFileOfH5pyReads)
 {
     const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
     if (python.isEmpty()) {
-        GTEST_SKIP() << "Python with h5py is not installed";
+        MV_SKIP_FOR_MISSING_TOOL() << "Python with h5py is not installed";
     }
     TestFolder folder;
     const QString path = folder.PathOf(QStringLiteral("h5py.h5"));

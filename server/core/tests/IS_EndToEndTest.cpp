@@ -9,6 +9,7 @@
 #include "IS_ServerHooks.h"
 #include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
+#include "MissingTool.h"
 #include "MVP_LittleEndian.h"
 #include "MvDrvGeneric.h"
 #include "PythonServerClient.h"
@@ -146,7 +147,7 @@ TEST_F(EndToEndTest, APythonClientDiscoversTheServerAndRunsCommandsAndATraceRequ
 {
     const QString python = ExternalTool::Python({QStringLiteral("socket"), QStringLiteral("struct")});
     if (python.isEmpty()) {
-        GTEST_SKIP() << "no Python";
+        MV_SKIP_FOR_MISSING_TOOL() << "no Python";
     }
     ExternalTool::Result result{-1, QString()};
     std::unique_ptr<QThread> client(QThread::create([&] {

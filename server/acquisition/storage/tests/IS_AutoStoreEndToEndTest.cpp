@@ -6,6 +6,7 @@
 #include "IS_MemoryManager.h"
 #include "IS_Waveform.h"
 #include "IS_WaveformProducerConsumerBase.h"
+#include "MissingTool.h"
 #include "MVP_TraceDataReply.h"
 #include "MVP_TraceDataRequest.h"
 #include "MVP_TraceDataRequestBuilder.h"
@@ -99,7 +100,7 @@ protected:
         ServerFixture::SetUp();
         python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
         if (python.isEmpty()) {
-            GTEST_SKIP() << "Python with h5py is not installed";
+            MV_SKIP_FOR_MISSING_TOOL() << "Python with h5py is not installed";
         }
         ASSERT_TRUE(destination.isValid());
         WriteTraceFile();

@@ -15,6 +15,7 @@
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
 #include "IviScopeFake.h"
+#include "MissingTool.h"
 #include "ServerFixture.h"
 #include "Z_Property.h"
 
@@ -501,7 +502,7 @@ TEST_F(IS_InstrumentIviScopeTest, TheTraceDescriptorIsReadBackByPythonsStruct)
 
     const QString python = ExternalTool::Python({QStringLiteral("struct")});
     if (python.isEmpty()) {
-        GTEST_SKIP() << "no Python";
+        MV_SKIP_FOR_MISSING_TOOL() << "no Python";
     }
     QFile file(PathOf(QStringLiteral("descriptor.bin")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

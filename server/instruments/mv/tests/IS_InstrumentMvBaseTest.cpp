@@ -4,6 +4,7 @@
 #include "IS_InstrumentMvBase.h"
 #include "IS_InstrumentStateBase.h"
 #include "IS_TrSrcInfo.h"
+#include "MissingTool.h"
 #include "MvInstrumentFixture.h"
 #include "RecordingSettings.h"
 #include "ScriptedIdentity.h"
@@ -234,7 +235,7 @@ TEST_F(IS_InstrumentMvBaseTest, TheTraceDescriptorIsReadBackByPythonsStruct)
 
     const QString python = ExternalTool::Python({QStringLiteral("struct")});
     if (python.isEmpty()) {
-        GTEST_SKIP() << "no Python";
+        MV_SKIP_FOR_MISSING_TOOL() << "no Python";
     }
     QTemporaryDir folder;
     QFile file(folder.filePath(QStringLiteral("descriptor.bin")));

@@ -6,6 +6,7 @@
 #include "IS_InstrumentFactoryMvT3.h"
 #include "IS_InstrumentServer.h"
 #include "IS_ServerHooks.h"
+#include "MissingTool.h"
 #include "PythonServerClient.h"
 #include "QuickFactory.h"
 #include "ServerFixture.h"
@@ -242,7 +243,7 @@ TEST_F(IS_InstrumentMvEndToEndTest, PythonsStandardLibraryReadsAnIdentity)
 {
     const QString python = ExternalTool::Python({QStringLiteral("socket"), QStringLiteral("struct")});
     if (python.isEmpty()) {
-        GTEST_SKIP() << "no Python";
+        MV_SKIP_FOR_MISSING_TOOL() << "no Python";
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);

@@ -10,6 +10,7 @@
 #include "IS_ServerHooks.h"
 #include "IS_DataArray.h"
 #include "IS_WaveformProducerConsumerBase.h"
+#include "MissingTool.h"
 #include "MVP_TraceDataReply.h"
 #include "MVP_TraceDataRequest.h"
 #include "MVP_TraceDataRequestBuilder.h"
@@ -232,7 +233,7 @@ TEST_F(IS_SingleShotEndToEndTest, APythonClientTakesRecoversAndComparesSingleSho
 {
     const QString python = ExternalTool::Python({QStringLiteral("socket"), QStringLiteral("struct")});
     if (python.isEmpty()) {
-        GTEST_SKIP() << "no Python";
+        MV_SKIP_FOR_MISSING_TOOL() << "no Python";
     }
     RunClient(python, "digitizer");
     {
@@ -252,7 +253,7 @@ TEST_F(IS_SingleShotEndToEndTest, TraceRequestsReadTheCommonStartsValueOfEachCha
 {
     const QString python = ExternalTool::Python({QStringLiteral("socket"), QStringLiteral("struct")});
     if (python.isEmpty()) {
-        GTEST_SKIP() << "no Python";
+        MV_SKIP_FOR_MISSING_TOOL() << "no Python";
     }
     IS_InstrumentBase* const tdc = IS_InstrumentServer::instance()->InstrumentAt(jr596.toInt());
     ServerTestClient client(port);
