@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -118,6 +119,8 @@ std::vector<double> RandomParams(RandomRecords& random, const std::vector<double
 TEST(MvMeasRandomRecords, EverySuccessHasAFiniteValue)
 {
     RandomRecords random(20240611u);
+    std::vector<int32_t> successes(allOneWaveform.size(), 0);
+    std::array<int32_t, 2> pairSuccesses{};
     for (int32_t record = 0; record < 1500; ++record) {
         SCOPED_TRACE(record);
         const std::vector<double> samples = random.Next();
@@ -127,6 +130,7 @@ TEST(MvMeasRandomRecords, EverySuccessHasAFiniteValue)
         for (size_t i = 0; i < measured.size(); ++i) {
             SCOPED_TRACE(allOneWaveform[i]);
             EXPECT_TRUE(measured[i].status != MVMEAS_SUCCESS || std::isfinite(measured[i].value));
+            successes[i] += measured[i].status == MVMEAS_SUCCESS ? 1 : 0;
         }
         const Channel reference{random.Next(), interval, 1e-6};
         for (const ViInt32 function : {ChToChDeltaT, PhaseAngle}) {
@@ -134,6 +138,13 @@ TEST(MvMeasRandomRecords, EverySuccessHasAFiniteValue)
             const Measured pair = MeasurePair(function, {samples, interval, -3.0}, reference,
                                               random.Pick(std::vector<double>{0, 10, 50, 100}));
             EXPECT_TRUE(pair.status != MVMEAS_SUCCESS || std::isfinite(pair.value));
+            pairSuccesses[function == ChToChDeltaT ? 0 : 1] += pair.status == MVMEAS_SUCCESS ? 1 : 0;
         }
     }
+    // The records give every function values to check, not only refusals.
+    for (size_t i = 0; i < successes.size(); ++i) {
+        EXPECT_GT(successes[i], 0) << allOneWaveform[i];
+    }
+    EXPECT_GT(pairSuccesses[0], 0);
+    EXPECT_GT(pairSuccesses[1], 0);
 }

@@ -47,13 +47,14 @@ std::size_t FilesStored()
 // Registered before the run, so it runs after the destructors of every static
 // the run made: it lets the machines store a few more acquisitions, then ends
 // the process before the older statics go, among which the test environment
-// deletes its application, which Qt does not bear at that point.
+// deletes its application, which Qt does not bear at that point. A store that
+// stopped at the exit ends the process with 4.
 void EndOnceTheStoreWentOn()
 {
     const std::size_t before = FilesStored();
     for (int polls = 0; polls < 20000 && FilesStored() < before + 3; ++polls)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::_Exit(0);
+    std::_Exit(FilesStored() >= before + 3 ? 0 : 4);
 }
 
 } // namespace
@@ -197,10 +198,17 @@ TEST_F(MvISl5SharedDeathTest, TheProcessEndsCleanlyWhileTheAutoStoreGoesOn)
                 {destination.Path(), QStringLiteral("exp"), QStringLiteral("1 Acquisition/File")});
             Server().AutoStoreSetParameters(1000, IS_Definitions::StoreOnTheFly);
             Server().AutoStoreActivate({QStringLiteral("0")});
-            WaitFor([&] { return Server().AutoStoreState().contains(QStringLiteral("Running")); }, 20000);
+            // The child's own checks do not reach the parent: a store that
+            // never started or never stored ends it with a code of its own.
+            if (!WaitFor([&] { return Server().AutoStoreState().contains(QStringLiteral("Running")); },
+                         20000)) {
+                std::_Exit(2);
+            }
             Instrument().Run(0, IS_Definitions::RunMode(2));
             // A few acquisitions stored: whatever the readers make on first use exists.
-            WaitFor([] { return FilesStored() >= 3; }, 20000);
+            if (!WaitFor([] { return FilesStored() >= 3; }, 20000)) {
+                std::_Exit(3);
+            }
             MvIC_Exit();
             std::exit(0);
         },

@@ -54,9 +54,16 @@ TEST_F(MorvnA0SelfTestsTest, ArgumentErrorsAreReturnedBeforeAnyReport)
     EXPECT_TRUE(Lines::lines.empty());
 }
 
+// The test answers the refusal of the instrument's data, not a failed run.
 TEST_F(MorvnA0SelfTestsTest, AnInstrumentThatIsNotOpenIsRefusedBeforeAnyReport)
 {
-    EXPECT_LT(MorvnA0_testRealInstr_LogCb(12345, &Lines::Keep), VI_SUCCESS);
+    ViChar name[32] = {};
+    ViInt32 serial = 0;
+    ViInt32 bus = 0;
+    ViInt32 slot = 0;
+    const ViStatus refused = Morvn_getInstrumentData(12345, name, &serial, &bus, &slot);
+    ASSERT_LT(refused, VI_SUCCESS);
+    EXPECT_EQ(MorvnA0_testRealInstr_LogCb(12345, &Lines::Keep), refused);
     EXPECT_TRUE(Lines::lines.empty());
 }
 

@@ -120,11 +120,18 @@ TEST_F(MorvnBrisaBoardEndToEnd, InformationKeysOfTheBoard)
     EXPECT_GT(temperature, -100);
 }
 
+// Each calibration succeeds (a warning at most); the module then acquires
+// calibrated.
 TEST_F(MorvnBrisaBoardEndToEnd, FastAndFullCalibrations)
 {
-    EXPECT_LT(MorvnD1_calibrateEx(m_handle, 4, 0, 0), MORVANE_WARN_SETUP_ADAPTED + 1);
-    EXPECT_LT(MorvnD1_calibrateEx(m_handle, 0, 0, 0), MORVANE_WARN_SETUP_ADAPTED + 1);
-    ASSERT_NO_FATAL_FAILURE(Acquire());
+    for (const ViInt32 type : {4, 0}) {
+        const ViStatus calibrated = MorvnD1_calibrateEx(m_handle, type, 0, 0);
+        EXPECT_GE(calibrated, VI_SUCCESS) << type << std::hex << " " << calibrated;
+        EXPECT_LE(calibrated, MORVANE_WARN_SETUP_ADAPTED) << type << std::hex << " " << calibrated;
+    }
+    ASSERT_LE(MorvnD1_configMemory(m_handle, Samples, 1), MORVANE_WARN_SETUP_ADAPTED);
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_acquire(m_handle));
+    EXPECT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
 }
 
 TEST_F(MorvnBrisaBoardEndToEnd, TheServiceTestsReachTheBoard)

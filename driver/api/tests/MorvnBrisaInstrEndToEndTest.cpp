@@ -177,7 +177,7 @@ TEST_F(MorvnBrisaInstrEndToEnd, ForcedTriggerOfAStoppedInstrumentAndCalibrationA
     ViInt32 stamp = -1;
     EXPECT_EQ(VI_SUCCESS, Morvn_getAttributeLong(m_handle, 1, "calTimestamp", &stamp));
     // Read-only: the attribute layer refuses the write.
-    EXPECT_NE(VI_SUCCESS, Morvn_setAttributeDouble(m_handle, 1, "calTemperature", 20.0));
+    EXPECT_EQ(MORVANE_ERROR_ATTR_IS_READ_ONLY, Morvn_setAttributeDouble(m_handle, 1, "calTemperature", 20.0));
 }
 
 TEST_F(MorvnBrisaInstrEndToEnd, TheTdcDeviceIsReadInternallyOnly)
@@ -570,7 +570,9 @@ std::vector<char> FileBytes(const std::string& path)
 // of a reset channel too: each acquires calibrated.
 TEST_F(MorvnBrisaInstrEndToEnd, AFullCalibrationCoversEveryBandwidthLimit)
 {
-    ASSERT_LE(MorvnD1_calibrateEx(m_handle, 0, 0, 0), MORVANE_WARN_SETUP_ADAPTED);
+    const ViStatus calibrated = MorvnD1_calibrateEx(m_handle, 0, 0, 0);
+    ASSERT_GE(calibrated, VI_SUCCESS) << std::hex << calibrated;
+    ASSERT_LE(calibrated, MORVANE_WARN_SETUP_ADAPTED) << std::hex << calibrated;
     ViReal64 fullScale = 0.0;
     ViReal64 offset = 0.0;
     ViInt32 coupling = 0;
@@ -595,7 +597,9 @@ TEST_F(MorvnBrisaInstrEndToEnd, ASavedCalibrationLoadsIntoAFreshInstrumentAndSav
     constexpr ViInt32 NamedFile = 2;
     const TestTempFolder folder;
     for (const ViInt32 type : {0, 4}) {
-        EXPECT_LE(MorvnD1_calibrateEx(m_handle, type, 0, 0), MORVANE_WARN_SETUP_ADAPTED) << type;
+        const ViStatus calibrated = MorvnD1_calibrateEx(m_handle, type, 0, 0);
+        EXPECT_GE(calibrated, VI_SUCCESS) << type << std::hex << " " << calibrated;
+        EXPECT_LE(calibrated, MORVANE_WARN_SETUP_ADAPTED) << type << std::hex << " " << calibrated;
     }
     const std::string first = folder.PathOf("first.cal");
     ASSERT_EQ(Morvn_calSave(m_handle, first.c_str(), NamedFile), VI_SUCCESS);

@@ -401,7 +401,7 @@ TEST_F(MorvnD1Counter, SettingsOfTheModulesCounterAreAdaptedAndReadBack)
     EXPECT_EQ(Morvn_getAttributeLong(m_handle, 0, "fcMeasure", &measure), VI_SUCCESS);
     EXPECT_EQ(measure, 0);
     ViInt32 flags = -1;
-    EXPECT_NE(Morvn_getAttributeLong(m_handle, 0, "fcFlags", &flags), VI_SUCCESS);
+    EXPECT_EQ(Morvn_getAttributeLong(m_handle, 0, "fcFlags", &flags), MORVANE_ERROR_ATTR_NOT_FOUND);
 }
 
 } // namespace morvn_d1_processing_test

@@ -1,6 +1,7 @@
 #include "UTlFile.h"
 
 #include "MvStatusCodes.h"
+#include "UnprivilegedFileAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -90,12 +91,14 @@ TEST_F(UTlFileTest, LastErrorTranslatesToStatuses)
     EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_OTHER_WINDOWS_ERROR);
     EXPECT_FALSE(file.fopen(PathOf("x"), "no such mode"));
     EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_INVALID_CHARS_IN_PATH);
-    if (::geteuid() != 0) {
-        const std::string locked = WriteFile("locked", "x");
-        std::filesystem::permissions(locked, std::filesystem::perms::none);
-        EXPECT_FALSE(file.fopen(locked, "r"));
-        EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_NO_ACCESS);
-    }
+    // A superuser passes every permission bit: the refusal is met with an
+    // ordinary user's checks.
+    const std::string locked = WriteFile("locked", "x");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const UnprivilegedFileAccess access;
+    ASSERT_TRUE(access.IsActive());
+    EXPECT_FALSE(file.fopen(locked, "r"));
+    EXPECT_EQ(UTlFile::GlobalGetLastErrorAsMorvaneError(), MORVANE_ERROR_NO_ACCESS);
 }
 
 TEST_F(UTlFileTest, ReadsWritesAndReportsTheSizeWithoutMovingThePosition)

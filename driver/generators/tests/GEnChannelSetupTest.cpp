@@ -129,7 +129,8 @@ TEST(GEnChannelSetup, PublishesItsSettingsInOrderWithTheirDefaults)
     EXPECT_EQ(MvAttrVisibilityPrivate, bits->GetAttrDesc()->visibility);
     EXPECT_EQ(rig.chanDesc.GetNbrOfDataBits(), rig.Value("chGenDACBits"));
     EXPECT_NE(nullptr, rig.Find("chType")) << "the base's attributes are there too";
-    EXPECT_NE(VI_SUCCESS, rig.list.SetAttrLong(rig.Channel(), "chGenDACBits", 3, false).GetCode());
+    EXPECT_EQ(MORVANE_ERROR_ATTR_IS_READ_ONLY,
+              rig.list.SetAttrLong(rig.Channel(), "chGenDACBits", 3, false).GetCode());
     EXPECT_EQ(rig.chanDesc.GetNbrOfDataBits(), rig.setup.GetGenDACBits());
 }
 

@@ -181,9 +181,25 @@ TEST(GEnTimebaseSetup, SampleClockFollowsTheExternalClockOnlyWhenItIsTheSource)
     }
 }
 
+// A digitizer that can feed its FPGA offers the repeat mode.
+class RepeatCapableDesc : public TestPartsDesc
+{
+public:
+    RepeatCapableDesc() { values.canFeedFPGA = true; }
+};
+
+class RepeatCapableRig
+{
+public:
+    RepeatCapableDesc desc;
+    UTlAttrList list{1};
+    TestRcInstrSetup instr{list, desc};
+    GEnTimebaseSetup setup{&list, 2, 0x40000, &instr.acq, instr.tb.get(), UTlSetupBase::Visibility::Publish};
+};
+
 TEST(GEnTimebaseSetup, FpgaRepeatSwitchesTheDigitizerToRepeatAndBack)
 {
-    TimebaseRig rig;
+    RepeatCapableRig rig;
     rig.instr.tb->SetIntCkSampInterval(1e-9);
     rig.list.SetAttrLong(0, "OutputMode", 501, false);
     rig.list.SetAttrLong(0, "FpgaMode", 1, false);
@@ -193,11 +209,20 @@ TEST(GEnTimebaseSetup, FpgaRepeatSwitchesTheDigitizerToRepeatAndBack)
 
     // Once the digitizer runs in repeat mode, another FPGA mode returns it.
     rig.instr.Update();
-    if (rig.instr.acq.GetAcqMode(UTlVar::Status::Coherent) == TRcAcqSetup::AcqMode::AcqRepeat) {
-        rig.list.SetAttrLong(0, "FpgaMode", 0, false);
-        rig.setup.Update();
-        EXPECT_EQ(TRcAcqSetup::AcqMode::AcqDigitizer, rig.instr.acq.GetAcqMode(UTlVar::Status::Requested));
-    }
+    ASSERT_EQ(TRcAcqSetup::AcqMode::AcqRepeat, rig.instr.acq.GetAcqMode(UTlVar::Status::Coherent));
+    rig.list.SetAttrLong(0, "FpgaMode", 0, false);
+    EXPECT_GT(2, rig.setup.Update().GetSeverity());
+    EXPECT_EQ(TRcAcqSetup::AcqMode::AcqDigitizer, rig.instr.acq.GetAcqMode(UTlVar::Status::Requested));
+    rig.instr.Update();
+    EXPECT_EQ(TRcAcqSetup::AcqMode::AcqDigitizer, rig.instr.acq.GetAcqMode(UTlVar::Status::Coherent));
+    // Another output mode returns it as well.
+    rig.list.SetAttrLong(0, "FpgaMode", 1, false);
+    rig.setup.Update();
+    rig.instr.Update();
+    ASSERT_EQ(TRcAcqSetup::AcqMode::AcqRepeat, rig.instr.acq.GetAcqMode(UTlVar::Status::Coherent));
+    rig.list.SetAttrLong(0, "OutputMode", 0, false);
+    rig.setup.Update();
+    EXPECT_EQ(TRcAcqSetup::AcqMode::AcqDigitizer, rig.instr.acq.GetAcqMode(UTlVar::Status::Requested));
 }
 
 TEST(GEnTimebaseSetup, VornellModesAreOfferedOnlyWhenConfigured)

@@ -434,7 +434,7 @@ TEST_F(Kx858Rig, MemoryOfTheSecondControllerCarriesItsOwnNames)
     int32_t value = 0;
     EXPECT_EQ(attributes.GetAttrLong(0, "ddrMemC_D X Max", &value).GetCode(), VI_SUCCESS);
     EXPECT_EQ(value, 140);
-    EXPECT_NE(attributes.GetAttrLong(0, "ddrMemA_B X Max", &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(attributes.GetAttrLong(0, "ddrMemA_B X Max", &value).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
 }
 
 } // namespace kx858_test

@@ -342,7 +342,8 @@ TEST(TRcSupportCntrl, TheFpgaPathIsAnAttributeOfTheModuleWhileTheControllerLives
     EXPECT_EQ(rig.Cntrl().GetFpgaPath(), "/srv/fw");
     EXPECT_EQ(rig.Cntrl().RetrieveFilePathFromIniFile(), "");
     rig.cntrl.reset();
-    EXPECT_NE(rig.list.GetAttrString(0, "fpgaPath", value, sizeof value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(rig.list.GetAttrString(0, "fpgaPath", value, sizeof value).GetCode(),
+              MORVANE_ERROR_ATTR_NOT_FOUND);
 }
 
 } // namespace support_firmware_test

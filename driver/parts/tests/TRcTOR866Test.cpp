@@ -171,9 +171,9 @@ TEST_F(Tor866Rig, AttributesPerChipAndRemovedWithIt)
     EXPECT_EQ(list.GetAttrDouble(0, "tor866TrigPos", &position).GetCode(), VI_SUCCESS);
     EXPECT_EQ(position, -1.0);
     // No generator channel: no idle value.
-    EXPECT_NE(list.GetAttrLong(0, "tor866IdleValue #0", &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(list.GetAttrLong(0, "tor866IdleValue #0", &value).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
     chips[2].reset();
-    EXPECT_NE(list.GetAttrLong(0, "tor866 DPortXOR #2", &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(list.GetAttrLong(0, "tor866 DPortXOR #2", &value).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
     EXPECT_EQ(list.GetAttrLong(0, "tor866 DPortXOR #0", &value).GetCode(), VI_SUCCESS);
 }
 

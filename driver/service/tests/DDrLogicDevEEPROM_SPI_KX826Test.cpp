@@ -80,9 +80,10 @@ TEST_F(EepromKx826Test, PublishesItsSizeWhileItLives)
     int32_t size = 0;
     EXPECT_EQ(attributes.GetAttrLong(BoardId, "eeprom1Size", &size).GetCode(), VI_SUCCESS);
     EXPECT_EQ(size, 8192);
-    EXPECT_NE(attributes.SetAttrLong(BoardId, "eeprom1Size", 10, false).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(attributes.SetAttrLong(BoardId, "eeprom1Size", 10, false).GetCode(),
+              MORVANE_ERROR_ATTR_IS_READ_ONLY);
     eeprom.reset();
-    EXPECT_NE(attributes.GetAttrLong(BoardId, "eeprom1Size", &size).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(attributes.GetAttrLong(BoardId, "eeprom1Size", &size).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
 }
 
 TEST_F(EepromKx826Test, AWriteThatNeverFinishesFailsAfterFiveHundredPolls)

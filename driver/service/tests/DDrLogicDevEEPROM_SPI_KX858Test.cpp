@@ -77,7 +77,7 @@ TEST_F(EepromKx858Test, KindOneHoldsATablePerAdcAndPublishesItsSizes)
     }
     eeprom.reset();
     int32_t size = 0;
-    EXPECT_NE(attributes.GetAttrLong(BoardId, "eeprom2Size", &size).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(attributes.GetAttrLong(BoardId, "eeprom2Size", &size).GetCode(), MORVANE_ERROR_ATTR_NOT_FOUND);
 }
 
 TEST_F(EepromKx858Test, ATableWrittenInMemoryOnlyTouchesNoEeprom)

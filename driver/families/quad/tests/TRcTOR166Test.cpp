@@ -98,7 +98,8 @@ TEST_F(Tor166Rig, RegistersPortsAndAttributesOfEachController)
     EXPECT_EQ(String("tor166 Status #1"), "TOR166::GetStatusString() not implemented");
     EXPECT_EQ(attributes.SetAttrString(0, "tor166 Config #0", "x", false).GetSeverity(), 2);
     tors[1].reset();
-    EXPECT_NE(attributes.GetAttrLong(0, "TOR166nbrAdcPorts_#1", &value).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(attributes.GetAttrLong(0, "TOR166nbrAdcPorts_#1", &value).GetCode(),
+              MORVANE_ERROR_ATTR_NOT_FOUND);
     EXPECT_TRUE(first.IsSimpleDigitizer());
 }
 

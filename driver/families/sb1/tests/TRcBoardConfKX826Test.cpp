@@ -297,9 +297,7 @@ TEST(TRcBoardConfKX826, GetDelayCaseWithFourControllersAtOneGigaSample)
     rig.setup->luv.SetChannelCombination(4, 1);
     rig.Internal(1e-9);
     rig.Prepare();
-    if (rig.setup->luv.GetTotNbrTORsPerSignal() != 4) {
-        GTEST_SKIP() << "the model does not combine four converters";
-    }
+    ASSERT_EQ(4, rig.setup->luv.GetTotNbrTORsPerSignal()) << "the combination of four converters was refused";
     MvDelayCase delayCase = -1;
     int32_t nbrTor = 0;
     std::array<int32_t, TRcBoardConfRules::MaxPositions> positions{};

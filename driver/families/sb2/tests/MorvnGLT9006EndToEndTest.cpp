@@ -156,7 +156,8 @@ TEST_F(MorvnGLT9006EndToEnd, TheInstrumentOfOneModule)
         ViReal64 temperature = -1.0;
         EXPECT_EQ(VI_SUCCESS, Morvn_getAttributeDouble(handle, channel, "calTemperature", &temperature));
         EXPECT_EQ(temperature, 0.0);
-        EXPECT_NE(VI_SUCCESS, Morvn_setAttributeLong(handle, channel, "calTimestamp", 5));
+        EXPECT_EQ(MORVANE_ERROR_ATTR_IS_READ_ONLY,
+                  Morvn_setAttributeLong(handle, channel, "calTimestamp", 5));
     }
     ViInt32 value = -1;
     EXPECT_EQ(VI_SUCCESS, Morvn_getInstrumentInfo(handle, "logdevtype2", &value));

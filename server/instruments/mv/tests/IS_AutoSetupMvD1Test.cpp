@@ -131,12 +131,21 @@ protected:
 TEST_F(IS_AutoSetupMvD1Test, CodesFollowTheConverterAndOffsetsRoundToSixDigits)
 {
     EXPECT_EQ(autoSetup->MaxCode() - autoSetup->MinCode(), autoSetup->Range());
-    const int32_t bits = kx823->AttributeLong(Z_String("NBRADCBITS"), 0);
-    if (bits > 8 && bits <= 16) {
-        EXPECT_EQ(1, autoSetup->SampleCode());
-        EXPECT_EQ(32767 - ((1 << (16 - bits)) - 1), autoSetup->MaxCode());
-        EXPECT_EQ(((1 << (16 - bits)) - 1) - 32768, autoSetup->MinCode());
-    }
+    // The KX823's 8-bit converter reads as bytes.
+    ASSERT_EQ(8, kx823->AttributeLong(Z_String("NBRADCBITS"), 0));
+    EXPECT_EQ(0, autoSetup->SampleCode());
+    EXPECT_EQ(127, autoSetup->MaxCode());
+    EXPECT_EQ(-128, autoSetup->MinCode());
+    // A 10-bit converter reads as 16-bit words, its bits left-aligned.
+    auto* const kx858 = dynamic_cast<IS_InstrumentMvD1*>(Open("KX858"));
+    ASSERT_NE(nullptr, kx858);
+    const int32_t bits = kx858->AttributeLong(Z_String("NBRADCBITS"), 0);
+    ASSERT_EQ(10, bits);
+    const IS_AutoSetupMvD1 wide(*kx858);
+    EXPECT_EQ(1, wide.SampleCode());
+    EXPECT_EQ(32767 - ((1 << (16 - bits)) - 1), wide.MaxCode());
+    EXPECT_EQ(((1 << (16 - bits)) - 1) - 32768, wide.MinCode());
+    EXPECT_EQ(wide.MaxCode() - wide.MinCode(), wide.Range());
     struct Case
     {
         double value;
