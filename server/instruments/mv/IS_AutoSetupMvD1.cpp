@@ -338,17 +338,20 @@ bool IS_AutoSetupMvD1::FitChannel(int32_t channel, UChannelValues& record)
 {
     double fullScale = Read(channel, "chFullScale");
     double offset = Read(channel, "chOffset");
+    // A converter narrower than its 16-bit samples delivers its bits
+    // left-aligned: its lowest code is -32768, below the symmetric bound, so
+    // a value at or beyond either bound is clipped.
+    const bool clippedLow = record.min <= m_minCode;
+    const bool clippedHigh = record.max >= m_maxCode;
     if (record.min == record.max) {
-        if (record.max == m_maxCode) {
+        if (clippedHigh) {
             offset = fullScale + offset;
-        } else if (record.min == m_minCode) {
+        } else if (clippedLow) {
             offset = offset - fullScale;
         }
         Write(channel, "chOffset", offset);
         return false;
     }
-    const bool clippedLow = record.min == m_minCode;
-    const bool clippedHigh = record.max == m_maxCode;
     Write(channel, "chOffset", RoundOffset(record.centre * fullScale + offset));
     if (clippedLow != clippedHigh) {
         return false;

@@ -374,3 +374,34 @@ TEST_F(IS_AutoSetupMvD1Test, AWaveformOverAQuarterOfTheRangeIsFittedWithoutMeasu
     }
     EXPECT_LT(0, MvDriverDouble::Calls("MorvnD1_acquire"));
 }
+
+// A converter narrower than its 16-bit words delivers -32768 at its
+// bottom, below the symmetric lowest code: that bottom counts as clipped,
+// as the top does.
+TEST_F(IS_AutoSetupMvD1Test, AWideConverterClippedAtItsBottomCodeIsSeenClipped)
+{
+    auto* const kx858 = dynamic_cast<IS_InstrumentMvD1*>(Open("KX858"));
+    ASSERT_NE(nullptr, kx858);
+    IS_AutoSetupMvD1 wide(*kx858);
+    const int64_t range = wide.Range();
+    // Left-aligned 10-bit codes run from -32768 to 32704: the bottom lies
+    // below the symmetric lowest code.
+    ASSERT_LT(int64_t{INT16_MIN}, wide.MinCode());
+    const auto setup = [&] {
+        const std::lock_guard lock(kx858->Mutex());
+        return wide.AutoSetupChannel(1, 0, nullptr);
+    };
+    // A flat signal at the bottom moves the offset down, as one at the top moves it up.
+    Script([](int32_t, int32_t) { return std::make_pair(int64_t{INT16_MIN}, int64_t{INT16_MIN}); });
+    EXPECT_EQ(IS_Status::AutoSetupChannelNotConverged, setup());
+    EXPECT_LT(kx858->AttributeDouble(Z_String("chOffset"), 1), 0.0);
+    // Clipped at the bottom in the first pass: that pass fits nothing.
+    MvDriverDouble::Reset();
+    reads.clear();
+    Script([range](int32_t, int32_t read) {
+        return read < 2 ? std::make_pair(int64_t{INT16_MIN}, INT16_MIN + range / 2)
+                        : std::make_pair(-range / 8, range / 8);
+    });
+    EXPECT_EQ(0, setup());
+    EXPECT_EQ(6, MvDriverDouble::Calls("MorvnD1_acquire"));
+}
