@@ -24,8 +24,18 @@ namespace {
 constexpr int32_t MessageSize = 512;
 constexpr const char* SimulatedOpenOptions = "simulate=1,cal=0";
 
+// The driver's simulation options as the factories last set them: the
+// driver keeps them, process-wide, for every module it makes afterwards and
+// for the joining of chains.
+QString& DriverSimulationOptions()
+{
+    static QString& options = *new QString;
+    return options;
+}
+
 void SetSimulationOptions(const QString& options)
 {
+    DriverSimulationOptions() = options;
     IS_ReportError(QStringLiteral("Morvn_setSimulationOptions"),
                    Morvn_setSimulationOptions(options.toLatin1().constData()), __FILE__, __LINE__);
 }
@@ -165,12 +175,24 @@ int32_t IS_InstrumentFactoryMvBase::CreateSimulatedModule(const IS_InstrumentDef
                                                           uint32_t* handle)
 {
     const QString joined = definition.Options().join(QLatin1Char(','));
-    if (!definition.Options().isEmpty()) {
-        SetSimulationOptions(joined);
-    }
     QString resource = QStringLiteral("PCI::%1").arg(definition.Name());
     if (definition.NbrModules() < 2) {
-        return OpenInstrument(resource.toLatin1().constData(), false, false, SimulatedOpenOptions, handle);
+        // A single module is made with its own options only, also when it
+        // has none: those of an earlier definition (a chain's "ZKBUSSIM"
+        // too) would give it options, warnings and a sync-bus slot of theirs.
+        // The options in force before go back, as the joining of the chains
+        // declared earlier reads them.
+        const QString before = DriverSimulationOptions();
+        SetSimulationOptions(joined);
+        const int32_t status =
+            OpenInstrument(resource.toLatin1().constData(), false, false, SimulatedOpenOptions, handle);
+        if (before != joined) {
+            SetSimulationOptions(before);
+        }
+        return status;
+    }
+    if (!definition.Options().isEmpty()) {
+        SetSimulationOptions(joined);
     }
     resource += QStringLiteral("::PHYSICALONLY");
     const QString chained =

@@ -143,6 +143,44 @@ TEST_F(IS_InstrumentFactoryMvTest, AChainIsDeclaredModuleByModuleAndJoinedByTheN
     EXPECT_EQ(2, list.At(0)->NbrSlaveModules());
 }
 
+// The driver's simulation options stay in force until they are set again:
+// each definition's module is made with its own options only, so the options
+// of one definition neither reach a later module, its identity and its
+// warnings, nor the chain rules of a later single module.
+TEST_F(IS_InstrumentFactoryMvTest, EachSimulatedModuleIsMadeWithItsOwnOptionsOnly)
+{
+    ProbeFactory factory;
+    uint32_t handle = 0;
+    factory.CreateSimulatedModule(Definition("R3659E663", 1, {"M256M PeakTDC Avg"}), &handle);
+    EXPECT_EQ(0, factory.CreateSimulatedModule(Definition("KX858"), &handle));
+    factory.CreateSimulatedModule(Definition("KX823", 2), &handle);
+    EXPECT_EQ(0, factory.CreateSimulatedModule(Definition("KX823"), &handle));
+    factory.Detect(list);
+    ASSERT_EQ(4, list.Size());
+    const auto byModel = [&](const char* model) -> const IS_InstrumentBase* {
+        for (int32_t id = 0; id < list.Size(); ++id) {
+            if (list.At(id)->Identity().Model() == Z_String(model)) {
+                return list.At(id);
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(nullptr, byModel("R3659E663"));
+    ASSERT_NE(nullptr, byModel("KX858"));
+    ASSERT_NE(nullptr, byModel("KX823 x2"));
+    ASSERT_NE(nullptr, byModel("KX823"));
+    EXPECT_EQ(QStringLiteral("M256M, PeakTDC, Avg"), byModel("R3659E663")->Identity().OptionsText());
+    EXPECT_EQ(QString(), byModel("KX858")->Identity().OptionsText());
+    // A single module off the synchronisation bus keeps a slot of its own.
+    ViChar model[64] = {};
+    ViInt32 serial = 0;
+    ViInt32 bus = -1;
+    ViInt32 slot = -1;
+    ASSERT_EQ(VI_SUCCESS, Morvn_getInstrumentData(byModel("KX823")->Handle(), model, &serial, &bus, &slot));
+    EXPECT_LE(0, slot);
+    EXPECT_GT(32, slot);
+}
+
 TEST_F(IS_InstrumentFactoryMvTest, EachFactoryTakesOnlyItsDeviceType)
 {
     IS_InstrumentFactoryMvT3 tdcFactory;
