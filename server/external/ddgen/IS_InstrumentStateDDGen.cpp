@@ -84,6 +84,9 @@ Z_Property& IS_InstrumentStateDDGen::AsProperty(Z_Property& property)
 
 bool IS_InstrumentStateDDGen::IsBusy()
 {
-    const bool busy = IS_InstrumentStateBase::IsBusy();
-    return busy || RunMode() != QLatin1String("Stop");
+    // The flag clients read must follow the wider rule too, or the GUI
+    // offers the attributes for writing while the device generates.
+    const bool busy = IS_InstrumentStateBase::IsBusy() || RunMode() != QLatin1String("Stop");
+    SetReadOnlyAttrs(busy);
+    return busy;
 }

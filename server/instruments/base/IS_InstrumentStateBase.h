@@ -58,6 +58,11 @@ public:
     int32_t Acquisitions() const { return m_acquisitions; }
     int32_t Triggers() const { return m_triggers; }
 
+protected:
+    // For records whose busy rule adds to the base's: the flag written as
+    // "ReadOnlyAttrs".
+    void SetReadOnlyAttrs(bool readOnly) { m_readOnlyAttrs = readOnly ? 1 : 0; }
+
 private:
     bool IsModule(int32_t module) const { return module >= 0 && module < m_nbrModules; }
     static int32_t Entry(const std::vector<int32_t>& values, int32_t module);

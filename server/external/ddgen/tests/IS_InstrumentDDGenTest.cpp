@@ -213,6 +213,22 @@ TEST_F(IS_InstrumentDDGenTest, StateRecordReportsTheDeviceUnderGft1208)
     }
 }
 
+TEST_F(IS_InstrumentDDGenTest, StateReadsReadOnlyWhileAnyCommandRuns)
+{
+    // The device is unlocked while it generates, so only the command tells
+    // clients that its attributes are not to be changed now.
+    IS_InstrumentServer* server = Detect();
+    EXPECT_EQ(Child(server->State(0), QStringLiteral("ReadOnlyAttrs")), QStringLiteral("0"));
+    server->Run(0, IS_Definitions::RunNormal);
+    ASSERT_TRUE(Eventually([this] { return Instrument()->CommandName() == QLatin1String("Normal Mode"); }));
+    const QString running = server->State(0);
+    EXPECT_EQ(Child(running, QStringLiteral("Locked")), QStringLiteral("0"));
+    EXPECT_EQ(Child(running, QStringLiteral("ReadOnlyAttrs")), QStringLiteral("1"));
+    server->Stop(0);
+    ASSERT_TRUE(Eventually([this] { return Instrument()->CommandName() == QLatin1String("Stop"); }));
+    EXPECT_EQ(Child(server->State(0), QStringLiteral("ReadOnlyAttrs")), QStringLiteral("0"));
+}
+
 TEST_F(IS_InstrumentDDGenTest, TemperatureWhileRunningChangesNothing)
 {
     Detect();
