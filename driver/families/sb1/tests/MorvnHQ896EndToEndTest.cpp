@@ -501,6 +501,66 @@ TEST_F(MorvnHQ896EndToEnd, PartialAveragedReadsAgreeWithTheWholeRead)
     }
 }
 
+// The 16-bit reads move two samples a word: a part of any length, odd
+// ones too, reads each of its samples, in codes and in volts, and leaves
+// the memory after the caller's array alone.
+TEST_F(MorvnHQ896EndToEnd, SixteenBitReadsOfAnOddLengthReadEverySample)
+{
+    constexpr int32_t Segments = 3;
+    constexpr int32_t Samples = 1024;
+    constexpr int32_t Waveforms = 4;
+    const ViSession handle = Averaged(Segments, Samples, Waveforms);
+    ScriptPosition(Waveforms - 1, Segments - 1, 0);
+    constexpr int16_t Guard = 0x7777;
+    const struct
+    {
+        int32_t first;
+        int32_t count;
+        int32_t firstSample;
+        int32_t samples;
+    } parts[] = {{0, 3, 0, 5}, {1, 2, 3, 1}, {0, 1, 7, 1017}, {2, 1, 1023, 1}, {0, 3, 100, 64}};
+    for (const ViInt32 readMode : {ReadModeShAvgW, ReadModeSShAvgW}) {
+        for (const auto& part : parts) {
+            const std::string label = std::to_string(readMode) + ": " + std::to_string(part.first) + "+" +
+                                      std::to_string(part.count) + " from " +
+                                      std::to_string(part.firstSample) + " x " + std::to_string(part.samples);
+            const auto values = static_cast<size_t>(part.count * part.samples);
+            MvReadParameters request = AvgRequest(ReadInt16, part.count, part.samples);
+            request.readMode = readMode;
+            request.firstSegment = part.first;
+            request.firstSample = part.firstSample;
+            request.dataArraySize = static_cast<ViInt32>(values * sizeof(int16_t));
+            std::vector<int16_t> codes(values + 4, Guard);
+            std::vector<MvSegmentDescriptorAvg> segments(static_cast<size_t>(part.count));
+            MvDataDescriptor descriptor{};
+            ASSERT_EQ(VI_SUCCESS,
+                      MorvnD1_readData(handle, 1, &request, codes.data(), &descriptor, segments.data()))
+                << label;
+            request = AvgRequest(ReadReal64, part.count, part.samples);
+            request.readMode = readMode;
+            request.firstSegment = part.first;
+            request.firstSample = part.firstSample;
+            std::vector<double> volts(values, -100.0);
+            ASSERT_EQ(VI_SUCCESS,
+                      MorvnD1_readData(handle, 1, &request, volts.data(), &descriptor, segments.data()))
+                << label;
+            const double step = (readMode == ReadModeSShAvgW ? 1.0 : 1.0 / 256) / Waveforms;
+            for (int32_t n = 0; n < part.count; ++n) {
+                for (int32_t i = 0; i < part.samples; ++i) {
+                    const int32_t address = (part.first + n) * Samples + part.firstSample + i;
+                    const auto at = static_cast<size_t>(n * part.samples + i);
+                    ASSERT_EQ(address, codes[at]) << label << " segment " << n << " sample " << i;
+                    ASSERT_DOUBLE_EQ(address * step - 0.5, volts[at])
+                        << label << " segment " << n << " sample " << i;
+                }
+            }
+            for (size_t i = values; i < codes.size(); ++i) {
+                ASSERT_EQ(Guard, codes[i]) << label << " past the array";
+            }
+        }
+    }
+}
+
 // At a vertical offset the averaged volts are the mean code's volts less
 // the offset the read's descriptor gives, the offset a digitizer read of
 // the same channel gives too.
