@@ -274,7 +274,14 @@ bool CloseAllForDeviceLayer(DDrStatus& status)
     }
     DDrManager* const manager = DDrMgr();
     status.KeepWorse(manager->CloseAll(InterfaceGeneric));
-    return manager->GetNbrUsedDevices() != 0;
+    if (manager->GetNbrUsedDevices() != 0) {
+        return true;
+    }
+    // The modules found go with the devices: a manager that kept its search
+    // would never look for them in the device layer made next, and a module
+    // present all along would not open again until a close-all.
+    manager->ForgetPhysical();
+    return false;
 }
 
 const DDrIOInterface::InstrumentHooks DeviceLayerHooks{&LockForDeviceLayer, &UnlockForDeviceLayer,
@@ -521,6 +528,12 @@ DDrStatus DDrManager::FindPhysical()
         }
     }
     return result;
+}
+
+void DDrManager::ForgetPhysical()
+{
+    m_nbrPhysical = -1;
+    m_searchStatus = 0;
 }
 
 DDrStatus DDrManager::SingleInstrAutoDefine(const InterfaceType& type)

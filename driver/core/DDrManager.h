@@ -77,6 +77,9 @@ public:
     int32_t CreateSimulatedInstrument(const char* resource, const DDrInstrOptions& options,
                                       DDrInstrId* identifier);
     DDrStatus FindPhysical();
+    // The device layer the search ran in is being deleted: the next open,
+    // count or definition searches the layer made after it.
+    void ForgetPhysical();
 
     DDrInstr* GetDDrP(int32_t handle) const;
     void ReleaseDDrP(DDrInstr* instrument) const;

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "DDrIOInterface.h"
 #include "Glt9066Card.h"
+#include "MvDrvA0Devices.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Config.h"
 #include "MvDrvGeneric.h"
@@ -147,6 +149,22 @@ TEST_F(MorvnGLT9006Crate, AFlashZoneIsWrittenUnderTheKeyAndReadBack)
     std::vector<ViInt32> read(written.size());
     ASSERT_EQ(VI_SUCCESS, Morvn_logicDeviceIO(handle, zone, 0, words, read.data(), 0, 0));
     EXPECT_EQ(read, written);
+}
+
+// A service program that closes every device while the module is open
+// closes its instrument with them; the module is found and opens again from
+// the device layer made after them.
+TEST_F(MorvnGLT9006Crate, TheModuleOpensAgainAfterTheServiceFunctionsCloseEveryDevice)
+{
+    ASSERT_NE(Open("Cal=0"), 0u);
+    ASSERT_EQ(VI_SUCCESS, MorvnA0_deviceCloseAll());
+    DDrIOInterface::Get()->SetVmeBridgePort(crate.vme.port);
+    DDrIOInterface::Get()->SetKernelModulePort(crate.kernelPort);
+    const ViSession handle = Open("Cal=0");
+    ASSERT_NE(handle, 0u);
+    ViInt32 kept = 0;
+    EXPECT_EQ(VI_SUCCESS, AcquireOne(handle, &kept));
+    EXPECT_EQ(kept, Samples);
 }
 
 } // namespace glt9006_crate
