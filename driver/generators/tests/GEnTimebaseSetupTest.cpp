@@ -14,10 +14,11 @@
 
 namespace gen_timebase_setup_test {
 
-class TimebaseRig
+// A timebase setup over a module of the given descriptor.
+template <class Desc> class TimebaseRigOf
 {
 public:
-    TestPartsDesc desc;
+    Desc desc;
     UTlAttrList list{1};
     TestRcInstrSetup instr{list, desc};
     GEnTimebaseSetup setup{&list, 2, 0x40000, &instr.acq, instr.tb.get(), UTlSetupBase::Visibility::Publish};
@@ -35,6 +36,8 @@ public:
         return value;
     }
 };
+
+using TimebaseRig = TimebaseRigOf<TestPartsDesc>;
 
 struct EnumEntry
 {
@@ -188,14 +191,7 @@ public:
     RepeatCapableDesc() { values.canFeedFPGA = true; }
 };
 
-class RepeatCapableRig
-{
-public:
-    RepeatCapableDesc desc;
-    UTlAttrList list{1};
-    TestRcInstrSetup instr{list, desc};
-    GEnTimebaseSetup setup{&list, 2, 0x40000, &instr.acq, instr.tb.get(), UTlSetupBase::Visibility::Publish};
-};
+using RepeatCapableRig = TimebaseRigOf<RepeatCapableDesc>;
 
 TEST(GEnTimebaseSetup, FpgaRepeatSwitchesTheDigitizerToRepeatAndBack)
 {
