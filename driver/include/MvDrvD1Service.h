@@ -55,7 +55,10 @@ MV_EXPORT ViStatus MorvnD1_setAttrOption(ViSession handle, ViConstString option,
 /* The service entries of the engineering program. A module selection text
  * chooses the module: null the master, "ZKBUS::" with the module number (0
  * the master) and optionally "::" and a text passed on to the module's
- * test; a number past the slaves answers MORVANE_ERROR_PARAM_STRING_INVALID. */
+ * test; any other text, or a number that cannot be read, the master too; a
+ * number past the slaves answers MORVANE_ERROR_PARAM_STRING_INVALID. The
+ * memory and capture-window tests refuse a null text (VI_ERROR_PARAMETER2);
+ * MorvnD1_adjustTorAdcCapture takes it for the master. */
 MV_EXPORT ViStatus MorvnD1_testSRAM(ViSession handle, ViConstString moduleText, ViInt32 mode,
                                     ViUInt32 pattern, ViUInt32* errorPosition, ViUInt32* errorValue);
 /* pass -1, 0 or 1; offsets -256 to 255; reserved 0. */

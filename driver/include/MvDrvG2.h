@@ -28,8 +28,10 @@ MV_EXPORT ViStatus MorvnG2_closeAll(void);
 /* Takes an instrument of any family. */
 MV_EXPORT ViStatus MorvnG2_setLEDColor(ViSession handle, ViInt32 colour);
 
-/* The sample interval is rounded to a generation rate; the trigger position
- * is a fraction of the waveform. */
+/* The sample interval (s) is rounded to a generation rate; the delay and
+ * the trigger position count samples, and the position read back is a whole
+ * number of generation groups past the end of the waveform less the delay
+ * (16 samples a group, 1000 samples and the delay 160 give 864). */
 MV_EXPORT ViStatus MorvnG2_configHorizontal(ViSession handle, ViReal64 sampInterval, ViReal64 delay,
                                             ViReal64 trigPosition);
 MV_EXPORT ViStatus MorvnG2_getHorizontal(ViSession handle, ViReal64* sampInterval, ViReal64* delay,

@@ -4,7 +4,9 @@
  * warning) but Morvn_getStatusCode, which returns the code of a status name.
  * In the attribute functions the handles 0 and 0xFFFFFFFF name the
  * driver-wide attribute list (log switches, version texts, IVI inherent
- * attributes) rather than an instrument. */
+ * attributes) rather than an instrument; Morvn_getAllAttrDescriptors takes
+ * only 0xFFFFFFFF so (0 answers VI_ERROR_PARAMETER1), and Morvn_setAttrLock
+ * and Morvn_setAttrOption take an instrument only. */
 #pragma once
 
 #include "MvAttributes.h"
@@ -111,7 +113,10 @@ MV_EXPORT ViStatus Morvn_setAttrCallBackString(ViSession handle, ViInt32 channel
 MV_EXPORT ViStatus Morvn_getAllAttrDescriptors(ViSession handle, const MvAttrDescStruct** descriptors);
 
 /* Registers by name and by address (module -1: the master module; zone 0 and
- * 1 the memory windows, 2 the configuration space; reserved arguments 0). */
+ * 1 the memory windows, 2 the configuration space; reserved arguments 0).
+ * The multiple read reads its count of words all from the one address, as
+ * from a port, not from consecutive addresses; in the configuration space
+ * it takes a count of 1 only. */
 MV_EXPORT ViStatus Morvn_getRegister(ViSession handle, ViInt32 module, ViConstString name, ViInt32 reserved,
                                      ViUInt32* value, ViBoolean* flags);
 MV_EXPORT ViStatus Morvn_setRegister(ViSession handle, ViInt32 module, ViConstString name, ViInt32 reserved,

@@ -68,7 +68,10 @@ MV_EXPORT ViInt32 io_alma_intr_wait(ViInt32 vector, ViInt32 timeout);
 MV_EXPORT void io_alma_intr_timeout_signal(int signal);
 
 /* The SBS adapter library's entry points: nothing on this platform loads
- * them; a call whose entry point is unset fails. */
+ * them; a call whose entry point is unset fails. The SBS back end's block
+ * transfers and interrupt calls (io_sbs_dma_read, io_sbs_dma_write,
+ * io_sbs_intr_enable, io_sbs_intr_disable, io_sbs_intr_wait) use none:
+ * they move nothing, do not wait and answer 0. */
 typedef ViInt32 (*bt_str2dev_fn)(const char* name);
 typedef char* (*bt_gen_name_fn)(ViInt32 unit, ViInt32 logicalDevice, char* name, ViUInt32 size);
 typedef ViInt32 (*bt_open_fn)(void** handle, const char* name, ViInt32 access);

@@ -92,11 +92,17 @@ LWwMorvnTestTools::CallbackBuf::~CallbackBuf()
 
 int LWwMorvnTestTools::CallbackBuf::call_back(char* end)
 {
+    // The refused piece stays in the area: handing it over again, as the
+    // destructor would, gives the host a line twice after it asked to stop.
+    if (m_refused) {
+        return -1;
+    }
     if (end == pbase()) {
         return 0;
     }
     *end = '\0';
     if (m_callback != nullptr && m_callback(pbase()) != 0) {
+        m_refused = true;
         return -1;
     }
     setp(m_buffer, m_buffer + PutArea);

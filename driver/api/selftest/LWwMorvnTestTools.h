@@ -27,7 +27,8 @@ public:
 
     // Hands every flushed piece of text to the log callback: at most 255
     // characters a piece, zero-terminated. A callback answering non-zero
-    // fails the stream, which then writes nothing more.
+    // fails the stream, which then writes nothing more, and is not called
+    // again, not even with what is left when the report ends.
     class CallbackBuf : public std::streambuf
     {
     public:
@@ -50,6 +51,7 @@ public:
 
         char m_buffer[Size] = {};
         LogCallback m_callback;
+        bool m_refused = false;
     };
 
     // The report of one test: the standard output, or a callback.

@@ -71,6 +71,27 @@ TEST_F(LWwMorvnTestToolsTest, ARefusingCallbackEndsTheReportButNotTheChecks)
     EXPECT_EQ(Received::pieces.size(), 1u);
 }
 
+// The piece a callback refused is not handed over again when the report
+// ends: the host that asked to stop hears nothing more, and never the same
+// line twice.
+TEST_F(LWwMorvnTestToolsTest, ARefusedPieceIsNotHandedOverAgainWhenTheReportEnds)
+{
+    Received::answer = 1;
+    {
+        Tools::Report report(&Received::Keep);
+        report.Stream() << "first" << std::endl;
+        report.Stream() << "second" << std::endl;
+    }
+    EXPECT_EQ(Received::pieces, (std::vector<std::string>{"first\n"}));
+
+    Received::pieces.clear();
+    {
+        Tools::Report report(&Received::Keep);
+        report.Stream() << std::string(300, 'z');
+    }
+    EXPECT_EQ(Received::pieces, (std::vector<std::string>{std::string(255, 'z')}));
+}
+
 struct CheckCase
 {
     const char* what;
