@@ -1339,7 +1339,11 @@ int32_t TRcInstr::ReadData(const SetupType& type, const TRcChanDesc& channel,
         params.chanConf = GetBoardConf()->GetChanConf(setup->GetLUVSetup(), *setup->GetTbSetup(), channel);
     }
     status.KeepWorse(reader->ReadData(params, timer));
-    m_stateMachine->Read();
+    // Readers that empty the module's FIFOs once per acquisition serve the
+    // later reads from their buffers: a refused request emptied nothing.
+    if (!params.refusedBeforeTransfer) {
+        m_stateMachine->Read();
+    }
     timer.StopOverall();
     return status.GetCode();
 }

@@ -193,6 +193,8 @@ DDrStatus TRcInstrRead::ReadData(TRcReadParams& params, TRcReadDataTimer& timer)
     }
     if (GoesOn(status)) {
         status.KeepWorse(TransferData(params, timer));
+    } else {
+        params.refusedBeforeTransfer = true;
     }
     return ExitReadData(params, timer, status);
 }

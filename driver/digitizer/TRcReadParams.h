@@ -31,4 +31,7 @@ struct TRcReadParams
     void* dataArray = nullptr;
     MvDataDescriptor* dataDesc = nullptr;
     void* segDescArray = nullptr;
+    // Set when the checks refused the request: nothing was transferred, so
+    // the acquisition's data are still unread.
+    bool refusedBeforeTransfer = false;
 };

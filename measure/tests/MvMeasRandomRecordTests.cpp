@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <random>
 #include <vector>
 
@@ -147,4 +148,274 @@ TEST(MvMeasRandomRecords, EverySuccessHasAFiniteValue)
     }
     EXPECT_GT(pairSuccesses[0], 0);
     EXPECT_GT(pairSuccesses[1], 0);
+}
+
+namespace {
+// How a transformed record's results follow from the original's, function
+// by function: the result is the original result of the function `from`
+// times `factor` plus `shift`, with the same status. A null factor leaves
+// the function unchecked.
+struct Prediction
+{
+    ViInt32 from = 0;
+    double factor = 0.0;
+    double shift = 0.0;
+};
+
+bool IsTimeFunction(ViInt32 function)
+{
+    return function == Period || function == PositiveWidth || function == NegativeWidth ||
+           function == RiseTime || function == FallTime;
+}
+
+// The index of each function's first parameter in the parameters of
+// allOneWaveform.
+std::vector<size_t> ParamStarts()
+{
+    std::vector<size_t> starts;
+    size_t next = 0;
+    for (const ViInt32 function : allOneWaveform) {
+        starts.push_back(next);
+        ViInt32 count = 0;
+        MvMeasNumParam(function, &count);
+        next += static_cast<size_t>(count);
+    }
+    return starts;
+}
+
+void ExpectPredicted(const std::vector<Measured>& original, const std::vector<Measured>& transformed,
+                     const std::vector<Prediction>& predictions)
+{
+    for (size_t i = 0; i < allOneWaveform.size(); ++i) {
+        const Prediction& p = predictions[i];
+        if (p.factor == 0.0) {
+            continue;
+        }
+        SCOPED_TRACE(allOneWaveform[i]);
+        const Measured& before = original[static_cast<size_t>(p.from)];
+        EXPECT_EQ(before.status, transformed[i].status);
+        if (before.status == MVMEAS_SUCCESS && transformed[i].status == MVMEAS_SUCCESS) {
+            EXPECT_EQ(before.value * p.factor + p.shift, transformed[i].value);
+        }
+    }
+}
+} // namespace
+
+// Transforms whose effect on every result is exact in floating point: the
+// samples scaled by a power of two, the time axis scaled by two, the record
+// moved in time by a step every time in the record holds exactly, and the
+// samples negated (for the measurements that need no base and top levels).
+// The cycle measurements share the crossings of the first of them in a
+// call, so all four get the same baseline and hysteresis here.
+TEST(MvMeasRandomRecords, ExactTransformsGiveThePredictedResults)
+{
+    RandomRecords random(20260101u);
+    const std::vector<size_t> starts = ParamStarts();
+    for (int32_t record = 0; record < 1500; ++record) {
+        SCOPED_TRACE(record);
+        const std::vector<double> samples = random.Next();
+        std::vector<double> params = RandomParams(random, samples);
+        for (const ViInt32 function : {CycleRms, Period, Frequency}) {
+            params[starts[function]] = params[starts[CycleAverage]];
+            params[starts[function] + 1] = params[starts[CycleAverage] + 1];
+        }
+        const double interval = random.Pick(std::vector<double>{0x1p-30, 0.25, 1.0});
+        const double firstTime = -3.0;
+        const std::vector<Measured> original =
+            MeasureList(allOneWaveform, samples, params, interval, firstTime);
+        std::vector<Prediction> same(allOneWaveform.size());
+        for (size_t i = 0; i < same.size(); ++i) {
+            same[i] = {allOneWaveform[i], 1.0, 0.0};
+        }
+
+        {
+            SCOPED_TRACE("samples scaled");
+            const double k = std::ldexp(1.0, random.Below(7) - 3);
+            std::vector<double> scaled = samples;
+            for (double& sample : scaled) {
+                sample *= k;
+            }
+            std::vector<double> scaledParams = params;
+            for (const ViInt32 function : {CycleAverage, CycleRms, Period, Frequency}) {
+                scaledParams[starts[function]] *= k;
+                scaledParams[starts[function] + 1] *= k;
+            }
+            std::vector<Prediction> predicted = same;
+            for (const ViInt32 function : {PeakPeak, StdDev, Minimum, Maximum, Average, Rms, CycleAverage,
+                                           CycleRms, Amplitude, Base, Top}) {
+                predicted[function].factor = k;
+            }
+            ExpectPredicted(original, MeasureList(allOneWaveform, scaled, scaledParams, interval, firstTime),
+                            predicted);
+        }
+        {
+            SCOPED_TRACE("time axis scaled");
+            std::vector<Prediction> predicted = same;
+            for (const ViInt32 function : allOneWaveform) {
+                if (IsTimeFunction(function) || function == TMin || function == TMax) {
+                    predicted[function].factor = 2.0;
+                }
+            }
+            predicted[Frequency].factor = 0.5;
+            ExpectPredicted(original,
+                            MeasureList(allOneWaveform, samples, params, 2.0 * interval, 2.0 * firstTime),
+                            predicted);
+        }
+        {
+            SCOPED_TRACE("record moved in time");
+            const double moved = random.Pick(std::vector<double>{-2.0, 0.5, 7.0});
+            std::vector<Prediction> predicted = same;
+            predicted[TMin].shift = moved;
+            predicted[TMax].shift = moved;
+            ExpectPredicted(original,
+                            MeasureList(allOneWaveform, samples, params, interval, firstTime + moved),
+                            predicted);
+        }
+        {
+            SCOPED_TRACE("samples negated");
+            std::vector<double> negated = samples;
+            for (double& sample : negated) {
+                sample = -sample;
+            }
+            std::vector<double> negatedParams = params;
+            for (const ViInt32 function : {CycleAverage, CycleRms, Period, Frequency}) {
+                negatedParams[starts[function]] = -negatedParams[starts[function]];
+            }
+            std::vector<Prediction> predicted(allOneWaveform.size());
+            for (const ViInt32 function : {PeakPeak, StdDev, Rms}) {
+                predicted[function] = {function, 1.0, 0.0};
+            }
+            predicted[Average] = {Average, -1.0, 0.0};
+            // Without hysteresis a first sample exactly on the baseline counts
+            // as above it either way, so only a band keeps the crossings
+            // mirrored.
+            if (params[starts[CycleAverage] + 1] > 0.0) {
+                for (const ViInt32 function : {CycleRms, Period, Frequency}) {
+                    predicted[function] = {function, 1.0, 0.0};
+                }
+                predicted[CycleAverage] = {CycleAverage, -1.0, 0.0};
+            }
+            predicted[Minimum] = {Maximum, -1.0, 0.0};
+            predicted[Maximum] = {Minimum, -1.0, 0.0};
+            predicted[TMin] = {TMax, 1.0, 0.0};
+            predicted[TMax] = {TMin, 1.0, 0.0};
+            ExpectPredicted(original,
+                            MeasureList(allOneWaveform, negated, negatedParams, interval, firstTime),
+                            predicted);
+        }
+    }
+}
+
+// Every intermediate result is shared within a call, so a measurement gives
+// the same result whatever else the call computes and in whatever order:
+// alone, and within a shuffled list of all of them.
+TEST(MvMeasRandomRecords, ResultsDoNotDependOnTheOtherMeasurementsOfTheCall)
+{
+    RandomRecords random(20260102u);
+    const std::vector<size_t> starts = ParamStarts();
+    for (int32_t record = 0; record < 800; ++record) {
+        SCOPED_TRACE(record);
+        const std::vector<double> samples = random.Next();
+        std::vector<double> params = RandomParams(random, samples);
+        for (const ViInt32 function : {CycleRms, Period, Frequency}) {
+            params[starts[function]] = params[starts[CycleAverage]];
+            params[starts[function] + 1] = params[starts[CycleAverage] + 1];
+        }
+        const std::vector<Measured> all = MeasureList(allOneWaveform, samples, params, 0.25, 1.0);
+        std::vector<size_t> order(allOneWaveform.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        random.Shuffle(order);
+        std::vector<ViInt32> shuffled;
+        std::vector<double> shuffledParams;
+        for (const size_t i : order) {
+            shuffled.push_back(allOneWaveform[i]);
+            const size_t end = i + 1 < starts.size() ? starts[i + 1] : params.size();
+            shuffledParams.insert(shuffledParams.end(),
+                                  params.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                                  params.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        const std::vector<Measured> reordered = MeasureList(shuffled, samples, shuffledParams, 0.25, 1.0);
+        for (size_t k = 0; k < order.size(); ++k) {
+            const size_t i = order[k];
+            SCOPED_TRACE(allOneWaveform[i]);
+            const size_t end = i + 1 < starts.size() ? starts[i + 1] : params.size();
+            const Measured alone =
+                MeasureList({allOneWaveform[i]}, samples,
+                            std::vector<double>(params.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+                                                params.begin() + static_cast<std::ptrdiff_t>(end)),
+                            0.25, 1.0)[0];
+            for (const Measured& other : {reordered[k], alone}) {
+                EXPECT_EQ(all[i].status, other.status);
+                if (all[i].status == MVMEAS_SUCCESS) {
+                    EXPECT_EQ(all[i].value, other.value);
+                }
+            }
+        }
+    }
+}
+
+// Negating a pulse train swaps its rising and falling edges and its high and
+// low parts: on noisy pulses (no sample exactly on a level) whose base and
+// top levels come out mirrored, each edge and width measurement equals its
+// mirror's on the original at the mirrored levels. The levels are computed
+// from the mirrored base and top, so they agree to rounding only.
+TEST(MvMeasRandomRecords, NegatedPulsesSwapEdgesAndWidths)
+{
+    RandomChoices random(20260103u);
+    int32_t mirroredEstimates = 0;
+    for (int32_t record = 0; record < 1000; ++record) {
+        SCOPED_TRACE(record);
+        const int32_t period = 20 + random.Below(80);
+        const int32_t rise = 1 + random.Below(period / 4);
+        const int32_t fall = 1 + random.Below(period / 4);
+        const int32_t high = rise + random.Below(period / 2);
+        const int32_t phase = random.Below(period);
+        const double low = random.Between(-1.0, 0.0);
+        const double top = random.Between(0.5, 2.0);
+        std::vector<double> samples(static_cast<size_t>(2 + random.Below(400)));
+        for (size_t k = 0; k < samples.size(); ++k) {
+            const int32_t t = (static_cast<int32_t>(k) + phase) % period;
+            const double value = t < rise          ? low + (top - low) * t / rise
+                                 : t < high        ? top
+                                 : t < high + fall ? top - (top - low) * (t - high) / fall
+                                                   : low;
+            samples[k] = value + random.Between(-0.02, 0.02);
+        }
+        const double width = random.Between(20.0, 80.0);
+        const double level1 = random.Between(5.0, 40.0);
+        const double level2 = random.Between(60.0, 95.0);
+        const std::vector<ViInt32> functions{Base,          Top,       Amplitude,        Overshoot,
+                                             Preshoot,      RiseTime,  FallTime,         PositiveWidth,
+                                             NegativeWidth, DutyCycle, NegativeDutyCycle};
+        std::vector<double> negated = samples;
+        for (double& sample : negated) {
+            sample = -sample;
+        }
+        const std::vector<Measured> original = MeasureList(
+            functions, samples, {level1, level2, level1, level2, width, width, width, width}, 0.5, 0.0);
+        const std::vector<Measured> mirrored =
+            MeasureList(functions, negated,
+                        {100 - level2, 100 - level1, 100 - level2, 100 - level1, 100 - width, 100 - width,
+                         100 - width, 100 - width},
+                        0.5, 0.0);
+        if (original[0].value != -mirrored[1].value || original[1].value != -mirrored[0].value) {
+            continue;
+        }
+        ++mirroredEstimates;
+        // Index pairs into functions: original, mirrored.
+        const std::array<std::array<size_t, 2>, 9> pairs{
+            {{2, 2}, {3, 3}, {4, 4}, {5, 6}, {6, 5}, {7, 8}, {8, 7}, {9, 10}, {10, 9}}};
+        for (const auto& [from, to] : pairs) {
+            SCOPED_TRACE(functions[from]);
+            EXPECT_EQ(original[from].status, mirrored[to].status);
+            if (original[from].status == MVMEAS_SUCCESS && mirrored[to].status == MVMEAS_SUCCESS) {
+                EXPECT_NEAR(original[from].value, mirrored[to].value,
+                            1e-9 * std::max(1.0, std::fabs(original[from].value)));
+            }
+        }
+    }
+    // Most estimates mirror; the records test something.
+    EXPECT_GT(mirroredEstimates, 500);
 }

@@ -97,6 +97,61 @@ TEST_P(MorvnGLT9006EndToEnd, TheSameSetupStartsAgainAndAgain)
     }
 }
 
+// The module's reader empties the FIFOs once per acquisition and serves
+// every later read of it from its own buffers. A read refused by the
+// request checks transfers nothing, so the next read must still empty the
+// FIFOs: it gives this acquisition's samples (not the empty buffers of a
+// fresh module), and a second read gives the same ones again.
+TEST_P(MorvnGLT9006EndToEnd, AReadRefusedByItsChecksLeavesTheAcquisitionToTheNextRead)
+{
+    struct Refusal
+    {
+        const char* name;
+        MvReadType type;
+        MvReadDataMode mode;
+        ViInt32 firstSample;
+        ViInt32 arrayBytes;
+        ViStatus status;
+    };
+    const ViInt32 bytes = static_cast<ViInt32>((Samples + 64) * sizeof(ViInt16));
+    const Refusal refusals[] = {
+        {"8-bit data", ReadInt8, ReadModeStdW, 0, bytes, MORVANE_ERROR_DATATYPE},
+        {"sequence mode", ReadInt16, ReadModeSeqW, 0, bytes, MORVANE_ERROR_READMODE},
+        {"first sample past the record", ReadInt16, ReadModeStdW, Samples + 1, bytes,
+         MORVANE_ERROR_FIRST_SAMPLE},
+        {"array too small", ReadInt16, ReadModeStdW, 0, 2, MORVANE_ERROR_DATA_ARRAY},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        const ViSession handle = Open(std::string("PCI::") + GetParam());
+        ViInt32 kept = 0;
+        ASSERT_NO_FATAL_FAILURE(AcquireOne(handle, &kept));
+        ASSERT_EQ(kept, Samples);
+        std::vector<ViInt16> refused(Samples + 64);
+        MvDataDescriptor descriptor{};
+        MvSegmentDescriptor segment{};
+        MvReadParameters request = TestRcReadout::Request(refusal.type, refusal.mode, 1, Samples);
+        request.firstSample = refusal.firstSample;
+        request.dataArraySize = refusal.arrayBytes;
+        request.segDescArraySize = sizeof(MvSegmentDescriptor);
+        EXPECT_EQ(refusal.status,
+                  MorvnD1_readData(handle, 1, &request, refused.data(), &descriptor, &segment));
+
+        std::vector<ViInt16> first(Samples + 64);
+        ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, 1, ReadInt16, Samples, first, descriptor));
+        ASSERT_EQ(Samples, descriptor.nbrReturnedSamples);
+        const std::vector<ViInt16> firstCodes(first.begin() + descriptor.indexFirstPoint,
+                                              first.begin() + descriptor.indexFirstPoint + Samples);
+        std::vector<ViInt16> second(Samples + 64);
+        ASSERT_EQ(VI_SUCCESS, MorvnReadRecord(handle, 1, ReadInt16, Samples, second, descriptor));
+        const std::vector<ViInt16> secondCodes(second.begin() + descriptor.indexFirstPoint,
+                                               second.begin() + descriptor.indexFirstPoint + Samples);
+        EXPECT_NE(std::vector<ViInt16>(Samples, 0), firstCodes);
+        EXPECT_EQ(firstCodes, secondCodes);
+        EXPECT_EQ(VI_SUCCESS, Morvn_close(handle));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, MorvnGLT9006EndToEnd, ::testing::Values("R3650E668", "R3650E669"));
 
 } // namespace glt9006_e2e
