@@ -51,7 +51,7 @@ void OpenHdf5()
 
 void DeleteLibraryApplication(SC_Main::State& state)
 {
-    if (!state.hostOwnsApplication && libraryApplication != nullptr) {
+    if (!state.hostOwnsApplication && libraryApplication != nullptr && !state.localServerStarted) {
         delete libraryApplication;
         libraryApplication = nullptr;
         state.hostOwnsApplication = true;

@@ -20,6 +20,10 @@ struct State
     // ended by MvSC_Exit.
     bool clientLibraryStarted = false;
     bool hostOwnsApplication = true;
+    // Whether a start of the in-process server was asked for: the server,
+    // once made, lives to the process's end with its sockets and timers on
+    // the application object's event loop, so that object must stay too.
+    bool localServerStarted = false;
     QString configurationsFolder = QStringLiteral(".");
     QString snapshotsFolder = QStringLiteral(".");
     bool restoreLastConfiguration = true;

@@ -58,6 +58,7 @@ void ReportAddFailure(ViStatus status, const QString& server)
 MV_EXTERN_C ViStatus MvSC_StartLocalServer(const ViChar* serverOptions)
 {
     return SC_CallFrame<ViStatus>(SC_Status::Failure, [serverOptions]() -> ViStatus {
+        SC_Main::TheState().localServerStarted = true;
         const ViStatus status = MvIC_StartLocalServer(serverOptions);
         if (status == SC_Status::Success) {
             return SC_Main::AfterServerStart(true);

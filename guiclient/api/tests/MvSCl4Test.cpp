@@ -1,11 +1,19 @@
 #include "MvSCl4.h"
 
+#include "ChildTempFolder.h"
 #include "QtPrinters.h"
 #include "TestFolder.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <array>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +23,70 @@ QByteArray Contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Whether the in-process server on the loopback port answers one command
+// frame with a reply frame that carries the request's tag back.
+bool ServerAnswers(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(2000)) {
+        return false;
+    }
+    const QByteArray body("[GetServerIdentity=[]]", 23);
+    std::array<char, 16> header{};
+    header[11] = 7;
+    header[15] = static_cast<char>(body.size());
+    socket.write(header.data(), header.size());
+    socket.write(body);
+    // The server serves in this thread: the loop runs while the reply comes.
+    QDeadlineTimer deadline(5000);
+    while (socket.bytesAvailable() < 16 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        socket.waitForReadyRead(10);
+    }
+    const QByteArray reply = socket.read(16);
+    return reply.size() == 16 && reply.at(11) == 7;
+}
+
+// The library's own application object in a process whose host has none:
+// two cycles with the in-process server, which is answered on the network
+// each time. Its exit code names the first check that failed.
+int TwoCyclesWithTheServerOnTheNetwork()
+{
+    delete QCoreApplication::instance();
+    TestFolder folder;
+    qputenv("HOME", folder.Path().toLocal8Bit());
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        return 2;
+    }
+    const quint16 port = probe.serverPort();
+    probe.close();
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Vornell"),
+                           QStringLiteral("Morvane"));
+        settings.beginGroup(QStringLiteral("MvSCExitTest/MvISl/Network"));
+        settings.setValue(QStringLiteral("BindAddress"), QStringLiteral("127.0.0.1"));
+        settings.setValue(QStringLiteral("Ports/TCP"), port);
+        settings.setValue(QStringLiteral("Ports/UDPBroadcast"), 0);
+    }
+    const QByteArray base = folder.Path().toLatin1();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        if (MvSC_SetStringOptions(6, "MvSCExitTest") != MVSC_SUCCESS ||
+            MvSC_Initialize(base.constData()) != MVSC_SUCCESS ||
+            MvSC_StartLocalServer("[o=[simulation=1]]") != MVSC_SUCCESS) {
+            return 3 + cycle;
+        }
+        if (!ServerAnswers(port)) {
+            return 5 + cycle;
+        }
+        if (MvSC_Exit() != MVSC_SUCCESS) {
+            return 7 + cycle;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -49,4 +121,16 @@ TEST(MvSCl4Test, EndingALibraryThatIsNotStartedLeavesTheLastLog)
     // A new start writes a new log.
     ASSERT_EQ(MvSC_Initialize(base.constData()), MVSC_SUCCESS);
     EXPECT_EQ(MvSC_Exit(), MVSC_SUCCESS);
+}
+
+// The in-process server lives on after the library's exit with its sockets
+// and timers on the application object's event loop: an application object
+// the library made stays for them, and the server still answers its network
+// clients in the next cycle.
+TEST(MvSCl4DeathTest, TheServerStillAnswersItsNetworkClientsAfterAnExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    EXPECT_EXIT(std::_Exit(TwoCyclesWithTheServerOnTheNetwork()), testing::ExitedWithCode(0), "");
 }

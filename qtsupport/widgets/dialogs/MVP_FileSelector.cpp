@@ -2,10 +2,23 @@
 
 #include "MVP_FilePreview.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
+
+namespace {
+
+// Qt ends the process when a widget is made without a GUI application
+// object, which a host with a plain one has: there every dialog answers as
+// cancelled.
+bool CanShowDialogs()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
 
 MVP_FileSelector::MVP_FileSelector(const char* path)
     : path(QDir::toNativeSeparators(QString::fromLocal8Bit(path != nullptr ? path : ""))),
@@ -54,6 +67,9 @@ int MVP_FileSelector::Take(const QString& chosen)
 
 int MVP_FileSelector::SaveDialog(QFileDialog::Options options)
 {
+    if (!CanShowDialogs()) {
+        return NothingChosen;
+    }
     const QString chosen =
         QFileDialog::getSaveFileName(nullptr, caption, StartFolder(), filter, nullptr, options);
     if (chosen.isEmpty()) {
@@ -65,6 +81,9 @@ int MVP_FileSelector::SaveDialog(QFileDialog::Options options)
 
 int MVP_FileSelector::OpenDialog(QWidget* previewWidget, MVP_FilePreview* previewObject)
 {
+    if (!CanShowDialogs()) {
+        return Cancelled;
+    }
     const QString start = StartFolder();
     if (previewWidget != nullptr && previewObject != nullptr) {
         return PreviewDialog(start, previewWidget, previewObject);
@@ -103,12 +122,19 @@ int MVP_FileSelector::PreviewDialog(const QString& start, QWidget* previewWidget
 
 int MVP_FileSelector::SelectFiles(QStringList& files)
 {
+    if (!CanShowDialogs()) {
+        files.clear();
+        return Cancelled;
+    }
     files = QFileDialog::getOpenFileNames(nullptr, caption, StartFolder(), filter);
     return files.isEmpty() ? Cancelled : Exists;
 }
 
 int MVP_FileSelector::AskOverwrite()
 {
+    if (!CanShowDialogs()) {
+        return QMessageBox::Cancel;
+    }
     return QMessageBox::warning(
         nullptr, QStringLiteral("Warning"),
         QStringLiteral("%1 already exists.\nShould it be overwritten ?").arg(AbsoluteFilePath()),

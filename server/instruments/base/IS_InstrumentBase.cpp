@@ -651,12 +651,14 @@ QString IS_InstrumentBase::RunOnStateMachines(int32_t mode)
     if (singleShot) {
         IS_InstrumentServer::instance()->ClearReservedBytes();
         const QDir destination(DataDirectoryText());
-        const QString folder = SafeFolderName(ToQString(m_runName));
-        if (!destination.exists(folder)) {
-            destination.mkpath(folder);
+        // An empty experiment name leaves the destination itself as the run
+        // folder, which must then exist as well.
+        const QString folder = destination.filePath(SafeFolderName(ToQString(m_runName)));
+        if (!QFileInfo::exists(folder)) {
+            QDir().mkpath(folder);
         }
         if (m_stateMachine != nullptr) {
-            m_stateMachine->SetRunDirectory(QDir::toNativeSeparators(destination.filePath(folder)));
+            m_stateMachine->SetRunDirectory(QDir::toNativeSeparators(folder));
         }
     }
     return m_stateMachine != nullptr ? m_stateMachine->Run(mode) : reply;

@@ -10,7 +10,9 @@
 #include "Z_Property.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -285,4 +287,24 @@ TEST_F(IS_InstrumentRunTest, TheExperimentNameNamesOneFolderOfTheDestination)
             << item.name;
     }
     EXPECT_FALSE(QDir(data + QStringLiteral("/../../escape")).exists());
+}
+
+// An empty experiment name makes the destination itself the run folder: a
+// destination removed since it was chosen is made again, as a named run's
+// folder would be.
+TEST_F(IS_InstrumentRunTest, AnEmptyExperimentNameRunsInTheDestinationMadeAgain)
+{
+    const DiskSpaceHold disk(uint64_t{20000});
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString destination = scratch.filePath(QStringLiteral("destination"));
+    double unused = 0.0;
+    Z_String chosen = QFile::encodeName(destination).constData();
+    probe->SetDataDirectory(0, &unused, &chosen);
+    ASSERT_TRUE(QDir(destination).removeRecursively());
+    Z_String experiment = "";
+    probe->SetRunName(0, &unused, &experiment);
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run 5\"]]"), probe->Run(5));
+    EXPECT_EQ(destination, probe->Machine().RunDirectory());
+    EXPECT_TRUE(QDir(destination).exists());
 }

@@ -1,5 +1,6 @@
 #include "MVP_FileSelector.h"
 
+#include "ChildTempFolder.h"
 #include "MVP_FilePreview.h"
 #include "ModalAnswer.h"
 #include "QtPrinters.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -144,6 +146,47 @@ TEST_F(MVP_FileSelectorTest, CancelledDialogsKeepThePath)
     direct.Give(QString());
     EXPECT_EQ(selector.SaveDialog(), MVP_FileSelector::NothingChosen);
     EXPECT_EQ(selector.AbsoluteFilePath(), kept);
+}
+
+// A host whose application object is not a GUI one cannot show a dialog
+// (Qt would end the process on the first widget): each dialog answers as
+// cancelled and the path stays. Its exit code names the first check that
+// failed.
+int DialogsOfAHostWithoutAGuiApplication(const QString& missing)
+{
+    delete QCoreApplication::instance();
+    int argc = 1;
+    char name[] = "host";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication host(argc, argv);
+    MVP_FileSelector selector(missing.toLocal8Bit().constData());
+    const QString kept = selector.AbsoluteFilePath();
+    if (selector.SelectExistingFile() != MVP_FileSelector::Cancelled) {
+        return 2;
+    }
+    if (MVP_FileSelector("").SelectSaveFile() != MVP_FileSelector::Cancelled) {
+        return 3;
+    }
+    QStringList files{QStringLiteral("old")};
+    if (selector.SelectFiles(files) != MVP_FileSelector::Cancelled || !files.isEmpty()) {
+        return 4;
+    }
+    if (selector.SaveDialog() != MVP_FileSelector::NothingChosen) {
+        return 5;
+    }
+    if (selector.AskOverwrite() != QMessageBox::Cancel) {
+        return 6;
+    }
+    return selector.AbsoluteFilePath() == kept ? 0 : 7;
+}
+
+TEST_F(MVP_FileSelectorTest, WithoutAGuiApplicationEveryDialogIsCancelled)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const ChildTempFolder childTemp;
+    ASSERT_TRUE(childTemp.IsValid());
+    const QString missing = folder.PathOf(QStringLiteral("missing.MvConfig"));
+    EXPECT_EXIT(std::_Exit(DialogsOfAHostWithoutAGuiApplication(missing)), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MVP_FileSelectorTest, ExistingFileOpensOnlyForAFileThatIsNotThere)
