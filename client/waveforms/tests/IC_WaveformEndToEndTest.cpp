@@ -15,7 +15,10 @@
 #include "IS_InstrumentServer.h"
 #include "IS_MemoryManager.h"
 #include "MissingTool.h"
+#include "MvDriverDouble.h"
+#include "MvDrvD1Acquisition.h"
 #include "MvISl5.h"
+#include "MvReadTypes.h"
 #include "QuickFactory.h"
 #include "ServerFixture.h"
 #include "WaveformTestData.h"
@@ -28,11 +31,109 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 
 namespace {
+// One segment as a driver read returned it to the server.
+struct DriverSegment
+{
+    std::vector<uint8_t> samples;
+    double horPos = 0.0;
+    uint32_t stampLo = 0;
+    uint32_t stampHi = 0;
+    double gain = 0.0;
+    double offset = 0.0;
+    double interval = 0.0;
+};
+
+// The segments of the reads since the last Clear, by channel and segment.
+// The simulated modules report every trigger at position 0 and time 0,
+// which a stage that dropped or swapped them would keep: each read is
+// given a position and a stamp of its own segment and channel.
+class DriverReads
+{
+public:
+    DriverReads()
+    {
+        MvDriverDouble::Replace<decltype(MorvnD1_readData)>(
+            "MorvnD1_readData", 0,
+            [this](ViSession handle, ViInt32 channel, MvReadParameters* request, ViAddr data,
+                   MvDataDescriptor* descriptor, ViAddr segments) {
+                const ViStatus status = MvDriverDouble::Driver<decltype(MorvnD1_readData)>(
+                    "MorvnD1_readData")(handle, channel, request, data, descriptor, segments);
+                if (status >= 0 && data != nullptr && descriptor != nullptr && segments != nullptr)
+                    Keep(channel, *request, static_cast<uint8_t*>(data), *descriptor,
+                         static_cast<uint8_t*>(segments));
+                return status;
+            });
+    }
+    ~DriverReads() { MvDriverDouble::Reset(); }
+
+    void Clear()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_segments.clear();
+    }
+    bool Holds(int32_t channel, int32_t segments)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (int32_t segment = 0; segment < segments; ++segment)
+            if (m_segments.count({channel, segment}) == 0)
+                return false;
+        return true;
+    }
+    DriverSegment Segment(int32_t channel, int32_t segment)
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_segments[{channel, segment}];
+    }
+
+private:
+    void Keep(int32_t channel, const MvReadParameters& request, const uint8_t* data,
+              const MvDataDescriptor& descriptor, uint8_t* records)
+    {
+        const int64_t width = request.dataType == ReadInt8 ? 1 : request.dataType == ReadInt16 ? 2 : 4;
+        const bool sequence = request.readMode == ReadModeSeqW;
+        const std::lock_guard lock(m_mutex);
+        for (int32_t j = 0; j < (sequence ? request.nbrSegments : 1); ++j) {
+            const int32_t segment = request.firstSegment + j;
+            MvSegmentDescriptor record{};
+            record.horPos = -1e-9 * (segment + 1) - 1e-12 * channel;
+            record.timeStampLo = 0x80000000u + 1000u * static_cast<uint32_t>(segment) + channel;
+            record.timeStampHi = 7u + static_cast<uint32_t>(segment);
+            std::memcpy(records + j * sizeof record, &record, sizeof record);
+            const uint8_t* first =
+                data +
+                (descriptor.indexFirstPoint + int64_t{j} * (sequence ? request.segmentOffset : 0)) * width;
+            DriverSegment& kept = m_segments[{channel, segment}];
+            kept.samples.assign(first, first + int64_t{descriptor.nbrReturnedSamples} * width);
+            kept.horPos = record.horPos;
+            kept.stampLo = record.timeStampLo;
+            kept.stampHi = record.timeStampHi;
+            kept.gain = descriptor.vGain;
+            kept.offset = descriptor.vOffset;
+            kept.interval = descriptor.sampInterval;
+        }
+    }
+
+    std::mutex m_mutex;
+    std::map<std::pair<int32_t, int32_t>, DriverSegment> m_segments;
+};
+
+double RawSample(const std::vector<uint8_t>& samples, int32_t width, int32_t index)
+{
+    if (width == 1)
+        return static_cast<int8_t>(samples[size_t(index)]);
+    int16_t value = 0;
+    std::memcpy(&value, samples.data() + size_t(index) * 2, 2);
+    return value;
+}
+
 int groupCallbacks = 0;
 void CountGroupCallback()
 {
@@ -347,4 +448,190 @@ TEST_F(IC_WaveformEndToEndTest, TheTraceServiceAnswersEveryRequestOnce)
     QByteArray none = QByteArrayLiteral("kept");
     service->SendTraceRequest(none, bytes.left(40), Channel(1), false);
     EXPECT_TRUE(none.isEmpty());
+}
+
+// One acquisition followed through every stage on random settings: the
+// samples, trigger positions, time stamps, scale and segment order that the
+// driver's reads gave the server reach the live trace, its copy in memory,
+// the HDF5 file saved from it (read back by the library and by h5py) and
+// the text file unchanged, and the volts of every stage follow from the
+// codes by the trace's own scale.
+TEST_F(IC_WaveformEndToEndTest, WhatTheDriverReadReachesTheTraceItsCopiesAndItsFilesUnchanged)
+{
+    IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
+    instrument->Stop(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+    DriverReads reads;
+    const QString python = ExternalTool::Python({QStringLiteral("h5py"), QStringLiteral("numpy")});
+    if (python.isEmpty()) {
+        EXPECT_FALSE(ToolsRequired()) << "MV_REQUIRE_TOOLS=1 and Python with h5py is missing";
+    }
+    std::mt19937 random(858);
+    const auto pick = [&](std::initializer_list<const char*> texts) {
+        return QString::fromLatin1(*(texts.begin() + random() % texts.size()));
+    };
+    for (int round = 0; round < 6; ++round) {
+        QStringList names = {"samples", "segments", "samplingFreq", "trDelay"};
+        QStringList values = {QString::number(20 + random() % 3000), QString::number(1 + random() % 8),
+                              pick({"1e9", "5e8", "1e8", "1e7"}), pick({"0", "1e-7", "-1e-8"})};
+        for (int channel = 1; channel <= 2; ++channel) {
+            const QString prefix = QStringLiteral("<ch%1>").arg(channel);
+            names << prefix + "chFullScale" << prefix + "chOffset" << prefix + "chScaleFactor"
+                  << prefix + "chScaleOffset" << prefix + "chTimeOffset";
+            values << pick({"0.05", "0.2", "1", "5"}) << pick({"0", "0.01", "-0.02"})
+                   << pick({"1", "3", "0.25"}) << pick({"0", "1.5", "-2"}) << pick({"0", "1e-9", "-3e-8"});
+        }
+        ASSERT_EQ(instrument->SetAttrValues(0, names, values), QString());
+        const QString settings = values.mid(0, 4).join(' ');
+        reads.Clear();
+        const int32_t before = kx823->AcquisitionCount();
+        ASSERT_TRUE(instrument->Run(0, IS_Definitions::RunSingle).contains(QStringLiteral("Running")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kx823->AcquisitionCount() > before; }, 20000));
+        for (int channel = 1; channel <= 2; ++channel) {
+            SCOPED_TRACE(
+                QStringLiteral("round %1 (%2) ch%3").arg(round).arg(settings).arg(channel).toStdString());
+            IC_IWaveform* live = Face().GetWaveform(Channel(channel));
+            ASSERT_NE(live, nullptr);
+            IC_DataDescriptor d{};
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return live->Metadata(d).isEmpty() && d.lastMvNum == kx823->AcquisitionCount() &&
+                           reads.Holds(channel, d.numSegments);
+                },
+                10000));
+            EXPECT_EQ(d.numSegments, values[1].toInt());
+            const DriverSegment first = reads.Segment(channel, 0);
+            EXPECT_EQ(d.gain, first.gain);
+            EXPECT_EQ(d.offset, -first.offset);
+            EXPECT_NEAR(d.sampFreq * first.interval, 1.0, 1e-15);
+            const auto expectSegments = [&](IC_IWaveform* handle, const char* stage) {
+                IC_DataDescriptor e{};
+                ASSERT_EQ(handle->Metadata(e), QString()) << stage;
+                for (const auto& [value, expected] : {std::pair{e.sampFreq, d.sampFreq},
+                                                      {e.triggerDelay, d.triggerDelay},
+                                                      {e.gain, d.gain},
+                                                      {e.offset, d.offset},
+                                                      {e.scaleFactor, d.scaleFactor},
+                                                      {e.scaleOffset, d.scaleOffset},
+                                                      {e.attenuation, d.attenuation},
+                                                      {e.timeOffset, d.timeOffset}})
+                    EXPECT_EQ(value, expected) << stage;
+                ASSERT_EQ(e.numSegments, d.numSegments) << stage;
+                for (int32_t s = 0; s < e.numSegments; ++s) {
+                    const DriverSegment driver = reads.Segment(channel, s);
+                    const int32_t width = e.bytesPerSample;
+                    ASSERT_EQ(int64_t{e.numSamples} * width, int64_t(driver.samples.size())) << stage;
+                    std::vector<uint8_t> raw(driver.samples.size());
+                    std::vector<double> volts(size_t(e.numSamples));
+                    IC_SegmentDescriptor segment{};
+                    IC_SegmentDescriptor inVolts{};
+                    ASSERT_EQ(handle->GetDataRange(s, 0, e.numSamples - 1, true, raw.data(), segment),
+                              QString());
+                    ASSERT_EQ(handle->GetDataRange(s, 0, e.numSamples - 1, false, volts.data(), inVolts),
+                              QString());
+                    EXPECT_TRUE(raw == driver.samples) << stage << " segment " << s;
+                    EXPECT_EQ(segment.segmentIndex, s) << stage;
+                    EXPECT_EQ(segment.horPos, driver.horPos) << stage << " segment " << s;
+                    EXPECT_EQ(segment.timeStampLo, driver.stampLo) << stage << " segment " << s;
+                    EXPECT_EQ(segment.timeStampHi, driver.stampHi) << stage << " segment " << s;
+                    EXPECT_EQ(inVolts.horPos, driver.horPos) << stage << " segment " << s;
+                    int32_t wrong = 0;
+                    for (int32_t k = 0; k < e.numSamples; ++k) {
+                        const double expected =
+                            e.attenuation * e.scaleFactor * e.scale2ndFactor *
+                                (e.gain * RawSample(driver.samples, width, k) + e.offset) +
+                            e.scaleOffset;
+                        wrong += std::fabs(volts[size_t(k)] - expected) >
+                                 1e-12 * std::max(1.0, std::fabs(expected));
+                    }
+                    EXPECT_EQ(wrong, 0) << stage << " volts of segment " << s;
+                }
+            };
+            expectSegments(live, "live trace");
+            const QString copy = Face().GetInstantWaveform(Channel(channel));
+            IC_IWaveform* stored = Face().GetWaveform(copy);
+            ASSERT_NE(stored, nullptr) << copy.toStdString();
+            expectSegments(stored, "copy in memory");
+            const QString hdf5 = PathOf(QStringLiteral("round%1_ch%2.h5").arg(round).arg(channel));
+            const QString saved = Face().SaveInstantWaveform(copy, hdf5);
+            ASSERT_TRUE(saved.startsWith(QStringLiteral("FILE::"))) << saved.toStdString();
+            IC_IWaveform* loaded = Face().GetWaveform(Face().LoadInstantWaveform(hdf5, channel, false));
+            ASSERT_NE(loaded, nullptr);
+            expectSegments(loaded, "HDF5 file read back");
+            Face().ReleaseWaveform(loaded);
+
+            // The text file: a time stamp and a position per segment, then
+            // one line of values per sample (six significant digits).
+            const QString text = PathOf(QStringLiteral("round%1_ch%2.txt").arg(round).arg(channel));
+            EXPECT_EQ(Face().SaveInstantWaveform(saved, text), QString());
+            QFile file(text);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
+            const auto fields = [&](const char* name) {
+                for (const QString& line : lines)
+                    if (line.startsWith(QStringLiteral("*\t%1\t").arg(QLatin1String(name))))
+                        return line.split(QLatin1Char('\t')).mid(2);
+                return QStringList();
+            };
+            const QStringList stamps = fields("Time stamp");
+            const QStringList positions = fields("HorPos");
+            ASSERT_EQ(stamps.size(), d.numSegments);
+            ASSERT_EQ(positions.size(), d.numSegments);
+            const qsizetype firstData =
+                lines.indexOf(QStringLiteral("*\tHorPos\t") + positions.join('\t')) + 1;
+            ASSERT_EQ(lines.size() - firstData, d.numSamples + 1);
+            for (int32_t s = 0; s < d.numSegments; ++s) {
+                const DriverSegment driver = reads.Segment(channel, s);
+                const double stamp = double((uint64_t{driver.stampHi} << 32) | driver.stampLo) * 1e-12;
+                EXPECT_NEAR(stamps[s].toDouble(), stamp, 1e-11 * stamp) << "text segment " << s;
+                EXPECT_NEAR(positions[s].toDouble(), driver.horPos, 1e-5 * std::fabs(driver.horPos));
+                int32_t wrong = 0;
+                for (int32_t k = 0; k < d.numSamples; ++k) {
+                    const double volts =
+                        d.attenuation * d.scaleFactor * d.scale2ndFactor *
+                            (d.gain * RawSample(driver.samples, d.bytesPerSample, k) + d.offset) +
+                        d.scaleOffset;
+                    const double written =
+                        lines[firstData + k].split(QLatin1Char('\t')).value(1 + s).toDouble();
+                    wrong += std::fabs(written - volts) > 5e-6 * std::fabs(volts) + 1e-300;
+                }
+                EXPECT_EQ(wrong, 0) << "text values of segment " << s;
+            }
+
+            // h5py reads the positions, stamps and codes the driver gave.
+            if (!python.isEmpty()) {
+                const auto result = ExternalTool::RunPython(python, QStringLiteral(R"(
+import sys, h5py
+with h5py.File(sys.argv[1], "r") as f:
+    group = f["Acquisition.1"]
+    for s in range(int(f["Header/RunParameters"].attrs["segments"])):
+        data = group["Segment.1.ch%s.%d" % (sys.argv[2], s)]
+        print(int(data.attrs["segment"]), repr(float(data.attrs["t0"])), int(data.attrs["timestamp"]),
+              " ".join(str(int(v)) for v in data[:, 0]))
+)"),
+                                                            {hdf5, QString::number(channel)});
+                ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+                const QStringList read = result.output.trimmed().split(QLatin1Char('\n'));
+                ASSERT_EQ(read.size(), d.numSegments) << result.output.left(200).toStdString();
+                for (int32_t s = 0; s < d.numSegments; ++s) {
+                    const DriverSegment driver = reads.Segment(channel, s);
+                    const QStringList words = read[s].split(QLatin1Char(' '));
+                    QStringList codes;
+                    for (int32_t k = 0; k < d.numSamples; ++k)
+                        codes << QString::number(RawSample(driver.samples, d.bytesPerSample, k));
+                    EXPECT_EQ(words.value(0).toInt(), s) << "h5py";
+                    EXPECT_EQ(words.value(1).toDouble(), driver.horPos) << "h5py segment " << s;
+                    EXPECT_EQ(words.value(2).toULongLong(), (uint64_t{driver.stampHi} << 32) | driver.stampLo)
+                        << "h5py segment " << s;
+                    EXPECT_TRUE(words.mid(3) == codes) << "h5py codes of segment " << s;
+                }
+            }
+            Face().ReleaseWaveform(stored);
+            Face().ReleaseWaveform(live);
+            EXPECT_EQ(Face().ReleaseInstantWaveform(saved), QString());
+        }
+        instrument->Stop(0);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return instrument->State(0).contains("[runMode=\"Stop\"]"); }, 10000));
+    }
 }

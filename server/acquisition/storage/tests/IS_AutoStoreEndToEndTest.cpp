@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "IS_CommunicationServer.h"
 #include "IS_Definitions.h"
 #include "IS_InstrumentBase.h"
 #include "IS_InstrumentFactoryMvD1.h"
@@ -29,6 +30,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -83,6 +86,16 @@ import sys
 connect(int(sys.argv[1]))
 kind, word2, reply = frame(1, sys.argv[2].encode() + b'\0' + bytes.fromhex(sys.argv[3]), 7)
 print(reply.hex())
+)py";
+
+// Sends, for the trace named, the trace request of each hex block given and
+// prints each reply's hex on a line.
+const char* const TraceRequestsScript = R"py(
+import sys
+connect(int(sys.argv[1]))
+for block in sys.argv[3:]:
+    kind, word2, reply = frame(1, sys.argv[2].encode() + b'\0' + bytes.fromhex(block), 7)
+    print(reply.hex())
 )py";
 
 constexpr int ScriptMs = 60000;
@@ -319,4 +332,94 @@ TEST_F(IS_AutoStoreEndToEndTest, ATraceRequestDuringANormalRunGivesTheTraceFiles
         QStringList({QString::number(10 * scale), QString::number(-20 * scale), QString::number(30 * scale),
                      QString::number(40 * scale), QString::number(-50 * scale)}),
         codes);
+}
+
+// The trace service answers a request that comes over TCP as it answers
+// the same request in process: on random acquisitions and random requests
+// of several parts (ranges and envelopes of any segment), every channel's
+// reply reaches the network client byte for byte.
+TEST_F(IS_AutoStoreEndToEndTest, TraceRepliesOverTcpEqualTheRepliesInProcess)
+{
+    ServerTestClient client(port);
+    ASSERT_TRUE(client.IsConnected());
+    ASSERT_LE(0, client.Register());
+    IS_InstrumentBase* kx823 = IS_InstrumentServer::instance()->InstrumentAt(0);
+    const QString serial = QString::number(kx823->Identity().SerialNumber());
+    std::mt19937 random(823);
+    for (int round = 0; round < 3; ++round) {
+        client.Command(QStringLiteral("SetAttributeValue"), {QStringLiteral("0"), QStringLiteral("samples"),
+                                                             QString::number(50 + random() % 5000)});
+        client.Command(QStringLiteral("SetAttributeValue"),
+                       {QStringLiteral("0"), QStringLiteral("segments"), QString::number(1 + random() % 6)});
+        const int32_t before = kx823->AcquisitionCount();
+        client.Command(QStringLiteral("Run"), {QStringLiteral("0"), QStringLiteral("2")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kx823->AcquisitionCount() >= before + 2; }, ScriptMs));
+        client.Command(QStringLiteral("Stop"), {QStringLiteral("0")});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const int32_t count = kx823->AcquisitionCount();
+                QTest::qWait(200);
+                return count == kx823->AcquisitionCount();
+            },
+            ScriptMs));
+        for (int channel = 1; channel <= 4; ++channel) {
+            SCOPED_TRACE(QStringLiteral("round %1 ch%2").arg(round).arg(channel).toStdString());
+            const QString name = QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel);
+            const auto waveform = IS_MemoryManager::instance()->FindWaveform(name);
+            ASSERT_NE(nullptr, waveform);
+            const auto pool = IS_MemoryManager::instance()->FindPool(serial);
+            const int32_t block = pool->AcquireForRead(false);
+            ASSERT_LE(0, block);
+            MVP_TraceDataReply::TraceMetaData::Image image{};
+            std::memcpy(image.data(), waveform->SlotDescriptor(block), image.size());
+            pool->ReleaseRead(block, false);
+            const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+            QStringList requests;
+            std::vector<QByteArray> inProcess;
+            for (int32_t k = 0; k < 8; ++k) {
+                MVP_TraceDataRequestBuilder request;
+                request.Begin(MVP_TraceDataRequest::TraceData);
+                request.SetHeaderParameters({1, 2, 3, 4, k, 6, 7, 8, 0, 0});
+                request.AddTraceGroup(meta.nbrSegments, meta.samplingFrequency, meta.delay, meta.timeOffset,
+                                      meta.time2ndOffset, meta.time3rdOffset, meta.nbrSamples);
+                const uint32_t parts = 1 + random() % 4;
+                for (uint32_t part = 0; part < parts; ++part) {
+                    const auto segment = static_cast<int32_t>(random() % uint32_t(meta.nbrSegments));
+                    if (part == 0 || random() % 2 == 0) {
+                        const auto first = static_cast<int32_t>(random() % uint32_t(meta.nbrSamples));
+                        const auto count =
+                            static_cast<int32_t>(1 + random() % uint32_t(meta.nbrSamples - first));
+                        request.AddDataRange(segment, first, count);
+                    } else {
+                        std::vector<int32_t> indexes(2 + random() % 6);
+                        for (int32_t& index : indexes)
+                            index = static_cast<int32_t>(random() % uint32_t(meta.nbrSamples));
+                        std::sort(indexes.begin(), indexes.end());
+                        request.AddEnvelope(segment, indexes.data(), static_cast<int32_t>(indexes.size()));
+                    }
+                }
+                const QByteArray bytes(reinterpret_cast<const char*>(request.Data()),
+                                       static_cast<qsizetype>(request.Size()));
+                requests << QString::fromLatin1(bytes.toHex());
+                QByteArray reply;
+                IS_InstrumentServer::instance()->CommunicationServer()->SendTraceRequest(reply, bytes, name,
+                                                                                         false);
+                inProcess.push_back(reply);
+            }
+            const QStringList overTcp =
+                RunClient(TraceRequestsScript, QStringList{name} + requests).split('\n');
+            ASSERT_EQ(overTcp.size(), requests.size());
+            for (qsizetype k = 0; k < requests.size(); ++k) {
+                const QByteArray tcp = QByteArray::fromHex(overTcp[k].toLatin1());
+                const MVP_TraceDataReply remote(reinterpret_cast<const uint8_t*>(tcp.constData()),
+                                                static_cast<size_t>(tcp.size()));
+                const QByteArray& local = inProcess[static_cast<size_t>(k)];
+                const MVP_TraceDataReply here(reinterpret_cast<const uint8_t*>(local.constData()),
+                                              static_cast<size_t>(local.size()));
+                ASSERT_TRUE(remote.IsWellFormed() && here.IsWellFormed()) << "request " << k;
+                EXPECT_EQ(here.ReplyKind(), MVP_TraceDataReply::MetadataWithData) << "request " << k;
+                EXPECT_TRUE(tcp.left(remote.Size()) == local.left(here.Size())) << "request " << k;
+            }
+        }
+    }
 }
