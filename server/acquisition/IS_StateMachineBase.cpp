@@ -754,6 +754,12 @@ QString IS_StateMachineBase::LiveRun(int32_t mode)
         if (mode >= 1 && mode <= static_cast<int32_t>(std::size(commands))) {
             m_command = commands[mode - 1];
         }
+        // A stop asked for a moment ago that the running loop has not acted
+        // on yet would end this run at its next step, after the reply told
+        // the client it goes on: the later request wins.
+        if (m_state != Idle) {
+            m_stopRequested = false;
+        }
         if (m_state == Idle) {
             Wake();
             return IS_ServiceReply::Info(IS_Status::Information,
@@ -761,6 +767,17 @@ QString IS_StateMachineBase::LiveRun(int32_t mode)
         }
         return IS_ServiceReply::Info(IS_Status::Information,
                                      QObject::tr("Run mode changed to (%1)").arg(CommandName()));
+    });
+}
+
+bool IS_StateMachineBase::TakeStopRequest()
+{
+    return UnderWaitLock([this] {
+        if (!m_stopRequested) {
+            return false;
+        }
+        m_command = NoCommand;
+        return true;
     });
 }
 

@@ -172,6 +172,10 @@ protected:
     // acquisitions, 4 the read mode; another mode keeps the command. Wakes
     // an idle worker; a running loop picks the new command up itself.
     QString LiveRun(int32_t mode);
+    // The live machines' answer to a stop request they saw: ends the
+    // command and gives true, unless a run given since withdrew the
+    // request (false: the run goes on).
+    bool TakeStopRequest();
     // The live machines' transitions: a read acquisition (acq complete to
     // data ready) and the next one (reading temp to starting acq).
     int32_t EnterDataReady();

@@ -218,6 +218,11 @@ void IS_InstrumentServer::Announce(const IS_InstrumentBase& instrument)
 
 void IS_InstrumentServer::ClearInstruments()
 {
+    // An auto-store run writes from the instruments in its own thread: it
+    // ends before they go.
+    if (const auto& leave = IS_ServerHooks::AutoStore().leave) {
+        leave();
+    }
     for (auto& instrument : m_instruments.TakeAll()) {
         instrument->Stop();
         instrument.reset();

@@ -47,13 +47,16 @@ public:
     // The auto-store's operations behind the services AutoStoreActivate,
     // AutoStoreDesactivate, AutoStoreSetParameters and AutoStoreState;
     // each answers a reply text. Empty members: the services answer that
-    // the storage is not ready.
+    // the storage is not ready. leave ends a run and returns once the
+    // auto-store no longer uses any instrument (before the server deletes
+    // its instruments).
     struct AutoStoreOperations
     {
         std::function<QString(const QList<IS_InstrumentBase*>&)> activate;
         std::function<QString()> deactivate;
         std::function<QString(int32_t count, int32_t mode)> setParameters;
         std::function<QString()> state;
+        std::function<void()> leave;
     };
     static void SetAutoStoreOperations(AutoStoreOperations operations);
     static const AutoStoreOperations& AutoStore();

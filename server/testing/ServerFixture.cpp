@@ -51,6 +51,7 @@ void ClearTables()
     }
     IS_ServerHooks::SetDelayGeneratorLoader({});
     IS_ServerHooks::SetAutoStoreThread(nullptr);
+    IS_ServerHooks::SetAutoStoreOperations({});
     IS_ServerHooks::SetServerOptionsText(nullptr);
     IS_IviScopeCalls::Uninstall();
 }

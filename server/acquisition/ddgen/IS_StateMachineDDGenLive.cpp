@@ -58,13 +58,19 @@ QString IS_StateMachineDDGenLive::Run(int32_t mode)
             return IS_ServiceReply::Warning(IS_Status::MachineNotReady,
                                             QObject::tr("Instrument state machine is not ready"));
         }
+        if (!IsGenerationCommand(mode) && mode != m_command) {
+            return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InvalidReplyText),
+                                            QObject::tr("Run mode not supported"));
+        }
+        // A stop asked for a moment ago that the running loop has not acted
+        // on yet would end the generation after this reply told the client
+        // it goes on: the later request wins.
+        if (m_state != Idle) {
+            m_stopRequested = false;
+        }
         if (mode == m_command) {
             return IS_ServiceReply::Info(IS_Status::Information,
                                          QObject::tr("Running (%1)").arg(CommandName()));
-        }
-        if (!IsGenerationCommand(mode)) {
-            return IS_ServiceReply::Warning(static_cast<int32_t>(IS_Status::InvalidReplyText),
-                                            QObject::tr("Run mode not supported"));
         }
         if (m_state == Idle) {
             m_command = mode;
@@ -177,12 +183,26 @@ int32_t IS_StateMachineDDGenLive::StopGeneration()
     return SetIdle();
 }
 
+int32_t IS_StateMachineDDGenLive::StopOnRequest()
+{
+    if (!TakeStopRequest()) {
+        return 0;
+    }
+    // The command ended with the request; a run given from now on is
+    // served from idle.
+    const int32_t status = m_api->Checked("Gft1208Stop", m_api->Gft1208Stop(m_driverHandle));
+    if (status == 0) {
+        UnderWaitLock([this] { m_state = Idle; });
+    }
+    return status;
+}
+
 int32_t IS_StateMachineDDGenLive::RunningStep()
 {
     // Read first: a command changed from here on restarts the generation.
     const int32_t command = m_command;
     if (m_stopRequested) {
-        return StopGeneration();
+        return StopOnRequest();
     }
     if (m_settingsChanged) {
         return MoveFrom(GenerationRunning, StartingGeneration);

@@ -131,7 +131,7 @@ int32_t IS_StateMachineMvD1Live::Step()
     }
     case AcquisitionStarted:
         if (m_stopRequested) {
-            return StopAcquisition();
+            return StopOnRequest();
         }
         if (m_settingsChanged) {
             return AbortAcquisition();
@@ -188,7 +188,7 @@ int32_t IS_StateMachineMvD1Live::ReadingTemperatureStep()
         temperature = ReadTemperature();
     }
     if (m_stopRequested) {
-        return StopAcquisition();
+        return StopOnRequest();
     }
     switch (m_command) {
     case SingleMode:
@@ -209,7 +209,7 @@ int32_t IS_StateMachineMvD1Live::ReadingTemperatureStep()
 int32_t IS_StateMachineMvD1Live::AcquisitionCompleteStep()
 {
     if (m_stopRequested) {
-        return StopAcquisition();
+        return StopOnRequest();
     }
     if (m_settingsChanged) {
         return AbortAcquisition();
@@ -322,6 +322,11 @@ int32_t IS_StateMachineMvD1Live::StopAcquisition()
 {
     UnderWaitLock([this] { m_command = NoCommand; });
     return AbortAcquisition();
+}
+
+int32_t IS_StateMachineMvD1Live::StopOnRequest()
+{
+    return TakeStopRequest() ? AbortAcquisition() : 0;
 }
 
 int32_t IS_StateMachineMvD1Live::AbortAcquisition()

@@ -69,6 +69,11 @@ QString IS_StateMachineMvT3SingleCommonStart::Run(int32_t mode)
         }
         // Auto mode runs as normal mode: no trigger is ever forced here.
         m_command = mode == 1 ? SingleMode : NormalMode;
+        // The later request wins over a stop the running loop has not acted
+        // on yet.
+        if (m_state != Idle) {
+            m_stopRequested = false;
+        }
         if (m_state == Idle) {
             Wake();
             return IS_ServiceReply::Info(IS_Status::Information,
@@ -118,7 +123,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::Step()
         status = Acquire();
         return status != 0 ? Fail(status) : EnterAcquisitionStarted();
     case AcquisitionStarted:
-        return m_stopRequested ? StopAcquisition() : WaitForEndOfAcquisition();
+        return m_stopRequested ? StopOnRequest() : WaitForEndOfAcquisition();
     case DataReady:
         return EnterReadingTemperature();
     case Blinking:
@@ -174,7 +179,7 @@ int32_t IS_StateMachineMvT3SingleCommonStart::ReadingTemperatureStep()
 int32_t IS_StateMachineMvT3SingleCommonStart::AcquisitionCompleteStep()
 {
     if (m_stopRequested) {
-        return StopAcquisition();
+        return StopOnRequest();
     }
     bool blockWritten = true;
     const int32_t status = ReadValues(blockWritten);
@@ -359,16 +364,36 @@ int32_t IS_StateMachineMvT3SingleCommonStart::PrepareValues()
 
 int32_t IS_StateMachineMvT3SingleCommonStart::StopAcquisition()
 {
-    int32_t status = MorvnT3_stopAcquisition(m_driverHandle);
-    if (status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
-        status = 0;
-    }
-    IS_ReportError(QStringLiteral("MorvnT3_stopAcquisition"), status, __FILE__, __LINE__);
+    const int32_t status = StopDriver();
     UnderWaitLock([this, status] {
         if (status == 0) {
             m_state = Idle;
         }
         m_command = NoCommand;
     });
+    return status;
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::StopOnRequest()
+{
+    if (!TakeStopRequest()) {
+        return 0;
+    }
+    // The command ended with the request; a run given from now on is
+    // served from idle.
+    const int32_t status = StopDriver();
+    if (status == 0) {
+        UnderWaitLock([this] { m_state = Idle; });
+    }
+    return status;
+}
+
+int32_t IS_StateMachineMvT3SingleCommonStart::StopDriver()
+{
+    int32_t status = MorvnT3_stopAcquisition(m_driverHandle);
+    if (status == MORVANE_ERROR_INSTRUMENT_STOPPED) {
+        status = 0;
+    }
+    IS_ReportError(QStringLiteral("MorvnT3_stopAcquisition"), status, __FILE__, __LINE__);
     return status;
 }

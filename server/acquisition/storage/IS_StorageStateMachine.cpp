@@ -38,6 +38,9 @@
 namespace {
 
 constexpr unsigned long StopWaitMs = 1000;
+constexpr unsigned long LeaveWaitMs = 20;
+
+std::atomic<bool> theInstanceMade{false};
 constexpr int StartWaitMs = 5000;
 constexpr double PoolStopSeconds = 3.0;
 constexpr unsigned long ModeTwoWaitMs = 50;
@@ -129,6 +132,7 @@ void StopInstrument(IS_InstrumentBase& instrument)
 IS_StorageStateMachine* IS_StorageStateMachine::instance()
 {
     static IS_StorageStateMachine* const machine = new IS_StorageStateMachine();
+    theInstanceMade = true;
     return machine;
 }
 
@@ -139,7 +143,13 @@ void IS_StorageStateMachine::RegisterWithServer()
         {[](const QList<IS_InstrumentBase*>& instruments) { return instance()->Activate(instruments); },
          [] { return instance()->Deactivate(); },
          [](int32_t count, int32_t mode) { return instance()->SetParameters(count, mode); },
-         [] { return instance()->StateProperty(); }});
+         [] { return instance()->StateProperty(); },
+         [] {
+             // A server that never made the auto-store has no run to end.
+             if (theInstanceMade) {
+                 instance()->LeaveAndWait();
+             }
+         }});
 }
 
 IS_StorageStateMachine::IS_StorageStateMachine()
@@ -213,6 +223,22 @@ QString IS_StorageStateMachine::Deactivate()
 {
     m_leaveRequested = true;
     return IS_ServiceReply::Info(IS_Status::Information, QObject::tr("Exiting Autostore mode"));
+}
+
+void IS_StorageStateMachine::LeaveAndWait()
+{
+    {
+        const std::lock_guard lock(m_wakeMutex);
+        if (m_activationPending) {
+            m_activationPending = false;
+            m_instruments.clear();
+        }
+    }
+    // The first step of a run forgets an earlier leave request: it is asked
+    // again until the run has completed.
+    while (isRunning() && !WaitForIdle(LeaveWaitMs)) {
+        m_leaveRequested = true;
+    }
 }
 
 QString IS_StorageStateMachine::SetParameters(int32_t count, int32_t mode)

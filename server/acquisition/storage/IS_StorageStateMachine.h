@@ -56,6 +56,9 @@ public:
 
     QString Activate(const QList<IS_InstrumentBase*>& instruments);
     QString Deactivate();
+    // Ends the run and the activation waiting for the worker, and returns
+    // once the worker rests: the instruments of the run may go then.
+    void LeaveAndWait();
     QString SetParameters(int32_t count, int32_t mode);
     QString StateProperty();
     static QString StorageStateName(int32_t state);

@@ -212,3 +212,79 @@ TEST_F(IS_StateMachineMvD1LiveTest, AnAutoSetupFromIdleGoesOnInAutoMode)
     ASSERT_TRUE(AcquiresFrom(0));
     StopAndRest();
 }
+
+// A run asked for after a stop that the running machine has not acted on
+// yet (here: while it polls the end of an acquisition, or reads one) is
+// the later request: it is told "Run mode changed" and must go on in that
+// mode, not end at the stop. A single acquisition still ends after its
+// acquisition is read.
+TEST_F(IS_StateMachineMvD1LiveTest, ARunAfterAStopNotYetSeenGoesOn)
+{
+    struct Case
+    {
+        const char* heldIn;
+        int32_t mode;
+    };
+    const Case cases[] = {{"MorvnD1_acqDone", 1},  {"MorvnD1_acqDone", 2},  {"MorvnD1_acqDone", 3},
+                          {"MorvnD1_readData", 1}, {"MorvnD1_readData", 2}, {"MorvnD1_readData", 3}};
+    std::atomic<bool> hold{true};
+    std::atomic<int32_t> held{0};
+    // A failed check must not leave the worker held in the driver call.
+    const std::unique_ptr<void, std::function<void(void*)>> release(&hold, [&](void*) {
+        hold = false;
+        machine.reset();
+        MvDriverDouble::Reset();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heldIn << " mode " << c.mode);
+        MvDriverDouble::Reset();
+        hold = true;
+        held = 0;
+        const auto wait = [&] {
+            ++held;
+            while (hold) {
+                QThread::msleep(1);
+            }
+        };
+        if (QLatin1String(c.heldIn) == QLatin1String("MorvnD1_acqDone")) {
+            using Done = decltype(MorvnD1_acqDone);
+            MvDriverDouble::Replace<Done>("MorvnD1_acqDone", 0, [&](ViSession handle, ViBoolean* done) {
+                wait();
+                return MvDriverDouble::Driver<Done>("MorvnD1_acqDone")(handle, done);
+            });
+        } else {
+            using ReadData = decltype(MorvnD1_readData);
+            MvDriverDouble::Replace<ReadData>(
+                "MorvnD1_readData", 0,
+                [&](ViSession handle, ViInt32 channel, MvReadParameters* parameters, ViAddr data,
+                    MvDataDescriptor* descriptor, ViAddr segments) {
+                    wait();
+                    return MvDriverDouble::Driver<ReadData>("MorvnD1_readData")(handle, channel, parameters,
+                                                                                data, descriptor, segments);
+                });
+        }
+        machine->Run(2);
+        ASSERT_TRUE(Eventually([&] { return held > 0; }));
+        machine->RequestStop();
+        EXPECT_TRUE(machine->Run(c.mode).contains(QLatin1String("Run mode changed")));
+        // The reads done before the held call; a held read is counted
+        // already but has not read yet.
+        const bool readHeld = QLatin1String(c.heldIn) == QLatin1String("MorvnD1_readData");
+        const int32_t reads = MvDriverDouble::Calls("MorvnD1_readData") - (readHeld ? 1 : 0);
+        hold = false;
+        if (c.mode == 1) {
+            ASSERT_TRUE(
+                Eventually([&] { return machine->CommandValue() == IS_StateMachineBase::NoCommand; }));
+            ASSERT_TRUE(machine->WaitForRest(RestMs));
+            // The acquisition was read and published.
+            EXPECT_LT(reads, MvDriverDouble::Calls("MorvnD1_readData"));
+            EXPECT_TRUE(Pool() && Pool()->IsCurrentBlockFilled());
+        } else {
+            const int32_t count = kx823->AcquisitionCount();
+            EXPECT_TRUE(AcquiresFrom(count));
+            EXPECT_EQ(c.mode == 2 ? IS_StateMachineBase::NormalMode : IS_StateMachineBase::AutoMode,
+                      machine->CommandValue());
+        }
+        StopAndRest();
+    }
+}

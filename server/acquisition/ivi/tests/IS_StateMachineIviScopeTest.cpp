@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -256,6 +257,38 @@ TEST_F(IS_StateMachineIviScopeTest, AStopAbortsARunningAcquisitionAndAStoppedPoo
     EXPECT_TRUE(Called("Scope__0101", "IviScope_Abort"));
     EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
     EXPECT_EQ(0, ErrorStatus(machine));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
+}
+
+// A run given after a stop that the running machine has not acted on yet
+// (here: while it polls the acquisition status) is answered "Run mode
+// changed": the acquisitions must go on in that mode.
+TEST_F(IS_StateMachineIviScopeTest, ARunAfterAStopNotYetSeenGoesOn)
+{
+    IS_InstrumentIviScope* scope = Scope("Scope__0101");
+    ASSERT_NE(nullptr, scope);
+    IviSimulation::SetAcquisitionStatuses("Scope__0101", {0});
+    IS_StateMachineIviScopeLive& machine = Live(*scope, 2);
+    ASSERT_TRUE(Eventually([] { return IviSimulation::StatusPolls("Scope__0101") > 3; }));
+    std::atomic<bool> asked{false};
+    std::atomic<bool> answered{false};
+    QString reply;
+    IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+        if (std::strcmp(function, "IviScope_AcquisitionStatus") == 0 && !asked.exchange(true)) {
+            machine.RequestStop();
+            reply = machine.Run(3);
+            answered = true;
+        }
+    });
+    ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+    IviSimulation::SetCallHook(nullptr);
+    EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Auto Mode)\"]]"), reply);
+    const int32_t polls = IviSimulation::StatusPolls("Scope__0101");
+    EXPECT_TRUE(Eventually([&] { return IviSimulation::StatusPolls("Scope__0101") > polls + 3; }));
+    EXPECT_EQ(IS_StateMachineBase::AutoMode, machine.CommandValue());
+    machine.RequestStop();
+    ASSERT_TRUE(Finished(machine));
+    EXPECT_EQ(IS_StateMachineBase::Idle, machine.StateValue());
     EXPECT_EQ(0, IviSimulation::LockDepth("Scope__0101"));
 }
 

@@ -14,6 +14,7 @@
 #include "IS_IdentityMv.h"
 #include "IS_InstrumentSettingsMvD1.h"
 #include "IS_MemoryManager.h"
+#include "IS_ServerHooks.h"
 #include "IS_StorageStateMachine.h"
 #include "IS_WaveformProducerConsumerBase.h"
 #include "InstrumentMemory.h"
@@ -395,6 +396,37 @@ TEST_F(IS_StorageLiveRunTest, OneAcquisitionPerFileWritesThreeFiles)
     ASSERT_EQ(3, codes.size()) << codes.join(QLatin1Char('\n')).toStdString();
     const int32_t first = FirstCode(codes);
     EXPECT_EQ((QStringList{Line(1, first), Line(1, first + 1), Line(1, first + 2)}), codes);
+}
+
+// The server's instruments go (a restart detects them anew) while a run
+// stores from one of them: the run ends first, as a leave would end it,
+// so that its thread never touches an instrument that is gone; the run's
+// files get their folder.
+TEST_F(IS_StorageLiveRunTest, InstrumentsThatGoEndTheRunBeforeTheyGo)
+{
+    IS_ServerHooks::SetAutoStoreOperations({{}, {}, {}, {}, [this] { storage->LeaveAndWait(); }});
+    const std::unique_ptr<void, void (*)(void*)> unhook(
+        &storage, [](void*) { IS_ServerHooks::SetAutoStoreOperations({}); });
+    IS_InstrumentServer* const server = IS_InstrumentServer::instance();
+    for (auto& instrument : list.TakeAll()) {
+        server->AppendInstrument(std::move(instrument));
+    }
+    kx823->SetAttributeValueText(QStringLiteral("rnStoreFormat"), QStringLiteral("Single File"));
+    ASSERT_TRUE(storage->SetParameters(100000, 1).startsWith(QStringLiteral("[info=")));
+    ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
+    kx823->Run(2);
+    const QString stored = QStringLiteral("[%1=3]").arg(kx823->Identity().SerialNumber());
+    ASSERT_TRUE(Eventually([&] { return storage->StateProperty().contains(stored); }));
+    server->ClearInstruments();
+    kx823 = nullptr;
+    EXPECT_TRUE(storage->WaitForIdle(IdleMs));
+    EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    QDir run;
+    const QStringList files = RunFiles(run);
+    ASSERT_EQ(1, files.size());
+    MVP_WaveformFileSummary summary;
+    ASSERT_EQ(QString(), summary.Open(run.filePath(files.first())));
+    EXPECT_LE(3, summary.acquisitionCount);
 }
 
 // Each stored segment keeps the trigger time and the time stamp that the

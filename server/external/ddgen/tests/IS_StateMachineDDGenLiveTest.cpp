@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -127,6 +129,39 @@ TEST_F(IS_StateMachineDDGenLiveTest, AModeGivenWhileTheGenerationStartsIsTheOneS
     GftSimulation::Trigger(Serial);
     EXPECT_TRUE(WaitForIdle()) << "the single mode ends at its firing";
     EXPECT_EQ(Device(&GftSimulatedDevice::mode), 1);
+}
+
+// A run given after a stop that the generating machine has not acted on
+// yet (here: while it reads the trigger status) is the later request: it
+// is answered as taken and the generation must go on, in the same mode or
+// in the new one.
+TEST_F(IS_StateMachineDDGenLiveTest, ARunAfterAStopNotYetSeenGoesOn)
+{
+    SelectOutputs({1});
+    for (const int32_t mode : {2, 3}) {
+        SCOPED_TRACE(mode);
+        std::atomic<bool> asked{false};
+        std::atomic<bool> answered{false};
+        QString reply;
+        GftSimulation::SetCallHook([&](const char* function) {
+            if (std::strcmp(function, "Gft1208CrRead") == 0 && !asked.exchange(true)) {
+                Live().RequestStop();
+                reply = Live().Run(mode);
+                answered = true;
+            }
+        });
+        m_server->Run(0, 2);
+        ASSERT_TRUE(Eventually([&] { return answered.load(); }));
+        GftSimulation::SetCallHook(nullptr);
+        EXPECT_EQ(reply, Info(mode == 2 ? QStringLiteral("Running (Normal Mode)")
+                                        : QStringLiteral("Run mode changed to (Auto Mode)")));
+        EXPECT_TRUE(WaitForState(Machine::GenerationRunning));
+        QThread::msleep(200);
+        EXPECT_EQ(Live().StateValue(), Machine::GenerationRunning);
+        EXPECT_EQ(Live().CommandValue(), mode);
+        m_server->Stop(0);
+        ASSERT_TRUE(WaitForIdle());
+    }
 }
 
 TEST_F(IS_StateMachineDDGenLiveTest, NormalModeCountsEachCompleteFiringAndReArms)

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,82 @@ TEST_F(IS_StateMachineMvT3Test, AFailedReadGivesItsBlockBack)
     ASSERT_NE(nullptr, Pool());
     EXPECT_FALSE(Pool()->IsCurrentBlockFilled());
     EXPECT_GT(0, Pool()->AcquireForRead(false));
+}
+
+// A run asked for after a stop that the common start has not acted on yet
+// (while it polls the end of an acquisition, or reads one) is told "Run
+// mode changed": it must go on in that mode instead of ending at the stop;
+// a single acquisition still ends once its values are read.
+TEST_F(IS_StateMachineMvT3Test, TheCommonStartGoesOnWithARunAfterAStopNotYetSeen)
+{
+    IS_StateMachineMvT3SingleCommonStart* machine = CommonStart(*jr596);
+    ASSERT_NE(nullptr, machine);
+    struct Case
+    {
+        const char* heldIn;
+        int32_t mode;
+    };
+    const Case cases[] = {{"MorvnT3_acqDone", 1},
+                          {"MorvnT3_acqDone", 2},
+                          {"MorvnT3_readDataReal64", 1},
+                          {"MorvnT3_readDataReal64", 2}};
+    std::atomic<bool> hold{true};
+    std::atomic<int32_t> held{0};
+    // A failed check must not leave the worker held in the driver call.
+    const std::unique_ptr<void, std::function<void(void*)>> release(&hold, [&](void*) {
+        hold = false;
+        machine->RequestStop();
+        Finished(*machine);
+        MvDriverDouble::Reset();
+    });
+    const auto wait = [&] {
+        ++held;
+        while (hold) {
+            QThread::msleep(1);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heldIn << " mode " << c.mode);
+        MvDriverDouble::Reset();
+        hold = true;
+        held = 0;
+        if (QLatin1String(c.heldIn) == QLatin1String("MorvnT3_acqDone")) {
+            MvDriverDouble::Replace<decltype(MorvnT3_acqDone)>(
+                "MorvnT3_acqDone", 0, [&](ViSession handle, ViBoolean* done) {
+                    wait();
+                    return MvDriverDouble::Driver<decltype(MorvnT3_acqDone)>("MorvnT3_acqDone")(handle, done);
+                });
+        } else {
+            MvDriverDouble::Replace<decltype(MorvnT3_readDataReal64)>(
+                "MorvnT3_readDataReal64", 0,
+                [&](ViSession handle, ViInt32 channel, const MvT3ReadParameters* parameters, ViReal64* data,
+                    MvT3DataDescriptor* read) {
+                    wait();
+                    return MvDriverDouble::Driver<decltype(MorvnT3_readDataReal64)>("MorvnT3_readDataReal64")(
+                        handle, channel, parameters, data, read);
+                });
+        }
+        machine->Run(2);
+        ASSERT_TRUE(Eventually([&] { return held > 0; }));
+        machine->RequestStop();
+        EXPECT_TRUE(machine->Run(c.mode).contains(QLatin1String("Run mode changed")));
+        // The reads done before the held call; a held read is counted
+        // already but has not read yet.
+        const bool readHeld = QLatin1String(c.heldIn) == QLatin1String("MorvnT3_readDataReal64");
+        const int32_t reads = MvDriverDouble::Calls("MorvnT3_readDataReal64") - (readHeld ? 1 : 0);
+        const int32_t count = jr596->AcquisitionCount();
+        hold = false;
+        if (c.mode == 1) {
+            ASSERT_TRUE(Finished(*machine));
+            EXPECT_LT(reads, MvDriverDouble::Calls("MorvnT3_readDataReal64"));
+        } else {
+            EXPECT_TRUE(Eventually([&] { return jr596->AcquisitionCount() >= count + 2; }));
+            EXPECT_EQ(IS_StateMachineBase::NormalMode, machine->CommandValue());
+        }
+        EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+        machine->RequestStop();
+        ASSERT_TRUE(Finished(*machine));
+    }
 }
 
 TEST_F(IS_StateMachineMvT3Test, AShotOfThreeStartsOnTwoChannelsWritesEqualFiles)
