@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -60,6 +61,16 @@ bool Eventually(const std::function<bool()>& condition)
         QThread::yieldCurrentThread();
     }
     return true;
+}
+
+// The number of acquisitions the store shows stored for the serial number;
+// -1 while it shows none. A running store moves on from any one number at
+// once, so a wait asks for at least a number, never for it exactly.
+int64_t StoredCount(const QString& property, qint64 serial)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("\\[%1=(\\d+)\\]").arg(serial)).match(property);
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
 } // namespace
@@ -415,8 +426,8 @@ TEST_F(IS_StorageLiveRunTest, InstrumentsThatGoEndTheRunBeforeTheyGo)
     ASSERT_TRUE(storage->SetParameters(100000, 1).startsWith(QStringLiteral("[info=")));
     ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
     kx823->Run(2);
-    const QString stored = QStringLiteral("[%1=3]").arg(kx823->Identity().SerialNumber());
-    ASSERT_TRUE(Eventually([&] { return storage->StateProperty().contains(stored); }));
+    const qint64 serial = kx823->Identity().SerialNumber();
+    ASSERT_TRUE(Eventually([&] { return StoredCount(storage->StateProperty(), serial) >= 3; }));
     server->ClearInstruments();
     kx823 = nullptr;
     EXPECT_TRUE(storage->WaitForIdle(IdleMs));
@@ -678,24 +689,39 @@ TEST_F(IS_StorageLiveRunTest, AFileThatCannotBeClosedWhenTheRunIsLeftIsReported)
 
 // Mode 2 holds for every run until the parameters change: a second run
 // given no parameters again waits until the instrument has acquired its
-// count before it stores the first acquisition.
+// count before it stores the first acquisition. The store's count is
+// looked at from the instrument's own acquisitions, which are slow here:
+// a store that began early shows it during the wait (its run ends at once
+// after its stores, so a look from outside could miss them all).
 TEST_F(IS_StorageLiveRunTest, ASecondModeTwoRunWaitsForItsAcquisitionsToo)
 {
     StoreRun(3, 2, "Single File");
     ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    const int32_t start = kx823->AcquisitionCount();
+    const qint64 serial = kx823->Identity().SerialNumber();
+    const auto storedEarly = std::make_shared<std::atomic<int32_t>>(0);
+    IS_StorageStateMachine* const store = storage.get();
+    IS_InstrumentBase* const instrument = kx823;
     MvDriverDouble::Replace<decltype(MorvnD1_acqDone)>(
-        "MorvnD1_acqDone", 0, [](ViSession handle, ViBoolean* done) {
+        "MorvnD1_acqDone", 0, [=](ViSession handle, ViBoolean* done) {
             QThread::msleep(20);
+            if (instrument->AcquisitionCount() < start + 3 &&
+                StoredCount(store->StateProperty(), serial) >= 1) {
+                ++*storedEarly;
+            }
             return MvDriverDouble::Driver<decltype(MorvnD1_acqDone)>("MorvnD1_acqDone")(handle, done);
         });
-    const int32_t start = kx823->AcquisitionCount();
     ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
     kx823->Run(2);
-    const QString firstStored = QStringLiteral("[%1=1]").arg(kx823->Identity().SerialNumber());
-    ASSERT_TRUE(Eventually([&] { return storage->StateProperty().contains(firstStored); }));
-    EXPECT_GE(kx823->AcquisitionCount(), start + 3);
+    ASSERT_TRUE(Eventually([&] { return kx823->AcquisitionCount() >= start + 3; }));
     ASSERT_TRUE(storage->WaitForIdle(IdleMs));
     EXPECT_EQ(0, storage->LastErrorStatus()) << storage->LastErrorText().toStdString();
+    EXPECT_EQ(0, *storedEarly);
+    EXPECT_EQ(2, QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    // The double looks at the store: it goes before the store does.
+    kx823->Stop();
+    ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
+    MvDriverDouble::Reset();
 }
 
 // A count below one asks for no acquisition: the run stores none and ends
