@@ -84,7 +84,10 @@ bool IS_AttributeBase::NumberFromText(const Z_String& text, double* value)
     if (end == begin || *end != '\0' || std::isnan(number)) {
         return false;
     }
-    *value = number;
+    // The settings round every value they pass to the digits they report
+    // and save; a number that comes as text is written with those digits
+    // too, so that a saved configuration puts back the value in force.
+    *value = IS_RoundToDigits(number, IS_ReportedDigits);
     return true;
 }
 

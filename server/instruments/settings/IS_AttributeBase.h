@@ -55,9 +55,9 @@ public:
     // the number, "<ext%d>" its negation, else the leading decimal number
     // (0 for a word, and for a number past 32 bits); 0 without "<".
     static int32_t ChannelOfPrefix(const Z_String& prefix);
-    // A client's text for a number: true with the number in value when the
-    // text is empty (the value stands) or reads wholly as a number other
-    // than NaN; false otherwise.
+    // A client's text for a number: true with the number, rounded to the
+    // reported digits, in value when the text is empty (the value stands)
+    // or reads wholly as a number other than NaN; false otherwise.
     static bool NumberFromText(const Z_String& text, double* value);
 
     const Z_String& Name() const { return m_name; }

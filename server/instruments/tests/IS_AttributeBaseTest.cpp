@@ -87,7 +87,10 @@ void ExpectClientTextsGiveNumbersOnlyWhenTheyAreWhollyNumbers()
     };
     for (const Case& item : {Case{"", true, 7.0}, Case{"2.5", true, 2.5}, Case{"-1e3", true, -1000.0},
                              Case{"abc", false, 7.0}, Case{"1.5V", false, 7.0}, Case{"nan", false, 7.0},
-                             Case{"NaN", false, 7.0}, Case{"0x10", true, 16.0}, Case{"2,5", false, 7.0}}) {
+                             Case{"NaN", false, 7.0}, Case{"0x10", true, 16.0}, Case{"2,5", false, 7.0},
+                             // With the twelve digits the settings keep.
+                             Case{"0.1234567890123456", true, 0.123456789012},
+                             Case{"-2.4999999999999996", true, -2.5}, Case{"+1e-15", true, 1e-15}}) {
         double value = 7.0;
         EXPECT_EQ(item.accepted, IS_AttributeBase::NumberFromText(item.text, &value)) << item.text;
         EXPECT_EQ(item.value, value) << item.text;

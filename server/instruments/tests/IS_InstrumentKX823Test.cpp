@@ -1,5 +1,6 @@
 #include "DriverInstrumentFixture.h"
 #include "IS_InstrumentSettingsBase.h"
+#include "MvDrvGeneric.h"
 #include "ScriptedInstrument.h"
 #include "Z_Property.h"
 
@@ -84,5 +85,46 @@ TEST_F(IS_InstrumentKX823Test, TextsBeyondAsciiSurviveTheConfigurationText)
         ASSERT_EQ(kx823->SetAttributeValueText(QStringLiteral("CALPATH"), folder), 0);
         EXPECT_TRUE(kx823->SettingsText().contains(QStringLiteral("[CALPATH=\"%1\"]").arg(folder)))
             << "set by name";
+    }
+}
+
+// A real written as a client's text is written with the digits the settings
+// report and save, so the tree the instrument then writes configures it back
+// to the very value that was in force: a setting saved and loaded again does
+// not move. The driver's own value is compared, not its reported text.
+TEST_F(IS_InstrumentKX823Test, AValueSetAsTextIsTheValueItsTreeConfiguresBack)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t channel;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"chOffset", 1, "0.1234567890123456"},
+        {"chOffset", 2, "0.33333333333333331"},
+        {"chOffset", 3, "-0.30000000000000004"},
+        {"chOffset", 4, "+1.0000000000000002"},
+        {"trDelay", 0, "1.2345678901234567e-06"},
+        {"trDelay", 0, "2.5000000000000002e-10"},
+        {"trDelay", 0, "9.8765432109876543"},
+        {"ctrlIOTrOutLevel", 0, "-2.4999999999999996"},
+        {"ctrlIOTrOutLevel", 0, "1.0000000000000009e-15"},
+    };
+    const auto driverValue = [this](const char* name, int32_t channel) {
+        ViReal64 value = -1.0;
+        EXPECT_EQ(0, Morvn_getAttributeDouble(kx823->Handle(), channel, name, &value)) << name;
+        return value;
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(std::string(item.name) + " " + item.text);
+        const QString name = item.channel > 0
+                                 ? QStringLiteral("<ch%1>%2").arg(item.channel).arg(QLatin1String(item.name))
+                                 : QString::fromLatin1(item.name);
+        ASSERT_EQ(0, kx823->SetAttributeValueText(name, QString::fromLatin1(item.text)));
+        const double written = driverValue(item.name, item.channel);
+        EXPECT_EQ(kx823->AttributeDouble(item.name, item.channel), written);
+        ASSERT_TRUE(kx823->ConfigureFromText(kx823->SettingsText()).startsWith(QStringLiteral("[info=")));
+        EXPECT_EQ(written, driverValue(item.name, item.channel));
     }
 }

@@ -4,6 +4,7 @@
 #include "IS_InstrumentFactoryMvG4.h"
 #include "IS_InstrumentMvG4.h"
 #include "IS_InstrumentSimulatedList.h"
+#include "IS_RoundToDigits.h"
 #include "MvDrvG4.h"
 #include "MvDrvGeneric.h"
 #include "MvInstrumentFixture.h"
@@ -254,8 +255,10 @@ TEST_F(IS_InstrumentMvG4Test, TheServerAndTheDriverAgreeOnRandomAmplitudesAndFre
             DriverValue(generator->Handle(), output, MVG4_ATTR_FUNC_AMPLITUDE, 'r');
         const double driverFrequency =
             DriverValue(generator->Handle(), output, MVG4_ATTR_FUNC_FREQUENCY, 'r');
-        EXPECT_DOUBLE_EQ(amplitude, driverAmplitude);
-        EXPECT_DOUBLE_EQ(frequency, driverFrequency);
+        // The driver receives the value with the twelve digits the settings
+        // report and save.
+        EXPECT_EQ(IS_RoundToDigits(amplitude, IS_ReportedDigits), driverAmplitude);
+        EXPECT_EQ(IS_RoundToDigits(frequency, IS_ReportedDigits), driverFrequency);
         // The server's text of a real carries twelve significant digits.
         EXPECT_NEAR(driverAmplitude,
                     generator->AttributeValueText(prefix + QStringLiteral("chFuncAmplitude")).toDouble(),
