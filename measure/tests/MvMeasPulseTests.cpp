@@ -250,3 +250,114 @@ TEST(MvMeasPulse, EdgeTimesWithoutAFiniteValueCannotBeEvaluated)
     EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(RiseTime, trapezoid, {10, 90}, hugeInterval).status);
     EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, Measure(FallTime, trapezoid, {10, 90}, hugeInterval).status);
 }
+
+// The duty cycle starts from the first sample outside the open band between
+// the 10 % and 90 % levels: a record that begins inside the band, or exactly
+// on one of its levels, moves the first edge found. Base 0 and top 1 put the
+// levels at 0.1, 0.5 and 0.9; the lead samples precede pulses of four samples
+// high and four low (rising first) or low and high (falling first).
+TEST(MvMeasPulse, DutyCycleStartsOutsideTheEdgeBand)
+{
+    struct LeadCase
+    {
+        std::vector<double> lead;
+        bool highFirst;
+        double expected;
+    };
+    // The next edges cross 0.5 at 5.5 and 9.5.
+    const LeadCase cases[] = {
+        // Inside the band: the first edge is the one into the sample at 2.
+        {{0.3, 0.6}, true, (5.5 - 0.75) / (9.5 - 0.75) * 100},
+        // On the 10 % level: outside, so the edge starts at sample 0.
+        {{0.1, 0.6}, true, (5.5 - 0.8) / (9.5 - 0.8) * 100},
+        {{0.9, 0.4}, false, (9.5 - 5.5) / (9.5 - 0.8) * 100},
+        {{0.7, 0.4}, false, (9.5 - 5.5) / (9.5 - 0.75) * 100},
+    };
+    for (const LeadCase& c : cases) {
+        SCOPED_TRACE(c.lead[0]);
+        std::vector<double> samples = c.lead;
+        for (int32_t k = 0; k < 40; ++k) {
+            samples.push_back(((k / 4) % 2 == 0) == c.highFirst ? 1.0 : 0.0);
+        }
+        const std::vector<Measured> measured = MeasureList({Base, Top, DutyCycle}, samples, {50});
+        EXPECT_EQ(0.0, measured[0].value);
+        EXPECT_EQ(1.0, measured[1].value);
+        EXPECT_EQ(MVMEAS_SUCCESS, measured[2].status);
+        EXPECT_NEAR(c.expected, measured[2].value, 1e-9);
+    }
+}
+
+// Each edge of the duty cycle settles at the 90 % or 10 % level before the
+// next crossing counts: a sample that turns back across 50 % in the middle
+// of an edge is no edge of its own.
+TEST(MvMeasPulse, DutyCycleWaitsForEachEdgeToSettle)
+{
+    // Every edge passes 0.6 and 0.4 in the wrong order: 0, 0.6, 0.4, 1 and
+    // 1, 0.4, 0.6, 0. The 50 % crossings then lie at 3 + 5/6, 9 + 5/6 and
+    // 15 + 5/6, half a period apart.
+    const std::vector<double> period{0.6, 0.4, 1, 1, 1, 1, 0.4, 0.6, 0, 0, 0, 0};
+    std::vector<double> samples(4, 0.0);
+    for (int32_t k = 0; k < 36; ++k) {
+        samples.push_back(period[static_cast<size_t>(k) % period.size()]);
+    }
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored);
+        const Measured measured = Measure(DutyCycle, mirrored ? Mirrored(samples) : samples, {50});
+        EXPECT_EQ(MVMEAS_SUCCESS, measured.status);
+        EXPECT_NEAR(50.0, measured.value, 1e-9);
+    }
+}
+
+// An edge may end on the last sample: its crossing has the sample before it
+// to interpolate with.
+TEST(MvMeasPulse, EdgesEndingOnTheLastSampleAreMeasured)
+{
+    std::vector<double> step(20, 0.0);
+    step.push_back(1.0);
+    const Measured rise = Measure(RiseTime, step, {10, 90});
+    EXPECT_EQ(MVMEAS_SUCCESS, rise.status);
+    EXPECT_NEAR(0.8, rise.value, 1e-12);
+    const Measured fall = Measure(FallTime, Mirrored(step), {10, 90});
+    EXPECT_EQ(MVMEAS_SUCCESS, fall.status);
+    EXPECT_NEAR(0.8, fall.value, 1e-12);
+}
+
+// Overshoot and preshoot find the first edge from the first sample outside
+// the open band between the 10 % and 90 % levels. The records lead with two
+// samples, then stay at 0 for eight samples and step to 1 with a single
+// overshoot of 1.2 (or mirrored); base 0 and top 1 put the levels at 0.1,
+// 0.5 and 0.9.
+TEST(MvMeasPulse, OvershootAndPreshootStartOutsideTheEdgeBand)
+{
+    struct LeadCase
+    {
+        std::vector<double> lead;
+        double overshoot;
+        double preshoot;
+    };
+    const LeadCase cases[] = {
+        // Inside the band: the edge is the step, whose overshoot is found.
+        {{0.3, 0.7}, 20.0, 0.0},
+        // On the 10 % level: outside, so the first edge runs from sample 0
+        // to 1, and the step lies beyond the half that is searched.
+        {{0.1, 0.7}, -30.0, -10.0},
+    };
+    for (const LeadCase& c : cases) {
+        std::vector<double> samples = c.lead;
+        samples.insert(samples.end(), 8, 0.0);
+        samples.push_back(1.2);
+        samples.insert(samples.end(), 29, 1.0);
+        for (const bool mirrored : {false, true}) {
+            SCOPED_TRACE(c.lead[0]);
+            SCOPED_TRACE(mirrored);
+            const std::vector<Measured> measured =
+                MeasureList({Base, Top, Overshoot, Preshoot}, mirrored ? Mirrored(samples) : samples);
+            EXPECT_EQ(0.0, measured[0].value);
+            EXPECT_EQ(1.0, measured[1].value);
+            EXPECT_EQ(MVMEAS_SUCCESS, measured[2].status);
+            EXPECT_NEAR(c.overshoot, measured[2].value, 1e-9);
+            EXPECT_EQ(MVMEAS_SUCCESS, measured[3].status);
+            EXPECT_NEAR(c.preshoot, measured[3].value, 1e-9);
+        }
+    }
+}

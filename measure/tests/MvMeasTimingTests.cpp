@@ -93,6 +93,30 @@ TEST(MvMeasTwoWaveform, ChToChDeltaTFailures)
               MeasurePair(ChToChDeltaT, step, {std::vector<double>(10, 1.0)}).status);
     EXPECT_EQ(MVMEAS_ERR_NO_LEVEL_CROSSINGS, MeasurePair(ChToChDeltaT, step, step, 150.0).status);
     EXPECT_EQ(MVMEAS_ERR_NO_LEVEL_CROSSINGS, MeasurePair(ChToChDeltaT, step, step, -50.0).status);
+
+    // At 100 % the clean step never rises above its top; the step with one
+    // sample a little above the others does. Either waveform missing its
+    // crossing is a failure on its own.
+    Channel spiked = step;
+    spiked.samples[70] = 1.001;
+    EXPECT_EQ(MVMEAS_ERR_NO_LEVEL_CROSSINGS, MeasurePair(ChToChDeltaT, step, spiked, 100.0).status);
+    EXPECT_EQ(MVMEAS_ERR_NO_LEVEL_CROSSINGS, MeasurePair(ChToChDeltaT, spiked, step, 100.0).status);
+    EXPECT_EQ(MVMEAS_SUCCESS, MeasurePair(ChToChDeltaT, spiked, spiked, 100.0).status);
+}
+
+// The first waveform is searched from its first sample on, the second from
+// its last sample back: crossings right beside the record ends count.
+TEST(MvMeasTwoWaveform, ChToChDeltaTFindsCrossingsBesideTheRecordEnds)
+{
+    std::vector<double> first(40, 0.0);
+    std::fill(first.begin() + 1, first.begin() + 11, 1.0);
+    std::fill(first.begin() + 21, first.begin() + 31, 1.0);
+    std::vector<double> second(40, 0.0);
+    std::fill(second.begin() + 10, second.begin() + 20, 1.0);
+    second.back() = 1.0;
+    const Measured delta = MeasurePair(ChToChDeltaT, {first}, {second});
+    EXPECT_EQ(MVMEAS_SUCCESS, delta.status);
+    EXPECT_DOUBLE_EQ(38.5 - 0.5, delta.value);
 }
 
 namespace {

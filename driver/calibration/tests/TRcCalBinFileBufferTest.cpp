@@ -247,6 +247,13 @@ TEST_F(CalBinFileBuffer, HeaderMayFollowOtherTextButMustBeComplete)
     const std::string unfinished = "MORVANE_HDR_BEGIN\n" + CalibrationHeaderText("1", 1, "x") + "\n";
     EXPECT_EQ(OpenBytes(in, CalibrationBytes(unfinished.begin(), unfinished.end())).GetCode(),
               MORVANE_ERROR_CAL_FILE_CORRUPTED);
+    // Without its first marker line there is no header, however complete
+    // the rest.
+    const CalibrationBytes unbegun(body.begin() + std::string("MORVANE_HDR_BEGIN\n").size(), body.end());
+    EXPECT_EQ(OpenBytes(in, unbegun).GetCode(), MORVANE_ERROR_CAL_FILE_CORRUPTED);
+    // Cut inside a header line: the last line ends with the file.
+    EXPECT_EQ(OpenBytes(in, CalibrationBytes(unfinished.begin(), unfinished.end() - 3)).GetCode(),
+              MORVANE_ERROR_CAL_FILE_CORRUPTED);
 
     const CalibrationBytes noName =
         CalibrationFile(CalibrationHeaderBlock("[CAL_HDR=[driverVersion=\"1\"][masterSerial=5]]"), {1});
@@ -279,6 +286,29 @@ TEST_F(CalBinFileBuffer, EmptyAndMissingFilesAreRefused)
     EXPECT_EQ(OpenBytes(in, {}).GetCode(), MORVANE_ERROR_CAL_FILE_CORRUPTED);
     EXPECT_EQ(in.Open(folder.Path("absent.cal")).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(in.IsAtEnd());
+}
+
+// A buffer opened again holds only what the new file gives: a file that
+// cannot be read leaves neither the bytes nor the header values of the one
+// before, and values kept in memory become a file's.
+TEST_F(CalBinFileBuffer, OpeningAgainForgetsTheFormerContents)
+{
+    TRcCalBinFileBufferIn in;
+    ASSERT_EQ(OpenPayload(in, {1, 2, 3}).GetCode(), VI_SUCCESS);
+    ASSERT_EQ(in.GetMasterSerial(), 81234);
+    EXPECT_EQ(in.Open(folder.Path("absent.cal")).GetCode(), MORVANE_ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(in.GetSize(), 0u);
+    EXPECT_TRUE(in.IsAtEnd());
+    EXPECT_EQ(in.GetHeader(), nullptr);
+    EXPECT_EQ(in.GetMasterSerial(), 0);
+    EXPECT_EQ(in.GetDriverVersion(), "");
+    EXPECT_EQ(in.GetName(), "");
+
+    const unsigned char kept[] = {4, 5};
+    TRcCalBinFileBufferIn keptValues(kept, sizeof kept);
+    ASSERT_TRUE(keptValues.IsKeptValues());
+    ASSERT_EQ(OpenPayload(keptValues, {1}).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(keptValues.IsKeptValues());
 }
 
 TEST_F(CalBinFileBuffer, ReadsPastTheEndChangeNothing)

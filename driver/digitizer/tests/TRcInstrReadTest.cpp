@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -191,6 +192,17 @@ TEST_F(TRcInstrReadTest, ChecksRefuseOrAdaptTheRequest)
         {ReadModeStdW, 0, 1, 60, 10, 8, 0, MORVANE_WARN_READPARA_NBRSAMP_ADAPTED, 1, 4},
         {ReadModeStdW, 0, 1, 0, 8, 8, 4, MORVANE_WARN_READPARA_FLAGS_ADAPTED, 1, 8},
         {ReadModeStdW, 0, 1, 0, 8, 8, 0x1B, 0, 1, 8},
+        // The limits themselves are accepted as asked: all four segments, the
+        // last one, a stride of one record, a first sample at the memory's
+        // end and a record that ends there.
+        {ReadModeSeqW, 0, 4, 0, 8, 8, 0, 0, 4, 8},
+        {ReadModeSeqW, 3, 1, 0, 8, 8, 0, 0, 1, 8},
+        {ReadModeStdW, 0, 1, 64, 0, 8, 0, 0, 1, 0},
+        {ReadModeStdW, 0, 1, 56, 8, 8, 0, 0, 1, 8},
+        // One beyond them on the other side.
+        {ReadModeSeqW, -1, 1, 0, 8, 8, 0, MORVANE_ERROR_FIRST_SEG, 1, 8},
+        {ReadModeSeqW, 0, 0, 0, 8, 8, 0, MORVANE_ERROR_NBR_SEG, 0, 8},
+        {ReadModeStdW, 0, 1, -1, 8, 8, 0, MORVANE_ERROR_FIRST_SAMPLE, 1, 8},
     };
     for (const Case& c : cases) {
         MvReadParameters request = Request(ReadInt8, c.mode, c.segments, c.samples);
@@ -206,6 +218,38 @@ TEST_F(TRcInstrReadTest, ChecksRefuseOrAdaptTheRequest)
         EXPECT_EQ(c.code, status.GetCode()) << c.mode << ' ' << c.firstSegment << ' ' << c.segments;
         EXPECT_EQ(c.adaptedSegments, params.request.nbrSegments) << c.mode << ' ' << c.segments;
         EXPECT_EQ(c.adaptedSamples, params.request.nbrSamplesPerSeg) << c.mode << ' ' << c.samples;
+        // An unknown bit clears the whole word; known bits stay as asked.
+        EXPECT_EQ(c.code == MORVANE_WARN_READPARA_FLAGS_ADAPTED ? 0u : c.flags, params.request.flags)
+            << c.flags;
+    }
+}
+
+// A board limited to 8 bits has no look-up table to ignore: the flag is
+// dropped with a warning, the other flags stay.
+TEST_F(TRcInstrReadTest, EightBitBoardsDropTheLookUpFlag)
+{
+    std::array<int32_t, DDrDescVarA::NbrRawWords> image{};
+    rig.desc->CodeIntoRaw(image.data());
+    image[31] |= 1 << 22;
+    rig.desc->DecodeFromRaw(image.data());
+    ASSERT_TRUE(rig.desc->GetLimit8Bits());
+    struct Case
+    {
+        uint32_t flags;
+        int32_t code;
+        uint32_t adapted;
+    };
+    const Case cases[] = {
+        {MvIgnoreLookUp, MORVANE_WARN_READPARA_FLAGS_ADAPTED, 0},
+        {MvIgnoreLookUp | MvIgnoreTDC | MvSkipCircular2Linear, MORVANE_WARN_READPARA_FLAGS_ADAPTED,
+         MvIgnoreTDC | MvSkipCircular2Linear},
+        {MvIgnoreTDC, 0, MvIgnoreTDC},
+    };
+    for (const Case& c : cases) {
+        params.request = Request(ReadInt8, ReadModeStdW, 1, 8);
+        params.request.flags = c.flags;
+        EXPECT_EQ(c.code, readerStd.CheckFlags(params).GetCode()) << c.flags;
+        EXPECT_EQ(c.adapted, params.request.flags) << c.flags;
     }
 }
 
@@ -367,6 +411,31 @@ TEST_F(TRcInstrReadTest, RawSequencesCarryTheirStartsInUnalignedDescriptors)
         EXPECT_EQ(reader.starts[static_cast<size_t>(j)], raw.indexFirstPoint);
         EXPECT_EQ(64, raw.actualSegmentSize);
         EXPECT_EQ(static_cast<uint32_t>(200 + j), raw.timeStampHi);
+    }
+}
+
+// A raw sequence, and a sequence read with MvSkipCircular2Linear, hand over
+// the segment images as the memory holds them: each segment's first sample
+// stays at its start index.
+TEST_F(TRcInstrReadTest, SequencesInMemoryOrderKeepTheImagesAsStored)
+{
+    reader.starts = {5, 63, 0, 1};
+    for (const MvReadDataMode mode : {ReadModeSeqRawW, ReadModeSeqW}) {
+        SCOPED_TRACE(mode);
+        std::vector<int8_t> data(64 * 5);
+        std::vector<int8_t> records(28 * 4);
+        MvDataDescriptor descriptor{};
+        MvReadParameters request = Request(ReadInt8, mode, 4, 64);
+        request.flags = mode == ReadModeSeqW ? MvSkipCircular2Linear : 0;
+        request.dataArraySize = static_cast<int32_t>(data.size());
+        request.segDescArraySize = static_cast<int32_t>(records.size());
+        ASSERT_EQ(0, Read(request, data.data(), &descriptor, records.data()).GetCode());
+        for (int32_t j = 0; j < 4; ++j) {
+            const int64_t start = reader.starts[static_cast<size_t>(j)];
+            for (int32_t k = 0; k < 64; ++k) {
+                EXPECT_EQ(10 * j + k, data[static_cast<size_t>(64 * j + (start + k) % 64)]) << j << ' ' << k;
+            }
+        }
     }
 }
 

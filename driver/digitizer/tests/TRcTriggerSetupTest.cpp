@@ -332,6 +332,8 @@ TEST(TRcTriggerSetup, ANewSetupIsEdgeOnChannelOneWithTheSourcesOfEveryModule)
     EXPECT_EQ(setup.GetSetupOfTrigSourceFromString("CH-3", 2), &rig.Source(1, -1));
     EXPECT_EQ(setup.GetSetupOfTrigSourceFromString("CHx", 2), nullptr);
     EXPECT_EQ(setup.GetSetupOfTrigSourceFromString("CH", 5), nullptr);
+    // The number may start the text.
+    EXPECT_EQ(setup.GetSetupOfTrigSourceFromString("-3", 0), &rig.Source(1, -1));
     EXPECT_EQ(rig.Source(0, -1).GetTrgType(), TRcTriggerSource::TrgTypeExternal);
     EXPECT_EQ(rig.Source(0, -2).GetTrgType(), TRcTriggerSource::TrgTypePxiStar);
     int32_t value = 0;
