@@ -89,6 +89,33 @@ TEST_F(SC_SystemConfigurationTest, TheFirstPollConnectsTheLocalServerAndBuildsEv
     EXPECT_EQ(System().InstrumentCount(), 2);
 }
 
+// The attribute list of the system is the union of its instruments' lists,
+// each name once, in the order the instruments and their lists give them;
+// it is signalled as such.
+TEST_F(SC_SystemConfigurationTest, TheCurrentAttributeListIsTheUnionOfTheInstruments)
+{
+    StartLocal();
+    ASSERT_EQ(System().InstrumentCount(), 2);
+    QStringList expected;
+    for (const QString& name : System().InstrumentNames()) {
+        QStringList attributes;
+        ASSERT_TRUE(System().InstrumentConfiguration(name)->AttributesList(attributes)) << name.toStdString();
+        ASSERT_FALSE(attributes.isEmpty()) << name.toStdString();
+        for (const QString& attribute : attributes) {
+            if (!expected.contains(attribute)) {
+                expected.append(attribute);
+            }
+        }
+    }
+    QStringList names{QStringLiteral("left over")};
+    EXPECT_TRUE(System().CurrentAttributeList(names));
+    EXPECT_EQ(names, expected);
+    QSignalSpy announced(&System(), &SC_SystemConfiguration::sig_currentAttributeList);
+    System().slot_emitCurrentAttributeList();
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_EQ(announced.first().first().toStringList(), expected);
+}
+
 TEST_F(SC_SystemConfigurationTest, TwoServersOfOneHostKeepTheirOwnInstrumentWrappers)
 {
     // Two servers of one host differ by their ports only: connecting the
@@ -503,6 +530,24 @@ TEST_F(SC_SystemConfigurationTest, AConfigurationWithoutInstrumentsIsAnError)
                     .contains(QStringLiteral("No instruments configuration found.")));
     EXPECT_EQ(System().RequestConfiguration(nullptr, nullptr),
               QStringLiteral("[error=[status=-2146815950][msg=\"Null pointer.\"]]"));
+}
+
+TEST_F(SC_SystemConfigurationTest, ValuesOfAnUnknownInstrumentAreAnErrorAndNoValue)
+{
+    StartLocal();
+    CollectedLines();
+    const QString unknown = QStringLiteral("999999<ch1>");
+    QString value = QStringLiteral("kept");
+    EXPECT_FALSE(System().AttributeValue(unknown, QStringLiteral("name"), value));
+    EXPECT_TRUE(CollectedLines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Cannot retrieve attribute value.")));
+    QStringList values{QStringLiteral("left over")};
+    EXPECT_FALSE(System().AttributeValues(unknown, QStringList{QStringLiteral("name")}, values));
+    EXPECT_TRUE(values.isEmpty());
+    EXPECT_TRUE(CollectedLines()
+                    .join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Cannot retrieve attributes values.")));
 }
 
 TEST_F(SC_SystemConfigurationTest, AnInstrumentDescriptionThatCannotBeReadAddsNoInstrumentOfItsServer)

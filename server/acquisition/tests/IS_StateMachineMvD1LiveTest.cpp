@@ -97,6 +97,16 @@ TEST_F(IS_StateMachineMvD1LiveTest, NormalModeRunsUntilStopAndAModeChangeDoesNot
     EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Auto Mode)\"]]"),
               machine->Run(3));
     EXPECT_EQ(IS_StateMachineBase::AutoMode, machine->CommandValue());
+    // A live run is no armed shot: the instrument stays open to changes.
+    EXPECT_FALSE(machine->IsAcquisitionRunning());
+    EXPECT_FALSE(machine->IsProtected());
+    // A mode the live machine has no command for leaves the run as it is.
+    for (const int32_t mode : {0, 5, -1}) {
+        EXPECT_EQ(QStringLiteral("[info=[status=663554][msg=\"Run mode changed to (Auto Mode)\"]]"),
+                  machine->Run(mode))
+            << mode;
+        EXPECT_EQ(IS_StateMachineBase::AutoMode, machine->CommandValue()) << mode;
+    }
     const int32_t count = kx823->AcquisitionCount();
     ASSERT_TRUE(AcquiresFrom(count));
     StopAndRest();

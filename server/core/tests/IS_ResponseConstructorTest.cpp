@@ -294,6 +294,16 @@ TEST_F(ResponseConstructorTest, SlotMinusOneReadsTheLatestPublishedBlock)
     EXPECT_EQ(LE::Int32(reply.Data() + 52 + 4), 10);
     ASSERT_EQ(Build(request, -1), IS_DataArrayRspConstructor::Sent);
     EXPECT_EQ(pool->StateOf(block), IS_WaveformProducerConsumerBase::Filled);
+
+    // A persistence matrix, as the network asks it, from the latest block too.
+    MVP_TraceDataRequestBuilder persistence;
+    persistence.Begin(MVP_TraceDataRequest::Persistence);
+    persistence.AddPersistenceMatrix(0, 0, 1e-9, 100, 40000, -100, 50);
+    ASSERT_EQ(Build(persistence, -1), IS_DataArrayRspConstructor::Sent);
+    const MVP_TraceDataReply view(reply.Data(), reply.Size());
+    ASSERT_NE(view.PersistenceHeader(), nullptr);
+    EXPECT_EQ(LE::Int32(reply.Data() + 52 + 4), 10);
+    EXPECT_EQ(pool->StateOf(block), IS_WaveformProducerConsumerBase::Filled);
 }
 
 TEST_F(ResponseConstructorTest, APlainArrayAnswersItsFirstDataRange)

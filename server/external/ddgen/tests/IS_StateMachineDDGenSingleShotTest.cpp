@@ -210,6 +210,8 @@ TEST_F(IS_StateMachineDDGenSingleShotTest, UnlockWhileWaitingStopsTheDevice)
     EXPECT_TRUE(m_server->Unlock(0).contains(QStringLiteral("Unlocking")));
     ASSERT_TRUE(Eventually([&] { return Device(&GftSimulatedDevice::mode) == 1 && !Shot().IsLocked(); }));
     ASSERT_TRUE(WaitForIdle());
+    // A stop and unlock that succeed leave no error behind.
+    EXPECT_EQ(Shot().ErrorProperty(), QString());
     EXPECT_EQ(Shot().ActiveMask(), 0);
     EXPECT_FALSE(Instrument()
                      ->ActivateStateMachine(IS_Definitions::LiveStateMachine)

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -371,6 +372,76 @@ TEST_F(IS_AutoSetupMvD1Test, AWaveformOverAQuarterOfTheRangeIsFittedWithoutMeasu
     {
         const std::lock_guard lock(kx823->Mutex());
         EXPECT_EQ(0, autoSetup->AutoSetupChannel(2, 0, &narrow->waveform));
+    }
+    EXPECT_LT(0, MvDriverDouble::Calls("MorvnD1_acquire"));
+}
+
+// The all-channel auto-setup after an auto-mode run fits each used channel
+// from its waveform without an acquisition and sets the trigger delay;
+// unused channels keep their settings and need no waveform. A used channel whose waveform spans too
+// little has every channel measured.
+TEST_F(IS_AutoSetupMvD1Test, AllChannelsFromWaveformsFitTheUsedOnesWithoutMeasuring)
+{
+    const int64_t range = autoSetup->Range();
+    kx823->SetAttributeValueText(QStringLiteral("<ch1>channelUse"), QStringLiteral("On"));
+    kx823->SetAttributeValueText(QStringLiteral("<ch2>channelUse"), QStringLiteral("On"));
+    for (int32_t channel = 3; channel <= 4; ++channel) {
+        kx823->SetAttributeValueText(QStringLiteral("<ch%1>channelUse").arg(channel), QStringLiteral("Off"));
+    }
+    ASSERT_TRUE(kx823->IsChannelUsed(1) && kx823->IsChannelUsed(2));
+    struct Extremes
+    {
+        int64_t low;
+        int64_t high;
+    };
+    const Extremes extremes[] = {{-range / 4, range / 8}, {-range / 8, range / 3}};
+    const auto first = WaveformFrom(extremes[0].low, extremes[0].high);
+    const auto second = WaveformFrom(extremes[1].low, extremes[1].high);
+    std::vector<const IS_Waveform*> waveforms = {&first->waveform, &second->waveform, nullptr, nullptr};
+    double fullScale[5] = {};
+    double offset[5] = {};
+    for (int32_t channel = 1; channel <= 4; ++channel) {
+        fullScale[channel] = Value("chFullScale", channel);
+        offset[channel] = Value("chOffset", channel);
+    }
+    {
+        const std::lock_guard lock(kx823->Mutex());
+        EXPECT_EQ(0, autoSetup->AutoSetupAll(0, &waveforms));
+    }
+    EXPECT_EQ(0, MvDriverDouble::Calls("MorvnD1_acquire"));
+    // The trigger sits a tenth into the time window.
+    double window = 0.0;
+    Z_String windowText;
+    ASSERT_EQ(0, kx823->GetTimeWindow(0, &window, &windowText));
+    ASSERT_GT(window, 0.0);
+    EXPECT_NEAR(IS_AutoSetupMvD1::TriggerDelayFraction * window, Value("trDelay", 0), 0.01 * window);
+    for (int32_t channel = 1; channel <= 2; ++channel) {
+        SCOPED_TRACE(channel);
+        const Extremes& signal = extremes[channel - 1];
+        const double centre =
+            static_cast<double>(signal.high + signal.low) / static_cast<double>(range) / 2.0;
+        EXPECT_DOUBLE_EQ(IS_AutoSetupMvD1::RoundOffset(centre * fullScale[channel] + offset[channel]),
+                         Value("chOffset", channel));
+        const double span = static_cast<double>(signal.high - signal.low);
+        EXPECT_DOUBLE_EQ(
+            kx823->Settings()->NextAllowedValue(kx823, channel, Z_String("chFullScale"),
+                                                span / static_cast<double>(range) * fullScale[channel]),
+            Value("chFullScale", channel));
+    }
+    for (int32_t channel = 3; channel <= 4; ++channel) {
+        if (kx823->ChannelExists(channel)) {
+            EXPECT_DOUBLE_EQ(fullScale[channel], Value("chFullScale", channel)) << channel;
+            EXPECT_DOUBLE_EQ(offset[channel], Value("chOffset", channel)) << channel;
+        }
+    }
+
+    const int64_t quarter = range / 4;
+    Script([quarter](int32_t, int32_t) { return std::make_pair(-quarter, quarter / 2); });
+    const auto narrow = WaveformFrom(-range / 10, range / 10);
+    waveforms[1] = &narrow->waveform;
+    {
+        const std::lock_guard lock(kx823->Mutex());
+        autoSetup->AutoSetupAll(0, &waveforms);
     }
     EXPECT_LT(0, MvDriverDouble::Calls("MorvnD1_acquire"));
 }

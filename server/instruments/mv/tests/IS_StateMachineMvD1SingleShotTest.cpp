@@ -180,13 +180,15 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryWithoutItsValuesFailsBeforeTo
         bool startTime;
         std::optional<double> offset;
         std::optional<double> scale;
+        const char* scaleText = nullptr;
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const Case& c :
          {Case{"no start time", false, 1e-9, 1.0}, Case{"no scale", true, 1e-9, std::nullopt},
           Case{"no offset", true, std::nullopt, 1.0}, Case{"infinite scale", true, 1e-9, inf},
-          Case{"offset not a number", true, nan, 1.0}, Case{"infinite offset", true, -inf, 1.0}}) {
+          Case{"offset not a number", true, nan, 1.0}, Case{"infinite offset", true, -inf, 1.0},
+          Case{"scale as a text", true, 1e-9, std::nullopt, "1.0"}}) {
         SCOPED_TRACE(c.name);
         Z_Property recovery(Z_String(serial.toLatin1().constData()));
         if (c.startTime) {
@@ -197,6 +199,9 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ARecoveryWithoutItsValuesFailsBeforeTo
         }
         if (c.scale) {
             recovery.AddProperty(Z_String("delay scale"), *c.scale);
+        }
+        if (c.scaleText != nullptr) {
+            recovery.AddProperty(Z_String("delay scale"), Z_String(c.scaleText));
         }
         kx823->SetRecoveryInfo(recovery);
         IS_StateMachineBase* machine = Shoot(*kx823, 4);
@@ -405,6 +410,22 @@ TEST_F(IS_StateMachineMvD1SingleShotTest, ALostModuleEndsInHardwareFailureReport
     EXPECT_FALSE(machine->IsAcquisitionRunning());
     EXPECT_EQ(MORVANE_ERROR_IO_READ, ErrorStatus(*machine));
     EXPECT_EQ(2, Messages(TakeLines(), QStringLiteral("Error code: 0xBFFA48A1")).size());
+}
+
+// The poll may say the acquisition ended and fail at once (an overload):
+// the shot fails with that status and is not counted.
+TEST_F(IS_StateMachineMvD1SingleShotTest, AnAcquisitionEndingWithAnErrorFailsTheShot)
+{
+    MvDriverDouble::Replace<decltype(MorvnD1_acqDone)>("MorvnD1_acqDone", 0, [](ViSession, ViBoolean* done) {
+        *done = 1;
+        return MORVANE_ERROR_OVERLOAD;
+    });
+    const int32_t counted = kx823->AcquisitionCount();
+    IS_StateMachineBase* machine = Shoot(*kx823, 5);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(MORVANE_ERROR_OVERLOAD, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    EXPECT_FALSE(machine->IsAcquisitionRunning());
+    EXPECT_EQ(counted, kx823->AcquisitionCount());
 }
 
 // A lost module leaves the machine in hardware failure, where every step

@@ -291,6 +291,18 @@ TEST_F(IS_StateMachineMvT3Test, AShotOfThreeStartsOnTwoChannelsWritesEqualFiles)
         EXPECT_EQ((std::vector<double>{first, first + channels, first + 2 * channels}), values);
     }
     H5Fclose(file);
+
+    // The recovery of the shot reads what the converter holds and writes
+    // both files again.
+    QFile::remove(destination);
+    QFile::remove(DataFile(TempPath()));
+    machine = Shoot(*jr596, 4);
+    ASSERT_NE(nullptr, machine);
+    ASSERT_TRUE(Finished(*machine));
+    EXPECT_EQ(0, ErrorStatus(*machine)) << machine->ErrorProperty().toStdString();
+    const QString recovered = DataFile(RunPath());
+    ASSERT_FALSE(recovered.isEmpty());
+    EXPECT_EQ(FileContents(recovered), FileContents(DataFile(TempPath())));
 }
 
 TEST(IS_StateMachineMvT3SingleShotDate, TheMillisecondsAreWrittenAsTheirNumber)
