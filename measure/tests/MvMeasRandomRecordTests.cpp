@@ -183,6 +183,19 @@ std::vector<size_t> ParamStarts()
     return starts;
 }
 
+// Random parameters for allOneWaveform whose cycle measurements share the
+// baseline and hysteresis of the first of them, as the call's crossings do.
+std::vector<double> SharedCycleParams(RandomRecords& random, const std::vector<double>& samples,
+                                      const std::vector<size_t>& starts)
+{
+    std::vector<double> params = RandomParams(random, samples);
+    for (const ViInt32 function : {CycleRms, Period, Frequency}) {
+        params[starts[function]] = params[starts[CycleAverage]];
+        params[starts[function] + 1] = params[starts[CycleAverage] + 1];
+    }
+    return params;
+}
+
 void ExpectPredicted(const std::vector<Measured>& original, const std::vector<Measured>& transformed,
                      const std::vector<Prediction>& predictions)
 {
@@ -214,11 +227,7 @@ TEST(MvMeasRandomRecords, ExactTransformsGiveThePredictedResults)
     for (int32_t record = 0; record < 1500; ++record) {
         SCOPED_TRACE(record);
         const std::vector<double> samples = random.Next();
-        std::vector<double> params = RandomParams(random, samples);
-        for (const ViInt32 function : {CycleRms, Period, Frequency}) {
-            params[starts[function]] = params[starts[CycleAverage]];
-            params[starts[function] + 1] = params[starts[CycleAverage] + 1];
-        }
+        std::vector<double> params = SharedCycleParams(random, samples, starts);
         const double interval = random.Pick(std::vector<double>{0x1p-30, 0.25, 1.0});
         const double firstTime = -3.0;
         const std::vector<Measured> original =
@@ -316,11 +325,7 @@ TEST(MvMeasRandomRecords, ResultsDoNotDependOnTheOtherMeasurementsOfTheCall)
     for (int32_t record = 0; record < 800; ++record) {
         SCOPED_TRACE(record);
         const std::vector<double> samples = random.Next();
-        std::vector<double> params = RandomParams(random, samples);
-        for (const ViInt32 function : {CycleRms, Period, Frequency}) {
-            params[starts[function]] = params[starts[CycleAverage]];
-            params[starts[function] + 1] = params[starts[CycleAverage] + 1];
-        }
+        std::vector<double> params = SharedCycleParams(random, samples, starts);
         const std::vector<Measured> all = MeasureList(allOneWaveform, samples, params, 0.25, 1.0);
         std::vector<size_t> order(allOneWaveform.size());
         for (size_t i = 0; i < order.size(); ++i) {

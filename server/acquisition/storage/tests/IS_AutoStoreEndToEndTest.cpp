@@ -100,6 +100,21 @@ for block in sys.argv[3:]:
 
 constexpr int ScriptMs = 60000;
 
+// The trace's metadata as the block its instrument published last holds it.
+void ReadPublishedMeta(const QString& serial, const QString& name, MVP_TraceDataReply::TraceMetaData& meta)
+{
+    const auto waveform = IS_MemoryManager::instance()->FindWaveform(name);
+    ASSERT_NE(nullptr, waveform);
+    const auto pool = IS_MemoryManager::instance()->FindPool(serial);
+    ASSERT_NE(nullptr, pool);
+    const int32_t block = pool->AcquireForRead(false);
+    ASSERT_LE(0, block);
+    MVP_TraceDataReply::TraceMetaData::Image image{};
+    std::memcpy(image.data(), waveform->SlotDescriptor(block), image.size());
+    pool->ReleaseRead(block, false);
+    meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+}
+
 } // namespace
 
 // The server on libMvDrv4.so with one simulated KX823 whose inputs come
@@ -290,15 +305,8 @@ TEST_F(IS_AutoStoreEndToEndTest, ATraceRequestDuringANormalRunGivesTheTraceFiles
         },
         ScriptMs));
     const QString name = QStringLiteral("CHS::%1::ch1").arg(serial);
-    const auto waveform = IS_MemoryManager::instance()->FindWaveform(name);
-    ASSERT_NE(nullptr, waveform);
-    const auto pool = IS_MemoryManager::instance()->FindPool(serial);
-    const int32_t block = pool->AcquireForRead(false);
-    ASSERT_LE(0, block);
-    MVP_TraceDataReply::TraceMetaData::Image image{};
-    std::memcpy(image.data(), waveform->SlotDescriptor(block), image.size());
-    pool->ReleaseRead(block, false);
-    const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+    MVP_TraceDataReply::TraceMetaData meta{};
+    ASSERT_NO_FATAL_FAILURE(ReadPublishedMeta(serial, name, meta));
     MVP_TraceDataRequestBuilder request;
     request.Begin(MVP_TraceDataRequest::TraceData);
     request.SetHeaderParameters({1, 2, 3, 4, 5, 6, 7, 8, 0, 0});
@@ -365,15 +373,8 @@ TEST_F(IS_AutoStoreEndToEndTest, TraceRepliesOverTcpEqualTheRepliesInProcess)
         for (int channel = 1; channel <= 4; ++channel) {
             SCOPED_TRACE(QStringLiteral("round %1 ch%2").arg(round).arg(channel).toStdString());
             const QString name = QStringLiteral("CHS::%1::ch%2").arg(serial).arg(channel);
-            const auto waveform = IS_MemoryManager::instance()->FindWaveform(name);
-            ASSERT_NE(nullptr, waveform);
-            const auto pool = IS_MemoryManager::instance()->FindPool(serial);
-            const int32_t block = pool->AcquireForRead(false);
-            ASSERT_LE(0, block);
-            MVP_TraceDataReply::TraceMetaData::Image image{};
-            std::memcpy(image.data(), waveform->SlotDescriptor(block), image.size());
-            pool->ReleaseRead(block, false);
-            const auto meta = MVP_TraceDataReply::TraceMetaData::FromImage(image);
+            MVP_TraceDataReply::TraceMetaData meta{};
+            ASSERT_NO_FATAL_FAILURE(ReadPublishedMeta(serial, name, meta));
             QStringList requests;
             std::vector<QByteArray> inProcess;
             for (int32_t k = 0; k < 8; ++k) {
